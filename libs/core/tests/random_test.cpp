@@ -1,0 +1,57 @@
+#include "core/random.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "core/sine_table.h"
+
+namespace loam {
+namespace {
+
+TEST(Lcg48Random, SeedZeroSequences) {
+  Lcg48Random r(0);
+  std::vector<int> ints;
+  for (int i = 0; i < 10; ++i) ints.push_back(r.next_int(10));
+  EXPECT_EQ(ints, (std::vector<int>{0, 8, 9, 7, 5, 3, 1, 1, 9, 4}));
+
+  Lcg48Random d(0);
+  EXPECT_DOUBLE_EQ(d.next_double(), 0.730967787376657);
+  EXPECT_DOUBLE_EQ(d.next_double(), 0.24053641567148587);
+  EXPECT_DOUBLE_EQ(d.next_double(), 0.6374174253501083);
+}
+
+TEST(Lcg48Random, PowerOfTwoAndLargeBounds) {
+  Lcg48Random r(42);
+  EXPECT_EQ(r.next_int(16), 11);
+  EXPECT_EQ(r.next_int(1000000007), 117392763);
+  EXPECT_EQ(r.next_int(2147483647), 1467211248);
+}
+
+TEST(Lcg48Random, JumpEqualsSteppingOneByOne) {
+  for (std::uint64_t steps : {0ull, 1ull, 2ull, 3ull, 7ull, 64ull, 1000ull}) {
+    Lcg48Random stepped(12345);
+    for (std::uint64_t i = 0; i < steps; ++i) stepped.next(32);
+    Lcg48Random jumped(12345);
+    jumped.advance(Lcg48Random::jump(steps));
+    EXPECT_EQ(jumped.state(), stepped.state()) << steps << " steps";
+  }
+  Lcg48Random a(7);
+  Lcg48Random b(7);
+  a.next(30);
+  const int expected = a.next(30);
+  EXPECT_EQ(b.next_after(Lcg48Random::jump(2), 30), expected);
+}
+
+TEST(SineTable, QuarterTurnsAndWrap) {
+  EXPECT_EQ(sine_table::sin(0.0f), 0.0f);
+  EXPECT_EQ(sine_table::cos(0.0f), 1.0f);
+  EXPECT_NEAR(sine_table::sin(1.5707964f), 1.0f, 1e-6f);
+  EXPECT_NEAR(sine_table::sin(-1.5707964f), -1.0f, 1e-6f);
+  EXPECT_EQ(sine_table::index_of(-1.0f), static_cast<std::uint32_t>(-10430) & 0xFFFF);
+  EXPECT_EQ(sine_table::index_of(std::numeric_limits<float>::quiet_NaN()), 0u);
+  EXPECT_EQ(sine_table::index_of(1e30f), 0xFFFFu);  // saturates to the largest 32-bit value
+}
+
+}  // namespace
+}  // namespace loam

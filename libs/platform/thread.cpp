@@ -1,0 +1,23 @@
+#include "platform/thread.h"
+
+#include <pthread.h>
+
+namespace loam::platform {
+namespace {
+
+thread_local std::string t_thread_name = "main";
+
+}  // namespace
+
+std::jthread spawn_named(std::string name, std::function<void(std::stop_token)> body) {
+  return std::jthread([name = std::move(name), body = std::move(body)](std::stop_token stop) mutable {
+    t_thread_name = name;
+    const std::string os_name = name.substr(0, kOsThreadNameLimit);
+    pthread_setname_np(pthread_self(), os_name.c_str());
+    body(std::move(stop));
+  });
+}
+
+const std::string& current_thread_name() { return t_thread_name; }
+
+}  // namespace loam::platform
