@@ -14,6 +14,12 @@ Error Error::context(std::string text) && {
   return std::move(*this);
 }
 
+Error Error::context(std::string text, ErrorKind kind) && {
+  chain_.push_back(std::move(text));
+  kind_ = kind;
+  return std::move(*this);
+}
+
 Error Error::context(std::string text) const& { return Error(*this).context(std::move(text)); }
 
 std::vector<std::string_view> Error::causes() const {

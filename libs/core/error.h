@@ -14,6 +14,10 @@ enum class ErrorKind : std::uint8_t {
   None,
   WorldInUse,
   InterruptedWorldSave,
+  // Raised by the platform layer; callers turn them into their own messages.
+  NotFound,
+  AlreadyExists,
+  FileLocked,
 };
 
 // An error message with the chain of messages it was caused by. `context` wraps the error in a new
@@ -25,6 +29,8 @@ class Error {
 
   Error context(std::string text) &&;
   Error context(std::string text) const&;
+  // Wraps the error and gives the new outer error its own kind.
+  Error context(std::string text, ErrorKind kind) &&;
 
   // The outermost message.
   const std::string& message() const { return chain_.back(); }
@@ -59,8 +65,7 @@ Result<T> with_context(Result<T> result, std::string_view text) {
 
 // As `with_context`, with the message built only on failure.
 template <typename T, typename MakeText>
-  requires std::invocable<MakeText>
-Result<T> with_context(Result<T> result, MakeText&& make_text) {
+requires std::invocable<MakeText> Result<T> with_context(Result<T> result, MakeText&& make_text) {
   if (!result) return std::unexpected(std::move(result).error().context(std::string(make_text())));
   return result;
 }
@@ -70,9 +75,9 @@ Result<T> with_context(Result<T> result, MakeText&& make_text) {
 }  // namespace loam
 
 // Unwraps a Result: yields its value, or returns its error from the enclosing function.
-#define LOAM_TRY(expr)                                                               \
-  ({                                                                                 \
-    auto&& loam_try_result_ = (expr);                                                \
+#define LOAM_TRY(expr)                                                                  \
+  ({                                                                                    \
+    auto&& loam_try_result_ = (expr);                                                   \
     if (!loam_try_result_) return std::unexpected(std::move(loam_try_result_).error()); \
-    std::move(loam_try_result_).value();                                             \
+    std::move(loam_try_result_).value();                                                \
   })

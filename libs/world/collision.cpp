@@ -11,7 +11,12 @@ constexpr double kSegmentTolerance = 1e-7;
 // The face opposite to the unit direction nearest to d; earlier directions win ties.
 IVec3 entry_face_of_direction(const DVec3& d) {
   static constexpr std::array<IVec3, 6> kDirections = {{
-      {0, -1, 0}, {0, 1, 0}, {0, 0, -1}, {0, 0, 1}, {-1, 0, 0}, {1, 0, 0},
+      {0, -1, 0},
+      {0, 1, 0},
+      {0, 0, -1},
+      {0, 0, 1},
+      {-1, 0, 0},
+      {1, 0, 0},
   }};
   const float dx = static_cast<float>(d[0]);
   const float dy = static_cast<float>(d[1]);
@@ -40,12 +45,8 @@ std::optional<SegmentHit> clip_segment(std::span<const ShapeBox> boxes, IVec3 bl
   if (d[0] * d[0] + d[1] * d[1] + d[2] * d[2] < kSegmentTolerance) return std::nullopt;
 
   const DVec3 base{static_cast<double>(block.x), static_cast<double>(block.y), static_cast<double>(block.z)};
-  auto world_min = [&](const ShapeBox& b) {
-    return DVec3{base[0] + b.min_x, base[1] + b.min_y, base[2] + b.min_z};
-  };
-  auto world_max = [&](const ShapeBox& b) {
-    return DVec3{base[0] + b.max_x, base[1] + b.max_y, base[2] + b.max_z};
-  };
+  auto world_min = [&](const ShapeBox& b) { return DVec3{base[0] + b.min_x, base[1] + b.min_y, base[2] + b.min_z}; };
+  auto world_max = [&](const ShapeBox& b) { return DVec3{base[0] + b.max_x, base[1] + b.max_y, base[2] + b.max_z}; };
 
   const DVec3 start{from[0] + 0.001 * d[0], from[1] + 0.001 * d[1], from[2] + 0.001 * d[2]};
   for (const ShapeBox& b : boxes) {

@@ -1,0 +1,253 @@
+#include "platform/fs.h"
+
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+namespace loam::platform {
+namespace {
+
+// Repeats a system call that a signal interrupted.
+template <typename Call>
+auto retry_eintr(Call call) {
+  for (;;) {
+    auto r = call();
+    if (r >= 0 || errno != EINTR) return r;
+  }
+}
+
+constexpr std::size_t kReadChunk = 64 * 1024;
+
+}  // namespace
+
+Error os_error(int code) {
+  char buffer[256];
+  const char* text = strerror_r(code, buffer, sizeof buffer);
+  ErrorKind kind = ErrorKind::None;
+  if (code == ENOENT) kind = ErrorKind::NotFound;
+  if (code == EEXIST) kind = ErrorKind::AlreadyExists;
+  return Error::of_kind(kind, fmt::format("{} (os error {})", text, code));
+}
+
+Error os_error(int code, std::string_view what) { return os_error(code).context(std::string(what)); }
+
+Result<std::optional<EntryAttributes>> entry_attributes_no_follow(const std::filesystem::path& path) {
+  struct stat st {};
+  if (lstat(path.c_str(), &st) != 0) {
+    if (errno == ENOENT) return std::nullopt;
+    return std::unexpected(os_error(errno));
+  }
+  EntryAttributes a;
+  a.is_directory = S_ISDIR(st.st_mode);
+  a.is_link = S_ISLNK(st.st_mode);
+  a.is_regular = S_ISREG(st.st_mode);
+  a.size = static_cast<std::uint64_t>(st.st_size);
+  return a;
+}
+
+bool is_directory_path(const std::filesystem::path& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+Result<std::filesystem::path> canonical_path(const std::filesystem::path& path) {
+  char* resolved = realpath(path.c_str(), nullptr);
+  if (resolved == nullptr) return std::unexpected(os_error(errno));
+  std::filesystem::path out(resolved);
+  std::free(resolved);
+  return out;
+}
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    close();
+    fd_ = std::exchange(other.fd_, -1);
+  }
+  return *this;
+}
+
+File::~File() { close(); }
+
+void File::close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+Result<File> File::open_with(const std::filesystem::path& path, int flags) {
+  const int fd = retry_eintr([&] { return ::open(path.c_str(), flags | O_CLOEXEC, 0666); });
+  if (fd < 0) return std::unexpected(os_error(errno));
+  return File(fd);
+}
+
+Result<File> File::open_read(const std::filesystem::path& path) { return open_with(path, O_RDONLY); }
+
+Result<File> File::open_read_write_create(const std::filesystem::path& path) {
+  return open_with(path, O_RDWR | O_CREAT);
+}
+
+Result<File> File::create_new(const std::filesystem::path& path) { return open_with(path, O_RDWR | O_CREAT | O_EXCL); }
+
+Result<std::size_t> File::read(std::span<std::uint8_t> buffer) {
+  const ssize_t n = retry_eintr([&] { return ::read(fd_, buffer.data(), buffer.size()); });
+  if (n < 0) return std::unexpected(os_error(errno));
+  return static_cast<std::size_t>(n);
+}
+
+Result<std::vector<std::uint8_t>> File::read_to_end(std::uint64_t limit, std::string_view too_large) {
+  std::vector<std::uint8_t> out;
+  for (;;) {
+    const std::size_t old_size = out.size();
+    out.resize(old_size + kReadChunk);
+    const std::size_t n = LOAM_TRY(read(std::span(out).subspan(old_size)));
+    out.resize(old_size + n);
+    if (out.size() > limit) return fail(std::string(too_large));
+    if (n == 0) return out;
+  }
+}
+
+Result<void> File::write_all(std::span<const std::uint8_t> bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = retry_eintr([&] { return ::write(fd_, bytes.data(), bytes.size()); });
+    if (n < 0) return std::unexpected(os_error(errno));
+    bytes = bytes.subspan(static_cast<std::size_t>(n));
+  }
+  return {};
+}
+
+Result<void> File::flush_to_disk() {
+  if (retry_eintr([&] { return ::fsync(fd_); }) != 0) return std::unexpected(os_error(errno));
+  return {};
+}
+
+Result<std::uint64_t> File::size() const {
+  struct stat st {};
+  if (fstat(fd_, &st) != 0) return std::unexpected(os_error(errno));
+  return static_cast<std::uint64_t>(st.st_size);
+}
+
+Result<void> File::seek(std::uint64_t offset) {
+  if (lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) return std::unexpected(os_error(errno));
+  return {};
+}
+
+Result<void> File::try_lock_exclusive() {
+  // Open file description locks belong to this open file, not to the process, so a second open of
+  // the same file in this process is refused as well.
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = 0;
+  lock.l_len = 0;  // the whole file, however long it grows
+  if (retry_eintr([&] { return fcntl(fd_, F_OFD_SETLK, &lock); }) != 0) {
+    const int code = errno;
+    Error e = os_error(code);
+    if (code == EAGAIN || code == EACCES)
+      return std::unexpected(std::move(e).context("file is locked", ErrorKind::FileLocked));
+    return std::unexpected(std::move(e));
+  }
+  return {};
+}
+
+Result<void> File::unlock() {
+  struct flock lock {};
+  lock.l_type = F_UNLCK;
+  lock.l_whence = SEEK_SET;
+  if (retry_eintr([&] { return fcntl(fd_, F_OFD_SETLK, &lock); }) != 0) return std::unexpected(os_error(errno));
+  return {};
+}
+
+void random_bytes(std::span<std::uint8_t> out) {
+  while (!out.empty()) {
+    const ssize_t n = getrandom(out.data(), out.size(), 0);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      fatal("the system random source is unavailable");
+    }
+    out = out.subspan(static_cast<std::size_t>(n));
+  }
+}
+
+std::string random_name_part(std::size_t length) {
+  static constexpr char kAlphabet[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+  std::string out;
+  out.reserve(length);
+  while (out.size() < length) {
+    std::uint8_t b = 0;
+    random_bytes(std::span(&b, 1));
+    if (b < 252) out.push_back(kAlphabet[b % 36]);  // 252 = 7 * 36 keeps the draw uniform
+  }
+  return out;
+}
+
+Result<std::pair<File, std::filesystem::path>> create_temp_file(const std::filesystem::path& folder,
+                                                                std::string_view prefix, std::size_t random_length) {
+  for (;;) {
+    std::filesystem::path candidate = folder / fmt::format("{}{}", prefix, random_name_part(random_length));
+    auto file = File::create_new(candidate);
+    if (file) return std::pair{std::move(*file), std::move(candidate)};
+    if (!file.error().is(ErrorKind::AlreadyExists)) return std::unexpected(std::move(file).error());
+  }
+}
+
+Result<void> rename_replace(const std::filesystem::path& from, const std::filesystem::path& to) {
+  if (::rename(from.c_str(), to.c_str()) != 0) return std::unexpected(os_error(errno));
+  return {};
+}
+
+Result<void> rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return {};
+  if (errno != EINVAL && errno != ENOSYS) return std::unexpected(os_error(errno));
+  // File systems without RENAME_NOREPLACE: a hard link fails on an existing target just the same.
+  if (::link(from.c_str(), to.c_str()) != 0) return std::unexpected(os_error(errno));
+  ::unlink(from.c_str());
+  return {};
+}
+
+Result<void> remove_file(const std::filesystem::path& path) {
+  if (::unlink(path.c_str()) != 0) return std::unexpected(os_error(errno));
+  return {};
+}
+
+Result<void> write_file_atomically(const std::filesystem::path& target, std::span<const std::uint8_t> bytes) {
+  const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
+  auto [file, temp] = LOAM_TRY(create_temp_file(folder, fmt::format(".{}.tmp-", target.filename().string())));
+  Result<void> written = file.write_all(bytes);
+  if (written) written = file.flush_to_disk();
+  file.close();
+  if (written) written = rename_replace(temp, target);
+  if (!written) {
+    ::unlink(temp.c_str());
+    return written;
+  }
+  return {};
+}
+
+LocalTime local_time_now() {
+  const std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+}
+
+void write_stderr_line(std::string_view text) {
+  std::string line(text);
+  line.push_back('\n');
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fflush(stderr);
+}
+
+std::optional<std::string> env_var(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr) return std::nullopt;
+  return std::string(value);
+}
+
+}  // namespace loam::platform

@@ -1,0 +1,121 @@
+#include "platform/fs.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+
+#include "platform/thread.h"
+#include "testing/temp_dir.h"
+
+namespace loam::platform {
+namespace {
+
+std::span<const std::uint8_t> bytes_of(std::string_view s) {
+  return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
+}
+
+TEST(FileLock, SecondLockInTheSameProcessIsRefused) {
+  testing::TempDir dir;
+  const auto path = dir / "session.lock";
+  auto first = File::open_read_write_create(path);
+  ASSERT_TRUE(first);
+  ASSERT_TRUE(first->try_lock_exclusive());
+
+  auto second = File::open_read_write_create(path);
+  ASSERT_TRUE(second);
+  auto refused = second->try_lock_exclusive();
+  ASSERT_FALSE(refused);
+  EXPECT_TRUE(refused.error().is(ErrorKind::FileLocked));
+
+  first->close();  // closing releases the lock
+  EXPECT_TRUE(second->try_lock_exclusive());
+  EXPECT_EQ(std::filesystem::file_size(path), 0u);  // locking writes nothing
+}
+
+TEST(FileLock, OpenFailureIsNotALockConflict) {
+  testing::TempDir dir;
+  auto missing = File::open_read(dir / "absent");
+  ASSERT_FALSE(missing);
+  EXPECT_TRUE(missing.error().is(ErrorKind::NotFound));
+  EXPECT_NE(missing.error().message().find("(os error 2)"), std::string::npos);
+}
+
+TEST(Attributes, LinksAreReportedAsLinks) {
+  testing::TempDir dir;
+  dir.write("file", "x");
+  std::filesystem::create_directory(dir / "folder");
+  std::filesystem::create_symlink(dir / "file", dir / "link");
+
+  EXPECT_TRUE(entry_attributes_no_follow(dir / "file").value()->is_regular);
+  EXPECT_TRUE(entry_attributes_no_follow(dir / "folder").value()->is_directory);
+  const auto link = entry_attributes_no_follow(dir / "link").value();
+  EXPECT_TRUE(link->is_link);
+  EXPECT_FALSE(link->is_regular);
+  EXPECT_FALSE(entry_attributes_no_follow(dir / "absent").value().has_value());
+  EXPECT_EQ(canonical_path(dir / "link").value(), canonical_path(dir / "file").value());
+  EXPECT_FALSE(canonical_path(dir / "absent"));
+  EXPECT_TRUE(is_directory_path(dir / "folder"));
+  EXPECT_FALSE(is_directory_path(dir / "file"));
+}
+
+TEST(AtomicWrite, LeavesEitherTheOldOrTheNewFile) {
+  testing::TempDir dir;
+  const auto target = dir.write("options.json", "old");
+  ASSERT_TRUE(write_file_atomically(target, bytes_of("new contents")));
+  EXPECT_EQ(testing::read_text(target), "new contents");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);  // no temporary left
+
+  // A failed rename (the target is a folder) removes the temporary file again.
+  dir.write("settings/inner", "x");
+  EXPECT_FALSE(write_file_atomically(dir / "settings", bytes_of("new")));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2);
+  EXPECT_EQ(testing::read_text(dir / "settings/inner"), "x");
+}
+
+TEST(TempFiles, NamesAreRandomAndNeverReplaceAnything) {
+  testing::TempDir dir;
+  std::set<std::string> names;
+  for (int i = 0; i < 20; ++i) {
+    auto [file, path] = create_temp_file(dir.path(), ".loam-restore-").value();
+    const std::string name = path.filename().string();
+    ASSERT_EQ(name.size(), std::string(".loam-restore-").size() + 6);
+    names.insert(name);
+  }
+  EXPECT_EQ(names.size(), 20u);
+
+  dir.write("a", "a");
+  dir.write("b", "b");
+  auto refused = rename_no_replace(dir / "a", dir / "b");
+  ASSERT_FALSE(refused);
+  EXPECT_TRUE(refused.error().is(ErrorKind::AlreadyExists));
+  EXPECT_EQ(testing::read_text(dir / "b"), "b");
+  ASSERT_TRUE(rename_replace(dir / "a", dir / "b"));
+  EXPECT_EQ(testing::read_text(dir / "b"), "a");
+}
+
+TEST(ReadToEnd, StopsAtTheLimit) {
+  testing::TempDir dir;
+  const auto path = dir.write("f", std::string(100, 'x'));
+  auto file = File::open_read(path).value();
+  EXPECT_EQ(file.read_to_end(100, "too large").value().size(), 100u);
+  auto again = File::open_read(path).value();
+  EXPECT_EQ(again.read_to_end(99, "too large").error().message(), "too large");
+}
+
+TEST(Threads, NamedThreadKeepsItsFullName) {
+  std::string seen;
+  char os_name[32] = {};
+  {
+    auto t = spawn_named("voxelmoor-chunk-reader", [&](std::stop_token) {
+      seen = current_thread_name();
+      pthread_getname_np(pthread_self(), os_name, sizeof os_name);
+    });
+  }
+  EXPECT_EQ(seen, "voxelmoor-chunk-reader");
+  EXPECT_STREQ(os_name, "voxelmoor-chunk");
+  EXPECT_EQ(current_thread_name(), "main");
+}
+
+}  // namespace
+}  // namespace loam::platform
