@@ -101,8 +101,11 @@ void LoadedWorld::remap_registries(const LoadedWorld& source) {
                          remap_.source_names == source.names.instance() &&
                          remap_.target_states == block_states.instance() && remap_.target_names == names.instance();
   if (!same_pair) {
-    remap_ = RemapCache{
-        source.block_states.instance(), source.names.instance(), block_states.instance(), names.instance(), {}, {}};
+    remap_ = RemapCache();
+    remap_.source_states = source.block_states.instance();
+    remap_.source_names = source.names.instance();
+    remap_.target_states = block_states.instance();
+    remap_.target_names = names.instance();
   }
   // Entries already mapped would intern to the ids they have; only the source's new tail is interned.
   const auto& source_states = source.block_states.values();
