@@ -62,10 +62,10 @@ GaussianDraw positional_gaussian(std::int32_t x, std::int32_t z) {
   return draw;
 }
 
-XoroshiroRandom random_sequence_seed(std::uint64_t world_seed, std::int32_t salt, bool include_world_seed,
+XoroshiroRandom random_sequence_seed(std::int64_t world_seed, std::int32_t salt, bool include_world_seed,
                                      std::optional<std::string_view> identifier) {
-  const std::uint64_t s =
-      (include_world_seed ? world_seed : 0) ^ static_cast<std::uint64_t>(static_cast<std::int64_t>(salt));
+  const std::uint64_t s = (include_world_seed ? static_cast<std::uint64_t>(world_seed) : 0) ^
+                          static_cast<std::uint64_t>(static_cast<std::int64_t>(salt));
   std::uint64_t low = s ^ kSilverRatio;
   std::uint64_t high = low + kGoldenRatio;
   if (identifier) {

@@ -20,7 +20,7 @@ struct GaussianDraw {
 GaussianDraw positional_gaussian(std::int32_t x, std::int32_t z);
 
 // The xoroshiro128++ seed of a world's named random sequence.
-XoroshiroRandom random_sequence_seed(std::uint64_t world_seed, std::int32_t salt, bool include_world_seed,
+XoroshiroRandom random_sequence_seed(std::int64_t world_seed, std::int32_t salt, bool include_world_seed,
                                      std::optional<std::string_view> identifier);
 
 }  // namespace loam

@@ -65,8 +65,8 @@ SimplexNoise from_random(Lcg48Random& random, bool no_offsets) {
   return noise;
 }
 
-SimplexNoise from_seed(std::uint64_t seed, bool no_offsets) {
-  Lcg48Random random(seed);
+SimplexNoise from_seed(std::int64_t seed, bool no_offsets) {
+  Lcg48Random random(static_cast<std::uint64_t>(seed));
   return from_random(random, no_offsets);
 }
 

@@ -18,7 +18,7 @@ namespace simplex {
 
 // Draws the offsets (kept only without `no_offsets`, drawn in both cases) and the permutation.
 SimplexNoise from_random(Lcg48Random& random, bool no_offsets);
-SimplexNoise from_seed(std::uint64_t seed, bool no_offsets);
+SimplexNoise from_seed(std::int64_t seed, bool no_offsets);
 
 double noise_2d(const SimplexNoise& noise, double x, double y);
 

@@ -61,7 +61,7 @@ TEST(PositionalGaussian, MatchesSingleStepsOfTheGenerator) {
 
 TEST(RandomSequenceSeed, Words) {
   struct Case {
-    std::uint64_t world_seed;
+    std::int64_t world_seed;
     std::int32_t salt;
     bool include;
     std::optional<std::string_view> id;
