@@ -51,6 +51,11 @@ class OwnedArray {
   Array* operator->() { return data_.get(); }
   const Array* get() const { return data_.get(); }
   void reset() { data_.reset(); }
+  // A present, zero-filled array to write into.
+  Array& emplace() {
+    data_ = std::make_unique<Array>();
+    return *data_;
+  }
 
  private:
   std::unique_ptr<Array> data_;
