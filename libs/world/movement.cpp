@@ -290,6 +290,12 @@ double clip_axis(const ShapeGrid& grid, const Aabb& box, Axis axis, double dista
 // ---- Entity movement ----
 
 bool grid_touches_box(const ShapeGrid& grid, const Aabb& query) {
+  if (grid.boxes.empty()) return false;
+  // The outer planes bound every box (slack 0 is the widest test), so most far grids stop here.
+  for (int a = 0; a < 3; ++a) {
+    const auto& planes = planes_of(grid, a);
+    if (!planes.empty() && !(planes.front() < query.max[a] && query.min[a] < planes.back())) return false;
+  }
   double slack = kTolerance;
   if (grid.boxes.size() == 1) {
     const Aabb& b = grid.boxes[0];
