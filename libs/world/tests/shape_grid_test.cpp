@@ -58,13 +58,15 @@ TEST(ShapeGrid, TemplatesUseFixedPlanesAtAnyPosition) {
   // The cached cells are exactly what filling the template's planes gives.
   EXPECT_EQ(there.cells, movement::fill_cells(there.boxes, there.x_planes, there.y_planes, there.z_planes).cells);
 
-  const auto anvil = collision::collision_shape(state("voxelmoor:anvil", {{"facing", "north"}}));
-  ASSERT_TRUE(anvil);
-  const ShapeGrid anvil_grid = movement::compile_block_shape({3, 4, 5}, *anvil);
-  EXPECT_EQ((std::array{anvil_grid.nx, anvil_grid.ny, anvil_grid.nz}), (std::array<std::uint64_t, 3>{10, 6, 10}));
-  EXPECT_EQ(
-      anvil_grid.cells,
-      movement::fill_cells(anvil_grid.boxes, anvil_grid.x_planes, anvil_grid.y_planes, anvil_grid.z_planes).cells);
+  for (const char* facing : {"north", "east"}) {
+    const auto anvil = collision::collision_shape(state("voxelmoor:anvil", {{"facing", facing}}));
+    ASSERT_TRUE(anvil);
+    const ShapeGrid grid = movement::compile_block_shape({3, 4, 5}, *anvil);
+    EXPECT_EQ((std::array{grid.nx, grid.ny, grid.nz}), (std::array<std::uint64_t, 3>{10, 6, 10})) << facing;
+    EXPECT_EQ(grid.y_planes, (std::vector<double>{4, 4.25, 4.3125, 4.5, 4.625, 4.75, 5})) << facing;
+    EXPECT_EQ(grid.cells, movement::fill_cells(grid.boxes, grid.x_planes, grid.y_planes, grid.z_planes).cells)
+        << facing;
+  }
 
   auto lantern =
       collision::collision_shape(state("voxelmoor:lantern", {{"hanging", "true"}, {"waterlogged", "false"}}));
