@@ -128,9 +128,9 @@ void paint_cell(Canvas& canvas, const CellGlyph& cell, std::int32_t x, std::int3
       if (a < 255) continue;
       const std::int64_t cx = std::int64_t{x} + column;
       if (cx < 0 || cx >= canvas.width) continue;
-      canvas.blend_stored(static_cast<std::size_t>(cy) * static_cast<std::size_t>(canvas.width) +
-                              static_cast<std::size_t>(cx),
-                          stored_with_alpha(colour, a / 255));
+      canvas.blend_stored(
+          static_cast<std::size_t>(cy) * static_cast<std::size_t>(canvas.width) + static_cast<std::size_t>(cx),
+          stored_with_alpha(colour, a / 255));
     }
   }
 }
@@ -226,8 +226,7 @@ struct NearestStep {
 
 bool FrameCancelCheck::is_cancelled() const {
   if (cancelled == nullptr) return false;
-  return cancelled->load(std::memory_order_acquire) ||
-         latest_generation->load(std::memory_order_acquire) != generation;
+  return cancelled->load(std::memory_order_acquire) || latest_generation->load(std::memory_order_acquire) != generation;
 }
 
 Canvas::Canvas(std::uint32_t width_, std::uint32_t height_) {
@@ -323,7 +322,8 @@ void Canvas::fill_rect(PixelRect rect, std::uint32_t colour) {
         }
       }
     } else {
-      for (std::int32_t x = columns.begin; x < columns.end; ++x) blend_stored(row + static_cast<std::size_t>(x), stored);
+      for (std::int32_t x = columns.begin; x < columns.end; ++x)
+        blend_stored(row + static_cast<std::size_t>(x), stored);
     }
   }
 }
@@ -356,12 +356,14 @@ void Canvas::tile_image(const GuiImage& image) {
   if (image.empty() || width == 0 || height == 0) return;
   const auto w = static_cast<std::size_t>(width);
   for (std::int32_t y = 0; y < height; ++y) {
-    const std::uint8_t* source = &image.pixels[(static_cast<std::uint32_t>(y) % image.height) * std::size_t{image.width} * 4];
+    const std::uint8_t* source =
+        &image.pixels[(static_cast<std::uint32_t>(y) % image.height) * std::size_t{image.width} * 4];
     for (std::int32_t x = 0; x < width; ++x) {
       const std::uint8_t* p = source + (static_cast<std::uint32_t>(x) % image.width) * 4;
       if (p[3] == 0) continue;
-      blend_stored(static_cast<std::size_t>(y) * w + static_cast<std::size_t>(x),
-                   std::uint32_t{p[3]} << 24 | std::uint32_t{p[0]} << 16 | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]});
+      blend_stored(
+          static_cast<std::size_t>(y) * w + static_cast<std::size_t>(x),
+          std::uint32_t{p[3]} << 24 | std::uint32_t{p[0]} << 16 | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]});
     }
   }
 }
@@ -375,7 +377,8 @@ void Canvas::draw_canvas(const Canvas& source, std::int32_t x, std::int32_t y) {
       if (dx < 0 || dx >= width) continue;
       const std::size_t source_index =
           static_cast<std::size_t>(sy) * static_cast<std::size_t>(source.width) + static_cast<std::size_t>(sx);
-      const std::size_t index = static_cast<std::size_t>(dy) * static_cast<std::size_t>(width) + static_cast<std::size_t>(dx);
+      const std::size_t index =
+          static_cast<std::size_t>(dy) * static_cast<std::size_t>(width) + static_cast<std::size_t>(dx);
       const std::uint32_t pixel = source.pixels[source_index];
       blend_stored(index, pixel);
       if (!source.glint_mask) continue;
@@ -678,7 +681,9 @@ void Canvas::draw_button(const GuiAssets* assets, PixelRect rect, bool active, b
   constexpr std::uint32_t kActiveLabel = 0xFFFFFF;
   constexpr std::uint32_t kInactiveLabel = 0xA0A0A0;
   if (assets != nullptr) {
-    const GuiImage& image = !active ? assets->button_disabled : highlighted ? assets->button_highlighted : assets->button;
+    const GuiImage& image = !active       ? assets->button_disabled
+                            : highlighted ? assets->button_highlighted
+                                          : assets->button;
     draw_widget_sprite(image, rect);
   } else {
     fill_rect(rect, highlighted ? 0xFFE6E6E6u : 0xFF787878u);
@@ -686,8 +691,9 @@ void Canvas::draw_button(const GuiAssets* assets, PixelRect rect, bool active, b
                saturating_add(rect.height, -2)},
               0xFF373737u);
   }
-  draw_centered_text(assets, saturating_add(rect.x, rect.width / 2), saturating_add(rect.y, (std::int64_t{rect.height} - 8) / 2),
-                     label, active ? kActiveLabel : kInactiveLabel);
+  draw_centered_text(assets, saturating_add(rect.x, rect.width / 2),
+                     saturating_add(rect.y, (std::int64_t{rect.height} - 8) / 2), label,
+                     active ? kActiveLabel : kInactiveLabel);
 }
 
 void Canvas::mark_item_glint(const GuiImage& icon, PixelRect rect, const std::optional<GlintUvRect>& uv_rect,
@@ -707,7 +713,8 @@ void Canvas::mark_item_glint(const GuiImage& icon, PixelRect rect, const std::op
       const std::int64_t dx = std::int64_t{x} - rect.x;
       const auto ix = static_cast<std::uint32_t>(std::min<std::int64_t>(icon.width - 1, dx * icon.width / rect.width));
       const std::uint32_t ia = icon.alpha_at(ix, iy);
-      const std::size_t index = static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x);
+      const std::size_t index =
+          static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x);
       const std::uint32_t ca = pixels[index] >> 24;
       if (ia < kMinGlintIconAlpha || ca == 0) continue;
       const auto strength = static_cast<std::uint16_t>(std::min<std::uint32_t>(255, (ia * 255 + ca / 2) / ca));
@@ -791,15 +798,9 @@ Result<bool> draw_panorama(Canvas& canvas, std::span<const GuiImage> faces, cons
   const std::int32_t h = canvas.height;
   if (w != 0 && h != 0) {
     std::atomic<bool> abort{false};
-    const panorama::PanoramaView view{w,
-                                      h,
-                                      0,
-                                      static_cast<float>(w) / static_cast<float>(std::max(h, 1)),
-                                      std::sin(yaw),
-                                      std::cos(yaw),
-                                      faces,
-                                      &cancel,
-                                      &abort};
+    const panorama::PanoramaView view{
+        w,     h,       0,     static_cast<float>(w) / static_cast<float>(std::max(h, 1)), std::sin(yaw), std::cos(yaw),
+        faces, &cancel, &abort};
     const auto row_pixels = static_cast<std::size_t>(w);
     const auto draw_here = [&](bool clear_glint) {
       for (std::int32_t y = 0; y < h; ++y) {
@@ -862,8 +863,10 @@ bool blur_canvas(Canvas& canvas, std::uint8_t amount, const FrameCancelCheck& ca
       if (y % panorama::kCancelPollRows == 0 && cancel.is_cancelled()) return false;
       std::uint32_t* target = pixels + static_cast<std::size_t>(y) * width;
       for (std::size_t x = 0; x < width; ++x) target[x] = columns[x].average(divide);
-      const std::uint32_t* entering = temporary.data() + static_cast<std::size_t>(clamp_index(std::int64_t{y} + r + 1, h)) * width;
-      const std::uint32_t* leaving = temporary.data() + static_cast<std::size_t>(clamp_index(std::int64_t{y} - r, h)) * width;
+      const std::uint32_t* entering =
+          temporary.data() + static_cast<std::size_t>(clamp_index(std::int64_t{y} + r + 1, h)) * width;
+      const std::uint32_t* leaving =
+          temporary.data() + static_cast<std::size_t>(clamp_index(std::int64_t{y} - r, h)) * width;
       for (std::size_t x = 0; x < width; ++x) {
         columns[x].add(entering[x]);
         columns[x].subtract(leaving[x]);

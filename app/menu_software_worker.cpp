@@ -59,8 +59,8 @@ Result<std::optional<std::vector<std::uint32_t>>> draw_background(const MenuFram
   Canvas canvas(request.width, request.height);
   if (request.assets) {
     const GuiAssets& assets = **request.assets;
-    const bool finished = LOAM_TRY(
-        menu_draw::draw_panorama(canvas, assets.panorama_faces, assets.panorama_overlay, request.panorama_angle, cancel));
+    const bool finished = LOAM_TRY(menu_draw::draw_panorama(canvas, assets.panorama_faces, assets.panorama_overlay,
+                                                            request.panorama_angle, cancel));
     if (!finished) return std::nullopt;
     if (request.blur_background && !menu_draw::blur_canvas(canvas, request.menu_blur, cancel)) return std::nullopt;
   }
@@ -68,7 +68,8 @@ Result<std::optional<std::vector<std::uint32_t>>> draw_background(const MenuFram
   return std::move(canvas.pixels);
 }
 
-Result<Step> serve_one(const SoftwareRendererState& state, const RequestRedraw& request_redraw, BackgroundCache& cache) {
+Result<Step> serve_one(const SoftwareRendererState& state, const RequestRedraw& request_redraw,
+                       BackgroundCache& cache) {
   MenuFrameRequest request;
   {
     std::unique_lock lock(state.mutex);
@@ -99,7 +100,8 @@ Result<Step> serve_one(const SoftwareRendererState& state, const RequestRedraw& 
     std::lock_guard lock(state.mutex);
     if (state.request && state.request->generation == request.generation) overlay = state.request->overlay;
   }
-  if (overlay) software_menu_worker::composite_overlay(pixels, request.width, request.height, *overlay, request.gui_scale);
+  if (overlay)
+    software_menu_worker::composite_overlay(pixels, request.width, request.height, *overlay, request.gui_scale);
   if (cancel.is_cancelled()) return Step::Continue;
 
   {
@@ -184,7 +186,8 @@ void composite_overlay(std::span<std::uint32_t> pixels, std::uint32_t width, std
 bool present_frame(FramebufferPresenter& presenter, const MenuFrame& frame, std::uint32_t window_width,
                    std::uint32_t window_height, std::uint64_t generation) {
   if (frame.width != window_width || frame.height != window_height || frame.generation != generation) return false;
-  if (presenter.width() != frame.width || presenter.height() != frame.height) presenter.resize(frame.width, frame.height);
+  if (presenter.width() != frame.width || presenter.height() != frame.height)
+    presenter.resize(frame.width, frame.height);
   const std::span<std::uint32_t> buffer = presenter.buffer();
   const std::size_t count = std::min(frame.pixels.size(), buffer.size());
   for (std::size_t i = 0; i < count; ++i) buffer[i] = frame.pixels[i] & 0xFFFFFFu;
@@ -197,8 +200,8 @@ bool present_frame(FramebufferPresenter& presenter, const MenuFrame& frame, std:
 Result<SoftwareMenuRenderer> SoftwareMenuRenderer::start(RequestRedraw request_redraw) {
   Shared<SoftwareRendererState> state = Shared<SoftwareRendererState>::make();
   try {
-    std::jthread thread = platform::spawn_named(
-        kThreadName, [worker_state = state, redraw = std::move(request_redraw)](std::stop_token) {
+    std::jthread thread =
+        platform::spawn_named(kThreadName, [worker_state = state, redraw = std::move(request_redraw)](std::stop_token) {
           software_menu_worker::run(worker_state, redraw);
           worker_state->worker_finished.store(true, std::memory_order_release);
         });

@@ -19,8 +19,10 @@ constexpr float kSinPitch = 0.17364818f;
 std::int32_t saturating_floor(float value) {
   if (std::isnan(value)) return 0;
   const float floored = std::floor(value);
-  if (floored <= static_cast<float>(std::numeric_limits<std::int32_t>::min())) return std::numeric_limits<std::int32_t>::min();
-  if (floored >= static_cast<float>(std::numeric_limits<std::int32_t>::max())) return std::numeric_limits<std::int32_t>::max();
+  if (floored <= static_cast<float>(std::numeric_limits<std::int32_t>::min()))
+    return std::numeric_limits<std::int32_t>::min();
+  if (floored >= static_cast<float>(std::numeric_limits<std::int32_t>::max()))
+    return std::numeric_limits<std::int32_t>::max();
   return static_cast<std::int32_t>(floored);
 }
 
@@ -69,7 +71,8 @@ TexelColour cube_texel(std::span<const GuiImage> faces, std::uint32_t face, std:
   const auto n = static_cast<std::int32_t>(faces[face].width);
   const bool x_inside = x >= 0 && x < n;
   const bool y_inside = y >= 0 && y < n;
-  if (x_inside && y_inside) return read_texel(faces[face], static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y));
+  if (x_inside && y_inside)
+    return read_texel(faces[face], static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y));
   if (x_inside || y_inside) return wrap_cube_texel(faces, face, x, y);
   const std::int32_t cx = std::clamp(x, 0, n - 1);
   const std::int32_t cy = std::clamp(y, 0, n - 1);
