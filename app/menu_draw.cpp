@@ -267,6 +267,10 @@ void Canvas::blend_stored(std::size_t index, std::uint32_t source) {
   if (sa == 0) return;
   const std::uint32_t destination = pixels[index];
   const std::uint32_t da = destination >> 24;
+  if (da == 255) {
+    blend_over_opaque(index, source, sa, destination);
+    return;
+  }
   const std::uint32_t e = sa * 255;
   const std::uint32_t h = (255 - sa) * da;
   const std::uint32_t l = e + h;
@@ -283,6 +287,29 @@ void Canvas::blend_stored(std::size_t index, std::uint32_t source) {
     const std::uint32_t sc = source >> shift & 0xFFu;
     const std::uint32_t dc = destination >> shift & 0xFFu;
     result |= ((sc * e + dc * h) / l) << shift;
+  }
+  pixels[index] = result;
+}
+
+// The common case of blending over an opaque pixel, where l is the constant 255 * 255: the same
+// arithmetic as the general rule, with divisions the compiler turns into multiplications.
+void Canvas::blend_over_opaque(std::size_t index, std::uint32_t source, std::uint32_t sa, std::uint32_t destination) {
+  constexpr std::uint32_t kOpaqueTotal = 255 * 255;
+  const std::uint32_t e = sa * 255;
+  const std::uint32_t h = (255 - sa) * 255;
+  if (glint_mask) {
+    std::uint16_t& strength = (*glint_mask)[index * kGlintValuesPerPixel + 3];
+    strength = static_cast<std::uint16_t>((std::uint32_t{strength} * h + kOpaqueTotal / 2) / kOpaqueTotal);
+  }
+  if (sa == 255) {
+    pixels[index] = source;
+    return;
+  }
+  std::uint32_t result = 0xFF000000u;
+  for (std::uint32_t shift = 0; shift < 24; shift += 8) {
+    const std::uint32_t sc = source >> shift & 0xFFu;
+    const std::uint32_t dc = destination >> shift & 0xFFu;
+    result |= ((sc * e + dc * h) / kOpaqueTotal) << shift;
   }
   pixels[index] = result;
 }
@@ -757,32 +784,26 @@ constexpr float kRadiansPerAngleUnit = 0.034906585f;
 constexpr std::uint8_t kMaxBlurRadius = 10;
 constexpr int kBlurIterations = 3;
 
-// Exact division of a window sum (at most 21 * 255) by the window size, without a divide per channel.
+// Exact division of a window sum (at most 21 * 255) by the window size: (sum * m) >> 18 with
+// m = ceil(2^18 / n) is exact for every sum below 2^18 / n, and stays in 32 bits.
 struct WindowDivider {
-  std::uint64_t multiplier;
-  explicit WindowDivider(std::uint32_t n) : multiplier(((std::uint64_t{1} << 32) + n - 1) / n) {}
-  std::uint32_t operator()(std::uint32_t sum) const { return static_cast<std::uint32_t>((sum * multiplier) >> 32); }
+  static constexpr std::uint32_t kShift = 18;
+  std::uint32_t multiplier;
+  explicit WindowDivider(std::uint32_t n) : multiplier(((1u << kShift) + n - 1) / n) {}
+  std::uint32_t operator()(std::uint32_t sum) const { return (sum * multiplier) >> kShift; }
 };
 
-struct ChannelSums {
-  std::uint32_t red = 0;
-  std::uint32_t green = 0;
-  std::uint32_t blue = 0;
+// The blue, green and red bytes of a stored pixel spread into 16-bit lanes of one word, so that a
+// running window sum of all three is one addition; no lane can exceed 21 * 255.
+constexpr std::uint64_t spread(std::uint32_t pixel) {
+  return (pixel & 0xFFu) | std::uint64_t{pixel & 0xFF00u} << 8 | std::uint64_t{pixel & 0xFF0000u} << 16;
+}
 
-  void add(std::uint32_t pixel) {
-    red += pixel >> 16 & 0xFFu;
-    green += pixel >> 8 & 0xFFu;
-    blue += pixel & 0xFFu;
-  }
-  void subtract(std::uint32_t pixel) {
-    red -= pixel >> 16 & 0xFFu;
-    green -= pixel >> 8 & 0xFFu;
-    blue -= pixel & 0xFFu;
-  }
-  std::uint32_t average(const WindowDivider& divide) const {
-    return divide(blue) | divide(green) << 8 | divide(red) << 16 | 0xFF000000u;
-  }
-};
+std::uint32_t average_of(std::uint64_t sums, const WindowDivider& divide) {
+  return divide(static_cast<std::uint32_t>(sums & 0xFFFF)) |
+         divide(static_cast<std::uint32_t>(sums >> 16 & 0xFFFF)) << 8 |
+         divide(static_cast<std::uint32_t>(sums >> 32 & 0xFFFF)) << 16 | 0xFF000000u;
+}
 
 std::int32_t clamp_index(std::int64_t index, std::int32_t size) {
   return static_cast<std::int32_t>(std::clamp<std::int64_t>(index, 0, size - 1));
@@ -839,37 +860,63 @@ bool blur_canvas(Canvas& canvas, std::uint8_t amount, const FrameCancelCheck& ca
   const WindowDivider divide(static_cast<std::uint32_t>(2 * r + 1));
   const auto width = static_cast<std::size_t>(w);
   std::vector<std::uint32_t> temporary(canvas.pixels.size());
-  std::vector<ChannelSums> columns(width);
+  // Per column the blue, green and red sums, kept apart so that the row loops vectorise.
+  std::vector<std::uint32_t> blue(width);
+  std::vector<std::uint32_t> green(width);
+  std::vector<std::uint32_t> red(width);
   std::uint32_t* const pixels = canvas.pixels.data();
   for (int iteration = 0; iteration < kBlurIterations; ++iteration) {
     for (std::int32_t y = 0; y < h; ++y) {
       if (y % panorama::kCancelPollRows == 0 && cancel.is_cancelled()) return false;
       const std::uint32_t* source = pixels + static_cast<std::size_t>(y) * width;
       std::uint32_t* target = temporary.data() + static_cast<std::size_t>(y) * width;
-      ChannelSums sums;
-      for (std::int32_t i = -r; i <= r; ++i) sums.add(source[clamp_index(i, w)]);
-      for (std::int32_t x = 0; x < w; ++x) {
-        target[x] = sums.average(divide);
-        sums.add(source[clamp_index(std::int64_t{x} + r + 1, w)]);
-        sums.subtract(source[clamp_index(std::int64_t{x} - r, w)]);
+      std::uint64_t sums = 0;
+      for (std::int32_t i = -r; i <= r; ++i) sums += spread(source[clamp_index(i, w)]);
+      // Away from both edges no index needs clamping.
+      const std::int32_t inner_begin = std::min(r, w);
+      const std::int32_t inner_end = std::max(inner_begin, w - r - 1);
+      std::int32_t x = 0;
+      for (; x < inner_begin; ++x) {
+        target[x] = average_of(sums, divide);
+        sums += spread(source[clamp_index(std::int64_t{x} + r + 1, w)]);
+        sums -= spread(source[clamp_index(std::int64_t{x} - r, w)]);
+      }
+      for (; x < inner_end; ++x) {
+        target[x] = average_of(sums, divide);
+        sums += spread(source[x + r + 1]);
+        sums -= spread(source[x - r]);
+      }
+      for (; x < w; ++x) {
+        target[x] = average_of(sums, divide);
+        sums += spread(source[clamp_index(std::int64_t{x} + r + 1, w)]);
+        sums -= spread(source[clamp_index(std::int64_t{x} - r, w)]);
       }
     }
-    std::fill(columns.begin(), columns.end(), ChannelSums{});
+    std::fill(blue.begin(), blue.end(), 0);
+    std::fill(green.begin(), green.end(), 0);
+    std::fill(red.begin(), red.end(), 0);
     for (std::int32_t i = -r; i <= r; ++i) {
       const std::uint32_t* row = temporary.data() + static_cast<std::size_t>(clamp_index(i, h)) * width;
-      for (std::size_t x = 0; x < width; ++x) columns[x].add(row[x]);
+      for (std::size_t x = 0; x < width; ++x) {
+        blue[x] += row[x] & 0xFFu;
+        green[x] += row[x] >> 8 & 0xFFu;
+        red[x] += row[x] >> 16 & 0xFFu;
+      }
     }
     for (std::int32_t y = 0; y < h; ++y) {
       if (y % panorama::kCancelPollRows == 0 && cancel.is_cancelled()) return false;
       std::uint32_t* target = pixels + static_cast<std::size_t>(y) * width;
-      for (std::size_t x = 0; x < width; ++x) target[x] = columns[x].average(divide);
+      for (std::size_t x = 0; x < width; ++x) {
+        target[x] = divide(blue[x]) | divide(green[x]) << 8 | divide(red[x]) << 16 | 0xFF000000u;
+      }
       const std::uint32_t* entering =
           temporary.data() + static_cast<std::size_t>(clamp_index(std::int64_t{y} + r + 1, h)) * width;
       const std::uint32_t* leaving =
           temporary.data() + static_cast<std::size_t>(clamp_index(std::int64_t{y} - r, h)) * width;
       for (std::size_t x = 0; x < width; ++x) {
-        columns[x].add(entering[x]);
-        columns[x].subtract(leaving[x]);
+        blue[x] += (entering[x] & 0xFFu) - (leaving[x] & 0xFFu);
+        green[x] += (entering[x] >> 8 & 0xFFu) - (leaving[x] >> 8 & 0xFFu);
+        red[x] += (entering[x] >> 16 & 0xFFu) - (leaving[x] >> 16 & 0xFFu);
       }
     }
   }

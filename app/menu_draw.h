@@ -117,6 +117,7 @@ class Canvas {
     std::int32_t begin;
     std::int32_t end;
   };
+  void blend_over_opaque(std::size_t index, std::uint32_t source, std::uint32_t sa, std::uint32_t destination);
   Span clip_columns(std::int32_t x, std::int32_t width) const;
   Span clip_rows(std::int32_t y, std::int32_t height) const;
 };

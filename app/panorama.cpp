@@ -16,14 +16,25 @@ constexpr float kFocal = 0.9163312f;
 constexpr float kCosPitch = 0.9848077f;
 constexpr float kSinPitch = 0.17364818f;
 
+// floor(value) as an integer, saturating, with not-a-number giving 0. Written out because the
+// baseline x86-64 target has no rounding instruction and a library call per texel is too slow.
 std::int32_t saturating_floor(float value) {
-  if (std::isnan(value)) return 0;
-  const float floored = std::floor(value);
-  if (floored <= static_cast<float>(std::numeric_limits<std::int32_t>::min()))
-    return std::numeric_limits<std::int32_t>::min();
-  if (floored >= static_cast<float>(std::numeric_limits<std::int32_t>::max()))
-    return std::numeric_limits<std::int32_t>::max();
-  return static_cast<std::int32_t>(floored);
+  if (!(value == value)) return 0;
+  if (value <= -2147483648.0f) return std::numeric_limits<std::int32_t>::min();
+  if (value >= 2147483648.0f) return std::numeric_limits<std::int32_t>::max();
+  auto truncated = static_cast<std::int32_t>(value);
+  if (static_cast<float>(truncated) > value) --truncated;
+  return truncated;
+}
+
+// Rounds half away from zero and clamps to a byte; v - trunc(v) is exact in floats, so this
+// matches std::round for every input.
+std::uint8_t to_byte(float value) {
+  if (!(value > 0.0f)) return 0;
+  if (value >= 255.0f) return 255;
+  auto whole = static_cast<std::int32_t>(value);
+  if (value - static_cast<float>(whole) >= 0.5f) ++whole;
+  return static_cast<std::uint8_t>(whole);
 }
 
 TexelColour read_texel(const GuiImage& face, std::uint32_t x, std::uint32_t y) {
@@ -45,11 +56,6 @@ FacePoint face_of(float x, float y, float z) {
   if (ax >= ay && ax >= az) return x > 0 ? FacePoint{1, -z / ax, -y / ax} : FacePoint{3, z / ax, -y / ax};
   if (ay >= az) return y > 0 ? FacePoint{4, x / ay, z / ay} : FacePoint{5, x / ay, -z / ay};
   return z > 0 ? FacePoint{0, x / az, -y / az} : FacePoint{2, -x / az, -y / az};
-}
-
-std::uint8_t to_byte(float value) {
-  const float rounded = std::round(value);
-  return static_cast<std::uint8_t>(std::clamp(rounded, 0.0f, 255.0f));
 }
 
 }  // namespace
@@ -108,7 +114,12 @@ TexelColour wrap_cube_texel(std::span<const GuiImage> faces, std::uint32_t face,
   return read_texel(target, static_cast<std::uint32_t>(column), static_cast<std::uint32_t>(row));
 }
 
-std::array<std::uint8_t, 4> sample_cube(std::span<const GuiImage> faces, std::uint32_t face, float u, float v) {
+namespace {
+
+// Bilinear sampling of the first `Channels` channels; the panorama rows need no alpha.
+template <std::size_t Channels>
+std::array<std::uint8_t, Channels> sample_channels(std::span<const GuiImage> faces, std::uint32_t face, float u,
+                                                   float v) {
   const GuiImage& image = faces[face];
   const auto d = static_cast<std::int32_t>(image.width);
   const float x = u * static_cast<float>(d) - 0.5f;
@@ -117,30 +128,36 @@ std::array<std::uint8_t, 4> sample_cube(std::span<const GuiImage> faces, std::ui
   const std::int32_t y0 = saturating_floor(y);
   const float fx = x - static_cast<float>(x0);
   const float fy = y - static_cast<float>(y0);
-  TexelColour t00;
-  TexelColour t10;
-  TexelColour t01;
-  TexelColour t11;
+  std::array<std::uint8_t, Channels> out{};
   if (x0 >= 0 && x0 <= d - 2 && y0 >= 0 && y0 <= d - 2) {
-    const auto ux = static_cast<std::uint32_t>(x0);
-    const auto uy = static_cast<std::uint32_t>(y0);
-    t00 = read_texel(image, ux, uy);
-    t10 = read_texel(image, ux + 1, uy);
-    t01 = read_texel(image, ux, uy + 1);
-    t11 = read_texel(image, ux + 1, uy + 1);
-  } else {
-    const auto x1 = static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t{x0} + 1, INT32_MAX));
-    const auto y1 = static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t{y0} + 1, INT32_MAX));
-    t00 = cube_texel(faces, face, x0, y0);
-    t10 = cube_texel(faces, face, x1, y0);
-    t01 = cube_texel(faces, face, x0, y1);
-    t11 = cube_texel(faces, face, x1, y1);
+    const std::size_t stride = std::size_t{image.width} * 4;
+    const std::uint8_t* p00 = &image.pixels[static_cast<std::size_t>(y0) * stride + static_cast<std::size_t>(x0) * 4];
+    const std::uint8_t* p01 = p00 + stride;
+    for (std::size_t i = 0; i < Channels; ++i) {
+      const float t00 = p00[i];
+      const float t10 = p00[i + 4];
+      const float t01 = p01[i];
+      const float t11 = p01[i + 4];
+      out[i] = to_byte((1.0f - fy) * ((1.0f - fx) * t00 + fx * t10) + fy * ((1.0f - fx) * t01 + fx * t11));
+    }
+    return out;
   }
-  std::array<std::uint8_t, 4> out{};
-  for (std::size_t i = 0; i < 4; ++i) {
+  const auto x1 = static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t{x0} + 1, INT32_MAX));
+  const auto y1 = static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t{y0} + 1, INT32_MAX));
+  const TexelColour t00 = cube_texel(faces, face, x0, y0);
+  const TexelColour t10 = cube_texel(faces, face, x1, y0);
+  const TexelColour t01 = cube_texel(faces, face, x0, y1);
+  const TexelColour t11 = cube_texel(faces, face, x1, y1);
+  for (std::size_t i = 0; i < Channels; ++i) {
     out[i] = to_byte((1.0f - fy) * ((1.0f - fx) * t00[i] + fx * t10[i]) + fy * ((1.0f - fx) * t01[i] + fx * t11[i]));
   }
   return out;
+}
+
+}  // namespace
+
+std::array<std::uint8_t, 4> sample_cube(std::span<const GuiImage> faces, std::uint32_t face, float u, float v) {
+  return sample_channels<4>(faces, face, u, v);
 }
 
 std::uint32_t band_thread_count() {
@@ -167,7 +184,7 @@ void draw_row(const PanoramaView& view, std::int32_t y, std::uint32_t* row) {
     const float dx = px * view.cos_yaw + zf * view.sin_yaw;
     const float dz = zf * view.cos_yaw - px * view.sin_yaw;
     const FacePoint point = face_of(dx, dy, dz);
-    const auto colour = sample_cube(view.faces, point.face, (point.u + 1.0f) * 0.5f, (point.v + 1.0f) * 0.5f);
+    const auto colour = sample_channels<3>(view.faces, point.face, (point.u + 1.0f) * 0.5f, (point.v + 1.0f) * 0.5f);
     row[x] = 0xFF000000u | std::uint32_t{colour[0]} << 16 | std::uint32_t{colour[1]} << 8 | std::uint32_t{colour[2]};
   }
 }

@@ -39,6 +39,35 @@ TEST(CanvasBlend, FollowsTheIntegerRule) {
   }
 }
 
+// Step by step as written: e, h, l, the strength share, the channels and the rounded alpha.
+std::pair<std::uint32_t, std::uint16_t> reference_blend(std::uint32_t d, std::uint32_t s, std::uint16_t strength) {
+  const std::uint32_t sa = s >> 24, da = d >> 24;
+  if (sa == 0) return {d, strength};
+  const std::uint32_t e = sa * 255, h = (255 - sa) * da, l = e + h;
+  const auto kept = static_cast<std::uint16_t>((strength * h + l / 2) / l);
+  if (sa == 255) return {s | 0xFF000000u, kept};
+  std::uint32_t out = ((l + 127) / 255) << 24;
+  for (int shift = 0; shift < 24; shift += 8) out |= (((s >> shift & 0xFF) * e + (d >> shift & 0xFF) * h) / l) << shift;
+  return {out, kept};
+}
+
+TEST(CanvasBlend, EveryAlphaPairMatchesTheRule) {
+  Canvas canvas(1, 1);
+  canvas.ensure_glint_mask();
+  for (std::uint32_t da : {0u, 1u, 77u, 128u, 254u, 255u}) {
+    for (std::uint32_t sa = 0; sa < 256; ++sa) {
+      const std::uint32_t destination = da << 24 | 0x00F01080u;
+      const std::uint32_t stored = sa << 24 | 0x0033CC07u;
+      canvas.pixels[0] = destination;
+      (*canvas.glint_mask)[3] = 201;
+      canvas.blend_stored(0, stored);
+      const auto [pixel, strength] = reference_blend(destination, stored, 201);
+      ASSERT_EQ(canvas.pixels[0], pixel) << "sa " << sa << " da " << da;
+      ASSERT_EQ(canvas.glint_strength(0, 0), strength) << "sa " << sa << " da " << da;
+    }
+  }
+}
+
 TEST(CanvasBlend, GlintStrengthKeepsTheOldPixelsShare) {
   Canvas canvas(3, 1);
   canvas.fill_rect({0, 0, 3, 1}, 0xFF000000);
