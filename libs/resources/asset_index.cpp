@@ -97,7 +97,8 @@ Result<Bytes> AssetIndex::read_object(const GameFolder& folder, std::string_view
   if (size == nullptr || !size->is_number_integer() || (!size->is_number_unsigned() && size->get<std::int64_t>() < 0)) {
     return fail("Asset has no size");
   }
-  const auto declared = size->is_number_unsigned() ? size->get<std::uint64_t>() : 0;
+  const auto declared =
+      size->is_number_unsigned() ? size->get<std::uint64_t>() : static_cast<std::uint64_t>(size->get<std::int64_t>());
   if (declared > kMaxResourceBytes) return fail("Voxelmoor asset is too large");
 
   const auto path = folder.path / "assets" / "objects" / hash_text.substr(0, 2) / hash_text;
