@@ -827,9 +827,20 @@ Result<bool> draw_panorama(Canvas& canvas, std::span<const GuiImage> faces, cons
   const std::int32_t h = canvas.height;
   if (w != 0 && h != 0) {
     std::atomic<bool> abort{false};
-    const panorama::PanoramaView view{
-        w,     h,       0,     static_cast<float>(w) / static_cast<float>(std::max(h, 1)), std::sin(yaw), std::cos(yaw),
-        faces, &cancel, &abort};
+    panorama::PanoramaView view;
+    view.width = w;
+    view.height = h;
+    view.aspect = static_cast<float>(w) / static_cast<float>(std::max(h, 1));
+    view.sin_yaw = std::sin(yaw);
+    view.cos_yaw = std::cos(yaw);
+    view.faces = faces;
+    view.cancel = &cancel;
+    view.abort = &abort;
+    std::vector<float> px_cos;
+    std::vector<float> px_sin;
+    panorama::column_terms(view, px_cos, px_sin);
+    view.px_cos = px_cos;
+    view.px_sin = px_sin;
     const auto row_pixels = static_cast<std::size_t>(w);
     const auto draw_here = [&](bool clear_glint) {
       for (std::int32_t y = 0; y < h; ++y) {
