@@ -799,6 +799,14 @@ constexpr std::uint64_t spread(std::uint32_t pixel) {
   return (pixel & 0xFFu) | std::uint64_t{pixel & 0xFF00u} << 8 | std::uint64_t{pixel & 0xFF0000u} << 16;
 }
 
+// The same exact division for 16-bit column sums: (sum * m) >> 17 with m = ceil(2^17 / n) fits a
+// 16-bit multiplier, which the column loops can run on 16-bit vector lanes.
+struct LaneDivider {
+  std::uint16_t multiplier;
+  explicit LaneDivider(std::uint32_t n) : multiplier(static_cast<std::uint16_t>(((1u << 17) + n - 1) / n)) {}
+  std::uint32_t operator()(std::uint16_t sum) const { return (std::uint32_t{sum} * multiplier) >> 17; }
+};
+
 std::uint32_t average_of(std::uint64_t sums, const WindowDivider& divide) {
   return divide(static_cast<std::uint32_t>(sums & 0xFFFF)) |
          divide(static_cast<std::uint32_t>(sums >> 16 & 0xFFFF)) << 8 |
@@ -819,9 +827,20 @@ Result<bool> draw_panorama(Canvas& canvas, std::span<const GuiImage> faces, cons
   const std::int32_t h = canvas.height;
   if (w != 0 && h != 0) {
     std::atomic<bool> abort{false};
-    const panorama::PanoramaView view{
-        w,     h,       0,     static_cast<float>(w) / static_cast<float>(std::max(h, 1)), std::sin(yaw), std::cos(yaw),
-        faces, &cancel, &abort};
+    panorama::PanoramaView view;
+    view.width = w;
+    view.height = h;
+    view.aspect = static_cast<float>(w) / static_cast<float>(std::max(h, 1));
+    view.sin_yaw = std::sin(yaw);
+    view.cos_yaw = std::cos(yaw);
+    view.faces = faces;
+    view.cancel = &cancel;
+    view.abort = &abort;
+    std::vector<float> px_cos;
+    std::vector<float> px_sin;
+    panorama::column_terms(view, px_cos, px_sin);
+    view.px_cos = px_cos;
+    view.px_sin = px_sin;
     const auto row_pixels = static_cast<std::size_t>(w);
     const auto draw_here = [&](bool clear_glint) {
       for (std::int32_t y = 0; y < h; ++y) {
@@ -860,10 +879,11 @@ bool blur_canvas(Canvas& canvas, std::uint8_t amount, const FrameCancelCheck& ca
   const WindowDivider divide(static_cast<std::uint32_t>(2 * r + 1));
   const auto width = static_cast<std::size_t>(w);
   std::vector<std::uint32_t> temporary(canvas.pixels.size());
+  const LaneDivider divide_lane(static_cast<std::uint32_t>(2 * r + 1));
   // Per column the blue, green and red sums, kept apart so that the row loops vectorise.
-  std::vector<std::uint32_t> blue(width);
-  std::vector<std::uint32_t> green(width);
-  std::vector<std::uint32_t> red(width);
+  std::vector<std::uint16_t> blue(width);
+  std::vector<std::uint16_t> green(width);
+  std::vector<std::uint16_t> red(width);
   std::uint32_t* const pixels = canvas.pixels.data();
   for (int iteration = 0; iteration < kBlurIterations; ++iteration) {
     for (std::int32_t y = 0; y < h; ++y) {
@@ -898,25 +918,25 @@ bool blur_canvas(Canvas& canvas, std::uint8_t amount, const FrameCancelCheck& ca
     for (std::int32_t i = -r; i <= r; ++i) {
       const std::uint32_t* row = temporary.data() + static_cast<std::size_t>(clamp_index(i, h)) * width;
       for (std::size_t x = 0; x < width; ++x) {
-        blue[x] += row[x] & 0xFFu;
-        green[x] += row[x] >> 8 & 0xFFu;
-        red[x] += row[x] >> 16 & 0xFFu;
+        blue[x] = static_cast<std::uint16_t>(blue[x] + (row[x] & 0xFFu));
+        green[x] = static_cast<std::uint16_t>(green[x] + (row[x] >> 8 & 0xFFu));
+        red[x] = static_cast<std::uint16_t>(red[x] + (row[x] >> 16 & 0xFFu));
       }
     }
     for (std::int32_t y = 0; y < h; ++y) {
       if (y % panorama::kCancelPollRows == 0 && cancel.is_cancelled()) return false;
       std::uint32_t* target = pixels + static_cast<std::size_t>(y) * width;
       for (std::size_t x = 0; x < width; ++x) {
-        target[x] = divide(blue[x]) | divide(green[x]) << 8 | divide(red[x]) << 16 | 0xFF000000u;
+        target[x] = divide_lane(blue[x]) | divide_lane(green[x]) << 8 | divide_lane(red[x]) << 16 | 0xFF000000u;
       }
       const std::uint32_t* entering =
           temporary.data() + static_cast<std::size_t>(clamp_index(std::int64_t{y} + r + 1, h)) * width;
       const std::uint32_t* leaving =
           temporary.data() + static_cast<std::size_t>(clamp_index(std::int64_t{y} - r, h)) * width;
       for (std::size_t x = 0; x < width; ++x) {
-        blue[x] += (entering[x] & 0xFFu) - (leaving[x] & 0xFFu);
-        green[x] += (entering[x] >> 8 & 0xFFu) - (leaving[x] >> 8 & 0xFFu);
-        red[x] += (entering[x] >> 16 & 0xFFu) - (leaving[x] >> 16 & 0xFFu);
+        blue[x] = static_cast<std::uint16_t>(blue[x] + (entering[x] & 0xFFu) - (leaving[x] & 0xFFu));
+        green[x] = static_cast<std::uint16_t>(green[x] + (entering[x] >> 8 & 0xFFu) - (leaving[x] >> 8 & 0xFFu));
+        red[x] = static_cast<std::uint16_t>(red[x] + (entering[x] >> 16 & 0xFFu) - (leaving[x] >> 16 & 0xFFu));
       }
     }
   }

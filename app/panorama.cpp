@@ -32,9 +32,9 @@ std::int32_t saturating_floor(float value) {
 std::uint8_t to_byte(float value) {
   if (!(value > 0.0f)) return 0;
   if (value >= 255.0f) return 255;
-  auto whole = static_cast<std::int32_t>(value);
-  if (value - static_cast<float>(whole) >= 0.5f) ++whole;
-  return static_cast<std::uint8_t>(whole);
+  const auto whole = static_cast<std::int32_t>(value);
+  // Without a branch: the fraction is as likely above a half as below it.
+  return static_cast<std::uint8_t>(whole + static_cast<std::int32_t>(value - static_cast<float>(whole) >= 0.5f));
 }
 
 TexelColour read_texel(const GuiImage& face, std::uint32_t x, std::uint32_t y) {
@@ -173,16 +173,26 @@ std::optional<std::int32_t> band_rows(std::int32_t width, std::int32_t height, s
   return static_cast<std::int32_t>((std::int64_t{height} + threads - 1) / threads);
 }
 
-void draw_row(const PanoramaView& view, std::int32_t y, std::uint32_t* row) {
+void column_terms(const PanoramaView& view, std::vector<float>& px_cos, std::vector<float>& px_sin) {
   const auto w = static_cast<float>(view.width);
+  px_cos.resize(static_cast<std::size_t>(view.width));
+  px_sin.resize(static_cast<std::size_t>(view.width));
+  for (std::int32_t x = 0; x < view.width; ++x) {
+    const float px = (2.0f * (static_cast<float>(x) + 0.5f) / w - 1.0f) * view.aspect * kFocal;
+    px_cos[static_cast<std::size_t>(x)] = px * view.cos_yaw;
+    px_sin[static_cast<std::size_t>(x)] = px * view.sin_yaw;
+  }
+}
+
+void draw_row(const PanoramaView& view, std::int32_t y, std::uint32_t* row) {
   const auto h = static_cast<float>(view.height);
   const float py = (1.0f - 2.0f * (static_cast<float>(y) + 0.5f) / h) * kFocal;
   const float dy = py * kCosPitch - kSinPitch;
   const float zf = py * kSinPitch + kCosPitch;
   for (std::int32_t x = 0; x < view.width; ++x) {
-    const float px = (2.0f * (static_cast<float>(x) + 0.5f) / w - 1.0f) * view.aspect * kFocal;
-    const float dx = px * view.cos_yaw + zf * view.sin_yaw;
-    const float dz = zf * view.cos_yaw - px * view.sin_yaw;
+    const auto column = static_cast<std::size_t>(x);
+    const float dx = view.px_cos[column] + zf * view.sin_yaw;
+    const float dz = zf * view.cos_yaw - view.px_sin[column];
     const FacePoint point = face_of(dx, dy, dz);
     const auto colour = sample_channels<3>(view.faces, point.face, (point.u + 1.0f) * 0.5f, (point.v + 1.0f) * 0.5f);
     row[x] = 0xFF000000u | std::uint32_t{colour[0]} << 16 | std::uint32_t{colour[1]} << 8 | std::uint32_t{colour[2]};

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "app/menu_assets.h"
 #include "app/menu_draw.h"
@@ -48,10 +49,16 @@ struct PanoramaView {
   float aspect = 1.0f;
   float sin_yaw = 0.0f;
   float cos_yaw = 1.0f;
+  // Per column, px * cos(yaw) and px * sin(yaw): the same in every row, so computed once.
+  std::span<const float> px_cos;
+  std::span<const float> px_sin;
   std::span<const GuiImage> faces;
   const FrameCancelCheck* cancel = nullptr;
   std::atomic<bool>* abort = nullptr;
 };
+
+// Fills `px_cos` and `px_sin` storage for a view's width, aspect and yaw.
+void column_terms(const PanoramaView& view, std::vector<float>& px_cos, std::vector<float>& px_sin);
 
 // Casts the rays of image row y into `row` (width stored pixels, alpha 0xFF).
 void draw_row(const PanoramaView& view, std::int32_t y, std::uint32_t* row);
