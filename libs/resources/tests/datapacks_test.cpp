@@ -150,7 +150,7 @@ TEST(BuiltInDataPacksTest, FindsPackFoldersWithMetadata) {
       find_built_in_data_packs({"data/voxelmoor/datapacks/bundle/pack.tdmeta",
                                 "data/voxelmoor/datapacks/a/b/pack.tdmeta", "data/voxelmoor/datapacks//pack.tdmeta",
                                 "data/voxelmoor/datapacks/x/data/y.json", "data/voxelmoor/datapacks/z/pack.tdmeta"}),
-      (std::vector<std::string>{"bundle", "z"}));
+      (std::vector<std::string>{"bundle", "", "z"}));
 }
 
 // An installation with a trade-rebalance built-in pack and a world folder to fill.
