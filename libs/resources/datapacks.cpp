@@ -98,7 +98,8 @@ Result<std::set<ResourceId>> DataPackLayers::list(const ClientArchive& archive, 
 std::vector<std::string> find_built_in_data_packs(const std::vector<std::string>& entry_names) {
   std::vector<std::string> names;
   for (std::string_view entry : entry_names) {
-    if (entry.size() <= kBuiltInPackFolder.size() + kPackMetadataSuffix.size() ||
+    // An empty name ("data/voxelmoor/datapacks//pack.tdmeta") is a pack name like any other.
+    if (entry.size() < kBuiltInPackFolder.size() + kPackMetadataSuffix.size() ||
         !entry.starts_with(kBuiltInPackFolder) || !entry.ends_with(kPackMetadataSuffix)) {
       continue;
     }

@@ -150,7 +150,7 @@ TEST(BuiltInDataPacksTest, FindsPackFoldersWithMetadata) {
       find_built_in_data_packs({"data/voxelmoor/datapacks/bundle/pack.tdmeta",
                                 "data/voxelmoor/datapacks/a/b/pack.tdmeta", "data/voxelmoor/datapacks//pack.tdmeta",
                                 "data/voxelmoor/datapacks/x/data/y.json", "data/voxelmoor/datapacks/z/pack.tdmeta"}),
-      (std::vector<std::string>{"bundle", "z"}));
+      (std::vector<std::string>{"bundle", "", "z"}));
 }
 
 // An installation with a trade-rebalance built-in pack and a world folder to fill.
@@ -226,6 +226,18 @@ TEST(WorldDataPacksTest, BuiltInPackBringsAnEnabledFeature) {
   EXPECT_EQ(names_of(*loaded), (std::vector<std::string>{"vanilla", "file/extra", "trade_rebalance"}));
   auto read = loaded->layers.read(w.archive, "data/voxelmoor/recipe/t.json");
   ASSERT_TRUE(read && *read);
+}
+
+// Unlisted world packs join in the game's UTF-16 order, where U+10000 (a surrogate pair) sorts before
+// U+FFFD although its UTF-8 bytes sort after.
+TEST(WorldDataPacksTest, UnlistedPacksJoinInUtf16Order) {
+  World w;
+  const std::string replacement = "\xEF\xBF\xBD", linear_b = "\xF0\x90\x80\x80";
+  PackBuilder().metadata(kMeta).write_folder(w.world / "datapacks" / replacement);
+  PackBuilder().metadata(kMeta).write_folder(w.world / "datapacks" / linear_b);
+  auto loaded = w.load({{"vanilla"}, {}, {"voxelmoor:vanilla"}});
+  ASSERT_TRUE(loaded) << loaded.error().to_string();
+  EXPECT_EQ(names_of(*loaded), (std::vector<std::string>{"vanilla", "file/" + linear_b, "file/" + replacement}));
 }
 
 TEST(WorldDataPacksTest, Errors) {
