@@ -1,0 +1,233 @@
+#include "app/panorama.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace loam::panorama {
+namespace {
+
+// tan(42.5 degrees): half of the 85-degree vertical field of view.
+constexpr float kFocal = 0.9163312f;
+constexpr float kCosPitch = 0.9848077f;
+constexpr float kSinPitch = 0.17364818f;
+
+// floor(value) as an integer, saturating, with not-a-number giving 0. Written out because the
+// baseline x86-64 target has no rounding instruction and a library call per texel is too slow.
+std::int32_t saturating_floor(float value) {
+  if (!(value == value)) return 0;
+  if (value <= -2147483648.0f) return std::numeric_limits<std::int32_t>::min();
+  if (value >= 2147483648.0f) return std::numeric_limits<std::int32_t>::max();
+  auto truncated = static_cast<std::int32_t>(value);
+  if (static_cast<float>(truncated) > value) --truncated;
+  return truncated;
+}
+
+// Rounds half away from zero and clamps to a byte; v - trunc(v) is exact in floats, so this
+// matches std::round for every input.
+std::uint8_t to_byte(float value) {
+  if (!(value > 0.0f)) return 0;
+  if (value >= 255.0f) return 255;
+  const auto whole = static_cast<std::int32_t>(value);
+  // Without a branch: the fraction is as likely above a half as below it.
+  return static_cast<std::uint8_t>(whole + static_cast<std::int32_t>(value - static_cast<float>(whole) >= 0.5f));
+}
+
+TexelColour read_texel(const GuiImage& face, std::uint32_t x, std::uint32_t y) {
+  const std::uint8_t* p = &face.pixels[(std::size_t{y} * face.width + x) * 4];
+  return {static_cast<float>(p[0]), static_cast<float>(p[1]), static_cast<float>(p[2]), static_cast<float>(p[3])};
+}
+
+struct FacePoint {
+  std::uint32_t face;
+  float u;
+  float v;
+};
+
+// The face a direction lands on and its coordinates in -1..1.
+FacePoint face_of(float x, float y, float z) {
+  const float ax = std::abs(x);
+  const float ay = std::abs(y);
+  const float az = std::abs(z);
+  if (ax >= ay && ax >= az) return x > 0 ? FacePoint{1, -z / ax, -y / ax} : FacePoint{3, z / ax, -y / ax};
+  if (ay >= az) return y > 0 ? FacePoint{4, x / ay, z / ay} : FacePoint{5, x / ay, -z / ay};
+  return z > 0 ? FacePoint{0, x / az, -y / az} : FacePoint{2, -x / az, -y / az};
+}
+
+}  // namespace
+
+Result<void> validate_faces(std::span<const GuiImage> faces) {
+  if (faces.size() != kPanoramaFaceCount) return fail("Voxelmoor panorama needs six faces");
+  const GuiImage& first = faces.front();
+  if (first.empty() || first.width != first.height) return fail("Voxelmoor panorama faces must be square");
+  for (const GuiImage& face : faces) {
+    if (face.width != first.width || face.height != first.height) {
+      return fail("Voxelmoor panorama faces must have the same size");
+    }
+  }
+  return {};
+}
+
+TexelColour cube_texel(std::span<const GuiImage> faces, std::uint32_t face, std::int32_t x, std::int32_t y) {
+  if (face >= kPanoramaFaceCount) fatal("panorama face index out of range");
+  const auto n = static_cast<std::int32_t>(faces[face].width);
+  const bool x_inside = x >= 0 && x < n;
+  const bool y_inside = y >= 0 && y < n;
+  if (x_inside && y_inside)
+    return read_texel(faces[face], static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y));
+  if (x_inside || y_inside) return wrap_cube_texel(faces, face, x, y);
+  const std::int32_t cx = std::clamp(x, 0, n - 1);
+  const std::int32_t cy = std::clamp(y, 0, n - 1);
+  const TexelColour corner = read_texel(faces[face], static_cast<std::uint32_t>(cx), static_cast<std::uint32_t>(cy));
+  const TexelColour across_x = wrap_cube_texel(faces, face, x, cy);
+  const TexelColour across_y = wrap_cube_texel(faces, face, cx, y);
+  TexelColour mean{};
+  for (std::size_t i = 0; i < 4; ++i) mean[i] = (corner[i] + across_x[i] + across_y[i]) / 3.0f;
+  return mean;
+}
+
+TexelColour wrap_cube_texel(std::span<const GuiImage> faces, std::uint32_t face, std::int32_t x, std::int32_t y) {
+  if (face >= kPanoramaFaceCount) fatal("panorama face index out of range");
+  const auto n = static_cast<float>(faces[face].width);
+  const float s = 2.0f * ((static_cast<float>(x) + 0.5f) / n) - 1.0f;
+  const float t = 2.0f * ((static_cast<float>(y) + 0.5f) / n) - 1.0f;
+  float dx = 0;
+  float dy = 0;
+  float dz = 0;
+  switch (face) {
+    case 0: dx = s, dy = -t, dz = 1; break;
+    case 1: dx = 1, dy = -t, dz = -s; break;
+    case 2: dx = -s, dy = -t, dz = -1; break;
+    case 3: dx = -1, dy = -t, dz = s; break;
+    case 4: dx = s, dy = 1, dz = t; break;
+    default: dx = s, dy = -1, dz = -t; break;
+  }
+  const FacePoint point = face_of(dx, dy, dz);
+  const GuiImage& target = faces[point.face];
+  const auto size = static_cast<std::int32_t>(target.width);
+  const std::int32_t column = std::clamp(saturating_floor((point.u + 1.0f) * 0.5f * n), 0, size - 1);
+  const std::int32_t row = std::clamp(saturating_floor((point.v + 1.0f) * 0.5f * n), 0, size - 1);
+  return read_texel(target, static_cast<std::uint32_t>(column), static_cast<std::uint32_t>(row));
+}
+
+namespace {
+
+// Bilinear sampling of the first `Channels` channels; the panorama rows need no alpha.
+template <std::size_t Channels>
+std::array<std::uint8_t, Channels> sample_channels(std::span<const GuiImage> faces, std::uint32_t face, float u,
+                                                   float v) {
+  const GuiImage& image = faces[face];
+  const auto d = static_cast<std::int32_t>(image.width);
+  const float x = u * static_cast<float>(d) - 0.5f;
+  const float y = v * static_cast<float>(d) - 0.5f;
+  const std::int32_t x0 = saturating_floor(x);
+  const std::int32_t y0 = saturating_floor(y);
+  const float fx = x - static_cast<float>(x0);
+  const float fy = y - static_cast<float>(y0);
+  std::array<std::uint8_t, Channels> out{};
+  if (x0 >= 0 && x0 <= d - 2 && y0 >= 0 && y0 <= d - 2) {
+    const std::size_t stride = std::size_t{image.width} * 4;
+    const std::uint8_t* p00 = &image.pixels[static_cast<std::size_t>(y0) * stride + static_cast<std::size_t>(x0) * 4];
+    const std::uint8_t* p01 = p00 + stride;
+    for (std::size_t i = 0; i < Channels; ++i) {
+      const float t00 = p00[i];
+      const float t10 = p00[i + 4];
+      const float t01 = p01[i];
+      const float t11 = p01[i + 4];
+      out[i] = to_byte((1.0f - fy) * ((1.0f - fx) * t00 + fx * t10) + fy * ((1.0f - fx) * t01 + fx * t11));
+    }
+    return out;
+  }
+  const auto x1 = static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t{x0} + 1, INT32_MAX));
+  const auto y1 = static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t{y0} + 1, INT32_MAX));
+  const TexelColour t00 = cube_texel(faces, face, x0, y0);
+  const TexelColour t10 = cube_texel(faces, face, x1, y0);
+  const TexelColour t01 = cube_texel(faces, face, x0, y1);
+  const TexelColour t11 = cube_texel(faces, face, x1, y1);
+  for (std::size_t i = 0; i < Channels; ++i) {
+    out[i] = to_byte((1.0f - fy) * ((1.0f - fx) * t00[i] + fx * t10[i]) + fy * ((1.0f - fx) * t01[i] + fx * t11[i]));
+  }
+  return out;
+}
+
+}  // namespace
+
+std::array<std::uint8_t, 4> sample_cube(std::span<const GuiImage> faces, std::uint32_t face, float u, float v) {
+  return sample_channels<4>(faces, face, u, v);
+}
+
+std::uint32_t band_thread_count() {
+  static const std::uint32_t count = [] {
+    const unsigned hardware = std::thread::hardware_concurrency();
+    return hardware == 0 ? 1u : std::min<std::uint32_t>(hardware, kMaxBandThreads);
+  }();
+  return count;
+}
+
+std::optional<std::int32_t> band_rows(std::int32_t width, std::int32_t height, std::uint32_t threads) {
+  if (std::int64_t{width} * height < kBandThreadMinPixels || threads <= 1) return std::nullopt;
+  return static_cast<std::int32_t>((std::int64_t{height} + threads - 1) / threads);
+}
+
+void column_terms(const PanoramaView& view, std::vector<float>& px_cos, std::vector<float>& px_sin) {
+  const auto w = static_cast<float>(view.width);
+  px_cos.resize(static_cast<std::size_t>(view.width));
+  px_sin.resize(static_cast<std::size_t>(view.width));
+  for (std::int32_t x = 0; x < view.width; ++x) {
+    const float px = (2.0f * (static_cast<float>(x) + 0.5f) / w - 1.0f) * view.aspect * kFocal;
+    px_cos[static_cast<std::size_t>(x)] = px * view.cos_yaw;
+    px_sin[static_cast<std::size_t>(x)] = px * view.sin_yaw;
+  }
+}
+
+void draw_row(const PanoramaView& view, std::int32_t y, std::uint32_t* row) {
+  const auto h = static_cast<float>(view.height);
+  const float py = (1.0f - 2.0f * (static_cast<float>(y) + 0.5f) / h) * kFocal;
+  const float dy = py * kCosPitch - kSinPitch;
+  const float zf = py * kSinPitch + kCosPitch;
+  for (std::int32_t x = 0; x < view.width; ++x) {
+    const auto column = static_cast<std::size_t>(x);
+    const float dx = view.px_cos[column] + zf * view.sin_yaw;
+    const float dz = zf * view.cos_yaw - view.px_sin[column];
+    const FacePoint point = face_of(dx, dy, dz);
+    const auto colour = sample_channels<3>(view.faces, point.face, (point.u + 1.0f) * 0.5f, (point.v + 1.0f) * 0.5f);
+    row[x] = 0xFF000000u | std::uint32_t{colour[0]} << 16 | std::uint32_t{colour[1]} << 8 | std::uint32_t{colour[2]};
+  }
+}
+
+void band_worker(std::span<std::uint32_t> band, std::size_t band_index, const PanoramaView& view) {
+  const auto width = static_cast<std::size_t>(view.width);
+  const std::size_t rows = band.size() / width;
+  const std::size_t first_row = band_index * static_cast<std::size_t>(view.rows_per_band);
+  for (std::size_t r = 0; r < rows; ++r) {
+    if (r % kCancelPollRows == 0 && view.cancel->is_cancelled()) {
+      view.abort->store(true, std::memory_order_release);
+      return;
+    }
+    draw_row(view, static_cast<std::int32_t>(first_row + r), band.data() + r * width);
+  }
+}
+
+Result<void> draw_bands(std::span<std::uint32_t> pixels, const PanoramaView& view) {
+  const std::size_t chunk = static_cast<std::size_t>(view.width) * static_cast<std::size_t>(view.rows_per_band);
+  if (chunk == 0) fatal("panorama band of zero pixels");
+  std::vector<std::jthread> bands;
+  bands.reserve((pixels.size() + chunk - 1) / chunk);
+  try {
+    for (std::size_t start = 0, index = 0; start < pixels.size(); start += chunk, ++index) {
+      const std::span<std::uint32_t> band = pixels.subspan(start, std::min(chunk, pixels.size() - start));
+      bands.emplace_back([band, index, &view] { band_worker(band, index, view); });
+    }
+  } catch (const std::system_error& error) {
+    // The bands already running are joined on return; the frame is given up with the error.
+    view.abort->store(true, std::memory_order_release);
+    return fail(std::string("cannot start panorama band thread: ") + error.what());
+  }
+  return {};
+}
+
+}  // namespace loam::panorama

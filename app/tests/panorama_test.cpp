@@ -1,0 +1,197 @@
+#include "app/panorama.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "app/menu_draw.h"
+
+namespace loam {
+namespace {
+
+// Face f, texel (x, y) holds (f * 40 + x, y * 10 + x, 200 - f, 255), so every texel is distinct.
+std::vector<GuiImage> numbered_faces(std::uint32_t n) {
+  std::vector<GuiImage> faces;
+  for (std::uint32_t f = 0; f < 6; ++f) {
+    GuiImage face = GuiImage::blank(n, n);
+    for (std::uint32_t y = 0; y < n; ++y) {
+      for (std::uint32_t x = 0; x < n; ++x) {
+        face.set_rgba(x, y, 0xFF000000u | (200 - f) << 16 | (y * 10 + x) << 8 | (f * 40 + x));
+      }
+    }
+    faces.push_back(std::move(face));
+  }
+  return faces;
+}
+
+panorama::TexelColour texel(const std::vector<GuiImage>& faces, std::uint32_t f, std::uint32_t x, std::uint32_t y) {
+  const std::uint32_t c = faces[f].rgba_at(x, y);
+  return {static_cast<float>(c & 0xFF), static_cast<float>(c >> 8 & 0xFF), static_cast<float>(c >> 16 & 0xFF),
+          static_cast<float>(c >> 24)};
+}
+
+TEST(CubeTexel, InsideReadsTheFaceAndEdgesReadTheNeighbour) {
+  const auto faces = numbered_faces(4);
+  EXPECT_EQ(panorama::cube_texel(faces, 2, 1, 3), texel(faces, 2, 1, 3));
+  EXPECT_EQ(panorama::cube_texel(faces, 0, -1, 1), texel(faces, 3, 3, 1));  // left of +z: -x, right column
+  EXPECT_EQ(panorama::cube_texel(faces, 0, 1, -1), texel(faces, 4, 1, 3));  // above +z: up, bottom row
+  EXPECT_EQ(panorama::cube_texel(faces, 0, 4, 2), texel(faces, 1, 0, 2));   // right of +z: +x, left column
+
+  const auto corner = panorama::cube_texel(faces, 0, -1, -1);
+  const auto a = texel(faces, 0, 0, 0);
+  const auto b = panorama::wrap_cube_texel(faces, 0, -1, 0);
+  const auto c = panorama::wrap_cube_texel(faces, 0, 0, -1);
+  for (std::size_t i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(corner[i], (a[i] + b[i] + c[i]) / 3.0f);
+}
+
+TEST(PanoramaFaces, CheckNamesWhatIsWrong) {
+  auto faces = numbered_faces(4);
+  EXPECT_TRUE(panorama::validate_faces(faces).has_value());
+  EXPECT_EQ(panorama::validate_faces(std::span(faces).first(5)).error().message(),
+            "Voxelmoor panorama needs six faces");
+  auto mixed = faces;
+  mixed[3] = GuiImage::blank(2, 2);
+  EXPECT_EQ(panorama::validate_faces(mixed).error().message(), "Voxelmoor panorama faces must have the same size");
+  auto oblong = faces;
+  oblong[0] = GuiImage::blank(4, 2);
+  EXPECT_EQ(panorama::validate_faces(oblong).error().message(), "Voxelmoor panorama faces must be square");
+  auto empty = faces;
+  empty[0] = GuiImage{};
+  EXPECT_EQ(panorama::validate_faces(empty).error().message(), "Voxelmoor panorama faces must be square");
+}
+
+std::array<int, 4> as_ints(std::uint32_t stored) {
+  return {static_cast<int>(stored >> 16 & 0xFF), static_cast<int>(stored >> 8 & 0xFF), static_cast<int>(stored & 0xFF),
+          static_cast<int>(stored >> 24)};
+}
+
+void expect_near(std::uint32_t stored, std::array<std::uint8_t, 4> rgba, int tolerance) {
+  const auto got = as_ints(stored);
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_NEAR(got[i], rgba[i], tolerance) << "channel " << i;
+  EXPECT_EQ(got[3], 255);
+}
+
+TEST(Panorama, CentrePixelLooksAheadPitchedDown) {
+  const auto faces = numbered_faces(16);
+  Canvas canvas(1, 1);
+  ASSERT_TRUE(*menu_draw::draw_panorama(canvas, faces, GuiImage{}, 0.0f, FrameCancelCheck::never()));
+  expect_near(canvas.pixels[0], panorama::sample_cube(faces, 0, 0.5f, 0.5f + 0.5f * 0.17632698f), 1);
+
+  Canvas turned(1, 1);
+  ASSERT_TRUE(*menu_draw::draw_panorama(turned, faces, GuiImage{}, 45.0f, FrameCancelCheck::never()));
+  const auto colour = as_ints(turned.pixels[0]);
+  EXPECT_EQ(colour[2], 199);            // face 1
+  EXPECT_NEAR(colour[0], 40 + 7.5, 1);  // centre column of 16
+}
+
+TEST(Panorama, OverlayIsLaidOverTheWholeCanvas) {
+  const auto faces = numbered_faces(8);
+  Canvas canvas(4, 4);
+  ASSERT_TRUE(
+      *menu_draw::draw_panorama(canvas, faces, GuiImage::filled(1, 1, 0xFF0000FF), 0.0f, FrameCancelCheck::never()));
+  for (std::uint32_t p : canvas.pixels) EXPECT_EQ(p, 0xFFFF0000u);
+}
+
+TEST(Panorama, BrokenFacesDrawNothing) {
+  auto faces = numbered_faces(8);
+  faces.pop_back();
+  Canvas canvas(4, 4);
+  canvas.fill_rect({0, 0, 4, 4}, 0xFF123456);
+  const auto before = canvas.pixels;
+  EXPECT_TRUE(
+      *menu_draw::draw_panorama(canvas, faces, GuiImage::filled(1, 1, 0xFF0000FF), 0.0f, FrameCancelCheck::never()));
+  EXPECT_EQ(canvas.pixels, before);
+}
+
+TEST(Panorama, BandSplit) {
+  EXPECT_EQ(panorama::band_rows(512, 512, 4), 128);
+  EXPECT_EQ(panorama::band_rows(262'143, 1, 4), std::nullopt);
+  EXPECT_EQ(panorama::band_rows(262'144, 1, 2), 1);
+  EXPECT_EQ(panorama::band_rows(1000, 1001, 4), 251);
+  EXPECT_EQ(panorama::band_rows(1000, 1001, 1), std::nullopt);
+  EXPECT_GE(panorama::band_thread_count(), 1u);
+  EXPECT_LE(panorama::band_thread_count(), 4u);
+}
+
+TEST(Panorama, BandThreadsDrawTheSamePixelsAsOneThread) {
+  const auto faces = numbered_faces(16);
+  Canvas banded(640, 480);
+  ASSERT_TRUE(*menu_draw::draw_panorama(banded, faces, GuiImage{}, 17.25f, FrameCancelCheck::never()));
+  Canvas single(640, 480);
+  single.ensure_glint_mask();  // a canvas with a mask is drawn on the calling thread
+  (*single.glint_mask)[3] = 9;
+  ASSERT_TRUE(*menu_draw::draw_panorama(single, faces, GuiImage{}, 17.25f, FrameCancelCheck::never()));
+  EXPECT_EQ(banded.pixels, single.pixels);
+  EXPECT_EQ(single.glint_strength(0, 0), 0);
+}
+
+TEST(Panorama, CancelledFramesStopEarly) {
+  const auto faces = numbered_faces(8);
+  std::atomic<bool> cancelled{false};
+  std::atomic<std::uint64_t> latest{2};
+  const FrameCancelCheck stale{&cancelled, &latest, 1};
+  for (auto [w, h] : {std::pair{16u, 16u}, std::pair{640u, 480u}}) {
+    Canvas canvas(w, h);
+    EXPECT_FALSE(*menu_draw::draw_panorama(canvas, faces, GuiImage{}, 0.0f, stale));
+    EXPECT_EQ(canvas.pixels[0], 0u);
+  }
+  Canvas canvas(16, 16);
+  EXPECT_FALSE(menu_draw::blur_canvas(canvas, 3, stale));
+}
+
+// The blur as written: three rounds of a clamped box filter along rows, then along columns.
+std::vector<std::uint32_t> reference_blur(std::vector<std::uint32_t> pixels, int w, int h, int r) {
+  const int n = 2 * r + 1;
+  auto channel = [](std::uint32_t p, int shift) { return static_cast<int>(p >> shift & 0xFF); };
+  std::vector<std::uint32_t> temp(pixels.size());
+  for (int round = 0; round < 3; ++round) {
+    for (int pass = 0; pass < 2; ++pass) {
+      const std::vector<std::uint32_t>& from = pass == 0 ? pixels : temp;
+      std::vector<std::uint32_t>& to = pass == 0 ? temp : pixels;
+      std::vector<std::uint32_t> out(from.size());
+      for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+          int sums[3] = {0, 0, 0};
+          for (int k = -r; k <= r; ++k) {
+            const int sx = pass == 0 ? std::clamp(x + k, 0, w - 1) : x;
+            const int sy = pass == 1 ? std::clamp(y + k, 0, h - 1) : y;
+            for (int c = 0; c < 3; ++c) sums[c] += channel(from[static_cast<std::size_t>(sy * w + sx)], c * 8);
+          }
+          out[static_cast<std::size_t>(y * w + x)] = 0xFF000000u | static_cast<std::uint32_t>(sums[2] / n) << 16 |
+                                                     static_cast<std::uint32_t>(sums[1] / n) << 8 |
+                                                     static_cast<std::uint32_t>(sums[0] / n);
+        }
+      }
+      to = std::move(out);
+    }
+  }
+  return pixels;
+}
+
+TEST(Blur, MatchesTheBoxFilterExactly) {
+  std::mt19937 random(7);
+  for (auto [w, h, amount] : {std::tuple{30, 20, 2}, std::tuple{25, 9, 25}, std::tuple{3, 40, 1}}) {
+    Canvas canvas(static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h));
+    for (std::uint32_t& p : canvas.pixels) p = static_cast<std::uint32_t>(random());
+    const auto expected = reference_blur(canvas.pixels, w, h, std::min(amount, 10));
+    ASSERT_TRUE(menu_draw::blur_canvas(canvas, static_cast<std::uint8_t>(amount), FrameCancelCheck::never()));
+    EXPECT_EQ(canvas.pixels, expected) << w << "x" << h << " amount " << amount;
+  }
+}
+
+TEST(Blur, EdgeCases) {
+  Canvas one(1, 1);
+  one.pixels[0] = 0x12345678;
+  ASSERT_TRUE(menu_draw::blur_canvas(one, 10, FrameCancelCheck::never()));
+  EXPECT_EQ(one.pixels[0], 0xFF345678u);
+
+  Canvas untouched(4, 4);
+  untouched.pixels[5] = 0x00ABCDEF;
+  ASSERT_TRUE(menu_draw::blur_canvas(untouched, 0, FrameCancelCheck::never()));
+  EXPECT_EQ(untouched.pixels[5], 0x00ABCDEFu);
+}
+
+}  // namespace
+}  // namespace loam
