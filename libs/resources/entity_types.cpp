@@ -12,6 +12,7 @@ namespace {
 
 constexpr std::string_view kDeclarationsClass = "net/voxelmoor/world/entity/EntityTypes";
 constexpr std::string_view kEntityPackage = "net/voxelmoor/world/entity/";
+constexpr std::size_t kMinEntityClassName = 26;  // a name must be longer
 constexpr std::string_view kBaseEntityClass = "net/voxelmoor/world/entity/Entity";
 constexpr std::string_view kSignaturePrefix = "Lnet/voxelmoor/world/entity/EntityType<L";
 constexpr std::string_view kSignatureSuffix = ";>;";
@@ -70,7 +71,7 @@ Result<EntityTypes> EntityTypes::from_archive(const ClientArchive& archive) {
 Result<bool> EntityTypes::resolve_class(std::string_view class_name, const ClientArchive& archive, ClassCache& cache,
                                         VisitingSet& visiting) {
   if (const auto cached = cache.find(class_name); cached != cache.end()) return cached->second;
-  if (class_name.size() <= kEntityPackage.size() || !class_name.starts_with(kEntityPackage) ||
+  if (class_name.size() <= kMinEntityClassName || !class_name.starts_with(kEntityPackage) ||
       !std::ranges::all_of(class_name, is_class_name_char)) {
     return fail("invalid entity class name");
   }
