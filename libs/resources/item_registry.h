@@ -17,6 +17,8 @@
 
 namespace loam {
 
+namespace item_registry {
+
 // Hash of owned strings that also finds by borrowed text.
 struct TextHash {
   using is_transparent = void;
@@ -27,8 +29,10 @@ template <typename V>
 using TextMap = std::unordered_map<std::string, V, TextHash, std::equal_to<>>;
 using TextSet = std::unordered_set<std::string, TextHash, std::equal_to<>>;
 
+}  // namespace item_registry
+
 // Static field name of a reference class to the (namespace-less, unchecked) name it stands for.
-using ReferenceMap = TextMap<std::string>;
+using ReferenceMap = item_registry::TextMap<std::string>;
 
 namespace item_registry {
 
@@ -68,7 +72,7 @@ class ItemRegistry {
   std::optional<std::string> description_id(std::string_view name) const;
 
   // All (full name, id) pairs, in no defined order.
-  const TextMap<std::int32_t>& iter() const { return ids_; }
+  const item_registry::TextMap<std::int32_t>& iter() const { return ids_; }
   std::size_t size() const { return ids_.size(); }
 
   // Adds `name` (no namespace) with the next id from `next_id`.
@@ -78,11 +82,11 @@ class ItemRegistry {
  private:
   friend class ItemRegistration;
 
-  TextMap<std::int32_t> ids_;
-  TextSet block_description_names_;
-  TextMap<std::uint8_t> rarities_;
-  TextSet fire_resistant_names_;
-  TextSet damage_resistant_names_;
+  item_registry::TextMap<std::int32_t> ids_;
+  item_registry::TextSet block_description_names_;
+  item_registry::TextMap<std::uint8_t> rarities_;
+  item_registry::TextSet fire_resistant_names_;
+  item_registry::TextSet damage_resistant_names_;
 };
 
 }  // namespace loam

@@ -1,6 +1,6 @@
 #include "testing/class_file_builder.h"
 
-#include <stdexcept>
+#include "core/error.h"
 
 namespace loam::testing {
 
@@ -51,7 +51,7 @@ std::uint16_t ClassFileBuilder::add(std::vector<std::uint8_t> bytes, std::uint16
 }
 
 std::uint16_t ClassFileBuilder::raw_constant(std::vector<std::uint8_t> tag_and_bytes, std::uint16_t slots) {
-  if (std::uint32_t{next_slot_} + slots > 0xFFFF) throw std::length_error("constant pool full");
+  if (std::uint32_t{next_slot_} + slots > 0xFFFF) fatal("class file builder: constant pool full");
   const std::uint16_t index = next_slot_;
   constants_.push_back(std::move(tag_and_bytes));
   next_slot_ = static_cast<std::uint16_t>(next_slot_ + slots);
@@ -173,12 +173,11 @@ ClassFileBuilder& ClassFileBuilder::class_attribute(ClassAttribute attribute) {
   return *this;
 }
 
-std::vector<std::uint8_t> ClassFileBuilder::build() const {
+std::vector<std::uint8_t> ClassFileBuilder::build() {
   // The bootstrap attribute's name must be in the pool before the pool is written.
-  auto& self = const_cast<ClassFileBuilder&>(*this);
   std::vector<ClassAttribute> attributes = attributes_;
   if (!bootstraps_.empty()) {
-    ClassAttribute attribute{self.utf8("BootstrapMethods"), {}};
+    ClassAttribute attribute{utf8("BootstrapMethods"), {}};
     put_u16(attribute.body, static_cast<std::uint32_t>(bootstraps_.size()));
     for (const auto& entry : bootstraps_) {
       put_u16(attribute.body, entry[0]);

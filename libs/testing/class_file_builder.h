@@ -60,7 +60,8 @@ class ClassFileBuilder {
   void set_this_index(std::uint16_t index) { this_index_ = index; }
   void set_super_index(std::uint16_t index) { super_index_ = index; }
 
-  std::vector<std::uint8_t> build() const;
+  // Adds the bootstrap methods attribute (and its name constant) when there are any.
+  std::vector<std::uint8_t> build();
 
  private:
   std::uint16_t add(std::vector<std::uint8_t> bytes, std::uint16_t slots = 1);
