@@ -174,6 +174,32 @@ TEST(BlockRegistry, StatementsThatRegisterNothingOrFail) {
   EXPECT_FALSE(wool->templates.contains("voxelmoor:white_wool"));
 }
 
+TEST(BlockRegistry, ShapeRegistrationsNameTheirClass) {
+  constexpr std::string_view kD5 =
+      "(Lnet/voxelmoor/references/BlockItemId;Lnet/voxelmoor/world/level/block/Block;F)"
+      "Lnet/voxelmoor/world/level/block/Block;";
+  constexpr std::string_view kD6 =
+      "(Lnet/voxelmoor/references/BlockItemId;Lnet/voxelmoor/world/level/block/Block;FF)"
+      "Lnet/voxelmoor/world/level/block/Block;";
+  auto registry = with_blocks([&](ClassFileBuilder&, Bytecode& c) {
+    const auto shape = [&](std::string_view field, std::string_view method, std::string_view descriptor) {
+      c.getstatic(kBlockItemIds, field, kBlockItemIdType).getstatic(kBlocks, "STONE", kBlockType);
+      c.invokestatic(kBlocks, method, descriptor).putstatic(kBlocks, field, kBlockType);
+    };
+    shape("CHEST", "registerSlab", kD5);
+    shape("FURNACE", "registerSlab", kD6);
+    shape("OAK_LOG", "registerLegacyStair", kD4);
+    shape("AIR", "registerWall", kD4);
+    shape("GRASS_BLOCK", "registerWall", kD5);  // not a wall descriptor: skipped
+  });
+  ASSERT_TRUE(registry) << registry.error().to_string();
+  EXPECT_EQ(registry->templates.at("voxelmoor:chest"), StateTemplate{44});
+  EXPECT_EQ(registry->templates.at("voxelmoor:furnace"), StateTemplate{44});
+  EXPECT_EQ(registry->templates.at("voxelmoor:oak_log"), StateTemplate{45});
+  EXPECT_EQ(registry->templates.at("voxelmoor:air"), StateTemplate{40});
+  EXPECT_FALSE(registry->entity_blocks.contains("voxelmoor:grass_block"));
+}
+
 TEST(BlockRegistry, KeyTextsMatchTheFieldInSmallLettersAndCarryTheirNamespace) {
   const auto key_archive = [](std::string_view literal, std::string_view key_field) {
     RegistryTables tables = RegistryTables::small();
@@ -411,7 +437,9 @@ class HierarchyTest : public ::testing::Test {
     RegistryArchive classes(tables);
     for (const auto& [name, bytes] : extra) classes.classes[name] = bytes;
     fixture_ = std::make_unique<testing::RegistryFixture>(classes);
-    archive_ = std::make_unique<ClientArchive>(*fixture_->open());
+    auto opened = fixture_->open();
+    ASSERT_TRUE(opened) << opened.error().to_string();
+    archive_ = std::make_unique<ClientArchive>(std::move(*opened));
   }
   std::string state(std::string_view name) {
     BlockRegistry::InProgress in_progress;
