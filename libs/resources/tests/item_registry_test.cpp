@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "registry_fixture.h"
 
 namespace loam {
@@ -68,6 +70,20 @@ TEST(ItemRegistry, LookupsOfUnknownNamesAndFixedExceptions) {
   EXPECT_EQ(registry->damage_resistance_of("voxelmoor:nothing"), 3);
   EXPECT_EQ(registry->description_id("voxelmoor:nothing"), std::nullopt);
   EXPECT_EQ(registry->id_of("stick"), std::nullopt);
+}
+
+TEST(ItemRegistry, InsertIdChecksNamesDuplicatesAndTheCounter) {
+  ItemRegistry registry;
+  std::int32_t next = 0;
+  EXPECT_TRUE(ItemRegistry::insert_id(registry, next, "air", false, kRarityCommon));
+  EXPECT_EQ(ItemRegistry::insert_id(registry, next, "air", false, kRarityCommon).error().message(),
+            "duplicate item registry ID");
+  EXPECT_EQ(ItemRegistry::insert_id(registry, next, "voxelmoor:air", false, kRarityCommon).error().message(),
+            "invalid item registry ID");
+  next = std::numeric_limits<std::int32_t>::max();
+  EXPECT_EQ(ItemRegistry::insert_id(registry, next, "last", true, kRarityEpic).error().message(),
+            "item registry overflow");
+  EXPECT_EQ(registry.id_of("voxelmoor:air"), 0);
 }
 
 // The small tables' reference classes with an Items initialiser written by the test.
