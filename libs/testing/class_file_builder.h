@@ -1,7 +1,7 @@
 #pragma once
 
 // Assembles JVM class files for tests: a deduplicating constant pool, fields, methods with code,
-// bootstrap methods and raw pieces for malformed inputs.
+// bootstrap methods and raw entries for malformed inputs.
 
 #include <cstdint>
 #include <map>

@@ -7,7 +7,7 @@
 //   RegistryTables tables = RegistryTables::small();
 //   tables.items.push_back({.field = "STICK", .name = "stick"});
 //   RegistryArchive archive(tables);
-//   archive.classes["net/voxelmoor/world/item/Items.class"] = my_broken_class;  // one piece replaced
+//   archive.classes["net/voxelmoor/world/item/Items.class"] = my_broken_class;  // one class replaced
 //   archive.add_to(game);  // a GameFolderBuilder
 
 #include <cstdint>

@@ -15,7 +15,7 @@ using ::testing::HasSubstr;
 
 constexpr std::string_view kStone = R"({"stone":{"states":[{"default":true}]}})";
 
-// A consistent installation and a report folder; each test breaks one piece.
+// A consistent installation and a report folder; each test breaks one thing.
 class BlockReportTest : public ::testing::Test {
  protected:
   BlockReportTest() {
