@@ -6,6 +6,7 @@
 #include <array>
 #include <optional>
 
+#include "core/ascii.h"
 #include "resources/item_registry.h"
 #include "resources/resource_id.h"
 
@@ -246,14 +247,6 @@ const std::array<PropertyList, kStateTemplateCount> kTemplateDefaults = {{
 
 bool is_class_name_char(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '$' || c == '/' || c == '_';
-}
-
-std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
 }
 
 std::string in_block_package(std::string_view name) { return fmt::format("{}{}", kBlockPackage, name); }

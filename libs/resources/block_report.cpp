@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "core/ascii.h"
 #include "core/digest.h"
 #include "resources/bounded_file.h"
 #include "resources/client_archive.h"
@@ -34,15 +35,6 @@ struct ReportBlock {
   std::map<std::string, std::vector<std::string>> properties;
   std::vector<ReportState> states;
 };
-
-bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
 
 Error type_error(const json& value, std::string_view expected) {
   return Error::msg(fmt::format("invalid type: {}, expected {}", json_record::type_name(value), expected));

@@ -5,6 +5,8 @@
 #include <array>
 #include <limits>
 
+#include "core/ascii.h"
+
 namespace loam {
 
 using class_file::ClassFile;
@@ -39,14 +41,6 @@ std::uint16_t operand_of(const Instruction& instruction) { return instruction.op
 
 bool is_ldc(const Instruction& instruction) {
   return instruction.opcode == op::kLdc || instruction.opcode == op::kLdcW;
-}
-
-std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
 }
 
 bool is_constant_name(std::string_view text) {
