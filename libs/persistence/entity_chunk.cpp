@@ -2,11 +2,11 @@
 
 #include <fmt/format.h>
 
-#include <charconv>
 #include <set>
 #include <tuple>
 
 #include "persistence/chunk_nbt.h"
+#include "persistence/number_text.h"
 
 namespace loam {
 namespace {
@@ -47,18 +47,10 @@ Result<const NbtTag*> unique_poi_field(const NbtCompound& compound, std::string_
 Result<std::int32_t> section_coordinate(const TarnString& key) {
   const auto text = tarn::to_utf8(key);
   if (!text) return fail("invalid POI section name");
-  std::int32_t y = 0;
-  const auto [end, ec] = std::from_chars(text->data(), text->data() + text->size(), y);
-  if (ec != std::errc() || end != text->data() + text->size() || text->empty()) {
-    const char* cause = ec == std::errc::result_out_of_range
-                            ? (!text->empty() && (*text)[0] == '-' ? "number too small to fit in target type"
-                                                                   : "number too large to fit in target type")
-                        : text->empty() ? "cannot parse integer from empty string"
-                                        : "invalid digit found in string";
-    return std::unexpected(Error::msg(cause).context("invalid POI section coordinate"));
-  }
-  if (std::to_string(y) != *text) return fail("noncanonical POI section coordinate");
-  return y;
+  auto y = number_text::parse_int<std::int32_t>(*text);
+  if (!y) return std::unexpected(std::move(y).error().context("invalid POI section coordinate"));
+  if (std::to_string(*y) != *text) return fail("noncanonical POI section coordinate");
+  return *y;
 }
 
 }  // namespace

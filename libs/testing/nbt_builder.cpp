@@ -242,7 +242,8 @@ Compound chunk_document(std::int32_t x, std::int32_t z, std::vector<NbtTag> sect
   Compound c;
   c.put("xPos", NbtTag(x)).put("zPos", NbtTag(z)).put("DataVersion", NbtTag(kDataVersion));
   if (status) c.put("Status", str(*status));
-  c.put("sections", list(sections.empty() ? TagId::End : TagId::Compound, std::move(sections)));
+  const TagId type = sections.empty() ? TagId::End : TagId::Compound;
+  c.put("sections", list(type, std::move(sections)));
   return c;
 }
 
