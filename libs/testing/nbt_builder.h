@@ -99,6 +99,12 @@ NbtTag section(const SectionSpec& spec);
 Compound chunk_document(std::int32_t x, std::int32_t z, std::vector<NbtTag> sections = {},
                         std::optional<std::string> status = "voxelmoor:full");
 
+// A full chunk shaped like a saved overworld chunk, for benchmarks: 24 sections (y -4 to 19) whose
+// palettes shrink with height (stone, ores, dirt, grass and stairs with properties low down, air
+// only at the top), coherent runs of indices, biomes, both light arrays, heightmaps, ticks and
+// block entities. The same seed gives the same document.
+NbtTag realistic_chunk(std::int32_t x, std::int32_t z, std::uint64_t seed);
+
 inline constexpr std::int32_t kDataVersion = 5023;
 
 }  // namespace loam::testing
