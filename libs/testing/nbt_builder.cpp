@@ -78,6 +78,14 @@ constexpr std::size_t kSector = 4096;
 
 }  // namespace
 
+std::filesystem::path write_nbt_file(const std::filesystem::path& path, const NbtTag& root, bool gzipped,
+                                     std::string_view name) {
+  std::filesystem::create_directories(path.parent_path());
+  const Bytes bytes = nbt_bytes(root, name);
+  write_file(path, gzipped ? gzip(bytes) : bytes);
+  return path;
+}
+
 Bytes gzip(std::span<const std::uint8_t> data) { return deflate_with(data, 16 + MAX_WBITS); }
 Bytes zlib(std::span<const std::uint8_t> data) { return deflate_with(data, MAX_WBITS); }
 

@@ -39,6 +39,11 @@ class Compound {
 // Binary NBT of a root; fails the test on a writer error.
 Bytes nbt_bytes(const NbtTag& root, std::string_view name = "");
 
+// Writes a document as a file (level.dat, player data, data documents), gzip-compressed unless told
+// otherwise; creates the parent folders and returns the path.
+std::filesystem::path write_nbt_file(const std::filesystem::path& path, const NbtTag& root, bool gzipped = true,
+                                     std::string_view name = "");
+
 Bytes gzip(std::span<const std::uint8_t> data);
 Bytes zlib(std::span<const std::uint8_t> data);
 // The LZ4Block container: data cut into blocks of at most 2^(level + 10) bytes, each stored (method 1)
