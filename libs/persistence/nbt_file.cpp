@@ -82,8 +82,10 @@ Result<std::vector<std::uint8_t>> inflate_span_streaming(std::span<const std::ui
 // zlib's: a success, or a stream that decodes past the read limit. Anything else is decided by zlib.
 std::optional<Result<std::vector<std::uint8_t>>> inflate_fast(std::span<const std::uint8_t> bytes, Wrapper wrapper) {
   constexpr std::uint8_t kGzipHeaderCrcFlag = 0x02;
+  // Saved chunks compress about ten to one; a guess too small costs a second decode.
+  constexpr std::size_t kZlibSizeGuessRatio = 16;
   constexpr std::size_t kDeflateMaxRatio = 1032;  // DEFLATE cannot expand further, so a forged size is ignored
-  std::size_t guess = bytes.size() * 8;
+  std::size_t guess = bytes.size() * kZlibSizeGuessRatio;
   if (wrapper == Wrapper::Gzip) {
     if (bytes.size() < 18 || (bytes[3] & kGzipHeaderCrcFlag)) return std::nullopt;
     const std::size_t isize = std::size_t(bytes[bytes.size() - 4]) | std::size_t(bytes[bytes.size() - 3]) << 8 |
