@@ -1,0 +1,75 @@
+#include "persistence/world.h"
+
+namespace loam {
+
+Result<platform::File> lock_session_file(const std::filesystem::path& world_folder) {
+  const std::filesystem::path lock_path = world_folder / "session.lock";
+  // A link could point the lock at any file of the player's; only a plain file is taken.
+  if (auto attributes = platform::entry_attributes_no_follow(lock_path); attributes && attributes->has_value()) {
+    if ((*attributes)->is_directory || (*attributes)->is_link) return fail("session.lock must be an ordinary file");
+  }
+  auto file = platform::File::open_read_write_create(lock_path);
+  if (!file) return std::unexpected(std::move(file).error().context("session.lock cannot be locked"));
+  if (auto locked = file->try_lock_exclusive(); !locked) {
+    file->close();
+    if (locked.error().is(ErrorKind::FileLocked))
+      return std::unexpected(std::move(locked).error().context(std::string(kWorldInUseMessage), ErrorKind::WorldInUse));
+    return std::unexpected(std::move(locked).error().context("session.lock cannot be locked"));
+  }
+  return std::move(*file);
+}
+
+SessionLock::SessionLock(Token, std::filesystem::path path, platform::File file)
+    : path_(std::move(path)), file_(std::move(file)) {}
+
+SessionLock::~SessionLock() { unlock_and_close(file_); }
+
+Result<Shared<SessionLock>> SessionLock::acquire(const std::filesystem::path& world_folder) {
+  std::filesystem::path copy = world_folder;
+  platform::File file = LOAM_TRY(lock_session_file(world_folder));
+  return Shared<SessionLock>::make(Token{}, std::move(copy), std::move(file));
+}
+
+void SessionLock::unlock_and_close(platform::File& file) {
+  if (!file.is_open()) return;
+  (void)file.unlock();  // closing releases the lock as well; the explicit unlock only makes it prompt
+  file.close();
+}
+
+void SessionLock::register_storage(const std::shared_ptr<WorldStorage>& storage) const {
+  std::lock_guard guard(storages_mutex_);
+  std::erase_if(storages_, [](const std::weak_ptr<WorldStorage>& entry) { return entry.expired(); });
+  storages_.emplace_back(storage);
+}
+
+Result<ReadTicket> begin_read(const Shared<SessionLock>& lock) {
+  if (lock->write_flag()) return fail(std::string(kWriteInProgressMessage));
+  const std::uint64_t epoch = lock->epoch();
+  if (lock->write_flag()) return fail(std::string(kWriteInProgressMessage));
+  return ReadTicket{lock, epoch};
+}
+
+bool read_is_current(const ReadTicket& ticket) { return ticket.lock->epoch() == ticket.epoch; }
+
+Result<CommittedRead> commit_read(const ReadTicket& ticket) {
+  std::unique_lock guard(ticket.lock->write_mutex_);
+  if (ticket.lock->epoch() != ticket.epoch) return fail("world read result is stale");
+  return CommittedRead(ticket.lock, std::move(guard));
+}
+
+}  // namespace loam
+
+namespace loam {
+
+void SessionLock::mark_write_started() const {
+  std::lock_guard guard(write_mutex_);
+  write_flag_.store(true, std::memory_order_release);
+}
+
+void SessionLock::mark_write_finished() const {
+  std::lock_guard guard(write_mutex_);
+  epoch_.fetch_add(1, std::memory_order_acq_rel);
+  write_flag_.store(false, std::memory_order_release);
+}
+
+}  // namespace loam
