@@ -1,6 +1,25 @@
 #include "persistence/world.h"
 
+#include <fmt/format.h>
+
+#include "persistence/input_file.h"
+#include "persistence/nbt_file.h"
+
 namespace loam {
+
+Result<level_dat::LevelDat> level_dat::read(const std::filesystem::path& world_folder) {
+  const std::filesystem::path file = world_folder / "level.dat";
+  auto opened = InputFile::open(file);
+  if (!opened) return std::unexpected(std::move(opened).error().context(fmt::format("cannot open {}", file.string())));
+  auto root = nbt_file::read_gzip_file(std::move(*opened));
+  if (!root) return std::unexpected(std::move(root).error().context(fmt::format("invalid {}", file.string())));
+  const NbtTag* data = root->tag.compound() ? root->tag.compound_get("Data") : nullptr;
+  if (data == nullptr) return fail("level.dat is missing Data compound");
+  const NbtTag* version = data->compound_get("DataVersion");
+  const auto* version_int = version ? version->get_if<std::int32_t>() : nullptr;
+  if (version_int == nullptr) return fail("level.dat is missing integer DataVersion");
+  return LevelDat{*version_int, std::move(*root)};
+}
 
 Result<platform::File> lock_session_file(const std::filesystem::path& world_folder) {
   const std::filesystem::path lock_path = world_folder / "session.lock";

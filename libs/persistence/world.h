@@ -10,6 +10,7 @@
 
 #include "core/error.h"
 #include "core/shared.h"
+#include "persistence/nbt_tag.h"
 #include "platform/fs.h"
 
 namespace loam {
@@ -19,6 +20,21 @@ struct WorldStorage;
 class SessionLock;
 struct ReadTicket;
 class CommittedRead;
+
+namespace level_dat {
+
+inline constexpr std::int32_t kSupportedDataVersion = 5023;
+
+struct LevelDat {
+  std::int32_t data_version = 0;
+  NbtRoot root;  // the whole document, not only its `Data`
+};
+
+// Reads and checks the shape of `level.dat` in the world folder; the version itself is the caller's
+// to judge.
+Result<LevelDat> read(const std::filesystem::path& world_folder);
+
+}  // namespace level_dat
 
 inline constexpr std::string_view kWorldInUseMessage = "world is already in use";
 
