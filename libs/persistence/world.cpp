@@ -4,6 +4,7 @@
 
 #include "persistence/input_file.h"
 #include "persistence/nbt_file.h"
+#include "persistence/pending_marker.h"
 
 namespace loam {
 
@@ -89,6 +90,49 @@ void SessionLock::mark_write_finished() const {
   std::lock_guard guard(write_mutex_);
   epoch_.fetch_add(1, std::memory_order_acq_rel);
   write_flag_.store(false, std::memory_order_release);
+}
+
+}  // namespace loam
+
+namespace loam {
+
+WorldHandle::WorldHandle(DimensionId dimension, std::filesystem::path path, Shared<NbtRoot> level,
+                         std::shared_ptr<WorldStorage> storage, std::optional<Shared<SessionLock>> lock)
+    : dimension(std::move(dimension)),
+      path(std::move(path)),
+      level(std::move(level)),
+      storage(std::move(storage)),
+      lock(std::move(lock)) {}
+
+Result<WorldHandle> WorldHandle::open_for_play(const std::filesystem::path& folder, DimensionId dimension) {
+  return open(folder, std::move(dimension), true);
+}
+
+Result<WorldHandle> WorldHandle::open(const std::filesystem::path& folder, DimensionId dimension, bool take_lock) {
+  auto canonical = platform::canonical_path(folder);
+  if (!canonical)
+    return std::unexpected(
+        std::move(canonical).error().context(fmt::format("cannot open world directory {}", folder.string())));
+  if (!platform::is_directory_path(*canonical)) return fail("world path is not a directory");
+
+  std::optional<Shared<SessionLock>> lock;
+  if (take_lock) lock = LOAM_TRY(SessionLock::acquire(*canonical));
+  LOAM_TRY(recovery::pending_check(*canonical));
+  level_dat::LevelDat level = LOAM_TRY(level_dat::read(*canonical));
+  if (level.data_version != kWorldDataVersion)
+    return fail(fmt::format("unsupported world DataVersion {}; expected {}", level.data_version, kWorldDataVersion));
+
+  auto storage = std::make_shared<WorldStorage>();
+  if (lock) (*lock)->register_storage(storage);
+  return WorldHandle(std::move(dimension), std::move(*canonical), Shared<NbtRoot>::make(std::move(level.root)),
+                     std::move(storage), std::move(lock));
+}
+
+void WorldHandle::set_dimension(DimensionId id) {
+  if (id == dimension) return;
+  dimension = std::move(id);
+  std::lock_guard guard(storage->mutex);
+  storage->caches.clear();
 }
 
 }  // namespace loam

@@ -10,20 +10,27 @@
 
 #include "core/error.h"
 #include "core/shared.h"
+#include "persistence/dimension_id.h"
 #include "persistence/nbt_tag.h"
+#include "persistence/region_cache.h"
 #include "platform/fs.h"
 
 namespace loam {
 
-// The mutex-guarded region caches of one opened world folder, shared with the chunk reader threads.
-struct WorldStorage;
+// The only data version this program reads.
+inline constexpr std::int32_t kWorldDataVersion = 5023;
+
+// The region caches of one opened world folder behind the one mutex that every read through them
+// holds. Shared with the chunk reader threads; the session lock keeps weak references to it.
+struct WorldStorage {
+  std::mutex mutex;
+  RegionCaches caches;
+};
 class SessionLock;
 struct ReadTicket;
 class CommittedRead;
 
 namespace level_dat {
-
-inline constexpr std::int32_t kSupportedDataVersion = 5023;
 
 struct LevelDat {
   std::int32_t data_version = 0;
@@ -109,5 +116,35 @@ inline constexpr std::string_view kWriteInProgressMessage = "world write is in p
 Result<ReadTicket> begin_read(const Shared<SessionLock>& lock);
 bool read_is_current(const ReadTicket& ticket);
 Result<CommittedRead> commit_read(const ReadTicket& ticket);
+
+// An opened world folder. Moved, not copied: its level record, storage and lock are shared with
+// the session and the streaming threads, and the folder stays locked until the last lock reference goes.
+struct WorldHandle {
+  DimensionId dimension;
+  std::filesystem::path path;  // canonical
+  Shared<NbtRoot> level;       // the whole `level.dat` document, never changed after open
+  std::shared_ptr<WorldStorage> storage;
+  std::optional<Shared<SessionLock>> lock;
+  std::int32_t data_version = kWorldDataVersion;
+
+  WorldHandle(DimensionId dimension, std::filesystem::path path, Shared<NbtRoot> level,
+              std::shared_ptr<WorldStorage> storage, std::optional<Shared<SessionLock>> lock);
+  WorldHandle(const WorldHandle&) = delete;
+  WorldHandle& operator=(const WorldHandle&) = delete;
+  WorldHandle(WorldHandle&&) noexcept = default;
+  WorldHandle& operator=(WorldHandle&&) noexcept = default;
+
+  // Opens a world for play: always with its `session.lock` taken.
+  static Result<WorldHandle> open_for_play(const std::filesystem::path& folder, DimensionId dimension);
+  static Result<WorldHandle> open(const std::filesystem::path& folder, DimensionId dimension, bool take_lock);
+
+  static Result<ReadTicket> begin_read(const Shared<SessionLock>& lock) { return loam::begin_read(lock); }
+  static bool read_is_current(const ReadTicket& ticket) { return loam::read_is_current(ticket); }
+  static Result<CommittedRead> commit_read(const ReadTicket& ticket) { return loam::commit_read(ticket); }
+
+  // Selects the dimension whose storage folders are read; another dimension closes every cached
+  // region file.
+  void set_dimension(DimensionId id);
+};
 
 }  // namespace loam
