@@ -17,13 +17,18 @@ Compound WorldBuilder::stone_chunk(std::int32_t x, std::int32_t z) {
   spec.block_indices.assign(4096, 1);
   for (std::size_t i = 0; i < 4 * 256; ++i) spec.block_indices[i] = 0;
   spec.biome_palette = {"voxelmoor:plains"};
+  return chunk_compound(x, z, {section(spec)});
+}
+
+Compound WorldBuilder::chunk_compound(std::int32_t x, std::int32_t z, std::vector<NbtTag> sections) {
   // Built here rather than with `chunk_document`, whose list of sections depends on the order in
   // which the compiler evaluates its arguments.
+  const TagId type = sections.empty() ? TagId::End : TagId::Compound;
   return Compound{{"xPos", NbtTag(x)},
                   {"zPos", NbtTag(z)},
                   {"DataVersion", NbtTag(kDataVersion)},
                   {"Status", str("voxelmoor:full")},
-                  {"sections", list(TagId::Compound, {section(spec)})}};
+                  {"sections", list(type, std::move(sections))}};
 }
 
 WorldBuilder& WorldBuilder::level(const NbtTag& data) { return level_root(Compound{{"Data", data}}); }

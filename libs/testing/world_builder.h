@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <vector>
 
 #include "persistence/nbt_tag.h"
 #include "testing/nbt_builder.h"
@@ -22,6 +23,8 @@ class WorldBuilder {
   static Compound level_data(std::int32_t data_version = kDataVersion);
   // A terrain chunk of one section at y 0: stone below y 4, air above, the biome plains.
   static Compound stone_chunk(std::int32_t x, std::int32_t z);
+  // A terrain chunk compound (xPos, zPos, DataVersion, Status full) with the given sections.
+  static Compound chunk_compound(std::int32_t x, std::int32_t z, std::vector<NbtTag> sections);
 
   // Writes level.dat now, gzip-compressed, with `data` as its `Data` compound.
   WorldBuilder& level(const NbtTag& data);
