@@ -8,6 +8,7 @@
 #include "persistence/nbt.h"
 #include "persistence/nbt_file.h"
 #include "persistence/nbt_numbers.h"
+#include "persistence/world.h"
 #include "platform/fs.h"
 
 namespace loam {
@@ -57,6 +58,13 @@ Result<std::int32_t> world_border::required_int(const NbtTag& data, std::string_
   if (!value) return fail(fmt::format("world border {} must be an integer", key));
   return *value;
 }
+
+std::filesystem::path world_border::document_path(const WorldHandle& world) {
+  return world.path / "dimensions" / world.dimension.namespace_ / world.dimension.path /
+         data_document::kWorldBorderPath;
+}
+
+Result<WorldBorder> world_border::read_document(const WorldHandle& world) { return read_file(document_path(world)); }
 
 Result<WorldBorder> world_border::read_file(const std::filesystem::path& file) {
   const std::optional<NbtRoot> root = LOAM_TRY(data_document::read(file));
@@ -116,6 +124,8 @@ Result<bool> read_flag(const NbtTag& data, std::string_view rule, bool fallback)
   return *value;
 }
 
+Result<GameRules> read_document(const WorldHandle& world) { return read_file(world.path); }
+
 Result<GameRules> read_file(const std::filesystem::path& world_folder) {
   const std::filesystem::path file = world_folder / data_document::kGameRulesPath;
   const std::optional<NbtRoot> root = LOAM_TRY(data_document::read(file));
@@ -155,6 +165,8 @@ Result<GameRules> decode(const NbtRoot& root, const std::filesystem::path& file)
 }
 
 }  // namespace game_rules
+
+Result<std::optional<NbtRoot>> weather::read_document(const WorldHandle& world) { return read_file(world.path); }
 
 Result<std::optional<NbtRoot>> weather::read_file(const std::filesystem::path& world_folder) {
   std::optional<NbtRoot> root = LOAM_TRY(data_document::read(world_folder / data_document::kWeatherPath));

@@ -11,6 +11,8 @@
 
 namespace loam {
 
+struct WorldHandle;
+
 namespace data_document {
 
 // Document files are read whole up to this size.
@@ -52,6 +54,9 @@ namespace world_border {
 
 inline constexpr double kMaxCenter = 29'999'984.0;
 
+// The border of the handle's current dimension; the default border when its document is absent.
+Result<WorldBorder> read_document(const WorldHandle& world);
+std::filesystem::path document_path(const WorldHandle& world);
 // The border stored in `file`; the default border when the file is absent.
 Result<WorldBorder> read_file(const std::filesystem::path& file);
 Result<WorldBorder> decode(const NbtRoot& root, const std::filesystem::path& file);
@@ -81,6 +86,7 @@ struct GameRules {
 
 namespace game_rules {
 
+Result<GameRules> read_document(const WorldHandle& world);
 // The rules of the world folder; the defaults when the document is absent.
 Result<GameRules> read_file(const std::filesystem::path& world_folder);
 Result<GameRules> decode(const NbtRoot& root, const std::filesystem::path& file);
@@ -100,6 +106,7 @@ struct WeatherState {
 
 namespace weather {
 
+Result<std::optional<NbtRoot>> read_document(const WorldHandle& world);
 // The weather document's root once it decodes; none when absent.
 Result<std::optional<NbtRoot>> read_file(const std::filesystem::path& world_folder);
 Result<WeatherState> decode(const NbtRoot& root);

@@ -2,9 +2,56 @@
 
 #include <fmt/format.h>
 
+#include <cmath>
+
 #include "persistence/input_file.h"
 #include "persistence/nbt_file.h"
 #include "persistence/nbt_numbers.h"
+#include "persistence/world.h"
+
+namespace loam {
+
+Result<RespawnPoint> RespawnPoint::read(const NbtTag& value) {
+  if (value.compound() == nullptr) return fail("respawn data must be a compound");
+  const NbtTag* dimension = value.compound_get("dimension");
+  const TarnString* dimension_units = dimension ? dimension->string() : nullptr;
+  if (dimension_units == nullptr) return fail("respawn dimension must be a string");
+  auto dimension_text = tarn::to_utf8(*dimension_units);
+  if (!dimension_text)
+    return std::unexpected(
+        Error::msg("string holds an unpaired UTF-16 surrogate").context("invalid respawn dimension"));
+
+  const NbtTag* pos = value.compound_get("pos");
+  std::vector<std::int32_t> coordinates;
+  if (pos == nullptr) return fail("respawn position must be an integer sequence");
+  if (const auto* ints = pos->get_if<NbtIntArray>()) {
+    coordinates.assign(ints->begin(), ints->end());
+  } else if (const auto* bytes = pos->get_if<NbtByteArray>()) {
+    coordinates.assign(bytes->begin(), bytes->end());
+  } else if (const auto* longs = pos->get_if<NbtLongArray>()) {
+    for (std::int64_t v : *longs) coordinates.push_back(static_cast<std::int32_t>(static_cast<std::uint32_t>(v)));
+  } else if (const NbtList* list = pos->list()) {
+    coordinates = LOAM_TRY(NbtTag::i32_list(list->elements, "respawn position must contain numbers"));
+  } else {
+    return fail("respawn position must be an integer sequence");
+  }
+  if (coordinates.size() != 3) return fail("respawn position must contain three numbers");
+
+  RespawnPoint point{LOAM_TRY(DimensionId::parse(*dimension_text)), coordinates[0], coordinates[1], coordinates[2]};
+  const auto angle = [&](std::string_view key, float limit) -> Result<float> {
+    const NbtTag* tag = value.compound_get(key);
+    const auto number = tag ? nbt_numbers::as_f32(*tag) : std::nullopt;
+    if (!number) return fail(fmt::format("respawn {} must be a number", key));
+    if (!std::isfinite(*number) || std::fabs(*number) > limit)
+      return fail(fmt::format("respawn {} is out of range", key));
+    return *number;
+  };
+  point.yaw = LOAM_TRY(angle("yaw", kMaxYaw));
+  point.pitch = LOAM_TRY(angle("pitch", kMaxPitch));
+  return point;
+}
+
+}  // namespace loam
 
 namespace loam::level_dat {
 namespace {
@@ -173,5 +220,41 @@ Result<DataPackSelection> decode_data_packs(const NbtRoot& level) {
     selection.enabled_features = LOAM_TRY(read_string_list(*features.value, "enabled_features"));
   return selection;
 }
+
+Result<RespawnPoint> read_world_spawn(const NbtRoot& level) {
+  const NbtTag* data = LOAM_TRY(find_data(level));
+  const NbtTag* spawn = data->compound_get("spawn");
+  if (spawn == nullptr) return RespawnPoint{DimensionId{"voxelmoor", "overworld"}};
+  return with_context(RespawnPoint::read(*spawn), "invalid world spawn");
+}
+
+Result<std::optional<std::pair<RespawnPoint, bool>>> read_respawn_forced(const NbtRoot& player) {
+  const NbtTag* respawn = player.tag.compound_get("respawn");
+  if (respawn == nullptr) return std::nullopt;
+  RespawnPoint point = LOAM_TRY(RespawnPoint::read(*respawn));
+  bool forced = false;
+  if (const NbtTag* flag = respawn->compound_get("forced")) {
+    const auto value = nbt_numbers::as_flag(*flag);
+    if (!value) return fail("respawn forced must be a boolean");
+    forced = *value;
+  }
+  return std::pair{std::move(point), forced};
+}
+
+Result<std::optional<std::string>> read_singleplayer_uuid(const WorldHandle& world) {
+  return read_singleplayer_uuid(*world.level);
+}
+Result<std::optional<std::array<std::int32_t, 4>>> read_singleplayer_uuid_ints(const WorldHandle& world) {
+  return read_singleplayer_uuid_ints(*world.level);
+}
+Result<std::optional<NbtRoot>> read_player(const WorldHandle& world) { return read_player(*world.level, world.path); }
+Result<RespawnPoint> read_world_spawn(const WorldHandle& world) { return read_world_spawn(*world.level); }
+Result<std::int32_t> read_game_type(const WorldHandle& world) { return read_game_type(*world.level); }
+Result<bool> read_allow_commands(const WorldHandle& world) { return read_allow_commands(*world.level); }
+Result<DifficultySettings> read_difficulty_settings(const WorldHandle& world) {
+  return read_difficulty_settings(*world.level);
+}
+Result<std::int64_t> read_time(const WorldHandle& world) { return read_time(*world.level); }
+Result<DataPackSelection> read_data_packs(const WorldHandle& world) { return decode_data_packs(*world.level); }
 
 }  // namespace loam::level_dat
