@@ -95,6 +95,9 @@ class BlockWorld {
   using SectionMap = std::map<IVec3, Shared<DemoSection>>;
 
   BlockWorld() = default;
+  // Copies only share handles; without move operations a moved-from world stays a valid empty one.
+  BlockWorld(const BlockWorld&) = default;
+  BlockWorld& operator=(const BlockWorld&) = default;
 
   // A 64x64 flat square of stone, dirt and grass around the origin, with a small stone wall.
   static BlockWorld flat_start_world();

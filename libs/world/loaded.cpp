@@ -68,6 +68,7 @@ std::expected<bool, SetBlockError> LoadedWorld::set_block_state(std::int32_t x, 
     original = *old_state;
   }
 
+  // The checks above make these stops unreachable; they guard the copy-on-write path only.
   if (!chunk_it->second) fatal("chunk was checked");
   Chunk& chunk = chunk_it->second.make_mut();
   const auto writable = chunk.sections.find(key);
@@ -101,8 +102,11 @@ void LoadedWorld::remap_registries(const LoadedWorld& source) {
                          remap_.source_names == source.names.instance() &&
                          remap_.target_states == block_states.instance() && remap_.target_names == names.instance();
   if (!same_pair) {
-    remap_ = RemapCache{
-        source.block_states.instance(), source.names.instance(), block_states.instance(), names.instance(), {}, {}};
+    remap_ = RemapCache();
+    remap_.source_states = source.block_states.instance();
+    remap_.source_names = source.names.instance();
+    remap_.target_states = block_states.instance();
+    remap_.target_names = names.instance();
   }
   // Entries already mapped would intern to the ids they have; only the source's new tail is interned.
   const auto& source_states = source.block_states.values();
@@ -176,12 +180,12 @@ std::expected<bool, OverlayError> LoadedWorld::copy_overlay_chunk(const LoadedWo
     const Section& from = *handle;
     Section to;
     if (from.states) {
-      to.states = OwnedArray<BlockStateId, kSectionBlocks>::filled(0);
-      for (std::size_t i = 0; i < kSectionBlocks; ++i) (*to.states)[i] = remap_.states[(*from.states)[i]];
+      auto& states = to.states.emplace();
+      for (std::size_t i = 0; i < kSectionBlocks; ++i) states[i] = remap_.states[(*from.states)[i]];
     }
     if (from.biomes) {
-      to.biomes = OwnedArray<NameId, kSectionBiomeCells>::filled(0);
-      for (std::size_t i = 0; i < kSectionBiomeCells; ++i) (*to.biomes)[i] = remap_.names[(*from.biomes)[i]];
+      auto& biomes = to.biomes.emplace();
+      for (std::size_t i = 0; i < kSectionBiomeCells; ++i) biomes[i] = remap_.names[(*from.biomes)[i]];
     }
     to.block_light = from.block_light;
     to.sky_light = from.sky_light;

@@ -51,6 +51,11 @@ class OwnedArray {
   Array* operator->() { return data_.get(); }
   const Array* get() const { return data_.get(); }
   void reset() { data_.reset(); }
+  // A present, zero-filled array to write into.
+  Array& emplace() {
+    data_ = std::make_unique<Array>();
+    return *data_;
+  }
 
  private:
   std::unique_ptr<Array> data_;
@@ -229,11 +234,21 @@ struct LoadedWorld {
 
   // The last source registries remapped into this world's. Both sides only grow and a registry's
   // instance number is never reused, so a matching entry equals what interning again would give.
+  // A copied world has copied registries with new instance numbers, so a copy starts empty.
   struct RemapCache {
     std::uint64_t source_states = 0, source_names = 0;
     std::uint64_t target_states = 0, target_names = 0;
     std::vector<BlockStateId> states;
     std::vector<NameId> names;
+
+    RemapCache() = default;
+    RemapCache(const RemapCache&) {}
+    RemapCache& operator=(const RemapCache&) {
+      *this = RemapCache();
+      return *this;
+    }
+    RemapCache(RemapCache&&) noexcept = default;
+    RemapCache& operator=(RemapCache&&) noexcept = default;
   };
   void remap_registries(const LoadedWorld& source);
 
