@@ -44,3 +44,12 @@ Result<std::pair<EntityResult, PoiResult>> load_entities_and_poi(const WorldHand
                                                                  std::int32_t z);
 
 }  // namespace loam::storage
+
+namespace loam::poi_chunk {
+
+// The POI decoder under the name the session's POI import calls it by.
+inline Result<PoiChunk> decode_entry(NbtRoot root, std::int32_t x, std::int32_t z) {
+  return decode(std::move(root), x, z);
+}
+
+}  // namespace loam::poi_chunk
