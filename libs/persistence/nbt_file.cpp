@@ -34,7 +34,11 @@ Result<std::vector<std::uint8_t>> inflate_stream(const Source& source, Wrapper w
   if (inflateInit2(&z, window) != Z_OK) return cannot_decompress(Error::msg("cannot set up the decoder"));
   const std::unique_ptr<z_stream, int (*)(z_stream*)> guard(&z, inflateEnd);
 
-  std::vector<std::uint8_t> out(std::clamp<std::size_t>(size_hint, 4096, kReadLimit));
+  // The whole limit is reserved at once, so growing never copies and never holds two buffers: a bomb
+  // costs the limit at most. Only the pages actually written are backed by memory.
+  std::vector<std::uint8_t> out;
+  out.reserve(kReadLimit);
+  out.resize(std::clamp<std::size_t>(size_hint, 4096, kReadLimit));
   std::size_t produced = 0;
   bool input_ended = false;
   for (;;) {
@@ -82,8 +86,10 @@ Result<std::vector<std::uint8_t>> inflate_span_streaming(std::span<const std::ui
 // zlib's: a success, or a stream that decodes past the read limit. Anything else is decided by zlib.
 std::optional<Result<std::vector<std::uint8_t>>> inflate_fast(std::span<const std::uint8_t> bytes, Wrapper wrapper) {
   constexpr std::uint8_t kGzipHeaderCrcFlag = 0x02;
+  // Saved chunks compress about ten to one; a guess too small costs a second decode.
+  constexpr std::size_t kZlibSizeGuessRatio = 16;
   constexpr std::size_t kDeflateMaxRatio = 1032;  // DEFLATE cannot expand further, so a forged size is ignored
-  std::size_t guess = bytes.size() * 8;
+  std::size_t guess = bytes.size() * kZlibSizeGuessRatio;
   if (wrapper == Wrapper::Gzip) {
     if (bytes.size() < 18 || (bytes[3] & kGzipHeaderCrcFlag)) return std::nullopt;
     const std::size_t isize = std::size_t(bytes[bytes.size() - 4]) | std::size_t(bytes[bytes.size() - 3]) << 8 |
@@ -97,6 +103,7 @@ std::optional<Result<std::vector<std::uint8_t>>> inflate_fast(std::span<const st
   if (!d) return std::nullopt;
   std::vector<std::uint8_t> out;
   for (;;) {
+    std::vector<std::uint8_t>().swap(out);  // a retry needs none of the old bytes: free them first
     out.resize(guess);
     std::size_t in_used = 0;
     std::size_t out_used = 0;
@@ -125,6 +132,9 @@ Result<std::vector<std::uint8_t>> inflate_bytes(std::span<const std::uint8_t> by
 
 Result<std::vector<std::uint8_t>> read_capped(InputFile file) {
   std::vector<std::uint8_t> out;
+  // Sized from the file's length when it is known, so that the buffer is not copied while growing.
+  if (const auto length = file.length())
+    out.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(*length, kReadLimit)));
   std::array<std::uint8_t, 64 * 1024> buffer;
   for (;;) {
     const std::size_t want = std::min(buffer.size(), kReadLimit - out.size());

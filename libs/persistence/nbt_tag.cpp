@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <limits>
@@ -106,20 +107,15 @@ TarnString from_str(std::string_view text) {
 }
 
 bool eq_str(std::u16string_view units, std::string_view text) {
-  // ASCII fast path: most identifiers compared here are plain ASCII.
-  if (units.size() == text.size()) {
-    bool ascii = true;
-    for (std::size_t i = 0; i < units.size(); ++i) {
-      const auto c = static_cast<unsigned char>(text[i]);
-      if (c >= 0x80) {
-        ascii = false;
-        break;
-      }
-      if (units[i] != c) return false;
-    }
-    if (ascii) return true;
+  // Keys and identifiers compared here are nearly always ASCII, whose UTF-16 form is one unit per
+  // byte: compare in place, and encode only text that holds other characters.
+  const bool ascii = std::ranges::all_of(text, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  if (!ascii) return units == from_str(text);
+  if (units.size() != text.size()) return false;
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    if (units[i] != static_cast<unsigned char>(text[i])) return false;
   }
-  return units == from_str(text);
+  return true;
 }
 
 std::string to_string_lossy(std::u16string_view units) { return *decode(units, true); }

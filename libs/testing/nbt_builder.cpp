@@ -78,6 +78,14 @@ constexpr std::size_t kSector = 4096;
 
 }  // namespace
 
+std::filesystem::path write_nbt_file(const std::filesystem::path& path, const NbtTag& root, bool gzipped,
+                                     std::string_view name) {
+  std::filesystem::create_directories(path.parent_path());
+  const Bytes bytes = nbt_bytes(root, name);
+  write_file(path, gzipped ? gzip(bytes) : bytes);
+  return path;
+}
+
 Bytes gzip(std::span<const std::uint8_t> data) { return deflate_with(data, 16 + MAX_WBITS); }
 Bytes zlib(std::span<const std::uint8_t> data) { return deflate_with(data, MAX_WBITS); }
 
@@ -242,8 +250,105 @@ Compound chunk_document(std::int32_t x, std::int32_t z, std::vector<NbtTag> sect
   Compound c;
   c.put("xPos", NbtTag(x)).put("zPos", NbtTag(z)).put("DataVersion", NbtTag(kDataVersion));
   if (status) c.put("Status", str(*status));
-  c.put("sections", list(sections.empty() ? TagId::End : TagId::Compound, std::move(sections)));
+  const TagId type = sections.empty() ? TagId::End : TagId::Compound;
+  c.put("sections", list(type, std::move(sections)));
   return c;
+}
+
+NbtTag realistic_chunk(std::int32_t x, std::int32_t z, std::uint64_t seed) {
+  std::uint64_t state = seed * 0x9E3779B97F4A7C15ull + 1;
+  const auto next = [&](std::uint32_t bound) {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<std::uint32_t>((state >> 33) % bound);
+  };
+  static const std::vector<std::string> kSolids = {
+      "voxelmoor:stone",        "voxelmoor:deepslate",   "voxelmoor:andesite",
+      "voxelmoor:granite",      "voxelmoor:diorite",     "voxelmoor:coal_ore",
+      "voxelmoor:iron_ore",     "voxelmoor:copper_ore",  "voxelmoor:gold_ore",
+      "voxelmoor:redstone_ore", "voxelmoor:lapis_ore",   "voxelmoor:diamond_ore",
+      "voxelmoor:gravel",       "voxelmoor:dirt",        "voxelmoor:tuff",
+      "voxelmoor:calcite",      "voxelmoor:cobblestone", "voxelmoor:mossy_cobblestone"};
+  std::vector<NbtTag> sections;
+  for (std::int8_t y = -4; y < 20; ++y) {
+    SectionSpec spec;
+    spec.y = y;
+    std::size_t palette_size;
+    if (y >= 6) {
+      palette_size = 1;
+    } else if (y >= 4) {
+      palette_size = 6 + next(6);
+    } else {
+      palette_size = 12 + next(static_cast<std::uint32_t>(kSolids.size()) + 6);
+    }
+    spec.block_palette.push_back(block_entry("voxelmoor:air"));
+    for (std::size_t i = 1; i < palette_size; ++i) {
+      if (i < kSolids.size() + 1) {
+        spec.block_palette.push_back(block_entry(kSolids[i - 1]));
+      } else {
+        static const char* kFacing[] = {"north", "east", "south", "west"};
+        spec.block_palette.push_back(block_entry("voxelmoor:oak_stairs", {{"facing", kFacing[i % 4]},
+                                                                          {"half", i % 2 ? "top" : "bottom"},
+                                                                          {"shape", "straight"},
+                                                                          {"waterlogged", "false"}}));
+      }
+    }
+    if (palette_size > 1) {
+      spec.block_indices.resize(4096);
+      std::uint32_t current = 1;
+      for (auto& index : spec.block_indices) {
+        if (next(16) == 0) current = next(static_cast<std::uint32_t>(palette_size));
+        index = current;
+      }
+    }
+    spec.biome_palette = {"voxelmoor:plains"};
+    if (y < 0) {
+      spec.biome_palette.push_back("voxelmoor:dripstone_caves");
+      spec.biome_indices.resize(64);
+      for (auto& b : spec.biome_indices) b = next(2);
+    }
+    spec.sky_light = std::vector<std::int8_t>(2048, y >= 5 ? -1 : 0);
+    spec.block_light = std::vector<std::int8_t>(2048);
+    for (auto& v : *spec.block_light) v = static_cast<std::int8_t>(next(4) == 0 ? next(256) : 0);
+    sections.push_back(section(spec));
+  }
+  Compound chunk = chunk_document(x, z, std::move(sections));
+  chunk.put("LastUpdate", NbtTag(std::int64_t{123456})).put("InhabitedTime", NbtTag(std::int64_t{4000}));
+  chunk.put("isLightOn", NbtTag(std::int8_t{1}));
+  Compound heightmaps;
+  for (const char* kind : {"MOTION_BLOCKING", "WORLD_SURFACE", "OCEAN_FLOOR", "MOTION_BLOCKING_NO_LEAVES"}) {
+    std::vector<std::uint32_t> columns(256);
+    for (auto& c : columns) c = 130 + next(8);
+    heightmaps.put(kind, long_array(pack_indices(columns, 9)));
+  }
+  chunk.put("Heightmaps", heightmaps);
+  std::vector<NbtTag> ticks;
+  for (int i = 0; i < 8; ++i) {
+    ticks.push_back(Compound{{"i", str("voxelmoor:water")},
+                             {"x", NbtTag(x * 16 + static_cast<std::int32_t>(next(16)))},
+                             {"y", NbtTag(static_cast<std::int32_t>(next(64)))},
+                             {"z", NbtTag(z * 16 + static_cast<std::int32_t>(next(16)))},
+                             {"t", NbtTag(static_cast<std::int32_t>(next(20)))},
+                             {"p", NbtTag(0)}});
+  }
+  chunk.put("fluid_ticks", list(TagId::Compound, ticks));
+  chunk.put("block_ticks", list(TagId::End, {}));
+  std::vector<NbtTag> entities;
+  for (int i = 0; i < 3; ++i) {
+    std::vector<NbtTag> items;
+    for (int slot = 0; slot < 5; ++slot) {
+      items.push_back(Compound{{"Slot", NbtTag(static_cast<std::int8_t>(slot))},
+                               {"id", str("voxelmoor:cobblestone")},
+                               {"count", NbtTag(static_cast<std::int32_t>(1 + next(64)))}});
+    }
+    entities.push_back(Compound{{"id", str("voxelmoor:chest")},
+                                {"x", NbtTag(x * 16 + i)},
+                                {"y", NbtTag(40)},
+                                {"z", NbtTag(z * 16)},
+                                {"Items", list(TagId::Compound, std::move(items))}});
+  }
+  chunk.put("block_entities", list(TagId::Compound, std::move(entities)));
+  chunk.put("structures", Compound{{"References", Compound{}}, {"starts", Compound{}}});
+  return chunk;
 }
 
 }  // namespace loam::testing

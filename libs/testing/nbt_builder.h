@@ -39,6 +39,11 @@ class Compound {
 // Binary NBT of a root; fails the test on a writer error.
 Bytes nbt_bytes(const NbtTag& root, std::string_view name = "");
 
+// Writes a document as a file (level.dat, player data, data documents), gzip-compressed unless told
+// otherwise; creates the parent folders and returns the path.
+std::filesystem::path write_nbt_file(const std::filesystem::path& path, const NbtTag& root, bool gzipped = true,
+                                     std::string_view name = "");
+
 Bytes gzip(std::span<const std::uint8_t> data);
 Bytes zlib(std::span<const std::uint8_t> data);
 // The LZ4Block container: data cut into blocks of at most 2^(level + 10) bytes, each stored (method 1)
@@ -98,6 +103,12 @@ NbtTag section(const SectionSpec& spec);
 // A terrain chunk compound: xPos, zPos, DataVersion 5023, Status and the sections; `extra` entries follow.
 Compound chunk_document(std::int32_t x, std::int32_t z, std::vector<NbtTag> sections = {},
                         std::optional<std::string> status = "voxelmoor:full");
+
+// A full chunk shaped like a saved overworld chunk, for benchmarks: 24 sections (y -4 to 19) whose
+// palettes shrink with height (stone, ores, dirt, grass and stairs with properties low down, air
+// only at the top), coherent runs of indices, biomes, both light arrays, heightmaps, ticks and
+// block entities. The same seed gives the same document.
+NbtTag realistic_chunk(std::int32_t x, std::int32_t z, std::uint64_t seed);
 
 inline constexpr std::int32_t kDataVersion = 5023;
 

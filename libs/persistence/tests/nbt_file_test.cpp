@@ -39,7 +39,7 @@ TEST(NbtFile, ReadCappedStopsOneBytePastTheCap) {
 TEST(NbtFile, GzipFileReadsADocument) {
   testing::TempDir dir;
   const NbtTag level = Compound{{"Data", Compound{{"LevelName", testing::str("World")}}}};
-  const auto path = dir.write("level.dat", testing::gzip(testing::nbt_bytes(level, "root")));
+  const auto path = testing::write_nbt_file(dir / "w" / "level.dat", level, true, "root");
   const auto root = nbt_file::read_gzip_file(open_file(path)).value();
   EXPECT_TRUE(tarn::eq_str(root.name, "root"));
   EXPECT_EQ(root.tag, level);

@@ -133,6 +133,8 @@ TEST(RegionFile, SectorsMustLieInsideTheFileAndItsLengthAtOpen) {
   bytes.resize(8192 + 10);
   testing::write_file(exact, bytes);
   EXPECT_EQ(read_error(file, 0, 0), "truncated chunk payload: unexpected end of file");
+  testing::write_file(exact, std::string_view());
+  EXPECT_EQ(read_error(file, 0, 0), "cannot read region location table: unexpected end of file");
 }
 
 TEST(ChunkPayload, GzipAndZlibCapTheirOutput) {
