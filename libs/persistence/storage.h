@@ -8,6 +8,7 @@
 #include "core/error.h"
 #include "persistence/chunk_nbt.h"
 #include "persistence/entity_chunk.h"
+#include "persistence/poi_chunk.h"
 #include "persistence/region_cache.h"
 #include "persistence/world.h"
 
