@@ -26,6 +26,7 @@ struct WorldStorage {
   std::mutex mutex;
   RegionCaches caches;
 };
+
 class SessionLock;
 struct ReadTicket;
 class CommittedRead;
@@ -54,6 +55,7 @@ Result<platform::File> lock_session_file(const std::filesystem::path& world_fold
 // pending read tickets; the lock goes with the last reference.
 class SessionLock {
  public:
+  // Only `acquire` builds a lock; the constructor is public for `Shared<SessionLock>::make`.
   struct Token {
     explicit Token() = default;
   };
