@@ -130,7 +130,27 @@ void BM_SpawnArea(benchmark::State& state) {
   state.counters["peak_heap_MiB"] = static_cast<double>(peak_above_start) / (1024.0 * 1024.0);
 }
 
+// The decoding alone, over a batch read once: how much of the area's cost is the conversion into
+// the loaded world rather than the region reads.
+void BM_DecodeArea(benchmark::State& state) {
+  const auto radius = static_cast<std::uint32_t>(state.range(0));
+  auto handle = WorldHandle::open(bench_world(), DimensionId{"voxelmoor", "overworld"}, false);
+  auto batch = handle ? storage::chunk_range(*handle, 0, 0, radius) : std::unexpected(handle.error());
+  if (!batch) {
+    state.SkipWithError(batch.error().to_string().c_str());
+    return;
+  }
+  const BlockStateDefaults defaults;
+  for (auto _ : state) {
+    auto world = chunk_nbt::decode_chunk(*batch, *handle, defaults);
+    benchmark::DoNotOptimize(world);
+  }
+  state.counters["chunks_per_second"] = benchmark::Counter(
+      static_cast<double>(batch->documents.size() * state.iterations()), benchmark::Counter::kIsRate);
+}
+
 BENCHMARK(BM_SpawnArea)->Arg(8)->Arg(32)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeArea)->Arg(8)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace loam
