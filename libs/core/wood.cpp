@@ -1,0 +1,25 @@
+#include "core/wood.h"
+
+namespace loam::wood {
+
+std::optional<std::uint8_t> wood_type_from_planks(std::string_view id) {
+  for (std::size_t i = 0; i < kPlanksIds.size(); ++i) {
+    if (kPlanksIds[i] == id) return static_cast<std::uint8_t>(i);
+  }
+  return std::nullopt;
+}
+
+std::optional<WoodBlock> wood_block_from_name(std::string_view id) {
+  if (id.empty()) return std::nullopt;  // would otherwise meet bamboo's empty entries
+  for (std::size_t type = 0; type < kWoodBlockIds.size(); ++type) {
+    for (std::size_t form = 0; form < 4; ++form) {
+      if (kWoodBlockIds[type][form] == id) {
+        return WoodBlock{static_cast<std::uint8_t>(form >> 1), static_cast<std::uint8_t>(form & 1),
+                         static_cast<std::uint8_t>(type)};
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace loam::wood

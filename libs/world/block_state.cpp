@@ -1,0 +1,79 @@
+#include "world/block_state.h"
+
+#include <array>
+#include <atomic>
+
+namespace loam {
+
+namespace detail {
+std::uint64_t next_registry_instance() {
+  static std::atomic<std::uint64_t> counter{0};
+  return counter.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+}  // namespace detail
+
+namespace {
+
+constexpr std::uint8_t kMaxFluidLevel = 15;
+constexpr std::uint8_t kFirstFallingLevel = 8;
+
+// An unsigned 8-bit decimal with an optional "+": the game's byte parser, which rejects "-" even for 0.
+std::optional<std::uint8_t> parse_level(std::string_view text) {
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  if (text.empty()) return std::nullopt;
+  unsigned value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + static_cast<unsigned>(c - '0');
+    if (value > 255) return std::nullopt;
+  }
+  return static_cast<std::uint8_t>(value);
+}
+
+constexpr std::array<std::string_view, 5> kWaterPlants = {
+    "voxelmoor:kelp",          "voxelmoor:kelp_plant",    "voxelmoor:seagrass",
+    "voxelmoor:tall_seagrass", "voxelmoor:bubble_column",
+};
+
+}  // namespace
+
+bool copper_grate_name(std::string_view id) {
+  static constexpr std::array<std::string_view, 8> kGrates = {
+      "voxelmoor:copper_grate",
+      "voxelmoor:exposed_copper_grate",
+      "voxelmoor:weathered_copper_grate",
+      "voxelmoor:oxidized_copper_grate",
+      "voxelmoor:waxed_copper_grate",
+      "voxelmoor:waxed_exposed_copper_grate",
+      "voxelmoor:waxed_weathered_copper_grate",
+      "voxelmoor:waxed_oxidized_copper_grate",
+  };
+  if (!id.ends_with("copper_grate")) return false;
+  for (std::string_view grate : kGrates) {
+    if (grate == id) return true;
+  }
+  return false;
+}
+
+Result<FluidState> BlockState::fluid_state() const {
+  const bool water = name == "voxelmoor:water";
+  if (water || name == "voxelmoor:lava") {
+    const FluidState::Fluid fluid = water ? FluidState::Fluid::Water : FluidState::Fluid::Lava;
+    const auto level_it = properties.find("level");
+    if (level_it == properties.end()) return FluidState{fluid, true, false, 8};
+    const std::optional<std::uint8_t> level = parse_level(level_it->second);
+    if (!level || *level > kMaxFluidLevel) return fail("invalid " + name + " level " + level_it->second);
+    if (*level == 0) return FluidState{fluid, true, false, 8};
+    if (*level < kFirstFallingLevel) return FluidState{fluid, false, false, static_cast<std::uint8_t>(8 - *level)};
+    return FluidState{fluid, false, true, 8};
+  }
+  if (const auto it = properties.find("waterlogged"); it != properties.end() && it->second == "true") {
+    return FluidState{FluidState::Fluid::Water, true, copper_grate_name(name), 8};
+  }
+  for (std::string_view plant : kWaterPlants) {
+    if (plant == name) return FluidState{FluidState::Fluid::Water, true, false, 8};
+  }
+  return FluidState{};
+}
+
+}  // namespace loam

@@ -1,0 +1,318 @@
+#include "world/loaded.h"
+
+#include <algorithm>
+#include <climits>
+
+#include "core/digest.h"
+#include "core/error.h"
+
+namespace loam {
+
+std::string_view overlay_error_text(OverlayError error) {
+  switch (error) {
+    case OverlayError::DifferentDimension: return "chunk belongs to a different dimension";
+    case OverlayError::MissingChunk: return "source does not contain the requested chunk";
+    case OverlayError::PositionMismatch: return "chunk position does not match its key";
+    case OverlayError::UnknownBlockStateId: return "chunk contains an unknown block-state ID";
+    case OverlayError::UnknownBiomeId: return "chunk contains an unknown biome ID";
+    case OverlayError::EditConflict: return "source chunk conflicts with a pending block edit";
+  }
+  fatal("unknown overlay error");
+}
+
+std::optional<std::uint8_t> LoadedWorld::light_at(std::int32_t x, std::int32_t y, std::int32_t z,
+                                                  std::uint8_t kind) const {
+  const Chunk* chunk = chunk_at(x, z);
+  if (!chunk) return std::nullopt;
+  const Section* section = section_in(*chunk, y);
+  if (!section) return std::nullopt;
+  if (kind != 0) {
+    if (!section->sky_light) return std::nullopt;
+    return Section::nibble(*section->sky_light, x, y, z);
+  }
+  if (section->block_light) return Section::nibble(*section->block_light, x, y, z);
+  if (chunk->light_on) return 0;
+  return std::nullopt;
+}
+
+const BlockEntityData* LoadedWorld::chunk_block_entities(ChunkPos pos) const {
+  if (const auto it = block_entity_overrides.find(pos); it != block_entity_overrides.end()) return &it->second;
+  if (const auto it = block_entities.find(pos); it != block_entities.end()) return &it->second;
+  return nullptr;
+}
+
+std::expected<bool, SetBlockError> LoadedWorld::set_block_state(std::int32_t x, std::int32_t y, std::int32_t z,
+                                                                BlockStateId id) {
+  if (id >= block_states.size()) return std::unexpected(SetBlockError::UnknownNewId);
+  const std::int32_t sy = y >> 4;
+  if (sy < kMinSectionY || sy > kMaxSectionY) return std::unexpected(SetBlockError::SectionMissing);
+  const auto chunk_it = chunks.find(ChunkPos{x >> 4, z >> 4});
+  if (chunk_it == chunks.end() || !chunk_it->second) return std::unexpected(SetBlockError::ChunkNotLoaded);
+  const auto key = static_cast<std::int8_t>(sy);
+  const auto& sections = chunk_it->second->sections;
+  const auto section_it = sections.find(key);
+  if (section_it == sections.end() || !section_it->second) return std::unexpected(SetBlockError::SectionMissing);
+  if (!section_it->second->states) return std::unexpected(SetBlockError::NoBlockData);
+
+  const std::size_t index = Section::block_index(x, y, z);
+  const BlockStateId old_id = (*section_it->second->states)[index];
+  if (old_id == id) return false;
+  const BlockState* old_state = block_states.get(old_id);
+  if (!old_state) return std::unexpected(SetBlockError::UnknownStoredId);
+
+  const IVec3 pos{x, y, z};
+  std::optional<BlockState> original;
+  if (const auto edit = edits->find(pos); edit != edits->end()) {
+    original = edit->second.original;
+  } else {
+    original = *old_state;
+  }
+
+  if (!chunk_it->second) fatal("chunk was checked");
+  Chunk& chunk = chunk_it->second.make_mut();
+  const auto writable = chunk.sections.find(key);
+  if (writable == chunk.sections.end() || !writable->second) fatal("section was checked");
+  Section& section = writable->second.make_mut();
+  if (!section.states) fatal("block data was checked");
+  (*section.states)[index] = id;
+
+  record_block_change(pos, std::move(original), *block_states.get(id));
+  return true;
+}
+
+void LoadedWorld::record_block_change(IVec3 pos, std::optional<BlockState> original, BlockState current) {
+  PendingEdits& map = edits.make_mut();
+  const auto it = map.find(pos);
+  if (it != map.end()) original = it->second.original;
+  if (original && *original == current) {
+    if (it != map.end()) map.erase(it);
+    return;
+  }
+  BlockEdit edit{std::move(current), std::move(original), pos};
+  if (it != map.end()) {
+    it->second = std::move(edit);
+  } else {
+    map.emplace(pos, std::move(edit));
+  }
+}
+
+void LoadedWorld::remap_registries(const LoadedWorld& source) {
+  const bool same_pair = remap_.source_states == source.block_states.instance() &&
+                         remap_.source_names == source.names.instance() &&
+                         remap_.target_states == block_states.instance() && remap_.target_names == names.instance();
+  if (!same_pair) {
+    remap_ = RemapCache{
+        source.block_states.instance(), source.names.instance(), block_states.instance(), names.instance(), {}, {}};
+  }
+  // Entries already mapped would intern to the ids they have; only the source's new tail is interned.
+  const auto& source_states = source.block_states.values();
+  remap_.states.reserve(source_states.size());
+  for (std::size_t i = remap_.states.size(); i < source_states.size(); ++i) {
+    remap_.states.push_back(block_states.intern(source_states[i]));
+  }
+  const auto& source_names = source.names.values();
+  remap_.names.reserve(source_names.size());
+  for (std::size_t i = remap_.names.size(); i < source_names.size(); ++i) {
+    remap_.names.push_back(names.intern(source_names[i]));
+  }
+}
+
+std::expected<bool, OverlayError> LoadedWorld::copy_overlay_chunk(const LoadedWorld& source, std::int32_t cx,
+                                                                  std::int32_t cz) {
+  // Phase 1 only reads: every refusal leaves this world untouched.
+  if (dimension != source.dimension) return std::unexpected(OverlayError::DifferentDimension);
+  const ChunkPos pos{cx, cz};
+  const auto source_it = source.chunks.find(pos);
+  if (source_it == source.chunks.end() || !source_it->second) return std::unexpected(OverlayError::MissingChunk);
+  const Chunk& source_chunk = *source_it->second;
+  if (source_chunk.pos != pos) return std::unexpected(OverlayError::PositionMismatch);
+  if (chunks.contains(pos)) return false;
+
+  const std::size_t source_state_count = source.block_states.size();
+  const std::size_t source_name_count = source.names.size();
+
+  std::vector<const BlockEdit*> chunk_edits;
+  // Edits are ordered by x first: those of one chunk lie in the run of its sixteen x columns.
+  const std::int64_t first_x = static_cast<std::int64_t>(cx) * 16;
+  if (first_x >= INT32_MIN && first_x <= INT32_MAX) {
+    for (auto it = edits->lower_bound(IVec3{static_cast<std::int32_t>(first_x), INT32_MIN, INT32_MIN});
+         it != edits->end() && (it->first.x >> 4) == cx; ++it) {
+      if ((it->first.z >> 4) == cz) chunk_edits.push_back(&it->second);
+    }
+  }
+  for (const BlockEdit* edit : chunk_edits) {
+    const std::int32_t sy = edit->pos.y >> 4;
+    if (sy < kMinSectionY || sy > kMaxSectionY) return std::unexpected(OverlayError::EditConflict);
+    const auto section_it = source_chunk.sections.find(static_cast<std::int8_t>(sy));
+    if (section_it == source_chunk.sections.end() || !section_it->second || !section_it->second->states) {
+      return std::unexpected(OverlayError::EditConflict);
+    }
+    const BlockStateId id = (*section_it->second->states)[Section::block_index(edit->pos.x, edit->pos.y, edit->pos.z)];
+    if (id >= source_state_count) return std::unexpected(OverlayError::UnknownBlockStateId);
+    const BlockState& found = *source.block_states.get(id);
+    if (found != edit->current && !(edit->original && *edit->original == found)) {
+      return std::unexpected(OverlayError::EditConflict);
+    }
+  }
+  for (const auto& [sy, handle] : source_chunk.sections) {
+    if (!handle) continue;
+    if (handle->states) {
+      for (BlockStateId id : *handle->states) {
+        if (id >= source_state_count) return std::unexpected(OverlayError::UnknownBlockStateId);
+      }
+    }
+    if (handle->biomes) {
+      for (NameId id : *handle->biomes) {
+        if (id >= source_name_count) return std::unexpected(OverlayError::UnknownBiomeId);
+      }
+    }
+  }
+
+  // Phase 2 cannot fail.
+  remap_registries(source);
+  Chunk merged{source_chunk.status, pos, {}, source_chunk.light_on};
+  for (const auto& [sy, handle] : source_chunk.sections) {
+    if (!handle) continue;
+    const Section& from = *handle;
+    Section to;
+    if (from.states) {
+      to.states = OwnedArray<BlockStateId, kSectionBlocks>::filled(0);
+      for (std::size_t i = 0; i < kSectionBlocks; ++i) (*to.states)[i] = remap_.states[(*from.states)[i]];
+    }
+    if (from.biomes) {
+      to.biomes = OwnedArray<NameId, kSectionBiomeCells>::filled(0);
+      for (std::size_t i = 0; i < kSectionBiomeCells; ++i) (*to.biomes)[i] = remap_.names[(*from.biomes)[i]];
+    }
+    to.block_light = from.block_light;
+    to.sky_light = from.sky_light;
+    merged.sections.emplace(sy, Shared<Section>::make(std::move(to)));
+  }
+  for (const BlockEdit* edit : chunk_edits) {
+    const BlockStateId id = intern_state(edit->current);
+    const auto section_it = merged.sections.find(static_cast<std::int8_t>(edit->pos.y >> 4));
+    if (section_it == merged.sections.end()) fatal("overlay section was validated before registry changes");
+    Section& section = section_it->second.make_mut();
+    if (!section.states) fatal("overlay block data was validated before registry changes");
+    (*section.states)[Section::block_index(edit->pos.x, edit->pos.y, edit->pos.z)] = id;
+  }
+  chunks.emplace(pos, Shared<Chunk>::make(std::move(merged)));
+  requested_chunks.erase(pos);
+
+  auto carry = [&](auto& target, const auto& from) {
+    if (const auto it = from.find(pos); it != from.end()) {
+      target.insert_or_assign(pos, it->second);
+    } else {
+      target.erase(pos);
+    }
+  };
+  carry(fluid_ticks, source.fluid_ticks);
+  carry(block_ticks, source.block_ticks);
+  carry(block_entities, source.block_entities);
+  carry(block_entity_overrides, source.block_entity_overrides);
+  return true;
+}
+
+// --- Biomes -----------------------------------------------------------------------------------
+
+namespace {
+
+constexpr std::uint64_t kZoomMultiplier = 6364136223846793005ULL;
+constexpr std::uint64_t kZoomIncrement = 1442695040888963407ULL;
+// Zoomed quart coordinates are multiplied by 4 to address a block.
+constexpr std::int32_t kMinQuart = -(1 << 29);
+constexpr std::int32_t kMaxQuart = (1 << 29) - 1;
+
+constexpr std::uint64_t zoom_next(std::uint64_t l, std::int64_t a) {
+  return l * (l * kZoomMultiplier + kZoomIncrement) + static_cast<std::uint64_t>(a);
+}
+
+double fiddle(std::uint64_t l) {
+  const auto bits = (static_cast<std::int64_t>(l) >> 24) & 1023;
+  return ((static_cast<double>(bits) / 1024.0) - 0.5) * 0.9;
+}
+
+double corner_distance(std::int64_t seed, std::int32_t cx, std::int32_t cy, std::int32_t cz, double ox, double oy,
+                       double oz) {
+  const auto s = static_cast<std::uint64_t>(seed);
+  std::uint64_t l = zoom_next(s, cx);
+  l = zoom_next(l, cy);
+  l = zoom_next(l, cz);
+  l = zoom_next(l, cx);
+  l = zoom_next(l, cy);
+  l = zoom_next(l, cz);
+  const double jx = fiddle(l);
+  l = zoom_next(l, seed);
+  const double jy = fiddle(l);
+  l = zoom_next(l, seed);
+  const double jz = fiddle(l);
+  return (oz + jz) * (oz + jz) + (oy + jy) * (oy + jy) + (ox + jx) * (ox + jx);
+}
+
+constexpr bool quart_in_range(std::int32_t q) { return q >= kMinQuart && q <= kMaxQuart; }
+
+std::int32_t floor_div4(std::int32_t v) { return v >> 2; }
+
+}  // namespace
+
+std::int64_t biome_zoom_seed(std::int64_t world_seed) {
+  std::array<std::uint8_t, 8> bytes{};
+  const auto value = static_cast<std::uint64_t>(world_seed);
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(value >> (8 * i));
+  const std::vector<std::uint8_t> digest = sha256(bytes);
+  std::uint64_t result = 0;
+  for (std::size_t i = 0; i < 8; ++i) result |= static_cast<std::uint64_t>(digest[i]) << (8 * i);
+  return static_cast<std::int64_t>(result);
+}
+
+IVec3 fuzzy_biome_zoom(std::int64_t zoom_seed, std::int32_t x, std::int32_t y, std::int32_t z) {
+  const auto wrap_sub2 = [](std::int32_t v) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(v) - 2u); };
+  const std::int32_t i = wrap_sub2(x);
+  const std::int32_t j = wrap_sub2(y);
+  const std::int32_t k = wrap_sub2(z);
+  const std::int32_t bx = i >> 2, by = j >> 2, bz = k >> 2;
+  const double fx = (i & 3) * 0.25, fy = (j & 3) * 0.25, fz = (k & 3) * 0.25;
+
+  IVec3 best{};
+  double best_distance = 0;
+  for (int c = 0; c < 8; ++c) {
+    const int dx = (c >> 2) & 1, dy = (c >> 1) & 1, dz = c & 1;
+    // Wrapping like the game's 32-bit cell arithmetic.
+    const IVec3 cell{static_cast<std::int32_t>(static_cast<std::uint32_t>(bx) + static_cast<std::uint32_t>(dx)),
+                     static_cast<std::int32_t>(static_cast<std::uint32_t>(by) + static_cast<std::uint32_t>(dy)),
+                     static_cast<std::int32_t>(static_cast<std::uint32_t>(bz) + static_cast<std::uint32_t>(dz))};
+    const double distance = corner_distance(zoom_seed, cell.x, cell.y, cell.z, fx - dx, fy - dy, fz - dz);
+    if (c == 0 || distance < best_distance) {
+      best = cell;
+      best_distance = distance;
+    }
+  }
+  return best;
+}
+
+std::optional<std::string_view> LoadedWorld::biome_cell_at(std::int32_t x, std::int32_t y, std::int32_t z) const {
+  const Section* section = section_at(x, y, z);
+  if (!section || !section->biomes) return std::nullopt;
+  const std::string* text = names.get((*section->biomes)[Section::biome_index(x, y, z)]);
+  if (!text) return std::nullopt;
+  return std::string_view(*text);
+}
+
+std::optional<std::string_view> LoadedWorld::biome_at(std::int32_t x, std::int32_t y, std::int32_t z,
+                                                      std::int32_t min_y, std::int32_t max_y) const {
+  if (min_y >= max_y || !zoom_seed) return std::nullopt;
+  IVec3 q = fuzzy_biome_zoom(*zoom_seed, x, y, z);
+  const std::int32_t lo = floor_div4(min_y);
+  const std::int32_t hi = floor_div4(max_y - 1);  // max_y > min_y, so this cannot wrap
+  q.y = std::clamp(q.y, lo, hi);
+  if (!quart_in_range(q.x) || !quart_in_range(q.y) || !quart_in_range(q.z)) return std::nullopt;
+  return biome_cell_at(q.x * 4, q.y * 4, q.z * 4);
+}
+
+std::optional<std::string_view> LoadedWorld::biome_at_unclamped(std::int32_t x, std::int32_t y, std::int32_t z) const {
+  if (!zoom_seed) return biome_cell_at(x, y, z);
+  const IVec3 q = fuzzy_biome_zoom(*zoom_seed, x, y, z);
+  if (!quart_in_range(q.x) || !quart_in_range(q.y) || !quart_in_range(q.z)) return std::nullopt;
+  return biome_cell_at(q.x * 4, q.y * 4, q.z * 4);
+}
+
+}  // namespace loam

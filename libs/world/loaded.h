@@ -1,0 +1,243 @@
+#pragma once
+
+#include <any>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/position.h"
+#include "core/shared.h"
+#include "world/block_state.h"
+
+namespace loam {
+
+// An optional, owned, fixed-size array on the heap. Copies are deep, so a copied section never
+// shares its arrays; an absent array costs one pointer.
+template <typename T, std::size_t N>
+class OwnedArray {
+ public:
+  using Array = std::array<T, N>;
+
+  OwnedArray() = default;
+  explicit OwnedArray(const Array& values) : data_(std::make_unique<Array>(values)) {}
+  static OwnedArray filled(T value) {
+    OwnedArray result;
+    result.data_ = std::make_unique<Array>();
+    result.data_->fill(value);
+    return result;
+  }
+
+  OwnedArray(const OwnedArray& other) : data_(other.data_ ? std::make_unique<Array>(*other.data_) : nullptr) {}
+  OwnedArray& operator=(const OwnedArray& other) {
+    if (this != &other) data_ = other.data_ ? std::make_unique<Array>(*other.data_) : nullptr;
+    return *this;
+  }
+  OwnedArray(OwnedArray&&) noexcept = default;
+  OwnedArray& operator=(OwnedArray&&) noexcept = default;
+
+  bool has_value() const { return data_ != nullptr; }
+  explicit operator bool() const { return has_value(); }
+  const Array& operator*() const { return *data_; }
+  Array& operator*() { return *data_; }
+  const Array* operator->() const { return data_.get(); }
+  Array* operator->() { return data_.get(); }
+  const Array* get() const { return data_.get(); }
+  void reset() { data_.reset(); }
+
+ private:
+  std::unique_ptr<Array> data_;
+};
+
+inline constexpr std::size_t kSectionBlocks = 4096;
+inline constexpr std::size_t kSectionBiomeCells = 64;
+inline constexpr std::size_t kSectionLightBytes = 2048;
+
+// One 16x16x16 slice of a chunk. Every array is optional.
+struct Section {
+  OwnedArray<BlockStateId, kSectionBlocks> states;
+  OwnedArray<NameId, kSectionBiomeCells> biomes;
+  OwnedArray<std::uint8_t, kSectionLightBytes> block_light;  // two 4-bit levels per byte
+  OwnedArray<std::uint8_t, kSectionLightBytes> sky_light;
+
+  static constexpr std::size_t block_index(std::int32_t x, std::int32_t y, std::int32_t z) {
+    return static_cast<std::size_t>((y & 15) << 8 | (z & 15) << 4 | (x & 15));
+  }
+  static constexpr std::size_t biome_index(std::int32_t x, std::int32_t y, std::int32_t z) {
+    return static_cast<std::size_t>(((y >> 2) & 3) << 4 | ((z >> 2) & 3) << 2 | ((x >> 2) & 3));
+  }
+  // Even x sits in the low four bits of its byte, odd x in the high four.
+  static constexpr std::uint8_t nibble(const std::array<std::uint8_t, kSectionLightBytes>& light, std::int32_t x,
+                                       std::int32_t y, std::int32_t z) {
+    const std::uint8_t byte = light[static_cast<std::size_t>((y & 15) << 7 | (z & 15) << 3 | (x & 15) >> 1)];
+    return (x & 1) ? byte >> 4 : byte & 0x0F;
+  }
+};
+
+struct Chunk {
+  std::optional<std::string> status;
+  ChunkPos pos;
+  std::map<std::int8_t, Shared<Section>> sections;
+  // Whether the saved light is valid: then a section without block light is dark rather than unknown.
+  bool light_on = false;
+};
+
+// One saved scheduled tick of a chunk.
+struct TickRecord {
+  std::string id;
+  std::int32_t x = 0, y = 0, z = 0;
+  std::int32_t delay = 0;
+  std::int32_t priority = 0;  // -3 to 3
+
+  friend bool operator==(const TickRecord&, const TickRecord&) = default;
+};
+
+// The saved block entities of one chunk, kept as the binary NBT of their list.
+struct BlockEntityData {
+  enum class Tag : std::uint8_t { None = 0, Buffer = 1, Unusable = 2 };
+  Tag tag = Tag::None;
+  Shared<std::vector<std::uint8_t>> buffer;  // only with Tag::Buffer; shared, never written
+};
+
+// A block that play has changed, by value, so that it survives any renumbering of ids.
+struct BlockEdit {
+  BlockState current;
+  std::optional<BlockState> original;  // before the first recorded change
+  IVec3 pos;
+
+  friend bool operator==(const BlockEdit&, const BlockEdit&) = default;
+};
+
+using PendingEdits = std::map<IVec3, BlockEdit>;
+
+enum class SetBlockError : std::uint8_t {
+  UnknownNewId = 0,
+  UnknownStoredId = 1,
+  ChunkNotLoaded = 2,
+  SectionMissing = 3,
+  NoBlockData = 4,
+};
+
+enum class OverlayError : std::uint8_t {
+  DifferentDimension = 0,
+  MissingChunk = 1,
+  PositionMismatch = 2,
+  UnknownBlockStateId = 3,
+  UnknownBiomeId = 4,
+  EditConflict = 5,
+};
+
+std::string_view overlay_error_text(OverlayError error);
+
+// The zoom seed of a world seed: the first eight bytes, little-endian, of SHA-256 over the seed's
+// eight little-endian bytes.
+std::int64_t biome_zoom_seed(std::int64_t world_seed);
+
+// The quart cell (4x4x4 biome cell) whose seeded, jittered centre lies nearest to the block.
+IVec3 fuzzy_biome_zoom(std::int64_t zoom_seed, std::int32_t x, std::int32_t y, std::int32_t z);
+
+// One dimension of a saved world in memory. Chunks and sections sit behind shared handles and are
+// copied on write, so copying a world is cheap and a copy never sees a later write to another.
+// A world is used by one thread at a time; threads exchange copies.
+struct LoadedWorld {
+  static constexpr std::int32_t kMinSectionY = -128;
+  static constexpr std::int32_t kMaxSectionY = 127;
+
+  std::optional<std::int64_t> zoom_seed;
+  std::string dimension;
+  BlockStateRegistry block_states;
+  NameRegistry names;
+  std::optional<std::string> label;
+  Shared<PendingEdits> edits = Shared<PendingEdits>::make();
+  Shared<std::any> attachment;  // empty: none
+  std::map<ChunkPos, Shared<Chunk>> chunks;
+  std::set<ChunkPos> requested_chunks;
+  std::map<ChunkPos, std::vector<TickRecord>> fluid_ticks;
+  std::map<ChunkPos, std::vector<TickRecord>> block_ticks;
+  std::map<ChunkPos, BlockEntityData> block_entities;
+  std::map<ChunkPos, BlockEntityData> block_entity_overrides;
+
+  LoadedWorld() = default;
+  explicit LoadedWorld(std::string dimension_text) : dimension(std::move(dimension_text)) {}
+
+  BlockStateId intern_state(BlockState state) { return block_states.intern(std::move(state)); }
+  NameId intern_name(std::string name) { return names.intern(std::move(name)); }
+  const BlockState* state(BlockStateId id) const { return block_states.get(id); }
+  const std::string* name(NameId id) const { return names.get(id); }
+
+  // The section holding block (x, y, z), or null when it is not loaded. No allocation.
+  const Section* section_at(std::int32_t x, std::int32_t y, std::int32_t z) const {
+    const Chunk* chunk = chunk_at(x, z);
+    return chunk ? section_in(*chunk, y) : nullptr;
+  }
+
+  std::optional<BlockStateId> block_state_at(std::int32_t x, std::int32_t y, std::int32_t z) const {
+    const Section* section = section_at(x, y, z);
+    if (!section || !section->states) return std::nullopt;
+    return (*section->states)[Section::block_index(x, y, z)];
+  }
+
+  const BlockState* block_state_ref_at(std::int32_t x, std::int32_t y, std::int32_t z) const {
+    const std::optional<BlockStateId> id = block_state_at(x, y, z);
+    return id ? block_states.get(*id) : nullptr;
+  }
+
+  // Light kind 0 is block light, any other value sky light.
+  std::optional<std::uint8_t> light_at(std::int32_t x, std::int32_t y, std::int32_t z, std::uint8_t kind) const;
+
+  const BlockEntityData* chunk_block_entities(ChunkPos pos) const;
+
+  // true: changed; false: the position already held that id.
+  std::expected<bool, SetBlockError> set_block_state(std::int32_t x, std::int32_t y, std::int32_t z, BlockStateId id);
+
+  void record_block_change(IVec3 pos, std::optional<BlockState> original, BlockState current);
+
+  // Merges chunk (cx, cz) of `source` into this world, renumbering its ids and re-applying the
+  // pending edits inside it. true: merged; false: this world already had that chunk. A refusal
+  // leaves this world exactly as it was.
+  std::expected<bool, OverlayError> copy_overlay_chunk(const LoadedWorld& source, std::int32_t cx, std::int32_t cz);
+
+  std::optional<std::string_view> biome_cell_at(std::int32_t x, std::int32_t y, std::int32_t z) const;
+  // min_y is the dimension's lowest y, max_y one past its highest.
+  std::optional<std::string_view> biome_at(std::int32_t x, std::int32_t y, std::int32_t z, std::int32_t min_y,
+                                           std::int32_t max_y) const;
+  std::optional<std::string_view> biome_at_unclamped(std::int32_t x, std::int32_t y, std::int32_t z) const;
+
+  static std::optional<std::int64_t> hashed_seed(std::optional<std::int64_t> world_seed) {
+    if (!world_seed) return std::nullopt;
+    return biome_zoom_seed(*world_seed);
+  }
+
+ private:
+  const Chunk* chunk_at(std::int32_t x, std::int32_t z) const {
+    const auto it = chunks.find(ChunkPos{x >> 4, z >> 4});
+    return it != chunks.end() ? it->second.get() : nullptr;
+  }
+  static const Section* section_in(const Chunk& chunk, std::int32_t y) {
+    const std::int32_t sy = y >> 4;
+    if (sy < kMinSectionY || sy > kMaxSectionY) return nullptr;
+    const auto it = chunk.sections.find(static_cast<std::int8_t>(sy));
+    return it != chunk.sections.end() ? it->second.get() : nullptr;
+  }
+
+  // The last source registries remapped into this world's. Both sides only grow and a registry's
+  // instance number is never reused, so a matching entry equals what interning again would give.
+  struct RemapCache {
+    std::uint64_t source_states = 0, source_names = 0;
+    std::uint64_t target_states = 0, target_names = 0;
+    std::vector<BlockStateId> states;
+    std::vector<NameId> names;
+  };
+  void remap_registries(const LoadedWorld& source);
+
+  RemapCache remap_;
+};
+
+}  // namespace loam

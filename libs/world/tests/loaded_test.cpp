@@ -1,0 +1,216 @@
+#include "world/loaded.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace loam {
+namespace {
+
+BlockState state(std::string name, std::map<std::string, std::string> properties = {}) {
+  return BlockState{std::move(name), std::move(properties)};
+}
+
+// A world with one chunk at (cx, cz) whose section `sy` is filled with `fill`.
+struct Fixture {
+  LoadedWorld world{"voxelmoor:overworld"};
+  BlockStateId air = world.intern_state(state("voxelmoor:air"));
+  BlockStateId stone = world.intern_state(state("voxelmoor:stone"));
+  BlockStateId dirt = world.intern_state(state("voxelmoor:dirt"));
+
+  Section& add_section(ChunkPos pos, std::int8_t sy, BlockStateId fill) {
+    auto& handle = world.chunks[pos];
+    if (!handle) handle = Shared<Chunk>::make(Chunk{std::nullopt, pos, {}, false});
+    Section section;
+    section.states = OwnedArray<BlockStateId, kSectionBlocks>::filled(fill);
+    auto& slot = handle.make_mut().sections[sy];
+    slot = Shared<Section>::make(std::move(section));
+    return slot.make_mut();
+  }
+};
+
+TEST(Registry, DenseIdsInFirstInternOrder) {
+  LoadedWorld world("voxelmoor:overworld");
+  EXPECT_EQ(world.intern_state(state("voxelmoor:stone")), 0u);
+  EXPECT_EQ(world.intern_state(state("stone")), 1u);  // no namespace normalisation
+  EXPECT_EQ(world.intern_state(state("voxelmoor:oak_log", {{"axis", "y"}})), 2u);
+  EXPECT_EQ(world.intern_state(state("voxelmoor:oak_log", {{"axis", "x"}})), 3u);
+  EXPECT_EQ(world.intern_state(state("voxelmoor:stone")), 0u);
+  EXPECT_EQ(world.block_states.size(), 4u);
+
+  BlockState a{"voxelmoor:stairs", {}};
+  a.properties["half"] = "top";
+  a.properties["facing"] = "east";
+  BlockState b{"voxelmoor:stairs", {}};
+  b.properties["facing"] = "east";
+  b.properties["half"] = "top";
+  EXPECT_EQ(world.intern_state(a), world.intern_state(b));
+
+  EXPECT_EQ(world.intern_name("voxelmoor:plains"), 0u);
+  EXPECT_EQ(world.intern_name("voxelmoor:desert"), 1u);
+  EXPECT_EQ(world.intern_name("voxelmoor:plains"), 0u);
+
+  ASSERT_NE(world.state(3), nullptr);
+  EXPECT_EQ(world.state(3)->properties.at("axis"), "x");
+  EXPECT_EQ(world.state(5), nullptr);
+  EXPECT_EQ(world.name(2), nullptr);
+  EXPECT_EQ(*world.name(1), "voxelmoor:desert");
+}
+
+TEST(Registry, CopyGetsAFreshInstanceAndGrowsApart) {
+  BlockStateRegistry a;
+  a.intern(state("voxelmoor:stone"));
+  BlockStateRegistry b = a;
+  EXPECT_NE(a.instance(), b.instance());
+  b.intern(state("voxelmoor:dirt"));
+  EXPECT_EQ(a.size(), 1u);
+  EXPECT_EQ(b.size(), 2u);
+  const auto before = b.instance();
+  BlockStateRegistry c = std::move(b);
+  EXPECT_EQ(c.instance(), before);
+  EXPECT_NE(b.instance(), before);  // NOLINT(bugprone-use-after-move): moved-from is empty and distinct
+  EXPECT_EQ(b.size(), 0u);
+}
+
+TEST(LoadedWorldQueries, SectionRangeAndNegativeCoordinates) {
+  Fixture f;
+  f.add_section({0, 0}, 127, f.stone);
+  f.add_section({0, 0}, -128, f.dirt);
+
+  Section& s = f.add_section({-1, -1}, 0, f.air);
+  (*s.states)[0 << 8 | 15 << 4 | 15] = f.stone;
+  EXPECT_EQ(f.world.block_state_at(-1, 0, -1), f.stone);
+  EXPECT_EQ(f.world.block_state_at(-2, 0, -1), f.air);
+
+  EXPECT_EQ(f.world.block_state_at(0, 2047, 0), f.stone);
+  EXPECT_EQ(f.world.block_state_at(0, -2048, 0), f.dirt);
+  for (std::int32_t y : {2048, -2049, INT32_MAX, INT32_MIN}) {
+    EXPECT_EQ(f.world.block_state_at(0, y, 0), std::nullopt) << y;
+    EXPECT_EQ(f.world.light_at(0, y, 0, 1), std::nullopt) << y;
+    EXPECT_EQ(f.world.set_block_state(0, y, 0, f.dirt), std::unexpected(SetBlockError::SectionMissing)) << y;
+  }
+  EXPECT_EQ(f.world.block_state_at(16, 0, 0), std::nullopt);  // chunk absent
+  EXPECT_EQ(f.world.block_state_at(0, 16, 0), std::nullopt);  // section absent
+
+  ASSERT_NE(f.world.block_state_ref_at(0, 2047, 0), nullptr);
+  EXPECT_EQ(f.world.block_state_ref_at(0, 2047, 0)->name, "voxelmoor:stone");
+  (*f.world.chunks[{0, 0}].make_mut().sections[127].make_mut().states)[0] = 99;  // past the registry
+  EXPECT_EQ(f.world.block_state_at(0, 2032, 0), 99u);
+  EXPECT_EQ(f.world.block_state_ref_at(0, 2032, 0), nullptr);
+}
+
+TEST(LoadedWorldQueries, LightNibblesAndMissingArrays) {
+  Fixture f;
+  Section& s = f.add_section({0, 0}, 0, f.air);
+  s.sky_light = OwnedArray<std::uint8_t, kSectionLightBytes>::filled(0);
+  // Byte of (x 4..5, y 3, z 2): (3 << 7) | (2 << 3) | 2.
+  (*s.sky_light)[3 << 7 | 2 << 3 | 2] = 0xA5;
+  EXPECT_EQ(f.world.light_at(4, 3, 2, 1), 0x5);  // even x: low nibble
+  EXPECT_EQ(f.world.light_at(5, 3, 2, 7), 0xA);  // odd x: high nibble; any non-zero kind is sky
+  // No block light array: none while the chunk's light is not valid, dark once it is.
+  EXPECT_EQ(f.world.light_at(4, 3, 2, 0), std::nullopt);
+  f.world.chunks[{0, 0}].make_mut().light_on = true;
+  EXPECT_EQ(f.world.light_at(4, 3, 2, 0), 0);
+
+  Section& bare = f.add_section({0, 0}, 1, f.air);
+  EXPECT_EQ(f.world.light_at(0, 16, 0, 1), std::nullopt);  // sky light missing: none even with light_on
+  bare.block_light = OwnedArray<std::uint8_t, kSectionLightBytes>::filled(0x7E);
+  EXPECT_EQ(f.world.light_at(0, 16, 0, 0), 0xE);
+  EXPECT_EQ(f.world.light_at(1, 16, 0, 0), 0x7);
+}
+
+TEST(LoadedWorldQueries, BlockEntitiesPreferOverrides) {
+  LoadedWorld world("voxelmoor:overworld");
+  EXPECT_EQ(world.chunk_block_entities({0, 0}), nullptr);
+  world.block_entities[{0, 0}] = BlockEntityData{BlockEntityData::Tag::Unusable, {}};
+  EXPECT_EQ(world.chunk_block_entities({0, 0})->tag, BlockEntityData::Tag::Unusable);
+  auto bytes = Shared<std::vector<std::uint8_t>>::make(std::vector<std::uint8_t>{10, 0, 0});
+  world.block_entity_overrides[{0, 0}] = BlockEntityData{BlockEntityData::Tag::Buffer, bytes};
+  EXPECT_TRUE(Shared<std::vector<std::uint8_t>>::same(world.chunk_block_entities({0, 0})->buffer, bytes));
+}
+
+TEST(SetBlockState, ErrorsInCheckOrder) {
+  Fixture f;
+  const BlockStateId unknown = static_cast<BlockStateId>(f.world.block_states.size());
+  // The new id is checked before anything about the position.
+  EXPECT_EQ(f.world.set_block_state(1000, 5000, 1000, unknown), std::unexpected(SetBlockError::UnknownNewId));
+  EXPECT_EQ(f.world.set_block_state(0, 0, 0, f.dirt), std::unexpected(SetBlockError::ChunkNotLoaded));
+  f.add_section({0, 0}, 0, f.air);
+  EXPECT_EQ(f.world.set_block_state(0, 16, 0, f.dirt), std::unexpected(SetBlockError::SectionMissing));
+  f.world.chunks[{0, 0}].make_mut().sections[1] = Shared<Section>::make();
+  EXPECT_EQ(f.world.set_block_state(0, 16, 0, f.dirt), std::unexpected(SetBlockError::NoBlockData));
+
+  Section& s = f.add_section({0, 0}, 2, f.air);
+  (*s.states)[0] = 77;
+  EXPECT_EQ(f.world.set_block_state(0, 32, 0, f.dirt), std::unexpected(SetBlockError::UnknownStoredId));
+  EXPECT_TRUE(f.world.edits->empty());
+}
+
+TEST(SetBlockState, SameIdIsUnchangedAndRecordsNothing) {
+  Fixture f;
+  f.add_section({0, 0}, 0, f.stone);
+  const Shared<Chunk> before = f.world.chunks[{0, 0}];
+  EXPECT_EQ(f.world.set_block_state(1, 1, 1, f.stone), false);
+  EXPECT_TRUE(f.world.edits->empty());
+  EXPECT_TRUE(Shared<Chunk>::same(before, f.world.chunks[{0, 0}]));  // not even copied
+}
+
+TEST(SetBlockState, EditsKeepTheFirstOriginal) {
+  Fixture f;
+  f.add_section({0, 0}, 0, f.stone);
+  const BlockStateId gravel = f.world.intern_state(state("voxelmoor:gravel"));
+
+  ASSERT_EQ(f.world.set_block_state(3, 4, 5, f.dirt), true);
+  ASSERT_EQ(f.world.set_block_state(3, 4, 5, gravel), true);
+  const BlockEdit& edit = f.world.edits->at({3, 4, 5});
+  EXPECT_EQ(edit.original, state("voxelmoor:stone"));
+  EXPECT_EQ(edit.current, state("voxelmoor:gravel"));
+  EXPECT_EQ(edit.pos, (IVec3{3, 4, 5}));
+
+  ASSERT_EQ(f.world.set_block_state(3, 4, 5, f.stone), true);  // back to where it started
+  EXPECT_TRUE(f.world.edits->empty());
+  EXPECT_EQ(f.world.block_state_at(3, 4, 5), f.stone);
+}
+
+TEST(RecordBlockChange, ExistingOriginalWinsIncludingNone) {
+  LoadedWorld world("voxelmoor:overworld");
+  // A block that had no known original never cancels out.
+  world.record_block_change({1, 2, 3}, std::nullopt, state("voxelmoor:dirt"));
+  world.record_block_change({1, 2, 3}, state("voxelmoor:dirt"), state("voxelmoor:stone"));
+  ASSERT_EQ(world.edits->size(), 1u);
+  EXPECT_EQ(world.edits->at({1, 2, 3}).original, std::nullopt);
+  EXPECT_EQ(world.edits->at({1, 2, 3}).current, state("voxelmoor:stone"));
+  // An original equal to the current state with no earlier entry records nothing.
+  world.record_block_change({0, 0, 0}, state("voxelmoor:stone"), state("voxelmoor:stone"));
+  EXPECT_EQ(world.edits->size(), 1u);
+}
+
+TEST(SetBlockState, SnapshotIsUntouchedAndOnlyTheWrittenPathIsCopied) {
+  Fixture f;
+  f.add_section({0, 0}, 0, f.stone);
+  f.add_section({0, 0}, 1, f.stone);
+  f.add_section({1, 0}, 0, f.stone);
+  const LoadedWorld snapshot = f.world;
+
+  ASSERT_EQ(f.world.set_block_state(2, 3, 4, f.dirt), true);
+
+  EXPECT_EQ(snapshot.block_state_at(2, 3, 4), f.stone);
+  EXPECT_TRUE(snapshot.edits->empty());
+  EXPECT_EQ(f.world.block_state_at(2, 3, 4), f.dirt);
+  EXPECT_EQ(f.world.edits->size(), 1u);
+
+  const Chunk& written = *f.world.chunks.at({0, 0});
+  const Chunk& old = *snapshot.chunks.at({0, 0});
+  EXPECT_FALSE(Shared<Chunk>::same(f.world.chunks.at({0, 0}), snapshot.chunks.at({0, 0})));
+  EXPECT_FALSE(Shared<Section>::same(written.sections.at(0), old.sections.at(0)));
+  EXPECT_TRUE(Shared<Section>::same(written.sections.at(1), old.sections.at(1)));
+  EXPECT_TRUE(Shared<Chunk>::same(f.world.chunks.at({1, 0}), snapshot.chunks.at({1, 0})));
+
+  // Once unshared, further writes happen in place.
+  const Section* section = written.sections.at(0).get();
+  ASSERT_EQ(f.world.set_block_state(2, 3, 5, f.dirt), true);
+  EXPECT_EQ(f.world.chunks.at({0, 0})->sections.at(0).get(), section);
+}
+
+}  // namespace
+}  // namespace loam
