@@ -5,18 +5,16 @@
 #include <string>
 
 #include "persistence/manifest_validation.h"
+#include "persistence/pending_marker.h"
 #include "persistence/transaction_manifest.h"
 #include "persistence/transaction_paths.h"
+#include "persistence/world.h"
 
 namespace loam {
 namespace recovery {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Placeholder names until the marker module is shared; see `pending_check`.
-constexpr std::string_view kMarkerName = ".voxelmoor-loam-pending";
-constexpr std::string_view kBackupsName = ".voxelmoor-loam-backups";
 
 constexpr std::size_t kCopyBlockSize = 65536;
 
@@ -57,7 +55,7 @@ struct Transaction {
 };
 
 Result<fs::path> locate_transaction_folder(const fs::path& world, std::string_view name) {
-  const fs::path backups = world / kBackupsName;
+  const fs::path backups = world / kBackupsFolderName;
   auto backups_attributes = platform::entry_attributes_no_follow(backups);
   if (!backups_attributes) {
     return std::unexpected(std::move(backups_attributes).error().context("recovery backup directory is unavailable"));
@@ -284,7 +282,7 @@ bool is_transaction_folder_name(std::string_view name) {
 Result<RecoveryOutcome> recover_interrupted_save(const std::filesystem::path& world,
                                                  recovery::FileOperations& operations) {
   using namespace recovery;
-  const std::filesystem::path marker = world / kMarkerName;
+  const std::filesystem::path marker = world / kPendingMarkerName;
   const auto marker_attributes = LOAM_TRY(platform::entry_attributes_no_follow(marker));
   if (!marker_attributes) return RecoveryOutcome::NothingPending;
   if (marker_attributes->is_link || marker_attributes->is_directory) return fail("invalid pending transaction record");
@@ -306,6 +304,17 @@ Result<RecoveryOutcome> recover_interrupted_save(const std::filesystem::path& wo
   LOAM_TRY(write_record(t.folder / kCompletionRecordName, as_bytes(kRolledBack), operations));
   LOAM_TRY(operations.remove_file(marker));
   return RecoveryOutcome::Recovered;
+}
+
+Result<RecoveryOutcome> open_world_with_recovery(const std::filesystem::path& folder) {
+  const std::filesystem::path world = LOAM_TRY(with_context(platform::canonical_path(folder), [&] {
+    return fmt::format("cannot open world {}", folder.string());
+  }));
+  if (!platform::is_directory_path(world)) return fail("world path is not a directory");
+  platform::File lock = LOAM_TRY(lock_session_file(world));
+  Result<RecoveryOutcome> outcome = recover_interrupted_save(world);
+  SessionLock::unlock_and_close(lock);
+  return outcome;
 }
 
 }  // namespace loam

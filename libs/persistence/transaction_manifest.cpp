@@ -6,6 +6,9 @@
 #include <charconv>
 #include <nlohmann/json.hpp>
 
+#include "persistence/dimension_id.h"
+#include "persistence/world_creation.h"
+
 namespace loam::recovery {
 namespace {
 
@@ -253,26 +256,14 @@ bool is_valid_utf8(std::string_view text) {
 
 namespace {
 
-char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 [[maybe_unused]] char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-// Device names that Windows resolves to a device whatever the extension, so that a world file of
-// that stem can never be opened there.
-bool is_reserved_device_name(std::string_view name) {
-  const std::string_view stem = name.substr(0, name.find('.'));
-  std::string upper;
-  for (char c : stem) upper.push_back(ascii_upper(c));
-  if (upper == "CON" || upper == "PRN" || upper == "AUX" || upper == "NUL" || upper == "COM") return true;
-  return upper.size() == 4 && (upper.starts_with("COM") || upper.starts_with("LPT")) && upper[3] >= '1' &&
-         upper[3] <= '9';
-}
 
 // A name the walks may step into. Windows drops a trailing dot or space and reads ":" as a drive
 // or a stream, so such a name would reach another entry than the one its text names.
 bool is_ordinary_name(std::string_view name) {
   if (name.empty() || name.find(':') != std::string_view::npos) return false;
-  if (name.back() == '.' || name.back() == ' ') return false;
-  if (is_reserved_device_name(name)) return false;
+  // A reserved device name reaches the device whatever its extension.
+  if (name.back() == '.' || name.back() == ' ' || saves::is_reserved_name(name)) return false;
   return is_valid_utf8(name);
 }
 
@@ -291,18 +282,6 @@ std::string join(const std::vector<PathComponent>& parts, std::size_t begin, std
 std::optional<std::vector<PathComponent>> normalized_components(std::string_view path) {
   if (!normalize_transaction_path(path)) return std::nullopt;
   return split_transaction_path(path);
-}
-
-bool is_dimension_namespace(std::string_view text) {
-  for (char c : text) {
-    if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '.')) return false;
-  }
-  return !text.empty();
-}
-
-// A path component of a dimension identifier: the namespace alphabet, and never "." or "..".
-bool is_dimension_path_part(std::string_view text) {
-  return is_dimension_namespace(text) && text != "." && text != "..";
 }
 
 // A signed 32-bit number in the one spelling the game writes: no plus sign, no leading zeros, no "-0".
@@ -325,10 +304,8 @@ std::optional<StorageFile> storage_file(std::string_view path, std::string_view 
   auto parts = normalized_components(path);
   if (!parts || parts->size() < 5 || (*parts)[0].text != "dimensions") return std::nullopt;
   const std::size_t n = parts->size();
-  if (!is_dimension_namespace((*parts)[1].text)) return std::nullopt;
-  for (std::size_t i = 2; i < n - 2; ++i) {
-    if (!is_dimension_path_part((*parts)[i].text)) return std::nullopt;
-  }
+  std::string dimension = fmt::format("{}:{}", (*parts)[1].text, join(*parts, 2, n - 2, '/'));
+  if (!DimensionId::parse(dimension)) return std::nullopt;
   const std::string_view name = (*parts)[n - 1].text;
   std::array<std::string_view, 4> pieces;
   std::size_t count = 0;
