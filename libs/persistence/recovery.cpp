@@ -290,7 +290,10 @@ Result<RecoveryOutcome> recover_interrupted_save(const std::filesystem::path& wo
   const std::string_view name = as_text(name_bytes);
   if (!is_valid_utf8(name) || !is_transaction_folder_name(name)) return fail("invalid pending backup directory name");
 
-  Transaction t{world, LOAM_TRY(locate_transaction_folder(world, name)), {}};
+  // Built step by step: returning from inside an aggregate initializer would leak its finished members.
+  Transaction t;
+  t.world = world;
+  t.folder = LOAM_TRY(locate_transaction_folder(world, name));
   t.manifest = LOAM_TRY(read_manifest(t.folder));
   if (LOAM_TRY(read_completion(t.folder))) {
     LOAM_TRY(operations.remove_file(marker));
@@ -307,9 +310,8 @@ Result<RecoveryOutcome> recover_interrupted_save(const std::filesystem::path& wo
 }
 
 Result<RecoveryOutcome> open_world_with_recovery(const std::filesystem::path& folder) {
-  const std::filesystem::path world = LOAM_TRY(with_context(platform::canonical_path(folder), [&] {
-    return fmt::format("cannot open world {}", folder.string());
-  }));
+  const std::filesystem::path world = LOAM_TRY(with_context(
+      platform::canonical_path(folder), [&] { return fmt::format("cannot open world {}", folder.string()); }));
   if (!platform::is_directory_path(world)) return fail("world path is not a directory");
   platform::File lock = LOAM_TRY(lock_session_file(world));
   Result<RecoveryOutcome> outcome = recover_interrupted_save(world);
