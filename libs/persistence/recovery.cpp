@@ -98,7 +98,7 @@ Result<bool> read_completion(const fs::path& folder) {
   const fs::path record = folder / kCompletionRecordName;
   const auto attributes = LOAM_TRY(platform::entry_attributes_no_follow(record));
   if (!attributes) return false;
-  if (attributes->is_link || attributes->is_directory) return fail("invalid completed transaction record");
+  if (!attributes->is_regular) return fail("invalid completed transaction record");
   const std::vector<std::uint8_t> bytes = LOAM_TRY(read_record(record, kMaxCompletionRecordBytes));
   if (as_text(bytes) != kRolledBack && as_text(bytes) != kCommitted)
     return fail("invalid completed transaction record");
@@ -285,7 +285,8 @@ Result<RecoveryOutcome> recover_interrupted_save(const std::filesystem::path& wo
   const std::filesystem::path marker = world / kPendingMarkerName;
   const auto marker_attributes = LOAM_TRY(platform::entry_attributes_no_follow(marker));
   if (!marker_attributes) return RecoveryOutcome::NothingPending;
-  if (marker_attributes->is_link || marker_attributes->is_directory) return fail("invalid pending transaction record");
+  // Anything but a plain file is refused: opening a pipe or a device to read it would block.
+  if (!marker_attributes->is_regular) return fail("invalid pending transaction record");
   const std::vector<std::uint8_t> name_bytes = LOAM_TRY(read_record(marker, kMaxMarkerBytes));
   const std::string_view name = as_text(name_bytes);
   if (!is_valid_utf8(name) || !is_transaction_folder_name(name)) return fail("invalid pending backup directory name");

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <functional>
@@ -309,6 +310,21 @@ TEST_F(InterruptedSave, RefusesABadMarkerOrTransactionFolder) {
          fs::create_directory(save.marker());
        },
        "invalid pending transaction record"},
+      {"marker as a pipe",
+       [&] {
+         fs::remove(save.marker());
+         ASSERT_EQ(::mkfifo(save.marker().c_str(), 0600), 0);
+       },
+       "invalid pending transaction record"},
+      {"completion record as a pipe",
+       [&] { ASSERT_EQ(::mkfifo((save.folder() / "transaction-complete").c_str(), 0600), 0); },
+       "invalid completed transaction record"},
+      {"world file as a pipe",
+       [&] {
+         fs::remove(world / kRegion);
+         ASSERT_EQ(::mkfifo((world / kRegion).c_str(), 0600), 0);
+       },
+       "transaction file is not an ordinary file"},
       {"marker naming a missing folder", [&] { dir.write(".voxelmoor-loam-pending", "region-"); },
        "recovery backup is unavailable: no such file or directory"},
       {"backups as a link",
@@ -338,7 +354,9 @@ TEST_F(InterruptedSave, RefusesABadMarkerOrTransactionFolder) {
     const auto result = recover_interrupted_save(world);
     ASSERT_FALSE(result) << name;
     EXPECT_TRUE(result.error().to_string().starts_with(message)) << name << ": " << result.error().to_string();
-    EXPECT_EQ(testing::read_text(world / kRegion), "region after") << name;
+    if (fs::is_regular_file(world / kRegion)) {
+      EXPECT_EQ(testing::read_text(world / kRegion), "region after") << name;
+    }
   }
   // A folder marker still keeps the world from being played.
   EXPECT_TRUE(recovery::pending_check(world).error().is(ErrorKind::InterruptedWorldSave));
