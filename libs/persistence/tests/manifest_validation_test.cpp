@@ -53,6 +53,16 @@ TEST(ManifestValidation, AcceptsAManifestOfEveryKind) {
   only_folder.absent_directories = {"dimensions/voxelmoor/overworld/entities"};
   EXPECT_TRUE(validate_manifest(only_folder));
 
+  Manifest at_bound = full_manifest();
+  at_bound.dependencies.clear();
+  const std::size_t others = at_bound.files.size() + at_bound.deletions.size() + at_bound.absent_dependencies.size() +
+                             at_bound.absent_directories.size();
+  for (std::size_t i = others; i < kMaxTransactionEntries; ++i) {
+    at_bound.dependencies.push_back(record(fmt::format("d/{}", i), fmt::format("b/d{}", i)));
+  }
+  const auto at_bound_result = validate_manifest(at_bound);
+  EXPECT_TRUE(at_bound_result) << at_bound_result.error().to_string();
+
   Manifest stage_at_top;
   stage_at_top.version = 1;
   stage_at_top.files = {replaced("level.dat", "b")};
@@ -226,6 +236,19 @@ TEST(ManifestValidation, NamesTheFirstFault) {
     ASSERT_FALSE(result) << fault.name;
     EXPECT_EQ(result.error().to_string(), fault.message) << fault.name;
   }
+}
+
+TEST(ManifestValidation, ComparesPathsAsTheFileSystemDoes) {
+  Manifest m = full_manifest();
+  m.dependencies.push_back(record("Data/voxelmoor/weather.dat", "b/upper"));
+  const auto result = validate_manifest(m);
+#ifdef _WIN32
+  // One file named in two letter cases is one file there.
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().to_string(), "duplicate transaction target");
+#else
+  EXPECT_TRUE(result) << result.error().to_string();
+#endif
 }
 
 TEST(ManifestValidation, AbsentFoldersCatchOnlyTargetsAlreadySeen) {
