@@ -1,7 +1,6 @@
 #include "persistence/transaction_paths.h"
 
 #include <fmt/format.h>
-#include <fmt/std.h>
 
 #include "core/digest.h"
 #include "platform/fs.h"

@@ -79,6 +79,23 @@ TEST_F(WorldFolder, RefusesWhatTheWalkMustNotReach) {
       error_of("region/r.5.5.tda", true, false).find(fmt::format("cannot inspect {}", (root / "region").string())), 0u);
 }
 
+TEST_F(WorldFolder, ProvesContainmentWithTheCanonicalPath) {
+  // A root reached through a link is not where its entries really are: the canonical check after
+  // the walk catches what the walk itself cannot see.
+  const fs::path linked_root = root / "linked";
+  for (bool allow_missing : {false, true}) {
+    const auto present = resolve_transaction_path(linked_root, "r.0.0.tda", true, allow_missing);
+    ASSERT_FALSE(present);
+    EXPECT_EQ(present.error().to_string(), "transaction path escapes its directory");
+  }
+  const auto missing = resolve_transaction_path(linked_root, "r.1.1.tda", true, true);
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().to_string(), "transaction path escapes its directory");
+  const auto folder = resolve_absent_directory(linked_root, linked_root / "entities");
+  ASSERT_FALSE(folder);
+  EXPECT_EQ(folder.error().to_string(), "directory escapes the world");
+}
+
 TEST_F(WorldFolder, AbsentFoldersMustBeMissingOrPlainFolders) {
   const auto missing = resolve_absent_directory(root, root / "region" / "entities");
   ASSERT_TRUE(missing) << missing.error().to_string();
