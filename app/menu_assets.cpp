@@ -135,6 +135,13 @@ std::optional<std::int32_t> json_as_i32(const json& value) {
   return std::nullopt;
 }
 
+std::optional<std::uint64_t> json_as_u64(const json& value) {
+  if (value.is_number_unsigned()) return value.get<std::uint64_t>();
+  // "-0" is an integer too, and not a negative one.
+  if (value.is_number_integer() && value.get<std::int64_t>() == 0) return 0;
+  return std::nullopt;
+}
+
 namespace {
 
 constexpr std::string_view kVoxelmoorPrefix = "voxelmoor:";
@@ -275,8 +282,8 @@ Result<BitmapFont> load_bitmap_fonts(GuiImage sheet, std::vector<std::uint8_t> d
   const std::size_t columns = code_points((*chars)[0].get_ref<const std::string&>()).size();
   const std::size_t rows = chars->size();
   if (columns == 0 || columns > kMaxFontGridCells || rows > kMaxFontGridCells) return fail("Invalid font grid");
-  if (const json* height = member(*provider, "height"); height != nullptr && height->is_number_unsigned()) {
-    if (height->get<std::uint64_t>() != 8) return fail("Unsupported font height");
+  if (const json* height = member(*provider, "height"); height != nullptr) {
+    if (const auto value = json_as_u64(*height); value && *value != 8) return fail("Unsupported font height");
   }
   const json* ascent = member(*provider, "ascent");
   if (ascent == nullptr || !ascent->is_number_integer() || ascent->get<std::int64_t>() != 7) {
@@ -364,8 +371,7 @@ std::optional<std::uint32_t> single_character(const json* value) {
 }
 
 std::optional<std::uint64_t> non_negative_integer(const json* value) {
-  if (value == nullptr || !value->is_number_unsigned()) return std::nullopt;
-  return value->get<std::uint64_t>();
+  return value == nullptr ? std::nullopt : json_as_u64(*value);
 }
 
 void parse_unihex_line(std::string_view line, std::span<const SizeOverride> overrides, UnifontGlyphs& glyphs) {
