@@ -338,23 +338,27 @@ Result<BitmapFont> load_bitmap_fonts(GuiImage sheet, std::vector<std::uint8_t> d
 
 namespace {
 
+// The value of each byte as a hexadecimal digit, 0xFF for any other byte.
+constexpr std::array<std::uint8_t, 256> kHexDigit = [] {
+  std::array<std::uint8_t, 256> table{};
+  table.fill(0xFF);
+  for (int i = 0; i < 10; ++i) table['0' + i] = static_cast<std::uint8_t>(i);
+  for (int i = 0; i < 6; ++i) {
+    table['a' + i] = static_cast<std::uint8_t>(10 + i);
+    table['A' + i] = static_cast<std::uint8_t>(10 + i);
+  }
+  return table;
+}();
+
 // Hexadecimal digits after an optional "+", at least one, fitting in 32 bits.
 std::optional<std::uint32_t> parse_hex_u32(std::string_view text) {
   if (text.starts_with('+')) text.remove_prefix(1);
   if (text.empty()) return std::nullopt;
   std::uint64_t value = 0;
   for (char ch : text) {
-    int digit = 0;
-    if (ch >= '0' && ch <= '9') {
-      digit = ch - '0';
-    } else if (ch >= 'a' && ch <= 'f') {
-      digit = ch - 'a' + 10;
-    } else if (ch >= 'A' && ch <= 'F') {
-      digit = ch - 'A' + 10;
-    } else {
-      return std::nullopt;
-    }
-    value = value << 4 | static_cast<std::uint64_t>(digit);
+    const std::uint8_t digit = kHexDigit[static_cast<unsigned char>(ch)];
+    if (digit == 0xFF) return std::nullopt;
+    value = value << 4 | digit;
     if (value > 0xFFFF'FFFFull) return std::nullopt;
   }
   return static_cast<std::uint32_t>(value);
@@ -422,6 +426,8 @@ std::optional<SizeOverride> parse_size_override(const json& element) {
 
 UnifontGlyphs parse_unihex(std::string_view text, std::span<const SizeOverride> overrides) {
   UnifontGlyphs glyphs;
+  // One glyph a line at most; sizing the table once spares the rehashing of a large font.
+  glyphs.reserve(static_cast<std::size_t>(std::ranges::count(text, '\n')) + 1);
   while (!text.empty()) {
     const std::size_t end = text.find('\n');
     std::string_view line = text.substr(0, end);
