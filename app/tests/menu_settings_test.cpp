@@ -310,12 +310,12 @@ TEST_F(SettingsStore, WithoutAppdataLoadsDefaultsAndCannotSave) {
 }
 
 TEST_F(SettingsStore, AFailedWriteNamesTheFileAndKeepsTheOldSettings) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
   testing::write_file(file, R"({"language": "fr"})");
   std::filesystem::permissions(file.parent_path(),
                                std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
   auto saved = save_language_setting("de");
   std::filesystem::permissions(file.parent_path(), std::filesystem::perms::owner_all);
-  if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
   ASSERT_FALSE(saved);
   EXPECT_TRUE(saved.error().to_string().starts_with("Cannot save settings to " + file.string() + ": "))
       << saved.error().to_string();
