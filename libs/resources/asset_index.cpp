@@ -14,7 +14,7 @@ namespace {
 
 using nlohmann::json;
 
-// The version document and the index are small text files; the bound keeps a hostile one out of memory.
+// The index lists every object of the game and may outgrow a single resource; the version document may not.
 constexpr std::uint64_t kMaxIndexBytes = 64 * 1024 * 1024;
 
 Result<Bytes> read_bounded(const std::filesystem::path& path, std::uint64_t limit) {
@@ -54,7 +54,7 @@ bool is_hex_digit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= '
 }  // namespace
 
 Result<AssetIndex> AssetIndex::load(const GameFolder& folder) {
-  const auto document_bytes = LOAM_TRY(read_bounded(folder.version_document(), kMaxIndexBytes));
+  const auto document_bytes = LOAM_TRY(read_bounded(folder.version_document(), kMaxResourceBytes));
   const auto document = LOAM_TRY(json_record::parse_value(document_bytes));
   const json* asset_index = find_key(document, "assetIndex");
   if (asset_index == nullptr) return fail("Voxelmoor 26.3 has no asset index");

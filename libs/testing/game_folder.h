@@ -19,7 +19,7 @@ std::string sha1_hex_of(std::string_view text);
 
 // A synthetic Voxelmoor 26.3 installation: the version document, the client JAR with its "version.json"
 // and chosen entries, and the asset index with SHA-1-named objects. By default everything is consistent;
-// the setters break one piece at a time for failure tests.
+// the setters break one thing at a time for failure tests.
 //
 //   GameFolderBuilder game;
 //   game.client_entry("assets/voxelmoor/sounds.json", "{}").asset("voxelmoor/lang/en_us.json", "{}");

@@ -228,6 +228,18 @@ TEST(WorldDataPacksTest, BuiltInPackBringsAnEnabledFeature) {
   ASSERT_TRUE(read && *read);
 }
 
+// Unlisted world packs join in the game's UTF-16 order, where U+10000 (a surrogate pair) sorts before
+// U+FFFD although its UTF-8 bytes sort after.
+TEST(WorldDataPacksTest, UnlistedPacksJoinInUtf16Order) {
+  World w;
+  const std::string replacement = "\xEF\xBF\xBD", linear_b = "\xF0\x90\x80\x80";
+  PackBuilder().metadata(kMeta).write_folder(w.world / "datapacks" / replacement);
+  PackBuilder().metadata(kMeta).write_folder(w.world / "datapacks" / linear_b);
+  auto loaded = w.load({{"vanilla"}, {}, {"voxelmoor:vanilla"}});
+  ASSERT_TRUE(loaded) << loaded.error().to_string();
+  EXPECT_EQ(names_of(*loaded), (std::vector<std::string>{"vanilla", "file/" + linear_b, "file/" + replacement}));
+}
+
 TEST(WorldDataPacksTest, Errors) {
   World w;
   auto feature = w.load({{"vanilla"}, {}, {"voxelmoor:vanilla", "voxelmoor:bundle"}});
