@@ -3,17 +3,9 @@
 #include <cmath>
 #include <limits>
 
+#include "core/saturating.h"
+
 namespace loam::nbt_numbers {
-namespace {
-
-std::int64_t saturate_to_i64(double v) {
-  if (std::isnan(v)) return 0;
-  if (v >= 9223372036854775808.0) return std::numeric_limits<std::int64_t>::max();
-  if (v < -9223372036854775808.0) return std::numeric_limits<std::int64_t>::min();
-  return static_cast<std::int64_t>(v);
-}
-
-}  // namespace
 
 std::optional<std::int64_t> as_integer(const NbtTag& tag) {
   if (const auto* v = tag.get_if<std::int8_t>()) return *v;
@@ -25,8 +17,8 @@ std::optional<std::int64_t> as_integer(const NbtTag& tag) {
 
 std::optional<std::int64_t> as_i64(const NbtTag& tag) {
   if (auto v = as_integer(tag)) return v;
-  if (const auto* v = tag.get_if<float>()) return saturate_to_i64(*v);
-  if (const auto* v = tag.get_if<double>()) return saturate_to_i64(*v);
+  if (const auto* v = tag.get_if<float>()) return saturating_cast<std::int64_t>(*v);
+  if (const auto* v = tag.get_if<double>()) return saturating_cast<std::int64_t>(*v);
   return std::nullopt;
 }
 

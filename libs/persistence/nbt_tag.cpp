@@ -7,6 +7,8 @@
 #include <cmath>
 #include <limits>
 
+#include "core/saturating.h"
+
 namespace loam {
 
 namespace tarn {
@@ -143,26 +145,14 @@ const NbtTag* NbtTag::compound_get(std::string_view key) const {
   return nullptr;
 }
 
-namespace {
-
-template <typename F>
-std::int32_t saturate_to_i32(F v) {
-  if (std::isnan(v)) return 0;
-  if (v >= F(2147483648.0)) return std::numeric_limits<std::int32_t>::max();
-  if (v <= F(-2147483648.0)) return std::numeric_limits<std::int32_t>::min();
-  return static_cast<std::int32_t>(v);
-}
-
-}  // namespace
-
 std::optional<std::int32_t> NbtTag::as_i32() const {
   switch (id()) {
     case TagId::Byte: return *get_if<std::int8_t>();
     case TagId::Short: return *get_if<std::int16_t>();
     case TagId::Int: return *get_if<std::int32_t>();
     case TagId::Long: return static_cast<std::int32_t>(static_cast<std::uint32_t>(*get_if<std::int64_t>()));
-    case TagId::Float: return saturate_to_i32(*get_if<float>());
-    case TagId::Double: return saturate_to_i32(*get_if<double>());
+    case TagId::Float: return saturating_cast<std::int32_t>(*get_if<float>());
+    case TagId::Double: return saturating_cast<std::int32_t>(*get_if<double>());
     default: return std::nullopt;
   }
 }
