@@ -1030,6 +1030,7 @@ Result<GuiAssets> load_menu_assets(const std::filesystem::path& game_folder,
     trims = TrimRegistry{};
   }
   assets.trims = Shared<TrimRegistry>::make(std::move(*trims));
+  if (auto items = resources.item_registry()) assets.item_registry = Shared<ItemRegistry>::make(std::move(*items));
 
   assets.game_folder = game_folder;
   assets.resource_packs = resource_packs;

@@ -185,6 +185,7 @@ struct GuiAssets {
   ChatOptions chat_options;
   Shared<TrimRegistry> trims;
   Shared<PlayerSkin> player_skin;
+  Shared<ItemRegistry> item_registry;  // empty when the client archive's registry cannot be built
   UnifontGlyphs unifont;
   LanguageTable language_table;
   std::map<std::string, LanguageDefinition> languages;

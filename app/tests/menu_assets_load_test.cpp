@@ -8,6 +8,7 @@
 #include "core/channel.h"
 #include "testing/gui_asset_fixture.h"
 #include "testing/png.h"
+#include "testing/registry_archive.h"
 #include "testing/temp_dir.h"
 #include "testing/zip_builder.h"
 
@@ -49,6 +50,19 @@ TEST(LoadMenuAssets, BuildsTheWholeSetFromTheSmallestGameFolder) {
   EXPECT_EQ(assets->trims->materials.at("voxelmoor:gold"), "voxelmoor:trims/color_palettes/gold");
   EXPECT_FALSE(assets->left_handed);
   EXPECT_EQ(assets->game_folder, dir / "game");
+  EXPECT_FALSE(assets->item_registry);  // the archive holds no registry classes: the set loads without it
+}
+
+TEST(LoadMenuAssets, CarriesTheItemRegistryOfTheClientArchive) {
+  testing::TempDir dir;
+  testing::GameFolderBuilder game;
+  GuiAssetFixture().add_to(game);
+  testing::RegistryArchive(testing::RegistryTables::small()).add_to(game);
+  game.write(dir / "game");
+  const auto assets = load_menu_assets(dir / "game", {}, std::string("en_us"), false, false);
+  ASSERT_TRUE(assets) << assets.error().to_string();
+  ASSERT_TRUE(assets->item_registry);
+  EXPECT_TRUE(assets->item_registry->id_of("voxelmoor:stick").has_value());
 }
 
 // An image whose pixel (x, y) has red x and green y (modulo 256), so that cut-outs show their origin.
