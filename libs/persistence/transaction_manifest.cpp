@@ -6,6 +6,7 @@
 #include <charconv>
 #include <nlohmann/json.hpp>
 
+#include "core/ascii.h"
 #include "persistence/dimension_id.h"
 #include "persistence/world_creation.h"
 
@@ -255,8 +256,6 @@ bool is_valid_utf8(std::string_view text) {
 }
 
 namespace {
-
-[[maybe_unused]] char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // A name the walks may step into. Windows drops a trailing dot or space and reads ":" as a drive
 // or a stream, so such a name would reach another entry than the one its text names.
