@@ -37,7 +37,8 @@ Result<RespawnPoint> RespawnPoint::read(const NbtTag& value) {
   }
   if (coordinates.size() != 3) return fail("respawn position must contain three numbers");
 
-  RespawnPoint point{LOAM_TRY(DimensionId::parse(*dimension_text)), coordinates[0], coordinates[1], coordinates[2]};
+  DimensionId dimension_id = LOAM_TRY(DimensionId::parse(*dimension_text));
+  RespawnPoint point{std::move(dimension_id), coordinates[0], coordinates[1], coordinates[2]};
   const auto angle = [&](std::string_view key, float limit) -> Result<float> {
     const NbtTag* tag = value.compound_get(key);
     const auto number = tag ? nbt_numbers::as_f32(*tag) : std::nullopt;

@@ -1,5 +1,6 @@
 #include "persistence/manifest_validation.h"
 
+#include <algorithm>
 #include <set>
 #include <string>
 
@@ -64,6 +65,9 @@ SplitName split_name(std::string_view text) {
 
 Result<void> check_files(const Manifest& manifest, const PathSet& file_targets, PathSet& targets, PathSet& backups) {
   const std::uint32_t version = manifest.version;
+  // Looked up once: every created player file asks the same question of the whole list.
+  const bool level_rewritten = std::ranges::any_of(
+      manifest.files, [](const FileRecord& other) { return other.target == "level.dat" && other.original; });
   for (const FileRecord& file : manifest.files) {
     const std::string target = LOAM_TRY(normalize_transaction_path(file.target));
     if (!targets.insert(target)) return fail("duplicate transaction target");
@@ -83,10 +87,8 @@ Result<void> check_files(const Manifest& manifest, const PathSet& file_targets, 
         return fail("created external chunk requires its region in the same transaction");
       }
     }
-    if (is_player_data_path(target)) {
-      bool level_rewritten = false;
-      for (const FileRecord& other : manifest.files) level_rewritten |= other.target == "level.dat" && other.original;
-      if (!level_rewritten) return fail("created player requires level.dat in the same transaction");
+    if (is_player_data_path(target) && !level_rewritten) {
+      return fail("created player requires level.dat in the same transaction");
     }
   }
   return {};
@@ -155,7 +157,7 @@ Result<void> check_stages(const Manifest& manifest, const PathSet& targets) {
     if (!file.stage) continue;
     const SplitName stage = split_name(*file.stage);
     if (stage.parent != split_name(file.target).parent) return fail("staged file is outside the target directory");
-    if (!stage.name) return fail("invalid staged filename");
+    if (!stage.name || !is_valid_utf8(*stage.name)) return fail("invalid staged filename");
     if (!stage.name->starts_with(".loam-region-") && !stage.name->starts_with(".loam-stage-")) {
       return fail("invalid staged filename");
     }

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <nlohmann/json.hpp>
 
+#include "core/ascii.h"
 #include "persistence/dimension_id.h"
 #include "persistence/world_creation.h"
 
@@ -256,12 +257,11 @@ bool is_valid_utf8(std::string_view text) {
 
 namespace {
 
-[[maybe_unused]] char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 // A name the walks may step into. Windows drops a trailing dot or space and reads ":" as a drive
-// or a stream, so such a name would reach another entry than the one its text names.
+// or a stream, and every system ends a name at a NUL byte, so such a name would reach another
+// entry than the one its text names.
 bool is_ordinary_name(std::string_view name) {
-  if (name.empty() || name.find(':') != std::string_view::npos) return false;
+  if (name.empty() || name.find_first_of(std::string_view(":\0", 2)) != std::string_view::npos) return false;
   // A reserved device name reaches the device whatever its extension.
   if (name.back() == '.' || name.back() == ' ' || saves::is_reserved_name(name)) return false;
   return is_valid_utf8(name);

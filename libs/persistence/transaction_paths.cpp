@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "core/ascii.h"
 #include "core/digest.h"
 #include "platform/fs.h"
 
@@ -9,14 +10,6 @@ namespace loam::recovery {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
 
 bool is_protected_name(std::string_view first_component) {
   const std::string name = ascii_lower(first_component);

@@ -215,6 +215,8 @@ TEST(ManifestValidation, NamesTheFirstFault) {
       {"stage in the world for a region file", [](Manifest& m) { m.files[1].stage = ".loam-stage-1"; },
        "staged file is outside the target directory"},
       {"stage with a plain name", [](Manifest& m) { m.files[0].stage = "tmp"; }, "invalid staged filename"},
+      {"stage name that is not UTF-8", [](Manifest& m) { m.files[0].stage = ".loam-stage-\xff"; },
+       "invalid staged filename"},
       {"stage equal to a target",
        [](Manifest& m) {
          m.dependencies.push_back(record(".loam-stage-1", "b/s"));

@@ -122,6 +122,8 @@ TEST(TransactionPathForm, NormalizesOrNamesTheFault) {
       {"Com1.dat", "invalid transaction path"},
       {"lpt9", "invalid transaction path"},
       {"a/\xff", "invalid transaction path"},
+      // The system would stop reading the name at the NUL and open "level.dat" itself.
+      {std::string_view("level.dat\0x", 11), "invalid transaction path"},
   };
   for (const auto& [text, message] : refused) {
     const auto result = normalize_transaction_path(text);

@@ -69,6 +69,7 @@ TEST_F(WorldFolder, RefusesWhatTheWalkMustNotReach) {
       {"region/../level.dat", "invalid transaction path component"},
       {"/etc/hostname", "invalid transaction path component"},
       {"C:/x", "invalid transaction path component"},
+      {std::string("session.lock\0x", 14), "invalid transaction path component"},
   };
   for (const auto& [relative, message] : cases) EXPECT_EQ(error_of(relative, true, true), message) << relative;
 
