@@ -207,6 +207,38 @@ TEST(CopyOverlayChunk, CopiedTargetRemapsIndependently) {
   EXPECT_EQ(replaced.block_state_ref_at(33, 2, -45)->name, "voxelmoor:sand");
 }
 
+TEST(CopyOverlayChunk, AlternatingSourcesEachMapTheirOwnNumbering) {
+  // Two readers' worlds number the same states differently; merging from one, then the other, then
+  // the first again (grown meanwhile) must never reuse the other's remap.
+  auto filled = [](std::vector<std::string> names, ChunkPos pos) {
+    LoadedWorld world(kOverworld);
+    BlockStateId last = 0;
+    for (std::string& name : names) last = world.intern_state(state(std::move(name)));
+    Chunk chunk{std::nullopt, pos, {}, true};
+    Section section;
+    section.states = OwnedArray<BlockStateId, kSectionBlocks>::filled(last);
+    chunk.sections[0] = Shared<Section>::make(std::move(section));
+    world.chunks[pos] = Shared<Chunk>::make(std::move(chunk));
+    return world;
+  };
+  LoadedWorld a = filled({"voxelmoor:sand", "voxelmoor:stone"}, {0, 0});
+  const LoadedWorld b = filled({"voxelmoor:stone", "voxelmoor:dirt", "voxelmoor:sand"}, {1, 0});
+  Target target;
+
+  ASSERT_EQ(target.world.copy_overlay_chunk(a, 0, 0), true);
+  ASSERT_EQ(target.world.copy_overlay_chunk(b, 1, 0), true);
+  LoadedWorld moved = std::move(target.world);
+  const LoadedWorld grown = filled({"voxelmoor:sand", "voxelmoor:stone", "voxelmoor:clay"}, {2, 0});
+  a.intern_state(state("voxelmoor:clay"));
+  a.chunks[{2, 0}] = grown.chunks.at({2, 0});
+  ASSERT_EQ(moved.copy_overlay_chunk(a, 2, 0), true);
+  ASSERT_EQ(moved.copy_overlay_chunk(b, 1, 0), false);
+
+  EXPECT_EQ(moved.block_state_ref_at(5, 3, 5)->name, "voxelmoor:stone");
+  EXPECT_EQ(moved.block_state_ref_at(21, 3, 5)->name, "voxelmoor:sand");
+  EXPECT_EQ(moved.block_state_ref_at(37, 3, 5)->name, "voxelmoor:clay");
+}
+
 TEST(OverlayError, Texts) {
   EXPECT_EQ(overlay_error_text(OverlayError::DifferentDimension), "chunk belongs to a different dimension");
   EXPECT_EQ(overlay_error_text(OverlayError::MissingChunk), "source does not contain the requested chunk");
