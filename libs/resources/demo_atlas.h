@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "core/error.h"
+#include "resources/client_archive.h"
+
+namespace loam::demo_atlas {
+
+// An 8-bit RGBA image, rows top to bottom.
+struct Image {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::vector<std::uint8_t> pixels;  // width * height * 4 bytes
+
+  static Image blank(std::uint32_t width, std::uint32_t height);
+  friend bool operator==(const Image&, const Image&) = default;
+};
+
+inline constexpr std::size_t kTileCount = 105;
+inline constexpr std::uint32_t kColumns = 8;
+inline constexpr std::uint32_t kRows = 14;
+// Decoding stops before allocating more than this for one texture, whatever its header declares.
+inline constexpr std::uint64_t kMaxDecodedImageBytes = 64 * 1024 * 1024;
+// The tiles kept for the atlas, and the atlas itself, stay within this.
+inline constexpr std::uint64_t kMaxAtlasBytes = 256 * 1024 * 1024;
+
+// Decodes a PNG to 8-bit RGBA within `kMaxDecodedImageBytes`.
+Result<Image> decode_png(std::span<const std::uint8_t> bytes);
+
+// The picture of a texture's first listed animation frame; the whole image without a sidecar.
+Result<Image> first_frame(const Image& image, const std::optional<Bytes>& sidecar);
+
+// Multiplies red, green and blue by the grass colour (145, 189, 90) / 255, in place.
+void copy_tile(Image& tile);
+
+// Packs exactly `kTileCount` equal tiles into 8 by 14 cells, row by row; the last seven cells stay zero.
+Result<Image> assemble(std::vector<Image> tiles);
+
+Image scale_nearest(const Image& image, std::uint32_t size);
+// Source-over compositing of `over` onto `under`, both of one size.
+void blend_over(Image& under, const Image& over);
+
+}  // namespace loam::demo_atlas
+
+namespace loam::resources {
+
+// The demo world's texture set, read from the verified client archive under the given resource packs
+// (later ones first) and packed into one atlas image.
+Result<demo_atlas::Image> load_demo_atlas(const GameFolder& folder, const std::vector<std::filesystem::path>& packs);
+
+// The 106 texture file names in reading order.
+std::vector<std::string> demo_texture_names();
+
+}  // namespace loam::resources

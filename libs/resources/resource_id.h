@@ -1,0 +1,46 @@
+#pragma once
+
+#include <compare>
+#include <cstddef>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "core/error.h"
+
+namespace loam {
+
+inline constexpr std::string_view kDefaultNamespace = "voxelmoor";
+
+// A namespaced name of game content, written "namespace:path".
+struct ResourceId {
+  std::string ns;  // `namespace` is a keyword
+  std::string path;
+
+  // Validates `text`; nothing is allocated unless every check passes.
+  static Result<ResourceId> parse(std::string_view text);
+
+  // "assets/{ns}/{directory}/{path}.{extension}", unchecked: reads check the finished path.
+  std::string asset_path(std::string_view directory, std::string_view extension) const;
+
+  std::string to_string() const;
+
+  friend bool operator==(const ResourceId&, const ResourceId&) = default;
+  friend std::strong_ordering operator<=>(const ResourceId& a, const ResourceId& b) {
+    if (auto c = a.ns <=> b.ns; c != 0) return c;
+    return a.path <=> b.path;
+  }
+};
+
+namespace resource_id {
+
+bool is_namespace_char(unsigned char c);
+bool is_path_char(unsigned char c);
+
+}  // namespace resource_id
+
+// The namespaces that a listing found, bounded by `kMaxNamespaces` (see `pack_fs::register_namespace`).
+using NamespaceSet = std::set<std::string>;
+inline constexpr std::size_t kMaxNamespaces = 4096;
+
+}  // namespace loam

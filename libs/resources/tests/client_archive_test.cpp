@@ -1,0 +1,192 @@
+#include "resources/client_archive.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "testing/game_folder.h"
+#include "testing/temp_dir.h"
+
+namespace loam {
+namespace {
+
+using testing::GameFolderBuilder;
+using testing::TempDir;
+using testing::ZipBuilder;
+
+std::string text_of(const Bytes& bytes) { return {bytes.begin(), bytes.end()}; }
+
+Result<ClientArchive> open_built(const TempDir& dir, const GameFolderBuilder& builder) {
+  builder.write(dir.path());
+  return ClientArchive::open(GameFolder{dir.path()});
+}
+
+TEST(GameFolderTest, DefaultPathFollowsAppdata) {
+  const char* saved = std::getenv("APPDATA");
+  std::string saved_value = saved ? saved : "";
+  unsetenv("APPDATA");
+  auto missing = GameFolder::default_path();
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().to_string(), "APPDATA is unavailable; choose the Voxelmoor game folder");
+  setenv("APPDATA", "/home/p/AppData/Roaming", 1);
+  auto folder = GameFolder::default_path();
+  ASSERT_TRUE(folder);
+  EXPECT_EQ(folder->path, std::filesystem::path("/home/p/AppData/Roaming/.voxelmoor"));
+  if (saved)
+    setenv("APPDATA", saved_value.c_str(), 1);
+  else
+    unsetenv("APPDATA");
+}
+
+TEST(ClientArchiveTest, OpensAVerifiedArchiveAndReadsEntries) {
+  TempDir dir;
+  GameFolderBuilder game;
+  game.client_entry("assets/voxelmoor/lang/en_us.json", "{\"a\":1}")
+      .client_entry("data/voxelmoor/recipe/bread.json", "{}", testing::ZipMethod::Stored);
+  auto archive = open_built(dir, game);
+  ASSERT_TRUE(archive) << archive.error().to_string();
+  auto read = archive->read_entry("assets/voxelmoor/lang/en_us.json");
+  ASSERT_TRUE(read && *read);
+  EXPECT_EQ(text_of(**read), "{\"a\":1}");
+  auto stored = archive->read_entry("data/voxelmoor/recipe/bread.json");
+  ASSERT_TRUE(stored && *stored);
+  EXPECT_EQ(text_of(**stored), "{}");
+  // Exact names only: a different case or a missing entry is absent, not an error.
+  auto other_case = archive->read_entry("ASSETS/voxelmoor/lang/en_us.json");
+  ASSERT_TRUE(other_case);
+  EXPECT_FALSE(*other_case);
+  EXPECT_EQ(archive->entry_names().front(), "assets/voxelmoor/lang/en_us.json");
+}
+
+TEST(ClientArchiveTest, AcceptsAnUpperCaseChecksumAndAManifestWithManyKeys) {
+  TempDir dir;
+  GameFolderBuilder game;
+  game.manifest_text(R"({"arguments":{"game":[]},"libraries":[{"name":"x"}],"assetIndex":{"id":"26"},
+      "downloads":{"server":{"sha1":"0"},"client":{"url":"u","sha1":"{jar_sha1}"}},"id":"26.3","type":"release"})");
+  game.write(dir.path());
+  auto manifest = testing::read_text(dir / "versions/26.3/26.3.json");
+  auto at = manifest.find("\"sha1\":\"", manifest.find("client"));
+  for (std::size_t i = at + 8; i < at + 48; ++i) manifest[i] = static_cast<char>(std::toupper(manifest[i]));
+  testing::write_file(dir / "versions/26.3/26.3.json", manifest);
+  auto archive = ClientArchive::open(GameFolder{dir.path()});
+  EXPECT_TRUE(archive) << archive.error().to_string();
+}
+
+// Each step of the verification fails with its own message; the whole chain is compared.
+TEST(ClientArchiveTest, FailsAtEachStepWithItsMessage) {
+  struct Case {
+    std::string name;
+    std::function<void(GameFolderBuilder&)> setup;
+    std::string expected_prefix;  // "{dir}" stands for the game folder
+  };
+  const std::vector<std::uint8_t> not_a_zip = {'n', 'o', 't', ' ', 'z', 'i', 'p'};
+  std::vector<Case> cases = {
+      {"id with a fourth digit", [](auto& g) { g.manifest_id("26.31"); },
+       "expected Voxelmoor 26.3, but metadata identifies 26.31"},
+      {"id with a trailing space", [](auto& g) { g.manifest_id("26.3 "); },
+       "expected Voxelmoor 26.3, but metadata identifies 26.3 "},
+      {"no downloads.client", [](auto& g) { g.manifest_text(R"({"id":"26.3","downloads":{}})"); },
+       "invalid version metadata: {dir}/versions/26.3/26.3.json: missing field `client`"},
+      {"id given twice",
+       [](auto& g) { g.manifest_text(R"({"id":"26.3","id":"26.3","downloads":{"client":{"sha1":"{jar_sha1}"}}})"); },
+       "invalid version metadata: {dir}/versions/26.3/26.3.json: duplicate field `id`"},
+      {"syntax", [](auto& g) { g.manifest_text("{"); }, "invalid version metadata: {dir}/versions/26.3/26.3.json: "},
+      {"39-digit checksum", [](auto& g) { g.manifest_sha1(std::string(39, 'a')); },
+       "Voxelmoor client JAR checksum differs from its 26.3 version metadata: {dir}/versions/26.3/26.3.jar"},
+      {"checksum with a space",
+       [](auto& g) { g.manifest_text(R"({"id":"26.3","downloads":{"client":{"sha1":" {jar_sha1}"}}})"); },
+       "Voxelmoor client JAR checksum differs from its 26.3 version metadata: {dir}/versions/26.3/26.3.jar"},
+      {"not a zip", [&](auto& g) { g.jar_bytes(not_a_zip); }, "Voxelmoor client JAR is not a valid ZIP archive: "},
+      {"no version.json", [](auto& g) { g.version_json(std::nullopt); },
+       "Voxelmoor client JAR is missing version.json: "},
+      {"negative world version", [](auto& g) { g.version_json(R"({"id":"26.3","world_version":-1})"); },
+       "invalid version.json inside Voxelmoor client JAR: "},
+      {"fractional world version", [](auto& g) { g.version_json(R"({"id":"26.3","world_version":5023.0})"); },
+       "invalid version.json inside Voxelmoor client JAR: "},
+      {"world version 5022", [](auto& g) { g.version_json(R"({"id":"26.3","world_version":5022})"); },
+       "client JAR is not Voxelmoor 26.3 (world data version 5023)"},
+      {"jar id 26.2", [](auto& g) { g.version_json(R"(["26.2",5023])"); },
+       "client JAR is not Voxelmoor 26.3 (world data version 5023)"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    GameFolderBuilder game;
+    c.setup(game);
+    auto archive = open_built(dir, game);
+    ASSERT_FALSE(archive) << c.name;
+    std::string expected = c.expected_prefix;
+    if (auto at = expected.find("{dir}"); at != std::string::npos) expected.replace(at, 5, dir.path().string());
+    EXPECT_EQ(archive.error().to_string().substr(0, expected.size()), expected) << c.name;
+  }
+}
+
+TEST(ClientArchiveTest, MissingFilesNameTheirPathAndRemedy) {
+  TempDir dir;
+  auto none = ClientArchive::open(GameFolder{dir.path()});
+  ASSERT_FALSE(none);
+  EXPECT_EQ(none.error().message(), "cannot read " + (dir / "versions/26.3/26.3.json").string() +
+                                        "; install Tarn Edition 26.3 or choose its game folder");
+  EXPECT_FALSE(none.error().causes().empty());
+
+  GameFolderBuilder().write(dir.path());
+  std::filesystem::remove(dir / "versions/26.3/26.3.jar");
+  auto no_jar = ClientArchive::open(GameFolder{dir.path()});
+  ASSERT_FALSE(no_jar);
+  EXPECT_EQ(no_jar.error().message(), "cannot open Voxelmoor client JAR: " + (dir / "versions/26.3/26.3.jar").string());
+}
+
+TEST(ClientArchiveTest, EntryReadsAreBoundedByTheDeclaredSize) {
+  TempDir dir;
+  const std::vector<std::uint8_t> limit(kMaxResourceBytes, 0), over(kMaxResourceBytes + 1, 0);
+  GameFolderBuilder game;
+  game.client_entry("exact.bin", limit).client_entry("over.bin", over);
+  auto archive = open_built(dir, game);
+  ASSERT_TRUE(archive) << archive.error().to_string();
+  auto exact = archive->read_entry("exact.bin");
+  ASSERT_TRUE(exact && *exact);
+  EXPECT_EQ((*exact)->size(), kMaxResourceBytes);
+  auto refused = archive->read_entry("over.bin");
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().to_string(), "resource over.bin is too large");
+}
+
+TEST(ClientArchiveTest, CorruptEntryDataIsAReadError) {
+  TempDir dir;
+  auto zip = ZipBuilder().add("a.txt", std::string(1000, 'x'), testing::ZipMethod::Stored).bytes();
+  // Flip one byte of the stored data (after the 30-byte local header and the 5-byte name).
+  zip[30 + 5 + 10] ^= 0xff;
+  testing::write_file(dir / "a.zip", zip);
+  auto archive = ZipArchive::open(dir / "a.zip");
+  ASSERT_TRUE(archive) << archive.error().to_string();
+  auto read = ClientArchive::read_entry(*archive, "a.txt");
+  ASSERT_FALSE(read);
+  EXPECT_EQ(read.error().message(), "cannot read resource a.txt");
+}
+
+TEST(ClientArchiveTest, ListsBlockstateIds) {
+  TempDir dir;
+  GameFolderBuilder game;
+  game.client_entry("assets/voxelmoor/blockstates/stone.json", "{}")
+      .client_entry("assets/voxelmoor/blockstates/item_frame.json", "{}")
+      .client_entry("assets/voxelmoor/blockstates/sub/x.json", "{}")
+      .client_entry("assets/voxelmoor/blockstates/acacia_log.json", "{}")
+      .client_entry("assets/other/blockstates/y.json", "{}");
+  auto archive = open_built(dir, game);
+  ASSERT_TRUE(archive);
+  auto ids = archive->blockstate_ids();
+  ASSERT_TRUE(ids) << ids.error().to_string();
+  EXPECT_EQ(*ids, (std::set<std::string>{"voxelmoor:acacia_log", "voxelmoor:stone"}));
+
+  TempDir frames_only;
+  GameFolderBuilder frames;
+  frames.client_entry("assets/voxelmoor/blockstates/item_frame.json", "{}")
+      .client_entry("assets/voxelmoor/blockstates/glow_item_frame.json", "{}");
+  auto frame_archive = open_built(frames_only, frames);
+  ASSERT_TRUE(frame_archive);
+  auto none = frame_archive->blockstate_ids();
+  ASSERT_FALSE(none);
+  EXPECT_EQ(none.error().to_string(), "verified client has no blockstate assets");
+}
+
+}  // namespace
+}  // namespace loam
