@@ -1,7 +1,32 @@
-#include <cstdio>
+#include <cstdlib>
+#include <vector>
 
-// The program entry arrives with the application shell; until then the executable only reports that.
-int main() {
-  std::fputs("Voxelmoor Loam: the application shell is not built yet\n", stderr);
-  return 1;
+#include "app/app_driver.h"
+#include "app/launch_options.h"
+#include "platform/fs.h"
+#include "platform/window.h"
+
+namespace {
+
+// The program's one fatal path: standard error first, then the message box, then exit code 1.
+[[noreturn]] void fail_fatally(const loam::Error& error) {
+  const std::string text = error.to_string();
+  loam::platform::write_stderr_line("Voxelmoor Loam: " + text);
+  loam::platform::show_message_box("Voxelmoor", text);
+  std::_Exit(1);
+}
+
+void user_main(std::vector<loam::os_text::OsString> arguments) {
+  auto options = loam::LaunchOptions::parse(arguments);
+  if (!options) fail_fatally(options.error());
+  if (auto ran = loam::menu_app_main(std::move(*options)); !ran) fail_fatally(ran.error());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<loam::os_text::OsString> arguments;
+  for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
+  user_main(std::move(arguments));
+  return 0;
 }

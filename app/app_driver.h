@@ -1,0 +1,162 @@
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/launch_options.h"
+#include "app/menu_settings.h"
+#include "core/error.h"
+#include "platform/window.h"
+
+namespace loam {
+
+// The game folder and resource-pack list that the menu starts with. The folder may be empty: no
+// folder could be chosen, and the menu asks for one.
+struct GameFolderChoice {
+  std::filesystem::path game_folder;
+  std::vector<std::filesystem::path> resource_packs;
+};
+
+namespace menu {
+
+// The "--voxelmoor-dir" folder with only the command line's packs; else the settings' folder or the
+// default under APPDATA, with the command line's packs or else the settings' packs. Cannot fail.
+GameFolderChoice resolve_game_folder(LaunchOptions options, const Settings& settings);
+
+}  // namespace menu
+
+// The positions (0 to 1) of the options screens' sliders, each end value exactly 0 or 1 and every
+// value between at the middle of its step.
+struct SliderPositions {
+  double max_fps = 0;
+  double menu_blur = 0;
+  double render_distance = 0;
+  double biome_blend = 0;
+  double weather_radius = 0;
+  double fov = 0;
+  friend bool operator==(const SliderPositions&, const SliderPositions&) = default;
+};
+SliderPositions slider_positions(const VideoSettings& video);
+
+// Master volume times ui volume, as 32-bit floats, held within 0 to 1: the UI sound volume cell's value.
+float ui_sound_volume(const SoundSettings& sound);
+
+// The `MenuScreen` numbers the driver sets.
+inline constexpr std::uint8_t kMenuScreenLoading = 0;
+inline constexpr std::uint8_t kMenuScreenTitle = 5;
+
+// The result of a play application.
+struct ViewerOutcome {
+  enum class Code : std::uint8_t { BackToMenu = 0, EndProgram = 1, MenuWithError = 2 };
+  Code code = Code::EndProgram;
+  // Code 0: what the play run leaves the menu.
+  bool hud_hidden = false;
+  VideoSettings video;
+  // Code 2.
+  std::optional<Error> error;
+};
+
+// ---------------------------------------------------------------------------------------------------
+// What the driver needs of the menu application. The menu module implements these over its
+// `MenuModel` and `MenuApp`; tests implement them with a scripted menu.
+
+// What the lasting model is created with.
+struct MenuModelStart {
+  GameFolderChoice folder;
+  std::optional<std::string> language;
+  VideoSettings video;
+  std::array<double, kSoundCategoryCount> volumes{};
+  std::string world_name;  // for `WorldCreation::new`: "New World"
+};
+
+// What a fresh `MenuApp` is built with besides the model. Its panorama position and speed come from
+// the model; it starts with no window, renderer or pending work.
+struct MenuRunStart {
+  SliderPositions sliders;
+  // The menu replaces it with its monitor's refresh interval once its window exists.
+  std::chrono::nanoseconds frame_interval{16'666'666};
+  // The frame deadline, the last input and the last panorama step.
+  platform::Instant now{};
+};
+
+enum class LaunchKind : std::uint8_t { SavedWorld, Demo };
+
+// The launch slot of a finished menu run.
+struct LaunchSlot {
+  static constexpr std::uint8_t kPresent = 1;
+  static constexpr std::uint8_t kEmpty = 2;
+  std::uint8_t presence = kEmpty;
+  std::uint8_t return_screen = 0;  // the `MenuScreen` to come back to after an error in play
+  // Which play application the boxed `LaunchRequest` asks for; the request itself stays with the menu
+  // until the play applications exist.
+  LaunchKind kind = LaunchKind::SavedWorld;
+};
+
+// One `MenuApp`, for one run of the event loop.
+class MenuRun {
+ public:
+  virtual ~MenuRun() = default;
+  // The menu's window handler; it asks the loop to exit after recording a launch or a fatal error,
+  // or when the player quits.
+  virtual platform::ApplicationHandler& handler() = 0;
+  virtual std::optional<Error> take_fatal_error() = 0;
+  // Leaves the slot empty.
+  virtual LaunchSlot take_launch_slot() = 0;
+  // Ends the window and renderers, writes the panorama position back into the model and answers
+  // waiting screenshot requests with "menu closed before taking screenshot".
+  virtual void close() = 0;
+};
+
+// The `MenuModel` as the driver sees it: made once, kept across every menu and play run. Dropping it
+// stops the workers it still owns.
+class MenuModelHandle {
+ public:
+  virtual ~MenuModelHandle() = default;
+  // `menu::start_asset_load` with the reason 0 (initial load).
+  virtual void start_asset_load(std::filesystem::path game_folder, std::vector<std::filesystem::path> packs) = 0;
+  virtual std::unique_ptr<MenuRun> new_run(const MenuRunStart& start) = 0;
+
+  virtual const VideoSettings& video() const = 0;
+  virtual void set_video(const VideoSettings& video) = 0;
+  virtual bool hud_hidden() const = 0;
+  virtual void set_hud_hidden(bool hidden) = 0;
+  virtual void set_volumes(const std::array<double, kSoundCategoryCount>& volumes) = 0;
+  virtual void set_language(std::optional<std::string> code) = 0;
+  // Sets the sound connection's UI volume cell; nothing without a sound connection.
+  virtual void set_ui_sound_volume(float volume) = 0;
+  virtual void set_screen(std::uint8_t screen) = 0;
+  virtual void set_status_line(std::optional<std::string> text) = 0;
+};
+
+using MenuFactory = std::function<std::unique_ptr<MenuModelHandle>(MenuModelStart start)>;
+using EventLoopFactory = std::function<Result<std::unique_ptr<platform::EventLoop>>()>;
+
+// The play applications, given the launch. None exist yet: each launch ends in outcome 2.
+using PlayRunner =
+    std::function<ViewerOutcome(platform::EventLoop& loop, const LaunchSlot& launch, MenuModelHandle& menu)>;
+ViewerOutcome play_unavailable(platform::EventLoop& loop, const LaunchSlot& launch, MenuModelHandle& menu);
+
+struct DriverParts {
+  EventLoopFactory create_event_loop;
+  MenuFactory create_menu;
+  PlayRunner run_play = play_unavailable;
+};
+
+// Set-up, then menu runs and play runs in turn until the menu is left or a play window closed.
+Result<void> run_application(LaunchOptions options, const DriverParts& parts);
+
+// The menu as the menu module provides it.
+std::unique_ptr<MenuModelHandle> create_menu_model(MenuModelStart start);
+
+// `run_application` with the SDL event loop and the real menu.
+Result<void> menu_app_main(LaunchOptions options);
+
+}  // namespace loam
