@@ -10,6 +10,7 @@
 
 #include "core/error.h"
 #include "platform/file_chooser.h"
+#include "platform/fs.h"
 
 namespace loam {
 namespace {
@@ -128,7 +129,7 @@ void MenuApp::resumed(platform::ActiveEventLoop& loop) {
 
   std::unique_ptr<platform::SoftwareSurface> surface;
   if (Result<void> gpu = menu::start_gpu_renderer(new_window, model.video.vsync); !gpu) {
-    std::fputs(fmt::format("{}{}\n", menu::kGpuFallbackWarning, gpu.error().to_string()).c_str(), stderr);
+    platform::write_stderr_line(fmt::format("{}{}", menu::kGpuFallbackWarning, gpu.error().to_string()));
     Result<std::unique_ptr<platform::SoftwareSurface>> made = platform::create_software_surface(new_window);
     if (!made) return fail(loop, std::move(made.error()));
     surface = std::move(*made);
@@ -152,7 +153,9 @@ void MenuApp::resumed(platform::ActiveEventLoop& loop) {
   needs_redraw = true;
 }
 
-void MenuApp::user_event(platform::ActiveEventLoop&) {
+void MenuApp::user_event(platform::ActiveEventLoop&) { redraw_finished_frame(); }
+
+void MenuApp::redraw_finished_frame() {
   if (frame_ready->ready.exchange(false) && window) (*window)->request_redraw();
 }
 
@@ -220,7 +223,7 @@ void MenuApp::window_event(platform::ActiveEventLoop& loop, platform::WindowId i
   if (!window || (*window)->id() != id) return;
   if (is_user_input(event)) {
     const platform::Instant now = std::chrono::steady_clock::now();
-    if (model.video.inactivity_fps_limit == kInactivityMinimized) {
+    if (model.video.inactivity_fps_limit == InactivityFpsLimit::Minimized) {
       last_input = now;
     } else {
       const auto idle = std::chrono::duration_cast<std::chrono::milliseconds>(now - last_input).count();

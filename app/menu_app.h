@@ -48,7 +48,7 @@ struct PendingWorldPreparation {
 };
 
 // The launch slot's contents: the prepared game and the screen its preparation started from.
-struct LaunchSlot {
+struct HeldLaunch {
   std::unique_ptr<LaunchRequest> request;
   MenuScreen previous_screen = MenuScreen::Title;
 };
@@ -113,6 +113,8 @@ struct MenuApp final : platform::ApplicationHandler {
   Canvas draw_overlay() const;
   // Commits a finished GUI asset load to the model.
   void apply_loaded_assets(PendingAssetLoad load, GuiAssets assets);
+  // Asks for the redraw that presents a frame the renderer has finished.
+  void redraw_finished_frame();
   void left_button_pressed(platform::ActiveEventLoop& loop);
   // Opens the system chooser of `kind` on its own thread, unless one is open already.
   void open_file_chooser(std::uint64_t kind);
@@ -131,6 +133,8 @@ struct MenuApp final : platform::ApplicationHandler {
   std::optional<std::vector<MenuWidget>> widget_cache;
   bool needs_redraw = true;
   bool frame_wanted = false;
+  // A software frame was posted and has not come back yet; the loop keeps waking until it does.
+  bool frame_in_flight = false;
   bool occluded = false;
   // Raised by the renderer's worker when a frame is finished; the loop's wake-up then redraws.
   Shared<FrameReadyFlag> frame_ready = Shared<FrameReadyFlag>::make();
@@ -160,7 +164,7 @@ struct MenuApp final : platform::ApplicationHandler {
   MenuScreen recovery_return_screen = MenuScreen::SelectWorld;
 
   // Launch and errors.
-  std::optional<LaunchSlot> launch_request;
+  std::optional<HeldLaunch> launch_request;
   std::optional<Error> error;
 
   // Screen-local interaction state.
@@ -174,6 +178,10 @@ inline constexpr std::string_view kGpuFallbackWarning = "Menu GPU unavailable; u
 
 // The GPU menu renderer thread; fails while the system has no GPU drawing.
 Result<void> start_gpu_renderer(const platform::WindowHandle& window, bool vsync);
+// The menu's frame rate while in use; lowered after a long time without input when the limit is afk.
+inline constexpr std::uint16_t kMenuFrameRate = 60;
+std::chrono::nanoseconds frame_interval(const VideoSettings& video, platform::Instant now,
+                                        platform::Instant last_input);
 // The GUI position of the system cursor when it lies over the client area.
 std::optional<std::pair<GuiPoint, platform::PhysicalPosition>> pointer_from_cursor(const platform::Window& window,
                                                                                    platform::PhysicalSize size,

@@ -167,6 +167,7 @@ Result<void> MenuApp::post_software_frame(float angle, bool blur) {
   request.blur_background = blur;
   LOAM_TRY(software_renderer->request_frame(std::move(request)));
   frame_wanted = false;
+  frame_in_flight = true;
   return {};
 }
 
@@ -195,6 +196,7 @@ void MenuApp::redraw(platform::ActiveEventLoop& loop) {
     }
     Result<std::optional<MenuFrame>> taken = software_renderer->take_frame();
     if (!taken) return fail(loop, std::move(taken.error()));
+    if (*taken) frame_in_flight = false;
     if (*taken && (*taken)->width == window_size.width && (*taken)->height == window_size.height &&
         (*taken)->generation == frame_generation) {
       if (Result<void> shown = present(software_surface.get(), **taken, window_size); !shown)

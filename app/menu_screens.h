@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/menu_assets.h"
+#include "app/menu_settings.h"
 #include "app/menu_workers.h"
 #include "core/error.h"
 #include "core/shared.h"
@@ -67,28 +68,6 @@ inline constexpr std::uint64_t kDone = 78;
 inline constexpr std::uint64_t kUnavailable = 79;
 }  // namespace menu_widget
 
-inline constexpr std::size_t kVolumeCount = 11;
-
-// The video settings the menu reads and edits.
-struct MenuVideoSettings {
-  std::uint32_t gui_scale = 0;  // 0: automatic
-  std::uint16_t max_fps = 120;
-  std::uint8_t menu_blur = 5;
-  double panorama_speed = 1.0;
-  std::uint8_t inactivity_fps_limit = 0;  // 0 afk, 1 minimized
-  bool force_unicode_font = false;
-  bool japanese_glyph_variants = false;
-  bool vsync = true;
-  bool fullscreen = false;
-  bool toggle_sneak = false;
-  bool toggle_sprint = false;
-  bool toggle_attack = false;
-  bool toggle_use = false;
-};
-
-inline constexpr std::uint8_t kInactivityAfk = 0;
-inline constexpr std::uint8_t kInactivityMinimized = 1;
-
 // One saved world of the world list.
 struct WorldEntry {
   std::filesystem::path folder;
@@ -114,11 +93,12 @@ struct MenuModel {
   std::uint64_t world_scroll = 0;
   std::uint64_t available_pack_scroll = 0;
   std::uint64_t selected_pack_scroll = 0;
-  MenuVideoSettings video;
-  std::array<double, kVolumeCount> volumes{1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+  VideoSettings video;
+  std::array<double, kSoundCategoryCount> volumes = SoundSettings{}.volumes;
+  bool hud_hidden = false;
   std::optional<PendingAssetLoad> asset_load;
   // Runs one GUI asset load on the loader thread; replaceable so that tests load synthetic sets.
-  AssetLoader asset_loader = default_asset_loader();
+  AssetLoader asset_loader = asset_loader::run_menu_load;
   // Writes the settings file from the model; set by the application driver.
   std::function<Result<void>(const MenuModel&)> settings_saver;
   double panorama_angle = 0.0;

@@ -7,19 +7,16 @@
 
 namespace loam {
 
-AssetLoader default_asset_loader() {
-  return [](const AssetLoadJob&) -> Result<GuiAssets> { return fail("GUI asset loading is not available"); };
-}
-
 namespace menu {
 
 void start_asset_load(MenuModel& model, std::filesystem::path game_folder,
                       std::vector<std::filesystem::path> resource_packs, AssetLoadReason reason) {
   auto [sender, receiver] = unbounded_channel<Result<GuiAssets>>();
-  AssetLoadJob job;
+  AssetLoadRequest job;
+  job.reply = std::move(sender);
   job.game_folder = game_folder;
   job.resource_packs = resource_packs;
-  job.language =
+  job.language_code =
       reason.kind == AssetLoadReasonKind::LanguageChosen ? std::optional(reason.language_code) : model.language;
   if (reason.kind == AssetLoadReasonKind::FontOptionsChanged) {
     job.force_unicode_font = reason.force_unicode_font;
@@ -29,10 +26,7 @@ void start_asset_load(MenuModel& model, std::filesystem::path game_folder,
     job.japanese_glyph_variants = model.video.japanese_glyph_variants;
   }
   try {
-    std::thread([loader = model.asset_loader, job = std::move(job), sender = std::move(sender)]() mutable {
-      // A failed send means the menu dropped this load; the result is thrown away.
-      (void)sender.send(loader(job));
-    }).detach();
+    std::thread([loader = model.asset_loader, job = std::move(job)]() mutable { loader(std::move(job)); }).detach();
   } catch (const std::system_error&) {
     fatal("failed to spawn thread");
   }
@@ -44,52 +38,35 @@ void start_asset_load(MenuModel& model, std::filesystem::path game_folder,
 }  // namespace menu
 }  // namespace loam
 
+#include "app/frame_pacer.h"
 #include "app/menu_app.h"
 
 namespace loam {
 namespace {
 
 constexpr std::chrono::milliseconds kPendingWorkerPoll{50};
-constexpr std::int64_t kAfkSlowMillis = 60'000;
-constexpr std::int64_t kAfkSlowestMillis = 600'000;
-
-using Nanos = std::chrono::nanoseconds;
-
-// The first point of the grid previous + k * interval after now, or now + interval when that point
-// is less than half an interval away or out of range.
-platform::Instant next_frame_deadline(platform::Instant previous, platform::Instant now, Nanos interval) {
-  const auto fallback = [&] { return now + interval; };
-  const std::int64_t step = interval.count();
-  const std::int64_t behind = now < previous ? 0 : (now - previous).count() / step;
-  if (behind >= std::numeric_limits<std::int64_t>::max() / step - 1) return fallback();
-  const Nanos offset((behind + 1) * step);
-  if (previous.time_since_epoch().count() > std::numeric_limits<std::int64_t>::max() - offset.count())
-    return fallback();
-  const platform::Instant candidate = previous + offset;
-  if ((candidate - now) * 2 < interval) return fallback();
-  return candidate;
-}
-
-Nanos frame_interval(const MenuVideoSettings& video, platform::Instant now, platform::Instant last_input) {
-  std::int64_t fps = 60;
-  if (video.inactivity_fps_limit != kInactivityMinimized) {
-    const auto idle = std::chrono::duration_cast<std::chrono::milliseconds>(now - last_input).count();
-    if (idle > kAfkSlowestMillis) {
-      fps = 10;
-    } else if (idle > kAfkSlowMillis) {
-      fps = std::min<std::int64_t>(video.max_fps, 30);
-    }
-  }
-  fps = std::max<std::int64_t>(fps, 1);
-  return fps == 1 ? Nanos(std::chrono::seconds(1)) : Nanos(1'000'000'000 / fps);
-}
 
 }  // namespace
+
+namespace menu {
+
+std::chrono::nanoseconds frame_interval(const VideoSettings& video, platform::Instant now,
+                                        platform::Instant last_input) {
+  const std::uint16_t rate =
+      frame_pacer::choose_rate(kMenuFrameRate, video.max_fps, video.inactivity_fps_limit, now - last_input);
+  // A rate below 1 counts as 1 frame a second.
+  return frame_pacer::interval_for_rate(std::max<std::uint16_t>(rate, 1)).value_or(std::chrono::seconds(1));
+}
+
+}  // namespace menu
+
+namespace {}  // namespace
 
 void MenuApp::about_to_wait(platform::ActiveEventLoop& loop) { poll_workers(loop); }
 
 void MenuApp::poll_workers(platform::ActiveEventLoop& loop) {
   if (launch_request) return;
+  redraw_finished_frame();
 
   bool took_result = false;
   if (file_chooser) {
@@ -160,7 +137,7 @@ void MenuApp::poll_workers(platform::ActiveEventLoop& loop) {
         } else {
           request->kind = std::move(std::get<DemoLaunch>(result));
         }
-        launch_request = LaunchSlot{std::move(request), pending.previous_screen};
+        launch_request = HeldLaunch{std::move(request), pending.previous_screen};
         loop.exit();
         return;
       }
@@ -169,7 +146,7 @@ void MenuApp::poll_workers(platform::ActiveEventLoop& loop) {
 
   const platform::Instant now = std::chrono::steady_clock::now();
   if (!live()) {
-    const bool pending = file_chooser || model.asset_load || world_preparation;
+    const bool pending = file_chooser || model.asset_load || world_preparation || frame_in_flight;
     loop.set_control_flow(pending ? platform::ControlFlow::wait_until(now + kPendingWorkerPoll)
                                   : platform::ControlFlow::wait());
     return;
@@ -178,7 +155,7 @@ void MenuApp::poll_workers(platform::ActiveEventLoop& loop) {
     loop.set_control_flow(platform::ControlFlow::wait_until(frame_deadline));
     return;
   }
-  frame_deadline = next_frame_deadline(frame_deadline, now, frame_interval(model.video, now, last_input));
+  frame_deadline = frame_pacer::next_deadline(frame_deadline, now, menu::frame_interval(model.video, now, last_input));
   if (window) {
     frame_wanted = true;
     (*window)->request_redraw();

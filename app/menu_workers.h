@@ -50,18 +50,9 @@ struct AssetLoadReason {
   }
 };
 
-// What the loader thread is given: copies, so that the menu may change meanwhile.
-struct AssetLoadJob {
-  std::filesystem::path game_folder;
-  std::vector<std::filesystem::path> resource_packs;
-  std::optional<std::string> language;
-  bool force_unicode_font = false;
-  bool japanese_glyph_variants = false;
-};
-
-// Checks the packs and loads the set; called on the loader thread.
-using AssetLoader = std::function<Result<GuiAssets>(const AssetLoadJob&)>;
-AssetLoader default_asset_loader();
+// Runs one GUI asset load on the loader thread and sends its one result; replaceable so that tests
+// load synthetic sets.
+using AssetLoader = std::function<void(AssetLoadRequest request)>;
 
 struct PendingAssetLoad {
   Receiver<Result<GuiAssets>> receiver;
