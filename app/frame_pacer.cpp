@@ -30,6 +30,8 @@ std::optional<std::chrono::nanoseconds> interval_for_rate(std::uint16_t rate) {
 
 platform::Instant next_deadline(platform::Instant deadline, platform::Instant now, std::chrono::nanoseconds interval) {
   using Nanos = std::chrono::nanoseconds;
+  // The rate table never gives an empty interval; should one come, every instant is a frame.
+  if (interval <= Nanos::zero()) return now;
   constexpr std::uint64_t kMaxSteps = std::numeric_limits<std::uint32_t>::max();
   const auto as_nanos = [](platform::Instant t) {
     return std::chrono::duration_cast<Nanos>(t.time_since_epoch()).count();
@@ -49,7 +51,8 @@ platform::Instant next_deadline(platform::Instant deadline, platform::Instant no
   // Differences of two instants are taken in unsigned arithmetic, where they always fit.
   const std::uint64_t elapsed =
       now_ns > deadline_ns ? static_cast<std::uint64_t>(now_ns) - static_cast<std::uint64_t>(deadline_ns) : 0;
-  const std::uint64_t steps = std::min(elapsed / step + 1, kMaxSteps);
+  const std::uint64_t whole_steps = elapsed / step;
+  const std::uint64_t steps = whole_steps >= kMaxSteps ? kMaxSteps : whole_steps + 1;
   std::uint64_t advance = 0;
   std::int64_t candidate = 0;
   if (__builtin_mul_overflow(step, steps, &advance) ||

@@ -89,7 +89,10 @@ Result<Document> parse_document(std::span<const std::uint8_t> text) {
   try {
     document.value = Json::parse(text.begin(), text.end(), callback);
   } catch (const Json::exception& error) {
-    return fail(error.what());
+    // "[json.exception.parse_error.101] parse error at line 1, ..." without the library's tag.
+    const std::string_view text = error.what();
+    const std::size_t tag_end = text.starts_with('[') ? text.find("] ") : std::string_view::npos;
+    return fail(std::string(tag_end == std::string_view::npos ? text : text.substr(tag_end + 2)));
   }
   return document;
 }

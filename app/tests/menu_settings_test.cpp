@@ -277,6 +277,11 @@ TEST_F(SettingsStore, ABrokenFileLoadsAsDefaultsAndRefusesSavesUntouched) {
     EXPECT_TRUE(saved.error().to_string().starts_with("Cannot read existing settings: ")) << saved.error().to_string();
     EXPECT_EQ(written(), text);
   }
+  testing::write_file(file, "{\"language\": ");
+  EXPECT_TRUE(save_sound_settings(SoundSettings{})
+                  .error()
+                  .to_string()
+                  .starts_with("Cannot read existing settings: parse error at line 1"));
   // An array of the five groups is a valid record but cannot take a merge.
   const std::string_view array = R"([null, [], "fr", {}, {}])";
   testing::write_file(file, array);
