@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include "core/saturating.h"
+
 namespace loam::panorama {
 namespace {
 
@@ -15,17 +17,6 @@ namespace {
 constexpr float kFocal = 0.9163312f;
 constexpr float kCosPitch = 0.9848077f;
 constexpr float kSinPitch = 0.17364818f;
-
-// floor(value) as an integer, saturating, with not-a-number giving 0. Written out because the
-// baseline x86-64 target has no rounding instruction and a library call per texel is too slow.
-std::int32_t saturating_floor(float value) {
-  if (!(value == value)) return 0;
-  if (value <= -2147483648.0f) return std::numeric_limits<std::int32_t>::min();
-  if (value >= 2147483648.0f) return std::numeric_limits<std::int32_t>::max();
-  auto truncated = static_cast<std::int32_t>(value);
-  if (static_cast<float>(truncated) > value) --truncated;
-  return truncated;
-}
 
 // Rounds half away from zero and clamps to a byte; v - trunc(v) is exact in floats, so this
 // matches std::round for every input.

@@ -2,6 +2,7 @@
 
 #include <openssl/evp.h>
 
+#include "core/ascii.h"
 #include "core/error.h"
 
 namespace loam {
@@ -92,11 +93,7 @@ bool is_sha1_hex(std::string_view text) {
 }
 
 bool sha1_hex_equal(std::string_view a, std::string_view b) {
-  if (!is_sha1_hex(a) || !is_sha1_hex(b)) return false;
-  for (std::size_t i = 0; i < 40; ++i) {
-    if (hex_value(a[i]) != hex_value(b[i])) return false;
-  }
-  return true;
+  return is_sha1_hex(a) && is_sha1_hex(b) && equal_ignoring_ascii_case(a, b);
 }
 
 }  // namespace loam

@@ -75,6 +75,8 @@ requires std::invocable<MakeText> Result<T> with_context(Result<T> result, MakeT
 }  // namespace loam
 
 // Unwraps a Result: yields its value, or returns its error from the enclosing function.
+// Keep it out of braced initialisers whose earlier members are already built: g++ does not destroy
+// them when the statement expression returns, which leaks. Unwrap into a local first.
 #define LOAM_TRY(expr)                                                                  \
   ({                                                                                    \
     auto&& loam_try_result_ = (expr);                                                   \

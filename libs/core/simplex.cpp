@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "core/error.h"
+#include "core/saturating.h"
 
 namespace loam::simplex {
 namespace {
@@ -27,16 +28,6 @@ constexpr std::array<std::array<int, 2>, 12> kGradients = {{
     {0, 1},
     {0, -1},
 }};
-
-std::int32_t saturating_floor(double v) {
-  if (std::isnan(v)) return 0;
-  const double f = std::floor(v);
-  if (f <= static_cast<double>(std::numeric_limits<std::int32_t>::min()))
-    return std::numeric_limits<std::int32_t>::min();
-  if (f >= static_cast<double>(std::numeric_limits<std::int32_t>::max()))
-    return std::numeric_limits<std::int32_t>::max();
-  return static_cast<std::int32_t>(f);
-}
 
 double corner(double dx, double dy, int gradient) {
   double c = 0.5 - dx * dx - dy * dy;

@@ -4,6 +4,8 @@
 #include <limits>
 #include <numbers>
 
+#include "core/saturating.h"
+
 namespace loam::sine_table {
 
 const std::array<float, kEntries>& table() {
@@ -18,18 +20,7 @@ const std::array<float, kEntries>& table() {
 }
 
 std::uint32_t index_of(float radians) {
-  const float scaled = radians * kIndexPerRadian;
-  std::int32_t whole = 0;
-  if (std::isnan(scaled)) {
-    whole = 0;
-  } else if (scaled >= 2147483648.0f) {
-    whole = std::numeric_limits<std::int32_t>::max();
-  } else if (scaled <= -2147483648.0f) {
-    whole = std::numeric_limits<std::int32_t>::min();
-  } else {
-    whole = static_cast<std::int32_t>(scaled);
-  }
-  return static_cast<std::uint32_t>(whole) & 0xFFFF;
+  return static_cast<std::uint32_t>(saturating_cast<std::int32_t>(radians * kIndexPerRadian)) & 0xFFFF;
 }
 
 }  // namespace loam::sine_table

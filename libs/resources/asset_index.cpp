@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "core/ascii.h"
 #include "core/digest.h"
 #include "resources/bounded_file.h"
 #include "resources/json_record.h"
@@ -21,13 +22,6 @@ Result<Bytes> read_bounded(const std::filesystem::path& path, std::uint64_t limi
   auto bytes = LOAM_TRY(bounded_file::read_at_most(path, limit + 1));
   if (bytes.size() > limit) return fail(fmt::format("file is larger than {} bytes", limit));
   return bytes;
-}
-
-bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
-  return std::ranges::equal(a, b, [](char x, char y) {
-    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-    return lower(x) == lower(y);
-  });
 }
 
 Result<void> check_sha1(std::span<const std::uint8_t> bytes, std::string_view expected, std::string_view what) {

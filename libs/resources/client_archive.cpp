@@ -6,7 +6,9 @@
 #include <cstdlib>
 #include <memory>
 
+#include "core/ascii.h"
 #include "core/digest.h"
+#include "platform/fs.h"
 #include "resources/bounded_file.h"
 #include "resources/json_record.h"
 #include "resources/resource_id.h"
@@ -63,21 +65,12 @@ Result<std::string> sha1_of_file(std::FILE* file) {
   return to_hex(digest.finish());
 }
 
-bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 Result<GameFolder> GameFolder::default_path() {
-  const char* appdata = std::getenv("APPDATA");
-  if (appdata == nullptr) return fail("APPDATA is unavailable; choose the Voxelmoor game folder");
-  return GameFolder{std::filesystem::path(appdata) / ".voxelmoor"};
+  const std::optional<std::string> appdata = platform::env_var("APPDATA");
+  if (!appdata) return fail("APPDATA is unavailable; choose the Voxelmoor game folder");
+  return GameFolder{std::filesystem::path(*appdata) / ".voxelmoor"};
 }
 
 std::filesystem::path GameFolder::version_document() const {

@@ -183,4 +183,8 @@ Result<std::vector<std::string>> GameResources::install_data_packs(const fs::pat
   return std::move(loaded.warnings);
 }
 
+Result<ItemRegistry> GameResources::item_registry() const { return ItemRegistry::from_archive(archive_); }
+Result<BlockRegistry> GameResources::block_registry() const { return BlockRegistry::from_archive(archive_); }
+Result<EntityTypes> GameResources::entity_types() const { return EntityTypes::from_archive(archive_); }
+
 }  // namespace loam

@@ -8,8 +8,11 @@
 #include <vector>
 
 #include "core/error.h"
+#include "resources/block_registry.h"
 #include "resources/client_archive.h"
 #include "resources/datapacks.h"
+#include "resources/entity_types.h"
+#include "resources/item_registry.h"
 #include "resources/pack_fs.h"
 #include "resources/resource_id.h"
 
@@ -53,6 +56,14 @@ class GameResources {
   Result<std::vector<std::string>> install_data_packs(const std::filesystem::path& world_folder,
                                                       const WorldDataPacks& settings);
   void set_data_pack_layers(DataPackLayers layers) { layers_ = std::move(layers); }
+
+  // The registries read from the client archive's class files; each call reads them anew and looks at
+  // no pack.
+  Result<ItemRegistry> item_registry() const;
+  // The same registry, for callers written against the error-or-value form.
+  Result<ItemRegistry> item_registry_result() const { return item_registry(); }
+  Result<BlockRegistry> block_registry() const;
+  Result<EntityTypes> entity_types() const;
   const std::optional<DataPackLayers>& data_pack_layers() const { return layers_; }
 
  private:

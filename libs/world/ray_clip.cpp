@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 
+#include "core/saturating.h"
+
 namespace loam {
 namespace {
 
@@ -21,16 +23,6 @@ std::span<const ShapeBox> boxes_of(BlockKind kind) {
     case BlockKind::kFarmland: return kLoweredBlock;
     default: return kFullBlock;
   }
-}
-
-std::int32_t saturating_floor(double v) {
-  if (std::isnan(v)) return 0;
-  const double f = std::floor(v);
-  if (f <= static_cast<double>(std::numeric_limits<std::int32_t>::min()))
-    return std::numeric_limits<std::int32_t>::min();
-  if (f >= static_cast<double>(std::numeric_limits<std::int32_t>::max()))
-    return std::numeric_limits<std::int32_t>::max();
-  return static_cast<std::int32_t>(f);
 }
 
 }  // namespace

@@ -55,3 +55,24 @@ TEST(SineTable, QuarterTurnsAndWrap) {
 
 }  // namespace
 }  // namespace loam
+
+#include "core/saturating.h"
+
+namespace loam {
+namespace {
+
+TEST(Saturating, ConversionsHoldAtTheRangeAndFloorNegatives) {
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  EXPECT_EQ(saturating_cast<std::int32_t>(std::numeric_limits<double>::quiet_NaN()), 0);
+  EXPECT_EQ(saturating_cast<std::int32_t>(-1.9), -1);
+  EXPECT_EQ(saturating_cast<std::int32_t>(3e9), std::numeric_limits<std::int32_t>::max());
+  EXPECT_EQ(saturating_cast<std::int64_t>(-inf), std::numeric_limits<std::int64_t>::min());
+  EXPECT_EQ(saturating_floor(-1.5), -2);
+  EXPECT_EQ(saturating_floor(-2.0f), -2);
+  EXPECT_EQ(saturating_floor(2.999), 2);
+  EXPECT_EQ(saturating_floor(-inf), std::numeric_limits<std::int32_t>::min());
+  EXPECT_EQ(saturating_floor(-2147483647.5), std::numeric_limits<std::int32_t>::min());
+}
+
+}  // namespace
+}  // namespace loam

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "testing/game_folder.h"
+#include "testing/registry_archive.h"
 #include "testing/temp_dir.h"
 
 namespace loam {
@@ -161,6 +162,29 @@ TEST(GameResourcesTest, FindsEachPacksMetadata) {
   EXPECT_EQ(text_of(*metadata[0].value()), "A meta");
   ASSERT_TRUE(metadata[1]);
   EXPECT_FALSE(*metadata[1]);
+}
+
+}  // namespace
+}  // namespace loam
+
+namespace loam {
+namespace {
+
+TEST(GameResourcesRegistries, ReadTheClassesOfTheClientArchive) {
+  testing::TempDir dir;
+  testing::GameFolderBuilder game;
+  testing::RegistryArchive(testing::RegistryTables::small()).add_to(game);
+  game.write(dir.path());
+  auto resources = GameResources::open(GameFolder{dir.path()});
+  ASSERT_TRUE(resources) << resources.error().to_string();
+
+  auto items = resources->item_registry();
+  ASSERT_TRUE(items) << items.error().to_string();
+  EXPECT_TRUE(items->id_of("voxelmoor:stick").has_value());
+  EXPECT_EQ(resources->item_registry_result()->size(), items->size());
+  auto blocks = resources->block_registry();
+  EXPECT_TRUE(blocks) << blocks.error().to_string();
+  EXPECT_TRUE(resources->entity_types());
 }
 
 }  // namespace

@@ -1,0 +1,158 @@
+// Decoding a region file of 1,024 full chunks per compression type, split into its stages (payload
+// decompression, NBT read, section decode) beside a bare decompression of the same payloads with the
+// libraries alone, which bounds what the decode path can reach.
+#include <benchmark/benchmark.h>
+#include <libdeflate.h>
+#include <lz4.h>
+
+#include <cstring>
+#include <map>
+#include <memory>
+
+#include "persistence/chunk_nbt.h"
+#include "persistence/nbt.h"
+#include "persistence/region.h"
+#include "testing/nbt_builder.h"
+#include "testing/temp_dir.h"
+
+namespace {
+
+using namespace loam;
+
+constexpr int kSide = 32;  // 32 x 32 = 1,024 chunks, one whole region
+
+struct Fixture {
+  std::unique_ptr<testing::TempDir> dir;
+  std::filesystem::path region;
+  std::vector<testing::Bytes> payloads;  // compressed, as stored
+  std::vector<testing::Bytes> decoded;
+  std::size_t decoded_bytes = 0;
+};
+
+const Fixture& fixture(std::uint8_t type) {
+  static std::map<std::uint8_t, Fixture> fixtures;
+  auto [it, fresh] = fixtures.try_emplace(type);
+  Fixture& f = it->second;
+  if (!fresh) return f;
+  f.dir = std::make_unique<testing::TempDir>();
+  testing::RegionWriter writer;
+  for (int z = 0; z < kSide; ++z) {
+    for (int x = 0; x < kSide; ++x) {
+      testing::Bytes nbt =
+          testing::nbt_bytes(testing::realistic_chunk(x, z, static_cast<std::uint64_t>(z * kSide + x)));
+      f.payloads.push_back(testing::compress(type, nbt));
+      f.decoded_bytes += nbt.size();
+      writer.chunk(x, z, nbt, type);
+      f.decoded.push_back(std::move(nbt));
+    }
+  }
+  f.region = writer.write(f.dir->path(), 0, 0);
+  return f;
+}
+
+void report(benchmark::State& state, const Fixture& f) {
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * f.decoded_bytes));
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kSide * kSide));
+}
+
+// The whole path: region read, decompression, NBT read and section decode of every chunk.
+void BM_RegionDecodeAll(benchmark::State& state) {
+  const auto type = static_cast<std::uint8_t>(state.range(0));
+  const Fixture& f = fixture(type);
+  auto file = RegionFile::open(f.region, 0, 0).value();
+  for (auto _ : state) {
+    for (int z = 0; z < kSide; ++z) {
+      for (int x = 0; x < kSide; ++x) {
+        auto root = file.read_chunk_nbt(x, z).value();
+        auto sections = chunk_nbt::read_sections(root->tag).value();
+        benchmark::DoNotOptimize(sections);
+      }
+    }
+  }
+  report(state, f);
+}
+
+void BM_RegionInflate(benchmark::State& state) {
+  const auto type = static_cast<std::uint8_t>(state.range(0));
+  const Fixture& f = fixture(type);
+  for (auto _ : state) {
+    for (const auto& p : f.payloads) {
+      auto out = decompress_chunk_payload(type, p).value();
+      benchmark::DoNotOptimize(out);
+    }
+  }
+  report(state, f);
+}
+
+void BM_RegionNbtRead(benchmark::State& state) {
+  const Fixture& f = fixture(static_cast<std::uint8_t>(state.range(0)));
+  for (auto _ : state) {
+    for (const auto& d : f.decoded) {
+      auto root = nbt::read_root(d).value();
+      benchmark::DoNotOptimize(root);
+    }
+  }
+  report(state, f);
+}
+
+void BM_RegionSectionDecode(benchmark::State& state) {
+  const Fixture& f = fixture(static_cast<std::uint8_t>(state.range(0)));
+  std::vector<NbtRoot> roots;
+  for (const auto& d : f.decoded) roots.push_back(nbt::read_root(d).value());
+  for (auto _ : state) {
+    for (const auto& r : roots) {
+      auto sections = chunk_nbt::read_sections(r.tag).value();
+      benchmark::DoNotOptimize(sections);
+    }
+  }
+  report(state, f);
+}
+
+// The libraries alone, into buffers of the known size: no limits, no framing checks.
+void BM_BareInflate(benchmark::State& state) {
+  const auto type = static_cast<std::uint8_t>(state.range(0));
+  const Fixture& f = fixture(type);
+  std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor*)> d(libdeflate_alloc_decompressor(),
+                                                                                 libdeflate_free_decompressor);
+  std::vector<std::uint8_t> out(8 << 20);
+  for (auto _ : state) {
+    for (std::size_t i = 0; i < f.payloads.size(); ++i) {
+      const auto& p = f.payloads[i];
+      const std::size_t want = f.decoded[i].size();
+      std::size_t got = 0;
+      switch (type) {
+        case 1: libdeflate_gzip_decompress(d.get(), p.data(), p.size(), out.data(), want, &got); break;
+        case 2: libdeflate_zlib_decompress(d.get(), p.data(), p.size(), out.data(), want, &got); break;
+        case 3: std::memcpy(out.data(), p.data(), p.size()); break;
+        case 4: {
+          // Blocks of the LZ4Block container, decoded back to back.
+          std::size_t at = 0;
+          std::size_t o = 0;
+          for (;;) {
+            std::uint32_t compressed, decompressed;
+            std::memcpy(&compressed, p.data() + at + 9, 4);
+            std::memcpy(&decompressed, p.data() + at + 13, 4);
+            if (decompressed == 0) break;
+            LZ4_decompress_safe(reinterpret_cast<const char*>(p.data() + at + 21),
+                                reinterpret_cast<char*>(out.data() + o), static_cast<int>(compressed),
+                                static_cast<int>(decompressed));
+            o += decompressed;
+            at += 21 + compressed;
+          }
+          break;
+        }
+      }
+      benchmark::DoNotOptimize(out.data());
+    }
+  }
+  report(state, f);
+}
+
+#define LOAM_PER_TYPE(bm) BENCHMARK(bm)->ArgName("type")->DenseRange(1, 4)->Unit(benchmark::kMillisecond)
+LOAM_PER_TYPE(BM_RegionDecodeAll);
+LOAM_PER_TYPE(BM_RegionInflate);
+LOAM_PER_TYPE(BM_BareInflate);
+LOAM_PER_TYPE(BM_RegionNbtRead);
+LOAM_PER_TYPE(BM_RegionSectionDecode);
+
+}  // namespace

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <concepts>
+#include <cstdint>
+#include <limits>
+
+namespace loam {
+
+// The game's float-to-integer conversion: toward zero, held at the integer type's range, with
+// not-a-number giving 0. A plain C++ cast is undefined outside the range.
+template <std::signed_integral I, std::floating_point F>
+constexpr I saturating_cast(F value) {
+  constexpr F low = static_cast<F>(std::numeric_limits<I>::min());  // -2^(n-1), exact
+  if (!(value == value)) return 0;
+  if (value >= -low) return std::numeric_limits<I>::max();
+  if (value <= low) return std::numeric_limits<I>::min();
+  return static_cast<I>(value);
+}
+
+// floor(value), converted as `saturating_cast` does. Written without std::floor because the baseline
+// x86-64 target has no rounding instruction and this runs per texel and per noise sample.
+template <std::signed_integral I = std::int32_t, std::floating_point F>
+constexpr I saturating_floor(F value) {
+  I truncated = saturating_cast<I>(value);
+  if (static_cast<F>(truncated) > value && truncated != std::numeric_limits<I>::min()) --truncated;
+  return truncated;
+}
+
+}  // namespace loam

@@ -1,0 +1,167 @@
+#include "persistence/chunk_nbt.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+
+#include "persistence/palette.h"
+
+namespace loam::chunk_nbt {
+namespace {
+
+Result<std::int32_t> required_int(const NbtTag& root, std::string_view key) {
+  const NbtTag* v = root.compound_get(key);
+  const auto* i = v ? v->get_if<std::int32_t>() : nullptr;
+  if (!i) return fail(fmt::format("chunk is missing integer {}", key));
+  return *i;
+}
+
+// The palette list of a block_states or biomes compound, when it holds one of an allowed element type.
+const NbtList* palette_list(const NbtTag& storage, bool allow_compounds) {
+  const NbtTag* p = storage.compound() ? storage.compound_get("palette") : nullptr;
+  const NbtList* l = p ? p->list() : nullptr;
+  if (!l) return nullptr;
+  if (l->element_type == TagId::String || (allow_compounds && l->element_type == TagId::Compound)) return l;
+  return nullptr;
+}
+
+// The packed data of a storage compound: none when absent, an error when not a long array.
+Result<const NbtLongArray*> packed_data(const NbtTag& storage, std::string_view message) {
+  const NbtTag* d = storage.compound_get("data");
+  if (!d) return nullptr;
+  const auto* longs = d->get_if<NbtLongArray>();
+  if (!longs) return fail(std::string(message));
+  return longs;
+}
+
+Result<std::optional<std::array<std::uint8_t, kLightArrayBytes>>> light(const NbtTag& section, std::string_view key,
+                                                                        std::int8_t y) {
+  const NbtTag* v = section.compound_get(key);
+  if (!v) return std::nullopt;
+  const auto* bytes = v->get_if<NbtByteArray>();
+  if (!bytes || bytes->size() != kLightArrayBytes) {
+    return fail(fmt::format("section {} {} must be a 2048-byte array", y, key));
+  }
+  std::array<std::uint8_t, kLightArrayBytes> out;
+  std::memcpy(out.data(), bytes->data(), kLightArrayBytes);
+  return out;
+}
+
+Result<RawSection> read_section(const NbtTag& s, std::set<std::int8_t>& seen) {
+  const NbtTag* y_tag = s.compound_get("Y");
+  const auto* y_byte = y_tag ? y_tag->get_if<std::int8_t>() : nullptr;
+  if (!y_byte) return fail("chunk section is missing byte Y");
+  const std::int8_t y = *y_byte;
+  if (!seen.insert(y).second) return fail(fmt::format("duplicate chunk section Y {}", y));
+
+  RawSection out;
+  out.y = y;
+  if (const NbtTag* states = s.compound_get("block_states")) {
+    const NbtList* palette = palette_list(*states, true);
+    if (!palette) return fail(fmt::format("section {} has no block-state palette", y));
+    std::vector<PaletteState> entries;
+    entries.reserve(palette->elements.size());
+    for (const auto& e : palette->elements) entries.push_back(LOAM_TRY(read_palette_state(e, y)));
+    const auto* data =
+        LOAM_TRY(packed_data(*states, fmt::format("section {} block-state data is not a long array", y)));
+    out.block_indices = LOAM_TRY(
+        with_context(palette::unpack_indices(entries.size(), data, palette::kBlocksPerSection, palette::kMinBlockBits),
+                     [&] { return fmt::format("invalid block-state storage in section {}", y); }));
+    out.block_palette = std::move(entries);
+  }
+  if (const NbtTag* biomes = s.compound_get("biomes")) {
+    const NbtList* palette = palette_list(*biomes, false);
+    if (!palette) return fail(fmt::format("section {} has no biome palette", y));
+    auto names = NbtTag::string_list(palette->elements);
+    const auto* data = LOAM_TRY(packed_data(*biomes, fmt::format("section {} biome data is not a long array", y)));
+    out.biome_indices = LOAM_TRY(
+        with_context(palette::unpack_indices(names.size(), data, palette::kBiomesPerSection, palette::kMinBiomeBits),
+                     [&] { return fmt::format("invalid biome storage in section {}", y); }));
+    out.biome_palette = std::move(names);
+  }
+  out.block_light = LOAM_TRY(light(s, "BlockLight", y));
+  out.sky_light = LOAM_TRY(light(s, "SkyLight", y));
+  return out;
+}
+
+Result<ChunkDocument> check_header(NbtRoot root, std::int32_t x, std::int32_t z) {
+  const NbtTag& tag = root.tag;
+  const std::int32_t x_pos = LOAM_TRY(required_int(tag, "xPos"));
+  const std::int32_t z_pos = LOAM_TRY(required_int(tag, "zPos"));
+  if (x_pos != x || z_pos != z) {
+    return fail(fmt::format("chunk coordinates ({}, {}) do not match region entry ({}, {})", x_pos, z_pos, x, z));
+  }
+  const std::int32_t version = LOAM_TRY(required_int(tag, "DataVersion"));
+  if (version != kSupportedDataVersion) {
+    return fail(fmt::format("unsupported chunk DataVersion {}; expected {}", version, kSupportedDataVersion));
+  }
+  ChunkDocument doc;
+  if (const NbtTag* status = tag.compound_get("Status")) {
+    const auto* s = status->string();
+    if (!s) return fail("chunk Status must be a string");
+    doc.status = *s;
+  }
+  doc.sections = LOAM_TRY(read_sections(tag));
+  doc.x = x;
+  doc.z = z;
+  doc.data_version = version;
+  doc.root = Shared<NbtRoot>::make(std::move(root));
+  return doc;
+}
+
+}  // namespace
+
+Result<std::optional<ChunkDocument>> read_header(RegionCache& terrain, const std::filesystem::path& region_dir,
+                                                 std::int32_t x, std::int32_t z) {
+  auto root = terrain.get(region_dir, x, z);
+  if (root && !*root) return std::nullopt;
+  Result<ChunkDocument> doc = root ? check_header(std::move(**root), x, z) : std::unexpected(std::move(root).error());
+  if (!doc) {
+    terrain.evict(x, z);
+    return std::unexpected(std::move(doc).error());
+  }
+  return std::optional(std::move(*doc));
+}
+
+Result<std::vector<RawSection>> read_sections(const NbtTag& root) {
+  const NbtTag* sections = root.compound_get("sections");
+  if (!sections) return std::vector<RawSection>{};
+  const NbtList* l = sections->list();
+  if (l && l->elements.empty()) return std::vector<RawSection>{};
+  if (!l || l->element_type != TagId::Compound) return fail("chunk sections must be a compound list");
+  std::vector<RawSection> out;
+  out.reserve(l->elements.size());
+  std::set<std::int8_t> seen;
+  for (const auto& s : l->elements) out.push_back(LOAM_TRY(read_section(s, seen)));
+  return out;
+}
+
+Result<PaletteState> read_palette_state(const NbtTag& entry, std::int8_t section_y) {
+  const NbtTag* e = &entry;
+  if (const auto* c = e->compound(); c && c->entries.size() == 1 && c->entries[0].name.empty()) {
+    e = &c->entries[0].value;
+  }
+  const auto no_identifier = [&] {
+    return fail(fmt::format("section {} contains a block state without an identifier", section_y));
+  };
+  if (const auto* s = e->string()) return PaletteState{*s, {}};
+  if (!e->compound()) return no_identifier();
+  const bool by_id = e->compound_get("id") != nullptr;
+  const NbtTag* name = e->compound_get(by_id ? "id" : "Name");
+  if (!name || !name->string()) return no_identifier();
+  PaletteState out{*name->string(), {}};
+  if (const NbtTag* props = e->compound_get(by_id ? "properties" : "Properties")) {
+    const auto* c = props->compound();
+    if (!c) return fail("block-state properties are not a compound");
+    out.properties = LOAM_TRY(NbtTag::string_pairs(*c, "block-state property is not a string"));
+  }
+  return out;
+}
+
+bool is_full_status(const ChunkDocument& document) {
+  return document.status && tarn::eq_str(*document.status, "voxelmoor:full");
+}
+
+}  // namespace loam::chunk_nbt

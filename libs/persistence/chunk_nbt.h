@@ -1,0 +1,60 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "core/error.h"
+#include "core/shared.h"
+#include "persistence/nbt_tag.h"
+#include "persistence/region_cache.h"
+
+namespace loam {
+
+inline constexpr std::int32_t kSupportedDataVersion = 5023;
+inline constexpr std::size_t kLightArrayBytes = 2048;
+
+// One block-state palette entry as saved: texts still in UTF-16, properties in document order.
+struct PaletteState {
+  TarnString name;
+  std::vector<std::pair<TarnString, TarnString>> properties;
+
+  friend bool operator==(const PaletteState&, const PaletteState&) = default;
+};
+
+struct RawSection {
+  std::optional<std::vector<PaletteState>> block_palette;
+  std::vector<std::uint32_t> block_indices;  // 4096 when block_palette is present, y << 8 | z << 4 | x
+  std::optional<std::vector<TarnString>> biome_palette;
+  std::vector<std::uint32_t> biome_indices;  // 64 when biome_palette is present
+  std::optional<std::array<std::uint8_t, kLightArrayBytes>> block_light;
+  std::optional<std::array<std::uint8_t, kLightArrayBytes>> sky_light;
+  std::int8_t y = 0;
+};
+
+// A terrain chunk whose header and sections have been checked; the root stays for later readers
+// (light flag, ticks, block entities, heightmaps).
+struct ChunkDocument {
+  std::vector<RawSection> sections;
+  std::optional<TarnString> status;
+  Shared<NbtRoot> root;
+  std::int32_t x = 0;
+  std::int32_t z = 0;
+  std::int32_t data_version = kSupportedDataVersion;
+};
+
+namespace chunk_nbt {
+
+// Reads chunk (x, z) through the terrain cache; none when absent. A failure evicts the chunk's region
+// file, so the next read opens it afresh.
+Result<std::optional<ChunkDocument>> read_header(RegionCache& terrain, const std::filesystem::path& region_dir,
+                                                 std::int32_t x, std::int32_t z);
+Result<std::vector<RawSection>> read_sections(const NbtTag& root);
+Result<PaletteState> read_palette_state(const NbtTag& entry, std::int8_t section_y);
+bool is_full_status(const ChunkDocument& document);
+
+}  // namespace chunk_nbt
+}  // namespace loam

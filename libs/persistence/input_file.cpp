@@ -1,0 +1,61 @@
+#include "persistence/input_file.h"
+
+#include <cerrno>
+#include <system_error>
+
+namespace loam {
+namespace {
+
+std::unexpected<Error> os_error(int code) {
+  return std::unexpected(Error::msg(std::error_code(code, std::generic_category()).message()));
+}
+
+}  // namespace
+
+Result<InputFile> InputFile::open(const std::filesystem::path& path) {
+  errno = 0;
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return os_error(errno ? errno : EIO);
+  return InputFile(f);
+}
+
+void InputFile::close() {
+  if (file_) std::fclose(std::exchange(file_, nullptr));
+}
+
+Result<std::uint64_t> InputFile::length() {
+  const off_t here = ftello(file_);
+  if (here < 0 || fseeko(file_, 0, SEEK_END) != 0) return os_error(errno);
+  const off_t end = ftello(file_);
+  if (end < 0 || fseeko(file_, here, SEEK_SET) != 0) return os_error(errno);
+  return static_cast<std::uint64_t>(end);
+}
+
+Result<void> InputFile::seek(std::uint64_t offset) {
+  if (fseeko(file_, static_cast<off_t>(offset), SEEK_SET) != 0) return os_error(errno);
+  return {};
+}
+
+Result<std::size_t> InputFile::read_some(std::span<std::uint8_t> out) {
+  std::size_t done = 0;
+  while (done < out.size()) {
+    const std::size_t n = std::fread(out.data() + done, 1, out.size() - done, file_);
+    done += n;
+    if (n == 0) {
+      if (std::ferror(file_)) {
+        std::clearerr(file_);
+        return os_error(errno ? errno : EIO);
+      }
+      break;
+    }
+  }
+  return done;
+}
+
+Result<void> InputFile::read_exact(std::span<std::uint8_t> out) {
+  const std::size_t n = LOAM_TRY(read_some(out));
+  if (n != out.size()) return fail("unexpected end of file");
+  return {};
+}
+
+}  // namespace loam

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <span>
+#include <utility>
+
+#include "core/error.h"
+
+namespace loam {
+
+// A file opened read-only; closed when dropped. Errors carry the C library's text for the failure,
+// without the path: callers add the file's name or role as context.
+class InputFile {
+ public:
+  static Result<InputFile> open(const std::filesystem::path& path);
+
+  InputFile() = default;
+  InputFile(InputFile&& other) noexcept : file_(std::exchange(other.file_, nullptr)) {}
+  InputFile& operator=(InputFile&& other) noexcept {
+    if (this != &other) {
+      close();
+      file_ = std::exchange(other.file_, nullptr);
+    }
+    return *this;
+  }
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+  ~InputFile() { close(); }
+
+  bool is_open() const { return file_ != nullptr; }
+  void close();
+
+  // The file's length, leaving the position where it was.
+  Result<std::uint64_t> length();
+  Result<void> seek(std::uint64_t offset);
+  // Up to `out.size()` bytes; fewer only at the end of the file.
+  Result<std::size_t> read_some(std::span<std::uint8_t> out);
+  // Exactly `out.size()` bytes; the end of the file first is an error.
+  Result<void> read_exact(std::span<std::uint8_t> out);
+
+ private:
+  explicit InputFile(std::FILE* file) : file_(file) {}
+  std::FILE* file_ = nullptr;
+};
+
+}  // namespace loam

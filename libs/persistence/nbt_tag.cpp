@@ -1,0 +1,208 @@
+#include "persistence/nbt_tag.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <limits>
+
+#include "core/saturating.h"
+
+namespace loam {
+
+namespace tarn {
+namespace {
+
+constexpr char32_t kReplacement = 0xFFFD;
+
+bool is_high(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
+bool is_low(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
+
+void append_utf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out.push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else if (c < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+}
+
+// Decodes UTF-16 to UTF-8; `lossy` replaces unpaired surrogates, otherwise they make the result none.
+std::optional<std::string> decode(std::u16string_view units, bool lossy) {
+  std::string out;
+  out.reserve(units.size());
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    const char16_t u = units[i];
+    if (u < 0x80) {
+      out.push_back(static_cast<char>(u));
+    } else if (is_high(u) && i + 1 < units.size() && is_low(units[i + 1])) {
+      append_utf8(out, 0x10000 + ((char32_t(u) - 0xD800) << 10) + (char32_t(units[i + 1]) - 0xDC00));
+      ++i;
+    } else if (is_high(u) || is_low(u)) {
+      if (!lossy) return std::nullopt;
+      append_utf8(out, kReplacement);
+    } else {
+      append_utf8(out, u);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+TarnString from_str(std::string_view text) {
+  TarnString out;
+  out.reserve(text.size());
+  std::size_t i = 0;
+  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+  while (i < text.size()) {
+    const unsigned char b = byte(i);
+    char32_t c;
+    std::size_t len;
+    // Text given to us is UTF-8 by convention; a malformed byte becomes U+FFFD rather than being lost.
+    if (b < 0x80) {
+      c = b, len = 1;
+    } else if ((b & 0xE0) == 0xC0) {
+      c = b & 0x1F, len = 2;
+    } else if ((b & 0xF0) == 0xE0) {
+      c = b & 0x0F, len = 3;
+    } else if ((b & 0xF8) == 0xF0) {
+      c = b & 0x07, len = 4;
+    } else {
+      out.push_back(char16_t(kReplacement));
+      ++i;
+      continue;
+    }
+    bool ok = i + len <= text.size();
+    for (std::size_t k = 1; ok && k < len; ++k) {
+      if ((byte(i + k) & 0xC0) != 0x80) ok = false;
+      c = (c << 6) | (byte(i + k) & 0x3F);
+    }
+    // Overlong forms, encoded surrogates and values past U+10FFFF are not UTF-8.
+    static constexpr char32_t kMinimum[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (ok && (c < kMinimum[len] || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF)) ok = false;
+    if (!ok) {
+      out.push_back(char16_t(kReplacement));
+      ++i;
+      continue;
+    }
+    i += len;
+    if (c >= 0x10000) {
+      c -= 0x10000;
+      out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
+      out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
+    } else {
+      out.push_back(static_cast<char16_t>(c));
+    }
+  }
+  return out;
+}
+
+bool eq_str(std::u16string_view units, std::string_view text) {
+  // Keys and identifiers compared here are nearly always ASCII, whose UTF-16 form is one unit per
+  // byte: compare in place, and encode only text that holds other characters.
+  const bool ascii = std::ranges::all_of(text, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  if (!ascii) return units == from_str(text);
+  if (units.size() != text.size()) return false;
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    if (units[i] != static_cast<unsigned char>(text[i])) return false;
+  }
+  return true;
+}
+
+std::string to_string_lossy(std::u16string_view units) { return *decode(units, true); }
+
+std::optional<std::string> to_utf8(std::u16string_view units) { return decode(units, false); }
+
+std::string debug(std::u16string_view units) {
+  std::string out = "TarnString(";
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    if (i) out += ", ";
+    out += std::to_string(static_cast<unsigned>(units[i]));
+  }
+  out += ')';
+  return out;
+}
+
+}  // namespace tarn
+
+const NbtTag* NbtTag::compound_get(std::string_view key) const {
+  const auto* c = compound();
+  if (!c) return nullptr;
+  for (auto it = c->entries.rbegin(); it != c->entries.rend(); ++it) {
+    if (tarn::eq_str(it->name, key)) return &it->value;
+  }
+  return nullptr;
+}
+
+std::optional<std::int32_t> NbtTag::as_i32() const {
+  switch (id()) {
+    case TagId::Byte: return *get_if<std::int8_t>();
+    case TagId::Short: return *get_if<std::int16_t>();
+    case TagId::Int: return *get_if<std::int32_t>();
+    case TagId::Long: return static_cast<std::int32_t>(static_cast<std::uint32_t>(*get_if<std::int64_t>()));
+    case TagId::Float: return saturating_cast<std::int32_t>(*get_if<float>());
+    case TagId::Double: return saturating_cast<std::int32_t>(*get_if<double>());
+    default: return std::nullopt;
+  }
+}
+
+Result<std::vector<std::int32_t>> NbtTag::i32_list(std::span<const NbtTag> elements, std::string_view message) {
+  std::vector<std::int32_t> out;
+  out.reserve(elements.size());
+  for (const auto& e : elements) {
+    const auto v = e.as_i32();
+    if (!v) return fail(std::string(message));
+    out.push_back(*v);
+  }
+  return out;
+}
+
+std::vector<TarnString> NbtTag::string_list(std::span<const NbtTag> elements) {
+  std::vector<TarnString> out;
+  out.reserve(elements.size());
+  for (const auto& e : elements) {
+    if (const auto* s = e.string()) out.push_back(*s);
+  }
+  return out;
+}
+
+Result<std::vector<std::pair<TarnString, TarnString>>> NbtTag::string_pairs(const NbtCompound& compound,
+                                                                            std::string_view message) {
+  std::vector<std::pair<TarnString, TarnString>> out;
+  out.reserve(compound.entries.size());
+  for (const auto& e : compound.entries) {
+    const auto* s = e.value.string();
+    if (!s) return fail(std::string(message));
+    out.emplace_back(e.name, *s);
+  }
+  return out;
+}
+
+bool operator==(const NbtList& a, const NbtList& b) {
+  return a.element_type == b.element_type && a.elements == b.elements;
+}
+
+bool operator==(const NbtCompound& a, const NbtCompound& b) { return a.entries == b.entries; }
+
+bool operator==(const NbtTag& a, const NbtTag& b) {
+  if (a.value.index() != b.value.index()) return false;
+  if (const auto* f = a.get_if<float>())
+    return std::bit_cast<std::uint32_t>(*f) == std::bit_cast<std::uint32_t>(*b.get_if<float>());
+  if (const auto* d = a.get_if<double>()) {
+    return std::bit_cast<std::uint64_t>(*d) == std::bit_cast<std::uint64_t>(*b.get_if<double>());
+  }
+  return a.value == b.value;
+}
+
+}  // namespace loam

@@ -1,0 +1,133 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "core/error.h"
+
+namespace loam {
+
+// NBT strings are kept as UTF-16 code units, unvalidated, so that lone surrogates and U+0000 read from
+// a file are written back unchanged. Text enters and leaves only through the conversions in `tarn`.
+using TarnString = std::u16string;
+
+namespace tarn {
+
+// True when `units` is exactly the UTF-16 encoding of `text`; a lone surrogate equals no text.
+bool eq_str(std::u16string_view units, std::string_view text);
+// UTF-16 encoding of UTF-8 `text`; characters above U+FFFF become surrogate pairs.
+TarnString from_str(std::string_view text);
+// UTF-8 text with every unpaired surrogate replaced by U+FFFD.
+std::string to_string_lossy(std::u16string_view units);
+// UTF-8 text, or none when `units` holds an unpaired surrogate.
+std::optional<std::string> to_utf8(std::u16string_view units);
+// Debug form: TarnString(104, 105).
+std::string debug(std::u16string_view units);
+
+}  // namespace tarn
+
+enum class TagId : std::uint8_t {
+  End = 0,
+  Byte = 1,
+  Short = 2,
+  Int = 3,
+  Long = 4,
+  Float = 5,
+  Double = 6,
+  ByteArray = 7,
+  String = 8,
+  List = 9,
+  Compound = 10,
+  IntArray = 11,
+  LongArray = 12,
+};
+
+inline constexpr std::uint8_t kMaxTagId = 12;
+
+struct NbtTag;
+struct NbtEntry;
+
+// Every element's id equals `element_type`; the type is End only for a list without elements.
+struct NbtList {
+  TagId element_type = TagId::End;
+  std::vector<NbtTag> elements;
+
+  friend bool operator==(const NbtList&, const NbtList&);
+};
+
+// Entries in insertion order; names may repeat and lookups take the last one.
+struct NbtCompound {
+  std::vector<NbtEntry> entries;
+
+  friend bool operator==(const NbtCompound&, const NbtCompound&);
+};
+
+using NbtByteArray = std::vector<std::int8_t>;
+using NbtIntArray = std::vector<std::int32_t>;
+using NbtLongArray = std::vector<std::int64_t>;
+
+// One NBT value. The variant index plus one is the tag id. Floating-point payloads are compared and
+// kept by their bits, so NaN payloads and negative zero survive.
+struct NbtTag {
+  using Value = std::variant<std::int8_t, std::int16_t, std::int32_t, std::int64_t, float, double, NbtByteArray,
+                             TarnString, NbtList, NbtCompound, NbtIntArray, NbtLongArray>;
+  Value value;
+
+  NbtTag() : value(std::int8_t{0}) {}
+  template <typename T>
+  requires std::is_constructible_v<Value, T&&> &&(!std::is_same_v<std::remove_cvref_t<T>, NbtTag>)NbtTag(T&& v)
+      : value(std::forward<T>(v)) {}
+
+  TagId id() const { return static_cast<TagId>(value.index() + 1); }
+
+  template <typename T>
+  const T* get_if() const {
+    return std::get_if<T>(&value);
+  }
+  template <typename T>
+  T* get_if() {
+    return std::get_if<T>(&value);
+  }
+  const NbtCompound* compound() const { return get_if<NbtCompound>(); }
+  const NbtList* list() const { return get_if<NbtList>(); }
+  const TarnString* string() const { return get_if<TarnString>(); }
+
+  // The value of the last entry named `key`, or none when this is no compound or has no such entry.
+  const NbtTag* compound_get(std::string_view key) const;
+  // Byte, Short and Int as they are; Long cut to its low 32 bits; Float and Double truncated toward zero,
+  // saturated, NaN as 0; none for every other tag.
+  std::optional<std::int32_t> as_i32() const;
+  bool is_numeric() const { return value.index() <= 5; }
+  NbtTag clone() const { return *this; }
+
+  static Result<std::vector<std::int32_t>> i32_list(std::span<const NbtTag> elements, std::string_view message);
+  // Only for the elements of a List whose element type is String.
+  static std::vector<TarnString> string_list(std::span<const NbtTag> elements);
+  static Result<std::vector<std::pair<TarnString, TarnString>>> string_pairs(const NbtCompound& compound,
+                                                                             std::string_view message);
+
+  friend bool operator==(const NbtTag& a, const NbtTag& b);
+};
+
+struct NbtEntry {
+  TarnString name;
+  NbtTag value;
+
+  friend bool operator==(const NbtEntry&, const NbtEntry&) = default;
+};
+
+// A document's root: its name and its value.
+struct NbtRoot {
+  TarnString name;
+  NbtTag tag;
+
+  friend bool operator==(const NbtRoot&, const NbtRoot&) = default;
+};
+
+}  // namespace loam

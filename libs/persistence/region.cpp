@@ -1,0 +1,175 @@
+#include "persistence/region.h"
+
+#include <fmt/format.h>
+#include <lz4.h>
+#include <xxhash.h>
+
+#include <array>
+#include <cstring>
+
+#include "persistence/nbt.h"
+#include "persistence/nbt_file.h"
+
+namespace loam {
+namespace {
+
+constexpr std::size_t kLz4HeaderBytes = 21;
+constexpr std::string_view kLz4Magic = "LZ4Block";
+constexpr std::uint32_t kLz4ChecksumSeed = 0x9747B28C;
+constexpr std::uint32_t kLz4ChecksumMask = 0x0FFFFFFF;
+constexpr std::uint8_t kExternalFlag = 0x80;
+
+std::uint32_t be32(const std::uint8_t* p) {
+  return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
+}
+
+std::uint32_t le32(const std::uint8_t* p) {
+  return std::uint32_t(p[3]) << 24 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[1]) << 8 | p[0];
+}
+
+std::unexpected<Error> over_limit() {
+  return fail(fmt::format("decompressed NBT exceeds the {}-byte limit", kMaxChunkPayloadBytes));
+}
+
+struct Lz4BlockHeader {
+  std::uint8_t method;
+  std::uint8_t level;
+  std::uint32_t compressed;
+  std::uint32_t decompressed;
+  std::uint32_t checksum;
+};
+
+Lz4BlockHeader lz4_header(const std::uint8_t* p) {
+  return {static_cast<std::uint8_t>(p[8] >> 4), static_cast<std::uint8_t>(p[8] & 15), le32(p + 9), le32(p + 13),
+          le32(p + 17)};
+}
+
+// The container's framing, checked before anything is decoded; gives the total decoded size.
+Result<std::size_t> scan_lz4_blocks(std::span<const std::uint8_t> data) {
+  std::size_t p = 0;
+  std::size_t total = 0;
+  for (;;) {
+    if (data.size() - p < kLz4HeaderBytes) return fail("truncated LZ4 block header");
+    if (std::memcmp(data.data() + p, kLz4Magic.data(), kLz4Magic.size()) != 0) {
+      return fail("invalid Tarn LZ4 block magic");
+    }
+    const auto h = lz4_header(data.data() + p);
+    if (h.compressed == 0 && h.decompressed == 0) {
+      if (p + kLz4HeaderBytes != data.size() || h.checksum != 0) return fail("invalid Tarn LZ4 end marker");
+      return total;
+    }
+    if (h.compressed == 0 || h.decompressed == 0) return fail("invalid Tarn LZ4 block lengths");
+    total += h.decompressed;
+    if (total > kMaxChunkPayloadBytes) return over_limit();
+    if (h.compressed > data.size() - p - kLz4HeaderBytes) return fail("truncated Tarn LZ4 block");
+    p += kLz4HeaderBytes + h.compressed;
+  }
+}
+
+// Decodes a stream that `scan_lz4_blocks` accepted into `out`, sized to the scanned total.
+Result<void> decode_lz4_blocks(std::span<const std::uint8_t> data, std::span<std::uint8_t> out) {
+  std::size_t p = 0;
+  std::size_t o = 0;
+  for (;;) {
+    const auto h = lz4_header(data.data() + p);
+    if (h.method != 1 && h.method != 2) return fail(fmt::format("unsupported LZ4 block method {}", h.method));
+    if (h.decompressed > (std::uint64_t{1} << (h.level + 10))) {
+      return fail(fmt::format("LZ4 block of {} bytes exceeds its level {}", h.decompressed, h.level));
+    }
+    if (h.decompressed == 0) return {};
+    const std::uint8_t* src = data.data() + p + kLz4HeaderBytes;
+    std::uint8_t* dst = out.data() + o;
+    if (h.method == 1) {
+      if (h.compressed != h.decompressed) return fail("stored LZ4 block lengths differ");
+      std::memcpy(dst, src, h.decompressed);
+    } else {
+      const int n = LZ4_decompress_safe(reinterpret_cast<const char*>(src), reinterpret_cast<char*>(dst),
+                                        static_cast<int>(h.compressed), static_cast<int>(h.decompressed));
+      if (n < 0) return fail("corrupt LZ4 block");
+      if (static_cast<std::uint32_t>(n) != h.decompressed) return fail("LZ4 block is shorter than its header says");
+    }
+    if ((XXH32(dst, h.decompressed, kLz4ChecksumSeed) & kLz4ChecksumMask) != h.checksum) {
+      return fail("LZ4 block checksum mismatch");
+    }
+    o += h.decompressed;
+    p += kLz4HeaderBytes + h.compressed;
+  }
+}
+
+Result<std::vector<std::uint8_t>> decompress_lz4(std::span<const std::uint8_t> data) {
+  const std::size_t total = LOAM_TRY(scan_lz4_blocks(data));
+  std::vector<std::uint8_t> out(total);
+  if (auto decoded = decode_lz4_blocks(data, out); !decoded) {
+    return std::unexpected(std::move(decoded).error().context("cannot decompress NBT"));
+  }
+  return out;
+}
+
+}  // namespace
+
+Result<std::vector<std::uint8_t>> decompress_chunk_payload(std::uint8_t type, std::span<const std::uint8_t> data) {
+  switch (type) {
+    case 1: return nbt_file::inflate_bytes(data, nbt_file::Wrapper::Gzip);
+    case 2: return nbt_file::inflate_bytes(data, nbt_file::Wrapper::Zlib);
+    case 3: return std::vector<std::uint8_t>(data.begin(), data.end());
+    case 4: return decompress_lz4(data);
+    default: return fail(fmt::format("unsupported Furrow compression type {}", type));
+  }
+}
+
+Result<RegionFile> RegionFile::open(const std::filesystem::path& path, std::int32_t region_x, std::int32_t region_z) {
+  auto file = with_context(InputFile::open(path), [&] { return fmt::format("cannot open region {}", path.string()); });
+  if (!file) return std::unexpected(std::move(file).error());
+  const std::uint64_t length = LOAM_TRY(file->length());
+  if (length < kRegionHeaderBytes) return fail("region header is truncated");
+  return RegionFile(path, std::move(*file), length, region_x, region_z);
+}
+
+Result<std::optional<std::vector<std::uint8_t>>> RegionFile::read_chunk(std::int32_t x, std::int32_t z) {
+  const std::uint64_t index = 4 * (static_cast<std::uint64_t>(x & 31) + 32 * static_cast<std::uint64_t>(z & 31));
+  LOAM_TRY(file_.seek(index));
+  std::array<std::uint8_t, 5> head;
+  LOAM_TRY(with_context(file_.read_exact(std::span(head).first(4)), "cannot read region location table"));
+  const std::uint32_t entry = be32(head.data());
+  if (entry == 0) return std::nullopt;
+  const std::uint64_t offset = entry >> 8;
+  const std::uint64_t count = entry & 255;
+  if (offset < 2 || count == 0) return fail("invalid chunk sector location");
+  if ((offset + count) * kRegionSectorBytes > length_) return fail("chunk sectors exceed region file");
+
+  LOAM_TRY(file_.seek(offset * kRegionSectorBytes));
+  LOAM_TRY(file_.read_exact(std::span(head).first(4)));
+  const std::uint32_t payload_length = be32(head.data());
+  if (payload_length == 0 || payload_length > count * kRegionSectorBytes - 4) {
+    return fail("invalid chunk payload length");
+  }
+  LOAM_TRY(file_.read_exact(std::span(head).subspan(4, 1)));
+  const std::uint8_t compression = head[4];
+
+  std::vector<std::uint8_t> data;
+  if (compression & kExternalFlag) {
+    if (payload_length != 1) return fail("external chunk marker contains unexpected inline bytes");
+    const auto external = path_.parent_path() / fmt::format("c.{}.{}.tdc", x, z);
+    auto file = with_context(InputFile::open(external),
+                             [&] { return fmt::format("cannot open external chunk {}", external.string()); });
+    if (!file) return std::unexpected(std::move(file).error());
+    data = LOAM_TRY(nbt_file::read_capped(std::move(*file)));
+  } else {
+    data.resize(payload_length - 1);
+    LOAM_TRY(with_context(file_.read_exact(data), "truncated chunk payload"));
+  }
+  auto decoded = decompress_chunk_payload(compression & 0x7F, data);
+  if (!decoded) {
+    return std::unexpected(
+        std::move(decoded).error().context(fmt::format("cannot decode chunk ({}, {}) from {}", x, z, path_.string())));
+  }
+  return std::optional(std::move(*decoded));
+}
+
+Result<std::optional<NbtRoot>> RegionFile::read_chunk_nbt(std::int32_t x, std::int32_t z) {
+  const auto bytes = LOAM_TRY(read_chunk(x, z));
+  if (!bytes) return std::nullopt;
+  return std::optional(LOAM_TRY(nbt::read_root(*bytes)));
+}
+
+}  // namespace loam

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "core/error.h"
+#include "persistence/input_file.h"
+#include "persistence/nbt_tag.h"
+
+namespace loam {
+
+inline constexpr std::size_t kRegionSectorBytes = 4096;
+inline constexpr std::size_t kRegionHeaderBytes = 2 * kRegionSectorBytes;
+inline constexpr std::size_t kMaxChunkPayloadBytes = 67'108'864;
+
+// One open region file r.X.Z.tda. The location table is not cached: every read seeks into the header
+// again, so reads of different chunks never depend on each other.
+class RegionFile {
+ public:
+  static Result<RegionFile> open(const std::filesystem::path& path, std::int32_t region_x, std::int32_t region_z);
+
+  // The decompressed payload of chunk (x, z), or none when the chunk is absent.
+  Result<std::optional<std::vector<std::uint8_t>>> read_chunk(std::int32_t x, std::int32_t z);
+  Result<std::optional<NbtRoot>> read_chunk_nbt(std::int32_t x, std::int32_t z);
+
+  const std::filesystem::path& path() const { return path_; }
+  std::uint64_t length() const { return length_; }
+  std::int32_t region_x() const { return region_x_; }
+  std::int32_t region_z() const { return region_z_; }
+
+ private:
+  RegionFile(std::filesystem::path path, InputFile file, std::uint64_t length, std::int32_t region_x,
+             std::int32_t region_z)
+      : path_(std::move(path)), file_(std::move(file)), length_(length), region_x_(region_x), region_z_(region_z) {}
+
+  std::filesystem::path path_;
+  InputFile file_;
+  std::uint64_t length_ = 0;
+  std::int32_t region_x_ = 0;
+  std::int32_t region_z_ = 0;
+};
+
+// Decompresses a chunk payload by compression type (bits 0-6 of its compression byte): 1 gzip, 2 zlib,
+// 3 stored, 4 LZ4Block. The output is at most 64 MiB.
+Result<std::vector<std::uint8_t>> decompress_chunk_payload(std::uint8_t type, std::span<const std::uint8_t> data);
+
+}  // namespace loam

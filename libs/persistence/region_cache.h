@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <utility>
+
+#include "core/error.h"
+#include "persistence/nbt_tag.h"
+#include "persistence/region.h"
+
+namespace loam {
+
+// The open region files of one storage kind, at most `kMaxOpenFiles`, least recently read evicted
+// first. Not thread-safe: its owner holds the storage lock around every call.
+class RegionCache {
+ public:
+  static constexpr std::size_t kMaxOpenFiles = 32;
+  using Key = std::pair<std::int32_t, std::int32_t>;  // region x, region z
+
+  // The NBT root of chunk (x, z) from the region file in `folder`; none when the file or chunk is absent.
+  Result<std::optional<NbtRoot>> get(const std::filesystem::path& folder, std::int32_t x, std::int32_t z);
+  // Closes and forgets the region file holding chunk (x, z), so that the next read reopens it.
+  void evict(std::int32_t x, std::int32_t z);
+  void clear();
+
+  std::size_t size() const { return files_.size(); }
+  bool contains(Key region) const { return files_.contains(region); }
+  const std::deque<Key>& recency() const { return recency_; }
+
+  static Key region_of(std::int32_t x, std::int32_t z) { return {x >> 5, z >> 5}; }
+
+ private:
+  std::map<Key, RegionFile> files_;
+  std::deque<Key> recency_;  // every key of files_ once, least recently used first
+};
+
+// The three caches of a world's current dimension; the storage block that owns it guards it with one
+// mutex.
+struct RegionCaches {
+  RegionCache terrain;
+  RegionCache entities;
+  RegionCache poi;
+
+  void clear() {
+    terrain.clear();
+    entities.clear();
+    poi.clear();
+  }
+};
+
+}  // namespace loam

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <utility>
+
+#include "core/error.h"
+#include "persistence/chunk_nbt.h"
+#include "persistence/entity_chunk.h"
+#include "persistence/poi_chunk.h"
+#include "persistence/region_cache.h"
+#include "persistence/world.h"
+
+// The storage folders of a world's current dimension and the guarded loads through which every
+// chunk of a saved world is read: each holds the storage mutex for all of its reads and refuses to
+// read while a world write is in progress.
+namespace loam::storage {
+
+std::filesystem::path region_dir(const WorldHandle& world);
+std::filesystem::path entities_dir(const WorldHandle& world);
+std::filesystem::path poi_dir(const WorldHandle& world);
+
+using EntityResult = Result<std::optional<EntityChunk>>;
+using PoiResult = Result<std::optional<PoiChunk>>;
+
+// A terrain chunk with its entities and points of interest; a failed entity or POI read stays in its
+// own result and does not fail the bundle.
+struct ChunkBundle {
+  ChunkDocument terrain;
+  EntityResult entities;
+  PoiResult poi;
+};
+
+// Unguarded reads through one cache; the caller holds the storage mutex.
+EntityResult load_entity_chunk(RegionCaches& caches, const std::filesystem::path& folder, std::int32_t x,
+                               std::int32_t z);
+PoiResult load_poi_chunk(RegionCaches& caches, const std::filesystem::path& folder, std::int32_t x, std::int32_t z);
+
+Result<std::optional<ChunkDocument>> load_chunk(const WorldHandle& world, std::int32_t x, std::int32_t z);
+EntityResult load_entities(const WorldHandle& world, std::int32_t x, std::int32_t z);
+PoiResult load_poi(const WorldHandle& world, std::int32_t x, std::int32_t z);
+Result<std::optional<ChunkBundle>> load_chunk_bundle(const WorldHandle& world, std::int32_t x, std::int32_t z);
+Result<std::pair<EntityResult, PoiResult>> load_entities_and_poi(const WorldHandle& world, std::int32_t x,
+                                                                 std::int32_t z);
+
+}  // namespace loam::storage
+
+namespace loam::poi_chunk {
+
+// The POI decoder under the name the session's POI import calls it by.
+inline Result<PoiChunk> decode_entry(NbtRoot root, std::int32_t x, std::int32_t z) {
+  return decode(std::move(root), x, z);
+}
+
+}  // namespace loam::poi_chunk

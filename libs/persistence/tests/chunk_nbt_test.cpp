@@ -1,0 +1,257 @@
+#include "persistence/chunk_nbt.h"
+
+#include <gtest/gtest.h>
+
+#include "persistence/palette.h"
+#include "testing/nbt_builder.h"
+#include "testing/temp_dir.h"
+
+namespace loam {
+namespace {
+
+using testing::Compound;
+using testing::list;
+using testing::SectionSpec;
+using testing::str;
+
+std::string sections_error(const NbtTag& root) {
+  auto r = chunk_nbt::read_sections(root);
+  return r ? "ok" : r.error().to_string();
+}
+
+NbtTag chunk_with(std::vector<NbtTag> sections) { return testing::chunk_document(0, 0, std::move(sections)); }
+
+TEST(Palette, UnpacksIndicesOfEveryWidth) {
+  std::vector<std::uint32_t> indices(4096);
+  for (std::size_t i = 0; i < indices.size(); ++i) indices[i] = static_cast<std::uint32_t>((i * 31) % 17);
+  const auto packed = testing::pack_indices(indices, 5);
+  EXPECT_EQ(packed.size(), 342u);  // 12 per long
+  EXPECT_EQ(palette::unpack_indices(17, &packed, 4096, 4).value(), indices);
+  const std::vector<std::int64_t> short_data(packed.begin(), packed.end() - 1);
+  EXPECT_EQ(palette::unpack_indices(17, &short_data, 4096, 4).error().to_string(),
+            "packed palette has 341 longs; expected 342");
+
+  // Two biomes: one bit each, 64 to one long; the sign bit of the long is entry 63.
+  const std::vector<std::int64_t> one_long{static_cast<std::int64_t>(0x8000000000000001ull)};
+  const auto biomes = palette::unpack_indices(2, &one_long, 64, 1).value();
+  EXPECT_EQ(biomes[0], 1u);
+  EXPECT_EQ(biomes[1], 0u);
+  EXPECT_EQ(biomes[63], 1u);
+  // A two-entry block palette still takes four bits: 256 longs.
+  const std::vector<std::int64_t> wrong(1);
+  EXPECT_EQ(palette::unpack_indices(2, &wrong, 4096, 4).error().to_string(),
+            "packed palette has 1 longs; expected 256");
+}
+
+TEST(Palette, RefusesBadLengthsMissingDataAndOutOfRangeIndices) {
+  EXPECT_EQ(palette::unpack_indices(1, nullptr, 4096, 4).value(), std::vector<std::uint32_t>(4096, 0));
+  EXPECT_EQ(palette::unpack_indices(2, nullptr, 64, 1).error().to_string(),
+            "multi-entry palette is missing packed data");
+  EXPECT_EQ(palette::unpack_indices(0, nullptr, 64, 1).error().to_string(), "invalid palette length 0");
+  EXPECT_EQ(palette::unpack_indices(65, nullptr, 64, 1).error().to_string(), "invalid palette length 65");
+  // Three entries in two bits: the value 3 is outside the palette; the unused high bits are ignored.
+  std::vector<std::uint32_t> indices(64, 2);
+  indices[10] = 3;
+  const auto packed = testing::pack_indices(indices, 2);
+  EXPECT_EQ(palette::unpack_indices(3, &packed, 64, 1).error().to_string(), "palette index 3 is out of bounds");
+  auto padded = testing::pack_indices(std::vector<std::uint32_t>(4096, 1), 5);
+  for (auto& w : padded) w |= std::int64_t{0xF} << 60;
+  EXPECT_EQ(palette::unpack_indices(17, &padded, 4096, 4).value(), std::vector<std::uint32_t>(4096, 1));
+}
+
+TEST(ChunkSections, ReadsPalettesIndicesAndLight) {
+  std::vector<std::uint32_t> blocks(4096, 0);
+  blocks[0x123] = 1;
+  std::vector<std::uint32_t> biomes(64, 0);
+  biomes[63] = 1;
+  SectionSpec spec;
+  spec.y = -4;
+  spec.block_palette = {testing::block_entry("voxelmoor:air"),
+                        testing::block_entry("voxelmoor:oak_stairs", {{"facing", "east"}, {"half", "top"}})};
+  spec.block_indices = blocks;
+  spec.biome_palette = {"voxelmoor:plains", "voxelmoor:desert"};
+  spec.biome_indices = biomes;
+  spec.sky_light = std::vector<std::int8_t>(2048, -1);
+  const auto sections = chunk_nbt::read_sections(chunk_with({testing::section(spec)})).value();
+  ASSERT_EQ(sections.size(), 1u);
+  const RawSection& s = sections[0];
+  EXPECT_EQ(s.y, -4);
+  ASSERT_TRUE(s.block_palette);
+  EXPECT_TRUE(tarn::eq_str((*s.block_palette)[1].name, "voxelmoor:oak_stairs"));
+  EXPECT_EQ((*s.block_palette)[1].properties.size(), 2u);
+  EXPECT_TRUE(tarn::eq_str((*s.block_palette)[1].properties[1].second, "top"));
+  EXPECT_EQ(s.block_indices, blocks);
+  ASSERT_TRUE(s.biome_palette);
+  EXPECT_EQ(s.biome_indices, biomes);
+  EXPECT_FALSE(s.block_light);
+  ASSERT_TRUE(s.sky_light);
+  EXPECT_EQ((*s.sky_light)[2047], 0xFF);
+
+  SectionSpec bare;
+  bare.y = 3;
+  const auto plain = chunk_nbt::read_sections(chunk_with({testing::section(bare)})).value();
+  EXPECT_FALSE(plain[0].block_palette);
+  EXPECT_TRUE(plain[0].block_indices.empty());
+  EXPECT_FALSE(plain[0].biome_palette);
+}
+
+TEST(ChunkSections, AbsentOrEmptySectionsMeanNone) {
+  EXPECT_TRUE(chunk_nbt::read_sections(Compound{{"xPos", NbtTag(0)}}).value().empty());
+  EXPECT_TRUE(chunk_nbt::read_sections(Compound{{"sections", list(TagId::End, {})}}).value().empty());
+  EXPECT_TRUE(chunk_nbt::read_sections(Compound{{"sections", list(TagId::Int, {})}}).value().empty());
+  EXPECT_EQ(sections_error(Compound{{"sections", list(TagId::Int, {NbtTag(1)})}}),
+            "chunk sections must be a compound list");
+  EXPECT_EQ(sections_error(Compound{{"sections", NbtTag(1)}}), "chunk sections must be a compound list");
+  // The last sections key counts.
+  EXPECT_TRUE(chunk_nbt::read_sections(Compound{{"sections", NbtTag(1)}, {"sections", list(TagId::End, {})}}));
+}
+
+TEST(ChunkSections, RefusesMalformedSections) {
+  const auto with_y = [](std::int8_t y) { return Compound{{"Y", NbtTag(y)}}; };
+  const auto palette_of = [](NbtTag palette) { return Compound{{"palette", std::move(palette)}}; };
+  const NbtTag stone_palette = list(TagId::String, {str("voxelmoor:stone")});
+  const NbtTag two = list(TagId::String, {str("a"), str("b")});
+  struct Case {
+    std::string name;
+    NbtTag section;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"no Y", Compound{{"Y", NbtTag(std::int32_t{1})}}, "chunk section is missing byte Y"},
+      {"states no palette", Compound(with_y(2)).put("block_states", Compound{}),
+       "section 2 has no block-state palette"},
+      {"states palette of ints", Compound(with_y(2)).put("block_states", palette_of(list(TagId::Int, {NbtTag(1)}))),
+       "section 2 has no block-state palette"},
+      {"states as int", Compound(with_y(2)).put("block_states", NbtTag(1)), "section 2 has no block-state palette"},
+      {"states data",
+       Compound(with_y(-1)).put("block_states", Compound(palette_of(stone_palette)).put("data", NbtTag(NbtIntArray{}))),
+       "section -1 block-state data is not a long array"},
+      {"states missing data", Compound(with_y(5)).put("block_states", palette_of(two)),
+       "invalid block-state storage in section 5: multi-entry palette is missing packed data"},
+      {"biomes of compounds", Compound(with_y(1)).put("biomes", palette_of(list(TagId::Compound, {Compound{}}))),
+       "section 1 has no biome palette"},
+      {"biome data", Compound(with_y(1)).put("biomes", Compound(palette_of(two)).put("data", NbtTag(1))),
+       "section 1 biome data is not a long array"},
+      {"biome storage",
+       Compound(with_y(1)).put("biomes", Compound(palette_of(two)).put("data", testing::long_array({0, 0}))),
+       "invalid biome storage in section 1: packed palette has 2 longs; expected 1"},
+      {"short light", Compound(with_y(7)).put("BlockLight", NbtTag(NbtByteArray(2047))),
+       "section 7 BlockLight must be a 2048-byte array"},
+      {"sky light type", Compound(with_y(7)).put("SkyLight", NbtTag(NbtIntArray(512))),
+       "section 7 SkyLight must be a 2048-byte array"},
+      {"palette entry",
+       Compound(with_y(0)).put("block_states", palette_of(list(TagId::Compound, {Compound{{"Name", NbtTag(1)}}}))),
+       "section 0 contains a block state without an identifier"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(sections_error(chunk_with({c.section})), c.error) << c.name;
+  EXPECT_EQ(sections_error(chunk_with({with_y(3), with_y(4), with_y(3)})), "duplicate chunk section Y 3");
+}
+
+TEST(ChunkSections, PaletteEntryForms) {
+  struct Case {
+    std::string name;
+    NbtTag entry;
+    std::string block;
+    std::size_t properties;
+  };
+  const Case cases[] = {
+      {"string", str("voxelmoor:stone"), "voxelmoor:stone", 0},
+      {"wrapped string", Compound{{"", str("voxelmoor:stone")}}, "voxelmoor:stone", 0},
+      {"wrapped compound", Compound{{"", testing::block_entry("voxelmoor:lever", {{"powered", "true"}})}},
+       "voxelmoor:lever", 1},
+      {"id wins",
+       Compound{{"Name", str("voxelmoor:a")},
+                {"Properties", Compound{{"x", str("1")}, {"y", str("2")}}},
+                {"id", str("voxelmoor:b")},
+                {"properties", Compound{{"z", str("3")}}}},
+       "voxelmoor:b", 1},
+      {"id without properties", Compound{{"id", str("voxelmoor:c")}, {"Properties", Compound{{"x", str("1")}}}},
+       "voxelmoor:c", 0},
+  };
+  for (const auto& c : cases) {
+    const auto state = chunk_nbt::read_palette_state(c.entry, 0);
+    ASSERT_TRUE(state) << c.name << ": " << state.error().to_string();
+    EXPECT_TRUE(tarn::eq_str(state->name, c.block)) << c.name;
+    EXPECT_EQ(state->properties.size(), c.properties) << c.name;
+  }
+  const auto error = [](const NbtTag& e) { return chunk_nbt::read_palette_state(e, -2).error().to_string(); };
+  EXPECT_EQ(error(NbtTag(1)), "section -2 contains a block state without an identifier");
+  EXPECT_EQ(error(Compound{{"id", NbtTag(1)}, {"Name", str("a")}}),
+            "section -2 contains a block state without an identifier");
+  EXPECT_EQ(error(Compound{{"Name", str("a")}, {"Properties", str("x")}}), "block-state properties are not a compound");
+  EXPECT_EQ(error(Compound{{"Name", str("a")}, {"Properties", Compound{{"x", NbtTag(1)}}}}),
+            "block-state property is not a string");
+}
+
+class ChunkHeader : public ::testing::Test {
+ protected:
+  // Writes one region r.0.0 holding the given chunk documents, keyed by chunk position.
+  void write_region(const std::vector<std::pair<std::pair<int, int>, NbtTag>>& chunks) {
+    testing::RegionWriter w;
+    for (const auto& [pos, doc] : chunks) w.chunk(pos.first, pos.second, testing::nbt_bytes(doc));
+    w.write(dir.path(), 0, 0);
+  }
+  std::string header_error(int x, int z) {
+    auto r = chunk_nbt::read_header(cache, dir.path(), x, z);
+    return r ? (*r ? "document" : "absent") : r.error().to_string();
+  }
+
+  testing::TempDir dir;
+  RegionCache cache;
+};
+
+TEST_F(ChunkHeader, ReadsADocument) {
+  SectionSpec spec;
+  spec.block_palette = {str("voxelmoor:stone")};
+  write_region({{{1, 2}, testing::chunk_document(1, 2, {testing::section(spec)})}});
+  const auto doc = chunk_nbt::read_header(cache, dir.path(), 1, 2).value();
+  ASSERT_TRUE(doc);
+  EXPECT_EQ(doc->x, 1);
+  EXPECT_EQ(doc->z, 2);
+  EXPECT_EQ(doc->data_version, 5023);
+  EXPECT_TRUE(chunk_nbt::is_full_status(*doc));
+  ASSERT_EQ(doc->sections.size(), 1u);
+  EXPECT_EQ(doc->sections[0].block_indices, std::vector<std::uint32_t>(4096, 0));
+  EXPECT_TRUE(doc->root->tag.compound_get("sections"));
+  EXPECT_EQ(header_error(3, 3), "absent");
+}
+
+TEST_F(ChunkHeader, StatusDecidesFullness) {
+  write_region({{{0, 0}, testing::chunk_document(0, 0, {}, std::nullopt)},
+                {{1, 0}, testing::chunk_document(1, 0, {}, "voxelmoor:features")},
+                {{2, 0}, testing::chunk_document(2, 0).put("Status", NbtTag(1))}});
+  const auto none = chunk_nbt::read_header(cache, dir.path(), 0, 0).value();
+  EXPECT_FALSE(none->status);
+  EXPECT_FALSE(chunk_nbt::is_full_status(*none));
+  EXPECT_FALSE(chunk_nbt::is_full_status(*chunk_nbt::read_header(cache, dir.path(), 1, 0).value()));
+  EXPECT_EQ(header_error(2, 0), "chunk Status must be a string");
+}
+
+TEST_F(ChunkHeader, RefusesBadHeadersAndEvictsTheRegion) {
+  const auto doc = [](int x, int z) { return testing::chunk_document(x, z); };
+  write_region({
+      {{0, 0}, Compound{{"zPos", NbtTag(0)}}},
+      {{1, 0}, Compound{{"xPos", NbtTag(1)}, {"zPos", NbtTag(std::int64_t{0})}}},
+      {{2, 0}, doc(2, 5)},
+      {{3, 0}, Compound{{"xPos", NbtTag(3)}, {"zPos", NbtTag(0)}}},
+      {{4, 0}, Compound{{"xPos", NbtTag(4)}, {"zPos", NbtTag(0)}, {"DataVersion", NbtTag(5022)}}},
+      {{5, 0}, doc(5, 0).put("sections", NbtTag(1))},
+      {{6, 0}, testing::list(TagId::Int, {})},
+      {{7, 0}, doc(7, 0)},
+  });
+  EXPECT_EQ(header_error(0, 0), "chunk is missing integer xPos");
+  EXPECT_EQ(header_error(1, 0), "chunk is missing integer zPos");
+  EXPECT_EQ(header_error(2, 0), "chunk coordinates (2, 5) do not match region entry (2, 0)");
+  EXPECT_EQ(header_error(3, 0), "chunk is missing integer DataVersion");
+  EXPECT_EQ(header_error(4, 0), "unsupported chunk DataVersion 5022; expected 5023");
+  EXPECT_EQ(header_error(5, 0), "chunk sections must be a compound list");
+  EXPECT_EQ(header_error(6, 0), "chunk is missing integer xPos");
+  EXPECT_FALSE(cache.contains({0, 0}));
+  EXPECT_EQ(header_error(7, 0), "document");
+  EXPECT_TRUE(cache.contains({0, 0}));
+  EXPECT_EQ(header_error(2, 0), "chunk coordinates (2, 5) do not match region entry (2, 0)");
+  EXPECT_FALSE(cache.contains({0, 0}));
+}
+
+}  // namespace
+}  // namespace loam

@@ -1,0 +1,194 @@
+#include "persistence/nbt.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstring>
+
+#include "testing/nbt_builder.h"
+
+namespace loam {
+namespace {
+
+using testing::Bytes;
+using testing::Compound;
+using testing::list;
+using testing::str;
+
+std::string read_error(const Bytes& bytes) {
+  auto r = nbt::read_root(bytes);
+  return r ? "ok" : r.error().to_string();
+}
+
+// A root Byte whose name is the given raw string bytes.
+Bytes named_byte(Bytes name) {
+  Bytes out{1, 0, static_cast<std::uint8_t>(name.size())};
+  out.insert(out.end(), name.begin(), name.end());
+  out.push_back(7);
+  return out;
+}
+
+void append_be32(Bytes& b, std::uint32_t v) {
+  for (int i = 3; i >= 0; --i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+
+TEST(BinaryNbt, ReadsAndWritesTheSmallestDocuments) {
+  const auto root = nbt::read_root(Bytes{0x0A, 0, 0, 0}).value();
+  EXPECT_TRUE(root.name.empty());
+  EXPECT_EQ(root.tag, NbtTag(NbtCompound{}));
+  EXPECT_EQ(nbt::write_root(u"", NbtTag(std::int32_t{1})).value(), (Bytes{3, 0, 0, 0, 0, 0, 1}));
+}
+
+TEST(BinaryNbt, RefusesMalformedDocuments) {
+  Bytes list_count5{9, 0, 0, 1};
+  append_be32(list_count5, 5);
+  list_count5.insert(list_count5.end(), {1, 2, 3, 4});
+  Bytes negative{7, 0, 0};
+  append_be32(negative, 0xFFFFFFFF);
+  Bytes nonempty_end{9, 0, 0, 0};
+  append_be32(nonempty_end, 1);
+  nonempty_end.push_back(0);
+  Bytes compound_bad_id{10, 0, 0, 13};
+  Bytes list_bad_id{9, 0, 0, 13, 0, 0, 0, 0};
+  struct Case {
+    Bytes input;
+    std::string error;
+  };
+  const Case cases[] = {
+      {{}, "truncated NBT"},
+      {{0}, "NBT root cannot be an end tag"},
+      {{13}, "unknown NBT tag type 13"},
+      {{0xFF}, "unknown NBT tag type 255"},
+      {{1, 0}, "truncated NBT"},
+      {{1, 0, 0}, "truncated NBT"},
+      {{3, 0, 0, 0, 0, 1}, "truncated NBT"},
+      {{1, 0, 0, 5, 6}, "trailing bytes after NBT root"},
+      {{10, 0, 0}, "truncated NBT"},
+      {compound_bad_id, "unknown NBT tag type 13"},
+      {list_bad_id, "unknown NBT tag type 13"},
+      {list_count5, "NBT collection exceeds remaining input"},
+      {negative, "negative NBT collection length"},
+      {nonempty_end, "nonempty NBT list has end element type"},
+      {named_byte({0xC3}), "invalid modified UTF-8"},
+      {named_byte({0xF0, 0x9F, 0x98, 0x80}), "invalid modified UTF-8"},
+      {named_byte({0x80}), "invalid modified UTF-8"},
+      {named_byte({0xE0, 0x80}), "invalid modified UTF-8"},
+      {named_byte({0xC3, 0x41}), "invalid modified UTF-8"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(read_error(c.input), c.error) << ::testing::PrintToString(c.input);
+  EXPECT_EQ(read_error(Bytes(nbt::kMaxInputBytes + 1, 0)), "NBT exceeds the 67108864-byte limit");
+}
+
+TEST(BinaryNbt, StringsKeepEveryCodeUnit) {
+  // A raw 0x00 byte, C0 80, a lone surrogate, an overlong 'A' and a three-byte character.
+  const auto root = nbt::read_root(named_byte({0x00, 0xC0, 0x80, 0xED, 0xA0, 0x80, 0xC1, 0x81, 0xE4, 0xB8, 0xAD}));
+  ASSERT_TRUE(root) << root.error().to_string();
+  const TarnString expected{char16_t(0), char16_t(0), char16_t(0xD800), u'A', char16_t(0x4E2D)};
+  EXPECT_EQ(root->name, expected);
+  // U+0000 is written as C0 80; the lone surrogate as ED A0 80.
+  EXPECT_EQ(nbt::write_root(expected, NbtTag(std::int8_t{7})).value(),
+            named_byte({0xC0, 0x80, 0xC0, 0x80, 0xED, 0xA0, 0x80, 0x41, 0xE4, 0xB8, 0xAD}));
+}
+
+TEST(BinaryNbt, RoundTripsBitForBit) {
+  const float nan = std::bit_cast<float>(std::uint32_t{0x7FC12345});
+  const NbtTag tree = Compound{
+      {"a", NbtTag(std::int32_t{1})},
+      {"a", NbtTag(std::int32_t{2})},
+      {"nan", NbtTag(nan)},
+      {"negzero", NbtTag(-0.0)},
+      {"empty_end", list(TagId::End, {})},
+      {"empty_int", list(TagId::Int, {})},
+      {"lists", list(TagId::List, {list(TagId::Byte, {NbtTag(std::int8_t{-1})}), list(TagId::String, {str("s")})})},
+      {"bytes", NbtTag(NbtByteArray{-128, 0, 127})},
+      {"ints", NbtTag(NbtIntArray{-1, 2147483647})},
+      {"longs", NbtTag(NbtLongArray{-9223372036854775807 - 1})},
+      {"short", NbtTag(std::int16_t{-2})},
+      {"long", NbtTag(std::int64_t{0x0102030405060708})},
+      {"nested", Compound{{"", str("\U0001F600")}}},
+  };
+  const TarnString name{u'r', char16_t(0xDC00)};
+  const Bytes bytes = nbt::write_root(name, tree).value();
+  const auto back = nbt::read_root(bytes).value();
+  EXPECT_EQ(back.name, name);
+  EXPECT_EQ(back.tag, tree);
+  EXPECT_EQ(std::bit_cast<std::uint32_t>(*back.tag.compound_get("nan")->get_if<float>()), 0x7FC12345u);
+  EXPECT_EQ(back.tag.compound_get("empty_int")->list()->element_type, TagId::Int);
+  EXPECT_EQ(back.tag.compound()->entries.size(), 13u);
+  EXPECT_EQ(nbt::write_root(back.name, back.tag).value(), bytes);
+}
+
+// A document nesting `depth` compounds below the root compound, the innermost holding `inner`.
+NbtTag nested(std::uint32_t depth, NbtTag inner) {
+  NbtTag tag = std::move(inner);
+  for (std::uint32_t i = 0; i < depth; ++i) tag = Compound{{"c", std::move(tag)}};
+  return tag;
+}
+
+TEST(BinaryNbt, NestingLimitAppliesToReaderAndWriter) {
+  // The root is at depth 0, so 512 wrappings put the innermost value at depth 512.
+  const NbtTag deepest = nested(512, NbtTag(std::int8_t{1}));
+  const Bytes ok = nbt::write_root(u"", deepest).value();
+  EXPECT_TRUE(nbt::read_root(ok));
+  const NbtTag too_deep = nested(512, list(TagId::Byte, {NbtTag(std::int8_t{1})}));
+  EXPECT_EQ(nbt::write_root(u"", too_deep).error().to_string(), "NBT nesting exceeds 512");
+  EXPECT_TRUE(nbt::write_root(u"", nested(512, list(TagId::Byte, {}))));
+
+  // Hand-built bytes, so the reader's own check is exercised: 512 compounds, then a non-empty list.
+  Bytes bytes{10, 0, 0};
+  for (int i = 0; i < 511; ++i) bytes.insert(bytes.end(), {10, 0, 1, 'c'});
+  bytes.insert(bytes.end(), {9, 0, 1, 'l', 1, 0, 0, 0, 1, 5});
+  for (int i = 0; i < 512; ++i) bytes.push_back(0);
+  EXPECT_EQ(read_error(bytes), "NBT nesting exceeds 512");
+}
+
+TEST(BinaryNbt, TagBudgetCountsEveryPayload) {
+  const auto byte_list = [](std::uint32_t n) {
+    Bytes b{9, 0, 0, 1};
+    append_be32(b, n);
+    b.resize(b.size() + n, 0);
+    return b;
+  };
+  EXPECT_TRUE(nbt::read_root(byte_list(999'999)));
+  EXPECT_EQ(read_error(byte_list(1'000'000)), "NBT list contains too many tags");
+  // A list of 999,998 empty compounds leaves room for exactly one more tag.
+  Bytes compounds{10, 0, 0, 9, 0, 1, 'l', 10};
+  append_be32(compounds, 999'998);
+  compounds.resize(compounds.size() + 999'998, 0);
+  compounds.insert(compounds.end(), {1, 0, 1, 'b', 0, 0});
+  EXPECT_EQ(read_error(compounds), "NBT contains too many tags");
+  compounds.erase(compounds.end() - 6, compounds.end() - 1);
+  EXPECT_EQ(read_error(compounds), "ok");
+}
+
+TEST(BinaryNbt, WriterRefusesBrokenLists) {
+  EXPECT_EQ(nbt::write_root(u"", list(TagId::Float, {NbtTag(std::int32_t{1})})).error().to_string(),
+            "NBT list has mixed element types");
+  EXPECT_EQ(
+      nbt::write_root(u"", list(TagId::Int, {NbtTag(std::int32_t{1}), NbtTag(std::int8_t{1})})).error().to_string(),
+      "NBT list has mixed element types");
+  EXPECT_EQ(nbt::write_root(u"", list(TagId::End, {NbtTag(std::int8_t{1})})).error().to_string(),
+            "nonempty NBT list has end element type");
+}
+
+TEST(BinaryNbt, WriterLimitsStringLength) {
+  const TarnString fits(21'845, char16_t(0x4E2D));
+  EXPECT_TRUE(nbt::write_root(fits, NbtTag(std::int8_t{0})));
+  const TarnString too_long(21'846, char16_t(0x4E2D));
+  const auto e = nbt::write_root(u"", NbtTag(too_long)).error();
+  EXPECT_EQ(e.message(), "Tarn NBT string exceeds 65535 encoded bytes");
+  ASSERT_EQ(e.causes().size(), 1u);
+  EXPECT_EQ(e.causes()[0], "number too large to fit in target type");
+  // U+0000 takes two bytes each.
+  EXPECT_FALSE(nbt::write_root(TarnString(32'768, char16_t(0)), NbtTag(std::int8_t{0})));
+  EXPECT_TRUE(nbt::write_root(TarnString(32'767, char16_t(0)), NbtTag(std::int8_t{0})));
+}
+
+TEST(BinaryNbt, WriterLimitsTotalSize) {
+  const NbtTag big = Compound{{"a", NbtTag(NbtByteArray(nbt::kMaxSerializedBytes / 2))},
+                              {"b", NbtTag(NbtByteArray(nbt::kMaxSerializedBytes / 2))}};
+  EXPECT_EQ(nbt::write_root(u"", big).error().to_string(), "serialized NBT exceeds the 67108864-byte limit");
+}
+
+}  // namespace
+}  // namespace loam

@@ -1,0 +1,255 @@
+#include "persistence/region.h"
+
+#include <gtest/gtest.h>
+#include <xxhash.h>
+
+#include "persistence/region_cache.h"
+#include "testing/nbt_builder.h"
+#include "testing/temp_dir.h"
+
+namespace loam {
+namespace {
+
+using testing::Bytes;
+using testing::Compound;
+using testing::RegionWriter;
+
+constexpr std::string_view kLimit = "decompressed NBT exceeds the 67108864-byte limit";
+
+NbtTag marker(std::int32_t x, std::int32_t z) {
+  return Compound{{"xPos", NbtTag(x)}, {"zPos", NbtTag(z)}, {"pad", NbtTag(NbtIntArray(300, 7))}};
+}
+
+// The payload bytes: length L, the compression byte and `data`.
+Bytes payload(std::uint8_t compression, const Bytes& data, std::optional<std::uint32_t> length = {}) {
+  const std::uint32_t l = length.value_or(static_cast<std::uint32_t>(data.size() + 1));
+  Bytes out{std::uint8_t(l >> 24), std::uint8_t(l >> 16), std::uint8_t(l >> 8), std::uint8_t(l), compression};
+  out.insert(out.end(), data.begin(), data.end());
+  return out;
+}
+
+std::string read_error(RegionFile& file, std::int32_t x, std::int32_t z) {
+  auto r = file.read_chunk(x, z);
+  if (r) return *r ? "chunk" : "absent";
+  return r.error().to_string();
+}
+
+TEST(RegionFile, HeaderLengthIsChecked) {
+  testing::TempDir dir;
+  const auto ok = dir.write("r.0.0.tda", Bytes(8192, 0));
+  auto file = RegionFile::open(ok, 0, 0).value();
+  EXPECT_EQ(read_error(file, 5, 5), "absent");
+  const auto short_file = dir.write("r.0.1.tda", Bytes(8191, 0));
+  EXPECT_EQ(RegionFile::open(short_file, 0, 1).error().to_string(), "region header is truncated");
+  const auto missing = RegionFile::open(dir / "r.9.9.tda", 9, 9).error();
+  EXPECT_EQ(missing.message(), "cannot open region " + (dir / "r.9.9.tda").string());
+  EXPECT_EQ(missing.causes().size(), 1u);
+}
+
+TEST(RegionFile, ReadsEveryCompressionTypeInlineAndExternal) {
+  testing::TempDir dir;
+  RegionWriter w;
+  for (std::uint8_t type = 1; type <= 4; ++type) {
+    w.chunk(-32 + type, -1, testing::nbt_bytes(marker(-32 + type, -1)), type);
+    w.external_chunk(-32 + type, -2, testing::nbt_bytes(marker(-32 + type, -2)), type);
+  }
+  const auto path = w.write(dir.path(), -1, -1);
+  EXPECT_EQ(path.filename(), "r.-1.-1.tda");
+  auto file = RegionFile::open(path, -1, -1).value();
+  for (std::int32_t type = 1; type <= 4; ++type) {
+    for (std::int32_t z : {-1, -2}) {
+      const auto root = file.read_chunk_nbt(-32 + type, z);
+      ASSERT_TRUE(root && *root) << type << " " << z << " " << (root ? "absent" : root.error().to_string());
+      EXPECT_EQ((*root)->tag, marker(-32 + type, z));
+    }
+  }
+  EXPECT_TRUE(std::filesystem::exists(dir / "c.-31.-2.tdc"));
+}
+
+TEST(RegionFile, ChunkCoordinatesPickTheirLocationEntry) {
+  testing::TempDir dir;
+  const Bytes doc = testing::nbt_bytes(marker(0, 0));
+  // Chunk (-1, -1) sits at index 1023 and (31, 0) at index 31, each in its own region file.
+  const auto a = RegionWriter().chunk(-1, -1, doc).write(dir.path(), -1, -1);
+  const auto b = RegionWriter().chunk(31, 0, doc).write(dir.path(), 0, 0);
+  const Bytes a_bytes = testing::read_file(a);
+  EXPECT_NE(a_bytes[4 * 1023 + 3], 0);
+  const Bytes b_bytes = testing::read_file(b);
+  EXPECT_NE(b_bytes[4 * 31 + 3], 0);
+  EXPECT_TRUE(RegionFile::open(a, -1, -1).value().read_chunk(-1, -1).value());
+  EXPECT_TRUE(RegionFile::open(b, 0, 0).value().read_chunk(31, 0).value());
+  EXPECT_FALSE(RegionFile::open(b, 0, 0).value().read_chunk(30, 0).value());
+}
+
+TEST(RegionFile, RefusesBadLocationsAndPayloads) {
+  testing::TempDir dir;
+  const Bytes doc = testing::nbt_bytes(marker(0, 0));
+  const Bytes stored = payload(3, doc);
+  // Payload lengths at the edge of one sector: 4092 fills it, 4093 does not fit.
+  Bytes full_sector = payload(3, Bytes(4091, 0));
+  Bytes over_sector = payload(3, Bytes(4091, 0), 4093);
+  RegionWriter w;
+  w.raw_location(0, 0, 1 << 8 | 1)                 // sector offset 1: inside the header
+      .raw_location(1, 0, 2 << 8 | 0)              // sector count 0
+      .raw_payload(3, 0, stored)                   // sector 2: fine, ends exactly at the file's end
+      .raw_payload(4, 0, payload(3, {}, 0))        // L = 0
+      .raw_payload(5, 0, full_sector)              // L = count * 4096 - 4
+      .raw_payload(6, 0, over_sector)              // L = count * 4096 - 3
+      .raw_payload(7, 0, payload(0x82, {}, 1))     // external, but no file
+      .raw_payload(8, 0, payload(0x82, {0}))       // external with inline bytes
+      .raw_payload(9, 0, payload(0, {1}))          // type 0
+      .raw_payload(10, 0, payload(127, {1}))       // type 127
+      .raw_payload(11, 0, payload(2, {1, 2, 3}));  // damaged zlib
+  const auto path = w.write(dir.path(), 0, 0);
+  auto file = RegionFile::open(path, 0, 0).value();
+  const std::string where = " from " + path.string();
+  EXPECT_EQ(read_error(file, 0, 0), "invalid chunk sector location");
+  EXPECT_EQ(read_error(file, 1, 0), "invalid chunk sector location");
+  EXPECT_EQ(read_error(file, 3, 0), "chunk");
+  EXPECT_EQ(read_error(file, 4, 0), "invalid chunk payload length");
+  EXPECT_EQ(read_error(file, 5, 0), "chunk");
+  EXPECT_EQ(read_error(file, 6, 0), "invalid chunk payload length");
+  EXPECT_EQ(read_error(file, 7, 0).rfind("cannot open external chunk " + (dir / "c.7.0.tdc").string() + ": ", 0), 0u);
+  EXPECT_EQ(read_error(file, 8, 0), "external chunk marker contains unexpected inline bytes");
+  EXPECT_EQ(read_error(file, 9, 0), "cannot decode chunk (9, 0)" + where + ": unsupported Furrow compression type 0");
+  EXPECT_EQ(read_error(file, 10, 0),
+            "cannot decode chunk (10, 0)" + where + ": unsupported Furrow compression type 127");
+  EXPECT_EQ(read_error(file, 11, 0).rfind("cannot decode chunk (11, 0)" + where + ": cannot decompress NBT: ", 0), 0u);
+}
+
+TEST(RegionFile, SectorsMustLieInsideTheFileAndItsLengthAtOpen) {
+  testing::TempDir dir;
+  const Bytes stored = payload(3, testing::nbt_bytes(marker(0, 0)));
+  const auto exact = RegionWriter().raw_payload(0, 0, stored).write(dir / "a", 0, 0);
+  EXPECT_EQ(std::filesystem::file_size(exact), 3u * 4096);
+  auto file = RegionFile::open(exact, 0, 0).value();
+  EXPECT_EQ(read_error(file, 0, 0), "chunk");
+  const auto beyond = RegionWriter().raw_payload(0, 0, stored, 2).write(dir / "b", 0, 0);
+  auto file_b = RegionFile::open(beyond, 0, 0).value();
+  EXPECT_EQ(read_error(file_b, 0, 0), "chunk sectors exceed region file");
+
+  // The length is taken at open: a file cut short afterwards fails while reading the payload.
+  Bytes bytes = testing::read_file(exact);
+  bytes.resize(8192 + 10);
+  testing::write_file(exact, bytes);
+  EXPECT_EQ(read_error(file, 0, 0), "truncated chunk payload: unexpected end of file");
+  testing::write_file(exact, std::string_view());
+  EXPECT_EQ(read_error(file, 0, 0), "cannot read region location table: unexpected end of file");
+}
+
+TEST(ChunkPayload, GzipAndZlibCapTheirOutput) {
+  const Bytes at_cap(kMaxChunkPayloadBytes, 0);
+  EXPECT_EQ(decompress_chunk_payload(1, testing::gzip(at_cap)).value().size(), kMaxChunkPayloadBytes);
+  Bytes over = at_cap;
+  over.push_back(1);
+  EXPECT_EQ(decompress_chunk_payload(1, testing::gzip(over)).error().to_string(), kLimit);
+  EXPECT_EQ(decompress_chunk_payload(2, testing::zlib(over)).error().to_string(), kLimit);
+  EXPECT_EQ(decompress_chunk_payload(3, Bytes{1, 2}).value(), (Bytes{1, 2}));
+}
+
+Bytes lz4_end_block(std::uint8_t token = 0x16, std::uint32_t checksum = 0) {
+  Bytes b{'L', 'Z', '4', 'B', 'l', 'o', 'c', 'k', token, 0, 0, 0, 0, 0, 0, 0, 0};
+  for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>(checksum >> (8 * i)));
+  return b;
+}
+
+TEST(ChunkPayload, Lz4BlockStreams) {
+  Bytes data(5000);
+  for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>(i * 7 % 13);
+  EXPECT_EQ(decompress_chunk_payload(4, testing::lz4_block_stream(data, 2, 0)).value(), data);  // 1 KiB blocks
+  EXPECT_EQ(decompress_chunk_payload(4, testing::lz4_block_stream(data, 1, 6)).value(), data);
+  EXPECT_TRUE(decompress_chunk_payload(4, lz4_end_block()).value().empty());
+
+  const Bytes good = testing::lz4_block_stream(data, 2, 6);
+  const Bytes header_only(good.begin(), good.end() - 21);
+  Bytes end_plus_one = lz4_end_block();
+  end_plus_one.push_back(0);
+  Bytes bad_magic = good;
+  bad_magic[0] = 'l';
+  Bytes one_length_zero = good;
+  std::fill(one_length_zero.begin() + 13, one_length_zero.begin() + 17, 0);
+  Bytes checksum = good;
+  checksum[17] ^= 1;
+  Bytes method = good;
+  method[8] = 0x36;
+  Bytes level = testing::lz4_block_stream(data, 2, 3);  // 5000 bytes in one block would need level 3
+  level[8] = 0x22;                                      // first block claims level 2 (4096 bytes max)
+  Bytes end_method = good;
+  end_method[end_method.size() - 13] = 0x06;
+  Bytes cut = good;
+  cut.erase(cut.begin() + 30, cut.end());
+  struct Case {
+    std::string name;
+    Bytes stream;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"empty", {}, "truncated LZ4 block header"},
+      {"no end block", header_only, "truncated LZ4 block header"},
+      {"end block plus one", end_plus_one, "invalid Tarn LZ4 end marker"},
+      {"end block checksum", lz4_end_block(0x16, 5), "invalid Tarn LZ4 end marker"},
+      {"magic", bad_magic, "invalid Tarn LZ4 block magic"},
+      {"one length zero", one_length_zero, "invalid Tarn LZ4 block lengths"},
+      {"cut data", cut, "truncated Tarn LZ4 block"},
+      {"checksum", checksum, "cannot decompress NBT: LZ4 block checksum mismatch"},
+      {"method", method, "cannot decompress NBT: unsupported LZ4 block method 3"},
+      {"level", level, "cannot decompress NBT: LZ4 block of 5000 bytes exceeds its level 2"},
+      {"end block method", end_method, "cannot decompress NBT: unsupported LZ4 block method 0"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(decompress_chunk_payload(4, c.stream).error().to_string(), c.error) << c.name;
+}
+
+TEST(ChunkPayload, Lz4TotalIsCheckedBeforeDecoding) {
+  // Headers alone claim more than the cap; no data needs to follow for the scan to refuse it.
+  Bytes stream;
+  for (int i = 0; i < 5; ++i) {
+    Bytes h{'L', 'Z', '4', 'B', 'l', 'o', 'c', 'k', 0x2F, 1, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0};
+    h.push_back(0);  // one data byte
+    stream.insert(stream.end(), h.begin(), h.end());
+  }
+  EXPECT_EQ(decompress_chunk_payload(4, stream).error().to_string(), kLimit);
+}
+
+TEST(RegionCache, OpensLazilyAndEvictsTheLeastRecentlyRead) {
+  testing::TempDir dir;
+  const Bytes doc = testing::nbt_bytes(marker(0, 0));
+  for (std::int32_t rx = -1; rx < 33; ++rx) RegionWriter().chunk(rx * 32 + 31, 0, doc).write(dir.path(), rx, 0);
+  RegionCache cache;
+  // Chunk (-1, 0) lives in r.-1.0.tda.
+  EXPECT_TRUE(cache.get(dir.path(), -1, 0).value());
+  EXPECT_TRUE(cache.contains({-1, 0}));
+  // Absent region files leave the cache as it was.
+  EXPECT_FALSE(cache.get(dir.path(), 0, 5000).value());
+  EXPECT_EQ(cache.size(), 1u);
+  for (std::int32_t rx = 0; rx < 31; ++rx) ASSERT_TRUE(cache.get(dir.path(), rx * 32 + 31, 0).value());
+  EXPECT_EQ(cache.size(), 32u);
+  // Reading region -1 again makes region 0 the least recently used, so it goes first.
+  ASSERT_TRUE(cache.get(dir.path(), -1, 0).value());
+  ASSERT_TRUE(cache.get(dir.path(), 31 * 32 + 31, 0).value());
+  EXPECT_EQ(cache.size(), 32u);
+  EXPECT_FALSE(cache.contains({0, 0}));
+  EXPECT_TRUE(cache.contains({-1, 0}));
+  EXPECT_EQ(cache.recency().back(), (RegionCache::Key{31, 0}));
+  cache.evict(31 * 32 + 5, 7);
+  EXPECT_FALSE(cache.contains({31, 0}));
+  EXPECT_EQ(cache.recency().size(), 31u);
+}
+
+TEST(RegionCache, RefusesNonFilesAndReopensAfterEviction) {
+  testing::TempDir dir;
+  std::filesystem::create_directories(dir / "r.0.0.tda");
+  RegionCache cache;
+  EXPECT_EQ(cache.get(dir.path(), 0, 0).error().to_string(),
+            "region path is not a file: " + (dir / "r.0.0.tda").string());
+
+  const auto folder = dir / "ok";
+  RegionWriter().raw_payload(0, 0, payload(2, {1, 2, 3})).write(folder, 0, 0);
+  EXPECT_FALSE(cache.get(folder, 0, 0));
+  cache.evict(0, 0);
+  // The file replaced on disk is read afresh after the eviction.
+  RegionWriter().chunk(0, 0, testing::nbt_bytes(marker(0, 0))).write(folder, 0, 0);
+  EXPECT_TRUE(cache.get(folder, 0, 0).value());
+}
+
+}  // namespace
+}  // namespace loam
