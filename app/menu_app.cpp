@@ -367,7 +367,7 @@ void restart_audio(MenuModel&) {
 
 void save_settings(MenuModel& model) {
   if (!model.settings_saver) return;
-  if (Result<void> saved = model.settings_saver(model); !saved) {
+  if (Result<void> saved = model.settings_saver(settings_record(model)); !saved) {
     model.status_message = saved.error().to_string();
     return;
   }

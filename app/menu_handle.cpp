@@ -5,16 +5,6 @@
 namespace loam {
 namespace {
 
-Result<void> save_model_settings(const MenuModel& model) {
-  Settings settings;
-  if (!model.game_folder.empty()) settings.voxelmoor_dir = model.game_folder;
-  settings.resource_packs = model.selected_packs;
-  settings.language = model.language;
-  settings.video = model.video;
-  settings.sound.volumes = model.volumes;
-  return save_all_settings(settings);
-}
-
 class MenuRunImpl final : public MenuRun {
  public:
   MenuRunImpl(MenuModel& model, const MenuRunStart& start) : app_(model, platform::Waker(), start.now) {}
@@ -44,7 +34,7 @@ class MenuModelImpl final : public MenuModelHandle {
     model_.language = std::move(start.language);
     model_.video = start.video;
     model_.volumes = start.volumes;
-    model_.settings_saver = save_model_settings;
+    model_.settings_saver = save_all_settings;
   }
 
   void start_asset_load(std::filesystem::path game_folder, std::vector<std::filesystem::path> packs) override {

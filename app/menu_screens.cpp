@@ -48,6 +48,16 @@ std::pair<std::uint32_t, std::uint32_t> scaled_size(std::uint32_t width, std::ui
 
 namespace menu {
 
+Settings settings_record(const MenuModel& model) {
+  Settings settings;
+  if (!model.game_folder.empty()) settings.voxelmoor_dir = model.game_folder;
+  settings.resource_packs = model.selected_packs;
+  settings.language = model.language;
+  settings.video = model.video;
+  settings.sound.volumes = model.volumes;
+  return settings;
+}
+
 std::string label(const GuiAssets* assets, std::string_view key, std::string_view fallback) {
   if (assets == nullptr) return std::string(fallback);
   return text_component::translate_owned(assets, key, fallback);

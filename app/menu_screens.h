@@ -99,8 +99,8 @@ struct MenuModel {
   std::optional<PendingAssetLoad> asset_load;
   // Runs one GUI asset load on the loader thread; replaceable so that tests load synthetic sets.
   AssetLoader asset_loader = asset_loader::run_menu_load;
-  // Writes the settings file from the model; set by the application driver.
-  std::function<Result<void>(const MenuModel&)> settings_saver;
+  // Writes the whole settings file; set by the application driver (`save_all_settings`).
+  std::function<Result<void>(const Settings&)> settings_saver;
   double panorama_angle = 0.0;
 
   const GuiAssets* assets() const { return gui_assets ? gui_assets->get() : nullptr; }
@@ -130,6 +130,9 @@ struct MenuGeometry {
 };
 
 namespace menu {
+
+// The whole settings record of what the model holds.
+Settings settings_record(const MenuModel& model);
 
 // The translation of `key` with `fallback` as its default; the fallback without an asset set.
 std::string label(const GuiAssets* assets, std::string_view key, std::string_view fallback);

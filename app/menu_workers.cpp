@@ -165,10 +165,21 @@ void MenuApp::poll_workers(platform::ActiveEventLoop& loop) {
 
 void MenuApp::apply_loaded_assets(PendingAssetLoad load, GuiAssets assets) {
   if (load.reason.kind == AssetLoadReasonKind::FontOptionsChanged) {
+    // The new font options take effect only once they are saved; otherwise the old set stays.
+    Settings settings = menu::settings_record(model);
+    settings.voxelmoor_dir.reset();
+    if (!load.game_folder.empty()) settings.voxelmoor_dir = load.game_folder;
+    settings.resource_packs = load.resource_packs;
+    settings.video.force_unicode_font = load.reason.force_unicode_font;
+    settings.video.japanese_glyph_variants = load.reason.japanese_glyph_variants;
+    Result<void> saved = model.settings_saver ? model.settings_saver(settings) : Result<void>{};
+    if (!saved) {
+      model.status_message = saved.error().to_string();
+      return;
+    }
     model.video.force_unicode_font = load.reason.force_unicode_font;
     model.video.japanese_glyph_variants = load.reason.japanese_glyph_variants;
-    model.settings_dirty = true;
-    menu::save_settings(model);
+    model.settings_dirty = false;
   }
   model.game_folder = std::move(load.game_folder);
   model.selected_packs = std::move(load.resource_packs);

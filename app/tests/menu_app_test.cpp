@@ -72,11 +72,11 @@ const PresentedFrame* last_frame(FakeEventLoop& loop) {
 class MenuAppTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    model.settings_saver = [this](const MenuModel& m) { return record_save(m); };
+    model.settings_saver = [this](const Settings& s) { return record_save(s); };
   }
 
-  Result<void> record_save(const MenuModel& m) {
-    saved_folders.push_back(m.game_folder);
+  Result<void> record_save(const Settings& s) {
+    saved_folders.push_back(s.voxelmoor_dir.value_or(""));
     return {};
   }
 
@@ -269,6 +269,45 @@ TEST_F(MenuAppTest, AFailedStartUpLoadWithSavedPacksRetriesWithoutThem) {
   finish_asset_load(app, loop);
   EXPECT_EQ(model.screen, MenuScreen::GameFolderMissing);
   EXPECT_EQ(model.status_message, "Resource loading stopped unexpectedly.");
+}
+
+TEST_F(MenuAppTest, NewFontOptionsTakeEffectOnlyOnceSaved) {
+  model.asset_loader = [](AssetLoadRequest request) {
+    GuiAssets assets;
+    assets.force_unicode_font = request.force_unicode_font;
+    request.reply.send(std::move(assets));
+  };
+  model.gui_assets = Shared<GuiAssets>::make();
+  const Shared<GuiAssets> old = *model.gui_assets;
+  model.screen = MenuScreen::Font;
+  AssetLoadReason reason;
+  reason.kind = AssetLoadReasonKind::FontOptionsChanged;
+  reason.force_unicode_font = true;
+  MenuApp app(model, loop.waker());
+  app.window_size = {1280, 720};
+  app.update_gui_metrics();
+
+  model.settings_saver = [](const Settings& s) -> Result<void> {
+    EXPECT_TRUE(s.video.force_unicode_font);
+    return fail("APPDATA is unavailable; cannot save settings");
+  };
+  menu::start_asset_load(model, dir.path(), {}, reason);
+  finish_asset_load(app, loop);
+  EXPECT_EQ(model.status_message, "APPDATA is unavailable; cannot save settings");
+  EXPECT_FALSE(model.video.force_unicode_font);
+  EXPECT_TRUE(Shared<GuiAssets>::same(*model.gui_assets, old));
+  EXPECT_EQ(app.scale, 3u);
+
+  model.settings_saver = [](const Settings&) -> Result<void> { return {}; };
+  model.settings_dirty = true;
+  menu::start_asset_load(model, dir.path(), {}, reason);
+  finish_asset_load(app, loop);
+  EXPECT_FALSE(model.status_message);
+  EXPECT_TRUE(model.video.force_unicode_font);
+  EXPECT_FALSE(model.settings_dirty);
+  EXPECT_TRUE((*model.gui_assets)->force_unicode_font);
+  EXPECT_EQ(model.screen, MenuScreen::Font);
+  EXPECT_EQ(app.scale, 4u);  // the GUI scale follows the forced Unicode font
 }
 
 TEST_F(MenuAppTest, WorldPreparationResults) {
