@@ -64,6 +64,13 @@ Result<void> run_until(FakeEventLoop& loop, MenuApp& app, std::function<bool()> 
   return loop.run_app_on_demand(app);
 }
 
+// The least asset set that draws: an empty 128 by 128 ASCII sheet, as the loader guarantees one.
+Shared<GuiAssets> minimal_assets() {
+  GuiAssets assets;
+  assets.ascii_font_sheet = GuiImage::blank(128, 128);
+  return Shared<GuiAssets>::make(std::move(assets));
+}
+
 const PresentedFrame* last_frame(FakeEventLoop& loop) {
   if (loop.windows().empty() || loop.window().frames.empty()) return nullptr;
   return &loop.window().frames.back();
@@ -346,6 +353,63 @@ TEST_F(MenuAppTest, WorldPreparationResults) {
   EXPECT_EQ(app.launch_request->previous_screen, MenuScreen::SelectWorld);
   EXPECT_EQ(model.screen, MenuScreen::JoiningWorld);
   EXPECT_TRUE(loop.exiting());
+}
+
+TEST_F(MenuAppTest, AFrameDrawnForTheOldSizeIsNotPresentedAfterAResize) {
+  model.gui_assets = minimal_assets();
+  model.screen = MenuScreen::Title;
+  MenuApp app(model, loop.waker());
+  std::optional<std::size_t> resized_at;
+  ASSERT_TRUE(run_until(loop, app, [&] {
+    if (!resized_at && last_frame(loop)) {
+      resized_at = loop.window().frames.size();
+      loop.push(platform::event::Resized{{640, 480}});
+    }
+    return resized_at && last_frame(loop)->width == 640;
+  }));
+  EXPECT_EQ(app.scale, 2u);
+  for (std::size_t i = *resized_at; i < loop.window().frames.size(); ++i) {
+    EXPECT_EQ(loop.window().frames[i].width, 640u);
+    EXPECT_EQ(loop.window().frames[i].height, 480u);
+  }
+}
+
+TEST_F(MenuAppTest, OnlyALiveMenuIsPaced) {
+  MenuApp app(model, loop.waker());
+  app.window_size = {1280, 720};
+  const auto flow = [&] {
+    app.poll_workers(loop);
+    return loop.control_flow();
+  };
+  // No asset set and nothing pending: sleep until the next event.
+  EXPECT_EQ(flow().kind, platform::ControlFlow::Kind::Wait);
+  // A pending worker is looked at every 50 ms.
+  auto [sender, receiver] = unbounded_channel<Result<GuiAssets>>();
+  model.asset_load = PendingAssetLoad{std::move(receiver), {}, {}, {}};
+  const platform::Instant before = std::chrono::steady_clock::now();
+  const platform::ControlFlow pending = flow();
+  EXPECT_EQ(pending.kind, platform::ControlFlow::Kind::WaitUntil);
+  EXPECT_GE(pending.until, before + 50ms);
+  EXPECT_LE(pending.until, std::chrono::steady_clock::now() + 50ms);
+  model.asset_load.reset();
+  // Live: frames on the 60 Hz grid.
+  model.gui_assets = minimal_assets();
+  app.frame_deadline = std::chrono::steady_clock::now() - 1ms;
+  const platform::ControlFlow live = flow();
+  EXPECT_EQ(live.kind, platform::ControlFlow::Kind::WaitUntil);
+  EXPECT_EQ(live.until, app.frame_deadline);
+  EXPECT_GT(app.frame_deadline, std::chrono::steady_clock::now());
+  // Occluded or zero-sized: no paced frames.
+  app.occluded = true;
+  EXPECT_EQ(flow().kind, platform::ControlFlow::Kind::Wait);
+  app.occluded = false;
+  app.window_size = {0, 720};
+  EXPECT_EQ(flow().kind, platform::ControlFlow::Kind::Wait);
+  // A zero-sized window is not redrawn at all, so the panorama stands still.
+  const double angle = app.panorama_angle;
+  app.redraw(loop);
+  EXPECT_EQ(app.panorama_angle, angle);
+  EXPECT_TRUE(app.needs_redraw);
 }
 
 TEST(MenuPacing, FrameIntervalFollowsTheInactivityLimit) {
