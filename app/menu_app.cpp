@@ -348,8 +348,8 @@ void MenuApp::open_file_chooser(std::uint64_t kind) {
   if (file_chooser || !window) return;
   auto [sender, receiver] = unbounded_channel<FileChooserAnswer>();
   try {
-    std::thread([shell = file_chooser_shell, kind, target = *window, sender = std::move(sender)]() mutable {
-      Result<std::optional<std::filesystem::path>> chosen = shell(kind, target);
+    std::thread([shell = file_chooser_shell, kind, sender = std::move(sender)]() mutable {
+      Result<std::optional<std::filesystem::path>> chosen = shell(kind);
       // A chooser that cannot be shown sends nothing; the menu reports the closed channel.
       if (chosen) (void)sender.send({kind, std::move(*chosen)});
     }).detach();
@@ -385,7 +385,7 @@ std::string world_locked_message(const MenuModel& model, const Error& error) {
 namespace loam {
 
 FileChooser default_file_chooser() {
-  return [](std::uint64_t kind, const platform::WindowHandle&) -> Result<std::optional<std::filesystem::path>> {
+  return [](std::uint64_t kind) -> Result<std::optional<std::filesystem::path>> {
     switch (kind) {
       case 11: return platform::choose_folder("Select the Voxelmoor game folder");
       case 71: return platform::choose_folder("Select a copied Voxelmoor world folder");

@@ -59,10 +59,10 @@ struct FileChooserAnswer {
   std::optional<std::filesystem::path> path;
 };
 
-// Shows the system chooser of `kind` for `window` and returns the chosen path, none when cancelled,
-// or an error when no chooser can be shown. Runs on the chooser thread.
-using FileChooser = std::function<Result<std::optional<std::filesystem::path>>(std::uint64_t kind,
-                                                                               const platform::WindowHandle& window)>;
+// Shows the system chooser of `kind` and returns the chosen path, none when cancelled, or an error
+// when no chooser can be shown. Runs on the chooser thread, which holds no window handle: the last
+// handle of a window must be released on the main thread.
+using FileChooser = std::function<Result<std::optional<std::filesystem::path>>(std::uint64_t kind)>;
 FileChooser default_file_chooser();
 
 // Written by the renderer's worker, read by the main thread.

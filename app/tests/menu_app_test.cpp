@@ -156,7 +156,7 @@ TEST_F(MenuAppTest, WithoutAnInstallationAsksForTheGameFolderAndLoadsTheChosenOn
   const std::filesystem::path game = write_game_folder(dir / "chosen");
   menu::start_asset_load(model, dir / ".voxelmoor", {}, AssetLoadReason::start_up());
   MenuApp app(model, loop.waker());
-  app.file_chooser_shell = [&](std::uint64_t kind, const platform::WindowHandle&) {
+  app.file_chooser_shell = [&](std::uint64_t kind) {
     EXPECT_EQ(kind, 11u);
     return Result<std::optional<std::filesystem::path>>(game);
   };
@@ -218,7 +218,7 @@ TEST_F(MenuAppTest, QuitGameAndClosingTheWindowEndTheRunWithoutALaunch) {
 TEST_F(MenuAppTest, AChooserThatCannotOpenIsReported) {
   model.screen = MenuScreen::GameFolderMissing;
   MenuApp app(model, loop.waker());
-  app.file_chooser_shell = [](std::uint64_t, const platform::WindowHandle&) {
+  app.file_chooser_shell = [](std::uint64_t) {
     return Result<std::optional<std::filesystem::path>>(fail("no chooser"));
   };
   click(200, 125);
