@@ -163,7 +163,7 @@ void MenuApp::update_gui_metrics() {
   scale = gui_scale::auto_scale(window_size.width, window_size.height, model.video.gui_scale,
                                 model.video.force_unicode_font);
   if (pointer) pointer_gui = menu::gui_pointer(*pointer, window_size, scale);
-  const auto [gw, gh] = gui_scale::scaled_size(window_size.width, window_size.height, scale);
+  const std::uint32_t gh = gui_size().second;
   const double viewport = std::max<std::int64_t>(std::int64_t{gh} - kListChrome, 0);
   const auto clamp = [viewport](double offset, double content) {
     return std::min(std::max(offset, 0.0), std::max(content - viewport, 0.0));
@@ -171,7 +171,6 @@ void MenuApp::update_gui_metrics() {
   sound_scroll = clamp(sound_scroll, kSoundListContent);
   video_scroll = clamp(video_scroll, kVideoListContent);
   accessibility_scroll = clamp(accessibility_scroll, kAccessibilityListContent);
-  (void)gw;
 }
 
 std::pair<std::uint32_t, std::uint32_t> MenuApp::gui_size() const {
