@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "app/menu_assets.h"
 #include "resources/json_record.h"
 
 namespace loam {
@@ -10,10 +11,9 @@ namespace loam {
 namespace {
 
 std::optional<std::uint32_t> as_u32(const nlohmann::json& value) {
-  if (!value.is_number_unsigned()) return std::nullopt;
-  const auto number = value.get<std::uint64_t>();
-  if (number > 0xFFFF'FFFFull) return std::nullopt;
-  return static_cast<std::uint32_t>(number);
+  const auto number = json_as_u64(value);
+  if (!number || *number > 0xFFFF'FFFFull) return std::nullopt;
+  return static_cast<std::uint32_t>(*number);
 }
 
 }  // namespace

@@ -135,6 +135,13 @@ std::optional<std::int32_t> json_as_i32(const json& value) {
   return std::nullopt;
 }
 
+std::optional<std::uint64_t> json_as_u64(const json& value) {
+  if (value.is_number_unsigned()) return value.get<std::uint64_t>();
+  // "-0" is an integer too, and not a negative one.
+  if (value.is_number_integer() && value.get<std::int64_t>() == 0) return 0;
+  return std::nullopt;
+}
+
 namespace {
 
 constexpr std::string_view kVoxelmoorPrefix = "voxelmoor:";
@@ -275,8 +282,8 @@ Result<BitmapFont> load_bitmap_fonts(GuiImage sheet, std::vector<std::uint8_t> d
   const std::size_t columns = code_points((*chars)[0].get_ref<const std::string&>()).size();
   const std::size_t rows = chars->size();
   if (columns == 0 || columns > kMaxFontGridCells || rows > kMaxFontGridCells) return fail("Invalid font grid");
-  if (const json* height = member(*provider, "height"); height != nullptr && height->is_number_unsigned()) {
-    if (height->get<std::uint64_t>() != 8) return fail("Unsupported font height");
+  if (const json* height = member(*provider, "height"); height != nullptr) {
+    if (const auto value = json_as_u64(*height); value && *value != 8) return fail("Unsupported font height");
   }
   const json* ascent = member(*provider, "ascent");
   if (ascent == nullptr || !ascent->is_number_integer() || ascent->get<std::int64_t>() != 7) {
@@ -331,23 +338,27 @@ Result<BitmapFont> load_bitmap_fonts(GuiImage sheet, std::vector<std::uint8_t> d
 
 namespace {
 
+// The value of each byte as a hexadecimal digit, 0xFF for any other byte.
+constexpr std::array<std::uint8_t, 256> kHexDigit = [] {
+  std::array<std::uint8_t, 256> table{};
+  table.fill(0xFF);
+  for (int i = 0; i < 10; ++i) table['0' + i] = static_cast<std::uint8_t>(i);
+  for (int i = 0; i < 6; ++i) {
+    table['a' + i] = static_cast<std::uint8_t>(10 + i);
+    table['A' + i] = static_cast<std::uint8_t>(10 + i);
+  }
+  return table;
+}();
+
 // Hexadecimal digits after an optional "+", at least one, fitting in 32 bits.
 std::optional<std::uint32_t> parse_hex_u32(std::string_view text) {
   if (text.starts_with('+')) text.remove_prefix(1);
   if (text.empty()) return std::nullopt;
   std::uint64_t value = 0;
   for (char ch : text) {
-    int digit = 0;
-    if (ch >= '0' && ch <= '9') {
-      digit = ch - '0';
-    } else if (ch >= 'a' && ch <= 'f') {
-      digit = ch - 'a' + 10;
-    } else if (ch >= 'A' && ch <= 'F') {
-      digit = ch - 'A' + 10;
-    } else {
-      return std::nullopt;
-    }
-    value = value << 4 | static_cast<std::uint64_t>(digit);
+    const std::uint8_t digit = kHexDigit[static_cast<unsigned char>(ch)];
+    if (digit == 0xFF) return std::nullopt;
+    value = value << 4 | digit;
     if (value > 0xFFFF'FFFFull) return std::nullopt;
   }
   return static_cast<std::uint32_t>(value);
@@ -364,8 +375,7 @@ std::optional<std::uint32_t> single_character(const json* value) {
 }
 
 std::optional<std::uint64_t> non_negative_integer(const json* value) {
-  if (value == nullptr || !value->is_number_unsigned()) return std::nullopt;
-  return value->get<std::uint64_t>();
+  return value == nullptr ? std::nullopt : json_as_u64(*value);
 }
 
 void parse_unihex_line(std::string_view line, std::span<const SizeOverride> overrides, UnifontGlyphs& glyphs) {
@@ -416,6 +426,8 @@ std::optional<SizeOverride> parse_size_override(const json& element) {
 
 UnifontGlyphs parse_unihex(std::string_view text, std::span<const SizeOverride> overrides) {
   UnifontGlyphs glyphs;
+  // One glyph a line at most; sizing the table once spares the rehashing of a large font.
+  glyphs.reserve(static_cast<std::size_t>(std::ranges::count(text, '\n')) + 1);
   while (!text.empty()) {
     const std::size_t end = text.find('\n');
     std::string_view line = text.substr(0, end);

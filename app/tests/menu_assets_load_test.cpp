@@ -1,6 +1,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "app/menu_assets.h"
@@ -8,6 +9,7 @@
 #include "testing/gui_asset_fixture.h"
 #include "testing/png.h"
 #include "testing/temp_dir.h"
+#include "testing/zip_builder.h"
 
 namespace loam {
 namespace {
@@ -224,6 +226,34 @@ TEST(LoadMenuAssets, GameOptionsGiveLanguageHandAndChat) {
   ASSERT_TRUE(assets);
   EXPECT_EQ(assets->chat_options.scale, 0.5);
   EXPECT_FALSE(assets->chat_options.visible);
+}
+
+TEST(LoadMenuAssets, UnreadableTrimDefinitionsOnlyCostTheRegistry) {
+  // A stored trim document whose bytes no longer match its checksum: reading it fails.
+  GuiAssetFixture fixture;
+  testing::ZipBuilder jar;
+  for (const auto& [path, contents] : fixture.client_entries()) jar.add(path, contents, testing::ZipMethod::Stored);
+  jar.add("version.json", testing::GameFolderBuilder::default_version_json());
+  const std::string marker = R"({"palette_id":"voxelmoor:broken_broken_broken"})";
+  jar.add("data/voxelmoor/trim_material/broken.json", marker, testing::ZipMethod::Stored);
+  std::vector<std::uint8_t> bytes = jar.bytes();
+  const auto found = std::search(bytes.begin(), bytes.end(), marker.begin(), marker.end());
+  ASSERT_NE(found, bytes.end());
+  found[5] ^= 0x20;
+  testing::GameFolderBuilder game;
+  game.jar_bytes(std::move(bytes));
+  for (const auto& [name, contents] : fixture.assets()) game.asset(name, contents);
+  testing::TempDir dir;
+  const auto root = game.write(dir / "game");
+
+  ::testing::internal::CaptureStderr();
+  const auto assets = load_menu_assets(root, {}, {}, false, false);
+  const std::string printed = ::testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(assets) << assets.error().to_string();
+  ASSERT_TRUE(assets->trims);
+  EXPECT_TRUE(assets->trims->materials.empty());
+  EXPECT_TRUE(printed.starts_with("cannot load trim registry: ")) << printed;
+  EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 1);
 }
 
 TEST(AssetLoader, MenuLoadStopsAtTheFirstInvalidPack) {
