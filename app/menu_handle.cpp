@@ -1,0 +1,68 @@
+// The menu as the application driver sees it: the lasting model and one `MenuApp` per menu run.
+#include "app/app_driver.h"
+#include "app/menu_app.h"
+
+namespace loam {
+namespace {
+
+class MenuRunImpl final : public MenuRun {
+ public:
+  MenuRunImpl(MenuModel& model, const MenuRunStart& start) : app_(model, platform::Waker(), start.now) {}
+
+  platform::ApplicationHandler& handler() override { return app_; }
+  std::optional<Error> take_fatal_error() override { return std::exchange(app_.error, std::nullopt); }
+  LaunchSlot take_launch_slot() override {
+    LaunchSlot slot;
+    std::optional<HeldLaunch> held = std::exchange(app_.launch_request, std::nullopt);
+    if (!held) return slot;
+    slot.presence = LaunchSlot::kPresent;
+    slot.return_screen = static_cast<std::uint8_t>(held->previous_screen);
+    slot.kind = std::holds_alternative<DemoLaunch>(held->request->kind) ? LaunchKind::Demo : LaunchKind::SavedWorld;
+    return slot;
+  }
+  void close() override { app_.close(); }
+
+ private:
+  MenuApp app_;
+};
+
+class MenuModelImpl final : public MenuModelHandle {
+ public:
+  explicit MenuModelImpl(MenuModelStart start) {
+    model_.game_folder = std::move(start.folder.game_folder);
+    model_.selected_packs = std::move(start.folder.resource_packs);
+    model_.language = std::move(start.language);
+    model_.video = start.video;
+    model_.volumes = start.volumes;
+    model_.settings_saver = save_all_settings;
+  }
+
+  void start_asset_load(std::filesystem::path game_folder, std::vector<std::filesystem::path> packs) override {
+    menu::start_asset_load(model_, std::move(game_folder), std::move(packs), AssetLoadReason::start_up());
+  }
+  std::unique_ptr<MenuRun> new_run(const MenuRunStart& start) override {
+    return std::make_unique<MenuRunImpl>(model_, start);
+  }
+  const VideoSettings& video() const override { return model_.video; }
+  void set_video(const VideoSettings& video) override { model_.video = video; }
+  bool hud_hidden() const override { return model_.hud_hidden; }
+  void set_hud_hidden(bool hidden) override { model_.hud_hidden = hidden; }
+  void set_volumes(const std::array<double, kSoundCategoryCount>& volumes) override { model_.volumes = volumes; }
+  void set_language(std::optional<std::string> code) override { model_.language = std::move(code); }
+  void set_ui_sound_volume(float) override {
+    // The menu keeps no sound connection yet.
+  }
+  void set_screen(std::uint8_t screen) override { model_.screen = static_cast<MenuScreen>(screen); }
+  void set_status_line(std::optional<std::string> text) override { model_.status_message = std::move(text); }
+
+ private:
+  MenuModel model_;
+};
+
+}  // namespace
+
+std::unique_ptr<MenuModelHandle> create_menu_model(MenuModelStart start) {
+  return std::make_unique<MenuModelImpl>(std::move(start));
+}
+
+}  // namespace loam

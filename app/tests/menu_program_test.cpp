@@ -1,0 +1,92 @@
+// The whole program in process: launch options, settings, the driver and the real menu on the fake
+// window layer, watched only through the frames it presents.
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "app/app_driver.h"
+#include "app/tests/scoped_env.h"
+#include "testing/fake_window.h"
+#include "testing/gui_asset_fixture.h"
+#include "testing/png.h"
+#include "testing/temp_dir.h"
+
+namespace loam {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::FakeEventLoop;
+using testing::PresentedFrame;
+
+constexpr std::uint32_t kScale = 3;
+
+std::uint32_t gui_pixel(const PresentedFrame& frame, std::int32_t gx, std::int32_t gy) {
+  return frame.at(static_cast<std::uint32_t>(gx) * kScale, static_cast<std::uint32_t>(gy) * kScale);
+}
+
+// Runs the program until `act` has seen the frame it waits for and queued its events; the program
+// must then end by itself.
+Result<void> run_program(LaunchOptions options, std::function<bool(FakeEventLoop&, const PresentedFrame&)> act) {
+  DriverParts parts;
+  parts.create_menu = create_menu_model;
+  parts.create_event_loop = [act = std::move(act)]() -> Result<std::unique_ptr<platform::EventLoop>> {
+    auto loop = std::make_unique<FakeEventLoop>();
+    loop->on_idle = [act, acted = false](FakeEventLoop& l) mutable {
+      if (!acted && !l.windows().empty() && !l.window().frames.empty()) acted = act(l, l.window().frames.back());
+      std::this_thread::sleep_for(1ms);
+      l.push_wake();
+    };
+    return loop;
+  };
+  return run_application(std::move(options), parts);
+}
+
+TEST(MenuProgram, WithoutAnInstallationQuitGameEndsTheProgram) {
+  testing::TempDir appdata;
+  testing::ScopedEnv env("APPDATA", appdata.path().string());
+  bool seen = false;
+  const Result<void> ran = run_program({}, [&](FakeEventLoop& loop, const PresentedFrame& frame) {
+    // The game-folder screen: its two buttons and the status line's band.
+    if (gui_pixel(frame, 113, 120) != 0x787878u || gui_pixel(frame, 113, 144) != 0x787878u ||
+        (gui_pixel(frame, 1, 229) & 0xFF) >= 0x10)
+      return false;
+    seen = true;
+    loop.push(platform::event::CursorMoved{{150.0 * kScale, 150.0 * kScale}});
+    loop.push(platform::event::MouseInput{platform::ElementState::Pressed, platform::MouseButton::Left});
+    return true;
+  });
+  ASSERT_TRUE(ran) << ran.error().to_string();
+  EXPECT_TRUE(seen);
+}
+
+TEST(MenuProgram, WithASyntheticInstallationTheTitleShowsAndClosingEndsTheProgram) {
+  testing::TempDir dir;
+  testing::ScopedEnv env("APPDATA", (dir / "appdata").string());
+  testing::GuiAssetFixture fixture;
+  fixture.client("assets/voxelmoor/textures/gui/sprites/widget/button.png", testing::solid_png(1, 1, {255, 0, 0, 255}));
+  fixture.client("assets/voxelmoor/textures/gui/sprites/widget/button_highlighted.png",
+                 testing::solid_png(1, 1, {0, 0, 255, 255}));
+  LaunchOptions options;
+  options.game_folder = fixture.write(dir / "game");
+  bool title = false;
+  bool hovered = false;
+  const Result<void> ran = run_program(std::move(options), [&](FakeEventLoop& loop, const PresentedFrame& frame) {
+    if (!title) {
+      if (gui_pixel(frame, 113, 108) != 0xFF0000u) return false;  // Singleplayer
+      title = true;
+      loop.push(platform::event::CursorMoved{{120.0 * kScale, 110.0 * kScale}});
+      return false;
+    }
+    if (gui_pixel(frame, 113, 108) != 0x0000FFu) return false;  // highlighted under the pointer
+    hovered = true;
+    loop.push(platform::event::CloseRequested{});
+    return true;
+  });
+  ASSERT_TRUE(ran) << ran.error().to_string();
+  EXPECT_TRUE(title);
+  EXPECT_TRUE(hovered);
+}
+
+}  // namespace
+}  // namespace loam

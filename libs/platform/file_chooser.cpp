@@ -1,0 +1,77 @@
+#include "platform/file_chooser.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <vector>
+
+#include "platform/fs.h"
+
+extern char** environ;
+
+namespace loam::platform {
+namespace {
+
+// The desktop's chooser program; its arguments are passed as they are, never through a shell.
+constexpr const char* kChooserProgram = "zenity";
+constexpr int kChooserCancelled = 1;
+
+Result<std::optional<std::filesystem::path>> run_chooser(std::vector<std::string> arguments) {
+  std::array<int, 2> pipe_ends{};
+  if (::pipe(pipe_ends.data()) != 0) return std::unexpected(os_error(errno, "cannot show the file chooser"));
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, pipe_ends[0]);
+  posix_spawn_file_actions_addclose(&actions, pipe_ends[1]);
+
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(kChooserProgram));
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  pid_t child = 0;
+  const int spawned = ::posix_spawnp(&child, kChooserProgram, &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(pipe_ends[1]);
+  if (spawned != 0) {
+    ::close(pipe_ends[0]);
+    return std::unexpected(os_error(spawned, "cannot show the file chooser"));
+  }
+
+  std::string output;
+  std::array<char, 4096> buffer{};
+  for (;;) {
+    const ssize_t n = ::read(pipe_ends[0], buffer.data(), buffer.size());
+    if (n > 0) {
+      output.append(buffer.data(), static_cast<std::size_t>(n));
+    } else if (n == 0 || errno != EINTR) {
+      break;
+    }
+  }
+  ::close(pipe_ends[0]);
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (!WIFEXITED(status)) return fail("the file chooser ended abnormally");
+  if (WEXITSTATUS(status) == kChooserCancelled) return std::nullopt;
+  if (WEXITSTATUS(status) != 0) return fail("cannot show the file chooser");
+  while (!output.empty() && (output.back() == '\n' || output.back() == '\r')) output.pop_back();
+  if (output.empty()) return std::nullopt;
+  return std::filesystem::path(output);
+}
+
+}  // namespace
+
+Result<std::optional<std::filesystem::path>> choose_folder(const std::string& title) {
+  return run_chooser({"--file-selection", "--directory", "--title=" + title});
+}
+
+Result<std::optional<std::filesystem::path>> choose_file(const std::string& title, const FileFilter& filter) {
+  return run_chooser(
+      {"--file-selection", "--title=" + title, "--file-filter=" + filter.name + " | *." + filter.extension});
+}
+
+}  // namespace loam::platform
