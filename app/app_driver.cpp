@@ -134,6 +134,7 @@ Result<void> run_application(LaunchOptions options, const DriverParts& parts) {
     MenuRunStart run_start;
     run_start.sliders = slider_positions(menu->video());
     run_start.now = std::chrono::steady_clock::now();
+    run_start.waker = loop->waker();
     std::unique_ptr<MenuRun> run = menu->new_run(run_start);
     MenuRunHandler handler(run->handler());
     if (auto ran = loop->run_app_on_demand(handler); !ran) {

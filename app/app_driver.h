@@ -85,6 +85,8 @@ struct MenuRunStart {
   std::chrono::nanoseconds frame_interval{16'666'666};
   // The frame deadline, the last input and the last panorama step.
   platform::Instant now{};
+  // Wakes the loop from the menu's worker threads (a finished software frame, a worker result).
+  platform::Waker waker;
 };
 
 enum class LaunchKind : std::uint8_t { SavedWorld, Demo };

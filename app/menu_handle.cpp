@@ -7,7 +7,7 @@ namespace {
 
 class MenuRunImpl final : public MenuRun {
  public:
-  MenuRunImpl(MenuModel& model, const MenuRunStart& start) : app_(model, platform::Waker(), start.now) {}
+  MenuRunImpl(MenuModel& model, const MenuRunStart& start) : app_(model, start.waker, start.now) {}
 
   platform::ApplicationHandler& handler() override { return app_; }
   std::optional<Error> take_fatal_error() override { return std::exchange(app_.error, std::nullopt); }

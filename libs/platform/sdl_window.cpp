@@ -438,6 +438,9 @@ void SdlWindow::request_redraw() {
 Result<std::unique_ptr<EventLoop>> create_event_loop() {
   if (g_loop_created.exchange(true)) return fail("the event loop can be created only once per process");
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  // Ctrl+C and SIGTERM end the program as they do any other; SDL would turn them into a quit event
+  // that no window asked for.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
     return std::unexpected(sdl_error("cannot start the window system"));
   SDL_StartTextInput();
