@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "core/utf8.h"
+
 namespace loam::class_file {
 
 namespace {
@@ -210,35 +212,7 @@ Result<void> ClassCursor::skip(std::uint64_t count) {
 }
 
 Result<std::string_view> decode_utf8(std::string_view bytes) {
-  const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
-  const std::size_t n = bytes.size();
-  std::size_t i = 0;
-  auto bad = [&](std::size_t at) { return fail(fmt::format("invalid UTF-8 sequence at byte {}", at)); };
-  while (i < n) {
-    const unsigned char lead = s[i];
-    if (lead < 0x80) {
-      ++i;
-      continue;
-    }
-    std::size_t length = 0;
-    std::uint32_t min = 0, code = 0;
-    if ((lead & 0xE0) == 0xC0) {
-      length = 2, min = 0x80, code = lead & 0x1F;
-    } else if ((lead & 0xF0) == 0xE0) {
-      length = 3, min = 0x800, code = lead & 0x0F;
-    } else if ((lead & 0xF8) == 0xF0) {
-      length = 4, min = 0x10000, code = lead & 0x07;
-    } else {
-      return bad(i);
-    }
-    if (n - i < length) return bad(i);
-    for (std::size_t k = 1; k < length; ++k) {
-      if ((s[i + k] & 0xC0) != 0x80) return bad(i);
-      code = code << 6 | (s[i + k] & 0x3F);
-    }
-    if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return bad(i);
-    i += length;
-  }
+  if (const auto at = utf8_error_offset(bytes)) return fail(fmt::format("invalid UTF-8 sequence at byte {}", *at));
   return bytes;
 }
 

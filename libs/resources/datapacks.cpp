@@ -6,6 +6,7 @@
 #include <map>
 #include <system_error>
 
+#include "core/utf8.h"
 #include "resources/pack_metadata.h"
 
 namespace loam {
@@ -118,7 +119,7 @@ std::u16string utf16_units(std::string_view text) {
   for (std::size_t i = 0; i < text.size();) {
     auto c = static_cast<unsigned char>(text[i]);
     std::size_t length = c < 0x80 ? 1 : (c & 0xe0) == 0xc0 ? 2 : (c & 0xf0) == 0xe0 ? 3 : (c & 0xf8) == 0xf0 ? 4 : 0;
-    if (length == 0 || i + length > text.size() || !pack_fs::is_valid_utf8(text.substr(i, length))) {
+    if (length == 0 || i + length > text.size() || !is_valid_utf8(text.substr(i, length))) {
       units.push_back(c);
       ++i;
       continue;
@@ -152,7 +153,7 @@ Result<void> add_world_packs(const fs::path& world, std::map<std::string, DataPa
   for (; it != fs::directory_iterator(); it.increment(error)) {
     if (error) return fail(error.message());
     const std::string entry_name = it->path().filename().string();
-    if (!pack_fs::is_valid_utf8(entry_name)) {
+    if (!is_valid_utf8(entry_name)) {
       warnings.emplace_back("data pack name contains invalid Unicode; ignored");
       continue;
     }
