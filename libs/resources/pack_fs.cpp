@@ -64,9 +64,9 @@ Result<void> walk(const WalkKind& kind, const fs::path& root, const fs::path& fo
       if (error) return fail(error_text(error));
       bool is_folder = fs::is_directory(own);
       if (fs::is_symlink(own)) {
+        // A link that leads to no folder and no file (dangling, looping, unreachable) is skipped.
         fs::file_status target = fs::status(entry.path(), error);
-        if (error && !is_absent_error(error)) return fail(error_text(error));
-        if (!fs::exists(target)) continue;  // dangling
+        if (error || !fs::exists(target)) continue;
         is_folder = fs::is_directory(target);
       }
       if (is_folder) {

@@ -135,6 +135,20 @@ TEST(PackFsTest, WalkRefusesCyclesAndDeepNesting) {
   };
   EXPECT_EQ(error_of(walk(root / "assets/v/textures")), "resource pack texture directory contains a cycle");
 
+  // Links that lead to neither a folder nor a file are passed over, whatever the reason.
+  TempDir nowhere;
+  nowhere.write("pack/assets/v/textures/t.png", "x");
+  const fs::path textures = nowhere / "pack/assets/v/textures";
+  fs::create_symlink(textures / "gone.png", textures / "dangling.png");
+  fs::create_symlink(textures / "loop.png", textures / "loop.png");
+  fs::create_symlink(textures / "ping.png", textures / "pong.png");
+  fs::create_symlink(textures / "pong.png", textures / "ping.png");
+  const fs::path nowhere_root = fs::canonical(nowhere / "pack");
+  pack_fs::IdSet listed;
+  pack_fs::WalkState listing;
+  ASSERT_TRUE(pack_fs::walk_texture_dir(nowhere_root, textures, "assets/v/textures", "", 0, listing, listed));
+  EXPECT_EQ(listed, (pack_fs::IdSet{ResourceId{"v", "t"}}));
+
   TempDir deep;
   fs::path folder = deep / "pack/assets/v/textures";
   for (int level = 0; level < pack_fs::kMaxWalkDepth; ++level) folder /= "d";
