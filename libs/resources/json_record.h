@@ -17,6 +17,13 @@ namespace loam::json_record {
 // which stays in place when values move; a path of keys would cost time quadratic in the nesting depth and
 // would confuse a key holding a slash with a nested object.
 struct Document {
+  Document() = default;
+  Document(Document&&) = default;
+  Document& operator=(Document&&) = default;
+  // A copy's objects live elsewhere, so the recorded keys would not find them.
+  Document(const Document&) = delete;
+  Document& operator=(const Document&) = delete;
+
   nlohmann::json value;
   std::set<std::pair<const nlohmann::json::object_t*, std::string>, std::less<>> duplicates;
 
