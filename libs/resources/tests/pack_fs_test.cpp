@@ -3,11 +3,13 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "resources/client_archive.h"
 #include "testing/game_folder.h"
 #include "testing/temp_dir.h"
+#include "testing/zip_builder.h"
 
 namespace loam {
 namespace {
@@ -194,6 +196,19 @@ TEST(PackFsTest, ZipEntryDeclaredTooLargeIsRefused) {
   auto pack = PackFileSystem::open(dir / "big.zip");
   ASSERT_TRUE(pack);
   EXPECT_EQ(error_of(pack->read_asset("assets/v/big.json")), "resource assets/v/big.json is too large");
+
+  // A small entry whose central directory claims 16 MiB plus one byte is refused on the claim alone:
+  // reading it would fail on its data instead.
+  auto claimed = testing::ZipBuilder().add("assets/v/claim.json", "{}", testing::ZipMethod::Stored).bytes();
+  constexpr std::uint8_t kCentralHeader[] = {0x50, 0x4b, 0x01, 0x02};
+  const auto header = std::search(claimed.begin(), claimed.end(), std::begin(kCentralHeader), std::end(kCentralHeader));
+  ASSERT_NE(header, claimed.end());
+  constexpr std::uint32_t kClaim = kMaxResourceBytes + 1;
+  for (int i = 0; i < 4; ++i) header[24 + i] = static_cast<std::uint8_t>(kClaim >> (8 * i));  // uncompressed size
+  testing::write_file(dir / "claim.zip", claimed);
+  auto claim = PackFileSystem::open(dir / "claim.zip");
+  ASSERT_TRUE(claim) << claim.error().to_string();
+  EXPECT_EQ(error_of(claim->read_asset("assets/v/claim.json")), "resource assets/v/claim.json is too large");
 
   testing::write_file(dir / "folder/assets/v/big.json", over);
   auto folder = PackFileSystem::open(dir / "folder");
