@@ -43,7 +43,7 @@ Error type_error(const json& value, std::string_view expected) {
 Result<Metadata> read_metadata(std::span<const std::uint8_t> bytes) {
   const auto document = LOAM_TRY(json_record::parse(bytes));
   const auto f = LOAM_TRY(json_record::fields(
-      document, document.value, "", {"report_format", "game_version", "data_version", "client_sha1", "report_sha1"}));
+      document, document.value, {"report_format", "game_version", "data_version", "client_sha1", "report_sha1"}));
   Metadata metadata;
   metadata.report_format = LOAM_TRY(json_record::u32_field(*f[0], "report_format"));
   metadata.game_version = LOAM_TRY(json_record::string_field(*f[1], "game_version"));
@@ -59,16 +59,15 @@ Result<std::string> expected_client_sha1(const GameFolder& folder) {
   const auto bytes = LOAM_TRY(with_context(read_limited(path, kMaxResourceBytes),
                                            [&] { return fmt::format("cannot read {}", path.string()); }));
   const auto document = LOAM_TRY(json_record::parse(bytes));
-  const auto top = LOAM_TRY(json_record::fields(document, document.value, "", {"id", "downloads"}));
-  const auto downloads = LOAM_TRY(json_record::fields(document, *top[1], "/downloads", {"client"}));
-  const auto client = LOAM_TRY(json_record::fields(document, *downloads[0], "/downloads/client", {"sha1"}));
+  const auto top = LOAM_TRY(json_record::fields(document, document.value, {"id", "downloads"}));
+  const auto downloads = LOAM_TRY(json_record::fields(document, *top[1], {"client"}));
+  const auto client = LOAM_TRY(json_record::fields(document, *downloads[0], {"sha1"}));
   return json_record::string_field(*client[0], "sha1");
 }
 
 // An optional key of a record: absent gives null, a key given twice is an error.
-Result<const json*> optional_field(const json_record::Document& document, const json& record, const std::string& at,
-                                   std::string_view name) {
-  if (document.duplicates.contains(fmt::format("{}/{}", at, name))) {
+Result<const json*> optional_field(const json_record::Document& document, const json& record, std::string_view name) {
+  if (document.has_duplicate(record, name)) {
     return fail(fmt::format("duplicate field `{}`", name));
   }
   const auto found = record.find(name);
@@ -84,10 +83,10 @@ Result<std::map<std::string, std::string>> read_state_properties(const json& val
   return out;
 }
 
-Result<ReportBlock> read_block(const json_record::Document& document, const json& value, const std::string& at) {
+Result<ReportBlock> read_block(const json_record::Document& document, const json& value) {
   if (!value.is_object()) return std::unexpected(type_error(value, "a record"));
   ReportBlock block;
-  if (const json* properties = LOAM_TRY(optional_field(document, value, at, "properties"))) {
+  if (const json* properties = LOAM_TRY(optional_field(document, value, "properties"))) {
     if (!properties->is_object()) return std::unexpected(type_error(*properties, "a map"));
     for (const auto& [name, allowed] : properties->items()) {
       if (!allowed.is_array()) return std::unexpected(type_error(allowed, "a sequence"));
@@ -95,19 +94,18 @@ Result<ReportBlock> read_block(const json_record::Document& document, const json
       for (const json& text : allowed) values.push_back(LOAM_TRY(json_record::string_field(text, name)));
     }
   }
-  const json* states = LOAM_TRY(optional_field(document, value, at, "states"));
+  const json* states = LOAM_TRY(optional_field(document, value, "states"));
   if (!states) return fail("missing field `states`");
   if (!states->is_array()) return std::unexpected(type_error(*states, "a sequence"));
   for (std::size_t i = 0; i < states->size(); ++i) {
     const json& state = (*states)[i];
-    const std::string state_at = fmt::format("{}/states/#", at);
     if (!state.is_object()) return std::unexpected(type_error(state, "a record"));
     ReportState parsed;
-    if (const json* is_default = LOAM_TRY(optional_field(document, state, state_at, "default"))) {
+    if (const json* is_default = LOAM_TRY(optional_field(document, state, "default"))) {
       if (!is_default->is_boolean()) return std::unexpected(type_error(*is_default, "a boolean"));
       parsed.is_default = is_default->get<bool>();
     }
-    if (const json* properties = LOAM_TRY(optional_field(document, state, state_at, "properties"))) {
+    if (const json* properties = LOAM_TRY(optional_field(document, state, "properties"))) {
       parsed.properties = LOAM_TRY(read_state_properties(*properties));
     }
     block.states.push_back(std::move(parsed));
@@ -120,8 +118,7 @@ Result<std::map<std::string, ReportBlock>> read_blocks(std::span<const std::uint
   if (!document.value.is_object()) return std::unexpected(type_error(document.value, "a map"));
   std::map<std::string, ReportBlock> blocks;
   for (const auto& [name, value] : document.value.items()) {
-    blocks[name] =
-        LOAM_TRY(with_context(read_block(document, value, "/" + name), [&] { return fmt::format("block {}", name); }));
+    blocks[name] = LOAM_TRY(with_context(read_block(document, value), [&] { return fmt::format("block {}", name); }));
   }
   return blocks;
 }

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "core/utf8.h"
+
 namespace loam::class_file {
 
 namespace {
@@ -160,8 +162,9 @@ Result<std::vector<BootstrapMethod>> read_bootstrap_methods(const ClassCursor& o
   return methods;
 }
 
-// Entity parser resolvers: their own messages, the decoder's error kept as the cause.
-Result<std::string_view> entity_utf8_ref(std::span<const ConstantEntry> pool, std::uint16_t index) {
+}  // namespace
+
+Result<std::string_view> utf8_ref(std::span<const ConstantEntry> pool, std::uint16_t index) {
   const ConstantEntry* entry = entry_at(pool, index, Kind::Utf8);
   if (!entry) return fail("invalid class UTF-8 reference");
   auto text = decode_utf8(entry->utf8);
@@ -169,13 +172,11 @@ Result<std::string_view> entity_utf8_ref(std::span<const ConstantEntry> pool, st
   return *text;
 }
 
-Result<std::string> entity_class_utf8_ref(std::span<const ConstantEntry> pool, std::uint16_t index) {
+Result<std::string> class_utf8_ref(std::span<const ConstantEntry> pool, std::uint16_t index) {
   const ConstantEntry* entry = entry_at(pool, index, Kind::Class);
   if (!entry) return fail("invalid class reference");
-  return std::string(LOAM_TRY(entity_utf8_ref(pool, entry->first)));
+  return std::string(LOAM_TRY(utf8_ref(pool, entry->first)));
 }
-
-}  // namespace
 
 Result<std::uint64_t> ClassCursor::advance(std::uint64_t count) {
   if (count > std::numeric_limits<std::uint64_t>::max() - position_) return fail(std::string(overflow_message_));
@@ -210,35 +211,7 @@ Result<void> ClassCursor::skip(std::uint64_t count) {
 }
 
 Result<std::string_view> decode_utf8(std::string_view bytes) {
-  const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
-  const std::size_t n = bytes.size();
-  std::size_t i = 0;
-  auto bad = [&](std::size_t at) { return fail(fmt::format("invalid UTF-8 sequence at byte {}", at)); };
-  while (i < n) {
-    const unsigned char lead = s[i];
-    if (lead < 0x80) {
-      ++i;
-      continue;
-    }
-    std::size_t length = 0;
-    std::uint32_t min = 0, code = 0;
-    if ((lead & 0xE0) == 0xC0) {
-      length = 2, min = 0x80, code = lead & 0x1F;
-    } else if ((lead & 0xF0) == 0xE0) {
-      length = 3, min = 0x800, code = lead & 0x0F;
-    } else if ((lead & 0xF8) == 0xF0) {
-      length = 4, min = 0x10000, code = lead & 0x07;
-    } else {
-      return bad(i);
-    }
-    if (n - i < length) return bad(i);
-    for (std::size_t k = 1; k < length; ++k) {
-      if ((s[i + k] & 0xC0) != 0x80) return bad(i);
-      code = code << 6 | (s[i + k] & 0x3F);
-    }
-    if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return bad(i);
-    i += length;
-  }
+  if (const auto at = utf8_error_offset(bytes)) return fail(fmt::format("invalid UTF-8 sequence at byte {}", *at));
   return bytes;
 }
 
@@ -352,9 +325,9 @@ Result<EntityClassFile> parse_with_signature(std::span<const std::uint8_t> bytes
   EntityClassFile file;
 
   LOAM_TRY(cursor.skip(2));
-  file.name = LOAM_TRY(entity_class_utf8_ref(pool, LOAM_TRY(cursor.read_u16())));
+  file.name = LOAM_TRY(class_utf8_ref(pool, LOAM_TRY(cursor.read_u16())));
   if (const std::uint16_t super = LOAM_TRY(cursor.read_u16()); super != 0) {
-    file.super_name = LOAM_TRY(entity_class_utf8_ref(pool, super));
+    file.super_name = LOAM_TRY(class_utf8_ref(pool, super));
   }
   LOAM_TRY(cursor.skip(std::uint64_t{LOAM_TRY(cursor.read_u16())} * 2));
 
@@ -365,7 +338,7 @@ Result<EntityClassFile> parse_with_signature(std::span<const std::uint8_t> bytes
     const std::uint16_t descriptor_index = LOAM_TRY(cursor.read_u16());
     bool entity_type_field = false;
     if (collect_entity_fields) {
-      const std::string_view descriptor = LOAM_TRY(entity_utf8_ref(pool, descriptor_index));
+      const std::string_view descriptor = LOAM_TRY(utf8_ref(pool, descriptor_index));
       entity_type_field = descriptor == kEntityTypeDescriptor && (access & kPublicStaticFinal) == kPublicStaticFinal;
     }
     if (!entity_type_field) {
@@ -375,16 +348,16 @@ Result<EntityClassFile> parse_with_signature(std::span<const std::uint8_t> bytes
     std::optional<std::string> signature;
     const std::uint16_t attributes = LOAM_TRY(cursor.read_u16());
     for (std::uint32_t a = 0; a < attributes; ++a) {
-      const std::string_view attribute_name = LOAM_TRY(entity_utf8_ref(pool, LOAM_TRY(cursor.read_u16())));
+      const std::string_view attribute_name = LOAM_TRY(utf8_ref(pool, LOAM_TRY(cursor.read_u16())));
       const std::uint32_t length = LOAM_TRY(cursor.read_u32());
       if (attribute_name != "Signature") {
         LOAM_TRY(cursor.skip(length));
         continue;
       }
       if (length != 2 || signature) return fail("invalid class signature attribute");
-      signature = std::string(LOAM_TRY(entity_utf8_ref(pool, LOAM_TRY(cursor.read_u16()))));
+      signature = std::string(LOAM_TRY(utf8_ref(pool, LOAM_TRY(cursor.read_u16()))));
     }
-    file.entity_type_fields.push_back({std::string(LOAM_TRY(entity_utf8_ref(pool, name_index))), std::move(signature)});
+    file.entity_type_fields.push_back({std::string(LOAM_TRY(utf8_ref(pool, name_index))), std::move(signature)});
   }
 
   const std::uint16_t methods = LOAM_TRY(cursor.read_u16());
@@ -392,8 +365,8 @@ Result<EntityClassFile> parse_with_signature(std::span<const std::uint8_t> bytes
     LOAM_TRY(cursor.skip(2));
     const std::uint16_t name_index = LOAM_TRY(cursor.read_u16());
     const std::uint16_t descriptor_index = LOAM_TRY(cursor.read_u16());
-    const std::string_view name = LOAM_TRY(entity_utf8_ref(pool, name_index));
-    const std::string_view descriptor = LOAM_TRY(entity_utf8_ref(pool, descriptor_index));
+    const std::string_view name = LOAM_TRY(utf8_ref(pool, name_index));
+    const std::string_view descriptor = LOAM_TRY(utf8_ref(pool, descriptor_index));
     if (name == kCollisionMethod && descriptor == kCollisionDescriptor) file.defines_collision = true;
     LOAM_TRY(skip_attributes(cursor));
   }

@@ -116,6 +116,9 @@ Result<std::string_view> decode_utf8(std::string_view bytes);
 Result<std::string_view> class_name_ref(std::span<const ConstantEntry> pool, std::uint16_t index);
 // The text of the Utf8 constant at `index`, failing with "invalid UTF-8 reference".
 Result<std::string_view> utf8_at(std::span<const ConstantEntry> pool, std::uint16_t index);
+// The entity parser's resolvers, with their own messages; a decoding error is kept as the cause.
+Result<std::string_view> utf8_ref(std::span<const ConstantEntry> pool, std::uint16_t index);
+Result<std::string> class_utf8_ref(std::span<const ConstantEntry> pool, std::uint16_t index);
 Result<MemberRef> member_ref(const ClassFile& file, std::uint16_t index);
 bool has_method(const ClassFile& file, std::string_view name, std::string_view descriptor);
 

@@ -28,10 +28,10 @@ struct Manifest {
 
 Result<Manifest> read_manifest(std::span<const std::uint8_t> bytes) {
   auto document = LOAM_TRY(json_record::parse(bytes));
-  auto top = LOAM_TRY(json_record::fields(document, document.value, "", {"id", "downloads"}));
+  auto top = LOAM_TRY(json_record::fields(document, document.value, {"id", "downloads"}));
   auto id = LOAM_TRY(json_record::string_field(*top[0], "id"));
-  auto downloads = LOAM_TRY(json_record::fields(document, *top[1], "/downloads", {"client"}));
-  auto client = LOAM_TRY(json_record::fields(document, *downloads[0], "/downloads/client", {"sha1"}));
+  auto downloads = LOAM_TRY(json_record::fields(document, *top[1], {"client"}));
+  auto client = LOAM_TRY(json_record::fields(document, *downloads[0], {"sha1"}));
   auto sha1 = LOAM_TRY(json_record::string_field(*client[0], "sha1"));
   return Manifest{std::move(id), std::move(sha1)};
 }
@@ -43,7 +43,7 @@ struct JarVersion {
 
 Result<JarVersion> read_jar_version(std::span<const std::uint8_t> bytes) {
   auto document = LOAM_TRY(json_record::parse(bytes));
-  auto top = LOAM_TRY(json_record::fields(document, document.value, "", {"id", "world_version"}));
+  auto top = LOAM_TRY(json_record::fields(document, document.value, {"id", "world_version"}));
   auto id = LOAM_TRY(json_record::string_field(*top[0], "id"));
   auto world_version = LOAM_TRY(json_record::u32_field(*top[1], "world_version"));
   return JarVersion{std::move(id), world_version};

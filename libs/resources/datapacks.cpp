@@ -6,6 +6,8 @@
 #include <map>
 #include <system_error>
 
+#include "core/utf8.h"
+#include "persistence/nbt_tag.h"
 #include "resources/pack_metadata.h"
 
 namespace loam {
@@ -112,31 +114,6 @@ std::vector<std::string> find_built_in_data_packs(const std::vector<std::string>
 
 namespace {
 
-// The game orders pack names by UTF-16 code units; names are UTF-8 (a stray byte stands for itself).
-std::u16string utf16_units(std::string_view text) {
-  std::u16string units;
-  for (std::size_t i = 0; i < text.size();) {
-    auto c = static_cast<unsigned char>(text[i]);
-    std::size_t length = c < 0x80 ? 1 : (c & 0xe0) == 0xc0 ? 2 : (c & 0xf0) == 0xe0 ? 3 : (c & 0xf8) == 0xf0 ? 4 : 0;
-    if (length == 0 || i + length > text.size() || !pack_fs::is_valid_utf8(text.substr(i, length))) {
-      units.push_back(c);
-      ++i;
-      continue;
-    }
-    std::uint32_t code = length == 1 ? c : c & (0xff >> (length + 1));
-    for (std::size_t k = 1; k < length; ++k) code = (code << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3f);
-    if (code >= 0x10000) {
-      code -= 0x10000;
-      units.push_back(static_cast<char16_t>(0xd800 + (code >> 10)));
-      units.push_back(static_cast<char16_t>(0xdc00 + (code & 0x3ff)));
-    } else {
-      units.push_back(static_cast<char16_t>(code));
-    }
-    i += length;
-  }
-  return units;
-}
-
 bool declares_only(const DataPack& pack, const std::set<std::string>& features) {
   return std::ranges::includes(features, pack.features);
 }
@@ -152,7 +129,7 @@ Result<void> add_world_packs(const fs::path& world, std::map<std::string, DataPa
   for (; it != fs::directory_iterator(); it.increment(error)) {
     if (error) return fail(error.message());
     const std::string entry_name = it->path().filename().string();
-    if (!pack_fs::is_valid_utf8(entry_name)) {
+    if (!is_valid_utf8(entry_name)) {
       warnings.emplace_back("data pack name contains invalid Unicode; ignored");
       continue;
     }
@@ -248,8 +225,9 @@ Result<LoadedDataPacks> load_world_data_packs(const fs::path& world_folder, cons
 
   std::vector<const std::string*> sorted;
   for (const auto& [name, pack] : candidates) sorted.push_back(&name);
+  // The game compares pack names as UTF-16 code units, which differs from byte order above U+FFFF.
   std::ranges::stable_sort(
-      sorted, [](const std::string* a, const std::string* b) { return utf16_units(*a) < utf16_units(*b); });
+      sorted, [](const std::string* a, const std::string* b) { return tarn::from_str(*a) < tarn::from_str(*b); });
 
   for (const std::string* name : sorted) {
     if (disabled.contains(*name)) continue;

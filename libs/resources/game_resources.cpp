@@ -4,6 +4,8 @@
 
 #include <system_error>
 
+#include "core/utf8.h"
+
 namespace loam {
 
 namespace fs = std::filesystem;
@@ -122,7 +124,7 @@ Result<std::set<ResourceId>> GameResources::list_textures(std::string_view direc
     for (; it != fs::directory_iterator(); it.increment(error)) {
       if (error) return fail(error.message());
       const std::string ns = it->path().filename().string();
-      if (!pack_fs::is_valid_utf8(ns) || !pack_fs::is_listable_namespace(ns)) continue;
+      if (!is_valid_utf8(ns) || !pack_fs::is_listable_namespace(ns)) continue;
       fs::path folder = it->path() / "textures";
       std::string prefix = fmt::format("assets/{}/textures", ns);
       if (!directory.empty()) {
@@ -163,7 +165,7 @@ Result<NamespaceSet> GameResources::asset_namespaces() const {
       auto own = it->symlink_status(error);
       if (error) return fail(error.message());
       const std::string name = it->path().filename().string();
-      if (!fs::is_directory(own) || !pack_fs::is_valid_utf8(name)) continue;
+      if (!fs::is_directory(own) || !is_valid_utf8(name)) continue;
       LOAM_TRY(pack_fs::register_namespace(set, name));
     }
   }

@@ -8,36 +8,41 @@ namespace loam::json_record {
 
 namespace {
 
+// The keys of one open object; those met again are recorded when the object is complete.
 struct Frame {
-  std::string path;
-  bool is_object = false;
-  std::set<std::string> keys;
-  std::string last_key;
+  std::set<std::string, std::less<>> keys;
+  std::vector<std::string> repeated;
 };
 
 }  // namespace
 
+bool Document::has_duplicate(const nlohmann::json& record, std::string_view key) const {
+  const auto* object = record.get_ptr<const nlohmann::json::object_t*>();
+  return object != nullptr && duplicates.contains(std::pair{object, std::string(key)});
+}
+
 Result<Document> parse(std::span<const std::uint8_t> bytes) {
   Document document;
   std::vector<Frame> frames;
-  auto child_path = [&frames]() -> std::string {
-    if (frames.empty()) return "";
-    const Frame& parent = frames.back();
-    return parent.path + "/" + (parent.is_object ? parent.last_key : std::string("#"));
-  };
   auto callback = [&](int, nlohmann::json::parse_event_t event, nlohmann::json& parsed) {
     using Event = nlohmann::json::parse_event_t;
     switch (event) {
-      case Event::object_start: frames.push_back({child_path(), true, {}, {}}); break;
-      case Event::array_start: frames.push_back({child_path(), false, {}, {}}); break;
-      case Event::object_end:
-      case Event::array_end: frames.pop_back(); break;
-      case Event::key: {
-        Frame& frame = frames.back();
-        frame.last_key = parsed.get<std::string>();
-        if (!frame.keys.insert(frame.last_key).second) document.duplicates.insert(frame.path + "/" + frame.last_key);
+      case Event::object_start: frames.emplace_back(); break;
+      case Event::object_end: {
+        // `parsed` is the finished object in its final storage.
+        const auto* object = parsed.get_ptr<const nlohmann::json::object_t*>();
+        for (std::string& key : frames.back().repeated) document.duplicates.emplace(object, std::move(key));
+        frames.pop_back();
         break;
       }
+      case Event::key: {
+        Frame& frame = frames.back();
+        auto& key = parsed.get_ref<const std::string&>();
+        if (!frame.keys.insert(key).second) frame.repeated.push_back(key);
+        break;
+      }
+      case Event::array_start:
+      case Event::array_end:
       case Event::value: break;
     }
     return true;
@@ -73,7 +78,7 @@ std::string_view type_name(const nlohmann::json& value) {
 }
 
 Result<std::vector<const nlohmann::json*>> fields(const Document& document, const nlohmann::json& record,
-                                                  std::string_view at, std::initializer_list<std::string_view> names) {
+                                                  std::initializer_list<std::string_view> names) {
   std::vector<const nlohmann::json*> values;
   if (record.is_array()) {
     if (record.size() != names.size()) {
@@ -84,7 +89,7 @@ Result<std::vector<const nlohmann::json*>> fields(const Document& document, cons
   }
   if (!record.is_object()) return fail(fmt::format("invalid type: {}, expected a record", type_name(record)));
   for (std::string_view name : names) {
-    if (document.duplicates.contains(fmt::format("{}/{}", at, name))) {
+    if (document.has_duplicate(record, name)) {
       return fail(fmt::format("duplicate field `{}`", name));
     }
   }

@@ -12,11 +12,22 @@
 
 namespace loam::json_record {
 
-// A parsed JSON document together with the key paths ("/downloads/client") that occurred twice in one
-// object, so that record readers can refuse a field given twice while skipping repeated unknown keys.
+// A parsed JSON document together with the keys that occurred twice in one object, so that record readers
+// can refuse a field given twice while skipping repeated unknown keys. An object is named by its storage,
+// which stays in place when values move; a path of keys would cost time quadratic in the nesting depth and
+// would confuse a key holding a slash with a nested object.
 struct Document {
+  Document() = default;
+  Document(Document&&) = default;
+  Document& operator=(Document&&) = default;
+  // A copy's objects live elsewhere, so the recorded keys would not find them.
+  Document(const Document&) = delete;
+  Document& operator=(const Document&) = delete;
+
   nlohmann::json value;
-  std::set<std::string> duplicates;
+  std::set<std::pair<const nlohmann::json::object_t*, std::string>, std::less<>> duplicates;
+
+  bool has_duplicate(const nlohmann::json& record, std::string_view key) const;
 };
 
 // Parses a whole document; only whitespace may follow the value. Never throws.
@@ -24,9 +35,9 @@ Result<Document> parse(std::span<const std::uint8_t> bytes);
 Result<nlohmann::json> parse_value(std::span<const std::uint8_t> bytes);
 
 // Reads a record given as an object (keys in any order, unknown keys skipped) or as an array of its
-// fields in order. `at` is the record's key path in `document`. Yields one value per field name.
+// fields in order. `record` must be a value inside `document`. Yields one value per field name.
 Result<std::vector<const nlohmann::json*>> fields(const Document& document, const nlohmann::json& record,
-                                                  std::string_view at, std::initializer_list<std::string_view> names);
+                                                  std::initializer_list<std::string_view> names);
 
 Result<std::string> string_field(const nlohmann::json& value, std::string_view name);
 Result<std::uint32_t> u32_field(const nlohmann::json& value, std::string_view name);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <system_error>
 
+#include "core/utf8.h"
 #include "resources/bounded_file.h"
 #include "resources/client_archive.h"
 
@@ -63,9 +64,9 @@ Result<void> walk(const WalkKind& kind, const fs::path& root, const fs::path& fo
       if (error) return fail(error_text(error));
       bool is_folder = fs::is_directory(own);
       if (fs::is_symlink(own)) {
+        // A link that leads to no folder and no file (dangling, looping, unreachable) is skipped.
         fs::file_status target = fs::status(entry.path(), error);
-        if (error && !is_absent_error(error)) return fail(error_text(error));
-        if (!fs::exists(target)) continue;  // dangling
+        if (error || !fs::exists(target)) continue;
         is_folder = fs::is_directory(target);
       }
       if (is_folder) {
@@ -88,37 +89,6 @@ Result<void> walk(const WalkKind& kind, const fs::path& root, const fs::path& fo
 bool lies_under(const fs::path& path, const fs::path& root) {
   auto [root_end, path_end] = std::mismatch(root.begin(), root.end(), path.begin(), path.end());
   return root_end == root.end();
-}
-
-bool is_valid_utf8(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    auto c = static_cast<unsigned char>(text[i]);
-    std::size_t length;
-    std::uint32_t code;
-    if (c < 0x80) {
-      ++i;
-      continue;
-    } else if ((c & 0xe0) == 0xc0) {
-      length = 2, code = c & 0x1f;
-    } else if ((c & 0xf0) == 0xe0) {
-      length = 3, code = c & 0x0f;
-    } else if ((c & 0xf8) == 0xf0) {
-      length = 4, code = c & 0x07;
-    } else {
-      return false;
-    }
-    if (i + length > text.size()) return false;
-    for (std::size_t k = 1; k < length; ++k) {
-      auto next = static_cast<unsigned char>(text[i + k]);
-      if ((next & 0xc0) != 0x80) return false;
-      code = (code << 6) | (next & 0x3f);
-    }
-    static constexpr std::uint32_t kShortest[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (code < kShortest[length] || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff)) return false;
-    i += length;
-  }
-  return true;
 }
 
 Result<std::optional<fs::path>> resolve(const fs::path& path) {

@@ -87,7 +87,6 @@ Result<void> walk_data_dir(const std::filesystem::path& root, const std::filesys
 
 // Segment by segment: "/a/bc" does not lie under "/a/b".
 bool lies_under(const std::filesystem::path& path, const std::filesystem::path& root);
-bool is_valid_utf8(std::string_view text);
 
 // Outcome of resolving a path: its canonical form, absent when nothing is there, or the system error.
 Result<std::optional<std::filesystem::path>> resolve(const std::filesystem::path& path);

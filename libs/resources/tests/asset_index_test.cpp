@@ -71,6 +71,7 @@ TEST(AssetIndexTest, ObjectEntriesAreCheckedWhenRead) {
       {fmt::format(R"({{"hash":"{}","size":"3"}})", hash), "Asset has no size"},
       {fmt::format(R"({{"hash":"{}","size":-1}})", hash), "Asset has no size"},
       {fmt::format(R"({{"hash":"{}","size":16777217}})", hash), "Voxelmoor asset is too large"},
+      {fmt::format(R"({{"hash":"{}","size":16777216}})", hash), "Voxelmoor asset size differs: x"},  // the bound
       {fmt::format(R"({{"hash":"{}","size":2}})", hash), "Voxelmoor asset size differs: x"},
       {fmt::format(R"({{"hash":"{}","size":4}})", hash), "Voxelmoor asset size differs: x"},
       {fmt::format(R"({{"hash":"{}","size":3}})", testing::sha1_hex_of("abd")),

@@ -3,11 +3,13 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "resources/client_archive.h"
 #include "testing/game_folder.h"
 #include "testing/temp_dir.h"
+#include "testing/zip_builder.h"
 
 namespace loam {
 namespace {
@@ -135,6 +137,20 @@ TEST(PackFsTest, WalkRefusesCyclesAndDeepNesting) {
   };
   EXPECT_EQ(error_of(walk(root / "assets/v/textures")), "resource pack texture directory contains a cycle");
 
+  // Links that lead to neither a folder nor a file are passed over, whatever the reason.
+  TempDir nowhere;
+  nowhere.write("pack/assets/v/textures/t.png", "x");
+  const fs::path textures = nowhere / "pack/assets/v/textures";
+  fs::create_symlink(textures / "gone.png", textures / "dangling.png");
+  fs::create_symlink(textures / "loop.png", textures / "loop.png");
+  fs::create_symlink(textures / "ping.png", textures / "pong.png");
+  fs::create_symlink(textures / "pong.png", textures / "ping.png");
+  const fs::path nowhere_root = fs::canonical(nowhere / "pack");
+  pack_fs::IdSet listed;
+  pack_fs::WalkState listing;
+  ASSERT_TRUE(pack_fs::walk_texture_dir(nowhere_root, textures, "assets/v/textures", "", 0, listing, listed));
+  EXPECT_EQ(listed, (pack_fs::IdSet{ResourceId{"v", "t"}}));
+
   TempDir deep;
   fs::path folder = deep / "pack/assets/v/textures";
   for (int level = 0; level < pack_fs::kMaxWalkDepth; ++level) folder /= "d";
@@ -180,6 +196,19 @@ TEST(PackFsTest, ZipEntryDeclaredTooLargeIsRefused) {
   auto pack = PackFileSystem::open(dir / "big.zip");
   ASSERT_TRUE(pack);
   EXPECT_EQ(error_of(pack->read_asset("assets/v/big.json")), "resource assets/v/big.json is too large");
+
+  // A small entry whose central directory claims 16 MiB plus one byte is refused on the claim alone:
+  // reading it would fail on its data instead.
+  auto claimed = testing::ZipBuilder().add("assets/v/claim.json", "{}", testing::ZipMethod::Stored).bytes();
+  constexpr std::uint8_t kCentralHeader[] = {0x50, 0x4b, 0x01, 0x02};
+  const auto header = std::search(claimed.begin(), claimed.end(), std::begin(kCentralHeader), std::end(kCentralHeader));
+  ASSERT_NE(header, claimed.end());
+  constexpr std::uint32_t kClaim = kMaxResourceBytes + 1;
+  for (int i = 0; i < 4; ++i) header[24 + i] = static_cast<std::uint8_t>(kClaim >> (8 * i));  // uncompressed size
+  testing::write_file(dir / "claim.zip", claimed);
+  auto claim = PackFileSystem::open(dir / "claim.zip");
+  ASSERT_TRUE(claim) << claim.error().to_string();
+  EXPECT_EQ(error_of(claim->read_asset("assets/v/claim.json")), "resource assets/v/claim.json is too large");
 
   testing::write_file(dir / "folder/assets/v/big.json", over);
   auto folder = PackFileSystem::open(dir / "folder");
