@@ -37,7 +37,7 @@ Result<FrameSpec> read_frame_spec(const nlohmann::json& value) {
 Result<FrameSpec> parse_frame_spec(std::span<const std::uint8_t> text) {
   auto document = json_record::parse(text);
   if (!document) return fail(std::string(kFrameSpecError));
-  if (document->duplicates.contains("/index") || document->duplicates.contains("/time")) {
+  if (document->has_duplicate(document->value, "index") || document->has_duplicate(document->value, "time")) {
     return fail(std::string(kFrameSpecError));
   }
   return read_frame_spec(document->value);

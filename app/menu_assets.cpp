@@ -18,6 +18,7 @@
 #include "app/panorama.h"
 #include "app/player_skin.h"
 #include "app/resource_pack.h"
+#include "core/utf8.h"
 #include "resources/bounded_file.h"
 #include "resources/json_record.h"
 #include "resources/pack_fs.h"
@@ -844,7 +845,7 @@ std::string read_options_text(const std::filesystem::path& game_folder) {
   auto bytes = bounded_file::read_at_most(game_folder / "options.txt", kMaxOptionsBytes + 1);
   if (!bytes || bytes->size() > kMaxOptionsBytes) return {};
   std::string text(bytes->begin(), bytes->end());
-  if (!pack_fs::is_valid_utf8(text)) return {};
+  if (!is_valid_utf8(text)) return {};
   return text;
 }
 

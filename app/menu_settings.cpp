@@ -11,6 +11,7 @@
 #include <type_traits>
 
 #include "app/os_text.h"
+#include "core/utf8.h"
 #include "platform/fs.h"
 
 namespace loam {
@@ -320,7 +321,7 @@ Result<std::string> path_to_text(const std::filesystem::path& path) {
     const std::u8string wide = path.u8string();
     text.assign(wide.begin(), wide.end());
   }
-  if (!os_text::is_valid_utf8(text)) return fail("path contains invalid UTF-8 characters");
+  if (!is_valid_utf8(text)) return fail("path contains invalid UTF-8 characters");
   return text;
 }
 

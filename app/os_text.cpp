@@ -79,16 +79,6 @@ std::string lossy_utf8(std::string_view bytes) {
   return out;
 }
 
-bool is_valid_utf8(std::string_view bytes) {
-  std::size_t at = 0;
-  while (at < bytes.size()) {
-    const std::size_t length = sequence_length(bytes, at);
-    if (length == 0) return false;
-    at += length;
-  }
-  return true;
-}
-
 std::string display(const OsString& value) {
   if constexpr (std::is_same_v<OsString, std::string>) {
     return lossy_utf8(value);

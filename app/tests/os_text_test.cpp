@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/utf8.h"
+
 namespace loam {
 namespace {
 
@@ -21,7 +23,7 @@ TEST(OsText, InvalidSequencesBecomeOneReplacementEach) {
   };
   for (const auto& [bytes, text] : cases) {
     EXPECT_EQ(os_text::lossy_utf8(bytes), text) << testing::PrintToString(bytes);
-    EXPECT_EQ(os_text::is_valid_utf8(bytes), bytes == text) << testing::PrintToString(bytes);
+    EXPECT_EQ(is_valid_utf8(bytes), bytes == text) << testing::PrintToString(bytes);
   }
 }
 

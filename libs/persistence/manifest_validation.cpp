@@ -4,6 +4,8 @@
 #include <set>
 #include <string>
 
+#include "core/utf8.h"
+
 namespace loam::recovery {
 namespace {
 

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "core/utf8.h"
 #include "persistence/manifest_validation.h"
 #include "persistence/pending_marker.h"
 #include "persistence/transaction_manifest.h"

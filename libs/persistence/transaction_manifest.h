@@ -58,8 +58,6 @@ struct PathComponent {
 // first component yield nothing, so a caller that needs the exact spelling compares the join.
 std::vector<PathComponent> split_transaction_path(std::string_view text);
 
-bool is_valid_utf8(std::string_view text);
-
 // The one spelling of a relative path: ordinary components joined by backslashes.
 Result<std::string> normalize_transaction_path(std::string_view text);
 

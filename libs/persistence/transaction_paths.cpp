@@ -4,6 +4,7 @@
 
 #include "core/ascii.h"
 #include "core/digest.h"
+#include "core/utf8.h"
 #include "platform/fs.h"
 
 namespace loam::recovery {
