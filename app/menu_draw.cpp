@@ -222,6 +222,19 @@ struct NearestStep {
   }
 };
 
+// A translucent source (alpha 1 to 254) over an opaque pixel. With l = 255 * 255 the blend rule's
+// (sc * sa * 255 + dc * (255 - sa) * 255) / l equals (sc * sa + dc * (255 - sa)) / 255, and
+// (x + 1 + (x >> 8)) >> 8 is that division for every x up to 255 * 255.
+inline std::uint32_t translucent_over_opaque(std::uint32_t source, std::uint32_t sa, std::uint32_t destination) {
+  const std::uint32_t keep = 255 - sa;
+  std::uint32_t result = 0xFF000000u;
+  for (std::uint32_t shift = 0; shift < 24; shift += 8) {
+    const std::uint32_t mixed = (source >> shift & 0xFFu) * sa + (destination >> shift & 0xFFu) * keep;
+    result |= ((mixed + 1 + (mixed >> 8)) >> 8) << shift;
+  }
+  return result;
+}
+
 }  // namespace
 
 bool FrameCancelCheck::is_cancelled() const {
@@ -295,9 +308,8 @@ void Canvas::blend_stored(std::size_t index, std::uint32_t source) {
 // arithmetic as the general rule, with divisions the compiler turns into multiplications.
 void Canvas::blend_over_opaque(std::size_t index, std::uint32_t source, std::uint32_t sa, std::uint32_t destination) {
   constexpr std::uint32_t kOpaqueTotal = 255 * 255;
-  const std::uint32_t e = sa * 255;
-  const std::uint32_t h = (255 - sa) * 255;
   if (glint_mask) {
+    const std::uint32_t h = (255 - sa) * 255;
     std::uint16_t& strength = (*glint_mask)[index * kGlintValuesPerPixel + 3];
     strength = static_cast<std::uint16_t>((std::uint32_t{strength} * h + kOpaqueTotal / 2) / kOpaqueTotal);
   }
@@ -305,13 +317,7 @@ void Canvas::blend_over_opaque(std::size_t index, std::uint32_t source, std::uin
     pixels[index] = source;
     return;
   }
-  std::uint32_t result = 0xFF000000u;
-  for (std::uint32_t shift = 0; shift < 24; shift += 8) {
-    const std::uint32_t sc = source >> shift & 0xFFu;
-    const std::uint32_t dc = destination >> shift & 0xFFu;
-    result |= ((sc * e + dc * h) / kOpaqueTotal) << shift;
-  }
-  pixels[index] = result;
+  pixels[index] = translucent_over_opaque(source, sa, destination);
 }
 
 Canvas::Span Canvas::clip_columns(std::int32_t x, std::int32_t w) const {
@@ -361,6 +367,7 @@ void Canvas::draw_image(const GuiImage& image, PixelRect rect, std::uint8_t opac
   const Span rows = clip_rows(rect.y, rect.height);
   if (columns.begin >= columns.end || rows.begin >= rows.end) return;
   const auto w = static_cast<std::size_t>(width);
+  const bool has_mask = glint_mask.has_value();
   NearestStep source_row(std::int64_t{rows.begin} - rect.y, image.height, rect.height);
   for (std::int32_t y = rows.begin; y < rows.end; ++y, source_row.advance()) {
     const std::uint32_t sy = static_cast<std::uint32_t>(std::min<std::uint64_t>(image.height - 1, source_row.quotient));
@@ -373,8 +380,14 @@ void Canvas::draw_image(const GuiImage& image, PixelRect rect, std::uint8_t opac
       std::uint32_t a = p[3];
       if (opacity != 255) a = (a * opacity + 127) / 255;
       if (a == 0) continue;
-      blend_stored(row + static_cast<std::size_t>(x),
-                   a << 24 | std::uint32_t{p[0]} << 16 | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]});
+      const std::size_t index = row + static_cast<std::size_t>(x);
+      const std::uint32_t colour = a << 24 | std::uint32_t{p[0]} << 16 | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]};
+      // The common case of a translucent image over an opaque picture without glint, inline.
+      if (!has_mask && a != 255 && (pixels[index] >> 24) == 255) {
+        pixels[index] = translucent_over_opaque(colour, a, pixels[index]);
+      } else {
+        blend_stored(index, colour);
+      }
     }
   }
 }
@@ -784,34 +797,20 @@ constexpr float kRadiansPerAngleUnit = 0.034906585f;
 constexpr std::uint8_t kMaxBlurRadius = 10;
 constexpr int kBlurIterations = 3;
 
-// Exact division of a window sum (at most 21 * 255) by the window size: (sum * m) >> 18 with
-// m = ceil(2^18 / n) is exact for every sum below 2^18 / n, and stays in 32 bits.
-struct WindowDivider {
-  static constexpr std::uint32_t kShift = 18;
-  std::uint32_t multiplier;
-  explicit WindowDivider(std::uint32_t n) : multiplier(((1u << kShift) + n - 1) / n) {}
-  std::uint32_t operator()(std::uint32_t sum) const { return (sum * multiplier) >> kShift; }
-};
-
 // The blue, green and red bytes of a stored pixel spread into 16-bit lanes of one word, so that a
 // running window sum of all three is one addition; no lane can exceed 21 * 255.
 constexpr std::uint64_t spread(std::uint32_t pixel) {
   return (pixel & 0xFFu) | std::uint64_t{pixel & 0xFF00u} << 8 | std::uint64_t{pixel & 0xFF0000u} << 16;
 }
 
-// The same exact division for 16-bit column sums: (sum * m) >> 17 with m = ceil(2^17 / n) fits a
-// 16-bit multiplier, which the column loops can run on 16-bit vector lanes.
+// Exact division of a window sum (at most 21 * 255) by the odd window size n of 3 to 21:
+// (sum * m) >> 17 with m = ceil(2^17 / n) is exact for every such sum, and m fits 16 bits, so the
+// row loops can run it on 16-bit vector lanes.
 struct LaneDivider {
   std::uint16_t multiplier;
   explicit LaneDivider(std::uint32_t n) : multiplier(static_cast<std::uint16_t>(((1u << 17) + n - 1) / n)) {}
   std::uint32_t operator()(std::uint16_t sum) const { return (std::uint32_t{sum} * multiplier) >> 17; }
 };
-
-std::uint32_t average_of(std::uint64_t sums, const WindowDivider& divide) {
-  return divide(static_cast<std::uint32_t>(sums & 0xFFFF)) |
-         divide(static_cast<std::uint32_t>(sums >> 16 & 0xFFFF)) << 8 |
-         divide(static_cast<std::uint32_t>(sums >> 32 & 0xFFFF)) << 16 | 0xFF000000u;
-}
 
 std::int32_t clamp_index(std::int64_t index, std::int32_t size) {
   return static_cast<std::int32_t>(std::clamp<std::int64_t>(index, 0, size - 1));
@@ -876,7 +875,6 @@ bool blur_canvas(Canvas& canvas, std::uint8_t amount, const FrameCancelCheck& ca
   const std::int32_t h = canvas.height;
   if (w == 0 || h == 0 || amount == 0) return !cancel.is_cancelled();
   const std::int32_t r = std::min(amount, kMaxBlurRadius);
-  const WindowDivider divide(static_cast<std::uint32_t>(2 * r + 1));
   const auto width = static_cast<std::size_t>(w);
   std::vector<std::uint32_t> temporary(canvas.pixels.size());
   const LaneDivider divide_lane(static_cast<std::uint32_t>(2 * r + 1));
@@ -885,31 +883,31 @@ bool blur_canvas(Canvas& canvas, std::uint8_t amount, const FrameCancelCheck& ca
   std::vector<std::uint16_t> green(width);
   std::vector<std::uint16_t> red(width);
   std::uint32_t* const pixels = canvas.pixels.data();
+  // One row's pixels spread into lanes, with r clamped copies of the edge pixels on either side,
+  // so that the running window needs no clamping: entry k holds column k - r.
+  std::vector<std::uint64_t> spread_row(width + 2 * static_cast<std::size_t>(r) + 1);
   for (int iteration = 0; iteration < kBlurIterations; ++iteration) {
     for (std::int32_t y = 0; y < h; ++y) {
       if (y % panorama::kCancelPollRows == 0 && cancel.is_cancelled()) return false;
       const std::uint32_t* source = pixels + static_cast<std::size_t>(y) * width;
       std::uint32_t* target = temporary.data() + static_cast<std::size_t>(y) * width;
+      const auto radius = static_cast<std::size_t>(r);
+      std::uint64_t* padded = spread_row.data();
+      std::fill(padded, padded + radius, spread(source[0]));
+      for (std::size_t x = 0; x < width; ++x) padded[radius + x] = spread(source[x]);
+      std::fill(padded + radius + width, padded + spread_row.size(), spread(source[width - 1]));
       std::uint64_t sums = 0;
-      for (std::int32_t i = -r; i <= r; ++i) sums += spread(source[clamp_index(i, w)]);
-      // Away from both edges no index needs clamping.
-      const std::int32_t inner_begin = std::min(r, w);
-      const std::int32_t inner_end = std::max(inner_begin, w - r - 1);
-      std::int32_t x = 0;
-      for (; x < inner_begin; ++x) {
-        target[x] = average_of(sums, divide);
-        sums += spread(source[clamp_index(std::int64_t{x} + r + 1, w)]);
-        sums -= spread(source[clamp_index(std::int64_t{x} - r, w)]);
+      for (std::size_t k = 0; k < 2 * radius + 1; ++k) sums += padded[k];
+      // The serial running sum only records each window; the divisions then run on whole rows.
+      for (std::size_t x = 0; x < width; ++x) {
+        blue[x] = static_cast<std::uint16_t>(sums);
+        green[x] = static_cast<std::uint16_t>(sums >> 16);
+        red[x] = static_cast<std::uint16_t>(sums >> 32);
+        sums += padded[x + 2 * radius + 1];
+        sums -= padded[x];
       }
-      for (; x < inner_end; ++x) {
-        target[x] = average_of(sums, divide);
-        sums += spread(source[x + r + 1]);
-        sums -= spread(source[x - r]);
-      }
-      for (; x < w; ++x) {
-        target[x] = average_of(sums, divide);
-        sums += spread(source[clamp_index(std::int64_t{x} + r + 1, w)]);
-        sums -= spread(source[clamp_index(std::int64_t{x} - r, w)]);
+      for (std::size_t x = 0; x < width; ++x) {
+        target[x] = divide_lane(blue[x]) | divide_lane(green[x]) << 8 | divide_lane(red[x]) << 16 | 0xFF000000u;
       }
     }
     std::fill(blue.begin(), blue.end(), 0);
@@ -925,18 +923,20 @@ bool blur_canvas(Canvas& canvas, std::uint8_t amount, const FrameCancelCheck& ca
     }
     for (std::int32_t y = 0; y < h; ++y) {
       if (y % panorama::kCancelPollRows == 0 && cancel.is_cancelled()) return false;
-      std::uint32_t* target = pixels + static_cast<std::size_t>(y) * width;
-      for (std::size_t x = 0; x < width; ++x) {
-        target[x] = divide_lane(blue[x]) | divide_lane(green[x]) << 8 | divide_lane(red[x]) << 16 | 0xFF000000u;
-      }
-      const std::uint32_t* entering =
+      std::uint32_t* __restrict target = pixels + static_cast<std::size_t>(y) * width;
+      const std::uint32_t* __restrict entering =
           temporary.data() + static_cast<std::size_t>(clamp_index(std::int64_t{y} + r + 1, h)) * width;
-      const std::uint32_t* leaving =
+      const std::uint32_t* __restrict leaving =
           temporary.data() + static_cast<std::size_t>(clamp_index(std::int64_t{y} - r, h)) * width;
+      std::uint16_t* __restrict b = blue.data();
+      std::uint16_t* __restrict g = green.data();
+      std::uint16_t* __restrict rd = red.data();
+      // Writing the row and moving the window in one sweep reads each column's sums once.
       for (std::size_t x = 0; x < width; ++x) {
-        blue[x] = static_cast<std::uint16_t>(blue[x] + (entering[x] & 0xFFu) - (leaving[x] & 0xFFu));
-        green[x] = static_cast<std::uint16_t>(green[x] + (entering[x] >> 8 & 0xFFu) - (leaving[x] >> 8 & 0xFFu));
-        red[x] = static_cast<std::uint16_t>(red[x] + (entering[x] >> 16 & 0xFFu) - (leaving[x] >> 16 & 0xFFu));
+        target[x] = divide_lane(b[x]) | divide_lane(g[x]) << 8 | divide_lane(rd[x]) << 16 | 0xFF000000u;
+        b[x] = static_cast<std::uint16_t>(b[x] + (entering[x] & 0xFFu) - (leaving[x] & 0xFFu));
+        g[x] = static_cast<std::uint16_t>(g[x] + (entering[x] >> 8 & 0xFFu) - (leaving[x] >> 8 & 0xFFu));
+        rd[x] = static_cast<std::uint16_t>(rd[x] + (entering[x] >> 16 & 0xFFu) - (leaving[x] >> 16 & 0xFFu));
       }
     }
   }

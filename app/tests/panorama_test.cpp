@@ -172,7 +172,8 @@ std::vector<std::uint32_t> reference_blur(std::vector<std::uint32_t> pixels, int
 
 TEST(Blur, MatchesTheBoxFilterExactly) {
   std::mt19937 random(7);
-  for (auto [w, h, amount] : {std::tuple{30, 20, 2}, std::tuple{25, 9, 25}, std::tuple{3, 40, 1}}) {
+  for (auto [w, h, amount] :
+       {std::tuple{30, 20, 2}, std::tuple{25, 9, 25}, std::tuple{3, 40, 1}, std::tuple{4, 6, 7}}) {
     Canvas canvas(static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h));
     for (std::uint32_t& p : canvas.pixels) p = static_cast<std::uint32_t>(random());
     const auto expected = reference_blur(canvas.pixels, w, h, std::min(amount, 10));
