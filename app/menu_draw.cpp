@@ -137,7 +137,10 @@ void paint_cell(Canvas& canvas, const CellGlyph& cell, std::int32_t x, std::int3
 
 bool unihex_inked(const UnifontGlyph& glyph, std::uint32_t row, std::int64_t column) {
   if (column > glyph.right || column >= glyph.width) return false;
-  return (glyph.rows[row] >> (glyph.width - 1 - static_cast<std::uint32_t>(column)) & 1u) != 0;
+  // A glyph record wider than its 32-bit row words has no bit for its leftmost columns.
+  const std::uint32_t bit = glyph.width - 1 - static_cast<std::uint32_t>(column);
+  if (bit >= 32) return false;
+  return (glyph.rows[row] >> bit & 1u) != 0;
 }
 
 void paint_unihex(Canvas& canvas, const UnifontGlyph& glyph, std::int32_t x, std::int32_t y, std::uint32_t colour,
