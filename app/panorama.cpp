@@ -247,7 +247,8 @@ void band_worker(std::span<std::uint32_t> band, std::size_t band_index, const Pa
 
 Result<void> draw_bands(std::span<std::uint32_t> pixels, const PanoramaView& view) {
   const std::size_t chunk = static_cast<std::size_t>(view.width) * static_cast<std::size_t>(view.rows_per_band);
-  if (chunk == 0) fatal("panorama band of zero pixels");
+  // An internal error, but one that ends only the renderer (through its failure path), not the program.
+  if (chunk == 0) return fail("panorama band of zero pixels");
   std::vector<std::jthread> bands;
   bands.reserve((pixels.size() + chunk - 1) / chunk);
   try {

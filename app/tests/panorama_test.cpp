@@ -175,6 +175,21 @@ TEST(Panorama, BandSplit) {
   EXPECT_LE(panorama::band_thread_count(), 4u);
 }
 
+TEST(Panorama, BandsOfNoRowsAreAnErrorNotACrash) {
+  const auto faces = numbered_faces(4);
+  std::atomic<bool> abort{false};
+  const FrameCancelCheck never = FrameCancelCheck::never();
+  panorama::PanoramaView view;
+  view.width = 4;
+  view.height = 4;
+  view.rows_per_band = 0;
+  view.faces = faces;
+  view.cancel = &never;
+  view.abort = &abort;
+  std::vector<std::uint32_t> pixels(16);
+  EXPECT_FALSE(panorama::draw_bands(pixels, view).has_value());
+}
+
 TEST(Panorama, BandThreadsDrawTheSamePixelsAsOneThread) {
   const auto faces = numbered_faces(16);
   Canvas banded(640, 480);
