@@ -6,6 +6,10 @@
 
 #include "app/panorama.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace loam {
 namespace {
 
@@ -815,6 +819,86 @@ struct LaneDivider {
   std::uint32_t operator()(std::uint16_t sum) const { return (std::uint32_t{sum} * multiplier) >> 17; }
 };
 
+// One row of averages from the per-column window sums: stored pixels with alpha 0xFF. With SSE2,
+// eight columns at a time: (sum * m) >> 17 is the high half of the 16-bit product shifted once more.
+void write_averages(const std::uint16_t* blue, const std::uint16_t* green, const std::uint16_t* red,
+                    std::uint32_t* target, std::size_t width, const LaneDivider& divide) {
+  std::size_t x = 0;
+#if defined(__SSE2__)
+  const __m128i multiplier = _mm_set1_epi16(static_cast<std::int16_t>(divide.multiplier));
+  const __m128i alpha = _mm_set1_epi16(static_cast<std::int16_t>(0xFF00));
+  const auto quotient = [&](const std::uint16_t* sums) {
+    const __m128i lanes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sums));
+    return _mm_srli_epi16(_mm_mulhi_epu16(lanes, multiplier), 1);
+  };
+  for (; x + 8 <= width; x += 8) {
+    const __m128i blue_green = _mm_or_si128(quotient(blue + x), _mm_slli_epi16(quotient(green + x), 8));
+    const __m128i red_alpha = _mm_or_si128(quotient(red + x), alpha);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(target + x), _mm_unpacklo_epi16(blue_green, red_alpha));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(target + x + 4), _mm_unpackhi_epi16(blue_green, red_alpha));
+  }
+#endif
+  for (; x < width; ++x) {
+    target[x] = divide(blue[x]) | divide(green[x]) << 8 | divide(red[x]) << 16 | 0xFF000000u;
+  }
+}
+
+// The vertical pass keeps each column's sums as the 16-bit halves of the pixel words hold them:
+// blue and red alternate in `blue_red`, green and alpha in `green_alpha` (two entries per column).
+// Adds row `entering` to the sums and, when given, takes row `leaving` out.
+void move_column_windows(std::uint16_t* blue_red, std::uint16_t* green_alpha, const std::uint32_t* entering,
+                         const std::uint32_t* leaving, std::size_t width) {
+  std::size_t x = 0;
+#if defined(__SSE2__)
+  const __m128i low_bytes = _mm_set1_epi16(0x00FF);
+  const __m128i zero = _mm_setzero_si128();
+  for (; x + 4 <= width; x += 4) {
+    const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(entering + x));
+    const __m128i out = leaving != nullptr ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(leaving + x)) : zero;
+    __m128i* br = reinterpret_cast<__m128i*>(blue_red + 2 * x);
+    __m128i* ga = reinterpret_cast<__m128i*>(green_alpha + 2 * x);
+    const __m128i br_sums = _mm_add_epi16(_mm_loadu_si128(br), _mm_and_si128(in, low_bytes));
+    const __m128i ga_sums = _mm_add_epi16(_mm_loadu_si128(ga), _mm_srli_epi16(in, 8));
+    _mm_storeu_si128(br, _mm_sub_epi16(br_sums, _mm_and_si128(out, low_bytes)));
+    _mm_storeu_si128(ga, _mm_sub_epi16(ga_sums, _mm_srli_epi16(out, 8)));
+  }
+#endif
+  for (; x < width; ++x) {
+    const std::uint32_t in = entering[x];
+    const std::uint32_t out = leaving != nullptr ? leaving[x] : 0;
+    const auto lane = [](std::uint16_t sum, std::uint32_t add, std::uint32_t take) {
+      return static_cast<std::uint16_t>(sum + (add & 0xFFu) - (take & 0xFFu));
+    };
+    blue_red[2 * x] = lane(blue_red[2 * x], in, out);
+    blue_red[2 * x + 1] = lane(blue_red[2 * x + 1], in >> 16, out >> 16);
+    green_alpha[2 * x] = lane(green_alpha[2 * x], in >> 8, out >> 8);
+    green_alpha[2 * x + 1] = lane(green_alpha[2 * x + 1], in >> 24, out >> 24);
+  }
+}
+
+// One row of averages from the interleaved column sums above; the alpha sums are ignored.
+void write_column_averages(const std::uint16_t* blue_red, const std::uint16_t* green_alpha, std::uint32_t* target,
+                           std::size_t width, const LaneDivider& divide) {
+  std::size_t x = 0;
+#if defined(__SSE2__)
+  const __m128i multiplier = _mm_set1_epi16(static_cast<std::int16_t>(divide.multiplier));
+  const __m128i alpha = _mm_set1_epi32(static_cast<std::int32_t>(0xFF000000u));
+  const auto quotient = [&](const std::uint16_t* sums) {
+    const __m128i lanes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sums));
+    return _mm_srli_epi16(_mm_mulhi_epu16(lanes, multiplier), 1);
+  };
+  for (; x + 4 <= width; x += 4) {
+    const __m128i pixels =
+        _mm_or_si128(_mm_or_si128(quotient(blue_red + 2 * x), _mm_slli_epi16(quotient(green_alpha + 2 * x), 8)), alpha);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(target + x), pixels);
+  }
+#endif
+  for (; x < width; ++x) {
+    target[x] =
+        divide(blue_red[2 * x]) | divide(green_alpha[2 * x]) << 8 | divide(blue_red[2 * x + 1]) << 16 | 0xFF000000u;
+  }
+}
+
 std::int32_t clamp_index(std::int64_t index, std::int32_t size) {
   return static_cast<std::int32_t>(std::clamp<std::int64_t>(index, 0, size - 1));
 }
@@ -881,10 +965,12 @@ bool blur_canvas(Canvas& canvas, std::uint8_t amount, const FrameCancelCheck& ca
   const auto width = static_cast<std::size_t>(w);
   std::vector<std::uint32_t> temporary(canvas.pixels.size());
   const LaneDivider divide_lane(static_cast<std::uint32_t>(2 * r + 1));
-  // Per column the blue, green and red sums, kept apart so that the row loops vectorise.
+  // Per column the blue, green and red sums of a row window, kept apart so that the row loops vectorise.
   std::vector<std::uint16_t> blue(width);
   std::vector<std::uint16_t> green(width);
   std::vector<std::uint16_t> red(width);
+  std::vector<std::uint16_t> blue_red(2 * width);
+  std::vector<std::uint16_t> green_alpha(2 * width);
   std::uint32_t* const pixels = canvas.pixels.data();
   // One row's pixels spread into lanes, with r clamped copies of the edge pixels on either side,
   // so that the running window needs no clamping: entry k holds column k - r.
@@ -909,38 +995,23 @@ bool blur_canvas(Canvas& canvas, std::uint8_t amount, const FrameCancelCheck& ca
         sums += padded[x + 2 * radius + 1];
         sums -= padded[x];
       }
-      for (std::size_t x = 0; x < width; ++x) {
-        target[x] = divide_lane(blue[x]) | divide_lane(green[x]) << 8 | divide_lane(red[x]) << 16 | 0xFF000000u;
-      }
+      write_averages(blue.data(), green.data(), red.data(), target, width, divide_lane);
     }
-    std::fill(blue.begin(), blue.end(), 0);
-    std::fill(green.begin(), green.end(), 0);
-    std::fill(red.begin(), red.end(), 0);
+    std::fill(blue_red.begin(), blue_red.end(), 0);
+    std::fill(green_alpha.begin(), green_alpha.end(), 0);
     for (std::int32_t i = -r; i <= r; ++i) {
       const std::uint32_t* row = temporary.data() + static_cast<std::size_t>(clamp_index(i, h)) * width;
-      for (std::size_t x = 0; x < width; ++x) {
-        blue[x] = static_cast<std::uint16_t>(blue[x] + (row[x] & 0xFFu));
-        green[x] = static_cast<std::uint16_t>(green[x] + (row[x] >> 8 & 0xFFu));
-        red[x] = static_cast<std::uint16_t>(red[x] + (row[x] >> 16 & 0xFFu));
-      }
+      move_column_windows(blue_red.data(), green_alpha.data(), row, nullptr, width);
     }
     for (std::int32_t y = 0; y < h; ++y) {
       if (y % panorama::kCancelPollRows == 0 && cancel.is_cancelled()) return false;
-      std::uint32_t* __restrict target = pixels + static_cast<std::size_t>(y) * width;
-      const std::uint32_t* __restrict entering =
+      write_column_averages(blue_red.data(), green_alpha.data(), pixels + static_cast<std::size_t>(y) * width, width,
+                            divide_lane);
+      const std::uint32_t* entering =
           temporary.data() + static_cast<std::size_t>(clamp_index(std::int64_t{y} + r + 1, h)) * width;
-      const std::uint32_t* __restrict leaving =
+      const std::uint32_t* leaving =
           temporary.data() + static_cast<std::size_t>(clamp_index(std::int64_t{y} - r, h)) * width;
-      std::uint16_t* __restrict b = blue.data();
-      std::uint16_t* __restrict g = green.data();
-      std::uint16_t* __restrict rd = red.data();
-      // Writing the row and moving the window in one sweep reads each column's sums once.
-      for (std::size_t x = 0; x < width; ++x) {
-        target[x] = divide_lane(b[x]) | divide_lane(g[x]) << 8 | divide_lane(rd[x]) << 16 | 0xFF000000u;
-        b[x] = static_cast<std::uint16_t>(b[x] + (entering[x] & 0xFFu) - (leaving[x] & 0xFFu));
-        g[x] = static_cast<std::uint16_t>(g[x] + (entering[x] >> 8 & 0xFFu) - (leaving[x] >> 8 & 0xFFu));
-        rd[x] = static_cast<std::uint16_t>(rd[x] + (entering[x] >> 16 & 0xFFu) - (leaving[x] >> 16 & 0xFFu));
-      }
+      move_column_windows(blue_red.data(), green_alpha.data(), entering, leaving, width);
     }
   }
   return !cancel.is_cancelled();
