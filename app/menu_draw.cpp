@@ -231,16 +231,26 @@ struct NearestStep {
 
 // A translucent source (alpha 1 to 254) over an opaque pixel. With l = 255 * 255 the blend rule's
 // (sc * sa * 255 + dc * (255 - sa) * 255) / l equals (sc * sa + dc * (255 - sa)) / 255, and
-// (x + 1 + (x >> 8)) >> 8 is that division for every x up to 255 * 255.
-inline std::uint32_t translucent_over_opaque(std::uint32_t source, std::uint32_t sa, std::uint32_t destination) {
-  const std::uint32_t keep = 255 - sa;
-  std::uint32_t result = 0xFF000000u;
-  for (std::uint32_t shift = 0; shift < 24; shift += 8) {
-    const std::uint32_t mixed = (source >> shift & 0xFFu) * sa + (destination >> shift & 0xFFu) * keep;
-    result |= ((mixed + 1 + (mixed >> 8)) >> 8) << shift;
+// (x + 1 + (x >> 8)) >> 8 is that division for every x up to 255 * 255. The source's share is
+// computed once, so that a run of pixels under one image texel reuses it.
+struct TranslucentSource {
+  std::array<std::uint32_t, 3> scaled{};  // each stored channel times the alpha, blue first
+  std::uint32_t keep = 0;                 // 255 - alpha
+
+  TranslucentSource() = default;
+  TranslucentSource(std::uint32_t source, std::uint32_t sa) : keep(255 - sa) {
+    for (std::size_t i = 0; i < 3; ++i) scaled[i] = (source >> (8 * i) & 0xFFu) * sa;
   }
-  return result;
-}
+
+  std::uint32_t over(std::uint32_t destination) const {
+    std::uint32_t result = 0xFF000000u;
+    for (std::size_t i = 0; i < 3; ++i) {
+      const std::uint32_t mixed = scaled[i] + (destination >> (8 * i) & 0xFFu) * keep;
+      result |= ((mixed + 1 + (mixed >> 8)) >> 8) << (8 * i);
+    }
+    return result;
+  }
+};
 
 }  // namespace
 
@@ -324,7 +334,7 @@ void Canvas::blend_over_opaque(std::size_t index, std::uint32_t source, std::uin
     pixels[index] = source;
     return;
   }
-  pixels[index] = translucent_over_opaque(source, sa, destination);
+  pixels[index] = TranslucentSource(source, sa).over(destination);
 }
 
 Canvas::Span Canvas::clip_columns(std::int32_t x, std::int32_t w) const {
@@ -381,17 +391,26 @@ void Canvas::draw_image(const GuiImage& image, PixelRect rect, std::uint8_t opac
     const std::uint8_t* source = &image.pixels[std::size_t{sy} * image.width * 4];
     const std::size_t row = static_cast<std::size_t>(y) * w;
     NearestStep source_column(std::int64_t{columns.begin} - rect.x, image.width, rect.width);
+    // An enlarged image repeats each texel over a run of pixels: its colour is worked out once.
+    std::size_t texel = std::numeric_limits<std::size_t>::max();
+    std::uint32_t a = 0;
+    std::uint32_t colour = 0;
+    TranslucentSource translucent;
     for (std::int32_t x = columns.begin; x < columns.end; ++x, source_column.advance()) {
       const std::size_t sx = static_cast<std::size_t>(std::min<std::uint64_t>(image.width - 1, source_column.quotient));
-      const std::uint8_t* p = source + sx * 4;
-      std::uint32_t a = p[3];
-      if (opacity != 255) a = (a * opacity + 127) / 255;
+      if (sx != texel) {
+        texel = sx;
+        const std::uint8_t* p = source + sx * 4;
+        a = p[3];
+        if (opacity != 255) a = (a * opacity + 127) / 255;
+        colour = a << 24 | std::uint32_t{p[0]} << 16 | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]};
+        if (a != 0 && a != 255) translucent = TranslucentSource(colour, a);
+      }
       if (a == 0) continue;
       const std::size_t index = row + static_cast<std::size_t>(x);
-      const std::uint32_t colour = a << 24 | std::uint32_t{p[0]} << 16 | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]};
       // The common case of a translucent image over an opaque picture without glint, inline.
       if (!has_mask && a != 255 && (pixels[index] >> 24) == 255) {
-        pixels[index] = translucent_over_opaque(colour, a, pixels[index]);
+        pixels[index] = translucent.over(pixels[index]);
       } else {
         blend_stored(index, colour);
       }
