@@ -838,27 +838,28 @@ struct LaneDivider {
   std::uint32_t operator()(std::uint16_t sum) const { return (std::uint32_t{sum} * multiplier) >> 17; }
 };
 
-// One row of averages from the per-column window sums: stored pixels with alpha 0xFF. With SSE2,
-// eight columns at a time: (sum * m) >> 17 is the high half of the 16-bit product shifted once more.
-void write_averages(const std::uint16_t* blue, const std::uint16_t* green, const std::uint16_t* red,
-                    std::uint32_t* target, std::size_t width, const LaneDivider& divide) {
+// One row of averages from the window sums of the horizontal pass, each a `spread` word: stored
+// pixels with alpha 0xFF. With SSE2, four columns at a time: (sum * m) >> 17 is the high half of
+// the 16-bit product shifted once more, and the empty fourth lane of each word becomes the alpha.
+void write_row_averages(const std::uint64_t* windows, std::uint32_t* target, std::size_t width,
+                        const LaneDivider& divide) {
   std::size_t x = 0;
 #if defined(__SSE2__)
   const __m128i multiplier = _mm_set1_epi16(static_cast<std::int16_t>(divide.multiplier));
-  const __m128i alpha = _mm_set1_epi16(static_cast<std::int16_t>(0xFF00));
-  const auto quotient = [&](const std::uint16_t* sums) {
+  const __m128i alpha = _mm_set1_epi32(static_cast<std::int32_t>(0xFF000000u));
+  const auto quotients = [&](const std::uint64_t* sums) {
     const __m128i lanes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sums));
     return _mm_srli_epi16(_mm_mulhi_epu16(lanes, multiplier), 1);
   };
-  for (; x + 8 <= width; x += 8) {
-    const __m128i blue_green = _mm_or_si128(quotient(blue + x), _mm_slli_epi16(quotient(green + x), 8));
-    const __m128i red_alpha = _mm_or_si128(quotient(red + x), alpha);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(target + x), _mm_unpacklo_epi16(blue_green, red_alpha));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(target + x + 4), _mm_unpackhi_epi16(blue_green, red_alpha));
+  for (; x + 4 <= width; x += 4) {
+    const __m128i bytes = _mm_packus_epi16(quotients(windows + x), quotients(windows + x + 2));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(target + x), _mm_or_si128(bytes, alpha));
   }
 #endif
   for (; x < width; ++x) {
-    target[x] = divide(blue[x]) | divide(green[x]) << 8 | divide(red[x]) << 16 | 0xFF000000u;
+    const std::uint64_t sums = windows[x];
+    target[x] = divide(static_cast<std::uint16_t>(sums)) | divide(static_cast<std::uint16_t>(sums >> 16)) << 8 |
+                divide(static_cast<std::uint16_t>(sums >> 32)) << 16 | 0xFF000000u;
   }
 }
 
@@ -984,10 +985,9 @@ bool blur_canvas(Canvas& canvas, std::uint8_t amount, const FrameCancelCheck& ca
   const auto width = static_cast<std::size_t>(w);
   std::vector<std::uint32_t> temporary(canvas.pixels.size());
   const LaneDivider divide_lane(static_cast<std::uint32_t>(2 * r + 1));
-  // Per column the blue, green and red sums of a row window, kept apart so that the row loops vectorise.
-  std::vector<std::uint16_t> blue(width);
-  std::vector<std::uint16_t> green(width);
-  std::vector<std::uint16_t> red(width);
+  // The horizontal pass's window sum at each column of a row, and the vertical pass's sums of
+  // every column's window.
+  std::vector<std::uint64_t> windows(width);
   std::vector<std::uint16_t> blue_red(2 * width);
   std::vector<std::uint16_t> green_alpha(2 * width);
   std::uint32_t* const pixels = canvas.pixels.data();
@@ -1008,13 +1008,11 @@ bool blur_canvas(Canvas& canvas, std::uint8_t amount, const FrameCancelCheck& ca
       for (std::size_t k = 0; k < 2 * radius + 1; ++k) sums += padded[k];
       // The serial running sum only records each window; the divisions then run on whole rows.
       for (std::size_t x = 0; x < width; ++x) {
-        blue[x] = static_cast<std::uint16_t>(sums);
-        green[x] = static_cast<std::uint16_t>(sums >> 16);
-        red[x] = static_cast<std::uint16_t>(sums >> 32);
+        windows[x] = sums;
         sums += padded[x + 2 * radius + 1];
         sums -= padded[x];
       }
-      write_averages(blue.data(), green.data(), red.data(), target, width, divide_lane);
+      write_row_averages(windows.data(), target, width, divide_lane);
     }
     std::fill(blue_red.begin(), blue_red.end(), 0);
     std::fill(green_alpha.begin(), green_alpha.end(), 0);
