@@ -838,6 +838,24 @@ struct LaneDivider {
   std::uint32_t operator()(std::uint16_t sum) const { return (std::uint32_t{sum} * multiplier) >> 17; }
 };
 
+// `spread` over a row. With SSE2, the bytes of two pixels widen into 16-bit lanes at once and the
+// alpha lane is cleared.
+void spread_pixels(const std::uint32_t* source, std::uint64_t* target, std::size_t width) {
+  std::size_t x = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i colour_lanes = _mm_set_epi16(0, -1, -1, -1, 0, -1, -1, -1);
+  for (; x + 4 <= width; x += 4) {
+    const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + x));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(target + x),
+                     _mm_and_si128(_mm_unpacklo_epi8(four, zero), colour_lanes));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(target + x + 2),
+                     _mm_and_si128(_mm_unpackhi_epi8(four, zero), colour_lanes));
+  }
+#endif
+  for (; x < width; ++x) target[x] = spread(source[x]);
+}
+
 // One row of averages from the window sums of the horizontal pass, each a `spread` word: stored
 // pixels with alpha 0xFF. With SSE2, four columns at a time: (sum * m) >> 17 is the high half of
 // the 16-bit product shifted once more, and the empty fourth lane of each word becomes the alpha.
@@ -1002,7 +1020,7 @@ bool blur_canvas(Canvas& canvas, std::uint8_t amount, const FrameCancelCheck& ca
       const auto radius = static_cast<std::size_t>(r);
       std::uint64_t* padded = spread_row.data();
       std::fill(padded, padded + radius, spread(source[0]));
-      for (std::size_t x = 0; x < width; ++x) padded[radius + x] = spread(source[x]);
+      spread_pixels(source, padded + radius, width);
       std::fill(padded + radius + width, padded + spread_row.size(), spread(source[width - 1]));
       std::uint64_t sums = 0;
       for (std::size_t k = 0; k < 2 * radius + 1; ++k) sums += padded[k];
