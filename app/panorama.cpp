@@ -45,7 +45,7 @@ struct FacePoint {
 };
 
 // The face a direction lands on and its coordinates in -1..1.
-FacePoint face_of(float x, float y, float z) {
+[[gnu::always_inline]] inline FacePoint face_of(float x, float y, float z) {
   const float ax = std::abs(x);
   const float ay = std::abs(y);
   const float az = std::abs(z);
@@ -129,7 +129,8 @@ std::uint32_t mix_rgba(const TexelColour& t00, const TexelColour& t10, const Tex
 // The same mix read straight from a face: p00 is texel (x0, y0), p01 the one below it. With SSE2
 // the four channels run as the four lanes of one vector; every lane does the scalar operations in
 // the scalar order (no fused multiply-add), so both forms give the same bytes.
-std::uint32_t mix_face_rgba(const std::uint8_t* p00, const std::uint8_t* p01, float fx, float fy) {
+[[gnu::always_inline]] inline std::uint32_t mix_face_rgba(const std::uint8_t* p00, const std::uint8_t* p01, float fx,
+                                                          float fy) {
 #if defined(__SSE2__)
   const __m128i zero = _mm_setzero_si128();
   const auto lanes = [&](const std::uint8_t* p) {
@@ -161,7 +162,8 @@ std::uint32_t mix_face_rgba(const std::uint8_t* p00, const std::uint8_t* p01, fl
 }
 
 // Bilinear sample of a face at (u, v) in 0..1: bytes R, G, B, A as one little-endian word.
-std::uint32_t sample_rgba(std::span<const GuiImage> faces, std::uint32_t face, float u, float v) {
+[[gnu::always_inline]] inline std::uint32_t sample_rgba(std::span<const GuiImage> faces, std::uint32_t face, float u,
+                                                        float v) {
   const GuiImage& image = faces[face];
   const auto d = static_cast<std::int32_t>(image.width);
   const float x = u * static_cast<float>(d) - 0.5f;
