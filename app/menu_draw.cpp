@@ -6,6 +6,10 @@
 
 #include "app/panorama.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace loam {
 namespace {
 
@@ -137,7 +141,10 @@ void paint_cell(Canvas& canvas, const CellGlyph& cell, std::int32_t x, std::int3
 
 bool unihex_inked(const UnifontGlyph& glyph, std::uint32_t row, std::int64_t column) {
   if (column > glyph.right || column >= glyph.width) return false;
-  return (glyph.rows[row] >> (glyph.width - 1 - static_cast<std::uint32_t>(column)) & 1u) != 0;
+  // A glyph record wider than its 32-bit row words has no bit for its leftmost columns.
+  const std::uint32_t bit = glyph.width - 1 - static_cast<std::uint32_t>(column);
+  if (bit >= 32) return false;
+  return (glyph.rows[row] >> bit & 1u) != 0;
 }
 
 void paint_unihex(Canvas& canvas, const UnifontGlyph& glyph, std::int32_t x, std::int32_t y, std::uint32_t colour,
@@ -222,6 +229,29 @@ struct NearestStep {
   }
 };
 
+// A translucent source (alpha 1 to 254) over an opaque pixel. With l = 255 * 255 the blend rule's
+// (sc * sa * 255 + dc * (255 - sa) * 255) / l equals (sc * sa + dc * (255 - sa)) / 255, and
+// (x + 1 + (x >> 8)) >> 8 is that division for every x up to 255 * 255. The source's share is
+// computed once, so that a run of pixels under one image texel reuses it.
+struct TranslucentSource {
+  std::array<std::uint32_t, 3> scaled{};  // each stored channel times the alpha, blue first
+  std::uint32_t keep = 0;                 // 255 - alpha
+
+  TranslucentSource() = default;
+  TranslucentSource(std::uint32_t source, std::uint32_t sa) : keep(255 - sa) {
+    for (std::size_t i = 0; i < 3; ++i) scaled[i] = (source >> (8 * i) & 0xFFu) * sa;
+  }
+
+  std::uint32_t over(std::uint32_t destination) const {
+    std::uint32_t result = 0xFF000000u;
+    for (std::size_t i = 0; i < 3; ++i) {
+      const std::uint32_t mixed = scaled[i] + (destination >> (8 * i) & 0xFFu) * keep;
+      result |= ((mixed + 1 + (mixed >> 8)) >> 8) << (8 * i);
+    }
+    return result;
+  }
+};
+
 }  // namespace
 
 bool FrameCancelCheck::is_cancelled() const {
@@ -295,9 +325,8 @@ void Canvas::blend_stored(std::size_t index, std::uint32_t source) {
 // arithmetic as the general rule, with divisions the compiler turns into multiplications.
 void Canvas::blend_over_opaque(std::size_t index, std::uint32_t source, std::uint32_t sa, std::uint32_t destination) {
   constexpr std::uint32_t kOpaqueTotal = 255 * 255;
-  const std::uint32_t e = sa * 255;
-  const std::uint32_t h = (255 - sa) * 255;
   if (glint_mask) {
+    const std::uint32_t h = (255 - sa) * 255;
     std::uint16_t& strength = (*glint_mask)[index * kGlintValuesPerPixel + 3];
     strength = static_cast<std::uint16_t>((std::uint32_t{strength} * h + kOpaqueTotal / 2) / kOpaqueTotal);
   }
@@ -305,13 +334,7 @@ void Canvas::blend_over_opaque(std::size_t index, std::uint32_t source, std::uin
     pixels[index] = source;
     return;
   }
-  std::uint32_t result = 0xFF000000u;
-  for (std::uint32_t shift = 0; shift < 24; shift += 8) {
-    const std::uint32_t sc = source >> shift & 0xFFu;
-    const std::uint32_t dc = destination >> shift & 0xFFu;
-    result |= ((sc * e + dc * h) / kOpaqueTotal) << shift;
-  }
-  pixels[index] = result;
+  pixels[index] = TranslucentSource(source, sa).over(destination);
 }
 
 Canvas::Span Canvas::clip_columns(std::int32_t x, std::int32_t w) const {
@@ -361,20 +384,36 @@ void Canvas::draw_image(const GuiImage& image, PixelRect rect, std::uint8_t opac
   const Span rows = clip_rows(rect.y, rect.height);
   if (columns.begin >= columns.end || rows.begin >= rows.end) return;
   const auto w = static_cast<std::size_t>(width);
+  const bool has_mask = glint_mask.has_value();
   NearestStep source_row(std::int64_t{rows.begin} - rect.y, image.height, rect.height);
   for (std::int32_t y = rows.begin; y < rows.end; ++y, source_row.advance()) {
     const std::uint32_t sy = static_cast<std::uint32_t>(std::min<std::uint64_t>(image.height - 1, source_row.quotient));
     const std::uint8_t* source = &image.pixels[std::size_t{sy} * image.width * 4];
     const std::size_t row = static_cast<std::size_t>(y) * w;
     NearestStep source_column(std::int64_t{columns.begin} - rect.x, image.width, rect.width);
+    // An enlarged image repeats each texel over a run of pixels: its colour is worked out once.
+    std::size_t texel = std::numeric_limits<std::size_t>::max();
+    std::uint32_t a = 0;
+    std::uint32_t colour = 0;
+    TranslucentSource translucent;
     for (std::int32_t x = columns.begin; x < columns.end; ++x, source_column.advance()) {
       const std::size_t sx = static_cast<std::size_t>(std::min<std::uint64_t>(image.width - 1, source_column.quotient));
-      const std::uint8_t* p = source + sx * 4;
-      std::uint32_t a = p[3];
-      if (opacity != 255) a = (a * opacity + 127) / 255;
+      if (sx != texel) {
+        texel = sx;
+        const std::uint8_t* p = source + sx * 4;
+        a = p[3];
+        if (opacity != 255) a = (a * opacity + 127) / 255;
+        colour = a << 24 | std::uint32_t{p[0]} << 16 | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]};
+        if (a != 0 && a != 255) translucent = TranslucentSource(colour, a);
+      }
       if (a == 0) continue;
-      blend_stored(row + static_cast<std::size_t>(x),
-                   a << 24 | std::uint32_t{p[0]} << 16 | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]});
+      const std::size_t index = row + static_cast<std::size_t>(x);
+      // The common case of a translucent image over an opaque picture without glint, inline.
+      if (!has_mask && a != 255 && (pixels[index] >> 24) == 255) {
+        pixels[index] = translucent.over(pixels[index]);
+      } else {
+        blend_stored(index, colour);
+      }
     }
   }
 }
@@ -784,33 +823,118 @@ constexpr float kRadiansPerAngleUnit = 0.034906585f;
 constexpr std::uint8_t kMaxBlurRadius = 10;
 constexpr int kBlurIterations = 3;
 
-// Exact division of a window sum (at most 21 * 255) by the window size: (sum * m) >> 18 with
-// m = ceil(2^18 / n) is exact for every sum below 2^18 / n, and stays in 32 bits.
-struct WindowDivider {
-  static constexpr std::uint32_t kShift = 18;
-  std::uint32_t multiplier;
-  explicit WindowDivider(std::uint32_t n) : multiplier(((1u << kShift) + n - 1) / n) {}
-  std::uint32_t operator()(std::uint32_t sum) const { return (sum * multiplier) >> kShift; }
-};
-
 // The blue, green and red bytes of a stored pixel spread into 16-bit lanes of one word, so that a
 // running window sum of all three is one addition; no lane can exceed 21 * 255.
 constexpr std::uint64_t spread(std::uint32_t pixel) {
   return (pixel & 0xFFu) | std::uint64_t{pixel & 0xFF00u} << 8 | std::uint64_t{pixel & 0xFF0000u} << 16;
 }
 
-// The same exact division for 16-bit column sums: (sum * m) >> 17 with m = ceil(2^17 / n) fits a
-// 16-bit multiplier, which the column loops can run on 16-bit vector lanes.
+// Exact division of a window sum (at most 21 * 255) by the odd window size n of 3 to 21:
+// (sum * m) >> 17 with m = ceil(2^17 / n) is exact for every such sum, and m fits 16 bits, so the
+// row loops can run it on 16-bit vector lanes.
 struct LaneDivider {
   std::uint16_t multiplier;
   explicit LaneDivider(std::uint32_t n) : multiplier(static_cast<std::uint16_t>(((1u << 17) + n - 1) / n)) {}
   std::uint32_t operator()(std::uint16_t sum) const { return (std::uint32_t{sum} * multiplier) >> 17; }
 };
 
-std::uint32_t average_of(std::uint64_t sums, const WindowDivider& divide) {
-  return divide(static_cast<std::uint32_t>(sums & 0xFFFF)) |
-         divide(static_cast<std::uint32_t>(sums >> 16 & 0xFFFF)) << 8 |
-         divide(static_cast<std::uint32_t>(sums >> 32 & 0xFFFF)) << 16 | 0xFF000000u;
+// `spread` over a row. With SSE2, the bytes of two pixels widen into 16-bit lanes at once and the
+// alpha lane is cleared.
+void spread_pixels(const std::uint32_t* source, std::uint64_t* target, std::size_t width) {
+  std::size_t x = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i colour_lanes = _mm_set_epi16(0, -1, -1, -1, 0, -1, -1, -1);
+  for (; x + 4 <= width; x += 4) {
+    const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + x));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(target + x),
+                     _mm_and_si128(_mm_unpacklo_epi8(four, zero), colour_lanes));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(target + x + 2),
+                     _mm_and_si128(_mm_unpackhi_epi8(four, zero), colour_lanes));
+  }
+#endif
+  for (; x < width; ++x) target[x] = spread(source[x]);
+}
+
+// One row of averages from the window sums of the horizontal pass, each a `spread` word: stored
+// pixels with alpha 0xFF. With SSE2, four columns at a time: (sum * m) >> 17 is the high half of
+// the 16-bit product shifted once more, and the empty fourth lane of each word becomes the alpha.
+void write_row_averages(const std::uint64_t* windows, std::uint32_t* target, std::size_t width,
+                        const LaneDivider& divide) {
+  std::size_t x = 0;
+#if defined(__SSE2__)
+  const __m128i multiplier = _mm_set1_epi16(static_cast<std::int16_t>(divide.multiplier));
+  const __m128i alpha = _mm_set1_epi32(static_cast<std::int32_t>(0xFF000000u));
+  const auto quotients = [&](const std::uint64_t* sums) {
+    const __m128i lanes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sums));
+    return _mm_srli_epi16(_mm_mulhi_epu16(lanes, multiplier), 1);
+  };
+  for (; x + 4 <= width; x += 4) {
+    const __m128i bytes = _mm_packus_epi16(quotients(windows + x), quotients(windows + x + 2));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(target + x), _mm_or_si128(bytes, alpha));
+  }
+#endif
+  for (; x < width; ++x) {
+    const std::uint64_t sums = windows[x];
+    target[x] = divide(static_cast<std::uint16_t>(sums)) | divide(static_cast<std::uint16_t>(sums >> 16)) << 8 |
+                divide(static_cast<std::uint16_t>(sums >> 32)) << 16 | 0xFF000000u;
+  }
+}
+
+// The vertical pass keeps each column's sums as the 16-bit halves of the pixel words hold them:
+// blue and red alternate in `blue_red`, green and alpha in `green_alpha` (two entries per column).
+// Adds row `entering` to the sums and, when given, takes row `leaving` out.
+void move_column_windows(std::uint16_t* blue_red, std::uint16_t* green_alpha, const std::uint32_t* entering,
+                         const std::uint32_t* leaving, std::size_t width) {
+  std::size_t x = 0;
+#if defined(__SSE2__)
+  const __m128i low_bytes = _mm_set1_epi16(0x00FF);
+  const __m128i zero = _mm_setzero_si128();
+  for (; x + 4 <= width; x += 4) {
+    const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(entering + x));
+    const __m128i out = leaving != nullptr ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(leaving + x)) : zero;
+    __m128i* br = reinterpret_cast<__m128i*>(blue_red + 2 * x);
+    __m128i* ga = reinterpret_cast<__m128i*>(green_alpha + 2 * x);
+    const __m128i br_sums = _mm_add_epi16(_mm_loadu_si128(br), _mm_and_si128(in, low_bytes));
+    const __m128i ga_sums = _mm_add_epi16(_mm_loadu_si128(ga), _mm_srli_epi16(in, 8));
+    _mm_storeu_si128(br, _mm_sub_epi16(br_sums, _mm_and_si128(out, low_bytes)));
+    _mm_storeu_si128(ga, _mm_sub_epi16(ga_sums, _mm_srli_epi16(out, 8)));
+  }
+#endif
+  for (; x < width; ++x) {
+    const std::uint32_t in = entering[x];
+    const std::uint32_t out = leaving != nullptr ? leaving[x] : 0;
+    const auto lane = [](std::uint16_t sum, std::uint32_t add, std::uint32_t take) {
+      return static_cast<std::uint16_t>(sum + (add & 0xFFu) - (take & 0xFFu));
+    };
+    blue_red[2 * x] = lane(blue_red[2 * x], in, out);
+    blue_red[2 * x + 1] = lane(blue_red[2 * x + 1], in >> 16, out >> 16);
+    green_alpha[2 * x] = lane(green_alpha[2 * x], in >> 8, out >> 8);
+    green_alpha[2 * x + 1] = lane(green_alpha[2 * x + 1], in >> 24, out >> 24);
+  }
+}
+
+// One row of averages from the interleaved column sums above; the alpha sums are ignored.
+void write_column_averages(const std::uint16_t* blue_red, const std::uint16_t* green_alpha, std::uint32_t* target,
+                           std::size_t width, const LaneDivider& divide) {
+  std::size_t x = 0;
+#if defined(__SSE2__)
+  const __m128i multiplier = _mm_set1_epi16(static_cast<std::int16_t>(divide.multiplier));
+  const __m128i alpha = _mm_set1_epi32(static_cast<std::int32_t>(0xFF000000u));
+  const auto quotient = [&](const std::uint16_t* sums) {
+    const __m128i lanes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sums));
+    return _mm_srli_epi16(_mm_mulhi_epu16(lanes, multiplier), 1);
+  };
+  for (; x + 4 <= width; x += 4) {
+    const __m128i pixels =
+        _mm_or_si128(_mm_or_si128(quotient(blue_red + 2 * x), _mm_slli_epi16(quotient(green_alpha + 2 * x), 8)), alpha);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(target + x), pixels);
+  }
+#endif
+  for (; x < width; ++x) {
+    target[x] =
+        divide(blue_red[2 * x]) | divide(green_alpha[2 * x]) << 8 | divide(blue_red[2 * x + 1]) << 16 | 0xFF000000u;
+  }
 }
 
 std::int32_t clamp_index(std::int64_t index, std::int32_t size) {
@@ -876,68 +1000,53 @@ bool blur_canvas(Canvas& canvas, std::uint8_t amount, const FrameCancelCheck& ca
   const std::int32_t h = canvas.height;
   if (w == 0 || h == 0 || amount == 0) return !cancel.is_cancelled();
   const std::int32_t r = std::min(amount, kMaxBlurRadius);
-  const WindowDivider divide(static_cast<std::uint32_t>(2 * r + 1));
   const auto width = static_cast<std::size_t>(w);
   std::vector<std::uint32_t> temporary(canvas.pixels.size());
   const LaneDivider divide_lane(static_cast<std::uint32_t>(2 * r + 1));
-  // Per column the blue, green and red sums, kept apart so that the row loops vectorise.
-  std::vector<std::uint16_t> blue(width);
-  std::vector<std::uint16_t> green(width);
-  std::vector<std::uint16_t> red(width);
+  // The horizontal pass's window sum at each column of a row, and the vertical pass's sums of
+  // every column's window.
+  std::vector<std::uint64_t> windows(width);
+  std::vector<std::uint16_t> blue_red(2 * width);
+  std::vector<std::uint16_t> green_alpha(2 * width);
   std::uint32_t* const pixels = canvas.pixels.data();
+  // One row's pixels spread into lanes, with r clamped copies of the edge pixels on either side,
+  // so that the running window needs no clamping: entry k holds column k - r.
+  std::vector<std::uint64_t> spread_row(width + 2 * static_cast<std::size_t>(r) + 1);
   for (int iteration = 0; iteration < kBlurIterations; ++iteration) {
     for (std::int32_t y = 0; y < h; ++y) {
       if (y % panorama::kCancelPollRows == 0 && cancel.is_cancelled()) return false;
       const std::uint32_t* source = pixels + static_cast<std::size_t>(y) * width;
       std::uint32_t* target = temporary.data() + static_cast<std::size_t>(y) * width;
+      const auto radius = static_cast<std::size_t>(r);
+      std::uint64_t* padded = spread_row.data();
+      std::fill(padded, padded + radius, spread(source[0]));
+      spread_pixels(source, padded + radius, width);
+      std::fill(padded + radius + width, padded + spread_row.size(), spread(source[width - 1]));
       std::uint64_t sums = 0;
-      for (std::int32_t i = -r; i <= r; ++i) sums += spread(source[clamp_index(i, w)]);
-      // Away from both edges no index needs clamping.
-      const std::int32_t inner_begin = std::min(r, w);
-      const std::int32_t inner_end = std::max(inner_begin, w - r - 1);
-      std::int32_t x = 0;
-      for (; x < inner_begin; ++x) {
-        target[x] = average_of(sums, divide);
-        sums += spread(source[clamp_index(std::int64_t{x} + r + 1, w)]);
-        sums -= spread(source[clamp_index(std::int64_t{x} - r, w)]);
+      for (std::size_t k = 0; k < 2 * radius + 1; ++k) sums += padded[k];
+      // The serial running sum only records each window; the divisions then run on whole rows.
+      for (std::size_t x = 0; x < width; ++x) {
+        windows[x] = sums;
+        sums += padded[x + 2 * radius + 1];
+        sums -= padded[x];
       }
-      for (; x < inner_end; ++x) {
-        target[x] = average_of(sums, divide);
-        sums += spread(source[x + r + 1]);
-        sums -= spread(source[x - r]);
-      }
-      for (; x < w; ++x) {
-        target[x] = average_of(sums, divide);
-        sums += spread(source[clamp_index(std::int64_t{x} + r + 1, w)]);
-        sums -= spread(source[clamp_index(std::int64_t{x} - r, w)]);
-      }
+      write_row_averages(windows.data(), target, width, divide_lane);
     }
-    std::fill(blue.begin(), blue.end(), 0);
-    std::fill(green.begin(), green.end(), 0);
-    std::fill(red.begin(), red.end(), 0);
+    std::fill(blue_red.begin(), blue_red.end(), 0);
+    std::fill(green_alpha.begin(), green_alpha.end(), 0);
     for (std::int32_t i = -r; i <= r; ++i) {
       const std::uint32_t* row = temporary.data() + static_cast<std::size_t>(clamp_index(i, h)) * width;
-      for (std::size_t x = 0; x < width; ++x) {
-        blue[x] = static_cast<std::uint16_t>(blue[x] + (row[x] & 0xFFu));
-        green[x] = static_cast<std::uint16_t>(green[x] + (row[x] >> 8 & 0xFFu));
-        red[x] = static_cast<std::uint16_t>(red[x] + (row[x] >> 16 & 0xFFu));
-      }
+      move_column_windows(blue_red.data(), green_alpha.data(), row, nullptr, width);
     }
     for (std::int32_t y = 0; y < h; ++y) {
       if (y % panorama::kCancelPollRows == 0 && cancel.is_cancelled()) return false;
-      std::uint32_t* target = pixels + static_cast<std::size_t>(y) * width;
-      for (std::size_t x = 0; x < width; ++x) {
-        target[x] = divide_lane(blue[x]) | divide_lane(green[x]) << 8 | divide_lane(red[x]) << 16 | 0xFF000000u;
-      }
+      write_column_averages(blue_red.data(), green_alpha.data(), pixels + static_cast<std::size_t>(y) * width, width,
+                            divide_lane);
       const std::uint32_t* entering =
           temporary.data() + static_cast<std::size_t>(clamp_index(std::int64_t{y} + r + 1, h)) * width;
       const std::uint32_t* leaving =
           temporary.data() + static_cast<std::size_t>(clamp_index(std::int64_t{y} - r, h)) * width;
-      for (std::size_t x = 0; x < width; ++x) {
-        blue[x] = static_cast<std::uint16_t>(blue[x] + (entering[x] & 0xFFu) - (leaving[x] & 0xFFu));
-        green[x] = static_cast<std::uint16_t>(green[x] + (entering[x] >> 8 & 0xFFu) - (leaving[x] >> 8 & 0xFFu));
-        red[x] = static_cast<std::uint16_t>(red[x] + (entering[x] >> 16 & 0xFFu) - (leaving[x] >> 16 & 0xFFu));
-      }
+      move_column_windows(blue_red.data(), green_alpha.data(), entering, leaving, width);
     }
   }
   return !cancel.is_cancelled();

@@ -176,6 +176,32 @@ TEST(CanvasImage, OpacityScalesAlpha) {
   EXPECT_EQ(none.pixels, (std::vector<std::uint32_t>{0, 0}));
 }
 
+// Every image alpha over opaque, translucent and transparent pixels of several colours: the image
+// path blends exactly as the rule does, with and without a glint mask.
+TEST(CanvasImage, EveryAlphaOverEveryKindOfPixelMatchesTheRule) {
+  GuiImage image = GuiImage::blank(256, 1);
+  for (std::uint32_t a = 0; a < 256; ++a) image.set_rgba(a, 0, a << 24 | (a * 7 & 0xFF) << 16 | (255 - a) << 8 | a);
+  const std::uint32_t destinations[] = {0xFF000000, 0xFFFFFFFF, 0xFF10E07F, 0x80F01080, 0x01FFFFFF, 0x00000000};
+  for (const auto& [with_mask, scale] : {std::pair{false, 1}, std::pair{true, 1}, std::pair{false, 3}}) {
+    const int w = 256 * scale;
+    Canvas canvas(static_cast<std::uint32_t>(w), std::size(destinations));
+    if (with_mask) canvas.ensure_glint_mask();
+    for (std::size_t row = 0; row < std::size(destinations); ++row) {
+      for (int x = 0; x < w; ++x)
+        canvas.pixels[row * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)] = destinations[row];
+    }
+    canvas.draw_image(image, {0, 0, w, static_cast<std::int32_t>(std::size(destinations))}, 255);
+    for (std::size_t row = 0; row < std::size(destinations); ++row) {
+      for (int x = 0; x < w; ++x) {
+        const std::uint32_t c = image.rgba_at(static_cast<std::uint32_t>(x / scale), 0);
+        const std::uint32_t stored = (c & 0xFF00FF00u) | (c & 0xFFu) << 16 | (c >> 16 & 0xFFu);
+        ASSERT_EQ(canvas.pixel(x, static_cast<std::int32_t>(row)), reference_blend(destinations[row], stored, 0).first)
+            << "column " << x << " over " << std::hex << destinations[row] << " mask " << with_mask;
+      }
+    }
+  }
+}
+
 TEST(CanvasImage, TileRepeatsFromTheTopLeft) {
   Canvas canvas(5, 3);
   canvas.tile_image(two_by_two());

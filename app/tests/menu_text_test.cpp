@@ -145,6 +145,15 @@ TEST(MenuFont, UnihexGlyphsAreDrawnAtHalfSize) {
   narrow.draw_text(&assets, 0, 0, "\u4E01", 0xFFFFFF, 128);
   EXPECT_EQ(inked_columns(narrow, 3), "###.........");
   EXPECT_EQ(narrow.pixel(0, 0) >> 24, 128u);
+
+  // A record claiming more columns than a row word holds: the columns without a bit stay blank.
+  GuiAssets wide = assets;
+  std::array<std::uint32_t, 16> rows{};
+  rows.fill(0xFFFFFFFF);
+  wide.unifont[0x4E02] = UnifontGlyph{rows, 40, 0, 39};
+  Canvas broad(24, 8);
+  broad.draw_text(&wide, 0, 0, "\u4E02", 0xFFFFFF, 255);
+  EXPECT_EQ(inked_columns(broad, 0), "....############........");
 }
 
 TEST(TextDrawing, ShadowSitsOneDownRightInAQuarterColour) {

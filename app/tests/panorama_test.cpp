@@ -86,6 +86,66 @@ TEST(Panorama, CentrePixelLooksAheadPitchedDown) {
   EXPECT_NEAR(colour[0], 40 + 7.5, 1);  // centre column of 16
 }
 
+// The frame as written, pixel by pixel: the ray, the face table, the bilinear sample with the
+// cube lookup off the face, rounding half away from zero.
+std::vector<std::uint32_t> reference_panorama(const std::vector<GuiImage>& faces, int w, int h, float angle) {
+  const float k = 0.9163312f, cos10 = 0.9848077f, sin10 = 0.17364818f;
+  const float yaw = angle * 0.034906585f;
+  const float s = std::sin(yaw), c = std::cos(yaw);
+  const float aspect = static_cast<float>(w) / static_cast<float>(std::max(h, 1));
+  const auto d = static_cast<int>(faces[0].width);
+  std::vector<std::uint32_t> out;
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const float px = (2.0f * (static_cast<float>(x) + 0.5f) / static_cast<float>(w) - 1.0f) * aspect * k;
+      const float py = (1.0f - 2.0f * (static_cast<float>(y) + 0.5f) / static_cast<float>(h)) * k;
+      const float dy = py * cos10 - sin10, zf = py * sin10 + cos10;
+      const float dx = px * c + zf * s, dz = zf * c - px * s;
+      const float ax = std::abs(dx), ay = std::abs(dy), az = std::abs(dz);
+      std::uint32_t face = 0;
+      float u = 0, v = 0;
+      if (ax >= ay && ax >= az) {
+        face = dx > 0 ? 1 : 3, u = dx > 0 ? -dz / ax : dz / ax, v = -dy / ax;
+      } else if (ay >= az) {
+        face = dy > 0 ? 4 : 5, u = dx / ay, v = dy > 0 ? dz / ay : -dz / ay;
+      } else {
+        face = dz > 0 ? 0 : 2, u = dz > 0 ? dx / az : -dx / az, v = -dy / az;
+      }
+      const float fxy[2] = {(u + 1.0f) * 0.5f * static_cast<float>(d) - 0.5f,
+                            (v + 1.0f) * 0.5f * static_cast<float>(d) - 0.5f};
+      const int x0 = static_cast<int>(std::floor(fxy[0])), y0 = static_cast<int>(std::floor(fxy[1]));
+      const float fx = fxy[0] - static_cast<float>(x0), fy = fxy[1] - static_cast<float>(y0);
+      const auto t00 = panorama::cube_texel(faces, face, x0, y0), t10 = panorama::cube_texel(faces, face, x0 + 1, y0);
+      const auto t01 = panorama::cube_texel(faces, face, x0, y0 + 1);
+      const auto t11 = panorama::cube_texel(faces, face, x0 + 1, y0 + 1);
+      std::uint32_t rgb[3];
+      for (std::size_t i = 0; i < 3; ++i) {
+        const float value = (1 - fy) * ((1 - fx) * t00[i] + fx * t10[i]) + fy * ((1 - fx) * t01[i] + fx * t11[i]);
+        rgb[i] = static_cast<std::uint32_t>(std::clamp(std::round(value), 0.0f, 255.0f));
+      }
+      out.push_back(0xFF000000u | rgb[0] << 16 | rgb[1] << 8 | rgb[2]);
+    }
+  }
+  return out;
+}
+
+TEST(Panorama, EveryPixelFollowsTheRayAndTheBilinearSample) {
+  std::mt19937 random(11);
+  std::vector<GuiImage> faces;
+  for (int f = 0; f < 6; ++f) {
+    GuiImage face = GuiImage::blank(16, 16);
+    for (std::uint8_t& byte : face.pixels) byte = static_cast<std::uint8_t>(random());
+    faces.push_back(std::move(face));
+  }
+  for (const float angle : {0.0f, 17.25f, 45.0f, 100.5f, -63.125f}) {
+    for (auto [w, h] : {std::pair{97, 61}, std::pair{40, 1}, std::pair{3, 90}}) {
+      Canvas canvas(static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h));
+      ASSERT_TRUE(*menu_draw::draw_panorama(canvas, faces, GuiImage{}, angle, FrameCancelCheck::never()));
+      ASSERT_EQ(canvas.pixels, reference_panorama(faces, w, h, angle)) << w << "x" << h << " angle " << angle;
+    }
+  }
+}
+
 TEST(Panorama, OverlayIsLaidOverTheWholeCanvas) {
   const auto faces = numbered_faces(8);
   Canvas canvas(4, 4);
@@ -113,6 +173,21 @@ TEST(Panorama, BandSplit) {
   EXPECT_EQ(panorama::band_rows(1000, 1001, 1), std::nullopt);
   EXPECT_GE(panorama::band_thread_count(), 1u);
   EXPECT_LE(panorama::band_thread_count(), 4u);
+}
+
+TEST(Panorama, BandsOfNoRowsAreAnErrorNotACrash) {
+  const auto faces = numbered_faces(4);
+  std::atomic<bool> abort{false};
+  const FrameCancelCheck never = FrameCancelCheck::never();
+  panorama::PanoramaView view;
+  view.width = 4;
+  view.height = 4;
+  view.rows_per_band = 0;
+  view.faces = faces;
+  view.cancel = &never;
+  view.abort = &abort;
+  std::vector<std::uint32_t> pixels(16);
+  EXPECT_FALSE(panorama::draw_bands(pixels, view).has_value());
 }
 
 TEST(Panorama, BandThreadsDrawTheSamePixelsAsOneThread) {
@@ -172,7 +247,8 @@ std::vector<std::uint32_t> reference_blur(std::vector<std::uint32_t> pixels, int
 
 TEST(Blur, MatchesTheBoxFilterExactly) {
   std::mt19937 random(7);
-  for (auto [w, h, amount] : {std::tuple{30, 20, 2}, std::tuple{25, 9, 25}, std::tuple{3, 40, 1}}) {
+  for (auto [w, h, amount] :
+       {std::tuple{30, 20, 2}, std::tuple{25, 9, 25}, std::tuple{3, 40, 1}, std::tuple{4, 6, 7}}) {
     Canvas canvas(static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h));
     for (std::uint32_t& p : canvas.pixels) p = static_cast<std::uint32_t>(random());
     const auto expected = reference_blur(canvas.pixels, w, h, std::min(amount, 10));
