@@ -770,6 +770,7 @@ void Canvas::mark_item_glint(const GuiImage& icon, PixelRect rect, const std::op
   const Span rows = clip_rows(rect.y, rect.height);
   const bool use_map = uv_map != nullptr && icon.width == 16 && icon.height == 16;
   const auto to_unit = [](float value) {
+    if (!(value == value)) return std::uint16_t{0};  // not-a-number would make the cast undefined
     return static_cast<std::uint16_t>(std::round(std::clamp(value, 0.0f, 1.0f) * 65535.0f));
   };
   for (std::int32_t y = rows.begin; y < rows.end; ++y) {
