@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/ascii.h"
 #include "persistence/number_text.h"
 
 namespace loam::snbt {
@@ -14,14 +15,6 @@ namespace {
 bool is_token_char(char c) {
   return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '+' || c == '-' ||
          c == '.' || c == '_';
-}
-
-std::string lower_ascii(std::string_view t) {
-  std::string out(t);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
 }
 
 // A parse failure whose cause is the number parser's own error.
@@ -193,7 +186,7 @@ class Parser {
   }
 
   static Result<NbtTag> classify(const std::string& t) {
-    const std::string l = lower_ascii(t);
+    const std::string l = ascii_lower(t);
     if (t.size() >= 3 && t.size() <= 9 &&
         (l == "nan" || l == "nanf" || l == "nand" || l == "infinity" || l == "infinityf" || l == "infinityd")) {
       return fail("unsupported nonfinite SNBT value");
