@@ -2,6 +2,7 @@
 #include <benchmark/benchmark.h>
 
 #include "persistence/nbt.h"
+#include "persistence/snbt.h"
 #include "testing/nbt_builder.h"
 
 namespace {
@@ -46,5 +47,19 @@ void BM_NbtWriteChunk(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * chunk_bytes().size()));
 }
 BENCHMARK(BM_NbtWriteChunk);
+
+// One compound of many distinct keys: the repeated-key lookup must not make this quadratic.
+void BM_SnbtManyKeys(benchmark::State& state) {
+  std::string text = "{";
+  for (std::int64_t i = 0; i < state.range(0); ++i) text += (i ? ",k" : "k") + std::to_string(i) + ":1";
+  text += "}";
+  const TarnString units = tarn::from_str(text);
+  for (auto _ : state) {
+    auto root = snbt::parse_root(units);
+    benchmark::DoNotOptimize(root);
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_SnbtManyKeys)->Arg(1'000)->Arg(99'999);
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <string>
 #include <type_traits>
 
+#include "core/ascii.h"
+
 namespace loam::number_text {
 namespace {
 
@@ -17,16 +19,6 @@ constexpr const char* kEmpty = "cannot parse integer from empty string";
 constexpr const char* kInvalidFloat = "invalid float literal";
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-bool equals_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char c = a[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != b[i]) return false;
-  }
-  return true;
-}
 
 // Checks the grammar of a decimal floating-point text; the special names are recognised apart.
 bool is_float_syntax(std::string_view t) {
@@ -62,10 +54,10 @@ Result<F> parse_float(std::string_view text) {
     negative = body[0] == '-';
     body.remove_prefix(1);
   }
-  if (equals_ignoring_case(body, "inf") || equals_ignoring_case(body, "infinity")) {
+  if (equal_ignoring_ascii_case(body, "inf") || equal_ignoring_ascii_case(body, "infinity")) {
     return negative ? -std::numeric_limits<F>::infinity() : std::numeric_limits<F>::infinity();
   }
-  if (equals_ignoring_case(body, "nan")) return std::numeric_limits<F>::quiet_NaN();
+  if (equal_ignoring_ascii_case(body, "nan")) return std::numeric_limits<F>::quiet_NaN();
   if (!is_float_syntax(text)) return fail(kInvalidFloat);
   // from_chars refuses a leading "+" and reports range errors instead of rounding to infinity or
   // zero; the sign is applied here and the range handled below.

@@ -5,7 +5,9 @@
 #include <cmath>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
+#include "core/ascii.h"
 #include "persistence/number_text.h"
 
 namespace loam::snbt {
@@ -16,20 +18,14 @@ bool is_token_char(char c) {
          c == '.' || c == '_';
 }
 
-std::string lower_ascii(std::string_view t) {
-  std::string out(t);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
 // A parse failure whose cause is the number parser's own error.
 template <typename T>
 Result<T> number_or(Result<T> parsed, std::string_view message) {
   if (!parsed) return std::unexpected(std::move(parsed).error().context(std::string(message)));
   return parsed;
 }
+
+constexpr std::size_t kScannedEntries = 16;
 
 class Parser {
  public:
@@ -117,6 +113,9 @@ class Parser {
   Result<NbtTag> parse_compound(std::uint32_t depth) {
     ++pos_;  // "{"
     NbtCompound compound;
+    // Repeated keys are found by a scan while the compound is small; past that an index keeps a text
+    // of many keys from costing a scan per key.
+    std::unordered_map<TarnString, std::size_t> index;
     skip_whitespace();
     if (consume_if('}')) return NbtTag(std::move(compound));
     for (;;) {
@@ -124,17 +123,26 @@ class Parser {
       skip_whitespace();
       if (!consume_if(':')) return fail(fmt::format("expected {}", ":"));
       NbtTag value = LOAM_TRY(parse_value(depth + 1));
-      NbtEntry* existing = nullptr;
-      for (auto& e : compound.entries) {
-        if (e.name == key) {
-          existing = &e;
-          break;
+      auto& entries = compound.entries;
+      std::size_t existing = entries.size();
+      if (index.empty()) {
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+          if (entries[i].name == key) {
+            existing = i;
+            break;
+          }
         }
+      } else if (const auto it = index.find(key); it != index.end()) {
+        existing = it->second;
       }
-      if (existing) {
-        existing->value = std::move(value);
+      if (existing < entries.size()) {
+        entries[existing].value = std::move(value);
       } else {
-        compound.entries.push_back(NbtEntry{std::move(key), std::move(value)});
+        if (!index.empty()) index.emplace(key, entries.size());
+        entries.push_back(NbtEntry{std::move(key), std::move(value)});
+        if (index.empty() && entries.size() == kScannedEntries) {
+          for (std::size_t i = 0; i < entries.size(); ++i) index.emplace(entries[i].name, i);
+        }
       }
       skip_whitespace();
       const auto c = take();
@@ -193,7 +201,7 @@ class Parser {
   }
 
   static Result<NbtTag> classify(const std::string& t) {
-    const std::string l = lower_ascii(t);
+    const std::string l = ascii_lower(t);
     if (t.size() >= 3 && t.size() <= 9 &&
         (l == "nan" || l == "nanf" || l == "nand" || l == "infinity" || l == "infinityf" || l == "infinityd")) {
       return fail("unsupported nonfinite SNBT value");

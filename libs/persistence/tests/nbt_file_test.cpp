@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <system_error>
+
 #include "testing/nbt_builder.h"
 #include "testing/temp_dir.h"
 
@@ -72,6 +75,14 @@ TEST(NbtFile, GzipFailuresNameTheirCause) {
     // The in-memory reader gives the same answers, whichever decoder serves it.
     EXPECT_EQ(nbt_file::read_gzip_bytes(c.file).error().to_string(), c.error) << c.name;
   }
+}
+
+TEST(NbtFile, ReadErrorsAreReportedWithTheirCause) {
+  // A folder opens for reading here, but every read of it fails.
+  testing::TempDir dir;
+  const std::string expected = "cannot decompress NBT: " + std::error_code(EISDIR, std::generic_category()).message();
+  EXPECT_EQ(nbt_file::read_capped(open_file(dir.path())).error().to_string(), expected);
+  EXPECT_EQ(nbt_file::read_gzip_file(open_file(dir.path())).error().to_string(), expected);
 }
 
 TEST(NbtFile, DecodedSizeIsCappedWhileInflating) {

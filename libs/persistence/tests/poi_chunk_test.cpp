@@ -89,6 +89,10 @@ TEST(PoiChunk, RefusesMalformedDocuments) {
       {"type twice", one(twice_type), "duplicate POI field type"},
       {"tickets string", one(bad_tickets), "POI free_tickets must be a number"},
       {"duplicate section", poi_doc(Compound{{"4", poi_section({})}, {"4", poi_section({})}}), "duplicate POI section"},
+      // A repeated section key holding the same record: the position check comes before the section check.
+      {"same position in two sections",
+       poi_doc(Compound{{"4", poi_section({record({16, 64, -16})})}, {"4", poi_section({record({16, 64, -16})})}}),
+       "duplicate POI position"},
       {"duplicate position",
        poi_doc(Compound{{"4", poi_section({record({16, 64, -16})})},
                         {"5", poi_section({record({16, 80, -16}), record({16, 64, -16})})}}),

@@ -1,5 +1,6 @@
 #include "persistence/snbt.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -86,6 +87,21 @@ TEST(Snbt, CompoundsKeepTextOrderAndReplaceRepeatedKeys) {
   EXPECT_EQ(entries[2].value, NbtTag(NbtCompound{}));
   EXPECT_EQ(parse("{}").value(), NbtTag(NbtCompound{}));
   EXPECT_EQ(parse(" {  } ").value(), NbtTag(NbtCompound{}));
+}
+
+TEST(Snbt, LargeCompoundsReplaceRepeatedKeysInPlace) {
+  // Enough keys that lookups no longer scan; repeats both of early keys and of keys added late.
+  std::string text = "{";
+  for (int i = 0; i < 200; ++i) text += fmt::format("k{}:{},", i, i);
+  text += "k3:3b,k150:15b,k3:4b,k199:'last'}";
+  const auto root = parse(text).value();
+  const auto& entries = root.compound()->entries;
+  ASSERT_EQ(entries.size(), 200u);
+  for (int i = 0; i < 200; ++i) EXPECT_TRUE(tarn::eq_str(entries[i].name, fmt::format("k{}", i))) << i;
+  EXPECT_EQ(entries[3].value, NbtTag(std::int8_t{4}));
+  EXPECT_EQ(entries[150].value, NbtTag(std::int8_t{15}));
+  EXPECT_EQ(entries[199].value, str("last"));
+  EXPECT_EQ(entries[198].value, NbtTag(std::int32_t{198}));
 }
 
 TEST(Snbt, ReportsEachFailure) {
