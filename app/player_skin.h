@@ -17,8 +17,8 @@ namespace player_skin {
 
 // The nine built-in skins; each exists in the folders "wide" and "slim". Their order decides which
 // UUID wears which skin, and position 6 is the skin of a player without a UUID.
-inline constexpr std::array<std::string_view, 9> kSkinNames = {"alex", "ari",   "efe",   "kai", "makena",
-                                                               "noor", "steve", "sunny", "zuri"};
+inline constexpr std::array<std::string_view, 9> kSkinNames = {"ash",   "birch", "cedar", "elm",   "fern",
+                                                               "hazel", "moss",  "reed",  "sorrel"};
 inline constexpr std::size_t kDefaultSkin = 6;
 inline constexpr std::uint32_t kMaxSkinSide = 4096;
 inline constexpr std::uint64_t kMaxSkinBytes = 64 * 1024 * 1024;

@@ -131,7 +131,7 @@ TEST(PlayerSkins, UuidChoosesModelAndName) {
 }
 
 TEST(PlayerSkins, SideMustBeAMultipleOf64) {
-  const std::string path = "assets/voxelmoor/textures/entity/player/slim/steve.png";
+  const std::string path = "assets/voxelmoor/textures/entity/player/slim/moss.png";
   struct Case {
     std::uint32_t width, height;
     bool ok;
@@ -156,7 +156,7 @@ TEST(PlayerSkins, SideMustBeAMultipleOf64) {
   const GameResources resources = test_support::open_resources(dir, game);
   EXPECT_EQ(load_player_skins(resources, std::nullopt).error().message(), "invalid player skin " + path);
   EXPECT_EQ(load_player_skins(resources, "00000000000000000000000000000009").error().to_string(),
-            "missing player skin assets/voxelmoor/textures/entity/player/wide/alex.png");
+            "missing player skin assets/voxelmoor/textures/entity/player/wide/ash.png");
 }
 
 TEST(TrimDefinitions, UsableDocumentsOnly) {

@@ -130,8 +130,8 @@ TEST(LoadMenuAssets, EachFailingStepGivesItsMessage) {
          f.asset(panorama3, testing::solid_png(2, 2, {1, 2, 3, 255}));
        },
        "Voxelmoor panorama faces must have the same size"},
-      {"player skin", [](auto& f) { f.client_png(texture("entity/player/slim/steve.png"), 64, 32); },
-       "invalid player skin dimensions in " + texture("entity/player/slim/steve.png")},
+      {"player skin", [](auto& f) { f.client_png(texture("entity/player/slim/moss.png"), 64, 32); },
+       "invalid player skin dimensions in " + texture("entity/player/slim/moss.png")},
   };
   for (const Case& c : cases) {
     GuiAssetFixture fixture;

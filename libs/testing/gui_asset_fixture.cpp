@@ -181,7 +181,7 @@ std::vector<FixtureImage> gui_fixture_images() {
   }
   for (int stage = 0; stage < 10; ++stage) add(fmt::format("block/destroy_stage_{}.png", stage));
   for (auto model : {"wide", "slim"}) {
-    for (auto name : {"alex", "ari", "efe", "kai", "makena", "noor", "steve", "sunny", "zuri"}) {
+    for (auto name : {"ash", "birch", "cedar", "elm", "fern", "hazel", "moss", "reed", "sorrel"}) {
       add(fmt::format("entity/player/{}/{}.png", model, name), 64, 64);
     }
   }

@@ -14,7 +14,7 @@ TEST(Button, CanonicalIdWithOrWithoutNamespace) {
   EXPECT_EQ(core::button_block_id("gold_button"), std::nullopt);
   EXPECT_EQ(core::button_block_id("_button"), std::nullopt);
   EXPECT_EQ(core::button_block_id("button"), std::nullopt);
-  EXPECT_EQ(core::button_block_id("minecraft:oak_button"), std::nullopt);
+  EXPECT_EQ(core::button_block_id("othergame:oak_button"), std::nullopt);
 }
 
 TEST(Button, KindsAndSounds) {

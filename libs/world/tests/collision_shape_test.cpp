@@ -36,7 +36,7 @@ TEST(CollisionShape, SimpleBlocksAndNamespaces) {
       {
           {state("voxelmoor:stone", {{"anything", "at all"}}), kFull},
           {state("stone"), kNone},
-          {state("minecraft:stone"), kNone},
+          {state("othergame:stone"), kNone},
           {state("voxelmoor:oak_log", {{"axis", "y"}}), kFull},
           {state("voxelmoor:birch_planks"), kFull},
           {state("voxelmoor:iron_ore"), kFull},
