@@ -22,6 +22,7 @@
 #include "resources/bounded_file.h"
 #include "resources/json_record.h"
 #include "resources/pack_fs.h"
+#include "resources/png.h"
 
 namespace loam {
 
@@ -71,28 +72,8 @@ UnifontGlyph UnifontGlyph::from_rows(const std::array<std::uint32_t, 16>& rows, 
 namespace loam {
 
 Result<GuiImage> decode_png_rgba(std::span<const std::uint8_t> bytes, std::uint32_t max_side, std::uint64_t max_bytes) {
-  std::unique_ptr<spng_ctx, decltype(&spng_ctx_free)> ctx(spng_ctx_new(0), &spng_ctx_free);
-  if (!ctx) return fail("cannot create PNG decoder");
-  spng_set_crc_action(ctx.get(), SPNG_CRC_ERROR, SPNG_CRC_ERROR);
-  spng_set_image_limits(ctx.get(), max_side, max_side);
-  spng_set_chunk_limits(ctx.get(), kMaxResourceBytes, kMaxResourceBytes);
-  if (int error = spng_set_png_buffer(ctx.get(), bytes.data(), bytes.size())) return fail(spng_strerror(error));
-  spng_ihdr header{};
-  if (int error = spng_get_ihdr(ctx.get(), &header)) return fail(spng_strerror(error));
-  if (header.width > max_side || header.height > max_side) {
-    return fail(
-        fmt::format("image of {}x{} pixels is larger than {} pixels a side", header.width, header.height, max_side));
-  }
-  std::size_t size = 0;
-  if (int error = spng_decoded_image_size(ctx.get(), SPNG_FMT_RGBA8, &size)) return fail(spng_strerror(error));
-  if (size > max_bytes) {
-    return fail(fmt::format("image of {}x{} pixels exceeds {} decoded bytes", header.width, header.height, max_bytes));
-  }
-  GuiImage image{header.width, header.height, std::vector<std::uint8_t>(size)};
-  if (int error = spng_decode_image(ctx.get(), image.pixels.data(), size, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS)) {
-    return fail(spng_strerror(error));
-  }
-  return image;
+  RgbaImage decoded = LOAM_TRY(png::decode_rgba(bytes, max_side, max_bytes));
+  return GuiImage{decoded.width, decoded.height, std::move(decoded.pixels)};
 }
 
 GuiImage crop_image(const GuiImage& image, std::uint32_t x, std::uint32_t y, std::uint32_t width,

@@ -1,9 +1,9 @@
 #include "app/texture_source.h"
 
-#include <spng.h>
-
 #include <cstdlib>
 #include <memory>
+
+#include "resources/png.h"
 
 namespace loam {
 
@@ -42,25 +42,9 @@ std::vector<std::uint8_t> missing_texture_png() {
       pixel[3] = 255;
     }
   }
-  std::unique_ptr<spng_ctx, decltype(&spng_ctx_free)> ctx(spng_ctx_new(SPNG_CTX_ENCODER), &spng_ctx_free);
-  if (!ctx) fatal("cannot create PNG encoder");
-  spng_set_option(ctx.get(), SPNG_ENCODE_TO_BUFFER, 1);
-  spng_ihdr header{};
-  header.width = kMissingSide;
-  header.height = kMissingSide;
-  header.bit_depth = 8;
-  header.color_type = SPNG_COLOR_TYPE_TRUECOLOR_ALPHA;
-  spng_set_ihdr(ctx.get(), &header);
-  if (spng_encode_image(ctx.get(), pixels.data(), pixels.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE) != 0) {
-    fatal("cannot encode the missing texture");
-  }
-  std::size_t size = 0;
-  int error = 0;
-  void* buffer = spng_get_png_buffer(ctx.get(), &size, &error);
-  if (buffer == nullptr) fatal("cannot encode the missing texture");
-  std::vector<std::uint8_t> png(static_cast<std::uint8_t*>(buffer), static_cast<std::uint8_t*>(buffer) + size);
-  std::free(buffer);
-  return png;
+  auto png = png::encode_rgba(kMissingSide, kMissingSide, pixels);
+  if (!png) fatal("cannot encode the missing texture");
+  return std::move(*png);
 }
 
 bool is_model_texture_path(std::string_view path) {

@@ -1,7 +1,6 @@
 #include "resources/demo_atlas.h"
 
 #include <fmt/format.h>
-#include <spng.h>
 
 #include <algorithm>
 #include <array>
@@ -22,30 +21,8 @@ constexpr std::uint32_t kMaxImageSide = 16384;
 
 }  // namespace
 
-Image Image::blank(std::uint32_t width, std::uint32_t height) {
-  return Image{width, height, std::vector<std::uint8_t>(std::size_t{width} * height * 4, 0)};
-}
-
 Result<Image> decode_png(std::span<const std::uint8_t> bytes) {
-  std::unique_ptr<spng_ctx, decltype(&spng_ctx_free)> ctx(spng_ctx_new(0), &spng_ctx_free);
-  if (!ctx) return fail("cannot create PNG decoder");
-  spng_set_crc_action(ctx.get(), SPNG_CRC_ERROR, SPNG_CRC_ERROR);
-  spng_set_image_limits(ctx.get(), kMaxImageSide, kMaxImageSide);
-  spng_set_chunk_limits(ctx.get(), kMaxResourceBytes, kMaxResourceBytes);
-  if (int error = spng_set_png_buffer(ctx.get(), bytes.data(), bytes.size())) return fail(spng_strerror(error));
-  spng_ihdr header;
-  if (int error = spng_get_ihdr(ctx.get(), &header)) return fail(spng_strerror(error));
-  std::size_t size = 0;
-  if (int error = spng_decoded_image_size(ctx.get(), SPNG_FMT_RGBA8, &size)) return fail(spng_strerror(error));
-  if (size > kMaxDecodedImageBytes) {
-    return fail(fmt::format("image of {}x{} pixels exceeds {} decoded bytes", header.width, header.height,
-                            kMaxDecodedImageBytes));
-  }
-  Image image{header.width, header.height, std::vector<std::uint8_t>(size)};
-  if (int error = spng_decode_image(ctx.get(), image.pixels.data(), size, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS)) {
-    return fail(spng_strerror(error));
-  }
-  return image;
+  return png::decode_rgba(bytes, kMaxImageSide, kMaxDecodedImageBytes);
 }
 
 namespace {

@@ -8,18 +8,11 @@
 
 #include "core/error.h"
 #include "resources/client_archive.h"
+#include "resources/png.h"
 
 namespace loam::demo_atlas {
 
-// An 8-bit RGBA image, rows top to bottom.
-struct Image {
-  std::uint32_t width = 0;
-  std::uint32_t height = 0;
-  std::vector<std::uint8_t> pixels;  // width * height * 4 bytes
-
-  static Image blank(std::uint32_t width, std::uint32_t height);
-  friend bool operator==(const Image&, const Image&) = default;
-};
+using Image = RgbaImage;
 
 inline constexpr std::size_t kTileCount = 105;
 inline constexpr std::uint32_t kColumns = 8;

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "core/error.h"
+
+namespace loam {
+
+// An 8-bit RGBA image, rows top to bottom.
+struct RgbaImage {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::vector<std::uint8_t> pixels;  // width * height * 4 bytes
+
+  static RgbaImage blank(std::uint32_t width, std::uint32_t height);
+  friend bool operator==(const RgbaImage&, const RgbaImage&) = default;
+};
+
+namespace png {
+
+// Decodes a PNG of any colour type and bit depth to 8-bit RGBA, refusing one wider or taller than
+// `max_side` or whose pixels would take more than `max_bytes`, before anything is allocated for them:
+// a tiny file may declare a huge image.
+Result<RgbaImage> decode_rgba(std::span<const std::uint8_t> bytes, std::uint32_t max_side, std::uint64_t max_bytes);
+
+// Encodes 8-bit RGBA pixels, rows top to bottom.
+Result<std::vector<std::uint8_t>> encode_rgba(std::uint32_t width, std::uint32_t height,
+                                              std::span<const std::uint8_t> rgba);
+
+}  // namespace png
+}  // namespace loam
