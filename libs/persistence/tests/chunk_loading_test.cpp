@@ -2,6 +2,7 @@
 
 #include "persistence/chunk_batch.h"
 #include "persistence/storage.h"
+#include "testing/result_text.h"
 #include "testing/temp_dir.h"
 #include "testing/world_builder.h"
 
@@ -13,7 +14,7 @@ using testing::list;
 using testing::str;
 using testing::WorldBuilder;
 
-std::string error_of(const auto& result) { return result ? std::string("<success>") : result.error().to_string(); }
+using testing::error_of;
 
 struct OpenedWorld {
   testing::TempDir dir;

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "testing/nbt_builder.h"
+#include "testing/result_text.h"
 #include "testing/temp_dir.h"
 
 namespace loam {
@@ -14,7 +15,7 @@ namespace {
 using testing::Compound;
 using testing::str;
 
-std::string error_of(const auto& result) { return result ? std::string("<success>") : result.error().to_string(); }
+using testing::error_of;
 
 NbtTag document(NbtTag data, NbtTag version = std::int32_t{5023}) {
   return Compound{{"DataVersion", version}, {"data", data}};

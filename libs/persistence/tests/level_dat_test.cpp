@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "testing/nbt_builder.h"
+#include "testing/result_text.h"
 #include "testing/temp_dir.h"
 
 namespace loam::level_dat {
@@ -17,7 +18,7 @@ using testing::str;
 
 NbtRoot level_with(const NbtTag& data) { return NbtRoot{u"", Compound{{"Data", data}}}; }
 
-std::string error_of(const auto& result) { return result ? std::string("<success>") : result.error().to_string(); }
+using testing::error_of;
 
 TEST(LevelDatReaders, MissingDataIsTheOnlyErrorOfTheLenientReaders) {
   const NbtRoot cases[] = {NbtRoot{u"", NbtTag(std::int32_t{1})}, NbtRoot{u"", Compound{}},

@@ -4,6 +4,7 @@
 
 #include "core/seeded_random.h"
 #include "testing/nbt_builder.h"
+#include "testing/result_text.h"
 
 namespace loam {
 namespace {
@@ -11,7 +12,7 @@ namespace {
 using testing::Compound;
 using testing::str;
 
-std::string error_of(const auto& result) { return result ? std::string("<success>") : result.error().to_string(); }
+using testing::error_of;
 
 Compound sequence(std::vector<std::int64_t> source) { return Compound{{"source", NbtTag(NbtLongArray(source))}}; }
 

@@ -3,6 +3,7 @@
 #include "persistence/data_documents.h"
 #include "persistence/level_dat.h"
 #include "persistence/world.h"
+#include "testing/result_text.h"
 #include "testing/temp_dir.h"
 #include "testing/world_builder.h"
 
@@ -14,7 +15,7 @@ using testing::list;
 using testing::str;
 using testing::WorldBuilder;
 
-std::string error_of(const auto& result) { return result ? std::string("<success>") : result.error().to_string(); }
+using testing::error_of;
 
 Compound point(NbtTag pos, NbtTag yaw = 0.0f, NbtTag pitch = 0.0f, NbtTag dimension = str("voxelmoor:overworld")) {
   return Compound{{"dimension", dimension}, {"pos", pos}, {"yaw", yaw}, {"pitch", pitch}};

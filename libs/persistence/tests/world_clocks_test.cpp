@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "testing/nbt_builder.h"
+#include "testing/result_text.h"
 
 namespace loam {
 namespace {
@@ -12,7 +13,7 @@ namespace {
 using testing::Compound;
 using testing::str;
 
-std::string error_of(const auto& result) { return result ? std::string("<success>") : result.error().to_string(); }
+using testing::error_of;
 
 NbtRoot clocks_root(Compound data, NbtTag version = std::int32_t{5023}) {
   return NbtRoot{u"", Compound{{"DataVersion", version}, {"data", data}}};

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "persistence/world.h"
+#include "testing/result_text.h"
 #include "testing/temp_dir.h"
 #include "testing/world_builder.h"
 
@@ -13,7 +14,7 @@ using testing::Compound;
 using testing::str;
 using testing::WorldBuilder;
 
-std::string error_of(const auto& result) { return result ? std::string("<success>") : result.error().to_string(); }
+using testing::error_of;
 
 struct World {
   testing::TempDir dir;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "testing/game_folder.h"
+#include "testing/result_text.h"
 #include "testing/temp_dir.h"
 
 namespace loam {
@@ -12,7 +13,7 @@ namespace {
 using testing::GameFolderBuilder;
 using testing::TempDir;
 
-std::string error_of(const auto& result) { return result ? std::string("<success>") : result.error().to_string(); }
+using testing::error_of;
 
 TEST(AssetIndexTest, ReadsVerifiedObjects) {
   TempDir dir;

@@ -8,6 +8,7 @@
 
 #include "resources/client_archive.h"
 #include "testing/game_folder.h"
+#include "testing/result_text.h"
 #include "testing/temp_dir.h"
 #include "testing/zip_builder.h"
 
@@ -18,7 +19,7 @@ namespace fs = std::filesystem;
 using testing::PackBuilder;
 using testing::TempDir;
 
-std::string error_of(const auto& result) { return result ? std::string("<success>") : result.error().to_string(); }
+using testing::error_of;
 
 TEST(PackFsTest, EntryPathCheck) {
   for (std::string_view good : {"assets/voxelmoor/x.png", "assets/a.b/.c/d-e_f.json"}) {
