@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -19,6 +18,7 @@
 #include "app/player_skin.h"
 #include "app/resource_pack.h"
 #include "core/saturating.h"
+#include "platform/fs.h"
 #include "resources/bounded_file.h"
 #include "resources/json_record.h"
 #include "resources/pack_fs.h"
@@ -1020,7 +1020,7 @@ Result<GuiAssets> load_menu_assets(const std::filesystem::path& game_folder,
   assets.player_skin = Shared<PlayerSkin>::make(LOAM_TRY(load_player_skins(resources, std::nullopt)));
   auto trims = load_trim_definitions(resources);
   if (!trims) {
-    std::fprintf(stderr, "cannot load trim registry: %s\n", trims.error().to_string().c_str());
+    platform::write_stderr_line("cannot load trim registry: " + trims.error().to_string());
     trims = TrimRegistry{};
   }
   assets.trims = Shared<TrimRegistry>::make(std::move(*trims));
