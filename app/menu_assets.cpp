@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -18,7 +17,9 @@
 #include "app/panorama.h"
 #include "app/player_skin.h"
 #include "app/resource_pack.h"
+#include "core/saturating.h"
 #include "core/utf8.h"
+#include "platform/fs.h"
 #include "resources/bounded_file.h"
 #include "resources/json_record.h"
 #include "resources/pack_fs.h"
@@ -233,13 +234,6 @@ std::vector<std::uint32_t> code_points(std::string_view text) {
   return out;
 }
 
-std::int32_t saturating_i32(double value) {
-  if (!(value == value)) return 0;
-  if (value >= 2147483647.0) return std::numeric_limits<std::int32_t>::max();
-  if (value <= -2147483648.0) return std::numeric_limits<std::int32_t>::min();
-  return static_cast<std::int32_t>(value);
-}
-
 }  // namespace
 
 Result<BitmapFont> load_bitmap_fonts(GuiImage sheet, std::vector<std::uint8_t> document) {
@@ -299,7 +293,7 @@ Result<BitmapFont> load_bitmap_fonts(GuiImage sheet, std::vector<std::uint8_t> d
         }
       }
       const float scaled = static_cast<float>(inked) * (8.0f / static_cast<float>(cell));
-      const std::int32_t advance = saturating_i32(std::trunc(static_cast<double>(scaled) + 0.5)) + 1;
+      const std::int32_t advance = saturating_cast<std::int32_t>(static_cast<double>(scaled) + 0.5) + 1;
       font.glyphs[row[c]] = BitmapGlyph{static_cast<std::uint32_t>(c * 8), static_cast<std::uint32_t>(r * 8), advance};
     }
   }
@@ -1008,7 +1002,7 @@ Result<GuiAssets> load_menu_assets(const std::filesystem::path& game_folder,
   assets.player_skin = Shared<PlayerSkin>::make(LOAM_TRY(load_player_skins(resources, std::nullopt)));
   auto trims = load_trim_definitions(resources);
   if (!trims) {
-    std::fprintf(stderr, "cannot load trim registry: %s\n", trims.error().to_string().c_str());
+    platform::write_stderr_line("cannot load trim registry: " + trims.error().to_string());
     trims = TrimRegistry{};
   }
   assets.trims = Shared<TrimRegistry>::make(std::move(*trims));

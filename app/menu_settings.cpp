@@ -11,6 +11,7 @@
 #include <type_traits>
 
 #include "app/os_text.h"
+#include "core/ascii.h"
 #include "core/utf8.h"
 #include "platform/fs.h"
 
@@ -389,8 +390,7 @@ std::string_view sound_category_name(SoundCategory category) {
 
 bool is_japanese_locale_name(std::string_view name) {
   const std::string_view language = name.substr(0, name.find_first_of("-._"));
-  return language.size() == 2 && (language[0] == 'j' || language[0] == 'J') &&
-         (language[1] == 'a' || language[1] == 'A');
+  return equal_ignoring_ascii_case(language, "ja");
 }
 
 bool default_japanese_glyph_variants() {

@@ -8,6 +8,7 @@
 #include <system_error>
 #include <vector>
 
+#include "core/ascii.h"
 #include "platform/fs.h"
 #include "resources/bounded_file.h"
 #include "resources/json_record.h"
@@ -109,8 +110,7 @@ bool is_candidate(const std::filesystem::path& path) {
   const std::size_t dot = name.rfind('.');
   if (dot == std::string::npos || dot == 0 || name == "..") return false;
   const std::string_view extension = std::string_view(name).substr(dot + 1);
-  return extension.size() == 3 && (extension[0] | 0x20) == 'z' && (extension[1] | 0x20) == 'i' &&
-         (extension[2] | 0x20) == 'p';
+  return equal_ignoring_ascii_case(extension, "zip");
 }
 
 Result<void> validate(const std::filesystem::path& path) {

@@ -91,6 +91,7 @@ TEST(FramePacer, IdleRule) {
 
   // At 60 fps a frame is 16,666,666 ns; at 20 fps after ten idle minutes the rule gives 10 fps.
   EXPECT_EQ(frame_pacer::interval_for_rate(choose_rate(60, 60, afk, 0ms)), 16'666'666ns);
+  EXPECT_EQ(frame_pacer::interval_for_rate(choose_rate(20, 20, afk, 600'000ms)), 50'000'000ns);  // not yet above
   EXPECT_EQ(frame_pacer::interval_for_rate(choose_rate(20, 20, afk, 600'001ms)), 100'000'000ns);
 }
 

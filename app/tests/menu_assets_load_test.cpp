@@ -169,6 +169,37 @@ TEST(LoadMenuAssets, CutsContainerPanelsFromTheirTextures) {
   EXPECT_EQ(book.rgba_at(0, 0), 0xFF000101u);
 }
 
+// Drawing code addresses the two block texture lists by position, so their order is part of the set.
+TEST(LoadMenuAssets, BlockTextureListsKeepTheirOrderAndTheGlintKeepsItsFlags) {
+  struct Marker {
+    std::string file;
+    std::size_t position;
+    bool wood;
+  };
+  const std::vector<Marker> markers = {
+      {"block/oak_log_top.png", 1, true}, {"block/stripped_oak_log.png", 2, true},
+      {"block/spruce_log.png", 4, true},  {"block/stripped_poplar_log_top.png", 51, true},
+      {"block/gravel.png", 12, false},    {"block/hanging_roots.png", 13, false},
+      {"block/coal_ore.png", 14, false},  {"block/nether_quartz_ore.png", 31, false},
+  };
+  GuiAssetFixture fixture;
+  for (std::size_t i = 0; i < markers.size(); ++i) {
+    const auto side = static_cast<std::uint32_t>(3 + i);
+    fixture.client_png(texture(markers[i].file), side, side);
+  }
+  fixture.client(texture("misc/enchanted_glint_item.png.tdmeta"), R"({"texture":{"blur":true,"clamp":"true"}})");
+  testing::TempDir dir;
+  const auto assets = load(fixture, dir);
+  ASSERT_TRUE(assets) << assets.error().to_string();
+  for (std::size_t i = 0; i < markers.size(); ++i) {
+    const auto& list = markers[i].wood ? assets->wood_textures : assets->ground_textures;
+    ASSERT_LT(markers[i].position, list.size());
+    EXPECT_EQ(list[markers[i].position].width, 3 + i) << markers[i].file;
+  }
+  EXPECT_TRUE(assets->glint_blur);
+  EXPECT_FALSE(assets->glint_clamp) << "only a boolean sets the flag";
+}
+
 TEST(LoadMenuAssets, PackOverridesOneSpriteAndItsScaling) {
   testing::TempDir dir;
   const auto pack = testing::PackBuilder()

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <functional>
+
 #include "testing/game_folder.h"
 #include "testing/temp_dir.h"
 #include "testing/zip_builder.h"
@@ -56,6 +59,58 @@ TEST(ResourcePackValidate, MissingOrUnreadablePacks) {
 
   const auto absent = validate_message(dir / "absent.zip");
   EXPECT_FALSE(absent.starts_with("Resource pack")) << absent;
+}
+
+// An entry the ZIP reader cannot open counts as missing metadata; a broken stream of one it can open
+// is a read error of its own.
+TEST(ResourcePackValidate, ZipEntriesThatCannotBeOpenedOrInflated) {
+  const std::string metadata = R"({"pack":{"description":"a pack of some words"}})";
+  const auto u16_at = [](std::vector<std::uint8_t>& bytes, std::size_t at, std::uint16_t value) {
+    bytes[at] = static_cast<std::uint8_t>(value);
+    bytes[at + 1] = static_cast<std::uint8_t>(value >> 8);
+  };
+  // Offsets of the general-purpose flags and the method in the local and the central header.
+  const auto headers = [](const std::vector<std::uint8_t>& bytes) {
+    std::size_t central = 0;
+    for (std::size_t i = 0; i + 4 <= bytes.size(); ++i) {
+      if (bytes[i] == 0x50 && bytes[i + 1] == 0x4B && bytes[i + 2] == 0x01 && bytes[i + 3] == 0x02) central = i;
+    }
+    return std::array<std::size_t, 2>{std::size_t{0}, central + 2};
+  };
+  struct Case {
+    std::string name;
+    testing::ZipMethod method;
+    std::function<void(std::vector<std::uint8_t>&)> damage;
+    bool missing;
+  };
+  const std::vector<Case> cases = {
+      {"encrypted", testing::ZipMethod::Stored,
+       [&](auto& bytes) {
+         for (std::size_t at : headers(bytes)) u16_at(bytes, at + 6, 1);
+       },
+       true},
+      {"unsupported method", testing::ZipMethod::Stored,
+       [&](auto& bytes) {
+         for (std::size_t at : headers(bytes)) u16_at(bytes, at + 8, 7);
+       },
+       true},
+      {"corrupt deflate stream", testing::ZipMethod::Deflated,
+       [&](auto& bytes) {
+         const std::size_t data = 30 + std::string_view("pack.tdmeta").size();
+         for (std::size_t i = data; i < data + 6; ++i) bytes[i] = 0xFF;
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    testing::TempDir dir;
+    auto bytes = testing::ZipBuilder().add("pack.tdmeta", metadata, c.method).bytes();
+    c.damage(bytes);
+    const auto path = dir.write("damaged.zip", std::string(bytes.begin(), bytes.end()));
+    const std::string message = validate_message(path);
+    EXPECT_NE(message, "valid") << c.name;
+    EXPECT_EQ(message.starts_with("Resource pack is missing pack.tdmeta: "), c.missing) << c.name << ": " << message;
+    EXPECT_FALSE(message.starts_with("Resource pack is not a valid ZIP")) << c.name << ": " << message;
+  }
 }
 
 TEST(ResourcePackCandidate, FoldersWithMetadataAndZipNames) {
