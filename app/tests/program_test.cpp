@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 #include "testing/temp_dir.h"
 
@@ -16,12 +17,12 @@ struct Finished {
 };
 
 // Starts the real program headless: SDL's dummy video driver and no display to show a message box on.
-Finished run_program(const testing::TempDir& dir, std::string_view arguments) {
+Finished run_program(const testing::TempDir& dir, std::string_view arguments, std::string_view launcher = "") {
   const auto out = dir / "stdout";
   const auto err = dir / "stderr";
   const std::string command =
-      fmt::format("env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=dummy APPDATA='{}' '{}' {} >'{}' 2>'{}'",
-                  (dir / "appdata").string(), LOAM_PROGRAM_PATH, arguments, out.string(), err.string());
+      fmt::format("env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=dummy APPDATA='{}' {} '{}' {} >'{}' 2>'{}'",
+                  (dir / "appdata").string(), launcher, LOAM_PROGRAM_PATH, arguments, out.string(), err.string());
   const int status = std::system(command.c_str());
   Finished finished;
   if (status != -1 && WIFEXITED(status)) finished.exit_code = WEXITSTATUS(status);
@@ -36,6 +37,15 @@ TEST(Program, AnUnknownLaunchOptionIsFatalBeforeAnythingElse) {
   EXPECT_EQ(finished.exit_code, 1);
   EXPECT_EQ(finished.err, "Voxelmoor Loam: Unknown launch option: --bogus\n");
   EXPECT_EQ(finished.out, "");
+}
+
+TEST(Program, WithoutAnInstallationTheMenuWindowStaysOpenOnTheSoftwarePath) {
+  testing::TempDir dir;
+  std::filesystem::create_directories(dir / "appdata");
+  // The menu waits for the player; the timeout ends it after it has had time to draw.
+  const Finished finished = run_program(dir, "", "timeout -s TERM 3");
+  EXPECT_EQ(finished.exit_code, 124) << "the program ended by itself: " << finished.err;
+  EXPECT_EQ(finished.err, "Menu GPU unavailable; using software drawing: no GPU device available\n");
 }
 
 TEST(Program, AMissingOptionValueIsFatal) {
