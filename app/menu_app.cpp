@@ -297,6 +297,8 @@ void MenuApp::left_button_pressed(platform::ActiveEventLoop& loop) {
     apply_action(loop, *hit);
     return;
   }
+  // While the GUI assets load, a press beside the widgets changes nothing, not even the focus.
+  if (model.asset_load) return;
   focused.reset();
   if (model.screen == MenuScreen::CreateWorld && window) (*window)->set_ime_allowed(false);
 }

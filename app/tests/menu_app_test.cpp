@@ -413,6 +413,22 @@ TEST_F(MenuAppTest, OnlyALiveMenuIsPaced) {
   EXPECT_TRUE(app.needs_redraw);
 }
 
+TEST_F(MenuAppTest, APressBesideTheWidgetsKeepsTheFocusOnlyWhileAssetsLoad) {
+  model.screen = MenuScreen::Video;
+  MenuApp app(model, loop.waker());
+  app.window_size = {1280, 720};
+  app.update_gui_metrics();
+  app.pointer_gui = {5, 5};
+  app.focused = 37;
+  auto [sender, receiver] = unbounded_channel<Result<GuiAssets>>();
+  model.asset_load = PendingAssetLoad{std::move(receiver), {}, {}, {}};
+  app.left_button_pressed(loop);
+  EXPECT_EQ(app.focused, 37u);
+  model.asset_load.reset();
+  app.left_button_pressed(loop);
+  EXPECT_FALSE(app.focused);
+}
+
 TEST(MenuPacing, FrameIntervalFollowsTheInactivityLimit) {
   struct Case {
     InactivityFpsLimit limit;
