@@ -55,7 +55,7 @@ TEST(Program, OpensTheMenuWindowHeadlessAndFallsBackToSoftwareDrawing) {
   const std::string command = fmt::format(
       "env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=dummy APPDATA='{}' '{}' >/dev/null 2>'{}' & pid=$!; "
       "for i in $(seq 1 600); do grep -q 'Menu GPU' '{}' && break; kill -0 $pid 2>/dev/null || break; "
-      "sleep 0.05; done; { kill $pid; wait $pid; } 2>/dev/null; exit 0",
+      "sleep 0.05; done; {{ kill $pid; wait $pid; }} 2>/dev/null; exit 0",
       (dir / "appdata").string(), LOAM_PROGRAM_PATH, err.string(), err.string());
   ASSERT_EQ(std::system(command.c_str()), 0);
   EXPECT_EQ(testing::read_text(err), "Menu GPU unavailable; using software drawing: no GPU device available\n");
