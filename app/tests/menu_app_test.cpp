@@ -429,6 +429,57 @@ TEST_F(MenuAppTest, APressBesideTheWidgetsKeepsTheFocusOnlyWhileAssetsLoad) {
   EXPECT_FALSE(app.focused);
 }
 
+TEST_F(MenuAppTest, WindowEventsRedrawAtOnceOnlyWhileTheMenuIsNotLive) {
+  namespace ev = platform::event;
+  model.screen = MenuScreen::Title;
+  MenuApp app(model, loop.waker());
+  ::testing::internal::CaptureStderr();
+  app.resumed(loop);
+  ::testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(app.window);
+  const platform::WindowId id = (*app.window)->id();
+  const platform::WindowEvent events[] = {ev::Moved{4, 5}, ev::Focused{true}, ev::Focused{false},
+                                          ev::ModifiersChanged{platform::kModShift}, ev::Occluded{false}};
+  // Returns how many redraws the event asked for at once; it always drops the widgets and marks the overlay.
+  const auto redraws_for = [&](const platform::WindowEvent& event) {
+    app.needs_redraw = false;
+    app.cached_widgets();
+    const int before = loop.window().redraw_requests;
+    app.window_event(loop, id, event);
+    EXPECT_TRUE(app.needs_redraw) << event.index();
+    EXPECT_FALSE(app.widget_cache) << event.index();
+    return loop.window().redraw_requests - before;
+  };
+  for (const platform::WindowEvent& event : events) EXPECT_EQ(redraws_for(event), 1) << event.index();
+  model.gui_assets = minimal_assets();
+  for (const platform::WindowEvent& event : events) EXPECT_EQ(redraws_for(event), 0) << event.index();
+  EXPECT_EQ(app.modifiers, platform::kModShift);
+  EXPECT_EQ(redraws_for(ev::Occluded{true}), 1);
+  EXPECT_TRUE(app.occluded);
+  EXPECT_EQ(redraws_for(ev::Occluded{false}), 0);  // live again: the frame pacing redraws
+  EXPECT_EQ(redraws_for(ev::Resized{{0, 720}}), 1);
+  EXPECT_EQ(redraws_for(ev::Resized{{1280, 720}}), 0);
+
+  // The pointer leaving forgets its position; a lost focus drops a pending slider click silently.
+  app.window_event(loop, id, ev::CursorMoved{{30, 30}});
+  EXPECT_EQ(app.pointer_gui, (GuiPoint{10, 10}));
+  app.window_event(loop, id, ev::CursorLeft{});
+  EXPECT_EQ(app.pointer_gui, (GuiPoint{-1, -1}));
+  EXPECT_FALSE(app.pointer);
+  app.slider_click_pending = true;
+  app.window_event(loop, id, ev::Focused{false});
+  EXPECT_FALSE(app.slider_click_pending);
+
+  // An event of another window changes nothing, not even the time of the last input.
+  const platform::Instant last_input = app.last_input;
+  app.needs_redraw = false;
+  app.window_event(loop, id + 1, ev::MouseInput{platform::ElementState::Pressed, platform::MouseButton::Left});
+  app.window_event(loop, id + 1, ev::CloseRequested{});
+  EXPECT_EQ(app.last_input, last_input);
+  EXPECT_FALSE(app.needs_redraw);
+  EXPECT_FALSE(loop.exiting());
+}
+
 TEST(MenuPacing, FrameIntervalFollowsTheInactivityLimit) {
   struct Case {
     InactivityFpsLimit limit;
