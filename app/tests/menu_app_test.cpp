@@ -480,6 +480,32 @@ TEST_F(MenuAppTest, WindowEventsRedrawAtOnceOnlyWhileTheMenuIsNotLive) {
   EXPECT_FALSE(loop.exiting());
 }
 
+TEST_F(MenuAppTest, InputAfterAMinuteIdleWakesTheAfkMenuAtOnce) {
+  struct Case {
+    InactivityFpsLimit limit;
+    std::chrono::milliseconds idle;
+    bool wakes;
+  };
+  const Case cases[] = {{InactivityFpsLimit::Afk, 60'001ms, true},
+                        {InactivityFpsLimit::Afk, 59'000ms, false},
+                        {InactivityFpsLimit::Minimized, 600'000ms, false}};
+  MenuApp app(model, loop.waker());
+  ::testing::internal::CaptureStderr();
+  app.resumed(loop);
+  ::testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(app.window);
+  for (const Case& c : cases) {
+    model.video.inactivity_fps_limit = c.limit;
+    const platform::Instant before = std::chrono::steady_clock::now();
+    const platform::Instant later = before + 1h;
+    app.frame_deadline = later;
+    app.last_input = before - c.idle;
+    app.window_event(loop, (*app.window)->id(), platform::event::CursorMoved{{10, 10}});
+    EXPECT_GE(app.last_input, before) << c.idle.count();
+    EXPECT_EQ(app.frame_deadline != later, c.wakes) << c.idle.count();
+  }
+}
+
 TEST(MenuPacing, FrameIntervalFollowsTheInactivityLimit) {
   struct Case {
     InactivityFpsLimit limit;
