@@ -506,6 +506,46 @@ TEST_F(MenuAppTest, InputAfterAMinuteIdleWakesTheAfkMenuAtOnce) {
   }
 }
 
+// An ASCII sheet whose glyphs are single pixels at a place of their own, so that two texts drawn
+// at one spot leave different pixels.
+Shared<GuiAssets> marked_glyph_assets() {
+  GuiAssets assets;
+  assets.ascii_font_sheet = GuiImage::blank(128, 128);
+  for (std::uint32_t c = 33; c < 128; ++c) {
+    assets.ascii_font_sheet.set_rgba((c % 16) * 8 + c % 8, (c / 16) * 8 + (c / 8) % 8, 0xFFFFFFFF);
+  }
+  assets.menu_background = GuiImage::filled(1, 1, 0xFF000000);
+  return Shared<GuiAssets>::make(std::move(assets));
+}
+
+TEST(MenuDrawing, AWorldRowsSecondLineNamesItsDataVersion) {
+  struct Case {
+    std::optional<std::uint32_t> data_version;
+    std::string_view line;
+  };
+  const Case cases[] = {
+      {5024, "Data version: 5024"}, {5023, "Voxelmoor 26.3"}, {std::nullopt, "Unable to read world data"}};
+  MenuModel model;
+  model.gui_assets = marked_glyph_assets();
+  model.screen = MenuScreen::SelectWorld;
+  MenuApp app(model, platform::Waker());
+  app.window_size = {1280, 720};
+  app.update_gui_metrics();
+  // The first row's second line: shadowed at (cx - 113, 32 + 17) in 0xA0A0A0.
+  const auto line_at_first_row = [&](const Canvas& overlay, std::string_view text) {
+    Canvas again = overlay;
+    again.draw_text_shadowed(model.assets(), 213 - 113, 49, text, 0xA0A0A0);
+    return again.pixels == overlay.pixels;
+  };
+  for (const Case& c : cases) {
+    model.worlds = {WorldEntry{"w", "World", c.data_version, std::nullopt}};
+    const Canvas overlay = app.draw_overlay();
+    for (const Case& other : cases) {
+      EXPECT_EQ(line_at_first_row(overlay, other.line), other.line == c.line) << c.line << " drawn, " << other.line;
+    }
+  }
+}
+
 TEST(MenuPacing, FrameIntervalFollowsTheInactivityLimit) {
   struct Case {
     InactivityFpsLimit limit;
