@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "core/error.h"
+#include "core/saturating.h"
 #include "platform/file_chooser.h"
 #include "platform/fs.h"
 
@@ -20,15 +21,6 @@ constexpr double kSoundListContent = 229;
 constexpr double kVideoListContent = 519;
 constexpr double kAccessibilityListContent = 329;
 constexpr std::int32_t kListChrome = 66;
-
-std::int32_t saturate_i32(double v) {
-  if (std::isnan(v)) return 0;
-  if (v >= static_cast<double>(std::numeric_limits<std::int32_t>::max()))
-    return std::numeric_limits<std::int32_t>::max();
-  if (v <= static_cast<double>(std::numeric_limits<std::int32_t>::min()))
-    return std::numeric_limits<std::int32_t>::min();
-  return static_cast<std::int32_t>(v);
-}
 
 // Widgets that keep the keyboard focus after their action.
 bool keeps_focus(std::uint64_t id) {
@@ -78,7 +70,8 @@ Result<void> start_gpu_renderer(const platform::WindowHandle&, bool) { return fa
 GuiPoint gui_pointer(platform::PhysicalPosition position, platform::PhysicalSize size, std::uint32_t scale) {
   if (size.width == 0 || size.height == 0 || scale == 0) return {};
   const auto [gw, gh] = gui_scale::scaled_size(size.width, size.height, scale);
-  return {saturate_i32(position.x * gw / size.width), saturate_i32(position.y * gh / size.height)};
+  return {saturating_cast<std::int32_t>(position.x * gw / size.width),
+          saturating_cast<std::int32_t>(position.y * gh / size.height)};
 }
 
 std::optional<std::pair<GuiPoint, platform::PhysicalPosition>> pointer_from_cursor(const platform::Window& window,
@@ -297,6 +290,8 @@ void MenuApp::left_button_pressed(platform::ActiveEventLoop& loop) {
     apply_action(loop, *hit);
     return;
   }
+  // While the GUI assets load, a press beside the widgets changes nothing, not even the focus.
+  if (model.asset_load) return;
   focused.reset();
   if (model.screen == MenuScreen::CreateWorld && window) (*window)->set_ime_allowed(false);
 }

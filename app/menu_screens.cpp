@@ -6,6 +6,7 @@
 #include "app/menu_draw.h"
 #include "app/text_component.h"
 #include "core/error.h"
+#include "core/saturating.h"
 
 namespace loam {
 namespace gui_scale {
@@ -86,14 +87,7 @@ constexpr std::int32_t kWidgetHeight = 20;
 constexpr std::int32_t kSearchFieldHeight = 15;
 
 // A scroll offset in whole GUI pixels: truncated, saturated, NaN as 0.
-std::int32_t scroll_pixels(double offset) {
-  if (std::isnan(offset)) return 0;
-  if (offset >= static_cast<double>(std::numeric_limits<std::int32_t>::max()))
-    return std::numeric_limits<std::int32_t>::max();
-  if (offset <= static_cast<double>(std::numeric_limits<std::int32_t>::min()))
-    return std::numeric_limits<std::int32_t>::min();
-  return static_cast<std::int32_t>(offset);
-}
+std::int32_t scroll_pixels(double offset) { return saturating_cast<std::int32_t>(offset); }
 
 std::string caption_value(const GuiAssets* assets, std::string_view caption, std::string_view value) {
   return text_component::format_args(label(assets, "options.generic_value", "%s: %s"), {caption, value});

@@ -184,7 +184,8 @@ TEST_F(MenuAppTest, WithoutAnInstallationAsksForTheGameFolderAndLoadsTheChosenOn
   EXPECT_EQ(gui_pixel(missing, 113, 144), 0x787878u);     // "Quit Game"
   const std::uint32_t band = gui_pixel(missing, 1, 229);  // the status line's dark band
   EXPECT_LT(band & 0xFF, 0x10u);
-  EXPECT_GT(count_in_rows(missing, 230, 238, menu_draw::store_colour(0x8282FF) & 0xFFFFFF), 0u);
+  EXPECT_GT(count_in_rows(missing, 230, 238, 0x8282FFu), 0u);  // the status text, blue-violet
+  EXPECT_EQ(count_in_rows(missing, 230, 238, 0xFF8282u), 0u);
 
   EXPECT_EQ(model.game_folder, game);
   EXPECT_FALSE(model.status_message);
@@ -410,6 +411,139 @@ TEST_F(MenuAppTest, OnlyALiveMenuIsPaced) {
   app.redraw(loop);
   EXPECT_EQ(app.panorama_angle, angle);
   EXPECT_TRUE(app.needs_redraw);
+}
+
+TEST_F(MenuAppTest, APressBesideTheWidgetsKeepsTheFocusOnlyWhileAssetsLoad) {
+  model.screen = MenuScreen::Video;
+  MenuApp app(model, loop.waker());
+  app.window_size = {1280, 720};
+  app.update_gui_metrics();
+  app.pointer_gui = {5, 5};
+  app.focused = 37;
+  auto [sender, receiver] = unbounded_channel<Result<GuiAssets>>();
+  model.asset_load = PendingAssetLoad{std::move(receiver), {}, {}, {}};
+  app.left_button_pressed(loop);
+  EXPECT_EQ(app.focused, 37u);
+  model.asset_load.reset();
+  app.left_button_pressed(loop);
+  EXPECT_FALSE(app.focused);
+}
+
+TEST_F(MenuAppTest, WindowEventsRedrawAtOnceOnlyWhileTheMenuIsNotLive) {
+  namespace ev = platform::event;
+  model.screen = MenuScreen::Title;
+  MenuApp app(model, loop.waker());
+  ::testing::internal::CaptureStderr();
+  app.resumed(loop);
+  ::testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(app.window);
+  const platform::WindowId id = (*app.window)->id();
+  const platform::WindowEvent events[] = {ev::Moved{4, 5}, ev::Focused{true}, ev::Focused{false},
+                                          ev::ModifiersChanged{platform::kModShift}, ev::Occluded{false}};
+  // Returns how many redraws the event asked for at once; it always drops the widgets and marks the overlay.
+  const auto redraws_for = [&](const platform::WindowEvent& event) {
+    app.needs_redraw = false;
+    app.cached_widgets();
+    const int before = loop.window().redraw_requests;
+    app.window_event(loop, id, event);
+    EXPECT_TRUE(app.needs_redraw) << event.index();
+    EXPECT_FALSE(app.widget_cache) << event.index();
+    return loop.window().redraw_requests - before;
+  };
+  for (const platform::WindowEvent& event : events) EXPECT_EQ(redraws_for(event), 1) << event.index();
+  model.gui_assets = minimal_assets();
+  for (const platform::WindowEvent& event : events) EXPECT_EQ(redraws_for(event), 0) << event.index();
+  EXPECT_EQ(app.modifiers, platform::kModShift);
+  EXPECT_EQ(redraws_for(ev::Occluded{true}), 1);
+  EXPECT_TRUE(app.occluded);
+  EXPECT_EQ(redraws_for(ev::Occluded{false}), 0);  // live again: the frame pacing redraws
+  EXPECT_EQ(redraws_for(ev::Resized{{0, 720}}), 1);
+  EXPECT_EQ(redraws_for(ev::Resized{{1280, 720}}), 0);
+
+  // The pointer leaving forgets its position; a lost focus drops a pending slider click silently.
+  app.window_event(loop, id, ev::CursorMoved{{30, 30}});
+  EXPECT_EQ(app.pointer_gui, (GuiPoint{10, 10}));
+  app.window_event(loop, id, ev::CursorLeft{});
+  EXPECT_EQ(app.pointer_gui, (GuiPoint{-1, -1}));
+  EXPECT_FALSE(app.pointer);
+  app.slider_click_pending = true;
+  app.window_event(loop, id, ev::Focused{false});
+  EXPECT_FALSE(app.slider_click_pending);
+
+  // An event of another window changes nothing, not even the time of the last input.
+  const platform::Instant last_input = app.last_input;
+  app.needs_redraw = false;
+  app.window_event(loop, id + 1, ev::MouseInput{platform::ElementState::Pressed, platform::MouseButton::Left});
+  app.window_event(loop, id + 1, ev::CloseRequested{});
+  EXPECT_EQ(app.last_input, last_input);
+  EXPECT_FALSE(app.needs_redraw);
+  EXPECT_FALSE(loop.exiting());
+}
+
+TEST_F(MenuAppTest, InputAfterAMinuteIdleWakesTheAfkMenuAtOnce) {
+  struct Case {
+    InactivityFpsLimit limit;
+    std::chrono::milliseconds idle;
+    bool wakes;
+  };
+  const Case cases[] = {{InactivityFpsLimit::Afk, 60'001ms, true},
+                        {InactivityFpsLimit::Afk, 59'000ms, false},
+                        {InactivityFpsLimit::Minimized, 600'000ms, false}};
+  MenuApp app(model, loop.waker());
+  ::testing::internal::CaptureStderr();
+  app.resumed(loop);
+  ::testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(app.window);
+  for (const Case& c : cases) {
+    model.video.inactivity_fps_limit = c.limit;
+    const platform::Instant before = std::chrono::steady_clock::now();
+    const platform::Instant later = before + 1h;
+    app.frame_deadline = later;
+    app.last_input = before - c.idle;
+    app.window_event(loop, (*app.window)->id(), platform::event::CursorMoved{{10, 10}});
+    EXPECT_GE(app.last_input, before) << c.idle.count();
+    EXPECT_EQ(app.frame_deadline != later, c.wakes) << c.idle.count();
+  }
+}
+
+// An ASCII sheet whose glyphs are single pixels at a place of their own, so that two texts drawn
+// at one spot leave different pixels.
+Shared<GuiAssets> marked_glyph_assets() {
+  GuiAssets assets;
+  assets.ascii_font_sheet = GuiImage::blank(128, 128);
+  for (std::uint32_t c = 33; c < 128; ++c) {
+    assets.ascii_font_sheet.set_rgba((c % 16) * 8 + c % 8, (c / 16) * 8 + (c / 8) % 8, 0xFFFFFFFF);
+  }
+  assets.menu_background = GuiImage::filled(1, 1, 0xFF000000);
+  return Shared<GuiAssets>::make(std::move(assets));
+}
+
+TEST(MenuDrawing, AWorldRowsSecondLineNamesItsDataVersion) {
+  struct Case {
+    std::optional<std::uint32_t> data_version;
+    std::string_view line;
+  };
+  const Case cases[] = {
+      {5024, "Data version: 5024"}, {5023, "Voxelmoor 26.3"}, {std::nullopt, "Unable to read world data"}};
+  MenuModel model;
+  model.gui_assets = marked_glyph_assets();
+  model.screen = MenuScreen::SelectWorld;
+  MenuApp app(model, platform::Waker());
+  app.window_size = {1280, 720};
+  app.update_gui_metrics();
+  // The first row's second line: shadowed at (cx - 113, 32 + 17) in 0xA0A0A0.
+  const auto line_at_first_row = [&](const Canvas& overlay, std::string_view text) {
+    Canvas again = overlay;
+    again.draw_text_shadowed(model.assets(), 213 - 113, 49, text, 0xA0A0A0);
+    return again.pixels == overlay.pixels;
+  };
+  for (const Case& c : cases) {
+    model.worlds = {WorldEntry{"w", "World", c.data_version, std::nullopt}};
+    const Canvas overlay = app.draw_overlay();
+    for (const Case& other : cases) {
+      EXPECT_EQ(line_at_first_row(overlay, other.line), other.line == c.line) << c.line << " drawn, " << other.line;
+    }
+  }
 }
 
 TEST(MenuPacing, FrameIntervalFollowsTheInactivityLimit) {
