@@ -10,17 +10,16 @@
 namespace loam {
 namespace {
 
-// Canvas colour values carry red in the low byte; the menu's fill colours are written 0xAARRGGBB
-// and its text colours 0xRRGGBB, so both go through the same red-blue swap.
+// Canvas colour values carry red in the low byte; the menu's colours are written 0xAARRGGBB.
 constexpr std::uint32_t colour(std::uint32_t argb) { return menu_draw::store_colour(argb); }
 
 constexpr std::uint32_t kPlainBackground = 0xFF202020;
 constexpr std::uint32_t kWhite = 0xFFFFFF;
 constexpr std::uint32_t kStatusBand = 0xD2000000;
-constexpr std::uint32_t kStatusText = colour(0x8282FF);
+constexpr std::uint32_t kStatusText = 0x8282FF;
 constexpr std::uint32_t kGreyText = 0xB4B4B4;
 constexpr std::uint32_t kSecondLine = 0xA0A0A0;
-constexpr std::uint32_t kNoticeText = colour(0x8CDCFF);
+constexpr std::uint32_t kNoticeText = 0x8CDCFF;
 constexpr std::int32_t kRowHeight = 36;
 
 // Widgets drawn by their own screen's painters, not as buttons.
