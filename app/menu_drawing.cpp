@@ -10,9 +10,7 @@
 namespace loam {
 namespace {
 
-// Canvas colour values carry red in the low byte; the menu's colours are written 0xAARRGGBB.
-constexpr std::uint32_t colour(std::uint32_t argb) { return menu_draw::store_colour(argb); }
-
+// Colour words as the canvas takes them: red in bits 0-7 (0xAABBGGRR), the menu's constants verbatim.
 constexpr std::uint32_t kPlainBackground = 0xFF202020;
 constexpr std::uint32_t kWhite = 0xFFFFFF;
 constexpr std::uint32_t kStatusBand = 0xD2000000;
@@ -37,7 +35,7 @@ void draw_select_world(Canvas& canvas, const MenuModel& model, std::int32_t cx, 
   const GuiAssets* a = model.assets();
   canvas.draw_centered_text(a, cx, 15, menu::label(a, "selectWorld.title", "Select World"), kWhite);
   const std::int32_t panel = std::max(gh - 112, 0);
-  canvas.fill_rect({cx - 154, 32, 308, panel}, colour(0xA0000000));
+  canvas.fill_rect({cx - 154, 32, 308, panel}, 0xA0000000);
   const std::int32_t visible = panel / kRowHeight;
   for (std::int32_t i = 0; i < visible; ++i) {
     const std::uint64_t index = model.world_scroll + static_cast<std::uint64_t>(i);
@@ -45,13 +43,13 @@ void draw_select_world(Canvas& canvas, const MenuModel& model, std::int32_t cx, 
     const WorldEntry& entry = model.worlds[index];
     const std::int32_t t = 32 + kRowHeight * i;
     if (model.selected_world == index) {
-      canvas.fill_rect({cx - 152, t, 304, 34}, colour(0xFF787878));
-      canvas.fill_rect({cx - 151, t + 1, 302, 32}, colour(0xFF000000));
+      canvas.fill_rect({cx - 152, t, 304, 34}, 0xFF787878);
+      canvas.fill_rect({cx - 151, t + 1, 302, 32}, 0xFF000000);
     }
     if (entry.icon) {
       canvas.draw_image(*entry.icon, {cx - 150, t + 1, 32, 32}, 255);
     } else {
-      canvas.fill_rect({cx - 150, t + 1, 32, 32}, colour(0xFF303030));
+      canvas.fill_rect({cx - 150, t + 1, 32, 32}, 0xFF303030);
     }
     canvas.draw_text_shadowed(a, cx - 113, t + 5, menu::fit_label(a, entry.display_name, 259), kWhite);
     std::string second = !entry.data_version ? std::string("Unable to read world data")
@@ -110,8 +108,8 @@ void draw_screen_content(Canvas& canvas, const MenuModel& model, std::int32_t gw
       canvas.draw_centered_text(a, cx - 79, 32, menu::label(a, "pack.available.title", "Available"), kWhite);
       canvas.draw_centered_text(a, cx + 79, 32, menu::label(a, "pack.selected.title", "Selected"), kWhite);
       const std::int32_t h = std::max(gh - 125, 0);
-      canvas.fill_rect({cx - 154, 43, 150, h}, colour(0x82000000));
-      canvas.fill_rect({cx + 4, 43, 150, h}, colour(0x82000000));
+      canvas.fill_rect({cx - 154, 43, 150, h}, 0x82000000);
+      canvas.fill_rect({cx + 4, 43, 150, h}, 0x82000000);
       break;
     }
   }
@@ -128,7 +126,7 @@ Canvas MenuApp::draw_overlay() const {
   const GuiAssets* a = model.assets();
 
   if (a == nullptr) {
-    canvas.fill_rect({0, 0, gw, gh}, colour(kPlainBackground));
+    canvas.fill_rect({0, 0, gw, gh}, kPlainBackground);
   } else if (model.screen != MenuScreen::Title) {
     canvas.tile_image(a->menu_background);
   }
@@ -145,7 +143,7 @@ Canvas MenuApp::draw_overlay() const {
     canvas.draw_centered_text(a, cx, 4, "Loading resources...", kWhite);
   if (model.status_message) {
     const std::string fitted = menu::fit_label(a, *model.status_message, gw - 12);
-    canvas.fill_rect({0, gh - 12, gw, 12}, colour(kStatusBand));
+    canvas.fill_rect({0, gh - 12, gw, 12}, kStatusBand);
     canvas.draw_centered_text(a, cx, gh - 10, fitted, kStatusText);
   }
   return canvas;

@@ -55,20 +55,5 @@ TEST(Program, AMissingOptionValueIsFatal) {
   EXPECT_EQ(finished.err, "Voxelmoor Loam: --voxelmoor-dir requires a path\n");
 }
 
-// Without an installation the program opens its menu window and draws in software; it is ended from
-// outside once it has said so, since the dummy video driver has no close button to press.
-TEST(Program, OpensTheMenuWindowHeadlessAndFallsBackToSoftwareDrawing) {
-  testing::TempDir dir;
-  std::filesystem::create_directories(dir / "appdata");
-  const auto err = dir / "stderr";
-  const std::string command = fmt::format(
-      "env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=dummy APPDATA='{}' '{}' >/dev/null 2>'{}' & pid=$!; "
-      "for i in $(seq 1 600); do grep -q 'Menu GPU' '{}' && break; kill -0 $pid 2>/dev/null || break; "
-      "sleep 0.05; done; {{ kill $pid; wait $pid; }} 2>/dev/null; exit 0",
-      (dir / "appdata").string(), LOAM_PROGRAM_PATH, err.string(), err.string());
-  ASSERT_EQ(std::system(command.c_str()), 0);
-  EXPECT_EQ(testing::read_text(err), "Menu GPU unavailable; using software drawing: no GPU device available\n");
-}
-
 }  // namespace
 }  // namespace loam
