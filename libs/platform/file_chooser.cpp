@@ -1,5 +1,6 @@
 #include "platform/file_chooser.h"
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,7 +22,8 @@ constexpr int kChooserCancelled = 1;
 
 Result<std::optional<std::filesystem::path>> run_chooser(std::vector<std::string> arguments) {
   std::array<int, 2> pipe_ends{};
-  if (::pipe(pipe_ends.data()) != 0) return std::unexpected(os_error(errno, "cannot show the file chooser"));
+  if (::pipe2(pipe_ends.data(), O_CLOEXEC) != 0)
+    return std::unexpected(os_error(errno, "cannot show the file chooser"));
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], STDOUT_FILENO);
@@ -43,18 +45,27 @@ Result<std::optional<std::filesystem::path>> run_chooser(std::vector<std::string
 
   std::string output;
   std::array<char, 4096> buffer{};
+  int read_error = 0;
   for (;;) {
     const ssize_t n = ::read(pipe_ends[0], buffer.data(), buffer.size());
     if (n > 0) {
       output.append(buffer.data(), static_cast<std::size_t>(n));
-    } else if (n == 0 || errno != EINTR) {
+    } else if (n == 0) {
+      break;
+    } else if (errno != EINTR) {
+      read_error = errno;
       break;
     }
   }
   ::close(pipe_ends[0]);
   int status = 0;
-  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-  }
+  pid_t waited = 0;
+  do {
+    waited = ::waitpid(child, &status, 0);
+  } while (waited < 0 && errno == EINTR);
+  // A lost answer is a failure, never an empty or partial choice.
+  if (waited < 0) return std::unexpected(os_error(errno, "cannot show the file chooser"));
+  if (read_error != 0) return std::unexpected(os_error(read_error, "cannot show the file chooser"));
   if (!WIFEXITED(status)) return fail("the file chooser ended abnormally");
   if (WEXITSTATUS(status) == kChooserCancelled) return std::nullopt;
   if (WEXITSTATUS(status) != 0) return fail("cannot show the file chooser");
