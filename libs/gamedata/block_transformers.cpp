@@ -33,6 +33,7 @@ Result<BlockTransformer> load(const GameResources& resources, BlockTransformerKi
   for (const ResourceId& tag : collected) LOAM_TRY(tags::load_block_tag(resources, tag, loaded, unresolvable, 0));
   TagCache cache;
   for (const ResourceId& tag : collected) {
+    if (cache.contains(tag)) continue;
     TagIdSet in_progress;
     (void)tags::expand_tag(tag, loaded, cache, in_progress);
   }

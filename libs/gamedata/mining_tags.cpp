@@ -34,6 +34,7 @@ Result<MiningTags> resolve(const GameResources& resources, const IdTextSet& bloc
     }
   }
   for (const ResourceId& tag : listed) {
+    if (cache.contains(tag)) continue;  // already expanded as a reference: no copy needed
     TagIdSet in_progress;
     // A listed tag that fails is only left out.
     (void)tags::expand_block_tag(tag, loaded, block_ids, cache, in_progress);

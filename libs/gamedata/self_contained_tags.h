@@ -29,7 +29,7 @@ struct TextAccumulator {
   using Ids = IdTextSet;
   IdTextSet ids;
   void add(std::string id) { ids.insert(std::move(id)); }
-  void add_all(const IdTextSet& more) { ids.insert(more.begin(), more.end()); }
+  void add_all(const IdTextSet& more) { tags::add_all(ids, more); }
   IdTextSet finish() && { return std::move(ids); }
 };
 

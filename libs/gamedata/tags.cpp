@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 #include "gamedata/data_document.h"
@@ -48,7 +49,27 @@ Result<TagEntry> parse_entry(const nlohmann::json& element) {
   return entry;
 }
 
+// The ids of one tag, gathered while its entries are checked in order and built once all passed: the
+// largest nested set is copied whole (a structural copy needs no comparisons), the others merged into it.
+struct TagIds {
+  std::vector<const std::string*> own;
+  std::vector<const IdTextSet*> nested;
+
+  IdTextSet build() && {
+    IdTextSet ids;
+    auto largest = std::ranges::max_element(nested, {}, [](const IdTextSet* set) { return set->size(); });
+    if (largest != nested.end()) ids = **largest;
+    for (auto it = nested.begin(); it != nested.end(); ++it) {
+      if (it != largest) add_all(ids, **it);
+    }
+    for (const std::string* id : own) ids.insert(*id);
+    return ids;
+  }
+};
+
 // The expansion of registry tags: element ids as they stand, a failed optional reference adds nothing.
+// Results are read from the cache where they are stored, so a tag's set is built once and copied only
+// into the sets that reference it.
 struct RegistryWalk {
   const LoadedTags& loaded;
   TagCache& cache;
@@ -56,8 +77,8 @@ struct RegistryWalk {
   TagIdSet started;  // the distinct tags this root has begun to expand
   bool too_many = false;
 
-  Result<IdTextSet> expand(const ResourceId& tag) {
-    if (auto cached = cache.find(tag); cached != cache.end()) return cached->second;
+  Result<const IdTextSet*> expand(const ResourceId& tag) {
+    if (auto cached = cache.find(tag); cached != cache.end()) return &cached->second;
     if (in_progress.size() >= kMaxOpenTags) return fail("registry tag nesting is too deep");
     if (in_progress.contains(tag)) return fail("cyclic tag reference");
     started.insert(tag);
@@ -69,15 +90,15 @@ struct RegistryWalk {
     OpenTag open(in_progress, tag);
     auto entries = loaded.find(tag);
     if (entries == loaded.end()) return fail("referenced tag is missing");
-    IdTextSet ids;
+    TagIds ids;
     for (const TagEntry& entry : entries->second) {
       if (!entry.is_tag) {
-        ids.insert(entry.id);
+        ids.own.push_back(&entry.id);
         continue;
       }
       auto nested = expand(entry.tag);
       if (nested) {
-        ids.insert(nested->begin(), nested->end());
+        ids.nested.push_back(*nested);
       } else if (too_many) {
         // The bound holds for the whole root: no optional reference may hide it.
         return nested;
@@ -85,10 +106,42 @@ struct RegistryWalk {
         return std::unexpected(std::move(nested).error().context("required tag could not be resolved"));
       }
     }
-    cache.emplace(tag, ids);
-    return ids;
+    return &cache.emplace(tag, std::move(ids).build()).first->second;
   }
 };
+
+// The block tag expansion; as above, results are read where the cache holds them.
+Result<const IdTextSet*> expand_cached_block_tag(const ResourceId& tag, const LoadedTags& loaded,
+                                                 const IdTextSet& known_blocks, TagCache& cache,
+                                                 TagIdSet& in_progress) {
+  if (auto cached = cache.find(tag); cached != cache.end()) return &cached->second;
+  // With 128 tags open a further one counts as unresolvable, as the loader treats a tag too deep.
+  if (in_progress.size() >= kMaxOpenTags) return fail("required block tag is missing or invalid");
+  if (!in_progress.insert(tag).second) return fail("cyclic block tag reference");
+  OpenTag open(in_progress, tag);
+  auto entries = loaded.find(tag);
+  if (entries == loaded.end()) return fail("required block tag is missing or invalid");
+  TagIds ids;
+  for (const TagEntry& entry : entries->second) {
+    if (!entry.is_tag) {
+      if (known_blocks.contains(entry.id)) {
+        ids.own.push_back(&entry.id);
+      } else if (entry.required) {
+        return fail(fmt::format("required block {} is absent from the registry", entry.id));
+      }
+      continue;
+    }
+    const bool startable = cache.contains(entry.tag) || in_progress.size() < kMaxOpenTags;
+    if (!entry.required && (!loaded.contains(entry.tag) || !startable)) continue;
+    auto nested = expand_cached_block_tag(entry.tag, loaded, known_blocks, cache, in_progress);
+    if (!nested) {
+      return std::unexpected(
+          std::move(nested).error().context(fmt::format("cannot resolve block tag {}", tag_text(entry.tag))));
+    }
+    ids.nested.push_back(*nested);
+  }
+  return &cache.emplace(tag, std::move(ids).build()).first->second;
+}
 
 const MemberRules kPresetRules{"worldgen/world_preset",
                                "world preset tag nesting limit exceeded",
@@ -123,6 +176,31 @@ Result<TagFile> parse_tag_file(std::span<const std::uint8_t> bytes) {
   file.entries.reserve(values->size());
   for (const nlohmann::json& element : *values) file.entries.push_back(LOAM_TRY(parse_entry(element)));
   return file;
+}
+
+void add_all(IdTextSet& into, const IdTextSet& from) {
+  // Below this ratio single searches cost less than walking the whole target.
+  constexpr std::size_t kMergeRatio = 8;
+  if (from.size() * kMergeRatio < into.size()) {
+    into.insert(from.begin(), from.end());
+    return;
+  }
+  // One ordered pass: the nodes already held move over, only the new ids are copied.
+  IdTextSet merged;
+  auto mine = into.begin();
+  auto theirs = from.begin();
+  while (mine != into.end() || theirs != from.end()) {
+    if (theirs == from.end() || (mine != into.end() && *mine <= *theirs)) {
+      if (theirs != from.end() && *mine == *theirs) ++theirs;
+      auto next = std::next(mine);
+      merged.insert(merged.end(), into.extract(mine));
+      mine = next;
+    } else {
+      merged.emplace_hint(merged.end(), *theirs);
+      ++theirs;
+    }
+  }
+  into = std::move(merged);
 }
 
 std::string tag_file_path(std::string_view folder, const ResourceId& tag) {
@@ -169,34 +247,8 @@ Result<void> load_block_tag(const GameResources& resources, const ResourceId& ta
 
 Result<IdTextSet> expand_block_tag(const ResourceId& tag, const LoadedTags& loaded, const IdTextSet& known_blocks,
                                    TagCache& cache, TagIdSet& in_progress) {
-  if (auto cached = cache.find(tag); cached != cache.end()) return cached->second;
-  // With 128 tags open a further one counts as unresolvable, as the loader treats a tag too deep.
-  if (in_progress.size() >= kMaxOpenTags) return fail("required block tag is missing or invalid");
-  if (!in_progress.insert(tag).second) return fail("cyclic block tag reference");
-  OpenTag open(in_progress, tag);
-  auto entries = loaded.find(tag);
-  if (entries == loaded.end()) return fail("required block tag is missing or invalid");
-  IdTextSet ids;
-  for (const TagEntry& entry : entries->second) {
-    if (!entry.is_tag) {
-      if (known_blocks.contains(entry.id)) {
-        ids.insert(entry.id);
-      } else if (entry.required) {
-        return fail(fmt::format("required block {} is absent from the registry", entry.id));
-      }
-      continue;
-    }
-    const bool startable = cache.contains(entry.tag) || in_progress.size() < kMaxOpenTags;
-    if (!entry.required && (!loaded.contains(entry.tag) || !startable)) continue;
-    auto nested = expand_block_tag(entry.tag, loaded, known_blocks, cache, in_progress);
-    if (!nested) {
-      return std::unexpected(
-          std::move(nested).error().context(fmt::format("cannot resolve block tag {}", tag_text(entry.tag))));
-    }
-    ids.insert(nested->begin(), nested->end());
-  }
-  cache.emplace(tag, ids);
-  return ids;
+  const IdTextSet* ids = LOAM_TRY(expand_cached_block_tag(tag, loaded, known_blocks, cache, in_progress));
+  return *ids;
 }
 
 Result<IdTextSet> expand_registry_tag(const GameResources& resources, std::string_view registry,
@@ -225,7 +277,8 @@ Result<IdTextSet> expand_registry_tag(const GameResources& resources, std::strin
 Result<IdTextSet> expand_tag(const ResourceId& tag, const LoadedTags& loaded, TagCache& cache,
                              TagIdSet& in_progress) {
   RegistryWalk walk{loaded, cache, in_progress, {}, false};
-  return walk.expand(tag);
+  const IdTextSet* ids = LOAM_TRY(walk.expand(tag));
+  return *ids;
 }
 
 Result<std::optional<std::vector<ResourceId>>> expand_world_preset_tag(const GameResources& resources,

@@ -58,6 +58,9 @@ inline constexpr std::array<std::string_view, 5> kFluidIds = {"voxelmoor:empty",
 
 Result<TagFile> parse_tag_file(std::span<const std::uint8_t> bytes);
 
+// Adds every id of `from`: a large set is merged in one ordered pass instead of one search per id.
+void add_all(IdTextSet& into, const IdTextSet& from);
+
 // "data/{namespace}/tags/{folder}/{path}.json"; the folder is "block", "worldgen/world_preset", a registry ...
 std::string tag_file_path(std::string_view folder, const ResourceId& tag);
 
