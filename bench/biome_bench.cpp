@@ -63,12 +63,14 @@ void BM_BareColumnLoop(benchmark::State& state) {
 
 void BM_TemperaturePlain(benchmark::State& state) {
   const BiomeClimate climate{0.8f, true, BiomeClimate::TemperatureModifier::None};
-  per_column(state, [&](std::int32_t x, std::int32_t z) { return Biome::temperature_at(climate, x, 100, z, kSeaLevel); });
+  per_column(state,
+             [&](std::int32_t x, std::int32_t z) { return Biome::temperature_at(climate, x, 100, z, kSeaLevel); });
 }
 
 void BM_TemperatureFrozen(benchmark::State& state) {
   const BiomeClimate climate{0.5f, true, BiomeClimate::TemperatureModifier::Frozen};
-  per_column(state, [&](std::int32_t x, std::int32_t z) { return Biome::temperature_at(climate, x, 100, z, kSeaLevel); });
+  per_column(state,
+             [&](std::int32_t x, std::int32_t z) { return Biome::temperature_at(climate, x, 100, z, kSeaLevel); });
 }
 
 void BM_ColormapIndex(benchmark::State& state) {

@@ -32,14 +32,30 @@ constexpr int kSecondChildEvery = 3;
 
 // The tags the resolvers ask for by name; the rest of the 700 are nested below them.
 const std::vector<std::string> kNamedTags = [] {
-  std::vector<std::string> named = {"blocks_motion_in_heightmap", "blocks_motion_in_heightmap_no_leaves",
-                                    "climbable", "occludes_vibration_signals", "dampens_vibrations",
-                                    "vibration_resonators", "washed_away_by_fluids", "fire",
-                                    "prevents_nearby_leaf_decay", "fences", "wooden_fences", "shulker_boxes",
-                                    "suppresses_bounce", "maintains_farmland", "grows_crops", "supports_crops",
-                                    "cannot_support_snow_layer", "support_override_snow_layer", "snow",
-                                    "enables_bubble_column_drag_down", "enables_bubble_column_push_up",
-                                    "invalid_spawn_inside", "default_immune_to", "logs"};
+  std::vector<std::string> named = {"blocks_motion_in_heightmap",
+                                    "blocks_motion_in_heightmap_no_leaves",
+                                    "climbable",
+                                    "occludes_vibration_signals",
+                                    "dampens_vibrations",
+                                    "vibration_resonators",
+                                    "washed_away_by_fluids",
+                                    "fire",
+                                    "prevents_nearby_leaf_decay",
+                                    "fences",
+                                    "wooden_fences",
+                                    "shulker_boxes",
+                                    "suppresses_bounce",
+                                    "maintains_farmland",
+                                    "grows_crops",
+                                    "supports_crops",
+                                    "cannot_support_snow_layer",
+                                    "support_override_snow_layer",
+                                    "snow",
+                                    "enables_bubble_column_drag_down",
+                                    "enables_bubble_column_push_up",
+                                    "invalid_spawn_inside",
+                                    "default_immune_to",
+                                    "logs"};
   for (std::string_view row : mining_tags::kRows) named.emplace_back(row);
   return named;
 }();
@@ -115,7 +131,8 @@ ResourceId id(std::string_view text) { return *ResourceId::parse(text); }
 
 // The tag resolvers in the order the world opener runs them.
 const std::vector<Stage> kStages = {
-    {"heightmaps", [](const Fixture& f) { return ok(block_tags::check_registry_and_heightmaps(*f.resources, f.blocks)); }},
+    {"heightmaps",
+     [](const Fixture& f) { return ok(block_tags::check_registry_and_heightmaps(*f.resources, f.blocks)); }},
     {"farmland_water", [](const Fixture& f) { return ok(tags::require_fluid_tag(*f.resources, "voxelmoor:water")); }},
     {"climbable", [](const Fixture& f) { return ok(single_tag::resolve_climbable(*f.resources, f.blocks)); }},
     {"vibration_events",

@@ -24,11 +24,10 @@ Result<void> check_canonical(const IdTextSet& block_ids, std::string_view noncan
   return {};
 }
 
-Result<HeightmapBlockTags> check_registry_and_heightmaps(const GameResources& resources,
-                                                         const IdTextSet& block_ids) {
+Result<HeightmapBlockTags> check_registry_and_heightmaps(const GameResources& resources, const IdTextSet& block_ids) {
   LOAM_TRY(check_canonical(block_ids, "block registry identifiers must be canonical"));
-  static const std::vector<ResourceId> kTags = parse_fixed_ids(
-      {"voxelmoor:blocks_motion_in_heightmap", "voxelmoor:blocks_motion_in_heightmap_no_leaves"});
+  static const std::vector<ResourceId> kTags =
+      parse_fixed_ids({"voxelmoor:blocks_motion_in_heightmap", "voxelmoor:blocks_motion_in_heightmap_no_leaves"});
   TagCache cache;
   LoadedTags loaded;
   auto sets = LOAM_TRY(resolve_in_order(resources, block_ids, kTags, cache, loaded, [&](const ResourceId& tag) {

@@ -27,8 +27,7 @@ struct BlockTagSet {
 namespace block_tags {
 
 // Known block ids are the canonical texts of the client archive's blockstate assets.
-Result<HeightmapBlockTags> check_registry_and_heightmaps(const GameResources& resources,
-                                                         const IdTextSet& block_ids);
+Result<HeightmapBlockTags> check_registry_and_heightmaps(const GameResources& resources, const IdTextSet& block_ids);
 Result<BlockTagSet> check_registry_ids(const GameResources& resources, const IdTextSet& block_ids,
                                        const TagIdSet& tags);
 

@@ -24,7 +24,7 @@ namespace loam {
 struct StateProvider {
   enum class Kind : std::uint8_t { Simple, CopyProperties, Unsupported };
   Kind kind = Kind::Unsupported;
-  BlockState state;      // simple: the state; copy properties: the source whose properties carry over
+  BlockState state;       // simple: the state; copy properties: the source whose properties carry over
   nlohmann::json source;  // unsupported: the provider as written
 };
 
@@ -54,7 +54,7 @@ struct TransformEntry {
   std::uint32_t item_damage_per_use = 0;
   bool update_from_neighbors = true;
   bool unsupported_side_effect = false;
-  std::optional<ResourceId> loot;  // the interaction loot table
+  std::optional<ResourceId> loot;     // the interaction loot table
   bool drop_at_clicked_face = false;  // else the loot drops from the middle
 };
 

@@ -12,9 +12,10 @@ Result<RespawnBlockTags> resolve(const GameResources& resources, IdTextSet block
       {"voxelmoor:climbable", "voxelmoor:invalid_spawn_inside", "voxelmoor:default_immune_to", "voxelmoor:fire"});
   TagCache cache;
   LoadedTags loaded;
-  auto sets = LOAM_TRY(block_tags::resolve_in_order(resources, block_ids, kTags, cache, loaded, [](const ResourceId& tag) {
-    return fmt::format("cannot resolve respawn block tag {}", tag.path);
-  }));
+  auto sets =
+      LOAM_TRY(block_tags::resolve_in_order(resources, block_ids, kTags, cache, loaded, [](const ResourceId& tag) {
+        return fmt::format("cannot resolve respawn block tag {}", tag.path);
+      }));
   return RespawnBlockTags{std::move(block_ids), std::move(sets[0]), std::move(sets[1]), std::move(sets[2]),
                           std::move(sets[3])};
 }

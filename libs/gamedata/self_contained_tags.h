@@ -16,8 +16,8 @@
 namespace loam::tags {
 
 struct MemberRules {
-  std::string_view folder;          // below "data/{namespace}/tags/"
-  std::string_view limit;           // too many open or cached tags
+  std::string_view folder;  // below "data/{namespace}/tags/"
+  std::string_view limit;   // too many open or cached tags
   std::string_view cycle;
   std::string_view absent;          // "{}": the element's text
   std::string_view missing_nested;  // "{}:{}": the referenced tag

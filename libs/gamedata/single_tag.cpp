@@ -9,8 +9,8 @@ Result<IdTextSet> resolve(const GameResources& resources, const IdTextSet& block
   const ResourceId tag = LOAM_TRY(ResourceId::parse(tag_text));
   TagCache cache;
   LoadedTags loaded;
-  auto sets = LOAM_TRY(
-      block_tags::resolve_in_order(resources, block_ids, {tag}, cache, loaded, [&](const ResourceId&) { return context; }));
+  auto sets = LOAM_TRY(block_tags::resolve_in_order(resources, block_ids, {tag}, cache, loaded,
+                                                    [&](const ResourceId&) { return context; }));
   return std::move(sets[0]);
 }
 

@@ -12,9 +12,10 @@ Result<SnowTags> resolve(const GameResources& resources, const IdTextSet& block_
       block_tags::parse_fixed_ids({"voxelmoor:cannot_support_snow_layer", "voxelmoor:support_override_snow_layer"});
   TagCache cache;
   LoadedTags loaded;
-  auto sets = LOAM_TRY(block_tags::resolve_in_order(resources, block_ids, kTags, cache, loaded, [](const ResourceId& tag) {
-    return tag == kTags[0] ? "cannot resolve snow exclusion tag" : "cannot resolve snow support tag";
-  }));
+  auto sets =
+      LOAM_TRY(block_tags::resolve_in_order(resources, block_ids, kTags, cache, loaded, [](const ResourceId& tag) {
+        return tag == kTags[0] ? "cannot resolve snow exclusion tag" : "cannot resolve snow support tag";
+      }));
   return SnowTags{std::move(sets[0]), std::move(sets[1])};
 }
 

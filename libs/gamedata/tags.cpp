@@ -181,6 +181,7 @@ Result<TagFile> parse_tag_file(std::span<const std::uint8_t> bytes) {
 void add_all(IdTextSet& into, const IdTextSet& from) {
   // Below this ratio single searches cost less than walking the whole target.
   constexpr std::size_t kMergeRatio = 8;
+  if (&into == &from) return;
   if (from.size() * kMergeRatio < into.size()) {
     into.insert(from.begin(), from.end());
     return;
@@ -274,8 +275,7 @@ Result<IdTextSet> expand_registry_tag(const GameResources& resources, std::strin
   return expand_tag(tag, loaded, cache, in_progress);
 }
 
-Result<IdTextSet> expand_tag(const ResourceId& tag, const LoadedTags& loaded, TagCache& cache,
-                             TagIdSet& in_progress) {
+Result<IdTextSet> expand_tag(const ResourceId& tag, const LoadedTags& loaded, TagCache& cache, TagIdSet& in_progress) {
   RegistryWalk walk{loaded, cache, in_progress, {}, false};
   const IdTextSet* ids = LOAM_TRY(walk.expand(tag));
   return *ids;

@@ -52,9 +52,8 @@ inline constexpr std::uint32_t kMaxDepth = kMaxOpenTags - 1;
 inline constexpr std::size_t kMaxTags = 4096;
 
 // The five fluids of the game; fluid tags name no others.
-inline constexpr std::array<std::string_view, 5> kFluidIds = {"voxelmoor:empty", "voxelmoor:water",
-                                                              "voxelmoor:flowing_water", "voxelmoor:lava",
-                                                              "voxelmoor:flowing_lava"};
+inline constexpr std::array<std::string_view, 5> kFluidIds = {
+    "voxelmoor:empty", "voxelmoor:water", "voxelmoor:flowing_water", "voxelmoor:lava", "voxelmoor:flowing_lava"};
 
 Result<TagFile> parse_tag_file(std::span<const std::uint8_t> bytes);
 
@@ -77,11 +76,9 @@ Result<void> load_block_tag(const GameResources& resources, const ResourceId& ta
 Result<IdTextSet> expand_block_tag(const ResourceId& tag, const LoadedTags& loaded, const IdTextSet& known_blocks,
                                    TagCache& cache, TagIdSet& in_progress);
 
-Result<IdTextSet> expand_registry_tag(const GameResources& resources, std::string_view registry,
-                                      const ResourceId& tag);
+Result<IdTextSet> expand_registry_tag(const GameResources& resources, std::string_view registry, const ResourceId& tag);
 // Element ids are taken as they stand. `cache` may be shared by several roots.
-Result<IdTextSet> expand_tag(const ResourceId& tag, const LoadedTags& loaded, TagCache& cache,
-                             TagIdSet& in_progress);
+Result<IdTextSet> expand_tag(const ResourceId& tag, const LoadedTags& loaded, TagCache& cache, TagIdSet& in_progress);
 
 // Self-contained expanders: none when the tag has no file.
 Result<std::optional<std::vector<ResourceId>>> expand_world_preset_tag(const GameResources& resources,

@@ -66,15 +66,16 @@ TEST(BiomeColorTest, DocumentsColormapsAndDefaults) {
       "grass_color_modifier":"swamp","foliage_color":"#123456"}})",
                                   {&map, nullptr, &map});
   ASSERT_TRUE(colors) << colors.error().to_string();
-  EXPECT_EQ(colors->grass, 127u);             // column 0, row 127
+  EXPECT_EQ(colors->grass, 127u);  // column 0, row 127
   EXPECT_EQ(colors->foliage, 0x123456u);
   EXPECT_EQ(colors->dry_foliage, 127u);
   EXPECT_EQ(colors->water, 1u);
   EXPECT_EQ(colors->grass_color_modifier.kind, GrassColorModifier::Kind::Swamp);
   auto defaults = biome_json::parse(R"({"temperature":0.5,"downfall":1,"effects":{"water_color":"#000001"}})", {});
   ASSERT_TRUE(defaults);
-  EXPECT_EQ(*defaults, (BiomeColors{biome_json::kDefaultGrass, biome_json::kDefaultFoliage,
-                                    biome_json::kDefaultDryFoliage, 1, {}}));
+  EXPECT_EQ(
+      *defaults,
+      (BiomeColors{biome_json::kDefaultGrass, biome_json::kDefaultFoliage, biome_json::kDefaultDryFoliage, 1, {}}));
   EXPECT_EQ(Biome::colormap_index(map, 0.5f, 1.0f), 127u * 65536 + 127);
   EXPECT_EQ(Biome::colormap_index(map, -3.0f, 2.0f), 255u * 65536 + 255);
   EXPECT_EQ(Biome::colormap_index(map, std::numeric_limits<float>::quiet_NaN(), 0.0f), 0u);
@@ -87,7 +88,8 @@ TEST(BiomeColorTest, DocumentsColormapsAndDefaults) {
       {R"({"temperature":0,"effects":{}})", "missing downfall"},
       {R"({"temperature":0,"downfall":-1e39,"effects":{}})", "invalid biome downfall"},
       {R"({"temperature":0,"downfall":0})", "missing biome effects"},
-      {R"({"temperature":0,"downfall":0,"effects":{"grass_color_modifier":1}})", "grass_color_modifier must be a string"},
+      {R"({"temperature":0,"downfall":0,"effects":{"grass_color_modifier":1}})",
+       "grass_color_modifier must be a string"},
       {R"({"temperature":0,"downfall":0,"effects":{"grass_color_modifier":"lush"}})",
        "unsupported grass color modifier lush"},
       {R"({"temperature":0,"downfall":0,"effects":{}})", "missing biome water_color"},
@@ -118,9 +120,10 @@ TEST(BiomeClimateTest, ReadingTheClimate) {
        "invalid or unsupported temperature_modifier"},
   };
   for (const auto& [text, message] : errors) EXPECT_EQ(error_of(biome_json::parse_precipitation(text)), message);
-  EXPECT_EQ(biome_json::parse_precipitation(R"({"has_precipitation":false,"temperature":1,"temperature_modifier":"none"})")
-                ->temperature_modifier,
-            BiomeClimate::TemperatureModifier::None);
+  EXPECT_EQ(
+      biome_json::parse_precipitation(R"({"has_precipitation":false,"temperature":1,"temperature_modifier":"none"})")
+          ->temperature_modifier,
+      BiomeClimate::TemperatureModifier::None);
 }
 
 TEST(GrassColorModifierTest, DarkForestAndSwamp) {

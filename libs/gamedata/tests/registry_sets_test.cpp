@@ -69,7 +69,8 @@ TEST(HolderSetTest, FormsAndTheirErrors) {
 TEST(HolderSetTest, ChainLimitAndSharedChildrenReadOnce) {
   for (int length : {128, 129}) {
     DataPackFixture data;
-    for (int i = 0; i + 1 < length; ++i) data.file(tag_path("item", fmt::format("t{}", i)), values_of({fmt::format("#t{}", i + 1)}));
+    for (int i = 0; i + 1 < length; ++i)
+      data.file(tag_path("item", fmt::format("t{}", i)), values_of({fmt::format("#t{}", i + 1)}));
     data.file(tag_path("item", fmt::format("t{}", length - 1)), values_of({"a"}));
     HolderTagMemo memo;
     EXPECT_EQ(holder_text(holder_set::parse(data.open(), "item", {id("a")}, memo, "#t0")),
@@ -80,7 +81,8 @@ TEST(HolderSetTest, ChainLimitAndSharedChildrenReadOnce) {
 
 TEST(RegistryIdsTest, OrderByFileNameThenNamespace) {
   DataPackFixture data;
-  for (std::string_view path : {"a", "a-b", "a_b"}) data.file(fmt::format("data/voxelmoor/enchantment/{}.json", path), "{}");
+  for (std::string_view path : {"a", "a-b", "a_b"})
+    data.file(fmt::format("data/voxelmoor/enchantment/{}.json", path), "{}");
   data.file("data/extra/enchantment/a.json", "{}");
   auto ids = registry_ids::collect(data.open(), "enchantment");
   ASSERT_TRUE(ids) << ids.error().to_string();

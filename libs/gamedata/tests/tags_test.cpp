@@ -74,6 +74,27 @@ TEST(TagFileTest, EntriesAndTheirErrors) {
   EXPECT_FALSE(tags::parse_tag_file(bytes_of(R"({"values":[)")));
 }
 
+TEST(TagFileTest, AddAllMergesOverlappingSetsOfAnySize) {
+  // Small into large takes single insertions, comparable sizes one ordered merge; both keep every id once.
+  IdTextSet large;
+  for (int i = 0; i < 100; i += 2) large.insert(fmt::format("v:{:03}", i));
+  IdTextSet into = large;
+  tags::add_all(into, {"v:001", "v:002"});
+  EXPECT_EQ(into.size(), 51u);
+  IdTextSet other;
+  for (int i = 0; i < 100; i += 3) other.insert(fmt::format("v:{:03}", i));
+  IdTextSet merged = large;
+  tags::add_all(merged, other);
+  IdTextSet expected = large;
+  expected.insert(other.begin(), other.end());
+  EXPECT_EQ(merged, expected);
+  tags::add_all(merged, merged);
+  EXPECT_EQ(merged, expected);
+  IdTextSet empty;
+  tags::add_all(empty, other);
+  EXPECT_EQ(empty, other);
+}
+
 TEST(TagLayersTest, ReplaceDropsTheLayersBelow) {
   DataPackFixture data;
   data.blocks({"stone", "dirt", "sand"});
@@ -93,8 +114,8 @@ TEST(TagLayersTest, ReplaceDropsTheLayersBelow) {
 
 TEST(BlockTagTest, RequiredAndOptionalEntries) {
   DataPackFixture data;
-  data.file(block_tag("root"), values({R"("stone")", R"({"id":"glass","required":false})", R"("#child")",
-                                       R"("#child")", R"({"id":"#nowhere","required":false})"}));
+  data.file(block_tag("root"), values({R"("stone")", R"({"id":"glass","required":false})", R"("#child")", R"("#child")",
+                                       R"({"id":"#nowhere","required":false})"}));
   data.file(block_tag("child"), values({R"("dirt")", R"("stone")"}));
   data.file(block_tag("needs_glass"), values({R"("glass")"}));
   data.file(block_tag("needs_nowhere"), values({R"("#nowhere")"}));
@@ -127,8 +148,9 @@ DataPackFixture chain(int length, std::string_view folder = "block", bool option
   DataPackFixture data;
   data.blocks({"stone"});
   for (int i = 0; i < length; ++i) {
-    const std::string next = i + 1 == length && optional_last ? fmt::format(R"({{"id":"#t{}","required":false}})", i + 1)
-                                                               : fmt::format(R"("#t{}")", i + 1);
+    const std::string next = i + 1 == length && optional_last
+                                 ? fmt::format(R"({{"id":"#t{}","required":false}})", i + 1)
+                                 : fmt::format(R"("#t{}")", i + 1);
     data.file(fmt::format("data/voxelmoor/tags/{}/t{}.json", folder, i), values({next}));
   }
   data.file(fmt::format("data/voxelmoor/tags/{}/t{}.json", folder, length), values({R"("stone")"}));
@@ -169,8 +191,8 @@ TEST(BlockTagTest, TheFirstEncounterDecidesAndTheExpansionIsBounded) {
   for (int i = 0; i < 200; ++i) all += fmt::format(R"({}"#c{}")", i ? "," : "", i);
   wide.file(block_tag("hub"), fmt::format(R"({{"values":[{}]}})", all));
   for (int i = 0; i < 200; ++i) {
-    wide.file(block_tag(fmt::format("c{}", i)), i + 1 < 200 ? values({fmt::format(R"("#c{}")", i + 1)})
-                                                           : values({R"("stone")"}));
+    wide.file(block_tag(fmt::format("c{}", i)),
+              i + 1 < 200 ? values({fmt::format(R"("#c{}")", i + 1)}) : values({R"("stone")"}));
   }
   const GameResources cross = wide.open();
   const std::string message = text_of(block_tag_of(cross, "hub"));
@@ -201,7 +223,8 @@ TEST(RegistryTagTest, ExpandTagBoundsMapsMergedByItsCaller) {
   // A map that no walk bounded: a chain of 300 tags fails at the 129th open tag, and a root reaching
   // more than 4096 distinct tags (here the root and 4096 others) fails even through optional references.
   LoadedTags loaded;
-  for (int i = 0; i < 300; ++i) loaded[id(fmt::format("c{}", i))] = {TagEntry{true, "", id(fmt::format("c{}", i + 1)), true}};
+  for (int i = 0; i < 300; ++i)
+    loaded[id(fmt::format("c{}", i))] = {TagEntry{true, "", id(fmt::format("c{}", i + 1)), true}};
   loaded[id("c300")] = {TagEntry{false, "voxelmoor:x", {}, true}};
   TagCache cache;
   TagIdSet in_progress;

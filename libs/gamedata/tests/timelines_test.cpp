@@ -119,7 +119,8 @@ TEST(DimensionTypeTest, DefaultClock) {
   auto none = dimension_type::default_clock_of(resources, "voxelmoor:plain");
   ASSERT_TRUE(none);
   EXPECT_FALSE(*none);
-  EXPECT_EQ(error_of(dimension_type::default_clock_of(resources, "number")), "default_clock must be a resource identifier");
+  EXPECT_EQ(error_of(dimension_type::default_clock_of(resources, "number")),
+            "default_clock must be a resource identifier");
   EXPECT_EQ(error_of(dimension_type::default_clock_of(resources, "list")),
             "dimension type data/voxelmoor/dimension_type/list.json must be an object");
   EXPECT_EQ(error_of(dimension_type::default_clock_of(resources, "gone")),

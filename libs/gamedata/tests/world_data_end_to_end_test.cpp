@@ -145,7 +145,9 @@ TEST(WorldDataEndToEnd, EveryReaderInTheOpenersOrder) {
   const IdTextSet blocks(archive_ids->begin(), archive_ids->end());
   const IdTextSet events = {"voxelmoor:block_activate", "voxelmoor:hit_ground", "voxelmoor:step"};
   std::vector<std::string> lines;
-  auto line = [&](std::string_view name, const std::string& text) { lines.push_back(fmt::format("{}: {}", name, text)); };
+  auto line = [&](std::string_view name, const std::string& text) {
+    lines.push_back(fmt::format("{}: {}", name, text));
+  };
 
   auto heightmaps = block_tags::check_registry_and_heightmaps(resources, blocks);
   ASSERT_TRUE(heightmaps) << heightmaps.error().to_string();
@@ -191,7 +193,8 @@ TEST(WorldDataEndToEnd, EveryReaderInTheOpenersOrder) {
   auto leaves = block_tags::check_registry_ids(resources, blocks, {id("prevents_nearby_leaf_decay")});
   ASSERT_TRUE(leaves) << leaves.error().to_string();
   line("leaf support", joined(leaves->tags.at(id("prevents_nearby_leaf_decay"))));
-  auto fences = block_tags::check_registry_ids(resources, blocks, {id("fences"), id("wooden_fences"), id("shulker_boxes")});
+  auto fences =
+      block_tags::check_registry_ids(resources, blocks, {id("fences"), id("wooden_fences"), id("shulker_boxes")});
   ASSERT_TRUE(fences) << fences.error().to_string();
   for (const auto& [tag, set] : fences->tags) line("fence tag", fmt::format("{} {}", tag.to_string(), joined(set)));
   line("bounce", set_text(single_tag::resolve_suppresses_bounce(resources, blocks)));
@@ -212,7 +215,8 @@ TEST(WorldDataEndToEnd, EveryReaderInTheOpenersOrder) {
   ASSERT_TRUE(respawn) << respawn.error().to_string();
   line("respawn", fmt::format("{} / {} / {} / {}", joined(respawn->climbable), joined(respawn->invalid_spawn_inside),
                               joined(respawn->default_immune_to), joined(respawn->fire)));
-  for (BlockTransformerKind kind : {BlockTransformerKind::Axe, BlockTransformerKind::Shovel, BlockTransformerKind::Hoe}) {
+  for (BlockTransformerKind kind :
+       {BlockTransformerKind::Axe, BlockTransformerKind::Shovel, BlockTransformerKind::Hoe}) {
     auto transformer = block_transformers::load(resources, kind);
     ASSERT_TRUE(transformer) << transformer.error().to_string();
     const TransformEntry& entry = transformer->definitions.at(0);
@@ -221,7 +225,8 @@ TEST(WorldDataEndToEnd, EveryReaderInTheOpenersOrder) {
                                   : std::get<RuleBasedProvider>(entry.provider).rules.at(0).then.state;
     std::string text = fmt::format("{} {}", block_transformers::kind_name(kind), state.name);
     for (const auto& [name, value] : state.properties) text += fmt::format(" {}={}", name, value);
-    for (const auto& [tag, set] : transformer->block_tags) text += fmt::format(" {}:[{}]", tag.to_string(), joined(set));
+    for (const auto& [tag, set] : transformer->block_tags)
+      text += fmt::format(" {}:[{}]", tag.to_string(), joined(set));
     line("transformer", text);
   }
 
@@ -232,7 +237,8 @@ TEST(WorldDataEndToEnd, EveryReaderInTheOpenersOrder) {
   ASSERT_TRUE(enchantments);
   line("enchantments", ids_text(*enchantments));
   HolderTagMemo memo;
-  auto weapon = holder_set::parse(resources, "enchantment", {enchantments->begin(), enchantments->end()}, memo, "#weapon");
+  auto weapon =
+      holder_set::parse(resources, "enchantment", {enchantments->begin(), enchantments->end()}, memo, "#weapon");
   ASSERT_TRUE(weapon) << weapon.error().to_string();
   line("weapon", ids_text(*weapon));
   auto logs = predicate_registry_set::parse(resources, "block", "#logs");
@@ -370,7 +376,8 @@ TEST(WorldDataEndToEnd, MalformedDocumentsGiveErrorValues) {
   EXPECT_FALSE(snow_tags::resolve(resources, blocks));
   EXPECT_FALSE(BubbleColumnTags::resolve(resources, blocks));
   EXPECT_FALSE(respawn_tags::resolve(resources, blocks));
-  for (BlockTransformerKind kind : {BlockTransformerKind::Axe, BlockTransformerKind::Shovel, BlockTransformerKind::Hoe}) {
+  for (BlockTransformerKind kind :
+       {BlockTransformerKind::Axe, BlockTransformerKind::Shovel, BlockTransformerKind::Hoe}) {
     EXPECT_FALSE(block_transformers::load(resources, kind));
   }
   EXPECT_FALSE(world_presets::load(resources));

@@ -46,7 +46,8 @@ TEST(JsonRecordTest, NestingIsBoundedAt512Levels) {
     return text + "1" + std::string(depth, '}');
   };
   constexpr std::string_view kTooDeep = "JSON nesting is deeper than 512 levels";
-  for (const auto& make : {std::function<std::string(std::size_t)>(arrays), std::function<std::string(std::size_t)>(objects)}) {
+  for (const auto& make :
+       {std::function<std::string(std::size_t)>(arrays), std::function<std::string(std::size_t)>(objects)}) {
     EXPECT_TRUE(json_record::parse(bytes_of(make(512))));
     EXPECT_TRUE(json_record::parse_value(bytes_of(make(512))));
     for (std::size_t depth : {513u, 100000u}) {
