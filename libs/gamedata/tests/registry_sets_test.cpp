@@ -11,16 +11,11 @@ namespace loam {
 namespace {
 
 using gamedata_test::id;
+using gamedata_test::ids_text;
 using gamedata_test::tag_path;
 using gamedata_test::values_of;
 using testing::DataPackFixture;
 using testing::error_of;
-
-std::string ids_text(const std::vector<ResourceId>& ids) {
-  std::string text;
-  for (const ResourceId& one : ids) text += (text.empty() ? "" : " ") + one.to_string();
-  return text;
-}
 
 std::string holder_text(const Result<std::vector<ResourceId>>& result) {
   return result ? ids_text(*result) : result.error().to_string();

@@ -4,12 +4,15 @@
 #include <fmt/ranges.h>
 #include <gtest/gtest.h>
 
+#include "test_data.h"
 #include "testing/data_pack_fixture.h"
 #include "testing/result_text.h"
 
 namespace loam {
 namespace {
 
+using gamedata_test::id;
+using gamedata_test::text_of;
 using testing::DataPackFixture;
 using testing::error_of;
 using testing::PackForm;
@@ -17,8 +20,6 @@ using testing::PackForm;
 std::span<const std::uint8_t> bytes_of(std::string_view text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
-
-ResourceId id(std::string_view text) { return *ResourceId::parse(text); }
 
 std::string block_tag(std::string_view path) { return fmt::format("data/voxelmoor/tags/block/{}.json", path); }
 
@@ -39,11 +40,6 @@ Result<IdTextSet> block_tag_of(const GameResources& resources, std::string_view 
   TagCache cache;
   TagIdSet in_progress;
   return tags::expand_block_tag(id(tag), loaded, kBlocks, cache, in_progress);
-}
-
-std::string text_of(const Result<IdTextSet>& result) {
-  if (!result) return result.error().to_string();
-  return fmt::format("{}", fmt::join(*result, " "));
 }
 
 TEST(TagFileTest, EntriesAndTheirErrors) {

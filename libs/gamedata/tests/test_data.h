@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/error.h"
 #include "gamedata/tags.h"
@@ -28,6 +29,12 @@ inline std::string values_of(std::initializer_list<std::string_view> ids) {
 }
 
 inline std::string joined(const IdTextSet& ids) { return fmt::format("{}", fmt::join(ids, " ")); }
+
+inline std::string ids_text(const std::vector<ResourceId>& ids) {
+  std::string text;
+  for (const ResourceId& one : ids) text += (text.empty() ? "" : " ") + one.to_string();
+  return text;
+}
 
 inline std::string text_of(const Result<IdTextSet>& result) {
   return result ? joined(*result) : result.error().to_string();

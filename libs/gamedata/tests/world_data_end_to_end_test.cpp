@@ -27,6 +27,7 @@ namespace loam {
 namespace {
 
 using gamedata_test::id;
+using gamedata_test::ids_text;
 using gamedata_test::joined;
 using gamedata_test::tag_path;
 using gamedata_test::values_of;
@@ -129,12 +130,6 @@ DataPackFixture world_data() {
 std::string set_text(const auto& result) {
   if (!result) return result.error().to_string();
   return joined(*result);
-}
-
-std::string ids_text(const std::vector<ResourceId>& ids) {
-  std::string text;
-  for (const ResourceId& one : ids) text += (text.empty() ? "" : " ") + one.to_string();
-  return text;
 }
 
 TEST(WorldDataEndToEnd, EveryReaderInTheOpenersOrder) {
