@@ -1,9 +1,8 @@
-#include "app/animation_frames.h"
+#include "models/sprites.h"
 
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "app/menu_assets.h"
 #include "resources/json_record.h"
 
 namespace loam {
@@ -11,7 +10,7 @@ namespace loam {
 namespace {
 
 std::optional<std::uint32_t> as_u32(const nlohmann::json& value) {
-  const auto number = json_as_u64(value);
+  const auto number = json_record::json_as_u64(value);
   if (!number || *number > 0xFFFF'FFFFull) return std::nullopt;
   return static_cast<std::uint32_t>(*number);
 }

@@ -1,4 +1,4 @@
-#include "resources/demo_atlas.h"
+#include "models/demo_atlas.h"
 
 #include <fmt/format.h>
 
