@@ -150,7 +150,7 @@ TEST(DemoAtlasTest, BlendAndTint) {
   EXPECT_EQ(under.pixels, (std::vector<std::uint8_t>{100, 50, 128, 255}));
   Image tile = Image::blank(1, 1);
   tile.pixels = {255, 255, 255, 10};
-  demo_atlas::copy_tile(tile);
+  demo_atlas::tint(tile);
   EXPECT_EQ(tile.pixels, (std::vector<std::uint8_t>{145, 189, 90, 10}));
 }
 
