@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 #include <re2/re2.h>
 
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
+#include "models/tests/open_resources.h"
 #include "testing/game_folder.h"
 #include "testing/png.h"
 #include "testing/result_text.h"
@@ -38,22 +40,26 @@ struct Layers {
     return *this;
   }
 
-  // "WxH" and then "id WxH@x,y" per sprite in id order, or the error.
-  std::string layout(std::string_view name = "blocks", std::uint32_t mip = 0) const {
+  // What `use` answers over resources of these layers.
+  Result<AtlasLayout> load(const std::function<Result<AtlasLayout>(const GameResources&)>& use) const {
     testing::TempDir dir;
     testing::GameFolderBuilder game;
     for (const auto& [path, bytes] : archive) game.client_entry(path, bytes);
-    auto resources = GameResources::open(GameFolder{game.write(dir / "game")});
-    if (!resources) return resources.error().to_string();
+    std::vector<std::filesystem::path> packs;
     if (!pack.empty()) {
       testing::PackBuilder builder;
       builder.metadata(R"({"pack":{}})");
       for (const auto& [path, bytes] : pack) builder.file(path, bytes);
-      if (auto opened = resources->open_pack(builder.write_folder(dir / "pack")); !opened) {
-        return opened.error().to_string();
-      }
+      packs.push_back(builder.write_folder(dir / "pack"));
     }
-    auto layout = atlases::load_atlas_layout(*resources, name, mip);
+    const GameResources resources = LOAM_TRY(test_support::try_open_resources(dir, game, packs));
+    return use(resources);
+  }
+
+  // "WxH" and then "id WxH@x,y" per sprite in id order, or the error.
+  std::string layout(std::string_view name = "blocks", std::uint32_t mip = 0) const {
+    auto layout =
+        load([&](const GameResources& resources) { return atlases::load_atlas_layout(resources, name, mip); });
     if (!layout) return layout.error().to_string();
     std::string result = fmt::format("{}x{}", layout->width, layout->height);
     for (const auto& [id, cell] : layout->sprites) {
@@ -72,16 +78,11 @@ TEST(AtlasLayout, ItemsAtMipZero) {
       .client(kTextures + "item/b.png", png(8, 8));
   EXPECT_EQ(layers.layout("items"),
             "64x32 voxelmoor:item/a 16x16@0,0 voxelmoor:item/b 8x8@0,18 voxelmoor:missingno 16x16@32,0");
-
-  testing::TempDir dir;
-  testing::GameFolderBuilder game;
-  for (const auto& [path, bytes] : layers.archive) game.client_entry(path, bytes);
-  const auto resources = GameResources::open(GameFolder{game.write(dir / "game")});
-  ASSERT_TRUE(resources);
-  const auto items = atlases::load_item_atlas(*resources);
+  const auto items = layers.load(atlases::load_item_atlas);
   ASSERT_TRUE(items) << items.error().to_string();
   for (const auto& [id, cell] : items->sprites) EXPECT_EQ(cell.border, 1u) << id.to_string();
-  EXPECT_EQ(error_of(atlases::load_block_atlas(*resources, 4)), "missing blocks atlas definition");
+  EXPECT_EQ(error_of(layers.load([](const GameResources& r) { return atlases::load_block_atlas(r, 4); })),
+            "missing blocks atlas definition");
 }
 
 TEST(AtlasLayout, BlocksAtTheCallersMipLevel) {
@@ -95,13 +96,7 @@ TEST(AtlasLayout, BlocksAtTheCallersMipLevel) {
   EXPECT_EQ(layers.layout("blocks", 4),
             "128x128 voxelmoor:block/lava 16x16@0,0 voxelmoor:block/stone 16x16@64,0 "
             "voxelmoor:missingno 16x16@0,64");
-
-  testing::TempDir dir;
-  testing::GameFolderBuilder game;
-  for (const auto& [path, bytes] : layers.archive) game.client_entry(path, bytes);
-  const auto resources = GameResources::open(GameFolder{game.write(dir / "game")});
-  ASSERT_TRUE(resources);
-  const auto blocks = atlases::load_block_atlas(*resources, 4);
+  const auto blocks = layers.load([](const GameResources& r) { return atlases::load_block_atlas(r, 4); });
   ASSERT_TRUE(blocks) << blocks.error().to_string();
   EXPECT_EQ(blocks->sprites.at(*ResourceId::parse("block/stone")).border, 16u);
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "models/tests/open_resources.h"
 #include "models/texture_source.h"
 #include "testing/game_folder.h"
 #include "testing/png.h"
@@ -464,17 +465,11 @@ TEST(SpriteWriteFrame, BlendsEachChannelWithRounding) {
 
 // ---- The three forms and particle atlases -----------------------------------------------------------
 
-GameResources open_resources(const testing::TempDir& dir, const testing::GameFolderBuilder& game) {
-  auto resources = GameResources::open(GameFolder{game.write(dir / "game")});
-  if (!resources) ADD_FAILURE() << resources.error().to_string();
-  return std::move(*resources);
-}
-
 TEST(BuildAtlas, FormsReadTheirOwnSources) {
   testing::TempDir dir;
   testing::GameFolderBuilder game;
   game.client_entry("assets/voxelmoor/textures/block/fire_1.png", testing::solid_png(16, 16, {9, 9, 9, 255}));
-  const GameResources resources = open_resources(dir, game);
+  const GameResources resources = test_support::open_resources(dir, game);
   auto fire = sprites::build_atlas_for_environment(id("block/fire_1"), resources, 4096);
   ASSERT_TRUE(fire) << fire.error().to_string();
   EXPECT_EQ(fire->sprites().size(), 1u);
@@ -499,7 +494,7 @@ TEST(ParticleAtlas, DefinitionUvsAndCache) {
                         testing::solid_png(side, side, {1, 2, 3, 255}));
     }
     if (!definition.empty()) game.client_entry("assets/voxelmoor/particles/smoke.json", definition);
-    return sprites::build_particle_atlas(open_resources(dir, game), "smoke");
+    return sprites::build_particle_atlas(test_support::open_resources(dir, game), "smoke");
   };
   auto smoke = load(R"({"textures":["p0","voxelmoor:p0"]})");
   ASSERT_TRUE(smoke) << smoke.error().to_string();

@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "models/tests/open_resources.h"
 #include "resources/png.h"
 #include "testing/game_folder.h"
 #include "testing/png.h"
@@ -11,16 +12,6 @@
 
 namespace loam {
 namespace {
-
-GameResources open_resources(const testing::TempDir& dir, const testing::GameFolderBuilder& game,
-                             const std::vector<std::filesystem::path>& packs) {
-  auto resources = GameResources::open(GameFolder{game.write(dir / "game")});
-  if (!resources) ADD_FAILURE() << resources.error().to_string();
-  for (const auto& pack : packs) {
-    if (auto added = resources->open_pack(pack); !added) ADD_FAILURE() << added.error().to_string();
-  }
-  return std::move(*resources);
-}
 
 TEST(TextureLookup, GeneratedThenResourcesThenTheMissingTexture) {
   const std::string stone = "assets/voxelmoor/textures/block/stone.png";
@@ -30,7 +21,7 @@ TEST(TextureLookup, GeneratedThenResourcesThenTheMissingTexture) {
   testing::GameFolderBuilder game;
   game.client_entry(dirt, "archive dirt").client_entry(dirt + ".tdmeta", "{}");
   const auto pack = testing::PackBuilder().metadata(R"({"pack":{}})").file(stone, pack_png).write_folder(dir / "pack");
-  const GameResources resources = open_resources(dir, game, {pack});
+  const GameResources resources = test_support::open_resources(dir, game, {pack});
   TextureSource source{missing_texture_png(), &resources, {}, {}};
   source.generated_textures[stone] = {'g', 'e', 'n'};
 
