@@ -27,7 +27,8 @@ std::optional<std::uint32_t> as_u32(const json& value) {
 
 Result<std::uint32_t> u32_value(const json& value, std::string_view field) {
   if (auto number = as_u32(value)) return *number;
-  return fail(fmt::format("invalid value: {}, expected u32 for field `{}`", json_record::type_name(value), field));
+  // Everything the record reader accepts was accepted above; it only words the refusal.
+  return json_record::u32_field(value, field);
 }
 
 Result<std::optional<std::uint32_t>> optional_u32(const json& value, std::string_view field) {
