@@ -441,6 +441,14 @@ TEST(AtlasAnimation, AdvancesOnlyWhatChanges) {
   }
   EXPECT_EQ(stone.width, 16u);
 
+  // Copies and moves keep their own index of the sprites that change.
+  Atlas assigned;
+  assigned = before;
+  Atlas moved = std::move(assigned);
+  EXPECT_TRUE(moved.advance_animations(1));
+  EXPECT_EQ(moved.sprites().at(id("lava")).state(), (FrameState{2, 0, 500}));
+  EXPECT_EQ(before.sprites().at(id("lava")).state(), (FrameState{2, 2, 0}));
+
   const Atlas empty;
   EXPECT_FALSE(empty.has_animations());
   EXPECT_FALSE(empty.has_animation_changes(5));
