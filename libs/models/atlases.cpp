@@ -168,7 +168,7 @@ Result<std::unique_ptr<re2::RE2>> compile_filter_pattern(const json* value) {
 }
 
 Result<ImageSize> png_size(std::span<const std::uint8_t> png) {
-  const ImageSize size = LOAM_TRY(png::decode_size(png, kMaxTextureSide, kMaxTextureDecodeBytes));
+  const ImageSize size = LOAM_TRY(png::decode_size(png, sprites::kMaxTextureSide, sprites::kMaxTextureDecodeBytes));
   if (size.width == 0 || size.height == 0) return fail("empty PNG");
   return size;
 }

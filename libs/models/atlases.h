@@ -25,8 +25,6 @@ namespace loam::atlases {
 inline constexpr std::size_t kMaxAtlasSprites = 100000;
 inline constexpr std::uint32_t kMaxLayoutSide = 0x4000;
 inline constexpr std::uint32_t kItemAtlasMipLevel = 0;
-inline constexpr std::uint32_t kMaxTextureSide = 4096;
-inline constexpr std::uint64_t kMaxTextureDecodeBytes = 64ull * 1024 * 1024;
 inline constexpr std::uint32_t kMissingSpriteSide = 16;
 
 Result<AtlasLayout> load_item_atlas(const GameResources& resources);
@@ -40,6 +38,7 @@ Result<std::unique_ptr<re2::RE2>> compile_filter_pattern(const nlohmann::json* v
 using PaletteSizes = std::map<ResourceId, std::uint64_t>;
 Result<std::uint64_t> palette_size(const GameResources& resources, PaletteSizes& cache, const ResourceId& palette);
 
+// Under the decoder limits of every texture read for an atlas.
 Result<ImageSize> png_size(std::span<const std::uint8_t> png);
 
 }  // namespace loam::atlases
