@@ -118,13 +118,6 @@ std::optional<std::int32_t> json_as_i32(const json& value) {
   return std::nullopt;
 }
 
-std::optional<std::uint64_t> json_as_u64(const json& value) {
-  if (value.is_number_unsigned()) return value.get<std::uint64_t>();
-  // "-0" is an integer too, and not a negative one.
-  if (value.is_number_integer() && value.get<std::int64_t>() == 0) return 0;
-  return std::nullopt;
-}
-
 namespace {
 
 constexpr std::string_view kVoxelmoorPrefix = "voxelmoor:";
@@ -259,7 +252,9 @@ Result<BitmapFont> load_bitmap_fonts(GuiImage sheet, std::vector<std::uint8_t> d
   const std::size_t rows = chars->size();
   if (columns == 0 || columns > kMaxFontGridCells || rows > kMaxFontGridCells) return fail("Invalid font grid");
   if (const json* height = member(*provider, "height"); height != nullptr) {
-    if (const auto value = json_as_u64(*height); value && *value != 8) return fail("Unsupported font height");
+    if (const auto value = json_record::json_as_u64(*height); value && *value != 8) {
+      return fail("Unsupported font height");
+    }
   }
   const json* ascent = member(*provider, "ascent");
   if (ascent == nullptr || !ascent->is_number_integer() || ascent->get<std::int64_t>() != 7) {
@@ -351,7 +346,7 @@ std::optional<std::uint32_t> single_character(const json* value) {
 }
 
 std::optional<std::uint64_t> non_negative_integer(const json* value) {
-  return value == nullptr ? std::nullopt : json_as_u64(*value);
+  return value == nullptr ? std::nullopt : json_record::json_as_u64(*value);
 }
 
 void parse_unihex_line(std::string_view line, std::span<const SizeOverride> overrides, UnifontGlyphs& glyphs) {

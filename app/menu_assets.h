@@ -217,8 +217,6 @@ void copy_image(GuiImage& target, const GuiImage& source, std::uint32_t x, std::
 
 // A JSON integer (no fraction, no exponent) within the signed 32-bit range.
 std::optional<std::int32_t> json_as_i32(const nlohmann::json& value);
-// A JSON integer from 0 to 2^64 - 1.
-std::optional<std::uint64_t> json_as_u64(const nlohmann::json& value);
 // The scaling that a ".tdmeta" sidecar asks for; stretch for a sidecar that breaks any rule.
 GuiScaling gui_scaling_from_sidecar(std::span<const std::uint8_t> sidecar);
 

@@ -1,4 +1,4 @@
-#include "app/texture_source.h"
+#include "models/texture_source.h"
 
 #include <cstdlib>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "resources/demo_atlas.h"
+#include "models/demo_atlas.h"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -134,12 +134,37 @@ TEST(DemoAtlasTest, DecodingIsBoundedBeforeAllocating) {
 }
 
 TEST(DemoAtlasTest, AssembleChecksItsTiles) {
-  EXPECT_EQ(demo_atlas::assemble({}).error().to_string(), "incorrect number of demo atlas tiles");
-  std::vector<Image> tiles(demo_atlas::kTileCount, Image::blank(2, 2));
-  tiles[7] = Image::blank(2, 3);
-  EXPECT_EQ(demo_atlas::assemble(tiles).error().to_string(), "all atlas tiles must have the same nonzero dimensions");
-  std::vector<Image> empty(demo_atlas::kTileCount, Image{});
+  for (std::size_t count : {0u, 104u, 106u}) {
+    std::vector<Image> tiles;
+    for (std::size_t i = 0; i < count; ++i) tiles.push_back(Image::blank(1 + i % 3, 2));
+    EXPECT_EQ(demo_atlas::assemble(tiles).error().to_string(), "incorrect number of demo atlas tiles") << count;
+  }
+  std::vector<Image> uneven(demo_atlas::kTileCount, Image::blank(16, 16));
+  uneven[7] = Image::blank(16, 15);
+  EXPECT_EQ(demo_atlas::assemble(uneven).error().to_string(), "all atlas tiles must have the same nonzero dimensions");
+  std::vector<Image> empty(demo_atlas::kTileCount, Image::blank(0, 16));
   EXPECT_EQ(demo_atlas::assemble(empty).error().to_string(), "all atlas tiles must have the same nonzero dimensions");
+}
+
+TEST(DemoAtlasTest, AssemblePlacesTilesByIndex) {
+  std::vector<Image> tiles;
+  for (std::size_t i = 0; i < demo_atlas::kTileCount; ++i) {
+    Image tile = Image::blank(16, 16);
+    for (std::size_t p = 0; p < tile.pixels.size(); p += 4) {
+      tile.pixels[p] = static_cast<std::uint8_t>(i);
+      tile.pixels[p + 3] = 255;
+    }
+    tiles.push_back(std::move(tile));
+  }
+  const auto atlas = demo_atlas::assemble(std::move(tiles));
+  ASSERT_TRUE(atlas) << atlas.error().to_string();
+  EXPECT_EQ(std::pair(atlas->width, atlas->height), std::pair(128u, 224u));
+  EXPECT_EQ(pixel(*atlas, 16, 16), (std::array<std::uint8_t, 4>{9, 0, 0, 255}));
+  EXPECT_EQ(pixel(*atlas, 31, 31), (std::array<std::uint8_t, 4>{9, 0, 0, 255}));
+  EXPECT_EQ(pixel(*atlas, 0, 208), (std::array<std::uint8_t, 4>{104, 0, 0, 255}));
+  for (std::uint32_t y = 208; y < 224; ++y) {
+    for (std::uint32_t x = 16; x < 128; ++x) ASSERT_EQ(pixel(*atlas, x, y), (std::array<std::uint8_t, 4>{})) << x;
+  }
 }
 
 TEST(DemoAtlasTest, BlendAndTint) {
@@ -148,10 +173,10 @@ TEST(DemoAtlasTest, BlendAndTint) {
   over.pixels = {0, 0, 255, 128};
   demo_atlas::blend_over(under, over);
   EXPECT_EQ(under.pixels, (std::vector<std::uint8_t>{100, 50, 128, 255}));
-  Image tile = Image::blank(1, 1);
-  tile.pixels = {255, 255, 255, 10};
-  demo_atlas::copy_tile(tile);
-  EXPECT_EQ(tile.pixels, (std::vector<std::uint8_t>{145, 189, 90, 10}));
+  Image tile = Image::blank(3, 1);
+  tile.pixels = {255, 255, 255, 255, 128, 128, 128, 7, 1, 1, 1, 1};
+  demo_atlas::tint(tile);
+  EXPECT_EQ(tile.pixels, (std::vector<std::uint8_t>{145, 189, 90, 255, 72, 94, 45, 7, 0, 0, 0, 1}));
 }
 
 }  // namespace

@@ -25,11 +25,8 @@ inline constexpr std::uint64_t kMaxAtlasBytes = 256 * 1024 * 1024;
 // Decodes a PNG to 8-bit RGBA within `kMaxDecodedImageBytes`.
 Result<Image> decode_png(std::span<const std::uint8_t> bytes);
 
-// The picture of a texture's first listed animation frame; the whole image without a sidecar.
-Result<Image> first_frame(const Image& image, const std::optional<Bytes>& sidecar);
-
 // Multiplies red, green and blue by the grass colour (145, 189, 90) / 255, in place.
-void copy_tile(Image& tile);
+void tint(Image& tile);
 
 // Packs exactly `kTileCount` equal tiles into 8 by 14 cells, row by row; the last seven cells stay zero.
 Result<Image> assemble(std::vector<Image> tiles);

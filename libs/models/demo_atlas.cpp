@@ -1,4 +1,4 @@
-#include "resources/demo_atlas.h"
+#include "models/demo_atlas.h"
 
 #include <fmt/format.h>
 
@@ -6,11 +6,10 @@
 #include <array>
 #include <limits>
 #include <memory>
-#include <nlohmann/json.hpp>
 
 #include "core/ore.h"
+#include "models/sprites.h"
 #include "resources/game_resources.h"
-#include "resources/json_record.h"
 
 namespace loam::demo_atlas {
 
@@ -25,59 +24,7 @@ Result<Image> decode_png(std::span<const std::uint8_t> bytes) {
   return png::decode_rgba(bytes, kMaxImageSide, kMaxDecodedImageBytes);
 }
 
-namespace {
-
-using nlohmann::json;
-
-Result<std::optional<std::uint32_t>> optional_u32(const json& animation, std::string_view key) {
-  auto found = animation.find(key);
-  if (found == animation.end() || found->is_null()) return std::optional<std::uint32_t>{};
-  return std::optional<std::uint32_t>(LOAM_TRY(json_record::u32_field(*found, key)));
-}
-
-}  // namespace
-
-Result<Image> first_frame(const Image& image, const std::optional<Bytes>& sidecar) {
-  if (image.width == 0 || image.height == 0) return fail("empty sprite image");
-  if (!sidecar) return image;
-  auto document = LOAM_TRY(json_record::parse_value(*sidecar));
-  auto animation = document.is_object() ? document.find("animation") : document.end();
-  if (animation == document.end() || animation->is_null()) return image;
-  if (!animation->is_object()) return fail("invalid type: expected an animation record");
-  const auto width = LOAM_TRY(optional_u32(*animation, "width"));
-  const auto height = LOAM_TRY(optional_u32(*animation, "height"));
-  const std::uint32_t smaller = std::min(image.width, image.height);
-  const std::uint32_t frame_width = width.value_or(height ? image.width : smaller);
-  const std::uint32_t frame_height = height.value_or(width ? image.height : smaller);
-  if (frame_width == 0 || frame_height == 0 || image.width % frame_width != 0 || image.height % frame_height != 0) {
-    return fail("animation frame dimensions do not divide the image");
-  }
-  const std::uint64_t per_row = image.width / frame_width;
-  const std::uint64_t count = per_row * (image.height / frame_height);
-  std::uint64_t index = 0;
-  if (auto frames = animation->find("frames"); frames != animation->end() && !frames->is_null()) {
-    if (!frames->is_array()) return fail("data did not match any variant of untagged enum FrameSpec");
-    if (frames->empty()) return fail("animation frame list is empty");
-    const json& first = frames->front();
-    const json* index_value = first.is_object() && first.contains("index") ? &first["index"] : &first;
-    auto parsed = json_record::u32_field(*index_value, "index");
-    if (!parsed) return fail("data did not match any variant of untagged enum FrameSpec");
-    index = *parsed;
-    if (index >= count) return fail("invalid animation frame index or duration");
-  }
-  const std::uint64_t x0 = frame_width * (index % per_row);
-  const std::uint64_t y0 = frame_height * (index / per_row);
-  Image frame = Image::blank(frame_width, frame_height);
-  const std::size_t row_bytes = std::size_t{frame_width} * 4;
-  for (std::uint32_t y = 0; y < frame_height; ++y) {
-    const std::size_t from = ((y0 + y) * image.width + x0) * 4;
-    std::copy_n(image.pixels.begin() + static_cast<std::ptrdiff_t>(from), row_bytes,
-                frame.pixels.begin() + static_cast<std::ptrdiff_t>(y * row_bytes));
-  }
-  return frame;
-}
-
-void copy_tile(Image& tile) {
+void tint(Image& tile) {
   for (std::size_t i = 0; i + 3 < tile.pixels.size(); i += 4) {
     for (std::size_t c = 0; c < 3; ++c) {
       tile.pixels[i + c] = static_cast<std::uint8_t>(tile.pixels[i + c] * kGrassColour[c] / 255);
@@ -189,7 +136,7 @@ Result<demo_atlas::Image> load_demo_atlas(const GameFolder& folder, const std::v
     if (!read) return fail(fmt::format("missing texture {}", path));
     auto image = LOAM_TRY(
         with_context(demo_atlas::decode_png(read->asset), [&] { return fmt::format("invalid PNG texture {}", path); }));
-    auto frame = LOAM_TRY(with_context(demo_atlas::first_frame(image, read->metadata),
+    auto frame = LOAM_TRY(with_context(Sprite::from_image(image, read->metadata),
                                        [&] { return fmt::format("invalid texture animation {}", path); }));
     if (frame.width != frame.height || frame.width == 0) {
       return fail(fmt::format("demo texture {} must have a nonempty square frame", path));
@@ -208,8 +155,8 @@ Result<demo_atlas::Image> load_demo_atlas(const GameFolder& folder, const std::v
   for (auto& tile : tiles) {
     if (tile.width != size) tile = demo_atlas::scale_nearest(tile, size);
   }
-  demo_atlas::copy_tile(tiles[kGrassTop]);
-  demo_atlas::copy_tile(tiles[kGrassOverlay]);
+  demo_atlas::tint(tiles[kGrassTop]);
+  demo_atlas::tint(tiles[kGrassOverlay]);
   demo_atlas::blend_over(tiles[kGrassSide], tiles[kGrassOverlay]);
   tiles.erase(tiles.begin() + kGrassOverlay);
   return demo_atlas::assemble(std::move(tiles));
