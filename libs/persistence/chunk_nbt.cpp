@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <cstring>
 #include <set>
 
 #include "persistence/palette.h"
@@ -36,17 +35,16 @@ Result<const NbtLongArray*> packed_data(const NbtTag& storage, std::string_view 
   return longs;
 }
 
-Result<std::optional<std::array<std::uint8_t, kLightArrayBytes>>> light(const NbtTag& section, std::string_view key,
-                                                                        std::int8_t y) {
+Result<SharedArray<std::uint8_t, kLightArrayBytes>> light(const NbtTag& section, std::string_view key, std::int8_t y) {
   const NbtTag* v = section.compound_get(key);
-  if (!v) return std::nullopt;
+  if (!v) return SharedArray<std::uint8_t, kLightArrayBytes>();
   const auto* bytes = v->get_if<NbtByteArray>();
   if (!bytes || bytes->size() != kLightArrayBytes) {
     return fail(fmt::format("section {} {} must be a 2048-byte array", y, key));
   }
-  std::array<std::uint8_t, kLightArrayBytes> out;
-  std::memcpy(out.data(), bytes->data(), kLightArrayBytes);
-  return out;
+  const auto* data = reinterpret_cast<const std::uint8_t*>(bytes->data());
+  return SharedArray<std::uint8_t, kLightArrayBytes>::copy_of(
+      std::span<const std::uint8_t, kLightArrayBytes>(data, kLightArrayBytes));
 }
 
 Result<RawSection> read_section(const NbtTag& s, std::set<std::int8_t>& seen) {
@@ -67,7 +65,7 @@ Result<RawSection> read_section(const NbtTag& s, std::set<std::int8_t>& seen) {
     const auto* data =
         LOAM_TRY(packed_data(*states, fmt::format("section {} block-state data is not a long array", y)));
     out.block_indices = LOAM_TRY(
-        with_context(palette::unpack_indices(entries.size(), data, palette::kBlocksPerSection, palette::kMinBlockBits),
+        with_context(palette::read_indices(entries.size(), data, palette::kBlocksPerSection, palette::kMinBlockBits),
                      [&] { return fmt::format("invalid block-state storage in section {}", y); }));
     out.block_palette = std::move(entries);
   }
@@ -77,7 +75,7 @@ Result<RawSection> read_section(const NbtTag& s, std::set<std::int8_t>& seen) {
     auto names = NbtTag::string_list(palette->elements);
     const auto* data = LOAM_TRY(packed_data(*biomes, fmt::format("section {} biome data is not a long array", y)));
     out.biome_indices = LOAM_TRY(
-        with_context(palette::unpack_indices(names.size(), data, palette::kBiomesPerSection, palette::kMinBiomeBits),
+        with_context(palette::read_indices(names.size(), data, palette::kBiomesPerSection, palette::kMinBiomeBits),
                      [&] { return fmt::format("invalid biome storage in section {}", y); }));
     out.biome_palette = std::move(names);
   }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -14,8 +15,48 @@ inline constexpr unsigned kMinBiomeBits = 1;
 inline constexpr std::size_t kBlocksPerSection = 4096;
 inline constexpr std::size_t kBiomesPerSection = 64;
 
+// Palette indices kept in their saved packed form once checked against their palette: a section
+// waiting to be decoded holds an eighth of what the unpacked list would, and indices that never vary
+// hold no data at all. An empty value has no entries.
+class PackedIndices {
+ public:
+  PackedIndices() = default;
+
+  std::size_t size() const { return count_; }
+  // The length of the palette the entries were checked against: every entry lies below it.
+  std::size_t palette_length() const { return palette_length_; }
+  bool empty() const { return count_ == 0; }
+  // The index every entry holds, when they all hold the same one (always so for a one-entry palette).
+  std::optional<std::uint32_t> single() const {
+    return words_.empty() && count_ != 0 ? std::optional<std::uint32_t>(single_) : std::nullopt;
+  }
+  std::uint32_t operator[](std::size_t i) const;
+  std::vector<std::uint32_t> unpacked() const;
+  // out[i] = table[entry i] for the first min(size, out.size()) entries. The table holds one value per
+  // palette entry; every entry was checked against the palette's length when read, so the entries
+  // themselves are not checked again, only the table's length, once.
+  void map(std::span<const std::uint32_t> table, std::span<std::uint32_t> out) const;
+
+  friend bool operator==(const PackedIndices& packed, const std::vector<std::uint32_t>& list) {
+    return packed.unpacked() == list;
+  }
+
+ private:
+  friend Result<PackedIndices> read_indices(std::size_t, const std::vector<std::int64_t>*, std::size_t, unsigned);
+
+  std::vector<std::uint64_t> words_;  // empty when every entry is `single_`
+  std::uint32_t count_ = 0;
+  std::uint32_t single_ = 0;
+  std::uint32_t palette_length_ = 0;
+  std::uint8_t bits_ = 0;
+};
+
 // The `count` palette indices packed into `data`: max(minimum, bit length of length - 1) bits each,
-// floor(64 / bits) to a long, lowest bits first. `data` may be omitted only for a one-entry palette.
+// floor(64 / bits) to a long, lowest bits first, checked against the palette's length. `data` may be
+// omitted only for a one-entry palette.
+Result<PackedIndices> read_indices(std::size_t palette_length, const std::vector<std::int64_t>* data, std::size_t count,
+                                   unsigned minimum_bits);
+// The same indices as a list.
 Result<std::vector<std::uint32_t>> unpack_indices(std::size_t palette_length, const std::vector<std::int64_t>* data,
                                                   std::size_t count, unsigned minimum_bits);
 

@@ -22,7 +22,7 @@ struct Fixture {
     auto& handle = world.chunks[pos];
     if (!handle) handle = Shared<Chunk>::make(Chunk{std::nullopt, pos, {}, false});
     Section section;
-    section.states = OwnedArray<BlockStateId, kSectionBlocks>::filled(fill);
+    section.states = SharedArray<BlockStateId, kSectionBlocks>::uniform(fill);
     auto& slot = handle.make_mut().sections[sy];
     slot = Shared<Section>::make(std::move(section));
     return slot.make_mut();
@@ -78,7 +78,7 @@ TEST(LoadedWorldQueries, SectionRangeAndNegativeCoordinates) {
   f.add_section({0, 0}, -128, f.dirt);
 
   Section& s = f.add_section({-1, -1}, 0, f.air);
-  (*s.states)[0 << 8 | 15 << 4 | 15] = f.stone;
+  s.states.make_mut()[0 << 8 | 15 << 4 | 15] = f.stone;
   EXPECT_EQ(f.world.block_state_at(-1, 0, -1), f.stone);
   EXPECT_EQ(f.world.block_state_at(-2, 0, -1), f.air);
 
@@ -94,7 +94,7 @@ TEST(LoadedWorldQueries, SectionRangeAndNegativeCoordinates) {
 
   ASSERT_NE(f.world.block_state_ref_at(0, 2047, 0), nullptr);
   EXPECT_EQ(f.world.block_state_ref_at(0, 2047, 0)->name, "voxelmoor:stone");
-  (*f.world.chunks[{0, 0}].make_mut().sections[127].make_mut().states)[0] = 99;  // past the registry
+  f.world.chunks[{0, 0}].make_mut().sections[127].make_mut().states.make_mut()[0] = 99;  // past the registry
   EXPECT_EQ(f.world.block_state_at(0, 2032, 0), 99u);
   EXPECT_EQ(f.world.block_state_ref_at(0, 2032, 0), nullptr);
 }
@@ -102,9 +102,9 @@ TEST(LoadedWorldQueries, SectionRangeAndNegativeCoordinates) {
 TEST(LoadedWorldQueries, LightNibblesAndMissingArrays) {
   Fixture f;
   Section& s = f.add_section({0, 0}, 0, f.air);
-  s.sky_light = OwnedArray<std::uint8_t, kSectionLightBytes>::filled(0);
+  s.sky_light = SharedArray<std::uint8_t, kSectionLightBytes>::uniform(0);
   // Byte of (x 4..5, y 3, z 2): (3 << 7) | (2 << 3) | 2.
-  (*s.sky_light)[3 << 7 | 2 << 3 | 2] = 0xA5;
+  s.sky_light.make_mut()[3 << 7 | 2 << 3 | 2] = 0xA5;
   EXPECT_EQ(f.world.light_at(4, 3, 2, 1), 0x5);  // even x: low nibble
   EXPECT_EQ(f.world.light_at(5, 3, 2, 7), 0xA);  // odd x: high nibble; any non-zero kind is sky
   // No block light array: none while the chunk's light is not valid, dark once it is.
@@ -114,7 +114,7 @@ TEST(LoadedWorldQueries, LightNibblesAndMissingArrays) {
 
   Section& bare = f.add_section({0, 0}, 1, f.air);
   EXPECT_EQ(f.world.light_at(0, 16, 0, 1), std::nullopt);  // sky light missing: none even with light_on
-  bare.block_light = OwnedArray<std::uint8_t, kSectionLightBytes>::filled(0x7E);
+  bare.block_light = SharedArray<std::uint8_t, kSectionLightBytes>::uniform(0x7E);
   EXPECT_EQ(f.world.light_at(0, 16, 0, 0), 0xE);
   EXPECT_EQ(f.world.light_at(1, 16, 0, 0), 0x7);
 }
@@ -141,7 +141,7 @@ TEST(SetBlockState, ErrorsInCheckOrder) {
   EXPECT_EQ(f.world.set_block_state(0, 16, 0, f.dirt), std::unexpected(SetBlockError::NoBlockData));
 
   Section& s = f.add_section({0, 0}, 2, f.air);
-  (*s.states)[0] = 77;
+  s.states.make_mut()[0] = 77;
   EXPECT_EQ(f.world.set_block_state(0, 32, 0, f.dirt), std::unexpected(SetBlockError::UnknownStoredId));
   EXPECT_TRUE(f.world.edits->empty());
 }
