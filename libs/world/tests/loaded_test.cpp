@@ -7,6 +7,9 @@
 namespace loam {
 namespace {
 
+using States = SharedArray<BlockStateId, kSectionBlocks>;
+using Light = SharedArray<std::uint8_t, kSectionLightBytes>;
+
 BlockState state(std::string name, std::map<std::string, std::string> properties = {}) {
   return BlockState{std::move(name), std::move(properties)};
 }
@@ -210,6 +213,36 @@ TEST(SetBlockState, SnapshotIsUntouchedAndOnlyTheWrittenPathIsCopied) {
   const Section* section = written.sections.at(0).get();
   ASSERT_EQ(f.world.set_block_state(2, 3, 5, f.dirt), true);
   EXPECT_EQ(f.world.chunks.at({0, 0})->sections.at(0).get(), section);
+  EXPECT_EQ(snapshot.block_state_at(2, 3, 5), f.stone);
+  // The section was all stone, the one shared stone array: that array never saw the writes.
+  EXPECT_TRUE(States::same(old.sections.at(0)->states, SharedArray<BlockStateId, kSectionBlocks>::uniform(f.stone)));
+  EXPECT_EQ((*SharedArray<BlockStateId, kSectionBlocks>::uniform(f.stone))[Section::block_index(2, 3, 4)], f.stone);
+}
+
+TEST(SectionArrays, CopiesShareUntilOneSideWritesThenOnlyTheWriterChanges) {
+  Fixture f;
+  Section& original = f.add_section({0, 0}, 0, f.stone);
+  original.states.make_mut()[7] = f.dirt;
+  original.sky_light = SharedArray<std::uint8_t, kSectionLightBytes>::uniform(0xFF);
+  original.block_light = SharedArray<std::uint8_t, kSectionLightBytes>::build([](auto& light) {
+    for (std::size_t i = 0; i < light.size(); ++i) light[i] = static_cast<std::uint8_t>(i);
+  });
+  const Shared<Section> before = f.world.chunks.at({0, 0})->sections.at(0);
+  Section copy = *before;
+  EXPECT_TRUE(States::same(copy.states, before->states));
+  EXPECT_TRUE(Light::same(copy.block_light, before->block_light));
+  EXPECT_TRUE(Light::same(copy.sky_light, before->sky_light));
+  EXPECT_FALSE(copy.biomes);
+
+  copy.block_light.make_mut()[100] = 0x33;
+  copy.states.make_mut()[7] = f.air;
+  EXPECT_EQ((*copy.block_light)[100], 0x33);
+  EXPECT_EQ((*before->block_light)[100], 100);
+  EXPECT_EQ((*copy.states)[7], f.air);
+  EXPECT_EQ((*before->states)[7], f.dirt);
+  EXPECT_EQ((*copy.states)[8], f.stone);
+  // What neither side wrote stays shared.
+  EXPECT_TRUE(Light::same(copy.sky_light, before->sky_light));
 }
 
 }  // namespace
