@@ -43,16 +43,16 @@ void each_index(unsigned bits, const std::uint64_t* data, std::size_t count, Vis
 }  // namespace
 
 std::uint32_t PackedIndices::operator[](std::size_t i) const {
-  if (words_.empty()) return single_;
+  if (words_ == nullptr) return single_;
   const std::size_t per_long = 64 / bits_;
   const std::uint64_t mask = (std::uint64_t{1} << bits_) - 1;
   return static_cast<std::uint32_t>((words_[i / per_long] >> ((i % per_long) * bits_)) & mask);
 }
 
 std::vector<std::uint32_t> PackedIndices::unpacked() const {
-  if (words_.empty()) return std::vector<std::uint32_t>(count_, single_);
+  if (words_ == nullptr) return std::vector<std::uint32_t>(count_, single_);
   std::vector<std::uint32_t> out(count_);
-  each_index(bits_, words_.data(), count_, [&](std::size_t i, std::uint32_t v) { out[i] = v; });
+  each_index(bits_, words_, count_, [&](std::size_t i, std::uint32_t v) { out[i] = v; });
   return out;
 }
 
@@ -60,17 +60,17 @@ void PackedIndices::map(std::span<const std::uint32_t> table, std::span<std::uin
   if (table.size() < palette_length_) fatal("palette indices were checked against a longer palette");
   const std::size_t count = std::min<std::size_t>(count_, out.size());
   if (count == 0) return;
-  if (words_.empty()) {
+  if (words_ == nullptr) {
     std::fill_n(out.begin(), count, table[single_]);
     return;
   }
   const std::uint32_t* ids = table.data();
   std::uint32_t* to = out.data();
-  each_index(bits_, words_.data(), count, [&](std::size_t i, std::uint32_t v) { to[i] = ids[v]; });
+  each_index(bits_, words_, count, [&](std::size_t i, std::uint32_t v) { to[i] = ids[v]; });
 }
 
 Result<PackedIndices> read_indices(std::size_t palette_length, const std::vector<std::int64_t>* data, std::size_t count,
-                                   unsigned minimum_bits) {
+                                   unsigned minimum_bits, const Shared<NbtRoot>& source) {
   if (palette_length == 0 || palette_length > count)
     return fail(fmt::format("invalid palette length {}", palette_length));
   PackedIndices result;
@@ -86,15 +86,17 @@ Result<PackedIndices> read_indices(std::size_t palette_length, const std::vector
     return fail(fmt::format("packed palette has {} longs; expected {}", data->size(), expected));
   }
   result.bits_ = static_cast<std::uint8_t>(bits);
-  result.words_.assign(data->begin(), data->end());
+  // Signed and unsigned longs may alias; the bits are what is unpacked.
+  const auto* words = reinterpret_cast<const std::uint64_t*>(data->data());
   std::uint32_t smallest = std::numeric_limits<std::uint32_t>::max();
   std::uint32_t largest = 0;
-  each_index(bits, result.words_.data(), count, [&](std::size_t, std::uint32_t v) {
+  each_index(bits, words, count, [&](std::size_t, std::uint32_t v) {
     smallest = std::min(smallest, v);
     largest = std::max(largest, v);
   });
   if (largest >= palette_length) {
     // The first entry out of bounds is the one reported.
+    result.words_ = words;
     for (std::size_t i = 0;; ++i) {
       if (const std::uint32_t v = result[i]; v >= palette_length)
         return fail(fmt::format("palette index {} is out of bounds", v));
@@ -102,7 +104,12 @@ Result<PackedIndices> read_indices(std::size_t palette_length, const std::vector
   }
   if (smallest == largest) {
     result.single_ = smallest;
-    result.words_ = {};
+  } else if (source) {
+    result.source_ = source;
+    result.words_ = words;
+  } else {
+    result.own_ = Shared<std::vector<std::uint64_t>>::make(words, words + data->size());
+    result.words_ = result.own_->data();
   }
   return result;
 }

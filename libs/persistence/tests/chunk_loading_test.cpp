@@ -315,6 +315,19 @@ TEST(DecodeChunk, TakingTheBatchReleasesItsDocumentsAndBuildsTheSameWorld) {
   }
 }
 
+TEST(GuardedLoads, SectionsOfALoadedChunkOutliveItsDocument) {
+  OpenedWorld world([](WorldBuilder& b) { b.chunk(0, 0, WorldBuilder::stone_chunk(0, 0)); });
+  ASSERT_TRUE(world.handle);
+  std::optional<ChunkDocument> document = storage::load_chunk(*world.handle, 0, 0).value();
+  ASSERT_TRUE(document);
+  std::vector<RawSection> sections = std::move(document->sections);
+  document.reset();  // the parsed compound the packed indices came from goes with it
+  std::vector<std::uint32_t> expected(4096, 1);
+  std::fill_n(expected.begin(), 1024, 0u);
+  EXPECT_EQ(sections.at(0).block_indices.unpacked(), expected);
+  EXPECT_EQ(sections.at(0).block_indices[1023], 0u);
+}
+
 TEST(DecodeChunk, InvalidUtf16IsRefused) {
   testing::SectionSpec spec;
   spec.block_palette = {Compound{{"Name", NbtTag(TarnString(1, u'\xDC00'))}}};
