@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "app/menu_draw.h"
-#include "app/menu_software_worker.h"
+#include "gui/menu_draw.h"
+#include "gui/menu_software_worker.h"
 
 namespace loam {
 namespace {
