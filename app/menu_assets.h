@@ -1,4 +1,4 @@
 #pragma once
 
-// animation_frames.cpp reads JSON numbers through this header until it moves to the model library.
-#include "gui/menu_assets.h"
+// animation_frames.cpp reads JSON integers through this header until it moves to the model library.
+#include "gui/asset_documents.h"

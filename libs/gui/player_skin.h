@@ -8,10 +8,18 @@
 #include <string_view>
 
 #include "core/error.h"
-#include "gui/menu_assets.h"
+#include "gui/gui_image.h"
+#include "gui/gui_sprite.h"
 #include "resources/game_resources.h"
 
 namespace loam {
+
+// One of the built-in player skins (read by `load_player_skins`): a square image whose side is a
+// multiple of 64, and the arm model it is drawn with.
+struct PlayerSkin {
+  GuiImage image;
+  bool slim = false;
+};
 
 namespace player_skin {
 

@@ -1,8 +1,8 @@
+#include "gui/bitmap_font.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "gui/menu_assets.h"
 
 namespace loam {
 namespace {

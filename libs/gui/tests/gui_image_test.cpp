@@ -1,10 +1,13 @@
+#include "gui/gui_image.h"
+
 #include <gtest/gtest.h>
 #include <spng.h>
 
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 
-#include "gui/menu_assets.h"
+#include "gui/asset_documents.h"
+#include "gui/gui_sprite.h"
 #include "testing/gui_test_resources.h"
 #include "testing/png.h"
 

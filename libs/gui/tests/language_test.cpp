@@ -1,6 +1,7 @@
+#include "gui/language.h"
+
 #include <gtest/gtest.h>
 
-#include "gui/menu_assets.h"
 #include "testing/gui_test_resources.h"
 
 namespace loam {

@@ -1,10 +1,11 @@
+#include "gui/unifont.h"
+
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <array>
 #include <nlohmann/json.hpp>
 
-#include "gui/menu_assets.h"
 #include "testing/gui_asset_fixture.h"
 #include "testing/gui_test_resources.h"
 #include "testing/zip_builder.h"
