@@ -5,7 +5,8 @@
 
 #include <vector>
 
-#include "gui/menu_draw.h"
+#include "gui/canvas.h"
+#include "gui/menu_background.h"
 #include "gui/menu_software_worker.h"
 
 namespace loam {

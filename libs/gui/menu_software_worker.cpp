@@ -7,6 +7,7 @@
 #include <string>
 #include <system_error>
 
+#include "gui/menu_background.h"
 #include "platform/thread.h"
 
 namespace loam {

@@ -16,8 +16,8 @@
 
 #include "core/error.h"
 #include "core/shared.h"
+#include "gui/canvas.h"
 #include "gui/menu_assets.h"
-#include "gui/menu_draw.h"
 
 namespace loam {
 

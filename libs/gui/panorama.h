@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "core/error.h"
+#include "gui/canvas.h"
 #include "gui/menu_assets.h"
-#include "gui/menu_draw.h"
 
 namespace loam::panorama {
 

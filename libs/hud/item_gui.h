@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
+#include "gui/canvas.h"
 #include "gui/menu_assets.h"
-#include "gui/menu_draw.h"
 
 namespace loam::item_gui {
 

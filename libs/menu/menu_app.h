@@ -17,7 +17,7 @@
 #include "core/channel.h"
 #include "core/error.h"
 #include "core/shared.h"
-#include "gui/menu_draw.h"
+#include "gui/canvas.h"
 #include "gui/menu_software_worker.h"
 #include "menu/menu_screens.h"
 #include "menu/menu_workers.h"

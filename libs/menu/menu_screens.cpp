@@ -5,8 +5,9 @@
 
 #include "core/error.h"
 #include "core/saturating.h"
-#include "gui/menu_draw.h"
+#include "gui/canvas.h"
 #include "gui/text_component.h"
+#include "gui/text_drawing.h"
 
 namespace loam {
 namespace gui_scale {

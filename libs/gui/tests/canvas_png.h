@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string>
 
-#include "gui/menu_draw.h"
+#include "gui/canvas.h"
 
 namespace loam::testing {
 

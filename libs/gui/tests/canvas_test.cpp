@@ -1,6 +1,7 @@
+#include "gui/canvas.h"
+
 #include <gtest/gtest.h>
 
-#include "gui/menu_draw.h"
 #include "gui/tests/canvas_png.h"
 
 namespace loam {

@@ -3,7 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "gui/menu_draw.h"
+#include "gui/canvas.h"
+#include "gui/widget_drawing.h"
 
 namespace loam {
 namespace {

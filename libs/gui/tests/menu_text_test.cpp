@@ -2,8 +2,9 @@
 
 #include <string>
 
-#include "gui/menu_draw.h"
+#include "gui/canvas.h"
 #include "gui/tests/canvas_png.h"
+#include "gui/text_drawing.h"
 
 namespace loam {
 namespace {

@@ -6,7 +6,8 @@
 #include <random>
 #include <vector>
 
-#include "gui/menu_draw.h"
+#include "gui/canvas.h"
+#include "gui/menu_background.h"
 
 namespace loam {
 namespace {

@@ -1,13 +1,14 @@
 #pragma once
 
-// Software drawing: the pixel canvas with its exact integer blend, the menu font, text, GUI
-// sprites, buttons, glint marking, and the menu background (panorama and blur).
+// The pixel canvas of software drawing: its one exact integer blend, rectangles, images and the
+// glint mask. Text, sprites and widgets, and the menu background are drawn by the modules beside it.
 //
 // Two colour layouts meet here. A colour value handed to a drawing operation has red in bits
 // 0-7 and blue in bits 16-23 (0xAABBGGRR, an RGBA pixel read as a little-endian word); a stored
 // pixel of a canvas has blue in bits 0-7 and red in bits 16-23 (0xAARRGGBB), which a Windows
 // bitmap shows directly. Storing a colour swaps red and blue.
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -16,7 +17,6 @@
 #include <string_view>
 #include <vector>
 
-#include "core/error.h"
 #include "gui/menu_assets.h"
 #include "gui/text_component.h"
 
@@ -129,27 +129,10 @@ constexpr std::uint32_t store_colour(std::uint32_t colour) {
   return (colour & 0xFF00FF00u) | (colour & 0xFFu) << 16 | (colour >> 16 & 0xFFu);
 }
 
-std::int32_t glyph_advance(const GuiAssets* assets, char32_t ch);
-std::int32_t text_width(const GuiAssets* assets, std::string_view text);
-// The byte length of the longest prefix whose advances sum to at most `max_width`.
-std::size_t fit_text(const GuiAssets* assets, std::string_view text, std::int32_t max_width);
-
-// Decodes the character at `offset`, moving it past the character; malformed bytes give U+FFFD.
-char32_t next_char(std::string_view text, std::size_t& offset);
-
-// (c >> 2) AND 0x3F3F3F: a quarter of each colour channel.
-constexpr std::uint32_t shadow_colour(std::uint32_t colour) { return (colour >> 2) & 0x3F3F3Fu; }
-
-std::int32_t sprite_source_offset(bool nine_slice, bool stretch_inner, std::int32_t d, std::int32_t extent,
-                                  std::int32_t sprite_extent, std::int32_t start_border, std::int32_t end_border);
-
-// The rotating title panorama over the whole canvas, then the overlay image. True when finished,
-// false when cancelled; an error only when a band thread cannot be run.
-Result<bool> draw_panorama(Canvas& canvas, std::span<const GuiImage> faces, const GuiImage& overlay, float angle,
-                           const FrameCancelCheck& cancel);
-
-// A box blur of radius min(amount, 10), three times over; alpha becomes 0xFF. False when cancelled.
-bool blur_canvas(Canvas& canvas, std::uint8_t amount, const FrameCancelCheck& cancel);
+// Pixel coordinates add without wrapping: a sum past the 32-bit range stops at its end.
+inline std::int32_t saturating_add(std::int64_t a, std::int64_t b) {
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(a + b, INT32_MIN, INT32_MAX));
+}
 
 }  // namespace menu_draw
 }  // namespace loam
