@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "models/tests/open_resources.h"
+#include "testing/test_resources.h"
 #include "testing/game_folder.h"
 #include "testing/png.h"
 #include "testing/result_text.h"

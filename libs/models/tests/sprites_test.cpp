@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "models/tests/open_resources.h"
+#include "testing/test_resources.h"
 #include "models/texture_source.h"
 #include "testing/game_folder.h"
 #include "testing/png.h"

@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "models/tests/open_resources.h"
+#include "testing/test_resources.h"
 #include "resources/png.h"
 #include "testing/game_folder.h"
 #include "testing/png.h"
