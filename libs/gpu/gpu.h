@@ -53,7 +53,7 @@ class Handle {
   friend bool same_object(const Handle& a, const Handle& b) { return ObjectRef::same(a.ref_, b.ref_); }
 
  private:
-  ObjectRef ref_;
+  ObjectRef ref_{};
 };
 
 }  // namespace detail
@@ -288,37 +288,37 @@ class SurfaceTexture {
   SurfaceTexture(Surface surface, Texture texture, SurfaceTextureStatus status)
       : texture(std::move(texture)), status(status), surface_(std::move(surface)) {}
 
-  Texture texture;
+  Texture texture{};
   SurfaceTextureStatus status = SurfaceTextureStatus::Validation;
 
   void present();
 
  private:
-  Surface surface_;
+  Surface surface_{};
 };
 
 struct InstanceDescriptor {
   Backend backend = Backend::Vulkan;
   // Empty: write "GPU validation error: ..." to standard error and stop the program.
-  ValidationHandler on_validation_error;
+  ValidationHandler on_validation_error{};
 };
 
 struct RequestAdapterOptions {
   PowerPreference power_preference = PowerPreference::HighPerformance;
   // True takes only a fallback (software) adapter; false does not exclude one.
   bool force_fallback_adapter = false;
-  Surface compatible_surface;  // empty: any
+  Surface compatible_surface{};  // empty: any
 };
 
 struct DeviceDescriptor {
-  std::string label;
+  std::string label{};
   Limits required_limits = Limits::webgpu_defaults();
   MemoryHints memory_hints = MemoryHints::Performance;
 };
 
 struct BufferInitDescriptor {
-  std::string label;
-  std::span<const std::uint8_t> contents;
+  std::string label{};
+  std::span<const std::uint8_t> contents{};
   BufferUsage usage = BufferUsage::None;
 };
 
@@ -326,78 +326,78 @@ using BindingResource = std::variant<Buffer, Sampler, TextureView>;
 
 struct BindGroupEntry {
   std::uint32_t binding = 0;
-  BindingResource resource;  // a buffer binds whole
+  BindingResource resource{};  // a buffer binds whole
 };
 
 struct BindGroupDescriptor {
-  std::string label;
-  BindGroupLayout layout;
-  std::vector<BindGroupEntry> entries;
+  std::string label{};
+  BindGroupLayout layout{};
+  std::vector<BindGroupEntry> entries{};
 };
 
 struct PipelineLayoutDescriptor {
-  std::string label;
-  std::vector<BindGroupLayout> bind_group_layouts;
+  std::string label{};
+  std::vector<BindGroupLayout> bind_group_layouts{};
 };
 
 struct VertexState {
-  ShaderModule module;
-  std::string entry_point;
-  std::vector<VertexBufferLayout> buffers;
+  ShaderModule module{};
+  std::string entry_point{};
+  std::vector<VertexBufferLayout> buffers{};
 };
 
 struct FragmentState {
-  ShaderModule module;
-  std::string entry_point;
-  std::vector<ColorTargetState> targets;
+  ShaderModule module{};
+  std::string entry_point{};
+  std::vector<ColorTargetState> targets{};
 };
 
 struct RenderPipelineDescriptor {
-  std::string label;
-  PipelineLayout layout;
-  VertexState vertex;
-  PrimitiveState primitive;
-  std::optional<DepthStencilState> depth_stencil;
-  MultisampleState multisample;
-  std::optional<FragmentState> fragment;
+  std::string label{};
+  PipelineLayout layout{};
+  VertexState vertex{};
+  PrimitiveState primitive{};
+  std::optional<DepthStencilState> depth_stencil{};
+  MultisampleState multisample{};
+  std::optional<FragmentState> fragment{};
 };
 
 struct RenderPassColorAttachment {
-  TextureView view;
+  TextureView view{};
   LoadOp load_op = LoadOp::Clear;
   StoreOp store_op = StoreOp::Store;
-  Color clear_value;
+  Color clear_value{};
 };
 
 struct RenderPassDepthStencilAttachment {
-  TextureView view;
+  TextureView view{};
   LoadOp depth_load_op = LoadOp::Clear;
   StoreOp depth_store_op = StoreOp::Store;
   float depth_clear_value = 1.0f;
 };
 
 struct RenderPassDescriptor {
-  std::string label;
-  std::vector<RenderPassColorAttachment> color_attachments;
-  std::optional<RenderPassDepthStencilAttachment> depth_stencil_attachment;
+  std::string label{};
+  std::vector<RenderPassColorAttachment> color_attachments{};
+  std::optional<RenderPassDepthStencilAttachment> depth_stencil_attachment{};
 };
 
 struct TexelCopyTextureInfo {
-  Texture texture;
+  Texture texture{};
   std::uint32_t mip_level = 0;
-  Origin3d origin;
+  Origin3d origin{};
   TextureAspect aspect = TextureAspect::All;
 };
 
 struct TexelCopyBufferInfo {
-  Buffer buffer;
-  TexelCopyBufferLayout layout;
+  Buffer buffer{};
+  TexelCopyBufferLayout layout{};
 };
 
 struct RenderBundleEncoderDescriptor {
-  std::string label;
-  std::vector<TextureFormat> color_formats;
-  std::optional<TextureFormat> depth_stencil_format;
+  std::string label{};
+  std::vector<TextureFormat> color_formats{};
+  std::optional<TextureFormat> depth_stencil_format{};
   std::uint32_t sample_count = 1;
 };
 
@@ -413,7 +413,7 @@ class InstanceFactory {
   Result<Instance> create(const InstanceDescriptor& descriptor) const;
 
  private:
-  std::map<Backend, Entry> entries_;
+  std::map<Backend, Entry> entries_{};
 };
 
 inline constexpr std::string_view kDirect3D12Unavailable = "Direct3D 12 is not available in this build";

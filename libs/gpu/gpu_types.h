@@ -84,7 +84,7 @@ enum class DeviceType : std::uint8_t { Other, IntegratedGpu, DiscreteGpu, Virtua
 enum class MemoryHints : std::uint8_t { Performance, MemoryUsage };
 
 struct AdapterInfo {
-  std::string name;
+  std::string name{};
   DeviceType device_type = DeviceType::Other;
   Backend backend = Backend::Vulkan;
 };
@@ -157,7 +157,7 @@ struct SubmissionIndex {
 };
 
 struct BufferDescriptor {
-  std::string label;
+  std::string label{};
   std::uint64_t size = 0;
   BufferUsage usage = BufferUsage::None;
 };
@@ -170,26 +170,26 @@ enum class TextureAspect : std::uint8_t { All, StencilOnly, DepthOnly };
 std::string_view view_dimension_name(TextureViewDimension dimension);  // "2d", "cube"
 
 struct TextureDescriptor {
-  std::string label;
-  Extent3d size;
+  std::string label{};
+  Extent3d size{};
   std::uint32_t mip_level_count = 1;
   std::uint32_t sample_count = 1;
   TextureDimension dimension = TextureDimension::D2;
   TextureFormat format = TextureFormat::Rgba8Unorm;
   TextureUsage usage = TextureUsage::None;
-  std::vector<TextureFormat> view_formats;
+  std::vector<TextureFormat> view_formats{};
 };
 
 // Unset fields take the texture's own: its format, the whole texture, 2D for one layer.
 struct TextureViewDescriptor {
-  std::string label;  // empty: the texture's label
-  std::optional<TextureFormat> format;
-  std::optional<TextureViewDimension> dimension;
+  std::string label{};  // empty: the texture's label
+  std::optional<TextureFormat> format{};
+  std::optional<TextureViewDimension> dimension{};
   TextureAspect aspect = TextureAspect::All;
   std::uint32_t base_mip_level = 0;
-  std::optional<std::uint32_t> mip_level_count;
+  std::optional<std::uint32_t> mip_level_count{};
   std::uint32_t base_array_layer = 0;
-  std::optional<std::uint32_t> array_layer_count;
+  std::optional<std::uint32_t> array_layer_count{};
 };
 
 enum class AddressMode : std::uint8_t { ClampToEdge, Repeat, MirrorRepeat };
@@ -197,7 +197,7 @@ enum class FilterMode : std::uint8_t { Nearest, Linear };
 enum class CompareFunction : std::uint8_t { Never, Less, Equal, LessEqual, Greater, NotEqual, GreaterEqual, Always };
 
 struct SamplerDescriptor {
-  std::string label;
+  std::string label{};
   AddressMode address_mode_u = AddressMode::ClampToEdge;
   AddressMode address_mode_v = AddressMode::ClampToEdge;
   AddressMode address_mode_w = AddressMode::ClampToEdge;
@@ -206,7 +206,7 @@ struct SamplerDescriptor {
   FilterMode mipmap_filter = FilterMode::Nearest;
   float lod_min_clamp = 0.0f;
   float lod_max_clamp = 32.0f;
-  std::optional<CompareFunction> compare;
+  std::optional<CompareFunction> compare{};
   std::uint16_t max_anisotropy = 1;
 };
 
@@ -236,15 +236,15 @@ struct TextureBindingLayout {
 struct BindGroupLayoutEntry {
   std::uint32_t binding = 0;
   ShaderStage visibility = ShaderStage::None;
-  std::optional<BufferBindingLayout> buffer;
-  std::optional<SamplerBindingLayout> sampler;
-  std::optional<TextureBindingLayout> texture;
+  std::optional<BufferBindingLayout> buffer{};
+  std::optional<SamplerBindingLayout> sampler{};
+  std::optional<TextureBindingLayout> texture{};
   friend bool operator==(const BindGroupLayoutEntry&, const BindGroupLayoutEntry&) = default;
 };
 
 struct BindGroupLayoutDescriptor {
-  std::string label;
-  std::vector<BindGroupLayoutEntry> entries;
+  std::string label{};
+  std::vector<BindGroupLayoutEntry> entries{};
 };
 
 enum class VertexFormat : std::uint8_t {
@@ -286,7 +286,7 @@ enum class ScalarType : std::uint8_t { F32, U32, I32 };
 std::string_view scalar_type_name(ScalarType type);  // "f32"
 
 struct VertexFormatInfo {
-  std::string_view name;  // "float32x3"
+  std::string_view name{};  // "float32x3"
   std::uint32_t bytes = 0;
   std::uint32_t components = 0;
   ScalarType shader_type = ScalarType::F32;
@@ -304,7 +304,7 @@ struct VertexAttribute {
 struct VertexBufferLayout {
   std::uint64_t array_stride = 0;
   VertexStepMode step_mode = VertexStepMode::Vertex;
-  std::vector<VertexAttribute> attributes;
+  std::vector<VertexAttribute> attributes{};
 };
 
 enum class PrimitiveTopology : std::uint8_t { PointList, LineList, LineStrip, TriangleList, TriangleStrip };
@@ -314,7 +314,7 @@ enum class CullMode : std::uint8_t { None, Front, Back };
 
 struct PrimitiveState {
   PrimitiveTopology topology = PrimitiveTopology::TriangleList;
-  std::optional<IndexFormat> strip_index_format;
+  std::optional<IndexFormat> strip_index_format{};
   FrontFace front_face = FrontFace::Ccw;
   CullMode cull_mode = CullMode::None;
   bool unclipped_depth = false;
@@ -361,8 +361,8 @@ struct BlendComponent {
 };
 
 struct BlendState {
-  BlendComponent color;
-  BlendComponent alpha;
+  BlendComponent color{};
+  BlendComponent alpha{};
 
   // colour = src x src alpha + dst x (1 - src alpha); alpha = src + dst x (1 - src alpha).
   static constexpr BlendState alpha_blending() {
@@ -374,7 +374,7 @@ struct BlendState {
 
 struct ColorTargetState {
   TextureFormat format = TextureFormat::Rgba8Unorm;
-  std::optional<BlendState> blend;
+  std::optional<BlendState> blend{};
   ColorWrite write_mask = ColorWrite::All;
 };
 
@@ -400,7 +400,7 @@ inline constexpr std::uint32_t kCopyBytesPerRowAlignment = 256;
 inline constexpr std::uint64_t kCopyBufferAlignment = 4;
 
 struct RenderBundleDescriptor {
-  std::string label;
+  std::string label{};
 };
 
 enum class PresentMode : std::uint8_t { AutoVsync, AutoNoVsync, Fifo, FifoRelaxed, Immediate, Mailbox };
@@ -408,10 +408,10 @@ enum class CompositeAlphaMode : std::uint8_t { Auto, Opaque, PreMultiplied, Post
 std::string_view present_mode_name(PresentMode mode);
 
 struct SurfaceCapabilities {
-  std::vector<TextureFormat> formats;  // the surface's order of preference
-  std::vector<PresentMode> present_modes;
+  std::vector<TextureFormat> formats{};  // the surface's order of preference
+  std::vector<PresentMode> present_modes{};
   TextureUsage usages = TextureUsage::RenderAttachment;
-  std::vector<CompositeAlphaMode> alpha_modes;
+  std::vector<CompositeAlphaMode> alpha_modes{};
 };
 
 struct SurfaceConfiguration {
@@ -422,7 +422,7 @@ struct SurfaceConfiguration {
   PresentMode present_mode = PresentMode::AutoVsync;
   std::uint32_t desired_maximum_frame_latency = 2;
   CompositeAlphaMode alpha_mode = CompositeAlphaMode::Auto;
-  std::vector<TextureFormat> view_formats;
+  std::vector<TextureFormat> view_formats{};
 };
 
 enum class SurfaceTextureStatus : std::uint8_t { Ready, Suboptimal, Timeout, Occluded, Outdated, Lost, Validation };
@@ -431,9 +431,9 @@ std::string_view surface_status_name(SurfaceTextureStatus status);
 // One broken rule, as the instance's handler receives it. `to_string` is the line the default
 // handler prints: GPU validation error: {object kind} "{label}": {rule}.
 struct ValidationError {
-  std::string object_kind;  // "bind group", "render pass"
-  std::string label;
-  std::string rule;
+  std::string object_kind{};  // "bind group", "render pass"
+  std::string label{};
+  std::string rule{};
   std::string to_string() const;
 };
 

@@ -406,6 +406,9 @@ struct RecordingInstance final : backend::InstanceImpl {
 }  // namespace
 
 RecordingBackend::RecordingBackend(RecordingOptions options) : state_(StateRef::make(std::move(options))) {}
+RecordingBackend::RecordingBackend(const RecordingBackend& other) = default;
+RecordingBackend& RecordingBackend::operator=(const RecordingBackend& other) = default;
+RecordingBackend::~RecordingBackend() = default;
 
 Instance RecordingBackend::create_instance(const InstanceDescriptor& descriptor) const {
   state_->log(fmt::format("create_instance {}", backend_name(descriptor.backend)));

@@ -19,20 +19,23 @@ struct RecordingOptions {
   // The adapters the instance offers, best first; none: no adapter is found.
   std::vector<AdapterInfo> adapters{{"recording adapter", DeviceType::DiscreteGpu, Backend::Vulkan}};
   // When set, every device request fails with this message.
-  std::optional<std::string> device_failure;
+  std::optional<std::string> device_failure{};
   // When set, every surface creation fails with this message.
-  std::optional<std::string> surface_failure;
+  std::optional<std::string> surface_failure{};
   SurfaceCapabilities surface{{TextureFormat::Bgra8Unorm, TextureFormat::Bgra8UnormSrgb},
                               {PresentMode::Fifo, PresentMode::Immediate, PresentMode::Mailbox},
                               TextureUsage::RenderAttachment | TextureUsage::CopySrc,
                               {CompositeAlphaMode::Opaque}};
   // Outcomes of the next surface acquisitions, in order; `Ready` once they run out.
-  std::deque<SurfaceTextureStatus> acquisitions;
+  std::deque<SurfaceTextureStatus> acquisitions{};
 };
 
 class RecordingBackend {
  public:
   explicit RecordingBackend(RecordingOptions options = {});
+  RecordingBackend(const RecordingBackend& other);
+  RecordingBackend& operator=(const RecordingBackend& other);
+  ~RecordingBackend();
 
   // An instance of this back end, and the same as an `InstanceFactory` entry.
   Instance create_instance(const InstanceDescriptor& descriptor) const;
@@ -49,7 +52,7 @@ class RecordingBackend {
   struct State;
 
  private:
-  Shared<State> state_;
+  Shared<State> state_{};
 };
 
 }  // namespace loam::gpu

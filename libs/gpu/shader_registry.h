@@ -38,22 +38,22 @@ struct ShaderValue {
 enum class ShaderEntryStage : std::uint8_t { Vertex, Fragment };
 
 struct ShaderEntryPoint {
-  std::string name;
+  std::string name{};
   ShaderEntryStage stage = ShaderEntryStage::Vertex;
-  std::vector<ShaderBinding> bindings;        // only those the entry point reaches
-  std::vector<ShaderValue> vertex_inputs;     // vertex entry points
-  std::vector<ShaderValue> fragment_outputs;  // fragment entry points
-  std::span<const std::uint32_t> spirv;       // compiled code, for back ends that need it
+  std::vector<ShaderBinding> bindings{};        // only those the entry point reaches
+  std::vector<ShaderValue> vertex_inputs{};     // vertex entry points
+  std::vector<ShaderValue> fragment_outputs{};  // fragment entry points
+  std::span<const std::uint32_t> spirv{};       // compiled code, for back ends that need it
 };
 
 struct ShaderReflection {
-  std::vector<ShaderEntryPoint> entry_points;
+  std::vector<ShaderEntryPoint> entry_points{};
   const ShaderEntryPoint* find(std::string_view name) const;
 };
 
 struct RegisteredShader {
-  std::string_view wgsl;  // the embedded text; it outlives the registry
-  ShaderReflection reflection;
+  std::string_view wgsl{};  // the embedded text; it outlives the registry
+  ShaderReflection reflection{};
 };
 
 // Registers a text and its reflection. Registering the same text again keeps the first record;
