@@ -32,8 +32,8 @@ std::vector<std::string> Gpu::take_errors() {
 void register_test_shaders() {
   ShaderEntryPoint vertex{.name = "world_vertex", .stage = ShaderEntryStage::Vertex};
   vertex.bindings = {{.group = 0, .binding = 0, .kind = ShaderBindingKind::Uniform, .uniform_size = 80}};
-  vertex.vertex_inputs = {{0, ScalarType::F32, 3}, {1, ScalarType::F32, 2}, {2, ScalarType::F32, 1},
-                          {3, ScalarType::F32, 3}};
+  vertex.vertex_inputs = {
+      {0, ScalarType::F32, 3}, {1, ScalarType::F32, 2}, {2, ScalarType::F32, 1}, {3, ScalarType::F32, 3}};
   ShaderEntryPoint fragment{.name = "world_fragment", .stage = ShaderEntryStage::Fragment};
   fragment.bindings = {{.group = 0, .binding = 1, .kind = ShaderBindingKind::Texture},
                        {.group = 0, .binding = 2, .kind = ShaderBindingKind::Sampler}};

@@ -37,17 +37,17 @@ void register_test_shaders();
 
 // The objects of a small terrain-like set-up, all labelled after what they play.
 struct WorldObjects {
-  BindGroupLayout layout;       // "terrain bindings"
+  BindGroupLayout layout;  // "terrain bindings"
   PipelineLayout pipeline_layout;
   ShaderModule shader;
-  RenderPipeline pipeline;      // "terrain pipeline", bgra8unorm-srgb with depth32float
-  Buffer camera;                // "camera uniform", 80 bytes
-  Texture atlas;                // "demo texture atlas", 16 x 16 rgba8unorm-srgb
+  RenderPipeline pipeline;  // "terrain pipeline", bgra8unorm-srgb with depth32float
+  Buffer camera;            // "camera uniform", 80 bytes
+  Texture atlas;            // "demo texture atlas", 16 x 16 rgba8unorm-srgb
   Sampler sampler;
-  BindGroup bind_group;         // "terrain bind group"
-  Buffer vertices;              // "block breaking vertices", 1440 bytes
-  Texture depth;                // "depth buffer"
-  Texture target;               // "frame target", 64 x 32 bgra8unorm-srgb
+  BindGroup bind_group;  // "terrain bind group"
+  Buffer vertices;       // "block breaking vertices", 1440 bytes
+  Texture depth;         // "depth buffer"
+  Texture target;        // "frame target", 64 x 32 bgra8unorm-srgb
 };
 
 inline constexpr TextureFormat kTargetFormat = TextureFormat::Bgra8UnormSrgb;

@@ -10,10 +10,10 @@
 namespace loam::gpu {
 namespace {
 
-using testing::Gpu;
-using testing::WorldObjects;
 using ::testing::ElementsAre;
+using testing::Gpu;
 using ::testing::HasSubstr;
+using testing::WorldObjects;
 
 std::vector<std::uint8_t> bytes(std::size_t n, std::uint8_t value = 0) { return std::vector<std::uint8_t>(n, value); }
 
@@ -77,7 +77,9 @@ TEST(Validation, EachBrokenRuleGivesOneErrorNamingItsObject) {
        },
        "GPU validation error: render pass \"terrain pass\": draw without a pipeline"},
       {"vertices past the end of the buffer",
-       [](Gpu& g, const WorldObjects& o) { world_draw(g.device, o, {0, 37}); },
+       [](Gpu& g, const WorldObjects& o) {
+         world_draw(g.device, o, {0, 37});
+       },
        "GPU validation error: render pass \"terrain pass\": vertices 0..37 need 1480 bytes of vertex buffer \"block "
        "breaking vertices\" at slot 0, which holds 1440"},
       {"draw after execute_bundles without set_pipeline",
@@ -142,8 +144,7 @@ TEST(Validation, EachBrokenRuleGivesOneErrorNamingItsObject) {
       {"a uniform buffer above the binding limit",
        [](Gpu& g, const WorldObjects& o) {
          const Buffer big = g.device.create_buffer({"huge uniform", 65540, BufferUsage::Uniform});
-         g.device.create_bind_group(
-             {"big bindings", o.layout, {{0, big}, {1, o.atlas.create_view()}, {2, o.sampler}}});
+         g.device.create_bind_group({"big bindings", o.layout, {{0, big}, {1, o.atlas.create_view()}, {2, o.sampler}}});
        },
        "GPU validation error: bind group \"big bindings\": binding 0: buffer \"huge uniform\" of 65540 bytes exceeds "
        "the uniform binding limit 65536"},
@@ -169,11 +170,9 @@ TEST(Validation, EachBrokenRuleGivesOneErrorNamingItsObject) {
        },
        "GPU validation error: render pass \"terrain pass\": scissor rectangle (60, 0, 8, 8) lies outside the 64x32 "
        "attachment"},
-      {"an unaligned buffer write",
-       [](Gpu& g, const WorldObjects& o) { g.queue.write_buffer(o.camera, 2, bytes(8)); },
+      {"an unaligned buffer write", [](Gpu& g, const WorldObjects& o) { g.queue.write_buffer(o.camera, 2, bytes(8)); },
        "GPU validation error: queue \"test device\": write offset 2 is not a multiple of 4"},
-      {"a write past the end",
-       [](Gpu& g, const WorldObjects& o) { g.queue.write_buffer(o.camera, 64, bytes(32)); },
+      {"a write past the end", [](Gpu& g, const WorldObjects& o) { g.queue.write_buffer(o.camera, 64, bytes(32)); },
        "GPU validation error: queue \"test device\": write of 32 bytes at 64 runs past the end of buffer \"camera "
        "uniform\" of 80 bytes"},
       {"two colour attachments",
@@ -265,8 +264,9 @@ TEST(Validation, EncoderOrderRules) {
                                              "of command encoder \"frame encoder\" is still open"));
   pass.end();
   pass.draw({0, 3}, {0, 1});
-  EXPECT_THAT(gpu.take_errors(),
-              ElementsAre("GPU validation error: render pass \"terrain pass\": render pass \"terrain pass\" has ended"));
+  EXPECT_THAT(
+      gpu.take_errors(),
+      ElementsAre("GPU validation error: render pass \"terrain pass\": render pass \"terrain pass\" has ended"));
   encoder.finish();
   encoder.finish();
   EXPECT_THAT(gpu.take_errors(), ElementsAre("GPU validation error: command encoder \"frame encoder\": command "
@@ -276,7 +276,8 @@ TEST(Validation, EncoderOrderRules) {
 TEST(Validation, UseAfterDestroyAndInvalidObjects) {
   Gpu gpu;
   const WorldObjects o = testing::make_world_objects(gpu.device);
-  const Texture broken = gpu.device.create_texture({.label = "broken", .size = {0, 4, 1}, .usage = TextureUsage::CopyDst});
+  const Texture broken =
+      gpu.device.create_texture({.label = "broken", .size = {0, 4, 1}, .usage = TextureUsage::CopyDst});
   EXPECT_THAT(gpu.take_errors(), ElementsAre("GPU validation error: texture \"broken\": size 0x4 is empty"));
   broken.create_view();
   EXPECT_THAT(gpu.take_errors(),
