@@ -552,21 +552,26 @@ void Buffer::map_async(MapMode, MapCallback callback) const {
   auto& device = buffer.device_state();
   Problems problems;
   usable(problems, device);
+  bool lost = false;
   {
     std::lock_guard lock(device.mutex);
     if (!buffer.valid) problems.push_back("the buffer is invalid");
     if (!contains(buffer.descriptor.usage, BufferUsage::MapRead)) problems.push_back("the buffer lacks map-read usage");
     if (buffer.map_state != MapState::Unmapped) problems.push_back("the buffer is already mapped or being mapped");
-    PendingMap pending{&buffer, std::move(callback), std::nullopt};
-    if (device.lost) {
-      pending.failure = Error::msg("GPU device is lost");
-    } else if (!problems.empty()) {
-      pending.failure = Error::msg("the buffer cannot be mapped");
-    } else {
-      buffer.map_state = MapState::Pending;
+    lost = device.lost.has_value();
+    if (!lost) {
+      // A refused mapping is answered by the next poll, like a granted one.
+      PendingMap pending{&buffer, std::move(callback), std::nullopt};
+      if (problems.empty()) {
+        buffer.map_state = MapState::Pending;
+      } else {
+        pending.failure = Error::msg("the buffer cannot be mapped");
+      }
+      device.pending_maps.push_back(std::move(pending));
     }
-    device.pending_maps.push_back(std::move(pending));
   }
+  // A lost device is never polled successfully again, so its answer cannot wait for a poll.
+  if (lost) callback(fail("GPU device is lost"));
   accept(device, buffer.kind, buffer.label, problems);
 }
 

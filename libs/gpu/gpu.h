@@ -156,6 +156,7 @@ class Queue : public detail::Handle {
   // Mip level 0; `bytes_per_row` needs no 256-byte alignment here.
   void write_texture(const TexelCopyTextureInfo& destination, std::span<const std::uint8_t> data,
                      const TexelCopyBufferLayout& layout, const Extent3d& size) const;
+  // The submission's index, or 0 when a broken rule refused it.
   SubmissionIndex submit(std::span<const CommandBuffer> command_buffers) const;
   SubmissionIndex submit(std::initializer_list<CommandBuffer> command_buffers) const;
 };
@@ -166,7 +167,7 @@ class Buffer : public detail::Handle {
   std::uint64_t size() const;
   BufferUsage usage() const;
   // Maps the whole buffer for reading once its last submission has completed; `callback` runs from
-  // the `Device::poll` that sees it complete.
+  // the `Device::poll` that sees it complete (at once with an error when the device is lost).
   void map_async(MapMode mode, MapCallback callback) const;
   // The mapped bytes, valid until `unmap`; empty (and a validation error) when not mapped.
   std::span<const std::uint8_t> get_mapped_range() const;

@@ -260,6 +260,24 @@ TEST(RecordingBackend, QueueWritesLandBeforeTheNextSubmissionAndMapsWaitForPoll)
   readback.buffer.map_async(MapMode::Read, [&](Result<void> r) { outcomes.push_back(loam::testing::error_of(r)); });
   gpu.device.destroy();
   EXPECT_THAT(outcomes, ElementsAre("<success>", "the mapping was aborted by unmap", "GPU device is lost"));
+  readback.buffer.map_async(MapMode::Read, [&](Result<void> r) { outcomes.push_back(loam::testing::error_of(r)); });
+  EXPECT_EQ(outcomes.size(), 4u);
+  EXPECT_EQ(outcomes.back(), "GPU device is lost");
+  EXPECT_THAT(gpu.take_errors(),
+              ElementsAre("GPU validation error: buffer \"screenshot readback\": device \"test device\" is destroyed"));
+  EXPECT_THAT(gpu.take_errors(), ElementsAre());
+}
+
+TEST(RecordingBackend, QueueWrittenBufferReadsBackThroughAMap) {
+  Gpu gpu;
+  const Buffer buffer = gpu.device.create_buffer({"written", 8, BufferUsage::MapRead | BufferUsage::CopyDst});
+  gpu.queue.write_buffer(buffer, 4, std::vector<std::uint8_t>{1, 2, 3, 4});
+  bool mapped = false;
+  buffer.map_async(MapMode::Read, [&](Result<void> r) { mapped = r.has_value(); });
+  ASSERT_TRUE(gpu.device.poll(std::nullopt, kWait).has_value());
+  ASSERT_TRUE(mapped);
+  EXPECT_THAT(buffer.get_mapped_range(), ElementsAre(0, 0, 0, 0, 1, 2, 3, 4));
+  buffer.unmap();
   EXPECT_THAT(gpu.take_errors(), ElementsAre());
 }
 
