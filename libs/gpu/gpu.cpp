@@ -119,6 +119,19 @@ void adopt(const DeviceState& device, State& state, Result<std::unique_ptr<Impl>
   state.valid = true;
 }
 
+// A new object of `handle`'s device: `check` fills its state and notes broken rules, `create` makes
+// the back end's object once none are broken.
+template <typename H, typename State, typename Check, typename Create>
+H create_object(const Device& handle, std::string label, Check&& check, Create&& create) {
+  auto& device = state_of<DeviceState>(handle);
+  auto [object, state] = new_child<H, State>(handle, std::move(label));
+  Problems problems;
+  usable(problems, device);
+  check(problems, device, *state);
+  if (accept(device, state->kind, state->label, problems)) adopt(device, *state, create(*device.impl, *state));
+  return object;
+}
+
 // The encoder-wide rules of every encoder call.
 void encoder_open(Problems& problems, const CommandEncoderState& encoder) {
   if (encoder.finished) {
@@ -194,6 +207,18 @@ Recorder bundle_recorder(RenderBundleEncoderState& bundle) {
   Recorder r{bundle.device_state(), bundle, bundle.render, bundle.used, bundle.buffers, *bundle.impl, std::nullopt};
   if (bundle.finished) r.closed = fmt::format("render bundle encoder \"{}\" is finished", bundle.label);
   return r;
+}
+
+// The recorder of a valid pass or bundle encoder; none for an invalid one, whose fault was reported
+// when it was made.
+std::optional<Recorder> recorder_of(const Handle& handle) {
+  Object* object = handle.ref()->object;
+  if (auto* pass = dynamic_cast<RenderPassState*>(object)) {
+    if (pass->valid) return pass_recorder(*pass);
+  } else if (auto* bundle = dynamic_cast<RenderBundleEncoderState*>(object)) {
+    if (bundle->valid) return bundle_recorder(*bundle);
+  }
+  return std::nullopt;
 }
 
 std::vector<std::uint8_t> padded_contents(std::span<const std::uint8_t> contents) {
@@ -291,120 +316,100 @@ void Device::set_device_lost_callback(DeviceLostCallback callback) const {
 }
 
 Buffer Device::create_buffer(const BufferDescriptor& descriptor) const {
-  auto& device = state_of<DeviceState>(*this);
-  auto [buffer, state] = new_child<Buffer, BufferState>(*this, descriptor.label);
-  state->descriptor = descriptor;
-  Problems problems;
-  usable(problems, device);
-  validate::buffer(problems, device.limits, descriptor);
-  if (accept(device, state->kind, state->label, problems))
-    adopt(device, *state, device.impl->create_buffer(descriptor, {}));
-  return buffer;
+  return create_object<Buffer, BufferState>(
+      *this, descriptor.label,
+      [&](Problems& problems, const DeviceState& device, BufferState& state) {
+        state.descriptor = descriptor;
+        validate::buffer(problems, device.limits, descriptor);
+      },
+      [&](backend::DeviceImpl& device, BufferState&) { return device.create_buffer(descriptor, {}); });
 }
 
 Buffer Device::create_buffer(const BufferInitDescriptor& descriptor) const {
-  auto& device = state_of<DeviceState>(*this);
   const std::vector<std::uint8_t> contents = padded_contents(descriptor.contents);
   const BufferDescriptor plain{descriptor.label, contents.size(), descriptor.usage};
-  auto [buffer, state] = new_child<Buffer, BufferState>(*this, descriptor.label);
-  state->descriptor = plain;
-  Problems problems;
-  usable(problems, device);
-  validate::buffer(problems, device.limits, plain);
-  if (accept(device, state->kind, state->label, problems))
-    adopt(device, *state, device.impl->create_buffer(plain, contents));
-  return buffer;
+  return create_object<Buffer, BufferState>(
+      *this, descriptor.label,
+      [&](Problems& problems, const DeviceState& device, BufferState& state) {
+        state.descriptor = plain;
+        validate::buffer(problems, device.limits, plain);
+      },
+      [&](backend::DeviceImpl& device, BufferState&) { return device.create_buffer(plain, contents); });
 }
 
 Texture Device::create_texture(const TextureDescriptor& descriptor) const {
-  auto& device = state_of<DeviceState>(*this);
-  auto [texture, state] = new_child<Texture, TextureState>(*this, descriptor.label);
-  state->descriptor = descriptor;
-  Problems problems;
-  usable(problems, device);
-  validate::texture(problems, device.limits, descriptor);
-  if (accept(device, state->kind, state->label, problems))
-    adopt(device, *state, device.impl->create_texture(descriptor));
-  return texture;
+  return create_object<Texture, TextureState>(
+      *this, descriptor.label,
+      [&](Problems& problems, const DeviceState& device, TextureState& state) {
+        state.descriptor = descriptor;
+        validate::texture(problems, device.limits, descriptor);
+      },
+      [&](backend::DeviceImpl& device, TextureState&) { return device.create_texture(descriptor); });
 }
 
 Sampler Device::create_sampler(const SamplerDescriptor& descriptor) const {
-  auto& device = state_of<DeviceState>(*this);
-  auto [sampler, state] = new_child<Sampler, SamplerState>(*this, descriptor.label);
-  state->descriptor = descriptor;
-  Problems problems;
-  usable(problems, device);
-  validate::sampler(problems, descriptor);
-  if (accept(device, state->kind, state->label, problems))
-    adopt(device, *state, device.impl->create_sampler(descriptor));
-  return sampler;
+  return create_object<Sampler, SamplerState>(
+      *this, descriptor.label,
+      [&](Problems& problems, const DeviceState&, SamplerState& state) {
+        state.descriptor = descriptor;
+        validate::sampler(problems, descriptor);
+      },
+      [&](backend::DeviceImpl& device, SamplerState&) { return device.create_sampler(descriptor); });
 }
 
 BindGroupLayout Device::create_bind_group_layout(const BindGroupLayoutDescriptor& descriptor) const {
-  auto& device = state_of<DeviceState>(*this);
-  auto [layout, state] = new_child<BindGroupLayout, BindGroupLayoutState>(*this, descriptor.label);
-  state->entries = descriptor.entries;
-  std::ranges::sort(state->entries, {}, &BindGroupLayoutEntry::binding);
-  Problems problems;
-  usable(problems, device);
-  validate::bind_group_layout(problems, device.limits, descriptor);
-  if (accept(device, state->kind, state->label, problems)) {
-    adopt(device, *state, device.impl->create_bind_group_layout(descriptor));
-  }
-  return layout;
+  return create_object<BindGroupLayout, BindGroupLayoutState>(
+      *this, descriptor.label,
+      [&](Problems& problems, const DeviceState& device, BindGroupLayoutState& state) {
+        state.entries = descriptor.entries;
+        std::ranges::sort(state.entries, {}, &BindGroupLayoutEntry::binding);
+        validate::bind_group_layout(problems, device.limits, descriptor);
+      },
+      [&](backend::DeviceImpl& device, BindGroupLayoutState&) { return device.create_bind_group_layout(descriptor); });
 }
 
 BindGroup Device::create_bind_group(const BindGroupDescriptor& descriptor) const {
-  auto& device = state_of<DeviceState>(*this);
-  auto [group, state] = new_child<BindGroup, BindGroupState>(*this, descriptor.label);
-  state->layout = descriptor.layout.ref();
-  state->entries = descriptor.entries;
-  Problems problems;
-  usable(problems, device);
-  validate::bind_group(problems, device, descriptor);
-  if (accept(device, state->kind, state->label, problems))
-    adopt(device, *state, device.impl->create_bind_group(descriptor));
-  return group;
+  return create_object<BindGroup, BindGroupState>(
+      *this, descriptor.label,
+      [&](Problems& problems, const DeviceState& device, BindGroupState& state) {
+        state.layout = descriptor.layout.ref();
+        state.entries = descriptor.entries;
+        validate::bind_group(problems, device, descriptor);
+      },
+      [&](backend::DeviceImpl& device, BindGroupState&) { return device.create_bind_group(descriptor); });
 }
 
 PipelineLayout Device::create_pipeline_layout(const PipelineLayoutDescriptor& descriptor) const {
-  auto& device = state_of<DeviceState>(*this);
-  auto [layout, state] = new_child<PipelineLayout, PipelineLayoutState>(*this, descriptor.label);
-  state->bind_group_layouts = descriptor.bind_group_layouts;
-  Problems problems;
-  usable(problems, device);
-  validate::pipeline_layout(problems, device, descriptor);
-  if (accept(device, state->kind, state->label, problems)) {
-    adopt(device, *state, device.impl->create_pipeline_layout(descriptor));
-  }
-  return layout;
+  return create_object<PipelineLayout, PipelineLayoutState>(
+      *this, descriptor.label,
+      [&](Problems& problems, const DeviceState& device, PipelineLayoutState& state) {
+        state.bind_group_layouts = descriptor.bind_group_layouts;
+        validate::pipeline_layout(problems, device, descriptor);
+      },
+      [&](backend::DeviceImpl& device, PipelineLayoutState&) { return device.create_pipeline_layout(descriptor); });
 }
 
 ShaderModule Device::create_shader_module(std::string_view label, std::string_view wgsl) const {
-  auto& device = state_of<DeviceState>(*this);
-  auto [module, state] = new_child<ShaderModule, ShaderModuleState>(*this, std::string(label));
-  state->shader = find_shader(wgsl);
-  Problems problems;
-  usable(problems, device);
-  if (!state->shader) problems.push_back("its WGSL text is not registered by the shader build");
-  if (accept(device, state->kind, state->label, problems)) {
-    adopt(device, *state, device.impl->create_shader_module(label, *state->shader));
-  }
-  return module;
+  return create_object<ShaderModule, ShaderModuleState>(
+      *this, std::string(label),
+      [&](Problems& problems, const DeviceState&, ShaderModuleState& state) {
+        state.shader = find_shader(wgsl);
+        if (!state.shader) problems.push_back("its WGSL text is not registered by the shader build");
+      },
+      [&](backend::DeviceImpl& device, ShaderModuleState& state) {
+        return device.create_shader_module(label, *state.shader);
+      });
 }
 
 RenderPipeline Device::create_render_pipeline(const RenderPipelineDescriptor& descriptor) const {
-  auto& device = state_of<DeviceState>(*this);
-  auto [pipeline, state] = new_child<RenderPipeline, RenderPipelineState>(*this, descriptor.label);
-  state->keep = {descriptor.layout.ref(), descriptor.vertex.module.ref()};
-  if (descriptor.fragment) state->keep.push_back(descriptor.fragment->module.ref());
-  Problems problems;
-  usable(problems, device);
-  validate::render_pipeline(problems, device, descriptor, *state);
-  if (accept(device, state->kind, state->label, problems)) {
-    adopt(device, *state, device.impl->create_render_pipeline(descriptor));
-  }
-  return pipeline;
+  return create_object<RenderPipeline, RenderPipelineState>(
+      *this, descriptor.label,
+      [&](Problems& problems, const DeviceState& device, RenderPipelineState& state) {
+        state.keep = {descriptor.layout.ref(), descriptor.vertex.module.ref()};
+        if (descriptor.fragment) state.keep.push_back(descriptor.fragment->module.ref());
+        validate::render_pipeline(problems, device, descriptor, state);
+      },
+      [&](backend::DeviceImpl& device, RenderPipelineState&) { return device.create_render_pipeline(descriptor); });
 }
 
 CommandEncoder Device::create_command_encoder(std::string_view label) const {
@@ -691,24 +696,20 @@ CommandBuffer CommandEncoder::finish() const {
   return buffer;
 }
 
-void RenderPass::set_pipeline(const RenderPipeline& pipeline) const {
-  auto& pass = state_of<RenderPassState>(*this);
-  if (pass.valid) pass_recorder(pass).set_pipeline(pipeline);
+void RenderCommands::set_pipeline(const RenderPipeline& pipeline) const {
+  if (auto recorder = recorder_of(*this)) recorder->set_pipeline(pipeline);
 }
 
-void RenderPass::set_bind_group(std::uint32_t index, const BindGroup& group) const {
-  auto& pass = state_of<RenderPassState>(*this);
-  if (pass.valid) pass_recorder(pass).set_bind_group(index, group);
+void RenderCommands::set_bind_group(std::uint32_t index, const BindGroup& group) const {
+  if (auto recorder = recorder_of(*this)) recorder->set_bind_group(index, group);
 }
 
-void RenderPass::set_vertex_buffer(std::uint32_t slot, const Buffer& buffer) const {
-  auto& pass = state_of<RenderPassState>(*this);
-  if (pass.valid) pass_recorder(pass).set_vertex_buffer(slot, buffer);
+void RenderCommands::set_vertex_buffer(std::uint32_t slot, const Buffer& buffer) const {
+  if (auto recorder = recorder_of(*this)) recorder->set_vertex_buffer(slot, buffer);
 }
 
-void RenderPass::draw(Range vertices, Range instances) const {
-  auto& pass = state_of<RenderPassState>(*this);
-  if (pass.valid) pass_recorder(pass).draw(vertices, instances);
+void RenderCommands::draw(Range vertices, Range instances) const {
+  if (auto recorder = recorder_of(*this)) recorder->draw(vertices, instances);
 }
 
 void RenderPass::set_scissor_rect(std::uint32_t x, std::uint32_t y, std::uint32_t width, std::uint32_t height) const {
@@ -747,26 +748,6 @@ void RenderPass::end() const {
   pass.ended = true;
   pass.encoder_state().pass_open = false;
   pass.impl->end();
-}
-
-void RenderBundleEncoder::set_pipeline(const RenderPipeline& pipeline) const {
-  auto& bundle = state_of<RenderBundleEncoderState>(*this);
-  if (bundle.valid) bundle_recorder(bundle).set_pipeline(pipeline);
-}
-
-void RenderBundleEncoder::set_bind_group(std::uint32_t index, const BindGroup& group) const {
-  auto& bundle = state_of<RenderBundleEncoderState>(*this);
-  if (bundle.valid) bundle_recorder(bundle).set_bind_group(index, group);
-}
-
-void RenderBundleEncoder::set_vertex_buffer(std::uint32_t slot, const Buffer& buffer) const {
-  auto& bundle = state_of<RenderBundleEncoderState>(*this);
-  if (bundle.valid) bundle_recorder(bundle).set_vertex_buffer(slot, buffer);
-}
-
-void RenderBundleEncoder::draw(Range vertices, Range instances) const {
-  auto& bundle = state_of<RenderBundleEncoderState>(*this);
-  if (bundle.valid) bundle_recorder(bundle).draw(vertices, instances);
 }
 
 RenderBundle RenderBundleEncoder::finish(const RenderBundleDescriptor& descriptor) const {

@@ -231,7 +231,8 @@ class RenderBundle : public detail::Handle {
   using Handle::Handle;
 };
 
-class RenderPass : public detail::Handle {
+// The commands render passes and render bundle encoders share.
+class RenderCommands : public detail::Handle {
  public:
   using Handle::Handle;
   void set_pipeline(const RenderPipeline& pipeline) const;
@@ -239,6 +240,11 @@ class RenderPass : public detail::Handle {
   // Binds the whole buffer.
   void set_vertex_buffer(std::uint32_t slot, const Buffer& buffer) const;
   void draw(Range vertices, Range instances) const;
+};
+
+class RenderPass : public RenderCommands {
+ public:
+  using RenderCommands::RenderCommands;
   void set_scissor_rect(std::uint32_t x, std::uint32_t y, std::uint32_t width, std::uint32_t height) const;
   // Runs the bundles, then clears the pass's pipeline, bind groups and vertex buffers: a draw after it
   // needs `set_pipeline` again.
@@ -246,13 +252,9 @@ class RenderPass : public detail::Handle {
   void end() const;
 };
 
-class RenderBundleEncoder : public detail::Handle {
+class RenderBundleEncoder : public RenderCommands {
  public:
-  using Handle::Handle;
-  void set_pipeline(const RenderPipeline& pipeline) const;
-  void set_bind_group(std::uint32_t index, const BindGroup& group) const;
-  void set_vertex_buffer(std::uint32_t slot, const Buffer& buffer) const;
-  void draw(Range vertices, Range instances) const;
+  using RenderCommands::RenderCommands;
   RenderBundle finish(const RenderBundleDescriptor& descriptor = {}) const;
 };
 

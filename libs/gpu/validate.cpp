@@ -69,6 +69,15 @@ bool sample_type_fits(TextureSampleType format_type, TextureSampleType wanted) {
          (format_type == TextureSampleType::Float || format_type == TextureSampleType::Depth);
 }
 
+// The entry's resource when it is of the kind the layout wants; none, with the problem noted, when not.
+template <typename H>
+const H* resource_of(Problems& problems, const BindGroupEntry& entry, const BindGroupLayoutState& layout,
+                     std::string_view kind) {
+  const H* resource = std::get_if<H>(&entry.resource);
+  if (resource == nullptr) add(problems, "binding {}: layout \"{}\" wants a {}", entry.binding, layout.label, kind);
+  return resource;
+}
+
 bool layouts_match(const BindGroupLayoutState& a, const BindGroupLayoutState& b) {
   return &a == &b || a.entries == b.entries;
 }
@@ -327,11 +336,8 @@ void bind_group(Problems& problems, const DeviceState& device, const BindGroupDe
     }
     const std::string what = fmt::format("binding {}", b);
     if (wanted->buffer) {
-      const Buffer* buffer = std::get_if<Buffer>(&entry.resource);
-      if (buffer == nullptr) {
-        add(problems, "binding {}: layout \"{}\" wants a uniform buffer", b, layout.label);
-        continue;
-      }
+      const Buffer* buffer = resource_of<Buffer>(problems, entry, layout, "uniform buffer");
+      if (buffer == nullptr) continue;
       if (!object(problems, *buffer, device, what)) continue;
       const auto& s = state_of<BufferState>(*buffer);
       if (!contains(s.descriptor.usage, BufferUsage::Uniform)) {
@@ -347,18 +353,12 @@ void bind_group(Problems& problems, const DeviceState& device, const BindGroupDe
             s.descriptor.size, wanted->buffer->min_binding_size);
       }
     } else if (wanted->sampler) {
-      const Sampler* sampler = std::get_if<Sampler>(&entry.resource);
-      if (sampler == nullptr) {
-        add(problems, "binding {}: layout \"{}\" wants a sampler", b, layout.label);
-        continue;
-      }
+      const Sampler* sampler = resource_of<Sampler>(problems, entry, layout, "sampler");
+      if (sampler == nullptr) continue;
       object(problems, *sampler, device, what);
     } else {
-      const TextureView* view = std::get_if<TextureView>(&entry.resource);
-      if (view == nullptr) {
-        add(problems, "binding {}: layout \"{}\" wants a texture view", b, layout.label);
-        continue;
-      }
+      const TextureView* view = resource_of<TextureView>(problems, entry, layout, "texture view");
+      if (view == nullptr) continue;
       if (!object(problems, *view, device, what)) continue;
       const auto& v = state_of<TextureViewState>(*view);
       const TextureState& t = v.texture_state();
