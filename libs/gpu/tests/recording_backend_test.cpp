@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 #include "core/channel.h"
@@ -232,6 +233,43 @@ TEST(RecordingBackend, BufferMappedOnAnotherThreadHoldsTheSubmittedBytes) {
   EXPECT_EQ(row0[399], static_cast<std::uint8_t>(399));
   EXPECT_EQ(row1[0], static_cast<std::uint8_t>(400));
   EXPECT_EQ(row1[399], static_cast<std::uint8_t>(799));
+  EXPECT_THAT(gpu.take_errors(), ElementsAre());
+}
+
+TEST(RecordingBackend, ThreadsCreateMapAndPollWhileTheMainThreadSubmits) {
+  Gpu gpu;
+  const WorldObjects o = testing::make_world_objects(gpu.device);
+  const Readback readback(gpu);
+  readback.write(gpu, 3);
+  constexpr int kFrames = 50;
+  std::atomic<int> mapped{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 2; ++t) {
+    threads.emplace_back([&] {
+      for (int i = 0; i < kFrames; ++i) {
+        gpu.device.create_render_pipeline(testing::world_pipeline_descriptor(o));
+        gpu.device.create_buffer({"worker buffer", 64, BufferUsage::Vertex | BufferUsage::CopyDst});
+      }
+    });
+  }
+  threads.emplace_back([&] {
+    for (int i = 0; i < kFrames; ++i) {
+      ASSERT_TRUE(gpu.device.poll(std::nullopt, kWait).has_value());
+    }
+  });
+  for (int i = 0; i < kFrames; ++i) {
+    const SubmissionIndex index = gpu.queue.submit({readback.copy(gpu)});
+    std::atomic<bool> done{false};
+    readback.buffer.map_async(MapMode::Read, [&](Result<void> r) {
+      if (r) ++mapped;
+      done = true;
+    });
+    while (!done) ASSERT_TRUE(gpu.device.poll(index, kWait).has_value());
+    EXPECT_EQ(readback.buffer.get_mapped_range()[0], 3);
+    readback.buffer.unmap();
+  }
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(mapped, kFrames);
   EXPECT_THAT(gpu.take_errors(), ElementsAre());
 }
 
