@@ -189,22 +189,24 @@ struct RenderPipelineState final : DeviceChild {
   std::unique_ptr<backend::RenderPipelineImpl> impl;
 };
 
+// Bind group and vertex buffer slots of a pass: the WebGPU defaults, which validation never lets a
+// call pass, whatever limits a device was asked for.
+inline constexpr std::size_t kMaxBindGroupSlots = 4;
+inline constexpr std::size_t kMaxVertexBufferSlots = 8;
+
 // What a pass or bundle encoder has bound, for the draw rules.
 struct RenderState {
   std::vector<TextureFormat> color_formats;
   std::optional<TextureFormat> depth_format;
   ObjectRef pipeline;
-  std::array<ObjectRef, 4> bind_groups;  // the default limit; `set_bind_group` checks the device's
-  std::array<ObjectRef, 8> vertex_buffers;
+  std::array<ObjectRef, kMaxBindGroupSlots> bind_groups;
+  std::array<ObjectRef, kMaxVertexBufferSlots> vertex_buffers;
   void reset() {
     pipeline = {};
     bind_groups = {};
     vertex_buffers = {};
   }
 };
-
-inline constexpr std::size_t kMaxBindGroupSlots = 4;
-inline constexpr std::size_t kMaxVertexBufferSlots = 8;
 
 struct CommandBufferState final : DeviceChild {
   CommandBufferState(std::string label, ObjectRef device)

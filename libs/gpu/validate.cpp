@@ -78,6 +78,14 @@ const H* resource_of(Problems& problems, const BindGroupEntry& entry, const Bind
   return resource;
 }
 
+// A device asked for more than the default limits still binds no more than a pass's slots.
+std::uint32_t bind_group_limit(const Limits& limits) {
+  return std::min<std::uint32_t>(limits.max_bind_groups, detail::kMaxBindGroupSlots);
+}
+std::uint32_t vertex_buffer_limit(const Limits& limits) {
+  return std::min<std::uint32_t>(limits.max_vertex_buffers, detail::kMaxVertexBufferSlots);
+}
+
 bool layouts_match(const BindGroupLayoutState& a, const BindGroupLayoutState& b) {
   return &a == &b || a.entries == b.entries;
 }
@@ -385,8 +393,8 @@ void bind_group(Problems& problems, const DeviceState& device, const BindGroupDe
 
 void pipeline_layout(Problems& problems, const DeviceState& device, const PipelineLayoutDescriptor& d) {
   const Limits& limits = device.limits;
-  if (d.bind_group_layouts.size() > limits.max_bind_groups) {
-    add(problems, "{} bind group layouts exceed the limit {}", d.bind_group_layouts.size(), limits.max_bind_groups);
+  if (d.bind_group_layouts.size() > bind_group_limit(limits)) {
+    add(problems, "{} bind group layouts exceed the limit {}", d.bind_group_layouts.size(), bind_group_limit(limits));
   }
   StageCounts counts;
   for (std::size_t i = 0; i < d.bind_group_layouts.size(); ++i) {
@@ -457,8 +465,8 @@ void shader_bindings(Problems& problems, const ShaderEntryPoint& entry, ShaderSt
 
 void vertex_buffers(Problems& problems, const Limits& limits, const std::vector<VertexBufferLayout>& buffers,
                     const ShaderEntryPoint* entry) {
-  if (buffers.size() > limits.max_vertex_buffers) {
-    add(problems, "{} vertex buffers exceed the limit {}", buffers.size(), limits.max_vertex_buffers);
+  if (buffers.size() > vertex_buffer_limit(limits)) {
+    add(problems, "{} vertex buffers exceed the limit {}", buffers.size(), vertex_buffer_limit(limits));
   }
   std::size_t attributes = 0;
   std::map<std::uint32_t, VertexFormat> by_location;
@@ -706,16 +714,16 @@ void set_pipeline(Problems& problems, const DeviceState& device, const detail::R
 }
 
 void set_bind_group(Problems& problems, const DeviceState& device, std::uint32_t index, const BindGroup& group) {
-  if (index >= device.limits.max_bind_groups || index >= detail::kMaxBindGroupSlots) {
-    add(problems, "bind group index {} exceeds the limit {}", index, device.limits.max_bind_groups);
+  if (index >= bind_group_limit(device.limits)) {
+    add(problems, "bind group index {} exceeds the limit {}", index, bind_group_limit(device.limits));
     return;
   }
   object(problems, group, device, fmt::format("bind group {}", index));
 }
 
 void set_vertex_buffer(Problems& problems, const DeviceState& device, std::uint32_t slot, const Buffer& buffer) {
-  if (slot >= device.limits.max_vertex_buffers || slot >= detail::kMaxVertexBufferSlots) {
-    add(problems, "vertex buffer slot {} exceeds the limit {}", slot, device.limits.max_vertex_buffers);
+  if (slot >= vertex_buffer_limit(device.limits)) {
+    add(problems, "vertex buffer slot {} exceeds the limit {}", slot, vertex_buffer_limit(device.limits));
     return;
   }
   if (!object(problems, buffer, device, fmt::format("vertex buffer {}", slot))) return;

@@ -128,6 +128,14 @@ TEST(RecordingBackend, DeviceReportsTheLimitsItWasAskedFor) {
   device.create_texture({.label = "too wide", .size = {17, 1, 1}, .usage = TextureUsage::CopyDst});
   EXPECT_THAT(gpu.take_errors(), ElementsAre("GPU validation error: texture \"too wide\": size 17x1 exceeds the "
                                              "device's largest 2D texture dimension 16"));
+  // Limits above the defaults still meet the passes' slot counts.
+  Limits large = Limits::webgpu_defaults();
+  large.max_bind_groups = 8;
+  const Device wide = gpu.adapter.request_device({.label = "wide device", .required_limits = large}).value();
+  const BindGroupLayout empty = wide.create_bind_group_layout({"empty", {}});
+  wide.create_pipeline_layout({"five groups", {empty, empty, empty, empty, empty}});
+  EXPECT_THAT(gpu.take_errors(), ElementsAre("GPU validation error: pipeline layout \"five groups\": 5 bind group "
+                                             "layouts exceed the limit 4"));
 }
 
 struct LostCalls {
