@@ -343,5 +343,59 @@ TEST(ValidationDeathTest, DefaultHandlerPrintsTheRuleAndStops) {
                "dimension 8192");
 }
 
+// Layouts are told apart by their entries, not by object or label: separately made layouts of the
+// same shape are interchangeable at a draw, as WebGPU has it.
+TEST(Validation, BindGroupsFitPipelinesByLayoutShape) {
+  Gpu gpu;
+  WorldObjects o = testing::make_world_objects(gpu.device);
+  const BindGroupLayout twin = gpu.device.create_bind_group_layout(testing::terrain_layout_descriptor());
+  o.bind_group = gpu.device.create_bind_group(
+      {"twin bind group", twin, {{0, o.camera}, {1, o.atlas.create_view()}, {2, o.sampler}}});
+  world_draw(gpu.device, o, {0, 36});
+  EXPECT_THAT(gpu.take_errors(), ElementsAre());
+
+  BindGroupLayoutDescriptor wider = testing::terrain_layout_descriptor();
+  wider.label = "wider bindings";
+  wider.entries[0].visibility = ShaderStage::Vertex | ShaderStage::Fragment;
+  o.bind_group = gpu.device.create_bind_group({"wider bind group",
+                                               gpu.device.create_bind_group_layout(wider),
+                                               {{0, o.camera}, {1, o.atlas.create_view()}, {2, o.sampler}}});
+  world_draw(gpu.device, o, {0, 36});
+  EXPECT_THAT(gpu.take_errors(),
+              ElementsAre("GPU validation error: render pass \"terrain pass\": bind group \"wider bind group\" at 0 "
+                          "does not fit layout \"terrain bindings\" of pipeline \"terrain pipeline\""));
+}
+
+TEST(Validation, CubeViewsNeedSixSquareLayersAndACubeBinding) {
+  Gpu gpu;
+  const auto cube_texture = [&](std::string label, std::uint32_t width) {
+    return gpu.device.create_texture({.label = std::move(label),
+                                      .size = {width, 8, 6},
+                                      .format = TextureFormat::Rgba8UnormSrgb,
+                                      .usage = TextureUsage::TextureBinding | TextureUsage::CopyDst});
+  };
+  const TextureView cube = cube_texture("panorama cube", 8).create_view({.dimension = TextureViewDimension::Cube});
+  const TextureView face =
+      cube_texture("panorama faces", 8)
+          .create_view({.label = "face 3", .dimension = TextureViewDimension::D2, .base_array_layer = 3});
+  cube_texture("oblong cube", 4).create_view({.dimension = TextureViewDimension::Cube});
+  EXPECT_THAT(gpu.take_errors(),
+              ElementsAre("GPU validation error: texture view \"oblong cube\": a cube view needs square layers, not "
+                          "4x8"));
+  EXPECT_EQ(cube.dimension(), TextureViewDimension::Cube);
+  EXPECT_EQ(face.dimension(), TextureViewDimension::D2);
+
+  BindGroupLayoutDescriptor panorama{"panorama bindings", {}};
+  panorama.entries.push_back({.binding = 0,
+                              .visibility = ShaderStage::Fragment,
+                              .texture = TextureBindingLayout{.view_dimension = TextureViewDimension::Cube}});
+  const BindGroupLayout layout = gpu.device.create_bind_group_layout(panorama);
+  gpu.device.create_bind_group({"panorama cube", layout, {{0, cube}}});
+  EXPECT_THAT(gpu.take_errors(), ElementsAre());
+  gpu.device.create_bind_group({"panorama face", layout, {{0, face}}});
+  EXPECT_THAT(gpu.take_errors(), ElementsAre("GPU validation error: bind group \"panorama face\": binding 0: view "
+                                             "\"face 3\" is 2d where the layout wants cube"));
+}
+
 }  // namespace
 }  // namespace loam::gpu
