@@ -796,13 +796,16 @@ void Surface::configure(const Device& device, const SurfaceConfiguration& config
   const SurfaceCapabilities caps = surface.impl->capabilities(*state_of<AdapterState>(Adapter(d.adapter)).impl);
   validate::surface_configuration(problems, d.limits, caps, configuration);
   if (!accept(*surface.instance_state, surface.kind, surface.label, problems)) return;
-  std::lock_guard lock(surface.mutex);
-  if (Result<void> configured = surface.impl->configure(*d.impl, configuration); !configured) {
-    surface.instance_state->report(surface.kind, surface.label, configured.error().to_string());
-    return;
+  Result<void> configured;
+  {
+    std::lock_guard lock(surface.mutex);
+    configured = surface.impl->configure(*d.impl, configuration);
+    if (configured) {
+      surface.configuration = configuration;
+      surface.device = device.ref();
+    }
   }
-  surface.configuration = configuration;
-  surface.device = device.ref();
+  if (!configured) surface.instance_state->report(surface.kind, surface.label, configured.error().to_string());
 }
 
 SurfaceTexture Surface::get_current_texture() const {
