@@ -6,7 +6,7 @@
 namespace loam {
 
 void SoundFileStore::keep(const ResourceId& file, Bytes bytes) {
-  if (bytes.size() > kMaxKeptBytes - kept_bytes_) return;
+  if (bytes.size() > budget_ - kept_bytes_) return;
   kept_bytes_ += bytes.size();
   files_.insert_or_assign(file, std::move(bytes));
 }

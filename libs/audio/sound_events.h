@@ -29,6 +29,8 @@ class SoundFileStore {
  public:
   static constexpr std::size_t kMaxKeptBytes = 64 * 1024 * 1024;
 
+  explicit SoundFileStore(std::size_t budget = kMaxKeptBytes) : budget_(budget) {}
+
   void keep(const ResourceId& file, Bytes bytes);
   // The kept bytes of `file`, moved out; none when they were never kept.
   std::optional<Bytes> take(const ResourceId& file);
@@ -37,6 +39,7 @@ class SoundFileStore {
 
  private:
   std::map<ResourceId, Bytes> files_;
+  std::size_t budget_;
   std::size_t kept_bytes_ = 0;
 };
 

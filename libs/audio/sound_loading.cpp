@@ -38,7 +38,7 @@ void DecodedSoundCache::drop(std::map<ResourceId, Entry>::iterator entry) {
 void DecodedSoundCache::insert(const ResourceId& file, Shared<DecodedSound> sound) {
   if (auto existing = entries_.find(file); existing != entries_.end()) drop(existing);
   const std::uint64_t bytes = sound->samples.size() * sizeof(std::int16_t);
-  while (!entries_.empty() && sample_bytes_ + bytes > kMaxSampleBytes) {
+  while (!entries_.empty() && sample_bytes_ + bytes > budget_) {
     drop(entries_.find(by_last_played_.begin()->second));
   }
   sample_bytes_ += bytes;
@@ -73,6 +73,7 @@ std::size_t read_memory(void* out, std::size_t size, std::size_t count, void* so
   auto* memory = static_cast<MemorySource*>(source);
   if (size == 0) return 0;
   const std::size_t items = std::min(count, (memory->bytes.size() - memory->at) / size);
+  if (items == 0) return 0;
   std::memcpy(out, memory->bytes.data() + memory->at, items * size);
   memory->at += items * size;
   return items;

@@ -87,6 +87,8 @@ class DecodedSoundCache {
  public:
   static constexpr std::uint64_t kMaxSampleBytes = 256ull * 1024 * 1024;
 
+  explicit DecodedSoundCache(std::uint64_t budget = kMaxSampleBytes) : budget_(budget) {}
+
   bool contains(const ResourceId& file) const { return entries_.contains(file); }
   // The cached sound, marked as just played; none when absent.
   std::optional<Shared<DecodedSound>> use(const ResourceId& file);
@@ -105,6 +107,7 @@ class DecodedSoundCache {
 
   std::map<ResourceId, Entry> entries_;
   std::map<std::uint64_t, ResourceId> by_last_played_;
+  std::uint64_t budget_;
   std::uint64_t clock_ = 0;
   std::uint64_t sample_bytes_ = 0;
 };
