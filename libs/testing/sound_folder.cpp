@@ -20,17 +20,18 @@ std::string sound_path(const std::string& path) { return "voxelmoor/sounds/" + p
 
 }  // namespace
 
-SoundsJson& SoundsJson::event(std::string name, std::vector<SoundSpec> entries) {
-  events_[std::move(name)] = std::move(entries);
+SoundsJson& SoundsJson::event(std::string name, std::vector<SoundSpec> entries, bool replace) {
+  events_[std::move(name)] = Event{std::move(entries), replace};
   return *this;
 }
 
 std::string SoundsJson::text() const {
   nlohmann::json document = nlohmann::json::object();
-  for (const auto& [name, entries] : events_) {
+  for (const auto& [name, event] : events_) {
     nlohmann::json list = nlohmann::json::array();
-    for (const SoundSpec& spec : entries) list.push_back(entry_json(spec));
+    for (const SoundSpec& spec : event.entries) list.push_back(entry_json(spec));
     document[name] = {{"sounds", std::move(list)}};
+    if (event.replace) document[name]["replace"] = true;
   }
   return document.dump();
 }

@@ -26,11 +26,16 @@ struct SoundSpec {
 //   SoundsJson().event("ui.button.click", {{"random/click"}}).text()
 class SoundsJson {
  public:
-  SoundsJson& event(std::string name, std::vector<SoundSpec> entries);
+  // `replace` drops what lower layers list for the event.
+  SoundsJson& event(std::string name, std::vector<SoundSpec> entries, bool replace = false);
   std::string text() const;
 
  private:
-  std::map<std::string, std::vector<SoundSpec>> events_;
+  struct Event {
+    std::vector<SoundSpec> entries;
+    bool replace = false;
+  };
+  std::map<std::string, Event> events_;
 };
 
 // A game folder with sounds: the events in the asset index's "voxelmoor/sounds.json", the .ogg files in
