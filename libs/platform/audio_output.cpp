@@ -25,9 +25,12 @@ Result<void> start_subsystem() {
   return {};
 }
 
+// The audio thread is not one of SDL's own, so SDL never frees what it keeps for the thread (its error
+// text) unless told to.
 void stop_subsystem() {
   std::lock_guard lock(g_subsystem_mutex);
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  SDL_TLSCleanup();
 }
 
 std::optional<SampleFormat> from_sdl(SDL_AudioFormat format) {
