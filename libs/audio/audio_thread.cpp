@@ -91,8 +91,7 @@ struct OrderFor {
                       Category::Block};
   }
   Result<SoundOrder> operator()(const AudioRequest::LeverClick& r) const {
-    return SoundOrder{"block.lever.click", 0.3f, r.powered ? 0.6f : 0.5f, block_centre(r.x, r.y, r.z),
-                      Category::Block};
+    return SoundOrder{"block.lever.click", 0.3f, r.powered ? 0.6f : 0.5f, block_centre(r.x, r.y, r.z), Category::Block};
   }
   Result<SoundOrder> operator()(const AudioRequest::ChestLid& r) const {
     return SoundOrder{r.open ? "block.chest.open" : "block.chest.close", 0.5f, r.pitch, SoundPosition{r.x, r.y, r.z},
@@ -123,8 +122,7 @@ struct OrderFor {
     return SoundOrder{r.event, r.volume, r.pitch, SoundPosition{r.x, r.y, r.z}, positioned_category(r.category)};
   }
   Result<SoundOrder> operator()(const AudioRequest::ExtinguishFire& r) const {
-    return SoundOrder{"entity.generic.extinguish_fire", 0.7f, r.pitch, SoundPosition{r.x, r.y, r.z},
-                      Category::Ambient};
+    return SoundOrder{"entity.generic.extinguish_fire", 0.7f, r.pitch, SoundPosition{r.x, r.y, r.z}, Category::Ambient};
   }
 };
 
@@ -181,9 +179,8 @@ void serve_request(AudioService& service, const AudioRequest& request) {
     print_line("Cannot play sound: ", order.error());
     return;
   }
-  auto voice =
-      play_sound(*service.resources, order->event, order->volume, order->pitch, order->position, random,
-                 service.output_rate);
+  auto voice = play_sound(*service.resources, order->event, order->volume, order->pitch, order->position, random,
+                          service.output_rate);
   if (!voice) {
     print_line("Cannot play sound: ", voice.error());
     return;
@@ -252,18 +249,12 @@ void try_send_request(AudioHandle& handle, AudioRequest request) {
 void send_sound_request_2(AudioHandle& handle, const AudioRequest::ButtonClick& record) {
   send_payload(handle, record);
 }
-void send_sound_request_3(AudioHandle& handle, const AudioRequest::LeverClick& record) {
-  send_payload(handle, record);
-}
-void send_sound_request_4(AudioHandle& handle, const AudioRequest::ChestLid& record) {
-  send_payload(handle, record);
-}
+void send_sound_request_3(AudioHandle& handle, const AudioRequest::LeverClick& record) { send_payload(handle, record); }
+void send_sound_request_4(AudioHandle& handle, const AudioRequest::ChestLid& record) { send_payload(handle, record); }
 void send_sound_request_5(AudioHandle& handle, const AudioRequest::ChestLocked& record) {
   send_payload(handle, record);
 }
-void send_sound_request_6(AudioHandle& handle, const AudioRequest::FluidCue& record) {
-  send_payload(handle, record);
-}
+void send_sound_request_6(AudioHandle& handle, const AudioRequest::FluidCue& record) { send_payload(handle, record); }
 void send_lodestone_lock_sound(AudioHandle& handle, const AudioRequest::LodestoneLock& record) {
   send_payload(handle, record);
 }
@@ -277,11 +268,10 @@ void send_extinguish_fire_sound(AudioHandle& handle, const AudioRequest::Extingu
   send_payload(handle, record);
 }
 
-void send_ui_click(AudioHandle& handle, const std::filesystem::path& game_folder,
-                   std::span<const SelectedPack> packs) {
+void send_ui_click(AudioHandle& handle, const std::filesystem::path& game_folder, std::span<const SelectedPack> packs) {
   if (!handle.has_audio()) return;
-  try_send_request(handle, AudioRequest{ResourceContext{game_folder, {packs.begin(), packs.end()}},
-                                        AudioRequest::UiClick{}});
+  try_send_request(handle,
+                   AudioRequest{ResourceContext{game_folder, {packs.begin(), packs.end()}}, AudioRequest::UiClick{}});
 }
 
 float cell_volume(double volume, double master) {

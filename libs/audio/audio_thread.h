@@ -140,7 +140,7 @@ namespace audio {
 inline constexpr std::size_t kRequestCapacity = 32;
 inline constexpr std::size_t kVoiceCapacity = 64;
 inline constexpr std::size_t kSoundSettingCount = 11;  // master, music, record, weather, block, hostile,
-                                                        // neutral, player, ambient, voice, ui
+                                                       // neutral, player, ambient, voice, ui
 
 // The body of "audio-resources": opens the default output and serves requests until every sender is
 // gone; an error means the output could not be set up.
@@ -168,8 +168,7 @@ void send_lodestone_lock_sound(AudioHandle& handle, const AudioRequest::Lodeston
 void send_sound_request_8(AudioHandle& handle, std::uint64_t tag, double x, double y, double z);
 void send_sound_request_9(AudioHandle& handle, const AudioRequest::PositionedSound& record);
 void send_extinguish_fire_sound(AudioHandle& handle, const AudioRequest::ExtinguishFire& record);
-void send_ui_click(AudioHandle& handle, const std::filesystem::path& game_folder,
-                   std::span<const SelectedPack> packs);
+void send_ui_click(AudioHandle& handle, const std::filesystem::path& game_folder, std::span<const SelectedPack> packs);
 // Any request, as the senders offer it.
 void try_send_request(AudioHandle& handle, AudioRequest request);
 

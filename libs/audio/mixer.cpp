@@ -11,6 +11,7 @@ namespace {
 // Negative and not-a-number positions count as 0, huge ones as the largest frame.
 std::uint64_t frame_index(double position) {
   if (!(position > 0)) return 0;
+  if (position < 9.0e18) return static_cast<std::uint64_t>(static_cast<std::int64_t>(position));
   if (position >= 18446744073709551616.0) return std::numeric_limits<std::uint64_t>::max();
   return static_cast<std::uint64_t>(position);
 }
@@ -35,6 +36,39 @@ struct WriteSamples {
   void operator()(std::span<std::uint8_t> out) const { std::ranges::fill(out, 0x80); }
   void operator()(std::span<std::int8_t> out) const { std::ranges::fill(out, 0); }
 };
+
+// One voice into the mix, frame by frame; returns the play position after it. Mono and stereo sounds
+// take separate loops so that the per-frame work has no branch on the sound's layout.
+template <bool kMono>
+double mix_voice(const DecodedSound& sound, double position, double step, std::span<float> mix, std::size_t ch, float g,
+                 float left, float right) {
+  const std::uint64_t stride = sound.channels;
+  const std::uint64_t frames = sound.frames();
+  const std::int16_t* samples = sound.samples.data();
+  const std::size_t frames_out = mix.size() / ch;
+  const auto value = [&](std::uint64_t j, std::uint64_t next, float f, std::uint64_t k) {
+    const float s0 = static_cast<float>(samples[j * stride + k]) / 32768.0f;
+    const float s1 = static_cast<float>(samples[next * stride + k]) / 32768.0f;
+    return s0 + (s1 - s0) * f;
+  };
+  for (std::size_t frame = 0; frame < frames_out; ++frame) {
+    const std::uint64_t j = frame_index(position);
+    if (j >= frames) break;
+    const std::uint64_t next = std::min(j + 1, frames - 1);
+    const float f = static_cast<float>(position - static_cast<double>(j));
+    float* out = mix.data() + frame * ch;
+    const float first = value(j, next, f, 0);
+    out[0] += first * g * left;
+    if (ch >= 2) {
+      out[1] += (kMono ? first : value(j, next, f, 1)) * g * right;
+      if constexpr (kMono) {
+        for (std::size_t c = 2; c < ch; ++c) out[c] += first * g;
+      }
+    }
+    position += step;
+  }
+  return position;
+}
 
 }  // namespace
 
@@ -68,14 +102,12 @@ void fill_output(std::vector<Voice>& voices, std::span<float> mix, std::uint16_t
                  float block_volume, float player_volume, const ListenerPosition& listener) {
   std::ranges::fill(mix, 0.0f);
   const std::size_t ch = channels;
+  if (ch == 0) return;  // a stream has at least one channel
   const double sin_yaw = static_cast<double>(std::sin(listener.yaw));
   const double cos_yaw = static_cast<double>(std::cos(listener.yaw));
-  const std::size_t frames_out = ch == 0 ? 0 : mix.size() / ch;
-
   for (Voice& voice : voices) {
     const DecodedSound& sound = *voice.sound;
     const std::uint64_t sound_channels = sound.channels;
-    const std::uint64_t frames = sound.frames();
     float gain = 1.0f;
     float pan = 0.0f;
     if (voice.position) {
@@ -103,28 +135,10 @@ void fill_output(std::vector<Voice>& voices, std::span<float> mix, std::uint16_t
     }
     const float g = gain * voice.volume * category;
 
-    const auto value = [&](std::uint64_t j, std::uint64_t next, float f, std::uint64_t k) {
-      const float s0 = static_cast<float>(sound.samples[j * sound_channels + k]) / 32768.0f;
-      const float s1 = static_cast<float>(sound.samples[next * sound_channels + k]) / 32768.0f;
-      return s0 + (s1 - s0) * f;
-    };
-    for (std::size_t frame = 0; frame < frames_out; ++frame) {
-      const std::uint64_t j = frame_index(voice.play_position);
-      if (j >= frames) break;
-      const std::uint64_t next = std::min(j + 1, frames - 1);
-      const float f = static_cast<float>(voice.play_position - static_cast<double>(j));
-      float* out = mix.data() + frame * ch;
-      const float first = value(j, next, f, 0);
-      if (ch == 1) {
-        out[0] += first * g * left;
-      } else {
-        out[0] += first * g * left;
-        out[1] += (sound_channels >= 2 ? value(j, next, f, 1) : first) * g * right;
-        if (sound_channels == 1) {
-          for (std::size_t c = 2; c < ch; ++c) out[c] += first * g;
-        }
-      }
-      voice.play_position += voice.step;
+    if (sound_channels == 1) {
+      voice.play_position = mix_voice<true>(sound, voice.play_position, voice.step, mix, ch, g, left, right);
+    } else {
+      voice.play_position = mix_voice<false>(sound, voice.play_position, voice.step, mix, ch, g, left, right);
     }
   }
   retain_voices(voices);

@@ -200,7 +200,8 @@ Result<DecodedSound> decode_sound(std::span<const std::uint8_t> bytes) {
   int current_link = -1;
   for (;;) {
     int link = 0;
-    const long read = ov_read(file.get(), reinterpret_cast<char*>(chunk.data()), sizeof(chunk), kBigEndian, 2, 1, &link);
+    const long read =
+        ov_read(file.get(), reinterpret_cast<char*>(chunk.data()), sizeof(chunk), kBigEndian, 2, 1, &link);
     if (read == 0) break;
     if (read < 0) return fail(decoder_error(read));
     if (link != current_link) {
@@ -258,8 +259,8 @@ Result<std::optional<Voice>> play_sound(SoundResources& resources, std::string_v
     const double range = static_cast<double>(std::max(v, 1.0f)) * static_cast<double>(picked->attenuation_distance);
     voice.position = VoicePosition{position->x, position->y, position->z, range};
   }
-  voice.step = static_cast<double>(clamped_pitch) *
-               (static_cast<double>(sound->sample_rate) / static_cast<double>(output_rate));
+  voice.step =
+      static_cast<double>(clamped_pitch) * (static_cast<double>(sound->sample_rate) / static_cast<double>(output_rate));
   voice.sound = std::move(sound);
   return voice;
 }

@@ -72,7 +72,8 @@ std::vector<std::uint8_t> ogg_vorbis(std::span<const std::int16_t> samples, std:
   std::vector<unsigned char> id_bytes(identification.packet, identification.packet + identification.bytes);
   if (options.header_channels) id_bytes.at(11) = *options.header_channels;
   if (options.header_sample_rate) {
-    for (int i = 0; i < 4; ++i) id_bytes.at(12 + i) = static_cast<unsigned char>(*options.header_sample_rate >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+      id_bytes.at(12 + i) = static_cast<unsigned char>(*options.header_sample_rate >> (8 * i));
   }
   identification.packet = id_bytes.data();
   ogg_stream_packetin(&e.stream, &identification);

@@ -76,8 +76,9 @@ std::vector<float> read_output(const std::filesystem::path& file, platform::Samp
     std::vector<std::int16_t> s16(bytes.size() / 2);
     std::memcpy(s16.data(), bytes.data(), s16.size() * 2);
     for (std::int16_t s : s16) {
-      out.push_back(format == platform::SampleFormat::U16 ? static_cast<float>(static_cast<std::int16_t>(s ^ 0x8000)) / 32768
-                                                          : static_cast<float>(s) / 32768);
+      out.push_back(format == platform::SampleFormat::U16
+                        ? static_cast<float>(static_cast<std::int16_t>(s ^ 0x8000)) / 32768
+                        : static_cast<float>(s) / 32768);
     }
   }
   return out;
@@ -209,7 +210,8 @@ TEST(AudioOutputEndToEnd, PreloadAfterAPackChangeServesTheNextClicksFromTheCache
   std::vector<float> peaks;
   for (const auto& [from, to] : runs) {
     float peak = 0;
-    for (std::size_t s = from * config.channels; s < to * config.channels; ++s) peak = std::max(peak, std::abs(samples[s]));
+    for (std::size_t s = from * config.channels; s < to * config.channels; ++s)
+      peak = std::max(peak, std::abs(samples[s]));
     peaks.push_back(peak);
   }
   EXPECT_NEAR(peaks[0], 12000.0f / 32768 * 0.25f, 0.003f);

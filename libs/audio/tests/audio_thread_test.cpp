@@ -33,10 +33,9 @@ std::filesystem::path write_sound_folder(const std::filesystem::path& root) {
   SoundsJson json;
   json.event("ui.button.click", {{.name = "click"}}).event("custom", {{.name = "pop"}});
   json.event("huge", {{.name = "pop", .volume = 1e39}});
-  for (const char* event :
-       {"block.stone_button.click_on", "block.lever.click", "block.chest.open", "block.chest.close",
-        "block.chest.locked", "item.bucket.fill", "item.bottle.fill", "item.lodestone_compass.lock",
-        "entity.item.pickup", "entity.experience_orb.pickup", "entity.generic.extinguish_fire"}) {
+  for (const char* event : {"block.stone_button.click_on", "block.lever.click", "block.chest.open", "block.chest.close",
+                            "block.chest.locked", "item.bucket.fill", "item.bottle.fill", "item.lodestone_compass.lock",
+                            "entity.item.pickup", "entity.experience_orb.pickup", "entity.generic.extinguish_fire"}) {
     json.event(event, {{.name = "pop"}});
   }
   return SoundFolderBuilder()
@@ -55,8 +54,8 @@ struct ServiceFixture {
   explicit ServiceFixture(std::uint64_t state = 42) {
     auto [send, receive] = bounded_channel<Voice>(audio::kVoiceCapacity);
     voices = std::move(receive);
-    service = AudioService{std::nullopt, Lcg48Random::from_state(state), std::move(send), kOutputRate,
-                           make_volume_cells()};
+    service =
+        AudioService{std::nullopt, Lcg48Random::from_state(state), std::move(send), kOutputRate, make_volume_cells()};
   }
 
   std::optional<Voice> serve(AudioRequest::Payload payload, std::optional<ResourceContext> other = {}) {
@@ -65,9 +64,7 @@ struct ServiceFixture {
     if (!voice) return std::nullopt;
     return std::move(*voice);
   }
-  const Shared<VolumeCell>& cell(VolumeCellIndex index) const {
-    return service.cells[static_cast<std::size_t>(index)];
-  }
+  const Shared<VolumeCell>& cell(VolumeCellIndex index) const { return service.cells[static_cast<std::size_t>(index)]; }
 };
 
 TEST(AudioThread, EachKindPlaysItsEventWithItsVolumePitchPlaceAndCategory) {
@@ -160,7 +157,9 @@ TEST(AudioThread, ResourcesAreRebuiltOnlyWhenFolderOrPackPathsChange) {
   };
   const auto a = pack("a");
   const auto b = pack("b");
-  const auto with_packs = [&](std::vector<SelectedPack> packs) { return ResourceContext{f.context.game_folder, packs}; };
+  const auto with_packs = [&](std::vector<SelectedPack> packs) {
+    return ResourceContext{f.context.game_folder, packs};
+  };
 
   // A pack change followed by a preload decodes the click once; the click after it is served from the cache.
   ASSERT_FALSE(f.serve(AudioRequest::Preload{}, with_packs({{a, 0}, {b, 0}})));
@@ -330,14 +329,23 @@ TEST(AudioThread, SetUpFailuresEndTheThreadWithOneLine) {
     void (*set)(FakeHost&);
     std::string line;
   } cases[] = {
-      {"S32", [](FakeHost& h) { h.config = platform::OutputConfig{2, 48'000, SampleFormat::S32}; },
+      {"S32",
+       [](FakeHost& h) {
+         h.config = platform::OutputConfig{2, 48'000, SampleFormat::S32};
+       },
        "Audio unavailable: unsupported output sample format S32\n"},
-      {"U8", [](FakeHost& h) { h.config = platform::OutputConfig{2, 48'000, SampleFormat::U8}; },
+      {"U8",
+       [](FakeHost& h) {
+         h.config = platform::OutputConfig{2, 48'000, SampleFormat::U8};
+       },
        "Audio unavailable: unsupported output sample format U8\n"},
       {"no device", [](FakeHost& h) { h.device = false; }, "Audio unavailable: no default audio device\n"},
       {"host", [](FakeHost& h) { h.host_error = Error::msg("no driver"); },
        "Audio unavailable: no default audio device: no driver\n"},
-      {"channels", [](FakeHost& h) { h.config = platform::OutputConfig{0, 48'000, SampleFormat::S16}; },
+      {"channels",
+       [](FakeHost& h) {
+         h.config = platform::OutputConfig{0, 48'000, SampleFormat::S16};
+       },
        "Audio unavailable: audio device has no channels\n"},
       {"config", [](FakeHost& h) { h.config = std::unexpected(Error::msg("cannot ask")); },
        "Audio unavailable: cannot ask\n"},

@@ -30,8 +30,7 @@ struct MixerFixture {
 
   explicit MixerFixture(std::uint16_t channels, std::pair<Sender<Voice>, Receiver<Voice>> channel =
                                                     bounded_channel<Voice>(MixerState::kMaxVoices))
-      : send(std::move(channel.first)),
-        mixer(std::move(channel.second), listener, ui, block, player, channels) {}
+      : send(std::move(channel.first)), mixer(std::move(channel.second), listener, ui, block, player, channels) {}
 };
 
 TEST(Mixer, PositionalVoiceIsAttenuatedPannedAndConvertedPerFormat) {
@@ -78,13 +77,20 @@ TEST(Mixer, EdgeCases) {
 
   const std::vector<MixCase> cases = {
       {"at the listener", {voice_of(half, VoicePosition{0, 0, 0, 16})}, 2, 2, {0.5f, 0.5f}},
-      {"right of a turned listener", {voice_of(half, VoicePosition{0, 0, 8, 16})}, 2, 2, {0.0f, 0.35355338f},
+      {"right of a turned listener",
+       {voice_of(half, VoicePosition{0, 0, 8, 16})},
+       2,
+       2,
+       {0.0f, 0.35355338f},
        {0, 0, 0, pi_2}},
-      {"behind a moved listener", {voice_of(half, VoicePosition{0, 0, 8, 16})}, 2, 2, {0.35355338f, 0.0f},
+      {"behind a moved listener",
+       {voice_of(half, VoicePosition{0, 0, 8, 16})},
+       2,
+       2,
+       {0.35355338f, 0.0f},
        {0, 0, 16, pi_2}},
       {"stereo is not panned", {voice_of(stereo, VoicePosition{8, 0, 0, 16})}, 2, 2, {0.25f, -0.25f}},
-      {"mono on four channels", {voice_of(half, VoicePosition{8, 0, 0, 16})}, 4, 4,
-       {0.0f, 0.35355338f, 0.25f, 0.25f}},
+      {"mono on four channels", {voice_of(half, VoicePosition{8, 0, 0, 16})}, 4, 4, {0.0f, 0.35355338f, 0.25f, 0.25f}},
       {"stereo on four channels", {voice_of(stereo)}, 4, 8, {0.5f, -0.5f, 0, 0, 0.5f, -0.5f, 0, 0}, {}, 0},
       {"stereo on one channel", {voice_of(stereo)}, 1, 2, {0.5f, 0.5f}, {}, 0},
       {"range 0 is silent", {far}, 2, 4, {0, 0, 0, 0}},
@@ -134,8 +140,8 @@ TEST(Mixer, CategoryVolumeFollowsOwnCellThenPlayerThenPosition) {
   const struct {
     Voice voice;
     float expected;
-  } cases[] = {{with_cell, 0.3f}, {player, 0.35f}, {voice_of(half, VoicePosition{0, 0, 0, 16}), 0.4f},
-               {voice_of(half), 0.45f}};
+  } cases[] = {
+      {with_cell, 0.3f}, {player, 0.35f}, {voice_of(half, VoicePosition{0, 0, 0, 16}), 0.4f}, {voice_of(half), 0.45f}};
   for (const auto& c : cases) {
     std::vector<Voice> voices = {c.voice};
     std::vector<float> mix(1);

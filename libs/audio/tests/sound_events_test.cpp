@@ -1,8 +1,7 @@
 #include "audio/sound_events.h"
 
-#include <gtest/gtest.h>
-
 #include <fmt/format.h>
+#include <gtest/gtest.h>
 
 #include <set>
 
@@ -159,9 +158,11 @@ TEST(SoundEvents, ResolutionErrors) {
   const std::vector<Case> cases = {
       {"cycle", {{"a", {event_entry("b")}}, {"b", {event_entry("a")}}}, "cyclic sound event reference"},
       {"self", {{"a", {file_entry("f"), event_entry("a")}}}, "cyclic sound event reference"},
-      {"overflow", {{"a", {file_entry("f", 2'000'000'000), file_entry("f", 2'000'000'000)}}},
+      {"overflow",
+       {{"a", {file_entry("f", 2'000'000'000), file_entry("f", 2'000'000'000)}}},
        "sound event weight overflow"},
-      {"nested overflow", {{"a", {file_entry("f", 2'000'000'000), event_entry("b")}}, {"b", {file_entry("f", 200'000'000)}}},
+      {"nested overflow",
+       {{"a", {file_entry("f", 2'000'000'000), event_entry("b")}}, {"b", {file_entry("f", 200'000'000)}}},
        "sound event weight overflow"},
       {"weight", {{"a", {file_entry("f", 2'147'483'648u)}}}, "sound weight is too large"},
       // An unplayable file weighs 0 whatever its weight field says.

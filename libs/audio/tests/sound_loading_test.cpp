@@ -78,17 +78,17 @@ TEST(SoundLoading, OneSoundHoldsAtMostFourMillionSamples) {
 
 TEST(SoundLoading, VoicesApplyFactorsClampsRangeAndStep) {
   TempDir dir;
-  SoundResources resources = load(
-      dir, SoundFolderBuilder()
-               .events(SoundsJson()
-                           .event("nested", {{.name = "inner", .volume = 0.5, .event = true}})
-                           .event("inner", {{.name = "click", .volume = 0.8}})
-                           .event("far", {{.name = "click", .attenuation_distance = 16}})
-                           .event("slow", {{.name = "slow"}})
-                           .event("huge", {{.name = "click", .volume = 1e39}})
-                           .event("absent", {{.name = "nowhere"}}))
-               .client_sound("click", ogg(500, 1, 48'000))
-               .client_sound("slow", ogg(500, 2, 22'050)));
+  SoundResources resources =
+      load(dir, SoundFolderBuilder()
+                    .events(SoundsJson()
+                                .event("nested", {{.name = "inner", .volume = 0.5, .event = true}})
+                                .event("inner", {{.name = "click", .volume = 0.8}})
+                                .event("far", {{.name = "click", .attenuation_distance = 16}})
+                                .event("slow", {{.name = "slow"}})
+                                .event("huge", {{.name = "click", .volume = 1e39}})
+                                .event("absent", {{.name = "nowhere"}}))
+                    .client_sound("click", ogg(500, 1, 48'000))
+                    .client_sound("slow", ogg(500, 2, 22'050)));
   auto random = Lcg48Random::from_state(1);
   const auto play = [&](std::string_view event, float volume, float pitch, std::optional<SoundPosition> at,
                         std::uint32_t rate = 48'000) {
@@ -125,9 +125,7 @@ TEST(SoundLoading, PlaysShareOneDecodedSound) {
   TempDir dir;
   SoundResources resources =
       load(dir, SoundFolderBuilder()
-                    .events(SoundsJson()
-                                .event("a", {{.name = "click"}})
-                                .event("b", {{.name = "click", .pitch = 1e39}}))
+                    .events(SoundsJson().event("a", {{.name = "click"}}).event("b", {{.name = "click", .pitch = 1e39}}))
                     .index_sound("click", ogg(300, 2, 44'100)));
   auto random = Lcg48Random::from_state(1);
   const Voice first = audio::play_sound(resources, "a", 1, 1, std::nullopt, random, 44'100).value().value();
@@ -184,7 +182,8 @@ TEST(SoundLoading, CacheDropsTheLeastRecentlyPlayedPastItsBound) {
 TEST(SoundLoading, VoicesEndWhenTheirPositionReachesTheLastFrame) {
   auto sound = Shared<DecodedSound>::make(DecodedSound{std::vector<std::int16_t>(8), 2, 48'000});
   std::vector<Voice> voices;
-  for (double position : {0.0, 3.999, 4.0, 9.0, 2.0}) voices.push_back(Voice{.sound = sound, .play_position = position});
+  for (double position : {0.0, 3.999, 4.0, 9.0, 2.0})
+    voices.push_back(Voice{.sound = sound, .play_position = position});
   audio::retain_voices(voices);
   ASSERT_EQ(voices.size(), 3u);
   EXPECT_EQ(voices[0].play_position, 0.0);
