@@ -17,7 +17,7 @@ Voice voice_of(Shared<DecodedSound> sound, std::optional<VoicePosition> position
   return Voice{.position = position, .sound = std::move(sound), .step = step};
 }
 
-// The worked example: a mono voice half its range away, straight to the listener's right.
+// A mono voice half its range away, straight to the listener's right.
 Voice right_of_listener() { return voice_of(sound_of({16384, 16384, 16384, 16384}), VoicePosition{8, 0, 0, 16}); }
 
 struct MixerFixture {
