@@ -12,8 +12,8 @@
 #include "session/items/custom_tool.h"
 #include "session/items/item_defaults.h"
 #include "session/items/item_ids.h"
-#include "session/items/item_stack.h"
 #include "session/items/item_readers.h"
+#include "session/items/item_stack.h"
 #include "world/block_world.h"
 
 namespace loam {
@@ -109,9 +109,20 @@ constexpr auto kPrototypeRows = std::to_array<Row>({
 
 // Components that may not be patched and removed at once.
 constexpr std::array<std::string_view, 14> kPrototypeExclusive = {
-    "damage_resistant", "potion_duration_scale", "break_sound", "enchantment_glint_override", "tool",
-    "lodestone_tracker", "banner_patterns", "attack_animation", "interact_animation", "attack_range",
-    "food", "consumable", "use_remainder", "minimum_attack_charge",
+    "damage_resistant",
+    "potion_duration_scale",
+    "break_sound",
+    "enchantment_glint_override",
+    "tool",
+    "lodestone_tracker",
+    "banner_patterns",
+    "attack_animation",
+    "interact_animation",
+    "attack_range",
+    "food",
+    "consumable",
+    "use_remainder",
+    "minimum_attack_charge",
 };
 
 // The equipment rules; the damage row needs a base maximum of 1 and the stored enchantments row an
@@ -151,8 +162,8 @@ constexpr std::array<std::string_view, 5> kEquipmentExclusive = {
     "enchantment_glint_override", "break_sound", "damage_resistant", "minimum_attack_charge", "attack_range",
 };
 
-constexpr std::array<std::string_view, 4> kListedEnchantments = {
-    "voxelmoor:efficiency", "voxelmoor:unbreaking", "voxelmoor:silk_touch", "voxelmoor:fortune"};
+constexpr std::array<std::string_view, 4> kListedEnchantments = {"voxelmoor:efficiency", "voxelmoor:unbreaking",
+                                                                 "voxelmoor:silk_touch", "voxelmoor:fortune"};
 
 using RowSet = std::bitset<64>;
 
@@ -184,8 +195,8 @@ bool component_and_marker(const std::array<Row, N>& rows, const RowSet& seen,
       if (!seen.test(i)) continue;
       const std::string_view name = rows[i].name;
       const bool is_marker = name.starts_with('!');
-      const std::string_view base = name.substr(is_marker ? 1 + item_ids::kNamespacePrefix.size()
-                                                          : item_ids::kNamespacePrefix.size());
+      const std::string_view base =
+          name.substr(is_marker ? 1 + item_ids::kNamespacePrefix.size() : item_ids::kNamespacePrefix.size());
       if (base == component) (is_marker ? marker : plain) = true;
     }
     if (plain && marker) return true;

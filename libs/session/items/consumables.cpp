@@ -26,11 +26,21 @@ struct EffectRow {
 };
 // Indexed by EffectId.
 constexpr std::array<EffectRow, 15> kEffects = {{
-    {"hunger", 0x587653},       {"poison", 0x87A363},          {"night_vision", 0xC2FF66},
-    {"fire_resistance", 0xFF9900}, {"water_breathing", 0x98DAC0}, {"regeneration", 0xCD5CAB},
-    {"jump_boost", 0xFDFF84},   {"slow_falling", 0xF3CFB9},    {"speed", 0x33EBFF},
-    {"slowness", 0x8BAFE0},     {"resistance", 0x9146F0},      {"levitation", 0xCEFFFF},
-    {"dolphins_grace", 0x88A3BE}, {"conduit_power", 0x1DC2D1},  {"breath_of_the_nautilus", 0x00FFEE},
+    {"hunger", 0x587653},
+    {"poison", 0x87A363},
+    {"night_vision", 0xC2FF66},
+    {"fire_resistance", 0xFF9900},
+    {"water_breathing", 0x98DAC0},
+    {"regeneration", 0xCD5CAB},
+    {"jump_boost", 0xFDFF84},
+    {"slow_falling", 0xF3CFB9},
+    {"speed", 0x33EBFF},
+    {"slowness", 0x8BAFE0},
+    {"resistance", 0x9146F0},
+    {"levitation", 0xCEFFFF},
+    {"dolphins_grace", 0x88A3BE},
+    {"conduit_power", 0x1DC2D1},
+    {"breath_of_the_nautilus", 0x00FFEE},
 }};
 
 struct FoodRow {
@@ -144,7 +154,8 @@ constexpr std::array<std::string_view, 3> kUseRemainderKeys = {"id", "count", "c
 
 // Effect and consume-effect names may carry the namespace or none.
 std::u16string_view without_namespace(std::u16string_view text) {
-  if (text.size() > kEffectNamespace.size() && tarn::eq_str(text.substr(0, kEffectNamespace.size()), kEffectNamespace)) {
+  if (text.size() > kEffectNamespace.size() &&
+      tarn::eq_str(text.substr(0, kEffectNamespace.size()), kEffectNamespace)) {
     text.remove_prefix(kEffectNamespace.size());
   }
   return text;
@@ -276,7 +287,7 @@ std::optional<ConsumableSummary> food_defaults(std::string_view id) {
   const auto it = std::ranges::lower_bound(kFoods, id, {}, &FoodRow::id);
   if (it == kFoods.end() || it->id != id) return std::nullopt;
   const float points = static_cast<float>(it->nutrition) * it->modifier;
-  return ConsumableSummary{it->nutrition,  points + points,           it->consume_ticks,
+  return ConsumableSummary{it->nutrition,  points + points,    it->consume_ticks,
                            it->sound_kind, it->can_always_eat, it->has_consume_particles};
 }
 

@@ -14,14 +14,24 @@ static_assert(std::ranges::is_sorted(kStairs, {}, &StairsEntry::material));
 
 constexpr std::size_t kFixedSlabCount = 12;
 constexpr std::array<std::string_view, kFixedSlabCount> kFixedSlabMaterials = {
-    "blackstone", "cut_red_sandstone", "cut_sandstone", "petrified_oak", "polished_blackstone_brick", "purpur",
-    "quartz",     "red_sandstone",     "sandstone",     "smooth_stone",  "stone",                     "stone_brick",
+    "blackstone",
+    "cut_red_sandstone",
+    "cut_sandstone",
+    "petrified_oak",
+    "polished_blackstone_brick",
+    "purpur",
+    "quartz",
+    "red_sandstone",
+    "sandstone",
+    "smooth_stone",
+    "stone",
+    "stone_brick",
 };
 static_assert(std::ranges::is_sorted(kFixedSlabMaterials));
 constexpr BlockMiningClass kFixedSlabClass{kSlabCode, 20, 1};
 
 constexpr std::array<std::string_view, 7> kWeaponMaterials = {"wooden", "stone",   "copper",   "iron",
-                                                               "golden", "diamond", "netherite"};
+                                                              "golden", "diamond", "netherite"};
 constexpr std::array<std::string_view, 5> kToolKinds = {"axe", "hoe", "sword", "shovel", "pickaxe"};
 
 bool contains(std::span<const std::string_view> names, std::string_view name) {
@@ -64,8 +74,7 @@ bool is_tool_id(std::string_view id) {
   if (!path) return false;
   const auto underscore = path->find('_');
   if (underscore == std::string_view::npos) return false;
-  return contains(kWeaponMaterials, path->substr(0, underscore)) &&
-         contains(kToolKinds, path->substr(underscore + 1));
+  return contains(kWeaponMaterials, path->substr(0, underscore)) && contains(kToolKinds, path->substr(underscore + 1));
 }
 
 bool stairs_kind(std::string_view id) { return tools::stairs_block_class(id).has_value(); }

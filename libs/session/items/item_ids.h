@@ -25,8 +25,8 @@ inline constexpr std::string_view kNamespacePrefix = "voxelmoor:";
 inline constexpr std::size_t kDyeColorCount = 16;
 // In the game's colour order.
 inline constexpr std::array<std::string_view, kDyeColorCount> kDyeColors = {
-    "white", "orange", "magenta", "light_blue", "yellow", "lime",  "pink",  "gray",
-    "light_gray", "cyan", "purple", "blue",    "brown",  "green", "red",   "black",
+    "white",      "orange", "magenta", "light_blue", "yellow", "lime",  "pink", "gray",
+    "light_gray", "cyan",   "purple",  "blue",       "brown",  "green", "red",  "black",
 };
 
 inline constexpr std::uint8_t kStairsCode = 25;

@@ -19,8 +19,12 @@ constexpr std::string_view kUnpairedSurrogate = "string holds an unpaired UTF-16
 constexpr std::array<std::string_view, 6> kSlotNames = {"mainhand", "offhand", "feet", "legs", "chest", "head"};
 
 constexpr std::array<std::string_view, 7> kGlintingItems = {
-    "voxelmoor:nether_star",     "voxelmoor:end_crystal",       "voxelmoor:debug_stick",
-    "voxelmoor:written_book",    "voxelmoor:enchanted_book",    "voxelmoor:experience_bottle",
+    "voxelmoor:nether_star",
+    "voxelmoor:end_crystal",
+    "voxelmoor:debug_stick",
+    "voxelmoor:written_book",
+    "voxelmoor:enchanted_book",
+    "voxelmoor:experience_bottle",
     "voxelmoor:enchanted_golden_apple",
 };
 
@@ -226,7 +230,8 @@ std::optional<AttackRange> parse(const NbtTag& value) {
   AttackRange out;
   std::array<bool, kRangeKeys.size()> seen{};
   for (const NbtEntry& entry : compound->entries) {
-    const auto key = std::ranges::find_if(kRangeKeys, [&](const RangeKey& k) { return tarn::eq_str(entry.name, k.name); });
+    const auto key =
+        std::ranges::find_if(kRangeKeys, [&](const RangeKey& k) { return tarn::eq_str(entry.name, k.name); });
     if (key == kRangeKeys.end()) return std::nullopt;
     const auto index = static_cast<std::size_t>(key - kRangeKeys.begin());
     if (seen[index]) return std::nullopt;
@@ -256,8 +261,8 @@ bool has_numeric_dyed_color(const NbtCompound& patch) {
 }
 
 std::size_t count_dyed_color_entries(const NbtCompound& patch) {
-  return static_cast<std::size_t>(
-      std::ranges::count_if(patch.entries, [](const NbtEntry& e) { return tarn::eq_str(e.name, "voxelmoor:dyed_color"); }));
+  return static_cast<std::size_t>(std::ranges::count_if(
+      patch.entries, [](const NbtEntry& e) { return tarn::eq_str(e.name, "voxelmoor:dyed_color"); }));
 }
 
 bool damage_resistant_valid(const NbtTag& value) {

@@ -62,8 +62,7 @@ bool is_potion_like(std::string_view id) { return id == "voxelmoor:potion" || id
 
 std::optional<ItemStack> ItemStack::make(std::string id, std::int32_t count, std::uint32_t max_stack_size,
                                          NbtTag components) {
-  if (max_stack_size < 1 || max_stack_size > kMaxStackSizeLimit || count < 1 || id.empty() ||
-      !components.compound()) {
+  if (max_stack_size < 1 || max_stack_size > kMaxStackSizeLimit || count < 1 || id.empty() || !components.compound()) {
     return std::nullopt;
   }
   return ItemStack{std::move(id), std::move(components), max_stack_size, count};
@@ -112,7 +111,8 @@ bool ItemStack::can_stack_with(const ItemStack& b) const {
       return true;
     }
   }
-  if (!items::max_entry_equals(a.components, *a.max_stack_size) || !items::max_entry_equals(b.components, *a.max_stack_size)) {
+  if (!items::max_entry_equals(a.components, *a.max_stack_size) ||
+      !items::max_entry_equals(b.components, *a.max_stack_size)) {
     return false;
   }
   return items::compound_eq(a.components, b.components, true);
@@ -141,9 +141,8 @@ bool compound_eq(const NbtTag& x, const NbtTag& y, bool ignore_max_stack_size) {
   const auto* xc = x.compound();
   const auto* yc = y.compound();
   if (!xc || !yc) return false;
-  return compound_eq_without(*xc, *yc, [&](const NbtEntry& e) {
-    return ignore_max_stack_size && is_named(e, kMaxStackSizeKey);
-  });
+  return compound_eq_without(*xc, *yc,
+                             [&](const NbtEntry& e) { return ignore_max_stack_size && is_named(e, kMaxStackSizeKey); });
 }
 
 bool max_entry_equals(const NbtTag& components, std::uint32_t max) {
