@@ -25,8 +25,6 @@ constexpr std::int32_t kMaxEnchantmentLevel = 255;
 constexpr std::string_view kEnchantmentsKey = "voxelmoor:enchantments";
 constexpr std::string_view kStoredEnchantmentsKey = "voxelmoor:stored_enchantments";
 constexpr std::string_view kEnchantedBook = "voxelmoor:enchanted_book";
-// Component names are ASCII and shorter than this; any other name matches no row.
-constexpr std::size_t kMaxComponentName = 48;
 
 // Which items a row of the prototype table applies to.
 enum class Applies : std::uint8_t { All, Durable, Banner, Potion, Compass, UseRemainder };
@@ -167,41 +165,58 @@ constexpr std::array<std::string_view, 4> kListedEnchantments = {"voxelmoor:effi
 
 using RowSet = std::bitset<64>;
 
-// An entry name as ASCII text in `buffer`, or none when it is not short ASCII (and so no component).
-std::optional<std::string_view> ascii_name(const TarnString& name, std::array<char, kMaxComponentName>& buffer) {
-  if (name.size() > buffer.size()) return std::nullopt;
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    if (name[i] >= 0x80) return std::nullopt;
-    buffer[i] = static_cast<char>(name[i]);
-  }
-  return std::string_view(buffer.data(), name.size());
-}
-
+// Names that are not ASCII, or not valid UTF-16, match no row.
 template <std::size_t N>
-std::optional<std::size_t> row_index(const std::array<Row, N>& rows, std::string_view name) {
+std::optional<std::size_t> row_index(const std::array<Row, N>& rows, const TarnString& name) {
   for (std::size_t i = 0; i < N; ++i) {
-    if (rows[i].name == name) return i;
+    if (item_ids::units_eq(name, rows[i].name)) return i;
   }
   return std::nullopt;
 }
 
+template <std::size_t N>
+consteval std::size_t row_of(const std::array<Row, N>& rows, std::string_view name) {
+  for (std::size_t i = 0; i < N; ++i) {
+    if (rows[i].name == name) return i;
+  }
+  throw "no such row";
+}
+
+// The rows of each component and of its removal marker, found once from the names.
+struct RowPair {
+  std::size_t component;
+  std::size_t marker;
+};
+
 template <std::size_t N, std::size_t M>
-bool component_and_marker(const std::array<Row, N>& rows, const RowSet& seen,
-                          const std::array<std::string_view, M>& exclusive) {
-  for (std::string_view component : exclusive) {
-    bool plain = false;
-    bool marker = false;
+consteval std::array<RowPair, M> exclusive_pairs(const std::array<Row, N>& rows,
+                                                 const std::array<std::string_view, M>& components) {
+  std::array<RowPair, M> out{};
+  for (std::size_t c = 0; c < M; ++c) {
+    out[c] = {N, N};
     for (std::size_t i = 0; i < N; ++i) {
-      if (!seen.test(i)) continue;
       const std::string_view name = rows[i].name;
       const bool is_marker = name.starts_with('!');
-      const std::string_view base =
-          name.substr(is_marker ? 1 + item_ids::kNamespacePrefix.size() : item_ids::kNamespacePrefix.size());
-      if (base == component) (is_marker ? marker : plain) = true;
+      const std::string_view plain = name.substr(is_marker ? 1 : 0);
+      if (!plain.starts_with(item_ids::kNamespacePrefix) ||
+          plain.substr(item_ids::kNamespacePrefix.size()) != components[c]) {
+        continue;
+      }
+      (is_marker ? out[c].marker : out[c].component) = i;
     }
-    if (plain && marker) return true;
+    if (out[c].component == N || out[c].marker == N) throw "a component without both rows";
   }
-  return false;
+  return out;
+}
+
+constexpr std::size_t kEquippableRow = row_of(kEquipmentRows, "voxelmoor:equippable");
+constexpr std::size_t kEquippableMarkerRow = row_of(kEquipmentRows, "!voxelmoor:equippable");
+constexpr auto kPrototypePairs = exclusive_pairs(kPrototypeRows, kPrototypeExclusive);
+constexpr auto kEquipmentPairs = exclusive_pairs(kEquipmentRows, kEquipmentExclusive);
+
+template <std::size_t M>
+bool component_and_marker(const RowSet& seen, const std::array<RowPair, M>& pairs) {
+  return std::ranges::any_of(pairs, [&](const RowPair& p) { return seen.test(p.component) && seen.test(p.marker); });
 }
 
 bool is_empty_compound(const NbtTag& value) {
@@ -215,16 +230,11 @@ std::optional<std::uint32_t> max_stack_size_reading(const NbtTag& value) {
   return static_cast<std::uint32_t>(*v);
 }
 
-bool parses_as_resource_id(const TarnString& units) {
-  const auto text = tarn::to_utf8(units);
-  return text && ResourceId::parse(*text).has_value();
-}
+bool parses_as_resource_id(const TarnString& units) { return custom_tool::parse_resource_id(units).has_value(); }
 
 bool is_dye_color_units(const TarnString& units) {
-  for (std::string_view color : item_ids::kDyeColors) {
-    if (tarn::eq_str(units, color)) return true;
-  }
-  return false;
+  return std::ranges::any_of(item_ids::kDyeColors,
+                             [&](std::string_view color) { return item_ids::units_eq(units, color); });
 }
 
 // A compound of exactly the two named entries, each once; the values through `a` and `b`.
@@ -234,9 +244,9 @@ bool exact_pair(const NbtTag& value, std::string_view first, std::string_view se
   if (!c || c->entries.size() != 2) return false;
   a = b = nullptr;
   for (const NbtEntry& e : c->entries) {
-    if (tarn::eq_str(e.name, first) && !a) {
+    if (item_ids::units_eq(e.name, first) && !a) {
       a = &e.value;
-    } else if (tarn::eq_str(e.name, second) && !b) {
+    } else if (item_ids::units_eq(e.name, second) && !b) {
       b = &e.value;
     } else {
       return false;
@@ -271,10 +281,9 @@ bool listed_enchantments_valid(const NbtTag& value) {
   const auto* c = value.compound();
   if (!c) return false;
   std::bitset<kListedEnchantments.size()> seen;
-  std::array<char, kMaxComponentName> buffer;
   for (const NbtEntry& e : c->entries) {
-    const auto name = ascii_name(e.name, buffer);
-    const auto it = name ? std::ranges::find(kListedEnchantments, *name) : kListedEnchantments.end();
+    const auto it =
+        std::ranges::find_if(kListedEnchantments, [&](std::string_view n) { return item_ids::units_eq(e.name, n); });
     if (it == kListedEnchantments.end()) return false;
     const auto index = static_cast<std::size_t>(it - kListedEnchantments.begin());
     if (seen.test(index)) return false;
@@ -335,10 +344,27 @@ bool value_meets(Rule rule, std::string_view id, const NbtTag& value, const NbtT
   return false;
 }
 
-bool applies_to(Applies applies, std::string_view id) {
+// The item classes rows ask about, looked up at most once per check.
+class ItemFacts {
+ public:
+  ItemFacts(std::string_view id, std::uint32_t default_max) : id_(id), default_max_(default_max) {}
+  std::string_view id() const { return id_; }
+  bool durable() {
+    if (!durable_) durable_ = item_defaults::default_max_damage(id_, default_max_).has_value();
+    return *durable_;
+  }
+
+ private:
+  std::string_view id_;
+  std::uint32_t default_max_;
+  std::optional<bool> durable_;
+};
+
+bool applies_to(Applies applies, ItemFacts& item) {
+  const std::string_view id = item.id();
   switch (applies) {
     case Applies::All: return true;
-    case Applies::Durable: return item_defaults::default_max_damage(id).has_value();
+    case Applies::Durable: return item.durable();
     case Applies::Banner: return item_ids::is_banner_id(id);
     case Applies::Potion: return id == "voxelmoor:potion" || id == "voxelmoor:tipped_arrow";
     case Applies::Compass: return id == "voxelmoor:compass";
@@ -348,7 +374,7 @@ bool applies_to(Applies applies, std::string_view id) {
 }
 
 bool is_enchantment_map(const NbtEntry& entry) {
-  return tarn::eq_str(entry.name, kEnchantmentsKey) || tarn::eq_str(entry.name, kStoredEnchantmentsKey);
+  return item_ids::units_eq(entry.name, kEnchantmentsKey) || item_ids::units_eq(entry.name, kStoredEnchantmentsKey);
 }
 
 // `item_prototype` over the patch's entries, leaving out enchantment maps when `skip_enchantments`.
@@ -372,18 +398,17 @@ PatchCheck prototype_check(std::string_view id, const NbtTag& components, bool s
   if (!compound) return {};
   RowSet seen;
   std::uint32_t max = *default_max;
-  std::array<char, kMaxComponentName> buffer;
+  ItemFacts item(id, *default_max);
   for (const NbtEntry& entry : compound->entries) {
     if (skip_enchantments && is_enchantment_map(entry)) continue;
-    const auto name = ascii_name(entry.name, buffer);
-    const auto index = name ? row_index(kPrototypeRows, *name) : std::nullopt;
+    const auto index = row_index(kPrototypeRows, entry.name);
     if (!index || seen.test(*index)) return {};
     seen.set(*index);
     const Row& row = kPrototypeRows[*index];
-    if (!applies_to(row.applies, id) || !value_meets(row.rule, id, entry.value, components)) return {};
+    if (!applies_to(row.applies, item) || !value_meets(row.rule, id, entry.value, components)) return {};
     if (row.rule == Rule::MaxStackSize) max = *max_stack_size_reading(entry.value);
   }
-  if (component_and_marker(kPrototypeRows, seen, kPrototypeExclusive)) return {};
+  if (component_and_marker(seen, kPrototypePairs)) return {};
   if (*default_max == 1 && max != 1) return {};
   return {true, max};
 }
@@ -400,9 +425,7 @@ bool enchantment_levels_valid(const NbtTag& value) {
   std::vector<ResourceId> seen;
   seen.reserve(compound->entries.size());
   for (const NbtEntry& entry : compound->entries) {
-    const auto text = tarn::to_utf8(entry.name);
-    if (!text) return false;
-    auto id = ResourceId::parse(*text);
+    auto id = custom_tool::parse_resource_id(entry.name);
     if (!id || std::ranges::find(seen, *id) != seen.end()) return false;
     const auto level = entry.value.as_i32();
     if (!level || *level < kMinEnchantmentLevel || *level > kMaxEnchantmentLevel) return false;
@@ -440,10 +463,8 @@ PatchCheck ComponentPatch::validate(std::string_view id, const NbtTag& component
   if (!compound) return {};
   RowSet seen;
   std::uint32_t max = *base;
-  std::array<char, kMaxComponentName> buffer;
   for (const NbtEntry& entry : compound->entries) {
-    const auto name = ascii_name(entry.name, buffer);
-    const auto index = name ? row_index(kEquipmentRows, *name) : std::nullopt;
+    const auto index = row_index(kEquipmentRows, entry.name);
     if (!index || seen.test(*index)) return {};
     seen.set(*index);
     const Row& row = kEquipmentRows[*index];
@@ -451,11 +472,10 @@ PatchCheck ComponentPatch::validate(std::string_view id, const NbtTag& component
     if (!value_meets(row.rule, id, entry.value, components)) return {};
     if (row.rule == Rule::MaxStackSize) max = *max_stack_size_reading(entry.value);
   }
-  if (component_and_marker(kEquipmentRows, seen, kEquipmentExclusive)) return {};
+  if (component_and_marker(seen, kEquipmentPairs)) return {};
   if (*base == 1 && max != 1) return {};
-  const bool equipment = equippable || item_defaults::default_max_damage(id) ||
-                         seen.test(*row_index(kEquipmentRows, "voxelmoor:equippable")) ||
-                         seen.test(*row_index(kEquipmentRows, "!voxelmoor:equippable"));
+  const bool equipment = equippable || item_defaults::default_max_damage(id) || seen.test(kEquippableRow) ||
+                         seen.test(kEquippableMarkerRow);
   if (!equipment) {
     const bool lone_enchantments =
         compound->entries.size() == 1 &&

@@ -245,19 +245,28 @@ std::optional<ConsumeEffect> read_consume_effect(const NbtTag& value) {
   return std::nullopt;
 }
 
+const PotionRow* potion_row(const ResourceId& potion);
+
+std::optional<ResourceId> known_potion(std::optional<ResourceId> id) {
+  if (!id || id->ns != kDefaultNamespace || !potion_row(*id)) return std::nullopt;
+  return id;
+}
+
+std::optional<ResourceId> potion_id_of_units(const TarnString& text) {
+  return known_potion(custom_tool::parse_resource_id(text));
+}
+
 std::optional<PotionContents> read_contents_value(const NbtTag& value) {
   PotionContents out;
   if (const auto* text = value.string()) {
-    const auto units = tarn::to_utf8(*text);
-    out.potion = units ? read_potion_id(*units) : std::nullopt;
+    out.potion = potion_id_of_units(*text);
     if (!out.potion) return std::nullopt;
     return out;
   }
   if (!custom_tool::check_known_keys(value, kPotionContentsKeys)) return std::nullopt;
   if (const NbtTag* potion = value.compound_get("potion")) {
     const auto* text = potion->string();
-    const auto units = text ? tarn::to_utf8(*text) : std::nullopt;
-    out.potion = units ? read_potion_id(*units) : std::nullopt;
+    out.potion = text ? potion_id_of_units(*text) : std::nullopt;
     if (!out.potion) return std::nullopt;
   }
   if (const NbtTag* name = value.compound_get("custom_name")) {
@@ -443,8 +452,7 @@ std::optional<EffectInstance> read_effect_instance(const NbtTag& value) {
 
 std::optional<ResourceId> read_potion_id(std::string_view text) {
   auto id = ResourceId::parse(text);
-  if (!id || id->ns != kDefaultNamespace || !potion_row(*id)) return std::nullopt;
-  return std::move(*id);
+  return known_potion(id ? std::optional(std::move(*id)) : std::nullopt);
 }
 
 std::optional<std::vector<EffectInstance>> potion_base_effects(const std::optional<ResourceId>& potion) {

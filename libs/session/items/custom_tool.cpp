@@ -1,5 +1,6 @@
 #include "session/items/custom_tool.h"
 
+#include <algorithm>
 #include <array>
 #include <bitset>
 #include <cmath>
@@ -15,13 +16,8 @@ constexpr std::size_t kPositionAxes = 3;
 // check_known_keys tracks the names it has seen in one bit each.
 constexpr std::size_t kMaxKnownKeys = 32;
 
-std::optional<ResourceId> parse_id_units(const TarnString& units) {
-  const auto text = tarn::to_utf8(units);
-  if (!text) return std::nullopt;
-  auto id = ResourceId::parse(*text);
-  if (!id) return std::nullopt;
-  return std::move(*id);
-}
+// Ids inside component values are short ASCII; those are parsed from a copy on the stack.
+constexpr std::size_t kShortIdUnits = 64;
 
 std::optional<IVec3> read_position(const NbtTag& value) {
   std::array<std::int32_t, kPositionAxes> xyz{};
@@ -60,7 +56,7 @@ std::optional<GlobalPos> read_global_pos(const NbtTag& value) {
     if (tarn::eq_str(entry.name, "dimension") && !dimension) {
       const auto* text = entry.value.string();
       if (!text) return std::nullopt;
-      dimension = parse_id_units(*text);
+      dimension = parse_resource_id(*text);
       if (!dimension) return std::nullopt;
     } else if (tarn::eq_str(entry.name, "pos") && !pos) {
       pos = read_position(entry.value);
@@ -78,6 +74,22 @@ NbtTag write_global_pos(const GlobalPos& pos) {
   out.entries.push_back({tarn::from_str("dimension"), NbtTag(tarn::from_str(pos.dimension.to_string()))});
   out.entries.push_back({tarn::from_str("pos"), NbtTag(NbtIntArray{pos.pos.x, pos.pos.y, pos.pos.z})});
   return out;
+}
+
+std::optional<ResourceId> parse_resource_id(std::u16string_view units) {
+  std::array<char, kShortIdUnits> buffer;
+  const bool short_ascii =
+      units.size() <= buffer.size() && std::ranges::all_of(units, [](char16_t u) { return u < 0x80; });
+  Result<ResourceId> id = [&] {
+    if (short_ascii) {
+      std::ranges::transform(units, buffer.begin(), [](char16_t u) { return static_cast<char>(u); });
+      return ResourceId::parse(std::string_view(buffer.data(), units.size()));
+    }
+    const auto text = tarn::to_utf8(units);
+    return text ? ResourceId::parse(*text) : fail("string holds an unpaired UTF-16 surrogate");
+  }();
+  if (!id) return std::nullopt;
+  return std::move(*id);
 }
 
 std::optional<LodestoneTracker> read_lodestone_tracker(const NbtTag& value) {
@@ -133,12 +145,10 @@ bool check_known_keys(const NbtTag& value, std::span<const std::string_view> all
 std::optional<BlockReference> read_block_reference(const NbtTag& value) {
   const auto* units = value.string();
   if (!units) return std::nullopt;
-  auto text = tarn::to_utf8(*units);
-  if (!text) return std::nullopt;
-  std::string_view rest = *text;
-  const bool is_tag = rest.starts_with('#');
+  std::u16string_view rest = *units;
+  const bool is_tag = rest.starts_with(u'#');
   if (is_tag) rest.remove_prefix(1);
-  auto id = ResourceId::parse(rest);
+  const auto id = parse_resource_id(rest);
   if (!id) return std::nullopt;
   return BlockReference{is_tag, id->to_string()};
 }

@@ -67,6 +67,9 @@ NbtTag write_lodestone_tracker(const LodestoneTracker& tracker);
 // when the tracker changed.
 bool clear_lost_target(LodestoneTracker& tracker, const ResourceId& dimension, bool in_world, bool lodestone_present);
 
+// UTF-16 text parsed as a `ResourceId`; none when it holds an unpaired surrogate or does not parse.
+std::optional<ResourceId> parse_resource_id(std::u16string_view units);
+
 // A compound whose every entry name is one of `allowed`, none of them twice.
 bool check_known_keys(const NbtTag& value, std::span<const std::string_view> allowed);
 std::optional<BlockReference> read_block_reference(const NbtTag& value);

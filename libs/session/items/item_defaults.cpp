@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 
 #include "core/button.h"
 #include "core/wood.h"
@@ -12,195 +13,238 @@ namespace loam::item_defaults {
 namespace {
 
 using item_ids::path_of;
+using item_ids::same_text;
+using item_ids::text_ends_with;
+using item_ids::text_starts_with;
 
 constexpr std::uint32_t kFullStack = 64;
 constexpr std::uint32_t kSmallStack = 16;
 constexpr std::uint32_t kSingle = 1;
 
-constexpr std::array<std::string_view, 30> kSingleItems = {
-    "voxelmoor:beetroot_soup",
-    "voxelmoor:cake",
-    "voxelmoor:copper_horse_armor",
-    "voxelmoor:copper_nautilus_armor",
-    "voxelmoor:copper_spear",
-    "voxelmoor:diamond_horse_armor",
-    "voxelmoor:diamond_nautilus_armor",
-    "voxelmoor:diamond_spear",
-    "voxelmoor:enchanted_book",
-    "voxelmoor:golden_horse_armor",
-    "voxelmoor:golden_nautilus_armor",
-    "voxelmoor:golden_spear",
-    "voxelmoor:iron_horse_armor",
-    "voxelmoor:iron_nautilus_armor",
-    "voxelmoor:iron_spear",
-    "voxelmoor:lava_bucket",
-    "voxelmoor:leather_horse_armor",
-    "voxelmoor:milk_bucket",
-    "voxelmoor:mushroom_stew",
-    "voxelmoor:music_disc_13",
-    "voxelmoor:music_disc_cat",
-    "voxelmoor:music_disc_otherside",
-    "voxelmoor:netherite_spear",
-    "voxelmoor:potion",
-    "voxelmoor:rabbit_stew",
-    "voxelmoor:shears",
-    "voxelmoor:stone_spear",
-    "voxelmoor:water_bucket",
-    "voxelmoor:wolf_armor",
-    "voxelmoor:wooden_spear",
+// The stack sizes given by exact id: the 30 unstackable items, the 41 blocks, the books, buckets and
+// pearls and the 105 further items, by path. None of them is a banner, stairs, slab, button, fence,
+// door, tool or log, so one lookup answers for those rules wherever they stand in the order.
+struct FixedStack {
+  std::string_view path;
+  std::uint32_t max;
 };
-constexpr std::array<std::string_view, 41> kFullStackBlocks = {
-    "voxelmoor:coal_ore",
-    "voxelmoor:coarse_dirt",
-    "voxelmoor:copper_ore",
-    "voxelmoor:deepslate_coal_ore",
-    "voxelmoor:deepslate_copper_ore",
-    "voxelmoor:deepslate_diamond_ore",
-    "voxelmoor:deepslate_emerald_ore",
-    "voxelmoor:deepslate_gold_ore",
-    "voxelmoor:deepslate_iron_ore",
-    "voxelmoor:deepslate_lapis_ore",
-    "voxelmoor:deepslate_redstone_ore",
-    "voxelmoor:diamond_block",
-    "voxelmoor:diamond_ore",
-    "voxelmoor:dirt",
-    "voxelmoor:dirt_path",
-    "voxelmoor:emerald_block",
-    "voxelmoor:emerald_ore",
-    "voxelmoor:farmland",
-    "voxelmoor:gold_ore",
-    "voxelmoor:grass_block",
-    "voxelmoor:honey_block",
-    "voxelmoor:iron_block",
-    "voxelmoor:iron_ore",
-    "voxelmoor:lapis_ore",
-    "voxelmoor:lever",
-    "voxelmoor:lodestone",
-    "voxelmoor:moss_block",
-    "voxelmoor:mycelium",
-    "voxelmoor:nether_gold_ore",
-    "voxelmoor:nether_quartz_ore",
-    "voxelmoor:podzol",
-    "voxelmoor:redstone_block",
-    "voxelmoor:redstone_lamp",
-    "voxelmoor:redstone_ore",
-    "voxelmoor:rooted_dirt",
-    "voxelmoor:snow",
-    "voxelmoor:snow_block",
-    "voxelmoor:stone",
-    "voxelmoor:stone_bricks",
-    "voxelmoor:stone_button",
-    "voxelmoor:tuff",
+constexpr auto kFixedStacks = std::to_array<FixedStack>({
+    {"amethyst_shard", kFullStack},
+    {"apple", kFullStack},
+    {"arrow", kFullStack},
+    {"baked_potato", kFullStack},
+    {"bamboo_block", kFullStack},
+    {"bamboo_mosaic", kFullStack},
+    {"bamboo_planks", kFullStack},
+    {"beef", kFullStack},
+    {"beetroot", kFullStack},
+    {"beetroot_seeds", kFullStack},
+    {"beetroot_soup", kSingle},
+    {"bone", kFullStack},
+    {"bone_meal", kFullStack},
+    {"book", kFullStack},
+    {"bowl", kFullStack},
+    {"bread", kFullStack},
+    {"brick", kFullStack},
+    {"bucket", kSmallStack},
+    {"cake", kSingle},
+    {"carrot", kFullStack},
+    {"charcoal", kFullStack},
+    {"chest", kFullStack},
+    {"chicken", kFullStack},
+    {"chorus_fruit", kFullStack},
+    {"clay_ball", kFullStack},
+    {"coal", kFullStack},
+    {"coal_ore", kFullStack},
+    {"coarse_dirt", kFullStack},
+    {"cobblestone", kFullStack},
+    {"cod", kFullStack},
+    {"compass", kFullStack},
+    {"cooked_beef", kFullStack},
+    {"cooked_chicken", kFullStack},
+    {"cooked_cod", kFullStack},
+    {"cooked_mutton", kFullStack},
+    {"cooked_porkchop", kFullStack},
+    {"cooked_rabbit", kFullStack},
+    {"cooked_salmon", kFullStack},
+    {"cookie", kFullStack},
+    {"copper_horse_armor", kSingle},
+    {"copper_ingot", kFullStack},
+    {"copper_nautilus_armor", kSingle},
+    {"copper_ore", kFullStack},
+    {"copper_spear", kSingle},
+    {"crafting_table", kFullStack},
+    {"crimson_hyphae", kFullStack},
+    {"crimson_planks", kFullStack},
+    {"crimson_stem", kFullStack},
+    {"deepslate_coal_ore", kFullStack},
+    {"deepslate_copper_ore", kFullStack},
+    {"deepslate_diamond_ore", kFullStack},
+    {"deepslate_emerald_ore", kFullStack},
+    {"deepslate_gold_ore", kFullStack},
+    {"deepslate_iron_ore", kFullStack},
+    {"deepslate_lapis_ore", kFullStack},
+    {"deepslate_redstone_ore", kFullStack},
+    {"diamond", kFullStack},
+    {"diamond_block", kFullStack},
+    {"diamond_horse_armor", kSingle},
+    {"diamond_nautilus_armor", kSingle},
+    {"diamond_ore", kFullStack},
+    {"diamond_spear", kSingle},
+    {"dirt", kFullStack},
+    {"dirt_path", kFullStack},
+    {"dragon_breath", kFullStack},
+    {"dried_kelp", kFullStack},
+    {"emerald", kFullStack},
+    {"emerald_block", kFullStack},
+    {"emerald_ore", kFullStack},
+    {"enchanted_book", kSingle},
+    {"enchanted_golden_apple", kFullStack},
+    {"ender_pearl", kSmallStack},
+    {"farmland", kFullStack},
+    {"feather", kFullStack},
+    {"flint", kFullStack},
+    {"furnace", kFullStack},
+    {"glass", kFullStack},
+    {"glass_bottle", kFullStack},
+    {"glow_berries", kFullStack},
+    {"gold_ingot", kFullStack},
+    {"gold_nugget", kFullStack},
+    {"gold_ore", kFullStack},
+    {"golden_apple", kFullStack},
+    {"golden_carrot", kFullStack},
+    {"golden_horse_armor", kSingle},
+    {"golden_nautilus_armor", kSingle},
+    {"golden_spear", kSingle},
+    {"grass_block", kFullStack},
+    {"gravel", kFullStack},
+    {"gunpowder", kFullStack},
+    {"hanging_roots", kFullStack},
+    {"heart_of_the_sea", kFullStack},
+    {"honey_block", kFullStack},
+    {"honey_bottle", kSmallStack},
+    {"iron_block", kFullStack},
+    {"iron_horse_armor", kSingle},
+    {"iron_ingot", kFullStack},
+    {"iron_nautilus_armor", kSingle},
+    {"iron_ore", kFullStack},
+    {"iron_spear", kSingle},
+    {"ladder", kFullStack},
+    {"lapis_lazuli", kFullStack},
+    {"lapis_ore", kFullStack},
+    {"lava_bucket", kSingle},
+    {"leather", kFullStack},
+    {"leather_horse_armor", kSingle},
+    {"lever", kFullStack},
+    {"lodestone", kFullStack},
+    {"melon_seeds", kFullStack},
+    {"melon_slice", kFullStack},
+    {"milk_bucket", kSingle},
+    {"moss_block", kFullStack},
+    {"mushroom_stew", kSingle},
+    {"music_disc_13", kSingle},
+    {"music_disc_cat", kSingle},
+    {"music_disc_otherside", kSingle},
+    {"mutton", kFullStack},
+    {"mycelium", kFullStack},
+    {"name_tag", kFullStack},
+    {"nether_gold_ore", kFullStack},
+    {"nether_quartz_ore", kFullStack},
+    {"netherite_ingot", kFullStack},
+    {"netherite_scrap", kFullStack},
+    {"netherite_spear", kSingle},
+    {"paper", kFullStack},
+    {"podzol", kFullStack},
+    {"poisonous_potato", kFullStack},
+    {"porkchop", kFullStack},
+    {"potato", kFullStack},
+    {"potion", kSingle},
+    {"prismarine_crystals", kFullStack},
+    {"pufferfish", kFullStack},
+    {"pumpkin_pie", kFullStack},
+    {"pumpkin_seeds", kFullStack},
+    {"quartz", kFullStack},
+    {"rabbit", kFullStack},
+    {"rabbit_stew", kSingle},
+    {"raw_copper", kFullStack},
+    {"raw_gold", kFullStack},
+    {"raw_iron", kFullStack},
+    {"recovery_compass", kFullStack},
+    {"red_sand", kFullStack},
+    {"redstone", kFullStack},
+    {"redstone_block", kFullStack},
+    {"redstone_lamp", kFullStack},
+    {"redstone_ore", kFullStack},
+    {"rooted_dirt", kFullStack},
+    {"rotten_flesh", kFullStack},
+    {"salmon", kFullStack},
+    {"sand", kFullStack},
+    {"shears", kSingle},
+    {"slime_ball", kFullStack},
+    {"snow", kFullStack},
+    {"snow_block", kFullStack},
+    {"snowball", kSmallStack},
+    {"spider_eye", kFullStack},
+    {"stick", kFullStack},
+    {"stone", kFullStack},
+    {"stone_bricks", kFullStack},
+    {"stone_button", kFullStack},
+    {"stone_spear", kSingle},
+    {"string", kFullStack},
+    {"stripped_bamboo_block", kFullStack},
+    {"stripped_crimson_hyphae", kFullStack},
+    {"stripped_crimson_stem", kFullStack},
+    {"stripped_warped_hyphae", kFullStack},
+    {"stripped_warped_stem", kFullStack},
+    {"sugar", kFullStack},
+    {"sweet_berries", kFullStack},
+    {"tipped_arrow", kFullStack},
+    {"tnt", kFullStack},
+    {"torch", kFullStack},
+    {"trapped_chest", kFullStack},
+    {"tropical_fish", kFullStack},
+    {"tuff", kFullStack},
+    {"warped_hyphae", kFullStack},
+    {"warped_planks", kFullStack},
+    {"warped_stem", kFullStack},
+    {"water_bucket", kSingle},
+    {"wheat", kFullStack},
+    {"wheat_seeds", kFullStack},
+    {"wolf_armor", kSingle},
+    {"wooden_spear", kSingle},
+});
+static_assert(kFixedStacks.size() == 183);
+
+// Every stack check starts with this lookup: the paths are found by their hash, sorted at compile
+// time, and confirmed by their text.
+constexpr std::uint64_t path_hash(std::string_view text) {
+  std::uint64_t h = 0xcbf29ce484222325ull;  // FNV-1a
+  for (char c : text) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001b3ull;
+  return h;
+}
+
+struct HashedStack {
+  std::uint64_t hash;
+  std::uint32_t index;
 };
-constexpr std::array<std::string_view, 105> kFullStackPaths = {
-    "amethyst_shard",
-    "apple",
-    "arrow",
-    "baked_potato",
-    "bamboo_block",
-    "bamboo_mosaic",
-    "bamboo_planks",
-    "beef",
-    "beetroot",
-    "beetroot_seeds",
-    "bone",
-    "bone_meal",
-    "bowl",
-    "bread",
-    "brick",
-    "carrot",
-    "charcoal",
-    "chest",
-    "chicken",
-    "chorus_fruit",
-    "clay_ball",
-    "coal",
-    "cobblestone",
-    "cod",
-    "compass",
-    "cooked_beef",
-    "cooked_chicken",
-    "cooked_cod",
-    "cooked_mutton",
-    "cooked_porkchop",
-    "cooked_rabbit",
-    "cooked_salmon",
-    "cookie",
-    "copper_ingot",
-    "crafting_table",
-    "crimson_hyphae",
-    "crimson_planks",
-    "crimson_stem",
-    "diamond",
-    "dragon_breath",
-    "dried_kelp",
-    "emerald",
-    "enchanted_golden_apple",
-    "feather",
-    "flint",
-    "furnace",
-    "glass",
-    "glass_bottle",
-    "glow_berries",
-    "gold_ingot",
-    "gold_nugget",
-    "golden_apple",
-    "golden_carrot",
-    "gravel",
-    "gunpowder",
-    "hanging_roots",
-    "heart_of_the_sea",
-    "iron_ingot",
-    "lapis_lazuli",
-    "leather",
-    "melon_seeds",
-    "melon_slice",
-    "mutton",
-    "netherite_ingot",
-    "netherite_scrap",
-    "paper",
-    "poisonous_potato",
-    "porkchop",
-    "potato",
-    "prismarine_crystals",
-    "pufferfish",
-    "pumpkin_pie",
-    "pumpkin_seeds",
-    "quartz",
-    "rabbit",
-    "raw_copper",
-    "raw_gold",
-    "raw_iron",
-    "recovery_compass",
-    "red_sand",
-    "redstone",
-    "rotten_flesh",
-    "salmon",
-    "sand",
-    "slime_ball",
-    "spider_eye",
-    "stick",
-    "string",
-    "stripped_bamboo_block",
-    "stripped_crimson_hyphae",
-    "stripped_crimson_stem",
-    "stripped_warped_hyphae",
-    "stripped_warped_stem",
-    "sugar",
-    "sweet_berries",
-    "tipped_arrow",
-    "tnt",
-    "torch",
-    "trapped_chest",
-    "tropical_fish",
-    "warped_hyphae",
-    "warped_planks",
-    "warped_stem",
-    "wheat",
-    "wheat_seeds",
-};
-static_assert(std::ranges::is_sorted(kSingleItems) && std::ranges::is_sorted(kFullStackBlocks) &&
-              std::ranges::is_sorted(kFullStackPaths));
+
+constexpr auto kFixedStackHashes = [] {
+  std::array<HashedStack, kFixedStacks.size()> out{};
+  for (std::size_t i = 0; i < out.size(); ++i)
+    out[i] = {path_hash(kFixedStacks[i].path), static_cast<std::uint32_t>(i)};
+  std::ranges::sort(out, {}, &HashedStack::hash);
+  return out;
+}();
+static_assert(std::ranges::adjacent_find(kFixedStackHashes, {}, &HashedStack::hash) == kFixedStackHashes.end());
+
+std::optional<std::uint32_t> fixed_stack_size(std::string_view path) {
+  const std::uint64_t hash = path_hash(path);
+  const auto it = std::ranges::lower_bound(kFixedStackHashes, hash, {}, &HashedStack::hash);
+  if (it == kFixedStackHashes.end() || it->hash != hash) return std::nullopt;
+  const FixedStack& row = kFixedStacks[it->index];
+  if (!same_text(row.path, path)) return std::nullopt;
+  return row.max;
+}
 
 // Doors and trapdoors also come in iron and in every copper weathering stage.
 constexpr std::array<std::string_view, 9> kMetalDoorMaterials = {
@@ -280,7 +324,8 @@ constexpr std::array<SpecialEquippable, 11> kSpecialEquippables = {{
 
 template <typename Table>
 auto find_by(const Table& table, std::string_view key, auto projection) -> decltype(&table[0]) {
-  const auto it = std::ranges::find(table, key, projection);
+  const auto it =
+      std::ranges::find_if(table, [&](const auto& row) { return same_text(std::invoke(projection, row), key); });
   return it == table.end() ? nullptr : &*it;
 }
 
@@ -297,19 +342,19 @@ bool is_stackable_fence_or_door(std::string_view path) {
   if (path == "nether_brick_fence") return true;
   constexpr std::array<std::string_view, 4> kSuffixes = {"_fence_gate", "_fence", "_trapdoor", "_door"};
   for (std::string_view suffix : kSuffixes) {
-    if (!path.ends_with(suffix)) continue;
+    if (!text_ends_with(path, suffix)) continue;
     const std::string_view material = path.substr(0, path.size() - suffix.size());
     if (is_plank_wood(material)) return true;
     const bool door = suffix == "_door" || suffix == "_trapdoor";
-    return door && std::ranges::find(kMetalDoorMaterials, material) != kMetalDoorMaterials.end();
+    return door && std::ranges::any_of(kMetalDoorMaterials, [&](std::string_view m) { return same_text(m, material); });
   }
   return false;
 }
 
 bool is_stackable_log_or_planks(std::string_view id, std::string_view path) {
-  if (path.starts_with("stripped_")) path.remove_prefix(std::string_view("stripped_").size());
+  if (text_starts_with(path, "stripped_")) path.remove_prefix(std::string_view("stripped_").size());
   for (std::string_view wood : kTreeWoods) {
-    if (!path.starts_with(wood)) continue;
+    if (!text_starts_with(path, wood)) continue;
     const std::string_view rest = path.substr(wood.size());
     if (rest == "_log" || rest == "_wood") return true;
     if (rest == "_planks") return id.find(":stripped_") == std::string_view::npos;
@@ -320,34 +365,34 @@ bool is_stackable_log_or_planks(std::string_view id, std::string_view path) {
 }  // namespace
 
 std::optional<std::uint32_t> default_max_stack_size(std::string_view id) {
-  if (item_ids::is_banner_id(id)) return kSmallStack;
-  if (std::ranges::binary_search(kSingleItems, id)) return kSingle;
-  if (item_ids::stairs_kind(id) || item_ids::slab_kind(id)) return kFullStack;
-  if (core::button_block_id(id) == id) return kFullStack;
+  // Every rule needs the namespace prefix.
   const auto path = path_of(id);
   if (!path) return std::nullopt;
+  if (const auto fixed = fixed_stack_size(*path)) return fixed;
+  if (item_ids::is_banner_id(id)) return kSmallStack;
+  if (item_ids::stairs_kind(id) || item_ids::slab_kind(id)) return kFullStack;
+  if (core::button_block_id(id) == id) return kFullStack;
   if (is_stackable_fence_or_door(*path)) return kFullStack;
-  if (std::ranges::binary_search(kFullStackBlocks, id)) return kFullStack;
-  if (*path == "book" || *path == "ladder" || *path == "name_tag") return kFullStack;
-  if (*path == "bucket" || *path == "snowball" || *path == "ender_pearl" || *path == "honey_bottle") {
-    return kSmallStack;
-  }
-  if (std::ranges::binary_search(kFullStackPaths, *path)) return kFullStack;
   if (item_ids::is_tool_id(id)) return kSingle;
   if (is_stackable_log_or_planks(id, *path)) return kFullStack;
   return std::nullopt;
 }
 
 std::optional<std::uint32_t> default_max_damage(std::string_view id) {
-  if (id == "voxelmoor:wolf_armor") return 64;
-  if (id == "voxelmoor:shears") return 238;
-  if (default_max_stack_size(id) != kSingle) return std::nullopt;
+  return default_max_damage(id, default_max_stack_size(id));
+}
+
+std::optional<std::uint32_t> default_max_damage(std::string_view id, std::optional<std::uint32_t> default_max) {
+  if (same_text(id, "voxelmoor:wolf_armor")) return 64;
+  if (same_text(id, "voxelmoor:shears")) return 238;
+  if (default_max != kSingle) return std::nullopt;
   const auto path = path_of(id);
   if (!path) return std::nullopt;
   const auto underscore = path->find('_');
   if (underscore == std::string_view::npos) return std::nullopt;
   const auto kind = path->substr(underscore + 1);
-  if (std::ranges::find(kDamageableKinds, kind) == kDamageableKinds.end()) return std::nullopt;
+  if (std::ranges::none_of(kDamageableKinds, [&](std::string_view k) { return same_text(k, kind); }))
+    return std::nullopt;
   const auto* material = find_by(kToolDurability, path->substr(0, underscore), &MaterialDurability::material);
   if (!material) return std::nullopt;
   return material->durability;

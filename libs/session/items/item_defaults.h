@@ -24,6 +24,9 @@ namespace item_defaults {
 // 1, 16 or 64 for a recognised item; none makes the item unrecognised.
 std::optional<std::uint32_t> default_max_stack_size(std::string_view id);
 std::optional<std::uint32_t> default_max_damage(std::string_view id);
+// The same for a caller that has already looked up the item's default maximum stack size.
+std::optional<std::uint32_t> default_max_damage(std::string_view id,
+                                                std::optional<std::uint32_t> default_max_stack_size);
 std::optional<EquippablePrototype> special_equippable(std::string_view id);
 
 }  // namespace item_defaults

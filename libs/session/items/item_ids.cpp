@@ -35,25 +35,25 @@ constexpr std::array<std::string_view, 7> kWeaponMaterials = {"wooden", "stone",
 constexpr std::array<std::string_view, 5> kToolKinds = {"axe", "hoe", "sword", "shovel", "pickaxe"};
 
 bool contains(std::span<const std::string_view> names, std::string_view name) {
-  return std::ranges::find(names, name) != names.end();
+  return std::ranges::any_of(names, [&](std::string_view n) { return same_text(n, name); });
 }
 
 const StairsEntry* stairs_of_material(std::string_view material) {
-  const auto it = std::ranges::lower_bound(kStairs, material, {}, &StairsEntry::material);
-  return it != kStairs.end() && it->material == material ? &*it : nullptr;
+  const auto it = std::ranges::lower_bound(kStairs, material, TextLess{}, &StairsEntry::material);
+  return it != kStairs.end() && same_text(it->material, material) ? &*it : nullptr;
 }
 
 // The material of "voxelmoor:<material><suffix>".
 std::optional<std::string_view> material_before(std::string_view id, std::string_view suffix) {
   const auto path = path_of(id);
-  if (!path || !path->ends_with(suffix)) return std::nullopt;
+  if (!path || !text_ends_with(*path, suffix)) return std::nullopt;
   return path->substr(0, path->size() - suffix.size());
 }
 
 }  // namespace
 
 std::optional<std::string_view> path_of(std::string_view id) {
-  if (!id.starts_with(kNamespacePrefix)) return std::nullopt;
+  if (!text_starts_with(id, kNamespacePrefix)) return std::nullopt;
   return id.substr(kNamespacePrefix.size());
 }
 
@@ -82,7 +82,7 @@ bool stairs_kind(std::string_view id) { return tools::stairs_block_class(id).has
 std::optional<BlockMiningClass> slab_kind(std::string_view id) {
   const auto material = material_before(id, kSlabSuffix);
   if (!material) return std::nullopt;
-  if (std::ranges::binary_search(kFixedSlabMaterials, *material)) return kFixedSlabClass;
+  if (std::ranges::binary_search(kFixedSlabMaterials, *material, TextLess{})) return kFixedSlabClass;
   const StairsEntry* stairs = stairs_of_material(*material);
   if (!stairs) return std::nullopt;
   return BlockMiningClass{kSlabCode, stairs->hardness_tenths, stairs->requirement};

@@ -22,6 +22,41 @@ namespace item_ids {
 
 inline constexpr std::string_view kNamespacePrefix = "voxelmoor:";
 
+// Ids are short, and these lookups run for every stack that is checked: comparing bytes in place is
+// cheaper than a library call per comparison. Ids share their namespace and differ near the end, so
+// equality compares from the back.
+constexpr bool same_text(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = a.size(); i-- > 0;) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+constexpr bool text_starts_with(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() && same_text(text.substr(0, prefix.size()), prefix);
+}
+constexpr bool text_ends_with(std::string_view text, std::string_view suffix) {
+  return text.size() >= suffix.size() && same_text(text.substr(text.size() - suffix.size()), suffix);
+}
+// UTF-16 units against ASCII text, length first, then from the back as `same_text`.
+constexpr bool units_eq(std::u16string_view units, std::string_view ascii) {
+  if (units.size() != ascii.size()) return false;
+  for (std::size_t i = ascii.size(); i-- > 0;) {
+    if (units[i] != static_cast<unsigned char>(ascii[i])) return false;
+  }
+  return true;
+}
+// Byte order, as `std::string_view` compares.
+struct TextLess {
+  constexpr bool operator()(std::string_view a, std::string_view b) const {
+    const std::size_t n = a.size() < b.size() ? a.size() : b.size();
+    for (std::size_t i = 0; i < n; ++i) {
+      if (a[i] != b[i]) return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]);
+    }
+    return a.size() < b.size();
+  }
+};
+
 inline constexpr std::size_t kDyeColorCount = 16;
 // In the game's colour order.
 inline constexpr std::array<std::string_view, kDyeColorCount> kDyeColors = {

@@ -44,13 +44,7 @@ constexpr std::array<RangeKey, 6> kRangeKeys = {{
 
 bool holds(const NbtTag& components, std::string_view name) { return components.compound_get(name) != nullptr; }
 
-std::optional<ResourceId> parse_units(const TarnString& units) {
-  const auto text = tarn::to_utf8(units);
-  if (!text) return std::nullopt;
-  auto id = ResourceId::parse(*text);
-  if (!id) return std::nullopt;
-  return std::move(*id);
-}
+using custom_tool::parse_resource_id;
 
 std::uint8_t channel(float value) { return static_cast<std::uint8_t>(std::clamp(value, 0.0f, 255.0f)); }
 
@@ -250,7 +244,7 @@ namespace items {
 bool is_player_entity_id(const NbtTag& value) {
   const auto* units = value.string();
   if (!units) return false;
-  const auto id = parse_units(*units);
+  const auto id = parse_resource_id(*units);
   return id && id->ns == kDefaultNamespace && id->path == "player";
 }
 
@@ -278,11 +272,12 @@ bool damage_resistant_valid(const NbtTag& value) {
   if (const auto* text = types->string()) {
     std::u16string_view units = *text;
     if (units.starts_with(u'#')) units.remove_prefix(1);
-    return parse_units(TarnString(units)).has_value();
+    return parse_resource_id(units).has_value();
   }
   const auto* list = types->list();
   if (!list) return false;
-  return std::ranges::all_of(list->elements, [](const NbtTag& e) { return e.string() && parse_units(*e.string()); });
+  return std::ranges::all_of(list->elements,
+                             [](const NbtTag& e) { return e.string() && parse_resource_id(*e.string()); });
 }
 
 std::optional<AttackAnimation> read_attack_animation(const NbtTag& value) {
@@ -328,7 +323,7 @@ std::optional<std::string> item_break_sound(const NbtTag& value) {
     }
   }
   if (!units) return std::nullopt;
-  const auto id = parse_units(*units);
+  const auto id = parse_resource_id(*units);
   if (!id) return std::nullopt;
   return id->to_string();
 }

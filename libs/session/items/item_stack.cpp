@@ -21,10 +21,19 @@ bool float_bits_eq(F x, F y) {
          std::bit_cast<std::conditional_t<sizeof(F) == 4, std::uint32_t, std::uint64_t>>(y);
 }
 
+// Component names mostly share their namespace and differ near the end, so compare from the back.
+bool same_name(const TarnString& a, const TarnString& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = a.size(); i-- > 0;) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
 // The entry of `name` that a lookup would find (the last one), or null.
 const NbtEntry* last_entry(const NbtCompound& compound, const TarnString& name) {
   for (auto it = compound.entries.rbegin(); it != compound.entries.rend(); ++it) {
-    if (it->name == name) return &*it;
+    if (same_name(it->name, name)) return &*it;
   }
   return nullptr;
 }
@@ -35,7 +44,7 @@ bool effective(const NbtCompound& compound, std::size_t index, const LeftOut& le
   const NbtEntry& entry = compound.entries[index];
   if (left_out(entry)) return false;
   for (std::size_t later = index + 1; later < compound.entries.size(); ++later) {
-    if (compound.entries[later].name == entry.name) return false;
+    if (same_name(compound.entries[later].name, entry.name)) return false;
   }
   return true;
 }
@@ -83,7 +92,8 @@ std::optional<ItemStack> ItemStack::with_count(std::int32_t new_count) const {
 bool ItemStack::can_stack_with(const ItemStack& b) const {
   const ItemStack& a = *this;
   if (!a.resolved() || !b.resolved() || a.id != b.id || a.max_stack_size != b.max_stack_size) return false;
-  if (items::components_value_eq(a.components, b.components)) return true;
+  // Identical patches (the common merge) are equal by content too; the bitwise test is far cheaper.
+  if (a.components == b.components || items::components_value_eq(a.components, b.components)) return true;
   const auto* ac = a.components.compound();
   const auto* bc = b.components.compound();
   const bool agree = items::max_stack_size_agrees(a) && items::max_stack_size_agrees(b);
