@@ -7,6 +7,7 @@
 #include "core/button.h"
 #include "core/wood.h"
 #include "session/items/item_ids.h"
+#include "world/collision.h"
 
 namespace loam::item_defaults {
 
@@ -246,19 +247,6 @@ std::optional<std::uint32_t> fixed_stack_size(std::string_view path) {
   return row.max;
 }
 
-// Doors and trapdoors also come in iron and in every copper weathering stage.
-constexpr std::array<std::string_view, 9> kMetalDoorMaterials = {
-    "iron",
-    "copper",
-    "exposed_copper",
-    "weathered_copper",
-    "oxidized_copper",
-    "waxed_copper",
-    "waxed_exposed_copper",
-    "waxed_weathered_copper",
-    "waxed_oxidized_copper",
-};
-
 // The tree woods whose logs, wood and planks are stackable items (bamboo and the nether woods are
 // listed by path instead).
 constexpr std::array<std::string_view, 10> kTreeWoods = {"oak",      "spruce",   "birch",  "jungle",   "acacia",
@@ -346,7 +334,8 @@ bool is_stackable_fence_or_door(std::string_view path) {
     const std::string_view material = path.substr(0, path.size() - suffix.size());
     if (is_plank_wood(material)) return true;
     const bool door = suffix == "_door" || suffix == "_trapdoor";
-    return door && std::ranges::any_of(kMetalDoorMaterials, [&](std::string_view m) { return same_text(m, material); });
+    return door && std::ranges::any_of(collision::kMetalDoorMaterials,
+                                       [&](std::string_view m) { return same_text(m, material); });
   }
   return false;
 }

@@ -3,20 +3,16 @@
 #include <gtest/gtest.h>
 
 #include "persistence/nbt.h"
-#include "persistence/snbt.h"
 #include "session/items/item_stack.h"
+#include "session/items/tests/item_test_support.h"
 #include "testing/nbt_builder.h"
 
 namespace loam {
 namespace {
 
-using testing::Compound;
+using testing::snbt;
 
-NbtTag snbt(std::string_view text) {
-  auto parsed = snbt::parse_root(tarn::from_str(text));
-  EXPECT_TRUE(parsed) << text << ": " << (parsed ? "" : parsed.error().to_string());
-  return parsed ? std::move(*parsed) : NbtTag(NbtCompound{});
-}
+using testing::Compound;
 
 // The answer of `check`, with the maximum only where the patch is accepted.
 std::optional<std::uint32_t> answer(PatchCheck check) {
@@ -202,12 +198,7 @@ TEST(ComponentPatch, SavedStacksKeepTheirDataByteForByte) {
   for (const NbtTag& entry : read.tag.compound_get("items")->list()->elements) {
     const std::string id = tarn::to_utf8(*entry.compound_get("id")->string()).value();
     const std::int32_t count = *entry.compound_get("count")->get_if<std::int32_t>();
-    const NbtTag& components = *entry.compound_get("components");
-    const PatchCheck check = ComponentPatch::validate(id, components);
-    auto stack = check.accepted ? ItemStack::make(id, count, check.max_stack_size, components.clone())
-                                : ItemStack::new_unresolved(id, count, components.clone());
-    ASSERT_TRUE(stack) << id;
-    stacks.push_back(std::move(*stack));
+    stacks.push_back(testing::checked_stack(id, entry.compound_get("components")->clone(), count));
   }
   ASSERT_EQ(stacks.size(), 5u);
   EXPECT_EQ(stacks[0].max_stack_size, 64u);

@@ -2,16 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include "persistence/snbt.h"
+#include "session/items/tests/item_test_support.h"
 #include "testing/nbt_builder.h"
 
 namespace loam {
 namespace {
 
+using testing::snbt;
+
 using testing::Compound;
 using testing::str;
-
-NbtTag snbt(std::string_view text) { return snbt::parse_root(tarn::from_str(text)).value(); }
 
 ItemStack stack(std::string_view id, std::string_view patch) { return ItemStack{std::string(id), snbt(patch), 64, 1}; }
 

@@ -4,17 +4,17 @@
 
 #include <limits>
 
-#include "persistence/snbt.h"
+#include "session/items/tests/item_test_support.h"
 #include "testing/nbt_builder.h"
 
 namespace loam {
 namespace {
 
+using testing::snbt;
+
 using testing::Compound;
 using testing::list;
 using testing::str;
-
-NbtTag snbt(std::string_view text) { return snbt::parse_root(tarn::from_str(text)).value(); }
 
 const ResourceId kNether{"voxelmoor", "the_nether"};
 const ResourceId kOverworld{"voxelmoor", "overworld"};

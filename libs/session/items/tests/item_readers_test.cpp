@@ -4,17 +4,17 @@
 
 #include <cmath>
 
-#include "persistence/snbt.h"
 #include "session/items/component_patch.h"
+#include "session/items/tests/item_test_support.h"
 #include "testing/nbt_builder.h"
 
 namespace loam {
 namespace {
 
+using testing::snbt;
+
 using testing::Compound;
 using testing::str;
-
-NbtTag snbt(std::string_view text) { return snbt::parse_root(tarn::from_str(text)).value(); }
 
 // A stack with the given maximum, resolved or not, without any check.
 ItemStack raw(std::string_view id, std::string_view patch, std::optional<std::uint32_t> max = 1) {

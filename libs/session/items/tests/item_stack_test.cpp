@@ -5,27 +5,18 @@
 #include <bit>
 #include <limits>
 
-#include "persistence/snbt.h"
 #include "session/items/component_patch.h"
+#include "session/items/tests/item_test_support.h"
 #include "testing/nbt_builder.h"
 
 namespace loam {
 namespace {
 
+using testing::snbt;
+
 using testing::Compound;
 using testing::list;
 using testing::str;
-
-NbtTag snbt(std::string_view text) { return snbt::parse_root(tarn::from_str(text)).value(); }
-
-// A stack resolved by the check, as every producer builds it.
-ItemStack checked(std::string_view id, NbtTag components, std::int32_t count = 1) {
-  const PatchCheck check = ComponentPatch::validate(id, components);
-  auto stack = check.accepted ? ItemStack::make(std::string(id), count, check.max_stack_size, std::move(components))
-                              : ItemStack::new_unresolved(std::string(id), count, std::move(components));
-  EXPECT_TRUE(stack) << id;
-  return stack ? std::move(*stack) : ItemStack{};
-}
 
 NbtTag float_bits(std::uint32_t bits) { return NbtTag(std::bit_cast<float>(bits)); }
 
@@ -57,21 +48,25 @@ TEST(ItemStack, ConstructorsRefuseOutOfRangeInput) {
 }
 
 TEST(ItemStack, StacksMergeByContentRegardlessOfOrder) {
-  const ItemStack ab = checked("voxelmoor:stone", snbt("{'voxelmoor:custom_data':{a:1,b:{c:2}}}"));
-  const ItemStack ba = checked("voxelmoor:stone", snbt("{'voxelmoor:custom_data':{b:{c:2},a:1}}"));
+  const ItemStack ab = testing::checked_stack("voxelmoor:stone", snbt("{'voxelmoor:custom_data':{a:1,b:{c:2}}}"));
+  const ItemStack ba = testing::checked_stack("voxelmoor:stone", snbt("{'voxelmoor:custom_data':{b:{c:2},a:1}}"));
   EXPECT_TRUE(ab.can_stack_with(ba));
   EXPECT_TRUE(ab.can_stack_with(ab.clone()));
-  EXPECT_FALSE(ab.can_stack_with(checked("voxelmoor:stone", snbt("{'voxelmoor:custom_data':{a:1}}"))));
-  EXPECT_FALSE(ab.can_stack_with(checked("voxelmoor:dirt", snbt("{'voxelmoor:custom_data':{a:1,b:{c:2}}}"))));
+  EXPECT_FALSE(ab.can_stack_with(testing::checked_stack("voxelmoor:stone", snbt("{'voxelmoor:custom_data':{a:1}}"))));
+  EXPECT_FALSE(
+      ab.can_stack_with(testing::checked_stack("voxelmoor:dirt", snbt("{'voxelmoor:custom_data':{a:1,b:{c:2}}}"))));
   // Entries of two patches in another order.
-  const ItemStack two = checked("voxelmoor:stone", snbt("{'voxelmoor:custom_data':{},'voxelmoor:dyed_color':1}"));
-  const ItemStack owt = checked("voxelmoor:stone", snbt("{'voxelmoor:dyed_color':1,'voxelmoor:custom_data':{}}"));
+  const ItemStack two =
+      testing::checked_stack("voxelmoor:stone", snbt("{'voxelmoor:custom_data':{},'voxelmoor:dyed_color':1}"));
+  const ItemStack owt =
+      testing::checked_stack("voxelmoor:stone", snbt("{'voxelmoor:dyed_color':1,'voxelmoor:custom_data':{}}"));
   EXPECT_TRUE(two.can_stack_with(owt));
 }
 
 TEST(ItemStack, FloatsInPatchesMergeByTheirBits) {
   const auto with = [](NbtTag value) {
-    return checked("voxelmoor:stone", Compound{{"voxelmoor:custom_data", Compound{{"f", std::move(value)}}}});
+    return testing::checked_stack("voxelmoor:stone",
+                                  Compound{{"voxelmoor:custom_data", Compound{{"f", std::move(value)}}}});
   };
   EXPECT_FALSE(with(NbtTag(0.0f)).can_stack_with(with(NbtTag(-0.0f))));
   EXPECT_TRUE(with(float_bits(0x7FC00000)).can_stack_with(with(float_bits(0x7FC00001))));
@@ -83,13 +78,13 @@ TEST(ItemStack, FloatsInPatchesMergeByTheirBits) {
 }
 
 TEST(ItemStack, MaximumEntriesAndUnresolvedStacks) {
-  const ItemStack plain = checked("voxelmoor:stone", snbt("{}"));
-  const ItemStack repeated = checked("voxelmoor:stone", snbt("{'voxelmoor:max_stack_size':64}"));
-  const ItemStack sixteen = checked("voxelmoor:stone", snbt("{'voxelmoor:max_stack_size':16}"));
+  const ItemStack plain = testing::checked_stack("voxelmoor:stone", snbt("{}"));
+  const ItemStack repeated = testing::checked_stack("voxelmoor:stone", snbt("{'voxelmoor:max_stack_size':64}"));
+  const ItemStack sixteen = testing::checked_stack("voxelmoor:stone", snbt("{'voxelmoor:max_stack_size':16}"));
   EXPECT_TRUE(plain.can_stack_with(repeated));
   EXPECT_TRUE(repeated.can_stack_with(plain));
   EXPECT_FALSE(plain.can_stack_with(sixteen));
-  const ItemStack unresolved = checked("voxelmoor:stone", snbt("{'voxelmoor:unknown':{}}"));
+  const ItemStack unresolved = testing::checked_stack("voxelmoor:stone", snbt("{'voxelmoor:unknown':{}}"));
   ASSERT_FALSE(unresolved.resolved());
   EXPECT_FALSE(unresolved.can_stack_with(unresolved.clone()));
   EXPECT_FALSE(plain.can_stack_with(unresolved));
@@ -103,32 +98,34 @@ TEST(ItemStack, MaximumEntriesAndUnresolvedStacks) {
 }
 
 TEST(ItemStack, BannersTreatAnEmptyPatternListAsNone) {
-  const ItemStack plain = checked("voxelmoor:red_banner", snbt("{}"));
-  const ItemStack empty_list = checked("voxelmoor:red_banner", snbt("{'voxelmoor:banner_patterns':[]}"));
+  const ItemStack plain = testing::checked_stack("voxelmoor:red_banner", snbt("{}"));
+  const ItemStack empty_list = testing::checked_stack("voxelmoor:red_banner", snbt("{'voxelmoor:banner_patterns':[]}"));
   ASSERT_TRUE(empty_list.resolved());
   EXPECT_TRUE(plain.can_stack_with(empty_list));
   EXPECT_TRUE(empty_list.can_stack_with(plain));
-  const ItemStack striped =
-      checked("voxelmoor:red_banner", snbt("{'voxelmoor:banner_patterns':[{pattern:'stripe_top',color:'red'}]}"));
+  const ItemStack striped = testing::checked_stack(
+      "voxelmoor:red_banner", snbt("{'voxelmoor:banner_patterns':[{pattern:'stripe_top',color:'red'}]}"));
   EXPECT_FALSE(plain.can_stack_with(striped));
   // The rule is the banners' own.
   const ItemStack stone_list =
       ItemStack::make("voxelmoor:stone", 1, 64, snbt("{'voxelmoor:banner_patterns':[]}")).value();
-  EXPECT_FALSE(checked("voxelmoor:stone", snbt("{}")).can_stack_with(stone_list));
+  EXPECT_FALSE(testing::checked_stack("voxelmoor:stone", snbt("{}")).can_stack_with(stone_list));
 }
 
 TEST(ItemStack, PotionsCompareTheirContentsByMeaning) {
-  const ItemStack by_text = checked("voxelmoor:potion", snbt("{'voxelmoor:potion_contents':'swiftness'}"));
+  const ItemStack by_text =
+      testing::checked_stack("voxelmoor:potion", snbt("{'voxelmoor:potion_contents':'swiftness'}"));
   const ItemStack by_compound =
-      checked("voxelmoor:potion", snbt("{'voxelmoor:potion_contents':{potion:'voxelmoor:swiftness'}}"));
+      testing::checked_stack("voxelmoor:potion", snbt("{'voxelmoor:potion_contents':{potion:'voxelmoor:swiftness'}}"));
   ASSERT_TRUE(by_text.resolved());
   EXPECT_TRUE(by_text.can_stack_with(by_compound));
-  const ItemStack other = checked("voxelmoor:potion", snbt("{'voxelmoor:potion_contents':'long_swiftness'}"));
+  const ItemStack other =
+      testing::checked_stack("voxelmoor:potion", snbt("{'voxelmoor:potion_contents':'long_swiftness'}"));
   EXPECT_FALSE(by_text.can_stack_with(other));
-  const ItemStack named =
-      checked("voxelmoor:potion", snbt("{'voxelmoor:potion_contents':{potion:'swiftness',custom_name:'x'}}"));
+  const ItemStack named = testing::checked_stack(
+      "voxelmoor:potion", snbt("{'voxelmoor:potion_contents':{potion:'swiftness',custom_name:'x'}}"));
   EXPECT_FALSE(by_text.can_stack_with(named));
-  const ItemStack scaled = checked(
+  const ItemStack scaled = testing::checked_stack(
       "voxelmoor:potion", snbt("{'voxelmoor:potion_contents':'swiftness','voxelmoor:potion_duration_scale':0.5f}"));
   EXPECT_FALSE(by_text.can_stack_with(scaled));
 }
