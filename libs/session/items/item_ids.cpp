@@ -52,11 +52,6 @@ std::optional<std::string_view> material_before(std::string_view id, std::string
 
 }  // namespace
 
-std::optional<std::string_view> path_of(std::string_view id) {
-  if (!text_starts_with(id, kNamespacePrefix)) return std::nullopt;
-  return id.substr(kNamespacePrefix.size());
-}
-
 bool is_dye_color(std::string_view name) { return contains(kDyeColors, name); }
 
 bool is_banner_id(std::string_view id) {

@@ -177,7 +177,10 @@ inline constexpr std::array<StairsEntry, kStairsCount> kStairs = {{
 }};
 
 // The path after "voxelmoor:", or none without that prefix.
-std::optional<std::string_view> path_of(std::string_view id);
+constexpr std::optional<std::string_view> path_of(std::string_view id) {
+  if (!text_starts_with(id, kNamespacePrefix)) return std::nullopt;
+  return id.substr(kNamespacePrefix.size());
+}
 bool is_dye_color(std::string_view name);
 
 bool is_banner_id(std::string_view id);
