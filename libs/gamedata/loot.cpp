@@ -207,7 +207,8 @@ Result<LootModifier> parse_apply_bonus(const json& value, LootModifier modifier)
   if (!enchantment || !enchantment->is_string()) return fail("missing bonus enchantment");
   modifier.enchantment = LOAM_TRY(parse_id(*enchantment));
   const json* formula = member(value, "formula");
-  const std::string_view text = formula && formula->is_string() ? formula->get_ref<const std::string&>() : "";
+  const std::string_view text =
+      formula && formula->is_string() ? std::string_view(formula->get_ref<const std::string&>()) : std::string_view();
   const json* parameters = member(value, "parameters");
   if (text == "voxelmoor:ore_drops") {
     modifier.kind = LootModifier::Kind::ore_drops;
