@@ -17,7 +17,8 @@ const LootTable* find_table(const BlockLootTables& tables, const ResourceId& blo
   return found == tables.blocks->end() ? nullptr : &found->second;
 }
 
-Result<const LootTable*> table_of(const BlockLootTables& tables, std::string_view block_name, std::string_view missing) {
+Result<const LootTable*> table_of(const BlockLootTables& tables, std::string_view block_name,
+                                  std::string_view missing) {
   const ResourceId block = LOAM_TRY(ResourceId::parse(block_name));
   const LootTable* table = find_table(tables, block);
   if (!table) return fail(std::string(missing));
@@ -25,7 +26,8 @@ Result<const LootTable*> table_of(const BlockLootTables& tables, std::string_vie
 }
 
 bool modifiers_supported(const std::vector<LootModifier>& modifiers, bool copy_allowed) {
-  return std::ranges::all_of(modifiers, [&](const LootModifier& modifier) { return modifier.is_supported(copy_allowed); });
+  return std::ranges::all_of(modifiers,
+                             [&](const LootModifier& modifier) { return modifier.is_supported(copy_allowed); });
 }
 
 bool entry_modifiers_fit(const LootEntry& entry, const std::vector<ToolEnchantment>& enchantments) {

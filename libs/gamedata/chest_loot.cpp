@@ -75,7 +75,8 @@ Result<ChestLootModifier> parse_modifier(const json& value) {
       LOAM_TRY(voxelmoor_type(value, "missing loot modifier type", "unsupported loot modifier namespace"));
   if (path == "set_count") {
     LOAM_TRY(check_loot_fields(value, {"type", "count", "add"}));
-    if (const json* add = member(value, "add"); add && *add != false) return fail("additive loot counts are unsupported");
+    if (const json* add = member(value, "add"); add && *add != false)
+      return fail("additive loot counts are unsupported");
     const json* count = member(value, "count");
     if (!count) return fail("missing loot count");
     modifier.kind = ChestLootModifier::Kind::set_count;
@@ -140,7 +141,8 @@ Result<ChestLootEntry> parse_entry(const json& value) {
 Result<ChestLootPool> parse_pool(const json& value) {
   LOAM_TRY(check_loot_fields(value, {"rolls", "bonus_rolls", "entries", "modifier"}));
   ChestLootPool pool;
-  if (const json* bonus = member(value, "bonus_rolls")) pool.bonus_rolls = LOAM_TRY(LootFloatProvider::parse(*bonus, 0));
+  if (const json* bonus = member(value, "bonus_rolls"))
+    pool.bonus_rolls = LOAM_TRY(LootFloatProvider::parse(*bonus, 0));
   const json* rolls = member(value, "rolls");
   if (!rolls) return fail("missing pool rolls");
   pool.rolls = LOAM_TRY(rolls_or_count(*rolls, chest_loot::kMaxRolls));
@@ -172,8 +174,8 @@ Result<IntProvider> IntProvider::parse(const json& value) {
     if (!max) return fail("missing uniform maximum");
     provider.max = LOAM_TRY(loot_integer(*max));
     // Checked in wrapping 32-bit arithmetic, as the game does: the full range from the minimum to 0 passes.
-    const auto span = static_cast<std::int32_t>(static_cast<std::uint32_t>(provider.max) -
-                                                static_cast<std::uint32_t>(provider.min));
+    const auto span =
+        static_cast<std::int32_t>(static_cast<std::uint32_t>(provider.max) - static_cast<std::uint32_t>(provider.min));
     if (provider.max < provider.min || span == std::numeric_limits<std::int32_t>::max()) {
       return fail("invalid uniform range");
     }

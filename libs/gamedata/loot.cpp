@@ -19,8 +19,8 @@ using nlohmann::json;
 namespace {
 
 constexpr std::array<std::string_view, 9> kCopyableComponents = {
-    "voxelmoor:lore",        "voxelmoor:rarity",      "voxelmoor:damage",
-    "voxelmoor:item_name",   "voxelmoor:custom_name", "voxelmoor:custom_data",
+    "voxelmoor:lore",           "voxelmoor:rarity",          "voxelmoor:damage",
+    "voxelmoor:item_name",      "voxelmoor:custom_name",     "voxelmoor:custom_data",
     "voxelmoor:max_stack_size", "voxelmoor:tooltip_display", "voxelmoor:banner_patterns",
 };
 
@@ -438,8 +438,8 @@ Result<std::vector<LootModifier>> LootModifier::parse_list(const json* value, co
   return modifiers;
 }
 
-Result<LootEntry> LootEntry::parse(const json& value, const GameResources& resources,
-                                   PredicateReferences& in_progress, std::uint32_t depth) {
+Result<LootEntry> LootEntry::parse(const json& value, const GameResources& resources, PredicateReferences& in_progress,
+                                   std::uint32_t depth) {
   if (depth > loot::kMaxEntryDepth) return fail("loot entry nesting is too deep");
   LootEntry entry;
   if (const json* condition = member(value, "condition")) {
@@ -506,7 +506,8 @@ Result<LootTable> LootTable::parse(const json& value, const GameResources& resou
       if (const json* condition = member(source, "condition")) {
         pool.condition = LOAM_TRY(LootCondition::parse(*condition, resources, in_progress, 0));
       }
-      for (const json& entry : *entries) pool.entries.push_back(LOAM_TRY(LootEntry::parse(entry, resources, in_progress, 0)));
+      for (const json& entry : *entries)
+        pool.entries.push_back(LOAM_TRY(LootEntry::parse(entry, resources, in_progress, 0)));
       pool.modifiers = LOAM_TRY(LootModifier::parse_list(member(source, "modifier"), resources, in_progress));
       table.pools.push_back(std::move(pool));
     }

@@ -104,14 +104,14 @@ struct LootCondition {
   };
 
   Kind kind = Kind::survives_explosion;
-  std::vector<ResourceId> blocks;              // match_block
-  std::map<std::string, std::string> state;    // match_block
-  ToolPredicate tool_predicate;                // match_tool
-  std::vector<LootCondition> terms;            // all_of, any_of; inverted holds its one term here
-  float chance = 0;                            // random_chance
-  ResourceId enchantment;                      // table_bonus
-  std::vector<float> chances;                  // table_bonus
-  std::string text;                            // unsupported
+  std::vector<ResourceId> blocks;            // match_block
+  std::map<std::string, std::string> state;  // match_block
+  ToolPredicate tool_predicate;              // match_tool
+  std::vector<LootCondition> terms;          // all_of, any_of; inverted holds its one term here
+  float chance = 0;                          // random_chance
+  ResourceId enchantment;                    // table_bonus
+  std::vector<float> chances;                // table_bonus
+  std::string text;                          // unsupported
 
   static Result<LootCondition> parse(const nlohmann::json& value, const GameResources& resources,
                                      PredicateReferences& in_progress, std::uint32_t depth);
@@ -156,16 +156,16 @@ struct LootModifier {
 
   std::optional<LootCondition> condition;
   Kind kind = Kind::explosion_decay;
-  std::uint32_t count = 0;     // set_count
-  std::int32_t min = 0;        // set_count_uniform
-  std::int32_t max = 0;        // set_count_uniform
-  bool add = false;            // set_count, set_count_uniform
-  ResourceId enchantment;      // the bonus kinds
+  std::uint32_t count = 0;  // set_count
+  std::int32_t min = 0;     // set_count_uniform
+  std::int32_t max = 0;     // set_count_uniform
+  bool add = false;         // set_count, set_count_uniform
+  ResourceId enchantment;   // the bonus kinds
   std::int32_t bonus_multiplier = 0;
   std::int32_t extra = 0;
   float probability = 0;
-  ComponentFilter filter;      // copy_components
-  std::string text;            // unsupported
+  ComponentFilter filter;  // copy_components
+  std::string text;        // unsupported
 
   // An absent value gives an empty list; a value other than an array is a list of one.
   static Result<std::vector<LootModifier>> parse_list(const nlohmann::json* value, const GameResources& resources,

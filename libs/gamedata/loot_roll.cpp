@@ -89,8 +89,7 @@ bool ToolPredicate::matches(const ToolContext& tool) const {
 
 Result<bool> LootCondition::test(const ToolContext& tool, RandomSource* random, const LootContext& context) const {
   switch (kind) {
-    case Kind::survives_explosion:
-      return true;
+    case Kind::survives_explosion: return true;
     case Kind::entity_properties:
       if (!context.entity) return fail("loot entity context is unavailable");
       return *context.entity;
@@ -105,7 +104,8 @@ Result<bool> LootCondition::test(const ToolContext& tool, RandomSource* random, 
       return true;
     }
     case Kind::match_tool:
-      if (tool_predicate.unsupported_field) return fail("unsupported tool predicate: " + *tool_predicate.unsupported_field);
+      if (tool_predicate.unsupported_field)
+        return fail("unsupported tool predicate: " + *tool_predicate.unsupported_field);
       return tool_predicate.matches(tool);
     case Kind::all_of:
       for (const LootCondition& term : terms) {
@@ -117,8 +117,7 @@ Result<bool> LootCondition::test(const ToolContext& tool, RandomSource* random, 
         if (LOAM_TRY(term.test(tool, random, context))) return true;
       }
       return false;
-    case Kind::inverted:
-      return !LOAM_TRY(terms.front().test(tool, random, context));
+    case Kind::inverted: return !LOAM_TRY(terms.front().test(tool, random, context));
     case Kind::random_chance: {
       RandomSource* source = LOAM_TRY(require(random));
       return chance > source->next_float();
@@ -130,8 +129,7 @@ Result<bool> LootCondition::test(const ToolContext& tool, RandomSource* random, 
       // The draw happens whatever the chance, so that later draws stay in step.
       return chances[index] > source->next_float();
     }
-    case Kind::unsupported:
-      return fail("unsupported loot condition: " + text);
+    case Kind::unsupported: return fail("unsupported loot condition: " + text);
   }
   return false;
 }
@@ -140,9 +138,7 @@ Result<void> LootModifier::apply(LootDrop& drop, const ToolContext& tool, Random
                                  const LootContext& context) const {
   if (condition && !LOAM_TRY(condition->test(tool, random, context))) return {};
   switch (kind) {
-    case Kind::set_count:
-      drop.count = add ? saturating_add(drop.count, count) : count;
-      return {};
+    case Kind::set_count: drop.count = add ? saturating_add(drop.count, count) : count; return {};
     case Kind::set_count_uniform: {
       std::int32_t value = min;
       if (min < max) {
@@ -158,14 +154,16 @@ Result<void> LootModifier::apply(LootDrop& drop, const ToolContext& tool, Random
       if (level == 0) return {};
       if (level > kMaxI32 - 2) return fail("fortune level overflow");
       const std::int32_t drawn = LOAM_TRY(bounded(random, level + 2));
-      const std::uint64_t product = static_cast<std::uint64_t>(drop.count) * static_cast<std::uint64_t>(drawn >= 2 ? drawn : 1);
+      const std::uint64_t product =
+          static_cast<std::uint64_t>(drop.count) * static_cast<std::uint64_t>(drawn >= 2 ? drawn : 1);
       drop.count = product > kMaxCount ? kMaxCount : static_cast<std::uint32_t>(product);
       return {};
     }
     case Kind::uniform_bonus_count: {
       const std::int32_t level = LOAM_TRY(level_of(tool, enchantment));
       const std::int64_t product = static_cast<std::int64_t>(level) * bonus_multiplier;
-      if (product >= kMaxI32 || product < std::numeric_limits<std::int32_t>::min()) return fail("invalid uniform bonus");
+      if (product >= kMaxI32 || product < std::numeric_limits<std::int32_t>::min())
+        return fail("invalid uniform bonus");
       const std::int32_t drawn = LOAM_TRY(bounded(random, static_cast<std::int32_t>(product) + 1));
       drop.count = saturating_add(drop.count, drawn);
       return {};
@@ -183,17 +181,13 @@ Result<void> LootModifier::apply(LootDrop& drop, const ToolContext& tool, Random
       }
       return {};
     }
-    case Kind::explosion_decay:
-      return {};
-    case Kind::copy_custom_name:
-      drop.copy_custom_name = true;
-      return {};
+    case Kind::explosion_decay: return {};
+    case Kind::copy_custom_name: drop.copy_custom_name = true; return {};
     case Kind::copy_components:
       if (!context.component_copy) return fail("block entity component copy context is unavailable");
       drop.filters.push_back(filter);
       return {};
-    case Kind::unsupported:
-      return fail("unsupported loot modifier: " + text);
+    case Kind::unsupported: return fail("unsupported loot modifier: " + text);
   }
   return {};
 }
@@ -203,16 +197,10 @@ Result<void> LootModifier::apply_fixed(LootDrop& drop) const {
     case Kind::set_count_uniform:
       if (!uniform_range_fits(min, max)) return fail("invalid uniform loot count");
       return {};
-    case Kind::copy_custom_name:
-      drop.copy_custom_name = true;
-      return {};
-    case Kind::copy_components:
-      drop.filters.push_back(filter);
-      return {};
-    case Kind::unsupported:
-      return fail("unsupported loot modifier: " + text);
-    default:
-      return {};
+    case Kind::copy_custom_name: drop.copy_custom_name = true; return {};
+    case Kind::copy_components: drop.filters.push_back(filter); return {};
+    case Kind::unsupported: return fail("unsupported loot modifier: " + text);
+    default: return {};
   }
 }
 
@@ -230,10 +218,8 @@ bool LootPool::weights_fit() const {
 bool LootModifier::fits_tool(const std::vector<ToolEnchantment>& enchantments) const {
   const ToolEnchantment* held = find_enchantment(enchantments, enchantment);
   switch (kind) {
-    case Kind::set_count_uniform:
-      return uniform_range_fits(min, max);
-    case Kind::ore_drops:
-      return !held || static_cast<std::uint32_t>(held->level) < 2147483646u;
+    case Kind::set_count_uniform: return uniform_range_fits(min, max);
+    case Kind::ore_drops: return !held || static_cast<std::uint32_t>(held->level) < 2147483646u;
     case Kind::uniform_bonus_count: {
       const std::int64_t level = held ? held->level : 0;
       if (level < 0) return false;
@@ -244,8 +230,7 @@ bool LootModifier::fits_tool(const std::vector<ToolEnchantment>& enchantments) c
       const std::int32_t level = held ? held->level : 0;
       return level >= 0 && binomial_rounds(level, extra).has_value();
     }
-    default:
-      return true;
+    default: return true;
   }
 }
 
@@ -257,39 +242,31 @@ bool LootModifier::fits_tool_for_interaction(const std::vector<ToolEnchantment>&
 
 bool LootCondition::is_supported(bool contexts_available) const {
   switch (kind) {
-    case Kind::inverted:
-      return terms.front().is_supported(contexts_available);
+    case Kind::inverted: return terms.front().is_supported(contexts_available);
     case Kind::survives_explosion:
     case Kind::random_chance:
-    case Kind::table_bonus:
-      return true;
+    case Kind::table_bonus: return true;
     case Kind::entity_properties:
-    case Kind::match_block:
-      return contexts_available;
-    case Kind::match_tool:
-      return !tool_predicate.unsupported_field;
+    case Kind::match_block: return contexts_available;
+    case Kind::match_tool: return !tool_predicate.unsupported_field;
     case Kind::all_of:
     case Kind::any_of:
-      return std::ranges::all_of(terms, [&](const LootCondition& term) { return term.is_supported(contexts_available); });
-    case Kind::unsupported:
-      return false;
+      return std::ranges::all_of(terms,
+                                 [&](const LootCondition& term) { return term.is_supported(contexts_available); });
+    case Kind::unsupported: return false;
   }
   return false;
 }
 
 bool LootCondition::supported_for_interaction() const {
   switch (kind) {
-    case Kind::inverted:
-      return terms.front().supported_for_interaction();
-    case Kind::entity_properties:
-      return false;
-    case Kind::match_block:
-      return true;
+    case Kind::inverted: return terms.front().supported_for_interaction();
+    case Kind::entity_properties: return false;
+    case Kind::match_block: return true;
     case Kind::all_of:
     case Kind::any_of:
       return std::ranges::all_of(terms, [](const LootCondition& term) { return term.supported_for_interaction(); });
-    default:
-      return is_supported(true);
+    default: return is_supported(true);
   }
 }
 
@@ -298,9 +275,7 @@ Result<std::optional<LootCandidate>> LootEntry::expand(const ToolContext& tool, 
   if (condition && !LOAM_TRY(condition->test(tool, random, context))) return std::nullopt;
   LootCandidate candidate;
   switch (kind) {
-    case Kind::item:
-      candidate.item = &name;
-      [[fallthrough]];
+    case Kind::item: candidate.item = &name; [[fallthrough]];
     case Kind::empty:
       candidate.weight = weight;
       if (!modifiers.empty()) candidate.chain.push_back(&modifiers);
@@ -313,8 +288,7 @@ Result<std::optional<LootCandidate>> LootEntry::expand(const ToolContext& tool, 
         return chosen;
       }
       return std::nullopt;
-    case Kind::unsupported:
-      return fail("unsupported loot entry: " + text);
+    case Kind::unsupported: return fail("unsupported loot entry: " + text);
   }
   return std::nullopt;
 }
@@ -323,19 +297,15 @@ Result<std::vector<LootDrop>> LootEntry::direct_drops() const {
   std::vector<LootDrop> drops;
   if (weight == 0 && kind != Kind::alternatives) return drops;
   switch (kind) {
-    case Kind::item:
-      drops.push_back(LootDrop{name});
-      break;
-    case Kind::empty:
-      break;
+    case Kind::item: drops.push_back(LootDrop{name}); break;
+    case Kind::empty: break;
     case Kind::alternatives:
       for (const LootEntry& child : children) {
         std::vector<LootDrop> more = LOAM_TRY(child.direct_drops());
         drops.insert(drops.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
       }
       break;
-    case Kind::unsupported:
-      return fail("unsupported loot entry: " + text);
+    case Kind::unsupported: return fail("unsupported loot entry: " + text);
   }
   for (LootDrop& drop : drops) {
     for (const LootModifier& modifier : modifiers) LOAM_TRY(modifier.apply_fixed(drop));

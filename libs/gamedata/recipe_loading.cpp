@@ -176,7 +176,8 @@ Result<void> load_unlocks(const GameResources& resources, RecipeSet& set) {
       }
     }
   }
-  for (auto& [item, recipes] : unlocks) set.unlocks.emplace(item, std::vector<ResourceId>(recipes.begin(), recipes.end()));
+  for (auto& [item, recipes] : unlocks)
+    set.unlocks.emplace(item, std::vector<ResourceId>(recipes.begin(), recipes.end()));
   return {};
 }
 
@@ -187,6 +188,7 @@ Result<RecipeSet> load_all(const GameResources& resources) {
   LOAM_TRY(load_item_tags(resources, set));
   LOAM_TRY(load_recipes(resources, set));
   LOAM_TRY(load_unlocks(resources, set));
+  set.index_items();
   return set;
 }
 

@@ -15,7 +15,10 @@ class Assignment {
  public:
   Assignment(std::span<const Ingredient* const> demands, std::span<const std::string_view> supplies,
              const ItemTagMap& item_tags)
-      : demands_(demands), supplies_(supplies), item_tags_(item_tags), owner_(supplies.size(), kNone),
+      : demands_(demands),
+        supplies_(supplies),
+        item_tags_(item_tags),
+        owner_(supplies.size(), kNone),
         visited_(supplies.size(), false) {}
 
   bool run() {
@@ -107,11 +110,41 @@ std::vector<std::string> Ingredient::matching_items(const ItemTagMap& item_tags)
   return {items.begin(), items.end()};
 }
 
+void RecipeSet::index_items() {
+  by_item.clear();
+  for (std::size_t position = 0; position < recipes.size(); ++position) {
+    const RecipeShape& shape = recipes[position].shape;
+    IdTextSet accepted;
+    auto add = [&](const Ingredient& ingredient) {
+      for (std::string& item : ingredient.matching_items(item_tags)) accepted.insert(std::move(item));
+    };
+    for (const Ingredient& ingredient : shape.ingredients) add(ingredient);
+    for (const std::optional<Ingredient>& cell : shape.cells) {
+      if (cell) add(*cell);
+    }
+    for (const std::string& item : accepted) by_item[item].push_back(position);
+  }
+  items_indexed = true;
+}
+
 const Recipe* RecipeSet::matching_recipe(std::uint32_t width, std::uint32_t height, GridCells cells) const {
   const std::size_t count = filled(cells);
   if (count > kMaxGridCells) return nullptr;
-  for (std::size_t position : by_ingredient_count[count]) {
-    if (recipes::matches_pattern(recipes[position], width, height, cells, item_tags)) return &recipes[position];
+  if (!items_indexed) {
+    for (std::size_t position : by_ingredient_count[count]) {
+      if (recipes::matches_pattern(recipes[position], width, height, cells, item_tags)) return &recipes[position];
+    }
+    return nullptr;
+  }
+  auto first = std::ranges::find_if(cells, [](const auto& cell) { return cell.has_value(); });
+  if (first == cells.end()) return nullptr;
+  auto candidates = by_item.find(**first);
+  if (candidates == by_item.end()) return nullptr;
+  for (std::size_t position : candidates->second) {
+    const Recipe& recipe = recipes[position];
+    if (recipe.ingredient_count == count && recipes::matches_pattern(recipe, width, height, cells, item_tags)) {
+      return &recipe;
+    }
   }
   return nullptr;
 }
@@ -201,7 +234,8 @@ std::optional<Placement> plan_placement(const Recipe& recipe, std::uint32_t widt
   std::vector<std::string_view> units;
   for (const ItemTotal& total : totals) {
     if (total.count < times) continue;
-    if (std::ranges::none_of(demands, [&](const Ingredient* demand) { return demand->accepts(total.item, item_tags); })) {
+    if (std::ranges::none_of(demands,
+                             [&](const Ingredient* demand) { return demand->accepts(total.item, item_tags); })) {
       continue;
     }
     const std::size_t repeat = std::min<std::size_t>(demands.size(), total.count / times);
@@ -212,7 +246,8 @@ std::optional<Placement> plan_placement(const Recipe& recipe, std::uint32_t widt
   if (!assignment.run()) return std::nullopt;
   Placement placement(layout->size());
   const std::vector<std::size_t> chosen = assignment.supply_of_demands();
-  for (std::size_t demand = 0; demand < demands.size(); ++demand) placement[slots[demand]] = std::string(units[chosen[demand]]);
+  for (std::size_t demand = 0; demand < demands.size(); ++demand)
+    placement[slots[demand]] = std::string(units[chosen[demand]]);
   return placement;
 }
 

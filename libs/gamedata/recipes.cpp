@@ -92,7 +92,8 @@ Result<void> parse_shapeless(const json& document, Recipe& recipe) {
     return fail("shapeless recipes require 1–9 ingredients");
   }
   recipe.shape.shaped = false;
-  for (const json& ingredient : *ingredients) recipe.shape.ingredients.push_back(LOAM_TRY(parse_ingredient(ingredient)));
+  for (const json& ingredient : *ingredients)
+    recipe.shape.ingredients.push_back(LOAM_TRY(parse_ingredient(ingredient)));
   recipe.ingredient_count = static_cast<std::uint32_t>(ingredients->size());
   return {};
 }

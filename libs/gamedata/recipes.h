@@ -95,7 +95,13 @@ struct RecipeSet {
   std::map<std::string, std::vector<ResourceId>, std::less<>> unlocks;
   std::vector<std::string> problems;
   std::set<std::string> skipped_types;
+  // Derived by `index_items`: each item id text to the positions, ascending, of the recipes that have an
+  // ingredient accepting it. A recipe that matches a grid accepts the grid's first item, so matching
+  // then tries only those instead of every recipe of the same size.
+  std::map<std::string, std::vector<std::size_t>, std::less<>> by_item;
+  bool items_indexed = false;
 
+  void index_items();
   const Recipe* matching_recipe(std::uint32_t width, std::uint32_t height, GridCells cells) const;
   std::span<const ResourceId> unlocked_by(std::string_view item) const;
 };

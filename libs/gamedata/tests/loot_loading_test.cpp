@@ -17,8 +17,10 @@ using gamedata_test::values_of;
 using testing::DataPackFixture;
 using testing::PackForm;
 
-constexpr std::string_view kStoneTable = R"({"type":"voxelmoor:block","pools":[{"rolls":1,"entries":[{"type":"voxelmoor:item","name":"cobblestone"}]}]})";
-constexpr std::string_view kOreTable = R"({"type":"voxelmoor:block","pools":[{"rolls":1,"entries":[{"type":"voxelmoor:alternatives","children":[
+constexpr std::string_view kStoneTable =
+    R"({"type":"voxelmoor:block","pools":[{"rolls":1,"entries":[{"type":"voxelmoor:item","name":"cobblestone"}]}]})";
+constexpr std::string_view kOreTable =
+    R"({"type":"voxelmoor:block","pools":[{"rolls":1,"entries":[{"type":"voxelmoor:alternatives","children":[
   {"type":"voxelmoor:item","name":"diamond_ore","condition":{"type":"voxelmoor:match_tool","predicate":{"predicates":{"voxelmoor:enchantments":[{"enchantments":"silk_touch","levels":{"min":1}}]}}}},
   {"type":"voxelmoor:item","name":"diamond","modifier":{"type":"voxelmoor:apply_bonus","enchantment":"fortune","formula":"voxelmoor:ore_drops"}}]}]}]})";
 
@@ -49,27 +51,39 @@ TEST(LootJson, PackOverTheClientArchive) {
   DataPackFixture data;
   for (const std::string& name : loot_json::block_table_names()) {
     if (name == "petrified_oak_slab") continue;
-    data.file(table_path(name), name == "gravel" ? std::string_view(R"({"pools":[)") : name == "diamond_ore" ? kOreTable : kStoneTable);
+    data.file(table_path(name), name == "gravel"        ? std::string_view(R"({"pools":[)")
+                                : name == "diamond_ore" ? kOreTable
+                                                        : kStoneTable);
   }
   data.file(table_path("dirt"), R"({"pools":[{"rolls":2.5,"entries":[]}]})");
-  data.file("data/voxelmoor/loot_table/harvest.json", R"({"type":"voxelmoor:block_interact","pools":[{"rolls":1,"entries":[{"type":"voxelmoor:item","name":"honeycomb"}]}]})");
+  data.file(
+      "data/voxelmoor/loot_table/harvest.json",
+      R"({"type":"voxelmoor:block_interact","pools":[{"rolls":1,"entries":[{"type":"voxelmoor:item","name":"honeycomb"}]}]})");
   data.file("data/voxelmoor/loot_table/wrong.json", R"({"type":"voxelmoor:block"})");
   data.file(tag_path("item", "planks"), values_of({"oak_planks"}));
   data.file(tag_path("item", "logs"), values_of({"#broken", "oak_log"}));
   data.file(tag_path("item", "broken"), "[");
   data.file(tag_path("item", "outer"), R"({"values":[{"id":"#logs","required":false}]})");
-  data.file("data/voxelmoor/recipe/stick.json", R"({"type":"voxelmoor:crafting_shaped","pattern":["#","#"],"key":{"#":"#planks"},"result":{"id":"stick","count":4}})");
+  data.file(
+      "data/voxelmoor/recipe/stick.json",
+      R"({"type":"voxelmoor:crafting_shaped","pattern":["#","#"],"key":{"#":"#planks"},"result":{"id":"stick","count":4}})");
   for (int i = 0; i < 27; ++i) {
     data.file(fmt::format("data/voxelmoor/recipe/dye{:02}.json", i),
-              fmt::format(R"({{"type":"voxelmoor:crafting_shapeless","ingredients":["dye{}"],"result":{{"id":"wool"}}}})", i));
+              fmt::format(
+                  R"({{"type":"voxelmoor:crafting_shapeless","ingredients":["dye{}"],"result":{{"id":"wool"}}}})", i));
   }
   data.file("data/voxelmoor/recipe/cut.json", R"({"type":"crafting_shaped"})");
   data.file("data/voxelmoor/recipe/notype.json", R"({"pattern":[]})");
-  data.file("data/voxelmoor/recipe/bad.json", R"({"type":"voxelmoor:crafting_shaped","pattern":["#"],"key":{},"result":{"id":"a"}})");
-  data.file("data/voxelmoor/advancement/sticks.json", R"({"rewards":{"recipes":["stick","unknown"]},"criteria":{"has":{"trigger":"voxelmoor:inventory_changed","conditions":{"items":[{"items":"#planks"}]}}}})");
-  data.file("data/voxelmoor/advancement/grouped.json", R"({"rewards":{"recipes":["dye01"]},"requirements":[["a","b"]],"criteria":{
+  data.file("data/voxelmoor/recipe/bad.json",
+            R"({"type":"voxelmoor:crafting_shaped","pattern":["#"],"key":{},"result":{"id":"a"}})");
+  data.file(
+      "data/voxelmoor/advancement/sticks.json",
+      R"({"rewards":{"recipes":["stick","unknown"]},"criteria":{"has":{"trigger":"voxelmoor:inventory_changed","conditions":{"items":[{"items":"#planks"}]}}}})");
+  data.file("data/voxelmoor/advancement/grouped.json",
+            R"({"rewards":{"recipes":["dye01"]},"requirements":[["a","b"]],"criteria":{
       "a":{"trigger":"voxelmoor:inventory_changed","conditions":{"items":[{"items":["dye1"]}]}},"b":{"trigger":"voxelmoor:tick"}}})");
-  data.file("data/voxelmoor/advancement/unlisted.json", R"({"rewards":{"recipes":["dye02"]},"requirements":[["a"]],"criteria":{
+  data.file("data/voxelmoor/advancement/unlisted.json",
+            R"({"rewards":{"recipes":["dye02"]},"requirements":[["a"]],"criteria":{
       "a":{"trigger":"voxelmoor:inventory_changed","conditions":{"items":[{"items":["dye2"]}]}},"b":{"trigger":"voxelmoor:tick"}}})");
   data.pack("upper", PackForm::Folder);
   data.file(tag_path("item", "planks"), values_of({"birch_planks"}));
@@ -82,13 +96,15 @@ TEST(LootJson, PackOverTheClientArchive) {
   EXPECT_EQ(tables->blocks->size(), 352u);
   EXPECT_EQ(tables->interactions->size(), 1u);
   ASSERT_EQ(tables->messages.size(), 4u);
-  EXPECT_EQ(tables->messages[0], "invalid block loot table data/voxelmoor/loot_table/blocks/dirt.json: "
-                                 "non-constant loot rolls are unsupported");
+  EXPECT_EQ(tables->messages[0],
+            "invalid block loot table data/voxelmoor/loot_table/blocks/dirt.json: "
+            "non-constant loot rolls are unsupported");
   EXPECT_TRUE(tables->messages[1].starts_with(
       "invalid block loot table data/voxelmoor/loot_table/blocks/gravel.json: invalid JSON: "));
   EXPECT_EQ(tables->messages[2], "missing block loot table data/voxelmoor/loot_table/blocks/petrified_oak_slab.json");
-  EXPECT_EQ(tables->messages[3], "invalid interaction loot table data/voxelmoor/loot_table/wrong.json: "
-                                 "loot table has an unsupported context");
+  EXPECT_EQ(tables->messages[3],
+            "invalid interaction loot table data/voxelmoor/loot_table/wrong.json: "
+            "loot table has an unsupported context");
 
   Lcg48Random lcg(0);
   RandomSourceOf random(lcg);

@@ -63,7 +63,8 @@ std::string item(std::string_view name, std::string_view fields = "") {
 std::string drops_text(const Result<std::vector<LootDrop>>& drops) {
   if (!drops) return drops.error().to_string();
   std::string text;
-  for (const LootDrop& drop : *drops) text += fmt::format("{}{} x{}", text.empty() ? "" : ", ", drop.item.to_string(), drop.count);
+  for (const LootDrop& drop : *drops)
+    text += fmt::format("{}{} x{}", text.empty() ? "" : ", ", drop.item.to_string(), drop.count);
   return text;
 }
 
@@ -82,10 +83,10 @@ TEST_F(LootRoll, WeightedChoiceDrawsOnlyBetweenSeveralCandidates) {
             "random loot requires a random source");
 
   // The alternatives' weight is not used: the chosen child keeps its own.
-  LootTable alternatives = pool(
-      R"({"type":"voxelmoor:alternatives","weight":50,"children":[)" +
-      item("gold", R"(,"condition":{"type":"voxelmoor:entity_properties","entity":"this","predicate":{}})") + "," +
-      item("coal", R"(,"weight":2)") + "]}," + item("dirt"));
+  LootTable alternatives =
+      pool(R"({"type":"voxelmoor:alternatives","weight":50,"children":[)" +
+           item("gold", R"(,"condition":{"type":"voxelmoor:entity_properties","entity":"this","predicate":{}})") + "," +
+           item("coal", R"(,"weight":2)") + "]}," + item("dirt"));
   random = {};
   random.ints = {1};
   EXPECT_EQ(drops_text(alternatives.roll({}, &random, LootContext{std::nullopt, false, false})), "voxelmoor:coal x1");
@@ -96,7 +97,8 @@ TEST_F(LootRoll, WeightedChoiceDrawsOnlyBetweenSeveralCandidates) {
 }
 
 TEST_F(LootRoll, ModifiersDrawAsWritten) {
-  const std::string ore = R"("modifier":{"type":"voxelmoor:apply_bonus","enchantment":"fortune","formula":"voxelmoor:ore_drops"})";
+  const std::string ore =
+      R"("modifier":{"type":"voxelmoor:apply_bonus","enchantment":"fortune","formula":"voxelmoor:ore_drops"})";
   const LootTable ores = pool(item("diamond", "," + ore));
   ToolContext fortune{"voxelmoor:iron_pickaxe", 1, {{id("fortune"), 1}}};
   for (const auto& [drawn, count] : {std::pair{0, 1u}, {1, 1u}, {2, 2u}}) {
@@ -116,7 +118,11 @@ TEST_F(LootRoll, ModifiersDrawAsWritten) {
   EXPECT_EQ(drops_text(ores.roll(fortune, &none, {})), "loot enchantment level is negative");
 
   auto uniform = [&](int min, int max) {
-    return pool(item("stick", fmt::format(R"(,"modifier":{{"type":"voxelmoor:set_count","count":{{"type":"voxelmoor:uniform","min":{},"max":{}}}}})", min, max)));
+    return pool(item(
+        "stick",
+        fmt::format(
+            R"(,"modifier":{{"type":"voxelmoor:set_count","count":{{"type":"voxelmoor:uniform","min":{},"max":{}}}}})",
+            min, max)));
   };
   ScriptedRandom random;
   EXPECT_EQ(drops_text(uniform(5, 5).roll({}, nullptr, {})), "voxelmoor:stick x5");
@@ -127,7 +133,8 @@ TEST_F(LootRoll, ModifiersDrawAsWritten) {
 
   random = {};
   random.floats = {0.5f, 0.6f, 0.1f};
-  const LootTable binomial = pool(item("wheat_seeds", R"(,"modifier":{"type":"voxelmoor:apply_bonus","enchantment":"fortune",
+  const LootTable binomial =
+      pool(item("wheat_seeds", R"(,"modifier":{"type":"voxelmoor:apply_bonus","enchantment":"fortune",
       "formula":"voxelmoor:binomial_with_bonus_count","parameters":{"extra":3,"probability":0.5714286}})"));
   EXPECT_EQ(drops_text(binomial.roll({}, &random, {})), "voxelmoor:wheat_seeds x3");
   EXPECT_EQ(random.calls, (std::vector<std::string>{"float", "float", "float"}));
@@ -146,7 +153,8 @@ TEST_F(LootRoll, ModifiersDrawAsWritten) {
 
 TEST_F(LootRoll, ConditionsDrawAndFail) {
   ScriptedRandom random;
-  const LootTable bonus = pool(item("apple"), R"(,"condition":{"type":"voxelmoor:table_bonus","enchantment":"fortune","chances":[0.0, 0.5]})");
+  const LootTable bonus = pool(
+      item("apple"), R"(,"condition":{"type":"voxelmoor:table_bonus","enchantment":"fortune","chances":[0.0, 0.5]})");
   random.floats = {0.25f};
   EXPECT_EQ(drops_text(bonus.roll({}, &random, {})), "");
   EXPECT_EQ(random.calls, std::vector<std::string>{"float"});
@@ -155,15 +163,19 @@ TEST_F(LootRoll, ConditionsDrawAndFail) {
   EXPECT_EQ(drops_text(bonus.roll({std::nullopt, 0, {{id("fortune"), -4}}}, &random, {})),
             "loot enchantment level is negative");
 
-  const LootTable tool = pool(item("apple", R"(,"condition":{"type":"voxelmoor:match_tool","predicate":{"items":[]}})"));
+  const LootTable tool =
+      pool(item("apple", R"(,"condition":{"type":"voxelmoor:match_tool","predicate":{"items":[]}})"));
   EXPECT_EQ(drops_text(tool.roll({"voxelmoor:shears", 1, {}}, nullptr, {})), "");
-  const LootTable shears = pool(item("apple", R"(,"condition":{"type":"voxelmoor:match_tool","predicate":{"items":"shears","count":{"min":1}}})"));
+  const LootTable shears = pool(item(
+      "apple", R"(,"condition":{"type":"voxelmoor:match_tool","predicate":{"items":"shears","count":{"min":1}}})"));
   EXPECT_EQ(drops_text(shears.roll({"voxelmoor:shears", 1, {}}, nullptr, {})), "voxelmoor:apple x1");
   EXPECT_EQ(drops_text(shears.roll({"voxelmoor:shears", 0, {}}, nullptr, {})), "");
-  const LootTable tagged = pool(item("apple", R"(,"condition":{"type":"voxelmoor:match_tool","predicate":{"items":"#axes"}})"));
+  const LootTable tagged =
+      pool(item("apple", R"(,"condition":{"type":"voxelmoor:match_tool","predicate":{"items":"#axes"}})"));
   EXPECT_EQ(drops_text(tagged.roll({}, nullptr, {})), "unsupported tool predicate: item tag");
 
-  const LootTable block = pool(item("wheat", R"(,"condition":{"type":"voxelmoor:match_block","blocks":"wheat","state":{"age":"7"}})"));
+  const LootTable block =
+      pool(item("wheat", R"(,"condition":{"type":"voxelmoor:match_block","blocks":"wheat","state":{"age":"7"}})"));
   LootContext context{LootBlockState{"wheat", {{"age", "7"}}}, std::nullopt, false};
   EXPECT_EQ(drops_text(block.roll({}, nullptr, context)), "voxelmoor:wheat x1");
   context.block_state->properties["age"] = "6";
@@ -183,31 +195,41 @@ BlockLootTables tables_of(std::map<std::string, LootTable> blocks, std::map<std:
 }
 
 TEST_F(LootRoll, EntryPointsBuildTheirContexts) {
-  const std::string copy = R"("modifier":{"type":"voxelmoor:copy_components","source":"block_entity","include":["voxelmoor:lore"],
+  const std::string copy =
+      R"("modifier":{"type":"voxelmoor:copy_components","source":"block_entity","include":["voxelmoor:lore"],
       "condition":{"type":"voxelmoor:match_tool","predicate":{"items":"stick"}}})";
-  BlockLootTables tables = tables_of({
-      {"blocks/stone", table(R"({"random_sequence":"blocks/stone","pools":[{"rolls":1,"entries":[)" + item("cobblestone") + "]}]}")},
-      {"blocks/mob", pool(item("bone", R"(,"condition":{"type":"voxelmoor:entity_properties","entity":"this","predicate":{}})"))},
-      {"blocks/banner", pool(item("banner", "," + copy))},
-      {"blocks/odd", pool(R"({"type":"voxelmoor:loot_table","name":"x"})")},
-  }, {
-      {"harvest", pool(item("honeycomb") + "," + item("wax"))},
-      {"shear", pool(item("string"))},
-  });
-  EXPECT_EQ(drops_text(block_loot::roll_table_of_block(tables, "voxelmoor:stone", {}, nullptr)), "voxelmoor:cobblestone x1");
+  BlockLootTables tables = tables_of(
+      {
+          {"blocks/stone", table(R"({"random_sequence":"blocks/stone","pools":[{"rolls":1,"entries":[)" +
+                                 item("cobblestone") + "]}]}")},
+          {"blocks/mob",
+           pool(item("bone", R"(,"condition":{"type":"voxelmoor:entity_properties","entity":"this","predicate":{}})"))},
+          {"blocks/banner", pool(item("banner", "," + copy))},
+          {"blocks/odd", pool(R"({"type":"voxelmoor:loot_table","name":"x"})")},
+      },
+      {
+          {"harvest", pool(item("honeycomb") + "," + item("wax"))},
+          {"shear", pool(item("string"))},
+      });
+  EXPECT_EQ(drops_text(block_loot::roll_table_of_block(tables, "voxelmoor:stone", {}, nullptr)),
+            "voxelmoor:cobblestone x1");
   EXPECT_EQ(drops_text(block_loot::roll_table_of_block(tables, "stone", {}, nullptr)), "voxelmoor:cobblestone x1");
   EXPECT_EQ(drops_text(block_loot::roll_table_of_block(tables, "dirt", {}, nullptr)),
             "block loot table is not supported or was not loaded");
-  EXPECT_EQ(drops_text(block_loot::roll_table_of_block(tables, "mob", {}, nullptr)), "loot entity context is unavailable");
+  EXPECT_EQ(drops_text(block_loot::roll_table_of_block(tables, "mob", {}, nullptr)),
+            "loot entity context is unavailable");
   EXPECT_TRUE(block_loot::is_supported(tables, "mob", false));
-  EXPECT_EQ(drops_text(block_loot::roll_drops_with_tool(tables, "mob", std::nullopt, {}, nullptr)), "voxelmoor:bone x1");
+  EXPECT_EQ(drops_text(block_loot::roll_drops_with_tool(tables, "mob", std::nullopt, {}, nullptr)),
+            "voxelmoor:bone x1");
   EXPECT_EQ(drops_text(block_loot::roll_drops_without_tool(tables, "mob", std::nullopt, nullptr)), "");
 
   EXPECT_TRUE(block_loot::test_entries_with_components(tables, id("banner"), {}));
   EXPECT_FALSE(block_loot::test_entries_without_components(tables, id("banner"), {}));
-  EXPECT_EQ(drops_text(block_loot::roll_drops_with_tool(tables, "banner", std::nullopt, {}, nullptr)), "voxelmoor:banner x1");
-  EXPECT_EQ(drops_text(block_loot::roll_drops_with_tool(tables, "banner", std::nullopt, {"voxelmoor:stick", 1, {}}, nullptr)),
-            "block entity component copy context is unavailable");
+  EXPECT_EQ(drops_text(block_loot::roll_drops_with_tool(tables, "banner", std::nullopt, {}, nullptr)),
+            "voxelmoor:banner x1");
+  EXPECT_EQ(
+      drops_text(block_loot::roll_drops_with_tool(tables, "banner", std::nullopt, {"voxelmoor:stick", 1, {}}, nullptr)),
+      "block entity component copy context is unavailable");
   auto copied = block_loot::roll_with_state(tables, "banner", {"voxelmoor:stick", 1, {}}, nullptr, true, std::nullopt);
   ASSERT_TRUE(copied);
   EXPECT_EQ(copied->at(0).filters.size(), 1u);
@@ -232,7 +254,8 @@ TEST_F(LootRoll, EntryPointsBuildTheirContexts) {
   EXPECT_FALSE(interaction_loot::is_supported(tables, id("none"), {}));
   ScriptedRandom random;
   random.ints = {1};
-  EXPECT_EQ(drops_text(interaction_loot::roll_for_block(tables, id("harvest"), std::nullopt, {}, &random)), "voxelmoor:wax x1");
+  EXPECT_EQ(drops_text(interaction_loot::roll_for_block(tables, id("harvest"), std::nullopt, {}, &random)),
+            "voxelmoor:wax x1");
 }
 
 }  // namespace

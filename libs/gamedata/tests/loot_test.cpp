@@ -20,8 +20,7 @@ using testing::kSuccess;
 
 constexpr std::string_view kBlock = "voxelmoor:block";
 
-Result<LootTable> read(const GameResources& resources, std::string_view text,
-                       std::string_view expected = kBlock) {
+Result<LootTable> read(const GameResources& resources, std::string_view text, std::string_view expected = kBlock) {
   const nlohmann::json document = *data_document::parse(text);
   return LootTable::parse(document, resources, expected);
 }
@@ -184,7 +183,9 @@ TEST(ToolPredicateParse, ReasonsAndLevels) {
   DataPackFixture data;
   data.file("data/voxelmoor/tags/enchantment/mining.json", R"({"values":["fortune","efficiency"]})");
   const GameResources resources = data.open();
-  auto tool = [&](std::string_view text) { return ToolPredicate::parse(&*std::make_unique<nlohmann::json>(*data_document::parse(text)), resources); };
+  auto tool = [&](std::string_view text) {
+    return ToolPredicate::parse(&*std::make_unique<nlohmann::json>(*data_document::parse(text)), resources);
+  };
   auto items = tool(R"({"items":"#voxelmoor:pickaxes"})");
   ASSERT_TRUE(items);
   EXPECT_EQ(items->items, std::vector<ResourceId>{});
@@ -214,7 +215,8 @@ TEST(ToolPredicateParse, ReasonsAndLevels) {
       {R"({"predicates":{"voxelmoor:enchantments":{}}})", "enchantment predicate must be an array"},
       {R"({"predicates":{"voxelmoor:enchantments":[1]}})", "enchantment predicate is not an object"},
       {R"({"predicates":{"voxelmoor:enchantments":[{"enchantments":[1]}]}})", "invalid enchantment selector"},
-      {R"({"predicates":{"voxelmoor:enchantments":[{"levels":{"min":1,"mid":2}}]}})", "unknown enchantment level bound"},
+      {R"({"predicates":{"voxelmoor:enchantments":[{"levels":{"min":1,"mid":2}}]}})",
+       "unknown enchantment level bound"},
       {R"({"predicates":{"voxelmoor:enchantments":[{"levels":"2"}]}})", "invalid enchantment level bounds"},
       {R"({"predicates":{"voxelmoor:enchantments":[{"levels":2.0}]}})", "invalid enchantment level"},
       {R"({"predicates":{"voxelmoor:enchantments":[{"levels":-1}]}})", "invalid enchantment level"},
@@ -243,7 +245,8 @@ TEST(LootModifierParse, KindsAndUnsupportedTexts) {
       {R"({"type":"voxelmoor:set_count","count":-1})", Kind::unsupported, "non-constant set_count"},
       {R"({"type":"voxelmoor:set_count","count":{"type":"voxelmoor:uniform","min":-3,"max":-1},"add":true})",
        Kind::set_count_uniform, ""},
-      {R"({"type":"voxelmoor:apply_bonus","enchantment":"fortune","formula":"voxelmoor:ore_drops"})", Kind::ore_drops, ""},
+      {R"({"type":"voxelmoor:apply_bonus","enchantment":"fortune","formula":"voxelmoor:ore_drops"})", Kind::ore_drops,
+       ""},
       {R"({"type":"voxelmoor:apply_bonus","enchantment":"fortune","formula":"ore_drops"})", Kind::unsupported,
        "unsupported apply_bonus formula"},
       {R"({"type":"voxelmoor:apply_bonus","enchantment":"fortune","formula":"voxelmoor:binomial_with_bonus_count",

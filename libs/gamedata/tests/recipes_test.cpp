@@ -20,7 +20,8 @@ Result<Recipe> read(std::string_view text, std::string_view name = "test") {
 
 std::string shaped(std::string_view pattern, std::string_view key = R"({"#":"stick"})",
                    std::string_view result = R"({"id":"torch"})") {
-  return fmt::format(R"({{"type":"voxelmoor:crafting_shaped","pattern":{},"key":{},"result":{}}})", pattern, key, result);
+  return fmt::format(R"({{"type":"voxelmoor:crafting_shaped","pattern":{},"key":{},"result":{}}})", pattern, key,
+                     result);
 }
 
 std::string shapeless(std::string_view ingredients, std::string_view result = R"({"id":"torch"})") {
@@ -31,7 +32,8 @@ using Grid = std::vector<std::optional<std::string>>;
 
 Grid grid(std::initializer_list<const char*> cells) {
   Grid out;
-  for (const char* cell : cells) out.push_back(*cell ? std::optional<std::string>(fmt::format("voxelmoor:{}", cell)) : std::nullopt);
+  for (const char* cell : cells)
+    out.push_back(*cell ? std::optional<std::string>(fmt::format("voxelmoor:{}", cell)) : std::nullopt);
   return out;
 }
 
@@ -99,7 +101,8 @@ class RecipeMatching : public ::testing::Test {
     set_.recipes.push_back(read(text, name).value());
     std::ranges::sort(set_.recipes, {}, &Recipe::id);
     set_.by_ingredient_count = {};
-    for (std::size_t i = 0; i < set_.recipes.size(); ++i) set_.by_ingredient_count[set_.recipes[i].ingredient_count].push_back(i);
+    for (std::size_t i = 0; i < set_.recipes.size(); ++i)
+      set_.by_ingredient_count[set_.recipes[i].ingredient_count].push_back(i);
   }
   std::string match(std::uint32_t w, std::uint32_t h, const Grid& cells) const {
     const Recipe* found = set_.matching_recipe(w, h, cells);
@@ -116,18 +119,24 @@ TEST_F(RecipeMatching, ShapesMirrorsAndOrder) {
   add("a_sticks", shaped(R"(["#","#"])", R"({"#":"birch_planks"})"));
   add("z_mix", shapeless(R"(["#planks","oak_planks"])"));
 
-  EXPECT_EQ(match(2, 2, grid({"oak_planks", "", "oak_planks", ""})), "voxelmoor:sticks");
-  EXPECT_EQ(match(2, 2, grid({"", "birch_planks", "", "birch_planks"})), "voxelmoor:a_sticks");
-  EXPECT_EQ(match(2, 2, grid({"", "", "", ""})), "none");
-  EXPECT_EQ(match(3, 3, grid({"oak_planks", "oak_planks", "", "", "stick", "", "", "stick", ""})), "voxelmoor:hoe");
-  EXPECT_EQ(match(3, 3, grid({"", "oak_planks", "oak_planks", "", "stick", "", "", "stick", ""})), "voxelmoor:hoe");
-  EXPECT_EQ(match(3, 3, grid({"oak_planks", "oak_planks", "", "stick", "", "", "stick", "", ""})), "voxelmoor:hoe");
-  EXPECT_EQ(match(3, 3, grid({"oak_planks", "oak_planks", "", "", "stick", "", "stick", "", ""})), "none");
-  // Both shapes fill two cells; the smaller id wins.
-  EXPECT_EQ(match(1, 2, grid({"oak_planks", "oak_planks"})), "voxelmoor:sticks");
-  // The first cell could take either ingredient; it must give the tag up so the plain item finds a cell.
-  EXPECT_EQ(match(2, 2, grid({"oak_planks", "birch_planks", "", ""})), "voxelmoor:z_mix");
-  EXPECT_EQ(match(2, 2, grid({"birch_planks", "birch_planks", "", ""})), "none");
+  // Once by scanning every recipe of the grid's size, once through the item index.
+  for (bool indexed : {false, true}) {
+    SCOPED_TRACE(indexed ? "indexed" : "scanned");
+    if (indexed) set_.index_items();
+    EXPECT_EQ(match(2, 2, grid({"oak_planks", "", "oak_planks", ""})), "voxelmoor:sticks");
+    EXPECT_EQ(match(2, 2, grid({"", "birch_planks", "", "birch_planks"})), "voxelmoor:a_sticks");
+    EXPECT_EQ(match(2, 2, grid({"", "", "", ""})), "none");
+    EXPECT_EQ(match(3, 3, grid({"oak_planks", "oak_planks", "", "", "stick", "", "", "stick", ""})), "voxelmoor:hoe");
+    EXPECT_EQ(match(3, 3, grid({"", "oak_planks", "oak_planks", "", "stick", "", "", "stick", ""})), "voxelmoor:hoe");
+    EXPECT_EQ(match(3, 3, grid({"oak_planks", "oak_planks", "", "stick", "", "", "stick", "", ""})), "voxelmoor:hoe");
+    EXPECT_EQ(match(3, 3, grid({"oak_planks", "oak_planks", "", "", "stick", "", "stick", "", ""})), "none");
+    // Both shapes fill two cells; the smaller id wins.
+    EXPECT_EQ(match(1, 2, grid({"oak_planks", "oak_planks"})), "voxelmoor:sticks");
+    // The first cell could take either ingredient; it must give the tag up so the plain item finds a cell.
+    EXPECT_EQ(match(2, 2, grid({"oak_planks", "birch_planks", "", ""})), "voxelmoor:z_mix");
+    EXPECT_EQ(match(2, 2, grid({"birch_planks", "birch_planks", "", ""})), "none");
+    EXPECT_EQ(match(2, 2, grid({"dirt", "", "", ""})), "none");
+  }
   EXPECT_FALSE(recipes::matches_pattern(set_.recipes[0], 4, 1, grid({"", "", "", ""}), set_.item_tags));
 }
 
@@ -151,7 +160,8 @@ TEST_F(RecipeMatching, LayoutPlacementAndLookups) {
   const std::vector<std::pair<std::string, std::uint32_t>> held = {
       {"voxelmoor:string", 3}, {"voxelmoor:leather", 1}, {"voxelmoor:string", 4294967295u}, {"voxelmoor:dirt", 5}};
   const std::vector<ItemTotal> totals = recipes::item_totals(held);
-  EXPECT_EQ(totals, (std::vector<ItemTotal>{{"voxelmoor:dirt", 5}, {"voxelmoor:leather", 1}, {"voxelmoor:string", 4294967295u}}));
+  EXPECT_EQ(totals, (std::vector<ItemTotal>{
+                        {"voxelmoor:dirt", 5}, {"voxelmoor:leather", 1}, {"voxelmoor:string", 4294967295u}}));
   EXPECT_EQ(recipes::plan_placement(bag, 2, 2, set_.item_tags, totals, 1),
             (Placement{"voxelmoor:string", "voxelmoor:string", "voxelmoor:leather", std::nullopt}));
   EXPECT_EQ(recipes::plan_placement(bag, 2, 2, set_.item_tags, totals, 2), std::nullopt);
@@ -161,7 +171,8 @@ TEST_F(RecipeMatching, LayoutPlacementAndLookups) {
   EXPECT_EQ(recipes::plan_placement(bag, 3, 3, set_.item_tags, few, 2), std::nullopt);
 
   const Ingredient& planks = *dot.shape.cells[0];
-  EXPECT_EQ(planks.matching_items(set_.item_tags), (std::vector<std::string>{"voxelmoor:birch_planks", "voxelmoor:oak_planks"}));
+  EXPECT_EQ(planks.matching_items(set_.item_tags),
+            (std::vector<std::string>{"voxelmoor:birch_planks", "voxelmoor:oak_planks"}));
   EXPECT_EQ(planks.matching_items({}), std::vector<std::string>{});
 
   set_.unlocks["voxelmoor:coal"] = {id("torch")};
