@@ -4,7 +4,6 @@
 
 #include <limits>
 
-#include "core/random.h"
 #include "models/geometry.h"
 #include "models/json_numbers.h"
 
@@ -138,34 +137,20 @@ Result<std::vector<BlockstateVariant>> BlockstateEntry::parse_models(const nlohm
   return variants;
 }
 
-Result<void> BlockstateModels::pick_weighted(std::int64_t seed, std::vector<std::size_t>& chosen) const {
-  chosen.clear();
-  Lcg48Random random(static_cast<std::uint64_t>(seed));
-  // Every part draws from the same fresh sequence, so equal parts at one position agree.
-  const std::uint64_t part_seed = multipart ? static_cast<std::uint64_t>(random.next_long()) : 0;
-  for (const std::vector<BlockstateVariant>& group : groups) {
-    if (multipart) random.set_seed(part_seed);
-    std::int32_t total = 0;
-    for (const BlockstateVariant& variant : group) {
-      const auto weight = static_cast<std::int32_t>(variant.weight);
-      if (weight < 0) return fail("model weight exceeds 32-bit range");
-      if (weight == 0) return fail("model weight must be positive");
-      if (__builtin_add_overflow(total, weight, &total)) return fail("total model weight exceeds 32-bit range");
-    }
-    if (group.empty() || total <= 0) return fail("weighted model group is empty");
-    std::int32_t remaining = random.next_int(total);
-    std::size_t index = 0;
-    for (; index < group.size(); ++index) {
-      remaining -= static_cast<std::int32_t>(group[index].weight);
-      if (remaining < 0) break;
-    }
-    if (index == group.size()) return fail("weighted model group has no selection");
-    chosen.push_back(index);
+namespace blockstates {
+
+Error weight_fault(const std::vector<BlockstateVariant>& group) {
+  std::int32_t total = 0;
+  for (const BlockstateVariant& variant : group) {
+    const auto weight = static_cast<std::int32_t>(variant.weight);
+    if (weight < 0) return Error::msg("model weight exceeds 32-bit range");
+    if (weight == 0) return Error::msg("model weight must be positive");
+    if (__builtin_add_overflow(total, weight, &total)) return Error::msg("total model weight exceeds 32-bit range");
   }
-  return {};
+  return Error::msg("weighted model group is empty");
 }
 
-namespace blockstates {
+Error no_selection() { return Error::msg("weighted model group has no selection"); }
 
 std::int64_t position_seed(std::int32_t x, std::int32_t y, std::int32_t z) {
   const auto a = static_cast<std::int32_t>((static_cast<std::uint32_t>(x) * 3129871u) ^ static_cast<std::uint32_t>(y));

@@ -6,13 +6,16 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/error.h"
+#include "core/random.h"
 #include "resources/resource_id.h"
 
 namespace loam {
@@ -65,9 +68,57 @@ struct BlockstateModels {
 
 namespace blockstates {
 
+// Why the weights of one group cannot be drawn from: each weight read as a signed 32-bit value in
+// order, the first fault reported. Out of line and cold: the mesher's every block passes it by.
+[[gnu::cold, gnu::noinline]] Error weight_fault(const std::vector<BlockstateVariant>& group);
+[[gnu::cold, gnu::noinline]] Error no_selection();
+
+// The group's total weight, or none when `weight_fault` has something to say: a sum without early
+// exits, which is all a valid group needs.
+inline std::optional<std::int32_t> total_weight(const std::vector<BlockstateVariant>& group) {
+  std::int64_t total = 0;
+  bool out_of_range = group.empty();
+  for (const BlockstateVariant& variant : group) {
+    const auto weight = static_cast<std::int32_t>(variant.weight);
+    out_of_range |= weight <= 0;
+    total += weight;
+  }
+  if (out_of_range || total > std::numeric_limits<std::int32_t>::max()) return std::nullopt;
+  return static_cast<std::int32_t>(total);
+}
+
 // The seed of the weighted choice for the block at (x, y, z); the same position always gives the same
 // models.
 std::int64_t position_seed(std::int32_t x, std::int32_t y, std::int32_t z);
 
 }  // namespace blockstates
+
+// Inline, as the mesher calls it for every block it draws and the call would cost as much as the choice.
+inline Result<void> BlockstateModels::pick_weighted(std::int64_t seed, std::vector<std::size_t>& chosen) const {
+  chosen.clear();
+  Lcg48Random random(static_cast<std::uint64_t>(seed));
+  // Every part draws from the same fresh sequence, so equal parts at one position agree.
+  const std::uint64_t part_seed = multipart ? static_cast<std::uint64_t>(random.next_long()) : 0;
+  for (const std::vector<BlockstateVariant>& group : groups) {
+    if (multipart) random.set_seed(part_seed);
+    const std::optional<std::int32_t> total = blockstates::total_weight(group);
+    if (!total) [[unlikely]]
+      return std::unexpected(blockstates::weight_fault(group));
+    const std::int32_t draw = random.next_int(*total);
+    // The variant at which subtracting the weights from the draw turns it negative is the one after
+    // every prefix sum at or below the draw. Counting those needs no branch on the random draw, which
+    // would be mispredicted about every other block.
+    std::int32_t prefix = 0;
+    std::size_t index = 0;
+    for (const BlockstateVariant& variant : group) {
+      prefix += static_cast<std::int32_t>(variant.weight);
+      index += prefix <= draw ? 1 : 0;
+    }
+    if (index == group.size()) [[unlikely]]
+      return std::unexpected(blockstates::no_selection());
+    chosen.push_back(index);
+  }
+  return {};
+}
+
 }  // namespace loam

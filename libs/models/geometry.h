@@ -19,7 +19,8 @@ struct Direction {
   Code code = None;
 
   constexpr Direction() = default;
-  constexpr Direction(Code c) : code(c) {}  // NOLINT: the codes stand for their directions
+  // Implicit, so that the codes stand for their directions.
+  constexpr Direction(Code c) : code(c) {}
 
   // The six names, lower case, matched exactly.
   static Result<Direction> from_name(std::string_view name);

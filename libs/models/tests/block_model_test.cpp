@@ -79,8 +79,8 @@ TEST(BlockModel, NorthFaceOfAHalfBoxWithItsDefaultRectangle) {
   for (std::size_t k = 0; k < 4; ++k) EXPECT_EQ(rotated->quads[0].vertices[k].x, quad.vertices[k].x);
 }
 
-TEST(BlockModel, FullCubeGivesSixQuadsInCodeOrder) {
-  const auto model = BlockModel::parse(full_cube());
+// Six quads in code order, each shaded and culled on its own side.
+void expect_culled_cube(const Result<BlockModel>& model) {
   ASSERT_TRUE(model) << model.error().to_string();
   ASSERT_EQ(model->quads.size(), 6u);
   for (std::uint8_t code = 0; code < Direction::kCount; ++code) {
@@ -88,6 +88,14 @@ TEST(BlockModel, FullCubeGivesSixQuadsInCodeOrder) {
     EXPECT_EQ(quad.face, Direction::at(code));
     EXPECT_EQ(quad.shade_direction, Direction::at(code));
     EXPECT_EQ(quad.cull_face, Direction::at(code));
+  }
+}
+
+TEST(BlockModel, FullCubeGivesSixQuadsInCodeOrder) {
+  const auto model = BlockModel::parse(full_cube());
+  expect_culled_cube(model);
+  ASSERT_TRUE(model);
+  for (const ModelQuad& quad : model->quads) {
     EXPECT_EQ(uvs(quad), (std::vector<std::array<float, 2>>{{0, 0}, {0, 1}, {1, 1}, {1, 0}})) << quad.face.name();
   }
   EXPECT_EQ(model->quads[0].vertices[0], (ModelVertex{0, 0, 0, 0, 1}));
@@ -344,12 +352,9 @@ TEST(LoadRotated, AnglesAreCheckedBeforeTheDocument) {
 
 TEST(MissingModel, IsACubeOfTheMissingSpriteCulledOnEachSide) {
   const auto model = BlockModel::load_rotated(block_model::missing_model_document(), turn(0, 0));
-  ASSERT_TRUE(model) << model.error().to_string();
-  ASSERT_EQ(model->quads.size(), 6u);
-  for (std::uint8_t code = 0; code < Direction::kCount; ++code) {
-    const ModelQuad& quad = model->quads[code];
-    EXPECT_EQ(quad.cull_face, Direction::at(code));
-    EXPECT_EQ(quad.shade_direction, Direction::at(code));
+  expect_culled_cube(model);
+  ASSERT_TRUE(model);
+  for (const ModelQuad& quad : model->quads) {
     EXPECT_EQ(quad.texture, (ModelTexture{{"loam", "block/missing"}, false}));
   }
   EXPECT_EQ(model->quads, BlockModel::parse(block_model::missing_model_document())->quads);
