@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "core/ascii.h"
-#include "models/json_numbers.h"
+#include "resources/json_record.h"
 
 namespace loam {
 
@@ -151,7 +151,7 @@ Result<ModelQuad> read_face(const nlohmann::json& document, const nlohmann::json
 
   std::size_t quarter_turns = 0;
   if (const auto rotation = face.find("rotation"); rotation != face.end()) {
-    const auto degrees = json_numbers::whole_number(*rotation);
+    const auto degrees = json_record::json_as_u64(*rotation);
     if (!degrees) return fail("face rotation must be an integer");
     if (*degrees > 270 || !geometry::is_right_angle(static_cast<std::uint32_t>(*degrees))) {
       return fail("invalid face UV rotation");
@@ -208,7 +208,7 @@ Result<void> read_element(const nlohmann::json& document, const nlohmann::json& 
   shape.to = LOAM_TRY(BlockModel::read_coordinates(*to));
   shape.shade_direction_override = LOAM_TRY(read_direction(element, "shade_direction_override"));
   if (const auto light = element.find("light_emission"); light != element.end()) {
-    const auto level = json_numbers::whole_number(*light);
+    const auto level = json_record::json_as_u64(*light);
     if (!level) return fail("light_emission must be an integer");
     if (*level > kMaxLightEmission) return fail("light_emission must be between 0 and 15");
     shape.light_emission = static_cast<std::uint8_t>(*level);

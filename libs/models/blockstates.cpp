@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "models/geometry.h"
-#include "models/json_numbers.h"
+#include "resources/json_record.h"
 
 namespace loam {
 
@@ -68,7 +68,7 @@ Result<bool> condition_holds_at(const nlohmann::json& condition, const StateProp
 Result<std::uint16_t> read_model_rotation(const nlohmann::json& object, std::string_view key) {
   const auto found = object.find(key);
   if (found == object.end()) return std::uint16_t{0};
-  const auto degrees = json_numbers::whole_number(*found);
+  const auto degrees = json_record::json_as_u64(*found);
   if (!degrees) return fail("model rotation must be a nonnegative integer");
   if (*degrees > std::numeric_limits<std::uint16_t>::max() ||
       !geometry::is_right_angle(static_cast<std::uint32_t>(*degrees))) {
@@ -113,7 +113,7 @@ Result<BlockstateVariant> BlockstateVariant::parse(const nlohmann::json& value) 
     variant.uvlock = uvlock->get<bool>();
   }
   if (const auto weight = value.find("weight"); weight != value.end()) {
-    const auto number = json_numbers::whole_number(*weight);
+    const auto number = json_record::json_as_u64(*weight);
     if (!number) return fail("model weight must be a positive integer");
     if (*number == 0 || *number > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) {
       return fail("model weight must be a positive 32-bit integer");

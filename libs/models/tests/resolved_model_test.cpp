@@ -6,7 +6,7 @@
 #include <map>
 #include <string>
 
-#include "models/tests/open_resources.h"
+#include "testing/test_resources.h"
 #include "testing/game_folder.h"
 #include "testing/result_text.h"
 #include "testing/temp_dir.h"
