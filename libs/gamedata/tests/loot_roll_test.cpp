@@ -185,6 +185,34 @@ TEST_F(LootRoll, ConditionsDrawAndFail) {
             "unsupported loot condition: all_of");
 }
 
+TEST_F(LootRoll, ModifiersFitTheTool) {
+  auto modifier = [&](std::string_view text) {
+    return pool(item("a", fmt::format(R"(,"modifier":{})", text))).pools[0].entries[0].modifiers.at(0);
+  };
+  const std::string bonus = R"({"type":"voxelmoor:apply_bonus","enchantment":"fortune",)";
+  const LootModifier ore = modifier(bonus + R"("formula":"voxelmoor:ore_drops"})");
+  const LootModifier uniform =
+      modifier(bonus + R"("formula":"voxelmoor:uniform_bonus_count","parameters":{"bonusMultiplier":2}})");
+  const LootModifier wide =
+      modifier(R"({"type":"voxelmoor:set_count","count":{"type":"voxelmoor:uniform","min":-1,"max":2147483646}})");
+  const LootModifier copy =
+      modifier(R"({"type":"voxelmoor:copy_components","source":"block_entity","include":["voxelmoor:custom_name"]})");
+  struct Case {
+    const LootModifier& modifier;
+    std::int32_t level;
+    bool fits;
+  };
+  const Case cases[] = {
+      {ore, 2147483645, true},      {ore, 2147483646, false}, {ore, -1, false}, {uniform, 1073741823, true},
+      {uniform, 1073741824, false}, {uniform, -1, false},     {wide, 0, false}, {copy, 0, true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.modifier.fits_tool({{id("fortune"), c.level}}), c.fits) << c.level;
+  }
+  EXPECT_FALSE(copy.fits_tool_for_interaction({}));
+  EXPECT_TRUE(ore.fits_tool_for_interaction({}));
+}
+
 BlockLootTables tables_of(std::map<std::string, LootTable> blocks, std::map<std::string, LootTable> interactions = {}) {
   BlockLootTables tables;
   tables.blocks.emplace();

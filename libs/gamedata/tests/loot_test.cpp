@@ -152,6 +152,12 @@ TEST(LootConditionParse, FormsAndUnsupportedTexts) {
 
   EXPECT_EQ(error_of(condition(nested_inverted(31))), kSuccess);
   EXPECT_EQ(error_of(condition(nested_inverted(32))), "loot predicate nesting is too deep");
+  // Pool and entry conditions start at depth 0, however deep the entry itself is.
+  const std::string deep_entry = item_with(fmt::format(R"(,"condition":{})", nested_inverted(31)));
+  EXPECT_EQ(error_of(read(resources, pool_of(deep_entry))), kSuccess);
+  EXPECT_EQ(error_of(read(resources, fmt::format(R"({{"pools":[{{"rolls":1,"condition":{},"entries":[]}}]}})",
+                                                 nested_inverted(32)))),
+            "loot predicate nesting is too deep");
 }
 
 TEST(LootConditionParse, PredicateFiles) {
