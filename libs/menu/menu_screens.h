@@ -15,6 +15,7 @@
 
 #include "core/error.h"
 #include "core/shared.h"
+#include "gui/gui_scale.h"
 #include "gui/menu_assets.h"
 #include "gui/settings.h"
 #include "menu/menu_workers.h"
@@ -106,17 +107,6 @@ struct MenuModel {
   const GuiAssets* assets() const { return gui_assets ? gui_assets->get() : nullptr; }
 };
 
-namespace gui_scale {
-
-// The largest whole scale that still leaves 320 by 240 GUI pixels, bounded by `maximum` (0: none),
-// made even for the forced Unicode font.
-std::uint32_t auto_scale(std::uint32_t width, std::uint32_t height, std::uint32_t maximum, bool force_unicode_font);
-// The `gui_scale` setting after the current one: 0, 1, ..., the largest fitting scale, 0.
-std::uint32_t next_scale(std::uint32_t width, std::uint32_t height, std::uint32_t current);
-// The GUI size of a window at a scale; the scale is never 0.
-std::pair<std::uint32_t, std::uint32_t> scaled_size(std::uint32_t width, std::uint32_t height, std::uint32_t scale);
-
-}  // namespace gui_scale
 
 // What layout reads besides the model: the window in physical pixels, the GUI scale and the scroll
 // offsets of the three scrolling option lists (GUI pixels).
