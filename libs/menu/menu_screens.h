@@ -19,6 +19,7 @@
 #include "gui/menu_assets.h"
 #include "gui/settings.h"
 #include "menu/menu_workers.h"
+#include "menu/world_creation.h"
 
 namespace loam {
 
@@ -62,6 +63,11 @@ inline constexpr std::uint64_t kMultiplayer = 13;
 inline constexpr std::uint64_t kOnline = 14;
 inline constexpr std::uint64_t kOptions = 15;
 inline constexpr std::uint64_t kLanguageSearch = 17;
+inline constexpr std::uint64_t kSprintWindow = 23;
+inline constexpr std::uint64_t kFov = 35;
+inline constexpr std::uint64_t kGameTab = 58;
+inline constexpr std::uint64_t kWorldName = 61;
+inline constexpr std::uint64_t kSeed = 62;
 inline constexpr std::uint64_t kQuit = 54;
 inline constexpr std::uint64_t kPlaySelectedWorld = 55;
 inline constexpr std::uint64_t kPlayDemoWorld = 70;
@@ -97,6 +103,8 @@ struct MenuModel {
   VideoSettings video;
   std::array<double, kSoundCategoryCount> volumes = SoundSettings{}.volumes;
   bool hud_hidden = false;
+  WorldCreation world_creation = WorldCreation::make("New World");
+  std::optional<FolderProposal> folder_proposal;
   std::optional<PendingAssetLoad> asset_load;
   // Runs one GUI asset load on the loader thread; replaceable so that tests load synthetic sets.
   AssetLoader asset_loader = asset_loader::run_menu_load;
