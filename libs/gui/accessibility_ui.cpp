@@ -152,11 +152,8 @@ void draw(const AccessibilityListState& state, Canvas& canvas, const GuiAssets& 
       }
       default: {
         const double value = unit_value(video, control);
-        const bool shows_off = control != 4 && value == 0.0;
-        const std::string text =
-            shows_off ? ow::generic_value(&assets, label, translate(&assets, "options.off", "OFF"))
-                      : ow::percent_value(&assets, label, saturating_cast<std::int64_t>(value * 100.0));
-        ow::draw_slider(list, assets, rect, ow::handle_offset(value), {highlighted, highlighted}, text);
+        ow::draw_slider(list, assets, rect, ow::handle_offset(value), {highlighted, highlighted},
+                        slider_label(&assets, control, value));
         break;
       }
     }
@@ -174,6 +171,15 @@ void draw(const AccessibilityListState& state, Canvas& canvas, const GuiAssets& 
     ow::draw_scrollbar(canvas, assets, c + ow::kScrollbarOffset, lh, thumb,
                        ow::thumb_top(lh, kContentHeight, thumb, m));
   }
+}
+
+std::string slider_label(const GuiAssets* assets, std::uint8_t control, double value) {
+  const std::size_t row = control == 1 ? 6 : control == 4 ? 10 : 8;
+  const Cell& cell = control == 2 || control == 4 ? kRows[row].left : *kRows[row].right;
+  const std::string_view label = translate(assets, cell.key, cell.fallback);
+  // Panorama Scroll Speed reads 0% where the others read OFF.
+  if (control != 4 && value == 0.0) return ow::generic_value(assets, label, translate(assets, "options.off", "OFF"));
+  return ow::percent_value(assets, label, saturating_cast<std::int64_t>(value * 100.0));
 }
 
 void scroll_to_control(AccessibilityListState& state, std::int32_t h, std::uint8_t control) {

@@ -4,6 +4,7 @@
 // drawing, scrolling a control into view, slider and scrollbar drags and keyboard steps.
 
 #include <cstdint>
+#include <string>
 #include <utility>
 
 #include "gui/canvas.h"
@@ -39,6 +40,8 @@ void scroll_to_control(AccessibilityListState& state, std::int32_t h, std::uint8
 std::pair<bool, bool> drag_slider(AccessibilityListState& state, std::int32_t w, std::int32_t h,
                                   std::int32_t pointer_x, std::int32_t pointer_y, VideoSettings& video);
 bool step_control(AccessibilityListState& state, std::uint8_t control, bool increase, VideoSettings& video);
+// The text of one of the four 0..1 sliders (controls 1 to 4) at a value.
+std::string slider_label(const GuiAssets* assets, std::uint8_t control, double value);
 
 }  // namespace accessibility_ui
 }  // namespace loam

@@ -83,6 +83,13 @@ std::pair<bool, bool> drag_sprint_slider(SprintWindowSliderState& state, std::in
   return {true, apply(ow::pointer_position(pointer_x, sprint_x(gui_width)), video)};
 }
 
+std::string sprint_window_label(const GuiAssets* assets, std::uint8_t v) {
+  const std::string value =
+      v == 0 ? std::string(translate(assets, "options.off", "OFF"))
+             : text_component::format_args(translate(assets, "options.value", "%s"), {fmt::format("{}", v)});
+  return ow::generic_value(assets, translate(assets, "options.sprintWindow", "Sprint Window"), value);
+}
+
 void draw_sprint_row(const SprintWindowSliderState& state, Canvas& canvas, const GuiAssets& assets,
                      const VideoSettings& video, std::int32_t pointer_x, std::int32_t pointer_y, bool focused) {
   const PixelRect rect{sprint_x(canvas.width), kSprintRowY, ow::kControlWidth, ow::kControlHeight};
@@ -90,10 +97,7 @@ void draw_sprint_row(const SprintWindowSliderState& state, Canvas& canvas, const
   const std::int32_t handle = v == 0                  ? 0
                               : v >= kMaxSprintWindow ? ow::kHandleTravel
                                                       : saturating_cast<std::int32_t>((v + 0.5) / 11.0 * ow::kHandleTravel);
-  const std::string value =
-      v == 0 ? std::string(translate(&assets, "options.off", "OFF"))
-             : text_component::format_args(translate(&assets, "options.value", "%s"), {fmt::format("{}", v)});
-  const std::string text = ow::generic_value(&assets, translate(&assets, "options.sprintWindow", "Sprint Window"), value);
+  const std::string text = sprint_window_label(&assets, v);
   ow::draw_slider(canvas, assets, rect, handle,
                   {focused && !state.selected, ow::inside(rect, pointer_x, pointer_y) || (focused && state.selected)},
                   text);

@@ -90,6 +90,25 @@ bool step_slider(std::uint8_t kind, bool up, VideoSettings& video) {
   return apply(kind, std::max(wheel_position(video.mouse_wheel_sensitivity) + d, 0.0), video);
 }
 
+std::string sensitivity_label(const GuiAssets* assets, double s) {
+  const std::string_view label = translate(assets, "options.sensitivity", "Sensitivity");
+  if (s == 0.0) return ow::generic_value(assets, label, translate(assets, "options.sensitivity.min", "*yawn*"));
+  if (s == 1.0) return ow::generic_value(assets, label, translate(assets, "options.sensitivity.max", "HYPERSPEED!!!"));
+  return ow::percent_value(assets, label, saturating_cast<std::int64_t>(s * 200.0));
+}
+
+std::string wheel_label(const GuiAssets* assets, std::int16_t v) {
+  const double factor = std::pow(10.0, static_cast<double>(v) / 100.0) * 100.0;
+  return ow::percent_value(assets, translate(assets, "options.mouseWheelSensitivity", "Mouse Wheel Sensitivity"),
+                           saturating_cast<std::int64_t>(std::round(factor)));
+}
+
+std::int32_t wheel_handle(std::int16_t v) {
+  if (v <= kMinWheel) return 0;
+  if (v >= kMaxWheel) return ow::kHandleTravel;
+  return saturating_cast<std::int32_t>((v + 200 + 0.5) / 301.0 * ow::kHandleTravel);
+}
+
 void draw_rows(const MouseSliderState& state, Canvas& canvas, const GuiAssets& assets, const VideoSettings& video,
                std::int32_t pointer_x, std::int32_t pointer_y, std::uint8_t focused) {
   const std::int32_t c = canvas.width / 2;
@@ -97,25 +116,11 @@ void draw_rows(const MouseSliderState& state, Canvas& canvas, const GuiAssets& a
     const PixelRect rect{slider_x(canvas.width, kind), kSliderRowY, ow::kControlWidth, ow::kControlHeight};
     const bool is_focused = focused == kind;
     const bool hovered = ow::inside(rect, pointer_x, pointer_y);
-    std::string text;
-    std::int32_t handle = 0;
-    if (kind == kSensitivity) {
-      const std::string_view label = translate(&assets, "options.sensitivity", "Sensitivity");
-      const double s = video.mouse_sensitivity;
-      handle = ow::handle_offset(s);
-      text = s == 0.0   ? ow::generic_value(&assets, label, translate(&assets, "options.sensitivity.min", "*yawn*"))
-             : s == 1.0 ? ow::generic_value(&assets, label,
-                                            translate(&assets, "options.sensitivity.max", "HYPERSPEED!!!"))
-                        : ow::percent_value(&assets, label, saturating_cast<std::int64_t>(s * 200.0));
-    } else {
-      const std::int16_t v = video.mouse_wheel_sensitivity;
-      handle = v <= kMinWheel   ? 0
-               : v >= kMaxWheel ? ow::kHandleTravel
-                                : saturating_cast<std::int32_t>((v + 200 + 0.5) / 301.0 * ow::kHandleTravel);
-      const double factor = std::pow(10.0, static_cast<double>(v) / 100.0) * 100.0;
-      text = ow::percent_value(&assets, translate(&assets, "options.mouseWheelSensitivity", "Mouse Wheel Sensitivity"),
-                               saturating_cast<std::int64_t>(std::round(factor)));
-    }
+    const bool sensitivity = kind == kSensitivity;
+    const std::string text = sensitivity ? sensitivity_label(&assets, video.mouse_sensitivity)
+                                         : wheel_label(&assets, video.mouse_wheel_sensitivity);
+    const std::int32_t handle =
+        sensitivity ? ow::handle_offset(video.mouse_sensitivity) : wheel_handle(video.mouse_wheel_sensitivity);
     ow::draw_slider(canvas, assets, rect, handle,
                     {is_focused && !state.selected, hovered || (is_focused && state.selected)}, text);
   }

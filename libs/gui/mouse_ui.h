@@ -3,6 +3,7 @@
 // The mouse settings screen's rows: two sliders, three toggles and a disabled row.
 
 #include <cstdint>
+#include <string>
 #include <utility>
 
 #include "gui/canvas.h"
@@ -30,6 +31,11 @@ bool begin_slider_drag(MouseSliderState& state, std::int32_t gui_width, std::int
 std::pair<bool, bool> drag_slider(MouseSliderState& state, std::int32_t gui_width, std::int32_t pointer_x,
                                   VideoSettings& video);
 bool step_slider(std::uint8_t kind, bool up, VideoSettings& video);
+std::string sensitivity_label(const GuiAssets* assets, double sensitivity);
+std::string wheel_label(const GuiAssets* assets, std::int16_t wheel);
+// The wheel slider's handle offset on its 142-pixel travel.
+std::int32_t wheel_handle(std::int16_t wheel);
+
 void draw_rows(const MouseSliderState& state, Canvas& canvas, const GuiAssets& assets, const VideoSettings& video,
                std::int32_t pointer_x, std::int32_t pointer_y, std::uint8_t focused);
 

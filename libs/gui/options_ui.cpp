@@ -35,13 +35,22 @@ bool store_fov(FovSliderState& state, double position, VideoSettings& video) {
 
 void draw_menu_blur_row(Canvas& canvas, const GuiAssets& assets, PixelRect rect, std::uint8_t level, double position,
                         bool highlighted) {
-  const std::string value =
-      level != 0 ? fmt::format("{}", level) : std::string(translate(&assets, "options.off", "OFF"));
-  const std::string text = ow::generic_value(
-      &assets, translate(&assets, "options.accessibility.menu_background_blurriness", "Menu Background Blurriness"),
-      value);
   ow::draw_slider(canvas, assets, rect, ow::handle_offset(position, rect.width - ow::kHandleWidth),
-                  {highlighted, highlighted}, text);
+                  {highlighted, highlighted}, menu_blur_label(&assets, level));
+}
+
+std::string menu_blur_label(const GuiAssets* assets, std::uint8_t level) {
+  const std::string value = level != 0 ? fmt::format("{}", level) : std::string(translate(assets, "options.off", "OFF"));
+  return ow::generic_value(
+      assets, translate(assets, "options.accessibility.menu_background_blurriness", "Menu Background Blurriness"),
+      value);
+}
+
+std::string fov_label(const GuiAssets& assets, std::uint16_t fov) {
+  const std::string value = fov == kNormalFov ? std::string(translate(&assets, "options.fov.min", "Normal"))
+                            : fov == kMaxFov  ? std::string(translate(&assets, "options.fov.max", "Widest"))
+                                              : fmt::format("{}", fov);
+  return ow::generic_value(&assets, translate(&assets, "options.fov", "FOV"), value);
 }
 
 double fov_position(std::uint16_t fov) {
@@ -80,12 +89,8 @@ void draw_fov_row(const FovSliderState& state, Canvas& canvas, const GuiAssets* 
     canvas.draw_button(nullptr, rect, true, focused || hovered, fmt::format("FOV: {}", fov));
     return;
   }
-  const std::string value = fov == kNormalFov ? std::string(translate(assets, "options.fov.min", "Normal"))
-                            : fov == kMaxFov  ? std::string(translate(assets, "options.fov.max", "Widest"))
-                                              : fmt::format("{}", fov);
-  const std::string text = ow::generic_value(assets, translate(assets, "options.fov", "FOV"), value);
   ow::draw_slider(canvas, *assets, rect, ow::handle_offset(state.position),
-                  {focused && !state.selected, hovered || (focused && state.selected)}, text);
+                  {focused && !state.selected, hovered || (focused && state.selected)}, fov_label(*assets, fov));
 }
 
 }  // namespace loam::options_ui

@@ -4,6 +4,7 @@
 // slider of the options screen.
 
 #include <cstdint>
+#include <string>
 #include <utility>
 
 #include "gui/canvas.h"
@@ -26,6 +27,9 @@ inline constexpr std::uint16_t kNormalFov = 70;
 
 void draw_menu_blur_row(Canvas& canvas, const GuiAssets& assets, PixelRect rect, std::uint8_t level, double position,
                         bool highlighted);
+
+std::string menu_blur_label(const GuiAssets* assets, std::uint8_t level);
+std::string fov_label(const GuiAssets& assets, std::uint16_t fov);
 
 // The handle position of a field of view: the middle of its step, 0 and 1 at the ends.
 double fov_position(std::uint16_t fov);

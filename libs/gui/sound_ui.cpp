@@ -70,13 +70,8 @@ void draw(const SoundListState& state, Canvas& canvas, const GuiAssets& assets, 
   for (std::uint8_t i = 0; i < kSliderCount; ++i) {
     const PixelRect rect = slider_rect(c, i, list_y(row_y(i)));
     const bool highlighted = hovered == i || focused == std::uint64_t{i};
-    const std::string name(sound_category_name(static_cast<SoundCategory>(i)));
-    const std::string_view label = translate(&assets, "soundCategory." + name, name);
     const double volume = volumes[i];
-    const std::string text =
-        volume == 0.0
-            ? text_component::format_args(translate(&assets, "options.off.composed", "%s: OFF"), {label})
-            : ow::percent_value(&assets, label, saturating_cast<std::int64_t>(volume * 100.0));
+    const std::string text = slider_label(&assets, i, volume);
     ow::draw_slider(list, assets, rect, ow::handle_offset(volume, rect.width - ow::kHandleWidth),
                     {highlighted, highlighted}, text);
   }
@@ -144,6 +139,13 @@ std::pair<bool, bool> drag_slider(SoundListState& state, std::int32_t w, std::in
     return {true, false};
   }
   return {false, false};
+}
+
+std::string slider_label(const GuiAssets* assets, std::uint8_t slider, double volume) {
+  const std::string name(sound_category_name(static_cast<SoundCategory>(std::min<std::uint8_t>(slider, kSliderCount - 1))));
+  const std::string_view label = translate(assets, "soundCategory." + name, name);
+  if (volume == 0.0) return text_component::format_args(translate(assets, "options.off.composed", "%s: OFF"), {label});
+  return ow::percent_value(assets, label, saturating_cast<std::int64_t>(volume * 100.0));
 }
 
 bool step_slider(std::uint8_t slider, bool increase, Volumes& volumes) {

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <utility>
 
 #include "gui/canvas.h"
@@ -38,6 +39,8 @@ bool begin_slider_drag(SoundListState& state, std::int32_t w, std::int32_t point
 std::pair<bool, bool> drag_slider(SoundListState& state, std::int32_t w, std::int32_t h, std::int32_t pointer_x,
                                   std::int32_t pointer_y, Volumes& volumes);
 bool step_slider(std::uint8_t slider, bool increase, Volumes& volumes);
+// "master: OFF" at exactly 0, else the label and the truncated percentage.
+std::string slider_label(const GuiAssets* assets, std::uint8_t slider, double volume);
 
 }  // namespace sound_ui
 }  // namespace loam

@@ -162,44 +162,6 @@ bool is_delayed(VideoControl slider) {
 
 bool is_slider(std::uint8_t kind) { return kind == 0 || (kind >= 5 && kind <= 8); }
 
-std::string value_text(const GuiAssets& assets, const VideoOptionsScreen& state, const VideoSettings& video,
-                       VideoControl kind) {
-  switch (kind) {
-    case VideoControl::MaxFramerate:
-      if (video.max_fps == kUnlimitedFps) return std::string(translate(&assets, "options.framerateLimit.max", "Unlimited"));
-      return text_component::format_args(translate(&assets, "options.framerate", "%s fps"),
-                                         {fmt::format("{}", video.max_fps)});
-    case VideoControl::RenderDistance:
-      return text_component::format_args(
-          translate(&assets, "options.chunks", "%s Chunks"),
-          {fmt::format("{}", value_from_position(kind, state.render_distance_pos))});
-    case VideoControl::BiomeBlend: {
-      const std::int32_t n = 2 * value_from_position(kind, state.biome_blend_pos) + 1;
-      const std::string fallback = n == 1 ? std::string("OFF (Fastest)") : fmt::format("{}x{}", n, n);
-      return std::string(translate(&assets, fmt::format("options.biomeBlendRadius.{}", n), fallback));
-    }
-    case VideoControl::WeatherRadius:
-      return text_component::format_args(
-          translate(&assets, "options.blocks", "%s Blocks"),
-          {fmt::format("{}", value_from_position(kind, state.weather_radius_pos))});
-    case VideoControl::GuiScale:
-      if (video.gui_scale == 0) return std::string(translate(&assets, "options.guiScale.auto", "Auto"));
-      return fmt::format("{}", video.gui_scale);
-    case VideoControl::InactivityFpsLimit:
-      return std::string(video.inactivity_fps_limit == InactivityFpsLimit::Afk
-                             ? translate(&assets, "options.inactivityFpsLimit.afk", "AFK")
-                             : translate(&assets, "options.inactivityFpsLimit.minimized", "Minimized"));
-    case VideoControl::AttackIndicator:
-      switch (video.attack_indicator) {
-        case AttackIndicator::Off: return std::string(translate(&assets, "options.off", "OFF"));
-        case AttackIndicator::Crosshair: return std::string(translate(&assets, "options.attack.crosshair", "Crosshair"));
-        case AttackIndicator::Hotbar: return std::string(translate(&assets, "options.attack.hotbar", "Hotbar"));
-      }
-      return {};
-    default: return {};
-  }
-}
-
 void draw_control(Canvas& list, const GuiAssets& assets, const VideoOptionsScreen& state, const VideoSettings& video,
                   VideoControl kind, PixelRect rect, bool highlighted) {
   const auto index = static_cast<std::size_t>(kind);
@@ -217,7 +179,7 @@ void draw_control(Canvas& list, const GuiAssets& assets, const VideoOptionsScree
     case VideoControl::InactivityFpsLimit:
     case VideoControl::AttackIndicator:
       list.draw_button(&assets, rect, true, highlighted,
-                       option_widgets::generic_value(&assets, label, value_text(assets, state, video, kind)));
+                       option_widgets::generic_value(&assets, label, value_text(&assets, state, video, kind)));
       return;
     case VideoControl::MenuBlur: {
       const double position = state.dragging == static_cast<std::uint8_t>(VideoControl::MenuBlur)
@@ -228,7 +190,7 @@ void draw_control(Canvas& list, const GuiAssets& assets, const VideoOptionsScree
     }
     default:
       ow::draw_slider(list, assets, rect, ow::handle_offset(slider_position(state, kind)), {highlighted, highlighted},
-                      ow::generic_value(&assets, label, value_text(assets, state, video, kind)));
+                      ow::generic_value(&assets, label, value_text(&assets, state, video, kind)));
       return;
   }
 }
@@ -273,6 +235,44 @@ double position_from_value(VideoControl slider, std::int32_t v) {
       if (v >= kMaxWeatherRadius) return 1.0;
       return (v - 3 + 0.5) * 0.125;
     default: return 0.0;
+  }
+}
+
+std::string value_text(const GuiAssets* assets, const VideoOptionsScreen& state, const VideoSettings& video,
+                       VideoControl kind) {
+  switch (kind) {
+    case VideoControl::MaxFramerate:
+      if (video.max_fps == kUnlimitedFps) return std::string(translate(assets, "options.framerateLimit.max", "Unlimited"));
+      return text_component::format_args(translate(assets, "options.framerate", "%s fps"),
+                                         {fmt::format("{}", video.max_fps)});
+    case VideoControl::RenderDistance:
+      return text_component::format_args(
+          translate(assets, "options.chunks", "%s Chunks"),
+          {fmt::format("{}", value_from_position(kind, state.render_distance_pos))});
+    case VideoControl::BiomeBlend: {
+      const std::int32_t n = 2 * value_from_position(kind, state.biome_blend_pos) + 1;
+      const std::string fallback = n == 1 ? std::string("OFF (Fastest)") : fmt::format("{}x{}", n, n);
+      return std::string(translate(assets, fmt::format("options.biomeBlendRadius.{}", n), fallback));
+    }
+    case VideoControl::WeatherRadius:
+      return text_component::format_args(
+          translate(assets, "options.blocks", "%s Blocks"),
+          {fmt::format("{}", value_from_position(kind, state.weather_radius_pos))});
+    case VideoControl::GuiScale:
+      if (video.gui_scale == 0) return std::string(translate(assets, "options.guiScale.auto", "Auto"));
+      return fmt::format("{}", video.gui_scale);
+    case VideoControl::InactivityFpsLimit:
+      return std::string(video.inactivity_fps_limit == InactivityFpsLimit::Afk
+                             ? translate(assets, "options.inactivityFpsLimit.afk", "AFK")
+                             : translate(assets, "options.inactivityFpsLimit.minimized", "Minimized"));
+    case VideoControl::AttackIndicator:
+      switch (video.attack_indicator) {
+        case AttackIndicator::Off: return std::string(translate(assets, "options.off", "OFF"));
+        case AttackIndicator::Crosshair: return std::string(translate(assets, "options.attack.crosshair", "Crosshair"));
+        case AttackIndicator::Hotbar: return std::string(translate(assets, "options.attack.hotbar", "Hotbar"));
+      }
+      return {};
+    default: return {};
   }
 }
 

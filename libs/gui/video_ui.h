@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <utility>
 
 #include "gui/canvas.h"
@@ -59,6 +60,10 @@ inline constexpr std::chrono::milliseconds kCommitDelay{600};
 // step), for the five sliders (kinds 0, 5, 6, 7, 8).
 std::int32_t value_from_position(VideoControl slider, double position);
 double position_from_value(VideoControl slider, std::int32_t value);
+
+// The value shown after a control's label ("Unlimited", "12 Chunks", "OFF (Fastest)").
+std::string value_text(const GuiAssets* assets, const VideoOptionsScreen& state, const VideoSettings& video,
+                       VideoControl kind);
 
 void draw_rows(const VideoOptionsScreen& state, Canvas& canvas, const GuiAssets& assets, const VideoSettings& video,
                std::int32_t pointer_x, std::int32_t pointer_y, std::uint8_t focused);
