@@ -57,8 +57,7 @@ constexpr std::int32_t kSearchFieldHeight = 15;
 // A scroll offset in whole GUI pixels: truncated, saturated, NaN as 0.
 std::int32_t scroll_pixels(double offset) { return saturating_cast<std::int32_t>(offset); }
 
-// The World Type button works only once the asset set carries the world preset lists.
-bool has_world_presets(const GuiAssets*) { return false; }
+bool has_world_presets(const GuiAssets* assets) { return assets != nullptr && assets->world_presets.has_value(); }
 
 class Layout {
  public:
