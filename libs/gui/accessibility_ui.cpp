@@ -81,7 +81,9 @@ constexpr std::array<Place, kControlCount> kPlaces = {
 
 std::int32_t column_x(std::int32_t c, bool right) { return right ? c + 5 : c - 155; }
 
-double* unit_setting(VideoSettings& video, std::uint8_t control) {
+// The field of a 0..1 slider, const or not as the settings are; null for the other controls.
+template <typename Video>
+auto unit_setting(Video& video, std::uint8_t control) -> decltype(&video.glint_speed) {
   switch (control) {
     case 1: return &video.fov_effect_scale;
     case 2: return &video.glint_speed;
@@ -91,10 +93,6 @@ double* unit_setting(VideoSettings& video, std::uint8_t control) {
   }
 }
 
-double unit_value(const VideoSettings& video, std::uint8_t control) {
-  VideoSettings copy = video;
-  return *unit_setting(copy, control);
-}
 
 std::uint8_t blur_level(double position) {
   if (position >= 1.0) return kMaxBlurLevel;
@@ -151,7 +149,7 @@ void draw(const AccessibilityListState& state, Canvas& canvas, const GuiAssets& 
         break;
       }
       default: {
-        const double value = unit_value(video, control);
+        const double value = *unit_setting(video, control);
         ow::draw_slider(list, assets, rect, ow::handle_offset(value), {highlighted, highlighted},
                         slider_label(&assets, control, value));
         break;

@@ -18,6 +18,5 @@ std::size_t word_boundary(std::string_view text, std::size_t pos, bool forward);
 
 // Length limits count UTF-16 code units: a character from U+10000 on counts 2.
 std::size_t utf16_length(std::string_view text);
-void append_utf8(std::string& out, char32_t ch);
 
 }  // namespace loam::chat_input

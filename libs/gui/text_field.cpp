@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/error.h"
+#include "core/utf8.h"
 #include "gui/chat_input.h"
 #include "gui/text_drawing.h"
 
@@ -113,7 +114,7 @@ void TextField::insert_text(std::string_view inserted, std::size_t limit) {
     if (dropped(ch)) continue;
     added += ch >= 0x10000 ? 2 : 1;
     if (kept + added > limit) break;
-    chat_input::append_utf8(insertion, ch);
+    append_utf8(insertion, ch);
   }
   if (start == end && insertion.empty()) return;
   text.replace(start, end - start, insertion);

@@ -110,7 +110,9 @@ constexpr std::array<Label, kControlCount> kLabels = {{
     {"options.attackIndicator", "Attack Indicator"},
 }};
 
-double* slider_position(VideoOptionsScreen& state, VideoControl slider) {
+// The handle position of a slider kind, const or not as the state is; null for the other controls.
+template <typename State>
+auto slider_position(State& state, VideoControl slider) -> decltype(&state.framerate_pos) {
   switch (slider) {
     case VideoControl::MaxFramerate: return &state.framerate_pos;
     case VideoControl::MenuBlur: return &state.menu_blur_pos;
@@ -121,10 +123,6 @@ double* slider_position(VideoOptionsScreen& state, VideoControl slider) {
   }
 }
 
-double slider_position(const VideoOptionsScreen& state, VideoControl slider) {
-  VideoOptionsScreen copy = state;
-  return *slider_position(copy, slider);
-}
 
 std::int32_t stored_value(const VideoSettings& video, VideoControl slider) {
   switch (slider) {
@@ -189,7 +187,7 @@ void draw_control(Canvas& list, const GuiAssets& assets, const VideoOptionsScree
       return;
     }
     default:
-      ow::draw_slider(list, assets, rect, ow::handle_offset(slider_position(state, kind)), {highlighted, highlighted},
+      ow::draw_slider(list, assets, rect, ow::handle_offset(*slider_position(state, kind)), {highlighted, highlighted},
                       ow::generic_value(&assets, label, value_text(&assets, state, video, kind)));
       return;
   }
