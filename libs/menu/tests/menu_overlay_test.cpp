@@ -190,6 +190,40 @@ TEST(MenuOverlay, CreateWorldWithTheSaveFolderTooltip) {
   });
 }
 
+// How many pixels carry the tooltip background's colour (blended over the menu background).
+std::size_t tooltip_pixels(const Canvas& canvas) {
+  std::size_t count = 0;
+  for (std::uint32_t pixel : canvas.pixels) {
+    const std::uint32_t blue = pixel & 0xFF;
+    const std::uint32_t green = pixel >> 8 & 0xFF;
+    const std::uint32_t red = pixel >> 16 & 0xFF;
+    if (blue > red && green < 10 && blue > 25) ++count;  // only the purple box is blue without green
+  }
+  return count;
+}
+
+TEST(MenuOverlay, TheSaveFolderTooltipNeedsAFolderForTheCurrentNameAndThePointerOnTheField) {
+  Overlay o(MenuScreen::CreateWorld, true);
+  FolderProposal proposal;
+  proposal.last_sent = o.model.world_creation.name.text;
+  proposal.answer = FolderAnswer{false, "New World"};
+  o.model.folder_proposal = std::move(proposal);
+  o.point_at(213 - 60, 110 - 58 + 8);
+  EXPECT_GT(tooltip_pixels(o.app.draw_overlay()), 1000u);
+
+  o.point_at(213 - 60, 110 - 30 + 8);  // over Game Mode instead
+  EXPECT_EQ(tooltip_pixels(o.app.draw_overlay()), 0u);
+  o.point_at(213 - 60, 110 - 58 + 8);
+  o.model.folder_proposal->answer = FolderAnswer{true, "cannot read saves"};
+  EXPECT_EQ(tooltip_pixels(o.app.draw_overlay()), 0u);
+  o.model.folder_proposal->answer = FolderAnswer{false, "New World"};
+  o.model.world_creation.name.insert_text("x", WorldCreation::kFieldLimit);  // typed since the request
+  EXPECT_EQ(tooltip_pixels(o.app.draw_overlay()), 0u);
+  o.model.world_creation.name.handle_key(platform::KeyCode::Backspace, false, false);
+  o.model.create_world_tab = 2;
+  EXPECT_EQ(tooltip_pixels(o.app.draw_overlay()), 0u);
+}
+
 TEST(MenuOverlay, TheSeedFieldShowsItsPlaceholderAndFocusedFieldsTheirBorder) {
   Overlay o(MenuScreen::CreateWorld, true);
   o.model.create_world_tab = 1;
