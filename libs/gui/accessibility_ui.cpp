@@ -93,7 +93,6 @@ auto unit_setting(Video& video, std::uint8_t control) -> decltype(&video.glint_s
   }
 }
 
-
 std::uint8_t blur_level(double position) {
   if (position >= 1.0) return kMaxBlurLevel;
   return static_cast<std::uint8_t>(std::clamp(std::floor(11.0 * position), 0.0, 255.0));
@@ -130,8 +129,8 @@ void draw(const AccessibilityListState& state, Canvas& canvas, const GuiAssets& 
     const PixelRect rect{x, menu_draw::saturating_add(screen_rect.y, -ow::kListTop), ow::kControlWidth,
                          ow::kControlHeight};
     const std::uint8_t control = live_control(cell.key);
-    const bool highlighted =
-        control != kNotLive && (focused == control || (pointer_in_list && ow::inside(screen_rect, pointer_x, pointer_y)));
+    const bool highlighted = control != kNotLive &&
+                             (focused == control || (pointer_in_list && ow::inside(screen_rect, pointer_x, pointer_y)));
     const std::string_view label = translate(&assets, cell.key, cell.fallback);
     switch (control) {
       case kNotLive: ow::draw_row_button(list, assets, rect, assets.button_disabled, false, label); break;
@@ -143,8 +142,8 @@ void draw(const AccessibilityListState& state, Canvas& canvas, const GuiAssets& 
         break;
       }
       case kMenuBlurControl: {
-        const double position = state.dragged_control == kMenuBlurControl ? state.menu_blur_position
-                                                                          : menu_blur_position(video.menu_blur);
+        const double position =
+            state.dragged_control == kMenuBlurControl ? state.menu_blur_position : menu_blur_position(video.menu_blur);
         options_ui::draw_menu_blur_row(list, assets, rect, video.menu_blur, position, highlighted);
         break;
       }
@@ -185,8 +184,8 @@ void scroll_to_control(AccessibilityListState& state, std::int32_t h, std::uint8
   ow::scroll_into_view(state.scroll, kPlaces[control].row_y, h, kContentHeight);
 }
 
-std::pair<bool, bool> drag_slider(AccessibilityListState& state, std::int32_t w, std::int32_t h,
-                                  std::int32_t pointer_x, std::int32_t pointer_y, VideoSettings& video) {
+std::pair<bool, bool> drag_slider(AccessibilityListState& state, std::int32_t w, std::int32_t h, std::int32_t pointer_x,
+                                  std::int32_t pointer_y, VideoSettings& video) {
   if (state.dragged_control != AccessibilityListState::kNone) {
     const std::uint8_t control = state.dragged_control;
     if (control == 0 || control >= kControlCount) return {true, false};

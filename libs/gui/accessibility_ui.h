@@ -37,8 +37,8 @@ void draw(const AccessibilityListState& state, Canvas& canvas, const GuiAssets& 
           std::int32_t pointer_x, std::int32_t pointer_y, std::uint8_t focused);
 void scroll_to_control(AccessibilityListState& state, std::int32_t h, std::uint8_t control);
 // (handled, changed)
-std::pair<bool, bool> drag_slider(AccessibilityListState& state, std::int32_t w, std::int32_t h,
-                                  std::int32_t pointer_x, std::int32_t pointer_y, VideoSettings& video);
+std::pair<bool, bool> drag_slider(AccessibilityListState& state, std::int32_t w, std::int32_t h, std::int32_t pointer_x,
+                                  std::int32_t pointer_y, VideoSettings& video);
 bool step_control(AccessibilityListState& state, std::uint8_t control, bool increase, VideoSettings& video);
 // The text of one of the four 0..1 sliders (controls 1 to 4) at a value.
 std::string slider_label(const GuiAssets* assets, std::uint8_t control, double value);

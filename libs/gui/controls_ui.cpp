@@ -57,9 +57,9 @@ bool apply(double position, VideoSettings& video) {
 std::string toggle_hold_label(std::uint8_t row, const GuiAssets* assets, const VideoSettings& video) {
   const Action& action = kActions[std::min<std::size_t>(row, std::size(kActions) - 1)];
   const bool toggle = video.*action.field;
-  return ow::generic_value(assets, translate(assets, action.key, action.fallback),
-                           toggle ? translate(assets, "options.key.toggle", "Toggle")
-                                  : translate(assets, "options.key.hold", "Hold"));
+  return ow::generic_value(
+      assets, translate(assets, action.key, action.fallback),
+      toggle ? translate(assets, "options.key.toggle", "Toggle") : translate(assets, "options.key.hold", "Hold"));
 }
 
 void draw_rows(Canvas& canvas, const GuiAssets& assets) {
@@ -77,8 +77,8 @@ bool begin_sprint_drag(SprintWindowSliderState& state, std::int32_t gui_width, s
   return apply(ow::pointer_position(pointer_x, sprint_x(gui_width)), video);
 }
 
-std::pair<bool, bool> drag_sprint_slider(SprintWindowSliderState& state, std::int32_t gui_width,
-                                         std::int32_t pointer_x, VideoSettings& video) {
+std::pair<bool, bool> drag_sprint_slider(SprintWindowSliderState& state, std::int32_t gui_width, std::int32_t pointer_x,
+                                         VideoSettings& video) {
   if (!state.dragging) return {false, false};
   return {true, apply(ow::pointer_position(pointer_x, sprint_x(gui_width)), video)};
 }
@@ -94,9 +94,10 @@ void draw_sprint_row(const SprintWindowSliderState& state, Canvas& canvas, const
                      const VideoSettings& video, std::int32_t pointer_x, std::int32_t pointer_y, bool focused) {
   const PixelRect rect{sprint_x(canvas.width), kSprintRowY, ow::kControlWidth, ow::kControlHeight};
   const std::uint8_t v = video.sprint_window;
-  const std::int32_t handle = v == 0                  ? 0
-                              : v >= kMaxSprintWindow ? ow::kHandleTravel
-                                                      : saturating_cast<std::int32_t>((v + 0.5) / 11.0 * ow::kHandleTravel);
+  const std::int32_t handle = v == 0 ? 0
+                              : v >= kMaxSprintWindow
+                                  ? ow::kHandleTravel
+                                  : saturating_cast<std::int32_t>((v + 0.5) / 11.0 * ow::kHandleTravel);
   const std::string text = sprint_window_label(&assets, v);
   ow::draw_slider(canvas, assets, rect, handle,
                   {focused && !state.selected, ow::inside(rect, pointer_x, pointer_y) || (focused && state.selected)},

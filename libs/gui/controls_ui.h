@@ -27,8 +27,8 @@ void draw_rows(Canvas& canvas, const GuiAssets& assets);
 bool begin_sprint_drag(SprintWindowSliderState& state, std::int32_t gui_width, std::int32_t pointer_x,
                        VideoSettings& video);
 // (consumed, changed)
-std::pair<bool, bool> drag_sprint_slider(SprintWindowSliderState& state, std::int32_t gui_width,
-                                         std::int32_t pointer_x, VideoSettings& video);
+std::pair<bool, bool> drag_sprint_slider(SprintWindowSliderState& state, std::int32_t gui_width, std::int32_t pointer_x,
+                                         VideoSettings& video);
 std::string sprint_window_label(const GuiAssets* assets, std::uint8_t sprint_window);
 void draw_sprint_row(const SprintWindowSliderState& state, Canvas& canvas, const GuiAssets& assets,
                      const VideoSettings& video, std::int32_t pointer_x, std::int32_t pointer_y, bool focused);

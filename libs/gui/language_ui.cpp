@@ -98,7 +98,8 @@ ScrollbarGeometry scrollbar_geometry(const LanguageScreen& state, std::int32_t g
   if (gui_height <= kListChrome || g.rows >= g.count) return {};
   const std::int32_t x = gui_width / 2 + kScrollbarOffset;
   const std::int64_t l = g.list_height;
-  const std::int64_t thumb = std::min(std::max(l * l / (g.count * kRowHeight), std::min<std::int64_t>(l, kMinThumb)), l);
+  const std::int64_t thumb =
+      std::min(std::max(l * l / (g.count * kRowHeight), std::min<std::int64_t>(l, kMinThumb)), l);
   const std::int64_t top = kListTop + (l - thumb) * static_cast<std::int64_t>(state.scroll) / (g.count - g.rows);
   return {true,
           {x, kListTop, kScrollbarWidth, static_cast<std::int32_t>(l)},
@@ -190,7 +191,8 @@ bool drag_scrollbar(LanguageScreen& state, std::int32_t gui_width, std::int32_t 
   const std::int64_t travel = g.list_height - thumb;
   const std::int64_t u = travel < 2 ? 1 : travel;
   const std::int64_t t = std::clamp<std::int64_t>(std::int64_t{pointer_y} - (kListTop + thumb / 2), 0, u);
-  const double scroll = std::round(static_cast<double>(g.max_scroll()) * static_cast<double>(t) / static_cast<double>(u));
+  const double scroll =
+      std::round(static_cast<double>(g.max_scroll()) * static_cast<double>(t) / static_cast<double>(u));
   state.scroll = static_cast<std::uint64_t>(scroll);
   return true;
 }
@@ -221,10 +223,9 @@ void draw(const LanguageScreen& state, Canvas& canvas, const GuiAssets& assets, 
     canvas.draw_gui_sprite(assets.scroller_background.image, bar.track, assets.scroller_background.scaling);
     canvas.draw_gui_sprite(assets.scroller.image, bar.thumb, assets.scroller.scaling);
   }
-  canvas.draw_centered_text(&assets, c, h - 44,
-                            translate(&assets, "options.languageAccuracyWarning",
-                                      "Language translations may not be 100% accurate"),
-                            kNote);
+  canvas.draw_centered_text(
+      &assets, c, h - 44,
+      translate(&assets, "options.languageAccuracyWarning", "Language translations may not be 100% accurate"), kNote);
 }
 
 }  // namespace language_ui

@@ -63,8 +63,8 @@ std::int32_t thumb_top(std::int32_t viewport, std::int32_t content, std::int32_t
   return static_cast<std::int32_t>(std::clamp<std::int64_t>(kListTop + travel * m / range, INT32_MIN, INT32_MAX));
 }
 
-void draw_scrollbar(Canvas& canvas, const GuiAssets& assets, std::int32_t x, std::int32_t viewport,
-                    std::int32_t thumb, std::int32_t thumb_y) {
+void draw_scrollbar(Canvas& canvas, const GuiAssets& assets, std::int32_t x, std::int32_t viewport, std::int32_t thumb,
+                    std::int32_t thumb_y) {
   canvas.draw_gui_sprite(assets.scroller_background.image, {x, kListTop, kScrollbarWidth, viewport},
                          assets.scroller_background.scaling);
   canvas.draw_gui_sprite(assets.scroller.image, {x, thumb_y, kScrollbarWidth, thumb}, assets.scroller.scaling);

@@ -59,8 +59,8 @@ std::int32_t whole_pixels(double offset);
 std::int32_t thumb_height(std::int32_t viewport, std::int32_t content);
 // The thumb's top for a list of `content` pixels shown in `viewport` pixels from y = 33 at whole offset m.
 std::int32_t thumb_top(std::int32_t viewport, std::int32_t content, std::int32_t thumb, std::int32_t m);
-void draw_scrollbar(Canvas& canvas, const GuiAssets& assets, std::int32_t x, std::int32_t viewport,
-                    std::int32_t thumb, std::int32_t thumb_y);
+void draw_scrollbar(Canvas& canvas, const GuiAssets& assets, std::int32_t x, std::int32_t viewport, std::int32_t thumb,
+                    std::int32_t thumb_y);
 
 // Scrolls a list so that a 20-high control at list position `row_y` lies inside the viewport of a
 // screen `h` high, then clamps the offset to [0, max(0, content - viewport)].
@@ -69,8 +69,7 @@ void scroll_into_view(double& scroll, std::int32_t row_y, std::int32_t h, std::i
 double max_scroll(std::int32_t h, std::int32_t content);
 // One pointer move of a held list scrollbar: the offset follows the pointer's travel, scaled so
 // that the thumb's travel covers the whole list.
-void drag_scrollbar(double& scroll, std::int32_t& last_y, std::int32_t pointer_y, std::int32_t h,
-                    std::int32_t content);
+void drag_scrollbar(double& scroll, std::int32_t& last_y, std::int32_t pointer_y, std::int32_t h, std::int32_t content);
 
 // translate(key, fallback) with "%s" arguments filled in.
 std::string generic_value(const GuiAssets* assets, std::string_view label, std::string_view value);

@@ -40,7 +40,8 @@ void draw_menu_blur_row(Canvas& canvas, const GuiAssets& assets, PixelRect rect,
 }
 
 std::string menu_blur_label(const GuiAssets* assets, std::uint8_t level) {
-  const std::string value = level != 0 ? fmt::format("{}", level) : std::string(translate(assets, "options.off", "OFF"));
+  const std::string value =
+      level != 0 ? fmt::format("{}", level) : std::string(translate(assets, "options.off", "OFF"));
   return ow::generic_value(
       assets, translate(assets, "options.accessibility.menu_background_blurriness", "Menu Background Blurriness"),
       value);

@@ -76,7 +76,8 @@ void draw(const SoundListState& state, Canvas& canvas, const GuiAssets& assets, 
                     {highlighted, highlighted}, text);
   }
   for (const DisabledButton& button : kDisabled) {
-    ow::draw_row_button(list, assets, {c + button.x_from_centre, list_y(button.row_y), button.width, ow::kControlHeight},
+    ow::draw_row_button(list, assets,
+                        {c + button.x_from_centre, list_y(button.row_y), button.width, ow::kControlHeight},
                         assets.button_disabled, false, translate(&assets, button.key, button.fallback));
   }
   canvas.draw_canvas(list, 0, ow::kListTop);
@@ -142,7 +143,8 @@ std::pair<bool, bool> drag_slider(SoundListState& state, std::int32_t w, std::in
 }
 
 std::string slider_label(const GuiAssets* assets, std::uint8_t slider, double volume) {
-  const std::string name(sound_category_name(static_cast<SoundCategory>(std::min<std::uint8_t>(slider, kSliderCount - 1))));
+  const std::string name(
+      sound_category_name(static_cast<SoundCategory>(std::min<std::uint8_t>(slider, kSliderCount - 1))));
   const std::string_view label = translate(assets, "soundCategory." + name, name);
   if (volume == 0.0) return text_component::format_args(translate(assets, "options.off.composed", "%s: OFF"), {label});
   return ow::percent_value(assets, label, saturating_cast<std::int64_t>(volume * 100.0));

@@ -33,8 +33,7 @@ bool dropped(char32_t ch) { return ch < 0x20 || ch == 0x7F || ch == 0xA7; }
 
 bool is_white_space(char32_t ch) {
   return (ch >= 0x09 && ch <= 0x0D) || ch == 0x20 || ch == 0x85 || ch == 0xA0 || ch == 0x1680 ||
-         (ch >= 0x2000 && ch <= 0x200A) || ch == 0x2028 || ch == 0x2029 || ch == 0x202F || ch == 0x205F ||
-         ch == 0x3000;
+         (ch >= 0x2000 && ch <= 0x200A) || ch == 0x2028 || ch == 0x2029 || ch == 0x202F || ch == 0x205F || ch == 0x3000;
 }
 
 std::int32_t width_of(const GuiAssets* font, std::string_view text) {
@@ -105,7 +104,8 @@ void TextField::insert_text(std::string_view inserted, std::size_t limit) {
   const std::size_t start = selection_start();
   const std::size_t end = selection_end();
   const std::string_view whole = text;
-  const std::size_t kept = chat_input::utf16_length(whole.substr(0, start)) + chat_input::utf16_length(whole.substr(end));
+  const std::size_t kept =
+      chat_input::utf16_length(whole.substr(0, start)) + chat_input::utf16_length(whole.substr(end));
   if (kept >= limit) return;
   std::string insertion;
   std::size_t added = 0;
@@ -190,8 +190,7 @@ TextFieldKeyResult TextField::handle_key(KeyCode key, bool ctrl, bool shift) {
                   shift);
       break;
     case KeyCode::ArrowRight:
-      move_cursor(ctrl ? chat_input::word_boundary(text, pos, true) : chat_input::next_char_boundary(text, pos),
-                  shift);
+      move_cursor(ctrl ? chat_input::word_boundary(text, pos, true) : chat_input::next_char_boundary(text, pos), shift);
       break;
     case KeyCode::ArrowUp: browse_history(-1); break;
     case KeyCode::ArrowDown: browse_history(1); break;

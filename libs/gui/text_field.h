@@ -65,8 +65,7 @@ struct TextField {
   std::int32_t caret_x(const GuiAssets* font, std::int32_t field_width) const;
   std::size_t scroll_start(const GuiAssets* font, std::int32_t visible_width) const;
 
-  void draw(Canvas& canvas, const GuiAssets* assets, PixelRect rect, bool focused,
-            std::string_view placeholder) const;
+  void draw(Canvas& canvas, const GuiAssets* assets, PixelRect rect, bool focused, std::string_view placeholder) const;
 
  private:
   void delete_range(std::size_t start, std::size_t end);

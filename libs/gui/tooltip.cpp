@@ -41,9 +41,9 @@ void draw_tooltip_lines(Canvas& canvas, const GuiAssets& assets, std::int32_t cu
   using menu_draw::saturating_add;
   if (lines.empty()) return;
   const std::int32_t w = menu::widest_line(&assets, lines, 0);
-  const std::int32_t h = lines.size() == 1 ? kOneLineHeight
-                                           : static_cast<std::int32_t>(std::min<std::size_t>(lines.size(), 1 << 20)) *
-                                                 kLinePitch;
+  const std::int32_t h = lines.size() == 1
+                             ? kOneLineHeight
+                             : static_cast<std::int32_t>(std::min<std::size_t>(lines.size(), 1 << 20)) * kLinePitch;
   std::int32_t x = saturating_add(cursor_x, kCursorGap);
   if (std::int64_t{canvas.width} < std::int64_t{cursor_x} + w + kCursorGap) {
     const std::int64_t left = std::int64_t{cursor_x} - w - kCursorGap;
@@ -55,7 +55,8 @@ void draw_tooltip_lines(Canvas& canvas, const GuiAssets& assets, std::int32_t cu
   canvas.draw_gui_sprite(assets.tooltip_background.image, box, assets.tooltip_background.scaling);
   canvas.draw_gui_sprite(assets.tooltip_frame.image, box, assets.tooltip_frame.scaling);
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    const std::int64_t line_y = i == 0 ? y : std::int64_t{y} + kFirstLineGap + kLinePitch * static_cast<std::int64_t>(i);
+    const std::int64_t line_y =
+        i == 0 ? y : std::int64_t{y} + kFirstLineGap + kLinePitch * static_cast<std::int64_t>(i);
     if (line_y > INT32_MAX) break;
     canvas.draw_styled_line(&assets, x, static_cast<std::int32_t>(line_y), lines[i], 255);
   }

@@ -123,7 +123,6 @@ auto slider_position(State& state, VideoControl slider) -> decltype(&state.frame
   }
 }
 
-
 std::int32_t stored_value(const VideoSettings& video, VideoControl slider) {
   switch (slider) {
     case VideoControl::MaxFramerate: return video.max_fps;
@@ -240,22 +239,21 @@ std::string value_text(const GuiAssets* assets, const VideoOptionsScreen& state,
                        VideoControl kind) {
   switch (kind) {
     case VideoControl::MaxFramerate:
-      if (video.max_fps == kUnlimitedFps) return std::string(translate(assets, "options.framerateLimit.max", "Unlimited"));
+      if (video.max_fps == kUnlimitedFps)
+        return std::string(translate(assets, "options.framerateLimit.max", "Unlimited"));
       return text_component::format_args(translate(assets, "options.framerate", "%s fps"),
                                          {fmt::format("{}", video.max_fps)});
     case VideoControl::RenderDistance:
-      return text_component::format_args(
-          translate(assets, "options.chunks", "%s Chunks"),
-          {fmt::format("{}", value_from_position(kind, state.render_distance_pos))});
+      return text_component::format_args(translate(assets, "options.chunks", "%s Chunks"),
+                                         {fmt::format("{}", value_from_position(kind, state.render_distance_pos))});
     case VideoControl::BiomeBlend: {
       const std::int32_t n = 2 * value_from_position(kind, state.biome_blend_pos) + 1;
       const std::string fallback = n == 1 ? std::string("OFF (Fastest)") : fmt::format("{}x{}", n, n);
       return std::string(translate(assets, fmt::format("options.biomeBlendRadius.{}", n), fallback));
     }
     case VideoControl::WeatherRadius:
-      return text_component::format_args(
-          translate(assets, "options.blocks", "%s Blocks"),
-          {fmt::format("{}", value_from_position(kind, state.weather_radius_pos))});
+      return text_component::format_args(translate(assets, "options.blocks", "%s Blocks"),
+                                         {fmt::format("{}", value_from_position(kind, state.weather_radius_pos))});
     case VideoControl::GuiScale:
       if (video.gui_scale == 0) return std::string(translate(assets, "options.guiScale.auto", "Auto"));
       return fmt::format("{}", video.gui_scale);
@@ -294,7 +292,8 @@ void draw_rows(const VideoOptionsScreen& state, Canvas& canvas, const GuiAssets&
     }
     const PixelRect screen_rect{x, menu_draw::saturating_add(list_y, ow::kListTop), rect.width, rect.height};
     const bool hovered = pointer_in_list && ow::inside(screen_rect, pointer_x, pointer_y);
-    draw_control(list, assets, state, video, static_cast<VideoControl>(cell.kind), rect, hovered || focused == cell.kind);
+    draw_control(list, assets, state, video, static_cast<VideoControl>(cell.kind), rect,
+                 hovered || focused == cell.kind);
   };
 
   std::int64_t y = 2 - std::int64_t{m};
@@ -328,8 +327,8 @@ void draw_rows(const VideoOptionsScreen& state, Canvas& canvas, const GuiAssets&
   }
 }
 
-std::uint8_t control_at(std::int32_t gui_width, std::int32_t gui_height, std::int32_t pointer_x,
-                        std::int32_t pointer_y, double scroll) {
+std::uint8_t control_at(std::int32_t gui_width, std::int32_t gui_height, std::int32_t pointer_x, std::int32_t pointer_y,
+                        double scroll) {
   if (pointer_y < ow::kListTop || pointer_y >= gui_height - ow::kListTop) return VideoOptionsScreen::kNone;
   const std::int64_t s = ow::whole_pixels(scroll);
   for (std::uint8_t kind = 0; kind < kControlCount; ++kind) {

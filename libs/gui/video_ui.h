@@ -67,8 +67,8 @@ std::string value_text(const GuiAssets* assets, const VideoOptionsScreen& state,
 
 void draw_rows(const VideoOptionsScreen& state, Canvas& canvas, const GuiAssets& assets, const VideoSettings& video,
                std::int32_t pointer_x, std::int32_t pointer_y, std::uint8_t focused);
-std::uint8_t control_at(std::int32_t gui_width, std::int32_t gui_height, std::int32_t pointer_x,
-                        std::int32_t pointer_y, double scroll);
+std::uint8_t control_at(std::int32_t gui_width, std::int32_t gui_height, std::int32_t pointer_x, std::int32_t pointer_y,
+                        double scroll);
 bool begin_framerate_drag(VideoOptionsScreen& state, std::int32_t gui_width, std::int32_t pointer_x,
                           VideoSettings& video);
 bool drag_slider(VideoOptionsScreen& state, std::int32_t gui_width, std::int32_t pointer_x, std::uint8_t kind,

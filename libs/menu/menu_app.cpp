@@ -174,8 +174,8 @@ std::pair<std::uint32_t, std::uint32_t> MenuApp::gui_size() const {
 }
 
 MenuGeometry MenuApp::geometry() const {
-  return {window_size.width, window_size.height, scale, sound_list.scroll, video_screen.scroll,
-          accessibility_list.scroll};
+  return {window_size.width, window_size.height,  scale,
+          sound_list.scroll, video_screen.scroll, accessibility_list.scroll};
 }
 
 const std::vector<MenuWidget>& MenuApp::cached_widgets() {

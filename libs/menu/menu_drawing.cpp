@@ -154,7 +154,8 @@ void draw_screen_content(Canvas& canvas, const MenuApp& app, std::int32_t gw, st
       break;
     case MenuScreen::Video:
       heading(12, "options.videoTitle", "Video Settings");
-      if (a != nullptr) video_ui::draw_rows(app.video_screen, canvas, *a, model.video, p.x, p.y, video_focus(app.focused));
+      if (a != nullptr)
+        video_ui::draw_rows(app.video_screen, canvas, *a, model.video, p.x, p.y, video_focus(app.focused));
       break;
     case MenuScreen::Accessibility:
       heading(12, "options.accessibility.title", "Accessibility Settings");
@@ -184,12 +185,11 @@ void draw_folder_tooltip(Canvas& canvas, const MenuModel& model, const std::vect
     return;
   const std::optional<FolderAnswer> answer = model.folder_proposal->answer_for(model.world_creation.name.text);
   if (!answer || answer->failed) return;
-  const auto field = std::find_if(widgets.begin(), widgets.end(),
-                                  [](const MenuWidget& w) { return w.id == menu_widget::kWorldName; });
+  const auto field =
+      std::find_if(widgets.begin(), widgets.end(), [](const MenuWidget& w) { return w.id == menu_widget::kWorldName; });
   if (field == widgets.end() || !inside(*field, pointer)) return;
   const std::string templ = menu::label(a, "selectWorld.targetFolder", "Save folder: %s");
-  std::string text = text_component::parse_template(templ) ? text_component::format_args(templ, {answer->text})
-                                                           : templ;
+  std::string text = text_component::parse_template(templ) ? text_component::format_args(templ, {answer->text}) : templ;
   const TooltipLine line{TextSpan{std::move(text), {}}};
   draw_tooltip_lines(canvas, *a, pointer.x, pointer.y, std::span(&line, 1));
 }

@@ -128,9 +128,10 @@ void add_create_world(Layout& l, const MenuModel& model, const GuiAssets* a, std
       break;
     default:
       l.add(w::kWorldName, creation.name.text, cx - 104, yb - 58, 208);
-      l.add(64, joined(label(a, "selectWorld.gameMode", "Game Mode"), mode_label(a, creation)), cx - 105, yb - 30,
-            210, !debug);
-      l.add(65, joined(label(a, "options.difficulty", "Difficulty"), difficulty_label(a, creation.effective_difficulty())),
+      l.add(64, joined(label(a, "selectWorld.gameMode", "Game Mode"), mode_label(a, creation)), cx - 105, yb - 30, 210,
+            !debug);
+      l.add(65,
+            joined(label(a, "options.difficulty", "Difficulty"), difficulty_label(a, creation.effective_difficulty())),
             cx - 105, yb - 2, 210, !locked);
       l.add(66,
             joined(label(a, "selectWorld.allowCommands", "Allow Cheats"),

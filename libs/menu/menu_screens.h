@@ -115,7 +115,6 @@ struct MenuModel {
   const GuiAssets* assets() const { return gui_assets ? gui_assets->get() : nullptr; }
 };
 
-
 // What layout reads besides the model: the window in physical pixels, the GUI scale and the scroll
 // offsets of the three scrolling option lists (GUI pixels).
 struct MenuGeometry {

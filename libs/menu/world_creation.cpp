@@ -83,9 +83,8 @@ Result<FolderProposal> start_folder_proposal(std::filesystem::path saves_folder,
   };
   // The thread body must be copyable while the channel ends are not: they travel in one box that
   // only the worker opens.
-  auto inputs = std::make_shared<WorkerInputs>(
-      WorkerInputs{std::move(request_receiver), std::move(answer_sender), std::move(saves_folder),
-                   std::move(fallback_name)});
+  auto inputs = std::make_shared<WorkerInputs>(WorkerInputs{std::move(request_receiver), std::move(answer_sender),
+                                                            std::move(saves_folder), std::move(fallback_name)});
   try {
     platform::spawn_named(std::string(kWorkerThreadName), [inputs](std::stop_token) {
       WorkerInputs owned = std::move(*inputs);

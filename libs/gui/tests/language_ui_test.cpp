@@ -1,8 +1,7 @@
 #include "gui/language_ui.h"
 
-#include <gtest/gtest.h>
-
 #include <fmt/format.h>
+#include <gtest/gtest.h>
 
 namespace loam {
 namespace {
@@ -49,8 +48,12 @@ TEST(LanguageScreen, BuildsSortedByUtf16UnitsWithTheCurrentLanguageNearTheMiddle
 TEST(LanguageScreen, SearchMatchesNameThenRegionIgnoringCaseButNeverTheCode) {
   GuiAssets assets = assets_with(0);
   assets.languages["de_de"] = {"Deutsch", "Deutschland", false};
-  assets.languages["fr_fr"] = {"Fran\xC3\xA7" "ais", "FRANCE", false};
-  assets.languages["el_gr"] = {"\xCE\x95\xCE\xBB\xCE\xBB\xCE\xB7\xCE\xBD\xCE\xB9\xCE\xBA\xCE\xAC", "\xCE\x95\xCE\xBB\xCE\xBB\xCE\xAC\xCE\xB4\xCE\xB1", false};
+  assets.languages["fr_fr"] = {
+      "Fran\xC3\xA7"
+      "ais",
+      "FRANCE", false};
+  assets.languages["el_gr"] = {"\xCE\x95\xCE\xBB\xCE\xBB\xCE\xB7\xCE\xBD\xCE\xB9\xCE\xBA\xCE\xAC",
+                               "\xCE\x95\xCE\xBB\xCE\xBB\xCE\xAC\xCE\xB4\xCE\xB1", false};
   LanguageScreen state = LanguageScreen::make(assets, kHeight);
   type_search(state, "france");
   ASSERT_EQ(state.filtered().size(), 1u);

@@ -55,8 +55,8 @@ TEST(OptionLists, PointerPositionsOnLeftRightAndMasterTracks) {
     std::int32_t x;
     double value;
   };
-  const Case cases[] = {{1, c - 151, 0.0}, {1, c - 9, 1.0}, {1, c - 80, 71.0 / 142}, {2, c + 9, 0.0},
-                        {2, c + 151, 1.0}, {0, c + 151, 1.0}, {0, c - 151, 0.0},     {0, c, 151.0 / 302}};
+  const Case cases[] = {{1, c - 151, 0.0}, {1, c - 9, 1.0},   {1, c - 80, 71.0 / 142}, {2, c + 9, 0.0},
+                        {2, c + 151, 1.0}, {0, c + 151, 1.0}, {0, c - 151, 0.0},       {0, c, 151.0 / 302}};
   for (const Case& k : cases) {
     sound_ui::begin_slider_drag(state, w, k.x, k.slider, volumes);
     EXPECT_DOUBLE_EQ(volumes[k.slider], k.value) << int{k.slider} << " at " << k.x;

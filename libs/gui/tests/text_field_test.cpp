@@ -1,8 +1,7 @@
 #include "gui/text_field.h"
 
-#include <gtest/gtest.h>
-
 #include <fmt/format.h>
+#include <gtest/gtest.h>
 
 #include "gui/chat_input.h"
 #include "gui/text_drawing.h"
@@ -25,10 +24,13 @@ TEST(TextField, InsertionFiltersAndCountsUtf16Units) {
   const std::string thirty_one(31, 'x');
   const Case cases[] = {
       {thirty_one, "abc", thirty_one + "a"},
-      {thirty_one, "\U0001F600", thirty_one},     // counts 2: nothing fits
-      {thirty_one, "\U0001F600b", thirty_one},    // the walk ends at the first character that does not fit
+      {thirty_one, "\U0001F600", thirty_one},   // counts 2: nothing fits
+      {thirty_one, "\U0001F600b", thirty_one},  // the walk ends at the first character that does not fit
       {"", "a\tb", "ab"},
-      {"", "\xC2\xA7" "c", "c"},                  // the section sign is dropped
+      {"",
+       "\xC2\xA7"
+       "c",
+       "c"},  // the section sign is dropped
       {"", "x\x7Fy\n", "xy"},
       {"", "\xC3\xA9\xE2\x82\xAC", "\xC3\xA9\xE2\x82\xAC"},
   };
@@ -197,7 +199,8 @@ TEST(TextField, AFocusedEmptyFieldShowsThePlaceholderAndTheCaretAtZero) {
   expected.draw_text_shadowed(nullptr, 0, 0, "Seed", 0x808080);
   bool grey = false;
   for (std::int32_t x = 0; x < 92; ++x) {
-    for (std::int32_t y = 0; y < 12; ++y) grey |= expected.pixel(x, y) == stored(0xFF808080) && canvas.pixel(4 + x, 6 + y) == stored(0xFF808080);
+    for (std::int32_t y = 0; y < 12; ++y)
+      grey |= expected.pixel(x, y) == stored(0xFF808080) && canvas.pixel(4 + x, 6 + y) == stored(0xFF808080);
   }
   EXPECT_TRUE(grey);
 }

@@ -17,20 +17,13 @@ TEST(VideoRows, SliderMappingsBetweenPositionAndValue) {
     double position_of_value;  // ... and its position
   };
   const Case cases[] = {
-      {VideoControl::MaxFramerate, 1.0, 260, 260, 1.0},
-      {VideoControl::MaxFramerate, 0.0, 10, 10, 0.0},
-      {VideoControl::MaxFramerate, 0.5, 140, 120, 11.5 / 26},
-      {VideoControl::MaxFramerate, 0.999, 260, 5, 0.0},
-      {VideoControl::MenuBlur, 0.5, 5, 5, 5.5 / 11},
-      {VideoControl::MenuBlur, 1.0, 10, 12, 1.0},
-      {VideoControl::RenderDistance, 0.0, 2, 2, 0.0},
-      {VideoControl::RenderDistance, 0.999, 32, 12, 10.5 / 31},
-      {VideoControl::RenderDistance, 1.0, 32, 0, 0.0},
-      {VideoControl::BiomeBlend, 1.0, 7, 7, 1.0},
-      {VideoControl::BiomeBlend, 0.3, 2, 2, 2.5 * 0.125},
-      {VideoControl::WeatherRadius, 1.0, 10, 10, 1.0},
-      {VideoControl::WeatherRadius, 0.0, 3, 3, 0.0},
-      {VideoControl::WeatherRadius, 0.5, 7, 5, 2.5 * 0.125},
+      {VideoControl::MaxFramerate, 1.0, 260, 260, 1.0},       {VideoControl::MaxFramerate, 0.0, 10, 10, 0.0},
+      {VideoControl::MaxFramerate, 0.5, 140, 120, 11.5 / 26}, {VideoControl::MaxFramerate, 0.999, 260, 5, 0.0},
+      {VideoControl::MenuBlur, 0.5, 5, 5, 5.5 / 11},          {VideoControl::MenuBlur, 1.0, 10, 12, 1.0},
+      {VideoControl::RenderDistance, 0.0, 2, 2, 0.0},         {VideoControl::RenderDistance, 0.999, 32, 12, 10.5 / 31},
+      {VideoControl::RenderDistance, 1.0, 32, 0, 0.0},        {VideoControl::BiomeBlend, 1.0, 7, 7, 1.0},
+      {VideoControl::BiomeBlend, 0.3, 2, 2, 2.5 * 0.125},     {VideoControl::WeatherRadius, 1.0, 10, 10, 1.0},
+      {VideoControl::WeatherRadius, 0.0, 3, 3, 0.0},          {VideoControl::WeatherRadius, 0.5, 7, 5, 2.5 * 0.125},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(video_ui::value_from_position(c.slider, c.position), c.value)
@@ -83,7 +76,8 @@ TEST(VideoRows, RenderDistanceIsWrittenSixHundredMillisecondsAfterTheLastMove) {
   const std::int32_t gw = 400;
   state.dragging = static_cast<std::uint8_t>(VideoControl::RenderDistance);
   EXPECT_FALSE(video_ui::drag_slider(state, gw, 200 + 5 + 4 + 142, state.dragging, video, t0));
-  EXPECT_EQ(video_ui::pointer_moved(state, gw, 240, 200 + 5 + 4 + 141, 100, video, t0 + 300ms), (std::pair{true, false}));
+  EXPECT_EQ(video_ui::pointer_moved(state, gw, 240, 200 + 5 + 4 + 141, 100, video, t0 + 300ms),
+            (std::pair{true, false}));
   EXPECT_EQ(video.render_distance, 12);
   EXPECT_FALSE(video_ui::commit_delayed(state, video, t0 + 899ms, false));
   EXPECT_TRUE(video_ui::commit_delayed(state, video, t0 + 900ms, false));
@@ -101,9 +95,9 @@ TEST(VideoRows, HitTestScrollbarAndReveal) {
   EXPECT_EQ(video_ui::control_at(gw, 240, 200 - 100, 85, 0), 0);
   EXPECT_EQ(video_ui::control_at(gw, 240, 200 + 100, 85, 0), 1);
   EXPECT_EQ(video_ui::control_at(gw, 240, 200 - 100, 530 - 400, 400.9), 9);
-  EXPECT_EQ(video_ui::control_at(gw, 240, 200 - 100, 30, 50), VideoOptionsScreen::kNone);   // above the list
-  EXPECT_EQ(video_ui::control_at(gw, 240, 200 - 100, 207, 0), VideoOptionsScreen::kNone);   // at gh - 33
-  EXPECT_EQ(video_ui::control_at(gw, 240, 200, 85, 0), VideoOptionsScreen::kNone);          // between the columns
+  EXPECT_EQ(video_ui::control_at(gw, 240, 200 - 100, 30, 50), VideoOptionsScreen::kNone);  // above the list
+  EXPECT_EQ(video_ui::control_at(gw, 240, 200 - 100, 207, 0), VideoOptionsScreen::kNone);  // at gh - 33
+  EXPECT_EQ(video_ui::control_at(gw, 240, 200, 85, 0), VideoOptionsScreen::kNone);         // between the columns
 
   VideoSettings video;
   VideoOptionsScreen state = VideoOptionsScreen::from_settings(video);

@@ -47,9 +47,8 @@ std::optional<std::vector<std::uint8_t>> read_file(const std::filesystem::path& 
 }
 
 void expect_golden(const Canvas& canvas, const std::string& name) {
-  const std::vector<std::uint8_t> png = testing::encode_png(static_cast<std::uint32_t>(canvas.width),
-                                                            static_cast<std::uint32_t>(canvas.height),
-                                                            canvas_rgba(canvas));
+  const std::vector<std::uint8_t> png = testing::encode_png(
+      static_cast<std::uint32_t>(canvas.width), static_cast<std::uint32_t>(canvas.height), canvas_rgba(canvas));
   const std::filesystem::path golden = kGoldenDir / (name + ".png");
   if (const char* update = std::getenv("LOAM_UPDATE_GOLDEN"); update != nullptr && std::string_view(update) == "1") {
     write_file(golden, png);
@@ -233,7 +232,8 @@ TEST(MenuOverlay, TheSeedFieldShowsItsPlaceholderAndFocusedFieldsTheirBorder) {
   const std::int32_t y = 110 - 28;
   EXPECT_EQ(unfocused.pixel(x, y), menu_draw::store_colour(0xFFA0A0A0));
   bool placeholder = false;
-  for (std::int32_t px = x + 4; px < x + 100; ++px) placeholder |= unfocused.pixel(px, y + 7) == menu_draw::store_colour(0xFF808080);
+  for (std::int32_t px = x + 4; px < x + 100; ++px)
+    placeholder |= unfocused.pixel(px, y + 7) == menu_draw::store_colour(0xFF808080);
   EXPECT_TRUE(placeholder);
   o.app.focused = menu_widget::kSeed;
   EXPECT_EQ(o.app.draw_overlay().pixel(x, y), menu_draw::store_colour(0xFFFFFFFF));
