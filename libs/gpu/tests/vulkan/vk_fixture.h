@@ -1,0 +1,84 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "gpu/gpu.h"
+#include "gpu/shader_registry.h"
+#include "gpu/vk_backend.h"
+
+namespace loam::gpu::testing {
+
+// Stand-ins for the WGSL texts of the shader build: each names the compiled test shaders it stands
+// for, registered with hand-written reflection.
+// "colour shader": `vertex` (location 0 vec3 position, 1 vec4 colour), `instanced_vertex` (the same
+// and a matrix per instance at locations 2 to 5), `fragment_unorm`, `fragment_srgb` and
+// `fragment_position` (group 0 binding 0 a 16-byte uniform holding the target size).
+inline constexpr std::string_view kColourShader = "// vulkan test: colour shader\n";
+// "texture shader": `fullscreen_vertex`, `load_fragment` (group 0 binding 0 a u32 2D texture, writes
+// u32), `cube_fragment` (group 0 binding 0 an f32 cube texture, binding 1 a sampler).
+inline constexpr std::string_view kTextureShader = "// vulkan test: texture shader\n";
+void register_vulkan_test_shaders();
+
+// A device on lavapipe with the validation layer on. Validation-layer messages and the front end's
+// validation errors are collected; the test fails on any.
+class VulkanTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  std::vector<std::string> take_messages();
+
+  // A render target that can be read back.
+  Texture target(TextureFormat format, std::uint32_t width, std::uint32_t height,
+                 TextureUsage extra = TextureUsage::None) const;
+  Texture depth_buffer(std::uint32_t width, std::uint32_t height) const;
+  // The texture's bytes, rows padded to 256 bytes as the copy wants them.
+  struct Readback {
+    std::vector<std::uint8_t> bytes;
+    std::uint32_t bytes_per_row = 0;
+    std::uint32_t texel = 0;
+    const std::uint8_t* at(std::uint32_t x, std::uint32_t y) const { return bytes.data() + y * bytes_per_row + x * texel; }
+  };
+  Readback read_back(const Texture& texture) const;
+  Buffer vertices(std::span<const float> values) const;
+  Buffer uniform(std::span<const float> values) const;
+
+  // A pipeline of the colour shader with the 28-byte position-and-colour vertex.
+  struct ColourPipeline {
+    TextureFormat format = TextureFormat::Rgba8Unorm;
+    std::optional<BlendState> blend{};
+    std::optional<DepthStencilState> depth{};
+    std::string fragment = "fragment_unorm";
+    std::string vertex = "vertex";
+    CullMode cull = CullMode::None;
+    PipelineLayout layout{};
+  };
+  RenderPipeline colour_pipeline(const ColourPipeline& options) const;
+
+  std::mutex mutex_;
+  std::vector<std::string> messages_;
+  Instance instance;
+  Adapter adapter;
+  Device device;
+  Queue queue;
+  ShaderModule colour_shader;
+  ShaderModule texture_shader;
+  PipelineLayout empty_layout;
+};
+
+// A quad of two triangles from (x0, y0) to (x1, y1) in clip space at depth z, in one colour: seven
+// floats per vertex, counter-clockwise.
+std::vector<float> quad(float x0, float y0, float x1, float y1, float z, std::array<float, 4> colour);
+
+// 8-bit values within 2/255 of the expected ones.
+void expect_near(const std::uint8_t* pixel, std::array<double, 4> expected, std::string_view what);
+
+}  // namespace loam::gpu::testing
