@@ -198,6 +198,25 @@ RenderPipeline VulkanTest::colour_pipeline(const ColourPipeline& o) const {
   return device.create_render_pipeline(d);
 }
 
+void VulkanTest::record(const RenderCommands& pass, const DrawCall& d) {
+  pass.set_pipeline(d.pipeline);
+  if (d.group) pass.set_bind_group(0, d.group);
+  if (d.vertices) pass.set_vertex_buffer(0, d.vertices);
+  if (d.instances) pass.set_vertex_buffer(1, d.instances);
+  pass.draw(d.vertex_range, d.instance_range);
+}
+
+SubmissionIndex VulkanTest::render(const Texture& texture, Color clear, std::span<const DrawCall> draws,
+                                   const Texture& depth) const {
+  const CommandEncoder encoder = device.create_command_encoder("test encoder");
+  RenderPassDescriptor d{"test pass", {{.view = texture.create_view(), .clear_value = clear}}, std::nullopt};
+  if (depth) d.depth_stencil_attachment = RenderPassDepthStencilAttachment{.view = depth.create_view()};
+  const RenderPass pass = encoder.begin_render_pass(d);
+  for (const DrawCall& draw : draws) record(pass, draw);
+  pass.end();
+  return queue.submit({encoder.finish()});
+}
+
 std::vector<float> quad(float x0, float y0, float x1, float y1, float z, std::array<float, 4> c) {
   const float corners[6][2] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y0}, {x1, y1}, {x0, y1}};
   std::vector<float> out;

@@ -63,6 +63,21 @@ class VulkanTest : public ::testing::Test {
   };
   RenderPipeline colour_pipeline(const ColourPipeline& options) const;
 
+  // One draw of a pass: the pipeline, what it binds and the ranges.
+  struct DrawCall {
+    RenderPipeline pipeline;
+    Buffer vertices{};
+    Range vertex_range{};
+    Range instance_range{0, 1};
+    Buffer instances{};
+    BindGroup group{};
+  };
+  static void record(const RenderCommands& pass, const DrawCall& draw);
+  // A pass into `texture` cleared to `clear`, with an optional depth buffer cleared to 1, the draws
+  // in order; submitted.
+  SubmissionIndex render(const Texture& texture, Color clear, std::span<const DrawCall> draws,
+                         const Texture& depth = {}) const;
+
   std::mutex mutex_;
   std::vector<std::string> messages_;
   Instance instance;
