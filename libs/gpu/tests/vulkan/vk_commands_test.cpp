@@ -17,10 +17,6 @@ using VulkanCommands = VulkanTest;
 constexpr Color kBlack{0, 0, 0, 1};
 constexpr auto kWait = std::chrono::seconds(30);
 
-std::span<const std::uint8_t> bytes_of(std::span<const float> values) {
-  return {reinterpret_cast<const std::uint8_t*>(values.data()), values.size_bytes()};
-}
-
 TEST_F(VulkanCommands, InstancesTakeTheirMatricesFromSlotOne) {
   // One small quad at the centre, moved by four column-major translations to x = -0.75 ... 0.75.
   const std::vector<float> small = quad(-0.2f, -0.5f, 0.2f, 0.5f, 0.5f, {1, 1, 0, 1});

@@ -13,19 +13,10 @@
 #include "gpu/gpu.h"
 #include "gpu/shader_registry.h"
 #include "gpu/vk_backend.h"
+#include "vk_test_shaders.h"
 
 namespace loam::gpu::testing {
 
-// Stand-ins for the WGSL texts of the shader build: each names the compiled test shaders it stands
-// for, registered with hand-written reflection.
-// "colour shader": `vertex` (location 0 vec3 position, 1 vec4 colour), `instanced_vertex` (the same
-// and a matrix per instance at locations 2 to 5), `fragment_unorm`, `fragment_srgb` and
-// `fragment_position` (group 0 binding 0 a 16-byte uniform holding the target size).
-inline constexpr std::string_view kColourShader = "// vulkan test: colour shader\n";
-// "texture shader": `fullscreen_vertex`, `load_fragment` (group 0 binding 0 a u32 2D texture, writes
-// u32), `cube_fragment` (group 0 binding 0 an f32 cube texture, binding 1 a sampler).
-inline constexpr std::string_view kTextureShader = "// vulkan test: texture shader\n";
-void register_vulkan_test_shaders();
 
 // A device on lavapipe with the validation layer on. Validation-layer messages and the front end's
 // validation errors are collected; the test fails on any.
@@ -92,6 +83,8 @@ class VulkanTest : public ::testing::Test {
 // A quad of two triangles from (x0, y0) to (x1, y1) in clip space at depth z, in one colour: seven
 // floats per vertex, counter-clockwise.
 std::vector<float> quad(float x0, float y0, float x1, float y1, float z, std::array<float, 4> colour);
+
+std::span<const std::uint8_t> bytes_of(std::span<const float> values);
 
 // 8-bit values within 2/255 of the expected ones.
 void expect_near(const std::uint8_t* pixel, std::array<double, 4> expected, std::string_view what);
