@@ -121,8 +121,8 @@ void chunk_draws(benchmark::State& state) {
   }
   for (auto _ : state) {
     const CommandEncoder encoder = g.device.create_command_encoder("frame encoder");
-    const RenderPass pass = encoder.begin_render_pass(
-        {"terrain pass", {{.view = scene.view, .load_op = LoadOp::Clear}}, std::nullopt});
+    const RenderPass pass =
+        encoder.begin_render_pass({"terrain pass", {{.view = scene.view, .load_op = LoadOp::Clear}}, std::nullopt});
     if (kBundle) {
       pass.execute_bundles(std::span<const RenderBundle>(&bundle, 1));
     } else {

@@ -113,9 +113,7 @@ class VulkanPass final : public backend::RenderPassImpl {
 
   void set_pipeline(const RenderPipeline& p) override { state_.set_pipeline(pipeline_of(p)); }
   void set_bind_group(std::uint32_t index, const BindGroup& g) override { state_.set_bind_group(index, set_of(g)); }
-  void set_vertex_buffer(std::uint32_t slot, const Buffer& b) override {
-    state_.set_vertex_buffer(slot, buffer_of(b));
-  }
+  void set_vertex_buffer(std::uint32_t slot, const Buffer& b) override { state_.set_vertex_buffer(slot, buffer_of(b)); }
   void draw(Range vertices, Range instances) override { state_.draw(vertices, instances); }
 
   void set_scissor_rect(std::uint32_t x, std::uint32_t y, std::uint32_t width, std::uint32_t height) override {
@@ -199,8 +197,9 @@ class VulkanEncoder final : public backend::CommandEncoderImpl {
     }
     device_.fn.vkCmdBeginRendering(commands, &info);
     // The negative height turns clip space's y up into the framebuffer's y down.
-    const VkViewport viewport{0.0f, static_cast<float>(size.height), static_cast<float>(size.width),
-                              -static_cast<float>(size.height), 0.0f, 1.0f};
+    const VkViewport viewport{
+        0.0f, static_cast<float>(size.height), static_cast<float>(size.width), -static_cast<float>(size.height), 0.0f,
+        1.0f};
     device_.fn.vkCmdSetViewport(commands, 0, 1, &viewport);
     device_.fn.vkCmdSetScissor(commands, 0, 1, &info.renderArea);
     return std::make_unique<VulkanPass>(device_, commands);

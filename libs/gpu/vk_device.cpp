@@ -223,8 +223,8 @@ Result<StagingSpan> VulkanDevice::reserve_staging(VkDeviceSize size) {
     staging_current_.reset();
   }
   if (!staging_current_) {
-    const auto fits = std::find_if(staging_free_.begin(), staging_free_.end(),
-                                   [&](const StagingChunk& c) { return c.size >= size; });
+    const auto fits =
+        std::find_if(staging_free_.begin(), staging_free_.end(), [&](const StagingChunk& c) { return c.size >= size; });
     if (fits != staging_free_.end()) {
       staging_current_ = *fits;
       staging_free_.erase(fits);
@@ -300,8 +300,8 @@ void VulkanDevice::write_texture(const TexelCopyTextureInfo& destination, std::s
   VkBufferImageCopy region{};
   region.bufferOffset = span->offset;
   region.imageSubresource = {aspect_of(target.format), 0, destination.origin.z, size.depth_or_array_layers};
-  region.imageOffset = {static_cast<std::int32_t>(destination.origin.x), static_cast<std::int32_t>(destination.origin.y),
-                        0};
+  region.imageOffset = {static_cast<std::int32_t>(destination.origin.x),
+                        static_cast<std::int32_t>(destination.origin.y), 0};
   region.imageExtent = {size.width, size.height, 1};
   fn.vkCmdCopyBufferToImage(*commands, span->buffer, target.image, VK_IMAGE_LAYOUT_GENERAL, 1, &region);
 }

@@ -51,8 +51,8 @@ struct StagingSpan {
 class VulkanDevice final : public backend::DeviceImpl {
  public:
   VulkanDevice(const InstanceCore& instance, VkPhysicalDevice physical, VkDevice device, DeviceFunctions fn,
-               std::uint32_t queue_family, const VkPhysicalDeviceMemoryProperties& memory,
-               VkDeviceSize granularity, backend::DeviceLostSink lost);
+               std::uint32_t queue_family, const VkPhysicalDeviceMemoryProperties& memory, VkDeviceSize granularity,
+               backend::DeviceLostSink lost);
   ~VulkanDevice() override;
   Result<void> init();
 
@@ -143,80 +143,78 @@ class VulkanDevice final : public backend::DeviceImpl {
 
 // ---- objects ----
 
-struct VulkanBuffer final : backend::BufferImpl {
-  VulkanBuffer(VulkanDevice& d) : device(d) {}
+// Every object keeps its device, which outlives it and takes its Vulkan handles when it goes.
+template <typename Base>
+struct DeviceObject : Base {
+  explicit DeviceObject(VulkanDevice& d) : device(d) {}
+  VulkanDevice& device;
+};
+
+struct VulkanBuffer final : DeviceObject<backend::BufferImpl> {
+  using DeviceObject::DeviceObject;
   ~VulkanBuffer() override;
   Result<std::span<const std::uint8_t>> map_read() override;
   void unmap() override {}
-  VulkanDevice& device;
   VkBuffer buffer = VK_NULL_HANDLE;
   Allocation memory;
   std::uint64_t size = 0;
 };
 
-struct VulkanTexture final : backend::TextureImpl {
-  VulkanTexture(VulkanDevice& d) : device(d) {}
+struct VulkanTexture final : DeviceObject<backend::TextureImpl> {
+  using DeviceObject::DeviceObject;
   ~VulkanTexture() override;
   Result<std::unique_ptr<backend::TextureViewImpl>> create_view(
       const backend::ResolvedViewDescriptor& descriptor) override;
-  VulkanDevice& device;
   VkImage image = VK_NULL_HANDLE;
   Allocation memory;
   TextureFormat format = TextureFormat::Rgba8Unorm;
   Extent3d size;
 };
 
-struct VulkanTextureView final : backend::TextureViewImpl {
-  VulkanTextureView(VulkanDevice& d) : device(d) {}
+struct VulkanTextureView final : DeviceObject<backend::TextureViewImpl> {
+  using DeviceObject::DeviceObject;
   ~VulkanTextureView() override;
-  VulkanDevice& device;
   VkImageView view = VK_NULL_HANDLE;
   VkImage image = VK_NULL_HANDLE;
   TextureFormat format = TextureFormat::Rgba8Unorm;
   Extent3d size;
 };
 
-struct VulkanSampler final : backend::SamplerImpl {
-  VulkanSampler(VulkanDevice& d) : device(d) {}
+struct VulkanSampler final : DeviceObject<backend::SamplerImpl> {
+  using DeviceObject::DeviceObject;
   ~VulkanSampler() override;
-  VulkanDevice& device;
   VkSampler sampler = VK_NULL_HANDLE;
 };
 
-struct VulkanBindGroupLayout final : backend::BindGroupLayoutImpl {
-  VulkanBindGroupLayout(VulkanDevice& d) : device(d) {}
+struct VulkanBindGroupLayout final : DeviceObject<backend::BindGroupLayoutImpl> {
+  using DeviceObject::DeviceObject;
   ~VulkanBindGroupLayout() override;
-  VulkanDevice& device;
   VkDescriptorSetLayout layout = VK_NULL_HANDLE;
 };
 
-struct VulkanBindGroup final : backend::BindGroupImpl {
-  VulkanBindGroup(VulkanDevice& d) : device(d) {}
+struct VulkanBindGroup final : DeviceObject<backend::BindGroupImpl> {
+  using DeviceObject::DeviceObject;
   ~VulkanBindGroup() override;
-  VulkanDevice& device;
   VkDescriptorPool pool = VK_NULL_HANDLE;
   VkDescriptorSet set = VK_NULL_HANDLE;
 };
 
-struct VulkanPipelineLayout final : backend::PipelineLayoutImpl {
-  VulkanPipelineLayout(VulkanDevice& d) : device(d) {}
+struct VulkanPipelineLayout final : DeviceObject<backend::PipelineLayoutImpl> {
+  using DeviceObject::DeviceObject;
   ~VulkanPipelineLayout() override;
-  VulkanDevice& device;
   VkPipelineLayout layout = VK_NULL_HANDLE;
   std::uint32_t groups = 0;
 };
 
-struct VulkanShaderModule final : backend::ShaderModuleImpl {
-  VulkanShaderModule(VulkanDevice& d) : device(d) {}
+struct VulkanShaderModule final : DeviceObject<backend::ShaderModuleImpl> {
+  using DeviceObject::DeviceObject;
   ~VulkanShaderModule() override;
-  VulkanDevice& device;
   std::map<std::string, VkShaderModule, std::less<>> entry_points;  // each entry point is its own SPIR-V `main`
 };
 
-struct VulkanPipeline final : backend::RenderPipelineImpl {
-  VulkanPipeline(VulkanDevice& d) : device(d) {}
+struct VulkanPipeline final : DeviceObject<backend::RenderPipelineImpl> {
+  using DeviceObject::DeviceObject;
   ~VulkanPipeline() override;
-  VulkanDevice& device;
   VkPipeline pipeline = VK_NULL_HANDLE;
   VkPipelineLayout layout = VK_NULL_HANDLE;  // owned by the pipeline layout, which outlives this
   std::uint32_t groups = 0;

@@ -27,7 +27,8 @@ VkBool32 VKAPI_PTR on_debug_message(VkDebugUtilsMessageSeverityFlagBitsEXT, VkDe
 VkDebugUtilsMessengerCreateInfoEXT messenger_info(InstanceCore* core) {
   VkDebugUtilsMessengerCreateInfoEXT info{};
   info.sType = VK_STRUCTURE_TYPE_DEBUG_UTILS_MESSENGER_CREATE_INFO_EXT;
-  info.messageSeverity = VK_DEBUG_UTILS_MESSAGE_SEVERITY_WARNING_BIT_EXT | VK_DEBUG_UTILS_MESSAGE_SEVERITY_ERROR_BIT_EXT;
+  info.messageSeverity =
+      VK_DEBUG_UTILS_MESSAGE_SEVERITY_WARNING_BIT_EXT | VK_DEBUG_UTILS_MESSAGE_SEVERITY_ERROR_BIT_EXT;
   info.messageType = VK_DEBUG_UTILS_MESSAGE_TYPE_GENERAL_BIT_EXT | VK_DEBUG_UTILS_MESSAGE_TYPE_VALIDATION_BIT_EXT;
   info.pfnUserCallback = on_debug_message;
   info.pUserData = core;
@@ -258,7 +259,8 @@ Result<std::unique_ptr<InstanceCore>> create_core(VulkanOptions options) {
   core->options = std::move(options);
   std::uint32_t version = 0;
   core->global.vkEnumerateInstanceVersion(&version);
-  if (version < kApiVersion) return fail(fmt::format("the Vulkan loader offers version {}, not 1.3", version_text(version)));
+  if (version < kApiVersion)
+    return fail(fmt::format("the Vulkan loader offers version {}, not 1.3", version_text(version)));
 
   VkApplicationInfo app{};
 

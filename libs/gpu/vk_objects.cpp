@@ -68,7 +68,7 @@ VkDescriptorType descriptor_type(const BindGroupLayoutEntry& e) {
 // ---- buffers ----
 
 Result<std::unique_ptr<backend::BufferImpl>> VulkanDevice::create_buffer(const BufferDescriptor& d,
-                                                                        std::span<const std::uint8_t> contents) {
+                                                                         std::span<const std::uint8_t> contents) {
   auto b = std::make_unique<VulkanBuffer>(*this);
   b->size = d.size;
   VkBufferCreateInfo info{};
@@ -196,8 +196,7 @@ VulkanTexture::~VulkanTexture() {
   });
 }
 
-Result<std::unique_ptr<backend::TextureViewImpl>> VulkanTexture::create_view(
-    const backend::ResolvedViewDescriptor& d) {
+Result<std::unique_ptr<backend::TextureViewImpl>> VulkanTexture::create_view(const backend::ResolvedViewDescriptor& d) {
   auto v = std::make_unique<VulkanTextureView>(device);
   v->image = image;
   v->format = d.format;
@@ -336,8 +335,8 @@ Result<std::unique_ptr<backend::BindGroupImpl>> VulkanDevice::create_bind_group(
       w.descriptorType = VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER;
       w.pBufferInfo = &buffers.back();
     } else if (const Sampler* s = std::get_if<Sampler>(&e.resource)) {
-      images.push_back({static_cast<VulkanSampler&>(backend::impl(*s)).sampler, VK_NULL_HANDLE,
-                        VK_IMAGE_LAYOUT_UNDEFINED});
+      images.push_back(
+          {static_cast<VulkanSampler&>(backend::impl(*s)).sampler, VK_NULL_HANDLE, VK_IMAGE_LAYOUT_UNDEFINED});
       w.descriptorType = VK_DESCRIPTOR_TYPE_SAMPLER;
       w.pImageInfo = &images.back();
     } else {
@@ -385,7 +384,7 @@ VulkanPipelineLayout::~VulkanPipelineLayout() {
 // ---- shader modules ----
 
 Result<std::unique_ptr<backend::ShaderModuleImpl>> VulkanDevice::create_shader_module(std::string_view label,
-                                                                                     const RegisteredShader& shader) {
+                                                                                      const RegisteredShader& shader) {
   auto m = std::make_unique<VulkanShaderModule>(*this);
   for (const ShaderEntryPoint& e : shader.reflection.entry_points) {
     if (e.spirv.empty()) continue;  // a pipeline naming it is refused when it is built

@@ -217,9 +217,9 @@ Result<std::unique_ptr<backend::RenderPipelineImpl>> VulkanDevice::create_render
   std::vector<VkVertexInputAttributeDescription> attributes;
   for (std::uint32_t slot = 0; slot < d.vertex.buffers.size(); ++slot) {
     const VertexBufferLayout& b = d.vertex.buffers[slot];
-    bindings.push_back({slot, static_cast<std::uint32_t>(b.array_stride),
-                        b.step_mode == VertexStepMode::Instance ? VK_VERTEX_INPUT_RATE_INSTANCE
-                                                                 : VK_VERTEX_INPUT_RATE_VERTEX});
+    bindings.push_back(
+        {slot, static_cast<std::uint32_t>(b.array_stride),
+         b.step_mode == VertexStepMode::Instance ? VK_VERTEX_INPUT_RATE_INSTANCE : VK_VERTEX_INPUT_RATE_VERTEX});
     for (const VertexAttribute& a : b.attributes) {
       attributes.push_back({a.shader_location, slot, vertex_format(a.format), static_cast<std::uint32_t>(a.offset)});
     }
@@ -248,7 +248,8 @@ Result<std::unique_ptr<backend::RenderPipelineImpl>> VulkanDevice::create_render
   raster.depthClampEnable = d.primitive.unclipped_depth ? VK_TRUE : VK_FALSE;
   raster.polygonMode = VK_POLYGON_MODE_FILL;
   raster.cullMode = cull_mode(d.primitive.cull_mode);
-  raster.frontFace = d.primitive.front_face == FrontFace::Ccw ? VK_FRONT_FACE_COUNTER_CLOCKWISE : VK_FRONT_FACE_CLOCKWISE;
+  raster.frontFace =
+      d.primitive.front_face == FrontFace::Ccw ? VK_FRONT_FACE_COUNTER_CLOCKWISE : VK_FRONT_FACE_CLOCKWISE;
   raster.lineWidth = 1.0f;
   if (d.depth_stencil) {
     const DepthStencilState& z = *d.depth_stencil;
@@ -315,7 +316,8 @@ Result<std::unique_ptr<backend::RenderPipelineImpl>> VulkanDevice::create_render
   rendering.pColorAttachmentFormats = color_formats.data();
   if (d.depth_stencil) {
     rendering.depthAttachmentFormat = vk_format(d.depth_stencil->format);
-    if (texture_format_has_stencil(d.depth_stencil->format)) rendering.stencilAttachmentFormat = rendering.depthAttachmentFormat;
+    if (texture_format_has_stencil(d.depth_stencil->format))
+      rendering.stencilAttachmentFormat = rendering.depthAttachmentFormat;
   }
 
   VkGraphicsPipelineCreateInfo info{};

@@ -1,6 +1,5 @@
-#include <gtest/gtest.h>
-
 #include <fmt/format.h>
+#include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
@@ -24,7 +23,8 @@ TEST_F(VulkanCommands, InstancesTakeTheirMatricesFromSlotOne) {
   for (float x : {-0.75f, -0.25f, 0.25f, 0.75f}) {
     matrices.insert(matrices.end(), {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, 0, 0, 1});
   }
-  const Buffer instances = device.create_buffer(BufferInitDescriptor{"instance matrices", bytes_of(matrices), BufferUsage::Vertex});
+  const Buffer instances =
+      device.create_buffer(BufferInitDescriptor{"instance matrices", bytes_of(matrices), BufferUsage::Vertex});
   const RenderPipeline pipeline = colour_pipeline({.vertex = "instanced_vertex"});
   struct Case {
     Range instances;
@@ -36,8 +36,8 @@ TEST_F(VulkanCommands, InstancesTakeTheirMatricesFromSlotOne) {
     const Readback r = read_back(t);
     for (std::uint32_t i = 0; i < 4; ++i) {
       const double on = c.drawn[i] ? 1.0 : 0.0;
-      expect_near(r.at(8 + 16 * i, 8), {on, on, 0, 1}, fmt::format("instances {}..{}, copy {}", c.instances.start,
-                                                                    c.instances.end, i));
+      expect_near(r.at(8 + 16 * i, 8), {on, on, 0, 1},
+                  fmt::format("instances {}..{}, copy {}", c.instances.start, c.instances.end, i));
     }
   }
 }
@@ -47,8 +47,8 @@ TEST_F(VulkanCommands, BundleDrawsMatchDirectDrawsAndLeaveThePassUnbound) {
   const std::vector<float> a = quad(-1, -1, 0.2f, 0.2f, 0.5f, {1, 0, 0, 1});
   const std::vector<float> b = quad(-0.2f, -0.2f, 1, 1, 0.5f, {0, 1, 0, 0.5f});
   const std::vector<float> c = quad(-0.5f, -0.5f, 0.5f, 0.5f, 0.5f, {0, 0, 1, 0.25f});
-  const std::vector<DrawCall> draws{{pipeline, vertices(a), {0, 6}}, {pipeline, vertices(b), {0, 6}},
-                                    {pipeline, vertices(c), {0, 6}}};
+  const std::vector<DrawCall> draws{
+      {pipeline, vertices(a), {0, 6}}, {pipeline, vertices(b), {0, 6}}, {pipeline, vertices(c), {0, 6}}};
 
   const Texture direct = target(TextureFormat::Rgba8Unorm, 32, 32);
   render(direct, kBlack, draws);
@@ -59,8 +59,8 @@ TEST_F(VulkanCommands, BundleDrawsMatchDirectDrawsAndLeaveThePassUnbound) {
   const RenderBundle bundle = encoder.finish();
   const Texture bundled = target(TextureFormat::Rgba8Unorm, 32, 32);
   const CommandEncoder commands = device.create_command_encoder("bundle encoder");
-  const RenderPass pass =
-      commands.begin_render_pass({"bundle pass", {{.view = bundled.create_view(), .clear_value = kBlack}}, std::nullopt});
+  const RenderPass pass = commands.begin_render_pass(
+      {"bundle pass", {{.view = bundled.create_view(), .clear_value = kBlack}}, std::nullopt});
   pass.execute_bundles(std::vector<RenderBundle>{bundle});
   // The pass holds nothing after the bundle; setting it all again draws as usual.
   const std::vector<float> corner = quad(0.75f, -1, 1, -0.75f, 0.5f, {1, 1, 1, 1});
@@ -98,11 +98,11 @@ TEST_F(VulkanCommands, TextureLoadReadsRgba16UintTexelsWrittenWithUnalignedRows)
                                                 .format = TextureFormat::Rgba16Uint,
                                                 .usage = TextureUsage::TextureBinding | TextureUsage::CopyDst});
   queue.write_texture({.texture = values}, data, {0, kRowPitch, kSize}, {kSize, kSize, 1});
-  const BindGroupLayout layout = device.create_bind_group_layout(
-      {"uint layout",
-       {{.binding = 0,
-         .visibility = ShaderStage::Fragment,
-         .texture = TextureBindingLayout{.sample_type = TextureSampleType::Uint}}}});
+  const BindGroupLayout layout =
+      device.create_bind_group_layout({"uint layout",
+                                       {{.binding = 0,
+                                         .visibility = ShaderStage::Fragment,
+                                         .texture = TextureBindingLayout{.sample_type = TextureSampleType::Uint}}}});
   const BindGroup group = device.create_bind_group({"uint group", layout, {{0, values.create_view()}}});
   RenderPipelineDescriptor d;
   d.label = "load pipeline";
@@ -131,7 +131,8 @@ TEST_F(VulkanCommands, EachCubeFaceIsSampledInItsDirection) {
                                               .usage = TextureUsage::TextureBinding | TextureUsage::CopyDst});
   std::vector<std::uint8_t> faces;
   for (std::uint8_t i = 0; i < 6; ++i) {
-    for (int texel = 0; texel < 4; ++texel) faces.insert(faces.end(), {std::uint8_t(40 * i), std::uint8_t(255 - 40 * i), std::uint8_t(7 * i), 255});
+    for (int texel = 0; texel < 4; ++texel)
+      faces.insert(faces.end(), {std::uint8_t(40 * i), std::uint8_t(255 - 40 * i), std::uint8_t(7 * i), 255});
   }
   queue.write_texture({.texture = cube}, faces, {0, 8, 2}, {2, 2, 6});
   const BindGroupLayout layout = device.create_bind_group_layout(
@@ -140,10 +141,10 @@ TEST_F(VulkanCommands, EachCubeFaceIsSampledInItsDirection) {
          .visibility = ShaderStage::Fragment,
          .texture = TextureBindingLayout{.view_dimension = TextureViewDimension::Cube}},
         {.binding = 1, .visibility = ShaderStage::Fragment, .sampler = SamplerBindingLayout{}}}});
-  const BindGroup group = device.create_bind_group(
-      {"cube group",
-       layout,
-       {{0, cube.create_view({.dimension = TextureViewDimension::Cube})}, {1, device.create_sampler({.label = "cube sampler"})}}});
+  const BindGroup group = device.create_bind_group({"cube group",
+                                                    layout,
+                                                    {{0, cube.create_view({.dimension = TextureViewDimension::Cube})},
+                                                     {1, device.create_sampler({.label = "cube sampler"})}}});
   RenderPipelineDescriptor d;
   d.label = "cube pipeline";
   d.layout = device.create_pipeline_layout({"cube pipeline layout", {layout}});
@@ -178,7 +179,8 @@ TEST_F(VulkanCommands, AReadbackMappedOnASecondThreadWhileFramesAreSubmitted) {
   const Texture source = target(TextureFormat::Rgba8Unorm, 16, 16);
   const Texture scratch = target(TextureFormat::Rgba8Unorm, 16, 16);
   render(source, {0.0, 1.0, 0.0, 1.0}, {});
-  const Buffer readback = device.create_buffer({"screenshot readback", 256 * 16, BufferUsage::MapRead | BufferUsage::CopyDst});
+  const Buffer readback =
+      device.create_buffer({"screenshot readback", 256 * 16, BufferUsage::MapRead | BufferUsage::CopyDst});
   const CommandEncoder encoder = device.create_command_encoder("screenshot encoder");
   encoder.copy_texture_to_buffer({.texture = source}, {readback, {0, 256, 16}}, {16, 16, 1});
   const SubmissionIndex copied = queue.submit({encoder.finish()});
@@ -222,9 +224,9 @@ TEST_F(VulkanCommands, PipelinesBuiltOnTwoThreadsWhileAThirdSubmits) {
     for (int thread = 0; thread < 2; ++thread) {
       builders.emplace_back([&, thread] {
         for (int i = 0; i < 4; ++i) {
-          const RenderPipeline p = colour_pipeline(
-              {.format = i % 2 == 0 ? TextureFormat::Rgba8Unorm : TextureFormat::Bgra8UnormSrgb,
-               .blend = thread == 0 ? std::optional(BlendState::alpha_blending()) : std::nullopt});
+          const RenderPipeline p =
+              colour_pipeline({.format = i % 2 == 0 ? TextureFormat::Rgba8Unorm : TextureFormat::Bgra8UnormSrgb,
+                               .blend = thread == 0 ? std::optional(BlendState::alpha_blending()) : std::nullopt});
           EXPECT_TRUE(p);
         }
       });

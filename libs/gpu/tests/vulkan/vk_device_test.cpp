@@ -22,8 +22,9 @@ TEST_F(VulkanDevice, LimitsTheHardwareCannotGiveRefuseTheDevice) {
   limits.max_texture_dimension_2d = 1u << 20;
   const auto refused = adapter.request_device({.label = "too large", .required_limits = limits});
   ASSERT_FALSE(refused);
-  EXPECT_TRUE(refused.error().to_string().starts_with("adapter limits are below the WebGPU defaults: "
-                                                      "maxImageDimension2D is "))
+  EXPECT_TRUE(
+      refused.error().to_string().starts_with("adapter limits are below the WebGPU defaults: "
+                                              "maxImageDimension2D is "))
       << refused.error().to_string();
 }
 

@@ -1,9 +1,8 @@
-#include <gtest/gtest.h>
-
 #include "vk_fixture.h"
 
 #include <dlfcn.h>
 #include <fmt/format.h>
+#include <gtest/gtest.h>
 
 #include <chrono>
 #include <cmath>
@@ -92,8 +91,8 @@ VulkanTest::Readback VulkanTest::read_back(const Texture& texture) const {
   Readback r;
   const Extent3d size = texture.size();
   r.texel = texture_format_block(texture.format()).bytes;
-  r.bytes_per_row = (size.width * r.texel + kCopyBytesPerRowAlignment - 1) / kCopyBytesPerRowAlignment *
-                    kCopyBytesPerRowAlignment;
+  r.bytes_per_row =
+      (size.width * r.texel + kCopyBytesPerRowAlignment - 1) / kCopyBytesPerRowAlignment * kCopyBytesPerRowAlignment;
   const Buffer buffer = device.create_buffer(
       {"readback", std::uint64_t{r.bytes_per_row} * size.height, BufferUsage::MapRead | BufferUsage::CopyDst});
   const CommandEncoder encoder = device.create_command_encoder("readback encoder");
@@ -126,7 +125,8 @@ RenderPipeline VulkanTest::colour_pipeline(const ColourPipeline& o) const {
   RenderPipelineDescriptor d;
   d.label = "colour pipeline";
   d.layout = o.layout ? o.layout : empty_layout;
-  VertexBufferLayout per_vertex{28, VertexStepMode::Vertex, {{VertexFormat::Float32x3, 0, 0}, {VertexFormat::Float32x4, 12, 1}}};
+  VertexBufferLayout per_vertex{
+      28, VertexStepMode::Vertex, {{VertexFormat::Float32x3, 0, 0}, {VertexFormat::Float32x4, 12, 1}}};
   d.vertex = {colour_shader, o.vertex, {per_vertex}};
   if (o.vertex == "instanced_vertex") {
     d.vertex.buffers.push_back({64,

@@ -4,9 +4,9 @@
 
 #include <array>
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <span>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -16,7 +16,6 @@
 #include "vk_test_shaders.h"
 
 namespace loam::gpu::testing {
-
 
 // A device on lavapipe with the validation layer on. Validation-layer messages and the front end's
 // validation errors are collected; the test fails on any.
@@ -36,7 +35,9 @@ class VulkanTest : public ::testing::Test {
     std::vector<std::uint8_t> bytes;
     std::uint32_t bytes_per_row = 0;
     std::uint32_t texel = 0;
-    const std::uint8_t* at(std::uint32_t x, std::uint32_t y) const { return bytes.data() + y * bytes_per_row + x * texel; }
+    const std::uint8_t* at(std::uint32_t x, std::uint32_t y) const {
+      return bytes.data() + y * bytes_per_row + x * texel;
+    }
   };
   Readback read_back(const Texture& texture) const;
   Buffer vertices(std::span<const float> values) const;

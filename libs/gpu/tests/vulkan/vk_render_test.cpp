@@ -1,6 +1,5 @@
-#include <gtest/gtest.h>
-
 #include <fmt/format.h>
+#include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
@@ -23,9 +22,9 @@ TEST_F(VulkanRender, ClearedTargetReadsBackItsColourWithRowsPaddedTo256Bytes) {
     bool bgra;
     bool srgb;
   };
-  for (const Case& c : {Case{TextureFormat::Rgba8Unorm, false, false}, Case{TextureFormat::Bgra8Unorm, true, false},
-                        Case{TextureFormat::Rgba8UnormSrgb, false, true},
-                        Case{TextureFormat::Bgra8UnormSrgb, true, true}}) {
+  for (const Case& c :
+       {Case{TextureFormat::Rgba8Unorm, false, false}, Case{TextureFormat::Bgra8Unorm, true, false},
+        Case{TextureFormat::Rgba8UnormSrgb, false, true}, Case{TextureFormat::Bgra8UnormSrgb, true, true}}) {
     // 20 texels of 4 bytes: an 80-byte row, padded to 256 in the readback.
     const Texture t = target(c.format, 20, 3);
     const CommandEncoder encoder = device.create_command_encoder("clear encoder");
@@ -82,9 +81,10 @@ TEST_F(VulkanRender, ClipSpaceHasYUpAndFragmentPositionsHaveTheirOriginTopLeft) 
   const BindGroupLayout layout = device.create_bind_group_layout(
       {"size layout", {{.binding = 0, .visibility = ShaderStage::Fragment, .buffer = BufferBindingLayout{}}}});
   const BindGroup group = device.create_bind_group({"size group", layout, {{0, uniform(size)}}});
-  const RenderPipeline position = colour_pipeline({.format = TextureFormat::Rgba32Float,
-                                                   .fragment = "fragment_position",
-                                                   .layout = device.create_pipeline_layout({"size pipeline layout", {layout}})});
+  const RenderPipeline position =
+      colour_pipeline({.format = TextureFormat::Rgba32Float,
+                       .fragment = "fragment_position",
+                       .layout = device.create_pipeline_layout({"size pipeline layout", {layout}})});
   const std::vector<float> full = quad(-1, -1, 1, 1, 0.5f, kRed);
   render(f, kBlack, std::vector<DrawCall>{{position, vertices(full), {0, 6}, {0, 1}, {}, group}});
   r = read_back(f);
@@ -104,7 +104,8 @@ TEST_F(VulkanRender, SrgbEntryStoresTheSameByteAsThePlainEntry) {
   render(plain, kBlack, std::vector<DrawCall>{{colour_pipeline({}), vertices(full), {0, 6}}});
   render(srgb, kBlack,
          std::vector<DrawCall>{{colour_pipeline({.format = TextureFormat::Rgba8UnormSrgb, .fragment = "fragment_srgb"}),
-                                vertices(full), {0, 6}}});
+                                vertices(full),
+                                {0, 6}}});
   const Readback a = read_back(plain);
   const Readback b = read_back(srgb);
   for (int c = 0; c < 4; ++c) {

@@ -59,11 +59,12 @@ void register_vulkan_test_shaders() {
   ShaderEntryPoint fullscreen{.name = "fullscreen_vertex", .stage = ShaderEntryStage::Vertex};
   fullscreen.spirv = kFullscreen;
   ShaderEntryPoint load = fragment("load_fragment", kLoad, ScalarType::U32);
-  load.bindings = {{.group = 0, .binding = 0, .kind = ShaderBindingKind::Texture, .sample_type = TextureSampleType::Uint}};
+  load.bindings = {
+      {.group = 0, .binding = 0, .kind = ShaderBindingKind::Texture, .sample_type = TextureSampleType::Uint}};
   ShaderEntryPoint cube = fragment("cube_fragment", kCube);
-  cube.bindings = {{.group = 0, .binding = 0, .kind = ShaderBindingKind::Texture,
-                    .view_dimension = TextureViewDimension::Cube},
-                   {.group = 0, .binding = 1, .kind = ShaderBindingKind::Sampler}};
+  cube.bindings = {
+      {.group = 0, .binding = 0, .kind = ShaderBindingKind::Texture, .view_dimension = TextureViewDimension::Cube},
+      {.group = 0, .binding = 1, .kind = ShaderBindingKind::Sampler}};
   register_shader(kTextureShader, {{fullscreen, load, cube}});
 }
 
