@@ -241,6 +241,7 @@ Result<StagingSpan> VulkanDevice::reserve_staging(VkDeviceSize size) {
 Result<VkCommandBuffer> VulkanDevice::upload_commands() {
   if (!upload_) {
     upload_ = LOAM_TRY(take_recorder());
+    ++upload_serial_;
     // Writes wait for every earlier submission that may still read what they overwrite.
     full_barrier(upload_->commands);
   }
@@ -256,18 +257,45 @@ void VulkanDevice::record_upload(const std::function<void(VkCommandBuffer)>& rec
   record(*commands);
 }
 
+Result<void> VulkanDevice::stage_buffer_write(VulkanBuffer& target, std::uint64_t offset,
+                                              std::span<const std::uint8_t> data) {
+  std::lock_guard lock(queue_mutex_);
+  const StagingSpan span = LOAM_TRY(reserve_staging(data.size()));
+  const VkCommandBuffer commands = LOAM_TRY(upload_commands());
+  std::memcpy(span.bytes, data.data(), data.size());
+  // Two writes to one range keep their order only with a barrier between them.
+  full_barrier(commands);
+  const VkBufferCopy region{span.offset, offset, data.size()};
+  fn.vkCmdCopyBuffer(commands, span.buffer, target.buffer, 1, &region);
+  target.upload_serial = upload_serial_;
+  return {};
+}
+
+Result<void> VulkanDevice::finish_writes_to(const VulkanBuffer& buffer) {
+  std::lock_guard lock(queue_mutex_);
+  if (!upload_ || buffer.upload_serial != upload_serial_) return {};
+  const Recorder upload = *std::exchange(upload_, std::nullopt);
+  full_barrier(upload.commands, true);
+  fn.vkEndCommandBuffer(upload.commands);
+  VkCommandBufferSubmitInfo commands{};
+  commands.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_SUBMIT_INFO;
+  commands.commandBuffer = upload.commands;
+  VkSubmitInfo2 info{};
+  info.sType = VK_STRUCTURE_TYPE_SUBMIT_INFO_2;
+  info.commandBufferInfoCount = 1;
+  info.pCommandBufferInfos = &commands;
+  // Outside the numbered submissions: nothing else waits for it, so the queue is simply drained.
+  VkResult r = fn.vkQueueSubmit2(queue, 1, &info, VK_NULL_HANDLE);
+  if (r == VK_SUCCESS) r = fn.vkQueueWaitIdle(queue);
+  recycle(upload);
+  if (r != VK_SUCCESS) return std::unexpected(vk_error("vkQueueSubmit2", r));
+  return {};
+}
+
 void VulkanDevice::write_buffer(const Buffer& buffer, std::uint64_t offset, std::span<const std::uint8_t> data) {
   if (data.empty()) return;
-  auto& target = static_cast<VulkanBuffer&>(backend::impl(buffer));
-  std::lock_guard lock(queue_mutex_);
-  auto span = reserve_staging(data.size());
-  auto commands = span ? upload_commands() : std::unexpected(span.error());
-  if (!commands) fatal(fmt::format("cannot stage a GPU buffer write: {}", commands.error().to_string()));
-  std::memcpy(span->bytes, data.data(), data.size());
-  // Two writes to one range keep their order only with a barrier between them.
-  full_barrier(*commands);
-  VkBufferCopy region{span->offset, offset, data.size()};
-  fn.vkCmdCopyBuffer(*commands, span->buffer, target.buffer, 1, &region);
+  auto written = stage_buffer_write(static_cast<VulkanBuffer&>(backend::impl(buffer)), offset, data);
+  if (!written) fatal(fmt::format("cannot stage a GPU buffer write: {}", written.error().to_string()));
 }
 
 void VulkanDevice::write_texture(const TexelCopyTextureInfo& destination, std::span<const std::uint8_t> data,
@@ -309,6 +337,13 @@ void VulkanDevice::write_texture(const TexelCopyTextureInfo& destination, std::s
 // ---- submission ----
 
 void VulkanDevice::submit(std::span<const CommandBuffer> command_buffers, SubmissionIndex index) {
+  // The loss is reported after the queue lock is released: the report takes the front end's lock,
+  // which mapping holds while it takes this one.
+  const VkResult r = submit_locked(command_buffers, index);
+  if (r != VK_SUCCESS) report_lost(r);
+}
+
+VkResult VulkanDevice::submit_locked(std::span<const CommandBuffer> command_buffers, SubmissionIndex index) {
   std::vector<VkCommandBufferSubmitInfo> infos;
   std::lock_guard lock(queue_mutex_);
   std::optional<Recorder> upload = std::exchange(upload_, std::nullopt);
@@ -339,7 +374,7 @@ void VulkanDevice::submit(std::span<const CommandBuffer> command_buffers, Submis
     staging_current_.reset();
   }
   if (upload) garbage_.push_back({index.value, [this, recorder = *upload] { recycle(recorder); }});
-  if (r != VK_SUCCESS) report_lost(r);
+  return r;
 }
 
 Result<SubmissionIndex> VulkanDevice::poll(std::optional<SubmissionIndex> wait_for, Timeout timeout) {

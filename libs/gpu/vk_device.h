@@ -42,6 +42,8 @@ struct Recorder {
 };
 
 // A stretch of staging memory for one queue write.
+struct VulkanBuffer;
+
 struct StagingSpan {
   VkBuffer buffer = VK_NULL_HANDLE;
   VkDeviceSize offset = 0;
@@ -92,6 +94,11 @@ class VulkanDevice final : public backend::DeviceImpl {
   void full_barrier(VkCommandBuffer commands, bool host_reads = false) const;
   // Runs `record` into the upload command buffer that goes ahead of the next submission.
   void record_upload(const std::function<void(VkCommandBuffer)>& record);
+  // Copies `data` into the buffer at `offset` ahead of the next submission.
+  Result<void> stage_buffer_write(VulkanBuffer& target, std::uint64_t offset, std::span<const std::uint8_t> data);
+  // A buffer mapped before the submission that carries its queue writes would read stale bytes;
+  // such writes run at once instead.
+  Result<void> finish_writes_to(const VulkanBuffer& buffer);
 
   const InstanceCore& instance;
   const DeviceFunctions fn;
@@ -121,6 +128,7 @@ class VulkanDevice final : public backend::DeviceImpl {
   Result<StagingChunk> new_staging_chunk(VkDeviceSize size);
   void destroy_staging_chunk(StagingChunk& chunk);
   Result<VkCommandBuffer> upload_commands();
+  VkResult submit_locked(std::span<const CommandBuffer> command_buffers, SubmissionIndex index);
   void complete(std::uint64_t completed);
   void report_lost(VkResult result);
 
@@ -136,6 +144,7 @@ class VulkanDevice final : public backend::DeviceImpl {
   std::uint64_t submitted_ = 0;
   std::deque<Garbage> garbage_;
   std::optional<Recorder> upload_;
+  std::uint64_t upload_serial_ = 0;  // counts upload command buffers, to tell which one a write is in
   std::vector<StagingChunk> staging_in_flight_;
   std::optional<StagingChunk> staging_current_;
   std::vector<StagingChunk> staging_free_;
@@ -158,6 +167,7 @@ struct VulkanBuffer final : DeviceObject<backend::BufferImpl> {
   VkBuffer buffer = VK_NULL_HANDLE;
   Allocation memory;
   std::uint64_t size = 0;
+  std::uint64_t upload_serial = 0;  // the upload command buffer of its last queue write; guarded by the queue lock
 };
 
 struct VulkanTexture final : DeviceObject<backend::TextureImpl> {

@@ -38,6 +38,7 @@ namespace loam::gpu::vk {
   X(vkGetDeviceQueue)               \
   X(vkDeviceWaitIdle)               \
   X(vkQueueSubmit2)                 \
+  X(vkQueueWaitIdle)                \
   X(vkCreateSemaphore)              \
   X(vkDestroySemaphore)             \
   X(vkWaitSemaphores)               \

@@ -97,15 +97,7 @@ Result<std::unique_ptr<backend::BufferImpl>> VulkanDevice::create_buffer(const B
     if (b->memory.mapped != nullptr && b->memory.coherent) {
       std::memcpy(b->memory.mapped, contents.data(), contents.size());
     } else {
-      const VkBuffer target = b->buffer;
-      std::lock_guard lock(queue_mutex_);
-      auto span = reserve_staging(contents.size());
-      if (!span) return std::unexpected(std::move(span).error());
-      std::memcpy(span->bytes, contents.data(), contents.size());
-      auto commands = upload_commands();
-      if (!commands) return std::unexpected(std::move(commands).error());
-      VkBufferCopy region{span->offset, 0, contents.size()};
-      fn.vkCmdCopyBuffer(*commands, span->buffer, target, 1, &region);
+      LOAM_TRY(stage_buffer_write(*b, 0, contents));
     }
   }
   return b;
@@ -120,6 +112,7 @@ VulkanBuffer::~VulkanBuffer() {
 
 Result<std::span<const std::uint8_t>> VulkanBuffer::map_read() {
   if (memory.mapped == nullptr) return fail("the buffer's memory is not host-visible");
+  LOAM_TRY(device.finish_writes_to(*this));
   device.allocator->invalidate(memory);
   return std::span<const std::uint8_t>(memory.mapped, size);
 }

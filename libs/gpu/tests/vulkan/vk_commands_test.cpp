@@ -175,6 +175,20 @@ TEST_F(VulkanCommands, QueueWritesLandInOrderBeforeTheNextSubmission) {
   EXPECT_EQ(r.at(48, 0)[0], 1);
 }
 
+TEST_F(VulkanCommands, ABufferMappedBeforeAnySubmissionHoldsItsQueueWrites) {
+  // No submission carries the write, yet the mapping must see it, as it would after one.
+  const Buffer buffer = device.create_buffer({"written readback", 16, BufferUsage::MapRead | BufferUsage::CopyDst});
+  const std::vector<std::uint8_t> bytes{1, 2, 3, 4, 5, 6, 7, 8};
+  queue.write_buffer(buffer, 8, bytes);
+  bool mapped = false;
+  buffer.map_async(MapMode::Read, [&](Result<void> outcome) { mapped = outcome.has_value(); });
+  ASSERT_TRUE(device.poll(std::nullopt, kWait));
+  ASSERT_TRUE(mapped);
+  const auto range = buffer.get_mapped_range();
+  EXPECT_EQ(std::vector<std::uint8_t>(range.begin() + 8, range.end()), bytes);
+  buffer.unmap();
+}
+
 TEST_F(VulkanCommands, AReadbackMappedOnASecondThreadWhileFramesAreSubmitted) {
   const Texture source = target(TextureFormat::Rgba8Unorm, 16, 16);
   const Texture scratch = target(TextureFormat::Rgba8Unorm, 16, 16);
