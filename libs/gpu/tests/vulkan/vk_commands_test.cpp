@@ -78,9 +78,9 @@ TEST_F(VulkanCommands, BundleDrawsMatchDirectDrawsAndLeaveThePassUnbound) {
 }
 
 TEST_F(VulkanCommands, TextureLoadReadsRgba16UintTexelsWrittenWithUnalignedRows) {
-  constexpr std::uint32_t kSize = 4;
-  // 4 texels of 8 bytes are 32 bytes; the rows are written 40 bytes apart.
-  constexpr std::uint32_t kRowPitch = 40;
+  constexpr std::uint32_t kSize = 16;
+  // 16 texels of 8 bytes are 128 bytes; the rows are written 136 bytes apart.
+  constexpr std::uint32_t kRowPitch = 136;
   std::vector<std::uint8_t> data(kRowPitch * kSize, 0xEE);
   auto value = [](std::uint32_t x, std::uint32_t y, std::uint32_t c) {
     return static_cast<std::uint16_t>(1000 * c + 100 * y + x + (c == 3 ? 60000 : 0));
@@ -150,11 +150,11 @@ TEST_F(VulkanCommands, EachCubeFaceIsSampledInItsDirection) {
   d.layout = device.create_pipeline_layout({"cube pipeline layout", {layout}});
   d.vertex = {texture_shader, "fullscreen_vertex", {}};
   d.fragment = FragmentState{texture_shader, "cube_fragment", {{TextureFormat::Rgba8Unorm}}};
-  const Texture t = target(TextureFormat::Rgba8Unorm, 6, 1);
+  const Texture t = target(TextureFormat::Rgba8Unorm, 16, 16);
   render(t, kBlack, std::vector<DrawCall>{{device.create_render_pipeline(d), {}, {0, 3}, {0, 1}, {}, group}});
   const Readback r = read_back(t);
   for (std::uint32_t i = 0; i < 6; ++i) {
-    expect_near(r.at(i, 0), {40.0 * i / 255, (255.0 - 40 * i) / 255, 7.0 * i / 255, 1}, fmt::format("face {}", i));
+    expect_near(r.at(i + 6, 9), {40.0 * i / 255, (255.0 - 40 * i) / 255, 7.0 * i / 255, 1}, fmt::format("face {}", i));
   }
 }
 

@@ -26,18 +26,18 @@ TEST_F(VulkanRender, ClearedTargetReadsBackItsColourWithRowsPaddedTo256Bytes) {
        {Case{TextureFormat::Rgba8Unorm, false, false}, Case{TextureFormat::Bgra8Unorm, true, false},
         Case{TextureFormat::Rgba8UnormSrgb, false, true}, Case{TextureFormat::Bgra8UnormSrgb, true, true}}) {
     // 20 texels of 4 bytes: an 80-byte row, padded to 256 in the readback.
-    const Texture t = target(c.format, 20, 3);
+    const Texture t = target(c.format, 20, 16);
     const CommandEncoder encoder = device.create_command_encoder("clear encoder");
     RenderPassDescriptor pass{"clear pass", {{.view = t.create_view(), .clear_value = clear}}, std::nullopt};
     encoder.begin_render_pass(pass).end();
     queue.submit({encoder.finish()});
     const Readback r = read_back(t);
     ASSERT_EQ(r.bytes_per_row, 256u);
-    ASSERT_EQ(r.bytes.size(), 3u * 256u);
+    ASSERT_EQ(r.bytes.size(), 16u * 256u);
     auto encode = [&](double v) { return c.srgb ? srgb_encode(v) : v; };
     std::array<double, 4> want{encode(clear.r), encode(clear.g), encode(clear.b), clear.a};
     if (c.bgra) std::swap(want[0], want[2]);
-    for (auto [x, y] : {std::pair{0u, 0u}, std::pair{19u, 0u}, std::pair{7u, 1u}, std::pair{19u, 2u}}) {
+    for (auto [x, y] : {std::pair{0u, 0u}, std::pair{19u, 0u}, std::pair{7u, 9u}, std::pair{19u, 15u}}) {
       expect_near(r.at(x, y), want, fmt::format("{} at ({}, {})", texture_format_name(c.format), x, y));
     }
   }
@@ -76,8 +76,8 @@ TEST_F(VulkanRender, ClipSpaceHasYUpAndFragmentPositionsHaveTheirOriginTopLeft) 
   expect_near(r.at(8, 12), {0, 0, 0, 1}, "clockwise quad");
 
   // position.xy / size gives (x + 0.5) / width and (y + 0.5) / height, y counted from the top.
-  const Texture f = target(TextureFormat::Rgba32Float, 16, 4);
-  const std::array<float, 4> size{16, 4, 0, 0};
+  const Texture f = target(TextureFormat::Rgba32Float, 16, 16);
+  const std::array<float, 4> size{16, 16, 0, 0};
   const BindGroupLayout layout = device.create_bind_group_layout(
       {"size layout", {{.binding = 0, .visibility = ShaderStage::Fragment, .buffer = BufferBindingLayout{}}}});
   const BindGroup group = device.create_bind_group({"size group", layout, {{0, uniform(size)}}});
@@ -88,11 +88,11 @@ TEST_F(VulkanRender, ClipSpaceHasYUpAndFragmentPositionsHaveTheirOriginTopLeft) 
   const std::vector<float> full = quad(-1, -1, 1, 1, 0.5f, kRed);
   render(f, kBlack, std::vector<DrawCall>{{position, vertices(full), {0, 6}, {0, 1}, {}, group}});
   r = read_back(f);
-  for (auto [x, y] : {std::pair{0u, 0u}, std::pair{5u, 1u}, std::pair{15u, 3u}}) {
+  for (auto [x, y] : {std::pair{0u, 0u}, std::pair{5u, 1u}, std::pair{15u, 14u}}) {
     float texel[4];
     std::memcpy(texel, r.at(x, y), sizeof texel);
     EXPECT_EQ(texel[0], (x + 0.5f) / 16.0f) << x;
-    EXPECT_EQ(texel[1], (y + 0.5f) / 4.0f) << y;
+    EXPECT_EQ(texel[1], (y + 0.5f) / 16.0f) << y;
   }
 }
 
