@@ -329,6 +329,8 @@ Result<GuiAssets> load_menu_assets(const std::filesystem::path& game_folder,
   }
   assets.trims = Shared<TrimRegistry>::make(std::move(*trims));
   if (auto items = resources.item_registry()) assets.item_registry = Shared<ItemRegistry>::make(std::move(*items));
+  // The create-world screen offers no presets when they cannot be read; that is not worth a message.
+  if (auto presets = world_presets::load(resources)) assets.world_presets = std::move(*presets);
 
   assets.game_folder = game_folder;
   assets.resource_packs = resource_packs;

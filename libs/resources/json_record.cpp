@@ -8,6 +8,19 @@ namespace loam::json_record {
 
 namespace {
 
+// Copying, comparing and printing a value recurse once per level, so a deeper document could exhaust
+// the stack of whichever thread later handles it.
+constexpr int kMaxNesting = 512;
+constexpr std::string_view kTooDeep = "JSON nesting is deeper than 512 levels";
+
+// Thrown from the parser's callback to stop at the first level too many.
+struct TooDeep {};
+
+bool opens_too_deep(int depth, nlohmann::json::parse_event_t event) {
+  using Event = nlohmann::json::parse_event_t;
+  return (event == Event::object_start || event == Event::array_start) && depth >= kMaxNesting;
+}
+
 // The keys of one open object; those met again are recorded when the object is complete.
 struct Frame {
   std::set<std::string, std::less<>> keys;
@@ -24,8 +37,9 @@ bool Document::has_duplicate(const nlohmann::json& record, std::string_view key)
 Result<Document> parse(std::span<const std::uint8_t> bytes) {
   Document document;
   std::vector<Frame> frames;
-  auto callback = [&](int, nlohmann::json::parse_event_t event, nlohmann::json& parsed) {
+  auto callback = [&](int depth, nlohmann::json::parse_event_t event, nlohmann::json& parsed) {
     using Event = nlohmann::json::parse_event_t;
+    if (opens_too_deep(depth, event)) throw TooDeep{};
     switch (event) {
       case Event::object_start: frames.emplace_back(); break;
       case Event::object_end: {
@@ -51,15 +65,23 @@ Result<Document> parse(std::span<const std::uint8_t> bytes) {
     document.value = nlohmann::json::parse(bytes.begin(), bytes.end(), callback);
   } catch (const nlohmann::json::exception& error) {
     return fail(error.what());
+  } catch (const TooDeep&) {
+    return fail(std::string(kTooDeep));
   }
   return document;
 }
 
 Result<nlohmann::json> parse_value(std::span<const std::uint8_t> bytes) {
+  auto callback = [](int depth, nlohmann::json::parse_event_t event, nlohmann::json&) {
+    if (opens_too_deep(depth, event)) throw TooDeep{};
+    return true;
+  };
   try {
-    return nlohmann::json::parse(bytes.begin(), bytes.end());
+    return nlohmann::json::parse(bytes.begin(), bytes.end(), callback);
   } catch (const nlohmann::json::exception& error) {
     return fail(error.what());
+  } catch (const TooDeep&) {
+    return fail(std::string(kTooDeep));
   }
 }
 
@@ -123,8 +145,9 @@ Result<std::uint32_t> u32_field(const nlohmann::json& value, std::string_view na
 
 std::optional<std::uint64_t> json_as_u64(const nlohmann::json& value) {
   if (value.is_number_unsigned()) return value.get<std::uint64_t>();
-  // "-0" is an integer too, and not a negative one.
-  if (value.is_number_integer() && value.get<std::int64_t>() == 0) return 0;
+  // The parser stores "-0" as a signed integer, and values built in code may hold any non-negative
+  // number as signed: neither is a negative one.
+  if (value.is_number_integer() && value.get<std::int64_t>() >= 0) return static_cast<std::uint64_t>(value.get<std::int64_t>());
   return std::nullopt;
 }
 

@@ -32,7 +32,8 @@ struct Document {
   bool has_duplicate(const nlohmann::json& record, std::string_view key) const;
 };
 
-// Parses a whole document; only whitespace may follow the value. Never throws.
+// Parses a whole document; only whitespace may follow the value. Never throws. Nesting deeper than 512
+// levels fails with "JSON nesting is deeper than 512 levels".
 Result<Document> parse(std::span<const std::uint8_t> bytes);
 Result<nlohmann::json> parse_value(std::span<const std::uint8_t> bytes);
 

@@ -283,17 +283,6 @@ const std::array<std::string_view, 8> kCopperTrapdoors = {
     "waxed_oxidized_copper_trapdoor",
 };
 
-const std::array<std::string_view, 9> kMetalDoorMaterials = {
-    "iron",
-    "copper",
-    "exposed_copper",
-    "weathered_copper",
-    "oxidized_copper",
-    "waxed_copper",
-    "waxed_exposed_copper",
-    "waxed_weathered_copper",
-    "waxed_oxidized_copper",
-};
 
 const std::array<std::string_view, 10> kBars = {
     "iron_bars",

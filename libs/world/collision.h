@@ -76,6 +76,19 @@ enum class ShapeVariant : std::uint8_t { Collision, Outline };
 
 namespace collision {
 
+// Besides the plank woods, doors and trapdoors come in iron and in every copper weathering stage.
+inline constexpr std::array<std::string_view, 9> kMetalDoorMaterials = {
+    "iron",
+    "copper",
+    "exposed_copper",
+    "weathered_copper",
+    "oxidized_copper",
+    "waxed_copper",
+    "waxed_exposed_copper",
+    "waxed_weathered_copper",
+    "waxed_oxidized_copper",
+};
+
 // ---- Shapes of block states ----
 
 // The collision shape of a state, computed from its name and properties; none when no shape is known.

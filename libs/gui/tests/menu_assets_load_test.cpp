@@ -65,6 +65,23 @@ TEST(LoadMenuAssets, CarriesTheItemRegistryOfTheClientArchive) {
   EXPECT_TRUE(assets->item_registry->id_of("voxelmoor:stick").has_value());
 }
 
+TEST(LoadMenuAssets, OffersTheWorldPresetsOfTheClientArchive) {
+  testing::TempDir plain_dir, preset_dir;
+  const auto without = load(GuiAssetFixture(), plain_dir);
+  ASSERT_TRUE(without) << without.error().to_string();
+  EXPECT_FALSE(without->world_presets);  // no preset registry: no lists, and no failure
+
+  GuiAssetFixture fixture;
+  fixture.client("data/voxelmoor/worldgen/world_preset/flat.json", "{}")
+      .client("data/voxelmoor/worldgen/world_preset/normal.json", "{}")
+      .client("data/voxelmoor/tags/worldgen/world_preset/normal.json", R"({"values":["voxelmoor:normal"]})");
+  const auto assets = load(fixture, preset_dir);
+  ASSERT_TRUE(assets) << assets.error().to_string();
+  ASSERT_TRUE(assets->world_presets);
+  EXPECT_EQ(assets->world_presets->normal, std::vector<ResourceId>{*ResourceId::parse("voxelmoor:normal")});
+  EXPECT_EQ(assets->world_presets->extended, assets->world_presets->normal);
+}
+
 // An image whose pixel (x, y) has red x and green y (modulo 256), so that cut-outs show their origin.
 std::vector<std::uint8_t> coordinate_png(std::uint32_t width, std::uint32_t height) {
   std::vector<std::uint8_t> pixels(std::size_t{width} * height * 4);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -35,14 +36,33 @@ TEST(JsonRecordTest, RepeatedKeysBelongToTheirOwnObject) {
   EXPECT_EQ(top.error().to_string(), "duplicate field `sha1`");
 }
 
-TEST(JsonRecordTest, DeepNestingIsParsedWithoutPerLevelCopies) {
-  constexpr std::size_t kDepth = 100000;
-  const std::string text = std::string(kDepth, '[') + std::string(kDepth, ']');
-  EXPECT_TRUE(json_record::parse(bytes_of(text)));
-  std::string objects;
-  for (std::size_t i = 0; i < kDepth; ++i) objects += R"({"a":)";
-  objects += "1" + std::string(kDepth, '}');
-  EXPECT_TRUE(json_record::parse(bytes_of(objects)));
+TEST(JsonRecordTest, NestingIsBoundedAt512Levels) {
+  // 512 levels of arrays or objects parse; one more is refused by both readers before the value is
+  // built, also far beyond the bound, where a recursive copy or print would exhaust the stack.
+  auto arrays = [](std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+  auto objects = [](std::size_t depth) {
+    std::string text;
+    for (std::size_t i = 0; i < depth; ++i) text += R"({"a":)";
+    return text + "1" + std::string(depth, '}');
+  };
+  constexpr std::string_view kTooDeep = "JSON nesting is deeper than 512 levels";
+  for (const auto& make :
+       {std::function<std::string(std::size_t)>(arrays), std::function<std::string(std::size_t)>(objects)}) {
+    EXPECT_TRUE(json_record::parse(bytes_of(make(512))));
+    EXPECT_TRUE(json_record::parse_value(bytes_of(make(512))));
+    for (std::size_t depth : {513u, 100000u}) {
+      auto document = json_record::parse(bytes_of(make(depth)));
+      ASSERT_FALSE(document);
+      EXPECT_EQ(document.error().to_string(), kTooDeep);
+      auto value = json_record::parse_value(bytes_of(make(depth)));
+      ASSERT_FALSE(value);
+      EXPECT_EQ(value.error().to_string(), kTooDeep);
+    }
+  }
+  // A syntax error met before the bound is reported as such.
+  auto broken = json_record::parse_value(bytes_of("[[x" + std::string(600, '[')));
+  ASSERT_FALSE(broken);
+  EXPECT_NE(broken.error().to_string(), kTooDeep);
 }
 
 }  // namespace

@@ -1,0 +1,100 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/error.h"
+#include "resources/game_resources.h"
+#include "resources/resource_id.h"
+
+namespace loam {
+
+// One element of a tag file's "values": a game id in canonical text, or a reference to another tag.
+struct TagEntry {
+  bool is_tag = false;
+  std::string id;  // an element's canonical text (namespace:path)
+  ResourceId tag;  // the referenced tag
+  bool required = true;
+
+  friend bool operator==(const TagEntry&, const TagEntry&) = default;
+};
+
+struct TagFile {
+  bool replace = false;
+  std::vector<TagEntry> entries;  // in file order, duplicates kept
+};
+
+// Ids as canonical texts, in byte order.
+using IdTextSet = std::set<std::string, std::less<>>;
+using TagIdSet = std::set<ResourceId>;
+// Every tag's entries merged over all layers.
+using LoadedTags = std::map<ResourceId, std::vector<TagEntry>>;
+// Finished expansions, so that a tag referenced many times is expanded once.
+using TagCache = std::map<ResourceId, IdTextSet>;
+// The caches of the self-contained expanders also remember that a tag has no file.
+using MaybeTagCache = std::map<ResourceId, std::optional<IdTextSet>>;
+using PresetTagCache = std::map<ResourceId, std::optional<std::vector<ResourceId>>>;
+
+namespace tags {
+
+// At most this many tags are open at once: the root and 127 levels below it.
+inline constexpr std::size_t kMaxOpenTags = 128;
+inline constexpr std::uint32_t kMaxDepth = kMaxOpenTags - 1;
+// At most this many distinct tags take part in one resolution.
+inline constexpr std::size_t kMaxTags = 4096;
+
+// The five fluids of the game; fluid tags name no others.
+inline constexpr std::array<std::string_view, 5> kFluidIds = {
+    "voxelmoor:empty", "voxelmoor:water", "voxelmoor:flowing_water", "voxelmoor:lava", "voxelmoor:flowing_lava"};
+
+Result<TagFile> parse_tag_file(std::span<const std::uint8_t> bytes);
+
+// Adds every id of `from`: a large set is merged in one ordered pass instead of one search per id.
+void add_all(IdTextSet& into, const IdTextSet& from);
+
+// "data/{namespace}/tags/{folder}/{path}.json"; the folder is "block", "worldgen/world_preset", a registry ...
+std::string tag_file_path(std::string_view folder, const ResourceId& tag);
+
+// The tag's entries over every data-pack layer, lowest first, a layer with "replace" dropping those below.
+// None when no layer has the file; a read or parse error is returned.
+Result<std::vector<TagEntry>> merge_layers(const std::vector<Bytes>& layers);
+Result<std::optional<std::vector<TagEntry>>> read_merged(const GameResources& resources, std::string_view folder,
+                                                         const ResourceId& tag);
+
+// Lenient: a tag without a file, with a broken file, too deep or over the count goes into `unresolvable`.
+// Only a data-pack read error is an error.
+Result<void> load_block_tag(const GameResources& resources, const ResourceId& tag, LoadedTags& loaded,
+                            TagIdSet& unresolvable, std::uint32_t depth);
+Result<IdTextSet> expand_block_tag(const ResourceId& tag, const LoadedTags& loaded, const IdTextSet& known_blocks,
+                                   TagCache& cache, TagIdSet& in_progress);
+
+Result<IdTextSet> expand_registry_tag(const GameResources& resources, std::string_view registry, const ResourceId& tag);
+// Element ids are taken as they stand. `cache` may be shared by several roots.
+Result<IdTextSet> expand_tag(const ResourceId& tag, const LoadedTags& loaded, TagCache& cache, TagIdSet& in_progress);
+
+// Self-contained expanders: none when the tag has no file.
+Result<std::optional<std::vector<ResourceId>>> expand_world_preset_tag(const GameResources& resources,
+                                                                       const ResourceId& tag,
+                                                                       const TagIdSet& known_presets,
+                                                                       PresetTagCache& cache, TagIdSet& in_progress);
+Result<std::optional<IdTextSet>> expand_game_event_tag(const GameResources& resources, const ResourceId& tag,
+                                                       const IdTextSet& known_events, MaybeTagCache& cache,
+                                                       TagIdSet& in_progress);
+Result<std::optional<IdTextSet>> expand_fluid_tag(const GameResources& resources, const ResourceId& tag,
+                                                  MaybeTagCache& cache, TagIdSet& in_progress);
+
+// A tag that must exist: its absence is an error naming the text as given.
+Result<IdTextSet> require_game_event_tag(const GameResources& resources, const IdTextSet& known_events,
+                                         MaybeTagCache& cache, TagIdSet& in_progress, std::string_view tag_text);
+Result<IdTextSet> require_fluid_tag(const GameResources& resources, std::string_view tag_text);
+
+}  // namespace tags
+}  // namespace loam

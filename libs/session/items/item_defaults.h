@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+// What the system knows of an item without any registry: pure functions of the full id text.
+namespace loam {
+
+// Codes are part of the interface: armour slot index i of the inventory (0 helmet .. 3 boots) is 5 - i.
+enum class EquipmentSlot : std::uint8_t { Mainhand = 0, Offhand = 1, Feet = 2, Legs = 3, Chest = 4, Head = 5 };
+
+// Built-in equipment properties of wearable items.
+struct EquippablePrototype {
+  std::uint32_t max_stack_size = 1;
+  EquipmentSlot slot = EquipmentSlot::Mainhand;
+  std::optional<std::uint32_t> max_damage;
+
+  friend bool operator==(const EquippablePrototype&, const EquippablePrototype&) = default;
+};
+
+namespace item_defaults {
+
+// 1, 16 or 64 for a recognised item; none makes the item unrecognised.
+std::optional<std::uint32_t> default_max_stack_size(std::string_view id);
+std::optional<std::uint32_t> default_max_damage(std::string_view id);
+// The same for a caller that has already looked up the item's default maximum stack size.
+std::optional<std::uint32_t> default_max_damage(std::string_view id,
+                                                std::optional<std::uint32_t> default_max_stack_size);
+std::optional<EquippablePrototype> special_equippable(std::string_view id);
+
+}  // namespace item_defaults
+}  // namespace loam
