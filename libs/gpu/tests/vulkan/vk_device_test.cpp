@@ -17,6 +17,15 @@ TEST_F(VulkanDevice, TheOnlyAdapterHereIsACpuOneAndItIsTaken) {
   EXPECT_EQ(device.limits(), Limits::webgpu_defaults());
 }
 
+TEST_F(VulkanDevice, TheDefaultFactoryBuildsVulkanInstances) {
+  auto made = Instance::create({.backend = Backend::Vulkan});
+  ASSERT_TRUE(made) << made.error().to_string();
+  EXPECT_EQ(made->backend(), Backend::Vulkan);
+  const auto found = made->request_adapter({});
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->info().backend, Backend::Vulkan);
+}
+
 TEST_F(VulkanDevice, LimitsTheHardwareCannotGiveRefuseTheDevice) {
   Limits limits = Limits::webgpu_defaults();
   limits.max_texture_dimension_2d = 1u << 20;
