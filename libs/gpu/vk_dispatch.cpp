@@ -65,12 +65,14 @@ std::string_view vk_result_name(VkResult result) {
     case VK_ERROR_FORMAT_NOT_SUPPORTED: return "VK_ERROR_FORMAT_NOT_SUPPORTED";
     case VK_ERROR_FRAGMENTED_POOL: return "VK_ERROR_FRAGMENTED_POOL";
     case VK_ERROR_OUT_OF_POOL_MEMORY: return "VK_ERROR_OUT_OF_POOL_MEMORY";
-    default: return "VK_ERROR_UNKNOWN";
+    default: return {};
   }
 }
 
 Error vk_error(std::string_view call, VkResult result) {
-  return Error::msg(fmt::format("{} failed: {}", call, vk_result_name(result)));
+  const std::string_view name = vk_result_name(result);
+  if (name.empty()) return Error::msg(fmt::format("{} failed: VkResult {}", call, static_cast<int>(result)));
+  return Error::msg(fmt::format("{} failed: {}", call, name));
 }
 
 }  // namespace loam::gpu::vk

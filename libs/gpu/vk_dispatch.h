@@ -117,6 +117,7 @@ Result<DeviceFunctions> load_device(const InstanceFunctions& functions, VkDevice
 
 // "vkCreateImage failed: VK_ERROR_OUT_OF_DEVICE_MEMORY".
 Error vk_error(std::string_view call, VkResult result);
+// Empty for a code without a name here.
 std::string_view vk_result_name(VkResult result);
 
 }  // namespace loam::gpu::vk

@@ -67,11 +67,12 @@ TEST_F(VulkanDevice, ObjectsDroppedDuringASubmissionOutliveIt) {
   EXPECT_TRUE(device.poll(last, std::chrono::seconds(30)));
 }
 
-TEST_F(VulkanDevice, PollingForAFarSubmissionTimesOutWithoutBlocking) {
+TEST_F(VulkanDevice, PollingForASubmissionNeverMadeAnswersAtOnce) {
   const Texture t = target(TextureFormat::Rgba8Unorm, 16, 16);
   const SubmissionIndex index = render(t, {0, 0, 0, 1}, {});
   EXPECT_TRUE(device.poll(index, std::chrono::seconds(30)));
-  // A submission never made completes never; the poll answers with what has completed.
+  // Waiting for a submission never made could only time out; the poll answers with what has
+  // completed instead.
   EXPECT_TRUE(device.poll(SubmissionIndex{index.value + 5}, std::chrono::milliseconds(1)));
 }
 
