@@ -44,14 +44,16 @@ loam::Result<void> run(const std::filesystem::path& input, const std::string& na
   if (ec) return loam::fail(fmt::format("cannot create {}: {}", out.string(), ec.message()));
   std::string jobs;
   for (const loam::wgsl::EntryPoint& e : entries) {
-    const std::string glsl = fmt::format("{}.{}.{}", name, e.name, e.stage == loam::wgsl::Stage::Vertex ? "vert" : "frag");
+    const std::string glsl =
+        fmt::format("{}.{}.{}", name, e.name, e.stage == loam::wgsl::Stage::Vertex ? "vert" : "frag");
     LOAM_TRY(write_file(out / glsl, e.glsl));
-    jobs += fmt::format("{}|{}|{}\n", e.stage == loam::wgsl::Stage::Vertex ? "vert" : "frag", (out / glsl).generic_string(),
-                        (out / wgslc::spirv_include(name, e.name)).generic_string());
+    jobs += fmt::format("{}|{}|{}\n", e.stage == loam::wgsl::Stage::Vertex ? "vert" : "frag",
+                        (out / glsl).generic_string(), (out / wgslc::spirv_include(name, e.name)).generic_string());
   }
   LOAM_TRY(write_file(out / fmt::format("{}.glslc", name), jobs));
   LOAM_TRY(write_file(out / fmt::format("{}_wgsl.h", name), wgslc::accessor_header(name)));
-  LOAM_TRY(write_file(out / fmt::format("{}_wgsl.cpp", name), wgslc::accessor_source(name, input.filename().string(), text, entries)));
+  LOAM_TRY(write_file(out / fmt::format("{}_wgsl.cpp", name),
+                      wgslc::accessor_source(name, input.filename().string(), text, entries)));
   return {};
 }
 

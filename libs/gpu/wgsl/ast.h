@@ -27,11 +27,11 @@ using ExprPtr = std::unique_ptr<Expr>;
 struct Expr {
   ExprKind kind = ExprKind::Literal;
   Pos pos{};
-  Token literal{};                      // Literal
-  std::string name{};                   // Ident, Call (callee), Member (member or swizzle)
+  Token literal{};                        // Literal
+  std::string name{};                     // Ident, Call (callee), Member (member or swizzle)
   std::optional<TypeExpr> constructed{};  // Call of a templated type: vec4<f32>(...)
-  std::string op{};                     // Unary, Binary
-  std::vector<ExprPtr> args{};          // Unary/Member: 1, Binary/Index: 2, Call: n
+  std::string op{};                       // Unary, Binary
+  std::vector<ExprPtr> args{};            // Unary/Member: 1, Binary/Index: 2, Call: n
 
   // Filled by the resolver.
   TypeId type = kNoType;
@@ -56,15 +56,15 @@ using StmtPtr = std::unique_ptr<Stmt>;
 struct Stmt {
   StmtKind kind = StmtKind::Block;
   Pos pos{};
-  std::string name{};                 // declarations
-  std::optional<TypeExpr> type{};     // declarations
-  std::string op{};                   // Assign: "=", "+=", ...
-  ExprPtr target{};                   // Assign, Increment, Decrement
-  ExprPtr value{};                    // initialiser, assigned value, condition, returned value
-  std::vector<StmtPtr> body{};        // If (then), For, Block
-  std::vector<StmtPtr> else_body{};   // If
-  StmtPtr init{};                     // For
-  StmtPtr update{};                   // For
+  std::string name{};                // declarations
+  std::optional<TypeExpr> type{};    // declarations
+  std::string op{};                  // Assign: "=", "+=", ...
+  ExprPtr target{};                  // Assign, Increment, Decrement
+  ExprPtr value{};                   // initialiser, assigned value, condition, returned value
+  std::vector<StmtPtr> body{};       // If (then), For, Block
+  std::vector<StmtPtr> else_body{};  // If
+  StmtPtr init{};                    // For
+  StmtPtr update{};                  // For
 
   // Filled by the resolver.
   TypeId decl_type = kNoType;

@@ -47,7 +47,8 @@ class Emitter {
     for (int c : p_.const_order) {
       if (!consts_.contains(c)) continue;
       const ConstDecl& d = p_.module.consts[static_cast<std::size_t>(c)];
-      body += fmt::format("const {} = {};\n", declare(p_.const_types[static_cast<std::size_t>(c)], user_name(d.name)), expr(*d.value));
+      body += fmt::format("const {} = {};\n", declare(p_.const_types[static_cast<std::size_t>(c)], user_name(d.name)),
+                          expr(*d.value));
     }
     for (int fn : p_.function_order) {
       if (functions_.contains(fn)) body += function(fn);
@@ -75,9 +76,11 @@ class Emitter {
       todo.pop_back();
       const FunctionInfo& info = p_.functions[static_cast<std::size_t>(f)];
       if (stage == Stage::Vertex && info.implicit_sample) {
-        return fail(*info.implicit_sample, "`textureSample` is only allowed in fragment shaders; use `textureSampleLevel`");
+        return fail(*info.implicit_sample,
+                    "`textureSample` is only allowed in fragment shaders; use `textureSampleLevel`");
       }
-      if (stage == Stage::Vertex && info.discard) return fail(*info.discard, "`discard` is only allowed in fragment shaders");
+      if (stage == Stage::Vertex && info.discard)
+        return fail(*info.discard, "`discard` is only allowed in fragment shaders");
       samplerless_ |= info.samplerless;
       demote_ |= info.discard.has_value();
       for (int g : info.globals) globals_.insert(g);
@@ -124,12 +127,16 @@ class Emitter {
   }
 
   std::string type_name(TypeId id) const { return base_type(id) + dims(id); }
-  std::string declare(TypeId id, const std::string& name) const { return fmt::format("{} {}{}", base_type(id), name, dims(id)); }
+  std::string declare(TypeId id, const std::string& name) const {
+    return fmt::format("{} {}{}", base_type(id), name, dims(id));
+  }
 
   std::string zero(TypeId id) const {
     const TypeInfo& t = ty_[id];
-    const std::string_view scalar_zero =
-        t.scalar == Scalar::Bool ? "false" : t.scalar == Scalar::F32 ? "0.0" : t.scalar == Scalar::U32 ? "0u" : "0";
+    const std::string_view scalar_zero = t.scalar == Scalar::Bool  ? "false"
+                                         : t.scalar == Scalar::F32 ? "0.0"
+                                         : t.scalar == Scalar::U32 ? "0u"
+                                                                   : "0";
     switch (t.kind) {
       case TypeKind::Scalar: return std::string(scalar_zero);
       case TypeKind::Vector: return fmt::format("{}({})", type_name(id), scalar_zero);
@@ -140,7 +147,8 @@ class Emitter {
       }
       case TypeKind::Struct: {
         std::vector<std::string> parts;
-        for (const StructMemberType& m : ty_.struct_members[static_cast<std::size_t>(t.struct_index)]) parts.push_back(zero(m.type));
+        for (const StructMemberType& m : ty_.struct_members[static_cast<std::size_t>(t.struct_index)])
+          parts.push_back(zero(m.type));
         return fmt::format("{}({})", type_name(id), fmt::join(parts, ", "));
       }
       default: return "0";
@@ -170,14 +178,17 @@ class Emitter {
       b.sample_type = t.scalar;
       b.shape = t.shape;
       decl = fmt::format("layout(set = {}, binding = {}) uniform {}texture{} {};\n", info.group, info.binding,
-                         t.scalar == Scalar::U32 ? "u" : "", t.shape == TextureShape::D2 ? "2D" : "Cube", user_name(v.name));
+                         t.scalar == Scalar::U32 ? "u" : "", t.shape == TextureShape::D2 ? "2D" : "Cube",
+                         user_name(v.name));
     } else {
       b.kind = BindingKind::Sampler;
-      decl = fmt::format("layout(set = {}, binding = {}) uniform sampler {};\n", info.group, info.binding, user_name(v.name));
+      decl = fmt::format("layout(set = {}, binding = {}) uniform sampler {};\n", info.group, info.binding,
+                         user_name(v.name));
     }
-    const auto at = std::lower_bound(out.bindings.begin(), out.bindings.end(), b, [](const ReflectedBinding& x, const ReflectedBinding& y) {
-      return std::pair(x.group, x.binding) < std::pair(y.group, y.binding);
-    });
+    const auto at = std::lower_bound(out.bindings.begin(), out.bindings.end(), b,
+                                     [](const ReflectedBinding& x, const ReflectedBinding& y) {
+                                       return std::pair(x.group, x.binding) < std::pair(y.group, y.binding);
+                                     });
     out.bindings.insert(at, b);
     return decl;
   }
@@ -188,7 +199,8 @@ class Emitter {
     const FunctionDecl& f = p_.module.functions[static_cast<std::size_t>(index)];
     const FunctionInfo& info = p_.functions[static_cast<std::size_t>(index)];
     std::vector<std::string> params;
-    for (std::size_t i = 0; i < f.params.size(); ++i) params.push_back(declare(info.params[i], user_name(f.params[i].name)));
+    for (std::size_t i = 0; i < f.params.size(); ++i)
+      params.push_back(declare(info.params[i], user_name(f.params[i].name)));
     std::string out = fmt::format("{} {}({}) {{\n", type_name(info.result), user_name(f.name), fmt::join(params, ", "));
     for (const StmtPtr& s : f.body) out += stmt(*s, 1);
     return out + "}\n";
@@ -208,8 +220,8 @@ class Emitter {
       case StmtKind::Let:
       case StmtKind::Var:
       case StmtKind::Const:
-        return fmt::format("{}{} = {}", s.kind == StmtKind::Const ? "const " : "", declare(s.decl_type, user_name(s.name)),
-                           s.value ? expr(*s.value) : zero(s.decl_type));
+        return fmt::format("{}{} = {}", s.kind == StmtKind::Const ? "const " : "",
+                           declare(s.decl_type, user_name(s.name)), s.value ? expr(*s.value) : zero(s.decl_type));
       case StmtKind::Assign: return fmt::format("{} {} {}", expr(*s.target), s.op, expr(*s.value));
       case StmtKind::Increment: return expr(*s.target) + "++";
       case StmtKind::Decrement: return expr(*s.target) + "--";
@@ -304,8 +316,12 @@ class Emitter {
     const bool comparison = e.op == "==" || e.op == "!=" || e.op == "<" || e.op == "<=" || e.op == ">" || e.op == ">=";
     // GLSL compares vectors as a whole with its operators; WGSL compares them component by component.
     if (comparison && ty_[e.args[0]->type].kind == TypeKind::Vector) {
-      const std::string_view fn = e.op == "==" ? "equal" : e.op == "!=" ? "notEqual" : e.op == "<" ? "lessThan"
-                                  : e.op == "<=" ? "lessThanEqual" : e.op == ">" ? "greaterThan" : "greaterThanEqual";
+      const std::string_view fn = e.op == "=="   ? "equal"
+                                  : e.op == "!=" ? "notEqual"
+                                  : e.op == "<"  ? "lessThan"
+                                  : e.op == "<=" ? "lessThanEqual"
+                                  : e.op == ">"  ? "greaterThan"
+                                                 : "greaterThanEqual";
       return fmt::format("{}({}, {})", fn, a, b);
     }
     return fmt::format("({} {} {})", a, e.op, b);
@@ -320,17 +336,20 @@ class Emitter {
     if (from == Scalar::F32 && target == Scalar::I32) {
       return fmt::format("{}(clamp({}, {}, {}))", type_name(to), value, kI32LowF, kI32HighF);
     }
-    if (from == Scalar::F32 && target == Scalar::U32) return fmt::format("{}(clamp({}, 0.0, {}))", type_name(to), value, kU32HighF);
+    if (from == Scalar::F32 && target == Scalar::U32)
+      return fmt::format("{}(clamp({}, 0.0, {}))", type_name(to), value, kU32HighF);
     return fmt::format("{}({})", type_name(to), value);
   }
 
   std::string call(const Expr& e) {
-    if (e.callee >= 0) return fmt::format("{}({})", user_name(p_.module.functions[static_cast<std::size_t>(e.callee)].name), args(e));
+    if (e.callee >= 0)
+      return fmt::format("{}({})", user_name(p_.module.functions[static_cast<std::size_t>(e.callee)].name), args(e));
     if (e.is_type_call) {
       const TypeInfo& t = ty_[e.type];
       if (e.args.empty()) return zero(e.type);
       const bool single = e.args.size() == 1;
-      if (single && (t.kind == TypeKind::Scalar || (t.kind == TypeKind::Vector && ty_[e.args[0]->type].kind == TypeKind::Vector))) {
+      if (single && (t.kind == TypeKind::Scalar ||
+                     (t.kind == TypeKind::Vector && ty_[e.args[0]->type].kind == TypeKind::Vector))) {
         return convert(*e.args[0], e.type);
       }
       return fmt::format("{}({})", type_name(e.type), args(e));
@@ -349,7 +368,8 @@ class Emitter {
 
   std::string combined(const Expr& e) {
     const TypeInfo& t = ty_[e.args[0]->type];
-    return fmt::format("sampler{}({}, {})", t.shape == TextureShape::D2 ? "2D" : "Cube", name_of(*e.args[0]), name_of(*e.args[1]));
+    return fmt::format("sampler{}({}, {})", t.shape == TextureShape::D2 ? "2D" : "Cube", name_of(*e.args[0]),
+                       name_of(*e.args[1]));
   }
 
   // A level of `texture` kept inside its mip chain, as WGSL keeps loads in bounds.
@@ -361,10 +381,12 @@ class Emitter {
   std::string texture_call(const Expr& e) {
     const std::string& n = e.name;
     if (n == "textureSample") return fmt::format("texture({}, {})", combined(e), expr(*e.args[2]));
-    if (n == "textureSampleLevel") return fmt::format("textureLod({}, {}, {})", combined(e), expr(*e.args[2]), expr(*e.args[3]));
+    if (n == "textureSampleLevel")
+      return fmt::format("textureLod({}, {}, {})", combined(e), expr(*e.args[2]), expr(*e.args[3]));
     const std::string texture = name_of(*e.args[0]);
     if (n == "textureDimensions") {
-      return fmt::format("uvec2(textureSize({}, {}))", texture, level(texture, e.args.size() > 1 ? e.args[1].get() : nullptr));
+      return fmt::format("uvec2(textureSize({}, {}))", texture,
+                         level(texture, e.args.size() > 1 ? e.args[1].get() : nullptr));
     }
     const std::string lvl = level(texture, e.args[2].get());
     return fmt::format("texelFetch({0}, clamp(ivec2({1}), ivec2(0), textureSize({0}, {2}) - ivec2(1)), {2})", texture,
@@ -382,8 +404,10 @@ class Emitter {
     }
     const std::uint32_t location = *io.location;
     const std::string name = fmt::format("{}_{}", input ? "in" : "out", location);
-    io_decls_ += fmt::format("layout(location = {}) {}{} {};\n", location, io.flat ? "flat " : "", input ? "in" : "out",
-                             declare(type, name));
+    // GLSL takes `flat` only between stages; a struct shared with vertex inputs may carry it too.
+    const bool between_stages = input == (stage == Stage::Fragment);
+    io_decls_ += fmt::format("layout(location = {}) {}{} {};\n", location, io.flat && between_stages ? "flat " : "",
+                             input ? "in" : "out", declare(type, name));
     const TypeInfo& t = ty_[type];
     const ReflectedValue value{location, t.scalar, t.kind == TypeKind::Vector ? t.count : 1};
     if (input && stage == Stage::Vertex) out.vertex_inputs.push_back(value);
@@ -419,7 +443,8 @@ class Emitter {
         const auto s = static_cast<std::size_t>(t.struct_index);
         for (std::size_t m = 0; m < p_.struct_io[s].size(); ++m) {
           const StructMemberType& member = ty_.struct_members[s][m];
-          main += fmt::format("  {} = result.{};\n", io_value(p_.struct_io[s][m], member.type, false, f.stage, out), user_name(member.name));
+          main += fmt::format("  {} = result.{};\n", io_value(p_.struct_io[s][m], member.type, false, f.stage, out),
+                              user_name(member.name));
         }
       } else {
         main += fmt::format("  {} = result;\n", io_value(info.result_io, info.result, false, f.stage, out));
@@ -428,8 +453,10 @@ class Emitter {
     // Vulkan's clip space has y down where WGSL's has it up; flipping here keeps the viewport and
     // front faces of every pipeline as WebGPU describes them.
     if (f.stage == Stage::Vertex) main += "  gl_Position.y = -gl_Position.y;\n";
-    std::sort(out.vertex_inputs.begin(), out.vertex_inputs.end(), [](auto& a, auto& b) { return a.location < b.location; });
-    std::sort(out.fragment_outputs.begin(), out.fragment_outputs.end(), [](auto& a, auto& b) { return a.location < b.location; });
+    std::sort(out.vertex_inputs.begin(), out.vertex_inputs.end(),
+              [](auto& a, auto& b) { return a.location < b.location; });
+    std::sort(out.fragment_outputs.begin(), out.fragment_outputs.end(),
+              [](auto& a, auto& b) { return a.location < b.location; });
     return main + "}\n";
   }
 

@@ -10,10 +10,10 @@ namespace loam::wgsl {
 namespace {
 
 // Longest first, so that "<<=" is never read as "<" and "<=".
-constexpr std::array kPunctuation = {"<<=", ">>=", "->", "&&", "||", "==", "!=", "<=", ">=", "+=", "-=", "*=", "/=",
-                                     "%=",  "&=",  "|=", "^=", "++", "--", "<<", ">>", "{",  "}",  "(",  ")",  "[",
-                                     "]",   "<",   ">",  "=",  "+",  "-",  "*",  "/",  "%",  "!",  "&",  "|",  "^",
-                                     "~",   ",",   ".",  ";",  ":",  "@"};
+constexpr std::array kPunctuation = {"<<=", ">>=", "->", "&&", "||", "==", "!=", "<=", ">=", "+=", "-=", "*=",
+                                     "/=",  "%=",  "&=", "|=", "^=", "++", "--", "<<", ">>", "{",  "}",  "(",
+                                     ")",   "[",   "]",  "<",  ">",  "=",  "+",  "-",  "*",  "/",  "%",  "!",
+                                     "&",   "|",   "^",  "~",  ",",  ".",  ";",  ":",  "@"};
 
 bool is_ident_start(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -55,7 +55,8 @@ class Lexer {
           }
         }
         if (!found) {
-          if (static_cast<unsigned char>(c) >= 0x80) return fail_at(pos_, "non-ASCII characters are only allowed in comments");
+          if (static_cast<unsigned char>(c) >= 0x80)
+            return fail_at(pos_, "non-ASCII characters are only allowed in comments");
           return fail_at(pos_, fmt::format("unexpected character '{}'", c));
         }
       }

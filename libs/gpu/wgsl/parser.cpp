@@ -95,9 +95,7 @@ class Parser {
     return {};
   }
 
-  const Token& peek(std::size_t ahead = 0) const {
-    return tokens_[std::min(i_ + ahead, tokens_.size() - 1)];
-  }
+  const Token& peek(std::size_t ahead = 0) const { return tokens_[std::min(i_ + ahead, tokens_.size() - 1)]; }
   const Token& next() {
     const Token& t = tokens_[i_];
     if (i_ + 1 < tokens_.size()) ++i_;
@@ -478,7 +476,8 @@ class Parser {
       if (t.text == "&" || t.text == "|" || t.text == "^" || t.text == "<<" || t.text == ">>") {
         return fail(t.pos, fmt::format("bitwise operator '{}' is not supported", t.text));
       }
-      const bool fits = level == 0 ? (t.text == "+" || t.text == "-") : (t.text == "*" || t.text == "/" || t.text == "%");
+      const bool fits =
+          level == 0 ? (t.text == "+" || t.text == "-") : (t.text == "*" || t.text == "/" || t.text == "%");
       if (!fits) break;
       const std::string op = t.text;
       const Pos pos = next().pos;
@@ -513,7 +512,8 @@ class Parser {
       return e;
     }
     if (t.kind == TokenKind::Punct && t.text == "~") return fail(t.pos, "bitwise operator '~' is not supported");
-    if (t.kind == TokenKind::Punct && (t.text == "&" || t.text == "*")) return fail(t.pos, "pointers are not supported");
+    if (t.kind == TokenKind::Punct && (t.text == "&" || t.text == "*"))
+      return fail(t.pos, "pointers are not supported");
     if (t.kind == TokenKind::Punct && t.text == "--") return fail(t.pos, "unexpected '--'");
     return parse_postfix();
   }

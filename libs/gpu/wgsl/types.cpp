@@ -25,7 +25,9 @@ TypeId TypeTable::intern(const TypeInfo& info) {
 }
 
 TypeId TypeTable::scalar(Scalar s) { return intern({.kind = TypeKind::Scalar, .scalar = s}); }
-TypeId TypeTable::vector(Scalar s, std::uint32_t n) { return intern({.kind = TypeKind::Vector, .scalar = s, .count = n}); }
+TypeId TypeTable::vector(Scalar s, std::uint32_t n) {
+  return intern({.kind = TypeKind::Vector, .scalar = s, .count = n});
+}
 TypeId TypeTable::matrix4() {
   return intern({.kind = TypeKind::Matrix, .scalar = Scalar::F32, .count = 4, .element = vector(Scalar::F32, 4)});
 }
@@ -62,7 +64,8 @@ bool TypeTable::is_abstract(TypeId id) const {
 
 bool TypeTable::is_integer(TypeId id) const {
   const TypeInfo& t = (*this)[id];
-  return (t.kind == TypeKind::Scalar || t.kind == TypeKind::Vector) && (t.scalar == Scalar::I32 || t.scalar == Scalar::U32);
+  return (t.kind == TypeKind::Scalar || t.kind == TypeKind::Vector) &&
+         (t.scalar == Scalar::I32 || t.scalar == Scalar::U32);
 }
 
 Scalar TypeTable::element_scalar(TypeId id) const {
@@ -127,7 +130,8 @@ void scalar_offsets(const TypeTable& types, TypeId id, bool std140, std::uint64_
       for (std::uint32_t i = 0; i < t.count; ++i) out.emplace_back(base + 4ull * i, fmt::format("{}[{}]", path, i));
       break;
     case TypeKind::Matrix:
-      for (std::uint32_t c = 0; c < 4; ++c) scalar_offsets(types, t.element, std140, base + 16ull * c, fmt::format("{}[{}]", path, c), out);
+      for (std::uint32_t c = 0; c < 4; ++c)
+        scalar_offsets(types, t.element, std140, base + 16ull * c, fmt::format("{}[{}]", path, c), out);
       break;
     case TypeKind::Array: {
       const Layout e = layout_of(types, t.element, std140);

@@ -33,11 +33,11 @@ struct CorpusFile {
 };
 
 constexpr CorpusFile kCorpus[] = {
-    {"builtins", shaders::builtins_wgsl},   {"constant_arrays", shaders::constant_arrays_wgsl},
+    {"builtins", shaders::builtins_wgsl},       {"constant_arrays", shaders::constant_arrays_wgsl},
     {"expressions", shaders::expressions_wgsl}, {"gui_overlay", shaders::gui_overlay_wgsl},
-    {"helpers", shaders::helpers_wgsl},     {"stage_io", shaders::stage_io_wgsl},
-    {"statements", shaders::statements_wgsl}, {"terrain", shaders::terrain_wgsl},
-    {"textures", shaders::textures_wgsl},   {"uniforms", shaders::uniforms_wgsl},
+    {"helpers", shaders::helpers_wgsl},         {"stage_io", shaders::stage_io_wgsl},
+    {"statements", shaders::statements_wgsl},   {"terrain", shaders::terrain_wgsl},
+    {"textures", shaders::textures_wgsl},       {"uniforms", shaders::uniforms_wgsl},
 };
 
 std::string file_text(std::string_view name) {
@@ -71,8 +71,8 @@ std::vector<std::tuple<std::uint32_t, std::uint32_t, ShaderBindingKind, TextureS
     return out;
   }
   for (const ShaderBinding& b : e->bindings) {
-    out.emplace_back(b.group, b.binding, b.kind, b.kind == ShaderBindingKind::Texture ? b.sample_type : TextureSampleType::Float,
-                     b.uniform_size);
+    out.emplace_back(b.group, b.binding, b.kind,
+                     b.kind == ShaderBindingKind::Texture ? b.sample_type : TextureSampleType::Float, b.uniform_size);
   }
   return out;
 }
@@ -117,17 +117,22 @@ TEST(ShaderCorpus, TerrainShaderReflectsItsBindingTable) {
   const ShaderReflection& r = reflection_of(shaders::terrain_wgsl());
   EXPECT_EQ(names(r), (std::vector<std::string>{"world_vertex", "terrain_vertex", "terrain_fragment", "world_fragment",
                                                 "orb_fragment", "crosshair_vertex", "crosshair_fragment"}));
-  EXPECT_EQ(all_bindings(r), (std::set<std::pair<std::uint32_t, std::uint32_t>>{{0, 0}, {0, 1}, {0, 2}, {1, 0}, {2, 0}}));
+  EXPECT_EQ(all_bindings(r),
+            (std::set<std::pair<std::uint32_t, std::uint32_t>>{{0, 0}, {0, 1}, {0, 2}, {1, 0}, {2, 0}}));
   using B = decltype(bindings(nullptr));
-  EXPECT_EQ(bindings(r.find("terrain_vertex")), (B{{0, 0, U, Float, 80}, {1, 0, U, Float, 4096}, {2, 0, U, Float, 48}}));
+  EXPECT_EQ(bindings(r.find("terrain_vertex")),
+            (B{{0, 0, U, Float, 80}, {1, 0, U, Float, 4096}, {2, 0, U, Float, 48}}));
   EXPECT_EQ(bindings(r.find("world_vertex")), (B{{0, 0, U, Float, 80}}));
   EXPECT_EQ(bindings(r.find("terrain_fragment")), (B{{0, 1, T, Float, 0}, {0, 2, S, Float, 0}, {2, 0, U, Float, 48}}));
   EXPECT_EQ(bindings(r.find("world_fragment")), (B{{0, 1, T, Float, 0}, {0, 2, S, Float, 0}}));
   EXPECT_EQ(bindings(r.find("crosshair_vertex")), (B{{0, 0, U, Float, 80}}));
   EXPECT_EQ(bindings(r.find("crosshair_fragment")), B{});
 
-  const Values chunk_vertex = {
-      {0, ScalarType::F32, 3}, {1, ScalarType::F32, 2}, {2, ScalarType::F32, 1}, {3, ScalarType::F32, 3}, {4, ScalarType::U32, 1}};
+  const Values chunk_vertex = {{0, ScalarType::F32, 3},
+                               {1, ScalarType::F32, 2},
+                               {2, ScalarType::F32, 1},
+                               {3, ScalarType::F32, 3},
+                               {4, ScalarType::U32, 1}};
   ASSERT_NE(r.find("terrain_vertex"), nullptr);
   EXPECT_EQ(values(r.find("terrain_vertex")->vertex_inputs), chunk_vertex);
   EXPECT_EQ(values(r.find("world_vertex")->vertex_inputs), Values(chunk_vertex.begin(), chunk_vertex.end() - 1));
@@ -187,7 +192,8 @@ TerrainLayouts terrain_layouts(const Device& device, bool lightmap_as_texture) {
   }
   t.lightmap = device.create_bind_group_layout({"terrain lightmap layout", {lightmap}});
   t.fog = device.create_bind_group_layout(
-      {"terrain fog layout", {{.binding = 0, .visibility = ShaderStage::Vertex | ShaderStage::Fragment, .buffer = BufferBindingLayout{}}}});
+      {"terrain fog layout",
+       {{.binding = 0, .visibility = ShaderStage::Vertex | ShaderStage::Fragment, .buffer = BufferBindingLayout{}}}});
   t.pipeline = device.create_pipeline_layout({"terrain lightmap pipeline layout", {t.terrain, t.lightmap, t.fog}});
   return t;
 }

@@ -121,9 +121,10 @@ TEST(WgslRefusal, NestingBeyondTheLimitIsRefusedNotRecursedInto) {
 }
 
 TEST(WgslSemantics, FloatToIntegerConversionsSaturateAndIntegerOnesKeepTheirBits) {
-  const auto entries = entries_of(std::string(kFragmentHead) +
-                                  "\n  let i: i32 = i32(v.x);\n  let u: vec2<u32> = vec2<u32>(v.xy);\n"
-                                  "  let back: u32 = u32(i);\n  return vec4<f32>(f32(i), f32(u.x), f32(back), 1.0);\n}");
+  const auto entries =
+      entries_of(std::string(kFragmentHead) +
+                 "\n  let i: i32 = i32(v.x);\n  let u: vec2<u32> = vec2<u32>(v.xy);\n"
+                 "  let back: u32 = u32(i);\n  return vec4<f32>(f32(i), f32(u.x), f32(back), 1.0);\n}");
   const std::string& glsl = entry(entries, "f").glsl;
   EXPECT_TRUE(contains(glsl, fmt::format("int(clamp(w_v.x, {}, {}))", kI32LowF, kI32HighF))) << glsl;
   EXPECT_TRUE(contains(glsl, fmt::format("uvec2(clamp(w_v.xy, 0.0, {}))", kU32HighF))) << glsl;
@@ -138,7 +139,8 @@ TEST(WgslSemantics, VertexEntriesFlipYAndFragmentEntriesReadTheFramebufferPositi
       "vec4<f32> { return p * f32(layer); }");
   const EntryPoint& v = entry(entries, "v");
   const EntryPoint& f = entry(entries, "f");
-  EXPECT_TRUE(contains(v.glsl, "gl_Position = result.w_p;\n  out_0 = result.w_layer;\n  gl_Position.y = -gl_Position.y;"))
+  EXPECT_TRUE(
+      contains(v.glsl, "gl_Position = result.w_p;\n  out_0 = result.w_layer;\n  gl_Position.y = -gl_Position.y;"))
       << v.glsl;
   EXPECT_TRUE(contains(v.glsl, "uint(gl_VertexIndex)")) << v.glsl;
   EXPECT_TRUE(contains(v.glsl, "layout(location = 0) flat out uint out_0;")) << v.glsl;
@@ -172,19 +174,21 @@ TEST(WgslSemantics, SamplerlessFunctionsAndDemoteAreEnabledOnlyWhereReached) {
   EXPECT_FALSE(contains(sample.glsl, "w_t;")) << sample.glsl;
 
   ASSERT_EQ(load.bindings.size(), 1u);
-  EXPECT_EQ(load.bindings[0], (ReflectedBinding{.group = 0, .binding = 0, .kind = BindingKind::Texture, .sample_type = Scalar::U32}));
+  EXPECT_EQ(load.bindings[0],
+            (ReflectedBinding{.group = 0, .binding = 0, .kind = BindingKind::Texture, .sample_type = Scalar::U32}));
   EXPECT_EQ(load.fragment_outputs, (std::vector<ReflectedValue>{{0, Scalar::U32, 4}}));
   ASSERT_EQ(sample.bindings.size(), 2u);
   EXPECT_EQ(sample.bindings[1].kind, BindingKind::Sampler);
 }
 
 TEST(WgslSemantics, OperationsKeepWgslMeaningWhereGlslDiffers) {
-  const auto entries = entries_of(std::string(kFragmentHead) +
-                                  "\n  let lo: vec4<f32> = clamp(v, vec4<f32>(1.0), vec4<f32>(0.0));\n"
-                                  "  let lt: vec4<bool> = v < lo;\n  let eq: vec4<bool> = v == lo;\n"
-                                  "  let a: array<f32, 3> = array<f32, 3>(1.0, 2.0, 3.0);\n"
-                                  "  let i: i32 = i32(v.w);\n"
-                                  "  return select(v, lo, lt) + select(v, lo, eq) + vec4<f32>(a[i]) + vec4<f32>(f32(abs(7u)));\n}");
+  const auto entries =
+      entries_of(std::string(kFragmentHead) +
+                 "\n  let lo: vec4<f32> = clamp(v, vec4<f32>(1.0), vec4<f32>(0.0));\n"
+                 "  let lt: vec4<bool> = v < lo;\n  let eq: vec4<bool> = v == lo;\n"
+                 "  let a: array<f32, 3> = array<f32, 3>(1.0, 2.0, 3.0);\n"
+                 "  let i: i32 = i32(v.w);\n"
+                 "  return select(v, lo, lt) + select(v, lo, eq) + vec4<f32>(a[i]) + vec4<f32>(f32(abs(7u)));\n}");
   const std::string& glsl = entry(entries, "f").glsl;
   EXPECT_TRUE(contains(glsl, "min(max(w_v, vec4(1.0)), vec4(0.0))")) << "GLSL's clamp is undefined for crossed bounds";
   EXPECT_TRUE(contains(glsl, "lessThan(w_v, w_lo)")) << glsl;
