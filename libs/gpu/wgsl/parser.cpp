@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
 
 namespace loam::wgsl {
@@ -26,6 +27,11 @@ constexpr std::array kRefusedDecls = {
     Refusal{"const_assert", "`const_assert` is not supported"},
     Refusal{"let", "`let` is not allowed at module scope"},
 };
+
+constexpr std::array<std::string_view, 26> kKeywords = {
+    "alias",    "break",    "case",   "const",  "const_assert", "continue", "continuing", "default", "diagnostic",
+    "discard",  "else",     "enable", "false",  "fn",           "for",      "if",         "let",     "loop",
+    "override", "requires", "return", "struct", "switch",       "true",     "var",        "while"};
 
 class Parser {
  public:
@@ -143,6 +149,9 @@ class Parser {
   Result<void> ident(std::string& out) {
     const Token& t = peek();
     if (t.kind != TokenKind::Ident) return fail(t.pos, fmt::format("expected a name, found {}", describe(t)));
+    if (std::find(kKeywords.begin(), kKeywords.end(), t.text) != kKeywords.end()) {
+      return fail(t.pos, fmt::format("`{}` is a keyword, not a name", t.text));
+    }
     out = next().text;
     return {};
   }
@@ -200,17 +209,22 @@ class Parser {
     return {};
   }
 
+  // `@attributes name: type`, as struct members and parameters are written.
+  Result<void> parse_declared(std::vector<Attribute>& attributes, Pos& pos, std::string& name, TypeExpr& type) {
+    LOAM_TRY(parse_attributes(attributes));
+    pos = peek().pos;
+    LOAM_TRY(ident(name));
+    LOAM_TRY(expect(":"));
+    return parse_type(type);
+  }
+
   Result<void> parse_struct(StructDecl& s) {
     s.pos = next().pos;
     LOAM_TRY(ident(s.name));
     LOAM_TRY(expect("{"));
     while (!is_punct("}")) {
       StructMember m;
-      LOAM_TRY(parse_attributes(m.attributes));
-      m.pos = peek().pos;
-      LOAM_TRY(ident(m.name));
-      LOAM_TRY(expect(":"));
-      LOAM_TRY(parse_type(m.type));
+      LOAM_TRY(parse_declared(m.attributes, m.pos, m.name, m.type));
       s.members.push_back(std::move(m));
       if (!accept(",")) break;
     }
@@ -256,11 +270,7 @@ class Parser {
     LOAM_TRY(expect("("));
     while (!is_punct(")")) {
       Param p;
-      LOAM_TRY(parse_attributes(p.attributes));
-      p.pos = peek().pos;
-      LOAM_TRY(ident(p.name));
-      LOAM_TRY(expect(":"));
-      LOAM_TRY(parse_type(p.type));
+      LOAM_TRY(parse_declared(p.attributes, p.pos, p.name, p.type));
       f.params.push_back(std::move(p));
       if (!accept(",")) break;
     }
@@ -587,9 +597,12 @@ class Parser {
     return e;
   }
 
+  // The names that take a template list in an expression: constructors and bitcast. Anything else
+  // followed by '<' is a comparison.
   static bool is_template_name(std::string_view name) {
-    return name == "vec2" || name == "vec3" || name == "vec4" || name == "array" || name.starts_with("mat") ||
-           name == "bitcast" || name == "ptr" || name.starts_with("texture") || name.starts_with("atomic");
+    const bool matrix = name.size() == 6 && name.starts_with("mat") && name[3] >= '2' && name[3] <= '4' &&
+                        name[4] == 'x' && name[5] >= '2' && name[5] <= '4';
+    return name == "vec2" || name == "vec3" || name == "vec4" || name == "array" || name == "bitcast" || matrix;
   }
 
   Result<void> parse_arguments(Expr& call) {

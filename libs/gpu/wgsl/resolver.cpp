@@ -306,7 +306,8 @@ bool Resolver::fits_scalar(const Constant& c, Scalar s) {
              c.int_value <= std::numeric_limits<std::int32_t>::max();
     case Scalar::U32:
       return !c.is_float && c.int_value >= 0 && c.int_value <= std::numeric_limits<std::uint32_t>::max();
-    case Scalar::F32: return std::isfinite(static_cast<float>(v));
+    // Compared as doubles: converting an out-of-range double to float is undefined.
+    case Scalar::F32: return std::fabs(v) <= static_cast<double>(std::numeric_limits<float>::max());
     default: return false;
   }
 }

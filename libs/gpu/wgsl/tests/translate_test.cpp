@@ -97,6 +97,7 @@ TEST(WgslRefusal, EveryRefusedSnippetGivesItsMessageAtItsPlace) {
        "2:23: error: group 0 binding 0 is already used by `t`"},
       {"fn f() {}\n/* open /* nested */", "2:1: error: unterminated block comment"},
       {"fn f() -> mat3x3<f32> { return mat3x3<f32>(); }", "1:11: error: only mat4x4<f32> matrices are supported"},
+      {"fn f() { let if: f32 = 1.0; }", "1:14: error: `if` is a keyword, not a name"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(error_of(c.text), "t.wgsl:" + c.message) << c.text;
@@ -188,7 +189,9 @@ TEST(WgslSemantics, OperationsKeepWgslMeaningWhereGlslDiffers) {
                  "  let lt: vec4<bool> = v < lo;\n  let eq: vec4<bool> = v == lo;\n"
                  "  let a: array<f32, 3> = array<f32, 3>(1.0, 2.0, 3.0);\n"
                  "  let i: i32 = i32(v.w);\n"
-                 "  return select(v, lo, lt) + select(v, lo, eq) + vec4<f32>(a[i]) + vec4<f32>(f32(abs(7u)));\n}");
+                 "  let material: f32 = v.x;\n  let textured: bool = material < 1.0 && i > 0;\n"
+                 "  return select(v, lo, lt) + select(v, lo, eq) + vec4<f32>(a[i]) + vec4<f32>(f32(abs(7u))) +\n"
+                 "         vec4<f32>(f32(textured));\n}");
   const std::string& glsl = entry(entries, "f").glsl;
   EXPECT_TRUE(contains(glsl, "min(max(w_v, vec4(1.0)), vec4(0.0))")) << "GLSL's clamp is undefined for crossed bounds";
   EXPECT_TRUE(contains(glsl, "lessThan(w_v, w_lo)")) << glsl;
@@ -196,6 +199,7 @@ TEST(WgslSemantics, OperationsKeepWgslMeaningWhereGlslDiffers) {
   EXPECT_TRUE(contains(glsl, "mix(w_v, w_lo, w_lt)")) << glsl;
   EXPECT_TRUE(contains(glsl, "w_a[min(uint(w_i), 2u)]")) << "a runtime index stays in bounds";
   EXPECT_TRUE(contains(glsl, "float(7u)")) << glsl;
+  EXPECT_TRUE(contains(glsl, "((w_material < 1.0) && (w_i > 0))")) << "names before '<' are compared, not templated";
 }
 
 TEST(WgslSemantics, ZeroValuesAndLiteralsAreExact) {
