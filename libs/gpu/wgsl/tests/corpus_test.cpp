@@ -159,6 +159,17 @@ TEST(ShaderCorpus, GuiOverlayShaderReflectsItsBindingTable) {
   EXPECT_EQ(bindings(r.find("inverted_fragment")), (B{{0, 0, T, Float, 0}, {1, 0, U, Float, 16}}));
 }
 
+TEST(ShaderCorpus, StageValuesAreReflectedByLocationWithBuiltinsLeftOut) {
+  const ShaderReflection& r = reflection_of(shaders::stage_io_wgsl());
+  ASSERT_NE(r.find("vertex"), nullptr);
+  ASSERT_NE(r.find("fragment"), nullptr);
+  EXPECT_EQ(values(r.find("vertex")->vertex_inputs),
+            (Values{{0, ScalarType::F32, 2}, {1, ScalarType::U32, 1}, {2, ScalarType::F32, 1}}));
+  EXPECT_TRUE(r.find("vertex")->fragment_outputs.empty());
+  EXPECT_TRUE(r.find("fragment")->vertex_inputs.empty());
+  EXPECT_EQ(values(r.find("fragment")->fragment_outputs), (Values{{0, ScalarType::F32, 4}, {1, ScalarType::U32, 4}}));
+}
+
 TEST(ShaderCorpus, UniformsHaveTheSizesTheRendererWrites) {
   const ShaderEntryPoint* vertex = reflection_of(shaders::uniforms_wgsl()).find("vertex");
   using B = decltype(bindings(nullptr));
