@@ -119,8 +119,6 @@ struct FunctionDecl {
   std::vector<StmtPtr> body{};
 };
 
-enum class DeclKind : std::uint8_t { Struct, Global, Const, Function };
-
 struct Module {
   std::vector<StructDecl> structs{};
   std::vector<GlobalVar> globals{};
