@@ -218,17 +218,23 @@ class Parser {
     return parse_type(type);
   }
 
+  // Struct members or parameters up to `close`, which is consumed; a trailing comma is allowed.
+  template <typename Item>
+  Result<void> parse_declared_list(std::string_view close, std::vector<Item>& out) {
+    while (!is_punct(close)) {
+      Item item;
+      LOAM_TRY(parse_declared(item.attributes, item.pos, item.name, item.type));
+      out.push_back(std::move(item));
+      if (!accept(",")) break;
+    }
+    return expect(close);
+  }
+
   Result<void> parse_struct(StructDecl& s) {
     s.pos = next().pos;
     LOAM_TRY(ident(s.name));
     LOAM_TRY(expect("{"));
-    while (!is_punct("}")) {
-      StructMember m;
-      LOAM_TRY(parse_declared(m.attributes, m.pos, m.name, m.type));
-      s.members.push_back(std::move(m));
-      if (!accept(",")) break;
-    }
-    LOAM_TRY(expect("}"));
+    LOAM_TRY(parse_declared_list("}", s.members));
     accept(";");
     return {};
   }
@@ -268,13 +274,7 @@ class Parser {
     }
     LOAM_TRY(ident(f.name));
     LOAM_TRY(expect("("));
-    while (!is_punct(")")) {
-      Param p;
-      LOAM_TRY(parse_declared(p.attributes, p.pos, p.name, p.type));
-      f.params.push_back(std::move(p));
-      if (!accept(",")) break;
-    }
-    LOAM_TRY(expect(")"));
+    LOAM_TRY(parse_declared_list(")", f.params));
     if (accept("->")) {
       LOAM_TRY(parse_attributes(f.result_attributes));
       TypeExpr result;
