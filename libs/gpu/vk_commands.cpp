@@ -196,10 +196,9 @@ class VulkanEncoder final : public backend::CommandEncoderImpl {
       info.pDepthAttachment = &depth;
     }
     device_.fn.vkCmdBeginRendering(commands, &info);
-    // The negative height turns clip space's y up into the framebuffer's y down.
-    const VkViewport viewport{
-        0.0f, static_cast<float>(size.height), static_cast<float>(size.width), -static_cast<float>(size.height), 0.0f,
-        1.0f};
+    // Clip space's y up becomes the framebuffer's y down in the translated vertex shaders, which
+    // negate their position's y, so the viewport stays the plain one.
+    const VkViewport viewport{0.0f, 0.0f, static_cast<float>(size.width), static_cast<float>(size.height), 0.0f, 1.0f};
     device_.fn.vkCmdSetViewport(commands, 0, 1, &viewport);
     device_.fn.vkCmdSetScissor(commands, 0, 1, &info.renderArea);
     return std::make_unique<VulkanPass>(device_, commands);

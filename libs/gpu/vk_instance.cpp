@@ -89,7 +89,10 @@ std::optional<Candidate> examine(const InstanceCore& core, VkPhysicalDevice phys
   features.sType = VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_FEATURES_2;
   features.pNext = &f12;
   core.fn.vkGetPhysicalDeviceFeatures2(physical, &features);
-  if (!f13.dynamicRendering || !f13.synchronization2 || !f12.timelineSemaphore) return std::nullopt;
+  // Translated fragment shaders turn WGSL's discard into a demotion to a helper invocation.
+  if (!f13.dynamicRendering || !f13.synchronization2 || !f13.shaderDemoteToHelperInvocation || !f12.timelineSemaphore) {
+    return std::nullopt;
+  }
   c.features = features.features;
   std::uint32_t count = 0;
   core.fn.vkGetPhysicalDeviceQueueFamilyProperties(physical, &count, nullptr);
@@ -163,6 +166,7 @@ class VulkanAdapter final : public backend::AdapterImpl {
     f13.sType = VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VULKAN_1_3_FEATURES;
     f13.dynamicRendering = VK_TRUE;
     f13.synchronization2 = VK_TRUE;
+    f13.shaderDemoteToHelperInvocation = VK_TRUE;
     VkPhysicalDeviceVulkan12Features f12{};
     f12.sType = VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VULKAN_1_2_FEATURES;
     f12.timelineSemaphore = VK_TRUE;
