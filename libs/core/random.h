@@ -34,6 +34,14 @@ class Lcg48Random {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(state_ >> (48 - bits)));
   }
 
+  // Two 32-bit draws joined, the first as the high word; the sum wraps as the game's does.
+  std::int64_t next_long() {
+    const std::int32_t high = next(32);
+    const std::int32_t low = next(32);
+    return static_cast<std::int64_t>((static_cast<std::uint64_t>(static_cast<std::int64_t>(high)) << 32) +
+                                     static_cast<std::uint64_t>(static_cast<std::int64_t>(low)));
+  }
+
   // Uniform in [0, bound); bound must be positive.
   std::int32_t next_int(std::int32_t bound);
   // Uniform in [0, 1) with 53 random bits.

@@ -145,8 +145,9 @@ Result<std::uint32_t> u32_field(const nlohmann::json& value, std::string_view na
 
 std::optional<std::uint64_t> json_as_u64(const nlohmann::json& value) {
   if (value.is_number_unsigned()) return value.get<std::uint64_t>();
-  // "-0" is an integer too, and not a negative one.
-  if (value.is_number_integer() && value.get<std::int64_t>() == 0) return 0;
+  // The parser stores "-0" as a signed integer, and values built in code may hold any non-negative
+  // number as signed: neither is a negative one.
+  if (value.is_number_integer() && value.get<std::int64_t>() >= 0) return static_cast<std::uint64_t>(value.get<std::int64_t>());
   return std::nullopt;
 }
 

@@ -28,6 +28,21 @@ TEST(Lcg48Random, PowerOfTwoAndLargeBounds) {
   EXPECT_EQ(r.next_int(2147483647), 1467211248);
 }
 
+TEST(Lcg48Random, NextLongJoinsTwoSignedDrawsWithWrapping) {
+  Lcg48Random zero(0);
+  EXPECT_EQ(zero.next_long(), -4962768465676381896);
+  // A negative low word borrows from the high one; the sum is taken modulo 2^64.
+  for (std::uint64_t seed : {0ull, 1ull, 42ull, 0xFFFFFFFFFFFFull, 0x8000000000000000ull}) {
+    Lcg48Random joined(seed);
+    Lcg48Random parts(seed);
+    const __int128 high = parts.next(32);
+    const __int128 low = parts.next(32);
+    const auto expected = static_cast<std::int64_t>(static_cast<std::uint64_t>((high << 32) + low));
+    EXPECT_EQ(joined.next_long(), expected) << seed;
+    EXPECT_EQ(joined.state(), parts.state()) << seed;
+  }
+}
+
 TEST(Lcg48Random, JumpEqualsSteppingOneByOne) {
   for (std::uint64_t steps : {0ull, 1ull, 2ull, 3ull, 7ull, 64ull, 1000ull}) {
     Lcg48Random stepped(12345);
