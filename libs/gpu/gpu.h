@@ -97,8 +97,8 @@ using MapCallback = std::function<void(Result<void> outcome)>;
 class Instance : public detail::Handle {
  public:
   using Handle::Handle;
-  // Through the default `InstanceFactory`: Direct3D 12 fails at once, Vulkan when this build has no
-  // Vulkan back end.
+  // Through the default `InstanceFactory`: Direct3D 12 fails at once, Vulkan when the machine has
+  // no Vulkan loader.
   static Result<Instance> create(InstanceDescriptor descriptor);
 
   Backend backend() const;
@@ -420,6 +420,5 @@ class InstanceFactory {
 };
 
 inline constexpr std::string_view kDirect3D12Unavailable = "Direct3D 12 is not available in this build";
-inline constexpr std::string_view kVulkanUnavailable = "Vulkan back end is not available in this build";
 
 }  // namespace loam::gpu

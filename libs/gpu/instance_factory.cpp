@@ -1,17 +1,17 @@
 #include <fmt/format.h>
 
 #include "gpu/gpu.h"
+#include "gpu/vk_backend.h"
 
 namespace loam::gpu {
 
 // The back ends of this build. Direct3D 12 fails at once so that callers keep trying their next back
-// end; the Vulkan entry is replaced when the Vulkan back end is built in.
+// end.
 InstanceFactory InstanceFactory::defaults() {
   InstanceFactory factory;
   factory.set(Backend::Direct3D12,
               [](const InstanceDescriptor&) -> Result<Instance> { return fail(std::string(kDirect3D12Unavailable)); });
-  factory.set(Backend::Vulkan,
-              [](const InstanceDescriptor&) -> Result<Instance> { return fail(std::string(kVulkanUnavailable)); });
+  factory.set(Backend::Vulkan, [](const InstanceDescriptor& descriptor) { return create_vulkan_instance(descriptor); });
   return factory;
 }
 

@@ -17,9 +17,9 @@ namespace loam {
 namespace {
 
 constexpr std::int64_t kAfkWakeMillis = 60'001;
-constexpr double kSoundListContent = 229;
-constexpr double kVideoListContent = 519;
-constexpr double kAccessibilityListContent = 329;
+constexpr double kSoundListContent = sound_ui::kContentHeight;
+constexpr double kVideoListContent = video_ui::kContentHeight;
+constexpr double kAccessibilityListContent = accessibility_ui::kContentHeight;
 constexpr std::int32_t kListChrome = 66;
 
 // Widgets that keep the keyboard focus after their action.
@@ -105,7 +105,10 @@ MenuApp::MenuApp(MenuModel& model_ref, platform::Waker waker_value, platform::In
       last_input(now),
       panorama_angle(model_ref.panorama_angle),
       panorama_speed(model_ref.video.panorama_speed),
-      last_frame_time(now) {}
+      last_frame_time(now),
+      video_screen(VideoOptionsScreen::from_settings(model_ref.video)) {
+  fov_slider.position = options_ui::fov_position(model_ref.video.fov);
+}
 
 MenuApp::~MenuApp() { close(); }
 
@@ -161,9 +164,9 @@ void MenuApp::update_gui_metrics() {
   const auto clamp = [viewport](double offset, double content) {
     return std::min(std::max(offset, 0.0), std::max(content - viewport, 0.0));
   };
-  sound_scroll = clamp(sound_scroll, kSoundListContent);
-  video_scroll = clamp(video_scroll, kVideoListContent);
-  accessibility_scroll = clamp(accessibility_scroll, kAccessibilityListContent);
+  sound_list.scroll = clamp(sound_list.scroll, kSoundListContent);
+  video_screen.scroll = clamp(video_screen.scroll, kVideoListContent);
+  accessibility_list.scroll = clamp(accessibility_list.scroll, kAccessibilityListContent);
 }
 
 std::pair<std::uint32_t, std::uint32_t> MenuApp::gui_size() const {
@@ -171,7 +174,8 @@ std::pair<std::uint32_t, std::uint32_t> MenuApp::gui_size() const {
 }
 
 MenuGeometry MenuApp::geometry() const {
-  return {window_size.width, window_size.height, scale, sound_scroll, video_scroll, accessibility_scroll};
+  return {window_size.width, window_size.height,  scale,
+          sound_list.scroll, video_screen.scroll, accessibility_list.scroll};
 }
 
 const std::vector<MenuWidget>& MenuApp::cached_widgets() {

@@ -17,8 +17,15 @@
 #include "core/channel.h"
 #include "core/error.h"
 #include "core/shared.h"
+#include "gui/accessibility_ui.h"
 #include "gui/canvas.h"
+#include "gui/controls_ui.h"
+#include "gui/language_ui.h"
 #include "gui/menu_software_worker.h"
+#include "gui/mouse_ui.h"
+#include "gui/options_ui.h"
+#include "gui/sound_ui.h"
+#include "gui/video_ui.h"
 #include "menu/menu_screens.h"
 #include "menu/menu_workers.h"
 #include "platform/window.h"
@@ -145,9 +152,6 @@ struct MenuApp final : platform::ApplicationHandler {
   std::optional<platform::PhysicalPosition> pointer;
   GuiPoint pointer_gui;
   std::uint32_t modifiers = 0;
-  double sound_scroll = 0;
-  double video_scroll = 0;
-  double accessibility_scroll = 0;
 
   // Frame pacing and panorama.
   platform::Instant frame_deadline;
@@ -167,9 +171,16 @@ struct MenuApp final : platform::ApplicationHandler {
   std::optional<HeldLaunch> launch_request;
   std::optional<Error> error;
 
-  // Screen-local interaction state.
+  // Screen-local interaction state; the three list states hold the scroll offsets layout reads.
   std::optional<std::uint64_t> focused;
   bool slider_click_pending = false;
+  SoundListState sound_list;
+  VideoOptionsScreen video_screen;
+  AccessibilityListState accessibility_list;
+  FovSliderState fov_slider;
+  MouseSliderState mouse_slider;
+  SprintWindowSliderState sprint_slider;
+  std::optional<LanguageScreen> language_screen;
 };
 
 namespace menu {

@@ -4,6 +4,8 @@
 #include <chrono>
 
 #include "core/error.h"
+#include "gui/text_component.h"
+#include "gui/tooltip.h"
 #include "menu/menu_app.h"
 #include "resources/client_archive.h"
 
@@ -62,8 +64,35 @@ void draw_select_world(Canvas& canvas, const MenuModel& model, std::int32_t cx, 
   canvas.draw_centered_text(a, cx, gh - 88, "Experimental: changes are not saved", kNoticeText);
 }
 
-void draw_screen_content(Canvas& canvas, const MenuModel& model, std::int32_t gw, std::int32_t gh) {
+// The focused widget as a row painter's focus: id - first for ids first..last, else `none`.
+template <typename T>
+T focus_between(const std::optional<std::uint64_t>& focused, std::uint64_t first, std::uint64_t last, T none) {
+  if (!focused || *focused < first || *focused > last) return none;
+  return static_cast<T>(*focused - first);
+}
+
+std::uint8_t video_focus(const std::optional<std::uint64_t>& focused) {
+  constexpr std::uint8_t kKindOfId[] = {0, 1, 2, 3, 4, 9, 5, 6, 7, 8};  // ids 37 to 46
+  const auto index = focus_between<std::uint8_t>(focused, 37, 46, VideoOptionsScreen::kNone);
+  return index == VideoOptionsScreen::kNone ? index : kKindOfId[index];
+}
+
+void draw_create_world_captions(Canvas& canvas, const MenuModel& model, std::int32_t cx, std::int32_t gh) {
   const GuiAssets* a = model.assets();
+  const std::int32_t base = std::max((gh - 32) / 2, 110);
+  if (model.create_world_tab == 1) {
+    canvas.draw_text_shadowed(a, cx - 154, base - 40,
+                              menu::label(a, "selectWorld.enterSeed", "Seed for the world generator"), kWhite);
+  } else if (model.create_world_tab != 2) {
+    canvas.draw_text_shadowed(a, cx - 104, base - 70, menu::label(a, "selectWorld.enterName", "World Name"), kWhite);
+  }
+  canvas.draw_centered_text(a, cx, gh - 42, "World creation is not available yet", kGreyText);
+}
+
+void draw_screen_content(Canvas& canvas, const MenuApp& app, std::int32_t gw, std::int32_t gh) {
+  const MenuModel& model = app.model;
+  const GuiAssets* a = model.assets();
+  const GuiPoint p = app.pointer_gui;
   const std::int32_t cx = gw / 2;
   const std::int32_t cy = gh / 2;
   const auto heading = [&](std::int32_t y, std::string_view key, std::string_view fallback) {
@@ -92,17 +121,49 @@ void draw_screen_content(Canvas& canvas, const MenuModel& model, std::int32_t gw
       }
       break;
     case MenuScreen::SelectWorld: draw_select_world(canvas, model, cx, gh); break;
-    case MenuScreen::CreateWorld:
-      canvas.draw_centered_text(a, cx, gh - 42, "World creation is not available yet", kGreyText);
-      break;
+    case MenuScreen::CreateWorld: draw_create_world_captions(canvas, model, cx, gh); break;
     case MenuScreen::Options: heading(15, "options.title", "Options"); break;
-    case MenuScreen::Language: break;
+    case MenuScreen::Language:
+      if (a != nullptr && app.language_screen) {
+        language_ui::draw(*app.language_screen, canvas, *a, app.focused == menu_widget::kLanguageSearch);
+      }
+      break;
     case MenuScreen::Font: heading(15, "options.font.title", "Font Settings"); break;
-    case MenuScreen::Controls: heading(12, "controls.title", "Controls"); break;
-    case MenuScreen::Mouse: heading(12, "options.mouse_settings.title", "Mouse Settings"); break;
-    case MenuScreen::MusicAndSounds: heading(12, "options.sounds.title", "Music & Sound Options"); break;
-    case MenuScreen::Video: heading(12, "options.videoTitle", "Video Settings"); break;
-    case MenuScreen::Accessibility: heading(12, "options.accessibility.title", "Accessibility Settings"); break;
+    case MenuScreen::Controls:
+      heading(12, "controls.title", "Controls");
+      if (a != nullptr) {
+        controls_ui::draw_rows(canvas, *a);
+        controls_ui::draw_sprint_row(app.sprint_slider, canvas, *a, model.video, p.x, p.y,
+                                     app.focused == menu_widget::kSprintWindow);
+      }
+      break;
+    case MenuScreen::Mouse:
+      heading(12, "options.mouse_settings.title", "Mouse Settings");
+      if (a != nullptr) {
+        mouse_ui::draw_rows(app.mouse_slider, canvas, *a, model.video, p.x, p.y,
+                            focus_between<std::uint8_t>(app.focused, 28, 32, MouseSliderState::kNone));
+      }
+      break;
+    case MenuScreen::MusicAndSounds:
+      heading(12, "options.sounds.title", "Music & Sound Options");
+      if (a != nullptr) {
+        const std::optional<std::uint64_t> slider =
+            app.focused && *app.focused < kSoundCategoryCount ? app.focused : std::nullopt;
+        sound_ui::draw(app.sound_list, canvas, *a, model.volumes, p.x, p.y, slider);
+      }
+      break;
+    case MenuScreen::Video:
+      heading(12, "options.videoTitle", "Video Settings");
+      if (a != nullptr)
+        video_ui::draw_rows(app.video_screen, canvas, *a, model.video, p.x, p.y, video_focus(app.focused));
+      break;
+    case MenuScreen::Accessibility:
+      heading(12, "options.accessibility.title", "Accessibility Settings");
+      if (a != nullptr) {
+        accessibility_ui::draw(app.accessibility_list, canvas, *a, model.video, p.x, p.y,
+                               focus_between<std::uint8_t>(app.focused, 48, 53, AccessibilityListState::kNone));
+      }
+      break;
     case MenuScreen::ResourcePacks: {
       heading(15, "resourcePack.title", "Select Resource Packs");
       canvas.draw_centered_text(a, cx - 79, 32, menu::label(a, "pack.available.title", "Available"), kWhite);
@@ -113,6 +174,24 @@ void draw_screen_content(Canvas& canvas, const MenuModel& model, std::int32_t gw
       break;
     }
   }
+}
+
+// The save folder the typed name would get, beside the pointer while it rests on the name field.
+void draw_folder_tooltip(Canvas& canvas, const MenuModel& model, const std::vector<MenuWidget>& widgets,
+                         GuiPoint pointer) {
+  const GuiAssets* a = model.assets();
+  if (model.screen != MenuScreen::CreateWorld || model.create_world_tab == 1 || model.create_world_tab == 2 ||
+      a == nullptr || !model.folder_proposal)
+    return;
+  const std::optional<FolderAnswer> answer = model.folder_proposal->answer_for(model.world_creation.name.text);
+  if (!answer || answer->failed) return;
+  const auto field =
+      std::find_if(widgets.begin(), widgets.end(), [](const MenuWidget& w) { return w.id == menu_widget::kWorldName; });
+  if (field == widgets.end() || !inside(*field, pointer)) return;
+  const std::string templ = menu::label(a, "selectWorld.targetFolder", "Save folder: %s");
+  std::string text = text_component::parse_template(templ) ? text_component::format_args(templ, {answer->text}) : templ;
+  const TooltipLine line{TextSpan{std::move(text), {}}};
+  draw_tooltip_lines(canvas, *a, pointer.x, pointer.y, std::span(&line, 1));
 }
 
 }  // namespace
@@ -130,14 +209,31 @@ Canvas MenuApp::draw_overlay() const {
   } else if (model.screen != MenuScreen::Title) {
     canvas.tile_image(a->menu_background);
   }
-  draw_screen_content(canvas, model, gw, gh);
+  draw_screen_content(canvas, *this, gw, gh);
 
-  for (const MenuWidget& widget : menu::layout_screen(model, geometry())) {
+  const std::vector<MenuWidget> widgets = menu::layout_screen(model, geometry());
+  for (const MenuWidget& widget : widgets) {
+    const PixelRect rect{widget.x, widget.y, widget.width, widget.height};
+    if (widget.id == menu_widget::kWorldName || widget.id == menu_widget::kSeed) {
+      if (a == nullptr) continue;
+      const bool seed = widget.id == menu_widget::kSeed;
+      const TextField& field = seed ? model.world_creation.seed : model.world_creation.name;
+      field.draw(canvas, a, rect, focused == widget.id,
+                 seed ? menu::label(a, "selectWorld.seedInfo", "Leave blank for a random seed") : std::string());
+      continue;
+    }
+    if (widget.id == menu_widget::kFov) {
+      options_ui::draw_fov_row(fov_slider, canvas, a, model.video.fov, pointer_gui.x, pointer_gui.y,
+                               focused == menu_widget::kFov);
+      continue;
+    }
     if (painted_by_screen(widget.id)) continue;
     const bool tab = model.screen == MenuScreen::CreateWorld && widget.id == 58u + model.create_world_tab;
     const bool highlighted = widget.enabled && (inside(widget, pointer_gui) || focused == widget.id || tab);
-    canvas.draw_button(a, {widget.x, widget.y, widget.width, widget.height}, widget.enabled, highlighted, widget.label);
+    canvas.draw_button(a, rect, widget.enabled, highlighted, widget.label);
   }
+
+  draw_folder_tooltip(canvas, model, widgets, pointer_gui);
 
   if (model.asset_load && model.screen != MenuScreen::LoadingResources)
     canvas.draw_centered_text(a, cx, 4, "Loading resources...", kWhite);

@@ -1,52 +1,19 @@
 #include "menu/menu_screens.h"
 
+#include <fmt/format.h>
+
 #include <cmath>
 #include <limits>
 
 #include "core/error.h"
 #include "core/saturating.h"
 #include "gui/canvas.h"
+#include "gui/controls_ui.h"
+#include "gui/font_ui.h"
 #include "gui/text_component.h"
 #include "gui/text_drawing.h"
 
 namespace loam {
-namespace gui_scale {
-namespace {
-
-constexpr std::uint32_t kMinGuiWidth = 320;
-constexpr std::uint32_t kMinGuiHeight = 240;
-
-bool fits(std::uint32_t width, std::uint32_t height, std::uint32_t scale) {
-  return width / scale >= kMinGuiWidth && height / scale >= kMinGuiHeight;
-}
-
-}  // namespace
-
-std::uint32_t auto_scale(std::uint32_t width, std::uint32_t height, std::uint32_t maximum, bool force_unicode_font) {
-  std::uint32_t scale = 1;
-  if (maximum != 1) {
-    for (std::uint32_t i = 2; fits(width, height, i); ++i) {
-      scale = i;
-      if (i == maximum) break;
-    }
-  }
-  if (force_unicode_font && scale % 2 == 1) ++scale;
-  return scale;
-}
-
-std::uint32_t next_scale(std::uint32_t width, std::uint32_t height, std::uint32_t current) {
-  std::uint32_t fit = 1;
-  while (fits(width, height, fit + 1)) ++fit;
-  return current < fit ? current + 1 : 0;
-}
-
-std::pair<std::uint32_t, std::uint32_t> scaled_size(std::uint32_t width, std::uint32_t height, std::uint32_t scale) {
-  if (scale == 0) fatal("division by zero: GUI scale 0");
-  const auto ceil_div = [scale](std::uint32_t v) { return std::max<std::uint32_t>(1, v / scale + (v % scale != 0)); };
-  return {ceil_div(width), ceil_div(height)};
-}
-
-}  // namespace gui_scale
 
 namespace menu {
 
@@ -90,9 +57,7 @@ constexpr std::int32_t kSearchFieldHeight = 15;
 // A scroll offset in whole GUI pixels: truncated, saturated, NaN as 0.
 std::int32_t scroll_pixels(double offset) { return saturating_cast<std::int32_t>(offset); }
 
-std::string caption_value(const GuiAssets* assets, std::string_view caption, std::string_view value) {
-  return text_component::format_args(label(assets, "options.generic_value", "%s: %s"), {caption, value});
-}
+bool has_world_presets(const GuiAssets* assets) { return assets != nullptr && assets->world_presets.has_value(); }
 
 class Layout {
  public:
@@ -105,6 +70,78 @@ class Layout {
  private:
   std::vector<MenuWidget>& out_;
 };
+
+std::string mode_label(const GuiAssets* a, const WorldCreation& creation) {
+  if (creation.is_debug_preset()) return label(a, "selectWorld.gameMode.spectator", "Spectator");
+  switch (creation.game_mode) {
+    case WorldCreation::kHardcore: return label(a, "selectWorld.gameMode.hardcore", "Hardcore");
+    case WorldCreation::kCreative: return label(a, "selectWorld.gameMode.creative", "Creative");
+    default: return label(a, "selectWorld.gameMode.survival", "Survival");
+  }
+}
+
+std::string difficulty_label(const GuiAssets* a, std::uint8_t difficulty) {
+  switch (difficulty) {
+    case 0: return label(a, "options.difficulty.peaceful", "Peaceful");
+    case 1: return label(a, "options.difficulty.easy", "Easy");
+    case 2: return label(a, "options.difficulty.normal", "Normal");
+    default: return label(a, "options.difficulty.hard", "Hard");
+  }
+}
+
+// Caption, a colon and a blank, then the value.
+std::string joined(std::string caption, std::string_view value) {
+  caption += ": ";
+  caption += value;
+  return caption;
+}
+
+void add_create_world(Layout& l, const MenuModel& model, const GuiAssets* a, std::int32_t cx, std::int32_t gh) {
+  namespace w = menu_widget;
+  const WorldCreation& creation = model.world_creation;
+  const std::int32_t yb = std::max(110, (gh - 32) / 2);
+  const bool debug = creation.is_debug_preset();
+  const bool locked = creation.difficulty_locked();
+  l.add(w::kGameTab, label(a, "createWorld.tab.game.title", "Game"), cx - 150, 0, 100);
+  l.add(w::kGameTab + 1, label(a, "createWorld.tab.world.title", "World"), cx - 50, 0, 100);
+  l.add(w::kGameTab + 2, label(a, "createWorld.tab.more.title", "More"), cx + 50, 0, 100);
+  switch (model.create_world_tab) {
+    case 1: {
+      const std::string generator = fmt::format("generator.{}.{}", creation.preset.ns, creation.preset.path);
+      l.add(63, joined(label(a, "selectWorld.mapType", "World Type"), label(a, generator, generator)), cx - 155,
+            yb - 70, 210, has_world_presets(a));
+      l.add(w::kUnavailable, label(a, "selectWorld.customizeType", "Customize"), cx + 59, yb - 70, 96, false);
+      l.add(w::kSeed, creation.seed.text, cx - 154, yb - 28, 308);
+      l.add(67,
+            joined(label(a, "selectWorld.mapFeatures", "Generate Structures"),
+                   menu_text::on_off_label(a, creation.effective_structures())),
+            cx - 155, yb + 2, 310, !debug);
+      l.add(68,
+            joined(label(a, "selectWorld.bonusItems", "Bonus Chest"),
+                   menu_text::on_off_label(a, creation.effective_bonus_chest())),
+            cx - 155, yb + 32, 310, !locked && !debug);
+      break;
+    }
+    case 2:
+      l.add(w::kUnavailable, label(a, "selectWorld.gameRules", "Game Rules"), cx - 105, yb - 50, 210, false);
+      l.add(w::kUnavailable, label(a, "selectWorld.dataPacks", "Data Packs"), cx - 105, yb - 22, 210, false);
+      break;
+    default:
+      l.add(w::kWorldName, creation.name.text, cx - 104, yb - 58, 208);
+      l.add(64, joined(label(a, "selectWorld.gameMode", "Game Mode"), mode_label(a, creation)), cx - 105, yb - 30, 210,
+            !debug);
+      l.add(65,
+            joined(label(a, "options.difficulty", "Difficulty"), difficulty_label(a, creation.effective_difficulty())),
+            cx - 105, yb - 2, 210, !locked);
+      l.add(66,
+            joined(label(a, "selectWorld.allowCommands", "Allow Cheats"),
+                   menu_text::on_off_label(a, creation.effective_allow_commands())),
+            cx - 105, yb + 24, 210, !locked && !debug);
+      break;
+  }
+  l.add(69, label(a, "selectWorld.create", "Create New World"), cx - 154, gh - 28, 150, false);
+  l.add(w::kDone, label(a, "gui.cancel", "Cancel"), cx + 4, gh - 28, 150);
+}
 
 }  // namespace
 
@@ -152,10 +189,7 @@ std::vector<MenuWidget> layout_screen(const MenuModel& model, const MenuGeometry
       l.add(w::kDone, cancel(), cx + 4, gh - 28, 150);
       break;
     }
-    case MenuScreen::CreateWorld:
-      // Its widgets need the create-world state, which the menu does not hold yet; Cancel leads back.
-      l.add(w::kDone, cancel(), cx + 4, gh - 28, 150);
-      break;
+    case MenuScreen::CreateWorld: add_create_world(l, model, a, cx, gh); break;
     case MenuScreen::Options: {
       const std::int32_t left = cx - 155;
       const std::int32_t right = cx + 5;
@@ -180,31 +214,20 @@ std::vector<MenuWidget> layout_screen(const MenuModel& model, const MenuGeometry
       l.add(w::kDone, done(), cx + 4, gh - 27, 150);
       break;
     case MenuScreen::Font:
-      l.add(19,
-            caption_value(a, label(a, "options.forceUnicodeFont", "Force Unicode Font"),
-                          menu_text::on_off_label(a, model.video.force_unicode_font)),
-            cx - 155, 35, 150);
-      l.add(20,
-            caption_value(a, label(a, "options.japaneseGlyphVariants", "Japanese Glyph Variants"),
-                          menu_text::on_off_label(a, model.video.japanese_glyph_variants)),
-            cx + 5, 35, 150);
+      l.add(19, font_ui::row_label(a, font_ui::kForceUnicodeRow, model.video.force_unicode_font), cx - 155, 35, 150);
+      l.add(20, font_ui::row_label(a, font_ui::kJapaneseGlyphsRow, model.video.japanese_glyph_variants), cx + 5, 35,
+            150);
       l.add(w::kDone, done(), cx - 100, gh - 27, 200);
       break;
-    case MenuScreen::Controls: {
-      const auto toggle = [&](std::string_view key, std::string_view name, bool set) {
-        const std::string mode = set ? label(a, "options.key.toggle", "Toggle") : label(a, "options.key.hold", "Hold");
-        const std::string caption = label(a, key, name);
-        return a != nullptr ? caption_value(a, caption, mode) : caption + ": " + mode;
-      };
+    case MenuScreen::Controls:
       l.add(22, label(a, "options.mouse_settings", "Mouse Settings..."), cx - 155, 35, 150);
-      l.add(23, "", cx + 5, 107, 150);
-      l.add(24, toggle("key.sneak", "Sneak", model.video.toggle_sneak), cx - 155, 59, 150);
-      l.add(25, toggle("key.sprint", "Sprint", model.video.toggle_sprint), cx + 5, 59, 150);
-      l.add(26, toggle("key.attack", "Attack/Destroy", model.video.toggle_attack), cx - 155, 83, 150);
-      l.add(27, toggle("key.use", "Use Item/Place Block", model.video.toggle_use), cx + 5, 83, 150);
+      l.add(w::kSprintWindow, "", cx + 5, 107, 150);
+      l.add(24, controls_ui::toggle_hold_label(0, a, model.video), cx - 155, 59, 150);
+      l.add(25, controls_ui::toggle_hold_label(1, a, model.video), cx + 5, 59, 150);
+      l.add(26, controls_ui::toggle_hold_label(2, a, model.video), cx - 155, 83, 150);
+      l.add(27, controls_ui::toggle_hold_label(3, a, model.video), cx + 5, 83, 150);
       l.add(w::kDone, done(), cx - 100, gh - 27, 200);
       break;
-    }
     case MenuScreen::Mouse:
       l.add(28, "", cx - 155, 35, 150);
       l.add(29, "", cx + 5, 35, 150);

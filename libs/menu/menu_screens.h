@@ -15,9 +15,11 @@
 
 #include "core/error.h"
 #include "core/shared.h"
+#include "gui/gui_scale.h"
 #include "gui/menu_assets.h"
 #include "gui/settings.h"
 #include "menu/menu_workers.h"
+#include "menu/world_creation.h"
 
 namespace loam {
 
@@ -61,6 +63,11 @@ inline constexpr std::uint64_t kMultiplayer = 13;
 inline constexpr std::uint64_t kOnline = 14;
 inline constexpr std::uint64_t kOptions = 15;
 inline constexpr std::uint64_t kLanguageSearch = 17;
+inline constexpr std::uint64_t kSprintWindow = 23;
+inline constexpr std::uint64_t kFov = 35;
+inline constexpr std::uint64_t kGameTab = 58;
+inline constexpr std::uint64_t kWorldName = 61;
+inline constexpr std::uint64_t kSeed = 62;
 inline constexpr std::uint64_t kQuit = 54;
 inline constexpr std::uint64_t kPlaySelectedWorld = 55;
 inline constexpr std::uint64_t kPlayDemoWorld = 70;
@@ -96,6 +103,8 @@ struct MenuModel {
   VideoSettings video;
   std::array<double, kSoundCategoryCount> volumes = SoundSettings{}.volumes;
   bool hud_hidden = false;
+  WorldCreation world_creation = WorldCreation::make("New World");
+  std::optional<FolderProposal> folder_proposal;
   std::optional<PendingAssetLoad> asset_load;
   // Runs one GUI asset load on the loader thread; replaceable so that tests load synthetic sets.
   AssetLoader asset_loader = asset_loader::run_menu_load;
@@ -105,18 +114,6 @@ struct MenuModel {
 
   const GuiAssets* assets() const { return gui_assets ? gui_assets->get() : nullptr; }
 };
-
-namespace gui_scale {
-
-// The largest whole scale that still leaves 320 by 240 GUI pixels, bounded by `maximum` (0: none),
-// made even for the forced Unicode font.
-std::uint32_t auto_scale(std::uint32_t width, std::uint32_t height, std::uint32_t maximum, bool force_unicode_font);
-// The `gui_scale` setting after the current one: 0, 1, ..., the largest fitting scale, 0.
-std::uint32_t next_scale(std::uint32_t width, std::uint32_t height, std::uint32_t current);
-// The GUI size of a window at a scale; the scale is never 0.
-std::pair<std::uint32_t, std::uint32_t> scaled_size(std::uint32_t width, std::uint32_t height, std::uint32_t scale);
-
-}  // namespace gui_scale
 
 // What layout reads besides the model: the window in physical pixels, the GUI scale and the scroll
 // offsets of the three scrolling option lists (GUI pixels).

@@ -333,8 +333,6 @@ TEST(RecordingBackend, FactoryFailsDirect3D12AtOnceAndTakesTheRecordingBackEndAs
             "Direct3D 12 is not available in this build");
   EXPECT_EQ(loam::testing::error_of(Instance::create({.backend = Backend::Direct3D12})),
             "Direct3D 12 is not available in this build");
-  EXPECT_EQ(loam::testing::error_of(defaults.create({.backend = Backend::Vulkan})),
-            "Vulkan back end is not available in this build");
 
   RecordingBackend backend;
   InstanceFactory factory = InstanceFactory::defaults();

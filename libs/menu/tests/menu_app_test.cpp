@@ -574,13 +574,13 @@ TEST(MenuMetrics, ScaleScrollClampAndPointer) {
   MenuModel model;
   MenuApp app(model, platform::Waker());
   app.window_size = {640, 480};
-  app.video_scroll = 1000;
-  app.sound_scroll = -5;
+  app.video_screen.scroll = 1000;
+  app.sound_list.scroll = -5;
   app.pointer = platform::PhysicalPosition{639.9, 0.5};
   app.update_gui_metrics();
   EXPECT_EQ(app.scale, 2u);
-  EXPECT_EQ(app.video_scroll, 519 - 174);
-  EXPECT_EQ(app.sound_scroll, 0);
+  EXPECT_EQ(app.video_screen.scroll, 519 - 174);
+  EXPECT_EQ(app.sound_list.scroll, 0);
   EXPECT_EQ(app.pointer_gui, (GuiPoint{319, 0}));
 
   app.window_size = {0, 480};

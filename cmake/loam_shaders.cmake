@@ -1,0 +1,28 @@
+# loam_shaders(target FILES a.wgsl ...): embeds WGSL files in `target`. Each file becomes an accessor
+# `std::string_view <name>_wgsl()` (header <name>_wgsl.h) whose first call registers the file's
+# SPIR-V and reflection with the GPU layer. wgslc translates at build time and glslc compiles; a
+# fault in a text fails the build with "path:line:col: error: what". Nothing compiles at run time.
+find_program(LOAM_GLSLC glslc)
+set(LOAM_SHADER_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/build_shader.cmake)
+
+function(loam_shaders target)
+  cmake_parse_arguments(ARG "" "" "FILES" ${ARGN})
+  if(NOT LOAM_GLSLC)
+    message(FATAL_ERROR "glslc was not found; scripts/install-deps installs it")
+  endif()
+  set(out_dir ${CMAKE_CURRENT_BINARY_DIR}/${target}_shaders)
+  foreach(file ${ARG_FILES})
+    get_filename_component(input ${file} ABSOLUTE)
+    get_filename_component(name ${file} NAME_WE)
+    add_custom_command(
+      OUTPUT ${out_dir}/${name}_wgsl.cpp ${out_dir}/${name}_wgsl.h
+      COMMAND ${CMAKE_COMMAND} -DWGSLC=$<TARGET_FILE:wgslc> -DGLSLC=${LOAM_GLSLC} -DINPUT=${input} -DNAME=${name}
+              -DOUT_DIR=${out_dir} -P ${LOAM_SHADER_SCRIPT}
+      DEPENDS wgslc ${input} ${LOAM_SHADER_SCRIPT}
+      COMMENT "Translating shader ${file}"
+      VERBATIM)
+    target_sources(${target} PRIVATE ${out_dir}/${name}_wgsl.cpp)
+  endforeach()
+  target_include_directories(${target} PUBLIC ${out_dir})
+  target_link_libraries(${target} PRIVATE loam::gpu)
+endfunction()

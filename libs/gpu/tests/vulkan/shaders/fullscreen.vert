@@ -1,0 +1,8 @@
+#version 450
+// One triangle covering the whole target.
+void main() {
+  const vec2 corners[3] = vec2[](vec2(-1.0, -1.0), vec2(3.0, -1.0), vec2(-1.0, 3.0));
+  gl_Position = vec4(corners[gl_VertexIndex], 0.0, 1.0);
+  // As the shader build emits it: clip space has y up.
+  gl_Position.y = -gl_Position.y;
+}
