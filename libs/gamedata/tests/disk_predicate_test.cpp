@@ -60,8 +60,7 @@ TEST_F(DiskPredicateTest, ReadingErrors) {
       {R"({"type": "unobstructed", "offset": [0, 1.5, 0]})", "invalid predicate offset"},
       {R"({"type": "unobstructed", "offset": [0, "1", 0]})", "invalid predicate offset"},
       {R"({"type": "unobstructed", "offset": [0, 3000000000, 0]})", "number too large to fit in target type"},
-      {R"({"type": "unobstructed", "offset": [0, 18446744073709551615, 0]})",
-       "number too large to fit in target type"},
+      {R"({"type": "unobstructed", "offset": [0, 18446744073709551615, 0]})", "number too large to fit in target type"},
       {R"({"type": "unobstructed", "offset": [-3000000000, 0, 0]})", "number too small to fit in target type"},
   };
   for (const auto& [text, expected] : cases) {

@@ -33,11 +33,9 @@ TEST(EnchantmentDefinitionTest, ReadingErrors) {
       {R"({"slots": ["boots"]})", "unknown equipment slot group boots"},
       {R"({"slots": ["Feet"]})", "unknown equipment slot group Feet"},
       {R"({"slots": [], "effects": []})", "enchantment effects are not an object"},
-      {R"({"slots": [], "effects": {"repair_with_xp": [], ":repair_with_xp": []}})",
-       "duplicate repair-with-XP effect"},
+      {R"({"slots": [], "effects": {"repair_with_xp": [], ":repair_with_xp": []}})", "duplicate repair-with-XP effect"},
       {R"({"slots": [], "effects": {"voxelmoor:attributes": {}}})", "enchantment attributes are not a list"},
-      {R"({"slots": [], "effects": {"voxelmoor:attributes": [{"attribute": 1}]}})",
-       "enchantment attribute is missing"},
+      {R"({"slots": [], "effects": {"voxelmoor:attributes": [{"attribute": 1}]}})", "enchantment attribute is missing"},
       {R"({"slots": [], "effects": {"voxelmoor:attributes": [{"attribute": "voxelmoor:luck", "id": 5}]}})",
        testing::kSuccess},
       {R"({"slots": [], "effects": {"voxelmoor:attributes": [{"attribute": "other:armor", "id": 5}]}})",
@@ -83,8 +81,8 @@ TEST(EnchantmentDefinitionTest, SlotsFlagsAndAttributes) {
   EXPECT_TRUE(plain->attribute_effects.empty());
   EXPECT_FALSE(plain->prevents_armor_change || plain->prevents_equipment_drop || plain->has_repair_with_xp);
   for (std::string_view spelling : {"voxelmoor:repair_with_xp", "repair_with_xp", ":repair_with_xp"}) {
-    const auto one = enchantment_json::parse_definition(
-        json(fmt::format(R"({{"slots": [], "effects": {{"{}": []}}}})", spelling)));
+    const auto one =
+        enchantment_json::parse_definition(json(fmt::format(R"({{"slots": [], "effects": {{"{}": []}}}})", spelling)));
     ASSERT_TRUE(one) << spelling;
     EXPECT_TRUE(one->has_repair_with_xp) << spelling;
   }
@@ -143,10 +141,9 @@ TEST(EnchantmentDocumentTest, DefinitionErrorsFailTheLocationAndTickComponents) 
 
 TEST(EnchantmentRegistryTest, StoresTheValueOrTheWholeErrorText) {
   EnchantmentRegistry registry;
-  registry.definitions.emplace(id("plain"), store_component(enchantment_json::parse_definition(
-                                                json(R"({"slots": []})"))));
-  Result<EnchantmentDefinition> failed =
-      std::unexpected(Error::msg("bad token").context("invalid enchantment JSON"));
+  registry.definitions.emplace(id("plain"),
+                               store_component(enchantment_json::parse_definition(json(R"({"slots": []})"))));
+  Result<EnchantmentDefinition> failed = std::unexpected(Error::msg("bad token").context("invalid enchantment JSON"));
   registry.definitions.emplace(id("broken"), store_component(std::move(failed)));
   EXPECT_TRUE(registry.definitions.at(id("plain")).has_value());
   EXPECT_EQ(registry.definitions.at(id("broken")).error(), "invalid enchantment JSON: bad token");

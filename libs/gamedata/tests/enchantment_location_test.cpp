@@ -25,7 +25,8 @@ using testing::error_of;
 
 constexpr std::string_view kAttribute =
     R"({"type": "attribute", "attribute": "movement_speed", "id": "frost", "operation": "add_value", "amount": 1})";
-constexpr std::string_view kDisk = R"({"type": "replace_disk", "block_state": "frosted_ice", "radius": 2, "height": 1})";
+constexpr std::string_view kDisk =
+    R"({"type": "replace_disk", "block_state": "frosted_ice", "radius": 2, "height": 1})";
 
 std::string document(std::string_view entries, std::string_view spelling = "voxelmoor:location_changed") {
   return fmt::format(R"({{"slots": ["feet"], "effects": {{"{}": [{}]}}}})", spelling, entries);
@@ -120,8 +121,9 @@ TEST_F(LocationEffectsTest, ThreeSpellingsAndTagsFromTheDataPack) {
 TEST_F(LocationEffectsTest, IdentityIgnoresRequirementsButNotMembers) {
   const std::string other_amount =
       R"({"type": "attribute", "attribute": "movement_speed", "id": "frost", "operation": "add_value", "amount": 2})";
-  EXPECT_EQ(error_of(component(document(fmt::format(R"({{"effect": {}}}, {{"effect": {}}})", kAttribute, other_amount)))),
-            testing::kSuccess);
+  EXPECT_EQ(
+      error_of(component(document(fmt::format(R"({{"effect": {}}}, {{"effect": {}}})", kAttribute, other_amount)))),
+      testing::kSuccess);
   const std::string with_predicate = R"({"type": "replace_disk", "block_state": "frosted_ice", "radius": 2,
       "height": 1, "predicate": {"type": "unobstructed"}})";
   EXPECT_EQ(error_of(component(document(fmt::format(R"({{"effect": {}}}, {{"effect": {}}})", kDisk, with_predicate)))),
@@ -141,8 +143,7 @@ TEST_F(LocationEffectsTest, EffectReadingErrors) {
       {R"({"type": "attribute", "attribute": 1})", "attribute is not an identifier"},
       {R"({"type": "attribute", "attribute": "luck", "operation": "add_value", "amount": 1})",
        "modifier id is missing"},
-      {R"({"type": "attribute", "attribute": "luck", "id": "a", "operation": 1, "amount": 1})",
-       "operation is missing"},
+      {R"({"type": "attribute", "attribute": "luck", "id": "a", "operation": 1, "amount": 1})", "operation is missing"},
       {R"({"type": "attribute", "attribute": "luck", "id": "a", "operation": "add_value"})", "amount is missing"},
       {R"({"type": "change_item_damage"})", "amount is missing"},
       {R"({"type": "replace_disk", "radius": 1, "height": 1})", "disk block state is missing"},

@@ -136,8 +136,8 @@ TEST(ValueEffectTest, AppliesEachKind) {
   ValueEffect add{ValueEffect::Kind::Add, LevelBasedValue::constant(2), {}, {}};
   ValueEffect multiply{ValueEffect::Kind::Multiply, LevelBasedValue::constant(3), {}, {}};
   ValueEffect set{ValueEffect::Kind::Set, LevelBasedValue::constant(7), {}, {}};
-  ValueEffect exponential{ValueEffect::Kind::Exponential, LevelBasedValue::constant(2),
-                          LevelBasedValue::constant(3), {}};
+  ValueEffect exponential{
+      ValueEffect::Kind::Exponential, LevelBasedValue::constant(2), LevelBasedValue::constant(3), {}};
   EXPECT_EQ(add.apply(1, 1), 3.0f);
   EXPECT_EQ(multiply.apply(1, 2), 6.0f);
   EXPECT_EQ(set.apply(1, 100), 7.0f);

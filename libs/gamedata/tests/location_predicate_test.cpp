@@ -187,10 +187,10 @@ TEST(LocationPredicateTest, FlagsTicksAndBlocks) {
 }
 
 TEST(LocationPredicateTest, BlockTagsComeFromTheResolvedMap) {
-  const LocationPredicate tagged = predicate_of(fmt::format(
-      R"({{"type": "any_of", "terms": [{}, {{"type": "inverted", "term": {}}}]}})",
-      entity(R"({"voxelmoor:movement_affected_by": {"block": {"blocks": "#ice"}}})"),
-      entity(R"({"voxelmoor:movement_affected_by": {"block": {"blocks": "#other:sand"}}})")));
+  const LocationPredicate tagged =
+      predicate_of(fmt::format(R"({{"type": "any_of", "terms": [{}, {{"type": "inverted", "term": {}}}]}})",
+                               entity(R"({"voxelmoor:movement_affected_by": {"block": {"blocks": "#ice"}}})"),
+                               entity(R"({"voxelmoor:movement_affected_by": {"block": {"blocks": "#other:sand"}}})")));
   std::set<ResourceId> tags;
   location_predicate::collect_tags(tagged, tags);
   EXPECT_EQ(tags, (std::set{id("ice"), id("other:sand")}));
