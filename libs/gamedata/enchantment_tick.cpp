@@ -172,6 +172,8 @@ Result<std::vector<TickEvent>> evaluate_tick(const TickEffects& effects, Equipme
                            [&](const std::string& group) { return EquipmentSlotGroup::matches(slot, group); })) {
     return events;
   }
+  // One allocation for the whole list: every effect appends at most one event.
+  events.reserve(effects.effects.size());
   for (const ConditionalTickEffect& entry : effects.effects) {
     if (entry.requirements) {
       const bool holds = LOAM_TRY(location_predicate::evaluate(*entry.requirements, context.location,

@@ -183,11 +183,6 @@ Result<FloatProvider> FloatProvider::parse(const nlohmann::json& value) {
   return FloatProvider{true, min_inclusive, max_exclusive};
 }
 
-float FloatProvider::sample(Lcg48Random& random) const {
-  if (!uniform) return min_inclusive;
-  return (max_exclusive - min_inclusive) * next_effect_float(random) + min_inclusive;
-}
-
 namespace attribute_ops {
 
 Result<AttributeOperation> parse(std::string_view text) {
