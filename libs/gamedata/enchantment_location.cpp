@@ -126,11 +126,7 @@ Result<LocationEffects> parse_location_effects(const GameResources& resources, c
       }
     }
   }
-  std::set<ResourceId> tags;
-  for (const ConditionalLocationEffect& entry : result.effects) {
-    if (entry.requirements) location_predicate::collect_tags(*entry.requirements, tags);
-  }
-  result.block_tags = LOAM_TRY(expand_requirement_tags(resources, tags));
+  result.block_tags = LOAM_TRY(requirement_block_tags(resources, result.effects));
   return result;
 }
 

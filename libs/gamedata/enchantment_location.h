@@ -85,6 +85,16 @@ Result<LocationEffects> parse_location_effects(const GameResources& resources, c
 // Expands the block tags that the requirements name, in tag order; the first failure is returned.
 Result<BlockTagMap> expand_requirement_tags(const GameResources& resources, const std::set<ResourceId>& tags);
 
+// The block tags of every entry's requirements, resolved once for the world.
+template <typename Entries>
+Result<BlockTagMap> requirement_block_tags(const GameResources& resources, const Entries& entries) {
+  std::set<ResourceId> tags;
+  for (const auto& entry : entries) {
+    if (entry.requirements) location_predicate::collect_tags(*entry.requirements, tags);
+  }
+  return expand_requirement_tags(resources, tags);
+}
+
 }  // namespace enchantment_json
 
 namespace location_effects {

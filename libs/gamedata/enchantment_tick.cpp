@@ -119,11 +119,7 @@ Result<TickEffects> parse_tick_effects(const GameResources& resources, const nlo
   if (list->size() > TickEffects::kMaxEffects) return fail("too many tick effects");
   result.effects.reserve(list->size());
   for (const nlohmann::json& element : *list) result.effects.push_back(LOAM_TRY(parse_entry(element)));
-  std::set<ResourceId> tags;
-  for (const ConditionalTickEffect& entry : result.effects) {
-    if (entry.requirements) location_predicate::collect_tags(*entry.requirements, tags);
-  }
-  result.block_tags = LOAM_TRY(expand_requirement_tags(resources, tags));
+  result.block_tags = LOAM_TRY(requirement_block_tags(resources, result.effects));
   return result;
 }
 

@@ -64,12 +64,7 @@ TEST_F(DiskPredicateTest, ReadingErrors) {
       {R"({"type": "unobstructed", "offset": [-3000000000, 0, 0]})", "number too small to fit in target type"},
   };
   for (const auto& [text, expected] : cases) {
-    const auto parsed = parse(text);
-    if (expected.empty()) {
-      EXPECT_FALSE(parsed) << text;
-    } else {
-      EXPECT_EQ(error_of(parsed), expected) << text;
-    }
+    enchantment_test::expect_outcome(parse(text), expected, text);
   }
 }
 

@@ -92,12 +92,7 @@ TEST_F(LocationEffectsTest, ComponentChecks) {
        ""},
   };
   for (const auto& [text, expected] : cases) {
-    const auto parsed = component(text);
-    if (expected.empty()) {
-      EXPECT_FALSE(parsed) << text;
-    } else {
-      EXPECT_EQ(error_of(parsed), expected) << text.substr(0, 200);
-    }
+    enchantment_test::expect_outcome(component(text), expected, text);
   }
 }
 
@@ -165,12 +160,7 @@ TEST_F(LocationEffectsTest, EffectReadingErrors) {
        "disk game event is not an identifier"},
   };
   for (const auto& [text, expected] : cases) {
-    const auto parsed = effect(text);
-    if (expected.empty()) {
-      EXPECT_FALSE(parsed) << text;
-    } else {
-      EXPECT_EQ(error_of(parsed), expected) << text;
-    }
+    enchantment_test::expect_outcome(effect(text), expected, text);
   }
   const std::string_view open = R"({"type": "all_of", "effects": [)";
   EXPECT_EQ(error_of(effect(nested(open, kAttribute, "]}", 32))), testing::kSuccess);

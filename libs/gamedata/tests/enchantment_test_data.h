@@ -11,6 +11,7 @@
 #include "core/error.h"
 #include "gamedata/data_document.h"
 #include "resources/game_resources.h"
+#include "testing/result_text.h"
 
 namespace loam::enchantment_test {
 
@@ -31,6 +32,17 @@ inline nlohmann::json enchantment(const GameResources& resources, std::string_vi
   auto parsed = data_document::parse(std::span<const std::uint8_t>(**bytes));
   if (!parsed) fatal(parsed.error().to_string());
   return std::move(*parsed);
+}
+
+// `expected` is the whole error text or `testing::kSuccess`; empty accepts any error, for the messages
+// that another module owns (the id parser, tag expansion).
+template <typename Parsed>
+void expect_outcome(const Parsed& parsed, std::string_view expected, std::string_view input) {
+  if (expected.empty()) {
+    EXPECT_FALSE(parsed) << input;
+  } else {
+    EXPECT_EQ(testing::error_of(parsed), expected) << input.substr(0, 200);
+  }
 }
 
 // `text` nested `levels` times inside `before` ... `after`.

@@ -47,12 +47,7 @@ TEST(LevelBasedValueTest, ReadingErrorsInMemberOrder) {
       {R"({"type": "lookup", "values": [], "fallback": 1, "extra": true})", testing::kSuccess},
   };
   for (const auto& [text, expected] : cases) {
-    const auto parsed = LevelBasedValue::parse(json(text), 0);
-    if (expected.empty()) {
-      EXPECT_FALSE(parsed) << text;
-    } else {
-      EXPECT_EQ(error_of(parsed), expected) << text;
-    }
+    enchantment_test::expect_outcome(LevelBasedValue::parse(json(text), 0), expected, text);
   }
 }
 
