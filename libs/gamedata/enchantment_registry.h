@@ -1,0 +1,42 @@
+#pragma once
+
+#include <expected>
+#include <map>
+#include <string>
+
+#include "core/error.h"
+#include "gamedata/enchantment_json.h"
+#include "gamedata/enchantment_location.h"
+#include "gamedata/enchantment_tick.h"
+#include "gamedata/tags.h"
+#include "resources/resource_id.h"
+
+namespace loam {
+
+// One component as the registry keeps it: the value its reader built, or the whole text of the error the
+// reader met, which play reports when it first needs the component.
+template <typename T>
+using StoredComponent = std::expected<T, std::string>;
+
+template <typename T>
+StoredComponent<T> store_component(Result<T> result) {
+  if (!result) return std::unexpected(result.error().to_string());
+  return std::move(*result);
+}
+
+template <typename T>
+using PerEnchantment = std::map<ResourceId, StoredComponent<T>>;
+
+// The enchantments of one world, built while it is opened and then shared read-only
+// (`Shared<EnchantmentRegistry>`) between the game state and the client.
+struct EnchantmentRegistry {
+  PerEnchantment<EnchantmentDefinition> definitions;
+  PerEnchantment<LocationEffects> location_effects;
+  PerEnchantment<TickEffects> tick_effects;
+  // Every item tag that item-damage and block-experience requirements name, with its items.
+  std::map<ResourceId, StoredComponent<IdTextSet>> item_tags;
+  // The entity types of "voxelmoor:fall_damage_immune".
+  StoredComponent<IdTextSet> fall_damage_immune;
+};
+
+}  // namespace loam
