@@ -1,8 +1,20 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 namespace loam {
+
+// What a roll draws from: both generators below, behind one interface so that loot and other rolls do
+// not care which stream a table is tied to.
+class RandomSource {
+ public:
+  virtual ~RandomSource() = default;
+  // Uniform in [0, 1) with 24 random bits.
+  virtual float next_float() = 0;
+  // Uniform in [0, bound); none, without consuming anything, for a bound of 0 or below.
+  virtual std::optional<std::int32_t> next_bounded(std::int32_t bound) = 0;
+};
 
 // The game's 48-bit linear congruential generator. Drops, particles, the star field, model variants
 // and positional noise depend on reproducing its exact sequence of draws.
@@ -44,6 +56,13 @@ class Lcg48Random {
 
   // Uniform in [0, bound); bound must be positive.
   std::int32_t next_int(std::int32_t bound);
+  // As `next_int`, with none (and the state untouched) for a bound of 0 or below.
+  std::optional<std::int32_t> next_bounded(std::int32_t bound) {
+    if (bound <= 0) return std::nullopt;
+    return next_int(bound);
+  }
+  float next_float() { return static_cast<float>(next(24)) * 0x1.0p-24f; }
+  bool next_boolean() { return next(1) != 0; }
   // Uniform in [0, 1) with 53 random bits.
   double next_double() {
     const std::int64_t high = next(26);
@@ -78,12 +97,31 @@ class Lcg48Random {
   std::uint64_t state_ = 0;
 };
 
-// The state of the game's xoroshiro128++ generator: two words, low then high. The generator itself
-// steps in the session's rolls.
+// The game's xoroshiro128++ generator: two words, low (s0) then high (s1), which are also the state that
+// the world's random sequences save.
 struct XoroshiroRandom {
   std::uint64_t low = 0;
   std::uint64_t high = 0;
+
+  std::uint64_t next();
+  float next_float() { return static_cast<float>(next() >> 40) * 0x1.0p-24f; }
+  std::optional<std::int32_t> next_bounded(std::int32_t bound);
+  bool next_boolean() { return (next() & 1) != 0; }
+
   friend bool operator==(const XoroshiroRandom&, const XoroshiroRandom&) = default;
+};
+
+// A generator seen through `RandomSource`; it draws from the generator it refers to, which stays the
+// caller's.
+template <typename Generator>
+class RandomSourceOf final : public RandomSource {
+ public:
+  explicit RandomSourceOf(Generator& generator) : generator_(generator) {}
+  float next_float() override { return generator_.next_float(); }
+  std::optional<std::int32_t> next_bounded(std::int32_t bound) override { return generator_.next_bounded(bound); }
+
+ private:
+  Generator& generator_;
 };
 
 }  // namespace loam

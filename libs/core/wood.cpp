@@ -2,6 +2,16 @@
 
 namespace loam::wood {
 
+std::vector<std::string_view> family_variants() {
+  std::vector<std::string_view> names;
+  for (const auto& forms : kWoodBlockIds) {
+    for (std::string_view name : forms) {
+      if (!name.empty()) names.push_back(name);
+    }
+  }
+  return names;
+}
+
 std::optional<std::uint8_t> wood_type_from_planks(std::string_view id) {
   for (std::size_t i = 0; i < kPlanksIds.size(); ++i) {
     if (kPlanksIds[i] == id) return static_cast<std::uint8_t>(i);

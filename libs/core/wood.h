@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 namespace loam::wood {
 
@@ -52,6 +53,10 @@ struct WoodBlock {
 
   friend bool operator==(const WoodBlock&, const WoodBlock&) = default;
 };
+
+// The log, wood, stripped log and stripped wood of every wood type, in wood-type order, as full ids;
+// bamboo has no wood forms, so it gives two names and the family fifty.
+std::vector<std::string_view> family_variants();
 
 std::optional<std::uint8_t> wood_type_from_planks(std::string_view id);
 std::optional<WoodBlock> wood_block_from_name(std::string_view id);

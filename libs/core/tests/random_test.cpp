@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 #include "core/sine_table.h"
@@ -87,6 +88,77 @@ TEST(Saturating, ConversionsHoldAtTheRangeAndFloorNegatives) {
   EXPECT_EQ(saturating_floor(2.999), 2);
   EXPECT_EQ(saturating_floor(-inf), std::numeric_limits<std::int32_t>::min());
   EXPECT_EQ(saturating_floor(-2147483647.5), std::numeric_limits<std::int32_t>::min());
+}
+
+TEST(Lcg48Random, DrawFormsFollowTheStep) {
+  // State 0 steps to 0xB, whose top 31 bits are 0.
+  Lcg48Random zero = Lcg48Random::from_state(0);
+  EXPECT_EQ(zero.next_bounded(16), 0);
+  EXPECT_EQ(zero.state(), 0xBu);
+
+  Lcg48Random floats(0);
+  EXPECT_EQ(floats.next_float(), 0.7309677600860596f);
+  EXPECT_EQ(floats.next_float(), 0.8314409852027893f);
+
+  Lcg48Random booleans(0);
+  std::vector<bool> drawn;
+  for (int i = 0; i < 8; ++i) drawn.push_back(booleans.next_boolean());
+  EXPECT_EQ(drawn, (std::vector<bool>{true, true, false, true, true, false, true, false}));
+
+  Lcg48Random bounded(42);
+  EXPECT_EQ(bounded.next_bounded(16), 11);
+  EXPECT_EQ(bounded.next_bounded(1000000007), 117392763);
+}
+
+TEST(RandomSources, BoundsOfZeroOrBelowDrawNothing) {
+  Lcg48Random lcg(7);
+  XoroshiroRandom xoroshiro{1, 2};
+  for (std::int32_t bound : {0, -3, std::numeric_limits<std::int32_t>::min()}) {
+    EXPECT_EQ(lcg.next_bounded(bound), std::nullopt);
+    EXPECT_EQ(xoroshiro.next_bounded(bound), std::nullopt);
+  }
+  EXPECT_EQ(lcg.state(), Lcg48Random(7).state());
+  EXPECT_EQ(xoroshiro, (XoroshiroRandom{1, 2}));
+}
+
+TEST(XoroshiroRandom, StepsWithLowAsFirstWord) {
+  XoroshiroRandom small{1, 2};
+  EXPECT_EQ(small.next(), 0x60001u);
+  EXPECT_EQ(small.next(), 0x260c000660007u);
+  EXPECT_EQ(small.next(), 0x180acc04718606d3u);
+
+  const XoroshiroRandom start{0x0123456789abcdefULL, 0xfedcba9876543210ULL};
+  XoroshiroRandom floats = start;
+  EXPECT_EQ(floats.next_float(), 74565.0f * 0x1.0p-24f);
+  EXPECT_EQ(floats.next_float(), 10513175.0f * 0x1.0p-24f);
+
+  // The second bound rejects its first draw.
+  XoroshiroRandom bounded = start;
+  EXPECT_EQ(bounded.next_bounded(10), 5);
+  EXPECT_EQ(bounded.next_bounded(1000000007), 409748696);
+  EXPECT_EQ(bounded.next_bounded(2147483647), 1162709328);
+  XoroshiroRandom counted = start;
+  for (int i = 0; i < 4; ++i) counted.next();
+  EXPECT_EQ(bounded, counted);
+  EXPECT_EQ(bounded.next_bounded(1), 0);
+
+  XoroshiroRandom booleans = start;
+  std::vector<bool> drawn;
+  for (int i = 0; i < 4; ++i) drawn.push_back(booleans.next_boolean());
+  EXPECT_EQ(drawn, (std::vector<bool>{false, false, false, true}));
+}
+
+TEST(RandomSources, TheInterfaceDrawsFromTheCallersGenerator) {
+  Lcg48Random lcg(0);
+  XoroshiroRandom xoroshiro{0x0123456789abcdefULL, 0xfedcba9876543210ULL};
+  RandomSourceOf lcg_source(lcg);
+  RandomSourceOf xoroshiro_source(xoroshiro);
+  RandomSource& first = lcg_source;
+  RandomSource& second = xoroshiro_source;
+  EXPECT_EQ(first.next_float(), 0.7309677600860596f);
+  EXPECT_EQ(second.next_bounded(10), 5);
+  EXPECT_EQ(lcg.next_float(), 0.8314409852027893f);
+  EXPECT_EQ(xoroshiro.next_bounded(1000000007), 409748696);
 }
 
 }  // namespace

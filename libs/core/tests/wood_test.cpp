@@ -33,5 +33,16 @@ TEST(Wood, BlockNamesGiveFlagsAndType) {
   for (const auto& c : cases) EXPECT_EQ(wood::wood_block_from_name(c.id), c.expected) << c.id;
 }
 
+TEST(Wood, FamilyVariantsSkipBamboosWoodForms) {
+  const std::vector<std::string_view> names = wood::family_variants();
+  ASSERT_EQ(names.size(), 50u);
+  EXPECT_EQ(names[0], "voxelmoor:oak_log");
+  EXPECT_EQ(names[3], "voxelmoor:stripped_oak_wood");
+  EXPECT_EQ(names[36], "voxelmoor:bamboo_block");
+  EXPECT_EQ(names[37], "voxelmoor:stripped_bamboo_block");
+  EXPECT_EQ(names[38], "voxelmoor:crimson_stem");
+  EXPECT_EQ(names[49], "voxelmoor:stripped_poplar_wood");
+}
+
 }  // namespace
 }  // namespace loam
