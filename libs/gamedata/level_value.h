@@ -82,13 +82,9 @@ struct FloatProvider {
   friend bool operator==(const FloatProvider&, const FloatProvider&) = default;
 };
 
-// The float draw of enchantment effects: one step, the top 24 bits of the state scaled to [0, 1).
-// Local until the shared random module offers the same form.
-inline float next_effect_float(Lcg48Random& random) { return static_cast<float>(random.next(24)) * 0x1.0p-24f; }
-
 inline float FloatProvider::sample(Lcg48Random& random) const {
   if (!uniform) return min_inclusive;
-  return (max_exclusive - min_inclusive) * next_effect_float(random) + min_inclusive;
+  return (max_exclusive - min_inclusive) * random.next_float() + min_inclusive;
 }
 
 enum class AttributeOperation : std::uint8_t { AddValue = 0, AddMultipliedBase = 1, AddMultipliedTotal = 2 };

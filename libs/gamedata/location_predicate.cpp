@@ -268,7 +268,7 @@ Result<bool> evaluate(const LocationPredicate& predicate, const LocationContext&
     case Kind::PeriodicTick: return context.tick % predicate.period == 0;
     case Kind::RandomChance: {
       // Drawn before the threshold is known, so the stream advances whatever the chance.
-      const float draw = next_effect_float(random);
+      const float draw = random.next_float();
       const float threshold =
           predicate.chance_by_level ? predicate.chance_by_level->evaluate(context.level) : predicate.chance;
       return threshold > draw;

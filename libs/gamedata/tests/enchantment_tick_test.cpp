@@ -221,8 +221,8 @@ TEST(TickEvaluationTest, SoundsByLevelAndSilence) {
     EXPECT_EQ(draws.requirements, 1u);
     EXPECT_EQ(draws.effects, 2u);
     Lcg48Random twin(22);
-    const float volume = 1.0f * next_effect_float(twin) + 0.5f;
-    const float pitch = 1.0f * next_effect_float(twin) + 0.5f;
+    const float volume = 1.0f * twin.next_float() + 0.5f;
+    const float pitch = 1.0f * twin.next_float() + 0.5f;
     EXPECT_EQ(played.volume, volume);
     EXPECT_EQ(played.pitch, pitch);
   }
@@ -253,9 +253,9 @@ TEST(TickEvaluationTest, ParticleDrawsInTheGamesOrder) {
   Lcg48Random twin(22);
   const double dx = twin.next_double();
   const double dz = twin.next_double();
-  const float bx = 1.0f * next_effect_float(twin) + 0.5f;
-  const float bz = 0.5f + 1.0f * next_effect_float(twin);
-  const float speed = 1.0f * next_effect_float(twin) + 0.5f;
+  const float bx = 1.0f * twin.next_float() + 0.5f;
+  const float bz = 0.5f + 1.0f * twin.next_float();
+  const float speed = 1.0f * twin.next_float() + 0.5f;
   const auto& particle = std::get<TickParticleEvent>((*events)[0]);
   EXPECT_EQ(particle.particle->to_string(), "voxelmoor:soul");
   EXPECT_EQ(particle.x, 10.5 + static_cast<double>(2.0f * 0.6f) * (dx - 0.5) + 0.25);
