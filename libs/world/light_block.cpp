@@ -1,0 +1,375 @@
+#include "world/light_block.h"
+
+#include <cstdlib>
+#include <limits>
+#include <unordered_map>
+
+#include "core/error.h"
+
+namespace loam {
+namespace {
+
+constexpr std::int64_t kI32Min = std::numeric_limits<std::int32_t>::min();
+constexpr std::int64_t kI32Max = std::numeric_limits<std::int32_t>::max();
+constexpr std::uint32_t kOutsideRegion = 0xFFFFFFFFu;
+
+bool fits_i32(std::int64_t v) { return v >= kI32Min && v <= kI32Max; }
+bool fits_section(std::int64_t y) {
+  const std::int64_t sy = y >> 4;
+  return sy >= LoadedWorld::kMinSectionY && sy <= LoadedWorld::kMaxSectionY;
+}
+bool at_i32_limit(std::int32_t v) { return v == kI32Min || v == kI32Max; }
+
+}  // namespace
+
+std::optional<LightHeightRange> LightHeightRange::make(std::int32_t min_y, std::int32_t max_y) {
+  if (min_y >= max_y || min_y % 16 != 0 || max_y % 16 != 0) return std::nullopt;
+  const std::int64_t outer_min = std::int64_t{min_y} - 16;
+  const std::int64_t outer_max = std::int64_t{max_y} + 16;
+  if (!fits_i32(outer_min) || !fits_i32(outer_max)) return std::nullopt;
+  if (!fits_section(outer_min) || !fits_section(max_y)) return std::nullopt;
+  return LightHeightRange{min_y, max_y, static_cast<std::int32_t>(outer_min), static_cast<std::int32_t>(outer_max)};
+}
+
+bool light_usable_chunk(const LoadedWorld& world, std::int32_t x, std::int32_t z) {
+  const auto it = world.chunks.find(ChunkPos{x >> 4, z >> 4});
+  if (it == world.chunks.end() || !it->second) return false;
+  const Chunk& chunk = *it->second;
+  return chunk.status == "voxelmoor:full" && chunk.light_on;
+}
+
+void set_light_nibble(std::array<std::uint8_t, kSectionLightBytes>& light, std::int32_t x, std::int32_t y,
+                      std::int32_t z, std::uint8_t level) {
+  const std::size_t index = Section::block_index(x, y, z);
+  std::uint8_t& byte = light[index / 2];
+  byte = (index & 1) ? static_cast<std::uint8_t>((byte & 0x0F) | (level << 4))
+                     : static_cast<std::uint8_t>((byte & 0xF0) | (level & 0x0F));
+}
+
+std::optional<std::uint32_t> LightPropertiesTable::index_of(const LoadedWorld& world, BlockStateId id) {
+  if (id < by_id_.size() && by_id_[id] != 0) return by_id_[id] - 1;
+  const BlockState* state = world.state(id);
+  if (state == nullptr) return std::nullopt;
+  const auto properties = light::light_properties(*state);
+  if (!properties) return std::nullopt;
+  if (entries_.size() >= std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
+  const auto index = static_cast<std::uint32_t>(entries_.size());
+  entries_.push_back(*properties);
+  if (by_id_.size() <= id) by_id_.resize(static_cast<std::size_t>(id) + 1, 0);
+  by_id_[id] = index + 1;
+  return index;
+}
+
+std::optional<IVec3> light_offset(IVec3 pos, std::int32_t dx, std::int32_t dy, std::int32_t dz) {
+  const std::int64_t x = std::int64_t{pos.x} + dx, y = std::int64_t{pos.y} + dy, z = std::int64_t{pos.z} + dz;
+  if (!fits_i32(x) || !fits_i32(y) || !fits_i32(z)) return std::nullopt;
+  return IVec3{static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), static_cast<std::int32_t>(z)};
+}
+
+std::optional<IVec3> light_step(IVec3 pos, std::size_t d) {
+  const auto& step = kLightSteps[d];
+  return light_offset(pos, step[0], step[1], step[2]);
+}
+
+namespace block_light {
+namespace {
+
+using Range = std::optional<LightHeightRange>;
+
+bool outside_outer(const Range& range, std::int32_t y) {
+  return range && (y < range->outer_min_y || y >= range->outer_max_y);
+}
+
+// One position as a run reads it: usable chunk, properties index and stored level.
+struct ReadCell {
+  std::uint32_t properties = 0;
+  std::uint8_t level = 0;
+};
+
+class Reader {
+ public:
+  Reader(const LoadedWorld& world, const Range& range) : world_(world), range_(range) {}
+
+  std::optional<ReadCell> read(IVec3 p) {
+    if (!light_usable_chunk(world_, p.x, p.z)) return std::nullopt;
+    const auto index = properties_index(p);
+    if (!index) return std::nullopt;
+    const auto level = stored_level(world_, p, range_);
+    if (!level) return std::nullopt;
+    return ReadCell{*index, *level};
+  }
+
+  LightPropertiesTable& table() { return table_; }
+
+ private:
+  std::optional<std::uint32_t> properties_index(IVec3 p) {
+    if (outside_outer(range_, p.y)) return std::nullopt;
+    if (range_ && range_->in_margin(p.y)) return LightPropertiesTable::kEmpty;
+    const auto id = world_.block_state_at(p.x, p.y, p.z);
+    if (!id) return std::nullopt;
+    return table_.index_of(world_, *id);
+  }
+
+  const LoadedWorld& world_;
+  const Range& range_;
+  LightPropertiesTable table_;
+};
+
+// Writes one level; every section it needs was read by the gathering, and a margin section that did
+// not exist yet is created holding only block light. The write cannot fail after a full read.
+void write_level(LoadedWorld& world, IVec3 p, std::uint8_t level, const Range& range) {
+  const auto chunk_it = world.chunks.find(ChunkPos{p.x >> 4, p.z >> 4});
+  if (chunk_it == world.chunks.end() || !chunk_it->second) fatal("block light write met a chunk it did not read");
+  Chunk& chunk = chunk_it->second.make_mut();
+  const auto sy = static_cast<std::int8_t>(p.y >> 4);
+  auto section_it = chunk.sections.find(sy);
+  if (section_it == chunk.sections.end() || !section_it->second) {
+    if (!range || !range->in_margin(p.y)) fatal("block light write met a section it did not read");
+    section_it = chunk.sections.insert_or_assign(sy, Shared<Section>::make()).first;
+  }
+  Section& section = section_it->second.make_mut();
+  if (!section.block_light) section.block_light = SharedArray<std::uint8_t, kSectionLightBytes>::uniform(0);
+  set_light_nibble(section.block_light.make_mut(), p.x, p.y, p.z, level);
+}
+
+bool request_outside_build(const Range& range, std::int32_t y) {
+  return range && (y < range->min_y || y >= range->max_y);
+}
+
+int manhattan(std::int32_t dx, std::int32_t dy, std::int32_t dz) { return std::abs(dx) + std::abs(dy) + std::abs(dz); }
+
+struct Record {
+  IVec3 pos;
+  std::uint32_t properties = 0;
+  std::uint8_t old_level = 0;
+  std::uint8_t new_level = 0;
+};
+
+struct PosHash {
+  std::size_t operator()(const IVec3& p) const {
+    std::uint64_t h = static_cast<std::uint32_t>(p.x);
+    h = h * 0x9E3779B97F4A7C15ull ^ static_cast<std::uint32_t>(p.y);
+    h = h * 0x9E3779B97F4A7C15ull ^ static_cast<std::uint32_t>(p.z);
+    return static_cast<std::size_t>(h ^ (h >> 29));
+  }
+};
+
+// The several-request form: the union of the requests' diamonds in a work set.
+std::optional<ChunkSet> propagate_many(LoadedWorld& world, std::span<const BlockLightRequest> requests,
+                                       const Range& range) {
+  Reader reader(world, range);
+  std::vector<Record> cells;
+  std::unordered_map<IVec3, std::size_t, PosHash> where;
+  for (const BlockLightRequest& request : requests) {
+    const int r = request.radius;
+    const IVec3 centre{request.x, request.y, request.z};
+    for (int dx = -r; dx <= r; ++dx) {
+      for (int dy = -r; dy <= r; ++dy) {
+        for (int dz = -r; dz <= r; ++dz) {
+          if (manhattan(dx, dy, dz) > r) continue;
+          const auto p = light_offset(centre, dx, dy, dz);
+          if (!p) return std::nullopt;
+          if (where.contains(*p)) continue;
+          const auto read = reader.read(*p);
+          if (!read) return std::nullopt;
+          where.emplace(*p, cells.size());
+          cells.push_back({*p, read->properties, read->level, reader.table()[read->properties].emission});
+        }
+      }
+    }
+  }
+  const LightPropertiesTable& table = reader.table();
+  LevelQueue queue;
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    Record& cell = cells[i];
+    for (std::size_t d = 0; d < kLightDirections; ++d) {
+      const auto n = light_step(cell.pos, d);
+      if (!n) return std::nullopt;
+      if (where.contains(*n)) continue;
+      const auto read = reader.read(*n);
+      if (!read) return std::nullopt;
+      if (table.blocks(cell.properties, read->properties, d)) continue;
+      cell.new_level = std::max(cell.new_level, pass_level(read->level, table[cell.properties].opacity));
+    }
+    if (cell.new_level > 0) queue.push(cell.new_level, i);
+  }
+  while (const auto top = queue.pop()) {
+    const auto [level, i] = *top;
+    if (cells[i].new_level != level) continue;
+    for (std::size_t d = 0; d < kLightDirections; ++d) {
+      const auto n = light_step(cells[i].pos, d);
+      if (!n) continue;
+      const auto it = where.find(*n);
+      if (it == where.end()) continue;
+      Record& next = cells[it->second];
+      if (table.blocks(cells[i].properties, next.properties, d)) continue;
+      const std::uint8_t arriving = pass_level(level, table[next.properties].opacity);
+      if (arriving > next.new_level) {
+        next.new_level = arriving;
+        queue.push(arriving, it->second);
+      }
+    }
+  }
+  ChunkSet changed;
+  for (const Record& cell : cells) {
+    if (cell.new_level == cell.old_level) continue;
+    write_level(world, cell.pos, cell.new_level, range);
+    changed.insert(chunk_of(cell.pos));
+  }
+  return changed;
+}
+
+}  // namespace
+
+std::optional<BlockLightChange> change_kind(const BlockState* old_state, const BlockState& new_state) {
+  if (old_state == nullptr) return BlockLightChange{false, kMaxLightRadius};
+  const auto before = light::light_properties(*old_state);
+  const auto after = light::light_properties(new_state);
+  if (!before || !after) return BlockLightChange{false, kMaxLightRadius};
+  const bool dark = before->emission == 0 && after->emission == 0;
+  const auto effective = [](const LightProperties& p) { return std::max<std::uint8_t>(1, p.opacity); };
+  if (effective(*before) != effective(*after)) return BlockLightChange{dark, kMaxLightRadius};
+  const bool same_faces = before->faces == after->faces;
+  if (before->emission == after->emission && same_faces) return std::nullopt;
+  if (!same_faces) return BlockLightChange{dark, kMaxLightRadius};
+  return BlockLightChange{dark, static_cast<std::uint8_t>(std::max(before->emission, after->emission) - 1)};
+}
+
+BlockLightChange merge_request(BlockLightChange a, BlockLightChange b) {
+  return BlockLightChange{a.dark && b.dark, std::max(a.radius, b.radius)};
+}
+
+std::optional<std::uint8_t> stored_level(const LoadedWorld& world, IVec3 p, const Range& range) {
+  if (outside_outer(range, p.y)) return std::nullopt;
+  if (const auto level = world.light_at(p.x, p.y, p.z, 0)) return level;
+  // A margin section that does not exist yet is dark in a chunk whose light is valid.
+  if (!range || !range->in_margin(p.y) || !fits_section(p.y)) return std::nullopt;
+  const auto it = world.chunks.find(chunk_of(p));
+  if (it == world.chunks.end() || !it->second || it->second->status != "voxelmoor:full") return std::nullopt;
+  if (!it->second->light_on) return std::nullopt;
+  return 0;
+}
+
+bool light_nearby(const LoadedWorld& world, IVec3 pos, const Range& range) {
+  auto lit = [&](IVec3 p) {
+    if (!light_usable_chunk(world, p.x, p.z)) return true;
+    const auto level = stored_level(world, p, range);
+    return !level || *level > 0;
+  };
+  if (lit(pos)) return true;
+  for (std::size_t d = 0; d < kLightDirections; ++d) {
+    const auto n = light_step(pos, d);
+    if (n && lit(*n)) return true;
+  }
+  return false;
+}
+
+std::optional<ChunkSet> flood_fill(LoadedWorld& world, IVec3 pos, bool dark, std::uint8_t radius, const Range& range) {
+  if (radius > kMaxLightRadius || request_outside_build(range, pos.y)) return std::nullopt;
+  if (dark && !light_nearby(world, pos, range) && !at_i32_limit(pos.x) && !at_i32_limit(pos.y) &&
+      !at_i32_limit(pos.z)) {
+    return ChunkSet{};
+  }
+  const int r = radius;
+  const int side = 2 * r + 1;
+  const auto cube_index = [&](int dx, int dy, int dz) {
+    return static_cast<std::size_t>(((dx + r) * side + (dy + r)) * side + (dz + r));
+  };
+  struct Cell {
+    std::uint32_t properties = kOutsideRegion;
+    std::uint8_t old_level = 0;
+    std::uint8_t new_level = 0;
+  };
+  std::vector<Cell> cube(static_cast<std::size_t>(side) * side * side);
+  Reader reader(world, range);
+  for (int dx = -r; dx <= r; ++dx) {
+    for (int dy = -r; dy <= r; ++dy) {
+      for (int dz = -r; dz <= r; ++dz) {
+        if (manhattan(dx, dy, dz) > r) continue;
+        const auto p = light_offset(pos, dx, dy, dz);
+        if (!p) return std::nullopt;
+        const auto read = reader.read(*p);
+        if (!read) return std::nullopt;
+        cube[cube_index(dx, dy, dz)] = {read->properties, read->level, reader.table()[read->properties].emission};
+      }
+    }
+  }
+  const LightPropertiesTable& table = reader.table();
+  LevelQueue queue;
+  for (int dx = -r; dx <= r; ++dx) {
+    for (int dy = -r; dy <= r; ++dy) {
+      for (int dz = -r; dz <= r; ++dz) {
+        if (manhattan(dx, dy, dz) > r) continue;
+        Cell& cell = cube[cube_index(dx, dy, dz)];
+        for (std::size_t d = 0; d < kLightDirections; ++d) {
+          const auto& step = kLightSteps[d];
+          if (manhattan(dx + step[0], dy + step[1], dz + step[2]) <= r) continue;
+          const auto n = light_offset(pos, dx + step[0], dy + step[1], dz + step[2]);
+          if (!n) return std::nullopt;
+          const auto read = reader.read(*n);
+          if (!read) return std::nullopt;
+          if (table.blocks(cell.properties, read->properties, d)) continue;
+          cell.new_level = std::max(cell.new_level, pass_level(read->level, table[cell.properties].opacity));
+        }
+        if (cell.new_level > 0) queue.push(cell.new_level, cube_index(dx, dy, dz));
+      }
+    }
+  }
+  while (const auto top = queue.pop()) {
+    const auto [level, i] = *top;
+    if (cube[i].new_level != level) continue;
+    const int dx = static_cast<int>(i) / (side * side) - r;
+    const int dy = static_cast<int>(i) / side % side - r;
+    const int dz = static_cast<int>(i) % side - r;
+    for (std::size_t d = 0; d < kLightDirections; ++d) {
+      const auto& step = kLightSteps[d];
+      const int nx = dx + step[0], ny = dy + step[1], nz = dz + step[2];
+      if (manhattan(nx, ny, nz) > r) continue;
+      const std::size_t ni = cube_index(nx, ny, nz);
+      Cell& next = cube[ni];
+      if (table.blocks(cube[i].properties, next.properties, d)) continue;
+      const std::uint8_t arriving = pass_level(level, table[next.properties].opacity);
+      if (arriving > next.new_level) {
+        next.new_level = arriving;
+        queue.push(arriving, ni);
+      }
+    }
+  }
+  ChunkSet changed;
+  for (int dx = -r; dx <= r; ++dx) {
+    for (int dy = -r; dy <= r; ++dy) {
+      for (int dz = -r; dz <= r; ++dz) {
+        const Cell& cell = cube[cube_index(dx, dy, dz)];
+        if (cell.properties == kOutsideRegion || cell.new_level == cell.old_level) continue;
+        const IVec3 p{pos.x + dx, pos.y + dy, pos.z + dz};  // read above, so it fits
+        write_level(world, p, cell.new_level, range);
+        changed.insert(chunk_of(p));
+      }
+    }
+  }
+  return changed;
+}
+
+std::optional<ChunkSet> propagate(LoadedWorld& world, std::span<const BlockLightRequest> requests, const Range& range) {
+  if (requests.empty()) return ChunkSet{};
+  for (const BlockLightRequest& request : requests) {
+    if (request_outside_build(range, request.y) || request.radius > kMaxLightRadius) return std::nullopt;
+  }
+  if (requests.size() == 1) {
+    const BlockLightRequest& only = requests.front();
+    return flood_fill(world, IVec3{only.x, only.y, only.z}, only.dark, only.radius, range);
+  }
+  return propagate_many(world, requests, range);
+}
+
+std::optional<ChunkSet> relight(LoadedWorld& world, std::span<const BlockLightRequest> requests) {
+  return propagate(world, requests, std::nullopt);
+}
+
+std::optional<ChunkSet> relight_in_range(LoadedWorld& world, std::span<const BlockLightRequest> requests,
+                                         const LightHeightRange& range) {
+  return propagate(world, requests, range);
+}
+
+}  // namespace block_light
+}  // namespace loam

@@ -1,0 +1,135 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <queue>
+#include <set>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "core/position.h"
+#include "world/light_properties.h"
+#include "world/loaded.h"
+
+namespace loam {
+
+// The build height [min_y, max_y) of a dimension and the margin band one section below and one above
+// it, where light is stored but no block.
+struct LightHeightRange {
+  std::int32_t min_y = 0;
+  std::int32_t max_y = 0;
+  std::int32_t outer_min_y = 0;  // min_y - 16
+  std::int32_t outer_max_y = 0;  // max_y + 16
+
+  // None unless both are multiples of 16, min_y < max_y, and the margin band's sections fit the
+  // signed 8-bit section index.
+  static std::optional<LightHeightRange> make(std::int32_t min_y, std::int32_t max_y);
+
+  bool in_margin(std::int32_t y) const { return (y >= outer_min_y && y < min_y) || (y >= max_y && y < outer_max_y); }
+
+  friend bool operator==(const LightHeightRange&, const LightHeightRange&) = default;
+};
+
+// Light never travels further than this from a change.
+inline constexpr std::uint8_t kMaxLightRadius = 14;
+
+// What block light a block change needs: `dark` when neither state emits, and the Manhattan radius
+// of the region the change can affect.
+struct BlockLightChange {
+  bool dark = false;
+  std::uint8_t radius = kMaxLightRadius;
+  friend bool operator==(const BlockLightChange&, const BlockLightChange&) = default;
+};
+
+struct BlockLightRequest {
+  std::int32_t x = 0, y = 0, z = 0;
+  bool dark = false;
+  std::uint8_t radius = kMaxLightRadius;  // 0 to 14
+  friend bool operator==(const BlockLightRequest&, const BlockLightRequest&) = default;
+};
+
+// A max-priority queue of (level, cell index), highest level first, then highest index. Entries are
+// never removed early: a popped entry whose level is no longer its cell's is stale and skipped.
+class LevelQueue {
+ public:
+  void push(std::uint8_t level, std::size_t index) { heap_.emplace(level, index); }
+  std::optional<std::pair<std::uint8_t, std::size_t>> pop() {
+    if (heap_.empty()) return std::nullopt;
+    auto top = heap_.top();
+    heap_.pop();
+    return top;
+  }
+
+ private:
+  std::priority_queue<std::pair<std::uint8_t, std::size_t>> heap_;
+};
+
+// A level passing into a cell of `opacity` loses at least 1.
+constexpr std::uint8_t pass_level(std::uint8_t level, std::uint8_t opacity) {
+  const std::uint8_t loss = opacity > 1 ? opacity : 1;
+  return level < loss ? 0 : static_cast<std::uint8_t>(level - loss);
+}
+
+// A chunk light work may read and write: present, "voxelmoor:full" and with valid saved light.
+bool light_usable_chunk(const LoadedWorld& world, std::int32_t x, std::int32_t z);
+
+// The nibble of block (x, y, z) inside its section's light array.
+void set_light_nibble(std::array<std::uint8_t, kSectionLightBytes>& light, std::int32_t x, std::int32_t y,
+                      std::int32_t z, std::uint8_t level);
+
+// The light properties of the states one run meets, each computed once. Entry 0 is the empty entry
+// (no faces, opacity 0, emission 0): what stands where no block is, outside the build height.
+class LightPropertiesTable {
+ public:
+  static constexpr std::uint32_t kEmpty = 0;
+
+  LightPropertiesTable() : entries_(1) {}
+
+  // None when the id is not registered or the state has no light properties.
+  std::optional<std::uint32_t> index_of(const LoadedWorld& world, BlockStateId id);
+  const LightProperties& operator[](std::uint32_t index) const { return entries_[index]; }
+
+  // Whether the face between a and its neighbour b in direction d closes to light.
+  bool blocks(std::uint32_t a, std::uint32_t b, std::size_t d) const {
+    const LightProperties& pa = entries_[a];
+    const LightProperties& pb = entries_[b];
+    return (pa.has_occlusion || pb.has_occlusion) && light::faces_close_gap(pa.faces[d], pb.faces[d ^ 1]);
+  }
+
+ private:
+  std::vector<LightProperties> entries_;
+  std::vector<std::uint32_t> by_id_;  // index + 1 per id, 0 while not looked up
+};
+
+// `pos` moved by direction d, or none when a coordinate would leave the 32-bit range.
+std::optional<IVec3> light_step(IVec3 pos, std::size_t d);
+std::optional<IVec3> light_offset(IVec3 pos, std::int32_t dx, std::int32_t dy, std::int32_t dz);
+
+namespace block_light {
+
+using ChunkSet = std::set<ChunkPos>;
+
+// None: no relighting needed.
+std::optional<BlockLightChange> change_kind(const BlockState* old_state, const BlockState& new_state);
+BlockLightChange merge_request(BlockLightChange a, BlockLightChange b);
+
+// Recomputes block light around the requests and writes what changed. None: the run failed and the
+// world is as it was (the caller keeps the requests and retries); else the chunks whose light changed.
+std::optional<ChunkSet> relight(LoadedWorld& world, std::span<const BlockLightRequest> requests);
+std::optional<ChunkSet> relight_in_range(LoadedWorld& world, std::span<const BlockLightRequest> requests,
+                                         const LightHeightRange& range);
+std::optional<ChunkSet> propagate(LoadedWorld& world, std::span<const BlockLightRequest> requests,
+                                  const std::optional<LightHeightRange>& range);
+// The one-request form over a dense cube.
+std::optional<ChunkSet> flood_fill(LoadedWorld& world, IVec3 pos, bool dark, std::uint8_t radius,
+                                   const std::optional<LightHeightRange>& range);
+
+// False only when the position and its six neighbours all read block light 0 in usable chunks.
+bool light_nearby(const LoadedWorld& world, IVec3 pos, const std::optional<LightHeightRange>& range);
+std::optional<std::uint8_t> stored_level(const LoadedWorld& world, IVec3 pos,
+                                         const std::optional<LightHeightRange>& range);
+
+}  // namespace block_light
+}  // namespace loam
