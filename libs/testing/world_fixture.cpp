@@ -100,6 +100,20 @@ WorldFixture& WorldFixture::set_sky_light(IVec3 pos, std::uint8_t level) {
   return *this;
 }
 
+WorldFixture& WorldFixture::sky_lit_from(std::int32_t y) {
+  for (auto& [pos, handle] : world_.chunks) {
+    for (auto& [sy, section] : handle.make_mut().sections) {
+      if (!section || !section->sky_light) continue;
+      const std::int32_t base = sy * 16;
+      section.make_mut().sky_light = LightArray::build([&](auto& light) {
+        for (std::size_t i = 0; i < light.size(); ++i)
+          light[i] = base + static_cast<std::int32_t>(i / 128) >= y ? 0xFF : 0;
+      });
+    }
+  }
+  return *this;
+}
+
 Chunk& WorldFixture::chunk(ChunkPos pos) {
   auto& handle = world_.chunks[pos];
   if (!handle) handle = Shared<Chunk>::make(Chunk{spec_.status, pos, {}, spec_.light_on});

@@ -65,6 +65,10 @@ class WorldFixture {
   WorldFixture& set_block_light(IVec3 pos, std::uint8_t level);
   WorldFixture& set_sky_light(IVec3 pos, std::uint8_t level);
 
+  // Every stored sky-light array reads 15 from `y` up and 0 below it: the light of flat ground whose
+  // top block is at y - 1. Sections without an array keep none.
+  WorldFixture& sky_lit_from(std::int32_t y);
+
   // Private, writable access; the chunk or section is created empty when missing.
   Chunk& chunk(ChunkPos pos);
   Section& section(ChunkPos pos, std::int8_t sy);

@@ -174,18 +174,6 @@ class SkyModel {
   std::vector<std::uint32_t> known_;  // table index per block id, 0 while unseen
 };
 
-// Sky light of flat ground whose top block is at `top`: 15 above it, 0 from it down.
-void store_flat_sky(WorldFixture& f, std::int32_t top) {
-  for (const auto& [pos, handle] : f.world().chunks) {
-    for (int sy = kRange.outer_min_y >> 4; sy < kRange.outer_max_y >> 4; ++sy) {
-      f.section(pos, static_cast<std::int8_t>(sy)).sky_light =
-          SharedArray<std::uint8_t, kSectionLightBytes>::build([&](auto& light) {
-            for (int i = 0; i < 2048; ++i) light[static_cast<std::size_t>(i)] = sy * 16 + i / 128 > top ? 0xFF : 0;
-          });
-    }
-  }
-}
-
 // Whether every chunk holds the same sky light in both worlds.
 bool same_sky(const LoadedWorld& a, const LoadedWorld& b) {
   for (const auto& [pos, chunk] : a.chunks) {
@@ -269,7 +257,7 @@ struct FarPair {
 
   FarPair() {
     world.fill({-16, 0, -16}, {287, 10, 31}, kStone);
-    store_flat_sky(world, 10);
+    world.sky_lit_from(11);
     changes.push_back(change_block(world, {0, 20, 8}, kStone));
     changes.push_back(change_block(world, {250, 11, 8}, kStone));
   }
