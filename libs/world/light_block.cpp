@@ -46,13 +46,11 @@ void set_light_nibble(std::array<std::uint8_t, kSectionLightBytes>& light, std::
                      : static_cast<std::uint8_t>((byte & 0xF0) | (level & 0x0F));
 }
 
-std::optional<std::uint32_t> LightPropertiesTable::index_of(const LoadedWorld& world, BlockStateId id) {
-  if (id < by_id_.size() && by_id_[id] != 0) return by_id_[id] - 1;
+std::uint32_t LightPropertiesTable::add(const LoadedWorld& world, BlockStateId id) {
   const BlockState* state = world.state(id);
-  if (state == nullptr) return std::nullopt;
+  if (state == nullptr) return kMissing;
   const auto properties = light::light_properties(*state);
-  if (!properties) return std::nullopt;
-  if (entries_.size() >= std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
+  if (!properties || entries_.size() >= kMissing) return kMissing;
   const auto index = static_cast<std::uint32_t>(entries_.size());
   entries_.push_back(*properties);
   if (by_id_.size() <= id) by_id_.resize(static_cast<std::size_t>(id) + 1, 0);
@@ -88,49 +86,83 @@ struct ReadCell {
 
 class Reader {
  public:
-  Reader(const LoadedWorld& world, const Range& range) : world_(world), range_(range) {}
+  Reader(const LoadedWorld& world, const Range& range) : world_(world), range_(range), cursor_(world) {}
 
+  // The rules of `properties_index` and `stored_level` over a usable chunk, through the cursor.
   std::optional<ReadCell> read(IVec3 p) {
-    if (!light_usable_chunk(world_, p.x, p.z)) return std::nullopt;
-    const auto index = properties_index(p);
-    if (!index) return std::nullopt;
-    const auto level = stored_level(world_, p, range_);
-    if (!level) return std::nullopt;
-    return ReadCell{*index, *level};
+    if (!cursor_.usable(p.x, p.z) || outside_outer(range_, p.y)) return std::nullopt;
+    const bool margin = range_ && range_->in_margin(p.y);
+    const Section* section = cursor_.section(p.x, p.y, p.z);
+    std::uint32_t properties = LightPropertiesTable::kEmpty;
+    if (!margin) {
+      if (section == nullptr || !section->states) return std::nullopt;
+      properties = table_.find(world_, (*section->states)[Section::block_index(p.x, p.y, p.z)]);
+      if (properties == LightPropertiesTable::kMissing) return std::nullopt;
+    }
+    // A usable chunk has valid light: a section without an array, or a margin section that does not
+    // exist yet, is dark.
+    std::uint8_t level = 0;
+    if (section != nullptr) {
+      if (section->block_light) level = Section::nibble(*section->block_light, p.x, p.y, p.z);
+    } else if (!margin || !fits_section(p.y)) {
+      return std::nullopt;
+    }
+    return ReadCell{properties, level};
   }
 
   LightPropertiesTable& table() { return table_; }
 
  private:
-  std::optional<std::uint32_t> properties_index(IVec3 p) {
-    if (outside_outer(range_, p.y)) return std::nullopt;
-    if (range_ && range_->in_margin(p.y)) return LightPropertiesTable::kEmpty;
-    const auto id = world_.block_state_at(p.x, p.y, p.z);
-    if (!id) return std::nullopt;
-    return table_.index_of(world_, *id);
-  }
-
   const LoadedWorld& world_;
   const Range& range_;
+  ChunkCursor cursor_;
   LightPropertiesTable table_;
 };
 
-// Writes one level; every section it needs was read by the gathering, and a margin section that did
-// not exist yet is created holding only block light. The write cannot fail after a full read.
-void write_level(LoadedWorld& world, IVec3 p, std::uint8_t level, const Range& range) {
-  const auto chunk_it = world.chunks.find(ChunkPos{p.x >> 4, p.z >> 4});
-  if (chunk_it == world.chunks.end() || !chunk_it->second) fatal("block light write met a chunk it did not read");
-  Chunk& chunk = chunk_it->second.make_mut();
-  const auto sy = static_cast<std::int8_t>(p.y >> 4);
-  auto section_it = chunk.sections.find(sy);
-  if (section_it == chunk.sections.end() || !section_it->second) {
-    if (!range || !range->in_margin(p.y)) fatal("block light write met a section it did not read");
-    section_it = chunk.sections.insert_or_assign(sy, Shared<Section>::make()).first;
+// Writes the levels of one run; every section it needs was read by the gathering, and a margin
+// section that did not exist yet is created holding only block light. The write cannot fail after a
+// full read. The array last written is remembered, since neighbouring cells share it.
+class Writer {
+ public:
+  Writer(LoadedWorld& world, const Range& range) : world_(world), range_(range) {}
+
+  void write(IVec3 p, std::uint8_t level) {
+    const ChunkPos pos = chunk_of(p);
+    const std::int32_t sy = p.y >> 4;
+    if (light_ == nullptr || pos != pos_ || sy != sy_) {
+      light_ = &array_for(p);
+      pos_ = pos;
+      sy_ = sy;
+      changed_.insert(pos);
+    }
+    set_light_nibble(*light_, p.x, p.y, p.z, level);
   }
-  Section& section = section_it->second.make_mut();
-  if (!section.block_light) section.block_light = SharedArray<std::uint8_t, kSectionLightBytes>::uniform(0);
-  set_light_nibble(section.block_light.make_mut(), p.x, p.y, p.z, level);
-}
+
+  ChunkSet take() { return std::move(changed_); }
+
+ private:
+  std::array<std::uint8_t, kSectionLightBytes>& array_for(IVec3 p) {
+    const auto chunk_it = world_.chunks.find(chunk_of(p));
+    if (chunk_it == world_.chunks.end() || !chunk_it->second) fatal("block light write met a chunk it did not read");
+    Chunk& chunk = chunk_it->second.make_mut();
+    const auto sy = static_cast<std::int8_t>(p.y >> 4);
+    auto section_it = chunk.sections.find(sy);
+    if (section_it == chunk.sections.end() || !section_it->second) {
+      if (!range_ || !range_->in_margin(p.y)) fatal("block light write met a section it did not read");
+      section_it = chunk.sections.insert_or_assign(sy, Shared<Section>::make()).first;
+    }
+    Section& section = section_it->second.make_mut();
+    if (!section.block_light) section.block_light = SharedArray<std::uint8_t, kSectionLightBytes>::uniform(0);
+    return section.block_light.make_mut();
+  }
+
+  LoadedWorld& world_;
+  const Range& range_;
+  std::array<std::uint8_t, kSectionLightBytes>* light_ = nullptr;
+  ChunkPos pos_;
+  std::int32_t sy_ = 0;
+  ChunkSet changed_;
+};
 
 bool request_outside_build(const Range& range, std::int32_t y) {
   return range && (y < range->min_y || y >= range->max_y);
@@ -210,13 +242,11 @@ std::optional<ChunkSet> propagate_many(LoadedWorld& world, std::span<const Block
       }
     }
   }
-  ChunkSet changed;
+  Writer writer(world, range);
   for (const Record& cell : cells) {
-    if (cell.new_level == cell.old_level) continue;
-    write_level(world, cell.pos, cell.new_level, range);
-    changed.insert(chunk_of(cell.pos));
+    if (cell.new_level != cell.old_level) writer.write(cell.pos, cell.new_level);
   }
-  return changed;
+  return writer.take();
 }
 
 }  // namespace
@@ -335,19 +365,17 @@ std::optional<ChunkSet> flood_fill(LoadedWorld& world, IVec3 pos, bool dark, std
       }
     }
   }
-  ChunkSet changed;
+  Writer writer(world, range);
   for (int dx = -r; dx <= r; ++dx) {
     for (int dy = -r; dy <= r; ++dy) {
       for (int dz = -r; dz <= r; ++dz) {
         const Cell& cell = cube[cube_index(dx, dy, dz)];
         if (cell.properties == kOutsideRegion || cell.new_level == cell.old_level) continue;
-        const IVec3 p{pos.x + dx, pos.y + dy, pos.z + dz};  // read above, so it fits
-        write_level(world, p, cell.new_level, range);
-        changed.insert(chunk_of(p));
+        writer.write(IVec3{pos.x + dx, pos.y + dy, pos.z + dz}, cell.new_level);  // read above, so it fits
       }
     }
   }
-  return changed;
+  return writer.take();
 }
 
 std::optional<ChunkSet> propagate(LoadedWorld& world, std::span<const BlockLightRequest> requests, const Range& range) {

@@ -87,8 +87,19 @@ class LightPropertiesTable {
 
   LightPropertiesTable() : entries_(1) {}
 
+  static constexpr std::uint32_t kMissing = 0xFFFFFFFFu;
+
   // None when the id is not registered or the state has no light properties.
-  std::optional<std::uint32_t> index_of(const LoadedWorld& world, BlockStateId id);
+  std::optional<std::uint32_t> index_of(const LoadedWorld& world, BlockStateId id) {
+    const std::uint32_t index = find(world, id);
+    if (index == kMissing) return std::nullopt;
+    return index;
+  }
+  // The same, kMissing for none: a plain integer keeps hot loops free of optional round trips.
+  std::uint32_t find(const LoadedWorld& world, BlockStateId id) {
+    if (id < by_id_.size() && by_id_[id] != 0) return by_id_[id] - 1;
+    return add(world, id);
+  }
   const LightProperties& operator[](std::uint32_t index) const { return entries_[index]; }
 
   // Whether the face between a and its neighbour b in direction d closes to light.
@@ -99,8 +110,61 @@ class LightPropertiesTable {
   }
 
  private:
+  std::uint32_t add(const LoadedWorld& world, BlockStateId id);
+
   std::vector<LightProperties> entries_;
   std::vector<std::uint32_t> by_id_;  // index + 1 per id, 0 while not looked up
+};
+
+// Remembers the chunk and the section last looked up: runs walk neighbouring cells, so most lookups
+// hit the same ones and the maps are searched once per chunk or section instead of once per cell.
+class ChunkCursor {
+ public:
+  explicit ChunkCursor(const LoadedWorld& world) : world_(world) {}
+
+  // The chunk holding block column (x, z), or null.
+  const Chunk* chunk(std::int32_t x, std::int32_t z) {
+    const ChunkPos pos{x >> 4, z >> 4};
+    if (!has_chunk_ || pos != chunk_pos_) {
+      const auto it = world_.chunks.find(pos);
+      chunk_ = it != world_.chunks.end() ? it->second.get() : nullptr;
+      usable_ = chunk_ != nullptr && chunk_->light_on && chunk_->status == "voxelmoor:full";
+      chunk_pos_ = pos;
+      has_chunk_ = true;
+      has_section_ = false;
+    }
+    return chunk_;
+  }
+  // Present, "voxelmoor:full" and with valid saved light.
+  bool usable(std::int32_t x, std::int32_t z) {
+    chunk(x, z);
+    return usable_;
+  }
+  // The section holding (x, y, z), or null.
+  const Section* section(std::int32_t x, std::int32_t y, std::int32_t z) {
+    const Chunk* c = chunk(x, z);
+    const std::int32_t sy = y >> 4;
+    if (!has_section_ || sy != section_y_) {
+      section_ = nullptr;
+      if (c != nullptr && sy >= LoadedWorld::kMinSectionY && sy <= LoadedWorld::kMaxSectionY) {
+        const auto it = c->sections.find(static_cast<std::int8_t>(sy));
+        if (it != c->sections.end()) section_ = it->second.get();
+      }
+      section_y_ = sy;
+      has_section_ = true;
+    }
+    return section_;
+  }
+
+ private:
+  const LoadedWorld& world_;
+  ChunkPos chunk_pos_;
+  const Chunk* chunk_ = nullptr;
+  bool usable_ = false;
+  bool has_chunk_ = false;
+  std::int32_t section_y_ = 0;
+  const Section* section_ = nullptr;
+  bool has_section_ = false;
 };
 
 // `pos` moved by direction d, or none when a coordinate would leave the 32-bit range.

@@ -38,12 +38,23 @@ ScanEntry scan_entry(const LoadedWorld& world, BlockStateId id) {
   return state->properties.empty() ? ScanEntry::Air : ScanEntry::Unscannable;
 }
 
-constexpr std::uint8_t kScanIt = 0, kAllAir = 1, kCannotScan = 2;
+constexpr std::uint8_t kScanIt = ColumnContext::kScanIt, kAllAir = ColumnContext::kAllAir,
+                       kCannotScan = ColumnContext::kCannotScan;
 
-std::uint8_t scan_class(const LoadedWorld& world, const Chunk& chunk, std::int32_t sy) {
-  const Section* section = find_section(chunk, sy);
+std::uint8_t class_of_entry(ScanEntry entry) {
+  return entry == ScanEntry::Block ? kScanIt : entry == ScanEntry::Air ? kAllAir : kCannotScan;
+}
+
+// Whether every entry equals the first: a uniform array is the shared instance of its value.
+template <typename T, std::size_t N>
+bool uniform_array(const SharedArray<T, N>& array) {
+  return SharedArray<T, N>::same(array, SharedArray<T, N>::uniform((*array)[0]));
+}
+
+std::uint8_t scan_class(const LoadedWorld& world, const Section* section) {
   if (section == nullptr || !section->states) return kCannotScan;
   const auto& ids = *section->states;
+  if (uniform_array(section->states)) return class_of_entry(scan_entry(world, ids[0]));
   // Runs of one id are judged once; mixed air kinds only cost one lookup per change of id.
   BlockStateId last = ids[0];
   ScanEntry entry = scan_entry(world, last);
@@ -59,10 +70,14 @@ std::uint8_t scan_class(const LoadedWorld& world, const Chunk& chunk, std::int32
 
 }  // namespace
 
+bool ColumnProbe::can_probe(const LoadedWorld& world, std::int32_t x, std::int32_t z, bool require_full) {
+  const Chunk* chunk = find_chunk(world, x, z);
+  return chunk != nullptr && (!require_full || chunk->status == "voxelmoor:full");
+}
+
 std::optional<ColumnProbe> ColumnProbe::make(const LoadedWorld& world, std::int32_t min_y, std::int32_t max_y,
                                              std::int32_t x, std::int32_t z, bool require_full) {
-  const Chunk* chunk = find_chunk(world, x, z);
-  if (chunk == nullptr || (require_full && chunk->status != "voxelmoor:full")) return std::nullopt;
+  if (!can_probe(world, x, z, require_full)) return std::nullopt;
   return ColumnProbe(world, min_y, max_y, x, z);
 }
 
@@ -83,32 +98,50 @@ bool stops_downward(const LightProperties& upper, const LightProperties& lower) 
 
 std::optional<SkyColumn> compute_column_height(ColumnContext& context, std::int32_t x, std::int32_t z) {
   const LightHeightRange& range = context.range;
-  auto probe = ColumnProbe::make(*context.world, range.min_y, range.max_y, x, z, context.require_full);
-  if (!probe) return std::nullopt;
-  const Chunk* chunk = find_chunk(*context.world, x, z);
+  const LoadedWorld& world = *context.world;
+  if (!ColumnProbe::can_probe(world, x, z, context.require_full)) return std::nullopt;
+  const Chunk* chunk = find_chunk(world, x, z);
   if (chunk == nullptr) return std::nullopt;
   SkyColumn column{range, x, z, kNoSkyHeight};
+  const ChunkPos chunk_pos{x >> 4, z >> 4};
+  if (context.last_row == nullptr || context.last_chunk != chunk_pos) {
+    auto it = context.scan_classes.find(chunk_pos);
+    if (it == context.scan_classes.end()) {
+      ColumnContext::ScanRow unscanned;
+      unscanned.fill(ColumnContext::kUnscanned);
+      it = context.scan_classes.emplace(chunk_pos, unscanned).first;
+    }
+    context.last_chunk = chunk_pos;
+    context.last_row = &it->second;
+  }
+  ColumnContext::ScanRow& row = *context.last_row;
+  LightPropertiesTable& table = context.properties;
   std::uint32_t upper = LightPropertiesTable::kEmpty;
   for (std::int32_t s = (range.max_y >> 4) - 1; s >= (range.min_y >> 4); --s) {
     if (!fits_i8(s)) return std::nullopt;
-    const SectionKey key{x >> 4, z >> 4, s};
-    auto cached = context.scan_classes.find(key);
-    if (cached == context.scan_classes.end()) {
-      cached = context.scan_classes.emplace(key, scan_class(*context.world, *chunk, s)).first;
+    std::uint8_t& k = row[static_cast<std::size_t>(s + 128)];
+    const Section* section = nullptr;
+    if (k == ColumnContext::kUnscanned) {
+      section = find_section(*chunk, s);
+      k = scan_class(world, section);
     }
-    if (cached->second == kAllAir) {
+    if (k == kAllAir) {
       upper = LightPropertiesTable::kEmpty;
       continue;
     }
-    if (cached->second == kCannotScan) return std::nullopt;
+    if (k == kCannotScan) return std::nullopt;
+    if (section == nullptr) section = find_section(*chunk, s);
+    // A scanned section holds its block array: the blocks are read from it directly.
+    if (section == nullptr || !section->states) return std::nullopt;
+    const BlockStateId* ids = section->states->data() + Section::block_index(x, 0, z);
     for (std::int32_t y = s * 16 + 15; y >= s * 16; --y) {
-      const auto lower = probe->properties_at(y);
-      if (!lower) return std::nullopt;
-      if (stops_downward((*probe)[upper], (*probe)[*lower])) {
+      const std::uint32_t lower = table.find(world, ids[(y & 15) << 8]);
+      if (lower == LightPropertiesTable::kMissing) return std::nullopt;
+      if (stops_downward(table[upper], table[lower])) {
         column.height = y + 1;
         return column;
       }
-      upper = *lower;
+      upper = lower;
     }
   }
   return column;
@@ -177,7 +210,8 @@ SectionClass classify_section(const LoadedWorld& world, const LightHeightRange& 
   const auto& ids = *section->states;
   const ScanEntry first = scan_entry(world, ids[0]);
   if (world.state(ids[0]) == nullptr) return SectionClass::Unknown;
-  if (first == ScanEntry::Air && std::all_of(ids.begin(), ids.end(), [&](BlockStateId id) { return id == ids[0]; })) {
+  if (first == ScanEntry::Air && (uniform_array(section->states) ||
+                                  std::all_of(ids.begin(), ids.end(), [&](BlockStateId id) { return id == ids[0]; }))) {
     return SectionClass::Empty;
   }
   bool unsure = false;

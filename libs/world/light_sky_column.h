@@ -45,6 +45,8 @@ class ColumnProbe {
   // None when the column's chunk is missing, or not "voxelmoor:full" while `require_full`.
   static std::optional<ColumnProbe> make(const LoadedWorld& world, std::int32_t min_y, std::int32_t max_y,
                                          std::int32_t x, std::int32_t z, bool require_full);
+  // Whether `make` would succeed, without building the probe.
+  static bool can_probe(const LoadedWorld& world, std::int32_t x, std::int32_t z, bool require_full);
 
   // The properties index of the block at y; the empty entry outside [min_y, max_y). None when the
   // block or its light properties cannot be found.
@@ -63,10 +65,32 @@ class ColumnProbe {
 
 // What the column computation reads, with its section scan classes kept for the context's life.
 struct ColumnContext {
+  static constexpr std::uint8_t kScanIt = 0, kAllAir = 1, kCannotScan = 2, kUnscanned = 0xFF;
+  using ScanRow = std::array<std::uint8_t, 256>;  // by section y + 128
+
+  ColumnContext(const LoadedWorld* read, LightHeightRange height_range, bool full_only)
+      : world(read), range(height_range), require_full(full_only) {}
+
   const LoadedWorld* world = nullptr;
   LightHeightRange range;
   bool require_full = true;
-  std::map<SectionKey, std::uint8_t> scan_classes;  // 0 scan it, 1 all air, 2 cannot be scanned
+  // Per chunk, one row of section scan classes: a column looks its chunk up once, not per section.
+  std::map<ChunkPos, ScanRow> scan_classes;
+  // Light properties of the states met, shared by every column of the context.
+  LightPropertiesTable properties;
+  // The row of the chunk asked for last; map nodes never move, so the pointer stays valid.
+  ChunkPos last_chunk;
+  ScanRow* last_row = nullptr;
+
+  // The cached class of a section; none while it was not scanned.
+  std::optional<std::uint8_t> scan_class(SectionKey key) const {
+    const auto [cx, cz, sy] = key;
+    const auto row = scan_classes.find(ChunkPos{cx, cz});
+    if (row == scan_classes.end() || sy < -128 || sy > 127) return std::nullopt;
+    const std::uint8_t k = row->second[static_cast<std::size_t>(sy + 128)];
+    if (k == kUnscanned) return std::nullopt;
+    return k;
+  }
 };
 
 enum class SectionClass : std::uint8_t { Empty = 0, Occupied = 1, Unknown = 2 };

@@ -206,7 +206,7 @@ std::optional<SkyLightResult::Finished> run_job(SkyLightJob& job) {
   for (const auto& [pos, snapshot] : job.chunk_snapshots) {
     if (const auto it = base.chunks.find(pos); it != base.chunks.end()) it->second = snapshot;
   }
-  ColumnContext context{&base, job.range, true, {}};
+  ColumnContext context{&base, job.range, true};
 
   // Redo them, oldest first, following each column's height.
   std::vector<SkyColumnChange> changes;

@@ -82,7 +82,7 @@ struct Cell {
 class Run {
  public:
   Run(LoadedWorld& world, const LightHeightRange& range, const ColumnHeightSource& heights)
-      : world_(world), range_(range), heights_(heights) {}
+      : world_(world), range_(range), heights_(heights), cursor_(world) {}
 
   // The region is the union of the spans' diamonds inside `box`. `chain` holds, per changed column,
   // the height the source must answer. `strict` checks that every region cell was gathered, which
@@ -116,18 +116,21 @@ class Run {
     return false;
   }
 
-  bool chunk_usable(std::int32_t x, std::int32_t z) const { return light_usable_chunk(world_, x, z); }
+  // Reads go through the cursor; the world is written only after the last read.
+  bool chunk_usable(std::int32_t x, std::int32_t z) { return cursor_.usable(x, z); }
 
   std::optional<std::uint32_t> properties_index_at(IVec3 p) {
     if (p.y < range_.min_y || p.y >= range_.max_y) return LightPropertiesTable::kEmpty;
-    const auto id = world_.block_state_at(p.x, p.y, p.z);
-    if (!id) return std::nullopt;
-    return table_.index_of(world_, *id);
+    const Section* section = cursor_.section(p.x, p.y, p.z);
+    if (section == nullptr || !section->states) return std::nullopt;
+    return table_.index_of(world_, (*section->states)[Section::block_index(p.x, p.y, p.z)]);
   }
 
-  std::optional<std::uint8_t> stored_sky_level(IVec3 p) const {
+  std::optional<std::uint8_t> stored_sky_level(IVec3 p) {
     if (!chunk_usable(p.x, p.z)) return std::nullopt;
-    return world_.light_at(p.x, p.y, p.z, 1);
+    const Section* section = cursor_.section(p.x, p.y, p.z);
+    if (section == nullptr || !section->sky_light) return std::nullopt;
+    return Section::nibble(*section->sky_light, p.x, p.y, p.z);
   }
 
   bool gather(const std::map<ColumnPos, std::int32_t>& chain) {
@@ -169,15 +172,14 @@ class Run {
 
   bool read_cell(std::int32_t x, std::int32_t y, std::int32_t z, std::int32_t height) {
     if (!box_.contains(x, y, z)) return false;
-    const Section* section = world_.section_at(x, y, z);
+    const Section* section = cursor_.section(x, y, z);
     if (section == nullptr || !section->sky_light) return false;
     Cell& cell = cells_[box_.index(x, y, z)];
     cell.old_level = Section::nibble(*section->sky_light, x, y, z);
     if (y >= range_.min_y && y < range_.max_y) {
       if (!section->states) return false;
-      const auto index = table_.index_of(world_, (*section->states)[Section::block_index(x, y, z)]);
-      if (!index) return false;
-      cell.properties = *index;
+      cell.properties = table_.find(world_, (*section->states)[Section::block_index(x, y, z)]);
+      if (cell.properties == LightPropertiesTable::kMissing) return false;
     } else {
       cell.properties = LightPropertiesTable::kEmpty;
     }
@@ -262,20 +264,27 @@ class Run {
   // Every section written was read by the gathering, so the writes meet what they expect.
   std::optional<ChunkSet> write_back() {
     ChunkSet changed;
+    std::array<std::uint8_t, kSectionLightBytes>* light = nullptr;  // the array last written
+    ChunkPos light_chunk;
+    std::int32_t light_y = 0;
     for (const std::size_t i : inside_) {
       const Cell& cell = cells_[i];
       if (cell.new_level == cell.old_level) continue;
       const IVec3 p = box_.position(i);
-      const auto chunk_it = world_.chunks.find(chunk_of(p));
-      if (chunk_it == world_.chunks.end() || !chunk_it->second) return std::nullopt;
-      Chunk& chunk = chunk_it->second.make_mut();
-      const auto section_it = chunk.sections.find(static_cast<std::int8_t>(p.y >> 4));
-      if (section_it == chunk.sections.end() || !section_it->second || !section_it->second->sky_light) {
-        return std::nullopt;
+      if (light == nullptr || chunk_of(p) != light_chunk || (p.y >> 4) != light_y) {
+        const auto chunk_it = world_.chunks.find(chunk_of(p));
+        if (chunk_it == world_.chunks.end() || !chunk_it->second) return std::nullopt;
+        Chunk& chunk = chunk_it->second.make_mut();
+        const auto section_it = chunk.sections.find(static_cast<std::int8_t>(p.y >> 4));
+        if (section_it == chunk.sections.end() || !section_it->second || !section_it->second->sky_light) {
+          return std::nullopt;
+        }
+        light = &section_it->second.make_mut().sky_light.make_mut();
+        light_chunk = chunk_of(p);
+        light_y = p.y >> 4;
+        changed.insert(light_chunk);
       }
-      Section& section = section_it->second.make_mut();
-      set_light_nibble(section.sky_light.make_mut(), p.x, p.y, p.z, cell.new_level);
-      changed.insert(chunk_of(p));
+      set_light_nibble(*light, p.x, p.y, p.z, cell.new_level);
     }
     return changed;
   }
@@ -283,6 +292,7 @@ class Run {
   LoadedWorld& world_;
   const LightHeightRange& range_;
   const ColumnHeightSource& heights_;
+  ChunkCursor cursor_;
   LightPropertiesTable table_;
   Box box_;
   std::span<const Span> spans_;

@@ -24,7 +24,7 @@ WorldSpec one_chunk() {
 }
 
 std::optional<std::int32_t> height_of(const LoadedWorld& world, std::int32_t x, std::int32_t z) {
-  ColumnContext context{&world, kRange, true, {}};
+  ColumnContext context{&world, kRange, true};
   const auto column = sky_light::compute_column_height(context, x, z);
   if (!column) return std::nullopt;
   EXPECT_EQ(column->range, kRange);
@@ -34,7 +34,7 @@ std::optional<std::int32_t> height_of(const LoadedWorld& world, std::int32_t x, 
 }
 
 SkyColumn column_of(const LoadedWorld& world, std::int32_t x, std::int32_t z) {
-  ColumnContext context{&world, kRange, true, {}};
+  ColumnContext context{&world, kRange, true};
   return *sky_light::compute_column_height(context, x, z);
 }
 
@@ -76,10 +76,11 @@ TEST(SkyColumn, FullComputationFailures) {
 TEST(SkyColumn, ScanClassesAreCachedPerContext) {
   WorldFixture f(one_chunk());
   f.set({0, 5, 0}, kStone);
-  ColumnContext context{&f.world(), kRange, true, {}};
+  ColumnContext context{&f.world(), kRange, true};
   ASSERT_EQ(sky_light::compute_column_height(context, 0, 0)->height, 6);
-  EXPECT_EQ(context.scan_classes.at({0, 0, 3}), 1);
-  EXPECT_EQ(context.scan_classes.at({0, 0, 0}), 0);
+  EXPECT_EQ(context.scan_class({0, 0, 3}), ColumnContext::kAllAir);
+  EXPECT_EQ(context.scan_class({0, 0, 0}), ColumnContext::kScanIt);
+  EXPECT_EQ(context.scan_class({0, 0, -1}), std::nullopt);
   // A cached class stands for the whole context, even when the world changed meanwhile.
   f.set({0, 50, 0}, kStone);
   EXPECT_EQ(sky_light::compute_column_height(context, 0, 0)->height, 6);

@@ -68,7 +68,7 @@ TEST(SkyLightJob, RelightsACopyAndReportsColumns) {
   Recorder r(f);
   r.change({4, 20, 4}, kStone);
   const LoadedWorld live = f.world();
-  ColumnContext context{&live, kRange, true, {}};
+  ColumnContext context{&live, kRange, true};
   SkyColumnMap columns = {{{5, 5}, *sky_light::compute_column_height(context, 5, 5)}};
   const SkyLightResult result = run(r.job(columns));
   ASSERT_TRUE(result.finished);
@@ -147,7 +147,7 @@ struct Seeding {
 
   std::set<ChunkPos> seed(std::vector<SkyColumnChange> changes, SkyColumnMap columns = {}) {
     LoadedWorld base = f.world();
-    ColumnContext context{&base, kRange, true, {}};
+    ColumnContext context{&base, kRange, true};
     return sky_light::seed_missing_sections(f.world(), base, kRange, changes, columns, context);
   }
   const SkyLightArray& sky(std::int8_t sy, ChunkPos pos = {0, 0}) { return f.section(pos, sy).sky_light; }
@@ -225,7 +225,7 @@ TEST(SkyLightSeeding, ExtendBottomLayerRepeatsLayerZero) {
 TEST(SkyColumnCache, ComputesEachColumnOnceAndNeverStoresFailures) {
   WorldFixture f = flat_ground();
   f.set({20, 40, 20}, block("voxelmoor:air", {{"odd", "1"}}));  // its section cannot be scanned
-  ColumnContext context{&f.world(), kRange, true, {}};
+  ColumnContext context{&f.world(), kRange, true};
   SkyColumnMap columns;
   EXPECT_EQ(sky_column_height_cached(columns, context, 0, 0), 11);
   EXPECT_EQ(columns.size(), 1u);

@@ -37,13 +37,13 @@ WorldSpec world_of(ChunkPos min_chunk, ChunkPos max_chunk) {
 const LightHeightRange kRange = *LightHeightRange::make(0, 32);
 
 std::int32_t column_height(const LoadedWorld& world, std::int32_t x, std::int32_t z) {
-  ColumnContext context{&world, kRange, true, {}};
+  ColumnContext context{&world, kRange, true};
   return sky_light::compute_column_height(context, x, z).value().height;
 }
 
 // Heights read from `world`, which does not change while the source is used.
 ColumnHeightSource heights_of(const LoadedWorld& world) {
-  auto context = std::make_shared<ColumnContext>(ColumnContext{&world, kRange, true, {}});
+  auto context = std::make_shared<ColumnContext>(ColumnContext{&world, kRange, true});
   return [context](std::int32_t x, std::int32_t z) -> std::optional<std::int32_t> {
     const auto column = sky_light::compute_column_height(*context, x, z);
     if (!column) return std::nullopt;
@@ -75,7 +75,7 @@ class SkyModel {
         props_(level_.size()) {
     const LoadedWorld& world = f.world();
     std::deque<std::size_t> work;
-    ColumnContext context{&world, kRange, true, {}};
+    ColumnContext context{&world, kRange, true};
     for (int x = x0_; x < x0_ + sx_; ++x) {
       for (int z = z0_; z < z0_ + sz_; ++z) {
         const std::int32_t h = sky_light::compute_column_height(context, x, z).value().height;

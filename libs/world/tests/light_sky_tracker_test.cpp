@@ -216,7 +216,7 @@ TEST(SkyLightTracker, StartFailures) {
 TEST(SkyLightTracker, AChangeInvisibleToSkyLightStartsNoJob) {
   WorldFixture f = flat_ground();
   Game game(f);
-  ColumnContext context{game.world.get(), kRange, true, {}};
+  ColumnContext context{game.world.get(), kRange, true};
   game.tracker.columns[{4, 4}] = *sky_light::compute_column_height(context, 4, 4);
   game.set({4, 10, 4}, block("voxelmoor:redstone_lamp", {{"lit", "true"}}));
   EXPECT_TRUE(game.tracker.dirty.empty());
