@@ -35,7 +35,7 @@ struct WorldSpec {
 };
 
 // An in-memory `LoadedWorld` for tests: a rectangle of chunks, each with a section per 16 blocks of
-// build height holding `fill`, and the light arrays the spec asks for. Blocks are placed by state and
+// build height holding `fill`, and the light arrays its `WorldSpec` asks for. Blocks are placed by state and
 // interned on the way; light and sections can be edited one by one to build the odd cases.
 class WorldFixture {
  public:

@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 #include <limits>
-#include <unordered_map>
 
 #include "core/error.h"
 
@@ -177,21 +176,72 @@ struct Record {
   std::uint8_t new_level = 0;
 };
 
-struct PosHash {
-  std::size_t operator()(const IVec3& p) const {
+// The work set's map from position to list index: open addressing with linear probing, since a run
+// only inserts and looks up, and node-based maps spend most of the run on cache misses.
+class PositionIndex {
+ public:
+  static constexpr std::uint32_t kAbsent = 0xFFFFFFFFu;
+
+  explicit PositionIndex(std::size_t expected) {
+    std::size_t capacity = 16;
+    while (capacity < 2 * expected) capacity *= 2;
+    slots_.assign(capacity, Slot{});
+  }
+
+  std::uint32_t find(const IVec3& p) const {
+    for (std::size_t i = home(p);; i = (i + 1) & (slots_.size() - 1)) {
+      const Slot& slot = slots_[i];
+      if (slot.index == kAbsent) return kAbsent;
+      if (slot.pos == p) return slot.index;
+    }
+  }
+  bool contains(const IVec3& p) const { return find(p) != kAbsent; }
+
+  void insert(const IVec3& p, std::uint32_t index) {
+    if (2 * (size_ + 1) > slots_.size()) grow();
+    place(p, index);
+    ++size_;
+  }
+
+ private:
+  struct Slot {
+    IVec3 pos;
+    std::uint32_t index = kAbsent;
+  };
+
+  std::size_t home(const IVec3& p) const {
     std::uint64_t h = static_cast<std::uint32_t>(p.x);
     h = h * 0x9E3779B97F4A7C15ull ^ static_cast<std::uint32_t>(p.y);
     h = h * 0x9E3779B97F4A7C15ull ^ static_cast<std::uint32_t>(p.z);
-    return static_cast<std::size_t>(h ^ (h >> 29));
+    h *= 0x9E3779B97F4A7C15ull;
+    return static_cast<std::size_t>(h >> 32) & (slots_.size() - 1);
   }
+  void place(const IVec3& p, std::uint32_t index) {
+    std::size_t i = home(p);
+    while (slots_[i].index != kAbsent) i = (i + 1) & (slots_.size() - 1);
+    slots_[i] = Slot{p, index};
+  }
+  void grow() {
+    std::vector<Slot> old = std::move(slots_);
+    slots_.assign(old.size() * 2, Slot{});
+    for (const Slot& slot : old) {
+      if (slot.index != kAbsent) place(slot.pos, slot.index);
+    }
+  }
+
+  std::vector<Slot> slots_;
+  std::size_t size_ = 0;
 };
 
 // The several-request form: the union of the requests' diamonds in a work set.
 std::optional<ChunkSet> propagate_many(LoadedWorld& world, std::span<const BlockLightRequest> requests,
                                        const Range& range) {
   Reader reader(world, range);
+  // Touching requests share most of their diamonds: room for two diamonds avoids most regrowing.
+  constexpr std::size_t kDiamondCells = 4089;
   std::vector<Record> cells;
-  std::unordered_map<IVec3, std::size_t, PosHash> where;
+  cells.reserve(2 * kDiamondCells);
+  PositionIndex where(2 * kDiamondCells);
   for (const BlockLightRequest& request : requests) {
     const int r = request.radius;
     const IVec3 centre{request.x, request.y, request.z};
@@ -204,7 +254,7 @@ std::optional<ChunkSet> propagate_many(LoadedWorld& world, std::span<const Block
           if (where.contains(*p)) continue;
           const auto read = reader.read(*p);
           if (!read) return std::nullopt;
-          where.emplace(*p, cells.size());
+          where.insert(*p, static_cast<std::uint32_t>(cells.size()));
           cells.push_back({*p, read->properties, read->level, reader.table()[read->properties].emission});
         }
       }
@@ -231,14 +281,14 @@ std::optional<ChunkSet> propagate_many(LoadedWorld& world, std::span<const Block
     for (std::size_t d = 0; d < kLightDirections; ++d) {
       const auto n = light_step(cells[i].pos, d);
       if (!n) continue;
-      const auto it = where.find(*n);
-      if (it == where.end()) continue;
-      Record& next = cells[it->second];
+      const std::uint32_t ni = where.find(*n);
+      if (ni == PositionIndex::kAbsent) continue;
+      Record& next = cells[ni];
       if (table.blocks(cells[i].properties, next.properties, d)) continue;
       const std::uint8_t arriving = pass_level(level, table[next.properties].opacity);
       if (arriving > next.new_level) {
         next.new_level = arriving;
-        queue.push(arriving, it->second);
+        queue.push(arriving, ni);
       }
     }
   }

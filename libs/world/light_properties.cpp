@@ -19,8 +19,8 @@ constexpr std::string_view kNamespace = "voxelmoor:";
 // once and every step asks only whether the row is one of its own.
 enum class Row : std::uint8_t {
   None,
-  PlainOpen,      // step 1: no properties, 0 0
-  MushroomBlock,  // step 1: six sides, 15 0
+  PlainOpen,      // no properties: 0 0
+  MushroomBlock,  // six boolean sides: 15 0
   Snow,
   Rail,
   Chest,
