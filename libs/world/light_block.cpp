@@ -270,8 +270,7 @@ std::optional<ChunkSet> propagate_many(LoadedWorld& world, std::span<const Block
       if (where.contains(*n)) continue;
       const auto read = reader.read(*n);
       if (!read) return std::nullopt;
-      if (table.blocks(cell.properties, read->properties, d)) continue;
-      cell.new_level = std::max(cell.new_level, pass_level(read->level, table[cell.properties].opacity));
+      take_border_level(table, cell, read->properties, read->level, d);
     }
     if (cell.new_level > 0) queue.push(cell.new_level, i);
   }
@@ -283,13 +282,7 @@ std::optional<ChunkSet> propagate_many(LoadedWorld& world, std::span<const Block
       if (!n) continue;
       const std::uint32_t ni = where.find(*n);
       if (ni == PositionIndex::kAbsent) continue;
-      Record& next = cells[ni];
-      if (table.blocks(cells[i].properties, next.properties, d)) continue;
-      const std::uint8_t arriving = pass_level(level, table[next.properties].opacity);
-      if (arriving > next.new_level) {
-        next.new_level = arriving;
-        queue.push(arriving, ni);
-      }
+      if (offer_level(table, cells[i], cells[ni], d, level)) queue.push(cells[ni].new_level, ni);
     }
   }
   Writer writer(world, range);
@@ -388,8 +381,7 @@ std::optional<ChunkSet> flood_fill(LoadedWorld& world, IVec3 pos, bool dark, std
           if (!n) return std::nullopt;
           const auto read = reader.read(*n);
           if (!read) return std::nullopt;
-          if (table.blocks(cell.properties, read->properties, d)) continue;
-          cell.new_level = std::max(cell.new_level, pass_level(read->level, table[cell.properties].opacity));
+          take_border_level(table, cell, read->properties, read->level, d);
         }
         if (cell.new_level > 0) queue.push(cell.new_level, cube_index(dx, dy, dz));
       }
@@ -406,13 +398,7 @@ std::optional<ChunkSet> flood_fill(LoadedWorld& world, IVec3 pos, bool dark, std
       const int nx = dx + step[0], ny = dy + step[1], nz = dz + step[2];
       if (manhattan(nx, ny, nz) > r) continue;
       const std::size_t ni = cube_index(nx, ny, nz);
-      Cell& next = cube[ni];
-      if (table.blocks(cube[i].properties, next.properties, d)) continue;
-      const std::uint8_t arriving = pass_level(level, table[next.properties].opacity);
-      if (arriving > next.new_level) {
-        next.new_level = arriving;
-        queue.push(arriving, ni);
-      }
+      if (offer_level(table, cube[i], cube[ni], d, level)) queue.push(cube[ni].new_level, ni);
     }
   }
   Writer writer(world, range);

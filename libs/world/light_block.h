@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -166,6 +167,26 @@ class ChunkCursor {
   const Section* section_ = nullptr;
   bool has_section_ = false;
 };
+
+// A cell of a run offers its level to its neighbour across direction d: the neighbour keeps the larger
+// of its own level and what arrives through an open face. True when the neighbour's level rose.
+template <typename Cell>
+bool offer_level(const LightPropertiesTable& table, const Cell& from, Cell& to, std::size_t d, std::uint8_t level) {
+  if (table.blocks(from.properties, to.properties, d)) return false;
+  const std::uint8_t arriving = pass_level(level, table[to.properties].opacity);
+  if (arriving <= to.new_level) return false;
+  to.new_level = arriving;
+  return true;
+}
+
+// A region cell takes what a cell outside the region, of `properties` and stored `level`, gives it
+// across direction d (from the cell to the outside one).
+template <typename Cell>
+void take_border_level(const LightPropertiesTable& table, Cell& cell, std::uint32_t properties, std::uint8_t level,
+                       std::size_t d) {
+  if (table.blocks(cell.properties, properties, d)) return;
+  cell.new_level = std::max(cell.new_level, pass_level(level, table[cell.properties].opacity));
+}
 
 // `pos` moved by direction d, or none when a coordinate would leave the 32-bit range.
 std::optional<IVec3> light_step(IVec3 pos, std::size_t d);

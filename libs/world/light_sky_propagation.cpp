@@ -72,6 +72,12 @@ struct Box {
   }
 };
 
+// A neighbour's coordinates, which may leave the 32-bit range at the edge of the world.
+std::array<std::int64_t, 3> wide_step(IVec3 p, std::size_t d) {
+  const auto& step = kLightSteps[d];
+  return {std::int64_t{p.x} + step[0], std::int64_t{p.y} + step[1], std::int64_t{p.z} + step[2]};
+}
+
 struct Cell {
   std::uint32_t properties = 0;
   std::uint8_t old_level = 0;
@@ -194,9 +200,7 @@ class Run {
       Cell& cell = cells_[i];
       const IVec3 p = box_.position(i);
       for (std::size_t d = 0; d < kLightDirections; ++d) {
-        const auto& step = kLightSteps[d];
-        const std::int64_t nx = std::int64_t{p.x} + step[0], ny = std::int64_t{p.y} + step[1],
-                           nz = std::int64_t{p.z} + step[2];
+        const auto [nx, ny, nz] = wide_step(p, d);
         if (in_region(nx, ny, nz)) continue;
         if (ny < range_.outer_min_y) continue;  // nothing comes up from below the margin band
         std::uint32_t properties = LightPropertiesTable::kEmpty;
@@ -210,8 +214,7 @@ class Run {
           properties = *index;
           level = *stored;
         }
-        if (table_.blocks(cell.properties, properties, d)) continue;
-        cell.new_level = std::max(cell.new_level, pass_level(level, table_[cell.properties].opacity));
+        take_border_level(table_, cell, properties, level, d);
       }
     }
     return true;
@@ -224,9 +227,7 @@ class Run {
       if (cell.new_level < 2) continue;
       const IVec3 p = box_.position(i);
       for (std::size_t d = 0; d < kLightDirections; ++d) {
-        const auto& step = kLightSteps[d];
-        const std::int64_t nx = std::int64_t{p.x} + step[0], ny = std::int64_t{p.y} + step[1],
-                           nz = std::int64_t{p.z} + step[2];
+        const auto [nx, ny, nz] = wide_step(p, d);
         if (!in_region(nx, ny, nz)) continue;
         const Cell& next = cells_[box_.index(nx, ny, nz)];
         if (pass_level(cell.new_level, table_[next.properties].opacity) <= next.new_level) continue;
@@ -244,18 +245,10 @@ class Run {
       if (cells_[i].new_level != level) continue;
       const IVec3 p = box_.position(i);
       for (std::size_t d = 0; d < kLightDirections; ++d) {
-        const auto& step = kLightSteps[d];
-        const std::int64_t nx = std::int64_t{p.x} + step[0], ny = std::int64_t{p.y} + step[1],
-                           nz = std::int64_t{p.z} + step[2];
+        const auto [nx, ny, nz] = wide_step(p, d);
         if (!in_region(nx, ny, nz)) continue;
         const std::size_t ni = box_.index(nx, ny, nz);
-        Cell& next = cells_[ni];
-        if (table_.blocks(cells_[i].properties, next.properties, d)) continue;
-        const std::uint8_t arriving = pass_level(level, table_[next.properties].opacity);
-        if (arriving > next.new_level) {
-          next.new_level = arriving;
-          queue_.push(arriving, ni);
-        }
+        if (offer_level(table_, cells_[i], cells_[ni], d, level)) queue_.push(cells_[ni].new_level, ni);
       }
     }
     return true;

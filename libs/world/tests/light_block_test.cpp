@@ -6,47 +6,27 @@
 #include <map>
 #include <random>
 
+#include "light_test_util.h"
 #include "testing/world_fixture.h"
 
 namespace loam {
 namespace {
 
+using namespace light_test;
 using testing::block;
 using testing::WorldFixture;
 using testing::WorldSpec;
 
-const BlockState kStone = block("voxelmoor:stone");
-const BlockState kAir = block("voxelmoor:air");
 const BlockState kTorch = block("voxelmoor:torch");
-const BlockState kGlass = block("voxelmoor:glass");
 const BlockState kGlowstone = block("voxelmoor:glowstone");
-const BlockState kBottomSlab = block("voxelmoor:oak_slab", {{"type", "bottom"}, {"waterlogged", "false"}});
-const BlockState kTopSlab = block("voxelmoor:oak_slab", {{"type", "top"}, {"waterlogged", "false"}});
 const BlockState kStairs =
     block("voxelmoor:stone_stairs",
           {{"facing", "north"}, {"half", "bottom"}, {"shape", "straight"}, {"waterlogged", "false"}});
 
 // A 3x3-chunk world, build height [0, 64), with margin sections holding light only.
-WorldSpec small_world() {
-  WorldSpec spec;
-  spec.min_chunk = {-1, -1};
-  spec.max_chunk = {1, 1};
-  spec.min_y = 0;
-  spec.max_y = 64;
-  return spec;
-}
+WorldSpec small_world() { return world_spec({-1, -1}, {1, 1}, 0, 64); }
 
 const LightHeightRange kRange = *LightHeightRange::make(0, 64);
-
-// True when no chunk of `after` differs in handle from `before`: nothing was written.
-bool untouched(const LoadedWorld& before, const LoadedWorld& after) {
-  if (before.chunks.size() != after.chunks.size()) return false;
-  for (const auto& [pos, chunk] : before.chunks) {
-    const auto it = after.chunks.find(pos);
-    if (it == after.chunks.end() || !Shared<Chunk>::same(chunk, it->second)) return false;
-  }
-  return true;
-}
 
 // ---- An independent model: plain relaxation to a fixpoint over the requests' diamonds ----
 
@@ -320,13 +300,7 @@ TEST(BlockLightChangeKind, Table) {
   const BlockState lit = block("voxelmoor:redstone_lamp", {{"lit", "true"}});
   const BlockState unlit = block("voxelmoor:redstone_lamp", {{"lit", "false"}});
   const BlockState water = block("voxelmoor:water", {{"level", "0"}});
-  const BlockState plain_lichen = block("voxelmoor:glow_lichen", {{"down", "false"},
-                                                                  {"up", "false"},
-                                                                  {"north", "false"},
-                                                                  {"south", "false"},
-                                                                  {"west", "false"},
-                                                                  {"east", "false"},
-                                                                  {"waterlogged", "false"}});
+  const BlockState plain_lichen = glow_lichen();
   struct Row {
     const BlockState* old_state;
     BlockState new_state;

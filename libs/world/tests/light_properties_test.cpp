@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "light_test_util.h"
 #include "testing/world_fixture.h"
 
 namespace loam {
@@ -179,15 +180,6 @@ TEST(LightBehaviour, ButtonsTorchesCandlesFluids) {
 }
 
 TEST(LightBehaviour, GlassPlantsBarsSolidsAndWood) {
-  const auto lichen = [](std::string_view down) {
-    return block("voxelmoor:glow_lichen", {{"down", down},
-                                           {"up", "false"},
-                                           {"north", "false"},
-                                           {"south", "false"},
-                                           {"west", "false"},
-                                           {"east", "false"},
-                                           {"waterlogged", "false"}});
-  };
   expect_behaviours({
       {block("voxelmoor:glass"), lb(0, 0)},
       {block("voxelmoor:cyan_stained_glass"), lb(0, 0)},
@@ -203,8 +195,8 @@ TEST(LightBehaviour, GlassPlantsBarsSolidsAndWood) {
       {block("voxelmoor:iron_chain", {{"axis", "y"}, {"waterlogged", "true"}}), lb(1, 0)},
       {block("voxelmoor:medium_amethyst_bud", {{"facing", "down"}, {"waterlogged", "false"}}), lb(0, 2)},
       {block("voxelmoor:amethyst_cluster", {{"facing", "up"}, {"waterlogged", "true"}}), lb(1, 5)},
-      {lichen("false"), lb(0, 0)},
-      {lichen("true"), lb(0, 7)},
+      {light_test::glow_lichen("false"), lb(0, 0)},
+      {light_test::glow_lichen("true"), lb(0, 7)},
       {block("voxelmoor:iron_bars",
              {{"north", "true"}, {"south", "false"}, {"east", "false"}, {"west", "true"}, {"waterlogged", "true"}}),
        lb(1, 0)},

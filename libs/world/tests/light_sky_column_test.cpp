@@ -2,26 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include "light_test_util.h"
 #include "testing/world_fixture.h"
 
 namespace loam {
 namespace {
 
+using namespace light_test;
 using testing::block;
 using testing::WorldFixture;
 using testing::WorldSpec;
 
-const BlockState kStone = block("voxelmoor:stone");
-const BlockState kAir = block("voxelmoor:air");
-const BlockState kBottomSlab = block("voxelmoor:oak_slab", {{"type", "bottom"}, {"waterlogged", "false"}});
 const LightHeightRange kRange = *LightHeightRange::make(0, 64);
 
-WorldSpec one_chunk() {
-  WorldSpec spec;
-  spec.min_y = 0;
-  spec.max_y = 64;
-  return spec;
-}
+WorldSpec one_chunk() { return world_spec({0, 0}, {0, 0}, 0, 64); }
 
 std::optional<std::int32_t> height_of(const LoadedWorld& world, std::int32_t x, std::int32_t z) {
   ColumnContext context{&world, kRange, true};

@@ -2,34 +2,24 @@
 
 #include <gtest/gtest.h>
 
+#include "light_test_util.h"
 #include "testing/world_fixture.h"
 
 namespace loam {
 namespace {
 
+using namespace light_test;
 using testing::block;
 using testing::WorldFixture;
 using testing::WorldSpec;
 
-const BlockState kStone = block("voxelmoor:stone");
-const BlockState kAir = block("voxelmoor:air");
 const LightHeightRange kRange = *LightHeightRange::make(0, 64);
 
-WorldSpec three_by_three(bool sky_arrays = true) {
-  WorldSpec spec;
-  spec.min_chunk = {-1, -1};
-  spec.max_chunk = {1, 1};
-  spec.min_y = 0;
-  spec.max_y = 64;
-  if (!sky_arrays) spec.sky_light.reset();
+// 3 x 3 chunks without any sky-light array.
+WorldSpec unlit_three_by_three() {
+  WorldSpec spec = world_spec({-1, -1}, {1, 1}, 0, 64);
+  spec.sky_light.reset();
   return spec;
-}
-
-// Flat stone ground up to y 10 with the sky light that goes with it.
-WorldFixture flat_ground() {
-  WorldFixture f(three_by_three());
-  f.fill({-16, 0, -16}, {31, 10, 31}, kStone).sky_lit_from(11);
-  return f;
 }
 
 // Records block changes the way the game does: the chunk before the change, then the write.
@@ -143,7 +133,7 @@ TEST(SkyLightJob, APropagationNeedingAnUndecidableSectionFails) {
 // ---- Seeding ----
 
 struct Seeding {
-  WorldFixture f{three_by_three(false)};
+  WorldFixture f{unlit_three_by_three()};
 
   std::set<ChunkPos> seed(std::vector<SkyColumnChange> changes, SkyColumnMap columns = {}) {
     LoadedWorld base = f.world();

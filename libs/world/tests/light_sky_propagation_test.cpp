@@ -6,33 +6,23 @@
 #include <memory>
 #include <random>
 
+#include "light_test_util.h"
 #include "testing/world_fixture.h"
 
 namespace loam {
 namespace {
 
+using namespace light_test;
 using testing::block;
 using testing::WorldFixture;
 using testing::WorldSpec;
 
-const BlockState kStone = block("voxelmoor:stone");
-const BlockState kAir = block("voxelmoor:air");
-const BlockState kGlass = block("voxelmoor:glass");
-const BlockState kBottomSlab = block("voxelmoor:oak_slab", {{"type", "bottom"}, {"waterlogged", "false"}});
-const BlockState kTopSlab = block("voxelmoor:oak_slab", {{"type", "top"}, {"waterlogged", "false"}});
 const BlockState kLeaves =
     block("voxelmoor:oak_leaves", {{"distance", "1"}, {"persistent", "true"}, {"waterlogged", "false"}});
 const BlockState kStairs = block(
     "voxelmoor:stone_stairs", {{"facing", "east"}, {"half", "top"}, {"shape", "straight"}, {"waterlogged", "false"}});
 
-WorldSpec world_of(ChunkPos min_chunk, ChunkPos max_chunk) {
-  WorldSpec spec;
-  spec.min_chunk = min_chunk;
-  spec.max_chunk = max_chunk;
-  spec.min_y = 0;
-  spec.max_y = 32;
-  return spec;
-}
+WorldSpec world_of(ChunkPos min_chunk, ChunkPos max_chunk) { return world_spec(min_chunk, max_chunk, 0, 32); }
 
 const LightHeightRange kRange = *LightHeightRange::make(0, 32);
 
@@ -49,14 +39,6 @@ ColumnHeightSource heights_of(const LoadedWorld& world) {
     if (!column) return std::nullopt;
     return column->height;
   };
-}
-
-bool untouched(const LoadedWorld& before, const LoadedWorld& after) {
-  for (const auto& [pos, chunk] : before.chunks) {
-    const auto it = after.chunks.find(pos);
-    if (it == after.chunks.end() || !Shared<Chunk>::same(chunk, it->second)) return false;
-  }
-  return before.chunks.size() == after.chunks.size();
 }
 
 // ---- An independent model: sky light of the whole world from scratch ----

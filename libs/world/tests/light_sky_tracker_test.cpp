@@ -6,29 +6,17 @@
 #include <memory>
 #include <thread>
 
+#include "light_test_util.h"
 #include "testing/world_fixture.h"
 
 namespace loam {
 namespace {
 
+using namespace light_test;
 using testing::block;
 using testing::WorldFixture;
-using testing::WorldSpec;
 
-const BlockState kStone = block("voxelmoor:stone");
 const LightHeightRange kRange = *LightHeightRange::make(0, 64);
-
-WorldFixture flat_ground(bool margins = true) {
-  WorldSpec spec;
-  spec.min_chunk = {-1, -1};
-  spec.max_chunk = {1, 1};
-  spec.min_y = 0;
-  spec.max_y = 64;
-  spec.margin_sections = margins;
-  WorldFixture f(spec);
-  f.fill({-16, 0, -16}, {31, 10, 31}, kStone).sky_lit_from(11);
-  return f;
-}
 
 // The game's side of the tracker: block changes recorded around each write, and the tick's poll.
 struct Game {
