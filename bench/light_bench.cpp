@@ -149,7 +149,7 @@ const LoadedWorld& realistic_chunk() {
         f.set({x, top, z}, grass);
       }
     }
-    for (const auto [tx, tz] : {std::pair{4, 4}, std::pair{11, 9}}) {
+    for (const auto& [tx, tz] : {std::pair{4, 4}, std::pair{11, 9}}) {
       f.fill({tx - 2, 74, tz - 2}, {tx + 2, 76, tz + 2}, leaves);
       f.fill({tx, 69, tz}, {tx, 75, tz}, log);
     }
