@@ -17,6 +17,11 @@ const Chunk* find_chunk(const LoadedWorld& world, std::int32_t x, std::int32_t z
   return it != world.chunks.end() ? it->second.get() : nullptr;
 }
 
+bool is_full(const Chunk& chunk) {
+  static constexpr std::string_view kFull = "voxelmoor:full";
+  return chunk.status && std::string_view(*chunk.status) == kFull;
+}
+
 const Section* find_section(const Chunk& chunk, std::int32_t sy) {
   if (!fits_i8(sy)) return nullptr;
   const auto it = chunk.sections.find(static_cast<std::int8_t>(sy));
@@ -72,7 +77,7 @@ std::uint8_t scan_class(const LoadedWorld& world, const Section* section) {
 
 bool ColumnProbe::can_probe(const LoadedWorld& world, std::int32_t x, std::int32_t z, bool require_full) {
   const Chunk* chunk = find_chunk(world, x, z);
-  return chunk != nullptr && (!require_full || chunk->status == "voxelmoor:full");
+  return chunk != nullptr && (!require_full || is_full(*chunk));
 }
 
 std::optional<ColumnProbe> ColumnProbe::make(const LoadedWorld& world, std::int32_t min_y, std::int32_t max_y,
@@ -99,9 +104,9 @@ bool stops_downward(const LightProperties& upper, const LightProperties& lower) 
 std::optional<SkyColumn> compute_column_height(ColumnContext& context, std::int32_t x, std::int32_t z) {
   const LightHeightRange& range = context.range;
   const LoadedWorld& world = *context.world;
-  if (!ColumnProbe::can_probe(world, x, z, context.require_full)) return std::nullopt;
+  // The probe's condition, checked on the chunk found once.
   const Chunk* chunk = find_chunk(world, x, z);
-  if (chunk == nullptr) return std::nullopt;
+  if (chunk == nullptr || (context.require_full && !is_full(*chunk))) return std::nullopt;
   SkyColumn column{range, x, z, kNoSkyHeight};
   const ChunkPos chunk_pos{x >> 4, z >> 4};
   if (context.last_row == nullptr || context.last_chunk != chunk_pos) {
