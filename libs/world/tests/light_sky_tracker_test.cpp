@@ -283,6 +283,7 @@ TEST(SkyLightTracker, RunsJobsOnItsOwnThread) {
   Game game(f);
   game.tracker.starter = start_sky_light_thread;
   game.set({4, 20, 4}, kStone);
+  const Shared<LoadedWorld> started = game.world;  // the job holds the other reference
   game.poll();
   ASSERT_TRUE(game.tracker.job_running());
   std::set<ChunkPos> changed;
@@ -292,6 +293,9 @@ TEST(SkyLightTracker, RunsJobsOnItsOwnThread) {
   }
   EXPECT_EQ(changed, (std::set<ChunkPos>{{0, 0}}));
   EXPECT_EQ(game.world->light_at(4, 19, 4, 1), 14);
+  // Nothing joins the thread; it lets go of the job's world as it ends.
+  for (int i = 0; i < 2000 && started.use_count() > 1; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(started.use_count(), 1u);
 }
 
 }  // namespace
