@@ -113,7 +113,7 @@ std::optional<SkyColumn> compute_column_height(ColumnContext& context, std::int3
     auto it = context.scan_classes.find(chunk_pos);
     if (it == context.scan_classes.end()) {
       ColumnContext::ScanRow unscanned;
-      unscanned.fill(ColumnContext::kUnscanned);
+      unscanned.classes.fill(ColumnContext::kUnscanned);
       it = context.scan_classes.emplace(chunk_pos, unscanned).first;
     }
     context.last_chunk = chunk_pos;
@@ -122,9 +122,11 @@ std::optional<SkyColumn> compute_column_height(ColumnContext& context, std::int3
   ColumnContext::ScanRow& row = *context.last_row;
   LightPropertiesTable& table = context.properties;
   std::uint32_t upper = LightPropertiesTable::kEmpty;
-  for (std::int32_t s = (range.max_y >> 4) - 1; s >= (range.min_y >> 4); --s) {
+  const std::int32_t top = (range.max_y >> 4) - 1;
+  bool air_so_far = true;  // every section above s is all air
+  for (std::int32_t s = std::min(top, row.air_from - 1); s >= (range.min_y >> 4); --s) {
     if (!fits_i8(s)) return std::nullopt;
-    std::uint8_t& k = row[static_cast<std::size_t>(s + 128)];
+    std::uint8_t& k = row.classes[static_cast<std::size_t>(s + 128)];
     const Section* section = nullptr;
     if (k == ColumnContext::kUnscanned) {
       section = find_section(*chunk, s);
@@ -132,8 +134,10 @@ std::optional<SkyColumn> compute_column_height(ColumnContext& context, std::int3
     }
     if (k == kAllAir) {
       upper = LightPropertiesTable::kEmpty;
+      if (air_so_far) row.air_from = std::min(row.air_from, s);
       continue;
     }
+    air_so_far = false;
     if (k == kCannotScan) return std::nullopt;
     if (section == nullptr) section = find_section(*chunk, s);
     // A scanned section holds its block array: the blocks are read from it directly.

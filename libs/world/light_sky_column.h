@@ -66,7 +66,12 @@ class ColumnProbe {
 // What the column computation reads, with its section scan classes kept for the context's life.
 struct ColumnContext {
   static constexpr std::uint8_t kScanIt = 0, kAllAir = 1, kCannotScan = 2, kUnscanned = 0xFF;
-  using ScanRow = std::array<std::uint8_t, 256>;  // by section y + 128
+  // The classes of one chunk's sections by section y + 128, and the lowest section from which every
+  // section up to the top of the build height is known to be all air: columns start below it.
+  struct ScanRow {
+    std::array<std::uint8_t, 256> classes;
+    std::int32_t air_from = std::numeric_limits<std::int32_t>::max();
+  };
 
   ColumnContext(const LoadedWorld* read, LightHeightRange height_range, bool full_only)
       : world(read), range(height_range), require_full(full_only) {}
@@ -87,7 +92,7 @@ struct ColumnContext {
     const auto [cx, cz, sy] = key;
     const auto row = scan_classes.find(ChunkPos{cx, cz});
     if (row == scan_classes.end() || sy < -128 || sy > 127) return std::nullopt;
-    const std::uint8_t k = row->second[static_cast<std::size_t>(sy + 128)];
+    const std::uint8_t k = row->second.classes[static_cast<std::size_t>(sy + 128)];
     if (k == kUnscanned) return std::nullopt;
     return k;
   }
