@@ -75,6 +75,9 @@ TEST(SkyColumn, ScanClassesAreCachedPerContext) {
   EXPECT_EQ(context.scan_class({0, 0, 3}), ColumnContext::kAllAir);
   EXPECT_EQ(context.scan_class({0, 0, 0}), ColumnContext::kScanIt);
   EXPECT_EQ(context.scan_class({0, 0, -1}), std::nullopt);
+  // Columns of the chunk share what was learnt: the all-air sections above are skipped.
+  EXPECT_EQ(sky_light::compute_column_height(context, 1, 1)->height, kNoSkyHeight);
+  EXPECT_EQ(sky_light::compute_column_height(context, 0, 0)->height, 6);
   // A cached class stands for the whole context, even when the world changed meanwhile.
   f.set({0, 50, 0}, kStone);
   EXPECT_EQ(sky_light::compute_column_height(context, 0, 0)->height, 6);
