@@ -1,0 +1,832 @@
+#include "world/light_properties.h"
+
+#include <charconv>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "core/button.h"
+#include "core/wood.h"
+#include "world/block_properties.h"
+#include "world/collision.h"
+
+namespace loam::light {
+namespace {
+
+constexpr std::string_view kNamespace = "voxelmoor:";
+
+// The named rows of the decision list. Each name belongs to exactly one row, so a name is looked up
+// once and every step asks only whether the row is one of its own.
+enum class Row : std::uint8_t {
+  None,
+  PlainOpen,      // no properties: 0 0
+  MushroomBlock,  // six boolean sides: 15 0
+  Snow,
+  Rail,
+  Chest,
+  Farmland,
+  DirtPath,
+  CaveVines,
+  CaveVinesPlant,
+  RedstoneOre,
+  RedstoneLamp,
+  RedstoneBlock,
+  BigDripleaf,
+  BigDripleafStem,
+  SmallDripleaf,
+  Torch,      // param: emission
+  WallTorch,  // param: emission
+  Lantern,    // param: emission
+  RedstoneTorch,
+  RedstoneWallTorch,
+  Water,
+  Lava,
+  Ladder,
+  Plant,      // no properties, 0 0
+  TallPlant,  // "half"
+  AgedPlant,  // param: maximum age
+  Sapling,
+  PlainEmitter,  // no properties, 0 param; continues otherwise
+  IronChain,
+  AmethystBud,  // param: emission
+  GlowLichen,
+  Solid,        // no properties, 15 param
+  Translucent,  // no properties, 1 0
+  AxisSolid,
+  Snowy,
+  Vine,
+  Kelp,
+  FrostedIce,
+  TallSeagrass,
+  PotentSulfur,
+  MangroveRoots,
+  JackOLantern,
+  LeafLitter,
+  Leaves,
+  Dripstone,
+};
+
+struct NamedRow {
+  Row row = Row::None;
+  std::uint8_t param = 0;
+};
+
+// Names grouped by length: a lookup compares only names of the same length as the one asked for.
+class NameTable {
+ public:
+  NameTable() {
+    auto add = [&](std::string_view name, Row row, std::uint8_t param = 0) {
+      if (by_length_.size() <= name.size()) by_length_.resize(name.size() + 1);
+      by_length_[name.size()].push_back({name, NamedRow{row, param}});
+    };
+    static constexpr std::string_view kDyes[] = {"white", "orange", "magenta",    "light_blue", "yellow", "lime",
+                                                 "pink",  "gray",   "light_gray", "cyan",       "purple", "blue",
+                                                 "brown", "green",  "red",        "black"};
+    for (std::string_view n :
+         {"air", "cave_air", "void_air", "cauldron", "potted_red_mushroom", "spore_blossom", "moss_carpet"}) {
+      add(n, Row::PlainOpen);
+    }
+    for (std::string_view dye : kDyes) {
+      carpets_.push_back(std::string(dye) + "_carpet");
+    }
+    for (const std::string& carpet : carpets_) add(carpet, Row::PlainOpen);
+    for (std::string_view n : {"mushroom_stem", "red_mushroom_block", "brown_mushroom_block"}) {
+      add(n, Row::MushroomBlock);
+    }
+    add("snow", Row::Snow);
+    add("rail", Row::Rail);
+    add("chest", Row::Chest);
+    add("trapped_chest", Row::Chest);
+    add("farmland", Row::Farmland);
+    add("dirt_path", Row::DirtPath);
+    add("cave_vines", Row::CaveVines);
+    add("cave_vines_plant", Row::CaveVinesPlant);
+    add("redstone_ore", Row::RedstoneOre);
+    add("deepslate_redstone_ore", Row::RedstoneOre);
+    add("redstone_lamp", Row::RedstoneLamp);
+    add("redstone_block", Row::RedstoneBlock);
+    add("big_dripleaf", Row::BigDripleaf);
+    add("big_dripleaf_stem", Row::BigDripleafStem);
+    add("small_dripleaf", Row::SmallDripleaf);
+    add("torch", Row::Torch, 14);
+    add("wall_torch", Row::WallTorch, 14);
+    add("soul_torch", Row::Torch, 10);
+    add("soul_wall_torch", Row::WallTorch, 10);
+    add("lantern", Row::Lantern, 15);
+    add("soul_lantern", Row::Lantern, 10);
+    add("redstone_torch", Row::RedstoneTorch);
+    add("redstone_wall_torch", Row::RedstoneWallTorch);
+    add("water", Row::Water);
+    add("lava", Row::Lava);
+    add("ladder", Row::Ladder);
+    for (std::string_view n : {"fern",
+                               "bush",
+                               "poppy",
+                               "allium",
+                               "azalea",
+                               "dandelion",
+                               "red_tulip",
+                               "dead_bush",
+                               "pink_tulip",
+                               "cornflower",
+                               "short_grass",
+                               "blue_orchid",
+                               "azure_bluet",
+                               "white_tulip",
+                               "oxeye_daisy",
+                               "wither_rose",
+                               "torchflower",
+                               "orange_tulip",
+                               "red_mushroom",
+                               "tall_dry_grass",
+                               "short_dry_grass",
+                               "open_eyeblossom",
+                               "closed_eyeblossom",
+                               "flowering_azalea",
+                               "lily_of_the_valley"}) {
+      add(n, Row::Plant);
+    }
+    for (std::string_view n : {"peony", "lilac", "sunflower", "rose_bush", "tall_grass", "large_fern"}) {
+      add(n, Row::TallPlant);
+    }
+    for (std::string_view n : {"wheat", "carrots", "potatoes"}) add(n, Row::AgedPlant, 7);
+    add("beetroots", Row::AgedPlant, 3);
+    add("cactus", Row::AgedPlant, 15);
+    add("sugar_cane", Row::AgedPlant, 15);
+    for (std::string_view n : {"oak_sapling", "spruce_sapling", "birch_sapling", "jungle_sapling", "acacia_sapling",
+                               "cherry_sapling", "dark_oak_sapling", "pale_oak_sapling"}) {
+      add(n, Row::Sapling);
+    }
+    add("firefly_bush", Row::PlainEmitter, 2);
+    add("brown_mushroom", Row::PlainEmitter, 1);
+    add("iron_chain", Row::IronChain);
+    add("amethyst_cluster", Row::AmethystBud, 5);
+    add("large_amethyst_bud", Row::AmethystBud, 4);
+    add("medium_amethyst_bud", Row::AmethystBud, 2);
+    add("small_amethyst_bud", Row::AmethystBud, 1);
+    add("glow_lichen", Row::GlowLichen);
+    for (std::string_view n : {"mud",
+                               "dirt",
+                               "tuff",
+                               "sand",
+                               "clay",
+                               "stone",
+                               "melon",
+                               "gravel",
+                               "sulfur",
+                               "pumpkin",
+                               "granite",
+                               "diorite",
+                               "bedrock",
+                               "calcite",
+                               "andesite",
+                               "coal_ore",
+                               "iron_ore",
+                               "gold_ore",
+                               "red_sand",
+                               "obsidian",
+                               "cinnabar",
+                               "blue_ice",
+                               "lapis_ore",
+                               "lodestone",
+                               "end_stone",
+                               "sandstone",
+                               "soul_sand",
+                               "soul_soil",
+                               "copper_ore",
+                               "netherrack",
+                               "blackstone",
+                               "moss_block",
+                               "packed_ice",
+                               "snow_block",
+                               "diamond_ore",
+                               "emerald_ore",
+                               "cobblestone",
+                               "coarse_dirt",
+                               "rooted_dirt",
+                               "tuff_bricks",
+                               "tinted_glass",
+                               "stone_bricks",
+                               "quartz_block",
+                               "smooth_stone",
+                               "smooth_basalt",
+                               "polished_tuff",
+                               "red_sandstone",
+                               "nether_bricks",
+                               "bamboo_mosaic",
+                               "raw_iron_block",
+                               "ancient_debris",
+                               "amethyst_block",
+                               "crafting_table",
+                               "nether_gold_ore",
+                               "dripstone_block",
+                               "raw_copper_block",
+                               "budding_amethyst",
+                               "polished_granite",
+                               "polished_diorite",
+                               "nether_quartz_ore",
+                               "cobbled_deepslate",
+                               "mossy_cobblestone",
+                               "polished_andesite",
+                               "deepslate_coal_ore",
+                               "deepslate_iron_ore",
+                               "deepslate_gold_ore",
+                               "deepslate_lapis_ore",
+                               "deepslate_copper_ore",
+                               "deepslate_diamond_ore",
+                               "deepslate_emerald_ore"}) {
+      add(n, Row::Solid, 0);
+    }
+    for (std::string_view n : {"glowstone", "sea_lantern", "shroomlight"}) add(n, Row::Solid, 15);
+    add("magma_block", Row::Solid, 3);
+    for (std::string_view n : {"ice", "cobweb", "spawner", "seagrass", "kelp_plant"}) add(n, Row::Translucent);
+    for (std::string_view n : {"basalt", "deepslate", "hay_block", "muddy_mangrove_roots"}) add(n, Row::AxisSolid);
+    for (std::string_view n : {"grass_block", "podzol", "mycelium"}) add(n, Row::Snowy);
+    add("vine", Row::Vine);
+    add("kelp", Row::Kelp);
+    add("frosted_ice", Row::FrostedIce);
+    add("tall_seagrass", Row::TallSeagrass);
+    add("potent_sulfur", Row::PotentSulfur);
+    add("mangrove_roots", Row::MangroveRoots);
+    add("jack_o_lantern", Row::JackOLantern);
+    add("leaf_litter", Row::LeafLitter);
+    for (std::string_view n :
+         {"oak_leaves", "spruce_leaves", "birch_leaves", "jungle_leaves", "acacia_leaves", "cherry_leaves",
+          "azalea_leaves", "dark_oak_leaves", "mangrove_leaves", "pale_oak_leaves", "flowering_azalea_leaves"}) {
+      add(n, Row::Leaves);
+    }
+    add("pointed_dripstone", Row::Dripstone);
+    add("sulfur_spike", Row::Dripstone);
+  }
+
+  NamedRow find(std::string_view path) const {
+    if (path.size() >= by_length_.size()) return {};
+    for (const auto& [name, row] : by_length_[path.size()]) {
+      if (name == path) return row;
+    }
+    return {};
+  }
+
+ private:
+  std::vector<std::string> carpets_;  // the storage behind the carpet names
+  std::vector<std::vector<std::pair<std::string_view, NamedRow>>> by_length_;
+};
+
+const NameTable& names() {
+  static const NameTable table;
+  return table;
+}
+
+// The verdict of one step: undecided (go on with the next step), or decided with a behaviour or none.
+struct Verdict {
+  bool decided = false;
+  std::optional<LightBehaviour> behaviour;
+};
+
+constexpr Verdict kContinue{};
+constexpr Verdict kNoLight{true, std::nullopt};
+constexpr Verdict light_of(std::uint8_t opacity, std::uint8_t emission) {
+  return Verdict{true, LightBehaviour{opacity, emission}};
+}
+constexpr std::uint8_t as_opacity(bool waterlogged) { return waterlogged ? 1 : 0; }
+
+constexpr std::array<std::string_view, 65> kSlabAndStairsBases = {"oak",
+                                                                  "spruce",
+                                                                  "birch",
+                                                                  "jungle",
+                                                                  "acacia",
+                                                                  "cherry",
+                                                                  "dark_oak",
+                                                                  "pale_oak",
+                                                                  "mangrove",
+                                                                  "bamboo",
+                                                                  "poplar",
+                                                                  "crimson",
+                                                                  "warped",
+                                                                  "bamboo_mosaic",
+                                                                  "stone",
+                                                                  "cobblestone",
+                                                                  "mossy_cobblestone",
+                                                                  "stone_brick",
+                                                                  "mossy_stone_brick",
+                                                                  "brick",
+                                                                  "mud_brick",
+                                                                  "resin_brick",
+                                                                  "nether_brick",
+                                                                  "red_nether_brick",
+                                                                  "sandstone",
+                                                                  "smooth_sandstone",
+                                                                  "red_sandstone",
+                                                                  "smooth_red_sandstone",
+                                                                  "quartz",
+                                                                  "smooth_quartz",
+                                                                  "purpur",
+                                                                  "prismarine",
+                                                                  "prismarine_brick",
+                                                                  "dark_prismarine",
+                                                                  "andesite",
+                                                                  "polished_andesite",
+                                                                  "diorite",
+                                                                  "polished_diorite",
+                                                                  "granite",
+                                                                  "polished_granite",
+                                                                  "tuff",
+                                                                  "polished_tuff",
+                                                                  "tuff_brick",
+                                                                  "blackstone",
+                                                                  "polished_blackstone",
+                                                                  "polished_blackstone_brick",
+                                                                  "cobbled_deepslate",
+                                                                  "polished_deepslate",
+                                                                  "deepslate_brick",
+                                                                  "deepslate_tile",
+                                                                  "end_stone_brick",
+                                                                  "cinnabar",
+                                                                  "polished_cinnabar",
+                                                                  "cinnabar_brick",
+                                                                  "sulfur",
+                                                                  "polished_sulfur",
+                                                                  "sulfur_brick",
+                                                                  "cut_copper",
+                                                                  "exposed_cut_copper",
+                                                                  "weathered_cut_copper",
+                                                                  "oxidized_cut_copper",
+                                                                  "waxed_cut_copper",
+                                                                  "waxed_exposed_cut_copper",
+                                                                  "waxed_weathered_cut_copper",
+                                                                  "waxed_oxidized_cut_copper"};
+constexpr std::array<std::string_view, 4> kSlabOnlyBases = {"smooth_stone", "cut_sandstone", "cut_red_sandstone",
+                                                            "petrified_oak"};
+
+bool listed(std::span<const std::string_view> list, std::string_view text) {
+  for (std::string_view entry : list) {
+    if (entry == text) return true;
+  }
+  return false;
+}
+
+// "<dye>_concrete" or "<dye>_wool".
+bool is_dyed_base(std::string_view base) {
+  for (std::string_view suffix : {std::string_view("_concrete"), std::string_view("_wool")}) {
+    if (base.ends_with(suffix) && collision::is_dye_colour_name(base.substr(0, base.size() - suffix.size()))) {
+      return true;
+    }
+  }
+  return false;
+}
+
+const std::string* property(const BlockState& state, std::string_view name) {
+  return find_property(state.properties, name);
+}
+
+bool property_is(const BlockState& state, std::string_view name, std::string_view value) {
+  const std::string* found = property(state, name);
+  return found != nullptr && *found == value;
+}
+
+bool property_in(const BlockState& state, std::string_view name, std::span<const std::string_view> values) {
+  const std::string* found = property(state, name);
+  return found != nullptr && listed(values, *found);
+}
+
+// A one-character value from `lo` to `hi`.
+std::optional<std::uint8_t> digit(const BlockState& state, std::string_view name, char lo, char hi) {
+  const std::string* found = property(state, name);
+  if (found == nullptr || found->size() != 1 || (*found)[0] < lo || (*found)[0] > hi) return std::nullopt;
+  return static_cast<std::uint8_t>((*found)[0] - '0');
+}
+
+OptionalBool boolean(const BlockState& state, std::string_view name) {
+  return collision::bool_property(state.properties, name);
+}
+
+bool is_true(OptionalBool value) { return value == OptionalBool::True; }
+
+// ---- The steps of the decision list ----
+
+Verdict simple_blocks(const BlockState& s, Row row) {
+  if (row == Row::PlainOpen) return s.properties.empty() ? light_of(0, 0) : kContinue;
+  if (row == Row::MushroomBlock) {
+    static constexpr std::array<std::string_view, 6> kSides = {"up", "down", "north", "south", "east", "west"};
+    return s.properties.size() == 6 && all_bool_properties(s, kSides) ? light_of(15, 0) : kContinue;
+  }
+  return kContinue;
+}
+
+Verdict slabs_and_stairs(const BlockState& s) {
+  if (!is_known_slab_or_stairs(s.name)) return kContinue;
+  if (!has_value(collision::is_slab_or_stairs(s)) || s.properties.empty()) return kNoLight;
+  if (property_is(s, "type", "double")) return light_of(15, 0);
+  switch (boolean(s, "waterlogged")) {
+    case OptionalBool::False: return light_of(0, 0);
+    case OptionalBool::True: return light_of(1, 0);
+    case OptionalBool::None: return kNoLight;
+  }
+  return kNoLight;
+}
+
+Verdict shape_families(const BlockState& s, std::string_view path) {
+  if (path == "jigsaw" && collision::orientation_props(s)) return light_of(15, 0);
+  auto waterlogged_verdict = [](OptionalBool waterlogged) {
+    return has_value(waterlogged) ? light_of(as_opacity(is_true(waterlogged)), 0) : kNoLight;
+  };
+  if (path == "barrier") return waterlogged_verdict(collision::barrier_props(s));
+  if (path.ends_with("_fence")) return waterlogged_verdict(collision::fence_family(s));
+  if (path.ends_with("_wall")) {
+    const auto wall = collision::wall_family(s);
+    return wall ? light_of(as_opacity(wall->waterlogged), 0) : kNoLight;
+  }
+  if (path.ends_with("_fence_gate")) return has_value(collision::fence_gate_props(s)) ? light_of(0, 0) : kNoLight;
+  if (path.ends_with("_door")) return has_value(collision::door_props(s)) ? light_of(0, 0) : kNoLight;
+  if (path.ends_with("_trapdoor")) {
+    // The reader validates "waterlogged" but answers the open flag.
+    if (!has_value(collision::trapdoor_props(s))) return kNoLight;
+    return waterlogged_verdict(boolean(s, "waterlogged"));
+  }
+  if (collision::bed_props(s)) return light_of(0, 0);
+  return kContinue;
+}
+
+Verdict named_with_properties(const BlockState& s, Row row) {
+  const auto& p = s.properties;
+  const OptionalBool waterlogged = boolean(s, "waterlogged");
+  const std::uint8_t w = as_opacity(is_true(waterlogged));
+  switch (row) {
+    case Row::Snow: {
+      if (p.size() != 1) return kContinue;
+      const auto layers = digit(s, "layers", '1', '8');
+      if (!layers) return kNoLight;
+      return *layers == 8 ? light_of(15, 0) : light_of(0, 0);
+    }
+    case Row::Rail: {
+      if (p.size() != 2) return kContinue;
+      static constexpr std::array<std::string_view, 10> kShapes = {
+          "north_south",     "east_west",  "ascending_east", "ascending_west", "ascending_north",
+          "ascending_south", "south_east", "south_west",     "north_west",     "north_east"};
+      if (!property_in(s, "shape", kShapes) || !has_value(waterlogged)) return kNoLight;
+      return light_of(w, 0);
+    }
+    case Row::Chest: {
+      if (p.size() != 3 || !has_horizontal_facing(s)) return kContinue;
+      static constexpr std::array<std::string_view, 3> kTypes = {"single", "left", "right"};
+      if (!property_in(s, "type", kTypes) || !has_value(waterlogged)) return kNoLight;
+      return light_of(w, 0);
+    }
+    case Row::Farmland:
+      if (p.size() != 1) return kContinue;
+      return digit(s, "moisture", '0', '7') ? light_of(0, 0) : kNoLight;
+    case Row::DirtPath: return p.empty() ? light_of(0, 0) : kContinue;
+    case Row::CaveVines: {
+      if (p.size() != 2 || !int_property_within(s, "age", 25)) return kNoLight;
+      const OptionalBool berries = boolean(s, "berries");
+      if (!has_value(berries)) return kNoLight;
+      return light_of(0, is_true(berries) ? 14 : 0);
+    }
+    case Row::CaveVinesPlant: {
+      const OptionalBool berries = boolean(s, "berries");
+      if (p.size() != 1 || !has_value(berries)) return kNoLight;
+      return light_of(0, is_true(berries) ? 14 : 0);
+    }
+    case Row::RedstoneOre: {
+      if (p.size() != 1) return kContinue;
+      const OptionalBool lit = boolean(s, "lit");
+      if (!has_value(lit)) return kNoLight;
+      return light_of(15, is_true(lit) ? 9 : 0);
+    }
+    case Row::RedstoneLamp: {
+      if (p.size() != 1) return kContinue;
+      const OptionalBool lit = boolean(s, "lit");
+      if (!has_value(lit)) return kNoLight;
+      return light_of(15, is_true(lit) ? 15 : 0);
+    }
+    case Row::RedstoneBlock: return p.empty() ? light_of(15, 0) : kContinue;
+    case Row::BigDripleaf: {
+      if (!has_horizontal_facing(s)) return kContinue;
+      static constexpr std::array<std::string_view, 4> kTilts = {"none", "unstable", "partial", "full"};
+      if (!has_value(waterlogged) || p.size() != 3 || !property_in(s, "tilt", kTilts)) return kNoLight;
+      return light_of(w, 0);
+    }
+    case Row::BigDripleafStem:
+      if (!has_horizontal_facing(s)) return kContinue;
+      if (!has_value(waterlogged) || p.size() != 2) return kNoLight;
+      return light_of(w, 0);
+    case Row::SmallDripleaf: {
+      if (!has_horizontal_facing(s)) return kContinue;
+      static constexpr std::array<std::string_view, 2> kHalves = {"lower", "upper"};
+      if (!has_value(waterlogged) || p.size() != 3 || !property_in(s, "half", kHalves)) return kNoLight;
+      return light_of(w, 0);
+    }
+    default: return kContinue;
+  }
+}
+
+Verdict buttons_and_lever(const BlockState& s) {
+  if (s.name != "voxelmoor:lever" && !core::button_block_id(s.name)) return kContinue;
+  // The shape is computed only to validate the state.
+  return collision::outline_shape(s) ? light_of(0, 0) : kNoLight;
+}
+
+Verdict torches_and_lanterns(const BlockState& s, NamedRow named) {
+  const auto& p = s.properties;
+  switch (named.row) {
+    case Row::Torch: return p.empty() ? light_of(0, named.param) : kContinue;
+    case Row::WallTorch: return p.size() == 1 && has_horizontal_facing(s) ? light_of(0, named.param) : kContinue;
+    case Row::Lantern: {
+      if (p.size() != 2) return kContinue;
+      const OptionalBool waterlogged = boolean(s, "waterlogged");
+      if (!has_value(boolean(s, "hanging")) || !has_value(waterlogged)) return kNoLight;
+      return light_of(as_opacity(is_true(waterlogged)), named.param);
+    }
+    case Row::RedstoneTorch:
+    case Row::RedstoneWallTorch: {
+      const bool shaped = named.row == Row::RedstoneTorch ? p.size() == 1 : p.size() == 2 && has_horizontal_facing(s);
+      if (!shaped) return kContinue;
+      const OptionalBool lit = boolean(s, "lit");
+      if (!has_value(lit)) return kNoLight;
+      return light_of(0, is_true(lit) ? 7 : 0);
+    }
+    default: return kContinue;
+  }
+}
+
+Verdict candles(const BlockState& s) {
+  const auto candle = collision::candle_props(s);
+  if (!candle) return kContinue;
+  return light_of(as_opacity(candle->waterlogged), candle->lit ? static_cast<std::uint8_t>(3 * candle->candles) : 0);
+}
+
+Verdict fluids_and_ladder(const BlockState& s, Row row) {
+  if (row == Row::Water || row == Row::Lava) {
+    if (s.properties.size() != 1) return kContinue;
+    if (!int_property_within(s, "level", 15)) return kNoLight;
+    return light_of(1, row == Row::Lava ? 15 : 0);
+  }
+  if (row == Row::Ladder) {
+    const auto ladder = collision::ladder_props(s);
+    return ladder ? light_of(as_opacity(ladder->waterlogged), 0) : kNoLight;
+  }
+  return kContinue;
+}
+
+Verdict glass_and_terracotta(const BlockState& s) {
+  if (collision::is_glass_or_stained_glass(s)) return light_of(0, 0);
+  if (collision::is_terracotta_or_dyed(s)) return light_of(15, 0);
+  return kContinue;
+}
+
+Verdict plants(const BlockState& s, NamedRow named) {
+  const auto& p = s.properties;
+  const OptionalBool waterlogged = boolean(s, "waterlogged");
+  const std::uint8_t w = as_opacity(is_true(waterlogged));
+  switch (named.row) {
+    case Row::Plant: return p.empty() ? light_of(0, 0) : kContinue;
+    case Row::TallPlant: {
+      if (p.size() != 1) return kContinue;
+      static constexpr std::array<std::string_view, 2> kHalves = {"lower", "upper"};
+      return property_in(s, "half", kHalves) ? light_of(0, 0) : kNoLight;
+    }
+    case Row::AgedPlant:
+      if (p.size() != 1) return kContinue;
+      return int_property_within(s, "age", named.param) ? light_of(0, 0) : kNoLight;
+    case Row::Sapling:
+      if (p.size() != 1) return kContinue;
+      return int_property_within(s, "stage", 1) ? light_of(0, 0) : kNoLight;
+    case Row::PlainEmitter: return p.empty() ? light_of(0, named.param) : kContinue;
+    case Row::IronChain:
+      if (p.size() != 2 || !has_axis(s)) return kContinue;
+      return has_value(waterlogged) ? light_of(w, 0) : kNoLight;
+    case Row::AmethystBud: {
+      if (p.size() != 2) return kContinue;
+      static constexpr std::array<std::string_view, 6> kFacings = {"up", "down", "north", "south", "east", "west"};
+      if (!property_in(s, "facing", kFacings) || !has_value(waterlogged)) return kNoLight;
+      return light_of(w, named.param);
+    }
+    case Row::GlowLichen: {
+      if (p.size() != 7) return kContinue;
+      static constexpr std::array<std::string_view, 7> kFlags = {"down", "up",   "north",      "south",
+                                                                 "west", "east", "waterlogged"};
+      if (!all_bool_properties(s, kFlags)) return kNoLight;
+      bool any_face = false;
+      for (std::size_t i = 0; i < 6; ++i) any_face = any_face || is_true(boolean(s, kFlags[i]));
+      return light_of(w, any_face ? 7 : 0);
+    }
+    default: return kContinue;
+  }
+}
+
+Verdict bars_and_panes(const BlockState& s) {
+  const OptionalBool waterlogged = collision::bars_family(s);
+  return has_value(waterlogged) ? light_of(as_opacity(is_true(waterlogged)), 0) : kContinue;
+}
+
+// A failed condition goes on to the wood test, which none of these names passes.
+Verdict solid_and_named(const BlockState& s, NamedRow named) {
+  const auto& p = s.properties;
+  const OptionalBool waterlogged = boolean(s, "waterlogged");
+  auto when = [](bool ok, std::uint8_t opacity, std::uint8_t emission) {
+    return ok ? light_of(opacity, emission) : kContinue;
+  };
+  switch (named.row) {
+    case Row::Solid: return when(p.empty(), 15, named.param);
+    case Row::Translucent: return when(p.empty(), 1, 0);
+    case Row::AxisSolid: return when(p.size() == 1 && has_axis(s), 15, 0);
+    case Row::Snowy: return when(p.size() == 1 && has_value(boolean(s, "snowy")), 15, 0);
+    case Row::Vine: {
+      static constexpr std::array<std::string_view, 5> kSides = {"north", "south", "east", "west", "up"};
+      return when(p.size() == 5 && all_bool_properties(s, kSides), 0, 0);
+    }
+    case Row::Kelp: return when(p.size() == 1 && int_property_within(s, "age", 25), 1, 0);
+    case Row::FrostedIce: return when(p.size() == 1 && digit(s, "age", '0', '3'), 1, 0);
+    case Row::TallSeagrass: {
+      static constexpr std::array<std::string_view, 2> kHalves = {"lower", "upper"};
+      return when(p.size() == 1 && property_in(s, "half", kHalves), 1, 0);
+    }
+    case Row::PotentSulfur: {
+      static constexpr std::array<std::string_view, 5> kStates = {"dry", "wet", "dormant", "erupting", "continuous"};
+      return when(p.size() == 1 && property_in(s, "potent_sulfur_state", kStates), 15, 0);
+    }
+    case Row::MangroveRoots: return when(p.size() == 1 && has_value(waterlogged), 1, 0);
+    case Row::JackOLantern: return when(p.size() == 1 && has_horizontal_facing(s), 15, 15);
+    case Row::LeafLitter:
+      return when(p.size() == 2 && has_horizontal_facing(s) && digit(s, "segment_amount", '1', '4'), 0, 0);
+    case Row::Leaves:
+      return when(p.size() == 3 && has_value(boolean(s, "persistent")) && has_value(waterlogged) &&
+                      digit(s, "distance", '1', '7'),
+                  1, 0);
+    case Row::Dripstone: {
+      static constexpr std::array<std::string_view, 5> kThickness = {"tip", "tip_merge", "frustum", "middle", "base"};
+      static constexpr std::array<std::string_view, 2> kVertical = {"up", "down"};
+      return when(p.size() == 3 && property_in(s, "thickness", kThickness) &&
+                      property_in(s, "vertical_direction", kVertical) && has_value(waterlogged),
+                  as_opacity(is_true(waterlogged)), 0);
+    }
+    default: return kContinue;
+  }
+}
+
+Verdict wood(const BlockState& s) {
+  if (s.properties.empty()) return wood::wood_type_from_planks(s.name) ? light_of(15, 0) : kNoLight;
+  if (s.properties.size() == 1 && has_axis(s) && wood::wood_block_from_name(s.name)) return light_of(15, 0);
+  return kNoLight;
+}
+
+// ---- Face masks ----
+
+struct FaceAxes {
+  int normal, row, bit;
+};
+// Axis numbers 0 x, 1 y, 2 z, per face in direction order.
+constexpr std::array<FaceAxes, kLightDirections> kFaceAxes = {{
+    {0, 1, 2},
+    {0, 1, 2},
+    {1, 0, 2},
+    {1, 0, 2},
+    {2, 0, 1},
+    {2, 0, 1},
+}};
+
+float lower(const ShapeBox& b, int axis) { return axis == 0 ? b.min_x : axis == 1 ? b.min_y : b.min_z; }
+float upper(const ShapeBox& b, int axis) { return axis == 0 ? b.max_x : axis == 1 ? b.max_y : b.max_z; }
+
+// A coordinate as a whole number of sixteenths within the face, or none.
+std::optional<int> sixteenths(float value) {
+  const float scaled = value * 16.0f;
+  if (!(scaled >= 0.0f && scaled <= 16.0f) || std::floor(scaled) != scaled) return std::nullopt;
+  return static_cast<int>(scaled);
+}
+
+// The boxes that cut the faces: none when the state cannot be shaped, empty for open faces.
+std::optional<CollisionShape> face_boxes(const BlockState& s) {
+  if (is_known_slab_or_stairs(s.name)) {
+    if (!has_value(collision::is_slab_or_stairs(s))) return std::nullopt;
+    // A double slab is already fully opaque.
+    if (property_is(s, "type", "double")) return CollisionShape{};
+    return collision::collision_shape(s);
+  }
+  if (s.name == "voxelmoor:snow") {
+    const std::string* layers = property(s, "layers");
+    if (layers == nullptr) return std::nullopt;
+    float count = 0;
+    const auto [end, error] = std::from_chars(layers->data(), layers->data() + layers->size(), count);
+    if (error != std::errc() || end != layers->data() + layers->size()) return std::nullopt;
+    return CollisionShape{ShapeBox{0, 0, 0, 1, count * 0.125f, 1}};
+  }
+  if (s.name == "voxelmoor:farmland" || s.name == "voxelmoor:dirt_path") return collision::collision_shape(s);
+  return CollisionShape{};
+}
+
+}  // namespace
+
+bool all_bool_properties(const BlockState& state, std::span<const std::string_view> names) {
+  for (std::string_view name : names) {
+    if (!has_value(boolean(state, name))) return false;
+  }
+  return true;
+}
+
+bool has_axis(const BlockState& state) {
+  static constexpr std::array<std::string_view, 3> kAxes = {"x", "y", "z"};
+  return property_in(state, "axis", kAxes);
+}
+
+bool has_horizontal_facing(const BlockState& state) {
+  static constexpr std::array<std::string_view, 4> kFacings = {"north", "south", "east", "west"};
+  return property_in(state, "facing", kFacings);
+}
+
+bool int_property_within(const BlockState& state, std::string_view name, std::uint8_t max) {
+  const std::string* text = property(state, name);
+  if (text == nullptr || text->empty()) return false;
+  // Read as an unsigned byte (a leading plus is allowed by the reading), then printed back: only the
+  // canonical text survives the round trip.
+  std::string_view digits = *text;
+  if (digits.front() == '+') digits.remove_prefix(1);
+  std::uint8_t value = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  if (digits.empty() || error != std::errc() || end != digits.data() + digits.size()) return false;
+  return value <= max && std::to_string(value) == *text;
+}
+
+bool is_known_slab_or_stairs(std::string_view name) {
+  if (!name.starts_with(kNamespace)) return false;
+  const std::string_view path = name.substr(kNamespace.size());
+  std::string_view base;
+  bool slab = false;
+  if (path.ends_with("_slab")) {
+    base = path.substr(0, path.size() - 5);
+    slab = true;
+  } else if (path.ends_with("_stairs")) {
+    base = path.substr(0, path.size() - 7);
+  } else {
+    return false;
+  }
+  return listed(kSlabAndStairsBases, base) || is_dyed_base(base) || (slab && listed(kSlabOnlyBases, base));
+}
+
+std::optional<LightBehaviour> light_behaviour(const BlockState& state) {
+  if (!std::string_view(state.name).starts_with(kNamespace)) return std::nullopt;
+  const std::string_view path = std::string_view(state.name).substr(kNamespace.size());
+  const NamedRow named = names().find(path);
+  // The steps in order, evaluated only until one decides.
+  using Step = Verdict (*)(const BlockState&, std::string_view, NamedRow);
+  static constexpr Step kSteps[] = {
+      [](const BlockState& s, std::string_view, NamedRow n) { return simple_blocks(s, n.row); },
+      [](const BlockState& s, std::string_view, NamedRow) { return slabs_and_stairs(s); },
+      [](const BlockState& s, std::string_view path, NamedRow) { return shape_families(s, path); },
+      [](const BlockState& s, std::string_view, NamedRow n) { return named_with_properties(s, n.row); },
+      [](const BlockState& s, std::string_view, NamedRow) { return buttons_and_lever(s); },
+      [](const BlockState& s, std::string_view, NamedRow n) { return torches_and_lanterns(s, n); },
+      [](const BlockState& s, std::string_view, NamedRow) { return candles(s); },
+      [](const BlockState& s, std::string_view, NamedRow n) { return fluids_and_ladder(s, n.row); },
+      [](const BlockState& s, std::string_view, NamedRow) { return glass_and_terracotta(s); },
+      [](const BlockState& s, std::string_view, NamedRow n) { return plants(s, n); },
+      [](const BlockState& s, std::string_view, NamedRow) { return bars_and_panes(s); },
+      [](const BlockState& s, std::string_view, NamedRow n) { return solid_and_named(s, n); },
+      [](const BlockState& s, std::string_view, NamedRow) { return wood(s); },
+  };
+  for (const Step step : kSteps) {
+    const Verdict verdict = step(state, path, named);
+    if (verdict.decided) return verdict.behaviour;
+  }
+  return std::nullopt;
+}
+
+std::optional<LightProperties> light_properties(const BlockState& state) {
+  const auto behaviour = light_behaviour(state);
+  if (!behaviour) return std::nullopt;
+  const auto boxes = face_boxes(state);
+  if (!boxes) return std::nullopt;
+  LightProperties result;
+  result.opacity = behaviour->opacity;
+  result.emission = behaviour->emission;
+  for (std::size_t face = 0; face < kLightDirections; ++face) {
+    const FaceAxes axes = kFaceAxes[face];
+    const bool positive = face % 2 == 0;
+    for (const ShapeBox& box : *boxes) {
+      const bool reaches = positive ? upper(box, axes.normal) >= 1.0f : lower(box, axes.normal) <= 0.0f;
+      if (!reaches) continue;
+      const auto row_min = sixteenths(lower(box, axes.row));
+      const auto row_max = sixteenths(upper(box, axes.row));
+      const auto bit_min = sixteenths(lower(box, axes.bit));
+      const auto bit_max = sixteenths(upper(box, axes.bit));
+      if (!row_min || !row_max || !bit_min || !bit_max) return std::nullopt;
+      if (*row_max < *row_min || *bit_max < *bit_min) return std::nullopt;
+      const auto bits = static_cast<std::uint16_t>(((1u << (*bit_max - *bit_min)) - 1u) << *bit_min);
+      for (int row = *row_min; row < *row_max; ++row) result.faces[face][static_cast<std::size_t>(row)] |= bits;
+    }
+  }
+  for (const FaceMask& mask : result.faces) {
+    for (std::uint16_t row : mask) result.has_occlusion = result.has_occlusion || row != 0;
+  }
+  return result;
+}
+
+bool sky_light_properties_differ(const BlockState* old_state, const BlockState& new_state) {
+  if (old_state == nullptr) return true;
+  const auto before = light_properties(*old_state);
+  const auto after = light_properties(new_state);
+  if (!before || !after) return true;
+  return before->opacity != after->opacity || before->faces != after->faces;
+}
+
+}  // namespace loam::light

@@ -1,0 +1,245 @@
+#include "world/light_sky_column.h"
+
+#include <algorithm>
+#include <string_view>
+
+namespace loam {
+namespace {
+
+constexpr std::int64_t kI32Min = std::numeric_limits<std::int32_t>::min();
+constexpr std::int64_t kI32Max = std::numeric_limits<std::int32_t>::max();
+
+bool fits_i32(std::int64_t v) { return v >= kI32Min && v <= kI32Max; }
+bool fits_i8(std::int64_t v) { return v >= -128 && v <= 127; }
+
+const Chunk* find_chunk(const LoadedWorld& world, std::int32_t x, std::int32_t z) {
+  const auto it = world.chunks.find(ChunkPos{x >> 4, z >> 4});
+  return it != world.chunks.end() ? it->second.get() : nullptr;
+}
+
+bool is_full(const Chunk& chunk) {
+  static constexpr std::string_view kFull = "voxelmoor:full";
+  return chunk.status && std::string_view(*chunk.status) == kFull;
+}
+
+const Section* find_section(const Chunk& chunk, std::int32_t sy) {
+  if (!fits_i8(sy)) return nullptr;
+  const auto it = chunk.sections.find(static_cast<std::int8_t>(sy));
+  return it != chunk.sections.end() ? it->second.get() : nullptr;
+}
+
+bool is_air_name(std::string_view name) {
+  return name == "voxelmoor:air" || name == "voxelmoor:cave_air" || name == "voxelmoor:void_air";
+}
+
+// How a section scan treats one id: passed over (property-less air), scanned (a registered block),
+// or not scannable (an unregistered id, or an air name with properties).
+enum class ScanEntry : std::uint8_t { Air, Block, Unscannable };
+
+ScanEntry scan_entry(const LoadedWorld& world, BlockStateId id) {
+  const BlockState* state = world.state(id);
+  if (state == nullptr) return ScanEntry::Unscannable;
+  if (!is_air_name(state->name)) return ScanEntry::Block;
+  return state->properties.empty() ? ScanEntry::Air : ScanEntry::Unscannable;
+}
+
+constexpr std::uint8_t kScanIt = ColumnContext::kScanIt, kAllAir = ColumnContext::kAllAir,
+                       kCannotScan = ColumnContext::kCannotScan;
+
+std::uint8_t class_of_entry(ScanEntry entry) {
+  return entry == ScanEntry::Block ? kScanIt : entry == ScanEntry::Air ? kAllAir : kCannotScan;
+}
+
+// Whether every entry equals the first: a uniform array is the shared instance of its value.
+template <typename T, std::size_t N>
+bool uniform_array(const SharedArray<T, N>& array) {
+  return SharedArray<T, N>::same(array, SharedArray<T, N>::uniform((*array)[0]));
+}
+
+std::uint8_t scan_class(const LoadedWorld& world, const Section* section) {
+  if (section == nullptr || !section->states) return kCannotScan;
+  const auto& ids = *section->states;
+  if (uniform_array(section->states)) return class_of_entry(scan_entry(world, ids[0]));
+  // Runs of one id are judged once; mixed air kinds only cost one lookup per change of id.
+  BlockStateId last = ids[0];
+  ScanEntry entry = scan_entry(world, last);
+  for (std::size_t i = 0;; ++i) {
+    if (entry == ScanEntry::Block) return kScanIt;
+    if (entry == ScanEntry::Unscannable) return kCannotScan;
+    while (i < ids.size() && (ids[i] == last || ids[i] == ids[0])) ++i;
+    if (i == ids.size()) return kAllAir;
+    last = ids[i];
+    entry = scan_entry(world, last);
+  }
+}
+
+}  // namespace
+
+bool ColumnProbe::can_probe(const LoadedWorld& world, std::int32_t x, std::int32_t z, bool require_full) {
+  const Chunk* chunk = find_chunk(world, x, z);
+  return chunk != nullptr && (!require_full || is_full(*chunk));
+}
+
+std::optional<ColumnProbe> ColumnProbe::make(const LoadedWorld& world, std::int32_t min_y, std::int32_t max_y,
+                                             std::int32_t x, std::int32_t z, bool require_full) {
+  if (!can_probe(world, x, z, require_full)) return std::nullopt;
+  return ColumnProbe(world, min_y, max_y, x, z);
+}
+
+std::optional<std::uint32_t> ColumnProbe::properties_at(std::int32_t y) {
+  if (y < min_y_ || y >= max_y_) return LightPropertiesTable::kEmpty;
+  const auto id = world_->block_state_at(x_, y, z_);
+  if (!id) return std::nullopt;
+  return table_.index_of(*world_, *id);
+}
+
+namespace sky_light {
+
+bool stops_downward(const LightProperties& upper, const LightProperties& lower) {
+  if (lower.opacity != 0) return true;
+  return (upper.has_occlusion || lower.has_occlusion) &&
+         light::faces_close_gap(upper.faces[kFaceNegY], lower.faces[kFacePosY]);
+}
+
+std::optional<SkyColumn> compute_column_height(ColumnContext& context, std::int32_t x, std::int32_t z) {
+  const LightHeightRange& range = context.range;
+  const LoadedWorld& world = *context.world;
+  // The probe's condition, checked on the chunk found once.
+  const Chunk* chunk = find_chunk(world, x, z);
+  if (chunk == nullptr || (context.require_full && !is_full(*chunk))) return std::nullopt;
+  SkyColumn column{range, x, z, kNoSkyHeight};
+  const ChunkPos chunk_pos{x >> 4, z >> 4};
+  if (context.last_row == nullptr || context.last_chunk != chunk_pos) {
+    auto it = context.scan_classes.find(chunk_pos);
+    if (it == context.scan_classes.end()) {
+      ColumnContext::ScanRow unscanned;
+      unscanned.classes.fill(ColumnContext::kUnscanned);
+      it = context.scan_classes.emplace(chunk_pos, unscanned).first;
+    }
+    context.last_chunk = chunk_pos;
+    context.last_row = &it->second;
+  }
+  ColumnContext::ScanRow& row = *context.last_row;
+  LightPropertiesTable& table = context.properties;
+  std::uint32_t upper = LightPropertiesTable::kEmpty;
+  const std::int32_t top = (range.max_y >> 4) - 1;
+  bool air_so_far = true;  // every section above s is all air
+  for (std::int32_t s = std::min(top, row.air_from - 1); s >= (range.min_y >> 4); --s) {
+    if (!fits_i8(s)) return std::nullopt;
+    std::uint8_t& k = row.classes[static_cast<std::size_t>(s + 128)];
+    const Section* section = nullptr;
+    if (k == ColumnContext::kUnscanned) {
+      section = find_section(*chunk, s);
+      k = scan_class(world, section);
+    }
+    if (k == kAllAir) {
+      upper = LightPropertiesTable::kEmpty;
+      if (air_so_far) row.air_from = std::min(row.air_from, s);
+      continue;
+    }
+    air_so_far = false;
+    if (k == kCannotScan) return std::nullopt;
+    if (section == nullptr) section = find_section(*chunk, s);
+    // A scanned section holds its block array: the blocks are read from it directly.
+    if (section == nullptr || !section->states) return std::nullopt;
+    const BlockStateId* ids = section->states->data() + Section::block_index(x, 0, z);
+    for (std::int32_t y = s * 16 + 15; y >= s * 16; --y) {
+      const std::uint32_t lower = table.find(world, ids[(y & 15) << 8]);
+      if (lower == LightPropertiesTable::kMissing) return std::nullopt;
+      if (stops_downward(table[upper], table[lower])) {
+        column.height = y + 1;
+        return column;
+      }
+      upper = lower;
+    }
+  }
+  return column;
+}
+
+ColumnRescan rescan_column_height(ColumnProbe& probe, std::int32_t t, std::int32_t h, std::uint32_t upper,
+                                  std::uint32_t lower) {
+  using Kind = ColumnRescan::Kind;
+  if (stops_downward(probe[upper], probe[lower])) return t > h ? ColumnRescan{Kind::Moved, t} : ColumnRescan{};
+  if (t != h) return ColumnRescan{};
+  // The stop that made the height is gone: look further down for the next one.
+  const std::int64_t start = std::int64_t{t} - 2;
+  const std::int64_t bottom = std::int64_t{probe.min_y()} - 1;
+  if (!fits_i32(start) || !fits_i32(bottom)) return ColumnRescan{Kind::Undecided};
+  std::uint32_t above = lower;
+  for (std::int64_t y = start; y >= bottom; --y) {
+    const auto below = probe.properties_at(static_cast<std::int32_t>(y));
+    if (!below) return ColumnRescan{Kind::Undecided};
+    if (stops_downward(probe[above], probe[*below])) {
+      if (!fits_i32(y + 1)) return ColumnRescan{Kind::Undecided};
+      return ColumnRescan{Kind::Moved, static_cast<std::int32_t>(y + 1)};
+    }
+    above = *below;
+  }
+  return ColumnRescan{Kind::Moved, kNoSkyHeight};
+}
+
+ColumnUpdate update_column_height(SkyColumn& column, const LoadedWorld& world, std::int32_t y) {
+  if (y < column.range.min_y || y >= column.range.max_y) return ColumnUpdate::Undecided;
+  std::int32_t h = column.height;
+  if (h == kNoSkyHeight) {
+    if (column.range.min_y == kI32Min) return ColumnUpdate::Undecided;
+    h = column.range.min_y - 1;
+  }
+  // Below the block that stops the light nothing can move the height.
+  if (y + 1 < h) return ColumnUpdate::Unchanged;
+  auto probe = ColumnProbe::make(world, column.range.min_y, column.range.max_y, column.x, column.z, true);
+  if (!probe) return ColumnUpdate::Undecided;
+  const auto upper = probe->properties_at(y + 1);
+  const auto current = probe->properties_at(y);
+  if (!upper || !current) return ColumnUpdate::Undecided;
+  const auto apply = [&](const ColumnRescan& rescan) {
+    if (rescan.kind == ColumnRescan::Kind::Undecided) return std::optional(ColumnUpdate::Undecided);
+    if (rescan.kind == ColumnRescan::Kind::Moved) {
+      column.height = rescan.height;
+      return std::optional(ColumnUpdate::Updated);
+    }
+    return std::optional<ColumnUpdate>();
+  };
+  if (const auto decided = apply(rescan_column_height(*probe, y + 1, h, *upper, *current))) return *decided;
+  if (y == kI32Min) return ColumnUpdate::Undecided;
+  const auto lower = probe->properties_at(y - 1);
+  if (!lower) return ColumnUpdate::Undecided;
+  return apply(rescan_column_height(*probe, y, h, *current, *lower)).value_or(ColumnUpdate::Unchanged);
+}
+
+SectionClass classify_section(const LoadedWorld& world, const LightHeightRange& range, std::int32_t sx, std::int32_t sz,
+                              std::int32_t sy) {
+  if (sy < (range.min_y >> 4) || sy >= (range.max_y >> 4)) return SectionClass::Empty;
+  const auto it = world.chunks.find(ChunkPos{sx, sz});
+  if (it == world.chunks.end() || !it->second) return SectionClass::Unknown;
+  const Chunk& chunk = *it->second;
+  if (chunk.pos != ChunkPos{sx, sz} || chunk.status != "voxelmoor:full") return SectionClass::Unknown;
+  const Section* section = find_section(chunk, sy);
+  if (section == nullptr || !section->states) return SectionClass::Unknown;
+  const auto& ids = *section->states;
+  const ScanEntry first = scan_entry(world, ids[0]);
+  if (world.state(ids[0]) == nullptr) return SectionClass::Unknown;
+  if (first == ScanEntry::Air && (uniform_array(section->states) ||
+                                  std::all_of(ids.begin(), ids.end(), [&](BlockStateId id) { return id == ids[0]; }))) {
+    return SectionClass::Empty;
+  }
+  bool unsure = false;
+  std::map<BlockStateId, bool> has_light;  // per distinct block id of the section
+  for (const BlockStateId id : ids) {
+    const ScanEntry entry = scan_entry(world, id);
+    if (entry == ScanEntry::Air) continue;
+    const BlockState* state = world.state(id);
+    if (state == nullptr) {
+      unsure = true;
+      continue;
+    }
+    auto known = has_light.find(id);
+    if (known == has_light.end()) known = has_light.emplace(id, light::light_properties(*state).has_value()).first;
+    if (known->second) return SectionClass::Occupied;
+    unsure = true;
+  }
+  return unsure ? SectionClass::Unknown : SectionClass::Empty;
+}
+
+}  // namespace sky_light
+}  // namespace loam

@@ -1,0 +1,149 @@
+#include "world/light_sky_tracker.h"
+
+#include <system_error>
+#include <utility>
+
+#include "platform/thread.h"
+
+namespace loam {
+
+bool start_sky_light_thread(SkyLightJob job) {
+  try {
+    std::jthread thread = platform::spawn_named(
+        "sky-light", [job = std::move(job)](std::stop_token) mutable { sky_light_thread_main(std::move(job)); });
+    // Nothing ever waits for a job: it ends by itself once its one message is sent or refused.
+    thread.detach();
+    return true;
+  } catch (const std::system_error&) {
+    return false;
+  }
+}
+
+void SkyLightTracker::mark_dirty(IVec3 pos, std::optional<BlockStateId> old_state, BlockStateId new_state,
+                                 const Shared<Chunk>& chunk) {
+  if (!enabled) return;
+  chunk_snapshots.try_emplace(chunk_of(pos), chunk);
+  dirty.push_back(DirtyBlockChange{old_state, pos.x, pos.y, pos.z, new_state});
+  ++epoch;
+}
+
+void SkyLightTracker::on_block_changed(const LoadedWorld& world, IVec3 pos) {
+  if (job_running() || dirty.size() != 1) return;
+  const DirtyBlockChange& change = dirty.front();
+  if (change.x != pos.x || change.y != pos.y || change.z != pos.z) return;
+  const BlockState* new_state = world.state(change.new_state);
+  if (new_state == nullptr) return;
+  const BlockState* old_state = change.old_state ? world.state(*change.old_state) : nullptr;
+  if (light::sky_light_properties_differ(old_state, *new_state)) return;
+  const auto column = columns.find(ColumnPos{pos.x, pos.z});
+  if (column == columns.end()) return;
+  SkyColumn copy = column->second;
+  if (sky_light::update_column_height(copy, world, pos.y) != ColumnUpdate::Unchanged) return;
+  column->second = copy;
+  dirty.clear();
+}
+
+void SkyLightTracker::on_resident_chunks_rebuilt() {
+  if (enabled) ++epoch;
+  cooldown = 0;
+}
+
+void SkyLightTracker::fail_at(std::uint64_t at) {
+  failed_epoch = at;
+  cooldown = kFailureCooldown;
+}
+
+std::set<ChunkPos> SkyLightTracker::poll(Shared<LoadedWorld>& world, const std::optional<LightHeightRange>& range) {
+  if (cooldown > 0) --cooldown;
+  std::set<ChunkPos> changed;
+  if (job_receiver) {
+    auto message = job_receiver->try_recv();
+    if (message) {
+      job_receiver.reset();
+      if (enabled && message->epoch == epoch) {
+        if (!message->finished) {
+          fail_at(epoch);
+        } else if (auto applied = apply(world, *message->finished)) {
+          changed = std::move(*applied);
+        }
+      }
+    } else if (message.error() == TryRecvError::Disconnected) {
+      // The thread ended without a word: a failure unless the job was stale anyway.
+      job_receiver.reset();
+      if (job_epoch == epoch) fail_at(job_epoch);
+    }
+  }
+  const bool may_start = enabled && !dirty.empty() && !job_running() && failed_epoch != epoch && cooldown == 0;
+  if (!may_start) return changed;
+  if (!range) {
+    fail_at(epoch);
+    return changed;
+  }
+  auto [sender, receiver] = bounded_channel<SkyLightResult>(kJobChannelCapacity);
+  SkyLightJob job{std::move(sender), dirty, world, *range, chunk_snapshots, columns, epoch};
+  if (!starter(std::move(job))) {
+    fail_at(epoch);
+    return changed;
+  }
+  job_epoch = epoch;
+  job_receiver = std::move(receiver);
+  return changed;
+}
+
+std::optional<std::set<ChunkPos>> SkyLightTracker::apply(Shared<LoadedWorld>& world, SkyLightResult::Finished& result) {
+  struct Change {
+    ChunkPos chunk;
+    std::int8_t sy = 0;
+    SkyLightArray array;  // absent: remove the live array
+  };
+  // Every check runs before the first write: a result is applied whole or not at all.
+  std::vector<Change> writes;
+  ChunkSnapshots before;
+  const auto reject = [&] {
+    fail_at(epoch);
+    return std::nullopt;
+  };
+  for (const ChunkPos& pos : result.changed) {
+    const auto live = world->chunks.find(pos);
+    const auto relit = result.world.chunks.find(pos);
+    if (live == world->chunks.end() || !live->second || relit == result.world.chunks.end() || !relit->second) {
+      return reject();
+    }
+    before.insert_or_assign(pos, live->second);
+    for (const auto& [sy, section] : relit->second->sections) {
+      if (!section) continue;
+      const auto live_section = live->second->sections.find(sy);
+      if (live_section == live->second->sections.end() || !live_section->second) {
+        // Only a section that holds light alone may be new to the live chunk.
+        if (section->states || section->biomes || section->block_light || !section->sky_light) return reject();
+        writes.push_back({pos, sy, section->sky_light});
+        continue;
+      }
+      const SkyLightArray& r = section->sky_light;
+      const SkyLightArray& w = live_section->second->sky_light;
+      if (!r && !w) continue;
+      if (r && w && (SkyLightArray::same(r, w) || *r == *w)) continue;
+      writes.push_back({pos, sy, r});
+    }
+  }
+  std::set<ChunkPos> changed;
+  if (!writes.empty()) {
+    LoadedWorld& live = world.make_mut();
+    for (Change& change : writes) {
+      Chunk& chunk = live.chunks.at(change.chunk).make_mut();
+      auto& handle = chunk.sections[change.sy];
+      if (!handle) handle = Shared<Section>::make();
+      Section& section = handle.make_mut();
+      section.sky_light = std::move(change.array);
+      changed.insert(change.chunk);
+    }
+  }
+  dirty.clear();
+  columns = std::move(result.columns);
+  failed_epoch.reset();
+  cooldown = 0;
+  for (auto& [pos, chunk] : before) relit_chunks.insert_or_assign(pos, std::move(chunk));
+  return changed;
+}
+
+}  // namespace loam
