@@ -5,18 +5,14 @@
 
 #include "gamedata/easing.h"
 #include "gamedata/sky_light.h"
+#include "test_data.h"
 #include "testing/result_text.h"
 
 namespace loam {
 namespace {
 
+using gamedata_test::json_of;
 using testing::error_of;
-
-nlohmann::json json_of(std::string_view text) {
-  auto value = data_document::parse(text);
-  EXPECT_TRUE(value) << text;
-  return value ? *value : nlohmann::json();
-}
 
 ClockStates clocks_at(std::int64_t ticks, std::string_view name = "day") {
   return {{*DimensionId::parse(name), ClockState{.total_ticks = ticks}}};

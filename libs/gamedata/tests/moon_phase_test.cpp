@@ -4,18 +4,14 @@
 #include <gtest/gtest.h>
 
 #include "gamedata/respawn_rules.h"
+#include "test_data.h"
 #include "testing/result_text.h"
 
 namespace loam {
 namespace {
 
+using gamedata_test::json_of;
 using testing::error_of;
-
-nlohmann::json json_of(std::string_view text) {
-  auto value = data_document::parse(text);
-  EXPECT_TRUE(value) << text;
-  return value ? *value : nlohmann::json();
-}
 
 ClockStates clocks_at(std::int64_t ticks) { return {{*DimensionId::parse("day"), ClockState{.total_ticks = ticks}}}; }
 
