@@ -28,26 +28,6 @@ std::array<std::string, 4> log_files(std::string_view wood) {
 
 }  // namespace block_textures
 
-namespace particle_textures {
-
-Result<ResourceId> sprite_id(const nlohmann::json& entry) {
-  if (!entry.is_string()) return fail("invalid particle texture ID");
-  ResourceId id = LOAM_TRY(ResourceId::parse(entry.get_ref<const std::string&>()));
-  id.path = fmt::format("particle/{}", id.path);
-  return id;
-}
-
-Result<UvRect> uv_rect(const Atlas& atlas, const ResourceId& sprite) {
-  const std::optional<SpriteRect> rect = atlas.sprite_uv(sprite);
-  if (!rect) return fail("particle atlas sprite is unavailable");
-  const auto w = static_cast<float>(atlas.width);
-  const auto h = static_cast<float>(atlas.height);
-  return UvRect{static_cast<float>(rect->x) / w, static_cast<float>(rect->y) / h,
-                static_cast<float>(rect->x + rect->width) / w, static_cast<float>(rect->y + rect->height) / h};
-}
-
-}  // namespace particle_textures
-
 namespace block_models {
 
 std::string missing_texture_message(std::string_view reference) {

@@ -6,22 +6,14 @@
 
 #include <array>
 #include <cstdint>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 
 #include "core/error.h"
-#include "models/sprites.h"
 #include "resources/game_resources.h"
 #include "resources/png.h"
 
 namespace loam {
-
-// Atlas-relative, 0 to 1.
-struct UvRect {
-  float u_min = 0, v_min = 0, u_max = 0, v_max = 0;
-  friend bool operator==(const UvRect&, const UvRect&) = default;
-};
 
 namespace textures {
 
@@ -44,13 +36,8 @@ std::array<std::string, 4> log_files(std::string_view wood);
 
 }  // namespace block_textures
 
-namespace particle_textures {
-
-// One entry of a particle definition's texture list → its sprite, "particle/" before the path.
-Result<ResourceId> sprite_id(const nlohmann::json& entry);
-Result<UvRect> uv_rect(const Atlas& atlas, const ResourceId& sprite);
-
-}  // namespace particle_textures
+// The particle sprite rules (`particle_textures::sprite_id`, `uv_rect`) live beside the particle atlas
+// builder in models/sprites.h, which needs them and cannot reach up here.
 
 namespace block_models {
 

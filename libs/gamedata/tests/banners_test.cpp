@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include "gamedata/textures.h"
+#include "models/sprites.h"
 #include "testing/data_pack_fixture.h"
 #include "testing/nbt_builder.h"
 #include "testing/png.h"
@@ -124,7 +125,8 @@ TEST(TexturesTest, ParticleSpritesAndMessages) {
   sprite.x = 16, sprite.y = 0, sprite.width = 8, sprite.height = 8;
   sprites.emplace(*ResourceId::parse("particle/flame"), sprite);
   const Atlas atlas(std::vector<std::uint8_t>(64 * 32 * 4), 64, 32, std::move(sprites));
-  EXPECT_EQ(particle_textures::uv_rect(atlas, *ResourceId::parse("particle/flame")), (UvRect{0.25f, 0, 0.375f, 0.25f}));
+  EXPECT_EQ(particle_textures::uv_rect(atlas, *ResourceId::parse("particle/flame")),
+            (std::array<float, 4>{0.25f, 0, 0.375f, 0.25f}));
   EXPECT_EQ(error_of(particle_textures::uv_rect(atlas, *ResourceId::parse("particle/gone"))),
             "particle atlas sprite is unavailable");
   EXPECT_EQ(block_models::missing_texture_message("#side"), "missing texture: #side");
