@@ -86,6 +86,16 @@ bool apply(BooleanModifier modifier, bool running, bool value) {
   return value;
 }
 
+Result<BooleanModification> parse_bool_value(const nlohmann::json& value) {
+  if (value.is_boolean()) return BooleanModification{BooleanModifier::Override, value.get<bool>()};
+  const nlohmann::json* modifier = data_document::member(value, "modifier");
+  if (modifier == nullptr || !modifier->is_string()) return fail("missing boolean modifier");
+  const nlohmann::json* argument = data_document::member(value, "argument");
+  if (argument == nullptr || !argument->is_boolean()) return fail("invalid boolean modifier argument");
+  const BooleanModifier parsed = LOAM_TRY(parse_bool_modifier(modifier->get_ref<const std::string&>()));
+  return BooleanModification{parsed, argument->get<bool>()};
+}
+
 Result<BoolTrack> parse_bool_track(const nlohmann::json& timeline, const nlohmann::json& track) {
   BoolTrack result;
   result.clock = LOAM_TRY(read_track_clock(timeline, kBoolTrack));
@@ -122,22 +132,14 @@ bool sample_bool_track(const BoolTrack& track, std::int64_t time) {
 Result<bool> read_bool_attribute(const nlohmann::json& attributes, std::string_view path) {
   if (!attributes.is_object()) return fail("environment attributes must be an object");
   std::optional<bool> found;
-  LOAM_TRY(visit_attributes(
-      attributes, [&](const ResourceId& id, const std::string&, const nlohmann::json& value) -> Result<void> {
-        if (id.path != path) return {};
-        if (found) return fail(fmt::format("duplicate environment attribute {}", path));
-        if (value.is_boolean()) {
-          found = value.get<bool>();
-          return {};
-        }
-        const nlohmann::json* modifier = data_document::member(value, "modifier");
-        if (modifier == nullptr || !modifier->is_string()) return fail("missing boolean modifier");
-        const nlohmann::json* argument = data_document::member(value, "argument");
-        if (argument == nullptr || !argument->is_boolean()) return fail("invalid boolean modifier argument");
-        const BooleanModifier parsed = LOAM_TRY(parse_bool_modifier(modifier->get_ref<const std::string&>()));
-        found = apply(parsed, false, argument->get<bool>());
-        return {};
-      }));
+  LOAM_TRY(visit_attributes(attributes,
+                            [&](const ResourceId& id, const std::string&, const nlohmann::json& value) -> Result<void> {
+                              if (id.path != path) return {};
+                              if (found) return fail(fmt::format("duplicate environment attribute {}", path));
+                              const BooleanModification modification = LOAM_TRY(parse_bool_value(value));
+                              found = apply(modification.modifier, false, modification.argument);
+                              return {};
+                            }));
   return found.value_or(false);
 }
 

@@ -45,6 +45,14 @@ enum class BooleanModifier : std::uint8_t { Override = 0, And = 1, Nand = 2, Or 
 
 using BoolTrack = AttributeTrack<bool, BooleanModifier>;
 
+// A boolean modifier with its argument, applied to the running value where it is evaluated.
+struct BooleanModification {
+  BooleanModifier modifier = BooleanModifier::Override;
+  bool argument = false;
+
+  friend bool operator==(const BooleanModification&, const BooleanModification&) = default;
+};
+
 struct BooleanAttribute {
   bool base = false;
   std::vector<BoolTrack> tracks;  // in timeline order
@@ -185,6 +193,9 @@ Result<void> visit_attributes(const nlohmann::json& attributes, Visit&& visit) {
 }
 
 Result<BooleanModifier> parse_bool_modifier(std::string_view text);
+// A boolean attribute value of an "attributes" object: a JSON boolean (an override) or an object
+// {"modifier": text, "argument": boolean}.
+Result<BooleanModification> parse_bool_value(const nlohmann::json& value);
 bool apply(BooleanModifier modifier, bool running, bool value);
 
 Result<BoolTrack> parse_bool_track(const nlohmann::json& timeline, const nlohmann::json& track);

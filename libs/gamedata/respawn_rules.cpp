@@ -22,16 +22,6 @@ Result<bool> optional_flag(const nlohmann::json& rule, std::string_view name) {
   return flag->get<bool>();
 }
 
-Result<BooleanModification> parse_anchor(const nlohmann::json& value) {
-  if (value.is_boolean()) return BooleanModification{BooleanModifier::Override, value.get<bool>()};
-  const nlohmann::json* modifier = data_document::member(value, "modifier");
-  if (modifier == nullptr || !modifier->is_string()) return fail("missing boolean modifier");
-  const nlohmann::json* argument = data_document::member(value, "argument");
-  if (argument == nullptr || !argument->is_boolean()) return fail("invalid boolean modifier argument");
-  const BooleanModifier parsed = LOAM_TRY(environment::parse_bool_modifier(modifier->get_ref<const std::string&>()));
-  return BooleanModification{parsed, argument->get<bool>()};
-}
-
 // A bed rule given directly, or failing that an override object holding one.
 Result<BedRule> parse_bed_rule_value(const nlohmann::json& value) {
   if (Result<BedRule> direct = parse_bed_rule(value)) return direct;
@@ -80,7 +70,7 @@ Result<RespawnRules> parse_attributes(const nlohmann::json& attributes) {
           *bed = LOAM_TRY(parse_bed_rule_value(value));
         } else if (id.path == "gameplay/respawn_anchor_works") {
           if (rules.respawn_anchor_works) return fail(fmt::format("duplicate environment attribute {}", name));
-          rules.respawn_anchor_works = LOAM_TRY(parse_anchor(value));
+          rules.respawn_anchor_works = LOAM_TRY(environment::parse_bool_value(value));
         }
         return {};
       }));

@@ -24,14 +24,6 @@ struct BedRule {
   friend bool operator==(const BedRule&, const BedRule&) = default;
 };
 
-// A boolean modifier with its argument, applied to the running value where it is evaluated.
-struct BooleanModification {
-  BooleanModifier modifier = BooleanModifier::Override;
-  bool argument = false;
-
-  friend bool operator==(const BooleanModification&, const BooleanModification&) = default;
-};
-
 // Each rule absent where the attributes do not set it; a keyframe's rules set exactly one.
 struct RespawnRules {
   std::optional<BedRule> bed_rule;
