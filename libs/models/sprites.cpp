@@ -521,24 +521,12 @@ Result<ParticleAtlas> build_particle_atlas(const GameResources& resources, std::
   }
   std::vector<ResourceId> ids;
   ids.reserve(textures->size());
-  for (const json& entry : *textures) {
-    if (!entry.is_string()) return fail("invalid particle texture ID");
-    ResourceId id = LOAM_TRY(ResourceId::parse(entry.get_ref<const std::string&>()));
-    id.path = fmt::format("particle/{}", id.path);
-    ids.push_back(std::move(id));
-  }
+  for (const json& entry : *textures) ids.push_back(LOAM_TRY(particle_textures::sprite_id(entry)));
 
   ParticleAtlas particles;
   particles.atlas = LOAM_TRY(build_atlas_for_particles(ids, resources, kMaxAtlasSizeLimit));
   const Atlas& atlas = particles.atlas;
-  const auto atlas_width = static_cast<float>(atlas.width), atlas_height = static_cast<float>(atlas.height);
-  for (const ResourceId& id : ids) {
-    const auto rect = atlas.sprite_uv(id);
-    if (!rect) return fail("particle atlas sprite is unavailable");
-    particles.uvs.push_back({static_cast<float>(rect->x) / atlas_width, static_cast<float>(rect->y) / atlas_height,
-                             static_cast<float>(rect->x + rect->width) / atlas_width,
-                             static_cast<float>(rect->y + rect->height) / atlas_height});
-  }
+  for (const ResourceId& id : ids) particles.uvs.push_back(LOAM_TRY(particle_textures::uv_rect(atlas, id)));
   if (atlas.pixels.size() < std::uint64_t{atlas.width} * atlas.height * 4) return fail("invalid particle atlas image");
   particles.image = Shared<RgbaImage>::make(RgbaImage{atlas.width, atlas.height, atlas.pixels});
   particles.states = atlas.frame_states(0);
@@ -552,4 +540,25 @@ Result<ParticleAtlas> build_particle_atlas(const GameResources& resources, std::
 }
 
 }  // namespace sprites
+
+namespace particle_textures {
+
+Result<ResourceId> sprite_id(const json& entry) {
+  if (!entry.is_string()) return fail("invalid particle texture ID");
+  ResourceId id = LOAM_TRY(ResourceId::parse(entry.get_ref<const std::string&>()));
+  id.path = fmt::format("particle/{}", id.path);
+  return id;
+}
+
+Result<std::array<float, 4>> uv_rect(const Atlas& atlas, const ResourceId& sprite) {
+  const std::optional<SpriteRect> rect = atlas.sprite_uv(sprite);
+  if (!rect) return fail("particle atlas sprite is unavailable");
+  const auto w = static_cast<float>(atlas.width);
+  const auto h = static_cast<float>(atlas.height);
+  return std::array<float, 4>{static_cast<float>(rect->x) / w, static_cast<float>(rect->y) / h,
+                              static_cast<float>(rect->x + rect->width) / w,
+                              static_cast<float>(rect->y + rect->height) / h};
+}
+
+}  // namespace particle_textures
 }  // namespace loam

@@ -220,6 +220,16 @@ Result<ParticleAtlas> build_particle_atlas(const GameResources& resources, std::
 
 }  // namespace sprites
 
+// The particle atlas builder's naming rules, which the particle loaders share.
+namespace particle_textures {
+
+// One entry of a particle definition's texture list → its sprite, "particle/" before the path.
+Result<ResourceId> sprite_id(const nlohmann::json& entry);
+// u_min, v_min, u_max, v_max of the sprite, atlas-relative, in 32-bit floats.
+Result<std::array<float, 4>> uv_rect(const Atlas& atlas, const ResourceId& sprite);
+
+}  // namespace particle_textures
+
 // Operations on one texture's picture.
 struct Sprite {
   // The texture's first listed frame.

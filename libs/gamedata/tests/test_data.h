@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
+#include <gtest/gtest.h>
 
 #include <initializer_list>
 #include <string>
@@ -11,11 +12,19 @@
 #include <vector>
 
 #include "core/error.h"
+#include "gamedata/data_document.h"
 #include "gamedata/tags.h"
 
 namespace loam::gamedata_test {
 
 inline ResourceId id(std::string_view text) { return *ResourceId::parse(text); }
+
+// A document written inline; a syntax error fails the test and gives null.
+inline nlohmann::json json_of(std::string_view text) {
+  auto value = data_document::parse(text);
+  EXPECT_TRUE(value) << text;
+  return value ? *value : nlohmann::json();
+}
 
 inline std::string tag_path(std::string_view folder, std::string_view path) {
   return fmt::format("data/voxelmoor/tags/{}/{}.json", folder, path);
