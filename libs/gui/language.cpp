@@ -5,12 +5,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "gamedata/pack_languages.h"
 #include "gui/asset_documents.h"
 #include "resources/json_record.h"
 
 namespace loam {
 
-using asset_documents::code_points;
 using asset_documents::member;
 using nlohmann::json;
 
@@ -34,24 +34,14 @@ void read_language_definitions(LanguageList& languages, std::span<const std::uin
   if (!root) return;
   const json* section = member(*root, "language");
   if (section == nullptr || !section->is_object()) return;
-  std::vector<std::pair<std::string, LanguageDefinition>> found;
-  for (const auto& [code, entry] : section->items()) {
-    const std::size_t characters = code_points(code).size();
-    if (characters == 0 || characters > kMaxLanguageCodeChars) return;
-    const json* name = member(entry, "name");
-    const json* region = member(entry, "region");
-    const json* bidirectional = member(entry, "bidirectional");
-    if (name == nullptr || !name->is_string() || name->get_ref<const std::string&>().empty()) return;
-    if (region == nullptr || !region->is_string() || region->get_ref<const std::string&>().empty()) return;
-    if (bidirectional != nullptr && !bidirectional->is_boolean()) return;
-    found.emplace_back(code, LanguageDefinition{name->get<std::string>(), region->get<std::string>(),
-                                                bidirectional != nullptr && bidirectional->get<bool>()});
-  }
-  for (auto& [code, definition] : found) {
+  auto found = pack_languages::read_section(*section);
+  if (!found) return;
+  for (auto& language : *found) {
     // A code that the language choice would refuse could never be selected; offering it would only
     // put a dead row on the language screen.
-    if (!is_usable_language_code(code)) continue;
-    languages.try_emplace(std::move(code), std::move(definition));
+    if (!is_usable_language_code(language.code)) continue;
+    languages.try_emplace(std::move(language.code),
+                          LanguageDefinition{std::move(language.name), std::move(language.region), language.bidirectional});
   }
 }
 

@@ -35,7 +35,6 @@ struct LanguageDefinition {
 using LanguageList = std::map<std::string, LanguageDefinition>;
 
 inline constexpr std::string_view kDefaultLanguage = "en_us";
-inline constexpr std::size_t kMaxLanguageCodeChars = 16;
 
 // A code the game's options would accept: a to z, 0 to 9, "-", ".", "/", "_", no empty, "." or ".." part.
 bool is_usable_language_code(std::string_view code);

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/utf8.h"
+#include "gamedata/textures.h"
 #include "gui/asset_documents.h"
 #include "gui/panorama.h"
 #include "gui/resource_pack.h"
@@ -267,9 +268,8 @@ Result<GuiAssets> load_menu_assets(const std::filesystem::path& game_folder,
 
   assets.wood_textures.reserve(kWoodNames.size() * 4);
   for (std::string_view name : kWoodNames) {
-    for (const std::string& log : {std::string(name), fmt::format("stripped_{}", name)}) {
-      assets.wood_textures.push_back(LOAM_TRY(read_texture(resources, fmt::format("block/{}.png", log))));
-      assets.wood_textures.push_back(LOAM_TRY(read_texture(resources, fmt::format("block/{}_top.png", log))));
+    for (const std::string& file : block_textures::log_files(name)) {
+      assets.wood_textures.push_back(LOAM_TRY(read_texture(resources, fmt::format("block/{}", file))));
     }
   }
   assets.ground_textures.reserve(kGroundFiles.size());

@@ -22,6 +22,8 @@ TEST(LanguageDefinitions, OneBadEntrySpoilsTheDocumentAndFirstDefinitionsStay) {
         R"({"language":{"fr_fr":{"name":"F","region":"F","bidirectional":1}}})",
         R"({"language":{"":{"name":"F","region":"F"}}})",
         R"({"language":{"abcdefghijklmnopq":{"name":"F","region":"F"}}})",
+        // Nine characters outside the Basic Multilingual Plane are 18 UTF-16 units, past the 16 allowed.
+        "{\"language\":{\"\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600\":{\"name\":\"F\",\"region\":\"F\"},\"fr_fr\":{\"name\":\"F\",\"region\":\"F\"}}}",
         R"({"language":{"fr_fr":{"name":"F","region":"F"},"x":0}})", R"({"language":[]})", "not json"}) {
     read_language_definitions(list, bytes_of(bad));
     EXPECT_FALSE(list.contains("fr_fr")) << bad;
