@@ -43,7 +43,7 @@ template <unsigned... Widths>
 std::uint32_t dispatch(unsigned bits, const std::int64_t* data, std::size_t count, std::uint32_t* out,
                        std::integer_sequence<unsigned, Widths...>) {
   std::uint32_t largest = 0;
-  ((bits == Widths + 1 ? (largest = unpack_fixed<Widths + 1>(data, count, out), true) : false) || ...);
+  (void)((bits == Widths + 1 ? (largest = unpack_fixed<Widths + 1>(data, count, out), true) : false) || ...);
   return largest;
 }
 
