@@ -13,8 +13,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return true;
   }();
   (void)level_written;
-  loam::testing::RegionWriter().chunk(0, 0, loam::fuzz::bytes(data, size), 3).write(
-      world_folder / "dimensions/voxelmoor/overworld/region", 0, 0);
+  loam::testing::RegionWriter()
+      .chunk(0, 0, loam::fuzz::bytes(data, size), 3)
+      .write(world_folder / "dimensions/voxelmoor/overworld/region", 0, 0);
   const auto overworld = loam::DimensionId::parse("voxelmoor:overworld").value();
   auto world = loam::WorldHandle::open(world_folder, overworld, false);
   if (!world) return 0;

@@ -13,9 +13,9 @@
 // which), read by the three registries as play start reads them.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static constexpr std::array<std::string_view, 6> kClasses = {
-      "net/voxelmoor/world/item/Items.class",           "net/voxelmoor/world/level/block/Blocks.class",
-      "net/voxelmoor/world/entity/EntityTypes.class",   "net/voxelmoor/references/ItemIds.class",
-      "net/voxelmoor/references/BlockItemIds.class",    "net/voxelmoor/references/BlockIds.class",
+      "net/voxelmoor/world/item/Items.class",         "net/voxelmoor/world/level/block/Blocks.class",
+      "net/voxelmoor/world/entity/EntityTypes.class", "net/voxelmoor/references/ItemIds.class",
+      "net/voxelmoor/references/BlockItemIds.class",  "net/voxelmoor/references/BlockIds.class",
   };
   if (size == 0) return 0;
   loam::testing::RegistryArchive archive(loam::testing::RegistryTables::small());

@@ -78,12 +78,18 @@ void nbt_seeds(const Corpus& c) {
   c.add("nbt", "realistic_chunk", nbt_bytes(realistic_chunk(0, 0, 1)));
   c.add("nbt", "level", nbt_bytes(Compound{{"Data", WorldBuilder::level_data()}}));
   const NbtTag every_kind = Compound{
-      {"b", NbtTag(std::int8_t{-1})},      {"s", NbtTag(std::int16_t{-2})},
-      {"i", NbtTag(std::int32_t{3})},      {"l", NbtTag(std::int64_t{4})},
-      {"f", NbtTag(0.5f)},                 {"d", NbtTag(-0.0)},
-      {"bytes", NbtTag(NbtByteArray{1})},  {"empty_bytes", NbtTag(NbtByteArray{})},
-      {"str", str("\U0001F600")},          {"empty_list", list(TagId::End, {})},
-      {"ints", NbtTag(NbtIntArray{-1})},   {"longs", long_array({1, -1})},
+      {"b", NbtTag(std::int8_t{-1})},
+      {"s", NbtTag(std::int16_t{-2})},
+      {"i", NbtTag(std::int32_t{3})},
+      {"l", NbtTag(std::int64_t{4})},
+      {"f", NbtTag(0.5f)},
+      {"d", NbtTag(-0.0)},
+      {"bytes", NbtTag(NbtByteArray{1})},
+      {"empty_bytes", NbtTag(NbtByteArray{})},
+      {"str", str("\U0001F600")},
+      {"empty_list", list(TagId::End, {})},
+      {"ints", NbtTag(NbtIntArray{-1})},
+      {"longs", long_array({1, -1})},
       {"lists", list(TagId::List, {list(TagId::Byte, {NbtTag(std::int8_t{1})})})},
       {"nested", Compound{{"", Compound{}}}},
   };
@@ -133,19 +139,21 @@ void payload_and_region_seeds(const Corpus& c) {
   c.add("chunk_payload", "external_flag", 0x82, compress(2, document));
 
   const Bytes small = nbt_bytes(WorldBuilder::stone_chunk(1, 0));
-  c.add("region", "chunks_of_each_type", RegionWriter()
-                                             .chunk(0, 0, document, 1)
-                                             .chunk(1, 0, small, 2)
-                                             .chunk(2, 0, small, 3)
-                                             .chunk(31, 31, small, 4)
-                                             .bytes());
+  c.add("region", "chunks_of_each_type",
+        RegionWriter()
+            .chunk(0, 0, document, 1)
+            .chunk(1, 0, small, 2)
+            .chunk(2, 0, small, 3)
+            .chunk(31, 31, small, 4)
+            .bytes());
   c.add("region", "empty", RegionWriter().bytes());
-  c.add("region", "bad_locations", RegionWriter()
-                                       .raw_location(0, 0, 0x00000101)
-                                       .raw_location(1, 0, 0xFFFFFF01)
-                                       .raw_payload(2, 0, be32(0), 1)
-                                       .raw_payload(3, 0, {0, 0, 0, 2, 0x82, 0}, 1)
-                                       .bytes());
+  c.add("region", "bad_locations",
+        RegionWriter()
+            .raw_location(0, 0, 0x00000101)
+            .raw_location(1, 0, 0xFFFFFF01)
+            .raw_payload(2, 0, be32(0), 1)
+            .raw_payload(3, 0, {0, 0, 0, 2, 0x82, 0}, 1)
+            .bytes());
   c.add("region", "short_header", Bytes(100, 0));
 
   c.add("chunk", "sectioned", document);
@@ -160,9 +168,10 @@ void entity_and_poi_seeds(const Corpus& c) {
                                  {"Pos", list(TagId::Double, {NbtTag(0.5), NbtTag(64.0), NbtTag(0.5)})},
                                  {"UUID", NbtTag(NbtIntArray{1, 2, 3, 4})},
                                  {"Passengers", list(TagId::End, {})}};
-  c.add("entity_chunk", "one_entity", nbt_bytes(Compound{{"DataVersion", NbtTag(kDataVersion)},
-                                                         {"Position", NbtTag(NbtIntArray{0, 0})},
-                                                         {"Entities", list(TagId::Compound, {entity})}}));
+  c.add("entity_chunk", "one_entity",
+        nbt_bytes(Compound{{"DataVersion", NbtTag(kDataVersion)},
+                           {"Position", NbtTag(NbtIntArray{0, 0})},
+                           {"Entities", list(TagId::Compound, {entity})}}));
   c.add("entity_chunk", "list_position",
         nbt_bytes(Compound{{"DataVersion", NbtTag(kDataVersion)},
                            {"Position", list(TagId::Long, {NbtTag(std::int64_t{0}), NbtTag(std::int64_t{0})})}}));
@@ -176,7 +185,8 @@ void entity_and_poi_seeds(const Corpus& c) {
       {"4", Compound{{"Records", list(TagId::Compound, {record})}, {"Valid", NbtTag(std::int8_t{1})}}},
       {"-1", Compound{{"Records", list(TagId::End, {})}, {"Valid", NbtTag(std::int8_t{0})}}},
   };
-  c.add("poi_chunk", "two_sections", nbt_bytes(Compound{{"DataVersion", NbtTag(kDataVersion)}, {"Sections", sections}}));
+  c.add("poi_chunk", "two_sections",
+        nbt_bytes(Compound{{"DataVersion", NbtTag(kDataVersion)}, {"Sections", sections}}));
   c.add("poi_chunk", "no_version", nbt_bytes(Compound{{"Sections", Compound{}}}));
 }
 
@@ -184,20 +194,20 @@ void level_and_document_seeds(const Corpus& c) {
   NbtTag data = WorldBuilder::level_data();
   c.add("level_dat", "minimal", nbt_bytes(Compound{{"Data", data}}));
   Compound full = Compound{{"Data", Compound{{"DataVersion", NbtTag(kDataVersion)},
-                                              {"GameType", NbtTag(std::int32_t{1})},
-                                              {"hardcore", NbtTag(std::int8_t{1})},
-                                              {"Difficulty", NbtTag(std::int8_t{3})},
-                                              {"DifficultyLocked", NbtTag(std::int8_t{0})},
-                                              {"allowCommands", NbtTag(std::int8_t{1})},
-                                              {"Time", NbtTag(std::int64_t{1000})},
-                                              {"singleplayer_uuid", NbtTag(NbtIntArray{1, 2, 3, 4})},
-                                              {"spawn", Compound{{"dimension", str("voxelmoor:overworld")},
-                                                                 {"pos", NbtTag(NbtIntArray{0, 64, 0})},
-                                                                 {"yaw", NbtTag(0.0f)},
-                                                                 {"pitch", NbtTag(0.0f)}}},
-                                              {"DataPacks", Compound{{"Enabled", list(TagId::String, {str("vanilla")})},
-                                                                     {"Disabled", list(TagId::End, {})}}},
-                                              {"enabled_features", list(TagId::String, {str("voxelmoor:vanilla")})}}}};
+                                             {"GameType", NbtTag(std::int32_t{1})},
+                                             {"hardcore", NbtTag(std::int8_t{1})},
+                                             {"Difficulty", NbtTag(std::int8_t{3})},
+                                             {"DifficultyLocked", NbtTag(std::int8_t{0})},
+                                             {"allowCommands", NbtTag(std::int8_t{1})},
+                                             {"Time", NbtTag(std::int64_t{1000})},
+                                             {"singleplayer_uuid", NbtTag(NbtIntArray{1, 2, 3, 4})},
+                                             {"spawn", Compound{{"dimension", str("voxelmoor:overworld")},
+                                                                {"pos", NbtTag(NbtIntArray{0, 64, 0})},
+                                                                {"yaw", NbtTag(0.0f)},
+                                                                {"pitch", NbtTag(0.0f)}}},
+                                             {"DataPacks", Compound{{"Enabled", list(TagId::String, {str("vanilla")})},
+                                                                    {"Disabled", list(TagId::End, {})}}},
+                                             {"enabled_features", list(TagId::String, {str("voxelmoor:vanilla")})}}}};
   c.add("level_dat", "full", nbt_bytes(full));
   c.add("level_dat", "not_a_compound", nbt_bytes(NbtTag(std::int32_t{1})));
 
@@ -218,9 +228,10 @@ void level_and_document_seeds(const Corpus& c) {
                                                                  {"partial_tick", NbtTag(0.5f)},
                                                                  {"rate", NbtTag(1.0f)},
                                                                  {"paused", NbtTag(std::int8_t{0})}}}}},
-      {"random_sequences", Compound{{"salt", NbtTag(std::int32_t{1})},
-                                    {"include_world_seed", NbtTag(std::int8_t{1})},
-                                    {"sequences", Compound{{"voxelmoor:loot", Compound{{"source", long_array({1, 2})}}}}}}},
+      {"random_sequences",
+       Compound{{"salt", NbtTag(std::int32_t{1})},
+                {"include_world_seed", NbtTag(std::int8_t{1})},
+                {"sequences", Compound{{"voxelmoor:loot", Compound{{"source", long_array({1, 2})}}}}}}},
   };
   for (const auto& [name, document] : documents) {
     const NbtTag root = WorldBuilder::document_root(document);
@@ -250,9 +261,18 @@ void recovery_seeds(const Corpus& c) {
   c.add("manifest", "deep", std::string(200, '[') + std::string(200, ']'));
 
   const std::array<std::string_view, 12> paths = {
-      "level.dat",         "region\\r.0.0.tda",  "region/c.1.2.tdc", "dimensions/voxelmoor/the_end/region/r.1.-1.tda",
-      "playerdata/a.dat",  "data/voxelmoor/weather.dat", "../x", "a//b/./c",
-      "C:/x",              "CON.txt",            "session.lock",     ".voxelmoor-loam-backups/t/x",
+      "level.dat",
+      "region\\r.0.0.tda",
+      "region/c.1.2.tdc",
+      "dimensions/voxelmoor/the_end/region/r.1.-1.tda",
+      "playerdata/a.dat",
+      "data/voxelmoor/weather.dat",
+      "../x",
+      "a//b/./c",
+      "C:/x",
+      "CON.txt",
+      "session.lock",
+      ".voxelmoor-loam-backups/t/x",
   };
   for (std::size_t i = 0; i < paths.size(); ++i) c.add("transaction_paths", fmt::format("path_{}", i), paths[i]);
 }
@@ -266,16 +286,22 @@ void archive_seeds(const Corpus& c) {
             .add("overlay/data/voxelmoor/tags/block/logs.json", R"({"values":[]})")
             .add("assets/voxelmoor/lang/en_us.json", "{}", ZipMethod::Stored)
             .bytes());
-  c.add("zip", "stored_only", ZipBuilder().add("a", "b", ZipMethod::Stored).add("Bad Name", "", ZipMethod::Stored).bytes());
+  c.add("zip", "stored_only",
+        ZipBuilder().add("a", "b", ZipMethod::Stored).add("Bad Name", "", ZipMethod::Stored).bytes());
   c.add("zip", "empty_archive", ZipBuilder().bytes());
   c.add("zip", "not_a_zip", bytes_of("PK\x03\x04 truncated"));
 
   const std::array<std::string_view, 10> names = {
-      "assets/voxelmoor/textures/block/stone.png", "data/voxelmoor/recipe/stick.json",
-      "data/voxelmoor/tags/block/logs.json",       "data/Upper/recipe/x.json",
-      "assets/voxelmoor/../x",                     "data/voxelmoor/recipe/a/./b.json",
-      "data//recipe/x.json",                       "textures/x.png",
-      "voxelmoor:stone",                           "data/voxelmoor/recipe/x.json.tdmeta",
+      "assets/voxelmoor/textures/block/stone.png",
+      "data/voxelmoor/recipe/stick.json",
+      "data/voxelmoor/tags/block/logs.json",
+      "data/Upper/recipe/x.json",
+      "assets/voxelmoor/../x",
+      "data/voxelmoor/recipe/a/./b.json",
+      "data//recipe/x.json",
+      "textures/x.png",
+      "voxelmoor:stone",
+      "data/voxelmoor/recipe/x.json.tdmeta",
   };
   for (std::size_t i = 0; i < names.size(); ++i) c.add("pack_paths", fmt::format("name_{}", i), names[i]);
 
@@ -288,9 +314,10 @@ void archive_seeds(const Corpus& c) {
   c.add("pack_metadata", "bad_pattern", R"({"pack":{"description":""},"filter":{"block":[{"path":"("}]}})");
   c.add("pack_metadata", "empty", "{}");
 
-  c.add("sounds", "entries", R"({"e":{"subtitle":"s","replace":true,"sounds":["block/stone/hit1",)"
-                             R"({"name":"x:y","type":"event","volume":2,"pitch":0.5,"weight":3,"stream":true,)"
-                             R"("preload":true,"attenuation_distance":0}]}})");
+  c.add("sounds", "entries",
+        R"({"e":{"subtitle":"s","replace":true,"sounds":["block/stone/hit1",)"
+        R"({"name":"x:y","type":"event","volume":2,"pitch":0.5,"weight":3,"stream":true,)"
+        R"("preload":true,"attenuation_distance":0}]}})");
   c.add("sounds", "bad_name", R"({"Up":{}})");
   c.add("sounds", "huge_weight", R"({"e":{"sounds":[{"name":"a","weight":4294967296}]}})");
 
@@ -324,7 +351,8 @@ void class_seeds(const Corpus& c) {
         R"("voxelmoor:oak_stairs":{"properties":{"facing":["north","east"],"half":["top","bottom"]},)"
         R"("states":[{"default":true,"properties":{"facing":"north","half":"bottom"}},)"
         R"({"properties":{"facing":"east","half":"top"}}]}})");
-  c.add("block_report", "twice", R"({"stone":{"states":[{"default":true}]},"voxelmoor:stone":{"states":[{"default":true}]}})");
+  c.add("block_report", "twice",
+        R"({"stone":{"states":[{"default":true}]},"voxelmoor:stone":{"states":[{"default":true}]}})");
   c.add("block_report", "no_default", R"({"voxelmoor:stone":{"states":[{}]}})");
 }
 

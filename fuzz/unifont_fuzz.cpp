@@ -1,5 +1,4 @@
 #include <nlohmann/json.hpp>
-
 #include <vector>
 
 #include "app/menu_assets.h"

@@ -1,6 +1,3 @@
-#include <cstdio>
-#include <vector>
-
 #include "fuzz/fuzz_support.h"
 #include "resources/client_archive.h"
 #include "resources/pack_fs.h"
@@ -9,10 +6,9 @@
 // An archive as a pack or the client archive is read: opened, listed, every entry read under a limit
 // (the pack read and a raw one), the data listing built from its names.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  std::vector<std::uint8_t> copy(data, data + size);
-  std::FILE* file = copy.empty() ? std::tmpfile() : fmemopen(copy.data(), copy.size(), "rb");
-  if (file == nullptr) return 0;
-  auto archive = loam::ZipArchive::from_file(file);
+  const auto path = loam::fuzz::scratch() / "archive.zip";
+  loam::fuzz::write_file(path, loam::fuzz::bytes(data, size));
+  auto archive = loam::ZipArchive::open(path);
   if (!archive) return 0;
   const auto& names = archive->entry_names();
   for (std::uint64_t i = 0; i < names.size(); ++i) {
