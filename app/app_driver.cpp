@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "app/settings_store.h"
 #include "resources/client_archive.h"
 
 namespace loam {

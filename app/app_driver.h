@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "app/launch_options.h"
-#include "app/menu_settings.h"
 #include "core/error.h"
+#include "gui/settings.h"
 #include "platform/window.h"
 
 namespace loam {

@@ -5,8 +5,8 @@
 #include <span>
 #include <vector>
 
-#include "app/os_text.h"
 #include "core/error.h"
+#include "platform/os_text.h"
 
 namespace loam {
 

@@ -1,6 +1,7 @@
 // The menu as the application driver sees it: the lasting model and one `MenuApp` per menu run.
 #include "app/app_driver.h"
-#include "app/menu_app.h"
+#include "app/settings_store.h"
+#include "menu/menu_app.h"
 
 namespace loam {
 namespace {

@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -28,14 +29,13 @@ LoadedWorld make_world(std::int32_t radius, std::int8_t sections, bool with_biom
       Chunk chunk{std::string("voxelmoor:full"), {cx, cz}, {}, true};
       for (std::int8_t s = 0; s < sections; ++s) {
         Section section;
-        section.states = OwnedArray<BlockStateId, kSectionBlocks>::filled(0);
-        for (std::size_t i = 0; i < kSectionBlocks; ++i) {
-          (*section.states)[i] =
-              static_cast<BlockStateId>((i * 31 + static_cast<std::size_t>(cx * 7 + cz)) % kStateCount);
-        }
+        section.states = SharedArray<BlockStateId, kSectionBlocks>::build([&](auto& states) {
+          for (std::size_t i = 0; i < kSectionBlocks; ++i)
+            states[i] = static_cast<BlockStateId>((i * 31 + static_cast<std::size_t>(cx * 7 + cz)) % kStateCount);
+        });
         if (with_biomes) {
-          section.biomes = OwnedArray<NameId, kSectionBiomeCells>::filled(plains);
-          section.sky_light = OwnedArray<std::uint8_t, kSectionLightBytes>::filled(0xFF);
+          section.biomes = SharedArray<NameId, kSectionBiomeCells>::uniform(plains);
+          section.sky_light = SharedArray<std::uint8_t, kSectionLightBytes>::uniform(0xFF);
         }
         chunk.sections[static_cast<std::int8_t>(kLowestSection + s)] = Shared<Section>::make(std::move(section));
       }

@@ -3,7 +3,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "app/menu_assets.h"
+#include "gui/menu_assets.h"
 #include "testing/gui_asset_fixture.h"
 #include "testing/temp_dir.h"
 

@@ -5,8 +5,9 @@
 
 #include <vector>
 
-#include "app/menu_draw.h"
-#include "app/menu_software_worker.h"
+#include "gui/canvas.h"
+#include "gui/menu_background.h"
+#include "gui/menu_software_worker.h"
 
 namespace loam {
 namespace {

@@ -19,14 +19,16 @@ Result<std::string> text_of(const TarnString& units, std::string_view message) {
   return std::move(*text);
 }
 
-// Maps the indices straight into the section's array: one pass, no intermediate list. The reader of
-// the sections guarantees the count and that every index is below the palette's length.
-template <typename Id, std::size_t N>
-OwnedArray<Id, N> mapped(std::span<const std::uint32_t> indices, std::span<const Id> ids) {
-  auto array = OwnedArray<Id, N>::filled(Id{});
-  const std::size_t count = std::min(N, indices.size());
-  for (std::size_t i = 0; i < count; ++i) (*array)[i] = ids[indices[i]];
-  return array;
+// The palette's ids laid out by the section's indices, in one pass over the packed data. A section
+// whose entries all name one id (a one-entry palette, as the game writes air) takes the shared
+// instance of that id instead of an array of its own.
+template <std::size_t N>
+SharedArray<std::uint32_t, N> mapped(const palette::PackedIndices& indices, std::span<const std::uint32_t> ids) {
+  if (ids.size() < indices.palette_length()) fatal("palette indices were checked against a longer palette");
+  const bool one_id = std::ranges::all_of(ids, [&](std::uint32_t id) { return id == ids[0]; });
+  if (one_id && !ids.empty()) return SharedArray<std::uint32_t, N>::uniform(ids[0]);
+  if (const auto single = indices.single()) return SharedArray<std::uint32_t, N>::uniform(ids[*single]);
+  return SharedArray<std::uint32_t, N>::build([&](auto& out) { indices.map(ids, out); });
 }
 
 Result<Shared<Section>> decode_section(const RawSection& raw, LoadedWorld& world, const BlockStateDefaults& defaults) {
@@ -44,17 +46,17 @@ Result<Shared<Section>> decode_section(const RawSection& raw, LoadedWorld& world
       }
       ids.push_back(world.intern_state(std::move(state)));
     }
-    section.states = mapped<BlockStateId, kSectionBlocks>(raw.block_indices, ids);
+    section.states = mapped<kSectionBlocks>(raw.block_indices, ids);
   }
   if (raw.biome_palette) {
     std::vector<NameId> ids;
     ids.reserve(raw.biome_palette->size());
     for (const TarnString& biome : *raw.biome_palette)
       ids.push_back(world.intern_name(LOAM_TRY(text_of(biome, "biome identifier contains invalid UTF-16"))));
-    section.biomes = mapped<NameId, kSectionBiomeCells>(raw.biome_indices, ids);
+    section.biomes = mapped<kSectionBiomeCells>(raw.biome_indices, ids);
   }
-  if (raw.block_light) section.block_light = OwnedArray<std::uint8_t, kSectionLightBytes>(*raw.block_light);
-  if (raw.sky_light) section.sky_light = OwnedArray<std::uint8_t, kSectionLightBytes>(*raw.sky_light);
+  section.block_light = raw.block_light;
+  section.sky_light = raw.sky_light;
   return Shared<Section>::make(std::move(section));
 }
 
@@ -120,27 +122,49 @@ std::optional<TickRecord> read_tick(std::int32_t chunk_x, std::int32_t chunk_z, 
   return TickRecord{std::move(*id_text), *x, *y, *z, *t, std::clamp(*p, -3, 3)};
 }
 
-Result<LoadedWorld> decode_chunk(const ChunkBatch& batch, const WorldHandle& world,
-                                 const BlockStateDefaults& defaults) {
+namespace {
+
+// One document's chunk, ticks and block entities, into `loaded`.
+Result<void> decode_document(LoadedWorld& loaded, ChunkPos pos, const ChunkDocument& document,
+                             const BlockStateDefaults& defaults) {
+  Chunk chunk;
+  chunk.pos = pos;
+  for (const RawSection& raw : document.sections)
+    chunk.sections.insert_or_assign(raw.y, LOAM_TRY(decode_section(raw, loaded, defaults)));
+  if (document.status) chunk.status = LOAM_TRY(text_of(*document.status, "chunk status contains invalid UTF-16"));
+
+  static const NbtCompound kEmpty;
+  const NbtTag& root = document.root->tag;
+  const NbtCompound& fields = root.compound() ? *root.compound() : kEmpty;
+  chunk.light_on = light_on_of(fields);
+  loaded.chunks.insert_or_assign(pos, Shared<Chunk>::make(std::move(chunk)));
+
+  if (auto fluid = ticks_of(root, "fluid_ticks", pos); !fluid.empty()) loaded.fluid_ticks[pos] = std::move(fluid);
+  if (auto block = ticks_of(root, "block_ticks", pos); !block.empty()) loaded.block_ticks[pos] = std::move(block);
+  loaded.block_entities[pos] = block_entities_of(fields);
+  return {};
+}
+
+LoadedWorld empty_world(const ChunkBatch& batch, const WorldHandle& world) {
   LoadedWorld loaded(world.dimension.to_string());
   loaded.requested_chunks.insert(batch.absent.begin(), batch.absent.end());
-  for (const auto& [pos, document] : batch.documents) {
-    Chunk chunk;
-    chunk.pos = pos;
-    for (const RawSection& raw : document->sections)
-      chunk.sections.insert_or_assign(raw.y, LOAM_TRY(decode_section(raw, loaded, defaults)));
-    if (document->status) chunk.status = LOAM_TRY(text_of(*document->status, "chunk status contains invalid UTF-16"));
+  return loaded;
+}
 
-    static const NbtCompound kEmpty;
-    const NbtTag& root = document->root->tag;
-    const NbtCompound& fields = root.compound() ? *root.compound() : kEmpty;
-    chunk.light_on = light_on_of(fields);
-    loaded.chunks.insert_or_assign(pos, Shared<Chunk>::make(std::move(chunk)));
+}  // namespace
 
-    if (auto fluid = ticks_of(root, "fluid_ticks", pos); !fluid.empty()) loaded.fluid_ticks[pos] = std::move(fluid);
-    if (auto block = ticks_of(root, "block_ticks", pos); !block.empty()) loaded.block_ticks[pos] = std::move(block);
-    loaded.block_entities[pos] = block_entities_of(fields);
-  }
+Result<LoadedWorld> decode_chunk(const ChunkBatch& batch, const WorldHandle& world,
+                                 const BlockStateDefaults& defaults) {
+  LoadedWorld loaded = empty_world(batch, world);
+  for (const auto& [pos, document] : batch.documents) LOAM_TRY(decode_document(loaded, pos, *document, defaults));
+  return loaded;
+}
+
+Result<LoadedWorld> decode_chunk(ChunkBatch&& batch, const WorldHandle& world, const BlockStateDefaults& defaults) {
+  LoadedWorld loaded = empty_world(batch, world);
+  // Each document goes as soon as its chunk is built, so the batch shrinks while the world grows.
+  for (auto it = batch.documents.begin(); it != batch.documents.end(); it = batch.documents.erase(it))
+    LOAM_TRY(decode_document(loaded, it->first, *it->second, defaults));
   return loaded;
 }
 

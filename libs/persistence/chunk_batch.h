@@ -33,6 +33,9 @@ namespace chunk_nbt {
 // A fresh world of the handle's dimension holding the batch's chunks, with their ticks and block
 // entities; the absent positions become requested chunks.
 Result<LoadedWorld> decode_chunk(const ChunkBatch& batch, const WorldHandle& world, const BlockStateDefaults& defaults);
+// The same, taking the batch over: each document is released once its chunk is built, so opening an
+// area never holds all of its documents beside all of its sections.
+Result<LoadedWorld> decode_chunk(ChunkBatch&& batch, const WorldHandle& world, const BlockStateDefaults& defaults);
 // A saved scheduled tick, or none when the entry is malformed or lies outside the chunk.
 std::optional<TickRecord> read_tick(std::int32_t chunk_x, std::int32_t chunk_z, const NbtTag& entry);
 std::vector<BlockStateId> map_block_indices(std::span<const std::uint32_t> indices, std::span<const BlockStateId> ids);

@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <cstring>
 #include <set>
 
 #include "persistence/palette.h"
@@ -36,20 +35,20 @@ Result<const NbtLongArray*> packed_data(const NbtTag& storage, std::string_view 
   return longs;
 }
 
-Result<std::optional<std::array<std::uint8_t, kLightArrayBytes>>> light(const NbtTag& section, std::string_view key,
-                                                                        std::int8_t y) {
+Result<SharedArray<std::uint8_t, kLightArrayBytes>> light(const NbtTag& section, std::string_view key, std::int8_t y) {
   const NbtTag* v = section.compound_get(key);
-  if (!v) return std::nullopt;
+  if (!v) return SharedArray<std::uint8_t, kLightArrayBytes>();
   const auto* bytes = v->get_if<NbtByteArray>();
   if (!bytes || bytes->size() != kLightArrayBytes) {
     return fail(fmt::format("section {} {} must be a 2048-byte array", y, key));
   }
-  std::array<std::uint8_t, kLightArrayBytes> out;
-  std::memcpy(out.data(), bytes->data(), kLightArrayBytes);
-  return out;
+  const auto* data = reinterpret_cast<const std::uint8_t*>(bytes->data());
+  return SharedArray<std::uint8_t, kLightArrayBytes>::copy_of(
+      std::span<const std::uint8_t, kLightArrayBytes>(data, kLightArrayBytes));
 }
 
-Result<RawSection> read_section(const NbtTag& s, std::set<std::int8_t>& seen) {
+// `source`, when set, is the document holding `s`: the packed indices then stay where they are.
+Result<RawSection> read_section(const NbtTag& s, std::set<std::int8_t>& seen, const Shared<NbtRoot>& source) {
   const NbtTag* y_tag = s.compound_get("Y");
   const auto* y_byte = y_tag ? y_tag->get_if<std::int8_t>() : nullptr;
   if (!y_byte) return fail("chunk section is missing byte Y");
@@ -66,9 +65,9 @@ Result<RawSection> read_section(const NbtTag& s, std::set<std::int8_t>& seen) {
     for (const auto& e : palette->elements) entries.push_back(LOAM_TRY(read_palette_state(e, y)));
     const auto* data =
         LOAM_TRY(packed_data(*states, fmt::format("section {} block-state data is not a long array", y)));
-    out.block_indices = LOAM_TRY(
-        with_context(palette::unpack_indices(entries.size(), data, palette::kBlocksPerSection, palette::kMinBlockBits),
-                     [&] { return fmt::format("invalid block-state storage in section {}", y); }));
+    out.block_indices = LOAM_TRY(with_context(
+        palette::read_indices(entries.size(), data, palette::kBlocksPerSection, palette::kMinBlockBits, source),
+        [&] { return fmt::format("invalid block-state storage in section {}", y); }));
     out.block_palette = std::move(entries);
   }
   if (const NbtTag* biomes = s.compound_get("biomes")) {
@@ -76,13 +75,26 @@ Result<RawSection> read_section(const NbtTag& s, std::set<std::int8_t>& seen) {
     if (!palette) return fail(fmt::format("section {} has no biome palette", y));
     auto names = NbtTag::string_list(palette->elements);
     const auto* data = LOAM_TRY(packed_data(*biomes, fmt::format("section {} biome data is not a long array", y)));
-    out.biome_indices = LOAM_TRY(
-        with_context(palette::unpack_indices(names.size(), data, palette::kBiomesPerSection, palette::kMinBiomeBits),
-                     [&] { return fmt::format("invalid biome storage in section {}", y); }));
+    out.biome_indices = LOAM_TRY(with_context(
+        palette::read_indices(names.size(), data, palette::kBiomesPerSection, palette::kMinBiomeBits, source),
+        [&] { return fmt::format("invalid biome storage in section {}", y); }));
     out.biome_palette = std::move(names);
   }
   out.block_light = LOAM_TRY(light(s, "BlockLight", y));
   out.sky_light = LOAM_TRY(light(s, "SkyLight", y));
+  return out;
+}
+
+Result<std::vector<RawSection>> sections_of(const NbtTag& root, const Shared<NbtRoot>& source) {
+  const NbtTag* sections = root.compound_get("sections");
+  if (!sections) return std::vector<RawSection>{};
+  const NbtList* l = sections->list();
+  if (l && l->elements.empty()) return std::vector<RawSection>{};
+  if (!l || l->element_type != TagId::Compound) return fail("chunk sections must be a compound list");
+  std::vector<RawSection> out;
+  out.reserve(l->elements.size());
+  std::set<std::int8_t> seen;
+  for (const auto& s : l->elements) out.push_back(LOAM_TRY(read_section(s, seen, source)));
   return out;
 }
 
@@ -103,11 +115,12 @@ Result<ChunkDocument> check_header(NbtRoot root, std::int32_t x, std::int32_t z)
     if (!s) return fail("chunk Status must be a string");
     doc.status = *s;
   }
-  doc.sections = LOAM_TRY(read_sections(tag));
+  // Shared before the sections are read, so that they can point into it rather than copy.
+  doc.root = Shared<NbtRoot>::make(std::move(root));
+  doc.sections = LOAM_TRY(sections_of(doc.root->tag, doc.root));
   doc.x = x;
   doc.z = z;
   doc.data_version = version;
-  doc.root = Shared<NbtRoot>::make(std::move(root));
   return doc;
 }
 
@@ -125,18 +138,7 @@ Result<std::optional<ChunkDocument>> read_header(RegionCache& terrain, const std
   return std::optional(std::move(*doc));
 }
 
-Result<std::vector<RawSection>> read_sections(const NbtTag& root) {
-  const NbtTag* sections = root.compound_get("sections");
-  if (!sections) return std::vector<RawSection>{};
-  const NbtList* l = sections->list();
-  if (l && l->elements.empty()) return std::vector<RawSection>{};
-  if (!l || l->element_type != TagId::Compound) return fail("chunk sections must be a compound list");
-  std::vector<RawSection> out;
-  out.reserve(l->elements.size());
-  std::set<std::int8_t> seen;
-  for (const auto& s : l->elements) out.push_back(LOAM_TRY(read_section(s, seen)));
-  return out;
-}
+Result<std::vector<RawSection>> read_sections(const NbtTag& root) { return sections_of(root, {}); }
 
 Result<PaletteState> read_palette_state(const NbtTag& entry, std::int8_t section_y) {
   const NbtTag* e = &entry;

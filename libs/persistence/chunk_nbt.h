@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -9,7 +8,9 @@
 
 #include "core/error.h"
 #include "core/shared.h"
+#include "core/shared_array.h"
 #include "persistence/nbt_tag.h"
+#include "persistence/palette.h"
 #include "persistence/region_cache.h"
 
 namespace loam {
@@ -25,13 +26,15 @@ struct PaletteState {
   friend bool operator==(const PaletteState&, const PaletteState&) = default;
 };
 
+// A section as saved, checked. Indices stay packed until the decode maps them, and the light arrays
+// are the very arrays the decoded section will hold, so a read batch costs little beside its world.
 struct RawSection {
   std::optional<std::vector<PaletteState>> block_palette;
-  std::vector<std::uint32_t> block_indices;  // 4096 when block_palette is present, y << 8 | z << 4 | x
+  palette::PackedIndices block_indices;  // 4096 when block_palette is present, y << 8 | z << 4 | x
   std::optional<std::vector<TarnString>> biome_palette;
-  std::vector<std::uint32_t> biome_indices;  // 64 when biome_palette is present
-  std::optional<std::array<std::uint8_t, kLightArrayBytes>> block_light;
-  std::optional<std::array<std::uint8_t, kLightArrayBytes>> sky_light;
+  palette::PackedIndices biome_indices;  // 64 when biome_palette is present
+  SharedArray<std::uint8_t, kLightArrayBytes> block_light;
+  SharedArray<std::uint8_t, kLightArrayBytes> sky_light;
   std::int8_t y = 0;
 };
 

@@ -2,10 +2,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "core/error.h"
+#include "core/shared.h"
+#include "persistence/nbt_tag.h"
 
 namespace loam::palette {
 
@@ -14,8 +18,67 @@ inline constexpr unsigned kMinBiomeBits = 1;
 inline constexpr std::size_t kBlocksPerSection = 4096;
 inline constexpr std::size_t kBiomesPerSection = 64;
 
+// Palette indices kept in their saved packed form once checked against their palette: a section
+// waiting to be decoded holds at most a copy of its packed longs, none when it may keep the document
+// they came from alive, and indices that never vary hold no data at all. An empty value has no
+// entries. Copies share the longs.
+class PackedIndices {
+ public:
+  PackedIndices() = default;
+  PackedIndices(const PackedIndices&) = default;
+  PackedIndices& operator=(const PackedIndices&) = default;
+  PackedIndices(PackedIndices&& other) noexcept { *this = std::move(other); }
+  PackedIndices& operator=(PackedIndices&& other) noexcept {
+    own_ = std::move(other.own_);
+    source_ = std::move(other.source_);
+    words_ = std::exchange(other.words_, nullptr);
+    count_ = std::exchange(other.count_, 0);
+    single_ = other.single_;
+    palette_length_ = other.palette_length_;
+    bits_ = other.bits_;
+    return *this;
+  }
+
+  std::size_t size() const { return count_; }
+  // The length of the palette the entries were checked against: every entry lies below it.
+  std::size_t palette_length() const { return palette_length_; }
+  bool empty() const { return count_ == 0; }
+  // The index every entry holds, when they all hold the same one (always so for a one-entry palette).
+  std::optional<std::uint32_t> single() const {
+    return words_ == nullptr && count_ != 0 ? std::optional<std::uint32_t>(single_) : std::nullopt;
+  }
+  std::uint32_t operator[](std::size_t i) const;
+  std::vector<std::uint32_t> unpacked() const;
+  // out[i] = table[entry i] for the first min(size, out.size()) entries. The table holds one value per
+  // palette entry; every entry was checked against the palette's length when read, so the entries
+  // themselves are not checked again, only the table's length, once.
+  void map(std::span<const std::uint32_t> table, std::span<std::uint32_t> out) const;
+
+  friend bool operator==(const PackedIndices& packed, const std::vector<std::uint32_t>& list) {
+    return packed.unpacked() == list;
+  }
+
+ private:
+  friend Result<PackedIndices> read_indices(std::size_t, const std::vector<std::int64_t>*, std::size_t, unsigned,
+                                            const Shared<NbtRoot>&);
+
+  // The longs live in `own_` or, borrowed, inside the document `source_`; neither is ever written.
+  Shared<std::vector<std::uint64_t>> own_;
+  Shared<NbtRoot> source_;
+  const std::uint64_t* words_ = nullptr;  // null when every entry is `single_`
+  std::uint32_t count_ = 0;
+  std::uint32_t single_ = 0;
+  std::uint32_t palette_length_ = 0;
+  std::uint8_t bits_ = 0;
+};
+
 // The `count` palette indices packed into `data`: max(minimum, bit length of length - 1) bits each,
-// floor(64 / bits) to a long, lowest bits first. `data` may be omitted only for a one-entry palette.
+// floor(64 / bits) to a long, lowest bits first, checked against the palette's length. `data` may be
+// omitted only for a one-entry palette. Given the document `source` whose tree holds `data`, the
+// result keeps that document alive and reads the longs where they are; without one it copies them.
+Result<PackedIndices> read_indices(std::size_t palette_length, const std::vector<std::int64_t>* data, std::size_t count,
+                                   unsigned minimum_bits, const Shared<NbtRoot>& source = {});
+// The same indices as a list.
 Result<std::vector<std::uint32_t>> unpack_indices(std::size_t palette_length, const std::vector<std::int64_t>* data,
                                                   std::size_t count, unsigned minimum_bits);
 

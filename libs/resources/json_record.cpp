@@ -121,4 +121,11 @@ Result<std::uint32_t> u32_field(const nlohmann::json& value, std::string_view na
   return fail(fmt::format("invalid type: {}, expected u32 for field `{}`", type_name(value), name));
 }
 
+std::optional<std::uint64_t> json_as_u64(const nlohmann::json& value) {
+  if (value.is_number_unsigned()) return value.get<std::uint64_t>();
+  // "-0" is an integer too, and not a negative one.
+  if (value.is_number_integer() && value.get<std::int64_t>() == 0) return 0;
+  return std::nullopt;
+}
+
 }  // namespace loam::json_record

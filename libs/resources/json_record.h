@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <initializer_list>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <set>
 #include <span>
 #include <string>
@@ -41,6 +43,9 @@ Result<std::vector<const nlohmann::json*>> fields(const Document& document, cons
 
 Result<std::string> string_field(const nlohmann::json& value, std::string_view name);
 Result<std::uint32_t> u32_field(const nlohmann::json& value, std::string_view name);
+
+// A JSON integer (no fraction, no exponent) from 0 to 2^64 - 1.
+std::optional<std::uint64_t> json_as_u64(const nlohmann::json& value);
 
 // "string", "number", ... as in "invalid type: number, expected a string".
 std::string_view type_name(const nlohmann::json& value);

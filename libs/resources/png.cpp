@@ -21,28 +21,47 @@ using Context = std::unique_ptr<spng_ctx, decltype(&spng_ctx_free)>;
 
 }  // namespace
 
-Result<RgbaImage> decode_rgba(std::span<const std::uint8_t> bytes, std::uint32_t max_side, std::uint64_t max_bytes) {
-  Context ctx(spng_ctx_new(0), &spng_ctx_free);
-  if (!ctx) return fail("cannot create PNG decoder");
-  spng_set_crc_action(ctx.get(), SPNG_CRC_ERROR, SPNG_CRC_ERROR);
-  spng_set_chunk_limits(ctx.get(), kMaxResourceBytes, kMaxResourceBytes);
-  if (int error = spng_set_png_buffer(ctx.get(), bytes.data(), bytes.size())) return fail(spng_strerror(error));
-  spng_ihdr header{};
-  if (int error = spng_get_ihdr(ctx.get(), &header)) return fail(spng_strerror(error));
+namespace {
+
+// Reads the header into `ctx` and checks the limits; the decoded RGBA size is the answer.
+Result<std::size_t> open_checked(spng_ctx* ctx, std::span<const std::uint8_t> bytes, std::uint32_t max_side,
+                                 std::uint64_t max_bytes, spng_ihdr& header) {
+  spng_set_crc_action(ctx, SPNG_CRC_ERROR, SPNG_CRC_ERROR);
+  spng_set_chunk_limits(ctx, kMaxResourceBytes, kMaxResourceBytes);
+  if (int error = spng_set_png_buffer(ctx, bytes.data(), bytes.size())) return fail(spng_strerror(error));
+  if (int error = spng_get_ihdr(ctx, &header)) return fail(spng_strerror(error));
   if (header.width > max_side || header.height > max_side) {
     return fail(
         fmt::format("image of {}x{} pixels is larger than {} pixels a side", header.width, header.height, max_side));
   }
   std::size_t size = 0;
-  if (int error = spng_decoded_image_size(ctx.get(), SPNG_FMT_RGBA8, &size)) return fail(spng_strerror(error));
+  if (int error = spng_decoded_image_size(ctx, SPNG_FMT_RGBA8, &size)) return fail(spng_strerror(error));
   if (size > max_bytes) {
     return fail(fmt::format("image of {}x{} pixels exceeds {} decoded bytes", header.width, header.height, max_bytes));
   }
+  return size;
+}
+
+}  // namespace
+
+Result<RgbaImage> decode_rgba(std::span<const std::uint8_t> bytes, std::uint32_t max_side, std::uint64_t max_bytes) {
+  Context ctx(spng_ctx_new(0), &spng_ctx_free);
+  if (!ctx) return fail("cannot create PNG decoder");
+  spng_ihdr header{};
+  const std::size_t size = LOAM_TRY(open_checked(ctx.get(), bytes, max_side, max_bytes, header));
   RgbaImage image{header.width, header.height, std::vector<std::uint8_t>(size)};
   if (int error = spng_decode_image(ctx.get(), image.pixels.data(), size, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS)) {
     return fail(spng_strerror(error));
   }
   return image;
+}
+
+Result<ImageSize> decode_size(std::span<const std::uint8_t> bytes, std::uint32_t max_side, std::uint64_t max_bytes) {
+  Context ctx(spng_ctx_new(0), &spng_ctx_free);
+  if (!ctx) return fail("cannot create PNG decoder");
+  spng_ihdr header{};
+  LOAM_TRY(open_checked(ctx.get(), bytes, max_side, max_bytes, header));
+  return ImageSize{header.width, header.height};
 }
 
 Result<std::vector<std::uint8_t>> encode_rgba(std::uint32_t width, std::uint32_t height,

@@ -18,12 +18,20 @@ struct RgbaImage {
   friend bool operator==(const RgbaImage&, const RgbaImage&) = default;
 };
 
+struct ImageSize {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  friend bool operator==(const ImageSize&, const ImageSize&) = default;
+};
+
 namespace png {
 
 // Decodes a PNG of any colour type and bit depth to 8-bit RGBA, refusing one wider or taller than
 // `max_side` or whose pixels would take more than `max_bytes`, before anything is allocated for them:
 // a tiny file may declare a huge image.
 Result<RgbaImage> decode_rgba(std::span<const std::uint8_t> bytes, std::uint32_t max_side, std::uint64_t max_bytes);
+// The size from the header alone, under the same limits as `decode_rgba`; no pixel is decoded.
+Result<ImageSize> decode_size(std::span<const std::uint8_t> bytes, std::uint32_t max_side, std::uint64_t max_bytes);
 
 // Encodes 8-bit RGBA pixels, rows top to bottom.
 Result<std::vector<std::uint8_t>> encode_rgba(std::uint32_t width, std::uint32_t height,

@@ -20,6 +20,20 @@ std::string_view overlay_error_text(OverlayError error) {
   fatal("unknown overlay error");
 }
 
+namespace {
+
+// Ids renumbered through `table`; a uniform source stays uniform, so it takes the shared instance.
+template <std::size_t N>
+SharedArray<std::uint32_t, N> remapped(const SharedArray<std::uint32_t, N>& from,
+                                       const std::vector<std::uint32_t>& table) {
+  const auto& ids = *from;
+  return SharedArray<std::uint32_t, N>::build([&](auto& to) {
+    for (std::size_t i = 0; i < N; ++i) to[i] = table[ids[i]];
+  });
+}
+
+}  // namespace
+
 std::optional<std::uint8_t> LoadedWorld::light_at(std::int32_t x, std::int32_t y, std::int32_t z,
                                                   std::uint8_t kind) const {
   const Chunk* chunk = chunk_at(x, z);
@@ -73,9 +87,10 @@ std::expected<bool, SetBlockError> LoadedWorld::set_block_state(std::int32_t x, 
   Chunk& chunk = chunk_it->second.make_mut();
   const auto writable = chunk.sections.find(key);
   if (writable == chunk.sections.end() || !writable->second) fatal("section was checked");
+  // The section copy shares its arrays; only the states array is then made private to this world.
   Section& section = writable->second.make_mut();
   if (!section.states) fatal("block data was checked");
-  (*section.states)[index] = id;
+  section.states.make_mut()[index] = id;
 
   record_block_change(pos, std::move(original), *block_states.get(id));
   return true;
@@ -179,14 +194,9 @@ std::expected<bool, OverlayError> LoadedWorld::copy_overlay_chunk(const LoadedWo
     if (!handle) continue;
     const Section& from = *handle;
     Section to;
-    if (from.states) {
-      auto& states = to.states.emplace();
-      for (std::size_t i = 0; i < kSectionBlocks; ++i) states[i] = remap_.states[(*from.states)[i]];
-    }
-    if (from.biomes) {
-      auto& biomes = to.biomes.emplace();
-      for (std::size_t i = 0; i < kSectionBiomeCells; ++i) biomes[i] = remap_.names[(*from.biomes)[i]];
-    }
+    if (from.states) to.states = remapped(from.states, remap_.states);
+    if (from.biomes) to.biomes = remapped(from.biomes, remap_.names);
+    // Light keeps its values, so the arrays are shared rather than copied; a later write copies.
     to.block_light = from.block_light;
     to.sky_light = from.sky_light;
     merged.sections.emplace(sy, Shared<Section>::make(std::move(to)));
@@ -197,7 +207,7 @@ std::expected<bool, OverlayError> LoadedWorld::copy_overlay_chunk(const LoadedWo
     if (section_it == merged.sections.end()) fatal("overlay section was validated before registry changes");
     Section& section = section_it->second.make_mut();
     if (!section.states) fatal("overlay block data was validated before registry changes");
-    (*section.states)[Section::block_index(edit->pos.x, edit->pos.y, edit->pos.z)] = id;
+    section.states.make_mut()[Section::block_index(edit->pos.x, edit->pos.y, edit->pos.z)] = id;
   }
   chunks.emplace(pos, Shared<Chunk>::make(std::move(merged)));
   requested_chunks.erase(pos);

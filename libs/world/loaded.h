@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <expected>
 #include <map>
-#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -15,62 +14,24 @@
 
 #include "core/position.h"
 #include "core/shared.h"
+#include "core/shared_array.h"
 #include "world/block_state.h"
 
 namespace loam {
-
-// An optional, owned, fixed-size array on the heap. Copies are deep, so a copied section never
-// shares its arrays; an absent array costs one pointer.
-template <typename T, std::size_t N>
-class OwnedArray {
- public:
-  using Array = std::array<T, N>;
-
-  OwnedArray() = default;
-  explicit OwnedArray(const Array& values) : data_(std::make_unique<Array>(values)) {}
-  static OwnedArray filled(T value) {
-    OwnedArray result;
-    result.data_ = std::make_unique<Array>();
-    result.data_->fill(value);
-    return result;
-  }
-
-  OwnedArray(const OwnedArray& other) : data_(other.data_ ? std::make_unique<Array>(*other.data_) : nullptr) {}
-  OwnedArray& operator=(const OwnedArray& other) {
-    if (this != &other) data_ = other.data_ ? std::make_unique<Array>(*other.data_) : nullptr;
-    return *this;
-  }
-  OwnedArray(OwnedArray&&) noexcept = default;
-  OwnedArray& operator=(OwnedArray&&) noexcept = default;
-
-  bool has_value() const { return data_ != nullptr; }
-  explicit operator bool() const { return has_value(); }
-  const Array& operator*() const { return *data_; }
-  Array& operator*() { return *data_; }
-  const Array* operator->() const { return data_.get(); }
-  Array* operator->() { return data_.get(); }
-  const Array* get() const { return data_.get(); }
-  void reset() { data_.reset(); }
-  // A present, zero-filled array to write into.
-  Array& emplace() {
-    data_ = std::make_unique<Array>();
-    return *data_;
-  }
-
- private:
-  std::unique_ptr<Array> data_;
-};
 
 inline constexpr std::size_t kSectionBlocks = 4096;
 inline constexpr std::size_t kSectionBiomeCells = 64;
 inline constexpr std::size_t kSectionLightBytes = 2048;
 
-// One 16x16x16 slice of a chunk. Every array is optional.
+// One 16x16x16 slice of a chunk. Every array is optional and shared: copying a section copies four
+// handles, and a uniform array (all air, full sky light, one biome) is the one instance of its value.
+// Read through `*states` and friends, a plain array; write through `states.make_mut()`, which gives
+// this section its own copy first when the array is shared.
 struct Section {
-  OwnedArray<BlockStateId, kSectionBlocks> states;
-  OwnedArray<NameId, kSectionBiomeCells> biomes;
-  OwnedArray<std::uint8_t, kSectionLightBytes> block_light;  // two 4-bit levels per byte
-  OwnedArray<std::uint8_t, kSectionLightBytes> sky_light;
+  SharedArray<BlockStateId, kSectionBlocks> states;
+  SharedArray<NameId, kSectionBiomeCells> biomes;
+  SharedArray<std::uint8_t, kSectionLightBytes> block_light;  // two 4-bit levels per byte
+  SharedArray<std::uint8_t, kSectionLightBytes> sky_light;
 
   static constexpr std::size_t block_index(std::int32_t x, std::int32_t y, std::int32_t z) {
     return static_cast<std::size_t>((y & 15) << 8 | (z & 15) << 4 | (x & 15));

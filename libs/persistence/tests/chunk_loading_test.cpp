@@ -184,6 +184,150 @@ TEST(DecodeChunk, DefaultsLightFlagTicksAndBlockEntities) {
   EXPECT_EQ(loaded->block_entities.at({3, 0}).tag, BlockEntityData::Tag::None);  // no key at all
 }
 
+// Four sections: y 0 varied under varied sky light; y 1 air as the game writes it (one-entry palettes,
+// full sky light, no block light); y 2 a two-entry palette whose data only ever names air; y 3 two
+// palette entries that the defaults make the same state.
+NbtTag uniform_sections_chunk(std::int32_t x, std::int32_t z = 0) {
+  testing::SectionSpec varied;
+  varied.y = 0;
+  varied.block_palette = {testing::block_entry("voxelmoor:stone"), testing::block_entry("voxelmoor:air")};
+  varied.block_indices.assign(4096, 1);
+  for (std::size_t i = 0; i < 1024; ++i) varied.block_indices[i] = 0;
+  varied.biome_palette = {"voxelmoor:plains"};
+  varied.sky_light = std::vector<std::int8_t>(2048, 0);
+  for (std::size_t i = 1024; i < 2048; ++i) (*varied.sky_light)[i] = -1;
+  varied.block_light = std::vector<std::int8_t>(2048, 0);
+
+  testing::SectionSpec air;
+  air.y = 1;
+  air.block_palette = {testing::block_entry("voxelmoor:air")};
+  air.biome_palette = {"voxelmoor:plains"};
+  air.sky_light = std::vector<std::int8_t>(2048, -1);
+  air.block_light = std::vector<std::int8_t>(2048, 0);
+
+  testing::SectionSpec unused_entry;
+  unused_entry.y = 2;
+  unused_entry.block_palette = {testing::block_entry("voxelmoor:air"), testing::block_entry("voxelmoor:stone")};
+  unused_entry.block_indices.assign(4096, 0);
+  unused_entry.biome_palette = {"voxelmoor:plains", "voxelmoor:desert"};
+  unused_entry.biome_indices.assign(64, 1);
+
+  testing::SectionSpec same_state;
+  same_state.y = 3;
+  same_state.block_palette = {testing::block_entry("voxelmoor:oak_stairs", {{"facing", "north"}}),
+                              testing::block_entry("voxelmoor:oak_stairs")};
+  same_state.block_indices.resize(4096);
+  for (std::size_t i = 0; i < 4096; ++i) same_state.block_indices[i] = static_cast<std::uint32_t>(i & 1);
+
+  return WorldBuilder::chunk_compound(
+      x, z,
+      {testing::section(varied), testing::section(air), testing::section(unused_entry), testing::section(same_state)});
+}
+
+TEST(DecodeChunk, UniformSectionsReadAsSavedAndShareOneArrayPerValue) {
+  OpenedWorld world([](WorldBuilder& b) {
+    b.chunk(0, 0, uniform_sections_chunk(0));
+    b.chunk(1, 0, uniform_sections_chunk(1));
+  });
+  ASSERT_TRUE(world.handle);
+  auto batch = storage::chunk_range(*world.handle, 0, 0, 1);
+  ASSERT_TRUE(batch) << batch.error().to_string();
+  const BlockStateDefaults defaults = {{"voxelmoor:oak_stairs", {{"facing", "north"}}}};
+  auto loaded = chunk_nbt::decode_chunk(*batch, *world.handle, defaults);
+  ASSERT_TRUE(loaded) << loaded.error().to_string();
+
+  const BlockStateId air = loaded->block_states.find(BlockState{"voxelmoor:air", {}}).value();
+  const BlockStateId stairs =
+      loaded->block_states.find(BlockState{"voxelmoor:oak_stairs", {{"facing", "north"}}}).value();
+  for (std::int32_t x : {0, 7, 16, 31}) {
+    for (std::int32_t z : {0, 9, 15}) {
+      for (std::int32_t y : {16, 21, 31}) {
+        EXPECT_EQ(loaded->block_state_at(x, y, z), air) << x << " " << y << " " << z;
+        EXPECT_EQ(loaded->biome_cell_at(x, y, z), "voxelmoor:plains");
+        EXPECT_EQ(loaded->light_at(x, y, z, 1), 15);
+        EXPECT_EQ(loaded->light_at(x, y, z, 0), 0);
+        EXPECT_EQ(loaded->block_state_at(x, y + 16, z), air);
+        EXPECT_EQ(loaded->biome_cell_at(x, y + 16, z), "voxelmoor:desert");
+        EXPECT_EQ(loaded->light_at(x, y + 16, z, 1), std::nullopt);
+        EXPECT_EQ(loaded->block_state_at(x, y + 32, z), stairs);
+      }
+    }
+  }
+  EXPECT_EQ(loaded->block_state_ref_at(3, 3, 3)->name, "voxelmoor:stone");
+  EXPECT_EQ(loaded->light_at(3, 3, 3, 1), 0);
+  EXPECT_EQ(loaded->light_at(3, 8, 3, 1), 15);
+
+  // Every all-air array is one array, in both chunks; the varied one is each section's own.
+  const auto& first = loaded->chunks.at({0, 0})->sections;
+  const auto& second = loaded->chunks.at({1, 0})->sections;
+  using States = SharedArray<BlockStateId, 4096>;
+  using Light = SharedArray<std::uint8_t, 2048>;
+  using Biomes = SharedArray<NameId, 64>;
+  EXPECT_TRUE(States::same(first.at(1)->states, second.at(1)->states));
+  EXPECT_TRUE(States::same(first.at(1)->states, first.at(2)->states));
+  EXPECT_TRUE(States::same(first.at(3)->states, second.at(3)->states));
+  EXPECT_FALSE(States::same(first.at(0)->states, second.at(0)->states));
+  EXPECT_TRUE(Light::same(first.at(1)->sky_light, second.at(1)->sky_light));
+  EXPECT_TRUE(Light::same(first.at(0)->block_light, second.at(1)->block_light));
+  EXPECT_FALSE(Light::same(first.at(0)->sky_light, second.at(0)->sky_light));
+  EXPECT_TRUE(Biomes::same(first.at(0)->biomes, second.at(1)->biomes));
+}
+
+TEST(DecodeChunk, TakingTheBatchReleasesItsDocumentsAndBuildsTheSameWorld) {
+  OpenedWorld world([](WorldBuilder& b) {
+    b.chunk(0, 0, uniform_sections_chunk(0));
+    b.chunk(1, 0, WorldBuilder::stone_chunk(1, 0));
+    b.chunk(0, 1, uniform_sections_chunk(0, 1));
+  });
+  ASSERT_TRUE(world.handle);
+  auto batch = storage::chunk_range(*world.handle, 0, 0, 1);
+  ASSERT_TRUE(batch) << batch.error().to_string();
+  const auto kept = chunk_nbt::decode_chunk(*batch, *world.handle, {});
+  ASSERT_TRUE(kept) << kept.error().to_string();
+
+  ChunkBatch given = *batch;
+  const Shared<ChunkDocument> document = batch->documents.at({1, 0});
+  batch.value() = ChunkBatch();
+  ASSERT_EQ(document.use_count(), 2u);
+  const auto taken = chunk_nbt::decode_chunk(std::move(given), *world.handle, {});
+  ASSERT_TRUE(taken) << taken.error().to_string();
+  EXPECT_EQ(document.use_count(), 1u);
+
+  EXPECT_EQ(taken->block_states.values(), kept->block_states.values());
+  EXPECT_EQ(taken->names.values(), kept->names.values());
+  EXPECT_EQ(taken->requested_chunks, kept->requested_chunks);
+  ASSERT_EQ(taken->chunks.size(), kept->chunks.size());
+  for (const auto& [pos, chunk] : kept->chunks) {
+    const Chunk& other = *taken->chunks.at(pos);
+    ASSERT_EQ(other.sections.size(), chunk->sections.size());
+    for (const auto& [y, section] : chunk->sections) {
+      const Section& mine = *other.sections.at(y);
+      EXPECT_EQ(*mine.states, *section->states) << pos.x << " " << pos.z << " " << int{y};
+      EXPECT_EQ(mine.biomes.has_value(), section->biomes.has_value());
+      if (section->biomes) {
+        EXPECT_EQ(*mine.biomes, *section->biomes);
+      }
+      EXPECT_EQ(mine.sky_light.has_value(), section->sky_light.has_value());
+      if (section->sky_light) {
+        EXPECT_EQ(*mine.sky_light, *section->sky_light);
+      }
+    }
+  }
+}
+
+TEST(GuardedLoads, SectionsOfALoadedChunkOutliveItsDocument) {
+  OpenedWorld world([](WorldBuilder& b) { b.chunk(0, 0, WorldBuilder::stone_chunk(0, 0)); });
+  ASSERT_TRUE(world.handle);
+  std::optional<ChunkDocument> document = storage::load_chunk(*world.handle, 0, 0).value();
+  ASSERT_TRUE(document);
+  std::vector<RawSection> sections = std::move(document->sections);
+  document.reset();  // the parsed compound the packed indices came from goes with it
+  std::vector<std::uint32_t> expected(4096, 1);
+  std::fill_n(expected.begin(), 1024, 0u);
+  EXPECT_EQ(sections.at(0).block_indices.unpacked(), expected);
+  EXPECT_EQ(sections.at(0).block_indices[1023], 0u);
+}
+
 TEST(DecodeChunk, InvalidUtf16IsRefused) {
   testing::SectionSpec spec;
   spec.block_palette = {Compound{{"Name", NbtTag(TarnString(1, u'\xDC00'))}}};
@@ -193,6 +337,8 @@ TEST(DecodeChunk, InvalidUtf16IsRefused) {
   auto batch = storage::chunk_range(*world.handle, 0, 0, 0);
   ASSERT_TRUE(batch) << batch.error().to_string();
   EXPECT_EQ(error_of(chunk_nbt::decode_chunk(*batch, *world.handle, {})), "block identifier contains invalid UTF-16");
+  EXPECT_EQ(error_of(chunk_nbt::decode_chunk(std::move(*batch), *world.handle, {})),
+            "block identifier contains invalid UTF-16");
 }
 
 TEST(ReadTick, EntriesThatDoNotRead) {

@@ -59,6 +59,43 @@ TEST(Palette, RefusesBadLengthsMissingDataAndOutOfRangeIndices) {
   EXPECT_EQ(palette::unpack_indices(17, &padded, 4096, 4).value(), std::vector<std::uint32_t>(4096, 1));
 }
 
+TEST(Palette, PackedIndicesMapAcrossWidthsAndKnowWhenTheyNeverVary) {
+  struct Case {
+    std::size_t palette_length, count;
+    unsigned minimum;
+  };
+  for (const Case c : {Case{2, 4096, 4}, Case{17, 4096, 4}, Case{33, 4096, 4}, Case{300, 4096, 4}, Case{2100, 4096, 4},
+                       Case{4096, 4096, 4}, Case{2, 64, 1}, Case{3, 64, 1}, Case{9, 64, 1}, Case{64, 64, 1}}) {
+    std::vector<std::uint32_t> indices(c.count);
+    for (std::size_t i = 0; i < c.count; ++i)
+      indices[i] = static_cast<std::uint32_t>((i * 2654435761u) % c.palette_length);
+    const auto packed = testing::pack_indices(indices, testing::palette_bits(c.palette_length, c.minimum));
+    const auto read = palette::read_indices(c.palette_length, &packed, c.count, c.minimum).value();
+    EXPECT_EQ(read.single(), std::nullopt) << c.palette_length;
+    EXPECT_EQ(read.unpacked(), indices) << c.palette_length;
+    EXPECT_EQ(read[c.count - 1], indices.back()) << c.palette_length;
+    std::vector<std::uint32_t> table(c.palette_length);
+    for (std::size_t i = 0; i < table.size(); ++i) table[i] = static_cast<std::uint32_t>(1000 + i);
+    std::vector<std::uint32_t> mapped(c.count);
+    read.map(table, mapped);
+    for (std::size_t i = 0; i < c.count; ++i) ASSERT_EQ(mapped[i], 1000 + indices[i]) << c.palette_length << " " << i;
+  }
+
+  // One entry without data, or data that names one entry throughout: nothing to unpack.
+  const auto air = palette::read_indices(1, nullptr, 4096, 4).value();
+  EXPECT_EQ(air.single(), 0u);
+  EXPECT_EQ(air.size(), 4096u);
+  const auto constant = testing::pack_indices(std::vector<std::uint32_t>(4096, 3), 5);
+  const auto threes = palette::read_indices(17, &constant, 4096, 4).value();
+  EXPECT_EQ(threes.single(), 3u);
+  EXPECT_EQ(threes.unpacked(), std::vector<std::uint32_t>(4096, 3));
+  std::vector<std::uint32_t> mapped(4096);
+  const std::vector<std::uint32_t> table{0, 0, 0, 42, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  threes.map(table, mapped);
+  EXPECT_EQ(mapped, std::vector<std::uint32_t>(4096, 42));
+  EXPECT_TRUE(palette::PackedIndices().empty());
+}
+
 TEST(ChunkSections, ReadsPalettesIndicesAndLight) {
   std::vector<std::uint32_t> blocks(4096, 0);
   blocks[0x123] = 1;

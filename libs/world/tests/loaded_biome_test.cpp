@@ -49,9 +49,9 @@ LoadedWorld biome_world() {
   Chunk chunk{std::nullopt, {0, 0}, {}, true};
   for (std::int8_t sy = -4; sy < 20; ++sy) {
     Section section;
-    section.biomes = OwnedArray<NameId, kSectionBiomeCells>::filled(sy == 19 ? peaks : plains);
-    if (sy == 0) (*section.biomes)[Section::biome_index(8, 12, 4)] = marked;
-    if (sy == 1) (*section.biomes)[0] = 99;  // not in the registry
+    section.biomes = SharedArray<NameId, kSectionBiomeCells>::uniform(sy == 19 ? peaks : plains);
+    if (sy == 0) section.biomes.make_mut()[Section::biome_index(8, 12, 4)] = marked;
+    if (sy == 1) section.biomes.make_mut()[0] = 99;  // not in the registry
     chunk.sections[sy] = Shared<Section>::make(std::move(section));
   }
   chunk.sections[-5] = Shared<Section>::make();  // no biome data

@@ -21,10 +21,10 @@ struct Source {
   explicit Source(ChunkPos pos = {2, -3}) {
     Chunk chunk{std::string("voxelmoor:full"), pos, {}, true};
     Section low;
-    low.states = OwnedArray<BlockStateId, kSectionBlocks>::filled(stone);
-    low.biomes = OwnedArray<NameId, kSectionBiomeCells>::filled(desert);
-    low.sky_light = OwnedArray<std::uint8_t, kSectionLightBytes>::filled(0xFF);
-    (*low.states)[Section::block_index(1, 2, 3)] = sand;
+    low.states = SharedArray<BlockStateId, kSectionBlocks>::uniform(stone);
+    low.biomes = SharedArray<NameId, kSectionBiomeCells>::uniform(desert);
+    low.sky_light = SharedArray<std::uint8_t, kSectionLightBytes>::uniform(0xFF);
+    low.states.make_mut()[Section::block_index(1, 2, 3)] = sand;
     chunk.sections[0] = Shared<Section>::make(std::move(low));
     chunk.sections[1] = Shared<Section>::make();  // no arrays at all
     world.chunks[pos] = Shared<Chunk>::make(std::move(chunk));
@@ -81,7 +81,7 @@ TEST(CopyOverlayChunk, InternsTheWholeSourceRegistryAsATail) {
   Source other({3, -3});
   source.world.chunks[{3, -3}] = other.world.chunks.at({3, -3});
   const BlockStateId gravel = source.world.intern_state(state("voxelmoor:gravel"));
-  (*source.section({3, -3}, 0).states)[0] = gravel;
+  source.section({3, -3}, 0).states.make_mut()[0] = gravel;
   ASSERT_EQ(target.world.copy_overlay_chunk(source.world, 3, -3), true);
   EXPECT_EQ(target.world.block_state_ref_at(48, 0, -48)->name, "voxelmoor:gravel");
   EXPECT_EQ(target.world.block_state_ref_at(49, 0, -48)->name, "voxelmoor:stone");
@@ -108,12 +108,12 @@ TEST(CopyOverlayChunk, RefusalsInCheckOrderLeaveTheTargetAlone) {
        OverlayError::PositionMismatch},
       {"state id equal to the source length",
        [](Source& s, Target&) {
-         (*s.section({2, -3}, 0).states)[4095] = 2;
+         s.section({2, -3}, 0).states.make_mut()[4095] = 2;
        },
        OverlayError::UnknownBlockStateId},
       {"biome id equal to the source length",
        [](Source& s, Target&) {
-         (*s.section({2, -3}, 0).biomes)[63] = 1;
+         s.section({2, -3}, 0).biomes.make_mut()[63] = 1;
        },
        OverlayError::UnknownBiomeId},
       {"edit in a section the source lacks",
@@ -133,7 +133,7 @@ TEST(CopyOverlayChunk, RefusalsInCheckOrderLeaveTheTargetAlone) {
        OverlayError::EditConflict},
       {"edit over an unknown source id",
        [](Source& s, Target& t) {
-         (*s.section({2, -3}, 0).states)[0] = 9;
+         s.section({2, -3}, 0).states.make_mut()[0] = 9;
          t.world.record_block_change({32, 0, -48}, state("voxelmoor:dirt"), state("voxelmoor:gravel"));
        },
        OverlayError::UnknownBlockStateId},
@@ -216,7 +216,7 @@ TEST(CopyOverlayChunk, AlternatingSourcesEachMapTheirOwnNumbering) {
     for (std::string& name : names) last = world.intern_state(state(std::move(name)));
     Chunk chunk{std::nullopt, pos, {}, true};
     Section section;
-    section.states = OwnedArray<BlockStateId, kSectionBlocks>::filled(last);
+    section.states = SharedArray<BlockStateId, kSectionBlocks>::uniform(last);
     chunk.sections[0] = Shared<Section>::make(std::move(section));
     world.chunks[pos] = Shared<Chunk>::make(std::move(chunk));
     return world;

@@ -7,6 +7,9 @@
 namespace loam {
 namespace {
 
+using States = SharedArray<BlockStateId, kSectionBlocks>;
+using Light = SharedArray<std::uint8_t, kSectionLightBytes>;
+
 BlockState state(std::string name, std::map<std::string, std::string> properties = {}) {
   return BlockState{std::move(name), std::move(properties)};
 }
@@ -22,7 +25,7 @@ struct Fixture {
     auto& handle = world.chunks[pos];
     if (!handle) handle = Shared<Chunk>::make(Chunk{std::nullopt, pos, {}, false});
     Section section;
-    section.states = OwnedArray<BlockStateId, kSectionBlocks>::filled(fill);
+    section.states = SharedArray<BlockStateId, kSectionBlocks>::uniform(fill);
     auto& slot = handle.make_mut().sections[sy];
     slot = Shared<Section>::make(std::move(section));
     return slot.make_mut();
@@ -78,7 +81,7 @@ TEST(LoadedWorldQueries, SectionRangeAndNegativeCoordinates) {
   f.add_section({0, 0}, -128, f.dirt);
 
   Section& s = f.add_section({-1, -1}, 0, f.air);
-  (*s.states)[0 << 8 | 15 << 4 | 15] = f.stone;
+  s.states.make_mut()[0 << 8 | 15 << 4 | 15] = f.stone;
   EXPECT_EQ(f.world.block_state_at(-1, 0, -1), f.stone);
   EXPECT_EQ(f.world.block_state_at(-2, 0, -1), f.air);
 
@@ -94,7 +97,7 @@ TEST(LoadedWorldQueries, SectionRangeAndNegativeCoordinates) {
 
   ASSERT_NE(f.world.block_state_ref_at(0, 2047, 0), nullptr);
   EXPECT_EQ(f.world.block_state_ref_at(0, 2047, 0)->name, "voxelmoor:stone");
-  (*f.world.chunks[{0, 0}].make_mut().sections[127].make_mut().states)[0] = 99;  // past the registry
+  f.world.chunks[{0, 0}].make_mut().sections[127].make_mut().states.make_mut()[0] = 99;  // past the registry
   EXPECT_EQ(f.world.block_state_at(0, 2032, 0), 99u);
   EXPECT_EQ(f.world.block_state_ref_at(0, 2032, 0), nullptr);
 }
@@ -102,9 +105,9 @@ TEST(LoadedWorldQueries, SectionRangeAndNegativeCoordinates) {
 TEST(LoadedWorldQueries, LightNibblesAndMissingArrays) {
   Fixture f;
   Section& s = f.add_section({0, 0}, 0, f.air);
-  s.sky_light = OwnedArray<std::uint8_t, kSectionLightBytes>::filled(0);
+  s.sky_light = SharedArray<std::uint8_t, kSectionLightBytes>::uniform(0);
   // Byte of (x 4..5, y 3, z 2): (3 << 7) | (2 << 3) | 2.
-  (*s.sky_light)[3 << 7 | 2 << 3 | 2] = 0xA5;
+  s.sky_light.make_mut()[3 << 7 | 2 << 3 | 2] = 0xA5;
   EXPECT_EQ(f.world.light_at(4, 3, 2, 1), 0x5);  // even x: low nibble
   EXPECT_EQ(f.world.light_at(5, 3, 2, 7), 0xA);  // odd x: high nibble; any non-zero kind is sky
   // No block light array: none while the chunk's light is not valid, dark once it is.
@@ -114,7 +117,7 @@ TEST(LoadedWorldQueries, LightNibblesAndMissingArrays) {
 
   Section& bare = f.add_section({0, 0}, 1, f.air);
   EXPECT_EQ(f.world.light_at(0, 16, 0, 1), std::nullopt);  // sky light missing: none even with light_on
-  bare.block_light = OwnedArray<std::uint8_t, kSectionLightBytes>::filled(0x7E);
+  bare.block_light = SharedArray<std::uint8_t, kSectionLightBytes>::uniform(0x7E);
   EXPECT_EQ(f.world.light_at(0, 16, 0, 0), 0xE);
   EXPECT_EQ(f.world.light_at(1, 16, 0, 0), 0x7);
 }
@@ -141,7 +144,7 @@ TEST(SetBlockState, ErrorsInCheckOrder) {
   EXPECT_EQ(f.world.set_block_state(0, 16, 0, f.dirt), std::unexpected(SetBlockError::NoBlockData));
 
   Section& s = f.add_section({0, 0}, 2, f.air);
-  (*s.states)[0] = 77;
+  s.states.make_mut()[0] = 77;
   EXPECT_EQ(f.world.set_block_state(0, 32, 0, f.dirt), std::unexpected(SetBlockError::UnknownStoredId));
   EXPECT_TRUE(f.world.edits->empty());
 }
@@ -210,6 +213,36 @@ TEST(SetBlockState, SnapshotIsUntouchedAndOnlyTheWrittenPathIsCopied) {
   const Section* section = written.sections.at(0).get();
   ASSERT_EQ(f.world.set_block_state(2, 3, 5, f.dirt), true);
   EXPECT_EQ(f.world.chunks.at({0, 0})->sections.at(0).get(), section);
+  EXPECT_EQ(snapshot.block_state_at(2, 3, 5), f.stone);
+  // The section was all stone, the one shared stone array: that array never saw the writes.
+  EXPECT_TRUE(States::same(old.sections.at(0)->states, SharedArray<BlockStateId, kSectionBlocks>::uniform(f.stone)));
+  EXPECT_EQ((*SharedArray<BlockStateId, kSectionBlocks>::uniform(f.stone))[Section::block_index(2, 3, 4)], f.stone);
+}
+
+TEST(SectionArrays, CopiesShareUntilOneSideWritesThenOnlyTheWriterChanges) {
+  Fixture f;
+  Section& original = f.add_section({0, 0}, 0, f.stone);
+  original.states.make_mut()[7] = f.dirt;
+  original.sky_light = SharedArray<std::uint8_t, kSectionLightBytes>::uniform(0xFF);
+  original.block_light = SharedArray<std::uint8_t, kSectionLightBytes>::build([](auto& light) {
+    for (std::size_t i = 0; i < light.size(); ++i) light[i] = static_cast<std::uint8_t>(i);
+  });
+  const Shared<Section> before = f.world.chunks.at({0, 0})->sections.at(0);
+  Section copy = *before;
+  EXPECT_TRUE(States::same(copy.states, before->states));
+  EXPECT_TRUE(Light::same(copy.block_light, before->block_light));
+  EXPECT_TRUE(Light::same(copy.sky_light, before->sky_light));
+  EXPECT_FALSE(copy.biomes);
+
+  copy.block_light.make_mut()[100] = 0x33;
+  copy.states.make_mut()[7] = f.air;
+  EXPECT_EQ((*copy.block_light)[100], 0x33);
+  EXPECT_EQ((*before->block_light)[100], 100);
+  EXPECT_EQ((*copy.states)[7], f.air);
+  EXPECT_EQ((*before->states)[7], f.dirt);
+  EXPECT_EQ((*copy.states)[8], f.stone);
+  // What neither side wrote stays shared.
+  EXPECT_TRUE(Light::same(copy.sky_light, before->sky_light));
 }
 
 }  // namespace

@@ -1,0 +1,267 @@
+#include "gui/canvas.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace loam {
+namespace {
+
+// Nearest sampling along one axis, stepped without a division per pixel: offset * source / extent.
+struct NearestStep {
+  std::uint64_t quotient;
+  std::uint64_t remainder;
+  std::uint64_t step_quotient;
+  std::uint64_t step_remainder;
+  std::uint64_t extent;
+
+  NearestStep(std::int64_t offset, std::uint32_t source, std::int32_t extent_)
+      : extent(static_cast<std::uint64_t>(extent_)) {
+    const std::uint64_t numerator = static_cast<std::uint64_t>(offset) * source;
+    quotient = numerator / extent;
+    remainder = numerator % extent;
+    step_quotient = source / extent;
+    step_remainder = source % extent;
+  }
+  void advance() {
+    quotient += step_quotient;
+    remainder += step_remainder;
+    if (remainder >= extent) {
+      remainder -= extent;
+      ++quotient;
+    }
+  }
+};
+
+// A translucent source (alpha 1 to 254) over an opaque pixel. With l = 255 * 255 the blend rule's
+// (sc * sa * 255 + dc * (255 - sa) * 255) / l equals (sc * sa + dc * (255 - sa)) / 255, and
+// (x + 1 + (x >> 8)) >> 8 is that division for every x up to 255 * 255. The source's share is
+// computed once, so that a run of pixels under one image texel reuses it.
+struct TranslucentSource {
+  std::array<std::uint32_t, 3> scaled{};  // each stored channel times the alpha, blue first
+  std::uint32_t keep = 0;                 // 255 - alpha
+
+  TranslucentSource() = default;
+  TranslucentSource(std::uint32_t source, std::uint32_t sa) : keep(255 - sa) {
+    for (std::size_t i = 0; i < 3; ++i) scaled[i] = (source >> (8 * i) & 0xFFu) * sa;
+  }
+
+  std::uint32_t over(std::uint32_t destination) const {
+    std::uint32_t result = 0xFF000000u;
+    for (std::size_t i = 0; i < 3; ++i) {
+      const std::uint32_t mixed = scaled[i] + (destination >> (8 * i) & 0xFFu) * keep;
+      result |= ((mixed + 1 + (mixed >> 8)) >> 8) << (8 * i);
+    }
+    return result;
+  }
+};
+
+}  // namespace
+
+bool FrameCancelCheck::is_cancelled() const {
+  if (cancelled == nullptr) return false;
+  return cancelled->load(std::memory_order_acquire) || latest_generation->load(std::memory_order_acquire) != generation;
+}
+
+Canvas::Canvas(std::uint32_t width_, std::uint32_t height_) {
+  const std::uint64_t count = std::uint64_t{width_} * height_;
+  if (count > std::numeric_limits<std::uint32_t>::max() || width_ > INT32_MAX || height_ > INT32_MAX) {
+    fatal("canvas pixel count exceeds 32 bits");
+  }
+  pixels.assign(static_cast<std::size_t>(count), 0);
+  width = static_cast<std::int32_t>(width_);
+  height = static_cast<std::int32_t>(height_);
+}
+
+Canvas Canvas::from_pixels(std::vector<std::uint32_t> pixels_, std::uint32_t width_, std::uint32_t height_) {
+  if (pixels_.size() != std::uint64_t{width_} * height_ || width_ > INT32_MAX || height_ > INT32_MAX) {
+    fatal("canvas pixel vector does not match its size");
+  }
+  Canvas canvas;
+  canvas.pixels = std::move(pixels_);
+  canvas.width = static_cast<std::int32_t>(width_);
+  canvas.height = static_cast<std::int32_t>(height_);
+  return canvas;
+}
+
+std::uint16_t Canvas::glint_strength(std::int32_t x, std::int32_t y) const {
+  if (!glint_mask) return 0;
+  return (*glint_mask)[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) *
+                           kGlintValuesPerPixel +
+                       3];
+}
+
+std::vector<std::uint16_t>& Canvas::ensure_glint_mask() {
+  if (!glint_mask) glint_mask.emplace(pixels.size() * kGlintValuesPerPixel, 0);
+  return *glint_mask;
+}
+
+void Canvas::blend_stored(std::size_t index, std::uint32_t source) {
+  const std::uint32_t sa = source >> 24;
+  if (sa == 0) return;
+  const std::uint32_t destination = pixels[index];
+  const std::uint32_t da = destination >> 24;
+  if (da == 255) {
+    blend_over_opaque(index, source, sa, destination);
+    return;
+  }
+  const std::uint32_t e = sa * 255;
+  const std::uint32_t h = (255 - sa) * da;
+  const std::uint32_t l = e + h;
+  if (glint_mask) {
+    std::uint16_t& strength = (*glint_mask)[index * kGlintValuesPerPixel + 3];
+    strength = static_cast<std::uint16_t>((std::uint32_t{strength} * h + l / 2) / l);
+  }
+  if (sa == 255) {
+    pixels[index] = source;
+    return;
+  }
+  std::uint32_t result = ((l + 127) / 255) << 24;
+  for (std::uint32_t shift = 0; shift < 24; shift += 8) {
+    const std::uint32_t sc = source >> shift & 0xFFu;
+    const std::uint32_t dc = destination >> shift & 0xFFu;
+    result |= ((sc * e + dc * h) / l) << shift;
+  }
+  pixels[index] = result;
+}
+
+// The common case of blending over an opaque pixel, where l is the constant 255 * 255: the same
+// arithmetic as the general rule, with divisions the compiler turns into multiplications.
+void Canvas::blend_over_opaque(std::size_t index, std::uint32_t source, std::uint32_t sa, std::uint32_t destination) {
+  constexpr std::uint32_t kOpaqueTotal = 255 * 255;
+  if (glint_mask) {
+    const std::uint32_t h = (255 - sa) * 255;
+    std::uint16_t& strength = (*glint_mask)[index * kGlintValuesPerPixel + 3];
+    strength = static_cast<std::uint16_t>((std::uint32_t{strength} * h + kOpaqueTotal / 2) / kOpaqueTotal);
+  }
+  if (sa == 255) {
+    pixels[index] = source;
+    return;
+  }
+  pixels[index] = TranslucentSource(source, sa).over(destination);
+}
+
+Canvas::Span Canvas::clip_columns(std::int32_t x, std::int32_t w) const {
+  const std::int64_t end = std::min<std::int64_t>(width, std::int64_t{x} + w);
+  return {std::max(x, 0), static_cast<std::int32_t>(std::max<std::int64_t>(end, 0))};
+}
+
+Canvas::Span Canvas::clip_rows(std::int32_t y, std::int32_t h) const {
+  const std::int64_t end = std::min<std::int64_t>(height, std::int64_t{y} + h);
+  return {std::max(y, 0), static_cast<std::int32_t>(std::max<std::int64_t>(end, 0))};
+}
+
+void Canvas::blend_pixel(std::int32_t x, std::int32_t y, std::uint32_t colour) {
+  if ((colour >> 24) == 0 || x < 0 || y < 0 || x >= width || y >= height) return;
+  blend_stored(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x),
+               menu_draw::store_colour(colour));
+}
+
+void Canvas::fill_rect(PixelRect rect, std::uint32_t colour) {
+  const std::uint32_t alpha = colour >> 24;
+  if (alpha == 0) return;
+  const Span columns = clip_columns(rect.x, rect.width);
+  const Span rows = clip_rows(rect.y, rect.height);
+  if (columns.begin >= columns.end || rows.begin >= rows.end) return;
+  const std::uint32_t stored = menu_draw::store_colour(colour);
+  const auto w = static_cast<std::size_t>(width);
+  for (std::int32_t y = rows.begin; y < rows.end; ++y) {
+    const std::size_t row = static_cast<std::size_t>(y) * w;
+    if (alpha == 255) {
+      std::fill(pixels.begin() + static_cast<std::ptrdiff_t>(row + static_cast<std::size_t>(columns.begin)),
+                pixels.begin() + static_cast<std::ptrdiff_t>(row + static_cast<std::size_t>(columns.end)), stored);
+      if (glint_mask) {
+        for (std::int32_t x = columns.begin; x < columns.end; ++x) {
+          (*glint_mask)[(row + static_cast<std::size_t>(x)) * kGlintValuesPerPixel + 3] = 0;
+        }
+      }
+    } else {
+      for (std::int32_t x = columns.begin; x < columns.end; ++x)
+        blend_stored(row + static_cast<std::size_t>(x), stored);
+    }
+  }
+}
+
+void Canvas::draw_image(const GuiImage& image, PixelRect rect, std::uint8_t opacity) {
+  if (rect.width <= 0 || rect.height <= 0 || image.empty()) return;
+  const Span columns = clip_columns(rect.x, rect.width);
+  const Span rows = clip_rows(rect.y, rect.height);
+  if (columns.begin >= columns.end || rows.begin >= rows.end) return;
+  const auto w = static_cast<std::size_t>(width);
+  const bool has_mask = glint_mask.has_value();
+  NearestStep source_row(std::int64_t{rows.begin} - rect.y, image.height, rect.height);
+  for (std::int32_t y = rows.begin; y < rows.end; ++y, source_row.advance()) {
+    const std::uint32_t sy = static_cast<std::uint32_t>(std::min<std::uint64_t>(image.height - 1, source_row.quotient));
+    const std::uint8_t* source = &image.pixels[std::size_t{sy} * image.width * 4];
+    const std::size_t row = static_cast<std::size_t>(y) * w;
+    NearestStep source_column(std::int64_t{columns.begin} - rect.x, image.width, rect.width);
+    // An enlarged image repeats each texel over a run of pixels: its colour is worked out once.
+    std::size_t texel = std::numeric_limits<std::size_t>::max();
+    std::uint32_t a = 0;
+    std::uint32_t colour = 0;
+    TranslucentSource translucent;
+    for (std::int32_t x = columns.begin; x < columns.end; ++x, source_column.advance()) {
+      const std::size_t sx = static_cast<std::size_t>(std::min<std::uint64_t>(image.width - 1, source_column.quotient));
+      if (sx != texel) {
+        texel = sx;
+        const std::uint8_t* p = source + sx * 4;
+        a = p[3];
+        if (opacity != 255) a = (a * opacity + 127) / 255;
+        colour = a << 24 | std::uint32_t{p[0]} << 16 | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]};
+        if (a != 0 && a != 255) translucent = TranslucentSource(colour, a);
+      }
+      if (a == 0) continue;
+      const std::size_t index = row + static_cast<std::size_t>(x);
+      // The common case of a translucent image over an opaque picture without glint, inline.
+      if (!has_mask && a != 255 && (pixels[index] >> 24) == 255) {
+        pixels[index] = translucent.over(pixels[index]);
+      } else {
+        blend_stored(index, colour);
+      }
+    }
+  }
+}
+
+void Canvas::tile_image(const GuiImage& image) {
+  if (image.empty() || width == 0 || height == 0) return;
+  const auto w = static_cast<std::size_t>(width);
+  for (std::int32_t y = 0; y < height; ++y) {
+    const std::uint8_t* source =
+        &image.pixels[(static_cast<std::uint32_t>(y) % image.height) * std::size_t{image.width} * 4];
+    for (std::int32_t x = 0; x < width; ++x) {
+      const std::uint8_t* p = source + (static_cast<std::uint32_t>(x) % image.width) * 4;
+      if (p[3] == 0) continue;
+      blend_stored(
+          static_cast<std::size_t>(y) * w + static_cast<std::size_t>(x),
+          std::uint32_t{p[3]} << 24 | std::uint32_t{p[0]} << 16 | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]});
+    }
+  }
+}
+
+void Canvas::draw_canvas(const Canvas& source, std::int32_t x, std::int32_t y) {
+  for (std::int32_t sy = 0; sy < source.height; ++sy) {
+    const std::int64_t dy = std::int64_t{y} + sy;
+    if (dy < 0 || dy >= height) continue;
+    for (std::int32_t sx = 0; sx < source.width; ++sx) {
+      const std::int64_t dx = std::int64_t{x} + sx;
+      if (dx < 0 || dx >= width) continue;
+      const std::size_t source_index =
+          static_cast<std::size_t>(sy) * static_cast<std::size_t>(source.width) + static_cast<std::size_t>(sx);
+      const std::size_t index =
+          static_cast<std::size_t>(dy) * static_cast<std::size_t>(width) + static_cast<std::size_t>(dx);
+      const std::uint32_t pixel = source.pixels[source_index];
+      blend_stored(index, pixel);
+      if (!source.glint_mask) continue;
+      const std::uint16_t* entry = &(*source.glint_mask)[source_index * kGlintValuesPerPixel];
+      if (entry[3] == 0) continue;
+      std::uint16_t* target = &ensure_glint_mask()[index * kGlintValuesPerPixel];
+      const std::uint32_t sa = pixel >> 24;
+      const std::uint32_t da = pixels[index] >> 24;
+      target[0] = entry[0];
+      target[1] = entry[1];
+      target[2] = entry[2];
+      target[3] = da == 0 ? 0 : static_cast<std::uint16_t>(std::min<std::uint32_t>(255, (sa * entry[3] + da / 2) / da));
+    }
+  }
+}
+
+}  // namespace loam

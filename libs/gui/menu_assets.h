@@ -1,0 +1,114 @@
+#pragma once
+
+// The GUI asset set that every 2D screen draws with, and the loader that builds the whole set in
+// one pass from the game folder and the selected packs.
+
+#include <cstddef>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/channel.h"
+#include "core/error.h"
+#include "core/shared.h"
+#include "gui/bitmap_font.h"
+#include "gui/chat_options.h"
+#include "gui/equipment_models.h"
+#include "gui/gui_image.h"
+#include "gui/gui_sprite.h"
+#include "gui/hud_sprites.h"
+#include "gui/language.h"
+#include "gui/player_skin.h"
+#include "gui/unifont.h"
+#include "resources/game_resources.h"
+
+namespace loam {
+
+struct RecipeBookSprites {
+  GuiImage book;
+  GuiImage compass;
+  GuiImage tab, tab_selected, slot_craftable, slot_uncraftable, slot_many_craftable, slot_many_uncraftable;
+  GuiSprite overlay_recipe, crafting_overlay, crafting_overlay_highlighted, crafting_overlay_disabled,
+      crafting_overlay_disabled_highlighted;
+  GuiImage filter_enabled, filter_enabled_highlighted, filter_disabled, filter_disabled_highlighted;
+  GuiImage page_forward, page_forward_highlighted, page_backward, page_backward_highlighted;
+};
+
+inline constexpr std::size_t kPanoramaFaceCount = 6;
+
+// The GUI asset set, built whole by the loader and shared read-only afterwards (through
+// `Shared<GuiAssets>`, whose identity tells the menu renderers that the set changed).
+struct GuiAssets {
+  std::filesystem::path game_folder;
+  std::vector<std::filesystem::path> resource_packs;
+  GuiImage ascii_font_sheet;
+  BitmapFont bitmap_font;
+  GuiImage title_logo;
+  GuiImage title_edition;
+  GuiImage button, button_highlighted, button_disabled;
+  GuiSprite slider, slider_highlighted, slider_handle, slider_handle_highlighted, scroller, scroller_background;
+  GuiImage menu_background;
+  GuiImage unknown_pack;
+  GuiImage pack_select, pack_unselect;
+  GuiImage hotbar, hotbar_selection, hotbar_offhand_left, hotbar_offhand_right;
+  HudSprites hud;
+  GuiSprite tooltip_background, tooltip_frame;
+  GuiImage inventory;
+  GuiImage crafting_table;
+  GuiImage chest_small, chest_large;
+  GuiImage recipe_book_button, recipe_book_button_highlighted;
+  RecipeBookSprites recipe_book;
+  GuiImage grass_block_top, grass_block_side, dirt, stone, stone_bricks, cobblestone;
+  GuiImage experience_orb;
+  GuiImage enchanted_glint;
+  std::vector<GuiImage> wood_textures;
+  std::vector<GuiImage> ground_textures;
+  std::vector<GuiImage> destroy_stages;
+  std::vector<GuiImage> panorama_faces;
+  GuiImage panorama_overlay;
+  std::string language_code = "en_us";
+  ChatOptions chat_options;
+  Shared<TrimRegistry> trims;
+  Shared<PlayerSkin> player_skin;
+  Shared<ItemRegistry> item_registry;  // empty when the client archive's registry cannot be built
+  UnifontGlyphs unifont;
+  LanguageTable language_table;
+  std::map<std::string, LanguageDefinition> languages;
+  bool force_unicode_font = false;
+  bool japanese_glyph_variants = false;
+  bool left_handed = false;
+  bool glint_blur = false;
+  bool glint_clamp = false;
+};
+
+// The hand from the first "mainHand:" line: true only for the JSON string "left".
+bool options_left_handed(std::string_view options_text);
+
+Result<GuiAssets> load_menu_assets(const std::filesystem::path& game_folder,
+                                   const std::vector<std::filesystem::path>& resource_packs,
+                                   const std::optional<std::string>& language_code, bool force_unicode_font,
+                                   bool japanese_glyph_variants);
+
+// One asset load as a worker thread receives it; its result channel carries exactly one message.
+struct AssetLoadRequest {
+  Sender<Result<GuiAssets>> reply;
+  std::vector<std::filesystem::path> resource_packs;
+  std::filesystem::path game_folder;
+  std::optional<std::string> language_code;
+  bool force_unicode_font = false;
+  bool japanese_glyph_variants = false;
+};
+
+namespace asset_loader {
+
+// The menu's loader thread: checks every pack in list order, then loads; sends the one result.
+void run_menu_load(AssetLoadRequest request);
+// The in-game "language-reload" and "font-reload" threads: loads at once, without the pack check.
+void run_reload(AssetLoadRequest request);
+
+}  // namespace asset_loader
+
+}  // namespace loam

@@ -1,0 +1,250 @@
+#include "gui/menu_background.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "gui/panorama.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace loam::menu_draw {
+namespace {
+
+// The title panorama turns by 2 degrees per unit of angle.
+constexpr float kRadiansPerAngleUnit = 0.034906585f;
+constexpr std::uint8_t kMaxBlurRadius = 10;
+constexpr int kBlurIterations = 3;
+
+// The blue, green and red bytes of a stored pixel spread into 16-bit lanes of one word, so that a
+// running window sum of all three is one addition; no lane can exceed 21 * 255.
+constexpr std::uint64_t spread(std::uint32_t pixel) {
+  return (pixel & 0xFFu) | std::uint64_t{pixel & 0xFF00u} << 8 | std::uint64_t{pixel & 0xFF0000u} << 16;
+}
+
+// Exact division of a window sum (at most 21 * 255) by the odd window size n of 3 to 21:
+// (sum * m) >> 17 with m = ceil(2^17 / n) is exact for every such sum, and m fits 16 bits, so the
+// row loops can run it on 16-bit vector lanes.
+struct LaneDivider {
+  std::uint16_t multiplier;
+  explicit LaneDivider(std::uint32_t n) : multiplier(static_cast<std::uint16_t>(((1u << 17) + n - 1) / n)) {}
+  std::uint32_t operator()(std::uint16_t sum) const { return (std::uint32_t{sum} * multiplier) >> 17; }
+};
+
+// `spread` over a row. With SSE2, the bytes of two pixels widen into 16-bit lanes at once and the
+// alpha lane is cleared.
+void spread_pixels(const std::uint32_t* source, std::uint64_t* target, std::size_t width) {
+  std::size_t x = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i colour_lanes = _mm_set_epi16(0, -1, -1, -1, 0, -1, -1, -1);
+  for (; x + 4 <= width; x += 4) {
+    const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + x));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(target + x),
+                     _mm_and_si128(_mm_unpacklo_epi8(four, zero), colour_lanes));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(target + x + 2),
+                     _mm_and_si128(_mm_unpackhi_epi8(four, zero), colour_lanes));
+  }
+#endif
+  for (; x < width; ++x) target[x] = spread(source[x]);
+}
+
+// One row of averages from the window sums of the horizontal pass, each a `spread` word: stored
+// pixels with alpha 0xFF. With SSE2, four columns at a time: (sum * m) >> 17 is the high half of
+// the 16-bit product shifted once more, and the empty fourth lane of each word becomes the alpha.
+void write_row_averages(const std::uint64_t* windows, std::uint32_t* target, std::size_t width,
+                        const LaneDivider& divide) {
+  std::size_t x = 0;
+#if defined(__SSE2__)
+  const __m128i multiplier = _mm_set1_epi16(static_cast<std::int16_t>(divide.multiplier));
+  const __m128i alpha = _mm_set1_epi32(static_cast<std::int32_t>(0xFF000000u));
+  const auto quotients = [&](const std::uint64_t* sums) {
+    const __m128i lanes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sums));
+    return _mm_srli_epi16(_mm_mulhi_epu16(lanes, multiplier), 1);
+  };
+  for (; x + 4 <= width; x += 4) {
+    const __m128i bytes = _mm_packus_epi16(quotients(windows + x), quotients(windows + x + 2));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(target + x), _mm_or_si128(bytes, alpha));
+  }
+#endif
+  for (; x < width; ++x) {
+    const std::uint64_t sums = windows[x];
+    target[x] = divide(static_cast<std::uint16_t>(sums)) | divide(static_cast<std::uint16_t>(sums >> 16)) << 8 |
+                divide(static_cast<std::uint16_t>(sums >> 32)) << 16 | 0xFF000000u;
+  }
+}
+
+// The vertical pass keeps each column's sums as the 16-bit halves of the pixel words hold them:
+// blue and red alternate in `blue_red`, green and alpha in `green_alpha` (two entries per column).
+// Adds row `entering` to the sums and, when given, takes row `leaving` out.
+void move_column_windows(std::uint16_t* blue_red, std::uint16_t* green_alpha, const std::uint32_t* entering,
+                         const std::uint32_t* leaving, std::size_t width) {
+  std::size_t x = 0;
+#if defined(__SSE2__)
+  const __m128i low_bytes = _mm_set1_epi16(0x00FF);
+  const __m128i zero = _mm_setzero_si128();
+  for (; x + 4 <= width; x += 4) {
+    const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(entering + x));
+    const __m128i out = leaving != nullptr ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(leaving + x)) : zero;
+    __m128i* br = reinterpret_cast<__m128i*>(blue_red + 2 * x);
+    __m128i* ga = reinterpret_cast<__m128i*>(green_alpha + 2 * x);
+    const __m128i br_sums = _mm_add_epi16(_mm_loadu_si128(br), _mm_and_si128(in, low_bytes));
+    const __m128i ga_sums = _mm_add_epi16(_mm_loadu_si128(ga), _mm_srli_epi16(in, 8));
+    _mm_storeu_si128(br, _mm_sub_epi16(br_sums, _mm_and_si128(out, low_bytes)));
+    _mm_storeu_si128(ga, _mm_sub_epi16(ga_sums, _mm_srli_epi16(out, 8)));
+  }
+#endif
+  for (; x < width; ++x) {
+    const std::uint32_t in = entering[x];
+    const std::uint32_t out = leaving != nullptr ? leaving[x] : 0;
+    const auto lane = [](std::uint16_t sum, std::uint32_t add, std::uint32_t take) {
+      return static_cast<std::uint16_t>(sum + (add & 0xFFu) - (take & 0xFFu));
+    };
+    blue_red[2 * x] = lane(blue_red[2 * x], in, out);
+    blue_red[2 * x + 1] = lane(blue_red[2 * x + 1], in >> 16, out >> 16);
+    green_alpha[2 * x] = lane(green_alpha[2 * x], in >> 8, out >> 8);
+    green_alpha[2 * x + 1] = lane(green_alpha[2 * x + 1], in >> 24, out >> 24);
+  }
+}
+
+// One row of averages from the interleaved column sums above; the alpha sums are ignored.
+void write_column_averages(const std::uint16_t* blue_red, const std::uint16_t* green_alpha, std::uint32_t* target,
+                           std::size_t width, const LaneDivider& divide) {
+  std::size_t x = 0;
+#if defined(__SSE2__)
+  const __m128i multiplier = _mm_set1_epi16(static_cast<std::int16_t>(divide.multiplier));
+  const __m128i alpha = _mm_set1_epi32(static_cast<std::int32_t>(0xFF000000u));
+  const auto quotient = [&](const std::uint16_t* sums) {
+    const __m128i lanes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sums));
+    return _mm_srli_epi16(_mm_mulhi_epu16(lanes, multiplier), 1);
+  };
+  for (; x + 4 <= width; x += 4) {
+    const __m128i pixels =
+        _mm_or_si128(_mm_or_si128(quotient(blue_red + 2 * x), _mm_slli_epi16(quotient(green_alpha + 2 * x), 8)), alpha);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(target + x), pixels);
+  }
+#endif
+  for (; x < width; ++x) {
+    target[x] =
+        divide(blue_red[2 * x]) | divide(green_alpha[2 * x]) << 8 | divide(blue_red[2 * x + 1]) << 16 | 0xFF000000u;
+  }
+}
+
+std::int32_t clamp_index(std::int64_t index, std::int32_t size) {
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(index, 0, size - 1));
+}
+
+}  // namespace
+
+Result<bool> draw_panorama(Canvas& canvas, std::span<const GuiImage> faces, const GuiImage& overlay, float angle,
+                           const FrameCancelCheck& cancel) {
+  if (!panorama::validate_faces(faces)) return !cancel.is_cancelled();
+  const float yaw = angle * kRadiansPerAngleUnit;
+  const std::int32_t w = canvas.width;
+  const std::int32_t h = canvas.height;
+  if (w != 0 && h != 0) {
+    std::atomic<bool> abort{false};
+    panorama::PanoramaView view;
+    view.width = w;
+    view.height = h;
+    view.aspect = static_cast<float>(w) / static_cast<float>(std::max(h, 1));
+    view.sin_yaw = std::sin(yaw);
+    view.cos_yaw = std::cos(yaw);
+    view.faces = faces;
+    view.cancel = &cancel;
+    view.abort = &abort;
+    std::vector<float> px_cos;
+    std::vector<float> px_sin;
+    panorama::column_terms(view, px_cos, px_sin);
+    view.px_cos = px_cos;
+    view.px_sin = px_sin;
+    const auto row_pixels = static_cast<std::size_t>(w);
+    const auto draw_here = [&](bool clear_glint) {
+      for (std::int32_t y = 0; y < h; ++y) {
+        if (y % panorama::kCancelPollRows == 0 && cancel.is_cancelled()) return false;
+        const std::size_t start = static_cast<std::size_t>(y) * row_pixels;
+        panorama::draw_row(view, y, canvas.pixels.data() + start);
+        if (clear_glint) {
+          for (std::size_t i = start; i < start + row_pixels; ++i) {
+            (*canvas.glint_mask)[i * Canvas::kGlintValuesPerPixel + 3] = 0;
+          }
+        }
+      }
+      return true;
+    };
+    if (canvas.glint_mask) {
+      if (!draw_here(true)) return false;
+    } else if (const auto rows = panorama::band_rows(w, h, panorama::band_thread_count())) {
+      panorama::PanoramaView banded = view;
+      banded.rows_per_band = *rows;
+      LOAM_TRY(panorama::draw_bands(canvas.pixels, banded));
+      if (abort.load(std::memory_order_acquire)) return false;
+    } else if (!draw_here(false)) {
+      return false;
+    }
+    if (cancel.is_cancelled()) return false;
+  }
+  canvas.draw_image(overlay, {0, 0, w, h}, 255);
+  return !cancel.is_cancelled();
+}
+
+bool blur_canvas(Canvas& canvas, std::uint8_t amount, const FrameCancelCheck& cancel) {
+  const std::int32_t w = canvas.width;
+  const std::int32_t h = canvas.height;
+  if (w == 0 || h == 0 || amount == 0) return !cancel.is_cancelled();
+  const std::int32_t r = std::min(amount, kMaxBlurRadius);
+  const auto width = static_cast<std::size_t>(w);
+  std::vector<std::uint32_t> temporary(canvas.pixels.size());
+  const LaneDivider divide_lane(static_cast<std::uint32_t>(2 * r + 1));
+  // The horizontal pass's window sum at each column of a row, and the vertical pass's sums of
+  // every column's window.
+  std::vector<std::uint64_t> windows(width);
+  std::vector<std::uint16_t> blue_red(2 * width);
+  std::vector<std::uint16_t> green_alpha(2 * width);
+  std::uint32_t* const pixels = canvas.pixels.data();
+  // One row's pixels spread into lanes, with r clamped copies of the edge pixels on either side,
+  // so that the running window needs no clamping: entry k holds column k - r.
+  std::vector<std::uint64_t> spread_row(width + 2 * static_cast<std::size_t>(r) + 1);
+  for (int iteration = 0; iteration < kBlurIterations; ++iteration) {
+    for (std::int32_t y = 0; y < h; ++y) {
+      if (y % panorama::kCancelPollRows == 0 && cancel.is_cancelled()) return false;
+      const std::uint32_t* source = pixels + static_cast<std::size_t>(y) * width;
+      std::uint32_t* target = temporary.data() + static_cast<std::size_t>(y) * width;
+      const auto radius = static_cast<std::size_t>(r);
+      std::uint64_t* padded = spread_row.data();
+      std::fill(padded, padded + radius, spread(source[0]));
+      spread_pixels(source, padded + radius, width);
+      std::fill(padded + radius + width, padded + spread_row.size(), spread(source[width - 1]));
+      std::uint64_t sums = 0;
+      for (std::size_t k = 0; k < 2 * radius + 1; ++k) sums += padded[k];
+      // The serial running sum only records each window; the divisions then run on whole rows.
+      for (std::size_t x = 0; x < width; ++x) {
+        windows[x] = sums;
+        sums += padded[x + 2 * radius + 1];
+        sums -= padded[x];
+      }
+      write_row_averages(windows.data(), target, width, divide_lane);
+    }
+    std::fill(blue_red.begin(), blue_red.end(), 0);
+    std::fill(green_alpha.begin(), green_alpha.end(), 0);
+    for (std::int32_t i = -r; i <= r; ++i) {
+      const std::uint32_t* row = temporary.data() + static_cast<std::size_t>(clamp_index(i, h)) * width;
+      move_column_windows(blue_red.data(), green_alpha.data(), row, nullptr, width);
+    }
+    for (std::int32_t y = 0; y < h; ++y) {
+      if (y % panorama::kCancelPollRows == 0 && cancel.is_cancelled()) return false;
+      write_column_averages(blue_red.data(), green_alpha.data(), pixels + static_cast<std::size_t>(y) * width, width,
+                            divide_lane);
+      const std::uint32_t* entering =
+          temporary.data() + static_cast<std::size_t>(clamp_index(std::int64_t{y} + r + 1, h)) * width;
+      const std::uint32_t* leaving =
+          temporary.data() + static_cast<std::size_t>(clamp_index(std::int64_t{y} - r, h)) * width;
+      move_column_windows(blue_red.data(), green_alpha.data(), entering, leaving, width);
+    }
+  }
+  return !cancel.is_cancelled();
+}
+
+}  // namespace loam::menu_draw

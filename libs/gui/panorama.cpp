@@ -1,0 +1,269 @@
+#include "gui/panorama.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "core/saturating.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace loam::panorama {
+namespace {
+
+// tan(42.5 degrees): half of the 85-degree vertical field of view.
+constexpr float kFocal = 0.9163312f;
+constexpr float kCosPitch = 0.9848077f;
+constexpr float kSinPitch = 0.17364818f;
+
+// Rounds half away from zero and clamps to a byte; v - trunc(v) is exact in floats, so this
+// matches std::round for every input. The clamp comes first and not-a-number becomes 0, so there
+// is no branch and the channels of a texel can run side by side in vector lanes.
+std::uint8_t to_byte(float value) {
+  float clamped = value > 0.0f ? value : 0.0f;
+  clamped = clamped < 255.0f ? clamped : 255.0f;
+  const auto whole = static_cast<std::int32_t>(clamped);
+  return static_cast<std::uint8_t>(whole + static_cast<std::int32_t>(clamped - static_cast<float>(whole) >= 0.5f));
+}
+
+TexelColour read_texel(const GuiImage& face, std::uint32_t x, std::uint32_t y) {
+  const std::uint8_t* p = &face.pixels[(std::size_t{y} * face.width + x) * 4];
+  return {static_cast<float>(p[0]), static_cast<float>(p[1]), static_cast<float>(p[2]), static_cast<float>(p[3])};
+}
+
+struct FacePoint {
+  std::uint32_t face;
+  float u;
+  float v;
+};
+
+// The face a direction lands on and its coordinates in -1..1.
+[[gnu::always_inline]] inline FacePoint face_of(float x, float y, float z) {
+  const float ax = std::abs(x);
+  const float ay = std::abs(y);
+  const float az = std::abs(z);
+  if (ax >= ay && ax >= az) return x > 0 ? FacePoint{1, -z / ax, -y / ax} : FacePoint{3, z / ax, -y / ax};
+  if (ay >= az) return y > 0 ? FacePoint{4, x / ay, z / ay} : FacePoint{5, x / ay, -z / ay};
+  return z > 0 ? FacePoint{0, x / az, -y / az} : FacePoint{2, -x / az, -y / az};
+}
+
+}  // namespace
+
+Result<void> validate_faces(std::span<const GuiImage> faces) {
+  if (faces.size() != kPanoramaFaceCount) return fail("Voxelmoor panorama needs six faces");
+  const GuiImage& first = faces.front();
+  if (first.empty() || first.width != first.height) return fail("Voxelmoor panorama faces must be square");
+  for (const GuiImage& face : faces) {
+    if (face.width != first.width || face.height != first.height) {
+      return fail("Voxelmoor panorama faces must have the same size");
+    }
+  }
+  return {};
+}
+
+TexelColour cube_texel(std::span<const GuiImage> faces, std::uint32_t face, std::int32_t x, std::int32_t y) {
+  if (face >= kPanoramaFaceCount) fatal("panorama face index out of range");
+  const auto n = static_cast<std::int32_t>(faces[face].width);
+  const bool x_inside = x >= 0 && x < n;
+  const bool y_inside = y >= 0 && y < n;
+  if (x_inside && y_inside)
+    return read_texel(faces[face], static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y));
+  if (x_inside || y_inside) return wrap_cube_texel(faces, face, x, y);
+  const std::int32_t cx = std::clamp(x, 0, n - 1);
+  const std::int32_t cy = std::clamp(y, 0, n - 1);
+  const TexelColour corner = read_texel(faces[face], static_cast<std::uint32_t>(cx), static_cast<std::uint32_t>(cy));
+  const TexelColour across_x = wrap_cube_texel(faces, face, x, cy);
+  const TexelColour across_y = wrap_cube_texel(faces, face, cx, y);
+  TexelColour mean{};
+  for (std::size_t i = 0; i < 4; ++i) mean[i] = (corner[i] + across_x[i] + across_y[i]) / 3.0f;
+  return mean;
+}
+
+TexelColour wrap_cube_texel(std::span<const GuiImage> faces, std::uint32_t face, std::int32_t x, std::int32_t y) {
+  if (face >= kPanoramaFaceCount) fatal("panorama face index out of range");
+  const auto n = static_cast<float>(faces[face].width);
+  const float s = 2.0f * ((static_cast<float>(x) + 0.5f) / n) - 1.0f;
+  const float t = 2.0f * ((static_cast<float>(y) + 0.5f) / n) - 1.0f;
+  float dx = 0;
+  float dy = 0;
+  float dz = 0;
+  switch (face) {
+    case 0: dx = s, dy = -t, dz = 1; break;
+    case 1: dx = 1, dy = -t, dz = -s; break;
+    case 2: dx = -s, dy = -t, dz = -1; break;
+    case 3: dx = -1, dy = -t, dz = s; break;
+    case 4: dx = s, dy = 1, dz = t; break;
+    default: dx = s, dy = -1, dz = -t; break;
+  }
+  const FacePoint point = face_of(dx, dy, dz);
+  const GuiImage& target = faces[point.face];
+  const auto size = static_cast<std::int32_t>(target.width);
+  const std::int32_t column = std::clamp(saturating_floor((point.u + 1.0f) * 0.5f * n), 0, size - 1);
+  const std::int32_t row = std::clamp(saturating_floor((point.v + 1.0f) * 0.5f * n), 0, size - 1);
+  return read_texel(target, static_cast<std::uint32_t>(column), static_cast<std::uint32_t>(row));
+}
+
+namespace {
+
+// The bilinear mix of four texels, each channel as
+// (1 - fy) ((1 - fx) t00 + fx t10) + fy ((1 - fx) t01 + fx t11), rounded to a byte. Returns the
+// bytes R, G, B, A as one little-endian word.
+std::uint32_t mix_rgba(const TexelColour& t00, const TexelColour& t10, const TexelColour& t01, const TexelColour& t11,
+                       float fx, float fy) {
+  std::uint32_t word = 0;
+  for (std::size_t i = 0; i < 4; ++i) {
+    const std::uint32_t byte =
+        to_byte((1.0f - fy) * ((1.0f - fx) * t00[i] + fx * t10[i]) + fy * ((1.0f - fx) * t01[i] + fx * t11[i]));
+    word |= byte << (8 * i);
+  }
+  return word;
+}
+
+// The same mix read straight from a face: p00 is texel (x0, y0), p01 the one below it. With SSE2
+// the four channels run as the four lanes of one vector; every lane does the scalar operations in
+// the scalar order (no fused multiply-add), so both forms give the same bytes.
+[[gnu::always_inline]] inline std::uint32_t mix_face_rgba(const std::uint8_t* p00, const std::uint8_t* p01, float fx,
+                                                          float fy) {
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  const auto lanes = [&](const std::uint8_t* p) {
+    std::int32_t word = 0;
+    std::memcpy(&word, p, sizeof word);
+    return _mm_cvtepi32_ps(_mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(word), zero), zero));
+  };
+  const __m128 gx = _mm_set1_ps(1.0f - fx);
+  const __m128 gy = _mm_set1_ps(1.0f - fy);
+  const __m128 vx = _mm_set1_ps(fx);
+  const __m128 vy = _mm_set1_ps(fy);
+  const __m128 top = _mm_add_ps(_mm_mul_ps(gx, lanes(p00)), _mm_mul_ps(vx, lanes(p00 + 4)));
+  const __m128 bottom = _mm_add_ps(_mm_mul_ps(gx, lanes(p01)), _mm_mul_ps(vx, lanes(p01 + 4)));
+  const __m128 value = _mm_add_ps(_mm_mul_ps(gy, top), _mm_mul_ps(vy, bottom));
+  // to_byte lane by lane: max and min pick the second operand for not-a-number as the ternaries do.
+  const __m128 clamped = _mm_min_ps(_mm_max_ps(value, _mm_setzero_ps()), _mm_set1_ps(255.0f));
+  const __m128i whole = _mm_cvttps_epi32(clamped);
+  const __m128 half_up = _mm_cmpge_ps(_mm_sub_ps(clamped, _mm_cvtepi32_ps(whole)), _mm_set1_ps(0.5f));
+  const __m128i rounded = _mm_sub_epi32(whole, _mm_castps_si128(half_up));
+  const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(rounded, zero), zero);
+  return static_cast<std::uint32_t>(_mm_cvtsi128_si32(bytes));
+#else
+  const auto lanes = [](const std::uint8_t* p) {
+    return TexelColour{static_cast<float>(p[0]), static_cast<float>(p[1]), static_cast<float>(p[2]),
+                       static_cast<float>(p[3])};
+  };
+  return mix_rgba(lanes(p00), lanes(p00 + 4), lanes(p01), lanes(p01 + 4), fx, fy);
+#endif
+}
+
+// Bilinear sample of a face at (u, v) in 0..1: bytes R, G, B, A as one little-endian word.
+[[gnu::always_inline]] inline std::uint32_t sample_rgba(std::span<const GuiImage> faces, std::uint32_t face, float u,
+                                                        float v) {
+  const GuiImage& image = faces[face];
+  const auto d = static_cast<std::int32_t>(image.width);
+  const float x = u * static_cast<float>(d) - 0.5f;
+  const float y = v * static_cast<float>(d) - 0.5f;
+  // floor(x) lies in 0..d-2 exactly when 0 <= x < d-1, and there truncation is the floor.
+  const auto last = static_cast<float>(d - 1);
+  if (x >= 0.0f && x < last && y >= 0.0f && y < last) {
+    const auto x0 = static_cast<std::int32_t>(x);
+    const auto y0 = static_cast<std::int32_t>(y);
+    const std::size_t stride = std::size_t{image.width} * 4;
+    const std::uint8_t* p00 =
+        image.pixels.data() + static_cast<std::size_t>(y0) * stride + static_cast<std::size_t>(x0) * 4;
+    return mix_face_rgba(p00, p00 + stride, x - static_cast<float>(x0), y - static_cast<float>(y0));
+  }
+  const std::int32_t x0 = saturating_floor(x);
+  const std::int32_t y0 = saturating_floor(y);
+  const auto x1 = static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t{x0} + 1, INT32_MAX));
+  const auto y1 = static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t{y0} + 1, INT32_MAX));
+  return mix_rgba(cube_texel(faces, face, x0, y0), cube_texel(faces, face, x1, y0), cube_texel(faces, face, x0, y1),
+                  cube_texel(faces, face, x1, y1), x - static_cast<float>(x0), y - static_cast<float>(y0));
+}
+
+}  // namespace
+
+std::array<std::uint8_t, 4> sample_cube(std::span<const GuiImage> faces, std::uint32_t face, float u, float v) {
+  const std::uint32_t word = sample_rgba(faces, face, u, v);
+  return {static_cast<std::uint8_t>(word), static_cast<std::uint8_t>(word >> 8), static_cast<std::uint8_t>(word >> 16),
+          static_cast<std::uint8_t>(word >> 24)};
+}
+
+std::uint32_t band_thread_count() {
+  static const std::uint32_t count = [] {
+    const unsigned hardware = std::thread::hardware_concurrency();
+    return hardware == 0 ? 1u : std::min<std::uint32_t>(hardware, kMaxBandThreads);
+  }();
+  return count;
+}
+
+std::optional<std::int32_t> band_rows(std::int32_t width, std::int32_t height, std::uint32_t threads) {
+  if (std::int64_t{width} * height < kBandThreadMinPixels || threads <= 1) return std::nullopt;
+  return static_cast<std::int32_t>((std::int64_t{height} + threads - 1) / threads);
+}
+
+void column_terms(const PanoramaView& view, std::vector<float>& px_cos, std::vector<float>& px_sin) {
+  const auto w = static_cast<float>(view.width);
+  px_cos.resize(static_cast<std::size_t>(view.width));
+  px_sin.resize(static_cast<std::size_t>(view.width));
+  for (std::int32_t x = 0; x < view.width; ++x) {
+    const float px = (2.0f * (static_cast<float>(x) + 0.5f) / w - 1.0f) * view.aspect * kFocal;
+    px_cos[static_cast<std::size_t>(x)] = px * view.cos_yaw;
+    px_sin[static_cast<std::size_t>(x)] = px * view.sin_yaw;
+  }
+}
+
+void draw_row(const PanoramaView& view, std::int32_t y, std::uint32_t* row) {
+  const auto h = static_cast<float>(view.height);
+  const float py = (1.0f - 2.0f * (static_cast<float>(y) + 0.5f) / h) * kFocal;
+  const float dy = py * kCosPitch - kSinPitch;
+  const float zf = py * kSinPitch + kCosPitch;
+  for (std::int32_t x = 0; x < view.width; ++x) {
+    const auto column = static_cast<std::size_t>(x);
+    const float dx = view.px_cos[column] + zf * view.sin_yaw;
+    const float dz = zf * view.cos_yaw - view.px_sin[column];
+    const FacePoint point = face_of(dx, dy, dz);
+    const std::uint32_t rgba = sample_rgba(view.faces, point.face, (point.u + 1.0f) * 0.5f, (point.v + 1.0f) * 0.5f);
+    // Red and blue change places; the sampled alpha is dropped.
+    row[x] = 0xFF000000u | (rgba & 0xFFu) << 16 | (rgba & 0xFF00u) | (rgba >> 16 & 0xFFu);
+  }
+}
+
+void band_worker(std::span<std::uint32_t> band, std::size_t band_index, const PanoramaView& view) {
+  const auto width = static_cast<std::size_t>(view.width);
+  const std::size_t rows = band.size() / width;
+  const std::size_t first_row = band_index * static_cast<std::size_t>(view.rows_per_band);
+  for (std::size_t r = 0; r < rows; ++r) {
+    if (r % kCancelPollRows == 0 && view.cancel->is_cancelled()) {
+      view.abort->store(true, std::memory_order_release);
+      return;
+    }
+    draw_row(view, static_cast<std::int32_t>(first_row + r), band.data() + r * width);
+  }
+}
+
+Result<void> draw_bands(std::span<std::uint32_t> pixels, const PanoramaView& view) {
+  const std::size_t chunk = static_cast<std::size_t>(view.width) * static_cast<std::size_t>(view.rows_per_band);
+  // An internal error, but one that ends only the renderer (through its failure path), not the program.
+  if (chunk == 0) return fail("panorama band of zero pixels");
+  std::vector<std::jthread> bands;
+  bands.reserve((pixels.size() + chunk - 1) / chunk);
+  try {
+    for (std::size_t start = 0, index = 0; start < pixels.size(); start += chunk, ++index) {
+      const std::span<std::uint32_t> band = pixels.subspan(start, std::min(chunk, pixels.size() - start));
+      bands.emplace_back([band, index, &view] { band_worker(band, index, view); });
+    }
+  } catch (const std::system_error& error) {
+    // The bands already running are joined on return; the frame is given up with the error.
+    view.abort->store(true, std::memory_order_release);
+    return fail(std::string("cannot start panorama band thread: ") + error.what());
+  }
+  return {};
+}
+
+}  // namespace loam::panorama

@@ -1,0 +1,26 @@
+#pragma once
+
+// Text in the menu font: glyph advances and widths, UTF-8 decoding, and the shadow colour. The
+// canvas's text operations draw with them.
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "gui/canvas.h"
+#include "gui/menu_assets.h"
+
+namespace loam::menu_draw {
+
+std::int32_t glyph_advance(const GuiAssets* assets, char32_t ch);
+std::int32_t text_width(const GuiAssets* assets, std::string_view text);
+// The byte length of the longest prefix whose advances sum to at most `max_width`.
+std::size_t fit_text(const GuiAssets* assets, std::string_view text, std::int32_t max_width);
+
+// Decodes the character at `offset`, moving it past the character; malformed bytes give U+FFFD.
+char32_t next_char(std::string_view text, std::size_t& offset);
+
+// (c >> 2) AND 0x3F3F3F: a quarter of each colour channel.
+constexpr std::uint32_t shadow_colour(std::uint32_t colour) { return (colour >> 2) & 0x3F3F3Fu; }
+
+}  // namespace loam::menu_draw

@@ -1,0 +1,393 @@
+#include "menu/menu_app.h"
+
+#include <fmt/format.h>
+
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <system_error>
+#include <thread>
+
+#include "core/error.h"
+#include "core/saturating.h"
+#include "platform/file_chooser.h"
+#include "platform/fs.h"
+
+namespace loam {
+namespace {
+
+constexpr std::int64_t kAfkWakeMillis = 60'001;
+constexpr double kSoundListContent = 229;
+constexpr double kVideoListContent = 519;
+constexpr double kAccessibilityListContent = 329;
+constexpr std::int32_t kListChrome = 66;
+
+// Widgets that keep the keyboard focus after their action.
+bool keeps_focus(std::uint64_t id) {
+  return (id >= 23 && id <= 27) || id == 35 || (id >= 37 && id <= 46) || (id >= 48 && id <= 53) || id == 16 ||
+         id == 17 || id == 61 || id == 62;
+}
+
+bool is_slider(std::uint64_t id) {
+  return id <= 10 || id == 23 || id == 28 || id == 29 || id == 35 || id == 37 || (id >= 43 && id <= 46) ||
+         (id >= 49 && id <= 53);
+}
+
+bool takes_focus(std::uint64_t id) {
+  return id <= 10 || (id >= 23 && id <= 27) || id == 35 || (id >= 37 && id <= 46) || (id >= 48 && id <= 53);
+}
+
+bool is_user_input(const platform::WindowEvent& event) {
+  return std::holds_alternative<platform::event::KeyboardInput>(event) ||
+         std::holds_alternative<platform::event::CursorMoved>(event) ||
+         std::holds_alternative<platform::event::MouseWheel>(event) ||
+         std::holds_alternative<platform::event::MouseInput>(event);
+}
+
+MenuScreen screen_after_done(MenuScreen screen) {
+  switch (screen) {
+    case MenuScreen::SelectWorld:
+    case MenuScreen::Options: return MenuScreen::Title;
+    case MenuScreen::CreateWorld: return MenuScreen::SelectWorld;
+    case MenuScreen::Language:
+    case MenuScreen::Controls:
+    case MenuScreen::MusicAndSounds:
+    case MenuScreen::Video:
+    case MenuScreen::Accessibility:
+    case MenuScreen::ResourcePacks: return MenuScreen::Options;
+    case MenuScreen::Font: return MenuScreen::Language;
+    case MenuScreen::Mouse: return MenuScreen::Controls;
+    default: return screen;
+  }
+}
+
+}  // namespace
+
+namespace menu {
+
+Result<void> start_gpu_renderer(const platform::WindowHandle&, bool) { return fail("no GPU device available"); }
+
+GuiPoint gui_pointer(platform::PhysicalPosition position, platform::PhysicalSize size, std::uint32_t scale) {
+  if (size.width == 0 || size.height == 0 || scale == 0) return {};
+  const auto [gw, gh] = gui_scale::scaled_size(size.width, size.height, scale);
+  return {saturating_cast<std::int32_t>(position.x * gw / size.width),
+          saturating_cast<std::int32_t>(position.y * gh / size.height)};
+}
+
+std::optional<std::pair<GuiPoint, platform::PhysicalPosition>> pointer_from_cursor(const platform::Window& window,
+                                                                                   platform::PhysicalSize size,
+                                                                                   std::uint32_t scale) {
+  const std::optional<platform::PhysicalPosition> cursor = window.cursor_screen_position();
+  if (!cursor) return std::nullopt;
+  const platform::PhysicalPosition origin = window.inner_position();
+  const platform::PhysicalPosition client{cursor->x - origin.x, cursor->y - origin.y};
+  if (!(client.x >= 0 && client.x < size.width && client.y >= 0 && client.y < size.height) || scale == 0)
+    return std::nullopt;
+  return std::pair{gui_pointer(client, size, scale), client};
+}
+
+std::optional<std::uint64_t> hovered_widget(const std::vector<MenuWidget>& widgets, GuiPoint point) {
+  for (const MenuWidget& widget : widgets) {
+    if (!widget.enabled) continue;
+    if (point.x >= widget.x && point.x - widget.x < widget.width && point.y >= widget.y &&
+        point.y - widget.y < widget.height)
+      return widget.id;
+  }
+  return std::nullopt;
+}
+
+}  // namespace menu
+
+MenuApp::MenuApp(MenuModel& model_ref, platform::Waker waker_value, platform::Instant now)
+    : model(model_ref),
+      waker(std::move(waker_value)),
+      frame_deadline(now),
+      last_input(now),
+      panorama_angle(model_ref.panorama_angle),
+      panorama_speed(model_ref.video.panorama_speed),
+      last_frame_time(now) {}
+
+MenuApp::~MenuApp() { close(); }
+
+void MenuApp::resumed(platform::ActiveEventLoop& loop) {
+  platform::WindowAttributes attributes;
+  attributes.title = std::string(kMenuWindowTitle);
+  attributes.fullscreen =
+      model.video.fullscreen ? platform::FullscreenMode::Borderless : platform::FullscreenMode::None;
+  attributes.inner_size = kMenuWindowSize;
+  attributes.min_inner_size = kMenuWindowMinSize;
+  Result<platform::WindowHandle> created = loop.create_window(attributes);
+  if (!created) return fail(loop, std::move(created.error()));
+  platform::WindowHandle new_window = std::move(*created);
+
+  std::unique_ptr<platform::SoftwareSurface> surface;
+  if (Result<void> gpu = menu::start_gpu_renderer(new_window, model.video.vsync); !gpu) {
+    platform::write_stderr_line(fmt::format("{}{}", menu::kGpuFallbackWarning, gpu.error().to_string()));
+    Result<std::unique_ptr<platform::SoftwareSurface>> made = platform::create_software_surface(new_window);
+    if (!made) return fail(loop, std::move(made.error()));
+    surface = std::move(*made);
+  }
+
+  window_size = new_window->inner_size();
+  update_gui_metrics();
+
+  // The worker cannot touch the window from its thread; it wakes the loop, whose wake-up redraws.
+  Result<SoftwareMenuRenderer> renderer = SoftwareMenuRenderer::start([ready = frame_ready, wake = waker] {
+    ready->ready.store(true);
+    wake.wake_up();
+  });
+  if (!renderer) return fail(loop, std::move(renderer.error()));
+
+  window = std::move(new_window);
+  software_surface = std::move(surface);
+  software_renderer = std::move(*renderer);
+  overlay.reset();
+  software_frame_key.reset();
+  needs_redraw = true;
+}
+
+void MenuApp::user_event(platform::ActiveEventLoop&) { redraw_finished_frame(); }
+
+void MenuApp::redraw_finished_frame() {
+  if (frame_ready->ready.exchange(false) && window) (*window)->request_redraw();
+}
+
+void MenuApp::update_gui_metrics() {
+  scale = gui_scale::auto_scale(window_size.width, window_size.height, model.video.gui_scale,
+                                model.video.force_unicode_font);
+  if (pointer) pointer_gui = menu::gui_pointer(*pointer, window_size, scale);
+  const std::uint32_t gh = gui_size().second;
+  const double viewport = std::max<std::int64_t>(std::int64_t{gh} - kListChrome, 0);
+  const auto clamp = [viewport](double offset, double content) {
+    return std::min(std::max(offset, 0.0), std::max(content - viewport, 0.0));
+  };
+  sound_scroll = clamp(sound_scroll, kSoundListContent);
+  video_scroll = clamp(video_scroll, kVideoListContent);
+  accessibility_scroll = clamp(accessibility_scroll, kAccessibilityListContent);
+}
+
+std::pair<std::uint32_t, std::uint32_t> MenuApp::gui_size() const {
+  return gui_scale::scaled_size(window_size.width, window_size.height, scale);
+}
+
+MenuGeometry MenuApp::geometry() const {
+  return {window_size.width, window_size.height, scale, sound_scroll, video_scroll, accessibility_scroll};
+}
+
+const std::vector<MenuWidget>& MenuApp::cached_widgets() {
+  if (!widget_cache) widget_cache = menu::layout_screen(model, geometry());
+  return *widget_cache;
+}
+
+bool MenuApp::live() const {
+  return model.gui_assets.has_value() && !occluded && window_size.width != 0 && window_size.height != 0;
+}
+
+void MenuApp::invalidate_overlay() {
+  widget_cache.reset();
+  needs_redraw = true;
+  if (!live() && window) (*window)->request_redraw();
+}
+
+void MenuApp::fail(platform::ActiveEventLoop& loop, Error failure) {
+  error = std::move(failure);
+  loop.exit();
+}
+
+void MenuApp::close() {
+  model.panorama_angle = panorama_angle;
+  if (window) (*window)->set_visible(false);
+  software_renderer.reset();
+  software_surface.reset();
+  overlay.reset();
+  software_frame_key.reset();
+  widget_cache.reset();
+  launch_request.reset();
+  error.reset();
+  file_chooser.reset();
+  world_preparation.reset();
+  focused.reset();
+  window.reset();
+}
+
+void MenuApp::window_event(platform::ActiveEventLoop& loop, platform::WindowId id, const platform::WindowEvent& event) {
+  namespace ev = platform::event;
+  if (!window || (*window)->id() != id) return;
+  if (is_user_input(event)) {
+    const platform::Instant now = std::chrono::steady_clock::now();
+    if (model.video.inactivity_fps_limit == InactivityFpsLimit::Minimized) {
+      last_input = now;
+    } else {
+      const auto idle = std::chrono::duration_cast<std::chrono::milliseconds>(now - last_input).count();
+      last_input = now;
+      if (idle >= kAfkWakeMillis) frame_deadline = now;
+    }
+  }
+
+  if (const auto* resized = std::get_if<ev::Resized>(&event)) {
+    window_size = resized->size;
+    update_gui_metrics();
+  } else if (std::holds_alternative<ev::CloseRequested>(event)) {
+    if (model.settings_dirty) menu::save_settings(model);
+    launch_request.reset();
+    loop.exit();
+  } else if (const auto* focus = std::get_if<ev::Focused>(&event)) {
+    if (!focus->focused) slider_click_pending = false;
+  } else if (const auto* mods = std::get_if<ev::ModifiersChanged>(&event)) {
+    modifiers = mods->state;
+  } else if (const auto* moved = std::get_if<ev::CursorMoved>(&event)) {
+    const std::optional<std::uint64_t> before = menu::hovered_widget(cached_widgets(), pointer_gui);
+    pointer = moved->position;
+    pointer_gui = menu::gui_pointer(moved->position, window_size, scale);
+    if (menu::hovered_widget(cached_widgets(), pointer_gui) != before) {
+      needs_redraw = true;
+      if (!live()) (*window)->request_redraw();
+    }
+    return;
+  } else if (std::holds_alternative<ev::CursorLeft>(event)) {
+    const std::optional<std::uint64_t> before = menu::hovered_widget(cached_widgets(), pointer_gui);
+    pointer_gui = {};
+    pointer.reset();
+    if (menu::hovered_widget(cached_widgets(), pointer_gui) != before) {
+      needs_redraw = true;
+      if (!live()) (*window)->request_redraw();
+    }
+    return;
+  } else if (const auto* button = std::get_if<ev::MouseInput>(&event)) {
+    if (button->button == platform::MouseButton::Left) {
+      if (button->state == platform::ElementState::Pressed) {
+        left_button_pressed(loop);
+      } else if (slider_click_pending) {
+        menu::restart_audio(model);
+        slider_click_pending = false;
+      }
+    }
+  } else if (const auto* occlusion = std::get_if<ev::Occluded>(&event)) {
+    occluded = occlusion->occluded;
+  } else if (std::holds_alternative<ev::RedrawRequested>(event)) {
+    redraw(loop);
+    return;
+  }
+  invalidate_overlay();
+}
+
+void MenuApp::left_button_pressed(platform::ActiveEventLoop& loop) {
+  if ((pointer_gui.x < 0 || pointer_gui.y < 0) && window) {
+    if (auto from_cursor = menu::pointer_from_cursor(**window, window_size, scale)) {
+      pointer_gui = from_cursor->first;
+      pointer = from_cursor->second;
+    }
+  }
+  const std::vector<MenuWidget> widgets = menu::layout_screen(model, geometry());
+  if (const std::optional<std::uint64_t> hit = menu::hovered_widget(widgets, pointer_gui)) {
+    if (is_slider(*hit)) {
+      slider_click_pending = true;
+    } else {
+      slider_click_pending = false;
+      if (*hit != menu_widget::kLanguageSearch) menu::restart_audio(model);
+    }
+    if (takes_focus(*hit)) focused = *hit;
+    apply_action(loop, *hit);
+    return;
+  }
+  // While the GUI assets load, a press beside the widgets changes nothing, not even the focus.
+  if (model.asset_load) return;
+  focused.reset();
+  if (model.screen == MenuScreen::CreateWorld && window) (*window)->set_ime_allowed(false);
+}
+
+void MenuApp::apply_action(platform::ActiveEventLoop& loop, std::uint64_t id) {
+  namespace w = menu_widget;
+  model.status_message.reset();
+  const bool done_on_font = id == w::kDone && model.screen == MenuScreen::Font;
+
+  switch (id) {
+    case w::kChooseGameFolder: open_file_chooser(id); break;
+    case w::kSingleplayer:
+      model.worlds.clear();
+      model.selected_world.reset();
+      model.world_scroll = 0;
+      model.screen = MenuScreen::SelectWorld;
+      break;
+    case w::kOptions: model.screen = MenuScreen::Options; break;
+    case w::kQuit:
+      launch_request.reset();
+      loop.exit();
+      break;
+    case w::kDone:
+      if (model.screen == MenuScreen::RecoveryPrompt) {
+        model.screen = recovery_return_screen;
+        pending_recovery.reset();
+      } else {
+        model.screen = screen_after_done(model.screen);
+      }
+      break;
+    default:
+      // Multiplayer, online play and the features that are not offered do nothing.
+      break;
+  }
+
+  if (!keeps_focus(id)) focused.reset();
+  if (done_on_font) focused = w::kLanguageSearch;
+  if (window) {
+    const bool allowed = model.screen == MenuScreen::Language && focused
+                             ? *focused == w::kLanguageSearch
+                             : model.screen == MenuScreen::CreateWorld && focused && (*focused == 61 || *focused == 62);
+    (*window)->set_ime_allowed(allowed);
+  }
+  invalidate_overlay();
+}
+
+void MenuApp::open_file_chooser(std::uint64_t kind) {
+  if (file_chooser || !window) return;
+  auto [sender, receiver] = unbounded_channel<FileChooserAnswer>();
+  try {
+    std::thread([shell = file_chooser_shell, kind, sender = std::move(sender)]() mutable {
+      Result<std::optional<std::filesystem::path>> chosen = shell(kind);
+      // A chooser that cannot be shown sends nothing; the menu reports the closed channel.
+      if (chosen) (void)sender.send({kind, std::move(*chosen)});
+    }).detach();
+  } catch (const std::system_error&) {
+    fatal("failed to spawn thread");
+  }
+  file_chooser = std::move(receiver);
+}
+
+namespace menu {
+
+void restart_audio(MenuModel&) {
+  // The interface click needs the audio thread, which the menu does not start yet.
+}
+
+void save_settings(MenuModel& model) {
+  if (!model.settings_saver) return;
+  if (Result<void> saved = model.settings_saver(settings_record(model)); !saved) {
+    model.status_message = saved.error().to_string();
+    return;
+  }
+  model.settings_dirty = false;
+}
+
+std::string world_locked_message(const MenuModel& model, const Error& error) {
+  if (error.is(ErrorKind::WorldInUse)) return label(model.assets(), "selectWorld.locked", "World is already in use.");
+  return error.to_string();
+}
+
+}  // namespace menu
+}  // namespace loam
+
+namespace loam {
+
+FileChooser default_file_chooser() {
+  return [](std::uint64_t kind) -> Result<std::optional<std::filesystem::path>> {
+    switch (kind) {
+      case 11: return platform::choose_folder("Select the Voxelmoor game folder");
+      case 71: return platform::choose_folder("Select a copied Voxelmoor world folder");
+      case 73: return platform::choose_file("Select a resource pack", {"Resource pack", "zip"});
+      case 74: return platform::choose_folder("Select a resource pack folder");
+      default: return std::nullopt;
+    }
+  };
+}
+
+}  // namespace loam

@@ -1,0 +1,201 @@
+#pragma once
+
+// The menu application of one menu run: the window, the software drawing back end, the pointer
+// and the worker slots, driven by the window event loop through its one handler. Main thread only,
+// except the wake-up flag that the software renderer's worker raises.
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "core/channel.h"
+#include "core/error.h"
+#include "core/shared.h"
+#include "gui/canvas.h"
+#include "gui/menu_software_worker.h"
+#include "menu/menu_screens.h"
+#include "menu/menu_workers.h"
+#include "platform/window.h"
+
+namespace loam {
+
+// The inputs of the last posted software frame; a change raises the frame generation.
+struct SoftwareFrameKey {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  const GuiAssets* assets = nullptr;  // identity only; `assets_ref` keeps it alive
+  std::optional<Shared<GuiAssets>> assets_ref;
+  std::uint32_t scale = 1;
+  std::uint8_t menu_blur = 0;
+  MenuScreen screen = MenuScreen::LoadingResources;
+
+  bool same_inputs(const SoftwareFrameKey& other) const {
+    return width == other.width && height == other.height && assets == other.assets && scale == other.scale &&
+           menu_blur == other.menu_blur && screen == other.screen;
+  }
+};
+
+struct PendingWorldPreparation {
+  Receiver<PreparationResult> receiver;
+  std::optional<std::filesystem::path> world_folder;
+  MenuScreen previous_screen = MenuScreen::Title;
+};
+
+// The launch slot's contents: the prepared game and the screen its preparation started from.
+struct HeldLaunch {
+  std::unique_ptr<LaunchRequest> request;
+  MenuScreen previous_screen = MenuScreen::Title;
+};
+
+// The answer of a file chooser: the kind it was opened for (the widget id) and the path, if any.
+struct FileChooserAnswer {
+  std::uint64_t kind = 0;
+  std::optional<std::filesystem::path> path;
+};
+
+// Shows the system chooser of `kind` and returns the chosen path, none when cancelled, or an error
+// when no chooser can be shown. Runs on the chooser thread, which holds no window handle: the last
+// handle of a window must be released on the main thread.
+using FileChooser = std::function<Result<std::optional<std::filesystem::path>>(std::uint64_t kind)>;
+FileChooser default_file_chooser();
+
+// Written by the renderer's worker, read by the main thread.
+struct FrameReadyFlag {
+  mutable std::atomic<bool> ready{false};
+};
+
+struct GuiPoint {
+  std::int32_t x = -1;
+  std::int32_t y = -1;
+  friend bool operator==(const GuiPoint&, const GuiPoint&) = default;
+};
+
+inline constexpr std::string_view kMenuWindowTitle = "Voxelmoor 26.3";
+inline constexpr platform::LogicalSize kMenuWindowSize{1280, 720};
+inline constexpr platform::LogicalSize kMenuWindowMinSize{320, 240};
+
+struct MenuApp final : platform::ApplicationHandler {
+  MenuApp(MenuModel& model, platform::Waker waker, platform::Instant now = std::chrono::steady_clock::now());
+  ~MenuApp() override;
+  MenuApp(const MenuApp&) = delete;
+  MenuApp& operator=(const MenuApp&) = delete;
+
+  // platform::ApplicationHandler
+  void resumed(platform::ActiveEventLoop& loop) override;
+  void window_event(platform::ActiveEventLoop& loop, platform::WindowId id,
+                    const platform::WindowEvent& event) override;
+  void user_event(platform::ActiveEventLoop& loop) override;
+  void about_to_wait(platform::ActiveEventLoop& loop) override;
+
+  void update_gui_metrics();
+  std::pair<std::uint32_t, std::uint32_t> gui_size() const;
+  MenuGeometry geometry() const;
+  const std::vector<MenuWidget>& cached_widgets();
+  // Drops the widget list and marks the overlay dirty; asks for a redraw at once when not live.
+  void invalidate_overlay();
+  // Live: assets loaded, not occluded, a window of non-zero size; the frame pacing then redraws.
+  bool live() const;
+  void fail(platform::ActiveEventLoop& loop, Error error);
+  // Ends the menu application after its loop: releases the window, renderers and worker slots.
+  void close();
+
+  // Parts of one handler step, public for the tests of each.
+  void redraw(platform::ActiveEventLoop& loop);
+  void poll_workers(platform::ActiveEventLoop& loop);
+  void apply_action(platform::ActiveEventLoop& loop, std::uint64_t id);
+  Result<void> post_software_frame(float panorama_angle, bool blur);
+  Canvas draw_overlay() const;
+  // Commits a finished GUI asset load to the model.
+  void apply_loaded_assets(PendingAssetLoad load, GuiAssets assets);
+  // Asks for the redraw that presents a frame the renderer has finished.
+  void redraw_finished_frame();
+  void left_button_pressed(platform::ActiveEventLoop& loop);
+  // Opens the system chooser of `kind` on its own thread, unless one is open already.
+  void open_file_chooser(std::uint64_t kind);
+
+  MenuModel& model;
+  platform::Waker waker;
+  FileChooser file_chooser_shell = default_file_chooser();
+
+  // Window and drawing.
+  std::optional<platform::WindowHandle> window;
+  std::unique_ptr<platform::SoftwareSurface> software_surface;
+  std::optional<SoftwareMenuRenderer> software_renderer;
+  std::optional<Shared<Canvas>> overlay;
+  std::uint64_t frame_generation = 0;
+  std::optional<SoftwareFrameKey> software_frame_key;
+  std::optional<std::vector<MenuWidget>> widget_cache;
+  bool needs_redraw = true;
+  bool frame_wanted = false;
+  // A software frame was posted and has not come back yet; the loop keeps waking until it does.
+  bool frame_in_flight = false;
+  bool occluded = false;
+  // Raised by the renderer's worker when a frame is finished; the loop's wake-up then redraws.
+  Shared<FrameReadyFlag> frame_ready = Shared<FrameReadyFlag>::make();
+
+  // Geometry and pointer.
+  platform::PhysicalSize window_size;
+  std::uint32_t scale = 1;
+  std::optional<platform::PhysicalPosition> pointer;
+  GuiPoint pointer_gui;
+  std::uint32_t modifiers = 0;
+  double sound_scroll = 0;
+  double video_scroll = 0;
+  double accessibility_scroll = 0;
+
+  // Frame pacing and panorama.
+  platform::Instant frame_deadline;
+  platform::Instant last_input;
+  double panorama_angle = 0;
+  double panorama_speed = 0;
+  platform::Instant last_frame_time;
+
+  // Worker slots.
+  std::optional<Receiver<FileChooserAnswer>> file_chooser;
+  std::optional<PendingWorldPreparation> world_preparation;
+  // The world waiting for the "Restore interrupted save?" answer, and where the recovery returns to.
+  std::optional<std::filesystem::path> pending_recovery;
+  MenuScreen recovery_return_screen = MenuScreen::SelectWorld;
+
+  // Launch and errors.
+  std::optional<HeldLaunch> launch_request;
+  std::optional<Error> error;
+
+  // Screen-local interaction state.
+  std::optional<std::uint64_t> focused;
+  bool slider_click_pending = false;
+};
+
+namespace menu {
+
+inline constexpr std::string_view kGpuFallbackWarning = "Menu GPU unavailable; using software drawing: ";
+
+// The GPU menu renderer thread; fails while the system has no GPU drawing.
+Result<void> start_gpu_renderer(const platform::WindowHandle& window, bool vsync);
+// The menu's frame rate while in use; lowered after a long time without input when the limit is afk.
+inline constexpr std::uint16_t kMenuFrameRate = 60;
+std::chrono::nanoseconds frame_interval(const VideoSettings& video, platform::Instant now,
+                                        platform::Instant last_input);
+// The GUI position of the system cursor when it lies over the client area.
+std::optional<std::pair<GuiPoint, platform::PhysicalPosition>> pointer_from_cursor(const platform::Window& window,
+                                                                                   platform::PhysicalSize size,
+                                                                                   std::uint32_t scale);
+// The GUI pointer of a client position: truncated, saturated, NaN as 0; (-1, -1) without a size.
+GuiPoint gui_pointer(platform::PhysicalPosition position, platform::PhysicalSize size, std::uint32_t scale);
+// Plays the interface click once the audio thread runs.
+void restart_audio(MenuModel& model);
+// Saves the settings through the model's saver; a failure becomes the status line.
+void save_settings(MenuModel& model);
+// The status text of a failed world open: "World is already in use." for a locked world, else the error.
+std::string world_locked_message(const MenuModel& model, const Error& error);
+// The first enabled widget under the GUI point.
+std::optional<std::uint64_t> hovered_widget(const std::vector<MenuWidget>& widgets, GuiPoint point);
+
+}  // namespace menu
+}  // namespace loam

@@ -1,0 +1,223 @@
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <chrono>
+
+#include "core/error.h"
+#include "menu/menu_app.h"
+#include "resources/client_archive.h"
+
+namespace loam {
+namespace {
+
+// Colour words as the canvas takes them: red in bits 0-7 (0xAABBGGRR), the menu's constants verbatim.
+constexpr std::uint32_t kPlainBackground = 0xFF202020;
+constexpr std::uint32_t kWhite = 0xFFFFFF;
+constexpr std::uint32_t kStatusBand = 0xD2000000;
+constexpr std::uint32_t kStatusText = 0x8282FF;
+constexpr std::uint32_t kGreyText = 0xB4B4B4;
+constexpr std::uint32_t kSecondLine = 0xA0A0A0;
+constexpr std::uint32_t kNoticeText = 0x8CDCFF;
+constexpr std::int32_t kRowHeight = 36;
+
+// Widgets drawn by their own screen's painters, not as buttons.
+bool painted_by_screen(std::uint64_t id) {
+  return id <= 10 || id == 17 || id == 23 || (id >= 28 && id <= 32) || id == 35 || (id >= 37 && id <= 46) ||
+         (id >= 48 && id <= 53) || id == 61 || id == 62;
+}
+
+bool inside(const MenuWidget& widget, GuiPoint point) {
+  return point.x >= widget.x && point.x - widget.x < widget.width && point.y >= widget.y &&
+         point.y - widget.y < widget.height;
+}
+
+void draw_select_world(Canvas& canvas, const MenuModel& model, std::int32_t cx, std::int32_t gh) {
+  const GuiAssets* a = model.assets();
+  canvas.draw_centered_text(a, cx, 15, menu::label(a, "selectWorld.title", "Select World"), kWhite);
+  const std::int32_t panel = std::max(gh - 112, 0);
+  canvas.fill_rect({cx - 154, 32, 308, panel}, 0xA0000000);
+  const std::int32_t visible = panel / kRowHeight;
+  for (std::int32_t i = 0; i < visible; ++i) {
+    const std::uint64_t index = model.world_scroll + static_cast<std::uint64_t>(i);
+    if (index >= model.worlds.size()) break;
+    const WorldEntry& entry = model.worlds[index];
+    const std::int32_t t = 32 + kRowHeight * i;
+    if (model.selected_world == index) {
+      canvas.fill_rect({cx - 152, t, 304, 34}, 0xFF787878);
+      canvas.fill_rect({cx - 151, t + 1, 302, 32}, 0xFF000000);
+    }
+    if (entry.icon) {
+      canvas.draw_image(*entry.icon, {cx - 150, t + 1, 32, 32}, 255);
+    } else {
+      canvas.fill_rect({cx - 150, t + 1, 32, 32}, 0xFF303030);
+    }
+    canvas.draw_text_shadowed(a, cx - 113, t + 5, menu::fit_label(a, entry.display_name, 259), kWhite);
+    std::string second = !entry.data_version ? std::string("Unable to read world data")
+                         : *entry.data_version == kWorldDataVersion
+                             ? std::string("Voxelmoor 26.3")
+                             : fmt::format("Data version: {}", *entry.data_version);
+    canvas.draw_text_shadowed(a, cx - 113, t + 17, second, kSecondLine);
+  }
+  if (model.worlds.empty()) canvas.draw_centered_text(a, cx, 45, "No saved worlds found", kGreyText);
+  canvas.draw_centered_text(a, cx, gh - 88, "Experimental: changes are not saved", kNoticeText);
+}
+
+void draw_screen_content(Canvas& canvas, const MenuModel& model, std::int32_t gw, std::int32_t gh) {
+  const GuiAssets* a = model.assets();
+  const std::int32_t cx = gw / 2;
+  const std::int32_t cy = gh / 2;
+  const auto heading = [&](std::int32_t y, std::string_view key, std::string_view fallback) {
+    canvas.draw_centered_text(a, cx, y, menu::label(a, key, fallback), kWhite);
+  };
+  switch (model.screen) {
+    case MenuScreen::LoadingResources:
+      canvas.draw_centered_text(a, cx, cy - 20, "Loading Voxelmoor resources...", kWhite);
+      break;
+    case MenuScreen::JoiningWorld: heading(cy - 10, "connect.joining", "Joining world..."); break;
+    case MenuScreen::RecoveryPrompt:
+      heading(cy - 36, "voxelmoor_loam.recovery.title", "Restore interrupted save?");
+      heading(cy - 18, "voxelmoor_loam.recovery.message", "An interrupted save needs to be restored.");
+      heading(cy - 6, "voxelmoor_loam.recovery.backup", "The original backup will be kept.");
+      break;
+    case MenuScreen::RecoveryWorking: heading(cy - 10, "voxelmoor_loam.recovery.working", "Restoring world..."); break;
+    case MenuScreen::GameFolderMissing:
+      canvas.draw_centered_text(a, cx, cy - 50, "Voxelmoor 26.3 was not found", kWhite);
+      canvas.draw_centered_text(a, cx, cy - 36, "Choose your Voxelmoor game folder", kWhite);
+      break;
+    case MenuScreen::Title:
+      if (a != nullptr) {
+        canvas.draw_image(a->title_logo, {cx - 128, 20, 256, 64}, 255);
+        canvas.draw_image(a->title_edition, {cx - 64, 64, 128, 16}, 255);
+        canvas.draw_text_shadowed(a, 2, gh - 10, "Voxelmoor 26.3 (Nu-Delve 0.55.0)", kWhite);
+      }
+      break;
+    case MenuScreen::SelectWorld: draw_select_world(canvas, model, cx, gh); break;
+    case MenuScreen::CreateWorld:
+      canvas.draw_centered_text(a, cx, gh - 42, "World creation is not available yet", kGreyText);
+      break;
+    case MenuScreen::Options: heading(15, "options.title", "Options"); break;
+    case MenuScreen::Language: break;
+    case MenuScreen::Font: heading(15, "options.font.title", "Font Settings"); break;
+    case MenuScreen::Controls: heading(12, "controls.title", "Controls"); break;
+    case MenuScreen::Mouse: heading(12, "options.mouse_settings.title", "Mouse Settings"); break;
+    case MenuScreen::MusicAndSounds: heading(12, "options.sounds.title", "Music & Sound Options"); break;
+    case MenuScreen::Video: heading(12, "options.videoTitle", "Video Settings"); break;
+    case MenuScreen::Accessibility: heading(12, "options.accessibility.title", "Accessibility Settings"); break;
+    case MenuScreen::ResourcePacks: {
+      heading(15, "resourcePack.title", "Select Resource Packs");
+      canvas.draw_centered_text(a, cx - 79, 32, menu::label(a, "pack.available.title", "Available"), kWhite);
+      canvas.draw_centered_text(a, cx + 79, 32, menu::label(a, "pack.selected.title", "Selected"), kWhite);
+      const std::int32_t h = std::max(gh - 125, 0);
+      canvas.fill_rect({cx - 154, 43, 150, h}, 0x82000000);
+      canvas.fill_rect({cx + 4, 43, 150, h}, 0x82000000);
+      break;
+    }
+  }
+}
+
+}  // namespace
+
+Canvas MenuApp::draw_overlay() const {
+  const auto [gw_u, gh_u] = gui_size();
+  Canvas canvas(gw_u, gh_u);
+  const auto gw = static_cast<std::int32_t>(gw_u);
+  const auto gh = static_cast<std::int32_t>(gh_u);
+  const std::int32_t cx = gw / 2;
+  const GuiAssets* a = model.assets();
+
+  if (a == nullptr) {
+    canvas.fill_rect({0, 0, gw, gh}, kPlainBackground);
+  } else if (model.screen != MenuScreen::Title) {
+    canvas.tile_image(a->menu_background);
+  }
+  draw_screen_content(canvas, model, gw, gh);
+
+  for (const MenuWidget& widget : menu::layout_screen(model, geometry())) {
+    if (painted_by_screen(widget.id)) continue;
+    const bool tab = model.screen == MenuScreen::CreateWorld && widget.id == 58u + model.create_world_tab;
+    const bool highlighted = widget.enabled && (inside(widget, pointer_gui) || focused == widget.id || tab);
+    canvas.draw_button(a, {widget.x, widget.y, widget.width, widget.height}, widget.enabled, highlighted, widget.label);
+  }
+
+  if (model.asset_load && model.screen != MenuScreen::LoadingResources)
+    canvas.draw_centered_text(a, cx, 4, "Loading resources...", kWhite);
+  if (model.status_message) {
+    const std::string fitted = menu::fit_label(a, *model.status_message, gw - 12);
+    canvas.fill_rect({0, gh - 12, gw, 12}, kStatusBand);
+    canvas.draw_centered_text(a, cx, gh - 10, fitted, kStatusText);
+  }
+  return canvas;
+}
+
+Result<void> MenuApp::post_software_frame(float angle, bool blur) {
+  if (!software_renderer) return loam::fail("Software menu renderer unavailable");
+  if (!overlay) return loam::fail("Menu overlay unavailable");
+  MenuFrameRequest request;
+  request.width = window_size.width;
+  request.height = window_size.height;
+  request.generation = frame_generation;
+  request.assets = model.gui_assets;
+  request.overlay = *overlay;
+  request.gui_scale = scale;
+  request.panorama_angle = angle;
+  request.menu_blur = model.video.menu_blur;
+  request.panorama_still = model.video.panorama_speed == 0.0;
+  request.blur_background = blur;
+  LOAM_TRY(software_renderer->request_frame(std::move(request)));
+  frame_wanted = false;
+  frame_in_flight = true;
+  return {};
+}
+
+namespace {
+
+Result<void> present(platform::SoftwareSurface* surface, const MenuFrame& frame, platform::PhysicalSize size) {
+  if (surface == nullptr) return fail("Menu surface unavailable");
+  LOAM_TRY(surface->resize(size.width, size.height));
+  std::span<std::uint32_t> target = surface->pixels();
+  const std::size_t count = std::min({frame.pixels.size(), std::size_t{size.width} * size.height, target.size()});
+  std::transform(frame.pixels.begin(), frame.pixels.begin() + static_cast<std::ptrdiff_t>(count), target.begin(),
+                 [](std::uint32_t pixel) { return pixel & 0x00FFFFFFu; });
+  return surface->present();
+}
+
+}  // namespace
+
+void MenuApp::redraw(platform::ActiveEventLoop& loop) {
+  if (window_size.width == 0 || window_size.height == 0) return;
+  if (software_renderer) {
+    SoftwareFrameKey key{window_size.width,     window_size.height, model.assets(), model.gui_assets, scale,
+                         model.video.menu_blur, model.screen};
+    if (!software_frame_key || !software_frame_key->same_inputs(key)) {
+      ++frame_generation;
+      software_frame_key = std::move(key);
+    }
+    Result<std::optional<MenuFrame>> taken = software_renderer->take_frame();
+    if (!taken) return fail(loop, std::move(taken.error()));
+    if (*taken) frame_in_flight = false;
+    if (*taken && (*taken)->width == window_size.width && (*taken)->height == window_size.height &&
+        (*taken)->generation == frame_generation) {
+      if (Result<void> shown = present(software_surface.get(), **taken, window_size); !shown)
+        return fail(loop, std::move(shown.error()));
+    }
+    if (!needs_redraw && !frame_wanted) return;
+  }
+
+  const platform::Instant now = std::chrono::steady_clock::now();
+  panorama_angle += std::chrono::duration<double>(now - last_frame_time).count() * panorama_speed;
+  last_frame_time = now;
+  panorama_speed = model.video.panorama_speed;
+  const bool blur = model.screen != MenuScreen::Title && model.gui_assets.has_value();
+
+  if (needs_redraw || !software_renderer) {
+    overlay = Shared<Canvas>::make(draw_overlay());
+    if (Result<void> posted = post_software_frame(static_cast<float>(panorama_angle), blur); !posted)
+      return fail(loop, std::move(posted.error()));
+    needs_redraw = false;
+    return;
+  }
+  if (Result<void> posted = post_software_frame(static_cast<float>(panorama_angle), blur); !posted)
+    return fail(loop, std::move(posted.error()));
+}
+
+}  // namespace loam

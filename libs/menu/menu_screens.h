@@ -1,0 +1,150 @@
+#pragma once
+
+// The menu's lasting state and its screens: which screen shows, the settings being edited, the
+// loaded GUI asset set and the pending workers, and the pure layout that turns them into widgets.
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "core/error.h"
+#include "core/shared.h"
+#include "gui/menu_assets.h"
+#include "gui/settings.h"
+#include "menu/menu_workers.h"
+
+namespace loam {
+
+enum class MenuScreen : std::uint8_t {
+  LoadingResources = 0,
+  JoiningWorld = 1,
+  RecoveryPrompt = 2,
+  RecoveryWorking = 3,
+  GameFolderMissing = 4,
+  Title = 5,
+  SelectWorld = 6,
+  CreateWorld = 7,
+  Options = 8,
+  Language = 9,
+  Font = 10,
+  Controls = 11,
+  Mouse = 12,
+  MusicAndSounds = 13,
+  Video = 14,
+  Accessibility = 15,
+  ResourcePacks = 16,
+};
+
+// One laid-out control. Its id is also its action: ids 0 to 10 are the volume sliders, every
+// other id is action code id - 11, and id 79 is a feature that is not offered.
+struct MenuWidget {
+  std::uint64_t id = 0;
+  std::string label;
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+  bool enabled = true;
+  friend bool operator==(const MenuWidget&, const MenuWidget&) = default;
+};
+
+namespace menu_widget {
+inline constexpr std::uint64_t kChooseGameFolder = 11;
+inline constexpr std::uint64_t kSingleplayer = 12;
+inline constexpr std::uint64_t kMultiplayer = 13;
+inline constexpr std::uint64_t kOnline = 14;
+inline constexpr std::uint64_t kOptions = 15;
+inline constexpr std::uint64_t kLanguageSearch = 17;
+inline constexpr std::uint64_t kQuit = 54;
+inline constexpr std::uint64_t kPlaySelectedWorld = 55;
+inline constexpr std::uint64_t kPlayDemoWorld = 70;
+inline constexpr std::uint64_t kDone = 78;
+inline constexpr std::uint64_t kUnavailable = 79;
+}  // namespace menu_widget
+
+// One saved world of the world list.
+struct WorldEntry {
+  std::filesystem::path folder;
+  std::string display_name;
+  std::optional<std::uint32_t> data_version;
+  std::optional<GuiImage> icon;
+};
+
+// The menu's state, kept by the driver across every menu run and play run. Main thread only.
+struct MenuModel {
+  MenuScreen screen = MenuScreen::LoadingResources;
+  std::uint8_t create_world_tab = 0;
+  bool settings_dirty = false;
+  std::optional<std::string> status_message;
+  std::optional<Shared<GuiAssets>> gui_assets;
+  std::filesystem::path game_folder;
+  std::optional<std::string> language;
+  std::vector<std::filesystem::path> selected_packs;
+  std::optional<std::size_t> selected_pack;
+  std::vector<std::filesystem::path> available_packs;
+  std::vector<WorldEntry> worlds;
+  std::optional<std::size_t> selected_world;
+  std::uint64_t world_scroll = 0;
+  std::uint64_t available_pack_scroll = 0;
+  std::uint64_t selected_pack_scroll = 0;
+  VideoSettings video;
+  std::array<double, kSoundCategoryCount> volumes = SoundSettings{}.volumes;
+  bool hud_hidden = false;
+  std::optional<PendingAssetLoad> asset_load;
+  // Runs one GUI asset load on the loader thread; replaceable so that tests load synthetic sets.
+  AssetLoader asset_loader = asset_loader::run_menu_load;
+  // Writes the whole settings file; set by the application driver (`save_all_settings`).
+  std::function<Result<void>(const Settings&)> settings_saver;
+  double panorama_angle = 0.0;
+
+  const GuiAssets* assets() const { return gui_assets ? gui_assets->get() : nullptr; }
+};
+
+namespace gui_scale {
+
+// The largest whole scale that still leaves 320 by 240 GUI pixels, bounded by `maximum` (0: none),
+// made even for the forced Unicode font.
+std::uint32_t auto_scale(std::uint32_t width, std::uint32_t height, std::uint32_t maximum, bool force_unicode_font);
+// The `gui_scale` setting after the current one: 0, 1, ..., the largest fitting scale, 0.
+std::uint32_t next_scale(std::uint32_t width, std::uint32_t height, std::uint32_t current);
+// The GUI size of a window at a scale; the scale is never 0.
+std::pair<std::uint32_t, std::uint32_t> scaled_size(std::uint32_t width, std::uint32_t height, std::uint32_t scale);
+
+}  // namespace gui_scale
+
+// What layout reads besides the model: the window in physical pixels, the GUI scale and the scroll
+// offsets of the three scrolling option lists (GUI pixels).
+struct MenuGeometry {
+  std::uint32_t window_width = 0;
+  std::uint32_t window_height = 0;
+  std::uint32_t scale = 1;
+  double sound_scroll = 0;
+  double video_scroll = 0;
+  double accessibility_scroll = 0;
+};
+
+namespace menu {
+
+// The whole settings record of what the model holds.
+Settings settings_record(const MenuModel& model);
+
+// The translation of `key` with `fallback` as its default; the fallback without an asset set.
+std::string label(const GuiAssets* assets, std::string_view key, std::string_view fallback);
+// `text` when it fits `max_width` GUI pixels, else its longest fitting prefix followed by "...".
+std::string fit_label(const GuiAssets* assets, std::string_view text, std::int32_t max_width);
+// The widgets of the current screen in hit-test and drawing order. Pure.
+std::vector<MenuWidget> layout_screen(const MenuModel& model, const MenuGeometry& geometry);
+
+}  // namespace menu
+
+namespace menu_text {
+std::string on_off_label(const GuiAssets* assets, bool value);
+}
+
+}  // namespace loam

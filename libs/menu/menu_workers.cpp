@@ -1,0 +1,211 @@
+#include "menu/menu_workers.h"
+
+#include <system_error>
+#include <thread>
+
+#include "menu/menu_screens.h"
+
+namespace loam {
+
+namespace menu {
+
+void start_asset_load(MenuModel& model, std::filesystem::path game_folder,
+                      std::vector<std::filesystem::path> resource_packs, AssetLoadReason reason) {
+  auto [sender, receiver] = unbounded_channel<Result<GuiAssets>>();
+  AssetLoadRequest job;
+  job.reply = std::move(sender);
+  job.game_folder = game_folder;
+  job.resource_packs = resource_packs;
+  job.language_code =
+      reason.kind == AssetLoadReasonKind::LanguageChosen ? std::optional(reason.language_code) : model.language;
+  if (reason.kind == AssetLoadReasonKind::FontOptionsChanged) {
+    job.force_unicode_font = reason.force_unicode_font;
+    job.japanese_glyph_variants = reason.japanese_glyph_variants;
+  } else {
+    job.force_unicode_font = model.video.force_unicode_font;
+    job.japanese_glyph_variants = model.video.japanese_glyph_variants;
+  }
+  try {
+    std::thread([loader = model.asset_loader, job = std::move(job)]() mutable { loader(std::move(job)); }).detach();
+  } catch (const std::system_error&) {
+    fatal("failed to spawn thread");
+  }
+  model.status_message.reset();
+  model.asset_load =
+      PendingAssetLoad{std::move(receiver), std::move(game_folder), std::move(resource_packs), std::move(reason)};
+}
+
+}  // namespace menu
+}  // namespace loam
+
+#include "gui/frame_pacer.h"
+#include "menu/menu_app.h"
+
+namespace loam {
+namespace {
+
+constexpr std::chrono::milliseconds kPendingWorkerPoll{50};
+
+}  // namespace
+
+namespace menu {
+
+std::chrono::nanoseconds frame_interval(const VideoSettings& video, platform::Instant now,
+                                        platform::Instant last_input) {
+  const std::uint16_t rate =
+      frame_pacer::choose_rate(kMenuFrameRate, video.max_fps, video.inactivity_fps_limit, now - last_input);
+  // A rate below 1 counts as 1 frame a second.
+  return frame_pacer::interval_for_rate(std::max<std::uint16_t>(rate, 1)).value_or(std::chrono::seconds(1));
+}
+
+}  // namespace menu
+
+namespace {}  // namespace
+
+void MenuApp::about_to_wait(platform::ActiveEventLoop& loop) { poll_workers(loop); }
+
+void MenuApp::poll_workers(platform::ActiveEventLoop& loop) {
+  if (launch_request) return;
+  redraw_finished_frame();
+
+  bool took_result = false;
+  if (file_chooser) {
+    std::expected<FileChooserAnswer, TryRecvError> answer = file_chooser->try_recv();
+    if (answer || answer.error() == TryRecvError::Disconnected) {
+      file_chooser.reset();
+      if (!answer) {
+        model.status_message = "Could not open the file chooser.";
+      } else if (answer->path && answer->kind == menu_widget::kChooseGameFolder) {
+        menu::start_asset_load(model, std::move(*answer->path), {}, AssetLoadReason::game_folder_chosen());
+      }
+      // World folders and resource packs picked here wait for the world list and pack screens.
+      invalidate_overlay();
+    }
+  }
+
+  const bool font_before = model.video.force_unicode_font;
+  if (model.asset_load) {
+    std::expected<Result<GuiAssets>, TryRecvError> received = model.asset_load->receiver.try_recv();
+    if (received || received.error() == TryRecvError::Disconnected) {
+      took_result = true;
+      PendingAssetLoad load = std::move(*model.asset_load);
+      model.asset_load.reset();
+      Result<GuiAssets> outcome =
+          received ? std::move(*received) : Result<GuiAssets>(loam::fail("Resource loading stopped unexpectedly."));
+      if (!outcome) {
+        std::string text = outcome.error().to_string();
+        if (load.reason.kind == AssetLoadReasonKind::StartUp && !load.resource_packs.empty()) {
+          menu::start_asset_load(model, std::move(load.game_folder), {},
+                                 AssetLoadReason::retry_without_packs(std::move(text)));
+        } else {
+          if (!model.gui_assets) model.screen = MenuScreen::GameFolderMissing;
+          model.status_message = std::move(text);
+        }
+      } else {
+        apply_loaded_assets(std::move(load), std::move(*outcome));
+      }
+    }
+  }
+  if (took_result) {
+    if (model.video.force_unicode_font != font_before) update_gui_metrics();
+    invalidate_overlay();
+  }
+
+  if (world_preparation) {
+    std::expected<PreparationResult, TryRecvError> received = world_preparation->receiver.try_recv();
+    if (received || received.error() == TryRecvError::Disconnected) {
+      PendingWorldPreparation pending = std::move(*world_preparation);
+      world_preparation.reset();
+      PreparationResult result =
+          received ? std::move(*received) : PreparationResult(Error::msg("World loading stopped unexpectedly."));
+      if (Error* failure = std::get_if<Error>(&result)) {
+        if (failure->is(ErrorKind::InterruptedWorldSave) && pending.world_folder) {
+          pending_recovery = std::move(pending.world_folder);
+          recovery_return_screen = pending.previous_screen;
+          model.screen = MenuScreen::RecoveryPrompt;
+          model.status_message.reset();
+          focused = menu_widget::kDone;
+        } else {
+          model.screen = pending.previous_screen;
+          model.status_message = menu::world_locked_message(model, *failure);
+        }
+        invalidate_overlay();
+      } else {
+        auto request = std::make_unique<LaunchRequest>();
+        if (auto* saved = std::get_if<SavedWorldLaunch>(&result)) {
+          request->kind = std::move(*saved);
+        } else {
+          request->kind = std::move(std::get<DemoLaunch>(result));
+        }
+        launch_request = HeldLaunch{std::move(request), pending.previous_screen};
+        loop.exit();
+        return;
+      }
+    }
+  }
+
+  const platform::Instant now = std::chrono::steady_clock::now();
+  if (!live()) {
+    const bool pending = file_chooser || model.asset_load || world_preparation || frame_in_flight;
+    loop.set_control_flow(pending ? platform::ControlFlow::wait_until(now + kPendingWorkerPoll)
+                                  : platform::ControlFlow::wait());
+    return;
+  }
+  if (now < frame_deadline) {
+    loop.set_control_flow(platform::ControlFlow::wait_until(frame_deadline));
+    return;
+  }
+  frame_deadline = frame_pacer::next_deadline(frame_deadline, now, menu::frame_interval(model.video, now, last_input));
+  if (window) {
+    frame_wanted = true;
+    (*window)->request_redraw();
+  }
+  loop.set_control_flow(platform::ControlFlow::wait_until(frame_deadline));
+}
+
+void MenuApp::apply_loaded_assets(PendingAssetLoad load, GuiAssets assets) {
+  if (load.reason.kind == AssetLoadReasonKind::FontOptionsChanged) {
+    // The new font options take effect only once they are saved; otherwise the old set stays.
+    Settings settings = menu::settings_record(model);
+    settings.voxelmoor_dir.reset();
+    if (!load.game_folder.empty()) settings.voxelmoor_dir = load.game_folder;
+    settings.resource_packs = load.resource_packs;
+    settings.video.force_unicode_font = load.reason.force_unicode_font;
+    settings.video.japanese_glyph_variants = load.reason.japanese_glyph_variants;
+    Result<void> saved = model.settings_saver ? model.settings_saver(settings) : Result<void>{};
+    if (!saved) {
+      model.status_message = saved.error().to_string();
+      return;
+    }
+    model.video.force_unicode_font = load.reason.force_unicode_font;
+    model.video.japanese_glyph_variants = load.reason.japanese_glyph_variants;
+    model.settings_dirty = false;
+  }
+  model.game_folder = std::move(load.game_folder);
+  model.selected_packs = std::move(load.resource_packs);
+  model.gui_assets = Shared<GuiAssets>::make(std::move(assets));
+  if (load.reason.kind == AssetLoadReasonKind::RetryWithoutPacks) {
+    model.status_message = "Could not load the saved resource packs: " + load.reason.failure_text;
+  } else {
+    model.status_message.reset();
+  }
+  if (model.screen == MenuScreen::LoadingResources || model.screen == MenuScreen::GameFolderMissing)
+    model.screen = MenuScreen::Title;
+  switch (load.reason.kind) {
+    case AssetLoadReasonKind::GameFolderChosen:
+      model.selected_pack.reset();
+      menu::save_settings(model);
+      break;
+    case AssetLoadReasonKind::PackListChanged:
+      model.selected_pack = load.reason.pack_selection;
+      menu::save_settings(model);
+      break;
+    case AssetLoadReasonKind::LanguageChosen:
+      model.language = load.reason.language_code;
+      menu::save_settings(model);
+      break;
+    default: break;
+  }
+}
+
+}  // namespace loam

@@ -1,0 +1,85 @@
+#pragma once
+
+// The menu's worker threads and what they send back: the GUI asset load with the reason it runs
+// for, and the world preparation whose success becomes the launch request for the driver.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "core/channel.h"
+#include "core/error.h"
+#include "gui/menu_assets.h"
+
+namespace loam {
+
+enum class AssetLoadReasonKind : std::uint8_t {
+  StartUp = 0,
+  RetryWithoutPacks = 1,
+  GameFolderChosen = 2,
+  PackListChanged = 3,
+  LanguageChosen = 4,
+  FontOptionsChanged = 5,
+};
+
+// Why a GUI asset load runs, with what each kind carries.
+struct AssetLoadReason {
+  AssetLoadReasonKind kind = AssetLoadReasonKind::StartUp;
+  std::string failure_text;                   // RetryWithoutPacks: the first load's error
+  std::optional<std::size_t> pack_selection;  // PackListChanged: the row to restore
+  std::string language_code;                  // LanguageChosen
+  bool force_unicode_font = false;            // FontOptionsChanged
+  bool japanese_glyph_variants = false;       // FontOptionsChanged
+
+  static AssetLoadReason start_up() { return {}; }
+  static AssetLoadReason retry_without_packs(std::string failure_text) {
+    AssetLoadReason reason;
+    reason.kind = AssetLoadReasonKind::RetryWithoutPacks;
+    reason.failure_text = std::move(failure_text);
+    return reason;
+  }
+  static AssetLoadReason game_folder_chosen() {
+    AssetLoadReason reason;
+    reason.kind = AssetLoadReasonKind::GameFolderChosen;
+    return reason;
+  }
+};
+
+// Runs one GUI asset load on the loader thread and sends its one result; replaceable so that tests
+// load synthetic sets.
+using AssetLoader = std::function<void(AssetLoadRequest request)>;
+
+struct PendingAssetLoad {
+  Receiver<Result<GuiAssets>> receiver;
+  std::filesystem::path game_folder;
+  std::vector<std::filesystem::path> resource_packs;
+  AssetLoadReason reason;
+};
+
+// The prepared saved world and the demo launch data, filled by the play applications' preparation.
+struct SavedWorldLaunch {};
+struct DemoLaunch {};
+
+struct MenuModel;
+
+namespace menu {
+// Starts the GUI asset load on an unnamed thread and makes it the model's pending load; an earlier
+// pending load is dropped, so its result never arrives. Clears the status line.
+void start_asset_load(MenuModel& model, std::filesystem::path game_folder,
+                      std::vector<std::filesystem::path> resource_packs, AssetLoadReason reason);
+}  // namespace menu
+
+// A prepared game handed from the "world-preparation" worker through the menu to the driver.
+struct LaunchRequest {
+  std::variant<SavedWorldLaunch, DemoLaunch> kind;
+};
+
+// One message of the world-preparation channel: a launch or the error.
+using PreparationResult = std::variant<SavedWorldLaunch, DemoLaunch, Error>;
+
+}  // namespace loam

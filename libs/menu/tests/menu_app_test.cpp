@@ -1,0 +1,596 @@
+#include "menu/menu_app.h"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <future>
+#include <thread>
+
+#include "testing/fake_window.h"
+#include "testing/gui_asset_fixture.h"
+#include "testing/png.h"
+#include "testing/temp_dir.h"
+
+namespace loam {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::FakeEventLoop;
+using testing::PresentedFrame;
+
+constexpr std::uint32_t kRed = 0xFF0000;
+constexpr std::uint32_t kGreen = 0x00FF00;
+constexpr std::uint32_t kWhite = 0xFFFFFF;
+constexpr std::uint32_t kPlainBackground = 0x202020;
+constexpr std::uint32_t kScale = 3;  // of a 1280 by 720 window: a 427 by 240 GUI
+
+// The window pixel at the top-left corner of a GUI pixel.
+std::uint32_t gui_pixel(const PresentedFrame& frame, std::int32_t gx, std::int32_t gy) {
+  return frame.at(static_cast<std::uint32_t>(gx) * kScale, static_cast<std::uint32_t>(gy) * kScale);
+}
+
+// How many pixels of the GUI rows [gy0, gy1) have the colour.
+std::size_t count_in_rows(const PresentedFrame& frame, std::int32_t gy0, std::int32_t gy1, std::uint32_t colour) {
+  const auto begin = frame.pixels.begin() + static_cast<std::ptrdiff_t>(gy0 * kScale * frame.width);
+  const auto end = frame.pixels.begin() + static_cast<std::ptrdiff_t>(gy1 * kScale * frame.width);
+  return static_cast<std::size_t>(std::count(begin, end, colour));
+}
+
+// A game folder whose GUI images are told apart by colour: red buttons, green disabled buttons, a
+// black panorama without overlay.
+std::filesystem::path write_game_folder(const std::filesystem::path& root) {
+  testing::GuiAssetFixture fixture;
+  const std::string widgets = "assets/voxelmoor/textures/gui/sprites/widget/";
+  fixture.client(widgets + "button.png", testing::solid_png(1, 1, {255, 0, 0, 255}));
+  fixture.client(widgets + "button_highlighted.png", testing::solid_png(1, 1, {0, 0, 255, 255}));
+  fixture.client(widgets + "button_disabled.png", testing::solid_png(1, 1, {0, 255, 0, 255}));
+  for (int face = 0; face < 6; ++face) {
+    fixture.asset(fmt::format("voxelmoor/textures/gui/title/background/panorama_{}.png", face),
+                  testing::solid_png(1, 1, {0, 0, 0, 255}));
+  }
+  fixture.asset("voxelmoor/textures/gui/title/background/panorama_overlay.png", testing::solid_png(1, 1, {0, 0, 0, 0}));
+  return fixture.write(root);
+}
+
+// Runs the menu on the fake loop until `done` holds between two batches, keeping the loop awake
+// while the menu's workers finish.
+Result<void> run_until(FakeEventLoop& loop, MenuApp& app, std::function<bool()> done) {
+  loop.on_idle = [done = std::move(done)](FakeEventLoop& l) {
+    if (done()) return l.exit();
+    std::this_thread::sleep_for(1ms);
+    l.push_wake();
+  };
+  return loop.run_app_on_demand(app);
+}
+
+// The least asset set that draws: an empty 128 by 128 ASCII sheet, as the loader guarantees one.
+Shared<GuiAssets> minimal_assets() {
+  GuiAssets assets;
+  assets.ascii_font_sheet = GuiImage::blank(128, 128);
+  return Shared<GuiAssets>::make(std::move(assets));
+}
+
+const PresentedFrame* last_frame(FakeEventLoop& loop) {
+  if (loop.windows().empty() || loop.window().frames.empty()) return nullptr;
+  return &loop.window().frames.back();
+}
+
+class MenuAppTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    model.settings_saver = [this](const Settings& s) { return record_save(s); };
+  }
+
+  Result<void> record_save(const Settings& s) {
+    saved_folders.push_back(s.voxelmoor_dir.value_or(""));
+    return {};
+  }
+
+  // A press and release of the left button at a GUI point.
+  void click(std::int32_t gx, std::int32_t gy) {
+    const double x = gx * double{kScale} + 1;
+    const double y = gy * double{kScale} + 1;
+    loop.push(platform::event::CursorMoved{{x, y}});
+    loop.push(platform::event::MouseInput{platform::ElementState::Pressed, platform::MouseButton::Left});
+    loop.push(platform::event::MouseInput{platform::ElementState::Released, platform::MouseButton::Left});
+  }
+
+  testing::TempDir dir;
+  FakeEventLoop loop;
+  MenuModel model;
+  std::vector<std::filesystem::path> saved_folders;
+};
+
+TEST_F(MenuAppTest, ShowsTheLoadingScreenThenTheTitleScreenOfASyntheticInstallation) {
+  const std::filesystem::path game = write_game_folder(dir / "game");
+  // The load waits until the loading screen has been presented.
+  std::promise<void> gate;
+  std::shared_future<void> opened = gate.get_future().share();
+  model.asset_loader = [opened](AssetLoadRequest request) {
+    opened.wait();
+    asset_loader::run_menu_load(std::move(request));
+  };
+  menu::start_asset_load(model, game, {}, AssetLoadReason::start_up());
+  MenuApp app(model, loop.waker());
+
+  ::testing::internal::CaptureStderr();
+  std::optional<PresentedFrame> loading;
+  const Result<void> ran = run_until(loop, app, [&] {
+    const PresentedFrame* frame = last_frame(loop);
+    if (frame && !loading) {
+      loading = *frame;
+      gate.set_value();
+    }
+    return model.screen == MenuScreen::Title && !app.needs_redraw && !app.frame_in_flight;
+  });
+  const std::string errors = ::testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(ran) << ran.error().to_string();
+  EXPECT_EQ(errors, "Menu GPU unavailable; using software drawing: no GPU device available\n");
+  EXPECT_EQ(loop.window().attributes.title, "Voxelmoor 26.3");
+  EXPECT_EQ(loop.window().attributes.min_inner_size->width, 320);
+
+  // Loading: the plain background, the heading, and Quit Game drawn without sprites.
+  ASSERT_TRUE(loading);
+  ASSERT_EQ(loading->width, 1280u);
+  EXPECT_EQ(gui_pixel(*loading, 5, 5), kPlainBackground);
+  EXPECT_GT(count_in_rows(*loading, 100, 108, kWhite), 0u);
+  EXPECT_EQ(gui_pixel(*loading, 113, 144), 0x787878u);
+  EXPECT_EQ(gui_pixel(*loading, 115, 146), 0x373737u);
+
+  // Title: Singleplayer at (cx - 100, gh / 4 + 48), the disabled Multiplayer below, the panorama around.
+  const PresentedFrame& title = *last_frame(loop);
+  EXPECT_EQ(gui_pixel(title, 113, 108), kRed);
+  EXPECT_EQ(gui_pixel(title, 312, 127), kRed);
+  EXPECT_EQ(gui_pixel(title, 112, 108), 0u);
+  EXPECT_EQ(gui_pixel(title, 113, 128), 0u);
+  EXPECT_EQ(gui_pixel(title, 115, 134), kGreen);
+  EXPECT_EQ(gui_pixel(title, 215, 194), kRed);   // Quit Game
+  EXPECT_EQ(gui_pixel(title, 213, 40), kWhite);  // the logo
+  EXPECT_TRUE(saved_folders.empty());
+  app.close();
+  EXPECT_TRUE(loop.window().closed);
+}
+
+TEST_F(MenuAppTest, WithoutAnInstallationAsksForTheGameFolderAndLoadsTheChosenOne) {
+  const std::filesystem::path game = write_game_folder(dir / "chosen");
+  menu::start_asset_load(model, dir / ".voxelmoor", {}, AssetLoadReason::start_up());
+  MenuApp app(model, loop.waker());
+  app.file_chooser_shell = [&](std::uint64_t kind) {
+    EXPECT_EQ(kind, 11u);
+    return Result<std::optional<std::filesystem::path>>(game);
+  };
+
+  // One run: once the game-folder screen has been presented, click its chooser button.
+  std::optional<PresentedFrame> missing_frame;
+  std::optional<std::string> status;
+  const Result<void> ran = run_until(loop, app, [&] {
+    if (!missing_frame && model.screen == MenuScreen::GameFolderMissing && !app.needs_redraw && !app.frame_in_flight &&
+        last_frame(loop)) {
+      missing_frame = *last_frame(loop);
+      status = model.status_message;
+      click(200, 125);
+    }
+    return model.screen == MenuScreen::Title && !app.needs_redraw && !app.frame_in_flight;
+  });
+  ASSERT_TRUE(ran) << ran.error().to_string();
+  ASSERT_TRUE(missing_frame);
+  ASSERT_TRUE(status);
+  EXPECT_FALSE(status->empty());
+  const PresentedFrame& missing = *missing_frame;
+  EXPECT_GT(count_in_rows(missing, 70, 78, kWhite), 0u);  // "Voxelmoor 26.3 was not found"
+  EXPECT_GT(count_in_rows(missing, 84, 92, kWhite), 0u);  // "Choose your Voxelmoor game folder"
+  EXPECT_EQ(gui_pixel(missing, 113, 120), 0x787878u);     // "Choose Voxelmoor Folder..."
+  EXPECT_EQ(gui_pixel(missing, 113, 144), 0x787878u);     // "Quit Game"
+  const std::uint32_t band = gui_pixel(missing, 1, 229);  // the status line's dark band
+  EXPECT_LT(band & 0xFF, 0x10u);
+  EXPECT_GT(count_in_rows(missing, 230, 238, menu_draw::store_colour(0x8282FF) & 0xFFFFFF), 0u);
+
+  EXPECT_EQ(model.game_folder, game);
+  EXPECT_FALSE(model.status_message);
+  EXPECT_EQ(saved_folders, std::vector<std::filesystem::path>{game});
+  EXPECT_EQ(gui_pixel(*last_frame(loop), 115, 134), kGreen);
+}
+
+TEST_F(MenuAppTest, QuitGameAndClosingTheWindowEndTheRunWithoutALaunch) {
+  model.screen = MenuScreen::GameFolderMissing;
+  {
+    MenuApp app(model, loop.waker());
+    app.launch_request = HeldLaunch{std::make_unique<LaunchRequest>(), MenuScreen::SelectWorld};
+    click(150, 150);  // Quit Game
+    ASSERT_TRUE(loop.run_app_on_demand(app));
+    EXPECT_FALSE(app.launch_request);
+    EXPECT_FALSE(app.error);
+  }
+  {
+    FakeEventLoop second;
+    model.settings_dirty = true;
+    MenuApp app(model, second.waker());
+    second.push(platform::event::CloseRequested{});
+    ASSERT_TRUE(second.run_app_on_demand(app));
+    EXPECT_FALSE(app.launch_request);
+    EXPECT_FALSE(app.error);
+    EXPECT_FALSE(model.settings_dirty);
+    EXPECT_EQ(saved_folders.size(), 1u);
+  }
+}
+
+TEST_F(MenuAppTest, AChooserThatCannotOpenIsReported) {
+  model.screen = MenuScreen::GameFolderMissing;
+  MenuApp app(model, loop.waker());
+  app.file_chooser_shell = [](std::uint64_t) {
+    return Result<std::optional<std::filesystem::path>>(fail("no chooser"));
+  };
+  click(200, 125);
+  ASSERT_TRUE(run_until(loop, app, [&] { return !app.file_chooser && model.status_message.has_value(); }));
+  EXPECT_EQ(*model.status_message, "Could not open the file chooser.");
+  EXPECT_EQ(model.screen, MenuScreen::GameFolderMissing);
+}
+
+TEST_F(MenuAppTest, AWindowThatCannotBeCreatedEndsTheMenuWithItsError) {
+  loop.refuse_windows = "no display";
+  MenuApp app(model, loop.waker());
+  ASSERT_TRUE(loop.run_app_on_demand(app));
+  ASSERT_TRUE(app.error);
+  EXPECT_EQ(app.error->to_string(), "no display");
+}
+
+// Runs `poll_workers` until the model's pending asset load has delivered.
+void finish_asset_load(MenuApp& app, FakeEventLoop& loop) {
+  for (int i = 0; i < 5000 && app.model.asset_load; ++i) {
+    app.poll_workers(loop);
+    if (app.model.asset_load) std::this_thread::sleep_for(1ms);
+  }
+}
+
+TEST_F(MenuAppTest, AFailedStartUpLoadWithSavedPacksRetriesWithoutThem) {
+  model.asset_loader = [](AssetLoadRequest request) {
+    if (!request.resource_packs.empty()) {
+      request.reply.send(fail("invalid resource pack ZIP p.zip"));
+    } else {
+      request.reply.send(GuiAssets{});
+    }
+  };
+  menu::start_asset_load(model, dir.path(), {dir / "p.zip"}, AssetLoadReason::start_up());
+  MenuApp app(model, loop.waker());
+  app.poll_workers(loop);
+  finish_asset_load(app, loop);
+  // The first poll may already have seen the failure and started the retry.
+  finish_asset_load(app, loop);
+  EXPECT_EQ(model.screen, MenuScreen::Title);
+  EXPECT_TRUE(model.selected_packs.empty());
+  EXPECT_EQ(model.status_message, "Could not load the saved resource packs: invalid resource pack ZIP p.zip");
+
+  // With a set loaded, a failed load keeps the screen and shows the error.
+  model.asset_loader = [](AssetLoadRequest request) { request.reply.send(fail("broken")); };
+  menu::start_asset_load(model, dir.path(), {}, AssetLoadReason::game_folder_chosen());
+  finish_asset_load(app, loop);
+  EXPECT_EQ(model.screen, MenuScreen::Title);
+  EXPECT_EQ(model.status_message, "broken");
+  EXPECT_TRUE(model.gui_assets);
+
+  // A loader that dies without a result.
+  model.asset_loader = [](AssetLoadRequest) {};
+  model.gui_assets.reset();
+  menu::start_asset_load(model, dir.path(), {}, AssetLoadReason::start_up());
+  finish_asset_load(app, loop);
+  EXPECT_EQ(model.screen, MenuScreen::GameFolderMissing);
+  EXPECT_EQ(model.status_message, "Resource loading stopped unexpectedly.");
+}
+
+TEST_F(MenuAppTest, NewFontOptionsTakeEffectOnlyOnceSaved) {
+  model.asset_loader = [](AssetLoadRequest request) {
+    GuiAssets assets;
+    assets.force_unicode_font = request.force_unicode_font;
+    request.reply.send(std::move(assets));
+  };
+  model.gui_assets = Shared<GuiAssets>::make();
+  const Shared<GuiAssets> old = *model.gui_assets;
+  model.screen = MenuScreen::Font;
+  AssetLoadReason reason;
+  reason.kind = AssetLoadReasonKind::FontOptionsChanged;
+  reason.force_unicode_font = true;
+  MenuApp app(model, loop.waker());
+  app.window_size = {1280, 720};
+  app.update_gui_metrics();
+
+  model.settings_saver = [](const Settings& s) -> Result<void> {
+    EXPECT_TRUE(s.video.force_unicode_font);
+    return fail("APPDATA is unavailable; cannot save settings");
+  };
+  menu::start_asset_load(model, dir.path(), {}, reason);
+  finish_asset_load(app, loop);
+  EXPECT_EQ(model.status_message, "APPDATA is unavailable; cannot save settings");
+  EXPECT_FALSE(model.video.force_unicode_font);
+  EXPECT_TRUE(Shared<GuiAssets>::same(*model.gui_assets, old));
+  EXPECT_EQ(app.scale, 3u);
+
+  model.settings_saver = [](const Settings&) -> Result<void> { return {}; };
+  model.settings_dirty = true;
+  menu::start_asset_load(model, dir.path(), {}, reason);
+  finish_asset_load(app, loop);
+  EXPECT_FALSE(model.status_message);
+  EXPECT_TRUE(model.video.force_unicode_font);
+  EXPECT_FALSE(model.settings_dirty);
+  EXPECT_TRUE((*model.gui_assets)->force_unicode_font);
+  EXPECT_EQ(model.screen, MenuScreen::Font);
+  EXPECT_EQ(app.scale, 4u);  // the GUI scale follows the forced Unicode font
+}
+
+TEST_F(MenuAppTest, WorldPreparationResults) {
+  MenuApp app(model, loop.waker());
+  const auto pending = [&](std::optional<PreparationResult> result, std::optional<std::filesystem::path> folder) {
+    auto [sender, receiver] = unbounded_channel<PreparationResult>();
+    if (result) sender.send(std::move(*result));
+    { [[maybe_unused]] auto gone = std::move(sender); }
+    app.world_preparation = PendingWorldPreparation{std::move(receiver), std::move(folder), MenuScreen::SelectWorld};
+    model.screen = MenuScreen::JoiningWorld;
+    app.poll_workers(loop);
+  };
+
+  pending(Error::of_kind(ErrorKind::InterruptedWorldSave, "interrupted save").context("cannot open world"), dir / "w");
+  EXPECT_EQ(model.screen, MenuScreen::RecoveryPrompt);
+  EXPECT_EQ(app.pending_recovery, dir / "w");
+  EXPECT_EQ(app.recovery_return_screen, MenuScreen::SelectWorld);
+  EXPECT_EQ(app.focused, menu_widget::kDone);
+  EXPECT_FALSE(model.status_message);
+
+  // The demo world has no folder, so the same error is only a message.
+  pending(Error::of_kind(ErrorKind::InterruptedWorldSave, "interrupted save"), std::nullopt);
+  EXPECT_EQ(model.screen, MenuScreen::SelectWorld);
+  EXPECT_EQ(model.status_message, "interrupted save");
+
+  pending(Error::of_kind(ErrorKind::WorldInUse, "session.lock is locked").context("cannot open world"), dir / "w");
+  EXPECT_EQ(model.screen, MenuScreen::SelectWorld);
+  EXPECT_EQ(model.status_message, "World is already in use.");
+
+  pending(std::nullopt, dir / "w");
+  EXPECT_EQ(model.status_message, "World loading stopped unexpectedly.");
+
+  pending(PreparationResult(DemoLaunch{}), std::nullopt);
+  ASSERT_TRUE(app.launch_request);
+  EXPECT_TRUE(std::holds_alternative<DemoLaunch>(app.launch_request->request->kind));
+  EXPECT_EQ(app.launch_request->previous_screen, MenuScreen::SelectWorld);
+  EXPECT_EQ(model.screen, MenuScreen::JoiningWorld);
+  EXPECT_TRUE(loop.exiting());
+}
+
+TEST_F(MenuAppTest, AFrameDrawnForTheOldSizeIsNotPresentedAfterAResize) {
+  model.gui_assets = minimal_assets();
+  model.screen = MenuScreen::Title;
+  MenuApp app(model, loop.waker());
+  std::optional<std::size_t> resized_at;
+  ASSERT_TRUE(run_until(loop, app, [&] {
+    if (!resized_at && last_frame(loop)) {
+      resized_at = loop.window().frames.size();
+      loop.push(platform::event::Resized{{640, 480}});
+    }
+    return resized_at && last_frame(loop)->width == 640;
+  }));
+  EXPECT_EQ(app.scale, 2u);
+  for (std::size_t i = *resized_at; i < loop.window().frames.size(); ++i) {
+    EXPECT_EQ(loop.window().frames[i].width, 640u);
+    EXPECT_EQ(loop.window().frames[i].height, 480u);
+  }
+}
+
+TEST_F(MenuAppTest, OnlyALiveMenuIsPaced) {
+  MenuApp app(model, loop.waker());
+  app.window_size = {1280, 720};
+  const auto flow = [&] {
+    app.poll_workers(loop);
+    return loop.control_flow();
+  };
+  // No asset set and nothing pending: sleep until the next event.
+  EXPECT_EQ(flow().kind, platform::ControlFlow::Kind::Wait);
+  // A pending worker is looked at every 50 ms.
+  auto [sender, receiver] = unbounded_channel<Result<GuiAssets>>();
+  model.asset_load = PendingAssetLoad{std::move(receiver), {}, {}, {}};
+  const platform::Instant before = std::chrono::steady_clock::now();
+  const platform::ControlFlow pending = flow();
+  EXPECT_EQ(pending.kind, platform::ControlFlow::Kind::WaitUntil);
+  EXPECT_GE(pending.until, before + 50ms);
+  EXPECT_LE(pending.until, std::chrono::steady_clock::now() + 50ms);
+  model.asset_load.reset();
+  // Live: frames on the 60 Hz grid.
+  model.gui_assets = minimal_assets();
+  app.frame_deadline = std::chrono::steady_clock::now() - 1ms;
+  const platform::ControlFlow live = flow();
+  EXPECT_EQ(live.kind, platform::ControlFlow::Kind::WaitUntil);
+  EXPECT_EQ(live.until, app.frame_deadline);
+  EXPECT_GT(app.frame_deadline, std::chrono::steady_clock::now());
+  // Occluded or zero-sized: no paced frames.
+  app.occluded = true;
+  EXPECT_EQ(flow().kind, platform::ControlFlow::Kind::Wait);
+  app.occluded = false;
+  app.window_size = {0, 720};
+  EXPECT_EQ(flow().kind, platform::ControlFlow::Kind::Wait);
+  // A zero-sized window is not redrawn at all, so the panorama stands still.
+  const double angle = app.panorama_angle;
+  app.redraw(loop);
+  EXPECT_EQ(app.panorama_angle, angle);
+  EXPECT_TRUE(app.needs_redraw);
+}
+
+TEST_F(MenuAppTest, APressBesideTheWidgetsKeepsTheFocusOnlyWhileAssetsLoad) {
+  model.screen = MenuScreen::Video;
+  MenuApp app(model, loop.waker());
+  app.window_size = {1280, 720};
+  app.update_gui_metrics();
+  app.pointer_gui = {5, 5};
+  app.focused = 37;
+  auto [sender, receiver] = unbounded_channel<Result<GuiAssets>>();
+  model.asset_load = PendingAssetLoad{std::move(receiver), {}, {}, {}};
+  app.left_button_pressed(loop);
+  EXPECT_EQ(app.focused, 37u);
+  model.asset_load.reset();
+  app.left_button_pressed(loop);
+  EXPECT_FALSE(app.focused);
+}
+
+TEST_F(MenuAppTest, WindowEventsRedrawAtOnceOnlyWhileTheMenuIsNotLive) {
+  namespace ev = platform::event;
+  model.screen = MenuScreen::Title;
+  MenuApp app(model, loop.waker());
+  ::testing::internal::CaptureStderr();
+  app.resumed(loop);
+  ::testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(app.window);
+  const platform::WindowId id = (*app.window)->id();
+  const platform::WindowEvent events[] = {ev::Moved{4, 5}, ev::Focused{true}, ev::Focused{false},
+                                          ev::ModifiersChanged{platform::kModShift}, ev::Occluded{false}};
+  // Returns how many redraws the event asked for at once; it always drops the widgets and marks the overlay.
+  const auto redraws_for = [&](const platform::WindowEvent& event) {
+    app.needs_redraw = false;
+    app.cached_widgets();
+    const int before = loop.window().redraw_requests;
+    app.window_event(loop, id, event);
+    EXPECT_TRUE(app.needs_redraw) << event.index();
+    EXPECT_FALSE(app.widget_cache) << event.index();
+    return loop.window().redraw_requests - before;
+  };
+  for (const platform::WindowEvent& event : events) EXPECT_EQ(redraws_for(event), 1) << event.index();
+  model.gui_assets = minimal_assets();
+  for (const platform::WindowEvent& event : events) EXPECT_EQ(redraws_for(event), 0) << event.index();
+  EXPECT_EQ(app.modifiers, platform::kModShift);
+  EXPECT_EQ(redraws_for(ev::Occluded{true}), 1);
+  EXPECT_TRUE(app.occluded);
+  EXPECT_EQ(redraws_for(ev::Occluded{false}), 0);  // live again: the frame pacing redraws
+  EXPECT_EQ(redraws_for(ev::Resized{{0, 720}}), 1);
+  EXPECT_EQ(redraws_for(ev::Resized{{1280, 720}}), 0);
+
+  // The pointer leaving forgets its position; a lost focus drops a pending slider click silently.
+  app.window_event(loop, id, ev::CursorMoved{{30, 30}});
+  EXPECT_EQ(app.pointer_gui, (GuiPoint{10, 10}));
+  app.window_event(loop, id, ev::CursorLeft{});
+  EXPECT_EQ(app.pointer_gui, (GuiPoint{-1, -1}));
+  EXPECT_FALSE(app.pointer);
+  app.slider_click_pending = true;
+  app.window_event(loop, id, ev::Focused{false});
+  EXPECT_FALSE(app.slider_click_pending);
+
+  // An event of another window changes nothing, not even the time of the last input.
+  const platform::Instant last_input = app.last_input;
+  app.needs_redraw = false;
+  app.window_event(loop, id + 1, ev::MouseInput{platform::ElementState::Pressed, platform::MouseButton::Left});
+  app.window_event(loop, id + 1, ev::CloseRequested{});
+  EXPECT_EQ(app.last_input, last_input);
+  EXPECT_FALSE(app.needs_redraw);
+  EXPECT_FALSE(loop.exiting());
+}
+
+TEST_F(MenuAppTest, InputAfterAMinuteIdleWakesTheAfkMenuAtOnce) {
+  struct Case {
+    InactivityFpsLimit limit;
+    std::chrono::milliseconds idle;
+    bool wakes;
+  };
+  const Case cases[] = {{InactivityFpsLimit::Afk, 60'001ms, true},
+                        {InactivityFpsLimit::Afk, 59'000ms, false},
+                        {InactivityFpsLimit::Minimized, 600'000ms, false}};
+  MenuApp app(model, loop.waker());
+  ::testing::internal::CaptureStderr();
+  app.resumed(loop);
+  ::testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(app.window);
+  for (const Case& c : cases) {
+    model.video.inactivity_fps_limit = c.limit;
+    const platform::Instant before = std::chrono::steady_clock::now();
+    const platform::Instant later = before + 1h;
+    app.frame_deadline = later;
+    app.last_input = before - c.idle;
+    app.window_event(loop, (*app.window)->id(), platform::event::CursorMoved{{10, 10}});
+    EXPECT_GE(app.last_input, before) << c.idle.count();
+    EXPECT_EQ(app.frame_deadline != later, c.wakes) << c.idle.count();
+  }
+}
+
+// An ASCII sheet whose glyphs are single pixels at a place of their own, so that two texts drawn
+// at one spot leave different pixels.
+Shared<GuiAssets> marked_glyph_assets() {
+  GuiAssets assets;
+  assets.ascii_font_sheet = GuiImage::blank(128, 128);
+  for (std::uint32_t c = 33; c < 128; ++c) {
+    assets.ascii_font_sheet.set_rgba((c % 16) * 8 + c % 8, (c / 16) * 8 + (c / 8) % 8, 0xFFFFFFFF);
+  }
+  assets.menu_background = GuiImage::filled(1, 1, 0xFF000000);
+  return Shared<GuiAssets>::make(std::move(assets));
+}
+
+TEST(MenuDrawing, AWorldRowsSecondLineNamesItsDataVersion) {
+  struct Case {
+    std::optional<std::uint32_t> data_version;
+    std::string_view line;
+  };
+  const Case cases[] = {
+      {5024, "Data version: 5024"}, {5023, "Voxelmoor 26.3"}, {std::nullopt, "Unable to read world data"}};
+  MenuModel model;
+  model.gui_assets = marked_glyph_assets();
+  model.screen = MenuScreen::SelectWorld;
+  MenuApp app(model, platform::Waker());
+  app.window_size = {1280, 720};
+  app.update_gui_metrics();
+  // The first row's second line: shadowed at (cx - 113, 32 + 17) in 0xA0A0A0.
+  const auto line_at_first_row = [&](const Canvas& overlay, std::string_view text) {
+    Canvas again = overlay;
+    again.draw_text_shadowed(model.assets(), 213 - 113, 49, text, 0xA0A0A0);
+    return again.pixels == overlay.pixels;
+  };
+  for (const Case& c : cases) {
+    model.worlds = {WorldEntry{"w", "World", c.data_version, std::nullopt}};
+    const Canvas overlay = app.draw_overlay();
+    for (const Case& other : cases) {
+      EXPECT_EQ(line_at_first_row(overlay, other.line), other.line == c.line) << c.line << " drawn, " << other.line;
+    }
+  }
+}
+
+TEST(MenuPacing, FrameIntervalFollowsTheInactivityLimit) {
+  struct Case {
+    InactivityFpsLimit limit;
+    std::uint16_t max_fps;
+    std::chrono::milliseconds idle;
+    std::chrono::nanoseconds expected;
+  };
+  const Case cases[] = {
+      {InactivityFpsLimit::Afk, 20, 0ms, 16'666'666ns},
+      {InactivityFpsLimit::Afk, 20, 60'000ms, 16'666'666ns},
+      {InactivityFpsLimit::Afk, 20, 61'000ms, 50'000'000ns},
+      {InactivityFpsLimit::Afk, 120, 61'000ms, 33'333'333ns},
+      {InactivityFpsLimit::Afk, 20, 600'001ms, 100'000'000ns},
+      {InactivityFpsLimit::Afk, 0, 61'000ms, 1'000'000'000ns},
+      {InactivityFpsLimit::Minimized, 20, 600'001ms, 16'666'666ns},
+  };
+  const platform::Instant now = std::chrono::steady_clock::now();
+  for (const Case& c : cases) {
+    VideoSettings video;
+    video.inactivity_fps_limit = c.limit;
+    video.max_fps = c.max_fps;
+    EXPECT_EQ(menu::frame_interval(video, now, now - c.idle), c.expected) << c.idle.count() << " ms";
+  }
+}
+
+TEST(MenuMetrics, ScaleScrollClampAndPointer) {
+  MenuModel model;
+  MenuApp app(model, platform::Waker());
+  app.window_size = {640, 480};
+  app.video_scroll = 1000;
+  app.sound_scroll = -5;
+  app.pointer = platform::PhysicalPosition{639.9, 0.5};
+  app.update_gui_metrics();
+  EXPECT_EQ(app.scale, 2u);
+  EXPECT_EQ(app.video_scroll, 519 - 174);
+  EXPECT_EQ(app.sound_scroll, 0);
+  EXPECT_EQ(app.pointer_gui, (GuiPoint{319, 0}));
+
+  app.window_size = {0, 480};
+  app.update_gui_metrics();
+  EXPECT_EQ(app.pointer_gui, (GuiPoint{-1, -1}));
+  model.video.force_unicode_font = true;
+  app.window_size = {1280, 720};
+  app.update_gui_metrics();
+  EXPECT_EQ(app.scale, 4u);
+}
+
+}  // namespace
+}  // namespace loam
