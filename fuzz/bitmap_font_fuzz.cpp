@@ -1,7 +1,8 @@
 #include <vector>
 
-#include "app/menu_assets.h"
 #include "fuzz/fuzz_support.h"
+#include "gui/bitmap_font.h"
+#include "gui/gui_image.h"
 
 // The first two bytes give the sheet's size in 8-pixel cells (1 to 32 each way), so that documents
 // whose grid fits it reach the glyph scan; the rest is the provider document.

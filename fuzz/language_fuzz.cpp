@@ -1,5 +1,6 @@
-#include "app/menu_assets.h"
 #include "fuzz/fuzz_support.h"
+#include "gui/language.h"
+#include "gui/menu_assets.h"
 
 // The same bytes as a language file, as a pack metadata document's language section and as the game's
 // options text: the three readers of a language choice.

@@ -1,5 +1,5 @@
-#include "app/menu_assets.h"
 #include "fuzz/fuzz_support.h"
+#include "gui/gui_image.h"
 
 // Every GUI image goes through this decoder with its default bounds.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -9,8 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "app/menu_settings.h"
+#include "app/settings_store.h"
 #include "fuzz/fuzz_support.h"
+#include "gui/settings.h"
 #include "persistence/nbt.h"
 #include "testing/class_file_builder.h"
 #include "testing/game_folder.h"

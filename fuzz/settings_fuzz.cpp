@@ -1,7 +1,8 @@
 #include <cstdlib>
 
-#include "app/menu_settings.h"
+#include "app/settings_store.h"
 #include "fuzz/fuzz_support.h"
+#include "gui/settings.h"
 
 // The settings file, read and, when it reads, written back the way a save merges into it.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -1,8 +1,8 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
-#include "app/menu_assets.h"
 #include "fuzz/fuzz_support.h"
+#include "gui/unifont.h"
 
 // The first byte picks the form: unihex text, a ZIP of ".hex" entries, or one size override of
 // "unifont.json". Text and archives are read with one override in force.
