@@ -2,6 +2,7 @@
 #include "persistence/data_documents.h"
 #include "persistence/random_sequences.h"
 #include "persistence/world_clocks.h"
+#include "persistence/world_gen.h"
 
 // The input is a data document file, gzip or plain; every document reader decodes what it holds.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -15,5 +16,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)loam::weather::decode(**root);
   if (auto clocks = loam::world_clocks::decode(**root)) (void)loam::world_clocks::apply_states(**root, *clocks);
   (void)loam::RandomSequences::decode(**root);
+  (void)loam::world_gen::decode_seed(**root);
   return 0;
 }

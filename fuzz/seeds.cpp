@@ -240,6 +240,21 @@ void level_and_document_seeds(const Corpus& c) {
     c.add("data_documents", name + "_gzip", gzip(nbt_bytes(root)));
   }
   c.add("data_documents", "old_version", nbt_bytes(WorldBuilder::document_root(Compound{}, 1)));
+
+  // One world's documents at once: each seed is read as every document, so the shapes of all of them
+  // meet every reader.
+  for (const auto& [name, document] : documents) {
+    c.add("world_documents", name, gzip(nbt_bytes(WorldBuilder::document_root(document))));
+  }
+  const NbtTag generator = Compound{{"type", str("voxelmoor:noise")}};
+  const NbtTag world_gen = WorldBuilder::document_root(Compound{
+      {"seed", NbtTag(std::int64_t{-1})},
+      {"dimensions",
+       Compound{{"voxelmoor:overworld", Compound{{"type", str("voxelmoor:overworld")}, {"generator", generator}}},
+                {"custom:deep",
+                 Compound{{"type", Compound{{"height", NbtTag(std::int32_t{256})}}}, {"generator", generator}}}}}});
+  c.add("world_documents", "world_gen_settings", gzip(nbt_bytes(world_gen)));
+  c.add("world_documents", "plain_world_gen_settings", nbt_bytes(world_gen));
   c.add("data_documents", "gzip_of_garbage", gzip(bytes_of("not nbt")));
 }
 
