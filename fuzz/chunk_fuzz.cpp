@@ -1,18 +1,12 @@
-#include "fuzz/fuzz_support.h"
+#include "fuzz/scratch_world.h"
 #include "persistence/chunk_batch.h"
 #include "persistence/world.h"
 #include "testing/nbt_builder.h"
-#include "testing/world_builder.h"
 
 // The input is the NBT of terrain chunk (0, 0), stored uncompressed in the world's one region file, and
 // read the way play start reads it: the checked header, then the decoded world.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const auto world_folder = loam::fuzz::scratch() / "world";
-  static const bool level_written = [&] {
-    loam::testing::WorldBuilder(world_folder).level(loam::testing::WorldBuilder::level_data());
-    return true;
-  }();
-  (void)level_written;
+  const auto& world_folder = loam::fuzz::scratch_world();
   loam::testing::RegionWriter()
       .chunk(0, 0, loam::fuzz::bytes(data, size), 3)
       .write(world_folder / "dimensions/voxelmoor/overworld/region", 0, 0);

@@ -1,22 +1,16 @@
 #include <array>
 
-#include "fuzz/fuzz_support.h"
+#include "fuzz/scratch_world.h"
 #include "persistence/data_documents.h"
 #include "persistence/random_sequences.h"
 #include "persistence/world.h"
 #include "persistence/world_clocks.h"
 #include "persistence/world_gen.h"
-#include "testing/world_builder.h"
 
 // The input stands as every data document of one world at once, and each is read through the opened
 // world the way play start reads it, the world generation settings included.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const auto folder = loam::fuzz::scratch() / "world";
-  static const bool level_written = [&] {
-    loam::testing::WorldBuilder(folder).level(loam::testing::WorldBuilder::level_data());
-    return true;
-  }();
-  (void)level_written;
+  const auto& folder = loam::fuzz::scratch_world();
   const auto overworld = loam::DimensionId::parse("voxelmoor:overworld").value();
   auto world = loam::WorldHandle::open(folder, overworld, false);
   if (!world) return 0;
