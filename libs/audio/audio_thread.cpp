@@ -84,8 +84,12 @@ Category positioned_category(std::uint8_t category) {
 struct OrderFor {
   Lcg48Random& random;
 
-  Result<SoundOrder> operator()(const AudioRequest::Preload&) const { return SoundOrder{kClickEvent, 1, 1}; }
-  Result<SoundOrder> operator()(const AudioRequest::UiClick&) const { return SoundOrder{kClickEvent, 0.25f, 1}; }
+  Result<SoundOrder> operator()(const AudioRequest::Preload&) const {
+    return SoundOrder{kClickEvent, 1, 1, std::nullopt};
+  }
+  Result<SoundOrder> operator()(const AudioRequest::UiClick&) const {
+    return SoundOrder{kClickEvent, 0.25f, 1, std::nullopt};
+  }
   Result<SoundOrder> operator()(const AudioRequest::ButtonClick& r) const {
     return SoundOrder{core::button_click_sounds(r.block_id, r.powered), 1, 1, block_centre(r.x, r.y, r.z),
                       Category::Block};

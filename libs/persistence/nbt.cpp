@@ -117,7 +117,8 @@ class Reader {
     const std::size_t n = LOAM_TRY(count(sizeof(T)));
     std::vector<T> out(n);
     if constexpr (sizeof(T) == 1) {
-      std::memcpy(out.data(), data_, n);
+      // An empty vector's data() may be null, and memcpy from or to null is undefined even for 0 bytes.
+      if (n != 0) std::memcpy(out.data(), data_, n);
     } else {
       for (std::size_t i = 0; i < n; ++i) out[i] = load<T>(data_ + i * sizeof(T));
     }

@@ -79,7 +79,9 @@ struct NbtTag {
                              TarnString, NbtList, NbtCompound, NbtIntArray, NbtLongArray>;
   Value value;
 
-  NbtTag() : value(std::int8_t{0}) {}
+  // Defined below `NbtEntry`: building the variant names the destructor of every alternative, and
+  // `NbtCompound`'s needs `NbtEntry` complete.
+  NbtTag();
   template <typename T>
   requires std::is_constructible_v<Value, T&&> &&(!std::is_same_v<std::remove_cvref_t<T>, NbtTag>)NbtTag(T&& v)
       : value(std::forward<T>(v)) {}
@@ -104,7 +106,7 @@ struct NbtTag {
   // saturated, NaN as 0; none for every other tag.
   std::optional<std::int32_t> as_i32() const;
   bool is_numeric() const { return value.index() <= 5; }
-  NbtTag clone() const { return *this; }
+  NbtTag clone() const;
 
   static Result<std::vector<std::int32_t>> i32_list(std::span<const NbtTag> elements, std::string_view message);
   // Only for the elements of a List whose element type is String.
@@ -121,6 +123,9 @@ struct NbtEntry {
 
   friend bool operator==(const NbtEntry&, const NbtEntry&) = default;
 };
+
+inline NbtTag::NbtTag() : value(std::int8_t{0}) {}
+inline NbtTag NbtTag::clone() const { return *this; }
 
 // A document's root: its name and its value.
 struct NbtRoot {

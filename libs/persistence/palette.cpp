@@ -32,7 +32,7 @@ void each_fixed(const std::uint64_t* data, std::size_t count, Visit& visit) {
 template <typename Visit, unsigned... Widths>
 void dispatch(unsigned bits, const std::uint64_t* data, std::size_t count, Visit& visit,
               std::integer_sequence<unsigned, Widths...>) {
-  ((bits == Widths + 1 ? (each_fixed<Widths + 1>(data, count, visit), true) : false) || ...);
+  (void)((bits == Widths + 1 ? (each_fixed<Widths + 1>(data, count, visit), true) : false) || ...);
 }
 
 template <typename Visit>

@@ -53,7 +53,8 @@ TEST(Shared, AssignmentReleasesTheOldValue) {
   c = b;
   EXPECT_EQ(a.use_count(), 1u);
   EXPECT_EQ(b.use_count(), 2u);
-  c = c;  // self-assignment is harmless
+  Shared<int>& same = c;  // through a reference, so the compiler does not flag the self-assignment
+  c = same;              // self-assignment is harmless
   EXPECT_EQ(*c, 2);
   c = std::move(b);
   EXPECT_EQ(c.use_count(), 1u);

@@ -101,6 +101,7 @@ TEST(BinaryNbt, RoundTripsBitForBit) {
       {"empty_int", list(TagId::Int, {})},
       {"lists", list(TagId::List, {list(TagId::Byte, {NbtTag(std::int8_t{-1})}), list(TagId::String, {str("s")})})},
       {"bytes", NbtTag(NbtByteArray{-128, 0, 127})},
+      {"empty_bytes", NbtTag(NbtByteArray{})},
       {"ints", NbtTag(NbtIntArray{-1, 2147483647})},
       {"longs", NbtTag(NbtLongArray{-9223372036854775807 - 1})},
       {"short", NbtTag(std::int16_t{-2})},
@@ -114,7 +115,7 @@ TEST(BinaryNbt, RoundTripsBitForBit) {
   EXPECT_EQ(back.tag, tree);
   EXPECT_EQ(std::bit_cast<std::uint32_t>(*back.tag.compound_get("nan")->get_if<float>()), 0x7FC12345u);
   EXPECT_EQ(back.tag.compound_get("empty_int")->list()->element_type, TagId::Int);
-  EXPECT_EQ(back.tag.compound()->entries.size(), 13u);
+  EXPECT_EQ(back.tag.compound()->entries.size(), 14u);
   EXPECT_EQ(nbt::write_root(back.name, back.tag).value(), bytes);
 }
 

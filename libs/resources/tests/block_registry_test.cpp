@@ -23,7 +23,6 @@ constexpr std::string_view kBlockIds = "net/voxelmoor/references/BlockIds";
 constexpr std::string_view kBlockItemIdType = "Lnet/voxelmoor/references/BlockItemId;";
 constexpr std::string_view kKeyType = "Lnet/voxelmoor/resources/ResourceKey;";
 constexpr std::string_view kBlockType = "Lnet/voxelmoor/world/level/block/Block;";
-constexpr std::string_view kProperties = "net/voxelmoor/world/level/block/state/BlockBehaviour$Properties";
 constexpr std::string_view kFunction = "()Ltarn/util/function/Function;";
 constexpr std::string_view kFactory = class_file::kBlockFactoryDescriptor;
 constexpr std::string_view kConstructor = "(Lnet/voxelmoor/world/level/block/state/BlockBehaviour$Properties;)V";

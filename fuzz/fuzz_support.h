@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <string_view>
+
+// Shared by the harnesses: each one is a few lines over one reader's public call, and every input
+// the reader refuses is just an error to drop. Only crashes, sanitizer reports, leaks, time-outs and
+// memory growth count.
+namespace loam::fuzz {
+
+inline std::span<const std::uint8_t> bytes(const std::uint8_t* data, std::size_t size) { return {data, size}; }
+
+inline std::string_view text(const std::uint8_t* data, std::size_t size) {
+  return {reinterpret_cast<const char*>(data), size};
+}
+
+// One scratch folder per process, for the readers that take a path; never removed during the run, so
+// each input overwrites the same few files instead of filling the disk.
+inline const std::filesystem::path& scratch() {
+  static const std::filesystem::path folder = [] {
+    std::string pattern = (std::filesystem::temp_directory_path() / "loam-fuzz-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) std::abort();
+    return std::filesystem::path(pattern);
+  }();
+  return folder;
+}
+
+inline void write_file(const std::filesystem::path& path, std::span<const std::uint8_t> contents) {
+  std::filesystem::create_directories(path.parent_path());
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) std::abort();
+  if (!contents.empty() && std::fwrite(contents.data(), 1, contents.size(), file) != contents.size()) std::abort();
+  if (std::fclose(file) != 0) std::abort();
+}
+
+}  // namespace loam::fuzz
