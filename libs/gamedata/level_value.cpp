@@ -123,7 +123,13 @@ float LevelBasedValue::evaluate(std::uint32_t level) const {
   return 0.0f;
 }
 
-bool operator==(const LevelBasedValue&, const LevelBasedValue&) = default;
+// Spelled out rather than defaulted: clang 16 crashes working out the exception specification of a
+// defaulted comparison of a type that holds a vector of itself.
+bool operator==(const LevelBasedValue& a, const LevelBasedValue& b) {
+  return a.kind == b.kind && a.value == b.value && a.base == b.base &&
+         a.per_level_above_first == b.per_level_above_first && a.added == b.added && a.min == b.min &&
+         a.max == b.max && a.values == b.values && a.nested == b.nested;
+}
 
 namespace level_value {
 

@@ -297,7 +297,7 @@ Result<std::vector<LootDrop>> LootEntry::direct_drops() const {
   std::vector<LootDrop> drops;
   if (weight == 0 && kind != Kind::alternatives) return drops;
   switch (kind) {
-    case Kind::item: drops.push_back(LootDrop{name}); break;
+    case Kind::item: drops.push_back(LootDrop{.item = name}); break;
     case Kind::empty: break;
     case Kind::alternatives:
       for (const LootEntry& child : children) {
@@ -371,7 +371,7 @@ Result<std::vector<LootDrop>> LootTable::roll(const ToolContext& tool, RandomSou
         if (!chosen) return fail("loot selection exceeded its weights");
       }
       if (!chosen->item) continue;
-      LootDrop drop{*chosen->item};
+      LootDrop drop{.item = *chosen->item};
       for (const std::vector<LootModifier>* list : chosen->chain) {
         for (const LootModifier& modifier : *list) LOAM_TRY(modifier.apply(drop, tool, random, context));
       }
