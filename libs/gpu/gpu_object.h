@@ -272,6 +272,9 @@ struct SurfaceState final : Object {
   std::mutex mutex;
   std::optional<SurfaceConfiguration> configuration;
   bool texture_out = false;
+  // Off-screen surfaces keep the last presented texture for `read_presented`.
+  bool offscreen = false;
+  Texture presented;
 };
 
 }  // namespace loam::gpu::detail
