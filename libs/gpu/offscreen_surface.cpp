@@ -119,7 +119,7 @@ Result<RgbaImage> Surface::read_presented() const {
   LOAM_TRY(with_context(std::move(*mapped), "cannot read the presented frame"));
 
   const std::span<const std::uint8_t> bytes = readback.get_mapped_range();
-  RgbaImage image = RgbaImage::blank(size.width, size.height);
+  RgbaImage image{size.width, size.height, std::vector<std::uint8_t>(std::size_t{row_bytes} * size.height)};
   for (std::uint32_t y = 0; y < size.height; ++y) {
     const std::uint8_t* row = bytes.data() + std::size_t{y} * padded_row;
     std::uint8_t* out = image.pixels.data() + std::size_t{y} * row_bytes;
