@@ -823,6 +823,11 @@ SurfaceTexture Surface::get_current_texture() const {
   auto& surface = state_of<SurfaceState>(*this);
   std::lock_guard lock(surface.mutex);
   if (!surface.configuration) return SurfaceTexture(*this, Texture(), SurfaceTextureStatus::Validation);
+  // A frame dropped unpresented has no other holder left and is simply given back.
+  if (surface.outstanding && surface.outstanding.ref().use_count() > 1) {
+    return SurfaceTexture(*this, Texture(), SurfaceTextureStatus::Validation);
+  }
+  surface.outstanding = {};
   backend::AcquiredTexture acquired = surface.impl->acquire();
   Texture texture;
   if (acquired.texture) {
@@ -838,6 +843,7 @@ SurfaceTexture Surface::get_current_texture() const {
     state->impl = std::move(acquired.texture);
     state->valid = true;
   }
+  surface.outstanding = texture;
   return SurfaceTexture(*this, std::move(texture), acquired.status);
 }
 
@@ -848,6 +854,7 @@ void SurfaceTexture::present() {
     std::lock_guard lock(surface.mutex);
     surface.impl->present();
     if (surface.offscreen) surface.presented = texture;
+    surface.outstanding = {};
   }
   surface_ = {};
   texture = {};

@@ -280,7 +280,8 @@ class Surface : public detail::Handle {
   std::optional<SurfaceConfiguration> default_configuration(const Adapter& adapter, std::uint32_t width,
                                                             std::uint32_t height) const;
   void configure(const Device& device, const SurfaceConfiguration& configuration) const;
-  // `Validation` when the surface is not configured.
+  // `Validation` when the surface is not configured, or while the previous texture is neither
+  // presented nor dropped.
   SurfaceTexture get_current_texture() const;
   // The last frame presented to an off-screen surface, as RGBA bytes; blocks until the GPU has
   // copied it. Fails for window surfaces and before the first presentation.

@@ -55,6 +55,28 @@ TEST(OffscreenSurface, OffersItsDescriptorAndReplaysQueuedOutcomes) {
   EXPECT_THAT(gpu.take_errors(), IsEmpty());
 }
 
+TEST(OffscreenSurface, ASecondTextureWhileTheFirstIsHeldIsRefused) {
+  testing::Gpu gpu;
+  loam::testing::FakeEventLoop loop;
+  loop.gpu_surface = OffscreenSurfaceDescriptor{};
+  const Surface surface = gpu.instance.create_surface(loop.create_window({}).value()).value();
+  surface.configure(gpu.device, surface.default_configuration(gpu.adapter, 8, 4).value());
+
+  SurfaceTexture first = surface.get_current_texture();
+  ASSERT_EQ(first.status, Status::Ready);
+  TextureView view = first.texture.create_view();
+  EXPECT_EQ(surface.get_current_texture().status, Status::Validation);
+  first = {};
+  EXPECT_EQ(surface.get_current_texture().status, Status::Validation);  // the view still holds it
+  view = {};
+  // Dropped unpresented, it is given back.
+  SurfaceTexture second = surface.get_current_texture();
+  ASSERT_EQ(second.status, Status::Ready);
+  second.present();
+  EXPECT_EQ(surface.get_current_texture().status, Status::Ready);
+  EXPECT_THAT(gpu.take_errors(), IsEmpty());
+}
+
 TEST(OffscreenSurface, WindowSurfacesKeepNoFrames) {
   testing::Gpu gpu;
   loam::testing::FakeEventLoop loop;
