@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "gpu/gpu_object.h"
+#include "gpu/offscreen_surface.h"
 #include "gpu/validate.h"
 
 namespace loam::gpu {
@@ -249,8 +250,15 @@ Backend Instance::backend() const { return state_of<InstanceState>(*this).backen
 
 Result<Surface> Instance::create_surface(const platform::WindowHandle& window) const {
   auto& instance = state_of<InstanceState>(*this);
-  auto impl = LOAM_TRY(instance.impl->create_surface(window));
+  const bool offscreen = backend::offscreen_descriptor(window) != nullptr;
+  std::unique_ptr<backend::SurfaceImpl> impl;
+  if (offscreen) {
+    impl = backend::make_offscreen_surface(window);
+  } else {
+    impl = LOAM_TRY(instance.impl->create_surface(window));
+  }
   auto* state = new SurfaceState();
+  state->offscreen = offscreen;
   state->label = std::string(kSurfaceLabel);
   state->instance = ref();
   state->instance_state = &instance;
@@ -261,7 +269,10 @@ Result<Surface> Instance::create_surface(const platform::WindowHandle& window) c
 std::optional<Adapter> Instance::request_adapter(const RequestAdapterOptions& options) const {
   auto& instance = state_of<InstanceState>(*this);
   backend::SurfaceImpl* surface = nullptr;
-  if (options.compatible_surface) surface = state_of<SurfaceState>(options.compatible_surface).impl.get();
+  // Every adapter can render into an off-screen surface, so it narrows nothing.
+  if (options.compatible_surface && !state_of<SurfaceState>(options.compatible_surface).offscreen) {
+    surface = state_of<SurfaceState>(options.compatible_surface).impl.get();
+  }
   auto impl = instance.impl->request_adapter(options, surface);
   if (!impl) return std::nullopt;
   auto* state = new AdapterState();
@@ -812,6 +823,11 @@ SurfaceTexture Surface::get_current_texture() const {
   auto& surface = state_of<SurfaceState>(*this);
   std::lock_guard lock(surface.mutex);
   if (!surface.configuration) return SurfaceTexture(*this, Texture(), SurfaceTextureStatus::Validation);
+  // A frame dropped unpresented has no other holder left and is simply given back.
+  if (surface.outstanding && surface.outstanding.ref().use_count() > 1) {
+    return SurfaceTexture(*this, Texture(), SurfaceTextureStatus::Validation);
+  }
+  surface.outstanding = {};
   backend::AcquiredTexture acquired = surface.impl->acquire();
   Texture texture;
   if (acquired.texture) {
@@ -821,10 +837,13 @@ SurfaceTexture Surface::get_current_texture() const {
     state->descriptor.size = {surface.configuration->width, surface.configuration->height, 1};
     state->descriptor.format = surface.configuration->format;
     state->descriptor.usage = surface.configuration->usage;
+    // `read_presented` copies the frame out.
+    if (surface.offscreen) state->descriptor.usage = state->descriptor.usage | TextureUsage::CopySrc;
     state->descriptor.view_formats = surface.configuration->view_formats;
     state->impl = std::move(acquired.texture);
     state->valid = true;
   }
+  surface.outstanding = texture;
   return SurfaceTexture(*this, std::move(texture), acquired.status);
 }
 
@@ -834,6 +853,8 @@ void SurfaceTexture::present() {
   {
     std::lock_guard lock(surface.mutex);
     surface.impl->present();
+    if (surface.offscreen) surface.presented = texture;
+    surface.outstanding = {};
   }
   surface_ = {};
   texture = {};

@@ -15,6 +15,7 @@
 #include "core/shared.h"
 #include "gpu/gpu_types.h"
 #include "platform/window.h"
+#include "resources/png.h"
 
 namespace loam::gpu {
 
@@ -279,8 +280,12 @@ class Surface : public detail::Handle {
   std::optional<SurfaceConfiguration> default_configuration(const Adapter& adapter, std::uint32_t width,
                                                             std::uint32_t height) const;
   void configure(const Device& device, const SurfaceConfiguration& configuration) const;
-  // `Validation` when the surface is not configured.
+  // `Validation` when the surface is not configured, or while the previous texture is neither
+  // presented nor dropped.
   SurfaceTexture get_current_texture() const;
+  // The last frame presented to an off-screen surface, as RGBA bytes; blocks until the GPU has
+  // copied it. Fails for window surfaces and before the first presentation.
+  Result<RgbaImage> read_presented() const;
 };
 
 // An acquired surface texture; `texture` is set for `Ready` and `Suboptimal`. Dropping it without

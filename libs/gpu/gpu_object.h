@@ -271,7 +271,12 @@ struct SurfaceState final : Object {
   std::unique_ptr<backend::SurfaceImpl> impl;
   std::mutex mutex;
   std::optional<SurfaceConfiguration> configuration;
-  bool texture_out = false;
+  // The last acquired texture until it is presented; while anything else still holds it, the next
+  // acquisition is refused.
+  Texture outstanding;
+  // Off-screen surfaces keep the last presented texture for `read_presented`.
+  bool offscreen = false;
+  Texture presented;
 };
 
 }  // namespace loam::gpu::detail

@@ -217,7 +217,7 @@ class VulkanInstance final : public backend::InstanceImpl {
   }
 
   Result<std::unique_ptr<backend::SurfaceImpl>> create_surface(const platform::WindowHandle&) override {
-    return fail("window surfaces are not available in the Vulkan back end yet");
+    return fail("this window cannot present GPU frames");
   }
 
   std::optional<std::unique_ptr<backend::AdapterImpl>> request_adapter(const RequestAdapterOptions& options,

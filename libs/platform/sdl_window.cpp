@@ -1,5 +1,6 @@
 // The window layer on SDL2.
 #include <SDL.h>
+#include <SDL_vulkan.h>
 
 #include <atomic>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/vulkan_loader.h"
 #include "platform/window.h"
 
 namespace loam::platform {
@@ -115,10 +117,10 @@ std::uint32_t modifiers_of(Uint16 mod) {
 
 class SdlEventLoop;
 
-class SdlWindow final : public WindowBackend, public SoftwarePresenterBackend {
+class SdlWindow final : public WindowBackend, public SoftwarePresenterBackend, public VulkanWindowBackend {
  public:
-  SdlWindow(SdlEventLoop& loop, SDL_Window* window, std::shared_ptr<std::atomic<bool>> loop_alive)
-      : loop_(&loop), window_(window), loop_alive_(std::move(loop_alive)) {}
+  SdlWindow(SdlEventLoop& loop, SDL_Window* window, std::shared_ptr<std::atomic<bool>> loop_alive, bool vulkan)
+      : loop_(&loop), window_(window), loop_alive_(std::move(loop_alive)), vulkan_(vulkan) {}
   ~SdlWindow() override;
 
   WindowId id() const override { return SDL_GetWindowID(window_); }
@@ -175,6 +177,32 @@ class SdlWindow final : public WindowBackend, public SoftwarePresenterBackend {
 
   Result<std::unique_ptr<SoftwareSurface>> create_software_surface() override;
 
+  Result<std::vector<std::string>> vulkan_instance_extensions() const override {
+    if (!vulkan_) return fail(std::string(kNotVulkanWindow));
+    unsigned count = 0;
+    if (SDL_Vulkan_GetInstanceExtensions(window_, &count, nullptr) != SDL_TRUE) {
+      return std::unexpected(sdl_error("cannot list the window's Vulkan extensions"));
+    }
+    std::vector<const char*> names(count);
+    if (SDL_Vulkan_GetInstanceExtensions(window_, &count, names.data()) != SDL_TRUE) {
+      return std::unexpected(sdl_error("cannot list the window's Vulkan extensions"));
+    }
+    return std::vector<std::string>(names.begin(), names.begin() + count);
+  }
+  Result<std::uint64_t> create_vulkan_surface(std::uint64_t instance) const override {
+    if (!vulkan_) return fail(std::string(kNotVulkanWindow));
+    VkSurfaceKHR surface = VK_NULL_HANDLE;
+    if (SDL_Vulkan_CreateSurface(window_, reinterpret_cast<VkInstance>(instance), &surface) != SDL_TRUE) {
+      return std::unexpected(sdl_error("cannot create a Vulkan surface for the window"));
+    }
+    return reinterpret_cast<std::uint64_t>(surface);
+  }
+  PhysicalSize vulkan_drawable_size() const override {
+    int w = 0, h = 0;
+    SDL_Vulkan_GetDrawableSize(window_, &w, &h);
+    return {static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h)};
+  }
+
   SDL_Window* sdl() const { return window_; }
   bool ime_allowed() const { return ime_allowed_; }
 
@@ -182,7 +210,10 @@ class SdlWindow final : public WindowBackend, public SoftwarePresenterBackend {
   SdlEventLoop* loop_;
   SDL_Window* window_;
   std::shared_ptr<std::atomic<bool>> loop_alive_;  // a window may outlive the loop that made it
+  bool vulkan_;  // made with SDL_WINDOW_VULKAN
   bool ime_allowed_ = false;
+
+  static constexpr std::string_view kNotVulkanWindow = "the window was made without Vulkan support";
 };
 
 class SdlSurface final : public SoftwareSurface {
@@ -236,6 +267,9 @@ class SdlEventLoop final : public EventLoop, public ActiveEventLoop {
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (!a.visible) flags |= SDL_WINDOW_HIDDEN;
     if (a.fullscreen == FullscreenMode::Borderless) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    // Without a loader SDL refuses a Vulkan window; a plain one still shows software frames.
+    const bool vulkan = a.gpu && vulkan_loader().has_value();
+    if (vulkan) flags |= SDL_WINDOW_VULKAN;
     SDL_Window* w =
         SDL_CreateWindow(a.title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                          static_cast<int>(a.inner_size.width), static_cast<int>(a.inner_size.height), flags);
@@ -244,7 +278,7 @@ class SdlEventLoop final : public EventLoop, public ActiveEventLoop {
       SDL_SetWindowMinimumSize(w, static_cast<int>(a.min_inner_size->width),
                                static_cast<int>(a.min_inner_size->height));
     }
-    auto backend = std::make_unique<SdlWindow>(*this, w, alive_);
+    auto backend = std::make_unique<SdlWindow>(*this, w, alive_, vulkan);
     SdlWindow* raw = backend.get();
     windows_[raw->id()] = raw;
     // A new window draws once by itself, as window systems do with their first paint.

@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "core/error.h"
 #include "core/shared.h"
@@ -50,6 +51,9 @@ struct WindowAttributes {
   std::optional<LogicalSize> min_inner_size;
   FullscreenMode fullscreen = FullscreenMode::None;
   bool visible = true;
+  // A window the GPU renderers draw into: Vulkan-capable when the system has a Vulkan loader, else a
+  // plain window whose GPU surface then fails to be created (window creation itself does not).
+  bool gpu = false;
 };
 
 namespace event {
@@ -239,6 +243,19 @@ class SoftwarePresenterBackend {
 };
 
 Result<std::unique_ptr<SoftwareSurface>> create_software_surface(const WindowHandle& window);
+
+// Back ends whose windows can take a Vulkan surface implement this beside `WindowBackend`. Vulkan
+// handles pass as integers so that callers here need no Vulkan header.
+class VulkanWindowBackend {
+ public:
+  virtual ~VulkanWindowBackend() = default;
+  // The instance extensions a surface of this window needs; fails for a window made without Vulkan.
+  virtual Result<std::vector<std::string>> vulkan_instance_extensions() const = 0;
+  // A `VkSurfaceKHR` of the window for the `VkInstance`, which must have those extensions enabled.
+  virtual Result<std::uint64_t> create_vulkan_surface(std::uint64_t instance) const = 0;
+  // The size in pixels a swapchain of the window should have.
+  virtual PhysicalSize vulkan_drawable_size() const = 0;
+};
 
 // Shows a modal information box with one OK button and waits until it is dismissed.
 void show_message_box(const std::string& title, const std::string& text);

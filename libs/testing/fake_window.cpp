@@ -31,7 +31,9 @@ class FakeSurface final : public platform::SoftwareSurface {
   std::vector<std::uint32_t> pixels_;
 };
 
-class FakeWindow final : public platform::WindowBackend, public platform::SoftwarePresenterBackend {
+class FakeWindow final : public platform::WindowBackend,
+                         public platform::SoftwarePresenterBackend,
+                         public gpu::OffscreenWindowBackend {
  public:
   FakeWindow(FakeEventLoop& loop, std::shared_ptr<FakeWindowState> state) : loop_(&loop), state_(std::move(state)) {}
   ~FakeWindow() override { state_->closed = true; }
@@ -65,6 +67,10 @@ class FakeWindow final : public platform::WindowBackend, public platform::Softwa
     return std::make_unique<FakeSurface>(state_);
   }
 
+  gpu::OffscreenSurfaceDescriptor* gpu_surface() override {
+    return state_->gpu_surface ? &*state_->gpu_surface : nullptr;
+  }
+
  private:
   FakeEventLoop* loop_;
   std::shared_ptr<FakeWindowState> state_;
@@ -80,6 +86,7 @@ Result<platform::WindowHandle> FakeEventLoop::create_window(const platform::Wind
   state->size = initial_size;
   state->fullscreen = attributes.fullscreen;
   state->visible = attributes.visible;
+  state->gpu_surface = gpu_surface;
   windows_.push_back(state);
   redraws_.push_back(state->id);
   return platform::WindowHandle::make(std::make_unique<FakeWindow>(*this, std::move(state)));

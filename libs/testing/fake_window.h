@@ -9,6 +9,7 @@
 #include <variant>
 #include <vector>
 
+#include "gpu/offscreen_surface.h"
 #include "platform/window.h"
 
 namespace loam::testing {
@@ -40,6 +41,8 @@ struct FakeWindowState {
   std::vector<platform::CursorGrabMode> failing_grabs;
   bool closed = false;  // the application dropped its last handle
   std::vector<PresentedFrame> frames;
+  // Set: the window offers an off-screen GPU surface with this descriptor, on every GPU back end.
+  std::optional<gpu::OffscreenSurfaceDescriptor> gpu_surface;
 };
 
 // An event loop without a window system: tests queue window events and wake-ups, run an application,
@@ -63,6 +66,8 @@ class FakeEventLoop final : public platform::EventLoop, public platform::ActiveE
   // When set, window creation fails with this message.
   std::optional<std::string> refuse_windows;
   platform::PhysicalSize initial_size{1280, 720};
+  // Given to each new window's state.
+  std::optional<gpu::OffscreenSurfaceDescriptor> gpu_surface;
 
   const std::vector<std::shared_ptr<FakeWindowState>>& windows() const { return windows_; }
   FakeWindowState& window(std::size_t index = 0) { return *windows_.at(index); }
