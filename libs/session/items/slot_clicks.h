@@ -58,6 +58,9 @@ bool apply_slot_click(std::optional<ItemStack>& slot, std::optional<ItemStack>& 
 bool move_into_slots(std::span<std::optional<ItemStack>> slots, std::span<const std::size_t> destinations,
                      ItemStack& stack);
 
+// Each dragged slot's share of `count` items with the primary button.
+std::uint32_t drag_share(std::int64_t count, std::size_t slots);
+
 }  // namespace inventory
 
 }  // namespace loam
