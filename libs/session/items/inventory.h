@@ -1,11 +1,14 @@
 #pragma once
 
 #include <array>
+#include <compare>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -138,8 +141,38 @@ struct PlayerInventory {
   std::size_t visible_grid_slots() const;
 };
 
+inline constexpr std::size_t kEquipmentSlots = 6;
+
+// An active location effect: slot first, then the enchantment id's texts as bytes, then the effect.
+struct ActiveEffectKey {
+  ResourceId enchantment;
+  std::uint64_t slot = 0;
+  std::uint64_t effect = 0;
+
+  friend bool operator==(const ActiveEffectKey&, const ActiveEffectKey&) = default;
+  friend std::strong_ordering operator<=>(const ActiveEffectKey& a, const ActiveEffectKey& b) {
+    return std::tie(a.slot, a.enchantment.ns, a.enchantment.path, a.effect) <=>
+           std::tie(b.slot, b.enchantment.ns, b.enchantment.path, b.effect);
+  }
+};
+
+struct LocationModifier {
+  ResourceId attribute;
+  ResourceId modifier;
+  double amount = 0.0;
+  std::uint8_t operation = 0;
+  friend bool operator==(const LocationModifier&, const LocationModifier&) = default;
+};
+
+// The equipment the location effects saw last, by equipment slot index, and the effects now active.
+struct LocationEffectState {
+  std::array<std::optional<ItemStack>, kEquipmentSlots> last_equipment;
+  std::map<ActiveEffectKey, std::vector<LocationModifier>> active_effects;
+};
+
 namespace inventory {
 
+inline LocationEffectState clone_equipment(const LocationEffectState& state) { return state; }
 inline std::optional<ItemStack> clone_slot(const std::optional<ItemStack>& stack) { return stack; }
 // A stack that moving operations accept: resolved, and its patch confirms the maximum it records.
 inline bool is_checked(const ItemStack& stack) { return !stack.patch_disagrees(); }

@@ -211,6 +211,21 @@ TEST(PlayerInventory, RecipeBookEditsCopyOnWrite) {
   EXPECT_EQ(*inv.recipe_book, saved);
 }
 
+TEST(PlayerInventory, CloneEquipmentCopiesStacksAndEffects) {
+  LocationEffectState state;
+  state.last_equipment[2] = stack("voxelmoor:leather_boots", 1, 1);
+  const ActiveEffectKey key{{"voxelmoor", "soul_speed"}, 2, 0};
+  state.active_effects[key] = {LocationModifier{{"voxelmoor", "movement_speed"}, {"voxelmoor", "speed/feet"}, 0.5, 0}};
+  LocationEffectState copy = inventory::clone_equipment(state);
+  EXPECT_EQ(copy.last_equipment, state.last_equipment);
+  EXPECT_EQ(copy.active_effects, state.active_effects);
+  copy.last_equipment[2]->count = 2;
+  EXPECT_EQ(state.last_equipment[2]->count, 1);
+  // Slot index orders keys before the enchantment id.
+  EXPECT_LT((ActiveEffectKey{{"z", "z"}, 1, 9}), (ActiveEffectKey{{"a", "a"}, 2, 0}));
+  EXPECT_LT((ActiveEffectKey{{"a", "b"}, 2, 9}), (ActiveEffectKey{{"b", "a"}, 2, 0}));
+}
+
 TEST(ArmorCache, StartsWithNothingCached) {
   const ArmorCache cache = ArmorCache::make();
   EXPECT_FALSE(cache.cached_revision);
