@@ -91,25 +91,28 @@ std::size_t PlayerInventory::visible_grid_slots() const {
   return std::holds_alternative<CraftingTableScreen>(screen) ? kCraftingGridSlots : kSmallGridSlots;
 }
 
-const ItemStack* PlayerInventory::slot(ItemSlotKind kind, std::uint8_t index) const {
-  const std::optional<ItemStack>* cell = nullptr;
+std::optional<ItemStack>* PlayerInventory::address_cell(ItemSlotKind kind, std::uint8_t index) {
   switch (kind) {
-    case ItemSlotKind::Main:
-      if (index < kMainSlots) cell = &main[index];
-      break;
-    case ItemSlotKind::CraftingGrid:
-      if (grid_index_available(screen, index)) cell = &crafting_grid[index];
-      break;
-    case ItemSlotKind::CraftingResult: cell = &crafting_result; break;
-    case ItemSlotKind::Armor:
-      if (index < kArmorSlots) cell = &armor[index];
-      break;
-    case ItemSlotKind::Offhand: cell = &offhand; break;
+    case ItemSlotKind::Main: return index < kMainSlots ? &main[index] : nullptr;
+    case ItemSlotKind::CraftingGrid: return grid_index_available(screen, index) ? &crafting_grid[index] : nullptr;
+    case ItemSlotKind::CraftingResult: return &crafting_result;
+    case ItemSlotKind::Armor: return index < kArmorSlots ? &armor[index] : nullptr;
+    case ItemSlotKind::Offhand: return &offhand;
     case ItemSlotKind::Container:
-      if (is_container_screen(screen) && container && index < container->slots.size()) cell = &container->slots[index];
-      break;
-    default: break;
+      return is_container_screen(screen) && container && index < container->slots.size() ? &container->slots[index]
+                                                                                         : nullptr;
+    default: return nullptr;
   }
+}
+
+std::optional<ItemStack>* PlayerInventory::hand_cell(ItemSlotKind kind, std::uint8_t index) {
+  if (kind == ItemSlotKind::Offhand) return &offhand;
+  if (kind == ItemSlotKind::Main && index == selected_slot) return &main[selected_main(*this)];
+  return nullptr;
+}
+
+const ItemStack* PlayerInventory::slot(ItemSlotKind kind, std::uint8_t index) const {
+  const std::optional<ItemStack>* cell = const_cast<PlayerInventory*>(this)->address_cell(kind, index);
   return cell && *cell ? &**cell : nullptr;
 }
 
@@ -128,23 +131,7 @@ std::optional<ItemStack>* PlayerInventory::slot_in_screen(ItemSlotKind kind, std
 }
 
 bool PlayerInventory::set_slot(ItemSlotKind kind, std::uint8_t index, std::optional<ItemStack> stack) {
-  std::optional<ItemStack>* cell = nullptr;
-  switch (kind) {
-    case ItemSlotKind::Main:
-      if (index < kMainSlots) cell = &main[index];
-      break;
-    case ItemSlotKind::CraftingGrid:
-      if (grid_index_available(screen, index)) cell = &crafting_grid[index];
-      break;
-    case ItemSlotKind::Armor:
-      if (index < kArmorSlots) cell = &armor[index];
-      break;
-    case ItemSlotKind::Offhand: cell = &offhand; break;
-    case ItemSlotKind::Container:
-      if (is_container_screen(screen) && container && index < container->slots.size()) cell = &container->slots[index];
-      break;
-    default: break;
-  }
+  std::optional<ItemStack>* cell = kind == ItemSlotKind::CraftingResult ? nullptr : address_cell(kind, index);
   if (!cell) return false;
   if (!*cell && !stack) return false;
   if (*cell && stack && same_stack(**cell, *stack)) return false;
@@ -154,12 +141,7 @@ bool PlayerInventory::set_slot(ItemSlotKind kind, std::uint8_t index, std::optio
 }
 
 bool PlayerInventory::consume_one_in_hand(ItemSlotKind kind, std::uint8_t index) {
-  std::optional<ItemStack>* cell = nullptr;
-  if (kind == ItemSlotKind::Offhand) {
-    cell = &offhand;
-  } else if (kind == ItemSlotKind::Main && index == selected_slot) {
-    cell = &main[selected_main(*this)];
-  }
+  std::optional<ItemStack>* cell = hand_cell(kind, index);
   if (!cell || !*cell || !(*cell)->resolved()) return false;
   if (--(*cell)->count <= 0) cell->reset();
   ++revision;
@@ -208,12 +190,7 @@ ExchangeOutcome PlayerInventory::exchange_hand_item(ItemSlotKind kind, std::uint
     set_slot(kind, index, std::move(result));
     return ExchangeNothingToDrop{};
   }
-  std::optional<ItemStack>* cell = nullptr;
-  if (kind == ItemSlotKind::Offhand) {
-    cell = &offhand;
-  } else if (kind == ItemSlotKind::Main && index == selected_slot) {
-    cell = &main[selected_main(*this)];
-  }
+  std::optional<ItemStack>* cell = hand_cell(kind, index);
   if (!cell || !(*cell)->resolved()) return ExchangeRefused{};
   if (--(*cell)->count <= 0) cell->reset();
   ++revision;

@@ -135,6 +135,10 @@ struct PlayerInventory {
   bool drag_slot_compatible(ItemSlotKind kind, std::uint8_t index, const ItemStack& carried_stack) const;
   bool wash_dye_from_held_item(ItemSlotKind kind, std::uint8_t index);
 
+  // The cell `slot` reads (the result slot included), or none.
+  std::optional<ItemStack>* address_cell(ItemSlotKind kind, std::uint8_t index);
+  // The main-hand (kind 0 at the selected slot) or offhand cell, or none.
+  std::optional<ItemStack>* hand_cell(ItemSlotKind kind, std::uint8_t index);
   // The cell a click or drag may address in the open screen, or none.
   std::optional<ItemStack>* click_cell(ItemSlotKind kind, std::uint8_t index);
   const std::optional<ItemStack>* click_cell(ItemSlotKind kind, std::uint8_t index) const;

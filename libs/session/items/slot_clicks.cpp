@@ -239,12 +239,8 @@ DragOutcome PlayerInventory::drag_release(std::uint8_t button) {
 }
 
 bool PlayerInventory::wash_dye_from_held_item(ItemSlotKind kind, std::uint8_t index) {
-  std::optional<ItemStack>* cell = nullptr;
-  if (kind == ItemSlotKind::Offhand) {
-    cell = &offhand;
-  } else if (kind == ItemSlotKind::Main && index < kMainSlots && index == selected_slot) {
-    cell = &main[index];
-  }
+  if (kind == ItemSlotKind::Main && index >= kMainSlots) return false;
+  std::optional<ItemStack>* cell = hand_cell(kind, index);
   if (!cell || !*cell || !inventory::is_checked(**cell)) return false;
   ItemStack copy = **cell;
   auto* patch = copy.components.get_if<NbtCompound>();
