@@ -149,6 +149,14 @@ TEST(PlayerInventory, AddStackHandsBackUncheckedStacks) {
   EXPECT_TRUE(std::ranges::none_of(inv.main, [](const auto& s) { return s.has_value(); }));
 }
 
+TEST(PlayerInventoryDeathTest, SelectedSlotAboveTheMainSlotsIsFatal) {
+  PlayerInventory inv = PlayerInventory::make();
+  inv.selected_slot = 36;
+  std::optional<ItemStack> picked = stack("voxelmoor:dirt", 1);
+  EXPECT_DEATH(inv.add_stack(picked, false), "selected slot above 35");
+  EXPECT_DEATH(inv.consume_one_in_hand(ItemSlotKind::Main, 36), "selected slot above 35");
+}
+
 TEST(PlayerInventory, ExchangeHandItem) {
   PlayerInventory inv = PlayerInventory::make();
   inv.main[0] = stack("voxelmoor:bucket", 1, 16);
