@@ -1,6 +1,10 @@
 #pragma once
 
+#include <functional>
+
+#include "core/error.h"
 #include "core/shared.h"
+#include "resources/resource_id.h"
 
 namespace loam {
 
@@ -21,5 +25,10 @@ struct ActiveRegistries {
  private:
   Shared<EnchantmentRegistry> enchantments_;
 };
+
+// Whether the enchantment named keeps armour in its slot, or an error when the registry lacks it or
+// cannot read its effects. The game passes `enchantment_effects::prevents_armor_change`, wrapped in a
+// file that includes no item headers for the reason above.
+using ArmorChangeRule = std::function<Result<bool>(const EnchantmentRegistry&, const ResourceId&)>;
 
 }  // namespace loam

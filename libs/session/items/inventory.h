@@ -3,7 +3,6 @@
 #include <array>
 #include <compare>
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -47,10 +46,6 @@ struct RecipeBook {
 
   friend bool operator==(const RecipeBook&, const RecipeBook&) = default;
 };
-
-// Whether the enchantment named keeps armour in its slot, or an error when the registry lacks it or
-// cannot read its effects. The game passes `enchantment_effects::prevents_armor_change`.
-using ArmorChangeRule = std::function<Result<bool>(const EnchantmentRegistry&, const ResourceId&)>;
 
 struct SlotAddress {
   std::uint8_t kind = 0;
