@@ -1,0 +1,34 @@
+#pragma once
+
+#include <functional>
+
+#include "core/error.h"
+#include "core/shared.h"
+#include "resources/resource_id.h"
+
+namespace loam {
+
+struct EnchantmentRegistry;
+
+// The game's active registries; the enchantment table is the only one the inventory reads. The
+// registry is reached through this record so that item code need not see the enchantment document
+// types (their equipment-slot enumeration shares a name with the item defaults').
+struct ActiveRegistries {
+  ActiveRegistries();
+  explicit ActiveRegistries(Shared<EnchantmentRegistry> enchantments);
+  ActiveRegistries(const ActiveRegistries&);
+  ActiveRegistries& operator=(const ActiveRegistries&);
+  ~ActiveRegistries();
+
+  const EnchantmentRegistry& enchantments() const;
+
+ private:
+  Shared<EnchantmentRegistry> enchantments_;
+};
+
+// Whether the enchantment named keeps armour in its slot, or an error when the registry lacks it or
+// cannot read its effects. The game passes `enchantment_effects::prevents_armor_change`, wrapped in a
+// file that includes no item headers for the reason above.
+using ArmorChangeRule = std::function<Result<bool>(const EnchantmentRegistry&, const ResourceId&)>;
+
+}  // namespace loam
