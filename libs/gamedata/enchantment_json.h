@@ -8,18 +8,11 @@
 #include <vector>
 
 #include "core/error.h"
+#include "gamedata/equipment_slot.h"
 #include "gamedata/level_value.h"
 #include "resources/resource_id.h"
 
 namespace loam {
-
-// The equipment slots in the game's order.
-enum class EquipmentSlot : std::uint8_t { Mainhand = 0, Offhand = 1, Feet = 2, Legs = 3, Chest = 4, Head = 5 };
-
-inline constexpr std::array<std::string_view, 6> kEquipmentSlotNames = {"mainhand", "offhand", "feet",
-                                                                        "legs",     "chest",   "head"};
-
-inline std::string_view slot_name(EquipmentSlot slot) { return kEquipmentSlotNames[static_cast<std::uint8_t>(slot)]; }
 
 // The slot groups that enchantment documents name in "slots".
 struct EquipmentSlotGroup {

@@ -4,11 +4,10 @@
 #include <optional>
 #include <string_view>
 
+#include "gamedata/equipment_slot.h"
+
 // What the system knows of an item without any registry: pure functions of the full id text.
 namespace loam {
-
-// Codes are part of the interface: armour slot index i of the inventory (0 helmet .. 3 boots) is 5 - i.
-enum class EquipmentSlot : std::uint8_t { Mainhand = 0, Offhand = 1, Feet = 2, Legs = 3, Chest = 4, Head = 5 };
 
 // Built-in equipment properties of wearable items.
 struct EquippablePrototype {
