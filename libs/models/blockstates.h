@@ -4,6 +4,7 @@
 // conditions, model entries, and the weighted choice made per block position. The walk over a whole
 // document belongs to the game data readers, which call these in the document's order.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -93,6 +94,27 @@ std::int64_t position_seed(std::int32_t x, std::int32_t y, std::int32_t z);
 
 }  // namespace blockstates
 
+namespace blockstates {
+
+// Groups up to this size keep their running sums on the stack during a pick; blockstate documents
+// seldom list more than a handful of models in one place.
+inline constexpr std::size_t kInlineGroup = 8;
+
+// The chosen index for `draw` below the group's total: the number of prefix sums at or below the
+// draw. Counting those needs no branch on the random draw, which would be mispredicted about every
+// other block.
+inline std::size_t index_of_draw(const std::vector<BlockstateVariant>& group, std::int32_t draw) {
+  std::int32_t prefix = 0;
+  std::size_t index = 0;
+  for (const BlockstateVariant& variant : group) {
+    prefix += static_cast<std::int32_t>(variant.weight);
+    index += prefix <= draw ? 1 : 0;
+  }
+  return index;
+}
+
+}  // namespace blockstates
+
 // Inline, as the mesher calls it for every block it draws and the call would cost as much as the choice.
 inline Result<void> BlockstateModels::pick_weighted(std::int64_t seed, std::vector<std::size_t>& chosen) const {
   chosen.clear();
@@ -101,20 +123,31 @@ inline Result<void> BlockstateModels::pick_weighted(std::int64_t seed, std::vect
   const std::uint64_t part_seed = multipart ? static_cast<std::uint64_t>(random.next_long()) : 0;
   for (const std::vector<BlockstateVariant>& group : groups) {
     if (multipart) random.set_seed(part_seed);
-    const std::optional<std::int32_t> total = blockstates::total_weight(group);
-    if (!total) [[unlikely]]
-      return std::unexpected(blockstates::weight_fault(group));
-    const std::int32_t draw = random.next_int(*total);
-    // The variant at which subtracting the weights from the draw turns it negative is the one after
-    // every prefix sum at or below the draw. Counting those needs no branch on the random draw, which
-    // would be mispredicted about every other block.
-    std::int32_t prefix = 0;
     std::size_t index = 0;
-    for (const BlockstateVariant& variant : group) {
-      prefix += static_cast<std::int32_t>(variant.weight);
-      index += prefix <= draw ? 1 : 0;
+    if (group.size() <= blockstates::kInlineGroup) [[likely]] {
+      // One walk over the variants gives both the total and the running sums, which the draw is then
+      // counted against on the stack. Sums past the group's end are the largest value, above any draw.
+      std::array<std::int32_t, blockstates::kInlineGroup> prefixes;
+      prefixes.fill(std::numeric_limits<std::int32_t>::max());
+      std::int64_t total = 0;
+      bool out_of_range = group.empty();
+      for (std::size_t i = 0; i < group.size(); ++i) {
+        const auto weight = static_cast<std::int32_t>(group[i].weight);
+        out_of_range |= weight <= 0;
+        total += weight;
+        prefixes[i] = static_cast<std::int32_t>(total);
+      }
+      if (out_of_range || total > std::numeric_limits<std::int32_t>::max()) [[unlikely]]
+        return std::unexpected(blockstates::weight_fault(group));
+      const std::int32_t draw = random.next_int(static_cast<std::int32_t>(total));
+      for (const std::int32_t prefix : prefixes) index += prefix <= draw ? 1 : 0;
+    } else {
+      const std::optional<std::int32_t> total = blockstates::total_weight(group);
+      if (!total) [[unlikely]]
+        return std::unexpected(blockstates::weight_fault(group));
+      index = blockstates::index_of_draw(group, random.next_int(*total));
     }
-    if (index == group.size()) [[unlikely]]
+    if (index >= group.size()) [[unlikely]]
       return std::unexpected(blockstates::no_selection());
     chosen.push_back(index);
   }

@@ -2,6 +2,7 @@
 
 #include <compare>
 #include <cstddef>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -12,6 +13,13 @@ namespace loam {
 
 inline constexpr std::string_view kDefaultNamespace = "voxelmoor";
 
+// The two halves of an id text that `ResourceId::parse` accepts, viewing that text (or the default
+// namespace when it names none).
+struct ResourceIdView {
+  std::string_view ns;
+  std::string_view path;
+};
+
 // A namespaced name of game content, written "namespace:path".
 struct ResourceId {
   std::string ns;  // `namespace` is a keyword
@@ -19,6 +27,10 @@ struct ResourceId {
 
   // Validates `text`; nothing is allocated unless every check passes.
   static Result<ResourceId> parse(std::string_view text);
+  // What `parse` would accept, without building the id: checks that run for every stack need no
+  // strings of their own.
+  static std::optional<ResourceIdView> view(std::string_view text);
+  static bool is_valid(std::string_view text) { return view(text).has_value(); }
 
   // "assets/{ns}/{directory}/{path}.{extension}", unchecked: reads check the finished path.
   std::string asset_path(std::string_view directory, std::string_view extension) const;

@@ -192,6 +192,40 @@ TEST(PickWeighted, ChoosesTheSameModelsForAPositionEveryTime) {
   EXPECT_TRUE(picks({{}, true}, elsewhere).empty());
 }
 
+// The choice as the rule states it: subtract each weight from the draw; the first to turn it negative.
+std::vector<std::size_t> subtracting_picks(const BlockstateModels& models, std::int64_t seed) {
+  Lcg48Random random(static_cast<std::uint64_t>(seed));
+  const auto part_seed = static_cast<std::uint64_t>(models.multipart ? random.next_long() : 0);
+  std::vector<std::size_t> chosen;
+  for (const auto& variants : models.groups) {
+    if (models.multipart) random.set_seed(part_seed);
+    std::int32_t total = 0;
+    for (const auto& variant : variants) total += static_cast<std::int32_t>(variant.weight);
+    std::int32_t r = random.next_int(total);
+    std::size_t index = 0;
+    while ((r -= static_cast<std::int32_t>(variants[index].weight)) >= 0) ++index;
+    chosen.push_back(index);
+  }
+  return chosen;
+}
+
+TEST(PickWeighted, AgreesWithSubtractingTheWeightsForSmallAndLargeGroups) {
+  // Groups up to eight models and beyond, as the pick takes them by different routes.
+  const BlockstateModels variants{{group({10, 5, 3, 1})}, false};
+  const BlockstateModels parts{{group({1}), group({1, 1}), group({3, 1}), group({7, 1, 1, 2, 9, 1, 1, 4}),
+                                group({2, 7, 1, 5, 1, 1, 3, 8, 2, 6, 1}), group({1000000, 1, 999})},
+                               true};
+  const BlockstateModels large{{group({1, 2, 3, 4, 5, 6, 7, 8, 9})}, false};
+  for (std::int32_t x = -30; x < 30; ++x) {
+    for (std::int32_t z = -30; z < 30; z += 7) {
+      const std::int64_t seed = blockstates::position_seed(x, x * 5 - 64, z);
+      for (const BlockstateModels* models : {&variants, &parts, &large}) {
+        ASSERT_EQ(picks(*models, seed), subtracting_picks(*models, seed)) << x << " " << z;
+      }
+    }
+  }
+}
+
 TEST(PickWeighted, WeightsAreCheckedAndTheBufferReused) {
   const std::vector<std::pair<BlockstateModels, std::string>> cases = {
       {{{group({2147483647, 1})}, false}, "total model weight exceeds 32-bit range"},
@@ -199,6 +233,8 @@ TEST(PickWeighted, WeightsAreCheckedAndTheBufferReused) {
       {{{group({1, 2147483648u})}, false}, "model weight exceeds 32-bit range"},
       {{{group({})}, false}, "weighted model group is empty"},
       {{{group({1}), group({})}, true}, "weighted model group is empty"},
+      {{{group({1, 2, 3, 4, 5, 6, 7, 8, 0})}, false}, "model weight must be positive"},
+      {{{group({1, 2, 3, 4, 5, 6, 7, 8, 2147483647})}, false}, "total model weight exceeds 32-bit range"},
   };
   std::vector<std::size_t> chosen;
   for (const auto& [models, expected] : cases)

@@ -16,6 +16,11 @@ TEST(ResourceIdTest, ParsesNamespaceAndPath) {
     ASSERT_TRUE(id) << c.text << ": " << id.error().to_string();
     EXPECT_EQ(id->ns, c.ns) << c.text;
     EXPECT_EQ(id->path, c.path) << c.text;
+    // The non-building check reads the same halves.
+    const auto view = ResourceId::view(c.text);
+    ASSERT_TRUE(view) << c.text;
+    EXPECT_EQ(view->ns, c.ns) << c.text;
+    EXPECT_EQ(view->path, c.path) << c.text;
   }
 }
 
@@ -36,6 +41,7 @@ TEST(ResourceIdTest, RefusesWithTheFirstFailingCheck) {
     auto id = ResourceId::parse(c.text);
     ASSERT_FALSE(id) << c.text;
     EXPECT_EQ(id.error().to_string(), c.message) << c.text;
+    EXPECT_FALSE(ResourceId::is_valid(c.text)) << c.text;
   }
 }
 

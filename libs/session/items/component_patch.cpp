@@ -230,7 +230,7 @@ std::optional<std::uint32_t> max_stack_size_reading(const NbtTag& value) {
   return static_cast<std::uint32_t>(*v);
 }
 
-bool parses_as_resource_id(const TarnString& units) { return custom_tool::parse_resource_id(units).has_value(); }
+bool parses_as_resource_id(const TarnString& units) { return custom_tool::resource_id_units_valid(units); }
 
 bool is_dye_color_units(const TarnString& units) {
   return std::ranges::any_of(item_ids::kDyeColors,
@@ -378,8 +378,10 @@ bool is_enchantment_map(const NbtEntry& entry) {
 }
 
 // `item_prototype` over the patch's entries, leaving out enchantment maps when `skip_enchantments`.
-PatchCheck prototype_check(std::string_view id, const NbtTag& components, bool skip_enchantments) {
-  const auto default_max = item_defaults::default_max_stack_size(id);
+// The item's default maximum comes from the caller, which looks it up once for all the checks of a
+// stack: it is the costliest part of checking a plain patch.
+PatchCheck prototype_check(std::string_view id, std::optional<std::uint32_t> default_max, const NbtTag& components,
+                           bool skip_enchantments) {
   if (!default_max) return {};
   if (id == "voxelmoor:chest" || id == "voxelmoor:trapped_chest") {
     bool chest_accepted = false;
@@ -413,10 +415,13 @@ PatchCheck prototype_check(std::string_view id, const NbtTag& components, bool s
   return {true, max};
 }
 
+PatchCheck prototype_with_enchantments(std::string_view id, std::optional<std::uint32_t> default_max,
+                                       const NbtTag& components);
+
 }  // namespace
 
 PatchCheck item_prototype(std::string_view id, const NbtTag& components) {
-  return prototype_check(id, components, false);
+  return prototype_check(id, item_defaults::default_max_stack_size(id), components, false);
 }
 
 bool enchantment_levels_valid(const NbtTag& value) {
@@ -435,29 +440,39 @@ bool enchantment_levels_valid(const NbtTag& value) {
 }
 
 PatchCheck item_prototype_with_enchantments(std::string_view id, const NbtTag& components) {
-  if (const PatchCheck plain = item_prototype(id, components); plain.accepted) return plain;
+  return prototype_with_enchantments(id, item_defaults::default_max_stack_size(id), components);
+}
+
+namespace {
+
+PatchCheck prototype_with_enchantments(std::string_view id, std::optional<std::uint32_t> default_max,
+                                       const NbtTag& components) {
+  if (const PatchCheck plain = prototype_check(id, default_max, components, false); plain.accepted) return plain;
   const auto* compound = components.compound();
   if (!compound) return {};
   bool enchantments = false;
   bool stored = false;
   for (const NbtEntry& entry : compound->entries) {
-    const bool is_enchantments = tarn::eq_str(entry.name, kEnchantmentsKey);
-    const bool is_stored = !is_enchantments && tarn::eq_str(entry.name, kStoredEnchantmentsKey);
+    const bool is_enchantments = item_ids::units_eq(entry.name, kEnchantmentsKey);
+    const bool is_stored = !is_enchantments && item_ids::units_eq(entry.name, kStoredEnchantmentsKey);
     if (!is_enchantments && !is_stored) continue;
     bool& seen = is_enchantments ? enchantments : stored;
     if (seen || (is_stored && id != kEnchantedBook) || !enchantment_levels_valid(entry.value)) return {};
     seen = true;
   }
   if (!enchantments && !stored) return {};
-  return prototype_check(id, components, true);
+  return prototype_check(id, default_max, components, true);
 }
 
+}  // namespace
+
 PatchCheck ComponentPatch::validate(std::string_view id, const NbtTag& components) {
-  if (const PatchCheck prototype = item_prototype_with_enchantments(id, components); prototype.accepted) {
+  const auto default_max = item_defaults::default_max_stack_size(id);
+  if (const PatchCheck prototype = prototype_with_enchantments(id, default_max, components); prototype.accepted) {
     return prototype;
   }
   const auto equippable = item_defaults::special_equippable(id);
-  const auto base = equippable ? std::optional(equippable->max_stack_size) : item_defaults::default_max_stack_size(id);
+  const auto base = equippable ? std::optional(equippable->max_stack_size) : default_max;
   if (!base) return {};
   const auto* compound = components.compound();
   if (!compound) return {};
@@ -474,8 +489,8 @@ PatchCheck ComponentPatch::validate(std::string_view id, const NbtTag& component
   }
   if (component_and_marker(seen, kEquipmentPairs)) return {};
   if (*base == 1 && max != 1) return {};
-  const bool equipment = equippable || item_defaults::default_max_damage(id) || seen.test(kEquippableRow) ||
-                         seen.test(kEquippableMarkerRow);
+  const bool equipment = equippable || item_defaults::default_max_damage(id, default_max) ||
+                         seen.test(kEquippableRow) || seen.test(kEquippableMarkerRow);
   if (!equipment) {
     const bool lone_enchantments =
         compound->entries.size() == 1 &&

@@ -245,10 +245,10 @@ std::optional<ConsumeEffect> read_consume_effect(const NbtTag& value) {
   return std::nullopt;
 }
 
-const PotionRow* potion_row(const ResourceId& potion);
+const PotionRow* potion_row(std::string_view path);
 
 std::optional<ResourceId> known_potion(std::optional<ResourceId> id) {
-  if (!id || id->ns != kDefaultNamespace || !potion_row(*id)) return std::nullopt;
+  if (!id || id->ns != kDefaultNamespace || !potion_row(id->path)) return std::nullopt;
   return id;
 }
 
@@ -256,38 +256,56 @@ std::optional<ResourceId> potion_id_of_units(const TarnString& text) {
   return known_potion(custom_tool::parse_resource_id(text));
 }
 
+// `potion_id_of_units(text).has_value()` without building the id, which for the longer potion
+// names would allocate on every stack check.
+bool potion_id_units_valid(const TarnString& text) {
+  custom_tool::ShortIdBuffer buffer;
+  const auto ascii = custom_tool::short_ascii_text(text, buffer);
+  if (!ascii) return potion_id_of_units(text).has_value();
+  const auto id = ResourceId::view(*ascii);
+  return id && id->ns == kDefaultNamespace && potion_row(id->path);
+}
+
+// One reading of a potion contents value for both callers: with `out` it is filled, without it the
+// value is only checked, which builds nothing for the common contents of a potion name alone.
+bool read_contents_value(const NbtTag& value, PotionContents* out) {
+  const auto take_potion = [&](const TarnString& text) {
+    if (!out) return potion_id_units_valid(text);
+    out->potion = potion_id_of_units(text);
+    return out->potion.has_value();
+  };
+  if (const auto* text = value.string()) return take_potion(*text);
+  if (!custom_tool::check_known_keys(value, kPotionContentsKeys)) return false;
+  if (const NbtTag* potion = custom_tool::find_component(value, "potion")) {
+    const auto* text = potion->string();
+    if (!text || !take_potion(*text)) return false;
+  }
+  if (const NbtTag* name = custom_tool::find_component(value, "custom_name")) {
+    if (!name->string()) return false;
+    if (out) out->custom_name = *name->string();
+  }
+  if (const NbtTag* color = custom_tool::find_component(value, "custom_color")) {
+    const auto reading = color->as_i32();
+    if (!reading) return false;
+    if (out) out->custom_color = reading;
+  }
+  if (const NbtTag* effects = custom_tool::find_component(value, "custom_effects")) {
+    auto list = read_effect_list(*effects);
+    if (!list) return false;
+    if (out) out->custom_effects = std::move(*list);
+  }
+  return true;
+}
+
 std::optional<PotionContents> read_contents_value(const NbtTag& value) {
   PotionContents out;
-  if (const auto* text = value.string()) {
-    out.potion = potion_id_of_units(*text);
-    if (!out.potion) return std::nullopt;
-    return out;
-  }
-  if (!custom_tool::check_known_keys(value, kPotionContentsKeys)) return std::nullopt;
-  if (const NbtTag* potion = value.compound_get("potion")) {
-    const auto* text = potion->string();
-    out.potion = text ? potion_id_of_units(*text) : std::nullopt;
-    if (!out.potion) return std::nullopt;
-  }
-  if (const NbtTag* name = value.compound_get("custom_name")) {
-    if (!name->string()) return std::nullopt;
-    out.custom_name = *name->string();
-  }
-  if (const NbtTag* color = value.compound_get("custom_color")) {
-    out.custom_color = color->as_i32();
-    if (!out.custom_color) return std::nullopt;
-  }
-  if (const NbtTag* effects = value.compound_get("custom_effects")) {
-    auto list = read_effect_list(*effects);
-    if (!list) return std::nullopt;
-    out.custom_effects = std::move(*list);
-  }
+  if (!read_contents_value(value, &out)) return std::nullopt;
   return out;
 }
 
-const PotionRow* potion_row(const ResourceId& potion) {
-  const auto it = std::ranges::lower_bound(kPotions, std::string_view(potion.path), {}, &PotionRow::path);
-  return it != kPotions.end() && it->path == potion.path ? &*it : nullptr;
+const PotionRow* potion_row(std::string_view path) {
+  const auto it = std::ranges::lower_bound(kPotions, path, {}, &PotionRow::path);
+  return it != kPotions.end() && it->path == path ? &*it : nullptr;
 }
 
 }  // namespace
@@ -458,7 +476,7 @@ std::optional<ResourceId> read_potion_id(std::string_view text) {
 std::optional<std::vector<EffectInstance>> potion_base_effects(const std::optional<ResourceId>& potion) {
   std::vector<EffectInstance> out;
   if (!potion) return out;
-  const PotionRow* row = potion_row(*potion);
+  const PotionRow* row = potion_row(potion->path);
   if (!row || !row->effects_known) return std::nullopt;
   for (std::size_t i = 0; i < row->count; ++i) {
     const BaseEffect& base = row->effects[i];
@@ -534,7 +552,10 @@ bool is_plain_water_potion(const NbtTag& components) {
   return contents && contents->potion && contents->potion->path == "water" && contents->custom_effects.empty();
 }
 
-bool potion_contents_valid(const NbtTag& components) { return read_potion_contents(components).has_value(); }
+bool potion_contents_valid(const NbtTag& components) {
+  const NbtTag* value = custom_tool::find_component(components, "voxelmoor:potion_contents");
+  return value && read_contents_value(*value, nullptr);
+}
 
 bool potion_contents_eq(const NbtTag& a, const NbtTag& b) {
   const auto x = read_potion_contents(a);

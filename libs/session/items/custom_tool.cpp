@@ -16,9 +16,6 @@ constexpr std::size_t kPositionAxes = 3;
 // check_known_keys tracks the names it has seen in one bit each.
 constexpr std::size_t kMaxKnownKeys = 32;
 
-// Ids inside component values are short ASCII; those are parsed from a copy on the stack.
-constexpr std::size_t kShortIdUnits = 64;
-
 std::optional<IVec3> read_position(const NbtTag& value) {
   std::array<std::int32_t, kPositionAxes> xyz{};
   std::size_t n = 0;
@@ -76,20 +73,33 @@ NbtTag write_global_pos(const GlobalPos& pos) {
   return out;
 }
 
+std::optional<std::string_view> short_ascii_text(std::u16string_view units, ShortIdBuffer& buffer) {
+  if (units.size() > buffer.size()) return std::nullopt;
+  // One pass that copies and tests together; the copy of text that is not ASCII is not used.
+  char16_t any = 0;
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    any |= units[i];
+    buffer[i] = static_cast<char>(units[i]);
+  }
+  if (any >= 0x80) return std::nullopt;
+  return std::string_view(buffer.data(), units.size());
+}
+
 std::optional<ResourceId> parse_resource_id(std::u16string_view units) {
-  std::array<char, kShortIdUnits> buffer;
-  const bool short_ascii =
-      units.size() <= buffer.size() && std::ranges::all_of(units, [](char16_t u) { return u < 0x80; });
+  ShortIdBuffer buffer;
   Result<ResourceId> id = [&] {
-    if (short_ascii) {
-      std::ranges::transform(units, buffer.begin(), [](char16_t u) { return static_cast<char>(u); });
-      return ResourceId::parse(std::string_view(buffer.data(), units.size()));
-    }
+    if (const auto text = short_ascii_text(units, buffer)) return ResourceId::parse(*text);
     const auto text = tarn::to_utf8(units);
     return text ? ResourceId::parse(*text) : fail("string holds an unpaired UTF-16 surrogate");
   }();
   if (!id) return std::nullopt;
   return std::move(*id);
+}
+
+bool resource_id_units_valid(std::u16string_view units) {
+  ShortIdBuffer buffer;
+  if (const auto text = short_ascii_text(units, buffer)) return ResourceId::is_valid(*text);
+  return parse_resource_id(units).has_value();
 }
 
 std::optional<LodestoneTracker> read_lodestone_tracker(const NbtTag& value) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -10,6 +11,7 @@
 #include "core/position.h"
 #include "persistence/nbt_tag.h"
 #include "resources/resource_id.h"
+#include "session/items/item_ids.h"
 
 // Structured component values that several callers read: positions in a dimension, the compass's
 // lodestone tracker, block references of tool rules, and the numeric readings of component values.
@@ -67,8 +69,27 @@ NbtTag write_lodestone_tracker(const LodestoneTracker& tracker);
 // when the tracker changed.
 bool clear_lost_target(LodestoneTracker& tracker, const ResourceId& dimension, bool in_world, bool lodestone_present);
 
+// Ids inside component values are short ASCII; those are read from a copy on the stack.
+inline constexpr std::size_t kShortIdUnits = 64;
+using ShortIdBuffer = std::array<char, kShortIdUnits>;
+// The units as text in `buffer` when they are ASCII and fit; none otherwise.
+std::optional<std::string_view> short_ascii_text(std::u16string_view units, ShortIdBuffer& buffer);
+
 // UTF-16 text parsed as a `ResourceId`; none when it holds an unpaired surrogate or does not parse.
 std::optional<ResourceId> parse_resource_id(std::u16string_view units);
+// Whether `parse_resource_id` accepts the units; builds no id for short ASCII text.
+bool resource_id_units_valid(std::u16string_view units);
+
+// `value.compound_get(key)` for an ASCII key, compared in place and inline: the stack checks look up
+// several names in every patch they read.
+inline const NbtTag* find_component(const NbtTag& value, std::string_view key) {
+  const auto* compound = value.compound();
+  if (!compound) return nullptr;
+  for (auto it = compound->entries.rbegin(); it != compound->entries.rend(); ++it) {
+    if (item_ids::units_eq(it->name, key)) return &it->value;
+  }
+  return nullptr;
+}
 
 // A compound whose every entry name is one of `allowed`, none of them twice.
 bool check_known_keys(const NbtTag& value, std::span<const std::string_view> allowed);

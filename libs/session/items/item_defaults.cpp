@@ -238,11 +238,25 @@ constexpr auto kFixedStackHashes = [] {
 }();
 static_assert(std::ranges::adjacent_find(kFixedStackHashes, {}, &HashedStack::hash) == kFixedStackHashes.end());
 
+// The first slot whose hash is not below `hash`, as `lower_bound` finds it. The halving steps move by
+// arithmetic rather than by a branch: hashes of the ids checked one after another are unrelated, so
+// every branch of a plain bisection would be mispredicted half of the time.
+std::size_t first_hash_slot(std::uint64_t hash) {
+  std::size_t base = 0;
+  std::size_t length = kFixedStackHashes.size();
+  while (length > 1) {
+    const std::size_t half = length / 2;
+    base += static_cast<std::size_t>(kFixedStackHashes[base + half - 1].hash < hash) * half;
+    length -= half;
+  }
+  return base + static_cast<std::size_t>(kFixedStackHashes[base].hash < hash);
+}
+
 std::optional<std::uint32_t> fixed_stack_size(std::string_view path) {
   const std::uint64_t hash = path_hash(path);
-  const auto it = std::ranges::lower_bound(kFixedStackHashes, hash, {}, &HashedStack::hash);
-  if (it == kFixedStackHashes.end() || it->hash != hash) return std::nullopt;
-  const FixedStack& row = kFixedStacks[it->index];
+  const std::size_t slot = first_hash_slot(hash);
+  if (slot == kFixedStackHashes.size() || kFixedStackHashes[slot].hash != hash) return std::nullopt;
+  const FixedStack& row = kFixedStacks[kFixedStackHashes[slot].index];
   if (!same_text(row.path, path)) return std::nullopt;
   return row.max;
 }

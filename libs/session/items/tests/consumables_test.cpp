@@ -190,6 +190,30 @@ TEST(Consumables, PotionContents) {
   EXPECT_FALSE(items::potion_contents_valid(twice));
   EXPECT_TRUE(items::potion_contents_valid(snbt("{'voxelmoor:potion_contents':'strength'}")));
 
+  // The check builds nothing for short ASCII names; it must answer as the reader does.
+  const std::string_view mixed[] = {
+      "'long_night_vision'",
+      "'voxelmoor:long_night_vision'",
+      "':swiftness'",
+      "'voxelmoor:'",
+      "'othermod:swiftness'",
+      "'Swiftness'",
+      "'voxelmoor:swift ness'",
+      "'voxelmoor:a/../swiftness'",
+      "'sw\u00e9ftness'",
+      "'water'",
+      "{potion:'strong_poison',custom_color:2b}",
+      "{potion:'voxelmoor:luckless'}",
+      "{}",
+      "{custom_name:'x'}",
+      "{potion:'voxelmoor:voxelmoor:water'}",
+      "'voxelmoor:long_night_vision_long_night_vision_long_night_vision_long_night_vision'"};
+  for (auto text : mixed) {
+    const NbtTag patch = snbt("{'voxelmoor:potion_contents':" + std::string(text) + "}");
+    EXPECT_EQ(items::potion_contents_valid(patch), items::read_potion_contents(patch).has_value()) << text;
+  }
+  EXPECT_TRUE(items::potion_contents_valid(snbt("{'voxelmoor:potion_contents':'long_night_vision'}")));
+
   EXPECT_TRUE(items::is_plain_water_potion(snbt("{'voxelmoor:potion_contents':{potion:'water',custom_color:1}}")));
   EXPECT_FALSE(items::is_plain_water_potion(
       snbt("{'voxelmoor:potion_contents':{potion:'water',custom_effects:[{id:'speed'}]}}")));
