@@ -281,4 +281,21 @@ Result<FogDistances> parse_water_fog_distances(const nlohmann::json* attributes)
   return read_fog_group(attributes, kWaterFogKeys, "duplicate water fog distance");
 }
 
+std::optional<FloatAttribute> constant_float_attribute(std::string_view path, const nlohmann::json& dimension_type) {
+  const Result<const nlohmann::json*> value =
+      parse_attribute_map(data_document::member(dimension_type, "attributes"), path);
+  if (!value) return std::nullopt;
+  if (*value == nullptr) return FloatAttribute{};
+  const Result<FloatModification> modifier = parse_modifier(**value);
+  if (!modifier) return std::nullopt;
+  return FloatAttribute{.value = modifier->apply(0.0f), .tracks = {}};
+}
+
+CelestialConstants collect_celestial_constants(const std::array<std::string_view, kCelestialCount>& paths,
+                                               const nlohmann::json& dimension_type) {
+  CelestialConstants constants;
+  for (std::size_t i = 0; i < kCelestialCount; ++i) constants[i] = constant_float_attribute(paths[i], dimension_type);
+  return constants;
+}
+
 }  // namespace loam::sky_background

@@ -3,6 +3,7 @@
 // The value forms of environment attributes in dimension and biome documents: colours, and modifiers
 // that act on a base value, with their arithmetic and the lookup of one attribute by path.
 
+#include <array>
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -11,6 +12,7 @@
 #include "core/error.h"
 #include "gamedata/preview_lighting.h"
 #include "gamedata/sky_light.h"
+#include "gamedata/timeline.h"
 
 namespace loam {
 
@@ -63,7 +65,18 @@ struct FogDistances {
   friend bool operator==(const FogDistances&, const FogDistances&) = default;
 };
 
+// One float environment attribute of the sky background: its value and the tracks that change it.
+struct FloatAttribute {
+  float value = 0.0f;
+  std::vector<TimelineTrack> tracks;
+
+  friend bool operator==(const FloatAttribute&, const FloatAttribute&) = default;
+};
+
 namespace sky_background {
+
+inline constexpr std::size_t kCelestialCount = 4;
+using CelestialConstants = std::array<std::optional<FloatAttribute>, kCelestialCount>;
 
 // Eight hex digits as an unsigned number; a leading "+" takes the place of the first digit.
 std::optional<std::uint32_t> parse_hex(std::string_view digits);
@@ -82,6 +95,13 @@ Result<RgbModifier> parse_rgb_attribute(const nlohmann::json& attributes, std::s
 Result<FogDistances> parse_fog_distances(const nlohmann::json* attributes);
 // The sky-end slot stays empty.
 Result<FogDistances> parse_water_fog_distances(const nlohmann::json* attributes);
+
+// The attribute at `path` of the dimension's "attributes" as a constant over the default 0 (0 when not
+// given); none when it cannot be read, which is not reported.
+std::optional<FloatAttribute> constant_float_attribute(std::string_view path, const nlohmann::json& dimension_type);
+// Entry i for `paths[i]`; never fails as a whole.
+CelestialConstants collect_celestial_constants(const std::array<std::string_view, kCelestialCount>& paths,
+                                               const nlohmann::json& dimension_type);
 
 }  // namespace sky_background
 }  // namespace loam

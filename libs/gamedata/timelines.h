@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/error.h"
+#include "gamedata/data_document.h"
 #include "resources/game_resources.h"
 
 namespace loam {
@@ -59,6 +60,23 @@ Result<void> read_timeline(const GameResources& resources, const ResourceId& id,
                            TimelineIdSet& loaded, TimelineList& list);
 Result<void> expand_timeline_tag(const GameResources& resources, const ResourceId& tag, bool required,
                                  TimelineTagState& tags, TimelineIdSet& loaded, TimelineList& list);
+
+// Visits the tracks of every timeline in list order, keys in byte order: every key must be a resource
+// id. A timeline whose "tracks" is no object fails with `invalid_tracks`. `visit(timeline, id, key, track)`
+// returns Result<void>; `start(timeline)` runs before each timeline's tracks.
+template <typename Start, typename Visit>
+Result<void> visit_tracks(const TimelineList& list, std::string_view invalid_tracks, Start&& start, Visit&& visit) {
+  for (const nlohmann::json& timeline : list) {
+    const nlohmann::json* tracks = data_document::member(timeline, "tracks");
+    if (tracks == nullptr || !tracks->is_object()) return fail(std::string(invalid_tracks));
+    start(timeline);
+    for (const auto& [key, track] : tracks->items()) {
+      const ResourceId id = LOAM_TRY(ResourceId::parse(key));
+      LOAM_TRY(visit(timeline, id, key, track));
+    }
+  }
+  return {};
+}
 
 }  // namespace timelines
 
