@@ -11,10 +11,10 @@ namespace {
 
 using gamedata_test::json_of;
 using gamedata_test::tag_path;
+using gamedata_test::timeline_file;
 using testing::DataPackFixture;
 using testing::error_of;
 
-std::string timeline_file(std::string_view path) { return fmt::format("data/voxelmoor/timeline/{}.json", path); }
 
 // A timeline document telling itself apart by its clock.
 std::string timeline_of(std::string_view name) {

@@ -15,10 +15,10 @@ namespace {
 
 using gamedata_test::json_of;
 using gamedata_test::tag_path;
+using gamedata_test::timeline_file;
 using testing::DataPackFixture;
 using testing::error_of;
 
-std::string timeline_file(std::string_view path) { return fmt::format("data/voxelmoor/timeline/{}.json", path); }
 std::string biome_file(std::string_view path) { return fmt::format("data/voxelmoor/worldgen/biome/{}.json", path); }
 
 // A timeline on the day clock whose tracks are `tracks` (the members of the "tracks" object).
