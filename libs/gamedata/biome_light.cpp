@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <set>
 
 #include "gamedata/biome_documents.h"
 #include "gamedata/timelines.h"
@@ -36,12 +35,10 @@ Result<LightmapTracks> load(const GameResources& resources, const nlohmann::json
   if (!dimension_type.is_object()) return fail("dimension type must be an object");
   const TimelineList list = LOAM_TRY(timelines::parse_dimension_list(resources, dimension_type));
   LightmapTracks tracks;
-  std::set<ResourceId> seen;
-  LOAM_TRY(timelines::visit_tracks(
-      list, "invalid timeline tracks", [&](const nlohmann::json&) { seen.clear(); },
+  LOAM_TRY(timelines::visit_distinct_tracks(
+      list, "invalid timeline tracks",
       [&](const nlohmann::json& timeline, const ResourceId& id, const std::string& key,
           const nlohmann::json& track) -> Result<void> {
-        if (!seen.insert(id).second) return fail(fmt::format("duplicate timeline attribute {}", key));
         if (id.ns != kDefaultNamespace) return {};
         if (id.path == kSkyLightColor || id.path == kSkyLightFactor) {
           TimelineTrack parsed = LOAM_TRY(timeline::parse_track(timeline, track, id.path == kSkyLightFactor));

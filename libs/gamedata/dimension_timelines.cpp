@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 
 #include <array>
-#include <set>
 
 #include "gamedata/biome_documents.h"
 #include "gamedata/data_document.h"
@@ -63,12 +62,10 @@ Result<RespawnEnvironment> load(const GameResources& resources, const nlohmann::
     if (level) environment.sky_light = std::move(*level);
   }
   const TimelineList list = LOAM_TRY(timelines::parse_dimension_list(resources, dimension_type));
-  std::set<ResourceId> seen;
-  LOAM_TRY(timelines::visit_tracks(
-      list, "invalid active timeline tracks", [&](const nlohmann::json&) { seen.clear(); },
+  LOAM_TRY(timelines::visit_distinct_tracks(
+      list, "invalid active timeline tracks",
       [&](const nlohmann::json& timeline, const ResourceId& id, const std::string& key,
           const nlohmann::json& track) -> Result<void> {
-        if (!seen.insert(id).second) return fail(fmt::format("duplicate timeline attribute {}", key));
         if (!is_respawn_attribute(id)) return {};
         RespawnTrack parsed = LOAM_TRY(respawn_rules::parse_track(timeline, track, key));
         environment.respawn_tracks.push_back(std::move(parsed));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <fmt/format.h>
+
 #include <cstdint>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -76,6 +78,20 @@ Result<void> visit_tracks(const TimelineList& list, std::string_view invalid_tra
     }
   }
   return {};
+}
+
+// As `visit_tracks`, refusing two keys of one timeline that name the same id with "duplicate timeline
+// attribute {}" (the later key as written).
+template <typename Visit>
+Result<void> visit_distinct_tracks(const TimelineList& list, std::string_view invalid_tracks, Visit&& visit) {
+  std::set<ResourceId> seen;
+  return visit_tracks(
+      list, invalid_tracks, [&](const nlohmann::json&) { seen.clear(); },
+      [&](const nlohmann::json& timeline, const ResourceId& id, const std::string& key,
+          const nlohmann::json& track) -> Result<void> {
+        if (!seen.insert(id).second) return fail(fmt::format("duplicate timeline attribute {}", key));
+        return visit(timeline, id, key, track);
+      });
 }
 
 }  // namespace timelines
