@@ -122,9 +122,10 @@ struct TrackSegment {
   float progress = 0.0f;
 };
 
-// The segment of a track that a reader accepted; scans from the first keyframe, allocates nothing.
-template <typename Value, typename Modifier>
-TrackSegment segment_at(const AttributeTrack<Value, Modifier>& track, std::int64_t time) {
+// The segment of a track that a reader accepted (any track record with `keyframes` and `period`); scans
+// from the first keyframe, allocates nothing.
+template <typename Track>
+TrackSegment segment_at(const Track& track, std::int64_t time) {
   const auto ticks_at = [&](std::size_t i) { return static_cast<std::int64_t>(track.keyframes[i].ticks); };
   const std::size_t n = track.keyframes.size();
   std::int64_t t = time;

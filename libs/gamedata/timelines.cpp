@@ -10,7 +10,7 @@ namespace {
 
 std::string timeline_path(const ResourceId& id) { return fmt::format("data/{}/timeline/{}.json", id.ns, id.path); }
 
-Result<nlohmann::json> read_timeline(const GameResources& resources, const std::string& path) {
+Result<nlohmann::json> read_timeline_document(const GameResources& resources, const std::string& path) {
   auto bytes = LOAM_TRY(resources.read_data(path));
   if (!bytes) return fail(fmt::format("missing timeline {}", path));
   return with_context(data_document::parse(*bytes), [&] { return fmt::format("invalid timeline {}", path); });
@@ -55,7 +55,7 @@ namespace timelines {
 Result<TimelineMap> load_definitions(const GameResources& resources) {
   TimelineMap map;
   for (const ResourceId& id : LOAM_TRY(resources.list_data("timeline"))) {
-    const nlohmann::json document = LOAM_TRY(read_timeline(resources, timeline_path(id)));
+    const nlohmann::json document = LOAM_TRY(read_timeline_document(resources, timeline_path(id)));
     TimelineClock clock = LOAM_TRY(read_clock(document));
     map.emplace(id, std::move(clock));
   }
@@ -70,7 +70,7 @@ Result<TimeMarkerMap> load(const GameResources& resources) {
   TimeMarkerMap map;
   for (const ResourceId& id : LOAM_TRY(resources.list_data("timeline"))) {
     const std::string path = timeline_path(id);
-    const nlohmann::json document = LOAM_TRY(read_timeline(resources, path));
+    const nlohmann::json document = LOAM_TRY(read_timeline_document(resources, path));
     const nlohmann::json* markers = data_document::member(document, "time_markers");
     if (markers == nullptr) continue;
     if (!markers->is_object()) return fail("time_markers must be an object");

@@ -74,16 +74,16 @@ Result<std::int64_t> decode_seed(const NbtRoot& root) {
   return *value;
 }
 
-Result<std::optional<std::map<DimensionId, DimensionTypeSource>>> read_dimension_types(const WorldHandle& world) {
-  return read_dimensions<DimensionTypeSource>(world, [](const NbtTag& value) -> Result<DimensionTypeSource> {
+Result<std::optional<std::map<DimensionId, SavedDimensionType>>> read_dimension_types(const WorldHandle& world) {
+  return read_dimensions<SavedDimensionType>(world, [](const NbtTag& value) -> Result<SavedDimensionType> {
     if (value.compound() == nullptr) return fail("dimension definition must be a compound");
     const NbtTag* generator = value.compound_get("generator");
     if (generator == nullptr || generator->compound() == nullptr)
       return fail("dimension generator is missing or invalid");
     const NbtTag* type = value.compound_get("type");
     if (type != nullptr && type->string() != nullptr)
-      return DimensionTypeSource(LOAM_TRY(parse_units(*type->string(), "invalid dimension type identifier")));
-    if (type != nullptr && type->compound() != nullptr) return DimensionTypeSource(type->clone());
+      return SavedDimensionType(LOAM_TRY(parse_units(*type->string(), "invalid dimension type identifier")));
+    if (type != nullptr && type->compound() != nullptr) return SavedDimensionType(type->clone());
     return fail("dimension type is missing or invalid");
   });
 }

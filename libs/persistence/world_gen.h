@@ -15,7 +15,7 @@ namespace loam {
 struct WorldHandle;
 
 // A dimension's type: the identifier of a dimension type, or an inline definition (a compound).
-using DimensionTypeSource = std::variant<DimensionId, NbtTag>;
+using SavedDimensionType = std::variant<DimensionId, NbtTag>;
 
 namespace world_gen {
 
@@ -24,7 +24,7 @@ Result<std::optional<NbtRoot>> read_settings(const std::filesystem::path& world_
 Result<std::optional<std::int64_t>> read_seed(const WorldHandle& world);
 Result<std::int64_t> decode_seed(const NbtRoot& root);
 // None when the world has no world generation settings.
-Result<std::optional<std::map<DimensionId, DimensionTypeSource>>> read_dimension_types(const WorldHandle& world);
+Result<std::optional<std::map<DimensionId, SavedDimensionType>>> read_dimension_types(const WorldHandle& world);
 Result<std::optional<std::map<DimensionId, NbtTag>>> read_dimension_generators(const WorldHandle& world);
 
 }  // namespace world_gen

@@ -26,6 +26,8 @@ inline nlohmann::json json_of(std::string_view text) {
   return value ? *value : nlohmann::json();
 }
 
+inline std::string timeline_file(std::string_view path) { return fmt::format("data/voxelmoor/timeline/{}.json", path); }
+
 inline std::string tag_path(std::string_view folder, std::string_view path) {
   return fmt::format("data/voxelmoor/tags/{}/{}.json", folder, path);
 }
