@@ -44,6 +44,28 @@ bool is_user_input(const platform::WindowEvent& event) {
          std::holds_alternative<platform::event::MouseInput>(event);
 }
 
+// Remove, Move Up and Move Down: the model takes the new list only once its asset load succeeds.
+void change_pack_list(MenuModel& model, std::uint64_t id) {
+  if (!model.selected_pack) return;
+  const std::size_t i = *model.selected_pack;
+  const std::size_t n = model.selected_packs.size();
+  std::vector<std::filesystem::path> packs = model.selected_packs;
+  AssetLoadReason reason;
+  reason.kind = AssetLoadReasonKind::PackListChanged;
+  if (id == 75 && i < n) {
+    packs.erase(packs.begin() + static_cast<std::ptrdiff_t>(i));
+  } else if (id == 76 && i + 1 < n) {
+    std::swap(packs[i], packs[i + 1]);
+    reason.pack_selection = i + 1;
+  } else if (id == 77 && i > 0 && i < n) {
+    std::swap(packs[i], packs[i - 1]);
+    reason.pack_selection = i - 1;
+  } else {
+    return;
+  }
+  menu::start_asset_load(model, model.game_folder, std::move(packs), std::move(reason));
+}
+
 MenuScreen screen_after_done(MenuScreen screen) {
   switch (screen) {
     case MenuScreen::SelectWorld:
@@ -308,11 +330,19 @@ void MenuApp::apply_action(platform::ActiveEventLoop& loop, std::uint64_t id) {
   switch (id) {
     case w::kChooseGameFolder: open_file_chooser(id); break;
     case w::kSingleplayer:
-      model.worlds.clear();
-      model.selected_world.reset();
-      model.world_scroll = 0;
+      menu::start_saves_scan(model);
       model.screen = MenuScreen::SelectWorld;
       break;
+    case 71:
+    case 73:
+    case 74: open_file_chooser(id); break;
+    case 72:
+      menu::start_pack_scan(model);
+      model.screen = MenuScreen::ResourcePacks;
+      break;
+    case 75:
+    case 76:
+    case 77: change_pack_list(model, id); break;
     case w::kOptions: model.screen = MenuScreen::Options; break;
     case w::kQuit:
       launch_request.reset();

@@ -28,6 +28,7 @@
 #include "gui/video_ui.h"
 #include "menu/menu_screens.h"
 #include "menu/menu_workers.h"
+#include "persistence/recovery.h"
 #include "platform/window.h"
 
 namespace loam {
@@ -163,6 +164,7 @@ struct MenuApp final : platform::ApplicationHandler {
   // Worker slots.
   std::optional<Receiver<FileChooserAnswer>> file_chooser;
   std::optional<PendingWorldPreparation> world_preparation;
+  std::optional<Receiver<Result<RecoveryOutcome>>> world_recovery;
   // The world waiting for the "Restore interrupted save?" answer, and where the recovery returns to.
   std::optional<std::filesystem::path> pending_recovery;
   MenuScreen recovery_return_screen = MenuScreen::SelectWorld;

@@ -71,17 +71,13 @@ inline constexpr std::uint64_t kSeed = 62;
 inline constexpr std::uint64_t kQuit = 54;
 inline constexpr std::uint64_t kPlaySelectedWorld = 55;
 inline constexpr std::uint64_t kPlayDemoWorld = 70;
+inline constexpr std::uint64_t kOpenWorldFolder = 71;
+inline constexpr std::uint64_t kResourcePacks = 72;
+inline constexpr std::uint64_t kAddPackZip = 73;
+inline constexpr std::uint64_t kAddPackFolder = 74;
 inline constexpr std::uint64_t kDone = 78;
 inline constexpr std::uint64_t kUnavailable = 79;
 }  // namespace menu_widget
-
-// One saved world of the world list.
-struct WorldEntry {
-  std::filesystem::path folder;
-  std::string display_name;
-  std::optional<std::uint32_t> data_version;
-  std::optional<GuiImage> icon;
-};
 
 // The menu's state, kept by the driver across every menu run and play run. Main thread only.
 struct MenuModel {
@@ -106,6 +102,8 @@ struct MenuModel {
   WorldCreation world_creation = WorldCreation::make("New World");
   std::optional<FolderProposal> folder_proposal;
   std::optional<PendingAssetLoad> asset_load;
+  std::optional<PendingScan<WorldListMessage>> world_scan;
+  std::optional<PendingScan<PackList>> pack_scan;
   // Runs one GUI asset load on the loader thread; replaceable so that tests load synthetic sets.
   AssetLoader asset_loader = asset_loader::run_menu_load;
   // Writes the whole settings file; set by the application driver (`save_all_settings`).

@@ -1,13 +1,57 @@
 #include "menu/menu_workers.h"
 
+#include <algorithm>
 #include <system_error>
 #include <thread>
 
 #include "menu/menu_screens.h"
+#include "menu/resource_pack.h"
 
 namespace loam {
 
+namespace {
+
+// The unnamed workers: a thread the system refuses to create stops the program.
+template <typename F>
+void spawn_unnamed(F&& body) {
+  try {
+    std::thread(std::forward<F>(body)).detach();
+  } catch (const std::system_error&) {
+    fatal("failed to spawn thread");
+  }
+}
+
+}  // namespace
+
 namespace menu {
+
+void start_pack_scan(MenuModel& model) {
+  auto [sender, receiver] = unbounded_channel<PackList>();
+  spawn_unnamed([folder = model.game_folder, sender = std::move(sender)]() mutable {
+    resource_pack::scan(folder, std::move(sender));
+  });
+  model.available_packs.clear();
+  model.pack_scan = PendingScan<PackList>{std::move(receiver), model.game_folder};
+}
+
+void start_saves_scan(MenuModel& model) {
+  auto [sender, receiver] = unbounded_channel<WorldListMessage>();
+  spawn_unnamed([folder = model.game_folder, sender = std::move(sender)]() mutable {
+    world_list::scan(folder, std::move(sender));
+  });
+  model.worlds.clear();
+  model.selected_world.reset();
+  model.world_scroll = 0;
+  model.world_scan = PendingScan<WorldListMessage>{std::move(receiver), model.game_folder};
+}
+
+void start_chosen_world(MenuModel& model, std::filesystem::path folder) {
+  auto [sender, receiver] = unbounded_channel<WorldListMessage>();
+  spawn_unnamed([folder = std::move(folder), sender = std::move(sender)]() mutable {
+    world_list::read_chosen(std::move(folder), std::move(sender));
+  });
+  model.world_scan = PendingScan<WorldListMessage>{std::move(receiver), model.game_folder};
+}
 
 void start_asset_load(MenuModel& model, std::filesystem::path game_folder,
                       std::vector<std::filesystem::path> resource_packs, AssetLoadReason reason) {
@@ -25,11 +69,7 @@ void start_asset_load(MenuModel& model, std::filesystem::path game_folder,
     job.force_unicode_font = model.video.force_unicode_font;
     job.japanese_glyph_variants = model.video.japanese_glyph_variants;
   }
-  try {
-    std::thread([loader = model.asset_loader, job = std::move(job)]() mutable { loader(std::move(job)); }).detach();
-  } catch (const std::system_error&) {
-    fatal("failed to spawn thread");
-  }
+  spawn_unnamed([loader = model.asset_loader, job = std::move(job)]() mutable { loader(std::move(job)); });
   model.status_message.reset();
   model.asset_load =
       PendingAssetLoad{std::move(receiver), std::move(game_folder), std::move(resource_packs), std::move(reason)};
@@ -60,7 +100,50 @@ std::chrono::nanoseconds frame_interval(const VideoSettings& video, platform::In
 
 }  // namespace menu
 
-namespace {}  // namespace
+namespace {
+
+void apply_world_list(MenuModel& model, std::expected<WorldListMessage, TryRecvError> received) {
+  if (!received) {
+    model.status_message = "Could not read the world list.";
+    return;
+  }
+  if (auto* scanned = std::get_if<WorldListScanned>(&*received)) {
+    model.worlds = std::move(scanned->worlds);
+    return;
+  }
+  std::optional<WorldEntry>& chosen = std::get<WorldListChosen>(*received).world;
+  if (!chosen) {
+    model.status_message = "The selected folder does not contain level.dat.";
+    return;
+  }
+  for (std::size_t i = 0; i < model.worlds.size(); ++i) {
+    if (menu::same_path(model.worlds[i].folder, chosen->folder)) {
+      model.selected_world = i;
+      return;
+    }
+  }
+  model.worlds.push_back(std::move(*chosen));
+  model.selected_world = model.worlds.size() - 1;
+}
+
+void apply_pack_list(MenuModel& model, std::expected<PackList, TryRecvError> received) {
+  if (!received) {
+    model.status_message = "Could not read the resource pack list.";
+  } else {
+    model.available_packs.clear();
+    for (std::filesystem::path& pack : *received) {
+      const bool selected = std::any_of(model.selected_packs.begin(), model.selected_packs.end(),
+                                        [&](const std::filesystem::path& s) { return menu::same_path(s, pack); });
+      if (!selected) model.available_packs.push_back(std::move(pack));
+    }
+  }
+  const std::uint64_t available_last = model.available_packs.empty() ? 0 : model.available_packs.size() - 1;
+  model.available_pack_scroll = std::min(model.available_pack_scroll, available_last);
+  // The selected list shows one row more: the built-in resources.
+  model.selected_pack_scroll = std::min<std::uint64_t>(model.selected_pack_scroll, model.selected_packs.size());
+}
+
+}  // namespace
 
 void MenuApp::about_to_wait(platform::ActiveEventLoop& loop) { poll_workers(loop); }
 
@@ -75,10 +158,17 @@ void MenuApp::poll_workers(platform::ActiveEventLoop& loop) {
       file_chooser.reset();
       if (!answer) {
         model.status_message = "Could not open the file chooser.";
-      } else if (answer->path && answer->kind == menu_widget::kChooseGameFolder) {
-        menu::start_asset_load(model, std::move(*answer->path), {}, AssetLoadReason::game_folder_chosen());
+      } else if (answer->path) {
+        switch (answer->kind) {
+          case menu_widget::kChooseGameFolder:
+            menu::start_asset_load(model, std::move(*answer->path), {}, AssetLoadReason::game_folder_chosen());
+            break;
+          case menu_widget::kOpenWorldFolder: menu::start_chosen_world(model, std::move(*answer->path)); break;
+          case menu_widget::kAddPackZip:
+          case menu_widget::kAddPackFolder: menu::select_resource_pack(model, std::move(*answer->path)); break;
+          default: break;
+        }
       }
-      // World folders and resource packs picked here wait for the world list and pack screens.
       invalidate_overlay();
     }
   }
@@ -104,6 +194,24 @@ void MenuApp::poll_workers(platform::ActiveEventLoop& loop) {
       } else {
         apply_loaded_assets(std::move(load), std::move(*outcome));
       }
+    }
+  }
+  if (model.world_scan) {
+    std::expected<WorldListMessage, TryRecvError> received = model.world_scan->receiver.try_recv();
+    if (received || received.error() == TryRecvError::Disconnected) {
+      took_result = true;
+      const bool current = menu::same_path(model.world_scan->game_folder, model.game_folder);
+      model.world_scan.reset();
+      if (current) apply_world_list(model, std::move(received));
+    }
+  }
+  if (model.pack_scan) {
+    std::expected<PackList, TryRecvError> received = model.pack_scan->receiver.try_recv();
+    if (received || received.error() == TryRecvError::Disconnected) {
+      took_result = true;
+      const bool current = menu::same_path(model.pack_scan->game_folder, model.game_folder);
+      model.pack_scan.reset();
+      if (current) apply_pack_list(model, std::move(received));
     }
   }
   if (took_result) {
@@ -146,7 +254,8 @@ void MenuApp::poll_workers(platform::ActiveEventLoop& loop) {
 
   const platform::Instant now = std::chrono::steady_clock::now();
   if (!live()) {
-    const bool pending = file_chooser || model.asset_load || world_preparation || frame_in_flight;
+    const bool pending = file_chooser || model.asset_load || model.world_scan || model.pack_scan || world_preparation ||
+                         world_recovery || frame_in_flight || (model.folder_proposal && model.folder_proposal->waiting);
     loop.set_control_flow(pending ? platform::ControlFlow::wait_until(now + kPendingWorkerPoll)
                                   : platform::ControlFlow::wait());
     return;
@@ -194,10 +303,12 @@ void MenuApp::apply_loaded_assets(PendingAssetLoad load, GuiAssets assets) {
   switch (load.reason.kind) {
     case AssetLoadReasonKind::GameFolderChosen:
       model.selected_pack.reset();
+      menu::start_pack_scan(model);
       menu::save_settings(model);
       break;
     case AssetLoadReasonKind::PackListChanged:
       model.selected_pack = load.reason.pack_selection;
+      menu::start_pack_scan(model);
       menu::save_settings(model);
       break;
     case AssetLoadReasonKind::LanguageChosen:

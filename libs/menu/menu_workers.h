@@ -15,6 +15,7 @@
 #include "core/channel.h"
 #include "core/error.h"
 #include "gui/menu_assets.h"
+#include "menu/world_list.h"
 
 namespace loam {
 
@@ -61,6 +62,16 @@ struct PendingAssetLoad {
   AssetLoadReason reason;
 };
 
+// The candidate pack paths of one pack scan.
+using PackList = std::vector<std::filesystem::path>;
+
+// A scan awaited, with the game folder it lists: a result for a folder no longer current is dropped.
+template <typename T>
+struct PendingScan {
+  Receiver<T> receiver;
+  std::filesystem::path game_folder;
+};
+
 // The prepared saved world and the demo launch data, filled by the play applications' preparation.
 struct SavedWorldLaunch {};
 struct DemoLaunch {};
@@ -72,6 +83,12 @@ namespace menu {
 // pending load is dropped, so its result never arrives. Clears the status line.
 void start_asset_load(MenuModel& model, std::filesystem::path game_folder,
                       std::vector<std::filesystem::path> resource_packs, AssetLoadReason reason);
+// Starts the pack scan of the game folder; the available list empties until its result arrives.
+void start_pack_scan(MenuModel& model);
+// Starts the saves scan; the world list, its selection and its scroll start afresh.
+void start_saves_scan(MenuModel& model);
+// Reads a folder picked in the chooser on its own thread, in place of any pending world scan.
+void start_chosen_world(MenuModel& model, std::filesystem::path folder);
 }  // namespace menu
 
 // A prepared game handed from the "world-preparation" worker through the menu to the driver.

@@ -519,7 +519,7 @@ Shared<GuiAssets> marked_glyph_assets() {
 
 TEST(MenuDrawing, AWorldRowsSecondLineNamesItsDataVersion) {
   struct Case {
-    std::optional<std::uint32_t> data_version;
+    std::optional<std::int32_t> data_version;
     std::string_view line;
   };
   const Case cases[] = {
@@ -537,7 +537,7 @@ TEST(MenuDrawing, AWorldRowsSecondLineNamesItsDataVersion) {
     return again.pixels == overlay.pixels;
   };
   for (const Case& c : cases) {
-    model.worlds = {WorldEntry{"w", "World", c.data_version, std::nullopt}};
+    model.worlds = {WorldEntry{std::nullopt, "w", "World", std::nullopt, c.data_version}};
     const Canvas overlay = app.draw_overlay();
     for (const Case& other : cases) {
       EXPECT_EQ(line_at_first_row(overlay, other.line), other.line == c.line) << c.line << " drawn, " << other.line;
