@@ -22,12 +22,6 @@ constexpr double kVideoListContent = video_ui::kContentHeight;
 constexpr double kAccessibilityListContent = accessibility_ui::kContentHeight;
 constexpr std::int32_t kListChrome = 66;
 
-// Widgets that keep the keyboard focus after their action.
-bool keeps_focus(std::uint64_t id) {
-  return (id >= 23 && id <= 27) || id == 35 || (id >= 37 && id <= 46) || (id >= 48 && id <= 53) || id == 16 ||
-         id == 17 || id == 61 || id == 62;
-}
-
 bool is_slider(std::uint64_t id) {
   return id <= 10 || id == 23 || id == 28 || id == 29 || id == 35 || id == 37 || (id >= 43 && id <= 46) ||
          (id >= 49 && id <= 53);
@@ -42,45 +36,6 @@ bool is_user_input(const platform::WindowEvent& event) {
          std::holds_alternative<platform::event::CursorMoved>(event) ||
          std::holds_alternative<platform::event::MouseWheel>(event) ||
          std::holds_alternative<platform::event::MouseInput>(event);
-}
-
-// Remove, Move Up and Move Down: the model takes the new list only once its asset load succeeds.
-void change_pack_list(MenuModel& model, std::uint64_t id) {
-  if (!model.selected_pack) return;
-  const std::size_t i = *model.selected_pack;
-  const std::size_t n = model.selected_packs.size();
-  std::vector<std::filesystem::path> packs = model.selected_packs;
-  AssetLoadReason reason;
-  reason.kind = AssetLoadReasonKind::PackListChanged;
-  if (id == 75 && i < n) {
-    packs.erase(packs.begin() + static_cast<std::ptrdiff_t>(i));
-  } else if (id == 76 && i + 1 < n) {
-    std::swap(packs[i], packs[i + 1]);
-    reason.pack_selection = i + 1;
-  } else if (id == 77 && i > 0 && i < n) {
-    std::swap(packs[i], packs[i - 1]);
-    reason.pack_selection = i - 1;
-  } else {
-    return;
-  }
-  menu::start_asset_load(model, model.game_folder, std::move(packs), std::move(reason));
-}
-
-MenuScreen screen_after_done(MenuScreen screen) {
-  switch (screen) {
-    case MenuScreen::SelectWorld:
-    case MenuScreen::Options: return MenuScreen::Title;
-    case MenuScreen::CreateWorld: return MenuScreen::SelectWorld;
-    case MenuScreen::Language:
-    case MenuScreen::Controls:
-    case MenuScreen::MusicAndSounds:
-    case MenuScreen::Video:
-    case MenuScreen::Accessibility:
-    case MenuScreen::ResourcePacks: return MenuScreen::Options;
-    case MenuScreen::Font: return MenuScreen::Language;
-    case MenuScreen::Mouse: return MenuScreen::Controls;
-    default: return screen;
-  }
 }
 
 }  // namespace
@@ -322,56 +277,6 @@ void MenuApp::left_button_pressed(platform::ActiveEventLoop& loop) {
   if (model.screen == MenuScreen::CreateWorld && window) (*window)->set_ime_allowed(false);
 }
 
-void MenuApp::apply_action(platform::ActiveEventLoop& loop, std::uint64_t id) {
-  namespace w = menu_widget;
-  model.status_message.reset();
-  const bool done_on_font = id == w::kDone && model.screen == MenuScreen::Font;
-
-  switch (id) {
-    case w::kChooseGameFolder: open_file_chooser(id); break;
-    case w::kSingleplayer:
-      menu::start_saves_scan(model);
-      model.screen = MenuScreen::SelectWorld;
-      break;
-    case 71:
-    case 73:
-    case 74: open_file_chooser(id); break;
-    case 72:
-      menu::start_pack_scan(model);
-      model.screen = MenuScreen::ResourcePacks;
-      break;
-    case 75:
-    case 76:
-    case 77: change_pack_list(model, id); break;
-    case w::kOptions: model.screen = MenuScreen::Options; break;
-    case w::kQuit:
-      launch_request.reset();
-      loop.exit();
-      break;
-    case w::kDone:
-      if (model.screen == MenuScreen::RecoveryPrompt) {
-        model.screen = recovery_return_screen;
-        pending_recovery.reset();
-      } else {
-        model.screen = screen_after_done(model.screen);
-      }
-      break;
-    default:
-      // Multiplayer, online play and the features that are not offered do nothing.
-      break;
-  }
-
-  if (!keeps_focus(id)) focused.reset();
-  if (done_on_font) focused = w::kLanguageSearch;
-  if (window) {
-    const bool allowed = model.screen == MenuScreen::Language && focused
-                             ? *focused == w::kLanguageSearch
-                             : model.screen == MenuScreen::CreateWorld && focused && (*focused == 61 || *focused == 62);
-    (*window)->set_ime_allowed(allowed);
-  }
-  invalidate_overlay();
-}
-
 void MenuApp::open_file_chooser(std::uint64_t kind) {
   if (file_chooser || !window) return;
   auto [sender, receiver] = unbounded_channel<FileChooserAnswer>();
@@ -388,10 +293,6 @@ void MenuApp::open_file_chooser(std::uint64_t kind) {
 }
 
 namespace menu {
-
-void restart_audio(MenuModel&) {
-  // The interface click needs the audio thread, which the menu does not start yet.
-}
 
 void save_settings(MenuModel& model) {
   if (!model.settings_saver) return;

@@ -78,8 +78,11 @@ void start_asset_load(MenuModel& model, std::filesystem::path game_folder,
 }  // namespace menu
 }  // namespace loam
 
+#include <fmt/format.h>
+
 #include "gui/frame_pacer.h"
 #include "menu/menu_app.h"
+#include "platform/thread.h"
 
 namespace loam {
 namespace {
@@ -148,6 +151,10 @@ void apply_pack_list(MenuModel& model, std::expected<PackList, TryRecvError> rec
 void MenuApp::about_to_wait(platform::ActiveEventLoop& loop) { poll_workers(loop); }
 
 void MenuApp::poll_workers(platform::ActiveEventLoop& loop) {
+  if (model.screen == MenuScreen::Video &&
+      video_ui::commit_delayed(video_screen, model.video, std::chrono::steady_clock::now(), false)) {
+    model.settings_dirty = true;
+  }
   if (launch_request) return;
   redraw_finished_frame();
 
@@ -219,6 +226,11 @@ void MenuApp::poll_workers(platform::ActiveEventLoop& loop) {
     invalidate_overlay();
   }
 
+  if (model.screen == MenuScreen::CreateWorld && model.folder_proposal) {
+    world_creation::request_folder_proposal(*model.folder_proposal, model.world_creation.name.text);
+    if (world_creation::collect_folder_result(*model.folder_proposal)) invalidate_overlay();
+  }
+
   if (world_preparation) {
     std::expected<PreparationResult, TryRecvError> received = world_preparation->receiver.try_recv();
     if (received || received.error() == TryRecvError::Disconnected) {
@@ -249,6 +261,26 @@ void MenuApp::poll_workers(platform::ActiveEventLoop& loop) {
         loop.exit();
         return;
       }
+    }
+  }
+
+  if (world_recovery) {
+    std::expected<Result<RecoveryOutcome>, TryRecvError> received = world_recovery->try_recv();
+    if (received || received.error() == TryRecvError::Disconnected) {
+      world_recovery.reset();
+      Result<RecoveryOutcome> outcome =
+          received ? std::move(*received) : Result<RecoveryOutcome>(loam::fail("World recovery stopped unexpectedly."));
+      if (outcome) {
+        model.screen = recovery_return_screen;
+        pending_recovery.reset();
+        model.status_message.reset();
+      } else {
+        // The world still awaits recovery: Restore tries again.
+        model.screen = MenuScreen::RecoveryPrompt;
+        model.status_message = menu::world_locked_message(model, outcome.error());
+        focused = menu_widget::kDone;
+      }
+      invalidate_overlay();
     }
   }
 
@@ -293,6 +325,7 @@ void MenuApp::apply_loaded_assets(PendingAssetLoad load, GuiAssets assets) {
   model.game_folder = std::move(load.game_folder);
   model.selected_packs = std::move(load.resource_packs);
   model.gui_assets = Shared<GuiAssets>::make(std::move(assets));
+  menu::preload_audio(model);
   if (load.reason.kind == AssetLoadReasonKind::RetryWithoutPacks) {
     model.status_message = "Could not load the saved resource packs: " + load.reason.failure_text;
   } else {
@@ -320,3 +353,126 @@ void MenuApp::apply_loaded_assets(PendingAssetLoad load, GuiAssets assets) {
 }
 
 }  // namespace loam
+
+namespace loam::menu {
+
+namespace {
+
+// The named workers: a thread that cannot start is the caller's error, not the end of the program.
+// The thread start takes a copyable body; the job owns move-only channel ends, so it is shared.
+template <typename F>
+Result<void> spawn_detached(std::string_view name, F body) {
+  auto job = std::make_shared<F>(std::move(body));
+  try {
+    platform::spawn_named(std::string(name), [job](std::stop_token) { (*job)(); }).detach();
+  } catch (const std::system_error& e) {
+    return fail(fmt::format("cannot start {} thread: {}", name, e.what()));
+  }
+  return {};
+}
+
+}  // namespace
+
+Result<AudioHandle> start_audio_thread(Sender<std::monostate> on_end) {
+  auto [sender, receiver] = bounded_channel<AudioRequest>(audio::kRequestCapacity);
+  AudioHandle handle;
+  handle.requests = std::move(sender);
+  LOAM_TRY(spawn_detached(kAudioThreadName, [receiver = std::move(receiver), cells = handle.cells,
+                                             listener = handle.listener, on_end = std::move(on_end)]() mutable {
+    audio::run_audio_service(std::move(receiver), cells, listener);
+    // Dropping `on_end` with this body tells the driver that the output is closed.
+  }));
+  return handle;
+}
+
+namespace {
+
+// Starts the audio thread when none runs; a thread that cannot start leaves the menu silent until
+// the next try.
+bool ensure_audio(MenuModel& model) {
+  if (model.audio) return true;
+  auto [done_sender, done_receiver] = unbounded_channel<std::monostate>();
+  Result<AudioHandle> started = start_audio_thread(std::move(done_sender));
+  if (!started) return false;
+  model.audio = std::move(*started);
+  model.audio_thread_done = std::move(done_receiver);
+  return true;
+}
+
+std::vector<SelectedPack> selected_packs(const MenuModel& model) {
+  std::vector<SelectedPack> packs;
+  for (const std::filesystem::path& path : model.selected_packs) packs.push_back(SelectedPack{path, 0});
+  return packs;
+}
+
+}  // namespace
+
+void restart_audio(MenuModel& model) {
+  if (!model.gui_assets || !ensure_audio(model)) return;
+  model.audio->cells[0]->store(ui_volume(model));
+  audio::send_ui_click(*model.audio, model.game_folder, selected_packs(model));
+}
+
+void preload_audio(MenuModel& model) {
+  if (!ensure_audio(model)) return;
+  model.audio->cells[0]->store(ui_volume(model));
+  audio::try_send_request(
+      *model.audio, AudioRequest{ResourceContext{model.game_folder, selected_packs(model)}, AudioRequest::Preload{}});
+}
+
+void stop_audio(MenuModel& model) {
+  model.audio.reset();
+  if (model.audio_thread_done) {
+    // Every sender is gone now, so the thread ends; its end closes this channel.
+    (void)model.audio_thread_done->recv();
+    model.audio_thread_done.reset();
+  }
+}
+
+Result<void> start_world_preparation(MenuApp& app, std::uint8_t kind) {
+  if (app.world_preparation) return {};
+  MenuModel& model = app.model;
+  PreparationJob job;
+  std::optional<std::filesystem::path> world_folder;
+  if (kind == kPrepareDemo) {
+    job = DemoJob{model.game_folder, model.selected_packs, model.video, model.gui_assets};
+  } else {
+    if (!model.selected_world || *model.selected_world >= model.worlds.size()) return fail("Select a world first");
+    world_folder = model.worlds[*model.selected_world].folder;
+    PlaySessionRequest options;
+    options.video = model.video;
+    options.preload_radius = model.video.render_distance;
+    options.first_flag = false;
+    options.second_flag = true;
+    job = SavedWorldJob{*world_folder, model.game_folder, model.selected_packs, std::move(options), model.gui_assets};
+  }
+  const MenuScreen previous = model.screen;
+  auto [sender, receiver] = unbounded_channel<PreparationResult>();
+  LOAM_TRY(spawn_detached(kPreparationThreadName, [preparer = model.world_preparer, job = std::move(job),
+                                                   sender = std::move(sender)]() mutable {
+    // Without a preparer the channel closes unanswered, which the menu reports.
+    if (preparer) (void)sender.send(preparer(std::move(job)));
+  }));
+  model.status_message.reset();
+  model.screen = MenuScreen::JoiningWorld;
+  app.world_preparation = PendingWorldPreparation{std::move(receiver), std::move(world_folder), previous};
+  app.invalidate_overlay();
+  return {};
+}
+
+Result<void> start_world_recovery(MenuApp& app) {
+  if (app.world_recovery) return {};
+  if (!app.pending_recovery) return fail("Select a world first");
+  auto [sender, receiver] = unbounded_channel<Result<RecoveryOutcome>>();
+  LOAM_TRY(spawn_detached(kRecoveryThreadName, [folder = *app.pending_recovery, sender = std::move(sender)]() mutable {
+    (void)sender.send(open_world_with_recovery(folder));
+  }));
+  app.model.status_message.reset();
+  app.model.screen = MenuScreen::RecoveryWorking;
+  app.world_recovery = std::move(receiver);
+  app.focused.reset();
+  app.invalidate_overlay();
+  return {};
+}
+
+}  // namespace loam::menu

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <future>
 #include <thread>
 
@@ -79,8 +80,11 @@ const PresentedFrame* last_frame(FakeEventLoop& loop) {
 class MenuAppTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // A loaded asset set starts the audio thread; the dummy driver gives it an output everywhere.
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
     model.settings_saver = [this](const Settings& s) { return record_save(s); };
   }
+  void TearDown() override { menu::stop_audio(model); }
 
   Result<void> record_save(const Settings& s) {
     saved_folders.push_back(s.voxelmoor_dir.value_or(""));
@@ -126,7 +130,8 @@ TEST_F(MenuAppTest, ShowsTheLoadingScreenThenTheTitleScreenOfASyntheticInstallat
   });
   const std::string errors = ::testing::internal::GetCapturedStderr();
   ASSERT_TRUE(ran) << ran.error().to_string();
-  EXPECT_EQ(errors, "Menu GPU unavailable; using software drawing: no GPU device available\n");
+  // The audio thread may add its own report of the synthetic folder's missing sounds after this.
+  EXPECT_TRUE(errors.starts_with("Menu GPU unavailable; using software drawing: no GPU device available\n")) << errors;
   EXPECT_EQ(loop.window().attributes.title, "Voxelmoor 26.3");
   EXPECT_EQ(loop.window().attributes.min_inner_size->width, 320);
 
