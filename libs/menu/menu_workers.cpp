@@ -146,6 +146,18 @@ void apply_pack_list(MenuModel& model, std::expected<PackList, TryRecvError> rec
   model.selected_pack_scroll = std::min<std::uint64_t>(model.selected_pack_scroll, model.selected_packs.size());
 }
 
+// Takes a scan's message, or its closed channel, once; a result for another game folder is dropped.
+template <typename T, typename Apply>
+bool take_scan(MenuModel& model, std::optional<PendingScan<T>>& slot, Apply apply) {
+  if (!slot) return false;
+  std::expected<T, TryRecvError> received = slot->receiver.try_recv();
+  if (!received && received.error() == TryRecvError::Empty) return false;
+  const bool current = menu::same_path(slot->game_folder, model.game_folder);
+  slot.reset();
+  if (current) apply(model, std::move(received));
+  return true;
+}
+
 }  // namespace
 
 void MenuApp::about_to_wait(platform::ActiveEventLoop& loop) { poll_workers(loop); }
@@ -203,24 +215,8 @@ void MenuApp::poll_workers(platform::ActiveEventLoop& loop) {
       }
     }
   }
-  if (model.world_scan) {
-    std::expected<WorldListMessage, TryRecvError> received = model.world_scan->receiver.try_recv();
-    if (received || received.error() == TryRecvError::Disconnected) {
-      took_result = true;
-      const bool current = menu::same_path(model.world_scan->game_folder, model.game_folder);
-      model.world_scan.reset();
-      if (current) apply_world_list(model, std::move(received));
-    }
-  }
-  if (model.pack_scan) {
-    std::expected<PackList, TryRecvError> received = model.pack_scan->receiver.try_recv();
-    if (received || received.error() == TryRecvError::Disconnected) {
-      took_result = true;
-      const bool current = menu::same_path(model.pack_scan->game_folder, model.game_folder);
-      model.pack_scan.reset();
-      if (current) apply_pack_list(model, std::move(received));
-    }
-  }
+  took_result = take_scan(model, model.world_scan, apply_world_list) || took_result;
+  took_result = take_scan(model, model.pack_scan, apply_pack_list) || took_result;
   if (took_result) {
     if (model.video.force_unicode_font != font_before) update_gui_metrics();
     invalidate_overlay();
