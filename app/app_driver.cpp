@@ -130,6 +130,11 @@ Result<void> run_application(LaunchOptions options, const DriverParts& parts) {
 
   std::unique_ptr<platform::EventLoop> loop =
       LOAM_TRY(with_context(parts.create_event_loop(), "Cannot create the Voxelmoor window"));
+  // SDL's audio start and stop are not locked against its shut-down: the audio thread ends first.
+  struct AudioStop {
+    MenuModelHandle& menu;
+    ~AudioStop() { menu.stop_audio(); }
+  } audio_stop{*menu};
 
   for (;;) {
     MenuRunStart run_start;

@@ -136,6 +136,8 @@ class MenuModelHandle {
   virtual void set_ui_sound_volume(float volume) = 0;
   virtual void set_screen(std::uint8_t screen) = 0;
   virtual void set_status_line(std::optional<std::string> text) = 0;
+  // Ends the menu's audio thread and waits for it; called before the event loop goes.
+  virtual void stop_audio() {}
 };
 
 using MenuFactory = std::function<std::unique_ptr<MenuModelHandle>(MenuModelStart start)>;

@@ -36,6 +36,10 @@ class MenuModelImpl final : public MenuModelHandle {
     model_.video = start.video;
     model_.volumes = start.volumes;
     model_.settings_saver = save_all_settings;
+    // Until the play applications prepare worlds, every launch answers that it cannot load yet.
+    model_.world_preparer = [](PreparationJob) {
+      return PreparationResult(Error::msg("World loading is not available yet"));
+    };
   }
 
   void start_asset_load(std::filesystem::path game_folder, std::vector<std::filesystem::path> packs) override {
@@ -50,9 +54,10 @@ class MenuModelImpl final : public MenuModelHandle {
   void set_hud_hidden(bool hidden) override { model_.hud_hidden = hidden; }
   void set_volumes(const std::array<double, kSoundCategoryCount>& volumes) override { model_.volumes = volumes; }
   void set_language(std::optional<std::string> code) override { model_.language = std::move(code); }
-  void set_ui_sound_volume(float) override {
-    // The menu keeps no sound connection yet.
+  void set_ui_sound_volume(float volume) override {
+    if (model_.audio) model_.audio->cells[0]->store(volume);
   }
+  void stop_audio() override { menu::stop_audio(model_); }
   void set_screen(std::uint8_t screen) override { model_.screen = static_cast<MenuScreen>(screen); }
   void set_status_line(std::optional<std::string> text) override { model_.status_message = std::move(text); }
 

@@ -22,12 +22,6 @@ constexpr double kVideoListContent = video_ui::kContentHeight;
 constexpr double kAccessibilityListContent = accessibility_ui::kContentHeight;
 constexpr std::int32_t kListChrome = 66;
 
-// Widgets that keep the keyboard focus after their action.
-bool keeps_focus(std::uint64_t id) {
-  return (id >= 23 && id <= 27) || id == 35 || (id >= 37 && id <= 46) || (id >= 48 && id <= 53) || id == 16 ||
-         id == 17 || id == 61 || id == 62;
-}
-
 bool is_slider(std::uint64_t id) {
   return id <= 10 || id == 23 || id == 28 || id == 29 || id == 35 || id == 37 || (id >= 43 && id <= 46) ||
          (id >= 49 && id <= 53);
@@ -42,23 +36,6 @@ bool is_user_input(const platform::WindowEvent& event) {
          std::holds_alternative<platform::event::CursorMoved>(event) ||
          std::holds_alternative<platform::event::MouseWheel>(event) ||
          std::holds_alternative<platform::event::MouseInput>(event);
-}
-
-MenuScreen screen_after_done(MenuScreen screen) {
-  switch (screen) {
-    case MenuScreen::SelectWorld:
-    case MenuScreen::Options: return MenuScreen::Title;
-    case MenuScreen::CreateWorld: return MenuScreen::SelectWorld;
-    case MenuScreen::Language:
-    case MenuScreen::Controls:
-    case MenuScreen::MusicAndSounds:
-    case MenuScreen::Video:
-    case MenuScreen::Accessibility:
-    case MenuScreen::ResourcePacks: return MenuScreen::Options;
-    case MenuScreen::Font: return MenuScreen::Language;
-    case MenuScreen::Mouse: return MenuScreen::Controls;
-    default: return screen;
-  }
 }
 
 }  // namespace
@@ -300,48 +277,6 @@ void MenuApp::left_button_pressed(platform::ActiveEventLoop& loop) {
   if (model.screen == MenuScreen::CreateWorld && window) (*window)->set_ime_allowed(false);
 }
 
-void MenuApp::apply_action(platform::ActiveEventLoop& loop, std::uint64_t id) {
-  namespace w = menu_widget;
-  model.status_message.reset();
-  const bool done_on_font = id == w::kDone && model.screen == MenuScreen::Font;
-
-  switch (id) {
-    case w::kChooseGameFolder: open_file_chooser(id); break;
-    case w::kSingleplayer:
-      model.worlds.clear();
-      model.selected_world.reset();
-      model.world_scroll = 0;
-      model.screen = MenuScreen::SelectWorld;
-      break;
-    case w::kOptions: model.screen = MenuScreen::Options; break;
-    case w::kQuit:
-      launch_request.reset();
-      loop.exit();
-      break;
-    case w::kDone:
-      if (model.screen == MenuScreen::RecoveryPrompt) {
-        model.screen = recovery_return_screen;
-        pending_recovery.reset();
-      } else {
-        model.screen = screen_after_done(model.screen);
-      }
-      break;
-    default:
-      // Multiplayer, online play and the features that are not offered do nothing.
-      break;
-  }
-
-  if (!keeps_focus(id)) focused.reset();
-  if (done_on_font) focused = w::kLanguageSearch;
-  if (window) {
-    const bool allowed = model.screen == MenuScreen::Language && focused
-                             ? *focused == w::kLanguageSearch
-                             : model.screen == MenuScreen::CreateWorld && focused && (*focused == 61 || *focused == 62);
-    (*window)->set_ime_allowed(allowed);
-  }
-  invalidate_overlay();
-}
-
 void MenuApp::open_file_chooser(std::uint64_t kind) {
   if (file_chooser || !window) return;
   auto [sender, receiver] = unbounded_channel<FileChooserAnswer>();
@@ -358,10 +293,6 @@ void MenuApp::open_file_chooser(std::uint64_t kind) {
 }
 
 namespace menu {
-
-void restart_audio(MenuModel&) {
-  // The interface click needs the audio thread, which the menu does not start yet.
-}
 
 void save_settings(MenuModel& model) {
   if (!model.settings_saver) return;

@@ -28,6 +28,7 @@
 #include "gui/video_ui.h"
 #include "menu/menu_screens.h"
 #include "menu/menu_workers.h"
+#include "persistence/recovery.h"
 #include "platform/window.h"
 
 namespace loam {
@@ -125,6 +126,10 @@ struct MenuApp final : platform::ApplicationHandler {
   void left_button_pressed(platform::ActiveEventLoop& loop);
   // Opens the system chooser of `kind` on its own thread, unless one is open already.
   void open_file_chooser(std::uint64_t kind);
+  // Inverts the fullscreen setting and applies it to the window.
+  void toggle_fullscreen();
+  void create_new_world();
+  void apply_done();
 
   MenuModel& model;
   platform::Waker waker;
@@ -163,6 +168,7 @@ struct MenuApp final : platform::ApplicationHandler {
   // Worker slots.
   std::optional<Receiver<FileChooserAnswer>> file_chooser;
   std::optional<PendingWorldPreparation> world_preparation;
+  std::optional<Receiver<Result<RecoveryOutcome>>> world_recovery;
   // The world waiting for the "Restore interrupted save?" answer, and where the recovery returns to.
   std::optional<std::filesystem::path> pending_recovery;
   MenuScreen recovery_return_screen = MenuScreen::SelectWorld;
@@ -199,8 +205,20 @@ std::optional<std::pair<GuiPoint, platform::PhysicalPosition>> pointer_from_curs
                                                                                    std::uint32_t scale);
 // The GUI pointer of a client position: truncated, saturated, NaN as 0; (-1, -1) without a size.
 GuiPoint gui_pointer(platform::PhysicalPosition position, platform::PhysicalSize size, std::uint32_t scale);
-// Plays the interface click once the audio thread runs.
+// Prepares the selected saved world (kind 1) or the demo (kind 2) on its own thread; the error of a
+// missing selection or a thread that cannot start comes back. A second start while one runs does nothing.
+Result<void> start_world_preparation(MenuApp& app, std::uint8_t kind);
+// Restores the world awaiting recovery on its own thread.
+Result<void> start_world_recovery(MenuApp& app);
+// Starts "audio-resources" serving the request end of the returned handle; `on_end` is dropped when
+// the thread has ended.
+Result<AudioHandle> start_audio_thread(Sender<std::monostate> on_end);
+// The interface click, once assets are loaded; starts the audio thread first when none runs.
 void restart_audio(MenuModel& model);
+// After an asset load: the click is resolved and decoded in advance, silently.
+void preload_audio(MenuModel& model);
+// Ends the audio thread and waits for its end: its output must close before the event loop's SDL does.
+void stop_audio(MenuModel& model);
 // Saves the settings through the model's saver; a failure becomes the status line.
 void save_settings(MenuModel& model);
 // The status text of a failed world open: "World is already in use." for a locked world, else the error.

@@ -7,6 +7,8 @@
 #include "gui/text_component.h"
 #include "gui/tooltip.h"
 #include "menu/menu_app.h"
+#include "menu/pack_list.h"
+#include "platform/os_text.h"
 #include "resources/client_archive.h"
 
 namespace loam {
@@ -38,6 +40,7 @@ void draw_select_world(Canvas& canvas, const MenuModel& model, std::int32_t cx, 
   canvas.draw_centered_text(a, cx, 15, menu::label(a, "selectWorld.title", "Select World"), kWhite);
   const std::int32_t panel = std::max(gh - 112, 0);
   canvas.fill_rect({cx - 154, 32, 308, panel}, 0xA0000000);
+  if (model.world_scan) canvas.draw_centered_text(a, cx, 44, "Loading worlds...", kWhite);
   const std::int32_t visible = panel / kRowHeight;
   for (std::int32_t i = 0; i < visible; ++i) {
     const std::uint64_t index = model.world_scroll + static_cast<std::uint64_t>(i);
@@ -60,8 +63,39 @@ void draw_select_world(Canvas& canvas, const MenuModel& model, std::int32_t cx, 
                              : fmt::format("Data version: {}", *entry.data_version);
     canvas.draw_text_shadowed(a, cx - 113, t + 17, second, kSecondLine);
   }
-  if (model.worlds.empty()) canvas.draw_centered_text(a, cx, 45, "No saved worlds found", kGreyText);
+  if (model.worlds.empty() && !model.world_scan)
+    canvas.draw_centered_text(a, cx, 45, "No saved worlds found", kGreyText);
   canvas.draw_centered_text(a, cx, gh - 88, "Experimental: changes are not saved", kNoticeText);
+}
+
+std::string pack_label(const std::filesystem::path& pack) { return os_text::display(pack.filename()); }
+
+void draw_pack_lists(Canvas& canvas, const MenuModel& model, GuiPoint pointer, std::int32_t cx, std::int32_t visible) {
+  const GuiAssets* a = model.assets();
+  const auto row_at = [&](std::int32_t x, std::int32_t i) { return PixelRect{x, 43 + kRowHeight * i, 148, 34}; };
+  const auto hovered = [&](const PixelRect& r) {
+    return pointer.x >= r.x && pointer.x - r.x < r.width && pointer.y >= r.y && pointer.y - r.y < r.height;
+  };
+  for (std::int32_t i = 0; i < visible; ++i) {
+    const std::uint64_t index = model.available_pack_scroll + static_cast<std::uint64_t>(i);
+    if (index >= model.available_packs.size()) break;
+    const PixelRect r = row_at(cx - 153, i);
+    pack_list::draw_row(canvas, a, r, pack_label(model.available_packs[index]), false, hovered(r), true);
+  }
+  const std::uint64_t count = model.selected_packs.size();
+  for (std::int32_t i = 0; i < visible; ++i) {
+    const std::uint64_t shown = model.selected_pack_scroll + static_cast<std::uint64_t>(i);
+    if (shown >= count) break;
+    const std::uint64_t index = count - 1 - shown;
+    const PixelRect r = row_at(cx + 5, i);
+    pack_list::draw_row(canvas, a, r, pack_label(model.selected_packs[index]), model.selected_pack == index, hovered(r),
+                        false);
+  }
+  const std::uint64_t left = count > model.selected_pack_scroll ? count - model.selected_pack_scroll : 0;
+  if (left < static_cast<std::uint64_t>(std::max(visible, 0))) {
+    pack_list::draw_row(canvas, a, row_at(cx + 5, static_cast<std::int32_t>(left)),
+                        menu::label(a, "resourcePack.vanilla.name", "Default"), false, false, false);
+  }
 }
 
 // The focused widget as a row painter's focus: id - first for ids first..last, else `none`.
@@ -171,6 +205,7 @@ void draw_screen_content(Canvas& canvas, const MenuApp& app, std::int32_t gw, st
       const std::int32_t h = std::max(gh - 125, 0);
       canvas.fill_rect({cx - 154, 43, 150, h}, 0x82000000);
       canvas.fill_rect({cx + 4, 43, 150, h}, 0x82000000);
+      draw_pack_lists(canvas, model, p, cx, h / kRowHeight);
       break;
     }
   }

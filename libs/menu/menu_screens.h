@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "audio/audio_thread.h"
 #include "core/error.h"
 #include "core/shared.h"
 #include "gui/gui_scale.h"
@@ -71,17 +72,18 @@ inline constexpr std::uint64_t kSeed = 62;
 inline constexpr std::uint64_t kQuit = 54;
 inline constexpr std::uint64_t kPlaySelectedWorld = 55;
 inline constexpr std::uint64_t kPlayDemoWorld = 70;
+inline constexpr std::uint64_t kRestore = 56;
+inline constexpr std::uint64_t kCreateNewWorld = 57;
+inline constexpr std::uint64_t kOpenWorldFolder = 71;
+inline constexpr std::uint64_t kResourcePacks = 72;
+inline constexpr std::uint64_t kAddPackZip = 73;
+inline constexpr std::uint64_t kAddPackFolder = 74;
+inline constexpr std::uint64_t kRemovePack = 75;
+inline constexpr std::uint64_t kMovePackUp = 76;
+inline constexpr std::uint64_t kMovePackDown = 77;
 inline constexpr std::uint64_t kDone = 78;
 inline constexpr std::uint64_t kUnavailable = 79;
 }  // namespace menu_widget
-
-// One saved world of the world list.
-struct WorldEntry {
-  std::filesystem::path folder;
-  std::string display_name;
-  std::optional<std::uint32_t> data_version;
-  std::optional<GuiImage> icon;
-};
 
 // The menu's state, kept by the driver across every menu run and play run. Main thread only.
 struct MenuModel {
@@ -106,8 +108,15 @@ struct MenuModel {
   WorldCreation world_creation = WorldCreation::make("New World");
   std::optional<FolderProposal> folder_proposal;
   std::optional<PendingAssetLoad> asset_load;
+  std::optional<PendingScan<WorldListMessage>> world_scan;
+  std::optional<PendingScan<PackList>> pack_scan;
   // Runs one GUI asset load on the loader thread; replaceable so that tests load synthetic sets.
   AssetLoader asset_loader = asset_loader::run_menu_load;
+  WorldPreparer world_preparer;
+  // The sound of the menu: started with the first asset set or click, kept across menu runs.
+  std::optional<AudioHandle> audio;
+  // Closes when the audio thread has ended, so that the driver can wait for it before SDL goes.
+  std::optional<Receiver<std::monostate>> audio_thread_done;
   // Writes the whole settings file; set by the application driver (`save_all_settings`).
   std::function<Result<void>(const Settings&)> settings_saver;
   double panorama_angle = 0.0;
@@ -127,6 +136,11 @@ struct MenuGeometry {
 };
 
 namespace menu {
+
+// The UI volume cell's value: master times UI volume in 32-bit floats, within 0..1.
+float ui_volume(const MenuModel& model);
+// The name a new world is offered.
+std::string default_world_name(const GuiAssets* assets);
 
 // The whole settings record of what the model holds.
 Settings settings_record(const MenuModel& model);

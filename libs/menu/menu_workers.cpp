@@ -1,13 +1,57 @@
 #include "menu/menu_workers.h"
 
+#include <algorithm>
 #include <system_error>
 #include <thread>
 
 #include "menu/menu_screens.h"
+#include "menu/resource_pack.h"
 
 namespace loam {
 
+namespace {
+
+// The unnamed workers: a thread the system refuses to create stops the program.
+template <typename F>
+void spawn_unnamed(F&& body) {
+  try {
+    std::thread(std::forward<F>(body)).detach();
+  } catch (const std::system_error&) {
+    fatal("failed to spawn thread");
+  }
+}
+
+}  // namespace
+
 namespace menu {
+
+void start_pack_scan(MenuModel& model) {
+  auto [sender, receiver] = unbounded_channel<PackList>();
+  spawn_unnamed([folder = model.game_folder, sender = std::move(sender)]() mutable {
+    resource_pack::scan(folder, std::move(sender));
+  });
+  model.available_packs.clear();
+  model.pack_scan = PendingScan<PackList>{std::move(receiver), model.game_folder};
+}
+
+void start_saves_scan(MenuModel& model) {
+  auto [sender, receiver] = unbounded_channel<WorldListMessage>();
+  spawn_unnamed([folder = model.game_folder, sender = std::move(sender)]() mutable {
+    world_list::scan(folder, std::move(sender));
+  });
+  model.worlds.clear();
+  model.selected_world.reset();
+  model.world_scroll = 0;
+  model.world_scan = PendingScan<WorldListMessage>{std::move(receiver), model.game_folder};
+}
+
+void start_chosen_world(MenuModel& model, std::filesystem::path folder) {
+  auto [sender, receiver] = unbounded_channel<WorldListMessage>();
+  spawn_unnamed([folder = std::move(folder), sender = std::move(sender)]() mutable {
+    world_list::read_chosen(std::move(folder), std::move(sender));
+  });
+  model.world_scan = PendingScan<WorldListMessage>{std::move(receiver), model.game_folder};
+}
 
 void start_asset_load(MenuModel& model, std::filesystem::path game_folder,
                       std::vector<std::filesystem::path> resource_packs, AssetLoadReason reason) {
@@ -25,11 +69,7 @@ void start_asset_load(MenuModel& model, std::filesystem::path game_folder,
     job.force_unicode_font = model.video.force_unicode_font;
     job.japanese_glyph_variants = model.video.japanese_glyph_variants;
   }
-  try {
-    std::thread([loader = model.asset_loader, job = std::move(job)]() mutable { loader(std::move(job)); }).detach();
-  } catch (const std::system_error&) {
-    fatal("failed to spawn thread");
-  }
+  spawn_unnamed([loader = model.asset_loader, job = std::move(job)]() mutable { loader(std::move(job)); });
   model.status_message.reset();
   model.asset_load =
       PendingAssetLoad{std::move(receiver), std::move(game_folder), std::move(resource_packs), std::move(reason)};
@@ -38,8 +78,11 @@ void start_asset_load(MenuModel& model, std::filesystem::path game_folder,
 }  // namespace menu
 }  // namespace loam
 
+#include <fmt/format.h>
+
 #include "gui/frame_pacer.h"
 #include "menu/menu_app.h"
+#include "platform/thread.h"
 
 namespace loam {
 namespace {
@@ -60,11 +103,70 @@ std::chrono::nanoseconds frame_interval(const VideoSettings& video, platform::In
 
 }  // namespace menu
 
-namespace {}  // namespace
+namespace {
+
+void apply_world_list(MenuModel& model, std::expected<WorldListMessage, TryRecvError> received) {
+  if (!received) {
+    model.status_message = "Could not read the world list.";
+    return;
+  }
+  if (auto* scanned = std::get_if<WorldListScanned>(&*received)) {
+    model.worlds = std::move(scanned->worlds);
+    return;
+  }
+  std::optional<WorldEntry>& chosen = std::get<WorldListChosen>(*received).world;
+  if (!chosen) {
+    model.status_message = "The selected folder does not contain level.dat.";
+    return;
+  }
+  for (std::size_t i = 0; i < model.worlds.size(); ++i) {
+    if (menu::same_path(model.worlds[i].folder, chosen->folder)) {
+      model.selected_world = i;
+      return;
+    }
+  }
+  model.worlds.push_back(std::move(*chosen));
+  model.selected_world = model.worlds.size() - 1;
+}
+
+void apply_pack_list(MenuModel& model, std::expected<PackList, TryRecvError> received) {
+  if (!received) {
+    model.status_message = "Could not read the resource pack list.";
+  } else {
+    model.available_packs.clear();
+    for (std::filesystem::path& pack : *received) {
+      const bool selected = std::any_of(model.selected_packs.begin(), model.selected_packs.end(),
+                                        [&](const std::filesystem::path& s) { return menu::same_path(s, pack); });
+      if (!selected) model.available_packs.push_back(std::move(pack));
+    }
+  }
+  const std::uint64_t available_last = model.available_packs.empty() ? 0 : model.available_packs.size() - 1;
+  model.available_pack_scroll = std::min(model.available_pack_scroll, available_last);
+  // The selected list shows one row more: the built-in resources.
+  model.selected_pack_scroll = std::min<std::uint64_t>(model.selected_pack_scroll, model.selected_packs.size());
+}
+
+// Takes a scan's message, or its closed channel, once; a result for another game folder is dropped.
+template <typename T, typename Apply>
+bool take_scan(MenuModel& model, std::optional<PendingScan<T>>& slot, Apply apply) {
+  if (!slot) return false;
+  std::expected<T, TryRecvError> received = slot->receiver.try_recv();
+  if (!received && received.error() == TryRecvError::Empty) return false;
+  const bool current = menu::same_path(slot->game_folder, model.game_folder);
+  slot.reset();
+  if (current) apply(model, std::move(received));
+  return true;
+}
+
+}  // namespace
 
 void MenuApp::about_to_wait(platform::ActiveEventLoop& loop) { poll_workers(loop); }
 
 void MenuApp::poll_workers(platform::ActiveEventLoop& loop) {
+  if (model.screen == MenuScreen::Video &&
+      video_ui::commit_delayed(video_screen, model.video, std::chrono::steady_clock::now(), false)) {
+    model.settings_dirty = true;
+  }
   if (launch_request) return;
   redraw_finished_frame();
 
@@ -75,10 +177,17 @@ void MenuApp::poll_workers(platform::ActiveEventLoop& loop) {
       file_chooser.reset();
       if (!answer) {
         model.status_message = "Could not open the file chooser.";
-      } else if (answer->path && answer->kind == menu_widget::kChooseGameFolder) {
-        menu::start_asset_load(model, std::move(*answer->path), {}, AssetLoadReason::game_folder_chosen());
+      } else if (answer->path) {
+        switch (answer->kind) {
+          case menu_widget::kChooseGameFolder:
+            menu::start_asset_load(model, std::move(*answer->path), {}, AssetLoadReason::game_folder_chosen());
+            break;
+          case menu_widget::kOpenWorldFolder: menu::start_chosen_world(model, std::move(*answer->path)); break;
+          case menu_widget::kAddPackZip:
+          case menu_widget::kAddPackFolder: menu::select_resource_pack(model, std::move(*answer->path)); break;
+          default: break;
+        }
       }
-      // World folders and resource packs picked here wait for the world list and pack screens.
       invalidate_overlay();
     }
   }
@@ -106,9 +215,16 @@ void MenuApp::poll_workers(platform::ActiveEventLoop& loop) {
       }
     }
   }
+  took_result = take_scan(model, model.world_scan, apply_world_list) || took_result;
+  took_result = take_scan(model, model.pack_scan, apply_pack_list) || took_result;
   if (took_result) {
     if (model.video.force_unicode_font != font_before) update_gui_metrics();
     invalidate_overlay();
+  }
+
+  if (model.screen == MenuScreen::CreateWorld && model.folder_proposal) {
+    world_creation::request_folder_proposal(*model.folder_proposal, model.world_creation.name.text);
+    if (world_creation::collect_folder_result(*model.folder_proposal)) invalidate_overlay();
   }
 
   if (world_preparation) {
@@ -144,9 +260,30 @@ void MenuApp::poll_workers(platform::ActiveEventLoop& loop) {
     }
   }
 
+  if (world_recovery) {
+    std::expected<Result<RecoveryOutcome>, TryRecvError> received = world_recovery->try_recv();
+    if (received || received.error() == TryRecvError::Disconnected) {
+      world_recovery.reset();
+      Result<RecoveryOutcome> outcome =
+          received ? std::move(*received) : Result<RecoveryOutcome>(loam::fail("World recovery stopped unexpectedly."));
+      if (outcome) {
+        model.screen = recovery_return_screen;
+        pending_recovery.reset();
+        model.status_message.reset();
+      } else {
+        // The world still awaits recovery: Restore tries again.
+        model.screen = MenuScreen::RecoveryPrompt;
+        model.status_message = menu::world_locked_message(model, outcome.error());
+        focused = menu_widget::kDone;
+      }
+      invalidate_overlay();
+    }
+  }
+
   const platform::Instant now = std::chrono::steady_clock::now();
   if (!live()) {
-    const bool pending = file_chooser || model.asset_load || world_preparation || frame_in_flight;
+    const bool pending = file_chooser || model.asset_load || model.world_scan || model.pack_scan || world_preparation ||
+                         world_recovery || frame_in_flight || (model.folder_proposal && model.folder_proposal->waiting);
     loop.set_control_flow(pending ? platform::ControlFlow::wait_until(now + kPendingWorkerPoll)
                                   : platform::ControlFlow::wait());
     return;
@@ -184,6 +321,7 @@ void MenuApp::apply_loaded_assets(PendingAssetLoad load, GuiAssets assets) {
   model.game_folder = std::move(load.game_folder);
   model.selected_packs = std::move(load.resource_packs);
   model.gui_assets = Shared<GuiAssets>::make(std::move(assets));
+  menu::preload_audio(model);
   if (load.reason.kind == AssetLoadReasonKind::RetryWithoutPacks) {
     model.status_message = "Could not load the saved resource packs: " + load.reason.failure_text;
   } else {
@@ -194,10 +332,12 @@ void MenuApp::apply_loaded_assets(PendingAssetLoad load, GuiAssets assets) {
   switch (load.reason.kind) {
     case AssetLoadReasonKind::GameFolderChosen:
       model.selected_pack.reset();
+      menu::start_pack_scan(model);
       menu::save_settings(model);
       break;
     case AssetLoadReasonKind::PackListChanged:
       model.selected_pack = load.reason.pack_selection;
+      menu::start_pack_scan(model);
       menu::save_settings(model);
       break;
     case AssetLoadReasonKind::LanguageChosen:
@@ -209,3 +349,126 @@ void MenuApp::apply_loaded_assets(PendingAssetLoad load, GuiAssets assets) {
 }
 
 }  // namespace loam
+
+namespace loam::menu {
+
+namespace {
+
+// The named workers: a thread that cannot start is the caller's error, not the end of the program.
+// The thread start takes a copyable body; the job owns move-only channel ends, so it is shared.
+template <typename F>
+Result<void> spawn_detached(std::string_view name, F body) {
+  auto job = std::make_shared<F>(std::move(body));
+  try {
+    platform::spawn_named(std::string(name), [job](std::stop_token) { (*job)(); }).detach();
+  } catch (const std::system_error& e) {
+    return fail(fmt::format("cannot start {} thread: {}", name, e.what()));
+  }
+  return {};
+}
+
+}  // namespace
+
+Result<AudioHandle> start_audio_thread(Sender<std::monostate> on_end) {
+  auto [sender, receiver] = bounded_channel<AudioRequest>(audio::kRequestCapacity);
+  AudioHandle handle;
+  handle.requests = std::move(sender);
+  LOAM_TRY(spawn_detached(kAudioThreadName, [receiver = std::move(receiver), cells = handle.cells,
+                                             listener = handle.listener, on_end = std::move(on_end)]() mutable {
+    audio::run_audio_service(std::move(receiver), cells, listener);
+    // Dropping `on_end` with this body tells the driver that the output is closed.
+  }));
+  return handle;
+}
+
+namespace {
+
+// Starts the audio thread when none runs; a thread that cannot start leaves the menu silent until
+// the next try.
+bool ensure_audio(MenuModel& model) {
+  if (model.audio) return true;
+  auto [done_sender, done_receiver] = unbounded_channel<std::monostate>();
+  Result<AudioHandle> started = start_audio_thread(std::move(done_sender));
+  if (!started) return false;
+  model.audio = std::move(*started);
+  model.audio_thread_done = std::move(done_receiver);
+  return true;
+}
+
+std::vector<SelectedPack> selected_packs(const MenuModel& model) {
+  std::vector<SelectedPack> packs;
+  for (const std::filesystem::path& path : model.selected_packs) packs.push_back(SelectedPack{path, 0});
+  return packs;
+}
+
+}  // namespace
+
+void restart_audio(MenuModel& model) {
+  if (!model.gui_assets || !ensure_audio(model)) return;
+  model.audio->cells[0]->store(ui_volume(model));
+  audio::send_ui_click(*model.audio, model.game_folder, selected_packs(model));
+}
+
+void preload_audio(MenuModel& model) {
+  if (!ensure_audio(model)) return;
+  model.audio->cells[0]->store(ui_volume(model));
+  audio::try_send_request(
+      *model.audio, AudioRequest{ResourceContext{model.game_folder, selected_packs(model)}, AudioRequest::Preload{}});
+}
+
+void stop_audio(MenuModel& model) {
+  model.audio.reset();
+  if (model.audio_thread_done) {
+    // Every sender is gone now, so the thread ends; its end closes this channel.
+    (void)model.audio_thread_done->recv();
+    model.audio_thread_done.reset();
+  }
+}
+
+Result<void> start_world_preparation(MenuApp& app, std::uint8_t kind) {
+  if (app.world_preparation) return {};
+  MenuModel& model = app.model;
+  PreparationJob job;
+  std::optional<std::filesystem::path> world_folder;
+  if (kind == kPrepareDemo) {
+    job = DemoJob{model.game_folder, model.selected_packs, model.video, model.gui_assets};
+  } else {
+    if (!model.selected_world || *model.selected_world >= model.worlds.size()) return fail("Select a world first");
+    world_folder = model.worlds[*model.selected_world].folder;
+    PlaySessionRequest options;
+    options.video = model.video;
+    options.preload_radius = model.video.render_distance;
+    options.first_flag = false;
+    options.second_flag = true;
+    job = SavedWorldJob{*world_folder, model.game_folder, model.selected_packs, std::move(options), model.gui_assets};
+  }
+  const MenuScreen previous = model.screen;
+  auto [sender, receiver] = unbounded_channel<PreparationResult>();
+  LOAM_TRY(spawn_detached(kPreparationThreadName, [preparer = model.world_preparer, job = std::move(job),
+                                                   sender = std::move(sender)]() mutable {
+    // Without a preparer the channel closes unanswered, which the menu reports.
+    if (preparer) (void)sender.send(preparer(std::move(job)));
+  }));
+  model.status_message.reset();
+  model.screen = MenuScreen::JoiningWorld;
+  app.world_preparation = PendingWorldPreparation{std::move(receiver), std::move(world_folder), previous};
+  app.invalidate_overlay();
+  return {};
+}
+
+Result<void> start_world_recovery(MenuApp& app) {
+  if (app.world_recovery) return {};
+  if (!app.pending_recovery) return fail("Select a world first");
+  auto [sender, receiver] = unbounded_channel<Result<RecoveryOutcome>>();
+  LOAM_TRY(spawn_detached(kRecoveryThreadName, [folder = *app.pending_recovery, sender = std::move(sender)]() mutable {
+    (void)sender.send(open_world_with_recovery(folder));
+  }));
+  app.model.status_message.reset();
+  app.model.screen = MenuScreen::RecoveryWorking;
+  app.world_recovery = std::move(receiver);
+  app.focused.reset();
+  app.invalidate_overlay();
+  return {};
+}
+
+}  // namespace loam::menu

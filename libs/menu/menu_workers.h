@@ -14,7 +14,10 @@
 
 #include "core/channel.h"
 #include "core/error.h"
+#include "core/shared.h"
 #include "gui/menu_assets.h"
+#include "gui/settings.h"
+#include "menu/world_list.h"
 
 namespace loam {
 
@@ -61,9 +64,46 @@ struct PendingAssetLoad {
   AssetLoadReason reason;
 };
 
+// The candidate pack paths of one pack scan.
+using PackList = std::vector<std::filesystem::path>;
+
+// A scan awaited, with the game folder it lists: a result for a folder no longer current is dropped.
+template <typename T>
+struct PendingScan {
+  Receiver<T> receiver;
+  std::filesystem::path game_folder;
+};
+
 // The prepared saved world and the demo launch data, filled by the play applications' preparation.
 struct SavedWorldLaunch {};
 struct DemoLaunch {};
+
+// How a saved world is opened for play.
+struct PlaySessionRequest {
+  std::optional<std::string> dimension;  // absent: the overworld
+  std::optional<std::string> block_report_folder;
+  VideoSettings video;
+  std::optional<std::pair<std::int32_t, std::int32_t>> selected_chunk;
+  std::uint32_t preload_radius = 0;
+  bool first_flag = false;
+  bool second_flag = false;
+};
+
+// What the "world-preparation" worker is given; it owns copies, never the model.
+struct SavedWorldJob {
+  std::filesystem::path world_folder;
+  std::filesystem::path game_folder;
+  std::vector<std::filesystem::path> resource_packs;
+  PlaySessionRequest options;
+  std::optional<Shared<GuiAssets>> gui_assets;
+};
+struct DemoJob {
+  std::filesystem::path game_folder;
+  std::vector<std::filesystem::path> resource_packs;
+  VideoSettings video;
+  std::optional<Shared<GuiAssets>> gui_assets;
+};
+using PreparationJob = std::variant<SavedWorldJob, DemoJob>;
 
 struct MenuModel;
 
@@ -72,6 +112,12 @@ namespace menu {
 // pending load is dropped, so its result never arrives. Clears the status line.
 void start_asset_load(MenuModel& model, std::filesystem::path game_folder,
                       std::vector<std::filesystem::path> resource_packs, AssetLoadReason reason);
+// Starts the pack scan of the game folder; the available list empties until its result arrives.
+void start_pack_scan(MenuModel& model);
+// Starts the saves scan; the world list, its selection and its scroll start afresh.
+void start_saves_scan(MenuModel& model);
+// Reads a folder picked in the chooser on its own thread, in place of any pending world scan.
+void start_chosen_world(MenuModel& model, std::filesystem::path folder);
 }  // namespace menu
 
 // A prepared game handed from the "world-preparation" worker through the menu to the driver.
@@ -81,5 +127,15 @@ struct LaunchRequest {
 
 // One message of the world-preparation channel: a launch or the error.
 using PreparationResult = std::variant<SavedWorldLaunch, DemoLaunch, Error>;
+
+// Prepares a world for play on the "world-preparation" thread. The play applications own the work,
+// so the driver hands it in; without one the worker ends without an answer.
+using WorldPreparer = std::function<PreparationResult(PreparationJob job)>;
+
+inline constexpr std::string_view kPreparationThreadName = "world-preparation";
+inline constexpr std::string_view kRecoveryThreadName = "world-recovery";
+inline constexpr std::string_view kAudioThreadName = "audio-resources";
+inline constexpr std::uint8_t kPrepareSavedWorld = 1;
+inline constexpr std::uint8_t kPrepareDemo = 2;
 
 }  // namespace loam

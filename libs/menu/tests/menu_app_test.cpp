@@ -4,13 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <future>
 #include <thread>
 
+#include "menu/resource_pack.h"
+#include "platform/fs.h"
 #include "testing/fake_window.h"
 #include "testing/gui_asset_fixture.h"
 #include "testing/png.h"
+#include "testing/save_transaction.h"
 #include "testing/temp_dir.h"
+#include "testing/world_builder.h"
 
 namespace loam {
 namespace {
@@ -79,8 +84,11 @@ const PresentedFrame* last_frame(FakeEventLoop& loop) {
 class MenuAppTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // A loaded asset set starts the audio thread; the dummy driver gives it an output everywhere.
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
     model.settings_saver = [this](const Settings& s) { return record_save(s); };
   }
+  void TearDown() override { menu::stop_audio(model); }
 
   Result<void> record_save(const Settings& s) {
     saved_folders.push_back(s.voxelmoor_dir.value_or(""));
@@ -126,7 +134,8 @@ TEST_F(MenuAppTest, ShowsTheLoadingScreenThenTheTitleScreenOfASyntheticInstallat
   });
   const std::string errors = ::testing::internal::GetCapturedStderr();
   ASSERT_TRUE(ran) << ran.error().to_string();
-  EXPECT_EQ(errors, "Menu GPU unavailable; using software drawing: no GPU device available\n");
+  // The audio thread may add its own report of the synthetic folder's missing sounds after this.
+  EXPECT_TRUE(errors.starts_with("Menu GPU unavailable; using software drawing: no GPU device available\n")) << errors;
   EXPECT_EQ(loop.window().attributes.title, "Voxelmoor 26.3");
   EXPECT_EQ(loop.window().attributes.min_inner_size->width, 320);
 
@@ -519,7 +528,7 @@ Shared<GuiAssets> marked_glyph_assets() {
 
 TEST(MenuDrawing, AWorldRowsSecondLineNamesItsDataVersion) {
   struct Case {
-    std::optional<std::uint32_t> data_version;
+    std::optional<std::int32_t> data_version;
     std::string_view line;
   };
   const Case cases[] = {
@@ -537,7 +546,7 @@ TEST(MenuDrawing, AWorldRowsSecondLineNamesItsDataVersion) {
     return again.pixels == overlay.pixels;
   };
   for (const Case& c : cases) {
-    model.worlds = {WorldEntry{"w", "World", c.data_version, std::nullopt}};
+    model.worlds = {WorldEntry{std::nullopt, "w", "World", std::nullopt, c.data_version}};
     const Canvas overlay = app.draw_overlay();
     for (const Case& other : cases) {
       EXPECT_EQ(line_at_first_row(overlay, other.line), other.line == c.line) << c.line << " drawn, " << other.line;
@@ -590,6 +599,158 @@ TEST(MenuMetrics, ScaleScrollClampAndPointer) {
   app.window_size = {1280, 720};
   app.update_gui_metrics();
   EXPECT_EQ(app.scale, 4u);
+}
+
+class MenuActionsTest : public MenuAppTest {
+ protected:
+  // One press at a widget's rectangle, then the condition that ends it and what to do after it.
+  struct Step {
+    std::uint64_t press = 0;
+    std::function<bool()> until;
+    std::function<void()> after = [] {};
+  };
+
+  // Loads the synthetic installation, then presses through `steps` in one menu run.
+  void run_script(MenuApp& app, std::vector<Step> steps) {
+    menu::start_asset_load(model, game, {}, AssetLoadReason::start_up());
+    std::size_t next = 0;
+    bool waiting = false;
+    const Result<void> ran = run_until(loop, app, [&] {
+      if (waiting) {
+        if (!steps[next - 1].until()) return false;
+        steps[next - 1].after();
+        waiting = false;
+      } else if (next == 0 && (model.screen != MenuScreen::Title || model.asset_load)) {
+        return false;
+      }
+      if (next == steps.size()) return true;
+      const std::uint64_t id = steps[next++].press;
+      const std::vector<MenuWidget>& widgets = app.cached_widgets();
+      const auto widget = std::find_if(widgets.begin(), widgets.end(), [&](const MenuWidget& w) { return w.id == id; });
+      if (widget == widgets.end()) {
+        ADD_FAILURE() << "no widget " << id << " on screen " << static_cast<int>(model.screen);
+        return true;
+      }
+      click(widget->x + widget->width / 2, widget->y + widget->height / 2);
+      waiting = true;
+      return false;
+    });
+    ASSERT_TRUE(ran) << ran.error().to_string();
+    EXPECT_EQ(next, steps.size());
+  }
+
+  void write_world(std::string_view name, std::int64_t last_played) {
+    testing::Compound data = testing::WorldBuilder::level_data();
+    data.put("LastPlayed", NbtTag(last_played));
+    testing::WorldBuilder(game / "saves" / std::string(name)).level(data);
+  }
+
+  std::filesystem::path game = write_game_folder(dir / "game");
+};
+
+TEST_F(MenuActionsTest, SingleplayerListsTheWorldsAndPlayNeedsASelection) {
+  write_world("alpha", 5);
+  write_world("Beta", 5);
+  write_world("old", 1);
+  MenuApp app(model, loop.waker());
+  const VolumeCell* cell = nullptr;
+  run_script(app, {{menu_widget::kSingleplayer, [&] { return !model.world_scan; },
+                    [&] {
+                      ASSERT_TRUE(model.audio);
+                      cell = model.audio->cells[0].get();
+                    }},
+                   {menu_widget::kPlaySelectedWorld, [] { return true; }}});
+  std::vector<std::string> folders;
+  for (const WorldEntry& w : model.worlds) folders.push_back(w.folder.filename().string());
+  EXPECT_EQ(folders, (std::vector<std::string>{"Beta", "alpha", "old"}));
+  // Nothing is selected, so the button is disabled; the starter itself refuses too.
+  const Result<void> started = menu::start_world_preparation(app, kPrepareSavedWorld);
+  ASSERT_FALSE(started);
+  EXPECT_EQ(started.error().to_string(), "Select a world first");
+  EXPECT_EQ(model.screen, MenuScreen::SelectWorld);
+  // Clicks go to the thread that the asset load started.
+  ASSERT_TRUE(model.audio);
+  EXPECT_EQ(model.audio->cells[0].get(), cell);
+}
+
+TEST_F(MenuActionsTest, PreparationAnswersReturnToTheListOrAskForRecoveryWhichRestores) {
+  write_world("World", 5);
+  const std::filesystem::path world = *platform::canonical_path(game / "saves" / "World");
+  const std::string level_before = testing::read_text(world / "level.dat");
+  testing::SaveTransactionBuilder(world).replaced("level.dat", level_before, "level after").finish();
+
+  std::atomic<int> answer{0};
+  model.world_preparer = [&](PreparationJob job) {
+    const auto* saved = std::get_if<SavedWorldJob>(&job);
+    EXPECT_TRUE(saved && saved->options.second_flag && !saved->options.first_flag);
+    if (answer == 0) return PreparationResult(Error::of_kind(ErrorKind::WorldInUse, "locked").context("cannot open"));
+    return PreparationResult(Error::of_kind(ErrorKind::InterruptedWorldSave, "interrupted"));
+  };
+  MenuApp app(model, loop.waker());
+  run_script(app, {{menu_widget::kSingleplayer, [&] { return !model.world_scan; },
+                    [&] {
+                      model.selected_world = 0;
+                      app.invalidate_overlay();
+                    }},
+                   {menu_widget::kPlaySelectedWorld, [&] { return !app.world_preparation; },
+                    [&] {
+                      EXPECT_EQ(model.screen, MenuScreen::SelectWorld);
+                      EXPECT_EQ(model.status_message, "World is already in use.");
+                      answer = 1;
+                    }},
+                   {menu_widget::kPlaySelectedWorld, [&] { return !app.world_preparation; },
+                    [&] {
+                      EXPECT_EQ(model.screen, MenuScreen::RecoveryPrompt);
+                      EXPECT_EQ(app.focused, menu_widget::kDone);
+                    }},
+                   {menu_widget::kRestore, [&] { return model.screen != MenuScreen::RecoveryWorking; }}});
+  EXPECT_EQ(model.screen, MenuScreen::SelectWorld);
+  EXPECT_FALSE(model.status_message);
+  EXPECT_EQ(testing::read_text(world / "level.dat"), level_before);
+}
+
+TEST_F(MenuActionsTest, CreateNewWorldOffersTheDefaultName) {
+  MenuApp app(model, loop.waker());
+  run_script(app, {{menu_widget::kSingleplayer, [&] { return !model.world_scan; }},
+                   {menu_widget::kCreateNewWorld, [&] { return model.screen == MenuScreen::CreateWorld; }}});
+  EXPECT_EQ(model.world_creation.name.text, "New World");
+  EXPECT_EQ(model.create_world_tab, 0);
+  EXPECT_TRUE(model.folder_proposal);
+  const std::vector<MenuWidget>& widgets = app.cached_widgets();
+  const auto type = std::find_if(widgets.begin(), widgets.end(), [](const MenuWidget& w) { return w.id == 63; });
+  // The synthetic installation has no world presets to cycle through.
+  if (type != widgets.end()) {
+    EXPECT_FALSE(type->enabled);
+  }
+}
+
+TEST_F(MenuActionsTest, ResourcePacksListsTheCandidatesAndAnInvalidPackChangesNothing) {
+  dir.write("game/resourcepacks/Pack.ZIP", "x");
+  dir.write("game/resourcepacks/b.zip", "x");
+  dir.write("game/resourcepacks/pack.zip.txt", "x");
+  std::filesystem::create_directories(game / "resourcepacks/old.zip");
+  dir.write("game/resourcepacks/folder/pack.tdmeta", R"({"pack": {}})");
+  MenuApp app(model, loop.waker());
+  run_script(app, {{menu_widget::kOptions, [&] { return model.screen == MenuScreen::Options; }},
+                   {menu_widget::kResourcePacks, [&] { return !model.pack_scan; }}});
+  std::vector<std::string> names;
+  for (const auto& p : model.available_packs) names.push_back(p.filename().string());
+  EXPECT_EQ(names, (std::vector<std::string>{"Pack.ZIP", "b.zip", "folder", "old.zip"}));
+
+  const auto valid = dir.write("packs/a/pack.tdmeta", R"({"pack": {}})").parent_path();
+  const auto invalid = dir.write("packs/b/pack.tdmeta", R"({"pack": 1})").parent_path();
+  const auto third = dir.write("packs/c/pack.tdmeta", R"({"pack": {}})").parent_path();
+  model.selected_packs = {valid, invalid};
+  const std::size_t saves = saved_folders.size();
+  menu::select_resource_pack(model, valid.string() + "//");
+  EXPECT_EQ(model.status_message, "This resource pack is already selected.");
+  EXPECT_FALSE(model.asset_load);
+
+  menu::select_resource_pack(model, third);
+  ASSERT_TRUE(run_until(loop, app, [&] { return !model.asset_load; }));
+  EXPECT_EQ(model.status_message, "Resource pack metadata has no pack section");
+  EXPECT_EQ(model.selected_packs, (std::vector<std::filesystem::path>{valid, invalid}));
+  EXPECT_EQ(saved_folders.size(), saves);
 }
 
 }  // namespace
