@@ -2,12 +2,17 @@
 
 #include <expected>
 #include <map>
+#include <optional>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "core/error.h"
+#include "gamedata/damage_types.h"
 #include "gamedata/enchantment_json.h"
 #include "gamedata/enchantment_location.h"
 #include "gamedata/enchantment_tick.h"
+#include "gamedata/enchantment_value.h"
 #include "gamedata/tags.h"
 #include "resources/resource_id.h"
 
@@ -33,8 +38,18 @@ struct EnchantmentRegistry {
   PerEnchantment<EnchantmentDefinition> definitions;
   PerEnchantment<LocationEffects> location_effects;
   PerEnchantment<TickEffects> tick_effects;
+  PerEnchantment<std::vector<DamageProtectionEffect>> damage_protection;
+  PerEnchantment<std::vector<DamageImmunityEffect>> damage_immunity;
+  // None when the enchantment has no repair_with_xp component, which differs from an empty one.
+  PerEnchantment<std::optional<std::vector<ValueEffect>>> repair_with_xp;
+  PerEnchantment<std::vector<ItemDamageEffect>> item_damage;
+  PerEnchantment<std::vector<ItemDamageEffect>> block_experience;
   // Every item tag that item-damage and block-experience requirements name, with its items.
-  std::map<ResourceId, StoredComponent<IdTextSet>> item_tags;
+  StoredTagSets item_tags;
+  std::set<ResourceId> damage_type_ids;
+  std::map<ResourceId, StoredComponent<DamageTypeDefinition>> damage_types;
+  // The damage type tags that damage predicates test, with their damage type id texts.
+  StoredTagSets damage_type_tags;
   // The entity types of "voxelmoor:fall_damage_immune".
   StoredComponent<IdTextSet> fall_damage_immune;
 };
