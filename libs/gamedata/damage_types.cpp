@@ -174,6 +174,19 @@ Result<DamageTypeDefinition> parse_definition(std::span<const std::uint8_t> byte
   return definition;
 }
 
+DefinitionMap load_entries(const GameResources& resources, const std::set<ResourceId>& ids) {
+  DefinitionMap entries;
+  for (const ResourceId& id : ids) {
+    const std::string path = fmt::format("data/{}/damage_type/{}.json", id.ns, id.path);
+    entries.emplace(id, store_component([&]() -> Result<DamageTypeDefinition> {
+                      const auto bytes = LOAM_TRY(resources.read_data(path));
+                      if (!bytes) return fail(fmt::format("missing damage type {}", path));
+                      return parse_definition(*bytes);
+                    }()));
+  }
+  return entries;
+}
+
 }  // namespace damage_types
 
 namespace enchantment_json {

@@ -1,14 +1,19 @@
 #pragma once
 
 #include <cstdint>
+#include <expected>
+#include <map>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/error.h"
 #include "gamedata/enchantment_value.h"
 #include "gamedata/level_value.h"
+#include "resources/game_resources.h"
 #include "resources/resource_id.h"
 
 namespace loam {
@@ -62,6 +67,11 @@ Result<bool> matches(const DamagePredicate& predicate, std::string_view damage_t
 namespace damage_types {
 
 Result<DamageTypeDefinition> parse_definition(std::span<const std::uint8_t> bytes);
+
+using DefinitionMap = std::map<ResourceId, StoredComponent<DamageTypeDefinition>>;
+
+// Each id's definition or the text of what kept it from loading; never fails as a whole.
+DefinitionMap load_entries(const GameResources& resources, const std::set<ResourceId>& ids);
 
 }  // namespace damage_types
 

@@ -14,20 +14,10 @@
 #include "gamedata/enchantment_tick.h"
 #include "gamedata/enchantment_value.h"
 #include "gamedata/tags.h"
+#include "resources/game_resources.h"
 #include "resources/resource_id.h"
 
 namespace loam {
-
-// One component as the registry keeps it: the value its reader built, or the whole text of the error the
-// reader met, which play reports when it first needs the component.
-template <typename T>
-using StoredComponent = std::expected<T, std::string>;
-
-template <typename T>
-StoredComponent<T> store_component(Result<T> result) {
-  if (!result) return std::unexpected(result.error().to_string());
-  return std::move(*result);
-}
 
 template <typename T>
 using PerEnchantment = std::map<ResourceId, StoredComponent<T>>;
@@ -54,4 +44,12 @@ struct EnchantmentRegistry {
   StoredComponent<IdTextSet> fall_damage_immune;
 };
 
+namespace enchantment_json {
+
+// Reads every enchantment, damage type and damage type tag of the world's data. Only the folder
+// listings and the reads of enchantment documents fail the load; every other problem is kept, as
+// text, in the component it concerns.
+Result<EnchantmentRegistry> load_all(const GameResources& resources);
+
+}  // namespace enchantment_json
 }  // namespace loam

@@ -16,6 +16,17 @@
 
 namespace loam {
 
+// One component as the registry keeps it: the value its reader built, or the whole text of the error the
+// reader met, which play reports when it first needs the component.
+template <typename T>
+using StoredComponent = std::expected<T, std::string>;
+
+template <typename T>
+StoredComponent<T> store_component(Result<T> result) {
+  if (!result) return std::unexpected(result.error().to_string());
+  return std::move(*result);
+}
+
 // What an item must be for an item-damage or block-experience effect to apply.
 struct ItemDamagePredicate {
   enum class Kind : std::uint8_t { Always, Item, ItemTag, Inverted };
@@ -34,7 +45,7 @@ struct ItemDamageEffect {
 };
 
 // Per tag, its members' id texts or the text of the error met while reading or expanding it.
-using StoredTagSets = std::map<ResourceId, std::expected<IdTextSet, std::string>>;
+using StoredTagSets = std::map<ResourceId, StoredComponent<IdTextSet>>;
 
 namespace item_damage_predicate {
 
