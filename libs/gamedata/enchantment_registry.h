@@ -42,6 +42,11 @@ struct EnchantmentRegistry {
   StoredTagSets damage_type_tags;
   // The entity types of "voxelmoor:fall_damage_immune".
   StoredComponent<IdTextSet> fall_damage_immune;
+
+  // Whether the id text names an enchantment of this world; a text that is no id is an error.
+  Result<bool> find(std::string_view enchantment) const {
+    return definitions.contains(LOAM_TRY(ResourceId::parse(enchantment)));
+  }
 };
 
 namespace enchantment_json {
