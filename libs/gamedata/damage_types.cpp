@@ -7,6 +7,7 @@
 
 #include "gamedata/data_document.h"
 #include "gamedata/enchantment_json.h"
+#include "gamedata/enchantment_registry.h"
 
 namespace loam {
 
@@ -132,10 +133,8 @@ Result<bool> matches(const DamagePredicate& predicate, std::string_view damage_t
     case DamagePredicate::Kind::Always: return true;
     case DamagePredicate::Kind::SourceProperties:
       for (const DamagePredicate::TagTest& test : predicate.tests) {
-        const auto tag = tags.find(test.tag);
-        if (tag == tags.end()) return fail("damage type tag is missing");
-        if (!tag->second) return fail(fmt::format("invalid damage type tag: {}", tag->second.error()));
-        if (tag->second->contains(damage_type) != test.expected) return false;
+        const IdTextSet* members = LOAM_TRY(tested_tag(tags, test.tag));
+        if (members->contains(damage_type) != test.expected) return false;
       }
       return true;
     case DamagePredicate::Kind::AllOf:
@@ -187,7 +186,29 @@ DefinitionMap load_entries(const GameResources& resources, const std::set<Resour
   return entries;
 }
 
+Result<DamageTypeDefinition> definition(const EnchantmentRegistry& registry, std::string_view damage_type) {
+  const auto found = registry.damage_types.find(LOAM_TRY(ResourceId::parse(damage_type)));
+  if (found == registry.damage_types.end()) return fail("damage type definition is unavailable");
+  if (!found->second) return fail(found->second.error());
+  return *found->second;
+}
+
+Result<bool> has_tag(const EnchantmentRegistry& registry, std::string_view tag, std::string_view damage_type) {
+  const IdTextSet* members = LOAM_TRY(tested_tag(registry.damage_type_tags, LOAM_TRY(ResourceId::parse(tag))));
+  return members->contains(damage_type);
+}
+
 }  // namespace damage_types
+
+namespace fall_immunity {
+
+Result<bool> tag_contains(const StoredComponent<IdTextSet>* tag, std::string_view entity_type) {
+  if (tag == nullptr) return fail("entity fall immunity tag is unavailable");
+  if (!*tag) return fail(fmt::format("invalid entity fall immunity tag: {}", tag->error()));
+  return (*tag)->contains(entity_type);
+}
+
+}  // namespace fall_immunity
 
 namespace enchantment_json {
 

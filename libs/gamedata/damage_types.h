@@ -64,6 +64,8 @@ Result<bool> matches(const DamagePredicate& predicate, std::string_view damage_t
 
 }  // namespace damage_predicate
 
+struct EnchantmentRegistry;
+
 namespace damage_types {
 
 Result<DamageTypeDefinition> parse_definition(std::span<const std::uint8_t> bytes);
@@ -73,7 +75,21 @@ using DefinitionMap = std::map<ResourceId, StoredComponent<DamageTypeDefinition>
 // Each id's definition or the text of what kept it from loading; never fails as a whole.
 DefinitionMap load_entries(const GameResources& resources, const std::set<ResourceId>& ids);
 
+// The definition of a damage type id text; a stored reading error is the whole message.
+Result<DamageTypeDefinition> definition(const EnchantmentRegistry& registry, std::string_view damage_type);
+// Whether the damage type, as the namespace:path text given, is in the tag.
+Result<bool> has_tag(const EnchantmentRegistry& registry, std::string_view tag, std::string_view damage_type);
+
 }  // namespace damage_types
+
+namespace fall_immunity {
+
+// `tag` is null while the world's fall-immunity tag is unavailable.
+Result<bool> tag_contains(const StoredComponent<IdTextSet>* tag, std::string_view entity_type);
+
+}  // namespace fall_immunity
+
+namespace damage_types {}  // namespace damage_types
 
 namespace enchantment_json {
 

@@ -94,6 +94,13 @@ Result<ValueEffect> ValueEffect::parse(const nlohmann::json& value, std::uint32_
   return effect;
 }
 
+Result<const IdTextSet*> tested_tag(const StoredTagSets& tags, const ResourceId& tag) {
+  const auto found = tags.find(tag);
+  if (found == tags.end()) return fail("damage type tag is missing");
+  if (!found->second) return fail(fmt::format("invalid damage type tag: {}", found->second.error()));
+  return &*found->second;
+}
+
 namespace item_damage_predicate {
 
 Result<ItemDamagePredicate> parse(const nlohmann::json* value, std::uint32_t depth) {
@@ -122,10 +129,8 @@ Result<bool> matches(const ItemDamagePredicate& predicate, const ResourceId& ite
     case ItemDamagePredicate::Kind::Always: return true;
     case ItemDamagePredicate::Kind::Item: return item == predicate.id;
     case ItemDamagePredicate::Kind::ItemTag: {
-      const auto tag = item_tags.find(predicate.id);
-      if (tag == item_tags.end()) return fail("damage type tag is missing");
-      if (!tag->second) return fail(fmt::format("invalid damage type tag: {}", tag->second.error()));
-      return tag->second->contains(item.to_string());
+      const IdTextSet* members = LOAM_TRY(tested_tag(item_tags, predicate.id));
+      return members->contains(item.to_string());
     }
     case ItemDamagePredicate::Kind::Inverted: return !LOAM_TRY(matches(predicate.term.front(), item, item_tags));
   }

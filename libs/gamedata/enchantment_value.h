@@ -47,6 +47,10 @@ struct ItemDamageEffect {
 // Per tag, its members' id texts or the text of the error met while reading or expanding it.
 using StoredTagSets = std::map<ResourceId, StoredComponent<IdTextSet>>;
 
+// The members of a tag that requirements test: "damage type tag is missing" when it was never
+// expanded, "invalid damage type tag: " and the stored text when its expansion failed.
+Result<const IdTextSet*> tested_tag(const StoredTagSets& tags, const ResourceId& tag);
+
 namespace item_damage_predicate {
 
 inline constexpr std::uint32_t kMaxDepth = 32;
