@@ -32,6 +32,18 @@ bool slot_matches(const EnchantmentDefinition& definition, EquipmentSlot slot) {
                              [&](const std::string& group) { return EquipmentSlotGroup::matches(slot, group); });
 }
 
+// The component of an enchantment worn in `slot`; null when its slots do not cover `slot`, in which case
+// the component is not looked up at all.
+template <typename T>
+Result<const T*> worn_component(const EnchantmentRegistry& registry, const PerEnchantment<T>& map,
+                                const ResourceId& enchantment, std::uint32_t level, EquipmentSlot slot,
+                                std::string_view prefix, std::string_view absent) {
+  LOAM_TRY(check_level(level));
+  const EnchantmentDefinition* found = LOAM_TRY(definition(registry, enchantment));
+  if (!slot_matches(*found, slot)) return nullptr;
+  return stored(map, enchantment, prefix, absent);
+}
+
 }  // namespace
 
 Result<const TickEffects*> tick_effect(const EnchantmentRegistry& registry, const ResourceId& enchantment) {
@@ -61,11 +73,10 @@ Result<std::vector<AttributeModifier>> attribute_modifiers(const EnchantmentRegi
 
 Result<float> protection(const EnchantmentRegistry& registry, const ResourceId& enchantment, std::uint32_t level,
                          EquipmentSlot slot, std::string_view damage_type, float total) {
-  LOAM_TRY(check_level(level));
-  const EnchantmentDefinition* found = LOAM_TRY(definition(registry, enchantment));
-  if (!slot_matches(*found, slot)) return total;
-  const auto* effects = LOAM_TRY(stored(registry.damage_protection, enchantment,
-                                        "unsupported enchantment protection: ", "enchantment protection is absent"));
+  const auto* effects =
+      LOAM_TRY(worn_component(registry, registry.damage_protection, enchantment, level, slot,
+                              "unsupported enchantment protection: ", "enchantment protection is absent"));
+  if (effects == nullptr) return total;
   for (const DamageProtectionEffect& effect : *effects) {
     if (!LOAM_TRY(damage_predicate::matches(effect.requirements, damage_type, registry.damage_type_tags))) continue;
     const float value = effect.amount.evaluate(level);
@@ -82,11 +93,10 @@ Result<float> protection(const EnchantmentRegistry& registry, const ResourceId& 
 
 Result<bool> immunity(const EnchantmentRegistry& registry, const ResourceId& enchantment, std::uint32_t level,
                       EquipmentSlot slot, std::string_view damage_type) {
-  LOAM_TRY(check_level(level));
-  const EnchantmentDefinition* found = LOAM_TRY(definition(registry, enchantment));
-  if (!slot_matches(*found, slot)) return false;
-  const auto* effects = LOAM_TRY(stored(registry.damage_immunity, enchantment,
-                                        "unsupported enchantment immunity: ", "enchantment immunity is absent"));
+  const auto* effects =
+      LOAM_TRY(worn_component(registry, registry.damage_immunity, enchantment, level, slot,
+                              "unsupported enchantment immunity: ", "enchantment immunity is absent"));
+  if (effects == nullptr) return false;
   for (const DamageImmunityEffect& effect : *effects) {
     if (LOAM_TRY(damage_predicate::matches(effect.requirements, damage_type, registry.damage_type_tags))) return true;
   }

@@ -147,15 +147,34 @@ void collect_tag(const ItemDamagePredicate& predicate, std::set<ResourceId>& int
 
 namespace enchantment_json {
 
-Result<std::optional<std::vector<ValueEffect>>> parse_repair_with_xp(const nlohmann::json& document) {
+namespace {
+
+struct ListMessages {
+  std::string duplicate;
+  std::string_view not_list;
+  std::string_view too_many;
+};
+
+// The bounded list of one component; null when the document has none.
+Result<const nlohmann::json*> component_list(const nlohmann::json& document, std::string_view path,
+                                             const ListMessages& messages) {
   const nlohmann::json* effects = member(document, "effects");
-  if (effects == nullptr) return std::nullopt;
+  if (effects == nullptr) return nullptr;
   if (!effects->is_object()) return fail("enchantment effects are not an object");
-  const nlohmann::json* component =
-      LOAM_TRY(find_component(document, "repair_with_xp", "duplicate repair-with-XP effect"));
+  const nlohmann::json* component = LOAM_TRY(find_component(document, path, messages.duplicate));
+  if (component == nullptr) return nullptr;
+  if (!component->is_array()) return fail(std::string(messages.not_list));
+  if (component->size() > kMaxEffectsPerComponent) return fail(std::string(messages.too_many));
+  return component;
+}
+
+}  // namespace
+
+Result<std::optional<std::vector<ValueEffect>>> parse_repair_with_xp(const nlohmann::json& document) {
+  const nlohmann::json* component = LOAM_TRY(component_list(
+      document, "repair_with_xp",
+      {"duplicate repair-with-XP effect", "repair-with-XP effects are not a list", "too many repair-with-XP effects"}));
   if (component == nullptr) return std::nullopt;
-  if (!component->is_array()) return fail("repair-with-XP effects are not a list");
-  if (component->size() > kMaxEffectsPerComponent) return fail("too many repair-with-XP effects");
   std::vector<ValueEffect> result;
   result.reserve(component->size());
   for (const nlohmann::json& element : *component) result.push_back(LOAM_TRY(parse_conditional_repair(element)));
@@ -163,13 +182,11 @@ Result<std::optional<std::vector<ValueEffect>>> parse_repair_with_xp(const nlohm
 }
 
 Result<std::vector<ItemDamageEffect>> parse_effect_map(const nlohmann::json& document, std::string_view path) {
-  const nlohmann::json* effects = member(document, "effects");
-  if (effects == nullptr) return std::vector<ItemDamageEffect>{};
-  if (!effects->is_object()) return fail("enchantment effects are not an object");
-  const nlohmann::json* component = LOAM_TRY(find_component(document, path, fmt::format("duplicate {} effect", path)));
+  const nlohmann::json* component =
+      LOAM_TRY(component_list(document, path,
+                              {fmt::format("duplicate {} effect", path), "item damage effects are not a list",
+                               "too many item damage effects"}));
   if (component == nullptr) return std::vector<ItemDamageEffect>{};
-  if (!component->is_array()) return fail("item damage effects are not a list");
-  if (component->size() > kMaxEffectsPerComponent) return fail("too many item damage effects");
   std::vector<ItemDamageEffect> result;
   result.reserve(component->size());
   for (const nlohmann::json& element : *component) result.push_back(LOAM_TRY(parse_item_damage_effect(element)));
