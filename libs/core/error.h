@@ -18,6 +18,8 @@ enum class ErrorKind : std::uint8_t {
   NotFound,
   AlreadyExists,
   FileLocked,
+  // A resource above its size bound: callers that can do without it skip it rather than fail.
+  TooLarge,
 };
 
 // An error message with the chain of messages it was caused by. `context` wraps the error in a new

@@ -6,6 +6,7 @@
 
 #include "core/saturating.h"
 #include "gamedata/data_document.h"
+#include "gamedata/effect_tags.h"
 
 namespace loam {
 
@@ -103,10 +104,7 @@ bool operator==(const LocationEffect& a, const LocationEffect& b) {
 namespace enchantment_json {
 
 Result<BlockTagMap> expand_requirement_tags(const GameResources& resources, const std::set<ResourceId>& tags) {
-  BlockTagMap expanded;
-  for (const ResourceId& tag : tags)
-    expanded.emplace(tag, LOAM_TRY(tags::expand_registry_tag(resources, "block", tag)));
-  return expanded;
+  return effect_tags::expand_block_tags(resources, tags);
 }
 
 Result<LocationEffects> parse_location_effects(const GameResources& resources, const nlohmann::json& document) {

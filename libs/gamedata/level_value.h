@@ -62,6 +62,11 @@ struct ValueEffect {
   LevelBasedValue exponent;          // exponential
   std::vector<ValueEffect> effects;  // all_of, applied in order
 
+  // Levels of all_of a value effect may nest below the top, and the effects one all_of may hold.
+  static constexpr std::uint32_t kMaxDepth = 32;
+  static constexpr std::size_t kMaxNested = 256;
+
+  static Result<ValueEffect> parse(const nlohmann::json& value, std::uint32_t depth);
   float apply(std::uint32_t level, float input) const;
 };
 

@@ -120,7 +120,7 @@ Result<ClientArchive> ClientArchive::open(const GameFolder& folder) {
   auto jar_version_bytes = LOAM_TRY(with_context(
       [&]() -> Result<Bytes> {
         auto bytes = LOAM_TRY(zip.read(*index, kMaxResourceBytes + 1));
-        if (bytes.size() > kMaxResourceBytes) return fail("resource version.json is too large");
+        if (bytes.size() > kMaxResourceBytes) return resource_too_large("version.json");
         return bytes;
       }(),
       "invalid version.json inside Voxelmoor client JAR"));
@@ -132,16 +132,20 @@ Result<ClientArchive> ClientArchive::open(const GameFolder& folder) {
   return ClientArchive(std::move(zip));
 }
 
+std::unexpected<Error> resource_too_large(std::string_view name) {
+  return std::unexpected(Error::of_kind(ErrorKind::TooLarge, fmt::format("resource {} is too large", name)));
+}
+
 ReadResult ClientArchive::read_entry(const ZipArchive& zip, std::string_view name) {
   auto index = zip.locate(name);
   if (!index) return fail(fmt::format("cannot read resource {}: {}", name, index.error().to_string()));
   if (!*index) return std::optional<Bytes>{};
   auto declared = zip.declared_size(**index);
   if (!declared) return fail(fmt::format("cannot read resource {}: {}", name, declared.error().to_string()));
-  if (*declared > kMaxResourceBytes) return fail(fmt::format("resource {} is too large", name));
+  if (*declared > kMaxResourceBytes) return resource_too_large(name);
   auto bytes = LOAM_TRY(with_context(zip.read(**index, kMaxResourceBytes + 1),
                                      [&] { return fmt::format("cannot read resource {}", name); }));
-  if (bytes.size() > kMaxResourceBytes) return fail(fmt::format("resource {} is too large", name));
+  if (bytes.size() > kMaxResourceBytes) return resource_too_large(name);
   return std::optional<Bytes>(std::move(bytes));
 }
 

@@ -17,6 +17,10 @@ inline constexpr std::uint32_t kWorldDataVersion = 5023;
 // Every single read of game content stops here; a ZIP entry declaring more is refused unread.
 inline constexpr std::uint64_t kMaxResourceBytes = 16 * 1024 * 1024;
 
+// The refusal of a resource above `kMaxResourceBytes`, of its own kind so that a caller that can do
+// without one oversized document skips it instead of failing as for a broken archive.
+std::unexpected<Error> resource_too_large(std::string_view name);
+
 // The root of the player's game installation.
 struct GameFolder {
   std::filesystem::path path;

@@ -268,7 +268,7 @@ ReadResult PackFileSystem::read_asset(std::string_view entry_path) const {
   }
   auto bytes = LOAM_TRY(with_context(bounded_file::read_at_most(file.get(), kMaxResourceBytes + 1),
                                      [&] { return fmt::format("cannot read resource {}", entry_path); }));
-  if (bytes.size() > kMaxResourceBytes) return fail(fmt::format("resource {} is too large", entry_path));
+  if (bytes.size() > kMaxResourceBytes) return resource_too_large(entry_path);
   return std::optional<Bytes>(std::move(bytes));
 }
 

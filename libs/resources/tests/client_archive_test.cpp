@@ -148,6 +148,7 @@ TEST(ClientArchiveTest, EntryReadsAreBoundedByTheDeclaredSize) {
   auto refused = archive->read_entry("over.bin");
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().to_string(), "resource over.bin is too large");
+  EXPECT_TRUE(refused.error().is(ErrorKind::TooLarge));
 }
 
 TEST(ClientArchiveTest, CorruptEntryDataIsAReadError) {

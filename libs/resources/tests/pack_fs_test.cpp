@@ -197,6 +197,7 @@ TEST(PackFsTest, ZipEntryDeclaredTooLargeIsRefused) {
   auto pack = PackFileSystem::open(dir / "big.zip");
   ASSERT_TRUE(pack);
   EXPECT_EQ(error_of(pack->read_asset("assets/v/big.json")), "resource assets/v/big.json is too large");
+  EXPECT_TRUE(pack->read_asset("assets/v/big.json").error().is(ErrorKind::TooLarge));
 
   // A small entry whose central directory claims 16 MiB plus one byte is refused on the claim alone:
   // reading it would fail on its data instead.
@@ -215,6 +216,7 @@ TEST(PackFsTest, ZipEntryDeclaredTooLargeIsRefused) {
   auto folder = PackFileSystem::open(dir / "folder");
   ASSERT_TRUE(folder);
   EXPECT_EQ(error_of(folder->read_asset("assets/v/big.json")), "resource assets/v/big.json is too large");
+  EXPECT_TRUE(folder->read_asset("assets/v/big.json").error().is(ErrorKind::TooLarge));
 }
 
 TEST(PackFsTest, ListsDataOfFolderAndZipPacks) {

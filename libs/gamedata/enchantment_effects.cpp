@@ -1,0 +1,129 @@
+#include "gamedata/enchantment_effects.h"
+
+#include <fmt/format.h>
+
+#include <cmath>
+
+namespace loam::enchantment_effects {
+
+namespace {
+
+Result<void> check_level(std::uint32_t level) {
+  if (level < 1 || level > kMaxLevel) return fail("invalid enchantment level");
+  return {};
+}
+
+// The stored value of one component; a stored error is reported behind the component's prefix.
+template <typename T>
+Result<const T*> stored(const PerEnchantment<T>& map, const ResourceId& enchantment, std::string_view prefix,
+                        std::string_view absent = "enchantment is absent from the active registry") {
+  const auto found = map.find(enchantment);
+  if (found == map.end()) return fail(std::string(absent));
+  if (!found->second) return fail(fmt::format("{}{}", prefix, found->second.error()));
+  return &*found->second;
+}
+
+Result<const EnchantmentDefinition*> definition(const EnchantmentRegistry& registry, const ResourceId& enchantment) {
+  return stored(registry.definitions, enchantment, "unsupported enchantment: ");
+}
+
+bool slot_matches(const EnchantmentDefinition& definition, EquipmentSlot slot) {
+  return std::ranges::any_of(definition.slot_groups,
+                             [&](const std::string& group) { return EquipmentSlotGroup::matches(slot, group); });
+}
+
+// The component of an enchantment worn in `slot`; null when its slots do not cover `slot`, in which case
+// the component is not looked up at all.
+template <typename T>
+Result<const T*> worn_component(const EnchantmentRegistry& registry, const PerEnchantment<T>& map,
+                                const ResourceId& enchantment, std::uint32_t level, EquipmentSlot slot,
+                                std::string_view prefix, std::string_view absent) {
+  LOAM_TRY(check_level(level));
+  const EnchantmentDefinition* found = LOAM_TRY(definition(registry, enchantment));
+  if (!slot_matches(*found, slot)) return nullptr;
+  return stored(map, enchantment, prefix, absent);
+}
+
+}  // namespace
+
+Result<const TickEffects*> tick_effect(const EnchantmentRegistry& registry, const ResourceId& enchantment) {
+  return stored(registry.tick_effects, enchantment, "unsupported enchantment tick effect: ");
+}
+
+Result<const LocationEffects*> location_effect(const EnchantmentRegistry& registry, const ResourceId& enchantment) {
+  return stored(registry.location_effects, enchantment, "unsupported location enchantment: ");
+}
+
+Result<std::vector<AttributeModifier>> attribute_modifiers(const EnchantmentRegistry& registry,
+                                                           const ResourceId& enchantment, std::uint32_t level,
+                                                           EquipmentSlot slot, std::string_view attribute) {
+  LOAM_TRY(check_level(level));
+  const EnchantmentDefinition* found = LOAM_TRY(definition(registry, enchantment));
+  std::vector<AttributeModifier> modifiers;
+  if (!slot_matches(*found, slot)) return modifiers;
+  for (const AttributeEffect& effect : found->attribute_effects) {
+    if (effect.attribute.ns != kDefaultNamespace || effect.attribute.path != attribute) continue;
+    const float amount = effect.amount.evaluate(level);
+    if (!std::isfinite(amount)) return fail("enchantment attribute amount is not finite");
+    modifiers.push_back(AttributeModifier{fmt::format("{}:{}/{}", effect.id.ns, effect.id.path, slot_name(slot)),
+                                          static_cast<double>(amount), effect.operation});
+  }
+  return modifiers;
+}
+
+Result<float> protection(const EnchantmentRegistry& registry, const ResourceId& enchantment, std::uint32_t level,
+                         EquipmentSlot slot, std::string_view damage_type, float total) {
+  const auto* effects =
+      LOAM_TRY(worn_component(registry, registry.damage_protection, enchantment, level, slot,
+                              "unsupported enchantment protection: ", "enchantment protection is absent"));
+  if (effects == nullptr) return total;
+  for (const DamageProtectionEffect& effect : *effects) {
+    if (!LOAM_TRY(damage_predicate::matches(effect.requirements, damage_type, registry.damage_type_tags))) continue;
+    const float value = effect.amount.evaluate(level);
+    if (!std::isfinite(value)) return fail("enchantment protection is not finite");
+    switch (effect.operation) {
+      case DamageProtectionEffect::Operation::Add: total = value + total; break;
+      case DamageProtectionEffect::Operation::Multiply: total = value * total; break;
+      case DamageProtectionEffect::Operation::Set: total = value; break;
+    }
+    if (!std::isfinite(total)) return fail("enchantment protection is not finite");
+  }
+  return total;
+}
+
+Result<bool> immunity(const EnchantmentRegistry& registry, const ResourceId& enchantment, std::uint32_t level,
+                      EquipmentSlot slot, std::string_view damage_type) {
+  const auto* effects =
+      LOAM_TRY(worn_component(registry, registry.damage_immunity, enchantment, level, slot,
+                              "unsupported enchantment immunity: ", "enchantment immunity is absent"));
+  if (effects == nullptr) return false;
+  for (const DamageImmunityEffect& effect : *effects) {
+    if (LOAM_TRY(damage_predicate::matches(effect.requirements, damage_type, registry.damage_type_tags))) return true;
+  }
+  return false;
+}
+
+Result<std::optional<float>> repair_value(const EnchantmentRegistry& registry, const ResourceId& enchantment,
+                                          std::uint32_t level, float input) {
+  LOAM_TRY(check_level(level));
+  const auto* effects = LOAM_TRY(stored(registry.repair_with_xp, enchantment, "unsupported repair effect: "));
+  if (!effects->has_value() || (*effects)->empty()) return std::nullopt;
+  for (const ValueEffect& effect : **effects) input = effect.apply(level, input);
+  return input;
+}
+
+Result<bool> repairs_with_xp_in_slot(const EnchantmentRegistry& registry, const ResourceId& enchantment,
+                                     EquipmentSlot slot) {
+  const EnchantmentDefinition* found = LOAM_TRY(definition(registry, enchantment));
+  return found->has_repair_with_xp && slot_matches(*found, slot);
+}
+
+Result<bool> prevents_armor_change(const EnchantmentRegistry& registry, const ResourceId& enchantment) {
+  return LOAM_TRY(definition(registry, enchantment))->prevents_armor_change;
+}
+
+Result<bool> prevents_equipment_drop(const EnchantmentRegistry& registry, const ResourceId& enchantment) {
+  return LOAM_TRY(definition(registry, enchantment))->prevents_equipment_drop;
+}
+
+}  // namespace loam::enchantment_effects
