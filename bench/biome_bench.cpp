@@ -9,25 +9,7 @@
 
 #include "gamedata/biomes.h"
 
-namespace {
-
-std::atomic<std::uint64_t> g_allocations{0};
-
-void* counted_alloc(std::size_t size) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  void* block = std::malloc(size == 0 ? 1 : size);
-  if (block == nullptr) throw std::bad_alloc();
-  return block;
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) { return counted_alloc(size); }
-void* operator new[](std::size_t size) { return counted_alloc(size); }
-void operator delete(void* pointer) noexcept { std::free(pointer); }
-void operator delete[](void* pointer) noexcept { std::free(pointer); }
-void operator delete(void* pointer, std::size_t) noexcept { std::free(pointer); }
-void operator delete[](void* pointer, std::size_t) noexcept { std::free(pointer); }
+#include "bench/counting_allocator.h"
 
 namespace loam {
 namespace {
@@ -44,13 +26,13 @@ Colormap& gradient_map() {
 template <typename Call>
 void per_column(benchmark::State& state, Call call) {
   call(0, 0);  // the noises are built on first use, outside the measured calls
-  const std::uint64_t before = g_allocations.load();
+  const std::uint64_t before = loam::bench::allocations.load();
   for (auto _ : state) {
     for (std::int32_t z = 0; z < kSide; ++z) {
       for (std::int32_t x = 0; x < kSide; ++x) benchmark::DoNotOptimize(call(x, z));
     }
   }
-  const std::uint64_t allocations = g_allocations.load() - before;
+  const std::uint64_t allocations = loam::bench::allocations.load() - before;
   const double calls = static_cast<double>(state.iterations()) * kSide * kSide;
   state.counters["calls_per_second"] = benchmark::Counter(calls, benchmark::Counter::kIsRate);
   state.counters["allocations_per_call"] = static_cast<double>(allocations) / calls;

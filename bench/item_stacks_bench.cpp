@@ -16,25 +16,7 @@
 #include "session/items/component_patch.h"
 #include "session/items/item_stack.h"
 
-namespace {
-
-std::atomic<std::uint64_t> g_allocations{0};
-
-void* counted_alloc(std::size_t size) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  void* block = std::malloc(size == 0 ? 1 : size);
-  if (block == nullptr) throw std::bad_alloc();
-  return block;
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) { return counted_alloc(size); }
-void* operator new[](std::size_t size) { return counted_alloc(size); }
-void operator delete(void* pointer) noexcept { std::free(pointer); }
-void operator delete[](void* pointer) noexcept { std::free(pointer); }
-void operator delete(void* pointer, std::size_t) noexcept { std::free(pointer); }
-void operator delete[](void* pointer, std::size_t) noexcept { std::free(pointer); }
+#include "bench/counting_allocator.h"
 
 namespace loam {
 namespace {
@@ -137,7 +119,7 @@ void BM_ValidateAndStack(benchmark::State& state) {
   const std::vector<ItemStack> twins = list;
   std::uint64_t allocations = 0;
   for (auto _ : state) {
-    const std::uint64_t before = g_allocations.load(std::memory_order_relaxed);
+    const std::uint64_t before = loam::bench::allocations.load(std::memory_order_relaxed);
     std::size_t merged = 0;
     for (std::size_t i = 0; i < list.size(); ++i) {
       const PatchCheck check = ComponentPatch::validate(list[i].id, list[i].components);
@@ -145,7 +127,7 @@ void BM_ValidateAndStack(benchmark::State& state) {
       merged += list[i].can_stack_with(twins[i]) ? 1 : 0;
     }
     benchmark::DoNotOptimize(merged);
-    allocations += g_allocations.load(std::memory_order_relaxed) - before;
+    allocations += loam::bench::allocations.load(std::memory_order_relaxed) - before;
   }
   report(state, allocations);
 }
@@ -155,12 +137,12 @@ void BM_ClonePatches(benchmark::State& state) {
   const auto& list = fixture(static_cast<Mix>(state.range(0)));
   std::uint64_t allocations = 0;
   for (auto _ : state) {
-    const std::uint64_t before = g_allocations.load(std::memory_order_relaxed);
+    const std::uint64_t before = loam::bench::allocations.load(std::memory_order_relaxed);
     for (const ItemStack& stack : list) {
       NbtTag copy = stack.components.clone();
       benchmark::DoNotOptimize(copy);
     }
-    allocations += g_allocations.load(std::memory_order_relaxed) - before;
+    allocations += loam::bench::allocations.load(std::memory_order_relaxed) - before;
   }
   report(state, allocations);
 }

@@ -59,7 +59,7 @@ TEST(LightBehaviour, SimpleBlocksAndMushroomBlocks) {
       {block("voxelmoor:potted_red_mushroom"), lb(0, 0)},
       {block("voxelmoor:air", {{"x", "1"}}), std::nullopt},
       {block("air"), std::nullopt},
-      {block("minecraft:stone"), std::nullopt},
+      {block("othergame:stone"), std::nullopt},
       {block("voxelmoor:Stone"), std::nullopt},
       {sides("false"), lb(15, 0)},
       {sides("maybe"), std::nullopt},

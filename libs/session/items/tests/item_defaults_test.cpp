@@ -54,7 +54,7 @@ TEST(ItemDefaults, DefaultMaxStackSizeFollowsTheFirstRuleThatApplies) {
       {"voxelmoor:netherite_spade", std::nullopt},
       {"voxelmoor:wooden_sword", 1},
       {"voxelmoor:obsidian", std::nullopt},
-      {"minecraft:stone", std::nullopt},
+      {"othergame:stone", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(default_max_stack_size(c.id), c.max) << c.id;
 }
