@@ -40,41 +40,6 @@ constexpr std::string_view kTextures = "assets/voxelmoor/textures/";
 // "options.txt" is a small file; anything this large is not the game's and is read as empty.
 constexpr std::uint64_t kMaxOptionsBytes = 1024 * 1024;
 
-constexpr std::array kWoodNames = {"oak_log",      "spruce_log",   "birch_log",  "jungle_log",   "acacia_log",
-                                   "dark_oak_log", "mangrove_log", "cherry_log", "pale_oak_log", "bamboo_block",
-                                   "crimson_stem", "warped_stem",  "poplar_log"};
-constexpr std::array kGroundFiles = {"coarse_dirt.png",
-                                     "rooted_dirt.png",
-                                     "podzol_top.png",
-                                     "podzol_side.png",
-                                     "mycelium_top.png",
-                                     "mycelium_side.png",
-                                     "dirt_path_top.png",
-                                     "dirt_path_side.png",
-                                     "farmland.png",
-                                     "farmland_moist.png",
-                                     "sand.png",
-                                     "red_sand.png",
-                                     "gravel.png",
-                                     "hanging_roots.png",
-                                     "coal_ore.png",
-                                     "deepslate_coal_ore.png",
-                                     "iron_ore.png",
-                                     "deepslate_iron_ore.png",
-                                     "copper_ore.png",
-                                     "deepslate_copper_ore.png",
-                                     "gold_ore.png",
-                                     "deepslate_gold_ore.png",
-                                     "diamond_ore.png",
-                                     "deepslate_diamond_ore.png",
-                                     "emerald_ore.png",
-                                     "deepslate_emerald_ore.png",
-                                     "lapis_ore.png",
-                                     "deepslate_lapis_ore.png",
-                                     "redstone_ore.png",
-                                     "deepslate_redstone_ore.png",
-                                     "nether_gold_ore.png",
-                                     "nether_quartz_ore.png"};
 
 std::string texture_path(std::string_view relative) { return fmt::format("{}{}", kTextures, relative); }
 
@@ -266,14 +231,14 @@ Result<GuiAssets> load_menu_assets(const std::filesystem::path& game_folder,
                            ImageField{"entity/experience/experience_orb.png", &assets.experience_orb}},
                 [&](std::string_view relative) { return read_texture(resources, relative); }));
 
-  assets.wood_textures.reserve(kWoodNames.size() * 4);
-  for (std::string_view name : kWoodNames) {
+  assets.wood_textures.reserve(menu_assets::kWoodNames.size() * 4);
+  for (std::string_view name : menu_assets::kWoodNames) {
     for (const std::string& file : block_textures::log_files(name)) {
       assets.wood_textures.push_back(LOAM_TRY(read_texture(resources, fmt::format("block/{}", file))));
     }
   }
-  assets.ground_textures.reserve(kGroundFiles.size());
-  for (std::string_view file : kGroundFiles) {
+  assets.ground_textures.reserve(menu_assets::kGroundFiles.size());
+  for (std::string_view file : menu_assets::kGroundFiles) {
     assets.ground_textures.push_back(LOAM_TRY(read_texture(resources, fmt::format("block/{}", file))));
   }
   for (int stage = 0; stage < 10; ++stage) {

@@ -3,6 +3,7 @@
 // The GUI asset set that every 2D screen draws with, and the loader that builds the whole set in
 // one pass from the game folder and the selected packs.
 
+#include <array>
 #include <cstddef>
 #include <filesystem>
 #include <map>
@@ -85,6 +86,48 @@ struct GuiAssets {
   bool glint_blur = false;
   bool glint_clamp = false;
 };
+
+namespace menu_assets {
+
+// The wood families whose log textures (side and top, plain and stripped) the loader reads, in order.
+inline constexpr std::array kWoodNames = {"oak_log",      "spruce_log",   "birch_log",  "jungle_log",   "acacia_log",
+                                   "dark_oak_log", "mangrove_log", "cherry_log", "pale_oak_log", "bamboo_block",
+                                   "crimson_stem", "warped_stem",  "poplar_log"};
+// The ground and ore block textures the loader reads, in order.
+inline constexpr std::array kGroundFiles = {"coarse_dirt.png",
+                                     "rooted_dirt.png",
+                                     "podzol_top.png",
+                                     "podzol_side.png",
+                                     "mycelium_top.png",
+                                     "mycelium_side.png",
+                                     "dirt_path_top.png",
+                                     "dirt_path_side.png",
+                                     "farmland.png",
+                                     "farmland_moist.png",
+                                     "sand.png",
+                                     "red_sand.png",
+                                     "gravel.png",
+                                     "hanging_roots.png",
+                                     "coal_ore.png",
+                                     "deepslate_coal_ore.png",
+                                     "iron_ore.png",
+                                     "deepslate_iron_ore.png",
+                                     "copper_ore.png",
+                                     "deepslate_copper_ore.png",
+                                     "gold_ore.png",
+                                     "deepslate_gold_ore.png",
+                                     "diamond_ore.png",
+                                     "deepslate_diamond_ore.png",
+                                     "emerald_ore.png",
+                                     "deepslate_emerald_ore.png",
+                                     "lapis_ore.png",
+                                     "deepslate_lapis_ore.png",
+                                     "redstone_ore.png",
+                                     "deepslate_redstone_ore.png",
+                                     "nether_gold_ore.png",
+                                     "nether_quartz_ore.png"};
+
+}  // namespace menu_assets
 
 // The hand from the first "mainHand:" line: true only for the JSON string "left".
 bool options_left_handed(std::string_view options_text);

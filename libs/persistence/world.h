@@ -12,13 +12,11 @@
 #include "core/shared.h"
 #include "persistence/dimension_id.h"
 #include "persistence/nbt_tag.h"
+#include "persistence/data_version.h"
 #include "persistence/region_cache.h"
 #include "platform/fs.h"
 
 namespace loam {
-
-// The only data version this program reads.
-inline constexpr std::int32_t kWorldDataVersion = 5023;
 
 // The region caches of one opened world folder behind the one mutex that every read through them
 // holds. Shared with the chunk reader threads; the session lock keeps weak references to it.

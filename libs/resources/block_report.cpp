@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <utility>
 
 #include "core/ascii.h"
 #include "core/digest.h"
@@ -166,7 +167,7 @@ Result<DefaultStates> load(const std::filesystem::path& game_folder, const std::
   const auto metadata_bytes = LOAM_TRY(read_limited(report_folder / "metadata.json", kMaxMetadataBytes));
   const Metadata metadata = LOAM_TRY(with_context(read_metadata(metadata_bytes), "invalid block report metadata"));
   if (metadata.report_format != kReportFormat || metadata.game_version != kGameVersion ||
-      metadata.data_version != kWorldDataVersion) {
+      std::cmp_not_equal(metadata.data_version, kWorldDataVersion)) {
     return fail("block report targets a different Voxelmoor version or report format");
   }
   if (!equal_ignoring_ascii_case(metadata.client_sha1, client_sha1)) {

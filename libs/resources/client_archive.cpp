@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <utility>
 
 #include "core/ascii.h"
 #include "core/digest.h"
@@ -126,7 +127,7 @@ Result<ClientArchive> ClientArchive::open(const GameFolder& folder) {
       "invalid version.json inside Voxelmoor client JAR"));
   auto jar_version =
       LOAM_TRY(with_context(read_jar_version(jar_version_bytes), "invalid version.json inside Voxelmoor client JAR"));
-  if (jar_version.id != kGameVersion || jar_version.world_version != kWorldDataVersion) {
+  if (jar_version.id != kGameVersion || std::cmp_not_equal(jar_version.world_version, kWorldDataVersion)) {
     return fail("client JAR is not Voxelmoor 26.3 (world data version 5023)");
   }
   return ClientArchive(std::move(zip));

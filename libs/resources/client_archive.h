@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "core/error.h"
+#include "persistence/data_version.h"
 #include "resources/zip_archive.h"
 
 namespace loam {
 
 inline constexpr std::string_view kGameVersion = "26.3";
-inline constexpr std::uint32_t kWorldDataVersion = 5023;
 // Every single read of game content stops here; a ZIP entry declaring more is refused unread.
 inline constexpr std::uint64_t kMaxResourceBytes = 16 * 1024 * 1024;
 

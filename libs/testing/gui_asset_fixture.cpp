@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "gui/menu_assets.h"
 #include "testing/png.h"
 #include "testing/zip_builder.h"
 
@@ -138,47 +139,13 @@ std::vector<FixtureImage> gui_fixture_images() {
     add(fmt::format("block/{}.png", name));
   }
   add("entity/experience/experience_orb.png");
-  for (auto name : {"oak_log", "spruce_log", "birch_log", "jungle_log", "acacia_log", "dark_oak_log", "mangrove_log",
-                    "cherry_log", "pale_oak_log", "bamboo_block", "crimson_stem", "warped_stem", "poplar_log"}) {
+  for (std::string_view name : menu_assets::kWoodNames) {
     for (const std::string& log : {std::string(name), fmt::format("stripped_{}", name)}) {
       add(fmt::format("block/{}.png", log));
       add(fmt::format("block/{}_top.png", log));
     }
   }
-  for (auto name : {"coarse_dirt",
-                    "rooted_dirt",
-                    "podzol_top",
-                    "podzol_side",
-                    "mycelium_top",
-                    "mycelium_side",
-                    "dirt_path_top",
-                    "dirt_path_side",
-                    "farmland",
-                    "farmland_moist",
-                    "sand",
-                    "red_sand",
-                    "gravel",
-                    "hanging_roots",
-                    "coal_ore",
-                    "deepslate_coal_ore",
-                    "iron_ore",
-                    "deepslate_iron_ore",
-                    "copper_ore",
-                    "deepslate_copper_ore",
-                    "gold_ore",
-                    "deepslate_gold_ore",
-                    "diamond_ore",
-                    "deepslate_diamond_ore",
-                    "emerald_ore",
-                    "deepslate_emerald_ore",
-                    "lapis_ore",
-                    "deepslate_lapis_ore",
-                    "redstone_ore",
-                    "deepslate_redstone_ore",
-                    "nether_gold_ore",
-                    "nether_quartz_ore"}) {
-    add(fmt::format("block/{}.png", name));
-  }
+  for (std::string_view file : menu_assets::kGroundFiles) add(fmt::format("block/{}", file));
   for (int stage = 0; stage < 10; ++stage) add(fmt::format("block/destroy_stage_{}.png", stage));
   for (auto model : {"wide", "slim"}) {
     for (auto name : {"ash", "birch", "cedar", "elm", "fern", "hazel", "moss", "reed", "sorrel"}) {
