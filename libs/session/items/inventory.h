@@ -19,6 +19,7 @@
 #include "session/items/inventory_screens.h"
 #include "session/items/item_stack.h"
 #include "session/items/slot_clicks.h"
+#include "session/residency/attribute_instance.h"
 
 namespace loam {
 
@@ -95,6 +96,9 @@ struct PlayerInventory {
   static PlayerInventory make();
   static PlayerInventory with_starter_blocks();
   PlayerInventory clone() const;
+  // Write access through the game's shared handle; the inventory is cloned first when a snapshot
+  // shares it, so the handle changes exactly when a clone was made.
+  static PlayerInventory& make_mut(Shared<PlayerInventory>& handle) { return handle.make_mut(); }
 
   const ItemStack* slot(ItemSlotKind kind, std::uint8_t index) const;
   std::optional<ItemStack>* slot_in_screen(ItemSlotKind kind, std::uint8_t index);
@@ -183,6 +187,9 @@ struct ArmorCache {
   std::optional<std::uint64_t> cached_revision;
   std::optional<std::pair<double, double>> cached_values;
   Shared<ActiveRegistries> registries;
+  // Base 0.0 and no modifiers until the restored armour attributes are installed.
+  AttributeInstance armor;
+  AttributeInstance armor_toughness;
 
   static ArmorCache make();
 };
