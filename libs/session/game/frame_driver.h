@@ -185,7 +185,7 @@ class PlayerInput {
   // A kind without payload (3, 4, 12, 18, 23 to 26, 28).
   explicit PlayerInput(InputKind kind);
   template <typename Payload>
-  requires(!std::is_same_v<Payload, input::Time>)
+  requires(!std::is_same_v<Payload, input::Time> && std::is_same_v<decltype(Payload::kKind), const InputKind>)
       PlayerInput(const Payload& payload) {  // NOLINT(google-explicit-constructor): a payload is a record
     static_assert(sizeof(Payload) <= kSize && alignof(Payload) <= kAlign && std::is_trivially_copyable_v<Payload>);
     std::memset(bytes_, 0, kSize);
