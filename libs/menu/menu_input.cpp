@@ -302,7 +302,7 @@ void wheel(MenuApp& app, const ev::MouseWheel& event) {
   const std::int32_t gy = app.pointer_gui.y;
 
   if (model.screen == MenuScreen::CreateWorld) {
-    if (model.create_world_tab != 0) return;
+    if (model.create_world_tab != 1) return;
     const std::vector<MenuWidget> widgets = menu::layout_screen(model, app.geometry());
     const MenuWidget* hit = menu::widget_under(app, widgets, gx, gy);
     const GuiAssets* assets = model.assets();

@@ -237,6 +237,33 @@ TEST_F(MenuInputTest, TheWheelScrollsTheOptionListsTwelvePixelsARowWithinTheirCo
   EXPECT_EQ(model.selected_pack_scroll, 2u);
 }
 
+TEST_F(MenuInputTest, TheWheelOverWorldTypeCyclesThePresetOnTheWorldTabOnly) {
+  GuiAssets with_presets = *model.gui_assets->get();
+  with_presets.world_presets =
+      WorldPresets{{{"voxelmoor", "normal"}, {"voxelmoor", "flat"}, {"voxelmoor", "large"}}, {{"voxelmoor", "debug"}}};
+  model.gui_assets = Shared<GuiAssets>::make(std::move(with_presets));
+  model.screen = MenuScreen::CreateWorld;
+  model.world_creation = WorldCreation::make("World");
+  model.world_creation.find_preset_index(model.assets()->world_presets->normal);
+  model.create_world_tab = 1;
+  const MenuWidget type = widget(63);
+  ASSERT_TRUE(type.enabled);
+  move_to(type.x + 5, type.y + 5);
+  const auto preset = [&] { return model.world_creation.preset.path; };
+  const std::string first = preset();
+  send(ev::MouseWheel{true, 0, -1});  // down: forward
+  const std::string second = preset();
+  EXPECT_NE(second, first);
+  send(ev::MouseWheel{true, 0, 1});  // up: back
+  EXPECT_EQ(preset(), first);
+  model.video.discrete_mouse_scroll = true;
+  send(ev::MouseWheel{true, 2, 0});  // sideways only: no notch, even with discrete scrolling
+  EXPECT_EQ(preset(), first);
+  model.create_world_tab = 0;
+  send(ev::MouseWheel{true, 0, -1});
+  EXPECT_EQ(preset(), first);
+}
+
 TEST_F(MenuInputTest, ASliderPressSoundsOnlyOnReleaseAndNotAfterAFocusLoss) {
   model.screen = MenuScreen::MusicAndSounds;
   // The first click starts the audio thread.
