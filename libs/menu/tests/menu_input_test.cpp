@@ -664,6 +664,42 @@ TEST_F(MenuDrivenTest, ASearchedLanguageIsChosenWithArrowAndEnter) {
   EXPECT_EQ(model.asset_load->reason.language_code, "de_de");
 }
 
+TEST_F(MenuDrivenTest, CreateNewWorldTakesANameAndASeedAndCancels) {
+  MenuApp app(model, loop.waker());
+  const auto type = [this](std::string_view text) {
+    for (char c : text) {
+      loop.push(ev::KeyboardInput{std::nullopt, platform::ElementState::Pressed, false, std::string(1, c)});
+    }
+  };
+  drive(app, {press(app, w::kSingleplayer, [&] { return !model.world_scan; }),
+              press(app, w::kCreateNewWorld, [&] { return model.screen == MenuScreen::CreateWorld; }),
+              press(app, w::kWorldName, [&] { return app.focused == w::kWorldName; }),
+              {[&] {
+                 loop.push(ev::ModifiersChanged{platform::kModControl});
+                 key(KeyCode::KeyA);
+                 loop.push(ev::ModifiersChanged{0});
+                 type("My World");
+               },
+               [&] { return model.world_creation.name.text == "My World"; }},
+              press(app, w::kGameTab + 1, [&] { return model.create_world_tab == 1; }),
+              {[&] {
+                 // Tab from no focus to the seed field, the way the layout orders it.
+                 int steps = 0;
+                 for (const MenuWidget& m : app.cached_widgets()) {
+                   if (!m.enabled) continue;
+                   ++steps;
+                   if (m.id == w::kSeed) break;
+                 }
+                 for (int i = 0; i < steps; ++i) key(KeyCode::Tab);
+               },
+               [&] { return app.focused == w::kSeed && loop.window().ime_allowed; }},
+              {[&] { type("42"); }, [&] { return model.world_creation.seed.text == "42"; }},
+              press(app, w::kGameTab + 2, [&] { return model.create_world_tab == 2; }),
+              press(app, w::kDone, [&] { return model.screen == MenuScreen::SelectWorld; })});
+  EXPECT_EQ(model.world_creation.name.text, "My World");
+  EXPECT_FALSE(model.folder_proposal);
+}
+
 TEST(MenuKeys, InsertableCharactersAndFocusPositions) {
   EXPECT_FALSE(menu::has_insertable_char(""));
   EXPECT_FALSE(menu::has_insertable_char("\x01\x7F\t"));
