@@ -264,6 +264,37 @@ TEST_F(MenuInputTest, TheWheelOverWorldTypeCyclesThePresetOnTheWorldTabOnly) {
   EXPECT_EQ(preset(), first);
 }
 
+TEST_F(MenuInputTest, TheOptionListScrollbarsAreGrabbedBesideTheList) {
+  struct Case {
+    MenuScreen screen;
+    std::function<bool()> held;
+    std::function<double()> scroll;
+  };
+  const Case cases[] = {
+      {MenuScreen::MusicAndSounds, [&] { return app.sound_list.scrollbar_dragging; },
+       [&] { return app.sound_list.scroll; }},
+      {MenuScreen::Video, [&] { return app.video_screen.scrollbar_held; }, [&] { return app.video_screen.scroll; }},
+      {MenuScreen::Accessibility, [&] { return app.accessibility_list.scrollbar_dragging; },
+       [&] { return app.accessibility_list.scroll; }},
+  };
+  for (const Case& c : cases) {
+    model.screen = c.screen;
+    app.focused = 48;
+    // Just left of the bar's column the press is no grab.
+    click(kCx + 162, 60);
+    EXPECT_FALSE(c.held());
+    app.focused = 48;
+    move_to(kCx + 165, 40);
+    press();
+    EXPECT_TRUE(c.held()) << static_cast<int>(c.screen);
+    EXPECT_FALSE(app.focused);
+    move_to(kCx + 165, 120);
+    EXPECT_GT(c.scroll(), 0) << static_cast<int>(c.screen);
+    release();
+    EXPECT_FALSE(c.held());
+  }
+}
+
 TEST_F(MenuInputTest, ASliderPressSoundsOnlyOnReleaseAndNotAfterAFocusLoss) {
   model.screen = MenuScreen::MusicAndSounds;
   // The first click starts the audio thread.
