@@ -7,6 +7,7 @@
 
 #include "app/app_driver.h"
 #include "app/tests/scoped_env.h"
+#include "gui/settings.h"
 #include "testing/fake_window.h"
 #include "testing/gui_asset_fixture.h"
 #include "testing/png.h"
@@ -86,6 +87,53 @@ TEST(MenuProgram, WithASyntheticInstallationTheTitleShowsAndClosingEndsTheProgra
   ASSERT_TRUE(ran) << ran.error().to_string();
   EXPECT_TRUE(title);
   EXPECT_TRUE(hovered);
+}
+
+TEST(MenuProgram, TheKeyboardAloneOpensTheWorldListAndF11IsSaved) {
+  testing::TempDir dir;
+  testing::ScopedEnv env("APPDATA", (dir / "appdata").string());
+  testing::GuiAssetFixture fixture;
+  fixture.client("assets/voxelmoor/textures/gui/sprites/widget/button.png", testing::solid_png(1, 1, {255, 0, 0, 255}));
+  fixture.client("assets/voxelmoor/textures/gui/sprites/widget/button_highlighted.png",
+                 testing::solid_png(1, 1, {0, 0, 255, 255}));
+  LaunchOptions options;
+  options.game_folder = fixture.write(dir / "game");
+  const auto key = [](FakeEventLoop& loop, platform::KeyCode code) {
+    loop.push(platform::event::KeyboardInput{code, platform::ElementState::Pressed, false, std::nullopt});
+    loop.push(platform::event::KeyboardInput{code, platform::ElementState::Released, false, std::nullopt});
+  };
+  int stage = 0;
+  const Result<void> ran = run_program(std::move(options), [&](FakeEventLoop& loop, const PresentedFrame& frame) {
+    const std::uint32_t singleplayer = gui_pixel(frame, 113, 108);
+    switch (stage) {
+      case 0:  // the title: Tab focuses Singleplayer
+        if (singleplayer != 0xFF0000u) return false;
+        key(loop, platform::KeyCode::Tab);
+        break;
+      case 1:  // focused, so highlighted: Enter opens the world list
+        if (singleplayer != 0x0000FFu) return false;
+        key(loop, platform::KeyCode::Enter);
+        break;
+      case 2:  // the list panel covers the button's place: Escape goes back
+        if (singleplayer == 0xFF0000u || singleplayer == 0x0000FFu) return false;
+        key(loop, platform::KeyCode::Escape);
+        break;
+      default:
+        if (singleplayer != 0xFF0000u) return false;
+        key(loop, platform::KeyCode::F11);
+        loop.push(platform::event::CloseRequested{});
+        return true;
+    }
+    ++stage;
+    return false;
+  });
+  ASSERT_TRUE(ran) << ran.error().to_string();
+  EXPECT_EQ(stage, 3);
+  const std::string saved = testing::read_text(dir / "appdata" / "VoxelmoorLoam" / "options.json");
+  const Result<Settings> settings =
+      Settings::from_json(std::span(reinterpret_cast<const std::uint8_t*>(saved.data()), saved.size()));
+  ASSERT_TRUE(settings) << saved;
+  EXPECT_TRUE(settings->video.fullscreen);
 }
 
 }  // namespace

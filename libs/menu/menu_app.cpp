@@ -16,27 +16,10 @@
 namespace loam {
 namespace {
 
-constexpr std::int64_t kAfkWakeMillis = 60'001;
 constexpr double kSoundListContent = sound_ui::kContentHeight;
 constexpr double kVideoListContent = video_ui::kContentHeight;
 constexpr double kAccessibilityListContent = accessibility_ui::kContentHeight;
 constexpr std::int32_t kListChrome = 66;
-
-bool is_slider(std::uint64_t id) {
-  return id <= 10 || id == 23 || id == 28 || id == 29 || id == 35 || id == 37 || (id >= 43 && id <= 46) ||
-         (id >= 49 && id <= 53);
-}
-
-bool takes_focus(std::uint64_t id) {
-  return id <= 10 || (id >= 23 && id <= 27) || id == 35 || (id >= 37 && id <= 46) || (id >= 48 && id <= 53);
-}
-
-bool is_user_input(const platform::WindowEvent& event) {
-  return std::holds_alternative<platform::event::KeyboardInput>(event) ||
-         std::holds_alternative<platform::event::CursorMoved>(event) ||
-         std::holds_alternative<platform::event::MouseWheel>(event) ||
-         std::holds_alternative<platform::event::MouseInput>(event);
-}
 
 }  // namespace
 
@@ -61,16 +44,6 @@ std::optional<std::pair<GuiPoint, platform::PhysicalPosition>> pointer_from_curs
   if (!(client.x >= 0 && client.x < size.width && client.y >= 0 && client.y < size.height) || scale == 0)
     return std::nullopt;
   return std::pair{gui_pointer(client, size, scale), client};
-}
-
-std::optional<std::uint64_t> hovered_widget(const std::vector<MenuWidget>& widgets, GuiPoint point) {
-  for (const MenuWidget& widget : widgets) {
-    if (!widget.enabled) continue;
-    if (point.x >= widget.x && point.x - widget.x < widget.width && point.y >= widget.y &&
-        point.y - widget.y < widget.height)
-      return widget.id;
-  }
-  return std::nullopt;
 }
 
 }  // namespace menu
@@ -189,92 +162,6 @@ void MenuApp::close() {
   world_preparation.reset();
   focused.reset();
   window.reset();
-}
-
-void MenuApp::window_event(platform::ActiveEventLoop& loop, platform::WindowId id, const platform::WindowEvent& event) {
-  namespace ev = platform::event;
-  if (!window || (*window)->id() != id) return;
-  if (is_user_input(event)) {
-    const platform::Instant now = std::chrono::steady_clock::now();
-    if (model.video.inactivity_fps_limit == InactivityFpsLimit::Minimized) {
-      last_input = now;
-    } else {
-      const auto idle = std::chrono::duration_cast<std::chrono::milliseconds>(now - last_input).count();
-      last_input = now;
-      if (idle >= kAfkWakeMillis) frame_deadline = now;
-    }
-  }
-
-  if (const auto* resized = std::get_if<ev::Resized>(&event)) {
-    window_size = resized->size;
-    update_gui_metrics();
-  } else if (std::holds_alternative<ev::CloseRequested>(event)) {
-    if (model.settings_dirty) menu::save_settings(model);
-    launch_request.reset();
-    loop.exit();
-  } else if (const auto* focus = std::get_if<ev::Focused>(&event)) {
-    if (!focus->focused) slider_click_pending = false;
-  } else if (const auto* mods = std::get_if<ev::ModifiersChanged>(&event)) {
-    modifiers = mods->state;
-  } else if (const auto* moved = std::get_if<ev::CursorMoved>(&event)) {
-    const std::optional<std::uint64_t> before = menu::hovered_widget(cached_widgets(), pointer_gui);
-    pointer = moved->position;
-    pointer_gui = menu::gui_pointer(moved->position, window_size, scale);
-    if (menu::hovered_widget(cached_widgets(), pointer_gui) != before) {
-      needs_redraw = true;
-      if (!live()) (*window)->request_redraw();
-    }
-    return;
-  } else if (std::holds_alternative<ev::CursorLeft>(event)) {
-    const std::optional<std::uint64_t> before = menu::hovered_widget(cached_widgets(), pointer_gui);
-    pointer_gui = {};
-    pointer.reset();
-    if (menu::hovered_widget(cached_widgets(), pointer_gui) != before) {
-      needs_redraw = true;
-      if (!live()) (*window)->request_redraw();
-    }
-    return;
-  } else if (const auto* button = std::get_if<ev::MouseInput>(&event)) {
-    if (button->button == platform::MouseButton::Left) {
-      if (button->state == platform::ElementState::Pressed) {
-        left_button_pressed(loop);
-      } else if (slider_click_pending) {
-        menu::restart_audio(model);
-        slider_click_pending = false;
-      }
-    }
-  } else if (const auto* occlusion = std::get_if<ev::Occluded>(&event)) {
-    occluded = occlusion->occluded;
-  } else if (std::holds_alternative<ev::RedrawRequested>(event)) {
-    redraw(loop);
-    return;
-  }
-  invalidate_overlay();
-}
-
-void MenuApp::left_button_pressed(platform::ActiveEventLoop& loop) {
-  if ((pointer_gui.x < 0 || pointer_gui.y < 0) && window) {
-    if (auto from_cursor = menu::pointer_from_cursor(**window, window_size, scale)) {
-      pointer_gui = from_cursor->first;
-      pointer = from_cursor->second;
-    }
-  }
-  const std::vector<MenuWidget> widgets = menu::layout_screen(model, geometry());
-  if (const std::optional<std::uint64_t> hit = menu::hovered_widget(widgets, pointer_gui)) {
-    if (is_slider(*hit)) {
-      slider_click_pending = true;
-    } else {
-      slider_click_pending = false;
-      if (*hit != menu_widget::kLanguageSearch) menu::restart_audio(model);
-    }
-    if (takes_focus(*hit)) focused = *hit;
-    apply_action(loop, *hit);
-    return;
-  }
-  // While the GUI assets load, a press beside the widgets changes nothing, not even the focus.
-  if (model.asset_load) return;
-  focused.reset();
-  if (model.screen == MenuScreen::CreateWorld && window) (*window)->set_ime_allowed(false);
 }
 
 void MenuApp::open_file_chooser(std::uint64_t kind) {

@@ -187,6 +187,10 @@ struct MenuApp final : platform::ApplicationHandler {
   MouseSliderState mouse_slider;
   SprintWindowSliderState sprint_slider;
   std::optional<LanguageScreen> language_screen;
+  // The last press on a world row and on a language entry, for their double clicks; kept across
+  // screen changes, since a double click counts only on the same row or language anyway.
+  std::optional<std::pair<std::uint64_t, platform::Instant>> last_world_click;
+  std::optional<menu::LastClick> last_language_click;
 };
 
 namespace menu {
@@ -205,14 +209,13 @@ std::optional<std::pair<GuiPoint, platform::PhysicalPosition>> pointer_from_curs
                                                                                    std::uint32_t scale);
 // The GUI pointer of a client position: truncated, saturated, NaN as 0; (-1, -1) without a size.
 GuiPoint gui_pointer(platform::PhysicalPosition position, platform::PhysicalSize size, std::uint32_t scale);
+// Shows a screenshot of the next frame; without a writer the status line says so.
+void take_screenshot(MenuApp& app);
 // Prepares the selected saved world (kind 1) or the demo (kind 2) on its own thread; the error of a
 // missing selection or a thread that cannot start comes back. A second start while one runs does nothing.
 Result<void> start_world_preparation(MenuApp& app, std::uint8_t kind);
 // Restores the world awaiting recovery on its own thread.
 Result<void> start_world_recovery(MenuApp& app);
-// Starts "audio-resources" serving the request end of the returned handle; `on_end` is dropped when
-// the thread has ended.
-Result<AudioHandle> start_audio_thread(Sender<std::monostate> on_end);
 // The interface click, once assets are loaded; starts the audio thread first when none runs.
 void restart_audio(MenuModel& model);
 // After an asset load: the click is resolved and decoded in advance, silently.
@@ -223,8 +226,6 @@ void stop_audio(MenuModel& model);
 void save_settings(MenuModel& model);
 // The status text of a failed world open: "World is already in use." for a locked world, else the error.
 std::string world_locked_message(const MenuModel& model, const Error& error);
-// The first enabled widget under the GUI point.
-std::optional<std::uint64_t> hovered_widget(const std::vector<MenuWidget>& widgets, GuiPoint point);
 
 }  // namespace menu
 }  // namespace loam

@@ -85,6 +85,15 @@ inline constexpr std::uint64_t kDone = 78;
 inline constexpr std::uint64_t kUnavailable = 79;
 }  // namespace menu_widget
 
+namespace menu {
+// Starts "audio-resources" serving the request end of the returned handle; `on_end` is dropped when
+// the thread has ended.
+Result<AudioHandle> start_audio_thread(Sender<std::monostate> on_end);
+}  // namespace menu
+
+// Starts the menu's audio thread; replaceable so that tests watch the requests it would serve.
+using AudioStarter = std::function<Result<AudioHandle>(Sender<std::monostate> on_end)>;
+
 // The menu's state, kept by the driver across every menu run and play run. Main thread only.
 struct MenuModel {
   MenuScreen screen = MenuScreen::LoadingResources;
@@ -102,6 +111,10 @@ struct MenuModel {
   std::uint64_t world_scroll = 0;
   std::uint64_t available_pack_scroll = 0;
   std::uint64_t selected_pack_scroll = 0;
+  // What the wheel turned short of a whole row, per list.
+  double world_wheel = 0;
+  double available_pack_wheel = 0;
+  double selected_pack_wheel = 0;
   VideoSettings video;
   std::array<double, kSoundCategoryCount> volumes = SoundSettings{}.volumes;
   bool hud_hidden = false;
@@ -115,6 +128,7 @@ struct MenuModel {
   WorldPreparer world_preparer;
   // The sound of the menu: started with the first asset set or click, kept across menu runs.
   std::optional<AudioHandle> audio;
+  AudioStarter audio_starter = menu::start_audio_thread;
   // Closes when the audio thread has ended, so that the driver can wait for it before SDL goes.
   std::optional<Receiver<std::monostate>> audio_thread_done;
   // Writes the whole settings file; set by the application driver (`save_all_settings`).

@@ -388,7 +388,8 @@ namespace {
 bool ensure_audio(MenuModel& model) {
   if (model.audio) return true;
   auto [done_sender, done_receiver] = unbounded_channel<std::monostate>();
-  Result<AudioHandle> started = start_audio_thread(std::move(done_sender));
+  Result<AudioHandle> started =
+      model.audio_starter ? model.audio_starter(std::move(done_sender)) : loam::fail("no audio starter");
   if (!started) return false;
   model.audio = std::move(*started);
   model.audio_thread_done = std::move(done_receiver);

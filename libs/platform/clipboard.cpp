@@ -28,11 +28,15 @@ std::string limit_text(std::string_view text) {
 
 Result<std::string> read_text(const platform::WindowHandle* window) {
   if (window == nullptr) return fail("clipboard window unavailable");
+  if (auto* own = dynamic_cast<platform::ClipboardBackend*>(&(*window)->backend()))
+    return limit_text(LOAM_TRY(own->clipboard_text()));
   return limit_text(LOAM_TRY(platform::clipboard_text()));
 }
 
 Result<void> write_text(const platform::WindowHandle* window, std::string_view text) {
   if (window == nullptr) return fail("clipboard window unavailable");
+  if (auto* own = dynamic_cast<platform::ClipboardBackend*>(&(*window)->backend()))
+    return own->set_clipboard_text(os_text::lossy_utf8(text));
   return platform::set_clipboard_text(os_text::lossy_utf8(text));
 }
 

@@ -257,6 +257,15 @@ class VulkanWindowBackend {
   virtual PhysicalSize vulkan_drawable_size() const = 0;
 };
 
+// Back ends with a clipboard of their own (windows without a window system) implement this beside
+// `WindowBackend`; the clipboard of every other window is the system's.
+class ClipboardBackend {
+ public:
+  virtual ~ClipboardBackend() = default;
+  virtual Result<std::string> clipboard_text() = 0;
+  virtual Result<void> set_clipboard_text(const std::string& text) = 0;
+};
+
 // Shows a modal information box with one OK button and waits until it is dismissed.
 void show_message_box(const std::string& title, const std::string& text);
 

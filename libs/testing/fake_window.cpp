@@ -33,6 +33,7 @@ class FakeSurface final : public platform::SoftwareSurface {
 
 class FakeWindow final : public platform::WindowBackend,
                          public platform::SoftwarePresenterBackend,
+                         public platform::ClipboardBackend,
                          public gpu::OffscreenWindowBackend {
  public:
   FakeWindow(FakeEventLoop& loop, std::shared_ptr<FakeWindowState> state) : loop_(&loop), state_(std::move(state)) {}
@@ -65,6 +66,16 @@ class FakeWindow final : public platform::WindowBackend,
 
   Result<std::unique_ptr<platform::SoftwareSurface>> create_software_surface() override {
     return std::make_unique<FakeSurface>(state_);
+  }
+
+  Result<std::string> clipboard_text() override {
+    if (state_->clipboard_fails) return fail("clipboard unavailable");
+    return state_->clipboard;
+  }
+  Result<void> set_clipboard_text(const std::string& text) override {
+    if (state_->clipboard_fails) return fail("clipboard unavailable");
+    state_->clipboard = text;
+    return {};
   }
 
   gpu::OffscreenSurfaceDescriptor* gpu_surface() override {

@@ -40,6 +40,9 @@ struct FakeWindowState {
   // Grab modes that fail, to test the fallbacks.
   std::vector<platform::CursorGrabMode> failing_grabs;
   bool closed = false;  // the application dropped its last handle
+  // The window's own clipboard; set to fail, both reading and writing it fail.
+  std::string clipboard;
+  bool clipboard_fails = false;
   std::vector<PresentedFrame> frames;
   // Set: the window offers an off-screen GPU surface with this descriptor, on every GPU back end.
   std::optional<gpu::OffscreenSurfaceDescriptor> gpu_surface;

@@ -1,0 +1,76 @@
+// The real program on a virtual X display, driven by synthetic input and watched through window
+// captures: what a player would see, with nothing of the program faked.
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "testing/gui_asset_fixture.h"
+#include "testing/png.h"
+#include "testing/temp_dir.h"
+#include "testing/world_builder.h"
+
+namespace loam {
+namespace {
+
+void write_bytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::ssize(bytes));
+}
+
+// At scale 3: Singleplayer is under window (400, 340), the first world's icon under (230, 140), and
+// (1059, 450) lies on the world list's panel but beside every title button.
+constexpr std::string_view kScript = R"SH(
+"$PROGRAM" --voxelmoor-dir "$GAME" >"$DIR/stdout" 2>"$DIR/stderr" &
+P=$!
+trap 'kill $P 2>/dev/null' EXIT
+W=$(timeout 60 xdotool search --sync --name "Voxelmoor 26.3" | head -n 1)
+[ -n "$W" ] || { echo "no window"; exit 2; }
+probe() { import -window "$W" "$DIR/shot.png" 2>/dev/null && convert "$DIR/shot.png" -format "%[pixel:p{$1,$2}]" info:; }
+wait_for() {
+  for i in $(seq 1 240); do
+    v=$(probe $1 $2)
+    { [ "$v" = "$3" ] || [ "$v" = "${4:-$3}" ]; } && return 0
+    sleep 0.25
+  done
+  echo "timed out waiting for $3 at $1,$2, saw $(probe $1 $2)"; exit 3
+}
+wait_for 400 340 'srgb(255,0,0)' 'srgb(0,0,255)'
+xdotool mousemove --window "$W" 400 340 click 1
+wait_for 230 140 'srgb(0,255,0)'
+panel=$(probe 1059 450)
+xdotool key Escape
+wait_for 400 340 'srgb(255,0,0)' 'srgb(0,0,255)'
+beside=$(probe 1059 450)
+[ "$panel" != "$beside" ] || { echo "no list panel: $panel"; exit 4; }
+xdotool key Tab Return
+wait_for 230 140 'srgb(0,255,0)'
+)SH";
+
+TEST(ProgramWindow, TheTitleAndTheWorldListAnswerThePointerAndTheKeyboard) {
+  testing::TempDir dir;
+  testing::GuiAssetFixture fixture;
+  fixture.client("assets/voxelmoor/textures/gui/sprites/widget/button.png", testing::solid_png(1, 1, {255, 0, 0, 255}));
+  fixture.client("assets/voxelmoor/textures/gui/sprites/widget/button_highlighted.png",
+                 testing::solid_png(1, 1, {0, 0, 255, 255}));
+  const std::filesystem::path game = fixture.write(dir / "game");
+  testing::WorldBuilder(game / "saves" / "World").level(testing::WorldBuilder::level_data());
+  write_bytes(game / "saves" / "World" / "icon.png", testing::solid_png(64, 64, {0, 255, 0, 255}));
+  std::filesystem::create_directories(dir / "appdata");
+  {
+    std::ofstream script(dir / "drive.sh");
+    script << kScript;
+  }
+  const std::string command = fmt::format(
+      "env PROGRAM='{}' GAME='{}' DIR='{}' APPDATA='{}' xvfb-run -a -s '-screen 0 1280x720x24' sh '{}' >'{}' 2>&1",
+      LOAM_PROGRAM_PATH, game.string(), dir.path().string(), (dir / "appdata").string(), (dir / "drive.sh").string(),
+      (dir / "driver.log").string());
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(status != -1 && WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << testing::read_text(dir / "driver.log") << testing::read_text(dir / "stderr");
+}
+
+}  // namespace
+}  // namespace loam
