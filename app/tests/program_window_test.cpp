@@ -50,6 +50,11 @@ wait_for 230 140 'srgb(0,255,0)'
 )SH";
 
 TEST(ProgramWindow, TheTitleAndTheWorldListAnswerThePointerAndTheKeyboard) {
+  // The pointer, the keys and the screen captures come from X tools that the set-up does not install.
+  if (std::system("command -v xdotool >/dev/null 2>&1 && command -v import >/dev/null 2>&1 && "
+                  "command -v xvfb-run >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "xdotool, ImageMagick or xvfb-run is not installed";
+  }
   testing::TempDir dir;
   testing::GuiAssetFixture fixture;
   fixture.client("assets/voxelmoor/textures/gui/sprites/widget/button.png", testing::solid_png(1, 1, {255, 0, 0, 255}));

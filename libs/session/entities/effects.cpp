@@ -2,7 +2,7 @@
 
 namespace loam {
 
-std::string_view effect_name(EffectId id) {
+std::string_view effect_name(EffectSlotId id) {
   static constexpr std::array<std::string_view, kEffectCount> kNames = {
       "night_vision",
       "fire_resistance",

@@ -11,9 +11,10 @@
 
 namespace loam {
 
-// The status effects the player can carry, in the order the client lists them: the sixteen of
-// `ActiveEffects`, then the three breathing effects that sit in slots of their own.
-enum class EffectId : std::uint8_t {
+// The status-effect slots the player has, in the order the client lists them: the sixteen of
+// `ActiveEffects`, then the three breathing effects that sit in slots of their own. This numbers
+// slots; the effects a consumable can apply are the separate `EffectId` of the item components.
+enum class EffectSlotId : std::uint8_t {
   NightVision = 0,
   FireResistance,
   JumpBoost,
@@ -40,7 +41,7 @@ inline constexpr std::size_t kBreathingEffectSlots = 3;
 inline constexpr std::size_t kEffectCount = kActiveEffectSlots + kBreathingEffectSlots;
 
 // The effect's name without namespace ("night_vision"); static text.
-std::string_view effect_name(EffectId id);
+std::string_view effect_name(EffectSlotId id);
 
 inline constexpr std::int32_t kInfiniteEffectDuration = -1;
 
@@ -59,22 +60,22 @@ struct EffectSlot {
   bool occupied() const { return effect.has_value(); }
 };
 
-// The player's sixteen effect slots, indexed by `EffectId`, and the registry whose damage-type data
+// The player's sixteen effect slots, indexed by `EffectSlotId`, and the registry whose damage-type data
 // the damage-related effects consult (empty until installed).
 struct ActiveEffects {
   std::array<EffectSlot, kActiveEffectSlots> slots;
   Shared<EnchantmentRegistry> damage_types;
 
-  const EffectSlot& slot(EffectId id) const { return slots[static_cast<std::size_t>(id)]; }
-  EffectSlot& slot(EffectId id) { return slots[static_cast<std::size_t>(id)]; }
+  const EffectSlot& slot(EffectSlotId id) const { return slots[static_cast<std::size_t>(id)]; }
+  EffectSlot& slot(EffectSlotId id) { return slots[static_cast<std::size_t>(id)]; }
 };
 
 // water_breathing, conduit_power and breath_of_the_nautilus, in that order.
 struct BreathingEffects {
   std::array<EffectSlot, kBreathingEffectSlots> slots;
 
-  const EffectSlot& slot(EffectId id) const { return slots[static_cast<std::size_t>(id) - kActiveEffectSlots]; }
-  EffectSlot& slot(EffectId id) { return slots[static_cast<std::size_t>(id) - kActiveEffectSlots]; }
+  const EffectSlot& slot(EffectSlotId id) const { return slots[static_cast<std::size_t>(id) - kActiveEffectSlots]; }
+  EffectSlot& slot(EffectSlotId id) { return slots[static_cast<std::size_t>(id) - kActiveEffectSlots]; }
 };
 
 }  // namespace loam

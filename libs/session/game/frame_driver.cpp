@@ -133,14 +133,14 @@ namespace {
 
 Shared<std::vector<EffectView>> effect_views(const PlayerState& player) {
   std::vector<EffectView> views;
-  const auto add = [&](EffectId id, const EffectSlot& slot) {
+  const auto add = [&](EffectSlotId id, const EffectSlot& slot) {
     if (!slot.effect) return;
     views.push_back(
         {effect_name(id), slot.effect->duration, slot.effect->amplifier, slot.effect->flags[0], slot.effect->flags[2]});
   };
-  for (std::size_t i = 0; i < kActiveEffectSlots; ++i) add(static_cast<EffectId>(i), player.effects.slots[i]);
+  for (std::size_t i = 0; i < kActiveEffectSlots; ++i) add(static_cast<EffectSlotId>(i), player.effects.slots[i]);
   for (std::size_t i = 0; i < kBreathingEffectSlots; ++i) {
-    add(static_cast<EffectId>(kActiveEffectSlots + i), player.breathing.slots[i]);
+    add(static_cast<EffectSlotId>(kActiveEffectSlots + i), player.breathing.slots[i]);
   }
   return Shared<std::vector<EffectView>>::make(std::move(views));
 }
@@ -165,7 +165,7 @@ void LoadedGame::rebuild_published_view() {
   }
   view.armor = survival.armor_values;
   view.hand_animation = player.hands;
-  if (const EffectSlot& night = player.effects.slot(EffectId::NightVision); night.effect) {
+  if (const EffectSlot& night = player.effects.slot(EffectSlotId::NightVision); night.effect) {
     view.night_vision = night.effect->duration;
   }
   view.precipitation = restores.precipitation;

@@ -300,9 +300,9 @@ MiningContext LoadedGame::mining_context() const {
     if (!slot.effect) return {0, 0};
     return {1, slot.effect->amplifier};
   };
-  const auto [haste, haste_amp] = presence(player.effects.slot(EffectId::Haste));
-  const auto [conduit, conduit_amp] = presence(player.breathing.slot(EffectId::ConduitPower));
-  const auto [fatigue, fatigue_amp] = presence(player.effects.slot(EffectId::MiningFatigue));
+  const auto [haste, haste_amp] = presence(player.effects.slot(EffectSlotId::Haste));
+  const auto [conduit, conduit_amp] = presence(player.breathing.slot(EffectSlotId::ConduitPower));
+  const auto [fatigue, fatigue_amp] = presence(player.effects.slot(EffectSlotId::MiningFatigue));
   return {player.mining_values.efficiency,
           player.mining_values.break_speed,
           player.mining_values.submerged_speed,

@@ -207,10 +207,10 @@ Result<void> check_saved_luck_attribute(const NbtTag& player) {
 }
 
 // The effect an id names, when it is one of the game's.
-std::optional<EffectId> effect_of(const ResourceId& id) {
+std::optional<EffectSlotId> effect_of(const ResourceId& id) {
   if (id.ns != kDefaultNamespace) return std::nullopt;
   for (std::size_t i = 0; i < kEffectCount; ++i) {
-    const auto effect = static_cast<EffectId>(i);
+    const auto effect = static_cast<EffectSlotId>(i);
     if (effect_name(effect) == id.path) return effect;
   }
   return std::nullopt;
@@ -345,7 +345,7 @@ StatusEffect to_status_effect(const SavedEffectInstance& saved) {
 
 Result<ActiveEffects> read_active_effects(const NbtTag& player) {
   ActiveEffects out;
-  LOAM_TRY(for_each_saved_effect(player, [&](EffectId effect, const NbtTag& element) -> Result<void> {
+  LOAM_TRY(for_each_saved_effect(player, [&](EffectSlotId effect, const NbtTag& element) -> Result<void> {
     if (static_cast<std::size_t>(effect) >= kActiveEffectSlots) return {};
     out.slot(effect).effect = to_status_effect(LOAM_TRY(nbt_read::effect_instance(element, 0)));
     return {};
@@ -355,7 +355,7 @@ Result<ActiveEffects> read_active_effects(const NbtTag& player) {
 
 Result<BreathingEffects> read_breathing_effects(const NbtTag& player) {
   BreathingEffects out;
-  LOAM_TRY(for_each_saved_effect(player, [&](EffectId effect, const NbtTag& element) -> Result<void> {
+  LOAM_TRY(for_each_saved_effect(player, [&](EffectSlotId effect, const NbtTag& element) -> Result<void> {
     if (static_cast<std::size_t>(effect) < kActiveEffectSlots) return {};
     out.slot(effect).effect = to_status_effect(LOAM_TRY(nbt_read::effect_instance(element, 0)));
     return {};

@@ -347,7 +347,7 @@ TEST(LoadedGameClient, SmallSharedOperations) {
   game.banner_pick_stack("voxelmoor:white_banner", {3, 64, 4});
   EXPECT_EQ(blocks.banner_requests.size(), 1u);
 
-  game.player.effects.slot(EffectId::Haste).effect = StatusEffect{100, 2, {}, {}};
+  game.player.effects.slot(EffectSlotId::Haste).effect = StatusEffect{100, 2, {}, {}};
   game.player.on_ground = 1;
   const MiningContext context = game.mining_context();
   EXPECT_EQ(context.haste, 1);

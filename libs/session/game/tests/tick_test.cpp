@@ -69,16 +69,16 @@ TEST(Tick, InstallFallAttributesReplacesThePairTheEffectsAndTheRegistry) {
   AttributeInstance safe_fall{3.0, {}};
   safe_fall.insert_modifier(AttributeModifier{ResourceId{"voxelmoor", "boots"}, 1.5, AttributeOperation::AddValue});
   ActiveEffects effects;
-  effects.slot(EffectId::SlowFalling).effect = StatusEffect{200, 0, {}, {}};
+  effects.slot(EffectSlotId::SlowFalling).effect = StatusEffect{200, 0, {}, {}};
   const Shared<EnchantmentRegistry> registry = Shared<EnchantmentRegistry>::make();
   game.install_fall_attributes(safe_fall, AttributeInstance{2.0, {}}, effects, registry);
   EXPECT_EQ(*game.survival.fall_damage.safe_fall_distance.value(0.0, 1024.0), 4.5);
   EXPECT_EQ(game.survival.fall_damage.fall_damage_multiplier.base, 2.0);
-  EXPECT_TRUE(game.player.effects.slot(EffectId::SlowFalling).occupied());
+  EXPECT_TRUE(game.player.effects.slot(EffectSlotId::SlowFalling).occupied());
   EXPECT_TRUE(Shared<EnchantmentRegistry>::same(game.survival.fall_damage.enchantments, registry));
   game.install_fall_attributes(AttributeInstance{3.0, {}}, AttributeInstance{1.0, {}}, ActiveEffects{}, {});
   EXPECT_EQ(registry.use_count(), 1u);  // the previous handle was released
-  EXPECT_FALSE(game.player.effects.slot(EffectId::SlowFalling).occupied());
+  EXPECT_FALSE(game.player.effects.slot(EffectSlotId::SlowFalling).occupied());
 }
 
 }  // namespace

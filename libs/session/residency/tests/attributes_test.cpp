@@ -180,7 +180,7 @@ TEST(Attributes, SavedEffects) {
       "{id:'other:luck',duration:5},{id:5},{id:'water_breathing',duration:-1},{id:'luck',duration:7}]}");
   const auto active = player_data::read_active_effects(player);
   ASSERT_TRUE(active) << error_of(active);
-  const auto& speed = active->slot(EffectId::Speed).effect;
+  const auto& speed = active->slot(EffectSlotId::Speed).effect;
   ASSERT_TRUE(speed);
   EXPECT_EQ(speed->amplifier, 2);
   EXPECT_EQ(speed->duration, 50);
@@ -189,13 +189,13 @@ TEST(Attributes, SavedEffects) {
   EXPECT_EQ(speed->hidden->duration, 400);
   EXPECT_EQ(speed->hidden->flags, (std::array<std::uint8_t, 3>{1, 1, 1}));
   EXPECT_FALSE(speed->hidden->hidden);
-  EXPECT_EQ(active->slot(EffectId::Luck).effect->duration, 7);
+  EXPECT_EQ(active->slot(EffectSlotId::Luck).effect->duration, 7);
   EXPECT_EQ(std::ranges::count_if(active->slots, [](const EffectSlot& s) { return s.occupied(); }), 2);
 
   const auto breathing = player_data::read_breathing_effects(player);
   ASSERT_TRUE(breathing);
-  EXPECT_EQ(breathing->slot(EffectId::WaterBreathing).effect->duration, -1);
-  EXPECT_FALSE(breathing->slot(EffectId::ConduitPower).occupied());
+  EXPECT_EQ(breathing->slot(EffectSlotId::WaterBreathing).effect->duration, -1);
+  EXPECT_FALSE(breathing->slot(EffectSlotId::ConduitPower).occupied());
 
   const std::vector<std::pair<std::string, std::string>> faults = {
       {"{active_effects:{}}", "active effects are not a list"},

@@ -56,7 +56,7 @@ TEST(PlayerCompound, ReadsEndToEnd) {
 
   const auto effects = player_data::read_active_effects(player);
   ASSERT_TRUE(effects);
-  const auto& boost = effects->slot(EffectId::Speed).effect;
+  const auto& boost = effects->slot(EffectSlotId::Speed).effect;
   ASSERT_TRUE(boost && boost->hidden && boost->hidden->hidden);
   EXPECT_EQ(boost->duration, 600);
   EXPECT_EQ(boost->hidden->duration, 1200);
@@ -64,7 +64,7 @@ TEST(PlayerCompound, ReadsEndToEnd) {
   EXPECT_FALSE(boost->hidden->hidden->hidden);
   const auto breathing = player_data::read_breathing_effects(player);
   ASSERT_TRUE(breathing);
-  EXPECT_EQ(breathing->slot(EffectId::WaterBreathing).effect->flags, (std::array<std::uint8_t, 3>{1, 1, 1}));
+  EXPECT_EQ(breathing->slot(EffectSlotId::WaterBreathing).effect->flags, (std::array<std::uint8_t, 3>{1, 1, 1}));
   EXPECT_EQ(player_data::read_luck(player).value().base, 0.0);
 
   const auto inv = player_data::read_inventory(player);
