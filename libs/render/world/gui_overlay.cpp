@@ -1,9 +1,12 @@
 #include "render/world/gui_overlay.h"
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <span>
 
 #include "render/world/renderer.h"
 
@@ -44,6 +47,18 @@ void write_mask(const Renderer& r, const GuiOverlay& slot, std::span<const std::
   r.queue.write_texture({.texture = slot.mask}, bytes, {0, 8 * slot.width, slot.height}, {slot.width, slot.height, 1});
 }
 
+// 0xAARRGGBB words to R, G, B, A bytes: on a little-endian machine the word's bytes are B, G, R, A,
+// so red and blue trade places within each word, which compilers turn into vector shuffles.
+void to_rgba(std::span<const std::uint32_t> pixels, std::span<std::uint8_t> out) {
+  std::uint8_t* target = out.data();
+  for (const std::uint32_t p : pixels) {
+    std::uint32_t word = (p & 0xFF00FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16);
+    if constexpr (std::endian::native == std::endian::big) word = std::byteswap(word);
+    std::memcpy(target, &word, 4);
+    target += 4;
+  }
+}
+
 bool any_glint(const std::vector<std::uint16_t>& mask) {
   for (std::size_t i = 3; i < mask.size(); i += 4) {
     if (mask[i] != 0) return true;
@@ -82,14 +97,9 @@ Result<void> GuiOverlay::upload(Renderer& r, const GuiFrame& frame, bool screen_
   const bool had_glint = slot.glint_present;
   if (slot.width != frame.width || slot.height != frame.height) resize_slot(r, slot, frame.width, frame.height);
 
-  std::vector<std::uint8_t> rgba(pixels * 4);
-  for (std::size_t i = 0; i < pixels; ++i) {
-    const std::uint32_t p = frame.pixels[i];
-    rgba[i * 4] = static_cast<std::uint8_t>(p >> 16);
-    rgba[i * 4 + 1] = static_cast<std::uint8_t>(p >> 8);
-    rgba[i * 4 + 2] = static_cast<std::uint8_t>(p);
-    rgba[i * 4 + 3] = static_cast<std::uint8_t>(p >> 24);
-  }
+  std::vector<std::uint8_t>& rgba = slot.staging;
+  rgba.resize(pixels * 4);
+  to_rgba(frame.pixels, rgba);
   if (!slot.overlay) return fail("GUI overlay texture missing");
   r.queue.write_texture({.texture = slot.overlay}, rgba, {0, 4 * frame.width, frame.height},
                         {frame.width, frame.height, 1});

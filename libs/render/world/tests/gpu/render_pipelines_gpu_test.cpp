@@ -186,6 +186,14 @@ constexpr float kAboveCutoff = 0.625f;
 
 TEST_F(PipelinesTest, TerrainLightsItsTintFromTheLightmapUnlessUnlit) {
   create(test_atlas());
+  identity_camera(64, 32);
+  {
+    // Before the first lightmap upload every light value maps to white.
+    const gpu::Texture texture = target(64, 32);
+    const auto lit = quad(-1, -1, 1, 1, 0.5f, kOpaque, {0.5f, 1, 0.25f}, 200);
+    render(texture, {0, 0, 0, 1}, {{renderer->terrain_pipeline, terrain_groups(), vertex_buffer(lit), 6}}, true);
+    expect_pixel(read(texture), 20, 20, {0.5, 1, 0.25, 1}, "light 200 before any lightmap");
+  }
   std::array<float, 1024> lightmap;
   lightmap.fill(1.0f);
   lightmap[17 * 4] = 0.5f;
@@ -208,9 +216,8 @@ TEST_F(PipelinesTest, FragmentsBelowTheAlphaCutoffAreDiscarded) {
   identity_camera(64, 32);
   const auto vertices =
       quad(-1, -1, 0, 1, 0.5f, kBelowCutoff, {1, 1, 1}) + quad(0, -1, 1, 1, 0.5f, kAboveCutoff, {1, 1, 1});
-  const std::vector<gpu::BindGroup> breaking_groups{renderer->breaking->bind_group};
-  // The breaking overlay samples its own stage atlas; draw the world fragment through the terrain
-  // bindings with a pipeline of the same entry points instead.
+  // The breaking overlay samples its own stage atlas, and no orb pipeline is made here: their fragment
+  // entries are drawn through the terrain bindings by pipelines of their own.
   gpu::RenderPipelineDescriptor world;
   world.label = "world fragment test pipeline";
   world.layout = renderer->terrain_pipeline_layout;
