@@ -29,6 +29,19 @@ void BM_MemcpyFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_MemcpyFrame);
 
+// The conversion alone, the part of the upload that is the renderer's own.
+void BM_ConvertFrame(benchmark::State& state) {
+  std::vector<std::uint32_t> pixels(std::size_t{kWidth} * kHeight);
+  for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<std::uint32_t>(i * 2654435761u);
+  std::vector<std::uint8_t> rgba(kBytes);
+  for (auto _ : state) {
+    gui_pixels_to_rgba(pixels, rgba);
+    benchmark::DoNotOptimize(rgba.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kBytes));
+}
+BENCHMARK(BM_ConvertFrame);
+
 void BM_GuiOverlayUpload(benchmark::State& state) {
   gpu::RecordingBackend backend;
   gpu::InstanceFactory factory = gpu::InstanceFactory::defaults();

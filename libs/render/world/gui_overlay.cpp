@@ -47,18 +47,6 @@ void write_mask(const Renderer& r, const GuiOverlay& slot, std::span<const std::
   r.queue.write_texture({.texture = slot.mask}, bytes, {0, 8 * slot.width, slot.height}, {slot.width, slot.height, 1});
 }
 
-// 0xAARRGGBB words to R, G, B, A bytes: on a little-endian machine the word's bytes are B, G, R, A,
-// so red and blue trade places within each word, which compilers turn into vector shuffles.
-void to_rgba(std::span<const std::uint32_t> pixels, std::span<std::uint8_t> out) {
-  std::uint8_t* target = out.data();
-  for (const std::uint32_t p : pixels) {
-    std::uint32_t word = (p & 0xFF00FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16);
-    if constexpr (std::endian::native == std::endian::big) word = std::byteswap(word);
-    std::memcpy(target, &word, 4);
-    target += 4;
-  }
-}
-
 bool any_glint(const std::vector<std::uint16_t>& mask) {
   for (std::size_t i = 3; i < mask.size(); i += 4) {
     if (mask[i] != 0) return true;
@@ -86,6 +74,18 @@ void write_indicator_position(Renderer& r) {
 
 }  // namespace
 
+// On a little-endian machine a word's bytes are B, G, R, A, so red and blue trade places within
+// each word, which compilers turn into vector operations.
+void gui_pixels_to_rgba(std::span<const std::uint32_t> pixels, std::span<std::uint8_t> out) {
+  std::uint8_t* target = out.data();
+  for (const std::uint32_t p : pixels) {
+    std::uint32_t word = (p & 0xFF00FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16);
+    if constexpr (std::endian::native == std::endian::big) word = std::byteswap(word);
+    std::memcpy(target, &word, 4);
+    target += 4;
+  }
+}
+
 Result<void> GuiOverlay::upload(Renderer& r, const GuiFrame& frame, bool screen_open) {
   const std::uint32_t maximum = r.device.limits().max_texture_dimension_2d;
   if (frame.width == 0 || frame.height == 0 || frame.width > maximum || frame.height > maximum) {
@@ -99,7 +99,7 @@ Result<void> GuiOverlay::upload(Renderer& r, const GuiFrame& frame, bool screen_
 
   std::vector<std::uint8_t>& rgba = slot.staging;
   rgba.resize(pixels * 4);
-  to_rgba(frame.pixels, rgba);
+  gui_pixels_to_rgba(frame.pixels, rgba);
   if (!slot.overlay) return fail("GUI overlay texture missing");
   r.queue.write_texture({.texture = slot.overlay}, rgba, {0, 4 * frame.width, frame.height},
                         {frame.width, frame.height, 1});

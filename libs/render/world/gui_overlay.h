@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -44,6 +45,9 @@ struct GuiOverlay {
   // The HUD that the world blur covers along with the world.
   static Result<void> upload_hud_before_blur(Renderer& renderer, const GuiFrame& frame);
 };
+
+// 0xAARRGGBB words to R, G, B, A bytes; `out` holds four bytes per word.
+void gui_pixels_to_rgba(std::span<const std::uint32_t> pixels, std::span<std::uint8_t> out);
 
 // Writes the GUI scale (0 counts as 1) and the attack-indicator position when they change.
 void update_gui_scale_uniform(Renderer& renderer, std::uint32_t scale);
