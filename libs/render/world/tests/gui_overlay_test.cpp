@@ -71,6 +71,11 @@ TEST_F(OverlayTest, UnsupportedSizesChangeNothing) {
   for (const GuiFrame& f : {frame(0, 2), frame(2, 0), GuiFrame{{}, std::nullopt, 8193, 1}}) {
     EXPECT_EQ(testing::error_of(GuiOverlay::upload(*renderer, f, false)), "GUI overlay size is unsupported");
   }
+  // A pixel list shorter than its size would be read past its end.
+  GuiFrame short_frame = frame(4, 2);
+  short_frame.pixels.pop_back();
+  EXPECT_EQ(testing::error_of(GuiOverlay::upload(*renderer, short_frame, false)),
+            "GUI overlay pixels do not match its size");
   EXPECT_TRUE(renderer->screen_open);
   EXPECT_FALSE(renderer->gui_overlay.bind_group);
   EXPECT_THAT(machine.backend.take_trace(), IsEmpty());
