@@ -3,9 +3,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "recording_machine.h"
+#include "render/chunks/fluid_mesh.h"
 #include "render/world/renderer.h"
 #include "testing/result_text.h"
 
@@ -99,6 +101,46 @@ TEST_F(FrameTest, PassesFollowTheFrameFlags) {
     machine.backend.take_trace();
     EXPECT_EQ(passes(record()), c.passes) << c.name;
   }
+}
+
+TEST_F(FrameTest, TerrainIsDrawnFromItsBuffersOrItsCachedBundles) {
+  const auto buffer = [&](const char* label) {
+    return renderer->device.create_buffer(
+        gpu::BufferDescriptor{label, 6 * sizeof(ChunkVertex), gpu::BufferUsage::Vertex | gpu::BufferUsage::CopyDst});
+  };
+  renderer->opaque_vertices = buffer("opaque terrain");
+  renderer->opaque_vertex_count = 6;
+  renderer->translucent_vertices = buffer("translucent terrain");
+  renderer->translucent_vertex_count = 3;
+  const auto terrain_commands = [&] {
+    const std::vector<std::string> trace = record();
+    const auto begin = std::find_if(trace.begin(), trace.end(), [](const std::string& l) {
+      return l.starts_with("begin_render_pass \"terrain pass\"");
+    });
+    const auto end = std::find_if(begin, trace.end(), [](const std::string& l) { return l.starts_with("end_pass"); });
+    return std::vector<std::string>(begin + 1, end);
+  };
+  EXPECT_THAT(terrain_commands(),
+              ElementsAre("set_pipeline \"terrain pipeline\"", "set_bind_group 0 \"terrain bind group\"",
+                          "set_bind_group 1 \"terrain lightmap binding\"", "set_bind_group 2 \"terrain fog binding\"",
+                          "set_vertex_buffer 0 \"opaque terrain\"", "draw 0..6 0..1",
+                          "set_pipeline \"translucent terrain pipeline\"", "set_bind_group 0 \"terrain bind group\"",
+                          "set_bind_group 1 \"terrain lightmap binding\"", "set_bind_group 2 \"terrain fog binding\"",
+                          "set_vertex_buffer 0 \"translucent terrain\"", "draw 0..3 0..1"));
+
+  const gpu::RenderBundleEncoder bundle = renderer->device.create_render_bundle_encoder(
+      {"chunk bundle", {renderer->surface_config.format}, gpu::TextureFormat::Depth32Float});
+  renderer->cached_terrain_draws = true;
+  renderer->terrain_bundles = {bundle.finish({"chunk bundle"})};
+  renderer->translucent_vertex_count = 0;
+  EXPECT_THAT(terrain_commands(),
+              ElementsAre("set_pipeline \"terrain pipeline\"", "set_bind_group 0 \"terrain bind group\"",
+                          "set_bind_group 1 \"terrain lightmap binding\"", "set_bind_group 2 \"terrain fog binding\"",
+                          "execute_bundles \"chunk bundle\"", "set_pipeline \"terrain pipeline\"",
+                          "set_bind_group 1 \"terrain lightmap binding\"", "set_bind_group 2 \"terrain fog binding\""));
+  // Cached mode without bundles draws no opaque terrain at all.
+  renderer->terrain_bundles.clear();
+  EXPECT_EQ(terrain_commands().size(), 4u);
 }
 
 TEST_F(FrameTest, AttackIndicatorsDrawOnePassEachInsideTheirRectangle) {
