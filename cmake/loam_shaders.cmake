@@ -1,12 +1,14 @@
-# loam_shaders(target FILES a.wgsl ...): embeds WGSL files in `target`. Each file becomes an accessor
-# `std::string_view <name>_wgsl()` (header <name>_wgsl.h) whose first call registers the file's
-# SPIR-V and reflection with the GPU layer. wgslc translates at build time and glslc compiles; a
+# loam_shaders(target [LAYER] FILES a.wgsl ...): embeds WGSL files in `target`. Each file becomes an
+# accessor `std::string_view <name>_wgsl()` (header <name>_wgsl.h) whose first call registers the
+# file's SPIR-V and reflection with the GPU layer. wgslc translates at build time and glslc compiles; a
 # fault in a text fails the build with "path:line:col: error: what". Nothing compiles at run time.
+# LAYER is for the GPU layer's own shaders: the target is loam::gpu itself, so it is not linked to it
+# and the accessors' headers stay private to it.
 find_program(LOAM_GLSLC glslc)
 set(LOAM_SHADER_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/build_shader.cmake)
 
 function(loam_shaders target)
-  cmake_parse_arguments(ARG "" "" "FILES" ${ARGN})
+  cmake_parse_arguments(ARG "LAYER" "" "FILES" ${ARGN})
   if(NOT LOAM_GLSLC)
     message(FATAL_ERROR "glslc was not found; scripts/install-deps installs it")
   endif()
@@ -23,6 +25,10 @@ function(loam_shaders target)
       VERBATIM)
     target_sources(${target} PRIVATE ${out_dir}/${name}_wgsl.cpp)
   endforeach()
-  target_include_directories(${target} PUBLIC ${out_dir})
-  target_link_libraries(${target} PRIVATE loam::gpu)
+  if(ARG_LAYER)
+    target_include_directories(${target} PRIVATE ${out_dir})
+  else()
+    target_include_directories(${target} PUBLIC ${out_dir})
+    target_link_libraries(${target} PRIVATE loam::gpu)
+  endif()
 endfunction()

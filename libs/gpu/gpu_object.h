@@ -279,4 +279,10 @@ struct SurfaceState final : Object {
   Texture presented;
 };
 
+// Reports each of `problems` against one object; true when there were none.
+bool accept(const InstanceState& instance, std::string_view kind, std::string_view label,
+            std::vector<std::string>& problems);
+// Adds a problem when the device was destroyed.
+void usable(std::vector<std::string>& problems, const DeviceState& device);
+
 }  // namespace loam::gpu::detail

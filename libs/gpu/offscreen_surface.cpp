@@ -23,7 +23,9 @@ class OffscreenSurface final : public backend::SurfaceImpl {
   explicit OffscreenSurface(platform::WindowHandle window) : window_(std::move(window)) {}
 
   SurfaceCapabilities capabilities(backend::AdapterImpl&) override {
-    const OffscreenSurfaceDescriptor& d = descriptor();
+    const OffscreenSurfaceDescriptor* offered = descriptor();
+    if (offered == nullptr) return {{}, {}, TextureUsage::None, {}};
+    const OffscreenSurfaceDescriptor& d = *offered;
     TextureUsage usages = TextureUsage::RenderAttachment;
     if (d.copy_source) usages = usages | TextureUsage::CopySrc;
     return {d.formats, d.present_modes, usages, {CompositeAlphaMode::Opaque}};
@@ -36,7 +38,10 @@ class OffscreenSurface final : public backend::SurfaceImpl {
   }
 
   backend::AcquiredTexture acquire() override {
-    OffscreenSurfaceDescriptor& d = descriptor();
+    // A window that no longer offers its off-screen surface has lost it.
+    OffscreenSurfaceDescriptor* offered = descriptor();
+    if (offered == nullptr) return {SurfaceTextureStatus::Lost, nullptr};
+    OffscreenSurfaceDescriptor& d = *offered;
     SurfaceTextureStatus status = SurfaceTextureStatus::Ready;
     if (!d.acquisitions.empty()) {
       status = d.acquisitions.front();
@@ -57,7 +62,7 @@ class OffscreenSurface final : public backend::SurfaceImpl {
   void present() override {}
 
  private:
-  OffscreenSurfaceDescriptor& descriptor() { return *backend::offscreen_descriptor(window_); }
+  OffscreenSurfaceDescriptor* descriptor() { return backend::offscreen_descriptor(window_); }
 
   platform::WindowHandle window_;
   backend::DeviceImpl* device_ = nullptr;  // the surface's state keeps the device alive
@@ -103,10 +108,11 @@ Result<RgbaImage> Surface::read_presented() const {
   const Device device(state_of<detail::TextureState>(texture).device);
   const Extent3d size = texture.size();
   const std::uint32_t row_bytes = size.width * 4;
-  const std::uint32_t padded_row = (row_bytes + kCopyBytesPerRowAlignment - 1) / kCopyBytesPerRowAlignment *
-                                   kCopyBytesPerRowAlignment;
-  const Buffer readback = device.create_buffer(BufferDescriptor{
-      "presented frame readback", std::uint64_t{padded_row} * size.height, BufferUsage::CopyDst | BufferUsage::MapRead});
+  const std::uint32_t padded_row =
+      (row_bytes + kCopyBytesPerRowAlignment - 1) / kCopyBytesPerRowAlignment * kCopyBytesPerRowAlignment;
+  const Buffer readback =
+      device.create_buffer(BufferDescriptor{"presented frame readback", std::uint64_t{padded_row} * size.height,
+                                            BufferUsage::CopyDst | BufferUsage::MapRead});
   const CommandEncoder encoder = device.create_command_encoder("presented frame readback");
   encoder.copy_texture_to_buffer({.texture = texture}, {readback, {0, padded_row, size.height}},
                                  {size.width, size.height, 1});

@@ -292,6 +292,35 @@ Result<void> VulkanDevice::finish_writes_to(const VulkanBuffer& buffer) {
   return {};
 }
 
+VkResult VulkanDevice::submit_unnumbered(const VkSubmitInfo2& info, VkFence fence) {
+  VkResult r;
+  {
+    std::lock_guard lock(queue_mutex_);
+    r = fn.vkQueueSubmit2(queue, 1, &info, fence);
+  }
+  report_lost(r);
+  return r;
+}
+
+VkResult VulkanDevice::present(const VkPresentInfoKHR& info) {
+  VkResult r;
+  {
+    std::lock_guard lock(queue_mutex_);
+    r = fn.vkQueuePresentKHR(queue, &info);
+  }
+  report_lost(r);
+  return r;
+}
+
+void VulkanDevice::wait_queue_idle() {
+  VkResult r;
+  {
+    std::lock_guard lock(queue_mutex_);
+    r = fn.vkQueueWaitIdle(queue);
+  }
+  report_lost(r);
+}
+
 void VulkanDevice::write_buffer(const Buffer& buffer, std::uint64_t offset, std::span<const std::uint8_t> data) {
   if (data.empty()) return;
   auto written = stage_buffer_write(static_cast<VulkanBuffer&>(backend::impl(buffer)), offset, data);

@@ -16,6 +16,7 @@
 #include "gpu/vk_backend.h"
 #include "gpu/vk_dispatch.h"
 #include "gpu/vk_memory.h"
+#include "platform/window.h"
 
 namespace loam::gpu::vk {
 
@@ -27,7 +28,27 @@ struct InstanceCore {
   VkInstance instance = VK_NULL_HANDLE;
   VkDebugUtilsMessengerEXT messenger = VK_NULL_HANDLE;
   VulkanOptions options;
+  bool surfaces = false;                // VK_KHR_surface is enabled
+  std::vector<std::string> extensions;  // every enabled instance extension
 };
+
+// ---- window surfaces (vk_surface.cpp) ----
+
+// The window-system extensions an instance enables, of those the loader offers; none without
+// VK_KHR_surface.
+std::vector<std::string> window_system_extensions(const GlobalFunctions& global);
+// A swapchain surface for a window whose back end offers Vulkan surfaces.
+Result<std::unique_ptr<backend::SurfaceImpl>> create_window_surface(const InstanceCore& core,
+                                                                    const platform::WindowHandle& window);
+// Whether the queue family of the physical device can present to the surface.
+bool can_present(const InstanceCore& core, VkPhysicalDevice physical, std::uint32_t queue_family,
+                 backend::SurfaceImpl& surface);
+// The hardware behind an adapter of this back end (vk_instance.cpp).
+struct AdapterTarget {
+  VkPhysicalDevice physical = VK_NULL_HANDLE;
+  std::uint32_t queue_family = 0;
+};
+AdapterTarget adapter_target(backend::AdapterImpl& adapter);
 
 VkFormat vk_format(TextureFormat format);
 // The command buffer a finished encoder recorded.
@@ -94,6 +115,10 @@ class VulkanDevice final : public backend::DeviceImpl {
   void full_barrier(VkCommandBuffer commands, bool host_reads = false) const;
   // Runs `record` into the upload command buffer that goes ahead of the next submission.
   void record_upload(const std::function<void(VkCommandBuffer)>& record);
+  // A submission outside the numbered ones (swapchain image transitions), in queue order with them.
+  VkResult submit_unnumbered(const VkSubmitInfo2& info, VkFence fence);
+  VkResult present(const VkPresentInfoKHR& info);
+  void wait_queue_idle();
   // Copies `data` into the buffer at `offset` ahead of the next submission.
   Result<void> stage_buffer_write(VulkanBuffer& target, std::uint64_t offset, std::span<const std::uint8_t> data);
   // A buffer mapped before the submission that carries its queue writes would read stale bytes;
@@ -179,6 +204,7 @@ struct VulkanTexture final : DeviceObject<backend::TextureImpl> {
   Allocation memory;
   TextureFormat format = TextureFormat::Rgba8Unorm;
   Extent3d size;
+  bool owns_image = true;  // a swapchain image belongs to its swapchain
 };
 
 struct VulkanTextureView final : DeviceObject<backend::TextureViewImpl> {

@@ -25,7 +25,8 @@ Result<GlobalFunctions> load_global(PFN_vkGetInstanceProcAddr entry) {
   return f;
 }
 
-Result<InstanceFunctions> load_instance(const GlobalFunctions& global, VkInstance instance, bool debug_utils) {
+Result<InstanceFunctions> load_instance(const GlobalFunctions& global, VkInstance instance, bool debug_utils,
+                                        bool surfaces) {
   InstanceFunctions f;
 #define LOAM_VK_LOAD(name) \
   if (!load(f.name, global.vkGetInstanceProcAddr(instance, #name))) return std::unexpected(missing(#name));
@@ -33,15 +34,21 @@ Result<InstanceFunctions> load_instance(const GlobalFunctions& global, VkInstanc
   if (debug_utils) {
     LOAM_VK_DEBUG_FUNCTIONS(LOAM_VK_LOAD)
   }
+  if (surfaces) {
+    LOAM_VK_SURFACE_FUNCTIONS(LOAM_VK_LOAD)
+  }
 #undef LOAM_VK_LOAD
   return f;
 }
 
-Result<DeviceFunctions> load_device(const InstanceFunctions& functions, VkDevice device) {
+Result<DeviceFunctions> load_device(const InstanceFunctions& functions, VkDevice device, bool swapchain) {
   DeviceFunctions f;
 #define LOAM_VK_LOAD(name) \
   if (!load(f.name, functions.vkGetDeviceProcAddr(device, #name))) return std::unexpected(missing(#name));
   LOAM_VK_DEVICE_FUNCTIONS(LOAM_VK_LOAD)
+  if (swapchain) {
+    LOAM_VK_SWAPCHAIN_FUNCTIONS(LOAM_VK_LOAD)
+  }
 #undef LOAM_VK_LOAD
   return f;
 }
@@ -64,6 +71,10 @@ std::string_view vk_result_name(VkResult result) {
     case VK_ERROR_TOO_MANY_OBJECTS: return "VK_ERROR_TOO_MANY_OBJECTS";
     case VK_ERROR_FORMAT_NOT_SUPPORTED: return "VK_ERROR_FORMAT_NOT_SUPPORTED";
     case VK_ERROR_FRAGMENTED_POOL: return "VK_ERROR_FRAGMENTED_POOL";
+    case VK_ERROR_SURFACE_LOST_KHR: return "VK_ERROR_SURFACE_LOST_KHR";
+    case VK_ERROR_NATIVE_WINDOW_IN_USE_KHR: return "VK_ERROR_NATIVE_WINDOW_IN_USE_KHR";
+    case VK_SUBOPTIMAL_KHR: return "VK_SUBOPTIMAL_KHR";
+    case VK_ERROR_OUT_OF_DATE_KHR: return "VK_ERROR_OUT_OF_DATE_KHR";
     case VK_ERROR_OUT_OF_POOL_MEMORY: return "VK_ERROR_OUT_OF_POOL_MEMORY";
     default: return {};
   }

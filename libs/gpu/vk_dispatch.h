@@ -25,7 +25,16 @@ namespace loam::gpu::vk {
   X(vkGetPhysicalDeviceMemoryProperties)      \
   X(vkGetPhysicalDeviceFormatProperties)      \
   X(vkCreateDevice)                           \
-  X(vkGetDeviceProcAddr)
+  X(vkGetDeviceProcAddr)                      \
+  X(vkEnumerateDeviceExtensionProperties)
+
+// Present only with VK_KHR_surface, which the instance enables whenever the loader offers it.
+#define LOAM_VK_SURFACE_FUNCTIONS(X)           \
+  X(vkDestroySurfaceKHR)                       \
+  X(vkGetPhysicalDeviceSurfaceSupportKHR)      \
+  X(vkGetPhysicalDeviceSurfaceCapabilitiesKHR) \
+  X(vkGetPhysicalDeviceSurfaceFormatsKHR)      \
+  X(vkGetPhysicalDeviceSurfacePresentModesKHR)
 
 // Present only with the debug-utils extension, which the instance enables for validation.
 #define LOAM_VK_DEBUG_FUNCTIONS(X)   \
@@ -77,6 +86,7 @@ namespace loam::gpu::vk {
   X(vkDestroyCommandPool)           \
   X(vkResetCommandPool)             \
   X(vkAllocateCommandBuffers)       \
+  X(vkFreeCommandBuffers)           \
   X(vkBeginCommandBuffer)           \
   X(vkEndCommandBuffer)             \
   X(vkCmdPipelineBarrier2)          \
@@ -90,7 +100,19 @@ namespace loam::gpu::vk {
   X(vkCmdSetScissor)                \
   X(vkCmdCopyBufferToImage)         \
   X(vkCmdCopyImageToBuffer)         \
-  X(vkCmdCopyBuffer)
+  X(vkCmdCopyBuffer)                \
+  X(vkCreateFence)                  \
+  X(vkDestroyFence)                 \
+  X(vkWaitForFences)                \
+  X(vkResetFences)
+
+// Present only with VK_KHR_swapchain, which devices enable whenever the hardware offers it.
+#define LOAM_VK_SWAPCHAIN_FUNCTIONS(X) \
+  X(vkCreateSwapchainKHR)              \
+  X(vkDestroySwapchainKHR)             \
+  X(vkGetSwapchainImagesKHR)           \
+  X(vkAcquireNextImageKHR)             \
+  X(vkQueuePresentKHR)
 
 #define LOAM_VK_DECLARE(name) PFN_##name name = nullptr;
 
@@ -102,18 +124,22 @@ struct GlobalFunctions {
 struct InstanceFunctions {
   LOAM_VK_INSTANCE_FUNCTIONS(LOAM_VK_DECLARE)
   LOAM_VK_DEBUG_FUNCTIONS(LOAM_VK_DECLARE)
+  LOAM_VK_SURFACE_FUNCTIONS(LOAM_VK_DECLARE)
 };
 
 struct DeviceFunctions {
   LOAM_VK_DEVICE_FUNCTIONS(LOAM_VK_DECLARE)
+  LOAM_VK_SWAPCHAIN_FUNCTIONS(LOAM_VK_DECLARE)
 };
 
 #undef LOAM_VK_DECLARE
 
 Result<GlobalFunctions> load_global(PFN_vkGetInstanceProcAddr entry);
-// Debug functions stay null when the extension is off.
-Result<InstanceFunctions> load_instance(const GlobalFunctions& global, VkInstance instance, bool debug_utils);
-Result<DeviceFunctions> load_device(const InstanceFunctions& functions, VkDevice device);
+// Debug and surface functions stay null when their extension is off.
+Result<InstanceFunctions> load_instance(const GlobalFunctions& global, VkInstance instance, bool debug_utils,
+                                        bool surfaces);
+// Swapchain functions stay null when the extension is off.
+Result<DeviceFunctions> load_device(const InstanceFunctions& functions, VkDevice device, bool swapchain);
 
 // "vkCreateImage failed: VK_ERROR_OUT_OF_DEVICE_MEMORY".
 Error vk_error(std::string_view call, VkResult result);

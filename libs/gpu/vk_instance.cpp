@@ -67,7 +67,19 @@ struct Candidate {
   VkPhysicalDeviceFeatures features{};
   std::uint32_t queue_family = 0;
   DeviceType type = DeviceType::Other;
+  bool swapchain = false;  // offers VK_KHR_swapchain to an instance with surfaces
 };
+
+bool has_device_extension(const InstanceCore& core, VkPhysicalDevice physical, std::string_view name) {
+  std::uint32_t count = 0;
+  if (core.fn.vkEnumerateDeviceExtensionProperties(physical, nullptr, &count, nullptr) != VK_SUCCESS) return false;
+  std::vector<VkExtensionProperties> extensions(count);
+  if (core.fn.vkEnumerateDeviceExtensionProperties(physical, nullptr, &count, extensions.data()) < VK_SUCCESS) {
+    return false;
+  }
+  return std::any_of(extensions.begin(), extensions.end(),
+                     [&](const VkExtensionProperties& e) { return e.extensionName == name; });
+}
 
 std::optional<Candidate> examine(const InstanceCore& core, VkPhysicalDevice physical) {
   Candidate c;
@@ -104,6 +116,7 @@ std::optional<Candidate> examine(const InstanceCore& core, VkPhysicalDevice phys
   if (graphics == families.end()) return std::nullopt;
   c.queue_family = static_cast<std::uint32_t>(graphics - families.begin());
   c.type = device_type(c.properties.deviceType);
+  c.swapchain = core.surfaces && has_device_extension(core, physical, VK_KHR_SWAPCHAIN_EXTENSION_NAME);
   return c;
 }
 
@@ -149,6 +162,8 @@ class VulkanAdapter final : public backend::AdapterImpl {
  public:
   VulkanAdapter(const InstanceCore& core, Candidate candidate) : core_(core), c_(std::move(candidate)) {}
 
+  AdapterTarget target() const { return {c_.physical, c_.queue_family}; }
+
   AdapterInfo info() const override { return {c_.properties.deviceName, c_.type, Backend::Vulkan}; }
 
   Result<std::unique_ptr<backend::DeviceImpl>> request_device(const DeviceDescriptor& descriptor,
@@ -183,11 +198,16 @@ class VulkanAdapter final : public backend::AdapterImpl {
     info.pNext = &features;
     info.queueCreateInfoCount = 1;
     info.pQueueCreateInfos = &queue;
+    const char* swapchain[] = {VK_KHR_SWAPCHAIN_EXTENSION_NAME};
+    if (c_.swapchain) {
+      info.enabledExtensionCount = 1;
+      info.ppEnabledExtensionNames = swapchain;
+    }
     VkDevice device = VK_NULL_HANDLE;
     if (VkResult r = core_.fn.vkCreateDevice(c_.physical, &info, nullptr, &device); r != VK_SUCCESS) {
       return std::unexpected(vk_error("vkCreateDevice", r));
     }
-    auto functions = load_device(core_.fn, device);
+    auto functions = load_device(core_.fn, device, c_.swapchain);
     if (!functions) {
       auto destroy = reinterpret_cast<PFN_vkDestroyDevice>(core_.fn.vkGetDeviceProcAddr(device, "vkDestroyDevice"));
       if (destroy != nullptr) destroy(device, nullptr);
@@ -216,14 +236,12 @@ class VulkanInstance final : public backend::InstanceImpl {
     core_->fn.vkDestroyInstance(core_->instance, nullptr);
   }
 
-  Result<std::unique_ptr<backend::SurfaceImpl>> create_surface(const platform::WindowHandle&) override {
-    return fail("this window cannot present GPU frames");
+  Result<std::unique_ptr<backend::SurfaceImpl>> create_surface(const platform::WindowHandle& window) override {
+    return create_window_surface(*core_, window);
   }
 
   std::optional<std::unique_ptr<backend::AdapterImpl>> request_adapter(const RequestAdapterOptions& options,
                                                                        backend::SurfaceImpl* surface) override {
-    // No surface of this back end can exist yet, so none can be compatible.
-    if (surface != nullptr) return std::nullopt;
     std::uint32_t count = 0;
     if (core_->fn.vkEnumeratePhysicalDevices(core_->instance, &count, nullptr) != VK_SUCCESS) return std::nullopt;
     std::vector<VkPhysicalDevice> physical(count);
@@ -235,6 +253,9 @@ class VulkanInstance final : public backend::InstanceImpl {
       auto c = examine(*core_, p);
       if (!c) continue;
       if (options.force_fallback_adapter && c->type != DeviceType::Cpu) continue;
+      if (surface != nullptr && !(c->swapchain && can_present(*core_, c->physical, c->queue_family, *surface))) {
+        continue;
+      }
       candidates.push_back(std::move(*c));
     }
     if (candidates.empty()) return std::nullopt;
@@ -276,22 +297,28 @@ Result<std::unique_ptr<InstanceCore>> create_core(VulkanOptions options) {
   info.sType = VK_STRUCTURE_TYPE_INSTANCE_CREATE_INFO;
   info.pApplicationInfo = &app;
   const char* layers[] = {kValidationLayer};
-  const char* extensions[] = {VK_EXT_DEBUG_UTILS_EXTENSION_NAME};
+  // Window surfaces are created after the instance, for windows it cannot know of yet, so it takes
+  // every window system the loader offers.
+  core->extensions = window_system_extensions(core->global);
+  core->surfaces = !core->extensions.empty();
   const VkDebugUtilsMessengerCreateInfoEXT messenger = messenger_info(core.get());
   const bool validation = core->options.validation;
+  if (validation) core->extensions.push_back(VK_EXT_DEBUG_UTILS_EXTENSION_NAME);
+  std::vector<const char*> extensions;
+  for (const std::string& e : core->extensions) extensions.push_back(e.c_str());
+  info.enabledExtensionCount = static_cast<std::uint32_t>(extensions.size());
+  info.ppEnabledExtensionNames = extensions.data();
   if (validation) {
     if (!has_layer(core->global, kValidationLayer)) return fail("the Khronos validation layer is not installed");
     info.enabledLayerCount = 1;
     info.ppEnabledLayerNames = layers;
-    info.enabledExtensionCount = 1;
-    info.ppEnabledExtensionNames = extensions;
     // Also reports what happens while the instance itself is created and destroyed.
     info.pNext = &messenger;
   }
   if (VkResult r = core->global.vkCreateInstance(&info, nullptr, &core->instance); r != VK_SUCCESS) {
     return std::unexpected(vk_error("vkCreateInstance", r));
   }
-  auto functions = load_instance(core->global, core->instance, validation);
+  auto functions = load_instance(core->global, core->instance, validation, core->surfaces);
   if (!functions) {
     auto destroy = reinterpret_cast<PFN_vkDestroyInstance>(
         core->global.vkGetInstanceProcAddr(core->instance, "vkDestroyInstance"));
@@ -310,6 +337,9 @@ Result<std::unique_ptr<InstanceCore>> create_core(VulkanOptions options) {
 }
 
 }  // namespace
+
+AdapterTarget adapter_target(backend::AdapterImpl& adapter) { return static_cast<VulkanAdapter&>(adapter).target(); }
+
 }  // namespace vk
 
 Result<Instance> create_vulkan_instance(const InstanceDescriptor& descriptor, VulkanOptions options) {

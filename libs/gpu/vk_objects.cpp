@@ -183,6 +183,7 @@ Result<std::unique_ptr<backend::TextureImpl>> VulkanDevice::create_texture(const
 }
 
 VulkanTexture::~VulkanTexture() {
+  if (!owns_image) return;
   device.defer([d = &device, image = image, memory = memory] {
     d->fn.vkDestroyImage(d->device, image, nullptr);
     d->allocator->release(memory);

@@ -156,6 +156,11 @@ class SdlWindow final : public WindowBackend, public SoftwarePresenterBackend, p
     SDL_SetWindowFullscreen(window_, mode == FullscreenMode::Borderless ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
   }
   void set_title(const std::string& title) override { SDL_SetWindowTitle(window_, title.c_str()); }
+  void set_inner_size(PhysicalSize size) override {
+    // SDL sizes windows in screen coordinates, which a high-density display scales.
+    const double scale = scale_factor();
+    SDL_SetWindowSize(window_, static_cast<int>(size.width / scale), static_cast<int>(size.height / scale));
+  }
   void set_ime_allowed(bool allowed) override { ime_allowed_ = allowed; }
   Result<void> set_cursor_grab(CursorGrabMode mode) override {
     switch (mode) {
@@ -210,7 +215,7 @@ class SdlWindow final : public WindowBackend, public SoftwarePresenterBackend, p
   SdlEventLoop* loop_;
   SDL_Window* window_;
   std::shared_ptr<std::atomic<bool>> loop_alive_;  // a window may outlive the loop that made it
-  bool vulkan_;  // made with SDL_WINDOW_VULKAN
+  bool vulkan_;                                    // made with SDL_WINDOW_VULKAN
   bool ime_allowed_ = false;
 
   static constexpr std::string_view kNotVulkanWindow = "the window was made without Vulkan support";

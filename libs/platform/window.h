@@ -134,6 +134,8 @@ class WindowBackend {
   virtual void set_visible(bool visible) = 0;
   virtual void set_fullscreen(FullscreenMode mode) = 0;
   virtual void set_title(const std::string& title) = 0;
+  // Asks for a new client size; the window system may adjust it, and `Resized` reports what it gave.
+  virtual void set_inner_size(PhysicalSize size) = 0;
   virtual void set_ime_allowed(bool allowed) = 0;
   virtual Result<void> set_cursor_grab(CursorGrabMode mode) = 0;
   virtual void set_cursor_visible(bool visible) = 0;
@@ -154,6 +156,7 @@ class Window {
   void set_visible(bool visible) const { backend_->set_visible(visible); }
   void set_fullscreen(FullscreenMode mode) const { backend_->set_fullscreen(mode); }
   void set_title(const std::string& title) const { backend_->set_title(title); }
+  void set_inner_size(PhysicalSize size) const { backend_->set_inner_size(size); }
   void set_ime_allowed(bool allowed) const { backend_->set_ime_allowed(allowed); }
   Result<void> set_cursor_grab(CursorGrabMode mode) const { return backend_->set_cursor_grab(mode); }
   void set_cursor_visible(bool visible) const { backend_->set_cursor_visible(visible); }

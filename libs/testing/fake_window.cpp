@@ -54,6 +54,7 @@ class FakeWindow final : public platform::WindowBackend,
   void set_visible(bool visible) override { state_->visible = visible; }
   void set_fullscreen(platform::FullscreenMode mode) override { state_->fullscreen = mode; }
   void set_title(const std::string& title) override { state_->attributes.title = title; }
+  void set_inner_size(platform::PhysicalSize size) override { state_->size = size; }
   void set_ime_allowed(bool allowed) override { state_->ime_allowed = allowed; }
   Result<void> set_cursor_grab(platform::CursorGrabMode mode) override {
     if (std::ranges::find(state_->failing_grabs, mode) != state_->failing_grabs.end()) {

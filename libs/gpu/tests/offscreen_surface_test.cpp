@@ -86,5 +86,17 @@ TEST(OffscreenSurface, WindowSurfacesKeepNoFrames) {
   EXPECT_EQ(loam::testing::error_of(surface.read_presented()), "only off-screen surfaces keep presented frames");
 }
 
+TEST(OffscreenSurface, IsLostWhenItsWindowStopsOfferingIt) {
+  testing::Gpu gpu;
+  loam::testing::FakeEventLoop loop;
+  loop.initial_size = {8, 4};
+  loop.gpu_surface = OffscreenSurfaceDescriptor{};
+  const Surface surface = gpu.instance.create_surface(loop.create_window({}).value()).value();
+  surface.configure(gpu.device, surface.default_configuration(gpu.adapter, 8, 4).value());
+  loop.window().gpu_surface.reset();
+  EXPECT_EQ(surface.get_current_texture().status, Status::Lost);
+  EXPECT_THAT(surface.capabilities(gpu.adapter).formats, IsEmpty());
+}
+
 }  // namespace
 }  // namespace loam::gpu

@@ -22,12 +22,13 @@ Result<Renderer> create_renderer(gpu::Backend backend, const RendererInputs& inp
   Renderer renderer;
   renderer.window = inputs.window;
   renderer.instance = LOAM_TRY(factory.create(gpu::InstanceDescriptor{.backend = backend}));
-  renderer.surface = LOAM_TRY(with_context(renderer.instance.create_surface(inputs.window), "cannot create window surface"));
+  renderer.surface =
+      LOAM_TRY(with_context(renderer.instance.create_surface(inputs.window), "cannot create window surface"));
 
-  const std::optional<gpu::Adapter> adapter = renderer.instance.request_adapter(
-      {.power_preference = gpu::PowerPreference::HighPerformance,
-       .force_fallback_adapter = false,
-       .compatible_surface = renderer.surface});
+  const std::optional<gpu::Adapter> adapter =
+      renderer.instance.request_adapter({.power_preference = gpu::PowerPreference::HighPerformance,
+                                         .force_fallback_adapter = false,
+                                         .compatible_surface = renderer.surface});
   if (!adapter) return fail("no compatible GPU adapter");
 
   gpu::DeviceDescriptor device_descriptor;
@@ -76,6 +77,7 @@ Result<Renderer> create_renderer(gpu::Backend backend, const RendererInputs& inp
 
   renderer.depth_buffer =
       create_depth_buffer(renderer.device, renderer.surface_config.width, renderer.surface_config.height);
+  LOAM_TRY(create_renderer_resources(renderer, inputs));
   return renderer;
 }
 
@@ -124,7 +126,5 @@ DepthBuffer create_depth_buffer(const gpu::Device& device, std::uint32_t width, 
   buffer.view = buffer.texture.create_view();
   return buffer;
 }
-
-RgbaImage blank_pixel_image() { return RgbaImage::blank(1, 1); }
 
 }  // namespace loam

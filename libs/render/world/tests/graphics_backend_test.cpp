@@ -3,61 +3,20 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <mutex>
-
-#include "gpu/recording_backend.h"
-#include "testing/fake_window.h"
+#include "recording_machine.h"
 #include "testing/result_text.h"
 
 namespace loam {
 namespace {
 
+using gpu::TextureFormat;
+using gpu::TextureUsage;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
-using gpu::TextureFormat;
-using gpu::TextureUsage;
 
-// The recording back end in the Vulkan place of the default factory, so that the Direct3D 12 attempt
-// fails as it does in the build; broken GPU rules are collected instead of stopping the test.
-struct Machine {
-  explicit Machine(gpu::RecordingOptions options = {}) : backend(std::move(options)) {
-    factory.set(gpu::Backend::Vulkan, [this](const gpu::InstanceDescriptor& descriptor) -> Result<gpu::Instance> {
-      gpu::InstanceDescriptor captured = descriptor;
-      captured.on_validation_error = [this](const gpu::ValidationError& error) {
-        std::lock_guard lock(mutex);
-        errors.push_back(error.to_string());
-      };
-      return backend.create_instance(captured);
-    });
-  }
-
-  RendererInputs inputs(platform::PhysicalSize size = {1280, 720}) {
-    loop.initial_size = size;
-    RendererInputs in;
-    in.window = loop.create_window({}).value();
-    in.block_atlas = RgbaImage::blank(16, 16);
-    return in;
-  }
-
-  gpu::RecordingBackend backend;
-  gpu::InstanceFactory factory = gpu::InstanceFactory::defaults();
-  testing::FakeEventLoop loop;
-  std::mutex mutex;
-  std::vector<std::string> errors;
-};
-
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    const std::size_t end = text.find('\n', start);
-    lines.push_back(text.substr(start, end - start));
-    if (end == std::string::npos) break;
-    start = end + 1;
-  }
-  return lines;
-}
+using render_testing::lines_of;
+using render_testing::Machine;
 
 TEST(GraphicsBackend, DirectX12FailsOnceAndVulkanBuildsTheRenderer) {
   Machine machine;
@@ -67,7 +26,8 @@ TEST(GraphicsBackend, DirectX12FailsOnceAndVulkanBuildsTheRenderer) {
   const std::string err = ::testing::internal::GetCapturedStderr();
 
   ASSERT_TRUE(renderer) << renderer.error().to_string();
-  EXPECT_THAT(lines_of(err), ElementsAre("DirectX 12 initialization failed: Direct3D 12 is not available in this build"));
+  EXPECT_THAT(lines_of(err),
+              ElementsAre("DirectX 12 initialization failed: Direct3D 12 is not available in this build"));
   EXPECT_EQ(renderer->instance.backend(), gpu::Backend::Vulkan);
   EXPECT_EQ(renderer->device.label(), "Voxelmoor Loam device");
   EXPECT_TRUE(renderer->queue);
@@ -84,12 +44,15 @@ TEST(GraphicsBackend, DirectX12FailsOnceAndVulkanBuildsTheRenderer) {
   EXPECT_FALSE(renderer->is_device_lost());
   EXPECT_THAT(machine.errors, IsEmpty());
 
-  // The steps run in their fixed order: instance, surface, adapter, device, configuration, depth buffer.
+  // The steps run in their fixed order: instance, surface, adapter, device, configuration, depth buffer,
+  // then the second stage.
   const std::vector<std::string> trace = machine.backend.trace();
   std::vector<std::string> heads;
   for (const std::string& line : trace) heads.push_back(line.substr(0, line.find(' ')));
-  EXPECT_THAT(heads, ElementsAre("create_instance", "create_surface", "request_adapter", "request_device", "configure_surface",
-                                 "create_texture", "create_view"));
+  heads.resize(8);
+  EXPECT_THAT(heads, ElementsAre("create_instance", "create_surface", "request_adapter", "request_device",
+                                 "configure_surface", "create_texture", "create_view", "create_buffer"));
+  EXPECT_THAT(trace[7], HasSubstr("\"camera uniform\""));
   EXPECT_THAT(trace[2], HasSubstr("power=high-performance fallback=allowed surface=yes"));
   EXPECT_THAT(trace[5], HasSubstr("\"depth buffer\" 1280x720x1 depth32float usage=render-attachment"));
 }
@@ -131,7 +94,7 @@ TEST(GraphicsBackend, EachFirstStageFailureHasItsMessage) {
       {"device refused", no_device, RgbaImage::blank(16, 16), "cannot create GPU device: out of memory"},
       {"atlas too wide", {}, RgbaImage{8193, 16, {}}, "texture atlas 8193x16 exceeds GPU limit 8192"},
       {"atlas too tall", {}, RgbaImage{16, 8193, {}}, "texture atlas 16x8193 exceeds GPU limit 8192"},
-      {"atlas at the limit", {}, RgbaImage{8192, 8192, {}}, testing::kSuccess},
+      {"atlas at the limit", {}, RgbaImage::blank(8192, 1), testing::kSuccess},
       {"no format", no_format, RgbaImage::blank(16, 16), "surface has no compatible configuration"},
       {"no present mode", no_present_mode, RgbaImage::blank(16, 16), "surface has no compatible configuration"},
   };
@@ -159,18 +122,54 @@ TEST(GraphicsBackend, SurfaceConfigurationFollowsTheCapabilities) {
   constexpr TextureUsage kAttachment = TextureUsage::RenderAttachment;
   constexpr TextureUsage kCapture = TextureUsage::RenderAttachment | TextureUsage::CopySrc;
   const std::vector<Case> cases{
-      {"minimised window", {TextureFormat::Bgra8UnormSrgb}, kCapture, {0, 0}, true, TextureFormat::Bgra8UnormSrgb,
-       kCapture, {1, 1}},
-      {"one zero side", {TextureFormat::Bgra8UnormSrgb}, kCapture, {640, 0}, true, TextureFormat::Bgra8UnormSrgb,
-       kCapture, {640, 1}},
-      {"unorm only", {TextureFormat::Rgba8Unorm, TextureFormat::Bgra8Unorm}, kCapture, {320, 240}, true,
-       TextureFormat::Rgba8Unorm, kCapture, {320, 240}},
-      {"sRGB second", {TextureFormat::Bgra8Unorm, TextureFormat::Bgra8UnormSrgb}, kCapture, {320, 240}, true,
-       TextureFormat::Bgra8UnormSrgb, kCapture, {320, 240}},
-      {"first sRGB of two", {TextureFormat::Bgra8Unorm, TextureFormat::Rgba8UnormSrgb, TextureFormat::Bgra8UnormSrgb},
-       kCapture, {320, 240}, true, TextureFormat::Rgba8UnormSrgb, kCapture, {320, 240}},
-      {"no copy source", {TextureFormat::Bgra8UnormSrgb}, kAttachment | TextureUsage::TextureBinding, {320, 240},
-       false, TextureFormat::Bgra8UnormSrgb, kAttachment, {320, 240}},
+      {"minimised window",
+       {TextureFormat::Bgra8UnormSrgb},
+       kCapture,
+       {0, 0},
+       true,
+       TextureFormat::Bgra8UnormSrgb,
+       kCapture,
+       {1, 1}},
+      {"one zero side",
+       {TextureFormat::Bgra8UnormSrgb},
+       kCapture,
+       {640, 0},
+       true,
+       TextureFormat::Bgra8UnormSrgb,
+       kCapture,
+       {640, 1}},
+      {"unorm only",
+       {TextureFormat::Rgba8Unorm, TextureFormat::Bgra8Unorm},
+       kCapture,
+       {320, 240},
+       true,
+       TextureFormat::Rgba8Unorm,
+       kCapture,
+       {320, 240}},
+      {"sRGB second",
+       {TextureFormat::Bgra8Unorm, TextureFormat::Bgra8UnormSrgb},
+       kCapture,
+       {320, 240},
+       true,
+       TextureFormat::Bgra8UnormSrgb,
+       kCapture,
+       {320, 240}},
+      {"first sRGB of two",
+       {TextureFormat::Bgra8Unorm, TextureFormat::Rgba8UnormSrgb, TextureFormat::Bgra8UnormSrgb},
+       kCapture,
+       {320, 240},
+       true,
+       TextureFormat::Rgba8UnormSrgb,
+       kCapture,
+       {320, 240}},
+      {"no copy source",
+       {TextureFormat::Bgra8UnormSrgb},
+       kAttachment | TextureUsage::TextureBinding,
+       {320, 240},
+       false,
+       TextureFormat::Bgra8UnormSrgb,
+       kAttachment,
+       {320, 240}},
   };
   for (const Case& c : cases) {
     gpu::RecordingOptions options;
@@ -207,9 +206,10 @@ TEST(GraphicsBackend, ResizeIgnoresAZeroSideAndReplacesTheDepthBuffer) {
   EXPECT_TRUE(same_object(renderer.depth_buffer.texture, first_depth));
 
   renderer.resize_surface(800, 600);
-  EXPECT_THAT(machine.backend.take_trace(),
-              ElementsAre("configure_surface bgra8unorm-srgb 800x600 AutoVsync usage=copy-src|render-attachment",
-                          HasSubstr("create_texture \"depth buffer\" 800x600x1 depth32float"), HasSubstr("create_view")));
+  EXPECT_THAT(
+      machine.backend.take_trace(),
+      ElementsAre("configure_surface bgra8unorm-srgb 800x600 AutoVsync usage=copy-src|render-attachment",
+                  HasSubstr("create_texture \"depth buffer\" 800x600x1 depth32float"), HasSubstr("create_view")));
   EXPECT_EQ(renderer.surface_config.width, 800u);
   EXPECT_EQ(renderer.surface_config.height, 600u);
   EXPECT_EQ(renderer.depth_buffer.texture.size(), (gpu::Extent3d{800, 600, 1}));

@@ -2,9 +2,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <mutex>
+#include <thread>
 
+#include "gpu/vk_backend.h"
 #include "platform/window.h"
+#include "render/world/graphics_backend.h"
 #include "testing/result_text.h"
 #include "testing/xvfb_server.h"
 
@@ -12,6 +17,8 @@ namespace loam {
 namespace {
 
 using ::testing::Contains;
+using ::testing::IsEmpty;
+using Status = gpu::SurfaceTextureStatus;
 
 platform::WindowAttributes attributes(std::string title, bool gpu) {
   platform::WindowAttributes a;
@@ -28,9 +35,9 @@ void with_sdl_window_system(Body body) {
   // SDL unloads the Vulkan loader and driver, the X libraries and Mesa's GL driver (its software
   // frames go through it) when it quits; kept loaded, what they keep until exit stays attributable
   // to them, which the leak checker's suppressions need.
-  for (const char* library : {"libvulkan.so.1", "libvulkan_lvp.so", "libVkLayer_MESA_device_select.so",
-                              "libX11.so.6", "libX11-xcb.so.1", "libxcb.so.1", "libGLX_mesa.so.0",
-                              "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"})
+  for (const char* library : {"libvulkan.so.1", "libvulkan_lvp.so", "libVkLayer_MESA_device_select.so", "libX11.so.6",
+                              "libX11-xcb.so.1", "libxcb.so.1", "libGLX_mesa.so.0",
+                              "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", "libVkLayer_khronos_validation.so"})
     dlopen(library, RTLD_NOW | RTLD_NODELETE);
   Result<testing::XvfbServer> server = testing::XvfbServer::start();
   ASSERT_TRUE(server) << server.error().to_string();
@@ -53,8 +60,7 @@ void with_sdl_window_system(Body body) {
 
 TEST(GpuWindow, IsVulkanCapableAndStillPresentsSoftwareFrames) {
   with_sdl_window_system([](platform::ActiveEventLoop& loop) {
-    const platform::WindowHandle window =
-        loop.create_window(attributes("gpu window", true)).value();
+    const platform::WindowHandle window = loop.create_window(attributes("gpu window", true)).value();
     auto* vulkan = dynamic_cast<platform::VulkanWindowBackend*>(&window->backend());
     ASSERT_NE(vulkan, nullptr);
     const std::vector<std::string> extensions = vulkan->vulkan_instance_extensions().value();
@@ -80,6 +86,159 @@ TEST(GpuWindow, PlainWindowsOfferNoVulkanSurface) {
     EXPECT_EQ(testing::error_of(vulkan.vulkan_instance_extensions()), "the window was made without Vulkan support");
     EXPECT_EQ(testing::error_of(vulkan.create_vulkan_surface(0)), "the window was made without Vulkan support");
   });
+}
+
+// Vulkan with its validation layer on; every message of the layer and of the GPU layer's own checks
+// is collected, and a test ends with none.
+class ValidatedVulkan {
+ public:
+  ValidatedVulkan() {
+    factory.set(gpu::Backend::Vulkan, [this](const gpu::InstanceDescriptor& descriptor) {
+      gpu::InstanceDescriptor captured = descriptor;
+      captured.on_validation_error = [this](const gpu::ValidationError& e) { note(e.to_string()); };
+      gpu::VulkanOptions options{.validation = true};
+      options.on_message = [this](std::string message) { note("Vulkan validation: " + message); };
+      return gpu::create_vulkan_instance(captured, options);
+    });
+  }
+  std::vector<std::string> take_messages() {
+    std::lock_guard lock(mutex_);
+    return std::exchange(messages_, {});
+  }
+  gpu::InstanceFactory factory = gpu::InstanceFactory::defaults();
+
+ private:
+  void note(std::string message) {
+    std::lock_guard lock(mutex_);
+    messages_.push_back(std::move(message));
+  }
+  std::mutex mutex_;
+  std::vector<std::string> messages_;
+};
+
+// Acquires, clears and presents one frame; the acquisition's outcome.
+Status present_cleared(Renderer& renderer) {
+  gpu::SurfaceTexture frame = renderer.surface.get_current_texture();
+  if (!frame.texture) return frame.status;
+  const gpu::CommandEncoder encoder = renderer.device.create_command_encoder("frame");
+  gpu::RenderPassDescriptor pass{"clear",
+                                 {{.view = frame.texture.create_view(), .clear_value = {0.2, 0.4, 0.6, 1}}},
+                                 gpu::RenderPassDepthStencilAttachment{.view = renderer.depth_buffer.view}};
+  encoder.begin_render_pass(pass).end();
+  renderer.queue.submit({encoder.finish()});
+  frame.present();
+  return frame.status;
+}
+
+TEST(GpuWindow, RendererPresentsThroughTheWindowSwapchain) {
+  ValidatedVulkan vulkan;
+  with_sdl_window_system([&](platform::ActiveEventLoop& loop) {
+    RendererInputs inputs;
+    inputs.window = loop.create_window(attributes("renderer window", true)).value();
+    inputs.block_atlas = RgbaImage::blank(16, 16);
+    ::testing::internal::CaptureStderr();
+    Result<Renderer> created = init_graphics_backend(inputs, vulkan.factory);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "DirectX 12 initialization failed: Direct3D 12 is not available in this build\n");
+    ASSERT_TRUE(created) << created.error().to_string();
+    Renderer renderer = std::move(*created);
+    EXPECT_EQ(renderer.instance.backend(), gpu::Backend::Vulkan);
+    EXPECT_EQ(renderer.surface_config.format, gpu::TextureFormat::Bgra8UnormSrgb);
+    EXPECT_TRUE(renderer.can_capture);
+    EXPECT_EQ(renderer.surface_config.width, 320u);
+    EXPECT_EQ(present_cleared(renderer), Status::Ready);
+
+    inputs.window->set_inner_size({400, 300});
+    renderer.resize_surface(400, 300);
+    EXPECT_EQ(renderer.surface_config.width, 400u);
+    EXPECT_EQ(renderer.depth_buffer.texture.size(), (gpu::Extent3d{400, 300, 1}));
+    // The X server takes the new size in its own time; until then the surface is out of date and,
+    // as the frame recording does, is configured again.
+    int presented = 0;
+    for (int attempt = 0; attempt < 300 && presented < 10; ++attempt) {
+      const Status status = present_cleared(renderer);
+      if (status == Status::Ready || status == Status::Suboptimal) {
+        ++presented;
+      } else {
+        ASSERT_EQ(status, Status::Outdated) << gpu::surface_status_name(status);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        renderer.surface.configure(renderer.device, renderer.surface_config);
+      }
+    }
+    EXPECT_EQ(presented, 10);
+    renderer = {};
+    inputs = {};
+  });
+  EXPECT_THAT(vulkan.take_messages(), IsEmpty());
+}
+
+TEST(GpuWindow, SwapchainSurfaceOffersTheWindowSystemsChoices) {
+  ValidatedVulkan vulkan;
+  with_sdl_window_system([&](platform::ActiveEventLoop& loop) {
+    const platform::WindowHandle window = loop.create_window(attributes("surface window", true)).value();
+    const gpu::Instance instance = vulkan.factory.create({.backend = gpu::Backend::Vulkan}).value();
+    const gpu::Surface surface = instance.create_surface(window).value();
+    const std::optional<gpu::Adapter> adapter = instance.request_adapter({.compatible_surface = surface});
+    ASSERT_TRUE(adapter);
+    const gpu::SurfaceCapabilities caps = surface.capabilities(*adapter);
+    EXPECT_THAT(caps.formats, Contains(gpu::TextureFormat::Bgra8UnormSrgb));
+    EXPECT_THAT(caps.formats, Contains(gpu::TextureFormat::Bgra8Unorm));
+    EXPECT_THAT(caps.present_modes, Contains(gpu::PresentMode::Fifo));
+    EXPECT_TRUE(gpu::contains(caps.usages, gpu::TextureUsage::RenderAttachment | gpu::TextureUsage::CopySrc));
+    EXPECT_THAT(caps.alpha_modes, Contains(gpu::CompositeAlphaMode::Opaque));
+    const gpu::SurfaceConfiguration defaults = surface.default_configuration(*adapter, 320, 240).value();
+    EXPECT_EQ(defaults.format, caps.formats.front());
+    EXPECT_EQ(defaults.present_mode, caps.present_modes.front());
+    EXPECT_EQ(defaults.usage, gpu::TextureUsage::RenderAttachment);
+    EXPECT_EQ(defaults.desired_maximum_frame_latency, 2u);
+
+    const gpu::Device device = adapter->request_device({.label = "surface test device"}).value();
+    EXPECT_EQ(surface.get_current_texture().status, Status::Validation);  // not configured yet
+
+    // A size the window does not have stays out of date until one matches.
+    gpu::SurfaceConfiguration config = defaults;
+    config.width = 200;
+    surface.configure(device, config);
+    EXPECT_EQ(surface.get_current_texture().status, Status::Outdated);
+
+    for (const gpu::PresentMode mode : {gpu::PresentMode::AutoNoVsync, gpu::PresentMode::AutoVsync}) {
+      config = defaults;
+      config.present_mode = mode;
+      surface.configure(device, config);
+      gpu::SurfaceTexture frame = surface.get_current_texture();
+      ASSERT_EQ(frame.status, Status::Ready);
+      EXPECT_EQ(frame.texture.size(), (gpu::Extent3d{320, 240, 1}));
+      EXPECT_EQ(surface.get_current_texture().status, Status::Validation);  // the first is still held
+      frame = {};
+      // Dropped unpresented, the image is handed out again.
+      gpu::SurfaceTexture again = surface.get_current_texture();
+      ASSERT_EQ(again.status, Status::Ready);
+      const gpu::CommandEncoder encoder = device.create_command_encoder("frame");
+      encoder.begin_render_pass({"clear", {{.view = again.texture.create_view(), .clear_value = {1, 0, 0, 1}}}, {}})
+          .end();
+      device.queue().submit({encoder.finish()});
+      again.present();
+    }
+  });
+  EXPECT_THAT(vulkan.take_messages(), IsEmpty());
+}
+
+TEST(GpuWindow, PlainWindowsFailTheVulkanAttemptAtTheirSurface) {
+  ValidatedVulkan vulkan;
+  with_sdl_window_system([&](platform::ActiveEventLoop& loop) {
+    RendererInputs inputs;
+    inputs.window = loop.create_window(attributes("plain window", false)).value();
+    inputs.block_atlas = RgbaImage::blank(16, 16);
+    ::testing::internal::CaptureStderr();
+    const Result<Renderer> created = init_graphics_backend(inputs, vulkan.factory);
+    const std::string lines = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(testing::error_of(created),
+              "could not initialize a graphics backend:\n"
+              "DirectX 12: Direct3D 12 is not available in this build\n"
+              "Vulkan: cannot create window surface: the window was made without Vulkan support");
+    EXPECT_THAT(lines, ::testing::HasSubstr("Vulkan initialization failed: cannot create window surface"));
+  });
+  EXPECT_THAT(vulkan.take_messages(), IsEmpty());
 }
 
 }  // namespace

@@ -1,0 +1,118 @@
+#include <fmt/format.h>
+
+#include "gpu/gpu.h"
+#include "gpu/gpu_object.h"
+#include "gpu/offscreen_surface.h"
+#include "gpu/validate.h"
+
+namespace loam::gpu {
+namespace {
+
+using namespace detail;
+using validate::Problems;
+
+constexpr std::string_view kSurfaceLabel = "window surface";
+
+}  // namespace
+
+// Windows with an off-screen descriptor get an off-screen surface on every back end; the rest go to
+// the back end's window system.
+Result<Surface> Instance::create_surface(const platform::WindowHandle& window) const {
+  auto& instance = state_of<InstanceState>(*this);
+  const bool offscreen = backend::offscreen_descriptor(window) != nullptr;
+  std::unique_ptr<backend::SurfaceImpl> impl;
+  if (offscreen) {
+    impl = backend::make_offscreen_surface(window);
+  } else {
+    impl = LOAM_TRY(instance.impl->create_surface(window));
+  }
+  auto* state = new SurfaceState();
+  state->offscreen = offscreen;
+  state->label = std::string(kSurfaceLabel);
+  state->instance = ref();
+  state->instance_state = &instance;
+  state->impl = std::move(impl);
+  return wrap<Surface>(state);
+}
+
+// ---- surfaces ----
+
+SurfaceCapabilities Surface::capabilities(const Adapter& adapter) const {
+  return state_of<SurfaceState>(*this).impl->capabilities(*state_of<AdapterState>(adapter).impl);
+}
+
+std::optional<SurfaceConfiguration> Surface::default_configuration(const Adapter& adapter, std::uint32_t width,
+                                                                   std::uint32_t height) const {
+  const SurfaceCapabilities caps = capabilities(adapter);
+  if (caps.formats.empty() || caps.present_modes.empty()) return std::nullopt;
+  SurfaceConfiguration configuration;
+  configuration.usage = TextureUsage::RenderAttachment;
+  configuration.format = caps.formats.front();
+  configuration.width = width;
+  configuration.height = height;
+  configuration.present_mode = caps.present_modes.front();
+  return configuration;
+}
+
+void Surface::configure(const Device& device, const SurfaceConfiguration& configuration) const {
+  auto& surface = state_of<SurfaceState>(*this);
+  auto& d = state_of<DeviceState>(device);
+  Problems problems;
+  usable(problems, d);
+  const SurfaceCapabilities caps = surface.impl->capabilities(*state_of<AdapterState>(Adapter(d.adapter)).impl);
+  validate::surface_configuration(problems, d.limits, caps, configuration);
+  if (!accept(*surface.instance_state, surface.kind, surface.label, problems)) return;
+  Result<void> configured;
+  {
+    std::lock_guard lock(surface.mutex);
+    configured = surface.impl->configure(*d.impl, configuration);
+    if (configured) {
+      surface.configuration = configuration;
+      surface.device = device.ref();
+    }
+  }
+  if (!configured) surface.instance_state->report(surface.kind, surface.label, configured.error().to_string());
+}
+
+SurfaceTexture Surface::get_current_texture() const {
+  auto& surface = state_of<SurfaceState>(*this);
+  std::lock_guard lock(surface.mutex);
+  if (!surface.configuration) return SurfaceTexture(*this, Texture(), SurfaceTextureStatus::Validation);
+  // A frame dropped unpresented has no other holder left and is simply given back.
+  if (surface.outstanding && surface.outstanding.ref().use_count() > 1) {
+    return SurfaceTexture(*this, Texture(), SurfaceTextureStatus::Validation);
+  }
+  surface.outstanding = {};
+  backend::AcquiredTexture acquired = surface.impl->acquire();
+  Texture texture;
+  if (acquired.texture) {
+    auto* state = new TextureState("surface texture", surface.device);
+    texture = wrap<Texture>(state);
+    state->descriptor.label = state->label;
+    state->descriptor.size = {surface.configuration->width, surface.configuration->height, 1};
+    state->descriptor.format = surface.configuration->format;
+    state->descriptor.usage = surface.configuration->usage;
+    // `read_presented` copies the frame out.
+    if (surface.offscreen) state->descriptor.usage = state->descriptor.usage | TextureUsage::CopySrc;
+    state->descriptor.view_formats = surface.configuration->view_formats;
+    state->impl = std::move(acquired.texture);
+    state->valid = true;
+  }
+  surface.outstanding = texture;
+  return SurfaceTexture(*this, std::move(texture), acquired.status);
+}
+
+void SurfaceTexture::present() {
+  if (!surface_ || !texture) return;
+  auto& surface = state_of<SurfaceState>(surface_);
+  {
+    std::lock_guard lock(surface.mutex);
+    surface.impl->present();
+    if (surface.offscreen) surface.presented = texture;
+    surface.outstanding = {};
+  }
+  surface_ = {};
+  texture = {};
+}
+
+}  // namespace loam::gpu

@@ -1,0 +1,233 @@
+#include "render/world/frame_recording.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <span>
+
+#include "render/world/renderer.h"
+
+namespace loam {
+namespace {
+
+constexpr float kDegreesToRadians = 0.017453292f;
+
+bool finite(Vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+// Clamped to 0..1; decoded from sRGB to linear (in double precision) for sRGB surfaces, whose
+// stores encode again.
+double surface_channel(float value, bool srgb) {
+  const double c = std::clamp(static_cast<double>(value), 0.0, 1.0);
+  if (!srgb) return c;
+  return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+
+std::array<float, 20> camera_values(const Mat4& view_projection, std::uint32_t width, std::uint32_t height) {
+  std::array<float, 20> values{};
+  for (int c = 0; c < 4; ++c) {
+    for (int row = 0; row < 4; ++row) values[c * 4 + row] = view_projection.m[c][row];
+  }
+  values[16] = static_cast<float>(width);
+  values[17] = static_cast<float>(height);
+  return values;
+}
+
+gpu::RenderPassColorAttachment load(const gpu::TextureView& view) {
+  return {.view = view, .load_op = gpu::LoadOp::Load, .store_op = gpu::StoreOp::Store};
+}
+
+gpu::RenderPass begin(const gpu::CommandEncoder& encoder, std::string label, gpu::RenderPassColorAttachment color) {
+  gpu::RenderPassDescriptor pass;
+  pass.label = std::move(label);
+  pass.color_attachments = {std::move(color)};
+  return encoder.begin_render_pass(pass);
+}
+
+void overlay_pass(const gpu::CommandEncoder& encoder, std::string label, const gpu::TextureView& target,
+                  const gpu::RenderPipeline& pipeline, const gpu::BindGroup& overlay, const gpu::BindGroup& scale) {
+  const gpu::RenderPass pass = begin(encoder, std::move(label), load(target));
+  pass.set_pipeline(pipeline);
+  pass.set_bind_group(0, overlay);
+  pass.set_bind_group(1, scale);
+  pass.draw({0, 6}, {0, 1});
+  pass.end();
+}
+
+}  // namespace
+
+Mat4 camera_projection(float aspect, float focal) {
+  const float a = kFarPlane / (kNearPlane - kFarPlane);
+  const float b = a * kNearPlane;
+  Mat4 p;
+  p.m[0] = {focal / aspect, 0, 0, 0};
+  p.m[1] = {0, focal, 0, 0};
+  p.m[2] = {0, 0, a, -1};
+  p.m[3] = {0, 0, b, 0};
+  return p;
+}
+
+Vec3 camera_up(Vec3 d, float yaw) {
+  if (d.x * d.x + d.z * d.z >= 1e-8f) return {0, 1, 0};
+  const Vec3 across{std::cos(yaw), 0, std::sin(yaw)};
+  const Vec3 c = cross(across, d);
+  const float length = std::sqrt(dot(c, c));
+  const Vec3 up = c / length;
+  return finite(up) ? up : Vec3{};
+}
+
+Mat4 look_in_direction(Vec3 e, Vec3 d, Vec3 up) {
+  const Vec3 s = normalized(cross(d, up));
+  const Vec3 u = cross(s, d);
+  Mat4 v;
+  v.m[0] = {s.x, u.x, -d.x, 0};
+  v.m[1] = {s.y, u.y, -d.y, 0};
+  v.m[2] = {s.z, u.z, -d.z, 0};
+  v.m[3] = {-dot(s, e), -dot(u, e), dot(d, e), 1};
+  return v;
+}
+
+void Renderer::set_sky_color(float red, float green, float blue) {
+  const Vec3 input{red, green, blue};
+  if (sky_color_input && *sky_color_input == input) return;
+  sky_color_input = input;
+  const bool srgb = surface_is_srgb();
+  clear_color = {surface_channel(red, srgb), surface_channel(green, srgb), surface_channel(blue, srgb), 1.0};
+}
+
+void Renderer::set_fog_color(std::optional<Vec3> color) {
+  if (fog_color_input && *fog_color_input == color) return;
+  fog_color_input = color;
+  if (!color) {
+    fog_color_override.reset();
+    return;
+  }
+  const bool srgb = surface_is_srgb();
+  fog_color_override =
+      Vec3{static_cast<float>(surface_channel(color->x, srgb)), static_cast<float>(surface_channel(color->y, srgb)),
+           static_cast<float>(surface_channel(color->z, srgb))};
+}
+
+Result<void> Renderer::record_frame(Vec3 eye, Vec3 direction) {
+  if (is_device_lost()) return fail("graphics device was lost; restart the application");
+  const platform::PhysicalSize client = window->inner_size();
+  if (client.width == 0 || client.height == 0) return {};
+
+  gpu::SurfaceTexture frame = surface.get_current_texture();
+  switch (frame.status) {
+    case gpu::SurfaceTextureStatus::Ready:
+    case gpu::SurfaceTextureStatus::Suboptimal: break;
+    case gpu::SurfaceTextureStatus::Timeout:
+    case gpu::SurfaceTextureStatus::Occluded: return {};
+    case gpu::SurfaceTextureStatus::Outdated: surface.configure(device, surface_config); return {};
+    case gpu::SurfaceTextureStatus::Lost: {
+      surface = LOAM_TRY(with_context(instance.create_surface(window), "cannot recreate lost window surface"));
+      surface.configure(device, surface_config);
+      return {};
+    }
+    case gpu::SurfaceTextureStatus::Validation: return fail("graphics surface validation failed");
+  }
+
+  // The camera.
+  const std::uint32_t width = surface_config.width;
+  const std::uint32_t height = surface_config.height;
+  const float aspect = static_cast<float>(width) / static_cast<float>(height);
+  const float half = fov * fov_multiplier * kDegreesToRadians * 0.5f;
+  const Mat4 projection = camera_projection(aspect, std::cos(half) / std::sin(half));
+  const Mat4 bob = view_bob ? view_bob_matrix : Mat4::identity();
+  const Mat4 view = look_in_direction(eye, direction, camera_up(direction, yaw));
+  const std::array<float, 20> camera = camera_values(projection * bob * view, width, height);
+  queue.write_buffer(camera_buffer, 0, {reinterpret_cast<const std::uint8_t*>(camera.data()), sizeof(camera)});
+
+  const Vec3 fog_color = fog_color_override.value_or(
+      Vec3{static_cast<float>(clear_color[0]), static_cast<float>(clear_color[1]), static_cast<float>(clear_color[2])});
+  const std::array<float, 4> range =
+      fog_enabled ? std::array<float, 4>{fog_start, fog_end, 1, 0} : std::array<float, 4>{0, 1, 0, 0};
+  fog.write(queue,
+            {eye.x, eye.y, eye.z, 0, fog_color.x, fog_color.y, fog_color.z, 1, range[0], range[1], range[2], range[3]});
+
+  // The targets: while blurring the world goes to the blur's source first.
+  const gpu::TextureView final_target = frame.texture.create_view();
+  gpu::TextureView world_target = final_target;
+  if (blur_radius != 0) {
+    if (!world_blur) world_blur = create_world_blur(device, surface_config.format);
+    LOAM_TRY(prepare_world_blur_targets(*world_blur, device, queue, width, height, blur_radius));
+    world_target = world_blur->targets->source_view;
+  }
+
+  const gpu::CommandEncoder encoder = device.create_command_encoder("frame encoder");
+  {
+    gpu::RenderPassDescriptor d;
+    d.label = "terrain pass";
+    d.color_attachments = {{.view = world_target,
+                            .load_op = gpu::LoadOp::Clear,
+                            .store_op = gpu::StoreOp::Store,
+                            .clear_value = {clear_color[0], clear_color[1], clear_color[2], clear_color[3]}}};
+    d.depth_stencil_attachment = gpu::RenderPassDepthStencilAttachment{.view = depth_buffer.view};
+    const gpu::RenderPass pass = encoder.begin_render_pass(d);
+    const auto bind_terrain = [&](const gpu::RenderPipeline& pipeline) {
+      pass.set_pipeline(pipeline);
+      pass.set_bind_group(0, terrain_bind_group);
+      pass.set_bind_group(1, lightmap_bind_group);
+      pass.set_bind_group(2, fog_bind_group);
+    };
+    bind_terrain(terrain_pipeline);
+    if (cached_terrain_draws) {
+      if (!terrain_bundles.empty()) {
+        pass.execute_bundles(terrain_bundles);
+        pass.set_pipeline(terrain_pipeline);
+        pass.set_bind_group(1, lightmap_bind_group);
+        pass.set_bind_group(2, fog_bind_group);
+      }
+    } else if (opaque_vertices) {
+      pass.set_vertex_buffer(0, opaque_vertices);
+      pass.draw({0, opaque_vertex_count}, {0, 1});
+    }
+    if (translucent_vertex_count != 0 && translucent_vertices) {
+      bind_terrain(translucent_pipeline);
+      pass.set_vertex_buffer(0, translucent_vertices);
+      pass.draw({0, translucent_vertex_count}, {0, 1});
+    }
+    pass.end();
+  }
+
+  if (!hide_hud && !screen_open) {
+    const gpu::RenderPass pass = begin(encoder, "crosshair pass", load(world_target));
+    pass.set_pipeline(crosshair_pipeline);
+    pass.set_bind_group(0, terrain_bind_group);
+    pass.draw({0, 12}, {0, 1});
+    pass.end();
+    const std::optional<PixelRect> rect =
+        crosshair_indicator_rect(gui_width, gui_height, gui_scale_binding.scale, width, height);
+    if (attack_indicator_present && rect) {
+      for (const GuiOverlay& indicator : attack_indicators) {
+        if (!indicator.bind_group) continue;
+        const gpu::RenderPass p = begin(encoder, "crosshair attack indicator pass", load(world_target));
+        p.set_pipeline(indicator_pipeline);
+        p.set_scissor_rect(rect->x, rect->y, rect->width, rect->height);
+        p.set_bind_group(0, indicator.bind_group);
+        p.set_bind_group(1, indicator_scale_binding.bind_group);
+        p.draw({0, 6}, {0, 1});
+        p.end();
+      }
+    }
+  }
+  if (blur_radius != 0) {
+    if (hud_before_blur.bind_group) {
+      overlay_pass(encoder, "HUD before screen blur", world_target, gui_overlay_pipeline, hud_before_blur.bind_group,
+                   gui_scale_binding.bind_group);
+    }
+    draw_world_blur(*world_blur, encoder, final_target);
+  }
+  if (gui_overlay.bind_group) {
+    overlay_pass(encoder, "GUI overlay pass", final_target, gui_overlay_pipeline, gui_overlay.bind_group,
+                 gui_scale_binding.bind_group);
+  }
+
+  queue.submit({encoder.finish()});
+  const bool suboptimal = frame.status == gpu::SurfaceTextureStatus::Suboptimal;
+  frame.present();
+  if (suboptimal) surface.configure(device, surface_config);
+  return {};
+}
+
+}  // namespace loam

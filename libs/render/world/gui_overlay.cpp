@@ -1,0 +1,193 @@
+#include "render/world/gui_overlay.h"
+
+#include <algorithm>
+#include <bit>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <span>
+
+#include "render/world/renderer.h"
+
+namespace loam {
+namespace {
+
+constexpr gpu::TextureUsage kOverlayUsage = gpu::TextureUsage::CopyDst | gpu::TextureUsage::TextureBinding;
+
+gpu::Texture overlay_texture(const gpu::Device& device, std::string label, std::uint32_t width, std::uint32_t height,
+                             gpu::TextureFormat format) {
+  gpu::TextureDescriptor d;
+  d.label = std::move(label);
+  d.size = {width, height, 1};
+  d.format = format;
+  d.usage = kOverlayUsage;
+  return device.create_texture(d);
+}
+
+// New textures and a bind group for a frame of another size.
+void resize_slot(Renderer& r, GuiOverlay& slot, std::uint32_t width, std::uint32_t height) {
+  slot.overlay = overlay_texture(r.device, "GUI overlay texture", width, height, gpu::TextureFormat::Rgba8UnormSrgb);
+  slot.mask = overlay_texture(r.device, "GUI enchanted item mask", width, height, gpu::TextureFormat::Rgba16Uint);
+  slot.overlay_view = slot.overlay.create_view();
+  slot.mask_view = slot.mask.create_view();
+  slot.bind_group = r.device.create_bind_group({"GUI overlay bind group",
+                                                r.gui_overlay_layout,
+                                                {{0, slot.overlay_view},
+                                                 {1, r.gui_sampler},
+                                                 {2, slot.mask_view},
+                                                 {3, r.glint_view},
+                                                 {4, r.glint_sampler},
+                                                 {5, r.glint_animation.buffer}}});
+  slot.width = width;
+  slot.height = height;
+}
+
+void write_mask(const Renderer& r, const GuiOverlay& slot, std::span<const std::uint8_t> bytes) {
+  r.queue.write_texture({.texture = slot.mask}, bytes, {0, 8 * slot.width, slot.height}, {slot.width, slot.height, 1});
+}
+
+bool any_glint(const std::vector<std::uint16_t>& mask) {
+  for (std::size_t i = 3; i < mask.size(); i += 4) {
+    if (mask[i] != 0) return true;
+  }
+  return false;
+}
+
+// Runs `upload` with `slot` in the main slot's place; the slots trade back and the screen-open flag
+// returns to what it was whatever the upload did.
+template <typename Upload>
+Result<void> in_main_slot(Renderer& r, GuiOverlay& slot, Upload&& upload) {
+  const bool screen_open = r.screen_open;
+  std::swap(r.gui_overlay, slot);
+  Result<void> uploaded = upload();
+  std::swap(r.gui_overlay, slot);
+  r.screen_open = screen_open;
+  return uploaded;
+}
+
+void write_indicator_position(Renderer& r) {
+  const std::uint32_t s = std::max(r.gui_scale_binding.scale, 1u);
+  const auto [x, y] = attack_indicator_offset(r.gui_width, r.gui_height);
+  r.indicator_scale_binding.write(r.queue, s, {x, y});
+}
+
+}  // namespace
+
+// On a little-endian machine a word's bytes are B, G, R, A, so red and blue trade places within
+// each word, which compilers turn into vector operations.
+void gui_pixels_to_rgba(std::span<const std::uint32_t> pixels, std::span<std::uint8_t> out) {
+  std::uint8_t* target = out.data();
+  for (const std::uint32_t p : pixels) {
+    std::uint32_t word = (p & 0xFF00FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16);
+    if constexpr (std::endian::native == std::endian::big) word = std::byteswap(word);
+    std::memcpy(target, &word, 4);
+    target += 4;
+  }
+}
+
+Result<void> GuiOverlay::upload(Renderer& r, const GuiFrame& frame, bool screen_open) {
+  const std::uint32_t maximum = r.device.limits().max_texture_dimension_2d;
+  if (frame.width == 0 || frame.height == 0 || frame.width > maximum || frame.height > maximum) {
+    return fail("GUI overlay size is unsupported");
+  }
+  const std::size_t pixels = std::size_t{frame.width} * frame.height;
+  if (frame.pixels.size() != pixels) return fail("GUI overlay pixels do not match its size");
+  GuiOverlay& slot = r.gui_overlay;
+  const bool had_glint = slot.glint_present;
+  if (slot.width != frame.width || slot.height != frame.height) resize_slot(r, slot, frame.width, frame.height);
+
+  std::vector<std::uint8_t>& rgba = slot.staging;
+  rgba.resize(pixels * 4);
+  gui_pixels_to_rgba(frame.pixels, rgba);
+  if (!slot.overlay) return fail("GUI overlay texture missing");
+  r.queue.write_texture({.texture = slot.overlay}, rgba, {0, 4 * frame.width, frame.height},
+                        {frame.width, frame.height, 1});
+
+  if (r.has_glint_texture && frame.glint_mask && any_glint(*frame.glint_mask)) {
+    slot.glint_present = true;
+    if (frame.glint_mask->size() != pixels * 4) return fail("invalid GUI glint mask");
+    if (!slot.mask) return fail("GUI glint mask missing");
+    write_mask(r, slot,
+               {reinterpret_cast<const std::uint8_t*>(frame.glint_mask->data()), frame.glint_mask->size() * 2});
+  } else {
+    slot.glint_present = false;
+    // Cleared once, when the shimmer ends, so that none stays behind.
+    if (had_glint) {
+      if (!slot.mask) return fail("GUI glint mask missing");
+      write_mask(r, slot, std::vector<std::uint8_t>(pixels * 8, 0));
+    }
+  }
+  r.screen_open = screen_open;
+  return {};
+}
+
+Result<void> GuiOverlay::upload_attack_indicators(Renderer& r,
+                                                  const std::optional<std::pair<GuiFrame, GuiFrame>>& frames,
+                                                  std::uint32_t gui_width, std::uint32_t gui_height) {
+  r.attack_indicator_present = frames.has_value();
+  r.gui_width = gui_width;
+  r.gui_height = gui_height;
+  write_indicator_position(r);
+  if (!frames) return {};
+  LOAM_TRY(in_main_slot(r, r.attack_indicators[0], [&] { return upload(r, frames->first, r.screen_open); }));
+  return in_main_slot(r, r.attack_indicators[1], [&] { return upload(r, frames->second, r.screen_open); });
+}
+
+Result<void> GuiOverlay::upload_hud_before_blur(Renderer& r, const GuiFrame& frame) {
+  return in_main_slot(r, r.hud_before_blur, [&] { return upload(r, frame, r.screen_open); });
+}
+
+void update_gui_scale_uniform(Renderer& r, std::uint32_t scale) {
+  r.gui_scale_binding.write(r.queue, std::max(scale, 1u), {0, 0});
+  write_indicator_position(r);
+}
+
+std::pair<float, float> glint_offsets(double speed, double milliseconds) {
+  const double scaled = std::clamp(speed, 0.0, 1.0) * milliseconds * 8.0;
+  std::int64_t n = 0;
+  if (std::isnan(scaled)) {
+    n = 0;
+  } else if (scaled >= 9223372036854775807.0) {
+    n = std::numeric_limits<std::int64_t>::max();
+  } else {
+    n = static_cast<std::int64_t>(scaled);
+  }
+  return {static_cast<float>(n % 110000) / -110000.0f, static_cast<float>(n % 30000) / 30000.0f};
+}
+
+void update_glint_uniform(Renderer& r, double speed, float strength) {
+  const bool gui_active = r.gui_overlay.glint_present || (r.blur_radius != 0 && r.hud_before_blur.glint_present);
+  // The first-person and ground item passes, whose held models carry the other glint, join later.
+  const bool first_person_active = false;
+  double milliseconds = 0;
+  if (gui_active || first_person_active) {
+    milliseconds = static_cast<double>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - r.created_at).count());
+  }
+  const auto [u, v] = glint_offsets(speed, milliseconds);
+  const float s = std::clamp(strength, 0.0f, 1.0f);
+  r.glint_animation.write(r.queue, {u, v, s, gui_active ? 1.0f : 0.0f});
+  r.first_person_glint_animation.write(r.queue, {u, v, s, first_person_active ? 1.0f : 0.0f});
+}
+
+std::pair<std::int32_t, std::int32_t> attack_indicator_offset(std::uint32_t gui_width, std::uint32_t gui_height) {
+  return {static_cast<std::int32_t>(gui_width / 2) - 8, static_cast<std::int32_t>(gui_height / 2) + 9};
+}
+
+std::optional<PixelRect> crosshair_indicator_rect(std::uint32_t gui_width, std::uint32_t gui_height,
+                                                  std::uint32_t scale, std::uint32_t framebuffer_width,
+                                                  std::uint32_t framebuffer_height) {
+  const std::int64_t s = std::max(scale, 1u);
+  const auto [x, y] = attack_indicator_offset(gui_width, gui_height);
+  const auto span = [&](std::int64_t start, std::int64_t limit) {
+    return std::pair{std::clamp<std::int64_t>(start, 0, limit), std::clamp<std::int64_t>(start + 16 * s, 0, limit)};
+  };
+  const auto [x0, x1] = span(s * x, framebuffer_width);
+  const auto [y0, y1] = span(s * y, framebuffer_height);
+  if (x1 <= x0 || y1 <= y0) return std::nullopt;
+  return PixelRect{static_cast<std::uint32_t>(x0), static_cast<std::uint32_t>(y0), static_cast<std::uint32_t>(x1 - x0),
+                   static_cast<std::uint32_t>(y1 - y0)};
+}
+
+}  // namespace loam

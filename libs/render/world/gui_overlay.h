@@ -1,0 +1,77 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "core/error.h"
+#include "gpu/gpu.h"
+
+namespace loam {
+
+struct Renderer;
+
+// One frame of the in-game interface as the CPU drew it.
+struct GuiFrame {
+  std::vector<std::uint32_t> pixels;  // 0xAARRGGBB, row by row from the top
+  // Four values per pixel: glint u, v (0..65535), model flag, intensity (0: no glint here).
+  std::optional<std::vector<std::uint16_t>> glint_mask;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+};
+
+// One overlay on the GPU: the frame's pixels, its glint mask and the bind group that draws them.
+// The renderer keeps four: the main GUI overlay, the HUD drawn under the world blur and two attack
+// indicators; the uploads below all go through the main slot, the others trading places with it.
+struct GuiOverlay {
+  gpu::Texture overlay;  // "GUI overlay texture"
+  gpu::TextureView overlay_view;
+  gpu::Texture mask;  // "GUI enchanted item mask"
+  gpu::TextureView mask_view;
+  gpu::BindGroup bind_group;  // "GUI overlay bind group"; drawn only once it exists
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  bool glint_present = false;
+  std::vector<std::uint8_t> staging;  // the converted pixels, kept so that frames reuse the memory
+
+  // The main overlay, with whether a screen covers the view.
+  static Result<void> upload(Renderer& renderer, const GuiFrame& frame, bool screen_open);
+  // The attack indicators under the crosshair, or none; the GUI size places them.
+  static Result<void> upload_attack_indicators(Renderer& renderer,
+                                               const std::optional<std::pair<GuiFrame, GuiFrame>>& frames,
+                                               std::uint32_t gui_width, std::uint32_t gui_height);
+  // The HUD that the world blur covers along with the world.
+  static Result<void> upload_hud_before_blur(Renderer& renderer, const GuiFrame& frame);
+};
+
+// 0xAARRGGBB words to R, G, B, A bytes; `out` holds four bytes per word.
+void gui_pixels_to_rgba(std::span<const std::uint32_t> pixels, std::span<std::uint8_t> out);
+
+// Writes the GUI scale (0 counts as 1) and the attack-indicator position when they change.
+void update_gui_scale_uniform(Renderer& renderer, std::uint32_t scale);
+// Animates the GUI and first-person glint from the render clock, at the given speed and strength.
+void update_glint_uniform(Renderer& renderer, double speed, float strength);
+
+// A rectangle of framebuffer pixels.
+struct PixelRect {
+  std::uint32_t x = 0;
+  std::uint32_t y = 0;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  friend bool operator==(const PixelRect&, const PixelRect&) = default;
+};
+
+// The framebuffer pixels the attack indicator covers: 16 GUI pixels square from its offset, at the GUI
+// scale (0 counts as 1), clamped to the framebuffer; none when nothing of it is inside.
+std::optional<PixelRect> crosshair_indicator_rect(std::uint32_t gui_width, std::uint32_t gui_height,
+                                                  std::uint32_t scale, std::uint32_t framebuffer_width,
+                                                  std::uint32_t framebuffer_height);
+
+// The glint texture offsets (u, v) after `milliseconds` at `speed`.
+std::pair<float, float> glint_offsets(double speed, double milliseconds);
+// Where the attack indicator's overlay starts, in GUI pixels: (width / 2 - 8, height / 2 + 9).
+std::pair<std::int32_t, std::int32_t> attack_indicator_offset(std::uint32_t gui_width, std::uint32_t gui_height);
+
+}  // namespace loam

@@ -1,0 +1,204 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "core/error.h"
+#include "core/shared.h"
+#include "core/vector_math.h"
+#include "gpu/gpu.h"
+#include "gpu/gui_scale_binding.h"
+#include "gpu/texture_blitter.h"
+#include "platform/window.h"
+#include "render/world/gui_overlay.h"
+#include "render/world/world_blur.h"
+#include "resources/png.h"
+
+namespace loam {
+
+// The enchanted-item glint texture with the two flags of its metadata.
+struct GlintTexture {
+  RgbaImage image;
+  bool blur = false;
+  bool clamp = false;
+};
+
+// What renderer creation is given; every back-end attempt gets the same.
+struct RendererInputs {
+  platform::WindowHandle window;
+  RgbaImage block_atlas;
+  std::optional<std::vector<RgbaImage>> breaking_images;
+  std::optional<std::vector<RgbaImage>> dropped_item_textures;
+  std::optional<RgbaImage> orb_image;
+  std::optional<GlintTexture> glint;
+  bool vsync = true;
+};
+
+// Set once by the device-lost callback, possibly on another thread; read at the start of each frame.
+struct DeviceLostFlag {
+  mutable std::atomic<bool> lost{false};
+};
+
+struct DepthBuffer {
+  gpu::Texture texture;
+  gpu::TextureView view;
+};
+
+// A uniform buffer of f32 values that is written only when one of them changes, compared as floats
+// (so -0.0 equals 0.0). Until the first write nothing is known to be in it.
+template <std::size_t N>
+struct TrackedUniform {
+  gpu::Buffer buffer;
+  std::optional<std::array<float, N>> written;
+
+  // Writes `values` unless they equal the last written ones; whether it wrote.
+  bool write(const gpu::Queue& queue, const std::array<float, N>& values) {
+    if (written && *written == values) return false;
+    queue.write_buffer(buffer, 0, bytes_of(values));
+    written = values;
+    return true;
+  }
+
+  static std::span<const std::uint8_t> bytes_of(const std::array<float, N>& values) {
+    return {reinterpret_cast<const std::uint8_t*>(values.data()), N * sizeof(float)};
+  }
+};
+
+// The block-breaking decals' pipeline and the ten-stage atlas they sample.
+struct BreakingOverlay {
+  gpu::RenderPipeline pipeline;
+  gpu::BindGroup bind_group;  // "breaking stage bind group"
+  gpu::Texture texture;       // "block breaking stages"
+  gpu::TextureView view;
+  gpu::Buffer vertices;  // "block breaking vertices": 36 chunk vertices
+};
+
+// The world renderer: the GPU context, the resources every pass shares, the pipelines and the
+// frame state. Built once per play window, used on the main thread only.
+struct Renderer {
+  // GPU context.
+  gpu::Instance instance;
+  platform::WindowHandle window;
+  gpu::Surface surface;
+  gpu::SurfaceConfiguration surface_config;
+  gpu::Device device;
+  gpu::Queue queue;
+  DepthBuffer depth_buffer;
+  Shared<DeviceLostFlag> device_lost;
+  bool can_capture = false;
+
+  // Shared uniforms.
+  gpu::Buffer camera_buffer;    // "camera uniform", written every frame
+  gpu::Buffer lightmap_buffer;  // "terrain lightmap"
+  TrackedUniform<12> fog;       // "terrain fog uniform"
+  gpu::BindGroup lightmap_bind_group;
+  gpu::BindGroup fog_bind_group;
+
+  // Terrain.
+  gpu::BindGroupLayout terrain_layout;  // "terrain bindings"
+  gpu::BindGroupLayout lightmap_layout;
+  gpu::BindGroupLayout fog_layout;
+  gpu::Texture block_atlas;  // "demo texture atlas"
+  gpu::TextureView block_atlas_view;
+  gpu::Sampler block_sampler;
+  gpu::BindGroup terrain_bind_group;
+  gpu::PipelineLayout terrain_pipeline_layout;
+  gpu::PipelineLayout terrain_lightmap_pipeline_layout;
+  gpu::ShaderModule terrain_shader;
+  gpu::RenderPipeline terrain_pipeline;
+  gpu::RenderPipeline translucent_pipeline;
+
+  // Overlays.
+  gpu::RenderPipeline crosshair_pipeline;
+  gpu::RenderPipeline gui_overlay_pipeline;
+  gpu::RenderPipeline indicator_pipeline;
+  gpu::BindGroupLayout gui_overlay_layout;  // "GUI overlay bindings"
+  gpu::Sampler gui_sampler;
+  gpu::GuiScaleBinding gui_scale_binding;
+  gpu::GuiScaleBinding indicator_scale_binding;
+
+  // Glint.
+  gpu::Texture glint_texture;
+  gpu::TextureView glint_view;
+  gpu::Sampler glint_sampler;
+  TrackedUniform<4> glint_animation;
+  TrackedUniform<4> first_person_glint_animation;
+  bool has_glint_texture = false;
+
+  // Pass objects made with the renderer.
+  std::optional<BreakingOverlay> breaking;
+  std::optional<WorldBlur> world_blur;
+  std::optional<gpu::TextureBlitter> blitter;  // made on the first frame that needs it
+
+  // The GUI overlay slots and what their uploads tell the frame.
+  GuiOverlay gui_overlay;
+  GuiOverlay hud_before_blur;
+  std::array<GuiOverlay, 2> attack_indicators;
+  bool screen_open = false;
+  bool attack_indicator_present = false;
+  std::uint32_t gui_width = 0;
+  std::uint32_t gui_height = 0;
+  bool hide_hud = false;
+  std::uint8_t blur_radius = 0;  // 0: no blur
+
+  // Terrain draw data.
+  bool cached_terrain_draws = false;
+  std::vector<gpu::RenderBundle> terrain_bundles;
+  gpu::Buffer opaque_vertices;
+  std::uint32_t opaque_vertex_count = 0;
+  gpu::Buffer translucent_vertices;
+  std::uint32_t translucent_vertex_count = 0;
+
+  // Frame state.
+  std::array<double, 4> clear_color{0.35, 0.58, 0.85, 1.0};
+  Mat4 view_bob_matrix = Mat4::identity();
+  bool view_bob = true;
+  float fov = 70.0f;
+  float fov_multiplier = 1.0f;
+  float yaw = 0.0f;  // radians; orients the up vector when looking straight up or down
+  std::optional<Vec3> sky_color_input;
+  std::optional<std::optional<Vec3>> fog_color_input;  // outer: a colour was ever set
+  std::optional<Vec3> fog_color_override;
+  bool fog_enabled = false;
+  float fog_start = 0.0f;
+  float fog_end = 0.0f;
+  bool terrain_draws_need_recording = true;
+  bool terrain_cache_stale = true;
+  std::chrono::steady_clock::time_point created_at{};
+
+  bool is_device_lost() const { return device_lost->lost.load(std::memory_order_acquire); }
+  bool surface_is_srgb() const;
+  // A zero side (a minimised window) keeps the previous configuration.
+  void resize_surface(std::uint32_t width, std::uint32_t height);
+  // Switches between automatic present modes with and without vsync; nothing while the device is lost.
+  void set_vsync(bool vsync);
+
+  // Records, submits and presents one frame from the eye at `eye` looking along `direction`. A
+  // skipped frame (minimised window, surface not ready) is a success.
+  Result<void> record_frame(Vec3 eye, Vec3 direction);
+  // The sky colour as the sky passes take it; the clear colour is its linear form on sRGB surfaces.
+  void set_sky_color(float red, float green, float blue);
+  // Replaces the fog colour taken from the clear colour; none clears the override.
+  void set_fog_color(std::optional<Vec3> color);
+};
+
+// The second stage of renderer creation, on the device, queue and configuration of the first: the
+// shared uniforms, atlas, samplers, layouts, bind groups and pipelines. A failure leaves `renderer`
+// for the caller to drop.
+Result<void> create_renderer_resources(Renderer& renderer, const RendererInputs& inputs);
+
+// The ten block-breaking stages side by side, five to a row, in tiles of the largest stage's size (at
+// most a fifth of `maximum`), smaller stages scaled up by nearest-neighbour sampling.
+Result<RgbaImage> breaking_atlas(const std::vector<RgbaImage>& images, std::uint32_t maximum);
+// Repeating and sharp unless the glint's metadata asks for clamping or blur.
+gpu::SamplerDescriptor glint_sampler_descriptor(const std::optional<GlintTexture>& glint);
+
+// One transparent black RGBA pixel, in place of a missing glint texture.
+RgbaImage blank_pixel_image();
+
+}  // namespace loam

@@ -1,0 +1,123 @@
+// The world's blocks: chunk vertices lit by the lightmap and fogged, plus the orbs', breaking
+// overlay's and crosshair's entry points that share its bindings.
+
+struct Camera {
+  view_projection: mat4x4<f32>,
+  viewport: vec2<f32>,
+  padding: vec2<f32>,
+}
+
+struct Fog {
+  eye: vec4<f32>,
+  color: vec4<f32>,
+  range: vec4<f32>,
+}
+
+struct WorldOutput {
+  @builtin(position) position: vec4<f32>,
+  @location(0) uv: vec2<f32>,
+  @location(1) shade: f32,
+  @location(2) tint: vec3<f32>,
+  @location(3) fog_distance: f32,
+}
+
+@group(0) @binding(0) var<uniform> camera: Camera;
+@group(0) @binding(1) var atlas: texture_2d<f32>;
+@group(0) @binding(2) var atlas_sampler: sampler;
+@group(1) @binding(0) var<uniform> lightmap: array<vec4<f32>, 256>;
+@group(2) @binding(0) var<uniform> fog: Fog;
+
+const CROSSHAIR: array<vec2<f32>, 12> = array<vec2<f32>, 12>(
+  vec2<f32>(-7.0, -1.0), vec2<f32>(7.0, -1.0), vec2<f32>(7.0, 1.0),
+  vec2<f32>(-7.0, -1.0), vec2<f32>(7.0, 1.0), vec2<f32>(-7.0, 1.0),
+  vec2<f32>(-1.0, -7.0), vec2<f32>(1.0, -7.0), vec2<f32>(1.0, 7.0),
+  vec2<f32>(-1.0, -7.0), vec2<f32>(1.0, 7.0), vec2<f32>(-1.0, 7.0),
+);
+
+fn world_output(position: vec3<f32>, uv: vec2<f32>, shade: f32, tint: vec3<f32>) -> WorldOutput {
+  var out: WorldOutput;
+  out.position = camera.view_projection * vec4<f32>(position, 1.0);
+  out.uv = uv;
+  out.shade = shade;
+  out.tint = tint;
+  out.fog_distance = 0.0;
+  return out;
+}
+
+@vertex
+fn world_vertex(
+  @location(0) position: vec3<f32>,
+  @location(1) uv: vec2<f32>,
+  @location(2) shade: f32,
+  @location(3) tint: vec3<f32>,
+) -> WorldOutput {
+  return world_output(position, uv, shade, tint);
+}
+
+@vertex
+fn terrain_vertex(
+  @location(0) position: vec3<f32>,
+  @location(1) uv: vec2<f32>,
+  @location(2) shade: f32,
+  @location(3) tint: vec3<f32>,
+  @location(4) light: u32,
+) -> WorldOutput {
+  var out: WorldOutput = world_output(position, uv, shade, tint);
+  out.fog_distance = length(position - fog.eye.xyz);
+  // Values from 256 up (the unlit marker 0xFFFFFFFF) leave the tint as the mesher made it.
+  if light < 256u {
+    out.tint = tint * lightmap[light].rgb;
+  }
+  return out;
+}
+
+fn atlas_colour(uv: vec2<f32>) -> vec4<f32> {
+  return textureSample(atlas, atlas_sampler, uv);
+}
+
+@fragment
+fn terrain_fragment(in: WorldOutput) -> @location(0) vec4<f32> {
+  let colour: vec4<f32> = atlas_colour(in.uv);
+  if colour.a < 0.1 {
+    discard;
+  }
+  let source: vec3<f32> = colour.rgb * in.shade * in.tint;
+  var amount: f32 = 0.0;
+  if fog.range.z > 0.5 && in.fog_distance > fog.range.x {
+    if in.fog_distance >= fog.range.y {
+      amount = 1.0;
+    } else {
+      amount = (in.fog_distance - fog.range.x) / (fog.range.y - fog.range.x);
+    }
+  }
+  return vec4<f32>(mix(source, fog.color.rgb, amount), colour.a);
+}
+
+@fragment
+fn world_fragment(in: WorldOutput) -> @location(0) vec4<f32> {
+  let colour: vec4<f32> = atlas_colour(in.uv);
+  if colour.a < 0.1 {
+    discard;
+  }
+  return vec4<f32>(colour.rgb * in.shade * in.tint, colour.a);
+}
+
+@fragment
+fn orb_fragment(in: WorldOutput) -> @location(0) vec4<f32> {
+  let colour: vec4<f32> = atlas_colour(in.uv);
+  if colour.a < 0.1 {
+    discard;
+  }
+  return vec4<f32>(colour.rgb * in.tint, colour.a * 128.0 / 255.0);
+}
+
+@vertex
+fn crosshair_vertex(@builtin(vertex_index) index: u32) -> @builtin(position) vec4<f32> {
+  let point: vec2<f32> = CROSSHAIR[index];
+  return vec4<f32>(point * 2.0 / camera.viewport, 0.0, 1.0);
+}
+
+@fragment
+fn crosshair_fragment() -> @location(0) vec4<f32> {
+  return vec4<f32>(1.0, 1.0, 1.0, 0.9);
+}

@@ -1,0 +1,430 @@
+#include <dlfcn.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <mutex>
+
+#include "gpu/vk_backend.h"
+#include "render/chunks/fluid_mesh.h"
+#include "render/world/graphics_backend.h"
+#include "render/world/terrain_pipelines.h"
+#include "testing/fake_window.h"
+
+namespace loam {
+namespace {
+
+using ::testing::IsEmpty;
+
+constexpr gpu::Timeout kWait = std::chrono::seconds(30);
+
+// The renderer's own pipelines on lavapipe, drawn into targets of the surface format (8-bit RGBA,
+// not sRGB, so that bytes are the shaders' values) and read back.
+class PipelinesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* library : {"libvulkan_lvp.so", "libVkLayer_khronos_validation.so"}) {
+      dlopen(library, RTLD_NOW | RTLD_NODELETE);
+    }
+    factory.set(gpu::Backend::Vulkan, [this](const gpu::InstanceDescriptor& descriptor) {
+      gpu::InstanceDescriptor captured = descriptor;
+      captured.on_validation_error = [this](const gpu::ValidationError& e) { note(e.to_string()); };
+      gpu::VulkanOptions options{.validation = true};
+      options.on_message = [this](std::string message) { note("Vulkan validation: " + message); };
+      return gpu::create_vulkan_instance(captured, options);
+    });
+  }
+  void TearDown() override {
+    renderer.reset();
+    EXPECT_THAT(take_messages(), IsEmpty());
+  }
+
+  void note(std::string message) {
+    std::lock_guard lock(mutex);
+    messages.push_back(std::move(message));
+  }
+  std::vector<std::string> take_messages() {
+    std::lock_guard lock(mutex);
+    return std::exchange(messages, {});
+  }
+
+  void create(RgbaImage atlas, gpu::TextureFormat format = gpu::TextureFormat::Rgba8Unorm,
+              platform::PhysicalSize size = {64, 32}) {
+    loop.initial_size = size;
+    loop.gpu_surface = gpu::OffscreenSurfaceDescriptor{.formats = {format}};
+    RendererInputs inputs;
+    inputs.window = loop.create_window({}).value();
+    inputs.block_atlas = std::move(atlas);
+    std::vector<RgbaImage> stages(10, RgbaImage{1, 1, {255, 255, 255, 255}});
+    inputs.breaking_images = stages;
+    ::testing::internal::CaptureStderr();
+    Result<Renderer> created = create_renderer_for_backend(gpu::Backend::Vulkan, inputs, factory);
+    ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(created) << created.error().to_string();
+    renderer.emplace(std::move(*created));
+  }
+
+  gpu::Texture target(std::uint32_t width, std::uint32_t height) const {
+    return renderer->device.create_texture({.label = "test target",
+                                            .size = {width, height, 1},
+                                            .format = renderer->surface_config.format,
+                                            .usage = gpu::TextureUsage::RenderAttachment | gpu::TextureUsage::CopySrc |
+                                                     gpu::TextureUsage::TextureBinding});
+  }
+
+  // RGBA bytes of a 4-byte-texel texture, rows packed.
+  RgbaImage read(const gpu::Texture& texture) const {
+    const gpu::Extent3d size = texture.size();
+    const std::uint32_t row = size.width * 4;
+    const std::uint32_t padded = (row + 255) / 256 * 256;
+    const gpu::Buffer buffer = renderer->device.create_buffer(
+        {"readback", std::uint64_t{padded} * size.height, gpu::BufferUsage::MapRead | gpu::BufferUsage::CopyDst});
+    const gpu::CommandEncoder encoder = renderer->device.create_command_encoder("readback");
+    encoder.copy_texture_to_buffer({.texture = texture}, {buffer, {0, padded, size.height}},
+                                   {size.width, size.height, 1});
+    const gpu::SubmissionIndex index = renderer->queue.submit({encoder.finish()});
+    bool mapped = false;
+    buffer.map_async(gpu::MapMode::Read, [&](Result<void> outcome) { mapped = outcome.has_value(); });
+    EXPECT_TRUE(renderer->device.poll(index, kWait));
+    RgbaImage image{size.width, size.height, std::vector<std::uint8_t>(std::size_t{row} * size.height)};
+    if (!mapped) return image;
+    const auto bytes = buffer.get_mapped_range();
+    for (std::uint32_t y = 0; y < size.height; ++y) std::memcpy(&image.pixels[y * row], &bytes[y * padded], row);
+    buffer.unmap();
+    return image;
+  }
+
+  // The camera uniform with clip space as world space, for a viewport of this size.
+  void identity_camera(std::uint32_t width, std::uint32_t height) const {
+    std::array<float, 20> values{};
+    for (int i = 0; i < 4; ++i) values[i * 5] = 1.0f;
+    values[16] = static_cast<float>(width);
+    values[17] = static_cast<float>(height);
+    renderer->queue.write_buffer(renderer->camera_buffer, 0,
+                                 {reinterpret_cast<const std::uint8_t*>(values.data()), sizeof(values)});
+  }
+
+  gpu::Buffer vertex_buffer(const std::vector<ChunkVertex>& vertices) const {
+    return renderer->device.create_buffer(gpu::BufferInitDescriptor{
+        "test vertices",
+        {reinterpret_cast<const std::uint8_t*>(vertices.data()), vertices.size() * sizeof(ChunkVertex)},
+        gpu::BufferUsage::Vertex});
+  }
+
+  struct Draw {
+    gpu::RenderPipeline pipeline;
+    std::vector<gpu::BindGroup> groups;
+    gpu::Buffer vertices{};
+    std::uint32_t count = 0;
+    std::optional<PixelRect> scissor{};
+  };
+  void render(const gpu::Texture& texture, gpu::Color clear, const std::vector<Draw>& draws, bool depth) const {
+    const gpu::CommandEncoder encoder = renderer->device.create_command_encoder("test encoder");
+    gpu::RenderPassDescriptor d{"test pass", {{.view = texture.create_view(), .clear_value = clear}}, std::nullopt};
+    DepthBuffer depth_buffer;
+    if (depth) {
+      depth_buffer = create_depth_buffer(renderer->device, texture.size().width, texture.size().height);
+      d.depth_stencil_attachment = gpu::RenderPassDepthStencilAttachment{.view = depth_buffer.view};
+    }
+    const gpu::RenderPass pass = encoder.begin_render_pass(d);
+    for (const Draw& draw : draws) {
+      pass.set_pipeline(draw.pipeline);
+      for (std::uint32_t i = 0; i < draw.groups.size(); ++i) pass.set_bind_group(i, draw.groups[i]);
+      if (draw.vertices) pass.set_vertex_buffer(0, draw.vertices);
+      if (draw.scissor)
+        pass.set_scissor_rect(draw.scissor->x, draw.scissor->y, draw.scissor->width, draw.scissor->height);
+      pass.draw({0, draw.count}, {0, 1});
+    }
+    pass.end();
+    renderer->queue.submit({encoder.finish()});
+  }
+
+  std::vector<gpu::BindGroup> terrain_groups() const {
+    return {renderer->terrain_bind_group, renderer->lightmap_bind_group, renderer->fog_bind_group};
+  }
+
+  std::mutex mutex;
+  std::vector<std::string> messages;
+  gpu::InstanceFactory factory = gpu::InstanceFactory::defaults();
+  testing::FakeEventLoop loop;
+  std::optional<Renderer> renderer;
+};
+
+// Two triangles from (x0, y0) to (x1, y1) in clip space at depth z, sampling atlas point `u`.
+std::vector<ChunkVertex> quad(float x0, float y0, float x1, float y1, float z, float u, std::array<float, 3> tint,
+                              std::uint32_t light = kUnlitVertex, float shade = 1.0f) {
+  const float corners[6][2] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y0}, {x1, y1}, {x0, y1}};
+  std::vector<ChunkVertex> out;
+  for (const auto& p : corners) out.push_back({{p[0], p[1], z}, {u, 0.5f}, shade, tint, light});
+  return out;
+}
+
+std::vector<ChunkVertex> operator+(std::vector<ChunkVertex> a, const std::vector<ChunkVertex>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+const std::uint8_t* at(const RgbaImage& image, std::uint32_t x, std::uint32_t y) {
+  return &image.pixels[(std::size_t{y} * image.width + x) * 4];
+}
+
+void expect_pixel(const RgbaImage& image, std::uint32_t x, std::uint32_t y, std::array<double, 4> expected,
+                  std::string_view what) {
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_NEAR(at(image, x, y)[i], expected[i] * 255.0, 2.0) << what << " at " << x << "," << y << " channel " << i;
+  }
+}
+
+// Texels: 0 opaque white, 1 alpha 23/255 (below 0.1), 2 alpha 26/255 (above 0.1), 3 opaque white.
+RgbaImage test_atlas() {
+  return {4, 1, {255, 255, 255, 255, 255, 255, 255, 23, 255, 255, 255, 26, 255, 255, 255, 255}};
+}
+constexpr float kOpaque = 0.125f;
+constexpr float kBelowCutoff = 0.375f;
+constexpr float kAboveCutoff = 0.625f;
+
+TEST_F(PipelinesTest, TerrainLightsItsTintFromTheLightmapUnlessUnlit) {
+  create(test_atlas());
+  identity_camera(64, 32);
+  {
+    // Before the first lightmap upload every light value maps to white.
+    const gpu::Texture texture = target(64, 32);
+    const auto lit = quad(-1, -1, 1, 1, 0.5f, kOpaque, {0.5f, 1, 0.25f}, 200);
+    render(texture, {0, 0, 0, 1}, {{renderer->terrain_pipeline, terrain_groups(), vertex_buffer(lit), 6}}, true);
+    expect_pixel(read(texture), 20, 20, {0.5, 1, 0.25, 1}, "light 200 before any lightmap");
+  }
+  std::array<float, 1024> lightmap;
+  lightmap.fill(1.0f);
+  lightmap[17 * 4] = 0.5f;
+  lightmap[17 * 4 + 1] = 0.25f;
+  lightmap[17 * 4 + 2] = 1.0f;
+  renderer->queue.write_buffer(renderer->lightmap_buffer, 0,
+                               {reinterpret_cast<const std::uint8_t*>(lightmap.data()), sizeof(lightmap)});
+  identity_camera(64, 32);
+  const gpu::Texture texture = target(64, 32);
+  const auto vertices =
+      quad(-1, -1, 0, 1, 0.5f, kOpaque, {1, 0.5f, 0.25f}) + quad(0, -1, 1, 1, 0.5f, kOpaque, {1, 1, 1}, 17, 0.5f);
+  render(texture, {0, 0, 0, 1}, {{renderer->terrain_pipeline, terrain_groups(), vertex_buffer(vertices), 12}}, true);
+  const RgbaImage image = read(texture);
+  expect_pixel(image, 10, 10, {1, 0.5, 0.25, 1}, "unlit keeps its tint");
+  expect_pixel(image, 50, 10, {0.25, 0.125, 0.5, 1}, "light 17 with shade 0.5");
+}
+
+TEST_F(PipelinesTest, FragmentsBelowTheAlphaCutoffAreDiscarded) {
+  create(test_atlas());
+  identity_camera(64, 32);
+  const auto vertices =
+      quad(-1, -1, 0, 1, 0.5f, kBelowCutoff, {1, 1, 1}) + quad(0, -1, 1, 1, 0.5f, kAboveCutoff, {1, 1, 1});
+  // The breaking overlay samples its own stage atlas, and no orb pipeline is made here: their fragment
+  // entries are drawn through the terrain bindings by pipelines of their own.
+  gpu::RenderPipelineDescriptor world;
+  world.label = "world fragment test pipeline";
+  world.layout = renderer->terrain_pipeline_layout;
+  world.vertex = {renderer->terrain_shader, "world_vertex", {chunk_vertex_layout()}};
+  gpu::RenderPipelineDescriptor orb = world;
+  orb.label = "orb fragment test pipeline";
+  world.fragment = gpu::FragmentState{renderer->terrain_shader, "world_fragment", {{renderer->surface_config.format}}};
+  orb.fragment = gpu::FragmentState{renderer->terrain_shader, "orb_fragment", {{renderer->surface_config.format}}};
+  struct Case {
+    const char* name;
+    gpu::RenderPipeline pipeline;
+    std::vector<gpu::BindGroup> groups;
+    double alpha;
+  };
+  for (const Case& c :
+       {Case{"terrain", renderer->translucent_pipeline, terrain_groups(), 26.0 / 255},
+        Case{"world", renderer->device.create_render_pipeline(world), {renderer->terrain_bind_group}, 26.0 / 255},
+        Case{"orb",
+             renderer->device.create_render_pipeline(orb),
+             {renderer->terrain_bind_group},
+             26.0 / 255 * 128 / 255}}) {
+    const gpu::Texture texture = target(64, 32);
+    const bool translucent = c.groups.size() == 3;
+    render(texture, {0, 0, 0, 0}, {{c.pipeline, c.groups, vertex_buffer(vertices), 12}}, translucent);
+    const RgbaImage image = read(texture);
+    expect_pixel(image, 10, 10, {0, 0, 0, 0}, std::string(c.name) + " below the cutoff");
+    // Blended over transparent black, the alpha stays the fragment's own.
+    EXPECT_NEAR(at(image, 50, 10)[3], c.alpha * 255, 2.0) << c.name;
+    EXPECT_GT(at(image, 50, 10)[1], 0) << c.name;
+  }
+}
+
+TEST_F(PipelinesTest, FogMixesBetweenItsStartAndEnd) {
+  create(test_atlas());
+  identity_camera(64, 32);
+  struct Case {
+    float distance;
+    std::array<float, 4> range;
+    double fogged;
+  };
+  for (const Case& c : {Case{24, {16, 32, 1, 0}, 0.5}, Case{32, {16, 32, 1, 0}, 1.0}, Case{40, {16, 32, 1, 0}, 1.0},
+                        Case{16, {16, 32, 1, 0}, 0.0}, Case{10, {16, 32, 1, 0}, 0.0}, Case{24, {16, 32, 0, 0}, 0.0}}) {
+    // The eye sits straight behind a small quad, so every fragment is about `distance` away.
+    const float z = 0.5f;
+    renderer->fog.write(renderer->queue,
+                        {0, 0, z - c.distance, 0, 1, 1, 1, 1, c.range[0], c.range[1], c.range[2], c.range[3]});
+    const gpu::Texture texture = target(64, 32);
+    const auto vertices = quad(-0.1f, -0.1f, 0.1f, 0.1f, z, kOpaque, {0, 0, 0});
+    render(texture, {0, 0, 1, 1}, {{renderer->terrain_pipeline, terrain_groups(), vertex_buffer(vertices), 6}}, true);
+    const double v = c.fogged;
+    expect_pixel(read(texture), 32, 16, {v, v, v, 1}, "fog at " + std::to_string(c.distance));
+  }
+}
+
+TEST_F(PipelinesTest, CrosshairIsTwoBarsAtTheCentreWhateverTheGuiScale) {
+  create(test_atlas());
+  identity_camera(64, 32);
+  update_gui_scale_uniform(*renderer, 4);
+  const gpu::Texture texture = target(64, 32);
+  render(texture, {0, 0, 0, 1}, {{renderer->crosshair_pipeline, {renderer->terrain_bind_group}, {}, 12}}, false);
+  const RgbaImage image = read(texture);
+  const double bar = 0.9;
+  const double both = 0.9 + 0.1 * 0.9;
+  struct Probe {
+    std::uint32_t x, y;
+    double value;
+  };
+  for (const Probe& p : {Probe{25, 15, bar}, Probe{38, 16, bar}, Probe{24, 16, 0}, Probe{39, 16, 0}, Probe{31, 9, bar},
+                         Probe{32, 22, bar}, Probe{31, 8, 0}, Probe{32, 23, 0}, Probe{31, 15, both},
+                         Probe{32, 16, both}, Probe{30, 14, 0}}) {
+    expect_pixel(image, p.x, p.y, {p.value, p.value, p.value, 1}, "crosshair");
+  }
+}
+
+// An 8 x 4 overlay whose texel (x, y) has red 16x and green 40y.
+GuiFrame numbered_overlay() {
+  GuiFrame frame{{}, std::nullopt, 8, 4};
+  for (std::uint32_t y = 0; y < 4; ++y) {
+    for (std::uint32_t x = 0; x < 8; ++x) frame.pixels.push_back(0xFF000000u | (16 * x) << 16 | (40 * y) << 8);
+  }
+  return frame;
+}
+
+TEST_F(PipelinesTest, GuiOverlayReadsTheTexelUnderEachScaledPixel) {
+  create(test_atlas());
+  ASSERT_TRUE(GuiOverlay::upload(*renderer, numbered_overlay(), false));
+  update_gui_scale_uniform(*renderer, 3);
+  const gpu::Texture texture = target(64, 32);
+  render(texture, {0, 0, 1, 1},
+         {{renderer->gui_overlay_pipeline,
+           {renderer->gui_overlay.bind_group, renderer->gui_scale_binding.bind_group},
+           {},
+           6}},
+         false);
+  const RgbaImage image = read(texture);
+  // The overlay texture is sRGB: its bytes come back as written once stored in a unorm target only
+  // after decoding, so compare decoded values.
+  const auto decoded = [](double byte) {
+    const double c = byte / 255;
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+  };
+  expect_pixel(image, 10, 4, {decoded(48), decoded(40), 0, 1}, "texel (3, 1)");
+  expect_pixel(image, 60, 30, {decoded(112), decoded(120), 0, 1}, "beyond the last column and row");
+}
+
+TEST_F(PipelinesTest, AttackIndicatorInvertsWhatLiesUnderIt) {
+  create(test_atlas(), gpu::TextureFormat::Rgba8Unorm, {320, 182});
+  ASSERT_TRUE(GuiOverlay::upload_attack_indicators(*renderer, std::pair{numbered_overlay(), numbered_overlay()}, 0, 0));
+  renderer->indicator_scale_binding.write(renderer->queue, 2, {152, 89});
+  const gpu::Texture texture = target(320, 182);
+  render(texture, {0.2, 0.4, 0.6, 1},
+         {{renderer->indicator_pipeline,
+           {renderer->attack_indicators[0].bind_group, renderer->indicator_scale_binding.bind_group},
+           {},
+           6}},
+         false);
+  const RgbaImage image = read(texture);
+  const auto decoded = [](double byte) {
+    const double c = byte / 255;
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+  };
+  // src x (1 - dst) + dst x (1 - src) per channel.
+  const auto invert = [](double src, double dst) { return src * (1 - dst) + dst * (1 - src); };
+  const double r = decoded(48);
+  const double g = decoded(40);
+  expect_pixel(image, 310, 180, {invert(r, 0.2), invert(g, 0.4), invert(0, 0.6), 1}, "texel (3, 1)");
+  expect_pixel(image, 303, 180, {0.2, 0.4, 0.6, 1}, "left of the offset");
+  expect_pixel(image, 310, 177, {0.2, 0.4, 0.6, 1}, "above the offset");
+}
+
+TEST_F(PipelinesTest, BreakingOverlayDoublesTheProductWithWhatItCovers) {
+  create(test_atlas());
+  identity_camera(64, 32);
+  const auto vertices =
+      quad(-1, -1, 0, 1, 0.5f, 0.5f, {0.5f, 0.5f, 0.5f}) + quad(0, -1, 1, 1, 0.5f, 0.5f, {0.25f, 0.25f, 0.25f});
+  const gpu::Texture texture = target(64, 32);
+  render(texture, {1, 1, 1, 0.5},
+         {{renderer->breaking->pipeline, {renderer->breaking->bind_group}, vertex_buffer(vertices), 12}}, true);
+  const RgbaImage image = read(texture);
+  expect_pixel(image, 10, 10, {1, 1, 1, 1}, "decal 0.5");
+  expect_pixel(image, 50, 10, {0.5, 0.5, 0.5, 1}, "decal 0.25");
+}
+
+// Three rounds of a box blur of 2r + 1 texels along x, edges clamped.
+std::vector<double> box_blurred(std::vector<double> row, int r) {
+  for (int round = 0; round < 3; ++round) {
+    std::vector<double> out(row.size());
+    const int n = static_cast<int>(row.size());
+    for (int x = 0; x < n; ++x) {
+      double sum = 0;
+      for (int o = -r; o <= r; ++o) sum += row[std::clamp(x + o, 0, n - 1)];
+      out[x] = sum / (2 * r + 1);
+    }
+    row = out;
+  }
+  return row;
+}
+
+TEST_F(PipelinesTest, WorldBlurAveragesAlongBothAxesAndKeepsItsEdges) {
+  create(test_atlas());
+  constexpr std::uint32_t kWidth = 40;
+  constexpr std::uint32_t kHeight = 8;
+  // Columns of one value each, so that the vertical passes change nothing; one bright column, and a
+  // bright right edge.
+  std::vector<double> row(kWidth, 0.0);
+  row[12] = 1.0;
+  for (std::uint32_t x = 30; x < kWidth; ++x) row[x] = 1.0;
+  RgbaImage source{kWidth, kHeight, {}};
+  for (std::uint32_t y = 0; y < kHeight; ++y) {
+    for (std::uint32_t x = 0; x < kWidth; ++x) {
+      const auto v = static_cast<std::uint8_t>(row[x] * 255);
+      source.pixels.insert(source.pixels.end(), {v, v, v, 255});
+    }
+  }
+  WorldBlur& blur = *renderer->world_blur;
+  for (const auto& [radius, effective] : {std::pair{1, 1}, std::pair{11, 10}, std::pair{3, 3}}) {
+    ASSERT_TRUE(prepare_world_blur_targets(blur, renderer->device, renderer->queue, kWidth, kHeight,
+                                           static_cast<std::uint8_t>(radius)));
+    renderer->queue.write_texture({.texture = blur.targets->source}, source.pixels, {0, kWidth * 4, kHeight},
+                                  {kWidth, kHeight, 1});
+    const gpu::Texture final_target = target(kWidth, kHeight);
+    const gpu::CommandEncoder encoder = renderer->device.create_command_encoder("blur");
+    draw_world_blur(blur, encoder, final_target.create_view());
+    renderer->queue.submit({encoder.finish()});
+    const RgbaImage image = read(final_target);
+    const std::vector<double> expected = box_blurred(row, effective);
+    for (std::uint32_t x = 0; x < kWidth; ++x) {
+      expect_pixel(image, x, 3, {expected[x], expected[x], expected[x], 1}, "radius " + std::to_string(radius));
+    }
+  }
+}
+
+TEST_F(PipelinesTest, SrgbAndUnormSurfacesStoreTheSameClearColourBytes) {
+  std::vector<std::vector<std::uint8_t>> stored;
+  for (const gpu::TextureFormat format : {gpu::TextureFormat::Bgra8UnormSrgb, gpu::TextureFormat::Rgba8Unorm}) {
+    loop = {};
+    create(test_atlas(), format, {32, 16});
+    renderer->set_sky_color(0.5f, 0.25f, 0.75f);
+    ASSERT_TRUE(renderer->record_frame({0, 0, 0}, {0, 0, -1}));
+    const RgbaImage image = renderer->surface.read_presented().value();
+    stored.emplace_back(at(image, 2, 2), at(image, 2, 2) + 4);
+    renderer.reset();
+  }
+  for (int i = 0; i < 4; ++i) EXPECT_NEAR(stored[0][i], stored[1][i], 1) << "channel " << i;
+  EXPECT_NEAR(stored[1][0], 128, 1);
+  EXPECT_NEAR(stored[1][1], 64, 1);
+}
+
+}  // namespace
+}  // namespace loam

@@ -1,0 +1,201 @@
+#include "render/world/gui_overlay.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "recording_machine.h"
+#include "render/world/renderer.h"
+#include "testing/result_text.h"
+
+namespace loam {
+namespace {
+
+using render_testing::lines_starting;
+using render_testing::Machine;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+GuiFrame frame(std::uint32_t width, std::uint32_t height) {
+  return {std::vector<std::uint32_t>(std::size_t{width} * height, 0x80FF4010), std::nullopt, width, height};
+}
+
+// A mask for `frame` with glint of `intensity` at pixel 0 only.
+std::vector<std::uint16_t> mask_for(const GuiFrame& f, std::uint16_t intensity) {
+  std::vector<std::uint16_t> mask(std::size_t{f.width} * f.height * 4, 0);
+  mask[0] = 1000;
+  mask[3] = intensity;
+  return mask;
+}
+
+struct OverlayTest : ::testing::Test {
+  void SetUp() override {
+    RendererInputs inputs = machine.inputs({320, 180});
+    inputs.glint = GlintTexture{RgbaImage::blank(4, 4), false, false};
+    auto created = machine.renderer(inputs);
+    ASSERT_TRUE(created) << created.error().to_string();
+    renderer.emplace(std::move(*created));
+    machine.backend.take_trace();
+  }
+  void TearDown() override { EXPECT_THAT(machine.errors, IsEmpty()); }
+
+  std::vector<std::string> writes() {
+    return lines_starting(machine.backend.take_trace(), {"write_texture", "write_buffer"});
+  }
+
+  Machine machine;
+  std::optional<Renderer> renderer;
+};
+
+TEST_F(OverlayTest, UploadMakesTexturesOncePerSizeAndConvertsThePixels) {
+  ASSERT_TRUE(GuiOverlay::upload(*renderer, frame(4, 2), true));
+  const std::vector<std::string> first = machine.backend.take_trace();
+  EXPECT_THAT(lines_starting(first, {"create_texture", "create_bind_group", "write_texture"}),
+              ElementsAre("create_texture \"GUI overlay texture\" 4x2x1 rgba8unorm-srgb usage=copy-dst|texture-binding",
+                          "create_texture \"GUI enchanted item mask\" 4x2x1 rgba16uint usage=copy-dst|texture-binding",
+                          "create_bind_group \"GUI overlay bind group\" layout=\"GUI overlay bindings\" "
+                          "0=\"GUI overlay texture\" 1=\"GUI nearest sampler\" 2=\"GUI enchanted item mask\" "
+                          "3=\"enchanted item glint texture\" 4=\"enchanted item glint sampler\" "
+                          "5=\"enchanted item glint animation\"",
+                          "write_texture \"GUI overlay texture\" (0, 0, 0) 4x2x1 bytes_per_row=16"));
+  EXPECT_TRUE(renderer->screen_open);
+  const gpu::BindGroup group = renderer->gui_overlay.bind_group;
+  ASSERT_TRUE(GuiOverlay::upload(*renderer, frame(4, 2), false));
+  EXPECT_THAT(machine.backend.take_trace(),
+              ElementsAre(::testing::StartsWith("write_texture \"GUI overlay texture\"")));
+  EXPECT_TRUE(same_object(group, renderer->gui_overlay.bind_group));
+  EXPECT_FALSE(renderer->screen_open);
+}
+
+TEST_F(OverlayTest, UnsupportedSizesChangeNothing) {
+  renderer->screen_open = true;
+  for (const GuiFrame& f : {frame(0, 2), frame(2, 0), GuiFrame{{}, std::nullopt, 8193, 1}}) {
+    EXPECT_EQ(testing::error_of(GuiOverlay::upload(*renderer, f, false)), "GUI overlay size is unsupported");
+  }
+  // A pixel list shorter than its size would be read past its end.
+  GuiFrame short_frame = frame(4, 2);
+  short_frame.pixels.pop_back();
+  EXPECT_EQ(testing::error_of(GuiOverlay::upload(*renderer, short_frame, false)),
+            "GUI overlay pixels do not match its size");
+  EXPECT_TRUE(renderer->screen_open);
+  EXPECT_FALSE(renderer->gui_overlay.bind_group);
+  EXPECT_THAT(machine.backend.take_trace(), IsEmpty());
+}
+
+TEST_F(OverlayTest, GlintMaskIsWrittenWhilePresentAndClearedOnceAfter) {
+  GuiFrame f = frame(4, 2);
+  f.glint_mask = mask_for(f, 200);
+  ASSERT_TRUE(GuiOverlay::upload(*renderer, f, false));
+  EXPECT_THAT(lines_starting(writes(), {"write_texture \"GUI enchanted item mask\""}),
+              ElementsAre("write_texture \"GUI enchanted item mask\" (0, 0, 0) 4x2x1 bytes_per_row=32"));
+  EXPECT_TRUE(renderer->gui_overlay.glint_present);
+
+  // No intensity: nothing of the mask is read, so its length does not matter; the old one is cleared.
+  f.glint_mask = std::vector<std::uint16_t>(5, 0);
+  ASSERT_TRUE(GuiOverlay::upload(*renderer, f, false));
+  EXPECT_THAT(lines_starting(writes(), {"write_texture \"GUI enchanted item mask\""}), ElementsAre(::testing::_));
+  EXPECT_FALSE(renderer->gui_overlay.glint_present);
+  f.glint_mask.reset();
+  ASSERT_TRUE(GuiOverlay::upload(*renderer, f, false));
+  EXPECT_THAT(lines_starting(writes(), {"write_texture \"GUI enchanted item mask\""}), IsEmpty());
+
+  // One intensity with a mask of the wrong length: the pixels are written, the flag is set.
+  std::vector<std::uint16_t> short_mask = mask_for(f, 9);
+  short_mask.resize(short_mask.size() - 4);
+  f.glint_mask = short_mask;
+  EXPECT_EQ(testing::error_of(GuiOverlay::upload(*renderer, f, true)), "invalid GUI glint mask");
+  EXPECT_TRUE(renderer->gui_overlay.glint_present);
+  EXPECT_FALSE(renderer->screen_open);
+}
+
+TEST_F(OverlayTest, WithoutAGlintTextureMasksAreIgnored) {
+  renderer->has_glint_texture = false;
+  GuiFrame f = frame(4, 2);
+  f.glint_mask = mask_for(f, 200);
+  ASSERT_TRUE(GuiOverlay::upload(*renderer, f, false));
+  EXPECT_FALSE(renderer->gui_overlay.glint_present);
+  EXPECT_THAT(lines_starting(writes(), {"write_texture \"GUI enchanted item mask\""}), IsEmpty());
+}
+
+TEST_F(OverlayTest, IndicatorAndHudUploadsLeaveTheMainSlotAndFlagAsTheyWere) {
+  ASSERT_TRUE(GuiOverlay::upload(*renderer, frame(40, 20), true));
+  const gpu::BindGroup main = renderer->gui_overlay.bind_group;
+  ASSERT_TRUE(GuiOverlay::upload_attack_indicators(*renderer, std::pair{frame(16, 16), frame(16, 8)}, 427, 240));
+  ASSERT_TRUE(GuiOverlay::upload_hud_before_blur(*renderer, frame(30, 10)));
+  EXPECT_TRUE(same_object(main, renderer->gui_overlay.bind_group));
+  EXPECT_EQ(renderer->gui_overlay.width, 40u);
+  EXPECT_EQ(renderer->attack_indicators[0].width, 16u);
+  EXPECT_EQ(renderer->attack_indicators[1].height, 8u);
+  EXPECT_EQ(renderer->hud_before_blur.width, 30u);
+  EXPECT_TRUE(renderer->screen_open);
+  EXPECT_TRUE(renderer->attack_indicator_present);
+  EXPECT_EQ(renderer->indicator_scale_binding.offset, (std::array<std::int32_t, 2>{205, 129}));
+
+  // A failing indicator upload still trades the slots back.
+  EXPECT_EQ(
+      testing::error_of(GuiOverlay::upload_attack_indicators(*renderer, std::pair{frame(0, 0), frame(4, 4)}, 427, 240)),
+      "GUI overlay size is unsupported");
+  EXPECT_TRUE(same_object(main, renderer->gui_overlay.bind_group));
+  EXPECT_TRUE(renderer->screen_open);
+}
+
+TEST_F(OverlayTest, ScaleUniformsAreWrittenOnChange) {
+  // 0 counts as 1, which the GUI scale starts with; the indicator moves to its place for a GUI of no
+  // size yet.
+  update_gui_scale_uniform(*renderer, 0);
+  EXPECT_THAT(writes(), ElementsAre("write_buffer \"GUI integer scale\" offset=0 size=16"));
+  EXPECT_EQ(renderer->gui_scale_binding.scale, 1u);
+  EXPECT_EQ(renderer->indicator_scale_binding.offset, (std::array<std::int32_t, 2>{-8, 9}));
+  update_gui_scale_uniform(*renderer, 1);
+  EXPECT_THAT(writes(), IsEmpty());
+  update_gui_scale_uniform(*renderer, 3);
+  EXPECT_THAT(writes(), ElementsAre("write_buffer \"GUI integer scale\" offset=0 size=16",
+                                    "write_buffer \"GUI integer scale\" offset=0 size=16"));
+  EXPECT_EQ(renderer->gui_scale_binding.scale, 3u);
+  EXPECT_EQ(renderer->indicator_scale_binding.scale, 3u);
+  ASSERT_TRUE(GuiOverlay::upload_attack_indicators(*renderer, std::nullopt, 100, 50));
+  EXPECT_THAT(writes(), ElementsAre("write_buffer \"GUI integer scale\" offset=0 size=16"));
+  EXPECT_EQ(renderer->gui_scale_binding.offset, (std::array<std::int32_t, 2>{0, 0}));
+  EXPECT_EQ(renderer->indicator_scale_binding.offset, (std::array<std::int32_t, 2>{42, 34}));
+}
+
+TEST_F(OverlayTest, GlintUniformRunsOnlyWhileSomeGlintShows) {
+  update_glint_uniform(*renderer, 1.0, 0.75f);
+  EXPECT_THAT(writes(), IsEmpty());  // time 0 and off: what the buffers were made with
+  update_glint_uniform(*renderer, 1.0, 2.0f);
+  EXPECT_THAT(writes(), ElementsAre("write_buffer \"enchanted item glint animation\" offset=0 size=16",
+                                    "write_buffer \"first-person glint animation\" offset=0 size=16"));
+  EXPECT_EQ(renderer->glint_animation.written, (std::array<float, 4>{-0.0f, 0.0f, 1.0f, 0.0f}));
+
+  GuiFrame f = frame(4, 2);
+  f.glint_mask = mask_for(f, 200);
+  ASSERT_TRUE(GuiOverlay::upload(*renderer, f, false));
+  renderer->created_at -= std::chrono::seconds(10);
+  update_glint_uniform(*renderer, 1.0, 1.0f);
+  EXPECT_EQ((*renderer->glint_animation.written)[3], 1.0f);
+  EXPECT_EQ((*renderer->first_person_glint_animation.written)[3], 0.0f);
+  EXPECT_NE((*renderer->glint_animation.written)[1], 0.0f);
+}
+
+TEST(GuiOverlayMath, GlintOffsetsAndIndicatorPlacement) {
+  EXPECT_EQ(glint_offsets(1.0, 10000), (std::pair{-0.72727275f, 0.6666667f}));
+  EXPECT_EQ(glint_offsets(5.0, 10000), glint_offsets(1.0, 10000));  // speed at most 1
+  EXPECT_EQ(glint_offsets(std::nan(""), 10000), (std::pair{-0.0f, 0.0f}));
+  EXPECT_EQ(glint_offsets(-1.0, 10000), (std::pair{-0.0f, 0.0f}));
+  EXPECT_EQ(attack_indicator_offset(427, 240), (std::pair{205, 129}));
+  EXPECT_EQ(attack_indicator_offset(8, 0), (std::pair{-4, 9}));
+
+  struct Case {
+    std::uint32_t gui_width, gui_height, scale, width, height;
+    std::optional<PixelRect> rect;
+  };
+  for (const Case& c :
+       {Case{160, 90, 2, 320, 180, PixelRect{144, 108, 32, 32}}, Case{160, 90, 0, 320, 180, PixelRect{72, 54, 16, 16}},
+        Case{160, 90, 2, 150, 120, PixelRect{144, 108, 6, 12}}, Case{8, 90, 2, 320, 180, PixelRect{0, 108, 24, 32}},
+        Case{1000, 90, 2, 320, 180, std::nullopt}, Case{160, 400, 1, 320, 180, std::nullopt}}) {
+    EXPECT_EQ(crosshair_indicator_rect(c.gui_width, c.gui_height, c.scale, c.width, c.height), c.rect)
+        << c.gui_width << "x" << c.gui_height << " at " << c.scale;
+  }
+}
+
+}  // namespace
+}  // namespace loam
