@@ -28,7 +28,7 @@ P=$!
 trap 'kill $P 2>/dev/null' EXIT
 W=$(timeout 60 xdotool search --sync --name "Voxelmoor 26.3" | head -n 1)
 [ -n "$W" ] || { echo "no window"; exit 2; }
-probe() { import -window "$W" "$DIR/shot.png" 2>/dev/null && convert "$DIR/shot.png" -format "%[pixel:p{$1,$2}]" info:; }
+probe() { timeout 10 import -window "$W" "$DIR/shot.png" 2>/dev/null && timeout 10 convert "$DIR/shot.png" -format "%[pixel:p{$1,$2}]" info:; }
 wait_for() {
   for i in $(seq 1 240); do
     v=$(probe $1 $2)
