@@ -23,4 +23,14 @@ std::uint32_t index_of(float radians) {
   return static_cast<std::uint32_t>(saturating_cast<std::int32_t>(radians * kIndexPerRadian)) & 0xFFFF;
 }
 
+std::uint32_t index_of_f64(double radians) {
+  return static_cast<std::uint32_t>(
+      static_cast<std::uint64_t>(saturating_cast<std::int64_t>(radians * kIndexPerRadianWide)) & 0xFFFF);
+}
+
+std::uint32_t cos_index_of_f64(double radians) {
+  return static_cast<std::uint32_t>(
+      static_cast<std::uint64_t>(saturating_cast<std::int64_t>(radians * kIndexPerRadianWide + 16384.0)) & 0xFFFF);
+}
+
 }  // namespace loam::sine_table

@@ -19,4 +19,14 @@ inline float sin(float radians) { return table()[index_of(radians)]; }
 // Cosine reads a quarter turn (0x4000 entries) further on.
 inline float cos(float radians) { return table()[(index_of(radians) + 0x4000) & 0xFFFF]; }
 
+// The readers for angles taken as 64-bit floats: the index is angle * 10430.378350470453 in 64-bit
+// arithmetic, cut toward zero with saturation (NaN 0), low 16 bits. The cosine adds the quarter turn
+// before the cut, so for negative angles it can read one entry away from `cos`.
+inline constexpr double kIndexPerRadianWide = 10430.378350470453;
+std::uint32_t index_of_f64(double radians);
+std::uint32_t cos_index_of_f64(double radians);
+
+inline float sin_f64(double radians) { return table()[index_of_f64(radians)]; }
+inline float cos_f64(double radians) { return table()[cos_index_of_f64(radians)]; }
+
 }  // namespace loam::sine_table

@@ -95,6 +95,9 @@ struct PlayerInventory {
   static PlayerInventory make();
   static PlayerInventory with_starter_blocks();
   PlayerInventory clone() const;
+  // Write access through the game's shared handle; the inventory is cloned first when a snapshot
+  // shares it, so the handle changes exactly when a clone was made.
+  static PlayerInventory& make_mut(Shared<PlayerInventory>& handle) { return handle.make_mut(); }
 
   const ItemStack* slot(ItemSlotKind kind, std::uint8_t index) const;
   std::optional<ItemStack>* slot_in_screen(ItemSlotKind kind, std::uint8_t index);

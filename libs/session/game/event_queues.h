@@ -1,0 +1,280 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "core/error.h"
+#include "core/position.h"
+#include "core/shared.h"
+#include "session/entities/item_store.h"
+#include "session/items/item_stack.h"
+
+namespace loam {
+
+// A double-ended queue on one ring buffer that grows when full and never shrinks, so that a queue
+// emptied every frame keeps its buffer for the next one. Slots are optional so that a removed record
+// releases what it owns at once.
+template <typename T>
+class RingQueue {
+ public:
+  std::size_t size() const { return length_; }
+  bool empty() const { return length_ == 0; }
+  std::size_t capacity() const { return slots_.size(); }
+
+  void push_back(T value) {
+    if (length_ == slots_.size()) grow();
+    slots_[(head_ + length_) % slots_.size()].emplace(std::move(value));
+    ++length_;
+  }
+
+  std::optional<T> pop_front() {
+    if (length_ == 0) return std::nullopt;
+    std::optional<T> out = std::move(slots_[head_]);
+    slots_[head_].reset();
+    head_ = (head_ + 1) % slots_.size();
+    --length_;
+    return out;
+  }
+
+  const T& operator[](std::size_t i) const { return *slots_[(head_ + i) % slots_.size()]; }
+  T& operator[](std::size_t i) { return *slots_[(head_ + i) % slots_.size()]; }
+  const T& front() const { return (*this)[0]; }
+  const T& back() const { return (*this)[length_ - 1]; }
+
+  // Every record, oldest first; the queue is left empty with its buffer.
+  std::vector<T> take_all() {
+    std::vector<T> out;
+    out.reserve(length_);
+    while (length_ != 0) out.push_back(std::move(*pop_front()));
+    head_ = 0;
+    return out;
+  }
+
+ private:
+  void grow() {
+    std::vector<std::optional<T>> bigger(slots_.empty() ? 16 : slots_.size() * 2);
+    for (std::size_t i = 0; i < length_; ++i) bigger[i] = std::move(slots_[(head_ + i) % slots_.size()]);
+    slots_ = std::move(bigger);
+    head_ = 0;
+  }
+
+  std::vector<std::optional<T>> slots_;
+  std::size_t head_ = 0;
+  std::size_t length_ = 0;
+};
+
+// Every client queue holds at most this many records, so a client that stops taking them cannot grow
+// memory without limit.
+inline constexpr std::size_t kEventQueueBound = 4096;
+
+// A `RingQueue` that drops (and releases) its oldest record before an append to a full queue.
+template <typename T>
+class BoundedQueue {
+ public:
+  void push(T value) {
+    if (ring_.size() >= kEventQueueBound) ring_.pop_front();
+    ring_.push_back(std::move(value));
+  }
+  std::vector<T> take() { return ring_.take_all(); }
+  std::size_t size() const { return ring_.size(); }
+  bool empty() const { return ring_.empty(); }
+  std::size_t capacity() const { return ring_.capacity(); }
+  const T& operator[](std::size_t i) const { return ring_[i]; }
+  const T& front() const { return ring_.front(); }
+  const T& back() const { return ring_.back(); }
+
+ private:
+  RingQueue<T> ring_;
+};
+
+// A sound id that is either a static text nobody frees or a text the record owns.
+class SoundText {
+ public:
+  SoundText() = default;
+  static SoundText fixed(std::string_view static_text) { return SoundText(static_text); }
+  static SoundText owned(std::string text) { return SoundText(std::move(text)); }
+
+  std::string_view view() const {
+    if (const auto* s = std::get_if<std::string>(&text_)) return *s;
+    return std::get<std::string_view>(text_);
+  }
+  bool is_owned() const { return std::holds_alternative<std::string>(text_); }
+
+ private:
+  explicit SoundText(std::string_view s) : text_(s) {}
+  explicit SoundText(std::string s) : text_(std::move(s)) {}
+  std::variant<std::string_view, std::string> text_;
+};
+
+inline constexpr std::uint8_t kSoundCategoryPlain = 0;
+inline constexpr std::uint8_t kSoundCategorySculkClick = 3;
+
+struct SoundRecord {
+  SoundText sound;
+  float volume = 1.0f;
+  float pitch = 1.0f;
+  std::uint8_t category = kSoundCategoryPlain;
+  double x = 0, y = 0, z = 0;  // world coordinates
+};
+
+// A sound the game state or its entity store asks for at a position.
+struct PositionRecord {
+  std::string_view sound;  // static text
+  double x = 0, y = 0, z = 0;
+  float volume = 1.0f;
+  float pitch = 1.0f;
+  friend bool operator==(const PositionRecord&, const PositionRecord&) = default;
+};
+
+inline constexpr std::uint8_t kPositionFromGame = 0;
+inline constexpr std::uint8_t kPositionFromEntities = 1;
+
+struct PositionSound {
+  std::uint8_t source = kPositionFromGame;
+  PositionRecord record;
+};
+
+// Where fire or lava on an entity went out.
+struct ExtinguishRecord {
+  double x = 0, y = 0, z = 0;
+  friend bool operator==(const ExtinguishRecord&, const ExtinguishRecord&) = default;
+};
+
+struct ParticleBurst {
+  Shared<ItemStack> stack;
+  double x = 0, y = 0, z = 0;
+  double vx = 0, vy = 0, vz = 0;
+  std::uint64_t stamp = 0;
+};
+
+struct ButtonSound {
+  std::string_view block_id;  // the registry's name
+  std::uint64_t tick = 0;
+  std::uint64_t sequence = 0;
+  IVec3 position;
+  std::uint8_t pressed = 0;
+};
+
+struct LeverSound {
+  std::uint64_t tick = 0;
+  std::uint64_t sequence = 0;
+  IVec3 position;
+  std::uint8_t powered = 0;
+};
+
+struct ChestSound {
+  double x = 0, y = 0, z = 0;
+  std::uint64_t tick = 0;
+  std::uint64_t sequence = 0;
+  float pitch = 1.0f;
+  std::uint8_t kind = 0;
+};
+
+struct ContainerOpenSound {
+  double x = 0, y = 0, z = 0;
+  std::uint64_t sequence = 0;
+};
+
+struct ItemUseSound {
+  double x = 0, y = 0, z = 0;
+  std::uint64_t sequence = 0;
+  float volume = 1.0f;
+  float pitch = 1.0f;
+  std::uint8_t kind = 0;
+};
+
+struct LodestoneSound {
+  double x = 0, y = 0, z = 0;  // the block centre
+  std::uint64_t sequence = 0;
+};
+
+// Water poured on lava, lava mixing with water, and water placed from a bucket.
+struct BlockEffect {
+  std::uint64_t stamp = 0;
+  IVec3 position;  // world coordinates
+  friend bool operator==(const BlockEffect&, const BlockEffect&) = default;
+};
+
+struct HoneySlide {
+  double x = 0, y = 0, z = 0;
+  std::uint64_t stamp = 0;
+  std::uint8_t kind = 0;
+};
+
+struct PlantParticle {
+  std::uint64_t stamp = 0;
+  double x = 0, y = 0, z = 0;
+  double spread_x = 0, spread_y = 0, spread_z = 0;
+};
+
+struct BubbleParticle {
+  std::uint64_t stamp = 0;
+  double x = 0, y = 0, z = 0;
+  double vx = 0, vy = 0, vz = 0;
+};
+
+struct BubbleSurface {
+  std::uint64_t stamp = 0;
+  double x = 0, y = 0, z = 0;
+  std::uint8_t kind = 0;
+};
+
+// The eighteen client queues of a saved-world game, in the game state's order, and the sequence
+// counter that orders the six block-sound queues against each other.
+struct EventQueues {
+  BoundedQueue<PositionSound> position_sounds;
+  BoundedQueue<ExtinguishRecord> extinguish_sounds;
+  BoundedQueue<SoundRecord> sound_events;
+  BoundedQueue<WorldEvent> world_events;
+  BoundedQueue<ParticleBurst> particle_bursts;
+  BoundedQueue<ButtonSound> button_sounds;
+  BoundedQueue<LeverSound> lever_sounds;
+  BoundedQueue<ChestSound> chest_sounds;
+  BoundedQueue<ContainerOpenSound> container_open_sounds;
+  BoundedQueue<ItemUseSound> item_use_sounds;
+  BoundedQueue<LodestoneSound> lodestone_sounds;
+  BoundedQueue<BlockEffect> water_extinguish;
+  BoundedQueue<BlockEffect> lava_mix;
+  BoundedQueue<BlockEffect> fluid_placement;
+  BoundedQueue<HoneySlide> honey_slides;
+  BoundedQueue<PlantParticle> plant_particles;
+  BoundedQueue<BubbleParticle> bubble_particles;
+  BoundedQueue<BubbleSurface> bubble_surfaces;
+
+  std::uint64_t event_serial = 0;
+
+  // The sequence number for the next block-sound record.
+  std::uint64_t next_serial() { return event_serial++; }
+};
+
+// The per-tick lists that the queue transfers empty after every tick.
+struct TickOutputs {
+  std::vector<PositionRecord> positions;
+  std::vector<PositionRecord> entity_positions;
+  std::vector<ExtinguishRecord> extinguishes;
+  std::vector<ExtinguishRecord> entity_extinguishes;
+  std::vector<SoundRecord> sounds;
+};
+
+namespace bounded_sound_queue {
+
+void push_owned(BoundedQueue<SoundRecord>& queue, const std::array<double, 3>& position, std::string sound,
+                float volume, float pitch);
+void push_static(BoundedQueue<SoundRecord>& queue, const std::array<double, 3>& position, std::string_view static_sound,
+                 float volume, float pitch);
+
+}  // namespace bounded_sound_queue
+
+// The stamp of records made during a tick for the client's next frame: the tick counter plus 1,
+// held at the largest value.
+constexpr std::uint64_t next_tick_stamp(std::uint64_t ticks_completed) {
+  return ticks_completed == UINT64_MAX ? UINT64_MAX : ticks_completed + 1;
+}
+
+}  // namespace loam

@@ -1,0 +1,309 @@
+#include "session/game/player_control.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <set>
+#include <utility>
+
+#include "core/wood.h"
+#include "session/game/published_view.h"
+
+namespace loam {
+namespace {
+
+constexpr std::string_view kStick = "voxelmoor:stick";
+constexpr std::string_view kCompass = "voxelmoor:compass";
+constexpr std::string_view kRecoveryCompass = "voxelmoor:recovery_compass";
+
+bool consistent(const ItemStack& stack) { return stack.max_confirmed_by_prototype(); }
+
+// Items held for their own use rather than for placing: they hand block placing to the offhand.
+bool is_handheld_item(std::string_view id) {
+  return id == kStick || id == kCompass || id == kRecoveryCompass || id.ends_with("_pickaxe") || id.ends_with("_sword");
+}
+
+ToolKind tool_kind_of(std::string_view id) {
+  if (id.ends_with("_axe")) return ToolKind::Axe;
+  if (id.ends_with("_shovel")) return ToolKind::Shovel;
+  if (id.ends_with("_hoe")) return ToolKind::Hoe;
+  return ToolKind::None;
+}
+
+ToolKind qualifying_tool(const ItemStack& stack, InventoryRules& rules) {
+  const ToolKind kind = tool_kind_of(stack.id);
+  if (kind == ToolKind::None || !rules.passes_tool_check(stack)) return ToolKind::None;
+  return kind;
+}
+
+const ItemStack* selected_stack(const PlayerInventory& inventory) {
+  if (inventory.selected_slot >= kHotbarSlots) return nullptr;
+  const std::optional<ItemStack>& cell = inventory.main[inventory.selected_slot];
+  return cell ? &*cell : nullptr;
+}
+
+bool same_stack(const ItemStack& a, const ItemStack& b) {
+  return a.count == b.count && a.id == b.id && a.max_stack_size == b.max_stack_size &&
+         items::compound_eq(a.components, b.components, false);
+}
+
+bool is_crafting_slot(ItemSlotKind kind) {
+  return kind == ItemSlotKind::CraftingGrid || kind == ItemSlotKind::CraftingResult;
+}
+
+void discard_overlay_for(PlayerInventory& inventory, const InventoryContext& context, ItemSlotKind kind) {
+  if (is_crafting_slot(kind) && context.rules.discard_crafting_overlay(inventory)) ++inventory.revision;
+}
+
+void recompute_if_recipes(PlayerInventory& inventory, const InventoryContext& context) {
+  if (context.recipes) context.rules.recompute_crafting_result(inventory);
+}
+
+}  // namespace
+
+HandChoice held_item_is_tool_like(const PlayerInventory& inventory, InventoryRules& rules) {
+  const HandChoice offhand{ItemSlotKind::Offhand, 0};
+  if (inventory.selected_slot >= kHotbarSlots) return offhand;
+  const ItemStack* stack = selected_stack(inventory);
+  if (stack && consistent(*stack)) {
+    if (is_handheld_item(stack->id) || qualifying_tool(*stack, rules) != ToolKind::None) return offhand;
+  }
+  return {ItemSlotKind::Main, inventory.selected_slot};
+}
+
+ToolChoice tool_hands_for_block_use(const PlayerInventory& inventory, bool sneaking, InventoryRules& rules) {
+  ToolChoice choice;
+  const ItemStack* main = selected_stack(inventory);
+  const ItemStack* off = inventory.offhand ? &*inventory.offhand : nullptr;
+  const ToolKind off_tool = off ? qualifying_tool(*off, rules) : ToolKind::None;
+  const auto add_offhand = [&] {
+    if (off_tool != ToolKind::None) choice.hands[choice.count++] = {ItemSlotKind::Offhand, 0, off_tool};
+  };
+  if (!main) {
+    add_offhand();
+    return choice;
+  }
+  const ToolKind main_tool = qualifying_tool(*main, rules);
+  if (main_tool != ToolKind::None) {
+    choice.hands[choice.count++] = {ItemSlotKind::Main, inventory.selected_slot, main_tool};
+    if (!off) return choice;
+    if (!sneaking && !consistent(*off)) return ToolChoice{};
+    add_offhand();
+    return choice;
+  }
+  if (consistent(*main) && is_handheld_item(main->id)) add_offhand();
+  return choice;
+}
+
+bool select_hotbar_slot_with_block(PlayerInventory& inventory, std::string_view name) {
+  for (std::uint8_t i = 0; i < kHotbarSlots; ++i) {
+    const std::optional<ItemStack>& cell = inventory.main[i];
+    if (!cell || cell->id != name) continue;
+    if (inventory.selected_slot != i) {
+      inventory.selected_slot = i;
+      ++inventory.revision;
+    }
+    return true;
+  }
+  return false;
+}
+
+bool is_planks_wood_type(std::string_view name) {
+  constexpr std::string_view kPrefix = "voxelmoor:";
+  constexpr std::string_view kSuffix = "_planks";
+  return std::ranges::any_of(wood::kPlanksIds, [&](std::string_view id) {
+    return id.size() == kPrefix.size() + name.size() + kSuffix.size() && id.starts_with(kPrefix) &&
+           id.substr(kPrefix.size(), name.size()) == name && id.ends_with(kSuffix);
+  });
+}
+
+std::uint64_t new_random_seed() {
+  static std::atomic<std::uint64_t> uniquifier{8682522807148012ULL};
+  constexpr std::uint64_t kStep = 1181783497276652981ULL;
+  std::uint64_t current = uniquifier.load(std::memory_order_relaxed);
+  std::uint64_t next = current * kStep;
+  while (!uniquifier.compare_exchange_weak(current, next, std::memory_order_relaxed)) next = current * kStep;
+  const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
+  const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(since_epoch).count();
+  return nanos < 0 ? next : next ^ static_cast<std::uint64_t>(nanos);
+}
+
+void append_command_feedback(Shared<std::vector<ChatEntry>>& log, ChatEntry entry, std::uint64_t tick) {
+  std::vector<ChatEntry> copy = log ? *log : std::vector<ChatEntry>{};
+  if (copy.size() >= kCommandFeedbackBound) copy.erase(copy.begin(), copy.end() - (kCommandFeedbackBound - 1));
+  entry.stamp = tick;
+  copy.push_back(std::move(entry));
+  log = Shared<std::vector<ChatEntry>>::make(std::move(copy));
+}
+
+void transfer_position_records(BoundedQueue<PositionSound>& queue, std::vector<PositionRecord>& own,
+                               std::vector<PositionRecord>& entities) {
+  for (const PositionRecord& record : own) queue.push({kPositionFromGame, record});
+  for (const PositionRecord& record : entities) queue.push({kPositionFromEntities, record});
+  own.clear();
+  entities.clear();
+}
+
+void transfer_extinguish_records(BoundedQueue<ExtinguishRecord>& queue, std::vector<ExtinguishRecord>& own,
+                                 std::vector<ExtinguishRecord>& entities) {
+  for (const ExtinguishRecord& record : own) queue.push(record);
+  for (const ExtinguishRecord& record : entities) queue.push(record);
+  own.clear();
+  entities.clear();
+}
+
+void transfer_sound_records(BoundedQueue<SoundRecord>& queue, std::vector<SoundRecord>& own) {
+  for (SoundRecord& record : own) queue.push(std::move(record));
+  own.clear();
+}
+
+namespace particle_event_queue {
+
+void push(BoundedQueue<ParticleBurst>& queue, Shared<ItemStack> stack, const std::array<double, 3>& position,
+          const std::array<double, 3>& velocity, std::uint64_t stamp) {
+  queue.push(ParticleBurst{std::move(stack), position[0], position[1], position[2], velocity[0], velocity[1],
+                           velocity[2], stamp});
+}
+
+}  // namespace particle_event_queue
+
+void queue_sound_triple(BoundedQueue<SoundRecord>& queue, const std::array<double, 3>& position,
+                        std::span<const SoundTripleEntry, 3> entries) {
+  for (const SoundTripleEntry& entry : entries) {
+    if (entry.kind == SoundTripleEntry::Kind::End) break;
+    if (entry.kind == SoundTripleEntry::Kind::Absent) continue;
+    bounded_sound_queue::push_static(queue, position, entry.sound, entry.volume, entry.pitch);
+  }
+}
+
+void unlock_recipes_on_inventory_change(const Shared<PlayerInventory>& before, Shared<PlayerInventory>& after,
+                                        const std::optional<Shared<RecipeSet>>& recipes, InventoryRules& rules) {
+  if (!recipes || !*recipes || !after || Shared<PlayerInventory>::same(before, after)) return;
+  const std::set<RecipeId>& book = after->recipe_book ? after->recipe_book->recipes : std::set<RecipeId>{};
+  std::set<ResourceId> unlocked;
+  const auto visit = [&](const std::optional<ItemStack>& previous, const std::optional<ItemStack>& current) {
+    if (!current) return;
+    if (previous && same_stack(*previous, *current)) return;
+    for (const ResourceId& id : (*recipes)->unlocked_by(current->id)) {
+      if (!book.empty() && book.contains(RecipeId{id.ns, id.path})) continue;
+      unlocked.insert(id);
+    }
+  };
+  static const std::optional<ItemStack> kNone;
+  for (std::size_t i = 0; i < kMainSlots; ++i) visit(before ? before->main[i] : kNone, after->main[i]);
+  visit(before ? before->offhand : kNone, after->offhand);
+  if (unlocked.empty()) return;
+  rules.update_recipe_book(PlayerInventory::make_mut(after), std::vector<ResourceId>(unlocked.begin(), unlocked.end()));
+}
+
+bool crafting_table_in_reach(const std::array<double, 3>& player_position, const IVec3& block, std::uint8_t pose,
+                             bool creative) {
+  const std::array<double, 3> eye{player_position[0], player_position[1] + eye_height_of_pose(pose),
+                                  player_position[2]};
+  const std::array<double, 3> low{static_cast<double>(block.x), static_cast<double>(block.y),
+                                  static_cast<double>(block.z)};
+  double squared = 0.0;
+  for (std::size_t i = 0; i < 3; ++i) {
+    const double nearest = std::clamp(eye[i], low[i], low[i] + 1.0);
+    squared += (eye[i] - nearest) * (eye[i] - nearest);
+  }
+  return squared < (creative ? 81.0 : 72.25);
+}
+
+std::vector<ItemStack> inventory_click(PlayerInventory& inventory, const InventoryContext& context, ItemSlotKind kind,
+                                       std::uint8_t index, std::uint8_t button) {
+  discard_overlay_for(inventory, context, kind);
+  if (kind == ItemSlotKind::CraftingResult) {
+    if (!context.recipes) return {};
+    return context.rules.take_crafting_result(inventory, button);
+  }
+  const bool changed = inventory.click_slot(kind, index, button, context.creative, context.armor_rule);
+  if (kind == ItemSlotKind::CraftingGrid && changed) recompute_if_recipes(inventory, context);
+  return {};
+}
+
+std::vector<ItemStack> inventory_drop_from_slot(PlayerInventory& inventory, const InventoryContext& context,
+                                                ItemSlotKind kind, std::uint8_t index, bool whole_stack) {
+  discard_overlay_for(inventory, context, kind);
+  std::vector<ItemStack> thrown = context.rules.drop_from_slot(inventory, kind, index, whole_stack);
+  if (kind == ItemSlotKind::CraftingGrid) recompute_if_recipes(inventory, context);
+  return thrown;
+}
+
+std::vector<ItemStack> inventory_quick_move(PlayerInventory& inventory, const InventoryContext& context,
+                                            ItemSlotKind kind, std::uint8_t index) {
+  discard_overlay_for(inventory, context, kind);
+  if (kind == ItemSlotKind::CraftingResult) {
+    if (context.recipes) context.rules.quick_craft(inventory);
+    return {};
+  }
+  if (context.rules.quick_move(inventory, kind, index)) recompute_if_recipes(inventory, context);
+  return {};
+}
+
+std::vector<ItemStack> inventory_action(PlayerInventory& inventory, const InventoryContext& context,
+                                        std::uint8_t slot_kind, std::uint8_t index, std::uint8_t button, bool shift) {
+  if (slot_kind <= static_cast<std::uint8_t>(ItemSlotKind::Container)) {
+    const auto kind = static_cast<ItemSlotKind>(slot_kind);
+    if (shift) return inventory_quick_move(inventory, context, kind, index);
+    return inventory_click(inventory, context, kind, index, button);
+  }
+  if (slot_kind == static_cast<std::uint8_t>(ItemSlotKind::OutsideWindow) && has_screen(inventory.screen)) {
+    return context.rules.drop_carried(inventory, button == 0);
+  }
+  return {};
+}
+
+std::vector<ItemStack> inventory_drag(PlayerInventory& inventory, const InventoryContext& context, std::uint8_t phase,
+                                      std::uint8_t slot_kind, std::uint8_t index, std::uint8_t button,
+                                      std::uint8_t flag) {
+  switch (phase) {
+    case 1: inventory.drag_update(static_cast<ItemSlotKind>(slot_kind), index); return {};
+    case 2: {
+      const DragOutcome outcome = inventory.drag_release(button);
+      if (std::holds_alternative<DragClickReleaseSlot>(outcome)) {
+        if (inventory.carried) return inventory_action(inventory, context, slot_kind, index, button, flag != 0);
+      } else if (const auto* click = std::get_if<DragClickSlot>(&outcome)) {
+        if (inventory.carried && click->kind <= ItemSlotKind::Container) {
+          return inventory_click(inventory, context, click->kind, click->index, button);
+        }
+      } else if (const auto* spread = std::get_if<DragDistributed>(&outcome)) {
+        if (spread->grid) {
+          if (context.rules.discard_crafting_overlay(inventory)) ++inventory.revision;
+          recompute_if_recipes(inventory, context);
+        }
+      }
+      return {};
+    }
+    case 3:
+      if (inventory.drag) inventory.drag->slots.clear();
+      return {};
+    default: {
+      if (!has_screen(inventory.screen)) return {};
+      const bool no_slot = slot_kind == static_cast<std::uint8_t>(ItemSlotKind::NoSlot);
+      DragRecord record;
+      record.button = button;
+      record.state = no_slot ? kDragNoSlot : (!inventory.carried ? kDragEmptyCursor : kDragCarried);
+      inventory.drag = std::move(record);
+      if (!inventory.carried && !no_slot)
+        return inventory_action(inventory, context, slot_kind, index, button, flag != 0);
+      return {};
+    }
+  }
+}
+
+bool fluid_plan_step_eq(const FluidPlanStep& a, const FluidPlanStep& b) {
+  if (a.kind != b.kind) return false;
+  if (a.kind >= 2 && a.kind <= 6) return a.bytes == b.bytes;
+  if (a.kind == 8) return a.bytes[0] == b.bytes[0] && a.words == b.words;
+  if (a.kind == 9 || a.kind == 10) return a.bytes[0] == b.bytes[0] && a.bytes[1] == b.bytes[1];
+  if (a.kind == 11) return a.bytes[0] == b.bytes[0];
+  return true;
+}
+
+void first_matching_position(std::optional<IVec3>& first, const IVec3& position, const FluidPlanStep& step,
+                             const FluidPlanStep& no_change) {
+  if (!first && fluid_plan_step_eq(step, no_change)) first = position;
+}
+
+}  // namespace loam

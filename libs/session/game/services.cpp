@@ -1,0 +1,51 @@
+#include "session/game/services.h"
+
+#include <utility>
+
+namespace loam {
+
+void BlockRules::emit_game_event(LoadedGame&, std::string_view, const DVec3&, const std::optional<EntityUuid>&) {}
+std::uint8_t BlockRules::interaction_kind(const LoadedGame&, BlockStateId) { return kInteractionSolid; }
+bool BlockRules::cell_free_of_entities(const LoadedGame&, const IVec3&) { return true; }
+bool BlockRules::place_block(LoadedGame&, const IVec3&, BlockState) { return false; }
+Result<std::optional<ItemStack>> BlockRules::banner_pick_stack(const LoadedGame&, std::string, const IVec3&) {
+  return std::optional<ItemStack>{};
+}
+
+// Without the fluid rules a level reads as its share of a full block, the plain height of flowing
+// fluid.
+float FluidRules::fluid_height(const LoadedGame&, const IVec3&, const FluidState& fluid) {
+  return static_cast<float>(fluid.amount) / 9.0f;
+}
+
+void EntityRules::tick_item_entities(LoadedGame&) {}
+bool EntityRules::drop_item(LoadedGame&, ItemStack, const DVec3&) { return false; }
+
+bool InventoryRules::passes_tool_check(const ItemStack&) { return false; }
+bool InventoryRules::discard_crafting_overlay(PlayerInventory&) { return false; }
+void InventoryRules::recompute_crafting_result(PlayerInventory&) {}
+std::vector<ItemStack> InventoryRules::take_crafting_result(PlayerInventory&, std::uint8_t) { return {}; }
+std::vector<ItemStack> InventoryRules::drop_from_slot(PlayerInventory&, ItemSlotKind, std::uint8_t, bool) { return {}; }
+bool InventoryRules::quick_move(PlayerInventory&, ItemSlotKind, std::uint8_t) { return false; }
+bool InventoryRules::quick_craft(PlayerInventory&) { return false; }
+std::vector<ItemStack> InventoryRules::drop_carried(PlayerInventory&, bool) { return {}; }
+
+void InventoryRules::update_recipe_book(PlayerInventory& inventory, const std::vector<ResourceId>& recipes) {
+  RecipeBook& book = RecipeBook::make_mut(inventory.recipe_book);
+  for (const ResourceId& id : recipes) book.recipes.insert(RecipeId{id.ns, id.path});
+}
+
+GameServices GameServices::unavailable() {
+  GameServices services;
+  services.blocks = std::make_unique<BlockRules>();
+  services.fluids = std::make_unique<FluidRules>();
+  services.light = std::make_unique<LightEngine>();
+  services.entities = std::make_unique<EntityRules>();
+  services.inventory = std::make_unique<InventoryRules>();
+  services.loot = std::make_unique<LootEffects>();
+  services.items = std::make_unique<ItemServices>();
+  services.loot_services = std::make_unique<LootServices>();
+  return services;
+}
+
+}  // namespace loam

@@ -1,0 +1,114 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+#include "core/error.h"
+#include "core/position.h"
+#include "session/entities/item_store.h"
+#include "session/items/inventory.h"
+#include "session/items/item_stack.h"
+#include "world/block_state.h"
+#include "world/collision.h"
+
+namespace loam {
+
+struct LoadedGame;
+
+// The seams to the subsystems that come later. Each interface holds only what the game state calls
+// of that subsystem; its default answers as the rules do when their data is missing, and the issue
+// that builds a subsystem replaces the default. Tests script answers through libs/testing/session_fakes.
+
+inline constexpr std::uint8_t kInteractionSolid = 2;
+
+class BlockRules {
+ public:
+  virtual ~BlockRules() = default;
+  // Announces a game event to the vibration listeners round `position` (world coordinates).
+  virtual void emit_game_event(LoadedGame& game, std::string_view event, const DVec3& position,
+                               const std::optional<EntityUuid>& source);
+  // How a use on the block acts: 0 places beside it, 1 replaces it, 2 neither.
+  virtual std::uint8_t interaction_kind(const LoadedGame& game, BlockStateId state);
+  // Whether no entity stands in the full cube at `position` (world coordinates).
+  virtual bool cell_free_of_entities(const LoadedGame& game, const IVec3& position);
+  // Interns `state` and places it at `position` (world coordinates) with its placement event; false
+  // when nothing was placed.
+  virtual bool place_block(LoadedGame& game, const IVec3& position, BlockState state);
+  // The stack that picking the banner at `position` gives, from the chunk's block entities.
+  virtual Result<std::optional<ItemStack>> banner_pick_stack(const LoadedGame& game, std::string item_id,
+                                                             const IVec3& position);
+};
+
+class FluidRules {
+ public:
+  virtual ~FluidRules() = default;
+  // The surface height of the fluid in a cell, 0 to 1, from its fluid state.
+  virtual float fluid_height(const LoadedGame& game, const IVec3& position, const FluidState& fluid);
+};
+
+class LightEngine {
+ public:
+  virtual ~LightEngine() = default;
+};
+
+class EntityRules {
+ public:
+  virtual ~EntityRules() = default;
+  // The tick's step for dropped items and experience orbs.
+  virtual void tick_item_entities(LoadedGame& game);
+  // Drops `stack` as an item entity at `position` (world coordinates); false when it was not dropped.
+  virtual bool drop_item(LoadedGame& game, ItemStack stack, const DVec3& position);
+};
+
+class InventoryRules {
+ public:
+  virtual ~InventoryRules() = default;
+  // Whether the stack passes the tool check of the mining rules.
+  virtual bool passes_tool_check(const ItemStack& stack);
+  // Discards the pending crafting overlay; true when there was one.
+  virtual bool discard_crafting_overlay(PlayerInventory& inventory);
+  virtual void recompute_crafting_result(PlayerInventory& inventory);
+  // Takes the crafting result as a click with `button` would; returns the stacks to throw.
+  virtual std::vector<ItemStack> take_crafting_result(PlayerInventory& inventory, std::uint8_t button);
+  virtual std::vector<ItemStack> drop_from_slot(PlayerInventory& inventory, ItemSlotKind kind, std::uint8_t index,
+                                                bool whole_stack);
+  virtual bool quick_move(PlayerInventory& inventory, ItemSlotKind kind, std::uint8_t index);
+  virtual bool quick_craft(PlayerInventory& inventory);
+  virtual std::vector<ItemStack> drop_carried(PlayerInventory& inventory, bool whole_stack);
+  virtual void update_recipe_book(PlayerInventory& inventory, const std::vector<ResourceId>& recipes);
+};
+
+class LootEffects {
+ public:
+  virtual ~LootEffects() = default;
+};
+
+// What block rules and entity rules call of the inventory and items subsystem.
+class ItemServices {
+ public:
+  virtual ~ItemServices() = default;
+};
+
+// What block rules and entity rules call of loot generation and enchantment effects.
+class LootServices {
+ public:
+  virtual ~LootServices() = default;
+};
+
+// The seams both game states hold; `unavailable` fills each with its default.
+struct GameServices {
+  std::unique_ptr<BlockRules> blocks;
+  std::unique_ptr<FluidRules> fluids;
+  std::unique_ptr<LightEngine> light;
+  std::unique_ptr<EntityRules> entities;
+  std::unique_ptr<InventoryRules> inventory;
+  std::unique_ptr<LootEffects> loot;
+  std::unique_ptr<ItemServices> items;
+  std::unique_ptr<LootServices> loot_services;
+
+  static GameServices unavailable();
+};
+
+}  // namespace loam
