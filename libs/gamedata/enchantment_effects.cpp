@@ -65,8 +65,9 @@ Result<std::vector<AttributeModifier>> attribute_modifiers(const EnchantmentRegi
     if (effect.attribute.ns != kDefaultNamespace || effect.attribute.path != attribute) continue;
     const float amount = effect.amount.evaluate(level);
     if (!std::isfinite(amount)) return fail("enchantment attribute amount is not finite");
-    modifiers.push_back(AttributeModifier{fmt::format("{}:{}/{}", effect.id.ns, effect.id.path, slot_name(slot)),
-                                          static_cast<double>(amount), effect.operation});
+    modifiers.push_back(
+        AttributeModifier{ResourceId{effect.id.ns, fmt::format("{}/{}", effect.id.path, slot_name(slot))},
+                          static_cast<double>(amount), effect.operation});
   }
   return modifiers;
 }

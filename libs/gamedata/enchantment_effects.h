@@ -7,18 +7,11 @@
 #include <vector>
 
 #include "core/error.h"
+#include "gamedata/attribute_modifier.h"
 #include "gamedata/enchantment_registry.h"
+#include "resources/resource_id.h"
 
 namespace loam {
-
-// One modifier an enchanted item grants in a slot.
-struct AttributeModifier {
-  std::string id;  // the effect's id with "/" and the slot's name appended to its path
-  double amount = 0;
-  AttributeOperation operation = AttributeOperation::AddValue;
-
-  friend bool operator==(const AttributeModifier&, const AttributeModifier&) = default;
-};
 
 // What one enchantment at one level does; callers walk the enchantments of each item and thread
 // running values through these queries.

@@ -7,6 +7,7 @@
 
 #include "core/error.h"
 #include "core/random.h"
+#include "gamedata/attribute_modifier.h"
 
 namespace loam {
 
@@ -91,8 +92,6 @@ inline float FloatProvider::sample(Lcg48Random& random) const {
   if (!uniform) return min_inclusive;
   return (max_exclusive - min_inclusive) * random.next_float() + min_inclusive;
 }
-
-enum class AttributeOperation : std::uint8_t { AddValue = 0, AddMultipliedBase = 1, AddMultipliedTotal = 2 };
 
 namespace attribute_ops {
 

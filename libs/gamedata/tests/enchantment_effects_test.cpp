@@ -112,7 +112,9 @@ TEST_F(EnchantmentEffectsTest, AttributeModifiers) {
   const auto legs =
       enchantment_effects::attribute_modifiers(registry(), id("fire_protection"), 3, EquipmentSlot::Legs, "armor");
   ASSERT_TRUE(legs);
-  EXPECT_EQ(*legs, (std::vector<AttributeModifier>{{"voxelmoor:bonus/legs", 5.0, AttributeOperation::AddValue}}));
+  EXPECT_EQ(
+      *legs,
+      (std::vector<AttributeModifier>{{ResourceId{"voxelmoor", "bonus/legs"}, 5.0, AttributeOperation::AddValue}}));
   const auto hand =
       enchantment_effects::attribute_modifiers(registry(), id("fire_protection"), 3, EquipmentSlot::Mainhand, "armor");
   ASSERT_TRUE(hand);

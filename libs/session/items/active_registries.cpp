@@ -1,5 +1,6 @@
 #include "session/items/active_registries.h"
 
+#include "gamedata/enchantment_effects.h"
 #include "gamedata/enchantment_registry.h"
 
 namespace loam {
@@ -11,5 +12,7 @@ ActiveRegistries& ActiveRegistries::operator=(const ActiveRegistries&) = default
 ActiveRegistries::~ActiveRegistries() = default;
 
 const EnchantmentRegistry& ActiveRegistries::enchantments() const { return *enchantments_; }
+
+ArmorChangeRule enchantment_armor_change_rule() { return &enchantment_effects::prevents_armor_change; }
 
 }  // namespace loam

@@ -27,8 +27,11 @@ struct ActiveRegistries {
 };
 
 // Whether the enchantment named keeps armour in its slot, or an error when the registry lacks it or
-// cannot read its effects. The game passes `enchantment_effects::prevents_armor_change`, wrapped in a
-// file that includes no item headers for the reason above.
+// cannot read its effects. Tests pass scripted rules; the game passes `enchantment_armor_change_rule`.
 using ArmorChangeRule = std::function<Result<bool>(const EnchantmentRegistry&, const ResourceId&)>;
+
+// `enchantment_effects::prevents_armor_change`, wrapped here so that item code need not include the
+// enchantment effect headers.
+ArmorChangeRule enchantment_armor_change_rule();
 
 }  // namespace loam

@@ -19,6 +19,7 @@
 #include "session/items/inventory_screens.h"
 #include "session/items/item_stack.h"
 #include "session/items/slot_clicks.h"
+#include "session/residency/attribute_instance.h"
 
 namespace loam {
 
@@ -186,6 +187,9 @@ struct ArmorCache {
   std::optional<std::uint64_t> cached_revision;
   std::optional<std::pair<double, double>> cached_values;
   Shared<ActiveRegistries> registries;
+  // Base 0.0 and no modifiers until the restored armour attributes are installed.
+  AttributeInstance armor;
+  AttributeInstance armor_toughness;
 
   static ArmorCache make();
 };

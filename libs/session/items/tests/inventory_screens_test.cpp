@@ -1,7 +1,9 @@
 #include "session/items/inventory_screens.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "gamedata/enchantment_registry.h"
 #include "session/items/inventory.h"
 #include "session/items/tests/inventory_test_support.h"
 
@@ -166,6 +168,34 @@ TEST(InventoryScreens, ArmourRemovalTest) {
     EXPECT_TRUE(PlayerInventory::can_take_from_armor_slot(none, &stack, true, rule)) << c.patch;
   }
   EXPECT_TRUE(PlayerInventory::can_take_from_armor_slot(none, nullptr, false, rule));
+}
+
+// The game's rule reads the enchantment definitions themselves.
+TEST(InventoryScreens, ArmourRemovalWithTheEnchantmentRegistry) {
+  EnchantmentRegistry enchantments;
+  EnchantmentDefinition binding;
+  binding.prevents_armor_change = true;
+  enchantments.definitions[ResourceId{"voxelmoor", "binding_curse"}] = binding;
+  enchantments.definitions[ResourceId{"voxelmoor", "protection"}] = EnchantmentDefinition{};
+  enchantments.definitions[ResourceId{"voxelmoor", "broken"}] = std::unexpected(std::string("bad slots"));
+  const std::optional<Shared<ActiveRegistries>> registries =
+      Shared<ActiveRegistries>::make(Shared<EnchantmentRegistry>::make(std::move(enchantments)));
+  const ArmorChangeRule rule = enchantment_armor_change_rule();
+  const struct {
+    const char* enchantment;
+    bool can_take;
+  } cases[] = {{"voxelmoor:protection", true},
+               {"voxelmoor:binding_curse", false},
+               {"voxelmoor:broken", false},
+               {"voxelmoor:absent", false}};
+  for (const auto& c : cases) {
+    const ItemStack stack = testing::checked_stack(
+        "voxelmoor:iron_helmet", snbt(fmt::format("{{'voxelmoor:enchantments':{{'{}':1}}}}", c.enchantment)));
+    EXPECT_EQ(PlayerInventory::can_take_from_armor_slot(registries, &stack, false, rule), c.can_take) << c.enchantment;
+  }
+  const Result<bool> broken = rule((*registries)->enchantments(), ResourceId{"voxelmoor", "broken"});
+  ASSERT_FALSE(broken);
+  EXPECT_EQ(broken.error().to_string(), "unsupported enchantment: bad slots");
 }
 
 }  // namespace

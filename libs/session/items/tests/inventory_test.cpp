@@ -239,6 +239,8 @@ TEST(ArmorCache, StartsWithNothingCached) {
   EXPECT_FALSE(cache.cached_revision);
   EXPECT_FALSE(cache.cached_values);
   EXPECT_TRUE(cache.registries);
+  EXPECT_EQ(cache.armor, (AttributeInstance{0.0, {}}));
+  EXPECT_EQ(cache.armor_toughness, (AttributeInstance{0.0, {}}));
 }
 
 // One tick of the sprint trigger with the flags given set for that tick only.

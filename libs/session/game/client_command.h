@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+#include <variant>
+
+#include "core/shared.h"
+#include "session/game/frame_driver.h"
+#include "session/game/time_command.h"
+#include "session/game/weather_command.h"
+
+namespace loam {
+
+// A command from the chat line on its way to the game; its kind is the input kind it becomes.
+struct ClientCommand {
+  struct SetGameMode {
+    std::uint8_t mode = 0;  // 0 survival, 1 creative, 2 adventure, 3 spectator
+  };
+  struct ShowSeed {};
+
+  std::variant<SetGameMode, WeatherCommand, Shared<TimeCommand>, ShowSeed> command;
+
+  std::uint8_t kind() const { return static_cast<std::uint8_t>(command.index()); }
+  // The input record that carries the command to the game unchanged.
+  PlayerInput to_input() const;
+};
+
+}  // namespace loam

@@ -1,0 +1,206 @@
+#include "session/game/frame_driver.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "core/error.h"
+#include "session/game/loaded_game.h"
+#include "session/game/player_control.h"
+#include "session/game/time_command.h"
+
+namespace loam {
+
+PlayerInput::PlayerInput(InputKind kind) {
+  std::memset(bytes_, 0, kSize);
+  if (kind == InputKind::TimeCommand) {
+    new (bytes_) input::Time{};
+  } else {
+    std::memcpy(bytes_, &kind, 1);
+  }
+}
+
+PlayerInput::PlayerInput(Shared<TimeCommand> command) {
+  std::memset(bytes_, 0, kSize);
+  new (bytes_) input::Time{input::Time::kKind, std::move(command)};
+}
+
+PlayerInput::PlayerInput(const PlayerInput& other) { copy_from(other); }
+PlayerInput::PlayerInput(PlayerInput&& other) noexcept { move_from(std::move(other)); }
+
+PlayerInput& PlayerInput::operator=(const PlayerInput& other) {
+  if (this != &other) {
+    PlayerInput copy(other);
+    destroy();
+    move_from(std::move(copy));
+  }
+  return *this;
+}
+
+PlayerInput& PlayerInput::operator=(PlayerInput&& other) noexcept {
+  if (this != &other) {
+    destroy();
+    move_from(std::move(other));
+  }
+  return *this;
+}
+
+PlayerInput::~PlayerInput() { destroy(); }
+
+void PlayerInput::destroy() noexcept {
+  if (kind() == InputKind::TimeCommand) time()->~Time();
+}
+
+void PlayerInput::copy_from(const PlayerInput& other) {
+  if (other.kind() == InputKind::TimeCommand) {
+    std::memset(bytes_, 0, kSize);
+    new (bytes_) input::Time(*other.time());
+  } else {
+    std::memcpy(bytes_, other.bytes_, kSize);
+  }
+}
+
+void PlayerInput::move_from(PlayerInput&& other) noexcept {
+  if (other.kind() == InputKind::TimeCommand) {
+    std::memset(bytes_, 0, kSize);
+    new (bytes_) input::Time(std::move(*other.time()));
+  } else {
+    std::memcpy(bytes_, other.bytes_, kSize);
+  }
+}
+
+namespace frame_driver {
+
+FrameDuration add_saturating(FrameDuration accumulator, FrameDuration elapsed) {
+  constexpr FrameDuration kLargest{std::numeric_limits<std::uint64_t>::max(), kNanosPerSecond - 1};
+  const std::uint64_t nanos = static_cast<std::uint64_t>(accumulator.nanos) + elapsed.nanos;
+  std::uint64_t seconds = 0;
+  if (__builtin_add_overflow(accumulator.seconds, elapsed.seconds, &seconds) ||
+      __builtin_add_overflow(seconds, nanos / kNanosPerSecond, &seconds)) {
+    return kLargest;
+  }
+  return {seconds, static_cast<std::uint32_t>(nanos % kNanosPerSecond)};
+}
+
+bool holds_a_tick(const FrameDuration& accumulator) {
+  return accumulator.seconds != 0 || accumulator.nanos >= kTickNanos;
+}
+
+FrameDuration take_a_tick(FrameDuration accumulator) {
+  if (accumulator.nanos >= kTickNanos) return {accumulator.seconds, accumulator.nanos - kTickNanos};
+  if (accumulator.seconds == 0) fatal("frame accumulator holds less than one tick");
+  return {accumulator.seconds - 1, accumulator.nanos + (kNanosPerSecond - kTickNanos)};
+}
+
+}  // namespace frame_driver
+
+void LoadedGame::push_input(PlayerInput input) { driver.input_ring.push_back(std::move(input)); }
+
+float LoadedGame::partial_tick() const {
+  const float elapsed =
+      static_cast<float>(driver.accumulator.seconds) + static_cast<float>(driver.accumulator.nanos) / 1'000'000'000.0f;
+  return std::min(1.0f, elapsed / 0.05f);
+}
+
+void LoadedGame::advance_frame(FrameDuration elapsed) {
+  driver.accumulator = frame_driver::add_saturating(driver.accumulator, elapsed);
+  std::uint32_t ran = 0;
+  while (ran < kMaxTicksPerFrame && frame_driver::holds_a_tick(driver.accumulator)) {
+    driver.accumulator = frame_driver::take_a_tick(driver.accumulator);
+    driver.in_tick = 1;
+    tick();
+    driver.in_tick = 0;
+    chest_lids::tick(chest_lids, inventory->screen);
+    transfer_position_records(queues.position_sounds, outputs.positions, outputs.entity_positions);
+    transfer_extinguish_records(queues.extinguish_sounds, outputs.extinguishes, outputs.entity_extinguishes);
+    transfer_sound_records(queues.sound_events, outputs.sounds);
+    std::vector<WorldEvent> events = std::exchange(items.world_events, {});
+    for (WorldEvent& event : events) {
+      services.blocks->emit_game_event(*this, "voxelmoor:splash", DVec3{event.x, event.y, event.z}, event.source);
+      event.stamp = driver.ticks_completed;
+      queues.world_events.push(std::move(event));
+    }
+    deliver_sculk_vibrations();
+    ++ran;
+  }
+  if (ran == 0) return;
+  rebuild_published_view();
+}
+
+// Vibrations reach the sculk sensors with the game events and chests; until then none arrive.
+void LoadedGame::deliver_sculk_vibrations() {}
+
+namespace {
+
+Shared<std::vector<EffectView>> effect_views(const PlayerState& player) {
+  std::vector<EffectView> views;
+  const auto add = [&](EffectId id, const EffectSlot& slot) {
+    if (!slot.effect) return;
+    views.push_back(
+        {effect_name(id), slot.effect->duration, slot.effect->amplifier, slot.effect->flags[0], slot.effect->flags[2]});
+  };
+  for (std::size_t i = 0; i < kActiveEffectSlots; ++i) add(static_cast<EffectId>(i), player.effects.slots[i]);
+  for (std::size_t i = 0; i < kBreathingEffectSlots; ++i) {
+    add(static_cast<EffectId>(kActiveEffectSlots + i), player.breathing.slots[i]);
+  }
+  return Shared<std::vector<EffectView>>::make(std::move(views));
+}
+
+std::uint32_t held_block_kind(const PlayerInventory& inventory) {
+  if (inventory.selected_slot >= kHotbarSlots) return kNoHeldBlockKind;
+  const std::optional<ItemStack>& stack = inventory.main[inventory.selected_slot];
+  if (!stack) return kNoHeldBlockKind;
+  return BlockKind::from_name(stack->id).value_or(BlockKind::air()).value;
+}
+
+}  // namespace
+
+void LoadedGame::rebuild_published_view() {
+  PublishedView view;
+  if (driver.published_view) {
+    view.attack_bases = driver.published_view->attack_bases;
+    view.last_death = driver.published_view->last_death;
+    view.world_spawn = driver.published_view->world_spawn;
+  } else {
+    view.attack_bases = AttackBases{};
+  }
+  view.armor = survival.armor_values;
+  view.hand_animation = player.hands;
+  if (const EffectSlot& night = player.effects.slot(EffectId::NightVision); night.effect) {
+    view.night_vision = night.effect->duration;
+  }
+  view.precipitation = restores.precipitation;
+  if (survival.death.state != kDeathStateAlive) view.death = survival.death;
+  view.status_effects = effect_views(player);
+  view.inventory = inventory;
+  view.container_lids = chest_lids.published;
+  view.dropped_items = items.snapshot;
+  view.falling_blocks = falling_block_views;
+  view.experience_orbs = orbs.snapshot;
+  view.command_feedback = command_feedback;
+  view.world = world.world;
+  view.player_view = player.view;
+  view.open_container = open_container;
+  view.game_time = driver.game_time;
+  view.tick_counter = driver.ticks_completed;
+  view.change_epoch = world.change_epoch;
+  if (player.mining && player.mining->progress > 0.0f) {
+    view.mining = MiningView{player.mining->position, published_view::mining_stage(player.mining->progress)};
+  }
+  if (restores.weather_participation == 0) {
+    view.weather_levels = WeatherLevels{};
+  } else if (restores.weather_participation == 1 && restores.weather_levels) {
+    view.weather_levels = restores.weather_levels;
+  }
+  view.placement = player.placement;
+  view.health_and_food = survival.health_and_food;
+  view.held_block_kind = inventory ? held_block_kind(*inventory) : kNoHeldBlockKind;
+  view.experience = survival.experience;
+  view.underwater_fraction = published_view::underwater_fraction(player.eyes_in_water != 0, player.underwater_counter);
+  view.origin = world.origin;
+  view.flags = survival.flags;
+  view.flags.eyes_in_water = player.eyes_in_water;
+  view.flags.game_mode = player.game_mode;
+  driver.published_view = Shared<PublishedView>::make(std::move(view));
+}
+
+}  // namespace loam

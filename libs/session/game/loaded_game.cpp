@@ -1,0 +1,355 @@
+#include "session/game/loaded_game.h"
+
+#include <cmath>
+#include <limits>
+#include <utility>
+
+#include "core/saturating.h"
+#include "gamedata/environment.h"
+#include "session/game/player_control.h"
+
+namespace loam {
+namespace {
+
+bool placement_finite(const PlayerPlacement& p) {
+  for (float v : {p.x, p.y, p.z, p.yaw, p.pitch, p.vertical_speed}) {
+    if (!std::isfinite(v)) return false;
+  }
+  return true;
+}
+
+DefaultBlocks intern_defaults(LoadedWorld& world) {
+  DefaultBlocks ids;
+  ids.air = world.intern_state(BlockState{"voxelmoor:air", {}});
+  ids.grass_block = world.intern_state(BlockState{"voxelmoor:grass_block", {{"snowy", "false"}}});
+  ids.dirt = world.intern_state(BlockState{"voxelmoor:dirt", {}});
+  ids.stone = world.intern_state(BlockState{"voxelmoor:stone", {}});
+  ids.stone_bricks = world.intern_state(BlockState{"voxelmoor:stone_bricks", {}});
+  return ids;
+}
+
+PlayerState initial_player(const PlayerPlacement& placement) {
+  PlayerState player;
+  player.position = {placement.x, placement.y, placement.z};
+  player.previous_position = player.position;
+  player.motion = {0.0, static_cast<double>(placement.vertical_speed) / 20.0, 0.0};
+  player.view_position = {placement.x, placement.y, placement.z};
+  player.yaw = placement.yaw;
+  player.pitch = placement.pitch;
+  player.pose = placement.pose;
+  player.flag = placement.flag;
+  const float eye = eye_height_of_pose(placement.pose);
+  player.view.previous_position = player.position;
+  player.view.current_position = player.position;
+  player.view.previous_eye_height = eye;
+  player.view.current_eye_height = eye;
+  player.placement = placement;
+  return player;
+}
+
+std::optional<std::int32_t> checked_add(std::int32_t a, std::int32_t b) {
+  std::int32_t out = 0;
+  if (__builtin_add_overflow(a, b, &out)) return std::nullopt;
+  return out;
+}
+
+std::optional<IVec3> checked_add(const IVec3& a, const IVec3& b) {
+  const auto x = checked_add(a.x, b.x), y = checked_add(a.y, b.y), z = checked_add(a.z, b.z);
+  if (!x || !y || !z) return std::nullopt;
+  return IVec3{*x, *y, *z};
+}
+
+IVec3 floored_cell(const std::array<double, 3>& p) {
+  return {saturating_floor<std::int32_t>(p[0]), saturating_floor<std::int32_t>(p[1]),
+          saturating_floor<std::int32_t>(p[2])};
+}
+
+bool all_finite(const std::array<double, 3>& p) {
+  return std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]);
+}
+
+}  // namespace
+
+namespace loaded_game {
+
+std::vector<SavedChunkTicks> collect_saved_ticks(const std::map<ChunkPos, std::vector<TickRecord>>& lists,
+                                                 const LoadedWorld& world) {
+  std::vector<SavedChunkTicks> out;
+  for (const auto& [pos, entries] : lists) {
+    if (world.chunks.contains(pos)) out.push_back({pos, entries});
+  }
+  return out;
+}
+
+}  // namespace loaded_game
+
+void push_falling_block(std::vector<FallingBlock>& list, FallingBlock block) { list.push_back(block); }
+
+bool is_chest_block_name(std::string_view name) {
+  return name == "voxelmoor:chest" || name == "voxelmoor:trapped_chest";
+}
+
+Result<LoadedGame> LoadedGame::create(LoadedWorld world, IVec3 origin, std::int32_t min_y, std::int32_t top,
+                                      const PlayerPlacement& placement) {
+  return make(std::move(world), origin, min_y, top, placement, std::nullopt);
+}
+
+Result<LoadedGame> LoadedGame::make(LoadedWorld world, IVec3 origin, std::int32_t min_y, std::int32_t top,
+                                    const PlayerPlacement& placement, std::optional<Lcg48Random> world_random) {
+  if (!(min_y < top) || !placement_finite(placement))
+    return std::unexpected(Error::msg(std::string(kInvalidBoundsMessage)));
+
+  LoadedGame game;
+  game.blocks = intern_defaults(world);
+  build_state_caches(game.states, world.block_states);
+  std::vector<SavedChunkTicks> fluid_ticks = loaded_game::collect_saved_ticks(world.fluid_ticks, world);
+  std::vector<SavedChunkTicks> block_ticks = loaded_game::collect_saved_ticks(world.block_ticks, world);
+  for (const auto& entry : world.chunks) game.residency.indexed_chunks.insert(entry.first);
+
+  game.world.is_nether = world.dimension == kNetherDimension;
+  game.world.min_y = min_y;
+  game.world.top = top;
+  game.world.origin = origin;
+  game.world.world = Shared<LoadedWorld>::make(std::move(world));
+  game.inventory = Shared<PlayerInventory>::make(PlayerInventory::with_starter_blocks());
+  game.player = initial_player(placement);
+  game.rebuild_published_view();
+
+  game.randoms.player_random = Lcg48Random(new_random_seed());
+  game.randoms.effects_random = Lcg48Random(new_random_seed());
+  game.randoms.sound_random = Lcg48Random(new_random_seed());
+  game.randoms.world_random = world_random ? *world_random : Lcg48Random(new_random_seed());
+  game.randoms.seed32 = static_cast<std::uint32_t>(new_random_seed());
+
+  for (const SavedChunkTicks& chunk : fluid_ticks) game.restore_saved_fluid_ticks(chunk.pos, chunk.entries);
+  for (const SavedChunkTicks& chunk : block_ticks) {
+    game.restore_falling_block_ticks(chunk.entries);
+    game.restore_button_ticks(chunk.entries);
+    game.restore_redstone_lamp_ticks(chunk.entries);
+    game.restore_frosted_ice_ticks(chunk.entries);
+    game.restore_sculk_sensor_ticks(chunk.entries);
+    game.restore_water_column_ticks(chunk.entries);
+    game.restore_farmland_path_ticks(chunk.entries);
+    game.restore_leaves_ticks(chunk.entries);
+    game.restore_air_ticks(chunk.entries);
+  }
+  fluid_ticks.clear();
+  block_ticks.clear();
+  for (const auto& entry : game.world.world->chunks) game.index_sculk_listeners(entry.first);
+  return game;
+}
+
+// The per-kind tick queues and the sculk listener index come with the scheduled ticks and the chunk
+// residency; until then the saved ticks and sensors of the construction have nowhere to go.
+void LoadedGame::restore_saved_fluid_ticks(ChunkPos, std::span<const TickRecord>) {}
+void LoadedGame::restore_falling_block_ticks(std::span<const TickRecord>) {}
+void LoadedGame::restore_button_ticks(std::span<const TickRecord>) {}
+void LoadedGame::restore_redstone_lamp_ticks(std::span<const TickRecord>) {}
+void LoadedGame::restore_frosted_ice_ticks(std::span<const TickRecord>) {}
+void LoadedGame::restore_sculk_sensor_ticks(std::span<const TickRecord>) {}
+void LoadedGame::restore_water_column_ticks(std::span<const TickRecord>) {}
+void LoadedGame::restore_farmland_path_ticks(std::span<const TickRecord>) {}
+void LoadedGame::restore_leaves_ticks(std::span<const TickRecord>) {}
+void LoadedGame::restore_air_ticks(std::span<const TickRecord>) {}
+void LoadedGame::index_sculk_listeners(ChunkPos) {}
+
+void LoadedGame::install_fall_attributes(AttributeInstance safe_fall_distance, AttributeInstance fall_damage_multiplier,
+                                         ActiveEffects effects, Shared<EnchantmentRegistry> enchantments) {
+  survival.fall_damage.safe_fall_distance = std::move(safe_fall_distance);
+  survival.fall_damage.fall_damage_multiplier = std::move(fall_damage_multiplier);
+  survival.fall_damage.enchantments = std::move(enchantments);
+  player.effects = std::move(effects);
+}
+
+void LoadedGame::record_death(DeathCause cause) {
+  if (survival.death.state != kDeathStateAlive || !(survival.health_and_food.health <= 0.0f)) return;
+  survival.death = DeathRecord{next_tick_stamp(driver.ticks_completed),
+                               survival.score,
+                               static_cast<std::uint8_t>(cause),
+                               survival.death_rule_c,
+                               0,
+                               0,
+                               kDeathStateDead};
+  record_player_location();
+}
+
+void LoadedGame::record_player_location() {
+  survival.location_recorded = 1;
+  std::optional<DeathLocation> location;
+  if (Result<ResourceId> dimension = ResourceId::parse(world.world->dimension)) {
+    const IVec3& o = world.origin;
+    location = DeathLocation{dimension->ns,
+                             dimension->path,
+                             {saturating_floor<std::int32_t>(o.x + player.position[0]),
+                              saturating_floor<std::int32_t>(o.y + player.position[1]),
+                              saturating_floor<std::int32_t>(o.z + player.position[2])}};
+  }
+  published_view_mut().last_death = std::move(location);
+}
+
+void LoadedGame::play_sound_at_player(std::string_view static_sound) {
+  const IVec3& o = world.origin;
+  bounded_sound_queue::push_static(queues.sound_events,
+                                   {o.x + player.position[0], o.y + player.position[1], o.z + player.position[2]},
+                                   static_sound, 0.5f, 0.75f);
+}
+
+std::optional<ClockState> LoadedGame::world_clock_state(const ResourceId& clock) const {
+  if (!restores.world_clocks) return std::nullopt;
+  const ClockState* state = environment::find_clock(*restores.world_clocks, clock);
+  if (!state) return std::nullopt;
+  return *state;
+}
+
+bool LoadedGame::chunk_full_at(std::int32_t x, std::int32_t z) const {
+  const auto it = world.world->chunks.find(ChunkPos{x >> 4, z >> 4});
+  return it != world.world->chunks.end() && it->second->status == "voxelmoor:full";
+}
+
+BlockStateId LoadedGame::block_at(const IVec3& position) const {
+  if (position.y < world.min_y || position.y >= world.top) return blocks.air;
+  return world.world->block_state_at(position.x, position.y, position.z).value_or(blocks.air);
+}
+
+namespace {
+
+// The fluid of a cell, in world coordinates; a cell whose chunk is not resident and full holds none.
+FluidState fluid_at(const LoadedGame& game, const IVec3& cell) {
+  if (!game.chunk_full_at(cell.x, cell.z)) return {};
+  const BlockStateId id = game.block_at(cell);
+  return id < game.states.fluids.size() ? game.states.fluids[id] : FluidState{};
+}
+
+bool covers_lower_face(const LoadedGame& game, const IVec3& cell) {
+  if (!game.chunk_full_at(cell.x, cell.z)) return false;
+  const BlockStateId id = game.block_at(cell);
+  if (id >= game.states.collision_shapes.size() || !game.states.collision_shapes[id]) return false;
+  return collision::shape_covers_face(*game.states.collision_shapes[id], IVec3{0, -1, 0});
+}
+
+}  // namespace
+
+bool LoadedGame::camera_in_water(const std::array<double, 3>& camera) const {
+  const IVec3 local = floored_cell(camera);
+  const std::optional<IVec3> cell = checked_add(local, world.origin);
+  if (!cell) return false;
+  const FluidState fluid = fluid_at(*this, *cell);
+  if (fluid.fluid != FluidState::Fluid::Water) return false;
+  float height = static_cast<float>(fluid.amount) / 9.0f;
+  if (const std::optional<std::int32_t> above_y = checked_add(cell->y, 1)) {
+    const IVec3 above{cell->x, *above_y, cell->z};
+    if ((fluid.source && covers_lower_face(*this, above)) || fluid_at(*this, above).fluid == FluidState::Fluid::Water) {
+      height = 1.0f;
+    }
+  }
+  const float surface = static_cast<float>(cell->y) + height;
+  return static_cast<double>(surface) > camera[1] + world.origin.y;
+}
+
+std::uint8_t LoadedGame::camera_in_powder_snow(const std::array<double, 3>& camera,
+                                               const std::array<std::array<double, 3>, 5>& offsets) const {
+  if (!all_finite(camera)) return 0;
+  for (const auto& offset : offsets) {
+    if (!all_finite(offset)) return 0;
+  }
+  if (camera_in_water(camera)) return 1;
+  for (const auto& offset : offsets) {
+    const std::array<double, 3> sample{camera[0] + offset[0], camera[1] + offset[1], camera[2] + offset[2]};
+    const std::optional<IVec3> cell = checked_add(floored_cell(sample), world.origin);
+    if (!cell) continue;
+    const FluidState fluid = fluid_at(*this, *cell);
+    if (fluid.fluid == FluidState::Fluid::Lava) {
+      const std::optional<std::int32_t> above_y = checked_add(cell->y, 1);
+      const bool capped = fluid.source && above_y && covers_lower_face(*this, IVec3{cell->x, *above_y, cell->z});
+      const double height = capped ? 1.0 : services.fluids->fluid_height(*this, *cell, fluid);
+      if (static_cast<double>(cell->y) + height >= sample[1] + world.origin.y) return 2;
+      continue;
+    }
+    if (!chunk_full_at(cell->x, cell->z)) continue;
+    const BlockState* state = world.world->state(block_at(*cell));
+    if (state && state->name == "voxelmoor:powder_snow") return 3;
+  }
+  return 0;
+}
+
+std::uint8_t LoadedGame::set_sprint_window(std::uint8_t ticks) {
+  player.sprint_window = std::min<std::uint8_t>(ticks, kMaxSprintWindow);
+  return ticks;
+}
+
+bool LoadedGame::chunk_column_incomplete(std::int32_t chunk_x, std::int32_t chunk_z, const LoadedGame& game,
+                                         std::int32_t dx) {
+  const std::optional<std::int32_t> x = checked_add(chunk_x, dx);
+  if (!x) return true;
+  for (std::int32_t dz = -1; dz <= 1; ++dz) {
+    const std::optional<std::int32_t> z = checked_add(chunk_z, dz);
+    if (!z) return true;
+    const auto it = game.world.world->chunks.find(ChunkPos{*x, *z});
+    if (it == game.world.world->chunks.end() || it->second->status != "voxelmoor:full") return true;
+  }
+  return false;
+}
+
+Result<std::optional<ItemStack>> LoadedGame::banner_pick_stack(std::string item_id, const IVec3& position) const {
+  if (!world.world->chunks.contains(ChunkPos{position.x >> 4, position.z >> 4})) return std::optional<ItemStack>{};
+  return services.blocks->banner_pick_stack(*this, std::move(item_id), position);
+}
+
+MiningContext LoadedGame::mining_context() const {
+  const auto presence = [](const EffectSlot& slot) -> std::pair<std::uint8_t, std::uint8_t> {
+    if (!slot.effect) return {0, 0};
+    return {1, slot.effect->amplifier};
+  };
+  const auto [haste, haste_amp] = presence(player.effects.slot(EffectId::Haste));
+  const auto [conduit, conduit_amp] = presence(player.breathing.slot(EffectId::ConduitPower));
+  const auto [fatigue, fatigue_amp] = presence(player.effects.slot(EffectId::MiningFatigue));
+  return {player.mining_values.efficiency,
+          player.mining_values.break_speed,
+          player.mining_values.submerged_speed,
+          haste,
+          haste_amp,
+          conduit,
+          conduit_amp,
+          fatigue,
+          fatigue_amp,
+          player.on_ground,
+          player.eyes_in_water};
+}
+
+bool LoadedGame::drop_falling_block_item(const FallingBlock& block) {
+  if (restores.entity_drops != 1 || block.drop_item == 0) return false;
+  static constexpr std::array<std::string_view, 3> kItems = {"voxelmoor:sand", "voxelmoor:red_sand",
+                                                             "voxelmoor:gravel"};
+  std::optional<ItemStack> stack =
+      ItemStack::make(std::string(kItems[static_cast<std::size_t>(block.kind)]), 1, 64, NbtCompound{});
+  if (!stack) return false;
+  return services.entities->drop_item(*this, std::move(*stack), block.position);
+}
+
+std::uint8_t LoadedGame::place_named_block(const BlockHit& hit, std::string_view block_name) {
+  const ItemStack* stack = inventory->slot(hit.slot_kind, hit.slot_index);
+  if (!stack || stack->id != block_name || stack->count == 0) return kNotHandled;
+  if (!chunk_full_at(hit.position.x, hit.position.z)) return kNotHandled;
+  const std::uint8_t hit_kind = services.blocks->interaction_kind(*this, block_at(hit.position));
+  std::optional<IVec3> target;
+  if (hit_kind == 0) {
+    target = checked_add(hit.position, hit.face);
+  } else if (hit_kind == 1) {
+    target = hit.position;
+  }
+  if (!target) return kNotHandled;
+  if (services.blocks->interaction_kind(*this, block_at(*target)) != 1) return kNotHandled;
+  const std::optional<IVec3> local = checked_add(*target, IVec3{-world.origin.x, -world.origin.y, -world.origin.z});
+  if (!local) return kNotHandled;
+  const std::array<double, 3> low{static_cast<double>(local->x), static_cast<double>(local->y),
+                                  static_cast<double>(local->z)};
+  bool overlaps = true;
+  for (std::size_t i = 0; i < 3; ++i) {
+    if (!(player.box_min[i] < low[i] + 1.0 && player.box_max[i] > low[i])) overlaps = false;
+  }
+  if (overlaps || !services.blocks->cell_free_of_entities(*this, *target)) return kNotHandled;
+  if (!services.blocks->place_block(*this, *target, BlockState{std::string(block_name), {}})) return kNotHandled;
+  return static_cast<std::uint8_t>(hit.slot_kind);
+}
+
+}  // namespace loam

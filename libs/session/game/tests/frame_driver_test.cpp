@@ -1,0 +1,179 @@
+#include "session/game/frame_driver.h"
+
+#include <gtest/gtest.h>
+
+#include "session/game/loaded_game.h"
+#include "session/game/tests/game_test_support.h"
+#include "session/game/time_command.h"
+#include "testing/session_fakes.h"
+
+namespace loam {
+namespace {
+
+using testing::chunks_around_origin;
+using testing::game_over;
+using testing::WorldFixture;
+
+constexpr FrameDuration ms(std::uint32_t n) { return {0, n * 1'000'000u}; }
+
+TEST(PlayerInput, PayloadsRoundTripInSixteenBytes) {
+  static_assert(sizeof(PlayerInput) == 16);
+  const PlayerInput weather = input::Weather{{}, 1, 24000, 2};
+  ASSERT_NE(weather.get<input::Weather>(), nullptr);
+  EXPECT_EQ(weather.get<input::Weather>()->duration, 24000);
+  EXPECT_EQ(weather.get<input::Weather>()->weather, 2);
+  EXPECT_EQ(weather.get<input::Movement>(), nullptr);
+
+  const PlayerInput recipe = input::PlaceRecipe{{}, 1, 0x1234567890ULL};
+  EXPECT_EQ(recipe.kind(), InputKind::PlaceRecipe);
+  EXPECT_EQ(recipe.get<input::PlaceRecipe>()->recipe_index, 0x1234567890ULL);
+  EXPECT_EQ(recipe.get<input::PlaceRecipe>()->shift, 1);
+
+  const PlayerInput movement = input::Movement{{}, 1, -1.0f, 1.0f};
+  const PlayerInput copy = movement;
+  EXPECT_EQ(copy.get<input::Movement>()->forward, -1.0f);
+  EXPECT_EQ(copy.get<input::Movement>()->jump, 1);
+
+  const PlayerInput drag = input::DragSlots{{}, 3, 1, 7, 0, 1};
+  EXPECT_EQ(drag.get<input::DragSlots>()->slot_index, 7);
+  EXPECT_EQ(PlayerInput(InputKind::Respawn).kind(), InputKind::Respawn);
+}
+
+TEST(PlayerInput, ATimeCommandIsReleasedExactlyOnce) {
+  const Shared<TimeCommand> command = Shared<TimeCommand>::make();
+  {
+    PlayerInput input(command);
+    EXPECT_EQ(command.use_count(), 2u);
+    PlayerInput copy = input;
+    EXPECT_EQ(command.use_count(), 3u);
+    PlayerInput moved = std::move(copy);
+    EXPECT_EQ(command.use_count(), 3u);
+    moved = PlayerInput(InputKind::ShowSeed);
+    EXPECT_EQ(command.use_count(), 2u);
+    ASSERT_NE(input.get<input::Time>(), nullptr);
+    EXPECT_TRUE(Shared<TimeCommand>::same(input.get<input::Time>()->command, command));
+  }
+  EXPECT_EQ(command.use_count(), 1u);
+
+  WorldFixture fixture;
+  {
+    LoadedGame game = game_over(fixture);
+    game.push_input(PlayerInput(command));
+    EXPECT_EQ(command.use_count(), 2u);
+  }
+  EXPECT_EQ(command.use_count(), 1u);
+}
+
+TEST(FrameDriver, AThousandInputsAreKeptInOrder) {
+  WorldFixture fixture;
+  LoadedGame game = game_over(fixture);
+  for (std::uint32_t i = 0; i < 1000; ++i) game.push_input(input::SelectBlockKind{{}, i});
+  ASSERT_EQ(game.driver.input_ring.size(), 1000u);
+  for (std::uint32_t i = 0; i < 1000; ++i) {
+    EXPECT_EQ(game.driver.input_ring[i].get<input::SelectBlockKind>()->block_kind, i);
+  }
+}
+
+TEST(FrameDriver, AccumulatorTurnsTimeIntoAtMostFiveTicksPerFrame) {
+  struct Step {
+    FrameDuration elapsed;
+    std::uint64_t ticks_after;
+    FrameDuration left;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+  };
+  const FrameDuration almost{0, 49'999'999};
+  const Case cases[] = {
+      {"just below a tick, then 1 ns", {{almost, 0, almost}, {{0, 1}, 1, {0, 0}}}},
+      {"one second, then three empty frames",
+       {{{1, 0}, 5, ms(750)},
+        {{0, 0}, 10, ms(500)},
+        {{0, 0}, 15, ms(250)},
+        {{0, 0}, 20, {0, 0}},
+        {{0, 0}, 20, {0, 0}}}},
+      {"nanoseconds carry into seconds", {{ms(999), 5, ms(749)}, {{0, 999'000'001}, 10, {1, 498'000'001}}}},
+  };
+  for (const Case& c : cases) {
+    WorldFixture fixture;
+    LoadedGame game = game_over(fixture);
+    for (const Step& step : c.steps) {
+      game.advance_frame(step.elapsed);
+      EXPECT_EQ(game.driver.ticks_completed, step.ticks_after) << c.name;
+      EXPECT_EQ(game.driver.accumulator, step.left) << c.name;
+    }
+  }
+}
+
+TEST(FrameDriver, PartialTickAndSaturation) {
+  WorldFixture fixture;
+  LoadedGame game = game_over(fixture);
+  game.advance_frame(ms(20));
+  EXPECT_FLOAT_EQ(game.partial_tick(), 0.4f);
+  game.advance_frame({1, 0});
+  EXPECT_EQ(game.partial_tick(), 1.0f);
+
+  game.advance_frame({UINT64_MAX, 0});  // fits: 0.77 s were left
+  EXPECT_EQ(game.driver.accumulator, (FrameDuration{UINT64_MAX, 520'000'000}));
+  game.advance_frame({1, 0});  // overflows: saturated, then five ticks
+  EXPECT_EQ(game.driver.accumulator, (FrameDuration{UINT64_MAX, 749'999'999}));
+  const std::uint64_t ticks = game.driver.ticks_completed;
+  game.advance_frame({UINT64_MAX, 999'999'999});
+  EXPECT_EQ(game.driver.ticks_completed, ticks + 5);
+  EXPECT_EQ(frame_driver::add_saturating({UINT64_MAX, 999'999'999}, {0, 1}), (FrameDuration{UINT64_MAX, 999'999'999}));
+}
+
+TEST(FrameDriver, TheViewIsRebuiltOnlyWhenATickRanAndKeepsItsCarriedFields) {
+  WorldFixture fixture;
+  LoadedGame game = game_over(fixture);
+  PublishedView& setup = game.published_view_mut();
+  setup.attack_bases = AttackBases{3.0, 1.6};
+  setup.last_death = DeathLocation{"voxelmoor", "overworld", {1, 2, 3}};
+  setup.world_spawn = Shared<RespawnPoint>::make();
+  const Shared<PublishedView> first = game.published_view();
+
+  game.advance_frame(ms(49));
+  EXPECT_TRUE(Shared<PublishedView>::same(first, game.published_view()));
+  game.advance_frame(ms(1));
+  ASSERT_FALSE(Shared<PublishedView>::same(first, game.published_view()));
+  const PublishedView& next = *game.published_view();
+  EXPECT_EQ(next.tick_counter, 1u);
+  EXPECT_EQ(first->tick_counter, 0u);
+  EXPECT_EQ(next.attack_bases, (AttackBases{3.0, 1.6}));
+  EXPECT_EQ(next.last_death, first->last_death);
+  EXPECT_TRUE(Shared<RespawnPoint>::same(*next.world_spawn, *first->world_spawn));
+}
+
+TEST(FrameDriver, WorldEventsAreAnnouncedThenStampedIntoTheBoundedQueue) {
+  WorldFixture fixture;
+  LoadedGame game = game_over(fixture);
+  auto& blocks = testing::install_fake<testing::FakeBlockRules>(game.services.blocks);
+  auto& entities = testing::install_fake<testing::FakeEntityRules>(game.services.entities);
+  for (std::size_t i = 0; i < kEventQueueBound; ++i) game.queues.world_events.push(WorldEvent{});
+  entities.on_item_tick = [](LoadedGame& g) { g.items.world_events.push_back(WorldEvent{0, 1, 2, 3, 0, 0, 0, 9, {}}); };
+  game.advance_frame(ms(50));
+  EXPECT_EQ(game.queues.world_events.size(), kEventQueueBound);
+  EXPECT_EQ(game.queues.world_events.back().key, 9u);
+  EXPECT_EQ(game.queues.world_events.back().stamp, 1u);
+  ASSERT_EQ(blocks.game_events.size(), 1u);
+  EXPECT_EQ(blocks.game_events[0].event, "voxelmoor:splash");
+  EXPECT_EQ(blocks.game_events[0].position, (DVec3{1, 2, 3}));
+  EXPECT_TRUE(game.items.world_events.empty());
+}
+
+TEST(FrameDriver, AfterTickTransfersMoveTheTickListsIntoTheQueues) {
+  WorldFixture fixture;
+  LoadedGame game = game_over(fixture);
+  game.outputs.positions.push_back(PositionRecord{"a", 1, 1, 1, 1, 1});
+  game.outputs.entity_extinguishes.push_back(ExtinguishRecord{2, 2, 2});
+  game.outputs.sounds.push_back(SoundRecord{SoundText::fixed("b"), 1, 1, 0, 3, 3, 3});
+  game.advance_frame(ms(50));
+  EXPECT_EQ(game.take_positioned_sounds().size(), 1u);
+  EXPECT_EQ(game.take_extinguish_sounds().size(), 1u);
+  EXPECT_EQ(game.take_outgoing_ring_g().size(), 1u);
+  EXPECT_TRUE(game.outputs.positions.empty());
+}
+
+}  // namespace
+}  // namespace loam

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <utility>
+
+#include "session/game/loaded_game.h"
+#include "testing/world_fixture.h"
+
+// Games built over small fixture worlds.
+namespace loam::testing {
+
+inline PlayerPlacement placement_at(float x, float y, float z) {
+  PlayerPlacement p;
+  p.x = x;
+  p.y = y;
+  p.z = z;
+  return p;
+}
+
+// A game over the fixture's world (which it takes), origin 0, the fixture's bounds.
+inline LoadedGame game_over(WorldFixture& fixture, PlayerPlacement placement = placement_at(0.5f, 64.0f, 0.5f),
+                            IVec3 origin = {}) {
+  Result<LoadedGame> game =
+      LoadedGame::create(std::move(fixture.world()), origin, fixture.spec().min_y, fixture.spec().max_y, placement);
+  EXPECT_TRUE(game) << (game ? "" : game.error().to_string());
+  return std::move(*game);
+}
+
+inline WorldSpec chunks_around_origin(std::int32_t radius) {
+  WorldSpec spec;
+  spec.min_chunk = {-radius, -radius};
+  spec.max_chunk = {radius, radius};
+  spec.min_y = 0;
+  spec.max_y = 128;
+  return spec;
+}
+
+}  // namespace loam::testing

@@ -1,0 +1,366 @@
+#include "session/game/loaded_game.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "session/game/tests/game_test_support.h"
+#include "session/items/tests/inventory_test_support.h"
+#include "testing/result_text.h"
+#include "testing/session_fakes.h"
+
+namespace loam {
+namespace {
+
+using testing::block;
+using testing::chunks_around_origin;
+using testing::error_of;
+using testing::game_over;
+using testing::placement_at;
+using testing::WorldFixture;
+using testing::WorldSpec;
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kInf = std::numeric_limits<float>::infinity();
+
+TEST(LoadedGameCreate, RefusesBadBoundsAndNonFinitePlacements) {
+  struct Case {
+    const char* name;
+    std::int32_t min_y, top;
+    PlayerPlacement placement;
+    bool accepted;
+  };
+  PlayerPlacement nan_yaw = placement_at(0, 64, 0);
+  nan_yaw.yaw = kNaN;
+  PlayerPlacement infinite_speed = placement_at(0, 64, 0);
+  infinite_speed.vertical_speed = kInf;
+  PlayerPlacement nan_pitch = placement_at(0, 64, 0);
+  nan_pitch.pitch = kNaN;
+  const Case cases[] = {
+      {"equal bounds", 64, 64, placement_at(0, 64, 0), false},
+      {"inverted bounds", 320, -64, placement_at(0, 64, 0), false},
+      {"usual bounds", -64, 320, placement_at(0, 64, 0), true},
+      {"NaN yaw", -64, 320, nan_yaw, false},
+      {"NaN pitch", -64, 320, nan_pitch, false},
+      {"infinite vertical speed", -64, 320, infinite_speed, false},
+      {"infinite x", -64, 320, placement_at(kInf, 64, 0), false},
+  };
+  for (const Case& c : cases) {
+    WorldFixture fixture;
+    const Result<LoadedGame> game = LoadedGame::create(std::move(fixture.world()), {}, c.min_y, c.top, c.placement);
+    EXPECT_EQ(error_of(game), c.accepted ? testing::kSuccess : "invalid world bounds or player position") << c.name;
+  }
+}
+
+TEST(LoadedGameCreate, InternsTheDefaultsInOrderKeepingExistingIds) {
+  WorldFixture fixture;
+  const std::size_t before = fixture.world().block_states.size();  // air and the fill
+  const BlockStateId stone = fixture.id("voxelmoor:stone");
+  LoadedGame game = game_over(fixture);
+  const LoadedWorld& world = *game.world.world;
+  EXPECT_EQ(game.blocks.stone, stone);
+  EXPECT_EQ(world.block_states.size(), before + 4);  // stone was there; grass, dirt and bricks were not
+  EXPECT_EQ(*world.state(game.blocks.grass_block), block("voxelmoor:grass_block", {{"snowy", "false"}}));
+  EXPECT_EQ(world.state(game.blocks.air)->name, "voxelmoor:air");
+  EXPECT_LT(game.blocks.grass_block, game.blocks.dirt);
+  EXPECT_LT(game.blocks.dirt, game.blocks.stone_bricks);
+  EXPECT_EQ(game.states.size(), world.block_states.size());
+  EXPECT_EQ(game.states.collision_shapes.size(), world.block_states.size());
+  EXPECT_EQ(game.states.stairs_octants.size(), world.block_states.size());
+  EXPECT_EQ(game.states.outline_shapes.size(), world.block_states.size());
+}
+
+TEST(LoadedGameCreate, StartingState) {
+  WorldSpec spec = chunks_around_origin(0);
+  spec.fill = "voxelmoor:stone";
+  WorldFixture fixture(spec);
+  fixture.world().dimension = "voxelmoor:the_nether";
+  PlayerPlacement placement = placement_at(1.5f, 64.0f, -2.25f);
+  placement.vertical_speed = -10.0f;
+  placement.pose = 1;
+  LoadedGame game = game_over(fixture, placement, {16, 0, -32});
+  EXPECT_TRUE(game.world.is_nether);
+  EXPECT_EQ(game.player.position, (std::array<double, 3>{1.5, 64.0, -2.25}));
+  EXPECT_EQ(game.player.motion[1], -0.5);
+  EXPECT_EQ(game.player.view.current_eye_height, 1.27f);
+  EXPECT_EQ(game.player.attributes.jump_strength.base, 0.41999998688697815);
+  EXPECT_EQ(game.player.attributes.movement_speed.base, static_cast<double>(0.1f));
+  EXPECT_EQ(game.residency.indexed_chunks, (std::set<ChunkPos>{{0, 0}}));
+  EXPECT_EQ(game.inventory->main[0]->id, "voxelmoor:grass_block");
+
+  const PublishedView& view = *game.published_view();
+  EXPECT_EQ(view.attack_bases, (AttackBases{1.0, 4.0}));
+  EXPECT_EQ(view.armor, (std::pair{0.0, 0.0}));
+  EXPECT_EQ(view.health_and_food, HealthAndFood{});
+  EXPECT_EQ(view.held_block_kind, 3u);
+  EXPECT_EQ(view.tick_counter, 0u);
+  EXPECT_EQ(view.origin, (IVec3{16, 0, -32}));
+  EXPECT_FALSE(view.death.has_value());
+  EXPECT_TRUE(Shared<PlayerInventory>::same(view.inventory, game.inventory));
+}
+
+TEST(LoadedGameCreate, ReadsAirOutsideTheBounds) {
+  WorldSpec spec = chunks_around_origin(0);
+  spec.fill = "voxelmoor:stone";
+  WorldFixture fixture(spec);
+  LoadedGame game = game_over(fixture);
+  EXPECT_EQ(game.block_at({0, 127, 0}), game.blocks.stone);
+  EXPECT_EQ(game.block_at({0, 128, 0}), game.blocks.air);
+  EXPECT_EQ(game.block_at({0, -1, 0}), game.blocks.air);
+  EXPECT_EQ(game.block_at({40, 10, 0}), game.blocks.air);  // no such chunk
+}
+
+TEST(LoadedGameCreate, TwoGamesGetDifferentClockSeeds) {
+  WorldFixture a, b;
+  const LoadedGame first = game_over(a);
+  const LoadedGame second = game_over(b);
+  EXPECT_NE(first.randoms.world_random.state(), second.randoms.world_random.state());
+  EXPECT_NE(first.randoms.player_random.state(), second.randoms.player_random.state());
+  EXPECT_NE(first.randoms.player_random.state(), first.randoms.sound_random.state());
+  EXPECT_EQ(first.randoms.fixed[2].state(), 0x5DEECE66CULL);
+  EXPECT_EQ(first.randoms.fixed[3].state(), 0x5DEECE66FULL);
+
+  WorldFixture c;
+  const Result<LoadedGame> seeded =
+      LoadedGame::make(std::move(c.world()), {}, -64, 320, placement_at(0, 64, 0), Lcg48Random(42));
+  ASSERT_TRUE(seeded);
+  EXPECT_EQ(seeded->randoms.world_random.state(), Lcg48Random(42).state());
+}
+
+TEST(LoadedGameCreate, SavedTicksOfChunksTheWorldLacksAreLeftOut) {
+  WorldFixture fixture(chunks_around_origin(0));
+  LoadedWorld& world = fixture.world();
+  world.fluid_ticks[{0, 0}] = {TickRecord{"voxelmoor:water", 1, 2, 3, 5, 0}};
+  world.fluid_ticks[{7, 7}] = {TickRecord{"voxelmoor:water", 112, 2, 112, 5, 0}};
+  const std::vector<SavedChunkTicks> kept = loaded_game::collect_saved_ticks(world.fluid_ticks, world);
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(kept[0].pos, (ChunkPos{0, 0}));
+  EXPECT_EQ(kept[0].entries, world.fluid_ticks.at({0, 0}));
+}
+
+TEST(StateCaches, OctantMasksOfHalfBlockShapes) {
+  struct Case {
+    const char* name;
+    CollisionShape shape;
+    std::optional<std::uint8_t> mask;
+  };
+  const Case cases[] = {
+      {"empty", {}, 0},
+      {"full", {ShapeBox{0, 0, 0, 1, 1, 1}}, 0xFF},
+      {"bottom half", {ShapeBox{0, 0, 0, 1, 0.5f, 1}}, 0x0F},
+      {"high-x upper quarter", {ShapeBox{0.5f, 0.5f, 0, 1, 1, 0.5f}}, 0x20},
+      {"edge at a quarter", {ShapeBox{0, 0, 0, 1, 0.25f, 1}}, std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(octant_mask(c.shape), c.mask) << c.name;
+}
+
+TEST(StateCaches, StairsGetAnOctantEntrySlabsNever) {
+  BlockStateRegistry registry;
+  const BlockStateId stairs = registry.intern(
+      block("voxelmoor:oak_stairs",
+            {{"facing", "north"}, {"half", "bottom"}, {"shape", "straight"}, {"waterlogged", "false"}}));
+  const BlockStateId slab = registry.intern(block("voxelmoor:oak_slab", {{"type", "bottom"}, {"waterlogged", "true"}}));
+  const BlockStateId water = registry.intern(block("voxelmoor:water", {{"level", "0"}}));
+  StateCaches caches;
+  build_state_caches(caches, registry);
+  ASSERT_EQ(caches.size(), 3u);
+  EXPECT_EQ(caches.stairs_octants[stairs].present, 1);
+  EXPECT_EQ(caches.stairs_octants[stairs].mask & 0x0F, 0x0F);  // the bottom half is filled
+  EXPECT_EQ(caches.stairs_octants[slab].present, 0);
+  EXPECT_EQ(caches.fluids[slab].fluid, FluidState::Fluid::Water);
+  EXPECT_EQ(caches.fluids[water].fluid, FluidState::Fluid::Water);
+  EXPECT_EQ(caches.fluids[stairs].fluid, FluidState::Fluid::None);
+
+  // Later states are appended; known ones are not computed again.
+  const std::uint64_t collisionless = caches.collisionless_state_count;
+  registry.intern(block("voxelmoor:air"));
+  build_state_caches(caches, registry);
+  EXPECT_EQ(caches.size(), 4u);
+  EXPECT_EQ(caches.collisionless_state_count, collisionless + (caches.collision_shapes[3] ? 0 : 1));
+}
+
+TEST(LoadedGameCopyOnWrite, HeldSnapshotsNeverChange) {
+  WorldFixture fixture(chunks_around_origin(0));
+  LoadedGame game = game_over(fixture);
+
+  const LoadedWorld* alone = &game.world_mut();
+  EXPECT_EQ(alone, game.world.world.get());  // nobody else holds it: written in place
+  const Shared<LoadedWorld> snapshot = game.world.world;
+  game.world_mut().set_block_state(0, 5, 0, game.blocks.stone);
+  EXPECT_FALSE(Shared<LoadedWorld>::same(snapshot, game.world.world));
+  EXPECT_EQ(*snapshot->block_state_at(0, 5, 0), game.blocks.air);
+  EXPECT_EQ(*game.world.world->block_state_at(0, 5, 0), game.blocks.stone);
+
+  const Shared<PlayerInventory> held = game.inventory;  // the first view holds it as well
+  PlayerInventory::make_mut(game.inventory).selected_slot = 4;
+  EXPECT_FALSE(Shared<PlayerInventory>::same(held, game.inventory));
+  EXPECT_EQ(held->selected_slot, 0);
+  const PlayerInventory* address = game.inventory.get();
+  EXPECT_EQ(&PlayerInventory::make_mut(game.inventory), address);
+
+  const Shared<PublishedView> view = game.published_view();
+  game.published_view_mut().game_time = 77;
+  EXPECT_EQ(view->game_time, 0);
+  EXPECT_EQ(game.published_view()->game_time, 77);
+
+  game.heightmaps_mut()[{0, 0}].min_y = -64;
+  EXPECT_EQ(game.world.heightmaps->at({0, 0}).min_y, -64);
+}
+
+TEST(LoadedGameCamera, WaterSurfaceAndLavaSamples) {
+  WorldFixture fixture(chunks_around_origin(0));
+  fixture.set({0, 10, 0}, block("voxelmoor:water", {{"level", "0"}}));
+  fixture.set({3, 10, 0}, block("voxelmoor:lava", {{"level", "2"}}));
+  fixture.set({5, 10, 0}, "voxelmoor:powder_snow");
+  LoadedGame game = game_over(fixture);
+  auto& fluids = testing::install_fake<testing::FakeFluidRules>(game.services.fluids);
+  fluids.height = 0.5f;
+
+  const double surface = static_cast<double>(10.0f + 8.0f / 9.0f);
+  EXPECT_FALSE(game.camera_in_water({0.5, surface, 0.5}));  // exactly at the surface
+  EXPECT_TRUE(game.camera_in_water({0.5, std::nextafter(surface, 0.0), 0.5}));
+  EXPECT_FALSE(game.camera_in_water({1.5, 10.2, 0.5}));
+
+  const std::array<std::array<double, 3>, 5> none{};
+  std::array<std::array<double, 3>, 5> to_lava{};
+  to_lava[2] = {3.0, 0.0, -2.0};
+  EXPECT_EQ(game.camera_in_powder_snow({0.5, 10.2, 0.5}, none), 1);
+  EXPECT_EQ(game.camera_in_powder_snow({0.5, 10.5, 2.5}, to_lava), 2);  // exactly at the lava surface
+  EXPECT_EQ(game.camera_in_powder_snow({0.5, 10.51, 2.5}, to_lava), 0);
+  std::array<std::array<double, 3>, 5> to_snow{};
+  to_snow[4] = {5.0, 0.0, -2.0};
+  EXPECT_EQ(game.camera_in_powder_snow({0.5, 10.9, 2.5}, to_snow), 3);
+  to_snow[0] = {std::numeric_limits<double>::quiet_NaN(), 0, 0};
+  EXPECT_EQ(game.camera_in_powder_snow({0.5, 10.9, 2.5}, to_snow), 0);
+}
+
+TEST(LoadedGameClient, SprintWindowAndChunkColumns) {
+  WorldFixture fixture(chunks_around_origin(1));
+  fixture.set_status({1, 1}, std::string("voxelmoor:features"));
+  LoadedGame game = game_over(fixture);
+  EXPECT_EQ(game.set_sprint_window(200), 200);
+  EXPECT_EQ(game.player.sprint_window, 10);
+  EXPECT_EQ(game.set_sprint_window(4), 4);
+  EXPECT_EQ(game.player.sprint_window, 4);
+
+  EXPECT_FALSE(LoadedGame::chunk_column_incomplete(0, 0, game, -1));
+  EXPECT_FALSE(LoadedGame::chunk_column_incomplete(0, 0, game, 0));
+  EXPECT_TRUE(LoadedGame::chunk_column_incomplete(0, 0, game, 1));   // (1, 1) is not full
+  EXPECT_TRUE(LoadedGame::chunk_column_incomplete(0, 1, game, -1));  // (-1, 2) is missing
+  EXPECT_TRUE(LoadedGame::chunk_column_incomplete(INT32_MAX, 0, game, 1));
+  EXPECT_TRUE(LoadedGame::chunk_column_incomplete(0, INT32_MIN, game, 0));
+}
+
+TEST(LoadedGameClient, SoundAtThePlayerIsInWorldCoordinates) {
+  WorldFixture fixture(chunks_around_origin(0));
+  LoadedGame game = game_over(fixture, placement_at(1.5f, 64.0f, -2.25f), {16, 0, -32});
+  game.play_sound_at_player("block.note_block.hat");
+  const std::vector<SoundRecord> sounds = game.take_outgoing_ring_g();
+  ASSERT_EQ(sounds.size(), 1u);
+  EXPECT_EQ(sounds[0].sound.view(), "block.note_block.hat");
+  EXPECT_FALSE(sounds[0].sound.is_owned());
+  EXPECT_EQ((std::array{sounds[0].x, sounds[0].y, sounds[0].z}), (std::array{17.5, 64.0, -34.25}));
+  EXPECT_EQ(sounds[0].volume, 0.5f);
+  EXPECT_EQ(sounds[0].pitch, 0.75f);
+  EXPECT_TRUE(game.take_outgoing_ring_g().empty());
+}
+
+TEST(LoadedGameClient, PlaceNamedBlockLinksOfThePlaceChain) {
+  WorldSpec spec = chunks_around_origin(0);
+  spec.fill = "voxelmoor:air";
+  WorldFixture fixture(spec);
+  fixture.fill({0, 0, 0}, {15, 9, 15}, "voxelmoor:stone");
+  LoadedGame game = game_over(fixture, placement_at(8.5f, 10.0f, 8.5f));
+  game.player.box_min = {8.2, 10.0, 8.2};
+  game.player.box_max = {8.8, 11.8, 8.8};
+  auto& blocks = testing::install_fake<testing::FakeBlockRules>(game.services.blocks);
+  blocks.interaction_kinds = {{"voxelmoor:stone", 0}, {"voxelmoor:air", 1}};
+  PlayerInventory::make_mut(game.inventory).main[0] = testing::plain("voxelmoor:snow_block", 4);
+
+  const BlockHit hit{ItemSlotKind::Main, 0, {2, 9, 2}, {0, 1, 0}};
+  EXPECT_EQ(game.place_named_block(hit, "voxelmoor:lodestone"), kNotHandled);  // another item
+  EXPECT_EQ(game.place_named_block(hit, "voxelmoor:snow_block"), 0);
+  ASSERT_EQ(blocks.placed.size(), 1u);
+  EXPECT_EQ(blocks.placed[0].position, (IVec3{2, 10, 2}));
+  EXPECT_EQ(blocks.placed[0].state, block("voxelmoor:snow_block"));
+
+  const BlockHit under_player{ItemSlotKind::Main, 0, {8, 9, 8}, {0, 1, 0}};
+  EXPECT_EQ(game.place_named_block(under_player, "voxelmoor:snow_block"), kNotHandled);
+  const BlockHit off_world{ItemSlotKind::Main, 0, {40, 9, 8}, {0, 1, 0}};
+  EXPECT_EQ(game.place_named_block(off_world, "voxelmoor:snow_block"), kNotHandled);
+  blocks.cells_free = false;
+  EXPECT_EQ(game.place_named_block(hit, "voxelmoor:snow_block"), kNotHandled);
+  blocks.cells_free = true;
+  blocks.interaction_kinds["voxelmoor:stone"] = 2;
+  EXPECT_EQ(game.place_named_block(hit, "voxelmoor:snow_block"), kNotHandled);
+  EXPECT_EQ(blocks.placed.size(), 1u);
+}
+
+TEST(LoadedGameDeath, RecordsTheCauseAndThePlaceOnce) {
+  WorldFixture fixture(chunks_around_origin(0));
+  fixture.world().dimension = "voxelmoor:overworld";
+  LoadedGame game = game_over(fixture, placement_at(-0.5f, 64.9f, 3.0f), {16, 0, -32});
+  game.survival.score = 12;
+  game.record_death(DeathCause::Drowning);
+  EXPECT_EQ(game.survival.death.state, kDeathStateAlive);  // health is still above 0
+
+  game.survival.health_and_food.health = 0.0f;
+  game.driver.ticks_completed = 7;
+  const Shared<PublishedView> before = game.published_view();
+  game.record_death(DeathCause::Drowning);
+  EXPECT_EQ(game.survival.death, (DeathRecord{8, 12, 4, 0, 0, 0, kDeathStateDead}));
+  EXPECT_EQ(game.published_view()->last_death, (DeathLocation{"voxelmoor", "overworld", {15, 64, -29}}));
+  EXPECT_FALSE(before->last_death.has_value());
+  game.record_death(DeathCause::Lava);
+  EXPECT_EQ(game.survival.death.cause, 4);
+
+  game.world_mut().dimension = "Not A Dimension";
+  game.record_player_location();
+  EXPECT_FALSE(game.published_view()->last_death.has_value());
+  EXPECT_EQ(game.survival.location_recorded, 1);
+}
+
+TEST(LoadedGameClient, SmallSharedOperations) {
+  WorldFixture fixture(chunks_around_origin(0));
+  LoadedGame game = game_over(fixture);
+  auto& entities = testing::install_fake<testing::FakeEntityRules>(game.services.entities);
+
+  FallingBlock gravel{FallingBlock::Kind::Gravel, {1.5, 70.0, 2.5}, 1};
+  EXPECT_TRUE(game.drop_falling_block_item(gravel));
+  ASSERT_EQ(entities.dropped.size(), 1u);
+  EXPECT_EQ(entities.dropped[0].first.id, "voxelmoor:gravel");
+  EXPECT_EQ(entities.dropped[0].first.max_stack_size, 64u);
+  gravel.drop_item = 0;
+  EXPECT_FALSE(game.drop_falling_block_item(gravel));
+  gravel.drop_item = 1;
+  game.restores.entity_drops = 0;
+  EXPECT_FALSE(game.drop_falling_block_item(gravel));
+  EXPECT_EQ(entities.dropped.size(), 1u);
+
+  EXPECT_TRUE(is_chest_block_name("voxelmoor:trapped_chest"));
+  EXPECT_FALSE(is_chest_block_name("voxelmoor:ender_chest"));
+
+  auto& blocks = testing::install_fake<testing::FakeBlockRules>(game.services.blocks);
+  EXPECT_EQ(game.banner_pick_stack("voxelmoor:white_banner", {100, 64, 0}).value(), std::nullopt);
+  EXPECT_TRUE(blocks.banner_requests.empty());  // no resident chunk there
+  game.banner_pick_stack("voxelmoor:white_banner", {3, 64, 4});
+  EXPECT_EQ(blocks.banner_requests.size(), 1u);
+
+  game.player.effects.slot(EffectId::Haste).effect = StatusEffect{100, 2, {}, {}};
+  game.player.on_ground = 1;
+  const MiningContext context = game.mining_context();
+  EXPECT_EQ(context.haste, 1);
+  EXPECT_EQ(context.haste_amplifier, 2);
+  EXPECT_EQ(context.mining_fatigue, 0);
+  EXPECT_EQ(context.submerged_mining_speed, 0.2);
+  EXPECT_EQ(context.on_ground, 1);
+
+  EXPECT_FALSE(game.world_clock_state(ResourceId{"voxelmoor", "overworld"}).has_value());
+  game.restores.world_clocks = ClockStates{{DimensionId{"voxelmoor", "overworld"}, ClockState{1234, 0.5f, 1.0f, true}}};
+  EXPECT_EQ(game.world_clock_state(ResourceId{"voxelmoor", "overworld"}), (ClockState{1234, 0.5f, 1.0f, true}));
+  EXPECT_FALSE(game.world_clock_state(ResourceId{"voxelmoor", "day"}).has_value());
+}
+
+}  // namespace
+}  // namespace loam

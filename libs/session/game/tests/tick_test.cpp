@@ -1,0 +1,85 @@
+#include "session/game/tick.h"
+
+#include <gtest/gtest.h>
+
+#include "session/game/loaded_game.h"
+#include "session/game/tests/game_test_support.h"
+#include "testing/session_fakes.h"
+
+namespace loam {
+namespace {
+
+using testing::game_over;
+using testing::WorldFixture;
+
+TEST(Tick, EveryEndingAddsOneTickAndMovesTheRestoredChunks) {
+  struct Case {
+    const char* name;
+    std::uint8_t death_state;
+    bool alive_path;
+  };
+  for (const Case& c : {Case{"alive", kDeathStateAlive, true}, Case{"dead, no respawn", kDeathStateDead, false},
+                        Case{"dead, respawn available", kDeathStateRespawnAvailable, false}}) {
+    WorldFixture fixture;
+    LoadedGame game = game_over(fixture);
+    auto& entities = testing::install_fake<testing::FakeEntityRules>(game.services.entities);
+    game.survival.death.state = c.death_state;
+    game.ticks.scheduled_tick_chunks = {{5, 5}};
+    for (int i = 0; i < 3; ++i) {
+      game.ticks.restored_tick_chunks.insert(ChunkPos{i, 0});
+      game.tick();
+    }
+    EXPECT_EQ(game.driver.ticks_completed, 3u) << c.name;
+    EXPECT_EQ(game.driver.game_time, 3) << c.name;
+    EXPECT_TRUE(game.ticks.restored_tick_chunks.empty()) << c.name;
+    EXPECT_EQ(game.ticks.scheduled_tick_chunks, (std::set<ChunkPos>{{0, 0}, {1, 0}, {2, 0}, {5, 5}})) << c.name;
+    EXPECT_EQ(entities.item_ticks, c.alive_path ? 3u : 0u) << c.name;
+  }
+}
+
+TEST(Tick, GameTimeSaturates) {
+  WorldFixture fixture;
+  LoadedGame game = game_over(fixture);
+  game.driver.game_time = INT64_MAX;
+  game.tick();
+  EXPECT_EQ(game.driver.game_time, INT64_MAX);
+}
+
+TEST(Tick, APlayerWhoDiesInATickFinishesItOnTheAlivePath) {
+  WorldFixture fixture;
+  LoadedGame game = game_over(fixture);
+  auto& entities = testing::install_fake<testing::FakeEntityRules>(game.services.entities);
+  entities.on_item_tick = [](LoadedGame& g) {
+    g.survival.health_and_food.health = -1.0f;
+    g.record_death(DeathCause::Starvation);
+  };
+  game.tick();
+  EXPECT_EQ(game.survival.death.state, kDeathStateDead);
+  EXPECT_EQ(game.survival.death.death_tick, 1u);
+  EXPECT_EQ(game.survival.death.cause, 11);
+  entities.on_item_tick = nullptr;
+  game.tick();
+  EXPECT_EQ(entities.item_ticks, 1u);  // the second tick took the dead path
+  EXPECT_EQ(game.driver.ticks_completed, 2u);
+}
+
+TEST(Tick, InstallFallAttributesReplacesThePairTheEffectsAndTheRegistry) {
+  WorldFixture fixture;
+  LoadedGame game = game_over(fixture);
+  AttributeInstance safe_fall{3.0, {}};
+  safe_fall.insert_modifier(AttributeModifier{ResourceId{"voxelmoor", "boots"}, 1.5, AttributeOperation::AddValue});
+  ActiveEffects effects;
+  effects.slot(EffectId::SlowFalling).effect = StatusEffect{200, 0, {}, {}};
+  const Shared<EnchantmentRegistry> registry = Shared<EnchantmentRegistry>::make();
+  game.install_fall_attributes(safe_fall, AttributeInstance{2.0, {}}, effects, registry);
+  EXPECT_EQ(*game.survival.fall_damage.safe_fall_distance.value(0.0, 1024.0), 4.5);
+  EXPECT_EQ(game.survival.fall_damage.fall_damage_multiplier.base, 2.0);
+  EXPECT_TRUE(game.player.effects.slot(EffectId::SlowFalling).occupied());
+  EXPECT_TRUE(Shared<EnchantmentRegistry>::same(game.survival.fall_damage.enchantments, registry));
+  game.install_fall_attributes(AttributeInstance{3.0, {}}, AttributeInstance{1.0, {}}, ActiveEffects{}, {});
+  EXPECT_EQ(registry.use_count(), 1u);  // the previous handle was released
+  EXPECT_FALSE(game.player.effects.slot(EffectId::SlowFalling).occupied());
+}
+
+}  // namespace
+}  // namespace loam

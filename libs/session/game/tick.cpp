@@ -1,0 +1,81 @@
+#include "session/game/tick.h"
+
+#include "session/game/loaded_game.h"
+
+namespace loam {
+
+void LoadedGame::tick() {
+  tick::opening(*this);
+  tick::sky_light_and_relights(*this);
+  tick::scheduled_block_ticks(*this);
+  tick::scheduled_fluid_ticks(*this);
+  tick::random_block_ticks(*this);
+  tick::falling_blocks(*this);
+  if (survival.death.state != kDeathStateAlive) {
+    if (tick::respawn_triggered(*this)) {
+      tick::respawn_step(*this);
+    } else {
+      tick::dead_player_tick(*this);
+    }
+    tick::end(*this);
+    return;
+  }
+  tick::inputs(*this);
+  tick::armour_and_enchantment_effects(*this);
+  tick::lodestone_compasses(*this);
+  tick::item_use_and_equipment(*this);
+  tick::slipperiness(*this);
+  tick::fluids_and_breathing(*this);
+  tick::location_and_status_effects(*this);
+  tick::movement_preparation(*this);
+  tick::travel(*this);
+  tick::fall_and_landing(*this);
+  tick::block_contacts(*this);
+  tick::player_values_and_entities(*this);
+  tick::death_drops(*this);
+  tick::end(*this);
+}
+
+namespace tick {
+
+void opening(LoadedGame& game) {
+  std::int64_t& time = game.driver.game_time;
+  if (time != INT64_MAX) ++time;
+}
+
+void sky_light_and_relights(LoadedGame&) {}
+void scheduled_block_ticks(LoadedGame&) {}
+void scheduled_fluid_ticks(LoadedGame&) {}
+void random_block_ticks(LoadedGame&) {}
+void falling_blocks(LoadedGame&) {}
+
+bool respawn_triggered(LoadedGame&) { return false; }
+void respawn_step(LoadedGame&) {}
+void dead_player_tick(LoadedGame&) {}
+
+void inputs(LoadedGame&) {}
+void armour_and_enchantment_effects(LoadedGame&) {}
+void lodestone_compasses(LoadedGame&) {}
+void item_use_and_equipment(LoadedGame&) {}
+void slipperiness(LoadedGame&) {}
+void fluids_and_breathing(LoadedGame&) {}
+void location_and_status_effects(LoadedGame&) {}
+void movement_preparation(LoadedGame&) {}
+void travel(LoadedGame&) {}
+void fall_and_landing(LoadedGame&) {}
+void block_contacts(LoadedGame&) {}
+
+// Dropped items and orbs move here; their records reach the client through the frame driver.
+void player_values_and_entities(LoadedGame& game) { game.services.entities->tick_item_entities(game); }
+
+void death_drops(LoadedGame&) {}
+
+// Whichever way a tick ends, the counter grows by one and the restored chunks join the scheduled ones.
+void end(LoadedGame& game) {
+  ++game.driver.ticks_completed;
+  game.ticks.scheduled_tick_chunks.merge(game.ticks.restored_tick_chunks);
+  game.ticks.restored_tick_chunks.clear();
+}
+
+}  // namespace tick
+}  // namespace loam

@@ -1,0 +1,93 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/position.h"
+#include "core/random.h"
+
+namespace loam {
+
+struct LoadedGame;
+
+// Why the player died, as the tick phases record it.
+enum class DeathCause : std::uint8_t {
+  Fall = 1,
+  LongFall = 2,  // from more than 5 blocks
+  PointedDripstone = 3,
+  Drowning = 4,
+  Lava = 5,
+  Burning = 6,
+  Fire = 7,
+  Campfire = 8,
+  HotFloor = 9,
+  Poison = 10,
+  Starvation = 11,
+};
+
+inline constexpr std::uint8_t kDeathStateAlive = 2;
+inline constexpr std::uint8_t kDeathStateRespawnAvailable = 1;
+inline constexpr std::uint8_t kDeathStateDead = 0;
+
+// The four random sources of the tick and the generators seeded beside them.
+struct GameRandoms {
+  Lcg48Random world_random{0};
+  Lcg48Random player_random{0};
+  Lcg48Random effects_random{0};
+  Lcg48Random sound_random{0};
+  std::uint32_t seed32 = 0;
+  // Started from the fixed seeds 0, 0, 1 and 2.
+  std::array<Lcg48Random, 4> fixed{Lcg48Random(0), Lcg48Random(0), Lcg48Random(1), Lcg48Random(2)};
+  std::uint32_t random_tick_state = 0;
+};
+
+// State that several phases of the tick share.
+struct TickState {
+  // Chunks whose saved ticks were restored since the end of the last tick, and chunks that have
+  // scheduled ticks; each tick ends by moving the first set into the second.
+  std::set<ChunkPos> restored_tick_chunks;
+  std::set<ChunkPos> scheduled_tick_chunks;
+  std::uint64_t light_revision = 0;
+  std::uint8_t state_inexact = 0;
+  std::uint8_t damage_inexact = 0;
+  std::uint8_t fire_inexact = 0;
+  std::uint8_t movement_inexact = 0;
+  std::uint8_t location_effects_inexact = 0;
+};
+
+// The phases of one saved-world tick, in order. Each is filled by the work it names; until then it
+// leaves the game as it is.
+namespace tick {
+
+void opening(LoadedGame& game);                 // 1: game time, clocks, weather, residency
+void sky_light_and_relights(LoadedGame& game);  // 2
+void scheduled_block_ticks(LoadedGame& game);   // 3
+void scheduled_fluid_ticks(LoadedGame& game);   // 4
+void random_block_ticks(LoadedGame& game);      // 5
+void falling_blocks(LoadedGame& game);          // 6
+
+// 7, the dead path: whether the respawn step runs this tick, then that step or the reduced tick.
+bool respawn_triggered(LoadedGame& game);
+void respawn_step(LoadedGame& game);
+void dead_player_tick(LoadedGame& game);
+
+void inputs(LoadedGame& game);                          // 8
+void armour_and_enchantment_effects(LoadedGame& game);  // 9
+void lodestone_compasses(LoadedGame& game);             // 10
+void item_use_and_equipment(LoadedGame& game);          // 11
+void slipperiness(LoadedGame& game);                    // 12
+void fluids_and_breathing(LoadedGame& game);            // 13
+void location_and_status_effects(LoadedGame& game);     // 14
+void movement_preparation(LoadedGame& game);            // 15
+void travel(LoadedGame& game);                          // 16
+void fall_and_landing(LoadedGame& game);                // 17
+void block_contacts(LoadedGame& game);                  // 18
+void player_values_and_entities(LoadedGame& game);      // 19
+void death_drops(LoadedGame& game);                     // 20
+void end(LoadedGame& game);                             // 21, and the end of both dead-path endings
+
+}  // namespace tick
+}  // namespace loam

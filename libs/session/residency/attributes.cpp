@@ -1,0 +1,320 @@
+#include "session/residency/attributes.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <set>
+#include <string>
+
+#include "gamedata/level_value.h"
+#include "session/residency/nbt_read.h"
+#include "session/residency/player_data.h"
+
+namespace loam {
+
+namespace {
+
+constexpr std::string_view kPrefix = "voxelmoor:";
+
+// The id text of a tag that is a String of valid UTF-16.
+std::optional<std::string> text_of(const NbtTag* tag) {
+  const TarnString* units = tag ? tag->string() : nullptr;
+  if (!units) return std::nullopt;
+  return tarn::to_utf8(*units);
+}
+
+// An attribute id matches with or without the default namespace written out.
+bool names_attribute(const NbtTag& element, std::string_view name) {
+  const auto id = text_of(element.compound_get("id"));
+  if (!id) return false;
+  if (*id == name) return true;
+  return id->starts_with(kPrefix) && std::string_view(*id).substr(kPrefix.size()) == name;
+}
+
+Result<AttributeModifier> read_modifier(const NbtTag& tag) {
+  const auto id_text = text_of(tag.compound_get("id"));
+  if (!id_text) return fail("attribute modifier has no id");
+  ResourceId id = LOAM_TRY(with_context(ResourceId::parse(*id_text), "invalid attribute modifier id"));
+  const auto amount = player_data::to_f64(tag.compound_get("amount"));
+  if (!amount) return fail("attribute modifier has no numeric amount");
+  const auto operation_text = text_of(tag.compound_get("operation"));
+  if (!operation_text) return fail("attribute modifier has no operation");
+  const AttributeOperation operation = LOAM_TRY(attribute_ops::parse(*operation_text));
+  return AttributeModifier{std::move(id), *amount, operation};
+}
+
+Result<std::pair<AttributeInstance, AttributeInstance>> read_pair(const NbtTag& player, std::string_view first,
+                                                                  double first_base, std::string_view second,
+                                                                  double second_base) {
+  AttributeInstance a = LOAM_TRY(attributes::read_saved(player, first, first_base));
+  AttributeInstance b = LOAM_TRY(attributes::read_saved(player, second, second_base));
+  return std::pair{std::move(a), std::move(b)};
+}
+
+// Every effect the game knows, all of which the luck check lets pass untouched but luck and unluck.
+constexpr std::array<std::string_view, 40> kKnownEffects = {
+    "luck",
+    "speed",
+    "haste",
+    "nausea",
+    "hunger",
+    "poison",
+    "wither",
+    "unluck",
+    "oozing",
+    "glowing",
+    "weaving",
+    "slowness",
+    "strength",
+    "weakness",
+    "bad_omen",
+    "darkness",
+    "infested",
+    "blindness",
+    "raid_omen",
+    "jump_boost",
+    "resistance",
+    "absorption",
+    "saturation",
+    "levitation",
+    "trial_omen",
+    "regeneration",
+    "invisibility",
+    "night_vision",
+    "health_boost",
+    "slow_falling",
+    "wind_charged",
+    "conduit_power",
+    "mining_fatigue",
+    "instant_health",
+    "dolphins_grace",
+    "instant_damage",
+    "fire_resistance",
+    "water_breathing",
+    "hero_of_the_village",
+    "breath_of_the_nautilus",
+};
+
+bool is_byte_flag(const NbtTag& tag) {
+  const auto* b = tag.get_if<std::int8_t>();
+  return b && (*b == 0 || *b == 1);
+}
+
+Result<void> check_luck_effect(const NbtTag& tag, std::uint32_t depth) {
+  if (depth > kMaxEffectNesting) return fail("luck effect nesting too deep");
+  const NbtCompound* compound = tag.compound();
+  if (!compound) return fail("invalid luck effect");
+  for (const NbtEntry& entry : compound->entries) {
+    const auto is = [&](std::string_view key) { return tarn::eq_str(entry.name, key); };
+    if (is("ambient") || is("show_particles") || is("show_icon")) {
+      if (!is_byte_flag(entry.value)) return fail("invalid luck effect flag");
+    } else if (is("amplifier")) {
+      if (!entry.value.get_if<std::int8_t>()) return fail("invalid luck effect amplifier");
+    } else if (is("duration")) {
+      const auto* duration = entry.value.get_if<std::int32_t>();
+      if (!duration || *duration < -1) return fail("invalid luck effect duration");
+    } else if (is("hidden_effect")) {
+      LOAM_TRY(check_luck_effect(entry.value, depth + 1));
+    } else if (!(is("id") && depth == 0)) {
+      return fail("unknown luck effect data");
+    }
+  }
+  return {};
+}
+
+// A list whose elements are compounds, or an empty list of any element type.
+Result<const NbtList*> compound_list(const NbtTag& tag, std::string_view not_list, std::string_view not_compounds) {
+  const NbtList* list = tag.list();
+  if (!list) return fail(std::string(not_list));
+  if (!list->elements.empty() && list->element_type != TagId::Compound) return fail(std::string(not_compounds));
+  return list;
+}
+
+Result<void> check_saved_luck_effects(const NbtTag& player) {
+  const NbtTag* effects = LOAM_TRY(nbt_read::unique_child(player, "active_effects"));
+  if (!effects) return {};
+  const NbtList* list =
+      LOAM_TRY(compound_list(*effects, "active effects are not a list", "active effects are not compounds"));
+  std::set<ResourceId> seen;
+  for (const NbtTag& element : list->elements) {
+    const auto text = text_of(LOAM_TRY(nbt_read::unique_child(element, "id")));
+    if (!text) return fail("effect id missing");
+    ResourceId id = LOAM_TRY(ResourceId::parse(*text));
+    if (id.ns != kDefaultNamespace || std::ranges::find(kKnownEffects, id.path) == kKnownEffects.end()) {
+      return fail("unknown status effect may affect luck");
+    }
+    const bool luck = id.path == "luck" || id.path == "unluck";
+    if (!seen.insert(std::move(id)).second) return fail("duplicate status effect");
+    if (luck) LOAM_TRY(check_luck_effect(element, 0));
+  }
+  return {};
+}
+
+bool only_keys(const NbtCompound& compound, std::initializer_list<std::string_view> keys) {
+  return std::ranges::all_of(compound.entries, [&](const NbtEntry& entry) {
+    return std::ranges::any_of(keys, [&](std::string_view key) { return tarn::eq_str(entry.name, key); });
+  });
+}
+
+bool finite_number(const NbtTag* tag) {
+  const auto value = player_data::to_f64(tag);
+  return value && std::isfinite(*value);
+}
+
+Result<void> check_luck_modifiers(const NbtTag& modifiers) {
+  const NbtList* list = modifiers.list();
+  if (!list || (!list->elements.empty() && list->element_type != TagId::Compound)) {
+    return fail("invalid luck modifiers");
+  }
+  std::set<ResourceId> seen;
+  for (const NbtTag& modifier : list->elements) {
+    const NbtCompound* compound = modifier.compound();
+    if (!compound) return fail("invalid luck modifier");
+    if (!only_keys(*compound, {"id", "amount", "operation"})) return fail("unknown luck modifier data");
+    const auto text = text_of(modifier.compound_get("id"));
+    if (!text) return fail("luck modifier id missing");
+    if (!seen.insert(LOAM_TRY(ResourceId::parse(*text))).second) return fail("duplicate luck modifier");
+    if (!finite_number(modifier.compound_get("amount"))) return fail("invalid luck modifier amount");
+    const auto operation = text_of(modifier.compound_get("operation"));
+    if (!operation) return fail("luck modifier operation missing");
+    LOAM_TRY(attribute_ops::parse(*operation));
+  }
+  return {};
+}
+
+Result<void> check_saved_luck_attribute(const NbtTag& player) {
+  const NbtTag* attributes = LOAM_TRY(nbt_read::unique_child(player, "attributes"));
+  if (!attributes) return {};
+  const NbtList* list =
+      LOAM_TRY(compound_list(*attributes, "attributes are not a list", "attributes are not compounds"));
+  bool found = false;
+  for (const NbtTag& element : list->elements) {
+    const auto text = text_of(element.compound_get("id"));
+    if (!text) continue;
+    const ResourceId id = LOAM_TRY(ResourceId::parse(*text));
+    if (id.ns != kDefaultNamespace || id.path != "luck") continue;
+    const NbtCompound* compound = element.compound();
+    if (!compound) return fail("invalid luck attribute");
+    if (!only_keys(*compound, {"id", "base", "modifiers"})) return fail("unknown luck attribute data");
+    if (found) return fail("duplicate luck attribute");
+    found = true;
+    if (const NbtTag* base = element.compound_get("base"); base && !finite_number(base)) {
+      return fail("invalid luck base");
+    }
+    if (const NbtTag* modifiers = element.compound_get("modifiers")) LOAM_TRY(check_luck_modifiers(*modifiers));
+  }
+  return {};
+}
+
+}  // namespace
+
+namespace attributes {
+
+Result<AttributeInstance> read_saved(const NbtTag& player, std::string_view name, double default_base) {
+  AttributeInstance out{default_base, {}};
+  const NbtTag* saved = player.compound_get("attributes");
+  const NbtList* list = saved ? saved->list() : nullptr;
+  if (!list) return out;
+  for (const NbtTag& element : list->elements) {
+    if (!element.compound() || !names_attribute(element, name)) continue;
+    out.base = player_data::to_f64(element.compound_get("base")).value_or(0.0);
+    const NbtTag* modifiers = element.compound_get("modifiers");
+    const NbtList* modifier_list = modifiers ? modifiers->list() : nullptr;
+    if (!modifier_list) continue;
+    for (const NbtTag& modifier : modifier_list->elements) out.insert_modifier(LOAM_TRY(read_modifier(modifier)));
+  }
+  return out;
+}
+
+}  // namespace attributes
+
+namespace player_data {
+
+Result<double> read_max_health(const NbtTag& player) {
+  constexpr double kMinMaxHealth = 1.0;
+  constexpr double kMaxMaxHealth = 1024.0;
+  AttributeInstance max_health = LOAM_TRY(attributes::read_saved(player, "max_health", 20.0));
+  max_health.modifiers.clear();
+  return max_health.value(kMinMaxHealth, kMaxMaxHealth);
+}
+
+Result<std::pair<AttributeInstance, AttributeInstance>> read_fall_attributes(const NbtTag& player) {
+  return read_pair(player, "safe_fall_distance", 3.0, "fall_damage_multiplier", 1.0);
+}
+
+Result<std::pair<AttributeInstance, AttributeInstance>> read_armor_attributes(const NbtTag& player) {
+  return read_pair(player, "armor", 0.0, "armor_toughness", 0.0);
+}
+
+Result<AttributeInstance> read_oxygen_attribute(const NbtTag& player) {
+  return attributes::read_saved(player, "oxygen_bonus", 0.0);
+}
+
+Result<AttributeInstance> read_bounciness(const NbtTag& player) {
+  return attributes::read_saved(player, "bounciness", 0.0);
+}
+
+Result<AttributeInstance> read_jump_strength(const NbtTag& player) {
+  return attributes::read_saved(player, "jump_strength", kDefaultJumpStrength);
+}
+
+Result<AttributeInstance> read_gravity(const NbtTag& player) { return attributes::read_saved(player, "gravity", 0.08); }
+
+Result<AttributeInstance> read_water_movement_efficiency(const NbtTag& player) {
+  return attributes::read_saved(player, "water_movement_efficiency", 0.0);
+}
+
+Result<AttributeInstance> read_movement_efficiency(const NbtTag& player) {
+  return attributes::read_saved(player, "movement_efficiency", 0.0);
+}
+
+Result<MiningAttributes> read_mining_attributes(const NbtTag& player) {
+  MiningAttributes out;
+  out.mining_efficiency = LOAM_TRY(attributes::read_saved(player, "mining_efficiency", 0.0));
+  out.block_break_speed = LOAM_TRY(attributes::read_saved(player, "block_break_speed", 1.0));
+  out.submerged_mining_speed = LOAM_TRY(attributes::read_saved(player, "submerged_mining_speed", 0.2));
+  return out;
+}
+
+Result<AttributeInstance> read_movement_speed(const NbtTag& player) {
+  AttributeInstance speed = LOAM_TRY(attributes::read_saved(player, "movement_speed", kDefaultMovementSpeed));
+  speed.base = static_cast<double>(LOAM_TRY(read_walk_speed(player)));
+  return speed;
+}
+
+Result<AttributeInstance> read_attack_speed(const NbtTag& player) {
+  return attributes::read_saved(player, "attack_speed", 4.0);
+}
+
+AttackBases read_attack_bases(const NbtTag& player) {
+  std::pair<double, double> bases{1.0, 4.0};
+  const NbtTag* saved = player.compound_get("attributes");
+  if (!saved) return bases;
+  const NbtList* list = saved->list();
+  if (!list) return std::nullopt;
+  for (const NbtTag& element : list->elements) {
+    double* target = names_attribute(element, "attack_damage")  ? &bases.first
+                     : names_attribute(element, "attack_speed") ? &bases.second
+                                                                : nullptr;
+    if (!target) continue;
+    const auto base = to_f64(element.compound_get("base"));
+    if (!base || !std::isfinite(*base)) return std::nullopt;
+    *target = *base;
+  }
+  return bases;
+}
+
+Result<AttributeInstance> read_luck(const NbtTag& player) {
+  LOAM_TRY(check_saved_luck_effects(player));
+  LOAM_TRY(check_saved_luck_attribute(player));
+  AttributeInstance luck = LOAM_TRY(attributes::read_saved(player, "luck", 0.0));
+  for (const std::string_view path : {"effect.luck", "effect.unluck"}) {
+    if (luck.modifiers.contains(ResourceId{std::string(kDefaultNamespace), std::string(path)})) {
+      return fail("persistent luck effect modifier cannot be reconciled");
+    }
+  }
+  return luck;
+}
+
+}  // namespace player_data
+}  // namespace loam

@@ -1,0 +1,26 @@
+#include "session/residency/chest_components.h"
+
+#include "session/residency/saved_chest.h"
+
+namespace loam::chest_components {
+
+Result<ChestComponents> read(const NbtTag& components) {
+  const NbtCompound* compound = components.compound();
+  if (!compound) return fail("item components are not a compound");
+  ChestComponents out;
+  for (const NbtEntry& entry : compound->entries) {
+    const TagId tag = entry.value.id();
+    const bool name_tag = tag == TagId::String || tag == TagId::List || tag == TagId::Compound;
+    if (!out.custom_name && name_tag && tarn::eq_str(entry.name, "voxelmoor:custom_name")) {
+      out.custom_name = &entry.value;
+    } else if (!out.container && tarn::eq_str(entry.name, "voxelmoor:container")) {
+      LOAM_TRY(saved_chest::read_container(entry.value));
+      out.container = &entry.value;
+    } else {
+      return fail("unsupported or duplicate chest item component");
+    }
+  }
+  return out;
+}
+
+}  // namespace loam::chest_components
