@@ -206,6 +206,36 @@ Result<void> check_saved_luck_attribute(const NbtTag& player) {
   return {};
 }
 
+// The effect an id names, when it is one of the game's.
+std::optional<EffectId> effect_of(const ResourceId& id) {
+  if (id.ns != kDefaultNamespace) return std::nullopt;
+  for (std::size_t i = 0; i < kEffectCount; ++i) {
+    const auto effect = static_cast<EffectId>(i);
+    if (effect_name(effect) == id.path) return effect;
+  }
+  return std::nullopt;
+}
+
+// Calls `store` with each saved effect the game knows, in list order.
+template <typename Store>
+Result<void> for_each_saved_effect(const NbtTag& player, Store store) {
+  const NbtTag* effects = player.compound_get("active_effects");
+  if (!effects) return {};
+  const NbtList* list = effects->list();
+  if (!list) return fail("active effects are not a list");
+  if (!list->elements.empty() && list->element_type != TagId::Compound) {
+    return fail("active effects are not a compound list");
+  }
+  for (const NbtTag& element : list->elements) {
+    const auto text = text_of(element.compound_get("id"));
+    if (!text) continue;
+    const auto effect = effect_of(LOAM_TRY(ResourceId::parse(*text)));
+    if (!effect) continue;
+    LOAM_TRY(store(*effect, element));
+  }
+  return {};
+}
+
 }  // namespace
 
 namespace attributes {
@@ -302,6 +332,35 @@ AttackBases read_attack_bases(const NbtTag& player) {
     *target = *base;
   }
   return bases;
+}
+
+StatusEffect to_status_effect(const SavedEffectInstance& saved) {
+  StatusEffect out;
+  out.duration = saved.duration;
+  out.amplifier = saved.amplifier;
+  out.flags = {saved.ambient, saved.show_particles, saved.show_icon};
+  if (saved.hidden) out.hidden = Shared<StatusEffect>::make(to_status_effect(*saved.hidden));
+  return out;
+}
+
+Result<ActiveEffects> read_active_effects(const NbtTag& player) {
+  ActiveEffects out;
+  LOAM_TRY(for_each_saved_effect(player, [&](EffectId effect, const NbtTag& element) -> Result<void> {
+    if (static_cast<std::size_t>(effect) >= kActiveEffectSlots) return {};
+    out.slot(effect).effect = to_status_effect(LOAM_TRY(nbt_read::effect_instance(element, 0)));
+    return {};
+  }));
+  return out;
+}
+
+Result<BreathingEffects> read_breathing_effects(const NbtTag& player) {
+  BreathingEffects out;
+  LOAM_TRY(for_each_saved_effect(player, [&](EffectId effect, const NbtTag& element) -> Result<void> {
+    if (static_cast<std::size_t>(effect) < kActiveEffectSlots) return {};
+    out.slot(effect).effect = to_status_effect(LOAM_TRY(nbt_read::effect_instance(element, 0)));
+    return {};
+  }));
+  return out;
 }
 
 Result<AttributeInstance> read_luck(const NbtTag& player) {

@@ -86,7 +86,6 @@ std::int32_t read_score(const NbtTag& player);
 // The in-memory compound of a player the world has never seen; nothing writes it to disk.
 Result<NbtRoot> new_player_compound(const SavedUuid& uuid, std::int32_t xp_seed, std::uint8_t game_mode, bool flying);
 
-
 // "SelectedItemSlot", "Inventory", "equipment" and the recipe book into a new inventory; any error
 // drops the whole inventory.
 Result<PlayerInventory> read_inventory(const NbtTag& player);

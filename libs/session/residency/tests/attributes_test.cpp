@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -170,6 +171,45 @@ TEST(Attributes, StrictLuck) {
   ASSERT_TRUE(luck);
   EXPECT_EQ(luck->base, 1.0);
   EXPECT_EQ(luck->modifiers.size(), 1u);
+}
+
+TEST(Attributes, SavedEffects) {
+  const NbtTag player = snbt(
+      "{active_effects:[{id:'voxelmoor:speed',amplifier:1b,duration:100},{id:'speed',amplifier:2b,duration:50,"
+      "show_particles:0b,hidden_effect:{amplifier:0b,duration:400,ambient:1b}},{id:'glowing',duration:5},"
+      "{id:'other:luck',duration:5},{id:5},{id:'water_breathing',duration:-1},{id:'luck',duration:7}]}");
+  const auto active = player_data::read_active_effects(player);
+  ASSERT_TRUE(active) << error_of(active);
+  const auto& speed = active->slot(EffectId::Speed).effect;
+  ASSERT_TRUE(speed);
+  EXPECT_EQ(speed->amplifier, 2);
+  EXPECT_EQ(speed->duration, 50);
+  EXPECT_EQ(speed->flags, (std::array<std::uint8_t, 3>{0, 0, 0}));
+  ASSERT_TRUE(speed->hidden);
+  EXPECT_EQ(speed->hidden->duration, 400);
+  EXPECT_EQ(speed->hidden->flags, (std::array<std::uint8_t, 3>{1, 1, 1}));
+  EXPECT_FALSE(speed->hidden->hidden);
+  EXPECT_EQ(active->slot(EffectId::Luck).effect->duration, 7);
+  EXPECT_EQ(std::ranges::count_if(active->slots, [](const EffectSlot& s) { return s.occupied(); }), 2);
+
+  const auto breathing = player_data::read_breathing_effects(player);
+  ASSERT_TRUE(breathing);
+  EXPECT_EQ(breathing->slot(EffectId::WaterBreathing).effect->duration, -1);
+  EXPECT_FALSE(breathing->slot(EffectId::ConduitPower).occupied());
+
+  const std::vector<std::pair<std::string, std::string>> faults = {
+      {"{active_effects:{}}", "active effects are not a list"},
+      {"{active_effects:[1]}", "active effects are not a compound list"},
+      {"{active_effects:[{id:'Bad Id'}]}", "invalid resource path: Bad Id"},
+      {"{active_effects:[{id:'speed',duration:'x'}]}", "invalid duration"},
+  };
+  for (const auto& [text, message] : faults) {
+    EXPECT_EQ(error_of(player_data::read_active_effects(snbt(text))), message) << text;
+    EXPECT_EQ(error_of(player_data::read_breathing_effects(snbt(text))),
+              text.find("speed") != std::string::npos ? testing::kSuccess : message)
+        << text;
+  }
+  EXPECT_TRUE(player_data::read_active_effects(snbt("{active_effects:[]}")));
 }
 
 }  // namespace

@@ -55,6 +55,15 @@ TEST(SavedChest, ReadsTheChestAmongOtherEntities) {
   EXPECT_EQ(*c.block_entity->compound_get("CustomName"), testing::str("Loot"));
   EXPECT_FALSE(saved_chest::is_changed(c));
 
+  // The same list with a duplicate after the chest: the whole read fails.
+  const BlockEntityData duplicated = entities({
+      "{id:'voxelmoor:furnace',x:16,y:64,z:-3}",
+      "{id:'chest'," + kAt + ",CustomName:'Loot',Items:[{Slot:3b,id:'stone',count:5}]}",
+      "{id:'trapped_chest',x:18,y:64,z:-3}",
+      "{id:'voxelmoor:furnace',x:18,y:64,z:-3}",
+  });
+  EXPECT_EQ(error_of(read(duplicated)), "duplicate block entity position");
+
   EXPECT_EQ(read(BlockEntityData{}), std::nullopt);
   EXPECT_EQ(read(entities({"{id:'chest',x:16,y:64,z:-3}"})).value(), std::nullopt);
 }
@@ -161,10 +170,10 @@ TEST(SavedChest, ChestItemComponentFaults) {
   EXPECT_EQ(error_of(chest_components::read(NbtTag(1))), "item components are not a compound");
   // Repeated keys, which SNBT text cannot hold.
   const NbtTag empty = testing::list(TagId::Compound, {});
-  for (const NbtTag& twice : {testing::Compound{{"voxelmoor:container", empty}, {"voxelmoor:container", empty}}.build(),
-                              testing::Compound{{"voxelmoor:custom_name", testing::str("a")},
-                                                {"voxelmoor:custom_name", testing::str("b")}}
-                                  .build()}) {
+  for (const NbtTag& twice :
+       {testing::Compound{{"voxelmoor:container", empty}, {"voxelmoor:container", empty}}.build(),
+        testing::Compound{{"voxelmoor:custom_name", testing::str("a")}, {"voxelmoor:custom_name", testing::str("b")}}
+            .build()}) {
     EXPECT_EQ(error_of(chest_components::read(twice)), "unsupported or duplicate chest item component");
   }
 }
