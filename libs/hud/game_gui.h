@@ -16,7 +16,9 @@
 #include "gui/settings.h"
 #include "gui/text_field.h"
 #include "hud/chat_hud.h"
+#include "platform/key_code.h"
 #include "session/game/chat_entry.h"
+#include "session/game/client_command.h"
 
 namespace loam {
 
@@ -51,6 +53,8 @@ struct GameGui {
   std::vector<ChatEntry> chat_history;  // in the order added, at most 100
   Shared<std::vector<ChatEntry>> game_chat;
   Shared<std::vector<ChatEntry>> chat_view;  // sorted by stamp, at most 100
+  // Taken by the play window after each key event that reached the chat line.
+  std::optional<ClientCommand> pending_command;
 
   // Closed chat line, nothing open; `audio`'s cells become the volume cells when it has them.
   static GameGui make(Shared<GuiAssets> assets, const SoundSettings& volumes, std::optional<AudioHandle> audio);
@@ -69,6 +73,14 @@ struct GameGui {
   // Takes over the game's chat list when it is another array than the one held (identity, not
   // content); true when the view was rebuilt.
   bool take_game_chat(const Shared<std::vector<ChatEntry>>& published);
+
+  // A keyboard event while the chat line is open that the clipboard shortcuts did not take; true when
+  // it closed the chat line or submitted a line.
+  bool chat_key_input(std::optional<platform::KeyCode> key, bool released, const std::optional<std::string>& text,
+                      bool ctrl, bool shift, bool alt, std::uint64_t game_tick);
+  // Scrolls the open chat (PageUp, PageDown) or edits the line; a submitted line becomes a client
+  // command, a chat message or the commands notice.
+  TextFieldKeyResult submit_chat_line(platform::KeyCode key, bool word_wise, bool shift, std::uint64_t game_tick);
 
  private:
   void recompute_gui_cursor();
