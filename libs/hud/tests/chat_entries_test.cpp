@@ -128,6 +128,21 @@ TEST(ChatEntryText, TranslatedAndMarkedKinds) {
   EXPECT_EQ(chat_hud::message_of(nullptr, shot).text, "Saved screenshot as bad\uFFFD.png");
 }
 
+TEST(ChatEntryText, SeedDigitsAreTheClickableText) {
+  GuiAssets assets;
+  assets.force_unicode_font = true;  // every glyph 6 wide, the space 4
+  assets.ascii_font_sheet = GuiImage::blank(128, 128);
+  ChatEntry seed = entry(ChatKind::Seed, 500);
+  seed.number = 42;
+  const std::vector<ChatEntry> entries{seed};
+  // "Seed: [" is 40 wide from x 4; the line's text runs from y 192 to 200.
+  const auto copied = chat_hud::click_at(assets, entries, 0, 240, 4 + 40, 192);
+  ASSERT_TRUE(copied);
+  EXPECT_EQ(*std::get<ChatClick::CopyText>(copied->action).text, "42");
+  EXPECT_FALSE(chat_hud::click_at(assets, entries, 0, 240, 4 + 39, 192));
+  EXPECT_FALSE(chat_hud::click_at(assets, entries, 0, 240, 4 + 52, 192));
+}
+
 GameGui fresh_gui() { return GameGui::make(Shared<GuiAssets>::make(), SoundSettings{}, std::nullopt); }
 
 std::vector<std::string> view_texts(const GameGui& gui) {
