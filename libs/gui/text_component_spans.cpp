@@ -100,46 +100,65 @@ bool is_utf8_string(const NbtTag* tag, std::string& out) {
   return true;
 }
 
-std::size_t text_bytes(const std::vector<TextSpan>& spans) {
-  std::size_t total = 0;
-  for (const TextSpan& span : spans) total += span.text.size();
-  return total;
-}
+// A list being filled with its text length kept up to date, so that the check after every component
+// does not walk the list: runs are only appended or merged into the last span.
+struct SpanList {
+  std::vector<TextSpan> spans;
+  std::size_t bytes = 0;
+
+  template <typename Write>
+  void write(Write&& write_spans) {
+    const std::size_t count = spans.size();
+    const std::size_t last = count > 0 ? spans.back().text.size() : 0;
+    write_spans(spans);
+    if (count > 0) bytes += spans[count - 1].text.size() - last;
+    for (std::size_t i = count; i < spans.size(); ++i) bytes += spans[i].text.size();
+  }
+  void push(std::string_view text, const TextStyle& style) {
+    write([&](std::vector<TextSpan>& out) { push_span(out, text, style); });
+  }
+  void push_units(std::u16string_view units, const TextStyle& style) {
+    write([&](std::vector<TextSpan>& out) { decode_utf16(units, style, out); });
+  }
+  void push_utf8(std::string_view text, const TextStyle& style) {
+    write([&](std::vector<TextSpan>& out) { push_text(text, style, out); });
+  }
+};
 
 class Resolver {
  public:
   Resolver(const GuiAssets* assets, bool title) : assets_(assets), title_(title) {}
 
-  bool resolve(const NbtTag& raw, const TextStyle& style, int depth, std::vector<TextSpan>& out) {
-    if (depth > kMaxComponentDepth || out.size() > kMaxSpans) return false;
+  bool resolve(const NbtTag& raw, const TextStyle& style, int depth, SpanList& out) {
+    if (depth > kMaxComponentDepth || out.spans.size() > kMaxSpans) return false;
     if (++resolved_ > kMaxComponents) return false;
     if (!resolve_value(unwrap_list_element(raw), style, depth, out)) return false;
     // The whole list is measured, not just this component's part: one hostile component must not
     // build text past the limit from pieces that each stay below it.
-    return text_bytes(out) <= kMaxTextBytes;
+    return out.bytes <= kMaxTextBytes;
   }
 
  private:
-  bool resolve_value(const NbtTag& tag, const TextStyle& style, int depth, std::vector<TextSpan>& out) {
+  bool resolve_value(const NbtTag& tag, const TextStyle& style, int depth, SpanList& out) {
     switch (tag.id()) {
-      case TagId::Int: push_span(out, std::to_string(*tag.get_if<std::int32_t>()), style); return true;
-      case TagId::Long: push_span(out, std::to_string(*tag.get_if<std::int64_t>()), style); return true;
+      case TagId::Int: out.push(std::to_string(*tag.get_if<std::int32_t>()), style); return true;
+      case TagId::Long: out.push(std::to_string(*tag.get_if<std::int64_t>()), style); return true;
       case TagId::Float:
       case TagId::Double: {
         const bool single = tag.id() == TagId::Float;
         const double value = single ? *tag.get_if<float>() : *tag.get_if<double>();
         if (!std::isfinite(value)) return false;
-        push_span(out, decimal_of_float(value, single), style);
+        out.push(decimal_of_float(value, single), style);
         return true;
       }
-      case TagId::String: decode_utf16(*tag.string(), style, out); return true;
+      case TagId::String: out.push_units(*tag.string(), style); return true;
       case TagId::List: return resolve_list(*tag.list(), style, depth, out);
       case TagId::Compound: return resolve_compound(*tag.compound(), style, depth, out);
       default: return false;
     }
   }
 
-  bool resolve_list(const NbtList& list, const TextStyle& style, int depth, std::vector<TextSpan>& out) {
+  bool resolve_list(const NbtList& list, const TextStyle& style, int depth, SpanList& out) {
     if (list.elements.empty()) return false;
     if (!resolve(list.elements[0], style, depth + 1, out)) return false;
     TextStyle following = style;
@@ -154,13 +173,12 @@ class Resolver {
     return true;
   }
 
-  bool resolve_compound(const NbtCompound& compound, const TextStyle& inherited, int depth,
-                        std::vector<TextSpan>& out) {
+  bool resolve_compound(const NbtCompound& compound, const TextStyle& inherited, int depth, SpanList& out) {
     const std::optional<TextStyle> style = parse_style(compound, inherited);
     if (!style) return false;
     std::string key;
     if (const NbtTag* text = entry_of(compound, "text"); text != nullptr && text->string() != nullptr) {
-      decode_utf16(*text->string(), *style, out);
+      out.push_units(*text->string(), *style);
     } else if (is_utf8_string(entry_of(compound, "translate"), key)) {
       if (!resolve_translated(compound, key, *style, depth, out)) return false;
     } else {
@@ -177,7 +195,7 @@ class Resolver {
   }
 
   bool resolve_translated(const NbtCompound& compound, const std::string& key, const TextStyle& style, int depth,
-                          std::vector<TextSpan>& out) {
+                          SpanList& out) {
     std::string fallback = key;
     if (const NbtTag* given = entry_of(compound, "fallback")) {
       if (!is_utf8_string(given, fallback)) return false;
@@ -190,26 +208,26 @@ class Resolver {
       if (arguments == nullptr) return false;
     }
     const std::optional<std::vector<TemplateSegment>> segments = parse_template(templ);
-    std::vector<TextSpan> parts;
+    SpanList parts;
     if (!segments) {
-      push_text(templ, style, parts);
+      parts.push_utf8(templ, style);
     } else {
       const std::size_t count = arguments ? arguments->elements.size() : 0;
       for (const TemplateSegment& segment : *segments) {
         if (const auto* literal = std::get_if<std::string>(&segment)) {
-          push_text(*literal, style, parts);
+          parts.push_utf8(*literal, style);
           continue;
         }
         const std::size_t index = std::get<std::size_t>(segment);
         if (index >= count) {
-          parts.clear();
-          push_text(templ, style, parts);
+          parts = SpanList{};
+          parts.push_utf8(templ, style);
           break;
         }
         if (!resolve(arguments->elements[index], style, depth + 1, parts)) return false;
       }
     }
-    for (const TextSpan& part : parts) push_span(out, part.text, part.style);
+    for (const TextSpan& part : parts.spans) out.push(part.text, part.style);
     return true;
   }
 
@@ -221,9 +239,9 @@ class Resolver {
 std::optional<std::vector<TextSpan>> resolve_root(const NbtTag& component, const TextStyle& style,
                                                   const GuiAssets* assets, bool title) {
   Resolver resolver(assets, title);
-  std::vector<TextSpan> spans;
+  SpanList spans;
   if (!resolver.resolve(component, style, 0, spans)) return std::nullopt;
-  return spans;
+  return std::move(spans.spans);
 }
 
 }  // namespace

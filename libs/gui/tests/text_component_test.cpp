@@ -222,6 +222,11 @@ TEST_F(TextComponents, Limits) {
   const std::string half(40000, 'x');
   EXPECT_EQ(spans_of(list({utf8(half), utf8(half)})), "<none>");
   EXPECT_EQ(spans_of(list({utf8(half), utf8(std::string(25536, 'x'))})).size(), 65536u);
+  // A translation that repeats its argument counts the repeated text.
+  const NbtTag twice =
+      compound({{"translate", utf8("none")}, {"fallback", utf8("%1$s%1$s")}, {"with", list({utf8(half)})}});
+  EXPECT_EQ(spans_of(twice), "<none>");
+  EXPECT_EQ(spans_of(list({utf8("ab"), twice})), "<none>");
   // More than 4096 spans already in the list when a component starts.
   std::vector<NbtTag> alternating;
   for (int i = 0; i < 4200; ++i)
