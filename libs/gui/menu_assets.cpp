@@ -326,4 +326,12 @@ void run_reload(AssetLoadRequest request) {
 
 }  // namespace asset_loader
 
+std::vector<const GuiImage*> GuiAssets::images_for_upload() const {
+  std::vector<const GuiImage*> images{&grass_block_top, &grass_block_side, &dirt, &stone, &stone_bricks, &cobblestone};
+  images.reserve(images.size() + wood_textures.size() + ground_textures.size());
+  for (const GuiImage& image : wood_textures) images.push_back(&image);
+  for (const GuiImage& image : ground_textures) images.push_back(&image);
+  return images;
+}
+
 }  // namespace loam

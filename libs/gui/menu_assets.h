@@ -75,7 +75,7 @@ struct GuiAssets {
   ChatOptions chat_options;
   Shared<TrimRegistry> trims;
   Shared<PlayerSkin> player_skin;
-  Shared<ItemRegistry> item_registry;  // empty when the client archive's registry cannot be built
+  Shared<ItemRegistry> item_registry;         // empty when the client archive's registry cannot be built
   std::optional<WorldPresets> world_presets;  // absent when the presets cannot be read
   UnifontGlyphs unifont;
   LanguageTable language_table;
@@ -85,6 +85,10 @@ struct GuiAssets {
   bool left_handed = false;
   bool glint_blur = false;
   bool glint_clamp = false;
+
+  // What a play window's renderer uploads as textures, in its fixed order: the six block images,
+  // then the wood and the ground textures.
+  std::vector<const GuiImage*> images_for_upload() const;
 };
 
 namespace menu_assets {

@@ -1,0 +1,102 @@
+#pragma once
+
+// The whole state of the in-game 2D interface of one play window: what is open, the cursor in window
+// and GUI pixels, the working copies of the settings, the chat line and the chat lists, and the link
+// to the audio thread. Only the main thread touches it.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "audio/audio_thread.h"
+#include "core/shared.h"
+#include "gui/menu_assets.h"
+#include "gui/settings.h"
+#include "gui/text_field.h"
+#include "hud/chat_hud.h"
+#include "platform/key_code.h"
+#include "session/game/chat_entry.h"
+#include "session/game/client_command.h"
+
+namespace loam {
+
+struct GameGui {
+  static constexpr std::size_t kChatHistoryLimit = 100;
+
+  std::uint32_t window_width = 0;
+  std::uint32_t window_height = 0;
+  bool cursor_known = false;
+  double cursor_x = 0.0;
+  double cursor_y = 0.0;
+  std::int32_t gui_cursor_x = -1;
+  std::int32_t gui_cursor_y = -1;
+  // The key of the last overlay paint; none makes the next redraw paint again.
+  std::optional<std::uint64_t> last_overlay_key;
+  Shared<GuiAssets> assets;
+  bool menu_open = false;
+  bool hide_gui = false;
+  std::uint8_t page = 0;  // 0 is the game menu itself
+  std::optional<std::uint64_t> focused_control;
+  VideoSettings video;
+  bool video_dirty = false;
+  SoundSettings volumes;
+  bool sound_dirty = false;
+  bool sound_request_pending = false;
+  std::optional<std::string> status_text;
+  std::optional<AudioHandle> audio;
+  VolumeCells volume_cells;
+  std::optional<Shared<std::string>> chat_click_copy;
+
+  TextField chat_line;
+  std::vector<ChatEntry> chat_history;  // in the order added, at most 100
+  Shared<std::vector<ChatEntry>> game_chat;
+  Shared<std::vector<ChatEntry>> chat_view;  // sorted by stamp, at most 100
+  // Taken by the play window after each key event that reached the chat line.
+  std::optional<ClientCommand> pending_command;
+
+  // Closed chat line, nothing open; `audio`'s cells become the volume cells when it has them.
+  static GameGui make(Shared<GuiAssets> assets, const SoundSettings& volumes, std::optional<AudioHandle> audio);
+
+  // Anything visible changed: the next redraw paints the overlay again.
+  void mark_overlay_stale() { last_overlay_key.reset(); }
+
+  void resize(std::uint32_t width, std::uint32_t height);
+  std::pair<std::uint32_t, std::uint32_t> scaled_size() const;
+  void cursor_moved(double x, double y);
+
+  // Appends one of the GUI's own entries, dropping the oldest past 100, and rebuilds the view.
+  void append_chat(ChatEntry entry);
+  void rebuild_chat_view();
+  void toggle_pause_on_focus_loss(bool enabled, std::uint64_t game_tick);
+  // Takes over the game's chat list when it is another array than the one held (identity, not
+  // content); true when the view was rebuilt.
+  bool take_game_chat(const Shared<std::vector<ChatEntry>>& published);
+
+  // A keyboard event while the chat line is open that the clipboard shortcuts did not take; true when
+  // it closed the chat line or submitted a line.
+  bool chat_key_input(std::optional<platform::KeyCode> key, bool released, const std::optional<std::string>& text,
+                      bool ctrl, bool shift, bool alt, std::uint64_t game_tick);
+  // Scrolls the open chat (PageUp, PageDown) or edits the line; a submitted line becomes a client
+  // command, a chat message or the commands notice.
+  TextFieldKeyResult submit_chat_line(platform::KeyCode key, bool word_wise, bool shift, std::uint64_t game_tick);
+
+ private:
+  void recompute_gui_cursor();
+};
+
+namespace game_ui {
+
+// The stamp of an entry made at `game_tick`: 200 later, held at the largest value.
+std::uint64_t saturating_stamp(std::uint64_t game_tick);
+
+// The cursor in GUI pixels; (-1, -1) while the window has a zero side.
+std::pair<std::int32_t, std::int32_t> gui_cursor_position(double x, double y, std::uint32_t width, std::uint32_t height,
+                                                          const VideoSettings& video);
+// The GUI size of the window under the video settings' scale rule.
+std::pair<std::uint32_t, std::uint32_t> scaled_gui_size(std::uint32_t width, std::uint32_t height,
+                                                        const VideoSettings& video);
+
+}  // namespace game_ui
+}  // namespace loam

@@ -1,0 +1,28 @@
+#pragma once
+
+// Rain and thunder grey and darken the sky, the fog and the sunrise colour, and dim the stars.
+
+#include "render/sky/sky_background.h"
+
+namespace loam {
+
+// The published snapshot's weather: previous and current rain level and thunder strength.
+struct WeatherLevels {
+  float previous_rain = 0.0f;
+  float rain = 0.0f;
+  float previous_thunder = 0.0f;
+  float thunder = 0.0f;
+
+  friend bool operator==(const WeatherLevels&, const WeatherLevels&) = default;
+};
+
+namespace weather_tint {
+
+// `rain` and `thunder` are the interpolated levels, thunder already scaled by the rain.
+RgbColor apply_weather_to_sky_color(RgbColor color, float rain, float thunder);
+RgbColor apply_weather_to_fog_color(RgbColor color, float rain, float thunder);
+
+void weather_sky_tint(SkyValues& values, const WeatherLevels& weather);
+
+}  // namespace weather_tint
+}  // namespace loam
