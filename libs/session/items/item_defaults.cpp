@@ -374,6 +374,38 @@ bool is_stackable_log_or_planks(std::string_view id, std::string_view path) {
   return false;
 }
 
+// The rules after the fixed sizes, by the last word of the path each one needs ("_banner", "_slab",
+// "_fence_gate", "_log", …). No word belongs to two rules, and a tool's word is a tool kind, which
+// none of the others has, so the last word picks the one rule that can apply.
+enum class WordRule : std::uint8_t { Banner, Stairs, Slab, Button, FenceOrDoor, LogOrPlanks, Tool };
+
+constexpr WordRule rule_of_last_word(std::string_view word) {
+  switch (word.size()) {
+    case 3:
+      if (word == "log") return WordRule::LogOrPlanks;
+      break;
+    case 4:
+      if (word == "slab") return WordRule::Slab;
+      if (word == "door" || word == "gate") return WordRule::FenceOrDoor;
+      if (word == "wood") return WordRule::LogOrPlanks;
+      break;
+    case 5:
+      if (word == "fence") return WordRule::FenceOrDoor;
+      break;
+    case 6:
+      if (word == "banner") return WordRule::Banner;
+      if (word == "stairs") return WordRule::Stairs;
+      if (word == "button") return WordRule::Button;
+      if (word == "planks") return WordRule::LogOrPlanks;
+      break;
+    case 8:
+      if (word == "trapdoor") return WordRule::FenceOrDoor;
+      break;
+    default: break;
+  }
+  return WordRule::Tool;
+}
+
 }  // namespace
 
 std::optional<std::uint32_t> default_max_stack_size(std::string_view id) {
@@ -381,12 +413,24 @@ std::optional<std::uint32_t> default_max_stack_size(std::string_view id) {
   const auto path = path_of(id);
   if (!path) return std::nullopt;
   if (const auto fixed = fixed_stack_size(*path)) return fixed;
-  if (item_ids::is_banner_id(id)) return kSmallStack;
-  if (item_ids::stairs_kind(id) || item_ids::slab_kind(id)) return kFullStack;
-  if (core::button_block_id(id) == id) return kFullStack;
-  if (is_stackable_fence_or_door(*path)) return kFullStack;
-  if (item_ids::is_tool_id(id)) return kSingle;
-  if (is_stackable_log_or_planks(id, *path)) return kFullStack;
+  // Each later rule needs an underscore before the last word of the path.
+  const std::size_t underscore = path->rfind('_');
+  if (underscore == std::string_view::npos) return std::nullopt;
+  bool applies = false;
+  switch (rule_of_last_word(path->substr(underscore + 1))) {
+    case WordRule::Banner:
+      if (item_ids::is_banner_id(id)) return kSmallStack;
+      break;
+    case WordRule::Stairs: applies = item_ids::stairs_kind(id); break;
+    case WordRule::Slab: applies = item_ids::slab_kind(id).has_value(); break;
+    case WordRule::Button: applies = core::button_block_id(id) == id; break;
+    case WordRule::FenceOrDoor: applies = is_stackable_fence_or_door(*path); break;
+    case WordRule::LogOrPlanks: applies = is_stackable_log_or_planks(id, *path); break;
+    case WordRule::Tool:
+      if (item_ids::is_tool_id(id)) return kSingle;
+      break;
+  }
+  if (applies) return kFullStack;
   return std::nullopt;
 }
 
