@@ -48,7 +48,7 @@ void for_each_position(Visit&& visit) {
 
 void pick_all(benchmark::State& state, const BlockstateModels& models) {
   std::vector<std::size_t> chosen;
-  chosen.reserve(models.groups.size());
+  chosen.reserve(models.groups().size());
   std::int64_t allocated = 0;
   for (auto _ : state) {
     const std::int64_t before = allocations.load();
@@ -74,7 +74,7 @@ void pick_all(benchmark::State& state, const BlockstateModels& models) {
 // and one bounded draw per group of the group's total weight.
 void raw_steps(benchmark::State& state, const BlockstateModels& models) {
   std::vector<std::int32_t> totals;
-  for (const auto& variants : models.groups) {
+  for (const auto& variants : models.groups()) {
     std::int32_t total = 0;
     for (const auto& variant : variants) total += static_cast<std::int32_t>(variant.weight);
     totals.push_back(total);
@@ -83,16 +83,16 @@ void raw_steps(benchmark::State& state, const BlockstateModels& models) {
     std::int64_t sum = 0;
     for_each_position([&](std::int64_t seed) {
       Lcg48Random random(static_cast<std::uint64_t>(seed));
-      const std::uint64_t part_seed = models.multipart ? static_cast<std::uint64_t>(random.next_long()) : 0;
+      const std::uint64_t part_seed = models.multipart() ? static_cast<std::uint64_t>(random.next_long()) : 0;
       for (std::int32_t total : totals) {
-        if (models.multipart) random.set_seed(part_seed);
+        if (models.multipart()) random.set_seed(part_seed);
         sum += random.next_int(total);
       }
     });
     benchmark::DoNotOptimize(sum);
   }
   state.SetItemsProcessed(state.iterations() * kPositions);
-  state.counters["lcg_steps_per_pick"] = static_cast<double>((models.multipart ? 2 : 0) + totals.size());
+  state.counters["lcg_steps_per_pick"] = static_cast<double>((models.multipart() ? 2 : 0) + totals.size());
 }
 
 void BM_PickVariants(benchmark::State& state) { pick_all(state, variants_entry()); }

@@ -18,21 +18,20 @@ Result<BlockstateModels> select(const ModelReader& reader, std::string_view bloc
   const nlohmann::json* variants = data_document::member(document, "variants");
   const nlohmann::json* multipart = data_document::member(document, "multipart");
   if (variants != nullptr && multipart != nullptr) return fail("blockstate has both variants and multipart");
-  BlockstateModels models;
+  std::vector<std::vector<BlockstateVariant>> groups;
   if (variants != nullptr) {
     if (!variants->is_object()) return fail("blockstate variants must be an object");
     std::size_t matches = 0;
     for (const auto& [key, value] : variants->items()) {
       if (!LOAM_TRY(BlockstateVariantKey::matches(key, properties))) continue;
       ++matches;
-      models.groups.push_back(LOAM_TRY(BlockstateEntry::parse_models(value)));
+      groups.push_back(LOAM_TRY(BlockstateEntry::parse_models(value)));
     }
     if (matches != 1) return fail(fmt::format("blockstate has {} matching variants", matches));
-    return models;
+    return BlockstateModels(std::move(groups), false);
   }
   if (multipart != nullptr) {
     if (!multipart->is_array()) return fail("blockstate multipart must be an array");
-    models.multipart = true;
     for (const nlohmann::json& part : *multipart) {
       if (!part.is_object()) return fail("multipart entry must be an object");
       if (const nlohmann::json* when = data_document::member(part, "when")) {
@@ -40,9 +39,9 @@ Result<BlockstateModels> select(const ModelReader& reader, std::string_view bloc
       }
       const nlohmann::json* apply = data_document::member(part, "apply");
       if (apply == nullptr) return fail("multipart entry is missing apply");
-      models.groups.push_back(LOAM_TRY(BlockstateEntry::parse_models(*apply)));
+      groups.push_back(LOAM_TRY(BlockstateEntry::parse_models(*apply)));
     }
-    return models;
+    return BlockstateModels(std::move(groups), true);
   }
   return fail("blockstate has neither variants nor multipart");
 }
@@ -58,8 +57,8 @@ Result<BlockstateSelection> parse_for_meshing(const ModelReader& reader, std::st
                                               const StateProperties& properties) {
   BlockstateSelection selection;
   selection.models = LOAM_TRY(select(reader, block, properties));
-  selection.baked.reserve(selection.models.groups.size());
-  for (const std::vector<BlockstateVariant>& group : selection.models.groups)
+  selection.baked.reserve(selection.models.groups().size());
+  for (const std::vector<BlockstateVariant>& group : selection.models.groups())
     selection.baked.push_back(LOAM_TRY(variant_models(group, reader, block)));
   return selection;
 }

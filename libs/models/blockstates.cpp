@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <limits>
 
 #include "models/geometry.h"
@@ -135,6 +136,30 @@ Result<std::vector<BlockstateVariant>> BlockstateEntry::parse_models(const nlohm
   variants.reserve(entry.size());
   for (const nlohmann::json& element : entry) variants.push_back(LOAM_TRY(BlockstateVariant::parse(element)));
   return variants;
+}
+
+BlockstateModels::BlockstateModels(std::vector<std::vector<BlockstateVariant>> groups, bool multipart)
+    : groups_(std::move(groups)), multipart_(multipart) {
+  draws_.reserve(groups_.size());
+  for (const std::vector<BlockstateVariant>& group : groups_) {
+    GroupDraw draw;
+    draw.first = static_cast<std::uint32_t>(prefixes_.size());
+    draw.size = static_cast<std::uint32_t>(group.size());
+    draw.lanes = draw.size <= 1 ? 0 : draw.size <= 4 ? 4 : draw.size <= 8 ? 8 : draw.size;
+    std::int64_t total = 0;
+    bool out_of_range = group.empty();
+    for (const BlockstateVariant& variant : group) {
+      const auto weight = static_cast<std::int32_t>(variant.weight);
+      out_of_range |= weight <= 0;
+      total += weight;
+      prefixes_.push_back(static_cast<std::int32_t>(total));
+    }
+    // Sums past the group's end are the largest value, above any draw.
+    prefixes_.resize(draw.first + draw.lanes, std::numeric_limits<std::int32_t>::max());
+    if (!out_of_range && total <= std::numeric_limits<std::int32_t>::max())
+      draw.total = static_cast<std::int32_t>(total);
+    draws_.push_back(draw);
+  }
 }
 
 namespace blockstates {

@@ -56,15 +56,40 @@ struct BlockstateEntry {
   static Result<std::vector<BlockstateVariant>> parse_models(const nlohmann::json& entry);
 };
 
-struct BlockstateModels {
-  // Each group is non-empty and in document order: one for a variants document, one per applying part
-  // for a multipart document.
-  std::vector<std::vector<BlockstateVariant>> groups;
-  bool multipart = false;
+// The model groups chosen for one block state, with what the weighted choice needs of them laid out
+// once when the record is built: the mesher picks for every block it draws, so each pick only draws
+// and counts.
+class BlockstateModels {
+ public:
+  BlockstateModels() = default;
+  // Each group should be non-empty and in document order: one for a variants document, one per
+  // applying part for a multipart document. A group whose weights cannot be drawn from is kept and
+  // reported by the pick that reaches it.
+  BlockstateModels(std::vector<std::vector<BlockstateVariant>> groups, bool multipart);
+
+  const std::vector<std::vector<BlockstateVariant>>& groups() const { return groups_; }
+  bool multipart() const { return multipart_; }
 
   // One chosen index per group, in group order, written into `chosen` (cleared first) so that the
   // mesher's per-block choice reuses one buffer and allocates nothing.
   Result<void> pick_weighted(std::int64_t seed, std::vector<std::size_t>& chosen) const;
+
+ private:
+  // One group's share of `prefixes_`: its running weight sums from `first`, `lanes` of them for its
+  // `size` models. A group of two to eight models is padded to four or eight lanes with sums above any
+  // draw, so its count is one fixed, branch-free pass; a single model needs no count and has no lanes.
+  // `total` is 0 for a group `weight_fault` has something to say about.
+  struct GroupDraw {
+    std::uint32_t first = 0;
+    std::uint32_t lanes = 0;
+    std::uint32_t size = 0;
+    std::int32_t total = 0;
+  };
+
+  std::vector<std::vector<BlockstateVariant>> groups_;
+  bool multipart_ = false;
+  std::vector<GroupDraw> draws_;
+  std::vector<std::int32_t> prefixes_;
 };
 
 namespace blockstates {
@@ -74,18 +99,12 @@ namespace blockstates {
 [[gnu::cold, gnu::noinline]] Error weight_fault(const std::vector<BlockstateVariant>& group);
 [[gnu::cold, gnu::noinline]] Error no_selection();
 
-// The group's total weight, or none when `weight_fault` has something to say: a sum without early
-// exits, which is all a valid group needs.
-inline std::optional<std::int32_t> total_weight(const std::vector<BlockstateVariant>& group) {
-  std::int64_t total = 0;
-  bool out_of_range = group.empty();
-  for (const BlockstateVariant& variant : group) {
-    const auto weight = static_cast<std::int32_t>(variant.weight);
-    out_of_range |= weight <= 0;
-    total += weight;
-  }
-  if (out_of_range || total > std::numeric_limits<std::int32_t>::max()) return std::nullopt;
-  return static_cast<std::int32_t>(total);
+// How many of the N running sums are at or below `draw`.
+template <std::uint32_t N>
+inline std::uint32_t count_at_or_below(const std::int32_t* sums, std::int32_t draw) {
+  std::uint32_t count = 0;
+  for (std::uint32_t i = 0; i < N; ++i) count += sums[i] <= draw ? 1u : 0u;
+  return count;
 }
 
 // The seed of the weighted choice for the block at (x, y, z); the same position always gives the same
@@ -94,60 +113,36 @@ std::int64_t position_seed(std::int32_t x, std::int32_t y, std::int32_t z);
 
 }  // namespace blockstates
 
-namespace blockstates {
-
-// Groups up to this size keep their running sums on the stack during a pick; blockstate documents
-// seldom list more than a handful of models in one place.
-inline constexpr std::size_t kInlineGroup = 8;
-
-// The chosen index for `draw` below the group's total: the number of prefix sums at or below the
-// draw. Counting those needs no branch on the random draw, which would be mispredicted about every
-// other block.
-inline std::size_t index_of_draw(const std::vector<BlockstateVariant>& group, std::int32_t draw) {
-  std::int32_t prefix = 0;
-  std::size_t index = 0;
-  for (const BlockstateVariant& variant : group) {
-    prefix += static_cast<std::int32_t>(variant.weight);
-    index += prefix <= draw ? 1 : 0;
-  }
-  return index;
-}
-
-}  // namespace blockstates
-
 // Inline, as the mesher calls it for every block it draws and the call would cost as much as the choice.
 inline Result<void> BlockstateModels::pick_weighted(std::int64_t seed, std::vector<std::size_t>& chosen) const {
   chosen.clear();
   Lcg48Random random(static_cast<std::uint64_t>(seed));
   // Every part draws from the same fresh sequence, so equal parts at one position agree.
-  const std::uint64_t part_seed = multipart ? static_cast<std::uint64_t>(random.next_long()) : 0;
-  for (const std::vector<BlockstateVariant>& group : groups) {
+  const std::uint64_t part_seed = multipart_ ? static_cast<std::uint64_t>(random.next_long()) : 0;
+  // Locals, not members: the writes into `chosen` could otherwise alias them and force reloads.
+  const bool multipart = multipart_;
+  const std::int32_t* const prefixes = prefixes_.data();
+  const GroupDraw* const draws = draws_.data();
+  const std::size_t count = draws_.size();
+  for (std::size_t g = 0; g < count; ++g) {
+    const GroupDraw group = draws[g];
     if (multipart) random.set_seed(part_seed);
-    std::size_t index = 0;
-    if (group.size() <= blockstates::kInlineGroup) [[likely]] {
-      // One walk over the variants gives both the total and the running sums, which the draw is then
-      // counted against on the stack. Sums past the group's end are the largest value, above any draw.
-      std::array<std::int32_t, blockstates::kInlineGroup> prefixes;
-      prefixes.fill(std::numeric_limits<std::int32_t>::max());
-      std::int64_t total = 0;
-      bool out_of_range = group.empty();
-      for (std::size_t i = 0; i < group.size(); ++i) {
-        const auto weight = static_cast<std::int32_t>(group[i].weight);
-        out_of_range |= weight <= 0;
-        total += weight;
-        prefixes[i] = static_cast<std::int32_t>(total);
-      }
-      if (out_of_range || total > std::numeric_limits<std::int32_t>::max()) [[unlikely]]
-        return std::unexpected(blockstates::weight_fault(group));
-      const std::int32_t draw = random.next_int(static_cast<std::int32_t>(total));
-      for (const std::int32_t prefix : prefixes) index += prefix <= draw ? 1 : 0;
-    } else {
-      const std::optional<std::int32_t> total = blockstates::total_weight(group);
-      if (!total) [[unlikely]]
-        return std::unexpected(blockstates::weight_fault(group));
-      index = blockstates::index_of_draw(group, random.next_int(*total));
+    if (group.total <= 0) [[unlikely]]
+      return std::unexpected(blockstates::weight_fault(groups_[g]));
+    const std::int32_t draw = random.next_int(group.total);
+    // The chosen index is the number of running sums at or below the draw. Counting them needs no
+    // branch on the random draw, which would be mispredicted about every other block; 32-bit counts
+    // let the fixed pass run in vector lanes.
+    const std::int32_t* sums = prefixes + group.first;
+    std::uint32_t index = 0;
+    switch (group.lanes) {
+      case 0: break;  // a single model
+      case 4: index = blockstates::count_at_or_below<4>(sums, draw); break;
+      case 8: index = blockstates::count_at_or_below<8>(sums, draw); break;
+      default:
+        for (std::uint32_t i = 0; i < group.lanes; ++i) index += sums[i] <= draw ? 1u : 0u;
     }
-    if (index >= group.size()) [[unlikely]]
+    if (index >= group.size) [[unlikely]]
       return std::unexpected(blockstates::no_selection());
     chosen.push_back(index);
   }

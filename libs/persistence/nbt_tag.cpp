@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "core/saturating.h"
@@ -189,20 +190,80 @@ Result<std::vector<std::pair<TarnString, TarnString>>> NbtTag::string_pairs(cons
   return out;
 }
 
-bool operator==(const NbtList& a, const NbtList& b) {
-  return a.element_type == b.element_type && a.elements == b.elements;
+namespace {
+
+std::uint64_t load_word(const unsigned char* bytes) {
+  std::uint64_t word = 0;
+  std::memcpy(&word, bytes, sizeof word);
+  return word;
 }
 
-bool operator==(const NbtCompound& a, const NbtCompound& b) { return a.entries == b.entries; }
+// Names and short strings are a few dozen bytes, where the library call costs more than comparing
+// them a word at a time (the last word overlapping the one before).
+bool same_bytes(const void* a, const void* b, std::size_t n) {
+  const auto* x = static_cast<const unsigned char*>(a);
+  const auto* y = static_cast<const unsigned char*>(b);
+  if (n > 64) return std::memcmp(x, y, n) == 0;
+  if (n < 8) {
+    for (std::size_t i = 0; i < n; ++i) {
+      if (x[i] != y[i]) return false;
+    }
+    return true;
+  }
+  for (std::size_t i = 0; i + 8 < n; i += 8) {
+    if (load_word(x + i) != load_word(y + i)) return false;
+  }
+  return load_word(x + n - 8) == load_word(y + n - 8);
+}
 
+// Element-wise equality of integer or code-unit arrays, which is their bytes' equality.
+template <typename T>
+bool same_units(std::span<const T> a, std::span<const T> b) {
+  return a.size() == b.size() && same_bytes(a.data(), b.data(), a.size() * sizeof(T));
+}
+
+}  // namespace
+
+bool operator==(const NbtList& a, const NbtList& b) {
+  if (a.element_type != b.element_type || a.elements.size() != b.elements.size()) return false;
+  for (std::size_t i = 0; i < a.elements.size(); ++i) {
+    if (!(a.elements[i] == b.elements[i])) return false;
+  }
+  return true;
+}
+
+bool operator==(const NbtCompound& a, const NbtCompound& b) {
+  if (a.entries.size() != b.entries.size()) return false;
+  for (std::size_t i = 0; i < a.entries.size(); ++i) {
+    const NbtEntry& x = a.entries[i];
+    const NbtEntry& y = b.entries[i];
+    if (!same_units<char16_t>(x.name, y.name) || !(x.value == y.value)) return false;
+  }
+  return true;
+}
+
+// Written out per kind rather than through the variant's own comparison: merging stacks compares whole
+// patches, and the variant's dispatch at every level of nesting cost more than the comparisons.
 bool operator==(const NbtTag& a, const NbtTag& b) {
   if (a.value.index() != b.value.index()) return false;
-  if (const auto* f = a.get_if<float>())
-    return std::bit_cast<std::uint32_t>(*f) == std::bit_cast<std::uint32_t>(*b.get_if<float>());
-  if (const auto* d = a.get_if<double>()) {
-    return std::bit_cast<std::uint64_t>(*d) == std::bit_cast<std::uint64_t>(*b.get_if<double>());
+  switch (a.id()) {
+    case TagId::Byte: return *a.get_if<std::int8_t>() == *b.get_if<std::int8_t>();
+    case TagId::Short: return *a.get_if<std::int16_t>() == *b.get_if<std::int16_t>();
+    case TagId::Int: return *a.get_if<std::int32_t>() == *b.get_if<std::int32_t>();
+    case TagId::Long: return *a.get_if<std::int64_t>() == *b.get_if<std::int64_t>();
+    case TagId::Float:
+      return std::bit_cast<std::uint32_t>(*a.get_if<float>()) == std::bit_cast<std::uint32_t>(*b.get_if<float>());
+    case TagId::Double:
+      return std::bit_cast<std::uint64_t>(*a.get_if<double>()) == std::bit_cast<std::uint64_t>(*b.get_if<double>());
+    case TagId::ByteArray: return same_units<std::int8_t>(*a.get_if<NbtByteArray>(), *b.get_if<NbtByteArray>());
+    case TagId::String: return same_units<char16_t>(*a.string(), *b.string());
+    case TagId::List: return *a.list() == *b.list();
+    case TagId::Compound: return *a.compound() == *b.compound();
+    case TagId::IntArray: return same_units<std::int32_t>(*a.get_if<NbtIntArray>(), *b.get_if<NbtIntArray>());
+    case TagId::LongArray: return same_units<std::int64_t>(*a.get_if<NbtLongArray>(), *b.get_if<NbtLongArray>());
+    case TagId::End: break;
   }
-  return a.value == b.value;
+  return false;
 }
 
 }  // namespace loam

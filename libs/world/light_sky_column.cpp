@@ -104,53 +104,67 @@ bool stops_downward(const LightProperties& upper, const LightProperties& lower) 
 std::optional<SkyColumn> compute_column_height(ColumnContext& context, std::int32_t x, std::int32_t z) {
   const LightHeightRange& range = context.range;
   const LoadedWorld& world = *context.world;
-  // The probe's condition, checked on the chunk found once.
-  const Chunk* chunk = find_chunk(world, x, z);
-  if (chunk == nullptr || (context.require_full && !is_full(*chunk))) return std::nullopt;
-  SkyColumn column{range, x, z, kNoSkyHeight};
   const ChunkPos chunk_pos{x >> 4, z >> 4};
   if (context.last_row == nullptr || context.last_chunk != chunk_pos) {
     auto it = context.scan_classes.find(chunk_pos);
     if (it == context.scan_classes.end()) {
+      // The probe's condition, checked when the chunk is first met.
+      const auto found = world.chunks.find(chunk_pos);
+      if (found == world.chunks.end() || !found->second || (context.require_full && !is_full(*found->second))) {
+        return std::nullopt;
+      }
       ColumnContext::ScanRow unscanned;
+      unscanned.chunk = found->second;
       unscanned.classes.fill(ColumnContext::kUnscanned);
-      it = context.scan_classes.emplace(chunk_pos, unscanned).first;
+      it = context.scan_classes.emplace(chunk_pos, std::move(unscanned)).first;
     }
     context.last_chunk = chunk_pos;
     context.last_row = &it->second;
   }
   ColumnContext::ScanRow& row = *context.last_row;
   LightPropertiesTable& table = context.properties;
+  SkyColumn column{range, x, z, kNoSkyHeight};
   std::uint32_t upper = LightPropertiesTable::kEmpty;
+  // Runs of one id (the air above the ground, mostly) are judged once: light passing from a block
+  // into another of its kind passes all the way down the run. `upper_id` is the block above while
+  // `run_passes` holds.
+  BlockStateId upper_id = 0;
+  bool run_passes = false;
   const std::int32_t top = (range.max_y >> 4) - 1;
   bool air_so_far = true;  // every section above s is all air
   for (std::int32_t s = std::min(top, row.air_from - 1); s >= (range.min_y >> 4); --s) {
     if (!fits_i8(s)) return std::nullopt;
-    std::uint8_t& k = row.classes[static_cast<std::size_t>(s + 128)];
-    const Section* section = nullptr;
+    const auto slot = static_cast<std::size_t>(s + 128);
+    std::uint8_t& k = row.classes[slot];
     if (k == ColumnContext::kUnscanned) {
-      section = find_section(*chunk, s);
+      const Section* section = find_section(*row.chunk, s);
       k = scan_class(world, section);
+      row.sections[slot] = section;
     }
     if (k == kAllAir) {
       upper = LightPropertiesTable::kEmpty;
+      run_passes = false;
       if (air_so_far) row.air_from = std::min(row.air_from, s);
       continue;
     }
     air_so_far = false;
     if (k == kCannotScan) return std::nullopt;
-    if (section == nullptr) section = find_section(*chunk, s);
     // A scanned section holds its block array: the blocks are read from it directly.
+    const Section* section = row.sections[slot];
     if (section == nullptr || !section->states) return std::nullopt;
     const BlockStateId* ids = section->states->data() + Section::block_index(x, 0, z);
     for (std::int32_t y = s * 16 + 15; y >= s * 16; --y) {
-      const std::uint32_t lower = table.find(world, ids[(y & 15) << 8]);
+      const BlockStateId id = ids[(y & 15) << 8];
+      if (run_passes && id == upper_id) continue;
+      const std::uint32_t lower = table.find(world, id);
       if (lower == LightPropertiesTable::kMissing) return std::nullopt;
       if (stops_downward(table[upper], table[lower])) {
         column.height = y + 1;
         return column;
       }
       upper = lower;
+      upper_id = id;
+      run_passes = !stops_downward(table[lower], table[lower]);
     }
   }
   return column;

@@ -64,12 +64,18 @@ class ColumnProbe {
 };
 
 // What the column computation reads, with its section scan classes kept for the context's life.
+// Each chunk is held as it was when a column first met it: a later write to the world copies the
+// chunk and leaves the held one, so the context reads one unchanging view of every chunk it knows,
+// and its columns find their chunk and sections without a lookup.
 struct ColumnContext {
   static constexpr std::uint8_t kScanIt = 0, kAllAir = 1, kCannotScan = 2, kUnscanned = 0xFF;
-  // The classes of one chunk's sections by section y + 128, and the lowest section from which every
-  // section up to the top of the build height is known to be all air: columns start below it.
+  // The held chunk; the classes of its sections by section y + 128, with the sections themselves
+  // (null where absent) once classified; and the lowest section from which every section up to the
+  // top of the build height is known to be all air: columns start below it.
   struct ScanRow {
+    Shared<Chunk> chunk;
     std::array<std::uint8_t, 256> classes;
+    std::array<const Section*, 256> sections{};
     std::int32_t air_from = std::numeric_limits<std::int32_t>::max();
   };
 

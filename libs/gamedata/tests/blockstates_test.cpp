@@ -85,8 +85,8 @@ TEST(BlockstatesTest, MeshingBakesEveryGroup) {
   files.files["assets/voxelmoor/models/block/cube.json"] = std::string(kCube);
   const auto selection = blockstates::parse_for_meshing(files.reader(), "voxelmoor:lamp", {{"facing", "north"}});
   ASSERT_TRUE(selection) << error_of(selection);
-  EXPECT_TRUE(selection->models.multipart);
-  ASSERT_EQ(selection->models.groups.size(), 2u);
+  EXPECT_TRUE(selection->models.multipart());
+  ASSERT_EQ(selection->models.groups().size(), 2u);
   ASSERT_EQ(selection->baked.size(), 2u);
   EXPECT_EQ(selection->baked[0].size(), 1u);
   EXPECT_EQ(selection->baked[1].size(), 2u);
@@ -96,8 +96,8 @@ TEST(BlockstatesTest, MeshingBakesEveryGroup) {
   none.blockstate(R"({"multipart":[{"when":{"facing":"east"},"apply":{"model":"block/cube"}}]})");
   const auto empty = blockstates::parse_for_meshing(none.reader(), "lamp", {{"facing", "north"}});
   ASSERT_TRUE(empty);
-  EXPECT_TRUE(empty->models.multipart);
-  EXPECT_TRUE(empty->models.groups.empty());
+  EXPECT_TRUE(empty->models.multipart());
+  EXPECT_TRUE(empty->models.groups().empty());
   EXPECT_TRUE(empty->baked.empty());
 }
 
@@ -129,10 +129,10 @@ TEST(BlockstatesTest, ItemsFormReadsTheGameResources) {
   const GameResources resources = data.open();
   const auto models = blockstates::parse_for_items(resources, "lamp", {});
   ASSERT_TRUE(models) << error_of(models);
-  EXPECT_FALSE(models->multipart);
-  ASSERT_EQ(models->groups.size(), 1u);
-  ASSERT_EQ(models->groups[0].size(), 2u);
-  EXPECT_EQ(models->groups[0][0].weight, 3u);
+  EXPECT_FALSE(models->multipart());
+  ASSERT_EQ(models->groups().size(), 1u);
+  ASSERT_EQ(models->groups()[0].size(), 2u);
+  EXPECT_EQ(models->groups()[0][0].weight, 3u);
   EXPECT_EQ(error_of(blockstates::parse_for_items(resources, "gone", {})),
             "missing blockstate assets/voxelmoor/blockstates/gone.json");
 }

@@ -195,10 +195,10 @@ TEST(PickWeighted, ChoosesTheSameModelsForAPositionEveryTime) {
 // The choice as the rule states it: subtract each weight from the draw; the first to turn it negative.
 std::vector<std::size_t> subtracting_picks(const BlockstateModels& models, std::int64_t seed) {
   Lcg48Random random(static_cast<std::uint64_t>(seed));
-  const auto part_seed = static_cast<std::uint64_t>(models.multipart ? random.next_long() : 0);
+  const auto part_seed = static_cast<std::uint64_t>(models.multipart() ? random.next_long() : 0);
   std::vector<std::size_t> chosen;
-  for (const auto& variants : models.groups) {
-    if (models.multipart) random.set_seed(part_seed);
+  for (const auto& variants : models.groups()) {
+    if (models.multipart()) random.set_seed(part_seed);
     std::int32_t total = 0;
     for (const auto& variant : variants) total += static_cast<std::int32_t>(variant.weight);
     std::int32_t r = random.next_int(total);
@@ -215,11 +215,16 @@ TEST(PickWeighted, AgreesWithSubtractingTheWeightsForSmallAndLargeGroups) {
   const BlockstateModels parts{{group({1}), group({1, 1}), group({3, 1}), group({7, 1, 1, 2, 9, 1, 1, 4}),
                                 group({2, 7, 1, 5, 1, 1, 3, 8, 2, 6, 1}), group({1000000, 1, 999})},
                                true};
+  // Every group size up to nine, as the pick counts one, four, eight or all lanes by size.
+  const BlockstateModels sizes{{group({3}), group({1, 1}), group({2, 5, 1}), group({1, 2, 3, 4}),
+                                group({4, 1, 1, 1, 2}), group({1, 6, 1, 2, 2, 1}), group({2, 2, 9, 1, 1, 3, 1}),
+                                group({3, 1, 4, 1, 5, 9, 2, 6}), group({2, 7, 1, 8, 2, 8, 1, 8, 2})},
+                               true};
   const BlockstateModels large{{group({1, 2, 3, 4, 5, 6, 7, 8, 9})}, false};
   for (std::int32_t x = -30; x < 30; ++x) {
     for (std::int32_t z = -30; z < 30; z += 7) {
       const std::int64_t seed = blockstates::position_seed(x, x * 5 - 64, z);
-      for (const BlockstateModels* models : {&variants, &parts, &large}) {
+      for (const BlockstateModels* models : {&variants, &parts, &sizes, &large}) {
         ASSERT_EQ(picks(*models, seed), subtracting_picks(*models, seed)) << x << " " << z;
       }
     }
@@ -235,6 +240,7 @@ TEST(PickWeighted, WeightsAreCheckedAndTheBufferReused) {
       {{{group({1}), group({})}, true}, "weighted model group is empty"},
       {{{group({1, 2, 3, 4, 5, 6, 7, 8, 0})}, false}, "model weight must be positive"},
       {{{group({1, 2, 3, 4, 5, 6, 7, 8, 2147483647})}, false}, "total model weight exceeds 32-bit range"},
+      {{{group({1, 1}), group({1, 2147483647}), group({})}, true}, "total model weight exceeds 32-bit range"},
   };
   std::vector<std::size_t> chosen;
   for (const auto& [models, expected] : cases)

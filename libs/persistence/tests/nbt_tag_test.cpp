@@ -109,5 +109,50 @@ TEST(NbtTag, CloneIsDeepAndKeepsEmptyListTypeAndFloatBits) {
   EXPECT_NE(NbtTag(-0.0), NbtTag(0.0));  // equality is by bits
 }
 
+TEST(NbtTag, EqualityComparesKindsAndContentAtEveryLength) {
+  // Texts and arrays around the word sizes the comparison steps by, differing at the start, in the
+  // middle and at the end.
+  const auto text_of = [](std::size_t n, std::size_t changed) {
+    std::string text(n, 'a');
+    if (changed < n) text[changed] = 'b';
+    return str(text);
+  };
+  for (const std::size_t n : {1u, 3u, 4u, 5u, 8u, 9u, 20u, 32u, 33u, 40u, 100u}) {
+    EXPECT_EQ(text_of(n, n), text_of(n, n)) << n;
+    for (const std::size_t at : {std::size_t{0}, n / 2, n - 1}) {
+      EXPECT_NE(text_of(n, n), text_of(n, at)) << n << " " << at;
+      NbtIntArray ints(n, 7);
+      NbtIntArray other = ints;
+      other[at] = 8;
+      EXPECT_NE(NbtTag(ints), NbtTag(other)) << n << " " << at;
+      const std::string name(n, 'k');
+      std::string renamed = name;
+      renamed[at] = 'j';
+      EXPECT_EQ(Compound().put(name, NbtTag(1)).build(), Compound().put(name, NbtTag(1)).build());
+      EXPECT_NE(Compound().put(name, NbtTag(1)).build(), Compound().put(renamed, NbtTag(1)).build());
+    }
+  }
+  EXPECT_NE(str(""), str("a"));
+  EXPECT_EQ(str(""), str(""));
+  EXPECT_NE(NbtTag(std::int32_t{1}), NbtTag(std::int64_t{1}));
+  EXPECT_NE(NbtTag(NbtByteArray{}), NbtTag(NbtIntArray{}));
+  EXPECT_EQ(NbtTag(NbtLongArray{1, -2}), NbtTag(NbtLongArray{1, -2}));
+  EXPECT_NE(NbtTag(NbtLongArray{1, -2}), NbtTag(NbtLongArray{1, -2, 0}));
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  EXPECT_EQ(NbtTag(nan), NbtTag(nan));
+  EXPECT_NE(NbtTag(nan), NbtTag(-nan));
+  // Empty lists of different element types differ; compounds compare entry by entry in order,
+  // names and values both, down every level.
+  EXPECT_NE(testing::list(TagId::Byte, {}), testing::list(TagId::Int, {}));
+  EXPECT_NE((Compound{{"a", NbtTag(1)}, {"b", NbtTag(2)}}.build()),
+            (Compound{{"b", NbtTag(2)}, {"a", NbtTag(1)}}.build()));
+  EXPECT_NE((Compound{{"a", NbtTag(1)}}.build()), (Compound{{"b", NbtTag(1)}}.build()));
+  const auto nested = [](std::string_view leaf) {
+    return Compound{{"l", testing::list(TagId::Compound, {Compound{{"s", str(leaf)}}, Compound{}})}}.build();
+  };
+  EXPECT_EQ(nested("deep"), nested("deep"));
+  EXPECT_NE(nested("deep"), nested("deeP"));
+}
+
 }  // namespace
 }  // namespace loam

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <bitset>
 #include <optional>
 #include <vector>
@@ -165,10 +166,28 @@ constexpr std::array<std::string_view, 4> kListedEnchantments = {"voxelmoor:effi
 
 using RowSet = std::bitset<64>;
 
-// Names that are not ASCII, or not valid UTF-16, match no row.
+// Per name length, the rows whose names have it, as bits: a name is compared only with those.
+constexpr std::size_t kLongestRowName = 48;
+
 template <std::size_t N>
-std::optional<std::size_t> row_index(const std::array<Row, N>& rows, const TarnString& name) {
+consteval std::array<std::uint64_t, kLongestRowName + 1> rows_by_length(const std::array<Row, N>& rows) {
+  static_assert(N <= 64);
+  std::array<std::uint64_t, kLongestRowName + 1> out{};
   for (std::size_t i = 0; i < N; ++i) {
+    if (rows[i].name.size() > kLongestRowName) throw "a row name longer than kLongestRowName";
+    out[rows[i].name.size()] |= std::uint64_t{1} << i;
+  }
+  return out;
+}
+
+// Names that are not ASCII, or not valid UTF-16, match no row; the first row of the name decides.
+template <std::size_t N>
+std::optional<std::size_t> row_index(const std::array<Row, N>& rows,
+                                     const std::array<std::uint64_t, kLongestRowName + 1>& by_length,
+                                     const TarnString& name) {
+  if (name.size() > kLongestRowName) return std::nullopt;
+  for (std::uint64_t candidates = by_length[name.size()]; candidates != 0; candidates &= candidates - 1) {
+    const auto i = static_cast<std::size_t>(std::countr_zero(candidates));
     if (item_ids::units_eq(name, rows[i].name)) return i;
   }
   return std::nullopt;
@@ -209,6 +228,8 @@ consteval std::array<RowPair, M> exclusive_pairs(const std::array<Row, N>& rows,
   return out;
 }
 
+constexpr auto kPrototypeRowsByLength = rows_by_length(kPrototypeRows);
+constexpr auto kEquipmentRowsByLength = rows_by_length(kEquipmentRows);
 constexpr std::size_t kEquippableRow = row_of(kEquipmentRows, "voxelmoor:equippable");
 constexpr std::size_t kEquippableMarkerRow = row_of(kEquipmentRows, "!voxelmoor:equippable");
 constexpr auto kPrototypePairs = exclusive_pairs(kPrototypeRows, kPrototypeExclusive);
@@ -403,7 +424,7 @@ PatchCheck prototype_check(std::string_view id, std::optional<std::uint32_t> def
   ItemFacts item(id, *default_max);
   for (const NbtEntry& entry : compound->entries) {
     if (skip_enchantments && is_enchantment_map(entry)) continue;
-    const auto index = row_index(kPrototypeRows, entry.name);
+    const auto index = row_index(kPrototypeRows, kPrototypeRowsByLength, entry.name);
     if (!index || seen.test(*index)) return {};
     seen.set(*index);
     const Row& row = kPrototypeRows[*index];
@@ -479,7 +500,7 @@ PatchCheck ComponentPatch::validate(std::string_view id, const NbtTag& component
   RowSet seen;
   std::uint32_t max = *base;
   for (const NbtEntry& entry : compound->entries) {
-    const auto index = row_index(kEquipmentRows, entry.name);
+    const auto index = row_index(kEquipmentRows, kEquipmentRowsByLength, entry.name);
     if (!index || seen.test(*index)) return {};
     seen.set(*index);
     const Row& row = kEquipmentRows[*index];

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
 #include <functional>
 
 #include "core/button.h"
@@ -216,50 +218,57 @@ constexpr auto kFixedStacks = std::to_array<FixedStack>({
 });
 static_assert(kFixedStacks.size() == 183);
 
-// Every stack check starts with this lookup: the paths are found by their hash, sorted at compile
-// time, and confirmed by their text.
-constexpr std::uint64_t path_hash(std::string_view text) {
-  std::uint64_t h = 0xcbf29ce484222325ull;  // FNV-1a
-  for (char c : text) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001b3ull;
-  return h;
-}
-
-struct HashedStack {
-  std::uint64_t hash;
-  std::uint32_t index;
-};
-
-constexpr auto kFixedStackHashes = [] {
-  std::array<HashedStack, kFixedStacks.size()> out{};
-  for (std::size_t i = 0; i < out.size(); ++i)
-    out[i] = {path_hash(kFixedStacks[i].path), static_cast<std::uint32_t>(i)};
-  std::ranges::sort(out, {}, &HashedStack::hash);
-  return out;
-}();
-static_assert(std::ranges::adjacent_find(kFixedStackHashes, {}, &HashedStack::hash) == kFixedStackHashes.end());
-
-// The first slot whose hash is not below `hash`, as `lower_bound` finds it. The halving steps move by
-// arithmetic rather than by a branch: hashes of the ids checked one after another are unrelated, so
-// every branch of a plain bisection would be mispredicted half of the time.
-std::size_t first_hash_slot(std::uint64_t hash) {
-  std::size_t base = 0;
-  std::size_t length = kFixedStackHashes.size();
-  while (length > 1) {
-    const std::size_t half = length / 2;
-    base += static_cast<std::size_t>(kFixedStackHashes[base + half - 1].hash < hash) * half;
-    length -= half;
+// Every stack check starts with this lookup, so it costs one hash of a few words and, mostly, one
+// probe of a table filled at compile time, confirmed by the text.
+//
+// Up to eight bytes of `text` from `from`, the first in the lowest byte.
+constexpr std::uint64_t path_word(std::string_view text, std::size_t from) {
+  const std::size_t n = std::min<std::size_t>(8, text.size() - from);
+  if (!std::is_constant_evaluated() && std::endian::native == std::endian::little && n == 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, text.data() + from, 8);
+    return word;
   }
-  return base + static_cast<std::size_t>(kFixedStackHashes[base].hash < hash);
+  std::uint64_t word = 0;
+  for (std::size_t i = 0; i < n; ++i) word |= std::uint64_t{static_cast<unsigned char>(text[from + i])} << (8 * i);
+  return word;
 }
 
-std::optional<std::uint32_t> fixed_stack_size(std::string_view path) {
-  const std::uint64_t hash = path_hash(path);
-  const std::size_t slot = first_hash_slot(hash);
-  if (slot == kFixedStackHashes.size() || kFixedStackHashes[slot].hash != hash) return std::nullopt;
-  const FixedStack& row = kFixedStacks[kFixedStackHashes[slot].index];
-  if (!same_text(row.path, path)) return std::nullopt;
-  return row.max;
+// The length and the first and last eight bytes, mixed; paths that agree in all three only share a
+// probe sequence.
+constexpr std::uint64_t path_hash(std::string_view text) {
+  const std::uint64_t last = text.size() > 8 ? path_word(text, text.size() - 8) : 0;
+  std::uint64_t h = (path_word(text, 0) * 0x9E3779B97F4A7C15ull) ^ (last * 0xC2B2AE3D27D4EB4Full) ^ text.size();
+  h ^= h >> 29;
+  h *= 0xBF58476D1CE4E5B9ull;
+  return h ^ (h >> 32);
 }
+
+// Open addressing over a power-of-two table well above the row count: each slot holds a row's
+// index plus one, 0 for none, and a lookup walks from the hashed slot to the first empty one.
+constexpr std::size_t kFixedSlots = 512;
+static_assert(kFixedStacks.size() < kFixedSlots / 2 && kFixedStacks.size() < 255);
+
+constexpr auto kFixedStackSlots = [] {
+  std::array<std::uint8_t, kFixedSlots> slots{};
+  for (std::size_t i = 0; i < kFixedStacks.size(); ++i) {
+    std::size_t slot = path_hash(kFixedStacks[i].path) & (kFixedSlots - 1);
+    while (slots[slot] != 0) slot = (slot + 1) & (kFixedSlots - 1);
+    slots[slot] = static_cast<std::uint8_t>(i + 1);
+  }
+  return slots;
+}();
+
+constexpr std::optional<std::uint32_t> fixed_stack_size(std::string_view path) {
+  for (std::size_t slot = path_hash(path) & (kFixedSlots - 1); kFixedStackSlots[slot] != 0;
+       slot = (slot + 1) & (kFixedSlots - 1)) {
+    const FixedStack& row = kFixedStacks[kFixedStackSlots[slot] - 1];
+    if (same_text(row.path, path)) return row.max;
+  }
+  return std::nullopt;
+}
+static_assert(std::ranges::all_of(kFixedStacks,
+                                  [](const FixedStack& row) { return fixed_stack_size(row.path) == row.max; }));
 
 // The tree woods whose logs, wood and planks are stackable items (bamboo and the nether woods are
 // listed by path instead).
@@ -365,6 +374,38 @@ bool is_stackable_log_or_planks(std::string_view id, std::string_view path) {
   return false;
 }
 
+// The rules after the fixed sizes, by the last word of the path each one needs ("_banner", "_slab",
+// "_fence_gate", "_log", …). No word belongs to two rules, and a tool's word is a tool kind, which
+// none of the others has, so the last word picks the one rule that can apply.
+enum class WordRule : std::uint8_t { Banner, Stairs, Slab, Button, FenceOrDoor, LogOrPlanks, Tool };
+
+constexpr WordRule rule_of_last_word(std::string_view word) {
+  switch (word.size()) {
+    case 3:
+      if (word == "log") return WordRule::LogOrPlanks;
+      break;
+    case 4:
+      if (word == "slab") return WordRule::Slab;
+      if (word == "door" || word == "gate") return WordRule::FenceOrDoor;
+      if (word == "wood") return WordRule::LogOrPlanks;
+      break;
+    case 5:
+      if (word == "fence") return WordRule::FenceOrDoor;
+      break;
+    case 6:
+      if (word == "banner") return WordRule::Banner;
+      if (word == "stairs") return WordRule::Stairs;
+      if (word == "button") return WordRule::Button;
+      if (word == "planks") return WordRule::LogOrPlanks;
+      break;
+    case 8:
+      if (word == "trapdoor") return WordRule::FenceOrDoor;
+      break;
+    default: break;
+  }
+  return WordRule::Tool;
+}
+
 }  // namespace
 
 std::optional<std::uint32_t> default_max_stack_size(std::string_view id) {
@@ -372,12 +413,24 @@ std::optional<std::uint32_t> default_max_stack_size(std::string_view id) {
   const auto path = path_of(id);
   if (!path) return std::nullopt;
   if (const auto fixed = fixed_stack_size(*path)) return fixed;
-  if (item_ids::is_banner_id(id)) return kSmallStack;
-  if (item_ids::stairs_kind(id) || item_ids::slab_kind(id)) return kFullStack;
-  if (core::button_block_id(id) == id) return kFullStack;
-  if (is_stackable_fence_or_door(*path)) return kFullStack;
-  if (item_ids::is_tool_id(id)) return kSingle;
-  if (is_stackable_log_or_planks(id, *path)) return kFullStack;
+  // Each later rule needs an underscore before the last word of the path.
+  const std::size_t underscore = path->rfind('_');
+  if (underscore == std::string_view::npos) return std::nullopt;
+  bool applies = false;
+  switch (rule_of_last_word(path->substr(underscore + 1))) {
+    case WordRule::Banner:
+      if (item_ids::is_banner_id(id)) return kSmallStack;
+      break;
+    case WordRule::Stairs: applies = item_ids::stairs_kind(id); break;
+    case WordRule::Slab: applies = item_ids::slab_kind(id).has_value(); break;
+    case WordRule::Button: applies = core::button_block_id(id) == id; break;
+    case WordRule::FenceOrDoor: applies = is_stackable_fence_or_door(*path); break;
+    case WordRule::LogOrPlanks: applies = is_stackable_log_or_planks(id, *path); break;
+    case WordRule::Tool:
+      if (item_ids::is_tool_id(id)) return kSingle;
+      break;
+  }
+  if (applies) return kFullStack;
   return std::nullopt;
 }
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+
 #include "light_test_util.h"
 #include "testing/world_fixture.h"
 
@@ -81,6 +84,65 @@ TEST(SkyColumn, ScanClassesAreCachedPerContext) {
   // A cached class stands for the whole context, even when the world changed meanwhile.
   f.set({0, 50, 0}, kStone);
   EXPECT_EQ(sky_light::compute_column_height(context, 0, 0)->height, 6);
+}
+
+// The height as a plain walk from the top finds it, one block at a time through the probe.
+std::optional<std::int32_t> walked_height(const LoadedWorld& world, std::int32_t x, std::int32_t z) {
+  auto probe = ColumnProbe::make(world, kRange.min_y, kRange.max_y, x, z, true);
+  if (!probe) return std::nullopt;
+  std::uint32_t upper = LightPropertiesTable::kEmpty;
+  for (std::int32_t y = kRange.max_y - 1; y >= kRange.min_y; --y) {
+    const auto lower = probe->properties_at(y);
+    if (!lower) return std::nullopt;
+    if (sky_light::stops_downward((*probe)[upper], (*probe)[*lower])) return y + 1;
+    upper = *lower;
+  }
+  return kNoSkyHeight;
+}
+
+TEST(SkyColumn, RunsOfOneBlockAgreeWithAWalkOfEveryBlock) {
+  // Stacks of one kind, which the computation passes over as a run, of kinds that let light through
+  // into their own kind (air, glass, lichen) and kinds that stop it at once or only between two.
+  const BlockState kinds[] = {kAir, kAir, kGlass, glow_lichen(), glow_lichen("true"), kBottomSlab, kTopSlab, kStone};
+  std::mt19937 rng(7);
+  std::uniform_int_distribution<std::size_t> pick(0, std::size(kinds) - 1);
+  std::uniform_int_distribution<int> run(1, 20);
+  WorldFixture f(one_chunk());
+  for (std::int32_t x = 0; x < 16; ++x) {
+    for (std::int32_t z = 0; z < 16; ++z) {
+      // Mostly air from the top, as above the ground, then runs of random kinds.
+      for (std::int32_t y = 40 - static_cast<std::int32_t>(rng() % 30); y >= 0;) {
+        const BlockState& kind = kinds[pick(rng)];
+        const std::int32_t bottom = std::max(0, y - run(rng) + 1);
+        f.fill({x, bottom, z}, {x, y, z}, kind);
+        y = bottom - 1;
+      }
+    }
+  }
+  ColumnContext context{&f.world(), kRange, true};
+  for (std::int32_t x = 0; x < 16; ++x) {
+    for (std::int32_t z = 0; z < 16; ++z) {
+      const auto column = sky_light::compute_column_height(context, x, z);
+      ASSERT_TRUE(column);
+      EXPECT_EQ(column->height, walked_height(f.world(), x, z)) << x << " " << z;
+    }
+  }
+}
+
+TEST(SkyColumn, AContextReadsEachChunkAsItFirstMetIt) {
+  WorldFixture f(one_chunk());
+  f.fill({0, 0, 0}, {15, 9, 15}, kStone);
+  ColumnContext context{&f.world(), kRange, true};
+  ASSERT_EQ(sky_light::compute_column_height(context, 3, 3)->height, 10);
+  // Writes after the chunk was met leave the held chunk alone: the context keeps its view, a fresh
+  // one sees the change, and the world's own copy is the written one.
+  f.set({3, 9, 3}, kAir).set({4, 14, 4}, kStone);
+  EXPECT_EQ(height_of(f.world(), 3, 3), 9);
+  EXPECT_EQ(height_of(f.world(), 4, 4), 15);
+  f.remove_section({0, 0}, 0);
+  EXPECT_EQ(sky_light::compute_column_height(context, 3, 3)->height, 10);
+  EXPECT_EQ(sky_light::compute_column_height(context, 4, 4)->height, 10);
+  EXPECT_FALSE(height_of(f.world(), 3, 3));  // its lowest section is gone
 }
 
 TEST(SkyColumn, UpdateAfterOneChange) {

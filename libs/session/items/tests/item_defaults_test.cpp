@@ -55,6 +55,28 @@ TEST(ItemDefaults, DefaultMaxStackSizeFollowsTheFirstRuleThatApplies) {
       {"voxelmoor:wooden_sword", 1},
       {"voxelmoor:obsidian", std::nullopt},
       {"othergame:stone", std::nullopt},
+      // Paths shorter than, as long as and longer than a word of the lookup's hash, and a path that
+      // shares its length and first and last eight bytes with a listed one.
+      {"voxelmoor:tnt", 64},
+      {"voxelmoor:cod", 64},
+      {"voxelmoor:charcoal", 64},
+      {"voxelmoor:charcoa", std::nullopt},
+      {"voxelmoor:charcoall", std::nullopt},
+      {"voxelmoor:deepslate_bedstone_ore", std::nullopt},
+      {"voxelmoor:", std::nullopt},
+      // Each rule by the last word of its ids.
+      {"voxelmoor:oak_fence", 64},
+      {"voxelmoor:oak_fence_gate", 64},
+      {"voxelmoor:birch_gate", std::nullopt},
+      {"voxelmoor:oak_trapdoor", 64},
+      {"voxelmoor:oak_wood", 64},
+      {"voxelmoor:golden_hoe", 1},
+      {"voxelmoor:stone_shovel", 1},
+      {"voxelmoor:iron_axe", 1},
+      {"voxelmoor:iron_pick_axe", std::nullopt},
+      {"voxelmoor:pickaxe", std::nullopt},
+      {"voxelmoor:cherry_button", 64},
+      {"voxelmoor:stone_banner", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(default_max_stack_size(c.id), c.max) << c.id;
 }
