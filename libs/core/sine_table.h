@@ -19,4 +19,14 @@ inline float sin(float radians) { return table()[index_of(radians)]; }
 // Cosine reads a quarter turn (0x4000 entries) further on.
 inline float cos(float radians) { return table()[(index_of(radians) + 0x4000) & 0xFFFF]; }
 
+// The renderer's lookup, scaled in 64-bit floats: index = trunc(angle * 10430.378350470453), saturating
+// and NaN as 0, low 16 bits; entry i = sin(i / 10430.378350470453) narrowed to 32 bits. The cosine adds
+// the quarter turn to the scaled angle before truncating, so it is not the sine's index plus 0x4000.
+inline constexpr double kIndexPerRadian64 = 10430.378350470453;
+
+const std::array<float, kEntries>& table64();
+std::uint32_t index_of64(double scaled_angle);
+inline float sin64(double radians) { return table64()[index_of64(radians * kIndexPerRadian64)]; }
+inline float cos64(double radians) { return table64()[index_of64(radians * kIndexPerRadian64 + 16384.0)]; }
+
 }  // namespace loam::sine_table

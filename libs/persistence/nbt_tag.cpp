@@ -205,4 +205,10 @@ bool operator==(const NbtTag& a, const NbtTag& b) {
   return a.value == b.value;
 }
 
+std::optional<std::string> nbt_string_tag_to_string(const NbtTag& tag) {
+  const TarnString* text = tag.string();
+  if (!text) return std::nullopt;
+  return tarn::to_utf8(*text);
+}
+
 }  // namespace loam
