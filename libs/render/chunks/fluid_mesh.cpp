@@ -30,16 +30,14 @@ std::array<float, 3> unpack(std::uint32_t rgb) {
 
 // The light of one quad: the chunk mesher's flat lighting, one value per face.
 struct LightReader {
-  const LoadedWorld& world;
+  const BlockReader& reader;
   bool sky;
 
   std::optional<std::uint8_t> block(std::int64_t x, std::int64_t y, std::int64_t z) const {
-    if (!fits(x) || !fits(y) || !fits(z)) return std::nullopt;
-    return world.light_at(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), static_cast<std::int32_t>(z), 0);
+    return reader.light_at(x, y, z, 0);
   }
   std::optional<std::uint8_t> sky_at(std::int64_t x, std::int64_t y, std::int64_t z) const {
-    if (!fits(x) || !fits(y) || !fits(z)) return std::nullopt;
-    return world.light_at(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), static_cast<std::int32_t>(z), 1);
+    return reader.light_at(x, y, z, 1);
   }
 };
 
@@ -51,7 +49,7 @@ class Mesher {
         materials_(materials),
         index_(index),
         fluids_(world, index),
-        light_{world, materials.lighting.has_sky_light},
+        light_{fluids_.reader(), materials.lighting.has_sky_light},
         origin_(origin),
         nether_(materials.lighting.cardinal_light == CardinalLight::Nether),
         colors_(materials.biome_colors ? *materials.biome_colors : empty_colors()) {
@@ -76,6 +74,10 @@ class Mesher {
     if (info.fluid_kind != 255) LOAM_TRY(emit_fluid(x, y, z, info));
     if (info.model) LOAM_TRY(emit_model(x, y, z, info));
     return {};
+  }
+
+  void focus(const Chunk* chunk, ChunkPos pos, std::int32_t section_y, const Section* section) {
+    fluids_.reader().focus(chunk, pos, section_y, section);
   }
 
   ChunkMeshLists finish() {
@@ -115,9 +117,7 @@ class Mesher {
   const MeshStateInfo* neighbour(std::int64_t x, std::int64_t y, std::int64_t z, bool& loaded,
                                  std::optional<BlockStateId>& id) const {
     loaded = false;
-    if (!fits(x) || !fits(y) || !fits(z)) return nullptr;
-    id =
-        world_.block_state_at(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), static_cast<std::int32_t>(z));
+    id = fluids_.reader().state_at(x, y, z);
     if (!id) return nullptr;
     loaded = true;
     return *id < index_.states.size() ? &index_.states[*id] : nullptr;
@@ -435,10 +435,57 @@ TranslucentQuad translucent_quad(const std::array<ChunkVertex, 4>& corners) {
 
 // ---- Fluids ------------------------------------------------------------------------------------------
 
+void BlockReader::focus(const Chunk* chunk, ChunkPos pos, std::int32_t section_y, const Section* section) {
+  chunk_ = chunk;
+  pos_ = pos;
+  section_y_ = section_y;
+  section_ = section;
+  focused_ = true;
+}
+
+std::pair<const Chunk*, const Section*> BlockReader::locate(std::int64_t x, std::int64_t y, std::int64_t z) const {
+  if (!fits(x) || !fits(y) || !fits(z)) return {};
+  const std::int64_t sy = y >> 4;
+  if (sy < LoadedWorld::kMinSectionY || sy > LoadedWorld::kMaxSectionY) return {};
+  const Chunk* chunk = nullptr;
+  if (focused_ && (x >> 4) == pos_.x && (z >> 4) == pos_.z) {
+    if (sy == section_y_) return {chunk_, section_};
+    chunk = chunk_;
+  } else {
+    const auto found =
+        world_.chunks.find(ChunkPos{static_cast<std::int32_t>(x >> 4), static_cast<std::int32_t>(z >> 4)});
+    if (found == world_.chunks.end()) return {};
+    chunk = found->second.get();
+  }
+  if (!chunk) return {};
+  const auto section = chunk->sections.find(static_cast<std::int8_t>(sy));
+  if (section == chunk->sections.end()) return {chunk, nullptr};
+  return {chunk, section->second.get()};
+}
+
+std::optional<BlockStateId> BlockReader::state_at(std::int64_t x, std::int64_t y, std::int64_t z) const {
+  const auto [chunk, section] = locate(x, y, z);
+  if (!section || !section->states) return std::nullopt;
+  return (*section->states)[Section::block_index(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y),
+                                                 static_cast<std::int32_t>(z))];
+}
+
+std::optional<std::uint8_t> BlockReader::light_at(std::int64_t x, std::int64_t y, std::int64_t z,
+                                                  std::uint8_t kind) const {
+  const auto [chunk, section] = locate(x, y, z);
+  if (!section) return std::nullopt;
+  const auto ix = static_cast<std::int32_t>(x), iy = static_cast<std::int32_t>(y), iz = static_cast<std::int32_t>(z);
+  if (kind != 0) {
+    if (!section->sky_light) return std::nullopt;
+    return Section::nibble(*section->sky_light, ix, iy, iz);
+  }
+  if (section->block_light) return Section::nibble(*section->block_light, ix, iy, iz);
+  if (chunk->light_on) return 0;
+  return std::nullopt;
+}
+
 const MeshStateInfo* FluidQuery::info_at(std::int64_t x, std::int64_t y, std::int64_t z) const {
-  if (!fits(x) || !fits(y) || !fits(z)) return nullptr;
-  const auto id =
-      world_.block_state_at(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), static_cast<std::int32_t>(z));
+  const auto id = reader_.state_at(x, y, z);
   if (!id) return nullptr;
   static const MeshStateInfo kPlain;
   return *id < index_.states.size() ? &index_.states[*id] : &kPlain;
@@ -648,6 +695,7 @@ Result<ChunkMeshLists> mesh_chunk_blocks_and_fluids(const LoadedWorld& world, co
   if (found != world.chunks.end() && found->second) {
     for (const auto& [sy, section] : found->second->sections) {
       if (!section || !section->states) continue;
+      mesher.focus(found->second.get(), chunk, sy, section.get());
       const auto& states = *section->states;
       for (std::size_t i = 0; i < states.size(); ++i) {
         const std::int32_t x = 16 * chunk.x + static_cast<std::int32_t>(i & 15);

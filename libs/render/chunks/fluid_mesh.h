@@ -126,10 +126,37 @@ Result<ChunkMeshLists> mesh_chunk_blocks_and_fluids(const LoadedWorld& world, co
                                                     ChunkPos chunk, IVec3 origin, std::uint8_t biome_blend,
                                                     const BannerEntityMap* banners);
 
+// Block and light reads that find the chunk being meshed and its current section without a map
+// lookup, and everything else through the world's maps, as `LoadedWorld` reads them.
+class BlockReader {
+ public:
+  explicit BlockReader(const LoadedWorld& world) : world_(world) {}
+  void focus(const Chunk* chunk, ChunkPos pos, std::int32_t section_y, const Section* section);
+  const LoadedWorld& world() const { return world_; }
+
+  // None where a coordinate leaves the 32-bit range or nothing is loaded.
+  std::optional<BlockStateId> state_at(std::int64_t x, std::int64_t y, std::int64_t z) const;
+  // Kind 0 block light, any other sky light.
+  std::optional<std::uint8_t> light_at(std::int64_t x, std::int64_t y, std::int64_t z, std::uint8_t kind) const;
+
+ private:
+  std::pair<const Chunk*, const Section*> locate(std::int64_t x, std::int64_t y, std::int64_t z) const;
+
+  const LoadedWorld& world_;
+  const Chunk* chunk_ = nullptr;
+  ChunkPos pos_{0, 0};
+  bool focused_ = false;
+  std::int32_t section_y_ = 0;
+  const Section* section_ = nullptr;
+};
+
 // The fluid questions of the face builder, over the world and the materials' index.
 class FluidQuery {
  public:
-  FluidQuery(const LoadedWorld& world, const MeshIndex& index) : world_(world), index_(index) {}
+  FluidQuery(const LoadedWorld& world, const MeshIndex& index) : reader_(world), index_(index) {}
+  BlockReader& reader() { return reader_; }
+  const BlockReader& reader() const { return reader_; }
+
   // 5 not loaded, 0 or 1 a fluid of that kind, 3 a block hiding every face, 2 anything else.
   std::uint8_t block_class(std::int64_t x, std::int64_t y, std::int64_t z) const;
   float fluid_height_at(std::int64_t x, std::int64_t y, std::int64_t z, std::uint8_t kind) const;
@@ -139,10 +166,11 @@ class FluidQuery {
                                              std::uint8_t amount) const;
   bool fluid_face_visible(std::uint8_t direction, std::uint8_t own_full_mask, std::int64_t x, std::int64_t y,
                           std::int64_t z, std::uint8_t kind) const;
+  // The state's entry; a plain entry for a state the index does not know; null where nothing is loaded.
   const MeshStateInfo* info_at(std::int64_t x, std::int64_t y, std::int64_t z) const;
 
  private:
-  const LoadedWorld& world_;
+  BlockReader reader_;
   const MeshIndex& index_;
 };
 

@@ -142,6 +142,47 @@ TEST(ChunkMesher, ChunkRange) {
   EXPECT_EQ(error_of(scene.mesh({0, -134'217'729})), "chunk Z is outside the supported block range");
 }
 
+TEST(ChunkMesher, FailuresOfBrokenMaterials) {
+  Scene scene;
+  scene.fixture.set({1, 1, 1}, "voxelmoor:stone").set({3, 1, 1}, block("voxelmoor:water", {{"level", "0"}}));
+  scene.bake();
+  const MeshMaterials good = scene.materials;
+
+  scene.materials.water.reset();
+  EXPECT_EQ(error_of(scene.mesh()), "missing fluid materials");
+
+  // An atlas that lacks every sprite the quads and fluids name.
+  scene.materials = good;
+  scene.materials.atlas = make_shared_value<Atlas>();
+  preview::index_materials(scene.fixture.world(), scene.materials);
+  EXPECT_EQ(error_of(scene.mesh()), "model sprite was not put in atlas");
+  scene.fixture.set({1, 1, 1}, "voxelmoor:air");
+  EXPECT_EQ(error_of(scene.mesh()), "fluid sprite was not put in atlas");
+
+  // A state whose entry lies beyond the world's registry.
+  scene.materials = good;
+  const BakedBlockstate stone = scene.materials.models.begin()->second;
+  const auto beyond = static_cast<BlockStateId>(scene.fixture.world().block_states.size());
+  scene.materials.models.emplace(beyond, stone);
+  preview::index_materials(scene.fixture.world(), scene.materials);
+  scene.fixture.section({0, 0}, 0).states = SharedArray<BlockStateId, kSectionBlocks>::build([&](auto& states) {
+    states.fill(0);
+    states[5] = beyond;
+  });
+  EXPECT_EQ(error_of(scene.mesh()), "invalid block state ID");
+
+  // A copy of the materials, whose shared index points at the original's entries, meshes the same.
+  Scene again;
+  again.fixture.set({1, 1, 1}, "voxelmoor:stone");
+  again.bake();
+  const MeshMaterials copy = again.materials;
+  const auto a = fluid_mesh::mesh_chunk_blocks_and_fluids(again.fixture.world(), copy, {0, 0}, {0, 0, 0}, 0, nullptr);
+  const auto b = again.mesh();
+  ASSERT_TRUE(a);
+  ASSERT_TRUE(b);
+  EXPECT_EQ(*a->opaque, *b->opaque);
+}
+
 TEST(ChunkMesher, ChestLidRanges) {
   Scene scene;
   scene.fixture
