@@ -171,9 +171,34 @@ class Mesher {
     return 16u * sky_level + block_level;
   }
 
+  // Whether loaded full blocks on all six sides drop every quad of the block: the common case of
+  // buried stone, decided once instead of per quad.
+  bool buried(std::int32_t x, std::int32_t y, std::int32_t z, const MeshStateInfo& info) const {
+    if (!info.all_quads_culled) return false;
+    for (const auto& step : kSteps) {
+      bool loaded = false;
+      std::optional<BlockStateId> id;
+      const MeshStateInfo* other =
+          neighbour(std::int64_t{x} + step[0], std::int64_t{y} + step[1], std::int64_t{z} + step[2], loaded, id);
+      if (!loaded || !other || !other->full_cube) return false;
+    }
+    return true;
+  }
+
   Result<void> emit_model(std::int32_t x, std::int32_t y, std::int32_t z, const MeshStateInfo& info) {
     const BakedBlockstate& entry = *info.model;
-    LOAM_TRY(entry.selection.models.pick_weighted(blockstates::position_seed(x, y, z), chosen_));
+    if (buried(x, y, z, info)) {
+      // The pick's own errors still surface, as they would for a block whose quads are all dropped.
+      if (!info.single_variants)
+        LOAM_TRY(entry.selection.models.pick_weighted(blockstates::position_seed(x, y, z), chosen_));
+      return {};
+    }
+    // Most blocks name one model per group; their pick needs no draw.
+    if (info.single_variants) {
+      chosen_.assign(entry.selection.models.groups.size(), 0);
+    } else {
+      LOAM_TRY(entry.selection.models.pick_weighted(blockstates::position_seed(x, y, z), chosen_));
+    }
     const std::array<float, 3> offset = relative(x, y, z);
     std::array<std::optional<std::array<float, 3>>, 4> tints{};
     for (std::size_t part = 0; part < chosen_.size(); ++part) {
@@ -435,32 +460,60 @@ TranslucentQuad translucent_quad(const std::array<ChunkVertex, 4>& corners) {
 
 // ---- Fluids ------------------------------------------------------------------------------------------
 
+BlockReader::Column BlockReader::column_at(ChunkPos pos, std::int32_t section_y) const {
+  const auto found = world_.chunks.find(pos);
+  if (found == world_.chunks.end() || !found->second) return {};
+  Column column{true, found->second.get(), nullptr};
+  if (section_y >= LoadedWorld::kMinSectionY && section_y <= LoadedWorld::kMaxSectionY) {
+    const auto section = column.chunk->sections.find(static_cast<std::int8_t>(section_y));
+    if (section != column.chunk->sections.end()) column.section = section->second.get();
+  }
+  return column;
+}
+
 void BlockReader::focus(const Chunk* chunk, ChunkPos pos, std::int32_t section_y, const Section* section) {
   chunk_ = chunk;
   pos_ = pos;
   section_y_ = section_y;
   section_ = section;
   focused_ = true;
+  const auto own = [&](std::int32_t sy) -> const Section* {
+    if (!chunk || sy < LoadedWorld::kMinSectionY || sy > LoadedWorld::kMaxSectionY) return nullptr;
+    const auto found = chunk->sections.find(static_cast<std::int8_t>(sy));
+    return found == chunk->sections.end() ? nullptr : found->second.get();
+  };
+  below_ = own(section_y - 1);
+  above_ = own(section_y + 1);
+  // Chunk coordinates stay inside the mesher's checked range, so the neighbours' do not overflow.
+  sides_ = {column_at({pos.x - 1, pos.z}, section_y), column_at({pos.x + 1, pos.z}, section_y),
+            column_at({pos.x, pos.z - 1}, section_y), column_at({pos.x, pos.z + 1}, section_y)};
 }
 
 std::pair<const Chunk*, const Section*> BlockReader::locate(std::int64_t x, std::int64_t y, std::int64_t z) const {
   if (!fits(x) || !fits(y) || !fits(z)) return {};
   const std::int64_t sy = y >> 4;
   if (sy < LoadedWorld::kMinSectionY || sy > LoadedWorld::kMaxSectionY) return {};
-  const Chunk* chunk = nullptr;
-  if (focused_ && (x >> 4) == pos_.x && (z >> 4) == pos_.z) {
-    if (sy == section_y_) return {chunk_, section_};
-    chunk = chunk_;
-  } else {
-    const auto found =
-        world_.chunks.find(ChunkPos{static_cast<std::int32_t>(x >> 4), static_cast<std::int32_t>(z >> 4)});
-    if (found == world_.chunks.end()) return {};
-    chunk = found->second.get();
+  const std::int64_t cx = x >> 4, cz = z >> 4;
+  if (focused_) {
+    if (cx == pos_.x && cz == pos_.z) {
+      if (sy == section_y_) return {chunk_, section_};
+      if (sy == section_y_ - 1) return {chunk_, below_};
+      if (sy == section_y_ + 1) return {chunk_, above_};
+    } else if (sy == section_y_) {
+      const Column* side = cz == pos_.z   ? (cx == pos_.x - 1   ? &sides_[0]
+                                             : cx == pos_.x + 1 ? &sides_[1]
+                                                                : nullptr)
+                           : cx == pos_.x ? (cz == pos_.z - 1   ? &sides_[2]
+                                             : cz == pos_.z + 1 ? &sides_[3]
+                                                                : nullptr)
+                                          : nullptr;
+      if (side) return side->loaded ? std::pair{side->chunk, side->section} : std::pair<const Chunk*, const Section*>{};
+    }
   }
-  if (!chunk) return {};
-  const auto section = chunk->sections.find(static_cast<std::int8_t>(sy));
-  if (section == chunk->sections.end()) return {chunk, nullptr};
-  return {chunk, section->second.get()};
+  const Column column =
+      column_at({static_cast<std::int32_t>(cx), static_cast<std::int32_t>(cz)}, static_cast<std::int32_t>(sy));
+  if (!column.loaded) return {};
+  return {column.chunk, column.section};
 }
 
 std::optional<BlockStateId> BlockReader::state_at(std::int64_t x, std::int64_t y, std::int64_t z) const {

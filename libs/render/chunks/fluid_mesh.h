@@ -142,12 +142,23 @@ class BlockReader {
  private:
   std::pair<const Chunk*, const Section*> locate(std::int64_t x, std::int64_t y, std::int64_t z) const;
 
+  // A chunk and its section at the focused height, or none when the chunk is not loaded.
+  struct Column {
+    bool loaded = false;
+    const Chunk* chunk = nullptr;
+    const Section* section = nullptr;
+  };
+  Column column_at(ChunkPos pos, std::int32_t section_y) const;
+
   const LoadedWorld& world_;
   const Chunk* chunk_ = nullptr;
   ChunkPos pos_{0, 0};
   bool focused_ = false;
   std::int32_t section_y_ = 0;
   const Section* section_ = nullptr;
+  const Section* below_ = nullptr;  // the focused chunk's sections one down and one up
+  const Section* above_ = nullptr;
+  std::array<Column, 4> sides_{};  // west, east, north, south chunks at the focused height
 };
 
 // The fluid questions of the face builder, over the world and the materials' index.

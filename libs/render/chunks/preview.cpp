@@ -299,6 +299,14 @@ MeshIndex build_index(const LoadedWorld& world, const MeshMaterials& materials) 
       info.model = &model->second;
       for (std::uint8_t d = 0; d < 6; ++d) info.full_mask |= model->second.full[d] ? 1 << d : 0;
       info.full_cube = model->second.full_cube;
+      const auto& groups = model->second.selection.models.groups;
+      info.single_variants = std::all_of(groups.begin(), groups.end(), [](const auto& group) {
+        return group.size() == 1 && blockstates::total_weight(group).has_value();
+      });
+      info.all_quads_culled = true;
+      for (const auto& part : model->second.selection.baked)
+        for (const BlockModel& baked : part)
+          for (const ModelQuad& quad : baked.quads) info.all_quads_culled &= quad.cull_face.code < 6;
     }
     if (const auto fluid = materials.fluids.find(id); fluid != materials.fluids.end()) {
       info.fluid_kind = fluid->second.fluid == FluidState::Fluid::Water ? 0 : 1;

@@ -78,6 +78,10 @@ struct MeshStateInfo {
   std::uint8_t fluid_amount = 0;
   std::uint8_t full_mask = 0;  // bit d: face d full
   bool full_cube = false;
+  // Every group holds one valid variant: the weighted pick can only choose index 0 of each.
+  bool single_variants = false;
+  // Every quad of every model has a cull face, so full blocks on all six sides hide the whole block.
+  bool all_quads_culled = false;
   std::uint32_t name = 0;      // equal names, equal numbers
   bool glass = false;          // culls faces against blocks of its own name
   bool fluid_overlay = false;  // water sides facing it take the overlay sprite
