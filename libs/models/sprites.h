@@ -230,8 +230,13 @@ Result<std::array<float, 4>> uv_rect(const Atlas& atlas, const ResourceId& sprit
 
 }  // namespace particle_textures
 
-// Operations on one texture's picture.
+// One texture's picture as item models hold it: its first listed frame behind a shared handle, so that
+// quads and caches count the image by handle, and the animation of its sidecar. The static members are
+// the operations on one texture's picture.
 struct Sprite {
+  Shared<RgbaImage> image;
+  std::optional<Animation> animation;
+
   // The texture's first listed frame.
   static Result<RgbaImage> from_image(const RgbaImage& image, const std::optional<Bytes>& sidecar);
   // kTranslucentSprite, kCutoutSprite or kOpaqueSprite from every pixel, frames never shown included.

@@ -266,4 +266,10 @@ bool operator==(const NbtTag& a, const NbtTag& b) {
   return false;
 }
 
+std::optional<std::string> nbt_string_tag_to_string(const NbtTag& tag) {
+  const TarnString* text = tag.string();
+  if (!text) return std::nullopt;
+  return tarn::to_utf8(*text);
+}
+
 }  // namespace loam

@@ -124,6 +124,10 @@ struct NbtEntry {
   friend bool operator==(const NbtEntry&, const NbtEntry&) = default;
 };
 
+// The text of a String tag as UTF-8; none for another tag or one holding an unpaired surrogate, which
+// has no faithful UTF-8 form.
+std::optional<std::string> nbt_string_tag_to_string(const NbtTag& tag);
+
 inline NbtTag::NbtTag() : value(std::int8_t{0}) {}
 inline NbtTag NbtTag::clone() const { return *this; }
 

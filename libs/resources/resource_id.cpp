@@ -91,4 +91,10 @@ std::string ResourceId::asset_path(std::string_view directory, std::string_view 
 
 std::string ResourceId::to_string() const { return fmt::format("{}:{}", ns, path); }
 
+std::optional<std::string> resource_id_canonical_string(std::string_view text) {
+  const auto id = ResourceId::view(text);
+  if (!id) return std::nullopt;
+  return fmt::format("{}:{}", id->ns, id->path);
+}
+
 }  // namespace loam

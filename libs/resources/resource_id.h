@@ -44,6 +44,10 @@ struct ResourceId {
   }
 };
 
+// "{namespace}:{path}" of the id `text` parses to, so that ids written with and without their namespace
+// compare equal; none when it does not parse.
+std::optional<std::string> resource_id_canonical_string(std::string_view text);
+
 namespace resource_id {
 
 bool is_namespace_char(unsigned char c);

@@ -154,5 +154,16 @@ TEST(NbtTag, EqualityComparesKindsAndContentAtEveryLength) {
   EXPECT_NE(nested("deep"), nested("deeP"));
 }
 
+TEST(NbtStringTagToString, StrictUtf8OfStringTagsOnly) {
+  EXPECT_EQ(nbt_string_tag_to_string(str("voxelmoor:diamond")), "voxelmoor:diamond");
+  EXPECT_EQ(nbt_string_tag_to_string(NbtTag(std::int32_t{7})), std::nullopt);
+  TarnString pair = tarn::from_str("a");
+  pair += u"\U0001F600";
+  EXPECT_EQ(nbt_string_tag_to_string(NbtTag(pair)), "a\xF0\x9F\x98\x80");
+  TarnString lone = tarn::from_str("voxelmoor:diamond");
+  lone.push_back(char16_t{0xD83D});  // a high surrogate with nothing after it
+  EXPECT_EQ(nbt_string_tag_to_string(NbtTag(lone)), std::nullopt);
+}
+
 }  // namespace
 }  // namespace loam

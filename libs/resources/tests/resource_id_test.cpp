@@ -57,5 +57,14 @@ TEST(ResourceIdTest, AssetPathJoinsItsParts) {
             "assets/voxelmoor/models/item/apple.json");
 }
 
+TEST(ResourceIdCanonicalString, WritesTheNamespaceOrRefuses) {
+  EXPECT_EQ(resource_id_canonical_string("stone"), "voxelmoor:stone");
+  EXPECT_EQ(resource_id_canonical_string(":stone"), "voxelmoor:stone");
+  EXPECT_EQ(resource_id_canonical_string("voxelmoor:stone"), "voxelmoor:stone");
+  EXPECT_EQ(resource_id_canonical_string("custom:a/b"), "custom:a/b");
+  EXPECT_EQ(resource_id_canonical_string("Stone"), std::nullopt);
+  EXPECT_EQ(resource_id_canonical_string("a:b:c"), std::nullopt);
+}
+
 }  // namespace
 }  // namespace loam

@@ -1,0 +1,764 @@
+#include "render/chunks/fluid_mesh.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "models/special_transformation.h"
+#include "render/items/banner_item.h"
+
+namespace loam::fluid_mesh {
+namespace {
+
+constexpr std::array<std::array<std::int32_t, 3>, 6> kSteps = {
+    {{0, -1, 0}, {0, 1, 0}, {0, 0, -1}, {0, 0, 1}, {-1, 0, 0}, {1, 0, 0}}};
+
+bool fits(std::int64_t v) {
+  return v >= std::numeric_limits<std::int32_t>::min() && v <= std::numeric_limits<std::int32_t>::max();
+}
+
+Error vertex_limit() {
+  return Error::msg(fmt::format("chunk exceeds the {} vertex rendering limit", kMaxChunkVertices));
+}
+
+std::array<float, 3> unpack(std::uint32_t rgb) {
+  return {static_cast<float>(rgb >> 16 & 0xFF) / 255.0f, static_cast<float>(rgb >> 8 & 0xFF) / 255.0f,
+          static_cast<float>(rgb & 0xFF) / 255.0f};
+}
+
+// The light of one quad: the chunk mesher's flat lighting, one value per face.
+struct LightReader {
+  const BlockReader& reader;
+  bool sky;
+
+  std::optional<std::uint8_t> block(std::int64_t x, std::int64_t y, std::int64_t z) const {
+    return reader.light_at(x, y, z, 0);
+  }
+  std::optional<std::uint8_t> sky_at(std::int64_t x, std::int64_t y, std::int64_t z) const {
+    return reader.light_at(x, y, z, 1);
+  }
+};
+
+class Mesher {
+ public:
+  Mesher(const LoadedWorld& world, const MeshMaterials& materials, const MeshIndex& index, IVec3 origin,
+         std::uint8_t blend)
+      : world_(world),
+        materials_(materials),
+        index_(index),
+        fluids_(world, index),
+        light_{fluids_.reader(), materials.lighting.has_sky_light},
+        origin_(origin),
+        nether_(materials.lighting.cardinal_light == CardinalLight::Nether),
+        colors_(materials.biome_colors ? *materials.biome_colors : empty_colors()) {
+    caches_.radius = std::min(blend, kMaxBlendRadius);
+    if (materials.atlas) {
+      atlas_width_ = static_cast<float>(materials.atlas->width);
+      atlas_height_ = static_cast<float>(materials.atlas->height);
+    }
+    opaque_.reserve(4096);
+  }
+
+  Result<void> block(std::int32_t x, std::int32_t y, std::int32_t z, BlockStateId id, const BannerEntityMap* banners) {
+    if (id >= index_.states.size()) return {};
+    const MeshStateInfo& info = index_.states[id];
+    if (!info.model && info.fluid_kind == 255) return {};
+    if (id >= world_.block_states.size()) return fail("invalid block state ID");
+    if (banners && !banners->empty()) {
+      if (const auto banner = banners->find(IVec3{x, y, z}); banner != banners->end()) {
+        LOAM_TRY(emit_banner(x, y, z, *world_.state(id), banner->second));
+      }
+    }
+    if (info.fluid_kind != 255) LOAM_TRY(emit_fluid(x, y, z, info));
+    if (info.model) LOAM_TRY(emit_model(x, y, z, info));
+    return {};
+  }
+
+  void focus(const Chunk* chunk, ChunkPos pos, std::int32_t section_y, const Section* section) {
+    fluids_.reader().focus(chunk, pos, section_y, section);
+  }
+
+  ChunkMeshLists finish() {
+    return ChunkMeshLists{make_shared_value<std::vector<ChunkVertex>>(std::move(opaque_)),
+                          make_shared_value<std::vector<TranslucentQuad>>(std::move(translucent_)),
+                          make_shared_value<std::vector<ChestEntry>>(std::move(chests_)),
+                          make_shared_value<std::vector<BannerEntry>>(std::move(banner_entries_))};
+  }
+
+ private:
+  static const BiomeColorMap& empty_colors() {
+    static const BiomeColorMap kEmpty;
+    return kEmpty;
+  }
+
+  std::array<float, 3> relative(std::int32_t x, std::int32_t y, std::int32_t z) const {
+    return {static_cast<float>(std::int64_t{x} - origin_.x), static_cast<float>(std::int64_t{y} - origin_.y),
+            static_cast<float>(std::int64_t{z} - origin_.z)};
+  }
+
+  std::array<float, 2> atlas_uv(const SpriteRect& rect, float u, float v) const {
+    return {(static_cast<float>(rect.x) + u * static_cast<float>(rect.width)) / atlas_width_,
+            (static_cast<float>(rect.y) + v * static_cast<float>(rect.height)) / atlas_height_};
+  }
+
+  bool over_limit() const { return opaque_.size() + 6 * translucent_.size() > kMaxChunkVertices; }
+
+  void push(const std::array<ChunkVertex, 4>& corners, bool translucent) {
+    if (translucent) {
+      translucent_.push_back(translucent_quad(corners));
+    } else {
+      const auto six = quad_vertices(corners);
+      opaque_.insert(opaque_.end(), six.begin(), six.end());
+    }
+  }
+
+  const MeshStateInfo* neighbour(std::int64_t x, std::int64_t y, std::int64_t z, bool& loaded,
+                                 std::optional<BlockStateId>& id) const {
+    loaded = false;
+    id = fluids_.reader().state_at(x, y, z);
+    if (!id) return nullptr;
+    loaded = true;
+    return *id < index_.states.size() ? &index_.states[*id] : nullptr;
+  }
+
+  // Whether a quad culled toward `d` stays: drawn unless a full block, or a glass of the same name, is there.
+  bool drawn(std::int32_t x, std::int32_t y, std::int32_t z, std::uint8_t d, const MeshStateInfo& self) const {
+    bool loaded = false;
+    std::optional<BlockStateId> id;
+    const MeshStateInfo* other = neighbour(std::int64_t{x} + kSteps[d][0], std::int64_t{y} + kSteps[d][1],
+                                           std::int64_t{z} + kSteps[d][2], loaded, id);
+    if (!loaded) return true;
+    if (other && other->full_cube) return false;
+    if (self.glass) {
+      if (other) return other->name != self.name;
+      const BlockState* state = world_.state(*id);
+      const auto name = index_.names.find(state ? state->name : std::string());
+      return name == index_.names.end() || name->second != self.name;
+    }
+    return true;
+  }
+
+  std::uint32_t model_light(std::int32_t x, std::int32_t y, std::int32_t z, const ModelQuad& quad) const {
+    const std::uint8_t face = quad.shade_direction.code;
+    const std::uint8_t cull = quad.cull_face.code;
+    bool planar = face < 6;
+    if (planar) {
+      const std::size_t axis = face <= 1 ? 1 : face <= 3 ? 2 : 0;
+      const float plane = (face == 1 || face == 3 || face == 5) ? 1.0f : 0.0f;
+      for (const ModelVertex& c : quad.vertices) {
+        const float p = axis == 0 ? c.x : axis == 1 ? c.y : c.z;
+        planar = planar && std::fabs(p - plane) <= 0.0001f;
+      }
+    }
+    std::int64_t sx = x, sy = y, sz = z;
+    const std::uint8_t step = planar ? (cull < 6 ? cull : face) : cull;
+    if (step < 6) {
+      sx += kSteps[step][0], sy += kSteps[step][1], sz += kSteps[step][2];
+      if (!fits(sx) || !fits(sy) || !fits(sz)) sx = x, sy = y, sz = z;
+    }
+    const std::uint8_t emission = quad.light_emission;
+    std::optional<std::uint8_t> block = light_.block(sx, sy, sz);
+    if (!block) block = light_.block(x, y, z);
+    const std::uint8_t block_level = block ? std::max(*block, emission) : emission;
+    std::uint8_t sky_level = emission;
+    if (light_.sky) {
+      std::optional<std::uint8_t> sky = light_.sky_at(sx, sy, sz);
+      if (!sky) sky = light_.sky_at(x, y, z);
+      sky_level = std::max<std::uint8_t>(sky.value_or(15), emission);
+    }
+    return 16u * sky_level + block_level;
+  }
+
+  // Whether loaded full blocks on all six sides drop every quad of the block: the common case of
+  // buried stone, decided once instead of per quad.
+  bool buried(std::int32_t x, std::int32_t y, std::int32_t z, const MeshStateInfo& info) const {
+    if (!info.all_quads_culled) return false;
+    for (const auto& step : kSteps) {
+      bool loaded = false;
+      std::optional<BlockStateId> id;
+      const MeshStateInfo* other =
+          neighbour(std::int64_t{x} + step[0], std::int64_t{y} + step[1], std::int64_t{z} + step[2], loaded, id);
+      if (!loaded || !other || !other->full_cube) return false;
+    }
+    return true;
+  }
+
+  Result<void> emit_model(std::int32_t x, std::int32_t y, std::int32_t z, const MeshStateInfo& info) {
+    const BakedBlockstate& entry = *info.model;
+    if (buried(x, y, z, info)) {
+      // The pick's own errors still surface, as they would for a block whose quads are all dropped.
+      if (!info.single_variants)
+        LOAM_TRY(entry.selection.models.pick_weighted(blockstates::position_seed(x, y, z), chosen_));
+      return {};
+    }
+    // Most blocks name one model per group; their pick needs no draw.
+    if (info.single_variants) {
+      chosen_.assign(entry.selection.models.groups.size(), 0);
+    } else {
+      LOAM_TRY(entry.selection.models.pick_weighted(blockstates::position_seed(x, y, z), chosen_));
+    }
+    const std::array<float, 3> offset = relative(x, y, z);
+    std::array<std::optional<std::array<float, 3>>, 4> tints{};
+    for (std::size_t part = 0; part < chosen_.size(); ++part) {
+      const std::size_t pick = chosen_[part];
+      if (part >= entry.selection.baked.size() || pick >= entry.selection.baked[part].size())
+        return fail("invalid selected model");
+      const BlockModel& model = entry.selection.baked[part][pick];
+      if (part >= entry.sprites.size() || pick >= entry.sprites[part].size() ||
+          entry.sprites[part][pick].size() != model.quads.size())
+        return fail("model sprite was not put in atlas");
+      const std::vector<QuadSprite>& sprites = entry.sprites[part][pick];
+      const bool chest = entry.selection.models.groups[part][pick].model.ns == "loam" &&
+                         entry.selection.models.groups[part][pick].model.path == "entity/chest";
+      const std::size_t lid_start = info.chest_single ? 6 : 5;
+      std::optional<std::uint64_t> lid_first;
+      bool lid_translucent = false;
+      for (std::size_t q = 0; q < model.quads.size(); ++q) {
+        const ModelQuad& quad = model.quads[q];
+        if (chest && q == lid_start) lid_first = opaque_.size();
+        if (quad.cull_face.code < 6 && !drawn(x, y, z, quad.cull_face.code, info)) continue;
+        const QuadSprite& sprite = sprites[q];
+        if (!sprite.rect) return fail("model sprite was not put in atlas");
+        const std::uint8_t shade_direction =
+            quad.shade_direction_override.code < 6 ? quad.shade_direction_override.code : quad.shade_direction.code;
+        const float shade = face_shade(shade_direction, nether_);
+        const std::uint32_t light = model_light(x, y, z, quad);
+        std::array<float, 3> tint{1, 1, 1};
+        if (quad.tint_index >= 0) {
+          const auto t = static_cast<std::size_t>(quad.tint_index);
+          if (t < tints.size() && tints[t]) {
+            tint = *tints[t];
+          } else {
+            tint = block_tint(info, quad.tint_index, IVec3{x, y, z}, world_, colors_, caches_);
+            if (t < tints.size()) tints[t] = tint;
+          }
+        }
+        std::array<ChunkVertex, 4> corners;
+        for (std::size_t i = 0; i < 4; ++i) {
+          const ModelVertex& c = quad.vertices[i];
+          corners[i] = ChunkVertex{{c.x + offset[0], c.y + offset[1], c.z + offset[2]},
+                                   atlas_uv(*sprite.rect, c.u, c.v),
+                                   shade,
+                                   tint,
+                                   light};
+        }
+        push(corners, sprite.translucent);
+        if (chest && q >= lid_start && sprite.translucent) lid_translucent = true;
+        if (over_limit()) return std::unexpected(vertex_limit());
+      }
+      if (chest && lid_first && !lid_translucent && info.facing) {
+        chests_.push_back(ChestEntry{*info.facing, *lid_first, opaque_.size(), IVec3{x, y, z}, offset});
+      }
+    }
+    return {};
+  }
+
+  Result<void> emit_banner(std::int32_t x, std::int32_t y, std::int32_t z, const BlockState& state,
+                           const BannerEntity& design) {
+    const std::int32_t mix = static_cast<std::int32_t>(
+        7u * static_cast<std::uint32_t>(x) + 9u * static_cast<std::uint32_t>(y) + 13u * static_cast<std::uint32_t>(z));
+    std::int32_t m = mix % 100;
+    if (m < 0) m += 100;
+    const float f = static_cast<float>(m) / 100.0f;
+    const auto geometry = banner_item::banner_block_geometry(state, f);
+    if (!geometry) return {};
+    const auto composite = materials_.banner_sprites.find(design);
+    if (composite == materials_.banner_sprites.end()) return fail("banner sprite missing");
+    const ResourceId base = *ResourceId::parse(preview::kBannerBaseSprite);
+    const std::uint32_t light =
+        16u * (light_.sky ? light_.sky_at(x, y, z).value_or(15) : 0) + light_.block(x, y, z).value_or(0);
+    const std::array<float, 3> offset = relative(x, y, z);
+    const auto emit_part = [&](const std::vector<ModelFace>& faces, const ResourceId& sprite) -> Result<bool> {
+      const auto rect = materials_.atlas ? materials_.atlas->sprite_uv(sprite) : std::nullopt;
+      if (!rect) return fail("banner sprite was not put in atlas");
+      const bool translucent = materials_.atlas->sprite_class(sprite) == kTranslucentSprite;
+      for (const ModelFace& face : faces) {
+        std::array<ChunkVertex, 4> corners;
+        for (std::size_t i = 0; i < 4; ++i) {
+          const ModelVertex& c = face.corners[i];
+          corners[i] = ChunkVertex{
+              {c.x + offset[0], c.y + offset[1], c.z + offset[2]}, atlas_uv(*rect, c.u, c.v), 1.0f, {1, 1, 1}, light};
+        }
+        push(corners, translucent);
+        if (over_limit()) return fail("chunk exceeds the vertex rendering limit");
+      }
+      return translucent;
+    };
+    const bool fixed_translucent = LOAM_TRY(emit_part(geometry->fixed, base));
+    (void)fixed_translucent;  // the fixed part's list does not decide the entry
+    const std::uint64_t before = opaque_.size();
+    const bool translucent = LOAM_TRY(emit_part(geometry->flag, composite->second));
+    if (translucent) return {};
+    const auto orientation = banner_item::banner_block_turn(state);
+    if (!orientation) return fail("invalid banner orientation");
+    const bool wall = state.name.ends_with("_wall_banner");
+    const Vec3 pivot =
+        special_transformation::rotate(*orientation, wall ? Vec3{0, 0.8541667f, -0.4375f} : Vec3{0, 1.8333334f, -0.0f});
+    const float c = banner_item::flag_cosine(f);
+    banner_entries_.push_back(
+        BannerEntry{*orientation,
+                    before,
+                    opaque_.size(),
+                    IVec3{x, y, z},
+                    {pivot.x + (offset[0] + 0.5f), pivot.y + offset[1], pivot.z + (offset[2] + 0.5f)},
+                    (0.01f * c - 0.0125f) * 3.1415927f});
+    return {};
+  }
+
+  Result<void> emit_fluid(std::int32_t x, std::int32_t y, std::int32_t z, const MeshStateInfo& info);
+
+  const LoadedWorld& world_;
+  const MeshMaterials& materials_;
+  const MeshIndex& index_;
+  FluidQuery fluids_;
+  LightReader light_;
+  IVec3 origin_;
+  bool nether_;
+  const BiomeColorMap& colors_;
+  TintCaches caches_;
+  float atlas_width_ = 1;
+  float atlas_height_ = 1;
+  std::vector<std::size_t> chosen_;
+  std::vector<ChunkVertex> opaque_;
+  std::vector<TranslucentQuad> translucent_;
+  std::vector<ChestEntry> chests_;
+  std::vector<BannerEntry> banner_entries_;
+};
+
+Result<void> Mesher::emit_fluid(std::int32_t x, std::int32_t y, std::int32_t z, const MeshStateInfo& info) {
+  const std::uint8_t kind = info.fluid_kind;
+  const std::optional<FluidSprites>& sprites = kind == 0 ? materials_.water : materials_.lava;
+  if (!sprites) return fail("missing fluid materials");
+  const std::array<float, 3> tint =
+      kind == 1 ? std::array<float, 3>{1, 1, 1} : biome_tint_at(world_, colors_, caches_, {x, y, z}, ColorKind::Water);
+  const std::int64_t X = x, Y = y, Z = z;
+  const bool bottom = fluids_.fluid_face_visible(0, info.full_mask, X, Y, Z, kind);
+  std::array<float, 4> h = fluids_.fluid_corner_heights(X, Y, Z, kind);  // NW, SW, SE, NE
+
+  struct Face {
+    std::uint8_t direction;
+    std::uint8_t sprite;  // 0 still, 1 flowing, 2 overlay
+    std::array<std::array<float, 3>, 4> positions;
+    std::array<std::array<float, 2>, 4> uv;
+  };
+  std::array<Face, 6> faces{};
+  std::size_t count = 0;
+
+  bool top = true;
+  if (fits(Y + 1)) {
+    const std::uint8_t above = fluids_.block_class(X, Y + 1, Z);
+    if (above == kind) top = false;
+    if (above == 3 && h[0] >= 1 && h[1] >= 1 && h[2] >= 1 && h[3] >= 1) top = false;
+  }
+  if (top) {
+    for (float& corner : h) corner -= 0.001f;
+    Face face{1, 0, {{{0, h[0], 0}, {0, h[1], 1}, {1, h[2], 1}, {1, h[3], 0}}}, {}};
+    const auto flow = fluids_.fluid_flow_direction(X, Y, Z, kind, info.fluid_amount);
+    if (flow[0] == 0.0 && flow[1] == 0.0) {
+      face.uv = {{{0, 0}, {0, 1}, {1, 1}, {1, 0}}};
+    } else {
+      const float theta = static_cast<float>(std::atan2(flow[1], flow[0])) - 1.5707964f;
+      const float s = std::sin(theta) * 0.25f;
+      const float c = std::cos(theta) * 0.25f;
+      face.sprite = 1;
+      face.uv = {{{0.5f - c - s, 0.5f - c + s},
+                  {0.5f - c + s, 0.5f + c + s},
+                  {0.5f + c + s, 0.5f + c - s},
+                  {0.5f + c - s, 0.5f - c - s}}};
+    }
+    faces[count++] = face;
+  }
+  if (bottom) {
+    faces[count++] = Face{
+        0, 0, {{{0, 0.001f, 0}, {1, 0.001f, 0}, {1, 0.001f, 1}, {0, 0.001f, 1}}}, {{{0, 0}, {1, 0}, {1, 1}, {0, 1}}}};
+  }
+  const float b = bottom ? 0.001f : 0.0f;
+  const float nw = h[0], sw = h[1], se = h[2], ne = h[3];
+  const std::array<Face, 4> sides{{
+      {2, 1, {{{0, nw, 0.001f}, {1, ne, 0.001f}, {1, b, 0.001f}, {0, b, 0.001f}}}, {}},
+      {3, 1, {{{1, se, 0.999f}, {0, sw, 0.999f}, {0, b, 0.999f}, {1, b, 0.999f}}}, {}},
+      {4, 1, {{{0.001f, sw, 1}, {0.001f, nw, 0}, {0.001f, b, 0}, {0.001f, b, 1}}}, {}},
+      {5, 1, {{{0.999f, ne, 0}, {0.999f, se, 1}, {0.999f, b, 1}, {0.999f, b, 0}}}, {}},
+  }};
+  for (Face side : sides) {
+    const std::uint8_t d = side.direction;
+    if (!fluids_.fluid_face_visible(d, info.full_mask, X, Y, Z, kind)) continue;
+    side.uv = {
+        {{0, (1 - side.positions[0][1]) * 0.5f}, {0.5f, (1 - side.positions[1][1]) * 0.5f}, {0.5f, 0.5f}, {0, 0.5f}}};
+    if (kind == 0) {
+      const std::int64_t nx = X + kSteps[d][0], nz = Z + kSteps[d][2];
+      if (const MeshStateInfo* other = fluids_.info_at(nx, Y, nz); other && other->fluid_overlay) side.sprite = 2;
+    }
+    faces[count++] = side;
+  }
+
+  const std::array<float, 3> offset = relative(x, y, z);
+  for (std::size_t i = 0; i < count; ++i) {
+    const Face& face = faces[i];
+    const ResourceId& sprite = face.sprite == 0                       ? sprites->still
+                               : face.sprite == 2 && sprites->overlay ? *sprites->overlay
+                                                                      : sprites->flow;
+    const auto rect = materials_.atlas ? materials_.atlas->sprite_uv(sprite) : std::nullopt;
+    if (!rect) return fail("fluid sprite was not put in atlas");
+    const float shade = face_shade(face.direction, nether_);
+    std::int64_t ya = face.direction == 0 ? Y - 1 : Y;
+    if (!fits(ya)) ya = Y;
+    std::optional<std::uint8_t> block, sky;
+    for (const std::int64_t sample : {ya, ya + 1}) {
+      if (!fits(sample)) continue;
+      if (const auto level = light_.block(X, sample, Z)) block = std::max<std::uint8_t>(block.value_or(0), *level);
+      if (const auto level = light_.sky_at(X, sample, Z)) sky = std::max<std::uint8_t>(sky.value_or(0), *level);
+    }
+    const std::uint8_t floor = kind == 1 ? 15 : 0;
+    const std::uint8_t block_level = std::max<std::uint8_t>(block.value_or(floor), floor);
+    const std::uint8_t sky_level = light_.sky ? sky.value_or(15) : 0;
+    const std::uint32_t light = 16u * sky_level + block_level;
+    std::array<ChunkVertex, 4> corners;
+    for (std::size_t c = 0; c < 4; ++c) {
+      const auto& p = face.positions[c];
+      corners[c] = ChunkVertex{{p[0] + offset[0], p[1] + offset[1], p[2] + offset[2]},
+                               atlas_uv(*rect, face.uv[c][0], face.uv[c][1]),
+                               shade,
+                               tint,
+                               light};
+    }
+    push(corners, sprites->translucent);
+    if (over_limit()) return std::unexpected(vertex_limit());
+  }
+  return {};
+}
+
+}  // namespace
+
+float face_shade(std::uint8_t direction, bool nether_lighting) {
+  switch (direction) {
+    case 0: return nether_lighting ? 0.9f : 0.5f;
+    case 1: return nether_lighting ? 0.9f : 1.0f;
+    case 2:
+    case 3: return 0.8f;
+    case 4:
+    case 5: return 0.6f;
+    default: return 1.0f;
+  }
+}
+
+std::array<ChunkVertex, 6> quad_vertices(const std::array<ChunkVertex, 4>& c) {
+  return {c[0], c[1], c[2], c[0], c[2], c[3]};
+}
+
+TranslucentQuad translucent_quad(const std::array<ChunkVertex, 4>& corners) {
+  TranslucentQuad quad;
+  quad.vertices = quad_vertices(corners);
+  std::array<float, 3> sum{0, 0, 0};
+  for (const ChunkVertex& v : quad.vertices)
+    for (std::size_t k = 0; k < 3; ++k) sum[k] += v.position[k];
+  for (std::size_t k = 0; k < 3; ++k) quad.centre[k] = sum[k] / 6.0f;
+  return quad;
+}
+
+// ---- Fluids ------------------------------------------------------------------------------------------
+
+BlockReader::Column BlockReader::column_at(ChunkPos pos, std::int32_t section_y) const {
+  const auto found = world_.chunks.find(pos);
+  if (found == world_.chunks.end() || !found->second) return {};
+  Column column{true, found->second.get(), nullptr};
+  if (section_y >= LoadedWorld::kMinSectionY && section_y <= LoadedWorld::kMaxSectionY) {
+    const auto section = column.chunk->sections.find(static_cast<std::int8_t>(section_y));
+    if (section != column.chunk->sections.end()) column.section = section->second.get();
+  }
+  return column;
+}
+
+void BlockReader::focus(const Chunk* chunk, ChunkPos pos, std::int32_t section_y, const Section* section) {
+  chunk_ = chunk;
+  pos_ = pos;
+  section_y_ = section_y;
+  section_ = section;
+  focused_ = true;
+  const auto own = [&](std::int32_t sy) -> const Section* {
+    if (!chunk || sy < LoadedWorld::kMinSectionY || sy > LoadedWorld::kMaxSectionY) return nullptr;
+    const auto found = chunk->sections.find(static_cast<std::int8_t>(sy));
+    return found == chunk->sections.end() ? nullptr : found->second.get();
+  };
+  below_ = own(section_y - 1);
+  above_ = own(section_y + 1);
+  // Chunk coordinates stay inside the mesher's checked range, so the neighbours' do not overflow.
+  sides_ = {column_at({pos.x - 1, pos.z}, section_y), column_at({pos.x + 1, pos.z}, section_y),
+            column_at({pos.x, pos.z - 1}, section_y), column_at({pos.x, pos.z + 1}, section_y)};
+}
+
+std::pair<const Chunk*, const Section*> BlockReader::locate(std::int64_t x, std::int64_t y, std::int64_t z) const {
+  if (!fits(x) || !fits(y) || !fits(z)) return {};
+  const std::int64_t sy = y >> 4;
+  if (sy < LoadedWorld::kMinSectionY || sy > LoadedWorld::kMaxSectionY) return {};
+  const std::int64_t cx = x >> 4, cz = z >> 4;
+  if (focused_) {
+    if (cx == pos_.x && cz == pos_.z) {
+      if (sy == section_y_) return {chunk_, section_};
+      if (sy == section_y_ - 1) return {chunk_, below_};
+      if (sy == section_y_ + 1) return {chunk_, above_};
+    } else if (sy == section_y_) {
+      const Column* side = cz == pos_.z   ? (cx == pos_.x - 1   ? &sides_[0]
+                                             : cx == pos_.x + 1 ? &sides_[1]
+                                                                : nullptr)
+                           : cx == pos_.x ? (cz == pos_.z - 1   ? &sides_[2]
+                                             : cz == pos_.z + 1 ? &sides_[3]
+                                                                : nullptr)
+                                          : nullptr;
+      if (side) return side->loaded ? std::pair{side->chunk, side->section} : std::pair<const Chunk*, const Section*>{};
+    }
+  }
+  const Column column =
+      column_at({static_cast<std::int32_t>(cx), static_cast<std::int32_t>(cz)}, static_cast<std::int32_t>(sy));
+  if (!column.loaded) return {};
+  return {column.chunk, column.section};
+}
+
+std::optional<BlockStateId> BlockReader::state_at(std::int64_t x, std::int64_t y, std::int64_t z) const {
+  const auto [chunk, section] = locate(x, y, z);
+  if (!section || !section->states) return std::nullopt;
+  return (*section->states)[Section::block_index(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y),
+                                                 static_cast<std::int32_t>(z))];
+}
+
+std::optional<std::uint8_t> BlockReader::light_at(std::int64_t x, std::int64_t y, std::int64_t z,
+                                                  std::uint8_t kind) const {
+  const auto [chunk, section] = locate(x, y, z);
+  if (!section) return std::nullopt;
+  const auto ix = static_cast<std::int32_t>(x), iy = static_cast<std::int32_t>(y), iz = static_cast<std::int32_t>(z);
+  if (kind != 0) {
+    if (!section->sky_light) return std::nullopt;
+    return Section::nibble(*section->sky_light, ix, iy, iz);
+  }
+  if (section->block_light) return Section::nibble(*section->block_light, ix, iy, iz);
+  if (chunk->light_on) return 0;
+  return std::nullopt;
+}
+
+const MeshStateInfo* FluidQuery::info_at(std::int64_t x, std::int64_t y, std::int64_t z) const {
+  const auto id = reader_.state_at(x, y, z);
+  if (!id) return nullptr;
+  static const MeshStateInfo kPlain;
+  return *id < index_.states.size() ? &index_.states[*id] : &kPlain;
+}
+
+std::uint8_t FluidQuery::block_class(std::int64_t x, std::int64_t y, std::int64_t z) const {
+  const MeshStateInfo* info = info_at(x, y, z);
+  if (!info) return 5;
+  if (info->fluid_kind != 255) return info->fluid_kind;
+  return info->full_cube ? 3 : 2;
+}
+
+float FluidQuery::fluid_height_at(std::int64_t x, std::int64_t y, std::int64_t z, std::uint8_t kind) const {
+  const MeshStateInfo* info = info_at(x, y, z);
+  const std::uint8_t cls = !info ? 5 : info->fluid_kind != 255 ? info->fluid_kind : info->full_cube ? 3 : 2;
+  if (cls == 3) return -1;
+  if (cls != kind) return 0;
+  if (fits(y + 1) && block_class(x, y + 1, z) == kind) return 1;
+  return static_cast<float>(info->fluid_amount) / 9.0f;
+}
+
+std::array<float, 4> FluidQuery::fluid_corner_heights(std::int64_t x, std::int64_t y, std::int64_t z,
+                                                      std::uint8_t kind) const {
+  const float own = fluid_height_at(x, y, z, kind);
+  if (own >= 1) return {1, 1, 1, 1};
+  const auto at = [&](std::int64_t dx, std::int64_t dz) -> float {
+    if (!fits(x + dx) || !fits(z + dz)) return 0;
+    return fluid_height_at(x + dx, y, z + dz, kind);
+  };
+  const float n = at(0, -1), s = at(0, 1), e = at(1, 0), w = at(-1, 0);
+  const auto corner = [&](float ns, float ew, std::int64_t dx, std::int64_t dz) -> float {
+    if (ns >= 1 || ew >= 1) return 1;
+    float sum = 0, weight = 0;
+    const auto add = [&](float h) {
+      if (h >= 0.8f) {
+        sum += 10 * h;
+        weight += 10;
+      } else if (h >= 0) {
+        sum += h;
+        weight += 1;
+      }
+    };
+    if (ns > 0 || ew > 0) {
+      const float d = at(dx, dz);
+      if (d >= 1) return 1;
+      add(d);
+    }
+    add(own);
+    add(ew);
+    add(ns);
+    return weight > 0 ? sum / weight : 0;
+  };
+  return {corner(n, w, -1, -1), corner(s, w, -1, 1), corner(s, e, 1, 1), corner(n, e, 1, -1)};
+}
+
+std::array<double, 2> FluidQuery::fluid_flow_direction(std::int64_t x, std::int64_t y, std::int64_t z,
+                                                       std::uint8_t kind, std::uint8_t amount) const {
+  const float own = static_cast<float>(amount) / 9.0f;
+  double fx = 0, fz = 0;
+  constexpr std::array<std::array<std::int32_t, 2>, 4> kSides = {{{0, -1}, {1, 0}, {0, 1}, {-1, 0}}};
+  for (const auto& [dx, dz] : kSides) {
+    const std::int64_t nx = x + dx, nz = z + dz;
+    if (!fits(nx) || !fits(nz)) continue;
+    const MeshStateInfo* info = info_at(nx, y, nz);
+    float g = 0;
+    if (info && info->fluid_kind != 255) {
+      if (info->fluid_kind != kind) continue;
+      g = own - static_cast<float>(info->fluid_amount) / 9.0f;
+    } else if (info && info->full_cube) {
+      continue;
+    } else {
+      if (!fits(y - 1)) continue;
+      const MeshStateInfo* below = info_at(nx, y - 1, nz);
+      if (!below || below->fluid_kind != kind) continue;
+      g = own - (static_cast<float>(below->fluid_amount) / 9.0f - 0.8888889f);
+    }
+    fx += static_cast<double>(g * static_cast<float>(dx));
+    fz += static_cast<double>(g * static_cast<float>(dz));
+  }
+  const double length = std::sqrt(fx * fx + fz * fz);
+  if (length < 0.0001) return {0, 0};
+  return {fx / length, fz / length};
+}
+
+bool FluidQuery::fluid_face_visible(std::uint8_t direction, std::uint8_t own_full_mask, std::int64_t x, std::int64_t y,
+                                    std::int64_t z, std::uint8_t kind) const {
+  if (own_full_mask & (1u << direction)) return false;
+  const std::uint8_t cls = block_class(x + kSteps[direction][0], y + kSteps[direction][1], z + kSteps[direction][2]);
+  return cls != kind && cls != 3;
+}
+
+// ---- Tints -------------------------------------------------------------------------------------------
+
+}  // namespace loam::fluid_mesh
+
+namespace loam {
+
+std::size_t TintCaches::KeyHash::operator()(const std::array<std::int32_t, 4>& key) const {
+  std::uint64_t h = 0x9E3779B97F4A7C15ull;
+  for (const std::int32_t v : key) {
+    h ^= static_cast<std::uint32_t>(v);
+    h *= 0xBF58476D1CE4E5B9ull;
+    h ^= h >> 31;
+  }
+  return static_cast<std::size_t>(h);
+}
+
+}  // namespace loam
+
+namespace loam::fluid_mesh {
+namespace {
+
+std::uint32_t column_color(const LoadedWorld& world, const BiomeColorMap& colors, TintCaches& caches, std::int32_t x,
+                           std::int32_t y, std::int32_t z, ColorKind kind) {
+  auto [it, fresh] = caches.columns.try_emplace(std::array<std::int32_t, 4>{x, y, z, 0});
+  TintCaches::Column& column = it->second;
+  if (fresh) {
+    if (const auto biome = world.biome_at_unclamped(x, y, z)) {
+      if (const auto found = colors.find(*biome); found != colors.end()) column.colors = &found->second;
+    }
+  }
+  switch (kind) {
+    case ColorKind::Grass:
+      if (!column.grass) {
+        column.grass = column.colors ? column.colors->grass_color_modifier.apply(column.colors->grass, x, z)
+                                     : biome_json::kDefaultGrass;
+      }
+      return *column.grass;
+    case ColorKind::Foliage: return column.colors ? column.colors->foliage : biome_json::kDefaultFoliage;
+    case ColorKind::DryFoliage: return column.colors ? column.colors->dry_foliage : biome_json::kDefaultDryFoliage;
+    case ColorKind::Water: return column.colors ? column.colors->water : 0x3F76E4u;
+  }
+  return 0xFFFFFF;
+}
+
+std::int32_t wrapping_add(std::int32_t a, std::int32_t b) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
+}
+
+}  // namespace
+
+std::array<float, 3> biome_tint_at(const LoadedWorld& world, const BiomeColorMap& colors, TintCaches& caches, IVec3 pos,
+                                   ColorKind kind) {
+  const std::int32_t r = std::min(caches.radius, kMaxBlendRadius);
+  if (r == 0) return unpack(column_color(world, colors, caches, pos.x, pos.y, pos.z, kind));
+  std::array<std::uint32_t, 3> sum{0, 0, 0};
+  for (std::int32_t dz = -r; dz <= r; ++dz) {
+    const std::int32_t z = wrapping_add(pos.z, dz);
+    auto [row, fresh] =
+        caches.rows.try_emplace(std::array<std::int32_t, 4>{pos.x, pos.y, z, static_cast<std::int32_t>(kind)});
+    if (fresh) {
+      std::array<std::uint32_t, 3> line{0, 0, 0};
+      for (std::int32_t dx = -r; dx <= r; ++dx) {
+        const std::uint32_t rgb = column_color(world, colors, caches, wrapping_add(pos.x, dx), pos.y, z, kind);
+        line[0] += rgb >> 16 & 0xFF, line[1] += rgb >> 8 & 0xFF, line[2] += rgb & 0xFF;
+      }
+      row->second = line;
+    }
+    for (std::size_t k = 0; k < 3; ++k) sum[k] += row->second[k];
+  }
+  const auto cells = static_cast<std::uint32_t>((2 * r + 1) * (2 * r + 1));
+  return unpack((sum[0] / cells) << 16 | (sum[1] / cells) << 8 | (sum[2] / cells));
+}
+
+std::array<float, 3> shaded_grass_tint(const LoadedWorld& world, const BiomeColorMap& colors, IVec3 pos,
+                                       std::uint8_t biome_blend) {
+  TintCaches caches;
+  caches.radius = std::min(biome_blend, kMaxBlendRadius);
+  auto tint = biome_tint_at(world, colors, caches, pos, ColorKind::Grass);
+  for (float& channel : tint) channel *= 0.6f;
+  return tint;
+}
+
+std::array<float, 3> block_tint(const MeshStateInfo& state, std::int32_t tint_index, IVec3 pos,
+                                const LoadedWorld& world, const BiomeColorMap& colors, TintCaches& caches) {
+  const TintKind kind = tint_index == 0 ? state.tint0 : tint_index == 1 ? state.tint1 : TintKind::White;
+  if (state.tint_below) pos.y = wrapping_add(pos.y, -1);
+  switch (kind) {
+    case TintKind::White: return {1, 1, 1};
+    case TintKind::Fixed: return state.fixed_tint;
+    case TintKind::Grass: return biome_tint_at(world, colors, caches, pos, ColorKind::Grass);
+    case TintKind::Foliage: return biome_tint_at(world, colors, caches, pos, ColorKind::Foliage);
+    case TintKind::DryFoliage: return biome_tint_at(world, colors, caches, pos, ColorKind::DryFoliage);
+    case TintKind::Water: return biome_tint_at(world, colors, caches, pos, ColorKind::Water);
+  }
+  return {1, 1, 1};
+}
+
+// ---- The mesher ----------------------------------------------------------------------------------------
+
+Result<ChunkMeshLists> mesh_chunk_blocks_and_fluids(const LoadedWorld& world, const MeshMaterials& materials,
+                                                    ChunkPos chunk, IVec3 origin, std::uint8_t biome_blend,
+                                                    const BannerEntityMap* banners) {
+  if (chunk.x < -kMaxChunkCoordinate - 1 || chunk.x > kMaxChunkCoordinate)
+    return fail("chunk X is outside the supported block range");
+  if (chunk.z < -kMaxChunkCoordinate - 1 || chunk.z > kMaxChunkCoordinate)
+    return fail("chunk Z is outside the supported block range");
+  // A copy of the materials holds other map nodes than its shared index was built for.
+  std::optional<MeshIndex> local;
+  const MeshIndex* index = materials.index.get();
+  if (!index || index->built_for != preview::index_anchor(materials)) {
+    local = preview::build_index(world, materials);
+    index = &*local;
+  }
+  Mesher mesher(world, materials, *index, origin, biome_blend);
+  const auto found = world.chunks.find(chunk);
+  if (found != world.chunks.end() && found->second) {
+    for (const auto& [sy, section] : found->second->sections) {
+      if (!section || !section->states) continue;
+      mesher.focus(found->second.get(), chunk, sy, section.get());
+      const auto& states = *section->states;
+      for (std::size_t i = 0; i < states.size(); ++i) {
+        const std::int32_t x = 16 * chunk.x + static_cast<std::int32_t>(i & 15);
+        const std::int32_t z = 16 * chunk.z + static_cast<std::int32_t>((i >> 4) & 15);
+        const std::int32_t y = 16 * std::int32_t{sy} + static_cast<std::int32_t>(i >> 8);
+        LOAM_TRY(mesher.block(x, y, z, states[i], banners));
+      }
+    }
+  }
+  return mesher.finish();
+}
+
+}  // namespace loam::fluid_mesh

@@ -1,0 +1,609 @@
+#include "render/chunks/preview.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+#include <tuple>
+#include <utility>
+
+#include "models/texture_source.h"
+#include "resources/png.h"
+
+namespace loam {
+
+bool BannerDesignOrder::operator()(const BannerEntity& a, const BannerEntity& b) const {
+  if (a.base_color != b.base_color) return a.base_color < b.base_color;
+  return std::lexicographical_compare(a.patterns.begin(), a.patterns.end(), b.patterns.begin(), b.patterns.end(),
+                                      [](const BannerPatternLayer& x, const BannerPatternLayer& y) {
+                                        return std::tie(x.is_inline, x.text, x.color) <
+                                               std::tie(y.is_inline, y.text, y.color);
+                                      });
+}
+
+namespace preview {
+namespace {
+
+constexpr std::string_view kMissingModel = "loam:block/missing";
+constexpr std::string_view kCompositePrefix = "loam:entity/banner/composite_";
+constexpr float kPlaneEpsilon = 1e-5f;
+
+// Blocks that are never drawn as models, whatever their state.
+constexpr std::array<std::string_view, 6> kInvisibleBlocks = {"voxelmoor:air",      "voxelmoor:cave_air",
+                                                              "voxelmoor:void_air", "voxelmoor:structure_void",
+                                                              "voxelmoor:barrier",  "voxelmoor:light"};
+
+ResourceId fixed_id(std::string_view text) {
+  auto id = ResourceId::parse(text);
+  if (!id) fatal(fmt::format("built-in id {} does not parse", text));
+  return std::move(*id);
+}
+
+BlockstateVariant plain_variant(std::string_view model) {
+  BlockstateVariant variant;
+  variant.model = fixed_id(model);
+  return variant;
+}
+
+BlockstateSelection single_model(const BlockstateVariant& variant, const BlockModel& model) {
+  BlockstateSelection selection;
+  selection.models.groups.push_back({variant});
+  selection.models.multipart = false;
+  selection.baked.push_back({model});
+  return selection;
+}
+
+// The chest part of a chest state, or the reason the state is no valid chest.
+Result<BlockstateSelection> chest_part(const BlockState& state) {
+  const auto& properties = state.properties;
+  const auto facing = properties.find("facing");
+  if (facing == properties.end() ||
+      (facing->second != "north" && facing->second != "south" && facing->second != "west" && facing->second != "east"))
+    return fail("invalid chest facing");
+  const auto waterlogged = properties.find("waterlogged");
+  if (properties.size() != 3 || waterlogged == properties.end() ||
+      (waterlogged->second != "true" && waterlogged->second != "false"))
+    return fail("invalid chest block state");
+  const auto type = properties.find("type");
+  if (type == properties.end() || (type->second != "single" && type->second != "left" && type->second != "right"))
+    return fail("invalid chest type");
+
+  const bool trapped = state.name == "voxelmoor:trapped_chest";
+  const std::string_view suffix = type->second == "single" ? "" : type->second == "left" ? "_left" : "_right";
+  const ResourceId sprite =
+      LOAM_TRY(ResourceId::parse(fmt::format("voxelmoor:entity/chest/{}{}", trapped ? "trapped" : "normal", suffix)));
+  struct Box {
+    std::array<float, 3> from, size;
+    std::array<float, 2> texture;
+  };
+  std::array<Box, 3> boxes;
+  std::uint8_t skipped = Direction::None;
+  if (type->second == "single") {
+    boxes = {{{{1, 0, 1}, {14, 10, 14}, {0, 19}}, {{1, 9, 1}, {14, 5, 14}, {0, 0}}, {{7, 7, 15}, {2, 4, 1}, {0, 0}}}};
+  } else if (type->second == "left") {
+    boxes = {{{{0, 0, 1}, {15, 10, 14}, {0, 19}}, {{0, 9, 1}, {15, 5, 14}, {0, 0}}, {{0, 7, 15}, {1, 4, 1}, {0, 0}}}};
+    skipped = Direction::West;
+  } else {
+    boxes = {{{{1, 0, 1}, {15, 10, 14}, {0, 19}}, {{1, 9, 1}, {15, 5, 14}, {0, 0}}, {{15, 7, 15}, {1, 4, 1}, {0, 0}}}};
+    skipped = Direction::East;
+  }
+  BlockModel model;
+  model.ambient_occlusion = false;
+  for (const Box& box : boxes)
+    add_chest_box(model.quads, sprite, facing->second, box.from, box.size, box.texture, skipped);
+  return single_model(plain_variant(kChestModel), model);
+}
+
+// Whether `quad` covers the whole face `d` of the block with opaque pixels.
+bool covers_face(const ModelQuad& quad, std::uint8_t d, const Atlas& atlas) {
+  if (quad.cull_face.code != d || quad.shade_direction.code != d) return false;
+  if (quad.texture.force_translucent || atlas.sprite_class(quad.texture.sprite) != kOpaqueSprite) return false;
+  const auto near = [](float value, float target) { return std::fabs(value - target) <= kPlaneEpsilon; };
+  const std::size_t axis = d <= 1 ? 1 : d <= 3 ? 2 : 0;
+  const float plane = (d == 1 || d == 3 || d == 5) ? 1.0f : 0.0f;
+  const std::array<std::size_t, 2> others = axis == 1   ? std::array<std::size_t, 2>{0, 2}
+                                            : axis == 2 ? std::array<std::size_t, 2>{0, 1}
+                                                        : std::array<std::size_t, 2>{1, 2};
+  unsigned seen = 0;
+  for (const ModelVertex& corner : quad.vertices) {
+    const std::array<float, 3> p{corner.x, corner.y, corner.z};
+    if (!near(p[axis], plane)) return false;
+    unsigned code = 0;
+    for (std::size_t k = 0; k < 2; ++k) {
+      const float value = p[others[k]];
+      if (near(value, 1.0f)) {
+        code |= 1u << k;
+      } else if (!near(value, 0.0f)) {
+        return false;
+      }
+    }
+    seen |= 1u << code;
+  }
+  return seen == 0xF;
+}
+
+void mark_full_faces(BakedBlockstate& entry, const Atlas& atlas) {
+  for (std::uint8_t d = 0; d < 6; ++d) {
+    for (const std::vector<BlockModel>& part : entry.selection.baked) {
+      if (part.empty()) continue;
+      const bool every = std::all_of(part.begin(), part.end(), [&](const BlockModel& model) {
+        return std::any_of(model.quads.begin(), model.quads.end(),
+                           [&](const ModelQuad& quad) { return covers_face(quad, d, atlas); });
+      });
+      if (every) {
+        entry.full[d] = true;
+        break;
+      }
+    }
+  }
+  entry.full_cube = std::all_of(entry.full.begin(), entry.full.end(), [](bool full) { return full; });
+}
+
+// An unsigned whole number with an optional leading "+", or none.
+std::optional<std::uint64_t> whole_number(const std::map<std::string, std::string>& properties, const char* key) {
+  const auto it = properties.find(key);
+  if (it == properties.end()) return std::nullopt;
+  std::string_view text = it->second;
+  if (text.starts_with('+')) text.remove_prefix(1);
+  if (text.empty()) return std::nullopt;
+  std::uint64_t value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9' || value > (UINT64_MAX - 9) / 10) return std::nullopt;
+    value = value * 10 + static_cast<std::uint64_t>(c - '0');
+  }
+  return value;
+}
+
+std::array<float, 3> rgb8(float r, float g, float b) { return {r / 255.0f, g / 255.0f, b / 255.0f}; }
+
+void tint_rules(const BlockState& state, MeshStateInfo& info) {
+  const std::string& n = state.name;
+  const auto property = [&](const char* key) -> const std::string* {
+    const auto it = state.properties.find(key);
+    return it == state.properties.end() ? nullptr : &it->second;
+  };
+  if (n == "voxelmoor:birch_leaves" || n == "voxelmoor:spruce_leaves") {
+    info.tint0 = TintKind::Fixed;
+    info.fixed_tint = n == "voxelmoor:birch_leaves" ? rgb8(128, 167, 85) : rgb8(97, 153, 97);
+    return;
+  }
+  if (n == "voxelmoor:redstone_wire") {
+    const float f =
+        static_cast<float>(std::min<std::uint64_t>(whole_number(state.properties, "power").value_or(0), 15)) / 15.0f;
+    info.tint0 = TintKind::Fixed;
+    info.fixed_tint = {0.7f * f + 0.3f, std::max(0.7f * f * f - 0.5f, 0.0f), std::max(0.6f * f * f - 0.7f, 0.0f)};
+    return;
+  }
+  if (n == "voxelmoor:tall_grass" || n == "voxelmoor:large_fern") {
+    const std::string* half = property("half");
+    info.tint_below = half && *half == "upper";
+  }
+  static constexpr std::array<std::string_view, 8> kGrass = {
+      "voxelmoor:grass_block", "voxelmoor:short_grass", "voxelmoor:tall_grass",  "voxelmoor:large_fern",
+      "voxelmoor:fern",        "voxelmoor:bush",        "voxelmoor:potted_fern", "voxelmoor:sugar_cane"};
+  static constexpr std::array<std::string_view, 6> kFoliage = {"voxelmoor:oak_leaves",      "voxelmoor:jungle_leaves",
+                                                               "voxelmoor:acacia_leaves",   "voxelmoor:dark_oak_leaves",
+                                                               "voxelmoor:mangrove_leaves", "voxelmoor:vine"};
+  const auto in = [&](const auto& names) { return std::find(names.begin(), names.end(), n) != names.end(); };
+  if (in(kGrass)) {
+    info.tint0 = TintKind::Grass;
+  } else if (in(kFoliage)) {
+    info.tint0 = TintKind::Foliage;
+  } else if (n == "voxelmoor:leaf_litter") {
+    info.tint0 = TintKind::DryFoliage;
+  } else if (n == "voxelmoor:water_cauldron") {
+    info.tint0 = TintKind::Water;
+  } else if (n == "voxelmoor:lily_pad") {
+    info.tint0 = TintKind::Fixed;
+    info.fixed_tint = rgb8(32, 128, 48);
+  } else if (n == "voxelmoor:attached_melon_stem" || n == "voxelmoor:attached_pumpkin_stem") {
+    info.tint0 = TintKind::Fixed;
+    info.fixed_tint = rgb8(224, 199, 28);
+  } else if (n == "voxelmoor:melon_stem" || n == "voxelmoor:pumpkin_stem") {
+    const auto age = static_cast<float>(std::min<std::uint64_t>(whole_number(state.properties, "age").value_or(0), 7));
+    info.tint0 = TintKind::Fixed;
+    info.fixed_tint = rgb8(32 * age, 255 - 8 * age, 4 * age);
+  }
+  if (n == "voxelmoor:pink_petals" || n == "voxelmoor:wildflowers") info.tint1 = TintKind::Grass;
+}
+
+bool glass_name(std::string_view n) {
+  return n == "voxelmoor:glass" || n == "voxelmoor:tinted_glass" ||
+         (n.starts_with("voxelmoor:") && n.ends_with("_stained_glass"));
+}
+
+bool overlay_name(std::string_view n) {
+  if (!n.starts_with("voxelmoor:")) return false;
+  if (n.ends_with("_leaves") || (n.size() > 13 && n.ends_with("_stained_glass"))) return true;
+  static constexpr std::array<std::string_view, 6> kNames = {"voxelmoor:ice",         "voxelmoor:glass",
+                                                             "voxelmoor:frosted_ice", "voxelmoor:slime_block",
+                                                             "voxelmoor:honey_block", "voxelmoor:tinted_glass"};
+  return std::find(kNames.begin(), kNames.end(), n) != kNames.end();
+}
+
+MeshLighting lighting_of(const DimensionType& type) {
+  return MeshLighting{type.lighting, type.has_skylight, type.cardinal_light, type.has_ceiling};
+}
+
+Result<DimensionType> read_dimension_type(const LoadedWorld& world, const GameResources& resources,
+                                          const DimensionTypeSource& dimension) {
+  if (dimension.document) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(dimension.document->data());
+    return dimension_type::parse(std::span(bytes, dimension.document->size()));
+  }
+  if (!dimension.type_id) return dimension_type::dimension_type_for_id(resources, world.dimension);
+  return dimension_type::load(resources, *dimension.type_id);
+}
+
+void bake_biomes(const LoadedWorld& world, const GameResources& resources, const std::set<std::uint32_t>& biomes,
+                 std::map<std::string, BiomeColors, std::less<>>& colors, std::vector<std::string>& issues,
+                 Result<void>& outcome) {
+  if (biomes.empty()) return;
+  const std::optional<Colormap> grass = load_colormap(resources, "grass", issues);
+  const std::optional<Colormap> foliage = load_colormap(resources, "foliage", issues);
+  const std::optional<Colormap> dry_foliage = load_colormap(resources, "dry_foliage", issues);
+  const BiomeColormaps maps{grass ? &*grass : nullptr, foliage ? &*foliage : nullptr,
+                            dry_foliage ? &*dry_foliage : nullptr};
+  for (const std::uint32_t biome : biomes) {
+    const std::string* name = world.name(biome);
+    if (!name) {
+      outcome = fail("invalid biome ID");
+      return;
+    }
+    const auto read = [&]() -> Result<std::optional<BiomeColors>> {
+      const ResourceId id = LOAM_TRY(ResourceId::parse(*name));
+      const auto bytes = LOAM_TRY(resources.read_data(fmt::format("data/{}/worldgen/biome/{}.json", id.ns, id.path)));
+      if (!bytes) return std::optional<BiomeColors>();
+      const std::string text(bytes->begin(), bytes->end());
+      return std::optional<BiomeColors>(LOAM_TRY(biome_json::parse(text, maps)));
+    }();
+    if (!read) {
+      issues.push_back(fmt::format("cannot read biome {}: {}; using fallback colors", *name, read.error().to_string()));
+    } else if (!*read) {
+      issues.push_back(fmt::format("biome {} has no resolved definition; using fallback colors", *name));
+    } else {
+      colors.insert_or_assign(*name, **read);
+    }
+  }
+}
+
+}  // namespace
+
+const void* index_anchor(const MeshMaterials& materials) {
+  if (!materials.models.empty()) return &*materials.models.begin();
+  if (!materials.fluids.empty()) return &*materials.fluids.begin();
+  return nullptr;
+}
+
+MeshIndex build_index(const LoadedWorld& world, const MeshMaterials& materials) {
+  MeshIndex index;
+  index.built_for = index_anchor(materials);
+  index.states.resize(world.block_states.size());
+  if (!materials.models.empty())
+    index.states.resize(std::max<std::size_t>(index.states.size(), materials.models.rbegin()->first + std::size_t{1}));
+  if (!materials.fluids.empty())
+    index.states.resize(std::max<std::size_t>(index.states.size(), materials.fluids.rbegin()->first + std::size_t{1}));
+  for (BlockStateId id = 0; id < index.states.size(); ++id) {
+    MeshStateInfo& info = index.states[id];
+    if (const BlockState* state = world.state(id)) {
+      info.name = index.names.try_emplace(state->name, static_cast<std::uint32_t>(index.names.size())).first->second;
+      info.glass = glass_name(state->name);
+      info.fluid_overlay = overlay_name(state->name);
+      if (const auto type = state->properties.find("type"); type != state->properties.end())
+        info.chest_single = type->second == "single";
+      if (const auto facing = state->properties.find("facing"); facing != state->properties.end())
+        info.facing = &facing->second;
+      tint_rules(*state, info);
+    }
+    if (const auto model = materials.models.find(id); model != materials.models.end()) {
+      info.model = &model->second;
+      for (std::uint8_t d = 0; d < 6; ++d) info.full_mask |= model->second.full[d] ? 1 << d : 0;
+      info.full_cube = model->second.full_cube;
+      const auto& groups = model->second.selection.models.groups;
+      info.single_variants = std::all_of(groups.begin(), groups.end(), [](const auto& group) {
+        return group.size() == 1 && blockstates::total_weight(group).has_value();
+      });
+      info.all_quads_culled = true;
+      for (const auto& part : model->second.selection.baked)
+        for (const BlockModel& baked : part)
+          for (const ModelQuad& quad : baked.quads) info.all_quads_culled &= quad.cull_face.code < 6;
+    }
+    if (const auto fluid = materials.fluids.find(id); fluid != materials.fluids.end()) {
+      info.fluid_kind = fluid->second.fluid == FluidState::Fluid::Water ? 0 : 1;
+      info.fluid_amount = fluid->second.amount;
+    }
+  }
+  return index;
+}
+
+void index_materials(const LoadedWorld& world, MeshMaterials& materials) {
+  static const Atlas kEmpty;
+  const Atlas& atlas = materials.atlas ? *materials.atlas : kEmpty;
+  for (auto& [id, entry] : materials.models) {
+    entry.full = {};
+    mark_full_faces(entry, atlas);
+    entry.sprites.clear();
+    for (const auto& part : entry.selection.baked) {
+      auto& part_sprites = entry.sprites.emplace_back();
+      for (const BlockModel& model : part) {
+        auto& model_sprites = part_sprites.emplace_back();
+        for (const ModelQuad& quad : model.quads) {
+          model_sprites.push_back(QuadSprite{
+              atlas.sprite_uv(quad.texture.sprite),
+              quad.texture.force_translucent || atlas.sprite_class(quad.texture.sprite) == kTranslucentSprite});
+        }
+      }
+    }
+  }
+  materials.index = make_shared_value<MeshIndex>(build_index(world, materials));
+}
+
+std::string block_issue(const BlockState& state, const Error& error) {
+  std::string properties;
+  for (const auto& [key, value] : state.properties) {
+    properties += fmt::format("{}\"{}\": \"{}\"", properties.empty() ? "" : ", ", key, value);
+  }
+  return fmt::format("{} {{{}}}: {}", state.name, properties, error.to_string());
+}
+
+MeshLighting fallback_lighting(std::string_view dimension_id) {
+  const bool nether = dimension_id == "voxelmoor:the_nether";
+  const bool end = dimension_id == "voxelmoor:the_end";
+  MeshLighting out;
+  out.lighting.sky_light_factor = nether || end ? 0.0f : 1.0f;
+  out.lighting.block_light_intensity = 1.4f;
+  out.lighting.lightmap_inputs = {0, 0, 0, 0};
+  out.lighting.block_light_tint = {1.0f, 216.0f / 255.0f, 140.0f / 255.0f};
+  out.lighting.sky_light_color = {1.0f, 1.0f, 1.0f};
+  out.lighting.ambient_light_color = {10.0f / 255.0f, 10.0f / 255.0f, 10.0f / 255.0f};
+  out.lighting.night_vision_color = {0.6f, 0.6f, 0.6f};
+  out.has_sky_light = !nether;
+  out.cardinal_light = nether ? CardinalLight::Nether : CardinalLight::Default;
+  out.has_ceiling = std::nullopt;
+  return out;
+}
+
+LightmapParams lightmap_params(const DimensionLighting& lighting) {
+  const auto rgb = [](const RgbColor& c) { return std::array<float, 3>{c.r, c.g, c.b}; };
+  LightmapParams params;
+  params.sky_factor = lighting.sky_light_factor;
+  params.block_factor = lighting.block_light_intensity;
+  params.night_vision = lighting.lightmap_inputs[0];
+  params.darkness_offset = lighting.lightmap_inputs[1];
+  params.dim_blend = lighting.lightmap_inputs[2];
+  params.curve_blend = lighting.lightmap_inputs[3];
+  params.block_light_tint = rgb(lighting.block_light_tint);
+  params.sky_light_color = rgb(lighting.sky_light_color);
+  params.ambient_light_color = rgb(lighting.ambient_light_color);
+  params.night_vision_color = rgb(lighting.night_vision_color);
+  return params;
+}
+
+std::optional<Colormap> load_colormap(const GameResources& resources, std::string_view name,
+                                      std::vector<std::string>& issues) {
+  const std::string path = fmt::format("assets/voxelmoor/textures/colormap/{}.png", name);
+  auto loaded = [&]() -> Result<Colormap> {
+    const auto bytes = LOAM_TRY(resources.read_asset(path));
+    if (!bytes) return fail(fmt::format("missing {}", path));
+    RgbaImage image = LOAM_TRY(png::decode_rgba(*bytes, kColormapSide, kColormapBytes));
+    return colormap::check_size(std::move(image));
+  }();
+  if (!loaded) {
+    issues.push_back(fmt::format("cannot load {}: {}; using a fallback color", path, loaded.error().to_string()));
+    return std::nullopt;
+  }
+  return std::move(*loaded);
+}
+
+Result<FluidSprites> resolve_fluid_sprites(std::uint8_t kind, const Atlas& atlas) {
+  FluidSprites sprites;
+  if (kind == 0) {
+    sprites.still = LOAM_TRY(ResourceId::parse("block/water_still"));
+    sprites.flow = LOAM_TRY(ResourceId::parse("block/water_flow"));
+    sprites.overlay = LOAM_TRY(ResourceId::parse("block/water_overlay"));
+  } else {
+    sprites.still = LOAM_TRY(ResourceId::parse("block/lava_still"));
+    sprites.flow = LOAM_TRY(ResourceId::parse("block/lava_flow"));
+  }
+  sprites.translucent = atlas.sprite_class(sprites.still) == kTranslucentSprite ||
+                        atlas.sprite_class(sprites.flow) == kTranslucentSprite ||
+                        (sprites.overlay && atlas.sprite_class(*sprites.overlay) == kTranslucentSprite);
+  return sprites;
+}
+
+void add_chest_box(std::vector<ModelQuad>& quads, const ResourceId& sprite, std::string_view facing,
+                   std::array<float, 3> from, std::array<float, 3> size, std::array<float, 2> texture_origin,
+                   std::uint8_t skipped) {
+  const float x0 = from[0], y0 = from[1], z0 = from[2];
+  const float w = size[0], h = size[1], d = size[2];
+  const float x1 = x0 + w, y1 = y0 + h, z1 = z0 + d;
+  const float u = texture_origin[0], v = texture_origin[1];
+  struct Face {
+    std::uint8_t direction;
+    std::array<std::array<float, 3>, 4> corners;
+    std::array<std::array<float, 2>, 4> uv;
+  };
+  const std::array<Face, 6> faces{{
+      {Direction::Down,
+       {{{x1, y0, z1}, {x0, y0, z1}, {x0, y0, z0}, {x1, y0, z0}}},
+       {{{u + d + w, v}, {u + d, v}, {u + d, v + d}, {u + d + w, v + d}}}},
+      {Direction::Up,
+       {{{x1, y1, z0}, {x0, y1, z0}, {x0, y1, z1}, {x1, y1, z1}}},
+       {{{u + d + w + w, v + d}, {u + d + w, v + d}, {u + d + w, v}, {u + d + w + w, v}}}},
+      {Direction::West,
+       {{{x0, y0, z0}, {x0, y0, z1}, {x0, y1, z1}, {x0, y1, z0}}},
+       {{{u + d, v + d}, {u, v + d}, {u, v + d + h}, {u + d, v + d + h}}}},
+      {Direction::North,
+       {{{x1, y0, z0}, {x0, y0, z0}, {x0, y1, z0}, {x1, y1, z0}}},
+       {{{u + d + w, v + d}, {u + d, v + d}, {u + d, v + d + h}, {u + d + w, v + d + h}}}},
+      {Direction::East,
+       {{{x1, y0, z1}, {x1, y0, z0}, {x1, y1, z0}, {x1, y1, z1}}},
+       {{{u + d + d + w, v + d}, {u + d + w, v + d}, {u + d + w, v + d + h}, {u + d + d + w, v + d + h}}}},
+      {Direction::South,
+       {{{x0, y0, z1}, {x1, y0, z1}, {x1, y1, z1}, {x0, y1, z1}}},
+       {{{u + d + d + w + w, v + d},
+         {u + d + d + w, v + d},
+         {u + d + d + w, v + d + h},
+         {u + d + d + w + w, v + d + h}}}},
+  }};
+  // Quarter turns about the block's vertical axis: the corner map and where each side direction goes.
+  const auto turn = [&](float x, float z) -> std::pair<float, float> {
+    if (facing == "north") return {1 - x, 1 - z};
+    if (facing == "west") return {1 - z, x};
+    if (facing == "east") return {z, 1 - x};
+    return {x, z};
+  };
+  const auto turn_direction = [&](std::uint8_t direction) -> std::uint8_t {
+    if (direction <= Direction::Up) return direction;
+    // Indexed by north, south, west, east.
+    static constexpr std::array<std::uint8_t, 4> kNorth{Direction::South, Direction::North, Direction::East,
+                                                        Direction::West};
+    static constexpr std::array<std::uint8_t, 4> kWest{Direction::East, Direction::West, Direction::North,
+                                                       Direction::South};
+    static constexpr std::array<std::uint8_t, 4> kEast{Direction::West, Direction::East, Direction::South,
+                                                       Direction::North};
+    const std::size_t i = direction - Direction::North;
+    if (facing == "north") return kNorth[i];
+    if (facing == "west") return kWest[i];
+    if (facing == "east") return kEast[i];
+    return direction;
+  };
+  for (const Face& face : faces) {
+    if (face.direction == skipped) continue;
+    ModelQuad quad;
+    quad.texture = ModelTexture{sprite, false};
+    for (std::size_t i = 0; i < 4; ++i) {
+      const auto [x, z] = turn(face.corners[i][0] / 16, face.corners[i][2] / 16);
+      quad.vertices[i] = ModelVertex{face.uv[i][0] / 64, face.uv[i][1] / 64, x, face.corners[i][1] / 16, z};
+    }
+    const Direction turned = Direction::at(turn_direction(face.direction));
+    quad.tint_index = -1;
+    quad.face = turned;
+    quad.shade_direction = turned;
+    quad.cull_face = Direction::None;
+    quad.shade_direction_override = Direction::None;
+    quad.light_emission = 0;
+    quads.push_back(std::move(quad));
+  }
+}
+
+Result<MeshMaterials> bake_block_models(const LoadedWorld& world, const GameResources& resources,
+                                        std::uint32_t texture_size_limit, const std::set<BlockStateId>& states,
+                                        const std::set<std::uint32_t>& biomes, const BannerDesignSet& banners,
+                                        const DimensionTypeSource& dimension) {
+  MeshMaterials out;
+  TextureSource source;
+  source.missing_png = missing_texture_png();
+  source.resources = &resources;
+  const ModelReader reader = [&source](std::string_view path) { return texture_or_missing(source, path); };
+
+  const nlohmann::json& missing_document = block_model::missing_model_document();
+  if (!missing_document.is_object()) return fail("missing model must be an object");
+  const BlockstateVariant missing_variant = plain_variant(kMissingModel);
+  const BlockModel missing_model = LOAM_TRY(BlockModel::load_rotated(missing_document, missing_variant));
+  const auto missing_entry = [&] { return BakedBlockstate{single_model(missing_variant, missing_model), {}, false}; };
+
+  std::size_t composite = 0;
+  for (const BannerEntity& design : banners) {
+    const ResourceId id = LOAM_TRY(ResourceId::parse(fmt::format("{}{}", kCompositePrefix, composite++)));
+    std::vector<std::uint8_t> file;
+    auto picture = banner_block_entities::compose_banner_texture(resources, design);
+    if (!picture) {
+      out.issues.push_back(fmt::format("banner texture: {}", picture.error().to_string()));
+      file = source.missing_png;
+    } else {
+      file = LOAM_TRY(png::encode_rgba(picture->width, picture->height, picture->pixels));
+    }
+    source.generated_textures.insert_or_assign(id.asset_path("textures", "png"), std::move(file));
+    out.banner_sprites.emplace(design, id);
+  }
+
+  if (auto type = read_dimension_type(world, resources, dimension)) {
+    out.lighting = lighting_of(*type);
+  } else {
+    out.issues.push_back(fmt::format("dimension lighting uses a fallback: {}", type.error().to_string()));
+    out.lighting = fallback_lighting(world.dimension);
+  }
+  out.lightmap = make_shared_value<Lightmap>(lightmap::build(lightmap_params(out.lighting.lighting)));
+  out.lighting_parameters = make_shared_value<DimensionLighting>(out.lighting.lighting);
+
+  std::map<std::string, BiomeColors, std::less<>> colors;
+  Result<void> biome_outcome;
+  bake_biomes(world, resources, biomes, colors, out.issues, biome_outcome);
+  LOAM_TRY(std::move(biome_outcome));
+  out.biome_colors = make_shared_value<std::map<std::string, BiomeColors, std::less<>>>(std::move(colors));
+
+  for (const BlockStateId id : states) {
+    const BlockState* state = world.state(id);
+    if (!state) return fail("invalid block state ID");
+    bool fluid = false;
+    if (auto fluid_state = state->fluid_state(); !fluid_state) {
+      out.issues.push_back(fluid_state.error().to_string());
+    } else if (fluid_state->fluid != FluidState::Fluid::None) {
+      out.fluids.emplace(id, *fluid_state);
+      fluid = true;
+    }
+    if (std::find(kInvisibleBlocks.begin(), kInvisibleBlocks.end(), state->name) != kInvisibleBlocks.end()) continue;
+    if (fluid && (state->name == "voxelmoor:water" || state->name == "voxelmoor:lava")) continue;
+
+    if (state->name == "voxelmoor:chest" || state->name == "voxelmoor:trapped_chest") {
+      auto chest = chest_part(*state);
+      if (!chest) {
+        out.issues.push_back(block_issue(*state, chest.error()));
+        out.models.emplace(id, missing_entry());
+        continue;
+      }
+      BakedBlockstate entry;
+      if (auto document = blockstates::parse_for_meshing(reader, state->name, state->properties)) {
+        entry.selection = std::move(*document);
+      } else {
+        out.issues.push_back(block_issue(*state, document.error()));
+        entry.selection.models.multipart = false;
+      }
+      entry.selection.models.groups.push_back(std::move(chest->models.groups.front()));
+      entry.selection.baked.push_back(std::move(chest->baked.front()));
+      out.models.emplace(id, std::move(entry));
+      continue;
+    }
+    if (auto document = blockstates::parse_for_meshing(reader, state->name, state->properties)) {
+      out.models.emplace(id, BakedBlockstate{std::move(*document), {}, false});
+    } else {
+      out.issues.push_back(block_issue(*state, document.error()));
+      out.models.emplace(id, missing_entry());
+    }
+  }
+
+  std::vector<ResourceId> sprites{fixed_id(block_model::kMissingSprite)};
+  for (const auto& [id, entry] : out.models) {
+    for (const auto& part : entry.selection.baked)
+      for (const BlockModel& model : part)
+        for (const ModelQuad& quad : model.quads) sprites.push_back(quad.texture.sprite);
+  }
+  if (!out.banner_sprites.empty()) {
+    sprites.push_back(fixed_id(kBannerBaseSprite));
+    for (const auto& [design, id] : out.banner_sprites) sprites.push_back(id);
+  }
+  const auto holds = [&](FluidState::Fluid kind) {
+    return std::any_of(out.fluids.begin(), out.fluids.end(),
+                       [&](const auto& entry) { return entry.second.fluid == kind; });
+  };
+  const bool water = holds(FluidState::Fluid::Water);
+  const bool lava = holds(FluidState::Fluid::Lava);
+  if (water) {
+    for (const auto name : {"block/water_still", "block/water_flow", "block/water_overlay"})
+      sprites.push_back(fixed_id(name));
+  }
+  if (lava) {
+    for (const auto name : {"block/lava_still", "block/lava_flow"}) sprites.push_back(fixed_id(name));
+  }
+  Atlas atlas = LOAM_TRY(sprites::build_atlas_for_blocks(sprites, source, texture_size_limit));
+  if (water) out.water = LOAM_TRY(resolve_fluid_sprites(0, atlas));
+  if (lava) out.lava = LOAM_TRY(resolve_fluid_sprites(1, atlas));
+  for (const std::string& path : source.missing_paths) out.issues.push_back(fmt::format("missing texture: {}", path));
+  out.atlas = make_shared_value<Atlas>(std::move(atlas));
+  index_materials(world, out);
+  return out;
+}
+
+}  // namespace preview
+}  // namespace loam

@@ -1,0 +1,164 @@
+#pragma once
+
+// Block model baking: what one world snapshot uses (block states, biomes, banner designs) turned into the
+// materials the chunk mesher draws from, with a fallback and an issue text for every broken asset.
+// Chests get their base, lid and latch boxes from the chest entity texture as an extra model part.
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/error.h"
+#include "core/shared.h"
+#include "gamedata/biomes.h"
+#include "gamedata/blockstates.h"
+#include "gamedata/dimension_type.h"
+#include "models/block_model.h"
+#include "models/sprites.h"
+#include "render/items/banner_block_entities.h"
+#include "resources/game_resources.h"
+#include "world/block_state.h"
+#include "world/light_lightmap.h"
+#include "world/loaded.h"
+
+namespace loam {
+
+// A deterministic order of banner designs, by base colour and then layer by layer.
+struct BannerDesignOrder {
+  bool operator()(const BannerEntity& a, const BannerEntity& b) const;
+};
+using BannerDesignSet = std::set<BannerEntity, BannerDesignOrder>;
+
+struct FluidSprites {
+  ResourceId still;
+  ResourceId flow;
+  std::optional<ResourceId> overlay;
+  bool translucent = false;  // some sprite has partially transparent pixels
+  friend bool operator==(const FluidSprites&, const FluidSprites&) = default;
+};
+
+// What the mesher and the lightmap take from the dimension type.
+struct MeshLighting {
+  DimensionLighting lighting;
+  bool has_sky_light = true;
+  CardinalLight cardinal_light = CardinalLight::Default;
+  std::optional<bool> has_ceiling;
+  friend bool operator==(const MeshLighting&, const MeshLighting&) = default;
+};
+
+// What the mesher needs of one quad's sprite, looked up once per bake instead of once per drawn quad.
+struct QuadSprite {
+  std::optional<SpriteRect> rect;  // none: the sprite is not in the atlas
+  bool translucent = false;        // force translucent, or a sprite with partially transparent pixels
+};
+
+// One baked block state: the chosen model groups with a baked model per variant, and which of its six
+// faces (down, up, north, south, west, east) opaque geometry covers completely. `sprites` runs
+// parallel to `selection.baked`, one entry per quad.
+struct BakedBlockstate {
+  BlockstateSelection selection;
+  std::array<bool, 6> full{};
+  bool full_cube = false;
+  std::vector<std::vector<std::vector<QuadSprite>>> sprites;
+};
+
+// Tint kinds of the block tint rules.
+enum class TintKind : std::uint8_t { White, Grass, Foliage, DryFoliage, Water, Fixed };
+
+// The mesher's dense view of one block state, by id: what the ordered maps hold, and the name rules
+// that would otherwise compare texts for every block.
+struct MeshStateInfo {
+  const BakedBlockstate* model = nullptr;
+  std::uint8_t fluid_kind = 255;  // 0 water, 1 lava, 255 none
+  std::uint8_t fluid_amount = 0;
+  std::uint8_t full_mask = 0;  // bit d: face d full
+  bool full_cube = false;
+  // Every group holds one valid variant: the weighted pick can only choose index 0 of each.
+  bool single_variants = false;
+  // Every quad of every model has a cull face, so full blocks on all six sides hide the whole block.
+  bool all_quads_culled = false;
+  std::uint32_t name = 0;      // equal names, equal numbers
+  bool glass = false;          // culls faces against blocks of its own name
+  bool fluid_overlay = false;  // water sides facing it take the overlay sprite
+  bool chest_single = false;
+  const std::string* facing = nullptr;
+  TintKind tint0 = TintKind::White;  // tint index 0
+  TintKind tint1 = TintKind::White;  // tint index 1
+  bool tint_below = false;           // the upper half of a two-block plant takes the colour below
+  std::array<float, 3> fixed_tint{1, 1, 1};
+};
+
+struct MeshIndex {
+  std::vector<MeshStateInfo> states;  // by BlockStateId
+  std::map<std::string, std::uint32_t, std::less<>> names;
+  // The map node the index was built against: a copied `MeshMaterials` holds other nodes and gets
+  // its index rebuilt by the mesher.
+  const void* built_for = nullptr;
+};
+
+struct MeshMaterials {
+  std::vector<std::string> issues;
+  std::optional<FluidSprites> water;
+  std::optional<FluidSprites> lava;
+  MeshLighting lighting;
+  Shared<Atlas> atlas;
+  Shared<std::map<std::string, BiomeColors, std::less<>>> biome_colors;
+  Shared<Lightmap> lightmap;
+  Shared<DimensionLighting> lighting_parameters;
+  std::map<BlockStateId, BakedBlockstate> models;
+  std::map<BlockStateId, FluidState> fluids;
+  std::map<BannerEntity, ResourceId, BannerDesignOrder> banner_sprites;
+  Shared<MeshIndex> index;
+};
+
+// Where the dimension type comes from when the world names it: its document, else its id; with
+// neither the built-in type of the world's dimension id is taken.
+struct DimensionTypeSource {
+  std::optional<std::string> type_id;
+  std::optional<std::string> document;
+};
+
+namespace preview {
+
+inline constexpr std::string_view kChestModel = "loam:entity/chest";
+inline constexpr std::string_view kBannerBaseSprite = "voxelmoor:entity/banner/banner_base";
+inline constexpr std::uint32_t kColormapSide = 256;
+inline constexpr std::uint64_t kColormapBytes = 4ull * 1024 * 1024;
+
+Result<MeshMaterials> bake_block_models(const LoadedWorld& world, const GameResources& resources,
+                                        std::uint32_t texture_size_limit, const std::set<BlockStateId>& states,
+                                        const std::set<std::uint32_t>& biomes, const BannerDesignSet& banners,
+                                        const DimensionTypeSource& dimension = {});
+
+// The fallback of a dimension whose type cannot be read.
+MeshLighting fallback_lighting(std::string_view dimension_id);
+LightmapParams lightmap_params(const DimensionLighting& lighting);
+
+// None, with one issue appended, when the colormap is absent, unreadable or not 256 x 256.
+std::optional<Colormap> load_colormap(const GameResources& resources, std::string_view name,
+                                      std::vector<std::string>& issues);
+// Kind 0 water, 1 lava.
+Result<FluidSprites> resolve_fluid_sprites(std::uint8_t kind, const Atlas& atlas);
+
+// Appends the faces of one chest box (pixels of a south-facing chest, texture pixels of the 64 x 64
+// texture), turned to `facing`, leaving out `skipped` (a direction code, or 255 for none).
+void add_chest_box(std::vector<ModelQuad>& quads, const ResourceId& sprite, std::string_view facing,
+                   std::array<float, 3> from, std::array<float, 3> size, std::array<float, 2> texture_origin,
+                   std::uint8_t skipped);
+
+// Fills each entry's quad sprites, full faces and the dense index from the maps and the atlas; the bake
+// calls it, and so must anything that builds or edits materials by hand.
+void index_materials(const LoadedWorld& world, MeshMaterials& materials);
+MeshIndex build_index(const LoadedWorld& world, const MeshMaterials& materials);
+const void* index_anchor(const MeshMaterials& materials);
+
+// "{name} {\"key\": \"value\", ...}: {error}".
+std::string block_issue(const BlockState& state, const Error& error);
+
+}  // namespace preview
+}  // namespace loam

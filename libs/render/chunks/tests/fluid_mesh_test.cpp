@@ -1,0 +1,372 @@
+#include "render/chunks/fluid_mesh.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "render/chunks/tests/chunk_pack.h"
+#include "render/items/banner_item.h"
+#include "testing/result_text.h"
+
+namespace loam {
+namespace {
+
+using chunk_test::all_states;
+using chunk_test::ChunkPack;
+using testing::block;
+using testing::error_of;
+
+testing::WorldSpec small_world(ChunkPos max_chunk = {0, 0}) {
+  return testing::WorldSpec{.min_chunk = {0, 0}, .max_chunk = max_chunk, .min_y = 0, .max_y = 16};
+}
+
+// A world of air over the standard pack, baked once its blocks are placed.
+struct Scene {
+  explicit Scene(testing::WorldSpec spec = small_world(), ChunkPack pack = ChunkPack::standard())
+      : fixture(std::move(spec)), resources(test_support::open_resources(dir, pack.game)) {}
+
+  MeshMaterials& bake(const BannerDesignSet& banners = {}, std::string dimension = "voxelmoor:overworld") {
+    fixture.world().dimension = std::move(dimension);
+    auto baked = preview::bake_block_models(fixture.world(), resources, 4096, all_states(fixture.world()), {}, banners);
+    if (!baked) ADD_FAILURE() << baked.error().to_string();
+    materials = std::move(*baked);
+    return materials;
+  }
+  Result<ChunkMeshLists> mesh(ChunkPos chunk = {0, 0}, const BannerEntityMap* banners = nullptr,
+                              std::uint8_t blend = 0) {
+    return fluid_mesh::mesh_chunk_blocks_and_fluids(fixture.world(), materials, chunk, IVec3{0, 0, 0}, blend, banners);
+  }
+
+  testing::TempDir dir;
+  testing::WorldFixture fixture;
+  GameResources resources;
+  MeshMaterials materials;
+};
+
+std::size_t quads(const ChunkMeshLists& lists) { return lists.opaque->size() / 6 + lists.translucent->size(); }
+
+TEST(ChunkVertexRecords, QuadVerticesAndCentre) {
+  std::array<ChunkVertex, 4> corners{};
+  const std::array<std::array<float, 3>, 4> positions{{{0, 0, 0}, {2, 0, 0}, {1, 1, 0}, {0, 1, 0}}};
+  for (std::size_t i = 0; i < 4; ++i) corners[i].position = positions[i];
+  const TranslucentQuad quad = fluid_mesh::translucent_quad(corners);
+  EXPECT_EQ(quad.centre, (std::array<float, 3>{4.0f / 6, 3.0f / 6, 0}));
+  const auto six = fluid_mesh::quad_vertices(corners);
+  EXPECT_EQ(six[3], corners[0]);
+  EXPECT_EQ(six[4], corners[2]);
+  EXPECT_EQ(six[5], corners[3]);
+  EXPECT_EQ(fluid_mesh::face_shade(0, false), 0.5f);
+  EXPECT_EQ(fluid_mesh::face_shade(1, true), 0.9f);
+  EXPECT_EQ(fluid_mesh::face_shade(4, true), 0.6f);
+}
+
+TEST(ChunkMesher, CullsAgainstLoadedFullBlocksOnly) {
+  // A stone on the chunk's east border: its east neighbour's chunk is not loaded, so the face is drawn.
+  Scene lone;
+  lone.fixture.set({15, 1, 1}, "voxelmoor:stone");
+  lone.bake();
+  const auto drawn = lone.mesh();
+  ASSERT_TRUE(drawn) << drawn.error().to_string();
+  EXPECT_EQ(quads(*drawn), 6u);
+
+  Scene pair(small_world({1, 0}));
+  pair.fixture.set({15, 1, 1}, "voxelmoor:stone").set({16, 1, 1}, "voxelmoor:stone");
+  pair.bake();
+  const auto culled = pair.mesh();
+  ASSERT_TRUE(culled);
+  EXPECT_EQ(quads(*culled), 5u);
+  EXPECT_EQ(culled->translucent->size(), 0u);
+}
+
+TEST(ChunkMesher, GlassRule) {
+  const struct {
+    const char* a;
+    const char* b;
+    std::size_t expected;
+  } cases[] = {
+      {"voxelmoor:red_stained_glass", "voxelmoor:red_stained_glass", 10},
+      {"voxelmoor:glass", "voxelmoor:tinted_glass", 12},
+      {"voxelmoor:oak_leaves", "voxelmoor:oak_leaves", 12},
+  };
+  for (const auto& c : cases) {
+    Scene scene;
+    scene.fixture.set({1, 1, 1}, c.a).set({2, 1, 1}, c.b);
+    scene.bake();
+    const auto lists = scene.mesh();
+    ASSERT_TRUE(lists) << lists.error().to_string();
+    EXPECT_EQ(quads(*lists), c.expected) << c.a << " " << c.b;
+  }
+}
+
+TEST(ChunkMesher, NetherShadesBothHorizontalFaces) {
+  Scene scene;
+  scene.fixture.set({1, 1, 1}, "voxelmoor:stone");
+  scene.bake({}, "voxelmoor:the_nether");
+  const auto lists = scene.mesh();
+  ASSERT_TRUE(lists);
+  ASSERT_EQ(lists->opaque->size(), 36u);
+  // The cube's faces run down, up, north, south, west, east.
+  const std::array<float, 6> shades{0.9f, 0.9f, 0.8f, 0.8f, 0.6f, 0.6f};
+  for (std::size_t v = 0; v < 36; ++v) EXPECT_EQ((*lists->opaque)[v].shade, shades[v / 6]) << v;
+  // Without sky light the sky nibble is 0.
+  for (const ChunkVertex& v : *lists->opaque) EXPECT_EQ(v.light >> 4, 0u);
+}
+
+TEST(ChunkMesher, LightTintAndEqualOutput) {
+  Scene scene;
+  scene.fixture.set({1, 1, 1}, "voxelmoor:grass_block").set_block_light({1, 2, 1}, 9).set_sky_light({1, 2, 1}, 4);
+  scene.bake();
+  ASSERT_EQ(scene.fixture.block_light({1, 2, 1}), 9);
+  ASSERT_EQ(scene.fixture.sky_light({1, 2, 1}), 4);
+  const auto a = scene.mesh();
+  const auto b = scene.mesh();
+  ASSERT_TRUE(a);
+  ASSERT_TRUE(b);
+  // The up face samples the block above it; the default grass colour with no biome colours baked.
+  const ChunkVertex& up = (*a->opaque)[6];
+  EXPECT_EQ(up.light, 16u * 4 + 9);
+  EXPECT_EQ(up.tint, (std::array<float, 3>{145.0f / 255, 189.0f / 255, 90.0f / 255}));
+  EXPECT_EQ(up.position[1], 2.0f);
+  ASSERT_EQ(a->opaque->size(), b->opaque->size());
+  EXPECT_EQ(std::memcmp(a->opaque->data(), b->opaque->data(), a->opaque->size() * sizeof(ChunkVertex)), 0);
+}
+
+TEST(ChunkMesher, ChunkRange) {
+  Scene scene;
+  scene.bake();
+  const auto edge = scene.mesh({134'217'727, 0});
+  ASSERT_TRUE(edge) << edge.error().to_string();
+  EXPECT_TRUE(edge->opaque->empty() && edge->translucent->empty() && edge->chests->empty() && edge->banners->empty());
+  EXPECT_TRUE(scene.mesh({-134'217'728, -134'217'728}));
+  EXPECT_EQ(error_of(scene.mesh({134'217'728, 0})), "chunk X is outside the supported block range");
+  EXPECT_EQ(error_of(scene.mesh({0, -134'217'729})), "chunk Z is outside the supported block range");
+}
+
+TEST(ChunkMesher, FailuresOfBrokenMaterials) {
+  Scene scene;
+  scene.fixture.set({1, 1, 1}, "voxelmoor:stone").set({3, 1, 1}, block("voxelmoor:water", {{"level", "0"}}));
+  scene.bake();
+  const MeshMaterials good = scene.materials;
+
+  scene.materials.water.reset();
+  EXPECT_EQ(error_of(scene.mesh()), "missing fluid materials");
+
+  // An atlas that lacks every sprite the quads and fluids name.
+  scene.materials = good;
+  scene.materials.atlas = make_shared_value<Atlas>();
+  preview::index_materials(scene.fixture.world(), scene.materials);
+  EXPECT_EQ(error_of(scene.mesh()), "model sprite was not put in atlas");
+  scene.fixture.set({1, 1, 1}, "voxelmoor:air");
+  EXPECT_EQ(error_of(scene.mesh()), "fluid sprite was not put in atlas");
+
+  // A state whose entry lies beyond the world's registry.
+  scene.materials = good;
+  const BakedBlockstate stone = scene.materials.models.begin()->second;
+  const auto beyond = static_cast<BlockStateId>(scene.fixture.world().block_states.size());
+  scene.materials.models.emplace(beyond, stone);
+  preview::index_materials(scene.fixture.world(), scene.materials);
+  scene.fixture.section({0, 0}, 0).states = SharedArray<BlockStateId, kSectionBlocks>::build([&](auto& states) {
+    states.fill(0);
+    states[5] = beyond;
+  });
+  EXPECT_EQ(error_of(scene.mesh()), "invalid block state ID");
+
+  // A copy of the materials, whose shared index points at the original's entries, meshes the same.
+  Scene again;
+  again.fixture.set({1, 1, 1}, "voxelmoor:stone");
+  again.bake();
+  const MeshMaterials copy = again.materials;
+  const auto a = fluid_mesh::mesh_chunk_blocks_and_fluids(again.fixture.world(), copy, {0, 0}, {0, 0, 0}, 0, nullptr);
+  const auto b = again.mesh();
+  ASSERT_TRUE(a);
+  ASSERT_TRUE(b);
+  EXPECT_EQ(*a->opaque, *b->opaque);
+}
+
+TEST(ChunkMesher, ChestLidRanges) {
+  Scene scene;
+  scene.fixture
+      .set({1, 1, 1}, block("voxelmoor:chest", {{"facing", "north"}, {"type", "single"}, {"waterlogged", "false"}}))
+      .set({3, 1, 1}, block("voxelmoor:chest", {{"facing", "west"}, {"type", "left"}, {"waterlogged", "false"}}));
+  scene.bake();
+  const auto lists = scene.mesh();
+  ASSERT_TRUE(lists) << lists.error().to_string();
+  ASSERT_EQ(lists->chests->size(), 2u);
+  const ChestEntry& single = (*lists->chests)[0];
+  EXPECT_EQ(single.facing, "north");
+  EXPECT_EQ(single.lid_first, 6u * 6);
+  EXPECT_EQ(single.lid_end, 18u * 6);
+  EXPECT_EQ(single.block, (IVec3{1, 1, 1}));
+  const ChestEntry& half = (*lists->chests)[1];
+  EXPECT_EQ(half.facing, "west");
+  EXPECT_EQ(half.lid_first, 18u * 6 + 5 * 6);
+  EXPECT_EQ(half.lid_end, 18u * 6 + 15 * 6);
+  EXPECT_EQ(half.relative, (std::array<float, 3>{3, 1, 1}));
+}
+
+TEST(ChunkMesher, BannersAndTheirFlags) {
+  const BannerEntity design{{}, 0xB02E26};
+  for (const bool clear : {false, true}) {
+    Scene scene(small_world(), ChunkPack::standard(true, clear));
+    scene.fixture.set({1, 1, 1}, block("voxelmoor:white_banner", {{"rotation", "0"}}));
+    scene.bake(BannerDesignSet{design});
+    const BannerEntityMap banners{{IVec3{1, 1, 1}, design}};
+    const auto lists = scene.mesh({0, 0}, &banners);
+    ASSERT_TRUE(lists) << lists.error().to_string();
+    if (clear) {
+      // The fixed part and the flag both went to the translucent list: no entry.
+      EXPECT_TRUE(lists->banners->empty());
+      EXPECT_EQ(lists->translucent->size(), 18u);
+      continue;
+    }
+    ASSERT_EQ(lists->banners->size(), 1u);
+    const BannerEntry& entry = lists->banners->front();
+    EXPECT_EQ(entry.flag_first, 12u * 6);
+    EXPECT_EQ(entry.flag_end, 18u * 6);
+    EXPECT_EQ(entry.block, (IVec3{1, 1, 1}));
+    // Phase (7 + 9 + 13) % 100 / 100 = 0.29.
+    const float c = banner_item::flag_cosine(0.29f);
+    EXPECT_EQ(entry.rest_angle, (0.01f * c - 0.0125f) * 3.1415927f);
+    EXPECT_NEAR(entry.pivot[1], 1 + 1.8333334f, 1e-6f);
+
+    const BannerEntityMap other{{IVec3{1, 1, 1}, BannerEntity{{}, 0}}};
+    EXPECT_EQ(error_of(scene.mesh({0, 0}, &other)), "banner sprite missing");
+  }
+}
+
+TEST(FluidMesh, LoneSourceHeightsFlowAndFaces) {
+  Scene scene;
+  scene.fixture.fill({0, 0, 0}, {15, 0, 15}, "voxelmoor:stone")
+      .set({1, 1, 1}, block("voxelmoor:water", {{"level", "0"}}));
+  scene.bake();
+  const fluid_mesh::FluidQuery query(scene.fixture.world(), *scene.materials.index);
+  const auto heights = query.fluid_corner_heights(1, 1, 1, 0);
+  for (const float h : heights) EXPECT_FLOAT_EQ(h, 0.7407407f);
+  EXPECT_EQ(query.fluid_flow_direction(1, 1, 1, 0, 8), (std::array<double, 2>{0, 0}));
+  const auto lists = scene.mesh();
+  ASSERT_TRUE(lists) << lists.error().to_string();
+  // Top and four sides, translucent; no bottom over the stone.
+  ASSERT_EQ(lists->translucent->size(), 5u);
+  const TranslucentQuad& top = (*lists->translucent)[0];
+  EXPECT_FLOAT_EQ(top.vertices[0].position[1], 1 + 0.7397407f);
+  const auto still = *scene.materials.atlas->sprite_uv(*ResourceId::parse("block/water_still"));
+  EXPECT_FLOAT_EQ(top.vertices[0].uv[0],
+                  static_cast<float>(still.x) / static_cast<float>(scene.materials.atlas->width));
+  EXPECT_EQ(top.vertices[0].light, 16u * 15 + 0);
+}
+
+TEST(FluidMesh, CornersUnderWaterAndBesideFullHeight) {
+  Scene scene;
+  scene.fixture.set({1, 1, 1}, block("voxelmoor:water", {{"level", "0"}}))
+      .set({1, 2, 1}, block("voxelmoor:water", {{"level", "0"}}))
+      .set({2, 2, 1}, block("voxelmoor:water", {{"level", "0"}}))
+      .set({2, 3, 1}, block("voxelmoor:water", {{"level", "0"}}));
+  scene.bake();
+  const fluid_mesh::FluidQuery query(scene.fixture.world(), *scene.materials.index);
+  EXPECT_EQ(query.fluid_height_at(1, 1, 1, 0), 1.0f);
+  EXPECT_EQ(query.fluid_corner_heights(1, 1, 1, 0), (std::array<float, 4>{1, 1, 1, 1}));
+  // (1, 2, 1) has its east neighbour at full height: the two east corners are 1.
+  const auto heights = query.fluid_corner_heights(1, 2, 1, 0);
+  EXPECT_EQ(heights[2], 1.0f);
+  EXPECT_EQ(heights[3], 1.0f);
+  EXPECT_LT(heights[0], 1.0f);
+  EXPECT_EQ(query.fluid_height_at(1, 3, 1, 1), 0.0f);  // air for lava
+}
+
+TEST(FluidMesh, LavaLightAndWaterOverlay) {
+  Scene scene(small_world(), ChunkPack::standard(false));
+  scene.fixture.set({1, 1, 1}, block("voxelmoor:lava", {{"level", "0"}}))
+      .set({4, 1, 5}, "voxelmoor:stone")
+      .set({5, 1, 5}, block("voxelmoor:water", {{"level", "0"}}))
+      .set({6, 1, 5}, "voxelmoor:oak_leaves");
+  scene.bake();
+  const auto lists = scene.mesh();
+  ASSERT_TRUE(lists) << lists.error().to_string();
+  const auto& v = *lists->opaque;
+  // In block order: lava (six faces), stone (six), water (five: its west side faces the stone), leaves.
+  ASSERT_EQ(v.size(), 36u + 36 + 30 + 36);
+  for (std::size_t i = 0; i < 36; ++i) EXPECT_EQ(v[i].light, 16u * 15 + 15) << i;  // lava lights itself
+  const auto overlay = *scene.materials.atlas->sprite_uv(*ResourceId::parse("block/water_overlay"));
+  const auto flow = *scene.materials.atlas->sprite_uv(*ResourceId::parse("block/water_flow"));
+  const float width = static_cast<float>(scene.materials.atlas->width);
+  const std::size_t water = 72;  // top, bottom, north, south, east
+  EXPECT_EQ(v[water].light, 16u * 15);
+  EXPECT_FLOAT_EQ(v[water + 12].uv[0], static_cast<float>(flow.x) / width);     // north: air
+  EXPECT_FLOAT_EQ(v[water + 24].uv[0], static_cast<float>(overlay.x) / width);  // east: leaves
+  // The bottom sits 0.001 above the floor and the sides reach down to it.
+  EXPECT_FLOAT_EQ(v[water + 6].position[1], 1.001f);
+  EXPECT_FLOAT_EQ(v[water + 14].position[1], 1.001f);
+}
+
+TEST(FluidMesh, WaterloggedBlockDrawsItsWaterFirst) {
+  Scene scene(small_world(), ChunkPack::standard(false));
+  scene.fixture.set({1, 1, 1}, block("voxelmoor:stairs", {{"waterlogged", "true"}}));
+  scene.bake();
+  const auto lists = scene.mesh();
+  ASSERT_TRUE(lists) << lists.error().to_string();
+  const auto still = *scene.materials.atlas->sprite_uv(*ResourceId::parse("block/water_still"));
+  ASSERT_FALSE(lists->opaque->empty());
+  // The stairs cube hides every water face but the top, which comes before the six model faces.
+  EXPECT_EQ(lists->opaque->size(), 6u * 7);
+  EXPECT_FLOAT_EQ((*lists->opaque)[0].uv[0],
+                  static_cast<float>(still.x) / static_cast<float>(scene.materials.atlas->width));
+}
+
+TEST(BiomeTints, BlendRowsAndRules) {
+  testing::WorldFixture fixture(testing::WorldSpec{.min_chunk = {0, 0}, .max_chunk = {0, 0}, .min_y = 0, .max_y = 16});
+  const NameId dark = fixture.world().intern_name("voxelmoor:dark");
+  const NameId light = fixture.world().intern_name("voxelmoor:light");
+  // Cells of 4 x 4 x 4 blocks: the cell from x 4, y 0, z 4 is light, the rest dark.
+  fixture.section({0, 0}, 0).biomes = SharedArray<NameId, kSectionBiomeCells>::build([&](auto& cells) {
+    for (std::size_t i = 0; i < cells.size(); ++i)
+      cells[i] = ((i & 3) == 1 && ((i >> 2) & 3) == 1 && (i >> 4) == 0) ? light : dark;
+  });
+  BiomeColorMap colors;
+  colors["voxelmoor:dark"] = BiomeColors{0x000000, 0x000000, 0, 0, {}};
+  colors["voxelmoor:light"] = BiomeColors{0xFFFFFF, 0x123456, 0, 0, {}};
+  TintCaches none;
+  EXPECT_EQ(fluid_mesh::biome_tint_at(fixture.world(), colors, none, {5, 1, 5}, ColorKind::Grass),
+            (std::array<float, 3>{1, 1, 1}));
+  EXPECT_EQ(fluid_mesh::biome_tint_at(fixture.world(), colors, none, {5, 1, 5}, ColorKind::Foliage),
+            (std::array<float, 3>{0x12 / 255.0f, 0x34 / 255.0f, 0x56 / 255.0f}));
+  // Radius 1 around (4, 1, 4): four light columns of nine, 4 * 255 / 9 = 113 each channel.
+  TintCaches one;
+  one.radius = 1;
+  EXPECT_EQ(fluid_mesh::biome_tint_at(fixture.world(), colors, one, {4, 1, 4}, ColorKind::Grass),
+            (std::array<float, 3>{113 / 255.0f, 113 / 255.0f, 113 / 255.0f}));
+  EXPECT_EQ(one.rows.size(), 3u);
+  // Blend 12 is 7.
+  EXPECT_EQ(fluid_mesh::shaded_grass_tint(fixture.world(), colors, {4, 1, 4}, 12),
+            fluid_mesh::shaded_grass_tint(fixture.world(), colors, {4, 1, 4}, 7));
+  const auto shaded = fluid_mesh::shaded_grass_tint(fixture.world(), colors, {5, 1, 5}, 0);
+  EXPECT_EQ(shaded, (std::array<float, 3>{0.6f, 0.6f, 0.6f}));
+
+  // The rules, on states of the world's registry.
+  for (const BlockState& state :
+       {block("voxelmoor:pumpkin_stem", {{"age", "9"}}), block("voxelmoor:redstone_wire", {{"power", "0"}}),
+        block("voxelmoor:redstone_wire", {{"power", "+15"}}), block("voxelmoor:birch_leaves"),
+        block("voxelmoor:tall_grass", {{"half", "upper"}}), block("voxelmoor:pink_petals")})
+    fixture.world().intern_state(state);
+  MeshMaterials materials;
+  const MeshIndex index = preview::build_index(fixture.world(), materials);
+  const auto tint = [&](const BlockState& state, std::int32_t t, IVec3 pos = {5, 1, 5}) {
+    TintCaches caches;
+    return fluid_mesh::block_tint(index.states[*fixture.world().block_states.find(state)], t, pos, fixture.world(),
+                                  colors, caches);
+  };
+  EXPECT_EQ(tint(block("voxelmoor:pumpkin_stem", {{"age", "9"}}), 0),
+            (std::array<float, 3>{224 / 255.0f, 199 / 255.0f, 28 / 255.0f}));
+  EXPECT_EQ(tint(block("voxelmoor:redstone_wire", {{"power", "0"}}), 0), (std::array<float, 3>{0.3f, 0, 0}));
+  const auto full = tint(block("voxelmoor:redstone_wire", {{"power", "+15"}}), 0);
+  EXPECT_FLOAT_EQ(full[0], 1.0f);
+  EXPECT_FLOAT_EQ(full[1], 0.2f);
+  EXPECT_EQ(full[2], 0.0f);
+  EXPECT_EQ(tint(block("voxelmoor:birch_leaves"), 1), (std::array<float, 3>{1, 1, 1}));
+  EXPECT_EQ(tint(block("voxelmoor:pink_petals"), 1, {1, 1, 1}), (std::array<float, 3>{0, 0, 0}));  // dark grass
+  EXPECT_EQ(tint(block("voxelmoor:pink_petals"), 0, {1, 1, 1}), (std::array<float, 3>{1, 1, 1}));
+  // The upper half of tall grass at y 4 (a dark cell) takes the light colour below it.
+  EXPECT_EQ(tint(block("voxelmoor:tall_grass", {{"half", "upper"}}), 0, {5, 4, 5}), (std::array<float, 3>{1, 1, 1}));
+}
+
+}  // namespace
+}  // namespace loam
