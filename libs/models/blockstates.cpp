@@ -162,6 +162,10 @@ BlockstateModels::BlockstateModels(std::vector<std::vector<BlockstateVariant>> g
   }
 }
 
+bool BlockstateModels::single_choices() const {
+  return std::all_of(draws_.begin(), draws_.end(), [](const GroupDraw& draw) { return draw.size == 1 && draw.total > 0; });
+}
+
 namespace blockstates {
 
 Error weight_fault(const std::vector<BlockstateVariant>& group) {

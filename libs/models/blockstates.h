@@ -69,6 +69,9 @@ class BlockstateModels {
 
   const std::vector<std::vector<BlockstateVariant>>& groups() const { return groups_; }
   bool multipart() const { return multipart_; }
+  // True when every group holds one model of a usable weight: the pick is then all zeros and needs
+  // no draw.
+  bool single_choices() const;
 
   // One chosen index per group, in group order, written into `chosen` (cleared first) so that the
   // mesher's per-block choice reuses one buffer and allocates nothing.
