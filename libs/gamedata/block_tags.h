@@ -27,9 +27,8 @@ struct BlockTagSet {
 namespace block_tags {
 
 // Known block ids are the canonical texts of the client archive's blockstate assets.
-Result<HeightmapBlockTags> check_registry_and_heightmaps(const GameResources& resources, const IdTextSet& block_ids);
-Result<BlockTagSet> check_registry_ids(const GameResources& resources, const IdTextSet& block_ids,
-                                       const TagIdSet& tags);
+Result<HeightmapBlockTags> check_registry_and_heightmaps(const BlockTagFiles& files, const IdTextSet& block_ids);
+Result<BlockTagSet> check_registry_ids(const BlockTagFiles& files, const IdTextSet& block_ids, const TagIdSet& tags);
 
 // Whether the block is in the tag. The block text is looked up as given, without parsing.
 Result<bool> contains(const BlockTagSet& set, const ResourceId& tag, std::string_view block_id);
@@ -42,11 +41,11 @@ Result<void> check_canonical(const IdTextSet& block_ids, std::string_view noncan
 // expand each in order against the known blocks with one cache and a fresh in-progress set, a failure
 // wrapped in the context that `context_of` gives for the tag.
 template <typename ContextOf>
-Result<std::vector<IdTextSet>> resolve_in_order(const GameResources& resources, const IdTextSet& block_ids,
+Result<std::vector<IdTextSet>> resolve_in_order(const BlockTagFiles& files, const IdTextSet& block_ids,
                                                 const std::vector<ResourceId>& tags, TagCache& cache,
                                                 LoadedTags& loaded, const ContextOf& context_of) {
   TagIdSet unresolvable;
-  for (const ResourceId& tag : tags) LOAM_TRY(tags::load_block_tag(resources, tag, loaded, unresolvable, 0));
+  for (const ResourceId& tag : tags) LOAM_TRY(tags::load_block_tag(files, tag, loaded, unresolvable, 0));
   std::vector<IdTextSet> sets;
   sets.reserve(tags.size());
   for (const ResourceId& tag : tags) {

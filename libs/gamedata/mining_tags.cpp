@@ -6,16 +6,16 @@
 
 namespace loam::mining_tags {
 
-Result<MiningTags> resolve(const GameResources& resources, const IdTextSet& block_ids) {
+Result<MiningTags> resolve(const BlockTagFiles& files, const IdTextSet& block_ids) {
   if (block_ids.empty()) return fail("block registry is empty");
   std::vector<ResourceId> rows;
   for (std::string_view path : kRows) rows.push_back(LOAM_TRY(ResourceId::parse(path)));
-  const std::vector<ResourceId> listed = LOAM_TRY(resources.list_data("tags/block"));
+  const std::vector<ResourceId> listed = LOAM_TRY(files.resources().list_data("tags/block"));
 
   LoadedTags loaded;
   TagIdSet unresolvable;
-  for (const ResourceId& tag : rows) LOAM_TRY(tags::load_block_tag(resources, tag, loaded, unresolvable, 0));
-  for (const ResourceId& tag : listed) LOAM_TRY(tags::load_block_tag(resources, tag, loaded, unresolvable, 0));
+  for (const ResourceId& tag : rows) LOAM_TRY(tags::load_block_tag(files, tag, loaded, unresolvable, 0));
+  for (const ResourceId& tag : listed) LOAM_TRY(tags::load_block_tag(files, tag, loaded, unresolvable, 0));
 
   MiningTags result;
   for (const std::string& id : block_ids) result.block_flags.emplace_hint(result.block_flags.end(), id, 0);

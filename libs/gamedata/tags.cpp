@@ -225,23 +225,22 @@ Result<std::optional<std::vector<TagEntry>>> read_merged(const GameResources& re
   return std::optional(LOAM_TRY(merge_layers(layers)));
 }
 
-Result<void> load_block_tag(const GameResources& resources, const ResourceId& tag, LoadedTags& loaded,
+Result<void> load_block_tag(const BlockTagFiles& files, const ResourceId& tag, LoadedTags& loaded,
                             TagIdSet& unresolvable, std::uint32_t depth) {
   if (loaded.contains(tag) || unresolvable.contains(tag)) return {};
   if (depth > kMaxDepth || loaded.size() + unresolvable.size() >= kMaxTags) {
     unresolvable.insert(tag);
     return {};
   }
-  const auto layers = LOAM_TRY(resources.read_data_layers(tag_file_path("block", tag)));
-  auto merged = merge_layers(layers);
-  if (layers.empty() || !merged) {
+  const std::optional<std::vector<TagEntry>>* file = LOAM_TRY(files.read(tag));
+  if (!*file) {
     unresolvable.insert(tag);
     return {};
   }
-  const std::vector<TagEntry>& entries = loaded.emplace(tag, std::move(*merged)).first->second;
+  const std::vector<TagEntry>& entries = loaded.emplace(tag, **file).first->second;
   // Map nodes stay in place, so `entries` survives the insertions of the nested loads.
   for (const TagEntry& entry : entries) {
-    if (entry.is_tag) LOAM_TRY(load_block_tag(resources, entry.tag, loaded, unresolvable, depth + 1));
+    if (entry.is_tag) LOAM_TRY(load_block_tag(files, entry.tag, loaded, unresolvable, depth + 1));
   }
   return {};
 }
@@ -333,3 +332,17 @@ Result<IdTextSet> require_fluid_tag(const GameResources& resources, std::string_
 }
 
 }  // namespace loam::tags
+
+namespace loam {
+
+Result<const std::optional<std::vector<TagEntry>>*> BlockTagFiles::read(const ResourceId& tag) const {
+  if (const auto kept = files_.find(tag); kept != files_.end()) return &kept->second;
+  const auto layers = LOAM_TRY(resources_->read_data_layers(tags::tag_file_path("block", tag)));
+  std::optional<std::vector<TagEntry>> entries;
+  if (!layers.empty()) {
+    if (auto merged = tags::merge_layers(layers)) entries = std::move(*merged);
+  }
+  return &files_.emplace(tag, std::move(entries)).first->second;
+}
+
+}  // namespace loam
