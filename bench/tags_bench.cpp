@@ -1,6 +1,7 @@
 // Tag resolution at world opening: 1,100 block ids and 700 block tags nested up to 6 levels with shared
-// children, every tag resolver run in the world opener's order, beside reading and parsing the same tag
-// files once in the same run, which is the floor any resolution must pay.
+// children, every tag resolver run in the world opener's order through the opening's one set of tag files
+// (and once more with each resolver reading alone), beside reading and parsing the same tag files once in
+// the same run, which is the floor any resolution must pay.
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
@@ -137,13 +138,13 @@ const std::vector<Stage> kStages = {
        return ok(block_tags::check_registry_and_heightmaps(files, f.blocks));
      }},
     {"farmland_water",
-     [](const Fixture& f, const BlockTagFiles& files) {
+     [](const Fixture& f, const BlockTagFiles&) {
        return ok(tags::require_fluid_tag(*f.resources, "voxelmoor:water"));
      }},
     {"climbable",
      [](const Fixture& f, const BlockTagFiles& files) { return ok(single_tag::resolve_climbable(files, f.blocks)); }},
     {"vibration_events",
-     [](const Fixture& f, const BlockTagFiles& files) {
+     [](const Fixture& f, const BlockTagFiles&) {
        return ok(vibration_tags::resolve_game_events(*f.resources, {"voxelmoor:step"}));
      }},
     {"vibration_blocks",
@@ -182,7 +183,7 @@ const std::vector<Stage> kStages = {
     {"respawn",
      [](const Fixture& f, const BlockTagFiles& files) { return ok(respawn_tags::resolve(files, f.blocks)); }},
     {"transformers",
-     [](const Fixture& f, const BlockTagFiles& files) {
+     [](const Fixture&, const BlockTagFiles& files) {
        bool all = true;
        for (auto kind : {BlockTransformerKind::Axe, BlockTransformerKind::Shovel, BlockTransformerKind::Hoe}) {
          all = ok(block_transformers::load(files, kind)) && all;

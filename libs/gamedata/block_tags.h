@@ -38,19 +38,22 @@ Result<bool> contains(const BlockTagSet& set, const ResourceId& tag, std::string
 Result<void> check_canonical(const IdTextSet& block_ids, std::string_view noncanonical);
 
 // The common pattern of the block resolvers: load every tag (a read error returned as it is), then
-// expand each in order against the known blocks with one cache and a fresh in-progress set, a failure
-// wrapped in the context that `context_of` gives for the tag.
+// expand each in order against the known blocks with one cache (the opening's shared one when `files`
+// allows it) and a fresh in-progress set, a failure wrapped in the context that `context_of` gives for the
+// tag.
 template <typename ContextOf>
 Result<std::vector<IdTextSet>> resolve_in_order(const BlockTagFiles& files, const IdTextSet& block_ids,
                                                 const std::vector<ResourceId>& tags, TagCache& cache,
                                                 LoadedTags& loaded, const ContextOf& context_of) {
   TagIdSet unresolvable;
   for (const ResourceId& tag : tags) LOAM_TRY(tags::load_block_tag(files, tag, loaded, unresolvable, 0));
+  TagCache* shared = files.shared_expansions(loaded, unresolvable, tags, block_ids);
+  TagCache& expansions = shared != nullptr ? *shared : cache;
   std::vector<IdTextSet> sets;
   sets.reserve(tags.size());
   for (const ResourceId& tag : tags) {
     TagIdSet in_progress;
-    auto set = tags::expand_block_tag(tag, loaded, block_ids, cache, in_progress);
+    auto set = tags::expand_block_tag(tag, loaded, block_ids, expansions, in_progress);
     if (!set) return std::unexpected(std::move(set).error().context(std::string(context_of(tag))));
     sets.push_back(std::move(*set));
   }

@@ -39,6 +39,13 @@ Result<MiningTags> resolve(const BlockTagFiles& files, const IdTextSet& block_id
     // A listed tag that fails is only left out.
     (void)tags::expand_block_tag(tag, loaded, block_ids, cache, in_progress);
   }
+  std::vector<ResourceId> roots = rows;
+  roots.insert(roots.end(), listed.begin(), listed.end());
+  // Its own walk stays private, so which tags it lists is its own; the later resolvers of the opening
+  // take their expansions from these.
+  if (TagCache* shared = files.shared_expansions(loaded, unresolvable, roots, block_ids)) {
+    for (const auto& [tag, set] : cache) shared->try_emplace(tag, set);
+  }
   for (auto& [tag, set] : cache) result.block_tags.emplace(tag.to_string(), std::move(set));
   return result;
 }

@@ -87,9 +87,23 @@ class BlockTagFiles {
   // error is returned and not kept, so the next resolver meets it as it would without the cache.
   Result<const std::optional<std::vector<TagEntry>>*> read(const ResourceId& tag) const;
 
+  // The expansions the resolvers of this opening share, for a resolver that loaded `loaded` and
+  // `unresolvable` from `roots`; null when sharing could change its answers. Without a bound and without
+  // a cycle an expansion depends on nothing but the files and the known blocks, so it is shared only when
+  // loading met no bound (every unresolvable tag lacks a sound file), no root reaches a cycle or a chain
+  // of more than `tags::kMaxOpenTags` tags, and the known blocks are those of the earlier expansions.
+  TagCache* shared_expansions(const LoadedTags& loaded, const TagIdSet& unresolvable,
+                              const std::vector<ResourceId>& roots, const IdTextSet& known_blocks) const;
+
  private:
+  struct SharedExpansions {
+    IdTextSet known_blocks;
+    TagCache expanded;
+  };
+
   const GameResources* resources_;
   mutable std::map<ResourceId, std::optional<std::vector<TagEntry>>> files_;
+  mutable std::optional<SharedExpansions> expansions_;
 };
 
 namespace tags {

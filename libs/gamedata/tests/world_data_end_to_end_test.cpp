@@ -380,13 +380,22 @@ std::vector<std::string> block_tag_answers(const GameResources& resources, const
 }
 
 TEST(WorldDataEndToEnd, ResolversSharingTheirTagFilesAnswerAsThoughReadingAlone) {
-  for (const bool broken : {false, true}) {
+  // Sound data; a broken file and a cycle; chains past the open-tag bound, one of them optional.
+  for (const int variant : {0, 1, 2}) {
     DataPackFixture data = world_data();
-    if (broken) {
-      data.pack("broken");
+    data.pack("changed");
+    if (variant == 1) {
       data.file(tag_path("block", "solid"), "{");
       data.file(tag_path("block", "wool_tag"), values_of({"#climbable"}));
       data.file(tag_path("block", "logs"), values_of({"#mineable/axe"}));
+    } else if (variant == 2) {
+      data.file(tag_path("block", "fire"), values_of({"fire", "#deep/0"}));
+      data.file(tag_path("block", "snow"),
+                R"({"values":["snow",{"id":"#deep/0","required":false},{"id":"#deep/60","required":false}]})");
+      for (int i = 0; i < 140; ++i) {
+        data.file(tag_path("block", fmt::format("deep/{}", i)),
+                  i + 1 < 140 ? values_of({"stone", fmt::format("#deep/{}", i + 1)}) : values_of({"dirt"}));
+      }
     }
     const GameResources resources = data.open();
     const auto archive_ids = resources.client_archive().blockstate_ids();
@@ -394,9 +403,9 @@ TEST(WorldDataEndToEnd, ResolversSharingTheirTagFilesAnswerAsThoughReadingAlone)
     const IdTextSet blocks(archive_ids->begin(), archive_ids->end());
     const BlockTagFiles shared(resources);
     const std::vector<std::string> alone = block_tag_answers(resources, blocks, nullptr);
-    EXPECT_EQ(block_tag_answers(resources, blocks, &shared), alone) << broken;
-    // The second pass reads nothing: every file is already held.
-    EXPECT_EQ(block_tag_answers(resources, blocks, &shared), alone) << broken;
+    EXPECT_EQ(block_tag_answers(resources, blocks, &shared), alone) << variant;
+    // The second pass reads nothing and expands little: what it needs is already held.
+    EXPECT_EQ(block_tag_answers(resources, blocks, &shared), alone) << variant;
   }
 }
 
