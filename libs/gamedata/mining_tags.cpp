@@ -22,12 +22,12 @@ Result<MiningTags> resolve(const BlockTagFiles& files, const IdTextSet& block_id
   TagCache cache;
   for (std::size_t row = 0; row < rows.size(); ++row) {
     TagIdSet in_progress;
-    auto set = tags::expand_block_tag(rows[row], loaded, block_ids, cache, in_progress);
+    auto set = tags::expand_block_tag_in_cache(rows[row], loaded, block_ids, cache, in_progress);
     if (!set) {
       return std::unexpected(std::move(set).error().context(
           fmt::format("cannot resolve mining block tag {}:{}", rows[row].ns, rows[row].path)));
     }
-    for (const std::string& id : *set) {
+    for (const std::string& id : **set) {
       auto flags = result.block_flags.find(id);
       if (flags == result.block_flags.end()) fatal("resolved block belongs to registry");
       flags->second |= static_cast<std::uint16_t>(1u << row);
@@ -37,7 +37,7 @@ Result<MiningTags> resolve(const BlockTagFiles& files, const IdTextSet& block_id
     if (cache.contains(tag)) continue;  // already expanded as a reference: no copy needed
     TagIdSet in_progress;
     // A listed tag that fails is only left out.
-    (void)tags::expand_block_tag(tag, loaded, block_ids, cache, in_progress);
+    (void)tags::expand_block_tag_in_cache(tag, loaded, block_ids, cache, in_progress);
   }
   std::vector<ResourceId> roots = rows;
   roots.insert(roots.end(), listed.begin(), listed.end());

@@ -245,6 +245,12 @@ Result<void> load_block_tag(const BlockTagFiles& files, const ResourceId& tag, L
   return {};
 }
 
+Result<const IdTextSet*> expand_block_tag_in_cache(const ResourceId& tag, const LoadedTags& loaded,
+                                                   const IdTextSet& known_blocks, TagCache& cache,
+                                                   TagIdSet& in_progress) {
+  return expand_cached_block_tag(tag, loaded, known_blocks, cache, in_progress);
+}
+
 Result<IdTextSet> expand_block_tag(const ResourceId& tag, const LoadedTags& loaded, const IdTextSet& known_blocks,
                                    TagCache& cache, TagIdSet& in_progress) {
   const IdTextSet* ids = LOAM_TRY(expand_cached_block_tag(tag, loaded, known_blocks, cache, in_progress));

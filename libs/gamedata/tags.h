@@ -114,6 +114,10 @@ Result<void> load_block_tag(const BlockTagFiles& files, const ResourceId& tag, L
                             TagIdSet& unresolvable, std::uint32_t depth);
 Result<IdTextSet> expand_block_tag(const ResourceId& tag, const LoadedTags& loaded, const IdTextSet& known_blocks,
                                    TagCache& cache, TagIdSet& in_progress);
+// The same expansion, read where `cache` holds it: for callers that keep the cache, no copy is made.
+Result<const IdTextSet*> expand_block_tag_in_cache(const ResourceId& tag, const LoadedTags& loaded,
+                                                   const IdTextSet& known_blocks, TagCache& cache,
+                                                   TagIdSet& in_progress);
 
 Result<IdTextSet> expand_registry_tag(const GameResources& resources, std::string_view registry, const ResourceId& tag);
 // Element ids are taken as they stand. `cache` may be shared by several roots.
