@@ -1,0 +1,191 @@
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "session/game/session.h"
+#include "session/game/tests/session_test_support.h"
+
+namespace loam {
+namespace {
+
+using testing::recorded_session;
+using testing::run_ticks;
+
+const BlockKind kDirt = BlockKind::of(BlockKind::kDirt);
+const BlockKind kStone = BlockKind::of(BlockKind::kStone);
+const BlockKind kFarmland = BlockKind::of(BlockKind::kFarmland);
+const BlockKind kDirtPath = BlockKind::of(BlockKind::kDirtPath);
+
+TEST(DemoBlockConversions, KindsAndBlockStatesRoundTrip) {
+  const BlockKind wet = BlockKind::of(BlockKind::kFarmland, 7);
+  const BlockState farmland = block_state_of_kind(wet);
+  EXPECT_EQ(farmland.name, "voxelmoor:farmland");
+  EXPECT_EQ(farmland.properties, (std::map<std::string, std::string>{{"moisture", "7"}}));
+  EXPECT_EQ(kind_of_block_state(farmland), wet);
+  EXPECT_EQ(block_state_of_kind(BlockKind::air()).name, "voxelmoor:air");
+
+  const BlockKind log = *BlockKind::from_name("voxelmoor:oak_log");
+  EXPECT_EQ(block_state_of_kind(log).properties.at("axis"), "y");
+
+  struct Case {
+    BlockState state;
+    std::optional<BlockKind> kind;
+  };
+  const std::vector<Case> cases = {
+      {{"voxelmoor:grass_block", {{"snowy", "true"}}}, BlockKind::of(BlockKind::kGrassBlock)},
+      {{"voxelmoor:grass_block", {{"snowy", "false"}, {"extra", "1"}}}, std::nullopt},
+      {{"voxelmoor:grass_block", {}}, std::nullopt},
+      {{"voxelmoor:stone", {}}, kStone},
+      {{"voxelmoor:stone", {{"axis", "x"}}}, std::nullopt},
+      {{"voxelmoor:farmland", {{"moisture", "seven"}}}, std::nullopt},
+      {{"voxelmoor:oak_log", {{"axis", "x"}}}, BlockKind::of(log.byte(0), log.byte(1), log.byte(2), 0)},
+      {{"voxelmoor:oak_log", {{"axis", "w"}}}, std::nullopt},
+      {{"voxelmoor:water", {}}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const std::optional<BlockKind> kind = kind_of_block_state(c.state);
+    ASSERT_EQ(kind.has_value(), c.kind.has_value()) << c.state.name;
+    if (kind) {
+      EXPECT_EQ(*kind, *c.kind) << c.state.name;
+    }
+  }
+  // A kind that does not convert gives the 255 kind.
+  EXPECT_EQ(kind_of_block_state({"voxelmoor:stone", {{"a", "b"}}}).value_or(BlockKind::of(BlockKind::kNone)).byte(0),
+            255);
+}
+
+TEST(DemoBlockConversions, PlacementOverlapIsStrict) {
+  const std::array<float, 3> feet{0.5f, 3.0f, 0.5f};
+  EXPECT_FALSE(placement_overlaps_player(feet, 0, {0, 2, 0}, kStone));  // top face at the feet
+  EXPECT_TRUE(placement_overlaps_player(feet, 0, {0, 3, 0}, kStone));
+  EXPECT_TRUE(placement_overlaps_player(feet, 0, {0, 4, 0}, kStone));
+  EXPECT_FALSE(placement_overlaps_player(feet, 1, {0, 5, 0}, kStone));  // above a crouching box
+  EXPECT_FALSE(placement_overlaps_player(feet, 0, {1, 3, 0}, kStone));
+  EXPECT_FALSE(placement_overlaps_player({0.5f, 2.9375f, 0.5f}, 0, {0, 2, 0}, kFarmland));
+  EXPECT_FALSE(stack_of_block_kind(BlockKind::air()));
+  EXPECT_EQ(stack_of_block_kind(kStone)->max_stack_size, 64u);
+}
+
+TEST(DemoBlocks, StonePlacedOnAFarmlandColumnTurnsItToDirtOneBlockPerTick) {
+  Session s = Session::new_demo();
+  for (int y = 0; y <= 2; ++y) s.world.set_block({0, y, 4}, kFarmland);
+  s.push_input(input::Look{.yaw_change = 0.0f, .pitch_change = -0.9f});
+  s.push_input(input::SelectHotbarSlot{.slot = 2});
+  s.push_input(PlayerInput(InputKind::Use));
+  s.tick();
+  ASSERT_EQ(s.world.block_at({0, 3, 4}), kStone);
+  std::vector<std::array<bool, 3>> dirt_by_tick;
+  for (int t = 0; t < 3; ++t) {
+    s.tick();
+    dirt_by_tick.push_back({s.world.block_at({0, 2, 4}) == kDirt, s.world.block_at({0, 1, 4}) == kDirt,
+                            s.world.block_at({0, 0, 4}) == kDirt});
+  }
+  EXPECT_EQ(dirt_by_tick,
+            (std::vector<std::array<bool, 3>>{{true, false, false}, {true, true, false}, {true, true, true}}));
+}
+
+TEST(DemoBlocks, ADirtPathUnderANewBlockLastsOneTick) {
+  Session s = Session::new_demo();
+  s.world.set_block({10, 3, 10}, kDirtPath);
+  s.tick_counter = 7;
+  s.set_block_and_schedule({10, 4, 10}, kStone);
+  EXPECT_EQ(s.block_checks.front().due, 8u);
+  s.tick();
+  EXPECT_EQ(s.world.block_at({10, 3, 10}), kDirtPath);
+  s.tick();
+  EXPECT_EQ(s.world.block_at({10, 3, 10}), kDirt);
+  // Air schedules nothing.
+  s.world.set_block({10, 3, 10}, kDirtPath);
+  s.set_block_and_schedule({10, 4, 10}, BlockKind::air());
+  EXPECT_TRUE(s.block_checks.empty());
+}
+
+TEST(DemoBlocks, PlacementKindTurnsCoveredPathsAndFarmlandToDirt) {
+  Session s = Session::new_demo();
+  s.world.set_block({10, 4, 10}, kStone);
+  s.position = {10.5, 3.0, 10.5};
+  EXPECT_EQ(s.placement_kind({10, 3, 10}, kDirtPath), kDirt);
+  EXPECT_GT(s.position[1], 3.0);  // lifted out of the cell
+  s.position = {10.5, 3.0, 10.5};
+  EXPECT_EQ(s.placement_kind({10, 3, 10}, kFarmland), kDirt);
+  EXPECT_EQ(s.position[1], 3.0);
+  EXPECT_EQ(s.placement_kind({11, 3, 10}, kDirtPath), kDirtPath);
+  EXPECT_EQ(s.placement_kind({0, std::numeric_limits<std::int32_t>::max(), 0}, kStone).byte(0), 255);
+}
+
+TEST(DemoBlocks, SpectatorsAreNotLifted) {
+  Session s = Session::new_demo();
+  s.game_mode = 3;
+  s.position = {10.5, 3.95, 10.5};
+  s.push_entities_up({10, 3, 10});
+  EXPECT_EQ(s.position[1], 3.95);
+  s.game_mode = 0;
+  s.push_entities_up({10, 3, 10});
+  EXPECT_EQ(s.position[1], 4.0);
+  EXPECT_EQ(s.view.previous_position, s.position);
+}
+
+TEST(DemoBlocks, PickBlockReachesFartherInCreative) {
+  // Eye at y 4.62 looking straight down the z axis at a stone pillar 4.6 blocks away.
+  for (const auto& [mode, selects] : std::vector<std::pair<std::uint8_t, bool>>{{0, false}, {1, true}}) {
+    Session s = Session::new_demo();
+    s.game_mode = mode;
+    s.world.set_block({0, 4, 0}, kStone);
+    s.position = {0.5, 3.0, 5.6};
+    s.push_input(PlayerInput(InputKind::PickBlock));
+    s.tick();
+    EXPECT_EQ(s.inventory->selected_slot == 2, selects) << int(mode);
+  }
+}
+
+TEST(DemoBlocks, CreativeBreakingLeavesAirAndDropsNothing) {
+  auto [s, rules] = recorded_session();
+  s.game_mode = 1;
+  s.break_block({0, 2, 5});
+  EXPECT_FALSE(s.world.block_at({0, 2, 5}).is_present());
+  EXPECT_TRUE(rules->loot_drops.empty());
+  s.game_mode = 0;
+  s.break_block({1, 2, 5});
+  ASSERT_EQ(rules->loot_drops.size(), 1u);
+  EXPECT_EQ(rules->loot_drops[0].second, "voxelmoor:grass_block");
+  s.break_block({1, 2, 5});  // air: nothing more
+  EXPECT_EQ(rules->loot_drops.size(), 1u);
+}
+
+TEST(DemoBlocks, ACraftingTableOpensUnlessSneakingWithAStack) {
+  for (const std::uint8_t sneak : {0, 1}) {
+    Session s = Session::new_demo();
+    s.world.set_block({0, 3, 4}, BlockKind::of(BlockKind::kCraftingTable));
+    s.pitch = -0.9f;
+    s.movement.sneak = sneak;
+    s.use_or_place();
+    EXPECT_EQ(std::holds_alternative<CraftingTableScreen>(s.inventory->screen), sneak == 0);
+  }
+}
+
+TEST(DemoBlocks, ACraftingTableScreenClosesOutOfReach) {
+  Session s = Session::new_demo();
+  s.world.set_block({0, 3, 4}, BlockKind::of(BlockKind::kCraftingTable));
+  s.pitch = -0.9f;
+  s.use_or_place();
+  ASSERT_TRUE(std::holds_alternative<CraftingTableScreen>(s.inventory->screen));
+  s.tick();
+  EXPECT_TRUE(std::holds_alternative<CraftingTableScreen>(s.inventory->screen));
+  s.position = {0.5, 3.0, 14.5};
+  s.tick();
+  EXPECT_FALSE(has_screen(s.inventory->screen));
+}
+
+TEST(DemoBlocks, FarmlandIsTrampledByAFallOnTheThirdGenerator) {
+  Session s = Session::new_demo();
+  s.world.set_block({0, 2, 5}, kFarmland);
+  s.position = {0.5, 2.9375, 5.5};
+  s.on_ground = true;
+  s.survival.fall_distance = 1.5;
+  s.landing_step(DVec3{0.0, 0.0, 0.0});
+  EXPECT_EQ(s.world.block_at({0, 2, 5}), kDirt);
+  EXPECT_NE(s.randoms[2].state(), Lcg48Random(0).state());
+}
+
+}  // namespace
+}  // namespace loam
