@@ -338,6 +338,8 @@ struct Session {
   void food_step();
   void respawn();
   void refresh_held_kind();
+  // The inventory screen inputs (clicks, shift-clicks, drags and drops).
+  void inventory_input(const PlayerInput& input);
   void apply_consume_outcomes();
   void damage_item_in_slot(ItemSlotKind kind, std::uint8_t index, std::int32_t amount);
   void play_break_effects(const ItemStack& stack);

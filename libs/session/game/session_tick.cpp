@@ -182,8 +182,27 @@ void Session::tick() {
         break;
       }
       case InputKind::Use: use_or_place(); break;
+      case InputKind::ClickSlot:
+      case InputKind::ShiftClickSlot:
+      case InputKind::DragSlots:
+      case InputKind::DropFromSlot:
+      case InputKind::DropCarried: inventory_input(*input); break;
+      case InputKind::RecipeBookSettings: {
+        const auto* r = input->get<input::RecipeBookSettings>();
+        const RecipeBook& book = *inventory->recipe_book;
+        if (!has_screen(inventory->screen) ||
+            (book.isGuiOpen == (r->first != 0) && book.isFilteringCraftable == (r->second != 0))) {
+          break;
+        }
+        PlayerInventory& m = PlayerInventory::make_mut(inventory);
+        RecipeBook& edited = RecipeBook::make_mut(m.recipe_book);
+        edited.isGuiOpen = r->first != 0;
+        edited.isFilteringCraftable = r->second != 0;
+        ++m.revision;
+        break;
+      }
       default:
-        // The inventory screen inputs go to the inventory rules of the screens.
+        // Recipe placement and number-key swaps come with the recipe book and hotbar swap rules.
         break;
     }
     if (!after_steps) continue;
@@ -222,6 +241,34 @@ void Session::tick() {
     death_step();
   }
   ++tick_counter;
+}
+
+void Session::inventory_input(const PlayerInput& input) {
+  if (spectator()) return;
+  static const ArmorChangeRule armor_rule = enchantment_armor_change_rule();
+  const InventoryContext context{*inventory_rules, recipes, creative(), armor_rule};
+  std::vector<ItemStack> thrown;
+  bool flag = true;
+  if (const auto* c = input.get<input::ClickSlot>()) {
+    thrown = inventory_click(PlayerInventory::make_mut(inventory), context, static_cast<ItemSlotKind>(c->slot_kind),
+                             c->slot_index, c->button);
+  } else if (const auto* q = input.get<input::ShiftClickSlot>()) {
+    thrown = inventory_quick_move(PlayerInventory::make_mut(inventory), context,
+                                  static_cast<ItemSlotKind>(q->slot_kind), q->slot_index);
+  } else if (const auto* d = input.get<input::DragSlots>()) {
+    thrown = inventory_drag(PlayerInventory::make_mut(inventory), context, d->phase, d->slot_kind, d->slot_index,
+                            d->button, d->flag);
+  } else if (const auto* f = input.get<input::DropFromSlot>()) {
+    if (!has_screen(inventory->screen)) return;
+    thrown = inventory_drop_from_slot(PlayerInventory::make_mut(inventory), context,
+                                      static_cast<ItemSlotKind>(f->slot_kind), f->slot_index, f->whole_stack != 0);
+    flag = false;
+  } else if (const auto* k = input.get<input::DropCarried>()) {
+    if (!has_screen(inventory->screen)) return;
+    thrown = inventory_rules->drop_carried(PlayerInventory::make_mut(inventory), k->one_item == 0);
+    flag = false;
+  }
+  for (ItemStack& stack : thrown) rules->throw_item(*this, std::move(stack), flag);
 }
 
 void Session::refresh_held_kind() {

@@ -149,3 +149,27 @@ TEST(DemoSessionTick, InputsWhileDeadAreConsumedAndRespawnWaitsForAReadyDeath) {
 
 }  // namespace
 }  // namespace loam
+
+namespace loam {
+namespace {
+
+TEST(DemoSessionTick, SlotClicksWorkOutsideSpectatorModeOnly) {
+  for (const std::uint8_t mode : {0, 3}) {
+    Session s = Session::new_demo();
+    s.game_mode = mode;
+    s.push_input(PlayerInput(InputKind::ToggleInventory));
+    s.push_input(input::ClickSlot{.slot_kind = 0, .slot_index = 1, .button = 0});
+    s.tick();
+    EXPECT_EQ(s.inventory->carried.has_value(), mode == 0) << int(mode);
+    EXPECT_EQ(s.inventory->main[1].has_value(), mode == 3);
+  }
+}
+
+TEST(DemoSessionTickDeathTest, AnImpossibleScheduledCheckStopsTheProgram) {
+  Session s = Session::new_demo();
+  s.block_checks.push_back({0, {0, 2, 5}, 7});
+  EXPECT_DEATH(s.tick(), "checked scheduled tick");
+}
+
+}  // namespace
+}  // namespace loam
