@@ -189,3 +189,74 @@ TEST(DemoBlocks, FarmlandIsTrampledByAFallOnTheThirdGenerator) {
 
 }  // namespace
 }  // namespace loam
+
+namespace loam {
+namespace {
+
+class ToolPassingInventoryRules final : public InventoryRules {
+ public:
+  bool passes_tool_check(const ItemStack&) override { return true; }
+};
+
+// Tool rules that turn any block into farmland, with or without air above.
+class HoeRules final : public DemoRules {
+ public:
+  bool needs_air_above = false;
+  std::vector<std::string> asked;
+  std::vector<std::int32_t> wear;
+  Result<std::optional<ToolUse>> use_tool(Session&, const BlockTransformer&, const BlockState& block,
+                                          std::string_view face, const ItemStack&) override {
+    asked.push_back(block.name + " " + std::string(face));
+    return std::optional<ToolUse>(ToolUse{{"voxelmoor:farmland", {{"moisture", "0"}}}, needs_air_above, 1, {}});
+  }
+  bool damage_item(Session&, ItemSlotKind, std::uint8_t, std::int32_t amount) override {
+    wear.push_back(amount);
+    return true;
+  }
+};
+
+Session hoeing_session(HoeRules*& rules) {
+  Session s = Session::new_demo();
+  auto owned = std::make_unique<HoeRules>();
+  rules = owned.get();
+  s.rules = std::move(owned);
+  s.inventory_rules = std::make_unique<ToolPassingInventoryRules>();
+  PlayerInventory::make_mut(s.inventory).main[0] = *ItemStack::make("voxelmoor:wooden_hoe", 1, 1, NbtCompound{});
+  s.set_block_transformers(ToolKind::Hoe, Shared<BlockTransformer>::make());
+  s.pitch = -0.9f;  // at the grass top of (0, 2, 4)
+  return s;
+}
+
+TEST(DemoToolUse, AHoeTurnsTheClickedBlockThroughTheInstalledRules) {
+  HoeRules* rules = nullptr;
+  Session s = hoeing_session(rules);
+  s.world.set_block({0, 2, 4}, BlockKind::of(BlockKind::kDirt));
+  s.use_or_place();
+  EXPECT_EQ(rules->asked, std::vector<std::string>{"voxelmoor:dirt up"});
+  EXPECT_EQ(s.world.block_at({0, 2, 4}), BlockKind::of(BlockKind::kFarmland));
+  EXPECT_EQ(rules->wear, std::vector<std::int32_t>{1});
+  EXPECT_FALSE(s.world.block_at({0, 3, 4}).is_present());  // handled: nothing placed
+}
+
+TEST(DemoToolUse, GrassWhoseRuleNeedsAirAboveIsHandledAndUnchanged) {
+  HoeRules* rules = nullptr;
+  Session s = hoeing_session(rules);
+  rules->needs_air_above = true;
+  s.use_or_place();
+  EXPECT_EQ(rules->asked.size(), 1u);
+  EXPECT_EQ(s.world.block_at({0, 2, 4}), BlockKind::of(BlockKind::kGrassBlock));
+  EXPECT_TRUE(rules->wear.empty());
+  EXPECT_FALSE(s.world.block_at({0, 3, 4}).is_present());
+}
+
+TEST(DemoToolUse, WithoutInstalledRulesTheHoeIsNotAskedAndNothingIsPlaced) {
+  HoeRules* rules = nullptr;
+  Session s = hoeing_session(rules);
+  s.block_transformers[2].reset();
+  s.use_or_place();
+  EXPECT_TRUE(rules->asked.empty());
+  EXPECT_EQ(s.world.block_at({0, 2, 4}), BlockKind::of(BlockKind::kGrassBlock));
+}
+
+}  // namespace
+}  // namespace loam
