@@ -238,6 +238,10 @@ void Session::attack() {
   if (!charged) return;
   ++swings;
   const std::optional<BreakTarget> target = break_target();
+  if (ItemStack::piercing_weapon(inventory->slot(ItemSlotKind::Main, inventory->selected_slot))) {
+    attack_ticker = 0;
+    return;
+  }
   if (!target) {
     attack_ticker = attack_companion = 0;
     return;
@@ -249,6 +253,7 @@ void Session::attack() {
 }
 
 void Session::continue_breaking() {
+  if (ItemStack::piercing_weapon(inventory->slot(ItemSlotKind::Main, inventory->selected_slot))) return;
   const std::optional<BreakTarget> target = break_target();
   if (target) ++swings;
   if (const MiningStep step = rules->tick_mining(*this, target); step.finished) {

@@ -229,7 +229,9 @@ void Session::tick() {
       }
     }
   }
+  const Shared<PlayerInventory> before_items = inventory;
   rules->tick_item_entities(*this);
+  unlock_recipes_on_inventory_change(before_items, inventory, recipes, *inventory_rules);
   rules->tick_experience_orbs(*this, true);
   apply_consume_outcomes();
   refresh_held_kind();
