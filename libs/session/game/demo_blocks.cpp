@@ -207,10 +207,20 @@ void Session::break_block(const IVec3& at) {
   if (!id) return;
   if (!world.set_block(at, BlockKind::air())) return;
   std::optional<ItemStack> held;
-  const PlayerInventory& inv = *inventory;
-  if (inv.selected_slot < kMainSlots) held = inv.main[inv.selected_slot];
+  if (inventory->selected_slot < kMainSlots) held = inventory->main[inventory->selected_slot];
   if (creative()) return;
+  const std::optional<MiningRule> rule = rules->mining_rule(*this, *id, held);
+  if (rule && rule->damage_per_block != 0) {
+    damage_item_in_slot(ItemSlotKind::Main, inventory->selected_slot, rule->damage_per_block);
+  }
   rules->drop_block_loot(*this, at, *id, held);
+  if (!rule || !rule->correct_for_drops) return;
+  Result<std::int32_t> experience = rules->block_experience(*this, *id, held);
+  if (!experience) {
+    write_step_error("ore experience for " + std::string(*id) + ": ", experience.error());
+    return;
+  }
+  if (*experience > 0) rules->spawn_experience_orbs(*this, DVec3{at.x + 0.5, at.y + 0.5, at.z + 0.5}, *experience);
 }
 
 void Session::pick_block() {

@@ -71,6 +71,12 @@ void DemoRules::spawn_experience_orbs(Session&, const DVec3&, std::int32_t) {}
 void DemoRules::tick_item_entities(Session&) {}
 void DemoRules::tick_experience_orbs(Session&, bool) {}
 void DemoRules::push_small_entities_up(Session&, const IVec3&) {}
+std::optional<MiningRule> DemoRules::mining_rule(const Session&, std::string_view, const std::optional<ItemStack>&) {
+  return std::nullopt;
+}
+Result<std::int32_t> DemoRules::block_experience(Session&, std::string_view, const std::optional<ItemStack>&) {
+  return 0;
+}
 void DemoRules::drop_block_loot(Session&, const IVec3&, std::string_view, const std::optional<ItemStack>&) {}
 MiningStep DemoRules::start_mining(Session& session, const IVec3& position) {
   // Creative players break at once.

@@ -154,6 +154,12 @@ struct BreakTarget {
   std::uint8_t tool = 255;  // 2 with a tool component, else 255
 };
 
+// The tool rule of a block's mining class for the held stack.
+struct MiningRule {
+  std::int32_t damage_per_block = 0;
+  bool correct_for_drops = false;
+};
+
 // The result of a death drain: what was taken out, what closing a screen could not put back, and
 // whether closing put stacks back into the emptied slots.
 struct DeathDrain {
@@ -191,6 +197,11 @@ class DemoRules {
   virtual void tick_experience_orbs(Session& session, bool alive);
   // Lifts dropped items and orbs out of a block cell that became full.
   virtual void push_small_entities_up(Session& session, const IVec3& block);
+  virtual std::optional<MiningRule> mining_rule(const Session& session, std::string_view block_id,
+                                                const std::optional<ItemStack>& held);
+  // The experience that breaking the block with the held stack gives.
+  virtual Result<std::int32_t> block_experience(Session& session, std::string_view block_id,
+                                                const std::optional<ItemStack>& held);
   virtual void drop_block_loot(Session& session, const IVec3& position, std::string_view block_id,
                                const std::optional<ItemStack>& held);
   // Breaking progress: a start (which may break at once) and a tick.

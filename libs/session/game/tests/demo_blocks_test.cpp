@@ -260,3 +260,74 @@ TEST(DemoToolUse, WithoutInstalledRulesTheHoeIsNotAskedAndNothingIsPlaced) {
 
 }  // namespace
 }  // namespace loam
+
+namespace loam {
+namespace {
+
+// Mining rules with a scripted tool rule and experience answer.
+class OreRules final : public DemoRules {
+ public:
+  std::optional<MiningRule> rule;
+  Result<std::int32_t> experience = 3;
+  std::vector<std::int32_t> wear;
+  std::vector<std::int32_t> orbs;
+  std::uint32_t loot = 0;
+  std::optional<MiningRule> mining_rule(const Session&, std::string_view, const std::optional<ItemStack>&) override {
+    return rule;
+  }
+  Result<std::int32_t> block_experience(Session&, std::string_view, const std::optional<ItemStack>&) override {
+    return experience;
+  }
+  bool damage_item(Session&, ItemSlotKind, std::uint8_t, std::int32_t amount) override {
+    wear.push_back(amount);
+    return true;
+  }
+  void spawn_experience_orbs(Session&, const DVec3&, std::int32_t amount) override { orbs.push_back(amount); }
+  void drop_block_loot(Session&, const IVec3&, std::string_view, const std::optional<ItemStack>&) override { ++loot; }
+};
+
+TEST(DemoBreaking, WearLootAndExperienceFollowTheToolRule) {
+  struct Case {
+    std::optional<MiningRule> rule;
+    std::uint8_t mode;
+    std::vector<std::int32_t> wear;
+    std::vector<std::int32_t> orbs;
+    std::uint32_t loot;
+  };
+  const std::vector<Case> cases = {
+      {MiningRule{1, true}, 0, {1}, {3}, 1}, {MiningRule{0, true}, 0, {}, {3}, 1},  // no wear, still drops
+      {MiningRule{1, false}, 0, {1}, {}, 1},                                        // wrong tool: no orbs
+      {std::nullopt, 0, {}, {}, 1},                                                 // no class
+      {MiningRule{1, true}, 1, {}, {}, 0},                                          // creative: air only
+  };
+  for (const Case& c : cases) {
+    Session s = Session::new_demo();
+    auto rules = std::make_unique<OreRules>();
+    OreRules& r = *rules;
+    s.rules = std::move(rules);
+    r.rule = c.rule;
+    s.game_mode = c.mode;
+    s.world.set_block({3, 3, 3}, *BlockKind::from_name("voxelmoor:coal_ore"));
+    s.break_block({3, 3, 3});
+    EXPECT_FALSE(s.world.block_at({3, 3, 3}).is_present());
+    EXPECT_EQ(r.wear, c.wear);
+    EXPECT_EQ(r.orbs, c.orbs);
+    EXPECT_EQ(r.loot, c.loot);
+  }
+}
+
+TEST(DemoBreaking, AFailedExperienceBonusIsReportedAndTheBlockStaysBroken) {
+  Session s = Session::new_demo();
+  auto rules = std::make_unique<OreRules>();
+  rules->rule = MiningRule{0, true};
+  rules->experience = fail("enchantment data is broken");
+  s.rules = std::move(rules);
+  ::testing::internal::CaptureStderr();
+  s.break_block({0, 2, 5});
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "ore experience for voxelmoor:grass_block: enchantment data is broken\n");
+  EXPECT_FALSE(s.world.block_at({0, 2, 5}).is_present());
+}
+
+}  // namespace
+}  // namespace loam

@@ -192,3 +192,33 @@ TEST(DemoSurvival, FallDamagePlaysTheFallSoundsAndMayKill) {
 
 }  // namespace
 }  // namespace loam
+
+namespace loam {
+namespace {
+
+TEST(DemoSurvival, HungerTiresOnlyPlayersWhoGetHungryAndAllEffectsCountDown) {
+  for (const auto& [mode, exhaustion] : std::vector<std::pair<std::uint8_t, float>>{{0, 0.02f}, {1, 0.0f}}) {
+    Session s = Session::new_demo();
+    s.game_mode = mode;
+    s.effects.slot(EffectSlotId::Hunger).effect = StatusEffect{2, 1};
+    s.breathing.slot(EffectSlotId::WaterBreathing).effect = StatusEffect{2, 0};
+    s.status_effects_step();
+    s.status_effects_step();
+    s.status_effects_step();  // ended after two steps
+    EXPECT_FLOAT_EQ(s.survival.exhaustion, exhaustion) << int(mode);
+    EXPECT_FALSE(s.effects.slot(EffectSlotId::Hunger).effect);
+    EXPECT_FALSE(s.breathing.slot(EffectSlotId::WaterBreathing).effect);
+  }
+}
+
+TEST(DemoSurvival, AnEndingJumpBoostLeavesTheSafeFallDistanceUnmodified) {
+  Session s = Session::new_demo();
+  const ResourceId key{"voxelmoor", "effect.jump_boost"};
+  s.safe_fall_distance.modifiers[key] = AttributeModifier{key, 2.0, AttributeOperation::AddValue};
+  s.effects.slot(EffectSlotId::JumpBoost).effect = StatusEffect{1, 1};
+  s.status_effects_step();
+  EXPECT_TRUE(s.safe_fall_distance.modifiers.empty());
+}
+
+}  // namespace
+}  // namespace loam
