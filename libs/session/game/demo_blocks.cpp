@@ -1,0 +1,352 @@
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <string>
+
+#include "core/error.h"
+#include "session/game/session.h"
+
+namespace loam {
+namespace {
+
+constexpr std::uint8_t kPodzol = 10;
+constexpr std::uint8_t kMycelium = 11;
+constexpr double kHalfWidth = static_cast<double>(0.3f);
+constexpr double kLowBlockTop = 0.9375;
+constexpr std::array<std::string_view, 3> kAxisNames = {"x", "y", "z"};
+
+bool snowy_kind(BlockKind kind) {
+  const std::uint8_t k = kind.byte(0);
+  return kind.kind_class() != BlockKind::kWoodClass && (k == BlockKind::kGrassBlock || k == kPodzol || k == kMycelium);
+}
+bool is_farmland(BlockKind kind) {
+  return kind.kind_class() != BlockKind::kWoodClass && kind.byte(0) == BlockKind::kFarmland;
+}
+bool is_dirt_path(BlockKind kind) {
+  return kind.kind_class() != BlockKind::kWoodClass && kind.byte(0) == BlockKind::kDirtPath;
+}
+bool is_wood(BlockKind kind) { return kind.kind_class() == BlockKind::kWoodClass; }
+
+std::string_view face_name(const IVec3& normal) {
+  if (normal.x < 0) return "west";
+  if (normal.x > 0) return "east";
+  if (normal.y < 0) return "down";
+  if (normal.y > 0) return "up";
+  if (normal.z > 0) return "south";
+  return "north";
+}
+
+std::optional<BlockCheckKind> check_kind_of(BlockKind kind) {
+  if (is_dirt_path(kind)) return BlockCheckKind::DirtPath;
+  if (is_farmland(kind)) return BlockCheckKind::Farmland;
+  return std::nullopt;
+}
+
+}  // namespace
+
+double player_box_height(std::uint8_t pose) {
+  switch (pose) {
+    case 0: return static_cast<double>(1.8f);
+    case 1: return static_cast<double>(1.5f);
+    default: return static_cast<double>(0.6f);
+  }
+}
+
+BlockState block_state_of_kind(BlockKind kind) {
+  BlockState state;
+  state.name = std::string(kind.name().value_or("voxelmoor:air"));
+  if (snowy_kind(kind)) state.properties.emplace("snowy", "false");
+  if (is_farmland(kind)) state.properties.emplace("moisture", std::to_string(kind.byte(1)));
+  if (is_wood(kind)) state.properties.emplace("axis", std::string(kAxisNames[kind.byte(3) % 3]));
+  return state;
+}
+
+std::optional<BlockKind> kind_of_block_state(const BlockState& state) {
+  if (state.name == "voxelmoor:air") return state.properties.empty() ? std::optional(BlockKind::air()) : std::nullopt;
+  std::optional<BlockKind> kind = BlockKind::from_name(state.name);
+  if (!kind) return std::nullopt;
+  const auto only = [&](std::string_view key) -> const std::string* {
+    if (state.properties.size() != 1) return nullptr;
+    const auto it = state.properties.find(std::string(key));
+    return it == state.properties.end() ? nullptr : &it->second;
+  };
+  if (snowy_kind(*kind)) {
+    const std::string* snowy = only("snowy");
+    if (!snowy || (*snowy != "true" && *snowy != "false")) return std::nullopt;
+    return kind;
+  }
+  if (is_farmland(*kind)) {
+    const std::string* moisture = only("moisture");
+    if (!moisture) return std::nullopt;
+    unsigned value = 0;
+    const auto [end, ec] = std::from_chars(moisture->data(), moisture->data() + moisture->size(), value);
+    if (ec != std::errc{} || end != moisture->data() + moisture->size() || value > 255) return std::nullopt;
+    return BlockKind::of(BlockKind::kFarmland, static_cast<std::uint8_t>(value));
+  }
+  if (is_wood(*kind)) {
+    const std::string* axis = only("axis");
+    if (!axis) return std::nullopt;
+    for (std::uint8_t i = 0; i < kAxisNames.size(); ++i) {
+      if (*axis == kAxisNames[i]) return BlockKind::of(kind->byte(0), kind->byte(1), kind->byte(2), i);
+    }
+    return std::nullopt;
+  }
+  if (!state.properties.empty()) return std::nullopt;
+  return kind;
+}
+
+std::optional<Aabb> demo_block_shape(BlockKind kind) {
+  if (!kind.is_present()) return std::nullopt;
+  const double top = is_dirt_path(kind) || is_farmland(kind) ? kLowBlockTop : 1.0;
+  return Aabb{DVec3{0.0, 0.0, 0.0}, DVec3{1.0, top, 1.0}};
+}
+
+bool placement_overlaps_player(const std::array<float, 3>& player, std::uint8_t pose, const IVec3& position,
+                               BlockKind kind) {
+  const std::optional<Aabb> shape = demo_block_shape(kind);
+  if (!shape) return false;
+  const double px = player[0], py = player[1], pz = player[2];
+  const double bx = position.x, by = position.y, bz = position.z;
+  return px - kHalfWidth < bx + 1.0 && px + kHalfWidth > bx && py < by + shape->max[1] &&
+         py + player_box_height(pose) > by && pz - kHalfWidth < bz + 1.0 && pz + kHalfWidth > bz;
+}
+
+std::optional<ItemStack> stack_of_block_kind(BlockKind kind) {
+  const std::optional<std::string_view> name = kind.name();
+  if (!name) return std::nullopt;
+  return ItemStack::make(std::string(*name), 1, 64, NbtTag(NbtCompound{}));
+}
+
+std::array<float, 3> Session::eye() const {
+  std::array<float, 3> e = position_f();
+  e[1] += eye_height_of_pose(pose);
+  return e;
+}
+
+std::array<float, 3> Session::look_direction() const {
+  return {std::sin(yaw) * std::cos(pitch), std::sin(pitch), -std::cos(yaw) * std::cos(pitch)};
+}
+
+bool Session::set_block_and_schedule(const IVec3& position, BlockKind kind) {
+  if (!world.set_block(position, kind)) return false;
+  if (kind.is_present() && position.y > std::numeric_limits<std::int32_t>::min()) {
+    const IVec3 below{position.x, position.y - 1, position.z};
+    if (const auto check = check_kind_of(world.block_at(below))) {
+      block_checks.push_back({next_tick_stamp(tick_counter), below, static_cast<std::uint8_t>(*check)});
+    }
+  }
+  return true;
+}
+
+void Session::run_block_checks() {
+  while (!block_checks.empty() && block_checks.front().due <= tick_counter) {
+    const ScheduledBlockCheck check = block_checks.front();
+    block_checks.pop_front();
+    const BlockKind block = world.block_at(check.position);
+    bool applies = false;
+    switch (check.kind) {
+      case static_cast<std::uint8_t>(BlockCheckKind::DirtPath): applies = is_dirt_path(block); break;
+      case static_cast<std::uint8_t>(BlockCheckKind::Farmland):
+        applies = is_farmland(block) && check.position.y != std::numeric_limits<std::int32_t>::max() &&
+                  world.block_at({check.position.x, check.position.y + 1, check.position.z}).is_present();
+        break;
+      default: fatal("checked scheduled tick");
+    }
+    if (!applies) continue;
+    push_entities_up(check.position);
+    if (!world.set_block(check.position, BlockKind::of(BlockKind::kDirt))) continue;
+    if (check.position.y == std::numeric_limits<std::int32_t>::min()) continue;
+    const IVec3 below{check.position.x, check.position.y - 1, check.position.z};
+    if (const auto next = check_kind_of(world.block_at(below))) {
+      block_checks.push_back({next_tick_stamp(tick_counter), below, static_cast<std::uint8_t>(*next)});
+    }
+  }
+}
+
+BlockKind Session::placement_kind(const IVec3& position, BlockKind kind) {
+  if (position.y == std::numeric_limits<std::int32_t>::max()) return BlockKind::of(BlockKind::kNone);
+  const bool above = world.block_at({position.x, position.y + 1, position.z}).is_present();
+  if (above && is_dirt_path(kind)) {
+    push_entities_up(position);
+    return BlockKind::of(BlockKind::kDirt);
+  }
+  if (above && is_farmland(kind)) return BlockKind::of(BlockKind::kDirt);
+  return kind;
+}
+
+void Session::push_entities_up(const IVec3& block) {
+  if (!spectator()) {
+    const Aabb box{DVec3{position[0] - kHalfWidth, position[1], position[2] - kHalfWidth},
+                   DVec3{position[0] + kHalfWidth, position[1] + player_box_height(pose), position[2] + kHalfWidth}};
+    if (const std::optional<double> lift = movement::push_up_out_of_block(box, block)) {
+      position[1] += *lift;
+      view.previous_position = position;
+      view.current_position = position;
+    }
+  }
+  rules->push_small_entities_up(*this, block);
+}
+
+std::optional<BreakTarget> Session::break_target() const {
+  const std::optional<PickResult> hit = world.pick_block(eye(), look_direction(), 5.0f);
+  if (!hit) return std::nullopt;
+  BreakTarget target;
+  target.position = hit->block;
+  const PlayerInventory& inv = *inventory;
+  if (inv.selected_slot < kMainSlots && inv.main[inv.selected_slot]) {
+    const NbtTag& components = inv.main[inv.selected_slot]->components;
+    if (components.compound_get("voxelmoor:tool") != nullptr) target.tool = 2;
+  }
+  return target;
+}
+
+void Session::break_block(const IVec3& at) {
+  const std::optional<std::string_view> id = world.block_at(at).name();
+  if (!id) return;
+  if (!world.set_block(at, BlockKind::air())) return;
+  std::optional<ItemStack> held;
+  if (inventory->selected_slot < kMainSlots) held = inventory->main[inventory->selected_slot];
+  if (creative()) return;
+  const std::optional<MiningRule> rule = rules->mining_rule(*this, *id, held);
+  if (rule && rule->damage_per_block != 0) {
+    damage_item_in_slot(ItemSlotKind::Main, inventory->selected_slot, rule->damage_per_block);
+  }
+  rules->drop_block_loot(*this, at, *id, held);
+  if (!rule || !rule->correct_for_drops) return;
+  Result<std::int32_t> experience = rules->block_experience(*this, *id, held);
+  if (!experience) {
+    write_step_error("ore experience for " + std::string(*id) + ": ", experience.error());
+    return;
+  }
+  if (*experience > 0) rules->spawn_experience_orbs(*this, DVec3{at.x + 0.5, at.y + 0.5, at.z + 0.5}, *experience);
+}
+
+void Session::pick_block() {
+  const std::optional<PickResult> hit = world.pick_block(eye(), look_direction(), creative() ? 5.0f : 4.5f);
+  if (!hit) return;
+  const std::optional<ItemStack> stack = stack_of_block_kind(world.block_at(hit->block));
+  if (!stack) return;
+  rules->pick_matching_stack(*this, *stack);
+}
+
+void Session::attack() {
+  if (item_use.state != kNoItemUse && !has_screen(inventory->screen)) {
+    attack_held = true;
+    return;
+  }
+  if (has_screen(inventory->screen)) return;
+  const bool charged = rules->minimum_attack_charge_reached(*this);
+  if (game_mode == 2 || game_mode == 3) {
+    if (game_mode == 3 || !charged) return;
+    if (!break_target()) attack_ticker = attack_companion = 0;
+    ++swings;
+    return;
+  }
+  attack_held = true;
+  if (!charged) return;
+  ++swings;
+  const std::optional<BreakTarget> target = break_target();
+  if (ItemStack::piercing_weapon(inventory->slot(ItemSlotKind::Main, inventory->selected_slot))) {
+    attack_ticker = 0;
+    return;
+  }
+  if (!target) {
+    attack_ticker = attack_companion = 0;
+    return;
+  }
+  if (const MiningStep step = rules->start_mining(*this, target->position); step.finished) {
+    mining.reset();
+    break_block(*step.finished);
+  }
+}
+
+void Session::continue_breaking() {
+  if (ItemStack::piercing_weapon(inventory->slot(ItemSlotKind::Main, inventory->selected_slot))) return;
+  const std::optional<BreakTarget> target = break_target();
+  if (target) ++swings;
+  if (const MiningStep step = rules->tick_mining(*this, target); step.finished) {
+    mining.reset();
+    break_block(*step.finished);
+  }
+}
+
+bool Session::use_tool_on_block(const PickResult& hit) {
+  const ToolChoice choice = tool_hands_for_block_use(*inventory, movement.sneak != 0, *inventory_rules);
+  const BlockKind block = world.block_at(hit.block);
+  const IVec3 normal{hit.adjacent.x - hit.block.x, hit.adjacent.y - hit.block.y, hit.adjacent.z - hit.block.z};
+  for (std::uint8_t i = 0; i < choice.count; ++i) {
+    const ToolHand& hand = choice.hands[i];
+    const auto tool_index = static_cast<std::size_t>(hand.tool);
+    if (tool_index >= block_transformers.size() || !block_transformers[tool_index]) continue;
+    const ItemStack* stack = inventory->slot(hand.kind, hand.index);
+    if (!stack) continue;
+    Result<std::optional<ToolUse>> answer =
+        rules->use_tool(*this, **block_transformers[tool_index], block_state_of_kind(block), face_name(normal), *stack);
+    if (!answer) return true;  // a failed loot roll drops the change
+    if (!*answer) continue;
+    const ToolUse& use = **answer;
+    const std::optional<BlockKind> kind = kind_of_block_state(use.state);
+    if (!kind) return true;
+    const bool above_air = hit.block.y == std::numeric_limits<std::int32_t>::max() ||
+                           !world.block_at({hit.block.x, hit.block.y + 1, hit.block.z}).is_present();
+    if (snowy_kind(block)) {
+      const auto snowy = use.state.properties.find("snowy");
+      if (use.needs_air_above || (snowy != use.state.properties.end() && snowy->second == "true")) return true;
+    } else if ((is_dirt_path(block) || is_farmland(block)) && use.needs_air_above && !above_air) {
+      return true;
+    }
+    set_block_and_schedule(hit.block, *kind);
+    for (const ItemStack& drop : use.loot) rules->throw_item(*this, drop, false);
+    if (!creative()) damage_item_in_slot(hand.kind, hand.index, use.damage);
+    ++swings;
+    return true;
+  }
+  return false;
+}
+
+void Session::use_or_place() {
+  if (item_use.state != kNoItemUse || mining || has_screen(inventory->screen)) return;
+  use_cooldown = 4;
+  const std::optional<PickResult> hit = world.pick_block(eye(), look_direction(), 5.0f);
+  if (!hit) return;
+  const BlockKind target = world.block_at(hit->block);
+  const bool holding =
+      inventory->slot(ItemSlotKind::Main, inventory->selected_slot) != nullptr || inventory->offhand.has_value();
+  if (target.kind_class() != BlockKind::kWoodClass && target.byte(0) == BlockKind::kCraftingTable &&
+      !(!spectator() && movement.sneak != 0 && holding)) {
+    mining.reset();
+    const PlayerInventory& inv = *inventory;
+    const bool grid_empty = std::all_of(inv.crafting_grid.begin(), inv.crafting_grid.end(),
+                                        [](const auto& cell) { return !cell.has_value(); });
+    if (!has_screen(inv.screen) && !inv.carried && grid_empty && !inv.crafting_result) {
+      PlayerInventory& m = PlayerInventory::make_mut(inventory);
+      m.open_crafting_table(hit->block);
+      ++m.revision;
+      if (!spectator()) ++swings;
+    }
+    return;
+  }
+  if ((game_mode == 0 || game_mode == 1) && hit->has_adjacent && use_tool_on_block(*hit)) return;
+  if (game_mode != 0 && game_mode != 1) return;
+  const HandChoice hand = held_item_is_tool_like(*inventory, *inventory_rules);
+  if (hand.index == kNoHand || !hit->has_adjacent) return;
+  const ItemStack* stack = inventory->slot(hand.kind, hand.index);
+  if (!stack) return;
+  const std::optional<BlockKind> held = BlockKind::from_name(stack->id);
+  if (!held || !held->is_present()) return;
+  if (world.block_at(hit->adjacent).is_present()) return;
+  BlockKind kind = placement_kind(hit->adjacent, *held);
+  if (kind.byte(0) == BlockKind::kNone && kind.kind_class() != BlockKind::kWoodClass) return;
+  if (placement_overlaps_player(position_f(), pose, hit->adjacent, kind)) return;
+  if (is_wood(kind)) {
+    const std::uint8_t axis = hit->adjacent.x != hit->block.x ? 0 : hit->adjacent.z != hit->block.z ? 2 : 1;
+    kind = BlockKind::of(kind.byte(0), kind.byte(1), kind.byte(2), axis);
+  }
+  if (!set_block_and_schedule(hit->adjacent, kind)) return;
+  ++swings;
+  if (!creative()) PlayerInventory::make_mut(inventory).consume_one_in_hand(hand.kind, hand.index);
+}
+
+}  // namespace loam

@@ -1,0 +1,274 @@
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+#include "core/error.h"
+#include "resources/resource_id.h"
+#include "session/game/session.h"
+
+namespace loam {
+namespace {
+
+constexpr std::size_t kPoison = static_cast<std::size_t>(EffectSlotId::Poison);
+constexpr std::size_t kRegeneration = static_cast<std::size_t>(EffectSlotId::Regeneration);
+constexpr std::size_t kHunger = static_cast<std::size_t>(EffectSlotId::Hunger);
+constexpr std::size_t kJumpBoost = static_cast<std::size_t>(EffectSlotId::JumpBoost);
+constexpr std::size_t kSpeed = static_cast<std::size_t>(EffectSlotId::Speed);
+constexpr std::size_t kSlowness = static_cast<std::size_t>(EffectSlotId::Slowness);
+
+bool running(const EffectSlot& slot) {
+  return slot.effect && (slot.effect->duration == kInfiniteEffectDuration || slot.effect->duration >= 1);
+}
+
+// Whether a periodic effect acts this tick: every `period >> amplifier` ticks of its remaining duration
+// (of the ticks alive when it never ends), every tick from amplifier `cap` on.
+bool acts_now(const StatusEffect& effect, std::int32_t period, std::uint8_t cap, std::uint64_t ticks_alive) {
+  const std::uint8_t amplifier = effect.amplifier & 31;
+  if (amplifier >= cap) return true;
+  const std::int64_t every = period >> amplifier;
+  if (every <= 0) return true;
+  const std::uint64_t v =
+      effect.duration == kInfiniteEffectDuration ? ticks_alive : static_cast<std::uint64_t>(effect.duration);
+  return v % static_cast<std::uint64_t>(every) == 0;
+}
+
+void count_down(EffectSlot& slot) {
+  if (!slot.effect || slot.effect->duration == kInfiniteEffectDuration) return;
+  if (--slot.effect->duration > 0) return;
+  if (slot.effect->hidden) {
+    StatusEffect next = *slot.effect->hidden;
+    slot.effect = std::move(next);
+  } else {
+    slot.effect.reset();
+  }
+}
+
+std::string_view hurt_sound(std::uint8_t effects_kind) {
+  switch (effects_kind) {
+    case 2: return "entity.player.hurt_drown";
+    case 3: return "entity.player.hurt_on_fire";
+    case 4: return "entity.player.hurt_sweet_berry_bush";
+    case 5: return "entity.player.hurt_freeze";
+    default: return "entity.player.hurt";
+  }
+}
+
+std::int32_t clamp_to_block(double v) {
+  if (std::isnan(v)) return 0;
+  const double f = std::floor(v);
+  if (f <= static_cast<double>(std::numeric_limits<std::int32_t>::min()))
+    return std::numeric_limits<std::int32_t>::min();
+  if (f >= static_cast<double>(std::numeric_limits<std::int32_t>::max()))
+    return std::numeric_limits<std::int32_t>::max();
+  return static_cast<std::int32_t>(f);
+}
+
+}  // namespace
+
+void write_step_error(std::string_view prefix, const Error& error) {
+  std::fprintf(stderr, "%.*s%s\n", static_cast<int>(prefix.size()), prefix.data(), error.to_string().c_str());
+}
+
+void Session::record_death(std::uint8_t cause) {
+  if (death) return;
+  death = DemoDeath{next_tick_stamp(tick_counter), survival.score, cause, 1, 0, 0};
+}
+
+void Session::status_effects_step() {
+  DemoSurvival& s = survival;
+  if (s.health > 1.0f && running(effects.slots[kPoison]) &&
+      acts_now(*effects.slots[kPoison].effect, 25, 5, s.ticks_alive)) {
+    Result<DemoHurt> hurt = hurt_player("voxelmoor:magic");
+    if (!hurt) {
+      write_step_error("player poison damage: ", hurt.error());
+    } else {
+      hurt_feedback("voxelmoor:magic", *hurt);
+      if (s.health <= 0.0f) record_death(kDemoCausePoison);
+    }
+  }
+  if (s.health < s.max_health && s.health > 0.0f && running(effects.slots[kRegeneration]) &&
+      acts_now(*effects.slots[kRegeneration].effect, 50, 5, s.ticks_alive)) {
+    if (std::isnan(s.max_health) || s.max_health < 0.0f) fatal("player maximum health");
+    s.health = std::min(s.max_health, s.health + 1.0f);
+  }
+  if (running(effects.slots[kHunger]) && s.health > 0.0f && !creative() && !spectator()) {
+    s.exhaustion =
+        std::min(40.0f, s.exhaustion + 0.005f * static_cast<float>(effects.slots[kHunger].effect->amplifier + 1));
+  }
+  const EffectSlot& jump = effects.slots[kJumpBoost];
+  const bool jump_ends = jump.effect && jump.effect->duration != kInfiniteEffectDuration && jump.effect->duration <= 1;
+  for (EffectSlot& slot : effects.slots) count_down(slot);
+  if (jump_ends) {
+    const ResourceId key{"voxelmoor", "effect.jump_boost"};
+    safe_fall_distance.modifiers.erase(key);
+    if (const EffectSlot& now = effects.slots[kJumpBoost]; now.effect) {
+      safe_fall_distance.modifiers[key] =
+          AttributeModifier{key, static_cast<double>(now.effect->amplifier + 1), AttributeOperation::AddValue};
+    }
+  }
+  for (EffectSlot& slot : breathing.slots) count_down(slot);
+}
+
+Result<DemoHurt> Session::hurt_player(std::string_view damage_type) {
+  const Shared<PlayerInventory> before = inventory;
+  PlayerInventory::make_mut(inventory);
+  Result<DemoHurt> result = rules->hurt(*this, 1.0f, damage_type);
+  if (result && result->applied) play_armor_break_effects(*before);
+  return result;
+}
+
+void Session::hurt_feedback(std::string_view damage_type, const DemoHurt& result) {
+  if (!result.applied) return;
+  if (result.feedback) {
+    Result<bool> immune = rules->damage_type_has_tag(*this, "voxelmoor:no_knockback", damage_type);
+    if (!immune) {
+      write_step_error("player damage knockback tag: ", immune.error());
+    } else if (!*immune) {
+      // Equipment modifiers come with the enchantment data; the bare attribute may reach -2.
+      AttributeInstance resistance_attribute{0.0, {}};
+      Result<double> resistance = resistance_attribute.value(-2.0, 1.0);
+      if (!resistance) {
+        write_step_error("player knockback resistance: ", resistance.error());
+      } else {
+        const double strength = (1.0 - *resistance) * static_cast<double>(0.4f);
+        if (strength > 0.0) {
+          double dx = 0.0, dz = 0.0;
+          do {
+            dx = (randoms[0].next_double() - randoms[0].next_double()) * 0.01;
+            dz = (randoms[0].next_double() - randoms[0].next_double()) * 0.01;
+          } while (dx * dx + dz * dz < static_cast<double>(1.0e-5f));
+          const double length = std::sqrt(dx * dx + dz * dz);
+          velocity[0] = velocity[0] * 0.5 - strength * dx / length;
+          velocity[2] = velocity[2] * 0.5 - strength * dz / length;
+          if (on_ground) velocity[1] = std::min(velocity[1] * 0.5 + strength, 0.4);
+        }
+      }
+    }
+  }
+  std::optional<DamageTypeInfo> info;
+  if (result.damage > 0.0f || result.feedback) {
+    Result<DamageTypeInfo> looked_up = rules->damage_type(*this, damage_type);
+    if (!looked_up) {
+      write_step_error("player damage type: ", looked_up.error());
+    } else {
+      info = *looked_up;
+      if (result.damage > 0.0f) survival.exhaustion = std::min(40.0f, survival.exhaustion + info->exhaustion);
+    }
+  }
+  if (info && result.feedback) {
+    const float r1 = randoms[1].next_float();
+    const float r2 = randoms[1].next_float();
+    bounded_sound_queue::push_static(sound_events, position, hurt_sound(info->effects), 1.0f, 1.0f + (r1 - r2) * 0.2f);
+  }
+  if (survival.health <= 0.0f) {
+    const float r1 = randoms[1].next_float();
+    const float r2 = randoms[1].next_float();
+    bounded_sound_queue::push_static(sound_events, position, "entity.player.death", 1.0f, 1.0f + (r1 - r2) * 0.2f);
+  }
+}
+
+void Session::death_step() {
+  if (death_handled) return;
+  death_handled = true;
+  Result<ResourceId> dimension = ResourceId::parse("voxelmoor:overworld");
+  if (!dimension) fatal("valid dimension");
+  last_death =
+      DeathLocation{dimension->ns, dimension->path,
+                    IVec3{clamp_to_block(position[0]), clamp_to_block(position[1]), clamp_to_block(position[2])}};
+  if (!spectator()) {
+    // In 64 bits and clamped, so a huge or negative level neither wraps nor spawns negative orbs.
+    const std::int64_t amount =
+        std::clamp<std::int64_t>(7 * static_cast<std::int64_t>(survival.experience_level), 0, 100);
+    rules->spawn_experience_orbs(*this, DVec3{position[0], position[1], position[2]},
+                                 static_cast<std::int32_t>(amount));
+  }
+  attack_held = false;
+  mining.reset();
+  item_use = ActiveItemUse{};
+  PlayerInventory::make_mut(inventory);
+  Result<DeathDrain> drain = rules->drain_for_death(*this);
+  if (!drain) {
+    if (death) death->drop_failed = 1;
+    write_step_error("cannot safely process player death: ", drain.error());
+    return;
+  }
+  for (ItemStack& stack : drain->inventory_stacks) rules->throw_item(*this, std::move(stack), false);
+  for (ItemStack& stack : drain->container_stacks) rules->throw_item(*this, std::move(stack), true);
+  // Stacks that closing a screen put back stay with the player; the death is ready either way, so a
+  // player with items in an open crafting grid can still respawn.
+  if (death) death->ready = 1;
+}
+
+MovementSpeeds Session::movement_speeds() {
+  const EffectSlot& speed = effects.slots[kSpeed];
+  const EffectSlot& slowness = effects.slots[kSlowness];
+  const std::uint8_t speed_present = speed.effect ? 1 : 0;
+  const std::uint8_t speed_amplifier = speed.effect ? speed.effect->amplifier : 0;
+  const std::uint8_t slowness_present = slowness.effect ? 1 : 0;
+  const std::uint8_t slowness_amplifier = slowness.effect ? slowness.effect->amplifier : 0;
+  MovementSpeedCache& c = speed_cache;
+  if (c.speed_present == speed_present && (!speed_present || c.speed_amplifier == speed_amplifier) &&
+      c.slowness_present == slowness_present && (!slowness_present || c.slowness_amplifier == slowness_amplifier)) {
+    return {c.walk, c.sprint};
+  }
+  const AttributeInstance base{static_cast<double>(0.1f), {}};
+  const std::optional<std::uint8_t> s = speed_present ? std::optional(speed_amplifier) : std::nullopt;
+  const std::optional<std::uint8_t> w = slowness_present ? std::optional(slowness_amplifier) : std::nullopt;
+  Result<float> walk = attribute_instance::movement_speed_with_effects(base, s, w, false);
+  if (!walk) fatal("vanilla movement speed");
+  Result<float> run = attribute_instance::movement_speed_with_effects(base, s, w, true);
+  if (!run) fatal("vanilla sprint speed");
+  c = MovementSpeedCache{speed_present, speed_amplifier, slowness_present, slowness_amplifier, *walk, *run};
+  return {*walk, *run};
+}
+
+void Session::apply_consume_outcomes() {
+  std::vector<ItemStack> stacks = std::exchange(stacks_to_throw, {});
+  for (ItemStack& stack : stacks) rules->throw_item(*this, std::move(stack), true);
+}
+
+void Session::damage_item_in_slot(ItemSlotKind kind, std::uint8_t index, std::int32_t amount) {
+  std::optional<ItemStack> copy;
+  if (const ItemStack* stack = inventory->slot(kind, index)) copy = *stack;
+  PlayerInventory::make_mut(inventory);
+  if (!rules->damage_item(*this, kind, index, amount)) return;
+  if (copy && inventory->slot(kind, index) == nullptr) play_break_effects(*copy);
+}
+
+void Session::play_break_effects(const ItemStack& stack) {
+  const Shared<ItemStack> handle = Shared<ItemStack>::make(stack);
+  const std::array<float, 3> e = eye();
+  const std::uint64_t stamp = next_tick_stamp(tick_counter);
+  bounded_sound_queue::push_static(sound_events, position, "entity.item.break", 0.8f,
+                                   0.8f + 0.4f * randoms[1].next_float());
+  for (int i = 0; i < 5; ++i) {
+    particle_event_queue::push(particle_events, handle, {e[0], e[1], e[2]}, {0.0, 0.0, 0.0}, stamp);
+  }
+}
+
+void Session::play_armor_break_effects(const PlayerInventory& before) {
+  for (std::size_t i = kArmorSlots; i-- > 0;) {
+    if (before.armor[i] && !inventory->armor[i]) play_break_effects(*before.armor[i]);
+  }
+}
+
+void Session::food_step() {
+  const FoodStep step = rules->food_step(*this);
+  if (step.kind == FoodStep::Kind::Starve) {
+    Result<DemoHurt> hurt = hurt_player("voxelmoor:starve");
+    if (!hurt) {
+      write_step_error("player starvation damage: ", hurt.error());
+    } else {
+      hurt_feedback("voxelmoor:starve", *hurt);
+    }
+  } else if (step.kind == FoodStep::Kind::Heal) {
+    survival.health = std::max(0.0f, std::min(survival.max_health, survival.health + step.heal));
+  }
+  if (survival.health <= 0.0f) {
+    record_death(kDemoCauseOther);
+    death_step();
+  }
+}
+
+}  // namespace loam
