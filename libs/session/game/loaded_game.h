@@ -47,6 +47,8 @@
 #include "session/residency/attributes.h"
 #include "session/residency/player_data.h"
 #include "session/residency/spawn_heightmaps.h"
+#include "session/residency/tick_ordering.h"
+#include "session/residency/tick_queues.h"
 #include "world/loaded.h"
 
 namespace loam {
@@ -232,6 +234,15 @@ struct ResidencyState {
   std::set<ChunkPos> indexed_chunks;
 };
 
+// The pending scheduled ticks: what each is (the per-kind queues) and, while they agree with the
+// queues, the orders they run in.
+struct ScheduledTicks {
+  TickQueues queues;
+  std::optional<TickOrdering> block_ordering;
+  std::optional<TickOrdering> fluid_ordering;
+  bool ordering_installed = false;  // set when an install completes, so it never runs twice
+};
+
 // One chunk's saved ticks, copied from the world for the restores of the construction.
 struct SavedChunkTicks {
   ChunkPos pos;
@@ -287,6 +298,7 @@ struct LoadedGame {
   OpeningValues opening;
   InstalledHandles installed;
   ResidencyState residency;
+  ScheduledTicks scheduled;
   TickState ticks;
   GameRandoms randoms;
   GameServices services = GameServices::unavailable();
@@ -418,6 +430,21 @@ struct LoadedGame {
 
   // The tick's hooks that later work fills.
   void update_chunk_residency();
+
+  // ---- Scheduled ticks ----
+  TickClock tick_clock() const;
+  // Restores a newly resident chunk's saved ticks into the queues and loads them into the orderings.
+  void index_resident_chunk(std::int32_t chunk_x, std::int32_t chunk_z, std::span<const TickRecord> fluid_ticks,
+                            std::span<const TickRecord> block_ticks);
+  // Whether the block and the fluid ordering were installed.
+  Result<std::pair<bool, bool>> install_tick_ordering(std::span<const ChunkPos> chunks);
+  Result<void> restore_block_ticks(const TickSnapshot& snapshot, TickStore store);
+  Result<void> restore_fluid_ticks(const TickSnapshot& snapshot, TickStore store);
+  // Offers a tick scheduled during play to the block ordering, which is dropped unless it agrees with
+  // what the queue found (`already_pending`).
+  void schedule_block_tick(std::string_view id, const IVec3& position, std::int32_t delay, std::int64_t order,
+                           bool already_pending);
+  void schedule_frosted_ice_tick(const IVec3& relative, std::int32_t delay);
 
   // ---- Frame driver ----
   void advance_frame(FrameDuration elapsed);

@@ -74,6 +74,9 @@ Result<void> LoadedGame::set_random_sequences(std::uint64_t world_seed, RandomSe
 Result<void> LoadedGame::set_game_time(std::int64_t time) {
   LOAM_TRY(before_first_tick("game time must be restored before simulation begins"));
   if (time != driver.game_time) ++setup.time_cache_drops;
+  // An ordering counts from the time it was built; another time would misplace every tick in it.
+  if (scheduled.block_ordering && scheduled.block_ordering->base != time) scheduled.block_ordering.reset();
+  if (scheduled.fluid_ordering && scheduled.fluid_ordering->base != time) scheduled.fluid_ordering.reset();
   driver.game_time = time;
   setup.game_time_restored = true;
   setup.level_source.reset();
