@@ -293,7 +293,6 @@ void LoadedGame::set_weather_state(std::uint8_t participation, std::optional<Wea
 
 void LoadedGame::set_game_mode(std::uint8_t mode) {
   if (player.previous_game_mode && mode != player.game_mode) player.previous_game_mode = 0;
-  player.hands = HandAnimation{};
   player.mining.reset();
   ++setup.game_mode_change_drops;
   player.game_mode = mode;
