@@ -186,7 +186,7 @@ void LoadedGame::rebuild_published_view() {
   if (player.mining && player.mining->progress > 0.0f) {
     view.mining = MiningView{player.mining->position, published_view::mining_stage(player.mining->progress)};
   }
-  if (restores.weather_participation == 0) {
+  if (restores.weather_participation == 0 && restores.weather_levels) {
     view.weather_levels = WeatherLevels{};
   } else if (restores.weather_participation == 1 && restores.weather_levels) {
     view.weather_levels = restores.weather_levels;

@@ -139,18 +139,49 @@ Result<LoadedGame> LoadedGame::make(LoadedWorld world, IVec3 origin, std::int32_
   return game;
 }
 
-// The per-kind tick queues and the sculk listener index come with the scheduled ticks and the chunk
-// residency; until then the saved ticks and sensors of the construction have nowhere to go.
-void LoadedGame::restore_saved_fluid_ticks(ChunkPos, std::span<const TickRecord>) {}
-void LoadedGame::restore_falling_block_ticks(std::span<const TickRecord>) {}
-void LoadedGame::restore_button_ticks(std::span<const TickRecord>) {}
-void LoadedGame::restore_redstone_lamp_ticks(std::span<const TickRecord>) {}
-void LoadedGame::restore_frosted_ice_ticks(std::span<const TickRecord>) {}
-void LoadedGame::restore_sculk_sensor_ticks(std::span<const TickRecord>) {}
-void LoadedGame::restore_water_column_ticks(std::span<const TickRecord>) {}
-void LoadedGame::restore_farmland_path_ticks(std::span<const TickRecord>) {}
-void LoadedGame::restore_leaves_ticks(std::span<const TickRecord>) {}
-void LoadedGame::restore_air_ticks(std::span<const TickRecord>) {}
+// Every restore outside `index_resident_chunk` drops its family's ordering: the ordering would no
+// longer hold what the queues hold.
+void LoadedGame::restore_saved_fluid_ticks(ChunkPos pos, std::span<const TickRecord> entries) {
+  scheduled.fluid_ordering.reset();
+  const std::uint64_t unsupported =
+      tick_queues::restore_fluid(scheduled.queues, tick_clock(), entries, ticks.restored_tick_chunks);
+  if (unsupported > 0) diagnostics.push_back(tick_queues::unsupported_fluid_text(pos, unsupported));
+}
+
+namespace {
+
+void restore_block_kind(LoadedGame& game, TickKind kind, std::span<const TickRecord> entries) {
+  game.scheduled.block_ordering.reset();
+  tick_queues::restore_block_kind(game.scheduled.queues, kind, game.tick_clock(), entries,
+                                  game.ticks.restored_tick_chunks);
+}
+
+}  // namespace
+
+void LoadedGame::restore_falling_block_ticks(std::span<const TickRecord> e) {
+  restore_block_kind(*this, TickKind::FallingBlock, e);
+}
+void LoadedGame::restore_button_ticks(std::span<const TickRecord> e) { restore_block_kind(*this, TickKind::Button, e); }
+void LoadedGame::restore_redstone_lamp_ticks(std::span<const TickRecord> e) {
+  restore_block_kind(*this, TickKind::RedstoneLamp, e);
+}
+void LoadedGame::restore_frosted_ice_ticks(std::span<const TickRecord> e) {
+  restore_block_kind(*this, TickKind::FrostedIce, e);
+}
+void LoadedGame::restore_sculk_sensor_ticks(std::span<const TickRecord> e) {
+  restore_block_kind(*this, TickKind::SculkSensor, e);
+}
+void LoadedGame::restore_water_column_ticks(std::span<const TickRecord> e) {
+  restore_block_kind(*this, TickKind::WaterColumn, e);
+}
+void LoadedGame::restore_farmland_path_ticks(std::span<const TickRecord> e) {
+  restore_block_kind(*this, TickKind::FarmlandPath, e);
+}
+void LoadedGame::restore_leaves_ticks(std::span<const TickRecord> e) { restore_block_kind(*this, TickKind::Leaves, e); }
+void LoadedGame::restore_air_ticks(std::span<const TickRecord> e) { restore_block_kind(*this, TickKind::Air, e); }
+
+// The sculk listener index comes with the chunk residency; until then the sensors of the
+// construction have nowhere to go.
 void LoadedGame::index_sculk_listeners(ChunkPos) {}
 
 void LoadedGame::install_fall_attributes(AttributeInstance safe_fall_distance, AttributeInstance fall_damage_multiplier,

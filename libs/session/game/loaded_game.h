@@ -15,14 +15,27 @@
 #include "core/position.h"
 #include "core/random.h"
 #include "core/shared.h"
+#include "gamedata/block_loot.h"
+#include "gamedata/block_tags.h"
+#include "gamedata/block_transformer.h"
+#include "gamedata/bubble_column_tags.h"
+#include "gamedata/chest_loot.h"
 #include "gamedata/enchantment_registry.h"
+#include "gamedata/mining_tags.h"
 #include "gamedata/recipes.h"
+#include "gamedata/snow_tags.h"
+#include "gamedata/tags.h"
+#include "gamedata/timelines.h"
+#include "gamedata/vibration_tags.h"
 #include "persistence/world_clocks.h"
+#include "resources/entity_types.h"
+#include "resources/item_registry.h"
 #include "session/entities/effects.h"
 #include "session/entities/item_store.h"
 #include "session/game/event_queues.h"
 #include "session/game/frame_driver.h"
 #include "session/game/published_view.h"
+#include "session/game/restore.h"
 #include "session/game/services.h"
 #include "session/game/state_caches.h"
 #include "session/game/tick.h"
@@ -31,7 +44,11 @@
 #include "session/items/inventory.h"
 #include "session/items/item_use.h"
 #include "session/residency/attribute_instance.h"
+#include "session/residency/attributes.h"
+#include "session/residency/player_data.h"
 #include "session/residency/spawn_heightmaps.h"
+#include "session/residency/tick_ordering.h"
+#include "session/residency/tick_queues.h"
 #include "world/loaded.h"
 
 namespace loam {
@@ -95,6 +112,19 @@ struct MiningValues {
   double submerged_speed = 0.2;
 };
 
+// The evaluated values of the restored attributes; none until restored.
+struct RestoredAttributeValues {
+  std::optional<double> burning_time;
+  std::optional<double> knockback_resistance;
+  std::optional<double> oxygen_bonus;
+  std::optional<double> bounciness;
+  std::optional<double> jump_strength;
+  std::optional<double> gravity;
+  std::optional<double> water_movement_efficiency;
+  std::optional<double> movement_efficiency;
+  std::optional<double> attack_speed;
+};
+
 struct PlayerState {
   std::array<double, 3> position{};  // local, feet
   std::array<double, 3> previous_position{};
@@ -123,6 +153,21 @@ struct PlayerState {
   ActiveItemUse active_use;
   std::uint32_t held_block_kind = 3;
   PlayerPlacement placement;
+  double fall_distance = 0.0;
+  std::uint8_t sprinting = 0;
+  std::optional<std::array<std::uint32_t, 4>> identity;
+  std::int16_t fire_ticks = 0;
+  std::uint8_t silent = 0;
+  std::uint8_t no_gravity = 0;
+  float flight_speed = 0.05f;
+  float walking_speed = 0.1f;
+  RestoredAttributeValues values;
+  // Walking then sprinting speed; none while stale.
+  std::optional<std::array<float, 2>> movement_speed_cache;
+  std::uint8_t attributes_changed_during_play = 0;
+  std::uint64_t derived_cache_drops = 0;
+  CapturedSlot<std::vector<std::uint8_t>> source;  // the restored compound as written bytes
+  std::optional<NbtRoot> held_compound;            // a new player's in-memory compound
 };
 
 struct SurvivalState {
@@ -146,16 +191,56 @@ struct RestoreSlots {
   std::optional<std::int64_t> world_seed;
   std::optional<PrecipitationRecord> precipitation;
   std::uint8_t entity_drops = 1;
+  std::uint8_t keep_inventory = 0;
+  std::uint8_t immediate_respawn = 0;
 };
 
 // Shared data installed by the set-up calls.
 struct InstalledHandles {
   std::optional<Shared<RecipeSet>> recipes;
   std::optional<Shared<EnchantmentRegistry>> enchantments;
+  std::optional<Shared<ItemRegistry>> item_registry;
+  std::optional<Shared<BlockLootTables>> block_loot_tables;
+  std::optional<Shared<ChestLootTables>> chest_loot_tables;
+  std::optional<Shared<MiningTags>> mining_tags;
+  std::optional<Shared<BlockTagSet>> crop_soil_tag;
+  std::optional<Shared<BlockTagSet>> crop_support_tag;
+  std::optional<Shared<BlockTagSet>> snowy_block_tag;
+  std::optional<Shared<TimelineMap>> timelines;
+  std::optional<Shared<TimeMarkerMap>> time_markers;
+  std::optional<Shared<TimelineIdSet>> world_clock_definitions;
+  std::optional<Shared<std::string>> dimension_id;
+  std::optional<ResourceId> default_clock;
+  std::optional<std::uint8_t> farmland_water_mask;
+  std::optional<Shared<EntityTypes>> entity_collision_registry;
+  std::map<std::string, std::optional<CollisionShape>, std::less<>> entity_collision_cache;
+  std::optional<Shared<IdTextSet>> blockstate_asset_ids;
+  std::optional<Shared<BlockTagSet>> climbable_tag;
+  std::optional<Shared<std::pair<VibrationGameEventTags, VibrationTags>>> vibration_tags;
+  std::optional<Shared<BlockTagSet>> fluid_block_tag;
+  std::optional<Shared<BlockTagSet>> falling_block_fire_tag;
+  std::optional<Shared<BlockTagSet>> leaf_support_tag;
+  std::optional<Shared<BlockTagSet>> fence_connection_tags;
+  std::optional<Shared<BlockTagSet>> bounce_suppression_tag;
+  std::optional<Shared<BlockTagSet>> farmland_maintenance_tag;
+  std::optional<Shared<SnowTags>> snow_support_tags;
+  std::optional<Shared<BubbleColumnTags>> bubble_column_tags;
+  std::array<std::optional<Shared<BlockTransformer>>, 3> tool_transformations;
+  // Raised whenever an installer drops values the tick derived from the data it replaced.
+  std::uint64_t derived_cache_drops = 0;
 };
 
 struct ResidencyState {
   std::set<ChunkPos> indexed_chunks;
+};
+
+// The pending scheduled ticks: what each is (the per-kind queues) and, while they agree with the
+// queues, the orders they run in.
+struct ScheduledTicks {
+  TickQueues queues;
+  std::optional<TickOrdering> block_ordering;
+  std::optional<TickOrdering> fluid_ordering;
+  bool ordering_installed = false;  // set when an install completes, so it never runs twice
 };
 
 // One chunk's saved ticks, copied from the world for the restores of the construction.
@@ -209,8 +294,11 @@ struct LoadedGame {
   EventQueues queues;
   TickOutputs outputs;
   RestoreSlots restores;
+  SetupState setup;
+  OpeningValues opening;
   InstalledHandles installed;
   ResidencyState residency;
+  ScheduledTicks scheduled;
   TickState ticks;
   GameRandoms randoms;
   GameServices services = GameServices::unavailable();
@@ -246,6 +334,117 @@ struct LoadedGame {
   void restore_leaves_ticks(std::span<const TickRecord> entries);
   void restore_air_ticks(std::span<const TickRecord> entries);
   void index_sculk_listeners(ChunkPos pos);
+
+  // ---- Set-up restores, before the first tick ----
+  // Whether simulation has begun: a tick ran or frame time was accumulated.
+  bool simulation_begun() const;
+  Result<void> before_first_tick(std::string_view message) const;
+  Result<void> no_tick_yet(std::string_view message) const;
+
+  Result<void> set_random_sequences(std::uint64_t world_seed, RandomSequences sequences);
+  Result<void> set_game_time(std::int64_t time);
+  Result<void> set_level_data(Shared<NbtRoot> level);
+  Result<void> set_weather_tick_order(std::span<const std::uint8_t> order);
+  Result<void> capture_weather_source(std::optional<NbtRoot> document);
+  void set_precipitation_environment(Shared<PrecipitationBiomes> environment, std::int32_t first, std::int32_t second);
+  Result<void> set_fast_lava_environment(Shared<BooleanAttribute> attribute, double parameter);
+  void set_water_evaporation_environment(Shared<BooleanAttribute> attribute);
+  Result<void> clear_saved_respawn();
+  Result<void> restore_saved_respawn(SavedRespawn respawn);
+  Result<void> set_world_respawn(WorldRespawn respawn);
+  Result<SpawnAnswer> set_initial_player_spawn();
+  bool has_loaded_chunk(std::int32_t chunk_x, std::int32_t chunk_z) const;
+  Result<void> publish_initial_weather_terrain();
+  void set_commands_allowed(bool allowed);
+  std::uint64_t count_fallback_outline_states() const;
+  void set_fov_effect_scale(float scale);
+  // Re-evaluates whether the saved respawn point is usable now; the cached choice goes stale on a change.
+  void refresh_respawn_validity();
+
+  // Set-up calls that install shared data and restore world and player state.
+  void set_item_registry(Shared<ItemRegistry> registry);
+  void set_block_loot_tables(Shared<BlockLootTables> tables);
+  void set_chest_loot_tables(Shared<ChestLootTables> tables);
+  void set_mining_tags(Shared<MiningTags> tags);
+  void set_crop_soil_tag(Shared<BlockTagSet> tag);
+  void set_crop_support_tag(Shared<BlockTagSet> tag);
+  void set_snowy_block_tag(Shared<BlockTagSet> tag);
+  void set_timelines(Shared<TimelineMap> timelines);
+  void set_time_markers(Shared<TimeMarkerMap> markers);
+  void set_dimension_clock(Shared<std::string> dimension_id, std::optional<ResourceId> default_clock);
+  void set_weather_state(std::uint8_t participation, std::optional<WeatherState> state, bool advance_weather);
+  void set_game_mode(std::uint8_t mode);
+  void set_death_rules(std::uint32_t packed);
+  void restore_health_and_food(const HealthAndFood& values);
+  void restore_score(std::int32_t score);
+  Result<void> set_world_spawn(RespawnPoint spawn);
+  Result<void> apply_armor_equipment(const AttributeInstance& armor, const AttributeInstance& toughness);
+  Result<void> configure_fall_damage(AttributeInstance safe_fall_distance, AttributeInstance fall_damage_multiplier,
+                                     ActiveEffects effects);
+
+  // Installed tags, registries and tables.
+  void set_farmland_water_tag(const IdTextSet& water_tag);
+  void set_enchantments(Shared<EnchantmentRegistry> enchantments);
+  void set_item_damage_rules(Shared<ItemRegistry> registry, Shared<EnchantmentRegistry> enchantments);
+  Result<void> set_entity_collision_registry(Shared<EntityTypes> registry);
+  void set_blockstate_asset_ids(Shared<IdTextSet> ids);
+  void set_climbable_tag(Shared<BlockTagSet> tag);
+  void set_vibration_tags(Shared<std::pair<VibrationGameEventTags, VibrationTags>> tags);
+  void set_fluid_block_tag(Shared<BlockTagSet> tag);
+  void set_falling_block_fire_tag(Shared<BlockTagSet> tag);
+  void set_leaf_support_tag(Shared<BlockTagSet> tag);
+  void set_fence_connection_tags(Shared<BlockTagSet> tags);
+  void set_bounce_suppression_tag(Shared<BlockTagSet> tag);
+  void set_farmland_maintenance_tag(Shared<BlockTagSet> tag);
+  void set_snow_support_tags(Shared<SnowTags> tags);
+  void set_bubble_column_tags(Shared<BubbleColumnTags> tags);
+  void set_crafting_recipes(Shared<RecipeSet> recipes);
+  void set_tool_block_transformations(std::uint8_t slot, Shared<BlockTransformer> transformer);
+
+  // World clocks.
+  void set_world_clocks(Shared<TimelineIdSet> definitions);
+  Result<void> default_world_clocks(ClockStates clocks, bool advance_time);
+  Result<void> restore_world_clocks(const NbtRoot& document, ClockStates clocks, bool advance_time);
+
+  // Player restores.
+  Result<void> restore_player_motion(const std::array<double, 3>& position, const PlayerMotion& motion);
+  void replace_inventory(PlayerInventory inventory);
+  Result<void> begin_new_player();
+  Result<std::array<std::uint32_t, 4>> init_player_identity();
+  void restore_experience(float progress, std::int32_t level, std::int32_t total);
+  Result<void> restore_player_data(const NbtRoot& player_compound);
+  Result<void> restore_breathing_state(BreathingEffects effects, const AttributeInstance& oxygen_bonus,
+                                       Shared<EnchantmentRegistry> enchantments);
+  Result<void> restore_bounciness(AttributeInstance attribute);
+  Result<void> restore_jump_strength(AttributeInstance attribute);
+  Result<void> restore_gravity(AttributeInstance attribute, bool no_gravity);
+  Result<void> restore_water_movement_efficiency(AttributeInstance attribute);
+  Result<void> restore_movement_efficiency(AttributeInstance attribute);
+  Result<void> restore_mining_attributes(player_data::MiningAttributes attributes);
+  Result<void> restore_luck(AttributeInstance attribute);
+  Result<void> restore_movement_speed(AttributeInstance attribute);
+  Result<void> restore_attack_speed(AttributeInstance attribute);
+  Result<void> restore_flight_speed(float speed);
+  Result<void> restore_walking_speed(float speed);
+  Result<void> restore_flight_state(bool flying);
+
+  // The tick's hooks that later work fills.
+  void update_chunk_residency();
+
+  // ---- Scheduled ticks ----
+  TickClock tick_clock() const;
+  // Restores a newly resident chunk's saved ticks into the queues and loads them into the orderings.
+  void index_resident_chunk(std::int32_t chunk_x, std::int32_t chunk_z, std::span<const TickRecord> fluid_ticks,
+                            std::span<const TickRecord> block_ticks);
+  // Whether the block and the fluid ordering were installed.
+  Result<std::pair<bool, bool>> install_tick_ordering(std::span<const ChunkPos> chunks);
+  Result<void> restore_block_ticks(const TickSnapshot& snapshot, TickStore store);
+  Result<void> restore_fluid_ticks(const TickSnapshot& snapshot, TickStore store);
+  // Offers a tick scheduled during play to the block ordering, which is dropped unless it agrees with
+  // what the queue found (`already_pending`).
+  void schedule_block_tick(std::string_view id, const IVec3& position, std::int32_t delay, std::int64_t order,
+                           bool already_pending);
+  void schedule_frosted_ice_tick(const IVec3& relative, std::int32_t delay);
 
   // ---- Frame driver ----
   void advance_frame(FrameDuration elapsed);

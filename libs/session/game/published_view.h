@@ -11,12 +11,15 @@
 
 #include "core/position.h"
 #include "core/shared.h"
+#include "gamedata/biome_list.h"
+#include "gamedata/dimension_timelines.h"
 #include "persistence/level_dat.h"
 #include "session/entities/item_store.h"
 #include "session/game/chat_entry.h"
 #include "session/items/chest_lids.h"
 #include "session/items/hand_animation.h"
 #include "session/items/inventory.h"
+#include "session/residency/player_data.h"
 #include "world/block_world.h"
 #include "world/loaded.h"
 
@@ -88,10 +91,15 @@ struct DeathRecord {
   friend bool operator==(const DeathRecord&, const DeathRecord&) = default;
 };
 
-// The precipitation of the player's surroundings that the world-level restores publish; its fields
-// come with those restores.
+// The precipitation of the player's surroundings, as the set-up publishes it once before play.
 struct PrecipitationRecord {
-  friend bool operator==(const PrecipitationRecord&, const PrecipitationRecord&) = default;
+  std::optional<Shared<PrecipitationBiomes>> environment;  // none: the dimension has no precipitation data
+  std::int32_t first = 0;
+  std::int32_t second = 0;
+  std::optional<Shared<RespawnEnvironment>> dimension_environment;
+  std::int32_t min_y = 0;
+  std::int32_t top = 0;  // exclusive
+  std::uint8_t sky_light = 0;
 };
 
 struct EffectView {
@@ -120,19 +128,6 @@ struct MiningView {
 struct WeatherLevels {
   float rain = 0.0f, thunder = 0.0f, previous_rain = 0.0f, previous_thunder = 0.0f;
   friend bool operator==(const WeatherLevels&, const WeatherLevels&) = default;
-};
-
-struct HealthAndFood {
-  float health = 20.0f;
-  float max_health = 20.0f;
-  float absorption = 0.0f;
-  std::int32_t air = 300;
-  std::int32_t food_level = 20;
-  float saturation = 5.0f;
-  float exhaustion = 0.0f;
-  std::int32_t food_tick_timer = 0;
-  std::uint8_t hardcore = 0;
-  friend bool operator==(const HealthAndFood&, const HealthAndFood&) = default;
 };
 
 struct ExperienceView {

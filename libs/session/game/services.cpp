@@ -18,7 +18,12 @@ float FluidRules::fluid_height(const LoadedGame&, const IVec3&, const FluidState
   return static_cast<float>(fluid.amount) / 9.0f;
 }
 
+void LightEngine::set_height_range(LoadedGame&, std::int32_t, std::int32_t) {}
+
 void EntityRules::tick_item_entities(LoadedGame&) {}
+Result<SpawnAnswer> EntityRules::search_world_spawn(LoadedGame&) {
+  return std::unexpected(Error::msg("world spawn search is unavailable"));
+}
 bool EntityRules::drop_item(LoadedGame&, ItemStack, const DVec3&) { return false; }
 
 bool InventoryRules::passes_tool_check(const ItemStack&) { return false; }
@@ -33,6 +38,24 @@ std::vector<ItemStack> InventoryRules::drop_carried(PlayerInventory&, bool) { re
 void InventoryRules::update_recipe_book(PlayerInventory& inventory, const std::vector<ResourceId>& recipes) {
   RecipeBook& book = RecipeBook::make_mut(inventory.recipe_book);
   for (const ResourceId& id : recipes) book.recipes.insert(RecipeId{id.ns, id.path});
+}
+
+// Without the weather cycle the timers stand still and the weather stays as it was saved.
+void InventoryRules::advance_weather_cycle(WeatherState&, Lcg48Random&) {}
+
+// Without the equipment rules nothing worn counts: the attributes alone, in their bounds.
+Result<std::pair<double, double>> InventoryRules::evaluate_armor(const PlayerInventory&, const AttributeInstance& armor,
+                                                                 const AttributeInstance& toughness,
+                                                                 const EnchantmentRegistry&) {
+  const double total = LOAM_TRY(armor.value(0.0, 30.0));
+  const double tough = LOAM_TRY(toughness.value(0.0, 20.0));
+  return std::pair{total, tough};
+}
+
+// Without the respawn rules a saved respawn point is never known to be usable.
+std::optional<bool> LootEffects::respawn_condition(const LoadedGame&, const SavedRespawn&, const ClockStates&,
+                                                   std::optional<std::pair<float, float>>) {
+  return std::nullopt;
 }
 
 GameServices GameServices::unavailable() {

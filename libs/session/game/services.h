@@ -7,9 +7,14 @@
 
 #include "core/error.h"
 #include "core/position.h"
+#include "core/random.h"
+#include "gamedata/enchantment_registry.h"
+#include "persistence/data_documents.h"
 #include "session/entities/item_store.h"
+#include "session/game/restore.h"
 #include "session/items/inventory.h"
 #include "session/items/item_stack.h"
+#include "session/residency/attribute_instance.h"
 #include "world/block_state.h"
 #include "world/collision.h"
 
@@ -51,6 +56,8 @@ class FluidRules {
 class LightEngine {
  public:
   virtual ~LightEngine() = default;
+  // The vertical range the sky-light step of this tick works in: [min_y, top).
+  virtual void set_height_range(LoadedGame& game, std::int32_t min_y, std::int32_t top);
 };
 
 class EntityRules {
@@ -60,6 +67,8 @@ class EntityRules {
   virtual void tick_item_entities(LoadedGame& game);
   // Drops `stack` as an item entity at `position` (world coordinates); false when it was not dropped.
   virtual bool drop_item(LoadedGame& game, ItemStack stack, const DVec3& position);
+  // One answer of the initial spawn search round the world respawn.
+  virtual Result<SpawnAnswer> search_world_spawn(LoadedGame& game);
 };
 
 class InventoryRules {
@@ -78,11 +87,24 @@ class InventoryRules {
   virtual bool quick_craft(PlayerInventory& inventory);
   virtual std::vector<ItemStack> drop_carried(PlayerInventory& inventory, bool whole_stack);
   virtual void update_recipe_book(PlayerInventory& inventory, const std::vector<ResourceId>& recipes);
+  // One step of the weather cycle's timers and flags.
+  virtual void advance_weather_cycle(WeatherState& weather, Lcg48Random& random);
+  // Total armour and toughness of the worn equipment with the two attributes.
+  virtual Result<std::pair<double, double>> evaluate_armor(const PlayerInventory& inventory,
+                                                           const AttributeInstance& armor,
+                                                           const AttributeInstance& toughness,
+                                                           const EnchantmentRegistry& enchantments);
 };
 
 class LootEffects {
  public:
   virtual ~LootEffects() = default;
+  // Whether the respawn rule's environment condition holds for the saved respawn point under the
+  // clocks and weather (rain level, rain times thunder level; none without weather); none when it
+  // cannot be evaluated.
+  virtual std::optional<bool> respawn_condition(const LoadedGame& game, const SavedRespawn& respawn,
+                                                const ClockStates& clocks,
+                                                std::optional<std::pair<float, float>> weather);
 };
 
 // What block rules and entity rules call of the inventory and items subsystem.

@@ -38,11 +38,6 @@ void LoadedGame::tick() {
 
 namespace tick {
 
-void opening(LoadedGame& game) {
-  std::int64_t& time = game.driver.game_time;
-  if (time != INT64_MAX) ++time;
-}
-
 void sky_light_and_relights(LoadedGame&) {}
 void scheduled_block_ticks(LoadedGame&) {}
 void scheduled_fluid_ticks(LoadedGame&) {}

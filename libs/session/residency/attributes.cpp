@@ -316,7 +316,7 @@ Result<AttributeInstance> read_attack_speed(const NbtTag& player) {
   return attributes::read_saved(player, "attack_speed", 4.0);
 }
 
-AttackBases read_attack_bases(const NbtTag& player) {
+SavedAttackBases read_attack_bases(const NbtTag& player) {
   std::pair<double, double> bases{1.0, 4.0};
   const NbtTag* saved = player.compound_get("attributes");
   if (!saved) return bases;

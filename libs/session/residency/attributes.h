@@ -13,7 +13,7 @@
 namespace loam {
 
 // The saved bases of attack_damage and attack_speed, which the client shows.
-using AttackBases = std::optional<std::pair<double, double>>;
+using SavedAttackBases = std::optional<std::pair<double, double>>;
 
 inline constexpr double kDefaultJumpStrength = static_cast<double>(0.42f);
 inline constexpr double kDefaultMovementSpeed = static_cast<double>(0.1f);
@@ -54,7 +54,7 @@ Result<MiningAttributes> read_mining_attributes(const NbtTag& player);
 Result<AttributeInstance> read_movement_speed(const NbtTag& player);
 Result<AttributeInstance> read_attack_speed(const NbtTag& player);
 // 1.0 and 4.0 without "attributes"; none when the list is no list or a named element lacks a finite base.
-AttackBases read_attack_bases(const NbtTag& player);
+SavedAttackBases read_attack_bases(const NbtTag& player);
 // The saved "active_effects" into the sixteen slots, or the three breathing slots; ids of other
 // effects are skipped, and a later entry for one slot replaces an earlier one.
 Result<ActiveEffects> read_active_effects(const NbtTag& player);

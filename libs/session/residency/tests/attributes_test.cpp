@@ -100,7 +100,7 @@ TEST(Attributes, PerAttributeDefaults) {
 }
 
 TEST(Attributes, AttackBases) {
-  const std::vector<std::pair<std::string, AttackBases>> cases = {
+  const std::vector<std::pair<std::string, SavedAttackBases>> cases = {
       {"{}", std::pair{1.0, 4.0}},
       {"{attributes:{}}", std::nullopt},
       {"{attributes:[{id:'attack_damage',base:3.0d},{id:'voxelmoor:attack_speed',base:1.5f}]}", std::pair{3.0, 1.5}},

@@ -1,0 +1,285 @@
+#include <cmath>
+#include <string>
+#include <utility>
+
+#include "persistence/nbt.h"
+#include "platform/fs.h"
+#include "session/game/loaded_game.h"
+#include "session/items/custom_tool.h"
+#include "world/block_world.h"
+
+namespace loam {
+namespace {
+
+bool finite_as_f32(double v) { return std::isfinite(v) && std::isfinite(static_cast<float>(v)); }
+
+std::uint32_t held_block_kind_of(const PlayerInventory& inventory) {
+  const ItemStack* held = inventory.slot(ItemSlotKind::Main, inventory.selected_slot);
+  if (!held) return kNoHeldBlockKind;
+  const std::optional<BlockKind> kind = BlockKind::from_name(held->id);
+  return kind ? kind->value : kNoHeldBlockKind;
+}
+
+std::optional<DeathLocation> to_death_location(const GlobalPos& pos) {
+  return DeathLocation{pos.dimension.ns, pos.dimension.path, pos.pos};
+}
+
+// A present "LastDeathLocation" that cannot be read costs the player only the location.
+Result<std::optional<DeathLocation>> read_last_death(const NbtTag& player) {
+  if (!player.compound()) return fail(std::string("saved player is not a compound"));
+  const NbtTag* value = LOAM_TRY(nbt_unique_field(player, "LastDeathLocation"));
+  if (!value) return std::optional<DeathLocation>{};
+  const std::optional<GlobalPos> pos = custom_tool::read_global_pos(*value);
+  if (!pos) return fail(std::string("invalid dimension or block position"));
+  return to_death_location(*pos);
+}
+
+// One attribute evaluated into its bounds; nothing is stored when it fails.
+Result<double> evaluate(const AttributeInstance& attribute, double minimum, double maximum) {
+  return attribute.value(minimum, maximum);
+}
+
+}  // namespace
+
+Result<void> LoadedGame::restore_player_motion(const std::array<double, 3>& position, const PlayerMotion& motion) {
+  LOAM_TRY(before_first_tick("saved player motion must be restored before the first tick"));
+  bool valid = finite_as_f32(position[0]) && finite_as_f32(position[1]) && finite_as_f32(position[2]) &&
+               std::isfinite(motion.motion[0]) && std::isfinite(motion.motion[1]) && std::isfinite(motion.motion[2]) &&
+               std::isfinite(motion.fall_distance) && finite_as_f32(motion.motion[1] * 20.0);
+  if (!valid) return fail(std::string("invalid saved player motion"));
+  player.position = position;
+  player.previous_position = position;
+  player.motion = motion.motion;
+  player.fall_distance = motion.fall_distance;
+  player.on_ground = motion.on_ground ? 1 : 0;
+  player.view_position = {static_cast<float>(position[0]), static_cast<float>(position[1]),
+                          static_cast<float>(position[2])};
+  player.placement.vertical_speed = static_cast<float>(motion.motion[1] * 20.0);
+  const float eye = eye_height_of_pose(player.pose);
+  player.view.previous_position = position;
+  player.view.current_position = position;
+  player.view.previous_eye_height = eye;
+  player.view.current_eye_height = eye;
+  PublishedView& view = published_view_mut();
+  view.player_view = player.view;
+  view.placement.x = player.view_position[0];
+  view.placement.y = player.view_position[1];
+  view.placement.z = player.view_position[2];
+  return {};
+}
+
+void LoadedGame::replace_inventory(PlayerInventory replacement) {
+  player.source.reset();
+  player.held_compound.reset();
+  player.mining.reset();
+  player.active_use = ActiveItemUse{};
+  ++setup.game_mode_change_drops;
+  player.held_block_kind = held_block_kind_of(replacement);
+  const std::uint64_t old_revision = inventory ? inventory->revision : 0;
+  const bool revision_changed = !inventory || replacement.revision != old_revision;
+  inventory = Shared<PlayerInventory>::make(std::move(replacement));
+  if (revision_changed) {
+    if (Result<void> armor = apply_armor_equipment(player.attributes.armor, player.attributes.armor_toughness);
+        !armor) {
+      warnings.push_back("player armor equipment: " + armor.error().to_string());
+    }
+  }
+  rebuild_published_view();
+  published_view_mut().held_block_kind = player.held_block_kind;
+}
+
+Result<void> LoadedGame::begin_new_player() {
+  if (driver.ticks_completed != 0 || player.source)
+    return fail(std::string("new player state must be set before loading or ticking"));
+  published_view_mut().last_death.reset();
+  return {};
+}
+
+Result<std::array<std::uint32_t, 4>> LoadedGame::init_player_identity() {
+  if (simulation_begun() || player.identity || player.source || player.held_compound)
+    return fail(std::string("new player identity must be initialized once before the first tick"));
+  std::array<std::uint8_t, 16> bytes{};
+  platform::random_bytes(bytes);
+  bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0F) | 0x40);
+  bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3F) | 0x80);
+  std::array<std::uint32_t, 4> words{};
+  for (std::size_t i = 0; i < 4; ++i) {
+    words[i] = static_cast<std::uint32_t>(bytes[4 * i]) << 24 | static_cast<std::uint32_t>(bytes[4 * i + 1]) << 16 |
+               static_cast<std::uint32_t>(bytes[4 * i + 2]) << 8 | static_cast<std::uint32_t>(bytes[4 * i + 3]);
+  }
+  SavedUuid uuid{};
+  for (std::size_t i = 0; i < 4; ++i) uuid[i] = static_cast<std::int32_t>(words[i]);
+  NbtRoot compound = LOAM_TRY(player_data::new_player_compound(uuid, 0, player.game_mode, player.flying != 0));
+  LOAM_TRY(restore_player_data(compound));
+  player.identity = words;
+  player.held_compound = std::move(compound);
+  return words;
+}
+
+void LoadedGame::restore_experience(float progress, std::int32_t level, std::int32_t total) {
+  survival.experience = ExperienceView{progress, level, total};
+  published_view_mut().experience = survival.experience;
+}
+
+Result<void> LoadedGame::restore_player_data(const NbtRoot& player_compound) {
+  LOAM_TRY(before_first_tick("saved player inventory must be restored before the first tick"));
+  if (player.source) return fail(std::string("saved player inventory source was already captured"));
+  const NbtTag& saved = player_compound.tag;
+  PlayerInventory read_inventory = LOAM_TRY(player_data::read_inventory(saved));
+  const std::int16_t fire = player_data::to_i16(saved.compound_get("Fire")).value_or(0);
+  AttributeInstance burning = LOAM_TRY(attributes::read_saved(saved, "burning_time", 1.0));
+  AttributeInstance knockback = LOAM_TRY(attributes::read_saved(saved, "knockback_resistance", 0.0));
+  const double knockback_value = LOAM_TRY(evaluate(knockback, -2.0, 1.0));
+  const double burning_value = LOAM_TRY(evaluate(burning, 0.0, 1024.0));
+  const bool silent = player_data::byte_flag(saved.compound_get("Silent")).value_or(false);
+  Result<std::optional<DeathLocation>> last_death = read_last_death(saved);
+  std::vector<std::uint8_t> bytes = LOAM_TRY(nbt::write_root(player_compound.name, saved));
+
+  replace_inventory(std::move(read_inventory));
+  player.fire_ticks = fire;
+  player.attributes.burning_time = std::move(burning);
+  player.attributes.knockback_resistance = std::move(knockback);
+  player.values.burning_time = burning_value;
+  player.values.knockback_resistance = knockback_value;
+  player.silent = silent ? 1 : 0;
+  PublishedView& view = published_view_mut();
+  if (last_death) {
+    view.last_death = std::move(*last_death);
+  } else {
+    view.last_death.reset();
+    warnings.push_back("last-death location is unavailable: " + last_death.error().to_string());
+  }
+  if (const SavedAttackBases bases = player_data::read_attack_bases(saved)) {
+    view.attack_bases = AttackBases{bases->first, bases->second};
+  } else {
+    view.attack_bases.reset();
+  }
+  player.source = std::optional{std::move(bytes)};
+  return {};
+}
+
+Result<void> LoadedGame::restore_breathing_state(BreathingEffects effects, const AttributeInstance& oxygen_bonus,
+                                                 Shared<EnchantmentRegistry> enchantments) {
+  // The equipment's oxygen modifiers come with the equipment rules; until then the saved attribute
+  // alone decides both evaluations.
+  LOAM_TRY(evaluate(oxygen_bonus, 0.0, 1024.0));
+  if (driver.ticks_completed != 0) player.attributes_changed_during_play = 1;
+  player.breathing = std::move(effects);
+  const double value = LOAM_TRY(evaluate(oxygen_bonus, 0.0, 1024.0));
+  player.attributes.oxygen_bonus = oxygen_bonus;
+  player.values.oxygen_bonus = value;
+  installed.enchantments = enchantments;
+  (void)apply_armor_equipment(player.attributes.armor, player.attributes.armor_toughness);
+  PublishedView& view = published_view_mut();
+  view.inventory = inventory;
+  view.armor = survival.armor_values;
+  ++player.derived_cache_drops;
+  player.movement_speed_cache.reset();
+  return {};
+}
+
+Result<void> LoadedGame::restore_bounciness(AttributeInstance attribute) {
+  const double value = LOAM_TRY(evaluate(attribute, 0.0, 1.0));
+  player.values.bounciness = value;
+  player.attributes.bounciness = std::move(attribute);
+  ++player.derived_cache_drops;
+  return {};
+}
+
+Result<void> LoadedGame::restore_jump_strength(AttributeInstance attribute) {
+  const double value = LOAM_TRY(evaluate(attribute, 0.0, 32.0));
+  player.values.jump_strength = value;
+  player.attributes.jump_strength = std::move(attribute);
+  ++player.derived_cache_drops;
+  return {};
+}
+
+Result<void> LoadedGame::restore_gravity(AttributeInstance attribute, bool no_gravity) {
+  LOAM_TRY(before_first_tick("gravity must be restored before the first tick"));
+  const double value = LOAM_TRY(evaluate(attribute, -1.0, 1.0));
+  player.values.gravity = value;
+  player.attributes.gravity = std::move(attribute);
+  player.no_gravity = no_gravity ? 1 : 0;
+  ++player.derived_cache_drops;
+  return {};
+}
+
+Result<void> LoadedGame::restore_water_movement_efficiency(AttributeInstance attribute) {
+  LOAM_TRY(before_first_tick("water movement efficiency must be restored before the first tick"));
+  const double value = LOAM_TRY(evaluate(attribute, 0.0, 1.0));
+  player.values.water_movement_efficiency = value;
+  player.attributes.water_movement_efficiency = std::move(attribute);
+  ++player.derived_cache_drops;
+  return {};
+}
+
+Result<void> LoadedGame::restore_movement_efficiency(AttributeInstance attribute) {
+  LOAM_TRY(before_first_tick("movement efficiency must be restored before the first tick"));
+  const double value = LOAM_TRY(evaluate(attribute, 0.0, 1.0));
+  player.values.movement_efficiency = value;
+  player.attributes.movement_efficiency = std::move(attribute);
+  ++player.derived_cache_drops;
+  return {};
+}
+
+Result<void> LoadedGame::restore_mining_attributes(player_data::MiningAttributes attributes) {
+  LOAM_TRY(before_first_tick("mining attributes must be restored before the first tick"));
+  const double efficiency = LOAM_TRY(evaluate(attributes.mining_efficiency, 0.0, 1024.0));
+  const double break_speed = LOAM_TRY(evaluate(attributes.block_break_speed, 0.0, 1024.0));
+  const double submerged = LOAM_TRY(evaluate(attributes.submerged_mining_speed, 0.0, 20.0));
+  player.mining_values = MiningValues{efficiency, break_speed, submerged};
+  player.attributes.mining_efficiency = std::move(attributes.mining_efficiency);
+  player.attributes.block_break_speed = std::move(attributes.block_break_speed);
+  player.attributes.submerged_mining_speed = std::move(attributes.submerged_mining_speed);
+  ++player.derived_cache_drops;
+  return {};
+}
+
+Result<void> LoadedGame::restore_luck(AttributeInstance attribute) {
+  LOAM_TRY(before_first_tick("luck must be restored before the first tick"));
+  LOAM_TRY(evaluate(attribute, -1024.0, 1024.0));
+  player.attributes.luck = std::move(attribute);
+  return {};
+}
+
+Result<void> LoadedGame::restore_movement_speed(AttributeInstance attribute) {
+  LOAM_TRY(evaluate(attribute, 0.0, 1024.0));
+  if (driver.ticks_completed != 0) player.attributes_changed_during_play = 1;
+  player.attributes.movement_speed = std::move(attribute);
+  player.movement_speed_cache.reset();
+  return {};
+}
+
+Result<void> LoadedGame::restore_attack_speed(AttributeInstance attribute) {
+  LOAM_TRY(before_first_tick("attack speed must be restored before the first tick"));
+  const double value = LOAM_TRY(evaluate(attribute, 0.0, 1024.0));
+  player.attributes.attack_speed = std::move(attribute);
+  player.values.attack_speed = value;
+  return {};
+}
+
+Result<void> LoadedGame::restore_flight_speed(float speed) {
+  LOAM_TRY(before_first_tick("saved flight speed must be restored before the first tick"));
+  if (!std::isfinite(speed)) return fail(std::string("invalid saved flight speed"));
+  player.flight_speed = speed;
+  return {};
+}
+
+Result<void> LoadedGame::restore_walking_speed(float speed) {
+  LOAM_TRY(before_first_tick("saved walking speed must be restored before the first tick"));
+  if (!std::isfinite(speed)) return fail(std::string("invalid saved walking speed"));
+  player.walking_speed = speed;
+  return {};
+}
+
+Result<void> LoadedGame::restore_flight_state(bool flying) {
+  LOAM_TRY(before_first_tick("saved flight state must be restored before the first tick"));
+  if (player.game_mode == 3) {
+    player.flying = 1;
+  } else if (player.game_mode == 1) {
+    player.flying = flying ? 1 : 0;
+  }
+  return {};
+}
+
+}  // namespace loam

@@ -1,0 +1,113 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "core/position.h"
+#include "core/random.h"
+#include "core/shared.h"
+#include "gamedata/biome_list.h"
+#include "gamedata/environment.h"
+#include "persistence/data_documents.h"
+#include "persistence/level_dat.h"
+#include "persistence/nbt_tag.h"
+#include "persistence/random_sequences.h"
+#include "persistence/world_clocks.h"
+#include "session/game/published_view.h"
+
+namespace loam {
+
+// Saved data kept beside what was restored from it: none until captured, then either the mark that
+// the world had no document (an empty inner value) or the document itself. Captured once only.
+template <typename T>
+using CapturedSlot = std::optional<std::optional<T>>;
+
+// The player's saved respawn point.
+struct SavedRespawn {
+  RespawnPoint point;
+  bool forced = false;
+  float max_health = 20.0f;
+  friend bool operator==(const SavedRespawn&, const SavedRespawn&) = default;
+};
+
+// Where a player without a usable respawn point comes back: level.dat's spawn with its search radius.
+struct WorldRespawn {
+  RespawnPoint point;  // yaw and pitch are the spawn angles
+  std::int32_t radius = 0;
+  float max_health = 20.0f;
+  friend bool operator==(const WorldRespawn&, const WorldRespawn&) = default;
+};
+
+// The answer of the initial spawn search: a position (local coordinates), a request to ask again, or
+// a chunk that must be loaded first.
+struct SpawnAskAgain {};
+using SpawnAnswer = std::variant<std::array<double, 3>, SpawnAskAgain, ChunkPos>;
+
+// What the world-level restores fill before play and what the tick opening moves.
+struct SetupState {
+  CapturedSlot<std::pair<RandomSequences, std::uint64_t>> random_sequences;  // with the world seed
+  bool game_time_restored = false;
+  CapturedSlot<Shared<NbtRoot>> level_source;
+
+  // Weather. No state at all is the mark of a dimension without weather. A driver without its own
+  // generator draws from the world random source.
+  std::optional<WeatherState> weather;
+  std::vector<std::optional<Lcg48Random>> weather_drivers;
+  bool advance_weather = false;
+  CapturedSlot<NbtRoot> weather_source;
+
+  std::optional<Shared<PrecipitationBiomes>> precipitation_environment;
+  std::int32_t precipitation_first = 0;
+  std::int32_t precipitation_second = 0;
+  std::optional<Shared<RespawnEnvironment>> dimension_environment;
+  std::uint8_t sky_light_capability = 0;
+
+  std::optional<Shared<BooleanAttribute>> fast_lava_attribute;
+  double fast_lava_parameter = 0.0;
+  std::uint8_t fast_lava = 0;
+  std::optional<Shared<BooleanAttribute>> water_evaporation;
+  std::uint64_t water_evaporation_cache = 0;  // dropped (raised) on every install
+
+  std::optional<SavedRespawn> saved_respawn;
+  std::optional<WorldRespawn> world_respawn;
+  std::optional<bool> respawn_valid;  // the last refresh's answer
+  bool respawn_choice_stale = true;   // the cached respawn choice must be made again
+  std::uint64_t spawn_search_resets = 0;
+
+  bool advance_time = false;
+  CapturedSlot<std::vector<std::uint8_t>> clock_source;
+
+  float fov_effect_scale = 1.0f;
+  std::uint64_t game_mode_change_drops = 0;
+  std::uint64_t time_cache_drops = 0;
+};
+
+// The values of the tick opening that later phases of the same tick use.
+struct OpeningValues {
+  float eye_height = 1.62f;
+  std::uint8_t sprinting = 0;
+  std::uint8_t flying = 0;
+  float movement_speed = 0.1f;
+  std::int32_t light_min_y = 0;
+  std::int32_t light_top = 0;
+};
+
+inline constexpr std::string_view kRespawnRestoreTooLate = "respawn support must be set before the first tick";
+
+namespace restore {
+
+// The fresh generator of a weather driver: the seed uniquifier advanced, combined with the clock.
+Lcg48Random fresh_weather_generator();
+// The weather levels a weather state starts with: rain while raining, thunder only while raining and
+// thundering.
+WeatherLevels initial_levels(const WeatherState& state);
+// One 32-bit step of a clock: partial tick + rate, the whole part added to the total.
+void advance_clock(ClockState& clock);
+
+}  // namespace restore
+}  // namespace loam

@@ -1,0 +1,583 @@
+#include "session/game/restore.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "persistence/data_documents.h"
+#include "session/game/installed_tables.h"
+#include "session/game/loaded_game.h"
+#include "session/game/tests/game_test_support.h"
+#include "session/game/world_clocks.h"
+#include "testing/nbt_builder.h"
+#include "testing/session_fakes.h"
+
+namespace loam {
+namespace {
+
+using testing::Compound;
+using testing::game_over;
+using testing::WorldFixture;
+
+constexpr FrameDuration ms(std::uint32_t n) { return {0, n * 1'000'000u}; }
+
+std::string error_of(const Result<void>& r) { return r ? "" : r.error().to_string(); }
+template <typename T>
+std::string error_of(const Result<T>& r) {
+  return r ? "" : r.error().to_string();
+}
+
+NbtRoot weather_document(WeatherState s) {
+  Compound data{{"clear_weather_time", NbtTag(s.clear_weather_time)},
+                {"rain_time", NbtTag(s.rain_time)},
+                {"thunder_time", NbtTag(s.thunder_time)},
+                {"raining", NbtTag(static_cast<std::int8_t>(s.raining))},
+                {"thundering", NbtTag(static_cast<std::int8_t>(s.thundering))}};
+  Compound root{{"DataVersion", NbtTag(data_document::kDataVersion)}, {"data", data.build()}};
+  return NbtRoot{{}, root.build()};
+}
+
+NbtRoot level_with_time(std::int64_t time) {
+  Compound data{{"Time", NbtTag(time)}};
+  return NbtRoot{{}, Compound{{"Data", data.build()}}.build()};
+}
+
+RespawnPoint overworld_point() {
+  RespawnPoint p;
+  p.dimension = DimensionId{"voxelmoor", "overworld"};
+  return p;
+}
+
+ResourceId id(std::string_view path) { return ResourceId{"voxelmoor", std::string(path)}; }
+
+// Every restore that must come before simulation, with the message it fails with.
+struct BftCase {
+  std::string message;
+  std::function<std::string(LoadedGame&)> call;
+};
+
+std::vector<BftCase> bft_cases() {
+  return {
+      {"random sequences must be loaded before the first tick",
+       [](LoadedGame& g) { return error_of(g.set_random_sequences(1, RandomSequences{})); }},
+      {"game time must be restored before simulation begins",
+       [](LoadedGame& g) { return error_of(g.set_game_time(5)); }},
+      {"level source must be captured before simulation begins",
+       [](LoadedGame& g) { return error_of(g.set_level_data(Shared<NbtRoot>::make(level_with_time(0)))); }},
+      {"weather tick order must be set before simulation begins",
+       [](LoadedGame& g) { return error_of(g.set_weather_tick_order({})); }},
+      {"weather source must be captured before simulation begins",
+       [](LoadedGame& g) { return error_of(g.capture_weather_source(std::nullopt)); }},
+      {"initial player spawn must be resolved before the first tick",
+       [](LoadedGame& g) { return error_of(g.set_initial_player_spawn()); }},
+      {"initial weather terrain must be published before simulation begins",
+       [](LoadedGame& g) { return error_of(g.publish_initial_weather_terrain()); }},
+      {"saved player motion must be restored before the first tick",
+       [](LoadedGame& g) {
+         return error_of(g.restore_player_motion({0, 64, 0}, PlayerMotion{}));
+       }},
+      {"saved player inventory must be restored before the first tick",
+       [](LoadedGame& g) {
+         return error_of(g.restore_player_data(NbtRoot{{}, Compound{}.build()}));
+       }},
+      {"new player identity must be initialized once before the first tick",
+       [](LoadedGame& g) { return error_of(g.init_player_identity()); }},
+      {"gravity must be restored before the first tick",
+       [](LoadedGame& g) {
+         return error_of(g.restore_gravity(AttributeInstance{0.08, {}}, false));
+       }},
+      {"water movement efficiency must be restored before the first tick",
+       [](LoadedGame& g) { return error_of(g.restore_water_movement_efficiency(AttributeInstance{})); }},
+      {"movement efficiency must be restored before the first tick",
+       [](LoadedGame& g) { return error_of(g.restore_movement_efficiency(AttributeInstance{})); }},
+      {"mining attributes must be restored before the first tick",
+       [](LoadedGame& g) { return error_of(g.restore_mining_attributes({})); }},
+      {"luck must be restored before the first tick",
+       [](LoadedGame& g) { return error_of(g.restore_luck(AttributeInstance{})); }},
+      {"attack speed must be restored before the first tick",
+       [](LoadedGame& g) {
+         return error_of(g.restore_attack_speed(AttributeInstance{4.0, {}}));
+       }},
+      {"saved flight speed must be restored before the first tick",
+       [](LoadedGame& g) { return error_of(g.restore_flight_speed(0.05f)); }},
+      {"saved walking speed must be restored before the first tick",
+       [](LoadedGame& g) { return error_of(g.restore_walking_speed(0.1f)); }},
+      {"saved flight state must be restored before the first tick",
+       [](LoadedGame& g) { return error_of(g.restore_flight_state(true)); }},
+      {"world clocks must be restored once before the first tick",
+       [](LoadedGame& g) { return error_of(g.default_world_clocks({}, true)); }},
+  };
+}
+
+TEST(RestoreOrder, BeforeFirstTickRestoresFailOnceFrameTimeIsAccumulated) {
+  struct Start {
+    const char* name;
+    std::function<void(LoadedGame&)> begin;
+  };
+  const std::vector<Start> starts = {
+      {"10 ms frame", [](LoadedGame& g) { g.advance_frame(ms(10)); }},
+      {"accumulated whole seconds",
+       [](LoadedGame& g) {
+         g.driver.accumulator = {1, 0};
+       }},
+      {"one tick run", [](LoadedGame& g) { g.driver.ticks_completed = 1; }},
+  };
+  for (const Start& start : starts) {
+    for (const BftCase& c : bft_cases()) {
+      WorldFixture fixture;
+      LoadedGame game = game_over(fixture);
+      const std::int64_t time = game.driver.game_time;
+      start.begin(game);
+      EXPECT_EQ(c.call(game), c.message) << start.name;
+      EXPECT_EQ(game.driver.game_time, time) << start.name;
+    }
+  }
+}
+
+TEST(RestoreOrder, NoTickRestoresStillSucceedAfterAFrameWithoutATick) {
+  WorldFixture fixture;
+  LoadedGame game = game_over(fixture);
+  game.advance_frame(ms(10));
+  ASSERT_EQ(game.driver.ticks_completed, 0u);
+  EXPECT_TRUE(game.clear_saved_respawn());
+  WorldRespawn respawn;
+  respawn.point = overworld_point();
+  EXPECT_EQ(error_of(game.set_world_respawn(respawn)), "");
+  EXPECT_TRUE(game.set_entity_collision_registry(Shared<EntityTypes>::make()));
+
+  // A 50 ms frame runs a tick, after which they refuse too.
+  game.advance_frame(ms(50));
+  ASSERT_EQ(game.driver.ticks_completed, 1u);
+  EXPECT_EQ(error_of(game.clear_saved_respawn()), kRespawnRestoreTooLate);
+  EXPECT_EQ(error_of(game.set_world_respawn(respawn)), kRespawnRestoreTooLate);
+}
+
+TEST(WorldRestores, RandomSequencesCaptureOnceAndRefuseADirtyDocument) {
+  WorldFixture fixture;
+  LoadedGame game = game_over(fixture);
+  RandomSequences dirty;
+  dirty.overlay[DimensionId{"voxelmoor", "chests"}] = SequenceState{1, 2};
+  EXPECT_EQ(error_of(game.set_random_sequences(7, dirty)), "random sequence source is already set or dirty");
+  EXPECT_FALSE(game.setup.random_sequences);
+  ASSERT_TRUE(game.set_random_sequences(7, RandomSequences{}));
+  EXPECT_EQ(game.setup.random_sequences->value().second, 7u);
+  EXPECT_EQ(error_of(game.set_random_sequences(7, RandomSequences{})),
+            "random sequence source is already set or dirty");
+}
+
+TEST(WorldRestores, LevelSourceFollowsTheGameTime) {
+  WorldFixture fixture;
+  LoadedGame game = game_over(fixture);
+  const auto level = Shared<NbtRoot>::make(level_with_time(100));
+  EXPECT_EQ(error_of(game.set_level_data(level)), "initial level time is not ready or source was already captured");
+  ASSERT_TRUE(game.set_game_time(99));
+  EXPECT_EQ(error_of(game.set_level_data(level)), "level source differs from the initialized time");
+  EXPECT_FALSE(game.setup.level_source);
+  ASSERT_TRUE(game.set_game_time(100));
+  EXPECT_EQ(game.published_view()->game_time, 100);
+  ASSERT_TRUE(game.set_level_data(level));
+  EXPECT_EQ(error_of(game.set_level_data(level)), "initial level time is not ready or source was already captured");
+  // Restoring the time again releases the captured source.
+  ASSERT_TRUE(game.set_game_time(100));
+  EXPECT_FALSE(game.setup.level_source);
+  EXPECT_TRUE(game.set_level_data(level));
+}
+
+TEST(WorldRestores, WeatherTickOrderMustMatchTheParticipation) {
+  WorldFixture fixture;
+  LoadedGame game = game_over(fixture);
+  game.set_weather_state(1, WeatherState{}, true);
+  const std::vector<std::uint8_t> zeros{0, 0, 0};
+  EXPECT_EQ(error_of(game.set_weather_tick_order(zeros)), "weather tick order does not match the current dimension");
+  ASSERT_EQ(game.setup.weather_drivers.size(), 1u);
+  const std::vector<std::uint8_t> mixed{0, 1, 0};
+  ASSERT_TRUE(game.set_weather_tick_order(mixed));
+  ASSERT_EQ(game.setup.weather_drivers.size(), 3u);
+  EXPECT_TRUE(game.setup.weather_drivers[0].has_value());
+  EXPECT_FALSE(game.setup.weather_drivers[1].has_value());
+  EXPECT_TRUE(game.setup.weather_drivers[2].has_value());
+
+  // Without weather (participation 2) only an all-zero list fits.
+  game.set_weather_state(2, std::nullopt, true);
+  EXPECT_TRUE(game.set_weather_tick_order(zeros));
+  EXPECT_FALSE(game.set_weather_tick_order(mixed));
+}
+
+TEST(WorldRestores, WeatherSourceIsComparedWithTheState) {
+  const WeatherState rain{0, 1200, 300, true, false};
+  WorldFixture fixture;
+  LoadedGame game = game_over(fixture);
+  game.set_weather_state(1, rain, true);
+  EXPECT_EQ(error_of(game.capture_weather_source(std::nullopt)), "weather source differs from the initialized state");
+  EXPECT_EQ(error_of(game.capture_weather_source(weather_document({0, 1200, 301, true, false}))),
+            "weather source differs from the initialized state");
+  ASSERT_TRUE(game.capture_weather_source(weather_document(rain)));
+  EXPECT_EQ(error_of(game.capture_weather_source(weather_document(rain))), "weather source was already captured");
+  // A new weather state releases the source, so it can be captured again.
+  game.set_weather_state(1, WeatherState{}, true);
+  EXPECT_FALSE(game.setup.weather_source);
+  ASSERT_TRUE(game.capture_weather_source(std::nullopt));
+  EXPECT_EQ(game.setup.weather_source, std::optional<std::optional<NbtRoot>>(std::optional<NbtRoot>{}));
+  EXPECT_EQ(error_of(game.capture_weather_source(std::nullopt)), "weather source was already captured");
+}
+
+TEST(WorldRestores, RespawnRecordsAreChecked) {
+  struct Case {
+    float health;
+    std::int32_t radius;
+    float yaw;
+    std::string dimension;
+    std::string message;
+  };
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const std::vector<Case> cases = {
+      {20.0f, 0, 0.0f, "overworld", ""},
+      {1.0f, 10, 0.0f, "overworld", ""},
+      {1024.0f, 10, 0.0f, "overworld", ""},
+      {0.5f, 0, 0.0f, "overworld", "invalid respawn maximum health"},
+      {1025.0f, 0, 0.0f, "overworld", "invalid respawn maximum health"},
+      {nan, 0, 0.0f, "overworld", "invalid respawn maximum health"},
+      {20.0f, -1, 0.0f, "overworld", "invalid world spawn settings"},
+      {20.0f, 0, nan, "overworld", "invalid world spawn settings"},
+      {20.0f, 0, 0.0f, "the_nether", "world spawn is in another dimension"},
+  };
+  for (const Case& c : cases) {
+    WorldFixture fixture;
+    LoadedGame game = game_over(fixture);
+    WorldRespawn respawn;
+    respawn.point = overworld_point();
+    respawn.point.dimension.path = c.dimension;
+    respawn.point.yaw = c.yaw;
+    respawn.radius = c.radius;
+    respawn.max_health = c.health;
+    EXPECT_EQ(error_of(game.set_world_respawn(respawn)), c.message) << c.health << " " << c.radius;
+    EXPECT_EQ(game.setup.world_respawn.has_value(), c.message.empty());
+  }
+  WorldFixture fixture;
+  LoadedGame game = game_over(fixture);
+  SavedRespawn saved;
+  saved.max_health = 1025.0f;
+  EXPECT_EQ(error_of(game.restore_saved_respawn(saved)), "invalid respawn maximum health");
+  saved.max_health = 20.0f;
+  ASSERT_TRUE(game.restore_saved_respawn(saved));
+  EXPECT_TRUE(game.setup.saved_respawn);
+  ASSERT_TRUE(game.clear_saved_respawn());
+  EXPECT_FALSE(game.setup.saved_respawn);
+}
+
+TEST(WorldRestores, FastLavaNeedsItsClocks) {
+  WorldFixture fixture;
+  LoadedGame game = game_over(fixture);
+  BooleanAttribute plain;
+  plain.base = true;
+  ASSERT_TRUE(game.set_fast_lava_environment(Shared<BooleanAttribute>::make(plain), 0.0));
+  EXPECT_EQ(game.setup.fast_lava, 1);
+  EXPECT_TRUE(game.setup.fast_lava_attribute);
+
+  BooleanAttribute clocked;
+  BoolTrack track;
+  track.clock = id("missing_clock");
+  track.keyframes.push_back({0, true});
+  clocked.tracks.push_back(track);
+  EXPECT_EQ(error_of(game.set_fast_lava_environment(Shared<BooleanAttribute>::make(clocked), 0.0)),
+            "timeline clock is unavailable");
+  EXPECT_EQ(game.setup.fast_lava, 1);
+}
+
+TEST(WorldRestores, SmallSettersAndQueries) {
+  WorldFixture fixture;
+  LoadedGame game = game_over(fixture);
+  game.set_fov_effect_scale(0.25f);
+  EXPECT_EQ(game.setup.fov_effect_scale, 0.25f);
+  game.set_fov_effect_scale(2.0f);
+  EXPECT_EQ(game.setup.fov_effect_scale, 1.0f);
+  game.set_fov_effect_scale(std::numeric_limits<float>::quiet_NaN());
+  EXPECT_EQ(game.setup.fov_effect_scale, 1.0f);
+  game.set_fov_effect_scale(-3.0f);
+  EXPECT_EQ(game.setup.fov_effect_scale, 0.0f);
+
+  EXPECT_TRUE(game.has_loaded_chunk(0, 0));
+  EXPECT_FALSE(game.has_loaded_chunk(1, 0));
+  game.set_commands_allowed(true);
+  EXPECT_EQ(game.restores.commands_allowed, 1);
+
+  std::uint64_t fallback = 0;
+  for (const auto& shape : game.states.outline_shapes) fallback += shape ? 0 : 1;
+  EXPECT_EQ(game.count_fallback_outline_states(), fallback);
+}
+
+TEST(WorldRestores, InitialSpawnAsksTheEntityRules) {
+  struct ScriptedSpawn final : EntityRules {
+    std::vector<SpawnAnswer> answers;
+    Result<SpawnAnswer> search_world_spawn(LoadedGame&) override {
+      SpawnAnswer a = answers.front();
+      answers.erase(answers.begin());
+      return a;
+    }
+  };
+  WorldFixture fixture;
+  LoadedGame game = game_over(fixture);
+  auto& rules = testing::install_fake<ScriptedSpawn>(game.services.entities);
+  rules.answers = {SpawnAskAgain{}, ChunkPos{3, 4}, std::array<double, 3>{0.5, 70.0, 0.5}};
+  ASSERT_TRUE(std::holds_alternative<SpawnAskAgain>(*game.set_initial_player_spawn()));
+  EXPECT_EQ(game.setup.spawn_search_resets, 0u);
+  EXPECT_EQ(std::get<ChunkPos>(*game.set_initial_player_spawn()), (ChunkPos{3, 4}));
+  EXPECT_EQ(game.setup.spawn_search_resets, 1u);
+  EXPECT_EQ(std::get<0>(*game.set_initial_player_spawn())[1], 70.0);
+}
+
+TEST(WorldRestores, InitialWeatherTerrainIsPublished) {
+  WorldFixture fixture;
+  LoadedGame game = game_over(fixture);
+  game.set_precipitation_environment(Shared<PrecipitationBiomes>::make(), 3, -4);
+  game.setup.sky_light_capability = 1;
+  ASSERT_TRUE(game.publish_initial_weather_terrain());
+  const auto& record = game.published_view()->precipitation;
+  ASSERT_TRUE(record);
+  EXPECT_TRUE(record->environment);
+  EXPECT_EQ(record->first, 3);
+  EXPECT_EQ(record->second, -4);
+  EXPECT_EQ(record->min_y, game.world.min_y);
+  EXPECT_EQ(record->top, game.world.top);
+  EXPECT_EQ(record->sky_light, 1);
+  // The rebuilt view keeps it.
+  game.rebuild_published_view();
+  EXPECT_TRUE(game.published_view()->precipitation);
+}
+
+// ---- Set-up calls ----
+
+TEST(SetupCalls, WeatherStatePublishesItsLevels) {
+  struct Case {
+    const char* name;
+    std::uint8_t participation;
+    std::optional<WeatherState> state;
+    std::optional<WeatherLevels> published;
+    std::size_t drivers;
+  };
+  const WeatherState rain_thunder{0, 10, 10, true, true};
+  const WeatherState thunder_only{0, 10, 10, false, true};
+  const std::vector<Case> cases = {
+      {"driver 0 raining", 0, rain_thunder, WeatherLevels{}, 0},
+      {"raining and thundering", 1, rain_thunder, WeatherLevels{1.0f, 1.0f, 1.0f, 1.0f}, 1},
+      {"thundering without rain", 1, thunder_only, WeatherLevels{}, 1},
+      {"no weather dimension", 2, rain_thunder, std::nullopt, 0},
+      {"no weather state", 1, std::nullopt, std::nullopt, 1},
+  };
+  for (const Case& c : cases) {
+    WorldFixture fixture;
+    LoadedGame game = game_over(fixture);
+    game.set_weather_state(c.participation, c.state, true);
+    EXPECT_EQ(game.published_view()->weather_levels, c.published) << c.name;
+    EXPECT_EQ(game.setup.weather_drivers.size(), c.drivers) << c.name;
+    game.rebuild_published_view();
+    EXPECT_EQ(game.published_view()->weather_levels, c.published) << c.name << " (rebuilt)";
+  }
+}
+
+TEST(SetupCalls, GameModeSetsFlying) {
+  WorldFixture fixture;
+  LoadedGame game = game_over(fixture);
+  game.set_game_mode(3);
+  EXPECT_EQ(game.player.flying, 1);
+  game.set_game_mode(1);
+  EXPECT_EQ(game.player.flying, 1);
+  game.set_game_mode(0);
+  EXPECT_EQ(game.player.flying, 0);
+  game.player.flying = 0;
+  game.set_game_mode(1);
+  EXPECT_EQ(game.player.flying, 0);
+  EXPECT_EQ(game.published_view()->flags.game_mode, 1);
+}
+
+TEST(SetupCalls, HealthScoreAndDeathRules) {
+  WorldFixture fixture;
+  LoadedGame game = game_over(fixture);
+  game.set_death_rules(0x010001);
+  EXPECT_EQ(game.restores.keep_inventory, 1);
+  EXPECT_EQ(game.restores.immediate_respawn, 0);
+  EXPECT_EQ(game.survival.death_rule_c, 1);
+
+  HealthAndFood alive;
+  game.restore_health_and_food(alive);
+  EXPECT_EQ(game.survival.death.state, kDeathStateAlive);
+  EXPECT_FALSE(game.published_view()->death);
+
+  HealthAndFood dead;
+  dead.health = 0.0f;
+  game.restore_health_and_food(dead);
+  EXPECT_EQ(game.survival.death.state, kDeathStateDead);
+  EXPECT_EQ(game.survival.death.death_tick, 0u);
+  EXPECT_EQ(game.survival.death.rule, 1);
+  EXPECT_EQ(game.published_view()->health_and_food, dead);
+  game.restore_score(42);
+  ASSERT_TRUE(game.published_view()->death);
+  EXPECT_EQ(game.published_view()->death->score, 42);
+  game.set_death_rules(0);
+  EXPECT_EQ(game.published_view()->death->rule, 0);
+}
+
+TEST(SetupCalls, WorldSpawnOnlyBeforeTheFirstTick) {
+  WorldFixture fixture;
+  LoadedGame game = game_over(fixture);
+  RespawnPoint first = overworld_point();
+  first.x = 5;
+  ASSERT_TRUE(game.set_world_spawn(first));
+  game.tick();
+  RespawnPoint second = overworld_point();
+  second.x = 9;
+  EXPECT_EQ(error_of(game.set_world_spawn(second)), "world spawn must be set before the first tick");
+  ASSERT_TRUE(game.published_view()->world_spawn);
+  EXPECT_EQ((*game.published_view()->world_spawn)->x, 5);
+}
+
+TEST(SetupCalls, ArmorAndFallDamage) {
+  WorldFixture fixture;
+  LoadedGame game = game_over(fixture);
+  ASSERT_TRUE(game.apply_armor_equipment(AttributeInstance{7.0, {}}, AttributeInstance{2.0, {}}));
+  EXPECT_EQ(game.published_view()->armor, (std::pair{7.0, 2.0}));
+  EXPECT_FALSE(game.apply_armor_equipment(AttributeInstance{std::nan(""), {}}, AttributeInstance{}));
+  EXPECT_EQ(game.published_view()->armor, (std::pair{7.0, 2.0}));
+
+  ActiveEffects effects;
+  effects.slot(EffectSlotId::NightVision).effect = StatusEffect{};
+  effects.slot(EffectSlotId::NightVision).effect->duration = 300;
+  effects.slot(EffectSlotId::Hunger).effect = StatusEffect{};
+  EXPECT_EQ(error_of(game.configure_fall_damage(AttributeInstance{5.0, {}}, AttributeInstance{}, effects)),
+            "active enchantment registry is unavailable");
+  EXPECT_EQ(game.survival.fall_damage.safe_fall_distance.base, 3.0);
+
+  game.set_enchantments(Shared<EnchantmentRegistry>::make());
+  ASSERT_TRUE(game.configure_fall_damage(AttributeInstance{5.0, {}}, AttributeInstance{2.0, {}}, effects));
+  EXPECT_EQ(game.survival.fall_damage.safe_fall_distance.base, 5.0);
+  EXPECT_TRUE(game.survival.fall_damage.enchantments);
+  EXPECT_EQ(game.published_view()->night_vision, 300);
+  EXPECT_EQ(game.published_view()->flags.hunger, 1);
+  EXPECT_EQ(game.ticks.state_inexact, 0);
+  game.tick();
+  ASSERT_TRUE(game.configure_fall_damage(AttributeInstance{5.0, {}}, AttributeInstance{2.0, {}}, effects));
+  EXPECT_EQ(game.ticks.state_inexact, 1);
+}
+
+// ---- Installed tables ----
+
+TEST(InstalledTables, FarmlandWaterMask) {
+  struct Case {
+    IdTextSet tag;
+    std::uint8_t mask;
+  };
+  const std::vector<Case> cases = {
+      {{"voxelmoor:water", "voxelmoor:flowing_water"}, 6},
+      {{}, 0},
+      {{"voxelmoor:empty", "voxelmoor:water", "voxelmoor:flowing_water", "voxelmoor:lava", "voxelmoor:flowing_lava"},
+       31},
+      {{"voxelmoor:lava", "voxelmoor:water_bucket", "water"}, 8},
+  };
+  for (const Case& c : cases) {
+    WorldFixture fixture;
+    LoadedGame game = game_over(fixture);
+    game.set_farmland_water_tag(c.tag);
+    EXPECT_EQ(game.installed.farmland_water_mask, c.mask);
+  }
+}
+
+TEST(InstalledTables, EntityCollisionRegistryOnlyBeforeTheFirstTick) {
+  WorldFixture fixture;
+  LoadedGame game = game_over(fixture);
+  const auto first = Shared<EntityTypes>::make();
+  game.installed.entity_collision_cache["voxelmoor:boat"] = std::nullopt;
+  ASSERT_TRUE(game.set_entity_collision_registry(first));
+  EXPECT_TRUE(game.installed.entity_collision_cache.empty());
+  game.tick();
+  const auto second = Shared<EntityTypes>::make();
+  EXPECT_EQ(error_of(game.set_entity_collision_registry(second)),
+            "entity collision registry must be set before the first tick");
+  EXPECT_TRUE(Shared<EntityTypes>::same(*game.installed.entity_collision_registry, first));
+  EXPECT_EQ(second.use_count(), 1u);
+}
+
+TEST(InstalledTables, ReplacingAHandleReleasesTheOldOne) {
+  WorldFixture fixture;
+  LoadedGame game = game_over(fixture);
+  const auto first = Shared<BlockTagSet>::make();
+  game.set_climbable_tag(first);
+  EXPECT_EQ(first.use_count(), 2u);
+  game.set_climbable_tag(Shared<BlockTagSet>::make());
+  EXPECT_EQ(first.use_count(), 1u);
+  const std::uint64_t drops = game.installed.derived_cache_drops;
+  game.set_bubble_column_tags(Shared<BubbleColumnTags>::make());
+  EXPECT_EQ(game.installed.derived_cache_drops, drops + 4);
+}
+
+TEST(InstalledTables, TagOrderAndWarnings) {
+  EXPECT_EQ(kTagInstallOrder.front().installer, "set_blockstate_asset_ids");
+  EXPECT_EQ(kTagInstallOrder[1].warning, "Movement climbable tag is unavailable: {}");
+  EXPECT_EQ(kTagInstallOrder[4].installer, "set_mining_tags");
+  EXPECT_TRUE(kTagInstallOrder[4].warning.empty());
+  EXPECT_EQ(kTagInstallOrder.back().warning, "Bubble-column block tags are unavailable: {}");
+}
+
+// ---- World clocks ----
+
+ClockStates clocks(std::initializer_list<std::pair<std::string_view, ClockState>> entries) {
+  ClockStates out;
+  for (const auto& [name, state] : entries) out[DimensionId{"voxelmoor", std::string(name)}] = state;
+  return out;
+}
+
+TEST(WorldClocks, DefaultClocksMustStartAtTheirDefault) {
+  WorldFixture fixture;
+  LoadedGame game = game_over(fixture);
+  ClockState fast;
+  fast.rate = 2.0f;
+  EXPECT_EQ(error_of(game.default_world_clocks(clocks({{"day", {}}, {"moon", fast}}), true)),
+            "missing world clocks must start at their default state");
+  EXPECT_FALSE(game.restores.world_clocks);
+  ASSERT_TRUE(game.default_world_clocks(clocks({{"day", {}}, {"moon", {}}}), true));
+  EXPECT_EQ(game.restores.world_clocks->size(), 2u);
+  EXPECT_TRUE(game.setup.advance_time);
+  EXPECT_EQ(game.setup.clock_source,
+            std::optional<std::optional<std::vector<std::uint8_t>>>(std::optional<std::vector<std::uint8_t>>{}));
+  EXPECT_EQ(error_of(game.default_world_clocks({}, true)), "world clocks must be restored once before the first tick");
+}
+
+TEST(WorldClocks, RestoredClocksMustAgreeWithTheDocument) {
+  ClockState at1200;
+  at1200.total_ticks = 1200;
+  ClockState at5;
+  at5.total_ticks = 5;
+  const NbtRoot document = *world_clocks::document_from_states(clocks({{"a", at1200}}));
+
+  WorldFixture fixture;
+  LoadedGame game = game_over(fixture);
+  EXPECT_EQ(error_of(game.restore_world_clocks(document, clocks({{"a", at1200}, {"b", at5}}), true)),
+            "world clocks differ from the saved source");
+  EXPECT_FALSE(game.setup.clock_source);
+  ASSERT_TRUE(game.restore_world_clocks(document, clocks({{"a", at1200}, {"b", {}}}), false));
+  ASSERT_TRUE(game.setup.clock_source && *game.setup.clock_source);
+  EXPECT_FALSE((*game.setup.clock_source)->empty());
+  EXPECT_EQ(error_of(game.restore_world_clocks(document, clocks({{"a", at1200}}), false)),
+            "world clocks must be restored once before the first tick");
+}
+
+TEST(WorldClocks, AgreementComparesFloatsAsNumbers) {
+  ClockState zero;
+  ClockState negative_zero;
+  negative_zero.partial_tick = -0.0f;
+  ClockState nan;
+  nan.partial_tick = std::numeric_limits<float>::quiet_NaN();
+  ClockState paused;
+  paused.paused = true;
+  EXPECT_TRUE(restore::clocks_agree(clocks({{"a", zero}}), clocks({{"a", negative_zero}})));
+  EXPECT_FALSE(restore::clocks_agree(clocks({{"a", nan}}), clocks({{"a", nan}})));
+  EXPECT_FALSE(restore::clocks_agree(clocks({{"a", zero}}), clocks({{"a", paused}})));
+  EXPECT_FALSE(restore::clocks_agree(clocks({{"a", zero}}), clocks({})));
+  EXPECT_FALSE(restore::clocks_agree(clocks({}), clocks({{"b", paused}})));
+}
+
+}  // namespace
+}  // namespace loam

@@ -1,0 +1,213 @@
+#include "session/game/tick_opening.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <vector>
+
+#include "session/game/loaded_game.h"
+#include "session/game/tests/game_test_support.h"
+#include "testing/session_fakes.h"
+
+namespace loam {
+namespace {
+
+using testing::game_over;
+using testing::WorldFixture;
+
+DimensionId clock_id(std::string_view path) { return DimensionId{"voxelmoor", std::string(path)}; }
+
+TEST(TickOpening, ClocksAdvanceByTheirRateInSinglePrecision) {
+  ClockStates clocks;
+  ClockState half;
+  half.rate = 0.5f;
+  ClockState paused;
+  paused.total_ticks = 7;
+  paused.partial_tick = 0.25f;
+  paused.paused = true;
+  ClockState backwards;
+  backwards.rate = -1.0f;
+  ClockState quarter;
+  quarter.rate = 0.25f;
+  clocks[clock_id("half")] = half;
+  clocks[clock_id("paused")] = paused;
+  clocks[clock_id("backwards")] = backwards;
+  clocks[clock_id("quarter")] = quarter;
+  clocks[clock_id("plain")] = ClockState{};
+
+  const std::vector<std::pair<std::int64_t, float>> half_steps = {{0, 0.5f}, {1, 0.0f}, {1, 0.5f}, {2, 0.0f}};
+  for (const auto& [total, partial] : half_steps) {
+    tick_opening::advance_world_clocks(clocks, true);
+    EXPECT_EQ(clocks[clock_id("half")].total_ticks, total);
+    EXPECT_EQ(clocks[clock_id("half")].partial_tick, partial);
+  }
+  EXPECT_EQ(clocks[clock_id("paused")], paused);
+  EXPECT_EQ(clocks[clock_id("backwards")].total_ticks, -4);
+  EXPECT_EQ(clocks[clock_id("quarter")].total_ticks, 1);
+  EXPECT_EQ(clocks[clock_id("plain")].total_ticks, 4);
+  EXPECT_EQ(clocks[clock_id("plain")].partial_tick, 0.0f);
+
+  const ClockStates frozen = clocks;
+  tick_opening::advance_world_clocks(clocks, false);
+  EXPECT_EQ(clocks, frozen);
+}
+
+TEST(TickOpening, ClockStepSaturates) {
+  ClockState huge;
+  huge.rate = 1e30f;
+  restore::advance_clock(huge);
+  EXPECT_EQ(huge.total_ticks, std::numeric_limits<std::int32_t>::max());
+  ClockState top;
+  top.total_ticks = std::numeric_limits<std::int64_t>::max();
+  restore::advance_clock(top);
+  EXPECT_EQ(top.total_ticks, std::numeric_limits<std::int64_t>::max());
+  ClockState nan;
+  nan.rate = std::numeric_limits<float>::quiet_NaN();
+  restore::advance_clock(nan);
+  EXPECT_EQ(nan.total_ticks, 0);
+}
+
+TEST(TickOpening, TheGameTimeAndClocksMoveEachTick) {
+  WorldFixture fixture;
+  LoadedGame game = game_over(fixture);
+  ASSERT_TRUE(game.set_game_time(100));
+  ClockStates clocks;
+  clocks[clock_id("day")] = ClockState{};
+  ASSERT_TRUE(game.default_world_clocks(clocks, true));
+  for (int i = 0; i < 3; ++i) game.tick();
+  EXPECT_EQ(game.driver.game_time, 103);
+  EXPECT_EQ(game.world_clock_state(ResourceId{"voxelmoor", "day"})->total_ticks, 3);
+}
+
+TEST(TickOpening, RainLevelRisesInStepsOfOneHundredth) {
+  WorldFixture fixture;
+  LoadedGame game = game_over(fixture);
+  game.set_weather_state(1, WeatherState{0, 100, 0, false, false}, true);
+  game.setup.weather->raining = true;  // started by the cycle, levels still 0
+  std::vector<float> levels;
+  for (int i = 0; i < 101; ++i) {
+    game.tick();
+    levels.push_back(game.restores.weather_levels->rain);
+  }
+  EXPECT_EQ(levels[0], 0.01f);
+  EXPECT_EQ(levels[99], 0.99999934f);
+  EXPECT_EQ(levels[100], 1.0f);
+  EXPECT_EQ(game.restores.weather_levels->previous_rain, levels[99]);
+  EXPECT_EQ(game.restores.weather_levels->thunder, 0.0f);
+  game.tick();
+  EXPECT_EQ(game.restores.weather_levels->rain, 1.0f);
+  game.rebuild_published_view();
+  EXPECT_EQ(game.published_view()->weather_levels->rain, 1.0f);
+}
+
+TEST(TickOpening, WeatherDriversStepTheCycle) {
+  struct CountingCycle final : InventoryRules {
+    std::vector<std::uint64_t> states;
+    void advance_weather_cycle(WeatherState& weather, Lcg48Random& random) override {
+      states.push_back(random.state());
+      weather.raining = true;
+    }
+  };
+  WorldFixture fixture;
+  LoadedGame game = game_over(fixture);
+  auto& cycle = testing::install_fake<CountingCycle>(game.services.inventory);
+  game.set_weather_state(1, WeatherState{}, true);
+  const std::vector<std::uint8_t> order{0, 1};
+  ASSERT_TRUE(game.set_weather_tick_order(order));
+  const std::uint64_t world_state = game.randoms.world_random.state();
+  game.tick();
+  ASSERT_EQ(cycle.states.size(), 2u);
+  EXPECT_EQ(cycle.states[1], world_state);  // the dimension's own driver draws from the world random
+  // Levels follow the flags as the cycle left them.
+  EXPECT_EQ(game.restores.weather_levels->rain, 0.01f);
+
+  // Without a weather state, or with advance_weather clear, nothing is stepped.
+  cycle.states.clear();
+  game.set_weather_state(1, WeatherState{}, false);
+  game.tick();
+  EXPECT_TRUE(cycle.states.empty());
+  game.set_weather_state(1, std::nullopt, true);
+  game.tick();
+  EXPECT_TRUE(cycle.states.empty());
+  EXPECT_FALSE(game.restores.weather_levels);
+}
+
+TEST(TickOpening, FastLavaKeepsItsFlagWithoutAValue) {
+  WorldFixture fixture;
+  LoadedGame game = game_over(fixture);
+  BooleanAttribute attribute;
+  attribute.base = true;
+  ASSERT_TRUE(game.set_fast_lava_environment(Shared<BooleanAttribute>::make(attribute), 0.0));
+  game.setup.fast_lava = 0;
+  game.tick();
+  EXPECT_EQ(game.setup.fast_lava, 1);
+
+  BooleanAttribute clocked;
+  BoolTrack track;
+  track.clock = ResourceId{"voxelmoor", "gone"};
+  track.keyframes.push_back({0, false});
+  clocked.tracks.push_back(track);
+  game.setup.fast_lava_attribute = Shared<BooleanAttribute>::make(clocked);
+  game.tick();
+  EXPECT_EQ(game.setup.fast_lava, 1);
+}
+
+TEST(TickOpening, EyeHeightSpeedAndLightRange) {
+  struct RecordingLight final : LightEngine {
+    std::vector<std::pair<std::int32_t, std::int32_t>> ranges;
+    void set_height_range(LoadedGame&, std::int32_t min_y, std::int32_t top) override {
+      ranges.emplace_back(min_y, top);
+    }
+  };
+  const std::vector<std::pair<std::uint8_t, float>> poses = {{0, 1.62f}, {1, 1.27f}, {2, 0.4f}, {3, 0.4f}};
+  for (const auto& [pose, eye] : poses) {
+    WorldFixture fixture;
+    LoadedGame game = game_over(fixture);
+    auto& light = testing::install_fake<RecordingLight>(game.services.light);
+    game.player.pose = pose;
+    game.tick();
+    EXPECT_EQ(game.opening.eye_height, eye);
+    ASSERT_EQ(light.ranges.size(), 1u);
+    EXPECT_EQ(light.ranges[0], (std::pair{game.world.min_y, game.world.top}));
+  }
+  WorldFixture fixture;
+  LoadedGame game = game_over(fixture);
+  game.tick();
+  const float walking = game.opening.movement_speed;
+  EXPECT_FLOAT_EQ(walking, 0.1f);
+  game.player.sprinting = 1;
+  game.tick();
+  EXPECT_GT(game.opening.movement_speed, walking);
+  EXPECT_EQ(game.opening.sprinting, 1);
+}
+
+TEST(TickOpening, RespawnValidityIsRefreshedThroughTheRespawnRules) {
+  struct ScriptedRespawn final : LootEffects {
+    std::optional<bool> answer;
+    std::optional<std::pair<float, float>> weather;
+    std::optional<bool> respawn_condition(const LoadedGame&, const SavedRespawn&, const ClockStates&,
+                                          std::optional<std::pair<float, float>> w) override {
+      weather = w;
+      return answer;
+    }
+  };
+  WorldFixture fixture;
+  LoadedGame game = game_over(fixture);
+  auto& rules = testing::install_fake<ScriptedRespawn>(game.services.loot);
+  rules.answer = true;
+  game.set_weather_state(1, WeatherState{0, 0, 0, true, true}, false);
+  ASSERT_TRUE(game.restore_saved_respawn(SavedRespawn{}));
+  EXPECT_EQ(game.setup.respawn_valid, true);
+  EXPECT_EQ(rules.weather, (std::pair{1.0f, 1.0f}));
+  game.setup.respawn_choice_stale = false;
+  game.tick();
+  EXPECT_FALSE(game.setup.respawn_choice_stale);
+  rules.answer = false;
+  game.tick();
+  EXPECT_EQ(game.setup.respawn_valid, false);
+  EXPECT_TRUE(game.setup.respawn_choice_stale);
+  EXPECT_FALSE(game.clear_saved_respawn());  // a tick has run
+}
+
+}  // namespace
+}  // namespace loam

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "persistence/world_clocks.h"
+
+namespace loam {
+
+struct LoadedGame;
+
+// The opening steps of the tick, each on its own for the phase `tick::opening` runs in order.
+namespace tick_opening {
+
+// Every clock that is not paused moves by its rate, while time advances at all.
+void advance_world_clocks(ClockStates& clocks, bool advance_time);
+// The weather drivers in order: timers through the weather cycle, the levels only for the driver that
+// stands for this dimension.
+void advance_weather(LoadedGame& game);
+// The walking or sprinting speed of this tick, the stale cache refreshed first.
+float movement_speed(LoadedGame& game);
+
+}  // namespace tick_opening
+}  // namespace loam

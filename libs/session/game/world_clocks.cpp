@@ -1,0 +1,70 @@
+#include "session/game/world_clocks.h"
+
+#include <utility>
+
+#include "persistence/nbt.h"
+#include "session/game/loaded_game.h"
+
+namespace loam {
+namespace restore {
+
+bool is_default_clock(const ClockState& clock) {
+  return clock.total_ticks == 0 && clock.partial_tick == 0.0f && clock.rate == 1.0f && !clock.paused;
+}
+
+bool clocks_agree(const ClockStates& saved, const ClockStates& clocks) {
+  for (const auto& [id, state] : saved) {
+    const auto it = clocks.find(id);
+    if (it == clocks.end()) return false;
+    const ClockState& held = it->second;
+    if (held.total_ticks != state.total_ticks || !(held.partial_tick == state.partial_tick) ||
+        !(held.rate == state.rate) || held.paused != state.paused) {
+      return false;
+    }
+  }
+  for (const auto& [id, state] : clocks) {
+    if (!saved.contains(id) && !is_default_clock(state)) return false;
+  }
+  return true;
+}
+
+}  // namespace restore
+
+namespace {
+
+constexpr std::string_view kClocksOnce = "world clocks must be restored once before the first tick";
+
+}  // namespace
+
+void LoadedGame::set_world_clocks(Shared<TimelineIdSet> definitions) {
+  installed.world_clock_definitions = std::move(definitions);
+}
+
+Result<void> LoadedGame::default_world_clocks(ClockStates clocks, bool advance_time) {
+  if (simulation_begun() || setup.clock_source) return std::unexpected(Error::msg(std::string(kClocksOnce)));
+  for (const auto& [id, state] : clocks) {
+    if (!restore::is_default_clock(state))
+      return std::unexpected(Error::msg("missing world clocks must start at their default state"));
+  }
+  LOAM_TRY(world_clocks::document_from_states(clocks));
+  restores.world_clocks = std::move(clocks);
+  setup.advance_time = advance_time;
+  refresh_respawn_validity();
+  setup.clock_source = std::optional<std::vector<std::uint8_t>>{};
+  return {};
+}
+
+Result<void> LoadedGame::restore_world_clocks(const NbtRoot& document, ClockStates clocks, bool advance_time) {
+  if (simulation_begun() || setup.clock_source) return std::unexpected(Error::msg(std::string(kClocksOnce)));
+  const ClockStates saved = LOAM_TRY(world_clocks::decode(document));
+  if (!restore::clocks_agree(saved, clocks))
+    return std::unexpected(Error::msg("world clocks differ from the saved source"));
+  std::vector<std::uint8_t> bytes = LOAM_TRY(nbt::write_root(document.name, document.tag));
+  restores.world_clocks = std::move(clocks);
+  setup.advance_time = advance_time;
+  refresh_respawn_validity();
+  setup.clock_source = std::optional{std::move(bytes)};
+  return {};
+}
+
+}  // namespace loam

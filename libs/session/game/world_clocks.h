@@ -1,0 +1,14 @@
+#pragma once
+
+#include "core/error.h"
+#include "persistence/world_clocks.h"
+
+namespace loam::restore {
+
+// Whether a clock is where a world without saved clocks starts it.
+bool is_default_clock(const ClockState& clock);
+// Whether the clocks the game is handed say what the saved document says: every saved clock held
+// with equal values (floats as numbers, so NaN never agrees), every other clock at its default.
+bool clocks_agree(const ClockStates& saved, const ClockStates& clocks);
+
+}  // namespace loam::restore

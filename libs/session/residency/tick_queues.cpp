@@ -1,0 +1,230 @@
+#include "session/residency/tick_queues.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+#include "core/button.h"
+
+namespace loam {
+namespace {
+
+constexpr std::string_view kNamespace = "voxelmoor:";
+
+std::string_view without_namespace(std::string_view id) {
+  return id.starts_with(kNamespace) ? id.substr(kNamespace.size()) : id;
+}
+
+// Index of `id` among `names`, given whole or without the namespace.
+template <std::size_t N>
+std::optional<std::uint8_t> name_index(std::string_view id, const std::array<std::string_view, N>& names) {
+  const std::string_view bare = without_namespace(id);
+  for (std::size_t i = 0; i < N; ++i) {
+    if (bare == names[i]) return static_cast<std::uint8_t>(i);
+  }
+  return std::nullopt;
+}
+
+constexpr std::array<std::string_view, 3> kFallingNames = {"sand", "red_sand", "gravel"};
+constexpr std::array<std::string_view, 2> kSculkNames = {"sculk_sensor", "calibrated_sculk_sensor"};
+
+std::optional<FluidTickPayload> fluid_payload(std::string_view id, const IVec3& position) {
+  static constexpr std::array<std::string_view, 4> kNames = {"water", "lava", "flowing_water", "flowing_lava"};
+  const std::optional<std::uint8_t> i = name_index(id, kNames);
+  if (!i) return std::nullopt;
+  return FluidTickPayload{position, *i == 1 || *i == 3, *i < 2};
+}
+
+std::int32_t clamp_priority(std::int32_t p) { return std::clamp(p, -3, 3); }
+
+ChunkPos chunk_of_tick(const TickRecord& t) { return {t.x >> 4, t.z >> 4}; }
+
+template <typename Payload>
+void insert(TickQueue<Payload>& queue, std::uint64_t& counter, TickClock clock, const TickRecord& entry,
+            std::int64_t order, Payload payload) {
+  const TickKey key{clock + static_cast<TickClock>(entry.delay), clamp_priority(entry.priority), order, counter++};
+  queue.queue.insert_or_assign(key, std::move(payload));
+}
+
+// The payload a block kind makes of a saved entry, or none when the kind does not take it.
+template <typename Payload>
+using Accept = std::optional<Payload> (*)(const TickRecord&);
+
+template <typename Payload>
+void restore_into(TickQueue<Payload>& queue, TickQueues& queues, TickClock clock, std::span<const TickRecord> saved,
+                  std::set<ChunkPos>& restored, Accept<Payload> accept, bool skip_pending) {
+  const auto n = static_cast<std::int64_t>(saved.size());
+  for (std::int64_t k = 0; k < n; ++k) {
+    const TickRecord& entry = saved[static_cast<std::size_t>(k)];
+    std::optional<Payload> payload = accept(entry);
+    if (!payload) continue;
+    if (skip_pending) {
+      if (queue.payloads.contains(*payload)) continue;
+    }
+    restored.insert(chunk_of_tick(entry));
+    queue.payloads.insert(*payload);
+    insert(queue, queues.insertion_counter, clock, entry, k - n, std::move(*payload));
+  }
+}
+
+IVec3 position_of(const TickRecord& t) { return {t.x, t.y, t.z}; }
+
+}  // namespace
+
+std::optional<std::uint8_t> classify_farmland_or_path(std::string_view id) {
+  static constexpr std::array<std::string_view, 2> kNames = {"dirt_path", "farmland"};
+  return name_index(id, kNames);
+}
+
+std::optional<std::uint8_t> air_kind(std::string_view id) {
+  static constexpr std::array<std::string_view, 3> kNames = {"air", "cave_air", "void_air"};
+  return name_index(id, kNames);
+}
+
+std::optional<std::uint8_t> water_or_bubble_column_kind(std::string_view id) {
+  static constexpr std::array<std::string_view, 2> kNames = {"water", "bubble_column"};
+  return name_index(id, kNames);
+}
+
+std::optional<std::string> leaves_kind(std::string_view id) {
+  static constexpr std::array<std::string_view, 11> kKinds = {"oak",      "spruce",   "birch",           "jungle",
+                                                              "acacia",   "dark_oak", "mangrove",        "cherry",
+                                                              "pale_oak", "azalea",   "flowering_azalea"};
+  const std::string_view bare = without_namespace(id);
+  for (std::string_view kind : kKinds) {
+    if (bare.size() == kind.size() + 7 && bare.starts_with(kind) && bare.ends_with("_leaves"))
+      return std::string(kNamespace) + std::string(bare);
+  }
+  return std::nullopt;
+}
+
+std::optional<TickKindMatch> classify_tick_block(std::string_view id) {
+  if (const auto falling = name_index(id, kFallingNames)) return TickKindMatch{TickKind::FallingBlock, *falling, {}};
+  if (const auto button = core::button_block_id(id)) return TickKindMatch{TickKind::Button, 0, std::string(*button)};
+  if (auto leaves = leaves_kind(id)) return TickKindMatch{TickKind::Leaves, 0, std::move(*leaves)};
+  if (const auto air = air_kind(id)) return TickKindMatch{TickKind::Air, *air, {}};
+  // Only the full names: a bare "frosted_ice" is restored but never held by an ordering.
+  if (id == "voxelmoor:frosted_ice") return TickKindMatch{TickKind::FrostedIce, 0, {}};
+  if (id == "voxelmoor:sculk_sensor") return TickKindMatch{TickKind::SculkSensor, 0, {}};
+  if (id == "voxelmoor:calibrated_sculk_sensor") return TickKindMatch{TickKind::SculkSensor, 1, {}};
+  if (id == "voxelmoor:redstone_lamp") return TickKindMatch{TickKind::RedstoneLamp, 0, {}};
+  if (const auto column = water_or_bubble_column_kind(id)) return TickKindMatch{TickKind::WaterColumn, *column, {}};
+  if (const auto farmland = classify_farmland_or_path(id)) return TickKindMatch{TickKind::FarmlandPath, *farmland, {}};
+  return std::nullopt;
+}
+
+namespace tick_queues {
+
+std::uint64_t restore_fluid(TickQueues& queues, TickClock clock, std::span<const TickRecord> saved,
+                            std::set<ChunkPos>& restored_chunks) {
+  std::uint64_t unsupported = 0;
+  const auto n = static_cast<std::int64_t>(saved.size());
+  for (std::int64_t k = 0; k < n; ++k) {
+    const TickRecord& entry = saved[static_cast<std::size_t>(k)];
+    std::optional<FluidTickPayload> payload = fluid_payload(entry.id, position_of(entry));
+    if (!payload) {
+      ++unsupported;
+      continue;
+    }
+    restored_chunks.insert(chunk_of_tick(entry));
+    queues.fluid.payloads.insert(*payload);
+    insert(queues.fluid, queues.fluid_insertion_counter, clock, entry, k - n, *payload);
+  }
+  return unsupported;
+}
+
+void restore_block_kind(TickQueues& queues, TickKind kind, TickClock clock, std::span<const TickRecord> saved,
+                        std::set<ChunkPos>& restored) {
+  switch (kind) {
+    case TickKind::FallingBlock:
+      restore_into<VariantTickPayload>(
+          queues.falling_block, queues, clock, saved, restored,
+          [](const TickRecord& t) -> std::optional<VariantTickPayload> {
+            if (const auto v = name_index(t.id, kFallingNames)) return VariantTickPayload{position_of(t), *v};
+            return std::nullopt;
+          },
+          false);
+      return;
+    case TickKind::Button:
+      restore_into<NamedTickPayload>(
+          queues.button, queues, clock, saved, restored,
+          [](const TickRecord& t) -> std::optional<NamedTickPayload> {
+            if (const auto id = core::button_block_id(t.id)) return NamedTickPayload{std::string(*id), position_of(t)};
+            return std::nullopt;
+          },
+          false);
+      return;
+    case TickKind::RedstoneLamp:
+      restore_into<IVec3>(
+          queues.redstone_lamp, queues, clock, saved, restored,
+          [](const TickRecord& t) -> std::optional<IVec3> {
+            if (without_namespace(t.id) == "redstone_lamp") return position_of(t);
+            return std::nullopt;
+          },
+          false);
+      return;
+    case TickKind::FrostedIce:
+      restore_into<IVec3>(
+          queues.frosted_ice, queues, clock, saved, restored,
+          [](const TickRecord& t) -> std::optional<IVec3> {
+            if (without_namespace(t.id) == "frosted_ice") return position_of(t);
+            return std::nullopt;
+          },
+          true);
+      return;
+    case TickKind::SculkSensor:
+      restore_into<VariantTickPayload>(
+          queues.sculk_sensor, queues, clock, saved, restored,
+          [](const TickRecord& t) -> std::optional<VariantTickPayload> {
+            if (const auto v = name_index(t.id, kSculkNames)) return VariantTickPayload{position_of(t), *v};
+            return std::nullopt;
+          },
+          false);
+      return;
+    case TickKind::WaterColumn:
+      restore_into<VariantTickPayload>(
+          queues.water_column, queues, clock, saved, restored,
+          [](const TickRecord& t) -> std::optional<VariantTickPayload> {
+            if (const auto v = water_or_bubble_column_kind(t.id)) return VariantTickPayload{position_of(t), *v};
+            return std::nullopt;
+          },
+          false);
+      return;
+    case TickKind::FarmlandPath:
+      restore_into<VariantTickPayload>(
+          queues.farmland_path, queues, clock, saved, restored,
+          [](const TickRecord& t) -> std::optional<VariantTickPayload> {
+            if (const auto v = classify_farmland_or_path(t.id)) return VariantTickPayload{position_of(t), *v};
+            return std::nullopt;
+          },
+          false);
+      return;
+    case TickKind::Leaves:
+      restore_into<NamedTickPayload>(
+          queues.leaves, queues, clock, saved, restored,
+          [](const TickRecord& t) -> std::optional<NamedTickPayload> {
+            if (auto id = leaves_kind(t.id)) return NamedTickPayload{std::move(*id), position_of(t)};
+            return std::nullopt;
+          },
+          false);
+      return;
+    case TickKind::Air:
+      restore_into<VariantTickPayload>(
+          queues.air, queues, clock, saved, restored,
+          [](const TickRecord& t) -> std::optional<VariantTickPayload> {
+            if (const auto v = air_kind(t.id)) return VariantTickPayload{position_of(t), *v};
+            return std::nullopt;
+          },
+          false);
+      return;
+  }
+}
+
+std::string unsupported_fluid_text(ChunkPos chunk, std::uint64_t count) {
+  return fmt::format("chunk {}, {}: {} unsupported saved fluid ticks were not simulated", chunk.x, chunk.z, count);
+}
+
+}  // namespace tick_queues
+}  // namespace loam
