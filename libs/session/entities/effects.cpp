@@ -53,6 +53,8 @@ HiddenEffect& HiddenEffect::operator=(const HiddenEffect& other) {
   return *this;
 }
 
+void HiddenEffect::reset() { HiddenEffect().ptr_.swap(ptr_); }
+
 HiddenEffect::~HiddenEffect() {
   // Unlink iteratively: a long chain released recursively could exhaust the stack.
   std::unique_ptr<StatusEffect> next = std::move(ptr_);

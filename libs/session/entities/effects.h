@@ -64,7 +64,7 @@ class HiddenEffect {
   explicit operator bool() const { return ptr_ != nullptr; }
   StatusEffect& operator*() const { return *ptr_; }
   StatusEffect* operator->() const { return ptr_.get(); }
-  void reset() { ptr_.reset(); }
+  void reset();
 
   friend bool operator==(const HiddenEffect& a, const HiddenEffect& b);
 
