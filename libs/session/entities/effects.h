@@ -3,8 +3,10 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "core/shared.h"
 #include "gamedata/enchantment_registry.h"
@@ -45,20 +47,77 @@ std::string_view effect_name(EffectSlotId id);
 
 inline constexpr std::int32_t kInfiniteEffectDuration = -1;
 
+struct StatusEffect;
+
+// The exclusively owned next link of a hidden chain; copies are deep so that snapshots of the effects
+// never share a chain the tick goes on editing.
+class HiddenEffect {
+ public:
+  HiddenEffect() = default;
+  explicit HiddenEffect(StatusEffect effect);
+  HiddenEffect(const HiddenEffect& other);
+  HiddenEffect& operator=(const HiddenEffect& other);
+  HiddenEffect(HiddenEffect&&) noexcept = default;
+  HiddenEffect& operator=(HiddenEffect&&) noexcept = default;
+  ~HiddenEffect();
+
+  explicit operator bool() const { return ptr_ != nullptr; }
+  StatusEffect& operator*() const { return *ptr_; }
+  StatusEffect* operator->() const { return ptr_.get(); }
+  void reset();
+
+  friend bool operator==(const HiddenEffect& a, const HiddenEffect& b);
+
+ private:
+  std::unique_ptr<StatusEffect> ptr_;
+};
+
 // One running effect. A weaker effect of the same kind that a stronger one covers waits in `hidden`
 // and takes over when the stronger one ends.
 struct StatusEffect {
   std::int32_t duration = 0;  // ticks; -1 infinite
   std::uint8_t amplifier = 0;
-  std::array<std::uint8_t, 3> flags{};
-  Shared<StatusEffect> hidden;  // empty: none
+  std::array<std::uint8_t, 3> flags{};  // ambient, show_particles, show_icon
+  HiddenEffect hidden;
+
+  std::uint8_t ambient() const { return flags[0]; }
+  std::uint8_t show_particles() const { return flags[1]; }
+  std::uint8_t show_icon() const { return flags[2]; }
+
+  friend bool operator==(const StatusEffect&, const StatusEffect&) = default;
 };
 
 struct EffectSlot {
   std::optional<StatusEffect> effect;
 
   bool occupied() const { return effect.has_value(); }
+
+  // Merges a new instance (its hidden chain ignored) into an occupied slot; whether the slot changed.
+  // Filling an empty slot is the caller's.
+  static bool apply(StatusEffect& current, const StatusEffect& incoming);
+  // One tick: counts down and uncovers or empties the slot when its effect ran out.
+  void tick();
+  // Counts the hidden chain and then the effect itself down by one tick.
+  static void count_down(StatusEffect& effect);
+
+  friend bool operator==(const EffectSlot&, const EffectSlot&) = default;
 };
+
+// One entry of the list the interface shows.
+struct ActiveEffectEntry {
+  std::string_view name;
+  std::int32_t duration = 0;
+  std::uint8_t amplifier = 0;
+  std::uint8_t ambient = 0;
+  std::uint8_t show_icon = 0;
+
+  friend bool operator==(const ActiveEffectEntry&, const ActiveEffectEntry&) = default;
+};
+
+// Built anew by each call and only read afterwards; snapshots share it by reference count.
+using ActiveEffectList = Shared<std::vector<ActiveEffectEntry>>;
+
+struct BreathingEffects;
 
 // The player's sixteen effect slots, indexed by `EffectSlotId`, and the registry whose damage-type data
 // the damage-related effects consult (empty until installed).
@@ -68,6 +127,10 @@ struct ActiveEffects {
 
   const EffectSlot& slot(EffectSlotId id) const { return slots[static_cast<std::size_t>(id)]; }
   EffectSlot& slot(EffectSlotId id) { return slots[static_cast<std::size_t>(id)]; }
+
+  void tick();
+  // One entry per occupied slot, the sixteen first and the breathing effects after them.
+  ActiveEffectList active_list(const BreathingEffects& breathing) const;
 };
 
 // water_breathing, conduit_power and breath_of_the_nautilus, in that order.

@@ -1,22 +1,81 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <utility>
+
+#include "core/shared.h"
+#include "session/entities/effects.h"
+#include "session/items/item_readers.h"
+#include "session/items/item_stack.h"
 
 namespace loam {
 
-// How far one hand's item has come up into view: 0 lowered, 1 fully up.
+struct PlayerInventory;
+
+inline constexpr std::uint8_t kSwingMainHand = 0;
+inline constexpr std::uint8_t kSwingOffhand = 1;
+inline constexpr std::uint8_t kNoSwing = 2;
+inline constexpr std::uint8_t kAnimationNone = 0;
+inline constexpr std::uint8_t kAnimationWhack = 1;
+inline constexpr std::uint8_t kAnimationStab = 2;
+inline constexpr std::uint8_t kNoInteractAnimation = 255;
+
+// How far one hand's item has come up into view (0 lowered, 1 fully up), and the stack it shows.
 struct HandEquip {
   float previous = 0.0f;
   float current = 0.0f;
+  Shared<ItemStack> shown;
+  Shared<ItemStack> pending;
+  bool synced = false;
 };
 
 // The animation state of both hands, main hand first.
 struct HandAnimation {
+  bool refreshed = false;
+  std::uint64_t revision = 0;
   HandEquip main_hand;
   HandEquip offhand;
+  std::int32_t swing_timer = 0;
+  std::int32_t swing_duration = 0;
+  std::int32_t base_duration = 0;
+  float previous_swing = 0.0f;
+  float current_swing = 0.0f;
+  std::uint8_t swinging_hand = kNoSwing;
+  std::uint8_t animation_type = kAnimationWhack;
+  // The hands' interact animations while an input is handled; absent when the main hand's type is
+  // `kNoInteractAnimation`.
+  std::array<AttackAnimation, 2> interact{AttackAnimation{0, kNoInteractAnimation}, AttackAnimation{0, 0}};
 
   // (1 - e, e) for the equip progress e interpolated at t, t clamped to [0, 1] (NaN as 0).
   static std::pair<float, float> equip_offset(const HandEquip& equip, float t);
+
+  bool start_swing_for_hand(std::uint8_t hand, const ActiveEffects& effects, const BreathingEffects& breathing);
+  bool start_swing(std::uint8_t hand, std::int32_t base, std::uint8_t type, const ActiveEffects& effects,
+                   const BreathingEffects& breathing);
+  bool start_attack_swing(std::uint8_t hand, const ItemStack* stack, const ActiveEffects& effects,
+                          const BreathingEffects& breathing);
+  // `charge` is the attack charge 0..1 the main hand rises toward (cubed).
+  void tick(const PlayerInventory& inventory, float charge);
+  static void update_hand_stack(HandEquip& equip, const ItemStack* current);
+};
+
+namespace hand_animation {
+
+// The swing of a stack that names no attack animation.
+AttackAnimation spear_default(std::string_view item_id);
+// The length of a swing of base length `base` under haste, conduit power and mining fatigue.
+std::int32_t swing_duration(std::int32_t base, const ActiveEffects& effects, const BreathingEffects& breathing);
+
+}  // namespace hand_animation
+
+// Interpolation of (previous, current) pairs between ticks, partial tick clamped to 0..1.
+struct TickLerp {
+  static float value_at(std::pair<float, float> a, float partial);
+  static float product_at(std::pair<float, float> a, std::pair<float, float> b, float partial);
+  static float eased_quarter_turn(std::pair<float, float> swing, float partial);
+  // A swing that wrapped from near 1 back to near 0 keeps moving forward.
+  static float wrapped_value_at(std::pair<float, float> swing, float partial);
 };
 
 }  // namespace loam

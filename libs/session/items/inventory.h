@@ -192,6 +192,13 @@ struct ArmorCache {
   AttributeInstance armor_toughness;
 
   static ArmorCache make();
+
+  // Evaluates armour again when the inventory's revision is not the cached one; a failure leaves the
+  // values none until the revision changes.
+  Result<void> refresh(const PlayerInventory& inventory);
+  // Installs restored armour attributes; on failure the cache stays as it was.
+  Result<void> reset(AttributeInstance new_armor, AttributeInstance new_toughness,
+                     Shared<ActiveRegistries> new_registries, const PlayerInventory& inventory);
 };
 
 inline constexpr std::uint8_t kMaxSprintWindow = 10;

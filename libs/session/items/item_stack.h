@@ -11,6 +11,8 @@
 
 namespace loam {
 
+struct AttackCooldown;
+
 inline constexpr std::uint32_t kMaxStackSizeLimit = 99;
 inline constexpr std::int32_t kMaxSavedCount = 99;
 
@@ -61,6 +63,8 @@ struct ItemStack {
   // Armour slot index 0 (head) to 3 (feet).
   bool refused_by_armour_slot(std::uint8_t armour_index) const;
   bool is_plain_undamaged() const;
+  // Whether the attack charge is high enough for the main-hand stack (null: no stack).
+  static bool minimum_attack_charge(const AttackCooldown& cooldown, const ItemStack* stack);
   // A compass whose only tracker entry is replaced by the encoding of `tracker`.
   std::optional<ItemStack> with_lodestone_tracker(const LodestoneTracker& tracker) const;
 

@@ -339,7 +339,7 @@ StatusEffect to_status_effect(const SavedEffectInstance& saved) {
   out.duration = saved.duration;
   out.amplifier = saved.amplifier;
   out.flags = {saved.ambient, saved.show_particles, saved.show_icon};
-  if (saved.hidden) out.hidden = Shared<StatusEffect>::make(to_status_effect(*saved.hidden));
+  if (saved.hidden) out.hidden = HiddenEffect(to_status_effect(*saved.hidden));
   return out;
 }
 

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "core/error.h"
+#include "session/entities/effects.h"
+#include "session/items/active_registries.h"
+#include "session/items/inventory.h"
+#include "session/residency/attribute_instance.h"
+
+namespace loam {
+
+inline constexpr std::uint8_t kEffectAbsent = 0;
+inline constexpr std::uint8_t kEffectPresent = 1;
+inline constexpr std::uint8_t kEffectUnknown = 2;
+
+// (haste state, haste amplifier, mining fatigue state, mining fatigue amplifier); a haste state of
+// `kEffectUnknown` makes the whole record unknown.
+using EffectSnapshot = std::array<std::uint8_t, 4>;
+inline constexpr EffectSnapshot kUnknownEffects = {kEffectUnknown, 0, kEffectUnknown, 0};
+
+// The attack speed and the ticks since the last attack, evaluated again only when the inventory, the
+// haste or mining fatigue effects or the restored attribute changed.
+struct AttackCooldown {
+  std::optional<double> value;  // none when the last evaluation failed
+  std::optional<std::string> main_hand_id;
+  std::uint64_t revision = 0;
+  EffectSnapshot evaluated = kUnknownEffects;
+  AttributeInstance saved_attack_speed;
+  // The saved instance plus the status-effect modifiers.
+  AttributeInstance attack_speed;
+  EffectSnapshot effects = kUnknownEffects;
+  std::int32_t ticks_since_attack = 0;
+  // Restarts with `ticks_since_attack`; read for the attack charge of the hand animation.
+  std::int32_t charge_ticks = 0;
+};
+
+namespace attack_cooldown {
+
+// The saved-world game: `force` while location effects are active, whose attack_speed modifiers
+// `location` holds.
+Result<void> refresh(AttackCooldown& cooldown, const PlayerInventory& inventory, const ActiveEffects& effects,
+                     const ActiveRegistries& registries, bool force, const LocationEffectState& location);
+// The demo game, without location effects.
+Result<void> refresh_player(AttackCooldown& cooldown, const PlayerInventory& inventory, const ActiveEffects& effects,
+                            const ActiveRegistries& registries, bool force);
+// Brings the haste and mining fatigue modifiers of the working instance up to date.
+void set_attribute_modifier(AttackCooldown& cooldown, const ActiveEffects& effects);
+// Installs the restored attack_speed instance; on failure `value` keeps what it had.
+Result<void> restore(AttackCooldown& cooldown, AttributeInstance saved, const ActiveEffects& effects);
+
+}  // namespace attack_cooldown
+}  // namespace loam

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "core/error.h"
+#include "core/random.h"
+#include "gamedata/enchantment_registry.h"
+#include "resources/item_registry.h"
+#include "session/items/inventory.h"
+
+// Items wearing out and being repaired, the experience mined ores give, and two crop formulas.
+namespace loam {
+
+// What an experience orb leaves: the value not spent and the repaired inventory, none when nothing
+// changed.
+struct RepairOutcome {
+  std::int32_t remaining = 0;
+  std::optional<PlayerInventory> repaired;
+};
+
+struct RepairableDamage {
+  bool has_damage = false;
+  std::int32_t damage = 0;
+
+  friend bool operator==(const RepairableDamage&, const RepairableDamage&) = default;
+};
+
+using SlotRef = std::pair<ItemSlotKind, std::uint8_t>;
+
+namespace inventory {
+
+// Wears the hand stack by `amount` uses; false, changing nothing but the draws of the effects, on any
+// refusal.
+bool damage_held_item(PlayerInventory& inventory, ItemSlotKind hand, std::uint8_t index, std::uint32_t amount,
+                      Lcg48Random& random);
+// Wears the worn armour after a hit. `items` and `damage_types` decide damage resistance when both are
+// given, the built-in defaults otherwise; on error nothing changes.
+Result<void> damage_equipment_on_hurt(PlayerInventory& inventory, float amount, std::string_view damage_type,
+                                      Lcg48Random& random, const ActiveRegistries* registries,
+                                      const ItemRegistry* items, const EnchantmentRegistry* damage_types);
+Result<RepairableDamage> repairable_damage(const ItemStack& stack);
+// The equipment slots whose stacks an experience orb may repair, once per repairing enchantment.
+Result<std::vector<SlotRef>> repair_candidates(const PlayerInventory& inventory);
+// The candidate draws are taken from `random` and stay drawn when the call fails.
+Result<RepairOutcome> repair_with_experience(const PlayerInventory& inventory, std::int32_t value, Lcg48Random& random);
+std::optional<std::pair<std::int32_t, std::int32_t>> block_experience_range(std::string_view block_id);
+Result<std::optional<std::int32_t>> block_experience_bonus(std::string_view block_id, const ItemStack* tool,
+                                                           const ActiveRegistries* registries, Lcg48Random& random);
+
+}  // namespace inventory
+
+// Farmland levels (0 none, 1 dry, 2 moist) of the 3x3 square, index 4 under the crop; flags 0-1 and 2-3
+// the same crop along either axis, 4-7 on the diagonals.
+float crop_growth_speed(const std::array<std::uint8_t, 9>& farmland, const std::array<bool, 8>& same_crop);
+// (grew, new age); kind 3 is the four-stage crop.
+std::pair<bool, std::uint8_t> bonemeal_crop_age(std::uint8_t kind, std::uint8_t age, Lcg48Random& random);
+
+}  // namespace loam
