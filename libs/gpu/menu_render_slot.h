@@ -19,11 +19,12 @@ inline constexpr std::size_t kMenuFrameScreenshotLimit = 4;
 // renderer always draws the newest and a slow GPU never builds up a queue. `Job` is the menu's frame
 // job: it has `screenshots` (a vector of `FrameScreenshotRequest`) and an optional `overlay`.
 template <typename Job>
+// Shared by handle between the two threads, so every field is guarded by `mutex` and mutable.
 struct MenuRenderJobSlot {
-  std::mutex mutex;
-  std::condition_variable changed;
-  std::optional<Job> pending;
-  bool closed = false;
+  mutable std::mutex mutex;
+  mutable std::condition_variable changed;
+  mutable std::optional<Job> pending;
+  mutable bool closed = false;
 };
 
 namespace menu_slot_detail {
@@ -39,7 +40,7 @@ inline void answer_all(std::vector<FrameScreenshotRequest>& requests, std::strin
 // when `job` has none. On a stopped slot the job's screenshots are answered and the error tells why
 // the renderer stopped: its own failure when `renderer_errors` holds one.
 template <typename Job>
-Result<void> post_menu_render_job(MenuRenderJobSlot<Job>& slot, Job job, Receiver<Error>* renderer_errors) {
+Result<void> post_menu_render_job(const MenuRenderJobSlot<Job>& slot, Job job, Receiver<Error>* renderer_errors) {
   std::unique_lock lock(slot.mutex);
   if (slot.closed) {
     menu_slot_detail::answer_all(job.screenshots, kMenuRendererStoppedBeforeScreenshot);
@@ -73,7 +74,7 @@ Result<void> post_menu_render_job(MenuRenderJobSlot<Job>& slot, Job job, Receive
 
 // Waits for a job; none once the slot is closed, which wins over a pending job.
 template <typename Job>
-std::optional<Job> take_menu_render_job(MenuRenderJobSlot<Job>& slot) {
+std::optional<Job> take_menu_render_job(const MenuRenderJobSlot<Job>& slot) {
   std::unique_lock lock(slot.mutex);
   slot.changed.wait(lock, [&] { return slot.closed || slot.pending.has_value(); });
   if (slot.closed) return std::nullopt;
@@ -84,7 +85,7 @@ std::optional<Job> take_menu_render_job(MenuRenderJobSlot<Job>& slot) {
 
 // Stops the slot; a pending job's screenshots are answered and the job dropped.
 template <typename Job>
-void close_menu_render_slot(MenuRenderJobSlot<Job>& slot) {
+void close_menu_render_slot(const MenuRenderJobSlot<Job>& slot) {
   std::optional<Job> dropped;
   {
     std::lock_guard lock(slot.mutex);
