@@ -289,12 +289,11 @@ Result<void> MenuRenderer::start_blur_pipeline_worker() {
   if (blur_pipelines_ || blur_worker_) return {};
   auto [sender, receiver] = bounded_channel<Result<BlurPipelines>>(1);
   try {
-    std::jthread worker = platform::spawn_named(
+    blur_thread_ = platform::spawn_named(
         "menu-blur-pipelines", [device = device_, blur = blur_layout_, image = image_layout_, format = config_.format,
                                 sender = std::move(sender)](std::stop_token) {
           menu_blur::compile_pipelines(device, blur, image, format, sender);
         });
-    worker.detach();
   } catch (const std::system_error& error) {
     return std::unexpected(Error::msg(error.what()).context("cannot start menu blur pipeline worker"));
   }

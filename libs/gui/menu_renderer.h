@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -160,6 +161,8 @@ class MenuRenderer {
   std::optional<BlurPipelines> blur_pipelines_;
   std::optional<Receiver<Result<BlurPipelines>>> blur_worker_;
   std::uint32_t last_radius_ = 5;
+  // Joined when the renderer goes: a compilation never outlives the device's owner, nor the program.
+  std::jthread blur_thread_;
 
   std::deque<gpu::FrameScreenshotRequest> screenshots_;
   std::optional<gpu::TextureBlitter> blitter_;
