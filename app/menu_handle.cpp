@@ -36,6 +36,7 @@ class MenuModelImpl final : public MenuModelHandle {
     model_.video = start.video;
     model_.volumes = start.volumes;
     model_.settings_saver = save_all_settings;
+    model_.gpu_renderer_starter = menu::start_gpu_renderer;
     // Until the play applications prepare worlds, every launch answers that it cannot load yet.
     model_.world_preparer = [](PreparationJob) {
       return PreparationResult(Error::msg("World loading is not available yet"));

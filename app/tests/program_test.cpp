@@ -45,7 +45,9 @@ TEST(Program, WithoutAnInstallationTheMenuWindowStaysOpenOnTheSoftwarePath) {
   // The menu waits for the player; the timeout ends it after it has had time to draw.
   const Finished finished = run_program(dir, "", "timeout -s TERM 3");
   EXPECT_EQ(finished.exit_code, 124) << "the program ended by itself: " << finished.err;
-  EXPECT_EQ(finished.err, "Menu GPU unavailable; using software drawing: no GPU device available\n");
+  // The GPU renderer starts; its surface on the dummy driver fails, and the menu says so on screen
+  // and draws in software, with nothing on standard error.
+  EXPECT_EQ(finished.err, "");
 }
 
 TEST(Program, AMissingOptionValueIsFatal) {

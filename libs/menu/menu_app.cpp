@@ -25,7 +25,17 @@ constexpr std::int32_t kListChrome = 66;
 
 namespace menu {
 
-Result<void> start_gpu_renderer(const platform::WindowHandle&, bool) { return fail("no GPU device available"); }
+Result<void> switch_to_software(MenuApp& app) {
+  if (!app.window) return fail("Menu window unavailable");
+  app.gpu_renderer.reset();
+  app.software_surface = LOAM_TRY(platform::create_software_surface(*app.window));
+  app.software_renderer.reset();
+  app.software_renderer.emplace(LOAM_TRY(app.start_software_renderer()));
+  app.overlay.reset();
+  app.software_frame_key.reset();
+  app.needs_redraw = true;
+  return {};
+}
 
 GuiPoint gui_pointer(platform::PhysicalPosition position, platform::PhysicalSize size, std::uint32_t scale) {
   if (size.width == 0 || size.height == 0 || scale == 0) return {};
@@ -69,34 +79,65 @@ void MenuApp::resumed(platform::ActiveEventLoop& loop) {
       model.video.fullscreen ? platform::FullscreenMode::Borderless : platform::FullscreenMode::None;
   attributes.inner_size = kMenuWindowSize;
   attributes.min_inner_size = kMenuWindowMinSize;
+  attributes.gpu = static_cast<bool>(model.gpu_renderer_starter);
   Result<platform::WindowHandle> created = loop.create_window(attributes);
   if (!created) return fail(loop, std::move(created.error()));
   platform::WindowHandle new_window = std::move(*created);
 
+  // A writer that cannot start only costs the screenshots, which then say so.
+  if (!model.screenshot_writer && model.screenshot_writer_starter) {
+    if (Result<Shared<MenuScreenshotWriter>> started = model.screenshot_writer_starter(); started)
+      model.screenshot_writer = std::move(*started);
+  }
+  if (model.screenshot_writer) menu::wake_screenshots_into(**model.screenshot_writer, waker);
+
+  window_size = new_window->inner_size();
+  gpu_window_size->store(window_size.width, window_size.height);
+
   std::unique_ptr<platform::SoftwareSurface> surface;
-  if (Result<void> gpu = menu::start_gpu_renderer(new_window, model.video.vsync); !gpu) {
-    platform::write_stderr_line(fmt::format("{}{}", menu::kGpuFallbackWarning, gpu.error().to_string()));
+  std::optional<GpuMenuRendererHandle> gpu;
+  Result<GpuMenuRendererHandle> started =
+      model.gpu_renderer_starter ? model.gpu_renderer_starter({model.video.vsync, gpu_window_size, wake_for_redraw()})
+                                 : Result<GpuMenuRendererHandle>(loam::fail("no GPU device available"));
+  if (started) {
+    gpu.emplace(std::move(*started));
+  } else {
+    platform::write_stderr_line(fmt::format("{}{}", menu::kGpuFallbackWarning, started.error().to_string()));
     Result<std::unique_ptr<platform::SoftwareSurface>> made = platform::create_software_surface(new_window);
     if (!made) return fail(loop, std::move(made.error()));
     surface = std::move(*made);
   }
 
-  window_size = new_window->inner_size();
   update_gui_metrics();
 
-  // The worker cannot touch the window from its thread; it wakes the loop, whose wake-up redraws.
-  Result<SoftwareMenuRenderer> renderer = SoftwareMenuRenderer::start([ready = frame_ready, wake = waker] {
-    ready->ready.store(true);
-    wake.wake_up();
-  });
-  if (!renderer) return fail(loop, std::move(renderer.error()));
+  std::optional<SoftwareMenuRenderer> renderer;
+  if (!gpu) {
+    Result<SoftwareMenuRenderer> made = start_software_renderer();
+    if (!made) return fail(loop, std::move(made.error()));
+    renderer.emplace(std::move(*made));
+  }
 
   window = std::move(new_window);
   software_surface = std::move(surface);
-  software_renderer = std::move(*renderer);
+  gpu_renderer.reset();
+  if (gpu) gpu_renderer.emplace(std::move(*gpu));
+  software_renderer = std::move(renderer);
+  screenshot_writer = model.screenshot_writer;
   overlay.reset();
   software_frame_key.reset();
   needs_redraw = true;
+}
+
+std::function<void()> MenuApp::wake_for_redraw() const {
+  // The renderers cannot touch the window from their threads; they wake the loop, whose wake-up redraws.
+  return [ready = frame_ready, wake = waker] {
+    ready->ready.store(true);
+    wake.wake_up();
+  };
+}
+
+Result<SoftwareMenuRenderer> MenuApp::start_software_renderer() const {
+  return SoftwareMenuRenderer::start(wake_for_redraw());
 }
 
 void MenuApp::user_event(platform::ActiveEventLoop&) { redraw_finished_frame(); }
@@ -148,9 +189,23 @@ void MenuApp::fail(platform::ActiveEventLoop& loop, Error failure) {
   loop.exit();
 }
 
+void MenuApp::gpu_failed(platform::ActiveEventLoop& loop, const Error& cause) {
+  if (Result<void> switched = menu::switch_to_software(*this); !switched) {
+    return fail(loop, std::move(switched.error()).context(fmt::format("Menu GPU failed: {}", cause.to_string())));
+  }
+  model.status_message = fmt::format("Graphics device unavailable; using software rendering: {}", cause.to_string());
+  invalidate_overlay();
+}
+
 void MenuApp::close() {
   model.panorama_angle = panorama_angle;
+  if (screenshot_writer) {
+    menu::answer_queued_screenshots(**screenshot_writer, screenshot_queue, "menu closed before taking screenshot");
+    // This run's loop is going; later results wake the next menu window, if any.
+    menu::wake_screenshots_into(**screenshot_writer, std::nullopt);
+  }
   if (window) (*window)->set_visible(false);
+  gpu_renderer.reset();
   software_renderer.reset();
   software_surface.reset();
   overlay.reset();
@@ -161,6 +216,8 @@ void MenuApp::close() {
   file_chooser.reset();
   world_preparation.reset();
   focused.reset();
+  screenshot_writer.reset();
+  screenshot_queue.clear();
   window.reset();
 }
 

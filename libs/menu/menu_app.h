@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -26,7 +27,9 @@
 #include "gui/options_ui.h"
 #include "gui/sound_ui.h"
 #include "gui/video_ui.h"
+#include "menu/menu_gpu.h"
 #include "menu/menu_screens.h"
+#include "menu/menu_screenshots.h"
 #include "menu/menu_workers.h"
 #include "persistence/recovery.h"
 #include "platform/window.h"
@@ -115,6 +118,14 @@ struct MenuApp final : platform::ApplicationHandler {
 
   // Parts of one handler step, public for the tests of each.
   void redraw(platform::ActiveEventLoop& loop);
+  // Hands one frame to the GPU renderer.
+  Result<void> post_gpu_frame(float panorama_angle, bool blur);
+  // A GPU drawing failure: software drawing takes over and says why, or the menu ends.
+  void gpu_failed(platform::ActiveEventLoop& loop, const Error& cause);
+  std::function<void()> wake_for_redraw() const;
+  Result<SoftwareMenuRenderer> start_software_renderer() const;
+  // After a software frame is shown: the oldest queued screenshot is saved from its pixels.
+  void serve_software_screenshot(const MenuFrame& frame);
   void poll_workers(platform::ActiveEventLoop& loop);
   void apply_action(platform::ActiveEventLoop& loop, std::uint64_t id);
   Result<void> post_software_frame(float panorama_angle, bool blur);
@@ -137,6 +148,9 @@ struct MenuApp final : platform::ApplicationHandler {
 
   // Window and drawing.
   std::optional<platform::WindowHandle> window;
+  std::optional<GpuMenuRendererHandle> gpu_renderer;
+  // The window size the GPU renderer thread reads.
+  Shared<MenuWindowSize> gpu_window_size = Shared<MenuWindowSize>::make();
   std::unique_ptr<platform::SoftwareSurface> software_surface;
   std::optional<SoftwareMenuRenderer> software_renderer;
   std::optional<Shared<Canvas>> overlay;
@@ -177,6 +191,10 @@ struct MenuApp final : platform::ApplicationHandler {
   std::optional<HeldLaunch> launch_request;
   std::optional<Error> error;
 
+  // Screenshots: each queued request holds the game folder at the time it was asked for.
+  std::optional<Shared<MenuScreenshotWriter>> screenshot_writer;
+  std::deque<std::filesystem::path> screenshot_queue;
+
   // Screen-local interaction state; the three list states hold the scroll offsets layout reads.
   std::optional<std::uint64_t> focused;
   bool slider_click_pending = false;
@@ -197,8 +215,8 @@ namespace menu {
 
 inline constexpr std::string_view kGpuFallbackWarning = "Menu GPU unavailable; using software drawing: ";
 
-// The GPU menu renderer thread; fails while the system has no GPU drawing.
-Result<void> start_gpu_renderer(const platform::WindowHandle& window, bool vsync);
+// Replaces GPU drawing by software drawing; the GPU renderer is released even when this fails.
+Result<void> switch_to_software(MenuApp& app);
 // The menu's frame rate while in use; lowered after a long time without input when the limit is afk.
 inline constexpr std::uint16_t kMenuFrameRate = 60;
 std::chrono::nanoseconds frame_interval(const VideoSettings& video, platform::Instant now,

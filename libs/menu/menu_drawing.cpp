@@ -314,6 +314,50 @@ Result<void> present(platform::SoftwareSurface* surface, const MenuFrame& frame,
 
 }  // namespace
 
+Result<void> MenuApp::post_gpu_frame(float angle, bool blur) {
+  gpu_window_size->store(window_size.width, window_size.height);
+  MenuRenderJob job;
+  if (screenshot_writer) {
+    for (std::filesystem::path& folder : screenshot_queue)
+      job.screenshots.push_back({(*screenshot_writer)->writer.channels(), std::move(folder)});
+  }
+  screenshot_queue.clear();
+  const bool with_overlay = needs_redraw;
+  if (with_overlay) {
+    job.overlay = draw_overlay();
+    job.assets = model.gui_assets;
+  }
+  job.posted_at = std::chrono::steady_clock::now();
+  job.width = window_size.width;
+  job.height = window_size.height;
+  job.panorama_angle = angle;
+  job.panorama_speed = static_cast<float>(model.video.panorama_speed);
+  job.gui_scale = scale;
+  job.blur_background = blur;
+  job.vsync = model.video.vsync;
+  job.menu_blur = model.video.menu_blur;
+  LOAM_TRY(gpu::post_menu_render_job(*gpu_renderer->frame_slot, std::move(job), &gpu_renderer->errors));
+  if (with_overlay) needs_redraw = false;
+  frame_wanted = false;
+  return {};
+}
+
+void MenuApp::serve_software_screenshot(const MenuFrame& frame) {
+  if (screenshot_queue.empty()) return;
+  std::filesystem::path folder = std::move(screenshot_queue.front());
+  screenshot_queue.pop_front();
+  if (!screenshot_writer) return;
+  const gpu::ScreenshotChannels channels = (*screenshot_writer)->writer.channels();
+  if (Result<void> saved = gpu::save_software_screenshot(channels, frame.pixels, frame.width, frame.height, folder);
+      !saved) {
+    gpu::reply_screenshot_error({channels, std::move(folder)}, std::move(saved.error()));
+  }
+  if (!screenshot_queue.empty()) {
+    frame_wanted = true;
+    if (window) (*window)->request_redraw();
+  }
+}
+
 void MenuApp::redraw(platform::ActiveEventLoop& loop) {
   if (window_size.width == 0 || window_size.height == 0) return;
   if (software_renderer) {
@@ -330,6 +374,7 @@ void MenuApp::redraw(platform::ActiveEventLoop& loop) {
         (*taken)->generation == frame_generation) {
       if (Result<void> shown = present(software_surface.get(), **taken, window_size); !shown)
         return fail(loop, std::move(shown.error()));
+      serve_software_screenshot(**taken);
     }
     if (!needs_redraw && !frame_wanted) return;
   }
@@ -339,6 +384,12 @@ void MenuApp::redraw(platform::ActiveEventLoop& loop) {
   last_frame_time = now;
   panorama_speed = model.video.panorama_speed;
   const bool blur = model.screen != MenuScreen::Title && model.gui_assets.has_value();
+
+  if (gpu_renderer) {
+    if (Result<void> posted = post_gpu_frame(static_cast<float>(panorama_angle), blur); !posted)
+      return gpu_failed(loop, posted.error());
+    return;
+  }
 
   if (needs_redraw || !software_renderer) {
     overlay = Shared<Canvas>::make(draw_overlay());

@@ -339,9 +339,19 @@ void cycle_focus(MenuApp& app) {
 }
 
 void take_screenshot(MenuApp& app) {
-  // The menu has no screenshot writer of its own yet.
-  app.model.status_message = "Screenshot writer unavailable";
-  app.invalidate_overlay();
+  if (!app.screenshot_writer) {
+    app.model.status_message = "Screenshot writer unavailable";
+    app.invalidate_overlay();
+    return;
+  }
+  if (app.screenshot_queue.size() >= kMenuScreenshotQueueLimit) {
+    app.model.status_message = "Screenshot queue is full";
+    app.invalidate_overlay();
+    return;
+  }
+  app.screenshot_queue.push_back(app.model.game_folder);
+  // The next drawn frame serves it; no redraw is asked here.
+  app.frame_wanted = true;
 }
 
 void on_key(MenuApp& app, platform::ActiveEventLoop& loop, const platform::event::KeyboardInput& key) {

@@ -19,6 +19,8 @@
 #include "gui/gui_scale.h"
 #include "gui/menu_assets.h"
 #include "gui/settings.h"
+#include "menu/menu_gpu.h"
+#include "menu/menu_screenshots.h"
 #include "menu/menu_workers.h"
 #include "menu/world_creation.h"
 
@@ -93,6 +95,8 @@ Result<AudioHandle> start_audio_thread(Sender<std::monostate> on_end);
 
 // Starts the menu's audio thread; replaceable so that tests watch the requests it would serve.
 using AudioStarter = std::function<Result<AudioHandle>(Sender<std::monostate> on_end)>;
+// Starts the menu's screenshot writer; replaceable so that tests see a writer that cannot start.
+using ScreenshotWriterStarter = std::function<Result<Shared<MenuScreenshotWriter>>()>;
 
 // The menu's state, kept by the driver across every menu run and play run. Main thread only.
 struct MenuModel {
@@ -131,6 +135,11 @@ struct MenuModel {
   AudioStarter audio_starter = menu::start_audio_thread;
   // Closes when the audio thread has ended, so that the driver can wait for it before SDL goes.
   std::optional<Receiver<std::monostate>> audio_thread_done;
+  // Started by the first menu window and reused by later menu runs and the play windows.
+  std::optional<Shared<MenuScreenshotWriter>> screenshot_writer;
+  ScreenshotWriterStarter screenshot_writer_starter = menu::start_menu_screenshot_writer;
+  // Starts the GPU menu renderer; the program sets it, and without it the menu draws in software.
+  GpuRendererStarter gpu_renderer_starter;
   // Writes the whole settings file; set by the application driver (`save_all_settings`).
   std::function<Result<void>(const Settings&)> settings_saver;
   double panorama_angle = 0.0;

@@ -168,6 +168,16 @@ void MenuApp::poll_workers(platform::ActiveEventLoop& loop) {
     model.settings_dirty = true;
   }
   if (launch_request) return;
+  if (screenshot_writer) menu::collect_screenshot_results(**screenshot_writer);
+  if (gpu_renderer && window) menu::answer_surface_requests(gpu_renderer->surface_requests, *window);
+  if (gpu_renderer) {
+    std::expected<Error, TryRecvError> failure = gpu_renderer->errors.try_recv();
+    if (failure || failure.error() == TryRecvError::Disconnected) {
+      const Error cause = failure ? std::move(*failure) : Error::msg("menu renderer stopped unexpectedly");
+      gpu_failed(loop, cause);
+      if (error) return;
+    }
+  }
   redraw_finished_frame();
 
   bool took_result = false;

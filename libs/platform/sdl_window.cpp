@@ -273,11 +273,17 @@ class SdlEventLoop final : public EventLoop, public ActiveEventLoop {
     if (!a.visible) flags |= SDL_WINDOW_HIDDEN;
     if (a.fullscreen == FullscreenMode::Borderless) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     // Without a loader SDL refuses a Vulkan window; a plain one still shows software frames.
-    const bool vulkan = a.gpu && vulkan_loader().has_value();
-    if (vulkan) flags |= SDL_WINDOW_VULKAN;
-    SDL_Window* w =
-        SDL_CreateWindow(a.title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
-                         static_cast<int>(a.inner_size.width), static_cast<int>(a.inner_size.height), flags);
+    bool vulkan = a.gpu && vulkan_loader().has_value();
+    const auto create = [&](Uint32 with) {
+      return SDL_CreateWindow(a.title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                              static_cast<int>(a.inner_size.width), static_cast<int>(a.inner_size.height), with);
+    };
+    SDL_Window* w = create(vulkan ? flags | SDL_WINDOW_VULKAN : flags);
+    if (w == nullptr && vulkan) {
+      // Video drivers without Vulkan (the dummy one) refuse the flag; the GPU surface then fails instead.
+      vulkan = false;
+      w = create(flags);
+    }
     if (w == nullptr) return std::unexpected(sdl_error("cannot create window"));
     if (a.min_inner_size) {
       SDL_SetWindowMinimumSize(w, static_cast<int>(a.min_inner_size->width),

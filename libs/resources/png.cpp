@@ -65,11 +65,13 @@ Result<ImageSize> decode_size(std::span<const std::uint8_t> bytes, std::uint32_t
 }
 
 Result<std::vector<std::uint8_t>> encode_rgba(std::uint32_t width, std::uint32_t height,
-                                              std::span<const std::uint8_t> rgba) {
+                                              std::span<const std::uint8_t> rgba, EncodeOptions options) {
   if (rgba.size() != std::size_t{width} * height * 4) return fail("PNG pixels do not match the image size");
   Context ctx(spng_ctx_new(SPNG_CTX_ENCODER), &spng_ctx_free);
   if (!ctx) return fail("cannot create PNG encoder");
   spng_set_option(ctx.get(), SPNG_ENCODE_TO_BUFFER, 1);
+  if (options.fast_compression) spng_set_option(ctx.get(), SPNG_IMG_COMPRESSION_LEVEL, 1);
+  if (options.adaptive_filters) spng_set_option(ctx.get(), SPNG_FILTER_CHOICE, SPNG_FILTER_CHOICE_ALL);
   spng_ihdr header{};
   header.width = width;
   header.height = height;

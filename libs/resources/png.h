@@ -33,9 +33,16 @@ Result<RgbaImage> decode_rgba(std::span<const std::uint8_t> bytes, std::uint32_t
 // The size from the header alone, under the same limits as `decode_rgba`; no pixel is decoded.
 Result<ImageSize> decode_size(std::span<const std::uint8_t> bytes, std::uint32_t max_side, std::uint64_t max_bytes);
 
+struct EncodeOptions {
+  // Trades file size for speed, for images written while the program runs.
+  bool fast_compression = false;
+  // Lets the encoder pick each row's filter; otherwise the library's default.
+  bool adaptive_filters = false;
+};
+
 // Encodes 8-bit RGBA pixels, rows top to bottom.
 Result<std::vector<std::uint8_t>> encode_rgba(std::uint32_t width, std::uint32_t height,
-                                              std::span<const std::uint8_t> rgba);
+                                              std::span<const std::uint8_t> rgba, EncodeOptions options = {});
 
 }  // namespace png
 }  // namespace loam

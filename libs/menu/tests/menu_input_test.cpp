@@ -49,6 +49,8 @@ class MenuInputTest : public ::testing::Test {
     model.gui_assets = assets();
     model.asset_loader = [](AssetLoadRequest) {};
     model.audio_starter = clicks.starter();
+    // No writer: F2 then only reports, which the global-keys test reads.
+    model.screenshot_writer_starter = [] { return Result<Shared<MenuScreenshotWriter>>(fail("no thread")); };
     model.settings_saver = [this](const Settings& s) {
       saved.push_back(s);
       return Result<void>{};
