@@ -291,5 +291,27 @@ Result<Tint> tint_color(const nlohmann::json* tints, std::uint32_t tint_index, c
   return fail("unsupported item tint");
 }
 
+std::uint64_t estimated_bytes(const ItemModel& model) {
+  constexpr std::uint64_t kPerQuad = 120;
+  constexpr std::uint64_t kPerPlacement = 20;
+  constexpr std::uint64_t kPerGlintSprite = 32;
+  constexpr std::uint64_t kGlintMap = 1536;
+  constexpr std::uint64_t kPerLayer = 40;
+  auto times = [](std::uint64_t count, std::uint64_t each) {
+    return count > std::numeric_limits<std::uint64_t>::max() / each ? std::numeric_limits<std::uint64_t>::max()
+                                                                    : count * each;
+  };
+  std::uint64_t total = times(model.quads.size(), kPerQuad);
+  std::unordered_set<const RgbaImage*> counted;
+  for (const auto& quad : model.quads) {
+    if (quad.sprite && counted.insert(&*quad.sprite).second) total = saturating_add(total, quad.sprite->pixels.size());
+  }
+  if (model.icon) total = saturating_add(total, (**model.icon).pixels.size());
+  if (model.quad_placements) total = saturating_add(total, times(model.quad_placements->size(), kPerPlacement));
+  total = saturating_add(total, times(model.glint_sprites.size(), kPerGlintSprite));
+  if (model.glint_map) total = saturating_add(total, kGlintMap);
+  return saturating_add(total, times(model.layers.size(), kPerLayer));
+}
+
 }  // namespace item_models
 }  // namespace loam

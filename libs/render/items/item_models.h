@@ -193,5 +193,8 @@ namespace item_models {
 Result<Tint> tint_color(const nlohmann::json* tints, std::uint32_t tint_index, const ItemModelKey& key,
                         const Colormap* grass_colormap);
 
+// What the cache trims by: a saturating sum in which each quad sprite's pixels count once by handle.
+std::uint64_t estimated_bytes(const ItemModel& model);
+
 }  // namespace item_models
 }  // namespace loam

@@ -173,6 +173,22 @@ TEST(ItemModels, EvictionBySize) {
   }
 }
 
+TEST(EstimatedBytes, CountsSharedSpritesOnce) {
+  ItemModel model;
+  const auto shared = Shared<RgbaImage>::make(RgbaImage::blank(1, 1));
+  model.quads.resize(3);
+  model.quads[0].sprite = shared;
+  model.quads[1].sprite = shared;
+  model.quads[2].sprite = Shared<RgbaImage>::make(RgbaImage::blank(2, 2));
+  EXPECT_EQ(item_models::estimated_bytes(model), 3 * 120 + 4 + 16u);
+  model.quad_placements = std::vector<AtlasPlacement>(3);
+  model.glint_map = Shared<GlintUvMap>::make();
+  model.icon = Shared<GuiImage>::make(GuiImage::blank(16, 16));
+  model.layers.resize(2);
+  model.glint_sprites.resize(1);
+  EXPECT_EQ(item_models::estimated_bytes(model), 3 * 120 + 4 + 16 + 3 * 20 + 1536 + 1024 + 2 * 40 + 32u);
+}
+
 TEST(StackModelKey, ReadsTheComponentPatch) {
   auto stack_of = [](std::string id, NbtTag components) {
     return *ItemStack::new_unresolved(std::move(id), 1, std::move(components));
