@@ -6,6 +6,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <span>
 #include <utility>
 
 #include "core/counter_seed.h"
@@ -150,17 +151,38 @@ Result<const nlohmann::json*> range_next(const nlohmann::json& node, const ItemM
   if (entries == nullptr || !entries->is_array()) return std::unexpected(Error::msg("missing item range entries"));
   if (entries->size() > kMaxRangeEntries) return std::unexpected(Error::msg("too many item range entries"));
 
-  std::vector<std::pair<float, const nlohmann::json*>> pairs;
-  pairs.reserve(entries->size());
+  // The compass walks run every frame: small dispatch tables are collected and sorted on the stack.
+  using Pair = std::pair<float, const nlohmann::json*>;
+  constexpr std::size_t kInlinePairs = 64;
+  std::array<Pair, kInlinePairs> inline_pairs{};
+  std::vector<Pair> heap_pairs;
+  std::span<Pair> pairs;
+  if (entries->size() <= kInlinePairs) {
+    pairs = std::span<Pair>(inline_pairs).first(entries->size());
+  } else {
+    heap_pairs.resize(entries->size());
+    pairs = heap_pairs;
+  }
+  std::size_t filled = 0;
   for (const auto& entry : *entries) {
     const auto* threshold = member(entry, "threshold");
     const auto parsed = threshold == nullptr ? std::nullopt : finite_float(*threshold);
     if (!parsed) return std::unexpected(Error::msg("invalid item range threshold"));
     const auto* model = member(entry, "model");
     if (model == nullptr) return std::unexpected(Error::msg("missing item range model"));
-    pairs.emplace_back(*parsed, model);
+    pairs[filled++] = Pair{*parsed, model};
   }
-  std::ranges::stable_sort(pairs, total_less, &std::pair<float, const nlohmann::json*>::first);
+  if (pairs.size() <= kInlinePairs) {
+    // Insertion sort: stable and allocation-free.
+    for (std::size_t i = 1; i < pairs.size(); ++i) {
+      const Pair moving = pairs[i];
+      std::size_t j = i;
+      for (; j > 0 && total_less(moving.first, pairs[j - 1].first); --j) pairs[j] = pairs[j - 1];
+      pairs[j] = moving;
+    }
+  } else {
+    std::ranges::stable_sort(pairs, total_less, &Pair::first);
+  }
 
   const float value = scale * key.property;
   const nlohmann::json* chosen = nullptr;

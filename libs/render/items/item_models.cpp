@@ -38,22 +38,49 @@ ItemModels::ItemModels(Sender<ItemModelKey> requests, Receiver<LoadedItemModel> 
   compass.recovery_spin = held_items::new_spin_state();
 }
 
-std::optional<ItemSelection> ItemModels::select_model(const ItemModelKey& key) const {
-  const auto definition = definitions_.find(key.item);
-  if (definition == definitions_.end()) return std::nullopt;
+std::size_t ItemModels::LeafSelectionHash::operator()(const LeafSelection& selection) const {
+  return ItemModelKeyHash{}(selection.key) ^ (std::size_t{selection.leaf} * 0x9E3779B97F4A7C15ull);
+}
+
+namespace {
+
+const nlohmann::json* selected_leaf(const std::unordered_map<std::string, Shared<nlohmann::json>>& definitions,
+                                    const ItemModelKey& key) {
+  const auto definition = definitions.find(key.item);
+  if (definition == definitions.end()) return nullptr;
   const nlohmann::json& document = *definition->second;
-  if (!document.is_object()) return std::nullopt;
+  if (!document.is_object()) return nullptr;
   const auto root = document.find("model");
-  if (root == document.end()) return std::nullopt;
+  if (root == document.end()) return nullptr;
   const auto leaf = held_items::eval_conditions(*root, key);
-  if (!leaf) return std::nullopt;
-  ItemSelection selection{key, (*leaf)->dump()};
+  return leaf ? *leaf : nullptr;
+}
+
+}  // namespace
+
+std::optional<ItemSelection> ItemModels::select_model(const ItemModelKey& key) const {
+  const nlohmann::json* leaf = selected_leaf(definitions_, key);
+  if (leaf == nullptr) return std::nullopt;
+  ItemSelection selection{key, leaf->dump()};
+  selection.key.property = 0.0f;
+  return selection;
+}
+
+std::optional<ItemModels::LeafSelection> ItemModels::select_leaf(const ItemModelKey& key) const {
+  const nlohmann::json* leaf = selected_leaf(definitions_, key);
+  if (leaf == nullptr) return std::nullopt;
+  auto id = leaf_ids_.find(leaf);
+  if (id == leaf_ids_.end()) {
+    const auto text = leaf_texts_.try_emplace(leaf->dump(), static_cast<std::uint32_t>(leaf_texts_.size())).first;
+    id = leaf_ids_.emplace(leaf, text->second).first;
+  }
+  LeafSelection selection{key, id->second};
   selection.key.property = 0.0f;
   return selection;
 }
 
 std::optional<Shared<ItemModel>> ItemModels::resolve(const ItemModelKey& requested) {
-  const auto selection = select_model(requested);
+  const auto selection = select_leaf(requested);
   const ItemModelKey* key = &requested;
   if (selection) {
     const auto canonical = selections_.find(*selection);
@@ -76,11 +103,13 @@ std::optional<Shared<ItemModel>> ItemModels::resolve(const ItemModelKey& request
 
 bool ItemModels::poll_loaded() {
   while (auto message = definitions_in_.try_recv()) {
+    // The replaced document's nodes die with it.
+    leaf_ids_.clear();
     definitions_.insert_or_assign(std::move(message->item), std::move(message->document));
   }
   bool changed = false;
   while (auto result = results_.try_recv()) {
-    if (const auto selection = select_model(result->key)) selections_.insert_or_assign(*selection, result->key);
+    if (const auto selection = select_leaf(result->key)) selections_.insert_or_assign(*selection, result->key);
     const auto entry = cache_.find(result->key);
     if (entry == cache_.end()) continue;
     Entry& slot = entry->second;

@@ -153,11 +153,26 @@ class ItemModels {
   ItemModels(Sender<ItemModelKey> requests, Receiver<LoadedItemModel> results,
              Receiver<ItemDefinitionMessage> definitions_in);
 
+  // A selection with its leaf text interned: the compass keys are selected on every frame, and the
+  // leaves of one definition are written out only once.
+  struct LeafSelection {
+    ItemModelKey key;
+    std::uint32_t leaf = 0;
+    friend bool operator==(const LeafSelection&, const LeafSelection&) = default;
+  };
+  struct LeafSelectionHash {
+    std::size_t operator()(const LeafSelection& selection) const;
+  };
+
+  std::optional<LeafSelection> select_leaf(const ItemModelKey& key) const;
   void remove_selections_of(const ItemModelKey& key);
 
   std::unordered_map<std::string, Shared<nlohmann::json>> definitions_;
   Receiver<ItemDefinitionMessage> definitions_in_;
-  std::unordered_map<ItemSelection, ItemModelKey, ItemSelectionHash> selections_;
+  std::unordered_map<LeafSelection, ItemModelKey, LeafSelectionHash> selections_;
+  // Leaf nodes of the current documents, and every leaf text seen, by interned number.
+  mutable std::unordered_map<const nlohmann::json*, std::uint32_t> leaf_ids_;
+  mutable std::unordered_map<std::string, std::uint32_t> leaf_texts_;
   Sender<ItemModelKey> requests_;
   Receiver<LoadedItemModel> results_;
   std::deque<ItemModelKey> order_;
