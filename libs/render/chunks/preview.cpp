@@ -47,8 +47,7 @@ BlockstateVariant plain_variant(std::string_view model) {
 
 BlockstateSelection single_model(const BlockstateVariant& variant, const BlockModel& model) {
   BlockstateSelection selection;
-  selection.models.groups.push_back({variant});
-  selection.models.multipart = false;
+  selection.models = BlockstateModels({{variant}}, false);
   selection.baked.push_back({model});
   return selection;
 }
@@ -299,9 +298,9 @@ MeshIndex build_index(const LoadedWorld& world, const MeshMaterials& materials) 
       info.model = &model->second;
       for (std::uint8_t d = 0; d < 6; ++d) info.full_mask |= model->second.full[d] ? 1 << d : 0;
       info.full_cube = model->second.full_cube;
-      const auto& groups = model->second.selection.models.groups;
+      const auto& groups = model->second.selection.models.groups();
       info.single_variants = std::all_of(groups.begin(), groups.end(), [](const auto& group) {
-        return group.size() == 1 && blockstates::total_weight(group).has_value();
+        return group.size() == 1 && static_cast<std::int32_t>(group.front().weight) > 0;
       });
       info.all_quads_culled = true;
       for (const auto& part : model->second.selection.baked)
@@ -558,9 +557,11 @@ Result<MeshMaterials> bake_block_models(const LoadedWorld& world, const GameReso
         entry.selection = std::move(*document);
       } else {
         out.issues.push_back(block_issue(*state, document.error()));
-        entry.selection.models.multipart = false;
+        entry.selection.models = BlockstateModels({}, false);
       }
-      entry.selection.models.groups.push_back(std::move(chest->models.groups.front()));
+      std::vector<std::vector<BlockstateVariant>> groups = entry.selection.models.groups();
+      groups.push_back(chest->models.groups().front());
+      entry.selection.models = BlockstateModels(std::move(groups), entry.selection.models.multipart());
       entry.selection.baked.push_back(std::move(chest->baked.front()));
       out.models.emplace(id, std::move(entry));
       continue;

@@ -13,8 +13,8 @@ namespace {
 Result<std::pair<Shared<Sprite>, bool>> load_block(const GameResources& resources, ItemSpriteCache& cache,
                                                    std::string_view block) {
   const BlockstateModels models = LOAM_TRY(blockstates::parse_for_items(resources, block, StateProperties{}));
-  if (models.groups.empty() || models.groups.front().empty()) return fail("block has no particle model");
-  const ResourceId& model_id = models.groups.front().front().model;
+  if (models.groups().empty() || models.groups().front().empty()) return fail("block has no particle model");
+  const ResourceId& model_id = models.groups().front().front().model;
   const ResolvedModel model =
       LOAM_TRY(resolved_model::resolve_model(resolved_model::asset_reader(resources), model_id.to_string()));
   const ModelTexture texture = LOAM_TRY(BlockModel::resolve_texture(model.document, "particle"));

@@ -94,7 +94,7 @@ TEST(BakeBlockModels, FullFacesMissingTexturesAndFluids) {
   // A block without a blockstate gets the missing model and a block issue naming it.
   const BakedBlockstate& missing = entry_of(*baked, broken);
   ASSERT_EQ(missing.selection.baked.size(), 1u);
-  EXPECT_EQ(missing.selection.models.groups[0][0].model, ResourceId::parse("loam:block/missing").value());
+  EXPECT_EQ(missing.selection.models.groups()[0][0].model, ResourceId::parse("loam:block/missing").value());
   EXPECT_EQ(count_issues(m, "voxelmoor:nothing_here {}: "), 1u);
   EXPECT_TRUE(missing.full_cube);  // the checkerboard is opaque
 }
@@ -152,7 +152,7 @@ TEST(BakeBlockModels, ChestPartsAndInvalidChests) {
 
   const BakedBlockstate& chest = entry_of(*baked, left);
   ASSERT_EQ(chest.selection.baked.size(), 2u);  // the document's part, then the chest part
-  EXPECT_EQ(chest.selection.models.groups[1][0].model, ResourceId::parse("loam:entity/chest").value());
+  EXPECT_EQ(chest.selection.models.groups()[1][0].model, ResourceId::parse("loam:entity/chest").value());
   const BlockModel& model = chest.selection.baked[1][0];
   EXPECT_FALSE(model.ambient_occlusion);
   ASSERT_EQ(model.quads.size(), 15u);
@@ -184,7 +184,7 @@ TEST(BakeBlockModels, ChestPartsAndInvalidChests) {
     EXPECT_NE(std::find(baked->materials->issues.begin(), baked->materials->issues.end(), text),
               baked->materials->issues.end())
         << text;
-    EXPECT_EQ(entry_of(*baked, state).selection.models.groups[0][0].model,
+    EXPECT_EQ(entry_of(*baked, state).selection.models.groups()[0][0].model,
               ResourceId::parse("loam:block/missing").value());
   };
   issue_for(extra, "invalid chest block state");
