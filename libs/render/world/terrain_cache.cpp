@@ -4,7 +4,10 @@
 #include <bit>
 #include <cstring>
 #include <limits>
+#include <set>
 #include <utility>
+
+#include "render/chunks/preview_posing.h"
 
 namespace loam::terrain_cache {
 
@@ -67,6 +70,151 @@ Result<TranslucentOrder> sort_translucent(const WorldMesh& mesh, const std::arra
     next += 6;
   }
   return out;
+}
+
+namespace {
+
+std::span<const std::uint8_t> bytes_of(const std::vector<ChunkVertex>& vertices) {
+  return {reinterpret_cast<const std::uint8_t*>(vertices.data()), vertices.size() * sizeof(ChunkVertex)};
+}
+
+// Chunk positions of a block, rounding down.
+ChunkPos lid_chunk(IVec3 block) { return ChunkPos{block.x >> 4, block.z >> 4}; }
+
+Result<std::uint64_t> byte_offset(std::uint64_t first_vertex, const char* overflow) {
+  if (first_vertex > std::numeric_limits<std::uint64_t>::max() / kVertexBytes) return fail(overflow);
+  return first_vertex * kVertexBytes;
+}
+
+}  // namespace
+
+Result<void> sync_chunks(TerrainGpuCache& cache, const gpu::Device& device, const gpu::Queue& queue,
+                         const WorldMesh& mesh, const TerrainDrawSetup& setup) {
+  for (auto it = cache.entries.begin(); it != cache.entries.end();) {
+    if (mesh.meshes.contains(it->first)) {
+      ++it;
+      continue;
+    }
+    if (it->second.translucent_length != 0) cache.translucent_dirty = true;
+    if (it->second.opaque_length != 0) cache.draws_dirty = true;
+    it = cache.entries.erase(it);
+  }
+  const std::uint64_t max_buffer = device.limits().max_buffer_size;
+  for (const auto& [pos, chunk] : mesh.meshes) {
+    ChunkGpuEntry& entry = cache.entries[pos];
+    const std::uint64_t opaque_length = chunk->opaque->size();
+    const std::uint64_t translucent_length = chunk->translucent->size();
+    const bool opaque_changed = (entry.opaque_length != 0 || opaque_length != 0) &&
+                                !Shared<std::vector<ChunkVertex>>::same(entry.opaque, chunk->opaque);
+    const bool translucent_changed = (entry.translucent_length != 0 || translucent_length != 0) &&
+                                     !Shared<std::vector<TranslucentQuad>>::same(entry.translucent, chunk->translucent);
+    if (opaque_changed) {
+      entry.banners_written = false;
+      entry.written_chest_angles.clear();
+      if (opaque_length >= (std::uint64_t{1} << 32)) return fail("too many chunk vertices");
+      const auto count = static_cast<std::uint32_t>(opaque_length);
+      if (count != entry.vertex_count) cache.draws_dirty = true;
+      entry.vertex_count = count;
+      if (opaque_length > 0) {
+        const std::uint64_t bytes = opaque_length * kVertexBytes;
+        if (max_buffer < bytes) return fail("chunk vertex buffer exceeds GPU limits");
+        if (!entry.vertex_buffer || entry.capacity < bytes) {
+          entry.capacity = grown_capacity(bytes, max_buffer);
+          entry.vertex_buffer = device.create_buffer(gpu::BufferDescriptor{
+              "chunk terrain vertices", entry.capacity, gpu::BufferUsage::Vertex | gpu::BufferUsage::CopyDst});
+          cache.draws_dirty = true;
+        }
+        if (!entry.vertex_buffer) return fail("missing chunk vertex buffer");
+        queue.write_buffer(*entry.vertex_buffer, 0, bytes_of(*chunk->opaque));
+      }
+      entry.opaque = chunk->opaque;
+      entry.opaque_length = opaque_length;
+    }
+    if (translucent_changed) {
+      entry.translucent = chunk->translucent;
+      entry.translucent_length = translucent_length;
+      cache.translucent_dirty = true;
+    }
+    entry.chests = chunk->chests;
+    entry.banners = chunk->banners;
+  }
+  if (cache.draws_dirty) {
+    gpu::RenderBundleEncoder encoder = device.create_render_bundle_encoder(gpu::RenderBundleEncoderDescriptor{
+        "cached chunk terrain draws", {setup.color_format}, gpu::TextureFormat::Depth32Float, 1});
+    if (setup.pipeline) encoder.set_pipeline(*setup.pipeline);
+    for (std::uint32_t i = 0; i < setup.bind_groups.size(); ++i)
+      if (setup.bind_groups[i]) encoder.set_bind_group(i, *setup.bind_groups[i]);
+    for (const auto& [pos, entry] : cache.entries) {
+      if (entry.vertex_count == 0 || !entry.vertex_buffer) continue;
+      encoder.set_vertex_buffer(0, *entry.vertex_buffer);
+      encoder.draw({0, entry.vertex_count}, {0, 1});
+    }
+    cache.cached_draws = encoder.finish(gpu::RenderBundleDescriptor{"cached chunk terrain draws"});
+    cache.draws_dirty = false;
+  }
+  return {};
+}
+
+Result<void> pose_chest_lids(TerrainGpuCache& cache, const gpu::Queue& queue, const std::vector<ChestLid>& lids) {
+  std::map<ChunkPos, std::map<IVec3, float>> animated;
+  for (const ChestLid& lid : lids)
+    if (lid.angle != 0.0f) animated[lid_chunk(lid.block)][lid.block] = lid.angle;
+  std::set<ChunkPos> chunks;
+  for (const auto& [pos, chests] : cache.animated_chest_chunks) chunks.insert(pos);
+  for (const auto& [pos, chests] : animated) chunks.insert(pos);
+  for (const ChunkPos pos : chunks) {
+    const auto found = cache.entries.find(pos);
+    if (found == cache.entries.end()) continue;
+    ChunkGpuEntry& entry = found->second;
+    const auto now = animated.find(pos);
+    std::set<IVec3> blocks;
+    for (const auto& [block, angle] : entry.written_chest_angles) blocks.insert(block);
+    if (now != animated.end())
+      for (const auto& [block, angle] : now->second) blocks.insert(block);
+    for (const IVec3 block : blocks) {
+      float angle = 0;
+      if (now != animated.end()) {
+        const auto a = now->second.find(block);
+        if (a != now->second.end()) angle = a->second;
+      }
+      const auto written = entry.written_chest_angles.find(block);
+      if (written != entry.written_chest_angles.end() && written->second == angle) continue;
+      const ChestEntry* chest = nullptr;
+      if (entry.chests)
+        for (const ChestEntry& c : *entry.chests)
+          if (c.block == block) chest = &c;
+      if (!chest) continue;
+      if (entry.vertex_buffer && entry.opaque) {
+        const std::vector<ChunkVertex> posed = preview::copy_face_vertices(*chest, *entry.opaque, angle);
+        const std::uint64_t offset = LOAM_TRY(byte_offset(chest->lid_first, "chest vertex offset overflow"));
+        queue.write_buffer(*entry.vertex_buffer, offset, bytes_of(posed));
+      }
+      if (angle == 0.0f) {
+        entry.written_chest_angles.erase(block);
+      } else {
+        entry.written_chest_angles[block] = angle;
+      }
+    }
+  }
+  cache.animated_chest_chunks = std::move(animated);
+  return {};
+}
+
+Result<void> pose_banner_flags(TerrainGpuCache& cache, const gpu::Queue& queue, std::int64_t time, float partial) {
+  for (auto& [pos, entry] : cache.entries) {
+    if (entry.banners_written && entry.banner_time == time && entry.banner_partial == partial) continue;
+    if (entry.banners && !entry.banners->empty() && entry.vertex_buffer && entry.opaque) {
+      for (const BannerEntry& banner : *entry.banners) {
+        const std::vector<ChunkVertex> posed = preview::banner_flag_quads(banner, *entry.opaque, time, partial);
+        const std::uint64_t offset = LOAM_TRY(byte_offset(banner.flag_first, "banner vertex offset overflow"));
+        queue.write_buffer(*entry.vertex_buffer, offset, bytes_of(posed));
+      }
+    }
+    entry.banners_written = true;
+    entry.banner_time = time;
+    entry.banner_partial = partial;
+  }
+  return {};
 }
 
 }  // namespace loam::terrain_cache

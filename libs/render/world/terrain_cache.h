@@ -6,10 +6,13 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
+#include <optional>
 #include <span>
 #include <vector>
 
 #include "core/error.h"
+#include "gpu/gpu.h"
 #include "render/chunks/preview_snapshot.h"
 
 namespace loam::terrain_cache {
@@ -35,5 +38,54 @@ struct TranslucentOrder {
 // decreasing distance from `eye`.
 Result<TranslucentOrder> sort_translucent(const WorldMesh& mesh, const std::array<float, 3>& eye,
                                           std::uint64_t max_buffer_size);
+
+// One chunk's GPU copy: its opaque vertices in a buffer of their own, the lists they came from (by
+// identity only) and the lid angles written over its chests.
+struct ChunkGpuEntry {
+  bool banners_written = false;
+  std::int64_t banner_time = 0;
+  float banner_partial = 0;
+  Shared<std::vector<ChunkVertex>> opaque;
+  std::uint64_t opaque_length = 0;
+  Shared<std::vector<TranslucentQuad>> translucent;
+  std::uint64_t translucent_length = 0;
+  Shared<std::vector<ChestEntry>> chests;
+  Shared<std::vector<BannerEntry>> banners;
+  std::optional<gpu::Buffer> vertex_buffer;
+  std::uint64_t capacity = 0;
+  std::map<IVec3, float> written_chest_angles;  // non-zero angles only
+  std::uint32_t vertex_count = 0;
+};
+
+// What recording the bundle of chunk draws takes from the renderer.
+struct TerrainDrawSetup {
+  gpu::TextureFormat color_format = gpu::TextureFormat::Bgra8Unorm;
+  const gpu::RenderPipeline* pipeline = nullptr;
+  std::array<const gpu::BindGroup*, 3> bind_groups{};  // terrain, lightmap, terrain fog
+};
+
+struct ChestLid {
+  IVec3 block;
+  float angle = 0;  // radians, already eased for this frame
+};
+
+struct TerrainGpuCache {
+  std::map<ChunkPos, ChunkGpuEntry> entries;
+  std::optional<gpu::RenderBundle> cached_draws;
+  std::map<ChunkPos, std::map<IVec3, float>> animated_chest_chunks;
+  bool draws_dirty = true;
+  bool translucent_dirty = false;
+};
+
+// Brings the chunk buffers in line with `mesh`: lists are compared by handle only, and the bundle
+// "cached chunk terrain draws" is recorded again only when a draw changed.
+Result<void> sync_chunks(TerrainGpuCache& cache, const gpu::Device& device, const gpu::Queue& queue,
+                         const WorldMesh& mesh, const TerrainDrawSetup& setup);
+
+// Writes the lids whose angle changed since the last write, and the closing ones once more at 0.
+Result<void> pose_chest_lids(TerrainGpuCache& cache, const gpu::Queue& queue, const std::vector<ChestLid>& lids);
+
+// Re-poses every flag unless it was last written for this very moment.
+Result<void> pose_banner_flags(TerrainGpuCache& cache, const gpu::Queue& queue, std::int64_t time, float partial);
 
 }  // namespace loam::terrain_cache

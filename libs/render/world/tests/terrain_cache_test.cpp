@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "render/world/tests/recording_machine.h"
 #include "testing/result_text.h"
 
 namespace loam {
@@ -70,6 +71,96 @@ TEST(TerrainCache, RebuildSortsStablyBackToFront) {
 
   EXPECT_EQ(testing::error_of(terrain_cache::sort_translucent(mesh, {0, 0, 0}, 24 * 40 - 1)),
             "translucent terrain buffer exceeds GPU limits");
+}
+
+using render_testing::lines_starting;
+
+Shared<std::vector<ChunkVertex>> vertices(std::size_t n, float x = 0) {
+  std::vector<ChunkVertex> out(n);
+  for (std::size_t i = 0; i < n; ++i) out[i].position = {x + 0.01f * static_cast<float>(i), 0.6f, 0.9f};
+  return make_shared_value<std::vector<ChunkVertex>>(std::move(out));
+}
+
+Shared<ChunkMesh> chunk_mesh(Shared<std::vector<ChunkVertex>> opaque, std::vector<ChestEntry> chests = {}) {
+  return Shared<ChunkMesh>::make(ChunkMesh{std::move(opaque), make_shared_value<std::vector<TranslucentQuad>>(),
+                                           make_shared_value<std::vector<ChestEntry>>(std::move(chests)),
+                                           make_shared_value<std::vector<BannerEntry>>()});
+}
+
+struct GpuCacheTest : ::testing::Test {
+  void SetUp() override {
+    auto created = machine.renderer(machine.inputs({64, 64}));
+    ASSERT_TRUE(created) << created.error().to_string();
+    renderer.emplace(std::move(*created));
+    machine.backend.take_trace();
+  }
+  void TearDown() override { EXPECT_TRUE(machine.errors.empty()); }
+
+  std::vector<std::string> sync(const WorldMesh& mesh) {
+    const terrain_cache::TerrainDrawSetup setup{
+        renderer->surface_config.format,
+        &renderer->terrain_pipeline,
+        {&renderer->terrain_bind_group, &renderer->lightmap_bind_group, &renderer->fog_bind_group}};
+    const Result<void> done = terrain_cache::sync_chunks(cache, renderer->device, renderer->queue, mesh, setup);
+    EXPECT_TRUE(done) << done.error().to_string();
+    return machine.backend.take_trace();
+  }
+  std::vector<std::string> lids(const std::vector<terrain_cache::ChestLid>& lids) {
+    const Result<void> done = terrain_cache::pose_chest_lids(cache, renderer->queue, lids);
+    EXPECT_TRUE(done) << done.error().to_string();
+    return machine.backend.take_trace();
+  }
+
+  render_testing::Machine machine;
+  std::optional<Renderer> renderer;
+  terrain_cache::TerrainGpuCache cache;
+};
+
+std::size_t count(const std::vector<std::string>& trace, std::string_view head) {
+  return lines_starting(trace, {head}).size();
+}
+
+TEST_F(GpuCacheTest, UnchangedHandlesCostNothingAndSameCountsKeepTheBundle) {
+  WorldMesh mesh;
+  mesh.meshes.emplace(ChunkPos{0, 0}, chunk_mesh(vertices(110)));
+  mesh.meshes.emplace(ChunkPos{1, 0}, chunk_mesh(vertices(0)));
+  const auto first = sync(mesh);
+  EXPECT_EQ(lines_starting(first, {"create_buffer"}),
+            (std::vector<std::string>{"create_buffer \"chunk terrain vertices\" size=8192 usage=copy-dst|vertex"}));
+  EXPECT_EQ(count(first, "write_buffer"), 1u);
+  EXPECT_EQ(count(first, "finish_bundle"), 1u);
+
+  EXPECT_TRUE(sync(mesh).empty());
+
+  // New vertices, same count: the buffer is written again, the bundle stays.
+  mesh.meshes[{0, 0}] = chunk_mesh(vertices(110, 3));
+  const auto rewritten = sync(mesh);
+  EXPECT_EQ(count(rewritten, "write_buffer"), 1u);
+  EXPECT_EQ(count(rewritten, "create_buffer"), 0u);
+  EXPECT_EQ(count(rewritten, "finish_bundle"), 0u);
+
+  // A removed chunk with vertices re-records the draws.
+  mesh.meshes.erase({0, 0});
+  EXPECT_EQ(count(sync(mesh), "finish_bundle"), 1u);
+}
+
+TEST_F(GpuCacheTest, ChestLidsAreWrittenWhenTheirAngleChanges) {
+  const ChestEntry chest{"south", 6, 12, IVec3{3, 1, 4}, {3, 1, 4}};
+  WorldMesh mesh;
+  mesh.meshes.emplace(ChunkPos{0, 0}, chunk_mesh(vertices(36), {chest}));
+  sync(mesh);
+  EXPECT_EQ(lines_starting(lids({{{3, 1, 4}, -0.5f}}), {"write_buffer"}),
+            (std::vector<std::string>{"write_buffer \"chunk terrain vertices\" offset=240 size=240"}));
+  EXPECT_TRUE(lids({{{3, 1, 4}, -0.5f}}).empty());
+  // Closing: written once at 0, then never visited again.
+  EXPECT_EQ(count(lids({}), "write_buffer"), 1u);
+  EXPECT_TRUE(lids({}).empty());
+
+  // Opened, then the chunk mesh is replaced: the new vertices get the open lid again.
+  lids({{{3, 1, 4}, -1.0f}});
+  mesh.meshes[{0, 0}] = chunk_mesh(vertices(36, 1), {chest});
+  sync(mesh);
+  EXPECT_EQ(count(lids({{{3, 1, 4}, -1.0f}}), "write_buffer"), 1u);
 }
 
 }  // namespace
