@@ -217,4 +217,45 @@ Result<void> pose_banner_flags(TerrainGpuCache& cache, const gpu::Queue& queue, 
   return {};
 }
 
+Result<void> order_translucent(TerrainGpuCache& cache, const gpu::Device& device, const gpu::Queue& queue,
+                               const WorldMesh& mesh, const std::array<float, 3>& eye) {
+  if (!cache.first_frame_done) {
+    cache.first_frame_done = true;
+    cache.translucent_dirty = true;
+  }
+  if (!cache.translucent_dirty) {
+    if (cache.translucent_eye && *cache.translucent_eye == eye) return {};
+    if (back_to_front(cache.translucent_order, eye)) {
+      cache.translucent_eye = eye;
+      return {};
+    }
+  }
+  const std::uint64_t max_buffer = device.limits().max_buffer_size;
+  TranslucentOrder order = LOAM_TRY(sort_translucent(mesh, eye, max_buffer));
+  cache.translucent_order = std::move(order.centres);
+  cache.translucent_vertex_count = order.vertex_count;
+  if (!order.vertices.empty()) {
+    const std::uint64_t bytes = order.vertices.size() * kVertexBytes;
+    if (!cache.translucent_buffer || cache.translucent_capacity < bytes) {
+      cache.translucent_capacity = grown_capacity(bytes, max_buffer);
+      cache.translucent_buffer =
+          device.create_buffer(gpu::BufferDescriptor{"translucent terrain vertices", cache.translucent_capacity,
+                                                     gpu::BufferUsage::Vertex | gpu::BufferUsage::CopyDst});
+    }
+    if (!cache.translucent_buffer) return fail("missing translucent buffer");
+    queue.write_buffer(*cache.translucent_buffer, 0, bytes_of(order.vertices));
+  }
+  cache.translucent_eye = eye;
+  cache.translucent_dirty = false;
+  return {};
+}
+
+void animate_atlas(WorldMesh& mesh, const gpu::Queue& queue, const gpu::Texture& texture, std::uint64_t tick) {
+  if (!mesh.atlas || !mesh.atlas->has_animations()) return;
+  Atlas& atlas = mesh.atlas.make_mut();
+  atlas.advance_animations(tick);
+  queue.write_texture({.texture = texture}, atlas.pixels, {0, 4 * atlas.width, atlas.height},
+                      {atlas.width, atlas.height, 1});
+}
+
 }  // namespace loam::terrain_cache

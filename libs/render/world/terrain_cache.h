@@ -75,6 +75,12 @@ struct TerrainGpuCache {
   std::map<ChunkPos, std::map<IVec3, float>> animated_chest_chunks;
   bool draws_dirty = true;
   bool translucent_dirty = false;
+  bool first_frame_done = false;
+  std::optional<gpu::Buffer> translucent_buffer;
+  std::uint64_t translucent_capacity = 0;
+  std::uint32_t translucent_vertex_count = 0;
+  std::vector<std::array<float, 3>> translucent_order;  // centres as last uploaded
+  std::optional<std::array<float, 3>> translucent_eye;  // where that order was last confirmed
 };
 
 // Brings the chunk buffers in line with `mesh`: lists are compared by handle only, and the bundle
@@ -87,5 +93,14 @@ Result<void> pose_chest_lids(TerrainGpuCache& cache, const gpu::Queue& queue, co
 
 // Re-poses every flag unless it was last written for this very moment.
 Result<void> pose_banner_flags(TerrainGpuCache& cache, const gpu::Queue& queue, std::int64_t time, float partial);
+
+// Keeps the translucent buffer back to front: nothing while the eye stays put, a check of the stored
+// order when it moved, a stable rebuild when that order broke or the quads changed.
+Result<void> order_translucent(TerrainGpuCache& cache, const gpu::Device& device, const gpu::Queue& queue,
+                               const WorldMesh& mesh, const std::array<float, 3>& eye);
+
+// Steps the atlas's animated sprites to `tick` and writes the image into `texture`; the mesh's atlas
+// is copied first when anyone else still holds it.
+void animate_atlas(WorldMesh& mesh, const gpu::Queue& queue, const gpu::Texture& texture, std::uint64_t tick);
 
 }  // namespace loam::terrain_cache

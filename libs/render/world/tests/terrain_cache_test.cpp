@@ -163,5 +163,54 @@ TEST_F(GpuCacheTest, ChestLidsAreWrittenWhenTheirAngleChanges) {
   EXPECT_EQ(count(lids({{{3, 1, 4}, -1.0f}}), "write_buffer"), 1u);
 }
 
+TEST_F(GpuCacheTest, TranslucentOrderIsKeptUntilItBreaks) {
+  const auto order = [&](const WorldMesh& mesh, std::array<float, 3> eye) {
+    const Result<void> done = terrain_cache::order_translucent(cache, renderer->device, renderer->queue, mesh, eye);
+    EXPECT_TRUE(done) << done.error().to_string();
+    return count(machine.backend.take_trace(), "write_buffer");
+  };
+  // No translucent quads: nothing to write.
+  WorldMesh empty;
+  empty.meshes.emplace(ChunkPos{0, 0}, chunk_mesh(vertices(6)));
+  EXPECT_EQ(order(empty, {0, 0, 0}), 0u);
+  EXPECT_EQ(cache.translucent_vertex_count, 0u);
+
+  WorldMesh mesh = mesh_of({{{0, 0}, {quad_at({1, 0, 0}, 1), quad_at({5, 0, 0}, 2)}}});
+  cache.translucent_dirty = true;
+  EXPECT_EQ(order(mesh, {0, 0, 0}), 1u);
+  EXPECT_EQ(cache.translucent_vertex_count, 12u);
+  EXPECT_EQ(order(mesh, {0, 0, 0}), 0u);   // the eye did not move
+  EXPECT_EQ(order(mesh, {-1, 0, 0}), 0u);  // moved, order still holds
+  EXPECT_EQ(order(mesh, {9, 0, 0}), 1u);   // moved past both: re-sorted
+
+  // Two quads at one distance re-sort on every move.
+  WorldMesh tied = mesh_of({{{0, 0}, {quad_at({2, 0, 0}, 1), quad_at({-2, 0, 0}, 2)}}});
+  cache.translucent_dirty = true;
+  EXPECT_EQ(order(tied, {0, 0, 0}), 1u);
+  EXPECT_EQ(order(tied, {0, 1, 0}), 1u);
+  EXPECT_EQ(order(tied, {0, 2, 0}), 1u);
+}
+
+TEST_F(GpuCacheTest, BannerFlagsArePosedOncePerMoment) {
+  BannerEntry banner;
+  banner.flag_first = 36;
+  banner.flag_end = 72;
+  WorldMesh mesh;
+  mesh.meshes.emplace(
+      ChunkPos{0, 0},
+      Shared<ChunkMesh>::make(ChunkMesh{
+          vertices(72), make_shared_value<std::vector<TranslucentQuad>>(), make_shared_value<std::vector<ChestEntry>>(),
+          make_shared_value<std::vector<BannerEntry>>(std::vector<BannerEntry>{banner})}));
+  sync(mesh);
+  const auto flags = [&](std::int64_t time, float partial) {
+    EXPECT_TRUE(terrain_cache::pose_banner_flags(cache, renderer->queue, time, partial));
+    return lines_starting(machine.backend.take_trace(), {"write_buffer"});
+  };
+  EXPECT_EQ(flags(10, 0.5f),
+            (std::vector<std::string>{"write_buffer \"chunk terrain vertices\" offset=1440 size=1440"}));
+  EXPECT_TRUE(flags(10, 0.5f).empty());
+  EXPECT_EQ(flags(10, 0.75f).size(), 1u);
+}
+
 }  // namespace
 }  // namespace loam
