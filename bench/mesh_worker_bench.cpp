@@ -1,21 +1,27 @@
 // The mesh worker's step over a 25 x 25-chunk world of the chunk mesher benchmark's section mix,
 // each figure beside a baseline of the same run: an identical snapshot against a bare walk of the
-// chunk map comparing handles, and one block edit mid-chunk against meshing that one chunk alone.
+// chunk map comparing handles, and one block edit mid-chunk against meshing that one chunk alone. And
+// the translucent rebuild of 100,000 water quads against a bare stable sort of (distance, index) pairs
+// plus a copy of their vertices.
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "render/chunks/fluid_mesh.h"
 #include "render/chunks/preview.h"
 #include "render/chunks/preview_snapshot.h"
+#include "render/world/terrain_cache.h"
 #include "testing/game_folder.h"
 #include "testing/png.h"
 #include "testing/temp_dir.h"
@@ -213,6 +219,67 @@ void BM_MeshOneChunk(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_MeshOneChunk)->Unit(benchmark::kMillisecond);
+
+constexpr std::size_t kWaterQuads = 100'000;
+
+const WorldMesh& ocean() {
+  static const WorldMesh mesh = [] {
+    WorldMesh out;
+    std::size_t made = 0;
+    for (std::int32_t cx = 0; made < kWaterQuads; ++cx) {
+      std::vector<TranslucentQuad> quads;
+      for (std::size_t i = 0; i < 256 * 16 && made < kWaterQuads; ++i, ++made) {
+        TranslucentQuad quad;
+        quad.centre = {static_cast<float>(cx * 16 + static_cast<std::int32_t>(i % 16)), 62.9f,
+                       static_cast<float>(i / 16)};
+        quads.push_back(quad);
+      }
+      out.meshes.emplace(ChunkPos{cx, 0}, Shared<ChunkMesh>::make(ChunkMesh{
+                                              make_shared_value<std::vector<ChunkVertex>>(),
+                                              make_shared_value<std::vector<TranslucentQuad>>(std::move(quads)),
+                                              make_shared_value<std::vector<ChestEntry>>(),
+                                              make_shared_value<std::vector<BannerEntry>>()}));
+    }
+    return out;
+  }();
+  return mesh;
+}
+
+void BM_TranslucentRebuild(benchmark::State& state) {
+  const WorldMesh& mesh = ocean();
+  float x = 0;
+  for (auto _ : state) {
+    auto order = terrain_cache::sort_translucent(mesh, {x += 0.5f, 70, 8}, std::uint64_t{1} << 31);
+    if (!order) {
+      state.SkipWithError(order.error().to_string().c_str());
+      return;
+    }
+    benchmark::DoNotOptimize(order->vertices.data());
+  }
+}
+BENCHMARK(BM_TranslucentRebuild)->Unit(benchmark::kMillisecond);
+
+void BM_BareStableSortAndCopy(benchmark::State& state) {
+  std::vector<TranslucentQuad> quads;
+  for (const auto& [pos, chunk] : ocean().meshes)
+    quads.insert(quads.end(), chunk->translucent->begin(), chunk->translucent->end());
+  std::vector<ChunkVertex> flat;
+  for (const TranslucentQuad& quad : quads) flat.insert(flat.end(), quad.vertices.begin(), quad.vertices.end());
+  std::vector<ChunkVertex> out(flat.size());
+  float x = 0;
+  for (auto _ : state) {
+    x += 0.5f;
+    std::vector<std::pair<float, std::uint32_t>> keyed(quads.size());
+    for (std::size_t i = 0; i < quads.size(); ++i) {
+      const float dx = quads[i].centre[0] - x;
+      keyed[i] = {dx * dx, static_cast<std::uint32_t>(i)};
+    }
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::memcpy(static_cast<void*>(out.data()), flat.data(), flat.size() * sizeof(ChunkVertex));
+    benchmark::DoNotOptimize(out.data());
+  }
+}
+BENCHMARK(BM_BareStableSortAndCopy)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace loam
