@@ -210,8 +210,8 @@ class Mesher {
           entry.sprites[part][pick].size() != model.quads.size())
         return fail("model sprite was not put in atlas");
       const std::vector<QuadSprite>& sprites = entry.sprites[part][pick];
-      const bool chest = entry.selection.models.groups()[part][pick].model.ns == "loam" &&
-                         entry.selection.models.groups()[part][pick].model.path == "entity/chest";
+      const ResourceId& chosen_model = entry.selection.models.groups()[part][pick].model;
+      const bool chest = chosen_model.ns == "loam" && chosen_model.path == "entity/chest";
       const std::size_t lid_start = info.chest_single ? 6 : 5;
       std::optional<std::uint64_t> lid_first;
       bool lid_translucent = false;

@@ -1,0 +1,83 @@
+#include "render/chunks/preview_worker.h"
+
+#include <system_error>
+
+#include "platform/thread.h"
+
+namespace loam {
+
+MeshWorker& MeshWorker::operator=(MeshWorker&& other) noexcept {
+  if (this != &other) {
+    shutdown();
+    replies_ = std::move(other.replies_);
+    slot_ = std::move(other.slot_);
+  }
+  return *this;
+}
+
+void MeshWorker::submit_snapshot(MeshJob job) {
+  if (!slot_) return;
+  std::optional<MeshJob> replaced;
+  {
+    std::lock_guard lock(slot_->mutex);
+    replaced = std::exchange(slot_->pending, std::move(job));
+  }
+  slot_->wake.notify_one();
+  // `replaced` releases its world outside the lock.
+}
+
+void MeshWorker::shutdown() {
+  if (!slot_) return;
+  std::optional<MeshJob> dropped;
+  {
+    std::lock_guard lock(slot_->mutex);
+    slot_->shutdown = true;
+    dropped = std::exchange(slot_->pending, std::nullopt);
+  }
+  slot_->wake.notify_one();
+  slot_ = {};
+}
+
+namespace preview {
+
+void mesh_worker_main(MeshWorkerState state, Shared<GameResources> resources, Sender<MeshReply> replies,
+                      Shared<MeshJobSlot> slot, const MeshStep& step) {
+  for (;;) {
+    std::optional<MeshJob> job;
+    {
+      std::unique_lock lock(slot->mutex);
+      slot->wake.wait(lock, [&] { return slot->pending.has_value() || slot->shutdown; });
+      // Tested after a job was seen too: shutdown wins over a waiting job.
+      if (slot->shutdown) return;
+      job = std::exchange(slot->pending, std::nullopt);
+    }
+    const std::set<ChunkPos>* filter = job->chunk_filter ? job->chunk_filter.get() : nullptr;
+    Result<WorldMesh> outcome =
+        step(state, *job->world, *resources, job->origin, kMeshTextureSizeLimit, job->biome_blend, filter);
+    MeshReply reply{std::move(outcome), job->revision, job->chunk_filter, job->biome_blend};
+    if (!replies.send(std::move(reply))) return;
+  }
+}
+
+Result<MeshWorker> start_mesh_worker(Shared<GameResources> resources, MeshStep step, const ThreadSpawner& spawn) {
+  Shared<MeshJobSlot> slot = Shared<MeshJobSlot>::make();
+  auto [sender, receiver] = make_channel<MeshReply>(0);
+  try {
+    std::jthread thread = spawn(kMeshWorkerThread, [resources = std::move(resources), sender = std::move(sender), slot,
+                                                    step = std::move(step)](std::stop_token) mutable {
+      mesh_worker_main(MeshWorkerState{}, std::move(resources), std::move(sender), std::move(slot), step);
+    });
+    // Nobody joins the builder: ending the viewer must never wait for a job in progress.
+    thread.detach();
+  } catch (const std::system_error& error) {
+    return std::unexpected(Error::msg(error.what()).context("cannot start the world mesh worker"));
+  }
+  return MeshWorker(std::move(receiver), std::move(slot));
+}
+
+Result<MeshWorker> start_mesh_worker(Shared<GameResources> resources) {
+  return start_mesh_worker(std::move(resources), mesh_worker_step, platform::spawn_named);
+}
+
+}  // namespace preview
+}  // namespace loam

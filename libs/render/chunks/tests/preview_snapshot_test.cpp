@@ -1,0 +1,224 @@
+#include "render/chunks/preview_snapshot.h"
+
+#include <gtest/gtest.h>
+
+#include "render/chunks/tests/chunk_pack.h"
+#include "testing/nbt_builder.h"
+#include "testing/result_text.h"
+
+namespace loam {
+namespace {
+
+using chunk_test::ChunkPack;
+using testing::block;
+using testing::Compound;
+using testing::str;
+
+// Three chunks in a row, x 0 to 2, with stone in each so that stone is always baked.
+struct World {
+  World()
+      : fixture(testing::WorldSpec{.min_chunk = {0, 0}, .max_chunk = {2, 0}, .min_y = 0, .max_y = 16}),
+        resources(test_support::open_resources(dir, ChunkPack::standard().game)) {
+    fixture.world().dimension = "voxelmoor:overworld";
+    fixture.set({2, 1, 2}, "voxelmoor:stone").set({20, 1, 2}, "voxelmoor:stone").set({40, 1, 2}, "voxelmoor:stone");
+  }
+
+  Result<WorldMesh> step(IVec3 origin = {}, std::uint8_t blend = 0, const std::set<ChunkPos>* filter = nullptr) {
+    return preview::mesh_worker_step(state, fixture.world(), resources, origin, preview::kMeshTextureSizeLimit, blend,
+                                     filter);
+  }
+  WorldMesh ok_step(IVec3 origin = {}, std::uint8_t blend = 0, const std::set<ChunkPos>* filter = nullptr) {
+    auto mesh = step(origin, blend, filter);
+    if (!mesh) ADD_FAILURE() << mesh.error().to_string();
+    return mesh ? std::move(*mesh) : WorldMesh{};
+  }
+
+  testing::TempDir dir;
+  testing::WorldFixture fixture;
+  GameResources resources;
+  MeshWorkerState state;
+};
+
+// Which chunks of `after` hold another mesh handle than in `before`.
+std::set<ChunkPos> remeshed(const WorldMesh& before, const WorldMesh& after) {
+  std::set<ChunkPos> out;
+  for (const auto& [pos, mesh] : after.meshes) {
+    const auto it = before.meshes.find(pos);
+    if (it == before.meshes.end() || !Shared<ChunkMesh>::same(it->second, mesh)) out.insert(pos);
+  }
+  return out;
+}
+
+const std::set<ChunkPos> kAll{{0, 0}, {1, 0}, {2, 0}};
+
+NbtTag banner_entities(std::vector<std::pair<IVec3, bool>> banners, std::int8_t chest_items = -1) {
+  std::vector<NbtTag> list;
+  if (chest_items >= 0) {
+    list.push_back(Compound{{"id", str("voxelmoor:chest")},
+                            {"x", NbtTag(std::int32_t{5})},
+                            {"y", NbtTag(std::int32_t{1})},
+                            {"z", NbtTag(std::int32_t{5})},
+                            {"Count", NbtTag(chest_items)}});
+  }
+  for (const auto& [at, striped] : banners) {
+    Compound entity{{"id", str("voxelmoor:banner")}, {"x", NbtTag(at.x)}, {"y", NbtTag(at.y)}, {"z", NbtTag(at.z)}};
+    if (striped) {
+      entity.put("patterns", testing::list(TagId::Compound,
+                                           {Compound{{"pattern", str("voxelmoor:stripe")}, {"color", str("red")}}}));
+    }
+    list.push_back(entity);
+  }
+  return testing::list(TagId::Compound, std::move(list));
+}
+
+void set_entities(LoadedWorld& world, ChunkPos chunk, const NbtTag& root) {
+  world.block_entities[chunk] = BlockEntityData{BlockEntityData::Tag::Buffer,
+                                                make_shared_value<std::vector<std::uint8_t>>(testing::nbt_bytes(root))};
+}
+
+TEST(SnapshotMeshing, UsedIdsSkipSectionsWithoutData) {
+  World world;
+  Chunk& chunk = world.fixture.chunk({0, 0});
+  const ChunkUsedIds used = preview::chunk_used_ids(chunk);
+  EXPECT_EQ(used.block_states.size(), 2u);  // air and stone
+  EXPECT_FALSE(used.biomes.empty());
+  for (auto& [y, section] : chunk.sections) {
+    section.make_mut().states = {};
+    section.make_mut().biomes = {};
+  }
+  const ChunkUsedIds none = preview::chunk_used_ids(chunk);
+  EXPECT_TRUE(none.block_states.empty());
+  EXPECT_TRUE(none.biomes.empty());
+}
+
+TEST(SnapshotMeshing, MeshesEveryChunkAtTheGivenOrigin) {
+  World world;
+  const IVec3 origin{5, -3, 7};
+  // Unreadable banner entities cost nothing but the banners.
+  world.fixture.world().block_entities[{1, 0}] = BlockEntityData{BlockEntityData::Tag::Unusable, {}};
+  std::vector<std::uint8_t> truncated = testing::nbt_bytes(banner_entities({{{17, 1, 1}, false}}));
+  truncated.resize(truncated.size() - 3);
+  world.fixture.world().block_entities[{2, 0}] =
+      BlockEntityData{BlockEntityData::Tag::Buffer, make_shared_value<std::vector<std::uint8_t>>(truncated)};
+  auto mesh = preview::mesh_world_snapshot(world.fixture.world(), world.resources, origin, 4096, 0);
+  ASSERT_TRUE(mesh) << mesh.error().to_string();
+  EXPECT_FALSE(mesh->materials_generation);
+  EXPECT_EQ(mesh->origin, origin);
+  ASSERT_EQ(mesh->meshes.size(), 3u);
+  const auto& opaque = *mesh->meshes.at({0, 0})->opaque;
+  ASSERT_EQ(opaque.size(), 36u);
+  float min_x = 1e9f;
+  for (const ChunkVertex& v : opaque) min_x = std::min(min_x, v.position[0]);
+  EXPECT_EQ(min_x, 2.0f - 5.0f);
+  EXPECT_TRUE(mesh->lightmap && mesh->lighting_parameters && mesh->biome_colors);
+
+  LoadedWorld empty("voxelmoor:overworld");
+  auto nothing = preview::mesh_world_snapshot(empty, world.resources, origin, 4096, 0);
+  ASSERT_TRUE(nothing) << nothing.error().to_string();
+  EXPECT_TRUE(nothing->meshes.empty());
+}
+
+TEST(IncrementalMeshing, IdenticalSnapshotReusesEverything) {
+  World world;
+  const WorldMesh first = world.ok_step();
+  EXPECT_EQ(first.materials_generation, 1u);
+  EXPECT_EQ(first.meshes.size(), 3u);
+  const WorldMesh second = world.ok_step();
+  EXPECT_EQ(second.materials_generation, 1u);
+  EXPECT_TRUE(remeshed(first, second).empty());
+  // 9 and 8 both blend over 7 columns.
+  const WorldMesh nine = world.ok_step({}, 9);
+  const WorldMesh eight = world.ok_step({}, 8);
+  EXPECT_TRUE(remeshed(nine, eight).empty());
+}
+
+TEST(IncrementalMeshing, EditsRemeshTheChunkAndTheNeighboursSharingTheBorder) {
+  World world;
+  const WorldMesh first = world.ok_step();
+  world.fixture.set({24, 5, 8}, "voxelmoor:stone");
+  const WorldMesh middle = world.ok_step();
+  EXPECT_EQ(remeshed(first, middle), (std::set<ChunkPos>{{1, 0}}));
+  EXPECT_EQ(middle.materials_generation, 1u);
+
+  // Local x 0, z 8 of chunk 1: its west neighbour sees that column.
+  world.fixture.set({16, 5, 8}, "voxelmoor:stone");
+  const WorldMesh border = world.ok_step();
+  EXPECT_EQ(remeshed(middle, border), (std::set<ChunkPos>{{0, 0}, {1, 0}}));
+
+  // A block state no chunk used before: new materials, everything meshed again.
+  world.fixture.set({40, 5, 8}, "voxelmoor:glass");
+  const WorldMesh glass = world.ok_step();
+  EXPECT_EQ(glass.materials_generation, 2u);
+  EXPECT_EQ(remeshed(border, glass), kAll);
+}
+
+TEST(IncrementalMeshing, OriginMovesOnlyBeyond256Blocks) {
+  World world;
+  const WorldMesh first = world.ok_step({0, 0, 0});
+  const WorldMesh near = world.ok_step({256, 0, 0});
+  EXPECT_EQ(near.origin, (IVec3{0, 0, 0}));
+  EXPECT_TRUE(remeshed(first, near).empty());
+  const WorldMesh far = world.ok_step({257, 0, 0});
+  EXPECT_EQ(far.origin, (IVec3{257, 0, 0}));
+  EXPECT_EQ(remeshed(near, far), kAll);
+  const WorldMesh down = world.ok_step({257, -300, 0});
+  EXPECT_EQ(down.origin, (IVec3{257, -300, 0}));
+}
+
+TEST(IncrementalMeshing, BlockEntityChanges) {
+  World world;
+  LoadedWorld& w = world.fixture.world();
+  world.fixture.set({1, 1, 1}, block("voxelmoor:white_banner", {{"rotation", "0"}}))
+      .set({33, 1, 1}, block("voxelmoor:white_banner", {{"rotation", "0"}}));
+  set_entities(w, {0, 0}, banner_entities({{{1, 1, 1}, false}}));
+  set_entities(w, {2, 0}, banner_entities({{{33, 1, 1}, true}}));
+  const WorldMesh first = world.ok_step();
+  ASSERT_EQ(first.meshes.at({0, 0})->banners->size(), 1u);
+
+  // The striped design is already baked for chunk 2: only chunk 0 changes.
+  set_entities(w, {0, 0}, banner_entities({{{1, 1, 1}, true}}));
+  const WorldMesh striped = world.ok_step();
+  EXPECT_EQ(striped.materials_generation, 1u);
+  EXPECT_EQ(remeshed(first, striped), (std::set<ChunkPos>{{0, 0}}));
+
+  // A chest's contents change, the banners do not: the mesh stays.
+  set_entities(w, {0, 0}, banner_entities({{{1, 1, 1}, true}}, 1));
+  const WorldMesh chest = world.ok_step();
+  set_entities(w, {0, 0}, banner_entities({{{1, 1, 1}, true}}, 2));
+  const WorldMesh refilled = world.ok_step();
+  EXPECT_TRUE(remeshed(striped, chest).empty());
+  EXPECT_TRUE(remeshed(chest, refilled).empty());
+}
+
+TEST(IncrementalMeshing, FilterMeshesOnlyItsChunksButBakesForAll) {
+  World world;
+  world.fixture.set({40, 5, 8}, "voxelmoor:glass");
+  const std::set<ChunkPos> filter{{0, 0}};
+  const WorldMesh part = world.ok_step({}, 0, &filter);
+  EXPECT_EQ(part.meshes.size(), 1u);
+  EXPECT_TRUE(part.meshes.contains({0, 0}));
+  EXPECT_EQ(world.state.mesh_cache.size(), 1u);
+  const WorldMesh all = world.ok_step();
+  EXPECT_EQ(all.materials_generation, 1u);
+  EXPECT_EQ(all.meshes.size(), 3u);
+  EXPECT_TRUE(Shared<ChunkMesh>::same(part.meshes.at({0, 0}), all.meshes.at({0, 0})));
+}
+
+TEST(IncrementalMeshing, MismatchedChunkKeyFails) {
+  World world;
+  Shared<Chunk> moved = world.fixture.world().chunks.at({1, 0});
+  world.fixture.world().chunks.emplace(ChunkPos{7, 7}, moved);
+  EXPECT_EQ(testing::error_of(world.step()), "chunk position does not match its key");
+}
+
+TEST(IncrementalMeshing, RemovedChunksAreForgotten) {
+  World world;
+  world.ok_step();
+  world.fixture.remove_chunk({2, 0});
+  const WorldMesh after = world.ok_step();
+  EXPECT_EQ(after.meshes.size(), 2u);
+  EXPECT_EQ(world.state.chunk_records.size(), 2u);
+}
+
+}  // namespace
+}  // namespace loam

@@ -1,0 +1,261 @@
+#include "render/world/terrain_cache.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <limits>
+#include <set>
+#include <utility>
+
+#include "render/chunks/preview_posing.h"
+
+namespace loam::terrain_cache {
+
+std::uint64_t grown_capacity(std::uint64_t bytes, std::uint64_t max_buffer_size) {
+  if (bytes > (std::uint64_t{1} << 63)) return max_buffer_size;
+  return std::min(std::bit_ceil(bytes), max_buffer_size);
+}
+
+std::uint32_t distance_key(const std::array<float, 3>& centre, const std::array<float, 3>& eye) {
+  const float dx = centre[0] - eye[0];
+  const float dy = centre[1] - eye[1];
+  const float dz = centre[2] - eye[2];
+  const float squared = dx * dx + dy * dy + dz * dz;
+  const auto bits = std::bit_cast<std::uint32_t>(squared);
+  // Negative patterns count down, the rest up above them: one unsigned comparison orders all.
+  return (bits & 0x80000000u) ? ~bits : bits | 0x80000000u;
+}
+
+bool back_to_front(std::span<const std::array<float, 3>> centres, const std::array<float, 3>& eye) {
+  for (std::size_t i = 1; i < centres.size(); ++i) {
+    if (distance_key(centres[i - 1], eye) <= distance_key(centres[i], eye)) return false;
+  }
+  return true;
+}
+
+Result<TranslucentOrder> sort_translucent(const WorldMesh& mesh, const std::array<float, 3>& eye,
+                                          std::uint64_t max_buffer_size) {
+  std::uint64_t quads = 0;
+  for (const auto& [pos, chunk] : mesh.meshes) {
+    const std::uint64_t count = chunk->translucent->size();
+    if (quads > std::numeric_limits<std::uint64_t>::max() - count) return fail("translucent quad count overflow");
+    quads += count;
+  }
+  if (quads > std::numeric_limits<std::uint64_t>::max() / 6) return fail("translucent vertex count overflow");
+  const std::uint64_t vertices = quads * 6;
+  if (vertices > std::numeric_limits<std::uint64_t>::max() / kVertexBytes)
+    return fail("translucent buffer size overflow");
+  if (max_buffer_size < vertices * kVertexBytes) return fail("translucent terrain buffer exceeds GPU limits");
+  if (vertices >= (std::uint64_t{1} << 32)) return fail("too many translucent vertices");
+
+  std::vector<const TranslucentQuad*> gathered;
+  gathered.reserve(quads);
+  for (const auto& [pos, chunk] : mesh.meshes)
+    for (const TranslucentQuad& quad : *chunk->translucent) gathered.push_back(&quad);
+  // Keys first, so the sort compares integers rather than recomputing distances.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> keyed(gathered.size());
+  for (std::size_t i = 0; i < gathered.size(); ++i)
+    keyed[i] = {distance_key(gathered[i]->centre, eye), static_cast<std::uint32_t>(i)};
+  std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+
+  TranslucentOrder out;
+  out.vertex_count = static_cast<std::uint32_t>(vertices);
+  out.centres.reserve(keyed.size());
+  out.vertices.resize(vertices);
+  ChunkVertex* next = out.vertices.data();
+  for (const auto& [key, index] : keyed) {
+    const TranslucentQuad& quad = *gathered[index];
+    out.centres.push_back(quad.centre);
+    std::memcpy(next, quad.vertices.data(), sizeof(quad.vertices));
+    next += 6;
+  }
+  return out;
+}
+
+namespace {
+
+std::span<const std::uint8_t> bytes_of(const std::vector<ChunkVertex>& vertices) {
+  return {reinterpret_cast<const std::uint8_t*>(vertices.data()), vertices.size() * sizeof(ChunkVertex)};
+}
+
+// Chunk positions of a block, rounding down.
+ChunkPos lid_chunk(IVec3 block) { return ChunkPos{block.x >> 4, block.z >> 4}; }
+
+Result<std::uint64_t> byte_offset(std::uint64_t first_vertex, const char* overflow) {
+  if (first_vertex > std::numeric_limits<std::uint64_t>::max() / kVertexBytes) return fail(overflow);
+  return first_vertex * kVertexBytes;
+}
+
+}  // namespace
+
+Result<void> sync_chunks(TerrainGpuCache& cache, const gpu::Device& device, const gpu::Queue& queue,
+                         const WorldMesh& mesh, const TerrainDrawSetup& setup) {
+  for (auto it = cache.entries.begin(); it != cache.entries.end();) {
+    if (mesh.meshes.contains(it->first)) {
+      ++it;
+      continue;
+    }
+    if (it->second.translucent_length != 0) cache.translucent_dirty = true;
+    if (it->second.opaque_length != 0) cache.draws_dirty = true;
+    it = cache.entries.erase(it);
+  }
+  const std::uint64_t max_buffer = device.limits().max_buffer_size;
+  for (const auto& [pos, chunk] : mesh.meshes) {
+    ChunkGpuEntry& entry = cache.entries[pos];
+    const std::uint64_t opaque_length = chunk->opaque->size();
+    const std::uint64_t translucent_length = chunk->translucent->size();
+    const bool opaque_changed = (entry.opaque_length != 0 || opaque_length != 0) &&
+                                !Shared<std::vector<ChunkVertex>>::same(entry.opaque, chunk->opaque);
+    const bool translucent_changed = (entry.translucent_length != 0 || translucent_length != 0) &&
+                                     !Shared<std::vector<TranslucentQuad>>::same(entry.translucent, chunk->translucent);
+    if (opaque_changed) {
+      entry.banners_written = false;
+      entry.written_chest_angles.clear();
+      if (opaque_length >= (std::uint64_t{1} << 32)) return fail("too many chunk vertices");
+      const auto count = static_cast<std::uint32_t>(opaque_length);
+      if (count != entry.vertex_count) cache.draws_dirty = true;
+      entry.vertex_count = count;
+      if (opaque_length > 0) {
+        const std::uint64_t bytes = opaque_length * kVertexBytes;
+        if (max_buffer < bytes) return fail("chunk vertex buffer exceeds GPU limits");
+        if (!entry.vertex_buffer || entry.capacity < bytes) {
+          entry.capacity = grown_capacity(bytes, max_buffer);
+          entry.vertex_buffer = device.create_buffer(gpu::BufferDescriptor{
+              "chunk terrain vertices", entry.capacity, gpu::BufferUsage::Vertex | gpu::BufferUsage::CopyDst});
+          cache.draws_dirty = true;
+        }
+        if (!entry.vertex_buffer) return fail("missing chunk vertex buffer");
+        queue.write_buffer(*entry.vertex_buffer, 0, bytes_of(*chunk->opaque));
+      }
+      entry.opaque = chunk->opaque;
+      entry.opaque_length = opaque_length;
+    }
+    if (translucent_changed) {
+      entry.translucent = chunk->translucent;
+      entry.translucent_length = translucent_length;
+      cache.translucent_dirty = true;
+    }
+    entry.chests = chunk->chests;
+    entry.banners = chunk->banners;
+  }
+  if (cache.draws_dirty) {
+    gpu::RenderBundleEncoder encoder = device.create_render_bundle_encoder(gpu::RenderBundleEncoderDescriptor{
+        "cached chunk terrain draws", {setup.color_format}, gpu::TextureFormat::Depth32Float, 1});
+    if (setup.pipeline) encoder.set_pipeline(*setup.pipeline);
+    for (std::uint32_t i = 0; i < setup.bind_groups.size(); ++i)
+      if (setup.bind_groups[i]) encoder.set_bind_group(i, *setup.bind_groups[i]);
+    for (const auto& [pos, entry] : cache.entries) {
+      if (entry.vertex_count == 0 || !entry.vertex_buffer) continue;
+      encoder.set_vertex_buffer(0, *entry.vertex_buffer);
+      encoder.draw({0, entry.vertex_count}, {0, 1});
+    }
+    cache.cached_draws = encoder.finish(gpu::RenderBundleDescriptor{"cached chunk terrain draws"});
+    cache.draws_dirty = false;
+  }
+  return {};
+}
+
+Result<void> pose_chest_lids(TerrainGpuCache& cache, const gpu::Queue& queue, const std::vector<ChestLid>& lids) {
+  std::map<ChunkPos, std::map<IVec3, float>> animated;
+  for (const ChestLid& lid : lids)
+    if (lid.angle != 0.0f) animated[lid_chunk(lid.block)][lid.block] = lid.angle;
+  std::set<ChunkPos> chunks;
+  for (const auto& [pos, chests] : cache.animated_chest_chunks) chunks.insert(pos);
+  for (const auto& [pos, chests] : animated) chunks.insert(pos);
+  for (const ChunkPos pos : chunks) {
+    const auto found = cache.entries.find(pos);
+    if (found == cache.entries.end()) continue;
+    ChunkGpuEntry& entry = found->second;
+    const auto now = animated.find(pos);
+    std::set<IVec3> blocks;
+    for (const auto& [block, angle] : entry.written_chest_angles) blocks.insert(block);
+    if (now != animated.end())
+      for (const auto& [block, angle] : now->second) blocks.insert(block);
+    for (const IVec3 block : blocks) {
+      float angle = 0;
+      if (now != animated.end()) {
+        const auto a = now->second.find(block);
+        if (a != now->second.end()) angle = a->second;
+      }
+      const auto written = entry.written_chest_angles.find(block);
+      if (written != entry.written_chest_angles.end() && written->second == angle) continue;
+      const ChestEntry* chest = nullptr;
+      if (entry.chests)
+        for (const ChestEntry& c : *entry.chests)
+          if (c.block == block) chest = &c;
+      if (!chest) continue;
+      if (entry.vertex_buffer && entry.opaque) {
+        const std::vector<ChunkVertex> posed = preview::copy_face_vertices(*chest, *entry.opaque, angle);
+        const std::uint64_t offset = LOAM_TRY(byte_offset(chest->lid_first, "chest vertex offset overflow"));
+        queue.write_buffer(*entry.vertex_buffer, offset, bytes_of(posed));
+      }
+      if (angle == 0.0f) {
+        entry.written_chest_angles.erase(block);
+      } else {
+        entry.written_chest_angles[block] = angle;
+      }
+    }
+  }
+  cache.animated_chest_chunks = std::move(animated);
+  return {};
+}
+
+Result<void> pose_banner_flags(TerrainGpuCache& cache, const gpu::Queue& queue, std::int64_t time, float partial) {
+  for (auto& [pos, entry] : cache.entries) {
+    if (entry.banners_written && entry.banner_time == time && entry.banner_partial == partial) continue;
+    if (entry.banners && !entry.banners->empty() && entry.vertex_buffer && entry.opaque) {
+      for (const BannerEntry& banner : *entry.banners) {
+        const std::vector<ChunkVertex> posed = preview::banner_flag_quads(banner, *entry.opaque, time, partial);
+        const std::uint64_t offset = LOAM_TRY(byte_offset(banner.flag_first, "banner vertex offset overflow"));
+        queue.write_buffer(*entry.vertex_buffer, offset, bytes_of(posed));
+      }
+    }
+    entry.banners_written = true;
+    entry.banner_time = time;
+    entry.banner_partial = partial;
+  }
+  return {};
+}
+
+Result<void> order_translucent(TerrainGpuCache& cache, const gpu::Device& device, const gpu::Queue& queue,
+                               const WorldMesh& mesh, const std::array<float, 3>& eye) {
+  if (!cache.first_frame_done) {
+    cache.first_frame_done = true;
+    cache.translucent_dirty = true;
+  }
+  if (!cache.translucent_dirty) {
+    if (cache.translucent_eye && *cache.translucent_eye == eye) return {};
+    if (back_to_front(cache.translucent_order, eye)) {
+      cache.translucent_eye = eye;
+      return {};
+    }
+  }
+  const std::uint64_t max_buffer = device.limits().max_buffer_size;
+  TranslucentOrder order = LOAM_TRY(sort_translucent(mesh, eye, max_buffer));
+  cache.translucent_order = std::move(order.centres);
+  cache.translucent_vertex_count = order.vertex_count;
+  if (!order.vertices.empty()) {
+    const std::uint64_t bytes = order.vertices.size() * kVertexBytes;
+    if (!cache.translucent_buffer || cache.translucent_capacity < bytes) {
+      cache.translucent_capacity = grown_capacity(bytes, max_buffer);
+      cache.translucent_buffer =
+          device.create_buffer(gpu::BufferDescriptor{"translucent terrain vertices", cache.translucent_capacity,
+                                                     gpu::BufferUsage::Vertex | gpu::BufferUsage::CopyDst});
+    }
+    if (!cache.translucent_buffer) return fail("missing translucent buffer");
+    queue.write_buffer(*cache.translucent_buffer, 0, bytes_of(order.vertices));
+  }
+  cache.translucent_eye = eye;
+  cache.translucent_dirty = false;
+  return {};
+}
+
+void animate_atlas(WorldMesh& mesh, const gpu::Queue& queue, const gpu::Texture& texture, std::uint64_t tick) {
+  if (!mesh.atlas || !mesh.atlas->has_animations()) return;
+  Atlas& atlas = mesh.atlas.make_mut();
+  atlas.advance_animations(tick);
+  queue.write_texture({.texture = texture}, atlas.pixels, {0, 4 * atlas.width, atlas.height},
+                      {atlas.width, atlas.height, 1});
+}
+
+}  // namespace loam::terrain_cache

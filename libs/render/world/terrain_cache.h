@@ -1,0 +1,106 @@
+#pragma once
+
+// The parts of the terrain GPU cache that need no device: how chunk and translucent vertex buffers
+// grow, whether the translucent quads last uploaded are still back to front from a new eye, and the
+// stable back-to-front rebuild of every chunk's translucent quads.
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "core/error.h"
+#include "gpu/gpu.h"
+#include "render/chunks/preview_snapshot.h"
+
+namespace loam::terrain_cache {
+
+inline constexpr std::uint64_t kVertexBytes = sizeof(ChunkVertex);
+
+// The next power of two of `bytes`, capped at the device's largest buffer.
+std::uint64_t grown_capacity(std::uint64_t bytes, std::uint64_t max_buffer_size);
+
+// The squared distance's place in the total order of f32 bit patterns, as an unsigned key.
+std::uint32_t distance_key(const std::array<float, 3>& centre, const std::array<float, 3>& eye);
+
+// Strictly decreasing distances from `eye`; equal neighbours break the order.
+bool back_to_front(std::span<const std::array<float, 3>> centres, const std::array<float, 3>& eye);
+
+struct TranslucentOrder {
+  std::vector<std::array<float, 3>> centres;  // in upload order
+  std::vector<ChunkVertex> vertices;
+  std::uint32_t vertex_count = 0;
+};
+
+// Every translucent quad of the mesh (chunks in key order, quads in list order), sorted stably by
+// decreasing distance from `eye`.
+Result<TranslucentOrder> sort_translucent(const WorldMesh& mesh, const std::array<float, 3>& eye,
+                                          std::uint64_t max_buffer_size);
+
+// One chunk's GPU copy: its opaque vertices in a buffer of their own, the lists they came from (by
+// identity only) and the lid angles written over its chests.
+struct ChunkGpuEntry {
+  bool banners_written = false;
+  std::int64_t banner_time = 0;
+  float banner_partial = 0;
+  Shared<std::vector<ChunkVertex>> opaque;
+  std::uint64_t opaque_length = 0;
+  Shared<std::vector<TranslucentQuad>> translucent;
+  std::uint64_t translucent_length = 0;
+  Shared<std::vector<ChestEntry>> chests;
+  Shared<std::vector<BannerEntry>> banners;
+  std::optional<gpu::Buffer> vertex_buffer;
+  std::uint64_t capacity = 0;
+  std::map<IVec3, float> written_chest_angles;  // non-zero angles only
+  std::uint32_t vertex_count = 0;
+};
+
+// What recording the bundle of chunk draws takes from the renderer.
+struct TerrainDrawSetup {
+  gpu::TextureFormat color_format = gpu::TextureFormat::Bgra8Unorm;
+  const gpu::RenderPipeline* pipeline = nullptr;
+  std::array<const gpu::BindGroup*, 3> bind_groups{};  // terrain, lightmap, terrain fog
+};
+
+struct ChestLid {
+  IVec3 block;
+  float angle = 0;  // radians, already eased for this frame
+};
+
+struct TerrainGpuCache {
+  std::map<ChunkPos, ChunkGpuEntry> entries;
+  std::optional<gpu::RenderBundle> cached_draws;
+  std::map<ChunkPos, std::map<IVec3, float>> animated_chest_chunks;
+  bool draws_dirty = true;
+  bool translucent_dirty = false;
+  bool first_frame_done = false;
+  std::optional<gpu::Buffer> translucent_buffer;
+  std::uint64_t translucent_capacity = 0;
+  std::uint32_t translucent_vertex_count = 0;
+  std::vector<std::array<float, 3>> translucent_order;  // centres as last uploaded
+  std::optional<std::array<float, 3>> translucent_eye;  // where that order was last confirmed
+};
+
+// Brings the chunk buffers in line with `mesh`: lists are compared by handle only, and the bundle
+// "cached chunk terrain draws" is recorded again only when a draw changed.
+Result<void> sync_chunks(TerrainGpuCache& cache, const gpu::Device& device, const gpu::Queue& queue,
+                         const WorldMesh& mesh, const TerrainDrawSetup& setup);
+
+// Writes the lids whose angle changed since the last write, and the closing ones once more at 0.
+Result<void> pose_chest_lids(TerrainGpuCache& cache, const gpu::Queue& queue, const std::vector<ChestLid>& lids);
+
+// Re-poses every flag unless it was last written for this very moment.
+Result<void> pose_banner_flags(TerrainGpuCache& cache, const gpu::Queue& queue, std::int64_t time, float partial);
+
+// Keeps the translucent buffer back to front: nothing while the eye stays put, a check of the stored
+// order when it moved, a stable rebuild when that order broke or the quads changed.
+Result<void> order_translucent(TerrainGpuCache& cache, const gpu::Device& device, const gpu::Queue& queue,
+                               const WorldMesh& mesh, const std::array<float, 3>& eye);
+
+// Steps the atlas's animated sprites to `tick` and writes the image into `texture`; the mesh's atlas
+// is copied first when anyone else still holds it.
+void animate_atlas(WorldMesh& mesh, const gpu::Queue& queue, const gpu::Texture& texture, std::uint64_t tick);
+
+}  // namespace loam::terrain_cache

@@ -1,0 +1,216 @@
+#include "render/world/terrain_cache.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "render/world/tests/recording_machine.h"
+#include "testing/result_text.h"
+
+namespace loam {
+namespace {
+
+TranslucentQuad quad_at(std::array<float, 3> centre, float tag) {
+  TranslucentQuad quad;
+  quad.centre = centre;
+  for (ChunkVertex& v : quad.vertices) v.shade = tag;
+  return quad;
+}
+
+WorldMesh mesh_of(std::map<ChunkPos, std::vector<TranslucentQuad>> chunks) {
+  WorldMesh mesh;
+  for (auto& [pos, quads] : chunks) {
+    ChunkMesh chunk{make_shared_value<std::vector<ChunkVertex>>(),
+                    make_shared_value<std::vector<TranslucentQuad>>(std::move(quads)),
+                    make_shared_value<std::vector<ChestEntry>>(), make_shared_value<std::vector<BannerEntry>>()};
+    mesh.meshes.emplace(pos, Shared<ChunkMesh>::make(std::move(chunk)));
+  }
+  return mesh;
+}
+
+TEST(TerrainCache, BufferGrowth) {
+  // 110 vertices: 4400 bytes in an 8192-byte buffer.
+  EXPECT_EQ(terrain_cache::grown_capacity(110 * terrain_cache::kVertexBytes, 1u << 28), 8192u);
+  EXPECT_EQ(terrain_cache::grown_capacity(4096, 1u << 28), 4096u);
+  EXPECT_EQ(terrain_cache::grown_capacity(5000, 6000), 6000u);
+  EXPECT_EQ(terrain_cache::grown_capacity((std::uint64_t{1} << 63) + 1, 1u << 20), 1u << 20);
+}
+
+TEST(TerrainCache, OrderCheckNeedsStrictlyDecreasingDistances) {
+  const std::array<float, 3> eye{0, 0, 0};
+  const std::vector<std::array<float, 3>> ordered{{5, 0, 0}, {0, 3, 0}, {0, 0, 1}};
+  EXPECT_TRUE(terrain_cache::back_to_front(ordered, eye));
+  EXPECT_FALSE(terrain_cache::back_to_front(ordered, {5, 0, 0}));
+  // Two quads at one distance never count as ordered, so every eye move re-sorts them.
+  const std::vector<std::array<float, 3>> tied{{2, 0, 0}, {-2, 0, 0}};
+  EXPECT_FALSE(terrain_cache::back_to_front(tied, eye));
+  EXPECT_FALSE(terrain_cache::back_to_front(tied, {0, 1, 0}));
+  EXPECT_TRUE(terrain_cache::back_to_front(std::vector<std::array<float, 3>>{}, eye));
+  // NaN sorts above every number in the total order.
+  const float nan = std::nanf("");
+  EXPECT_TRUE(terrain_cache::back_to_front(std::vector<std::array<float, 3>>{{nan, 0, 0}, {1e30f, 0, 0}}, eye));
+}
+
+TEST(TerrainCache, RebuildSortsStablyBackToFront) {
+  const WorldMesh mesh = mesh_of({{{0, 0}, {quad_at({1, 0, 0}, 1), quad_at({9, 0, 0}, 2)}},
+                                  {{1, 0}, {quad_at({-1, 0, 0}, 3), quad_at({20, 0, 0}, 4)}}});
+  const auto order = terrain_cache::sort_translucent(mesh, {0, 0, 0}, 1u << 20);
+  ASSERT_TRUE(order) << order.error().to_string();
+  EXPECT_EQ(order->vertex_count, 24u);
+  ASSERT_EQ(order->vertices.size(), 24u);
+  std::vector<float> tags;
+  for (std::size_t i = 0; i < 24; i += 6) tags.push_back(order->vertices[i].shade);
+  // Quads 1 and 3 tie: the earlier chunk's stays first.
+  EXPECT_EQ(tags, (std::vector<float>{4, 2, 1, 3}));
+  EXPECT_EQ(order->centres.front(), (std::array<float, 3>{20, 0, 0}));
+
+  const auto empty = terrain_cache::sort_translucent(mesh_of({{{0, 0}, {}}}), {0, 0, 0}, 1u << 20);
+  ASSERT_TRUE(empty);
+  EXPECT_EQ(empty->vertex_count, 0u);
+  EXPECT_TRUE(empty->vertices.empty());
+
+  EXPECT_EQ(testing::error_of(terrain_cache::sort_translucent(mesh, {0, 0, 0}, 24 * 40 - 1)),
+            "translucent terrain buffer exceeds GPU limits");
+}
+
+using render_testing::lines_starting;
+
+Shared<std::vector<ChunkVertex>> vertices(std::size_t n, float x = 0) {
+  std::vector<ChunkVertex> out(n);
+  for (std::size_t i = 0; i < n; ++i) out[i].position = {x + 0.01f * static_cast<float>(i), 0.6f, 0.9f};
+  return make_shared_value<std::vector<ChunkVertex>>(std::move(out));
+}
+
+Shared<ChunkMesh> chunk_mesh(Shared<std::vector<ChunkVertex>> opaque, std::vector<ChestEntry> chests = {}) {
+  return Shared<ChunkMesh>::make(ChunkMesh{std::move(opaque), make_shared_value<std::vector<TranslucentQuad>>(),
+                                           make_shared_value<std::vector<ChestEntry>>(std::move(chests)),
+                                           make_shared_value<std::vector<BannerEntry>>()});
+}
+
+struct GpuCacheTest : ::testing::Test {
+  void SetUp() override {
+    auto created = machine.renderer(machine.inputs({64, 64}));
+    ASSERT_TRUE(created) << created.error().to_string();
+    renderer.emplace(std::move(*created));
+    machine.backend.take_trace();
+  }
+  void TearDown() override { EXPECT_TRUE(machine.errors.empty()); }
+
+  std::vector<std::string> sync(const WorldMesh& mesh) {
+    const terrain_cache::TerrainDrawSetup setup{
+        renderer->surface_config.format,
+        &renderer->terrain_pipeline,
+        {&renderer->terrain_bind_group, &renderer->lightmap_bind_group, &renderer->fog_bind_group}};
+    const Result<void> done = terrain_cache::sync_chunks(cache, renderer->device, renderer->queue, mesh, setup);
+    EXPECT_TRUE(done) << done.error().to_string();
+    return machine.backend.take_trace();
+  }
+  std::vector<std::string> lids(const std::vector<terrain_cache::ChestLid>& lids) {
+    const Result<void> done = terrain_cache::pose_chest_lids(cache, renderer->queue, lids);
+    EXPECT_TRUE(done) << done.error().to_string();
+    return machine.backend.take_trace();
+  }
+
+  render_testing::Machine machine;
+  std::optional<Renderer> renderer;
+  terrain_cache::TerrainGpuCache cache;
+};
+
+std::size_t count(const std::vector<std::string>& trace, std::string_view head) {
+  return lines_starting(trace, {head}).size();
+}
+
+TEST_F(GpuCacheTest, UnchangedHandlesCostNothingAndSameCountsKeepTheBundle) {
+  WorldMesh mesh;
+  mesh.meshes.emplace(ChunkPos{0, 0}, chunk_mesh(vertices(110)));
+  mesh.meshes.emplace(ChunkPos{1, 0}, chunk_mesh(vertices(0)));
+  const auto first = sync(mesh);
+  EXPECT_EQ(lines_starting(first, {"create_buffer"}),
+            (std::vector<std::string>{"create_buffer \"chunk terrain vertices\" size=8192 usage=copy-dst|vertex"}));
+  EXPECT_EQ(count(first, "write_buffer"), 1u);
+  EXPECT_EQ(count(first, "finish_bundle"), 1u);
+
+  EXPECT_TRUE(sync(mesh).empty());
+
+  // New vertices, same count: the buffer is written again, the bundle stays.
+  mesh.meshes[{0, 0}] = chunk_mesh(vertices(110, 3));
+  const auto rewritten = sync(mesh);
+  EXPECT_EQ(count(rewritten, "write_buffer"), 1u);
+  EXPECT_EQ(count(rewritten, "create_buffer"), 0u);
+  EXPECT_EQ(count(rewritten, "finish_bundle"), 0u);
+
+  // A removed chunk with vertices re-records the draws.
+  mesh.meshes.erase({0, 0});
+  EXPECT_EQ(count(sync(mesh), "finish_bundle"), 1u);
+}
+
+TEST_F(GpuCacheTest, ChestLidsAreWrittenWhenTheirAngleChanges) {
+  const ChestEntry chest{"south", 6, 12, IVec3{3, 1, 4}, {3, 1, 4}};
+  WorldMesh mesh;
+  mesh.meshes.emplace(ChunkPos{0, 0}, chunk_mesh(vertices(36), {chest}));
+  sync(mesh);
+  EXPECT_EQ(lines_starting(lids({{{3, 1, 4}, -0.5f}}), {"write_buffer"}),
+            (std::vector<std::string>{"write_buffer \"chunk terrain vertices\" offset=240 size=240"}));
+  EXPECT_TRUE(lids({{{3, 1, 4}, -0.5f}}).empty());
+  // Closing: written once at 0, then never visited again.
+  EXPECT_EQ(count(lids({}), "write_buffer"), 1u);
+  EXPECT_TRUE(lids({}).empty());
+
+  // Opened, then the chunk mesh is replaced: the new vertices get the open lid again.
+  lids({{{3, 1, 4}, -1.0f}});
+  mesh.meshes[{0, 0}] = chunk_mesh(vertices(36, 1), {chest});
+  sync(mesh);
+  EXPECT_EQ(count(lids({{{3, 1, 4}, -1.0f}}), "write_buffer"), 1u);
+}
+
+TEST_F(GpuCacheTest, TranslucentOrderIsKeptUntilItBreaks) {
+  const auto order = [&](const WorldMesh& mesh, std::array<float, 3> eye) {
+    const Result<void> done = terrain_cache::order_translucent(cache, renderer->device, renderer->queue, mesh, eye);
+    EXPECT_TRUE(done) << done.error().to_string();
+    return count(machine.backend.take_trace(), "write_buffer");
+  };
+  // No translucent quads: nothing to write.
+  WorldMesh empty;
+  empty.meshes.emplace(ChunkPos{0, 0}, chunk_mesh(vertices(6)));
+  EXPECT_EQ(order(empty, {0, 0, 0}), 0u);
+  EXPECT_EQ(cache.translucent_vertex_count, 0u);
+
+  WorldMesh mesh = mesh_of({{{0, 0}, {quad_at({1, 0, 0}, 1), quad_at({5, 0, 0}, 2)}}});
+  cache.translucent_dirty = true;
+  EXPECT_EQ(order(mesh, {0, 0, 0}), 1u);
+  EXPECT_EQ(cache.translucent_vertex_count, 12u);
+  EXPECT_EQ(order(mesh, {0, 0, 0}), 0u);   // the eye did not move
+  EXPECT_EQ(order(mesh, {-1, 0, 0}), 0u);  // moved, order still holds
+  EXPECT_EQ(order(mesh, {9, 0, 0}), 1u);   // moved past both: re-sorted
+
+  // Two quads at one distance re-sort on every move.
+  WorldMesh tied = mesh_of({{{0, 0}, {quad_at({2, 0, 0}, 1), quad_at({-2, 0, 0}, 2)}}});
+  cache.translucent_dirty = true;
+  EXPECT_EQ(order(tied, {0, 0, 0}), 1u);
+  EXPECT_EQ(order(tied, {0, 1, 0}), 1u);
+  EXPECT_EQ(order(tied, {0, 2, 0}), 1u);
+}
+
+TEST_F(GpuCacheTest, BannerFlagsArePosedOncePerMoment) {
+  BannerEntry banner;
+  banner.flag_first = 36;
+  banner.flag_end = 72;
+  WorldMesh mesh;
+  mesh.meshes.emplace(
+      ChunkPos{0, 0},
+      Shared<ChunkMesh>::make(ChunkMesh{
+          vertices(72), make_shared_value<std::vector<TranslucentQuad>>(), make_shared_value<std::vector<ChestEntry>>(),
+          make_shared_value<std::vector<BannerEntry>>(std::vector<BannerEntry>{banner})}));
+  sync(mesh);
+  const auto flags = [&](std::int64_t time, float partial) {
+    EXPECT_TRUE(terrain_cache::pose_banner_flags(cache, renderer->queue, time, partial));
+    return lines_starting(machine.backend.take_trace(), {"write_buffer"});
+  };
+  EXPECT_EQ(flags(10, 0.5f),
+            (std::vector<std::string>{"write_buffer \"chunk terrain vertices\" offset=1440 size=1440"}));
+  EXPECT_TRUE(flags(10, 0.5f).empty());
+  EXPECT_EQ(flags(10, 0.75f).size(), 1u);
+}
+
+}  // namespace
+}  // namespace loam
