@@ -1,6 +1,7 @@
 // Tag resolution at world opening: 1,100 block ids and 700 block tags nested up to 6 levels with shared
-// children, every tag resolver run in the world opener's order, beside reading and parsing the same tag
-// files once in the same run, which is the floor any resolution must pay.
+// children, every tag resolver run in the world opener's order through the opening's one set of tag files
+// (and once more with each resolver reading alone), beside reading and parsing the same tag files once in
+// the same run, which is the floor any resolution must pay.
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
@@ -119,7 +120,8 @@ const Fixture& fixture() {
   return *f;
 }
 
-using Stage = std::pair<std::string_view, std::function<bool(const Fixture&)>>;
+// Each stage reads its block tags through `files`: one per world opening, as the opener holds it.
+using Stage = std::pair<std::string_view, std::function<bool(const Fixture&, const BlockTagFiles&)>>;
 
 template <typename T>
 bool ok(const Result<T>& result) {
@@ -132,37 +134,59 @@ ResourceId id(std::string_view text) { return *ResourceId::parse(text); }
 // The tag resolvers in the order the world opener runs them.
 const std::vector<Stage> kStages = {
     {"heightmaps",
-     [](const Fixture& f) { return ok(block_tags::check_registry_and_heightmaps(*f.resources, f.blocks)); }},
-    {"farmland_water", [](const Fixture& f) { return ok(tags::require_fluid_tag(*f.resources, "voxelmoor:water")); }},
-    {"climbable", [](const Fixture& f) { return ok(single_tag::resolve_climbable(*f.resources, f.blocks)); }},
+     [](const Fixture& f, const BlockTagFiles& files) {
+       return ok(block_tags::check_registry_and_heightmaps(files, f.blocks));
+     }},
+    {"farmland_water",
+     [](const Fixture& f, const BlockTagFiles&) {
+       return ok(tags::require_fluid_tag(*f.resources, "voxelmoor:water"));
+     }},
+    {"climbable",
+     [](const Fixture& f, const BlockTagFiles& files) { return ok(single_tag::resolve_climbable(files, f.blocks)); }},
     {"vibration_events",
-     [](const Fixture& f) { return ok(vibration_tags::resolve_game_events(*f.resources, {"voxelmoor:step"})); }},
-    {"vibration_blocks", [](const Fixture& f) { return ok(vibration_tags::resolve(*f.resources, f.blocks)); }},
-    {"washed_away", [](const Fixture& f) { return ok(fluid_tags::resolve_washed_away(*f.resources, f.blocks)); }},
-    {"mining", [](const Fixture& f) { return ok(mining_tags::resolve(*f.resources, f.blocks)); }},
-    {"fire", [](const Fixture& f) { return ok(fire_tags::resolve(*f.resources, f.blocks)); }},
+     [](const Fixture& f, const BlockTagFiles&) {
+       return ok(vibration_tags::resolve_game_events(*f.resources, {"voxelmoor:step"}));
+     }},
+    {"vibration_blocks",
+     [](const Fixture& f, const BlockTagFiles& files) { return ok(vibration_tags::resolve(files, f.blocks)); }},
+    {"washed_away",
+     [](const Fixture& f, const BlockTagFiles& files) { return ok(fluid_tags::resolve_washed_away(files, f.blocks)); }},
+    {"mining", [](const Fixture& f, const BlockTagFiles& files) { return ok(mining_tags::resolve(files, f.blocks)); }},
+    {"fire", [](const Fixture& f, const BlockTagFiles& files) { return ok(fire_tags::resolve(files, f.blocks)); }},
     {"leaf_support",
-     [](const Fixture& f) {
-       return ok(block_tags::check_registry_ids(*f.resources, f.blocks, {id("prevents_nearby_leaf_decay")}));
+     [](const Fixture& f, const BlockTagFiles& files) {
+       return ok(block_tags::check_registry_ids(files, f.blocks, {id("prevents_nearby_leaf_decay")}));
      }},
     {"fences",
-     [](const Fixture& f) {
-       return ok(block_tags::check_registry_ids(*f.resources, f.blocks,
-                                                {id("fences"), id("wooden_fences"), id("shulker_boxes")}));
+     [](const Fixture& f, const BlockTagFiles& files) {
+       return ok(
+           block_tags::check_registry_ids(files, f.blocks, {id("fences"), id("wooden_fences"), id("shulker_boxes")}));
      }},
-    {"bounce", [](const Fixture& f) { return ok(single_tag::resolve_suppresses_bounce(*f.resources, f.blocks)); }},
-    {"farmland", [](const Fixture& f) { return ok(single_tag::resolve_maintains_farmland(*f.resources, f.blocks)); }},
-    {"crop_soil", [](const Fixture& f) { return ok(single_tag::resolve_grows_crops(*f.resources, f.blocks)); }},
-    {"crop_support", [](const Fixture& f) { return ok(single_tag::resolve_supports_crops(*f.resources, f.blocks)); }},
-    {"snow_support", [](const Fixture& f) { return ok(snow_tags::resolve(*f.resources, f.blocks)); }},
-    {"snowy", [](const Fixture& f) { return ok(snow_tags::resolve_snowy(*f.resources, f.blocks)); }},
-    {"bubble_columns", [](const Fixture& f) { return ok(BubbleColumnTags::resolve(*f.resources, f.blocks)); }},
-    {"respawn", [](const Fixture& f) { return ok(respawn_tags::resolve(*f.resources, f.blocks)); }},
+    {"bounce", [](const Fixture& f,
+                  const BlockTagFiles& files) { return ok(single_tag::resolve_suppresses_bounce(files, f.blocks)); }},
+    {"farmland",
+     [](const Fixture& f, const BlockTagFiles& files) {
+       return ok(single_tag::resolve_maintains_farmland(files, f.blocks));
+     }},
+    {"crop_soil",
+     [](const Fixture& f, const BlockTagFiles& files) { return ok(single_tag::resolve_grows_crops(files, f.blocks)); }},
+    {"crop_support",
+     [](const Fixture& f, const BlockTagFiles& files) {
+       return ok(single_tag::resolve_supports_crops(files, f.blocks));
+     }},
+    {"snow_support",
+     [](const Fixture& f, const BlockTagFiles& files) { return ok(snow_tags::resolve(files, f.blocks)); }},
+    {"snowy",
+     [](const Fixture& f, const BlockTagFiles& files) { return ok(snow_tags::resolve_snowy(files, f.blocks)); }},
+    {"bubble_columns",
+     [](const Fixture& f, const BlockTagFiles& files) { return ok(BubbleColumnTags::resolve(files, f.blocks)); }},
+    {"respawn",
+     [](const Fixture& f, const BlockTagFiles& files) { return ok(respawn_tags::resolve(files, f.blocks)); }},
     {"transformers",
-     [](const Fixture& f) {
+     [](const Fixture&, const BlockTagFiles& files) {
        bool all = true;
        for (auto kind : {BlockTransformerKind::Axe, BlockTransformerKind::Shovel, BlockTransformerKind::Hoe}) {
-         all = ok(block_transformers::load(*f.resources, kind)) && all;
+         all = ok(block_transformers::load(files, kind)) && all;
        }
        return all;
      }},
@@ -171,8 +195,19 @@ const std::vector<Stage> kStages = {
 void BM_ResolveEveryTagSetInOpenerOrder(benchmark::State& state) {
   const Fixture& f = fixture();
   for (auto _ : state) {
+    const BlockTagFiles files(*f.resources);
     for (const auto& [name, run] : kStages) {
-      if (!run(f)) state.SkipWithError(std::string(name).c_str());
+      if (!run(f, files)) state.SkipWithError(std::string(name).c_str());
+    }
+  }
+}
+
+// The same resolvers each reading their tags afresh, as they do when handed the resources alone.
+void BM_ResolveEveryTagSetReadingAfresh(benchmark::State& state) {
+  const Fixture& f = fixture();
+  for (auto _ : state) {
+    for (const auto& [name, run] : kStages) {
+      if (!run(f, BlockTagFiles(*f.resources))) state.SkipWithError(std::string(name).c_str());
     }
   }
 }
@@ -183,7 +218,7 @@ void BM_ResolveStage(benchmark::State& state) {
   const auto& [name, run] = kStages[static_cast<std::size_t>(state.range(0))];
   state.SetLabel(std::string(name));
   for (auto _ : state) {
-    if (!run(f)) state.SkipWithError(std::string(name).c_str());
+    if (!run(f, BlockTagFiles(*f.resources))) state.SkipWithError(std::string(name).c_str());
   }
 }
 
@@ -203,6 +238,7 @@ void BM_ReadAndParseTagFilesOnce(benchmark::State& state) {
 }
 
 BENCHMARK(BM_ResolveEveryTagSetInOpenerOrder)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ResolveEveryTagSetReadingAfresh)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ResolveStage)->DenseRange(0, 18)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadAndParseTagFilesOnce)->Unit(benchmark::kMillisecond);
 

@@ -24,25 +24,24 @@ Result<void> check_canonical(const IdTextSet& block_ids, std::string_view noncan
   return {};
 }
 
-Result<HeightmapBlockTags> check_registry_and_heightmaps(const GameResources& resources, const IdTextSet& block_ids) {
+Result<HeightmapBlockTags> check_registry_and_heightmaps(const BlockTagFiles& files, const IdTextSet& block_ids) {
   LOAM_TRY(check_canonical(block_ids, "block registry identifiers must be canonical"));
   static const std::vector<ResourceId> kTags =
       parse_fixed_ids({"voxelmoor:blocks_motion_in_heightmap", "voxelmoor:blocks_motion_in_heightmap_no_leaves"});
   TagCache cache;
   LoadedTags loaded;
-  auto sets = LOAM_TRY(resolve_in_order(resources, block_ids, kTags, cache, loaded, [&](const ResourceId& tag) {
+  auto sets = LOAM_TRY(resolve_in_order(files, block_ids, kTags, cache, loaded, [&](const ResourceId& tag) {
     return tag == kTags[0] ? "cannot resolve the motion heightmap tag" : "cannot resolve the no-leaves heightmap tag";
   }));
   return HeightmapBlockTags{block_ids, std::move(sets[0]), std::move(sets[1])};
 }
 
-Result<BlockTagSet> check_registry_ids(const GameResources& resources, const IdTextSet& block_ids,
-                                       const TagIdSet& tags) {
+Result<BlockTagSet> check_registry_ids(const BlockTagFiles& files, const IdTextSet& block_ids, const TagIdSet& tags) {
   LOAM_TRY(check_canonical(block_ids, "noncanonical block registry ID"));
   const std::vector<ResourceId> ordered(tags.begin(), tags.end());
   TagCache cache;
   LoadedTags loaded;
-  auto sets = LOAM_TRY(resolve_in_order(resources, block_ids, ordered, cache, loaded, [](const ResourceId& tag) {
+  auto sets = LOAM_TRY(resolve_in_order(files, block_ids, ordered, cache, loaded, [](const ResourceId& tag) {
     return fmt::format("cannot resolve ore tag {}:{}", tag.ns, tag.path);
   }));
   BlockTagSet set{block_ids, {}};

@@ -15,9 +15,9 @@ std::string_view kind_name(BlockTransformerKind kind) {
   fatal("unknown block transformer kind");
 }
 
-Result<BlockTransformer> load(const GameResources& resources, BlockTransformerKind kind) {
+Result<BlockTransformer> load(const BlockTagFiles& files, BlockTransformerKind kind) {
   const std::string path = fmt::format("data/voxelmoor/block_transformer/{}.json", kind_name(kind));
-  auto bytes = LOAM_TRY(resources.read_data(path));
+  auto bytes = LOAM_TRY(files.resources().read_data(path));
   if (!bytes) return fail(fmt::format("missing block transformer {}", path));
   BlockTransformer transformer =
       LOAM_TRY(block_transformer::parse(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size())));
@@ -30,7 +30,7 @@ Result<BlockTransformer> load(const GameResources& resources, BlockTransformerKi
   }
   LoadedTags loaded;
   TagIdSet unresolvable;
-  for (const ResourceId& tag : collected) LOAM_TRY(tags::load_block_tag(resources, tag, loaded, unresolvable, 0));
+  for (const ResourceId& tag : collected) LOAM_TRY(tags::load_block_tag(files, tag, loaded, unresolvable, 0));
   TagCache cache;
   for (const ResourceId& tag : collected) {
     if (cache.contains(tag)) continue;

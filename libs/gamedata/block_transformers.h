@@ -18,7 +18,7 @@ std::string_view kind_name(BlockTransformerKind kind);
 
 // The tool's document with the block tags its rules test: a tag that cannot be expanded is left out
 // (a rule testing it finds no entry), while a failed read of any tag file fails the load.
-Result<BlockTransformer> load(const GameResources& resources, BlockTransformerKind kind);
+Result<BlockTransformer> load(const BlockTagFiles& files, BlockTransformerKind kind);
 
 }  // namespace block_transformers
 }  // namespace loam

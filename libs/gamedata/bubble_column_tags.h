@@ -14,7 +14,7 @@ struct BubbleColumnTags {
   IdTextSet push_up;
   IdTextSet can_occupy;  // fluid ids
 
-  static Result<BubbleColumnTags> resolve(const GameResources& resources, const IdTextSet& block_ids);
+  static Result<BubbleColumnTags> resolve(const BlockTagFiles& files, const IdTextSet& block_ids);
 
   bool drags_down(std::string_view block_id) const { return drag_down.contains(block_id); }
   bool pushes_up(std::string_view block_id) const { return push_up.contains(block_id); }

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "core/error.h"
+#include "core/shared.h"
+#include "gamedata/enchantment_options.h"
 #include "resources/resource_id.h"
 
 namespace loam {
@@ -63,6 +65,9 @@ struct ChestLootModifier {
   bool add = false;          // set_damage
   bool only_compatible = true;
   std::optional<nlohmann::json> options;  // enchant_randomly, resolved later
+  // enchant_randomly: empty after parsing; bound, and shared by every modifier of the same options and
+  // flag, when the tables are loaded for a world.
+  Shared<EnchantmentOptions> enchantment_options;
 
   static Result<std::vector<ChestLootModifier>> parse_list(const nlohmann::json* value);
 };

@@ -13,6 +13,28 @@
 
 namespace loam {
 
+<<<<<<< HEAD
+=======
+// One modifier an enchanted item grants in a slot.
+struct AttributeModifier {
+  std::string id;  // the effect's id with "/" and the slot's name appended to its path
+  double amount = 0;
+  AttributeOperation operation = AttributeOperation::AddValue;
+
+  friend bool operator==(const AttributeModifier&, const AttributeModifier&) = default;
+};
+
+// One modifier an item tooltip lists for a slot group.
+struct TooltipModifier {
+  ResourceId attribute;
+  ResourceId id;  // the effect's id with "/" and the group name appended to its path
+  double amount = 0;
+  AttributeOperation operation = AttributeOperation::AddValue;
+
+  friend bool operator==(const TooltipModifier&, const TooltipModifier&) = default;
+};
+
+>>>>>>> enchfin
 // What one enchantment at one level does; callers walk the enchantments of each item and thread
 // running values through these queries.
 namespace enchantment_effects {
@@ -36,6 +58,11 @@ Result<bool> repairs_with_xp_in_slot(const EnchantmentRegistry& registry, const 
                                      EquipmentSlot slot);
 Result<bool> prevents_armor_change(const EnchantmentRegistry& registry, const ResourceId& enchantment);
 Result<bool> prevents_equipment_drop(const EnchantmentRegistry& registry, const ResourceId& enchantment);
+
+// Empty unless `group` is one of the enchantment's slot texts as written: the tooltip lists a group's
+// modifiers only under the group the document names.
+Result<std::vector<TooltipModifier>> tooltip_modifiers(const TooltipAttributes& attributes, std::string_view group,
+                                                       std::uint32_t level);
 
 }  // namespace enchantment_effects
 }  // namespace loam

@@ -71,6 +71,34 @@ Result<std::optional<AttributeEffect>> parse_attribute_effect(const nlohmann::js
   return effect;
 }
 
+// The tooltip's own reader, with its own messages: it is not held to the definition's checks.
+Result<std::vector<std::string>> tooltip_slots(const nlohmann::json& document) {
+  const nlohmann::json* slots = member(document, "slots");
+  if (slots == nullptr || !slots->is_array()) return fail("enchantment has no slot list");
+  std::vector<std::string> groups;
+  groups.reserve(slots->size());
+  for (const nlohmann::json& slot : *slots) {
+    const std::string* text = slot.get_ptr<const std::string*>();
+    if (text == nullptr) return fail("invalid enchantment slot");
+    if (!EquipmentSlotGroup::parse(*text)) return fail(fmt::format("unknown enchantment slot {}", *text));
+    groups.push_back(*text);
+  }
+  return groups;
+}
+
+Result<AttributeEffect> tooltip_attribute(const nlohmann::json& element) {
+  AttributeEffect effect;
+  effect.attribute = LOAM_TRY(string_id(element, "attribute", "missing attribute"));
+  effect.id = LOAM_TRY(string_id(element, "id", "missing modifier id"));
+  const nlohmann::json* operation = member(element, "operation");
+  if (operation == nullptr || !operation->is_string()) return fail("missing modifier operation");
+  effect.operation = LOAM_TRY(attribute_ops::parse(operation->get_ref<const std::string&>()));
+  const nlohmann::json* amount = member(element, "amount");
+  if (amount == nullptr) return fail("missing modifier amount");
+  effect.amount = LOAM_TRY(LevelBasedValue::parse(*amount, 0));
+  return effect;
+}
+
 }  // namespace
 
 bool EquipmentSlotGroup::parse(std::string_view name) {
@@ -118,6 +146,20 @@ Result<EnchantmentDefinition> parse_definition(const nlohmann::json& document) {
     if (effect) definition.attribute_effects.push_back(std::move(*effect));
   }
   return definition;
+}
+
+Result<TooltipAttributes> parse_attributes(const nlohmann::json& document) {
+  TooltipAttributes read;
+  read.slot_groups = LOAM_TRY(tooltip_slots(document));
+  const nlohmann::json* effects = member(document, "effects");
+  if (effects == nullptr || !effects->is_object()) return read;
+  const nlohmann::json* list = member(*effects, "voxelmoor:attributes");
+  if (list == nullptr) list = member(*effects, "attributes");
+  if (list == nullptr) return read;
+  if (!list->is_array()) return fail("invalid enchantment attribute list");
+  read.attributes.reserve(list->size());
+  for (const nlohmann::json& element : *list) read.attributes.push_back(LOAM_TRY(tooltip_attribute(element)));
+  return read;
 }
 
 }  // namespace enchantment_json

@@ -36,9 +36,16 @@ struct EnchantmentDefinition {
   bool has_repair_with_xp = false;
 };
 
+// What an item tooltip knows of one enchantment: unlike the definition, it keeps attributes of every id.
+struct TooltipAttributes {
+  std::vector<std::string> slot_groups;  // in document order
+  std::vector<AttributeEffect> attributes;
+};
+
 namespace enchantment_json {
 
 Result<EnchantmentDefinition> parse_definition(const nlohmann::json& document);
+Result<TooltipAttributes> parse_attributes(const nlohmann::json& document);
 
 // The member of "effects" spelt "voxelmoor:{path}", "{path}" or ":{path}"; null when the document has
 // no such member, `duplicate` when it has two spellings or more.

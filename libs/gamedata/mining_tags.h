@@ -42,7 +42,7 @@ inline constexpr std::array<std::string_view, 16> kRows = {
 };
 
 // The mining tags must all resolve; every other listed block tag is kept when it expands.
-Result<MiningTags> resolve(const GameResources& resources, const IdTextSet& block_ids);
+Result<MiningTags> resolve(const BlockTagFiles& files, const IdTextSet& block_ids);
 
 }  // namespace mining_tags
 }  // namespace loam

@@ -18,7 +18,7 @@ struct RespawnBlockTags {
 namespace respawn_tags {
 
 // The four tags share their loaded tags and cache; one failing tag fails all four.
-Result<RespawnBlockTags> resolve(const GameResources& resources, IdTextSet block_ids);
+Result<RespawnBlockTags> resolve(const BlockTagFiles& files, IdTextSet block_ids);
 
 }  // namespace respawn_tags
 }  // namespace loam

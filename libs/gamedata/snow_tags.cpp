@@ -7,20 +7,19 @@ namespace loam {
 
 namespace snow_tags {
 
-Result<SnowTags> resolve(const GameResources& resources, const IdTextSet& block_ids) {
+Result<SnowTags> resolve(const BlockTagFiles& files, const IdTextSet& block_ids) {
   static const std::vector<ResourceId> kTags =
       block_tags::parse_fixed_ids({"voxelmoor:cannot_support_snow_layer", "voxelmoor:support_override_snow_layer"});
   TagCache cache;
   LoadedTags loaded;
-  auto sets =
-      LOAM_TRY(block_tags::resolve_in_order(resources, block_ids, kTags, cache, loaded, [](const ResourceId& tag) {
-        return tag == kTags[0] ? "cannot resolve snow exclusion tag" : "cannot resolve snow support tag";
-      }));
+  auto sets = LOAM_TRY(block_tags::resolve_in_order(files, block_ids, kTags, cache, loaded, [](const ResourceId& tag) {
+    return tag == kTags[0] ? "cannot resolve snow exclusion tag" : "cannot resolve snow support tag";
+  }));
   return SnowTags{std::move(sets[0]), std::move(sets[1])};
 }
 
-Result<IdTextSet> resolve_snowy(const GameResources& resources, const IdTextSet& block_ids) {
-  return single_tag::resolve(resources, block_ids, "voxelmoor:snow", "cannot resolve snowy block tag");
+Result<IdTextSet> resolve_snowy(const BlockTagFiles& files, const IdTextSet& block_ids) {
+  return single_tag::resolve(files, block_ids, "voxelmoor:snow", "cannot resolve snowy block tag");
 }
 
 }  // namespace snow_tags

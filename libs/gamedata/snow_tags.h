@@ -17,9 +17,9 @@ struct SnowTags {
 
 namespace snow_tags {
 
-Result<SnowTags> resolve(const GameResources& resources, const IdTextSet& block_ids);
+Result<SnowTags> resolve(const BlockTagFiles& files, const IdTextSet& block_ids);
 // The snowy blocks ("voxelmoor:snow").
-Result<IdTextSet> resolve_snowy(const GameResources& resources, const IdTextSet& block_ids);
+Result<IdTextSet> resolve_snowy(const BlockTagFiles& files, const IdTextSet& block_ids);
 
 }  // namespace snow_tags
 

@@ -225,25 +225,30 @@ Result<std::optional<std::vector<TagEntry>>> read_merged(const GameResources& re
   return std::optional(LOAM_TRY(merge_layers(layers)));
 }
 
-Result<void> load_block_tag(const GameResources& resources, const ResourceId& tag, LoadedTags& loaded,
+Result<void> load_block_tag(const BlockTagFiles& files, const ResourceId& tag, LoadedTags& loaded,
                             TagIdSet& unresolvable, std::uint32_t depth) {
   if (loaded.contains(tag) || unresolvable.contains(tag)) return {};
   if (depth > kMaxDepth || loaded.size() + unresolvable.size() >= kMaxTags) {
     unresolvable.insert(tag);
     return {};
   }
-  const auto layers = LOAM_TRY(resources.read_data_layers(tag_file_path("block", tag)));
-  auto merged = merge_layers(layers);
-  if (layers.empty() || !merged) {
+  const std::optional<std::vector<TagEntry>>* file = LOAM_TRY(files.read(tag));
+  if (!*file) {
     unresolvable.insert(tag);
     return {};
   }
-  const std::vector<TagEntry>& entries = loaded.emplace(tag, std::move(*merged)).first->second;
+  const std::vector<TagEntry>& entries = loaded.emplace(tag, **file).first->second;
   // Map nodes stay in place, so `entries` survives the insertions of the nested loads.
   for (const TagEntry& entry : entries) {
-    if (entry.is_tag) LOAM_TRY(load_block_tag(resources, entry.tag, loaded, unresolvable, depth + 1));
+    if (entry.is_tag) LOAM_TRY(load_block_tag(files, entry.tag, loaded, unresolvable, depth + 1));
   }
   return {};
+}
+
+Result<const IdTextSet*> expand_block_tag_in_cache(const ResourceId& tag, const LoadedTags& loaded,
+                                                   const IdTextSet& known_blocks, TagCache& cache,
+                                                   TagIdSet& in_progress) {
+  return expand_cached_block_tag(tag, loaded, known_blocks, cache, in_progress);
 }
 
 Result<IdTextSet> expand_block_tag(const ResourceId& tag, const LoadedTags& loaded, const IdTextSet& known_blocks,
@@ -333,3 +338,62 @@ Result<IdTextSet> require_fluid_tag(const GameResources& resources, std::string_
 }
 
 }  // namespace loam::tags
+
+namespace loam {
+
+namespace {
+
+// The longest chain of tags that expanding `tag` opens, `tag` included; none when a cycle is reachable
+// or the chain grows past the open-tag bound (the walk stops there, so it never runs deep).
+std::optional<std::size_t> chain_length(const ResourceId& tag, const LoadedTags& loaded,
+                                        std::map<ResourceId, std::size_t>& lengths, TagIdSet& on_path) {
+  if (const auto known = lengths.find(tag); known != lengths.end()) return known->second;
+  const auto entries = loaded.find(tag);
+  // A tag that did not load is opened only to fail, with the same message at any depth.
+  if (entries == loaded.end()) return 1;
+  if (on_path.size() >= tags::kMaxOpenTags || !on_path.insert(tag).second) return std::nullopt;
+  std::size_t longest = 0;
+  for (const TagEntry& entry : entries->second) {
+    if (!entry.is_tag) continue;
+    const std::optional<std::size_t> below = chain_length(entry.tag, loaded, lengths, on_path);
+    if (!below) return std::nullopt;
+    longest = std::max(longest, *below);
+  }
+  on_path.erase(tag);
+  lengths.emplace(tag, longest + 1);
+  return longest + 1;
+}
+
+}  // namespace
+
+TagCache* BlockTagFiles::shared_expansions(const LoadedTags& loaded, const TagIdSet& unresolvable,
+                                           const std::vector<ResourceId>& roots, const IdTextSet& known_blocks) const {
+  for (const ResourceId& tag : unresolvable) {
+    const auto file = files_.find(tag);
+    if (file == files_.end() || file->second) return nullptr;  // left out by a bound, not by its file
+  }
+  std::map<ResourceId, std::size_t> lengths;
+  for (const ResourceId& root : roots) {
+    TagIdSet on_path;
+    const std::optional<std::size_t> length = chain_length(root, loaded, lengths, on_path);
+    if (!length || *length > tags::kMaxOpenTags) return nullptr;
+  }
+  if (!expansions_) {
+    expansions_.emplace(SharedExpansions{known_blocks, {}});
+  } else if (expansions_->known_blocks != known_blocks) {
+    return nullptr;
+  }
+  return &expansions_->expanded;
+}
+
+Result<const std::optional<std::vector<TagEntry>>*> BlockTagFiles::read(const ResourceId& tag) const {
+  if (const auto kept = files_.find(tag); kept != files_.end()) return &kept->second;
+  const auto layers = LOAM_TRY(resources_->read_data_layers(tags::tag_file_path("block", tag)));
+  std::optional<std::vector<TagEntry>> entries;
+  if (!layers.empty()) {
+    if (auto merged = tags::merge_layers(layers)) entries = std::move(*merged);
+  }
+  return &files_.emplace(tag, std::move(entries)).first->second;
+}
+
+}  // namespace loam

@@ -69,12 +69,55 @@ Result<std::vector<TagEntry>> merge_layers(const std::vector<Bytes>& layers);
 Result<std::optional<std::vector<TagEntry>>> read_merged(const GameResources& resources, std::string_view folder,
                                                          const ResourceId& tag);
 
+}  // namespace tags
+
+// The block tag files of one world opening, each read over the layers and parsed once and then handed to
+// every resolver that loads it: the opener runs its resolvers one after another, and they share most of
+// their nested tags. What a resolver makes of a file (loaded, unresolvable, its place in the bounds) is
+// still decided by that resolver alone, so its answers and messages are those of a fresh read. One
+// thread at a time, like the resources it reads.
+class BlockTagFiles {
+ public:
+  // Not explicit: a resolver handed the game resources themselves reads through a cache of its own.
+  BlockTagFiles(const GameResources& resources) : resources_(&resources) {}
+
+  const GameResources& resources() const { return *resources_; }
+
+  // The entries merged over the layers; none when no layer has the file or a copy does not parse. A read
+  // error is returned and not kept, so the next resolver meets it as it would without the cache.
+  Result<const std::optional<std::vector<TagEntry>>*> read(const ResourceId& tag) const;
+
+  // The expansions the resolvers of this opening share, for a resolver that loaded `loaded` and
+  // `unresolvable` from `roots`; null when sharing could change its answers. Without a bound and without
+  // a cycle an expansion depends on nothing but the files and the known blocks, so it is shared only when
+  // loading met no bound (every unresolvable tag lacks a sound file), no root reaches a cycle or a chain
+  // of more than `tags::kMaxOpenTags` tags, and the known blocks are those of the earlier expansions.
+  TagCache* shared_expansions(const LoadedTags& loaded, const TagIdSet& unresolvable,
+                              const std::vector<ResourceId>& roots, const IdTextSet& known_blocks) const;
+
+ private:
+  struct SharedExpansions {
+    IdTextSet known_blocks;
+    TagCache expanded;
+  };
+
+  const GameResources* resources_;
+  mutable std::map<ResourceId, std::optional<std::vector<TagEntry>>> files_;
+  mutable std::optional<SharedExpansions> expansions_;
+};
+
+namespace tags {
+
 // Lenient: a tag without a file, with a broken file, too deep or over the count goes into `unresolvable`.
 // Only a data-pack read error is an error.
-Result<void> load_block_tag(const GameResources& resources, const ResourceId& tag, LoadedTags& loaded,
+Result<void> load_block_tag(const BlockTagFiles& files, const ResourceId& tag, LoadedTags& loaded,
                             TagIdSet& unresolvable, std::uint32_t depth);
 Result<IdTextSet> expand_block_tag(const ResourceId& tag, const LoadedTags& loaded, const IdTextSet& known_blocks,
                                    TagCache& cache, TagIdSet& in_progress);
+// The same expansion, read where `cache` holds it: for callers that keep the cache, no copy is made.
+Result<const IdTextSet*> expand_block_tag_in_cache(const ResourceId& tag, const LoadedTags& loaded,
+                                                   const IdTextSet& known_blocks, TagCache& cache,
+                                                   TagIdSet& in_progress);
 
 Result<IdTextSet> expand_registry_tag(const GameResources& resources, std::string_view registry, const ResourceId& tag);
 // Element ids are taken as they stand. `cache` may be shared by several roots.

@@ -16,16 +16,15 @@ Result<VibrationGameEventTags> resolve_game_events(const GameResources& resource
   return VibrationGameEventTags{std::move(vibrations), std::move(sneaking)};
 }
 
-Result<VibrationTags> resolve(const GameResources& resources, const IdTextSet& block_ids) {
+Result<VibrationTags> resolve(const BlockTagFiles& files, const IdTextSet& block_ids) {
   if (block_ids.empty()) return fail("block registry is empty");
   static const std::vector<ResourceId> kTags = block_tags::parse_fixed_ids(
       {"voxelmoor:occludes_vibration_signals", "voxelmoor:dampens_vibrations", "voxelmoor:vibration_resonators"});
   TagCache cache;
   LoadedTags loaded;
-  auto sets =
-      LOAM_TRY(block_tags::resolve_in_order(resources, block_ids, kTags, cache, loaded, [](const ResourceId& tag) {
-        return fmt::format("cannot resolve vibration block tag {}:{}", tag.ns, tag.path);
-      }));
+  auto sets = LOAM_TRY(block_tags::resolve_in_order(files, block_ids, kTags, cache, loaded, [](const ResourceId& tag) {
+    return fmt::format("cannot resolve vibration block tag {}:{}", tag.ns, tag.path);
+  }));
   return VibrationTags{block_ids, std::move(sets[0]), std::move(sets[1]), std::move(sets[2])};
 }
 

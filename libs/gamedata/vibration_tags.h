@@ -22,7 +22,7 @@ namespace vibration_tags {
 
 // `known_events` are the full ids of the game-event table.
 Result<VibrationGameEventTags> resolve_game_events(const GameResources& resources, const IdTextSet& known_events);
-Result<VibrationTags> resolve(const GameResources& resources, const IdTextSet& block_ids);
+Result<VibrationTags> resolve(const BlockTagFiles& files, const IdTextSet& block_ids);
 
 }  // namespace vibration_tags
 }  // namespace loam

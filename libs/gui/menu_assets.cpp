@@ -294,6 +294,10 @@ Result<GuiAssets> load_menu_assets(const std::filesystem::path& game_folder,
   }
   assets.trims = Shared<TrimRegistry>::make(std::move(*trims));
   if (auto items = resources.item_registry()) assets.item_registry = Shared<ItemRegistry>::make(std::move(*items));
+  // Tooltips then show enchantments without descriptions or order; the menu has nothing to report it in.
+  auto tooltips = enchantment_json::load_tooltip_order(resources);
+  assets.enchantment_tooltips =
+      Shared<EnchantmentTooltips>::make(tooltips ? std::move(*tooltips) : EnchantmentTooltips{});
   // The create-world screen offers no presets when they cannot be read; that is not worth a message.
   if (auto presets = world_presets::load(resources)) assets.world_presets = std::move(*presets);
 

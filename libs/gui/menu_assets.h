@@ -15,6 +15,7 @@
 #include "core/channel.h"
 #include "core/error.h"
 #include "core/shared.h"
+#include "gamedata/enchantment_tooltips.h"
 #include "gamedata/world_presets.h"
 #include "gui/bitmap_font.h"
 #include "gui/chat_options.h"
@@ -75,8 +76,9 @@ struct GuiAssets {
   ChatOptions chat_options;
   Shared<TrimRegistry> trims;
   Shared<PlayerSkin> player_skin;
-  Shared<ItemRegistry> item_registry;         // empty when the client archive's registry cannot be built
-  std::optional<WorldPresets> world_presets;  // absent when the presets cannot be read
+  Shared<ItemRegistry> item_registry;                // empty when the client archive's registry cannot be built
+  Shared<EnchantmentTooltips> enchantment_tooltips;  // no entries when the data cannot be read
+  std::optional<WorldPresets> world_presets;         // absent when the presets cannot be read
   UnifontGlyphs unifont;
   LanguageTable language_table;
   std::map<std::string, LanguageDefinition> languages;

@@ -24,7 +24,7 @@ using testing::error_of;
 const IdTextSet kBlocks = {"voxelmoor:dirt", "voxelmoor:ladder", "voxelmoor:stone", "voxelmoor:vine"};
 
 TEST(SingleTagTest, EachResolverNamesItsTag) {
-  using Resolver = Result<IdTextSet> (*)(const GameResources&, const IdTextSet&);
+  using Resolver = Result<IdTextSet> (*)(const BlockTagFiles&, const IdTextSet&);
   const std::tuple<Resolver, std::string_view, std::string_view> rows[] = {
       {fluid_tags::resolve_washed_away, "washed_away_by_fluids", "cannot resolve blocks washed away by fluids"},
       {fire_tags::resolve, "fire", "cannot resolve falling-block fire tag"},

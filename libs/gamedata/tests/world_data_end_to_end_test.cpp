@@ -325,6 +325,90 @@ TEST(WorldDataEndToEnd, EveryReaderInTheOpenersOrder) {
   EXPECT_EQ(lines, expected);
 }
 
+// Every block tag resolver's answer as one line, each reading through `shared` or, without it, through
+// files of its own.
+std::vector<std::string> block_tag_answers(const GameResources& resources, const IdTextSet& blocks,
+                                           const BlockTagFiles* shared) {
+  std::vector<std::string> answers;
+  auto add = [&](const auto& resolve, const auto& text_of) {
+    const BlockTagFiles fresh(resources);
+    const auto result = resolve(shared != nullptr ? *shared : fresh);
+    answers.push_back(result ? text_of(*result) : result.error().to_string());
+  };
+  auto set = [](const IdTextSet& ids) { return joined(ids); };
+  add([&](const BlockTagFiles& f) { return block_tags::check_registry_and_heightmaps(f, blocks); },
+      [](const HeightmapBlockTags& t) { return joined(t.blocks_motion) + " / " + joined(t.blocks_motion_no_leaves); });
+  add([&](const BlockTagFiles& f) { return single_tag::resolve_climbable(f, blocks); }, set);
+  add([&](const BlockTagFiles& f) { return vibration_tags::resolve(f, blocks); },
+      [](const VibrationTags& t) {
+        return joined(t.occludes) + " / " + joined(t.dampens) + " / " + joined(t.resonators);
+      });
+  add([&](const BlockTagFiles& f) { return fluid_tags::resolve_washed_away(f, blocks); }, set);
+  add([&](const BlockTagFiles& f) { return mining_tags::resolve(f, blocks); },
+      [](const MiningTags& t) {
+        std::string text;
+        for (const auto& [block, flags] : t.block_flags) text += fmt::format("{} {:04x} ", block, flags);
+        for (const auto& [tag, ids] : t.block_tags) text += fmt::format("{}:[{}] ", tag, joined(ids));
+        return text;
+      });
+  add([&](const BlockTagFiles& f) { return fire_tags::resolve(f, blocks); }, set);
+  add(
+      [&](const BlockTagFiles& f) {
+        return block_tags::check_registry_ids(f, blocks, {id("fences"), id("wooden_fences"), id("shulker_boxes")});
+      },
+      [](const BlockTagSet& t) {
+        std::string text;
+        for (const auto& [tag, ids] : t.tags) text += fmt::format("{}:[{}] ", tag.to_string(), joined(ids));
+        return text;
+      });
+  add([&](const BlockTagFiles& f) { return single_tag::resolve_suppresses_bounce(f, blocks); }, set);
+  add([&](const BlockTagFiles& f) { return single_tag::resolve_grows_crops(f, blocks); }, set);
+  add([&](const BlockTagFiles& f) { return snow_tags::resolve(f, blocks); },
+      [](const SnowTags& t) { return joined(t.cannot_support) + " / " + joined(t.support_override); });
+  add([&](const BlockTagFiles& f) { return snow_tags::resolve_snowy(f, blocks); }, set);
+  add([&](const BlockTagFiles& f) { return BubbleColumnTags::resolve(f, blocks); },
+      [](const BubbleColumnTags& t) { return joined(t.drag_down) + " / " + joined(t.push_up); });
+  add([&](const BlockTagFiles& f) { return respawn_tags::resolve(f, blocks); },
+      [](const RespawnBlockTags& t) { return joined(t.invalid_spawn_inside) + " / " + joined(t.default_immune_to); });
+  add([&](const BlockTagFiles& f) { return block_transformers::load(f, BlockTransformerKind::Axe); },
+      [](const BlockTransformer& t) {
+        std::string text;
+        for (const auto& [tag, ids] : t.block_tags) text += fmt::format("{}:[{}] ", tag.to_string(), joined(ids));
+        return text;
+      });
+  return answers;
+}
+
+TEST(WorldDataEndToEnd, ResolversSharingTheirTagFilesAnswerAsThoughReadingAlone) {
+  // Sound data; a broken file and a cycle; chains past the open-tag bound, one of them optional.
+  for (const int variant : {0, 1, 2}) {
+    DataPackFixture data = world_data();
+    data.pack("changed");
+    if (variant == 1) {
+      data.file(tag_path("block", "solid"), "{");
+      data.file(tag_path("block", "wool_tag"), values_of({"#climbable"}));
+      data.file(tag_path("block", "logs"), values_of({"#mineable/axe"}));
+    } else if (variant == 2) {
+      data.file(tag_path("block", "fire"), values_of({"fire", "#deep/0"}));
+      data.file(tag_path("block", "snow"),
+                R"({"values":["snow",{"id":"#deep/0","required":false},{"id":"#deep/60","required":false}]})");
+      for (int i = 0; i < 140; ++i) {
+        data.file(tag_path("block", fmt::format("deep/{}", i)),
+                  i + 1 < 140 ? values_of({"stone", fmt::format("#deep/{}", i + 1)}) : values_of({"dirt"}));
+      }
+    }
+    const GameResources resources = data.open();
+    const auto archive_ids = resources.client_archive().blockstate_ids();
+    ASSERT_TRUE(archive_ids);
+    const IdTextSet blocks(archive_ids->begin(), archive_ids->end());
+    const BlockTagFiles shared(resources);
+    const std::vector<std::string> alone = block_tag_answers(resources, blocks, nullptr);
+    EXPECT_EQ(block_tag_answers(resources, blocks, &shared), alone) << variant;
+    // The second pass reads nothing and expands little: what it needs is already held.
+    EXPECT_EQ(block_tag_answers(resources, blocks, &shared), alone) << variant;
+  }
+}
+
 TEST(WorldDataEndToEnd, MalformedDocumentsGiveErrorValues) {
   // A top pack replaces every document with a broken one: truncated JSON, the wrong kinds, nesting far
   // beyond the reader's bound. Every reader answers with an error value (the block tag loader records

@@ -82,6 +82,24 @@ TEST(LoadMenuAssets, OffersTheWorldPresetsOfTheClientArchive) {
   EXPECT_EQ(assets->world_presets->extended, assets->world_presets->normal);
 }
 
+TEST(LoadMenuAssets, ReadsTheEnchantmentTooltipData) {
+  testing::TempDir plain_dir, data_dir;
+  const auto without = load(GuiAssetFixture(), plain_dir);
+  ASSERT_TRUE(without) << without.error().to_string();
+  ASSERT_TRUE(without->enchantment_tooltips);  // the tags are missing: empty data, and no failure
+  EXPECT_TRUE(without->enchantment_tooltips->entries.empty());
+
+  GuiAssetFixture fixture;
+  fixture.client("data/voxelmoor/enchantment/sharp.json", R"({"description": "Sharp", "max_level": 5})")
+      .client("data/voxelmoor/tags/enchantment/tooltip_order.json", R"({"values": ["voxelmoor:sharp"]})")
+      .client("data/voxelmoor/tags/enchantment/curse.json", R"({"values": []})");
+  const auto assets = load(fixture, data_dir);
+  ASSERT_TRUE(assets) << assets.error().to_string();
+  ASSERT_TRUE(assets->enchantment_tooltips);
+  EXPECT_EQ(assets->enchantment_tooltips->tooltip_order, std::vector<std::string>{"voxelmoor:sharp"});
+  EXPECT_EQ(assets->enchantment_tooltips->entries.at("voxelmoor:sharp").max_level, 5);
+}
+
 // An image whose pixel (x, y) has red x and green y (modulo 256), so that cut-outs show their origin.
 std::vector<std::uint8_t> coordinate_png(std::uint32_t width, std::uint32_t height) {
   std::vector<std::uint8_t> pixels(std::size_t{width} * height * 4);
