@@ -128,28 +128,45 @@ Result<DamagePredicate> parse(const nlohmann::json& value, std::uint32_t depth) 
   return fail(fmt::format("unsupported damage predicate {}", *type));
 }
 
-Result<bool> matches(const DamagePredicate& predicate, std::string_view damage_type, const StoredTagSets& tags) {
+namespace {
+
+// `members_of(test)` is `tested_tag` of the test's tag over the world's damage type tags, however found.
+template <typename MembersOf>
+Result<bool> matches_with(const DamagePredicate& predicate, std::string_view damage_type, const MembersOf& members_of) {
   switch (predicate.kind) {
     case DamagePredicate::Kind::Always: return true;
     case DamagePredicate::Kind::SourceProperties:
       for (const DamagePredicate::TagTest& test : predicate.tests) {
-        const IdTextSet* members = LOAM_TRY(tested_tag(tags, test.tag));
+        const IdTextSet* members = LOAM_TRY(members_of(test));
         if (members->contains(damage_type) != test.expected) return false;
       }
       return true;
     case DamagePredicate::Kind::AllOf:
       for (const DamagePredicate& term : predicate.terms) {
-        if (!LOAM_TRY(matches(term, damage_type, tags))) return false;
+        if (!LOAM_TRY(matches_with(term, damage_type, members_of))) return false;
       }
       return true;
     case DamagePredicate::Kind::AnyOf:
       for (const DamagePredicate& term : predicate.terms) {
-        if (LOAM_TRY(matches(term, damage_type, tags))) return true;
+        if (LOAM_TRY(matches_with(term, damage_type, members_of))) return true;
       }
       return false;
-    case DamagePredicate::Kind::Inverted: return !LOAM_TRY(matches(predicate.terms.front(), damage_type, tags));
+    case DamagePredicate::Kind::Inverted:
+      return !LOAM_TRY(matches_with(predicate.terms.front(), damage_type, members_of));
   }
   return false;
+}
+
+}  // namespace
+
+Result<bool> matches(const DamagePredicate& predicate, std::string_view damage_type, const StoredTagSets& tags) {
+  return matches_with(predicate, damage_type,
+                      [&](const DamagePredicate::TagTest& test) { return tested_tag(tags, test.tag); });
+}
+
+Result<bool> matches(const DamagePredicate& predicate, std::string_view damage_type, const EnchantmentIndex& index) {
+  return matches_with(predicate, damage_type,
+                      [&](const DamagePredicate::TagTest& test) { return tested_tag(index.damage_type_tag(test)); });
 }
 
 }  // namespace damage_predicate

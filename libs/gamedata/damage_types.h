@@ -53,6 +53,8 @@ struct DamageTypeDefinition {
   friend bool operator==(const DamageTypeDefinition&, const DamageTypeDefinition&) = default;
 };
 
+class EnchantmentIndex;
+
 namespace damage_predicate {
 
 // One level less than the other predicates of enchantment documents: depth 31 is the deepest read.
@@ -61,6 +63,8 @@ inline constexpr std::uint32_t kMaxDepth = 31;
 Result<DamagePredicate> parse(const nlohmann::json& value, std::uint32_t depth);
 // `damage_type` is the type's id text (namespace:path); `tags` the world's damage type tags.
 Result<bool> matches(const DamagePredicate& predicate, std::string_view damage_type, const StoredTagSets& tags);
+// The same through the registry's index, which must be built.
+Result<bool> matches(const DamagePredicate& predicate, std::string_view damage_type, const EnchantmentIndex& index);
 
 }  // namespace damage_predicate
 

@@ -45,6 +45,23 @@ Result<const T*> worn_component(const EnchantmentRegistry& registry, const PerEn
   return stored(map, enchantment, prefix, absent);
 }
 
+// `worn_component` through the registry's index: the same checks in the same order.
+template <typename T>
+Result<const T*> indexed_worn_component(const EnchantmentIndex& index, const ResourceId& enchantment,
+                                        std::uint32_t level, EquipmentSlot slot,
+                                        const StoredComponent<T>* EnchantmentIndex::Enchantment::*component,
+                                        std::string_view prefix, std::string_view absent) {
+  LOAM_TRY(check_level(level));
+  const EnchantmentIndex::Enchantment* found = index.enchantment(enchantment);
+  if (found == nullptr) return fail("enchantment is absent from the active registry");
+  if (!*found->definition) return fail(fmt::format("unsupported enchantment: {}", found->definition->error()));
+  if ((found->slot_mask & (1u << static_cast<std::uint8_t>(slot))) == 0) return nullptr;
+  const StoredComponent<T>* stored_component = found->*component;
+  if (stored_component == nullptr) return fail(std::string(absent));
+  if (!*stored_component) return fail(fmt::format("{}{}", prefix, stored_component->error()));
+  return &**stored_component;
+}
+
 }  // namespace
 
 Result<const TickEffects*> tick_effect(const EnchantmentRegistry& registry, const ResourceId& enchantment) {
@@ -75,12 +92,20 @@ Result<std::vector<AttributeModifier>> attribute_modifiers(const EnchantmentRegi
 
 Result<float> protection(const EnchantmentRegistry& registry, const ResourceId& enchantment, std::uint32_t level,
                          EquipmentSlot slot, std::string_view damage_type, float total) {
+  constexpr std::string_view kPrefix = "unsupported enchantment protection: ";
+  constexpr std::string_view kAbsent = "enchantment protection is absent";
+  const bool indexed = registry.index.built();
   const auto* effects =
-      LOAM_TRY(worn_component(registry, registry.damage_protection, enchantment, level, slot,
-                              "unsupported enchantment protection: ", "enchantment protection is absent"));
+      indexed
+          ? LOAM_TRY(indexed_worn_component(registry.index, enchantment, level, slot,
+                                            &EnchantmentIndex::Enchantment::damage_protection, kPrefix, kAbsent))
+          : LOAM_TRY(worn_component(registry, registry.damage_protection, enchantment, level, slot, kPrefix, kAbsent));
   if (effects == nullptr) return total;
   for (const DamageProtectionEffect& effect : *effects) {
-    if (!LOAM_TRY(damage_predicate::matches(effect.requirements, damage_type, registry.damage_type_tags))) continue;
+    const bool applies =
+        indexed ? LOAM_TRY(damage_predicate::matches(effect.requirements, damage_type, registry.index))
+                : LOAM_TRY(damage_predicate::matches(effect.requirements, damage_type, registry.damage_type_tags));
+    if (!applies) continue;
     const float value = effect.amount.evaluate(level);
     if (!std::isfinite(value)) return fail("enchantment protection is not finite");
     switch (effect.operation) {
@@ -95,12 +120,20 @@ Result<float> protection(const EnchantmentRegistry& registry, const ResourceId& 
 
 Result<bool> immunity(const EnchantmentRegistry& registry, const ResourceId& enchantment, std::uint32_t level,
                       EquipmentSlot slot, std::string_view damage_type) {
+  constexpr std::string_view kPrefix = "unsupported enchantment immunity: ";
+  constexpr std::string_view kAbsent = "enchantment immunity is absent";
+  const bool indexed = registry.index.built();
   const auto* effects =
-      LOAM_TRY(worn_component(registry, registry.damage_immunity, enchantment, level, slot,
-                              "unsupported enchantment immunity: ", "enchantment immunity is absent"));
+      indexed
+          ? LOAM_TRY(indexed_worn_component(registry.index, enchantment, level, slot,
+                                            &EnchantmentIndex::Enchantment::damage_immunity, kPrefix, kAbsent))
+          : LOAM_TRY(worn_component(registry, registry.damage_immunity, enchantment, level, slot, kPrefix, kAbsent));
   if (effects == nullptr) return false;
   for (const DamageImmunityEffect& effect : *effects) {
-    if (LOAM_TRY(damage_predicate::matches(effect.requirements, damage_type, registry.damage_type_tags))) return true;
+    const bool applies =
+        indexed ? LOAM_TRY(damage_predicate::matches(effect.requirements, damage_type, registry.index))
+                : LOAM_TRY(damage_predicate::matches(effect.requirements, damage_type, registry.damage_type_tags));
+    if (applies) return true;
   }
   return false;
 }
@@ -145,3 +178,50 @@ Result<std::vector<TooltipModifier>> tooltip_modifiers(const TooltipAttributes& 
 }
 
 }  // namespace loam::enchantment_effects
+
+namespace loam {
+
+EnchantmentIndex::EnchantmentIndex(const EnchantmentRegistry& registry) : built_(true) {
+  enchantments_.reserve(registry.definitions.size());
+  for (const auto& [id, definition] : registry.definitions) {
+    Enchantment& entry = enchantments_.insert(Hash{}(id), &id);
+    entry.definition = &definition;
+    if (definition) {
+      for (std::uint8_t code = 0; code < kEquipmentSlotNames.size(); ++code) {
+        if (enchantment_effects::slot_matches(*definition, static_cast<EquipmentSlot>(code))) {
+          entry.slot_mask |= 1u << code;
+        }
+      }
+    }
+    if (const auto found = registry.damage_protection.find(id); found != registry.damage_protection.end()) {
+      entry.damage_protection = &found->second;
+    }
+    if (const auto found = registry.damage_immunity.find(id); found != registry.damage_immunity.end()) {
+      entry.damage_immunity = &found->second;
+    }
+  }
+  damage_type_tags_.reserve(registry.damage_type_tags.size());
+  for (const auto& [tag, members] : registry.damage_type_tags) damage_type_tags_.emplace(tag, &members);
+  std::vector<const DamagePredicate::TagTest*> tests;
+  for (const auto& [id, effects] : registry.damage_protection) {
+    if (!effects) continue;
+    for (const DamageProtectionEffect& effect : *effects) collect_tag_tests(effect.requirements, tests);
+  }
+  for (const auto& [id, effects] : registry.damage_immunity) {
+    if (!effects) continue;
+    for (const DamageImmunityEffect& effect : *effects) collect_tag_tests(effect.requirements, tests);
+  }
+  tag_tests_.reserve(tests.size());
+  for (const DamagePredicate::TagTest* test : tests) {
+    const auto found = damage_type_tags_.find(test->tag);
+    tag_tests_.insert(address_hash(test), test) = found == damage_type_tags_.end() ? nullptr : found->second;
+  }
+}
+
+void EnchantmentIndex::collect_tag_tests(const DamagePredicate& predicate,
+                                         std::vector<const DamagePredicate::TagTest*>& into) const {
+  for (const DamagePredicate::TagTest& test : predicate.tests) into.push_back(&test);
+  for (const DamagePredicate& term : predicate.terms) collect_tag_tests(term, into);
+}
+
+}  // namespace loam

@@ -100,6 +100,7 @@ Result<EnchantmentRegistry> load_all(const GameResources& resources) {
   registry.item_tags = effect_tags::expand_item_tags(resources, item_tags);
   registry.fall_damage_immune =
       store_component(tags::expand_registry_tag(resources, "entity_type", fall_damage_immune));
+  registry.index = EnchantmentIndex(registry);
   return registry;
 }
 

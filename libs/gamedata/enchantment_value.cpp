@@ -96,9 +96,13 @@ Result<ValueEffect> ValueEffect::parse(const nlohmann::json& value, std::uint32_
 
 Result<const IdTextSet*> tested_tag(const StoredTagSets& tags, const ResourceId& tag) {
   const auto found = tags.find(tag);
-  if (found == tags.end()) return fail("damage type tag is missing");
-  if (!found->second) return fail(fmt::format("invalid damage type tag: {}", found->second.error()));
-  return &*found->second;
+  return tested_tag(found == tags.end() ? nullptr : &found->second);
+}
+
+Result<const IdTextSet*> tested_tag(const StoredComponent<IdTextSet>* found) {
+  if (found == nullptr) return fail("damage type tag is missing");
+  if (!*found) return fail(fmt::format("invalid damage type tag: {}", found->error()));
+  return &**found;
 }
 
 namespace item_damage_predicate {

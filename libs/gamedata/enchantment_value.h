@@ -50,6 +50,8 @@ using StoredTagSets = std::map<ResourceId, StoredComponent<IdTextSet>>;
 // The members of a tag that requirements test: "damage type tag is missing" when it was never
 // expanded, "invalid damage type tag: " and the stored text when its expansion failed.
 Result<const IdTextSet*> tested_tag(const StoredTagSets& tags, const ResourceId& tag);
+// The same for the tag's entry as already found; null when there is none.
+Result<const IdTextSet*> tested_tag(const StoredComponent<IdTextSet>* found);
 
 namespace item_damage_predicate {
 

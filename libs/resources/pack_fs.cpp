@@ -73,9 +73,13 @@ Result<void> walk(const WalkKind& kind, const fs::path& root, const fs::path& fo
         LOAM_TRY(walk(kind, root, entry.path(), entry_name, directory, depth + 1, state, set));
         continue;
       }
-      fs::path file = fs::canonical(entry.path(), error);
-      if (error) return fail(error_text(error));
-      if (!lies_under(file, root)) return fail(std::string(kind.escapes));
+      // A file that is no link lies where its canonical folder says, which was checked above; only a
+      // link can lead elsewhere, and resolving every file would cost a lookup per path component.
+      if (fs::is_symlink(own)) {
+        fs::path file = fs::canonical(entry.path(), error);
+        if (error) return fail(error_text(error));
+        if (!lies_under(file, root)) return fail(std::string(kind.escapes));
+      }
       LOAM_TRY(kind.filter(entry_name, directory, set));
     }
     return {};

@@ -121,5 +121,79 @@ TEST_F(EnchantmentEffectsTest, AttributeModifiers) {
   EXPECT_TRUE(hand->empty());
 }
 
+// The hurt queries read a loaded registry through its index; a copy has none and reads the ordered maps.
+// Both must give the same totals and the same messages, errors included.
+TEST(EnchantmentIndexTest, IndexedAndPlainQueriesAgree) {
+  DataPackFixture data;
+  data.file("data/voxelmoor/tags/damage_type/is_fire.json", R"({"values": ["voxelmoor:lava", "voxelmoor:fire"]})");
+  data.file("data/voxelmoor/tags/damage_type/broken.json", R"({"values": 3})");
+  const std::string fire_test = R"({"type": "damage_source_properties", "predicate": {"tags": [
+      {"id": "#is_fire", "expected": true}]}})";
+  data.file(enchantment_path("nested"), fmt::format(R"({{"slots": ["feet", "hand"], "effects": {{
+      "voxelmoor:damage_protection": [
+        {{"effect": {{"type": "add", "value": {{"type": "linear", "base": 1, "per_level_above_first": 2}}}},
+          "requirements": {{"type": "any_of", "terms": [{0}, {{"type": "inverted", "term": {0}}}]}}}},
+        {{"effect": {{"type": "multiply", "factor": 3}}, "requirements": {0}}},
+        {{"effect": {{"type": "set", "value": 7}}, "requirements": {{"type": "all_of", "terms": []}}}}],
+      "damage_immunity": [{{"effect": {{}}, "requirements": {{"type": "inverted", "term": {0}}}}}]}}}})",
+                                                    fire_test));
+  data.file(enchantment_path("missing_tag"), R"({"slots": ["any"], "effects": {
+      "voxelmoor:damage_protection": [{"effect": {"type": "add", "value": 1}, "requirements": {
+        "type": "damage_source_properties", "predicate": {"tags": [{"id": "#nowhere", "expected": false}]}}}],
+      "damage_immunity": [{"effect": {}, "requirements": {"type": "damage_source_properties",
+        "predicate": {"tags": [{"id": "#broken", "expected": true}]}}}]}})");
+  data.file(enchantment_path("no_protection"), R"({"slots": ["armor"], "effects": {"damage_immunity": 4}})");
+  data.file(enchantment_path("broken"), R"({"slots": 1})");
+  data.file(enchantment_path("unreadable"), "{");
+  GameResources resources = data.open();
+  const EnchantmentRegistry indexed = *enchantment_json::load_all(resources);
+  const EnchantmentRegistry plain = indexed;  // NOLINT(performance-unnecessary-copy-initialization)
+  ASSERT_TRUE(indexed.index.built());
+  ASSERT_FALSE(plain.index.built());
+
+  std::size_t answered = 0;
+  for (const std::string_view enchantment :
+       {"nested", "missing_tag", "no_protection", "broken", "unreadable", "absent"}) {
+    for (const std::uint32_t level : {0u, 1u, 3u, 255u, 256u}) {
+      for (std::uint8_t code = 0; code < kEquipmentSlotNames.size(); ++code) {
+        for (const std::string_view type : {"voxelmoor:lava", "voxelmoor:fall", "lava"}) {
+          const auto slot = static_cast<EquipmentSlot>(code);
+          SCOPED_TRACE(fmt::format("{} {} {} {}", enchantment, level, slot_name(slot), type));
+          const auto protection = [&](const EnchantmentRegistry& registry) {
+            return enchantment_effects::protection(registry, id(enchantment), level, slot, type, 2);
+          };
+          const auto immunity = [&](const EnchantmentRegistry& registry) {
+            return enchantment_effects::immunity(registry, id(enchantment), level, slot, type);
+          };
+          EXPECT_EQ(error_of(protection(indexed)), error_of(protection(plain)));
+          EXPECT_EQ(error_of(immunity(indexed)), error_of(immunity(plain)));
+          if (protection(plain)) {
+            EXPECT_EQ(*protection(indexed), *protection(plain));
+            ++answered;
+          }
+          if (immunity(plain)) {
+            EXPECT_EQ(*immunity(indexed), *immunity(plain));
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(answered, 0u);
+  // A few of the table's answers by hand: fire at level 3 on the feet adds 5, triples, then sets 7.
+  EXPECT_EQ(enchantment_effects::protection(indexed, id("nested"), 3, EquipmentSlot::Feet, "voxelmoor:lava", 2), 7.0f);
+  EXPECT_EQ(enchantment_effects::immunity(indexed, id("nested"), 3, EquipmentSlot::Offhand, "voxelmoor:fall"), true);
+  EXPECT_EQ(error_of(enchantment_effects::protection(indexed, id("missing_tag"), 1, EquipmentSlot::Head, "a:b", 0)),
+            "damage type tag is missing");
+  EXPECT_EQ(error_of(enchantment_effects::immunity(indexed, id("missing_tag"), 1, EquipmentSlot::Head, "a:b"))
+                .starts_with("invalid damage type tag: "),
+            true);
+  // A moved registry keeps its index, pointing into the maps that moved with it.
+  EnchantmentRegistry moved = *enchantment_json::load_all(resources);
+  const EnchantmentRegistry kept = std::move(moved);
+  ASSERT_TRUE(kept.index.built());
+  EXPECT_EQ(enchantment_effects::protection(kept, id("nested"), 1, EquipmentSlot::Mainhand, "voxelmoor:fall", 2),
+            enchantment_effects::protection(plain, id("nested"), 1, EquipmentSlot::Mainhand, "voxelmoor:fall", 2));
+}
+
 }  // namespace
 }  // namespace loam
