@@ -13,17 +13,6 @@
 
 namespace loam {
 
-<<<<<<< HEAD
-=======
-// One modifier an enchanted item grants in a slot.
-struct AttributeModifier {
-  std::string id;  // the effect's id with "/" and the slot's name appended to its path
-  double amount = 0;
-  AttributeOperation operation = AttributeOperation::AddValue;
-
-  friend bool operator==(const AttributeModifier&, const AttributeModifier&) = default;
-};
-
 // One modifier an item tooltip lists for a slot group.
 struct TooltipModifier {
   ResourceId attribute;
@@ -34,7 +23,6 @@ struct TooltipModifier {
   friend bool operator==(const TooltipModifier&, const TooltipModifier&) = default;
 };
 
->>>>>>> enchfin
 // What one enchantment at one level does; callers walk the enchantments of each item and thread
 // running values through these queries.
 namespace enchantment_effects {
