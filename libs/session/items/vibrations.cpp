@@ -1,7 +1,8 @@
 #include "session/items/vibrations.h"
 
-#include <cmath>
 #include <fmt/format.h>
+
+#include <cmath>
 #include <limits>
 #include <utility>
 

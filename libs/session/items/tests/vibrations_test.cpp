@@ -109,8 +109,8 @@ TEST(VibrationListener, RefusedDeliveryKeepsTheVibrationAtZero) {
 
 TEST(VibrationListener, OnlyOfferKeepsACandidateWhileOneTravels) {
   VibrationListener listener;
-  listener.offer(at(3.0f), 1);
-  listener.travel_tick(2, true);
+  listener.offer(at(2.5f), 1);
+  EXPECT_FALSE(listener.travel_tick(2, true));
   ASSERT_TRUE(listener.event);
   listener.offer_if_idle(at(1.0f), 2);
   EXPECT_FALSE(listener.selector.event);
@@ -145,8 +145,8 @@ TEST(VibrationEntityId, ReadsFourIntsAndNamesTheField) {
   EXPECT_EQ(*read, (VibrationEntityId{1, -2, 3, 4}));
   EXPECT_EQ(*read_vibration_entity_id(compound({}), "projectile_owner"), std::nullopt);
 
-  NbtList ints{TagId::Int, {NbtTag(std::int32_t{1}), NbtTag(std::int32_t{2}), NbtTag(std::int32_t{3}),
-                            NbtTag(std::int32_t{4})}};
+  NbtList ints{TagId::Int,
+               {NbtTag(std::int32_t{1}), NbtTag(std::int32_t{2}), NbtTag(std::int32_t{3}), NbtTag(std::int32_t{4})}};
   const struct {
     NbtTag saved;
     std::string field;
@@ -157,8 +157,8 @@ TEST(VibrationEntityId, ReadsFourIntsAndNamesTheField) {
       {compound({{"source", NbtTag(tarn::from_str("1,2,3,4"))}}), "source", "invalid vibration source"},
       {compound({{"projectile_owner", NbtTag(NbtIntArray{1, 2, 3, 4, 5})}}), "projectile_owner",
        "invalid vibration projectile_owner"},
-      {compound({{"source", NbtTag(NbtIntArray{1, 2, 3, 4})}, {"source", NbtTag(NbtIntArray{1, 2, 3, 4})}}),
-       "source", "duplicate field source"},
+      {compound({{"source", NbtTag(NbtIntArray{1, 2, 3, 4})}, {"source", NbtTag(NbtIntArray{1, 2, 3, 4})}}), "source",
+       "duplicate field source"},
       {NbtTag(std::int32_t{3}), "source", "expected a compound for source"},
   };
   for (const auto& c : kCases) {
