@@ -2,6 +2,9 @@
 
 #include <utility>
 
+#include "session/items/pending_chest_loot.h"
+#include "session/items/weather_cycle.h"
+
 namespace loam {
 
 void BlockRules::emit_game_event(LoadedGame&, std::string_view, const DVec3&, const std::optional<EntityUuid>&) {}
@@ -16,6 +19,29 @@ Result<std::optional<ItemStack>> BlockRules::banner_pick_stack(const LoadedGame&
 // fluid.
 float FluidRules::fluid_height(const LoadedGame&, const IVec3&, const FluidState& fluid) {
   return static_cast<float>(fluid.amount) / 9.0f;
+}
+
+void InventoryRules::advance_weather(WeatherState& weather, Lcg48Random& random) {
+  weather::advance_cycle(weather, random);
+}
+
+Result<void> LootServices::take_pending_chest_loot(SavedChest& chest, const ResourceId& table_id,
+                                                   const ChestLootTable& table, std::optional<float> luck,
+                                                   const ItemRegistry& registry) {
+  return pending_chest_loot::take(chest, table_id, table, luck, registry);
+}
+
+Result<void> LootServices::apply_pending_chest_loot(SavedChest& chest, const ResourceId& table_id,
+                                                    const ChestLootTable& table, Lcg48Random& random,
+                                                    std::optional<float> luck, const ItemRegistry& registry) {
+  return loam::apply_pending_chest_loot(chest, table_id, table, random, luck, registry);
+}
+
+Result<void> LootServices::apply_pending_chest_loot_from_sequence(SavedChest& chest, const ResourceId& table_id,
+                                                                  const ChestLootTable& table, XoroshiroRandom& random,
+                                                                  std::optional<float> luck,
+                                                                  const ItemRegistry& registry) {
+  return loam::apply_pending_chest_loot(chest, table_id, table, random, luck, registry);
 }
 
 void EntityRules::tick_item_entities(LoadedGame&) {}

@@ -5,8 +5,10 @@
 #include <tuple>
 
 #include "loot_test_support.h"
+#include "session/game/services.h"
 #include "session/items/chest_loot.h"
 #include "session/items/component_patch.h"
+#include "session/items/weather_cycle.h"
 
 namespace loam {
 namespace {
@@ -133,6 +135,27 @@ TEST(PendingChestLoot, FailuresLeaveTheChestPending) {
   XoroshiroRandom random{1, 2};
   EXPECT_EQ(apply_pending_chest_loot(empty, kTable, ruin(), random, 0.0f, items).error().to_string(),
             "chest has no pending loot");
+}
+
+TEST(PendingChestLoot, TheGameServicesRollChestsAndWeather) {
+  const ItemRegistry items = registry();
+  GameServices services = GameServices::unavailable();
+  SavedChest seeded = pending(77);
+  SavedChest reference = pending(77);
+  ASSERT_TRUE(services.loot_services->take_pending_chest_loot(seeded, kTable, ruin(), std::nullopt, items));
+  ASSERT_TRUE(pending_chest_loot::take(reference, kTable, ruin(), std::nullopt, items));
+  EXPECT_EQ(seeded.items, reference.items);
+
+  SavedChest sequenced = pending(0);
+  XoroshiroRandom random{3, 4};
+  ASSERT_TRUE(services.loot_services->apply_pending_chest_loot_from_sequence(sequenced, kTable, ruin(), random,
+                                                                             std::nullopt, items));
+  EXPECT_NE(random, (XoroshiroRandom{3, 4}));
+
+  WeatherCycle weather{0, 1, 0, false, false};
+  Lcg48Random world(1);
+  services.inventory->advance_weather(weather, world);
+  EXPECT_TRUE(weather.raining);
 }
 
 }  // namespace
