@@ -2,6 +2,9 @@
 
 #include <utility>
 
+#include "session/items/pending_chest_loot.h"
+#include "session/items/weather_cycle.h"
+
 namespace loam {
 
 void BlockRules::emit_game_event(LoadedGame&, std::string_view, const DVec3&, const std::optional<EntityUuid>&) {}
@@ -19,6 +22,25 @@ float FluidRules::fluid_height(const LoadedGame&, const IVec3&, const FluidState
 }
 
 void LightEngine::set_height_range(LoadedGame&, std::int32_t, std::int32_t) {}
+
+Result<void> LootServices::take_pending_chest_loot(SavedChest& chest, const ResourceId& table_id,
+                                                   const ChestLootTable& table, std::optional<float> luck,
+                                                   const ItemRegistry& registry) {
+  return pending_chest_loot::take(chest, table_id, table, luck, registry);
+}
+
+Result<void> LootServices::apply_pending_chest_loot(SavedChest& chest, const ResourceId& table_id,
+                                                    const ChestLootTable& table, Lcg48Random& random,
+                                                    std::optional<float> luck, const ItemRegistry& registry) {
+  return loam::apply_pending_chest_loot(chest, table_id, table, random, luck, registry);
+}
+
+Result<void> LootServices::apply_pending_chest_loot_from_sequence(SavedChest& chest, const ResourceId& table_id,
+                                                                  const ChestLootTable& table, XoroshiroRandom& random,
+                                                                  std::optional<float> luck,
+                                                                  const ItemRegistry& registry) {
+  return loam::apply_pending_chest_loot(chest, table_id, table, random, luck, registry);
+}
 
 void EntityRules::tick_item_entities(LoadedGame&) {}
 Result<SpawnAnswer> EntityRules::search_world_spawn(LoadedGame&) {
@@ -40,8 +62,9 @@ void InventoryRules::update_recipe_book(PlayerInventory& inventory, const std::v
   for (const ResourceId& id : recipes) book.recipes.insert(RecipeId{id.ns, id.path});
 }
 
-// Without the weather cycle the timers stand still and the weather stays as it was saved.
-void InventoryRules::advance_weather_cycle(WeatherState&, Lcg48Random&) {}
+void InventoryRules::advance_weather_cycle(WeatherState& weather, Lcg48Random& random) {
+  weather::advance_cycle(weather, random);
+}
 
 // Without the equipment rules nothing worn counts: the attributes alone, in their bounds.
 Result<std::pair<double, double>> InventoryRules::evaluate_armor(const PlayerInventory&, const AttributeInstance& armor,

@@ -21,6 +21,12 @@
 namespace loam {
 
 struct LoadedGame;
+struct SavedChest;
+struct ChestLootTable;
+class ItemRegistry;
+class Lcg48Random;
+struct XoroshiroRandom;
+struct WeatherState;
 
 // The seams to the subsystems that come later. Each interface holds only what the game state calls
 // of that subsystem; its default answers as the rules do when their data is missing, and the issue
@@ -117,6 +123,17 @@ class ItemServices {
 class LootServices {
  public:
   virtual ~LootServices() = default;
+  // Rolls a chest's pending loot from its own non-zero seed; `luck` is present when it was computed.
+  virtual Result<void> take_pending_chest_loot(SavedChest& chest, const ResourceId& table_id,
+                                               const ChestLootTable& table, std::optional<float> luck,
+                                               const ItemRegistry& registry);
+  // Rolls it with a world generator, which moves only when the chest was filled.
+  virtual Result<void> apply_pending_chest_loot(SavedChest& chest, const ResourceId& table_id,
+                                                const ChestLootTable& table, Lcg48Random& random,
+                                                std::optional<float> luck, const ItemRegistry& registry);
+  virtual Result<void> apply_pending_chest_loot_from_sequence(SavedChest& chest, const ResourceId& table_id,
+                                                              const ChestLootTable& table, XoroshiroRandom& random,
+                                                              std::optional<float> luck, const ItemRegistry& registry);
 };
 
 // The seams both game states hold; `unavailable` fills each with its default.

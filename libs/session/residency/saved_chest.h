@@ -44,10 +44,12 @@ struct PendingLoot {
   friend bool operator==(const PendingLoot&, const PendingLoot&) = default;
 };
 
-// The pending loot the loot code turned into items; it fills this record.
+// The pending loot the loot code turned into items; it fills this record, with the contents as they
+// were generated beside the live items.
 struct AppliedLoot {
   ResourceId table;
   std::int64_t seed = 0;
+  ChestSlots items;
 
   friend bool operator==(const AppliedLoot&, const AppliedLoot&) = default;
 };
@@ -72,7 +74,16 @@ struct SequenceLootSource {
   friend bool operator==(const SequenceLootSource&, const SequenceLootSource&) = default;
 };
 
-using LootSource = std::variant<LevelLootSource, SequenceLootSource>;
+// ...or the chest's own non-zero seed, which the loot code records itself.
+struct SeededLootSource {
+  ResourceId table;
+  std::optional<float> luck;  // present when verified
+  std::int64_t seed = 0;
+
+  friend bool operator==(const SeededLootSource&, const SeededLootSource&) = default;
+};
+
+using LootSource = std::variant<LevelLootSource, SequenceLootSource, SeededLootSource>;
 
 // A chest of the saved world as play sees it. The saved compound is kept whole, read-only, so that
 // keys play does not model survive.

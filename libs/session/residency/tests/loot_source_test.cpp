@@ -23,7 +23,7 @@ SavedChest rolled(const std::string& entity) {
   SavedChest chest;
   chest.block_entity = Shared<NbtTag>::make(snbt(entity));
   chest.loot_generated = true;
-  chest.applied_loot = AppliedLoot{kTable, 0};
+  chest.applied_loot = AppliedLoot{kTable, 0, {}};
   return chest;
 }
 
