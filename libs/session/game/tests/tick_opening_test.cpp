@@ -80,8 +80,13 @@ TEST(TickOpening, TheGameTimeAndClocksMoveEachTick) {
 }
 
 TEST(TickOpening, RainLevelRisesInStepsOfOneHundredth) {
+  // The cycle's timers would end this rain; the levels are what is watched here.
+  struct StillCycle final : InventoryRules {
+    void advance_weather_cycle(WeatherState&, Lcg48Random&) override {}
+  };
   WorldFixture fixture;
   LoadedGame game = game_over(fixture);
+  testing::install_fake<StillCycle>(game.services.inventory);
   game.set_weather_state(1, WeatherState{0, 100, 0, false, false}, true);
   game.setup.weather->raining = true;  // started by the cycle, levels still 0
   std::vector<float> levels;
