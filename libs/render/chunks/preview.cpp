@@ -497,7 +497,9 @@ Result<MeshMaterials> bake_block_models(const LoadedWorld& world, const GameReso
   if (!missing_document.is_object()) return fail("missing model must be an object");
   const BlockstateVariant missing_variant = plain_variant(kMissingModel);
   const BlockModel missing_model = LOAM_TRY(BlockModel::load_rotated(missing_document, missing_variant));
-  const auto missing_entry = [&] { return BakedBlockstate{single_model(missing_variant, missing_model), {}, false}; };
+  const auto missing_entry = [&] {
+    return BakedBlockstate{single_model(missing_variant, missing_model), {}, false, {}};
+  };
 
   std::size_t composite = 0;
   for (const BannerEntity& design : banners) {
@@ -564,7 +566,7 @@ Result<MeshMaterials> bake_block_models(const LoadedWorld& world, const GameReso
       continue;
     }
     if (auto document = blockstates::parse_for_meshing(reader, state->name, state->properties)) {
-      out.models.emplace(id, BakedBlockstate{std::move(*document), {}, false});
+      out.models.emplace(id, BakedBlockstate{std::move(*document), {}, false, {}});
     } else {
       out.issues.push_back(block_issue(*state, document.error()));
       out.models.emplace(id, missing_entry());
