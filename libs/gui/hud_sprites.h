@@ -9,6 +9,7 @@
 #include "gui/gui_image.h"
 #include "gui/gui_sprite.h"
 #include "resources/game_resources.h"
+#include "session/entities/effects.h"
 
 namespace loam {
 
@@ -32,25 +33,7 @@ struct HudSprites {
 namespace hud_sprites {
 
 // The status effects in the order of the in-game effect list; an effect's position is its icon's index.
-inline constexpr std::array<std::string_view, 19> kEffectNames = {"night_vision",
-                                                                  "fire_resistance",
-                                                                  "jump_boost",
-                                                                  "resistance",
-                                                                  "slow_falling",
-                                                                  "levitation",
-                                                                  "speed",
-                                                                  "slowness",
-                                                                  "dolphins_grace",
-                                                                  "haste",
-                                                                  "mining_fatigue",
-                                                                  "hunger",
-                                                                  "poison",
-                                                                  "regeneration",
-                                                                  "luck",
-                                                                  "unluck",
-                                                                  "water_breathing",
-                                                                  "conduit_power",
-                                                                  "breath_of_the_nautilus"};
+inline constexpr const auto& kEffectNames = kEffectSlotNames;
 
 }  // namespace hud_sprites
 

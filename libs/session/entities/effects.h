@@ -42,6 +42,29 @@ inline constexpr std::size_t kActiveEffectSlots = 16;
 inline constexpr std::size_t kBreathingEffectSlots = 3;
 inline constexpr std::size_t kEffectCount = kActiveEffectSlots + kBreathingEffectSlots;
 
+// Each slot's effect name without namespace, in slot order (also the order of the effect icons).
+inline constexpr std::array<std::string_view, kEffectCount> kEffectSlotNames = {
+    "night_vision",
+    "fire_resistance",
+    "jump_boost",
+    "resistance",
+    "slow_falling",
+    "levitation",
+    "speed",
+    "slowness",
+    "dolphins_grace",
+    "haste",
+    "mining_fatigue",
+    "hunger",
+    "poison",
+    "regeneration",
+    "luck",
+    "unluck",
+    "water_breathing",
+    "conduit_power",
+    "breath_of_the_nautilus",
+};
+
 // The effect's name without namespace ("night_vision"); static text.
 std::string_view effect_name(EffectSlotId id);
 
