@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -35,10 +36,12 @@
 #include "session/game/event_queues.h"
 #include "session/game/frame_driver.h"
 #include "session/game/published_view.h"
+#include "session/game/random_ticks.h"
 #include "session/game/restore.h"
 #include "session/game/services.h"
 #include "session/game/state_caches.h"
 #include "session/game/tick.h"
+#include "session/game/world_tick_types.h"
 #include "session/items/chest_lids.h"
 #include "session/items/hand_animation.h"
 #include "session/items/inventory.h"
@@ -268,6 +271,14 @@ struct FallingBlock {
   Kind kind = Kind::Sand;
   std::array<double, 3> position{};  // world coordinates
   std::uint8_t drop_item = 1;
+  // World tick phases.
+  std::array<double, 3> previous_position{};
+  std::array<double, 3> motion{};
+  std::uint8_t no_gravity = 0;
+  std::int32_t fall_time = 0;
+  double fall_distance = 0.0;
+  std::uint8_t block_contact = 0;
+  std::uint8_t cancel_drop = 0;
 };
 
 void push_falling_block(std::vector<FallingBlock>& list, FallingBlock block);
@@ -282,6 +293,28 @@ struct BlockHit {
 };
 
 inline constexpr std::uint8_t kNotHandled = 255;
+
+// What the world phases of the tick keep from one tick to the next.
+struct WorldPhaseState {
+  // Per block tick kind number: `change_epoch` when its put-back ticks were last looked at; frosted
+  // ice also waits for the relight count and the sky-light idle flag.
+  std::array<std::optional<std::uint64_t>, 9> retry_markers;
+  std::optional<std::tuple<std::uint64_t, std::size_t, bool>> frosted_ice_marker;
+  std::uint8_t ice_tick = 0;
+  std::uint8_t ice_cascade = 0;  // only while a frosted ice cascade is applied
+  std::uint8_t fluid_changed = 0;
+  // Sky light and relights.
+  std::map<ChunkPos, Shared<SkyLightData>> sky_light_results;
+  std::set<ChunkPos> sky_lit_chunks;
+  std::map<IVec3, RelightMark> relight_marks;  // relative positions
+  // The marks not relit at `relight_epoch`, so the relight step never rescans the relit ones.
+  std::set<IVec3> relight_waiting;
+  std::uint64_t relight_epoch = 0;
+  std::uint64_t waiting_epoch = 0;  // the `relight_epoch` that `relight_waiting` was built for
+  // Random ticks.
+  std::int32_t random_tick_speed = 3;
+  RandomTickCache random_ticks;
+};
 
 // The running state of one opened saved world.
 struct LoadedGame {
@@ -511,6 +544,30 @@ struct LoadedGame {
   BlockStateId block_at(const IVec3& position) const;
   // Whether the chunk of a world position is resident with status "voxelmoor:full".
   bool chunk_full_at(std::int32_t x, std::int32_t z) const;
+
+  // World tick phases.
+  WorldPhaseState phases;
+  // Runs the due scheduled block ticks, at most 65,536.
+  void run_block_ticks();
+  // Interns a state in the world's registry and extends the per-state tables for it.
+  BlockStateId intern_block_state(const BlockState& state);
+  // The sculk sensor's next phase tick at its world position.
+  void schedule_sculk_sensor_tick(const IVec3& position, std::uint8_t variant, std::int32_t delay);
+  // A changed block at `relative` waits for its relight.
+  void mark_for_relight(const IVec3& relative) { set_relight_mark(relative, RelightMark{0, phases.relight_epoch}); }
+  void set_relight_mark(const IVec3& relative, RelightMark mark);
+  // A water column tick (variant 0 water, 1 bubble column) at `relative` after `delay`.
+  void schedule_bubble_column_tick(const IVec3& relative, std::uint8_t variant, std::int32_t delay);
+  // Interim, as the neighbour-scheduling, light-test and tick-helper work declares them.
+  LightAnswer light_level_at_least(const IVec3& relative, std::uint8_t threshold) const;
+  bool probe_leaf_decay(std::int32_t chunk_x, std::int32_t chunk_z, std::int8_t section_y,
+                        std::span<const std::uint64_t> cells);
+  bool schedule_water_tick_at(const IVec3& relative);
+  void notify_neighbour_ticks(const IVec3& relative, bool admit_flowing);
+  bool plan_and_commit_block_change(const IVec3& relative, BlockStateId state, std::uint8_t flags);
+  void schedule_fluid_tick(const IVec3& relative, const FluidState& fluid, std::int32_t delay);
+  void push_entities_out_of_blocks(const IVec3& relative);
+  void recheck_fluid_source(const IVec3& relative, BlockStateId state);
 };
 
 namespace loaded_game {

@@ -2,8 +2,10 @@
 
 #include <utility>
 
+#include "session/game/loaded_game.h"
 #include "session/items/pending_chest_loot.h"
 #include "session/items/weather_cycle.h"
+#include "session/residency/bubble_column.h"
 
 namespace loam {
 
@@ -93,5 +95,128 @@ GameServices GameServices::unavailable() {
   services.loot_services = std::make_unique<LootServices>();
   return services;
 }
+
+}  // namespace loam
+
+// World tick phases. Without block rules of their own the game writes states plainly: a change can be
+// planned wherever simulation may touch the block, and committing it writes the state alone.
+namespace loam {
+namespace {
+
+std::optional<IVec3> absolute_cell(const LoadedGame& game, const IVec3& relative) {
+  IVec3 out;
+  const IVec3& o = game.world.origin;
+  if (__builtin_add_overflow(relative.x, o.x, &out.x) || __builtin_add_overflow(relative.y, o.y, &out.y) ||
+      __builtin_add_overflow(relative.z, o.z, &out.z))
+    return std::nullopt;
+  return out;
+}
+
+bool is_air_name(std::string_view name) {
+  return name == "voxelmoor:air" || name == "voxelmoor:cave_air" || name == "voxelmoor:void_air";
+}
+
+}  // namespace
+
+std::optional<BlockChange> BlockRules::plan_block_change(const LoadedGame& game, const IVec3& relative,
+                                                         BlockStateId state, bool, bool) {
+  const std::optional<IVec3> at = absolute_cell(game, relative);
+  const BlockState* target = game.world.world->state(state);
+  if (!at || !target || at->y < game.world.min_y || at->y >= game.world.top || !game.chunk_full_at(at->x, at->z))
+    return std::nullopt;
+  if (!game.world.world->block_state_at(at->x, at->y, at->z)) return std::nullopt;
+  return BlockChange{*target, at->x, at->y, at->z, game.block_at(*at)};
+}
+
+void BlockRules::commit_block_change(LoadedGame& game, const IVec3&, BlockStateId state, bool, BlockChange change) {
+  if (game.world_mut().set_block_state(change.x, change.y, change.z, state)) ++game.world.change_epoch;
+}
+
+Result<bool> BlockRules::set_block_with_updates(LoadedGame& game, const IVec3& relative, BlockStateId state) {
+  const std::optional<BlockChange> plan = plan_block_change(game, relative, state, true, false);
+  if (!plan) return false;
+  commit_block_change(game, relative, state, true, *plan);
+  return true;
+}
+
+// Air and fluids take a falling block; so does a block without collision boxes.
+std::uint8_t BlockRules::can_fall_into(const LoadedGame& game, const IVec3& relative) {
+  const std::optional<IVec3> at = absolute_cell(game, relative);
+  if (!at || !game.chunk_full_at(at->x, at->z)) return 2;
+  const BlockStateId id = game.block_at(*at);
+  const BlockState* state = game.world.world->state(id);
+  if (!state) return 2;
+  if (is_air_name(state->name) || state->name == "voxelmoor:water" || state->name == "voxelmoor:lava") return 1;
+  if (id >= game.states.collision_shapes.size() || !game.states.collision_shapes[id]) return 2;
+  return game.states.collision_shapes[id]->empty() ? 1 : 0;
+}
+
+bool BlockRules::set_powered(LoadedGame&, const IVec3&, std::string_view, bool) { return false; }
+std::uint8_t BlockRules::lamp_has_power(const LoadedGame&, const IVec3&) { return 2; }
+void BlockRules::update_redstone_lamp(LoadedGame&, const IVec3&) {}
+Result<void> BlockRules::frosted_ice_tick(LoadedGame&, std::vector<FrostedIceEntry>&, const IVec3&, std::uint8_t,
+                                          Lcg48Random&) {
+  return fail("frosted ice rules are unavailable");
+}
+std::uint8_t BlockRules::block_name_is_solid(std::string_view id) {
+  if (is_air_name(id) || id == "voxelmoor:water" || id == "voxelmoor:lava") return 0;
+  return 2;
+}
+std::uint8_t BlockRules::slab_or_stairs_form(const LoadedGame&, BlockStateId) { return 2; }
+bool BlockRules::redstone_ore_random_tick(LoadedGame&, const IVec3&) { return false; }
+std::uint8_t BlockRules::farmland_random_tick(LoadedGame&, const IVec3&, BlockStateId, std::uint8_t&) { return 0; }
+bool BlockRules::section_farmland_changes(const LoadedGame&, ChunkPos, std::int8_t, std::span<const std::uint16_t>) {
+  return false;
+}
+bool BlockRules::section_crop_grows(const LoadedGame&, ChunkPos, std::int8_t, std::span<const std::uint16_t>) {
+  return false;
+}
+std::optional<std::uint8_t> BlockRules::grow_crop(LoadedGame&, const IVec3&, BlockStateId, bool, std::uint8_t,
+                                                  Lcg48Random&) {
+  return std::nullopt;
+}
+std::optional<bool> BlockRules::falling_block_replaces(std::string_view) { return std::nullopt; }
+
+// Without the fall rules a block rests on anything that has collision boxes.
+FallingLanding BlockRules::falling_block_landing(const LoadedGame& game, const IVec3& below) {
+  if (!game.chunk_full_at(below.x, below.z)) return FallingLanding::Free;
+  const BlockStateId id = game.block_at(below);
+  if (id < game.states.collision_shapes.size() && game.states.collision_shapes[id] &&
+      game.states.collision_shapes[id]->empty())
+    return FallingLanding::Free;
+  return FallingLanding::Place;
+}
+bool BlockRules::box_touches_blocks(const LoadedGame&, const std::array<double, 3>&, const std::array<double, 3>&,
+                                    CollisionMemo&) {
+  return false;
+}
+void BlockRules::retire_falling_block(LoadedGame&, const FallingBlock&) {}
+void BlockRules::emit_context_game_event(LoadedGame& game, std::string_view event, const DVec3& position,
+                                         const std::optional<EntityUuid>& source, std::uint32_t) {
+  emit_game_event(game, event, position, source);
+}
+
+// Without fluid rules a column update stages the state as it is: nothing but the one block changes.
+Result<bool> FluidRules::update_bubble_column(BubbleStaging& staging, const IVec3& relative, const BlockState& state) {
+  const BlockState current = LOAM_TRY(staging.state_at(relative));
+  if (current == state) return false;
+  if (state.name == "voxelmoor:bubble_column" && !bubble_column_drag(state))
+    return fail("unsupported bubble column state");
+  const IVec3& o = staging.game.world.origin;
+  const std::int64_t y = static_cast<std::int64_t>(relative.y) + o.y;
+  if (y < staging.game.world.min_y || y >= staging.game.world.top) return fail("bubble update outside build height");
+  if (staging.changes.size() >= kBubbleStagingLimit) return fail("bubble update exceeds staging limit");
+  staging.stage_block(relative, state);
+  return true;
+}
+
+SkyLightPoll LightEngine::poll_sky_light(LoadedGame&) { return {}; }
+bool LightEngine::sky_light_pending(const LoadedGame&) { return false; }
+std::span<const PendingLightChange> LightEngine::pending_light_changes(const LoadedGame&) { return {}; }
+void LightEngine::relight(LoadedGame&, const IVec3&) {}
+
+FallingTravel EntityRules::travel_falling_block(LoadedGame&, FallingBlock&) { return {}; }
+
+void LootEffects::drop_block_loot(LoadedGame&, BlockStateId, const IVec3&) {}
 
 }  // namespace loam

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string_view>
+#include <vector>
 
 #include "core/error.h"
 #include "core/position.h"
@@ -11,7 +14,9 @@
 #include "gamedata/enchantment_registry.h"
 #include "persistence/data_documents.h"
 #include "session/entities/item_store.h"
+#include "session/game/interim_tick_helpers.h"
 #include "session/game/restore.h"
+#include "session/game/world_tick_types.h"
 #include "session/items/inventory.h"
 #include "session/items/item_stack.h"
 #include "session/residency/attribute_instance.h"
@@ -21,6 +26,8 @@
 namespace loam {
 
 struct LoadedGame;
+struct FallingBlock;
+struct BubbleStaging;
 struct SavedChest;
 struct ChestLootTable;
 class ItemRegistry;
@@ -50,6 +57,52 @@ class BlockRules {
   // The stack that picking the banner at `position` gives, from the chunk's block entities.
   virtual Result<std::optional<ItemStack>> banner_pick_stack(const LoadedGame& game, std::string item_id,
                                                              const IVec3& position);
+  // World tick phases.
+  // Interim, as the neighbour-scheduling work declares them.
+  virtual std::optional<BlockChange> plan_block_change(const LoadedGame& game, const IVec3& relative,
+                                                       BlockStateId state, bool with_updates, bool replace_banner);
+  virtual void commit_block_change(LoadedGame& game, const IVec3& relative, BlockStateId state, bool with_updates,
+                                   BlockChange change);
+  // Plans with flags 1 and commits with its neighbour updates; true when committed.
+  virtual Result<bool> set_block_with_updates(LoadedGame& game, const IVec3& relative, BlockStateId state);
+  // 1 when a falling block may move into the block at `relative`, 0 when not, 2 when unknown.
+  virtual std::uint8_t can_fall_into(const LoadedGame& game, const IVec3& relative);
+  // Sets the "powered" property of the button at `relative`; true when the state changed.
+  virtual bool set_powered(LoadedGame& game, const IVec3& relative, std::string_view button, bool powered);
+  // 1 when a neighbour powers the lamp at `relative`, 0 when none does, 2 when one cannot be read.
+  virtual std::uint8_t lamp_has_power(const LoadedGame& game, const IVec3& relative);
+  virtual void update_redstone_lamp(LoadedGame& game, const IVec3& relative);
+  // Fills `out` with the frosted ice cascade at `relative`, drawing from `random`.
+  virtual Result<void> frosted_ice_tick(LoadedGame& game, std::vector<FrostedIceEntry>& out, const IVec3& relative,
+                                        std::uint8_t age, Lcg48Random& random);
+  // 1 solid, 0 not solid, 2 unknown to the block tables.
+  virtual std::uint8_t block_name_is_solid(std::string_view id);
+  // Of a slab or stairs state: 0 keeps farmland, 1 turns it to dirt (with the maintenance tag), 2 neither.
+  virtual std::uint8_t slab_or_stairs_form(const LoadedGame& game, BlockStateId state);
+  // Random ticks. True when a lit redstone ore at `relative` went out.
+  virtual bool redstone_ore_random_tick(LoadedGame& game, const IVec3& relative);
+  // The farmland rule: 0 no change, 1 new moisture in `moisture`, 2 turns to dirt.
+  virtual std::uint8_t farmland_random_tick(LoadedGame& game, const IVec3& relative, BlockStateId state,
+                                            std::uint8_t& moisture);
+  // Whether some listed farmland, crop would change (cells as section indices).
+  virtual bool section_farmland_changes(const LoadedGame& game, ChunkPos chunk, std::int8_t section_y,
+                                        std::span<const std::uint16_t> cells);
+  virtual bool section_crop_grows(const LoadedGame& game, ChunkPos chunk, std::int8_t section_y,
+                                  std::span<const std::uint16_t> cells);
+  // The crop's new age, or none when it does not grow; draws from `random`.
+  virtual std::optional<std::uint8_t> grow_crop(LoadedGame& game, const IVec3& relative, BlockStateId state, bool lit,
+                                                std::uint8_t level, Lcg48Random& random);
+  // Falling blocks. Whether the block name may be replaced by a landing block; none: undecided.
+  virtual std::optional<bool> falling_block_replaces(std::string_view name);
+  // What the cell under a landing block (world coordinates) lets it do.
+  virtual FallingLanding falling_block_landing(const LoadedGame& game, const IVec3& below);
+  // Whether the box touches blocks, answered through the tick's memo.
+  virtual bool box_touches_blocks(const LoadedGame& game, const std::array<double, 3>& min,
+                                  const std::array<double, 3>& max, CollisionMemo& memo);
+  virtual void retire_falling_block(LoadedGame& game, const FallingBlock& block);
+  // A game event with its context word; without rules of their own it announces as the plain one.
+  virtual void emit_context_game_event(LoadedGame& game, std::string_view event, const DVec3& position,
+                                       const std::optional<EntityUuid>& source, std::uint32_t context);
 };
 
 class FluidRules {
@@ -57,6 +110,9 @@ class FluidRules {
   virtual ~FluidRules() = default;
   // The surface height of the fluid in a cell, 0 to 1, from its fluid state.
   virtual float fluid_height(const LoadedGame& game, const IVec3& position, const FluidState& fluid);
+  // World tick phases.
+  // Stages `state` at `relative` with its consequences; false when the block already holds it.
+  virtual Result<bool> update_bubble_column(BubbleStaging& staging, const IVec3& relative, const BlockState& state);
 };
 
 class LightEngine {
@@ -64,6 +120,14 @@ class LightEngine {
   virtual ~LightEngine() = default;
   // The vertical range the sky-light step of this tick works in: [min_y, top).
   virtual void set_height_range(LoadedGame& game, std::int32_t min_y, std::int32_t top);
+  // World tick phases.
+  // Looks at the sky-light worker without waiting; the tracker's pending results go with the answer.
+  virtual SkyLightPoll poll_sky_light(LoadedGame& game);
+  // Interim, as the light-test work declares them.
+  virtual bool sky_light_pending(const LoadedGame& game);
+  virtual std::span<const PendingLightChange> pending_light_changes(const LoadedGame& game);
+  // Relights the block at `relative` after its change.
+  virtual void relight(LoadedGame& game, const IVec3& relative);
 };
 
 class EntityRules {
@@ -75,6 +139,9 @@ class EntityRules {
   virtual bool drop_item(LoadedGame& game, ItemStack stack, const DVec3& position);
   // One answer of the initial spawn search round the world respawn.
   virtual Result<SpawnAnswer> search_world_spawn(LoadedGame& game);
+  // World tick phases.
+  // Moves a falling block one tick (gravity, drag, bubble columns, collisions).
+  virtual FallingTravel travel_falling_block(LoadedGame& game, FallingBlock& block);
 };
 
 class InventoryRules {
@@ -111,6 +178,9 @@ class LootEffects {
   virtual std::optional<bool> respawn_condition(const LoadedGame& game, const SavedRespawn& respawn,
                                                 const ClockStates& clocks,
                                                 std::optional<std::pair<float, float>> weather);
+  // World tick phases.
+  // Rolls the block's loot without a tool and drops it at `position` (world coordinates).
+  virtual void drop_block_loot(LoadedGame& game, BlockStateId state, const IVec3& position);
 };
 
 // What block rules and entity rules call of the inventory and items subsystem.

@@ -1,6 +1,9 @@
 #include "session/game/tick.h"
 
+#include "session/game/falling_blocks.h"
 #include "session/game/loaded_game.h"
+#include "session/game/random_ticks.h"
+#include "session/game/sky_light_phase.h"
 
 namespace loam {
 
@@ -38,11 +41,11 @@ void LoadedGame::tick() {
 
 namespace tick {
 
-void sky_light_and_relights(LoadedGame&) {}
-void scheduled_block_ticks(LoadedGame&) {}
+void sky_light_and_relights(LoadedGame& game) { sky_light_phase::run(game); }
+void scheduled_block_ticks(LoadedGame& game) { game.run_block_ticks(); }
 void scheduled_fluid_ticks(LoadedGame&) {}
-void random_block_ticks(LoadedGame&) {}
-void falling_blocks(LoadedGame&) {}
+void random_block_ticks(LoadedGame& game) { random_ticks::run(game); }
+void falling_blocks(LoadedGame& game) { loam::falling_blocks::run(game); }
 
 bool respawn_triggered(LoadedGame&) { return false; }
 void respawn_step(LoadedGame&) {}
