@@ -53,11 +53,12 @@ DueTicks due_ticks() {
   std::uint32_t seed = 7;
   for (std::size_t i = 0; i < kTicks; ++i) {
     seed = seed * 1664525u + 1013904223u;
-    const std::int32_t x =
-        (static_cast<std::int32_t>(seed % 33) - kRadius) * 16 + static_cast<std::int32_t>((seed >> 16) % 16);
-    const std::int32_t z =
-        (static_cast<std::int32_t>((seed >> 8) % 33) - kRadius) * 16 + static_cast<std::int32_t>((seed >> 20) % 16);
-    const IVec3 pos{x, static_cast<std::int32_t>(i / 4096), z};
+    // Chunk by chunk in turn, about 60 distinct cells each.
+    const auto chunk = static_cast<std::int32_t>(i % 1089);
+    const auto cell = static_cast<std::int32_t>(i / 1089);
+    const std::int32_t x = (chunk % 33 - kRadius) * 16 + cell % 16;
+    const std::int32_t z = (chunk / 33 - kRadius) * 16 + cell / 16;
+    const IVec3 pos{x, 1, z};
     const auto order = static_cast<std::int64_t>(i);
     const std::int32_t priority = static_cast<std::int32_t>((seed >> 24) % 7) - 3;
     const TickKey key{1, priority, order, out.queues.insertion_counter++};
@@ -77,7 +78,7 @@ void run_due(benchmark::State& state, bool mirror) {
     state.PauseTiming();
     game.scheduled.queues = prepared.queues;
     game.scheduled.block_ordering.reset();
-    if (mirror) game.scheduled.block_ordering = prepared.ordering;
+    if (mirror) game.scheduled.block_ordering.emplace(prepared.ordering);
     state.ResumeTiming();
     game.run_block_ticks();
     if (!game.scheduled.queues.air.queue.empty() || game.scheduled.block_ordering.has_value() != mirror)

@@ -228,6 +228,36 @@ TEST(RandomTicks, TheSectionIndexHoldsItsStorageWeaklyAndIsRebuiltWhenItChanges)
   EXPECT_TRUE(w.game.phases.random_ticks.work[1].index.farmland.empty());
 }
 
+// Crop rules that grow every crop they are asked about by one age, with one draw of the generator.
+class GrowingRules : public ScriptedBlockRules {
+ public:
+  std::vector<std::pair<bool, std::uint8_t>> light_answers;
+  std::optional<std::uint8_t> grow_crop(LoadedGame&, const IVec3&, BlockStateId state, bool lit, std::uint8_t level,
+                                        Lcg48Random& random) override {
+    light_answers.emplace_back(lit, level);
+    random.next_float();
+    return static_cast<std::uint8_t>(std::stoi(state_age(state)) + 1);
+  }
+  const LoadedGame* game = nullptr;
+  std::string state_age(BlockStateId state) const { return game->world.world->state(state)->properties.at("age"); }
+};
+
+TEST(RandomTicks, CropsGrowWithTheLightAnswerAndTheWorldGenerator) {
+  PhaseWorld w([](auto& f) { fill_section(f, block("voxelmoor:wheat", {{"age", "2"}})); }, testing::small_world(1));
+  auto& rules = testing::install_scripted<GrowingRules>(w.game.services.blocks);
+  rules.game = &w.game;
+  Lcg48Random expected = w.game.randoms.world_random;
+  for (int i = 0; i < 3; ++i) expected.next_float();
+  random_ticks::run(w.game);
+  EXPECT_EQ(rules.light_answers, (std::vector<std::pair<bool, std::uint8_t>>(3, {true, 15})));
+  EXPECT_EQ(w.game.randoms.world_random.state(), expected.state());
+  int grown = 0;
+  for (int x = 0; x < 16; ++x)
+    for (int y = 16; y < 32; ++y)
+      for (int z = 0; z < 16; ++z) grown += testing::state_at(w.game, {x, y, z}).properties.at("age") == "3";
+  EXPECT_EQ(grown, 3);
+}
+
 // Entity rules whose travel drops a block one cell a tick until the cell below it is solid.
 class StepTravel : public EntityRules {
  public:
