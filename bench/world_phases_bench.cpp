@@ -39,15 +39,16 @@ testing::WorldSpec square(std::int32_t min_y, std::int32_t max_y) {
 // Air ticks (their handler only marks the chunk) spread over every chunk, all due at tick 1.
 struct DueTicks {
   TickQueues queues;
-  TickOrdering ordering;
+  std::optional<TickOrdering> ordering;
 };
 
 DueTicks due_ticks() {
   DueTicks out{{}, TickOrdering{TickStore{}, 0, {}}};
+  TickOrdering& ordering = *out.ordering;
   for (std::int32_t cx = -kRadius; cx <= kRadius; ++cx) {
     for (std::int32_t cz = -kRadius; cz <= kRadius; ++cz) {
-      (void)out.ordering.store.register_container(cx, cz, *ChunkTicks::load(cx, cz, {}));
-      (void)out.ordering.store.activate(cx, cz, 0);
+      (void)ordering.store.register_container(cx, cz, *ChunkTicks::load(cx, cz, {}));
+      (void)ordering.store.activate(cx, cz, 0);
     }
   }
   std::uint32_t seed = 7;
@@ -64,7 +65,7 @@ DueTicks due_ticks() {
     const TickKey key{1, priority, order, out.queues.insertion_counter++};
     out.queues.air.queue.emplace(key, VariantTickPayload{pos, 0});
     out.queues.air.payloads.insert(VariantTickPayload{pos, 0});
-    (void)chunk_ticks::add_tick(out.ordering.store, ScheduledTick{"voxelmoor:air", 1, order, x, pos.y, z, priority});
+    (void)chunk_ticks::add_tick(ordering.store, ScheduledTick{"voxelmoor:air", 1, order, x, pos.y, z, priority});
   }
   return out;
 }
@@ -77,8 +78,7 @@ void run_due(benchmark::State& state, bool mirror) {
   for (auto _ : state) {
     state.PauseTiming();
     game.scheduled.queues = prepared.queues;
-    game.scheduled.block_ordering.reset();
-    if (mirror) game.scheduled.block_ordering.emplace(prepared.ordering);
+    game.scheduled.block_ordering = mirror ? prepared.ordering : std::nullopt;
     state.ResumeTiming();
     game.run_block_ticks();
     if (!game.scheduled.queues.air.queue.empty() || game.scheduled.block_ordering.has_value() != mirror)

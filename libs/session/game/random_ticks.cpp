@@ -5,6 +5,7 @@
 
 #include "session/game/loaded_game.h"
 #include "session/residency/block_tick_kinds.h"
+#include "session/residency/light_test.h"
 
 namespace loam::random_ticks {
 namespace {
@@ -24,28 +25,21 @@ std::optional<std::uint8_t> crop_max_age(std::string_view name) {
   return std::nullopt;
 }
 
-const Section* section_of(const LoadedGame& game, ChunkPos chunk, std::int8_t sy) {
-  const auto c = game.world.world->chunks.find(chunk);
-  if (c == game.world.world->chunks.end()) return nullptr;
-  const auto s = c->second->sections.find(sy);
-  return s == c->second->sections.end() ? nullptr : s->second.get();
-}
+// The index cells read x, z, y from the low bits up, as the section tests take them.
+std::vector<std::uint64_t> cells_of(const std::vector<std::uint16_t>& cells) { return {cells.begin(), cells.end()}; }
 
 bool snow_melts_somewhere(const LoadedGame& game, const SectionWork& work) {
   if (work.index.snow.empty()) return false;
-  const Section* section = section_of(game, work.chunk, work.section_y);
-  if (!section || !section->block_light) return false;
-  for (const std::uint16_t cell : work.index.snow) {
-    if (Section::nibble(*section->block_light, cell & 15, cell >> 8, (cell >> 4) & 15) > 11) return true;
-  }
-  return false;
+  return game.section_has_melting_snow(work.chunk.x, work.chunk.z, work.section_y, cells_of(work.index.snow));
+}
+
+bool crop_grows_somewhere(const LoadedGame& game, const SectionWork& work) {
+  return game.section_has_growing_crop(work.chunk.x, work.chunk.z, work.section_y, cells_of(work.index.crops));
 }
 
 bool leaves_decay_somewhere(LoadedGame& game, const SectionWork& work) {
   if (work.index.leaves.empty()) return false;
-  // The index cells already read x, z, y from the low bits up, as the probe takes them.
-  const std::vector<std::uint64_t> cells(work.index.leaves.begin(), work.index.leaves.end());
-  return game.probe_leaf_decay(work.chunk.x, work.chunk.z, work.section_y, cells);
+  return game.probe_leaf_decay(work.chunk.x, work.chunk.z, work.section_y, cells_of(work.index.leaves));
 }
 
 struct Flags {
@@ -112,7 +106,7 @@ bool react(LoadedGame& game, SectionWork& work, Flags& flags, const IVec3& absol
       return changed;
     }
     case RandomTickClass::DecayingLeaves: {
-      const std::optional<LeavesInfo> info = leaves_state_info(*state);
+      const std::optional<LeavesProperties> info = light_test::leaves_properties(*state);
       if (!info || info->distance != 7 || info->persistent) return false;
       const BlockStateId target = info->waterlogged
                                       ? game.intern_block_state(BlockState{"voxelmoor:water", {{"level", "0"}}})
@@ -156,8 +150,7 @@ void tick_section(LoadedGame& game, SectionWork& work, std::int32_t speed) {
   flags.snow = snow_melts_somewhere(game, work);
   flags.farmland = !work.index.farmland.empty() &&
                    (!exact || rules.section_farmland_changes(game, work.chunk, work.section_y, work.index.farmland));
-  flags.crops = work.index.crop_count != 0 &&
-                (!exact || rules.section_crop_grows(game, work.chunk, work.section_y, work.index.crops));
+  flags.crops = work.index.crop_count != 0 && (!exact || crop_grows_somewhere(game, work));
   flags.leaves = !work.index.leaves.empty() && (!exact || leaves_decay_somewhere(game, work));
   flags.ore = work.index.ore_count != 0;
   const IVec3 base{work.chunk.x * 16, work.section_y * 16, work.chunk.z * 16};
@@ -174,8 +167,7 @@ void tick_section(LoadedGame& game, SectionWork& work, std::int32_t speed) {
     if (!relative) continue;
     if (!react(game, work, flags, absolute, *relative, exact)) continue;
     flags.snow = snow_melts_somewhere(game, work);
-    if (exact && flags.crops)
-      flags.crops = rules.section_crop_grows(game, work.chunk, work.section_y, work.index.crops);
+    if (exact && flags.crops) flags.crops = crop_grows_somewhere(game, work);
     if (exact && flags.leaves) flags.leaves = leaves_decay_somewhere(game, work);
   }
 }
@@ -227,7 +219,7 @@ RandomTickClass classify(const BlockState& state) {
     if (!moisture) return RandomTickClass::None;
     return *moisture < 7 ? RandomTickClass::DryFarmland : RandomTickClass::WetFarmland;
   }
-  if (const std::optional<LeavesInfo> leaves = leaves_state_info(state))
+  if (const std::optional<LeavesProperties> leaves = light_test::leaves_properties(state))
     return leaves->persistent ? RandomTickClass::None : RandomTickClass::DecayingLeaves;
   if (const std::optional<std::uint8_t> max = crop_max_age(state.name)) {
     const std::optional<std::uint8_t> age = single_digit(state, "age", '7');

@@ -1,5 +1,6 @@
 #include "session/game/services.h"
 
+#include <string>
 #include <utility>
 
 #include "session/game/loaded_game.h"
@@ -17,13 +18,52 @@ Result<std::optional<ItemStack>> BlockRules::banner_pick_stack(const LoadedGame&
   return std::optional<ItemStack>{};
 }
 
+std::optional<BlockChange> BlockRules::plan_block_change(const LoadedGame&, const IVec3&, BlockStateId, bool, bool) {
+  return std::nullopt;
+}
+
+// Without the block pipeline a commit is the bare write.
+void BlockRules::commit_block_change(LoadedGame& game, const IVec3&, BlockStateId state, bool, BlockChange change) {
+  if (game.world_mut().set_block_state(change.x, change.y, change.z, state)) ++game.world.change_epoch;
+}
+
+Result<BlockLootRoll> BlockRules::roll_block_loot(const LoadedGame&, BlockStateId, const std::optional<ItemStack>&) {
+  return std::unexpected(Error::msg("block loot table unavailable"));
+}
+
+void BlockRules::schedule_block_tick_of_kind(LoadedGame&, const IVec3&, std::uint8_t) {}
+
+// Without the block rules a block takes fluid ticks as the fluid its state holds.
+FluidState BlockRules::block_tick_kind(const LoadedGame& game, BlockStateId state) {
+  return state < game.states.fluids.size() ? game.states.fluids[state] : FluidState{};
+}
+
+std::optional<CropInfo> BlockRules::crop_kind_and_age(const BlockState&) { return std::nullopt; }
+bool BlockRules::neighbour_drop_loot(const LoadedGame&, BlockStateId) { return false; }
+
 // Without the fluid rules a level reads as its share of a full block, the plain height of flowing
 // fluid.
 float FluidRules::fluid_height(const LoadedGame&, const IVec3&, const FluidState& fluid) {
   return static_cast<float>(fluid.amount) / 9.0f;
 }
 
+// A source has level 0; flowing fluid counts down from 7 by amount, and falling fluid adds 8.
+BlockStateId FluidRules::fluid_block_state(LoadedGame& game, const FluidState& fluid) {
+  int level = 0;
+  if (!fluid.source) level = 8 - fluid.amount + (fluid.falling ? 8 : 0);
+  BlockState state{fluid.fluid == FluidState::Fluid::Lava ? "voxelmoor:lava" : "voxelmoor:water",
+                   {{"level", std::to_string(level)}}};
+  if (const std::optional<BlockStateId> known = game.world.world->block_states.find(state)) return *known;
+  const BlockStateId id = game.world_mut().intern_state(std::move(state));
+  build_state_caches(game.states, game.world.world->block_states);
+  return id;
+}
+
+FluidTickOutcome FluidRules::tick_fluid(LoadedGame&, const FluidEnvironment&, const IVec3&) { return {}; }
+
 void LightEngine::set_height_range(LoadedGame&, std::int32_t, std::int32_t) {}
+bool LightEngine::sky_light_pending(const LoadedGame&) { return false; }
+std::span<const PendingLightChange> LightEngine::pending_light_changes(const LoadedGame&) { return {}; }
 
 Result<void> LootServices::take_pending_chest_loot(SavedChest& chest, const ResourceId& table_id,
                                                    const ChestLootTable& table, std::optional<float> luck,
@@ -49,6 +89,17 @@ Result<SpawnAnswer> EntityRules::search_world_spawn(LoadedGame&) {
   return std::unexpected(Error::msg("world spawn search is unavailable"));
 }
 bool EntityRules::drop_item(LoadedGame&, ItemStack, const DVec3&) { return false; }
+void EntityRules::push_orbs_up(LoadedGame&, const IVec3&) {}
+Result<void> EntityRules::tick_experience_orbs(LoadedGame&, bool, std::uint8_t) { return {}; }
+std::optional<LookTarget> InventoryRules::target_block(const LoadedGame&, const DVec3&, const DVec3&, double) {
+  return std::nullopt;
+}
+void LootServices::push_small_entities_up(LoadedGame&, const IVec3&) {}
+std::optional<bool> LootEffects::sky_environment_varies(const LoadedGame&) { return std::nullopt; }
+Result<std::uint8_t> LootEffects::sky_light_environment(const LoadedGame&, const ClockStates*,
+                                                        std::optional<std::pair<float, float>>) {
+  return std::unexpected(Error::msg("sky light environment is unavailable"));
+}
 
 bool InventoryRules::passes_tool_check(const ItemStack&) { return false; }
 bool InventoryRules::discard_crafting_overlay(PlayerInventory&) { return false; }
@@ -98,8 +149,7 @@ GameServices GameServices::unavailable() {
 
 }  // namespace loam
 
-// World tick phases. Without block rules of their own the game writes states plainly: a change can be
-// planned wherever simulation may touch the block, and committing it writes the state alone.
+// World tick phases.
 namespace loam {
 namespace {
 
@@ -117,20 +167,6 @@ bool is_air_name(std::string_view name) {
 }
 
 }  // namespace
-
-std::optional<BlockChange> BlockRules::plan_block_change(const LoadedGame& game, const IVec3& relative,
-                                                         BlockStateId state, bool, bool) {
-  const std::optional<IVec3> at = absolute_cell(game, relative);
-  const BlockState* target = game.world.world->state(state);
-  if (!at || !target || at->y < game.world.min_y || at->y >= game.world.top || !game.chunk_full_at(at->x, at->z))
-    return std::nullopt;
-  if (!game.world.world->block_state_at(at->x, at->y, at->z)) return std::nullopt;
-  return BlockChange{*target, at->x, at->y, at->z, game.block_at(*at)};
-}
-
-void BlockRules::commit_block_change(LoadedGame& game, const IVec3&, BlockStateId state, bool, BlockChange change) {
-  if (game.world_mut().set_block_state(change.x, change.y, change.z, state)) ++game.world.change_epoch;
-}
 
 Result<bool> BlockRules::set_block_with_updates(LoadedGame& game, const IVec3& relative, BlockStateId state) {
   const std::optional<BlockChange> plan = plan_block_change(game, relative, state, true, false);
@@ -166,9 +202,6 @@ std::uint8_t BlockRules::slab_or_stairs_form(const LoadedGame&, BlockStateId) { 
 bool BlockRules::redstone_ore_random_tick(LoadedGame&, const IVec3&) { return false; }
 std::uint8_t BlockRules::farmland_random_tick(LoadedGame&, const IVec3&, BlockStateId, std::uint8_t&) { return 0; }
 bool BlockRules::section_farmland_changes(const LoadedGame&, ChunkPos, std::int8_t, std::span<const std::uint16_t>) {
-  return false;
-}
-bool BlockRules::section_crop_grows(const LoadedGame&, ChunkPos, std::int8_t, std::span<const std::uint16_t>) {
   return false;
 }
 std::optional<std::uint8_t> BlockRules::grow_crop(LoadedGame&, const IVec3&, BlockStateId, bool, std::uint8_t,
@@ -211,8 +244,6 @@ Result<bool> FluidRules::update_bubble_column(BubbleStaging& staging, const IVec
 }
 
 SkyLightPoll LightEngine::poll_sky_light(LoadedGame&) { return {}; }
-bool LightEngine::sky_light_pending(const LoadedGame&) { return false; }
-std::span<const PendingLightChange> LightEngine::pending_light_changes(const LoadedGame&) { return {}; }
 void LightEngine::relight(LoadedGame&, const IVec3&) {}
 
 FallingTravel EntityRules::travel_falling_block(LoadedGame&, FallingBlock&) { return {}; }

@@ -14,8 +14,8 @@
 #include "gamedata/enchantment_registry.h"
 #include "persistence/data_documents.h"
 #include "session/entities/item_store.h"
-#include "session/game/interim_tick_helpers.h"
 #include "session/game/restore.h"
+#include "session/game/rule_records.h"
 #include "session/game/world_tick_types.h"
 #include "session/items/inventory.h"
 #include "session/items/item_stack.h"
@@ -57,12 +57,28 @@ class BlockRules {
   // The stack that picking the banner at `position` gives, from the chunk's block entities.
   virtual Result<std::optional<ItemStack>> banner_pick_stack(const LoadedGame& game, std::string item_id,
                                                              const IVec3& position);
-  // World tick phases.
-  // Interim, as the neighbour-scheduling work declares them.
+  // Scheduled ticks.
+  // Stages the change of the block at `relative` (origin-relative) to `state`; none when it cannot be
+  // set now.
   virtual std::optional<BlockChange> plan_block_change(const LoadedGame& game, const IVec3& relative,
                                                        BlockStateId state, bool with_updates, bool replace_banner);
+  // Applies a change planned for exactly this position and state, with no other change in between.
   virtual void commit_block_change(LoadedGame& game, const IVec3& relative, BlockStateId state, bool with_updates,
                                    BlockChange change);
+  // Rolls the loot of a broken block with the world's random sequences; the game keeps the advance
+  // only by storing the roll's staged outcome.
+  virtual Result<BlockLootRoll> roll_block_loot(const LoadedGame& game, BlockStateId state,
+                                                const std::optional<ItemStack>& tool);
+  // Schedules the block tick of one kind of the game's per-kind table at `relative` (falling
+  // blocks: 0 sand, 1 red sand, 2 gravel).
+  virtual void schedule_block_tick_of_kind(LoadedGame& game, const IVec3& relative, std::uint8_t kind);
+  // The fluid the block takes fluid ticks as; fluid None when it takes none.
+  virtual FluidState block_tick_kind(const LoadedGame& game, BlockStateId state);
+  // Tick-side helpers.
+  virtual std::optional<CropInfo> crop_kind_and_age(const BlockState& state);
+  // Whether the block drops loot when a neighbour change removes it.
+  virtual bool neighbour_drop_loot(const LoadedGame& game, BlockStateId state);
+  // World tick phases.
   // Plans with flags 1 and commits with its neighbour updates; true when committed.
   virtual Result<bool> set_block_with_updates(LoadedGame& game, const IVec3& relative, BlockStateId state);
   // 1 when a falling block may move into the block at `relative`, 0 when not, 2 when unknown.
@@ -84,11 +100,9 @@ class BlockRules {
   // The farmland rule: 0 no change, 1 new moisture in `moisture`, 2 turns to dirt.
   virtual std::uint8_t farmland_random_tick(LoadedGame& game, const IVec3& relative, BlockStateId state,
                                             std::uint8_t& moisture);
-  // Whether some listed farmland, crop would change (cells as section indices).
+  // Whether some listed farmland would change (cells as section indices).
   virtual bool section_farmland_changes(const LoadedGame& game, ChunkPos chunk, std::int8_t section_y,
                                         std::span<const std::uint16_t> cells);
-  virtual bool section_crop_grows(const LoadedGame& game, ChunkPos chunk, std::int8_t section_y,
-                                  std::span<const std::uint16_t> cells);
   // The crop's new age, or none when it does not grow; draws from `random`.
   virtual std::optional<std::uint8_t> grow_crop(LoadedGame& game, const IVec3& relative, BlockStateId state, bool lit,
                                                 std::uint8_t level, Lcg48Random& random);
@@ -110,6 +124,11 @@ class FluidRules {
   virtual ~FluidRules() = default;
   // The surface height of the fluid in a cell, 0 to 1, from its fluid state.
   virtual float fluid_height(const LoadedGame& game, const IVec3& position, const FluidState& fluid);
+  // Scheduled ticks.
+  // The interned block state that stands for `fluid`.
+  virtual BlockStateId fluid_block_state(LoadedGame& game, const FluidState& fluid);
+  // Runs the fluid tick at `relative` (origin-relative).
+  virtual FluidTickOutcome tick_fluid(LoadedGame& game, const FluidEnvironment& environment, const IVec3& relative);
   // World tick phases.
   // Stages `state` at `relative` with its consequences; false when the block already holds it.
   virtual Result<bool> update_bubble_column(BubbleStaging& staging, const IVec3& relative, const BlockState& state);
@@ -120,12 +139,14 @@ class LightEngine {
   virtual ~LightEngine() = default;
   // The vertical range the sky-light step of this tick works in: [min_y, top).
   virtual void set_height_range(LoadedGame& game, std::int32_t min_y, std::int32_t top);
+  // Scheduled ticks.
+  // Whether sky-light work (a change not yet covered, a job in flight) is still pending.
+  virtual bool sky_light_pending(const LoadedGame& game);
+  // The block changes waiting for their relight.
+  virtual std::span<const PendingLightChange> pending_light_changes(const LoadedGame& game);
   // World tick phases.
   // Looks at the sky-light worker without waiting; the tracker's pending results go with the answer.
   virtual SkyLightPoll poll_sky_light(LoadedGame& game);
-  // Interim, as the light-test work declares them.
-  virtual bool sky_light_pending(const LoadedGame& game);
-  virtual std::span<const PendingLightChange> pending_light_changes(const LoadedGame& game);
   // Relights the block at `relative` after its change.
   virtual void relight(LoadedGame& game, const IVec3& relative);
 };
@@ -139,6 +160,11 @@ class EntityRules {
   virtual bool drop_item(LoadedGame& game, ItemStack stack, const DVec3& position);
   // One answer of the initial spawn search round the world respawn.
   virtual Result<SpawnAnswer> search_world_spawn(LoadedGame& game);
+  // Tick-side helpers.
+  // Lifts the experience orbs that overlap the top of the block at `block` (world coordinates).
+  virtual void push_orbs_up(LoadedGame& game, const IVec3& block);
+  // The experience orb tick; `rain` is 0 dry, 1 raining, 2 unknown.
+  virtual Result<void> tick_experience_orbs(LoadedGame& game, bool alive, std::uint8_t rain);
   // World tick phases.
   // Moves a falling block one tick (gravity, drag, bubble columns, collisions).
   virtual FallingTravel travel_falling_block(LoadedGame& game, FallingBlock& block);
@@ -167,6 +193,10 @@ class InventoryRules {
                                                            const AttributeInstance& armor,
                                                            const AttributeInstance& toughness,
                                                            const EnchantmentRegistry& enchantments);
+  // Tick-side helpers.
+  // The first block whose collision shape a ray from `start` (local coordinates) meets within `reach`.
+  virtual std::optional<LookTarget> target_block(const LoadedGame& game, const DVec3& start, const DVec3& direction,
+                                                 double reach);
 };
 
 class LootEffects {
@@ -178,6 +208,12 @@ class LootEffects {
   virtual std::optional<bool> respawn_condition(const LoadedGame& game, const SavedRespawn& respawn,
                                                 const ClockStates& clocks,
                                                 std::optional<std::pair<float, float>> weather);
+  // Tick-side helpers.
+  // None without sky-light environment data; else whether the data changes with time by itself.
+  virtual std::optional<bool> sky_environment_varies(const LoadedGame& game);
+  // The sky-light environment byte under the clocks and weather (rain, rain times thunder).
+  virtual Result<std::uint8_t> sky_light_environment(const LoadedGame& game, const ClockStates* clocks,
+                                                     std::optional<std::pair<float, float>> weather);
   // World tick phases.
   // Rolls the block's loot without a tool and drops it at `position` (world coordinates).
   virtual void drop_block_loot(LoadedGame& game, BlockStateId state, const IVec3& position);
@@ -204,6 +240,9 @@ class LootServices {
   virtual Result<void> apply_pending_chest_loot_from_sequence(SavedChest& chest, const ResourceId& table_id,
                                                               const ChestLootTable& table, XoroshiroRandom& random,
                                                               std::optional<float> luck, const ItemRegistry& registry);
+  // Tick-side helpers.
+  // Lifts the dropped items that overlap the block at `block` (world coordinates).
+  virtual void push_small_entities_up(LoadedGame& game, const IVec3& block);
 };
 
 // The seams both game states hold; `unavailable` fills each with its default.

@@ -43,7 +43,6 @@ namespace tick {
 
 void sky_light_and_relights(LoadedGame& game) { sky_light_phase::run(game); }
 void scheduled_block_ticks(LoadedGame& game) { game.run_block_ticks(); }
-void scheduled_fluid_ticks(LoadedGame&) {}
 void random_block_ticks(LoadedGame& game) { random_ticks::run(game); }
 void falling_blocks(LoadedGame& game) { loam::falling_blocks::run(game); }
 

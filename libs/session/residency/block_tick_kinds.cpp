@@ -5,26 +5,9 @@
 
 #include "core/button.h"
 #include "session/game/loaded_game.h"
+#include "session/residency/light_test.h"
 
 namespace loam {
-
-std::optional<LeavesInfo> leaves_state_info(const BlockState& state) {
-  if (!leaves_kind(state.name) || state.properties.size() != 3) return std::nullopt;
-  const auto flag = [&](const char* key) -> std::optional<bool> {
-    const auto it = state.properties.find(key);
-    if (it == state.properties.end()) return std::nullopt;
-    if (it->second == "true") return true;
-    if (it->second == "false") return false;
-    return std::nullopt;
-  };
-  const std::optional<bool> persistent = flag("persistent");
-  const std::optional<bool> waterlogged = flag("waterlogged");
-  const auto distance = state.properties.find("distance");
-  if (!persistent || !waterlogged || distance == state.properties.end()) return std::nullopt;
-  const std::string& d = distance->second;
-  if (d.size() != 1 || d[0] < '1' || d[0] > '7') return std::nullopt;
-  return LeavesInfo{*persistent, *waterlogged, static_cast<std::uint8_t>(d[0] - '0')};
-}
 
 bool tag_set_holds(const BlockTagSet& set, std::string_view block_id) {
   return std::ranges::any_of(set.tags, [&](const auto& entry) { return entry.second.contains(block_id); });
@@ -116,7 +99,7 @@ std::optional<std::uint8_t> update_leaves_distance(const LoadedGame& game, Block
   if (!state) return std::nullopt;
   if (tag_set_holds(**game.installed.leaf_support_tag, state->name)) return 0;
   if (leaves_kind(state->name)) {
-    const std::optional<LeavesInfo> info = leaves_state_info(*state);
+    const std::optional<LeavesProperties> info = light_test::leaves_properties(*state);
     if (!info) return std::nullopt;
     return info->distance;
   }
@@ -151,6 +134,7 @@ TickOutcome run_falling_block(LoadedGame& game, const DueTick& tick) {
   block.kind = static_cast<FallingBlock::Kind>(tick.payload.variant);
   block.position = {at.x + 0.5, static_cast<double>(at.y), at.z + 0.5};
   block.previous_position = block.position;
+  block.start = FallingBlock::new_spawn(at, DVec3{block.position[0], block.position[1], block.position[2]});
   game.falling.push_back(block);
   return TickOutcome::Consumed;
 }
@@ -252,7 +236,7 @@ TickOutcome run_leaves(LoadedGame& game, const DueTick& tick) {
     mark_chunk(game, at);
     return TickOutcome::Consumed;
   }
-  const std::optional<LeavesInfo> info = leaves_state_info(*state);
+  const std::optional<LeavesProperties> info = light_test::leaves_properties(*state);
   if (!info) return TickOutcome::Deferred;
   std::uint8_t distance = 7;
   for (const IVec3& d : kNeighbours) {

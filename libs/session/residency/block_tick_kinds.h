@@ -47,15 +47,6 @@ struct DueTick {
 
 enum class TickOutcome : std::uint8_t { Consumed, Deferred };
 
-struct LeavesInfo {
-  bool persistent = false;
-  bool waterlogged = false;
-  std::uint8_t distance = 7;  // 1 to 7
-};
-
-// Of a leaves state with exactly "persistent", "waterlogged" and "distance"; none otherwise.
-std::optional<LeavesInfo> leaves_state_info(const BlockState& state);
-
 // Whether a single-tag set holds the block.
 bool tag_set_holds(const BlockTagSet& set, std::string_view block_id);
 

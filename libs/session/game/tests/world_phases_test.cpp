@@ -356,6 +356,7 @@ TEST(WorldPhasesEndToEnd, SavedGravelTickFallsAndLandsTwoTicksLater) {
   fixture.set({5, 0, 5}, "voxelmoor:stone").set({5, 3, 5}, "voxelmoor:gravel");
   fixture.world().block_ticks[{0, 0}] = {TickRecord{"voxelmoor:gravel", 5, 3, 5, 0, 0}};
   LoadedGame game = testing::game_over(fixture);
+  testing::install_scripted<ScriptedBlockRules>(game.services.blocks);
   auto& travel = testing::install_scripted<StepTravel>(game.services.entities);
   ASSERT_EQ(game.scheduled.queues.falling_block.queue.size(), 1u);
 

@@ -37,8 +37,27 @@ class ScriptedBlockRules : public BlockRules {
     ++plans;
     if (fail_plan_number && plans == *fail_plan_number) return std::nullopt;
     if (plan_refused && plan_refused(relative)) return std::nullopt;
-    return BlockRules::plan_block_change(game, relative, state, with_updates, replace_banner);
+    // Anything simulation may touch can be set: the change is the plain write.
+    (void)with_updates;
+    (void)replace_banner;
+    IVec3 at;
+    const IVec3& o = game.world.origin;
+    if (__builtin_add_overflow(relative.x, o.x, &at.x) || __builtin_add_overflow(relative.y, o.y, &at.y) ||
+        __builtin_add_overflow(relative.z, o.z, &at.z))
+      return std::nullopt;
+    const BlockState* target = game.world.world->state(state);
+    if (!target || at.y < game.world.min_y || at.y >= game.world.top || !game.chunk_full_at(at.x, at.z) ||
+        !game.world.world->block_state_at(at.x, at.y, at.z))
+      return std::nullopt;
+    BlockChange change;
+    change.new_state = *target;
+    change.x = at.x;
+    change.y = at.y;
+    change.z = at.z;
+    change.old_id = game.block_at(at);
+    return change;
   }
+  bool neighbour_drop_loot(const LoadedGame&, BlockStateId) override { return true; }
   bool set_powered(LoadedGame&, const IVec3& relative, std::string_view button, bool) override {
     log.push_back(std::string(button) + "@" + std::to_string(relative.x));
     return powered_changes.value_or(false);
