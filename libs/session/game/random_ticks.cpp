@@ -124,7 +124,7 @@ bool react(LoadedGame& game, SectionWork& work, Flags& flags, const IVec3& absol
       if (!max || !age || *age >= *max) return false;
       const LightAnswer light = game.light_level_at_least(relative, 9);
       const std::optional<std::uint8_t> grown =
-          rules.grow_crop(game, relative, id, light.lit, light.level.value_or(0), game.randoms.world_random);
+          rules.roll_crop_growth(game, relative, id, light.lit, light.level.value_or(0), game.randoms.world_random);
       if (!grown) return false;
       BlockState older = *state;
       older.properties["age"] = std::to_string(*grown);

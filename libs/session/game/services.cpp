@@ -176,7 +176,7 @@ Result<bool> BlockRules::set_block_with_updates(LoadedGame& game, const IVec3& r
 }
 
 // Air and fluids take a falling block; so does a block without collision boxes.
-std::uint8_t BlockRules::can_fall_into(const LoadedGame& game, const IVec3& relative) {
+std::uint8_t BlockRules::falling_block_can_enter(const LoadedGame& game, const IVec3& relative) {
   const std::optional<IVec3> at = absolute_cell(game, relative);
   if (!at || !game.chunk_full_at(at->x, at->z)) return 2;
   const BlockStateId id = game.block_at(*at);
@@ -194,7 +194,7 @@ Result<void> BlockRules::frosted_ice_tick(LoadedGame&, std::vector<FrostedIceEnt
                                           Lcg48Random&) {
   return fail("frosted ice rules are unavailable");
 }
-std::uint8_t BlockRules::block_name_is_solid(std::string_view id) {
+std::uint8_t BlockRules::support_class(std::string_view id) {
   if (is_air_name(id) || id == "voxelmoor:water" || id == "voxelmoor:lava") return 0;
   return 2;
 }
@@ -204,8 +204,8 @@ std::uint8_t BlockRules::farmland_random_tick(LoadedGame&, const IVec3&, BlockSt
 bool BlockRules::section_farmland_changes(const LoadedGame&, ChunkPos, std::int8_t, std::span<const std::uint16_t>) {
   return false;
 }
-std::optional<std::uint8_t> BlockRules::grow_crop(LoadedGame&, const IVec3&, BlockStateId, bool, std::uint8_t,
-                                                  Lcg48Random&) {
+std::optional<std::uint8_t> BlockRules::roll_crop_growth(LoadedGame&, const IVec3&, BlockStateId, bool, std::uint8_t,
+                                                         Lcg48Random&) {
   return std::nullopt;
 }
 std::optional<bool> BlockRules::falling_block_replaces(std::string_view) { return std::nullopt; }

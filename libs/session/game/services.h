@@ -82,7 +82,7 @@ class BlockRules {
   // Plans with flags 1 and commits with its neighbour updates; true when committed.
   virtual Result<bool> set_block_with_updates(LoadedGame& game, const IVec3& relative, BlockStateId state);
   // 1 when a falling block may move into the block at `relative`, 0 when not, 2 when unknown.
-  virtual std::uint8_t can_fall_into(const LoadedGame& game, const IVec3& relative);
+  virtual std::uint8_t falling_block_can_enter(const LoadedGame& game, const IVec3& relative);
   // Sets the "powered" property of the button at `relative`; true when the state changed.
   virtual bool set_powered(LoadedGame& game, const IVec3& relative, std::string_view button, bool powered);
   // 1 when a neighbour powers the lamp at `relative`, 0 when none does, 2 when one cannot be read.
@@ -92,7 +92,7 @@ class BlockRules {
   virtual Result<void> frosted_ice_tick(LoadedGame& game, std::vector<FrostedIceEntry>& out, const IVec3& relative,
                                         std::uint8_t age, Lcg48Random& random);
   // 1 solid, 0 not solid, 2 unknown to the block tables.
-  virtual std::uint8_t block_name_is_solid(std::string_view id);
+  virtual std::uint8_t support_class(std::string_view id);
   // Of a slab or stairs state: 0 keeps farmland, 1 turns it to dirt (with the maintenance tag), 2 neither.
   virtual std::uint8_t slab_or_stairs_form(const LoadedGame& game, BlockStateId state);
   // Random ticks. True when a lit redstone ore at `relative` went out.
@@ -104,8 +104,8 @@ class BlockRules {
   virtual bool section_farmland_changes(const LoadedGame& game, ChunkPos chunk, std::int8_t section_y,
                                         std::span<const std::uint16_t> cells);
   // The crop's new age, or none when it does not grow; draws from `random`.
-  virtual std::optional<std::uint8_t> grow_crop(LoadedGame& game, const IVec3& relative, BlockStateId state, bool lit,
-                                                std::uint8_t level, Lcg48Random& random);
+  virtual std::optional<std::uint8_t> roll_crop_growth(LoadedGame& game, const IVec3& relative, BlockStateId state,
+                                                       bool lit, std::uint8_t level, Lcg48Random& random);
   // Falling blocks. Whether the block name may be replaced by a landing block; none: undecided.
   virtual std::optional<bool> falling_block_replaces(std::string_view name);
   // What the cell under a landing block (world coordinates) lets it do.

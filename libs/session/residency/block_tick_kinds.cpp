@@ -31,7 +31,7 @@ std::optional<IVec3> offset(const IVec3& p, const IVec3& d) {
   return out;
 }
 
-bool border_chunks_ready(const LoadedGame& game, const IVec3& absolute) {
+bool edge_chunks_full(const LoadedGame& game, const IVec3& absolute) {
   const auto ready = [&](std::int32_t dx, std::int32_t dz) {
     const std::optional<IVec3> n = offset(absolute, {dx, 0, dz});
     return n && game.chunk_full_at(n->x, n->z);
@@ -123,11 +123,11 @@ TickOutcome run_falling_block(LoadedGame& game, const DueTick& tick) {
   const IVec3 relative = *relative_of(game, at);
   const std::optional<IVec3> below = offset(relative, {0, -1, 0});
   if (!below) return TickOutcome::Deferred;
-  const std::uint8_t fall = game.services.blocks->can_fall_into(game, *below);
+  const std::uint8_t fall = game.services.blocks->falling_block_can_enter(game, *below);
   if (fall == 0) return TickOutcome::Consumed;
   if (fall != 1) return TickOutcome::Deferred;
   if (at.y < game.world.min_y) return TickOutcome::Consumed;
-  if (!border_chunks_ready(game, at)) return TickOutcome::Deferred;
+  if (!edge_chunks_full(game, at)) return TickOutcome::Deferred;
   const Result<bool> set = game.services.blocks->set_block_with_updates(game, relative, game.blocks.air);
   if (!set || !*set) return TickOutcome::Deferred;
   FallingBlock block;
@@ -175,7 +175,7 @@ TickOutcome run_farmland_or_path(LoadedGame& game, const DueTick& tick) {
     if (tagged && tag_set_holds(**game.installed.farmland_maintenance_tag, name)) {
       to_dirt = false;
     } else {
-      const std::uint8_t solid = game.services.blocks->block_name_is_solid(name);
+      const std::uint8_t solid = game.services.blocks->support_class(name);
       if (solid == 0) {
         to_dirt = false;
       } else if (solid == 1 && tagged) {

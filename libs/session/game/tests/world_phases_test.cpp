@@ -232,8 +232,8 @@ TEST(RandomTicks, TheSectionIndexHoldsItsStorageWeaklyAndIsRebuiltWhenItChanges)
 class GrowingRules : public ScriptedBlockRules {
  public:
   std::vector<std::pair<bool, std::uint8_t>> light_answers;
-  std::optional<std::uint8_t> grow_crop(LoadedGame&, const IVec3&, BlockStateId state, bool lit, std::uint8_t level,
-                                        Lcg48Random& random) override {
+  std::optional<std::uint8_t> roll_crop_growth(LoadedGame&, const IVec3&, BlockStateId state, bool lit,
+                                               std::uint8_t level, Lcg48Random& random) override {
     light_answers.emplace_back(lit, level);
     random.next_float();
     return static_cast<std::uint8_t>(std::stoi(state_age(state)) + 1);

@@ -23,7 +23,7 @@ class ScriptedBlockRules : public BlockRules {
   std::vector<std::string> log;                    // calls that show the order ticks ran in
   std::function<bool(const IVec3&)> plan_refused;  // relative positions whose changes cannot be planned
   std::optional<bool> powered_changes;
-  std::map<std::string, std::uint8_t> solid;  // block_name_is_solid by name
+  std::map<std::string, std::uint8_t> solid;  // support_class by name
   std::map<IVec3, std::uint8_t> lamp_power;   // by relative position
   std::vector<IVec3> lamp_updates;
   std::function<Result<void>(std::vector<FrostedIceEntry>&, const IVec3&, std::uint8_t, Lcg48Random&)> ice;
@@ -68,9 +68,9 @@ class ScriptedBlockRules : public BlockRules {
     return it == lamp_power.end() ? 0 : it->second;
   }
   void update_redstone_lamp(LoadedGame&, const IVec3& relative) override { lamp_updates.push_back(relative); }
-  std::uint8_t block_name_is_solid(std::string_view id) override {
+  std::uint8_t support_class(std::string_view id) override {
     const auto it = solid.find(std::string(id));
-    return it == solid.end() ? BlockRules::block_name_is_solid(id) : it->second;
+    return it == solid.end() ? BlockRules::support_class(id) : it->second;
   }
   Result<void> frosted_ice_tick(LoadedGame& game, std::vector<FrostedIceEntry>& out, const IVec3& relative,
                                 std::uint8_t age, Lcg48Random& random) override {
