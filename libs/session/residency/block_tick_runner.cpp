@@ -7,6 +7,7 @@
 
 #include "core/error.h"
 #include "session/game/loaded_game.h"
+#include "session/game/tick_helpers.h"
 #include "session/residency/sculk_phase.h"
 #include "session/residency/staged_cascades.h"
 
@@ -47,6 +48,12 @@ decltype(auto) with_queue(TickQueues& q, BlockTickKind kind, F&& f) {
   fatal("internal error: entered unreachable code: all block tick kinds are handled");
 }
 
+bool matches(BlockTickKind kind, const BlockTickPayload& queued, const BlockTickPayload& drained) {
+  const auto k = static_cast<std::uint8_t>(kind);
+  return tick_payload_matches(DueTickPayload{k, queued.position, queued.variant, queued.id},
+                              DueTickPayload{k, drained.position, drained.variant, drained.id});
+}
+
 bool nothing_due(TickQueues& q, TickClock now) {
   for (const BlockTickKind kind : block_tick_runner::kCandidateOrder) {
     const bool due =
@@ -79,7 +86,7 @@ std::optional<std::vector<DueTick>> mirror_path(LoadedGame& game, TickOrdering& 
            it != queue.queue.end() && it->first.due == tick_due && it->first.priority == tick.priority &&
            it->first.order == tick.order;
            ++it) {
-        if (block_tick_runner::payload_matches(kind, to_common(it->second), payload) &&
+        if (matches(kind, to_common(it->second), payload) &&
             !taken.contains({static_cast<std::uint8_t>(kind), it->first}))
           return it->first;
       }
@@ -134,17 +141,6 @@ std::vector<DueTick> merge_path(LoadedGame& game, TickClock now) {
 }  // namespace
 
 namespace block_tick_runner {
-
-bool payload_matches(BlockTickKind kind, const BlockTickPayload& queued, const BlockTickPayload& payload) {
-  if (queued.position != payload.position) return false;
-  switch (kind) {
-    case BlockTickKind::Button:
-    case BlockTickKind::Leaves: return queued.id == payload.id;
-    case BlockTickKind::RedstoneLamp:
-    case BlockTickKind::FrostedIce: return true;
-    default: return queued.variant == payload.variant;
-  }
-}
 
 TickOutcome run_due_tick(LoadedGame& game, const DueTick& tick) {
   switch (tick.kind) {

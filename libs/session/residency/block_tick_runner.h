@@ -32,9 +32,6 @@ inline constexpr std::array<BlockTickKind, kBlockTickKinds> kCandidateOrder = {
     BlockTickKind::RedstoneLamp, BlockTickKind::FrostedIce, BlockTickKind::WaterOrBubbleColumn,
     BlockTickKind::SculkSensor,  BlockTickKind::Leaves,     BlockTickKind::Air};
 
-// Whether a queued payload of `kind` names the same tick as `payload`.
-bool payload_matches(BlockTickKind kind, const BlockTickPayload& queued, const BlockTickPayload& payload);
-
 // Runs one due tick through its kind's handler.
 TickOutcome run_due_tick(LoadedGame& game, const DueTick& tick);
 
