@@ -309,6 +309,12 @@ MeshIndex build_index(const LoadedWorld& world, const MeshMaterials& materials) 
       info.fluid_amount = fluid->second.amount;
     }
   }
+  index.flags.resize(index.states.size());
+  for (std::size_t id = 0; id < index.states.size(); ++id) {
+    const MeshStateInfo& info = index.states[id];
+    index.flags[id] = static_cast<std::uint8_t>((info.model || info.fluid_kind != 255 ? MeshIndex::kEmits : 0) |
+                                                (info.full_cube ? MeshIndex::kFullCube : 0));
+  }
   return index;
 }
 
