@@ -137,15 +137,20 @@ class Mesher {
     for (std::int32_t i = 0; i < 4096; ++i)
       shell_[static_cast<std::size_t>(shell_index(i & 15, i >> 8, (i >> 4) & 15))] =
           answer(states[static_cast<std::size_t>(i)]);
-    const auto outside = [&](std::int32_t lx, std::int32_t ly, std::int32_t lz) {
-      shell_[static_cast<std::size_t>(shell_index(lx, ly, lz))] = answer(fluids_.reader().state_at(
-          std::int64_t{base_.x} + lx, std::int64_t{base_.y} + ly, std::int64_t{base_.z} + lz));
-    };
-    for (std::int32_t a = 0; a < 16; ++a) {
-      for (std::int32_t b = 0; b < 16; ++b) {
-        outside(-1, a, b), outside(16, a, b);
-        outside(a, -1, b), outside(a, 16, b);
-        outside(a, b, -1), outside(a, b, 16);
+    // The face layers come straight from the six neighbouring sections, as reads through the world find them.
+    for (std::uint8_t d = 0; d < 6; ++d) {
+      const Section* next = fluids_.reader().section_toward(d);
+      const auto* cells = next && next->states ? next->states.get() : nullptr;
+      const std::int32_t edge = d % 2 == 0 ? -1 : 16;
+      for (std::int32_t a = 0; a < 16; ++a) {
+        for (std::int32_t b = 0; b < 16; ++b) {
+          const std::int32_t lx = d >= 4 ? edge : a, ly = d <= 1 ? edge : b,
+                             lz = d == 2 || d == 3 ? edge
+                                  : d <= 1         ? b
+                                                   : a;
+          shell_[static_cast<std::size_t>(shell_index(lx, ly, lz))] =
+              cells ? answer((*cells)[Section::block_index(lx, ly, lz)]) : kUnloaded;
+        }
       }
     }
     shell_ready_ = true;
@@ -207,14 +212,27 @@ class Mesher {
   // Whether loaded full blocks on all six sides drop every quad of the block: the common case of
   // buried stone, decided once instead of per quad.
   bool buried(std::int32_t x, std::int32_t y, std::int32_t z, const MeshStateInfo& info) {
-    if (!info.all_quads_culled) return false;
+    return info.all_quads_culled && surrounded(shell_index(x & 15, y & 15, z & 15));
+  }
+  bool surrounded(std::int32_t at) {
     if (!shell_ready_) build_shell();
-    const std::int32_t at = shell_index(x & 15, y & 15, z & 15);
     for (const std::int32_t step : kShellSteps)
       if (shell_[static_cast<std::size_t>(at + step)] != kFull) return false;
     return true;
   }
 
+ public:
+  // Whether the block at index `i` of the focused section certainly draws nothing: the walk passes
+  // over the buried bulk of the ground without entering the block path.
+  bool skipped(std::size_t i, BlockStateId id, const BannerEntityMap* banners) {
+    const std::uint8_t flags = id < index_.flags.size() ? index_.flags[id] : 0;
+    if (!(flags & MeshIndex::kEmits)) return true;
+    if (!(flags & MeshIndex::kHiddenWhenBuried) || (banners && !banners->empty())) return false;
+    const auto n = static_cast<std::int32_t>(i);
+    return surrounded(shell_index(n & 15, n >> 8, (n >> 4) & 15));
+  }
+
+ private:
   Result<void> emit_model(std::int32_t x, std::int32_t y, std::int32_t z, const MeshStateInfo& info) {
     const BakedBlockstate& entry = *info.model;
     if (buried(x, y, z, info)) {
@@ -524,6 +542,15 @@ void BlockReader::focus(const Chunk* chunk, ChunkPos pos, std::int32_t section_y
             column_at({pos.x, pos.z - 1}, section_y), column_at({pos.x, pos.z + 1}, section_y)};
 }
 
+const Section* BlockReader::section_toward(std::uint8_t d) const {
+  if (d == 0) return below_;
+  if (d == 1) return above_;
+  // Sides in the order west, east, north, south.
+  static constexpr std::array<std::size_t, 6> kSide = {0, 0, 2, 3, 0, 1};
+  const Column& side = sides_[kSide[d]];
+  return side.loaded ? side.section : nullptr;
+}
+
 std::pair<const Chunk*, const Section*> BlockReader::locate(std::int64_t x, std::int64_t y, std::int64_t z) const {
   if (!fits(x) || !fits(y) || !fits(z)) return {};
   const std::int64_t sy = y >> 4;
@@ -786,8 +813,7 @@ Result<ChunkMeshLists> mesh_chunk_blocks_and_fluids(const LoadedWorld& world, co
       mesher.focus(found->second.get(), chunk, sy, section.get());
       const auto& states = *section->states;
       for (std::size_t i = 0; i < states.size(); ++i) {
-        // Air and every state that draws nothing, most of a section, is passed over on one byte.
-        if (states[i] >= index->flags.size() || !(index->flags[states[i]] & MeshIndex::kEmits)) continue;
+        if (mesher.skipped(i, states[i], banners)) continue;
         const std::int32_t x = 16 * chunk.x + static_cast<std::int32_t>(i & 15);
         const std::int32_t z = 16 * chunk.z + static_cast<std::int32_t>((i >> 4) & 15);
         const std::int32_t y = 16 * std::int32_t{sy} + static_cast<std::int32_t>(i >> 8);

@@ -142,6 +142,9 @@ class BlockReader {
                                                      static_cast<std::int32_t>(z))];
     return state_elsewhere(x, y, z);
   }
+  // The section a read one step toward direction `d` (0 down .. 5 east) from the focused section
+  // finds, or null where it finds nothing.
+  const Section* section_toward(std::uint8_t d) const;
   // Kind 0 block light, any other sky light.
   std::optional<std::uint8_t> light_at(std::int64_t x, std::int64_t y, std::int64_t z, std::uint8_t kind) const;
 
