@@ -65,7 +65,8 @@ struct Setup {
     testing::Compound components;
     components.put("voxelmoor:enchantments", levels);
     components.put("voxelmoor:lore", testing::list(TagId::Compound, std::move(lore)));
-    stack = ItemStack{"voxelmoor:netherite_sword", components.build()};
+    stack.id = "voxelmoor:netherite_sword";
+    stack.components = components.build();
   }
 };
 

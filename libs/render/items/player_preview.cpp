@@ -163,6 +163,32 @@ const DisplayTransform& hand_transform(const ItemModel& model, std::uint8_t side
   return model.display[side == 0 ? 0 : 1];  // thirdperson right, thirdperson left
 }
 
+// What places the corners of one held item: computed once per item, not per corner.
+struct HeldFrame {
+  Quat item;
+  Quat arm;
+  Vec3 scale;
+  Vec3 offset;  // the item's place in the hand
+  Vec3 pivot;   // the arm's pivot, in blocks
+
+  HeldFrame(std::uint8_t side, bool slim, Quat arm_rotation, const DisplayTransform& transform) : arm(arm_rotation) {
+    const float c = side == 0 ? 1.0f : -1.0f;
+    const auto& [tx, ty, tz] = transform.translation;
+    const auto& [rx, ry, rz] = transform.rotation;
+    item = q_x(rx * kDegrees) * q_y(c * ry * kDegrees) * q_z(c * rz * kDegrees);
+    scale = {transform.scale[0], transform.scale[1], transform.scale[2]};
+    offset = {c * tx + c / 16.0f, ty + 0.125f, tz - 0.625f};
+    pivot = {-0.3125f * c + (slim ? c / 32.0f : 0.0f), 0.125f, 0.0f};
+  }
+
+  Vec3 point(Vec3 corner) const {
+    const Vec3 p1{(corner.x - 0.5f) * scale.x, (corner.y - 0.5f) * scale.y, (corner.z - 0.5f) * scale.z};
+    const Vec3 p2 = turn(item, p1) + offset;
+    const Vec3 p3 = turn(hand_rotation(), p2);
+    return turn(arm, p3) + pivot;
+  }
+};
+
 }  // namespace
 
 PreviewPose preview_pose(std::int32_t panel_x, std::int32_t panel_y, std::int32_t pointer_x, std::int32_t pointer_y,
@@ -190,15 +216,7 @@ float face_shade(const PreviewView& view, Quat part_rotation, Vec3 normal) {
 }
 
 Vec3 held_item_point(Vec3 corner, std::uint8_t side, bool slim, Quat arm, const DisplayTransform& transform) {
-  const float c = side == 0 ? 1.0f : -1.0f;
-  const auto& [tx, ty, tz] = transform.translation;
-  const auto& [rx, ry, rz] = transform.rotation;
-  const auto& [sx, sy, sz] = transform.scale;
-  const Quat item = q_x(rx * kDegrees) * q_y(c * ry * kDegrees) * q_z(c * rz * kDegrees);
-  const Vec3 p1{(corner.x - 0.5f) * sx, (corner.y - 0.5f) * sy, (corner.z - 0.5f) * sz};
-  const Vec3 p2 = turn(item, p1) + Vec3{c * tx + c / 16.0f, ty + 0.125f, tz - 0.625f};
-  const Vec3 p3 = turn(hand_rotation(), p2);
-  return turn(arm, p3) + Vec3{-0.3125f * c + (slim ? c / 32.0f : 0.0f), 0.125f, 0.0f};
+  return HeldFrame(side, slim, arm, transform).point(corner);
 }
 
 ScreenVertex project_held_corner(const PreviewView& view, const ModelVertex& corner, std::uint8_t side, bool slim,
@@ -209,20 +227,19 @@ ScreenVertex project_held_corner(const PreviewView& view, const ModelVertex& cor
 
 void draw_held_item(Canvas& canvas, std::span<float> depth, const ClipRect& clip, const PreviewView& view, bool slim,
                     std::uint8_t side, Quat arm, const ItemModel& model) {
-  const DisplayTransform& transform = hand_transform(model, side);
-  const float c = side == 0 ? 1.0f : -1.0f;
-  const auto& [rx, ry, rz] = transform.rotation;
-  const Quat item = q_x(rx * kDegrees) * q_y(c * ry * kDegrees) * q_z(c * rz * kDegrees);
-  const Vec3 scale{transform.scale[0], transform.scale[1], transform.scale[2]};
+  const HeldFrame frame(side, slim, arm, hand_transform(model, side));
   const auto unscale = [](float g, float s) { return s == 0.0f ? 0.0f : g / s; };
   for (const ItemQuad& quad : model.quads) {
+    if (!quad.sprite || quad.sprite->width == 0 || quad.sprite->height == 0) continue;
     std::array<ScreenVertex, 4> corners;
-    for (std::size_t i = 0; i < 4; ++i)
-      corners[i] = project_held_corner(view, quad.corners[i], side, slim, arm, transform);
+    for (std::size_t i = 0; i < 4; ++i) {
+      const ModelVertex& c = quad.corners[i];
+      corners[i] = to_screen(view, frame.point({c.x, c.y, c.z}), c.u, c.v);
+    }
     const auto position = [&](std::size_t i) { return Vec3{quad.corners[i].x, quad.corners[i].y, quad.corners[i].z}; };
     const Vec3 g = cross(position(1) - position(0), position(2) - position(0));
-    const Vec3 n = normalized({unscale(g.x, scale.x), unscale(g.y, scale.y), unscale(g.z, scale.z)});
-    const float shade = lit_shade(view, turn(arm, turn(hand_rotation(), turn(item, n))));
+    const Vec3 n = normalized({unscale(g.x, frame.scale.x), unscale(g.y, frame.scale.y), unscale(g.z, frame.scale.z)});
+    const float shade = lit_shade(view, turn(arm, turn(hand_rotation(), turn(frame.item, n))));
     draw_quad(canvas, *quad.sprite, depth, clip, corners, shade, Tint{quad.tint.x, quad.tint.y, quad.tint.z});
   }
 }

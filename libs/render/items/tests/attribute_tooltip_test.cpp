@@ -51,6 +51,13 @@ Lines describe(const std::vector<TooltipLine>& lines) {
   return out;
 }
 
+ItemStack stack_of(std::string id, NbtTag components) {
+  ItemStack stack;
+  stack.id = std::move(id);
+  stack.components = std::move(components);
+  return stack;
+}
+
 NbtTag translate_component(std::string_view key) { return Compound{{"translate", str(key)}}; }
 
 // A small language: a few keys translated, every other text falls back to its key.
@@ -121,11 +128,11 @@ struct Tooltips {
   }
 
   Lines lines(std::string id, NbtTag components = Compound{}) const {
-    return describe(attribute_tooltip::build_item_tooltip(ItemStack{std::move(id), std::move(components)}, assets,
+    return describe(attribute_tooltip::build_item_tooltip(stack_of(std::move(id), std::move(components)), assets,
                                                           enchantments, base));
   }
   Lines attribute_lines(std::string id, NbtTag components = Compound{}) const {
-    return describe(attribute_tooltip::attribute_modifier_lines(ItemStack{std::move(id), std::move(components)}, assets,
+    return describe(attribute_tooltip::attribute_modifier_lines(stack_of(std::move(id), std::move(components)), assets,
                                                                 enchantments, base));
   }
 };
@@ -703,8 +710,8 @@ TEST(EnchantmentModifiers, EachSlotOnceAndOnlyDefaultNamespaceAttributes) {
        "amount": {"type": "linear", "base": 0.1, "per_level_above_first": 0.1}},
       {"attribute": "other:glow", "id": "voxelmoor:glow", "operation": "add_value", "amount": 1}]}})");
   const auto stack = [](NbtTag level) {
-    return ItemStack{"voxelmoor:iron_boots",
-                     Compound{{"voxelmoor:enchantments", Compound{{"swift", std::move(level)}}}}};
+    return stack_of("voxelmoor:iron_boots",
+                    Compound{{"voxelmoor:enchantments", Compound{{"swift", std::move(level)}}}});
   };
   EXPECT_EQ(described(attribute_tooltip::enchantment_attribute_modifiers(stack(integer(2)), t.enchantments)),
             (std::vector<std::string>{"movement_speed voxelmoor:swift/feet feet 0.2 op1",
@@ -715,7 +722,7 @@ TEST(EnchantmentModifiers, EachSlotOnceAndOnlyDefaultNamespaceAttributes) {
   // An enchantment without attribute effects adds nothing.
   EXPECT_TRUE(
       attribute_tooltip::enchantment_attribute_modifiers(
-          ItemStack{"voxelmoor:stone", Compound{{"voxelmoor:enchantments", Compound{{"sharpness", integer(2)}}}}},
+          stack_of("voxelmoor:stone", Compound{{"voxelmoor:enchantments", Compound{{"sharpness", integer(2)}}}}),
           t.enchantments)
           .empty());
 
