@@ -116,12 +116,10 @@ Result<void> GuiOverlay::upload(Renderer& r, const GuiFrame& frame, bool screen_
   const bool had_glint = slot.glint_present;
   if (slot.width != frame.width || slot.height != frame.height) resize_slot(r, slot, frame.width, frame.height);
 
-  std::vector<std::uint8_t>& rgba = slot.staging;
-  rgba.resize(pixels * 4);
-  gui_pixels_to_rgba(frame.pixels, rgba);
   if (!slot.overlay) return fail("GUI overlay texture missing");
-  r.queue.write_texture({.texture = slot.overlay}, rgba, {0, 4 * frame.width, frame.height},
-                        {frame.width, frame.height, 1});
+  // Converted straight into the memory the write reads, one pass over the frame.
+  r.queue.write_texture_with({.texture = slot.overlay}, {frame.width, frame.height, 1},
+                             [&](std::span<std::uint8_t> rgba) { gui_pixels_to_rgba(frame.pixels, rgba); });
 
   if (r.has_glint_texture && frame.glint_mask && any_glint(*frame.glint_mask)) {
     slot.glint_present = true;
