@@ -28,6 +28,79 @@ Result<std::optional<ItemStack>> FakeBlockRules::banner_pick_stack(const LoadedG
   return banner_stack;
 }
 
+std::optional<BlockChange> FakeBlockRules::plan_block_change(const LoadedGame& game, const IVec3& relative,
+                                                             BlockStateId state, bool, bool) {
+  const IVec3 at{game.world.origin.x + relative.x, game.world.origin.y + relative.y, game.world.origin.z + relative.z};
+  if (unplannable.contains(relative) || !game.chunk_full_at(at.x, at.z) || at.y < game.world.min_y ||
+      at.y >= game.world.top || game.block_at(at) == state)
+    return std::nullopt;
+  planned.emplace_back(relative, state);
+  BlockChange change;
+  change.new_state = *game.world.world->state(state);
+  change.x = at.x;
+  change.y = at.y;
+  change.z = at.z;
+  change.old_id = game.block_at(at);
+  return change;
+}
+
+void FakeBlockRules::commit_block_change(LoadedGame& game, const IVec3& relative, BlockStateId state, bool with_updates,
+                                         BlockChange change) {
+  committed.emplace_back(relative, state);
+  BlockRules::commit_block_change(game, relative, state, with_updates, std::move(change));
+}
+
+Result<BlockLootRoll> FakeBlockRules::roll_block_loot(const LoadedGame&, BlockStateId state,
+                                                      const std::optional<ItemStack>&) {
+  rolled.push_back(state);
+  if (!loot_staged) return std::unexpected(Error::msg("block loot table unavailable"));
+  return BlockLootRoll{{}, *loot_staged};
+}
+
+void FakeBlockRules::schedule_block_tick_of_kind(LoadedGame&, const IVec3& relative, std::uint8_t kind) {
+  kind_ticks.emplace_back(relative, kind);
+}
+
+FluidTickOutcome FakeFluidRules::tick_fluid(LoadedGame& game, const FluidEnvironment& environment,
+                                            const IVec3& relative) {
+  ticked.emplace_back(relative, environment);
+  return on_tick ? on_tick(game, relative) : FluidTickOutcome{};
+}
+
+std::optional<CropInfo> FakeBlockRules::crop_kind_and_age(const BlockState& state) {
+  const auto it = crops.find(state.name);
+  return it == crops.end() ? std::nullopt : std::optional{it->second};
+}
+
+bool FakeBlockRules::neighbour_drop_loot(const LoadedGame&, BlockStateId state) {
+  drop_asks.push_back(state);
+  return drops_loot.contains(state);
+}
+
+void FakeEntityRules::push_orbs_up(LoadedGame&, const IVec3& block) { orb_pushes.push_back(block); }
+
+Result<void> FakeEntityRules::tick_experience_orbs(LoadedGame&, bool alive, std::uint8_t rain) {
+  orb_ticks.emplace_back(alive, rain);
+  return {};
+}
+
+std::optional<LookTarget> FakeInventoryRules::target_block(const LoadedGame&, const DVec3& start,
+                                                           const DVec3& direction, double) {
+  rays.emplace_back(start, direction);
+  return target;
+}
+
+std::optional<bool> FakeLootEffects::sky_environment_varies(const LoadedGame&) { return varies; }
+
+Result<std::uint8_t> FakeLootEffects::sky_light_environment(const LoadedGame&, const ClockStates*,
+                                                            std::optional<std::pair<float, float>> weather) {
+  weathers.push_back(weather);
+  return value;
+}
+
+bool FakeLightEngine::sky_light_pending(const LoadedGame&) { return sky_pending; }
+std::span<const PendingLightChange> FakeLightEngine::pending_light_changes(const LoadedGame&) { return changes; }
+
 float FakeFluidRules::fluid_height(const LoadedGame&, const IVec3& position, const FluidState&) {
   asked.push_back(position);
   return height;

@@ -44,6 +44,31 @@ class FakeBlockRules final : public BlockRules {
   bool place_block(LoadedGame& game, const IVec3& position, BlockState state) override;
   Result<std::optional<ItemStack>> banner_pick_stack(const LoadedGame& game, std::string item_id,
                                                      const IVec3& position) override;
+
+  // Scheduled ticks. A plan is made for any position (origin-relative) in a full chunk, except the
+  // ones listed; a commit is the bare write. Rolls succeed with `loot_staged` when it is set.
+  std::set<IVec3> unplannable;
+  std::vector<std::pair<IVec3, BlockStateId>> planned;
+  std::vector<std::pair<IVec3, BlockStateId>> committed;
+  std::optional<StagedRandom> loot_staged;
+  std::vector<BlockStateId> rolled;
+  std::vector<std::pair<IVec3, std::uint8_t>> kind_ticks;
+
+  std::optional<BlockChange> plan_block_change(const LoadedGame& game, const IVec3& relative, BlockStateId state,
+                                               bool with_updates, bool replace_banner) override;
+  void commit_block_change(LoadedGame& game, const IVec3& relative, BlockStateId state, bool with_updates,
+                           BlockChange change) override;
+  Result<BlockLootRoll> roll_block_loot(const LoadedGame& game, BlockStateId state,
+                                        const std::optional<ItemStack>& tool) override;
+  void schedule_block_tick_of_kind(LoadedGame& game, const IVec3& relative, std::uint8_t kind) override;
+
+  // Tick-side helpers: crops by block name, and the states that drop loot when a neighbour removes them.
+  std::map<std::string, CropInfo> crops;
+  std::set<BlockStateId> drops_loot;
+  std::vector<BlockStateId> drop_asks;
+
+  std::optional<CropInfo> crop_kind_and_age(const BlockState& state) override;
+  bool neighbour_drop_loot(const LoadedGame& game, BlockStateId state) override;
 };
 
 class FakeFluidRules final : public FluidRules {
@@ -52,6 +77,21 @@ class FakeFluidRules final : public FluidRules {
   std::vector<IVec3> asked;
 
   float fluid_height(const LoadedGame& game, const IVec3& position, const FluidState& fluid) override;
+
+  // Scheduled ticks: every fluid tick is recorded with its environment; `on_tick` answers it.
+  std::vector<std::pair<IVec3, FluidEnvironment>> ticked;
+  std::function<FluidTickOutcome(LoadedGame&, const IVec3&)> on_tick;
+
+  FluidTickOutcome tick_fluid(LoadedGame& game, const FluidEnvironment& environment, const IVec3& relative) override;
+};
+
+class FakeLightEngine final : public LightEngine {
+ public:
+  bool sky_pending = false;
+  std::vector<PendingLightChange> changes;
+
+  bool sky_light_pending(const LoadedGame& game) override;
+  std::span<const PendingLightChange> pending_light_changes(const LoadedGame& game) override;
 };
 
 class FakeEntityRules final : public EntityRules {
@@ -64,6 +104,13 @@ class FakeEntityRules final : public EntityRules {
 
   void tick_item_entities(LoadedGame& game) override;
   bool drop_item(LoadedGame& game, ItemStack stack, const DVec3& position) override;
+
+  // Tick-side helpers.
+  std::vector<IVec3> orb_pushes;
+  std::vector<std::pair<bool, std::uint8_t>> orb_ticks;  // alive, rain
+
+  void push_orbs_up(LoadedGame& game, const IVec3& block) override;
+  Result<void> tick_experience_orbs(LoadedGame& game, bool alive, std::uint8_t rain) override;
 };
 
 class FakeInventoryRules final : public InventoryRules {
@@ -84,6 +131,25 @@ class FakeInventoryRules final : public InventoryRules {
   bool quick_craft(PlayerInventory& inventory) override;
   std::vector<ItemStack> drop_carried(PlayerInventory& inventory, bool whole_stack) override;
   void update_recipe_book(PlayerInventory& inventory, const std::vector<ResourceId>& recipes) override;
+
+  // Tick-side helpers: every ray asked for, answered with `target`.
+  std::vector<std::pair<DVec3, DVec3>> rays;
+  std::optional<LookTarget> target;
+
+  std::optional<LookTarget> target_block(const LoadedGame& game, const DVec3& start, const DVec3& direction,
+                                         double reach) override;
+};
+
+// Scripted sky-light environment: `varies` none means no environment data.
+class FakeLootEffects final : public LootEffects {
+ public:
+  std::optional<bool> varies;
+  Result<std::uint8_t> value = std::uint8_t{0};
+  std::vector<std::optional<std::pair<float, float>>> weathers;
+
+  std::optional<bool> sky_environment_varies(const LoadedGame& game) override;
+  Result<std::uint8_t> sky_light_environment(const LoadedGame& game, const ClockStates* clocks,
+                                             std::optional<std::pair<float, float>> weather) override;
 };
 
 // Puts a new fake into `slot` and returns it; the game keeps ownership.

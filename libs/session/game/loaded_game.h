@@ -45,6 +45,7 @@
 #include "session/items/item_use.h"
 #include "session/residency/attribute_instance.h"
 #include "session/residency/attributes.h"
+#include "session/residency/light_test.h"
 #include "session/residency/player_data.h"
 #include "session/residency/spawn_heightmaps.h"
 #include "session/residency/tick_ordering.h"
@@ -241,6 +242,9 @@ struct ScheduledTicks {
   std::optional<TickOrdering> block_ordering;
   std::optional<TickOrdering> fluid_ordering;
   bool ordering_installed = false;  // set when an install completes, so it never runs twice
+  // Fluid ticks: the game rules that let flowing water or lava between two sources become a source.
+  std::uint8_t water_source_conversion = 1;
+  std::uint8_t lava_source_conversion = 0;
 };
 
 // One chunk's saved ticks, copied from the world for the restores of the construction.
@@ -262,12 +266,25 @@ struct MiningContext {
   friend bool operator==(const MiningContext&, const MiningContext&) = default;
 };
 
+// What a falling block starts with when a block begins to fall.
+struct FallingBlockStart {
+  DVec3 position{};                    // world coordinates of the entity
+  std::set<ChunkPos> chunks;           // the chunk of the origin block
+  IVec3 origin;                        // the block it comes from
+  std::optional<EntityUuid> identity;  // a random version-4 UUID
+  bool first_flag = false;
+  bool second_flag = true;
+  friend bool operator==(const FallingBlockStart&, const FallingBlockStart&) = default;
+};
+
 // A falling block of sand, red sand or gravel.
 struct FallingBlock {
   enum class Kind : std::uint8_t { Sand = 0, RedSand = 1, Gravel = 2 };
   Kind kind = Kind::Sand;
   std::array<double, 3> position{};  // world coordinates
   std::uint8_t drop_item = 1;
+  // Neighbour scheduling.
+  static FallingBlockStart new_spawn(const IVec3& origin, const DVec3& position);
 };
 
 void push_falling_block(std::vector<FallingBlock>& list, FallingBlock block);
@@ -511,6 +528,52 @@ struct LoadedGame {
   BlockStateId block_at(const IVec3& position) const;
   // Whether the chunk of a world position is resident with status "voxelmoor:full".
   bool chunk_full_at(std::int32_t x, std::int32_t z) const;
+
+  // Light test and leaf probe.
+  // Whether the position (origin-relative) is lit to at least `threshold`, and the level read.
+  LightAnswer light_level_at_least(const IVec3& relative, std::uint8_t threshold) const;
+  // Whether one of the listed cells of a section (bits 0-3 x, 4-7 z, 8 and up y) holds decaying
+  // leaves whose removal could be carried out now; the loot roll of the first such leaves is kept.
+  bool probe_leaf_decay(std::int32_t chunk_x, std::int32_t chunk_z, std::int8_t section_y,
+                        std::span<const std::uint64_t> cells);
+
+  // Neighbour scheduling.
+  // A water tick after 5 at a water (or waterlogged water) block; true when one was scheduled.
+  bool schedule_water_tick_at(const IVec3& relative);
+  // Falling block ticks for sand, red sand and gravel beside the position, and water ticks for water
+  // sources beside it (flowing water too with `admit_flowing`); lava never.
+  void notify_neighbour_ticks(const IVec3& relative, bool admit_flowing);
+  // Plans and commits one block change; false when it could not be planned.
+  bool plan_and_commit_block_change(const IVec3& relative, BlockStateId state, std::uint8_t flags);
+  // Schedules a fluid tick after `delay` unless one for that fluid is pending at the position, and
+  // offers it to the fluid ordering.
+  void schedule_fluid_tick(const IVec3& relative, const FluidState& fluid, std::int32_t delay);
+
+  // Tick-side helpers.
+  // The block the player looks at, within 5 blocks of the eye of the client copy of the position.
+  std::optional<LookTarget> look_target() const;
+  // After the block at `relative` became solid: lifts the player (not in spectator mode, and without
+  // interpolation), dropped items, experience orbs and falling blocks out of it.
+  void push_entities_out_of_blocks(const IVec3& relative);
+  // A water tick after 5 when the state is a water or lava block holding water.
+  void recheck_fluid_source(const IVec3& relative, BlockStateId state);
+  void refresh_sky_environment();
+  // Whether one listed cell (bits 0-3 x, 4-7 z, 8 and up y) holds a crop that can still grow.
+  bool section_has_growing_crop(std::int32_t chunk_x, std::int32_t chunk_z, std::int8_t section_y,
+                                std::span<const std::uint64_t> cells) const;
+  // Whether one listed cell (index y, z, x) holds a snow layer under block light above 11 that would
+  // drop loot when it melts.
+  bool section_has_melting_snow(std::int32_t chunk_x, std::int32_t chunk_z, std::int8_t section_y,
+                                std::span<const std::uint64_t> cells) const;
+  Result<void> tick_experience_orbs(bool alive);
+
+  // Fluid ticks.
+  // The tick's phase of due fluid ticks: at most 65,536 run, in the saved order while the fluid
+  // ordering agrees with the queue, else by key; ticks that cannot run yet go back under their keys.
+  void run_fluid_ticks();
+  // The due pairs taken out of the fluid queue for this tick, with the ordering's run order when it
+  // agrees; the ticks that must wait are already back in the queue.
+  std::vector<std::pair<TickKey, FluidTickPayload>> choose_due_fluid_ticks(TickClock now);
 };
 
 namespace loaded_game {

@@ -1,7 +1,9 @@
 #include "session/game/services.h"
 
+#include <string>
 #include <utility>
 
+#include "session/game/loaded_game.h"
 #include "session/items/pending_chest_loot.h"
 #include "session/items/weather_cycle.h"
 
@@ -15,13 +17,52 @@ Result<std::optional<ItemStack>> BlockRules::banner_pick_stack(const LoadedGame&
   return std::optional<ItemStack>{};
 }
 
+std::optional<BlockChange> BlockRules::plan_block_change(const LoadedGame&, const IVec3&, BlockStateId, bool, bool) {
+  return std::nullopt;
+}
+
+// Without the block pipeline a commit is the bare write.
+void BlockRules::commit_block_change(LoadedGame& game, const IVec3&, BlockStateId state, bool, BlockChange change) {
+  if (game.world_mut().set_block_state(change.x, change.y, change.z, state)) ++game.world.change_epoch;
+}
+
+Result<BlockLootRoll> BlockRules::roll_block_loot(const LoadedGame&, BlockStateId, const std::optional<ItemStack>&) {
+  return std::unexpected(Error::msg("block loot table unavailable"));
+}
+
+void BlockRules::schedule_block_tick_of_kind(LoadedGame&, const IVec3&, std::uint8_t) {}
+
+// Without the block rules a block takes fluid ticks as the fluid its state holds.
+FluidState BlockRules::block_tick_kind(const LoadedGame& game, BlockStateId state) {
+  return state < game.states.fluids.size() ? game.states.fluids[state] : FluidState{};
+}
+
+std::optional<CropInfo> BlockRules::crop_kind_and_age(const BlockState&) { return std::nullopt; }
+bool BlockRules::neighbour_drop_loot(const LoadedGame&, BlockStateId) { return false; }
+
 // Without the fluid rules a level reads as its share of a full block, the plain height of flowing
 // fluid.
 float FluidRules::fluid_height(const LoadedGame&, const IVec3&, const FluidState& fluid) {
   return static_cast<float>(fluid.amount) / 9.0f;
 }
 
+// A source has level 0; flowing fluid counts down from 7 by amount, and falling fluid adds 8.
+BlockStateId FluidRules::fluid_block_state(LoadedGame& game, const FluidState& fluid) {
+  int level = 0;
+  if (!fluid.source) level = 8 - fluid.amount + (fluid.falling ? 8 : 0);
+  BlockState state{fluid.fluid == FluidState::Fluid::Lava ? "voxelmoor:lava" : "voxelmoor:water",
+                   {{"level", std::to_string(level)}}};
+  if (const std::optional<BlockStateId> known = game.world.world->block_states.find(state)) return *known;
+  const BlockStateId id = game.world_mut().intern_state(std::move(state));
+  build_state_caches(game.states, game.world.world->block_states);
+  return id;
+}
+
+FluidTickOutcome FluidRules::tick_fluid(LoadedGame&, const FluidEnvironment&, const IVec3&) { return {}; }
+
 void LightEngine::set_height_range(LoadedGame&, std::int32_t, std::int32_t) {}
+bool LightEngine::sky_light_pending(const LoadedGame&) { return false; }
+std::span<const PendingLightChange> LightEngine::pending_light_changes(const LoadedGame&) { return {}; }
 
 Result<void> LootServices::take_pending_chest_loot(SavedChest& chest, const ResourceId& table_id,
                                                    const ChestLootTable& table, std::optional<float> luck,
@@ -47,6 +88,17 @@ Result<SpawnAnswer> EntityRules::search_world_spawn(LoadedGame&) {
   return std::unexpected(Error::msg("world spawn search is unavailable"));
 }
 bool EntityRules::drop_item(LoadedGame&, ItemStack, const DVec3&) { return false; }
+void EntityRules::push_orbs_up(LoadedGame&, const IVec3&) {}
+Result<void> EntityRules::tick_experience_orbs(LoadedGame&, bool, std::uint8_t) { return {}; }
+std::optional<LookTarget> InventoryRules::target_block(const LoadedGame&, const DVec3&, const DVec3&, double) {
+  return std::nullopt;
+}
+void LootServices::push_small_entities_up(LoadedGame&, const IVec3&) {}
+std::optional<bool> LootEffects::sky_environment_varies(const LoadedGame&) { return std::nullopt; }
+Result<std::uint8_t> LootEffects::sky_light_environment(const LoadedGame&, const ClockStates*,
+                                                        std::optional<std::pair<float, float>>) {
+  return std::unexpected(Error::msg("sky light environment is unavailable"));
+}
 
 bool InventoryRules::passes_tool_check(const ItemStack&) { return false; }
 bool InventoryRules::discard_crafting_overlay(PlayerInventory&) { return false; }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string_view>
 
 #include "core/error.h"
@@ -12,6 +13,7 @@
 #include "persistence/data_documents.h"
 #include "session/entities/item_store.h"
 #include "session/game/restore.h"
+#include "session/game/rule_records.h"
 #include "session/items/inventory.h"
 #include "session/items/item_stack.h"
 #include "session/residency/attribute_instance.h"
@@ -50,6 +52,27 @@ class BlockRules {
   // The stack that picking the banner at `position` gives, from the chunk's block entities.
   virtual Result<std::optional<ItemStack>> banner_pick_stack(const LoadedGame& game, std::string item_id,
                                                              const IVec3& position);
+  // Scheduled ticks.
+  // Stages the change of the block at `relative` (origin-relative) to `state`; none when it cannot be
+  // set now.
+  virtual std::optional<BlockChange> plan_block_change(const LoadedGame& game, const IVec3& relative,
+                                                       BlockStateId state, bool with_updates, bool replace_banner);
+  // Applies a change planned for exactly this position and state, with no other change in between.
+  virtual void commit_block_change(LoadedGame& game, const IVec3& relative, BlockStateId state, bool with_updates,
+                                   BlockChange change);
+  // Rolls the loot of a broken block with the world's random sequences; the game keeps the advance
+  // only by storing the roll's staged outcome.
+  virtual Result<BlockLootRoll> roll_block_loot(const LoadedGame& game, BlockStateId state,
+                                                const std::optional<ItemStack>& tool);
+  // Schedules the block tick of one kind of the game's per-kind table at `relative` (falling
+  // blocks: 0 sand, 1 red sand, 2 gravel).
+  virtual void schedule_block_tick_of_kind(LoadedGame& game, const IVec3& relative, std::uint8_t kind);
+  // The fluid the block takes fluid ticks as; fluid None when it takes none.
+  virtual FluidState block_tick_kind(const LoadedGame& game, BlockStateId state);
+  // Tick-side helpers.
+  virtual std::optional<CropInfo> crop_kind_and_age(const BlockState& state);
+  // Whether the block drops loot when a neighbour change removes it.
+  virtual bool neighbour_drop_loot(const LoadedGame& game, BlockStateId state);
 };
 
 class FluidRules {
@@ -57,6 +80,11 @@ class FluidRules {
   virtual ~FluidRules() = default;
   // The surface height of the fluid in a cell, 0 to 1, from its fluid state.
   virtual float fluid_height(const LoadedGame& game, const IVec3& position, const FluidState& fluid);
+  // Scheduled ticks.
+  // The interned block state that stands for `fluid`.
+  virtual BlockStateId fluid_block_state(LoadedGame& game, const FluidState& fluid);
+  // Runs the fluid tick at `relative` (origin-relative).
+  virtual FluidTickOutcome tick_fluid(LoadedGame& game, const FluidEnvironment& environment, const IVec3& relative);
 };
 
 class LightEngine {
@@ -64,6 +92,11 @@ class LightEngine {
   virtual ~LightEngine() = default;
   // The vertical range the sky-light step of this tick works in: [min_y, top).
   virtual void set_height_range(LoadedGame& game, std::int32_t min_y, std::int32_t top);
+  // Scheduled ticks.
+  // Whether sky-light work (a change not yet covered, a job in flight) is still pending.
+  virtual bool sky_light_pending(const LoadedGame& game);
+  // The block changes waiting for their relight.
+  virtual std::span<const PendingLightChange> pending_light_changes(const LoadedGame& game);
 };
 
 class EntityRules {
@@ -75,6 +108,11 @@ class EntityRules {
   virtual bool drop_item(LoadedGame& game, ItemStack stack, const DVec3& position);
   // One answer of the initial spawn search round the world respawn.
   virtual Result<SpawnAnswer> search_world_spawn(LoadedGame& game);
+  // Tick-side helpers.
+  // Lifts the experience orbs that overlap the top of the block at `block` (world coordinates).
+  virtual void push_orbs_up(LoadedGame& game, const IVec3& block);
+  // The experience orb tick; `rain` is 0 dry, 1 raining, 2 unknown.
+  virtual Result<void> tick_experience_orbs(LoadedGame& game, bool alive, std::uint8_t rain);
 };
 
 class InventoryRules {
@@ -100,6 +138,10 @@ class InventoryRules {
                                                            const AttributeInstance& armor,
                                                            const AttributeInstance& toughness,
                                                            const EnchantmentRegistry& enchantments);
+  // Tick-side helpers.
+  // The first block whose collision shape a ray from `start` (local coordinates) meets within `reach`.
+  virtual std::optional<LookTarget> target_block(const LoadedGame& game, const DVec3& start, const DVec3& direction,
+                                                 double reach);
 };
 
 class LootEffects {
@@ -111,6 +153,12 @@ class LootEffects {
   virtual std::optional<bool> respawn_condition(const LoadedGame& game, const SavedRespawn& respawn,
                                                 const ClockStates& clocks,
                                                 std::optional<std::pair<float, float>> weather);
+  // Tick-side helpers.
+  // None without sky-light environment data; else whether the data changes with time by itself.
+  virtual std::optional<bool> sky_environment_varies(const LoadedGame& game);
+  // The sky-light environment byte under the clocks and weather (rain, rain times thunder).
+  virtual Result<std::uint8_t> sky_light_environment(const LoadedGame& game, const ClockStates* clocks,
+                                                     std::optional<std::pair<float, float>> weather);
 };
 
 // What block rules and entity rules call of the inventory and items subsystem.
@@ -134,6 +182,9 @@ class LootServices {
   virtual Result<void> apply_pending_chest_loot_from_sequence(SavedChest& chest, const ResourceId& table_id,
                                                               const ChestLootTable& table, XoroshiroRandom& random,
                                                               std::optional<float> luck, const ItemRegistry& registry);
+  // Tick-side helpers.
+  // Lifts the dropped items that overlap the block at `block` (world coordinates).
+  virtual void push_small_entities_up(LoadedGame& game, const IVec3& block);
 };
 
 // The seams both game states hold; `unavailable` fills each with its default.

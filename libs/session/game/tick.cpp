@@ -40,7 +40,6 @@ namespace tick {
 
 void sky_light_and_relights(LoadedGame&) {}
 void scheduled_block_ticks(LoadedGame&) {}
-void scheduled_fluid_ticks(LoadedGame&) {}
 void random_block_ticks(LoadedGame&) {}
 void falling_blocks(LoadedGame&) {}
 
