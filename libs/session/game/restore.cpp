@@ -325,6 +325,11 @@ void LoadedGame::restore_health_and_food(const HealthAndFood& values) {
                                0,
                                0,
                                dead ? kDeathStateDead : kDeathStateAlive};
+  survival.respawn.player_dead = dead ? 1 : 0;
+  survival.respawn.death_drops_done = 0;
+  survival.respawn.pending = 0;
+  survival.respawn.available = 0;
+  survival.respawn.saved_unusable = 0;
   setup.respawn_choice_stale = true;
   PublishedView& view = published_view_mut();
   view.health_and_food = values;
