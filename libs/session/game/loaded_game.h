@@ -39,6 +39,7 @@
 #include "session/game/services.h"
 #include "session/game/state_caches.h"
 #include "session/game/tick.h"
+#include "session/items/attack_cooldown.h"
 #include "session/items/chest_lids.h"
 #include "session/items/hand_animation.h"
 #include "session/items/inventory.h"
@@ -126,6 +127,66 @@ struct RestoredAttributeValues {
   std::optional<double> attack_speed;
 };
 
+// Player actions.
+struct MovementInput {
+  float strafe = 0.0f;
+  float forward = 0.0f;
+  std::uint8_t jump = 0;
+  friend bool operator==(const MovementInput&, const MovementInput&) = default;
+};
+
+// What the input phase keeps between ticks: its counters, the buttons and the attack timer.
+struct ActionState {
+  std::int32_t hurt_cooldown = 0;
+  std::int32_t ticks_alive = 0;
+  std::uint8_t use_held = 0;
+  std::uint8_t use_cooldown = 0;
+  std::uint8_t attack_held = 0;
+  std::uint8_t attack_result = 0;  // the result kind of the last breaking step of an attack
+  std::uint8_t sneaking = 0;
+  MovementInput movement_input;
+  std::array<std::uint8_t, 2> key_states{};
+  // b0 (2: none), the mode before the last, the last mode and the current one.
+  std::array<std::uint8_t, 4> previous_modes{2, 0, 0, 0};
+  AttackCooldown attack_cooldown{4.0};
+};
+
+// The cached check of the saved respawn point: 0 failed, 1 usable, 2 stale.
+struct RespawnCheck {
+  std::uint8_t tag = 2;
+  std::uint64_t light_revision = 0;
+  std::uint64_t residency_revision = 0;
+  friend bool operator==(const RespawnCheck&, const RespawnCheck&) = default;
+};
+
+// What the world spawn resolved to; tag 2 is none.
+struct WorldSpawnChoice {
+  std::uint8_t tag = 2;
+  bool found = false;
+  IVec3 position;
+  friend bool operator==(const WorldSpawnChoice&, const WorldSpawnChoice&) = default;
+};
+
+// The bookkeeping between a death and the respawn.
+struct RespawnState {
+  std::uint8_t player_dead = 0;
+  std::uint8_t death_drops_done = 0;
+  std::uint8_t pending = 0;
+  std::uint64_t request_tick = 0;
+  std::uint8_t available = 0;
+  std::uint8_t saved_unusable = 0;
+  std::uint8_t no_saved_respawn = 0;
+  RespawnCheck check;
+  WorldSpawnChoice world_spawn_choice;
+};
+
+// Chunks to make resident round a chunk at the next residency update.
+struct ResidencyRequest {
+  ChunkPos chunk;
+  std::int32_t radius = 1;
+  friend bool operator==(const ResidencyRequest&, const ResidencyRequest&) = default;
+};
+
 struct PlayerState {
   std::array<double, 3> position{};  // local, feet
   std::array<double, 3> previous_position{};
@@ -169,6 +230,8 @@ struct PlayerState {
   std::uint64_t derived_cache_drops = 0;
   CapturedSlot<std::vector<std::uint8_t>> source;  // the restored compound as written bytes
   std::optional<NbtRoot> held_compound;            // a new player's in-memory compound
+  // Player actions.
+  ActionState actions;
 };
 
 struct SurvivalState {
@@ -181,6 +244,8 @@ struct SurvivalState {
   FallDamageConfig fall_damage;
   PlayerFlags flags;
   std::optional<std::pair<double, double>> armor_values = std::pair{0.0, 0.0};
+  // Player actions.
+  RespawnState respawn;
 };
 
 // What the set-up restores fill before the first tick.
@@ -233,6 +298,9 @@ struct InstalledHandles {
 
 struct ResidencyState {
   std::set<ChunkPos> indexed_chunks;
+  // Player actions.
+  std::optional<ResidencyRequest> request;       // pending while present
+  std::optional<std::int32_t> streaming_radius;  // enabled while present
 };
 
 // The pending scheduled ticks: what each is (the per-kind queues) and, while they agree with the

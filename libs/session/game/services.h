@@ -1,10 +1,12 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "core/error.h"
 #include "core/position.h"
@@ -18,6 +20,7 @@
 #include "session/items/item_stack.h"
 #include "session/residency/attribute_instance.h"
 #include "world/block_state.h"
+#include "world/block_world.h"
 #include "world/collision.h"
 
 namespace loam {
@@ -29,12 +32,68 @@ class ItemRegistry;
 class Lcg48Random;
 struct XoroshiroRandom;
 struct WeatherState;
+struct MiningState;
+struct MiningContext;
+struct Recipe;
+struct RecipeSet;
 
 // The seams to the subsystems that come later. Each interface holds only what the game state calls
 // of that subsystem; its default answers as the rules do when their data is missing, and the issue
 // that builds a subsystem replaces the default. Tests script answers through libs/testing/session_fakes.
 
 inline constexpr std::uint8_t kInteractionSolid = 2;
+
+// Player actions.
+// Hands as the use operations name them: the main hand (with its slot index) or the offhand.
+inline constexpr std::uint8_t kMainHand = 0;
+inline constexpr std::uint8_t kOffhandHand = 4;
+inline constexpr std::uint8_t kNoHandAnswer = 255;
+inline constexpr std::uint8_t kRayMissed = 2;
+
+// What the view ray hit: the point, the block (local coordinates) and the unit normal of its face.
+struct RayHit {
+  std::array<double, 3> point{};
+  IVec3 block;
+  IVec3 face;
+  std::uint8_t kind = kRayMissed;
+  bool hit() const { return kind != kRayMissed; }
+};
+
+// A link of the place chain: the hand and slot whose item was placed, or `kNoHandAnswer`.
+struct PlaceAnswer {
+  std::uint8_t hand = kNoHandAnswer;
+  std::uint8_t slot = 0;
+  bool placed() const { return hand != kNoHandAnswer; }
+  friend bool operator==(const PlaceAnswer&, const PlaceAnswer&) = default;
+};
+
+// The block under the crosshair that breaking works on; what rates it stays with the mining rules.
+struct MiningTarget {
+  IVec3 position;  // world coordinates
+  BlockStateId state = 0;
+  friend bool operator==(const MiningTarget&, const MiningTarget&) = default;
+};
+
+// One breaking step's answer: kind 1 breaks the block at `position` (world coordinates) now.
+struct BreakStep {
+  std::uint8_t kind = 0;
+  IVec3 position;
+};
+
+// Where a respawn at the saved point would put the player: kind 0 a saved point, 1 a respawn anchor
+// (with the charge count to store in it), 2 none.
+struct RespawnCandidate {
+  std::uint8_t kind = 2;
+  std::array<double, 3> position{};  // world coordinates
+  float yaw = 0.0f, pitch = 0.0f;    // degrees
+  std::uint8_t charges = 0;
+};
+
+// What a death drain took out: the inventory's contents and the stacks the closed screen gave back.
+struct DrainedInventory {
+  std::vector<ItemStack> contents;
+  std::vector<ItemStack> returned;
+};
 
 class BlockRules {
  public:
@@ -73,6 +132,47 @@ class BlockRules {
   virtual std::optional<CropInfo> crop_kind_and_age(const BlockState& state);
   // Whether the block drops loot when a neighbour change removes it.
   virtual bool neighbour_drop_loot(const LoadedGame& game, BlockStateId state);
+  // Player actions. Positions are local unless named world; a use answers whether it handled it.
+  virtual void finish_closed_container(LoadedGame& game);
+  // 2 when the state is no redstone ore, else its lit state.
+  virtual std::uint8_t redstone_ore_lit_state(const LoadedGame& game, BlockStateId state);
+  virtual bool light_redstone_ore_on_use(LoadedGame& game, const IVec3& position, std::uint8_t mode);
+  virtual std::optional<MiningTarget> mining_progress(LoadedGame& game);
+  virtual void player_break_block(LoadedGame& game, const IVec3& position);
+  virtual bool press_button(LoadedGame& game, const IVec3& position);
+  virtual bool toggle_lever(LoadedGame& game, const IVec3& position);
+  virtual bool open_chest(LoadedGame& game, const IVec3& position);
+  virtual bool use_on_cauldron(LoadedGame& game, std::uint8_t hand, std::uint8_t slot, const IVec3& position);
+  virtual bool use_item_on_block(LoadedGame& game, std::uint8_t hand, std::uint8_t slot, const RayHit& hit);
+  // The hand that bound a compass, or `kNoHandAnswer`.
+  virtual std::uint8_t use_compass_on_lodestone(LoadedGame& game, const IVec3& position);
+  virtual bool use_on_dirt(LoadedGame& game, std::uint8_t hand, std::uint8_t slot, const RayHit& hit);
+  virtual bool use_glass_bottle(LoadedGame& game, std::uint8_t hand, std::uint8_t slot);
+  virtual bool use_bucket(LoadedGame& game, std::uint8_t hand, std::uint8_t slot);
+  virtual bool pour_water_bucket(LoadedGame& game, std::uint8_t hand, std::uint8_t slot);
+  virtual bool apply_use_transformation(LoadedGame& game, const IVec3& position, const IVec3& face);
+  // The place chain: each link passes a placed answer on unchanged, else tries its own item.
+  virtual PlaceAnswer place_lever(LoadedGame& game, PlaceAnswer previous, const RayHit& hit);
+  virtual PlaceAnswer place_ladder(LoadedGame& game, PlaceAnswer previous, const RayHit& hit);
+  virtual PlaceAnswer place_redstone_lamp(LoadedGame& game, PlaceAnswer previous, const RayHit& hit);
+  virtual PlaceAnswer place_snow_layer(LoadedGame& game, PlaceAnswer previous, const RayHit& hit);
+  virtual PlaceAnswer place_honey_or_tinted_glass(LoadedGame& game, PlaceAnswer previous, const RayHit& hit);
+  virtual PlaceAnswer place_chest(LoadedGame& game, PlaceAnswer previous, const RayHit& hit);
+  virtual PlaceAnswer place_banner(LoadedGame& game, PlaceAnswer previous, const RayHit& hit);
+  virtual PlaceAnswer place_fence(LoadedGame& game, PlaceAnswer previous, const RayHit& hit);
+  virtual PlaceAnswer place_slab(LoadedGame& game, PlaceAnswer previous, const RayHit& hit);
+  virtual PlaceAnswer place_stairs(LoadedGame& game, PlaceAnswer previous, const RayHit& hit);
+  // The kind to place at `position` (a dirt path or farmland may become dirt), or none.
+  virtual std::optional<BlockKind> placed_block_kind(const LoadedGame& game, const IVec3& position, BlockKind kind);
+  // Whether no entity box stands in a block of height `box_top` at `position` (world coordinates).
+  virtual bool placement_unobstructed(const LoadedGame& game, const IVec3& position, double box_top);
+  virtual std::optional<BlockState> placement_state(const LoadedGame& game, const IVec3& position, BlockKind kind);
+  // The stack that picking the block state gives, or none.
+  virtual std::optional<ItemStack> pick_stack_for_block(const LoadedGame& game, const BlockState& state);
+  // Interns `state`, plans its change at `position` with `flags` and commits it; false when the plan
+  // had nothing to do.
+  virtual bool set_block_with_updates(LoadedGame& game, const IVec3& position, const BlockState& state,
+                                      std::uint8_t flags);
 };
 
 class FluidRules {
@@ -113,6 +213,19 @@ class EntityRules {
   virtual void push_orbs_up(LoadedGame& game, const IVec3& block);
   // The experience orb tick; `rain` is 0 dry, 1 raining, 2 unknown.
   virtual Result<void> tick_experience_orbs(LoadedGame& game, bool alive, std::uint8_t rain);
+  // Player actions.
+  // The respawn choice of each tick; the default makes it from the two operations below.
+  virtual void select_respawn(LoadedGame& game);
+  virtual Result<RespawnCandidate> respawn_position(const LoadedGame& game);
+  // The block the world spawn resolves to now, or none.
+  virtual Result<std::optional<IVec3>> resolve_world_spawn(const LoadedGame& game);
+  // Whether the chunk of a world block position is loaded and complete.
+  virtual Result<void> respawn_chunk_ready(const LoadedGame& game, std::int32_t x, std::int32_t z);
+  virtual void spawn_experience_orbs(LoadedGame& game, const DVec3& position, std::int32_t amount);
+  // The dropped items and orbs of a dead player's tick; `raining` 0 dry, 1 raining, 2 unknown.
+  virtual void tick_items_while_dead(LoadedGame& game, std::uint8_t raining);
+  // Whether no block collision box intersects the box (world coordinates, min then max).
+  virtual bool scan_blocks(const LoadedGame& game, const std::array<double, 6>& box);
 };
 
 class InventoryRules {
@@ -138,10 +251,25 @@ class InventoryRules {
                                                            const AttributeInstance& armor,
                                                            const AttributeInstance& toughness,
                                                            const EnchantmentRegistry& enchantments);
-  // Tick-side helpers.
-  // The first block whose collision shape a ray from `start` (local coordinates) meets within `reach`.
-  virtual std::optional<LookTarget> target_block(const LoadedGame& game, const DVec3& start, const DVec3& direction,
-                                                 double reach);
+  // Player actions.
+  // The first block whose collision shape a ray from `eye` (local coordinates) meets within `reach`.
+  virtual RayHit target_block(const LoadedGame& game, const std::array<double, 3>& eye,
+                              const std::array<float, 3>& direction, double reach);
+  virtual BreakStep continue_breaking(std::optional<MiningState>& state, const std::optional<MiningTarget>& target,
+                                      const ItemStack* held, bool creative, const MiningContext& context);
+  virtual BreakStep tick_breaking(std::optional<MiningState>& state, const std::optional<MiningTarget>& target,
+                                  const ItemStack* held, bool creative, const MiningContext& context);
+  // Starts eating or drinking the item of a hand slot; true when handled.
+  virtual bool begin_item_use(LoadedGame& game, std::uint8_t hand, std::uint8_t slot);
+  virtual void apply_consume_effects(LoadedGame& game);
+  virtual void throw_item_from_player(LoadedGame& game, ItemStack stack, bool no_thrower);
+  virtual void drop_item_scattered(LoadedGame& game, ItemStack stack);
+  virtual Result<DrainedInventory> drain_for_death(PlayerInventory& inventory, bool keep);
+  virtual std::vector<ItemStack> hotbar_swap(PlayerInventory& inventory, std::uint8_t slot_kind, std::uint8_t index,
+                                             std::uint8_t target_kind, std::uint8_t target_index, bool creative,
+                                             const std::optional<Shared<RecipeSet>>& recipes);
+  virtual void place_recipe(PlayerInventory& inventory, const Recipe& recipe, bool shift);
+  virtual void pick_matching_stack(PlayerInventory& inventory, ItemStack stack, bool creative);
 };
 
 class LootEffects {

@@ -154,10 +154,13 @@ void remove_id(NbtCompound& entries, const ResourceId& id) {
 
 std::optional<LookTarget> LoadedGame::look_target() const {
   const PlayerPlacement& at = player.placement;
-  const DVec3 start{at.x, static_cast<double>(at.y) + static_cast<double>(eye_height_of_pose(at.pose)), at.z};
+  const std::array<double, 3> start{at.x, static_cast<double>(at.y) + static_cast<double>(eye_height_of_pose(at.pose)),
+                                    at.z};
   const float cos_pitch = std::cos(at.pitch);
-  const DVec3 direction{std::sin(at.yaw) * cos_pitch, std::sin(at.pitch), -std::cos(at.yaw) * cos_pitch};
-  return services.inventory->target_block(*this, start, direction, kLookReach);
+  const std::array<float, 3> direction{std::sin(at.yaw) * cos_pitch, std::sin(at.pitch), -std::cos(at.yaw) * cos_pitch};
+  const RayHit hit = services.inventory->target_block(*this, start, direction, kLookReach);
+  if (!hit.hit()) return std::nullopt;
+  return LookTarget{hit.block, hit.face};
 }
 
 void LoadedGame::push_entities_out_of_blocks(const IVec3& relative) {
