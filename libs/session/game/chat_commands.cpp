@@ -12,10 +12,10 @@
 namespace loam::chat_commands {
 namespace {
 
-// The tick numbers its answers itself: 13 refuses a command while commands are off, 25 one that
-// cannot be carried out.
-constexpr ChatKind kCommandsOff = static_cast<ChatKind>(13);
-constexpr ChatKind kInvalid = static_cast<ChatKind>(25);
+// A command while commands are off is answered as not available, one that cannot be carried out as
+// unrecognised: the kinds whose chat texts say so.
+constexpr ChatKind kCommandsOff = ChatKind::CommandsNotAvailable;
+constexpr ChatKind kInvalid = ChatKind::UnrecognisedCommand;
 
 void answer(LoadedGame& game, ChatEntry entry) {
   append_command_feedback(game.command_feedback, std::move(entry), next_tick_stamp(game.driver.ticks_completed));

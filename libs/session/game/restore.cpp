@@ -326,7 +326,10 @@ void LoadedGame::restore_health_and_food(const HealthAndFood& values) {
                                0,
                                dead ? kDeathStateDead : kDeathStateAlive};
   survival.respawn.player_dead = dead ? 1 : 0;
-  survival.respawn.death_drops_done = 0;
+  // A player saved dead had the death's drops made in the game that saved it, and the drops never
+  // run for a death already begun: marked done, so the respawn can be asked for and no stack is
+  // dropped twice.
+  survival.respawn.death_drops_done = dead ? 1 : 0;
   survival.respawn.pending = 0;
   survival.respawn.available = 0;
   survival.respawn.saved_unusable = 0;

@@ -12,8 +12,8 @@ namespace {
 
 using testing::ActionGame;
 
-constexpr ChatKind kCommandsOff = static_cast<ChatKind>(13);
-constexpr ChatKind kInvalid = static_cast<ChatKind>(25);
+constexpr ChatKind kCommandsOff = ChatKind::CommandsNotAvailable;
+constexpr ChatKind kInvalid = ChatKind::UnrecognisedCommand;
 
 ResourceId id(std::string_view path) { return ResourceId{"voxelmoor", std::string(path)}; }
 

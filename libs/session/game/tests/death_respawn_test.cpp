@@ -142,6 +142,19 @@ TEST(Respawn, ARequestNeedsAUsableRespawnUnlessTheRuleRespawnsAtOnce) {
   EXPECT_EQ(rule.game.survival.death.state, kDeathStateAlive);
 }
 
+TEST(Respawn, APlayerSavedDeadCanRespawnWithoutDroppingAgain) {
+  ActionGame t = with_world_spawn();
+  t.hold(stack_of("voxelmoor:stone", 5));
+  t.game.restore_health_and_food(HealthAndFood{0.0f, 20.0f, 0.0f, 300, 20, 5.0f, 0.0f, 0, 0});
+  t.game.tick();
+  EXPECT_EQ(t.game.survival.death.state, kDeathStateRespawnAvailable);
+  EXPECT_TRUE(t.inventory.scattered.empty());
+  EXPECT_EQ(t.game.inventory->main[t.game.inventory->selected_slot], stack_of("voxelmoor:stone", 5));
+  t.push(PlayerInput(InputKind::Respawn));
+  t.game.tick();
+  EXPECT_EQ(t.game.survival.death.state, kDeathStateAlive);
+}
+
 TEST(Respawn, HardcorePlayersStayDead) {
   ActionGame t = dead_game();
   t.game.survival.health_and_food.hardcore = 1;
