@@ -1,7 +1,11 @@
 #include "session/game/services.h"
 
+#include <fmt/format.h>
+
 #include <utility>
 
+#include "resources/resource_id.h"
+#include "session/game/loaded_game.h"
 #include "session/items/pending_chest_loot.h"
 #include "session/items/weather_cycle.h"
 
@@ -15,11 +19,43 @@ Result<std::optional<ItemStack>> BlockRules::banner_pick_stack(const LoadedGame&
   return std::optional<ItemStack>{};
 }
 
+std::optional<std::string> BlockRules::stair_shape_name(const LoadedGame&, const StairsFacingHalf&, const IVec3&) {
+  return std::nullopt;
+}
+
+// Without the block tick table only fluids are told apart, by the state's fluid.
+std::uint8_t BlockRules::block_tick_kind(const LoadedGame& game, BlockStateId state) {
+  if (state >= game.states.fluids.size()) return 2;
+  return static_cast<std::uint8_t>(game.states.fluids[state].fluid);
+}
+
+BlockStateId BlockRules::intern_block_state(LoadedGame& game, BlockState state) {
+  const std::size_t before = game.world.world->block_states.size();
+  const BlockStateId id = game.world_mut().intern_state(std::move(state));
+  if (game.world.world->block_states.size() != before) game.extend_state_tables();
+  return id;
+}
+
+// Without the block change pipeline the block is written plainly, and only into a complete chunk.
+Result<bool> BlockRules::set_block_with_updates(LoadedGame& game, const IVec3& relative, BlockStateId state) {
+  const std::optional<IVec3> absolute = game.absolute_position(relative);
+  if (!absolute || !game.chunk_full_at(absolute->x, absolute->z)) return false;
+  if (absolute->y < game.world.min_y || absolute->y >= game.world.top) return false;
+  const auto written = game.world_mut().set_block_state(absolute->x, absolute->y, absolute->z, state);
+  if (!written) return false;
+  if (*written) ++game.world.change_epoch;
+  return *written;
+}
+
+void BlockRules::connection_state_update(LoadedGame&, const IVec3&, BlockStateId, const IVec3&, BlockStateId) {}
+
 // Without the fluid rules a level reads as its share of a full block, the plain height of flowing
 // fluid.
 float FluidRules::fluid_height(const LoadedGame&, const IVec3&, const FluidState& fluid) {
   return static_cast<float>(fluid.amount) / 9.0f;
 }
+
+void FluidRules::schedule_fluid_tick(LoadedGame&, const IVec3&, const FluidState&, std::int32_t) {}
 
 void LightEngine::set_height_range(LoadedGame&, std::int32_t, std::int32_t) {}
 
@@ -47,6 +83,23 @@ Result<SpawnAnswer> EntityRules::search_world_spawn(LoadedGame&) {
   return std::unexpected(Error::msg("world spawn search is unavailable"));
 }
 bool EntityRules::drop_item(LoadedGame&, ItemStack, const DVec3&) { return false; }
+
+Result<HeightmapBehavior> EntityRules::blocks_motion_state(const BlockState& state, const HeightmapBlockTags& tags) {
+  if (const auto it = state.properties.find("waterlogged");
+      it != state.properties.end() && it->second != "true" && it->second != "false")
+    return std::unexpected(Error::msg("invalid waterlogged state"));
+  const ResourceId id = LOAM_TRY(ResourceId::parse(state.name));
+  const std::string canonical = id.to_string();
+  if (!tags.block_ids.contains(canonical))
+    return std::unexpected(Error::msg(fmt::format("block {} is absent from the registry", canonical)));
+  HeightmapBehavior behavior;
+  behavior.blocks_motion = tags.blocks_motion.contains(canonical);
+  const FluidState fluid = LOAM_TRY(state.fluid_state());
+  behavior.has_fluid = fluid.fluid != FluidState::Fluid::None;
+  behavior.is_air =
+      state.name == "voxelmoor:air" || state.name == "voxelmoor:cave_air" || state.name == "voxelmoor:void_air";
+  return behavior;
+}
 
 bool InventoryRules::passes_tool_check(const ItemStack&) { return false; }
 bool InventoryRules::discard_crafting_overlay(PlayerInventory&) { return false; }
