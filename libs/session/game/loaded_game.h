@@ -50,6 +50,8 @@
 #include "session/residency/deferred_updates.h"
 #include "session/residency/entity_import.h"
 #include "session/residency/player_data.h"
+#include "session/residency/residency.h"
+#include "session/residency/saved_entities.h"
 #include "session/residency/spawn_heightmaps.h"
 #include "session/residency/tick_ordering.h"
 #include "session/residency/tick_queues.h"
@@ -255,6 +257,12 @@ struct ResidencyState {
   std::map<ChunkPos, std::optional<std::optional<std::string>>> entity_collision_cache;
   SavedEntityImports imports;
   SculkIndex sculk;
+  // The session core's two environment switch bytes and the byte after them, and the counter raised
+  // when the first is 1 as the resident set changes.
+  std::array<std::uint8_t, 3> environment_switches{};
+  std::uint64_t environment_counter = 0;
+  // Chunks whose contents changed.
+  std::set<ChunkPos> changed_chunks;
 };
 
 // The pending scheduled ticks: what each is (the per-kind queues) and, while they agree with the
@@ -291,6 +299,9 @@ struct FallingBlock {
   Kind kind = Kind::Sand;
   std::array<double, 3> position{};  // world coordinates
   std::uint8_t drop_item = 1;
+  // Chunk residency.
+  std::array<double, 3> previous_position{};
+  std::optional<Shared<SavedFallingBlockRecord>> saved;  // what the save held, when it came from one
 };
 
 void push_falling_block(std::vector<FallingBlock>& list, FallingBlock block);
@@ -330,7 +341,7 @@ struct LoadedGame {
   ItemStore items;
   OrbStore orbs;
   std::vector<FallingBlock> falling;
-  Shared<std::vector<FallingBlockView>> falling_block_views = Shared<std::vector<FallingBlockView>>::make();
+  Shared<std::vector<FallingBlockView>> falling_block_snapshot = Shared<std::vector<FallingBlockView>>::make();
   std::optional<Shared<OpenContainerView>> open_container;
   Shared<std::vector<ChatEntry>> command_feedback = Shared<std::vector<ChatEntry>>::make();
   std::vector<std::string> status_messages;
@@ -553,6 +564,39 @@ struct LoadedGame {
   // Runs the connection updates whose chunks are complete now.
   void apply_deferred_connections();
   Result<void> set_heightmap_tags(Shared<HeightmapBlockTags> tags);
+  ExperienceOrbs experience_orbs;
+
+  // Chunk-stream hooks.
+  std::optional<ChunkPos> player_chunk() const;
+  std::optional<ChunkWindow> respawn_stream_chunk() const;
+  const EntitySlot* chunk_entry_primary(std::int32_t x, std::int32_t z) const;
+  const PoiSlot* chunk_entry_secondary(std::int32_t x, std::int32_t z) const;
+  bool poi_source_unedited(std::int32_t x, std::int32_t z) const;
+  bool chunk_known(std::int32_t x, std::int32_t z) const;
+  bool chunk_known_or_queued(std::int32_t x, std::int32_t z) const;
+  void queue_chunk_delivery(std::int32_t x, std::int32_t z, std::optional<LoadedWorld> block_chunk,
+                            std::optional<EntitySlot> entities, std::optional<PoiSlot> poi,
+                            std::optional<SpawnHeightmaps> heightmaps, std::optional<ReadTicket> ticket);
+  std::set<ChunkPos> queued_delivery_chunks() const;
+  std::set<ChunkPos> take_stream_notices();
+  std::vector<std::string> take_diagnostics();
+
+  // Chunk-level queries of the residency update.
+  bool chunk_pinned(std::int32_t x, std::int32_t z) const;
+  bool chunk_has_tracked_entities(std::int32_t x, std::int32_t z) const;
+  Result<void> store_poi_chunk(std::int32_t x, std::int32_t z, std::optional<PoiSlot> field);
+  // None while the chunk's entity slot is missing or wanted.
+  Result<std::optional<std::vector<SavedItemRecord>>> saved_items_of_chunk(std::int32_t x, std::int32_t z) const;
+
+  // The steps of the residency update.
+  void take_deliveries(ResidencyFlags& flags);
+  void install_new_chunk(ChunkDelivery& delivery, bool resident, ResidencyFlags& flags,
+                         std::vector<IntakeProblem>& problems);
+  void install_side_documents(ChunkDelivery& delivery, bool resident_delivery, ResidencyFlags& flags,
+                              std::vector<IntakeProblem>& problems);
+  void import_saved_entities();
+  // The falling blocks inside resident chunks, for the client.
+  Shared<std::vector<FallingBlockView>> falling_block_views() const;
 };
 
 namespace loaded_game {

@@ -48,6 +48,16 @@ Result<bool> BlockRules::set_block_with_updates(LoadedGame& game, const IVec3& r
 }
 
 void BlockRules::connection_state_update(LoadedGame&, const IVec3&, BlockStateId, const IVec3&, BlockStateId) {}
+std::optional<SculkSensorState> BlockRules::parse_sculk_sensor_state(const BlockState&) { return std::nullopt; }
+std::optional<BlockState> BlockRules::sculk_sensor_block_state(const SculkSensorState&) { return std::nullopt; }
+// Without the block-entity rules no sensor is known.
+Result<std::vector<LoadedSensor>> BlockRules::sculk_sensor_block_entity_load(const LoadedGame&, const BlockEntityData&,
+                                                                             ChunkPos) {
+  return std::vector<LoadedSensor>{};
+}
+void BlockRules::update_redstone_lamp(LoadedGame&, const IVec3&) {}
+void BlockRules::schedule_sculk_sensor_tick(LoadedGame&, const IVec3&, std::uint8_t, std::int32_t) {}
+std::uint32_t BlockRules::vibration_frequency(std::string_view) { return 0; }
 
 // Without the fluid rules a level reads as its share of a full block, the plain height of flowing
 // fluid.
@@ -83,6 +93,12 @@ Result<SpawnAnswer> EntityRules::search_world_spawn(LoadedGame&) {
   return std::unexpected(Error::msg("world spawn search is unavailable"));
 }
 bool EntityRules::drop_item(LoadedGame&, ItemStack, const DVec3&) { return false; }
+
+std::optional<RespawnStreamState> EntityRules::respawn_stream_state(const LoadedGame&) { return std::nullopt; }
+std::optional<IVec3> EntityRules::spawn_within_border(const LoadedGame&, const IVec3&) { return std::nullopt; }
+void EntityRules::import_items_from_chunks(LoadedGame&, const std::set<ChunkPos>&) {}
+void EntityRules::import_orbs_from_chunks(LoadedGame&, const std::set<ChunkPos>&) {}
+void EntityRules::import_item_entity(LoadedGame&, SavedItemRecord) {}
 
 Result<HeightmapBehavior> EntityRules::blocks_motion_state(const BlockState& state, const HeightmapBlockTags& tags) {
   if (const auto it = state.properties.find("waterlogged");

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string_view>
 
 #include "core/error.h"
@@ -15,6 +16,8 @@
 #include "session/items/inventory.h"
 #include "session/items/item_stack.h"
 #include "session/residency/attribute_instance.h"
+#include "session/residency/deferred_updates.h"
+#include "session/residency/saved_entities.h"
 #include "session/residency/spawn_heightmaps.h"
 #include "world/block_state.h"
 #include "world/collision.h"
@@ -34,6 +37,14 @@ struct WeatherState;
 // that builds a subsystem replaces the default. Tests script answers through libs/testing/session_fakes.
 
 inline constexpr std::uint8_t kInteractionSolid = 2;
+
+// What the streaming of the chunks round a pending respawn reads of the respawn decision.
+struct RespawnStreamState {
+  bool death_guard = false;  // either of the two death-state guards
+  bool requested = false;
+  bool use_world_spawn = false;  // the saved respawn point was found unusable
+  std::optional<IVec3> cached_position;
+};
 
 class BlockRules {
  public:
@@ -65,6 +76,18 @@ class BlockRules {
   // Recomputes the connections of the fence-like block at `relative` toward its neighbour.
   virtual void connection_state_update(LoadedGame& game, const IVec3& relative, BlockStateId state,
                                        const IVec3& direction, BlockStateId neighbour);
+  virtual std::optional<SculkSensorState> parse_sculk_sensor_state(const BlockState& state);
+  // None when the properties are inconsistent.
+  virtual std::optional<BlockState> sculk_sensor_block_state(const SculkSensorState& sensor);
+  // The sculk sensors among a chunk's block entities, in load order.
+  virtual Result<std::vector<LoadedSensor>> sculk_sensor_block_entity_load(const LoadedGame& game,
+                                                                           const BlockEntityData& entities,
+                                                                           ChunkPos chunk);
+  virtual void update_redstone_lamp(LoadedGame& game, const IVec3& relative);
+  virtual void schedule_sculk_sensor_tick(LoadedGame& game, const IVec3& absolute, std::uint8_t variant,
+                                          std::int32_t delay);
+  // The vibration frequency (0 to 15) of a game event.
+  virtual std::uint32_t vibration_frequency(std::string_view event);
 };
 
 class FluidRules {
@@ -97,6 +120,15 @@ class EntityRules {
   // Chunk residency.
   // What `state` means to the heightmaps under `tags`.
   virtual Result<HeightmapBehavior> blocks_motion_state(const BlockState& state, const HeightmapBlockTags& tags);
+  // The respawn decision as far as the streaming of the respawn chunks reads it; none while there is none.
+  virtual std::optional<RespawnStreamState> respawn_stream_state(const LoadedGame& game);
+  // The world spawn fitted into the world border; none when the border does not validate.
+  virtual std::optional<IVec3> spawn_within_border(const LoadedGame& game, const IVec3& spawn);
+  // The item and orb stores bring in the live entities they keep waiting for these chunks.
+  virtual void import_items_from_chunks(LoadedGame& game, const std::set<ChunkPos>& resident);
+  virtual void import_orbs_from_chunks(LoadedGame& game, const std::set<ChunkPos>& resident);
+  // Turns one saved dropped item into a live item.
+  virtual void import_item_entity(LoadedGame& game, SavedItemRecord item);
 };
 
 class InventoryRules {

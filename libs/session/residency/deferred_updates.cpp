@@ -1,5 +1,7 @@
 #include "session/residency/deferred_updates.h"
 
+#include <fmt/format.h>
+
 #include <array>
 #include <limits>
 #include <string>
@@ -145,6 +147,38 @@ void LoadedGame::apply_deferred_connections() {
       }
       services.blocks->connection_state_update(*this, *relative, state, *direction, neighbour_state);
     }
+  }
+}
+
+}  // namespace loam
+
+namespace loam {
+
+void LoadedGame::index_sculk_listeners(ChunkPos chunk) {
+  SculkIndex& sculk = residency.sculk;
+  if (sculk.indexed_chunks.contains(chunk)) return;
+  const BlockEntityData* entities = world.world->chunk_block_entities(chunk);
+  if (!entities) return;
+  Result<std::vector<LoadedSensor>> loaded = services.blocks->sculk_sensor_block_entity_load(*this, *entities, chunk);
+  if (!loaded) {
+    diagnostics.push_back(
+        fmt::format("sculk listeners in chunk {}, {}: {}", chunk.x, chunk.z, loaded.error().to_string()));
+    return;
+  }
+  sculk.indexed_chunks.insert(chunk);
+  for (LoadedSensor& sensor : *loaded) {
+    const IVec3 q = sensor.position;
+    if (sculk.detached.contains(q)) continue;
+    const BlockState* state = world.world->block_state_ref_at(q.x, q.y, q.z);
+    const std::optional<SculkSensorState> parsed =
+        state ? services.blocks->parse_sculk_sensor_state(*state) : std::nullopt;
+    if (!parsed || parsed->variant != sensor.calibrated) {
+      diagnostics.push_back(fmt::format("sculk listener at [{}, {}, {}] disagrees with its block", q.x, q.y, q.z));
+      continue;
+    }
+    if (sculk.sensors.contains(q)) continue;
+    if (sensor.listener.event || sensor.listener.selector.event) sculk.pending.insert(q);
+    sculk.sensors.emplace(q, SensorListener{std::move(sensor.listener), 0, sensor.calibrated});
   }
 }
 
