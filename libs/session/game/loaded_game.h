@@ -597,6 +597,15 @@ struct LoadedGame {
   void import_saved_entities();
   // The falling blocks inside resident chunks, for the client.
   Shared<std::vector<FallingBlockView>> falling_block_views() const;
+
+  // Set-up side data of the chunks read before the first tick.
+  Result<void> set_poi_chunks(std::int32_t x, std::int32_t z, PoiSlot field);
+  Result<void> set_entity_chunks(std::int32_t x, std::int32_t z, EntitySlot field);
+  Result<void> set_chunk_spawn_heightmaps(std::int32_t x, std::int32_t z, SpawnHeightmaps heightmaps);
+  Result<void> prepare_chunk_spawn_heightmaps(ChunkPos chunk);
+  Result<void> import_initial_spawn_chunks(std::int32_t x, std::int32_t z, const LoadedWorld& source,
+                                           EntitySlot entities, std::optional<PoiSlot> poi,
+                                           std::optional<SpawnHeightmaps> heightmaps);
 };
 
 namespace loaded_game {

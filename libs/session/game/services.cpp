@@ -99,6 +99,9 @@ std::optional<IVec3> EntityRules::spawn_within_border(const LoadedGame&, const I
 void EntityRules::import_items_from_chunks(LoadedGame&, const std::set<ChunkPos>&) {}
 void EntityRules::import_orbs_from_chunks(LoadedGame&, const std::set<ChunkPos>&) {}
 void EntityRules::import_item_entity(LoadedGame&, SavedItemRecord) {}
+Result<SpawnHeightmaps> EntityRules::build_spawn_heightmaps(const LoadedGame&, ChunkPos) {
+  return std::unexpected(Error::msg("heightmap builder is unavailable"));
+}
 
 Result<HeightmapBehavior> EntityRules::blocks_motion_state(const BlockState& state, const HeightmapBlockTags& tags) {
   if (const auto it = state.properties.find("waterlogged");

@@ -129,6 +129,8 @@ class EntityRules {
   virtual void import_orbs_from_chunks(LoadedGame& game, const std::set<ChunkPos>& resident);
   // Turns one saved dropped item into a live item.
   virtual void import_item_entity(LoadedGame& game, SavedItemRecord item);
+  // The spawn heightmaps of a resident chunk's columns, from the installed heightmap behaviours.
+  virtual Result<SpawnHeightmaps> build_spawn_heightmaps(const LoadedGame& game, ChunkPos chunk);
 };
 
 class InventoryRules {
