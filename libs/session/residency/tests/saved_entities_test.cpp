@@ -211,7 +211,44 @@ class SensorRules final : public BlockRules {
                                                                    ChunkPos) override {
     return sensors;
   }
+  std::optional<BlockState> sculk_sensor_block_state(const SculkSensorState& sensor) override {
+    BlockState state{"voxelmoor:sculk_sensor", {{"power", std::to_string(sensor.power)}}};
+    if (sensor.waterlogged) state.properties["waterlogged"] = "true";
+    if (sensor.phase != 0) state.properties["phase"] = "active";
+    return state;
+  }
+  std::vector<std::pair<IVec3, std::int32_t>> sensor_ticks;
+  std::vector<IVec3> lamps;
+  void schedule_sculk_sensor_tick(LoadedGame&, const IVec3& absolute, std::uint8_t, std::int32_t delay) override {
+    sensor_ticks.emplace_back(absolute, delay);
+  }
+  void update_redstone_lamp(LoadedGame&, const IVec3& relative) override { lamps.push_back(relative); }
 };
+
+TEST(SculkDelivery, AnArrivedVibrationActivatesTheSensorAndClicksUnlessWaterlogged) {
+  for (const bool waterlogged : {false, true}) {
+    WorldFixture fixture(chunks_around_origin(1));
+    fixture.set({1, 5, 1}, waterlogged ? testing::block("voxelmoor:sculk_sensor", {{"waterlogged", "true"}})
+                                       : testing::block("voxelmoor:sculk_sensor"));
+    LoadedGame game = game_over(fixture);
+    auto& rules = testing::install_fake<SensorRules>(game.services.blocks);
+    VibrationListener listener;
+    listener.event = Vibration{"voxelmoor:step", {5.5, 5.5, 1.5}, std::nullopt, std::nullopt, 4.0f};
+    listener.event_delay = 1;
+    game.residency.sculk.sensors[{1, 5, 1}] = SensorListener{listener, 0, 0};
+    game.residency.sculk.pending.insert({1, 5, 1});
+
+    game.deliver_sculk_vibrations();
+    const BlockState* now = game.world.world->block_state_ref_at(1, 5, 1);
+    ASSERT_TRUE(now);
+    EXPECT_EQ(now->properties.at("power"), "8");  // 15 - floor(4 * 1.875)
+    EXPECT_EQ(rules.sensor_ticks, (std::vector<std::pair<IVec3, std::int32_t>>{{{1, 5, 1}, 30}}));
+    EXPECT_EQ(rules.lamps.size(), 12u);
+    EXPECT_EQ(game.queues.sound_events.take().size(), waterlogged ? 0u : 1u);
+    EXPECT_TRUE(game.residency.sculk.pending.empty());
+    EXPECT_TRUE(game.residency.changed_chunks.contains({0, 0}));
+  }
+}
 
 TEST(SculkIndex, SensorsAreIndexedOnceAndReplacedSensorsDetached) {
   WorldFixture fixture(chunks_around_origin(1));
