@@ -95,6 +95,28 @@ Result<std::uint8_t> FakeLootEffects::sky_light_environment(const LoadedGame&, c
 bool FakeLightEngine::sky_light_pending(const LoadedGame&) { return sky_pending; }
 std::span<const PendingLightChange> FakeLightEngine::pending_light_changes(const LoadedGame&) { return changes; }
 
+std::optional<std::string> FakeBlockRules::stair_shape_name(const LoadedGame&, const StairsFacingHalf&,
+                                                            const IVec3& relative) {
+  stair_shape_asks.push_back(relative);
+  return stair_shape;
+}
+
+Result<bool> FakeBlockRules::set_block_with_updates(LoadedGame& game, const IVec3& relative, BlockStateId state) {
+  block_sets.emplace_back(relative, state);
+  if (set_block_error) return std::unexpected(Error::msg(*set_block_error));
+  return BlockRules::set_block_with_updates(game, relative, state);
+}
+
+void FakeBlockRules::connection_state_update(LoadedGame&, const IVec3& relative, BlockStateId state,
+                                             const IVec3& direction, BlockStateId neighbour) {
+  connection_updates.push_back({relative, state, direction, neighbour});
+}
+
+void FakeFluidRules::schedule_fluid_tick(LoadedGame&, const IVec3& relative, const FluidState& fluid,
+                                         std::int32_t delay) {
+  fluid_ticks.push_back({relative, fluid, delay});
+}
+
 float FakeFluidRules::fluid_height(const LoadedGame&, const IVec3& position, const FluidState&) {
   asked.push_back(position);
   return height;

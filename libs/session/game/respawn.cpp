@@ -268,7 +268,7 @@ Result<void> step(LoadedGame& game, bool& respawned) {
 
   if (new_origin != game.world.origin || !game.world.world->chunks.contains(chunk)) {
     const std::int32_t radius = game.residency.streaming_radius ? std::max(*game.residency.streaming_radius, 1) : 1;
-    game.residency.request = ResidencyRequest{chunk, radius};
+    game.residency.pending_resident_window = ChunkWindow{chunk, static_cast<std::uint32_t>(radius)};
     game.update_chunk_residency();
     if (game.world.origin != new_origin || !game.world.world->chunks.contains(chunk)) {
       return fail("cannot activate respawn chunk");

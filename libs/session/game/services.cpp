@@ -1,8 +1,11 @@
 #include "session/game/services.h"
 
+#include <fmt/format.h>
+
 #include <string>
 #include <utility>
 
+#include "resources/resource_id.h"
 #include "session/game/loaded_game.h"
 #include "session/game/respawn.h"
 #include "session/items/pending_chest_loot.h"
@@ -40,6 +43,39 @@ FluidState BlockRules::block_tick_kind(const LoadedGame& game, BlockStateId stat
 
 std::optional<CropInfo> BlockRules::crop_kind_and_age(const BlockState&) { return std::nullopt; }
 bool BlockRules::neighbour_drop_loot(const LoadedGame&, BlockStateId) { return false; }
+std::optional<std::string> BlockRules::stair_shape_name(const LoadedGame&, const StairsFacingHalf&, const IVec3&) {
+  return std::nullopt;
+}
+
+BlockStateId BlockRules::intern_block_state(LoadedGame& game, BlockState state) {
+  const std::size_t before = game.world.world->block_states.size();
+  const BlockStateId id = game.world_mut().intern_state(std::move(state));
+  if (game.world.world->block_states.size() != before) game.extend_state_tables();
+  return id;
+}
+
+// Without the block change pipeline the block is written plainly, and only into a complete chunk.
+Result<bool> BlockRules::set_block_with_updates(LoadedGame& game, const IVec3& relative, BlockStateId state) {
+  const std::optional<IVec3> absolute = game.absolute_position(relative);
+  if (!absolute || !game.chunk_full_at(absolute->x, absolute->z)) return false;
+  if (absolute->y < game.world.min_y || absolute->y >= game.world.top) return false;
+  const auto written = game.world_mut().set_block_state(absolute->x, absolute->y, absolute->z, state);
+  if (!written) return false;
+  if (*written) ++game.world.change_epoch;
+  return *written;
+}
+
+void BlockRules::connection_state_update(LoadedGame&, const IVec3&, BlockStateId, const IVec3&, BlockStateId) {}
+std::optional<SculkSensorState> BlockRules::parse_sculk_sensor_state(const BlockState&) { return std::nullopt; }
+std::optional<BlockState> BlockRules::sculk_sensor_block_state(const SculkSensorState&) { return std::nullopt; }
+// Without the block-entity rules no sensor is known.
+Result<std::vector<LoadedSensor>> BlockRules::sculk_sensor_block_entity_load(const LoadedGame&, const BlockEntityData&,
+                                                                             ChunkPos) {
+  return std::vector<LoadedSensor>{};
+}
+void BlockRules::update_redstone_lamp(LoadedGame&, const IVec3&) {}
+void BlockRules::schedule_sculk_sensor_tick(LoadedGame&, const IVec3&, std::uint8_t, std::int32_t) {}
+std::uint32_t BlockRules::vibration_frequency(std::string_view) { return 0; }
 
 // Without the fluid rules a level reads as its share of a full block, the plain height of flowing
 // fluid.
@@ -60,6 +96,7 @@ BlockStateId FluidRules::fluid_block_state(LoadedGame& game, const FluidState& f
 }
 
 FluidTickOutcome FluidRules::tick_fluid(LoadedGame&, const FluidEnvironment&, const IVec3&) { return {}; }
+void FluidRules::schedule_fluid_tick(LoadedGame&, const IVec3&, const FluidState&, std::int32_t) {}
 
 void LightEngine::set_height_range(LoadedGame&, std::int32_t, std::int32_t) {}
 bool LightEngine::sky_light_pending(const LoadedGame&) { return false; }
@@ -96,6 +133,32 @@ std::optional<bool> LootEffects::sky_environment_varies(const LoadedGame&) { ret
 Result<std::uint8_t> LootEffects::sky_light_environment(const LoadedGame&, const ClockStates*,
                                                         std::optional<std::pair<float, float>>) {
   return std::unexpected(Error::msg("sky light environment is unavailable"));
+}
+
+std::optional<RespawnStreamState> EntityRules::respawn_stream_state(const LoadedGame&) { return std::nullopt; }
+std::optional<IVec3> EntityRules::spawn_within_border(const LoadedGame&, const IVec3&) { return std::nullopt; }
+void EntityRules::import_items_from_chunks(LoadedGame&, const std::set<ChunkPos>&) {}
+void EntityRules::import_orbs_from_chunks(LoadedGame&, const std::set<ChunkPos>&) {}
+void EntityRules::import_item_entity(LoadedGame&, SavedItemRecord) {}
+Result<SpawnHeightmaps> EntityRules::build_spawn_heightmaps(const LoadedGame&, ChunkPos) {
+  return std::unexpected(Error::msg("heightmap builder is unavailable"));
+}
+
+Result<HeightmapBehavior> EntityRules::blocks_motion_state(const BlockState& state, const HeightmapBlockTags& tags) {
+  if (const auto it = state.properties.find("waterlogged");
+      it != state.properties.end() && it->second != "true" && it->second != "false")
+    return std::unexpected(Error::msg("invalid waterlogged state"));
+  const ResourceId id = LOAM_TRY(ResourceId::parse(state.name));
+  const std::string canonical = id.to_string();
+  if (!tags.block_ids.contains(canonical))
+    return std::unexpected(Error::msg(fmt::format("block {} is absent from the registry", canonical)));
+  HeightmapBehavior behavior;
+  behavior.blocks_motion = tags.blocks_motion.contains(canonical);
+  const FluidState fluid = LOAM_TRY(state.fluid_state());
+  behavior.has_fluid = fluid.fluid != FluidState::Fluid::None;
+  behavior.is_air =
+      state.name == "voxelmoor:air" || state.name == "voxelmoor:cave_air" || state.name == "voxelmoor:void_air";
+  return behavior;
 }
 
 bool InventoryRules::passes_tool_check(const ItemStack&) { return false; }

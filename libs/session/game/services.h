@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,9 @@
 #include "session/items/inventory.h"
 #include "session/items/item_stack.h"
 #include "session/residency/attribute_instance.h"
+#include "session/residency/deferred_updates.h"
+#include "session/residency/saved_entities.h"
+#include "session/residency/spawn_heightmaps.h"
 #include "world/block_state.h"
 #include "world/block_world.h"
 #include "world/collision.h"
@@ -93,6 +97,14 @@ struct RespawnCandidate {
 struct DrainedInventory {
   std::vector<ItemStack> contents;
   std::vector<ItemStack> returned;
+};
+
+// What the streaming of the chunks round a pending respawn reads of the respawn decision.
+struct RespawnStreamState {
+  bool death_guard = false;  // either of the two death-state guards
+  bool requested = false;
+  bool use_world_spawn = false;  // the saved respawn point was found unusable
+  std::optional<IVec3> cached_position;
 };
 
 class BlockRules {
@@ -173,6 +185,30 @@ class BlockRules {
   // had nothing to do.
   virtual bool set_block_with_updates(LoadedGame& game, const IVec3& position, const BlockState& state,
                                       std::uint8_t flags);
+  // Chunk residency.
+  // The shape text of stairs with `facing_half` at `relative` from their neighbours; none while a
+  // neighbour it needs is not available.
+  virtual std::optional<std::string> stair_shape_name(const LoadedGame& game, const StairsFacingHalf& facing_half,
+                                                      const IVec3& relative);
+  // Interns `state` and extends the per-state tables when it is new.
+  virtual BlockStateId intern_block_state(LoadedGame& game, BlockState state);
+  // Sets the block at `relative` with its consequences; true when it was set.
+  virtual Result<bool> set_block_with_updates(LoadedGame& game, const IVec3& relative, BlockStateId state);
+  // Recomputes the connections of the fence-like block at `relative` toward its neighbour.
+  virtual void connection_state_update(LoadedGame& game, const IVec3& relative, BlockStateId state,
+                                       const IVec3& direction, BlockStateId neighbour);
+  virtual std::optional<SculkSensorState> parse_sculk_sensor_state(const BlockState& state);
+  // None when the properties are inconsistent.
+  virtual std::optional<BlockState> sculk_sensor_block_state(const SculkSensorState& sensor);
+  // The sculk sensors among a chunk's block entities, in load order.
+  virtual Result<std::vector<LoadedSensor>> sculk_sensor_block_entity_load(const LoadedGame& game,
+                                                                           const BlockEntityData& entities,
+                                                                           ChunkPos chunk);
+  virtual void update_redstone_lamp(LoadedGame& game, const IVec3& relative);
+  virtual void schedule_sculk_sensor_tick(LoadedGame& game, const IVec3& absolute, std::uint8_t variant,
+                                          std::int32_t delay);
+  // The vibration frequency (0 to 15) of a game event.
+  virtual std::uint32_t vibration_frequency(std::string_view event);
 };
 
 class FluidRules {
@@ -185,6 +221,10 @@ class FluidRules {
   virtual BlockStateId fluid_block_state(LoadedGame& game, const FluidState& fluid);
   // Runs the fluid tick at `relative` (origin-relative).
   virtual FluidTickOutcome tick_fluid(LoadedGame& game, const FluidEnvironment& environment, const IVec3& relative);
+  // Chunk residency.
+  // Schedules the tick of `fluid` at `relative`, `delay` ticks ahead.
+  virtual void schedule_fluid_tick(LoadedGame& game, const IVec3& relative, const FluidState& fluid,
+                                   std::int32_t delay);
 };
 
 class LightEngine {
@@ -226,6 +266,20 @@ class EntityRules {
   virtual void tick_items_while_dead(LoadedGame& game, std::uint8_t raining);
   // Whether no block collision box intersects the box (world coordinates, min then max).
   virtual bool scan_blocks(const LoadedGame& game, const std::array<double, 6>& box);
+  // Chunk residency.
+  // What `state` means to the heightmaps under `tags`.
+  virtual Result<HeightmapBehavior> blocks_motion_state(const BlockState& state, const HeightmapBlockTags& tags);
+  // The respawn decision as far as the streaming of the respawn chunks reads it; none while there is none.
+  virtual std::optional<RespawnStreamState> respawn_stream_state(const LoadedGame& game);
+  // The world spawn fitted into the world border; none when the border does not validate.
+  virtual std::optional<IVec3> spawn_within_border(const LoadedGame& game, const IVec3& spawn);
+  // The item and orb stores bring in the live entities they keep waiting for these chunks.
+  virtual void import_items_from_chunks(LoadedGame& game, const std::set<ChunkPos>& resident);
+  virtual void import_orbs_from_chunks(LoadedGame& game, const std::set<ChunkPos>& resident);
+  // Turns one saved dropped item into a live item.
+  virtual void import_item_entity(LoadedGame& game, SavedItemRecord item);
+  // The spawn heightmaps of a resident chunk's columns, from the installed heightmap behaviours.
+  virtual Result<SpawnHeightmaps> build_spawn_heightmaps(const LoadedGame& game, ChunkPos chunk);
 };
 
 class InventoryRules {

@@ -33,7 +33,7 @@ double player_box_height(std::uint8_t pose) {
 }
 
 // The chunk coordinate of an entity coordinate: NaN counts as 0, the floor is clamped to 32 bits.
-std::int32_t entity_chunk(double v) {
+std::int32_t chunk_coordinate_of(double v) {
   if (std::isnan(v)) return 0;
   const double floored = std::floor(v);
   if (floored <= static_cast<double>(std::numeric_limits<std::int32_t>::min()))
@@ -184,7 +184,7 @@ void LoadedGame::push_entities_out_of_blocks(const IVec3& relative) {
   if (world.world->chunks.empty()) return;
   for (FallingBlock& falling : this->falling) {
     std::array<double, 3>& q = falling.position;
-    if (!world.world->chunks.contains(ChunkPos{entity_chunk(q[0]), entity_chunk(q[2])})) continue;
+    if (!world.world->chunks.contains(ChunkPos{chunk_coordinate_of(q[0]), chunk_coordinate_of(q[2])})) continue;
     const Aabb box{{q[0] - 0.49, q[1], q[2] - 0.49}, {q[0] + 0.49, q[1] + 0.98, q[2] + 0.49}};
     if (const std::optional<double> lift = movement::push_up_out_of_block(box, *block)) q[1] += *lift;
   }

@@ -55,19 +55,6 @@ float movement_speed(LoadedGame& game) {
 
 }  // namespace tick_opening
 
-// The least the respawn needs until chunk residency lands: a pending request moves the origin to the
-// requested chunk when the world holds it, and counts as a residency change.
-void LoadedGame::update_chunk_residency() {
-  if (!residency.request) return;
-  const ResidencyRequest request = *residency.request;
-  residency.request.reset();
-  if (!world.world->chunks.contains(request.chunk)) return;
-  const IVec3 origin{request.chunk.x * 16, world.origin.y, request.chunk.z * 16};
-  if (origin == world.origin) return;
-  world.origin = origin;
-  ++world.resident_change_epoch;
-}
-
 namespace tick {
 
 void opening(LoadedGame& game) {
