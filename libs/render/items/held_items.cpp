@@ -6,7 +6,6 @@
 #include <cmath>
 #include <functional>
 #include <limits>
-#include <span>
 #include <utility>
 
 #include "core/counter_seed.h"
@@ -133,7 +132,8 @@ Result<const nlohmann::json*> condition_next(const nlohmann::json& node, const I
   return std::unexpected(Error::msg("item condition has no selected model"));
 }
 
-Result<const nlohmann::json*> range_next(const nlohmann::json& node, const ItemModelKey& key) {
+// Everything of a range node that does not depend on the key: checked and sorted once.
+Result<RangeTable> read_range(const nlohmann::json& node) {
   if (!spelled(string_member(node, "property"), "compass")) {
     return std::unexpected(Error::msg("unsupported numeric item property"));
   }
@@ -141,50 +141,32 @@ Result<const nlohmann::json*> range_next(const nlohmann::json& node, const ItemM
   if (!target || (*target != "spawn" && *target != "lodestone" && *target != "recovery")) {
     return std::unexpected(Error::msg("unsupported compass target"));
   }
-  float scale = 1.0f;
+  RangeTable table;
   if (const auto* scale_value = member(node, "scale")) {
     const auto parsed = finite_float(*scale_value);
     if (!parsed) return std::unexpected(Error::msg("invalid item range scale"));
-    scale = *parsed;
+    table.scale = *parsed;
   }
   const auto* entries = member(node, "entries");
   if (entries == nullptr || !entries->is_array()) return std::unexpected(Error::msg("missing item range entries"));
   if (entries->size() > kMaxRangeEntries) return std::unexpected(Error::msg("too many item range entries"));
-
-  // The compass walks run every frame: small dispatch tables are collected and sorted on the stack.
-  using Pair = std::pair<float, const nlohmann::json*>;
-  constexpr std::size_t kInlinePairs = 64;
-  std::array<Pair, kInlinePairs> inline_pairs{};
-  std::vector<Pair> heap_pairs;
-  std::span<Pair> pairs;
-  if (entries->size() <= kInlinePairs) {
-    pairs = std::span<Pair>(inline_pairs).first(entries->size());
-  } else {
-    heap_pairs.resize(entries->size());
-    pairs = heap_pairs;
-  }
-  std::size_t filled = 0;
+  table.pairs.reserve(entries->size());
   for (const auto& entry : *entries) {
     const auto* threshold = member(entry, "threshold");
     const auto parsed = threshold == nullptr ? std::nullopt : finite_float(*threshold);
     if (!parsed) return std::unexpected(Error::msg("invalid item range threshold"));
     const auto* model = member(entry, "model");
     if (model == nullptr) return std::unexpected(Error::msg("missing item range model"));
-    pairs[filled++] = Pair{*parsed, model};
+    table.pairs.emplace_back(*parsed, model);
   }
-  if (pairs.size() <= kInlinePairs) {
-    // Insertion sort: stable and allocation-free.
-    for (std::size_t i = 1; i < pairs.size(); ++i) {
-      const Pair moving = pairs[i];
-      std::size_t j = i;
-      for (; j > 0 && total_less(moving.first, pairs[j - 1].first); --j) pairs[j] = pairs[j - 1];
-      pairs[j] = moving;
-    }
-  } else {
-    std::ranges::stable_sort(pairs, total_less, &Pair::first);
-  }
+  std::ranges::stable_sort(table.pairs, total_less, &RangeTable::Pair::first);
+  table.fallback = member(node, "fallback");
+  return table;
+}
 
-  const float value = scale * key.property;
+Result<const nlohmann::json*> pick_range(const RangeTable& table, const ItemModelKey& key) {
+  const auto& pairs = table.pairs;
+  const float value = table.scale * key.property;
   const nlohmann::json* chosen = nullptr;
   if (!std::isnan(value)) {
     if (pairs.size() < kBinarySearchEntries) {
@@ -211,8 +193,16 @@ Result<const nlohmann::json*> range_next(const nlohmann::json& node, const ItemM
     }
   }
   if (chosen != nullptr) return chosen;
-  if (const auto* fallback = member(node, "fallback")) return fallback;
+  if (table.fallback != nullptr) return table.fallback;
   return std::unexpected(Error::msg("item range has no matching model"));
+}
+
+Result<const nlohmann::json*> range_next(const nlohmann::json& node, const ItemModelKey& key, RangeTables* tables) {
+  if (tables == nullptr) return pick_range(LOAM_TRY(read_range(node)), key);
+  const Result<RangeTable>* table = tables->find(node);
+  if (table == nullptr) table = &tables->keep(node, read_range(node));
+  if (!*table) return std::unexpected(table->error());
+  return pick_range(**table, key);
 }
 
 }  // namespace
@@ -270,6 +260,11 @@ bool is_spelling(std::string_view type, std::string_view name) {
 }
 
 Result<const nlohmann::json*> eval_conditions(const nlohmann::json& root, const ItemModelKey& key) {
+  return eval_conditions(root, key, nullptr);
+}
+
+Result<const nlohmann::json*> eval_conditions(const nlohmann::json& root, const ItemModelKey& key,
+                                              RangeTables* tables) {
   const nlohmann::json* node = &root;
   for (std::uint32_t count = 0;; ++count) {
     if (count >= kMaxNestedNodes) return std::unexpected(Error::msg("item model nesting is too deep"));
@@ -283,11 +278,20 @@ Result<const nlohmann::json*> eval_conditions(const nlohmann::json& root, const 
       case 1: return node;
       case 2: next = condition_next(*node, key); break;
       case 3: next = select_next(*node, key); break;
-      default: next = range_next(*node, key); break;
+      default: next = range_next(*node, key, tables); break;
     }
     if (!next) return std::unexpected(std::move(next.error()));
     node = *next;
   }
+}
+
+const Result<RangeTable>* RangeTables::find(const nlohmann::json& node) const {
+  const auto found = tables_.find(&node);
+  return found == tables_.end() ? nullptr : &found->second;
+}
+
+const Result<RangeTable>& RangeTables::keep(const nlohmann::json& node, Result<RangeTable> table) {
+  return tables_.insert_or_assign(&node, std::move(table)).first->second;
 }
 
 bool select_case_matches(std::string_view trim_material, const nlohmann::json& when) {
