@@ -115,7 +115,8 @@ Result<const nlohmann::json*> select_next(const nlohmann::json& node, const Item
   return std::unexpected(Error::msg("item select has no matching model"));
 }
 
-Result<const nlohmann::json*> condition_next(const nlohmann::json& node, const ItemModelKey& key) {
+// A condition's key-independent checks; the branch is picked by `condition_next`.
+Result<void> read_condition(const nlohmann::json& node, WalkNode& read) {
   if (!spelled(string_member(node, "property"), "has_component")) {
     return std::unexpected(Error::msg("unsupported item condition"));
   }
@@ -124,11 +125,18 @@ Result<const nlohmann::json*> condition_next(const nlohmann::json& node, const I
   }
   if (const auto* ignore = member(node, "ignore_default")) {
     if (!ignore->is_boolean()) return std::unexpected(Error::msg("invalid ignore_default"));
-    if (ignore->get<bool>() && key.item != "voxelmoor:compass") {
-      return std::unexpected(Error::msg("unknown component prototype"));
-    }
+    read.ignore_default = ignore->get<bool>();
   }
-  if (const auto* next = member(node, key.lodestone ? "on_true" : "on_false")) return next;
+  read.on_true = member(node, "on_true");
+  read.on_false = member(node, "on_false");
+  return {};
+}
+
+Result<const nlohmann::json*> condition_next(const WalkNode& read, const ItemModelKey& key) {
+  if (read.ignore_default && key.item != "voxelmoor:compass") {
+    return std::unexpected(Error::msg("unknown component prototype"));
+  }
+  if (const auto* next = key.lodestone ? read.on_true : read.on_false) return next;
   return std::unexpected(Error::msg("item condition has no selected model"));
 }
 
@@ -197,12 +205,27 @@ Result<const nlohmann::json*> pick_range(const RangeTable& table, const ItemMode
   return std::unexpected(Error::msg("item range has no matching model"));
 }
 
-Result<const nlohmann::json*> range_next(const nlohmann::json& node, const ItemModelKey& key, RangeTables* tables) {
-  if (tables == nullptr) return pick_range(LOAM_TRY(read_range(node)), key);
-  const Result<RangeTable>* table = tables->find(node);
-  if (table == nullptr) table = &tables->keep(node, read_range(node));
-  if (!*table) return std::unexpected(table->error());
-  return pick_range(**table, key);
+// Everything of a node that does not depend on the key.
+Result<WalkNode> read_node(const nlohmann::json& node) {
+  const auto type = string_member(node, "type");
+  const auto kind =
+      type ? std::ranges::find_if(kNodeTypes, [&](auto name) { return is_spelling(*type, name); }) : kNodeTypes.end();
+  if (kind == kNodeTypes.end()) return std::unexpected(Error::msg("unsupported item model type"));
+  WalkNode read;
+  switch (kind - kNodeTypes.begin()) {
+    case 0:
+    case 1: read.kind = WalkNode::Kind::Leaf; break;
+    case 2:
+      read.kind = WalkNode::Kind::Condition;
+      LOAM_TRY(read_condition(node, read));
+      break;
+    case 3: read.kind = WalkNode::Kind::Select; break;
+    default:
+      read.kind = WalkNode::Kind::Range;
+      read.range = LOAM_TRY(read_range(node));
+      break;
+  }
+  return read;
 }
 
 }  // namespace
@@ -263,35 +286,36 @@ Result<const nlohmann::json*> eval_conditions(const nlohmann::json& root, const 
   return eval_conditions(root, key, nullptr);
 }
 
-Result<const nlohmann::json*> eval_conditions(const nlohmann::json& root, const ItemModelKey& key,
-                                              RangeTables* tables) {
+Result<const nlohmann::json*> eval_conditions(const nlohmann::json& root, const ItemModelKey& key, WalkTables* tables) {
   const nlohmann::json* node = &root;
   for (std::uint32_t count = 0;; ++count) {
     if (count >= kMaxNestedNodes) return std::unexpected(Error::msg("item model nesting is too deep"));
-    const auto type = string_member(*node, "type");
-    const auto kind =
-        type ? std::ranges::find_if(kNodeTypes, [&](auto name) { return is_spelling(*type, name); }) : kNodeTypes.end();
-    if (kind == kNodeTypes.end()) return std::unexpected(Error::msg("unsupported item model type"));
+    Result<WalkNode> fresh = WalkNode{};
+    const Result<WalkNode>* read = tables != nullptr ? tables->find(*node) : nullptr;
+    if (read == nullptr) {
+      fresh = read_node(*node);
+      read = tables != nullptr ? &tables->keep(*node, std::move(fresh)) : &fresh;
+    }
+    if (!*read) return std::unexpected((*read).error());
     Result<const nlohmann::json*> next = nullptr;
-    switch (kind - kNodeTypes.begin()) {
-      case 0:
-      case 1: return node;
-      case 2: next = condition_next(*node, key); break;
-      case 3: next = select_next(*node, key); break;
-      default: next = range_next(*node, key, tables); break;
+    switch ((*read)->kind) {
+      case WalkNode::Kind::Leaf: return node;
+      case WalkNode::Kind::Condition: next = condition_next(**read, key); break;
+      case WalkNode::Kind::Select: next = select_next(*node, key); break;
+      case WalkNode::Kind::Range: next = pick_range((*read)->range, key); break;
     }
     if (!next) return std::unexpected(std::move(next.error()));
     node = *next;
   }
 }
 
-const Result<RangeTable>* RangeTables::find(const nlohmann::json& node) const {
+const Result<WalkNode>* WalkTables::find(const nlohmann::json& node) const {
   const auto found = tables_.find(&node);
   return found == tables_.end() ? nullptr : &found->second;
 }
 
-const Result<RangeTable>& RangeTables::keep(const nlohmann::json& node, Result<RangeTable> table) {
-  return tables_.insert_or_assign(&node, std::move(table)).first->second;
+const Result<WalkNode>& WalkTables::keep(const nlohmann::json& node, Result<WalkNode> read) {
+  return tables_.insert_or_assign(&node, std::move(read)).first->second;
 }
 
 bool select_case_matches(std::string_view trim_material, const nlohmann::json& when) {

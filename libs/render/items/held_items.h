@@ -70,24 +70,35 @@ struct RangeTable {
   const nlohmann::json* fallback = nullptr;
 };
 
-// The range nodes' tables (or their errors) by node, for walks repeated over the same documents: the
-// compass keys are walked on every frame, and reading the entries is most of a walk. Valid while the
-// documents the nodes belong to live unchanged; the owner clears it when one is replaced.
-class RangeTables {
+// What one node of a definition says apart from the key: its kind, a condition's checked branches (either
+// may be absent), a range's table.
+struct WalkNode {
+  enum class Kind : std::uint8_t { Leaf, Condition, Select, Range };
+  Kind kind = Kind::Leaf;
+  bool ignore_default = false;
+  const nlohmann::json* on_true = nullptr;
+  const nlohmann::json* on_false = nullptr;
+  RangeTable range;
+};
+
+// The nodes read so far (or their errors) by node, for walks repeated over the same documents: the
+// compass keys are walked on every frame, and reading the range entries is most of a walk. Valid while
+// the documents the nodes belong to live unchanged; the owner clears it when one is replaced.
+class WalkTables {
  public:
-  const Result<RangeTable>* find(const nlohmann::json& node) const;
-  const Result<RangeTable>& keep(const nlohmann::json& node, Result<RangeTable> table);
+  const Result<WalkNode>* find(const nlohmann::json& node) const;
+  const Result<WalkNode>& keep(const nlohmann::json& node, Result<WalkNode> read);
   void clear() { tables_.clear(); }
 
  private:
-  std::unordered_map<const nlohmann::json*, Result<RangeTable>> tables_;
+  std::unordered_map<const nlohmann::json*, Result<WalkNode>> tables_;
 };
 
 // The leaf node (`model` or `special`) that `key` reaches from `root`, a value inside the same
 // document; an error message when the path is broken.
 Result<const nlohmann::json*> eval_conditions(const nlohmann::json& root, const ItemModelKey& key);
-// The same walk, reading range nodes through `tables` (null reads them afresh).
-Result<const nlohmann::json*> eval_conditions(const nlohmann::json& root, const ItemModelKey& key, RangeTables* tables);
+// The same walk, reading nodes through `tables` (null reads them afresh).
+Result<const nlohmann::json*> eval_conditions(const nlohmann::json& root, const ItemModelKey& key, WalkTables* tables);
 
 bool select_case_matches(std::string_view trim_material, const nlohmann::json& when);
 

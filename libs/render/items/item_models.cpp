@@ -45,7 +45,7 @@ std::size_t ItemModels::LeafSelectionHash::operator()(const LeafSelection& selec
 namespace {
 
 const nlohmann::json* selected_leaf(const std::unordered_map<std::string, Shared<nlohmann::json>>& definitions,
-                                    const ItemModelKey& key, held_items::RangeTables& tables) {
+                                    const ItemModelKey& key, held_items::WalkTables& tables) {
   const auto definition = definitions.find(key.item);
   if (definition == definitions.end()) return nullptr;
   const nlohmann::json& document = *definition->second;

@@ -22,7 +22,7 @@ ItemModelKey key_of(std::string item) {
 }
 
 // The `model` text of the leaf reached, or the error message.
-std::string walk(const json& root, const ItemModelKey& key, held_items::RangeTables* tables = nullptr) {
+std::string walk(const json& root, const ItemModelKey& key, held_items::WalkTables* tables = nullptr) {
   const auto leaf = held_items::eval_conditions(root, key, tables);
   if (!leaf) return leaf.error().message();
   return (**leaf).at("model").get<std::string>();
@@ -149,6 +149,20 @@ TEST(EvalConditions, NestingTypesAndDispatchTable) {
        "item condition has no selected model"},
   };
   for (const auto& c : cases) EXPECT_EQ(walk(c.root, c.key), c.expected) << c.name;
+  // Read once and kept, each node answers as the plain walk does, on first use and after.
+  held_items::WalkTables tables;
+  for (int pass = 0; pass < 2; ++pass) {
+    for (const auto& c : cases) EXPECT_EQ(walk(c.root, c.key, &tables), c.expected) << c.name << ", pass " << pass;
+  }
+  // One kept condition serves keys that take either branch or fail on the prototype rule.
+  json ignoring = condition;
+  ignoring["ignore_default"] = true;
+  for (int pass = 0; pass < 2; ++pass) {
+    for (const ItemModelKey& key : {lodestone, key_of("voxelmoor:compass"), key_of("voxelmoor:clock")}) {
+      EXPECT_EQ(walk(ignoring, key, &tables), walk(ignoring, key)) << key.item << key.lodestone;
+      EXPECT_EQ(walk(condition, key, &tables), walk(condition, key)) << key.item << key.lodestone;
+    }
+  }
 }
 
 TEST(EvalConditions, RangeDispatchTable) {
@@ -225,7 +239,7 @@ TEST(EvalConditions, RangeDispatchTable) {
 
   // Kept tables answer as the plain walk does, when first read and when reused, errors included, with one
   // set of tables serving every node.
-  held_items::RangeTables tables;
+  held_items::WalkTables tables;
   for (int pass = 0; pass < 2; ++pass) {
     for (const auto& c : cases) {
       EXPECT_EQ(walk(c.root, with_property(c.property), &tables), c.expected) << c.name << ", pass " << pass;
