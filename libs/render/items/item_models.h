@@ -173,6 +173,8 @@ class ItemModels {
   // Leaf nodes of the current documents, and every leaf text seen, by interned number.
   mutable std::unordered_map<const nlohmann::json*, std::uint32_t> leaf_ids_;
   mutable std::unordered_map<std::string, std::uint32_t> leaf_texts_;
+  // Nodes of the current documents, read once each.
+  mutable held_items::WalkTables range_tables_;
   Sender<ItemModelKey> requests_;
   Receiver<LoadedItemModel> results_;
   std::deque<ItemModelKey> order_;
