@@ -22,6 +22,7 @@
 #include "gui/tooltip.h"
 #include "hud/status_effect_ui.h"
 #include "persistence/level_dat.h"
+#include "render/items/container_lock_notice.h"
 #include "render/items/item_models.h"
 #include "session/game/chat_entry.h"
 #include "session/game/published_view.h"
@@ -29,13 +30,6 @@
 #include "session/residency/player_data.h"
 
 namespace loam {
-
-// A chest the player could not open: when it was tried and the container's name.
-struct LockedNotice {
-  std::uint64_t time = 0;
-  std::string container_name;
-  friend bool operator==(const LockedNotice&, const LockedNotice&) = default;
-};
 
 // What the frame reads of the game's newest published snapshot; handles are shared with it.
 struct FrameView {
@@ -49,7 +43,7 @@ struct FrameView {
   float yaw = 0.0f;  // radians
   Shared<PlayerInventory> inventory = Shared<PlayerInventory>::make(PlayerInventory::make());
   Shared<std::vector<ChatEntry>> chat = Shared<std::vector<ChatEntry>>::make();
-  std::optional<Shared<LockedNotice>> locked_notice;
+  std::optional<Shared<LockNotice>> locked_notice;
   std::optional<AttackBases> attack_bases;
   Shared<std::vector<ActiveEffect>> effects = Shared<std::vector<ActiveEffect>>::make();
   HealthAndFood survival;
@@ -123,7 +117,7 @@ class ItemPresenter {
                                       std::int32_t panel_top, std::int32_t cursor_x, std::int32_t cursor_y,
                                       std::uint64_t tick, const std::optional<Shared<ItemModel>>& right_hand,
                                       const std::optional<Shared<ItemModel>>& left_hand) = 0;
-  virtual void draw_locked_notice(Canvas& canvas, const GuiAssets& assets, const LockedNotice* notice,
+  virtual void draw_locked_notice(Canvas& canvas, const GuiAssets& assets, const LockNotice* notice,
                                   std::uint64_t tick) = 0;
 };
 

@@ -116,7 +116,7 @@ struct GameGui {
   EffectEntries effects{};
   Shared<std::vector<ActiveEffect>> effects_source;
   std::optional<AttackBases> attack_bases;
-  std::optional<Shared<LockedNotice>> locked_notice;
+  std::optional<Shared<LockNotice>> locked_notice;
   std::optional<Canvas> backdrop;
   std::optional<AttackIndicatorState> last_crosshair_state;  // none: never given
   std::uint32_t last_crosshair_width = 0;

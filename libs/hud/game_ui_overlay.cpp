@@ -16,8 +16,6 @@
 namespace loam::game_ui {
 namespace {
 
-constexpr std::uint64_t kNoticeTicks = 60;
-constexpr std::uint64_t kNoticeSolidTicks = 40;
 constexpr std::uint64_t kFadeStart = 181;
 
 std::uint64_t saturating_sum(std::uint64_t a, std::uint64_t b) {
@@ -25,11 +23,6 @@ std::uint64_t saturating_sum(std::uint64_t a, std::uint64_t b) {
 }
 
 std::uint64_t age_at(std::uint64_t now, std::uint64_t stamp) { return now > stamp ? now - stamp : 0; }
-
-std::uint8_t notice_opacity(std::uint64_t age) {
-  if (age < kNoticeSolidTicks) return 255;
-  return static_cast<std::uint8_t>(std::min<std::uint64_t>(255, (255 * (kNoticeTicks - age) * 3277) >> 16));
-}
 
 // What the painting of this frame decided before the key, kept for the layers after it.
 struct FrameFacts {
@@ -110,10 +103,11 @@ GuiRedrawKey redraw_key(const GameGui& gui, const InventoryView& inventory, cons
     }
   }
   if (gui.locked_notice) {
-    const LockedNotice& notice = **gui.locked_notice;
-    const std::uint64_t age = age_at(tick, notice.time);
-    if (age < kNoticeTicks)
-      key.locked_notice = std::tuple{static_cast<const void*>(&notice), notice.time, notice_opacity(age)};
+    const LockNotice& notice = **gui.locked_notice;
+    if (age_at(tick, notice.start_tick) < lock_notice::kShownTicks) {
+      key.locked_notice = std::tuple{static_cast<const void*>(&notice), notice.start_tick,
+                                     lock_notice::notice_alpha(notice.start_tick, tick)};
+    }
   }
   key.chat_copy_hint = facts.chat_hint;
   return key;

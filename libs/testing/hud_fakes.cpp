@@ -61,7 +61,7 @@ void FakeItemPresenter::draw_inventory_preview(Canvas&, const GuiAssets&, std::i
   ++previews_drawn;
 }
 
-void FakeItemPresenter::draw_locked_notice(Canvas&, const GuiAssets&, const LockedNotice* notice, std::uint64_t) {
+void FakeItemPresenter::draw_locked_notice(Canvas&, const GuiAssets&, const LockNotice* notice, std::uint64_t) {
   if (notice != nullptr) ++notices_drawn;
 }
 

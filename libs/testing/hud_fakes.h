@@ -71,7 +71,7 @@ class FakeItemPresenter final : public ItemPresenter {
                               std::int32_t cursor_x, std::int32_t cursor_y, std::uint64_t tick,
                               const std::optional<Shared<ItemModel>>& right_hand,
                               const std::optional<Shared<ItemModel>>& left_hand) override;
-  void draw_locked_notice(Canvas& canvas, const GuiAssets& assets, const LockedNotice* notice,
+  void draw_locked_notice(Canvas& canvas, const GuiAssets& assets, const LockNotice* notice,
                           std::uint64_t tick) override;
 
   // Ids without a model of their own fall to the built-in icons or the placeholder.
