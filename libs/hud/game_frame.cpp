@@ -118,14 +118,13 @@ bool still_compass_document(const nlohmann::json& document) {
 namespace {
 
 void refresh_compass(GameGui& gui, const FrameView& frame, const InventoryView& inventory) {
-  bool changed = true;
-  if (gui.items) {
-    CompassContext& context = gui.items->compass();
-    CompassContext next = game_frame::compass_context(frame, context);
-    changed = !gui.compass_context_known || game_frame::compass_context_changed(context, next);
-    context = std::move(next);
-    gui.compass_context_known = true;
-  }
+  // Without item presentation there are no compass models to keep fresh.
+  if (!gui.items) return;
+  CompassContext& context = gui.items->compass();
+  CompassContext next = game_frame::compass_context(frame, context);
+  const bool changed = !gui.compass_context_known || game_frame::compass_context_changed(context, next);
+  context = std::move(next);
+  gui.compass_context_known = true;
   if (!gui.compass_scan_valid || gui.compass_scan_revision != inventory.revision()) {
     gui.compass_in_inventory = game_frame::inventory_holds_compass(inventory);
     gui.compass_scan_revision = inventory.revision();

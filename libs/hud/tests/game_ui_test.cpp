@@ -67,6 +67,16 @@ TEST(ItemCells, StackPictures) {
   EXPECT_EQ(canvas.pixel(32, 0), 0xFF000000u);
   EXPECT_EQ(canvas.pixel(32 + 15, 15), 0xFF000000u);
 
+  ItemModel shiny;
+  shiny.icon = Shared<GuiImage>::make(GuiImage::filled(16, 16, 0xFF00FF00));
+  shiny.glint = true;
+  p.items->models.emplace("voxelmoor:shiny", Shared<ItemModel>::make(std::move(shiny)));
+  EXPECT_FALSE(canvas.glint_mask);
+  game_ui::draw_stack(canvas, assets, p.items, 48, 16, stack("voxelmoor:shiny"), false, 0);
+  ASSERT_TRUE(canvas.glint_mask);
+  EXPECT_NE(canvas.glint_strength(48 + 4, 16 + 4), 0);
+  EXPECT_EQ(canvas.glint_strength(4, 4), 0);
+
   Canvas counted(32, 32);
   game_ui::draw_stack(counted, assets, p.items, 0, 0, stack("voxelmoor:apple", 12), false, 0);
   // "12" is 12 wide: right-aligned against x + 17, so it starts at x + 5 and row y + 9.
@@ -84,6 +94,17 @@ TEST(ItemCells, StackPictures) {
   EXPECT_EQ(worn.pixel(14, 14), 0xFF000000u);
   EXPECT_EQ(worn.pixel(2, 13), stored_rgba(bar->red | bar->green << 8 | 0xFF000000u));
   EXPECT_EQ(worn.pixel(2 + static_cast<std::int32_t>(bar->width), 13), 0xFF000000u);
+}
+
+TEST(ItemCells, DisplayStacks) {
+  for (const char* id : {"voxelmoor:stone", "voxelmoor:diamond_sword", "voxelmoor:no_such_item"}) {
+    const auto shown = ItemStack::for_display(id, 3);
+    ASSERT_TRUE(shown) << id;
+    EXPECT_EQ(shown->id, id);
+    EXPECT_EQ(shown->count, 3);
+    EXPECT_EQ(shown->max_stack_size, item_defaults::default_max_stack_size(id)) << id;
+  }
+  EXPECT_FALSE(ItemStack::for_display("voxelmoor:no_such_item", 0));
 }
 
 TEST(ItemCells, DragPreviewSlots) {
@@ -197,6 +218,23 @@ TEST(Painter, BackdropAndHiddenHud) {
   canvas = game_ui::draw_overlay(p.gui, 1280, 720, view, 0);
   ASSERT_TRUE(canvas);
   EXPECT_TRUE(std::ranges::all_of(canvas->pixels, [](std::uint32_t px) { return px == 0; }));
+}
+
+TEST(Painter, LargeChestLabels) {
+  Painter p;
+  PlayerInventory inventory = PlayerInventory::make();
+  inventory.screen = DoubleChestScreen{};
+  inventory.container = OpenContainer{};
+  inventory.container->slots.resize(kDoubleChestSlots);
+  const PlayerInventoryView view(inventory);
+  const auto canvas = game_ui::draw_overlay(p.gui, 1280, 720, view, 0);
+  ASSERT_TRUE(canvas);
+  // Panel at (125, 9): "Large Chest" at top + 6 and "Inventory" at top + 128, in dark grey.
+  EXPECT_EQ(canvas->pixel(125 + 8, 9 + 6), 0xFF404040u);
+  EXPECT_EQ(canvas->pixel(125 + 8, 9 + 128), 0xFF404040u);
+  EXPECT_EQ(canvas->pixel(125 + 8, 9 + 74), stored(p.assets->chest_large));
+  EXPECT_EQ(canvas->pixel(125, 9 + 220), stored(p.assets->chest_large));
+  EXPECT_EQ(canvas->pixel(125, 9 + 221), 0x64000000u);
 }
 
 TEST(Painter, OffhandSlotSide) {

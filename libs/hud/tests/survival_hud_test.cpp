@@ -143,6 +143,21 @@ TEST(SurvivalHud, LowHealthJigglesByTick) {
   EXPECT_FALSE(survival_hud::rows_animate(survival_hud::hud_values(survival(5, 20), 0, false), 0));
 }
 
+TEST(SurvivalHud, FoodRowShakesWithoutSaturation) {
+  const Shared<GuiAssets> assets = testing::hud_test_assets();
+  HealthAndFood record;
+  record.saturation = 0.0f;
+  record.food_level = 6;  // shakes where the tick is a multiple of 19
+  const HudValues values = survival_hud::hud_values(record, 0, false);
+  EXPECT_TRUE(survival_hud::rows_animate(values, 38));
+  EXPECT_FALSE(survival_hud::rows_animate(values, 39));
+  // 3 x food + 1 wraps to 0 in 32 bits for this level; the row must still draw.
+  record.food_level = 1431655765;
+  Canvas canvas(427, 240);
+  survival_hud::draw_rows(canvas, assets->hud, survival_hud::hud_values(record, 0, false), 0);
+  EXPECT_EQ(icon_corners(canvas, assets->hud.food_full).size(), 10u);
+}
+
 TEST(SurvivalHud, CreativeAndSpectatorShowNothing) {
   const Shared<GuiAssets> assets = testing::hud_test_assets();
   for (const std::uint8_t mode : {std::uint8_t{1}, std::uint8_t{3}}) {
