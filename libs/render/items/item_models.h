@@ -148,6 +148,8 @@ class ItemModels {
   }
   const std::unordered_map<ItemModelKey, Entry, ItemModelKeyHash>& cache() const { return cache_; }
   std::uint64_t total_bytes() const { return total_bytes_; }
+  // HUD, containers and overlay.
+  const std::unordered_map<std::string, Shared<nlohmann::json>>& definitions() const { return definitions_; }
 
  private:
   ItemModels(Sender<ItemModelKey> requests, Receiver<LoadedItemModel> results,
