@@ -8,7 +8,7 @@
 #include "bench/counting_allocator.h"
 #include "hud/game_gui.h"
 #include "hud/game_ui.h"
-#include "testing/hud_fakes.h"
+#include "hud/tests/hud_fakes.h"
 
 namespace loam {
 namespace {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "hud/game_gui.h"
-#include "testing/hud_fakes.h"
+#include "hud/tests/hud_fakes.h"
 #include "testing/png.h"
 
 namespace loam {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "hud/game_gui.h"
-#include "testing/hud_fakes.h"
+#include "hud/tests/hud_fakes.h"
 
 namespace loam {
 namespace {

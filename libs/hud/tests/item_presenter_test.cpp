@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "hud/game_frame.h"
-#include "testing/hud_fakes.h"
+#include "hud/tests/hud_fakes.h"
 
 namespace loam {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "testing/hud_fakes.h"
+#include "hud/tests/hud_fakes.h"
 
 namespace loam {
 namespace {

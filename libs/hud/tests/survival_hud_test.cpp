@@ -8,7 +8,7 @@
 
 #include "hud/attack_hud.h"
 #include "hud/experience_hud.h"
-#include "testing/hud_fakes.h"
+#include "hud/tests/hud_fakes.h"
 
 namespace loam {
 namespace {

@@ -1,4 +1,4 @@
-#include "testing/hud_fakes.h"
+#include "hud/tests/hud_fakes.h"
 
 #include <algorithm>
 
