@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <optional>
 #include <set>
@@ -42,6 +43,7 @@
 #include "session/game/state_caches.h"
 #include "session/game/tick.h"
 #include "session/game/world_tick_types.h"
+#include "session/items/attack_cooldown.h"
 #include "session/items/chest_lids.h"
 #include "session/items/hand_animation.h"
 #include "session/items/inventory.h"
@@ -49,7 +51,12 @@
 #include "session/residency/attribute_instance.h"
 #include "session/residency/attributes.h"
 #include "session/residency/light_test.h"
+#include "session/residency/chunk_slots.h"
+#include "session/residency/deferred_updates.h"
+#include "session/residency/entity_import.h"
 #include "session/residency/player_data.h"
+#include "session/residency/residency.h"
+#include "session/residency/saved_entities.h"
 #include "session/residency/spawn_heightmaps.h"
 #include "session/residency/tick_ordering.h"
 #include "session/residency/tick_queues.h"
@@ -129,6 +136,59 @@ struct RestoredAttributeValues {
   std::optional<double> attack_speed;
 };
 
+// Player actions.
+struct MovementInput {
+  float strafe = 0.0f;
+  float forward = 0.0f;
+  std::uint8_t jump = 0;
+  friend bool operator==(const MovementInput&, const MovementInput&) = default;
+};
+
+// What the input phase keeps between ticks: its counters, the buttons and the attack timer.
+struct ActionState {
+  std::int32_t hurt_cooldown = 0;
+  std::int32_t ticks_alive = 0;
+  std::uint8_t use_held = 0;
+  std::uint8_t use_cooldown = 0;
+  std::uint8_t attack_held = 0;
+  std::uint8_t attack_result = 0;  // the result kind of the last breaking step of an attack
+  std::uint8_t sneaking = 0;
+  MovementInput movement_input;
+  std::array<std::uint8_t, 2> key_states{};
+  // b0 (2: none), the mode before the last, the last mode and the current one.
+  std::array<std::uint8_t, 4> previous_modes{2, 0, 0, 0};
+  AttackCooldown attack_cooldown{4.0};
+};
+
+// The cached check of the saved respawn point: 0 failed, 1 usable, 2 stale.
+struct RespawnCheck {
+  std::uint8_t tag = 2;
+  std::uint64_t light_revision = 0;
+  std::uint64_t residency_revision = 0;
+  friend bool operator==(const RespawnCheck&, const RespawnCheck&) = default;
+};
+
+// What the world spawn resolved to; tag 2 is none.
+struct WorldSpawnChoice {
+  std::uint8_t tag = 2;
+  bool found = false;
+  IVec3 position;
+  friend bool operator==(const WorldSpawnChoice&, const WorldSpawnChoice&) = default;
+};
+
+// The bookkeeping between a death and the respawn.
+struct RespawnState {
+  std::uint8_t player_dead = 0;
+  std::uint8_t death_drops_done = 0;
+  std::uint8_t pending = 0;
+  std::uint64_t request_tick = 0;
+  std::uint8_t available = 0;
+  std::uint8_t saved_unusable = 0;
+  std::uint8_t no_saved_respawn = 0;
+  RespawnCheck check;
+  WorldSpawnChoice world_spawn_choice;
+};
+
 struct PlayerState {
   std::array<double, 3> position{};  // local, feet
   std::array<double, 3> previous_position{};
@@ -172,6 +232,8 @@ struct PlayerState {
   std::uint64_t derived_cache_drops = 0;
   CapturedSlot<std::vector<std::uint8_t>> source;  // the restored compound as written bytes
   std::optional<NbtRoot> held_compound;            // a new player's in-memory compound
+  // Player actions.
+  ActionState actions;
 };
 
 struct SurvivalState {
@@ -184,6 +246,8 @@ struct SurvivalState {
   FallDamageConfig fall_damage;
   PlayerFlags flags;
   std::optional<std::pair<double, double>> armor_values = std::pair{0.0, 0.0};
+  // Player actions.
+  RespawnState respawn;
 };
 
 // What the set-up restores fill before the first tick.
@@ -236,6 +300,33 @@ struct InstalledHandles {
 
 struct ResidencyState {
   std::set<ChunkPos> indexed_chunks;
+  // Player actions.
+  std::optional<std::int32_t> streaming_radius;  // enabled while present
+  // Chunk residency.
+  std::optional<ChunkWindow> resident_window;
+  std::optional<ChunkWindow> pending_resident_window;
+  std::optional<ChunkWindow> respawn_window;
+  PendingRespawnWindow pending_respawn_window;
+  std::map<ChunkPos, Shared<Chunk>> parked_chunks;
+  std::set<ChunkPos> stream_notices;  // deliveries refused as stale
+  std::uint64_t revision = 0;         // raised by every update that changed anything
+  std::deque<ChunkDelivery> deliveries;
+  std::map<ChunkPos, EntitySlot> entity_slots;
+  std::map<ChunkPos, PoiSlot> poi_slots;
+  std::set<ChunkPos> poi_edited;
+  // Chunks that must never be parked: block changes and relighting, tick scheduling, saved tick
+  // restore, chest opening.
+  std::array<std::set<ChunkPos>, 4> pin_sets;
+  // Per chunk: none until computed, then none (the saved entities cannot interfere) or the reason.
+  std::map<ChunkPos, std::optional<std::optional<std::string>>> entity_collision_cache;
+  SavedEntityImports imports;
+  SculkIndex sculk;
+  // The session core's two environment switch bytes and the byte after them, and the counter raised
+  // when the first is 1 as the resident set changes.
+  std::array<std::uint8_t, 3> environment_switches{};
+  std::uint64_t environment_counter = 0;
+  // Chunks whose contents changed.
+  std::set<ChunkPos> changed_chunks;
 };
 
 // The pending scheduled ticks: what each is (the per-kind queues) and, while they agree with the
@@ -297,6 +388,8 @@ struct FallingBlock {
   std::uint8_t block_contact = 0;
   std::uint8_t cancel_drop = 0;
   std::optional<FallingBlockStart> start;  // as the block began to fall
+  // Chunk residency.
+  std::optional<Shared<SavedFallingBlockRecord>> saved;  // what the save held, when it came from one
 };
 
 void push_falling_block(std::vector<FallingBlock>& list, FallingBlock block);
@@ -358,7 +451,7 @@ struct LoadedGame {
   ItemStore items;
   OrbStore orbs;
   std::vector<FallingBlock> falling;
-  Shared<std::vector<FallingBlockView>> falling_block_views = Shared<std::vector<FallingBlockView>>::make();
+  Shared<std::vector<FallingBlockView>> falling_block_snapshot = Shared<std::vector<FallingBlockView>>::make();
   std::optional<Shared<OpenContainerView>> open_container;
   Shared<std::vector<ChatEntry>> command_feedback = Shared<std::vector<ChatEntry>>::make();
   std::vector<std::string> status_messages;
@@ -622,6 +715,66 @@ struct LoadedGame {
   void set_relight_mark(const IVec3& relative, RelightMark mark);
   // A water column tick (variant 0 water, 1 bubble column) at `relative` after `delay`.
   void schedule_bubble_column_tick(const IVec3& relative, std::uint8_t variant, std::int32_t delay);
+  // Chunk residency.
+  DeferredUpdates deferred;
+  HeightmapState heightmap;
+
+  // The world position of an origin-relative one and back; none when a coordinate leaves 32 bits.
+  std::optional<IVec3> absolute_position(const IVec3& relative) const;
+  std::optional<IVec3> relative_position(const IVec3& absolute) const;
+  bool chunk_complete(ChunkPos chunk) const;
+  // Appends the per-state table entries of every state the registry gained since they were built.
+  void extend_state_tables();
+  // Reshapes the stairs at `relative` from their neighbours, or files them under each neighbour chunk
+  // that is not complete yet. False when `state` is no stairs this game knows; an error only from
+  // setting the block.
+  Result<bool> refresh_stairs_shape(const IVec3& relative, BlockStateId state);
+  void clear_deferred_stairs(const IVec3& absolute);
+  // Runs the connection updates whose chunks are complete now.
+  void apply_deferred_connections();
+  Result<void> set_heightmap_tags(Shared<HeightmapBlockTags> tags);
+  ExperienceOrbs experience_orbs;
+
+  // Chunk-stream hooks.
+  std::optional<ChunkPos> player_chunk() const;
+  std::optional<ChunkWindow> respawn_stream_chunk() const;
+  const EntitySlot* chunk_entry_primary(std::int32_t x, std::int32_t z) const;
+  const PoiSlot* chunk_entry_secondary(std::int32_t x, std::int32_t z) const;
+  bool poi_source_unedited(std::int32_t x, std::int32_t z) const;
+  bool chunk_known(std::int32_t x, std::int32_t z) const;
+  bool chunk_known_or_queued(std::int32_t x, std::int32_t z) const;
+  void queue_chunk_delivery(std::int32_t x, std::int32_t z, std::optional<LoadedWorld> block_chunk,
+                            std::optional<EntitySlot> entities, std::optional<PoiSlot> poi,
+                            std::optional<SpawnHeightmaps> heightmaps, std::optional<ReadTicket> ticket);
+  std::set<ChunkPos> queued_delivery_chunks() const;
+  std::set<ChunkPos> take_stream_notices();
+  std::vector<std::string> take_diagnostics();
+
+  // Chunk-level queries of the residency update.
+  bool chunk_pinned(std::int32_t x, std::int32_t z) const;
+  bool chunk_has_tracked_entities(std::int32_t x, std::int32_t z) const;
+  Result<void> store_poi_chunk(std::int32_t x, std::int32_t z, std::optional<PoiSlot> field);
+  // None while the chunk's entity slot is missing or wanted.
+  Result<std::optional<std::vector<SavedItemRecord>>> saved_items_of_chunk(std::int32_t x, std::int32_t z) const;
+
+  // The steps of the residency update.
+  void take_deliveries(ResidencyFlags& flags);
+  void install_new_chunk(ChunkDelivery& delivery, bool resident, ResidencyFlags& flags,
+                         std::vector<IntakeProblem>& problems);
+  void install_side_documents(ChunkDelivery& delivery, bool resident_delivery, ResidencyFlags& flags,
+                              std::vector<IntakeProblem>& problems);
+  void import_saved_entities();
+  // The falling blocks inside resident chunks, for the client.
+  Shared<std::vector<FallingBlockView>> falling_block_views() const;
+
+  // Set-up side data of the chunks read before the first tick.
+  Result<void> set_poi_chunks(std::int32_t x, std::int32_t z, PoiSlot field);
+  Result<void> set_entity_chunks(std::int32_t x, std::int32_t z, EntitySlot field);
+  Result<void> set_chunk_spawn_heightmaps(std::int32_t x, std::int32_t z, SpawnHeightmaps heightmaps);
+  Result<void> prepare_chunk_spawn_heightmaps(ChunkPos chunk);
+  Result<void> import_initial_spawn_chunks(std::int32_t x, std::int32_t z, const LoadedWorld& source,
+                                           EntitySlot entities, std::optional<PoiSlot> poi,
+                                           std::optional<SpawnHeightmaps> heightmaps);
 };
 
 namespace loaded_game {

@@ -1,9 +1,13 @@
 #include "session/game/services.h"
 
+#include <fmt/format.h>
+
 #include <string>
 #include <utility>
 
+#include "resources/resource_id.h"
 #include "session/game/loaded_game.h"
+#include "session/game/respawn.h"
 #include "session/items/pending_chest_loot.h"
 #include "session/items/weather_cycle.h"
 #include "session/residency/bubble_column.h"
@@ -40,6 +44,39 @@ FluidState BlockRules::block_tick_kind(const LoadedGame& game, BlockStateId stat
 
 std::optional<CropInfo> BlockRules::crop_kind_and_age(const BlockState&) { return std::nullopt; }
 bool BlockRules::neighbour_drop_loot(const LoadedGame&, BlockStateId) { return false; }
+std::optional<std::string> BlockRules::stair_shape_name(const LoadedGame&, const StairsFacingHalf&, const IVec3&) {
+  return std::nullopt;
+}
+
+BlockStateId BlockRules::intern_block_state(LoadedGame& game, BlockState state) {
+  const std::size_t before = game.world.world->block_states.size();
+  const BlockStateId id = game.world_mut().intern_state(std::move(state));
+  if (game.world.world->block_states.size() != before) game.extend_state_tables();
+  return id;
+}
+
+// Without the block change pipeline the block is written plainly, and only into a complete chunk.
+Result<bool> BlockRules::set_block_with_updates(LoadedGame& game, const IVec3& relative, BlockStateId state) {
+  const std::optional<IVec3> absolute = game.absolute_position(relative);
+  if (!absolute || !game.chunk_full_at(absolute->x, absolute->z)) return false;
+  if (absolute->y < game.world.min_y || absolute->y >= game.world.top) return false;
+  const auto written = game.world_mut().set_block_state(absolute->x, absolute->y, absolute->z, state);
+  if (!written) return false;
+  if (*written) ++game.world.change_epoch;
+  return *written;
+}
+
+void BlockRules::connection_state_update(LoadedGame&, const IVec3&, BlockStateId, const IVec3&, BlockStateId) {}
+std::optional<SculkSensorState> BlockRules::parse_sculk_sensor_state(const BlockState&) { return std::nullopt; }
+std::optional<BlockState> BlockRules::sculk_sensor_block_state(const SculkSensorState&) { return std::nullopt; }
+// Without the block-entity rules no sensor is known.
+Result<std::vector<LoadedSensor>> BlockRules::sculk_sensor_block_entity_load(const LoadedGame&, const BlockEntityData&,
+                                                                             ChunkPos) {
+  return std::vector<LoadedSensor>{};
+}
+void BlockRules::update_redstone_lamp(LoadedGame&, const IVec3&) {}
+void BlockRules::schedule_sculk_sensor_tick(LoadedGame&, const IVec3&, std::uint8_t, std::int32_t) {}
+std::uint32_t BlockRules::vibration_frequency(std::string_view) { return 0; }
 
 // Without the fluid rules a level reads as its share of a full block, the plain height of flowing
 // fluid.
@@ -60,6 +97,7 @@ BlockStateId FluidRules::fluid_block_state(LoadedGame& game, const FluidState& f
 }
 
 FluidTickOutcome FluidRules::tick_fluid(LoadedGame&, const FluidEnvironment&, const IVec3&) { return {}; }
+void FluidRules::schedule_fluid_tick(LoadedGame&, const IVec3&, const FluidState&, std::int32_t) {}
 
 void LightEngine::set_height_range(LoadedGame&, std::int32_t, std::int32_t) {}
 bool LightEngine::sky_light_pending(const LoadedGame&) { return false; }
@@ -91,14 +129,37 @@ Result<SpawnAnswer> EntityRules::search_world_spawn(LoadedGame&) {
 bool EntityRules::drop_item(LoadedGame&, ItemStack, const DVec3&) { return false; }
 void EntityRules::push_orbs_up(LoadedGame&, const IVec3&) {}
 Result<void> EntityRules::tick_experience_orbs(LoadedGame&, bool, std::uint8_t) { return {}; }
-std::optional<LookTarget> InventoryRules::target_block(const LoadedGame&, const DVec3&, const DVec3&, double) {
-  return std::nullopt;
-}
 void LootServices::push_small_entities_up(LoadedGame&, const IVec3&) {}
 std::optional<bool> LootEffects::sky_environment_varies(const LoadedGame&) { return std::nullopt; }
 Result<std::uint8_t> LootEffects::sky_light_environment(const LoadedGame&, const ClockStates*,
                                                         std::optional<std::pair<float, float>>) {
   return std::unexpected(Error::msg("sky light environment is unavailable"));
+}
+
+std::optional<RespawnStreamState> EntityRules::respawn_stream_state(const LoadedGame&) { return std::nullopt; }
+std::optional<IVec3> EntityRules::spawn_within_border(const LoadedGame&, const IVec3&) { return std::nullopt; }
+void EntityRules::import_items_from_chunks(LoadedGame&, const std::set<ChunkPos>&) {}
+void EntityRules::import_orbs_from_chunks(LoadedGame&, const std::set<ChunkPos>&) {}
+void EntityRules::import_item_entity(LoadedGame&, SavedItemRecord) {}
+Result<SpawnHeightmaps> EntityRules::build_spawn_heightmaps(const LoadedGame&, ChunkPos) {
+  return std::unexpected(Error::msg("heightmap builder is unavailable"));
+}
+
+Result<HeightmapBehavior> EntityRules::blocks_motion_state(const BlockState& state, const HeightmapBlockTags& tags) {
+  if (const auto it = state.properties.find("waterlogged");
+      it != state.properties.end() && it->second != "true" && it->second != "false")
+    return std::unexpected(Error::msg("invalid waterlogged state"));
+  const ResourceId id = LOAM_TRY(ResourceId::parse(state.name));
+  const std::string canonical = id.to_string();
+  if (!tags.block_ids.contains(canonical))
+    return std::unexpected(Error::msg(fmt::format("block {} is absent from the registry", canonical)));
+  HeightmapBehavior behavior;
+  behavior.blocks_motion = tags.blocks_motion.contains(canonical);
+  const FluidState fluid = LOAM_TRY(state.fluid_state());
+  behavior.has_fluid = fluid.fluid != FluidState::Fluid::None;
+  behavior.is_air =
+      state.name == "voxelmoor:air" || state.name == "voxelmoor:cave_air" || state.name == "voxelmoor:void_air";
+  return behavior;
 }
 
 bool InventoryRules::passes_tool_check(const ItemStack&) { return false; }
@@ -132,6 +193,152 @@ Result<std::pair<double, double>> InventoryRules::evaluate_armor(const PlayerInv
 std::optional<bool> LootEffects::respawn_condition(const LoadedGame&, const SavedRespawn&, const ClockStates&,
                                                    std::optional<std::pair<float, float>>) {
   return std::nullopt;
+}
+
+// Player actions. Without the block rules no use, placement or break acts; a finished container
+// stays attached, so its stacks are never lost.
+void BlockRules::finish_closed_container(LoadedGame&) {}
+std::uint8_t BlockRules::redstone_ore_lit_state(const LoadedGame&, BlockStateId) { return 2; }
+bool BlockRules::light_redstone_ore_on_use(LoadedGame&, const IVec3&, std::uint8_t) { return false; }
+std::optional<MiningTarget> BlockRules::mining_progress(LoadedGame&) { return std::nullopt; }
+void BlockRules::player_break_block(LoadedGame&, const IVec3&) {}
+bool BlockRules::press_button(LoadedGame&, const IVec3&) { return false; }
+bool BlockRules::toggle_lever(LoadedGame&, const IVec3&) { return false; }
+bool BlockRules::open_chest(LoadedGame&, const IVec3&) { return false; }
+bool BlockRules::use_on_cauldron(LoadedGame&, std::uint8_t, std::uint8_t, const IVec3&) { return false; }
+bool BlockRules::use_item_on_block(LoadedGame&, std::uint8_t, std::uint8_t, const RayHit&) { return false; }
+std::uint8_t BlockRules::use_compass_on_lodestone(LoadedGame&, const IVec3&) { return kNoHandAnswer; }
+bool BlockRules::use_on_dirt(LoadedGame&, std::uint8_t, std::uint8_t, const RayHit&) { return false; }
+bool BlockRules::use_glass_bottle(LoadedGame&, std::uint8_t, std::uint8_t) { return false; }
+bool BlockRules::use_bucket(LoadedGame&, std::uint8_t, std::uint8_t) { return false; }
+bool BlockRules::pour_water_bucket(LoadedGame&, std::uint8_t, std::uint8_t) { return false; }
+bool BlockRules::apply_use_transformation(LoadedGame&, const IVec3&, const IVec3&) { return false; }
+PlaceAnswer BlockRules::place_lever(LoadedGame&, PlaceAnswer previous, const RayHit&) { return previous; }
+PlaceAnswer BlockRules::place_ladder(LoadedGame&, PlaceAnswer previous, const RayHit&) { return previous; }
+PlaceAnswer BlockRules::place_redstone_lamp(LoadedGame&, PlaceAnswer previous, const RayHit&) { return previous; }
+PlaceAnswer BlockRules::place_snow_layer(LoadedGame&, PlaceAnswer previous, const RayHit&) { return previous; }
+PlaceAnswer BlockRules::place_honey_or_tinted_glass(LoadedGame&, PlaceAnswer previous, const RayHit&) {
+  return previous;
+}
+PlaceAnswer BlockRules::place_chest(LoadedGame&, PlaceAnswer previous, const RayHit&) { return previous; }
+PlaceAnswer BlockRules::place_banner(LoadedGame&, PlaceAnswer previous, const RayHit&) { return previous; }
+PlaceAnswer BlockRules::place_fence(LoadedGame&, PlaceAnswer previous, const RayHit&) { return previous; }
+PlaceAnswer BlockRules::place_slab(LoadedGame&, PlaceAnswer previous, const RayHit&) { return previous; }
+PlaceAnswer BlockRules::place_stairs(LoadedGame&, PlaceAnswer previous, const RayHit&) { return previous; }
+std::optional<BlockKind> BlockRules::placed_block_kind(const LoadedGame&, const IVec3&, BlockKind) {
+  return std::nullopt;
+}
+bool BlockRules::placement_unobstructed(const LoadedGame& game, const IVec3& position, double) {
+  return cell_free_of_entities(game, position);
+}
+std::optional<BlockState> BlockRules::placement_state(const LoadedGame&, const IVec3&, BlockKind) {
+  return std::nullopt;
+}
+std::optional<ItemStack> BlockRules::pick_stack_for_block(const LoadedGame&, const BlockState&) { return std::nullopt; }
+bool BlockRules::set_block_with_updates(LoadedGame&, const IVec3&, const BlockState&, std::uint8_t) { return false; }
+
+void EntityRules::select_respawn(LoadedGame& game) { respawn::select(game); }
+
+// Without the respawn rules a saved point is taken as it stands, the block's centre at its floor.
+Result<RespawnCandidate> EntityRules::respawn_position(const LoadedGame& game) {
+  if (!game.setup.saved_respawn) return RespawnCandidate{};
+  const RespawnPoint& point = game.setup.saved_respawn->point;
+  return RespawnCandidate{
+      0,
+      {static_cast<double>(point.x) + 0.5, static_cast<double>(point.y), static_cast<double>(point.z) + 0.5},
+      point.yaw,
+      point.pitch,
+      0};
+}
+
+// Without the spawn search the world spawn is its block itself.
+Result<std::optional<IVec3>> EntityRules::resolve_world_spawn(const LoadedGame& game) {
+  if (!game.setup.world_respawn) return std::optional<IVec3>{};
+  const RespawnPoint& point = game.setup.world_respawn->point;
+  return std::optional{IVec3{point.x, point.y, point.z}};
+}
+
+Result<void> EntityRules::respawn_chunk_ready(const LoadedGame& game, std::int32_t x, std::int32_t z) {
+  if (!game.chunk_full_at(x, z)) return std::unexpected(Error::msg("respawn chunk is not loaded"));
+  return {};
+}
+
+void EntityRules::spawn_experience_orbs(LoadedGame&, const DVec3&, std::int32_t) {}
+void EntityRules::tick_items_while_dead(LoadedGame& game, std::uint8_t) { tick_item_entities(game); }
+bool EntityRules::scan_blocks(const LoadedGame&, const std::array<double, 6>&) { return true; }
+
+RayHit InventoryRules::target_block(const LoadedGame&, const std::array<double, 3>&, const std::array<float, 3>&,
+                                    double) {
+  return RayHit{};
+}
+BreakStep InventoryRules::continue_breaking(std::optional<MiningState>&, const std::optional<MiningTarget>&,
+                                            const ItemStack*, bool, const MiningContext&) {
+  return BreakStep{};
+}
+BreakStep InventoryRules::tick_breaking(std::optional<MiningState>&, const std::optional<MiningTarget>&,
+                                        const ItemStack*, bool, const MiningContext&) {
+  return BreakStep{};
+}
+// A spectator's use counts as handled without effect; nothing else is consumable without the rules.
+bool InventoryRules::begin_item_use(LoadedGame& game, std::uint8_t, std::uint8_t) { return game.player.game_mode == 3; }
+void InventoryRules::apply_consume_effects(LoadedGame&) {}
+
+namespace {
+
+DVec3 player_eye_world(const LoadedGame& game) {
+  const IVec3& o = game.world.origin;
+  return {o.x + game.player.position[0], o.y + game.player.position[1] + eye_height_of_pose(game.player.pose),
+          o.z + game.player.position[2]};
+}
+
+}  // namespace
+
+// Without the throwing rules a stack is still dropped where the player stands, never lost.
+void InventoryRules::throw_item_from_player(LoadedGame& game, ItemStack stack, bool) {
+  game.services.entities->drop_item(game, std::move(stack), player_eye_world(game));
+}
+void InventoryRules::drop_item_scattered(LoadedGame& game, ItemStack stack) {
+  game.services.entities->drop_item(game, std::move(stack), player_eye_world(game));
+}
+
+Result<DrainedInventory> InventoryRules::drain_for_death(PlayerInventory& inventory, bool keep) {
+  DrainedInventory drained;
+  if (has_screen(inventory.screen)) {
+    if (std::optional<std::vector<ItemStack>> returned = inventory.toggle_screen()) drained.returned = *returned;
+  }
+  if (keep) return drained;
+  const auto take = [&](std::optional<ItemStack>& cell) {
+    if (cell) drained.contents.push_back(std::move(*cell));
+    cell.reset();
+  };
+  for (auto& cell : inventory.main) take(cell);
+  for (auto& cell : inventory.armor) take(cell);
+  take(inventory.offhand);
+  ++inventory.revision;
+  return drained;
+}
+
+std::vector<ItemStack> InventoryRules::hotbar_swap(PlayerInventory&, std::uint8_t, std::uint8_t, std::uint8_t,
+                                                   std::uint8_t, bool, const std::optional<Shared<RecipeSet>>&) {
+  return {};
+}
+void InventoryRules::place_recipe(PlayerInventory&, const Recipe&, bool) {}
+
+// Selects a hotbar slot that already holds the item; in creative mode the selected slot takes it.
+void InventoryRules::pick_matching_stack(PlayerInventory& inventory, ItemStack stack, bool creative) {
+  for (std::uint8_t i = 0; i < kHotbarSlots; ++i) {
+    if (inventory.main[i] && inventory.main[i]->id == stack.id) {
+      if (inventory.selected_slot != i) {
+        inventory.selected_slot = i;
+        ++inventory.revision;
+      }
+      return;
+    }
+  }
+  if (creative && inventory.selected_slot < kHotbarSlots) {
+    inventory.main[inventory.selected_slot] = std::move(stack);
+    ++inventory.revision;
+  }
 }
 
 GameServices GameServices::unavailable() {
@@ -168,13 +375,6 @@ bool is_air_name(std::string_view name) {
 
 }  // namespace
 
-Result<bool> BlockRules::set_block_with_updates(LoadedGame& game, const IVec3& relative, BlockStateId state) {
-  const std::optional<BlockChange> plan = plan_block_change(game, relative, state, true, false);
-  if (!plan) return false;
-  commit_block_change(game, relative, state, true, *plan);
-  return true;
-}
-
 // Air and fluids take a falling block; so does a block without collision boxes.
 std::uint8_t BlockRules::falling_block_can_enter(const LoadedGame& game, const IVec3& relative) {
   const std::optional<IVec3> at = absolute_cell(game, relative);
@@ -189,7 +389,6 @@ std::uint8_t BlockRules::falling_block_can_enter(const LoadedGame& game, const I
 
 bool BlockRules::set_powered(LoadedGame&, const IVec3&, std::string_view, bool) { return false; }
 std::uint8_t BlockRules::lamp_has_power(const LoadedGame&, const IVec3&) { return 2; }
-void BlockRules::update_redstone_lamp(LoadedGame&, const IVec3&) {}
 Result<void> BlockRules::frosted_ice_tick(LoadedGame&, std::vector<FrostedIceEntry>&, const IVec3&, std::uint8_t,
                                           Lcg48Random&) {
   return fail("frosted ice rules are unavailable");

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -20,7 +21,11 @@
 #include "session/items/inventory.h"
 #include "session/items/item_stack.h"
 #include "session/residency/attribute_instance.h"
+#include "session/residency/deferred_updates.h"
+#include "session/residency/saved_entities.h"
+#include "session/residency/spawn_heightmaps.h"
 #include "world/block_state.h"
+#include "world/block_world.h"
 #include "world/collision.h"
 
 namespace loam {
@@ -34,12 +39,76 @@ class ItemRegistry;
 class Lcg48Random;
 struct XoroshiroRandom;
 struct WeatherState;
+struct MiningState;
+struct MiningContext;
+struct Recipe;
+struct RecipeSet;
 
 // The seams to the subsystems that come later. Each interface holds only what the game state calls
 // of that subsystem; its default answers as the rules do when their data is missing, and the issue
 // that builds a subsystem replaces the default. Tests script answers through libs/testing/session_fakes.
 
 inline constexpr std::uint8_t kInteractionSolid = 2;
+
+// Player actions.
+// Hands as the use operations name them: the main hand (with its slot index) or the offhand.
+inline constexpr std::uint8_t kMainHand = 0;
+inline constexpr std::uint8_t kOffhandHand = 4;
+inline constexpr std::uint8_t kNoHandAnswer = 255;
+inline constexpr std::uint8_t kRayMissed = 2;
+
+// What the view ray hit: the point, the block (local coordinates) and the unit normal of its face.
+struct RayHit {
+  std::array<double, 3> point{};
+  IVec3 block;
+  IVec3 face;
+  std::uint8_t kind = kRayMissed;
+  bool hit() const { return kind != kRayMissed; }
+};
+
+// A link of the place chain: the hand and slot whose item was placed, or `kNoHandAnswer`.
+struct PlaceAnswer {
+  std::uint8_t hand = kNoHandAnswer;
+  std::uint8_t slot = 0;
+  bool placed() const { return hand != kNoHandAnswer; }
+  friend bool operator==(const PlaceAnswer&, const PlaceAnswer&) = default;
+};
+
+// The block under the crosshair that breaking works on; what rates it stays with the mining rules.
+struct MiningTarget {
+  IVec3 position;  // world coordinates
+  BlockStateId state = 0;
+  friend bool operator==(const MiningTarget&, const MiningTarget&) = default;
+};
+
+// One breaking step's answer: kind 1 breaks the block at `position` (world coordinates) now.
+struct BreakStep {
+  std::uint8_t kind = 0;
+  IVec3 position;
+};
+
+// Where a respawn at the saved point would put the player: kind 0 a saved point, 1 a respawn anchor
+// (with the charge count to store in it), 2 none.
+struct RespawnCandidate {
+  std::uint8_t kind = 2;
+  std::array<double, 3> position{};  // world coordinates
+  float yaw = 0.0f, pitch = 0.0f;    // degrees
+  std::uint8_t charges = 0;
+};
+
+// What a death drain took out: the inventory's contents and the stacks the closed screen gave back.
+struct DrainedInventory {
+  std::vector<ItemStack> contents;
+  std::vector<ItemStack> returned;
+};
+
+// What the streaming of the chunks round a pending respawn reads of the respawn decision.
+struct RespawnStreamState {
+  bool death_guard = false;  // either of the two death-state guards
+  bool requested = false;
+  bool use_world_spawn = false;  // the saved respawn point was found unusable
+  std::optional<IVec3> cached_position;
+};
 
 class BlockRules {
  public:
@@ -79,15 +148,12 @@ class BlockRules {
   // Whether the block drops loot when a neighbour change removes it.
   virtual bool neighbour_drop_loot(const LoadedGame& game, BlockStateId state);
   // World tick phases.
-  // Plans with flags 1 and commits with its neighbour updates; true when committed.
-  virtual Result<bool> set_block_with_updates(LoadedGame& game, const IVec3& relative, BlockStateId state);
   // 1 when a falling block may move into the block at `relative`, 0 when not, 2 when unknown.
   virtual std::uint8_t falling_block_can_enter(const LoadedGame& game, const IVec3& relative);
   // Sets the "powered" property of the button at `relative`; true when the state changed.
   virtual bool set_powered(LoadedGame& game, const IVec3& relative, std::string_view button, bool powered);
   // 1 when a neighbour powers the lamp at `relative`, 0 when none does, 2 when one cannot be read.
   virtual std::uint8_t lamp_has_power(const LoadedGame& game, const IVec3& relative);
-  virtual void update_redstone_lamp(LoadedGame& game, const IVec3& relative);
   // Fills `out` with the frosted ice cascade at `relative`, drawing from `random`.
   virtual Result<void> frosted_ice_tick(LoadedGame& game, std::vector<FrostedIceEntry>& out, const IVec3& relative,
                                         std::uint8_t age, Lcg48Random& random);
@@ -117,6 +183,71 @@ class BlockRules {
   // A game event with its context word; without rules of their own it announces as the plain one.
   virtual void emit_context_game_event(LoadedGame& game, std::string_view event, const DVec3& position,
                                        const std::optional<EntityUuid>& source, std::uint32_t context);
+  // Player actions. Positions are local unless named world; a use answers whether it handled it.
+  virtual void finish_closed_container(LoadedGame& game);
+  // 2 when the state is no redstone ore, else its lit state.
+  virtual std::uint8_t redstone_ore_lit_state(const LoadedGame& game, BlockStateId state);
+  virtual bool light_redstone_ore_on_use(LoadedGame& game, const IVec3& position, std::uint8_t mode);
+  virtual std::optional<MiningTarget> mining_progress(LoadedGame& game);
+  virtual void player_break_block(LoadedGame& game, const IVec3& position);
+  virtual bool press_button(LoadedGame& game, const IVec3& position);
+  virtual bool toggle_lever(LoadedGame& game, const IVec3& position);
+  virtual bool open_chest(LoadedGame& game, const IVec3& position);
+  virtual bool use_on_cauldron(LoadedGame& game, std::uint8_t hand, std::uint8_t slot, const IVec3& position);
+  virtual bool use_item_on_block(LoadedGame& game, std::uint8_t hand, std::uint8_t slot, const RayHit& hit);
+  // The hand that bound a compass, or `kNoHandAnswer`.
+  virtual std::uint8_t use_compass_on_lodestone(LoadedGame& game, const IVec3& position);
+  virtual bool use_on_dirt(LoadedGame& game, std::uint8_t hand, std::uint8_t slot, const RayHit& hit);
+  virtual bool use_glass_bottle(LoadedGame& game, std::uint8_t hand, std::uint8_t slot);
+  virtual bool use_bucket(LoadedGame& game, std::uint8_t hand, std::uint8_t slot);
+  virtual bool pour_water_bucket(LoadedGame& game, std::uint8_t hand, std::uint8_t slot);
+  virtual bool apply_use_transformation(LoadedGame& game, const IVec3& position, const IVec3& face);
+  // The place chain: each link passes a placed answer on unchanged, else tries its own item.
+  virtual PlaceAnswer place_lever(LoadedGame& game, PlaceAnswer previous, const RayHit& hit);
+  virtual PlaceAnswer place_ladder(LoadedGame& game, PlaceAnswer previous, const RayHit& hit);
+  virtual PlaceAnswer place_redstone_lamp(LoadedGame& game, PlaceAnswer previous, const RayHit& hit);
+  virtual PlaceAnswer place_snow_layer(LoadedGame& game, PlaceAnswer previous, const RayHit& hit);
+  virtual PlaceAnswer place_honey_or_tinted_glass(LoadedGame& game, PlaceAnswer previous, const RayHit& hit);
+  virtual PlaceAnswer place_chest(LoadedGame& game, PlaceAnswer previous, const RayHit& hit);
+  virtual PlaceAnswer place_banner(LoadedGame& game, PlaceAnswer previous, const RayHit& hit);
+  virtual PlaceAnswer place_fence(LoadedGame& game, PlaceAnswer previous, const RayHit& hit);
+  virtual PlaceAnswer place_slab(LoadedGame& game, PlaceAnswer previous, const RayHit& hit);
+  virtual PlaceAnswer place_stairs(LoadedGame& game, PlaceAnswer previous, const RayHit& hit);
+  // The kind to place at `position` (a dirt path or farmland may become dirt), or none.
+  virtual std::optional<BlockKind> placed_block_kind(const LoadedGame& game, const IVec3& position, BlockKind kind);
+  // Whether no entity box stands in a block of height `box_top` at `position` (world coordinates).
+  virtual bool placement_unobstructed(const LoadedGame& game, const IVec3& position, double box_top);
+  virtual std::optional<BlockState> placement_state(const LoadedGame& game, const IVec3& position, BlockKind kind);
+  // The stack that picking the block state gives, or none.
+  virtual std::optional<ItemStack> pick_stack_for_block(const LoadedGame& game, const BlockState& state);
+  // Interns `state`, plans its change at `position` with `flags` and commits it; false when the plan
+  // had nothing to do.
+  virtual bool set_block_with_updates(LoadedGame& game, const IVec3& position, const BlockState& state,
+                                      std::uint8_t flags);
+  // Chunk residency.
+  // The shape text of stairs with `facing_half` at `relative` from their neighbours; none while a
+  // neighbour it needs is not available.
+  virtual std::optional<std::string> stair_shape_name(const LoadedGame& game, const StairsFacingHalf& facing_half,
+                                                      const IVec3& relative);
+  // Interns `state` and extends the per-state tables when it is new.
+  virtual BlockStateId intern_block_state(LoadedGame& game, BlockState state);
+  // Sets the block at `relative` with its consequences; true when it was set.
+  virtual Result<bool> set_block_with_updates(LoadedGame& game, const IVec3& relative, BlockStateId state);
+  // Recomputes the connections of the fence-like block at `relative` toward its neighbour.
+  virtual void connection_state_update(LoadedGame& game, const IVec3& relative, BlockStateId state,
+                                       const IVec3& direction, BlockStateId neighbour);
+  virtual std::optional<SculkSensorState> parse_sculk_sensor_state(const BlockState& state);
+  // None when the properties are inconsistent.
+  virtual std::optional<BlockState> sculk_sensor_block_state(const SculkSensorState& sensor);
+  // The sculk sensors among a chunk's block entities, in load order.
+  virtual Result<std::vector<LoadedSensor>> sculk_sensor_block_entity_load(const LoadedGame& game,
+                                                                           const BlockEntityData& entities,
+                                                                           ChunkPos chunk);
+  virtual void update_redstone_lamp(LoadedGame& game, const IVec3& relative);
+  virtual void schedule_sculk_sensor_tick(LoadedGame& game, const IVec3& absolute, std::uint8_t variant,
+                                          std::int32_t delay);
+  // The vibration frequency (0 to 15) of a game event.
+  virtual std::uint32_t vibration_frequency(std::string_view event);
 };
 
 class FluidRules {
@@ -132,6 +263,10 @@ class FluidRules {
   // World tick phases.
   // Stages `state` at `relative` with its consequences; false when the block already holds it.
   virtual Result<bool> update_bubble_column(BubbleStaging& staging, const IVec3& relative, const BlockState& state);
+  // Chunk residency.
+  // Schedules the tick of `fluid` at `relative`, `delay` ticks ahead.
+  virtual void schedule_fluid_tick(LoadedGame& game, const IVec3& relative, const FluidState& fluid,
+                                   std::int32_t delay);
 };
 
 class LightEngine {
@@ -168,6 +303,33 @@ class EntityRules {
   // World tick phases.
   // Moves a falling block one tick (gravity, drag, bubble columns, collisions).
   virtual FallingTravel travel_falling_block(LoadedGame& game, FallingBlock& block);
+  // Player actions.
+  // The respawn choice of each tick; the default makes it from the two operations below.
+  virtual void select_respawn(LoadedGame& game);
+  virtual Result<RespawnCandidate> respawn_position(const LoadedGame& game);
+  // The block the world spawn resolves to now, or none.
+  virtual Result<std::optional<IVec3>> resolve_world_spawn(const LoadedGame& game);
+  // Whether the chunk of a world block position is loaded and complete.
+  virtual Result<void> respawn_chunk_ready(const LoadedGame& game, std::int32_t x, std::int32_t z);
+  virtual void spawn_experience_orbs(LoadedGame& game, const DVec3& position, std::int32_t amount);
+  // The dropped items and orbs of a dead player's tick; `raining` 0 dry, 1 raining, 2 unknown.
+  virtual void tick_items_while_dead(LoadedGame& game, std::uint8_t raining);
+  // Whether no block collision box intersects the box (world coordinates, min then max).
+  virtual bool scan_blocks(const LoadedGame& game, const std::array<double, 6>& box);
+  // Chunk residency.
+  // What `state` means to the heightmaps under `tags`.
+  virtual Result<HeightmapBehavior> blocks_motion_state(const BlockState& state, const HeightmapBlockTags& tags);
+  // The respawn decision as far as the streaming of the respawn chunks reads it; none while there is none.
+  virtual std::optional<RespawnStreamState> respawn_stream_state(const LoadedGame& game);
+  // The world spawn fitted into the world border; none when the border does not validate.
+  virtual std::optional<IVec3> spawn_within_border(const LoadedGame& game, const IVec3& spawn);
+  // The item and orb stores bring in the live entities they keep waiting for these chunks.
+  virtual void import_items_from_chunks(LoadedGame& game, const std::set<ChunkPos>& resident);
+  virtual void import_orbs_from_chunks(LoadedGame& game, const std::set<ChunkPos>& resident);
+  // Turns one saved dropped item into a live item.
+  virtual void import_item_entity(LoadedGame& game, SavedItemRecord item);
+  // The spawn heightmaps of a resident chunk's columns, from the installed heightmap behaviours.
+  virtual Result<SpawnHeightmaps> build_spawn_heightmaps(const LoadedGame& game, ChunkPos chunk);
 };
 
 class InventoryRules {
@@ -193,10 +355,25 @@ class InventoryRules {
                                                            const AttributeInstance& armor,
                                                            const AttributeInstance& toughness,
                                                            const EnchantmentRegistry& enchantments);
-  // Tick-side helpers.
-  // The first block whose collision shape a ray from `start` (local coordinates) meets within `reach`.
-  virtual std::optional<LookTarget> target_block(const LoadedGame& game, const DVec3& start, const DVec3& direction,
-                                                 double reach);
+  // Player actions.
+  // The first block whose collision shape a ray from `eye` (local coordinates) meets within `reach`.
+  virtual RayHit target_block(const LoadedGame& game, const std::array<double, 3>& eye,
+                              const std::array<float, 3>& direction, double reach);
+  virtual BreakStep continue_breaking(std::optional<MiningState>& state, const std::optional<MiningTarget>& target,
+                                      const ItemStack* held, bool creative, const MiningContext& context);
+  virtual BreakStep tick_breaking(std::optional<MiningState>& state, const std::optional<MiningTarget>& target,
+                                  const ItemStack* held, bool creative, const MiningContext& context);
+  // Starts eating or drinking the item of a hand slot; true when handled.
+  virtual bool begin_item_use(LoadedGame& game, std::uint8_t hand, std::uint8_t slot);
+  virtual void apply_consume_effects(LoadedGame& game);
+  virtual void throw_item_from_player(LoadedGame& game, ItemStack stack, bool no_thrower);
+  virtual void drop_item_scattered(LoadedGame& game, ItemStack stack);
+  virtual Result<DrainedInventory> drain_for_death(PlayerInventory& inventory, bool keep);
+  virtual std::vector<ItemStack> hotbar_swap(PlayerInventory& inventory, std::uint8_t slot_kind, std::uint8_t index,
+                                             std::uint8_t target_kind, std::uint8_t target_index, bool creative,
+                                             const std::optional<Shared<RecipeSet>>& recipes);
+  virtual void place_recipe(PlayerInventory& inventory, const Recipe& recipe, bool shift);
+  virtual void pick_matching_stack(PlayerInventory& inventory, ItemStack stack, bool creative);
 };
 
 class LootEffects {

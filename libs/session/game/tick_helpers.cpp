@@ -33,7 +33,7 @@ double player_box_height(std::uint8_t pose) {
 }
 
 // The chunk coordinate of an entity coordinate: NaN counts as 0, the floor is clamped to 32 bits.
-std::int32_t entity_chunk(double v) {
+std::int32_t chunk_coordinate_of(double v) {
   if (std::isnan(v)) return 0;
   const double floored = std::floor(v);
   if (floored <= static_cast<double>(std::numeric_limits<std::int32_t>::min()))
@@ -154,10 +154,13 @@ void remove_id(NbtCompound& entries, const ResourceId& id) {
 
 std::optional<LookTarget> LoadedGame::look_target() const {
   const PlayerPlacement& at = player.placement;
-  const DVec3 start{at.x, static_cast<double>(at.y) + static_cast<double>(eye_height_of_pose(at.pose)), at.z};
+  const std::array<double, 3> start{at.x, static_cast<double>(at.y) + static_cast<double>(eye_height_of_pose(at.pose)),
+                                    at.z};
   const float cos_pitch = std::cos(at.pitch);
-  const DVec3 direction{std::sin(at.yaw) * cos_pitch, std::sin(at.pitch), -std::cos(at.yaw) * cos_pitch};
-  return services.inventory->target_block(*this, start, direction, kLookReach);
+  const std::array<float, 3> direction{std::sin(at.yaw) * cos_pitch, std::sin(at.pitch), -std::cos(at.yaw) * cos_pitch};
+  const RayHit hit = services.inventory->target_block(*this, start, direction, kLookReach);
+  if (!hit.hit()) return std::nullopt;
+  return LookTarget{hit.block, hit.face};
 }
 
 void LoadedGame::push_entities_out_of_blocks(const IVec3& relative) {
@@ -181,7 +184,7 @@ void LoadedGame::push_entities_out_of_blocks(const IVec3& relative) {
   if (world.world->chunks.empty()) return;
   for (FallingBlock& falling : this->falling) {
     std::array<double, 3>& q = falling.position;
-    if (!world.world->chunks.contains(ChunkPos{entity_chunk(q[0]), entity_chunk(q[2])})) continue;
+    if (!world.world->chunks.contains(ChunkPos{chunk_coordinate_of(q[0]), chunk_coordinate_of(q[2])})) continue;
     const Aabb box{{q[0] - 0.49, q[1], q[2] - 0.49}, {q[0] + 0.49, q[1] + 0.98, q[2] + 0.49}};
     if (const std::optional<double> lift = movement::push_up_out_of_block(box, *block)) q[1] += *lift;
   }

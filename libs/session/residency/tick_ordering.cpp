@@ -40,6 +40,15 @@ bool TickOrdering::offer(std::string id, const IVec3& position, TickClock clock,
   return outcome && *outcome == (already_pending ? AddOutcome::AlreadyPending : AddOutcome::Added);
 }
 
+bool TickOrdering::unpark_chunk(std::int32_t chunk_x, std::int32_t chunk_z) {
+  const ChunkPos pos{chunk_x, chunk_z};
+  if (store.containers.contains(pos)) return false;
+  auto node = parked.extract(pos);
+  if (node.empty()) return false;
+  Result<std::optional<ChunkTicks>> registered = store.register_container(chunk_x, chunk_z, std::move(node.mapped()));
+  return registered && !registered->has_value();
+}
+
 namespace tick_ordering {
 
 bool is_fluid_name(std::string_view id) {

@@ -30,6 +30,9 @@ struct TickOrdering {
   // the caller then drops the ordering.
   bool offer(std::string id, const IVec3& position, TickClock clock, std::int32_t delay, std::int64_t order,
              bool already_pending);
+  // Chunk residency.
+  // Brings a parked container back into the store; false when the ordering can no longer be trusted.
+  bool unpark_chunk(std::int32_t chunk_x, std::int32_t chunk_z);
 };
 
 // The activated ticks handed from the install to its verification.

@@ -251,12 +251,13 @@ TEST(LookTarget, RayFromTheEyeOfTheClientCopyAlongTheView) {
   WorldFixture fixture(chunks_around_origin(0));
   LoadedGame game = game_over(fixture);
   auto& inventory = install_fake<testing::FakeInventoryRules>(game.services.inventory);
-  inventory.target = LookTarget{{1, 2, 3}, {0, 1, 0}};
   game.player.placement = PlayerPlacement{1.0f, 2.0f, 3.0f, 0.0f, 0.0f, 0.0f, 1, 0};
-  EXPECT_EQ(game.look_target(), inventory.target);
-  ASSERT_EQ(inventory.rays.size(), 1u);
+  EXPECT_EQ(game.look_target(), std::nullopt);
+  inventory.ray = RayHit{{1.5, 3.0, 3.5}, {1, 2, 3}, {0, 1, 0}, 0};
+  EXPECT_EQ(game.look_target(), (LookTarget{{1, 2, 3}, {0, 1, 0}}));
+  ASSERT_EQ(inventory.rays.size(), 2u);
   EXPECT_DOUBLE_EQ(inventory.rays[0].first[1], 2.0 + static_cast<double>(1.27f));
-  EXPECT_EQ(inventory.rays[0].second, (DVec3{0.0, 0.0, -1.0}));
+  EXPECT_EQ(inventory.rays[0].second, (std::array<float, 3>{0.0f, 0.0f, -1.0f}));
 }
 
 TEST(HiddenEffectClone, CopiesLongChainsInOrder) {
