@@ -67,8 +67,12 @@ Result<bool> BlockRules::set_block_with_updates(LoadedGame& game, const IVec3& r
 }
 
 void BlockRules::connection_state_update(LoadedGame&, const IVec3&, BlockStateId, const IVec3&, BlockStateId) {}
-std::optional<SculkSensorState> BlockRules::parse_sculk_sensor_state(const BlockState&) { return std::nullopt; }
-std::optional<BlockState> BlockRules::sculk_sensor_block_state(const SculkSensorState&) { return std::nullopt; }
+std::optional<SculkSensorState> BlockRules::parse_sculk_sensor_state(const BlockState& state) {
+  return loam::parse_sculk_sensor_state(state);
+}
+std::optional<BlockState> BlockRules::sculk_sensor_block_state(const SculkSensorState& sensor) {
+  return loam::sculk_sensor_block_state(sensor);
+}
 // Without the block-entity rules no sensor is known.
 Result<std::vector<LoadedSensor>> BlockRules::sculk_sensor_block_entity_load(const LoadedGame&, const BlockEntityData&,
                                                                              ChunkPos) {
