@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <span>
 
 #include "core/shared.h"
@@ -61,6 +62,14 @@ class SharedArray {
   Array& make_mut() { return data_.make_mut(); }
 
   static bool same(const SharedArray& a, const SharedArray& b) { return Shared<Array>::same(a.data_, b.data_); }
+
+  // A handle that sees this array without keeping it alive (and without making writes copy it).
+  Weak<Array> weak() const { return Weak<Array>(data_); }
+  // Whether `weak` still sees this very array.
+  bool held_by(const Weak<Array>& weak) const {
+    const std::optional<Shared<Array>> strong = weak.lock();
+    return strong && Shared<Array>::same(*strong, data_);
+  }
 
  private:
   explicit SharedArray(Shared<Array> data) : data_(std::move(data)) {}

@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -36,10 +37,12 @@
 #include "session/game/event_queues.h"
 #include "session/game/frame_driver.h"
 #include "session/game/published_view.h"
+#include "session/game/random_ticks.h"
 #include "session/game/restore.h"
 #include "session/game/services.h"
 #include "session/game/state_caches.h"
 #include "session/game/tick.h"
+#include "session/game/world_tick_types.h"
 #include "session/items/attack_cooldown.h"
 #include "session/items/chest_lids.h"
 #include "session/items/hand_animation.h"
@@ -376,8 +379,16 @@ struct FallingBlock {
   std::uint8_t drop_item = 1;
   // Neighbour scheduling.
   static FallingBlockStart new_spawn(const IVec3& origin, const DVec3& position);
-  // Chunk residency.
+  // World tick phases.
   std::array<double, 3> previous_position{};
+  std::array<double, 3> motion{};
+  std::uint8_t no_gravity = 0;
+  std::int32_t fall_time = 0;
+  double fall_distance = 0.0;
+  std::uint8_t block_contact = 0;
+  std::uint8_t cancel_drop = 0;
+  std::optional<FallingBlockStart> start;  // as the block began to fall
+  // Chunk residency.
   std::optional<Shared<SavedFallingBlockRecord>> saved;  // what the save held, when it came from one
 };
 
@@ -393,6 +404,28 @@ struct BlockHit {
 };
 
 inline constexpr std::uint8_t kNotHandled = 255;
+
+// What the world phases of the tick keep from one tick to the next.
+struct WorldPhaseState {
+  // Per block tick kind number: `change_epoch` when its put-back ticks were last looked at; frosted
+  // ice also waits for the relight count and the sky-light idle flag.
+  std::array<std::optional<std::uint64_t>, 9> retry_markers;
+  std::optional<std::tuple<std::uint64_t, std::size_t, bool>> frosted_ice_marker;
+  std::uint8_t ice_tick = 0;
+  std::uint8_t ice_cascade = 0;  // only while a frosted ice cascade is applied
+  std::uint8_t fluid_changed = 0;
+  // Sky light and relights.
+  std::map<ChunkPos, Shared<SkyLightData>> sky_light_results;
+  std::set<ChunkPos> sky_lit_chunks;
+  std::map<IVec3, RelightMark> relight_marks;  // relative positions
+  // The marks not relit at `relight_epoch`, so the relight step never rescans the relit ones.
+  std::set<IVec3> relight_waiting;
+  std::uint64_t relight_epoch = 0;
+  std::uint64_t waiting_epoch = 0;  // the `relight_epoch` that `relight_waiting` was built for
+  // Random ticks.
+  std::int32_t random_tick_speed = 3;
+  RandomTickCache random_ticks;
+};
 
 // The running state of one opened saved world.
 struct LoadedGame {
@@ -668,6 +701,20 @@ struct LoadedGame {
   // The due pairs taken out of the fluid queue for this tick, with the ordering's run order when it
   // agrees; the ticks that must wait are already back in the queue.
   std::vector<std::pair<TickKey, FluidTickPayload>> choose_due_fluid_ticks(TickClock now);
+
+  // World tick phases.
+  WorldPhaseState phases;
+  // Runs the due scheduled block ticks, at most 65,536.
+  void run_block_ticks();
+  // Interns a state in the world's registry and extends the per-state tables for it.
+  BlockStateId intern_block_state(const BlockState& state);
+  // The sculk sensor's next phase tick at its world position.
+  void schedule_sculk_sensor_tick(const IVec3& position, std::uint8_t variant, std::int32_t delay);
+  // A changed block at `relative` waits for its relight.
+  void mark_for_relight(const IVec3& relative) { set_relight_mark(relative, RelightMark{0, phases.relight_epoch}); }
+  void set_relight_mark(const IVec3& relative, RelightMark mark);
+  // A water column tick (variant 0 water, 1 bubble column) at `relative` after `delay`.
+  void schedule_bubble_column_tick(const IVec3& relative, std::uint8_t variant, std::int32_t delay);
   // Chunk residency.
   DeferredUpdates deferred;
   HeightmapState heightmap;

@@ -10,6 +10,7 @@
 #include "session/game/respawn.h"
 #include "session/items/pending_chest_loot.h"
 #include "session/items/weather_cycle.h"
+#include "session/residency/bubble_column.h"
 
 namespace loam {
 
@@ -66,8 +67,12 @@ Result<bool> BlockRules::set_block_with_updates(LoadedGame& game, const IVec3& r
 }
 
 void BlockRules::connection_state_update(LoadedGame&, const IVec3&, BlockStateId, const IVec3&, BlockStateId) {}
-std::optional<SculkSensorState> BlockRules::parse_sculk_sensor_state(const BlockState&) { return std::nullopt; }
-std::optional<BlockState> BlockRules::sculk_sensor_block_state(const SculkSensorState&) { return std::nullopt; }
+std::optional<SculkSensorState> BlockRules::parse_sculk_sensor_state(const BlockState& state) {
+  return loam::parse_sculk_sensor_state(state);
+}
+std::optional<BlockState> BlockRules::sculk_sensor_block_state(const SculkSensorState& sensor) {
+  return loam::sculk_sensor_block_state(sensor);
+}
 // Without the block-entity rules no sensor is known.
 Result<std::vector<LoadedSensor>> BlockRules::sculk_sensor_block_entity_load(const LoadedGame&, const BlockEntityData&,
                                                                              ChunkPos) {
@@ -352,5 +357,100 @@ GameServices GameServices::unavailable() {
   services.loot_services = std::make_unique<LootServices>();
   return services;
 }
+
+}  // namespace loam
+
+// World tick phases.
+namespace loam {
+namespace {
+
+std::optional<IVec3> absolute_cell(const LoadedGame& game, const IVec3& relative) {
+  IVec3 out;
+  const IVec3& o = game.world.origin;
+  if (__builtin_add_overflow(relative.x, o.x, &out.x) || __builtin_add_overflow(relative.y, o.y, &out.y) ||
+      __builtin_add_overflow(relative.z, o.z, &out.z))
+    return std::nullopt;
+  return out;
+}
+
+bool is_air_name(std::string_view name) {
+  return name == "voxelmoor:air" || name == "voxelmoor:cave_air" || name == "voxelmoor:void_air";
+}
+
+}  // namespace
+
+// Air and fluids take a falling block; so does a block without collision boxes.
+std::uint8_t BlockRules::falling_block_can_enter(const LoadedGame& game, const IVec3& relative) {
+  const std::optional<IVec3> at = absolute_cell(game, relative);
+  if (!at || !game.chunk_full_at(at->x, at->z)) return 2;
+  const BlockStateId id = game.block_at(*at);
+  const BlockState* state = game.world.world->state(id);
+  if (!state) return 2;
+  if (is_air_name(state->name) || state->name == "voxelmoor:water" || state->name == "voxelmoor:lava") return 1;
+  if (id >= game.states.collision_shapes.size() || !game.states.collision_shapes[id]) return 2;
+  return game.states.collision_shapes[id]->empty() ? 1 : 0;
+}
+
+bool BlockRules::set_powered(LoadedGame&, const IVec3&, std::string_view, bool) { return false; }
+std::uint8_t BlockRules::lamp_has_power(const LoadedGame&, const IVec3&) { return 2; }
+Result<void> BlockRules::frosted_ice_tick(LoadedGame&, std::vector<FrostedIceEntry>&, const IVec3&, std::uint8_t,
+                                          Lcg48Random&) {
+  return fail("frosted ice rules are unavailable");
+}
+std::uint8_t BlockRules::support_class(std::string_view id) {
+  if (is_air_name(id) || id == "voxelmoor:water" || id == "voxelmoor:lava") return 0;
+  return 2;
+}
+std::uint8_t BlockRules::slab_or_stairs_form(const LoadedGame&, BlockStateId) { return 2; }
+bool BlockRules::redstone_ore_random_tick(LoadedGame&, const IVec3&) { return false; }
+std::uint8_t BlockRules::farmland_random_tick(LoadedGame&, const IVec3&, BlockStateId, std::uint8_t&) { return 0; }
+bool BlockRules::section_farmland_changes(const LoadedGame&, ChunkPos, std::int8_t, std::span<const std::uint16_t>) {
+  return false;
+}
+std::optional<std::uint8_t> BlockRules::roll_crop_growth(LoadedGame&, const IVec3&, BlockStateId, bool, std::uint8_t,
+                                                         Lcg48Random&) {
+  return std::nullopt;
+}
+std::optional<bool> BlockRules::falling_block_replaces(std::string_view) { return std::nullopt; }
+
+// Without the fall rules a block rests on anything that has collision boxes.
+FallingLanding BlockRules::falling_block_landing(const LoadedGame& game, const IVec3& below) {
+  if (!game.chunk_full_at(below.x, below.z)) return FallingLanding::Free;
+  const BlockStateId id = game.block_at(below);
+  if (id < game.states.collision_shapes.size() && game.states.collision_shapes[id] &&
+      game.states.collision_shapes[id]->empty())
+    return FallingLanding::Free;
+  return FallingLanding::Place;
+}
+bool BlockRules::box_touches_blocks(const LoadedGame&, const std::array<double, 3>&, const std::array<double, 3>&,
+                                    CollisionMemo&) {
+  return false;
+}
+void BlockRules::retire_falling_block(LoadedGame&, const FallingBlock&) {}
+void BlockRules::emit_context_game_event(LoadedGame& game, std::string_view event, const DVec3& position,
+                                         const std::optional<EntityUuid>& source, std::uint32_t) {
+  emit_game_event(game, event, position, source);
+}
+
+// Without fluid rules a column update stages the state as it is: nothing but the one block changes.
+Result<bool> FluidRules::update_bubble_column(BubbleStaging& staging, const IVec3& relative, const BlockState& state) {
+  const BlockState current = LOAM_TRY(staging.state_at(relative));
+  if (current == state) return false;
+  if (state.name == "voxelmoor:bubble_column" && !bubble_column_drag(state))
+    return fail("unsupported bubble column state");
+  const IVec3& o = staging.game.world.origin;
+  const std::int64_t y = static_cast<std::int64_t>(relative.y) + o.y;
+  if (y < staging.game.world.min_y || y >= staging.game.world.top) return fail("bubble update outside build height");
+  if (staging.changes.size() >= kBubbleStagingLimit) return fail("bubble update exceeds staging limit");
+  staging.stage_block(relative, state);
+  return true;
+}
+
+SkyLightPoll LightEngine::poll_sky_light(LoadedGame&) { return {}; }
+void LightEngine::relight(LoadedGame&, const IVec3&) {}
+
+FallingTravel EntityRules::travel_falling_block(LoadedGame&, FallingBlock&) { return {}; }
+
+void LootEffects::drop_block_loot(LoadedGame&, BlockStateId, const IVec3&) {}
 
 }  // namespace loam

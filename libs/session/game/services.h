@@ -17,6 +17,7 @@
 #include "session/entities/item_store.h"
 #include "session/game/restore.h"
 #include "session/game/rule_records.h"
+#include "session/game/world_tick_types.h"
 #include "session/items/inventory.h"
 #include "session/items/item_stack.h"
 #include "session/residency/attribute_instance.h"
@@ -30,6 +31,8 @@
 namespace loam {
 
 struct LoadedGame;
+struct FallingBlock;
+struct BubbleStaging;
 struct SavedChest;
 struct ChestLootTable;
 class ItemRegistry;
@@ -144,6 +147,42 @@ class BlockRules {
   virtual std::optional<CropInfo> crop_kind_and_age(const BlockState& state);
   // Whether the block drops loot when a neighbour change removes it.
   virtual bool neighbour_drop_loot(const LoadedGame& game, BlockStateId state);
+  // World tick phases.
+  // 1 when a falling block may move into the block at `relative`, 0 when not, 2 when unknown.
+  virtual std::uint8_t falling_block_can_enter(const LoadedGame& game, const IVec3& relative);
+  // Sets the "powered" property of the button at `relative`; true when the state changed.
+  virtual bool set_powered(LoadedGame& game, const IVec3& relative, std::string_view button, bool powered);
+  // 1 when a neighbour powers the lamp at `relative`, 0 when none does, 2 when one cannot be read.
+  virtual std::uint8_t lamp_has_power(const LoadedGame& game, const IVec3& relative);
+  // Fills `out` with the frosted ice cascade at `relative`, drawing from `random`.
+  virtual Result<void> frosted_ice_tick(LoadedGame& game, std::vector<FrostedIceEntry>& out, const IVec3& relative,
+                                        std::uint8_t age, Lcg48Random& random);
+  // 1 solid, 0 not solid, 2 unknown to the block tables.
+  virtual std::uint8_t support_class(std::string_view id);
+  // Of a slab or stairs state: 0 keeps farmland, 1 turns it to dirt (with the maintenance tag), 2 neither.
+  virtual std::uint8_t slab_or_stairs_form(const LoadedGame& game, BlockStateId state);
+  // Random ticks. True when a lit redstone ore at `relative` went out.
+  virtual bool redstone_ore_random_tick(LoadedGame& game, const IVec3& relative);
+  // The farmland rule: 0 no change, 1 new moisture in `moisture`, 2 turns to dirt.
+  virtual std::uint8_t farmland_random_tick(LoadedGame& game, const IVec3& relative, BlockStateId state,
+                                            std::uint8_t& moisture);
+  // Whether some listed farmland would change (cells as section indices).
+  virtual bool section_farmland_changes(const LoadedGame& game, ChunkPos chunk, std::int8_t section_y,
+                                        std::span<const std::uint16_t> cells);
+  // The crop's new age, or none when it does not grow; draws from `random`.
+  virtual std::optional<std::uint8_t> roll_crop_growth(LoadedGame& game, const IVec3& relative, BlockStateId state,
+                                                       bool lit, std::uint8_t level, Lcg48Random& random);
+  // Falling blocks. Whether the block name may be replaced by a landing block; none: undecided.
+  virtual std::optional<bool> falling_block_replaces(std::string_view name);
+  // What the cell under a landing block (world coordinates) lets it do.
+  virtual FallingLanding falling_block_landing(const LoadedGame& game, const IVec3& below);
+  // Whether the box touches blocks, answered through the tick's memo.
+  virtual bool box_touches_blocks(const LoadedGame& game, const std::array<double, 3>& min,
+                                  const std::array<double, 3>& max, CollisionMemo& memo);
+  virtual void retire_falling_block(LoadedGame& game, const FallingBlock& block);
+  // A game event with its context word; without rules of their own it announces as the plain one.
+  virtual void emit_context_game_event(LoadedGame& game, std::string_view event, const DVec3& position,
+                                       const std::optional<EntityUuid>& source, std::uint32_t context);
   // Player actions. Positions are local unless named world; a use answers whether it handled it.
   virtual void finish_closed_container(LoadedGame& game);
   // 2 when the state is no redstone ore, else its lit state.
@@ -221,6 +260,9 @@ class FluidRules {
   virtual BlockStateId fluid_block_state(LoadedGame& game, const FluidState& fluid);
   // Runs the fluid tick at `relative` (origin-relative).
   virtual FluidTickOutcome tick_fluid(LoadedGame& game, const FluidEnvironment& environment, const IVec3& relative);
+  // World tick phases.
+  // Stages `state` at `relative` with its consequences; false when the block already holds it.
+  virtual Result<bool> update_bubble_column(BubbleStaging& staging, const IVec3& relative, const BlockState& state);
   // Chunk residency.
   // Schedules the tick of `fluid` at `relative`, `delay` ticks ahead.
   virtual void schedule_fluid_tick(LoadedGame& game, const IVec3& relative, const FluidState& fluid,
@@ -237,6 +279,11 @@ class LightEngine {
   virtual bool sky_light_pending(const LoadedGame& game);
   // The block changes waiting for their relight.
   virtual std::span<const PendingLightChange> pending_light_changes(const LoadedGame& game);
+  // World tick phases.
+  // Looks at the sky-light worker without waiting; the tracker's pending results go with the answer.
+  virtual SkyLightPoll poll_sky_light(LoadedGame& game);
+  // Relights the block at `relative` after its change.
+  virtual void relight(LoadedGame& game, const IVec3& relative);
 };
 
 class EntityRules {
@@ -253,6 +300,9 @@ class EntityRules {
   virtual void push_orbs_up(LoadedGame& game, const IVec3& block);
   // The experience orb tick; `rain` is 0 dry, 1 raining, 2 unknown.
   virtual Result<void> tick_experience_orbs(LoadedGame& game, bool alive, std::uint8_t rain);
+  // World tick phases.
+  // Moves a falling block one tick (gravity, drag, bubble columns, collisions).
+  virtual FallingTravel travel_falling_block(LoadedGame& game, FallingBlock& block);
   // Player actions.
   // The respawn choice of each tick; the default makes it from the two operations below.
   virtual void select_respawn(LoadedGame& game);
@@ -341,6 +391,9 @@ class LootEffects {
   // The sky-light environment byte under the clocks and weather (rain, rain times thunder).
   virtual Result<std::uint8_t> sky_light_environment(const LoadedGame& game, const ClockStates* clocks,
                                                      std::optional<std::pair<float, float>> weather);
+  // World tick phases.
+  // Rolls the block's loot without a tool and drops it at `position` (world coordinates).
+  virtual void drop_block_loot(LoadedGame& game, BlockStateId state, const IVec3& position);
 };
 
 // What block rules and entity rules call of the inventory and items subsystem.

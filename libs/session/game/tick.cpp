@@ -1,9 +1,12 @@
 #include "session/game/tick.h"
 
 #include "session/game/death.h"
+#include "session/game/falling_blocks.h"
 #include "session/game/input_phase.h"
 #include "session/game/loaded_game.h"
+#include "session/game/random_ticks.h"
 #include "session/game/respawn.h"
+#include "session/game/sky_light_phase.h"
 
 namespace loam {
 
@@ -41,10 +44,10 @@ void LoadedGame::tick() {
 
 namespace tick {
 
-void sky_light_and_relights(LoadedGame&) {}
-void scheduled_block_ticks(LoadedGame&) {}
-void random_block_ticks(LoadedGame&) {}
-void falling_blocks(LoadedGame&) {}
+void sky_light_and_relights(LoadedGame& game) { sky_light_phase::run(game); }
+void scheduled_block_ticks(LoadedGame& game) { game.run_block_ticks(); }
+void random_block_ticks(LoadedGame& game) { random_ticks::run(game); }
+void falling_blocks(LoadedGame& game) { loam::falling_blocks::run(game); }
 
 // Inputs sent while dead are lost; only a respawn request counts.
 bool respawn_triggered(LoadedGame& game) {

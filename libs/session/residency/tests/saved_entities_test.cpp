@@ -205,7 +205,7 @@ class SensorRules final : public BlockRules {
   std::vector<LoadedSensor> sensors;
   std::optional<SculkSensorState> parse_sculk_sensor_state(const BlockState& state) override {
     if (state.name != "voxelmoor:sculk_sensor") return std::nullopt;
-    return SculkSensorState{0, std::nullopt, state.properties.contains("waterlogged"), 0, 0, 0};
+    return SculkSensorState{0, "", state.properties.contains("waterlogged"), 0, 0, 0};
   }
   Result<std::vector<LoadedSensor>> sculk_sensor_block_entity_load(const LoadedGame&, const BlockEntityData&,
                                                                    ChunkPos) override {

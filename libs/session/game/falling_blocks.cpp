@@ -1,0 +1,169 @@
+#include "session/game/falling_blocks.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+#include <utility>
+#include <vector>
+
+#include "session/game/loaded_game.h"
+#include "session/residency/block_tick_kinds.h"
+#include "session/residency/bubble_column.h"
+
+namespace loam::falling_blocks {
+namespace {
+
+constexpr std::array<std::string_view, 3> kKindNames = {"voxelmoor:sand", "voxelmoor:red_sand", "voxelmoor:gravel"};
+
+std::int32_t saturated_floor(double v) {
+  if (std::isnan(v)) return 0;
+  const double f = std::floor(v);
+  if (f <= static_cast<double>(std::numeric_limits<std::int32_t>::min()))
+    return std::numeric_limits<std::int32_t>::min();
+  if (f >= static_cast<double>(std::numeric_limits<std::int32_t>::max()))
+    return std::numeric_limits<std::int32_t>::max();
+  return static_cast<std::int32_t>(f);
+}
+
+// Whether every cell the block may sweep this tick can be simulated: a block waiting at an unloaded
+// border keeps its state, fall time included.
+bool ready(const LoadedGame& game, const FallingBlock& block) {
+  std::array<double, 3> motion = block.motion;
+  if (!block.no_gravity) motion[1] -= 0.04;
+  const std::array<double, 3> low_offset{-kHalfWidth, 0.0, -kHalfWidth};
+  const std::array<double, 3> high_offset{kHalfWidth, kHeight, kHalfWidth};
+  std::array<std::int64_t, 3> lo{}, hi{};
+  for (std::size_t i = 0; i < 3; ++i) {
+    const double a = block.position[i] + low_offset[i] + std::min(motion[i], 0.0) - 1e-6;
+    const double b = block.position[i] + high_offset[i] + std::max(motion[i], 0.0) + 1e-6;
+    lo[i] = saturated_floor(a);
+    hi[i] = saturated_floor(b);
+  }
+  lo[1] -= 1;
+  std::int64_t count = 1;
+  for (std::size_t i = 0; i < 3; ++i) {
+    const std::int64_t span = hi[i] - lo[i] + 1;
+    if (span < 1 || span > kReadinessCells) return true;
+    count *= span;
+    if (count > kReadinessCells) return true;
+  }
+  for (std::int64_t x = lo[0]; x <= hi[0]; ++x) {
+    for (std::int64_t z = lo[2]; z <= hi[2]; ++z) {
+      if (!game.chunk_full_at(static_cast<std::int32_t>(x), static_cast<std::int32_t>(z))) return false;
+      for (std::int64_t y = lo[1]; y <= hi[1]; ++y) {
+        const IVec3 cell{static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), static_cast<std::int32_t>(z)};
+        const BlockStateId id = game.block_at(cell);
+        if (id >= game.states.collision_shapes.size() || !game.states.collision_shapes[id]) return false;
+        if (game.states.fluids[id].fluid == FluidState::Fluid::None) continue;
+        const BlockState* state = game.world.world->state(id);
+        if (!state) return false;
+        const bool plain = state->name == "voxelmoor:water" || state->name == "voxelmoor:lava";
+        if (!plain && !bubble_column_drag(*state)) return false;
+      }
+    }
+  }
+  return true;
+}
+
+void push_surface_bubbles(LoadedGame& game, const IVec3& block) {
+  const std::uint64_t stamp = next_tick_stamp(game.driver.ticks_completed);
+  for (std::uint8_t kind : {0, 1, 0, 1}) {
+    const double dx = game.randoms.world_random.next_double();
+    const double dz = game.randoms.world_random.next_double();
+    game.queues.bubble_surfaces.push(BubbleSurface{stamp, block.x + dx, block.y + 1.0, block.z + dz, kind});
+  }
+}
+
+bool replaceable(const LoadedGame& game, BlockStateId id) {
+  const BlockState* state = game.world.world->state(id);
+  if (!state) return false;
+  if (state->name == "voxelmoor:fire" || state->name == "voxelmoor:soul_fire") return true;
+  if (state->name == "voxelmoor:snow") {
+    const auto it = state->properties.find("layers");
+    return it != state->properties.end() && it->second == "1";
+  }
+  if (const std::optional<bool> by_name = game.services.blocks->falling_block_replaces(state->name)) return *by_name;
+  return id >= game.states.collision_shapes.size() || !game.states.collision_shapes[id] ||
+         game.states.collision_shapes[id]->empty();
+}
+
+void drop_and_retire(LoadedGame& game, const FallingBlock& block) {
+  game.drop_falling_block_item(block);
+  game.services.blocks->retire_falling_block(game, block);
+}
+
+// Whether the block keeps falling (stays on the list).
+bool step(LoadedGame& game, FallingBlock& block, CollisionMemo& memo) {
+  if (!ready(game, block)) return true;
+  if (block.fall_time < std::numeric_limits<std::int32_t>::max()) ++block.fall_time;
+  const FallingTravel travel = game.services.entities->travel_falling_block(game, block);
+  for (const auto& [position, flagged] : travel.effect_positions) {
+    if (flagged) push_surface_bubbles(game, position);
+  }
+  if (block.block_contact) {
+    const std::array<double, 3> min{block.position[0] - kHalfWidth, block.position[1], block.position[2] - kHalfWidth};
+    const std::array<double, 3> max{block.position[0] + kHalfWidth, block.position[1] + kHeight,
+                                    block.position[2] + kHalfWidth};
+    block.block_contact = game.services.blocks->box_touches_blocks(game, min, max, memo) ? 1 : 0;
+    if (block.block_contact && travel.on_ground) {
+      block.fall_distance = 0.0;
+    } else if (block.block_contact && block.motion[1] < 0.0) {
+      block.fall_distance += static_cast<double>(static_cast<float>(-block.motion[1]));
+    }
+  }
+  if (travel.on_ground) {
+    if (block.cancel_drop) {
+      game.services.blocks->retire_falling_block(game, block);
+      return false;
+    }
+    const IVec3 cell{saturated_floor(block.position[0]), saturated_floor(block.position[1]),
+                     saturated_floor(block.position[2])};
+    if (!game.chunk_full_at(cell.x, cell.z)) return true;
+    if (!replaceable(game, game.block_at(cell))) {
+      drop_and_retire(game, block);
+      return false;
+    }
+    if (cell.y == std::numeric_limits<std::int32_t>::min()) return true;
+    switch (game.services.blocks->falling_block_landing(game, IVec3{cell.x, cell.y - 1, cell.z})) {
+      case FallingLanding::Free: return true;
+      case FallingLanding::Drop: drop_and_retire(game, block); return false;
+      case FallingLanding::Place: break;
+    }
+    const std::optional<IVec3> relative = block_tick_kinds::relative_of(game, cell);
+    const BlockStateId id =
+        game.intern_block_state(BlockState{std::string(kKindNames[static_cast<std::size_t>(block.kind) % 3]), {}});
+    const Result<bool> set =
+        relative ? game.services.blocks->set_block_with_updates(game, *relative, id) : Result<bool>(false);
+    memo.clear();
+    if (set && *set) {
+      game.services.blocks->retire_falling_block(game, block);
+      return false;
+    }
+    return true;
+  }
+  const std::int32_t y = saturated_floor(block.position[1]);
+  const bool outside = y <= game.world.min_y || y >= game.world.top;
+  if (block.fall_time > kMaxFallTicks || (block.fall_time > kMaxFallTicksOutside && outside)) {
+    drop_and_retire(game, block);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void run(LoadedGame& game) {
+  std::vector<FallingBlock> blocks = std::exchange(game.falling, {});
+  std::vector<FallingBlock> kept;
+  kept.reserve(blocks.size());
+  CollisionMemo memo;
+  for (FallingBlock& block : blocks) {
+    if (step(game, block, memo)) kept.push_back(std::move(block));
+  }
+  // Blocks that started to fall during this phase join after the ones that moved.
+  for (FallingBlock& block : game.falling) kept.push_back(std::move(block));
+  game.falling = std::move(kept);
+}
+
+}  // namespace loam::falling_blocks

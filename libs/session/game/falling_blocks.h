@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+
+namespace loam {
+
+struct LoadedGame;
+
+namespace falling_blocks {
+
+// The falling block's box: the 32-bit half width and height, widened.
+inline constexpr double kHalfWidth = static_cast<double>(0.49f);
+inline constexpr double kHeight = static_cast<double>(0.98f);
+inline constexpr std::int64_t kReadinessCells = 4096;
+inline constexpr std::int32_t kMaxFallTicks = 600;
+inline constexpr std::int32_t kMaxFallTicksOutside = 100;
+
+// Moves every falling block once, lands, drops or removes those whose fall has ended.
+void run(LoadedGame& game);
+
+}  // namespace falling_blocks
+}  // namespace loam

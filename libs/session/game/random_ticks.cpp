@@ -1,0 +1,264 @@
+#include "session/game/random_ticks.h"
+
+#include <map>
+#include <string>
+
+#include "session/game/loaded_game.h"
+#include "session/residency/block_tick_kinds.h"
+#include "session/residency/light_test.h"
+
+namespace loam::random_ticks {
+namespace {
+
+constexpr std::int32_t kChunkLimit = 1 << 27;  // beyond it block coordinates leave 32 bits
+
+std::optional<std::uint8_t> single_digit(const BlockState& state, const char* key, char max) {
+  const auto it = state.properties.find(key);
+  if (it == state.properties.end() || it->second.size() != 1 || it->second[0] < '0' || it->second[0] > max)
+    return std::nullopt;
+  return static_cast<std::uint8_t>(it->second[0] - '0');
+}
+
+std::optional<std::uint8_t> crop_max_age(std::string_view name) {
+  if (name == "voxelmoor:beetroots") return 3;
+  if (name == "voxelmoor:wheat" || name == "voxelmoor:carrots" || name == "voxelmoor:potatoes") return 7;
+  return std::nullopt;
+}
+
+// The index cells read x, z, y from the low bits up, as the section tests take them.
+std::vector<std::uint64_t> cells_of(const std::vector<std::uint16_t>& cells) { return {cells.begin(), cells.end()}; }
+
+bool snow_melts_somewhere(const LoadedGame& game, const SectionWork& work) {
+  if (work.index.snow.empty()) return false;
+  return game.section_has_melting_snow(work.chunk.x, work.chunk.z, work.section_y, cells_of(work.index.snow));
+}
+
+bool crop_grows_somewhere(const LoadedGame& game, const SectionWork& work) {
+  return game.section_has_growing_crop(work.chunk.x, work.chunk.z, work.section_y, cells_of(work.index.crops));
+}
+
+bool leaves_decay_somewhere(LoadedGame& game, const SectionWork& work) {
+  if (work.index.leaves.empty()) return false;
+  return game.probe_leaf_decay(work.chunk.x, work.chunk.z, work.section_y, cells_of(work.index.leaves));
+}
+
+struct Flags {
+  bool snow = false, farmland = false, crops = false, leaves = false, ore = false;
+  bool any() const { return snow || farmland || crops || leaves || ore; }
+};
+
+bool change_block(LoadedGame& game, const IVec3& relative, BlockStateId id) {
+  BlockRules& rules = *game.services.blocks;
+  const std::optional<BlockChange> plan = rules.plan_block_change(game, relative, id, true, false);
+  if (!plan) return false;
+  rules.commit_block_change(game, relative, id, true, *plan);
+  return true;
+}
+
+// One draw's reaction at the cell; true when it changed a block.
+bool react(LoadedGame& game, SectionWork& work, Flags& flags, const IVec3& absolute, const IVec3& relative,
+           bool exact) {
+  const BlockStateId id = game.block_at(absolute);
+  const std::vector<RandomTickClass>& classes = game.phases.random_ticks.classes;
+  const RandomTickClass cls = id < classes.size() ? classes[id] : RandomTickClass::None;
+  const BlockState* state = game.world.world->state(id);
+  if (!state || cls == RandomTickClass::None) return false;
+  BlockRules& rules = *game.services.blocks;
+  switch (cls) {
+    case RandomTickClass::LitRedstoneOre: {
+      if (!rules.redstone_ore_random_tick(game, relative)) return false;
+      if (work.index.ore_count != 0) --work.index.ore_count;
+      flags.ore = work.index.ore_count != 0;
+      return true;
+    }
+    case RandomTickClass::SnowLayer: {
+      // A waiting relight leaves the block light unknown; a relit mark does not hold snow back.
+      if (!game.phases.relight_waiting.empty()) return false;
+      const auto chunk = game.world.world->chunks.find(chunk_of(absolute));
+      if (chunk == game.world.world->chunks.end() || chunk->second->status != "voxelmoor:full" ||
+          !chunk->second->light_on)
+        return false;
+      const std::optional<std::uint8_t> light = game.world.world->light_at(absolute.x, absolute.y, absolute.z, 0);
+      if (!light || *light < 12) return false;
+      const std::optional<BlockChange> plan = rules.plan_block_change(game, relative, game.blocks.air, true, false);
+      if (!plan) return false;
+      game.services.loot->drop_block_loot(game, id, absolute);
+      rules.commit_block_change(game, relative, game.blocks.air, true, *plan);
+      rules.emit_game_event(game, "voxelmoor:block_destroy",
+                            DVec3{absolute.x + 0.5, absolute.y + 0.5, absolute.z + 0.5}, std::nullopt);
+      return true;
+    }
+    case RandomTickClass::DryFarmland:
+    case RandomTickClass::WetFarmland: {
+      std::uint8_t moisture = 0;
+      const std::uint8_t result = rules.farmland_random_tick(game, relative, id, moisture);
+      bool changed = false;
+      if (result == 1) {
+        BlockState wet = *state;
+        wet.properties["moisture"] = std::to_string(moisture);
+        changed = change_block(game, relative, game.intern_block_state(wet));
+      } else if (result == 2) {
+        game.push_entities_out_of_blocks(relative);
+        changed = change_block(game, relative, game.blocks.dirt);
+      }
+      if (exact && result != 0)
+        flags.farmland = rules.section_farmland_changes(game, work.chunk, work.section_y, work.index.farmland);
+      return changed;
+    }
+    case RandomTickClass::DecayingLeaves: {
+      const std::optional<LeavesProperties> info = light_test::leaves_properties(*state);
+      if (!info || info->distance != 7 || info->persistent) return false;
+      const BlockStateId target = info->waterlogged
+                                      ? game.intern_block_state(BlockState{"voxelmoor:water", {{"level", "0"}}})
+                                      : game.blocks.air;
+      const std::optional<BlockChange> plan = rules.plan_block_change(game, relative, target, true, false);
+      if (!plan) return false;
+      game.services.loot->drop_block_loot(game, id, absolute);
+      rules.commit_block_change(game, relative, target, true, *plan);
+      if (exact) flags.leaves = leaves_decay_somewhere(game, work);
+      return true;
+    }
+    case RandomTickClass::GrowingCrop: {
+      const std::optional<std::uint8_t> max = crop_max_age(state->name);
+      const std::optional<std::uint8_t> age = single_digit(*state, "age", '7');
+      if (!max || !age || *age >= *max) return false;
+      const LightAnswer light = game.light_level_at_least(relative, 9);
+      const std::optional<std::uint8_t> grown =
+          rules.roll_crop_growth(game, relative, id, light.lit, light.level.value_or(0), game.randoms.world_random);
+      if (!grown) return false;
+      BlockState older = *state;
+      older.properties["age"] = std::to_string(*grown);
+      const bool changed = change_block(game, relative, game.intern_block_state(older));
+      if (*grown >= *max && work.index.crop_count != 0) {
+        --work.index.crop_count;
+        if (!exact) flags.crops = work.index.crop_count != 0;
+      }
+      return changed;
+    }
+    case RandomTickClass::None: break;
+  }
+  return false;
+}
+
+void tick_section(LoadedGame& game, SectionWork& work, std::int32_t speed) {
+  if (work.chunk.x < -kChunkLimit || work.chunk.x >= kChunkLimit || work.chunk.z < -kChunkLimit ||
+      work.chunk.z >= kChunkLimit)
+    return;
+  const bool exact = speed >= kExactTestDraws;
+  BlockRules& rules = *game.services.blocks;
+  Flags flags;
+  flags.snow = snow_melts_somewhere(game, work);
+  flags.farmland = !work.index.farmland.empty() &&
+                   (!exact || rules.section_farmland_changes(game, work.chunk, work.section_y, work.index.farmland));
+  flags.crops = work.index.crop_count != 0 && (!exact || crop_grows_somewhere(game, work));
+  flags.leaves = !work.index.leaves.empty() && (!exact || leaves_decay_somewhere(game, work));
+  flags.ore = work.index.ore_count != 0;
+  const IVec3 base{work.chunk.x * 16, work.section_y * 16, work.chunk.z * 16};
+  std::uint32_t& lcg = game.randoms.random_tick_state;
+  for (std::int32_t i = 0; i < speed; ++i) {
+    if (!flags.any()) {
+      lcg = jump(lcg, static_cast<std::uint64_t>(speed - i));
+      return;
+    }
+    lcg = step(lcg);
+    const IVec3 cell = drawn_cell(lcg);
+    const IVec3 absolute{base.x + cell.x, base.y + cell.y, base.z + cell.z};
+    const std::optional<IVec3> relative = block_tick_kinds::relative_of(game, absolute);
+    if (!relative) continue;
+    if (!react(game, work, flags, absolute, *relative, exact)) continue;
+    flags.snow = snow_melts_somewhere(game, work);
+    if (exact && flags.crops) flags.crops = crop_grows_somewhere(game, work);
+    if (exact && flags.leaves) flags.leaves = leaves_decay_somewhere(game, work);
+  }
+}
+
+// Builds the work list anew, keeping the index of every section whose storage has not changed.
+bool rebuild(LoadedGame& game) {
+  RandomTickCache& cache = game.phases.random_ticks;
+  const BlockStateRegistry& registry = game.world.world->block_states;
+  cache.classes.clear();
+  cache.classes.reserve(registry.size());
+  bool any = false;
+  for (const BlockState& state : registry.values()) {
+    cache.classes.push_back(classify(state));
+    any = any || cache.classes.back() != RandomTickClass::None;
+  }
+  if (!any) {
+    cache.work.clear();
+    return false;
+  }
+  std::map<std::pair<ChunkPos, std::int8_t>, SectionTickIndex> old;
+  for (SectionWork& w : cache.work) old.emplace(std::pair{w.chunk, w.section_y}, std::move(w.index));
+  cache.work.clear();
+  for (const auto& [pos, chunk] : game.world.world->chunks) {
+    if (chunk->status != "voxelmoor:full") continue;
+    for (const auto& [sy, section] : chunk->sections) {
+      if (!section->states) continue;
+      const auto reuse = old.find({pos, sy});
+      if (reuse != old.end() && section->states.held_by(reuse->second.storage)) {
+        cache.work.push_back(SectionWork{pos, sy, std::move(reuse->second)});
+      } else {
+        cache.work.push_back(SectionWork{pos, sy, index_section(section->states, cache.classes)});
+      }
+    }
+  }
+  cache.valid = true;
+  cache.light_revision = game.ticks.light_revision;
+  return true;
+}
+
+}  // namespace
+
+RandomTickClass classify(const BlockState& state) {
+  const auto only = [&](const char* key) { return state.properties.size() == 1 && state.properties.contains(key); };
+  if ((state.name == "voxelmoor:redstone_ore" || state.name == "voxelmoor:deepslate_redstone_ore") && only("lit"))
+    return state.properties.at("lit") == "true" ? RandomTickClass::LitRedstoneOre : RandomTickClass::None;
+  if (state.name == "voxelmoor:snow") return only("layers") ? RandomTickClass::SnowLayer : RandomTickClass::None;
+  if (state.name == "voxelmoor:farmland") {
+    const std::optional<std::uint8_t> moisture = single_digit(state, "moisture", '7');
+    if (!moisture) return RandomTickClass::None;
+    return *moisture < 7 ? RandomTickClass::DryFarmland : RandomTickClass::WetFarmland;
+  }
+  if (const std::optional<LeavesProperties> leaves = light_test::leaves_properties(state))
+    return leaves->persistent ? RandomTickClass::None : RandomTickClass::DecayingLeaves;
+  if (const std::optional<std::uint8_t> max = crop_max_age(state.name)) {
+    const std::optional<std::uint8_t> age = single_digit(state, "age", '7');
+    return age && *age < *max ? RandomTickClass::GrowingCrop : RandomTickClass::None;
+  }
+  return RandomTickClass::None;
+}
+
+SectionTickIndex index_section(const SharedArray<BlockStateId, kSectionBlocks>& states,
+                               const std::vector<RandomTickClass>& classes) {
+  SectionTickIndex index;
+  index.storage = states.weak();
+  const auto& cells = *states;
+  for (std::size_t i = 0; i < kSectionBlocks; ++i) {
+    const BlockStateId id = cells[i];
+    const RandomTickClass cls = id < classes.size() ? classes[id] : RandomTickClass::None;
+    const auto cell = static_cast<std::uint16_t>(i);
+    switch (cls) {
+      case RandomTickClass::LitRedstoneOre: ++index.ore_count; break;
+      case RandomTickClass::SnowLayer: index.snow.push_back(cell); break;
+      case RandomTickClass::DryFarmland:
+      case RandomTickClass::WetFarmland: index.farmland.push_back(cell); break;
+      case RandomTickClass::DecayingLeaves: index.leaves.push_back(cell); break;
+      case RandomTickClass::GrowingCrop:
+        index.crops.push_back(cell);
+        ++index.crop_count;
+        break;
+      case RandomTickClass::None: break;
+    }
+  }
+  return index;
+}
+
+void run(LoadedGame& game) {
+  const std::int32_t speed = game.phases.random_tick_speed;
+  if (speed <= 0) return;
+  RandomTickCache& cache = game.phases.random_ticks;
+  if ((!cache.valid || cache.light_revision != game.ticks.light_revision) && !rebuild(game)) return;
+  for (SectionWork& work : cache.work) tick_section(game, work, speed);
+}
+
+}  // namespace loam::random_ticks

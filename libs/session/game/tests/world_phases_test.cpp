@@ -1,0 +1,380 @@
+#include <gtest/gtest.h>
+
+#include "session/game/falling_blocks.h"
+#include "session/game/random_ticks.h"
+#include "session/game/sky_light_phase.h"
+#include "session/residency/tests/world_tick_support.h"
+
+namespace loam {
+namespace {
+
+using testing::block;
+using testing::name_at;
+using testing::ScriptedBlockRules;
+using testing::ScriptedLightEngine;
+
+struct PhaseWorld {
+  testing::WorldFixture fixture;
+  LoadedGame game;
+  ScriptedBlockRules* rules = nullptr;
+  ScriptedLightEngine* light = nullptr;
+
+  explicit PhaseWorld(const std::function<void(testing::WorldFixture&)>& build = {},
+                      testing::WorldSpec spec = testing::small_world(2))
+      : fixture(spec), game(make(build)) {
+    rules = &testing::install_scripted<ScriptedBlockRules>(game.services.blocks);
+    light = &testing::install_scripted<ScriptedLightEngine>(game.services.light);
+  }
+  LoadedGame make(const std::function<void(testing::WorldFixture&)>& build) {
+    if (build) build(fixture);
+    return testing::game_over(fixture);
+  }
+};
+
+Shared<SkyLightData> sky_data(std::uint8_t level) {
+  return Shared<SkyLightData>::make(SkyLightData{{0, SharedArray<std::uint8_t, kSectionLightBytes>::uniform(level)}});
+}
+
+TEST(SkyLightPhase, KeepsTheFirstResultPerChunkAndCountsArrivals) {
+  PhaseWorld w;
+  const Shared<SkyLightData> first = sky_data(1);
+  w.light->next_poll = {{{0, 0}}, {{{0, 0}, first}, {{1, 0}, sky_data(2)}}};  // (1, 0) was not delivered
+  sky_light_phase::run(w.game);
+  EXPECT_EQ(w.game.ticks.light_revision, 1u);
+  EXPECT_EQ(w.game.phases.sky_lit_chunks, (std::set<ChunkPos>{{0, 0}}));
+  ASSERT_EQ(w.game.phases.sky_light_results.size(), 1u);
+  EXPECT_TRUE(Shared<SkyLightData>::same(w.game.phases.sky_light_results.at({0, 0}), first));
+
+  w.light->next_poll = {{{0, 0}, {1, 0}}, {{{0, 0}, sky_data(3)}}};
+  sky_light_phase::run(w.game);
+  EXPECT_TRUE(Shared<SkyLightData>::same(w.game.phases.sky_light_results.at({0, 0}), first));
+  EXPECT_EQ(w.game.phases.sky_lit_chunks, (std::set<ChunkPos>{{0, 0}, {1, 0}}));
+  EXPECT_EQ(w.game.ticks.light_revision, 2u);
+
+  sky_light_phase::run(w.game);  // no job finished
+  EXPECT_EQ(w.game.ticks.light_revision, 2u);
+}
+
+TEST(SkyLightPhase, RelightsWaitingMarksOnceInAscendingPositionOrder) {
+  PhaseWorld w;
+  w.game.phases.relight_epoch = 4;
+  w.game.phases.waiting_epoch = 4;
+  w.game.mark_for_relight({2, 0, 0});
+  w.game.mark_for_relight({1, 9, 9});
+  w.game.mark_for_relight({1, 2, 5});
+  w.game.set_relight_mark({0, 0, 0}, RelightMark{1, 4});  // relit already
+  w.game.set_relight_mark({3, 0, 0}, RelightMark{1, 3});  // relit at an older epoch
+  sky_light_phase::run(w.game);
+  EXPECT_EQ(w.light->relit, (std::vector<IVec3>{{1, 2, 5}, {1, 9, 9}, {2, 0, 0}, {3, 0, 0}}));
+  for (const auto& [pos, mark] : w.game.phases.relight_marks) {
+    EXPECT_EQ(mark.state, 1);
+    EXPECT_EQ(mark.epoch, 4u);
+  }
+  sky_light_phase::run(w.game);
+  EXPECT_EQ(w.light->relit.size(), 4u);
+  // A new epoch makes every mark wait again.
+  w.game.phases.relight_epoch = 5;
+  sky_light_phase::run(w.game);
+  EXPECT_EQ(w.light->relit.size(), 9u);
+}
+
+TEST(RandomTicks, TheJumpEqualsSingleSteps) {
+  for (const std::uint32_t seed : {0u, 1u, 0xDEADBEEFu, 0xFFFFFFFFu}) {
+    std::uint32_t stepped = seed;
+    for (std::uint64_t n = 0; n <= 70; ++n) {
+      EXPECT_EQ(random_ticks::jump(seed, n), stepped) << seed << " " << n;
+      stepped = random_ticks::step(stepped);
+    }
+  }
+  // The top bit the closed form would lose: 3^32 - 1 is even, but (3^32 - 1) / 2 needs 64 bits.
+  std::uint32_t s = 12345;
+  for (int i = 0; i < 1 << 20; ++i) s = random_ticks::step(s);
+  EXPECT_EQ(random_ticks::jump(12345, 1 << 20), s);
+}
+
+TEST(RandomTicks, AnIdleSectionAdvancesTheGeneratorAsItsDrawsWould) {
+  PhaseWorld w([](auto& f) { f.set({20, 40, 3}, block("voxelmoor:wheat", {{"age", "7"}})); });
+  // A reacting state exists, so the sections are visited, but none holds a reacting cell.
+  w.game.intern_block_state(block("voxelmoor:snow", {{"layers", "1"}}));
+  const std::uint32_t seed = 99;
+  w.game.randoms.random_tick_state = seed;
+  random_ticks::run(w.game);
+  const std::size_t sections = w.game.phases.random_ticks.work.size();
+  EXPECT_EQ(sections, 4u * 4u);  // 2 x 2 chunks, 4 sections each
+  EXPECT_EQ(w.game.randoms.random_tick_state, random_ticks::jump(seed, 3 * sections));
+  std::uint32_t three = seed;
+  for (int i = 0; i < 3; ++i) three = random_ticks::step(three);
+  EXPECT_EQ(random_ticks::jump(seed, 3), three);
+}
+
+TEST(RandomTicks, WithoutAnyReactingStateTheGeneratorStands) {
+  PhaseWorld w;
+  w.game.randoms.random_tick_state = 5;
+  random_ticks::run(w.game);
+  EXPECT_EQ(w.game.randoms.random_tick_state, 5u);
+  EXPECT_TRUE(w.game.phases.random_ticks.work.empty());
+}
+
+// A section full of one reacting state, so every draw meets it.
+void fill_section(testing::WorldFixture& f, const BlockState& state) { f.fill({0, 16, 0}, {15, 31, 15}, state); }
+
+TEST(RandomTicks, SnowMeltsUnderBlockLightTwelveOnlyWhileNoRelightWaits) {
+  struct Case {
+    const char* name;
+    std::uint8_t light;
+    int marks;  // 0 none, 1 waiting, 2 relit
+    bool melts;
+  };
+  const Case cases[] = {
+      {"light 12", 12, 0, true},
+      {"light 11", 11, 0, false},
+      {"a relight waits", 12, 1, false},
+      {"a relit mark does not hold it back", 12, 2, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PhaseWorld w(
+        [&](auto& f) {
+          fill_section(f, block("voxelmoor:snow", {{"layers", "1"}}));
+          for (int x = 0; x < 16; ++x)
+            for (int y = 16; y < 32; ++y)
+              for (int z = 0; z < 16; ++z) f.set_block_light({x, y, z}, c.light);
+        },
+        testing::small_world(1));
+    if (c.marks == 1) w.game.mark_for_relight({0, 0, 0});
+    if (c.marks == 2) w.game.set_relight_mark({0, 0, 0}, RelightMark{1, 0});
+    random_ticks::run(w.game);
+    int air = 0;
+    for (int x = 0; x < 16; ++x)
+      for (int y = 16; y < 32; ++y)
+        for (int z = 0; z < 16; ++z) air += name_at(w.game, {x, y, z}) == "voxelmoor:air";
+    EXPECT_EQ(air, c.melts ? 3 : 0);
+  }
+}
+
+TEST(RandomTicks, LeavesDecayByTheirPropertiesAndLeaveWaterWhenWaterlogged) {
+  struct Case {
+    const char* persistent;
+    const char* waterlogged;
+    const char* distance;
+    const char* after;
+  };
+  const Case cases[] = {
+      {"false", "false", "7", "voxelmoor:air"},
+      {"false", "true", "7", "voxelmoor:water"},
+      {"true", "false", "7", "voxelmoor:oak_leaves"},
+      {"false", "false", "6", "voxelmoor:oak_leaves"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.persistent) + c.waterlogged + c.distance);
+    const BlockState leaves =
+        block("voxelmoor:oak_leaves",
+              {{"distance", c.distance}, {"persistent", c.persistent}, {"waterlogged", c.waterlogged}});
+    PhaseWorld w([&](auto& f) { fill_section(f, leaves); }, testing::small_world(1));
+    w.game.randoms.random_tick_state = 7;
+    // Section 0 is idle and jumps its three draws; the leaves section draws next.
+    const IVec3 first = random_ticks::drawn_cell(random_ticks::step(random_ticks::jump(7, 3)));
+    random_ticks::run(w.game);
+    const IVec3 at{first.x, 16 + first.y, first.z};
+    EXPECT_EQ(name_at(w.game, at), c.after);
+    if (std::string(c.after) == "voxelmoor:water") {
+      EXPECT_EQ(testing::state_at(w.game, at), block("voxelmoor:water", {{"level", "0"}}));
+    }
+  }
+}
+
+TEST(RandomTicks, CropsStopBeingCandidatesAtTheirMaximumAge) {
+  EXPECT_EQ(random_ticks::classify(block("voxelmoor:beetroots", {{"age", "2"}})), RandomTickClass::GrowingCrop);
+  EXPECT_EQ(random_ticks::classify(block("voxelmoor:beetroots", {{"age", "3"}})), RandomTickClass::None);
+  EXPECT_EQ(random_ticks::classify(block("voxelmoor:carrots", {{"age", "6"}})), RandomTickClass::GrowingCrop);
+  EXPECT_EQ(random_ticks::classify(block("voxelmoor:wheat", {{"age", "7"}})), RandomTickClass::None);
+  EXPECT_EQ(random_ticks::classify(block("voxelmoor:redstone_ore", {{"lit", "true"}})),
+            RandomTickClass::LitRedstoneOre);
+  EXPECT_EQ(random_ticks::classify(block("voxelmoor:redstone_ore", {{"lit", "false"}})), RandomTickClass::None);
+  EXPECT_EQ(random_ticks::classify(block("voxelmoor:farmland", {{"moisture", "7"}})), RandomTickClass::WetFarmland);
+  EXPECT_EQ(random_ticks::classify(block("voxelmoor:farmland", {{"moisture", "3"}})), RandomTickClass::DryFarmland);
+}
+
+TEST(RandomTicks, TheSectionIndexHoldsItsStorageWeaklyAndIsRebuiltWhenItChanges) {
+  PhaseWorld w(
+      [](auto& f) {
+        f.set({3, 20, 3}, block("voxelmoor:farmland", {{"moisture", "1"}}));
+      },
+      testing::small_world(1));
+  random_ticks::run(w.game);
+  const auto& work = w.game.phases.random_ticks.work;
+  ASSERT_EQ(work.size(), 4u);
+  EXPECT_EQ(work[1].index.farmland,
+            std::vector<std::uint16_t>{static_cast<std::uint16_t>(Section::block_index(3, 4, 3))});
+  // The index sees the storage without holding it: a write does not copy it for the index's sake.
+  SharedArray<BlockStateId, kSectionBlocks> states = SharedArray<BlockStateId, kSectionBlocks>::build([](auto& cells) {
+    cells.fill(0);
+    cells[5] = 1;
+  });
+  const SectionTickIndex index =
+      random_ticks::index_section(states, {RandomTickClass::None, RandomTickClass::DryFarmland});
+  EXPECT_EQ(index.farmland, std::vector<std::uint16_t>{5});
+  const auto* storage = states.get();
+  states.make_mut()[0] = 1;
+  EXPECT_EQ(states.get(), storage);
+  EXPECT_TRUE(states.held_by(index.storage));
+  states = SharedArray<BlockStateId, kSectionBlocks>::uniform(0);
+  EXPECT_TRUE(index.storage.expired());
+  // A replaced storage is rescanned on the next rebuild.
+  w.game.world_mut().chunks.at({0, 0}).make_mut().sections.at(1).make_mut().states =
+      SharedArray<BlockStateId, kSectionBlocks>::uniform(w.game.blocks.stone);
+  ++w.game.ticks.light_revision;
+  random_ticks::run(w.game);
+  EXPECT_TRUE(w.game.phases.random_ticks.work[1].index.farmland.empty());
+}
+
+// Crop rules that grow every crop they are asked about by one age, with one draw of the generator.
+class GrowingRules : public ScriptedBlockRules {
+ public:
+  std::vector<std::pair<bool, std::uint8_t>> light_answers;
+  std::optional<std::uint8_t> roll_crop_growth(LoadedGame&, const IVec3&, BlockStateId state, bool lit,
+                                               std::uint8_t level, Lcg48Random& random) override {
+    light_answers.emplace_back(lit, level);
+    random.next_float();
+    return static_cast<std::uint8_t>(std::stoi(state_age(state)) + 1);
+  }
+  const LoadedGame* game = nullptr;
+  std::string state_age(BlockStateId state) const { return game->world.world->state(state)->properties.at("age"); }
+};
+
+TEST(RandomTicks, CropsGrowWithTheLightAnswerAndTheWorldGenerator) {
+  PhaseWorld w([](auto& f) { fill_section(f, block("voxelmoor:wheat", {{"age", "2"}})); }, testing::small_world(1));
+  auto& rules = testing::install_scripted<GrowingRules>(w.game.services.blocks);
+  rules.game = &w.game;
+  Lcg48Random expected = w.game.randoms.world_random;
+  for (int i = 0; i < 3; ++i) expected.next_float();
+  random_ticks::run(w.game);
+  EXPECT_EQ(rules.light_answers, (std::vector<std::pair<bool, std::uint8_t>>(3, {true, 15})));
+  EXPECT_EQ(w.game.randoms.world_random.state(), expected.state());
+  int grown = 0;
+  for (int x = 0; x < 16; ++x)
+    for (int y = 16; y < 32; ++y)
+      for (int z = 0; z < 16; ++z) grown += testing::state_at(w.game, {x, y, z}).properties.at("age") == "3";
+  EXPECT_EQ(grown, 3);
+}
+
+// Entity rules whose travel drops a block one cell a tick until the cell below it is solid.
+class StepTravel : public EntityRules {
+ public:
+  std::uint32_t travels = 0;
+  FallingTravel travel_falling_block(LoadedGame& game, FallingBlock& block) override {
+    ++travels;
+    block.previous_position = block.position;
+    const IVec3 below{static_cast<std::int32_t>(std::floor(block.position[0])),
+                      static_cast<std::int32_t>(std::floor(block.position[1])) - 1,
+                      static_cast<std::int32_t>(std::floor(block.position[2]))};
+    if (name_at(game, below) != "voxelmoor:air" || below.y < game.world.min_y - 64) return {true, {}};
+    block.position[1] -= 1.0;
+    return {false, {}};
+  }
+  std::vector<ItemStack> dropped;
+  bool drop_item(LoadedGame&, ItemStack stack, const DVec3&) override {
+    dropped.push_back(std::move(stack));
+    return true;
+  }
+};
+
+FallingBlock falling_at(double x, double y, double z, FallingBlock::Kind kind = FallingBlock::Kind::Gravel) {
+  FallingBlock b;
+  b.kind = kind;
+  b.position = {x, y, z};
+  b.previous_position = b.position;
+  return b;
+}
+
+TEST(FallingBlocks, ABlockBesideALoadingChunkNeitherMovesNorAges) {
+  PhaseWorld w([](auto& f) { f.set_status({1, 0}, "voxelmoor:features"); });
+  auto& travel = testing::install_scripted<StepTravel>(w.game.services.entities);
+  w.game.falling.push_back(falling_at(15.7, 20.0, 4.5));
+  w.game.falling[0].fall_time = 50;
+  falling_blocks::run(w.game);
+  ASSERT_EQ(w.game.falling.size(), 1u);
+  EXPECT_EQ(w.game.falling[0].fall_time, 50);
+  EXPECT_EQ(w.game.falling[0].position[1], 20.0);
+  EXPECT_EQ(travel.travels, 0u);
+}
+
+TEST(FallingBlocks, LandingReplacesOrDropsByTheBlockItLandsIn) {
+  struct Case {
+    const char* name;
+    BlockState in;
+    std::uint8_t cancel;
+    std::uint8_t entity_drops;
+    const char* after;
+    std::size_t drops;
+  };
+  const Case cases[] = {
+      {"single snow layer", block("voxelmoor:snow", {{"layers", "1"}}), 0, 1, "voxelmoor:gravel", 0},
+      {"two snow layers", block("voxelmoor:snow", {{"layers", "2"}}), 0, 1, "voxelmoor:snow", 1},
+      {"two snow layers without drops", block("voxelmoor:snow", {{"layers", "2"}}), 0, 0, "voxelmoor:snow", 0},
+      {"cancel-drop", block("voxelmoor:air"), 1, 1, "voxelmoor:air", 0},
+      {"air", block("voxelmoor:air"), 0, 1, "voxelmoor:gravel", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PhaseWorld w([&](auto& f) { f.set({4, 9, 4}, "voxelmoor:stone").set({4, 10, 4}, c.in); });
+    auto& travel = testing::install_scripted<StepTravel>(w.game.services.entities);
+    w.game.restores.entity_drops = c.entity_drops;
+    w.game.falling.push_back(falling_at(4.5, 10.0, 4.5));
+    w.game.falling[0].cancel_drop = c.cancel;
+    falling_blocks::run(w.game);
+    EXPECT_TRUE(w.game.falling.empty());
+    EXPECT_EQ(name_at(w.game, {4, 10, 4}), c.after);
+    EXPECT_EQ(travel.dropped.size(), c.drops);
+  }
+}
+
+TEST(FallingBlocks, LongFallsEndAsDropsAndSoonerOutsideTheWorld) {
+  struct Case {
+    const char* name;
+    double y;
+    std::int32_t fall_time;  // before the tick
+    bool removed;
+  };
+  const Case cases[] = {
+      {"600 ticks in the air stays", 30.0, 599, false},    {"601 ticks in the air ends", 30.0, 600, true},
+      {"100 ticks at the lowest y stays", 0.5, 99, false}, {"101 ticks at the lowest y ends", 0.5, 100, true},
+      {"101 ticks above the world ends", 70.0, 100, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PhaseWorld w;  // the default travel leaves the block where it is, in the air
+    w.game.falling.push_back(falling_at(4.5, c.y, 4.5));
+    w.game.falling[0].fall_time = c.fall_time;
+    falling_blocks::run(w.game);
+    EXPECT_EQ(w.game.falling.empty(), c.removed);
+  }
+}
+
+TEST(WorldPhasesEndToEnd, SavedGravelTickFallsAndLandsTwoTicksLater) {
+  testing::WorldFixture fixture(testing::small_world(1));
+  fixture.set({5, 0, 5}, "voxelmoor:stone").set({5, 3, 5}, "voxelmoor:gravel");
+  fixture.world().block_ticks[{0, 0}] = {TickRecord{"voxelmoor:gravel", 5, 3, 5, 0, 0}};
+  LoadedGame game = testing::game_over(fixture);
+  testing::install_scripted<ScriptedBlockRules>(game.services.blocks);
+  auto& travel = testing::install_scripted<StepTravel>(game.services.entities);
+  ASSERT_EQ(game.scheduled.queues.falling_block.queue.size(), 1u);
+
+  game.driver.in_tick = 1;
+  game.tick();
+  game.driver.in_tick = 0;
+  ASSERT_EQ(game.falling.size(), 1u);
+  EXPECT_EQ(name_at(game, {5, 3, 5}), "voxelmoor:air");
+  EXPECT_EQ(game.falling[0].position[1], 2.0);  // it moved in the tick it started
+  for (int i = 0; i < 2; ++i) {
+    game.driver.in_tick = 1;
+    game.tick();
+    game.driver.in_tick = 0;
+  }
+  EXPECT_TRUE(game.falling.empty());
+  EXPECT_EQ(name_at(game, {5, 1, 5}), "voxelmoor:gravel");
+  EXPECT_EQ(travel.travels, 3u);
+}
+
+}  // namespace
+}  // namespace loam

@@ -1,0 +1,55 @@
+#include <utility>
+
+#include "session/game/loaded_game.h"
+#include "session/game/state_caches.h"
+
+namespace loam {
+
+BlockStateId LoadedGame::intern_block_state(const BlockState& state) {
+  // Looking first keeps a known state from copying a world that a client snapshot shares.
+  if (const std::optional<BlockStateId> known = world.world->block_states.find(state)) return *known;
+  LoadedWorld& w = world_mut();
+  const BlockStateId id = w.intern_state(state);
+  build_state_caches(states, w.block_states);
+  return id;
+}
+
+void LoadedGame::schedule_sculk_sensor_tick(const IVec3& position, std::uint8_t variant, std::int32_t delay) {
+  static constexpr std::string_view kNames[] = {"voxelmoor:sculk_sensor", "voxelmoor:calibrated_sculk_sensor"};
+  TickQueues& q = scheduled.queues;
+  const std::int64_t order = q.next_sub_tick++;
+  const VariantTickPayload payload{position, static_cast<std::uint8_t>(variant & 1)};
+  const bool already = !q.sculk_sensor.payloads.insert(payload).second;
+  schedule_block_tick(kNames[variant & 1], position, delay, order, already);
+  if (already) return;
+  ticks.scheduled_tick_chunks.insert(chunk_of(position));
+  q.sculk_sensor.queue.insert_or_assign(TickKey{tick_clock() + delay, 0, order, q.insertion_counter++}, payload);
+}
+
+void LoadedGame::schedule_bubble_column_tick(const IVec3& relative, std::uint8_t variant, std::int32_t delay) {
+  static constexpr std::string_view kNames[] = {"voxelmoor:water", "voxelmoor:bubble_column"};
+  IVec3 position;
+  if (__builtin_add_overflow(world.origin.x, relative.x, &position.x) ||
+      __builtin_add_overflow(world.origin.y, relative.y, &position.y) ||
+      __builtin_add_overflow(world.origin.z, relative.z, &position.z))
+    return;
+  TickQueues& q = scheduled.queues;
+  const std::int64_t order = q.next_sub_tick++;
+  const VariantTickPayload payload{position, static_cast<std::uint8_t>(variant & 1)};
+  const bool already = !q.water_column.payloads.insert(payload).second;
+  schedule_block_tick(kNames[variant & 1], position, delay, order, already);
+  if (already) return;
+  ticks.scheduled_tick_chunks.insert(chunk_of(position));
+  q.water_column.queue.insert_or_assign(TickKey{tick_clock() + delay, 0, order, q.insertion_counter++}, payload);
+}
+
+void LoadedGame::set_relight_mark(const IVec3& relative, RelightMark mark) {
+  phases.relight_marks.insert_or_assign(relative, mark);
+  if (mark.state == 1 && mark.epoch == phases.relight_epoch) {
+    phases.relight_waiting.erase(relative);
+  } else {
+    phases.relight_waiting.insert(relative);
+  }
+}
+
+}  // namespace loam

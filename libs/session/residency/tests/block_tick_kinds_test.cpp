@@ -1,0 +1,202 @@
+#include "session/residency/block_tick_kinds.h"
+
+#include <gtest/gtest.h>
+
+#include "session/residency/block_tick_runner.h"
+#include "session/residency/tests/world_tick_support.h"
+
+namespace loam {
+namespace {
+
+using testing::block;
+using testing::name_at;
+using testing::queue_block_tick;
+using testing::ScriptedBlockRules;
+
+struct KindWorld {
+  testing::WorldFixture fixture;
+  LoadedGame game;
+  ScriptedBlockRules* rules = nullptr;
+
+  explicit KindWorld(const std::function<void(testing::WorldFixture&)>& build, std::int32_t chunks = 2)
+      : fixture(testing::small_world(chunks)), game(make(build)) {
+    rules = &testing::install_scripted<ScriptedBlockRules>(game.services.blocks);
+    game.driver.in_tick = 1;
+  }
+  LoadedGame make(const std::function<void(testing::WorldFixture&)>& build) {
+    build(fixture);
+    return testing::game_over(fixture);
+  }
+  TickOutcome run(BlockTickKind kind, const BlockTickPayload& payload) {
+    return block_tick_runner::run_due_tick(game, DueTick{TickKey{}, static_cast<std::uint8_t>(kind), payload});
+  }
+};
+
+Shared<BlockTagSet> tag_of(std::initializer_list<const char*> ids) {
+  BlockTagSet set;
+  IdTextSet& members = set.tags[*ResourceId::parse("voxelmoor:test")];
+  for (const char* id : ids) members.insert(id);
+  return Shared<BlockTagSet>::make(std::move(set));
+}
+
+BlockState leaves(int distance, bool persistent = false) {
+  return block("voxelmoor:oak_leaves", {{"distance", std::to_string(distance)},
+                                        {"persistent", persistent ? "true" : "false"},
+                                        {"waterlogged", "false"}});
+}
+
+TEST(FallingBlockTicks, OutcomesByBlockAndSurroundings) {
+  struct Case {
+    const char* name;
+    std::function<void(testing::WorldFixture&)> build;
+    IVec3 at;
+    std::uint8_t variant;
+    TickOutcome outcome;
+    bool spawns;
+  };
+  const Case cases[] = {
+      {"sand became stone",
+       [](auto& f) {
+         f.set({3, 5, 3}, "voxelmoor:stone");
+       },
+       {3, 5, 3},
+       0,
+       TickOutcome::Consumed,
+       false},
+      {"gravel over air at the lowest y",
+       [](auto& f) {
+         f.set({3, 0, 3}, "voxelmoor:gravel");
+       },
+       {3, 0, 3},
+       2,
+       TickOutcome::Consumed,
+       true},
+      {"gravel on stone",
+       [](auto& f) {
+         f.set({3, 5, 3}, "voxelmoor:gravel").set({3, 4, 3}, "voxelmoor:stone");
+       },
+       {3, 5, 3},
+       2,
+       TickOutcome::Consumed,
+       false},
+      {"gravel at x 15 beside a missing chunk",
+       [](auto& f) {
+         f.set({31, 5, 3}, "voxelmoor:gravel");
+       },
+       {31, 5, 3},
+       2,
+       TickOutcome::Deferred,
+       false},
+      {"gravel at x 15 beside a full chunk",
+       [](auto& f) {
+         f.set({15, 5, 3}, "voxelmoor:gravel");
+       },
+       {15, 5, 3},
+       2,
+       TickOutcome::Consumed,
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KindWorld w(c.build);
+    EXPECT_EQ(w.run(BlockTickKind::FallingBlock, {c.at, c.variant, {}}), c.outcome);
+    ASSERT_EQ(w.game.falling.size(), c.spawns ? 1u : 0u);
+    if (c.spawns) {
+      EXPECT_EQ(name_at(w.game, c.at), "voxelmoor:air");
+      EXPECT_EQ(w.game.falling[0].position, (std::array<double, 3>{c.at.x + 0.5, double(c.at.y), c.at.z + 0.5}));
+      EXPECT_EQ(static_cast<int>(w.game.falling[0].kind), c.variant);
+    }
+  }
+}
+
+TEST(ButtonTicks, AReleaseQueuesItsSoundAndDeactivationOnlyWhenThePowerChanged) {
+  KindWorld w([](auto&) {});
+  const BlockTickPayload payload{{2, 5, 3}, 0, "voxelmoor:stone_button"};
+  EXPECT_EQ(w.run(BlockTickKind::Button, payload), TickOutcome::Consumed);
+  EXPECT_TRUE(w.game.queues.button_sounds.empty());
+  EXPECT_TRUE(w.rules->events.empty());
+
+  w.rules->powered_changes = true;
+  w.game.queues.event_serial = 7;
+  w.game.driver.ticks_completed = 12;
+  w.run(BlockTickKind::Button, payload);
+  ASSERT_EQ(w.game.queues.button_sounds.size(), 1u);
+  const ButtonSound& sound = w.game.queues.button_sounds.front();
+  EXPECT_EQ(sound.block_id, "voxelmoor:stone_button");
+  EXPECT_EQ(sound.tick, 12u);
+  EXPECT_EQ(sound.sequence, 7u);
+  EXPECT_EQ(sound.position, (IVec3{2, 5, 3}));
+  EXPECT_EQ(sound.pressed, 0);
+  EXPECT_EQ(w.game.queues.event_serial, 8u);
+  EXPECT_EQ(w.rules->events,
+            (std::vector<std::pair<std::string, std::uint32_t>>{{"voxelmoor:block_deactivate", 0x1000002}}));
+  EXPECT_TRUE(w.game.ticks.scheduled_tick_chunks.contains({0, 0}));
+}
+
+TEST(FarmlandTicks, TheBlockAboveDecides) {
+  struct Case {
+    const char* name;
+    const char* above;
+    bool tag;
+    const char* after;
+    TickOutcome outcome;
+  };
+  const Case cases[] = {
+      {"maintained crop above", "voxelmoor:wheat", true, "voxelmoor:farmland", TickOutcome::Consumed},
+      {"stone above with the tag", "voxelmoor:stone", true, "voxelmoor:dirt", TickOutcome::Consumed},
+      {"air above", "voxelmoor:air", true, "voxelmoor:farmland", TickOutcome::Consumed},
+      {"stone above without the tag", "voxelmoor:stone", false, "voxelmoor:farmland", TickOutcome::Deferred},
+      {"unknown block above", "voxelmoor:mystery", true, "voxelmoor:farmland", TickOutcome::Deferred},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KindWorld w([&](auto& f) {
+      f.set({4, 5, 4}, block("voxelmoor:farmland", {{"moisture", "0"}})).set({4, 6, 4}, c.above);
+    });
+    w.rules->solid["voxelmoor:stone"] = 1;
+    w.rules->solid["voxelmoor:wheat"] = 0;
+    if (c.tag) w.game.set_farmland_maintenance_tag(tag_of({"voxelmoor:wheat"}));
+    EXPECT_EQ(w.run(BlockTickKind::FarmlandOrPath, {{4, 5, 4}, 1, {}}), c.outcome);
+    EXPECT_EQ(name_at(w.game, {4, 5, 4}), c.after);
+  }
+  KindWorld path([](auto& f) { f.set({4, 5, 4}, "voxelmoor:dirt_path"); });
+  EXPECT_EQ(path.run(BlockTickKind::FarmlandOrPath, {{4, 5, 4}, 0, {}}), TickOutcome::Consumed);
+  EXPECT_EQ(name_at(path.game, {4, 5, 4}), "voxelmoor:dirt");
+}
+
+TEST(RedstoneLampTicks, AnUnanswerablePowerTestKeepsTheLampLitForLater) {
+  for (const std::uint8_t power : {0, 1, 2}) {
+    SCOPED_TRACE(static_cast<int>(power));
+    KindWorld w([](auto& f) { f.set({4, 5, 4}, block("voxelmoor:redstone_lamp", {{"lit", "true"}})); });
+    w.rules->lamp_power[{4, 5, 4}] = power;
+    const TickOutcome outcome = w.run(BlockTickKind::RedstoneLamp, {{4, 5, 4}, 0, {}});
+    EXPECT_EQ(outcome, power == 2 ? TickOutcome::Deferred : TickOutcome::Consumed);
+    EXPECT_EQ(testing::state_at(w.game, {4, 5, 4}).properties.at("lit"), power == 0 ? "false" : "true");
+    EXPECT_EQ(w.game.ticks.scheduled_tick_chunks.contains({0, 0}), power != 2);
+  }
+}
+
+TEST(LeavesTicks, DistanceComesFromTheNeighbours) {
+  // Support below ends the visit at 1, before the missing chunk to the east is looked at.
+  KindWorld supported([](auto& f) { f.set({31, 5, 4}, leaves(7)).set({31, 4, 4}, "voxelmoor:oak_log"); });
+  supported.game.set_leaf_support_tag(tag_of({"voxelmoor:oak_log"}));
+  EXPECT_EQ(supported.run(BlockTickKind::Leaves, {{31, 5, 4}, 0, "voxelmoor:oak_leaves"}), TickOutcome::Consumed);
+  EXPECT_EQ(testing::state_at(supported.game, {31, 5, 4}), leaves(1));
+
+  // Without support below, the missing eastern chunk makes the tick wait.
+  KindWorld waiting([](auto& f) { f.set({31, 5, 4}, leaves(7)); });
+  waiting.game.set_leaf_support_tag(tag_of({"voxelmoor:oak_log"}));
+  EXPECT_EQ(waiting.run(BlockTickKind::Leaves, {{31, 5, 4}, 0, "voxelmoor:oak_leaves"}), TickOutcome::Deferred);
+
+  KindWorld chain([](auto& f) { f.set({4, 5, 4}, leaves(2)).set({5, 5, 4}, leaves(3)); });
+  chain.game.set_leaf_support_tag(tag_of({"voxelmoor:oak_log"}));
+  EXPECT_EQ(chain.run(BlockTickKind::Leaves, {{4, 5, 4}, 0, "voxelmoor:oak_leaves"}), TickOutcome::Consumed);
+  EXPECT_EQ(testing::state_at(chain.game, {4, 5, 4}), leaves(4));
+
+  // Without the support tag no distance can be told.
+  KindWorld untagged([](auto& f) { f.set({4, 5, 4}, leaves(2)); });
+  EXPECT_EQ(untagged.run(BlockTickKind::Leaves, {{4, 5, 4}, 0, "voxelmoor:oak_leaves"}), TickOutcome::Deferred);
+}
+
+}  // namespace
+}  // namespace loam

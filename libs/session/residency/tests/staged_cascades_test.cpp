@@ -1,0 +1,327 @@
+#include "session/residency/staged_cascades.h"
+
+#include <gtest/gtest.h>
+
+#include "session/residency/block_tick_runner.h"
+#include "session/residency/bubble_column.h"
+#include "session/residency/sculk_phase.h"
+#include "session/residency/tests/world_tick_support.h"
+
+namespace loam {
+namespace {
+
+using testing::block;
+using testing::name_at;
+using testing::ScriptedBlockRules;
+
+struct CascadeWorld {
+  testing::WorldFixture fixture;
+  LoadedGame game;
+  ScriptedBlockRules* rules = nullptr;
+
+  explicit CascadeWorld(const std::function<void(testing::WorldFixture&)>& build,
+                        testing::WorldSpec spec = testing::small_world(2))
+      : fixture(spec), game(make(build)) {
+    rules = &testing::install_scripted<ScriptedBlockRules>(game.services.blocks);
+    game.driver.in_tick = 1;
+  }
+  LoadedGame make(const std::function<void(testing::WorldFixture&)>& build) {
+    build(fixture);
+    return testing::game_over(fixture);
+  }
+  TickOutcome run(BlockTickKind kind, const BlockTickPayload& payload) {
+    return block_tick_runner::run_due_tick(game, DueTick{TickKey{}, static_cast<std::uint8_t>(kind), payload});
+  }
+};
+
+BlockState ice(int age) { return block("voxelmoor:frosted_ice", {{"age", std::to_string(age)}}); }
+
+TEST(FrostedIceTicks, ABlockThatIsNoLongerIceIsConsumedWithTheIceTickFlagSet) {
+  CascadeWorld w([](auto& f) { f.set({2, 5, 2}, "voxelmoor:stone"); });
+  EXPECT_EQ(w.run(BlockTickKind::FrostedIce, {{2, 5, 2}, 0, {}}), TickOutcome::Consumed);
+  EXPECT_EQ(w.game.phases.ice_tick, 1);
+  EXPECT_EQ(w.rules->ice_calls, 0u);
+  EXPECT_EQ(name_at(w.game, {2, 5, 2}), "voxelmoor:stone");
+}
+
+TEST(FrostedIceTicks, MeltingIntoWaterSchedulesItsFluidTick) {
+  CascadeWorld w([](auto& f) { f.set({2, 5, 2}, ice(3)); });
+  w.rules->ice = [](std::vector<FrostedIceEntry>& out, const IVec3& at, std::uint8_t age, Lcg48Random& random) {
+    EXPECT_EQ(age, 3);
+    random.next_int(4);
+    out.push_back(FrostedIceEntry{1, 0, at, 0});
+    return Result<void>{};
+  };
+  Lcg48Random expected = w.game.randoms.world_random;
+  expected.next_int(4);
+  EXPECT_EQ(w.run(BlockTickKind::FrostedIce, {{2, 5, 2}, 0, {}}), TickOutcome::Consumed);
+  EXPECT_EQ(testing::state_at(w.game, {2, 5, 2}), block("voxelmoor:water", {{"level", "0"}}));
+  EXPECT_EQ(w.game.randoms.world_random.state(), expected.state());
+  EXPECT_EQ(w.game.phases.ice_cascade, 0);
+  ASSERT_EQ(w.game.scheduled.queues.fluid.queue.size(), 1u);
+  const auto& [key, payload] = *w.game.scheduled.queues.fluid.queue.begin();
+  EXPECT_EQ(key.due, w.game.tick_clock() + 5);
+  EXPECT_EQ(payload, (FluidTickPayload{{2, 5, 2}, false, true}));
+}
+
+TEST(FrostedIceTicks, ACascadeThatCannotBePlannedChangesNothingAndRetriesWithTheSameDraws) {
+  CascadeWorld w([](auto& f) { f.set({2, 5, 2}, ice(1)).set({3, 5, 2}, ice(0)); });
+  std::vector<std::int32_t> draws;
+  w.rules->ice = [&](std::vector<FrostedIceEntry>& out, const IVec3& at, std::uint8_t, Lcg48Random& random) {
+    draws.push_back(random.next_int(1000));
+    out.push_back(FrostedIceEntry{0, 2, at, 0});
+    out.push_back(FrostedIceEntry{2, 0, at, 20});
+    out.push_back(FrostedIceEntry{0, 1, IVec3{3, 5, 2}, 0});
+    return Result<void>{};
+  };
+  w.rules->plan_refused = [](const IVec3& p) { return p == IVec3{3, 5, 2}; };
+  const std::uint64_t before = w.game.randoms.world_random.state();
+  EXPECT_EQ(w.run(BlockTickKind::FrostedIce, {{2, 5, 2}, 0, {}}), TickOutcome::Deferred);
+  EXPECT_EQ(w.game.randoms.world_random.state(), before);
+  EXPECT_EQ(testing::state_at(w.game, {2, 5, 2}), ice(1));
+  EXPECT_TRUE(w.game.scheduled.queues.frosted_ice.queue.empty());
+
+  w.rules->plan_refused = {};
+  EXPECT_EQ(w.run(BlockTickKind::FrostedIce, {{2, 5, 2}, 0, {}}), TickOutcome::Consumed);
+  ASSERT_EQ(draws.size(), 2u);
+  EXPECT_EQ(draws[0], draws[1]);
+  EXPECT_EQ(testing::state_at(w.game, {2, 5, 2}), ice(2));
+  EXPECT_EQ(testing::state_at(w.game, {3, 5, 2}), ice(1));
+  EXPECT_EQ(w.game.scheduled.queues.frosted_ice.queue.size(), 1u);
+}
+
+TEST(FrostedIceTicks, AnApplicationThatBreaksOffReportsOnlyWhenSomethingWasCommitted) {
+  for (const std::uint32_t failing : {3u, 4u}) {
+    SCOPED_TRACE(failing);
+    CascadeWorld w([](auto& f) { f.set({2, 5, 2}, ice(1)).set({3, 5, 2}, ice(0)); });
+    w.rules->ice = [](std::vector<FrostedIceEntry>& out, const IVec3& at, std::uint8_t, Lcg48Random& random) {
+      random.next_int(10);
+      out.push_back(FrostedIceEntry{0, 2, at, 0});
+      out.push_back(FrostedIceEntry{0, 1, IVec3{3, 5, 2}, 0});
+      return Result<void>{};
+    };
+    // Plans 1 and 2 are phase 1; 3 is the first change of phase 2, 4 the second.
+    w.rules->fail_plan_number = failing;
+    const std::uint64_t before = w.game.randoms.world_random.state();
+    const TickOutcome outcome = w.run(BlockTickKind::FrostedIce, {{2, 5, 2}, 0, {}});
+    if (failing == 3) {
+      EXPECT_EQ(outcome, TickOutcome::Deferred);
+      EXPECT_TRUE(w.game.diagnostics.empty());
+      EXPECT_EQ(w.game.randoms.world_random.state(), before);
+    } else {
+      EXPECT_EQ(outcome, TickOutcome::Consumed);
+      EXPECT_EQ(w.game.diagnostics, std::vector<std::string>{std::string(kIceCascadeChangedText)});
+      EXPECT_EQ(testing::state_at(w.game, {2, 5, 2}), ice(2));
+      EXPECT_NE(w.game.randoms.world_random.state(), before);
+    }
+    EXPECT_EQ(w.game.phases.ice_cascade, 0);
+  }
+}
+
+BubbleColumnTags column_tags() {
+  BubbleColumnTags tags;
+  tags.push_up.insert("voxelmoor:soul_sand");
+  tags.drag_down.insert("voxelmoor:magma_block");
+  tags.can_occupy.insert("voxelmoor:water");
+  return tags;
+}
+
+BlockState water(int level = 0) { return block("voxelmoor:water", {{"level", std::to_string(level)}}); }
+BlockState column(bool drag) { return block("voxelmoor:bubble_column", {{"drag", drag ? "true" : "false"}}); }
+
+TEST(WaterColumnTicks, AStoneBlockConsumesTheTickAndLeavesTheFluidFlag) {
+  CascadeWorld w([](auto& f) { f.set({2, 5, 2}, "voxelmoor:stone"); });
+  EXPECT_EQ(w.run(BlockTickKind::WaterOrBubbleColumn, {{2, 5, 2}, 0, {}}), TickOutcome::Consumed);
+  EXPECT_EQ(w.game.phases.fluid_changed, 0);
+}
+
+TEST(WaterColumnTicks, WithoutColumnTagsTheTickWaits) {
+  CascadeWorld w([](auto& f) { f.set({2, 4, 2}, "voxelmoor:soul_sand").set({2, 5, 2}, column(true)); });
+  testing::queue_block_tick(w.game, BlockTickKind::WaterOrBubbleColumn, {{2, 5, 2}, 1, {}}, 1);
+  w.game.run_block_ticks();
+  w.game.run_block_ticks();
+  EXPECT_EQ(w.game.scheduled.queues.water_column.put_back.size(), 1u);
+  EXPECT_EQ(w.game.phases.fluid_changed, 1);
+  w.game.set_bubble_column_tags(Shared<BubbleColumnTags>::make(column_tags()));
+  w.game.run_block_ticks();  // tags alone do not bring it back
+  EXPECT_EQ(w.game.scheduled.queues.water_column.put_back.size(), 1u);
+  ++w.game.world.change_epoch;
+  w.game.run_block_ticks();
+  EXPECT_TRUE(w.game.scheduled.queues.water_column.put_back.empty());
+  EXPECT_EQ(testing::state_at(w.game, {2, 5, 2}), column(false));
+}
+
+// Fluid rules that stage one extra fluid tick request beside each block change.
+class StagingFluids : public FluidRules {
+ public:
+  FluidState extra;
+  Result<bool> update_bubble_column(BubbleStaging& staging, const IVec3& relative, const BlockState& state) override {
+    const bool changed = LOAM_TRY(FluidRules::update_bubble_column(staging, relative, state));
+    if (changed) staging.changes.push_back(BubbleChange{BubbleChange::Kind::FluidTick, relative, {}, extra, 0, 0});
+    return changed;
+  }
+};
+
+TEST(WaterColumnTicks, LavaRequestsWaitThirtyTicksOrTenWithFastLava) {
+  for (const bool fast : {false, true}) {
+    SCOPED_TRACE(fast);
+    CascadeWorld w([](auto& f) { f.set({2, 4, 2}, "voxelmoor:soul_sand").set({2, 5, 2}, water()); });
+    auto& fluids = testing::install_scripted<StagingFluids>(w.game.services.fluids);
+    fluids.extra = FluidState{FluidState::Fluid::Lava, true, false, 8};
+    w.game.setup.fast_lava = fast ? 1 : 0;
+    w.game.set_bubble_column_tags(Shared<BubbleColumnTags>::make(column_tags()));
+    EXPECT_EQ(w.run(BlockTickKind::WaterOrBubbleColumn, {{2, 5, 2}, 0, {}}), TickOutcome::Consumed);
+    ASSERT_EQ(w.game.scheduled.queues.fluid.queue.size(), 1u);
+    EXPECT_EQ(w.game.scheduled.queues.fluid.queue.begin()->first.due, w.game.tick_clock() + (fast ? 10 : 30));
+  }
+}
+
+TEST(WaterColumnTicks, AChangeThatCannotBeAppliedStopsTheRestWithADiagnostic) {
+  CascadeWorld w([](auto& f) {
+    f.set({2, 4, 2}, "voxelmoor:soul_sand").set({2, 5, 2}, water()).set({2, 6, 2}, water());
+  });
+  w.game.set_bubble_column_tags(Shared<BubbleColumnTags>::make(column_tags()));
+  w.rules->fail_plan_number = 4;  // plans 1, 2 plan; 3 applies the first; 4 would apply the second
+  EXPECT_EQ(w.run(BlockTickKind::WaterOrBubbleColumn, {{2, 5, 2}, 0, {}}), TickOutcome::Consumed);
+  EXPECT_EQ(w.game.diagnostics, std::vector<std::string>{std::string(kBubbleCascadeChangedText)});
+  EXPECT_EQ(testing::state_at(w.game, {2, 5, 2}), column(false));
+  EXPECT_EQ(testing::state_at(w.game, {2, 6, 2}), water());
+}
+
+struct StagingWorld {
+  CascadeWorld world;
+  BubbleColumnTags tags = column_tags();
+  BubbleStaging staging{world.game, tags, {}, {}};
+  explicit StagingWorld(const std::function<void(testing::WorldFixture&)>& build) : world(build) {}
+  std::vector<std::pair<IVec3, BlockState>> blocks() const {
+    std::vector<std::pair<IVec3, BlockState>> out;
+    for (const BubbleChange& c : staging.changes) out.emplace_back(c.position, c.state);
+    return out;
+  }
+};
+
+TEST(BubbleColumns, ANewSupportTravelsUpTheWholeColumn) {
+  StagingWorld w([](auto& f) {
+    f.set({2, 4, 2}, "voxelmoor:soul_sand");
+    for (int y = 5; y <= 8; ++y) f.set({2, y, 2}, water());
+    f.set({2, 9, 2}, water(3));  // flowing: the walk ends below it
+  });
+  ASSERT_TRUE(bubble_column::water_tick(w.staging, {2, 5, 2}, water(), w.tags));
+  EXPECT_EQ(w.blocks(), (std::vector<std::pair<IVec3, BlockState>>{{{2, 5, 2}, column(false)},
+                                                                   {{2, 6, 2}, column(false)},
+                                                                   {{2, 7, 2}, column(false)},
+                                                                   {{2, 8, 2}, column(false)}}));
+}
+
+TEST(BubbleColumns, AColumnWithoutSupportTurnsBackIntoWaterAndStopsAtAnUnchangedBlock) {
+  StagingWorld w([](auto& f) {
+    f.set({2, 4, 2}, "voxelmoor:stone").set({2, 5, 2}, column(false)).set({2, 6, 2}, column(false));
+    f.set({2, 7, 2}, water()).set({2, 8, 2}, column(false));
+  });
+  ASSERT_TRUE(bubble_column::column_tick(w.staging, {2, 5, 2}, w.tags));
+  EXPECT_EQ(w.blocks(), (std::vector<std::pair<IVec3, BlockState>>{{{2, 5, 2}, water()}, {{2, 6, 2}, water()}}));
+}
+
+TEST(BubbleColumns, LiquidSourcesAndTheirErrors) {
+  const BubbleColumnTags tags = column_tags();
+  EXPECT_EQ(*is_liquid_source_block(water(), tags), true);
+  EXPECT_EQ(*is_liquid_source_block(water(2), tags), false);
+  EXPECT_EQ(*is_liquid_source_block(block("voxelmoor:lava", {{"level", "0"}}), tags), false);  // not in can-occupy
+  EXPECT_EQ(*is_liquid_source_block(column(true), tags), true);
+  EXPECT_EQ(*is_liquid_source_block(block("voxelmoor:stone"), tags), false);
+  EXPECT_FALSE(is_liquid_source_block(block("voxelmoor:water", {{"level", "x"}}), tags));
+
+  StagingWorld w([](auto& f) { f.set({2, 5, 2}, "voxelmoor:stone"); });
+  const Result<void> stone = bubble_column::water_tick(w.staging, {2, 5, 2}, block("voxelmoor:stone"), w.tags);
+  ASSERT_FALSE(stone);
+  EXPECT_EQ(stone.error().to_string(), "liquid block tick requires a liquid block state");
+  const Result<void> lava =
+      bubble_column::water_tick(w.staging, {2, 5, 2}, block("voxelmoor:lava", {{"level", "0"}}), w.tags);
+  EXPECT_TRUE(lava);
+  EXPECT_TRUE(w.staging.changes.empty());
+  const Result<void> far = bubble_column::column_tick(w.staging, {900, 5, 2}, w.tags);
+  ASSERT_FALSE(far);
+  EXPECT_EQ(far.error().to_string(), "bubble neighbor is unavailable");
+}
+
+BlockState sensor(const char* phase, int power, bool waterlogged = false, const char* facing = nullptr) {
+  BlockState s = block(facing ? "voxelmoor:calibrated_sculk_sensor" : "voxelmoor:sculk_sensor",
+                       {{"sculk_sensor_phase", phase},
+                        {"power", std::to_string(power)},
+                        {"waterlogged", waterlogged ? "true" : "false"}});
+  if (facing) s.properties["facing"] = facing;
+  return s;
+}
+
+TEST(SculkSensorTicks, AnActiveCalibratedSensorCoolsDownAndUpdatesLampsRoundTwoCentres) {
+  CascadeWorld w([](auto& f) { f.set({4, 5, 4}, sensor("active", 9, false, "west")); });
+  EXPECT_EQ(w.run(BlockTickKind::SculkSensor, {{4, 5, 4}, 1, {}}), TickOutcome::Consumed);
+  EXPECT_EQ(testing::state_at(w.game, {4, 5, 4}), sensor("cooldown", 0, false, "west"));
+  const auto& q = w.game.scheduled.queues.sculk_sensor.queue;
+  ASSERT_EQ(q.size(), 1u);
+  EXPECT_EQ(q.begin()->first.due, w.game.tick_clock() + 10);
+  EXPECT_EQ(q.begin()->second, (VariantTickPayload{{4, 5, 4}, 1}));
+  EXPECT_EQ(w.rules->lamp_updates, (std::vector<IVec3>{{4, 4, 4},
+                                                       {4, 6, 4},
+                                                       {4, 5, 3},
+                                                       {4, 5, 5},
+                                                       {3, 5, 4},
+                                                       {5, 5, 4},
+                                                       {4, 3, 4},
+                                                       {4, 5, 4},
+                                                       {4, 4, 3},
+                                                       {4, 4, 5},
+                                                       {3, 4, 4},
+                                                       {5, 4, 4}}));
+  EXPECT_TRUE(w.game.queues.sound_events.empty());
+}
+
+TEST(SculkSensorTicks, CooldownEndsWithAClickUnlessWaterlogged) {
+  for (const bool waterlogged : {false, true}) {
+    SCOPED_TRACE(waterlogged);
+    CascadeWorld w([&](auto& f) { f.set({4, 5, 4}, sensor("cooldown", 3, waterlogged)); });
+    const std::uint64_t before = w.game.randoms.world_random.state();
+    EXPECT_EQ(w.run(BlockTickKind::SculkSensor, {{4, 5, 4}, 0, {}}), TickOutcome::Consumed);
+    EXPECT_EQ(testing::state_at(w.game, {4, 5, 4}), sensor("inactive", 3, waterlogged));
+    EXPECT_TRUE(w.rules->lamp_updates.empty());
+    EXPECT_TRUE(w.game.scheduled.queues.sculk_sensor.queue.empty());
+    if (waterlogged) {
+      EXPECT_TRUE(w.game.queues.sound_events.empty());
+      EXPECT_EQ(w.game.randoms.world_random.state(), before);
+      continue;
+    }
+    ASSERT_EQ(w.game.queues.sound_events.size(), 1u);
+    const SoundRecord& click = w.game.queues.sound_events.front();
+    EXPECT_EQ(click.sound.view(), "voxelmoor:block.sculk_sensor.clicking_stop");
+    EXPECT_GE(click.pitch, 0.8f);
+    EXPECT_LT(click.pitch, 1.0f);
+    EXPECT_EQ(click.category, 3);
+    EXPECT_EQ(click.volume, 1.0f);
+    EXPECT_EQ((std::array<double, 3>{click.x, click.y, click.z}), (std::array<double, 3>{4.5, 5.5, 4.5}));
+    Lcg48Random expected = Lcg48Random::from_state(before);
+    EXPECT_EQ(click.pitch, 0.8f + 0.2f * expected.next_float());
+  }
+}
+
+TEST(SculkSensorTicks, InactiveOrOtherSensorsChangeNothing) {
+  CascadeWorld w([](auto& f) { f.set({4, 5, 4}, sensor("inactive", 0)).set({6, 5, 4}, sensor("active", 5)); });
+  EXPECT_EQ(w.run(BlockTickKind::SculkSensor, {{4, 5, 4}, 0, {}}), TickOutcome::Consumed);
+  EXPECT_EQ(w.run(BlockTickKind::SculkSensor, {{6, 5, 4}, 1, {}}), TickOutcome::Consumed);  // scheduled as calibrated
+  EXPECT_EQ(testing::state_at(w.game, {4, 5, 4}), sensor("inactive", 0));
+  EXPECT_EQ(testing::state_at(w.game, {6, 5, 4}), sensor("active", 5));
+  EXPECT_EQ(w.rules->plans, 0u);
+}
+
+TEST(SculkSensorTicks, AtTheLowestRepresentableYOnlyTheSensorsOwnLampsUpdate) {
+  testing::WorldSpec spec = testing::small_world(2);
+  spec.min_y = -16;
+  CascadeWorld w([](auto& f) { f.set({4, -1, 4}, sensor("active", 5)); }, spec);
+  // Relative to this origin the sensor sits at the lowest representable y.
+  w.game.world.origin = {0, std::numeric_limits<std::int32_t>::max(), 0};
+  const IVec3 at{4, -1, 4};
+  EXPECT_EQ(w.run(BlockTickKind::SculkSensor, {at, 0, {}}), TickOutcome::Consumed);
+  EXPECT_EQ(w.rules->lamp_updates.size(), 5u);  // six neighbours, one of which would overflow
+}
+
+}  // namespace
+}  // namespace loam
