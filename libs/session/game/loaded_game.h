@@ -50,10 +50,10 @@
 #include "session/items/item_use.h"
 #include "session/residency/attribute_instance.h"
 #include "session/residency/attributes.h"
-#include "session/residency/light_test.h"
 #include "session/residency/chunk_slots.h"
 #include "session/residency/deferred_updates.h"
 #include "session/residency/entity_import.h"
+#include "session/residency/light_test.h"
 #include "session/residency/player_data.h"
 #include "session/residency/residency.h"
 #include "session/residency/saved_entities.h"
@@ -145,6 +145,13 @@ struct MovementInput {
 };
 
 // What the input phase keeps between ticks: its counters, the buttons and the attack timer.
+// The attack cooldown a player starts with: attack speed 4, nothing evaluated yet.
+inline AttackCooldown initial_attack_cooldown() {
+  AttackCooldown cooldown;
+  cooldown.value = 4.0;
+  return cooldown;
+}
+
 struct ActionState {
   std::int32_t hurt_cooldown = 0;
   std::int32_t ticks_alive = 0;
@@ -157,7 +164,7 @@ struct ActionState {
   std::array<std::uint8_t, 2> key_states{};
   // b0 (2: none), the mode before the last, the last mode and the current one.
   std::array<std::uint8_t, 4> previous_modes{2, 0, 0, 0};
-  AttackCooldown attack_cooldown{4.0};
+  AttackCooldown attack_cooldown = initial_attack_cooldown();
 };
 
 // The cached check of the saved respawn point: 0 failed, 1 usable, 2 stale.
