@@ -17,6 +17,12 @@ struct ItemGpu {
   explicit ItemGpu(gpu::Limits limits = gpu::Limits::webgpu_defaults()) {
     instance = backend.create_instance(
         {gpu::Backend::Vulkan, [this](const gpu::ValidationError& error) { errors.push_back(error.to_string()); }});
+    init(limits);
+  }
+  // On an instance of another back end, which reports broken rules itself.
+  ItemGpu(gpu::Instance given, gpu::Limits limits) : instance(std::move(given)) { init(limits); }
+
+  void init(const gpu::Limits& limits) {
     device = instance.request_adapter({})->request_device({"test device", limits}).value();
     queue = device.queue();
     const auto entry = [](std::uint32_t binding, gpu::ShaderStage stage) {
