@@ -130,7 +130,7 @@ float first_person_quad_shade(const ItemQuad& quad) {
 }
 
 bool first_person_shows_glint(const FirstPersonPass& pass) {
-  const auto glints = [](const std::optional<Shared<ItemModel>>& model) { return model && (*model)->glint; };
+  const auto glints = [](const std::optional<Shared<ItemModel>>& model) { return model && *model && (*model)->glint; };
   return pass.state.visible && (glints(pass.state.main_hand) || glints(pass.state.off_hand));
 }
 
@@ -257,7 +257,7 @@ void FirstPersonPass::prepare(const gpu::Device& device, const gpu::Queue& queue
   }
 
   for (const auto* held : {&input.state.main_hand, &input.state.off_hand}) {
-    if (!*held) continue;
+    if (!*held || !**held) continue;
     const Shared<ItemModel>& model = **held;
     const auto found = std::ranges::find_if(
         item_meshes, [&](const FirstPersonItemMeshes& e) { return Shared<ItemModel>::same(e.source, model); });
@@ -300,7 +300,7 @@ Mat4 first_person_item_transform(std::uint8_t side, const DisplayTransform& tran
 std::optional<Mat4> first_person_side_transform(const FirstPersonState& state, std::uint8_t side) {
   const float s = side_sign(side);
   const SideHand hand = hand_of(state, side);
-  if (*hand.model) {
+  if (*hand.model && **hand.model) {
     const ItemModel& model = ***hand.model;
     const DisplayTransform& transform = model.display[side == 0 ? kFirstPersonRight : kFirstPersonLeft];
     const Mat4 display = side_display(side, transform);
@@ -347,7 +347,7 @@ void draw_first_person_pass(FirstPersonPass& pass, const gpu::Queue& queue, cons
   for (std::uint8_t side = 0; side < 2; ++side) {
     render.set_bind_group(0, pass.transform_groups[side]);
     const SideHand hand = hand_of(pass.state, side);
-    if (*hand.model) {
+    if (*hand.model && **hand.model) {
       if (const FirstPersonItemMeshes* entry = pass.meshes_of(**hand.model)) {
         for (const FirstPersonMesh& mesh : entry->meshes) draw(mesh);
       }

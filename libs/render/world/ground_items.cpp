@@ -333,7 +333,7 @@ Result<void> GroundItemRenderer::prepare(const gpu::Device& device, const gpu::Q
   const float f = std::clamp(partial_tick, 0.0f, 1.0f);
   const double fd = f;
   for (std::size_t i = 0; i < items.size(); ++i) {
-    if (!item_models[i]) continue;
+    if (!item_models[i] || !*item_models[i]) continue;
     const Shared<ItemModel>& source = *item_models[i];
     const GroundItemView& item = items[i];
     has_glint = has_glint || source->glint;
@@ -375,7 +375,7 @@ Result<void> GroundItemRenderer::prepare(const gpu::Device& device, const gpu::Q
   }
 
   for (std::size_t i = 0; i < blocks.size(); ++i) {
-    if (!block_models[i]) continue;
+    if (!block_models[i] || !*block_models[i]) continue;
     Entry& entry = entry_for(*block_models[i]);
     const FallingBlockView& block = blocks[i];
     const double tick = partial_tick;

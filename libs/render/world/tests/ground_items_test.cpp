@@ -391,6 +391,19 @@ TEST(GroundItems, MeshesShadeGlintAndBounds) {
   EXPECT_THAT(gpu.errors, IsEmpty());
 }
 
+TEST(GroundItems, ABrokenSpriteImageIsLeftOutNotUploaded) {
+  ItemGpu gpu;
+  GroundItemRenderer r = make_renderer(gpu);
+  ItemModel model;
+  model.quads = {render_testing::flat_quad(image_of(0, 0), 0.5f), render_testing::flat_quad(image_of(8193, 1), 0.5f),
+                 render_testing::flat_quad(Shared<RgbaImage>::make(RgbaImage{2, 2, {1, 2, 3}}), 0.5f),
+                 render_testing::flat_quad(image_of(2, 2), 0.5f)};
+  const auto cached = r.cached_model(gpu.device, gpu.queue, Shared<ItemModel>::make(std::move(model)));
+  EXPECT_EQ(cached->materials.size(), 1u);
+  EXPECT_EQ(cached->gpu_size, 52u * 6 + 16u);
+  EXPECT_THAT(gpu.errors, IsEmpty());
+}
+
 TEST(GroundItems, DisplayMatrixRotatesAboutXThenYThenZ) {
   DisplayTransform t;
   t.rotation = {90, 0, 0};
