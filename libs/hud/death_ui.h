@@ -82,6 +82,8 @@ struct ButtonRect {
   std::int32_t height = 20;
 };
 
+// The game's record read for the screen: its rule byte is the show-death-messages rule, a failed
+// drop kept the items, a pending respawn hides the note, and state 1 means a respawn is available.
 DeathScreenRecord screen_record(const DeathRecord& record);
 ButtonRect button_rect(const DeathScreenState& state, std::int32_t width, std::int32_t height, std::uint8_t button);
 // Button 0 is tested first.

@@ -177,6 +177,28 @@ TEST(DeathScreen, MessagesFollowTheCause) {
   EXPECT_TRUE(message_pixels(12, 1).empty());
 }
 
+TEST(DeathScreen, ScoreFollowsItsTemplate) {
+  const std::uint32_t yellow = menu_draw::store_colour(0xFF55FFFF);
+  for (const std::string_view templ : {"Score: %s", "%1$s points", "Points"}) {
+    GuiAssets assets = *testing::hud_test_assets();
+    assets.language_table["deathScreen.score.value"] = std::string(templ);
+    DeathScreenState state = screen(true, false, {});
+    state.death.score = -12;
+    const auto image = death_ui::draw(state, kW, kH, 0, 0, &assets);
+    ASSERT_TRUE(image);
+    // Without a placeholder the whole template comes first and the score after it.
+    const auto at = templ.find('%');
+    const std::string before(templ.substr(0, at == std::string_view::npos ? templ.size() : at));
+    const std::string after(at == std::string_view::npos ? "" : templ.substr(templ.find('s', at) + 1));
+    const std::int32_t wb = menu_draw::text_width(&assets, before);
+    const std::int32_t ws = menu_draw::text_width(&assets, "-12");
+    const std::int32_t wa = menu_draw::text_width(&assets, after);
+    Canvas expected(kW, kH);
+    expected.draw_text(&assets, kW / 2 - (wb + ws + wa) / 2 + wb, 100, "-12", 0x55FFFF, 255);
+    EXPECT_EQ(pixels_of(*image, yellow, 96, 112), pixels_of(expected, yellow, 96, 112)) << templ;
+  }
+}
+
 TEST(DeathScreen, RedrawsOnlyWhenTheHoverChanges) {
   DeathScreenState state = screen(true, false, std::chrono::seconds(1));
   EXPECT_TRUE(death_ui::draw(state, kW, kH, 0, 0, nullptr));
