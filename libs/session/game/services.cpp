@@ -1,7 +1,9 @@
 #include "session/game/services.h"
 
+#include <string>
 #include <utility>
 
+#include "session/game/loaded_game.h"
 #include "session/items/pending_chest_loot.h"
 #include "session/items/weather_cycle.h"
 
@@ -10,7 +12,16 @@ namespace loam {
 void BlockRules::emit_game_event(LoadedGame&, std::string_view, const DVec3&, const std::optional<EntityUuid>&) {}
 std::uint8_t BlockRules::interaction_kind(const LoadedGame&, BlockStateId) { return kInteractionSolid; }
 bool BlockRules::cell_free_of_entities(const LoadedGame&, const IVec3&) { return true; }
-bool BlockRules::place_block(LoadedGame&, const IVec3&, BlockState) { return false; }
+bool BlockRules::place_block(LoadedGame& game, const IVec3& position, BlockState state) {
+  IVec3 relative;
+  const IVec3& origin = game.world.origin;
+  if (__builtin_sub_overflow(position.x, origin.x, &relative.x) ||
+      __builtin_sub_overflow(position.y, origin.y, &relative.y) ||
+      __builtin_sub_overflow(position.z, origin.z, &relative.z)) {
+    return false;
+  }
+  return game.place_block_with_event(relative, game.intern_block_state(std::move(state)));
+}
 Result<std::optional<ItemStack>> BlockRules::banner_pick_stack(const LoadedGame&, std::string, const IVec3&) {
   return std::optional<ItemStack>{};
 }
@@ -20,6 +31,41 @@ Result<std::optional<ItemStack>> BlockRules::banner_pick_stack(const LoadedGame&
 float FluidRules::fluid_height(const LoadedGame&, const IVec3&, const FluidState& fluid) {
   return static_cast<float>(fluid.amount) / 9.0f;
 }
+
+// Block change pipeline.
+void BlockRules::update_redstone_lamp(LoadedGame&, const IVec3&) {}
+std::optional<bool> BlockRules::redstone_lamp_lit_state(const LoadedGame&, BlockStateId) { return std::nullopt; }
+Result<std::vector<ItemStack>> BlockRules::roll_block_loot(LoadedGame&, const IVec3&, BlockStateId) {
+  return fail("block loot table unavailable");
+}
+void BlockRules::destroy_banner(LoadedGame&, const IVec3&) {}
+void BlockRules::emit_block_place_event(LoadedGame&, const IVec3&, BlockStateId) {}
+void BlockRules::emit_player_block_event(LoadedGame&, std::string_view, const IVec3&) {}
+std::optional<std::pair<std::uint8_t, std::uint8_t>> BlockRules::crop_kind_and_age(const BlockState&) {
+  return std::nullopt;
+}
+bool BlockRules::connection_state_update(LoadedGame&, const IVec3&, BlockStateId, const IVec3&, BlockStateId) {
+  return false;
+}
+
+void FluidRules::bubble_column_neighbour_update(LoadedGame&, const IVec3&, BlockStateId) {}
+void FluidRules::schedule_bubble_column_tick(LoadedGame&, const IVec3&, std::uint8_t, std::int32_t) {}
+bool FluidRules::mix_lava_and_water(LoadedGame&, const IVec3&) { return false; }
+std::optional<bool> FluidRules::bubble_column_drag(const BlockState&) { return std::nullopt; }
+void FluidRules::schedule_fluid_tick(LoadedGame&, const IVec3&, const FluidState&, std::uint64_t) {}
+
+// A source is level 0, flowing fluid 8 - amount, and falling fluid eight more.
+BlockStateId FluidRules::fluid_block_state(LoadedGame& game, const FluidState& fluid) {
+  const int level = fluid.source ? 0 : (8 - fluid.amount) + (fluid.falling ? 8 : 0);
+  const char* name = fluid.fluid == FluidState::Fluid::Lava ? "voxelmoor:lava" : "voxelmoor:water";
+  return game.intern_block_state(BlockState{name, {{"level", std::to_string(level)}}});
+}
+
+Result<void> LootServices::check_block_loot(const LoadedGame&, std::string_view, const NbtTag&) {
+  return fail("block loot table unavailable");
+}
+void LootServices::drop_block_loot(LoadedGame&, const IVec3&, std::optional<IVec3>, std::vector<ItemStack>) {}
+void LootServices::drop_block_loot_for_change(LoadedGame&, const IVec3&, std::string_view) {}
 
 void LightEngine::set_height_range(LoadedGame&, std::int32_t, std::int32_t) {}
 

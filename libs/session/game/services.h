@@ -10,6 +10,7 @@
 #include "core/random.h"
 #include "gamedata/enchantment_registry.h"
 #include "persistence/data_documents.h"
+#include "persistence/nbt_tag.h"
 #include "session/entities/item_store.h"
 #include "session/game/restore.h"
 #include "session/items/inventory.h"
@@ -50,6 +51,22 @@ class BlockRules {
   // The stack that picking the banner at `position` gives, from the chunk's block entities.
   virtual Result<std::optional<ItemStack>> banner_pick_stack(const LoadedGame& game, std::string item_id,
                                                              const IVec3& position);
+  // Block change pipeline.
+  // Positions below are relative to the world origin. Without the lamp rules no block is a lamp.
+  virtual void update_redstone_lamp(LoadedGame& game, const IVec3& position);
+  virtual std::optional<bool> redstone_lamp_lit_state(const LoadedGame& game, BlockStateId state);
+  // The loot of the block at `position` broken without a tool; fails without the block loot rules.
+  virtual Result<std::vector<ItemStack>> roll_block_loot(LoadedGame& game, const IVec3& position, BlockStateId state);
+  // Breaks the banner at `position` with its drops and game event.
+  virtual void destroy_banner(LoadedGame& game, const IVec3& position);
+  virtual void emit_block_place_event(LoadedGame& game, const IVec3& position, BlockStateId state);
+  virtual void emit_player_block_event(LoadedGame& game, std::string_view event, const IVec3& position);
+  // The crop kind and age of a crop state; none when the state does not read as a crop.
+  virtual std::optional<std::pair<std::uint8_t, std::uint8_t>> crop_kind_and_age(const BlockState& state);
+  // Whether the connection rules handled the neighbour at `neighbour` after a change at the block in
+  // direction `toward_change`.
+  virtual bool connection_state_update(LoadedGame& game, const IVec3& neighbour, BlockStateId neighbour_state,
+                                       const IVec3& toward_change, BlockStateId changed_state);
 };
 
 class FluidRules {
@@ -57,6 +74,20 @@ class FluidRules {
   virtual ~FluidRules() = default;
   // The surface height of the fluid in a cell, 0 to 1, from its fluid state.
   virtual float fluid_height(const LoadedGame& game, const IVec3& position, const FluidState& fluid);
+  // Block change pipeline.
+  // Positions below are relative to the world origin; without the fluid rules nothing reacts.
+  virtual void bubble_column_neighbour_update(LoadedGame& game, const IVec3& position, BlockStateId state);
+  // `kind` 0 water, 1 bubble column.
+  virtual void schedule_bubble_column_tick(LoadedGame& game, const IVec3& position, std::uint8_t kind,
+                                           std::int32_t delay);
+  // Whether lava at `position` met water and was turned into stone.
+  virtual bool mix_lava_and_water(LoadedGame& game, const IVec3& position);
+  // The "drag" of a bubble column state; none when it is not one.
+  virtual std::optional<bool> bubble_column_drag(const BlockState& state);
+  // The block that stands for a fluid.
+  virtual BlockStateId fluid_block_state(LoadedGame& game, const FluidState& fluid);
+  virtual void schedule_fluid_tick(LoadedGame& game, const IVec3& position, const FluidState& fluid,
+                                   std::uint64_t delay);
 };
 
 class LightEngine {
@@ -134,6 +165,14 @@ class LootServices {
   virtual Result<void> apply_pending_chest_loot_from_sequence(SavedChest& chest, const ResourceId& table_id,
                                                               const ChestLootTable& table, XoroshiroRandom& random,
                                                               std::optional<float> luck, const ItemRegistry& registry);
+  // Block change pipeline.
+  // Whether a block carrying block-entity components can have its loot rolled.
+  virtual Result<void> check_block_loot(const LoadedGame& game, std::string_view block_name, const NbtTag& components);
+  // Spawns rolled stacks at a block (world coordinates), at `face` when given.
+  virtual void drop_block_loot(LoadedGame& game, const IVec3& position, std::optional<IVec3> face,
+                               std::vector<ItemStack> stacks);
+  // Spawns the drops of a block a consequence removed (world coordinates).
+  virtual void drop_block_loot_for_change(LoadedGame& game, const IVec3& position, std::string_view block_name);
 };
 
 // The seams both game states hold; `unavailable` fills each with its default.

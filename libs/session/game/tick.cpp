@@ -38,7 +38,8 @@ void LoadedGame::tick() {
 
 namespace tick {
 
-void sky_light_and_relights(LoadedGame&) {}
+// Block light waiting from the commits runs once per tick, overlapping changes together.
+void sky_light_and_relights(LoadedGame& game) { game.relight_pending_block_light(); }
 void scheduled_block_ticks(LoadedGame&) {}
 void scheduled_fluid_ticks(LoadedGame&) {}
 void random_block_ticks(LoadedGame&) {}

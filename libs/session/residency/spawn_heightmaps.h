@@ -1,26 +1,40 @@
 #pragma once
 
-#include <array>
-#include <cstdint>
 #include <map>
+#include <optional>
+#include <vector>
 
 #include "core/position.h"
+#include "core/shared.h"
+#include "gamedata/block_tags.h"
+#include "persistence/heightmap.h"
 
 namespace loam {
 
-inline constexpr std::size_t kHeightmapColumns = 256;
+// One chunk's three heightmaps with the y range they were built for; usable once all three are there.
+using SpawnHeightmaps = Heightmaps;
 
-// One chunk's three heightmaps as column heights, with the y range they were built for.
-struct SpawnHeightmaps {
-  std::array<std::int32_t, kHeightmapColumns> motion_blocking{};
-  std::array<std::int32_t, kHeightmapColumns> world_surface{};
-  std::array<std::int32_t, kHeightmapColumns> ocean_floor{};
-  std::int32_t min_y = 0;
-  std::int32_t max_y = 0;
+using HeightmapMap = std::map<ChunkPos, Shared<SpawnHeightmaps>>;
 
-  friend bool operator==(const SpawnHeightmaps&, const SpawnHeightmaps&) = default;
+// What a block state means to the heightmaps.
+struct HeightmapBehavior {
+  bool is_air = false;
+  bool blocks_motion = false;
+  bool has_fluid = false;
+  friend bool operator==(const HeightmapBehavior&, const HeightmapBehavior&) = default;
 };
 
-using HeightmapMap = std::map<ChunkPos, SpawnHeightmaps>;
+// The installed heightmap tags with the behaviour of every state under them; a state whose behaviour
+// cannot be computed holds none.
+struct HeightmapState {
+  std::optional<Shared<HeightmapBlockTags>> tags;
+  std::optional<HeightmapBehavior> air;  // none: not available
+  std::vector<std::optional<HeightmapBehavior>> behaviors;
+};
 
+namespace spawn_heightmaps {
+
+bool primed(const SpawnHeightmaps& heightmaps);
+
+}  // namespace spawn_heightmaps
 }  // namespace loam

@@ -204,8 +204,8 @@ TEST(LoadedGameCopyOnWrite, HeldSnapshotsNeverChange) {
   EXPECT_EQ(view->game_time, 0);
   EXPECT_EQ(game.published_view()->game_time, 77);
 
-  game.heightmaps_mut()[{0, 0}].min_y = -64;
-  EXPECT_EQ(game.world.heightmaps->at({0, 0}).min_y, -64);
+  game.heightmaps_mut()[{0, 0}] = Shared<SpawnHeightmaps>::make(SpawnHeightmaps{{}, -64, 0});
+  EXPECT_EQ(game.world.heightmaps->at({0, 0})->min_y, -64);
 }
 
 TEST(LoadedGameCamera, WaterSurfaceAndLavaSamples) {
