@@ -80,7 +80,7 @@ bool PipelineBlockRules::connection_state_update(LoadedGame&, const IVec3& neigh
 }
 
 void PipelineFluidRules::schedule_fluid_tick(LoadedGame&, const IVec3& position, const FluidState& fluid,
-                                             std::uint64_t delay) {
+                                             std::int32_t delay) {
   fluid_ticks.push_back({position, fluid, delay});
 }
 void PipelineFluidRules::schedule_bubble_column_tick(LoadedGame&, const IVec3& position, std::uint8_t,

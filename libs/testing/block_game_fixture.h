@@ -48,13 +48,13 @@ class PipelineFluidRules final : public FluidRules {
   struct Scheduled {
     IVec3 position;
     FluidState fluid;
-    std::uint64_t delay = 0;
+    std::int32_t delay = 0;
   };
   std::vector<Scheduled> fluid_ticks;
   std::vector<std::pair<IVec3, std::int32_t>> bubble_column_ticks;
 
   void schedule_fluid_tick(LoadedGame& game, const IVec3& position, const FluidState& fluid,
-                           std::uint64_t delay) override;
+                           std::int32_t delay) override;
   void schedule_bubble_column_tick(LoadedGame& game, const IVec3& position, std::uint8_t kind,
                                    std::int32_t delay) override;
 };

@@ -28,6 +28,29 @@ Result<std::optional<ItemStack>> FakeBlockRules::banner_pick_stack(const LoadedG
   return banner_stack;
 }
 
+std::optional<std::string> FakeBlockRules::stair_shape_name(const LoadedGame&, const StairsFacingHalf&,
+                                                            const IVec3& relative) {
+  stair_shape_asks.push_back(relative);
+  return stair_shape;
+}
+
+Result<bool> FakeBlockRules::set_block_with_updates(LoadedGame& game, const IVec3& relative, BlockStateId state) {
+  block_sets.emplace_back(relative, state);
+  if (set_block_error) return std::unexpected(Error::msg(*set_block_error));
+  return BlockRules::set_block_with_updates(game, relative, state);
+}
+
+bool FakeBlockRules::connection_state_update(LoadedGame&, const IVec3& relative, BlockStateId state,
+                                             const IVec3& direction, BlockStateId neighbour) {
+  connection_updates.push_back({relative, state, direction, neighbour});
+  return false;
+}
+
+void FakeFluidRules::schedule_fluid_tick(LoadedGame&, const IVec3& relative, const FluidState& fluid,
+                                         std::int32_t delay) {
+  fluid_ticks.push_back({relative, fluid, delay});
+}
+
 float FakeFluidRules::fluid_height(const LoadedGame&, const IVec3& position, const FluidState&) {
   asked.push_back(position);
   return height;

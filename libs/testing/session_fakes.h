@@ -44,6 +44,25 @@ class FakeBlockRules final : public BlockRules {
   bool place_block(LoadedGame& game, const IVec3& position, BlockState state) override;
   Result<std::optional<ItemStack>> banner_pick_stack(const LoadedGame& game, std::string item_id,
                                                      const IVec3& position) override;
+
+  // Chunk residency.
+  struct ConnectionUpdate {
+    IVec3 relative;
+    BlockStateId state = 0;
+    IVec3 direction;
+    BlockStateId neighbour = 0;
+  };
+  std::optional<std::string> stair_shape;  // the answer of every shape query
+  std::vector<IVec3> stair_shape_asks;
+  std::vector<ConnectionUpdate> connection_updates;
+  std::vector<std::pair<IVec3, BlockStateId>> block_sets;  // then written as the default does
+  std::optional<std::string> set_block_error;
+
+  std::optional<std::string> stair_shape_name(const LoadedGame& game, const StairsFacingHalf& facing_half,
+                                              const IVec3& relative) override;
+  Result<bool> set_block_with_updates(LoadedGame& game, const IVec3& relative, BlockStateId state) override;
+  bool connection_state_update(LoadedGame& game, const IVec3& relative, BlockStateId state, const IVec3& direction,
+                               BlockStateId neighbour) override;
 };
 
 class FakeFluidRules final : public FluidRules {
@@ -52,6 +71,16 @@ class FakeFluidRules final : public FluidRules {
   std::vector<IVec3> asked;
 
   float fluid_height(const LoadedGame& game, const IVec3& position, const FluidState& fluid) override;
+
+  // Chunk residency.
+  struct FluidTick {
+    IVec3 relative;
+    FluidState fluid;
+    std::int32_t delay = 0;
+  };
+  std::vector<FluidTick> fluid_ticks;
+  void schedule_fluid_tick(LoadedGame& game, const IVec3& relative, const FluidState& fluid,
+                           std::int32_t delay) override;
 };
 
 class FakeEntityRules final : public EntityRules {

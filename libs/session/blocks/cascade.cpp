@@ -37,8 +37,6 @@ std::optional<IVec3> add_checked(const IVec3& a, const IVec3& b) {
 
 IVec3 negated(const IVec3& v) { return {-v.x, -v.y, -v.z}; }
 
-bool stairs_handled(LoadedGame&, const IVec3&, BlockStateId) { return false; }  // until chunk residency lands
-
 bool is_open_name(std::string_view name) {
   return name == "voxelmoor:air" || name == "voxelmoor:cave_air" || name == "voxelmoor:void_air" ||
          name == "voxelmoor:water" || name == "voxelmoor:lava";
@@ -108,7 +106,7 @@ class Cascade {
   const BlockState& state_of(BlockStateId id) const { return *game_.world.world->state(id); }
   std::optional<IVec3> absolute(const IVec3& relative) const { return add_checked(game_.world.origin, relative); }
 
-  std::uint64_t lava_delay() const { return game_.setup.fast_lava != 0 ? 10 : 30; }
+  std::int32_t lava_delay() const { return game_.setup.fast_lava != 0 ? 10 : 30; }
 
   void fluid_tick(const IVec3& position, BlockStateId id) {
     const std::optional<FluidState> fluid = game_.ticking_fluid(id);
@@ -149,7 +147,7 @@ class Cascade {
     if (!game_.chunk_full_at(n_abs->x, n_abs->z)) {
       if (d.y == 0 && game_.installed.fence_connection_tags) {
         if (const std::optional<IVec3> p_abs = absolute(p_))
-          game_.changes.deferred_connections[chunk_of(*n_abs)].push_back(DeferredConnection{*n_abs, *p_abs});
+          game_.deferred.connections[chunk_of(*n_abs)].insert({*n_abs, *p_abs});
       }
       return;
     }
@@ -178,7 +176,10 @@ class Cascade {
         }
       }
     }
-    if (!ground && d.y == 0 && stairs_handled(game_, *n, *s_id)) return;
+    if (!ground && d.y == 0) {
+      const Result<bool> stairs = game_.refresh_stairs_shape(*n, *s_id);
+      if (stairs && *stairs) return;
+    }
     if (blocks.connection_state_update(game_, *n, *s_id, back, *p_id)) return;
 
     if (is_crop_name(s.name)) {

@@ -162,8 +162,9 @@ void LoadedGame::commit_block_change(const IVec3& position, BlockStateId new_id,
   }
   // 13.
   if (light) record_block_light(at, light->dark ? 1 : 0, light->radius);
-  // 14.
+  // 14. The published view's epoch tells the client that the world changed.
   ++changes.world_revision;
+  ++world.change_epoch;
   // 15.
   if (changes.frosted_ice_batch == 0 && new_state.name == "voxelmoor:frosted_ice") {
     const std::int32_t delay = 60 + randoms.world_random.next_bounded(61).value_or(0);

@@ -69,13 +69,6 @@ struct PendingLight {
   friend bool operator==(const PendingLight&, const PendingLight&) = default;
 };
 
-// A connection update whose neighbour's chunk was not full yet (absolute positions).
-struct DeferredConnection {
-  IVec3 neighbour;
-  IVec3 source;
-  friend bool operator==(const DeferredConnection&, const DeferredConnection&) = default;
-};
-
 // The record of a falling block entity whose fall has ended.
 struct EndedFallingBlock {
   std::optional<NbtTag> saved_data;
@@ -103,7 +96,6 @@ struct BlockChangeState {
   std::uint64_t world_revision = 0;
   std::map<ChunkPos, Shared<Chunk>> relit_chunks;
   std::uint8_t frosted_ice_batch = 0;
-  std::map<ChunkPos, std::vector<DeferredConnection>> deferred_connections;
   std::map<IVec3, NbtTag> placed_banner_entities;
   std::map<IVec3, NbtTag> removed_banner_entities;
   std::vector<EndedFallingBlock> ended_falling_blocks;

@@ -4,7 +4,6 @@
 #include "gamedata/biomes.h"
 #include "session/blocks/leaves.h"
 #include "session/blocks/shared_queries.h"
-#include "session/entities/heightmaps.h"
 #include "session/game/loaded_game.h"
 
 namespace loam {
@@ -77,14 +76,7 @@ BlockStateId LoadedGame::intern_block_state(BlockState state) {
   const BlockStateId id = w.intern_state(std::move(state));
   if (w.block_states.size() == before) return id;
   if (w.state(id) == nullptr) fatal("new state is interned");
-  build_state_caches(states, w.block_states);
-  if (heightmap.tags) {
-    for (std::size_t i = heightmap.behaviors.size(); i < w.block_states.size(); ++i) {
-      Result<HeightmapBehavior> behavior =
-          heightmaps::heightmap_behavior(*w.state(static_cast<BlockStateId>(i)), **heightmap.tags);
-      heightmap.behaviors.push_back(behavior ? std::optional(*behavior) : std::nullopt);
-    }
-  }
+  extend_state_tables();
   return id;
 }
 

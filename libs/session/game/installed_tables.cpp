@@ -65,6 +65,7 @@ void LoadedGame::set_leaf_support_tag(Shared<BlockTagSet> tag) {
 // exists; the tags are what it needs.
 void LoadedGame::set_fence_connection_tags(Shared<BlockTagSet> tags) {
   installed.fence_connection_tags = std::move(tags);
+  apply_deferred_connections();
 }
 
 void LoadedGame::set_bounce_suppression_tag(Shared<BlockTagSet> tag) {

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <optional>
 #include <set>
@@ -46,6 +47,9 @@
 #include "session/items/item_use.h"
 #include "session/residency/attribute_instance.h"
 #include "session/residency/attributes.h"
+#include "session/residency/chunk_slots.h"
+#include "session/residency/deferred_updates.h"
+#include "session/residency/entity_import.h"
 #include "session/residency/player_data.h"
 #include "session/residency/spawn_heightmaps.h"
 #include "session/residency/tick_ordering.h"
@@ -233,6 +237,25 @@ struct InstalledHandles {
 
 struct ResidencyState {
   std::set<ChunkPos> indexed_chunks;
+  // Chunk residency.
+  std::optional<ChunkWindow> resident_window;
+  std::optional<ChunkWindow> pending_resident_window;
+  std::optional<ChunkWindow> respawn_window;
+  PendingRespawnWindow pending_respawn_window;
+  std::map<ChunkPos, Shared<Chunk>> parked_chunks;
+  std::set<ChunkPos> stream_notices;  // deliveries refused as stale
+  std::uint64_t revision = 0;         // raised by every update that changed anything
+  std::deque<ChunkDelivery> deliveries;
+  std::map<ChunkPos, EntitySlot> entity_slots;
+  std::map<ChunkPos, PoiSlot> poi_slots;
+  std::set<ChunkPos> poi_edited;
+  // Chunks that must never be parked: block changes and relighting, tick scheduling, saved tick
+  // restore, chest opening.
+  std::array<std::set<ChunkPos>, 4> pin_sets;
+  // Per chunk: none until computed, then none (the saved entities cannot interfere) or the reason.
+  std::map<ChunkPos, std::optional<std::optional<std::string>>> entity_collision_cache;
+  SavedEntityImports imports;
+  SculkIndex sculk;
 };
 
 // The pending scheduled ticks: what each is (the per-kind queues) and, while they agree with the
@@ -513,10 +536,28 @@ struct LoadedGame {
   // Whether the chunk of a world position is resident with status "voxelmoor:full".
   bool chunk_full_at(std::int32_t x, std::int32_t z) const;
 
+  // Chunk residency.
+  DeferredUpdates deferred;
+  HeightmapState heightmap;
+
+  // The world position of an origin-relative one and back; none when a coordinate leaves 32 bits.
+  std::optional<IVec3> absolute_position(const IVec3& relative) const;
+  std::optional<IVec3> relative_position(const IVec3& absolute) const;
+  bool chunk_complete(ChunkPos chunk) const;
+  // Appends the per-state table entries of every state the registry gained since they were built.
+  void extend_state_tables();
+  // Reshapes the stairs at `relative` from their neighbours, or files them under each neighbour chunk
+  // that is not complete yet. False when `state` is no stairs this game knows; an error only from
+  // setting the block.
+  Result<bool> refresh_stairs_shape(const IVec3& relative, BlockStateId state);
+  void clear_deferred_stairs(const IVec3& absolute);
+  // Runs the connection updates whose chunks are complete now.
+  void apply_deferred_connections();
+  Result<void> set_heightmap_tags(Shared<HeightmapBlockTags> tags);
+
   // Block change pipeline.
   // Positions are relative to the world origin unless a name says absolute.
   BlockChangeState changes;
-  HeightmapState heightmap;  // until chunk residency lands
 
   BlockStateId intern_block_state(BlockState state);
   std::optional<FluidState> ticking_fluid(BlockStateId id) const;

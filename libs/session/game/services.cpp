@@ -1,8 +1,12 @@
 #include "session/game/services.h"
 
+#include <fmt/format.h>
+
 #include <string>
 #include <utility>
 
+#include "resources/resource_id.h"
+#include "session/entities/heightmaps.h"
 #include "session/game/loaded_game.h"
 #include "session/items/pending_chest_loot.h"
 #include "session/items/weather_cycle.h"
@@ -26,6 +30,28 @@ Result<std::optional<ItemStack>> BlockRules::banner_pick_stack(const LoadedGame&
   return std::optional<ItemStack>{};
 }
 
+std::optional<std::string> BlockRules::stair_shape_name(const LoadedGame&, const StairsFacingHalf&, const IVec3&) {
+  return std::nullopt;
+}
+
+// Without the block tick table only fluids are told apart, by the state's fluid.
+std::uint8_t BlockRules::block_tick_kind(const LoadedGame& game, BlockStateId state) {
+  if (state >= game.states.fluids.size()) return 2;
+  return static_cast<std::uint8_t>(game.states.fluids[state].fluid);
+}
+
+BlockStateId BlockRules::intern_block_state(LoadedGame& game, BlockState state) {
+  return game.intern_block_state(std::move(state));
+}
+
+Result<bool> BlockRules::set_block_with_updates(LoadedGame& game, const IVec3& relative, BlockStateId state) {
+  return game.set_block_with_updates(relative, state);
+}
+
+bool BlockRules::connection_state_update(LoadedGame&, const IVec3&, BlockStateId, const IVec3&, BlockStateId) {
+  return false;
+}
+
 // Without the fluid rules a level reads as its share of a full block, the plain height of flowing
 // fluid.
 float FluidRules::fluid_height(const LoadedGame&, const IVec3&, const FluidState& fluid) {
@@ -44,15 +70,12 @@ void BlockRules::emit_player_block_event(LoadedGame&, std::string_view, const IV
 std::optional<std::pair<std::uint8_t, std::uint8_t>> BlockRules::crop_kind_and_age(const BlockState&) {
   return std::nullopt;
 }
-bool BlockRules::connection_state_update(LoadedGame&, const IVec3&, BlockStateId, const IVec3&, BlockStateId) {
-  return false;
-}
 
 void FluidRules::bubble_column_neighbour_update(LoadedGame&, const IVec3&, BlockStateId) {}
 void FluidRules::schedule_bubble_column_tick(LoadedGame&, const IVec3&, std::uint8_t, std::int32_t) {}
 bool FluidRules::mix_lava_and_water(LoadedGame&, const IVec3&) { return false; }
 std::optional<bool> FluidRules::bubble_column_drag(const BlockState&) { return std::nullopt; }
-void FluidRules::schedule_fluid_tick(LoadedGame&, const IVec3&, const FluidState&, std::uint64_t) {}
+void FluidRules::schedule_fluid_tick(LoadedGame&, const IVec3&, const FluidState&, std::int32_t) {}
 
 // A source is level 0, flowing fluid 8 - amount, and falling fluid eight more.
 BlockStateId FluidRules::fluid_block_state(LoadedGame& game, const FluidState& fluid) {
@@ -93,6 +116,10 @@ Result<SpawnAnswer> EntityRules::search_world_spawn(LoadedGame&) {
   return std::unexpected(Error::msg("world spawn search is unavailable"));
 }
 bool EntityRules::drop_item(LoadedGame&, ItemStack, const DVec3&) { return false; }
+
+Result<HeightmapBehavior> EntityRules::blocks_motion_state(const BlockState& state, const HeightmapBlockTags& tags) {
+  return heightmaps::heightmap_behavior(state, tags);
+}
 
 bool InventoryRules::passes_tool_check(const ItemStack&) { return false; }
 bool InventoryRules::discard_crafting_overlay(PlayerInventory&) { return false; }

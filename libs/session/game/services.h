@@ -16,6 +16,7 @@
 #include "session/items/inventory.h"
 #include "session/items/item_stack.h"
 #include "session/residency/attribute_instance.h"
+#include "session/residency/spawn_heightmaps.h"
 #include "world/block_state.h"
 #include "world/collision.h"
 
@@ -51,6 +52,21 @@ class BlockRules {
   // The stack that picking the banner at `position` gives, from the chunk's block entities.
   virtual Result<std::optional<ItemStack>> banner_pick_stack(const LoadedGame& game, std::string item_id,
                                                              const IVec3& position);
+  // Chunk residency.
+  // The shape text of stairs with `facing_half` at `relative` from their neighbours; none while a
+  // neighbour it needs is not available.
+  virtual std::optional<std::string> stair_shape_name(const LoadedGame& game, const StairsFacingHalf& facing_half,
+                                                      const IVec3& relative);
+  // The per-state tick kind: 0 water, 1 lava, 2 none, other kinds above.
+  virtual std::uint8_t block_tick_kind(const LoadedGame& game, BlockStateId state);
+  // Interns `state` and extends the per-state tables when it is new.
+  virtual BlockStateId intern_block_state(LoadedGame& game, BlockState state);
+  // Sets the block at `relative` with its consequences; true when it was set.
+  virtual Result<bool> set_block_with_updates(LoadedGame& game, const IVec3& relative, BlockStateId state);
+  // Recomputes the connections of the fence-like block at `relative` toward its neighbour; true when
+  // the connection rules handled the block.
+  virtual bool connection_state_update(LoadedGame& game, const IVec3& relative, BlockStateId state,
+                                       const IVec3& direction, BlockStateId neighbour);
   // Block change pipeline.
   // Positions below are relative to the world origin. Without the lamp rules no block is a lamp.
   virtual void update_redstone_lamp(LoadedGame& game, const IVec3& position);
@@ -63,10 +79,6 @@ class BlockRules {
   virtual void emit_player_block_event(LoadedGame& game, std::string_view event, const IVec3& position);
   // The crop kind and age of a crop state; none when the state does not read as a crop.
   virtual std::optional<std::pair<std::uint8_t, std::uint8_t>> crop_kind_and_age(const BlockState& state);
-  // Whether the connection rules handled the neighbour at `neighbour` after a change at the block in
-  // direction `toward_change`.
-  virtual bool connection_state_update(LoadedGame& game, const IVec3& neighbour, BlockStateId neighbour_state,
-                                       const IVec3& toward_change, BlockStateId changed_state);
 };
 
 class FluidRules {
@@ -74,6 +86,10 @@ class FluidRules {
   virtual ~FluidRules() = default;
   // The surface height of the fluid in a cell, 0 to 1, from its fluid state.
   virtual float fluid_height(const LoadedGame& game, const IVec3& position, const FluidState& fluid);
+  // Chunk residency.
+  // Schedules the tick of `fluid` at `relative`, `delay` ticks ahead.
+  virtual void schedule_fluid_tick(LoadedGame& game, const IVec3& relative, const FluidState& fluid,
+                                   std::int32_t delay);
   // Block change pipeline.
   // Positions below are relative to the world origin; without the fluid rules nothing reacts.
   virtual void bubble_column_neighbour_update(LoadedGame& game, const IVec3& position, BlockStateId state);
@@ -86,8 +102,6 @@ class FluidRules {
   virtual std::optional<bool> bubble_column_drag(const BlockState& state);
   // The block that stands for a fluid.
   virtual BlockStateId fluid_block_state(LoadedGame& game, const FluidState& fluid);
-  virtual void schedule_fluid_tick(LoadedGame& game, const IVec3& position, const FluidState& fluid,
-                                   std::uint64_t delay);
 };
 
 class LightEngine {
@@ -106,6 +120,9 @@ class EntityRules {
   virtual bool drop_item(LoadedGame& game, ItemStack stack, const DVec3& position);
   // One answer of the initial spawn search round the world respawn.
   virtual Result<SpawnAnswer> search_world_spawn(LoadedGame& game);
+  // Chunk residency.
+  // What `state` means to the heightmaps under `tags`.
+  virtual Result<HeightmapBehavior> blocks_motion_state(const BlockState& state, const HeightmapBlockTags& tags);
 };
 
 class InventoryRules {

@@ -29,6 +29,15 @@ bool TickOrdering::load_chunk(std::int32_t chunk_x, std::int32_t chunk_z, TickCl
   return store.activate(chunk_x, chunk_z, activation).has_value();
 }
 
+bool TickOrdering::unpark_chunk(std::int32_t chunk_x, std::int32_t chunk_z) {
+  const ChunkPos pos{chunk_x, chunk_z};
+  if (store.containers.contains(pos)) return false;
+  auto node = parked.extract(pos);
+  if (node.empty()) return false;
+  Result<std::optional<ChunkTicks>> registered = store.register_container(chunk_x, chunk_z, std::move(node.mapped()));
+  return registered && !registered->has_value();
+}
+
 namespace tick_ordering {
 
 bool is_fluid_name(std::string_view id) {

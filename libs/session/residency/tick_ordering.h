@@ -23,6 +23,9 @@ struct TickOrdering {
 
   // False when the ordering can no longer be trusted; the caller then drops it.
   bool load_chunk(std::int32_t chunk_x, std::int32_t chunk_z, TickClock clock, std::span<const SavedTick> saved);
+  // Chunk residency.
+  // Brings a parked container back into the store; false when the ordering can no longer be trusted.
+  bool unpark_chunk(std::int32_t chunk_x, std::int32_t chunk_z);
 };
 
 // The activated ticks handed from the install to its verification.

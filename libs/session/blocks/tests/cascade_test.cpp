@@ -58,8 +58,8 @@ TEST(Cascade, OwnFluidTickByNameAndKind) {
   std::vector<IVec3> at;
   for (const auto& t : fx.fluids().fluid_ticks) at.push_back(t.position);
   EXPECT_EQ(at, (std::vector<IVec3>{{0, 40, 0}, {0, 40, 0}, {4, 40, 0}}));
-  EXPECT_EQ(fx.fluids().fluid_ticks[0].delay, 5u);
-  EXPECT_EQ(fx.fluids().fluid_ticks[2].delay, game.setup.fast_lava ? 10u : 30u);
+  EXPECT_EQ(fx.fluids().fluid_ticks[0].delay, 5);
+  EXPECT_EQ(fx.fluids().fluid_ticks[2].delay, game.setup.fast_lava ? 10 : 30);
 }
 
 TEST(Cascade, LeavesAtDistanceOneTickOnlyWhenTheirSupportIsLost) {
@@ -168,13 +168,13 @@ TEST(Cascade, ChangeBesideAChunkThatIsNotFullDefersHorizontalConnections) {
     LoadedGame& game = fx.game();
     if (tags) game.set_fence_connection_tags(single_tag(game, "voxelmoor:fences", {}));
     ASSERT_TRUE(fx.set({15, 40, 3}, "voxelmoor:dirt"));
-    const auto& deferred = game.changes.deferred_connections;
+    const auto& deferred = game.deferred.connections;
     if (!tags) {
       EXPECT_TRUE(deferred.empty());
       continue;
     }
     ASSERT_EQ(deferred.size(), 1u);
-    EXPECT_EQ(deferred.at({1, 0}), (std::vector<DeferredConnection>{{{16, 40, 3}, {15, 40, 3}}}));
+    EXPECT_EQ(deferred.at({1, 0}), (std::set<std::pair<IVec3, IVec3>>{{{16, 40, 3}, {15, 40, 3}}}));
   }
 }
 

@@ -64,7 +64,7 @@ TEST(Relight, FailedClusterWaitsForAnotherLightChange) {
   EXPECT_EQ(game.changes.pending_block_light.begin()->second, failed) << "no retry at the same revision";
   EXPECT_EQ(game.changes.world_revision, revision);
 
-  ASSERT_TRUE(fx.set({-2, 40, -3}, "voxelmoor:torch"));  // far enough to be relit at once
+  ASSERT_TRUE(fx.set({-2, 40, -2}, "voxelmoor:soul_torch"));  // dim and far enough to be relit at once
   game.relight_pending_block_light();
   ASSERT_EQ(game.changes.pending_block_light.size(), 1u);
   EXPECT_EQ(game.changes.pending_block_light.begin()->second.failed_at, 2u) << "retried and failed again";

@@ -1,0 +1,255 @@
+#include "session/residency/deferred_updates.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <set>
+#include <string>
+
+#include "session/game/loaded_game.h"
+#include "session/game/tests/game_test_support.h"
+#include "testing/session_fakes.h"
+
+namespace loam {
+namespace {
+
+using testing::block;
+using testing::chunks_around_origin;
+using testing::FakeBlockRules;
+using testing::FakeFluidRules;
+using testing::game_over;
+using testing::install_fake;
+using testing::WorldFixture;
+
+BlockState stairs(std::string_view shape, std::string_view waterlogged = "false") {
+  return block("voxelmoor:oak_stairs",
+               {{"facing", "east"}, {"half", "bottom"}, {"shape", shape}, {"waterlogged", waterlogged}});
+}
+
+BlockState fence() {
+  return block(
+      "voxelmoor:oak_fence",
+      {{"east", "false"}, {"north", "false"}, {"south", "false"}, {"waterlogged", "false"}, {"west", "false"}});
+}
+
+// Chunks (0, 0) and (1, 0), both complete; the origin sits one chunk east so relative and world
+// positions differ.
+struct StairsGame {
+  WorldFixture fixture{[] {
+    testing::WorldSpec spec = chunks_around_origin(0);
+    spec.max_chunk = {1, 0};
+    return spec;
+  }()};
+  LoadedGame game;
+  FakeBlockRules* blocks = nullptr;
+  FakeFluidRules* fluids = nullptr;
+  static constexpr IVec3 kOrigin{16, 0, 0};
+
+  explicit StairsGame(const BlockState& at_edge, bool east_missing = false) {
+    fixture.set({15, 10, 3}, at_edge);
+    fixture.id(stairs("outer_left"));
+    if (east_missing) fixture.remove_chunk({1, 0});
+    game = game_over(fixture, testing::placement_at(0.5f, 64.0f, 0.5f), kOrigin);
+    blocks = &install_fake<FakeBlockRules>(game.services.blocks);
+    fluids = &install_fake<FakeFluidRules>(game.services.fluids);
+    game.set_blockstate_asset_ids(Shared<IdTextSet>::make(IdTextSet{"voxelmoor:oak_stairs"}));
+  }
+
+  BlockStateId id(const BlockState& state) { return *game.world.world->block_states.find(state); }
+  IVec3 relative(IVec3 absolute) const { return {absolute.x - kOrigin.x, absolute.y, absolute.z - kOrigin.z}; }
+};
+
+TEST(DeferredStairs, WaitUnderTheMissingNeighbourChunkOnlyAndLeaveEveryEntryOnceReshaped) {
+  StairsGame s(stairs("straight"), true);
+  const IVec3 at{15, 10, 3};
+  const BlockStateId straight = s.id(stairs("straight"));
+
+  Result<bool> handled = s.game.refresh_stairs_shape(s.relative(at), straight);
+  ASSERT_TRUE(handled);
+  EXPECT_TRUE(*handled);
+  ASSERT_EQ(s.blocks->stair_shape_asks.size(), 1u);
+  EXPECT_EQ(s.blocks->stair_shape_asks[0], s.relative(at));
+  EXPECT_EQ(s.game.deferred.stairs, (std::map<ChunkPos, std::set<IVec3>>{{{1, 0}, {at}}}));
+  EXPECT_TRUE(s.blocks->block_sets.empty());
+
+  // The position may also sit under its own chunk (the residency files it back there); a reshape
+  // clears both.
+  s.game.deferred.stairs[{0, 0}].insert(at);
+  s.blocks->stair_shape = "outer_left";
+  handled = s.game.refresh_stairs_shape(s.relative(at), straight);
+  ASSERT_TRUE(handled);
+  EXPECT_TRUE(s.game.deferred.stairs.empty());
+  ASSERT_EQ(s.blocks->block_sets.size(), 1u);
+  EXPECT_EQ(s.blocks->block_sets[0].first, s.relative(at));
+  EXPECT_EQ(s.blocks->block_sets[0].second, s.id(stairs("outer_left")));
+  EXPECT_EQ(*s.game.world.world->block_state_ref_at(15, 10, 3), stairs("outer_left"));
+  EXPECT_TRUE(s.fluids->fluid_ticks.empty());
+}
+
+TEST(DeferredStairs, RightShapeChangesNothingAndWaterloggedReshapeTicksWater) {
+  {
+    StairsGame s(stairs("outer_left"));
+    s.blocks->stair_shape = "outer_left";
+    ASSERT_TRUE(s.game.refresh_stairs_shape(s.relative({15, 10, 3}), s.id(stairs("outer_left"))));
+    EXPECT_TRUE(s.blocks->block_sets.empty());
+    EXPECT_TRUE(s.fluids->fluid_ticks.empty());
+  }
+  {
+    StairsGame s(stairs("straight", "true"));
+    s.blocks->stair_shape = "inner_right";
+    ASSERT_TRUE(s.game.refresh_stairs_shape(s.relative({15, 10, 3}), s.id(stairs("straight", "true"))));
+    ASSERT_EQ(s.fluids->fluid_ticks.size(), 1u);
+    EXPECT_EQ(s.fluids->fluid_ticks[0].relative, s.relative({15, 10, 3}));
+    EXPECT_EQ(s.fluids->fluid_ticks[0].fluid.fluid, FluidState::Fluid::Water);
+    EXPECT_EQ(s.fluids->fluid_ticks[0].delay, 5);
+    EXPECT_EQ(*s.game.world.world->block_state_ref_at(15, 10, 3), stairs("inner_right", "true"));
+  }
+}
+
+TEST(DeferredStairs, OnlyKnownStairsAreHandledAndABlockErrorIsReturned) {
+  StairsGame s(stairs("straight"));
+  s.blocks->stair_shape = "inner_left";
+  const Result<bool> stone = s.game.refresh_stairs_shape({0, 10, 0}, s.game.blocks.stone);
+  ASSERT_TRUE(stone);
+  EXPECT_FALSE(*stone);
+
+  s.game.set_blockstate_asset_ids(Shared<IdTextSet>::make(IdTextSet{"voxelmoor:stone"}));
+  const Result<bool> unlisted = s.game.refresh_stairs_shape(s.relative({15, 10, 3}), s.id(stairs("straight")));
+  ASSERT_TRUE(unlisted);
+  EXPECT_FALSE(*unlisted);
+  EXPECT_TRUE(s.blocks->stair_shape_asks.empty());
+
+  s.game.set_blockstate_asset_ids(Shared<IdTextSet>::make(IdTextSet{"voxelmoor:oak_stairs"}));
+  s.blocks->set_block_error = "chunk was not ready";
+  const Result<bool> failed = s.game.refresh_stairs_shape(s.relative({15, 10, 3}), s.id(stairs("straight")));
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error().to_string(), "chunk was not ready");
+}
+
+TEST(DeferredStairs, ClearingAtTheEdgeOfTheCoordinateRangeSkipsTheChunksBeyond) {
+  StairsGame s(stairs("straight"));
+  constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+  const IVec3 edge{kMax, 0, 0};
+  s.game.deferred.stairs[chunk_of(edge)].insert(edge);
+  s.game.deferred.stairs[{0, 0}].insert({1, 2, 3});
+  s.game.clear_deferred_stairs(edge);
+  EXPECT_EQ(s.game.deferred.stairs, (std::map<ChunkPos, std::set<IVec3>>{{{0, 0}, {{1, 2, 3}}}}));
+}
+
+// Three chunks in a row; (1, 0) and (2, 0) may be missing or incomplete.
+struct FenceGame {
+  WorldFixture fixture{[] {
+    testing::WorldSpec spec = chunks_around_origin(0);
+    spec.max_chunk = {2, 0};
+    return spec;
+  }()};
+  LoadedGame game;
+  FakeBlockRules* blocks = nullptr;
+
+  FenceGame() {
+    fixture.set({15, 10, 0}, fence());
+    fixture.set({31, 10, 0}, fence());
+    fixture.set({32, 10, 0}, "voxelmoor:stone");
+    fixture.set_status({1, 0}, "voxelmoor:features");
+    fixture.remove_chunk({2, 0});
+    game = game_over(fixture);
+    blocks = &install_fake<FakeBlockRules>(game.services.blocks);
+  }
+};
+
+TEST(DeferredConnections, WaitForCompleteChunksThenUpdateOrStayUnderTheNeighbour) {
+  FenceGame f;
+  const IVec3 a{15, 10, 0}, a_east{16, 10, 0};  // into the incomplete chunk
+  const IVec3 b{31, 10, 0}, b_east{32, 10, 0};  // from the incomplete chunk into the missing one
+  const IVec3 stone{0, 10, 5};
+  f.game.deferred.connections[{1, 0}] = {{a, a_east}, {b, b_east}};
+  f.game.deferred.connections[{0, 0}] = {{stone, {0, 10, 6}}};
+
+  f.game.apply_deferred_connections();  // no tags yet: nothing moves
+  EXPECT_EQ(f.game.deferred.connections.size(), 2u);
+
+  f.game.set_fence_connection_tags(Shared<BlockTagSet>::make());
+  // (0, 0) is complete: the pair of a non-fence block is dropped. (1, 0) is not: its pairs wait.
+  EXPECT_EQ(f.game.deferred.connections,
+            (std::map<ChunkPos, std::set<std::pair<IVec3, IVec3>>>{{{1, 0}, {{a, a_east}, {b, b_east}}}}));
+  EXPECT_TRUE(f.blocks->connection_updates.empty());
+
+  f.game.world_mut().chunks.at({1, 0}).make_mut().status = "voxelmoor:full";
+  f.game.apply_deferred_connections();
+  ASSERT_EQ(f.blocks->connection_updates.size(), 1u);
+  const FakeBlockRules::ConnectionUpdate& update = f.blocks->connection_updates[0];
+  EXPECT_EQ(update.relative, a);
+  EXPECT_EQ(update.direction, (IVec3{1, 0, 0}));
+  EXPECT_EQ(update.state, f.game.block_at(a));
+  EXPECT_EQ(update.neighbour, f.game.blocks.air);
+  EXPECT_EQ(f.game.deferred.connections,
+            (std::map<ChunkPos, std::set<std::pair<IVec3, IVec3>>>{{{2, 0}, {{b, b_east}}}}));
+  EXPECT_EQ(f.game.deferred.update_overflow, 0);
+}
+
+TEST(DeferredConnections, APairThatCannotBeMadeRelativeSetsTheOverflowFlag) {
+  FenceGame f;
+  f.game.world.origin = {-16, 0, 0};
+  constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+  f.game.set_fence_connection_tags(Shared<BlockTagSet>::make());
+  f.game.deferred.connections[{0, 0}] = {{{15, 10, 0}, {kMax, 10, 0}}};
+  f.game.apply_deferred_connections();
+  EXPECT_TRUE(f.game.deferred.connections.empty());
+  EXPECT_TRUE(f.blocks->connection_updates.empty());
+  EXPECT_EQ(f.game.deferred.update_overflow, 1);
+}
+
+Shared<HeightmapBlockTags> heightmap_tags(IdTextSet block_ids, IdTextSet motion) {
+  HeightmapBlockTags tags;
+  tags.block_ids = std::move(block_ids);
+  tags.blocks_motion = std::move(motion);
+  return Shared<HeightmapBlockTags>::make(std::move(tags));
+}
+
+TEST(HeightmapTags, BuildEveryStateBehaviourAndKeepLaterStatesInStep) {
+  WorldFixture fixture(chunks_around_origin(0));
+  fixture.set({0, 0, 0}, block("voxelmoor:oak_fence", {{"waterlogged", "maybe"}}));
+  fixture.set({1, 0, 0}, block("voxelmoor:water", {{"level", "0"}}));
+  LoadedGame game = game_over(fixture);
+  const auto tags = heightmap_tags({"voxelmoor:air", "voxelmoor:stone", "voxelmoor:water", "voxelmoor:oak_fence",
+                                    "voxelmoor:grass_block", "voxelmoor:dirt", "voxelmoor:stone_bricks"},
+                                   {"voxelmoor:stone"});
+  ASSERT_TRUE(game.set_heightmap_tags(tags));
+  const BlockStateRegistry& registry = game.world.world->block_states;
+  ASSERT_EQ(game.heightmap.behaviors.size(), registry.size());
+  EXPECT_EQ(game.heightmap.air, (HeightmapBehavior{true, false, false}));
+  EXPECT_EQ(game.heightmap.behaviors[game.blocks.stone], (HeightmapBehavior{false, true, false}));
+  EXPECT_EQ(game.heightmap.behaviors[*registry.find(block("voxelmoor:water", {{"level", "0"}}))],
+            (HeightmapBehavior{false, false, true}));
+  EXPECT_EQ(game.heightmap.behaviors[*registry.find(block("voxelmoor:oak_fence", {{"waterlogged", "maybe"}}))],
+            std::nullopt);
+
+  // A state interned later gets its behaviour too: unknown to the registry, so unavailable.
+  game.services.blocks->intern_block_state(game, block("voxelmoor:sand"));
+  EXPECT_EQ(game.heightmap.behaviors.size(), game.world.world->block_states.size());
+  EXPECT_EQ(game.heightmap.behaviors.back(), std::nullopt);
+  EXPECT_EQ(game.states.size(), game.world.world->block_states.size());
+}
+
+TEST(HeightmapTags, RefusedOnceInUseAfterATickOrWithoutAir) {
+  WorldFixture fixture(chunks_around_origin(0));
+  LoadedGame game = game_over(fixture);
+  const auto no_air = game.set_heightmap_tags(heightmap_tags({"voxelmoor:stone"}, {}));
+  ASSERT_FALSE(no_air);
+  EXPECT_EQ(no_air.error().to_string(), "block voxelmoor:air is absent from the registry");
+  EXPECT_FALSE(game.heightmap.tags);
+
+  game.heightmaps_mut()[{0, 0}] = Shared<SpawnHeightmaps>::make();
+  const auto in_use = game.set_heightmap_tags(heightmap_tags({"voxelmoor:air"}, {}));
+  ASSERT_FALSE(in_use);
+  EXPECT_EQ(in_use.error().to_string(), "heightmap tags are already in use");
+
+  game.heightmaps_mut().clear();
+  game.driver.ticks_completed = 1;
+  const auto late = game.set_heightmap_tags(heightmap_tags({"voxelmoor:air"}, {}));
+  ASSERT_FALSE(late);
+  EXPECT_EQ(late.error().to_string(), "heightmap tags must be set before the first tick");
+}
+
+}  // namespace
+}  // namespace loam
