@@ -144,82 +144,93 @@ class Cascade {
     const std::optional<IVec3> n_abs = n ? absolute(*n) : std::nullopt;
     if (!n || !n_abs) return;
     const IVec3 back = negated(d);
-    if (!game_.chunk_full_at(n_abs->x, n_abs->z)) {
+    const auto [loaded, neighbour_id] = game_.full_chunk_block_at(*n);
+    if (!loaded) {
       if (d.y == 0 && game_.installed.fence_connection_tags) {
         if (const std::optional<IVec3> p_abs = absolute(p_))
           game_.deferred.connections[chunk_of(*n_abs)].insert({*n_abs, *p_abs});
       }
       return;
     }
-    const std::optional<BlockStateId> s_id = state_at(*n);
+    const std::optional<BlockStateId> s_id =
+        game_.world.world->state(neighbour_id) != nullptr ? std::optional(neighbour_id) : std::nullopt;
     const std::optional<BlockStateId> p_id = state_at(p_);
     if (!s_id || !p_id) return;
-    const BlockState s = state_of(*s_id);
-    const BlockState& at_p = state_of(*p_id);
+    // Rules may intern states, which can move the registry's entries: read them again after each.
+    const BlockState* s = &state_of(*s_id);
+    const BlockState* at_p = &state_of(*p_id);
+    const auto reread = [&] {
+      s = &state_of(*s_id);
+      at_p = &state_of(*p_id);
+    };
     BlockRules& blocks = *game_.services.blocks;
 
     // Snowy ground, then straight on to the connections.
     bool ground = false;
     if (d == kDown &&
-        (s.name == "voxelmoor:grass_block" || s.name == "voxelmoor:podzol" || s.name == "voxelmoor:mycelium")) {
-      const auto snowy = s.properties.find("snowy");
-      if (s.properties.size() == 1 && snowy != s.properties.end() &&
+        (s->name == "voxelmoor:grass_block" || s->name == "voxelmoor:podzol" || s->name == "voxelmoor:mycelium")) {
+      const auto snowy = s->properties.find("snowy");
+      if (s->properties.size() == 1 && snowy != s->properties.end() &&
           (snowy->second == "true" || snowy->second == "false")) {
         ground = true;
         const std::uint8_t wanted =
-            snowy_cover(game_.installed.blockstate_asset_ids, game_.installed.snowy_block_tag, at_p.name);
+            snowy_cover(game_.installed.blockstate_asset_ids, game_.installed.snowy_block_tag, at_p->name);
         const std::string text = wanted == 1 ? "true" : "false";
         if (wanted != 2 && snowy->second != text) {
-          BlockState next = s;
+          BlockState next = *s;
           next.properties["snowy"] = text;
           game_.set_block_with_updates(*n, game_.intern_block_state(std::move(next)));
+          reread();
         }
       }
     }
     if (!ground && d.y == 0) {
       const Result<bool> stairs = game_.refresh_stairs_shape(*n, *s_id);
       if (stairs && *stairs) return;
+      reread();
     }
     if (blocks.connection_state_update(game_, *n, *s_id, back, *p_id)) return;
+    reread();
 
-    if (is_crop_name(s.name)) {
-      if (blocks.crop_kind_and_age(s) && game_.crop_can_survive(*n) == 0) break_with_loot(*n, *s_id, game_.blocks.air);
+    if (is_crop_name(s->name)) {
+      if (blocks.crop_kind_and_age(*s) && game_.crop_can_survive(*n) == 0) break_with_loot(*n, *s_id, game_.blocks.air);
       return;
     }
-    if (s.name == "voxelmoor:snow" && game_.snow_layer_can_survive(*n) == 0) {
+    if (s->name == "voxelmoor:snow" && game_.snow_layer_can_survive(*n) == 0) {
       BlockChange plan = game_.plan_block_change(*n, game_.blocks.air, true, false);
       if (!plan.empty()) {
         game_.commit_block_change(*n, game_.blocks.air, true, std::move(plan));
         return;
       }
     }
-    if (s.name.ends_with("_wall_banner") && banner_support_direction(s) == back && is_open_name(at_p.name)) {
+    if (s->name.ends_with("_wall_banner") && banner_support_direction(*s) == back && is_open_name(at_p->name)) {
       blocks.destroy_banner(game_, *n);
       return;
     }
-    if (const std::optional<LadderProps> ladder = collision::ladder_props(s)) {
-      if (ladder_support_direction(s) == back && collision::face_is_sturdy(at_p, d) == Sturdiness::NotSturdy) {
+    if (const std::optional<LadderProps> ladder = collision::ladder_props(*s)) {
+      if (ladder_support_direction(*s) == back && collision::face_is_sturdy(*at_p, d) == Sturdiness::NotSturdy) {
         const BlockStateId replacement =
             ladder->waterlogged ? game_.services.fluids->fluid_block_state(game_, kWaterSource) : game_.blocks.air;
         if (break_with_loot(*n, *s_id, replacement)) return;
+        reread();
       }
     }
-    if (attached_switch_support(game_, *s_id) == back && collision::face_is_sturdy(at_p, d) == Sturdiness::NotSturdy) {
+    if (attached_switch_support(game_, *s_id) == back && collision::face_is_sturdy(*at_p, d) == Sturdiness::NotSturdy) {
       BlockChange plan = game_.plan_block_change(*n, game_.blocks.air, true, false);
       if (!plan.empty()) {
-        const std::string removed = s.name;
+        const std::string removed = s->name;
         if (removed.empty()) fatal("supported attached block has a known kind");
         game_.commit_block_change(*n, game_.blocks.air, true, std::move(plan));
         game_.services.loot_services->drop_block_loot_for_change(game_, *n_abs, removed);
         return;
       }
     }
-    if (const std::optional<std::uint8_t> kind = falling_block_kind(s.name))
+    if (const std::optional<std::uint8_t> kind = falling_block_kind(s->name))
       game_.schedule_block_tick_of_kind(*n, *kind);
-    if (const std::optional<std::string> leaves = leaves_kind(s.name)) {
-      const LeavesInfo info = leaves_state_info(s);
+    if (const std::optional<std::string> leaves = leaves_kind(s->name)) {
+      const LeavesInfo info = leaves_state_info(*s);
       if (!info.valid) return;
-      if (s.properties.at("waterlogged") == "true") fluid_tick(*n, *s_id);
+      if (s->properties.at("waterlogged") == "true") fluid_tick(*n, *s_id);
       if (info.distance != 1) {
         game_.schedule_leaves_tick(*n, *leaves);
       } else if (const std::optional<std::uint8_t> value = game_.leaves_distance_value(*p_id); value && *value != 0) {
@@ -227,7 +238,7 @@ class Cascade {
       }
       return;
     }
-    bubble_column(*n, s, d);
+    bubble_column(*n, *s, d);
     fluid_tick(*n, *s_id);
   }
 

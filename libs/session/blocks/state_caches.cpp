@@ -119,7 +119,13 @@ std::pair<bool, BlockStateId> LoadedGame::full_chunk_block_at(const LoadedWorld&
   const auto it = world.chunks.find(chunk_of(*pos));
   if (it == world.chunks.end() || it->second->status != "voxelmoor:full") return {false, air};
   if (pos->y < min_y || pos->y >= max_y) return {true, air};
-  return {true, world.block_state_at(pos->x, pos->y, pos->z).value_or(air)};
+  // Every rule reads its neighbours through here, so the chunk found above is used for the section too.
+  const std::int32_t section_y = pos->y >> 4;
+  if (section_y < LoadedWorld::kMinSectionY || section_y > LoadedWorld::kMaxSectionY) return {true, air};
+  const auto& sections = it->second->sections;
+  const auto section = sections.find(static_cast<std::int8_t>(section_y));
+  if (section == sections.end() || !section->second->states) return {true, air};
+  return {true, (*section->second->states)[Section::block_index(pos->x, pos->y, pos->z)]};
 }
 
 std::pair<bool, BlockStateId> LoadedGame::full_chunk_block_at(const IVec3& offset) const {
