@@ -1,12 +1,15 @@
 // Loading a full-size enchantment set (45 enchantments, 50 damage types, 30 damage-type tags in two
 // layers) beside reading and parsing the same files bare in the same run: the load should stay within
-// twice the baseline. Then the protection of four armour pieces of three enchantments each, counted in
-// hurts per second (target: at least a million).
+// twice the baseline, as the alternating benchmark's median ratio reports. Then the protection of four armour pieces of
+// three enchantments each, counted in hurts per second (target: at least a million).
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
+#include <chrono>
 #include <optional>
+#include <vector>
 
 #include "gamedata/data_document.h"
 #include "gamedata/enchantment_effects.h"
@@ -37,6 +40,7 @@ std::string enchantment_document(int i) {
 struct Fixture {
   testing::DataPackFixture data;
   std::vector<std::string> paths;
+  std::vector<std::string> tag_paths;      // read over both layers, as the load merges them
   std::optional<GameResources> resources;  // opened once every file is written
 };
 
@@ -48,7 +52,8 @@ Fixture& fixture() {
       made->data.file(made->paths.back(), R"({"exhaustion": 0.1, "effects": "hurt"})");
     }
     for (int i = 0; i < kDamageTypeTags; ++i) {
-      made->data.file(fmt::format("data/voxelmoor/tags/damage_type/tag_{}.json", i),
+      made->tag_paths.push_back(fmt::format("data/voxelmoor/tags/damage_type/tag_{}.json", i));
+      made->data.file(made->tag_paths.back(),
                       fmt::format(R"({{"values": ["voxelmoor:type_{}", "voxelmoor:type_{}"]}})", i, i + 1));
     }
     made->data.pack("world");
@@ -72,17 +77,69 @@ void BM_LoadAll(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadAll)->Unit(benchmark::kMillisecond);
 
-// The bare work of the same load: every enchantment and damage type file read and parsed once.
-void BM_ReadAndParseBaseline(benchmark::State& state) {
-  const Fixture& f = fixture();
-  for (auto _ : state) {
-    for (const std::string& path : f.paths) {
-      const auto bytes = f.resources->read_data(path).value().value();
-      benchmark::DoNotOptimize(data_document::parse(std::span<const std::uint8_t>(bytes)).value());
+// The bare work of the same load: every enchantment and damage type file read and parsed once, and every
+// layer of the damage-type tag files.
+void read_and_parse_documents(const Fixture& f) {
+  for (const std::string& path : f.paths) {
+    const auto bytes = f.resources->read_data(path).value().value();
+    benchmark::DoNotOptimize(data_document::parse(std::span<const std::uint8_t>(bytes)).value());
+  }
+}
+
+void read_and_parse_tags(const Fixture& f) {
+  for (const std::string& path : f.tag_paths) {
+    const auto layers = f.resources->read_data_layers(path).value();
+    for (const Bytes& layer : layers) {
+      benchmark::DoNotOptimize(data_document::parse(std::span<const std::uint8_t>(layer)).value());
     }
   }
 }
+
+void read_and_parse_once(const Fixture& f) {
+  read_and_parse_documents(f);
+  read_and_parse_tags(f);
+}
+
+void BM_ReadAndParseBaseline(benchmark::State& state) {
+  const Fixture& f = fixture();
+  for (auto _ : state) read_and_parse_once(f);
+}
 BENCHMARK(BM_ReadAndParseBaseline)->Unit(benchmark::kMillisecond);
+
+// The bar's figure: the load and its baseline timed in turn within one loop, so that the machine's load
+// swings reach both alike, and compared by their medians.
+void BM_LoadAllOverBaseline(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  const Fixture& f = fixture();
+  std::vector<double> load;
+  std::vector<double> bare;
+  std::vector<double> documents;  // the bare reads without the tag files, for comparison
+  auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    read_and_parse_documents(f);
+    const auto documents_read = Clock::now();
+    read_and_parse_tags(f);
+    const auto between = Clock::now();
+    benchmark::DoNotOptimize(enchantment_json::load_all(*f.resources).value());
+    const auto end = Clock::now();
+    documents.push_back(ms(documents_read - start));
+    bare.push_back(ms(between - start));
+    load.push_back(ms(end - between));
+  }
+  auto median = [](std::vector<double>& samples) {
+    std::ranges::sort(samples);
+    return samples.empty() ? 0.0 : samples[samples.size() / 2];
+  };
+  const double load_ms = median(load);
+  const double bare_ms = median(bare);
+  state.counters["load_ms"] = load_ms;
+  state.counters["bare_ms"] = bare_ms;
+  state.counters["ratio"] = bare_ms > 0 ? load_ms / bare_ms : 0.0;
+  const double documents_ms = median(documents);
+  state.counters["documents_ms"] = documents_ms;
+}
+BENCHMARK(BM_LoadAllOverBaseline)->Unit(benchmark::kMillisecond);
 
 void BM_ProtectionPerHurt(benchmark::State& state) {
   static const EnchantmentRegistry registry = enchantment_json::load_all(*fixture().resources).value();

@@ -78,11 +78,12 @@ BENCHMARK(BM_ResolvePlainCached);
 
 void BM_ResolveCompass(benchmark::State& state) {
   Frame frame;
-  float angle = 0.0f;
+  // The key is the caller's, as the plain keys are: only the resolve is timed.
+  ItemModelKey key = key_of("voxelmoor:compass");
   for (auto _ : state) {
-    angle += 0.0137f;
-    if (angle >= 1.0f) angle -= 1.0f;
-    benchmark::DoNotOptimize(frame.made.first.resolve(key_of("voxelmoor:compass", angle)));
+    key.property += 0.0137f;
+    if (key.property >= 1.0f) key.property -= 1.0f;
+    benchmark::DoNotOptimize(frame.made.first.resolve(key));
   }
 }
 BENCHMARK(BM_ResolveCompass);

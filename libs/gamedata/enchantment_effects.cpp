@@ -161,18 +161,18 @@ Result<bool> prevents_equipment_drop(const EnchantmentRegistry& registry, const 
   return LOAM_TRY(definition(registry, enchantment))->prevents_equipment_drop;
 }
 
-Result<std::vector<TooltipModifier>> tooltip_modifiers(const TooltipAttributes& attributes, std::string_view group,
-                                                       std::uint32_t level) {
+Result<std::vector<EnchantmentTooltipModifier>> tooltip_modifiers(const TooltipAttributes& attributes,
+                                                                  std::string_view group, std::uint32_t level) {
   LOAM_TRY(check_level(level));
-  std::vector<TooltipModifier> modifiers;
+  std::vector<EnchantmentTooltipModifier> modifiers;
   if (std::ranges::find(attributes.slot_groups, group) == attributes.slot_groups.end()) return modifiers;
   modifiers.reserve(attributes.attributes.size());
   for (const AttributeEffect& effect : attributes.attributes) {
     const float amount = effect.amount.evaluate(level);
     if (!std::isfinite(amount)) return fail("nonfinite enchantment modifier");
-    modifiers.push_back(TooltipModifier{effect.attribute,
-                                        ResourceId{effect.id.ns, fmt::format("{}/{}", effect.id.path, group)},
-                                        static_cast<double>(amount), effect.operation});
+    modifiers.push_back(EnchantmentTooltipModifier{
+        effect.attribute, ResourceId{effect.id.ns, fmt::format("{}/{}", effect.id.path, group)},
+        static_cast<double>(amount), effect.operation});
   }
   return modifiers;
 }

@@ -14,13 +14,13 @@
 namespace loam {
 
 // One modifier an item tooltip lists for a slot group.
-struct TooltipModifier {
+struct EnchantmentTooltipModifier {
   ResourceId attribute;
   ResourceId id;  // the effect's id with "/" and the group name appended to its path
   double amount = 0;
   AttributeOperation operation = AttributeOperation::AddValue;
 
-  friend bool operator==(const TooltipModifier&, const TooltipModifier&) = default;
+  friend bool operator==(const EnchantmentTooltipModifier&, const EnchantmentTooltipModifier&) = default;
 };
 
 // What one enchantment at one level does; callers walk the enchantments of each item and thread
@@ -49,8 +49,8 @@ Result<bool> prevents_equipment_drop(const EnchantmentRegistry& registry, const 
 
 // Empty unless `group` is one of the enchantment's slot texts as written: the tooltip lists a group's
 // modifiers only under the group the document names.
-Result<std::vector<TooltipModifier>> tooltip_modifiers(const TooltipAttributes& attributes, std::string_view group,
-                                                       std::uint32_t level);
+Result<std::vector<EnchantmentTooltipModifier>> tooltip_modifiers(const TooltipAttributes& attributes,
+                                                                  std::string_view group, std::uint32_t level);
 
 }  // namespace enchantment_effects
 }  // namespace loam

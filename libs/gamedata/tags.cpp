@@ -110,10 +110,12 @@ struct RegistryWalk {
   }
 };
 
-// The block tag expansion; as above, results are read where the cache holds them.
-Result<const IdTextSet*> expand_cached_block_tag(const ResourceId& tag, const LoadedTags& loaded,
-                                                 const IdTextSet& known_blocks, TagCache& cache,
-                                                 TagIdSet& in_progress) {
+// The block tag expansion; as above, results are read where the cache holds them. `Ids` keeps the sets
+// in one of two forms (texts or bits over the known blocks); the walk, its bounds and its messages are
+// the same for both.
+template <typename Ids>
+Result<const typename Ids::Set*> walk_block_tag(const ResourceId& tag, const LoadedTags& loaded, const Ids& known,
+                                                std::map<ResourceId, typename Ids::Set>& cache, TagIdSet& in_progress) {
   if (auto cached = cache.find(tag); cached != cache.end()) return &cached->second;
   // With 128 tags open a further one counts as unresolvable, as the loader treats a tag too deep.
   if (in_progress.size() >= kMaxOpenTags) return fail("required block tag is missing or invalid");
@@ -121,26 +123,66 @@ Result<const IdTextSet*> expand_cached_block_tag(const ResourceId& tag, const Lo
   OpenTag open(in_progress, tag);
   auto entries = loaded.find(tag);
   if (entries == loaded.end()) return fail("required block tag is missing or invalid");
-  TagIds ids;
+  typename Ids::Builder ids;
   for (const TagEntry& entry : entries->second) {
     if (!entry.is_tag) {
-      if (known_blocks.contains(entry.id)) {
-        ids.own.push_back(&entry.id);
-      } else if (entry.required) {
-        return fail(fmt::format("required block {} is absent from the registry", entry.id));
-      }
+      if (known.add(ids, entry.id)) continue;
+      if (entry.required) return fail(fmt::format("required block {} is absent from the registry", entry.id));
       continue;
     }
     const bool startable = cache.contains(entry.tag) || in_progress.size() < kMaxOpenTags;
     if (!entry.required && (!loaded.contains(entry.tag) || !startable)) continue;
-    auto nested = expand_cached_block_tag(entry.tag, loaded, known_blocks, cache, in_progress);
+    auto nested = walk_block_tag(entry.tag, loaded, known, cache, in_progress);
     if (!nested) {
       return std::unexpected(
           std::move(nested).error().context(fmt::format("cannot resolve block tag {}", tag_text(entry.tag))));
     }
     ids.nested.push_back(*nested);
   }
-  return &cache.emplace(tag, std::move(ids).build()).first->second;
+  return &cache.emplace(tag, known.build(std::move(ids))).first->second;
+}
+
+struct TextIds {
+  using Set = IdTextSet;
+  using Builder = TagIds;
+  const IdTextSet& known_blocks;
+
+  bool add(TagIds& ids, const std::string& id) const {
+    if (!known_blocks.contains(id)) return false;
+    ids.own.push_back(&id);
+    return true;
+  }
+  IdTextSet build(TagIds&& ids) const { return std::move(ids).build(); }
+};
+
+struct BitIds {
+  using Set = BlockBits;
+  struct Builder {
+    std::vector<std::size_t> own;
+    std::vector<const BlockBits*> nested;
+  };
+  std::span<const std::string> names;
+
+  bool add(Builder& ids, const std::string& id) const {
+    const auto found = std::ranges::lower_bound(names, id, std::less<>{});
+    if (found == names.end() || *found != id) return false;
+    ids.own.push_back(static_cast<std::size_t>(found - names.begin()));
+    return true;
+  }
+  BlockBits build(Builder&& ids) const {
+    BlockBits bits((names.size() + 63) / 64, 0);
+    for (const BlockBits* nested : ids.nested) {
+      for (std::size_t w = 0; w < bits.size(); ++w) bits[w] |= (*nested)[w];
+    }
+    for (const std::size_t k : ids.own) bits[k / 64] |= std::uint64_t{1} << (k % 64);
+    return bits;
+  }
+};
+
+Result<const IdTextSet*> expand_cached_block_tag(const ResourceId& tag, const LoadedTags& loaded,
+                                                 const IdTextSet& known_blocks, TagCache& cache,
+                                                 TagIdSet& in_progress) {
+  return walk_block_tag(tag, loaded, TextIds{known_blocks}, cache, in_progress);
 }
 
 const MemberRules kPresetRules{"worldgen/world_preset",
@@ -249,6 +291,12 @@ Result<const IdTextSet*> expand_block_tag_in_cache(const ResourceId& tag, const 
                                                    const IdTextSet& known_blocks, TagCache& cache,
                                                    TagIdSet& in_progress) {
   return expand_cached_block_tag(tag, loaded, known_blocks, cache, in_progress);
+}
+
+Result<const BlockBits*> expand_block_tag_bits(const ResourceId& tag, const LoadedTags& loaded,
+                                               std::span<const std::string> names, BlockBitsCache& cache,
+                                               TagIdSet& in_progress) {
+  return walk_block_tag(tag, loaded, BitIds{names}, cache, in_progress);
 }
 
 Result<IdTextSet> expand_block_tag(const ResourceId& tag, const LoadedTags& loaded, const IdTextSet& known_blocks,

@@ -39,6 +39,9 @@ using TagIdSet = std::set<ResourceId>;
 using LoadedTags = std::map<ResourceId, std::vector<TagEntry>>;
 // Finished expansions, so that a tag referenced many times is expanded once.
 using TagCache = std::map<ResourceId, IdTextSet>;
+// A block set as bits over a table of block names in byte order: bit k (word k / 64, bit k % 64) is name k.
+using BlockBits = std::vector<std::uint64_t>;
+using BlockBitsCache = std::map<ResourceId, BlockBits>;
 // The caches of the self-contained expanders also remember that a tag has no file.
 using MaybeTagCache = std::map<ResourceId, std::optional<IdTextSet>>;
 using PresetTagCache = std::map<ResourceId, std::optional<std::vector<ResourceId>>>;
@@ -118,6 +121,12 @@ Result<IdTextSet> expand_block_tag(const ResourceId& tag, const LoadedTags& load
 Result<const IdTextSet*> expand_block_tag_in_cache(const ResourceId& tag, const LoadedTags& loaded,
                                                    const IdTextSet& known_blocks, TagCache& cache,
                                                    TagIdSet& in_progress);
+
+// The same expansion with its sets as bits over `names`, the known blocks in byte order: the same answers
+// and messages, for a caller that expands every tag of the data and would pay a tree node per member.
+Result<const BlockBits*> expand_block_tag_bits(const ResourceId& tag, const LoadedTags& loaded,
+                                               std::span<const std::string> names, BlockBitsCache& cache,
+                                               TagIdSet& in_progress);
 
 Result<IdTextSet> expand_registry_tag(const GameResources& resources, std::string_view registry, const ResourceId& tag);
 // Element ids are taken as they stand. `cache` may be shared by several roots.

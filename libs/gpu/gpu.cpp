@@ -498,6 +498,22 @@ void Queue::write_texture(const TexelCopyTextureInfo& destination, std::span<con
   if (accept(device, queue.kind, queue.label, problems)) device.impl->write_texture(destination, data, layout, size);
 }
 
+void Queue::write_texture_with(const TexelCopyTextureInfo& destination, const Extent3d& size,
+                               const TexelFill& fill) const {
+  auto& queue = state_of<QueueState>(*this);
+  auto& device = queue.device_state();
+  Problems problems;
+  usable(problems, device);
+  // The layout follows from the texture's format; a missing or foreign texture is refused below
+  // before its format matters.
+  const std::uint64_t texel = destination.texture ? texture_format_block(destination.texture.format()).bytes : 0;
+  const TexelCopyBufferLayout layout{0, static_cast<std::uint32_t>(texel * size.width), size.height};
+  const std::uint64_t bytes = std::uint64_t{layout.bytes_per_row} * size.height * size.depth_or_array_layers;
+  validate::write_texture(problems, device, destination, bytes, layout, size);
+  if (accept(device, queue.kind, queue.label, problems))
+    device.impl->write_texture_with(destination, layout, size, static_cast<std::size_t>(bytes), fill);
+}
+
 SubmissionIndex Queue::submit(std::span<const CommandBuffer> command_buffers) const {
   auto& queue = state_of<QueueState>(*this);
   auto& device = queue.device_state();

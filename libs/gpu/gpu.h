@@ -157,6 +157,11 @@ class Queue : public detail::Handle {
   // Mip level 0; `bytes_per_row` needs no 256-byte alignment here.
   void write_texture(const TexelCopyTextureInfo& destination, std::span<const std::uint8_t> data,
                      const TexelCopyBufferLayout& layout, const Extent3d& size) const;
+  // As `write_texture` of the tightly packed texels that `fill` writes into the span it is handed,
+  // rows of `size.width` texels: the back end may hand out its own staging memory, which saves a
+  // frame-sized write its copy. `fill` is not called when a broken rule refuses the write.
+  using TexelFill = std::function<void(std::span<std::uint8_t>)>;
+  void write_texture_with(const TexelCopyTextureInfo& destination, const Extent3d& size, const TexelFill& fill) const;
   // The submission's index, or 0 when a broken rule refused it.
   SubmissionIndex submit(std::span<const CommandBuffer> command_buffers) const;
   SubmissionIndex submit(std::initializer_list<CommandBuffer> command_buffers) const;

@@ -146,6 +146,13 @@ class DeviceImpl {
   virtual void write_buffer(const Buffer& buffer, std::uint64_t offset, std::span<const std::uint8_t> data) = 0;
   virtual void write_texture(const TexelCopyTextureInfo& destination, std::span<const std::uint8_t> data,
                              const TexelCopyBufferLayout& layout, const Extent3d& size) = 0;
+  // `layout` is tight. Back ends without memory of their own to fill write through a temporary.
+  virtual void write_texture_with(const TexelCopyTextureInfo& destination, const TexelCopyBufferLayout& layout,
+                                  const Extent3d& size, std::size_t bytes, const Queue::TexelFill& fill) {
+    std::vector<std::uint8_t> texels(bytes);
+    fill(texels);
+    write_texture(destination, texels, layout, size);
+  }
   // The front end numbers submissions from 1 and calls this in that order, one call at a time.
   virtual void submit(std::span<const CommandBuffer> command_buffers, SubmissionIndex index) = 0;
   // Waits as `Device::poll` describes and answers the newest completed submission.

@@ -281,13 +281,31 @@ struct RecordingDevice final : backend::DeviceImpl {
 
   void write_texture(const TexelCopyTextureInfo& destination, std::span<const std::uint8_t> data,
                      const TexelCopyBufferLayout& layout, const Extent3d& size) override {
+    log_texture_write(destination, layout, size);
+    for_each_row(
+        texture_of(destination.texture), destination.origin, layout, size,
+        [&](std::uint8_t* texels, std::size_t at, std::size_t n) { std::memcpy(texels, data.data() + at, n); });
+  }
+
+  void write_texture_with(const TexelCopyTextureInfo& destination, const TexelCopyBufferLayout& layout,
+                          const Extent3d& size, std::size_t bytes, const Queue::TexelFill& fill) override {
+    RecordingTexture& texture = texture_of(destination.texture);
+    const Extent3d& whole = texture.descriptor.size;
+    // Whole rows of whole images lie back to back in the texture's own bytes: filled in place.
+    const bool contiguous =
+        destination.origin.x == 0 && size.width == whole.width &&
+        (size.depth_or_array_layers == 1 || (destination.origin.y == 0 && size.height == whole.height));
+    if (!contiguous) return backend::DeviceImpl::write_texture_with(destination, layout, size, bytes, fill);
+    log_texture_write(destination, layout, size);
+    fill(std::span(texture.bytes).subspan(texture.offset(0, destination.origin.y, destination.origin.z), bytes));
+  }
+
+  void log_texture_write(const TexelCopyTextureInfo& destination, const TexelCopyBufferLayout& layout,
+                         const Extent3d& size) {
     state->log(fmt::format("write_texture {} ({}, {}, {}) {}x{}x{} bytes_per_row={}",
                            quoted(destination.texture.label()), destination.origin.x, destination.origin.y,
                            destination.origin.z, size.width, size.height, size.depth_or_array_layers,
                            layout.bytes_per_row));
-    for_each_row(
-        texture_of(destination.texture), destination.origin, layout, size,
-        [&](std::uint8_t* texels, std::size_t at, std::size_t n) { std::memcpy(texels, data.data() + at, n); });
   }
 
   void submit(std::span<const CommandBuffer> command_buffers, SubmissionIndex index) override {

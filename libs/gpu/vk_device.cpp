@@ -329,30 +329,45 @@ void VulkanDevice::write_buffer(const Buffer& buffer, std::uint64_t offset, std:
 
 void VulkanDevice::write_texture(const TexelCopyTextureInfo& destination, std::span<const std::uint8_t> data,
                                  const TexelCopyBufferLayout& layout, const Extent3d& size) {
-  if (size.width == 0 || size.height == 0 || size.depth_or_array_layers == 0) return;
-  auto& target = static_cast<VulkanTexture&>(backend::impl(destination.texture));
-  const std::size_t texel = texture_format_block(target.format).bytes;
-  const std::size_t row = std::size_t{size.width} * texel;
+  const auto& target = static_cast<const VulkanTexture&>(backend::impl(destination.texture));
+  const std::size_t row = std::size_t{size.width} * texture_format_block(target.format).bytes;
   const std::size_t rows_per_image = layout.rows_per_image == 0 ? size.height : layout.rows_per_image;
-  const std::size_t total = row * size.height * size.depth_or_array_layers;
-  std::lock_guard lock(queue_mutex_);
-  auto span = reserve_staging(total);
-  auto commands = span ? upload_commands() : std::unexpected(span.error());
-  if (!commands) fatal(fmt::format("cannot stage a GPU texture write: {}", commands.error().to_string()));
-  // Rows are packed tightly: the caller's row pitch need not be a whole number of texels, which a
-  // buffer-to-image copy needs.
   const std::uint8_t* source = data.data() + layout.offset;
-  if (layout.bytes_per_row == row && rows_per_image == size.height) {
-    std::memcpy(span->bytes, source, total);
-  } else {
-    std::uint8_t* out = span->bytes;
+  stage_texture_write(destination, size, [&](std::uint8_t* out, std::size_t total) {
+    // Rows are packed tightly: the caller's row pitch need not be a whole number of texels, which a
+    // buffer-to-image copy needs.
+    if (layout.bytes_per_row == row && rows_per_image == size.height) {
+      std::memcpy(out, source, total);
+      return;
+    }
     for (std::uint32_t z = 0; z < size.depth_or_array_layers; ++z) {
       for (std::uint32_t y = 0; y < size.height; ++y) {
         std::memcpy(out, source + (z * rows_per_image + y) * std::size_t{layout.bytes_per_row}, row);
         out += row;
       }
     }
-  }
+  });
+}
+
+void VulkanDevice::write_texture_with(const TexelCopyTextureInfo& destination, const TexelCopyBufferLayout&,
+                                      const Extent3d& size, std::size_t bytes, const Queue::TexelFill& fill) {
+  // Filled straight into the staging memory the copy reads.
+  stage_texture_write(destination, size, [&](std::uint8_t* out, std::size_t total) {
+    fill({out, std::min(bytes, total)});
+  });
+}
+
+void VulkanDevice::stage_texture_write(const TexelCopyTextureInfo& destination, const Extent3d& size,
+                                       const std::function<void(std::uint8_t*, std::size_t)>& write) {
+  if (size.width == 0 || size.height == 0 || size.depth_or_array_layers == 0) return;
+  auto& target = static_cast<VulkanTexture&>(backend::impl(destination.texture));
+  const std::size_t texel = texture_format_block(target.format).bytes;
+  const std::size_t total = std::size_t{size.width} * texel * size.height * size.depth_or_array_layers;
+  std::lock_guard lock(queue_mutex_);
+  auto span = reserve_staging(total);
+  auto commands = span ? upload_commands() : std::unexpected(span.error());
+  if (!commands) fatal(fmt::format("cannot stage a GPU texture write: {}", commands.error().to_string()));
+  write(span->bytes, total);
   full_barrier(*commands);
   VkBufferImageCopy region{};
   region.bufferOffset = span->offset;

@@ -99,6 +99,8 @@ class VulkanDevice final : public backend::DeviceImpl {
   void write_buffer(const Buffer& buffer, std::uint64_t offset, std::span<const std::uint8_t> data) override;
   void write_texture(const TexelCopyTextureInfo& destination, std::span<const std::uint8_t> data,
                      const TexelCopyBufferLayout& layout, const Extent3d& size) override;
+  void write_texture_with(const TexelCopyTextureInfo& destination, const TexelCopyBufferLayout& layout,
+                          const Extent3d& size, std::size_t bytes, const Queue::TexelFill& fill) override;
   void submit(std::span<const CommandBuffer> command_buffers, SubmissionIndex index) override;
   Result<SubmissionIndex> poll(std::optional<SubmissionIndex> wait_for, Timeout timeout) override;
   void destroy() override;
@@ -150,6 +152,10 @@ class VulkanDevice final : public backend::DeviceImpl {
 
   // Guarded by `queue_mutex_`.
   Result<StagingSpan> reserve_staging(VkDeviceSize size);
+  // Reserves staging memory for a tightly packed texture write, has `write` fill it and records the
+  // copy into the image.
+  void stage_texture_write(const TexelCopyTextureInfo& destination, const Extent3d& size,
+                           const std::function<void(std::uint8_t*, std::size_t)>& write);
   Result<StagingChunk> new_staging_chunk(VkDeviceSize size);
   void destroy_staging_chunk(StagingChunk& chunk);
   Result<VkCommandBuffer> upload_commands();

@@ -5,6 +5,8 @@
 // to the audio thread. Only the main thread touches it.
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -12,15 +14,37 @@
 
 #include "audio/audio_thread.h"
 #include "core/shared.h"
+#include "gamedata/recipes.h"
 #include "gui/menu_assets.h"
 #include "gui/settings.h"
 #include "gui/text_field.h"
+#include "hud/attack_hud.h"
 #include "hud/chat_hud.h"
+#include "hud/container_layout.h"
+#include "hud/experience_hud.h"
+#include "hud/frame_view.h"
+#include "hud/gui_redraw_key.h"
+#include "hud/status_effect_ui.h"
+#include "hud/survival_hud.h"
 #include "platform/key_code.h"
 #include "session/game/chat_entry.h"
 #include "session/game/client_command.h"
 
 namespace loam {
+
+struct GameGui;
+
+// What other parts of the in-game interface add to the frame; each is empty until its part is built.
+struct GuiLayers {
+  // Brings the death screen up to date with the snapshot; true while one is shown.
+  std::function<bool(GameGui&, const FrameView&)> sync_death_screen;
+  std::function<std::optional<Canvas>(GameGui&, std::uint32_t, std::uint32_t)> draw_death_screen;
+  std::function<void(Canvas&, GameGui&)> draw_game_menu;
+  std::function<std::optional<std::uint64_t>(const GameGui&)> control_at_cursor;
+  std::function<void(Canvas&, GameGui&, const InventoryView&, std::uint64_t)> draw_recipe_book;
+  // True when the worn-equipment models changed.
+  std::function<bool(GameGui&)> resolve_worn_equipment;
+};
 
 struct GameGui {
   static constexpr std::size_t kChatHistoryLimit = 100;
@@ -33,7 +57,7 @@ struct GameGui {
   std::int32_t gui_cursor_x = -1;
   std::int32_t gui_cursor_y = -1;
   // The key of the last overlay paint; none makes the next redraw paint again.
-  std::optional<std::uint64_t> last_overlay_key;
+  std::optional<GuiRedrawKey> last_overlay_key;
   Shared<GuiAssets> assets;
   bool menu_open = false;
   bool hide_gui = false;
@@ -81,6 +105,36 @@ struct GameGui {
   // Scrolls the open chat (PageUp, PageDown) or edits the line; a submitted line becomes a client
   // command, a chat message or the commands notice.
   TextFieldKeyResult submit_chat_line(platform::KeyCode key, bool word_wise, bool shift, std::uint64_t game_tick);
+
+  // HUD, containers and overlay.
+  std::unique_ptr<ItemPresenter> items;
+  GuiLayers layers;
+  std::optional<Shared<RecipeSet>> recipes;
+  HudValues hud;
+  ExperienceBar experience;
+  AttackIndicatorState attack_state;
+  EffectEntries effects{};
+  Shared<std::vector<ActiveEffect>> effects_source;
+  std::optional<AttackBases> attack_bases;
+  std::optional<Shared<LockNotice>> locked_notice;
+  std::optional<Canvas> backdrop;
+  std::optional<AttackIndicatorState> last_crosshair_state;  // none: never given
+  std::uint32_t last_crosshair_width = 0;
+  std::uint32_t last_crosshair_height = 0;
+  bool compass_context_known = false;
+  bool compass_scan_valid = false;
+  std::uint64_t compass_scan_revision = 0;
+  bool compass_in_inventory = false;
+  bool death_screen_shown = false;
+  InventoryScreen screen_state;
+  bool recipe_book_open = false;
+  ContainerHit hovered_slot;
+  std::uint8_t hover_latch = kNoSlotDrag;
+  static constexpr std::uint8_t kNoSlotDrag = 2;
+
+  // Runs the hit test again; the new hit only when it differs from the last reported one. Nothing
+  // is reported while no slot drag is in progress.
+  std::optional<ContainerHit> update_hovered_slot();
 
  private:
   void recompute_gui_cursor();

@@ -67,11 +67,11 @@ void PipelineBlockRules::destroy_banner(LoadedGame&, const IVec3& position) { de
 void PipelineBlockRules::emit_block_place_event(LoadedGame&, const IVec3& position, BlockStateId state) {
   place_events.emplace_back(position, state);
 }
-std::optional<std::pair<std::uint8_t, std::uint8_t>> PipelineBlockRules::crop_kind_and_age(const BlockState& state) {
+std::optional<CropInfo> PipelineBlockRules::crop_kind_and_age(const BlockState& state) {
   const auto age = state.properties.find("age");
   if (age == state.properties.end() || age->second.size() != 1 || age->second[0] < '0' || age->second[0] > '7')
     return std::nullopt;
-  return std::pair<std::uint8_t, std::uint8_t>{0, static_cast<std::uint8_t>(age->second[0] - '0')};
+  return CropInfo{0, static_cast<std::uint8_t>(age->second[0] - '0')};
 }
 bool PipelineBlockRules::connection_state_update(LoadedGame&, const IVec3& neighbour, BlockStateId, const IVec3&,
                                                  BlockStateId) {

@@ -38,7 +38,7 @@ class PipelineBlockRules final : public BlockRules {
   Result<std::vector<ItemStack>> roll_block_loot(LoadedGame& game, const IVec3& position, BlockStateId state) override;
   void destroy_banner(LoadedGame& game, const IVec3& position) override;
   void emit_block_place_event(LoadedGame& game, const IVec3& position, BlockStateId state) override;
-  std::optional<std::pair<std::uint8_t, std::uint8_t>> crop_kind_and_age(const BlockState& state) override;
+  std::optional<CropInfo> crop_kind_and_age(const BlockState& state) override;
   bool connection_state_update(LoadedGame& game, const IVec3& neighbour, BlockStateId neighbour_state,
                                const IVec3& toward_change, BlockStateId changed_state) override;
 };

@@ -28,6 +28,73 @@ Result<std::optional<ItemStack>> FakeBlockRules::banner_pick_stack(const LoadedG
   return banner_stack;
 }
 
+std::optional<BlockChange> FakeBlockRules::plan_block_change(const LoadedGame& game, const IVec3& relative,
+                                                             BlockStateId state, bool, bool) {
+  const IVec3 at{game.world.origin.x + relative.x, game.world.origin.y + relative.y, game.world.origin.z + relative.z};
+  if (unplannable.contains(relative) || !game.chunk_full_at(at.x, at.z) || at.y < game.world.min_y ||
+      at.y >= game.world.top || game.block_at(at) == state)
+    return std::nullopt;
+  planned.emplace_back(relative, state);
+  BlockChange change;
+  change.new_state = *game.world.world->state(state);
+  change.x = at.x;
+  change.y = at.y;
+  change.z = at.z;
+  change.old_id = game.block_at(at);
+  return change;
+}
+
+void FakeBlockRules::commit_block_change(LoadedGame& game, const IVec3& relative, BlockStateId state, bool with_updates,
+                                         BlockChange change) {
+  committed.emplace_back(relative, state);
+  BlockRules::commit_block_change(game, relative, state, with_updates, std::move(change));
+}
+
+Result<BlockLootRoll> FakeBlockRules::roll_block_loot(const LoadedGame&, BlockStateId state,
+                                                      const std::optional<ItemStack>&) {
+  rolled.push_back(state);
+  if (!loot_staged) return std::unexpected(Error::msg("block loot table unavailable"));
+  return BlockLootRoll{{}, *loot_staged};
+}
+
+void FakeBlockRules::schedule_block_tick_of_kind(LoadedGame&, const IVec3& relative, std::uint8_t kind) {
+  kind_ticks.emplace_back(relative, kind);
+}
+
+FluidTickOutcome FakeFluidRules::tick_fluid(LoadedGame& game, const FluidEnvironment& environment,
+                                            const IVec3& relative) {
+  ticked.emplace_back(relative, environment);
+  return on_tick ? on_tick(game, relative) : FluidTickOutcome{};
+}
+
+std::optional<CropInfo> FakeBlockRules::crop_kind_and_age(const BlockState& state) {
+  const auto it = crops.find(state.name);
+  return it == crops.end() ? std::nullopt : std::optional{it->second};
+}
+
+bool FakeBlockRules::neighbour_drop_loot(const LoadedGame&, BlockStateId state) {
+  drop_asks.push_back(state);
+  return drops_loot.contains(state);
+}
+
+void FakeEntityRules::push_orbs_up(LoadedGame&, const IVec3& block) { orb_pushes.push_back(block); }
+
+Result<void> FakeEntityRules::tick_experience_orbs(LoadedGame&, bool alive, std::uint8_t rain) {
+  orb_ticks.emplace_back(alive, rain);
+  return {};
+}
+
+std::optional<bool> FakeLootEffects::sky_environment_varies(const LoadedGame&) { return varies; }
+
+Result<std::uint8_t> FakeLootEffects::sky_light_environment(const LoadedGame&, const ClockStates*,
+                                                            std::optional<std::pair<float, float>> weather) {
+  weathers.push_back(weather);
+  return value;
+}
+
+bool FakeLightEngine::sky_light_pending(const LoadedGame&) { return sky_pending; }
+std::span<const PendingLightChange> FakeLightEngine::pending_light_changes(const LoadedGame&) { return changes; }
+
 std::optional<std::string> FakeBlockRules::stair_shape_name(const LoadedGame&, const StairsFacingHalf&,
                                                             const IVec3& relative) {
   stair_shape_asks.push_back(relative);
@@ -105,6 +172,178 @@ std::vector<ItemStack> FakeInventoryRules::drop_carried(PlayerInventory&, bool w
 void FakeInventoryRules::update_recipe_book(PlayerInventory& inventory, const std::vector<ResourceId>& recipes) {
   recipe_book_updates.push_back(recipes);
   InventoryRules::update_recipe_book(inventory, recipes);
+}
+
+// Player actions.
+
+bool FakeBlockRules::use(std::string name, std::uint8_t hand) {
+  if (hand == kOffhandHand) name += "@offhand";
+  uses.push_back(name);
+  const auto it = use_answers.find(name);
+  return it != use_answers.end() && it->second;
+}
+
+PlaceAnswer FakeBlockRules::link(std::string_view name, PlaceAnswer previous) {
+  if (previous.placed()) return previous;
+  uses.emplace_back(name);
+  const auto it = place_answers.find(std::string(name));
+  return it != place_answers.end() ? it->second : PlaceAnswer{};
+}
+
+void FakeBlockRules::finish_closed_container(LoadedGame&) { ++finished_containers; }
+
+std::uint8_t FakeBlockRules::redstone_ore_lit_state(const LoadedGame& game, BlockStateId state) {
+  const BlockState* s = game.world.world->state(state);
+  return s && redstone_ores.contains(s->name) ? 0 : 2;
+}
+
+bool FakeBlockRules::light_redstone_ore_on_use(LoadedGame&, const IVec3& position, std::uint8_t) {
+  lit_ores.push_back(position);
+  uses.emplace_back("light_redstone_ore");
+  return true;
+}
+
+std::optional<MiningTarget> FakeBlockRules::mining_progress(LoadedGame&) {
+  ++mining_casts;
+  return mining_target;
+}
+
+void FakeBlockRules::player_break_block(LoadedGame&, const IVec3& position) { broken.push_back(position); }
+bool FakeBlockRules::press_button(LoadedGame&, const IVec3&) { return use("press_button", kMainHand); }
+bool FakeBlockRules::toggle_lever(LoadedGame&, const IVec3&) { return use("toggle_lever", kMainHand); }
+bool FakeBlockRules::open_chest(LoadedGame&, const IVec3&) { return use("open_chest", kMainHand); }
+bool FakeBlockRules::use_on_cauldron(LoadedGame&, std::uint8_t hand, std::uint8_t, const IVec3&) {
+  return use("use_on_cauldron", hand);
+}
+bool FakeBlockRules::use_item_on_block(LoadedGame&, std::uint8_t hand, std::uint8_t, const RayHit&) {
+  return use("use_item_on_block", hand);
+}
+std::uint8_t FakeBlockRules::use_compass_on_lodestone(LoadedGame&, const IVec3&) {
+  uses.emplace_back("use_compass_on_lodestone");
+  return compass_hand;
+}
+bool FakeBlockRules::use_on_dirt(LoadedGame&, std::uint8_t hand, std::uint8_t, const RayHit&) {
+  return use("use_on_dirt", hand);
+}
+bool FakeBlockRules::use_glass_bottle(LoadedGame&, std::uint8_t hand, std::uint8_t) {
+  return use("use_glass_bottle", hand);
+}
+bool FakeBlockRules::use_bucket(LoadedGame&, std::uint8_t hand, std::uint8_t) { return use("use_bucket", hand); }
+bool FakeBlockRules::pour_water_bucket(LoadedGame&, std::uint8_t hand, std::uint8_t) {
+  return use("pour_water_bucket", hand);
+}
+bool FakeBlockRules::apply_use_transformation(LoadedGame&, const IVec3&, const IVec3&) {
+  return use("apply_use_transformation", kMainHand);
+}
+PlaceAnswer FakeBlockRules::place_lever(LoadedGame&, PlaceAnswer p, const RayHit&) { return link("place_lever", p); }
+PlaceAnswer FakeBlockRules::place_ladder(LoadedGame&, PlaceAnswer p, const RayHit&) { return link("place_ladder", p); }
+PlaceAnswer FakeBlockRules::place_redstone_lamp(LoadedGame&, PlaceAnswer p, const RayHit&) {
+  return link("place_redstone_lamp", p);
+}
+PlaceAnswer FakeBlockRules::place_snow_layer(LoadedGame&, PlaceAnswer p, const RayHit&) {
+  return link("place_snow_layer", p);
+}
+PlaceAnswer FakeBlockRules::place_honey_or_tinted_glass(LoadedGame&, PlaceAnswer p, const RayHit&) {
+  return link("place_honey_or_tinted_glass", p);
+}
+PlaceAnswer FakeBlockRules::place_chest(LoadedGame&, PlaceAnswer p, const RayHit&) { return link("place_chest", p); }
+PlaceAnswer FakeBlockRules::place_banner(LoadedGame&, PlaceAnswer p, const RayHit&) { return link("place_banner", p); }
+PlaceAnswer FakeBlockRules::place_fence(LoadedGame&, PlaceAnswer p, const RayHit&) { return link("place_fence", p); }
+PlaceAnswer FakeBlockRules::place_slab(LoadedGame&, PlaceAnswer p, const RayHit&) { return link("place_slab", p); }
+PlaceAnswer FakeBlockRules::place_stairs(LoadedGame&, PlaceAnswer p, const RayHit&) { return link("place_stairs", p); }
+
+std::optional<BlockKind> FakeBlockRules::placed_block_kind(const LoadedGame&, const IVec3&, BlockKind kind) {
+  return placed_kind_known ? std::optional{kind} : std::nullopt;
+}
+
+std::optional<BlockState> FakeBlockRules::placement_state(const LoadedGame&, const IVec3&, BlockKind kind) {
+  if (placement_answer) return placement_answer;
+  const std::optional<std::string_view> name = kind.name();
+  if (!name) return std::nullopt;
+  return BlockState{std::string(*name), {}};
+}
+
+std::optional<ItemStack> FakeBlockRules::pick_stack_for_block(const LoadedGame&, const BlockState&) {
+  return pick_stack;
+}
+
+bool FakeBlockRules::set_block_with_updates(LoadedGame&, const IVec3& position, const BlockState& state, std::uint8_t) {
+  block_updates.emplace_back(position, state);
+  return block_updates_succeed;
+}
+
+void FakeEntityRules::select_respawn(LoadedGame& game) {
+  ++selections;
+  EntityRules::select_respawn(game);
+}
+
+Result<RespawnCandidate> FakeEntityRules::respawn_position(const LoadedGame& game) {
+  return candidate ? *candidate : EntityRules::respawn_position(game);
+}
+
+Result<std::optional<IVec3>> FakeEntityRules::resolve_world_spawn(const LoadedGame& game) {
+  return world_spawn ? *world_spawn : EntityRules::resolve_world_spawn(game);
+}
+
+void FakeEntityRules::spawn_experience_orbs(LoadedGame&, const DVec3& position, std::int32_t amount) {
+  orbs.emplace_back(position, amount);
+}
+
+void FakeEntityRules::tick_items_while_dead(LoadedGame& game, std::uint8_t raining) {
+  dead_item_ticks.push_back(raining);
+  tick_item_entities(game);
+}
+
+bool FakeEntityRules::scan_blocks(const LoadedGame&, const std::array<double, 6>& box) {
+  scanned.push_back(box);
+  return scan ? scan(box) : true;
+}
+
+RayHit FakeInventoryRules::target_block(const LoadedGame&, const std::array<double, 3>& eye,
+                                        const std::array<float, 3>& direction, double) {
+  rays.emplace_back(eye, direction);
+  return ray;
+}
+
+BreakStep FakeInventoryRules::continue_breaking(std::optional<MiningState>&, const std::optional<MiningTarget>& target,
+                                                const ItemStack*, bool, const MiningContext& context) {
+  calls.emplace_back("continue_breaking");
+  breaking_targets.push_back(target);
+  breaking_contexts.push_back(context);
+  return continue_answer;
+}
+
+BreakStep FakeInventoryRules::tick_breaking(std::optional<MiningState>&, const std::optional<MiningTarget>& target,
+                                            const ItemStack*, bool, const MiningContext& context) {
+  calls.emplace_back("tick_breaking");
+  breaking_targets.push_back(target);
+  breaking_contexts.push_back(context);
+  return tick_answer;
+}
+
+bool FakeInventoryRules::begin_item_use(LoadedGame&, std::uint8_t hand, std::uint8_t) {
+  calls.emplace_back(hand == kOffhandHand ? "begin_item_use@offhand" : "begin_item_use");
+  const auto it = item_use_answers.find(hand);
+  return it != item_use_answers.end() && it->second;
+}
+
+void FakeInventoryRules::apply_consume_effects(LoadedGame&) { ++consume_effect_runs; }
+
+void FakeInventoryRules::throw_item_from_player(LoadedGame&, ItemStack stack, bool no_thrower) {
+  thrown.emplace_back(std::move(stack), no_thrower);
+}
+
+void FakeInventoryRules::drop_item_scattered(LoadedGame&, ItemStack stack) { scattered.push_back(std::move(stack)); }
+
+Result<DrainedInventory> FakeInventoryRules::drain_for_death(PlayerInventory& inventory, bool keep) {
+  calls.emplace_back(keep ? "drain_for_death_keep" : "drain_for_death");
+  if (drain_error) return std::unexpected(*drain_error);
+  return InventoryRules::drain_for_death(inventory, keep);
+}
+
+void FakeInventoryRules::pick_matching_stack(PlayerInventory& inventory, ItemStack stack, bool creative) {
+  picked.push_back(stack);
+  InventoryRules::pick_matching_stack(inventory, std::move(stack), creative);
 }
 
 }  // namespace loam::testing

@@ -45,6 +45,86 @@ class FakeBlockRules final : public BlockRules {
   Result<std::optional<ItemStack>> banner_pick_stack(const LoadedGame& game, std::string item_id,
                                                      const IVec3& position) override;
 
+  // Scheduled ticks. A plan is made for any position (origin-relative) in a full chunk, except the
+  // ones listed; a commit is the bare write. Rolls succeed with `loot_staged` when it is set.
+  std::set<IVec3> unplannable;
+  std::vector<std::pair<IVec3, BlockStateId>> planned;
+  std::vector<std::pair<IVec3, BlockStateId>> committed;
+  std::optional<StagedRandom> loot_staged;
+  std::vector<BlockStateId> rolled;
+  std::vector<std::pair<IVec3, std::uint8_t>> kind_ticks;
+
+  std::optional<BlockChange> plan_block_change(const LoadedGame& game, const IVec3& relative, BlockStateId state,
+                                               bool with_updates, bool replace_banner) override;
+  void commit_block_change(LoadedGame& game, const IVec3& relative, BlockStateId state, bool with_updates,
+                           BlockChange change) override;
+  Result<BlockLootRoll> roll_block_loot(const LoadedGame& game, BlockStateId state,
+                                        const std::optional<ItemStack>& tool) override;
+  void schedule_block_tick_of_kind(LoadedGame& game, const IVec3& relative, std::uint8_t kind) override;
+
+  // Tick-side helpers: crops by block name, and the states that drop loot when a neighbour removes them.
+  std::map<std::string, CropInfo> crops;
+  std::set<BlockStateId> drops_loot;
+  std::vector<BlockStateId> drop_asks;
+
+  std::optional<CropInfo> crop_kind_and_age(const BlockState& state) override;
+  bool neighbour_drop_loot(const LoadedGame& game, BlockStateId state) override;
+  // Player actions. Every use operation and place link appends its name to `uses` ("@offhand"
+  // added for the offhand) and answers from its table, false or not placed when absent; a place
+  // link passes a placed answer on without recording.
+  std::vector<std::string> uses;
+  std::map<std::string, bool> use_answers;
+  std::map<std::string, PlaceAnswer> place_answers;
+  std::uint8_t compass_hand = kNoHandAnswer;
+  std::set<std::string> redstone_ores;  // block names that read as unlit redstone ore
+  std::vector<IVec3> lit_ores;
+  std::optional<MiningTarget> mining_target;
+  std::uint32_t mining_casts = 0;
+  std::vector<IVec3> broken;
+  bool placed_kind_known = true;               // false: no kind can be placed
+  std::optional<BlockState> placement_answer;  // none: the kind's name without properties
+  std::optional<ItemStack> pick_stack;
+  bool block_updates_succeed = true;
+  std::vector<std::pair<IVec3, BlockState>> block_updates;
+  std::uint32_t finished_containers = 0;
+
+  void finish_closed_container(LoadedGame& game) override;
+  std::uint8_t redstone_ore_lit_state(const LoadedGame& game, BlockStateId state) override;
+  bool light_redstone_ore_on_use(LoadedGame& game, const IVec3& position, std::uint8_t mode) override;
+  std::optional<MiningTarget> mining_progress(LoadedGame& game) override;
+  void player_break_block(LoadedGame& game, const IVec3& position) override;
+  bool press_button(LoadedGame& game, const IVec3& position) override;
+  bool toggle_lever(LoadedGame& game, const IVec3& position) override;
+  bool open_chest(LoadedGame& game, const IVec3& position) override;
+  bool use_on_cauldron(LoadedGame& game, std::uint8_t hand, std::uint8_t slot, const IVec3& position) override;
+  bool use_item_on_block(LoadedGame& game, std::uint8_t hand, std::uint8_t slot, const RayHit& hit) override;
+  std::uint8_t use_compass_on_lodestone(LoadedGame& game, const IVec3& position) override;
+  bool use_on_dirt(LoadedGame& game, std::uint8_t hand, std::uint8_t slot, const RayHit& hit) override;
+  bool use_glass_bottle(LoadedGame& game, std::uint8_t hand, std::uint8_t slot) override;
+  bool use_bucket(LoadedGame& game, std::uint8_t hand, std::uint8_t slot) override;
+  bool pour_water_bucket(LoadedGame& game, std::uint8_t hand, std::uint8_t slot) override;
+  bool apply_use_transformation(LoadedGame& game, const IVec3& position, const IVec3& face) override;
+  PlaceAnswer place_lever(LoadedGame& game, PlaceAnswer previous, const RayHit& hit) override;
+  PlaceAnswer place_ladder(LoadedGame& game, PlaceAnswer previous, const RayHit& hit) override;
+  PlaceAnswer place_redstone_lamp(LoadedGame& game, PlaceAnswer previous, const RayHit& hit) override;
+  PlaceAnswer place_snow_layer(LoadedGame& game, PlaceAnswer previous, const RayHit& hit) override;
+  PlaceAnswer place_honey_or_tinted_glass(LoadedGame& game, PlaceAnswer previous, const RayHit& hit) override;
+  PlaceAnswer place_chest(LoadedGame& game, PlaceAnswer previous, const RayHit& hit) override;
+  PlaceAnswer place_banner(LoadedGame& game, PlaceAnswer previous, const RayHit& hit) override;
+  PlaceAnswer place_fence(LoadedGame& game, PlaceAnswer previous, const RayHit& hit) override;
+  PlaceAnswer place_slab(LoadedGame& game, PlaceAnswer previous, const RayHit& hit) override;
+  PlaceAnswer place_stairs(LoadedGame& game, PlaceAnswer previous, const RayHit& hit) override;
+  std::optional<BlockKind> placed_block_kind(const LoadedGame& game, const IVec3& position, BlockKind kind) override;
+  std::optional<BlockState> placement_state(const LoadedGame& game, const IVec3& position, BlockKind kind) override;
+  std::optional<ItemStack> pick_stack_for_block(const LoadedGame& game, const BlockState& state) override;
+  bool set_block_with_updates(LoadedGame& game, const IVec3& position, const BlockState& state,
+                              std::uint8_t flags) override;
+
+ private:
+  bool use(std::string name, std::uint8_t hand);
+  PlaceAnswer link(std::string_view name, PlaceAnswer previous);
+
+ public:
   // Chunk residency.
   struct ConnectionUpdate {
     IVec3 relative;
@@ -72,6 +152,12 @@ class FakeFluidRules final : public FluidRules {
 
   float fluid_height(const LoadedGame& game, const IVec3& position, const FluidState& fluid) override;
 
+  // Scheduled ticks: every fluid tick is recorded with its environment; `on_tick` answers it.
+  std::vector<std::pair<IVec3, FluidEnvironment>> ticked;
+  std::function<FluidTickOutcome(LoadedGame&, const IVec3&)> on_tick;
+
+  FluidTickOutcome tick_fluid(LoadedGame& game, const FluidEnvironment& environment, const IVec3& relative) override;
+
   // Chunk residency.
   struct FluidTick {
     IVec3 relative;
@@ -81,6 +167,15 @@ class FakeFluidRules final : public FluidRules {
   std::vector<FluidTick> fluid_ticks;
   void schedule_fluid_tick(LoadedGame& game, const IVec3& relative, const FluidState& fluid,
                            std::int32_t delay) override;
+};
+
+class FakeLightEngine final : public LightEngine {
+ public:
+  bool sky_pending = false;
+  std::vector<PendingLightChange> changes;
+
+  bool sky_light_pending(const LoadedGame& game) override;
+  std::span<const PendingLightChange> pending_light_changes(const LoadedGame& game) override;
 };
 
 class FakeEntityRules final : public EntityRules {
@@ -93,6 +188,28 @@ class FakeEntityRules final : public EntityRules {
 
   void tick_item_entities(LoadedGame& game) override;
   bool drop_item(LoadedGame& game, ItemStack stack, const DVec3& position) override;
+
+  // Tick-side helpers.
+  std::vector<IVec3> orb_pushes;
+  std::vector<std::pair<bool, std::uint8_t>> orb_ticks;  // alive, rain
+
+  void push_orbs_up(LoadedGame& game, const IVec3& block) override;
+  Result<void> tick_experience_orbs(LoadedGame& game, bool alive, std::uint8_t rain) override;
+  // Player actions. Unset answers fall back to the defaults.
+  std::optional<Result<RespawnCandidate>> candidate;
+  std::optional<Result<std::optional<IVec3>>> world_spawn;
+  std::vector<std::pair<DVec3, std::int32_t>> orbs;
+  std::vector<std::uint8_t> dead_item_ticks;               // the raining state of each
+  std::function<bool(const std::array<double, 6>&)> scan;  // unset: every box is free
+  std::vector<std::array<double, 6>> scanned;
+  std::uint32_t selections = 0;
+
+  void select_respawn(LoadedGame& game) override;
+  Result<RespawnCandidate> respawn_position(const LoadedGame& game) override;
+  Result<std::optional<IVec3>> resolve_world_spawn(const LoadedGame& game) override;
+  void spawn_experience_orbs(LoadedGame& game, const DVec3& position, std::int32_t amount) override;
+  void tick_items_while_dead(LoadedGame& game, std::uint8_t raining) override;
+  bool scan_blocks(const LoadedGame& game, const std::array<double, 6>& box) override;
 };
 
 class FakeInventoryRules final : public InventoryRules {
@@ -113,6 +230,46 @@ class FakeInventoryRules final : public InventoryRules {
   bool quick_craft(PlayerInventory& inventory) override;
   std::vector<ItemStack> drop_carried(PlayerInventory& inventory, bool whole_stack) override;
   void update_recipe_book(PlayerInventory& inventory, const std::vector<ResourceId>& recipes) override;
+
+  // Player actions. Calls are recorded in `calls` too ("begin_item_use@offhand" for the offhand).
+  // Every ray asked for (eye, direction), answered with `ray`.
+  RayHit ray;
+  std::vector<std::pair<std::array<double, 3>, std::array<float, 3>>> rays;
+  BreakStep continue_answer;
+  BreakStep tick_answer;
+  std::vector<std::optional<MiningTarget>> breaking_targets;
+  std::vector<MiningContext> breaking_contexts;
+  std::map<std::uint8_t, bool> item_use_answers;  // by hand
+  std::uint32_t consume_effect_runs = 0;
+  std::vector<std::pair<ItemStack, bool>> thrown;  // with the no-thrower flag
+  std::vector<ItemStack> scattered;
+  std::optional<Error> drain_error;
+  std::vector<ItemStack> picked;
+
+  RayHit target_block(const LoadedGame& game, const std::array<double, 3>& eye, const std::array<float, 3>& direction,
+                      double reach) override;
+  BreakStep continue_breaking(std::optional<MiningState>& state, const std::optional<MiningTarget>& target,
+                              const ItemStack* held, bool creative, const MiningContext& context) override;
+  BreakStep tick_breaking(std::optional<MiningState>& state, const std::optional<MiningTarget>& target,
+                          const ItemStack* held, bool creative, const MiningContext& context) override;
+  bool begin_item_use(LoadedGame& game, std::uint8_t hand, std::uint8_t slot) override;
+  void apply_consume_effects(LoadedGame& game) override;
+  void throw_item_from_player(LoadedGame& game, ItemStack stack, bool no_thrower) override;
+  void drop_item_scattered(LoadedGame& game, ItemStack stack) override;
+  Result<DrainedInventory> drain_for_death(PlayerInventory& inventory, bool keep) override;
+  void pick_matching_stack(PlayerInventory& inventory, ItemStack stack, bool creative) override;
+};
+
+// Scripted sky-light environment: `varies` none means no environment data.
+class FakeLootEffects final : public LootEffects {
+ public:
+  std::optional<bool> varies;
+  Result<std::uint8_t> value = std::uint8_t{0};
+  std::vector<std::optional<std::pair<float, float>>> weathers;
+
+  std::optional<bool> sky_environment_varies(const LoadedGame& game) override;
+  Result<std::uint8_t> sky_light_environment(const LoadedGame& game, const ClockStates* clocks,
+                                             std::optional<std::pair<float, float>> weather) override;
 };
 
 // Puts a new fake into `slot` and returns it; the game keeps ownership.

@@ -829,4 +829,11 @@ bool sky_light_properties_differ(const BlockState* old_state, const BlockState& 
   return before->opacity != after->opacity || before->faces != after->faces;
 }
 
+bool light_properties_differ(const BlockState* old_state, const BlockState& new_state) {
+  if (old_state == nullptr) return true;
+  const auto before = light_properties(*old_state);
+  const auto after = light_properties(new_state);
+  return !before || !after || *before != *after;
+}
+
 }  // namespace loam::light

@@ -75,6 +75,9 @@ constexpr bool faces_close_gap(const FaceMask& a, const FaceMask& b) {
 // Whether replacing `old_state` (null: not known) by `new_state` can alter sky light: sky light sees
 // only opacity and faces, so a change of emission alone cannot.
 bool sky_light_properties_differ(const BlockState* old_state, const BlockState& new_state);
+// Whether replacing `old_state` (null: not known) by `new_state` can alter any light, block light
+// included; a state the light engine does not know counts as different.
+bool light_properties_differ(const BlockState* old_state, const BlockState& new_state);
 
 }  // namespace light
 }  // namespace loam

@@ -151,10 +151,11 @@ TEST(TooltipAttributesTest, FirstSpellingWinsAndEveryAttributeIsKept) {
   first.attributes.pop_back();
   const auto legs = enchantment_effects::tooltip_modifiers(first, "legs", 3);
   ASSERT_TRUE(legs) << legs.error().to_string();
-  EXPECT_EQ(*legs, (std::vector<TooltipModifier>{
+  EXPECT_EQ(*legs, (std::vector<EnchantmentTooltipModifier>{
                        {id("voxelmoor:luck"), id("voxelmoor:bonus/legs"), 5.0, AttributeOperation::AddValue}}));
   // Group names are matched as written: "feet" is part of "armor" for slots, not for tooltips.
-  EXPECT_EQ(enchantment_effects::tooltip_modifiers(*read, "feet", 1).value(), std::vector<TooltipModifier>{});
+  EXPECT_EQ(enchantment_effects::tooltip_modifiers(*read, "feet", 1).value(),
+            std::vector<EnchantmentTooltipModifier>{});
   EXPECT_EQ(error_of(enchantment_effects::tooltip_modifiers(*read, "armor", 1)), "nonfinite enchantment modifier");
   for (std::uint32_t level : {0u, 256u}) {
     EXPECT_EQ(error_of(enchantment_effects::tooltip_modifiers(*read, "feet", level)), "invalid enchantment level");

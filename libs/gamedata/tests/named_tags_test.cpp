@@ -1,3 +1,4 @@
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "gamedata/block_tags.h"
@@ -196,6 +197,63 @@ TEST(MiningTagsTest, MasksAndListedTags) {
   DataPackFixture missing;
   EXPECT_EQ(error_of(mining_tags::resolve(missing.open(), kBlocks)),
             "cannot resolve mining block tag voxelmoor:mineable/pickaxe: required block tag is missing or invalid");
+}
+
+// The resolution keeps its sets as bits; they must hold what the text expansion over one shared memo
+// gives, tag for tag, with the tags that fail left out alike.
+TEST(MiningTagsTest, BitSetsHoldTheTextExpansion) {
+  IdTextSet blocks;
+  for (int b = 0; b < 130; ++b) blocks.insert(fmt::format("voxelmoor:b{:03}", b));
+  auto block = [](int b) { return fmt::format("b{:03}", b); };
+  DataPackFixture data;
+  for (std::string_view row : mining_tags::kRows) data.file(tag_path("block", row), values_of({}));
+  // Members at both ends of each 64-bit word, nested, shared and optional references.
+  data.file(tag_path("block", "mineable/pickaxe"), values_of({block(0), block(63), "#edges", "#shared"}));
+  data.file(tag_path("block", "mineable/axe"), values_of({"#shared", block(129)}));
+  data.file(tag_path("block", "edges"), values_of({block(64), block(127), block(128)}));
+  data.file(tag_path("block", "shared"), values_of({block(5), block(64)}));
+  data.file(tag_path("block", "optional_refs"),
+            R"({"values":[{"id":"#absent","required":false},{"id":"voxelmoor:glass","required":false},"b001"]})");
+  data.file(tag_path("block", "unknown_block"), values_of({"glass", block(2)}));
+  data.file(tag_path("block", "loop_a"), values_of({"#loop_b", block(3)}));
+  data.file(tag_path("block", "loop_b"), values_of({"#loop_a"}));
+  data.file(tag_path("block", "needs_broken"), values_of({"#unknown_block"}));
+  data.file(tag_path("block", "empty"), values_of({}));
+  const GameResources resources = data.open();
+  auto mining = mining_tags::resolve(resources, blocks);
+  ASSERT_TRUE(mining) << mining.error().to_string();
+
+  std::vector<ResourceId> roots;
+  for (std::string_view row : mining_tags::kRows) roots.push_back(id(row));
+  const auto listed = resources.list_data("tags/block");
+  ASSERT_TRUE(listed);
+  roots.insert(roots.end(), listed->begin(), listed->end());
+  LoadedTags loaded;
+  TagIdSet unresolvable;
+  for (const ResourceId& tag : roots) ASSERT_TRUE(tags::load_block_tag(resources, tag, loaded, unresolvable, 0));
+  TagCache texts;
+  for (const ResourceId& tag : roots) {
+    TagIdSet in_progress;
+    (void)tags::expand_block_tag(tag, loaded, blocks, texts, in_progress);
+  }
+  ASSERT_EQ(mining->block_tags.size(), texts.size());
+  for (const auto& [tag, ids] : texts) {
+    const auto bits = mining->block_tags.find(tag.to_string());
+    ASSERT_NE(bits, mining->block_tags.end()) << tag.to_string();
+    EXPECT_EQ(gamedata_test::joined(bits->second), gamedata_test::joined(ids)) << tag.to_string();
+    EXPECT_EQ(bits->second.size(), ids.size()) << tag.to_string();
+    EXPECT_EQ(bits->second.empty(), ids.empty()) << tag.to_string();
+    for (const std::string& name : blocks) EXPECT_EQ(bits->second.contains(name), ids.contains(name)) << name;
+    EXPECT_FALSE(bits->second.contains("voxelmoor:glass"));
+  }
+  for (std::string_view gone : {"voxelmoor:unknown_block", "voxelmoor:loop_a", "voxelmoor:needs_broken"}) {
+    EXPECT_FALSE(mining->block_tags.contains(gone)) << gone;
+  }
+  EXPECT_EQ(gamedata_test::joined(mining->block_tags.at("voxelmoor:mineable/pickaxe")),
+            "voxelmoor:b000 voxelmoor:b005 voxelmoor:b063 voxelmoor:b064 voxelmoor:b127 voxelmoor:b128");
+  EXPECT_EQ(mining->block_flags.at("voxelmoor:b064"), 0x0003);
+  EXPECT_EQ(mining->block_flags.at("voxelmoor:b129"), 0x0002);
+  EXPECT_EQ(mining->block_flags.at("voxelmoor:b001"), 0);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include "core/error.h"
 #include "gamedata/data_document.h"
+#include "gamedata/mining_tags.h"
 #include "gamedata/tags.h"
 
 namespace loam::gamedata_test {
@@ -40,6 +41,7 @@ inline std::string values_of(std::initializer_list<std::string_view> ids) {
 }
 
 inline std::string joined(const IdTextSet& ids) { return fmt::format("{}", fmt::join(ids, " ")); }
+inline std::string joined(const BlockNameSet& ids) { return fmt::format("{}", fmt::join(ids, " ")); }
 
 inline std::string ids_text(const std::vector<ResourceId>& ids) {
   std::string text;

@@ -244,6 +244,56 @@ TEST(RecordingBackend, BufferMappedOnAnotherThreadHoldsTheSubmittedBytes) {
   EXPECT_THAT(gpu.take_errors(), ElementsAre());
 }
 
+// The texture's two 400-byte rows, read back through the buffer.
+std::vector<std::uint8_t> read_texture(Gpu& gpu, const Readback& readback) {
+  const SubmissionIndex index = gpu.queue.submit({readback.copy(gpu)});
+  bool mapped = false;
+  readback.buffer.map_async(MapMode::Read, [&](Result<void> outcome) { mapped = outcome.has_value(); });
+  EXPECT_TRUE(gpu.device.poll(index, kWait).has_value());
+  EXPECT_TRUE(mapped);
+  const std::span<const std::uint8_t> bytes = readback.buffer.get_mapped_range();
+  std::vector<std::uint8_t> rows(bytes.begin(), bytes.begin() + 400);
+  rows.insert(rows.end(), bytes.begin() + 512, bytes.begin() + 912);
+  readback.buffer.unmap();
+  return rows;
+}
+
+TEST(RecordingBackend, FilledTextureWritesInPlaceAndThroughATemporary) {
+  Gpu gpu;
+  const Readback readback(gpu);
+  // The whole texture, filled in its own memory.
+  std::size_t handed = 0;
+  gpu.queue.write_texture_with({readback.texture}, {100, 2, 1}, [&](std::span<std::uint8_t> texels) {
+    handed = texels.size();
+    for (std::size_t i = 0; i < texels.size(); ++i) texels[i] = static_cast<std::uint8_t>(7 * i);
+  });
+  EXPECT_EQ(handed, 800u);
+  std::vector<std::uint8_t> expected(800);
+  for (std::size_t i = 0; i < expected.size(); ++i) expected[i] = static_cast<std::uint8_t>(7 * i);
+  EXPECT_EQ(read_texture(gpu, readback), expected);
+
+  // Part of a row: the rows of the region are not back to back in the texture.
+  gpu.queue.write_texture_with({.texture = readback.texture, .origin = {10, 1, 0}}, {3, 1, 1},
+                               [&](std::span<std::uint8_t> texels) {
+                                 handed = texels.size();
+                                 std::fill(texels.begin(), texels.end(), 0xAB);
+                               });
+  EXPECT_EQ(handed, 12u);
+  std::fill(expected.begin() + 440, expected.begin() + 452, 0xAB);
+  EXPECT_EQ(read_texture(gpu, readback), expected);
+  EXPECT_THAT(gpu.take_errors(), ElementsAre());
+
+  // A refused write never asks for its texels.
+  const Texture unwritable = gpu.device.create_texture({.label = "sampled only",
+                                                        .size = {4, 4, 1},
+                                                        .format = TextureFormat::Rgba8Unorm,
+                                                        .usage = TextureUsage::TextureBinding});
+  bool asked = false;
+  gpu.queue.write_texture_with({unwritable}, {4, 4, 1}, [&](std::span<std::uint8_t>) { asked = true; });
+  EXPECT_FALSE(asked);
+  EXPECT_EQ(gpu.take_errors().size(), 1u);
+}
+
 TEST(RecordingBackend, ThreadsCreateMapAndPollWhileTheMainThreadSubmits) {
   Gpu gpu;
   const WorldObjects o = testing::make_world_objects(gpu.device);

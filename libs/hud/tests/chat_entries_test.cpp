@@ -161,7 +161,7 @@ TEST(ChatView, MergesGameAndGuiEntriesByStamp) {
   GameGui gui = fresh_gui();
   gui.append_chat(named("U1", 210));
   gui.append_chat(named("U2", 300));
-  gui.last_overlay_key = 1;
+  gui.last_overlay_key = GuiRedrawKey{};
   const auto published =
       Shared<std::vector<ChatEntry>>::make(std::vector<ChatEntry>{named("G1", 10), named("G2", 500)});
   EXPECT_TRUE(gui.take_game_chat(published));
@@ -170,9 +170,9 @@ TEST(ChatView, MergesGameAndGuiEntriesByStamp) {
   EXPECT_EQ(view_texts(gui), (std::vector<std::string>{"G1", "U1", "U2", "G2"}));
   EXPECT_EQ(gui.chat_view->front().stamp, 210u);
   // The same array again changes nothing; an equal copy is another array.
-  gui.last_overlay_key = 2;
+  gui.last_overlay_key = GuiRedrawKey{.width = 2};
   EXPECT_FALSE(gui.take_game_chat(published));
-  EXPECT_EQ(gui.last_overlay_key, 2u);
+  EXPECT_TRUE(gui.last_overlay_key);
   EXPECT_TRUE(gui.take_game_chat(Shared<std::vector<ChatEntry>>::make(*published)));
 
   const std::uint64_t max = std::numeric_limits<std::uint64_t>::max();

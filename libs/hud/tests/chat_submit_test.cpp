@@ -45,7 +45,7 @@ TEST(ChatClipboardShortcuts, CopyCutPasteAndSelectAll) {
   EXPECT_TRUE(ChatInput::clipboard_shortcut(gui, "c", true, true, false, false, clipboard));
   EXPECT_EQ(clipboard.contents, "hello world");
   EXPECT_EQ(gui.chat_line.text, "hello world");
-  gui.last_overlay_key = 1;
+  gui.last_overlay_key = GuiRedrawKey{};
   EXPECT_TRUE(ChatInput::clipboard_shortcut(gui, "x", true, true, false, false, clipboard));
   EXPECT_EQ(gui.chat_line.text, "");
   EXPECT_FALSE(gui.last_overlay_key);

@@ -79,7 +79,7 @@ TEST(GameGuiState, CursorMovesExtendAChatDrag) {
   gui.chat_line = TextField::make("abcdefgh", 256);
   gui.chat_line.cursor = gui.chat_line.anchor = 0;
   gui.chat_line.dragging = true;
-  gui.last_overlay_key = 7;
+  gui.last_overlay_key = GuiRedrawKey{};
   gui.cursor_moved(2 * (4 + 6 * 3 + 1), 400);  // GUI x 23: after the third character
   EXPECT_EQ(gui.chat_line.anchor, 0u);
   EXPECT_EQ(gui.chat_line.cursor, 3u);

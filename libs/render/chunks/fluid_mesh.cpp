@@ -78,6 +78,9 @@ class Mesher {
 
   void focus(const Chunk* chunk, ChunkPos pos, std::int32_t section_y, const Section* section) {
     fluids_.reader().focus(chunk, pos, section_y, section);
+    section_ = section;
+    base_ = {16 * pos.x, 16 * section_y, 16 * pos.z};
+    shell_ready_ = false;
   }
 
   ChunkMeshLists finish() {
@@ -114,26 +117,61 @@ class Mesher {
     }
   }
 
-  const MeshStateInfo* neighbour(std::int64_t x, std::int64_t y, std::int64_t z, bool& loaded,
-                                 std::optional<BlockStateId>& id) const {
-    loaded = false;
-    id = fluids_.reader().state_at(x, y, z);
-    if (!id) return nullptr;
-    loaded = true;
-    return *id < index_.states.size() ? &index_.states[*id] : nullptr;
+  // The culling answers of the focused section and the face layers around it, one byte a cell, so
+  // the six-neighbour tests of a block are six loads instead of six lookups through the world. Built
+  // when the section's first drawn block needs it.
+  static constexpr std::uint8_t kOpen = 0, kFull = 1, kUnloaded = 2;
+  static constexpr std::int32_t kShell = 18;
+  static constexpr std::array<std::int32_t, 6> kShellSteps = {-kShell * kShell, kShell* kShell, -kShell, kShell, -1, 1};
+
+  static std::int32_t shell_index(std::int32_t lx, std::int32_t ly, std::int32_t lz) {
+    return ((ly + 1) * kShell + (lz + 1)) * kShell + (lx + 1);
+  }
+
+  void build_shell() {
+    const auto answer = [&](std::optional<BlockStateId> id) {
+      if (!id) return kUnloaded;
+      return *id < index_.flags.size() && (index_.flags[*id] & MeshIndex::kFullCube) ? kFull : kOpen;
+    };
+    const auto& states = *section_->states;
+    for (std::int32_t i = 0; i < 4096; ++i)
+      shell_[static_cast<std::size_t>(shell_index(i & 15, i >> 8, (i >> 4) & 15))] =
+          answer(states[static_cast<std::size_t>(i)]);
+    // The face layers come straight from the six neighbouring sections, as reads through the world find them.
+    for (std::uint8_t d = 0; d < 6; ++d) {
+      const Section* next = fluids_.reader().section_toward(d);
+      const auto* cells = next && next->states ? next->states.get() : nullptr;
+      const std::int32_t edge = d % 2 == 0 ? -1 : 16;
+      for (std::int32_t a = 0; a < 16; ++a) {
+        for (std::int32_t b = 0; b < 16; ++b) {
+          const std::int32_t lx = d >= 4 ? edge : a, ly = d <= 1 ? edge : b,
+                             lz = d == 2 || d == 3 ? edge
+                                  : d <= 1         ? b
+                                                   : a;
+          shell_[static_cast<std::size_t>(shell_index(lx, ly, lz))] =
+              cells ? answer((*cells)[Section::block_index(lx, ly, lz)]) : kUnloaded;
+        }
+      }
+    }
+    shell_ready_ = true;
+  }
+
+  // The culling answer of the neighbour toward `d` of a block of the focused section.
+  std::uint8_t neighbour_cull(std::int32_t x, std::int32_t y, std::int32_t z, std::uint8_t d) {
+    if (!shell_ready_) build_shell();
+    return shell_[static_cast<std::size_t>(shell_index(x & 15, y & 15, z & 15) + kShellSteps[d])];
   }
 
   // Whether a quad culled toward `d` stays: drawn unless a full block, or a glass of the same name, is there.
-  bool drawn(std::int32_t x, std::int32_t y, std::int32_t z, std::uint8_t d, const MeshStateInfo& self) const {
-    bool loaded = false;
-    std::optional<BlockStateId> id;
-    const MeshStateInfo* other = neighbour(std::int64_t{x} + kSteps[d][0], std::int64_t{y} + kSteps[d][1],
-                                           std::int64_t{z} + kSteps[d][2], loaded, id);
-    if (!loaded) return true;
-    if (other && other->full_cube) return false;
+  bool drawn(std::int32_t x, std::int32_t y, std::int32_t z, std::uint8_t d, const MeshStateInfo& self) {
+    const std::uint8_t cull = neighbour_cull(x, y, z, d);
+    if (cull != kOpen) return cull == kUnloaded;
     if (self.glass) {
-      if (other) return other->name != self.name;
-      const BlockState* state = world_.state(*id);
+      // Loaded, since its answer was open.
+      const BlockStateId id = *fluids_.reader().state_at(std::int64_t{x} + kSteps[d][0], std::int64_t{y} + kSteps[d][1],
+                                                         std::int64_t{z} + kSteps[d][2]);
+      if (id < index_.states.size()) return index_.states[id].name != self.name;
+      const BlockState* state = world_.state(id);
       const auto name = index_.names.find(state ? state->name : std::string());
       return name == index_.names.end() || name->second != self.name;
     }
@@ -173,18 +211,28 @@ class Mesher {
 
   // Whether loaded full blocks on all six sides drop every quad of the block: the common case of
   // buried stone, decided once instead of per quad.
-  bool buried(std::int32_t x, std::int32_t y, std::int32_t z, const MeshStateInfo& info) const {
-    if (!info.all_quads_culled) return false;
-    for (const auto& step : kSteps) {
-      bool loaded = false;
-      std::optional<BlockStateId> id;
-      const MeshStateInfo* other =
-          neighbour(std::int64_t{x} + step[0], std::int64_t{y} + step[1], std::int64_t{z} + step[2], loaded, id);
-      if (!loaded || !other || !other->full_cube) return false;
-    }
+  bool buried(std::int32_t x, std::int32_t y, std::int32_t z, const MeshStateInfo& info) {
+    return info.all_quads_culled && surrounded(shell_index(x & 15, y & 15, z & 15));
+  }
+  bool surrounded(std::int32_t at) {
+    if (!shell_ready_) build_shell();
+    for (const std::int32_t step : kShellSteps)
+      if (shell_[static_cast<std::size_t>(at + step)] != kFull) return false;
     return true;
   }
 
+ public:
+  // Whether the block at index `i` of the focused section certainly draws nothing: the walk passes
+  // over the buried bulk of the ground without entering the block path.
+  bool skipped(std::size_t i, BlockStateId id, const BannerEntityMap* banners) {
+    const std::uint8_t flags = id < index_.flags.size() ? index_.flags[id] : 0;
+    if (!(flags & MeshIndex::kEmits)) return true;
+    if (!(flags & MeshIndex::kHiddenWhenBuried) || (banners && !banners->empty())) return false;
+    const auto n = static_cast<std::int32_t>(i);
+    return surrounded(shell_index(n & 15, n >> 8, (n >> 4) & 15));
+  }
+
+ private:
   Result<void> emit_model(std::int32_t x, std::int32_t y, std::int32_t z, const MeshStateInfo& info) {
     const BakedBlockstate& entry = *info.model;
     if (buried(x, y, z, info)) {
@@ -321,6 +369,10 @@ class Mesher {
   float atlas_width_ = 1;
   float atlas_height_ = 1;
   std::vector<std::size_t> chosen_;
+  const Section* section_ = nullptr;  // focused
+  IVec3 base_;                        // its lowest corner
+  bool shell_ready_ = false;
+  std::array<std::uint8_t, kShell * kShell * kShell> shell_{};
   std::vector<ChunkVertex> opaque_;
   std::vector<TranslucentQuad> translucent_;
   std::vector<ChestEntry> chests_;
@@ -476,6 +528,7 @@ void BlockReader::focus(const Chunk* chunk, ChunkPos pos, std::int32_t section_y
   pos_ = pos;
   section_y_ = section_y;
   section_ = section;
+  focused_states_ = section && section->states ? section->states.get() : nullptr;
   focused_ = true;
   const auto own = [&](std::int32_t sy) -> const Section* {
     if (!chunk || sy < LoadedWorld::kMinSectionY || sy > LoadedWorld::kMaxSectionY) return nullptr;
@@ -487,6 +540,15 @@ void BlockReader::focus(const Chunk* chunk, ChunkPos pos, std::int32_t section_y
   // Chunk coordinates stay inside the mesher's checked range, so the neighbours' do not overflow.
   sides_ = {column_at({pos.x - 1, pos.z}, section_y), column_at({pos.x + 1, pos.z}, section_y),
             column_at({pos.x, pos.z - 1}, section_y), column_at({pos.x, pos.z + 1}, section_y)};
+}
+
+const Section* BlockReader::section_toward(std::uint8_t d) const {
+  if (d == 0) return below_;
+  if (d == 1) return above_;
+  // Sides in the order west, east, north, south.
+  static constexpr std::array<std::size_t, 6> kSide = {0, 0, 2, 3, 0, 1};
+  const Column& side = sides_[kSide[d]];
+  return side.loaded ? side.section : nullptr;
 }
 
 std::pair<const Chunk*, const Section*> BlockReader::locate(std::int64_t x, std::int64_t y, std::int64_t z) const {
@@ -516,7 +578,7 @@ std::pair<const Chunk*, const Section*> BlockReader::locate(std::int64_t x, std:
   return {column.chunk, column.section};
 }
 
-std::optional<BlockStateId> BlockReader::state_at(std::int64_t x, std::int64_t y, std::int64_t z) const {
+std::optional<BlockStateId> BlockReader::state_elsewhere(std::int64_t x, std::int64_t y, std::int64_t z) const {
   const auto [chunk, section] = locate(x, y, z);
   if (!section || !section->states) return std::nullopt;
   return (*section->states)[Section::block_index(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y),
@@ -525,7 +587,7 @@ std::optional<BlockStateId> BlockReader::state_at(std::int64_t x, std::int64_t y
 
 std::optional<std::uint8_t> BlockReader::light_at(std::int64_t x, std::int64_t y, std::int64_t z,
                                                   std::uint8_t kind) const {
-  const auto [chunk, section] = locate(x, y, z);
+  const auto [chunk, section] = focused_ && in_focus(x, y, z) ? std::pair{chunk_, section_} : locate(x, y, z);
   if (!section) return std::nullopt;
   const auto ix = static_cast<std::int32_t>(x), iy = static_cast<std::int32_t>(y), iz = static_cast<std::int32_t>(z);
   if (kind != 0) {
@@ -751,6 +813,7 @@ Result<ChunkMeshLists> mesh_chunk_blocks_and_fluids(const LoadedWorld& world, co
       mesher.focus(found->second.get(), chunk, sy, section.get());
       const auto& states = *section->states;
       for (std::size_t i = 0; i < states.size(); ++i) {
+        if (mesher.skipped(i, states[i], banners)) continue;
         const std::int32_t x = 16 * chunk.x + static_cast<std::int32_t>(i & 15);
         const std::int32_t z = 16 * chunk.z + static_cast<std::int32_t>((i >> 4) & 15);
         const std::int32_t y = 16 * std::int32_t{sy} + static_cast<std::int32_t>(i >> 8);

@@ -134,12 +134,26 @@ class BlockReader {
   void focus(const Chunk* chunk, ChunkPos pos, std::int32_t section_y, const Section* section);
   const LoadedWorld& world() const { return world_; }
 
-  // None where a coordinate leaves the 32-bit range or nothing is loaded.
-  std::optional<BlockStateId> state_at(std::int64_t x, std::int64_t y, std::int64_t z) const;
+  // None where a coordinate leaves the 32-bit range or nothing is loaded. Most reads of a mesh fall in
+  // the focused section itself, answered here without locating anything.
+  std::optional<BlockStateId> state_at(std::int64_t x, std::int64_t y, std::int64_t z) const {
+    if (focused_states_ && in_focus(x, y, z))
+      return (*focused_states_)[Section::block_index(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y),
+                                                     static_cast<std::int32_t>(z))];
+    return state_elsewhere(x, y, z);
+  }
+  // The section a read one step toward direction `d` (0 down .. 5 east) from the focused section
+  // finds, or null where it finds nothing.
+  const Section* section_toward(std::uint8_t d) const;
   // Kind 0 block light, any other sky light.
   std::optional<std::uint8_t> light_at(std::int64_t x, std::int64_t y, std::int64_t z, std::uint8_t kind) const;
 
  private:
+  // The focused section's coordinates lie inside the 32-bit range, so a match needs no range check.
+  bool in_focus(std::int64_t x, std::int64_t y, std::int64_t z) const {
+    return (x >> 4) == pos_.x && (z >> 4) == pos_.z && (y >> 4) == section_y_;
+  }
+  std::optional<BlockStateId> state_elsewhere(std::int64_t x, std::int64_t y, std::int64_t z) const;
   std::pair<const Chunk*, const Section*> locate(std::int64_t x, std::int64_t y, std::int64_t z) const;
 
   // A chunk and its section at the focused height, or none when the chunk is not loaded.
@@ -156,6 +170,7 @@ class BlockReader {
   bool focused_ = false;
   std::int32_t section_y_ = 0;
   const Section* section_ = nullptr;
+  const std::array<BlockStateId, kSectionBlocks>* focused_states_ = nullptr;
   const Section* below_ = nullptr;  // the focused chunk's sections one down and one up
   const Section* above_ = nullptr;
   std::array<Column, 4> sides_{};  // west, east, north, south chunks at the focused height

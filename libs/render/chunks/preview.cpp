@@ -309,6 +309,15 @@ MeshIndex build_index(const LoadedWorld& world, const MeshMaterials& materials) 
       info.fluid_amount = fluid->second.amount;
     }
   }
+  index.flags.resize(index.states.size());
+  for (std::size_t id = 0; id < index.states.size(); ++id) {
+    const MeshStateInfo& info = index.states[id];
+    const bool hidden_when_buried =
+        info.model && info.all_quads_culled && info.single_variants && info.fluid_kind == 255;
+    index.flags[id] = static_cast<std::uint8_t>((info.model || info.fluid_kind != 255 ? MeshIndex::kEmits : 0) |
+                                                (info.full_cube ? MeshIndex::kFullCube : 0) |
+                                                (hidden_when_buried ? MeshIndex::kHiddenWhenBuried : 0));
+  }
   return index;
 }
 

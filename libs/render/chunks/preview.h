@@ -95,6 +95,14 @@ struct MeshStateInfo {
 
 struct MeshIndex {
   std::vector<MeshStateInfo> states;  // by BlockStateId
+  // One byte per state beside `states`: the mesher's per-block and per-neighbour tests read only these,
+  // which keeps the walk over a section inside a few cache lines.
+  static constexpr std::uint8_t kEmits = 1;     // a model or a fluid
+  static constexpr std::uint8_t kFullCube = 2;  // hides every face against it
+  // Draws nothing once full blocks surround it: every quad has a cull face, its pick needs no draw
+  // and it holds no fluid.
+  static constexpr std::uint8_t kHiddenWhenBuried = 4;
+  std::vector<std::uint8_t> flags;
   std::map<std::string, std::uint32_t, std::less<>> names;
   // The map node the index was built against: a copied `MeshMaterials` holds other nodes and gets
   // its index rebuilt by the mesher.

@@ -6,7 +6,6 @@
 #include <cmath>
 #include <functional>
 #include <limits>
-#include <span>
 #include <utility>
 
 #include "core/counter_seed.h"
@@ -116,7 +115,8 @@ Result<const nlohmann::json*> select_next(const nlohmann::json& node, const Item
   return std::unexpected(Error::msg("item select has no matching model"));
 }
 
-Result<const nlohmann::json*> condition_next(const nlohmann::json& node, const ItemModelKey& key) {
+// A condition's key-independent checks; the branch is picked by `condition_next`.
+Result<void> read_condition(const nlohmann::json& node, WalkNode& read) {
   if (!spelled(string_member(node, "property"), "has_component")) {
     return std::unexpected(Error::msg("unsupported item condition"));
   }
@@ -125,15 +125,23 @@ Result<const nlohmann::json*> condition_next(const nlohmann::json& node, const I
   }
   if (const auto* ignore = member(node, "ignore_default")) {
     if (!ignore->is_boolean()) return std::unexpected(Error::msg("invalid ignore_default"));
-    if (ignore->get<bool>() && key.item != "voxelmoor:compass") {
-      return std::unexpected(Error::msg("unknown component prototype"));
-    }
+    read.ignore_default = ignore->get<bool>();
   }
-  if (const auto* next = member(node, key.lodestone ? "on_true" : "on_false")) return next;
+  read.on_true = member(node, "on_true");
+  read.on_false = member(node, "on_false");
+  return {};
+}
+
+Result<const nlohmann::json*> condition_next(const WalkNode& read, const ItemModelKey& key) {
+  if (read.ignore_default && key.item != "voxelmoor:compass") {
+    return std::unexpected(Error::msg("unknown component prototype"));
+  }
+  if (const auto* next = key.lodestone ? read.on_true : read.on_false) return next;
   return std::unexpected(Error::msg("item condition has no selected model"));
 }
 
-Result<const nlohmann::json*> range_next(const nlohmann::json& node, const ItemModelKey& key) {
+// Everything of a range node that does not depend on the key: checked and sorted once.
+Result<RangeTable> read_range(const nlohmann::json& node) {
   if (!spelled(string_member(node, "property"), "compass")) {
     return std::unexpected(Error::msg("unsupported numeric item property"));
   }
@@ -141,50 +149,32 @@ Result<const nlohmann::json*> range_next(const nlohmann::json& node, const ItemM
   if (!target || (*target != "spawn" && *target != "lodestone" && *target != "recovery")) {
     return std::unexpected(Error::msg("unsupported compass target"));
   }
-  float scale = 1.0f;
+  RangeTable table;
   if (const auto* scale_value = member(node, "scale")) {
     const auto parsed = finite_float(*scale_value);
     if (!parsed) return std::unexpected(Error::msg("invalid item range scale"));
-    scale = *parsed;
+    table.scale = *parsed;
   }
   const auto* entries = member(node, "entries");
   if (entries == nullptr || !entries->is_array()) return std::unexpected(Error::msg("missing item range entries"));
   if (entries->size() > kMaxRangeEntries) return std::unexpected(Error::msg("too many item range entries"));
-
-  // The compass walks run every frame: small dispatch tables are collected and sorted on the stack.
-  using Pair = std::pair<float, const nlohmann::json*>;
-  constexpr std::size_t kInlinePairs = 64;
-  std::array<Pair, kInlinePairs> inline_pairs{};
-  std::vector<Pair> heap_pairs;
-  std::span<Pair> pairs;
-  if (entries->size() <= kInlinePairs) {
-    pairs = std::span<Pair>(inline_pairs).first(entries->size());
-  } else {
-    heap_pairs.resize(entries->size());
-    pairs = heap_pairs;
-  }
-  std::size_t filled = 0;
+  table.pairs.reserve(entries->size());
   for (const auto& entry : *entries) {
     const auto* threshold = member(entry, "threshold");
     const auto parsed = threshold == nullptr ? std::nullopt : finite_float(*threshold);
     if (!parsed) return std::unexpected(Error::msg("invalid item range threshold"));
     const auto* model = member(entry, "model");
     if (model == nullptr) return std::unexpected(Error::msg("missing item range model"));
-    pairs[filled++] = Pair{*parsed, model};
+    table.pairs.emplace_back(*parsed, model);
   }
-  if (pairs.size() <= kInlinePairs) {
-    // Insertion sort: stable and allocation-free.
-    for (std::size_t i = 1; i < pairs.size(); ++i) {
-      const Pair moving = pairs[i];
-      std::size_t j = i;
-      for (; j > 0 && total_less(moving.first, pairs[j - 1].first); --j) pairs[j] = pairs[j - 1];
-      pairs[j] = moving;
-    }
-  } else {
-    std::ranges::stable_sort(pairs, total_less, &Pair::first);
-  }
+  std::ranges::stable_sort(table.pairs, total_less, &RangeTable::Pair::first);
+  table.fallback = member(node, "fallback");
+  return table;
+}
 
-  const float value = scale * key.property;
+Result<const nlohmann::json*> pick_range(const RangeTable& table, const ItemModelKey& key) {
+  const auto& pairs = table.pairs;
+  const float value = table.scale * key.property;
   const nlohmann::json* chosen = nullptr;
   if (!std::isnan(value)) {
     if (pairs.size() < kBinarySearchEntries) {
@@ -211,8 +201,31 @@ Result<const nlohmann::json*> range_next(const nlohmann::json& node, const ItemM
     }
   }
   if (chosen != nullptr) return chosen;
-  if (const auto* fallback = member(node, "fallback")) return fallback;
+  if (table.fallback != nullptr) return table.fallback;
   return std::unexpected(Error::msg("item range has no matching model"));
+}
+
+// Everything of a node that does not depend on the key.
+Result<WalkNode> read_node(const nlohmann::json& node) {
+  const auto type = string_member(node, "type");
+  const auto kind =
+      type ? std::ranges::find_if(kNodeTypes, [&](auto name) { return is_spelling(*type, name); }) : kNodeTypes.end();
+  if (kind == kNodeTypes.end()) return std::unexpected(Error::msg("unsupported item model type"));
+  WalkNode read;
+  switch (kind - kNodeTypes.begin()) {
+    case 0:
+    case 1: read.kind = WalkNode::Kind::Leaf; break;
+    case 2:
+      read.kind = WalkNode::Kind::Condition;
+      LOAM_TRY(read_condition(node, read));
+      break;
+    case 3: read.kind = WalkNode::Kind::Select; break;
+    default:
+      read.kind = WalkNode::Kind::Range;
+      read.range = LOAM_TRY(read_range(node));
+      break;
+  }
+  return read;
 }
 
 }  // namespace
@@ -270,24 +283,39 @@ bool is_spelling(std::string_view type, std::string_view name) {
 }
 
 Result<const nlohmann::json*> eval_conditions(const nlohmann::json& root, const ItemModelKey& key) {
+  return eval_conditions(root, key, nullptr);
+}
+
+Result<const nlohmann::json*> eval_conditions(const nlohmann::json& root, const ItemModelKey& key, WalkTables* tables) {
   const nlohmann::json* node = &root;
   for (std::uint32_t count = 0;; ++count) {
     if (count >= kMaxNestedNodes) return std::unexpected(Error::msg("item model nesting is too deep"));
-    const auto type = string_member(*node, "type");
-    const auto kind =
-        type ? std::ranges::find_if(kNodeTypes, [&](auto name) { return is_spelling(*type, name); }) : kNodeTypes.end();
-    if (kind == kNodeTypes.end()) return std::unexpected(Error::msg("unsupported item model type"));
+    Result<WalkNode> fresh = WalkNode{};
+    const Result<WalkNode>* read = tables != nullptr ? tables->find(*node) : nullptr;
+    if (read == nullptr) {
+      fresh = read_node(*node);
+      read = tables != nullptr ? &tables->keep(*node, std::move(fresh)) : &fresh;
+    }
+    if (!*read) return std::unexpected((*read).error());
     Result<const nlohmann::json*> next = nullptr;
-    switch (kind - kNodeTypes.begin()) {
-      case 0:
-      case 1: return node;
-      case 2: next = condition_next(*node, key); break;
-      case 3: next = select_next(*node, key); break;
-      default: next = range_next(*node, key); break;
+    switch ((*read)->kind) {
+      case WalkNode::Kind::Leaf: return node;
+      case WalkNode::Kind::Condition: next = condition_next(**read, key); break;
+      case WalkNode::Kind::Select: next = select_next(*node, key); break;
+      case WalkNode::Kind::Range: next = pick_range((*read)->range, key); break;
     }
     if (!next) return std::unexpected(std::move(next.error()));
     node = *next;
   }
+}
+
+const Result<WalkNode>* WalkTables::find(const nlohmann::json& node) const {
+  const auto found = tables_.find(&node);
+  return found == tables_.end() ? nullptr : &found->second;
+}
+
+const Result<WalkNode>& WalkTables::keep(const nlohmann::json& node, Result<WalkNode> read) {
+  return tables_.insert_or_assign(&node, std::move(read)).first->second;
 }
 
 bool select_case_matches(std::string_view trim_material, const nlohmann::json& when) {

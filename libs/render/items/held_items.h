@@ -11,6 +11,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "core/error.h"
@@ -60,9 +62,43 @@ inline constexpr std::size_t kMaxRangeEntries = 4096;
 // From this many range entries on, the entry is found by binary search.
 inline constexpr std::size_t kBinarySearchEntries = 16;
 
+// What a range node says apart from the key: its scale, its entries sorted by threshold and its fallback.
+struct RangeTable {
+  using Pair = std::pair<float, const nlohmann::json*>;
+  float scale = 1.0f;
+  std::vector<Pair> pairs;  // stable in document order among equal thresholds
+  const nlohmann::json* fallback = nullptr;
+};
+
+// What one node of a definition says apart from the key: its kind, a condition's checked branches (either
+// may be absent), a range's table.
+struct WalkNode {
+  enum class Kind : std::uint8_t { Leaf, Condition, Select, Range };
+  Kind kind = Kind::Leaf;
+  bool ignore_default = false;
+  const nlohmann::json* on_true = nullptr;
+  const nlohmann::json* on_false = nullptr;
+  RangeTable range;
+};
+
+// The nodes read so far (or their errors) by node, for walks repeated over the same documents: the
+// compass keys are walked on every frame, and reading the range entries is most of a walk. Valid while
+// the documents the nodes belong to live unchanged; the owner clears it when one is replaced.
+class WalkTables {
+ public:
+  const Result<WalkNode>* find(const nlohmann::json& node) const;
+  const Result<WalkNode>& keep(const nlohmann::json& node, Result<WalkNode> read);
+  void clear() { tables_.clear(); }
+
+ private:
+  std::unordered_map<const nlohmann::json*, Result<WalkNode>> tables_;
+};
+
 // The leaf node (`model` or `special`) that `key` reaches from `root`, a value inside the same
 // document; an error message when the path is broken.
 Result<const nlohmann::json*> eval_conditions(const nlohmann::json& root, const ItemModelKey& key);
+// The same walk, reading nodes through `tables` (null reads them afresh).
+Result<const nlohmann::json*> eval_conditions(const nlohmann::json& root, const ItemModelKey& key, WalkTables* tables);
 
 bool select_case_matches(std::string_view trim_material, const nlohmann::json& when);
 

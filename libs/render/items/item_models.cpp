@@ -45,21 +45,21 @@ std::size_t ItemModels::LeafSelectionHash::operator()(const LeafSelection& selec
 namespace {
 
 const nlohmann::json* selected_leaf(const std::unordered_map<std::string, Shared<nlohmann::json>>& definitions,
-                                    const ItemModelKey& key) {
+                                    const ItemModelKey& key, held_items::WalkTables& tables) {
   const auto definition = definitions.find(key.item);
   if (definition == definitions.end()) return nullptr;
   const nlohmann::json& document = *definition->second;
   if (!document.is_object()) return nullptr;
   const auto root = document.find("model");
   if (root == document.end()) return nullptr;
-  const auto leaf = held_items::eval_conditions(*root, key);
+  const auto leaf = held_items::eval_conditions(*root, key, &tables);
   return leaf ? *leaf : nullptr;
 }
 
 }  // namespace
 
 std::optional<ItemSelection> ItemModels::select_model(const ItemModelKey& key) const {
-  const nlohmann::json* leaf = selected_leaf(definitions_, key);
+  const nlohmann::json* leaf = selected_leaf(definitions_, key, range_tables_);
   if (leaf == nullptr) return std::nullopt;
   ItemSelection selection{key, leaf->dump()};
   selection.key.property = 0.0f;
@@ -67,7 +67,7 @@ std::optional<ItemSelection> ItemModels::select_model(const ItemModelKey& key) c
 }
 
 std::optional<ItemModels::LeafSelection> ItemModels::select_leaf(const ItemModelKey& key) const {
-  const nlohmann::json* leaf = selected_leaf(definitions_, key);
+  const nlohmann::json* leaf = selected_leaf(definitions_, key, range_tables_);
   if (leaf == nullptr) return std::nullopt;
   auto id = leaf_ids_.find(leaf);
   if (id == leaf_ids_.end()) {
@@ -105,6 +105,7 @@ bool ItemModels::poll_loaded() {
   while (auto message = definitions_in_.try_recv()) {
     // The replaced document's nodes die with it.
     leaf_ids_.clear();
+    range_tables_.clear();
     definitions_.insert_or_assign(std::move(message->item), std::move(message->document));
   }
   bool changed = false;

@@ -148,6 +148,8 @@ class ItemModels {
   }
   const std::unordered_map<ItemModelKey, Entry, ItemModelKeyHash>& cache() const { return cache_; }
   std::uint64_t total_bytes() const { return total_bytes_; }
+  // HUD, containers and overlay.
+  const std::unordered_map<std::string, Shared<nlohmann::json>>& definitions() const { return definitions_; }
 
  private:
   ItemModels(Sender<ItemModelKey> requests, Receiver<LoadedItemModel> results,
@@ -173,6 +175,8 @@ class ItemModels {
   // Leaf nodes of the current documents, and every leaf text seen, by interned number.
   mutable std::unordered_map<const nlohmann::json*, std::uint32_t> leaf_ids_;
   mutable std::unordered_map<std::string, std::uint32_t> leaf_texts_;
+  // Nodes of the current documents, read once each.
+  mutable held_items::WalkTables range_tables_;
   Sender<ItemModelKey> requests_;
   Receiver<LoadedItemModel> results_;
   std::deque<ItemModelKey> order_;

@@ -10,6 +10,10 @@
 
 #include "render/world/renderer.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace loam {
 namespace {
 
@@ -78,11 +82,26 @@ void write_indicator_position(Renderer& r) {
 // each word, which compilers turn into vector operations.
 void gui_pixels_to_rgba(std::span<const std::uint32_t> pixels, std::span<std::uint8_t> out) {
   std::uint8_t* target = out.data();
-  for (const std::uint32_t p : pixels) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  // The conversion runs over every pixel of every frame: four at a time it keeps up with a plain copy.
+  if constexpr (std::endian::native == std::endian::little) {
+    const __m128i keep = _mm_set1_epi32(static_cast<int>(0xFF00FF00u));
+    const __m128i low = _mm_set1_epi32(0xFF);
+    for (; i + 4 <= pixels.size(); i += 4) {
+      const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels.data() + i));
+      const __m128i swapped = _mm_or_si128(
+          _mm_and_si128(p, keep),
+          _mm_or_si128(_mm_and_si128(_mm_srli_epi32(p, 16), low), _mm_slli_epi32(_mm_and_si128(p, low), 16)));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(target + 4 * i), swapped);
+    }
+  }
+#endif
+  for (; i < pixels.size(); ++i) {
+    const std::uint32_t p = pixels[i];
     std::uint32_t word = (p & 0xFF00FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16);
     if constexpr (std::endian::native == std::endian::big) word = std::byteswap(word);
-    std::memcpy(target, &word, 4);
-    target += 4;
+    std::memcpy(target + 4 * i, &word, 4);
   }
 }
 
@@ -97,12 +116,10 @@ Result<void> GuiOverlay::upload(Renderer& r, const GuiFrame& frame, bool screen_
   const bool had_glint = slot.glint_present;
   if (slot.width != frame.width || slot.height != frame.height) resize_slot(r, slot, frame.width, frame.height);
 
-  std::vector<std::uint8_t>& rgba = slot.staging;
-  rgba.resize(pixels * 4);
-  gui_pixels_to_rgba(frame.pixels, rgba);
   if (!slot.overlay) return fail("GUI overlay texture missing");
-  r.queue.write_texture({.texture = slot.overlay}, rgba, {0, 4 * frame.width, frame.height},
-                        {frame.width, frame.height, 1});
+  // Converted straight into the memory the write reads, one pass over the frame.
+  r.queue.write_texture_with({.texture = slot.overlay}, {frame.width, frame.height, 1},
+                             [&](std::span<std::uint8_t> rgba) { gui_pixels_to_rgba(frame.pixels, rgba); });
 
   if (r.has_glint_texture && frame.glint_mask && any_glint(*frame.glint_mask)) {
     slot.glint_present = true;

@@ -34,7 +34,6 @@ struct GuiOverlay {
   std::uint32_t width = 0;
   std::uint32_t height = 0;
   bool glint_present = false;
-  std::vector<std::uint8_t> staging;  // the converted pixels, kept so that frames reuse the memory
 
   // The main overlay, with whether a screen covers the view.
   static Result<void> upload(Renderer& renderer, const GuiFrame& frame, bool screen_open);

@@ -22,12 +22,21 @@ StatusEffect without_chain(const StatusEffect& effect) {
 
 HiddenEffect::HiddenEffect(StatusEffect effect) : ptr_(std::make_unique<StatusEffect>(std::move(effect))) {}
 
-HiddenEffect::HiddenEffect(const HiddenEffect& other)
-    : ptr_(other.ptr_ ? std::make_unique<StatusEffect>(*other.ptr_) : nullptr) {}
+HiddenEffect::HiddenEffect(const HiddenEffect& other) : ptr_(other.clone().ptr_.release()) {}
 
 HiddenEffect& HiddenEffect::operator=(const HiddenEffect& other) {
-  if (this != &other) ptr_ = other.ptr_ ? std::make_unique<StatusEffect>(*other.ptr_) : nullptr;
+  if (this != &other) *this = other.clone();
   return *this;
+}
+
+HiddenEffect HiddenEffect::clone() const {
+  HiddenEffect head;
+  HiddenEffect* tail = &head;
+  for (const StatusEffect* node = ptr_.get(); node != nullptr; node = node->hidden.ptr_.get()) {
+    tail->ptr_ = std::make_unique<StatusEffect>(StatusEffect{node->duration, node->amplifier, node->flags, {}});
+    tail = &tail->ptr_->hidden;
+  }
+  return head;
 }
 
 void HiddenEffect::reset() { HiddenEffect().ptr_.swap(ptr_); }

@@ -90,6 +90,9 @@ class HiddenEffect {
   void reset();
 
   friend bool operator==(const HiddenEffect& a, const HiddenEffect& b);
+  // Tick-side helpers.
+  // A deep copy of the chain, node by node in chain order; no recursion, so any length copies.
+  HiddenEffect clone() const;
 
  private:
   std::unique_ptr<StatusEffect> ptr_;

@@ -50,8 +50,9 @@ struct OrbStore {
 
 // What the client draws of one falling block.
 struct FallingBlockView {
-  double x = 0, y = 0, z = 0;  // world coordinates
-  std::uint32_t block_state = 0;
+  std::array<double, 3> previous{};  // world coordinates
+  std::array<double, 3> current{};
+  std::uint8_t kind = 0;  // 0 sand, 1 red sand, 2 gravel
 };
 
 }  // namespace loam

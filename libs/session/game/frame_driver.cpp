@@ -127,7 +127,6 @@ void LoadedGame::advance_frame(FrameDuration elapsed) {
 }
 
 // Vibrations reach the sculk sensors with the game events and chests; until then none arrive.
-void LoadedGame::deliver_sculk_vibrations() {}
 
 namespace {
 
@@ -174,7 +173,7 @@ void LoadedGame::rebuild_published_view() {
   view.inventory = inventory;
   view.container_lids = chest_lids.published;
   view.dropped_items = items.snapshot;
-  view.falling_blocks = falling_block_views;
+  view.falling_blocks = falling_block_views();
   view.experience_orbs = orbs.snapshot;
   view.command_feedback = command_feedback;
   view.world = world.world;

@@ -180,10 +180,6 @@ void LoadedGame::restore_farmland_path_ticks(std::span<const TickRecord> e) {
 void LoadedGame::restore_leaves_ticks(std::span<const TickRecord> e) { restore_block_kind(*this, TickKind::Leaves, e); }
 void LoadedGame::restore_air_ticks(std::span<const TickRecord> e) { restore_block_kind(*this, TickKind::Air, e); }
 
-// The sculk listener index comes with the chunk residency; until then the sensors of the
-// construction have nowhere to go.
-void LoadedGame::index_sculk_listeners(ChunkPos) {}
-
 void LoadedGame::install_fall_attributes(AttributeInstance safe_fall_distance, AttributeInstance fall_damage_multiplier,
                                          ActiveEffects effects, Shared<EnchantmentRegistry> enchantments) {
   survival.fall_damage.safe_fall_distance = std::move(safe_fall_distance);

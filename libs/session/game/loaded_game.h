@@ -41,16 +41,20 @@
 #include "session/game/services.h"
 #include "session/game/state_caches.h"
 #include "session/game/tick.h"
+#include "session/items/attack_cooldown.h"
 #include "session/items/chest_lids.h"
 #include "session/items/hand_animation.h"
 #include "session/items/inventory.h"
 #include "session/items/item_use.h"
 #include "session/residency/attribute_instance.h"
 #include "session/residency/attributes.h"
+#include "session/residency/light_test.h"
 #include "session/residency/chunk_slots.h"
 #include "session/residency/deferred_updates.h"
 #include "session/residency/entity_import.h"
 #include "session/residency/player_data.h"
+#include "session/residency/residency.h"
+#include "session/residency/saved_entities.h"
 #include "session/residency/spawn_heightmaps.h"
 #include "session/residency/tick_ordering.h"
 #include "session/residency/tick_queues.h"
@@ -130,6 +134,59 @@ struct RestoredAttributeValues {
   std::optional<double> attack_speed;
 };
 
+// Player actions.
+struct MovementInput {
+  float strafe = 0.0f;
+  float forward = 0.0f;
+  std::uint8_t jump = 0;
+  friend bool operator==(const MovementInput&, const MovementInput&) = default;
+};
+
+// What the input phase keeps between ticks: its counters, the buttons and the attack timer.
+struct ActionState {
+  std::int32_t hurt_cooldown = 0;
+  std::int32_t ticks_alive = 0;
+  std::uint8_t use_held = 0;
+  std::uint8_t use_cooldown = 0;
+  std::uint8_t attack_held = 0;
+  std::uint8_t attack_result = 0;  // the result kind of the last breaking step of an attack
+  std::uint8_t sneaking = 0;
+  MovementInput movement_input;
+  std::array<std::uint8_t, 2> key_states{};
+  // b0 (2: none), the mode before the last, the last mode and the current one.
+  std::array<std::uint8_t, 4> previous_modes{2, 0, 0, 0};
+  AttackCooldown attack_cooldown{4.0};
+};
+
+// The cached check of the saved respawn point: 0 failed, 1 usable, 2 stale.
+struct RespawnCheck {
+  std::uint8_t tag = 2;
+  std::uint64_t light_revision = 0;
+  std::uint64_t residency_revision = 0;
+  friend bool operator==(const RespawnCheck&, const RespawnCheck&) = default;
+};
+
+// What the world spawn resolved to; tag 2 is none.
+struct WorldSpawnChoice {
+  std::uint8_t tag = 2;
+  bool found = false;
+  IVec3 position;
+  friend bool operator==(const WorldSpawnChoice&, const WorldSpawnChoice&) = default;
+};
+
+// The bookkeeping between a death and the respawn.
+struct RespawnState {
+  std::uint8_t player_dead = 0;
+  std::uint8_t death_drops_done = 0;
+  std::uint8_t pending = 0;
+  std::uint64_t request_tick = 0;
+  std::uint8_t available = 0;
+  std::uint8_t saved_unusable = 0;
+  std::uint8_t no_saved_respawn = 0;
+  RespawnCheck check;
+  WorldSpawnChoice world_spawn_choice;
+};
+
 struct PlayerState {
   std::array<double, 3> position{};  // local, feet
   std::array<double, 3> previous_position{};
@@ -173,6 +230,8 @@ struct PlayerState {
   std::uint64_t derived_cache_drops = 0;
   CapturedSlot<std::vector<std::uint8_t>> source;  // the restored compound as written bytes
   std::optional<NbtRoot> held_compound;            // a new player's in-memory compound
+  // Player actions.
+  ActionState actions;
 };
 
 struct SurvivalState {
@@ -185,6 +244,8 @@ struct SurvivalState {
   FallDamageConfig fall_damage;
   PlayerFlags flags;
   std::optional<std::pair<double, double>> armor_values = std::pair{0.0, 0.0};
+  // Player actions.
+  RespawnState respawn;
 };
 
 // What the set-up restores fill before the first tick.
@@ -237,6 +298,8 @@ struct InstalledHandles {
 
 struct ResidencyState {
   std::set<ChunkPos> indexed_chunks;
+  // Player actions.
+  std::optional<std::int32_t> streaming_radius;  // enabled while present
   // Chunk residency.
   std::optional<ChunkWindow> resident_window;
   std::optional<ChunkWindow> pending_resident_window;
@@ -256,6 +319,12 @@ struct ResidencyState {
   std::map<ChunkPos, std::optional<std::optional<std::string>>> entity_collision_cache;
   SavedEntityImports imports;
   SculkIndex sculk;
+  // The session core's two environment switch bytes and the byte after them, and the counter raised
+  // when the first is 1 as the resident set changes.
+  std::array<std::uint8_t, 3> environment_switches{};
+  std::uint64_t environment_counter = 0;
+  // Chunks whose contents changed.
+  std::set<ChunkPos> changed_chunks;
 };
 
 // The pending scheduled ticks: what each is (the per-kind queues) and, while they agree with the
@@ -265,6 +334,9 @@ struct ScheduledTicks {
   std::optional<TickOrdering> block_ordering;
   std::optional<TickOrdering> fluid_ordering;
   bool ordering_installed = false;  // set when an install completes, so it never runs twice
+  // Fluid ticks: the game rules that let flowing water or lava between two sources become a source.
+  std::uint8_t water_source_conversion = 1;
+  std::uint8_t lava_source_conversion = 0;
 };
 
 // One chunk's saved ticks, copied from the world for the restores of the construction.
@@ -286,12 +358,28 @@ struct MiningContext {
   friend bool operator==(const MiningContext&, const MiningContext&) = default;
 };
 
+// What a falling block starts with when a block begins to fall.
+struct FallingBlockStart {
+  DVec3 position{};                    // world coordinates of the entity
+  std::set<ChunkPos> chunks;           // the chunk of the origin block
+  IVec3 origin;                        // the block it comes from
+  std::optional<EntityUuid> identity;  // a random version-4 UUID
+  bool first_flag = false;
+  bool second_flag = true;
+  friend bool operator==(const FallingBlockStart&, const FallingBlockStart&) = default;
+};
+
 // A falling block of sand, red sand or gravel.
 struct FallingBlock {
   enum class Kind : std::uint8_t { Sand = 0, RedSand = 1, Gravel = 2 };
   Kind kind = Kind::Sand;
   std::array<double, 3> position{};  // world coordinates
   std::uint8_t drop_item = 1;
+  // Neighbour scheduling.
+  static FallingBlockStart new_spawn(const IVec3& origin, const DVec3& position);
+  // Chunk residency.
+  std::array<double, 3> previous_position{};
+  std::optional<Shared<SavedFallingBlockRecord>> saved;  // what the save held, when it came from one
 };
 
 void push_falling_block(std::vector<FallingBlock>& list, FallingBlock block);
@@ -331,7 +419,7 @@ struct LoadedGame {
   ItemStore items;
   OrbStore orbs;
   std::vector<FallingBlock> falling;
-  Shared<std::vector<FallingBlockView>> falling_block_views = Shared<std::vector<FallingBlockView>>::make();
+  Shared<std::vector<FallingBlockView>> falling_block_snapshot = Shared<std::vector<FallingBlockView>>::make();
   std::optional<Shared<OpenContainerView>> open_container;
   Shared<std::vector<ChatEntry>> command_feedback = Shared<std::vector<ChatEntry>>::make();
   std::vector<std::string> status_messages;
@@ -536,6 +624,51 @@ struct LoadedGame {
   // Whether the chunk of a world position is resident with status "voxelmoor:full".
   bool chunk_full_at(std::int32_t x, std::int32_t z) const;
 
+  // Light test and leaf probe.
+  // Whether the position (origin-relative) is lit to at least `threshold`, and the level read.
+  LightAnswer light_level_at_least(const IVec3& relative, std::uint8_t threshold) const;
+  // Whether one of the listed cells of a section (bits 0-3 x, 4-7 z, 8 and up y) holds decaying
+  // leaves whose removal could be carried out now; the loot roll of the first such leaves is kept.
+  bool probe_leaf_decay(std::int32_t chunk_x, std::int32_t chunk_z, std::int8_t section_y,
+                        std::span<const std::uint64_t> cells);
+
+  // Neighbour scheduling.
+  // A water tick after 5 at a water (or waterlogged water) block; true when one was scheduled.
+  bool schedule_water_tick_at(const IVec3& relative);
+  // Falling block ticks for sand, red sand and gravel beside the position, and water ticks for water
+  // sources beside it (flowing water too with `admit_flowing`); lava never.
+  void notify_neighbour_ticks(const IVec3& relative, bool admit_flowing);
+  // Plans and commits one block change; false when it could not be planned.
+  bool plan_and_commit_block_change(const IVec3& relative, BlockStateId state, std::uint8_t flags);
+  // Schedules a fluid tick after `delay` unless one for that fluid is pending at the position, and
+  // offers it to the fluid ordering.
+  void schedule_fluid_tick(const IVec3& relative, const FluidState& fluid, std::int32_t delay);
+
+  // Tick-side helpers.
+  // The block the player looks at, within 5 blocks of the eye of the client copy of the position.
+  std::optional<LookTarget> look_target() const;
+  // After the block at `relative` became solid: lifts the player (not in spectator mode, and without
+  // interpolation), dropped items, experience orbs and falling blocks out of it.
+  void push_entities_out_of_blocks(const IVec3& relative);
+  // A water tick after 5 when the state is a water or lava block holding water.
+  void recheck_fluid_source(const IVec3& relative, BlockStateId state);
+  void refresh_sky_environment();
+  // Whether one listed cell (bits 0-3 x, 4-7 z, 8 and up y) holds a crop that can still grow.
+  bool section_has_growing_crop(std::int32_t chunk_x, std::int32_t chunk_z, std::int8_t section_y,
+                                std::span<const std::uint64_t> cells) const;
+  // Whether one listed cell (index y, z, x) holds a snow layer under block light above 11 that would
+  // drop loot when it melts.
+  bool section_has_melting_snow(std::int32_t chunk_x, std::int32_t chunk_z, std::int8_t section_y,
+                                std::span<const std::uint64_t> cells) const;
+  Result<void> tick_experience_orbs(bool alive);
+
+  // Fluid ticks.
+  // The tick's phase of due fluid ticks: at most 65,536 run, in the saved order while the fluid
+  // ordering agrees with the queue, else by key; ticks that cannot run yet go back under their keys.
+  void run_fluid_ticks();
+  // The due pairs taken out of the fluid queue for this tick, with the ordering's run order when it
+  // agrees; the ticks that must wait are already back in the queue.
+  std::vector<std::pair<TickKey, FluidTickPayload>> choose_due_fluid_ticks(TickClock now);
   // Chunk residency.
   DeferredUpdates deferred;
   HeightmapState heightmap;
@@ -604,6 +737,48 @@ struct LoadedGame {
   // 0 no, 1 yes, 2 cannot tell.
   std::uint8_t crop_can_survive(const IVec3& position);
   std::uint8_t snow_layer_can_survive(const IVec3& position) const;
+  ExperienceOrbs experience_orbs;
+
+  // Chunk-stream hooks.
+  std::optional<ChunkPos> player_chunk() const;
+  std::optional<ChunkWindow> respawn_stream_chunk() const;
+  const EntitySlot* chunk_entry_primary(std::int32_t x, std::int32_t z) const;
+  const PoiSlot* chunk_entry_secondary(std::int32_t x, std::int32_t z) const;
+  bool poi_source_unedited(std::int32_t x, std::int32_t z) const;
+  bool chunk_known(std::int32_t x, std::int32_t z) const;
+  bool chunk_known_or_queued(std::int32_t x, std::int32_t z) const;
+  void queue_chunk_delivery(std::int32_t x, std::int32_t z, std::optional<LoadedWorld> block_chunk,
+                            std::optional<EntitySlot> entities, std::optional<PoiSlot> poi,
+                            std::optional<SpawnHeightmaps> heightmaps, std::optional<ReadTicket> ticket);
+  std::set<ChunkPos> queued_delivery_chunks() const;
+  std::set<ChunkPos> take_stream_notices();
+  std::vector<std::string> take_diagnostics();
+
+  // Chunk-level queries of the residency update.
+  bool chunk_pinned(std::int32_t x, std::int32_t z) const;
+  bool chunk_has_tracked_entities(std::int32_t x, std::int32_t z) const;
+  Result<void> store_poi_chunk(std::int32_t x, std::int32_t z, std::optional<PoiSlot> field);
+  // None while the chunk's entity slot is missing or wanted.
+  Result<std::optional<std::vector<SavedItemRecord>>> saved_items_of_chunk(std::int32_t x, std::int32_t z) const;
+
+  // The steps of the residency update.
+  void take_deliveries(ResidencyFlags& flags);
+  void install_new_chunk(ChunkDelivery& delivery, bool resident, ResidencyFlags& flags,
+                         std::vector<IntakeProblem>& problems);
+  void install_side_documents(ChunkDelivery& delivery, bool resident_delivery, ResidencyFlags& flags,
+                              std::vector<IntakeProblem>& problems);
+  void import_saved_entities();
+  // The falling blocks inside resident chunks, for the client.
+  Shared<std::vector<FallingBlockView>> falling_block_views() const;
+
+  // Set-up side data of the chunks read before the first tick.
+  Result<void> set_poi_chunks(std::int32_t x, std::int32_t z, PoiSlot field);
+  Result<void> set_entity_chunks(std::int32_t x, std::int32_t z, EntitySlot field);
+  Result<void> set_chunk_spawn_heightmaps(std::int32_t x, std::int32_t z, SpawnHeightmaps heightmaps);
+  Result<void> prepare_chunk_spawn_heightmaps(ChunkPos chunk);
+  Result<void> import_initial_spawn_chunks(std::int32_t x, std::int32_t z, const LoadedWorld& source,
+                                           EntitySlot entities, std::optional<PoiSlot> poi,
+                                           std::optional<SpawnHeightmaps> heightmaps);
 };
 
 namespace loaded_game {

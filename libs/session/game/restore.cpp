@@ -159,6 +159,7 @@ void reset_respawn_caches(SetupState& setup) { setup.respawn_choice_stale = true
 Result<void> LoadedGame::clear_saved_respawn() {
   LOAM_TRY(no_tick_yet(kRespawnRestoreTooLate));
   setup.saved_respawn.reset();
+  survival.respawn.no_saved_respawn = 1;
   reset_respawn_caches(setup);
   return {};
 }
@@ -167,6 +168,7 @@ Result<void> LoadedGame::restore_saved_respawn(SavedRespawn respawn) {
   LOAM_TRY(no_tick_yet(kRespawnRestoreTooLate));
   if (!valid_max_health(respawn.max_health)) return fail(std::string("invalid respawn maximum health"));
   setup.saved_respawn = std::move(respawn);
+  survival.respawn.no_saved_respawn = 0;
   refresh_respawn_validity();
   reset_respawn_caches(setup);
   return {};
@@ -323,6 +325,14 @@ void LoadedGame::restore_health_and_food(const HealthAndFood& values) {
                                0,
                                0,
                                dead ? kDeathStateDead : kDeathStateAlive};
+  survival.respawn.player_dead = dead ? 1 : 0;
+  // A player saved dead had the death's drops made in the game that saved it, and the drops never
+  // run for a death already begun: marked done, so the respawn can be asked for and no stack is
+  // dropped twice.
+  survival.respawn.death_drops_done = dead ? 1 : 0;
+  survival.respawn.pending = 0;
+  survival.respawn.available = 0;
+  survival.respawn.saved_unusable = 0;
   setup.respawn_choice_stale = true;
   PublishedView& view = published_view_mut();
   view.health_and_food = values;

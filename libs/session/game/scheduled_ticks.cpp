@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "session/game/loaded_game.h"
+#include "session/game/tick_helpers.h"
 
 namespace loam {
 namespace {
@@ -213,11 +214,10 @@ Result<void> LoadedGame::restore_fluid_ticks(const TickSnapshot& snapshot, TickS
   for (const auto& [pos, lists] : snapshot.chunks) {
     const std::vector<ScheduledTick>* ticks_of_chunk = LOAM_TRY(checked_container(store, pos, lists.second, "fluid"));
     for (const ScheduledTick& t : *ticks_of_chunk) {
-      const bool lava = t.id == "voxelmoor:lava" || t.id == "voxelmoor:flowing_lava";
-      const bool water = t.id == "voxelmoor:water" || t.id == "voxelmoor:flowing_water";
-      if (!lava && !water) return fail("unsupported generated fluid tick");
-      expected.insert({static_cast<TickClock>(t.due) - snapshot.game_time, t.order, t.priority, IVec3{t.x, t.y, t.z},
-                       lava, !t.id.starts_with("voxelmoor:flowing_")});
+      const std::optional<SavedFluidTick> fluid = saved_fluid_tick_kind(TickRecord{t.id, t.x, t.y, t.z, 0, 0});
+      if (!fluid) return fail("unsupported generated fluid tick");
+      expected.insert({static_cast<TickClock>(t.due) - snapshot.game_time, t.order, t.priority, fluid->position,
+                       fluid->lava, fluid->source});
     }
   }
   std::set<FluidTickRecord> queued;
@@ -230,18 +230,9 @@ Result<void> LoadedGame::restore_fluid_ticks(const TickSnapshot& snapshot, TickS
 
 void LoadedGame::schedule_block_tick(std::string_view id, const IVec3& position, std::int32_t delay, std::int64_t order,
                                      bool already_pending) {
-  if (!scheduled.block_ordering) return;
-  TickOrdering& ordering = *scheduled.block_ordering;
-  const TickClock due = static_cast<TickClock>(ordering.base) + tick_clock() + delay;
-  if (due > std::numeric_limits<std::int64_t>::max() || due < std::numeric_limits<std::int64_t>::min()) {
+  if (scheduled.block_ordering &&
+      !scheduled.block_ordering->offer(std::string(id), position, tick_clock(), delay, order, already_pending))
     scheduled.block_ordering.reset();
-    return;
-  }
-  const Result<AddOutcome> outcome = chunk_ticks::add_tick(
-      ordering.store,
-      ScheduledTick{std::string(id), static_cast<std::int64_t>(due), order, position.x, position.y, position.z, 0});
-  const AddOutcome expected = already_pending ? AddOutcome::AlreadyPending : AddOutcome::Added;
-  if (!outcome || *outcome != expected) scheduled.block_ordering.reset();
 }
 
 void LoadedGame::schedule_frosted_ice_tick(const IVec3& relative, std::int32_t delay) {

@@ -8,6 +8,7 @@
 #include "resources/resource_id.h"
 #include "session/entities/heightmaps.h"
 #include "session/game/loaded_game.h"
+#include "session/game/respawn.h"
 #include "session/items/pending_chest_loot.h"
 #include "session/items/weather_cycle.h"
 
@@ -30,14 +31,35 @@ Result<std::optional<ItemStack>> BlockRules::banner_pick_stack(const LoadedGame&
   return std::optional<ItemStack>{};
 }
 
-std::optional<std::string> BlockRules::stair_shape_name(const LoadedGame&, const StairsFacingHalf&, const IVec3&) {
-  return std::nullopt;
+std::optional<BlockChange> BlockRules::plan_block_change(const LoadedGame& game, const IVec3& relative,
+                                                         BlockStateId state, bool with_updates, bool replace_banner) {
+  BlockChange change = game.plan_block_change(relative, state, with_updates, replace_banner);
+  if (change.empty()) return std::nullopt;
+  return change;
 }
 
-// Without the block tick table only fluids are told apart, by the state's fluid.
-std::uint8_t BlockRules::block_tick_kind(const LoadedGame& game, BlockStateId state) {
-  if (state >= game.states.fluids.size()) return 2;
-  return static_cast<std::uint8_t>(game.states.fluids[state].fluid);
+void BlockRules::commit_block_change(LoadedGame& game, const IVec3& relative, BlockStateId state, bool with_updates,
+                                     BlockChange change) {
+  game.commit_block_change(relative, state, with_updates, std::move(change));
+}
+
+Result<BlockLootRoll> BlockRules::roll_block_loot(const LoadedGame&, BlockStateId, const std::optional<ItemStack>&) {
+  return std::unexpected(Error::msg("block loot table unavailable"));
+}
+
+void BlockRules::schedule_block_tick_of_kind(LoadedGame& game, const IVec3& relative, std::uint8_t kind) {
+  game.schedule_block_tick_of_kind(relative, kind);
+}
+
+// Without the block rules a block takes fluid ticks as the fluid its state holds.
+FluidState BlockRules::block_tick_kind(const LoadedGame& game, BlockStateId state) {
+  return state < game.states.fluids.size() ? game.states.fluids[state] : FluidState{};
+}
+
+std::optional<CropInfo> BlockRules::crop_kind_and_age(const BlockState&) { return std::nullopt; }
+bool BlockRules::neighbour_drop_loot(const LoadedGame&, BlockStateId) { return false; }
+std::optional<std::string> BlockRules::stair_shape_name(const LoadedGame&, const StairsFacingHalf&, const IVec3&) {
+  return std::nullopt;
 }
 
 BlockStateId BlockRules::intern_block_state(LoadedGame& game, BlockState state) {
@@ -51,6 +73,16 @@ Result<bool> BlockRules::set_block_with_updates(LoadedGame& game, const IVec3& r
 bool BlockRules::connection_state_update(LoadedGame&, const IVec3&, BlockStateId, const IVec3&, BlockStateId) {
   return false;
 }
+std::optional<SculkSensorState> BlockRules::parse_sculk_sensor_state(const BlockState&) { return std::nullopt; }
+std::optional<BlockState> BlockRules::sculk_sensor_block_state(const SculkSensorState&) { return std::nullopt; }
+// Without the block-entity rules no sensor is known.
+Result<std::vector<LoadedSensor>> BlockRules::sculk_sensor_block_entity_load(const LoadedGame&, const BlockEntityData&,
+                                                                             ChunkPos) {
+  return std::vector<LoadedSensor>{};
+}
+void BlockRules::update_redstone_lamp(LoadedGame&, const IVec3&) {}
+void BlockRules::schedule_sculk_sensor_tick(LoadedGame&, const IVec3&, std::uint8_t, std::int32_t) {}
+std::uint32_t BlockRules::vibration_frequency(std::string_view) { return 0; }
 
 // Without the fluid rules a level reads as its share of a full block, the plain height of flowing
 // fluid.
@@ -59,7 +91,6 @@ float FluidRules::fluid_height(const LoadedGame&, const IVec3&, const FluidState
 }
 
 // Block change pipeline.
-void BlockRules::update_redstone_lamp(LoadedGame&, const IVec3&) {}
 std::optional<bool> BlockRules::redstone_lamp_lit_state(const LoadedGame&, BlockStateId) { return std::nullopt; }
 Result<std::vector<ItemStack>> BlockRules::roll_block_loot(LoadedGame&, const IVec3&, BlockStateId) {
   return fail("block loot table unavailable");
@@ -67,14 +98,12 @@ Result<std::vector<ItemStack>> BlockRules::roll_block_loot(LoadedGame&, const IV
 void BlockRules::destroy_banner(LoadedGame&, const IVec3&) {}
 void BlockRules::emit_block_place_event(LoadedGame&, const IVec3&, BlockStateId) {}
 void BlockRules::emit_player_block_event(LoadedGame&, std::string_view, const IVec3&) {}
-std::optional<std::pair<std::uint8_t, std::uint8_t>> BlockRules::crop_kind_and_age(const BlockState&) {
-  return std::nullopt;
-}
 
 void FluidRules::bubble_column_neighbour_update(LoadedGame&, const IVec3&, BlockStateId) {}
 void FluidRules::schedule_bubble_column_tick(LoadedGame&, const IVec3&, std::uint8_t, std::int32_t) {}
 bool FluidRules::mix_lava_and_water(LoadedGame&, const IVec3&) { return false; }
 std::optional<bool> FluidRules::bubble_column_drag(const BlockState&) { return std::nullopt; }
+FluidTickOutcome FluidRules::tick_fluid(LoadedGame&, const FluidEnvironment&, const IVec3&) { return {}; }
 void FluidRules::schedule_fluid_tick(LoadedGame&, const IVec3&, const FluidState&, std::int32_t) {}
 
 // A source is level 0, flowing fluid 8 - amount, and falling fluid eight more.
@@ -91,6 +120,8 @@ void LootServices::drop_block_loot(LoadedGame&, const IVec3&, std::optional<IVec
 void LootServices::drop_block_loot_for_change(LoadedGame&, const IVec3&, std::string_view) {}
 
 void LightEngine::set_height_range(LoadedGame&, std::int32_t, std::int32_t) {}
+bool LightEngine::sky_light_pending(const LoadedGame&) { return false; }
+std::span<const PendingLightChange> LightEngine::pending_light_changes(const LoadedGame&) { return {}; }
 
 Result<void> LootServices::take_pending_chest_loot(SavedChest& chest, const ResourceId& table_id,
                                                    const ChestLootTable& table, std::optional<float> luck,
@@ -116,6 +147,23 @@ Result<SpawnAnswer> EntityRules::search_world_spawn(LoadedGame&) {
   return std::unexpected(Error::msg("world spawn search is unavailable"));
 }
 bool EntityRules::drop_item(LoadedGame&, ItemStack, const DVec3&) { return false; }
+void EntityRules::push_orbs_up(LoadedGame&, const IVec3&) {}
+Result<void> EntityRules::tick_experience_orbs(LoadedGame&, bool, std::uint8_t) { return {}; }
+void LootServices::push_small_entities_up(LoadedGame&, const IVec3&) {}
+std::optional<bool> LootEffects::sky_environment_varies(const LoadedGame&) { return std::nullopt; }
+Result<std::uint8_t> LootEffects::sky_light_environment(const LoadedGame&, const ClockStates*,
+                                                        std::optional<std::pair<float, float>>) {
+  return std::unexpected(Error::msg("sky light environment is unavailable"));
+}
+
+std::optional<RespawnStreamState> EntityRules::respawn_stream_state(const LoadedGame&) { return std::nullopt; }
+std::optional<IVec3> EntityRules::spawn_within_border(const LoadedGame&, const IVec3&) { return std::nullopt; }
+void EntityRules::import_items_from_chunks(LoadedGame&, const std::set<ChunkPos>&) {}
+void EntityRules::import_orbs_from_chunks(LoadedGame&, const std::set<ChunkPos>&) {}
+void EntityRules::import_item_entity(LoadedGame&, SavedItemRecord) {}
+Result<SpawnHeightmaps> EntityRules::build_spawn_heightmaps(const LoadedGame&, ChunkPos) {
+  return std::unexpected(Error::msg("heightmap builder is unavailable"));
+}
 
 Result<HeightmapBehavior> EntityRules::blocks_motion_state(const BlockState& state, const HeightmapBlockTags& tags) {
   return heightmaps::heightmap_behavior(state, tags);
@@ -152,6 +200,152 @@ Result<std::pair<double, double>> InventoryRules::evaluate_armor(const PlayerInv
 std::optional<bool> LootEffects::respawn_condition(const LoadedGame&, const SavedRespawn&, const ClockStates&,
                                                    std::optional<std::pair<float, float>>) {
   return std::nullopt;
+}
+
+// Player actions. Without the block rules no use, placement or break acts; a finished container
+// stays attached, so its stacks are never lost.
+void BlockRules::finish_closed_container(LoadedGame&) {}
+std::uint8_t BlockRules::redstone_ore_lit_state(const LoadedGame&, BlockStateId) { return 2; }
+bool BlockRules::light_redstone_ore_on_use(LoadedGame&, const IVec3&, std::uint8_t) { return false; }
+std::optional<MiningTarget> BlockRules::mining_progress(LoadedGame&) { return std::nullopt; }
+void BlockRules::player_break_block(LoadedGame&, const IVec3&) {}
+bool BlockRules::press_button(LoadedGame&, const IVec3&) { return false; }
+bool BlockRules::toggle_lever(LoadedGame&, const IVec3&) { return false; }
+bool BlockRules::open_chest(LoadedGame&, const IVec3&) { return false; }
+bool BlockRules::use_on_cauldron(LoadedGame&, std::uint8_t, std::uint8_t, const IVec3&) { return false; }
+bool BlockRules::use_item_on_block(LoadedGame&, std::uint8_t, std::uint8_t, const RayHit&) { return false; }
+std::uint8_t BlockRules::use_compass_on_lodestone(LoadedGame&, const IVec3&) { return kNoHandAnswer; }
+bool BlockRules::use_on_dirt(LoadedGame&, std::uint8_t, std::uint8_t, const RayHit&) { return false; }
+bool BlockRules::use_glass_bottle(LoadedGame&, std::uint8_t, std::uint8_t) { return false; }
+bool BlockRules::use_bucket(LoadedGame&, std::uint8_t, std::uint8_t) { return false; }
+bool BlockRules::pour_water_bucket(LoadedGame&, std::uint8_t, std::uint8_t) { return false; }
+bool BlockRules::apply_use_transformation(LoadedGame&, const IVec3&, const IVec3&) { return false; }
+PlaceAnswer BlockRules::place_lever(LoadedGame&, PlaceAnswer previous, const RayHit&) { return previous; }
+PlaceAnswer BlockRules::place_ladder(LoadedGame&, PlaceAnswer previous, const RayHit&) { return previous; }
+PlaceAnswer BlockRules::place_redstone_lamp(LoadedGame&, PlaceAnswer previous, const RayHit&) { return previous; }
+PlaceAnswer BlockRules::place_snow_layer(LoadedGame&, PlaceAnswer previous, const RayHit&) { return previous; }
+PlaceAnswer BlockRules::place_honey_or_tinted_glass(LoadedGame&, PlaceAnswer previous, const RayHit&) {
+  return previous;
+}
+PlaceAnswer BlockRules::place_chest(LoadedGame&, PlaceAnswer previous, const RayHit&) { return previous; }
+PlaceAnswer BlockRules::place_banner(LoadedGame&, PlaceAnswer previous, const RayHit&) { return previous; }
+PlaceAnswer BlockRules::place_fence(LoadedGame&, PlaceAnswer previous, const RayHit&) { return previous; }
+PlaceAnswer BlockRules::place_slab(LoadedGame&, PlaceAnswer previous, const RayHit&) { return previous; }
+PlaceAnswer BlockRules::place_stairs(LoadedGame&, PlaceAnswer previous, const RayHit&) { return previous; }
+std::optional<BlockKind> BlockRules::placed_block_kind(const LoadedGame&, const IVec3&, BlockKind) {
+  return std::nullopt;
+}
+bool BlockRules::placement_unobstructed(const LoadedGame& game, const IVec3& position, double) {
+  return cell_free_of_entities(game, position);
+}
+std::optional<BlockState> BlockRules::placement_state(const LoadedGame&, const IVec3&, BlockKind) {
+  return std::nullopt;
+}
+std::optional<ItemStack> BlockRules::pick_stack_for_block(const LoadedGame&, const BlockState&) { return std::nullopt; }
+bool BlockRules::set_block_with_updates(LoadedGame&, const IVec3&, const BlockState&, std::uint8_t) { return false; }
+
+void EntityRules::select_respawn(LoadedGame& game) { respawn::select(game); }
+
+// Without the respawn rules a saved point is taken as it stands, the block's centre at its floor.
+Result<RespawnCandidate> EntityRules::respawn_position(const LoadedGame& game) {
+  if (!game.setup.saved_respawn) return RespawnCandidate{};
+  const RespawnPoint& point = game.setup.saved_respawn->point;
+  return RespawnCandidate{
+      0,
+      {static_cast<double>(point.x) + 0.5, static_cast<double>(point.y), static_cast<double>(point.z) + 0.5},
+      point.yaw,
+      point.pitch,
+      0};
+}
+
+// Without the spawn search the world spawn is its block itself.
+Result<std::optional<IVec3>> EntityRules::resolve_world_spawn(const LoadedGame& game) {
+  if (!game.setup.world_respawn) return std::optional<IVec3>{};
+  const RespawnPoint& point = game.setup.world_respawn->point;
+  return std::optional{IVec3{point.x, point.y, point.z}};
+}
+
+Result<void> EntityRules::respawn_chunk_ready(const LoadedGame& game, std::int32_t x, std::int32_t z) {
+  if (!game.chunk_full_at(x, z)) return std::unexpected(Error::msg("respawn chunk is not loaded"));
+  return {};
+}
+
+void EntityRules::spawn_experience_orbs(LoadedGame&, const DVec3&, std::int32_t) {}
+void EntityRules::tick_items_while_dead(LoadedGame& game, std::uint8_t) { tick_item_entities(game); }
+bool EntityRules::scan_blocks(const LoadedGame&, const std::array<double, 6>&) { return true; }
+
+RayHit InventoryRules::target_block(const LoadedGame&, const std::array<double, 3>&, const std::array<float, 3>&,
+                                    double) {
+  return RayHit{};
+}
+BreakStep InventoryRules::continue_breaking(std::optional<MiningState>&, const std::optional<MiningTarget>&,
+                                            const ItemStack*, bool, const MiningContext&) {
+  return BreakStep{};
+}
+BreakStep InventoryRules::tick_breaking(std::optional<MiningState>&, const std::optional<MiningTarget>&,
+                                        const ItemStack*, bool, const MiningContext&) {
+  return BreakStep{};
+}
+// A spectator's use counts as handled without effect; nothing else is consumable without the rules.
+bool InventoryRules::begin_item_use(LoadedGame& game, std::uint8_t, std::uint8_t) { return game.player.game_mode == 3; }
+void InventoryRules::apply_consume_effects(LoadedGame&) {}
+
+namespace {
+
+DVec3 player_eye_world(const LoadedGame& game) {
+  const IVec3& o = game.world.origin;
+  return {o.x + game.player.position[0], o.y + game.player.position[1] + eye_height_of_pose(game.player.pose),
+          o.z + game.player.position[2]};
+}
+
+}  // namespace
+
+// Without the throwing rules a stack is still dropped where the player stands, never lost.
+void InventoryRules::throw_item_from_player(LoadedGame& game, ItemStack stack, bool) {
+  game.services.entities->drop_item(game, std::move(stack), player_eye_world(game));
+}
+void InventoryRules::drop_item_scattered(LoadedGame& game, ItemStack stack) {
+  game.services.entities->drop_item(game, std::move(stack), player_eye_world(game));
+}
+
+Result<DrainedInventory> InventoryRules::drain_for_death(PlayerInventory& inventory, bool keep) {
+  DrainedInventory drained;
+  if (has_screen(inventory.screen)) {
+    if (std::optional<std::vector<ItemStack>> returned = inventory.toggle_screen()) drained.returned = *returned;
+  }
+  if (keep) return drained;
+  const auto take = [&](std::optional<ItemStack>& cell) {
+    if (cell) drained.contents.push_back(std::move(*cell));
+    cell.reset();
+  };
+  for (auto& cell : inventory.main) take(cell);
+  for (auto& cell : inventory.armor) take(cell);
+  take(inventory.offhand);
+  ++inventory.revision;
+  return drained;
+}
+
+std::vector<ItemStack> InventoryRules::hotbar_swap(PlayerInventory&, std::uint8_t, std::uint8_t, std::uint8_t,
+                                                   std::uint8_t, bool, const std::optional<Shared<RecipeSet>>&) {
+  return {};
+}
+void InventoryRules::place_recipe(PlayerInventory&, const Recipe&, bool) {}
+
+// Selects a hotbar slot that already holds the item; in creative mode the selected slot takes it.
+void InventoryRules::pick_matching_stack(PlayerInventory& inventory, ItemStack stack, bool creative) {
+  for (std::uint8_t i = 0; i < kHotbarSlots; ++i) {
+    if (inventory.main[i] && inventory.main[i]->id == stack.id) {
+      if (inventory.selected_slot != i) {
+        inventory.selected_slot = i;
+        ++inventory.revision;
+      }
+      return;
+    }
+  }
+  if (creative && inventory.selected_slot < kHotbarSlots) {
+    inventory.main[inventory.selected_slot] = std::move(stack);
+    ++inventory.revision;
+  }
 }
 
 GameServices GameServices::unavailable() {

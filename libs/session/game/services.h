@@ -1,9 +1,13 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
+#include <span>
 #include <string_view>
+#include <vector>
 
 #include "core/error.h"
 #include "core/position.h"
@@ -13,11 +17,15 @@
 #include "persistence/nbt_tag.h"
 #include "session/entities/item_store.h"
 #include "session/game/restore.h"
+#include "session/game/rule_records.h"
 #include "session/items/inventory.h"
 #include "session/items/item_stack.h"
 #include "session/residency/attribute_instance.h"
+#include "session/residency/deferred_updates.h"
+#include "session/residency/saved_entities.h"
 #include "session/residency/spawn_heightmaps.h"
 #include "world/block_state.h"
+#include "world/block_world.h"
 #include "world/collision.h"
 
 namespace loam {
@@ -29,12 +37,76 @@ class ItemRegistry;
 class Lcg48Random;
 struct XoroshiroRandom;
 struct WeatherState;
+struct MiningState;
+struct MiningContext;
+struct Recipe;
+struct RecipeSet;
 
 // The seams to the subsystems that come later. Each interface holds only what the game state calls
 // of that subsystem; its default answers as the rules do when their data is missing, and the issue
 // that builds a subsystem replaces the default. Tests script answers through libs/testing/session_fakes.
 
 inline constexpr std::uint8_t kInteractionSolid = 2;
+
+// Player actions.
+// Hands as the use operations name them: the main hand (with its slot index) or the offhand.
+inline constexpr std::uint8_t kMainHand = 0;
+inline constexpr std::uint8_t kOffhandHand = 4;
+inline constexpr std::uint8_t kNoHandAnswer = 255;
+inline constexpr std::uint8_t kRayMissed = 2;
+
+// What the view ray hit: the point, the block (local coordinates) and the unit normal of its face.
+struct RayHit {
+  std::array<double, 3> point{};
+  IVec3 block;
+  IVec3 face;
+  std::uint8_t kind = kRayMissed;
+  bool hit() const { return kind != kRayMissed; }
+};
+
+// A link of the place chain: the hand and slot whose item was placed, or `kNoHandAnswer`.
+struct PlaceAnswer {
+  std::uint8_t hand = kNoHandAnswer;
+  std::uint8_t slot = 0;
+  bool placed() const { return hand != kNoHandAnswer; }
+  friend bool operator==(const PlaceAnswer&, const PlaceAnswer&) = default;
+};
+
+// The block under the crosshair that breaking works on; what rates it stays with the mining rules.
+struct MiningTarget {
+  IVec3 position;  // world coordinates
+  BlockStateId state = 0;
+  friend bool operator==(const MiningTarget&, const MiningTarget&) = default;
+};
+
+// One breaking step's answer: kind 1 breaks the block at `position` (world coordinates) now.
+struct BreakStep {
+  std::uint8_t kind = 0;
+  IVec3 position;
+};
+
+// Where a respawn at the saved point would put the player: kind 0 a saved point, 1 a respawn anchor
+// (with the charge count to store in it), 2 none.
+struct RespawnCandidate {
+  std::uint8_t kind = 2;
+  std::array<double, 3> position{};  // world coordinates
+  float yaw = 0.0f, pitch = 0.0f;    // degrees
+  std::uint8_t charges = 0;
+};
+
+// What a death drain took out: the inventory's contents and the stacks the closed screen gave back.
+struct DrainedInventory {
+  std::vector<ItemStack> contents;
+  std::vector<ItemStack> returned;
+};
+
+// What the streaming of the chunks round a pending respawn reads of the respawn decision.
+struct RespawnStreamState {
+  bool death_guard = false;  // either of the two death-state guards
+  bool requested = false;
+  bool use_world_spawn = false;  // the saved respawn point was found unusable
+  std::optional<IVec3> cached_position;
+};
 
 class BlockRules {
  public:
@@ -52,13 +124,73 @@ class BlockRules {
   // The stack that picking the banner at `position` gives, from the chunk's block entities.
   virtual Result<std::optional<ItemStack>> banner_pick_stack(const LoadedGame& game, std::string item_id,
                                                              const IVec3& position);
+  // Scheduled ticks.
+  // Stages the change of the block at `relative` (origin-relative) to `state`; none when it cannot be
+  // set now.
+  virtual std::optional<BlockChange> plan_block_change(const LoadedGame& game, const IVec3& relative,
+                                                       BlockStateId state, bool with_updates, bool replace_banner);
+  // Applies a change planned for exactly this position and state, with no other change in between.
+  virtual void commit_block_change(LoadedGame& game, const IVec3& relative, BlockStateId state, bool with_updates,
+                                   BlockChange change);
+  // Rolls the loot of a broken block with the world's random sequences; the game keeps the advance
+  // only by storing the roll's staged outcome.
+  virtual Result<BlockLootRoll> roll_block_loot(const LoadedGame& game, BlockStateId state,
+                                                const std::optional<ItemStack>& tool);
+  // Schedules the block tick of one kind of the game's per-kind table at `relative` (falling
+  // blocks: 0 sand, 1 red sand, 2 gravel).
+  virtual void schedule_block_tick_of_kind(LoadedGame& game, const IVec3& relative, std::uint8_t kind);
+  // The fluid the block takes fluid ticks as; fluid None when it takes none.
+  virtual FluidState block_tick_kind(const LoadedGame& game, BlockStateId state);
+  // Tick-side helpers.
+  virtual std::optional<CropInfo> crop_kind_and_age(const BlockState& state);
+  // Whether the block drops loot when a neighbour change removes it.
+  virtual bool neighbour_drop_loot(const LoadedGame& game, BlockStateId state);
+  // Player actions. Positions are local unless named world; a use answers whether it handled it.
+  virtual void finish_closed_container(LoadedGame& game);
+  // 2 when the state is no redstone ore, else its lit state.
+  virtual std::uint8_t redstone_ore_lit_state(const LoadedGame& game, BlockStateId state);
+  virtual bool light_redstone_ore_on_use(LoadedGame& game, const IVec3& position, std::uint8_t mode);
+  virtual std::optional<MiningTarget> mining_progress(LoadedGame& game);
+  virtual void player_break_block(LoadedGame& game, const IVec3& position);
+  virtual bool press_button(LoadedGame& game, const IVec3& position);
+  virtual bool toggle_lever(LoadedGame& game, const IVec3& position);
+  virtual bool open_chest(LoadedGame& game, const IVec3& position);
+  virtual bool use_on_cauldron(LoadedGame& game, std::uint8_t hand, std::uint8_t slot, const IVec3& position);
+  virtual bool use_item_on_block(LoadedGame& game, std::uint8_t hand, std::uint8_t slot, const RayHit& hit);
+  // The hand that bound a compass, or `kNoHandAnswer`.
+  virtual std::uint8_t use_compass_on_lodestone(LoadedGame& game, const IVec3& position);
+  virtual bool use_on_dirt(LoadedGame& game, std::uint8_t hand, std::uint8_t slot, const RayHit& hit);
+  virtual bool use_glass_bottle(LoadedGame& game, std::uint8_t hand, std::uint8_t slot);
+  virtual bool use_bucket(LoadedGame& game, std::uint8_t hand, std::uint8_t slot);
+  virtual bool pour_water_bucket(LoadedGame& game, std::uint8_t hand, std::uint8_t slot);
+  virtual bool apply_use_transformation(LoadedGame& game, const IVec3& position, const IVec3& face);
+  // The place chain: each link passes a placed answer on unchanged, else tries its own item.
+  virtual PlaceAnswer place_lever(LoadedGame& game, PlaceAnswer previous, const RayHit& hit);
+  virtual PlaceAnswer place_ladder(LoadedGame& game, PlaceAnswer previous, const RayHit& hit);
+  virtual PlaceAnswer place_redstone_lamp(LoadedGame& game, PlaceAnswer previous, const RayHit& hit);
+  virtual PlaceAnswer place_snow_layer(LoadedGame& game, PlaceAnswer previous, const RayHit& hit);
+  virtual PlaceAnswer place_honey_or_tinted_glass(LoadedGame& game, PlaceAnswer previous, const RayHit& hit);
+  virtual PlaceAnswer place_chest(LoadedGame& game, PlaceAnswer previous, const RayHit& hit);
+  virtual PlaceAnswer place_banner(LoadedGame& game, PlaceAnswer previous, const RayHit& hit);
+  virtual PlaceAnswer place_fence(LoadedGame& game, PlaceAnswer previous, const RayHit& hit);
+  virtual PlaceAnswer place_slab(LoadedGame& game, PlaceAnswer previous, const RayHit& hit);
+  virtual PlaceAnswer place_stairs(LoadedGame& game, PlaceAnswer previous, const RayHit& hit);
+  // The kind to place at `position` (a dirt path or farmland may become dirt), or none.
+  virtual std::optional<BlockKind> placed_block_kind(const LoadedGame& game, const IVec3& position, BlockKind kind);
+  // Whether no entity box stands in a block of height `box_top` at `position` (world coordinates).
+  virtual bool placement_unobstructed(const LoadedGame& game, const IVec3& position, double box_top);
+  virtual std::optional<BlockState> placement_state(const LoadedGame& game, const IVec3& position, BlockKind kind);
+  // The stack that picking the block state gives, or none.
+  virtual std::optional<ItemStack> pick_stack_for_block(const LoadedGame& game, const BlockState& state);
+  // Interns `state`, plans its change at `position` with `flags` and commits it; false when the plan
+  // had nothing to do.
+  virtual bool set_block_with_updates(LoadedGame& game, const IVec3& position, const BlockState& state,
+                                      std::uint8_t flags);
   // Chunk residency.
   // The shape text of stairs with `facing_half` at `relative` from their neighbours; none while a
   // neighbour it needs is not available.
   virtual std::optional<std::string> stair_shape_name(const LoadedGame& game, const StairsFacingHalf& facing_half,
                                                       const IVec3& relative);
-  // The per-state tick kind: 0 water, 1 lava, 2 none, other kinds above.
-  virtual std::uint8_t block_tick_kind(const LoadedGame& game, BlockStateId state);
   // Interns `state` and extends the per-state tables when it is new.
   virtual BlockStateId intern_block_state(LoadedGame& game, BlockState state);
   // Sets the block at `relative` with its consequences; true when it was set.
@@ -77,8 +209,17 @@ class BlockRules {
   virtual void destroy_banner(LoadedGame& game, const IVec3& position);
   virtual void emit_block_place_event(LoadedGame& game, const IVec3& position, BlockStateId state);
   virtual void emit_player_block_event(LoadedGame& game, std::string_view event, const IVec3& position);
-  // The crop kind and age of a crop state; none when the state does not read as a crop.
-  virtual std::optional<std::pair<std::uint8_t, std::uint8_t>> crop_kind_and_age(const BlockState& state);
+  virtual std::optional<SculkSensorState> parse_sculk_sensor_state(const BlockState& state);
+  // None when the properties are inconsistent.
+  virtual std::optional<BlockState> sculk_sensor_block_state(const SculkSensorState& sensor);
+  // The sculk sensors among a chunk's block entities, in load order.
+  virtual Result<std::vector<LoadedSensor>> sculk_sensor_block_entity_load(const LoadedGame& game,
+                                                                           const BlockEntityData& entities,
+                                                                           ChunkPos chunk);
+  virtual void schedule_sculk_sensor_tick(LoadedGame& game, const IVec3& absolute, std::uint8_t variant,
+                                          std::int32_t delay);
+  // The vibration frequency (0 to 15) of a game event.
+  virtual std::uint32_t vibration_frequency(std::string_view event);
 };
 
 class FluidRules {
@@ -86,6 +227,11 @@ class FluidRules {
   virtual ~FluidRules() = default;
   // The surface height of the fluid in a cell, 0 to 1, from its fluid state.
   virtual float fluid_height(const LoadedGame& game, const IVec3& position, const FluidState& fluid);
+  // Scheduled ticks.
+  // The interned block state that stands for `fluid`.
+  virtual BlockStateId fluid_block_state(LoadedGame& game, const FluidState& fluid);
+  // Runs the fluid tick at `relative` (origin-relative).
+  virtual FluidTickOutcome tick_fluid(LoadedGame& game, const FluidEnvironment& environment, const IVec3& relative);
   // Chunk residency.
   // Schedules the tick of `fluid` at `relative`, `delay` ticks ahead.
   virtual void schedule_fluid_tick(LoadedGame& game, const IVec3& relative, const FluidState& fluid,
@@ -101,7 +247,6 @@ class FluidRules {
   // The "drag" of a bubble column state; none when it is not one.
   virtual std::optional<bool> bubble_column_drag(const BlockState& state);
   // The block that stands for a fluid.
-  virtual BlockStateId fluid_block_state(LoadedGame& game, const FluidState& fluid);
 };
 
 class LightEngine {
@@ -109,6 +254,11 @@ class LightEngine {
   virtual ~LightEngine() = default;
   // The vertical range the sky-light step of this tick works in: [min_y, top).
   virtual void set_height_range(LoadedGame& game, std::int32_t min_y, std::int32_t top);
+  // Scheduled ticks.
+  // Whether sky-light work (a change not yet covered, a job in flight) is still pending.
+  virtual bool sky_light_pending(const LoadedGame& game);
+  // The block changes waiting for their relight.
+  virtual std::span<const PendingLightChange> pending_light_changes(const LoadedGame& game);
 };
 
 class EntityRules {
@@ -120,9 +270,38 @@ class EntityRules {
   virtual bool drop_item(LoadedGame& game, ItemStack stack, const DVec3& position);
   // One answer of the initial spawn search round the world respawn.
   virtual Result<SpawnAnswer> search_world_spawn(LoadedGame& game);
+  // Tick-side helpers.
+  // Lifts the experience orbs that overlap the top of the block at `block` (world coordinates).
+  virtual void push_orbs_up(LoadedGame& game, const IVec3& block);
+  // The experience orb tick; `rain` is 0 dry, 1 raining, 2 unknown.
+  virtual Result<void> tick_experience_orbs(LoadedGame& game, bool alive, std::uint8_t rain);
+  // Player actions.
+  // The respawn choice of each tick; the default makes it from the two operations below.
+  virtual void select_respawn(LoadedGame& game);
+  virtual Result<RespawnCandidate> respawn_position(const LoadedGame& game);
+  // The block the world spawn resolves to now, or none.
+  virtual Result<std::optional<IVec3>> resolve_world_spawn(const LoadedGame& game);
+  // Whether the chunk of a world block position is loaded and complete.
+  virtual Result<void> respawn_chunk_ready(const LoadedGame& game, std::int32_t x, std::int32_t z);
+  virtual void spawn_experience_orbs(LoadedGame& game, const DVec3& position, std::int32_t amount);
+  // The dropped items and orbs of a dead player's tick; `raining` 0 dry, 1 raining, 2 unknown.
+  virtual void tick_items_while_dead(LoadedGame& game, std::uint8_t raining);
+  // Whether no block collision box intersects the box (world coordinates, min then max).
+  virtual bool scan_blocks(const LoadedGame& game, const std::array<double, 6>& box);
   // Chunk residency.
   // What `state` means to the heightmaps under `tags`.
   virtual Result<HeightmapBehavior> blocks_motion_state(const BlockState& state, const HeightmapBlockTags& tags);
+  // The respawn decision as far as the streaming of the respawn chunks reads it; none while there is none.
+  virtual std::optional<RespawnStreamState> respawn_stream_state(const LoadedGame& game);
+  // The world spawn fitted into the world border; none when the border does not validate.
+  virtual std::optional<IVec3> spawn_within_border(const LoadedGame& game, const IVec3& spawn);
+  // The item and orb stores bring in the live entities they keep waiting for these chunks.
+  virtual void import_items_from_chunks(LoadedGame& game, const std::set<ChunkPos>& resident);
+  virtual void import_orbs_from_chunks(LoadedGame& game, const std::set<ChunkPos>& resident);
+  // Turns one saved dropped item into a live item.
+  virtual void import_item_entity(LoadedGame& game, SavedItemRecord item);
+  // The spawn heightmaps of a resident chunk's columns, from the installed heightmap behaviours.
+  virtual Result<SpawnHeightmaps> build_spawn_heightmaps(const LoadedGame& game, ChunkPos chunk);
 };
 
 class InventoryRules {
@@ -148,6 +327,25 @@ class InventoryRules {
                                                            const AttributeInstance& armor,
                                                            const AttributeInstance& toughness,
                                                            const EnchantmentRegistry& enchantments);
+  // Player actions.
+  // The first block whose collision shape a ray from `eye` (local coordinates) meets within `reach`.
+  virtual RayHit target_block(const LoadedGame& game, const std::array<double, 3>& eye,
+                              const std::array<float, 3>& direction, double reach);
+  virtual BreakStep continue_breaking(std::optional<MiningState>& state, const std::optional<MiningTarget>& target,
+                                      const ItemStack* held, bool creative, const MiningContext& context);
+  virtual BreakStep tick_breaking(std::optional<MiningState>& state, const std::optional<MiningTarget>& target,
+                                  const ItemStack* held, bool creative, const MiningContext& context);
+  // Starts eating or drinking the item of a hand slot; true when handled.
+  virtual bool begin_item_use(LoadedGame& game, std::uint8_t hand, std::uint8_t slot);
+  virtual void apply_consume_effects(LoadedGame& game);
+  virtual void throw_item_from_player(LoadedGame& game, ItemStack stack, bool no_thrower);
+  virtual void drop_item_scattered(LoadedGame& game, ItemStack stack);
+  virtual Result<DrainedInventory> drain_for_death(PlayerInventory& inventory, bool keep);
+  virtual std::vector<ItemStack> hotbar_swap(PlayerInventory& inventory, std::uint8_t slot_kind, std::uint8_t index,
+                                             std::uint8_t target_kind, std::uint8_t target_index, bool creative,
+                                             const std::optional<Shared<RecipeSet>>& recipes);
+  virtual void place_recipe(PlayerInventory& inventory, const Recipe& recipe, bool shift);
+  virtual void pick_matching_stack(PlayerInventory& inventory, ItemStack stack, bool creative);
 };
 
 class LootEffects {
@@ -159,6 +357,12 @@ class LootEffects {
   virtual std::optional<bool> respawn_condition(const LoadedGame& game, const SavedRespawn& respawn,
                                                 const ClockStates& clocks,
                                                 std::optional<std::pair<float, float>> weather);
+  // Tick-side helpers.
+  // None without sky-light environment data; else whether the data changes with time by itself.
+  virtual std::optional<bool> sky_environment_varies(const LoadedGame& game);
+  // The sky-light environment byte under the clocks and weather (rain, rain times thunder).
+  virtual Result<std::uint8_t> sky_light_environment(const LoadedGame& game, const ClockStates* clocks,
+                                                     std::optional<std::pair<float, float>> weather);
 };
 
 // What block rules and entity rules call of the inventory and items subsystem.
@@ -190,6 +394,9 @@ class LootServices {
                                std::vector<ItemStack> stacks);
   // Spawns the drops of a block a consequence removed (world coordinates).
   virtual void drop_block_loot_for_change(LoadedGame& game, const IVec3& position, std::string_view block_name);
+  // Tick-side helpers.
+  // Lifts the dropped items that overlap the block at `block` (world coordinates).
+  virtual void push_small_entities_up(LoadedGame& game, const IVec3& block);
 };
 
 // The seams both game states hold; `unavailable` fills each with its default.

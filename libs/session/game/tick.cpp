@@ -1,6 +1,9 @@
 #include "session/game/tick.h"
 
+#include "session/game/death.h"
+#include "session/game/input_phase.h"
 #include "session/game/loaded_game.h"
+#include "session/game/respawn.h"
 
 namespace loam {
 
@@ -41,15 +44,36 @@ namespace tick {
 // Block light waiting from the commits runs once per tick, overlapping changes together.
 void sky_light_and_relights(LoadedGame& game) { game.relight_pending_block_light(); }
 void scheduled_block_ticks(LoadedGame&) {}
-void scheduled_fluid_ticks(LoadedGame&) {}
 void random_block_ticks(LoadedGame&) {}
 void falling_blocks(LoadedGame&) {}
 
-bool respawn_triggered(LoadedGame&) { return false; }
-void respawn_step(LoadedGame&) {}
-void dead_player_tick(LoadedGame&) {}
+// Inputs sent while dead are lost; only a respawn request counts.
+bool respawn_triggered(LoadedGame& game) {
+  respawn::trigger(game, respawn::drain_inputs(game));
+  game.services.entities->select_respawn(game);
+  return game.survival.respawn.pending == 1 && game.survival.respawn.available != 0;
+}
 
-void inputs(LoadedGame&) {}
+// A respawn that fails, or waits for the world spawn, leaves the request in place and runs the
+// reduced tick; the next tick tries again.
+void respawn_step(LoadedGame& game) {
+  bool respawned = false;
+  if (Result<void> done = respawn::step(game, respawned); !done) {
+    game.status_messages.push_back(std::string(kCannotRespawn) + done.error().to_string());
+  }
+  if (!respawned) {
+    dead_player_tick(game);
+    return;
+  }
+  respawn::tick_items(game);
+}
+
+void dead_player_tick(LoadedGame& game) {
+  respawn::settle_dead_player(game);
+  respawn::tick_items(game);
+}
+
+void inputs(LoadedGame& game) { input_phase::run(game); }
 void armour_and_enchantment_effects(LoadedGame&) {}
 void lodestone_compasses(LoadedGame&) {}
 void item_use_and_equipment(LoadedGame&) {}
@@ -64,7 +88,7 @@ void block_contacts(LoadedGame&) {}
 // Dropped items and orbs move here; their records reach the client through the frame driver.
 void player_values_and_entities(LoadedGame& game) { game.services.entities->tick_item_entities(game); }
 
-void death_drops(LoadedGame&) {}
+void death_drops(LoadedGame& game) { death::drops(game); }
 
 // Whichever way a tick ends, the counter grows by one and the restored chunks join the scheduled ones.
 void end(LoadedGame& game) {

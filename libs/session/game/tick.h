@@ -56,6 +56,13 @@ struct TickState {
   std::uint8_t fire_inexact = 0;
   std::uint8_t movement_inexact = 0;
   std::uint8_t location_effects_inexact = 0;
+  // Light test.
+  std::uint8_t light_switch = 0;        // set: a lit-enough answer needs no threshold
+  std::uint8_t light_value_switch = 0;  // with the light switch: block light counts too
+  // Tick-side helpers.
+  std::uint8_t random_tick_switch = 1;  // 0: random ticks are off
+  std::uint8_t sky_environment = 2;     // the cached sky-light environment byte; 2: none
+  std::uint64_t light_cache_drops = 0;  // raised whenever the light cache that depends on it goes stale
 };
 
 // The phases of one saved-world tick, in order. Each is filled by the work it names; until then it

@@ -55,8 +55,6 @@ float movement_speed(LoadedGame& game) {
 
 }  // namespace tick_opening
 
-void LoadedGame::update_chunk_residency() {}
-
 namespace tick {
 
 void opening(LoadedGame& game) {

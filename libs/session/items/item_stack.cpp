@@ -82,6 +82,13 @@ std::optional<ItemStack> ItemStack::new_unresolved(std::string id, std::int32_t 
   return ItemStack{std::move(id), std::move(components), std::nullopt, count};
 }
 
+std::optional<ItemStack> ItemStack::for_display(std::string_view id, std::int32_t count) {
+  if (const auto maximum = item_defaults::default_max_stack_size(id)) {
+    if (auto stack = make(std::string(id), count, *maximum, NbtTag(NbtCompound{}))) return stack;
+  }
+  return new_unresolved(std::string(id), count, NbtTag(NbtCompound{}));
+}
+
 std::optional<ItemStack> ItemStack::with_count(std::int32_t new_count) const {
   if (new_count < 1) return std::nullopt;
   ItemStack copy = clone();

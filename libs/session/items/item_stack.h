@@ -69,6 +69,11 @@ struct ItemStack {
   std::optional<ItemStack> with_lodestone_tracker(const LodestoneTracker& tracker) const;
 
   friend bool operator==(const ItemStack&, const ItemStack&) = default;
+
+  // HUD, containers and overlay.
+  // A stack to picture an item id with a count (ghost recipes, display cells): resolved with the item
+  // defaults' maximum when they know one, unresolved otherwise; none when neither accepts the count.
+  static std::optional<ItemStack> for_display(std::string_view id, std::int32_t count);
 };
 
 namespace items {

@@ -181,49 +181,52 @@ Result<AddOutcome> add_tick(TickStore& store, ScheduledTick tick) {
 }  // namespace chunk_ticks
 
 DrainResult TickStore::drain_due(std::span<const ChunkPos> chunks, std::int64_t now, std::size_t limit) {
-  const auto container = [&](ChunkPos pos) -> ChunkTicks& {
-    const auto it = containers.find(pos);
-    if (it == containers.end()) fatal("drained chunk has a registered tick container");
-    return it->second;
+  // The chunk heap holds each chunk with its container: nothing is registered or dropped while
+  // draining, so the map's nodes stay put and comparisons need no lookups.
+  struct Entry {
+    ChunkPos pos;
+    ChunkTicks* ticks;
   };
   // Every head on the chunk heap is due, so chunks compare by head priority, then head order.
   const auto head_before = [](const ScheduledTick& a, const ScheduledTick& b) {
     if (a.priority != b.priority) return a.priority < b.priority;
     return a.order < b.order;
   };
-  const auto chunk_before = [&](ChunkPos a, ChunkPos b) {
-    return head_before(*container(a).head(), *container(b).head());
+  const auto chunk_before = [&](const Entry& a, const Entry& b) {
+    return head_before(*a.ticks->head(), *b.ticks->head());
   };
 
   DrainResult out;
-  std::vector<ChunkPos> heap;
+  std::vector<Entry> heap;
   for (ChunkPos pos : chunks) {
-    const ChunkTicks& c = container(pos);
+    const auto it = containers.find(pos);
+    if (it == containers.end()) fatal("drained chunk has a registered tick container");
+    ChunkTicks& c = it->second;
     if (c.head() && c.head()->due <= now) {
-      heap.push_back(pos);
+      heap.push_back({pos, &c});
       sift_up(heap, heap.size() - 1, chunk_before);
     }
   }
   while (out.ticks.size() < limit && !heap.empty()) {
-    const ChunkPos pos = *heap_pop(heap, chunk_before);
+    const Entry entry = *heap_pop(heap, chunk_before);
     const bool others = !heap.empty();
-    ChunkTicks& c = container(pos);
+    ChunkTicks& c = *entry.ticks;
     out.ticks.push_back(*c.pop());
     while (out.ticks.size() < limit) {
       const ScheduledTick* head = c.head();
       if (!head || head->due > now) break;
-      if (others && head_before(*container(heap.front()).head(), *head)) break;
+      if (others && head_before(*heap.front().ticks->head(), *head)) break;
       out.ticks.push_back(*c.pop());
     }
     if (c.empty()) continue;
     if (out.ticks.size() < limit && c.head()->due <= now) {
-      heap.push_back(pos);
+      heap.push_back(entry);
       sift_up(heap, heap.size() - 1, chunk_before);
     } else {
-      out.head_updates.emplace_back(pos, c.head()->due);
+      out.head_updates.emplace_back(entry.pos, c.head()->due);
     }
   }
-  for (ChunkPos pos : heap) out.head_updates.emplace_back(pos, container(pos).head()->due);
+  for (const Entry& entry : heap) out.head_updates.emplace_back(entry.pos, entry.ticks->head()->due);
   return out;
 }
 

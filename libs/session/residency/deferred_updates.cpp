@@ -1,5 +1,7 @@
 #include "session/residency/deferred_updates.h"
 
+#include <fmt/format.h>
+
 #include <array>
 #include <limits>
 #include <string>
@@ -73,12 +75,11 @@ Result<bool> LoadedGame::refresh_stairs_shape(const IVec3& relative, BlockStateI
       return true;
     BlockState reshaped = *read;  // copied before interning can move the registry
     reshaped.properties["shape"] = *shape;
-    const std::uint8_t kind = services.blocks->block_tick_kind(*this, state);
-    if (kind == 0 || kind == 1) {
-      const FluidState fluid =
-          state < states.fluids.size() ? states.fluids[state] : FluidState{FluidState::Fluid::Water};
-      const std::int32_t delay =
-          kind == 0 ? kWaterStairsDelay : (world.is_nether ? kLavaStairsDelayNether : kLavaStairsDelay);
+    const FluidState fluid = services.blocks->block_tick_kind(*this, state);
+    if (fluid.fluid != FluidState::Fluid::None) {
+      const std::int32_t delay = fluid.fluid == FluidState::Fluid::Water
+                                     ? kWaterStairsDelay
+                                     : (world.is_nether ? kLavaStairsDelayNether : kLavaStairsDelay);
       services.fluids->schedule_fluid_tick(*this, relative, fluid, delay);
     }
     const BlockStateId id = services.blocks->intern_block_state(*this, std::move(reshaped));
@@ -145,6 +146,38 @@ void LoadedGame::apply_deferred_connections() {
       }
       services.blocks->connection_state_update(*this, *relative, state, *direction, neighbour_state);
     }
+  }
+}
+
+}  // namespace loam
+
+namespace loam {
+
+void LoadedGame::index_sculk_listeners(ChunkPos chunk) {
+  SculkIndex& sculk = residency.sculk;
+  if (sculk.indexed_chunks.contains(chunk)) return;
+  const BlockEntityData* entities = world.world->chunk_block_entities(chunk);
+  if (!entities) return;
+  Result<std::vector<LoadedSensor>> loaded = services.blocks->sculk_sensor_block_entity_load(*this, *entities, chunk);
+  if (!loaded) {
+    diagnostics.push_back(
+        fmt::format("sculk listeners in chunk {}, {}: {}", chunk.x, chunk.z, loaded.error().to_string()));
+    return;
+  }
+  sculk.indexed_chunks.insert(chunk);
+  for (LoadedSensor& sensor : *loaded) {
+    const IVec3 q = sensor.position;
+    if (sculk.detached.contains(q)) continue;
+    const BlockState* state = world.world->block_state_ref_at(q.x, q.y, q.z);
+    const std::optional<SculkSensorState> parsed =
+        state ? services.blocks->parse_sculk_sensor_state(*state) : std::nullopt;
+    if (!parsed || parsed->variant != sensor.calibrated) {
+      diagnostics.push_back(fmt::format("sculk listener at [{}, {}, {}] disagrees with its block", q.x, q.y, q.z));
+      continue;
+    }
+    if (sculk.sensors.contains(q)) continue;
+    if (sensor.listener.event || sensor.listener.selector.event) sculk.pending.insert(q);
+    sculk.sensors.emplace(q, SensorListener{std::move(sensor.listener), 0, sensor.calibrated});
   }
 }
 

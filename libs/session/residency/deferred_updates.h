@@ -4,6 +4,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <string>
 #include <utility>
 
 #include "core/position.h"
@@ -33,6 +34,16 @@ struct LoadedSensor {
   IVec3 position;
   VibrationListener listener;
   std::uint8_t calibrated = 0;
+};
+
+// A sculk sensor block state read apart.
+struct SculkSensorState {
+  std::uint8_t variant = 0;           // 0 sculk sensor, 1 calibrated
+  std::optional<std::string> facing;  // calibrated only
+  bool waterlogged = false;
+  std::uint8_t phase = 0;  // 0 inactive, 1 active, 2 cooldown
+  std::uint8_t power = 0;
+  std::uint8_t further = 0;
 };
 
 // The sculk sensors of the resident chunks, loaded once per chunk. Positions are absolute.

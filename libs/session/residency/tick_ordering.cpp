@@ -2,6 +2,7 @@
 
 #include <array>
 #include <limits>
+#include <utility>
 
 namespace loam {
 
@@ -27,6 +28,16 @@ bool TickOrdering::load_chunk(std::int32_t chunk_x, std::int32_t chunk_z, TickCl
   Result<std::optional<ChunkTicks>> registered = store.register_container(chunk_x, chunk_z, std::move(*loaded));
   if (!registered || registered->has_value()) return false;
   return store.activate(chunk_x, chunk_z, activation).has_value();
+}
+
+bool TickOrdering::offer(std::string id, const IVec3& position, TickClock clock, std::int32_t delay, std::int64_t order,
+                         bool already_pending) {
+  const TickClock due = static_cast<TickClock>(base) + clock + delay;
+  if (due > std::numeric_limits<std::int64_t>::max() || due < std::numeric_limits<std::int64_t>::min()) return false;
+  const Result<AddOutcome> outcome = chunk_ticks::add_tick(
+      store,
+      ScheduledTick{std::move(id), static_cast<std::int64_t>(due), order, position.x, position.y, position.z, 0});
+  return outcome && *outcome == (already_pending ? AddOutcome::AlreadyPending : AddOutcome::Added);
 }
 
 bool TickOrdering::unpark_chunk(std::int32_t chunk_x, std::int32_t chunk_z) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <span>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -23,6 +24,12 @@ struct TickOrdering {
 
   // False when the ordering can no longer be trusted; the caller then drops it.
   bool load_chunk(std::int32_t chunk_x, std::int32_t chunk_z, TickClock clock, std::span<const SavedTick> saved);
+  // Tick offering.
+  // Adds a tick scheduled during play, due at base + `clock` + `delay`; false when the due time
+  // overflows, the addition fails or its outcome is not what the queue found (`already_pending`), and
+  // the caller then drops the ordering.
+  bool offer(std::string id, const IVec3& position, TickClock clock, std::int32_t delay, std::int64_t order,
+             bool already_pending);
   // Chunk residency.
   // Brings a parked container back into the store; false when the ordering can no longer be trusted.
   bool unpark_chunk(std::int32_t chunk_x, std::int32_t chunk_z);

@@ -78,6 +78,24 @@ TEST(ChunkMesher, CullsAgainstLoadedFullBlocksOnly) {
   EXPECT_EQ(culled->translucent->size(), 0u);
 }
 
+TEST(ChunkMesher, CullsAcrossSectionAndChunkBorders) {
+  // A 3 x 3 x 3 stone cube around a corner where four chunks and two sections meet: every face
+  // between two of its blocks is culled, whichever section or chunk the other block lies in, and
+  // only the cube's 54 outer faces remain, meshed chunk by chunk.
+  Scene scene(testing::WorldSpec{.min_chunk = {0, 0}, .max_chunk = {1, 1}, .min_y = 0, .max_y = 32});
+  for (std::int32_t x = 15; x <= 17; ++x)
+    for (std::int32_t y = 15; y <= 17; ++y)
+      for (std::int32_t z = 15; z <= 17; ++z) scene.fixture.set({x, y, z}, "voxelmoor:stone");
+  scene.bake();
+  std::size_t total = 0;
+  for (const ChunkPos chunk : {ChunkPos{0, 0}, ChunkPos{1, 0}, ChunkPos{0, 1}, ChunkPos{1, 1}}) {
+    const auto lists = scene.mesh(chunk);
+    ASSERT_TRUE(lists) << lists.error().to_string();
+    total += quads(*lists);
+  }
+  EXPECT_EQ(total, 54u);
+}
+
 TEST(ChunkMesher, GlassRule) {
   const struct {
     const char* a;

@@ -22,8 +22,8 @@ ItemModelKey key_of(std::string item) {
 }
 
 // The `model` text of the leaf reached, or the error message.
-std::string walk(const json& root, const ItemModelKey& key) {
-  const auto leaf = held_items::eval_conditions(root, key);
+std::string walk(const json& root, const ItemModelKey& key, held_items::WalkTables* tables = nullptr) {
+  const auto leaf = held_items::eval_conditions(root, key, tables);
   if (!leaf) return leaf.error().message();
   return (**leaf).at("model").get<std::string>();
 }
@@ -33,6 +33,15 @@ json leaf(std::string_view name) { return {{"type", "model"}, {"model", name}}; 
 json range(json entries, float scale = 1.0f) {
   return {{"type", "range_dispatch"}, {"property", "compass"},         {"target", "spawn"},
           {"scale", scale},           {"entries", std::move(entries)}, {"fallback", leaf("fallback")}};
+}
+
+// A compass definition's shape: the needle range below a lodestone condition.
+json nested_range_in_condition(json entries) {
+  return {{"type", "condition"},
+          {"property", "has_component"},
+          {"component", "lodestone_tracker"},
+          {"on_true", leaf("needle")},
+          {"on_false", range(std::move(entries))}};
 }
 
 json nested_conditions(int depth) {
@@ -140,6 +149,20 @@ TEST(EvalConditions, NestingTypesAndDispatchTable) {
        "item condition has no selected model"},
   };
   for (const auto& c : cases) EXPECT_EQ(walk(c.root, c.key), c.expected) << c.name;
+  // Read once and kept, each node answers as the plain walk does, on first use and after.
+  held_items::WalkTables tables;
+  for (int pass = 0; pass < 2; ++pass) {
+    for (const auto& c : cases) EXPECT_EQ(walk(c.root, c.key, &tables), c.expected) << c.name << ", pass " << pass;
+  }
+  // One kept condition serves keys that take either branch or fail on the prototype rule.
+  json ignoring = condition;
+  ignoring["ignore_default"] = true;
+  for (int pass = 0; pass < 2; ++pass) {
+    for (const ItemModelKey& key : {lodestone, key_of("voxelmoor:compass"), key_of("voxelmoor:clock")}) {
+      EXPECT_EQ(walk(ignoring, key, &tables), walk(ignoring, key)) << key.item << key.lodestone;
+      EXPECT_EQ(walk(condition, key, &tables), walk(condition, key)) << key.item << key.lodestone;
+    }
+  }
 }
 
 TEST(EvalConditions, RangeDispatchTable) {
@@ -213,6 +236,24 @@ TEST(EvalConditions, RangeDispatchTable) {
        0.0f, "unsupported numeric item property"},
   };
   for (const auto& c : cases) EXPECT_EQ(walk(c.root, with_property(c.property)), c.expected) << c.name;
+
+  // Kept tables answer as the plain walk does, when first read and when reused, errors included, with one
+  // set of tables serving every node.
+  held_items::WalkTables tables;
+  for (int pass = 0; pass < 2; ++pass) {
+    for (const auto& c : cases) {
+      EXPECT_EQ(walk(c.root, with_property(c.property), &tables), c.expected) << c.name << ", pass " << pass;
+    }
+  }
+  const json nodes[] = {range(three), range(many), range(three, -2.0f), nested_range_in_condition(many)};
+  for (int step = -30; step <= 130; ++step) {
+    for (const float property : {step / 100.0f, -step / 100.0f, step / 20.0f}) {
+      for (const json& node : nodes) {
+        EXPECT_EQ(walk(node, with_property(property), &tables), walk(node, with_property(property)))
+            << property << " over " << node.dump();
+      }
+    }
+  }
 }
 
 TEST(SelectCaseMatches, ParsesTheWhenText) {

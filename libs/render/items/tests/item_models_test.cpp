@@ -117,6 +117,18 @@ TEST(ItemModels, CompassAnglesReachingOneLeafShareOneModel) {
   h.models.resolve(key_of("voxelmoor:compass", 0.3f));
   h.models.resolve(key_of("voxelmoor:compass", 0.4f));
   EXPECT_EQ(h.take_requests().size(), 1u);
+
+  // A replacing document is walked afresh: nothing read from the old one's ranges survives it.
+  json replaced = definition;
+  replaced["model"]["entries"][1]["threshold"] = 0.9;
+  ASSERT_TRUE(h.loader.definitions.send({"voxelmoor:compass", Shared<json>::make(replaced)}));
+  h.models.poll_loaded();
+  EXPECT_EQ(h.models.select_model(key_of("voxelmoor:compass", 0.7f))->leaf,
+            R"({"model":"voxelmoor:item/compass_00","type":"model"})");
+  replaced["model"]["entries"][0]["threshold"] = "broken";
+  ASSERT_TRUE(h.loader.definitions.send({"voxelmoor:compass", Shared<json>::make(replaced)}));
+  h.models.poll_loaded();
+  EXPECT_FALSE(h.models.select_model(key_of("voxelmoor:compass", 0.95f)));
 }
 
 TEST(ItemModels, EvictionByCountSparesTheLastTwoFrames) {

@@ -176,6 +176,24 @@ TEST_F(OverlayTest, GlintUniformRunsOnlyWhileSomeGlintShows) {
   EXPECT_NE((*renderer->glint_animation.written)[1], 0.0f);
 }
 
+TEST(GuiOverlayMath, PixelConversionOfEveryLength) {
+  // Lengths around the four-pixel steps of the fast path, each pixel distinct in every byte.
+  for (std::size_t n = 0; n <= 9; ++n) {
+    std::vector<std::uint32_t> pixels(n);
+    for (std::size_t i = 0; i < n; ++i) pixels[i] = 0x01020304u * static_cast<std::uint32_t>(i + 1) ^ 0xA0B0C0D0u;
+    std::vector<std::uint8_t> rgba(4 * n + 4, 0xEE);
+    gui_pixels_to_rgba(pixels, std::span(rgba).first(4 * n));
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::uint32_t p = pixels[i];
+      EXPECT_EQ(rgba[4 * i + 0], p >> 16 & 0xFF) << n << " " << i;
+      EXPECT_EQ(rgba[4 * i + 1], p >> 8 & 0xFF) << n << " " << i;
+      EXPECT_EQ(rgba[4 * i + 2], p & 0xFF) << n << " " << i;
+      EXPECT_EQ(rgba[4 * i + 3], p >> 24) << n << " " << i;
+    }
+    EXPECT_EQ(rgba[4 * n], 0xEE) << "wrote past the end at length " << n;
+  }
+}
+
 TEST(GuiOverlayMath, GlintOffsetsAndIndicatorPlacement) {
   EXPECT_EQ(glint_offsets(1.0, 10000), (std::pair{-0.72727275f, 0.6666667f}));
   EXPECT_EQ(glint_offsets(5.0, 10000), glint_offsets(1.0, 10000));  // speed at most 1

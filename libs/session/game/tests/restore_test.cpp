@@ -411,6 +411,7 @@ TEST(SetupCalls, HealthScoreAndDeathRules) {
   dead.health = 0.0f;
   game.restore_health_and_food(dead);
   EXPECT_EQ(game.survival.death.state, kDeathStateDead);
+  EXPECT_EQ(game.survival.respawn.player_dead, 1);  // a restored death drops nothing again
   EXPECT_EQ(game.survival.death.death_tick, 0u);
   EXPECT_EQ(game.survival.death.rule, 1);
   EXPECT_EQ(game.published_view()->health_and_food, dead);

@@ -33,7 +33,8 @@ TEST(Tick, EveryEndingAddsOneTickAndMovesTheRestoredChunks) {
     EXPECT_EQ(game.driver.game_time, 3) << c.name;
     EXPECT_TRUE(game.ticks.restored_tick_chunks.empty()) << c.name;
     EXPECT_EQ(game.ticks.scheduled_tick_chunks, (std::set<ChunkPos>{{0, 0}, {1, 0}, {2, 0}, {5, 5}})) << c.name;
-    EXPECT_EQ(entities.item_ticks, c.alive_path ? 3u : 0u) << c.name;
+    EXPECT_EQ(entities.item_ticks, 3u) << c.name;  // a dead player's tick moves the dropped items too
+    EXPECT_EQ(entities.dead_item_ticks.size(), c.alive_path ? 0u : 3u) << c.name;
   }
 }
 
@@ -59,7 +60,7 @@ TEST(Tick, APlayerWhoDiesInATickFinishesItOnTheAlivePath) {
   EXPECT_EQ(game.survival.death.cause, 11);
   entities.on_item_tick = nullptr;
   game.tick();
-  EXPECT_EQ(entities.item_ticks, 1u);  // the second tick took the dead path
+  EXPECT_EQ(entities.dead_item_ticks.size(), 1u);  // the second tick took the dead path
   EXPECT_EQ(game.driver.ticks_completed, 2u);
 }
 

@@ -1,0 +1,15 @@
+#include "hud/frame_view.h"
+
+namespace loam {
+
+const NbtTag* PlayerInventoryView::container_name() const {
+  if (!inventory_.container || !inventory_.container->custom_name) return nullptr;
+  return inventory_.container->custom_name->get();
+}
+
+const RecipeBook& PlayerInventoryView::recipe_book() const {
+  static const RecipeBook kEmpty;
+  return inventory_.recipe_book ? *inventory_.recipe_book : kEmpty;
+}
+
+}  // namespace loam

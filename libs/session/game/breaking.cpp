@@ -1,0 +1,102 @@
+#include "session/game/breaking.h"
+
+#include "session/game/loaded_game.h"
+#include "session/game/player_actions.h"
+
+namespace loam::breaking {
+namespace {
+
+std::optional<ItemStack> held_stack(const LoadedGame& game) {
+  const ItemStack* stack = player_actions::main_hand_stack(*game.inventory);
+  return stack ? std::optional{*stack} : std::nullopt;
+}
+
+const ItemStack* ptr(const std::optional<ItemStack>& stack) { return stack ? &*stack : nullptr; }
+
+// A spear is a piercing weapon unless its patch removes the component again.
+bool is_piercing(const ItemStack* stack) { return ItemStack::piercing_weapon(stack); }
+
+void swing(LoadedGame& game, const ItemStack* held) {
+  game.player.hands.start_attack_swing(kSwingMainHand, held, game.player.effects, game.player.breathing);
+}
+
+void reset_attack_timer(LoadedGame& game) {
+  game.player.actions.attack_cooldown.ticks_since_attack = 0;
+  game.player.actions.attack_cooldown.charge_ticks = 0;
+}
+
+void finish(LoadedGame& game, const BreakStep& step) {
+  if (step.kind != 1) return;
+  if (const std::optional<IVec3> local = player_actions::local_from_world(game, step.position)) {
+    game.services.blocks->player_break_block(game, *local);
+  }
+}
+
+}  // namespace
+
+bool attack(LoadedGame& game) {
+  PlayerState& p = game.player;
+  ActionState& a = p.actions;
+  const bool screen = has_screen(game.inventory->screen);
+  if (p.active_use.state != kNoItemUse && !screen) {
+    a.attack_held = 1;
+    return true;
+  }
+  const std::optional<ItemStack> held = held_stack(game);
+  if (p.game_mode == 2 || p.game_mode == 3) {
+    if (p.game_mode == 3 || screen) return true;
+    if (!ItemStack::minimum_attack_charge(a.attack_cooldown, ptr(held))) return false;
+    if (is_piercing(ptr(held))) {
+      a.attack_cooldown.ticks_since_attack = 0;
+    } else if (!game.services.blocks->mining_progress(game)) {
+      reset_attack_timer(game);
+    }
+    swing(game, ptr(held));
+    return true;
+  }
+  if (screen) return true;
+  const bool piercing = is_piercing(ptr(held));
+  if (!ItemStack::minimum_attack_charge(a.attack_cooldown, ptr(held))) {
+    a.attack_held = 1;
+    return false;
+  }
+  swing(game, ptr(held));
+  if (piercing) {
+    a.attack_cooldown.ticks_since_attack = 0;
+    a.attack_held = 1;
+    return true;
+  }
+  const std::optional<MiningTarget> target = game.services.blocks->mining_progress(game);
+  if (target) {
+    if (const std::optional<IVec3> local = player_actions::local_from_world(game, target->position)) {
+      game.services.blocks->light_redstone_ore_on_use(game, *local, 1);
+    }
+  } else {
+    reset_attack_timer(game);
+  }
+  const MiningContext context = game.mining_context();
+  a.attack_held = 1;
+  const BreakStep step =
+      game.services.inventory->continue_breaking(p.mining, target, ptr(held), p.game_mode == 1, context);
+  a.attack_result = step.kind;
+  finish(game, step);
+  return true;
+}
+
+void release(LoadedGame& game) {
+  game.player.actions.attack_held = 0;
+  game.player.actions.attack_result = 0;
+  game.player.mining.reset();
+}
+
+void continue_breaking(LoadedGame& game) {
+  PlayerState& p = game.player;
+  const std::optional<ItemStack> held = held_stack(game);
+  if (is_piercing(ptr(held))) return;
+  const std::optional<MiningTarget> target = game.services.blocks->mining_progress(game);
+  if (target) swing(game, ptr(held));
+  const MiningContext context = game.mining_context();
+  finish(game, game.services.inventory->tick_breaking(p.mining, target, ptr(held), p.game_mode == 1, context));
+}
+
+}  // namespace loam::breaking

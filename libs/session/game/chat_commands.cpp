@@ -1,0 +1,350 @@
+#include "session/game/chat_commands.h"
+
+#include <array>
+#include <limits>
+#include <utility>
+#include <variant>
+
+#include "session/game/loaded_game.h"
+#include "session/game/player_control.h"
+#include "session/game/time_command.h"
+
+namespace loam::chat_commands {
+namespace {
+
+// A command while commands are off is answered as not available, one that cannot be carried out as
+// unrecognised: the kinds whose chat texts say so.
+constexpr ChatKind kCommandsOff = ChatKind::CommandsNotAvailable;
+constexpr ChatKind kInvalid = ChatKind::UnrecognisedCommand;
+
+void answer(LoadedGame& game, ChatEntry entry) {
+  append_command_feedback(game.command_feedback, std::move(entry), next_tick_stamp(game.driver.ticks_completed));
+}
+
+void answer(LoadedGame& game, ChatKind kind) {
+  ChatEntry entry;
+  entry.kind = kind;
+  answer(game, std::move(entry));
+}
+
+Shared<std::string> text(std::string value) { return Shared<std::string>::make(std::move(value)); }
+
+bool commands_off(LoadedGame& game) {
+  if (game.restores.commands_allowed != 0) return false;
+  answer(game, kCommandsOff);
+  return true;
+}
+
+double box_height(std::uint8_t pose) {
+  switch (pose) {
+    case 0: return 1.8;
+    case 1: return 1.5;
+    default: return 0.6;
+  }
+}
+
+}  // namespace
+
+void game_mode(LoadedGame& game, std::uint8_t mode) {
+  if (commands_off(game)) return;
+  PlayerState& p = game.player;
+  const std::uint8_t old = p.game_mode;
+  if (mode == old) return;
+  std::array<std::uint8_t, 4>& b = p.actions.previous_modes;
+  const bool none_before = b[0] == 2;
+  b = {static_cast<std::uint8_t>(none_before ? 1 : (b[3] == old && b[0] != 0 ? 1 : 0)), none_before ? old : b[1], old,
+       mode};
+
+  p.actions.attack_held = 0;
+  p.actions.attack_result = 0;
+  p.mining.reset();
+  ++game.setup.game_mode_change_drops;
+  p.game_mode = mode;
+  if (mode == 0 || mode == 2) {
+    p.flying = 0;
+  } else if (mode == 3) {
+    p.flying = 1;
+  }
+  game.survival.flags.game_mode = mode;
+  game.published_view_mut().flags.game_mode = mode;
+
+  // A creative player who stands on the ground stops flying.
+  if (mode == 1 && p.flying != 0) {
+    const IVec3& o = game.world.origin;
+    const double x = o.x + p.position[0], y = o.y + p.position[1], z = o.z + p.position[2];
+    const std::array<double, 6> body{x - 0.3, y, z - 0.3, x + 0.3, y + box_height(p.pose), z + 0.3};
+    const std::array<double, 6> below{x - 0.3, y - 1.0, z - 0.3, x + 0.3, y, z + 0.3};
+    if (game.services.entities->scan_blocks(game, body) && !game.services.entities->scan_blocks(game, below)) {
+      p.flying = 0;
+    }
+  }
+
+  ChatEntry entry;
+  entry.kind = ChatKind::GameModeSet;
+  entry.byte = mode;
+  answer(game, std::move(entry));
+}
+
+void weather(LoadedGame& game, const input::Weather& command) {
+  if (commands_off(game)) return;
+  if (!game.setup.weather_source || !game.setup.weather) {
+    answer(game, ChatKind::WeatherDataUnavailable);
+    return;
+  }
+  std::int32_t duration = 0;
+  if (command.has_duration == 1) {
+    // A duration of zero or less is no weather time at all.
+    if (command.duration < 1) {
+      answer(game, kInvalid);
+      return;
+    }
+    duration = command.duration;
+  } else {
+    static constexpr std::array<std::pair<std::int32_t, std::int32_t>, 3> kRanges = {
+        std::pair{12000, 180000}, std::pair{12000, 24000}, std::pair{3600, 15600}};
+    const auto [low, high] = kRanges[command.weather < 3 ? command.weather : 0];
+    duration = low + game.randoms.world_random.next_int(high - low + 1);
+  }
+  WeatherState& state = *game.setup.weather;
+  switch (command.weather) {
+    case 1: state = WeatherState{0, duration, duration, true, false}; break;
+    case 2: state = WeatherState{0, duration, duration, true, true}; break;
+    default: state = WeatherState{duration, 0, 0, false, false}; break;
+  }
+  ChatEntry entry;
+  entry.kind = ChatKind::WeatherSet;
+  entry.byte = command.weather;
+  answer(game, std::move(entry));
+}
+
+void seed(LoadedGame& game) {
+  if (!game.restores.world_seed) {
+    answer(game, kInvalid);
+    return;
+  }
+  ChatEntry entry;
+  entry.kind = ChatKind::Seed;
+  entry.number = *game.restores.world_seed;
+  answer(game, std::move(entry));
+}
+
+void time(LoadedGame& game, const TimeCommand& command) {
+  if (commands_off(game)) return;
+  if (std::holds_alternative<TimeQueryGameTime>(command.action)) {
+    if (command.clock) {
+      answer(game, kInvalid);
+      return;
+    }
+    ChatEntry entry;
+    entry.kind = ChatKind::GameTimeQuery;
+    entry.number = game.driver.game_time;
+    answer(game, std::move(entry));
+    return;
+  }
+
+  const std::optional<Shared<TimelineIdSet>>& declared = game.installed.world_clock_definitions;
+  ResourceId clock;
+  if (command.clock) {
+    if (!declared) {
+      answer(game, kInvalid);
+      return;
+    }
+    if (!(*declared)->contains(*command.clock)) {
+      ChatEntry entry;
+      entry.kind = ChatKind::ClockNotFound;
+      entry.text_a = text(command.clock->to_string());
+      answer(game, std::move(entry));
+      return;
+    }
+    clock = *command.clock;
+  } else if (game.installed.default_clock) {
+    clock = *game.installed.default_clock;
+  } else {
+    if (!game.installed.dimension_id) {
+      answer(game, kInvalid);
+      return;
+    }
+    ChatEntry entry;
+    entry.kind = ChatKind::NoDefaultClock;
+    entry.text_a = *game.installed.dimension_id;
+    answer(game, std::move(entry));
+    return;
+  }
+  if (declared && !(*declared)->contains(clock)) {
+    answer(game, kInvalid);
+    return;
+  }
+  const Shared<std::string> clock_name = text(clock.to_string());
+
+  const TimelineClock* timeline = nullptr;
+  if (const auto* query = std::get_if<TimeQueryMarker>(&command.action)) {
+    if (!game.installed.timelines) {
+      answer(game, ChatKind::TimelinesUnverified);
+      return;
+    }
+    const auto found = (*game.installed.timelines)->find(query->marker);
+    if (found == (*game.installed.timelines)->end()) {
+      ChatEntry entry;
+      entry.kind = ChatKind::TimelineNotFound;
+      entry.text_a = text(query->marker.to_string());
+      answer(game, std::move(entry));
+      return;
+    }
+    if (found->second.period_ticks && *found->second.period_ticks < 1) {
+      answer(game, ChatKind::TimelinesUnverified);
+      return;
+    }
+    if (found->second.clock != clock) {
+      ChatEntry entry;
+      entry.kind = ChatKind::TimelineDoesNotUseClock;
+      entry.text_a = clock_name;
+      entry.text_b = text(query->marker.to_string());
+      answer(game, std::move(entry));
+      return;
+    }
+    timeline = &found->second;
+  }
+  const TimeMarker* marker = nullptr;
+  if (const auto* set = std::get_if<TimeSetMarker>(&command.action)) {
+    if (!game.installed.time_markers) {
+      answer(game, ChatKind::TimeMarkersUnverified);
+      return;
+    }
+    const auto found = (*game.installed.time_markers)->find(std::pair{clock, set->marker});
+    if (found == (*game.installed.time_markers)->end()) {
+      ChatEntry entry;
+      entry.kind = ChatKind::TimeMarker;
+      entry.flag_a = false;
+      entry.flag_b = true;
+      entry.text_a = clock_name;
+      entry.text_b = text(set->marker.to_string());
+      answer(game, std::move(entry));
+      return;
+    }
+    marker = &found->second;
+  }
+
+  if (!game.restores.world_clocks) {
+    answer(game, kInvalid);
+    return;
+  }
+  const auto found = game.restores.world_clocks->find(DimensionId{clock.ns, clock.path});
+  if (found == game.restores.world_clocks->end()) {
+    answer(game, kInvalid);
+    return;
+  }
+  ClockState& state = found->second;
+  // Only clocks that came from a saved document may change; defaulted ones would not be kept.
+  const bool refused = !(game.setup.clock_source && game.setup.clock_source->has_value());
+  const auto refuse = [&] { answer(game, ChatKind::ClockDataUnavailable); };
+  const auto clock_set = [&](std::int64_t total) {
+    ChatEntry entry;
+    entry.kind = ChatKind::ClockSet;
+    entry.number = total;
+    entry.text_a = clock_name;
+    answer(game, std::move(entry));
+  };
+
+  std::visit(
+      [&](const auto& action) {
+        using A = std::decay_t<decltype(action)>;
+        if constexpr (std::is_same_v<A, TimeQueryTime>) {
+          ChatEntry entry;
+          entry.kind = ChatKind::ClockQuery;
+          entry.number = state.total_ticks;
+          entry.text_a = clock_name;
+          answer(game, std::move(entry));
+        } else if constexpr (std::is_same_v<A, TimeQueryMarker>) {
+          if (!timeline) fatal("timeline was resolved");
+          const bool periodic = timeline->period_ticks.has_value();
+          ChatEntry entry;
+          entry.kind = ChatKind::TimelineQuery;
+          entry.flag_a = action.repetition;
+          entry.number = time_command::split_ticks(state.total_ticks, periodic, timeline->period_ticks.value_or(0),
+                                                   action.repetition);
+          entry.text_a = text(action.marker.to_string());
+          answer(game, std::move(entry));
+        } else if constexpr (std::is_same_v<A, TimeSetTicks>) {
+          if (action.ticks < 0) return answer(game, kInvalid);
+          if (action.ticks == state.total_ticks) {
+            ChatEntry entry;
+            entry.kind = ChatKind::ClockAlreadyAtTime;
+            entry.number = action.ticks;
+            entry.text_a = clock_name;
+            return answer(game, std::move(entry));
+          }
+          if (refused) return refuse();
+          state.total_ticks = action.ticks;
+          state.partial_tick = 0.0f;
+          clock_set(action.ticks);
+        } else if constexpr (std::is_same_v<A, TimeSetMarker>) {
+          if (!marker) fatal("marker was resolved");
+          bool already = false;
+          std::int64_t target = marker->ticks;
+          if (!marker->period_ticks) {
+            already = target == state.total_ticks;
+          } else if (*marker->period_ticks < 1) {
+            already = true;
+          } else {
+            const std::int64_t period = *marker->period_ticks;
+            const std::int64_t phase = state.total_ticks % period;
+            if (phase == marker->ticks) {
+              already = true;
+            } else {
+              std::int64_t difference = marker->ticks - phase;
+              if (difference < 1) difference += period;
+              target = state.total_ticks + difference;
+            }
+          }
+          if (!already) {
+            if (refused) return refuse();
+            state.total_ticks = target;
+            state.partial_tick = 0.0f;
+          }
+          ChatEntry entry;
+          entry.kind = ChatKind::TimeMarker;
+          entry.flag_a = already;
+          entry.flag_b = false;
+          entry.text_a = clock_name;
+          entry.text_b = text(action.marker.to_string());
+          answer(game, std::move(entry));
+        } else if constexpr (std::is_same_v<A, TimeAddTicks>) {
+          std::int64_t total = state.total_ticks;
+          const std::int64_t added = action.ticks;
+          if (added > 0 && total > std::numeric_limits<std::int64_t>::max() - added) {
+            total = std::numeric_limits<std::int64_t>::max();
+          } else {
+            total += added;
+          }
+          if (total < 1) total = 0;
+          if (total != state.total_ticks && refused) return refuse();
+          state.total_ticks = total;
+          clock_set(total);
+        } else if constexpr (std::is_same_v<A, TimePause> || std::is_same_v<A, TimeResume>) {
+          const bool paused = std::is_same_v<A, TimePause>;
+          const bool unchanged = state.paused == paused;
+          if (!unchanged && refused) return refuse();
+          state.paused = paused;
+          ChatEntry entry;
+          entry.kind = ChatKind::ClockPausedOrResumed;
+          entry.flag_a = paused;
+          entry.flag_b = unchanged;
+          entry.text_a = clock_name;
+          answer(game, std::move(entry));
+        } else if constexpr (std::is_same_v<A, TimeRate>) {
+          if (!(action.rate >= 0.00001f && action.rate <= 1000.0f)) return answer(game, kInvalid);
+          const bool unchanged = action.rate == state.rate;
+          if (!unchanged && refused) return refuse();
+          state.rate = action.rate;
+          ChatEntry entry;
+          entry.kind = ChatKind::ClockRateSet;
+          entry.flag_a = unchanged;
+          entry.rate = action.rate;
+          entry.text_a = clock_name;
+          answer(game, std::move(entry));
+        }
+      },
+      command.action);
+}
+
+}  // namespace loam::chat_commands

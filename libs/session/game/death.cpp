@@ -1,0 +1,71 @@
+#include "session/game/death.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "session/game/loaded_game.h"
+#include "session/game/player_actions.h"
+
+namespace loam::death {
+
+std::int32_t dropped_experience(std::int32_t level) {
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(std::int64_t{7} * level, 0, kMaxDeathExperience));
+}
+
+void drops(LoadedGame& game) {
+  SurvivalState& s = game.survival;
+  if (s.death.state == kDeathStateAlive) return;
+  PlayerState& p = game.player;
+  RespawnState& r = s.respawn;
+  const bool spectator = p.game_mode == 3;
+  const bool keep = game.restores.keep_inventory != 0;
+  if (r.player_dead == 0) {
+    r.player_dead = 1;
+    if (!spectator && !keep) {
+      const IVec3& o = game.world.origin;
+      game.services.entities->spawn_experience_orbs(
+          game, DVec3{o.x + p.position[0], o.y + p.position[1], o.z + p.position[2]},
+          dropped_experience(s.experience.level));
+    }
+    r.death_drops_done = 0;
+    game.setup.respawn_choice_stale = true;
+    r.saved_unusable = 0;
+    r.available = 0;
+    r.world_spawn_choice = WorldSpawnChoice{};
+    r.pending = 0;
+    p.actions.attack_held = 0;
+    p.actions.attack_result = 0;
+    p.mining.reset();
+    p.active_use = ActiveItemUse{};
+
+    if (!spectator) {
+      Result<DrainedInventory> drained =
+          game.services.inventory->drain_for_death(PlayerInventory::make_mut(game.inventory), keep);
+      if (!drained) {
+        if (s.death.state != kDeathStateAlive) s.death.drops_failed = 1;
+        game.status_messages.push_back(std::string(kDeathInventoryPreserved) + drained.error().to_string());
+      } else {
+        for (ItemStack& stack : drained->contents) game.services.inventory->drop_item_scattered(game, std::move(stack));
+        for (ItemStack& stack : drained->returned) {
+          game.services.inventory->throw_item_from_player(game, std::move(stack), true);
+        }
+        p.held_block_kind = player_actions::held_block_kind(*game.inventory);
+        const Shared<EnchantmentRegistry> registry =
+            game.installed.enchantments ? *game.installed.enchantments : Shared<EnchantmentRegistry>::make();
+        Result<std::pair<double, double>> armor = game.services.inventory->evaluate_armor(
+            *game.inventory, p.attributes.armor, p.attributes.armor_toughness, *registry);
+        if (armor) {
+          s.armor_values = *armor;
+        } else {
+          s.armor_values.reset();
+          game.status_messages.push_back("player armor equipment: " + armor.error().to_string());
+        }
+        r.death_drops_done = 1;
+      }
+    }
+  }
+  game.services.blocks->finish_closed_container(game);
+  game.services.entities->select_respawn(game);
+}
+
+}  // namespace loam::death

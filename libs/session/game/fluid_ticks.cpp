@@ -1,0 +1,219 @@
+#include "session/game/fluid_ticks.h"
+
+#include <limits>
+#include <utility>
+#include <vector>
+
+#include "session/game/loaded_game.h"
+#include "session/game/tick_helpers.h"
+#include "session/residency/neighbour_ticks.h"
+
+namespace loam {
+namespace {
+
+using FluidPair = std::pair<TickKey, FluidTickPayload>;
+
+bool is_water_source_tick(const FluidTickPayload& p) { return !p.lava && p.source; }
+
+// Whether the bubble column's "drag" reads as "true" or "false".
+bool drag_readable(const BlockState& state) {
+  const auto drag = state.properties.find("drag");
+  return drag != state.properties.end() && (drag->second == "true" || drag->second == "false");
+}
+
+// Where a fluid tick can be looked at now: its position relative to the origin, in a resident full
+// chunk; none when it must wait.
+std::optional<IVec3> runnable_position(const LoadedGame& game, const IVec3& at) {
+  IVec3 relative;
+  if (__builtin_sub_overflow(at.x, game.world.origin.x, &relative.x) ||
+      __builtin_sub_overflow(at.y, game.world.origin.y, &relative.y) ||
+      __builtin_sub_overflow(at.z, game.world.origin.z, &relative.z))
+    return std::nullopt;
+  if (!game.chunk_full_at(at.x, at.z)) return std::nullopt;
+  return relative;
+}
+
+const BlockState& state_at(const LoadedGame& game, const IVec3& at) {
+  const BlockState* state = game.world.world->state(game.block_at(at));
+  return state ? *state : *game.world.world->state(game.blocks.air);
+}
+
+bool at_bubble_column(const LoadedGame& game, const IVec3& at) {
+  return state_at(game, at).name == "voxelmoor:bubble_column";
+}
+
+// The queue entry a drained ordering tick stands for: the same due, position and fluid, and not
+// taken yet. The entry with the same priority and order comes first, as it always does while the
+// two agree; otherwise every entry of that due is looked at.
+std::optional<std::map<TickKey, FluidTickPayload>::iterator> queued_pair(std::map<TickKey, FluidTickPayload>& queue,
+                                                                         const std::set<TickKey>& taken, TickClock due,
+                                                                         const ScheduledTick& tick,
+                                                                         const SavedFluidTick& fluid) {
+  const FluidTickPayload wanted{fluid.position, fluid.lava, fluid.source};
+  const auto usable = [&](const auto& it) {
+    return it != queue.end() && it->first.due == due && it->second == wanted && !taken.contains(it->first);
+  };
+  for (auto it = queue.lower_bound(TickKey{due, tick.priority, tick.order, 0});
+       it != queue.end() && it->first.due == due && it->first.priority == tick.priority &&
+       it->first.order == tick.order;
+       ++it) {
+    if (usable(it)) return it;
+  }
+  for (auto it = queue.lower_bound(
+           TickKey{due, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int64_t>::min(), 0});
+       it != queue.end() && it->first.due == due; ++it) {
+    if (usable(it)) return it;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+namespace fluid_ticks {
+
+std::string tick_name(bool lava, bool source) {
+  if (lava) return source ? "voxelmoor:lava" : "voxelmoor:flowing_lava";
+  return source ? "voxelmoor:water" : "voxelmoor:flowing_water";
+}
+
+}  // namespace fluid_ticks
+
+std::vector<std::pair<TickKey, FluidTickPayload>> LoadedGame::choose_due_fluid_ticks(TickClock now) {
+  TickQueue<FluidTickPayload>& q = scheduled.queues.fluid;
+  std::vector<FluidPair> run;
+  if (scheduled.fluid_ordering) {
+    std::optional<TickOrdering> mirror = std::exchange(scheduled.fluid_ordering, std::nullopt);
+    if (q.queue.empty() || q.queue.begin()->first.due > now) {
+      scheduled.fluid_ordering = std::move(mirror);
+      return run;
+    }
+    // A limit past the 64-bit range can never be collected, so the ordering would stop every fluid
+    // for good; it is dropped instead and the queue decides.
+    const TickClock limit = now + mirror->base;
+    if (limit <= std::numeric_limits<std::int64_t>::max()) {
+      const std::vector<ScheduledTick> collected =
+          mirror->store.collect_due(static_cast<std::int64_t>(limit), kFluidTicksPerTick, *world.world);
+      std::vector<std::map<TickKey, FluidTickPayload>::iterator> matched;
+      std::set<TickKey> taken;
+      bool agrees = true;
+      for (const ScheduledTick& tick : collected) {
+        const TickClock due = static_cast<TickClock>(tick.due) - mirror->base;
+        const std::optional<SavedFluidTick> fluid =
+            saved_fluid_tick_kind(TickRecord{tick.id, tick.x, tick.y, tick.z, 0, 0});
+        if (due > now || !fluid) {
+          agrees = false;
+          break;
+        }
+        const auto pair = queued_pair(q.queue, taken, due, tick, *fluid);
+        if (!pair || !runnable_position(*this, fluid->position) ||
+            (is_water_source_tick((*pair)->second) && at_bubble_column(*this, fluid->position))) {
+          agrees = false;
+          break;
+        }
+        taken.insert((*pair)->first);
+        matched.push_back(*pair);
+      }
+      if (agrees) {
+        run.reserve(matched.size());
+        for (const auto& it : matched) {
+          q.payloads.erase(it->second);
+          run.emplace_back(it->first, it->second);
+          q.queue.erase(it);
+        }
+        scheduled.fluid_ordering = std::move(mirror);
+        return run;
+      }
+    }
+  }
+  std::vector<FluidPair> keep;
+  while (!q.queue.empty() && q.queue.begin()->first.due <= now && run.size() < kFluidTicksPerTick) {
+    auto node = q.queue.extract(q.queue.begin());
+    const IVec3& at = node.mapped().position;
+    bool wait = !runnable_position(*this, at);
+    if (!wait && is_water_source_tick(node.mapped())) {
+      const BlockState& state = state_at(*this, at);
+      wait = state.name == "voxelmoor:bubble_column" && !drag_readable(state);
+    }
+    if (wait) {
+      keep.emplace_back(node.key(), std::move(node.mapped()));
+      continue;
+    }
+    q.payloads.erase(node.mapped());
+    run.emplace_back(node.key(), std::move(node.mapped()));
+  }
+  for (FluidPair& pair : keep) q.queue.insert_or_assign(pair.first, std::move(pair.second));
+  return run;
+}
+
+void LoadedGame::run_fluid_ticks() {
+  const std::uint8_t fast_lava = setup.fast_lava;
+  const std::uint8_t water_conversion = scheduled.water_source_conversion;
+  const std::uint8_t lava_conversion = scheduled.lava_source_conversion;
+  const TickClock now = static_cast<TickClock>(driver.ticks_completed) + 1;
+  std::vector<FluidPair> run = choose_due_fluid_ticks(now);
+
+  TickQueue<FluidTickPayload>& q = scheduled.queues.fluid;
+  std::vector<FluidPair> keep;
+  const auto set_aside = [&](FluidPair& pair) {
+    q.payloads.insert(pair.second);
+    keep.push_back(std::move(pair));
+  };
+  for (FluidPair& pair : run) {
+    const FluidTickPayload& tick = pair.second;
+    const std::optional<IVec3> relative = runnable_position(*this, tick.position);
+    if (!relative) {
+      set_aside(pair);
+      continue;
+    }
+    const BlockStateId id = block_at(tick.position);
+    const BlockState* state = world.world->state(id);
+    if (is_water_source_tick(tick) && state && state->name == "voxelmoor:bubble_column" && !drag_readable(*state)) {
+      set_aside(pair);
+      continue;
+    }
+    ticks.scheduled_tick_chunks.insert(chunk_of(tick.position));
+    const FluidState fluid = services.blocks->block_tick_kind(*this, id);
+    if (fluid.fluid == FluidState::Fluid::None || (fluid.fluid == FluidState::Fluid::Lava) != tick.lava ||
+        fluid.source != tick.source)
+      continue;
+    const FluidTickOutcome outcome = services.fluids->tick_fluid(
+        *this, FluidEnvironment{water_conversion, lava_conversion, fast_lava, fluid}, *relative);
+    if (!outcome.done) {
+      set_aside(pair);
+      continue;
+    }
+    if (!outcome.changed) continue;
+    const FluidState after = services.blocks->block_tick_kind(*this, block_at(tick.position));
+    if (after.fluid == FluidState::Fluid::None || (after.fluid == FluidState::Fluid::Lava) != tick.lava) continue;
+    const std::int32_t delay = !tick.lava ? kWaterTickDelay : (fast_lava != 0 ? kFastLavaTickDelay : kLavaTickDelay);
+    schedule_fluid_tick(*relative, after, delay);
+  }
+  if (!keep.empty()) scheduled.fluid_ordering.reset();
+  for (FluidPair& pair : keep) q.queue.insert_or_assign(pair.first, std::move(pair.second));
+}
+
+namespace tick {
+
+void scheduled_fluid_ticks(LoadedGame& game) { game.run_fluid_ticks(); }
+
+}  // namespace tick
+
+void LoadedGame::schedule_fluid_tick(const IVec3& relative, const FluidState& fluid, std::int32_t delay) {
+  const std::optional<IVec3> at = neighbour_ticks::checked_sum(world.origin, relative);
+  if (!at) return;
+  TickQueues& q = scheduled.queues;
+  const std::int64_t order = q.next_sub_tick++;
+  const bool lava = fluid.fluid == FluidState::Fluid::Lava;
+  const FluidTickPayload payload{*at, lava, fluid.source};
+  const bool already = !q.fluid.payloads.insert(payload).second;
+  const TickClock clock = tick_clock();
+  if (!already) {
+    ticks.scheduled_tick_chunks.insert(chunk_of(*at));
+    q.fluid.queue.insert_or_assign(TickKey{clock + delay, 0, order, q.fluid_insertion_counter++}, payload);
+  }
+  if (scheduled.fluid_ordering &&
+      !scheduled.fluid_ordering->offer(fluid_ticks::tick_name(lava, fluid.source), *at, clock, delay, order, already))
+    scheduled.fluid_ordering.reset();
+}
+
+}  // namespace loam

@@ -1,0 +1,59 @@
+#include "session/game/player_actions.h"
+
+#include <cmath>
+#include <limits>
+
+#include "session/game/loaded_game.h"
+
+namespace loam::player_actions {
+namespace {
+
+std::optional<std::int32_t> fit(std::int64_t v) {
+  if (v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max()) {
+    return std::nullopt;
+  }
+  return static_cast<std::int32_t>(v);
+}
+
+std::optional<IVec3> combine(const IVec3& a, const IVec3& b, std::int64_t sign) {
+  const auto x = fit(std::int64_t{a.x} + sign * b.x), y = fit(std::int64_t{a.y} + sign * b.y),
+             z = fit(std::int64_t{a.z} + sign * b.z);
+  if (!x || !y || !z) return std::nullopt;
+  return IVec3{*x, *y, *z};
+}
+
+}  // namespace
+
+std::optional<IVec3> world_from_local(const LoadedGame& game, const IVec3& local) {
+  return combine(local, game.world.origin, 1);
+}
+
+std::optional<IVec3> local_from_world(const LoadedGame& game, const IVec3& world) {
+  return combine(world, game.world.origin, -1);
+}
+
+const ItemStack* main_hand_stack(const PlayerInventory& inventory) {
+  if (inventory.selected_slot >= kMainSlots) return nullptr;
+  const std::optional<ItemStack>& stack = inventory.main[inventory.selected_slot];
+  return stack ? &*stack : nullptr;
+}
+
+std::uint32_t held_block_kind(const PlayerInventory& inventory) {
+  const ItemStack* stack = main_hand_stack(inventory);
+  if (!stack || stack->count == 0) return kNoHeldBlockKind;
+  const std::optional<BlockKind> kind = BlockKind::from_name(stack->id);
+  return kind ? kind->value : kNoHeldBlockKind;
+}
+
+std::array<double, 3> eye_position(const LoadedGame& game) {
+  const std::array<float, 3>& v = game.player.view_position;
+  return {static_cast<double>(v[0]), static_cast<double>(v[1] + eye_height_of_pose(game.player.pose)),
+          static_cast<double>(v[2])};
+}
+
+std::array<float, 3> view_direction(const LoadedGame& game) {
+  const float yaw = game.player.yaw, pitch = game.player.pitch;
+  return {std::sin(yaw) * std::cos(pitch), std::sin(pitch), -std::cos(yaw) * std::cos(pitch)};
+}
+
+}  // namespace loam::player_actions

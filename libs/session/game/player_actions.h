@@ -1,0 +1,35 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+
+#include "core/position.h"
+
+namespace loam {
+
+struct LoadedGame;
+struct PlayerInventory;
+struct ItemStack;
+
+inline constexpr float kPitchLimit = 1.5707964f;
+
+// Small helpers the input, breaking, use and respawn steps share.
+namespace player_actions {
+
+// World = local + origin; none when a sum leaves the 32-bit range.
+std::optional<IVec3> world_from_local(const LoadedGame& game, const IVec3& local);
+std::optional<IVec3> local_from_world(const LoadedGame& game, const IVec3& world);
+
+// The `BlockKind` value of the selected stack when it is a known block item with a count, else 2.
+std::uint32_t held_block_kind(const PlayerInventory& inventory);
+// The selected main-hand stack, or null.
+const ItemStack* main_hand_stack(const PlayerInventory& inventory);
+
+// The eye in the local frame (the view position raised by the pose's eye height) and the view
+// direction from the angles.
+std::array<double, 3> eye_position(const LoadedGame& game);
+std::array<float, 3> view_direction(const LoadedGame& game);
+
+}  // namespace player_actions
+}  // namespace loam

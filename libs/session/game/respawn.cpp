@@ -1,0 +1,335 @@
+#include "session/game/respawn.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <string>
+
+#include "session/game/loaded_game.h"
+#include "session/game/player_actions.h"
+#include "session/game/player_control.h"
+
+namespace loam::respawn {
+namespace {
+
+Result<void> fail(std::string_view message) { return std::unexpected(Error::msg(std::string(message))); }
+
+bool respawn_blocked(const LoadedGame& game) {
+  return game.survival.death.drops_failed != 0 || game.survival.health_and_food.hardcore != 0;
+}
+
+void report_none(LoadedGame& game) {
+  RespawnState& r = game.survival.respawn;
+  r.saved_unusable = 0;
+  r.world_spawn_choice = WorldSpawnChoice{};
+  r.pending = 0;
+  r.available = 0;
+}
+
+RespawnCheck current_key(const LoadedGame& game, std::uint8_t tag) {
+  return RespawnCheck{tag, game.ticks.light_revision, game.world.resident_change_epoch};
+}
+
+void resolve_world_spawn(LoadedGame& game) {
+  RespawnState& r = game.survival.respawn;
+  Result<std::optional<IVec3>> resolved = game.services.entities->resolve_world_spawn(game);
+  if (resolved && *resolved) {
+    r.world_spawn_choice = WorldSpawnChoice{1, true, **resolved};
+  } else {
+    r.world_spawn_choice = WorldSpawnChoice{0, false, {}};
+  }
+}
+
+// The respawn values that come from an attribute's base alone once its modifiers are dropped.
+double base_value_or(const AttributeInstance& instance, double minimum, double maximum, double fallback) {
+  Result<double> value = AttributeInstance{instance.base, {}}.value(minimum, maximum);
+  return value ? *value : fallback;
+}
+
+void reset_player(LoadedGame& game, const std::array<double, 3>& local, float yaw_degrees, float pitch_degrees,
+                  float health, double oxygen_bonus) {
+  PlayerState& p = game.player;
+  SurvivalState& s = game.survival;
+  const bool keep = p.game_mode == 3 || game.restores.keep_inventory != 0;
+
+  PlayerInventory::make_mut(game.inventory).close_and_clear(keep);
+  if (!keep) {
+    s.experience = ExperienceView{};
+    s.score = 0;
+  }
+
+  p.position = local;
+  p.previous_position = local;
+  p.motion = {};
+  p.on_ground = 0;
+  p.view_position = {static_cast<float>(local[0]), static_cast<float>(local[1]), static_cast<float>(local[2])};
+  p.yaw = (yaw_degrees + 180.0f) * 0.017453292f;
+  p.pitch = std::clamp(pitch_degrees * -0.017453292f, -kPitchLimit, kPitchLimit);
+  p.pose = 0;
+  p.placement.vertical_speed = 0.0f;
+  p.box_min = {local[0] - 0.3, local[1], local[2] - 0.3};
+  p.box_max = {local[0] + 0.3, local[1] + 1.8, local[2] + 0.3};
+  p.view = PlayerView{};
+  p.view.previous_position = p.view.current_position = local;
+
+  s.health_and_food = HealthAndFood{health, health, 0.0f, 300, 20, 5.0f, 0.0f, 0, s.health_and_food.hardcore};
+  s.death.state = kDeathStateAlive;
+  s.respawn.player_dead = 0;
+  s.respawn.death_drops_done = 0;
+  s.respawn.saved_unusable = 0;
+  s.respawn.available = 0;
+  s.respawn.pending = 0;
+  s.respawn.check = RespawnCheck{};
+  s.respawn.world_spawn_choice = WorldSpawnChoice{};
+  game.setup.respawn_choice_stale = true;
+
+  ActionState& a = p.actions;
+  a.movement_input = MovementInput{};
+  a.key_states = {};
+  a.sneaking = 0;
+  a.use_held = 0;
+  a.use_cooldown = 0;
+  a.attack_held = 0;
+  a.attack_result = 0;
+  a.hurt_cooldown = 0;
+  a.ticks_alive = 0;
+  AttackCooldown cooldown{4.0};
+  cooldown.saved_attack_speed = a.attack_cooldown.saved_attack_speed;
+  cooldown.attack_speed = a.attack_cooldown.saved_attack_speed;
+  a.attack_cooldown = std::move(cooldown);
+  p.fall_distance = 0.0;
+  p.fire_ticks = 0;
+  p.sprinting = 0;
+  p.eyes_in_water = 0;
+  p.underwater_counter = 0;
+  p.no_gravity = 0;
+  p.walking_speed = 0.1f;
+  p.flying = p.game_mode == 3 ? 1 : 0;
+
+  PlayerAttributes& attrs = p.attributes;
+  RestoredAttributeValues& values = p.values;
+  for (AttributeInstance* instance :
+       {&attrs.knockback_resistance, &attrs.bounciness, &attrs.jump_strength, &attrs.gravity,
+        &attrs.water_movement_efficiency, &attrs.movement_efficiency, &attrs.mining_efficiency,
+        &attrs.block_break_speed, &attrs.submerged_mining_speed, &attrs.movement_speed, &attrs.armor,
+        &attrs.armor_toughness, &s.fall_damage.safe_fall_distance, &s.fall_damage.fall_damage_multiplier}) {
+    instance->modifiers.clear();
+  }
+  values.knockback_resistance = base_value_or(attrs.knockback_resistance, -2.0, 1.0, 0.0);
+  values.bounciness = base_value_or(attrs.bounciness, 0.0, 1.0, 0.0);
+  values.jump_strength = base_value_or(attrs.jump_strength, 0.0, 32.0, static_cast<double>(0.42f));
+  values.gravity = base_value_or(attrs.gravity, -1.0, 1.0, 0.08);
+  values.water_movement_efficiency = base_value_or(attrs.water_movement_efficiency, 0.0, 1.0, 0.0);
+  values.movement_efficiency = base_value_or(attrs.movement_efficiency, 0.0, 1.0, 0.0);
+  Result<double> efficiency = attrs.mining_efficiency.value(0.0, 1024.0);
+  Result<double> break_speed = attrs.block_break_speed.value(0.0, 1024.0);
+  Result<double> submerged = attrs.submerged_mining_speed.value(0.0, 20.0);
+  p.mining_values = efficiency && break_speed && submerged ? MiningValues{*efficiency, *break_speed, *submerged}
+                                                           : MiningValues{0.0, 1.0, 0.2};
+  values.oxygen_bonus = oxygen_bonus;
+  p.movement_speed_cache.reset();
+  game.ticks.state_inexact = 1;
+
+  p.effects.slots = {};
+  p.breathing.slots = {};
+
+  // Fresh generators, the first seeded before the second, so the two never share a seed.
+  game.randoms.player_random = Lcg48Random(new_random_seed());
+  game.randoms.effects_random = Lcg48Random(new_random_seed());
+
+  p.active_use = ActiveItemUse{};
+  p.mining.reset();
+  p.hands = HandAnimation{};
+  p.held_block_kind = player_actions::held_block_kind(*game.inventory);
+
+  const Shared<EnchantmentRegistry> registry =
+      game.installed.enchantments ? *game.installed.enchantments : Shared<EnchantmentRegistry>::make();
+  Result<std::pair<double, double>> armor =
+      game.services.inventory->evaluate_armor(*game.inventory, attrs.armor, attrs.armor_toughness, *registry);
+  if (armor) {
+    s.armor_values = *armor;
+  } else {
+    s.armor_values.reset();
+    game.status_messages.push_back("player armor equipment: " + armor.error().to_string());
+  }
+}
+
+}  // namespace
+
+void select(LoadedGame& game) {
+  RespawnState& r = game.survival.respawn;
+  DeathRecord& death = game.survival.death;
+  const bool dead = death.state != kDeathStateAlive;
+  if (!dead || respawn_blocked(game) || r.death_drops_done == 0) {
+    report_none(game);
+  } else if (!game.setup.respawn_choice_stale && r.check.tag != 2 && r.check == current_key(game, r.check.tag) &&
+             r.saved_unusable == 0) {
+    r.available = r.check.tag == 1 ? 1 : 0;
+  } else {
+    Result<RespawnCandidate> candidate = game.services.entities->respawn_position(game);
+    game.setup.respawn_choice_stale = false;
+    if (!candidate) {
+      r.check = current_key(game, 0);
+      r.world_spawn_choice = WorldSpawnChoice{};
+      r.available = 0;
+    } else if (candidate->kind == 2) {
+      r.saved_unusable = 1;
+      r.check = RespawnCheck{};
+      if (!game.setup.world_respawn) r.pending = 0;
+      resolve_world_spawn(game);
+      r.available = r.world_spawn_choice.found ? 1 : 0;
+    } else {
+      r.check = current_key(game, 1);
+      r.world_spawn_choice = WorldSpawnChoice{};
+      r.available = 1;
+    }
+  }
+  if (dead) {
+    death.state = r.available != 0 ? kDeathStateRespawnAvailable : kDeathStateDead;
+    death.pending = r.pending;
+  }
+}
+
+bool drain_inputs(LoadedGame& game) {
+  bool requested = false;
+  while (std::optional<PlayerInput> input = game.driver.input_ring.pop_front()) {
+    if (input->kind() == InputKind::Respawn) requested = true;
+  }
+  return requested;
+}
+
+void trigger(LoadedGame& game, bool requested) {
+  RespawnState& r = game.survival.respawn;
+  if (r.death_drops_done == 0 || respawn_blocked(game) || r.pending != 0) return;
+  const bool complete =
+      game.setup.saved_respawn.has_value() || (r.no_saved_respawn != 0 && game.setup.world_respawn.has_value());
+  const bool by_rule = game.restores.immediate_respawn != 0 && complete;
+  const bool by_request = requested && game.survival.death.state == kDeathStateRespawnAvailable;
+  if (!by_rule && !by_request) return;
+  r.pending = 1;
+  r.request_tick = game.driver.ticks_completed;
+  game.setup.respawn_choice_stale = true;
+}
+
+Result<void> step(LoadedGame& game, bool& respawned) {
+  respawned = false;
+  const RespawnCandidate candidate = LOAM_TRY(game.services.entities->respawn_position(game));
+  std::array<double, 3> target{};
+  float yaw = 0.0f, pitch = 0.0f, health = 20.0f;
+  bool saved_point_unusable = false;
+  if (candidate.kind == 0 || candidate.kind == 1) {
+    if (!game.setup.saved_respawn) fatal("saved respawn has support");
+    target = candidate.position;
+    yaw = candidate.yaw;
+    pitch = candidate.pitch;
+    health = game.setup.saved_respawn->max_health;
+  } else {
+    const WorldSpawnChoice& choice = game.survival.respawn.world_spawn_choice;
+    if (!game.setup.world_respawn || choice.tag == 2 || !choice.found) return {};
+    target = {static_cast<double>(choice.position.x) + 0.5, static_cast<double>(choice.position.y),
+              static_cast<double>(choice.position.z) + 0.5};
+    yaw = game.setup.world_respawn->point.yaw;
+    pitch = game.setup.world_respawn->point.pitch;
+    health = game.setup.world_respawn->max_health;
+    saved_point_unusable = game.setup.saved_respawn.has_value();
+  }
+
+  for (double v : target) {
+    if (!std::isfinite(v)) return fail("respawn position is not finite");
+  }
+  const double fx = std::floor(target[0]), fz = std::floor(target[2]);
+  constexpr double kMin = std::numeric_limits<std::int32_t>::min(), kMax = std::numeric_limits<std::int32_t>::max();
+  if (fx < kMin || fx > kMax || fz < kMin || fz > kMax)
+    return fail("respawn position is outside supported coordinates");
+  const ChunkPos chunk{static_cast<std::int32_t>(fx) >> 4, static_cast<std::int32_t>(fz) >> 4};
+  const IVec3 new_origin{chunk.x * 16, game.world.origin.y, chunk.z * 16};
+  const std::array<double, 3> local{target[0] - new_origin.x, target[1] - new_origin.y, target[2] - new_origin.z};
+  for (double v : local) {
+    if (!std::isfinite(v) || !std::isfinite(static_cast<float>(v))) return fail("respawn position is out of range");
+  }
+
+  double oxygen_bonus = 0.0;
+  if (game.installed.enchantments) {
+    const AttributeInstance base_only{game.player.attributes.oxygen_bonus.base, {}};
+    oxygen_bonus = LOAM_TRY(base_only.value(0.0, 1024.0));
+  }
+
+  std::optional<BlockState> anchor;
+  if (candidate.kind == 1) {
+    const RespawnPoint& point = game.setup.saved_respawn->point;
+    LOAM_TRY(game.services.entities->respawn_chunk_ready(game, point.x, point.z));
+    const BlockState* state = game.world.world->state(game.block_at(IVec3{point.x, point.y, point.z}));
+    if (!state) return fail("respawn anchor is no longer loaded");
+    if (state->name != "voxelmoor:respawn_anchor") return fail("respawn anchor changed");
+    anchor = *state;
+    anchor->properties["charges"] = std::to_string(candidate.charges);
+  }
+
+  if (new_origin != game.world.origin || !game.world.world->chunks.contains(chunk)) {
+    const std::int32_t radius = game.residency.streaming_radius ? std::max(*game.residency.streaming_radius, 1) : 1;
+    game.residency.pending_resident_window = ChunkWindow{chunk, static_cast<std::uint32_t>(radius)};
+    game.update_chunk_residency();
+    if (game.world.origin != new_origin || !game.world.world->chunks.contains(chunk)) {
+      return fail("cannot activate respawn chunk");
+    }
+  }
+
+  if (anchor) {
+    const RespawnPoint& point = game.setup.saved_respawn->point;
+    const std::optional<IVec3> at = player_actions::local_from_world(game, IVec3{point.x, point.y, point.z});
+    if (!at) return fail("respawn anchor is out of range");
+    if (!game.services.blocks->set_block_with_updates(game, *at, *anchor, 1)) {
+      return fail("cannot update respawn anchor charge");
+    }
+  }
+
+  reset_player(game, local, yaw, pitch, health, oxygen_bonus);
+  if (saved_point_unusable) {
+    game.setup.saved_respawn.reset();
+    game.survival.respawn.no_saved_respawn = 1;
+    ChatEntry entry;
+    entry.kind = ChatKind::RespawnPointNotValid;
+    append_command_feedback(game.command_feedback, std::move(entry), next_tick_stamp(game.driver.ticks_completed));
+  }
+  respawned = true;
+  return {};
+}
+
+void settle_dead_player(LoadedGame& game) {
+  PlayerState& p = game.player;
+  p.actions.attack_held = 0;
+  p.actions.attack_result = 0;
+  p.mining.reset();
+  p.active_use = ActiveItemUse{};
+
+  PlayerView& v = p.view;
+  v.previous_walk = v.current_walk;
+  v.previous_bob = v.current_bob;
+  v.current_bob = v.current_bob + (0.0f - v.current_bob) * 0.4f;
+  v.previous_position = v.current_position;
+  v.current_position = p.position;
+  v.previous_eye_height = v.current_eye_height;
+  v.current_eye_height = v.current_eye_height + (eye_height_of_pose(p.pose) - v.current_eye_height) * 0.5f;
+  const float m = game.opening.flying != 0 ? 1.1f : 1.0f;
+  const float s = p.walking_speed == 0.0f ? 1.0f : (game.opening.movement_speed / p.walking_speed + 1.0f) * 0.5f;
+  const float t = 1.0f + (m * s - 1.0f) * game.setup.fov_effect_scale;
+  v.previous_fov = v.current_fov;
+  v.current_fov = std::clamp(v.current_fov + (t - v.current_fov) * 0.5f, 0.1f, 1.5f);
+}
+
+void tick_items(LoadedGame& game) {
+  std::uint8_t raining = 2;
+  switch (game.restores.weather_participation) {
+    case 0: raining = 0; break;
+    case 1:
+      if (game.setup.weather) {
+        raining = game.restores.weather_levels && game.restores.weather_levels->rain > 0.2f ? 1 : 0;
+      }
+      break;
+    default: break;
+  }
+  game.services.entities->tick_items_while_dead(game, raining);
+}
+
+}  // namespace loam::respawn

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <variant>
+#include <vector>
+
+#include "core/position.h"
+#include "core/random.h"
+#include "persistence/random_sequences.h"
+#include "session/blocks/pipeline.h"
+#include "session/items/item_stack.h"
+#include "world/block_state.h"
+
+namespace loam {
+
+// What a loot roll drew from, in the form the game keeps once the roll is accepted: the world
+// generator as the roll left it, or one named sequence's new entry.
+using StagedRandom = std::variant<Lcg48Random, SequenceChange>;
+
+// A roll of a block's loot. Rolling changes nothing of the game: whoever keeps the roll also keeps its
+// random advance by storing `staged`.
+struct BlockLootRoll {
+  std::vector<ItemStack> stacks;
+  StagedRandom staged;
+};
+
+// A block change the light engine has not relit yet.
+struct PendingLightChange {
+  std::optional<BlockStateId> old_state;  // none: nothing was stored there
+  BlockStateId new_state = 0;
+};
+
+// The game rules and the fluid of one fluid tick, as the fluid simulation reads them.
+struct FluidEnvironment {
+  std::uint8_t water_source_conversion = 1;
+  std::uint8_t lava_source_conversion = 0;
+  std::uint8_t fast_lava = 0;
+  FluidState fluid;
+};
+
+// How one fluid tick ended: not done means it goes back into the queue unchanged.
+struct FluidTickOutcome {
+  bool done = true;
+  bool changed = false;  // a fluid was written
+};
+
+// The block a ray meets first and the face it enters through (a unit normal).
+struct LookTarget {
+  IVec3 position;
+  IVec3 face;
+  friend bool operator==(const LookTarget&, const LookTarget&) = default;
+};
+
+// A crop block: its kind (0 wheat, 1 carrots, 2 potatoes, 3 beetroots) and age.
+struct CropInfo {
+  std::uint8_t kind = 0;
+  std::uint8_t age = 0;
+  friend bool operator==(const CropInfo&, const CropInfo&) = default;
+};
+
+}  // namespace loam

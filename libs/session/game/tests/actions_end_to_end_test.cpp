@@ -1,0 +1,68 @@
+#include <gtest/gtest.h>
+
+#include "session/game/tests/actions_test_support.h"
+
+namespace loam {
+namespace {
+
+using testing::ActionGame;
+using testing::stack_of;
+
+TEST(ActionsEndToEnd, APlayerDiesDropsEverythingAndRespawnsAtTheWorldSpawn) {
+  ActionGame t = ActionGame::make();
+  RespawnPoint spawn;
+  spawn.dimension = *DimensionId::parse("voxelmoor:overworld");
+  spawn.x = 10;
+  spawn.y = 64;
+  spawn.z = -5;
+  ASSERT_TRUE(t.game.set_world_respawn(WorldRespawn{spawn, 0, 20.0f}));
+  t.game.restore_health_and_food(HealthAndFood{1.0f, 20.0f, 0.0f, 300, 20, 5.0f, 0.0f, 0, 0});
+  t.game.restore_experience(0.25f, 20, 500);
+  t.hold(stack_of("voxelmoor:stone", 12));
+  t.inv().main[5] = stack_of("voxelmoor:stick", 2);
+  t.entities.on_item_tick = [](LoadedGame& g) {
+    if (g.driver.ticks_completed != 0) return;
+    g.survival.health_and_food.health -= 1.0f;  // the fake damage of the first tick
+    g.record_death(DeathCause::Fall);
+  };
+  const FrameDuration one_tick{0, kTickNanos};
+
+  t.game.advance_frame(one_tick);
+  EXPECT_EQ(t.game.driver.ticks_completed, 1u);
+  EXPECT_EQ(t.game.survival.death.state, kDeathStateRespawnAvailable);
+  ASSERT_EQ(t.entities.orbs.size(), 1u);
+  EXPECT_EQ(t.entities.orbs[0].second, 100);
+  EXPECT_EQ(t.entities.orbs[0].first, (DVec3{0.5, 64.0, 0.5}));
+  ASSERT_EQ(t.inventory.scattered.size(), 2u);
+  EXPECT_EQ(t.inventory.scattered[0].count, 12);
+  EXPECT_EQ(t.inventory.scattered[1].id, "voxelmoor:stick");
+  EXPECT_TRUE(t.entities.dead_item_ticks.empty());
+
+  t.push(input::Movement{InputKind::Movement, 1, 1.0f, 0.0f});
+  t.game.advance_frame(one_tick);
+  EXPECT_EQ(t.game.driver.ticks_completed, 2u);
+  EXPECT_EQ(t.entities.dead_item_ticks.size(), 1u);  // the dead path
+  EXPECT_EQ(t.game.player.actions.movement_input, MovementInput{});
+  EXPECT_EQ(t.game.player.actions.ticks_alive, 1);
+
+  t.push(PlayerInput(InputKind::Respawn));
+  t.game.advance_frame(one_tick);
+  EXPECT_EQ(t.game.driver.ticks_completed, 3u);
+  EXPECT_EQ(t.game.survival.death.state, kDeathStateAlive);
+  const IVec3& origin = t.game.world.origin;
+  EXPECT_EQ(origin.x, 0);
+  EXPECT_EQ(origin.z, -16);
+  const std::array<double, 3>& p = t.game.player.position;
+  EXPECT_EQ((DVec3{p[0] + origin.x, p[1] + origin.y, p[2] + origin.z}), (DVec3{10.5, 64.0, -4.5}));
+  EXPECT_EQ(t.game.survival.health_and_food.health, 20.0f);
+  EXPECT_FALSE(t.game.published_view()->death);
+  EXPECT_EQ(t.game.published_view()->tick_counter, 3u);
+
+  t.game.advance_frame(one_tick);  // alive again: the inputs run
+  EXPECT_EQ(t.game.driver.ticks_completed, 4u);
+  EXPECT_EQ(t.game.player.actions.ticks_alive, 1);
+  EXPECT_EQ(t.entities.orbs.size(), 1u);
+}
+
+}  // namespace
+}  // namespace loam

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "session/game/loaded_game.h"
+#include "session/game/tests/game_test_support.h"
+#include "session/items/tests/item_test_support.h"
+#include "testing/session_fakes.h"
+
+// A game over a 3x3-chunk stone floor (top at y 63) with an empty inventory, whose block, entity and
+// inventory rules are the scripted fakes, for the tests of the player's actions.
+namespace loam::testing {
+
+inline ItemStack stack_of(std::string_view id, std::int32_t count = 1, std::string_view patch = "{}") {
+  return checked_stack(id, snbt(patch), count);
+}
+
+struct ActionGame {
+  LoadedGame game;
+  FakeBlockRules& blocks;
+  FakeEntityRules& entities;
+  FakeInventoryRules& inventory;
+
+  static ActionGame make(const std::function<void(WorldFixture&)>& build = {}) {
+    WorldFixture fixture(chunks_around_origin(1));
+    fixture.fill({-16, 0, -16}, {31, 63, 31}, "voxelmoor:stone");
+    if (build) build(fixture);
+    LoadedGame game = game_over(fixture, placement_at(0.5f, 64.0f, 0.5f));
+    auto& blocks = install_fake<FakeBlockRules>(game.services.blocks);
+    auto& entities = install_fake<FakeEntityRules>(game.services.entities);
+    auto& inventory = install_fake<FakeInventoryRules>(game.services.inventory);
+    game.inventory = Shared<PlayerInventory>::make(PlayerInventory::make());  // empty hands
+    return ActionGame{std::move(game), blocks, entities, inventory};
+  }
+
+  PlayerInventory& inv() { return PlayerInventory::make_mut(game.inventory); }
+  void hold(ItemStack stack) { inv().main[game.inventory->selected_slot] = std::move(stack); }
+  void push(PlayerInput input) { game.push_input(std::move(input)); }
+  // The ray of the next uses hits `block` (local) on its `face`, at the face's centre.
+  void aim_at(IVec3 block, IVec3 face = {0, 1, 0}) {
+    inventory.ray = RayHit{
+        {block.x + 0.5 + 0.5 * face.x, block.y + 0.5 + 0.5 * face.y, block.z + 0.5 + 0.5 * face.z}, block, face, 0};
+  }
+  const ChatEntry& last_answer() const { return game.command_feedback->back(); }
+};
+
+}  // namespace loam::testing

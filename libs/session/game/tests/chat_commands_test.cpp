@@ -1,0 +1,298 @@
+#include "session/game/chat_commands.h"
+
+#include <gtest/gtest.h>
+
+#include "core/random.h"
+#include "session/game/input_phase.h"
+#include "session/game/tests/actions_test_support.h"
+#include "session/game/time_command.h"
+
+namespace loam {
+namespace {
+
+using testing::ActionGame;
+
+constexpr ChatKind kCommandsOff = ChatKind::CommandsNotAvailable;
+constexpr ChatKind kInvalid = ChatKind::UnrecognisedCommand;
+
+ResourceId id(std::string_view path) { return ResourceId{"voxelmoor", std::string(path)}; }
+
+// Commands on, one clock "voxelmoor:overworld" at `total` that came from a saved document (or was
+// defaulted), declared and the dimension's default.
+ActionGame clock_game(std::int64_t total, bool saved = true) {
+  ActionGame t = ActionGame::make();
+  t.game.set_commands_allowed(true);
+  t.game.restores.world_clocks = ClockStates{{DimensionId{"voxelmoor", "overworld"}, ClockState{total, 0.5f, 1.0f}}};
+  t.game.setup.clock_source =
+      saved ? std::optional{std::vector<std::uint8_t>{1}} : std::optional<std::vector<std::uint8_t>>{};
+  t.game.installed.world_clock_definitions = Shared<TimelineIdSet>::make(TimelineIdSet{id("overworld")});
+  t.game.installed.default_clock = id("overworld");
+  t.game.installed.dimension_id = Shared<std::string>::make("voxelmoor:overworld");
+  return t;
+}
+
+const ClockState& clock(const ActionGame& t) { return t.game.restores.world_clocks->begin()->second; }
+
+TEST(ChatCommands, CommandsOffRefuseAllButTheSeed) {
+  ActionGame t = ActionGame::make();
+  t.game.restores.world_seed = -42;
+  t.game.driver.ticks_completed = 7;
+  chat_commands::game_mode(t.game, 1);
+  chat_commands::weather(t.game, input::Weather{InputKind::SetWeather, 0, 0, 1});
+  chat_commands::time(t.game, TimeCommand{std::nullopt, TimeQueryGameTime{}});
+  chat_commands::seed(t.game);
+  const std::vector<ChatEntry>& log = *t.game.command_feedback;
+  ASSERT_EQ(log.size(), 4u);
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(log[i].kind, kCommandsOff);
+  EXPECT_EQ(log[3].kind, ChatKind::Seed);
+  EXPECT_EQ(log[3].number, -42);
+  for (const ChatEntry& entry : log) EXPECT_EQ(entry.stamp, 8u);
+  EXPECT_EQ(t.game.player.game_mode, 0);
+
+  t.game.restores.world_seed.reset();
+  chat_commands::seed(t.game);
+  EXPECT_EQ(t.last_answer().kind, kInvalid);
+}
+
+TEST(ChatCommands, GameModeKeepsThePreviousModesAndTheFlyingRules) {
+  ActionGame t = ActionGame::make();
+  t.game.set_commands_allowed(true);
+  chat_commands::game_mode(t.game, 0);  // the current mode: no answer
+  EXPECT_TRUE(t.game.command_feedback->empty());
+
+  t.game.player.actions.attack_held = 1;
+  t.game.player.mining = MiningState{{0, 63, 0}, 0.3f};
+  chat_commands::game_mode(t.game, 3);
+  EXPECT_EQ(t.game.player.actions.previous_modes, (std::array<std::uint8_t, 4>{1, 0, 0, 3}));
+  EXPECT_EQ(t.game.player.flying, 1);
+  EXPECT_EQ(t.game.player.actions.attack_held, 0);
+  EXPECT_FALSE(t.game.player.mining);
+  EXPECT_EQ(t.game.published_view()->flags.game_mode, 3);
+  EXPECT_EQ(t.last_answer().kind, ChatKind::GameModeSet);
+  EXPECT_EQ(t.last_answer().byte, 3);
+
+  // Creative keeps flying while the player floats, and stops on the ground.
+  chat_commands::game_mode(t.game, 1);
+  EXPECT_EQ(t.game.player.actions.previous_modes, (std::array<std::uint8_t, 4>{1, 0, 3, 1}));
+  EXPECT_EQ(t.game.player.flying, 1);
+  ASSERT_EQ(t.entities.scanned.size(), 2u);
+  const std::array<std::array<double, 6>, 2> boxes = {
+      {{0.2, 64.0, 0.2, 0.8, 65.8, 0.8}, {0.2, 63.0, 0.2, 0.8, 64.0, 0.8}}};  // the body, then below the feet
+  for (std::size_t b = 0; b < 2; ++b) {
+    for (std::size_t i = 0; i < 6; ++i) EXPECT_NEAR(t.entities.scanned[b][i], boxes[b][i], 1e-9) << b << " " << i;
+  }
+  chat_commands::game_mode(t.game, 3);
+  t.entities.scan = [](const std::array<double, 6>& box) { return box[1] >= 64.0; };  // solid floor below
+  chat_commands::game_mode(t.game, 1);
+  EXPECT_EQ(t.game.player.flying, 0);
+  EXPECT_EQ(t.game.player.actions.previous_modes, (std::array<std::uint8_t, 4>{1, 0, 3, 1}));
+  chat_commands::game_mode(t.game, 2);
+  EXPECT_EQ(t.game.player.flying, 0);
+}
+
+TEST(ChatCommands, WeatherNeedsItsSavedStateAndARealDuration) {
+  ActionGame t = ActionGame::make();
+  t.game.set_commands_allowed(true);
+  chat_commands::weather(t.game, input::Weather{InputKind::SetWeather, 0, 0, 1});
+  EXPECT_EQ(t.last_answer().kind, ChatKind::WeatherDataUnavailable);
+
+  t.game.setup.weather_source = std::optional<NbtRoot>{};
+  t.game.setup.weather = WeatherState{500, 0, 0, false, false};
+  for (std::int32_t duration : {0, -5, INT32_MIN}) {
+    chat_commands::weather(t.game, input::Weather{InputKind::SetWeather, 1, duration, 0});
+    EXPECT_EQ(t.last_answer().kind, kInvalid) << duration;
+  }
+  EXPECT_EQ(*t.game.setup.weather, (WeatherState{500, 0, 0, false, false}));
+
+  chat_commands::weather(t.game, input::Weather{InputKind::SetWeather, 1, 900, 2});
+  EXPECT_EQ(*t.game.setup.weather, (WeatherState{0, 900, 900, true, true}));
+  EXPECT_EQ(t.last_answer().kind, ChatKind::WeatherSet);
+  EXPECT_EQ(t.last_answer().byte, 2);
+
+  // Without a duration one bounded draw from the world's random source sets both times.
+  t.game.randoms.world_random = Lcg48Random(99);
+  Lcg48Random expected(99);
+  const std::int32_t drawn = 12000 + expected.next_int(12001);
+  chat_commands::weather(t.game, input::Weather{InputKind::SetWeather, 0, 0, 1});
+  EXPECT_EQ(*t.game.setup.weather, (WeatherState{0, drawn, drawn, true, false}));
+  EXPECT_EQ(t.game.randoms.world_random.state(), expected.state());
+  chat_commands::weather(t.game, input::Weather{InputKind::SetWeather, 1, 700, 0});
+  EXPECT_EQ(*t.game.setup.weather, (WeatherState{700, 0, 0, false, false}));
+}
+
+TEST(ChatCommands, TimeChangesAnswerByTheirEdgeCases) {
+  struct Case {
+    const char* name;
+    std::int64_t total;
+    TimeAction action;
+    ChatKind kind;
+    std::int64_t answered;  // the entry's number
+    std::int64_t after;     // the clock's total afterwards
+  };
+  const std::vector<Case> cases = {
+      {"set to the same time", 100, TimeSetTicks{100}, ChatKind::ClockAlreadyAtTime, 100, 100},
+      {"set", 100, TimeSetTicks{250}, ChatKind::ClockSet, 250, 250},
+      {"set below zero", 100, TimeSetTicks{-1}, kInvalid, 0, 100},
+      {"add below zero", 300, TimeAddTicks{-500}, ChatKind::ClockSet, 0, 0},
+      {"add", 300, TimeAddTicks{45}, ChatKind::ClockSet, 345, 345},
+      {"add saturates", INT64_MAX - 1, TimeAddTicks{10}, ChatKind::ClockSet, INT64_MAX, INT64_MAX},
+      {"marker ahead in the period", 30000, TimeSetMarker{id("night")}, ChatKind::TimeMarker, 0, 37000},
+      {"marker behind in the period", 40000, TimeSetMarker{id("night")}, ChatKind::TimeMarker, 0, 61000},
+      {"marker reached", 37000, TimeSetMarker{id("night")}, ChatKind::TimeMarker, 0, 37000},
+      {"absolute marker", 5, TimeSetMarker{id("dawn")}, ChatKind::TimeMarker, 0, 1000},
+      {"query", 1234, TimeQueryTime{}, ChatKind::ClockQuery, 1234, 1234},
+      {"timeline position", 50000, TimeQueryMarker{id("day"), false}, ChatKind::TimelineQuery, 2000, 50000},
+      {"timeline repetitions", 50000, TimeQueryMarker{id("day"), true}, ChatKind::TimelineQuery, 2, 50000},
+      {"rate too low", 10, TimeRate{0.000001f}, kInvalid, 0, 10},
+  };
+  for (const Case& c : cases) {
+    ActionGame t = clock_game(c.total);
+    t.game.installed.time_markers =
+        Shared<TimeMarkerMap>::make(TimeMarkerMap{{{id("overworld"), id("night")}, TimeMarker{24000, 13000}},
+                                                  {{id("overworld"), id("dawn")}, TimeMarker{{}, 1000}}});
+    t.game.installed.timelines =
+        Shared<TimelineMap>::make(TimelineMap{{id("day"), TimelineClock{id("overworld"), 24000}}});
+    chat_commands::time(t.game, TimeCommand{std::nullopt, c.action});
+    ASSERT_EQ(t.game.command_feedback->size(), 1u) << c.name;
+    EXPECT_EQ(t.last_answer().kind, c.kind) << c.name;
+    EXPECT_EQ(t.last_answer().number, c.answered) << c.name;
+    EXPECT_EQ(clock(t).total_ticks, c.after) << c.name;
+    if (c.kind == ChatKind::TimeMarker) {
+      EXPECT_EQ(t.last_answer().flag_a, c.total == c.after) << c.name;
+      EXPECT_EQ(*t.last_answer().text_b, c.name[0] == 'a' ? "voxelmoor:dawn" : "voxelmoor:night") << c.name;
+    }
+  }
+
+  ActionGame t = clock_game(10);
+  chat_commands::time(t.game, TimeCommand{std::nullopt, TimeRate{1000.0f}});
+  EXPECT_EQ(t.last_answer().kind, ChatKind::ClockRateSet);
+  EXPECT_FALSE(t.last_answer().flag_a);
+  EXPECT_EQ(clock(t).rate, 1000.0f);
+  EXPECT_EQ(*t.last_answer().text_a, "voxelmoor:overworld");
+}
+
+TEST(ChatCommands, DefaultedClocksAnswerQueriesButRefuseChanges) {
+  ActionGame t = clock_game(100, false);
+  chat_commands::time(t.game, TimeCommand{std::nullopt, TimeQueryTime{}});
+  EXPECT_EQ(t.last_answer().kind, ChatKind::ClockQuery);
+  chat_commands::time(t.game, TimeCommand{std::nullopt, TimePause{}});
+  EXPECT_EQ(t.last_answer().kind, ChatKind::ClockDataUnavailable);
+  EXPECT_FALSE(clock(t).paused);
+  chat_commands::time(t.game, TimeCommand{std::nullopt, TimeAddTicks{50}});
+  EXPECT_EQ(t.last_answer().kind, ChatKind::ClockDataUnavailable);
+  EXPECT_EQ(clock(t).total_ticks, 100);
+  chat_commands::time(t.game, TimeCommand{std::nullopt, TimeResume{}});  // already running
+  EXPECT_EQ(t.last_answer().kind, ChatKind::ClockPausedOrResumed);
+  EXPECT_FALSE(t.last_answer().flag_a);
+  EXPECT_TRUE(t.last_answer().flag_b);
+  chat_commands::time(t.game, TimeCommand{std::nullopt, TimeAddTicks{0}});  // no change is no refusal
+  EXPECT_EQ(t.last_answer().kind, ChatKind::ClockSet);
+
+  ActionGame saved = clock_game(100);
+  chat_commands::time(saved.game, TimeCommand{std::nullopt, TimePause{}});
+  EXPECT_EQ(saved.last_answer().kind, ChatKind::ClockPausedOrResumed);
+  EXPECT_TRUE(saved.last_answer().flag_a);
+  EXPECT_FALSE(saved.last_answer().flag_b);
+  EXPECT_TRUE(clock(saved).paused);
+  EXPECT_EQ(clock(saved).partial_tick, 0.5f);
+}
+
+TEST(ChatCommands, TimeLooksUpItsClockTimelineAndMarkerInOrder) {
+  struct Case {
+    const char* name;
+    void (*prepare)(LoadedGame&);
+    TimeCommand command;
+    ChatKind kind;
+    std::string text_a;
+  };
+  const std::vector<Case> cases = {
+      {"game time",
+       [](LoadedGame& g) { g.driver.game_time = 77; },
+       {std::nullopt, TimeQueryGameTime{}},
+       ChatKind::GameTimeQuery,
+       ""},
+      {"game time of a clock", [](LoadedGame&) {}, {id("overworld"), TimeQueryGameTime{}}, kInvalid, ""},
+      {"undeclared clock",
+       [](LoadedGame&) {},
+       {id("moon"), TimeQueryTime{}},
+       ChatKind::ClockNotFound,
+       "voxelmoor:moon"},
+      {"no declared clocks",
+       [](LoadedGame& g) { g.installed.world_clock_definitions.reset(); },
+       {id("overworld"), TimeQueryTime{}},
+       kInvalid,
+       ""},
+      {"no default clock",
+       [](LoadedGame& g) { g.installed.default_clock.reset(); },
+       {std::nullopt, TimeQueryTime{}},
+       ChatKind::NoDefaultClock,
+       "voxelmoor:overworld"},
+      {"no default clock, no dimension",
+       [](LoadedGame& g) {
+         g.installed.default_clock.reset();
+         g.installed.dimension_id.reset();
+       },
+       {std::nullopt, TimeQueryTime{}},
+       kInvalid,
+       ""},
+      {"no timelines",
+       [](LoadedGame&) {},
+       {std::nullopt, TimeQueryMarker{id("day"), false}},
+       ChatKind::TimelinesUnverified,
+       ""},
+      {"unknown timeline",
+       [](LoadedGame& g) { g.installed.timelines = Shared<TimelineMap>::make(); },
+       {std::nullopt, TimeQueryMarker{id("day"), false}},
+       ChatKind::TimelineNotFound,
+       "voxelmoor:day"},
+      {"timeline of another clock",
+       [](LoadedGame& g) {
+         g.installed.timelines = Shared<TimelineMap>::make(TimelineMap{{id("day"), TimelineClock{id("moon"), 10}}});
+       },
+       {std::nullopt, TimeQueryMarker{id("day"), false}},
+       ChatKind::TimelineDoesNotUseClock,
+       "voxelmoor:overworld"},
+      {"no markers",
+       [](LoadedGame&) {},
+       {std::nullopt, TimeSetMarker{id("noon")}},
+       ChatKind::TimeMarkersUnverified,
+       ""},
+      {"unknown marker",
+       [](LoadedGame& g) { g.installed.time_markers = Shared<TimeMarkerMap>::make(); },
+       {std::nullopt, TimeSetMarker{id("noon")}},
+       ChatKind::TimeMarker,
+       "voxelmoor:overworld"},
+      {"no clock state",
+       [](LoadedGame& g) { g.restores.world_clocks = ClockStates{}; },
+       {std::nullopt, TimeQueryTime{}},
+       kInvalid,
+       ""},
+  };
+  for (const Case& c : cases) {
+    ActionGame t = clock_game(5);
+    c.prepare(t.game);
+    chat_commands::time(t.game, c.command);
+    ASSERT_EQ(t.game.command_feedback->size(), 1u) << c.name;
+    EXPECT_EQ(t.last_answer().kind, c.kind) << c.name;
+    EXPECT_EQ(t.last_answer().text_a ? *t.last_answer().text_a : std::string(), c.text_a) << c.name;
+  }
+
+  ActionGame t = clock_game(5);
+  t.game.installed.time_markers = Shared<TimeMarkerMap>::make();
+  chat_commands::time(t.game, TimeCommand{std::nullopt, TimeSetMarker{id("noon")}});
+  EXPECT_FALSE(t.last_answer().flag_a);
+  EXPECT_TRUE(t.last_answer().flag_b);  // the marker does not exist for the clock
+}
+
+TEST(ChatCommands, TheTimeInputIsAppliedThroughTheInputLoop) {
+  ActionGame t = clock_game(100);
+  t.game.driver.ticks_completed = 3;
+  t.push(PlayerInput(Shared<TimeCommand>::make(TimeCommand{std::nullopt, TimeSetTicks{6000}})));
+  input_phase::run(t.game);
+  EXPECT_EQ(clock(t).total_ticks, 6000);
+  EXPECT_EQ(clock(t).partial_tick, 0.0f);
+  EXPECT_EQ(t.last_answer().stamp, 4u);
+}
+
+}  // namespace
+}  // namespace loam

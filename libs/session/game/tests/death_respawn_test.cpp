@@ -1,0 +1,321 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "session/game/death.h"
+#include "session/game/respawn.h"
+#include "session/game/tests/actions_test_support.h"
+
+namespace loam {
+namespace {
+
+using testing::ActionGame;
+using testing::stack_of;
+using testing::WorldFixture;
+
+RespawnPoint point_at(std::int32_t x, std::int32_t y, std::int32_t z, float yaw = 0.0f, float pitch = 0.0f) {
+  RespawnPoint p;
+  p.dimension = *DimensionId::parse("voxelmoor:overworld");
+  p.x = x;
+  p.y = y;
+  p.z = z;
+  p.yaw = yaw;
+  p.pitch = pitch;
+  return p;
+}
+
+// A game whose world respawn is at (10, 64, -5), before its first tick.
+ActionGame with_world_spawn(const std::function<void(WorldFixture&)>& build = {}) {
+  ActionGame t = ActionGame::make(build);
+  EXPECT_TRUE(t.game.set_world_respawn(WorldRespawn{point_at(10, 64, -5, 90.0f, 30.0f), 0, 20.0f}));
+  return t;
+}
+
+void kill(LoadedGame& game) {
+  game.survival.health_and_food.health = 0.0f;
+  game.record_death(DeathCause::Fall);
+}
+
+TEST(Death, DroppedExperienceIsClampedInWideArithmetic) {
+  struct Case {
+    std::int32_t level, experience;
+  };
+  for (const Case& c : {Case{20, 100}, Case{3, 21}, Case{0, 0}, Case{-5, 0}, Case{INT32_MAX, 100}, Case{INT32_MIN, 0},
+                        Case{306783379, 100}}) {
+    EXPECT_EQ(death::dropped_experience(c.level), c.experience) << c.level;
+  }
+}
+
+TEST(Death, TheDropsHappenOncePerDeath) {
+  ActionGame t = with_world_spawn();
+  t.game.survival.experience.level = 3;
+  t.hold(stack_of("voxelmoor:stone", 4));
+  t.inv().armor[0] = stack_of("voxelmoor:iron_helmet");
+  t.game.player.actions.attack_held = 1;
+  t.game.player.mining = MiningState{{0, 63, 0}, 0.5f};
+  kill(t.game);
+  death::drops(t.game);
+  ASSERT_EQ(t.entities.orbs.size(), 1u);
+  EXPECT_EQ(t.entities.orbs[0].second, 21);
+  EXPECT_EQ(t.entities.orbs[0].first, (DVec3{0.5, 64.0, 0.5}));
+  EXPECT_EQ(t.inventory.scattered.size(), 2u);
+  EXPECT_FALSE(t.game.inventory->main[0]);
+  EXPECT_EQ(t.game.player.held_block_kind, kNoHeldBlockKind);
+  EXPECT_EQ(t.game.survival.respawn.player_dead, 1);
+  EXPECT_EQ(t.game.survival.respawn.death_drops_done, 1);
+  EXPECT_EQ(t.game.player.actions.attack_held, 0);
+  EXPECT_FALSE(t.game.player.mining);
+  EXPECT_EQ(t.blocks.finished_containers, 1u);
+  EXPECT_EQ(t.game.survival.death.state, kDeathStateRespawnAvailable);  // the world spawn resolves
+
+  death::drops(t.game);
+  EXPECT_EQ(t.entities.orbs.size(), 1u);
+  EXPECT_EQ(t.blocks.finished_containers, 2u);
+  EXPECT_EQ(t.entities.selections, 2u);
+}
+
+TEST(Death, KeepInventorySpectatorsAndAFailedDrain) {
+  ActionGame keep = with_world_spawn();
+  keep.game.set_death_rules(1);
+  keep.game.survival.experience.level = 20;
+  keep.hold(stack_of("voxelmoor:stone", 4));
+  kill(keep.game);
+  death::drops(keep.game);
+  EXPECT_TRUE(keep.entities.orbs.empty());
+  EXPECT_EQ(keep.inventory.calls, (std::vector<std::string>{"drain_for_death_keep"}));
+  EXPECT_EQ(keep.game.inventory->main[0]->count, 4);
+
+  ActionGame spectator = with_world_spawn();
+  spectator.game.player.game_mode = 3;
+  kill(spectator.game);
+  death::drops(spectator.game);
+  EXPECT_TRUE(spectator.entities.orbs.empty());
+  EXPECT_TRUE(spectator.inventory.calls.empty());
+  EXPECT_EQ(spectator.game.survival.respawn.death_drops_done, 0);
+  EXPECT_EQ(spectator.game.survival.death.state, kDeathStateDead);
+
+  ActionGame failed = with_world_spawn();
+  failed.inventory.drain_error = Error::msg("slot 3 is unreadable");
+  kill(failed.game);
+  death::drops(failed.game);
+  EXPECT_EQ(failed.game.survival.death.drops_failed, 1);
+  EXPECT_EQ(failed.game.survival.respawn.death_drops_done, 0);
+  EXPECT_EQ(failed.game.status_messages,
+            (std::vector<std::string>{"player death inventory preserved: slot 3 is unreadable"}));
+  EXPECT_EQ(failed.game.survival.death.state, kDeathStateDead);
+  failed.push(PlayerInput(InputKind::Respawn));
+  failed.game.tick();
+  EXPECT_EQ(failed.game.survival.respawn.pending, 0);
+  EXPECT_EQ(failed.game.survival.death.state, kDeathStateDead);
+}
+
+// Dead with the drops done; the next tick takes the dead path.
+ActionGame dead_game(const std::function<void(WorldFixture&)>& build = {}) {
+  ActionGame t = with_world_spawn(build);
+  kill(t.game);
+  death::drops(t.game);
+  return t;
+}
+
+TEST(Respawn, ARequestNeedsAUsableRespawnUnlessTheRuleRespawnsAtOnce) {
+  ActionGame t = dead_game();
+  t.entities.world_spawn = Result<std::optional<IVec3>>(std::optional<IVec3>{});  // nowhere to go yet
+  t.game.tick();
+  EXPECT_EQ(t.game.survival.death.state, kDeathStateDead);
+  t.push(PlayerInput(InputKind::Respawn));
+  t.push(input::Movement{InputKind::Movement, 1, 1.0f, 0.0f});
+  t.game.tick();
+  EXPECT_EQ(t.game.survival.respawn.pending, 0);
+  EXPECT_TRUE(t.game.driver.input_ring.empty());
+  EXPECT_EQ(t.game.player.actions.movement_input, MovementInput{});  // a dead player's inputs are lost
+
+  // The immediate-respawn rule asks on the first tick after the drops, with no input, once the
+  // respawn data is complete.
+  ActionGame rule = dead_game();
+  rule.game.set_death_rules(0x100);
+  rule.game.tick();
+  EXPECT_EQ(rule.game.survival.respawn.pending, 0);  // no saved point, but not known to be absent
+  EXPECT_EQ(rule.game.survival.death.state, kDeathStateRespawnAvailable);
+  rule.game.survival.respawn.no_saved_respawn = 1;
+  rule.game.tick();
+  EXPECT_EQ(rule.game.survival.death.state, kDeathStateAlive);
+}
+
+TEST(Respawn, APlayerSavedDeadCanRespawnWithoutDroppingAgain) {
+  ActionGame t = with_world_spawn();
+  t.hold(stack_of("voxelmoor:stone", 5));
+  t.game.restore_health_and_food(HealthAndFood{0.0f, 20.0f, 0.0f, 300, 20, 5.0f, 0.0f, 0, 0});
+  t.game.tick();
+  EXPECT_EQ(t.game.survival.death.state, kDeathStateRespawnAvailable);
+  EXPECT_TRUE(t.inventory.scattered.empty());
+  EXPECT_EQ(t.game.inventory->main[t.game.inventory->selected_slot], stack_of("voxelmoor:stone", 5));
+  t.push(PlayerInput(InputKind::Respawn));
+  t.game.tick();
+  EXPECT_EQ(t.game.survival.death.state, kDeathStateAlive);
+}
+
+TEST(Respawn, HardcorePlayersStayDead) {
+  ActionGame t = dead_game();
+  t.game.survival.health_and_food.hardcore = 1;
+  for (int i = 0; i < 3; ++i) {
+    t.push(PlayerInput(InputKind::Respawn));
+    t.game.tick();
+    EXPECT_EQ(t.game.survival.death.state, kDeathStateDead);
+    EXPECT_EQ(t.game.survival.respawn.pending, 0);
+  }
+  EXPECT_EQ(t.entities.dead_item_ticks.size(), 3u);
+}
+
+TEST(Respawn, DeadTicksCountAndMoveItemsButNeverThePlayer) {
+  ActionGame t = dead_game();
+  t.game.set_weather_state(1, WeatherState{0, 100, 0, true, false}, true);
+  t.game.restores.weather_levels->rain = 0.5f;
+  t.game.player.view.current_bob = 1.0f;
+  const std::array<double, 3> position = t.game.player.position;
+  t.game.tick();
+  t.game.tick();
+  EXPECT_EQ(t.game.driver.ticks_completed, 2u);
+  EXPECT_EQ(t.entities.dead_item_ticks, (std::vector<std::uint8_t>{1, 1}));
+  EXPECT_EQ(t.game.player.position, position);
+  EXPECT_FLOAT_EQ(t.game.player.view.current_bob, 0.36f);
+  EXPECT_EQ(t.entities.item_ticks, 2u);
+}
+
+TEST(Respawn, AWorldSpawnRespawnMovesTheOriginAndResetsThePlayer) {
+  ActionGame t = dead_game();
+  t.game.survival.experience = ExperienceView{0.5f, 7, 90};
+  t.game.player.actions.ticks_alive = 400;
+  t.game.player.effects.slot(EffectSlotId::Speed).effect = StatusEffect{100, 0, {}, {}};
+  t.game.player.attributes.movement_speed.insert_modifier(
+      AttributeModifier{ResourceId{"voxelmoor", "boots"}, 0.5, AttributeOperation::AddValue});
+  t.push(PlayerInput(InputKind::Respawn));
+  t.game.tick();
+  const LoadedGame& g = t.game;
+  EXPECT_EQ(g.survival.death.state, kDeathStateAlive);
+  EXPECT_EQ(g.world.origin, (IVec3{0, 0, -16}));
+  EXPECT_EQ(g.player.position, (std::array<double, 3>{10.5, 64.0, 11.5}));
+  EXPECT_EQ(g.player.view_position, (std::array<float, 3>{10.5f, 64.0f, 11.5f}));
+  EXPECT_EQ(g.player.yaw, (90.0f + 180.0f) * 0.017453292f);
+  EXPECT_EQ(g.player.pitch, 30.0f * -0.017453292f);
+  EXPECT_EQ(g.survival.health_and_food, (HealthAndFood{20.0f, 20.0f, 0.0f, 300, 20, 5.0f, 0.0f, 0, 0}));
+  EXPECT_EQ(g.survival.experience, ExperienceView{});
+  EXPECT_EQ(g.player.actions.ticks_alive, 0);
+  EXPECT_FALSE(g.player.effects.slot(EffectSlotId::Speed).occupied());
+  EXPECT_TRUE(g.player.attributes.movement_speed.modifiers.empty());
+  EXPECT_EQ(g.player.actions.attack_cooldown.value, 4.0);
+  EXPECT_EQ(g.player.hands.interact[0].type, kNoInteractAnimation);
+  EXPECT_EQ(g.survival.respawn.death_drops_done, 0);
+  EXPECT_EQ(g.survival.respawn.player_dead, 0);
+  EXPECT_EQ(g.driver.ticks_completed, 1u);
+  EXPECT_TRUE(g.command_feedback->empty());  // there was no saved point to give up
+  EXPECT_EQ(t.entities.dead_item_ticks.size(), 1u);
+}
+
+TEST(Respawn, KeepInventoryKeepsSlotsAndExperience) {
+  ActionGame t = with_world_spawn();
+  t.game.set_death_rules(1);
+  t.hold(stack_of("voxelmoor:stone", 4));
+  t.game.survival.experience = ExperienceView{0.5f, 7, 90};
+  kill(t.game);
+  death::drops(t.game);
+  t.push(PlayerInput(InputKind::Respawn));
+  t.game.tick();
+  EXPECT_EQ(t.game.survival.death.state, kDeathStateAlive);
+  EXPECT_EQ(t.game.inventory->main[0]->count, 4);
+  EXPECT_EQ(t.game.survival.experience, (ExperienceView{0.5f, 7, 90}));
+  EXPECT_EQ(t.game.player.held_block_kind, BlockKind::from_name("voxelmoor:stone")->value);
+}
+
+TEST(Respawn, AnUnusableSavedPointIsForgottenWithOneChatEntry) {
+  ActionGame t = ActionGame::make();
+  ASSERT_TRUE(t.game.set_world_respawn(WorldRespawn{point_at(10, 64, -5), 0, 20.0f}));
+  ASSERT_TRUE(t.game.restore_saved_respawn(SavedRespawn{point_at(3, 64, 3), false, 16.0f}));
+  t.entities.candidate = RespawnCandidate{};  // the bed is obstructed
+  kill(t.game);
+  death::drops(t.game);
+  EXPECT_EQ(t.game.survival.respawn.saved_unusable, 1);
+  t.push(PlayerInput(InputKind::Respawn));
+  t.game.tick();
+  EXPECT_EQ(t.game.survival.death.state, kDeathStateAlive);
+  EXPECT_FALSE(t.game.setup.saved_respawn);
+  EXPECT_EQ(t.game.survival.respawn.no_saved_respawn, 1);
+  ASSERT_EQ(t.game.command_feedback->size(), 1u);
+  EXPECT_EQ(t.last_answer().kind, ChatKind::RespawnPointNotValid);
+  EXPECT_EQ(t.last_answer().stamp, 1u);
+  EXPECT_EQ(t.game.survival.health_and_food.health, 20.0f);
+}
+
+TEST(Respawn, AnAnchorGetsItsChargeWrittenAndAChangedAnchorIsRetried) {
+  const auto anchor_game = [] {
+    ActionGame t = ActionGame::make([](WorldFixture& f) {
+      f.set({3, 64, 3}, testing::block("voxelmoor:respawn_anchor", {{"charges", "3"}}));
+    });
+    EXPECT_TRUE(t.game.restore_saved_respawn(SavedRespawn{point_at(3, 64, 3), false, 12.0f}));
+    t.entities.candidate = RespawnCandidate{1, {3.5, 65.0, 3.5}, 0.0f, 0.0f, 2};
+    kill(t.game);
+    death::drops(t.game);
+    return t;
+  };
+  ActionGame t = anchor_game();
+  t.push(PlayerInput(InputKind::Respawn));
+  t.game.tick();
+  EXPECT_EQ(t.game.survival.death.state, kDeathStateAlive);
+  ASSERT_EQ(t.blocks.block_updates.size(), 1u);
+  EXPECT_EQ(t.blocks.block_updates[0].first, (IVec3{3, 64, 3}));
+  EXPECT_EQ(t.blocks.block_updates[0].second.properties.at("charges"), "2");
+  EXPECT_EQ(t.game.survival.health_and_food.health, 12.0f);
+  EXPECT_TRUE(t.game.command_feedback->empty());
+
+  ActionGame broken = anchor_game();
+  ASSERT_TRUE(broken.game.world_mut().set_block_state(3, 64, 3, broken.game.blocks.air));
+  broken.push(PlayerInput(InputKind::Respawn));
+  broken.game.tick();
+  broken.game.tick();
+  EXPECT_EQ(broken.game.survival.death.state, kDeathStateRespawnAvailable);
+  EXPECT_EQ(broken.game.survival.respawn.pending, 1);
+  EXPECT_EQ(broken.game.status_messages, (std::vector<std::string>{"cannot respawn: respawn anchor changed",
+                                                                   "cannot respawn: respawn anchor changed"}));
+  EXPECT_EQ(broken.game.driver.ticks_completed, 2u);
+
+  ActionGame stuck = anchor_game();
+  stuck.blocks.block_updates_succeed = false;
+  stuck.push(PlayerInput(InputKind::Respawn));
+  stuck.game.tick();
+  EXPECT_EQ(stuck.game.status_messages,
+            (std::vector<std::string>{"cannot respawn: cannot update respawn anchor charge"}));
+}
+
+TEST(Respawn, AnImpossiblePositionFailsWithItsMessage) {
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    std::array<double, 3> position;
+    const char* message;
+  };
+  for (const Case& c : {Case{{0.5, inf, 0.5}, "cannot respawn: respawn position is not finite"},
+                        Case{{3e9, 64.0, 0.5}, "cannot respawn: respawn position is outside supported coordinates"},
+                        Case{{0.5, 1e39, 0.5}, "cannot respawn: respawn position is out of range"},
+                        Case{{100.5, 64.0, 0.5}, "cannot respawn: cannot activate respawn chunk"}}) {
+    ActionGame t = ActionGame::make();
+    ASSERT_TRUE(t.game.restore_saved_respawn(SavedRespawn{point_at(0, 64, 0), false, 20.0f}));
+    t.entities.candidate = RespawnCandidate{0, c.position, 0.0f, 0.0f, 0};
+    kill(t.game);
+    death::drops(t.game);
+    t.push(PlayerInput(InputKind::Respawn));
+    t.game.tick();
+    EXPECT_EQ(t.game.status_messages, (std::vector<std::string>{c.message})) << c.message;
+    EXPECT_EQ(t.game.survival.death.state, kDeathStateRespawnAvailable) << c.message;
+  }
+
+  ActionGame t = ActionGame::make();
+  ASSERT_TRUE(t.game.restore_saved_respawn(SavedRespawn{point_at(0, 64, 0), false, 20.0f}));
+  kill(t.game);
+  death::drops(t.game);
+  t.entities.candidate = std::unexpected(Error::msg("bed is missing"));
+  t.push(PlayerInput(InputKind::Respawn));
+  t.game.tick();
+  EXPECT_EQ(t.game.survival.death.state, kDeathStateDead);  // a failed check offers no respawn
+}
+
+}  // namespace
+}  // namespace loam

@@ -1,0 +1,174 @@
+#include "session/game/input_phase.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "session/game/tests/actions_test_support.h"
+
+namespace loam {
+namespace {
+
+using testing::ActionGame;
+using testing::stack_of;
+
+std::size_t count_of(const std::vector<std::string>& calls, std::string_view name) {
+  return static_cast<std::size_t>(std::count(calls.begin(), calls.end(), name));
+}
+
+TEST(InputPhase, MovementAndLookInputsClampAndRefuseNonFiniteValues) {
+  ActionGame t = ActionGame::make();
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    float sideways, forward;
+    MovementInput stored;
+  };
+  for (const Case& c :
+       {Case{2.0f, -3.0f, {1.0f, -1.0f, 1}}, Case{inf, -inf, {0.0f, 0.0f, 1}}, Case{nan, 0.25f, {0.0f, 0.25f, 1}}}) {
+    input_phase::dispatch(t.game, input::Movement{InputKind::Movement, 1, c.forward, c.sideways});
+    EXPECT_EQ(t.game.player.actions.movement_input, c.stored) << c.sideways << " " << c.forward;
+  }
+
+  t.game.player.yaw = 0.5f;
+  t.game.player.pitch = 0.25f;
+  input_phase::dispatch(t.game, input::Look{InputKind::Look, nan, 0.1f});
+  EXPECT_EQ(t.game.player.yaw, 0.5f);
+  EXPECT_EQ(t.game.player.pitch, 0.25f);
+  input_phase::dispatch(t.game, input::Look{InputKind::Look, 0.25f, 10.0f});
+  EXPECT_EQ(t.game.player.yaw, 0.75f);
+  EXPECT_EQ(t.game.player.pitch, 1.5707964f);
+  input_phase::dispatch(t.game, input::Look{InputKind::Look, 0.0f, -inf});
+  EXPECT_EQ(t.game.player.pitch, 1.5707964f);
+}
+
+TEST(InputPhase, HotbarSelectionAndFlyingSpeed) {
+  ActionGame t = ActionGame::make();
+  const std::uint64_t revision = t.game.inventory->revision;
+  input_phase::dispatch(t.game, input::SelectHotbarSlot{InputKind::SelectHotbarSlot, 0});  // already selected
+  input_phase::dispatch(t.game, input::SelectHotbarSlot{InputKind::SelectHotbarSlot, 9});  // no hotbar slot
+  EXPECT_EQ(t.game.inventory->revision, revision);
+  EXPECT_EQ(t.game.inventory->selected_slot, 0);
+  input_phase::dispatch(t.game, input::SelectHotbarSlot{InputKind::SelectHotbarSlot, 4});
+  EXPECT_EQ(t.game.inventory->selected_slot, 4);
+  EXPECT_EQ(t.game.inventory->revision, revision + 1);
+
+  t.game.player.flight_speed = 0.05f;
+  input_phase::dispatch(t.game, input::FlyingSpeed{InputKind::FlyingSpeed, 200});
+  EXPECT_EQ(t.game.player.flight_speed, 0.05f);  // only spectators scroll their speed
+  t.game.player.game_mode = 3;
+  input_phase::dispatch(t.game, input::FlyingSpeed{InputKind::FlyingSpeed, 200});
+  EXPECT_EQ(t.game.player.flight_speed, 0.2f);
+  input_phase::dispatch(t.game, input::FlyingSpeed{InputKind::FlyingSpeed, -1000});
+  EXPECT_EQ(t.game.player.flight_speed, 0.0f);
+}
+
+TEST(InputPhase, PreambleCountsDownAndTheHeldBlockKindFollowsEveryInput) {
+  ActionGame t = ActionGame::make();
+  t.game.player.actions.hurt_cooldown = 1;
+  t.game.player.actions.use_cooldown = 2;
+  t.hold(stack_of("voxelmoor:stone", 3));
+  t.inv().main[1] = stack_of("voxelmoor:stick");
+  t.push(input::SelectHotbarSlot{InputKind::SelectHotbarSlot, 0});
+  input_phase::run(t.game);
+  EXPECT_EQ(t.game.player.actions.hurt_cooldown, 0);
+  EXPECT_EQ(t.game.player.actions.ticks_alive, 1);
+  EXPECT_EQ(t.game.player.actions.use_cooldown, 1);
+  EXPECT_EQ(t.game.player.held_block_kind, BlockKind::from_name("voxelmoor:stone")->value);
+  EXPECT_EQ(t.inventory.consume_effect_runs, 1u);
+  EXPECT_EQ(t.blocks.finished_containers, 1u);
+
+  t.push(input::SelectHotbarSlot{InputKind::SelectHotbarSlot, 1});
+  input_phase::run(t.game);
+  EXPECT_EQ(t.game.player.actions.hurt_cooldown, 0);  // never below 0
+  EXPECT_EQ(t.game.player.held_block_kind, kNoHeldBlockKind);
+}
+
+TEST(InputPhase, AHeldUseButtonUsesEveryFourTicks) {
+  ActionGame t = ActionGame::make();
+  t.push(input::UseButtonState{InputKind::UseButtonState, 1});
+  std::vector<int> use_ticks;
+  for (int tick = 1; tick <= 9; ++tick) {
+    const std::size_t before = count_of(t.inventory.calls, "begin_item_use");
+    input_phase::run(t.game);
+    if (count_of(t.inventory.calls, "begin_item_use") > before) use_ticks.push_back(tick);
+  }
+  EXPECT_EQ(use_ticks, (std::vector<int>{1, 5, 9}));
+  EXPECT_EQ(t.game.player.actions.use_cooldown, 4);  // nothing handled the use, still 4
+}
+
+TEST(InputPhase, AnOpenScreenStopsTheHeldUseButNotTheHeldAttack) {
+  ActionGame t = ActionGame::make();
+  t.game.player.actions.use_held = 1;
+  t.game.player.actions.attack_held = 1;
+  t.inv().screen = InventoryScreen{InventoryOwnScreen{}};
+  input_phase::run(t.game);
+  EXPECT_EQ(t.inventory.rays.size(), 0u);
+  EXPECT_EQ(count_of(t.inventory.calls, "tick_breaking"), 1u);
+
+  // In adventure mode, or while eating, the held attack does not break either.
+  for (auto prepare :
+       {+[](LoadedGame& g) { g.player.game_mode = 2; }, +[](LoadedGame& g) { g.player.active_use.state = 0; }}) {
+    ActionGame u = ActionGame::make();
+    u.game.player.actions.attack_held = 1;
+    prepare(u.game);
+    input_phase::run(u.game);
+    EXPECT_EQ(count_of(u.inventory.calls, "tick_breaking"), 0u);
+  }
+}
+
+TEST(InputPhase, AnAttackShortOfItsChargeSkipsTheStepsAfterTheInput) {
+  ActionGame t = ActionGame::make();
+  t.hold(stack_of("voxelmoor:iron_spear"));
+  t.game.player.actions.attack_cooldown.ticks_since_attack = 3;  // charge 0.6 at speed 4.0
+  t.push(PlayerInput(InputKind::Attack));
+  input_phase::run(t.game);
+  EXPECT_EQ(t.inventory.consume_effect_runs, 0u);
+  EXPECT_EQ(t.blocks.finished_containers, 0u);
+  EXPECT_EQ(t.game.player.actions.attack_held, 1);
+  EXPECT_EQ(t.game.player.hands.swinging_hand, kNoSwing);
+}
+
+// Records the arguments of the number-key swap.
+class SwapRules final : public InventoryRules {
+ public:
+  std::vector<std::array<std::uint8_t, 4>> swaps;
+  std::vector<ItemStack> hotbar_swap(PlayerInventory&, std::uint8_t slot_kind, std::uint8_t index,
+                                     std::uint8_t target_kind, std::uint8_t target_index, bool,
+                                     const std::optional<Shared<RecipeSet>>&) override {
+    swaps.push_back({slot_kind, index, target_kind, target_index});
+    return {};
+  }
+};
+
+TEST(InputPhase, NumberKeySwapTargetsTheOffhandWhenItsFlagIsSet) {
+  ActionGame t = ActionGame::make();
+  auto& rules = testing::install_fake<SwapRules>(t.game.services.inventory);
+  input_phase::dispatch(t.game, input::NumberKeySwap{InputKind::NumberKeySwap, 0, 12, 3, 0});
+  input_phase::dispatch(t.game, input::NumberKeySwap{InputKind::NumberKeySwap, 0, 12, 3, 1});
+  t.game.player.game_mode = 3;
+  input_phase::dispatch(t.game, input::NumberKeySwap{InputKind::NumberKeySwap, 0, 12, 3, 1});
+  EXPECT_EQ(rules.swaps, (std::vector<std::array<std::uint8_t, 4>>{{0, 12, 0, 3}, {0, 12, 4, 3}}));
+}
+
+TEST(InputPhase, DroppingTheSelectedStackThrowsItAndReleasesTheAttack) {
+  ActionGame t = ActionGame::make();
+  t.hold(stack_of("voxelmoor:stone", 5));
+  t.game.player.actions.attack_held = 1;
+  t.game.player.mining = MiningState{{1, 63, 0}, 0.5f};
+  input_phase::dispatch(t.game, input::DropSelected{InputKind::DropSelected, 0});
+  ASSERT_EQ(t.inventory.thrown.size(), 1u);
+  EXPECT_EQ(t.inventory.thrown[0].first.count, 1);
+  EXPECT_FALSE(t.inventory.thrown[0].second);  // the player is the thrower
+  EXPECT_EQ(t.game.inventory->main[0]->count, 4);
+  EXPECT_EQ(t.game.player.actions.attack_held, 0);
+  EXPECT_FALSE(t.game.player.mining);
+  input_phase::dispatch(t.game, input::DropSelected{InputKind::DropSelected, 1});
+  EXPECT_EQ(t.inventory.thrown.at(1).first.count, 4);
+  EXPECT_FALSE(t.game.inventory->main[0]);
+}
+
+}  // namespace
+}  // namespace loam

@@ -1,0 +1,409 @@
+#include "session/game/tick_helpers.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "session/game/loaded_game.h"
+#include "session/game/tests/game_test_support.h"
+#include "testing/session_fakes.h"
+#include "testing/world_fixture.h"
+
+namespace loam {
+namespace {
+
+using testing::block;
+using testing::chunks_around_origin;
+using testing::game_over;
+using testing::install_fake;
+using testing::WorldFixture;
+
+constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+
+TEST(ExperienceAddPoints, LevelsFollowTheProgress) {
+  struct Case {
+    std::string name;
+    ExperienceView before;
+    std::int32_t score;
+    std::int32_t points;
+    ExperienceView after;
+    std::int32_t score_after;
+  };
+  const std::vector<Case> cases = {
+      {"seven points make level 1", {0.0f, 0, 0}, 0, 7, {0.0f, 1, 7}, 7},
+      {"six points stay below", {0.0f, 0, 0}, 0, 6, {6.0f / 7.0f, 0, 6}, 6},
+      {"removing more than held", {0.5f, 2, 20}, 40, -1000, {0.0f, 0, 0}, -960},
+      {"one level down", {0.0f, 1, 7}, 7, -1, {1.0f - 1.0f / 7.0f, 0, 6}, 6},
+      // Totals and the score saturate instead of wrapping.
+      {"total and score saturate", {0.0f, 40, kMax - 1}, kMax - 1, 5, {5.0f / 202.0f, 40, kMax}, kMax},
+  };
+  for (const Case& c : cases) {
+    ExperienceView xp = c.before;
+    std::int32_t score = c.score;
+    ASSERT_TRUE(Experience::add_points(xp, score, c.points)) << c.name;
+    EXPECT_EQ(xp.level, c.after.level) << c.name;
+    EXPECT_FLOAT_EQ(xp.progress, c.after.progress) << c.name;
+    EXPECT_EQ(xp.total, c.after.total) << c.name;
+    EXPECT_EQ(score, c.score_after) << c.name;
+  }
+}
+
+TEST(ExperienceAddPoints, BrokenRecordsAndEndlessClimbsChangeNothing) {
+  const std::vector<std::pair<ExperienceView, std::int32_t>> cases = {
+      {{std::nanf(""), 0, 0}, 1},
+      {{0.0f, -1, 0}, 1},
+      {{std::numeric_limits<float>::infinity(), 3, 0}, 1},
+      {{0.0f, 0, 0}, kMax},  // more than 4096 levels at once
+  };
+  for (const auto& [before, points] : cases) {
+    ExperienceView xp = before;
+    std::int32_t score = 3;
+    EXPECT_FALSE(Experience::add_points(xp, score, points));
+    EXPECT_EQ(xp.level, before.level);
+    EXPECT_EQ(xp.total, before.total);
+    EXPECT_EQ(score, 3);
+  }
+  EXPECT_EQ(Experience::points_needed(14), 35);
+  EXPECT_EQ(Experience::points_needed(15), 37);
+  EXPECT_EQ(Experience::points_needed(30), 112);
+  EXPECT_EQ(Experience::points_needed(kMax), std::nullopt);
+}
+
+TEST(SavedFluidTickKind, OnlyTheFourFullNames) {
+  const auto kind = [](std::string id) { return saved_fluid_tick_kind(TickRecord{std::move(id), 1, 2, 3, 0, 0}); };
+  EXPECT_EQ(kind("voxelmoor:flowing_water"), (SavedFluidTick{{1, 2, 3}, false, false}));
+  EXPECT_EQ(kind("voxelmoor:water"), (SavedFluidTick{{1, 2, 3}, false, true}));
+  EXPECT_EQ(kind("voxelmoor:lava"), (SavedFluidTick{{1, 2, 3}, true, true}));
+  EXPECT_EQ(kind("voxelmoor:flowing_lava"), (SavedFluidTick{{1, 2, 3}, true, false}));
+  EXPECT_EQ(kind("water"), std::nullopt);
+  EXPECT_EQ(kind("voxelmoor:stone"), std::nullopt);
+}
+
+std::uint64_t crop_cell(std::int32_t x, std::int32_t y, std::int32_t z) {
+  return static_cast<std::uint64_t>(x) | static_cast<std::uint64_t>(z) << 4 | static_cast<std::uint64_t>(y) << 8;
+}
+
+TEST(SectionHasGrowingCrop, AgesAndTheLightDecide) {
+  struct Case {
+    std::string name;
+    std::string block;
+    CropInfo crop;
+    std::uint8_t sky;
+    bool counts;
+  };
+  const std::vector<Case> cases = {
+      {"mature wheat", "voxelmoor:wheat", {0, 7}, 15, false},
+      {"beetroot in the dark", "voxelmoor:beetroots", {3, 2}, 0, true},
+      {"mature beetroot", "voxelmoor:beetroots", {3, 3}, 15, false},
+      {"carrot at light 9", "voxelmoor:carrots", {1, 3}, 9, true},
+      {"carrot at light 8", "voxelmoor:carrots", {1, 3}, 8, false},
+  };
+  for (const Case& c : cases) {
+    WorldFixture fixture(chunks_around_origin(0));
+    fixture.set({2, 20, 3}, c.block);
+    fixture.set_sky_light({2, 20, 3}, c.sky);
+    LoadedGame game = game_over(fixture);
+    auto& rules = install_fake<testing::FakeBlockRules>(game.services.blocks);
+    rules.crops[c.block] = c.crop;
+    const std::vector<std::uint64_t> cells = {crop_cell(2, 4, 3)};
+    EXPECT_EQ(game.section_has_growing_crop(0, 0, 1, cells), c.counts) << c.name;
+  }
+  WorldFixture fixture(chunks_around_origin(0));
+  LoadedGame game = game_over(fixture);
+  EXPECT_FALSE(game.section_has_growing_crop(0, 0, 1, {}));
+}
+
+TEST(SectionHasGrowingCrop, CountsWhenTheLightCannotBeRead) {
+  WorldFixture fixture(chunks_around_origin(0));
+  fixture.set({2, 20, 3}, "voxelmoor:wheat");
+  fixture.set_sky_light({2, 20, 3}, 0);
+  LoadedGame game = game_over(fixture);
+  auto& rules = install_fake<testing::FakeBlockRules>(game.services.blocks);
+  rules.crops["voxelmoor:wheat"] = {0, 1};
+  auto& light = install_fake<testing::FakeLightEngine>(game.services.light);
+  const std::vector<std::uint64_t> cells = {crop_cell(2, 4, 3)};
+  EXPECT_FALSE(game.section_has_growing_crop(0, 0, 1, cells));
+  light.sky_pending = true;
+  EXPECT_TRUE(game.section_has_growing_crop(0, 0, 1, cells));
+}
+
+TEST(SectionHasMeltingSnow, SnowUnderBrightBlockLightThatDropsLoot) {
+  WorldFixture fixture(chunks_around_origin(0));
+  const BlockState snow = block("voxelmoor:snow", {{"layers", "1"}});
+  fixture.set({1, 16, 0}, snow).set({2, 16, 0}, snow).set({3, 16, 0}, snow).set({4, 16, 0}, "voxelmoor:stone");
+  fixture.set_block_light({1, 16, 0}, 11).set_block_light({2, 16, 0}, 12).set_block_light({3, 16, 0}, 15);
+  fixture.set_block_light({4, 16, 0}, 15);
+  LoadedGame game = game_over(fixture);
+  const BlockStateId snow_id = *game.world.world->block_state_at(1, 16, 0);
+  auto& rules = install_fake<testing::FakeBlockRules>(game.services.blocks);
+  const std::vector<std::uint64_t> cells = {1, 4, 2, 3};  // y 0, z 0
+
+  EXPECT_FALSE(game.section_has_melting_snow(0, 0, 1, cells));
+  EXPECT_EQ(rules.drop_asks, std::vector<BlockStateId>{snow_id});  // asked once for the one state
+  rules.drops_loot.insert(snow_id);
+  EXPECT_TRUE(game.section_has_melting_snow(0, 0, 1, cells));
+  game.ticks.random_tick_switch = 0;
+  EXPECT_FALSE(game.section_has_melting_snow(0, 0, 1, cells));
+  game.ticks.random_tick_switch = 1;
+  EXPECT_FALSE(game.section_has_melting_snow(0, 0, 1, std::vector<std::uint64_t>{1}));  // light 11
+  EXPECT_FALSE(game.section_has_melting_snow(5, 0, 1, cells));                          // no such chunk
+}
+
+TEST(PushEntitiesOutOfBlocks, LiftsThePlayerWithoutInterpolationAndFallingBlocks) {
+  for (const std::uint8_t mode : {std::uint8_t{0}, std::uint8_t{3}}) {
+    WorldFixture fixture(chunks_around_origin(1));
+    LoadedGame game = game_over(fixture);
+    game.world.origin = {16, 0, 0};
+    auto& entities = install_fake<testing::FakeEntityRules>(game.services.entities);
+    game.player.game_mode = mode;
+    game.player.position = {0.5, 10.5, 0.5};
+    game.player.view.previous_position = {0.5, 9.0, 0.5};
+    game.falling.push_back(FallingBlock{FallingBlock::Kind::Sand, {16.5, 10.2, 0.5}, 1});
+    game.falling.push_back(FallingBlock{FallingBlock::Kind::Sand, {80.5, 10.2, 0.5}, 1});  // chunk not held
+    game.push_entities_out_of_blocks({0, 10, 0});
+    if (mode == 0) {
+      EXPECT_DOUBLE_EQ(game.player.position[1], 11.0);
+      EXPECT_EQ(game.player.view.previous_position, game.player.position);
+      EXPECT_EQ(game.player.view.current_position, game.player.position);
+      EXPECT_FLOAT_EQ(game.player.placement.y, 11.0f);
+    } else {
+      EXPECT_DOUBLE_EQ(game.player.position[1], 10.5) << "spectators are not lifted";
+    }
+    EXPECT_DOUBLE_EQ(game.falling[0].position[1], 11.0);
+    EXPECT_DOUBLE_EQ(game.falling[1].position[1], 10.2);
+    EXPECT_EQ(entities.orb_pushes, (std::vector<IVec3>{IVec3{16, 10, 0}}));
+  }
+}
+
+TEST(RecheckFluidSource, OnlyWaterBlocksHoldingWater) {
+  WorldFixture fixture(chunks_around_origin(0));
+  const BlockStateId water = fixture.id(block("voxelmoor:water", {{"level", "2"}}));
+  const BlockStateId lava = fixture.id(block("voxelmoor:lava", {{"level", "0"}}));
+  LoadedGame game = game_over(fixture);
+  game.recheck_fluid_source({1, 1, 1}, lava);
+  game.recheck_fluid_source({1, 1, 1}, 99999);
+  EXPECT_TRUE(game.scheduled.queues.fluid.queue.empty());
+  game.recheck_fluid_source({1, 1, 1}, water);
+  ASSERT_EQ(game.scheduled.queues.fluid.queue.size(), 1u);
+  EXPECT_EQ(game.scheduled.queues.fluid.queue.begin()->first.due, 5);
+}
+
+TEST(RefreshSkyEnvironment, WeatherArgumentAndCacheInvalidation) {
+  WorldFixture fixture(chunks_around_origin(0));
+  LoadedGame game = game_over(fixture);
+  auto& loot = install_fake<testing::FakeLootEffects>(game.services.loot);
+
+  game.refresh_sky_environment();  // no data, no value before: nothing goes stale
+  EXPECT_EQ(game.ticks.sky_environment, 2);
+  EXPECT_EQ(game.ticks.light_cache_drops, 0u);
+
+  loot.varies = false;
+  loot.value = std::uint8_t{1};
+  game.restores.weather_participation = 0;
+  game.refresh_sky_environment();
+  EXPECT_EQ(game.ticks.sky_environment, 1);
+  EXPECT_EQ(game.ticks.light_cache_drops, 1u);
+  game.refresh_sky_environment();  // same value, data that does not vary
+  EXPECT_EQ(game.ticks.light_cache_drops, 1u);
+
+  game.restores.weather_participation = 1;
+  game.restores.weather_levels = WeatherLevels{0.5f, 0.5f, 0.0f, 0.0f};
+  loot.varies = true;
+  game.refresh_sky_environment();  // data that varies by itself always goes stale
+  EXPECT_EQ(game.ticks.light_cache_drops, 2u);
+  game.restores.weather_levels.reset();
+  loot.value = std::unexpected(Error::msg("sky light clock or weather is unavailable"));
+  game.refresh_sky_environment();
+  EXPECT_EQ(game.ticks.sky_environment, 2);
+  EXPECT_EQ(game.ticks.light_cache_drops, 3u);
+  const std::vector<std::optional<std::pair<float, float>>> weathers = {std::pair{0.0f, 0.0f}, std::pair{0.0f, 0.0f},
+                                                                        std::pair{0.5f, 0.25f}, std::nullopt};
+  EXPECT_EQ(loot.weathers, weathers);
+
+  loot.varies.reset();
+  game.ticks.sky_environment = 4;
+  game.refresh_sky_environment();
+  EXPECT_EQ(game.ticks.sky_environment, 2);
+  EXPECT_EQ(game.ticks.light_cache_drops, 4u);
+}
+
+TEST(TickExperienceOrbs, RainByteFromTheWeather) {
+  WorldFixture fixture(chunks_around_origin(0));
+  LoadedGame game = game_over(fixture);
+  auto& entities = install_fake<testing::FakeEntityRules>(game.services.entities);
+  game.restores.weather_participation = 0;
+  ASSERT_TRUE(game.tick_experience_orbs(true));
+  game.restores.weather_participation = 1;
+  game.restores.weather_levels.reset();
+  ASSERT_TRUE(game.tick_experience_orbs(false));
+  game.restores.weather_levels = WeatherLevels{0.3f, 0.0f, 0.0f, 0.0f};
+  ASSERT_TRUE(game.tick_experience_orbs(true));
+  game.restores.weather_levels = WeatherLevels{0.2f, 0.0f, 0.0f, 0.0f};
+  ASSERT_TRUE(game.tick_experience_orbs(true));
+  const std::vector<std::pair<bool, std::uint8_t>> expected = {{true, 0}, {false, 2}, {true, 1}, {true, 0}};
+  EXPECT_EQ(entities.orb_ticks, expected);
+}
+
+TEST(LookTarget, RayFromTheEyeOfTheClientCopyAlongTheView) {
+  WorldFixture fixture(chunks_around_origin(0));
+  LoadedGame game = game_over(fixture);
+  auto& inventory = install_fake<testing::FakeInventoryRules>(game.services.inventory);
+  game.player.placement = PlayerPlacement{1.0f, 2.0f, 3.0f, 0.0f, 0.0f, 0.0f, 1, 0};
+  EXPECT_EQ(game.look_target(), std::nullopt);
+  inventory.ray = RayHit{{1.5, 3.0, 3.5}, {1, 2, 3}, {0, 1, 0}, 0};
+  EXPECT_EQ(game.look_target(), (LookTarget{{1, 2, 3}, {0, 1, 0}}));
+  ASSERT_EQ(inventory.rays.size(), 2u);
+  EXPECT_DOUBLE_EQ(inventory.rays[0].first[1], 2.0 + static_cast<double>(1.27f));
+  EXPECT_EQ(inventory.rays[0].second, (std::array<float, 3>{0.0f, 0.0f, -1.0f}));
+}
+
+TEST(HiddenEffectClone, CopiesLongChainsInOrder) {
+  StatusEffect top{10, 5, {1, 0, 1}, {}};
+  StatusEffect* tail = &top;
+  for (int i = 0; i < 200000; ++i) {
+    tail->hidden = HiddenEffect(StatusEffect{i, static_cast<std::uint8_t>(i % 5), {}, {}});
+    tail = &*tail->hidden;
+  }
+  const HiddenEffect copy = top.hidden.clone();
+  EXPECT_NE(&*copy, &*top.hidden);
+  int count = 0;
+  const StatusEffect* a = &*copy;
+  const StatusEffect* b = &*top.hidden;
+  for (; a != nullptr && b != nullptr; ++count) {
+    ASSERT_EQ(a->duration, count);
+    ASSERT_EQ(a->amplifier, b->amplifier);
+    a = a->hidden ? &*a->hidden : nullptr;
+    b = b->hidden ? &*b->hidden : nullptr;
+  }
+  EXPECT_EQ(count, 200000);
+  EXPECT_EQ(a, nullptr);
+  EXPECT_FALSE(HiddenEffect().clone());
+}
+
+TEST(XoroshiroNextFloat, TopTwentyFourBitsOfTheNextOutput) {
+  XoroshiroRandom random{0x0123456789ABCDEFull, 0xFEDCBA9876543210ull};
+  EXPECT_EQ(xoroshiro_next_float(random), 74565.0f * 0x1.0p-24f);
+  EXPECT_NE(random, (XoroshiroRandom{0x0123456789ABCDEFull, 0xFEDCBA9876543210ull}));
+}
+
+TEST(TickPayloadMatches, ComparesWhatEachKindCarries) {
+  const IVec3 p{1, 2, 3};
+  struct Case {
+    DueTickPayload a, b;
+    bool match;
+  };
+  const std::vector<Case> cases = {
+      {{2, p, 0, "voxelmoor:oak_button"}, {2, p, 1, "voxelmoor:oak_button"}, true},
+      {{8, p, 0, "voxelmoor:oak_leaves"}, {8, p, 0, "voxelmoor:birch_leaves"}, false},
+      {{3, p, 0, {}}, {3, p, 1, {}}, false},
+      {{4, p, 0, {}}, {4, p, 1, "x"}, true},
+      {{5, p, 2, {}}, {5, p, 3, {}}, true},
+      {{1, p, 1, {}}, {1, p, 1, {}}, true},
+      {{1, p, 1, {}}, {0, p, 1, {}}, false},
+      {{7, p, 1, {}}, {7, {1, 2, 4}, 1, {}}, false},
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i)
+    EXPECT_EQ(tick_payload_matches(cases[i].a, cases[i].b), cases[i].match) << i;
+}
+
+struct SampleRecord {
+  std::string text;
+  float value = 0.0f;
+  std::optional<std::int32_t> count;
+  std::map<std::string, std::vector<double>> lists;
+};
+
+bool sample_equal(const SampleRecord& a, const SampleRecord& b) {
+  return field_equality::fields_equal(std::tie(a.text, a.value, a.count, a.lists),
+                                      std::tie(b.text, b.value, b.count, b.lists));
+}
+
+TEST(FieldEquality, FieldsInOrderWithNaNNeverEqual) {
+  const SampleRecord base{"ab", 1.5f, std::nullopt, {{"k", {1.0, 2.0}}}};
+  EXPECT_TRUE(sample_equal(base, base));
+  SampleRecord nan = base;
+  nan.value = std::nanf("");
+  EXPECT_FALSE(sample_equal(nan, nan));
+  SampleRecord other = base;
+  other.count = 0;
+  EXPECT_FALSE(sample_equal(base, other));
+  other = base;
+  other.lists["k"].push_back(std::nan(""));
+  EXPECT_FALSE(sample_equal(base, other));
+  other = base;
+  other.lists["k"][1] = -0.0;
+  SampleRecord zero = base;
+  zero.lists["k"][1] = 0.0;
+  EXPECT_TRUE(sample_equal(zero, other));  // by value
+  const Shared<std::vector<int>> x = Shared<std::vector<int>>::make(std::vector<int>{1});
+  const Shared<std::vector<int>> y = Shared<std::vector<int>>::make(std::vector<int>{1});
+  EXPECT_TRUE(field_equality::equal(x, y));
+}
+
+NbtCompound entries_of(std::initializer_list<std::string_view> names) {
+  NbtCompound c;
+  for (std::string_view n : names) c.entries.push_back({tarn::from_str(n), NbtTag{std::int8_t{1}}});
+  return c;
+}
+
+std::vector<std::string> names_of(const NbtCompound& c) {
+  std::vector<std::string> out;
+  for (const NbtEntry& e : c.entries) out.push_back(tarn::to_string_lossy(e.name));
+  return out;
+}
+
+TEST(InPlaceRemovals, KeepTheOrderOfWhatStays) {
+  std::vector<int> records = {1, 2, 3, 4, 5};
+  const std::vector<std::uint8_t> flags = {0, 1, 0, 1};
+  orbs::remove_flagged(records, flags);
+  EXPECT_EQ(records, (std::vector<int>{1, 3, 5}));
+
+  NbtCompound c = entries_of({"voxelmoor:dyed_color", "voxelmoor:lodestone_tracker", "voxelmoor:banner_patterns",
+                              "!voxelmoor:lodestone_tracker", "voxelmoor:damage"});
+  component_entries::remove_lodestone_tracker(c);
+  EXPECT_EQ(names_of(c),
+            (std::vector<std::string>{"voxelmoor:dyed_color", "voxelmoor:banner_patterns", "voxelmoor:damage"}));
+  component_entries::remove_dyed_color(c);
+  component_entries::remove_banner_patterns(c);
+  EXPECT_EQ(names_of(c), std::vector<std::string>{"voxelmoor:damage"});
+
+  NbtCompound ids = entries_of({"damage", "voxelmoor:repair_cost", "voxelmoor:damage"});
+  component_entries::remove_id(ids, ResourceId{"voxelmoor", "damage"});
+  EXPECT_EQ(names_of(ids), std::vector<std::string>{"voxelmoor:repair_cost"});
+
+  struct Triple {
+    std::string first, second, third;
+    int value = 0;
+  };
+  std::vector<Triple> triples = {{"a", "b", "c", 1}, {"a", "b", "d", 2}, {"a", "b", "c", 3}};
+  text_triple_records::remove_matching(triples, "a", "b", "c");
+  ASSERT_EQ(triples.size(), 1u);
+  EXPECT_EQ(triples[0].value, 2);
+}
+
+TEST(InPlaceRemovalsDeathTest, AComponentKeyThatIsNoIdentifierStops) {
+  NbtCompound ids = entries_of({"!voxelmoor:damage"});
+  EXPECT_DEATH(component_entries::remove_id(ids, ResourceId{"voxelmoor", "damage"}), "identifier");
+}
+
+struct ChunkLists {
+  Shared<std::vector<int>> a = Shared<std::vector<int>>::make();
+  bool holds_anything() const { return !a->empty(); }
+};
+
+TEST(CollectChunkSnapshots, SharesTheListsOfEntriesThatHoldAnything) {
+  std::map<std::pair<ChunkPos, std::uint8_t>, ChunkLists> map;
+  map[{{1, 0}, 2}].a = Shared<std::vector<int>>::make(std::vector<int>{7});
+  map[{{0, 0}, 1}];
+  map[{{-1, 0}, 0}].a = Shared<std::vector<int>>::make(std::vector<int>{8});
+  const auto snapshots = collect_chunk_snapshots(map);
+  ASSERT_EQ(snapshots.size(), 2u);
+  EXPECT_EQ(snapshots[0].first, (std::pair{ChunkPos{-1, 0}, std::uint8_t{0}}));
+  EXPECT_TRUE(Shared<std::vector<int>>::same(snapshots[1].second.a, map.at({{1, 0}, 2}).a));
+}
+
+}  // namespace
+}  // namespace loam

@@ -1,0 +1,304 @@
+#include "session/game/use_chain.h"
+
+#include <array>
+#include <string_view>
+
+#include "core/button.h"
+#include "session/game/loaded_game.h"
+#include "session/game/player_actions.h"
+#include "session/game/player_control.h"
+#include "session/items/item_ids.h"
+#include "session/items/item_readers.h"
+
+namespace loam::use_chain {
+namespace {
+
+constexpr double kReach = 5.0;
+
+// Held items that may place against the block they use: a use on redstone ore goes on to them when
+// the cell on the clicked face takes a placed block.
+constexpr std::array<std::string_view, 14> kPassThroughItems = {
+    "voxelmoor:snow",           "voxelmoor:lever",          "voxelmoor:chest",         "voxelmoor:ladder",
+    "voxelmoor:carrot",         "voxelmoor:potato",         "voxelmoor:lodestone",     "voxelmoor:snow_block",
+    "voxelmoor:honey_block",    "voxelmoor:wheat_seeds",    "voxelmoor:redstone_lamp", "voxelmoor:trapped_chest",
+    "voxelmoor:redstone_block", "voxelmoor:beetroot_seeds",
+};
+
+struct Use {
+  LoadedGame& game;
+  RayHit hit;
+  std::uint8_t slot = 0;  // the selected main slot
+  bool spectator = false;
+  bool placing_modes = false;  // survival or creative
+  bool holding = false;        // a stack in either hand
+
+  PlayerState& player() { return game.player; }
+
+  void swing(std::uint8_t hand) {
+    player().hands.start_swing_for_hand(hand == kOffhandHand ? kSwingOffhand : kSwingMainHand, player().effects,
+                                        player().breathing);
+  }
+  void reset_equip(std::uint8_t hand) {
+    (hand == kOffhandHand ? player().hands.offhand : player().hands.main_hand).current = 0.0f;
+  }
+  bool compass_answer(std::uint8_t hand) {
+    if (hand == kNoHandAnswer) return false;
+    swing(hand);
+    reset_equip(hand);
+    return true;
+  }
+  // Swings the placing hand and takes the placed item; a stack that is used up keeps its hand's
+  // equip progress, so the empty hand does not bob.
+  void placed(std::uint8_t hand, std::uint8_t index) {
+    swing(hand);
+    const ItemSlotKind kind = hand == kOffhandHand ? ItemSlotKind::Offhand : ItemSlotKind::Main;
+    if (player().game_mode != 1) PlayerInventory::make_mut(game.inventory).consume_one_in_hand(kind, index);
+    if (game.inventory->slot(kind, index)) reset_equip(hand);
+  }
+  bool tests_replaceable(const IVec3& world) const {
+    if (!game.chunk_full_at(world.x, world.z)) return false;
+    return game.services.blocks->interaction_kind(game, game.block_at(world)) == 1;
+  }
+};
+
+void store_interact_animations(LoadedGame& game) {
+  const auto read = [](const ItemStack* stack) {
+    if (!stack) return AttackAnimation{};
+    const NbtTag* value = stack->components.compound_get("voxelmoor:interact_animation");
+    if (!value) return AttackAnimation{};
+    return items::read_attack_animation(*value).value_or(AttackAnimation{});
+  };
+  game.player.hands.interact = {read(player_actions::main_hand_stack(*game.inventory)),
+                                read(game.inventory->offhand ? &*game.inventory->offhand : nullptr)};
+}
+
+bool pass_through_item(const ItemStack& stack) {
+  if (BlockKind::from_name(stack.id)) return true;
+  if (item_ids::stairs_kind(stack.id) || item_ids::slab_kind(stack.id) || core::button_block_id(stack.id)) return true;
+  for (std::string_view id : kPassThroughItems) {
+    if (stack.id == id) return true;
+  }
+  return false;
+}
+
+// The target of a placement: the hit block when a placed block replaces it, else its neighbour on
+// the hit face when that one is replaced; local coordinates.
+std::optional<IVec3> placement_position(Use& u) {
+  const std::optional<IVec3> hit_world = player_actions::world_from_local(u.game, u.hit.block);
+  if (hit_world && u.tests_replaceable(*hit_world)) return u.hit.block;
+  const IVec3& b = u.hit.block;
+  const IVec3& f = u.hit.face;
+  const std::optional<IVec3> neighbour =
+      player_actions::world_from_local(u.game, IVec3{b.x + f.x, b.y + f.y, b.z + f.z});
+  if (neighbour && u.tests_replaceable(*neighbour)) return player_actions::local_from_world(u.game, *neighbour);
+  return std::nullopt;
+}
+
+bool low_block(BlockKind kind) { return kind.byte(0) == BlockKind::kDirtPath || kind.byte(0) == BlockKind::kFarmland; }
+
+bool player_box_intersects(const LoadedGame& game, const IVec3& cell, double top) {
+  const PlayerState& p = game.player;
+  const std::array<double, 3> low{static_cast<double>(cell.x), static_cast<double>(cell.y),
+                                  static_cast<double>(cell.z)};
+  const std::array<double, 3> high{low[0] + 1.0, low[1] + top, low[2] + 1.0};
+  for (std::size_t i = 0; i < 3; ++i) {
+    if (!(p.box_min[i] < high[i] && p.box_max[i] > low[i])) return false;
+  }
+  return true;
+}
+
+bool generic_placement(Use& u) {
+  LoadedGame& game = u.game;
+  const HandChoice hand = held_item_is_tool_like(*game.inventory, *game.services.inventory);
+  if (hand.index == kNoHand) return false;
+  const ItemStack* stack = game.inventory->slot(hand.kind, hand.index);
+  if (!stack || stack->count == 0) return false;
+  std::optional<BlockKind> kind = BlockKind::from_name(stack->id);
+  if (!kind || !kind->is_present()) return false;
+  const std::optional<IVec3> target = placement_position(u);
+  if (!target) return false;
+  kind = game.services.blocks->placed_block_kind(game, *target, *kind);
+  if (!kind) return false;
+  const double top = low_block(*kind) ? 0.9375 : 1.0;
+  if (player_box_intersects(game, *target, top)) return false;
+  const std::optional<IVec3> world = player_actions::world_from_local(game, *target);
+  if (!world || !game.services.blocks->placement_unobstructed(game, *world, top)) return false;
+  if (kind->kind_class() == BlockKind::kWoodClass) {
+    const std::uint32_t axis = u.hit.face.x != 0 ? 0 : (u.hit.face.z != 0 ? 2 : 1);
+    kind->value = (kind->value & 0x00FFFFFFu) | axis << 24;
+  }
+  const std::optional<BlockState> state = game.services.blocks->placement_state(game, *target, *kind);
+  if (!state || !game.services.blocks->place_block(game, *world, *state)) return false;
+  const std::uint8_t placing_hand = hand.kind == ItemSlotKind::Offhand ? kOffhandHand : kMainHand;
+  u.placed(placing_hand, hand.index);
+  return true;
+}
+
+bool place_chain(Use& u) {
+  LoadedGame& game = u.game;
+  BlockRules& blocks = *game.services.blocks;
+  PlaceAnswer answer;
+  answer = blocks.place_lever(game, answer, u.hit);
+  answer = blocks.place_ladder(game, answer, u.hit);
+  answer = blocks.place_redstone_lamp(game, answer, u.hit);
+  answer = blocks.place_snow_layer(game, answer, u.hit);
+  for (std::string_view name : {std::string_view("voxelmoor:snow_block"), std::string_view("voxelmoor:lodestone")}) {
+    if (answer.placed()) break;
+    const HandChoice hand = held_item_is_tool_like(*game.inventory, *game.services.inventory);
+    const std::optional<IVec3> world = player_actions::world_from_local(game, u.hit.block);
+    if (hand.index == kNoHand || !world) continue;
+    const std::uint8_t kind = game.place_named_block(BlockHit{hand.kind, hand.index, *world, u.hit.face}, name);
+    if (kind != kNotHandled) answer = PlaceAnswer{kind, hand.index};
+  }
+  answer = blocks.place_honey_or_tinted_glass(game, answer, u.hit);
+  answer = blocks.place_chest(game, answer, u.hit);
+  answer = blocks.place_banner(game, answer, u.hit);
+  answer = blocks.place_fence(game, answer, u.hit);
+  answer = blocks.place_slab(game, answer, u.hit);
+  answer = blocks.place_stairs(game, answer, u.hit);
+  if (!answer.placed()) return false;
+  u.placed(answer.hand, answer.slot);
+  return true;
+}
+
+// The uses that need no block, main hand first, then the offhand.
+void without_block(Use& u) {
+  LoadedGame& game = u.game;
+  BlockRules& blocks = *game.services.blocks;
+  InventoryRules& inventory = *game.services.inventory;
+  if (!u.spectator && blocks.use_glass_bottle(game, kMainHand, u.slot)) return;
+  if (u.placing_modes &&
+      (blocks.use_bucket(game, kMainHand, u.slot) || blocks.pour_water_bucket(game, kMainHand, u.slot)))
+    return;
+  if (inventory.begin_item_use(game, kMainHand, u.slot)) return;
+  if (!u.spectator) {
+    const auto ray = [&] {
+      return inventory.target_block(game, player_actions::eye_position(game), player_actions::view_direction(game),
+                                    kReach);
+    };
+    if (!(game.player.actions.sneaking != 0 && u.holding)) {
+      const RayHit again = ray();
+      if (again.hit() && blocks.use_on_cauldron(game, kOffhandHand, 0, again.block)) return;
+    }
+    if (u.placing_modes) {
+      const RayHit again = ray();
+      if (again.hit() && blocks.use_on_dirt(game, kOffhandHand, 0, again)) return;
+    }
+    if (blocks.use_glass_bottle(game, kOffhandHand, 0)) return;
+    if (u.placing_modes &&
+        (blocks.use_bucket(game, kOffhandHand, 0) || blocks.pour_water_bucket(game, kOffhandHand, 0)))
+      return;
+  }
+  inventory.begin_item_use(game, kOffhandHand, 0);
+}
+
+// True when the use ended; false goes on with the uses that need no block.
+bool on_block(Use& u) {
+  LoadedGame& game = u.game;
+  BlockRules& blocks = *game.services.blocks;
+  const ItemStack* main = player_actions::main_hand_stack(*game.inventory);
+  const bool secondary = game.player.actions.sneaking != 0 && u.holding;
+  const bool compass = main && main->id == "voxelmoor:compass";
+  bool crafting_table = false, chest = false, ore = false;
+  const std::optional<IVec3> hit_world = player_actions::world_from_local(game, u.hit.block);
+  if (hit_world && game.chunk_full_at(hit_world->x, hit_world->z)) {
+    const BlockStateId id = game.block_at(*hit_world);
+    if (const BlockState* state = game.world.world->state(id)) {
+      crafting_table = state->name == "voxelmoor:crafting_table";
+      chest = is_chest_block_name(state->name);
+    }
+    ore = blocks.redstone_ore_lit_state(game, id) != 2 && !secondary;
+  }
+  bool pass_through = false;
+  if (main && pass_through_item(*main)) {
+    const IVec3& b = u.hit.block;
+    const IVec3& f = u.hit.face;
+    const std::optional<IVec3> n = player_actions::world_from_local(game, IVec3{b.x + f.x, b.y + f.y, b.z + f.z});
+    pass_through = n && u.tests_replaceable(*n);
+  }
+
+  if (ore && !u.spectator) {
+    blocks.light_redstone_ore_on_use(game, u.hit.block, 1);
+    if (!pass_through) {
+      u.swing(kMainHand);
+      return true;
+    }
+  }
+  if (!u.spectator && !secondary) {
+    if (blocks.press_button(game, u.hit.block) || blocks.toggle_lever(game, u.hit.block)) return true;
+  }
+  const bool by_sneaking_player = secondary && !u.spectator;
+  if (chest && !by_sneaking_player) {
+    game.player.actions.attack_held = 0;
+    game.player.mining.reset();
+    if (blocks.open_chest(game, u.hit.block) && !u.spectator) u.swing(kMainHand);
+    return true;
+  }
+  if (crafting_table && !by_sneaking_player) {
+    game.player.actions.attack_held = 0;
+    game.player.mining.reset();
+    if (!hit_world) return true;
+    if (PlayerInventory::make_mut(game.inventory).open_crafting_table(*hit_world) && !u.spectator) u.swing(kMainHand);
+    return true;
+  }
+
+  if (!secondary && !u.spectator && blocks.use_on_cauldron(game, kMainHand, u.slot, u.hit.block)) return true;
+  if (u.placing_modes && blocks.use_item_on_block(game, kMainHand, u.slot, u.hit)) return true;
+  if (u.placing_modes && compass && u.compass_answer(blocks.use_compass_on_lodestone(game, u.hit.block))) return true;
+  if (u.placing_modes && blocks.use_on_dirt(game, kMainHand, u.slot, u.hit)) return true;
+  if (!u.spectator && blocks.use_glass_bottle(game, kMainHand, u.slot)) return true;
+  if (game.services.inventory->begin_item_use(game, kMainHand, u.slot)) return true;
+  if (!u.placing_modes) return false;
+  if (blocks.use_bucket(game, kMainHand, u.slot) || blocks.pour_water_bucket(game, kMainHand, u.slot)) return true;
+  if (blocks.apply_use_transformation(game, u.hit.block, u.hit.face)) return true;
+  if (u.compass_answer(blocks.use_compass_on_lodestone(game, u.hit.block))) return true;
+  if (place_chain(u)) return true;
+  if (generic_placement(u)) return true;
+  if (blocks.use_item_on_block(game, kOffhandHand, 0, u.hit)) return true;
+  return false;
+}
+
+}  // namespace
+
+void use(LoadedGame& game) {
+  PlayerState& p = game.player;
+  if (p.active_use.state == kNoItemUse && !p.mining && !has_screen(game.inventory->screen)) {
+    p.actions.use_cooldown = 4;
+    store_interact_animations(game);
+    Use u{game,
+          game.services.inventory->target_block(game, player_actions::eye_position(game),
+                                                player_actions::view_direction(game), kReach),
+          game.inventory->selected_slot,
+          p.game_mode == 3,
+          p.game_mode == 0 || p.game_mode == 1,
+          player_actions::main_hand_stack(*game.inventory) != nullptr || game.inventory->offhand.has_value()};
+    if (!u.hit.hit() || !on_block(u)) without_block(u);
+  }
+  p.hands.interact[0].type = kNoInteractAnimation;
+}
+
+void pick_block(LoadedGame& game) {
+  if (game.player.game_mode == 3 || has_screen(game.inventory->screen)) return;
+  const std::array<double, 3> eye = player_actions::eye_position(game);
+  const RayHit hit = game.services.inventory->target_block(game, eye, player_actions::view_direction(game), kReach);
+  if (!hit.hit()) return;
+  const double dx = hit.point[0] - eye[0], dy = hit.point[1] - eye[1], dz = hit.point[2] - eye[2];
+  const bool creative = game.player.game_mode == 1;
+  if (dx * dx + dy * dy + dz * dz > (creative ? 25.0 : 20.25)) return;
+  const std::optional<IVec3> world = player_actions::world_from_local(game, hit.block);
+  if (!world || !game.chunk_full_at(world->x, world->z)) return;
+  const BlockState* state = game.world.world->state(game.block_at(*world));
+  if (!state) return;
+  std::optional<ItemStack> stack;
+  if (std::optional<std::string> banner = collision::banner_props(*state)) {
+    Result<std::optional<ItemStack>> picked = game.banner_pick_stack(std::move(*banner), *world);
+    if (!picked) return;
+    stack = std::move(*picked);
+  } else {
+    stack = game.services.blocks->pick_stack_for_block(game, *state);
+  }
+  if (!stack) return;
+  game.services.inventory->pick_matching_stack(PlayerInventory::make_mut(game.inventory), std::move(*stack), creative);
+}
+
+}  // namespace loam::use_chain

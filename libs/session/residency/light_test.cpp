@@ -1,0 +1,137 @@
+#include "session/residency/light_test.h"
+
+#include <algorithm>
+#include <charconv>
+#include <limits>
+#include <string>
+#include <utility>
+#include <variant>
+
+#include "core/error.h"
+#include "session/game/loaded_game.h"
+#include "session/residency/tick_queues.h"
+#include "world/light_properties.h"
+
+namespace loam {
+namespace {
+
+constexpr FluidState kWaterSource{FluidState::Fluid::Water, true, false, 8};
+constexpr std::int32_t kMinChunkCoordinate = -(1 << 27);
+constexpr std::int32_t kMaxChunkCoordinate = (1 << 27) - 1;
+
+std::optional<std::int32_t> narrow(std::int64_t v) {
+  if (v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max()) return std::nullopt;
+  return static_cast<std::int32_t>(v);
+}
+
+std::optional<IVec3> offset(const IVec3& a, const IVec3& b, std::int64_t sign) {
+  const auto x = narrow(std::int64_t{a.x} + sign * b.x);
+  const auto y = narrow(std::int64_t{a.y} + sign * b.y);
+  const auto z = narrow(std::int64_t{a.z} + sign * b.z);
+  if (!x || !y || !z) return std::nullopt;
+  return IVec3{*x, *y, *z};
+}
+
+// Whether a block change waiting for its relight could make the stored light wrong.
+bool alters_light(const LoadedWorld& world, const PendingLightChange& change) {
+  const BlockState* next = world.state(change.new_state);
+  if (!next) return true;
+  const BlockState* before = change.old_state ? world.state(*change.old_state) : nullptr;
+  return light::light_properties_differ(before, *next);
+}
+
+// Keeps what an accepted roll drew from the game's generators.
+void keep_staged_random(LoadedGame& game, StagedRandom staged) {
+  if (Lcg48Random* world_random = std::get_if<Lcg48Random>(&staged)) {
+    game.randoms.world_random = *world_random;
+    return;
+  }
+  auto& captured = game.setup.random_sequences;
+  if (!captured || !*captured) fatal("staged random sequence has a source");
+  (*captured)->first.apply_entry(std::get<SequenceChange>(std::move(staged)));
+}
+
+}  // namespace
+
+namespace light_test {
+
+std::optional<LeavesProperties> leaves_properties(const BlockState& state) {
+  if (!leaves_kind(state.name) || state.properties.size() != 3) return std::nullopt;
+  const auto persistent = state.properties.find("persistent");
+  const auto waterlogged = state.properties.find("waterlogged");
+  const auto distance = state.properties.find("distance");
+  if (persistent == state.properties.end() || waterlogged == state.properties.end() ||
+      distance == state.properties.end())
+    return std::nullopt;
+  LeavesProperties out;
+  if (persistent->second == "true") {
+    out.persistent = true;
+  } else if (persistent->second != "false") {
+    return std::nullopt;
+  }
+  out.waterlogged = waterlogged->second == "true";
+  const std::string& text = distance->second;
+  unsigned value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc{} || end != text.data() + text.size() || value < 1 || value > 7) return std::nullopt;
+  out.distance = static_cast<std::uint8_t>(value);
+  return out;
+}
+
+}  // namespace light_test
+
+LightAnswer LoadedGame::light_level_at_least(const IVec3& relative, std::uint8_t threshold) const {
+  if (services.light->sky_light_pending(*this)) return {};
+  const LoadedWorld& w = *world.world;
+  for (const PendingLightChange& change : services.light->pending_light_changes(*this)) {
+    if (alters_light(w, change)) return {};
+  }
+  const std::optional<IVec3> at = offset(relative, world.origin, 1);
+  if (!at) return {};
+  const auto chunk = w.chunks.find(chunk_of(*at));
+  if (chunk == w.chunks.end() || !chunk->second->light_on) return {};
+  const std::optional<std::uint8_t> sky = w.light_at(at->x, at->y, at->z, 1);
+  if (!sky) return {};
+  if (*sky >= threshold || w.dimension == kEndDimension) return {true, sky};
+  if (ticks.light_switch != 0 && ticks.light_value_switch == 0) return {true, sky};
+  if (ticks.light_switch != 0 && ticks.light_value_switch != 0) {
+    const std::optional<std::uint8_t> block = w.light_at(at->x, at->y, at->z, 0);
+    if (!block) return {false, sky};
+    return {true, std::max(*sky, *block)};
+  }
+  return {false, sky};
+}
+
+bool LoadedGame::probe_leaf_decay(std::int32_t chunk_x, std::int32_t chunk_z, std::int8_t section_y,
+                                  std::span<const std::uint64_t> cells) {
+  if (chunk_x < kMinChunkCoordinate || chunk_x > kMaxChunkCoordinate || chunk_z < kMinChunkCoordinate ||
+      chunk_z > kMaxChunkCoordinate)
+    return false;
+  for (const std::uint64_t cell : cells) {
+    const std::uint64_t local_y = cell >> 8;
+    if (local_y > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) continue;
+    const auto y = narrow(std::int64_t{section_y} * 16 + static_cast<std::int64_t>(local_y));
+    if (!y) continue;
+    const IVec3 absolute{chunk_x * 16 + static_cast<std::int32_t>(cell & 15), *y,
+                         chunk_z * 16 + static_cast<std::int32_t>((cell >> 4) & 15)};
+    const std::optional<IVec3> relative = offset(absolute, world.origin, -1);
+    if (!relative) continue;
+
+    const std::optional<BlockStateId> id = world.world->block_state_at(absolute.x, absolute.y, absolute.z);
+    const BlockState* state = id ? world.world->state(*id) : nullptr;
+    if (!state) continue;
+    const std::optional<LeavesProperties> leaves = light_test::leaves_properties(*state);
+    if (!leaves || leaves->distance != 7 || leaves->persistent) continue;
+
+    const BlockStateId replacement =
+        leaves->waterlogged ? services.fluids->fluid_block_state(*this, kWaterSource) : blocks.air;
+    if (!services.blocks->plan_block_change(*this, *relative, replacement, true, false)) continue;
+    Result<BlockLootRoll> roll = services.blocks->roll_block_loot(*this, *id, std::nullopt);
+    if (!roll) continue;
+    keep_staged_random(*this, std::move(roll->staged));
+    return true;
+  }
+  return false;
+}
+
+}  // namespace loam

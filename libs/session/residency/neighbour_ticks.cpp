@@ -1,0 +1,97 @@
+#include "session/residency/neighbour_ticks.h"
+
+#include <span>
+#include <utility>
+
+#include "platform/fs.h"
+#include "session/game/loaded_game.h"
+
+namespace loam {
+namespace {
+
+// The block at a world position as the tick runner reads it: none when its chunk is not resident and
+// full, or when the stored id is unknown; air outside the build height or where nothing is stored.
+std::optional<BlockStateId> runnable_block(const LoadedGame& game, const IVec3& at) {
+  if (!game.chunk_full_at(at.x, at.z)) return std::nullopt;
+  const BlockStateId id = game.block_at(at);
+  if (id >= game.world.world->block_states.size()) return std::nullopt;
+  return id;
+}
+
+bool is_water_or_lava_block(std::string_view name) { return name == "voxelmoor:water" || name == "voxelmoor:lava"; }
+
+FluidState fluid_of(const LoadedGame& game, BlockStateId id) {
+  return id < game.states.fluids.size() ? game.states.fluids[id] : FluidState{};
+}
+
+}  // namespace
+
+namespace neighbour_ticks {
+
+std::optional<IVec3> checked_sum(const IVec3& a, const IVec3& b) {
+  IVec3 out;
+  if (__builtin_add_overflow(a.x, b.x, &out.x) || __builtin_add_overflow(a.y, b.y, &out.y) ||
+      __builtin_add_overflow(a.z, b.z, &out.z))
+    return std::nullopt;
+  return out;
+}
+
+std::optional<std::uint8_t> falling_kind(std::string_view name) {
+  if (name.starts_with("voxelmoor:")) name.remove_prefix(10);
+  if (name == "sand") return 0;
+  if (name == "red_sand") return 1;
+  if (name == "gravel") return 2;
+  return std::nullopt;
+}
+
+}  // namespace neighbour_ticks
+
+bool LoadedGame::schedule_water_tick_at(const IVec3& relative) {
+  const std::optional<IVec3> at = neighbour_ticks::checked_sum(world.origin, relative);
+  if (!at) return false;
+  const std::optional<BlockStateId> id = runnable_block(*this, *at);
+  if (!id) return false;
+  const FluidState fluid = fluid_of(*this, *id);
+  if (!is_water_or_lava_block(world.world->state(*id)->name) || fluid.fluid != FluidState::Fluid::Water) return false;
+  schedule_fluid_tick(relative, fluid, 5);
+  return true;
+}
+
+void LoadedGame::notify_neighbour_ticks(const IVec3& relative, bool admit_flowing) {
+  for (const IVec3& step : kNeighbourOffsets) {
+    const std::optional<IVec3> neighbour = neighbour_ticks::checked_sum(relative, step);
+    if (!neighbour) continue;
+    const std::optional<IVec3> at = neighbour_ticks::checked_sum(world.origin, *neighbour);
+    if (!at) continue;
+    const std::optional<BlockStateId> id = runnable_block(*this, *at);
+    if (!id) continue;
+    const std::string& name = world.world->state(*id)->name;
+    if (const std::optional<std::uint8_t> kind = neighbour_ticks::falling_kind(name))
+      services.blocks->schedule_block_tick_of_kind(*this, *neighbour, *kind);
+    const FluidState fluid = fluid_of(*this, *id);
+    if (is_water_or_lava_block(name) && fluid.fluid == FluidState::Fluid::Water && (admit_flowing || fluid.source))
+      schedule_fluid_tick(*neighbour, fluid, 5);
+  }
+}
+
+bool LoadedGame::plan_and_commit_block_change(const IVec3& relative, BlockStateId state, std::uint8_t flags) {
+  std::optional<BlockChange> plan = services.blocks->plan_block_change(*this, relative, state, flags != 0, false);
+  if (!plan) return false;
+  services.blocks->commit_block_change(*this, relative, state, flags != 0, std::move(*plan));
+  return true;
+}
+
+FallingBlockStart FallingBlock::new_spawn(const IVec3& origin, const DVec3& position) {
+  EntityUuid bytes{};
+  platform::random_bytes(std::span<std::uint8_t>(bytes));
+  bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0F) | 0x40);
+  bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3F) | 0x80);
+  FallingBlockStart start;
+  start.position = position;
+  start.chunks = {chunk_of(origin)};
+  start.origin = origin;
+  start.identity = bytes;
+  return start;
+}
+
+}  // namespace loam

@@ -1,0 +1,219 @@
+#include "session/residency/light_test.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "session/game/loaded_game.h"
+#include "session/game/tests/game_test_support.h"
+#include "testing/session_fakes.h"
+#include "testing/world_fixture.h"
+
+namespace loam {
+namespace {
+
+using testing::block;
+using testing::chunks_around_origin;
+using testing::game_over;
+using testing::install_fake;
+using testing::WorldFixture;
+using testing::WorldSpec;
+
+constexpr IVec3 kCell{3, 40, 5};
+
+struct LightCase {
+  std::string name;
+  std::uint8_t sky = 15;
+  std::optional<std::uint8_t> block_light;  // none: the default dark
+  std::uint8_t light_switch = 0;
+  std::uint8_t value_switch = 0;
+  std::string dimension = "voxelmoor:overworld";
+  LightAnswer expected;
+};
+
+TEST(LightLevelAtLeast, ReadsSkyLightThenTheSwitchesAndTheEnd) {
+  const std::vector<LightCase> cases = {
+      {"bright enough", 9, std::nullopt, 0, 0, "voxelmoor:overworld", {true, 9}},
+      {"too dark without switches", 8, 15, 0, 0, "voxelmoor:overworld", {false, 8}},
+      {"the end is always lit", 0, std::nullopt, 0, 0, "voxelmoor:the_end", {true, 0}},
+      {"the end by its exact id only", 0, std::nullopt, 0, 0, "the_end", {false, 0}},
+      {"light switch alone", 3, 15, 1, 0, "voxelmoor:overworld", {true, 3}},
+      {"both switches take the larger", 8, 15, 1, 1, "voxelmoor:overworld", {true, 15}},
+      {"both switches, sky larger", 12, 4, 1, 1, "voxelmoor:overworld", {true, 12}},
+      {"value switch alone does nothing", 3, 15, 0, 1, "voxelmoor:overworld", {false, 3}},
+  };
+  for (const LightCase& c : cases) {
+    WorldFixture fixture(chunks_around_origin(0));
+    fixture.world().dimension = c.dimension;
+    fixture.set_sky_light(kCell, c.sky);
+    if (c.block_light) fixture.set_block_light(kCell, *c.block_light);
+    LoadedGame game = game_over(fixture);
+    game.ticks.light_switch = c.light_switch;
+    game.ticks.light_value_switch = c.value_switch;
+    EXPECT_EQ(game.light_level_at_least(kCell, 9), c.expected) << c.name;
+  }
+}
+
+TEST(LightLevelAtLeast, CannotAnswerWithoutReadableLight) {
+  {
+    WorldFixture fixture(chunks_around_origin(0));
+    fixture.set_light_on({0, 0}, false);
+    LoadedGame game = game_over(fixture);
+    EXPECT_EQ(game.light_level_at_least(kCell, 9), LightAnswer{}) << "light not on";
+  }
+  {
+    WorldFixture fixture(chunks_around_origin(0));
+    LoadedGame game = game_over(fixture);
+    EXPECT_EQ(game.light_level_at_least({20, 40, 5}, 9), LightAnswer{}) << "chunk not resident";
+    game.world.origin = {16, 0, 0};
+    EXPECT_EQ(game.light_level_at_least({std::numeric_limits<std::int32_t>::max(), 40, 5}, 9), LightAnswer{})
+        << "origin overflow";
+  }
+  {
+    WorldSpec spec = chunks_around_origin(0);
+    spec.sky_light = std::nullopt;
+    WorldFixture fixture(spec);
+    LoadedGame game = game_over(fixture);
+    EXPECT_EQ(game.light_level_at_least(kCell, 9), LightAnswer{}) << "no sky light stored";
+  }
+  {
+    WorldSpec spec = chunks_around_origin(0);
+    spec.block_light = std::nullopt;
+    WorldFixture fixture(spec);
+    fixture.set_light_on({0, 0}, true);
+    fixture.set_sky_light(kCell, 2);
+    LoadedGame game = game_over(fixture);
+    game.ticks.light_switch = 1;
+    game.ticks.light_value_switch = 1;
+    // Block light of a lit chunk without an array reads as dark, so both switches answer the sky.
+    EXPECT_EQ(game.light_level_at_least(kCell, 9), (LightAnswer{true, 2}));
+  }
+}
+
+TEST(LightLevelAtLeast, PendingLightWorkAnswersNothing) {
+  WorldFixture fixture(chunks_around_origin(0));
+  const BlockStateId stone = fixture.id("voxelmoor:stone");
+  const BlockStateId air = fixture.id("voxelmoor:air");
+  const BlockStateId torch = fixture.id("voxelmoor:torch");
+  LoadedGame game = game_over(fixture);
+  auto& light = install_fake<testing::FakeLightEngine>(game.services.light);
+  const LightAnswer lit{true, 15};
+  ASSERT_EQ(game.light_level_at_least(kCell, 9), lit);
+
+  light.sky_pending = true;
+  EXPECT_EQ(game.light_level_at_least(kCell, 9), LightAnswer{}) << "sky-light job pending";
+  light.sky_pending = false;
+
+  light.changes = {{stone, stone}};
+  EXPECT_EQ(game.light_level_at_least(kCell, 9), lit) << "a change that keeps the light";
+  light.changes = {{stone, stone}, {air, torch}};
+  EXPECT_EQ(game.light_level_at_least(kCell, 9), LightAnswer{}) << "a torch placed";
+  light.changes = {{std::nullopt, stone}};
+  EXPECT_EQ(game.light_level_at_least(kCell, 9), LightAnswer{}) << "no old state";
+  light.changes = {{stone, 9999}};
+  EXPECT_EQ(game.light_level_at_least(kCell, 9), LightAnswer{}) << "new state outside the registry";
+  light.changes = {{9999, stone}};
+  EXPECT_EQ(game.light_level_at_least(kCell, 9), LightAnswer{}) << "old state outside the registry";
+}
+
+BlockState leaves(std::string_view persistent, std::string_view distance, std::string_view waterlogged = "false") {
+  return block("voxelmoor:oak_leaves",
+               {{"persistent", persistent}, {"distance", distance}, {"waterlogged", waterlogged}});
+}
+
+std::uint64_t cell_entry(std::int32_t x, std::int32_t y, std::int32_t z) {
+  return static_cast<std::uint64_t>(x) | static_cast<std::uint64_t>(z) << 4 | static_cast<std::uint64_t>(y) << 8;
+}
+
+TEST(ProbeLeafDecay, OnlyDecayingLeavesWhoseRemovalCanBePlannedQualify) {
+  struct Case {
+    std::string name;
+    BlockState state;
+    bool chunk_full = true;
+    bool qualifies = false;
+  };
+  const std::vector<Case> cases = {
+      {"decaying leaves", leaves("false", "7"), true, true},
+      {"persistent", leaves("true", "7"), true, false},
+      {"distance 6", leaves("false", "6"), true, false},
+      {"not leaves", block("voxelmoor:stone"), true, false},
+      {"extra property",
+       block("voxelmoor:oak_leaves",
+             {{"persistent", "false"}, {"distance", "7"}, {"waterlogged", "false"}, {"age", "1"}}),
+       true, false},
+      {"chunk not complete", leaves("false", "7"), false, false},
+  };
+  for (const Case& c : cases) {
+    WorldFixture fixture(chunks_around_origin(0));
+    fixture.set({4, 37, 6}, c.state);
+    if (!c.chunk_full) fixture.set_status({0, 0}, "voxelmoor:features");
+    LoadedGame game = game_over(fixture);
+    auto& rules = install_fake<testing::FakeBlockRules>(game.services.blocks);
+    rules.loot_staged = StagedRandom(Lcg48Random::from_state(1234));
+    const std::uint64_t before = game.randoms.world_random.state();
+    const std::vector<std::uint64_t> cells = {cell_entry(1, 1, 1), cell_entry(4, 5, 6)};
+    EXPECT_EQ(game.probe_leaf_decay(0, 0, 2, cells), c.qualifies) << c.name;
+    if (c.qualifies) {
+      // The roll's advance is kept; the block itself stays.
+      EXPECT_EQ(game.randoms.world_random.state(), 1234u) << c.name;
+      EXPECT_TRUE(rules.committed.empty()) << c.name;
+      EXPECT_EQ(game.world.world->state(game.block_at({4, 37, 6}))->name, "voxelmoor:oak_leaves") << c.name;
+      ASSERT_EQ(rules.planned.size(), 1u) << c.name;
+      EXPECT_EQ(rules.planned[0].second, game.blocks.air) << c.name;
+    } else {
+      EXPECT_EQ(game.randoms.world_random.state(), before) << c.name;
+    }
+  }
+}
+
+TEST(ProbeLeafDecay, WaterloggedLeavesPlanAWaterSourceAndAFailedRollSkips) {
+  WorldFixture fixture(chunks_around_origin(0));
+  fixture.set({1, 17, 1}, leaves("false", "7", "true"));
+  fixture.set({2, 17, 1}, leaves("false", "7"));
+  LoadedGame game = game_over(fixture);
+  game.world.origin = {0, 1, 0};  // the probe plans at origin-relative positions
+  auto& rules = install_fake<testing::FakeBlockRules>(game.services.blocks);
+  const std::vector<std::uint64_t> cells = {cell_entry(1, 1, 1), cell_entry(2, 1, 1)};
+
+  EXPECT_FALSE(game.probe_leaf_decay(0, 0, 1, cells));  // every roll fails
+  EXPECT_EQ(rules.rolled.size(), 2u);
+  ASSERT_EQ(rules.planned.size(), 2u);
+  EXPECT_EQ(rules.planned[0].first, (IVec3{1, 16, 1}));
+  const BlockState* water = game.world.world->state(rules.planned[0].second);
+  ASSERT_NE(water, nullptr);
+  EXPECT_EQ(*water, block("voxelmoor:water", {{"level", "0"}}));
+  EXPECT_EQ(game.states.fluids.size(), game.world.world->block_states.size());
+  EXPECT_EQ(rules.planned[1].second, game.blocks.air);
+}
+
+TEST(ProbeLeafDecay, SequenceOutcomesGoToTheRandomSequences) {
+  WorldFixture fixture(chunks_around_origin(0));
+  fixture.set({4, 37, 6}, leaves("false", "7"));
+  LoadedGame game = game_over(fixture);
+  ASSERT_TRUE(game.set_random_sequences(5, RandomSequences{}));
+  auto& rules = install_fake<testing::FakeBlockRules>(game.services.blocks);
+  const SequenceChange change{DimensionId{"voxelmoor", "blocks/oak_leaves"}, XoroshiroRandom{7, 8}};
+  rules.loot_staged = StagedRandom(change);
+  const std::vector<std::uint64_t> cells = {cell_entry(4, 5, 6)};
+  EXPECT_TRUE(game.probe_leaf_decay(0, 0, 2, cells));
+  const RandomSequences& sequences = (*game.setup.random_sequences)->first;
+  ASSERT_EQ(sequences.overlay.size(), 1u);
+  EXPECT_EQ(sequences.overlay.begin()->second, (XoroshiroRandom{7, 8}));
+
+  EXPECT_FALSE(game.probe_leaf_decay(1 << 27, 0, 2, cells));  // block coordinates would overflow
+}
+
+TEST(ProbeLeafDecayDeathTest, SequenceOutcomeWithoutSequencesIsABrokenInvariant) {
+  WorldFixture fixture(chunks_around_origin(0));
+  fixture.set({4, 37, 6}, leaves("false", "7"));
+  LoadedGame game = game_over(fixture);
+  auto& rules = install_fake<testing::FakeBlockRules>(game.services.blocks);
+  rules.loot_staged = StagedRandom(SequenceChange{DimensionId{"voxelmoor", "x"}, std::nullopt});
+  const std::vector<std::uint64_t> cells = {cell_entry(4, 5, 6)};
+  EXPECT_DEATH(game.probe_leaf_decay(0, 0, 2, cells), "staged random sequence has a source");
+}
+
+}  // namespace
+}  // namespace loam
