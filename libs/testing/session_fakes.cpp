@@ -44,10 +44,11 @@ std::optional<BlockChange> FakeBlockRules::plan_block_change(const LoadedGame& g
   return change;
 }
 
-void FakeBlockRules::commit_block_change(LoadedGame& game, const IVec3& relative, BlockStateId state, bool with_updates,
+void FakeBlockRules::commit_block_change(LoadedGame& game, const IVec3& relative, BlockStateId state, bool,
                                          BlockChange change) {
   committed.emplace_back(relative, state);
-  BlockRules::commit_block_change(game, relative, state, with_updates, std::move(change));
+  // The fake's plans carry no section bookkeeping, so its commit is the bare write.
+  if (game.world_mut().set_block_state(change.x, change.y, change.z, state)) ++game.world.change_epoch;
 }
 
 Result<BlockLootRoll> FakeBlockRules::roll_block_loot(const LoadedGame&, BlockStateId state,
