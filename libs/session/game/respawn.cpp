@@ -94,7 +94,7 @@ void reset_player(LoadedGame& game, const std::array<double, 3>& local, float ya
   a.attack_result = 0;
   a.hurt_cooldown = 0;
   a.ticks_alive = 0;
-  AttackCooldown cooldown{4.0};
+  AttackCooldown cooldown = initial_attack_cooldown();
   cooldown.saved_attack_speed = a.attack_cooldown.saved_attack_speed;
   cooldown.attack_speed = a.attack_cooldown.saved_attack_speed;
   a.attack_cooldown = std::move(cooldown);
