@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "render/items/attribute_tooltip.h"
+#include "session/entities/effects.h"
 
 namespace loam::attribute_tooltip {
 namespace {
@@ -16,47 +17,6 @@ constexpr std::string_view kNamespacePrefix = "voxelmoor:";
 constexpr std::int32_t kInfinite = -1;
 constexpr std::int32_t kShortestTimedEffect = 20;
 constexpr std::int32_t kTicksPerHour = 72000;
-
-constexpr std::array<std::string_view, 40> kEffectNames = {"luck",
-                                                           "unluck",
-                                                           "speed",
-                                                           "haste",
-                                                           "glowing",
-                                                           "weaving",
-                                                           "nausea",
-                                                           "hunger",
-                                                           "poison",
-                                                           "wither",
-                                                           "oozing",
-                                                           "slowness",
-                                                           "strength",
-                                                           "weakness",
-                                                           "bad_omen",
-                                                           "darkness",
-                                                           "infested",
-                                                           "blindness",
-                                                           "raid_omen",
-                                                           "jump_boost",
-                                                           "resistance",
-                                                           "absorption",
-                                                           "saturation",
-                                                           "levitation",
-                                                           "trial_omen",
-                                                           "regeneration",
-                                                           "invisibility",
-                                                           "night_vision",
-                                                           "health_boost",
-                                                           "slow_falling",
-                                                           "wind_charged",
-                                                           "conduit_power",
-                                                           "mining_fatigue",
-                                                           "instant_health",
-                                                           "instant_damage",
-                                                           "dolphins_grace",
-                                                           "fire_resistance",
-                                                           "water_breathing",
-                                                           "hero_of_the_village",
-                                                           "breath_of_the_nautilus"};
 
 constexpr std::array<std::string_view, 16> kHarmfulEffects = {
     "poison",   "oozing",   "nausea",   "hunger",    "wither",     "unluck",       "weaving",        "slowness",
@@ -133,8 +93,8 @@ std::string_view strip_namespace(std::string_view text) {
 }
 
 std::optional<std::string_view> known_effect(std::string_view name) {
-  const auto found = std::ranges::find(kEffectNames, name);
-  if (found == kEffectNames.end()) return std::nullopt;
+  const auto found = std::ranges::find(kKnownEffectNames, name);
+  if (found == kKnownEffectNames.end()) return std::nullopt;
   return *found;
 }
 

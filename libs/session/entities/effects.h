@@ -65,6 +65,48 @@ inline constexpr std::array<std::string_view, kEffectCount> kEffectSlotNames = {
     "breath_of_the_nautilus",
 };
 
+// The paths of every status effect the game knows, whichever record holds it.
+inline constexpr std::array<std::string_view, 40> kKnownEffectNames = {"luck",
+                                                                       "speed",
+                                                                       "haste",
+                                                                       "nausea",
+                                                                       "hunger",
+                                                                       "poison",
+                                                                       "wither",
+                                                                       "unluck",
+                                                                       "oozing",
+                                                                       "glowing",
+                                                                       "weaving",
+                                                                       "slowness",
+                                                                       "strength",
+                                                                       "weakness",
+                                                                       "bad_omen",
+                                                                       "darkness",
+                                                                       "infested",
+                                                                       "blindness",
+                                                                       "raid_omen",
+                                                                       "jump_boost",
+                                                                       "resistance",
+                                                                       "absorption",
+                                                                       "saturation",
+                                                                       "levitation",
+                                                                       "trial_omen",
+                                                                       "regeneration",
+                                                                       "invisibility",
+                                                                       "night_vision",
+                                                                       "health_boost",
+                                                                       "slow_falling",
+                                                                       "wind_charged",
+                                                                       "conduit_power",
+                                                                       "mining_fatigue",
+                                                                       "instant_health",
+                                                                       "dolphins_grace",
+                                                                       "instant_damage",
+                                                                       "fire_resistance",
+                                                                       "water_breathing",
+                                                                       "hero_of_the_village",
+                                                                       "breath_of_the_nautilus"};
+
 // The effect's name without namespace ("night_vision"); static text.
 std::string_view effect_name(EffectSlotId id);
 

@@ -51,50 +51,6 @@ Result<std::pair<AttributeInstance, AttributeInstance>> read_pair(const NbtTag& 
   return std::pair{std::move(a), std::move(b)};
 }
 
-// Every effect the game knows, all of which the luck check lets pass untouched but luck and unluck.
-constexpr std::array<std::string_view, 40> kKnownEffects = {
-    "luck",
-    "speed",
-    "haste",
-    "nausea",
-    "hunger",
-    "poison",
-    "wither",
-    "unluck",
-    "oozing",
-    "glowing",
-    "weaving",
-    "slowness",
-    "strength",
-    "weakness",
-    "bad_omen",
-    "darkness",
-    "infested",
-    "blindness",
-    "raid_omen",
-    "jump_boost",
-    "resistance",
-    "absorption",
-    "saturation",
-    "levitation",
-    "trial_omen",
-    "regeneration",
-    "invisibility",
-    "night_vision",
-    "health_boost",
-    "slow_falling",
-    "wind_charged",
-    "conduit_power",
-    "mining_fatigue",
-    "instant_health",
-    "dolphins_grace",
-    "instant_damage",
-    "fire_resistance",
-    "water_breathing",
-    "hero_of_the_village",
-    "breath_of_the_nautilus",
-};
-
 bool is_byte_flag(const NbtTag& tag) {
   const auto* b = tag.get_if<std::int8_t>();
   return b && (*b == 0 || *b == 1);
@@ -140,7 +96,7 @@ Result<void> check_saved_luck_effects(const NbtTag& player) {
     const auto text = text_of(LOAM_TRY(nbt_read::unique_child(element, "id")));
     if (!text) return fail("effect id missing");
     ResourceId id = LOAM_TRY(ResourceId::parse(*text));
-    if (id.ns != kDefaultNamespace || std::ranges::find(kKnownEffects, id.path) == kKnownEffects.end()) {
+    if (id.ns != kDefaultNamespace || std::ranges::find(kKnownEffectNames, id.path) == kKnownEffectNames.end()) {
       return fail("unknown status effect may affect luck");
     }
     const bool luck = id.path == "luck" || id.path == "unluck";
