@@ -110,7 +110,6 @@ void FluidRules::schedule_bubble_column_tick(LoadedGame& game, const IVec3& rela
   game.schedule_bubble_column_tick(relative, variant, delay);
 }
 bool FluidRules::mix_lava_and_water(LoadedGame&, const IVec3&) { return false; }
-std::optional<bool> FluidRules::bubble_column_drag(const BlockState&) { return std::nullopt; }
 FluidTickOutcome FluidRules::tick_fluid(LoadedGame&, const FluidEnvironment&, const IVec3&) { return {}; }
 void FluidRules::schedule_fluid_tick(LoadedGame&, const IVec3&, const FluidState&, std::int32_t) {}
 

@@ -286,9 +286,6 @@ class FluidRules {
                                            std::int32_t delay);
   // Whether lava at `position` met water and was turned into stone.
   virtual bool mix_lava_and_water(LoadedGame& game, const IVec3& position);
-  // The "drag" of a bubble column state; none when it is not one.
-  virtual std::optional<bool> bubble_column_drag(const BlockState& state);
-  // The block that stands for a fluid.
 };
 
 class LightEngine {
