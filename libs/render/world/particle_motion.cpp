@@ -58,25 +58,44 @@ DVec3 collide_move(const ParticleWorld& world, ParticleShapeCache& cache, const 
   const std::int32_t z1 = saturating_floor(std::max(dz, 0.0) + box[5] + kEpsilon);
 
   std::vector<ShapeGrid> grids;
+  // A particle's range lies in one or two sections nearly always, and mostly in blocks of one
+  // state: remembering the last section and the last state spares the map lookups per block.
+  const LoadedWorld* saved = nullptr;
+  if (const auto* w = std::get_if<const LoadedWorld*>(&world)) saved = *w;
+  IVec3 section_key{};
+  const Section* section = nullptr;
+  bool have_section = false;
+  std::optional<BlockStateId> last_id;
+  const CollisionShape* last_shape = nullptr;
   for_range(x0, x1, [&](std::int32_t x) {
     for_range(y0, y1, [&](std::int32_t y) {
       for_range(z0, z1, [&](std::int32_t z) {
         const CollisionShape* shape = nullptr;
-        if (const auto* demo = std::get_if<const BlockWorld*>(&world)) {
-          const BlockKind kind = (*demo)->block_at(IVec3{x, y, z});
+        if (!saved) {
+          const BlockKind kind = std::get<const BlockWorld*>(world)->block_at(IVec3{x, y, z});
           if (!kind.is_present()) return;
           shape = &demo_shape(kind);
         } else {
-          const LoadedWorld& saved = *std::get<const LoadedWorld*>(world);
-          const std::optional<BlockStateId> id = saved.block_state_at(x, y, z);
-          if (!id) return;
-          shape = cached_shape(saved, cache, *id);
+          const IVec3 key{x >> 4, y >> 4, z >> 4};
+          if (!have_section || key != section_key) {
+            section = saved->section_at(x, y, z);
+            section_key = key;
+            have_section = true;
+          }
+          if (!section || !section->states) return;
+          const BlockStateId id = (*section->states)[Section::block_index(x, y, z)];
+          if (id != last_id) {
+            last_shape = cached_shape(*saved, cache, id);
+            last_id = id;
+          }
+          shape = last_shape;
           if (!shape) return;
         }
         grids.push_back(movement::compile_block_shape(IVec3{x, y, z}, *shape));
       });
     });
   });
+  if (grids.empty()) return move;
   const Aabb aabb{{box[0], box[1], box[2]}, {box[3], box[4], box[5]}};
   return movement::collide_with_step(aabb, move, false, 0.0f, grids);
 }
