@@ -16,6 +16,7 @@
 #include "gpu/texture_blitter.h"
 #include "platform/window.h"
 #include "render/world/gui_overlay.h"
+#include "render/world/sky_passes.h"
 #include "render/world/world_blur.h"
 #include "resources/png.h"
 
@@ -185,6 +186,10 @@ struct Renderer {
   void set_sky_color(float red, float green, float blue);
   // Replaces the fog colour taken from the clear colour; none clears the override.
   void set_fog_color(std::optional<Vec3> color);
+
+  // Sky, weather and screen overlays.
+  SkyPasses sky_passes;
+  std::optional<std::array<float, 1024>> lightmap_upload;  // the last lightmap written, four channels
 };
 
 // The second stage of renderer creation, on the device, queue and configuration of the first: the
