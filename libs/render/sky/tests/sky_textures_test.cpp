@@ -154,7 +154,7 @@ SkyValues white_values() {
 
 TEST(WeatherTint, TintsTheRecordInPlace) {
   SkyValues rain = white_values();
-  weather_tint::weather_sky_tint(rain, {.previous_rain = 1, .rain = 1, .previous_thunder = 0, .thunder = 0});
+  weather_tint::weather_sky_tint(rain, {.rain = 1, .thunder = 0, .previous_rain = 1, .previous_thunder = 0});
   EXPECT_FLOAT_EQ(rain.skybox_color.r, 0.7f);
   EXPECT_FLOAT_EQ(rain.fog_color->b, 0.6f);
   EXPECT_FLOAT_EQ(rain.sky_fog->color.g, 0.7f);
