@@ -234,34 +234,19 @@ void sky_half(FrameSkyState& s, Renderer& renderer, SkyPasses& passes, const Sky
   const float night_vision = view.night_vision ? frame_sky::night_vision_scale(*view.night_vision, partial) : 0.0f;
   const bool fire_resistance = has_effect(view, "fire_resistance");
   const std::int32_t r = std::max<std::int32_t>(in.render_distance, 2);
-  const bool spectator = view.game_mode == kSpectatorMode;
   const std::array<double, 3> eye = plus_origin(view.player_view.eye_position(partial), view.origin);
   const SubmersionKind submersion =
       game.camera_submersion(eye, probe_points(eye, d, yaw, in.fov_degrees, in.window_size));
 
-  const auto thick = [&](Vec3 color, float start, float end) {
-    if (passes.sky) passes.sky->top_sky = TopSkyState::with_fog(color, end);
-    const Vec3 clear = shown ? sky_color : color;
+  if (submersion == SubmersionKind::PowderSnow || submersion == SubmersionKind::Lava) {
+    const frame_sky::ThickFog thick =
+        frame_sky::thick_fog(submersion, view.game_mode == kSpectatorMode, fire_resistance, in.render_distance,
+                             night_vision);
+    if (passes.sky) passes.sky->top_sky = TopSkyState::with_fog(thick.color, thick.end);
+    const Vec3 clear = shown ? sky_color : thick.color;
     renderer.set_sky_color(clear.x, clear.y, clear.z);
-    renderer.set_fog_color(color);
-    set_fog_range(renderer, std::pair{start, end});
-  };
-  const float spectator_end = static_cast<float>(r * 16) * 0.5f;
-  if (submersion == SubmersionKind::PowderSnow) {
-    const Vec3 color{0.6235294f + 0.1558824f * night_vision, 0.7333333f + 0.1833333f * night_vision,
-                     0.8f + 0.2f * night_vision};
-    spectator ? thick(color, -8.0f, spectator_end) : thick(color, 0.0f, 2.0f);
-    return;
-  }
-  if (submersion == SubmersionKind::Lava) {
-    const Vec3 color{0.6f, 0.0980392f, 0.0f};
-    if (spectator) {
-      thick(color, -8.0f, spectator_end);
-    } else if (fire_resistance) {
-      thick(color, 0.0f, 5.0f);
-    } else {
-      thick(color, 0.25f, 1.0f);
-    }
+    renderer.set_fog_color(thick.color);
+    set_fog_range(renderer, std::pair{thick.start, thick.end});
     return;
   }
   if (submersion == SubmersionKind::Water && s.water_fog.filled()) {
@@ -290,35 +275,13 @@ void sky_half(FrameSkyState& s, Renderer& renderer, SkyPasses& passes, const Sky
   }
   std::optional<std::pair<float, float>> range;
   if (s.fog.filled()) {
-    const float start = lerp(s.fog.previous->start, s.fog.current->start, partial);
-    const float end = lerp(s.fog.previous->end, s.fog.current->end, partial);
-    range = std::pair{start - 160.0f * s.wetness, std::max(end - 256.0f * s.wetness, std::min(end, 96.0f))};
+    range = frame_sky::wet_fog_range(lerp(s.fog.previous->start, s.fog.current->start, partial),
+                                     lerp(s.fog.previous->end, s.fog.current->end, partial), s.wetness);
   }
   const Vec3 clear = s.clear_with_fog && fog ? *fog : sky_color;
   renderer.set_sky_color(clear.x, clear.y, clear.z);
   renderer.set_fog_color(fog);
   set_fog_range(renderer, range);
-}
-
-std::uint8_t eye_light_level(const SkyFrameView& view, std::optional<std::int32_t> darkening) {
-  const std::array<double, 3> eye{view.feet[0], view.feet[1] + eye_height_of_pose(view.pose), view.feet[2]};
-  std::array<std::int64_t, 3> block{};
-  const std::array<std::int32_t, 3> origin{view.origin.x, view.origin.y, view.origin.z};
-  for (std::size_t i = 0; i < 3; ++i) {
-    block[i] = static_cast<std::int64_t>(std::floor(eye[i])) + origin[i];
-  }
-  if (view.world_kind_mismatch != 0 || !view.world || block[0] < kMinCoordinate || block[0] > kMaxCoordinate ||
-      block[2] < kMinCoordinate || block[2] > kMaxCoordinate || block[1] < INT32_MIN || block[1] > INT32_MAX) {
-    return 15;
-  }
-  const auto x = static_cast<std::int32_t>(block[0]);
-  const auto y = static_cast<std::int32_t>(block[1]);
-  const auto z = static_cast<std::int32_t>(block[2]);
-  const std::optional<std::uint8_t> b = view.world->light_at(x, y, z, 0);
-  std::int32_t s = view.has_sky_light ? view.world->light_at(x, y, z, 1).value_or(0) : 0;
-  if (darkening) s = std::max(s - *darkening, 0);
-  if (!b) return static_cast<std::uint8_t>(std::min(s, 15));
-  return static_cast<std::uint8_t>(std::min(std::max<std::int32_t>(*b, s), 15));
 }
 
 void light_half(FrameSkyState& s, Renderer& renderer, SkyPasses& passes, MeshLightSlot& mesh, const SkyStageInputs& in,
@@ -331,7 +294,7 @@ void light_half(FrameSkyState& s, Renderer& renderer, SkyPasses& passes, MeshLig
       const float ambient = in.sky_environment ? in.sky_environment->ambient_light : 0.0f;
       passes.underwater->input =
           UnderwaterInput{view.yaw * 57.29578f - 180.0f, view.pitch * -57.29578f,
-                          frame_sky::underwater_brightness(eye_light_level(view, s.sky_darkening), ambient)};
+                          frame_sky::underwater_brightness(frame_sky::eye_light_level(view, s.sky_darkening), ambient)};
     }
   }
   if (passes.fire) {
@@ -417,6 +380,50 @@ float underwater_brightness(std::uint8_t level, float ambient_light) {
   const float f = static_cast<float>(level) / 15.0f;
   const float l = f / (4.0f - 3.0f * f);
   return l + (1.0f - l) * ambient_light;
+}
+
+std::uint8_t eye_light_level(const SkyFrameView& view, std::optional<std::int32_t> darkening) {
+  const std::array<double, 3> eye{view.feet[0], view.feet[1] + eye_height_of_pose(view.pose), view.feet[2]};
+  std::array<std::int64_t, 3> block{};
+  const std::array<std::int32_t, 3> origin{view.origin.x, view.origin.y, view.origin.z};
+  for (std::size_t i = 0; i < 3; ++i) {
+    block[i] = static_cast<std::int64_t>(std::floor(eye[i])) + origin[i];
+  }
+  if (view.world_kind_mismatch != 0 || !view.world || block[0] < kMinCoordinate || block[0] > kMaxCoordinate ||
+      block[2] < kMinCoordinate || block[2] > kMaxCoordinate || block[1] < INT32_MIN || block[1] > INT32_MAX) {
+    return 15;
+  }
+  const auto x = static_cast<std::int32_t>(block[0]);
+  const auto y = static_cast<std::int32_t>(block[1]);
+  const auto z = static_cast<std::int32_t>(block[2]);
+  const std::optional<std::uint8_t> b = view.world->light_at(x, y, z, 0);
+  std::int32_t s = view.has_sky_light ? view.world->light_at(x, y, z, 1).value_or(0) : 0;
+  if (darkening) s = std::max(s - *darkening, 0);
+  if (!b) return static_cast<std::uint8_t>(std::min(s, 15));
+  return static_cast<std::uint8_t>(std::min(std::max<std::int32_t>(*b, s), 15));
+}
+
+float distance_fog_factor(float sky_fog_end, std::uint8_t render_distance) {
+  const float distance = std::min(sky_fog_end / 16.0f, static_cast<float>(std::max<std::uint8_t>(render_distance, 2)));
+  return 1.0f - std::pow(0.25f + 0.75f * clamp01(distance / 32.0f), 0.25f);
+}
+
+ThickFog thick_fog(SubmersionKind kind, bool spectator, bool fire_resistance, std::uint8_t render_distance,
+                   float night_vision) {
+  const float spectator_end = static_cast<float>(std::max<std::int32_t>(render_distance, 2) * 16) * 0.5f;
+  if (kind == SubmersionKind::PowderSnow) {
+    const Vec3 color{0.6235294f + 0.1558824f * night_vision, 0.7333333f + 0.1833333f * night_vision,
+                     0.8f + 0.2f * night_vision};
+    return spectator ? ThickFog{color, -8.0f, spectator_end} : ThickFog{color, 0.0f, 2.0f};
+  }
+  const Vec3 lava{0.6f, 0.0980392f, 0.0f};
+  if (spectator) return {lava, -8.0f, spectator_end};
+  if (fire_resistance) return {lava, 0.0f, 5.0f};
+  return {lava, 0.25f, 1.0f};
+}
+
+std::pair<float, float> wet_fog_range(float start, float end, float wetness) {
+  return {start - 160.0f * wetness, std::max(end - 256.0f * wetness, std::min(end, 96.0f))};
 }
 
 }  // namespace frame_sky

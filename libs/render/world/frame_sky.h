@@ -98,6 +98,20 @@ float night_vision_scale(std::int32_t duration, float partial);
 Vec3 brighten(Vec3 color, float amount);
 // The eye block's brightness for the underwater overlay, from its light level and the ambient light.
 float underwater_brightness(std::uint8_t level, float ambient_light);
+// The light level at the eye block: 15 outside the world's horizontal bounds or without a saved world.
+std::uint8_t eye_light_level(const SkyFrameView& view, std::optional<std::int32_t> sky_darkening);
+// How far the fog colour moves towards the sky fog colour at this render distance (chunks).
+float distance_fog_factor(float sky_fog_end, std::uint8_t render_distance);
+// The colour and range of the fog inside lava or powder snow.
+struct ThickFog {
+  Vec3 color{};
+  float start = 0.0f;
+  float end = 0.0f;
+};
+ThickFog thick_fog(SubmersionKind kind, bool spectator, bool fire_resistance, std::uint8_t render_distance,
+                   float night_vision);
+// Rain pulls the fog in, but its end never below min(end, 96).
+std::pair<float, float> wet_fog_range(float start, float end, float wetness);
 
 }  // namespace frame_sky
 
