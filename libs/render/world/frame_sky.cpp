@@ -239,9 +239,8 @@ void sky_half(FrameSkyState& s, Renderer& renderer, SkyPasses& passes, const Sky
       game.camera_submersion(eye, probe_points(eye, d, yaw, in.fov_degrees, in.window_size));
 
   if (submersion == SubmersionKind::PowderSnow || submersion == SubmersionKind::Lava) {
-    const frame_sky::ThickFog thick =
-        frame_sky::thick_fog(submersion, view.game_mode == kSpectatorMode, fire_resistance, in.render_distance,
-                             night_vision);
+    const frame_sky::ThickFog thick = frame_sky::thick_fog(submersion, view.game_mode == kSpectatorMode,
+                                                           fire_resistance, in.render_distance, night_vision);
     if (passes.sky) passes.sky->top_sky = TopSkyState::with_fog(thick.color, thick.end);
     const Vec3 clear = shown ? sky_color : thick.color;
     renderer.set_sky_color(clear.x, clear.y, clear.z);

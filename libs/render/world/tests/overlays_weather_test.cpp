@@ -72,9 +72,8 @@ TEST(FireOverlay, QuadsAreTheTwoTurnedFlames) {
 TEST(FireOverlay, CreationFailures) {
   Rig rig;
   const auto create = [&](FireSprite sprite) {
-    return testing::error_of(fire_overlay::create_fire_overlay_pass(rig.renderer.device, rig.renderer.queue,
-                                                                     rig.renderer.surface_config.format,
-                                                                     std::move(sprite)));
+    return testing::error_of(fire_overlay::create_fire_overlay_pass(
+        rig.renderer.device, rig.renderer.queue, rig.renderer.surface_config.format, std::move(sprite)));
   };
   FireSprite empty = fire_sprite();
   empty.atlas.height = 0;
@@ -83,9 +82,9 @@ TEST(FireOverlay, CreationFailures) {
   huge.atlas.width = 9000;
   EXPECT_EQ(create(std::move(huge)), "fire atlas exceeds GPU limits");
   EXPECT_EQ(create(fire_sprite(id("voxelmoor:block/fire_0"))), "missing fire sprite");
-  EXPECT_EQ(testing::error_of(fire_overlay::create_underwater_overlay(
-                rig.renderer.device, rig.renderer.queue, rig.renderer.surface_config.format,
-                std::vector<std::uint8_t>(4), 9000, 1)),
+  EXPECT_EQ(testing::error_of(fire_overlay::create_underwater_overlay(rig.renderer.device, rig.renderer.queue,
+                                                                      rig.renderer.surface_config.format,
+                                                                      std::vector<std::uint8_t>(4), 9000, 1)),
             "underwater texture exceeds GPU limits");
 }
 
@@ -133,10 +132,10 @@ TEST(UnderwaterOverlay, StateTilesShiftsAndQuantisesTheBrightness) {
 
 TEST(UnderwaterOverlay, DrawsOnlyWithInputAndWritesOnChange) {
   Rig rig;
-  UnderwaterOverlay overlay =
-      fire_overlay::create_underwater_overlay(rig.renderer.device, rig.renderer.queue,
-                                              rig.renderer.surface_config.format, std::vector<std::uint8_t>(16, 255), 2, 2)
-          .value();
+  UnderwaterOverlay overlay = fire_overlay::create_underwater_overlay(rig.renderer.device, rig.renderer.queue,
+                                                                      rig.renderer.surface_config.format,
+                                                                      std::vector<std::uint8_t>(16, 255), 2, 2)
+                                  .value();
   const auto draw = [&] {
     return rig.record([&](const gpu::CommandEncoder& e) {
       draw_underwater_overlay_pass(overlay, rig.renderer.queue, e, rig.target.create_view());
@@ -144,9 +143,10 @@ TEST(UnderwaterOverlay, DrawsOnlyWithInputAndWritesOnChange) {
   };
   EXPECT_THAT(lines_starting(draw(), {"write", "begin_render_pass", "draw"}), IsEmpty());
   overlay.input = UnderwaterInput{10, 20, 0.5f};
-  EXPECT_THAT(lines_starting(draw(), {"write", "begin_render_pass", "draw"}),
-              ElementsAre("write_buffer \"underwater overlay state\" offset=0 size=16",
-                          "begin_render_pass \"underwater overlay pass\" color=\"world\" load store", "draw 0..3 0..1"));
+  EXPECT_THAT(
+      lines_starting(draw(), {"write", "begin_render_pass", "draw"}),
+      ElementsAre("write_buffer \"underwater overlay state\" offset=0 size=16",
+                  "begin_render_pass \"underwater overlay pass\" color=\"world\" load store", "draw 0..3 0..1"));
   // The brightness moves in steps of 1/255; a change within one step writes nothing.
   overlay.input->brightness = 0.5001f;
   EXPECT_THAT(lines_starting(draw(), {"write"}), IsEmpty());
@@ -156,25 +156,24 @@ TEST(UnderwaterOverlay, DrawsOnlyWithInputAndWritesOnChange) {
 std::vector<WeatherVertex> vertices(std::size_t n) { return std::vector<WeatherVertex>(n); }
 
 struct WeatherRig : Rig {
-  WeatherRecord weather = weather_gpu::create_weather_sampler(renderer.device, renderer.queue, renderer.terrain_layout,
-                                                              renderer.camera_buffer, RgbaImage::blank(4, 4),
-                                                              RgbaImage::blank(4, 4))
-                              .value();
-  gpu::RenderPipeline pipeline = weather_gpu::create_weather_pipeline(
-      renderer.device, renderer.terrain_lightmap_pipeline_layout, renderer.surface_config.format,
-      gpu::TextureFormat::Depth32Float);
+  WeatherRecord weather =
+      weather_gpu::create_weather_sampler(renderer.device, renderer.queue, renderer.terrain_layout,
+                                          renderer.camera_buffer, RgbaImage::blank(4, 4), RgbaImage::blank(4, 4))
+          .value();
+  gpu::RenderPipeline pipeline =
+      weather_gpu::create_weather_pipeline(renderer.device, renderer.terrain_lightmap_pipeline_layout,
+                                           renderer.surface_config.format, gpu::TextureFormat::Depth32Float);
 
   std::vector<std::string> draws() {
-    return lines_starting(record([&](const gpu::CommandEncoder& e) {
-                            gpu::RenderPassDescriptor d{"terrain pass", {{.view = target.create_view()}}, std::nullopt};
-                            d.depth_stencil_attachment =
-                                gpu::RenderPassDepthStencilAttachment{.view = renderer.depth_buffer.view};
-                            const gpu::RenderPass pass = e.begin_render_pass(d);
-                            draw_weather(weather, pass, pipeline, renderer.lightmap_bind_group,
-                                         renderer.fog_bind_group);
-                            pass.end();
-                          }),
-                          {"set_bind_group 0", "draw"});
+    return lines_starting(
+        record([&](const gpu::CommandEncoder& e) {
+          gpu::RenderPassDescriptor d{"terrain pass", {{.view = target.create_view()}}, std::nullopt};
+          d.depth_stencil_attachment = gpu::RenderPassDepthStencilAttachment{.view = renderer.depth_buffer.view};
+          const gpu::RenderPass pass = e.begin_render_pass(d);
+          draw_weather(weather, pass, pipeline, renderer.lightmap_bind_group, renderer.fog_bind_group);
+          pass.end();
+        }),
+        {"set_bind_group 0", "draw"});
   }
 };
 
@@ -189,12 +188,12 @@ TEST(WeatherGpu, BufferGrowsInPowersOfTwoAndDrawsRainThenSnow) {
                           "write_buffer \"weather vertices\" offset=16800 size=11200"));
   EXPECT_THAT(rig.draws(), ElementsAre("set_bind_group 0 \"weather texture binding\"", "draw 0..600 0..1",
                                        "set_bind_group 0 \"weather texture binding\"", "draw 600..1000 0..1"));
-  ASSERT_TRUE(weather_gpu::build_weather_vertices(rig.weather, rig.renderer.device, rig.renderer.queue, vertices(1100),
-                                                  {}));
+  ASSERT_TRUE(
+      weather_gpu::build_weather_vertices(rig.weather, rig.renderer.device, rig.renderer.queue, vertices(1100), {}));
   EXPECT_THAT(lines_starting(rig.machine.backend.take_trace(), {"create_buffer"}), IsEmpty());
   // Only snow: one draw from the start of the buffer.
-  ASSERT_TRUE(weather_gpu::build_weather_vertices(rig.weather, rig.renderer.device, rig.renderer.queue, {},
-                                                  vertices(30)));
+  ASSERT_TRUE(
+      weather_gpu::build_weather_vertices(rig.weather, rig.renderer.device, rig.renderer.queue, {}, vertices(30)));
   EXPECT_THAT(rig.draws(), ElementsAre("set_bind_group 0 \"weather texture binding\"", "draw 0..30 0..1"));
   // Nothing after a rainy frame: the buffer stays, nothing is written or drawn.
   const gpu::Buffer kept = rig.weather.vertices;
@@ -217,19 +216,18 @@ TEST(WeatherGpu, OversizedGeometryFailsAndDrawsNothingFromTheOldBuffer) {
   WeatherRecord weather;
   ASSERT_TRUE(weather_gpu::build_weather_vertices(weather, small, small.queue(), vertices(30), {}));
   EXPECT_EQ(weather.capacity, 1024u);
-  EXPECT_EQ(testing::error_of(weather_gpu::build_weather_vertices(weather, small, small.queue(), vertices(30),
-                                                                  vertices(10))),
-            "weather buffer exceeds GPU limits");
+  EXPECT_EQ(
+      testing::error_of(weather_gpu::build_weather_vertices(weather, small, small.queue(), vertices(30), vertices(10))),
+      "weather buffer exceeds GPU limits");
   EXPECT_EQ(weather.rain_count + weather.snow_count, 0u);
   EXPECT_EQ(weather.capacity, 1024u);
 }
 
 TEST(WeatherGpu, OversizedTextureFails) {
   Rig rig;
-  EXPECT_EQ(testing::error_of(weather_gpu::create_weather_sampler(rig.renderer.device, rig.renderer.queue,
-                                                                  rig.renderer.terrain_layout,
-                                                                  rig.renderer.camera_buffer, RgbaImage::blank(4, 4),
-                                                                  RgbaImage::blank(9000, 1))),
+  EXPECT_EQ(testing::error_of(weather_gpu::create_weather_sampler(
+                rig.renderer.device, rig.renderer.queue, rig.renderer.terrain_layout, rig.renderer.camera_buffer,
+                RgbaImage::blank(4, 4), RgbaImage::blank(9000, 1))),
             "weather texture exceeds GPU limits");
 }
 

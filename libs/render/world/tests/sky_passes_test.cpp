@@ -101,8 +101,8 @@ TEST(StarRenderer, CreationMakesTheStarsAndDiscs) {
   machine.backend.take_trace();
   const StarRenderer sky = star_render::create_star_renderer(renderer.device, renderer.surface_config.format);
   EXPECT_EQ(sky.star_vertex_count, 4680u);
-  EXPECT_THAT(lines_starting(machine.backend.take_trace(), {"create_buffer \"fixed stars\"",
-                                                              "create_buffer \"dark sky disc vertices\""}),
+  EXPECT_THAT(lines_starting(machine.backend.take_trace(),
+                             {"create_buffer \"fixed stars\"", "create_buffer \"dark sky disc vertices\""}),
               ElementsAre(HasSubstr("size=288"), HasSubstr("size=56160")));
   EXPECT_THAT(machine.errors, IsEmpty());
 }
@@ -132,9 +132,17 @@ TEST(StarRenderer, CelestialPassByState) {
   };
   const std::vector<Case> cases{
       {"top sky off", TopSkyState::off(), std::nullopt, false, "clear(0.25, 0.5, 0.75, 1)", {}},
-      {"top sky with fog", TopSkyState::with_fog({0.5f, 0.25f, 0.125f}, 64), std::nullopt, false,
-       "clear(0.5, 0.25, 0.125, 1)", {"set_pipeline \"dark sky disc\"", "draw 0..24 0..1"}},
-      {"stars and dark disc", TopSkyState::without_fog(), StarState{30, 0.5f}, true, "clear(0.25, 0.5, 0.75, 1)",
+      {"top sky with fog",
+       TopSkyState::with_fog({0.5f, 0.25f, 0.125f}, 64),
+       std::nullopt,
+       false,
+       "clear(0.5, 0.25, 0.125, 1)",
+       {"set_pipeline \"dark sky disc\"", "draw 0..24 0..1"}},
+      {"stars and dark disc",
+       TopSkyState::without_fog(),
+       StarState{30, 0.5f},
+       true,
+       "clear(0.25, 0.5, 0.75, 1)",
        {"set_pipeline \"dark sky disc\"", "draw 0..24 0..1", "set_pipeline \"stars\"", "draw 0..4680 0..1",
         "set_pipeline \"dark sky disc\"", "draw 0..24 0..1"}},
       {"stars of brightness 0", TopSkyState::off(), StarState{30, 0.0f}, false, "clear(0.25, 0.5, 0.75, 1)", {}},
@@ -303,7 +311,8 @@ TEST(CelestialBody, UpdateWritesOnChangeAndUploadsOnlyNewAnimationFrames) {
       for (const std::string& line : lines_starting(machine.backend.take_trace(), {"write"})) writes.push_back(line);
     }
     if (animated) {
-      EXPECT_THAT(writes, ElementsAre(HasSubstr("\"Sun camera and color\""), HasSubstr("write_texture \"Sun sprite atlas\"")));
+      EXPECT_THAT(writes,
+                  ElementsAre(HasSubstr("\"Sun camera and color\""), HasSubstr("write_texture \"Sun sprite atlas\"")));
     } else {
       EXPECT_THAT(writes, ElementsAre(HasSubstr("\"Sun camera and color\"")));
     }
@@ -349,15 +358,15 @@ TEST(EndSky, CubeSamplerAndFailures) {
   Renderer renderer = machine.renderer(machine.inputs()).value();
   for (const auto& [w, h] : {std::pair{0u, 4u}, {4u, 9000u}}) {
     EndSkyTexture texture{RgbaImage::blank(w, h), false, false};
-    EXPECT_EQ(testing::error_of(end_sky::create_end_sky_pass(renderer.device, renderer.queue,
-                                                             renderer.surface_config.format,
-                                                             gpu::TextureFormat::Depth32Float, texture)),
-              "End sky texture exceeds GPU limits");
+    EXPECT_EQ(
+        testing::error_of(end_sky::create_end_sky_pass(renderer.device, renderer.queue, renderer.surface_config.format,
+                                                       gpu::TextureFormat::Depth32Float, texture)),
+        "End sky texture exceeds GPU limits");
   }
-  EndSkyRenderer sky = end_sky::create_end_sky_pass(renderer.device, renderer.queue, renderer.surface_config.format,
-                                                    gpu::TextureFormat::Depth32Float,
-                                                    {RgbaImage::blank(4, 4), false, false})
-                           .value();
+  EndSkyRenderer sky =
+      end_sky::create_end_sky_pass(renderer.device, renderer.queue, renderer.surface_config.format,
+                                   gpu::TextureFormat::Depth32Float, {RgbaImage::blank(4, 4), false, false})
+          .value();
   machine.backend.take_trace();
   end_sky::update_end_sky(sky, renderer.queue, Mat4::identity(), {0.1f, 0.2f, 0.3f});
   end_sky::update_end_sky(sky, renderer.queue, Mat4::identity(), {0.1f, 0.2f, 0.3f});

@@ -25,8 +25,8 @@ struct WeatherWorld {
     }
     view.world = Shared<LoadedWorld>::make(fixture.world());
     view.heightmaps = Shared<HeightmapMap>::make(std::move(maps));
-    view.biomes = Shared<PrecipitationBiomes>::make(
-        PrecipitationBiomes{{"voxelmoor:plains", BiomeClimate{temperature, true}}});
+    view.biomes =
+        Shared<PrecipitationBiomes>::make(PrecipitationBiomes{{"voxelmoor:plains", BiomeClimate{temperature, true}}});
     view.weather = WeatherLevels{1.0f, 0.0f, 1.0f, 0.0f};
     view.weather_topology = 1;
     view.min_y = -64;
@@ -159,7 +159,8 @@ TEST(WeatherColumns, TheWorldIsQueriedOnceWhileTheKeyHoldsAndTheRainStillScrolls
   };
   for (const Change& c : std::vector<Change>{
            {"revision", [](WeatherWorld& x) { x.view.revision = 6; }},
-           {"heightmap set", [](WeatherWorld& x) { x.view.heightmaps = Shared<HeightmapMap>::make(*x.view.heightmaps); }},
+           {"heightmap set",
+            [](WeatherWorld& x) { x.view.heightmaps = Shared<HeightmapMap>::make(*x.view.heightmaps); }},
            {"sea level", [](WeatherWorld& x) { x.view.sea_level = 10; }},
        }) {
     WeatherWorld x;
