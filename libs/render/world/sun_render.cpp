@@ -1,9 +1,8 @@
 #include "render/world/sun_render.h"
 
-#include <fmt/format.h>
-
 #include <cmath>
 
+#include "gamedata/moon_phase.h"
 #include "render/world/pass_support.h"
 #include "sun_shader_wgsl.h"
 
@@ -24,10 +23,8 @@ Result<CelestialAtlas> build_sun_atlas(const GameResources& resources) {
 }
 
 Result<CelestialAtlas> build_moon_atlas(const GameResources& resources) {
-  std::vector<ResourceId> ids;
-  for (const std::string_view phase : kMoonPhases) {
-    ids.push_back(LOAM_TRY(ResourceId::parse(fmt::format("voxelmoor:environment/celestial/moon/{}", phase))));
-  }
+  constexpr std::array<std::uint8_t, moon_phase::kPhaseCount> kPhases{0, 1, 2, 3, 4, 5, 6, 7};
+  std::vector<ResourceId> ids = LOAM_TRY(moon_phase::texture_ids(kPhases));
   Atlas atlas = LOAM_TRY(sprites::build_atlas_for_particles(ids, resources, kAtlasSizeLimit));
   return CelestialAtlas{std::move(atlas), std::move(ids), 20.0f, CelestialKind::Moon};
 }

@@ -53,10 +53,6 @@ struct CelestialBody {
 namespace sun_render {
 
 inline constexpr std::uint32_t kAtlasSizeLimit = 4096;
-inline constexpr std::array<std::string_view, 8> kMoonPhases{"full_moon",       "waning_gibbous", "third_quarter",
-                                                             "waning_crescent", "new_moon",       "waxing_crescent",
-                                                             "first_quarter",   "waxing_gibbous"};
-
 Result<CelestialAtlas> build_sun_atlas(const GameResources& resources);
 Result<CelestialAtlas> build_moon_atlas(const GameResources& resources);
 // Two triangles of the unit square in the x-z plane carrying the sprite's rectangle.

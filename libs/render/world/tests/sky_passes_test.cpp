@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "gamedata/moon_phase.h"
 #include "recording_machine.h"
 #include "render/world/end_sky.h"
 #include "render/world/renderer.h"
@@ -51,10 +52,9 @@ CelestialAtlas sun_atlas(bool animated = false) {
 }
 
 CelestialAtlas moon_atlas() {
-  std::vector<ResourceId> ids;
-  for (std::string_view phase : sun_render::kMoonPhases) {
-    ids.push_back(id(std::string("voxelmoor:environment/celestial/moon/") + std::string(phase)));
-  }
+  const std::array<std::uint8_t, 8> phases{0, 1, 2, 3, 4, 5, 6, 7};
+  const std::vector<ResourceId> ids = moon_phase::texture_ids(phases).value();
+  EXPECT_EQ(ids[4].to_string(), "voxelmoor:environment/celestial/moon/new_moon");
   return {atlas_of(ids), ids, 20.0f, CelestialKind::Moon};
 }
 
