@@ -130,6 +130,13 @@ void prepare_weather_columns(std::vector<WeatherVertex>& rain_out, std::vector<W
         if (x < INT32_MIN || x > INT32_MAX || z < INT32_MIN || z > INT32_MAX) continue;
         if (auto column =
                 column_at(view, *view.world, static_cast<std::int32_t>(x), static_cast<std::int32_t>(z), cy, r)) {
+          const std::int64_t dx = x - cx;
+          const std::int64_t dz = z - cz;
+          if (dx != 0 || dz != 0) {
+            const float length = std::sqrt(static_cast<float>(dx * dx + dz * dz));
+            column->half_x = -static_cast<float>(dz) / length * 0.5f;
+            column->half_z = static_cast<float>(dx) / length * 0.5f;
+          }
           cache.columns.push_back(*column);
         }
       }
@@ -166,9 +173,8 @@ void prepare_weather_columns(std::vector<WeatherVertex>& rain_out, std::vector<W
           static_cast<float>(column.rain_phase + static_cast<std::int64_t>(view.game_time & 0x1FFFF)) + partial_tick;
       v = std::fmod(t * -0.03125f * column.rain_speed, 32.0f);
     }
-    const float length = std::sqrt(static_cast<float>(d2));
-    const float hx = -static_cast<float>(dz) / length * 0.5f;
-    const float hz = static_cast<float>(dx) / length * 0.5f;
+    const float hx = column.half_x;
+    const float hz = column.half_z;
     const double ex = column.x + 0.5 - camera[0];
     const double ez = column.z + 0.5 - camera[2];
     const float d = std::min(static_cast<float>((ex * ex + ez * ez) / r2), 1.0f);

@@ -38,6 +38,9 @@ struct WeatherColumn {
   std::int32_t top = 0;
   std::uint8_t block_light = 0;
   std::uint8_t sky_light = 0;
+  // Half the quad's width along x and z, facing the camera's column; fixed while the key holds.
+  float half_x = 0.0f;
+  float half_z = 0.0f;
 };
 
 // What the columns were computed for. The frame key holds the topology (optional value), the
