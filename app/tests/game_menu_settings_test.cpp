@@ -6,6 +6,7 @@
 #include <chrono>
 #include <thread>
 
+#include "app/play_window_video.h"
 #include "app/settings_store.h"
 #include "app/tests/scoped_env.h"
 #include "hud/game_gui.h"
@@ -88,6 +89,26 @@ TEST(GameMenuSettings, CloseShowsEverySaveFailureInOneMessageBox) {
   EXPECT_NE(text.find("Cannot read existing settings", newline), std::string::npos) << text;
   EXPECT_TRUE(play.gui.video_dirty);
   EXPECT_TRUE(play.gui.sound_dirty);
+}
+
+TEST(GameMenuSettings, MaxFpsRestartsTheWindowsPacer) {
+  PlayGui play;
+  FramePacer pacer;
+  pacer.reset(120, std::chrono::steady_clock::now() - 10s);
+  VideoSettings window_copy = play.gui.video;
+  RendererWindowVideo window(pacer, nullptr);
+  for (const auto& [max_fps, interval] : {std::pair{std::uint16_t{1}, std::optional<std::chrono::nanoseconds>(1s)},
+                                          {std::uint16_t{0}, 1s},
+                                          {std::uint16_t{250}, std::chrono::nanoseconds(4'000'000)},
+                                          {std::uint16_t{260}, std::nullopt}}) {
+    const auto before = std::chrono::steady_clock::now();
+    play.gui.video.max_fps = max_fps;
+    apply_video_settings(&play.gui, window_copy, window);
+    EXPECT_EQ(pacer.interval, interval) << max_fps;
+    EXPECT_EQ(pacer.rate, max_fps);
+    EXPECT_GE(pacer.deadline, before);  // restarted from now
+  }
+  EXPECT_EQ(window_copy, play.gui.video);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "hud/game_menu.h"
 
+#include <algorithm>
+#include <cmath>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -181,6 +183,16 @@ void draw(Canvas& canvas, const GameGui& gui) {
   }
   if (gui.reload) canvas.draw_centered_text(p.assets, p.cx, 4, "Loading resources...", kWhite);
   if (gui.status_text) canvas.draw_centered_text(p.assets, p.cx, sh - 42, *gui.status_text, kLightRed);
+}
+
+void clamp_list_scrolls(GameGui& gui, std::uint32_t gui_height) {
+  const double visible = std::max<double>(static_cast<double>(gui_height) - 66, 0);
+  const auto clamp = [visible](double& offset, std::int32_t content) {
+    offset = std::isnan(offset) ? 0 : std::min(std::max(offset, 0.0), std::max(content - visible, 0.0));
+  };
+  clamp(gui.video_list.scroll, video_ui::kContentHeight);
+  clamp(gui.accessibility_list.scroll, accessibility_ui::kContentHeight);
+  clamp(gui.sound_list.scroll, sound_ui::kContentHeight);
 }
 
 }  // namespace loam::game_menu

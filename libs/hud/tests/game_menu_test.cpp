@@ -9,6 +9,7 @@
 
 #include "gui/gui_image.h"
 #include "hud/game_gui.h"
+#include "hud/game_ui.h"
 #include "hud/tests/game_menu_fixture.h"
 #include "testing/png.h"
 
@@ -126,6 +127,24 @@ TEST(GameMenu, ReloadNoticeStatusLineAndPagesPastTheLast) {
   EXPECT_FALSE(row_has(video, 4, 100, 330, kWhite));
   EXPECT_TRUE(row_has(canvas, 240 - 42, 100, 330, 0xFF7878FF));
   EXPECT_FALSE(row_has(canvas, 240 - 43, 100, 330, 0xFF7878FF));
+}
+
+TEST(GameMenu, OverlayPaintsTheMenuAgainWhenTheHoveredControlChanges) {
+  MenuRig rig;
+  const PlayerInventory inventory = PlayerInventory::make();
+  const PlayerInventoryView view(inventory);
+  rig.gui.sound_list.scroll = 1000;  // past the end for this size
+  const std::optional<Canvas> first = game_ui::draw_overlay(rig.gui, 1280, 720, view, 0);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->pixel(0, 0), store_colour(0x9B000000));  // the HUD went to the blurred backdrop
+  EXPECT_EQ(rig.gui.sound_list.scroll, 229 - (MenuRig::kHeight - 66));
+
+  rig.point(150, 75);  // onto "Back to Game"
+  const std::optional<Canvas> hovered = game_ui::draw_overlay(rig.gui, 1280, 720, view, 0);
+  ASSERT_TRUE(hovered);
+  EXPECT_EQ(hovered->pixel(114, 69), store_colour(MenuRig::kHighlightedRgba));
+  rig.point(160, 75);  // still on it
+  EXPECT_FALSE(game_ui::draw_overlay(rig.gui, 1280, 720, view, 0));
 }
 
 }  // namespace
