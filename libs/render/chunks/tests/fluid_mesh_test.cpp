@@ -201,6 +201,29 @@ TEST(ChunkMesher, FailuresOfBrokenMaterials) {
   EXPECT_EQ(*a->opaque, *b->opaque);
 }
 
+TEST(ChunkMesher, VertexCapIsReachedExactly) {
+  // 1000 quads a block, none culled: 1000 blocks make exactly 6,000,000 vertices.
+  std::string elements;
+  for (int i = 0; i < 200; ++i) {
+    elements += fmt::format(R"({}{{"from":[0,{},0],"to":[16,{},16],"faces":{{"down":{{"texture":"#all"}},)"
+                            R"("up":{{"texture":"#all"}},"north":{{"texture":"#all"}},"south":{{"texture":"#all"}},)"
+                            R"("west":{{"texture":"#all"}}}}}})",
+                            i == 0 ? "" : ",", i % 16, i % 16 + 0.5);
+  }
+  ChunkPack pack = ChunkPack::standard();
+  pack.block("dense", fmt::format(R"({{"textures":{{"all":"block/stone"}},"elements":[{}]}})", elements));
+  Scene scene(testing::WorldSpec{.min_chunk = {0, 0}, .max_chunk = {0, 0}, .min_y = 0, .max_y = 64}, pack);
+  for (int i = 0; i < 1000; ++i) scene.fixture.set({i % 16, i / 256, (i / 16) % 16}, "voxelmoor:dense");
+  scene.bake();
+  {
+    const auto full = scene.mesh();
+    ASSERT_TRUE(full) << full.error().to_string();
+    EXPECT_EQ(full->opaque->size(), fluid_mesh::kMaxChunkVertices);
+  }
+  scene.fixture.set({0, 10, 0}, "voxelmoor:dense");
+  EXPECT_EQ(error_of(scene.mesh()), "chunk exceeds the 6000000 vertex rendering limit");
+}
+
 TEST(ChunkMesher, ChestLidRanges) {
   Scene scene;
   scene.fixture
