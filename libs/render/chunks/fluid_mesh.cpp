@@ -132,10 +132,6 @@ class Mesher {
   }
 
   void build_shell() {
-    const auto answer = [&](std::optional<BlockStateId> id) {
-      if (!id) return kUnloaded;
-      return *id < index_.flags.size() && (index_.flags[*id] & MeshIndex::kFullCube) ? kFull : kOpen;
-    };
     const auto& states = *section_->states;
     const std::uint8_t* flags = index_.flags.data();
     const std::size_t known = index_.flags.size();
@@ -158,18 +154,25 @@ class Mesher {
         hidden_rows_[static_cast<std::size_t>(ly * 16 + lz)] = static_cast<std::uint16_t>(hidden);
       }
     }
-    // The face layers come straight from the six neighbouring sections, as reads through the world find them.
+    // The face layers come straight from the six neighbouring sections, as reads through the world
+    // find them; the inner loop runs along memory, which matters for the cold sections of other chunks.
     for (std::uint8_t d = 0; d < 6; ++d) {
       const Section* next = fluids_.reader().section_toward(d);
       const auto* cells = next && next->states ? next->states.get() : nullptr;
       const std::int32_t edge = d % 2 == 0 ? -1 : 16;
-      for (std::int32_t a = 0; a < 16; ++a) {
-        for (std::int32_t b = 0; b < 16; ++b) {
+      const std::int32_t from = d % 2 == 0 ? 15 : 0;  // the cell of the neighbour that touches ours
+      for (std::int32_t b = 0; b < 16; ++b) {
+        for (std::int32_t a = 0; a < 16; ++a) {
           const std::int32_t lx = d >= 4 ? edge : a, ly = d <= 1 ? edge : b,
                              lz = d == 2 || d == 3 ? edge
                                   : d <= 1         ? b
                                                    : a;
-          const std::uint8_t cull = cells ? answer((*cells)[Section::block_index(lx, ly, lz)]) : kUnloaded;
+          std::uint8_t cull = kUnloaded;
+          if (cells) {
+            const BlockStateId id =
+                (*cells)[Section::block_index(d >= 4 ? from : lx, d <= 1 ? from : ly, d == 2 || d == 3 ? from : lz)];
+            cull = id < known && (flags[id] & MeshIndex::kFullCube) ? kFull : kOpen;
+          }
           shell_[static_cast<std::size_t>(shell_index(lx, ly, lz))] = cull;
           if (cull == kFull) full_rows_[row_index(ly, lz)] |= 1u << (lx + 1);
         }
@@ -782,11 +785,11 @@ std::array<float, 3> average(const std::array<std::uint32_t, 3>& sum, std::int32
 }
 
 // The window's layer for height `y`, reusing the oldest slot for a new height.
-std::size_t window_layer(TintCaches::Window& window, std::int32_t y) {
-  for (std::size_t i = 0; i < TintCaches::Window::kLayers; ++i)
+std::size_t window_layer(TintWindow& window, std::int32_t y) {
+  for (std::size_t i = 0; i < TintWindow::kLayers; ++i)
     if (window.layer_stamp[i] != 0 && window.layer_y[i] == y) return i;
   const std::size_t slot = window.next_layer;
-  window.next_layer = (slot + 1) % TintCaches::Window::kLayers;
+  window.next_layer = (slot + 1) % TintWindow::kLayers;
   window.layer_y[slot] = y;
   window.layer_stamp[slot] = ++window.last_stamp;
   return slot;
@@ -796,16 +799,16 @@ std::size_t window_layer(TintCaches::Window& window, std::int32_t y) {
 // the 32-bit range.
 std::array<float, 3> windowed_tint(const LoadedWorld& world, const BiomeColorMap& colors, TintCaches& caches, IVec3 pos,
                                    ColorKind kind) {
-  TintCaches::Window& w = *caches.window;
+  TintWindow& w = *caches.window;
   const std::int32_t r = caches.radius;
   const std::size_t layer = window_layer(w, pos.y);
   const std::uint32_t stamp = w.layer_stamp[layer];
   const auto side = static_cast<std::size_t>(w.side);
-  TintCaches::Window::Cell* cells = &w.cells[layer * side * side];
+  TintWindow::Cell* cells = &w.cells[layer * side * side];
   const std::int32_t lx = static_cast<std::int32_t>(pos.x - w.chunk_x) + r;  // in the window
   const std::int32_t lz = static_cast<std::int32_t>(pos.z - w.chunk_z) + r;
   const auto column = [&](std::int32_t cx, std::int32_t cz) -> std::uint32_t {
-    TintCaches::Window::Cell& cell = cells[static_cast<std::size_t>(cz) * side + static_cast<std::size_t>(cx)];
+    TintWindow::Cell& cell = cells[static_cast<std::size_t>(cz) * side + static_cast<std::size_t>(cx)];
     const std::int32_t x = static_cast<std::int32_t>(w.chunk_x + cx - r);
     const std::int32_t z = static_cast<std::int32_t>(w.chunk_z + cz - r);
     if (cell.stamp != stamp) {
@@ -821,10 +824,10 @@ std::array<float, 3> windowed_tint(const LoadedWorld& world, const BiomeColorMap
     return cell.grass;
   };
   if (r == 0) return unpack(column(lx, lz));
-  TintCaches::Window::Row* rows = &w.rows[((layer * 4 + static_cast<std::size_t>(kind)) * side) * 16];
+  TintWindow::Row* rows = &w.rows[((layer * 4 + static_cast<std::size_t>(kind)) * side) * 16];
   std::array<std::uint32_t, 3> sum{0, 0, 0};
   for (std::int32_t cz = lz - r; cz <= lz + r; ++cz) {
-    TintCaches::Window::Row& row = rows[static_cast<std::size_t>(cz) * 16 + static_cast<std::size_t>(lx - r)];
+    TintWindow::Row& row = rows[static_cast<std::size_t>(cz) * 16 + static_cast<std::size_t>(lx - r)];
     if (row.stamp != stamp) {
       row.stamp = stamp;
       row.sum = {0, 0, 0};
@@ -837,7 +840,7 @@ std::array<float, 3> windowed_tint(const LoadedWorld& world, const BiomeColorMap
 
 bool in_window(const TintCaches& caches, IVec3 pos) {
   if (!caches.window) return false;
-  const TintCaches::Window& w = *caches.window;
+  const TintWindow& w = *caches.window;
   const std::int64_t r = caches.radius;
   return pos.x >= w.chunk_x && pos.x < w.chunk_x + 16 && pos.z >= w.chunk_z && pos.z < w.chunk_z + 16 &&
          w.chunk_x - r >= std::numeric_limits<std::int32_t>::min() &&
@@ -849,13 +852,13 @@ bool in_window(const TintCaches& caches, IVec3 pos) {
 }  // namespace
 
 void open_tint_window(TintCaches& caches, ChunkPos chunk) {
-  TintCaches::Window& w = caches.window.emplace();
+  TintWindow& w = caches.window.emplace();
   w.chunk_x = std::int64_t{16} * chunk.x;
   w.chunk_z = std::int64_t{16} * chunk.z;
   w.side = 16 + 2 * std::int32_t{std::min(caches.radius, kMaxBlendRadius)};
   const auto side = static_cast<std::size_t>(w.side);
-  w.cells.resize(TintCaches::Window::kLayers * side * side);
-  if (caches.radius > 0) w.rows.resize(TintCaches::Window::kLayers * 4 * side * 16);
+  w.cells.resize(TintWindow::kLayers * side * side);
+  if (caches.radius > 0) w.rows.resize(TintWindow::kLayers * 4 * side * 16);
 }
 
 std::array<float, 3> biome_tint_at(const LoadedWorld& world, const BiomeColorMap& colors, TintCaches& caches, IVec3 pos,

@@ -84,6 +84,32 @@ using BiomeColorMap = std::map<std::string, BiomeColors, std::less<>>;
 // Colour kinds of the biome blend.
 enum class ColorKind : std::uint8_t { Grass = 0, Foliage = 1, DryFoliage = 2, Water = 3 };
 
+// One chunk's columns and rows at the few heights a walk up its sections tints at, indexed
+// directly: a mesher tints hundreds of thousands of quads, and hashing every row was its cost.
+// Positions outside the chunk use the caches' maps.
+struct TintWindow {
+  static constexpr std::size_t kLayers = 4;
+  struct Cell {
+    std::uint32_t stamp = 0;  // the layer's stamp when filled
+    bool has_grass = false;
+    std::uint32_t grass = 0;
+    const BiomeColors* colors = nullptr;
+  };
+  struct Row {
+    std::uint32_t stamp = 0;
+    std::array<std::uint32_t, 3> sum{};
+  };
+  std::int64_t chunk_x = 0;  // lowest block x and z of the chunk
+  std::int64_t chunk_z = 0;
+  std::int32_t side = 0;  // 16 + 2 radius columns
+  std::array<std::int32_t, kLayers> layer_y{};
+  std::array<std::uint32_t, kLayers> layer_stamp{};  // 0: never used
+  std::uint32_t last_stamp = 0;
+  std::size_t next_layer = 0;
+  std::vector<Cell> cells;  // layer, z, x
+  std::vector<Row> rows;    // layer, kind, z, centre x
+};
+
 // The biome lookups and blended rows of one meshing call.
 struct TintCaches {
   struct Column {
@@ -97,32 +123,7 @@ struct TintCaches {
   std::unordered_map<std::array<std::int32_t, 4>, Column, KeyHash> columns;                     // x, y, z, 0
   std::unordered_map<std::array<std::int32_t, 4>, std::array<std::uint32_t, 3>, KeyHash> rows;  // x, y, z, kind
 
-  // One chunk's columns and rows at the few heights a walk up its sections tints at, indexed
-  // directly: a mesher tints hundreds of thousands of quads, and hashing every row was its cost.
-  // Positions outside the chunk use the maps above.
-  struct Window {
-    static constexpr std::size_t kLayers = 4;
-    struct Cell {
-      std::uint32_t stamp = 0;  // the layer's stamp when filled
-      bool has_grass = false;
-      std::uint32_t grass = 0;
-      const BiomeColors* colors = nullptr;
-    };
-    struct Row {
-      std::uint32_t stamp = 0;
-      std::array<std::uint32_t, 3> sum{};
-    };
-    std::int64_t chunk_x = 0;  // lowest block x and z of the chunk
-    std::int64_t chunk_z = 0;
-    std::int32_t side = 0;  // 16 + 2 radius columns
-    std::array<std::int32_t, kLayers> layer_y{};
-    std::array<std::uint32_t, kLayers> layer_stamp{};  // 0: never used
-    std::uint32_t last_stamp = 0;
-    std::size_t next_layer = 0;
-    std::vector<Cell> cells;  // layer, z, x
-    std::vector<Row> rows;    // layer, kind, z, centre x
-  };
-  std::optional<Window> window;
+  std::optional<TintWindow> window;
   // The last biome name looked up and its colours: neighbouring columns mostly share one biome.
   const char* last_biome = nullptr;
   std::size_t last_biome_size = 0;

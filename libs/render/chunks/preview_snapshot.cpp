@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <limits>
 
@@ -158,13 +159,52 @@ std::int64_t distance(std::int32_t a, std::int32_t b) {
 
 }  // namespace
 
-ChunkUsedIds chunk_used_ids(const Chunk& chunk) {
-  ChunkUsedIds out;
-  for (const auto& [y, section] : chunk.sections) {
-    if (section->states) out.block_states.insert(section->states->begin(), section->states->end());
-    if (section->biomes) out.biomes.insert(section->biomes->begin(), section->biomes->end());
+namespace {
+
+// Ids seen, as bits for the usual small ids and a set for the rest, so that a chunk's hundred
+// thousand cells cost a bit each rather than a tree search.
+class IdCollector {
+ public:
+  void add(std::uint32_t id) {
+    if (seen_any_ && id == last_) return;  // runs of one block are the rule
+    seen_any_ = true;
+    last_ = id;
+    if (id >= kDenseIds) {
+      sparse_.insert(id);
+      return;
+    }
+    const std::size_t word = id >> 6;
+    if (word >= bits_.size()) bits_.resize(word + 1, 0);
+    bits_[word] |= std::uint64_t{1} << (id & 63);
   }
-  return out;
+  std::set<std::uint32_t> take() {
+    std::set<std::uint32_t> out;
+    for (std::size_t word = 0; word < bits_.size(); ++word)
+      for (std::uint64_t bits = bits_[word]; bits != 0; bits &= bits - 1)
+        out.insert(out.end(), static_cast<std::uint32_t>(word * 64 + static_cast<std::size_t>(std::countr_zero(bits))));
+    out.merge(sparse_);
+    return out;
+  }
+
+ private:
+  static constexpr std::uint32_t kDenseIds = 1u << 20;
+  std::vector<std::uint64_t> bits_;
+  std::set<std::uint32_t> sparse_;
+  std::uint32_t last_ = 0;
+  bool seen_any_ = false;
+};
+
+}  // namespace
+
+ChunkUsedIds chunk_used_ids(const Chunk& chunk) {
+  IdCollector states, biomes;
+  for (const auto& [y, section] : chunk.sections) {
+    if (section->states)
+      for (const BlockStateId id : *section->states) states.add(id);
+    if (section->biomes)
+      for (const NameId id : *section->biomes) biomes.add(id);
+  }
+  return ChunkUsedIds{states.take(), biomes.take()};
 }
 
 Result<MaterialsKey> materials_key(const LoadedWorld& world, std::int32_t texture_size_limit,
@@ -294,6 +334,8 @@ bool key_unchanged(MeshWorkerState& state, const LoadedWorld& world, std::int32_
   return true;
 }
 
+const std::map<ChunkPos, Shared<Chunk>> kNoChunks;
+
 // Whether a chunk's 3 x 3 neighbourhood holds one of `changed`.
 bool near_change(const std::set<ChunkPos>& changed, ChunkPos pos) {
   for (std::int64_t dz = -1; dz <= 1; ++dz) {
@@ -314,11 +356,14 @@ Result<WorldMesh> mesh_worker_step(MeshWorkerState& state, const LoadedWorld& wo
   const DimensionTypeSource dimension;
   // Cleared until this step ends whole; any failure on the way leaves the next step the full walk.
   const bool was_complete = std::exchange(state.cache_complete, false);
+  const bool was_published = std::exchange(state.published_current, false);
   bool cleared = false;
+  bool touched = false;  // any cache entry added, replaced or removed
   const auto clear_cache = [&] {
     state.mesh_cache.clear();
-    cleared = true;
+    cleared = touched = true;
   };
+  const auto forget = [&](ChunkPos pos) { touched = state.mesh_cache.erase(pos) != 0 || touched; };
 
   // 1. The mesher blends over at most 7 columns, so settings above that mesh alike.
   const std::uint8_t blend = std::min(biome_blend, fluid_mesh::kMaxBlendRadius);
@@ -336,7 +381,7 @@ Result<WorldMesh> mesh_worker_step(MeshWorkerState& state, const LoadedWorld& wo
       while (record != state.chunk_records.end() && record->first < pos) {
         changed.insert(changed.end(), record->first);
         count_uses(state, record->second, false);
-        state.mesh_cache.erase(record->first);
+        forget(record->first);
         record = state.chunk_records.erase(record);
       }
       if (chunk->pos.x != pos.x || chunk->pos.z != pos.z) return fail("chunk position does not match its key");
@@ -356,7 +401,7 @@ Result<WorldMesh> mesh_worker_step(MeshWorkerState& state, const LoadedWorld& wo
       if (known) {
         count_uses(state, record->second, false);
         if (record->second.banners != fresh.banners) {
-          state.mesh_cache.erase(pos);
+          forget(pos);
           changed.insert(pos);
         }
         record->second = std::move(fresh);
@@ -368,7 +413,7 @@ Result<WorldMesh> mesh_worker_step(MeshWorkerState& state, const LoadedWorld& wo
     while (record != state.chunk_records.end()) {
       changed.insert(changed.end(), record->first);
       count_uses(state, record->second, false);
-      state.mesh_cache.erase(record->first);
+      forget(record->first);
       record = state.chunk_records.erase(record);
     }
   }
@@ -444,7 +489,8 @@ Result<WorldMesh> mesh_worker_step(MeshWorkerState& state, const LoadedWorld& wo
   // neighbourhood, so only entries beside a changed position need the comparison again.
   const bool only_near_changes = was_complete && !cleared;
   auto cached = state.mesh_cache.begin();
-  for (const auto& [pos, chunk] : world.chunks) {
+  const bool nothing_to_check = only_near_changes && changed.empty();
+  for (const auto& [pos, chunk] : nothing_to_check ? kNoChunks : world.chunks) {
     while (cached != state.mesh_cache.end() && cached->first < pos) ++cached;
     const bool has_entry = cached != state.mesh_cache.end() && cached->first == pos;
     if (chunk_filter && !chunk_filter->contains(pos)) continue;
@@ -454,6 +500,7 @@ Result<WorldMesh> mesh_worker_step(MeshWorkerState& state, const LoadedWorld& wo
     const ChunkRecord& record = state.chunk_records.at(pos);
     ChunkMeshLists lists =
         LOAM_TRY(fluid_mesh::mesh_chunk_blocks_and_fluids(world, materials, pos, mesh_origin, blend, &record.banners));
+    touched = true;
     if (has_entry) {
       // Equal lists keep the old handles, so the renderer can skip their upload.
       const ChunkMesh& old = *cached->second.mesh;
@@ -469,10 +516,19 @@ Result<WorldMesh> mesh_worker_step(MeshWorkerState& state, const LoadedWorld& wo
   // 10.
   WorldMesh out = mesh_of(materials, mesh_origin);
   out.materials_generation = state.materials_generation;
-  for (const auto& [pos, entry] : state.mesh_cache) {
-    if (chunk_filter && !chunk_filter->contains(pos)) continue;
-    out.meshes.emplace_hint(out.meshes.end(), pos, entry.mesh);
+  if (chunk_filter) {
+    for (const auto& [pos, entry] : state.mesh_cache)
+      if (chunk_filter->contains(pos)) out.meshes.emplace_hint(out.meshes.end(), pos, entry.mesh);
+    state.published_current = was_published && !touched;
+    return out;
   }
+  if (touched || !was_published) {
+    state.published.clear();
+    for (const auto& [pos, entry] : state.mesh_cache)
+      state.published.emplace_hint(state.published.end(), pos, entry.mesh);
+  }
+  state.published_current = true;
+  out.meshes = state.published;
   return out;
 }
 

@@ -108,6 +108,10 @@ struct MeshWorkerState {
   bool cache_complete = false;
   // The registries (instance, length) the materials key was last found valid against.
   std::optional<std::array<std::uint64_t, 4>> key_checked_against;
+  // The meshes of every cache entry, as the last whole step returned them; copying the tree costs
+  // less than building it again.
+  std::map<ChunkPos, Shared<ChunkMesh>> published;
+  bool published_current = false;
 };
 
 namespace preview {
