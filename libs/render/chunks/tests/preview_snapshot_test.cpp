@@ -89,6 +89,14 @@ TEST(SnapshotMeshing, UsedIdsSkipSectionsWithoutData) {
   const ChunkUsedIds none = preview::chunk_used_ids(chunk);
   EXPECT_TRUE(none.block_states.empty());
   EXPECT_TRUE(none.biomes.empty());
+  // Every id counts, the largest included, however the cells repeat.
+  chunk.sections.begin()->second.make_mut().states = SharedArray<BlockStateId, kSectionBlocks>::build([](auto& cells) {
+    cells.fill(0xFFFFFFFF);
+    cells[7] = 5;
+    cells[8] = 5;
+    cells[9] = 1u << 24;
+  });
+  EXPECT_EQ(preview::chunk_used_ids(chunk).block_states, (std::set<BlockStateId>{5, 1u << 24, 0xFFFFFFFF}));
 }
 
 TEST(SnapshotMeshing, MeshesEveryChunkAtTheGivenOrigin) {
@@ -209,6 +217,11 @@ TEST(IncrementalMeshing, MismatchedChunkKeyFails) {
   Shared<Chunk> moved = world.fixture.world().chunks.at({1, 0});
   world.fixture.world().chunks.emplace(ChunkPos{7, 7}, moved);
   EXPECT_EQ(testing::error_of(world.step()), "chunk position does not match its key");
+  // The next snapshot is meshed whole.
+  world.fixture.world().chunks.erase(ChunkPos{7, 7});
+  const WorldMesh mended = world.ok_step();
+  EXPECT_EQ(mended.meshes.size(), 3u);
+  EXPECT_EQ(mended.meshes.at({1, 0})->opaque->size(), 36u);
 }
 
 TEST(IncrementalMeshing, RemovedChunksAreForgotten) {
