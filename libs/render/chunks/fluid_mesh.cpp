@@ -736,14 +736,24 @@ namespace {
 
 const BiomeColors* biome_colors_at(const LoadedWorld& world, const BiomeColorMap& colors, TintCaches& caches,
                                    std::int32_t x, std::int32_t y, std::int32_t z) {
+  if (!world.zoom_seed) {
+    const std::array<std::int32_t, 3> cell{x >> 2, y >> 2, z >> 2};
+    if (caches.last_cell == cell) return caches.last_cell_colors;
+    caches.last_cell = cell;
+    caches.last_cell_colors = nullptr;
+  }
   const auto biome = world.biome_at_unclamped(x, y, z);
   if (!biome) return nullptr;
   // Names live in the world's table, so equal pointers are equal names.
-  if (biome->data() == caches.last_biome && biome->size() == caches.last_biome_size) return caches.last_colors;
+  if (biome->data() == caches.last_biome && biome->size() == caches.last_biome_size) {
+    if (!world.zoom_seed) caches.last_cell_colors = caches.last_colors;
+    return caches.last_colors;
+  }
   const auto found = colors.find(*biome);
   caches.last_biome = biome->data();
   caches.last_biome_size = biome->size();
   caches.last_colors = found != colors.end() ? &found->second : nullptr;
+  if (!world.zoom_seed) caches.last_cell_colors = caches.last_colors;
   return caches.last_colors;
 }
 
@@ -801,7 +811,8 @@ std::array<float, 3> windowed_tint(const LoadedWorld& world, const BiomeColorMap
                                    ColorKind kind) {
   TintWindow& w = *caches.window;
   const std::int32_t r = caches.radius;
-  const std::size_t layer = window_layer(w, pos.y);
+  // Without a zoom seed the four heights of a biome cell see the same columns.
+  const std::size_t layer = window_layer(w, world.zoom_seed ? pos.y : pos.y >> 2);
   const std::uint32_t stamp = w.layer_stamp[layer];
   const auto side = static_cast<std::size_t>(w.side);
   TintWindow::Cell* cells = &w.cells[layer * side * side];

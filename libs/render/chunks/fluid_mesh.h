@@ -101,8 +101,8 @@ struct TintWindow {
   };
   std::int64_t chunk_x = 0;  // lowest block x and z of the chunk
   std::int64_t chunk_z = 0;
-  std::int32_t side = 0;  // 16 + 2 radius columns
-  std::array<std::int32_t, kLayers> layer_y{};
+  std::int32_t side = 0;                             // 16 + 2 radius columns
+  std::array<std::int32_t, kLayers> layer_y{};       // the height, or its biome cell without a zoom seed
   std::array<std::uint32_t, kLayers> layer_stamp{};  // 0: never used
   std::uint32_t last_stamp = 0;
   std::size_t next_layer = 0;
@@ -128,6 +128,9 @@ struct TintCaches {
   const char* last_biome = nullptr;
   std::size_t last_biome_size = 0;
   const BiomeColors* last_colors = nullptr;
+  // Without a zoom seed a biome is one per 4 x 4 x 4 cell: the last cell looked up and its colours.
+  std::optional<std::array<std::int32_t, 3>> last_cell;
+  const BiomeColors* last_cell_colors = nullptr;
 };
 
 namespace fluid_mesh {

@@ -411,10 +411,9 @@ TEST(BiomeTints, BlendRowsAndRules) {
 }
 
 TEST(BiomeTints, ChunkWindowAnswersAsTheMapsDo) {
-  // Nine chunks of cells in three biomes, with the zoom jitter on, and a chunk at the top of the range.
+  // Nine chunks of cells in three biomes, and a chunk at the top of the range.
   testing::WorldFixture fixture(
       testing::WorldSpec{.min_chunk = {-1, -1}, .max_chunk = {1, 1}, .min_y = 0, .max_y = 32});
-  fixture.world().zoom_seed = 77;
   const std::array<NameId, 3> names{fixture.world().intern_name("voxelmoor:a"),
                                     fixture.world().intern_name("voxelmoor:b"),
                                     fixture.world().intern_name("voxelmoor:c")};
@@ -430,6 +429,8 @@ TEST(BiomeTints, ChunkWindowAnswersAsTheMapsDo) {
   colors["voxelmoor:b"] = BiomeColors{0xFF0000, 0x00FF00, 0x0000FF, 0x123456, {}};
   for (const std::uint8_t radius : {0, 2, 7}) {
     for (const ChunkPos chunk : {ChunkPos{0, 0}, ChunkPos{-1, 1}}) {
+      // Without the jitter, a biome cell's four heights share their columns.
+      fixture.world().zoom_seed = chunk.x == 0 ? std::optional<std::int64_t>(77) : std::nullopt;
       TintCaches windowed, plain;
       windowed.radius = plain.radius = radius;
       fluid_mesh::open_tint_window(windowed, chunk);
