@@ -358,12 +358,16 @@ Result<WorldMesh> mesh_worker_step(MeshWorkerState& state, const LoadedWorld& wo
   const bool was_complete = std::exchange(state.cache_complete, false);
   const bool was_published = std::exchange(state.published_current, false);
   bool cleared = false;
-  bool touched = false;  // any cache entry added, replaced or removed
+  // Every change of the cache is made to the published meshes too.
   const auto clear_cache = [&] {
     state.mesh_cache.clear();
-    cleared = touched = true;
+    state.published.clear();
+    cleared = true;
   };
-  const auto forget = [&](ChunkPos pos) { touched = state.mesh_cache.erase(pos) != 0 || touched; };
+  const auto forget = [&](ChunkPos pos) {
+    state.mesh_cache.erase(pos);
+    state.published.erase(pos);
+  };
 
   // 1. The mesher blends over at most 7 columns, so settings above that mesh alike.
   const std::uint8_t blend = std::min(biome_blend, fluid_mesh::kMaxBlendRadius);
@@ -500,7 +504,6 @@ Result<WorldMesh> mesh_worker_step(MeshWorkerState& state, const LoadedWorld& wo
     const ChunkRecord& record = state.chunk_records.at(pos);
     ChunkMeshLists lists =
         LOAM_TRY(fluid_mesh::mesh_chunk_blocks_and_fluids(world, materials, pos, mesh_origin, blend, &record.banners));
-    touched = true;
     if (has_entry) {
       // Equal lists keep the old handles, so the renderer can skip their upload.
       const ChunkMesh& old = *cached->second.mesh;
@@ -510,6 +513,7 @@ Result<WorldMesh> mesh_worker_step(MeshWorkerState& state, const LoadedWorld& wo
     } else {
       cached = state.mesh_cache.emplace_hint(cached, pos, MeshCacheEntry{wrap(std::move(lists)), std::move(hood)});
     }
+    state.published.insert_or_assign(pos, cached->second.mesh);
   }
   state.cache_complete = chunk_filter == nullptr;
 
@@ -519,10 +523,10 @@ Result<WorldMesh> mesh_worker_step(MeshWorkerState& state, const LoadedWorld& wo
   if (chunk_filter) {
     for (const auto& [pos, entry] : state.mesh_cache)
       if (chunk_filter->contains(pos)) out.meshes.emplace_hint(out.meshes.end(), pos, entry.mesh);
-    state.published_current = was_published && !touched;
+    state.published_current = was_published;
     return out;
   }
-  if (touched || !was_published) {
+  if (!was_published) {
     state.published.clear();
     for (const auto& [pos, entry] : state.mesh_cache)
       state.published.emplace_hint(state.published.end(), pos, entry.mesh);

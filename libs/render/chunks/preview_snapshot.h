@@ -108,8 +108,8 @@ struct MeshWorkerState {
   bool cache_complete = false;
   // The registries (instance, length) the materials key was last found valid against.
   std::optional<std::array<std::uint64_t, 4>> key_checked_against;
-  // The meshes of every cache entry, as the last whole step returned them; copying the tree costs
-  // less than building it again.
+  // The meshes of every cache entry, changed along with the cache: copying the tree costs less than
+  // building it again. Not current after a failed step, which rebuilds it.
   std::map<ChunkPos, Shared<ChunkMesh>> published;
   bool published_current = false;
 };
