@@ -19,6 +19,14 @@
 #include "gui/menu_assets.h"
 #include "gui/settings.h"
 #include "gui/text_field.h"
+// Game menu and option pages.
+#include "gui/accessibility_ui.h"
+#include "gui/controls_ui.h"
+#include "gui/language_ui.h"
+#include "gui/mouse_ui.h"
+#include "gui/options_ui.h"
+#include "gui/sound_ui.h"
+#include "gui/video_ui.h"
 #include "hud/attack_hud.h"
 #include "hud/chat_hud.h"
 #include "hud/container_layout.h"
@@ -26,10 +34,13 @@
 #include "hud/experience_hud.h"
 #include "hud/frame_view.h"
 #include "hud/gui_redraw_key.h"
+#include "hud/language_reload.h"
+#include "hud/option_pages.h"
 #include "hud/recipe_book_ui.h"
 #include "hud/status_effect_ui.h"
 #include "hud/survival_hud.h"
 #include "platform/key_code.h"
+#include "platform/window.h"
 #include "session/game/chat_entry.h"
 #include "session/game/client_command.h"
 
@@ -131,6 +142,52 @@ struct GameGui {
   // is reported while no slot drag is in progress.
   std::optional<ContainerHit> update_hovered_slot();
 
+  // Game menu and option pages.
+  FovSliderState fov_slider;
+  SprintWindowSliderState controls_page;
+  MouseSliderState mouse_page;
+  SoundListState sound_list;
+  VideoOptionsScreen video_list = VideoOptionsScreen::from_settings(VideoSettings{});
+  AccessibilityListState accessibility_list;
+  std::optional<LanguageScreen> language_screen;
+  std::optional<menu::LastClick> last_language_click;
+  std::optional<PendingReload> reload;
+  SettingsSavers savers;
+  ReloadStarter start_reload_worker;
+  // The system's modal information box: title, text; returns once dismissed.
+  std::function<void(const std::string&, const std::string&)> message_box;
+
+  std::optional<std::uint64_t> control_at_cursor() const;
+  MenuAction activate_control(std::uint64_t id, bool by_mouse);
+  MenuAction options_back();
+  MenuAction options_screen_click();
+  MenuAction screen_navigation_key(platform::KeyCode key, bool shift);
+  // Focus loss: ends the open page's drag and forgets the pending click.
+  void cancel_drag();
+  // Left button released: the pending slider click sounds, then as `cancel_drag`.
+  void end_drag();
+  void scroll_options_list(double lines);
+  void commit_delayed_sliders(VideoOptionsScreen::Clock::time_point now);
+  void load_video_settings(const VideoSettings& loaded);
+  void push_volumes();
+  // True unless a save was tried and failed.
+  bool save_video_settings_now();
+  void set_video_save_error(const Result<void>& saved);
+  void set_sound_save_error(const Result<void>& saved);
+  // Window close and quit to title: saves what is unsaved and shows what failed in one message box.
+  void save_pending_settings();
+
+  void start_language_reload();
+  void poll_language_reload();
+  bool language_search_key(platform::KeyCode key, const std::optional<std::string>& text, bool ctrl, bool shift,
+                           bool alt, const platform::WindowHandle* window);
+  void language_search_ime(const platform::event::Ime& ime);
+  void update_ime(const platform::WindowHandle* window);
+  void language_search_ime_area(const platform::WindowHandle& window);
+  void text_field_ime_area(const platform::WindowHandle* window);
+  ImeCaret chat_caret_position() const;
+  std::optional<ImeCaret> language_search_caret_area() const;
+
   // Death screen.
   std::optional<DeathScreenState> death_screen;
   // Brings the death screen up to date with the frame's death record; true when it appeared or
@@ -152,6 +209,12 @@ struct GameGui {
 
  private:
   void recompute_gui_cursor();
+  // Game menu and option pages.
+  void drag_option_page();
+  void end_page_drag();
+  MenuAction start_font_reload(bool flip_unicode);
+  void send_ui_click();
+  std::uint32_t current_gui_scale() const;
 };
 
 namespace game_ui {

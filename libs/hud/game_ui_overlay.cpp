@@ -11,6 +11,7 @@
 #include "gui/text_component.h"
 #include "hud/container_layout.h"
 #include "hud/game_gui.h"
+#include "hud/game_menu.h"
 #include "hud/game_ui.h"
 
 namespace loam::game_ui {
@@ -175,6 +176,8 @@ std::optional<Canvas> draw_overlay(GameGui& gui, std::uint32_t width, std::uint3
   gui.recipe_book.tick = tick;
 
   std::tie(facts.sw, facts.sh) = gui.scaled_size();
+  // Game menu and option pages.
+  game_menu::clamp_list_scrolls(gui, facts.sh);
   facts.panel = container_layout::panel_placement(facts.mode, facts.sw, facts.sh, gui.recipe_book.open);
   WornEquipmentLayers worn;
   if (facts.mode == container_layout::kInventory && facts.panel && !facts.panel->hidden && gui.equipment) {

@@ -19,6 +19,7 @@
 #include "render/world/first_person.h"
 #include "render/world/ground_items.h"
 #include "render/world/gui_overlay.h"
+#include "render/world/sky_passes.h"
 #include "render/world/world_blur.h"
 #include "resources/png.h"
 
@@ -188,6 +189,10 @@ struct Renderer {
   void set_sky_color(float red, float green, float blue);
   // Replaces the fog colour taken from the clear colour; none clears the override.
   void set_fog_color(std::optional<Vec3> color);
+
+  // Sky, weather and screen overlays.
+  SkyPasses sky_passes;
+  std::optional<std::array<float, 1024>> lightmap_upload;  // the last lightmap written, four channels
 
   // Items in the world and in hand.
   std::optional<GroundItemRenderer> ground_items;  // only with item textures

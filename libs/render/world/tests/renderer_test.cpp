@@ -75,6 +75,8 @@ TEST(Renderer, CreatesItsResourcesInTheFixedOrder) {
                                              "terrain shader",
                                              "terrain pipeline",
                                              "translucent terrain pipeline",
+                                             "weather shader",
+                                             "weather pipeline",
                                              "block breaking stages",
                                              "breaking stage bind group",
                                              "block breaking overlay",
