@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "gamedata/dimension_type.h"
 #include "gamedata/world_clocks.h"
 #include "platform/fs.h"
 #include "session/residency/attributes.h"
@@ -25,6 +26,50 @@ std::optional<DimensionClock> optional_dimension_clock(std::string_view name,
   std::optional<std::optional<ResourceId>> clock = value_or_warn(std::move(default_clock), kDimensionClockWarning);
   if (!clock) return std::nullopt;
   return DimensionClock{Shared<std::string>::make(std::string(name)), std::move(*clock)};
+}
+
+DimensionEnvironment load_dimension_environment(
+    const OpeningServices& services, const GameResources& resources, const EnvironmentRequest& request,
+    const std::function<Result<std::optional<SavedGenerators>>()>& generators) {
+  DimensionEnvironment env;
+  const nlohmann::json* inline_type = request.inline_type;
+  const std::string* id = request.type_id;
+  if (inline_type == nullptr && id == nullptr) return env;
+  const std::int32_t top_y = request.min_y + request.height;
+
+  env.fast_lava = optional_fast_lava_environment(
+      inline_type ? services.parse_dimension_attribute(resources, *inline_type, kFastLavaAttribute)
+                  : services.load_dimension_attribute(resources, *id, kFastLavaAttribute));
+  env.water_evaporation =
+      optional_water_evaporation(inline_type ? services.parse_water_evaporation(resources, *inline_type)
+                                             : services.load_water_evaporation(resources, *id));
+  env.sky_light_timeline =
+      optional_sky_light_timeline(inline_type ? services.load_biome_light(resources, *inline_type)
+                                              : services.load_biome_light_for_dimension(resources, *id));
+  env.sky_background =
+      optional_sky_background(inline_type ? services.load_sky_environment(resources, *inline_type, request.min_y, top_y)
+                                          : services.load_sky_with_bounds(resources, *id, request.min_y, top_y));
+  if (env.sky_background) {
+    Result<GeneratorKind> fog = [&]() -> Result<GeneratorKind> {
+      std::optional<SavedGenerators> saved = LOAM_TRY(generators());
+      return services.load_overworld_generator(resources, saved ? &*saved : nullptr);
+    }();
+    if (fog) {
+      env.sky_background->fog_generator = *fog;
+    } else {
+      print_warning("World generator for fog is unavailable: ", fog.error());
+    }
+    if (env.sky_background->skybox_end) {
+      env.end_sky = value_or_warn(services.load_end_sky_texture(resources), "End sky texture is unavailable: ");
+    } else if (!env.sky_background->skybox_none) {
+      env.sun = value_or_warn(services.build_sun_atlas(resources), "Sun texture is unavailable: ");
+      env.moon = value_or_warn(services.build_moon_atlas(resources), "Moon textures are unavailable: ");
+    }
+  }
+  env.clock = inline_type
+                  ? optional_dimension_clock(kUnregisteredDimension, dimension_type::parse_default_clock(*inline_type))
+                  : optional_dimension_clock(*id, dimension_type::default_clock_of(resources, *id));
+  return env;
 }
 
 Result<WorldClocksSet> world_clocks_from(std::optional<NbtRoot> document, const std::set<ResourceId>& registered) {

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <variant>
 
+#include "app/opening_services.h"
 #include "core/error.h"
 #include "core/shared.h"
 #include "gamedata/block_loot.h"
@@ -89,6 +90,32 @@ inline constexpr std::string_view kUnregisteredDimension = "[unregistered]";
 
 std::optional<DimensionClock> optional_dimension_clock(std::string_view name,
                                                        Result<std::optional<ResourceId>> default_clock);
+
+// The dimension's optional environment, each piece none after its warning.
+struct DimensionEnvironment {
+  std::optional<BooleanAttribute> fast_lava;
+  std::optional<BooleanAttribute> water_evaporation;
+  std::optional<LightmapTracks> sky_light_timeline;
+  std::optional<EnvironmentData> sky_background;
+  std::optional<EndSkyTexture> end_sky;
+  std::optional<Atlas> sun;
+  std::optional<Atlas> moon;
+  std::optional<DimensionClock> clock;
+};
+
+inline constexpr std::string_view kFastLavaAttribute = "gameplay/fast_lava";
+
+// Where the dimension's type was named: its inline document, or its identifier; with neither every
+// piece is none. `generators` is the read of the saved world-generation dimensions for the fog.
+struct EnvironmentRequest {
+  const nlohmann::json* inline_type = nullptr;
+  const std::string* type_id = nullptr;
+  std::int32_t min_y = 0;
+  std::int32_t height = 0;
+};
+DimensionEnvironment load_dimension_environment(
+    const OpeningServices& services, const GameResources& resources, const EnvironmentRequest& request,
+    const std::function<Result<std::optional<SavedGenerators>>()>& generators);
 
 // The saved clocks document with every registered clock's state; saved states of clocks the registry
 // no longer lists are kept, so that a later save does not lose them.
