@@ -435,6 +435,16 @@ struct WorldPhaseState {
   RandomTickCache random_ticks;
 };
 
+// World opening: what the opening of a saved world sets beside the restores.
+struct OpeningRules {
+  bool has_skylight = false;
+  bool sky_light_configured = false;
+  std::optional<std::array<std::int32_t, 4>> singleplayer_uuid;
+  bool natural_health_regeneration = true;
+  std::uint8_t difficulty = 2;
+  bool block_drops = true;
+};
+
 // The running state of one opened saved world.
 struct LoadedGame {
   GameWorld world;
@@ -831,6 +841,13 @@ struct LoadedGame {
   Result<void> import_initial_spawn_chunks(std::int32_t x, std::int32_t z, const LoadedWorld& source,
                                            EntitySlot entities, std::optional<PoiSlot> poi,
                                            std::optional<SpawnHeightmaps> heightmaps);
+  // World opening: values that only the opening of a saved world writes, in the restore window.
+  Result<void> configure_sky_light(bool has_skylight);
+  void restore_singleplayer_uuid(std::optional<std::array<std::int32_t, 4>> uuid);
+  void set_world_seed(bool known, std::int64_t seed);
+  void apply_rule_values(bool natural_health_regeneration, std::uint8_t difficulty, std::int32_t random_tick_speed);
+  void apply_drop_rules(bool block_drops, bool entity_drops, bool water_source_conversion, bool lava_source_conversion);
+  OpeningRules opening_rules;
 };
 
 namespace loaded_game {

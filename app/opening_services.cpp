@@ -1,0 +1,108 @@
+#include "app/opening_services.h"
+
+#include <fmt/format.h>
+
+#include "app/opening_mesh.h"
+#include "app/play_session.h"
+#include "gamedata/weather_topology.h"
+
+namespace loam {
+
+namespace {
+
+Error not_available(std::string_view name) { return Error::msg(fmt::format("{} is not available yet", name)); }
+
+}  // namespace
+
+OpeningServices default_opening_services() {
+  OpeningServices s;
+  // The border checks, the sun and moon atlases and the chunk reader's thread belong to libraries that
+  // have not landed yet.
+  s.world_border_bounds = [](const WorldBorder&) -> Result<void> {
+    return std::unexpected(not_available("world_border_bounds"));
+  };
+  s.spawn_column_within_border = [](std::int32_t, std::int32_t,
+                                    const WorldBorder&) -> Result<std::pair<std::int32_t, std::int32_t>> {
+    return std::unexpected(not_available("spawn_column_within_border"));
+  };
+  s.prepare_chunk_heightmaps = [](const ChunkDocument& saved, const LoadedWorld& world, std::int32_t min_y,
+                                  std::int32_t top_y, const HeightmapBlockTags& tags) {
+    return heightmaps::prepare_chunk_heightmaps(saved, world, min_y, top_y, tags);
+  };
+  s.dimension_mode_outside_end = play_session::dimension_mode_outside_end;
+  s.build_sun_atlas = [](const GameResources&) -> Result<Atlas> {
+    return std::unexpected(not_available("build_sun_atlas"));
+  };
+  s.build_moon_atlas = [](const GameResources&) -> Result<Atlas> {
+    return std::unexpected(not_available("build_moon_atlas"));
+  };
+  s.mesh_world_snapshot = opening_mesh_world_snapshot;
+  s.start_chunk_reader = [](const ChunkReaderStart&) -> Result<std::unique_ptr<ChunkReader>> {
+    return std::unexpected(not_available("start_chunk_reader").context("cannot start the chunk reader thread"));
+  };
+
+  s.inline_dimension_type = [](const GameResources& resources, const DimensionId& dimension,
+                               const std::map<DimensionId, SavedDimensionType>* saved) {
+    return dimension_preset::inline_dimension_type(resources, dimension, saved);
+  };
+  s.parse_dimension_type = [](std::span<const std::uint8_t> bytes) { return dimension_type::parse(bytes); };
+  s.load_dimension_type = [](const GameResources& resources, std::string_view id) {
+    return dimension_type::load(resources, id);
+  };
+  s.dimension_type_for_id = [](const GameResources& resources, std::string_view dimension) {
+    return dimension_type::dimension_type_for_id(resources, dimension);
+  };
+  s.parse_dimension_attribute = [](const GameResources& resources, const nlohmann::json& type, std::string_view path) {
+    return dimension_attributes::parse(resources, type, path);
+  };
+  s.load_dimension_attribute = [](const GameResources& resources, std::string_view id, std::string_view path) {
+    return dimension_attributes::load(resources, id, path);
+  };
+  s.parse_water_evaporation = [](const GameResources& resources, const nlohmann::json& type) {
+    return biome_water_evaporation::parse(resources, type);
+  };
+  s.load_water_evaporation = [](const GameResources& resources, std::string_view id) {
+    return biome_water_evaporation::load(resources, id);
+  };
+  s.load_biome_light = [](const GameResources& resources, const nlohmann::json& type) {
+    return biome_light::load(resources, type);
+  };
+  s.load_biome_light_for_dimension = [](const GameResources& resources, std::string_view id) {
+    return biome_light::load_for_dimension(resources, id);
+  };
+  s.load_sky_environment = [](const GameResources& resources, const nlohmann::json& type, std::int32_t min_y,
+                              std::int32_t top_y) {
+    return sky_background::load_environment(resources, type, min_y, top_y);
+  };
+  s.load_sky_with_bounds = [](const GameResources& resources, std::string_view id, std::int32_t min_y,
+                              std::int32_t top_y) {
+    return sky_background::load_with_bounds(resources, id, min_y, top_y);
+  };
+  s.load_end_sky_texture = [](const GameResources& resources) { return end_sky_texture::load(resources); };
+  s.load_biome_list = [](const GameResources& resources) { return biome_list::load(resources); };
+  s.load_overworld_generator = [](const GameResources& resources, const SavedGenerators* saved) {
+    return dimension_preset::load_overworld(resources, saved);
+  };
+  s.generator_settings = [](const GameResources& resources, const DimensionId& dimension,
+                            const SavedGenerators* saved) {
+    return dimension_preset::generator_settings(resources, dimension, saved);
+  };
+  s.load_weather_topology = [](const GameResources& resources, const WorldHandle& world,
+                               const std::map<DimensionId, SavedDimensionType>* saved) {
+    return weather_topology::load(resources, world.dimension, saved);
+  };
+  s.load_dimension_timelines = [](const GameResources& resources, const nlohmann::json& type) {
+    return dimension_timelines::load(resources, type);
+  };
+  s.load_dimension_timelines_for_dimension = [](const GameResources& resources, std::string_view id) {
+    return dimension_timelines::load_for_dimension(resources, id);
+  };
+
+  s.load_player_skins = [](const GameResources& resources, std::optional<std::string_view> uuid) {
+    return load_player_skins(resources, uuid);
+  };
+  s.load_trim_definitions = [](const GameResources& resources) { return load_trim_definitions(resources); };
+  return s;
+}
+
+}  // namespace loam

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "core/error.h"
+#include "core/position.h"
+#include "gui/settings.h"
+#include "persistence/dimension_id.h"
+#include "persistence/nbt_tag.h"
+#include "session/game/published_view.h"
+
+namespace loam {
+
+// What the menu asks of an opening: the video settings in force and the render distance.
+struct PlaySessionRequest {
+  VideoSettings video;
+  std::uint32_t render_distance = 0;
+};
+
+namespace play_session {
+
+inline constexpr std::string_view kOpeningDimension = "voxelmoor:overworld";
+inline constexpr std::string_view kSummaryLine =
+    "Experimental unsaved world play: {} loaded chunks, {} missing; changes are discarded on exit";
+
+// Yaw and pitch in degrees, as saved.
+struct SavedRotation {
+  float yaw = 0.0f;
+  float pitch = 0.0f;
+};
+
+// The player's "Rotation": absent is yaw 0 and pitch 0.
+Result<SavedRotation> read_rotation(const NbtTag& player);
+// The player's "Dimension": none when absent.
+Result<std::optional<DimensionId>> read_dimension(const NbtTag& player);
+
+// The chunk coordinate of a position: the floor saturated to 32 bits (NaN as 0), shifted right by 4.
+std::int32_t origin_chunk_coordinate(double value);
+
+// The start handed to the game's constructor, relative to `origin`; the feet height goes through the
+// eye height so that it lands where a standing player's eyes put it.
+PlayerPlacement player_start(double x, double y, double z, SavedRotation rotation, IVec3 origin);
+
+// The weather mode of steps that the game is given, and whether a topology's order is used.
+struct WeatherDecision {
+  std::uint8_t mode = 2;
+  bool use_topology = false;
+};
+// `outside_end_mode` is the dimension's own mode (0 none, 1 weather, 2 undetermined); `topology` is what
+// the weather topology loader gave (none when it failed, answered none, or was not asked).
+WeatherDecision decide_weather(std::uint8_t outside_end_mode, bool advance_weather,
+                               const std::optional<std::vector<DimensionId>>& topology, const DimensionId& opened);
+// One byte per listed dimension: 1 for the opened one.
+std::vector<std::uint8_t> weather_tick_order(const std::vector<DimensionId>& topology, const DimensionId& opened);
+
+// The dimension's weather mode: 0 without sky light or in the End, 2 when the type does not state a
+// ceiling, else 1 without one and 0 with one.
+std::uint8_t dimension_mode_outside_end(const DimensionId& dimension, bool has_skylight,
+                                        std::optional<bool> has_ceiling);
+
+// A saved "Score" of any numeric tag as a 32-bit integer; 0 when absent or not numeric.
+std::int32_t read_score(const NbtTag& player);
+
+// 32 lower-case hexadecimal digits, most significant word first, in groups of 8-4-4-4-12.
+std::string uuid_text(const std::array<std::uint32_t, 4>& words);
+
+// A game type outside 0..=3 plays as survival.
+std::uint8_t game_mode_of(std::int32_t level_game_type, std::optional<std::int32_t> player_game_type);
+
+}  // namespace play_session
+}  // namespace loam
