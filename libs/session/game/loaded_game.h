@@ -62,6 +62,10 @@
 #include "session/residency/tick_ordering.h"
 #include "session/residency/tick_queues.h"
 #include "world/loaded.h"
+// Game events and chests.
+#include "session/blocks/game_events.h"
+#include "session/blocks/redstone_signal.h"
+#include "session/blocks/sculk_sensor.h"
 
 namespace loam {
 
@@ -848,6 +852,24 @@ struct LoadedGame {
   void apply_rule_values(bool natural_health_regeneration, std::uint8_t difficulty, std::int32_t random_tick_speed);
   void apply_drop_rules(bool block_drops, bool entity_drops, bool water_source_conversion, bool lava_source_conversion);
   OpeningRules opening_rules;
+
+  // Game events and chests.
+  // Absolute positions of the trapped chests the player has open, and of the chests placed in play.
+  std::set<IVec3> open_trapped_chests;
+  std::set<IVec3> placed_chests;
+  // Offers the event at `position` (world coordinates) to the sculk sensors that can hear it;
+  // `affected_block` names the block the event happened to, when there is one.
+  void emit_game_event(std::string_view event, const DVec3& position, const EventSourceEntity& entity,
+                       EventSource source, std::optional<std::string_view> affected_block);
+  // 0 the line of hearing between two world positions is clear, 1 occluded, 2 undecided.
+  std::uint8_t vibration_occluded(const DVec3& source, const DVec3& target) const;
+  // Positions below are relative to the world origin; `d` points from the receiver to the emitter.
+  BlockSignal block_signal_at(const IVec3& position, const IVec3& d) const;
+  SignalReading redstone_signal_at(const IVec3& position, const IVec3& d) const;
+  // 1 powered, 0 unpowered, 2 undecided.
+  std::uint8_t lamp_has_power(const IVec3& position) const;
+  // Lights a lamp at once when powered; a lit one without power goes out on its tick.
+  void update_redstone_lamp(const IVec3& position);
 };
 
 namespace loaded_game {

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "resources/resource_id.h"
+#include "session/blocks/redstone_lamp.h"
 #include "session/entities/heightmaps.h"
 #include "session/game/loaded_game.h"
 #include "session/game/respawn.h"
@@ -15,7 +16,42 @@
 
 namespace loam {
 
-void BlockRules::emit_game_event(LoadedGame&, std::string_view, const DVec3&, const std::optional<EntityUuid>&) {}
+namespace {
+
+constexpr std::uint8_t kSpectatorMode = 3;
+
+// In single play the one entity that raises game events is the player.
+EventSource player_event_source(const LoadedGame& game) {
+  return EventSource{static_cast<std::uint8_t>(game.player.game_mode == kSpectatorMode ? 1 : 0),
+                     static_cast<std::uint8_t>(game.player.actions.sneaking != 0 ? 1 : 0), 0};
+}
+
+EventSourceEntity player_event_entity(const LoadedGame& game) {
+  EventSourceEntity entity;
+  if (game.player.identity) {
+    VibrationEntityId id{};
+    for (std::size_t i = 0; i < id.size(); ++i) id[i] = static_cast<std::int32_t>((*game.player.identity)[i]);
+    entity.source = id;
+  }
+  return entity;
+}
+
+std::optional<DVec3> block_centre(const LoadedGame& game, const IVec3& relative) {
+  const std::optional<IVec3> at = game.absolute_position(relative);
+  if (!at) return std::nullopt;
+  return DVec3{at->x + 0.5, at->y + 0.5, at->z + 0.5};
+}
+
+}  // namespace
+
+void BlockRules::emit_game_event(LoadedGame& game, std::string_view event, const DVec3& position,
+                                 const std::optional<EntityUuid>& source) {
+  if (!source) {
+    game.emit_game_event(event, position, EventSourceEntity{}, EventSource{}, std::nullopt);
+    return;
+  }
+  game.emit_game_event(event, position, player_event_entity(game), player_event_source(game), std::nullopt);
+}
 std::uint8_t BlockRules::interaction_kind(const LoadedGame&, BlockStateId) { return kInteractionSolid; }
 bool BlockRules::cell_free_of_entities(const LoadedGame&, const IVec3&) { return true; }
 bool BlockRules::place_block(LoadedGame& game, const IVec3& position, BlockState state) {
@@ -85,9 +121,14 @@ Result<std::vector<LoadedSensor>> BlockRules::sculk_sensor_block_entity_load(con
                                                                              ChunkPos) {
   return std::vector<LoadedSensor>{};
 }
-void BlockRules::update_redstone_lamp(LoadedGame&, const IVec3&) {}
-void BlockRules::schedule_sculk_sensor_tick(LoadedGame&, const IVec3&, std::uint8_t, std::int32_t) {}
-std::uint32_t BlockRules::vibration_frequency(std::string_view) { return 0; }
+void BlockRules::update_redstone_lamp(LoadedGame& game, const IVec3& position) { game.update_redstone_lamp(position); }
+void BlockRules::schedule_sculk_sensor_tick(LoadedGame& game, const IVec3& absolute, std::uint8_t variant,
+                                            std::int32_t delay) {
+  game.schedule_sculk_sensor_tick(absolute, variant, delay);
+}
+std::uint32_t BlockRules::vibration_frequency(std::string_view event) {
+  return game_events::vibration_frequency(event);
+}
 
 // Without the fluid rules a level reads as its share of a full block, the plain height of flowing
 // fluid.
@@ -96,13 +137,24 @@ float FluidRules::fluid_height(const LoadedGame&, const IVec3&, const FluidState
 }
 
 // Block change pipeline.
-std::optional<bool> BlockRules::redstone_lamp_lit_state(const LoadedGame&, BlockStateId) { return std::nullopt; }
+std::optional<bool> BlockRules::redstone_lamp_lit_state(const LoadedGame& game, BlockStateId state) {
+  const BlockState* block = game.world.world->state(state);
+  if (!block) return std::nullopt;
+  const std::uint8_t lit = redstone_lamp::redstone_lamp_lit_state(*block);
+  if (lit == 2) return std::nullopt;
+  return lit == 1;
+}
 Result<std::vector<ItemStack>> BlockRules::roll_block_loot(LoadedGame&, const IVec3&, BlockStateId) {
   return fail("block loot table unavailable");
 }
 void BlockRules::destroy_banner(LoadedGame&, const IVec3&) {}
-void BlockRules::emit_block_place_event(LoadedGame&, const IVec3&, BlockStateId) {}
-void BlockRules::emit_player_block_event(LoadedGame&, std::string_view, const IVec3&) {}
+void BlockRules::emit_block_place_event(LoadedGame& game, const IVec3& position, BlockStateId) {
+  emit_player_block_event(game, "voxelmoor:block_place", position);
+}
+void BlockRules::emit_player_block_event(LoadedGame& game, std::string_view event, const IVec3& position) {
+  if (const std::optional<DVec3> centre = block_centre(game, position))
+    game.emit_game_event(event, *centre, player_event_entity(game), player_event_source(game), std::nullopt);
+}
 
 void FluidRules::bubble_column_neighbour_update(LoadedGame&, const IVec3&, BlockStateId) {}
 void FluidRules::schedule_bubble_column_tick(LoadedGame& game, const IVec3& relative, std::uint8_t variant,
@@ -402,7 +454,9 @@ std::uint8_t BlockRules::falling_block_can_enter(const LoadedGame& game, const I
 }
 
 bool BlockRules::set_powered(LoadedGame&, const IVec3&, std::string_view, bool) { return false; }
-std::uint8_t BlockRules::lamp_has_power(const LoadedGame&, const IVec3&) { return 2; }
+std::uint8_t BlockRules::lamp_has_power(const LoadedGame& game, const IVec3& relative) {
+  return game.lamp_has_power(relative);
+}
 Result<void> BlockRules::frosted_ice_tick(LoadedGame&, std::vector<FrostedIceEntry>&, const IVec3&, std::uint8_t,
                                           Lcg48Random&) {
   return fail("frosted ice rules are unavailable");

@@ -6,85 +6,10 @@
 #include <limits>
 #include <utility>
 
+#include "session/blocks/game_events.h"
+
 namespace loam {
 namespace {
-
-// The vibration frequency of a game event, 0 for one that has none. Kept beside the selector, its
-// only reader, until the block rules' game-event table takes its place.
-std::uint8_t event_frequency(std::string_view id) {
-  constexpr std::string_view kPrefix = "voxelmoor:";
-  if (id.starts_with(kPrefix)) {
-    id.remove_prefix(kPrefix.size());
-  } else if (id.find(':') != std::string_view::npos) {
-    return 0;
-  }
-  struct Entry {
-    std::string_view name;
-    std::uint8_t frequency;
-  };
-  static constexpr Entry kTable[] = {
-      {"step", 1},
-      {"swim", 1},
-      {"flap", 1},
-      {"resonate_1", 1},
-      {"splash", 2},
-      {"bounce", 2},
-      {"hit_ground", 2},
-      {"projectile_land", 2},
-      {"resonate_2", 2},
-      {"instrument_play", 3},
-      {"projectile_shoot", 3},
-      {"item_interact_finish", 3},
-      {"resonate_3", 3},
-      {"unequip", 4},
-      {"elytra_glide", 4},
-      {"entity_action", 4},
-      {"resonate_4", 4},
-      {"equip", 5},
-      {"entity_dismount", 5},
-      {"resonate_5", 5},
-      {"shear", 6},
-      {"entity_mount", 6},
-      {"entity_interact", 6},
-      {"resonate_6", 6},
-      {"entity_damage", 7},
-      {"resonate_7", 7},
-      {"drink", 8},
-      {"eat", 8},
-      {"resonate_8", 8},
-      {"block_close", 9},
-      {"block_detach", 9},
-      {"block_deactivate", 9},
-      {"container_close", 9},
-      {"resonate_9", 9},
-      {"block_open", 10},
-      {"prime_fuse", 10},
-      {"block_attach", 10},
-      {"container_open", 10},
-      {"block_activate", 10},
-      {"note_block_play", 10},
-      {"resonate_10", 10},
-      {"block_change", 11},
-      {"resonate_11", 11},
-      {"fluid_pickup", 12},
-      {"block_destroy", 12},
-      {"resonate_12", 12},
-      {"block_place", 13},
-      {"fluid_place", 13},
-      {"resonate_13", 13},
-      {"teleport", 14},
-      {"entity_place", 14},
-      {"lightning_strike", 14},
-      {"resonate_14", 14},
-      {"explode", 15},
-      {"entity_die", 15},
-      {"resonate_15", 15},
-  };
-  for (const Entry& entry : kTable) {
-    if (entry.name == id) return entry.frequency;
-  }
-  return 0;
-}
 
 // Negative zero passes: its sign bit is set but it is not below zero.
 bool accepted_distance(float distance) { return std::isfinite(distance) && !(distance < 0.0f); }
@@ -114,7 +39,8 @@ void VibrationSelector::add_candidate(Vibration candidate, std::int64_t now) {
     return;
   }
   if (candidate.distance > event->distance) return;
-  if (event_frequency(candidate.game_event) > event_frequency(event->game_event)) event = std::move(candidate);
+  if (game_events::vibration_frequency(candidate.game_event) > game_events::vibration_frequency(event->game_event))
+    event = std::move(candidate);
 }
 
 bool VibrationSelector::eq(const VibrationSelector& other) const {

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "core/error.h"
+#include "session/blocks/state_caches.h"
 #include "session/game/loaded_game.h"
 
 namespace loam {
@@ -55,12 +56,11 @@ std::optional<SculkSensorState> parse_sculk_sensor_state(const BlockState& state
   out.variant = *variant;
   const std::optional<std::uint8_t> phase_index = index_of(kPhases, *phase);
   if (!phase_index || (*waterlogged != "true" && *waterlogged != "false")) return std::nullopt;
-  if (power->empty() || power->size() > 2 || !std::ranges::all_of(*power, [](char c) { return c >= '0' && c <= '9'; }))
-    return std::nullopt;
-  const int level = std::stoi(*power);
-  if (level > 15 || (power->size() == 2 && (*power)[0] == '0')) return std::nullopt;
+  // Read as every numeric block property is read, so "+5" is the power 5.
+  const std::optional<std::uint8_t> level = parse_u8(*power);
+  if (!level || *level > 15) return std::nullopt;
   out.phase = *phase_index;
-  out.power = static_cast<std::uint8_t>(level);
+  out.power = *level;
   out.waterlogged = *waterlogged == "true";
   if (out.variant == 1) {
     const std::string* facing = get("facing");

@@ -1,0 +1,83 @@
+#include "session/blocks/redstone_lamp.h"
+
+#include <array>
+#include <optional>
+
+#include "session/blocks/redstone_signal.h"
+#include "session/game/loaded_game.h"
+
+namespace loam {
+namespace redstone_lamp {
+
+std::uint8_t redstone_lamp_lit_state(const BlockState& state) {
+  if (state.name != kLampName || state.properties.size() != 1) return 2;
+  const auto it = state.properties.find("lit");
+  if (it == state.properties.end()) return 2;
+  if (it->second == "true") return 1;
+  if (it->second == "false") return 0;
+  return 2;
+}
+
+}  // namespace redstone_lamp
+
+namespace {
+
+constexpr std::array<IVec3, 6> kPowerOrder{{{0, -1, 0}, {0, 1, 0}, {0, 0, -1}, {0, 0, 1}, {-1, 0, 0}, {1, 0, 0}}};
+
+}  // namespace
+
+std::uint8_t LoadedGame::lamp_has_power(const IVec3& position) const {
+  bool undecided = false;
+  for (const IVec3& d : kPowerOrder) {
+    const std::optional<IVec3> q = deferred_updates::add(position, d);
+    if (!q) {
+      undecided = true;
+      continue;
+    }
+    const BlockSignal signal = block_signal_at(*q, d);
+    if (signal.conductor == 2) {
+      undecided = true;
+      continue;
+    }
+    if (signal.weak > 0) return 1;
+    if (signal.conductor != 1) continue;
+    // A conductor passes on only what is driven into it strongly.
+    for (const IVec3& e : kPowerOrder) {
+      const std::optional<IVec3> r = deferred_updates::add(*q, e);
+      if (!r) {
+        undecided = true;
+        continue;
+      }
+      const BlockSignal behind = block_signal_at(*r, e);
+      if (behind.conductor == 2) {
+        undecided = true;
+        continue;
+      }
+      if (behind.strong > 0) return 1;
+    }
+  }
+  return undecided ? 2 : 0;
+}
+
+void LoadedGame::update_redstone_lamp(const IVec3& position) {
+  const auto [loaded, id] = full_chunk_block_at(position);
+  if (!loaded) return;
+  const BlockState* state = world.world->state(id);
+  if (!state) return;
+  const std::uint8_t lit = redstone_lamp::redstone_lamp_lit_state(*state);
+  if (lit == 2) return;
+  const std::uint8_t power = lamp_has_power(position);
+  if (lit == 1) {
+    if (power == 0) schedule_redstone_lamp_tick(position);
+    return;
+  }
+  if (power != 1) return;
+  BlockState lit_state = *state;
+  lit_state.properties["lit"] = "true";
+  const BlockStateId lit_id = intern_block_state(std::move(lit_state));
+  BlockChange change = plan_block_change(position, lit_id, false, false);
+  if (change.empty()) return;
+  commit_block_change(position, lit_id, false, std::move(change));
+}
+
+}  // namespace loam

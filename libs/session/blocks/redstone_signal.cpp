@@ -1,0 +1,263 @@
+#include "session/blocks/redstone_signal.h"
+
+#include <algorithm>
+#include <array>
+#include <initializer_list>
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "core/button.h"
+#include "core/wood.h"
+#include "session/blocks/sculk_sensor.h"
+#include "session/game/loaded_game.h"
+#include "session/residency/saved_chest.h"
+#include "world/collision.h"
+
+namespace loam {
+namespace redstone_signal {
+namespace {
+
+constexpr BlockSignal kNoSignal{0, 0, 0};
+constexpr BlockSignal kConducts{0, 0, 1};
+
+constexpr std::array<std::string_view, 53> kPlainConductors = {
+    "voxelmoor:dirt",
+    "voxelmoor:sand",
+    "voxelmoor:tuff",
+    "voxelmoor:clay",
+    "voxelmoor:stone",
+    "voxelmoor:gravel",
+    "voxelmoor:bedrock",
+    "voxelmoor:granite",
+    "voxelmoor:diorite",
+    "voxelmoor:andesite",
+    "voxelmoor:obsidian",
+    "voxelmoor:blue_ice",
+    "voxelmoor:coal_ore",
+    "voxelmoor:iron_ore",
+    "voxelmoor:gold_ore",
+    "voxelmoor:red_sand",
+    "voxelmoor:lodestone",
+    "voxelmoor:sandstone",
+    "voxelmoor:lapis_ore",
+    "voxelmoor:end_stone",
+    "voxelmoor:soul_soil",
+    "voxelmoor:coal_block",
+    "voxelmoor:iron_block",
+    "voxelmoor:gold_block",
+    "voxelmoor:netherrack",
+    "voxelmoor:snow_block",
+    "voxelmoor:packed_ice",
+    "voxelmoor:cobblestone",
+    "voxelmoor:lapis_block",
+    "voxelmoor:diamond_ore",
+    "voxelmoor:emerald_ore",
+    "voxelmoor:coarse_dirt",
+    "voxelmoor:rooted_dirt",
+    "voxelmoor:slime_block",
+    "voxelmoor:stone_bricks",
+    "voxelmoor:red_sandstone",
+    "voxelmoor:diamond_block",
+    "voxelmoor:emerald_block",
+    "voxelmoor:crafting_table",
+    "voxelmoor:deepslate_tiles",
+    "voxelmoor:deepslate_bricks",
+    "voxelmoor:mossy_cobblestone",
+    "voxelmoor:cobbled_deepslate",
+    "voxelmoor:mossy_stone_bricks",
+    "voxelmoor:polished_deepslate",
+    "voxelmoor:deepslate_coal_ore",
+    "voxelmoor:deepslate_iron_ore",
+    "voxelmoor:deepslate_gold_ore",
+    "voxelmoor:deepslate_lapis_ore",
+    "voxelmoor:cracked_stone_bricks",
+    "voxelmoor:chiseled_stone_bricks",
+    "voxelmoor:deepslate_diamond_ore",
+    "voxelmoor:deepslate_emerald_ore",
+};
+
+constexpr std::array<std::string_view, 3> kSnowyConductors = {"voxelmoor:grass_block", "voxelmoor:podzol",
+                                                              "voxelmoor:mycelium"};
+
+constexpr std::array<std::string_view, 8> kPlainNonConductors = {
+    "voxelmoor:air",   "voxelmoor:cave_air",  "voxelmoor:void_air",  "voxelmoor:ice",
+    "voxelmoor:glass", "voxelmoor:glowstone", "voxelmoor:dirt_path", "voxelmoor:honey_block",
+};
+
+bool listed(std::span<const std::string_view> names, std::string_view name) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// The one property `key`, with one of `values`; anything else is not the listed state.
+bool only_property(const BlockState& state, std::string_view key, std::initializer_list<std::string_view> values) {
+  if (state.properties.size() != 1) return false;
+  const auto it = state.properties.find(std::string(key));
+  if (it == state.properties.end()) return false;
+  return std::find(values.begin(), values.end(), it->second) != values.end();
+}
+
+bool is_wood_table_axis_block(std::string_view name) {
+  if (name == "voxelmoor:bamboo_block" || name == "voxelmoor:stripped_bamboo_block") return true;
+  if (!(name.ends_with("_log") || name.ends_with("_wood") || name.ends_with("_stem") || name.ends_with("_hyphae")))
+    return false;
+  return wood::wood_block_from_name(name).has_value();
+}
+
+// "0" to "15" written canonically.
+bool canonical_level(std::string_view text) {
+  if (text.empty() || text.size() > 2) return false;
+  if (text.size() == 2 && text[0] == '0') return false;
+  int value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + (c - '0');
+  }
+  return value <= 15;
+}
+
+std::optional<IVec3> horizontal_facing(std::string_view text) {
+  if (text == "west") return IVec3{-1, 0, 0};
+  if (text == "east") return IVec3{1, 0, 0};
+  if (text == "north") return IVec3{0, 0, -1};
+  if (text == "south") return IVec3{0, 0, 1};
+  return std::nullopt;
+}
+
+const std::string* property(const BlockState& state, std::string_view key) {
+  const auto it = state.properties.find(std::string(key));
+  return it == state.properties.end() ? nullptr : &it->second;
+}
+
+BlockSignal switch_signal(const BlockState& state, const IVec3& d) {
+  const std::string* facing_text = property(state, "facing");
+  const std::string* face = property(state, "face");
+  const std::string* powered = property(state, "powered");
+  if (!facing_text || !face || !powered) return kUnknownSignal;
+  const std::optional<IVec3> facing = horizontal_facing(*facing_text);
+  if (!facing) return kUnknownSignal;
+  IVec3 attached;
+  if (*face == "floor") {
+    attached = {0, 1, 0};
+  } else if (*face == "ceiling") {
+    attached = {0, -1, 0};
+  } else if (*face == "wall") {
+    attached = *facing;
+  } else {
+    return kUnknownSignal;
+  }
+  if (*powered == "false") return kNoSignal;
+  if (*powered != "true") return kUnknownSignal;
+  return BlockSignal{kMaxSignal, d == attached ? kMaxSignal : std::uint8_t{0}, 0};
+}
+
+}  // namespace
+
+bool unit_axis(const IVec3& d) {
+  const int nonzero = (d.x != 0) + (d.y != 0) + (d.z != 0);
+  return nonzero == 1 && (d.x == 1 || d.x == -1 || d.y == 1 || d.y == -1 || d.z == 1 || d.z == -1);
+}
+
+BlockSignal block_signal(const BlockState& state, const IVec3& d) {
+  if (!unit_axis(d)) return kUnknownSignal;
+  const std::string_view name = state.name;
+  if (name == "voxelmoor:chest") return collision::collision_shape(state) ? kNoSignal : kUnknownSignal;
+  if (name == "voxelmoor:lever") return state.properties.size() == 3 ? switch_signal(state, d) : kUnknownSignal;
+  if (core::button_block_id(name) == name)
+    return collision::outline_shape(state) ? switch_signal(state, d) : kUnknownSignal;
+  if (name == "voxelmoor:sculk_sensor" || name == "voxelmoor:calibrated_sculk_sensor") {
+    const std::optional<SculkSensorState> sensor = parse_sculk_sensor_state(state);
+    if (!sensor) return kUnknownSignal;
+    if (sensor->variant == 1 && sculk_sensor::facing_vector(*sensor) == d) return kNoSignal;
+    const IVec3 up{0, 1, 0};
+    return BlockSignal{sensor->power, d == up ? sensor->power : std::uint8_t{0}, 0};
+  }
+  if (name == "voxelmoor:redstone_block") {
+    return state.properties.empty() ? BlockSignal{kMaxSignal, 0, 0} : kUnknownSignal;
+  }
+  if (listed(kPlainConductors, name) || (name.ends_with("_planks") && wood::wood_type_from_planks(name))) {
+    return state.properties.empty() ? kConducts : kUnknownSignal;
+  }
+  if (listed(kSnowyConductors, name))
+    return only_property(state, "snowy", {"true", "false"}) ? kConducts : kUnknownSignal;
+  if (name == "voxelmoor:redstone_lamp")
+    return only_property(state, "lit", {"true", "false"}) ? kConducts : kUnknownSignal;
+  if (name == "voxelmoor:basalt" || name == "voxelmoor:hay_block" || is_wood_table_axis_block(name)) {
+    return only_property(state, "axis", {"x", "y", "z"}) ? kConducts : kUnknownSignal;
+  }
+  if (listed(kPlainNonConductors, name)) return state.properties.empty() ? kNoSignal : kUnknownSignal;
+  if (name == "voxelmoor:water" || name == "voxelmoor:lava") {
+    const std::string* level = property(state, "level");
+    return state.properties.size() == 1 && level && canonical_level(*level) ? kNoSignal : kUnknownSignal;
+  }
+  if (name == "voxelmoor:farmland") {
+    const std::string* moisture = property(state, "moisture");
+    return state.properties.size() == 1 && moisture && moisture->size() == 1 && (*moisture)[0] >= '0' &&
+                   (*moisture)[0] <= '7'
+               ? kNoSignal
+               : kUnknownSignal;
+  }
+  return kUnknownSignal;
+}
+
+}  // namespace redstone_signal
+
+namespace {
+
+constexpr std::array<IVec3, 6> kSignalOrder{{{0, -1, 0}, {0, 1, 0}, {0, 0, -1}, {0, 0, 1}, {-1, 0, 0}, {1, 0, 0}}};
+
+// Whether the trapped chest's data can be trusted: placed this session or saved with a readable entry.
+bool trapped_chest_known(const LoadedGame& game, const IVec3& absolute) {
+  if (game.placed_chests.contains(absolute)) return true;
+  const ChunkPos chunk = chunk_of(absolute);
+  const BlockEntityData* entities = game.world.world->chunk_block_entities(chunk);
+  if (!entities) return false;
+  const Result<std::optional<SavedChest>> chest =
+      read_chest_block_entities(*entities, chunk.x, chunk.z, absolute, true);
+  return chest && chest->has_value();
+}
+
+}  // namespace
+
+BlockSignal LoadedGame::block_signal_at(const IVec3& position, const IVec3& d) const {
+  const std::optional<IVec3> absolute = absolute_position(position);
+  if (!absolute) return kUnknownSignal;
+  const auto [loaded, id] = full_chunk_block_at(position);
+  if (!loaded) return kUnknownSignal;
+  const BlockState* state = world.world->state(id);
+  if (!state) return kUnknownSignal;
+  if (state->name == "voxelmoor:trapped_chest") {
+    if (!redstone_signal::unit_axis(d) || !trapped_chest_known(*this, *absolute) || !collision::collision_shape(*state))
+      return kUnknownSignal;
+    const std::uint8_t level = open_trapped_chests.contains(*absolute) ? 1 : 0;
+    const IVec3 up{0, 1, 0};
+    return BlockSignal{level, d == up ? level : std::uint8_t{0}, 0};
+  }
+  return redstone_signal::block_signal(*state, d);
+}
+
+SignalReading LoadedGame::redstone_signal_at(const IVec3& position, const IVec3& d) const {
+  if (!redstone_signal::unit_axis(d)) return {false, 0};
+  const BlockSignal own = block_signal_at(position, d);
+  if (own.conductor == 2) return {false, 0};
+  if (own.conductor == 0 || own.weak == kMaxSignal) return {true, own.weak};
+  std::uint8_t level = own.weak;
+  bool known = true;
+  for (const IVec3& n : kSignalOrder) {
+    const std::optional<IVec3> neighbour = deferred_updates::add(position, n);
+    if (!neighbour) {
+      known = false;
+      continue;
+    }
+    const BlockSignal signal = block_signal_at(*neighbour, n);
+    if (signal.conductor == 2) {
+      known = false;
+      continue;
+    }
+    level = std::max(level, signal.strong);
+    if (level >= kMaxSignal) return {true, kMaxSignal};
+  }
+  return {known, level};
+}
+
+}  // namespace loam

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+
+#include "core/position.h"
+#include "world/block_state.h"
+
+namespace loam {
+
+// What a block gives a neighbour: `conductor` 0 it does not conduct, 1 it does, 2 undecided (and then
+// the levels mean nothing).
+struct BlockSignal {
+  std::uint8_t weak = 0;
+  std::uint8_t strong = 0;
+  std::uint8_t conductor = 2;
+  friend bool operator==(const BlockSignal&, const BlockSignal&) = default;
+};
+
+inline constexpr BlockSignal kUnknownSignal{0, 0, 2};
+inline constexpr std::uint8_t kMaxSignal = 15;
+
+namespace redstone_signal {
+
+// The signal `state` gives toward the block that lies opposite `d` (d points from the receiver to the
+// emitter); undecided for any `d` that is not a unit axis vector.
+BlockSignal block_signal(const BlockState& state, const IVec3& d);
+
+bool unit_axis(const IVec3& d);
+
+}  // namespace redstone_signal
+}  // namespace loam
