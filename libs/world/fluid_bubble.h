@@ -14,7 +14,7 @@ namespace loam {
 
 // A bubble column a moving box touches.
 struct BubbleContact {
-  IVec3 position;           // relative to the origin
+  IVec3 position{};         // relative to the origin
   std::uint8_t drag = 0;    // 1: it pulls down, 0: it pushes up
   std::uint8_t at_top = 0;  // 1: nothing stands above it
   friend bool operator==(const BubbleContact&, const BubbleContact&) = default;
@@ -22,7 +22,7 @@ struct BubbleContact {
 
 // One block the block-contact walk of the entity code met.
 struct BlockContact {
-  IVec3 position;            // relative to the origin
+  IVec3 position{};          // relative to the origin
   std::uint8_t step = 0;     // index of the movement sub-step, 0 to 2
   std::uint8_t kind = 0;     // 3: a bubble column
   std::uint8_t variant = 0;  // for a bubble column, its drag flag

@@ -23,7 +23,7 @@ struct FluidQueryContext {
   std::span<const FluidState> fluids;  // fluid None: the state holds none
   std::int32_t min_y = 0;              // build height [min_y, max_y)
   std::int32_t max_y = 0;
-  IVec3 origin;
+  IVec3 origin{};
   BlockStateId air_state = 0;
 };
 
@@ -50,7 +50,7 @@ struct FluidViewState {
 // Where a moving box first met a fluid block.
 struct TouchedFluid {
   double fraction = 0;    // along its movement step
-  IVec3 position;         // relative to the origin
+  IVec3 position{};       // relative to the origin
   std::uint8_t axis = 0;  // of the step: 0 x, 1 y, 2 z
   std::uint8_t kind = 0;  // 0 water, 1 lava
   friend bool operator==(const TouchedFluid&, const TouchedFluid&) = default;

@@ -38,12 +38,12 @@ struct FluidWrite {
     WaterlogLadder = 7,  // wall
   };
   Kind kind = Kind::RemoveFluid;
-  IVec3 position;
+  IVec3 position{};
   FluidState fluid{};
   std::uint8_t mixing_result = 0;  // 0 stone, 1 obsidian, 2 cobblestone, 3 basalt
   bool top = false;
   std::uint8_t octants = 0;
-  IVec3 wall;
+  IVec3 wall{};
   friend bool operator==(const FluidWrite&, const FluidWrite&) = default;
 };
 
