@@ -125,6 +125,7 @@ std::size_t FluidGrid::run_tick() {
     if (!fluid || fluid->fluid != kind || fluid->source != source) continue;
     fluid_kind = kind;
     write_failed = false;
+    ++runs;
     const FluidTickResult result = fluid_sim::tick_fluid_at(*this, p, *fluid, env);
     if (record) ran.push_back({p, counter_, result});
     if (result != FluidTickResult::Done) {

@@ -64,6 +64,7 @@ class FluidGrid : public FluidSimContext {
   std::vector<Scheduled> scheduled;  // every schedule asked for, queued or not
   std::vector<Ran> ran;              // every tick run
   bool record = true;                // keep the three logs
+  std::uint64_t runs = 0;            // calls of the simulation
 
  private:
   std::size_t index(const IVec3& p) const;

@@ -46,7 +46,7 @@ DVec3 normalised_or_zero(const DVec3& v) {
 
 // floor(v + 0.001) and ceil(v - 0.001) of the block range a box covers, as 64-bit integers.
 std::int64_t range_start(double v) { return saturating_floor<std::int64_t>(v + 0.001); }
-std::int64_t range_end(double v) { return -saturating_floor<std::int64_t>(-(v - 0.001)); }
+std::int64_t range_end(double v) { return saturating_cast<std::int64_t>(std::ceil(v - 0.001)); }
 
 // The walk shared by the two movement queries.
 std::optional<std::vector<TouchedFluid>> walk(Aabb box, const DVec3& movement, const DVec3& order,
@@ -272,7 +272,7 @@ std::array<FluidContact, 2> box_contact(const Aabb& box, double eye_height, cons
   const auto start = [](double v) { return saturating_floor<std::int32_t>(v + 0.001); };
   const auto last = [](double v) -> std::int64_t {
     if (std::isnan(v)) return -1;
-    return static_cast<std::int64_t>(-saturating_floor<std::int32_t>(-(v - 0.001))) - 1;
+    return static_cast<std::int64_t>(saturating_cast<std::int32_t>(std::ceil(v - 0.001))) - 1;
   };
   const std::int64_t x0 = start(box.min[0]), x1 = last(box.max[0]);
   const std::int64_t y0 = start(box.min[1]), y1 = last(box.max[1]);
