@@ -1,7 +1,7 @@
 // A 32 x 32 lake of flowing water on stone, cut off from its source, draining into a 3 x 3 pit two
 // blocks deep in its middle, ticked through the simulation until no fluid tick is left. The figure
-// is the time per fluid tick, queue handling and the test world's writes included, so the
-// simulation's own share lies below it.
+// is the time per fluid tick, first with the test world's queue handling included, then counting only
+// the time inside the simulation's calls.
 #include <benchmark/benchmark.h>
 
 #include "testing/fluid_grid.h"
@@ -45,5 +45,22 @@ void BM_LakeDrainsIntoPit(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(ticks), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_LakeDrainsIntoPit)->Unit(benchmark::kMillisecond);
+
+// The same drain with only the time inside the simulation's calls counted: the cell reads, the
+// spread planning and the test world's writes, without the queue walk between ticks.
+void BM_LakeDrainsIntoPitSimulationOnly(benchmark::State& state) {
+  std::uint64_t ticks = 0;
+  for (auto _ : state) {
+    testing::FluidGrid grid = lake();
+    grid.time_runs = true;
+    grid.run_until_still(100000);
+    ticks += grid.runs;
+    state.SetIterationTime(std::chrono::duration<double>(grid.run_time).count());
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(ticks));
+  state.counters["seconds_per_fluid_tick"] =
+      benchmark::Counter(static_cast<double>(ticks), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_LakeDrainsIntoPitSimulationOnly)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -16,6 +16,8 @@ FluidGrid::FluidGrid(IVec3 min, IVec3 max, FluidCell fill, FluidCell outside, Fl
   const std::size_t size = static_cast<std::size_t>(max.x - min.x + 1) * static_cast<std::size_t>(max.y - min.y + 1) *
                            static_cast<std::size_t>(max.z - min.z + 1);
   cells_.assign(size, fill);
+  stride_z_ = max.x - min.x + 1;
+  stride_y_ = stride_z_ * (max.z - min.z + 1);
 }
 
 bool FluidGrid::in_box(const IVec3& p) const {
@@ -23,10 +25,8 @@ bool FluidGrid::in_box(const IVec3& p) const {
 }
 
 std::size_t FluidGrid::index(const IVec3& p) const {
-  const std::size_t sx = static_cast<std::size_t>(max_.x - min_.x + 1);
-  const std::size_t sz = static_cast<std::size_t>(max_.z - min_.z + 1);
-  return (static_cast<std::size_t>(p.y - min_.y) * sz + static_cast<std::size_t>(p.z - min_.z)) * sx +
-         static_cast<std::size_t>(p.x - min_.x);
+  return static_cast<std::size_t>(static_cast<std::int64_t>(p.y - min_.y) * stride_y_ +
+                                  static_cast<std::int64_t>(p.z - min_.z) * stride_z_ + (p.x - min_.x));
 }
 
 FluidCell FluidGrid::cell_at(const IVec3& p) { return in_box(p) ? cells_[index(p)] : outside_; }
@@ -126,7 +126,9 @@ std::size_t FluidGrid::run_tick() {
     fluid_kind = kind;
     write_failed = false;
     ++runs;
+    const auto start = time_runs ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
     const FluidTickResult result = fluid_sim::tick_fluid_at(*this, p, *fluid, env);
+    if (time_runs) run_time += std::chrono::steady_clock::now() - start;
     if (record) ran.push_back({p, counter_, result});
     if (result != FluidTickResult::Done) {
       pending_.insert(entry);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -65,6 +66,9 @@ class FluidGrid : public FluidSimContext {
   std::vector<Ran> ran;              // every tick run
   bool record = true;                // keep the three logs
   std::uint64_t runs = 0;            // calls of the simulation
+  // When set, the time spent inside the simulation's calls, writes and schedules included.
+  bool time_runs = false;
+  std::chrono::nanoseconds run_time{0};
 
  private:
   std::size_t index(const IVec3& p) const;
@@ -73,6 +77,7 @@ class FluidGrid : public FluidSimContext {
   IVec3 min_, max_;
   FluidCell outside_;
   std::vector<FluidCell> cells_;
+  std::int64_t stride_z_ = 0, stride_y_ = 0;
   Lcg48Random random_{0};
   std::uint64_t counter_ = 0;
   bool in_tick_ = false;

@@ -26,9 +26,16 @@ bool waterloggable(Form form) {
          form == Form::Chest;
 }
 
-FluidCell cell_or_blocked(FluidSimContext& context, const IVec3& p, const IVec3& d) {
+// The rules read cells through a reader, so that one body serves every caller.
+struct DirectReader {
+  FluidSimContext& context;
+  FluidCell cell(const IVec3& p) { return context.cell_at(p); }
+};
+
+template <typename Reader>
+FluidCell cell_or_blocked(Reader& reader, const IVec3& p, const IVec3& d) {
   const std::optional<IVec3> q = fluid_sim::offset(p, d);
-  return q ? context.cell_at(*q) : FluidCell::blocked();
+  return q ? reader.cell(*q) : FluidCell::blocked();
 }
 
 // Inside the margin checked at the start of a tick no step can leave the 32-bit range.
@@ -43,7 +50,8 @@ bool conversion_on(Kind kind, const FluidEnv& env) {
 }
 
 // Whether `cell` at `p` takes the fluid `fresh` flowing in; sideways, lava never replaces water.
-bool accepts(FluidSimContext& context, const IVec3& p, const FluidCell& cell, const FluidState& fresh, bool sideways) {
+template <typename Reader>
+bool accepts(Reader& context, const IVec3& p, const FluidCell& cell, const FluidState& fresh, bool sideways) {
   switch (cell.form) {
     case Form::Empty: return true;
     case Form::Fluid:
@@ -85,7 +93,8 @@ std::uint64_t FluidSimContext::spread_delay(const IVec3& position, const FluidSt
                                             const std::optional<FluidState>& new_fluid) {
   std::uint64_t delay = fluid_sim::tick_delay(old_fluid.fluid, env);
   if (old_fluid.fluid != Kind::Lava) return delay;
-  const FluidCell above = cell_or_blocked(*this, position, kUp);
+  DirectReader reader{*this};
+  const FluidCell above = cell_or_blocked(reader, position, kUp);
   if (above.form == Form::Fluid && above.fluid.fluid == old_fluid.fluid) return delay;
   if (!new_fluid || new_fluid->fluid != Kind::Lava || old_fluid.falling || new_fluid->falling) return delay;
   if (!(static_cast<float>(new_fluid->amount) / 9.0f > static_cast<float>(old_fluid.amount) / 9.0f)) return delay;
@@ -165,12 +174,15 @@ std::optional<FluidWrite> spread_write(const IVec3& position, const FluidCell& c
   return write;
 }
 
-std::optional<FluidState> new_fluid_at(FluidSimContext& context, const IVec3& x, const FluidCell& cell, Kind kind,
-                                       const FluidEnv& env) {
+namespace {
+
+template <typename Reader>
+std::optional<FluidState> new_fluid_impl(Reader& reader, const IVec3& x, const FluidCell& cell, Kind kind,
+                                         const FluidEnv& env) {
   int highest = 0;
   int sources = 0;
   for (const IVec3& d : kSides) {
-    const FluidCell side = cell_or_blocked(context, x, d);
+    const FluidCell side = cell_or_blocked(reader, x, d);
     const std::optional<FluidState> carried = side.carried_fluid();
     if (carried && carried->fluid == kind && face_open_between(cell, side, d)) {
       highest = std::max(highest, static_cast<int>(carried->amount));
@@ -178,13 +190,13 @@ std::optional<FluidState> new_fluid_at(FluidSimContext& context, const IVec3& x,
     }
   }
   if (sources >= 2 && conversion_on(kind, env)) {
-    const FluidCell below = cell_or_blocked(context, x, kDown);
+    const FluidCell below = cell_or_blocked(reader, x, kDown);
     const Form f = below.form;
     if (f == Form::Full || f == Form::WetFence || f == Form::DryFence || f == Form::Slab || f == Form::Stairs ||
         f == Form::Chest || below.holds_fluid(kind))
       return FluidState{kind, true, false, 8};
   }
-  const FluidCell above = cell_or_blocked(context, x, kUp);
+  const FluidCell above = cell_or_blocked(reader, x, kUp);
   const std::optional<FluidState> from_above = above.carried_fluid();
   if (from_above && from_above->fluid == kind && face_open_between(cell, above, kUp))
     return FluidState{kind, false, true, 8};
@@ -193,18 +205,9 @@ std::optional<FluidState> new_fluid_at(FluidSimContext& context, const IVec3& x,
   return FluidState{kind, false, false, static_cast<std::uint8_t>(amount)};
 }
 
-std::optional<std::pair<FluidCell, FluidState>> plan_flow_down(FluidSimContext& context, const IVec3& below,
-                                                               const FluidState& fluid, const FluidCell& ticked,
-                                                               const FluidEnv& env) {
-  const FluidCell cell = context.cell_at(below);
-  if (!cell.can_receive(fluid.fluid) || !face_open_between(ticked, cell, kDown)) return std::nullopt;
-  const std::optional<FluidState> fresh = new_fluid_at(context, below, cell, fluid.fluid, env);
-  if (!fresh || !accepts(context, below, cell, *fresh, false)) return std::nullopt;
-  return std::pair{cell, *fresh};
-}
-
-bool is_hole(FluidSimContext& context, const IVec3& x, const FluidCell& cell, Kind kind) {
-  const FluidCell below = cell_or_blocked(context, x, kDown);
+template <typename Reader>
+bool is_hole_impl(Reader& reader, const IVec3& x, const FluidCell& cell, Kind kind) {
+  const FluidCell below = cell_or_blocked(reader, x, kDown);
   if (!face_open_between(cell, below, kDown)) return false;
   switch (below.form) {
     case Form::Empty:
@@ -219,31 +222,162 @@ bool is_hole(FluidSimContext& context, const IVec3& x, const FluidCell& cell, Ki
   }
 }
 
+template <typename Reader>
+std::uint16_t slope_impl(Reader& reader, const IVec3& x, const IVec3& came, std::uint16_t depth, Kind kind,
+                         std::uint16_t limit) {
+  std::uint16_t best = kNoHole;
+  const FluidCell cell = reader.cell(x);
+  const IVec3 back = negated(came);
+  for (const IVec3& d : kSides) {
+    if (d == back) continue;
+    const std::optional<IVec3> z = offset(x, d);
+    if (!z) continue;
+    const FluidCell next = reader.cell(*z);
+    if (waterloggable(next.form) || !next.can_receive(kind) || !face_open_between(cell, next, d)) continue;
+    if (is_hole_impl(reader, *z, next, kind)) return depth;
+    if (depth < limit) {
+      best = std::min(best, slope_impl(reader, *z, d, static_cast<std::uint16_t>(depth + 1), kind, limit));
+    }
+  }
+  return best;
+}
+
+// The slope search of a side spread on a table of the ticked block's layer, filled as the search reaches
+// it: each block's enterability, hole flag and side face masks are read once, however many walks reach
+// it. Gives what `slope_impl` gives on the same cells.
+class SlopeTable {
+ public:
+  SlopeTable(DirectReader& reader, const IVec3& centre, Kind kind)
+      : reader_(reader), centre_(centre), kind_(kind), store_(store()) {
+    // A new stamp forgets every entry of the previous table without clearing it.
+    if (++store_.stamp == 0) {
+      store_ = Store{};
+      store_.stamp = 1;
+    }
+  }
+
+  // The distance of `slope_impl` from the side neighbour `side` (an index of kSides) of the centre.
+  std::uint16_t distance(std::size_t side, std::uint16_t limit) {
+    return search(kSides[side].x, kSides[side].z, side, 1, limit);
+  }
+
+ private:
+  static constexpr int kRadius = 5;
+  static constexpr int kWidth = 2 * kRadius + 1;
+  static constexpr std::size_t kMaxDepth = 4;
+  struct Entry {
+    std::uint32_t stamp = 0;
+    bool enter = false;
+    bool hole = false;
+    std::array<std::uint8_t, 4> masks{};
+  };
+  struct Memo {
+    std::uint32_t stamp = 0;
+    std::uint16_t distance = 0;
+  };
+  // One per thread, reused by every table, since a side spread plans often and clearing 121 entries and
+  // their memo each time would cost more than the search.
+  struct Store {
+    std::uint32_t stamp = 0;
+    std::array<Entry, kWidth * kWidth> entries{};
+    std::array<Memo, kWidth * kWidth * 4 * kMaxDepth> memo{};
+  };
+  static Store& store() {
+    static thread_local Store s;
+    return s;
+  }
+
+  static std::size_t slot(int dx, int dz) { return static_cast<std::size_t>((dz + kRadius) * kWidth + dx + kRadius); }
+
+  const Entry& at(int dx, int dz) {
+    Entry& e = store_.entries[slot(dx, dz)];
+    if (e.stamp != store_.stamp) {
+      const IVec3 p{centre_.x + dx, centre_.y, centre_.z + dz};
+      const FluidCell cell = reader_.cell(p);
+      for (std::size_t i = 0; i < 4; ++i) e.masks[i] = cell.face_mask(kSides[i]);
+      e.enter = !waterloggable(cell.form) && cell.can_receive(kind_);
+      e.hole = e.enter && is_hole_impl(reader_, p, cell, kind_);
+      e.stamp = store_.stamp;
+    }
+    return e;
+  }
+
+  // Many walks meet in the same block coming the same way at the same depth, and from there on they
+  // search alike.
+  std::uint16_t search(int dx, int dz, std::size_t came, std::uint16_t depth, std::uint16_t limit) {
+    Memo& memo = store_.memo[(slot(dx, dz) * 4 + came) * kMaxDepth + depth - 1];
+    if (memo.stamp != store_.stamp) {
+      memo.distance = walk(dx, dz, came, depth, limit);
+      memo.stamp = store_.stamp;
+    }
+    return memo.distance;
+  }
+
+  std::uint16_t walk(int dx, int dz, std::size_t came, std::uint16_t depth, std::uint16_t limit) {
+    std::uint16_t best = kNoHole;
+    const std::array<std::uint8_t, 4> masks = at(dx, dz).masks;
+    for (std::size_t i = 0; i < 4; ++i) {
+      if (i == (came ^ 1)) continue;  // kSides lists opposites in pairs
+      const int nx = dx + kSides[i].x, nz = dz + kSides[i].z;
+      const Entry& next = at(nx, nz);
+      if (!next.enter || (masks[i] | next.masks[i ^ 1]) == 15) continue;
+      if (next.hole) return depth;
+      if (depth < limit) best = std::min(best, search(nx, nz, i, static_cast<std::uint16_t>(depth + 1), limit));
+    }
+    return best;
+  }
+
+  DirectReader& reader_;
+  IVec3 centre_;
+  Kind kind_;
+  Store& store_;
+};
+
+// Whether every block the table can reach lies inside the 32-bit range.
+bool table_fits(const IVec3& p) {
+  constexpr std::int32_t kReach = 6;
+  constexpr std::int32_t kLow = std::numeric_limits<std::int32_t>::min() + kReach;
+  constexpr std::int32_t kHigh = std::numeric_limits<std::int32_t>::max() - kReach;
+  return p.x >= kLow && p.x <= kHigh && p.z >= kLow && p.z <= kHigh && p.y >= kLow && p.y <= kHigh;
+}
+
+}  // namespace
+
+std::optional<FluidState> new_fluid_at(FluidSimContext& context, const IVec3& x, const FluidCell& cell, Kind kind,
+                                       const FluidEnv& env) {
+  DirectReader reader{context};
+  return new_fluid_impl(reader, x, cell, kind, env);
+}
+
+std::optional<std::pair<FluidCell, FluidState>> plan_flow_down(FluidSimContext& context, const IVec3& below,
+                                                               const FluidState& fluid, const FluidCell& ticked,
+                                                               const FluidEnv& env) {
+  DirectReader reader{context};
+  const FluidCell cell = context.cell_at(below);
+  if (!cell.can_receive(fluid.fluid) || !face_open_between(ticked, cell, kDown)) return std::nullopt;
+  const std::optional<FluidState> fresh = new_fluid_impl(reader, below, cell, fluid.fluid, env);
+  if (!fresh || !accepts(reader, below, cell, *fresh, false)) return std::nullopt;
+  return std::pair{cell, *fresh};
+}
+
+bool is_hole(FluidSimContext& context, const IVec3& x, const FluidCell& cell, Kind kind) {
+  DirectReader reader{context};
+  return is_hole_impl(reader, x, cell, kind);
+}
+
 std::uint8_t source_neighbour_count(FluidSimContext& context, const IVec3& p, Kind kind) {
+  DirectReader reader{context};
   std::uint8_t count = 0;
   for (const IVec3& d : kSides) {
-    if (cell_or_blocked(context, p, d).holds_fluid(kind)) ++count;
+    if (cell_or_blocked(reader, p, d).holds_fluid(kind)) ++count;
   }
   return count;
 }
 
 std::uint16_t slope_distance(FluidSimContext& context, const IVec3& x, const IVec3& came, std::uint16_t depth,
                              Kind kind, std::uint16_t limit) {
-  std::uint16_t best = kNoHole;
-  const FluidCell cell = context.cell_at(x);
-  const IVec3 back = negated(came);
-  for (const IVec3& d : kSides) {
-    if (d == back) continue;
-    const std::optional<IVec3> z = offset(x, d);
-    if (!z) continue;
-    const FluidCell next = context.cell_at(*z);
-    if (waterloggable(next.form) || !next.can_receive(kind) || !face_open_between(cell, next, d)) continue;
-    if (is_hole(context, *z, next, kind)) return depth;
-    if (depth < limit) {
-      best = std::min(best, slope_distance(context, *z, d, static_cast<std::uint16_t>(depth + 1), kind, limit));
-    }
-  }
-  return best;
+  DirectReader reader{context};
+  return slope_impl(reader, x, came, depth, kind, limit);
 }
 
 SideSpreadPlan plan_side_spread(FluidSimContext& context, const IVec3& p, const FluidCell& cell,
@@ -251,22 +385,28 @@ SideSpreadPlan plan_side_spread(FluidSimContext& context, const IVec3& p, const 
   SideSpreadPlan plan;
   const Kind kind = fluid.fluid;
   if (!fluid.falling && fluid.amount <= drop_off(kind, env)) return plan;
+  DirectReader reader{context};
+  std::optional<SlopeTable> table;
+  if (table_fits(p)) table.emplace(reader, p, kind);
   std::uint16_t best = kNoHole;
-  for (const IVec3& d : kSides) {
+  for (std::size_t side_index = 0; side_index < 4; ++side_index) {
+    const IVec3& d = kSides[side_index];
     const std::optional<IVec3> y = offset(p, d);
     if (!y) continue;
-    const FluidCell side = context.cell_at(*y);
+    const FluidCell side = reader.cell(*y);
     if (!side.can_receive(kind) || !face_open_between(cell, side, d)) continue;
-    const std::optional<FluidState> fresh = new_fluid_at(context, *y, side, kind, env);
+    const std::optional<FluidState> fresh = new_fluid_impl(reader, *y, side, kind, env);
     if (!fresh) continue;
     if (waterloggable(side.form) && !is_water_source(*fresh)) continue;
-    const std::uint16_t distance =
-        is_hole(context, *y, side, kind) ? 0 : slope_distance(context, *y, d, 1, kind, slope_limit(kind, env));
+    const std::uint16_t limit = slope_limit(kind, env);
+    const std::uint16_t distance = is_hole_impl(reader, *y, side, kind) ? 0
+                                   : table                              ? table->distance(side_index, limit)
+                                                                        : slope_impl(reader, *y, d, 1, kind, limit);
     if (distance < best) plan.size = 0;
     if (distance <= best) {
       best = distance;
       // A refused direction still counts toward the nearest drop.
-      if (accepts(context, *y, side, *fresh, true)) plan.entries[plan.size++] = {*y, *fresh};
+      if (accepts(reader, *y, side, *fresh, true)) plan.entries[plan.size++] = {*y, *fresh};
     }
   }
   return plan;
