@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <random>
 #include <set>
 #include <vector>
 
@@ -170,6 +171,53 @@ TEST(FluidSim, SideSpreadGoesTowardTheNearestDrops) {
   }
 }
 
+TEST(FluidSim, SideSpreadPlansAlikeWhereverTheTickIs) {
+  // Near the end of the coordinates the plan takes the plain slope search; elsewhere its table of the
+  // layer. Both must plan the same spread over the same random neighbourhood.
+  constexpr std::int32_t kEdge = std::numeric_limits<std::int32_t>::max() - 5;
+  std::mt19937 random(20261219);
+  const std::vector<FluidCell> layer_cells = {FluidCell::empty(),
+                                              FluidCell::empty(),
+                                              FluidCell::empty(),
+                                              FluidCell::full(),
+                                              FluidCell::of_fluid(water(3)),
+                                              FluidCell::of_fluid(kWaterSource),
+                                              FluidCell::slab(true, false),
+                                              FluidCell::slab(false, true),
+                                              FluidCell::stairs(0x33, false),
+                                              FluidCell::dry_fence(),
+                                              FluidCell::ladder(false, kEast),
+                                              FluidCell::blocked()};
+  const std::vector<FluidCell> floor_cells = {FluidCell::full(),
+                                              FluidCell::full(),
+                                              FluidCell::full(),
+                                              FluidCell::empty(),
+                                              FluidCell::of_fluid(water(5)),
+                                              FluidCell::slab(true, false)};
+  for (int round = 0; round < 1000; ++round) {
+    std::vector<std::pair<IVec3, FluidCell>> cells;
+    for (std::int32_t dx = -6; dx <= 5; ++dx) {
+      for (std::int32_t dz = -6; dz <= 6; ++dz) {
+        cells.push_back({{dx, 0, dz}, floor_cells[random() % floor_cells.size()]});
+        if (dx != 0 || dz != 0) cells.push_back({{dx, 1, dz}, layer_cells[random() % layer_cells.size()]});
+      }
+    }
+    const FluidState ticked = round % 3 == 0 ? kFallingWater : water(static_cast<std::uint8_t>(2 + round % 6));
+    std::vector<std::vector<std::pair<IVec3, FluidState>>> plans;
+    for (const std::int32_t x : {0, kEdge}) {
+      FluidGrid grid({x - 6, 0, -6}, {x == 0 ? 5 : std::numeric_limits<std::int32_t>::max(), 2, 6}, FluidCell::empty());
+      for (const auto& [p, cell] : cells) grid.set({x + p.x, p.y, p.z}, cell);
+      const IVec3 at{x, 1, 0};
+      grid.set(at, FluidCell::of_fluid(ticked));
+      std::vector<std::pair<IVec3, FluidState>> plan;
+      for (const auto& [y, fresh] : fluid_sim::plan_side_spread(grid, at, grid.cell_at(at), ticked, grid.env))
+        plan.push_back({{y.x - x, y.y, y.z}, fresh});
+      plans.push_back(plan);
+    }
+    ASSERT_EQ(plans[0], plans[1]) << "round " << round;
+  }
+}
+
 TEST(FluidSim, WhatFlowsIntoWhatBetweenWaterAndLava) {
   struct Case {
     FluidState ticked;
@@ -302,8 +350,9 @@ TEST(FluidSim, RisingLavaWaitsLongerThreeTimesInFour) {
     grid.set({0, 1, 0}, FluidCell::of_fluid(lava(2))).set({-1, 1, 0}, FluidCell::of_fluid(lava(6)));
     tick(grid, {0, 1, 0}, lava(2));
     // The run's own reschedule comes first; the wakes of its neighbours' writes follow.
-    const auto own = std::find_if(grid.scheduled.begin(), grid.scheduled.end(),
-                                  [](const FluidGrid::Scheduled& s) { return s.position == IVec3{0, 1, 0}; });
+    const auto own = std::find_if(grid.scheduled.begin(), grid.scheduled.end(), [](const FluidGrid::Scheduled& s) {
+      return s.position == IVec3{0, 1, 0};
+    });
     ASSERT_NE(own, grid.scheduled.end());
     EXPECT_EQ(*own, (FluidGrid::Scheduled{{0, 1, 0}, lava(4), want, 0}));
     EXPECT_EQ(grid.world_random().state(), draw.state());
