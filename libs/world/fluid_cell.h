@@ -12,7 +12,7 @@ namespace loam {
 // What the fluid simulation sees of one block: what a fluid can do with it (flow in, cross one of
 // its faces, stay inside) and which fluid it already holds. Recomputed on every question and never
 // stored in the world, so it stays a small value.
-struct FluidCell {
+struct alignas(8) FluidCell {
   enum class Form : std::uint8_t {
     Empty = 0,         // air, or a plant that fluids wash away
     Full = 1,          // one full cube

@@ -32,6 +32,55 @@ struct DirectReader {
   FluidCell cell(const IVec3& p) { return context.cell_at(p); }
 };
 
+// Reads each cell around a centre once while a side spread is planned: the plan only reads, and the
+// new-fluid rule, the hole test and the slope search ask for the same cells again and again.
+class NeighbourhoodReader {
+ public:
+  NeighbourhoodReader(FluidSimContext& context, const IVec3& centre)
+      : context_(context), centre_(centre), store_(store()) {
+    // A new stamp forgets every cell of the previous plan without clearing them.
+    if (++store_.stamp == 0) {
+      store_ = Store{};
+      store_.stamp = 1;
+    }
+  }
+
+  FluidCell cell(const IVec3& p) {
+    const std::int64_t dx = static_cast<std::int64_t>(p.x) - centre_.x + kRadius;
+    const std::int64_t dy = static_cast<std::int64_t>(p.y) - centre_.y + 1;
+    const std::int64_t dz = static_cast<std::int64_t>(p.z) - centre_.z + kRadius;
+    if (dx < 0 || dx >= kWidth || dz < 0 || dz >= kWidth || dy < 0 || dy >= 3) return context_.cell_at(p);
+    Slot& slot = store_.slots[static_cast<std::size_t>((dy * kWidth + dz) * kWidth + dx)];
+    if (slot.stamp != store_.stamp) {
+      slot.cell = context_.cell_at(p);
+      slot.stamp = store_.stamp;
+    }
+    return slot.cell;
+  }
+
+ private:
+  // The slope search reaches five blocks out, the rules one block up and down.
+  static constexpr std::int64_t kRadius = 5;
+  static constexpr std::int64_t kWidth = 2 * kRadius + 1;
+  struct Slot {
+    std::uint32_t stamp = 0;
+    FluidCell cell;
+  };
+  // One per thread, so that a plan costs no clearing.
+  struct Store {
+    std::uint32_t stamp = 0;
+    std::array<Slot, static_cast<std::size_t>(kWidth* kWidth * 3)> slots{};
+  };
+  static Store& store() {
+    static thread_local Store s;
+    return s;
+  }
+
+  FluidSimContext& context_;
+  IVec3 centre_;
+  Store& store_;
+};
+
 template <typename Reader>
 FluidCell cell_or_blocked(Reader& reader, const IVec3& p, const IVec3& d) {
   const std::optional<IVec3> q = fluid_sim::offset(p, d);
@@ -247,7 +296,7 @@ std::uint16_t slope_impl(Reader& reader, const IVec3& x, const IVec3& came, std:
 // it. Gives what `slope_impl` gives on the same cells.
 class SlopeTable {
  public:
-  SlopeTable(DirectReader& reader, const IVec3& centre, Kind kind)
+  SlopeTable(NeighbourhoodReader& reader, const IVec3& centre, Kind kind)
       : reader_(reader), centre_(centre), kind_(kind), store_(store()) {
     // A new stamp forgets every entry of the previous table without clearing it.
     if (++store_.stamp == 0) {
@@ -327,7 +376,7 @@ class SlopeTable {
     return best;
   }
 
-  DirectReader& reader_;
+  NeighbourhoodReader& reader_;
   IVec3 centre_;
   Kind kind_;
   Store& store_;
@@ -385,7 +434,7 @@ SideSpreadPlan plan_side_spread(FluidSimContext& context, const IVec3& p, const 
   SideSpreadPlan plan;
   const Kind kind = fluid.fluid;
   if (!fluid.falling && fluid.amount <= drop_off(kind, env)) return plan;
-  DirectReader reader{context};
+  NeighbourhoodReader reader(context, p);
   std::optional<SlopeTable> table;
   if (table_fits(p)) table.emplace(reader, p, kind);
   std::uint16_t best = kNoHole;
