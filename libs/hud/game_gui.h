@@ -15,15 +15,18 @@
 #include "audio/audio_thread.h"
 #include "core/shared.h"
 #include "gamedata/recipes.h"
+#include "gui/equipment_cache.h"
 #include "gui/menu_assets.h"
 #include "gui/settings.h"
 #include "gui/text_field.h"
 #include "hud/attack_hud.h"
 #include "hud/chat_hud.h"
 #include "hud/container_layout.h"
+#include "hud/death_ui.h"
 #include "hud/experience_hud.h"
 #include "hud/frame_view.h"
 #include "hud/gui_redraw_key.h"
+#include "hud/recipe_book_ui.h"
 #include "hud/status_effect_ui.h"
 #include "hud/survival_hud.h"
 #include "platform/key_code.h"
@@ -36,14 +39,8 @@ struct GameGui;
 
 // What other parts of the in-game interface add to the frame; each is empty until its part is built.
 struct GuiLayers {
-  // Brings the death screen up to date with the snapshot; true while one is shown.
-  std::function<bool(GameGui&, const FrameView&)> sync_death_screen;
-  std::function<std::optional<Canvas>(GameGui&, std::uint32_t, std::uint32_t)> draw_death_screen;
   std::function<void(Canvas&, GameGui&)> draw_game_menu;
   std::function<std::optional<std::uint64_t>(const GameGui&)> control_at_cursor;
-  std::function<void(Canvas&, GameGui&, const InventoryView&, std::uint64_t)> draw_recipe_book;
-  // True when the worn-equipment models changed.
-  std::function<bool(GameGui&)> resolve_worn_equipment;
 };
 
 struct GameGui {
@@ -125,9 +122,7 @@ struct GameGui {
   bool compass_scan_valid = false;
   std::uint64_t compass_scan_revision = 0;
   bool compass_in_inventory = false;
-  bool death_screen_shown = false;
   InventoryScreen screen_state;
-  bool recipe_book_open = false;
   ContainerHit hovered_slot;
   std::uint8_t hover_latch = kNoSlotDrag;
   static constexpr std::uint8_t kNoSlotDrag = 2;
@@ -135,6 +130,25 @@ struct GameGui {
   // Runs the hit test again; the new hit only when it differs from the last reported one. Nothing
   // is reported while no slot drag is in progress.
   std::optional<ContainerHit> update_hovered_slot();
+
+  // Death screen.
+  std::optional<DeathScreenState> death_screen;
+  // Brings the death screen up to date with the frame's death record; true when it appeared or
+  // disappeared.
+  bool sync_death_screen(const FrameView& frame,
+                         DeathScreenState::Clock::time_point now = DeathScreenState::Clock::now());
+  // A left press on the death screen at the GUI cursor.
+  DeathAction death_screen_button_at_cursor(DeathScreenState::Clock::time_point now = DeathScreenState::Clock::now());
+
+  // Recipe book.
+  RecipeBookState recipe_book;
+  // A press while a container screen is open; the play window turns the result into the game's inputs.
+  RecipeBookClick recipe_book_click(bool right, bool shift, const InventoryView& inventory);
+  // Escape on a GUI too narrow for the book beside the screen closes the book instead of the screen.
+  std::optional<PlayerInput> close_narrow_recipe_book();
+
+  // Worn equipment.
+  std::optional<EquipmentCache> equipment;
 
  private:
   void recompute_gui_cursor();

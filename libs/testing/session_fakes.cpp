@@ -44,10 +44,11 @@ std::optional<BlockChange> FakeBlockRules::plan_block_change(const LoadedGame& g
   return change;
 }
 
-void FakeBlockRules::commit_block_change(LoadedGame& game, const IVec3& relative, BlockStateId state, bool with_updates,
+void FakeBlockRules::commit_block_change(LoadedGame& game, const IVec3& relative, BlockStateId state, bool,
                                          BlockChange change) {
   committed.emplace_back(relative, state);
-  BlockRules::commit_block_change(game, relative, state, with_updates, std::move(change));
+  // The fake's plans carry no section bookkeeping, so its commit is the bare write.
+  if (game.world_mut().set_block_state(change.x, change.y, change.z, state)) ++game.world.change_epoch;
 }
 
 Result<BlockLootRoll> FakeBlockRules::roll_block_loot(const LoadedGame&, BlockStateId state,
@@ -107,9 +108,10 @@ Result<bool> FakeBlockRules::set_block_with_updates(LoadedGame& game, const IVec
   return BlockRules::set_block_with_updates(game, relative, state);
 }
 
-void FakeBlockRules::connection_state_update(LoadedGame&, const IVec3& relative, BlockStateId state,
+bool FakeBlockRules::connection_state_update(LoadedGame&, const IVec3& relative, BlockStateId state,
                                              const IVec3& direction, BlockStateId neighbour) {
   connection_updates.push_back({relative, state, direction, neighbour});
+  return false;
 }
 
 void FakeFluidRules::schedule_fluid_tick(LoadedGame&, const IVec3& relative, const FluidState& fluid,

@@ -141,7 +141,7 @@ class FakeBlockRules final : public BlockRules {
   std::optional<std::string> stair_shape_name(const LoadedGame& game, const StairsFacingHalf& facing_half,
                                               const IVec3& relative) override;
   Result<bool> set_block_with_updates(LoadedGame& game, const IVec3& relative, BlockStateId state) override;
-  void connection_state_update(LoadedGame& game, const IVec3& relative, BlockStateId state, const IVec3& direction,
+  bool connection_state_update(LoadedGame& game, const IVec3& relative, BlockStateId state, const IVec3& direction,
                                BlockStateId neighbour) override;
 };
 

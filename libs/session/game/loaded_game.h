@@ -32,6 +32,7 @@
 #include "persistence/world_clocks.h"
 #include "resources/entity_types.h"
 #include "resources/item_registry.h"
+#include "session/blocks/pipeline.h"
 #include "session/entities/effects.h"
 #include "session/entities/item_store.h"
 #include "session/game/event_queues.h"
@@ -713,8 +714,6 @@ struct LoadedGame {
   WorldPhaseState phases;
   // Runs the due scheduled block ticks, at most 65,536.
   void run_block_ticks();
-  // Interns a state in the world's registry and extends the per-state tables for it.
-  BlockStateId intern_block_state(const BlockState& state);
   // The sculk sensor's next phase tick at its world position.
   void schedule_sculk_sensor_tick(const IVec3& position, std::uint8_t variant, std::int32_t delay);
   // A changed block at `relative` waits for its relight.
@@ -740,6 +739,56 @@ struct LoadedGame {
   // Runs the connection updates whose chunks are complete now.
   void apply_deferred_connections();
   Result<void> set_heightmap_tags(Shared<HeightmapBlockTags> tags);
+
+  // Block change pipeline.
+  // Positions are relative to the world origin unless a name says absolute.
+  BlockChangeState changes;
+
+  BlockStateId intern_block_state(BlockState state);
+  std::optional<FluidState> ticking_fluid(BlockStateId id) const;
+  std::optional<std::uint8_t> known_stairs_octants(BlockStateId id) const;
+  // (loaded flag, state): loaded when the chunk is resident and full; air outside [min_y, max_y).
+  static std::pair<bool, BlockStateId> full_chunk_block_at(const LoadedWorld& world, const IVec3& origin,
+                                                           std::int32_t min_y, std::int32_t max_y, const IVec3& offset,
+                                                           BlockStateId air);
+  std::pair<bool, BlockStateId> full_chunk_block_at(const IVec3& offset) const;
+  bool is_known_block(std::string_view name) const;
+
+  BlockChange plan_block_change(const IVec3& position, BlockStateId new_id, bool with_updates,
+                                bool replace_banner) const;
+  void commit_block_change(const IVec3& position, BlockStateId new_id, bool with_updates, BlockChange change);
+  bool set_block_with_updates(const IVec3& position, BlockStateId new_id);
+  bool place_block_with_event(const IVec3& position, BlockStateId new_id);
+  void drain_block_changes();
+
+  bool attached_support_allows(const IVec3& position, const BlockState* old_state, const BlockState& new_state,
+                               bool with_updates) const;
+  bool banner_drop_possible(const IVec3& position, BlockStateId id) const;
+  bool ladder_drop_possible(const BlockState& ladder) const;
+  bool block_loot_rolls(const BlockState& state) const;
+  bool ladder_chain_removable(const IVec3& position) const;
+
+  // `kind` 1 when the change darkens; `level` bounds the region it reaches.
+  void record_block_light(const IVec3& absolute, std::uint8_t kind, std::uint8_t level);
+  void relight_captured_range(const IVec3& absolute);
+  // The tick's step: relights the waiting clusters that may succeed now.
+  void relight_pending_block_light();
+
+  void schedule_block_tick_of_kind(const IVec3& position, std::uint8_t kind);
+  void schedule_leaves_tick(const IVec3& position, std::string_view name);
+  // `kind` 0 dirt path, 1 farmland.
+  void schedule_soil_tick(const IVec3& position, std::uint8_t kind);
+  void schedule_redstone_lamp_tick(const IVec3& position);
+  void file_ended_falling_block(EndedFallingBlock record);
+
+  // None while the distance a state gives its leaves neighbours is unknown.
+  std::optional<std::uint8_t> leaves_distance_value(BlockStateId id) const;
+  // The leaves tick at `position`: recomputes the distance; true when it changed the block.
+  bool recompute_leaves_distance(const IVec3& position);
+
+  // 0 no, 1 yes, 2 cannot tell.
+  std::uint8_t crop_can_survive(const IVec3& position);
+  std::uint8_t snow_layer_can_survive(const IVec3& position) const;
   ExperienceOrbs experience_orbs;
 
   // Chunk-stream hooks.

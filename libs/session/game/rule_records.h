@@ -8,24 +8,11 @@
 #include "core/position.h"
 #include "core/random.h"
 #include "persistence/random_sequences.h"
+#include "session/blocks/pipeline.h"
 #include "session/items/item_stack.h"
 #include "world/block_state.h"
 
 namespace loam {
-
-// A block change staged by the block rules before it is committed; none when the block cannot be set
-// now. It holds copies, so nothing of the game changes between plan and commit.
-struct BlockChange {
-  BlockState new_state;
-  std::optional<BlockState> old_state;  // none without a section holding states
-  std::uint32_t had_section = 0;
-  std::uint32_t old_raw_id = 0;
-  std::int32_t chunk_x = 0, chunk_z = 0;
-  std::uint64_t section_index = 0;
-  std::int32_t x = 0, y = 0, z = 0;  // world coordinates
-  BlockStateId old_id = 0;
-  std::int8_t section_y = 0;
-};
 
 // What a loot roll drew from, in the form the game keeps once the roll is accepted: the world
 // generator as the roll left it, or one named sequence's new entry.

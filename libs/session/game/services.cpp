@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "resources/resource_id.h"
+#include "session/entities/heightmaps.h"
 #include "session/game/loaded_game.h"
 #include "session/game/respawn.h"
 #include "session/items/pending_chest_loot.h"
@@ -17,25 +18,39 @@ namespace loam {
 void BlockRules::emit_game_event(LoadedGame&, std::string_view, const DVec3&, const std::optional<EntityUuid>&) {}
 std::uint8_t BlockRules::interaction_kind(const LoadedGame&, BlockStateId) { return kInteractionSolid; }
 bool BlockRules::cell_free_of_entities(const LoadedGame&, const IVec3&) { return true; }
-bool BlockRules::place_block(LoadedGame&, const IVec3&, BlockState) { return false; }
+bool BlockRules::place_block(LoadedGame& game, const IVec3& position, BlockState state) {
+  IVec3 relative;
+  const IVec3& origin = game.world.origin;
+  if (__builtin_sub_overflow(position.x, origin.x, &relative.x) ||
+      __builtin_sub_overflow(position.y, origin.y, &relative.y) ||
+      __builtin_sub_overflow(position.z, origin.z, &relative.z)) {
+    return false;
+  }
+  return game.place_block_with_event(relative, game.intern_block_state(std::move(state)));
+}
 Result<std::optional<ItemStack>> BlockRules::banner_pick_stack(const LoadedGame&, std::string, const IVec3&) {
   return std::optional<ItemStack>{};
 }
 
-std::optional<BlockChange> BlockRules::plan_block_change(const LoadedGame&, const IVec3&, BlockStateId, bool, bool) {
-  return std::nullopt;
+std::optional<BlockChange> BlockRules::plan_block_change(const LoadedGame& game, const IVec3& relative,
+                                                         BlockStateId state, bool with_updates, bool replace_banner) {
+  BlockChange change = game.plan_block_change(relative, state, with_updates, replace_banner);
+  if (change.empty()) return std::nullopt;
+  return change;
 }
 
-// Without the block pipeline a commit is the bare write.
-void BlockRules::commit_block_change(LoadedGame& game, const IVec3&, BlockStateId state, bool, BlockChange change) {
-  if (game.world_mut().set_block_state(change.x, change.y, change.z, state)) ++game.world.change_epoch;
+void BlockRules::commit_block_change(LoadedGame& game, const IVec3& relative, BlockStateId state, bool with_updates,
+                                     BlockChange change) {
+  game.commit_block_change(relative, state, with_updates, std::move(change));
 }
 
 Result<BlockLootRoll> BlockRules::roll_block_loot(const LoadedGame&, BlockStateId, const std::optional<ItemStack>&) {
   return std::unexpected(Error::msg("block loot table unavailable"));
 }
 
-void BlockRules::schedule_block_tick_of_kind(LoadedGame&, const IVec3&, std::uint8_t) {}
+void BlockRules::schedule_block_tick_of_kind(LoadedGame& game, const IVec3& relative, std::uint8_t kind) {
+  game.schedule_block_tick_of_kind(relative, kind);
+}
 
 // Without the block rules a block takes fluid ticks as the fluid its state holds.
 FluidState BlockRules::block_tick_kind(const LoadedGame& game, BlockStateId state) {
@@ -49,24 +64,16 @@ std::optional<std::string> BlockRules::stair_shape_name(const LoadedGame&, const
 }
 
 BlockStateId BlockRules::intern_block_state(LoadedGame& game, BlockState state) {
-  const std::size_t before = game.world.world->block_states.size();
-  const BlockStateId id = game.world_mut().intern_state(std::move(state));
-  if (game.world.world->block_states.size() != before) game.extend_state_tables();
-  return id;
+  return game.intern_block_state(std::move(state));
 }
 
-// Without the block change pipeline the block is written plainly, and only into a complete chunk.
 Result<bool> BlockRules::set_block_with_updates(LoadedGame& game, const IVec3& relative, BlockStateId state) {
-  const std::optional<IVec3> absolute = game.absolute_position(relative);
-  if (!absolute || !game.chunk_full_at(absolute->x, absolute->z)) return false;
-  if (absolute->y < game.world.min_y || absolute->y >= game.world.top) return false;
-  const auto written = game.world_mut().set_block_state(absolute->x, absolute->y, absolute->z, state);
-  if (!written) return false;
-  if (*written) ++game.world.change_epoch;
-  return *written;
+  return game.set_block_with_updates(relative, state);
 }
 
-void BlockRules::connection_state_update(LoadedGame&, const IVec3&, BlockStateId, const IVec3&, BlockStateId) {}
+bool BlockRules::connection_state_update(LoadedGame&, const IVec3&, BlockStateId, const IVec3&, BlockStateId) {
+  return false;
+}
 std::optional<SculkSensorState> BlockRules::parse_sculk_sensor_state(const BlockState& state) {
   return loam::parse_sculk_sensor_state(state);
 }
@@ -88,20 +95,36 @@ float FluidRules::fluid_height(const LoadedGame&, const IVec3&, const FluidState
   return static_cast<float>(fluid.amount) / 9.0f;
 }
 
-// A source has level 0; flowing fluid counts down from 7 by amount, and falling fluid adds 8.
-BlockStateId FluidRules::fluid_block_state(LoadedGame& game, const FluidState& fluid) {
-  int level = 0;
-  if (!fluid.source) level = 8 - fluid.amount + (fluid.falling ? 8 : 0);
-  BlockState state{fluid.fluid == FluidState::Fluid::Lava ? "voxelmoor:lava" : "voxelmoor:water",
-                   {{"level", std::to_string(level)}}};
-  if (const std::optional<BlockStateId> known = game.world.world->block_states.find(state)) return *known;
-  const BlockStateId id = game.world_mut().intern_state(std::move(state));
-  build_state_caches(game.states, game.world.world->block_states);
-  return id;
+// Block change pipeline.
+std::optional<bool> BlockRules::redstone_lamp_lit_state(const LoadedGame&, BlockStateId) { return std::nullopt; }
+Result<std::vector<ItemStack>> BlockRules::roll_block_loot(LoadedGame&, const IVec3&, BlockStateId) {
+  return fail("block loot table unavailable");
 }
+void BlockRules::destroy_banner(LoadedGame&, const IVec3&) {}
+void BlockRules::emit_block_place_event(LoadedGame&, const IVec3&, BlockStateId) {}
+void BlockRules::emit_player_block_event(LoadedGame&, std::string_view, const IVec3&) {}
 
+void FluidRules::bubble_column_neighbour_update(LoadedGame&, const IVec3&, BlockStateId) {}
+void FluidRules::schedule_bubble_column_tick(LoadedGame& game, const IVec3& relative, std::uint8_t variant,
+                                             std::int32_t delay) {
+  game.schedule_bubble_column_tick(relative, variant, delay);
+}
+bool FluidRules::mix_lava_and_water(LoadedGame&, const IVec3&) { return false; }
 FluidTickOutcome FluidRules::tick_fluid(LoadedGame&, const FluidEnvironment&, const IVec3&) { return {}; }
 void FluidRules::schedule_fluid_tick(LoadedGame&, const IVec3&, const FluidState&, std::int32_t) {}
+
+// A source is level 0, flowing fluid 8 - amount, and falling fluid eight more.
+BlockStateId FluidRules::fluid_block_state(LoadedGame& game, const FluidState& fluid) {
+  const int level = fluid.source ? 0 : (8 - fluid.amount) + (fluid.falling ? 8 : 0);
+  const char* name = fluid.fluid == FluidState::Fluid::Lava ? "voxelmoor:lava" : "voxelmoor:water";
+  return game.intern_block_state(BlockState{name, {{"level", std::to_string(level)}}});
+}
+
+Result<void> LootServices::check_block_loot(const LoadedGame&, std::string_view, const NbtTag&) {
+  return fail("block loot table unavailable");
+}
+void LootServices::drop_block_loot(LoadedGame&, const IVec3&, std::optional<IVec3>, std::vector<ItemStack>) {}
+void LootServices::drop_block_loot_for_change(LoadedGame&, const IVec3&, std::string_view) {}
 
 void LightEngine::set_height_range(LoadedGame&, std::int32_t, std::int32_t) {}
 bool LightEngine::sky_light_pending(const LoadedGame&) { return false; }
@@ -150,20 +173,7 @@ Result<SpawnHeightmaps> EntityRules::build_spawn_heightmaps(const LoadedGame&, C
 }
 
 Result<HeightmapBehavior> EntityRules::blocks_motion_state(const BlockState& state, const HeightmapBlockTags& tags) {
-  if (const auto it = state.properties.find("waterlogged");
-      it != state.properties.end() && it->second != "true" && it->second != "false")
-    return std::unexpected(Error::msg("invalid waterlogged state"));
-  const ResourceId id = LOAM_TRY(ResourceId::parse(state.name));
-  const std::string canonical = id.to_string();
-  if (!tags.block_ids.contains(canonical))
-    return std::unexpected(Error::msg(fmt::format("block {} is absent from the registry", canonical)));
-  HeightmapBehavior behavior;
-  behavior.blocks_motion = tags.blocks_motion.contains(canonical);
-  const FluidState fluid = LOAM_TRY(state.fluid_state());
-  behavior.has_fluid = fluid.fluid != FluidState::Fluid::None;
-  behavior.is_air =
-      state.name == "voxelmoor:air" || state.name == "voxelmoor:cave_air" || state.name == "voxelmoor:void_air";
-  return behavior;
+  return heightmaps::heightmap_behavior(state, tags);
 }
 
 bool InventoryRules::passes_tool_check(const ItemStack&) { return false; }

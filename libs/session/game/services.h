@@ -14,6 +14,7 @@
 #include "core/random.h"
 #include "gamedata/enchantment_registry.h"
 #include "persistence/data_documents.h"
+#include "persistence/nbt_tag.h"
 #include "session/entities/item_store.h"
 #include "session/game/restore.h"
 #include "session/game/rule_records.h"
@@ -233,9 +234,20 @@ class BlockRules {
   virtual BlockStateId intern_block_state(LoadedGame& game, BlockState state);
   // Sets the block at `relative` with its consequences; true when it was set.
   virtual Result<bool> set_block_with_updates(LoadedGame& game, const IVec3& relative, BlockStateId state);
-  // Recomputes the connections of the fence-like block at `relative` toward its neighbour.
-  virtual void connection_state_update(LoadedGame& game, const IVec3& relative, BlockStateId state,
+  // Recomputes the connections of the fence-like block at `relative` toward its neighbour; true when
+  // the connection rules handled the block.
+  virtual bool connection_state_update(LoadedGame& game, const IVec3& relative, BlockStateId state,
                                        const IVec3& direction, BlockStateId neighbour);
+  // Block change pipeline.
+  // Positions below are relative to the world origin. Without the lamp rules no block is a lamp.
+  virtual void update_redstone_lamp(LoadedGame& game, const IVec3& position);
+  virtual std::optional<bool> redstone_lamp_lit_state(const LoadedGame& game, BlockStateId state);
+  // The loot of the block at `position` broken without a tool; fails without the block loot rules.
+  virtual Result<std::vector<ItemStack>> roll_block_loot(LoadedGame& game, const IVec3& position, BlockStateId state);
+  // Breaks the banner at `position` with its drops and game event.
+  virtual void destroy_banner(LoadedGame& game, const IVec3& position);
+  virtual void emit_block_place_event(LoadedGame& game, const IVec3& position, BlockStateId state);
+  virtual void emit_player_block_event(LoadedGame& game, std::string_view event, const IVec3& position);
   virtual std::optional<SculkSensorState> parse_sculk_sensor_state(const BlockState& state);
   // None when the properties are inconsistent.
   virtual std::optional<BlockState> sculk_sensor_block_state(const SculkSensorState& sensor);
@@ -243,7 +255,6 @@ class BlockRules {
   virtual Result<std::vector<LoadedSensor>> sculk_sensor_block_entity_load(const LoadedGame& game,
                                                                            const BlockEntityData& entities,
                                                                            ChunkPos chunk);
-  virtual void update_redstone_lamp(LoadedGame& game, const IVec3& relative);
   virtual void schedule_sculk_sensor_tick(LoadedGame& game, const IVec3& absolute, std::uint8_t variant,
                                           std::int32_t delay);
   // The vibration frequency (0 to 15) of a game event.
@@ -267,6 +278,14 @@ class FluidRules {
   // Schedules the tick of `fluid` at `relative`, `delay` ticks ahead.
   virtual void schedule_fluid_tick(LoadedGame& game, const IVec3& relative, const FluidState& fluid,
                                    std::int32_t delay);
+  // Block change pipeline.
+  // Positions below are relative to the world origin; without the fluid rules nothing reacts.
+  virtual void bubble_column_neighbour_update(LoadedGame& game, const IVec3& position, BlockStateId state);
+  // `kind` 0 water, 1 bubble column.
+  virtual void schedule_bubble_column_tick(LoadedGame& game, const IVec3& position, std::uint8_t kind,
+                                           std::int32_t delay);
+  // Whether lava at `position` met water and was turned into stone.
+  virtual bool mix_lava_and_water(LoadedGame& game, const IVec3& position);
 };
 
 class LightEngine {
@@ -417,6 +436,14 @@ class LootServices {
   virtual Result<void> apply_pending_chest_loot_from_sequence(SavedChest& chest, const ResourceId& table_id,
                                                               const ChestLootTable& table, XoroshiroRandom& random,
                                                               std::optional<float> luck, const ItemRegistry& registry);
+  // Block change pipeline.
+  // Whether a block carrying block-entity components can have its loot rolled.
+  virtual Result<void> check_block_loot(const LoadedGame& game, std::string_view block_name, const NbtTag& components);
+  // Spawns rolled stacks at a block (world coordinates), at `face` when given.
+  virtual void drop_block_loot(LoadedGame& game, const IVec3& position, std::optional<IVec3> face,
+                               std::vector<ItemStack> stacks);
+  // Spawns the drops of a block a consequence removed (world coordinates).
+  virtual void drop_block_loot_for_change(LoadedGame& game, const IVec3& position, std::string_view block_name);
   // Tick-side helpers.
   // Lifts the dropped items that overlap the block at `block` (world coordinates).
   virtual void push_small_entities_up(LoadedGame& game, const IVec3& block);

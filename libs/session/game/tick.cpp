@@ -44,7 +44,11 @@ void LoadedGame::tick() {
 
 namespace tick {
 
-void sky_light_and_relights(LoadedGame& game) { sky_light_phase::run(game); }
+// Then the block light the commits left waiting, overlapping changes together.
+void sky_light_and_relights(LoadedGame& game) {
+  sky_light_phase::run(game);
+  game.relight_pending_block_light();
+}
 void scheduled_block_ticks(LoadedGame& game) { game.run_block_ticks(); }
 void random_block_ticks(LoadedGame& game) { random_ticks::run(game); }
 void falling_blocks(LoadedGame& game) { loam::falling_blocks::run(game); }

@@ -5,15 +5,6 @@
 
 namespace loam {
 
-BlockStateId LoadedGame::intern_block_state(const BlockState& state) {
-  // Looking first keeps a known state from copying a world that a client snapshot shares.
-  if (const std::optional<BlockStateId> known = world.world->block_states.find(state)) return *known;
-  LoadedWorld& w = world_mut();
-  const BlockStateId id = w.intern_state(state);
-  build_state_caches(states, w.block_states);
-  return id;
-}
-
 void LoadedGame::schedule_sculk_sensor_tick(const IVec3& position, std::uint8_t variant, std::int32_t delay) {
   static constexpr std::string_view kNames[] = {"voxelmoor:sculk_sensor", "voxelmoor:calibrated_sculk_sensor"};
   TickQueues& q = scheduled.queues;

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "core/error.h"
+#include "core/shared.h"
 #include "persistence/nbt_tag.h"
 
 namespace loam {
@@ -54,6 +55,14 @@ struct VibrationListener {
 
   VibrationListener clone() const { return *this; }
   bool eq(const VibrationListener& other) const;
+
+  // Block change pipeline.
+  // Where the listener came from: its sensor's block entity and what the stored form held.
+  Shared<NbtTag> source_compound = Shared<NbtTag>::make();
+  std::int32_t x = 0, y = 0, z = 0;
+  std::int32_t last_vibration_frequency = 0;
+  bool calibrated = false;
+  bool has_listener = false;
 };
 
 // The only entry `name` of a block entity compound, none when it has none.

@@ -57,6 +57,10 @@ class ScriptedBlockRules : public BlockRules {
     change.old_id = game.block_at(at);
     return change;
   }
+  // The scripted plans carry no section bookkeeping, so their commit is the bare write.
+  void commit_block_change(LoadedGame& game, const IVec3&, BlockStateId state, bool, BlockChange change) override {
+    if (game.world_mut().set_block_state(change.x, change.y, change.z, state)) ++game.world.change_epoch;
+  }
   bool neighbour_drop_loot(const LoadedGame&, BlockStateId) override { return true; }
   bool set_powered(LoadedGame&, const IVec3& relative, std::string_view button, bool) override {
     log.push_back(std::string(button) + "@" + std::to_string(relative.x));

@@ -1,0 +1,202 @@
+#include "session/blocks/attached_support.h"
+
+#include <array>
+#include <utility>
+#include <vector>
+
+#include "core/wood.h"
+#include "session/blocks/block_entities.h"
+#include "session/game/loaded_game.h"
+#include "world/block_world.h"
+#include "world/collision.h"
+
+namespace loam {
+namespace {
+
+std::optional<IVec3> add_checked(const IVec3& a, const IVec3& b) {
+  IVec3 out;
+  if (__builtin_add_overflow(a.x, b.x, &out.x) || __builtin_add_overflow(a.y, b.y, &out.y) ||
+      __builtin_add_overflow(a.z, b.z, &out.z)) {
+    return std::nullopt;
+  }
+  return out;
+}
+
+IVec3 negated(const IVec3& v) { return {-v.x, -v.y, -v.z}; }
+
+std::optional<IVec3> facing_back(std::string_view facing) {
+  if (facing == "east") return IVec3{-1, 0, 0};
+  if (facing == "west") return IVec3{1, 0, 0};
+  if (facing == "north") return IVec3{0, 0, 1};
+  if (facing == "south") return IVec3{0, 0, -1};
+  return std::nullopt;
+}
+
+constexpr std::array<IVec3, 5> kBannerDirections = {IVec3{0, 1, 0}, IVec3{1, 0, 0}, IVec3{-1, 0, 0}, IVec3{0, 0, 1},
+                                                    IVec3{0, 0, -1}};
+constexpr std::array<IVec3, 4> kHorizontal = {IVec3{1, 0, 0}, IVec3{-1, 0, 0}, IVec3{0, 0, 1}, IVec3{0, 0, -1}};
+
+std::string sequence_text(const ResourceId& id) { return id.ns + ":" + id.path; }
+
+// The loot table's random sequence can be started, or the table needs none.
+bool sequence_derivable(const LoadedGame& game, const BlockLootTables& tables, std::string_view name) {
+  const Result<std::optional<ResourceId>> sequence = block_loot::random_sequence_of(tables, name);
+  if (!sequence) return false;
+  if (!*sequence) return true;
+  if (!game.setup.random_sequences || !*game.setup.random_sequences) return false;
+  const auto& [sequences, seed] = **game.setup.random_sequences;
+  return sequences.state_for(sequence_text(**sequence), static_cast<std::int64_t>(seed)).has_value();
+}
+
+}  // namespace
+
+bool is_wooden_fence_gate(std::string_view name) {
+  if (!name.ends_with("_fence_gate")) return false;
+  const std::string_view stem = name.substr(0, name.size() - std::string_view("_fence_gate").size());
+  for (std::string_view planks : wood::kPlanksIds) {
+    if (planks.substr(0, planks.size() - std::string_view("_planks").size()) == stem) return true;
+  }
+  return false;
+}
+
+std::uint8_t support_class(std::string_view name) {
+  if (is_wooden_fence_gate(name)) return 1;
+  if (name == "voxelmoor:air" || name == "voxelmoor:lava" || name == "voxelmoor:water" ||
+      name == "voxelmoor:cave_air" || name == "voxelmoor:void_air") {
+    return 0;
+  }
+  const std::optional<BlockKind> kind = BlockKind::from_name(name);
+  if (kind && kind->value != BlockKind::kNone && kind->is_present()) return 1;
+  return 2;
+}
+
+std::uint8_t support_class_of_state(const BlockState& state, const std::optional<Shared<IdTextSet>>& known_block_ids) {
+  const std::uint8_t by_name = support_class(state.name);
+  if (by_name != 2) return by_name;
+  if (known_block_ids && (*known_block_ids)->contains(state.name))
+    return collision::is_slab_or_stairs(state) == OptionalBool::True ? 1 : 2;
+  return 2;
+}
+
+bool may_hold_attachments(const BlockState& state) { return support_class(state.name) != 0; }
+
+std::optional<IVec3> banner_support_direction(const BlockState& state) {
+  if (!collision::banner_props(state)) return std::nullopt;
+  if (!state.name.ends_with("_wall_banner")) return IVec3{0, -1, 0};
+  const auto facing = state.properties.find("facing");
+  return facing == state.properties.end() ? std::nullopt : facing_back(facing->second);
+}
+
+std::optional<IVec3> ladder_support_direction(const BlockState& state) {
+  const std::optional<LadderProps> ladder = collision::ladder_props(state);
+  if (!ladder) return std::nullopt;
+  if (ladder->facing == "west") return IVec3{1, 0, 0};
+  if (ladder->facing == "east") return IVec3{-1, 0, 0};
+  if (ladder->facing == "north") return IVec3{0, 0, 1};
+  if (ladder->facing == "south") return IVec3{0, 0, -1};
+  return std::nullopt;
+}
+
+bool LoadedGame::attached_support_allows(const IVec3& position, const BlockState* old_state,
+                                         const BlockState& new_state, bool with_updates) const {
+  const LoadedWorld& w = *world.world;
+  const std::uint8_t new_class = support_class_of_state(new_state, installed.blockstate_asset_ids);
+  if ((old_state == nullptr || may_hold_attachments(*old_state)) && new_class != 1) {
+    for (const IVec3& d : kBannerDirections) {
+      const std::optional<IVec3> n = add_checked(position, d);
+      if (!n) continue;
+      const auto [loaded, id] = full_chunk_block_at(*n);
+      const BlockState* neighbour = w.state(id);
+      if (!loaded || neighbour == nullptr) continue;
+      if (banner_support_direction(*neighbour) != negated(d)) continue;
+      if (!with_updates || new_class != 0 || !banner_drop_possible(*n, id)) return false;
+    }
+  }
+  for (const IVec3& d : kHorizontal) {
+    const std::optional<IVec3> n = add_checked(position, d);
+    if (!n) continue;
+    const auto [loaded, id] = full_chunk_block_at(*n);
+    const BlockState* neighbour = w.state(id);
+    if (!loaded || neighbour == nullptr) continue;
+    if (ladder_support_direction(*neighbour) != negated(d)) continue;
+    if (collision::face_is_sturdy(new_state, d) == Sturdiness::Sturdy) continue;
+    if (!with_updates || !ladder_drop_possible(*neighbour) || !ladder_chain_removable(*n)) return false;
+  }
+  return true;
+}
+
+bool LoadedGame::block_loot_rolls(const BlockState& state) const {
+  if (!installed.block_loot_tables) return false;
+  const BlockLootTables& tables = **installed.block_loot_tables;
+  const Result<std::optional<ResourceId>> sequence = block_loot::random_sequence_of(tables, state.name);
+  if (!sequence) return false;
+  if (*sequence) {
+    if (!setup.random_sequences || !*setup.random_sequences) return false;
+    const auto& [sequences, seed] = **setup.random_sequences;
+    Result<SequenceState> start = sequences.state_for(sequence_text(**sequence), static_cast<std::int64_t>(seed));
+    if (!start) return false;
+    RandomSourceOf<XoroshiroRandom> source(*start);
+    return block_loot::roll_drops_without_tool(tables, state.name, state.properties, &source).has_value();
+  }
+  Lcg48Random copy = randoms.world_random;
+  RandomSourceOf<Lcg48Random> source(copy);
+  return block_loot::roll_drops_without_tool(tables, state.name, state.properties, &source).has_value();
+}
+
+bool LoadedGame::ladder_drop_possible(const BlockState& ladder) const {
+  if (!installed.block_loot_tables) return false;
+  return block_loot::is_supported(**installed.block_loot_tables, ladder.name, false) && block_loot_rolls(ladder);
+}
+
+bool LoadedGame::ladder_chain_removable(const IVec3& position) const {
+  const LoadedWorld& w = *world.world;
+  std::vector<IVec3> stack{position};
+  std::set<IVec3> visited;
+  while (!stack.empty()) {
+    const IVec3 at = stack.back();
+    stack.pop_back();
+    if (!visited.insert(at).second) return false;
+    for (const IVec3& d : kHorizontal) {
+      const std::optional<IVec3> n = add_checked(at, d);
+      if (!n) return false;
+      const auto [loaded, id] = full_chunk_block_at(*n);
+      if (!loaded) return false;
+      const BlockState* neighbour = w.state(id);
+      if (neighbour == nullptr || ladder_support_direction(*neighbour) != negated(d)) continue;
+      if (!ladder_drop_possible(*neighbour)) return false;
+      stack.push_back(*n);
+    }
+  }
+  return true;
+}
+
+bool LoadedGame::banner_drop_possible(const IVec3& position, BlockStateId id) const {
+  const std::optional<IVec3> absolute = add_checked(world.origin, position);
+  const BlockState* banner = world.world->state(id);
+  if (!absolute || banner == nullptr || !collision::banner_props(*banner)) return false;
+  std::optional<NbtTag> entity;
+  if (const auto placed = changes.placed_banner_entities.find(*absolute);
+      placed != changes.placed_banner_entities.end()) {
+    entity = placed->second.clone();
+  } else {
+    const ChunkPos chunk = chunk_of(*absolute);
+    const BlockEntityData* record = world.world->chunk_block_entities(chunk);
+    if (record == nullptr) return false;
+    Result<std::optional<NbtTag>> found = banner_block_entity_at(*record, chunk.x, chunk.z, *absolute);
+    if (!found) return false;
+    if (*found) {
+      if (!remove_banner_block_entity(*record, chunk.x, chunk.z, *absolute)) return false;
+      entity = std::move(**found);
+    }
+  }
+  Result<NbtTag> components = banner_loot_components(entity ? &*entity : nullptr);
+  if (!components) return false;
+  if (!services.loot_services->check_block_loot(*this, banner->name, *components)) return false;
+  if (!installed.block_loot_tables) return false;
+  const BlockLootTables& tables = **installed.block_loot_tables;
+  const Result<ResourceId> block_id = ResourceId::parse(banner->name);
+  if (!block_id || !block_loot::test_entries_with_components(tables, *block_id, ToolContext{})) return false;
+  return sequence_derivable(*this, tables, banner->name);
+}
+
+}  // namespace loam

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace loam {
+
+inline constexpr std::int32_t kFallingBlockDelay = 2;
+inline constexpr std::int32_t kLeavesDelay = 1;
+inline constexpr std::int32_t kSoilDelay = 1;
+inline constexpr std::int32_t kRedstoneLampDelay = 4;
+
+// Indexed by the falling kind byte.
+inline constexpr std::array<std::string_view, 3> kFallingBlockNames = {"voxelmoor:sand", "voxelmoor:red_sand",
+                                                                       "voxelmoor:gravel"};
+
+// 0 sand, 1 red sand, 2 gravel, given with or without the "voxelmoor:" namespace.
+std::optional<std::uint8_t> falling_block_kind(std::string_view name);
+
+}  // namespace loam

@@ -1,0 +1,393 @@
+#include "session/blocks/cascade.h"
+
+#include <array>
+#include <string>
+#include <utility>
+
+#include "core/button.h"
+#include "session/blocks/attached_support.h"
+#include "session/blocks/block_ticks.h"
+#include "session/blocks/leaves.h"
+#include "session/game/loaded_game.h"
+#include "world/collision.h"
+
+namespace loam {
+namespace {
+
+constexpr IVec3 kDown{0, -1, 0};
+constexpr FluidState kWaterSource{FluidState::Fluid::Water, true, false, 8};
+constexpr IVec3 kUp{0, 1, 0};
+
+// The first pass wakes bubble columns and lamps; the second runs the neighbour rules.
+constexpr std::array<IVec3, 6> kFirstPass = {IVec3{-1, 0, 0}, IVec3{1, 0, 0},  IVec3{0, -1, 0},
+                                             IVec3{0, 1, 0},  IVec3{0, 0, -1}, IVec3{0, 0, 1}};
+constexpr std::array<IVec3, 6> kSecondPass = {IVec3{-1, 0, 0}, IVec3{1, 0, 0},  IVec3{0, 0, -1},
+                                              IVec3{0, 0, 1},  IVec3{0, -1, 0}, IVec3{0, 1, 0}};
+constexpr std::array<IVec3, 6> kLampOrder = {IVec3{0, -1, 0}, IVec3{0, 1, 0},  IVec3{0, 0, -1},
+                                             IVec3{0, 0, 1},  IVec3{-1, 0, 0}, IVec3{1, 0, 0}};
+
+std::optional<IVec3> add_checked(const IVec3& a, const IVec3& b) {
+  IVec3 out;
+  if (__builtin_add_overflow(a.x, b.x, &out.x) || __builtin_add_overflow(a.y, b.y, &out.y) ||
+      __builtin_add_overflow(a.z, b.z, &out.z)) {
+    return std::nullopt;
+  }
+  return out;
+}
+
+IVec3 negated(const IVec3& v) { return {-v.x, -v.y, -v.z}; }
+
+bool is_open_name(std::string_view name) {
+  return name == "voxelmoor:air" || name == "voxelmoor:cave_air" || name == "voxelmoor:void_air" ||
+         name == "voxelmoor:water" || name == "voxelmoor:lava";
+}
+
+bool is_crop_name(std::string_view name) {
+  return name == "voxelmoor:wheat" || name == "voxelmoor:carrots" || name == "voxelmoor:potatoes" ||
+         name == "voxelmoor:beetroots";
+}
+
+bool readable_drag(const BlockState& state) {
+  const auto it = state.properties.find("drag");
+  return it != state.properties.end() && (it->second == "true" || it->second == "false");
+}
+
+DVec3 centre_of(const IVec3& absolute) {
+  return {static_cast<double>(absolute.x) + 0.5, static_cast<double>(absolute.y) + 0.5,
+          static_cast<double>(absolute.z) + 0.5};
+}
+
+// One run of the consequences of a change at P.
+class Cascade {
+ public:
+  Cascade(LoadedGame& game, const IVec3& position, BlockStateId old_id, BlockStateId new_id)
+      : game_(game), p_(position), old_id_(old_id), new_id_(new_id) {}
+
+  void run() {
+    const BlockState* old_state = game_.world.world->state(old_id_);
+    const BlockState* new_state = game_.world.world->state(new_id_);
+    if (new_state == nullptr) return;
+    const std::string new_name = new_state->name;
+    const bool same_name = old_state != nullptr && old_state->name == new_name;
+    const std::optional<std::uint8_t> falling = falling_block_kind(new_name);
+    const std::optional<IVec3> support_a = attached_switch_support(game_, old_id_);
+    const std::optional<IVec3> support_b = attached_switch_support(game_, new_id_);
+
+    if ((!same_name && new_name != "voxelmoor:bubble_column") || (same_name && new_name == "voxelmoor:water")) {
+      if (state_at(p_) == new_id_) fluid_tick(p_, new_id_);
+    }
+    if (state_at(p_) == new_id_) game_.services.fluids->bubble_column_neighbour_update(game_, p_, new_id_);
+    if (!same_name && falling && state_at(p_) == new_id_) game_.schedule_block_tick_of_kind(p_, *falling);
+
+    for (const IVec3& d : kFirstPass) {
+      const std::optional<IVec3> n = add_checked(p_, d);
+      if (!n) continue;
+      const std::optional<BlockStateId> s = state_at(*n);
+      if (!s) continue;
+      game_.services.fluids->bubble_column_neighbour_update(game_, *n, *s);
+      const std::optional<BlockStateId> again = state_at(*n);
+      if (again && game_.services.blocks->redstone_lamp_lit_state(game_, *again))
+        game_.services.blocks->update_redstone_lamp(game_, *n);
+    }
+    for (const IVec3& d : kSecondPass) neighbour(d);
+
+    if (support_a) lamps_around(*support_a);
+    if (support_b && support_b != support_a) lamps_around(*support_b);
+    soil_below();
+  }
+
+ private:
+  // The state at a relative position when its chunk is full; none when it cannot be read.
+  std::optional<BlockStateId> state_at(const IVec3& position) const {
+    const auto [loaded, id] = game_.full_chunk_block_at(position);
+    if (!loaded || game_.world.world->state(id) == nullptr) return std::nullopt;
+    return id;
+  }
+  const BlockState& state_of(BlockStateId id) const { return *game_.world.world->state(id); }
+  std::optional<IVec3> absolute(const IVec3& relative) const { return add_checked(game_.world.origin, relative); }
+
+  std::int32_t lava_delay() const { return game_.setup.fast_lava != 0 ? 10 : 30; }
+
+  void fluid_tick(const IVec3& position, BlockStateId id) {
+    const std::optional<FluidState> fluid = game_.ticking_fluid(id);
+    if (!fluid) return;
+    FluidRules& fluids = *game_.services.fluids;
+    if (fluid->fluid == FluidState::Fluid::Lava) {
+      if (fluids.mix_lava_and_water(game_, position)) return;
+      fluids.schedule_fluid_tick(game_, position, *fluid, lava_delay());
+    } else {
+      fluids.schedule_fluid_tick(game_, position, *fluid, kWaterTickDelay);
+    }
+  }
+
+  void destroy_event(const IVec3& relative) {
+    if (const std::optional<IVec3> at = absolute(relative))
+      game_.services.blocks->emit_game_event(game_, "voxelmoor:block_destroy", centre_of(*at), std::nullopt);
+  }
+
+  // Plans `replacement` at N, rolls the loot of what stands there and only then commits: a block
+  // whose loot cannot be rolled stays.
+  bool break_with_loot(const IVec3& n, BlockStateId standing, BlockStateId replacement) {
+    BlockChange plan = game_.plan_block_change(n, replacement, true, false);
+    if (plan.empty()) return false;
+    Result<std::vector<ItemStack>> loot = game_.services.blocks->roll_block_loot(game_, n, standing);
+    if (!loot) return false;
+    if (const std::optional<IVec3> at = absolute(n))
+      game_.services.loot_services->drop_block_loot(game_, *at, std::nullopt, std::move(*loot));
+    game_.commit_block_change(n, replacement, true, std::move(plan));
+    destroy_event(n);
+    return true;
+  }
+
+  void neighbour(const IVec3& d) {
+    const std::optional<IVec3> n = add_checked(p_, d);
+    const std::optional<IVec3> n_abs = n ? absolute(*n) : std::nullopt;
+    if (!n || !n_abs) return;
+    const IVec3 back = negated(d);
+    const auto [loaded, neighbour_id] = game_.full_chunk_block_at(*n);
+    if (!loaded) {
+      if (d.y == 0 && game_.installed.fence_connection_tags) {
+        if (const std::optional<IVec3> p_abs = absolute(p_))
+          game_.deferred.connections[chunk_of(*n_abs)].insert({*n_abs, *p_abs});
+      }
+      return;
+    }
+    const std::optional<BlockStateId> s_id =
+        game_.world.world->state(neighbour_id) != nullptr ? std::optional(neighbour_id) : std::nullopt;
+    const std::optional<BlockStateId> p_id = state_at(p_);
+    if (!s_id || !p_id) return;
+    // Rules may intern states, which can move the registry's entries: read them again after each.
+    const BlockState* s = &state_of(*s_id);
+    const BlockState* at_p = &state_of(*p_id);
+    const auto reread = [&] {
+      s = &state_of(*s_id);
+      at_p = &state_of(*p_id);
+    };
+    BlockRules& blocks = *game_.services.blocks;
+
+    // Snowy ground, then straight on to the connections.
+    bool ground = false;
+    if (d == kDown &&
+        (s->name == "voxelmoor:grass_block" || s->name == "voxelmoor:podzol" || s->name == "voxelmoor:mycelium")) {
+      const auto snowy = s->properties.find("snowy");
+      if (s->properties.size() == 1 && snowy != s->properties.end() &&
+          (snowy->second == "true" || snowy->second == "false")) {
+        ground = true;
+        const std::uint8_t wanted =
+            snowy_cover(game_.installed.blockstate_asset_ids, game_.installed.snowy_block_tag, at_p->name);
+        const std::string text = wanted == 1 ? "true" : "false";
+        if (wanted != 2 && snowy->second != text) {
+          BlockState next = *s;
+          next.properties["snowy"] = text;
+          game_.set_block_with_updates(*n, game_.intern_block_state(std::move(next)));
+          reread();
+        }
+      }
+    }
+    if (!ground && d.y == 0) {
+      const Result<bool> stairs = game_.refresh_stairs_shape(*n, *s_id);
+      if (stairs && *stairs) return;
+      reread();
+    }
+    if (blocks.connection_state_update(game_, *n, *s_id, back, *p_id)) return;
+    reread();
+
+    if (is_crop_name(s->name)) {
+      if (blocks.crop_kind_and_age(*s) && game_.crop_can_survive(*n) == 0) break_with_loot(*n, *s_id, game_.blocks.air);
+      return;
+    }
+    if (s->name == "voxelmoor:snow" && game_.snow_layer_can_survive(*n) == 0) {
+      BlockChange plan = game_.plan_block_change(*n, game_.blocks.air, true, false);
+      if (!plan.empty()) {
+        game_.commit_block_change(*n, game_.blocks.air, true, std::move(plan));
+        return;
+      }
+    }
+    if (s->name.ends_with("_wall_banner") && banner_support_direction(*s) == back && is_open_name(at_p->name)) {
+      blocks.destroy_banner(game_, *n);
+      return;
+    }
+    if (const std::optional<LadderProps> ladder = collision::ladder_props(*s)) {
+      if (ladder_support_direction(*s) == back && collision::face_is_sturdy(*at_p, d) == Sturdiness::NotSturdy) {
+        const BlockStateId replacement =
+            ladder->waterlogged ? game_.services.fluids->fluid_block_state(game_, kWaterSource) : game_.blocks.air;
+        if (break_with_loot(*n, *s_id, replacement)) return;
+        reread();
+      }
+    }
+    if (attached_switch_support(game_, *s_id) == back && collision::face_is_sturdy(*at_p, d) == Sturdiness::NotSturdy) {
+      BlockChange plan = game_.plan_block_change(*n, game_.blocks.air, true, false);
+      if (!plan.empty()) {
+        const std::string removed = s->name;
+        if (removed.empty()) fatal("supported attached block has a known kind");
+        game_.commit_block_change(*n, game_.blocks.air, true, std::move(plan));
+        game_.services.loot_services->drop_block_loot_for_change(game_, *n_abs, removed);
+        return;
+      }
+    }
+    if (const std::optional<std::uint8_t> kind = falling_block_kind(s->name))
+      game_.schedule_block_tick_of_kind(*n, *kind);
+    if (const std::optional<std::string> leaves = leaves_kind(s->name)) {
+      const LeavesInfo info = leaves_state_info(*s);
+      if (!info.valid) return;
+      if (s->properties.at("waterlogged") == "true") fluid_tick(*n, *s_id);
+      if (info.distance != 1) {
+        game_.schedule_leaves_tick(*n, *leaves);
+      } else if (const std::optional<std::uint8_t> value = game_.leaves_distance_value(*p_id); value && *value != 0) {
+        game_.schedule_leaves_tick(*n, *leaves);
+      }
+      return;
+    }
+    bubble_column(*n, *s, d);
+    fluid_tick(*n, *s_id);
+  }
+
+  void bubble_column(const IVec3& n, const BlockState& s, const IVec3& d) {
+    if (s.name != "voxelmoor:bubble_column" || !readable_drag(s) || !game_.installed.bubble_column_tags) return;
+    const BubbleColumnTags& tags = **game_.installed.bubble_column_tags;
+    const std::optional<IVec3> below = add_checked(n, kDown);
+    const std::optional<BlockStateId> b_id = below ? state_at(*below) : std::nullopt;
+    if (!b_id) return;
+    const BlockState& b = state_of(*b_id);
+    if (b.name == "voxelmoor:bubble_column" && !readable_drag(b)) return;
+    const bool can_stand = b.name == "voxelmoor:bubble_column" || tags.is_column_source(b.name);
+    bool opening = false;
+    if (d == kDown) {
+      const BlockState& placed = state_of(new_id_);
+      if (placed.name != "voxelmoor:bubble_column") {
+        const Result<bool> source = is_liquid_source_block(placed, tags);
+        if (!source) return;
+        opening = *source;
+      }
+    }
+    if (!can_stand || d == kUp || opening)
+      game_.services.fluids->schedule_bubble_column_tick(game_, n, 1, kBubbleColumnDelay);
+  }
+
+  void lamps_around(const IVec3& support) {
+    const std::optional<IVec3> q = add_checked(p_, support);
+    if (!q) return;
+    for (const IVec3& d : kLampOrder) {
+      if (const std::optional<IVec3> n = add_checked(*q, d)) game_.services.blocks->update_redstone_lamp(game_, *n);
+    }
+  }
+
+  void soil_below() {
+    const std::optional<IVec3> u = add_checked(p_, kDown);
+    const std::optional<BlockStateId> u_id = u ? state_at(*u) : std::nullopt;
+    if (!u_id) return;
+    const std::optional<std::uint8_t> kind = classify_farmland_or_path(state_of(*u_id).name);
+    if (!kind) return;
+    const std::uint8_t covered =
+        covers_soil(game_.installed.farmland_maintenance_tag, game_.installed.blockstate_asset_ids, *kind,
+                    game_.world.world->state(new_id_));
+    if (covered == 0 || (covered == 2 && *kind == 0)) return;
+    game_.schedule_soil_tick(*u, *kind);
+  }
+
+  LoadedGame& game_;
+  IVec3 p_;
+  BlockStateId old_id_;
+  BlockStateId new_id_;
+};
+
+}  // namespace
+
+bool tag_holds(const BlockTagSet& set, std::string_view name) {
+  for (const auto& [id, members] : set.tags) {
+    if (members.contains(name)) return true;
+  }
+  return false;
+}
+
+std::optional<IVec3> attached_switch_support(const LoadedGame& game, BlockStateId id) {
+  const BlockState* state = game.world.world->state(id);
+  if (state == nullptr) return std::nullopt;
+  if (state->name != "voxelmoor:lever" && !core::button_block_id(state->name)) return std::nullopt;
+  if (id >= game.states.outline_shapes.size() || !game.states.outline_shapes[id]) return std::nullopt;
+  const auto face = state->properties.find("face");
+  if (face == state->properties.end()) return std::nullopt;
+  if (face->second == "floor") return IVec3{0, -1, 0};
+  if (face->second == "ceiling") return IVec3{0, 1, 0};
+  if (face->second != "wall") return std::nullopt;
+  const auto facing = state->properties.find("facing");
+  if (facing == state->properties.end()) return std::nullopt;
+  if (facing->second == "east") return IVec3{-1, 0, 0};
+  if (facing->second == "west") return IVec3{1, 0, 0};
+  if (facing->second == "north") return IVec3{0, 0, 1};
+  if (facing->second == "south") return IVec3{0, 0, -1};
+  return std::nullopt;
+}
+
+std::uint8_t covers_soil(const std::optional<Shared<BlockTagSet>>& maintenance_tag,
+                         const std::optional<Shared<IdTextSet>>& known_block_ids, std::uint8_t kind,
+                         const BlockState* state) {
+  if (state == nullptr) return 2;
+  const bool farmland = kind == 1;
+  if (farmland && maintenance_tag && tag_holds(**maintenance_tag, state->name)) return 0;
+  if (!farmland && is_wooden_fence_gate(state->name)) return 0;
+  const std::uint8_t simple = support_class(state->name);
+  if (simple != 2 && !(simple == 1 && farmland && !maintenance_tag)) return simple;
+  if (!known_block_ids || !(*known_block_ids)->contains(state->name)) return 2;
+  if (farmland && !maintenance_tag) return 2;
+  return collision::is_slab_or_stairs(*state) == OptionalBool::True ? 1 : 2;
+}
+
+std::uint8_t snowy_cover(const std::optional<Shared<IdTextSet>>& known_block_ids,
+                         const std::optional<Shared<BlockTagSet>>& snowy_block_tag, std::string_view name) {
+  if (!known_block_ids || !(*known_block_ids)->contains(name) || !snowy_block_tag) return 2;
+  return tag_holds(**snowy_block_tag, name) ? 1 : 0;
+}
+
+void apply_block_change(LoadedGame& game, const IVec3& position, BlockStateId old_id, BlockStateId new_id) {
+  Cascade(game, position, old_id, new_id).run();
+}
+
+void LoadedGame::drain_block_changes() {
+  if (changes.draining_block_changes != 0) return;
+  changes.draining_block_changes = 1;
+  while (!changes.pending_block_changes.empty()) {
+    const PendingBlockChange next = changes.pending_block_changes.front();
+    changes.pending_block_changes.pop_front();
+    apply_block_change(*this, next.position, next.old_id, next.new_id);
+  }
+  changes.draining_block_changes = 0;
+}
+
+std::uint8_t LoadedGame::crop_can_survive(const IVec3& position) {
+  const std::pair<bool, std::uint8_t> light{false, 0};  // until the light query lands
+  std::optional<bool> good_soil;
+  const std::optional<IVec3> below = add_checked(position, kDown);
+  if (below && installed.crop_support_tag) {
+    const auto [loaded, id] = full_chunk_block_at(*below);
+    const BlockState* soil = world.world->state(id);
+    if (loaded && soil != nullptr && is_known_block(soil->name))
+      good_soil = tag_holds(**installed.crop_support_tag, soil->name);
+  }
+  if (light.first) {
+    if (light.second < 8) return 0;
+    if (!good_soil) return 2;
+    return *good_soil ? 1 : 0;
+  }
+  return good_soil == false ? 0 : 2;
+}
+
+std::uint8_t LoadedGame::snow_layer_can_survive(const IVec3& position) const {
+  const std::optional<IVec3> below = add_checked(position, kDown);
+  if (!installed.snow_support_tags || !below) return 2;
+  const auto [loaded, id] = full_chunk_block_at(*below);
+  const BlockState* state = world.world->state(id);
+  if (!loaded || state == nullptr) return 2;
+  const SnowTags& tags = **installed.snow_support_tags;
+  if (tags.cannot_support.contains(state->name)) return 0;
+  if (tags.support_override.contains(state->name)) return 1;
+  if (state->name == "voxelmoor:snow") {
+    const std::optional<std::uint8_t> layers = collision::snow_layers(*state);
+    if (!layers) return 2;
+    return *layers == 8 ? 1 : 0;
+  }
+  if (id >= states.collision_shapes.size() || !states.collision_shapes[id]) return 2;
+  return collision::shape_covers_face(*states.collision_shapes[id], kUp) ? 1 : 0;
+}
+
+}  // namespace loam

@@ -1,0 +1,105 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <optional>
+#include <set>
+#include <vector>
+
+#include "core/position.h"
+#include "core/shared.h"
+#include "persistence/nbt_tag.h"
+#include "session/items/vibrations.h"
+#include "world/block_state.h"
+#include "world/light_sky_tracker.h"
+#include "world/loaded.h"
+
+namespace loam {
+
+// A change staged for one position; empty (no `new_state`) when nothing may or need be done.
+// Positions are absolute.
+struct BlockChange {
+  std::optional<BlockState> new_state;
+  std::optional<BlockState> old_state;  // none when the section was absent
+  std::uint32_t had_section = 0;
+  std::uint32_t old_raw_id = 0;  // meaningful only with `had_section`
+  std::int32_t chunk_x = 0, chunk_z = 0;
+  std::uint64_t section_index = 0;
+  std::int32_t x = 0, y = 0, z = 0;
+  BlockStateId old_id = 0;  // what the block read as: `old_raw_id`, else the air state
+  std::int8_t section_y = 0;
+
+  bool empty() const { return !new_state.has_value(); }
+};
+
+// One record of the consequence queue; the position is relative to the world origin.
+struct PendingBlockChange {
+  IVec3 position;
+  BlockStateId old_id = 0;
+  BlockStateId new_id = 0;
+  friend bool operator==(const PendingBlockChange&, const PendingBlockChange&) = default;
+};
+
+struct PoiChangeRecord {
+  std::uint32_t had_section = 0;
+  std::uint32_t old_raw_id = 0;
+  std::int32_t x = 0, y = 0, z = 0;
+  std::uint32_t new_id = 0;
+  friend bool operator==(const PoiChangeRecord&, const PoiChangeRecord&) = default;
+};
+
+// A position's first old values of this tick with its latest new id.
+struct TickBlockChange {
+  std::uint32_t had_section = 0;
+  std::uint32_t old_raw_id = 0;
+  std::uint32_t new_id = 0;
+  friend bool operator==(const TickBlockChange&, const TickBlockChange&) = default;
+};
+
+// A block-light request waiting to be relit.
+struct PendingLight {
+  std::uint64_t failed = 0;
+  std::uint64_t failed_at = 0;  // the block-light revision of the failure
+  std::uint8_t kind = 0;        // 1: the change darkens
+  std::uint8_t level = 0;       // the Manhattan radius the change can reach
+  // The resident-chunk counter at the failure: a chunk that arrives may be what the relight lacked.
+  std::uint64_t failed_residency = 0;
+  friend bool operator==(const PendingLight&, const PendingLight&) = default;
+};
+
+// The record of a falling block entity whose fall has ended.
+struct EndedFallingBlock {
+  std::optional<NbtTag> saved_data;
+  std::array<double, 3> position{};
+  std::array<double, 3> previous_position{};
+  std::optional<BlockState> state;
+  std::uint8_t first_flag = 0;
+  std::uint8_t second_flag = 0;
+};
+
+// What committing block changes keeps in step beside the world.
+struct BlockChangeState {
+  std::deque<PendingBlockChange> pending_block_changes;
+  std::uint8_t draining_block_changes = 0;
+  std::map<IVec3, VibrationListener> sensor_listeners;
+  std::map<IVec3, VibrationListener> detached_sensor_listeners;
+  std::set<IVec3> changed_sensor_positions;
+  std::set<IVec3> poi_changed_positions;
+  std::map<ChunkPos, std::vector<PoiChangeRecord>> poi_changes;
+  std::map<ChunkPos, std::map<IVec3, TickBlockChange>> tick_block_changes;
+  std::set<ChunkPos> changed_chunks;
+  std::map<ChunkPos, std::set<IVec3>> stairs_positions;
+  std::map<IVec3, PendingLight> pending_block_light;
+  std::uint64_t block_light_revision = 0;
+  std::uint64_t world_revision = 0;
+  std::map<ChunkPos, Shared<Chunk>> relit_chunks;
+  std::uint8_t frosted_ice_batch = 0;
+  std::map<IVec3, NbtTag> placed_banner_entities;
+  std::map<IVec3, NbtTag> removed_banner_entities;
+  std::vector<EndedFallingBlock> ended_falling_blocks;
+  SkyLightTracker sky_light;
+};
+
+}  // namespace loam

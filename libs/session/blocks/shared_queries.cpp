@@ -1,0 +1,49 @@
+#include "session/blocks/shared_queries.h"
+
+#include "session/blocks/attached_support.h"
+#include "session/game/loaded_game.h"
+#include "world/collision.h"
+
+namespace loam {
+
+std::uint8_t slab_half(const std::optional<Shared<IdTextSet>>& known_block_ids, const BlockState& state) {
+  if (state.name.size() < 5 || !state.name.ends_with("_slab") || !known_block_ids ||
+      !(*known_block_ids)->contains(state.name)) {
+    return 2;
+  }
+  if (collision::is_slab_or_stairs(state) != OptionalBool::True) return 2;
+  const auto type = state.properties.find("type");
+  if (type == state.properties.end()) return 2;
+  if (type->second == "top") return 1;
+  if (type->second == "bottom") return 0;
+  return 2;
+}
+
+std::uint8_t support_class_at(const IVec3& offset, const LoadedGame& game, const IVec3& base) {
+  IVec3 p;
+  if (__builtin_add_overflow(base.x, offset.x, &p.x) || __builtin_add_overflow(base.y, offset.y, &p.y) ||
+      __builtin_add_overflow(base.z, offset.z, &p.z)) {
+    return 2;
+  }
+  const auto [loaded, id] = game.full_chunk_block_at(p);
+  const BlockState* state = game.world.world->state(id);
+  if (!loaded || state == nullptr) return 2;
+  return support_class_of_state(*state, game.installed.blockstate_asset_ids);
+}
+
+bool component_key_differs(const ResourceId& id, const TarnString& key) {
+  const std::optional<std::string> text = tarn::to_utf8(key);
+  if (!text) fatal("validated component identifier");
+  const Result<ResourceId> parsed = ResourceId::parse(*text);
+  if (!parsed) fatal("validated component identifier");
+  return !(parsed->ns == id.ns && parsed->path == id.path);
+}
+
+std::vector<std::string> namespaced_ids(const std::vector<std::string>& names) {
+  std::vector<std::string> out;
+  out.reserve(names.size());
+  for (const std::string& name : names) out.push_back("voxelmoor:" + name);
+  return out;
+}
+
+}  // namespace loam

@@ -1,0 +1,137 @@
+#include "session/blocks/state_caches.h"
+
+#include "core/error.h"
+#include "gamedata/biomes.h"
+#include "session/blocks/leaves.h"
+#include "session/blocks/shared_queries.h"
+#include "session/game/loaded_game.h"
+
+namespace loam {
+namespace {
+
+std::optional<IVec3> add_checked(const IVec3& a, const IVec3& b) {
+  IVec3 out;
+  if (__builtin_add_overflow(a.x, b.x, &out.x) || __builtin_add_overflow(a.y, b.y, &out.y) ||
+      __builtin_add_overflow(a.z, b.z, &out.z)) {
+    return std::nullopt;
+  }
+  return out;
+}
+
+bool readable_drag(const BlockState& state) {
+  const auto it = state.properties.find("drag");
+  return it != state.properties.end() && (it->second == "true" || it->second == "false");
+}
+
+}  // namespace
+
+BlockState block_state_from_pairs(std::string_view name,
+                                  std::span<const std::pair<std::string_view, std::string_view>> pairs) {
+  BlockState state{std::string(name), {}};
+  for (const auto& [key, value] : pairs) state.properties.insert_or_assign(std::string(key), std::string(value));
+  return state;
+}
+
+std::optional<std::uint8_t> parse_u8(std::string_view text) {
+  if (text.starts_with('+')) text.remove_prefix(1);
+  if (text.empty()) return std::nullopt;
+  unsigned value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + static_cast<unsigned>(c - '0');
+    if (value > 255) return std::nullopt;
+  }
+  return static_cast<std::uint8_t>(value);
+}
+
+std::uint8_t rain_exposure_at(const RainQuery& query, const IVec3& offset) {
+  if (query.weather != 1) return query.weather;
+  const std::optional<IVec3> pos = add_checked(query.base, offset);
+  if (!pos || query.world == nullptr) return 2;
+  const auto chunk_it = query.world->chunks.find(chunk_of(*pos));
+  if (chunk_it == query.world->chunks.end()) return 2;
+  const Chunk& chunk = *chunk_it->second;
+  if (!chunk.light_on || !query.surface) return 2;
+  const std::optional<std::uint8_t> sky = query.world->light_at(pos->x, pos->y, pos->z, 1);
+  if (!sky) return 2;
+  if (*sky != 15) return 0;
+  if (query.heightmaps == nullptr) return 2;
+  const auto maps = query.heightmaps->find(chunk_of(*pos));
+  if (maps == query.heightmaps->end()) return 2;
+  const std::optional<std::int32_t> top = maps->second->top_y(HeightmapKind::MotionBlocking, pos->x, pos->z);
+  if (!top) return 2;
+  if (static_cast<std::int64_t>(pos->y) < static_cast<std::int64_t>(*top) + 1) return 0;
+  const std::optional<std::string_view> biome = query.world->biome_at_unclamped(pos->x, pos->y, pos->z);
+  if (!biome || query.biomes == nullptr) return 2;
+  const auto climate = query.biomes->find(std::string(*biome));
+  if (climate == query.biomes->end()) return 2;
+  if (!climate->second.has_precipitation) return 0;
+  if (query.precipitation_selector != 1) return 2;
+  return Biome::precipitation_at(climate->second, pos->x, pos->y, pos->z, query.dimension_parameter) == 1 ? 1 : 0;
+}
+
+BlockStateId LoadedGame::intern_block_state(BlockState state) {
+  // Looking first keeps a known state from copying a world that a client snapshot shares.
+  if (const std::optional<BlockStateId> known = world.world->block_states.find(state)) return *known;
+  const std::size_t before = world.world->block_states.size();
+  LoadedWorld& w = world_mut();
+  const BlockStateId id = w.intern_state(std::move(state));
+  if (w.block_states.size() == before) return id;
+  if (w.state(id) == nullptr) fatal("new state is interned");
+  extend_state_tables();
+  return id;
+}
+
+bool LoadedGame::is_known_block(std::string_view name) const {
+  const auto& ids = installed.blockstate_asset_ids;
+  return ids && (*ids)->contains(name);
+}
+
+std::optional<std::uint8_t> LoadedGame::known_stairs_octants(BlockStateId id) const {
+  if (id >= states.stairs_octants.size() || states.stairs_octants[id].present == 0) return std::nullopt;
+  const BlockState* state = world.world->state(id);
+  const auto& ids = installed.blockstate_asset_ids;
+  if (state == nullptr || !ids || (*ids)->empty() || !(*ids)->contains(state->name)) return std::nullopt;
+  return states.stairs_octants[id].mask;
+}
+
+std::optional<FluidState> LoadedGame::ticking_fluid(BlockStateId id) const {
+  const BlockState* state = world.world->state(id);
+  if (state == nullptr || id >= states.fluids.size()) return std::nullopt;
+  const FluidState fluid = states.fluids[id];
+  if (fluid.fluid == FluidState::Fluid::None) return std::nullopt;
+  if (state->name == "voxelmoor:lava" || state->name == "voxelmoor:water") return fluid;
+  if (state->name == "voxelmoor:bubble_column" && readable_drag(*state)) return fluid;
+  if (leaves_state_info(*state).valid) return fluid;
+  if (collision::fence_family(*state) != OptionalBool::None) return fluid;
+  if (collision::ladder_props(*state)) return fluid;
+  if (state->name.ends_with("_slab") && slab_half(installed.blockstate_asset_ids, *state) != 2) return fluid;
+  if (known_stairs_octants(id)) return fluid;
+  if (state->name == "voxelmoor:chest" || state->name == "voxelmoor:trapped_chest") {
+    return id < states.collision_shapes.size() && states.collision_shapes[id] ? std::optional(fluid) : std::nullopt;
+  }
+  return std::nullopt;
+}
+
+std::pair<bool, BlockStateId> LoadedGame::full_chunk_block_at(const LoadedWorld& world, const IVec3& origin,
+                                                              std::int32_t min_y, std::int32_t max_y,
+                                                              const IVec3& offset, BlockStateId air) {
+  const std::optional<IVec3> pos = add_checked(origin, offset);
+  if (!pos) return {false, air};
+  const auto it = world.chunks.find(chunk_of(*pos));
+  if (it == world.chunks.end() || it->second->status != "voxelmoor:full") return {false, air};
+  if (pos->y < min_y || pos->y >= max_y) return {true, air};
+  // Every rule reads its neighbours through here, so the chunk found above is used for the section too.
+  const std::int32_t section_y = pos->y >> 4;
+  if (section_y < LoadedWorld::kMinSectionY || section_y > LoadedWorld::kMaxSectionY) return {true, air};
+  const auto& sections = it->second->sections;
+  const auto section = sections.find(static_cast<std::int8_t>(section_y));
+  if (section == sections.end() || !section->second->states) return {true, air};
+  return {true, (*section->second->states)[Section::block_index(pos->x, pos->y, pos->z)]};
+}
+
+std::pair<bool, BlockStateId> LoadedGame::full_chunk_block_at(const IVec3& offset) const {
+  return full_chunk_block_at(*world.world, world.origin, world.min_y, world.top, offset, blocks.air);
+}
+
+}  // namespace loam

@@ -1,0 +1,83 @@
+#include "session/blocks/leaves.h"
+
+#include <gtest/gtest.h>
+
+#include "session/game/loaded_game.h"
+#include "testing/block_game_fixture.h"
+
+namespace loam {
+namespace {
+
+using testing::block;
+using testing::BlockGameFixture;
+
+BlockState leaves(std::string_view distance, std::string_view name = "voxelmoor:oak_leaves") {
+  return block(name, {{"distance", distance}, {"persistent", "false"}, {"waterlogged", "false"}});
+}
+
+TEST(Leaves, KindsAnswerTheirCanonicalId) {
+  EXPECT_EQ(leaves_kind("oak_leaves"), std::optional<std::string>("voxelmoor:oak_leaves"));
+  EXPECT_EQ(leaves_kind("voxelmoor:flowering_azalea_leaves"),
+            std::optional<std::string>("voxelmoor:flowering_azalea_leaves"));
+  EXPECT_FALSE(leaves_kind("voxelmoor:oak_log"));
+}
+
+TEST(Leaves, StateInfoTable) {
+  BlockState extra = leaves("3");
+  extra.properties["age"] = "1";
+  const std::pair<BlockState, LeavesInfo> cases[] = {
+      {leaves("1"), {true, 1}},
+      {leaves("7"), {true, 7}},
+      {leaves("0"), {}},
+      {leaves("8"), {}},
+      {leaves("03"), {}},
+      {leaves("+3"), {}},
+      {extra, {}},
+      {leaves("3", "oak_leaves"), {true, 3}},
+      {block("voxelmoor:oak_leaves", {{"distance", "3"}, {"persistent", "no"}, {"waterlogged", "false"}}), {}},
+  };
+  for (const auto& [state, expected] : cases)
+    EXPECT_EQ(leaves_state_info(state), expected) << state.properties.at("distance");
+  EXPECT_TRUE(is_leaves_decay_candidate(leaves("7")));
+  EXPECT_FALSE(is_leaves_decay_candidate(leaves("6")));
+}
+
+TEST(Leaves, DistanceValues) {
+  BlockGameFixture fx;
+  LoadedGame& game = fx.game();
+  const std::pair<BlockState, std::optional<std::uint8_t>> cases[] = {
+      {block("voxelmoor:oak_log"), 0},
+      {leaves("4"), 4},
+      {block("voxelmoor:air"), 7},
+      {leaves("9"), std::nullopt},
+      {block("voxelmoor:stone", {{"distance", "2"}}), std::nullopt},
+  };
+  for (const auto& [state, expected] : cases)
+    EXPECT_EQ(game.leaves_distance_value(fx.id(state)), expected) << state.name;
+  EXPECT_EQ(game.leaves_distance_value(999'999), std::nullopt);
+  game.installed.leaf_support_tag.reset();
+  EXPECT_EQ(game.leaves_distance_value(fx.id("voxelmoor:air")), std::nullopt) << "without the tag nothing is known";
+}
+
+TEST(Leaves, RecomputationTakesTheNearestSupport) {
+  BlockGameFixture fx([](testing::WorldFixture& w) {
+    w.set({0, 40, 0}, "voxelmoor:oak_log");
+    w.set({1, 40, 0}, leaves("7"));
+    w.set({2, 40, 0}, leaves("7"));
+    w.set({5, 40, 0}, leaves("3"));
+    w.set({8, 40, 0}, leaves("5"));
+    w.set({9, 40, 0}, block("voxelmoor:stone", {{"distance", "1"}}));
+  });
+  LoadedGame& game = fx.game();
+  EXPECT_TRUE(game.recompute_leaves_distance({1, 40, 0}));
+  EXPECT_EQ(fx.state_at({1, 40, 0}), leaves("1"));
+  EXPECT_TRUE(game.recompute_leaves_distance({2, 40, 0}));
+  EXPECT_EQ(fx.state_at({2, 40, 0}), leaves("2"));
+  EXPECT_TRUE(game.recompute_leaves_distance({5, 40, 0})) << "only air around";
+  EXPECT_EQ(fx.state_at({5, 40, 0}), leaves("7"));
+  EXPECT_FALSE(game.recompute_leaves_distance({8, 40, 0})) << "an unknown neighbour stops it";
+  EXPECT_EQ(fx.state_at({8, 40, 0}), leaves("5"));
+}
+
+}  // namespace
+}  // namespace loam

@@ -1,0 +1,168 @@
+#include "testing/block_game_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace loam::testing {
+namespace {
+
+LootTable single_item_table(const std::string& item) {
+  const std::size_t colon = item.find(':');
+  LootEntry entry;
+  entry.kind = LootEntry::Kind::item;
+  entry.name = ResourceId{item.substr(0, colon), item.substr(colon + 1)};
+  LootPool pool;
+  pool.entries.push_back(std::move(entry));
+  pool.rolls = 1;
+  LootTable table;
+  table.pools.push_back(std::move(pool));
+  return table;
+}
+
+Shared<BlockTagSet> tag_set(const IdTextSet& known, std::string_view tag, const IdTextSet& members) {
+  BlockTagSet set;
+  set.block_ids = known;
+  Result<ResourceId> id = ResourceId::parse(tag);
+  set.tags.emplace(*id, members);
+  return Shared<BlockTagSet>::make(std::move(set));
+}
+
+LoadedGame make_game(WorldSpec spec, const std::function<void(WorldFixture&)>& build) {
+  WorldFixture terrain(spec);
+  if (spec.fill == "voxelmoor:air" && spec.min_y < 32) {
+    terrain.fill({spec.min_chunk.x * 16, spec.min_y, spec.min_chunk.z * 16},
+                 {spec.max_chunk.x * 16 + 15, 31, spec.max_chunk.z * 16 + 15}, "voxelmoor:stone");
+  }
+  if (build) build(terrain);
+  PlayerPlacement placement;
+  placement.x = 0.5f;
+  placement.y = 40.0f;
+  placement.z = 0.5f;
+  Result<LoadedGame> game = LoadedGame::create(std::move(terrain.world()), {}, spec.min_y, spec.max_y, placement);
+  if (!game) ADD_FAILURE() << game.error().to_string();
+  return std::move(*game);
+}
+
+}  // namespace
+
+void PipelineBlockRules::emit_game_event(LoadedGame&, std::string_view event, const DVec3& position,
+                                         const std::optional<EntityUuid>&) {
+  game_events.push_back({std::string(event), position});
+}
+void PipelineBlockRules::update_redstone_lamp(LoadedGame&, const IVec3& position) { lamp_updates.push_back(position); }
+std::optional<bool> PipelineBlockRules::redstone_lamp_lit_state(const LoadedGame& game, BlockStateId state) {
+  const BlockState* s = game.world.world->state(state);
+  if (s == nullptr || !lamps.contains(s->name)) return std::nullopt;
+  return s->properties.contains("lit") && s->properties.at("lit") == "true";
+}
+Result<std::vector<ItemStack>> PipelineBlockRules::roll_block_loot(LoadedGame& game, const IVec3&, BlockStateId state) {
+  const BlockState* s = game.world.world->state(state);
+  if (s == nullptr) return fail("block loot table unavailable");
+  const auto it = loot.find(s->name);
+  if (it == loot.end()) return fail("block loot table unavailable");
+  return it->second;
+}
+void PipelineBlockRules::destroy_banner(LoadedGame&, const IVec3& position) { destroyed_banners.push_back(position); }
+void PipelineBlockRules::emit_block_place_event(LoadedGame&, const IVec3& position, BlockStateId state) {
+  place_events.emplace_back(position, state);
+}
+std::optional<CropInfo> PipelineBlockRules::crop_kind_and_age(const BlockState& state) {
+  const auto age = state.properties.find("age");
+  if (age == state.properties.end() || age->second.size() != 1 || age->second[0] < '0' || age->second[0] > '7')
+    return std::nullopt;
+  return CropInfo{0, static_cast<std::uint8_t>(age->second[0] - '0')};
+}
+bool PipelineBlockRules::connection_state_update(LoadedGame&, const IVec3& neighbour, BlockStateId, const IVec3&,
+                                                 BlockStateId) {
+  connection_updates.push_back(neighbour);
+  return connections_handled;
+}
+
+void PipelineFluidRules::schedule_fluid_tick(LoadedGame&, const IVec3& position, const FluidState& fluid,
+                                             std::int32_t delay) {
+  fluid_ticks.push_back({position, fluid, delay});
+}
+void PipelineFluidRules::schedule_bubble_column_tick(LoadedGame&, const IVec3& position, std::uint8_t,
+                                                     std::int32_t delay) {
+  bubble_column_ticks.emplace_back(position, delay);
+}
+
+Result<void> PipelineLootServices::check_block_loot(const LoadedGame&, std::string_view, const NbtTag&) {
+  if (!block_entity_loot_rolls) return fail("block loot table unavailable");
+  return {};
+}
+void PipelineLootServices::drop_block_loot(LoadedGame&, const IVec3& position, std::optional<IVec3>,
+                                           std::vector<ItemStack> stacks) {
+  drops.push_back({position, std::move(stacks)});
+}
+void PipelineLootServices::drop_block_loot_for_change(LoadedGame&, const IVec3& position, std::string_view block_name) {
+  change_drops.emplace_back(position, std::string(block_name));
+}
+
+BlockGameData BlockGameData::standard() {
+  BlockGameData data;
+  data.known_block_ids = {"voxelmoor:air",         "voxelmoor:stone",        "voxelmoor:cobblestone",
+                          "voxelmoor:dirt",        "voxelmoor:grass_block",  "voxelmoor:sand",
+                          "voxelmoor:gravel",      "voxelmoor:oak_log",      "voxelmoor:oak_leaves",
+                          "voxelmoor:lever",       "voxelmoor:ladder",       "voxelmoor:torch",
+                          "voxelmoor:snow",        "voxelmoor:water",        "voxelmoor:oak_slab",
+                          "voxelmoor:oak_stairs",  "voxelmoor:farmland",     "voxelmoor:dirt_path",
+                          "voxelmoor:wheat",       "voxelmoor:white_banner", "voxelmoor:white_wall_banner",
+                          "voxelmoor:poppy",       "voxelmoor:glowstone",    "voxelmoor:frosted_ice",
+                          "voxelmoor:sculk_sensor"};
+  data.leaf_support = {"voxelmoor:oak_log"};
+  data.snowy_blocks = {"voxelmoor:snow"};
+  data.looted_blocks = {"voxelmoor:lever", "voxelmoor:ladder",       "voxelmoor:wheat",
+                        "voxelmoor:torch", "voxelmoor:white_banner", "voxelmoor:white_wall_banner"};
+  return data;
+}
+
+WorldSpec BlockGameFixture::standard_spec() {
+  WorldSpec spec;
+  spec.min_chunk = {-1, -1};
+  spec.max_chunk = {1, 1};
+  spec.min_y = 0;
+  spec.max_y = 64;
+  return spec;
+}
+
+BlockGameFixture::BlockGameFixture(WorldSpec spec, const std::function<void(WorldFixture&)>& build, BlockGameData data)
+    : game_(make_game(std::move(spec), build)) {
+  const IdTextSet known(data.known_block_ids.begin(), data.known_block_ids.end());
+  game_.set_blockstate_asset_ids(Shared<IdTextSet>::make(known));
+  game_.set_leaf_support_tag(tag_set(known, "voxelmoor:prevents_nearby_leaf_decay",
+                                     IdTextSet(data.leaf_support.begin(), data.leaf_support.end())));
+  game_.set_snowy_block_tag(
+      tag_set(known, "voxelmoor:snow", IdTextSet(data.snowy_blocks.begin(), data.snowy_blocks.end())));
+  BlockLootTables tables;
+  tables.blocks.emplace();
+  for (const std::string& name : data.looted_blocks) {
+    const std::size_t colon = name.find(':');
+    tables.blocks->emplace(ResourceId{name.substr(0, colon), "blocks/" + name.substr(colon + 1)},
+                           single_item_table(name));
+  }
+  game_.set_block_loot_tables(Shared<BlockLootTables>::make(std::move(tables)));
+
+  auto blocks = std::make_unique<PipelineBlockRules>();
+  auto fluids = std::make_unique<PipelineFluidRules>();
+  auto loot = std::make_unique<PipelineLootServices>();
+  blocks_ = blocks.get();
+  fluids_ = fluids.get();
+  loot_ = loot.get();
+  for (const std::string& name : data.looted_blocks) {
+    std::optional<ItemStack> stack = ItemStack::new_unresolved(name, 1, NbtTag{NbtCompound{}});
+    if (stack) blocks_->loot[name] = {*stack};
+  }
+  game_.services.blocks = std::move(blocks);
+  game_.services.fluids = std::move(fluids);
+  game_.services.loot_services = std::move(loot);
+}
+
+BlockState BlockGameFixture::state_at(const IVec3& position) const {
+  const auto [loaded, id] = game_.full_chunk_block_at(position);
+  const BlockState* state = game_.world.world->state(id);
+  return state != nullptr ? *state : BlockState{};
+}
+
+}  // namespace loam::testing

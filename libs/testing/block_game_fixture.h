@@ -1,0 +1,123 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "session/game/loaded_game.h"
+#include "session/game/services.h"
+#include "testing/world_fixture.h"
+
+namespace loam::testing {
+
+// Block rules of the later issues, scripted: every call is recorded, loot comes from `loot`.
+class PipelineBlockRules final : public BlockRules {
+ public:
+  struct GameEvent {
+    std::string event;
+    DVec3 position{};
+  };
+  std::vector<GameEvent> game_events;
+  std::vector<IVec3> lamp_updates;
+  std::set<std::string> lamps;  // block names that read as redstone lamps
+  std::vector<IVec3> destroyed_banners;
+  std::vector<std::pair<IVec3, BlockStateId>> place_events;
+  std::map<std::string, std::vector<ItemStack>> loot;  // by block name; a missing name fails the roll
+  std::vector<IVec3> connection_updates;
+  bool connections_handled = false;
+
+  void emit_game_event(LoadedGame& game, std::string_view event, const DVec3& position,
+                       const std::optional<EntityUuid>& source) override;
+  void update_redstone_lamp(LoadedGame& game, const IVec3& position) override;
+  std::optional<bool> redstone_lamp_lit_state(const LoadedGame& game, BlockStateId state) override;
+  Result<std::vector<ItemStack>> roll_block_loot(LoadedGame& game, const IVec3& position, BlockStateId state) override;
+  void destroy_banner(LoadedGame& game, const IVec3& position) override;
+  void emit_block_place_event(LoadedGame& game, const IVec3& position, BlockStateId state) override;
+  std::optional<CropInfo> crop_kind_and_age(const BlockState& state) override;
+  bool connection_state_update(LoadedGame& game, const IVec3& neighbour, BlockStateId neighbour_state,
+                               const IVec3& toward_change, BlockStateId changed_state) override;
+};
+
+class PipelineFluidRules final : public FluidRules {
+ public:
+  struct Scheduled {
+    IVec3 position;
+    FluidState fluid;
+    std::int32_t delay = 0;
+  };
+  std::vector<Scheduled> fluid_ticks;
+  std::vector<std::pair<IVec3, std::int32_t>> bubble_column_ticks;
+
+  void schedule_fluid_tick(LoadedGame& game, const IVec3& position, const FluidState& fluid,
+                           std::int32_t delay) override;
+  void schedule_bubble_column_tick(LoadedGame& game, const IVec3& position, std::uint8_t kind,
+                                   std::int32_t delay) override;
+};
+
+class PipelineLootServices final : public LootServices {
+ public:
+  struct Drop {
+    IVec3 position;
+    std::vector<ItemStack> stacks;
+  };
+  std::vector<Drop> drops;
+  std::vector<std::pair<IVec3, std::string>> change_drops;
+  bool block_entity_loot_rolls = true;
+
+  Result<void> check_block_loot(const LoadedGame& game, std::string_view block_name, const NbtTag& components) override;
+  void drop_block_loot(LoadedGame& game, const IVec3& position, std::optional<IVec3> face,
+                       std::vector<ItemStack> stacks) override;
+  void drop_block_loot_for_change(LoadedGame& game, const IVec3& position, std::string_view block_name) override;
+};
+
+// The blocks the fixture's installation knows, and the few tags and loot tables it installs.
+struct BlockGameData {
+  std::set<std::string, std::less<>> known_block_ids;
+  std::set<std::string, std::less<>> leaf_support;  // "voxelmoor:prevents_nearby_leaf_decay"
+  std::set<std::string, std::less<>> snowy_blocks;
+  std::set<std::string, std::less<>> looted_blocks;  // each drops one item of its own name
+
+  static BlockGameData standard();
+};
+
+// A `LoadedGame` over a small fixture world (origin 0, so relative positions are world positions)
+// with the real pipeline and scripted rules of the later issues.
+class BlockGameFixture {
+ public:
+  explicit BlockGameFixture(WorldSpec spec = standard_spec(), const std::function<void(WorldFixture&)>& build = {},
+                            BlockGameData data = BlockGameData::standard());
+
+  // The standard world with `build` applied before the game starts.
+  explicit BlockGameFixture(const std::function<void(WorldFixture&)>& build,
+                            BlockGameData data = BlockGameData::standard())
+      : BlockGameFixture(standard_spec(), build, std::move(data)) {}
+
+  // 3 by 3 chunks round chunk 0, build height [0, 64), stone up to y 31.
+  static WorldSpec standard_spec();
+
+  LoadedGame& game() { return game_; }
+  BlockStateId id(const BlockState& state) { return game_.intern_block_state(state); }
+  BlockStateId id(std::string_view name) { return id(block(name)); }
+  // Through the pipeline with its consequences.
+  bool set(const IVec3& position, const BlockState& state) { return game_.set_block_with_updates(position, id(state)); }
+  bool set(const IVec3& position, std::string_view name) { return set(position, block(name)); }
+  // The state the game reads at a position (air where nothing is stored).
+  BlockState state_at(const IVec3& position) const;
+
+  PipelineBlockRules& blocks() { return *blocks_; }
+  PipelineFluidRules& fluids() { return *fluids_; }
+  PipelineLootServices& loot() { return *loot_; }
+
+ private:
+  LoadedGame game_;
+  PipelineBlockRules* blocks_ = nullptr;
+  PipelineFluidRules* fluids_ = nullptr;
+  PipelineLootServices* loot_ = nullptr;
+};
+
+}  // namespace loam::testing
