@@ -61,6 +61,7 @@
 #include "session/residency/spawn_heightmaps.h"
 #include "session/residency/tick_ordering.h"
 #include "session/residency/tick_queues.h"
+#include "world/fluid_cell.h"
 #include "world/loaded.h"
 
 namespace loam {
@@ -304,6 +305,8 @@ struct InstalledHandles {
   std::array<std::optional<Shared<BlockTransformer>>, 3> tool_transformations;
   // Raised whenever an installer drops values the tick derived from the data it replaced.
   std::uint64_t derived_cache_drops = 0;
+  // fluids
+  std::optional<Shared<IdTextSet>> washed_away_blocks;  // "voxelmoor:washed_away_by_fluids"
 };
 
 struct ResidencyState {
@@ -831,6 +834,11 @@ struct LoadedGame {
   Result<void> import_initial_spawn_chunks(std::int32_t x, std::int32_t z, const LoadedWorld& source,
                                            EntitySlot entities, std::optional<PoiSlot> poi,
                                            std::optional<SpawnHeightmaps> heightmaps);
+
+  // fluids
+  // What the fluid simulation sees at a position, from the per-state caches; Blocked for anything
+  // that cannot be read.
+  FluidCell fluid_cell_at(const IVec3& relative) const;
 };
 
 namespace loaded_game {
