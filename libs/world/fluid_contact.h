@@ -11,6 +11,9 @@ namespace loam {
 struct FluidContact {
   DVec3 flow{};
   std::uint32_t cell_count = 0;
+  // fluids: how deep the box stands in the fluid (0 when untouched) and whether the eyes are in it.
+  double height = 0;
+  bool eyes = false;
 };
 
 }  // namespace loam

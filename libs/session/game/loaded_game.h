@@ -32,7 +32,10 @@
 #include "persistence/world_clocks.h"
 #include "resources/entity_types.h"
 #include "resources/item_registry.h"
+#include "session/blocks/game_events.h"
 #include "session/blocks/pipeline.h"
+#include "session/blocks/redstone_signal.h"
+#include "session/blocks/sculk_sensor.h"
 #include "session/entities/effects.h"
 #include "session/entities/item_store.h"
 #include "session/game/event_queues.h"
@@ -61,11 +64,8 @@
 #include "session/residency/spawn_heightmaps.h"
 #include "session/residency/tick_ordering.h"
 #include "session/residency/tick_queues.h"
+#include "world/fluid_cell.h"
 #include "world/loaded.h"
-// Game events and chests.
-#include "session/blocks/game_events.h"
-#include "session/blocks/redstone_signal.h"
-#include "session/blocks/sculk_sensor.h"
 
 namespace loam {
 
@@ -308,6 +308,8 @@ struct InstalledHandles {
   std::array<std::optional<Shared<BlockTransformer>>, 3> tool_transformations;
   // Raised whenever an installer drops values the tick derived from the data it replaced.
   std::uint64_t derived_cache_drops = 0;
+  // fluids
+  std::optional<Shared<IdTextSet>> washed_away_blocks;  // "voxelmoor:washed_away_by_fluids"
 };
 
 struct ResidencyState {
@@ -870,6 +872,11 @@ struct LoadedGame {
   std::uint8_t lamp_has_power(const IVec3& position) const;
   // Lights a lamp at once when powered; a lit one without power goes out on its tick.
   void update_redstone_lamp(const IVec3& position);
+
+  // fluids
+  // What the fluid simulation sees at a position, from the per-state caches; Blocked for anything
+  // that cannot be read.
+  FluidCell fluid_cell_at(const IVec3& relative) const;
 };
 
 namespace loaded_game {

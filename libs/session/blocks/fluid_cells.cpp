@@ -1,0 +1,70 @@
+#include "session/blocks/fluid_cells.h"
+
+#include "session/blocks/attached_support.h"
+#include "session/blocks/leaves.h"
+#include "session/blocks/shared_queries.h"
+#include "session/game/loaded_game.h"
+#include "world/collision.h"
+#include "world/fluid_bubble.h"
+
+namespace loam {
+namespace {
+
+using Form = FluidCell::Form;
+
+bool waterlogged_true(const BlockState& state) {
+  const auto it = state.properties.find("waterlogged");
+  return it != state.properties.end() && it->second == "true";
+}
+
+bool is_air_name(std::string_view name) {
+  return name == "voxelmoor:air" || name == "voxelmoor:cave_air" || name == "voxelmoor:void_air";
+}
+
+}  // namespace
+
+bool is_washable_plant_name(std::string_view name) {
+  return name == "voxelmoor:fern" || name == "voxelmoor:dead_bush" || name == "voxelmoor:short_grass";
+}
+
+FluidCell LoadedGame::fluid_cell_at(const IVec3& relative) const {
+  const auto [loaded, id] = full_chunk_block_at(relative);
+  if (!loaded) return FluidCell::blocked();
+  const BlockState* state = world.world->state(id);
+  if (state == nullptr) return FluidCell::blocked();
+  const std::string& name = state->name;
+  const auto& properties = state->properties;
+  std::optional<FluidState> fluid;
+  if (id < states.fluids.size() && states.fluids[id].fluid != FluidState::Fluid::None) fluid = states.fluids[id];
+
+  if (is_air_name(name)) return FluidCell::empty();
+  if (is_washable_plant_name(name) && properties.empty() && installed.washed_away_blocks &&
+      (*installed.washed_away_blocks)->contains(name))
+    return FluidCell::empty();
+  if ((name == "voxelmoor:lava" || name == "voxelmoor:water") && fluid) return FluidCell::of_fluid(*fluid);
+  if (fluid && fluid::bubble_column_drag(*state) != OptionalBool::None)
+    return FluidCell::holding(Form::BubbleColumn, *fluid);
+  if (fluid && copper_grate_name(name)) return FluidCell::holding(Form::SealedWater, *fluid);
+  if (fluid && leaves_state_info(*state).valid) return FluidCell::holding(Form::SealedWater, *fluid);
+  const OptionalBool fence = collision::fence_family(*state);
+  if (fence == OptionalBool::True && fluid) return FluidCell::holding(Form::WetFence, *fluid);
+  if (fence == OptionalBool::False) return FluidCell::dry_fence();
+  if (const std::optional<LadderProps> ladder = collision::ladder_props(*state)) {
+    if (const std::optional<IVec3> wall = ladder_support_direction(*state))
+      return FluidCell::ladder(ladder->waterlogged, *wall);
+  }
+  if ((name == "voxelmoor:chest" || name == "voxelmoor:trapped_chest") && id < states.collision_shapes.size() &&
+      states.collision_shapes[id])
+    return FluidCell::chest(waterlogged_true(*state));
+  if (const std::uint8_t half = slab_half(installed.blockstate_asset_ids, *state); half != 2)
+    return FluidCell::slab(half == 1, waterlogged_true(*state));
+  if (const std::optional<std::uint8_t> octants = known_stairs_octants(id))
+    return FluidCell::stairs(*octants, waterlogged_true(*state));
+  if (fluid) return FluidCell::blocked();  // a fluid holder the simulation has no form for
+  if (id < states.collision_shapes.size() && states.collision_shapes[id] && states.collision_shapes[id]->size() == 1 &&
+      states.collision_shapes[id]->front() == ShapeBox{0, 0, 0, 1, 1, 1})
+    return FluidCell::full();
+  return FluidCell::blocked();
+}
+
+}  // namespace loam
