@@ -202,7 +202,21 @@ Result<void> create_renderer_resources(Renderer& r, const RendererInputs& inputs
   r.world_blur = create_world_blur(device, format);
   r.created_at = std::chrono::steady_clock::now();
   r.has_glint_texture = inputs.glint.has_value();
+  // The world renderer's results are taken by polling, so its waker has nothing to wake.
+  r.screenshot_writer = LOAM_TRY(gpu::start_screenshot_writer(gpu::ScreenshotWaker::make([] {})));
   return {};
+}
+
+void queue_frame_screenshot(Renderer& renderer, const std::filesystem::path& base_folder) {
+  if (renderer.screenshot_requests.size() >= kFrameScreenshotLimit) {
+    renderer.screenshot_errors.push_back(Error::msg(std::string(gpu::kScreenshotQueueFull)));
+    return;
+  }
+  if (!renderer.screenshot_writer) {
+    renderer.screenshot_errors.push_back(Error::msg("cannot start screenshot writer"));
+    return;
+  }
+  renderer.screenshot_requests.push_back({renderer.screenshot_writer->channels(), base_folder});
 }
 
 RgbaImage blank_pixel_image() { return RgbaImage::blank(1, 1); }
