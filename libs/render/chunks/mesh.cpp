@@ -1,5 +1,6 @@
 #include "render/chunks/mesh.h"
 
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -110,17 +111,20 @@ std::array<std::array<float, 2>, 4> uv_pairs(const Uv& t) {
   return {{{t.u0, t.v1}, {t.u0, t.v0}, {t.u1, t.v0}, {t.u1, t.v1}}};
 }
 
-// A neighbour across the i32 range counts as air.
-std::optional<IVec3> step(const IVec3& p, const std::array<int, 3>& d) {
-  constexpr std::int64_t kMin = std::numeric_limits<std::int32_t>::min();
-  constexpr std::int64_t kMax = std::numeric_limits<std::int32_t>::max();
-  const std::int64_t x = std::int64_t{p.x} + d[0], y = std::int64_t{p.y} + d[1], z = std::int64_t{p.z} + d[2];
-  if (x < kMin || x > kMax || y < kMin || y > kMax || z < kMin || z > kMax) return std::nullopt;
-  return IVec3{static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), static_cast<std::int32_t>(z)};
+// Bit f set when face f is drawn.
+std::uint32_t drawn_faces(std::uint8_t kind, const std::array<std::uint8_t, kFaceCount>& neighbours) {
+  const bool low = is_low(kind);
+  std::uint32_t mask = 0;
+  for (std::size_t f = 0; f < kFaceCount; ++f) {
+    const Face face = static_cast<Face>(f);
+    const std::uint8_t n = neighbours[f];
+    const bool draw = is_low(n) ? !(low && is_side(face)) : (n == BlockKind::kAir || (low && face == Face::Up));
+    if (draw) mask |= 1u << f;
+  }
+  return mask;
 }
 
-void emit_block(std::vector<ChunkVertex>& out, BlockKind block, const IVec3& world,
-                const std::array<std::uint8_t, kFaceCount>& neighbours) {
+void emit_block(std::vector<ChunkVertex>& out, BlockKind block, const IVec3& world, std::uint32_t mask) {
   const std::uint8_t kind = block.byte(0);
   const bool low = is_low(kind);
   std::uint32_t rotation = 0;
@@ -136,9 +140,7 @@ void emit_block(std::vector<ChunkVertex>& out, BlockKind block, const IVec3& wor
   }
   for (std::size_t f = 0; f < kFaceCount; ++f) {
     const Face face = static_cast<Face>(f);
-    const std::uint8_t n = neighbours[f];
-    const bool draw = is_low(n) ? !(low && is_side(face)) : (n == BlockKind::kAir || (low && face == Face::Up));
-    if (!draw) continue;
+    if ((mask & (1u << f)) == 0) continue;
     const std::optional<std::uint32_t> tile = block_tile(block, face);
     if (!tile) return;
     Uv t = cell_uv(*tile, kTerrainAtlasRows);
@@ -213,13 +215,24 @@ std::uint32_t texture_rotation(const IVec3& p) {
 
 std::vector<ChunkVertex> mesh_section_simple(const BlockWorld& world) { return mesh_section_simple(*world.sections()); }
 
-std::vector<ChunkVertex> mesh_section_simple(const BlockWorld::SectionMap& sections) {
-  const auto block_at = [&](const IVec3& pos) {
-    const auto it = sections.find(BlockWorld::section_of(pos));
-    return it != sections.end() ? it->second->cells[DemoSection::index(pos)] : BlockKind::air();
-  };
-  std::vector<ChunkVertex> out;
+namespace {
+
+// Calls `visit(block, world position, drawn face mask)` for every block that draws a face, in
+// section, y, z, x order.
+template <typename Visit>
+void for_each_drawn_block(const BlockWorld::SectionMap& sections, Visit&& visit) {
+  constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
+  constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
   for (const auto& [section_pos, section] : sections) {
+    // The six sections across this one's faces, looked up once: a border block reads its neighbour
+    // there, the same block the world would give for that position.
+    std::array<const DemoSection*, kFaceCount> across{};
+    for (std::size_t f = 0; f < kFaceCount; ++f) {
+      const auto& d = kNeighbours[f];
+      const IVec3 key{section_pos.x + d[0], section_pos.y + d[1], section_pos.z + d[2]};
+      const auto it = sections.find(key);
+      across[f] = it != sections.end() ? &*it->second : nullptr;
+    }
     const IVec3 base{section_pos.x * 16, section_pos.y * 16, section_pos.z * 16};
     const auto& cells = section->cells;
     for (int y = 0; y < 16; ++y) {
@@ -233,18 +246,35 @@ std::vector<ChunkVertex> mesh_section_simple(const BlockWorld::SectionMap& secti
           for (std::size_t f = 0; f < kFaceCount; ++f) {
             const auto& d = kNeighbours[f];
             const int nx = x + d[0], ny = y + d[1], nz = z + d[2];
+            const std::size_t index = static_cast<std::size_t>((ny & 15) << 8 | (nz & 15) << 4 | (nx & 15));
             if (nx >= 0 && nx < 16 && ny >= 0 && ny < 16 && nz >= 0 && nz < 16) {
-              neighbours[f] = cells[static_cast<std::size_t>(ny << 8 | nz << 4 | nx)].byte(0);
+              neighbours[f] = cells[index].byte(0);
               continue;
             }
-            const std::optional<IVec3> across = step(world_pos, d);
-            neighbours[f] = across ? block_at(*across).byte(0) : BlockKind::kAir;
+            // A neighbour past the i32 range counts as air.
+            const std::array<std::int32_t, 3> p{world_pos.x, world_pos.y, world_pos.z};
+            bool outside = false;
+            for (std::size_t a = 0; a < 3; ++a) outside |= (d[a] > 0 && p[a] == kMax) || (d[a] < 0 && p[a] == kMin);
+            neighbours[f] = !outside && across[f] != nullptr ? across[f]->cells[index].byte(0) : BlockKind::kAir;
           }
-          emit_block(out, block, world_pos, neighbours);
+          const std::uint32_t mask = drawn_faces(block.byte(0), neighbours);
+          if (mask != 0) visit(block, world_pos, mask);
         }
       }
     }
   }
+}
+
+}  // namespace
+
+std::vector<ChunkVertex> mesh_section_simple(const BlockWorld::SectionMap& sections) {
+  // Counted first: growing a list of this size step by step costs more than the meshing.
+  std::size_t faces = 0;
+  for_each_drawn_block(sections, [&](BlockKind, const IVec3&, std::uint32_t mask) { faces += std::popcount(mask); });
+  std::vector<ChunkVertex> out;
+  out.reserve(faces * kEmitOrder.size());
+  for_each_drawn_block(
+      sections, [&](BlockKind block, const IVec3& pos, std::uint32_t mask) { emit_block(out, block, pos, mask); });
   return out;
 }
 
