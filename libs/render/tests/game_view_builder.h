@@ -13,6 +13,7 @@ namespace loam::render_testing {
 struct GameViewBuilder {
   PublishedView published;
   PlaySessionConstants constants;
+  std::vector<OrbSprite> orbs;
 
   GameViewBuilder& demo_world(const BlockWorld& world) {
     published.world = DemoWorldView{world.sections(), world.revision()};
@@ -36,8 +37,14 @@ struct GameViewBuilder {
     return *this;
   }
 
+  GameViewBuilder& orb(const DVec3& at, std::uint32_t age = 0, std::uint8_t size_class = 0) {
+    orbs.push_back({at, at, age, size_class});
+    return *this;
+  }
+
   GameView build() const {
-    return GameView{Shared<PublishedView>::make(published), Shared<PlaySessionConstants>::make(constants)};
+    return GameView{Shared<PublishedView>::make(published), Shared<PlaySessionConstants>::make(constants),
+                    Shared<std::vector<OrbSprite>>::make(orbs)};
   }
 };
 

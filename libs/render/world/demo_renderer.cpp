@@ -6,6 +6,7 @@
 
 #include "render/chunks/mesh.h"
 #include "render/world/breaking_render.h"
+#include "render/world/frame_recording.h"
 
 namespace loam {
 
@@ -40,8 +41,13 @@ Result<void> upload_snapshot_mesh(Renderer& renderer, const GameView& view, floa
     if (published.mining) state = breaking_render::BreakingState{published.mining->position, published.mining->stage};
     LOAM_TRY(breaking_render::update_breaking_decals(*renderer.breaking, renderer.queue, state, published.origin));
   }
-  // The dropped items, ground items and orbs are refreshed here once their renderers exist.
+  // The dropped items and ground items are refreshed here once their renderers exist.
   renderer.gui_prepared_items = false;
+  if (renderer.orbs) {
+    LOAM_TRY(orb_render::prepare_experience_orbs(*renderer.orbs, renderer.device, renderer.queue, *view.orbs,
+                                                 published.origin, direction, camera_up(direction, renderer.yaw),
+                                                 partial));
+  }
 
   const std::array<double, 3> eye = player.eye_position(partial);
   return renderer.record_frame(Vec3{static_cast<float>(eye[0]), static_cast<float>(eye[1]), static_cast<float>(eye[2])},

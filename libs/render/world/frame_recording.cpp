@@ -207,6 +207,7 @@ Result<void> Renderer::record_frame(Vec3 eye, Vec3 direction) {
       pass.set_vertex_buffer(0, translucent_vertices);
       pass.draw({0, translucent_vertex_count}, {0, 1});
     }
+    if (orbs) orb_render::draw_experience_orbs(*orbs, pass);
     pass.end();
   }
 

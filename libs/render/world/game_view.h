@@ -5,8 +5,10 @@
 // the handles, never their contents, so taking a view costs two reference counts.
 
 #include <cstdint>
+#include <vector>
 
 #include "core/shared.h"
+#include "render/world/orb_render.h"
 #include "session/game/published_view.h"
 
 namespace loam {
@@ -27,6 +29,8 @@ inline constexpr std::uint32_t kWeatherTopologyUnavailable = 2;
 struct GameView {
   Shared<PublishedView> published;
   Shared<PlaySessionConstants> constants;
+  // The orbs as the renderer draws them, with their previous positions, ages and size classes.
+  Shared<std::vector<OrbSprite>> orbs = Shared<std::vector<OrbSprite>>::make();
 
   const PublishedView& view() const { return *published; }
   // The demo world, or none when the view holds a saved world.

@@ -165,6 +165,12 @@ Result<void> create_renderer_resources(Renderer& r, const RendererInputs& inputs
         with_context(create_breaking_overlay(r, *inputs.breaking_images), "cannot initialize block-breaking overlay"));
   }
 
+  // 10: the experience orbs.
+  r.orbs = LOAM_TRY(with_context(
+      orb_render::create_orb_pipeline(inputs.orb_image, {device, r.queue, r.terrain_layout, r.terrain_pipeline_layout,
+                                                         r.camera_buffer, r.block_sampler, r.terrain_shader, format}),
+      "cannot initialize experience orb renderer"));
+
   // 11 to 14: the crosshair, the GUI bindings and the glint.
   r.crosshair_pipeline = create_crosshair_pipeline(device, r.terrain_pipeline_layout, r.terrain_shader, format);
   r.gui_overlay_layout = device.create_bind_group_layout(

@@ -20,6 +20,7 @@
 #include "gpu/texture_blitter.h"
 #include "platform/window.h"
 #include "render/world/gui_overlay.h"
+#include "render/world/orb_render.h"
 #include "render/world/world_blur.h"
 #include "resources/png.h"
 #include "world/block_world.h"
@@ -217,6 +218,7 @@ struct Renderer {
   std::optional<gpu::ScreenshotWriter> screenshot_writer;
   std::deque<gpu::FrameScreenshotRequest> screenshot_requests;  // frame screenshots still to take
   std::deque<Error> screenshot_errors;                          // failures not shown yet, oldest first
+  std::optional<OrbRenderer> orbs;                              // none without an orb image
 };
 
 inline constexpr std::size_t kFrameScreenshotLimit = 4;
