@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 #include <span>
 
+#include "render/world/breaking_render.h"
 #include "render/world/renderer.h"
 
 namespace loam {
@@ -147,8 +149,25 @@ Result<void> Renderer::record_frame(Vec3 eye, Vec3 direction) {
   fog.write(queue,
             {eye.x, eye.y, eye.z, 0, fog_color.x, fog_color.y, fog_color.z, 1, range[0], range[1], range[2], range[3]});
 
-  // The targets: while blurring the world goes to the blur's source first.
-  const gpu::TextureView final_target = frame.texture.create_view();
+  // The targets: a screenshot of a surface that cannot be copied from is drawn into a frame of its
+  // own first; while blurring the world goes to the blur's source first.
+  const gpu::TextureView surface_view = frame.texture.create_view();
+  std::optional<gpu::FrameScreenshotRequest> screenshot;
+  if (!screenshot_requests.empty()) {
+    screenshot = std::move(screenshot_requests.front());
+    screenshot_requests.pop_front();
+  }
+  std::optional<gpu::Texture> screenshot_frame;
+  std::optional<gpu::TextureView> screenshot_view;
+  if (screenshot && !can_capture) {
+    screenshot_frame = device.create_texture({.label = "screenshot frame",
+                                              .size = {width, height, 1},
+                                              .format = surface_config.format,
+                                              .usage = gpu::TextureUsage::CopySrc | gpu::TextureUsage::TextureBinding |
+                                                       gpu::TextureUsage::RenderAttachment});
+    screenshot_view = screenshot_frame->create_view();
+  }
+  const gpu::TextureView final_target = screenshot_view ? *screenshot_view : surface_view;
   gpu::TextureView world_target = final_target;
   if (blur_radius != 0) {
     if (!world_blur) world_blur = create_world_blur(device, surface_config.format);
@@ -186,12 +205,14 @@ Result<void> Renderer::record_frame(Vec3 eye, Vec3 direction) {
     }
     if (ground_items) draw_ground_items(*ground_items, pass);
     draw_food_particles(food_particles, pass, terrain_pipeline, lightmap_bind_group, fog_bind_group, 1);
+    if (breaking) breaking_render::draw_breaking_decals(*breaking, pass);
     if (translucent_vertex_count != 0 && translucent_vertices) {
       bind_terrain(translucent_pipeline);
       pass.set_vertex_buffer(0, translucent_vertices);
       pass.draw({0, translucent_vertex_count}, {0, 1});
     }
     draw_food_particles(food_particles, pass, translucent_pipeline, lightmap_bind_group, fog_bind_group, 0);
+    if (orbs) orb_render::draw_experience_orbs(*orbs, pass);
     pass.end();
   }
   if (!hide_hud) {
@@ -232,7 +253,25 @@ Result<void> Renderer::record_frame(Vec3 eye, Vec3 direction) {
                  gui_scale_binding.bind_group);
   }
 
-  queue.submit({encoder.finish()});
+  std::optional<Result<gpu::ScreenshotReadback>> readback;
+  if (screenshot) {
+    const gpu::Texture& captured = screenshot_frame ? *screenshot_frame : frame.texture;
+    readback = gpu::plan_screenshot_readback(encoder, surface_config.format, device, captured, width, height);
+    if (screenshot_frame) {
+      if (!blitter || blitter->format() != surface_config.format) blitter.emplace(device, surface_config.format);
+      blitter->copy(encoder, *screenshot_view, surface_view);
+    }
+  }
+
+  const gpu::SubmissionIndex submission = queue.submit({encoder.finish()});
+  if (readback) {
+    // A failed screenshot is shown to the player; the frame itself goes on.
+    Result<void> handed = readback->has_value()
+                              ? gpu::submit_screenshot_capture(screenshot->channels, device, std::move(**readback),
+                                                               screenshot->base_folder, submission)
+                              : Result<void>(std::unexpected(std::move(readback->error())));
+    if (!handed) screenshot_errors.push_back(std::move(handed.error()));
+  }
   const bool suboptimal = frame.status == gpu::SurfaceTextureStatus::Suboptimal;
   frame.present();
   if (suboptimal) surface.configure(device, surface_config);

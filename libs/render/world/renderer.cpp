@@ -168,6 +168,12 @@ Result<void> create_renderer_resources(Renderer& r, const RendererInputs& inputs
         with_context(create_breaking_overlay(r, *inputs.breaking_images), "cannot initialize block-breaking overlay"));
   }
 
+  // 10: the experience orbs.
+  r.orbs = LOAM_TRY(with_context(
+      orb_render::create_orb_pipeline(inputs.orb_image, {device, r.queue, r.terrain_layout, r.terrain_pipeline_layout,
+                                                         r.camera_buffer, r.block_sampler, r.terrain_shader, format}),
+      "cannot initialize experience orb renderer"));
+
   // 11 to 14: the crosshair, the GUI bindings and the glint.
   r.crosshair_pipeline = create_crosshair_pipeline(device, r.terrain_pipeline_layout, r.terrain_shader, format);
   r.gui_overlay_layout = device.create_bind_group_layout(
@@ -212,7 +218,21 @@ Result<void> create_renderer_resources(Renderer& r, const RendererInputs& inputs
   r.food_particles = create_food_particle_renderer(r.terrain_layout, r.block_sampler, r.camera_buffer);
   r.created_at = std::chrono::steady_clock::now();
   r.has_glint_texture = inputs.glint.has_value();
+  // The world renderer's results are taken by polling, so its waker has nothing to wake.
+  r.screenshot_writer = LOAM_TRY(gpu::start_screenshot_writer(gpu::ScreenshotWaker::make([] {})));
   return {};
+}
+
+void queue_frame_screenshot(Renderer& renderer, const std::filesystem::path& base_folder) {
+  if (renderer.screenshot_requests.size() >= kFrameScreenshotLimit) {
+    renderer.screenshot_errors.push_back(Error::msg(std::string(gpu::kScreenshotQueueFull)));
+    return;
+  }
+  if (!renderer.screenshot_writer) {
+    renderer.screenshot_errors.push_back(Error::msg("cannot start screenshot writer"));
+    return;
+  }
+  renderer.screenshot_requests.push_back({renderer.screenshot_writer->channels(), base_folder});
 }
 
 RgbaImage blank_pixel_image() { return RgbaImage::blank(1, 1); }

@@ -4,15 +4,19 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <deque>
+#include <filesystem>
 #include <optional>
 #include <span>
 #include <vector>
 
 #include "core/error.h"
+#include "core/position.h"
 #include "core/shared.h"
 #include "core/vector_math.h"
 #include "gpu/gpu.h"
 #include "gpu/gui_scale_binding.h"
+#include "gpu/screenshot.h"
 #include "gpu/texture_blitter.h"
 #include "platform/window.h"
 #include "render/world/consume_particle_render.h"
@@ -20,8 +24,10 @@
 #include "render/world/ground_items.h"
 #include "render/world/gui_overlay.h"
 #include "render/world/sky_passes.h"
+#include "render/world/orb_render.h"
 #include "render/world/world_blur.h"
 #include "resources/png.h"
+#include "world/block_world.h"
 
 namespace loam {
 
@@ -80,6 +86,17 @@ struct BreakingOverlay {
   gpu::Texture texture;       // "block breaking stages"
   gpu::TextureView view;
   gpu::Buffer vertices;  // "block breaking vertices": 36 chunk vertices
+
+  // demo window and screenshots
+  // What the buffer now holds, so that it is written only when the block, stage or origin change.
+  struct Key {
+    IVec3 block;
+    std::uint8_t stage = 0;
+    IVec3 origin;
+    friend bool operator==(const Key&, const Key&) = default;
+  };
+  std::optional<Key> cached_key;
+  bool visible = false;  // the last update saw a block being broken
 };
 
 // The world renderer: the GPU context, the resources every pass shares, the pipelines and the
@@ -203,7 +220,30 @@ struct Renderer {
   float food_particle_partial_tick = 0.0f;
   // The live food particles the frames draw until the next call, relative to `origin`.
   void set_food_particles(std::vector<FoodParticle> particles, IVec3 origin, float partial_tick);
+
+  // demo window and screenshots
+  // The demo world last meshed into `opaque_vertices`: its section map (held, so that its address
+  // cannot pass to another map) and its revision, since an unshared map changes in place.
+  struct MeshedWorld {
+    Shared<BlockWorld::SectionMap> sections;
+    std::uint64_t revision = 0;
+    bool is(const Shared<BlockWorld::SectionMap>& map, std::uint64_t other) const {
+      return &*sections == &*map && revision == other;
+    }
+  };
+  std::optional<MeshedWorld> meshed_world;
+  bool gui_prepared_items = false;  // the in-game GUI frame prepared the dropped items this frame
+  std::optional<gpu::ScreenshotWriter> screenshot_writer;
+  std::deque<gpu::FrameScreenshotRequest> screenshot_requests;  // frame screenshots still to take
+  std::deque<Error> screenshot_errors;                          // failures not shown yet, oldest first
+  std::optional<OrbRenderer> orbs;                              // none without an orb image
 };
+
+inline constexpr std::size_t kFrameScreenshotLimit = 4;
+
+// Asks for a screenshot of the next frame not yet asked for; a full queue refuses it with an error
+// that is shown like a writer result.
+void queue_frame_screenshot(Renderer& renderer, const std::filesystem::path& base_folder);
 
 // The second stage of renderer creation, on the device, queue and configuration of the first: the
 // shared uniforms, atlas, samplers, layouts, bind groups and pipelines. A failure leaves `renderer`

@@ -82,4 +82,11 @@ gpu::RenderPipeline create_gui_overlay_pipeline(const gpu::Device& device, const
                   indicator ? invert : BlendState::alpha_blending(), std::nullopt);
 }
 
+// demo window
+gpu::RenderPipeline create_orb_render_pipeline(const gpu::Device& device, const gpu::PipelineLayout& layout,
+                                               const gpu::ShaderModule& terrain_shader, gpu::TextureFormat format) {
+  return pipeline(device, "experience orb pipeline", layout, terrain_shader, "world_vertex", true, "orb_fragment",
+                  format, BlendState::alpha_blending(), depth(false));
+}
+
 }  // namespace loam

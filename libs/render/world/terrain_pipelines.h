@@ -33,4 +33,9 @@ gpu::RenderPipeline create_gui_overlay_pipeline(const gpu::Device& device, const
                                                 const gpu::ShaderModule& gui_shader, gpu::TextureFormat format,
                                                 bool indicator);
 
+// demo window
+// "experience orb pipeline": alpha blended over the world, depth tested but not written.
+gpu::RenderPipeline create_orb_render_pipeline(const gpu::Device& device, const gpu::PipelineLayout& layout,
+                                               const gpu::ShaderModule& terrain_shader, gpu::TextureFormat format);
+
 }  // namespace loam

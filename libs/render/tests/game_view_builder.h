@@ -1,0 +1,51 @@
+#pragma once
+
+// Builds the renderer's frame input for tests: a published view around a demo world (or a saved
+// world) with the player, breaking state and origin a test sets.
+
+#include <optional>
+
+#include "render/world/game_view.h"
+#include "world/block_world.h"
+
+namespace loam::render_testing {
+
+struct GameViewBuilder {
+  PublishedView published;
+  PlaySessionConstants constants;
+  std::vector<OrbSprite> orbs;
+
+  GameViewBuilder& demo_world(const BlockWorld& world) {
+    published.world = DemoWorldView{world.sections(), world.revision()};
+    return *this;
+  }
+  GameViewBuilder& saved_world(Shared<LoadedWorld> world) {
+    published.world = std::move(world);
+    return *this;
+  }
+  GameViewBuilder& player_at(double x, double y, double z) {
+    published.player_view.previous_position = {x, y, z};
+    published.player_view.current_position = {x, y, z};
+    return *this;
+  }
+  GameViewBuilder& breaking(const IVec3& block, std::uint8_t stage) {
+    published.mining = MiningView{block, stage};
+    return *this;
+  }
+  GameViewBuilder& origin(const IVec3& origin) {
+    published.origin = origin;
+    return *this;
+  }
+
+  GameViewBuilder& orb(const DVec3& at, std::uint32_t age = 0, std::uint8_t size_class = 0) {
+    orbs.push_back({at, at, age, size_class});
+    return *this;
+  }
+
+  GameView build() const {
+    return GameView{Shared<PublishedView>::make(published), Shared<PlaySessionConstants>::make(constants),
+                    Shared<std::vector<OrbSprite>>::make(orbs)};
+  }
+};
+
+}  // namespace loam::render_testing

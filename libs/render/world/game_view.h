@@ -1,0 +1,40 @@
+#pragma once
+
+// The renderer's read-only input of one frame: the game's newest published view and the constants
+// of the play session, both held by shared handle. A play window builds one per redraw by copying
+// the handles, never their contents, so taking a view costs two reference counts.
+
+#include <cstdint>
+#include <vector>
+
+#include "core/shared.h"
+#include "render/world/orb_render.h"
+#include "session/game/published_view.h"
+
+namespace loam {
+
+// What stays fixed for a play session: the dimension's sky and height range, and whether weather
+// can fall in it.
+struct PlaySessionConstants {
+  bool has_sky_light = true;
+  std::uint8_t sky_light_kind = 1;
+  std::uint32_t weather_topology = 2;  // 2: unavailable; otherwise bit 0 set when precipitation can fall
+  std::int32_t sea_level = 63;
+  std::int32_t min_y = 0;
+  std::int32_t max_y = 256;  // exclusive
+};
+
+inline constexpr std::uint32_t kWeatherTopologyUnavailable = 2;
+
+struct GameView {
+  Shared<PublishedView> published;
+  Shared<PlaySessionConstants> constants;
+  // The orbs as the renderer draws them, with their previous positions, ages and size classes.
+  Shared<std::vector<OrbSprite>> orbs = Shared<std::vector<OrbSprite>>::make();
+
+  const PublishedView& view() const { return *published; }
+  // The demo world, or none when the view holds a saved world.
+  const DemoWorldView* demo_world() const { return std::get_if<DemoWorldView>(&published->world); }
+};
+
+}  // namespace loam

@@ -1,0 +1,140 @@
+#include <dlfcn.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <thread>
+
+#include "gpu/vk_backend.h"
+#include "render/tests/game_view_builder.h"
+#include "render/world/demo_renderer.h"
+#include "render/world/graphics_backend.h"
+#include "testing/fake_window.h"
+#include "testing/temp_dir.h"
+
+namespace loam {
+namespace {
+
+using ::testing::IsEmpty;
+
+constexpr std::uint32_t kTile = 16;
+constexpr std::array<std::uint8_t, 4> kGrassTop{40, 200, 60, 255};
+
+// The 8 x 14 demo atlas with every tile grey except the grass top (tile 0).
+RgbaImage demo_atlas() {
+  RgbaImage atlas = RgbaImage::blank(8 * kTile, 14 * kTile);
+  for (std::uint32_t y = 0; y < atlas.height; ++y) {
+    for (std::uint32_t x = 0; x < atlas.width; ++x) {
+      const bool grass_top = x < kTile && y < kTile;
+      const std::array<std::uint8_t, 4> c = grass_top ? kGrassTop : std::array<std::uint8_t, 4>{90, 90, 90, 255};
+      std::copy(c.begin(), c.end(), atlas.pixels.begin() + (std::size_t{y} * atlas.width + x) * 4);
+    }
+  }
+  return atlas;
+}
+
+std::array<std::uint8_t, 4> pixel(const RgbaImage& image, std::uint32_t x, std::uint32_t y) {
+  const std::size_t at = (std::size_t{y} * image.width + x) * 4;
+  return {image.pixels[at], image.pixels[at + 1], image.pixels[at + 2], image.pixels[at + 3]};
+}
+
+int srgb_byte(double linear) {
+  const double c = linear <= 0.0031308 ? 12.92 * linear : 1.055 * std::pow(linear, 1 / 2.4) - 0.055;
+  return static_cast<int>(std::lround(c * 255));
+}
+
+void expect_near(const std::array<std::uint8_t, 4>& got, std::array<int, 3> want, int tolerance, const char* what) {
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_NEAR(got[static_cast<std::size_t>(i)], want[static_cast<std::size_t>(i)], tolerance) << what << " " << i;
+  }
+}
+
+class DemoRendererGpuTest : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    for (const char* library : {"libvulkan_lvp.so", "libVkLayer_khronos_validation.so"}) {
+      dlopen(library, RTLD_NOW | RTLD_NODELETE);
+    }
+    factory.set(gpu::Backend::Vulkan, [this](const gpu::InstanceDescriptor& descriptor) {
+      gpu::InstanceDescriptor captured = descriptor;
+      captured.on_validation_error = [this](const gpu::ValidationError& e) { note(e.to_string()); };
+      gpu::VulkanOptions options{.validation = true};
+      options.on_message = [this](std::string message) { note("Vulkan validation: " + message); };
+      return gpu::create_vulkan_instance(captured, options);
+    });
+  }
+
+  void note(std::string message) {
+    std::lock_guard lock(mutex);
+    messages.push_back(std::move(message));
+  }
+
+  std::mutex mutex;
+  std::vector<std::string> messages;
+  gpu::InstanceFactory factory = gpu::InstanceFactory::defaults();
+  testing::FakeEventLoop loop;
+};
+
+// The flat start world from above its grass, looking ahead and down; with and without a surface that
+// can be copied from, a screenshot of that frame holds exactly what was presented.
+TEST_P(DemoRendererGpuTest, FlatWorldFrameAndItsScreenshot) {
+  const bool copy_source = GetParam();
+  loop.initial_size = {320, 180};
+  loop.gpu_surface = gpu::OffscreenSurfaceDescriptor{.copy_source = copy_source};
+  RendererInputs inputs;
+  inputs.window = loop.create_window({}).value();
+  inputs.block_atlas = demo_atlas();
+
+  ::testing::internal::CaptureStderr();
+  Result<Renderer> created = init_graphics_backend(inputs, factory);
+  ::testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(created) << created.error().to_string();
+  Renderer renderer = std::move(*created);
+  EXPECT_EQ(renderer.can_capture, copy_source);
+
+  testing::TempDir dir;
+  queue_frame_screenshot(renderer, dir.path());
+  const GameView view =
+      render_testing::GameViewBuilder{}.demo_world(BlockWorld::flat_start_world()).player_at(0.5, 3.0, 0.5).build();
+  const Vec3 direction = normalized(Vec3{0.0f, -0.5f, -1.0f});
+  const Result<void> drawn = upload_snapshot_mesh(renderer, view, 0.0f, direction);
+  ASSERT_TRUE(drawn) << drawn.error().to_string();
+
+  const RgbaImage shown = renderer.surface.read_presented().value();
+  ASSERT_EQ(shown.width, 320u);
+  ASSERT_EQ(shown.height, 180u);
+  const auto centre = pixel(shown, 160, 90);
+  EXPECT_GE(std::min({centre[0], centre[1], centre[2]}), 200) << "crosshair";
+  const auto& clear = renderer.clear_color;
+  expect_near(pixel(shown, 10, 1), {srgb_byte(clear[0]), srgb_byte(clear[1]), srgb_byte(clear[2])}, 2, "sky");
+  expect_near(pixel(shown, 40, 160), {kGrassTop[0], kGrassTop[1], kGrassTop[2]}, 3, "grass");
+
+  std::optional<gpu::ScreenshotResult> result;
+  for (int i = 0; i < 500 && !result; ++i) {
+    result = poll_pending_result(renderer);
+    if (!result) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_TRUE(result);
+  ASSERT_TRUE(result->outcome) << result->outcome.error().to_string();
+  std::ifstream file(*result->outcome, std::ios::binary);
+  const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(file), {}};
+  const RgbaImage written = png::decode_rgba(bytes, 4096, 1 << 26).value();
+  EXPECT_EQ(written.width, shown.width);
+  EXPECT_EQ(written.height, shown.height);
+  EXPECT_TRUE(written.pixels == shown.pixels);
+
+  renderer = {};
+  inputs = {};
+  std::lock_guard lock(mutex);
+  EXPECT_THAT(messages, IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Surfaces, DemoRendererGpuTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "CopySource" : "ScreenshotFrame"; });
+
+}  // namespace
+}  // namespace loam

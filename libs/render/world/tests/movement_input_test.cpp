@@ -1,0 +1,65 @@
+#include "render/world/movement_input.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace loam {
+namespace {
+
+struct RecordingSink {
+  std::vector<PlayerInput> inputs;
+  void push_input(PlayerInput input) { inputs.push_back(std::move(input)); }
+};
+
+TEST(MovementInputs, ThreeRecordsEveryTimeWithAxes) {
+  struct Case {
+    MovementKeys keys;
+    float forward, sideways;
+  };
+  const Case cases[] = {
+      {{.forward = 1, .back = 1}, 0.0f, 0.0f},
+      {{.right = 1}, 0.0f, 1.0f},
+      {{.back = 1, .left = 1}, -1.0f, -1.0f},
+      {{}, 0.0f, 0.0f},
+  };
+  for (const Case& c : cases) {
+    RecordingSink sink;
+    push_movement_inputs(c.keys, sink);
+    ASSERT_EQ(sink.inputs.size(), 3u);
+    const auto* movement = sink.inputs[0].get<input::Movement>();
+    ASSERT_NE(movement, nullptr);
+    EXPECT_EQ(movement->forward, c.forward);
+    EXPECT_EQ(movement->sideways, c.sideways);
+    ASSERT_NE(sink.inputs[1].get<input::KeyStates>(), nullptr);
+    ASSERT_NE(sink.inputs[2].get<input::Sneak>(), nullptr);
+  }
+  RecordingSink sink;
+  push_movement_inputs({.back = 1, .jump = 1, .sprint = 1, .sneak = 1}, sink);
+  EXPECT_EQ(sink.inputs[0].get<input::Movement>()->jump, 1);
+  EXPECT_EQ(sink.inputs[1].get<input::KeyStates>()->sprint, 1);
+  EXPECT_EQ(sink.inputs[1].get<input::KeyStates>()->backward, 1);
+  EXPECT_EQ(sink.inputs[2].get<input::Sneak>()->sneak, 1);
+}
+
+TEST(MovementInputs, HotbarSlotsComeFromMainKeyboardDigitsOnly) {
+  using platform::KeyCode;
+  EXPECT_EQ(hotbar_slot_for_key(KeyCode::Digit1), 0);
+  EXPECT_EQ(hotbar_slot_for_key(KeyCode::Digit9), 8);
+  for (KeyCode key : {KeyCode::Digit0, KeyCode::Numpad1, KeyCode::Numpad9, KeyCode::Equal, KeyCode::KeyA}) {
+    EXPECT_FALSE(hotbar_slot_for_key(key)) << static_cast<int>(key);
+  }
+}
+
+TEST(MovementInputs, DimensionModeOutsideEnd) {
+  EXPECT_EQ(dimension_mode_outside_end(true, "voxelmoor:overworld", true), false);
+  EXPECT_EQ(dimension_mode_outside_end(true, "voxelmoor:overworld", false), true);
+  EXPECT_EQ(dimension_mode_outside_end(true, "voxelmoor:overworld", std::nullopt), std::nullopt);
+  for (std::optional<bool> v : {std::optional<bool>(true), std::optional<bool>(false), std::optional<bool>()}) {
+    EXPECT_EQ(dimension_mode_outside_end(true, "voxelmoor:the_end", v), false);
+    EXPECT_EQ(dimension_mode_outside_end(false, "voxelmoor:overworld", v), false);
+  }
+}
+
+}  // namespace
+}  // namespace loam
