@@ -94,7 +94,10 @@ void BM_StepOneEdit(benchmark::State& state) {
   MeshWorkerState& worker = b.primed;
   bool flip = false;
   for (auto _ : state) {
+    // The edit is the test world's own work, not the step's.
+    state.PauseTiming();
     b.fixture->set(kEdit, (flip = !flip) ? "voxelmoor:deepslate" : "voxelmoor:stone");
+    state.ResumeTiming();
     auto mesh = preview::mesh_worker_step(worker, b.fixture->world(), *b.resources, {0, 0, 0}, 4096, 2, nullptr);
     if (!mesh) {
       state.SkipWithError(mesh.error().to_string().c_str());

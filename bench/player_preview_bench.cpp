@@ -104,7 +104,7 @@ std::vector<Triangle> preview_triangles(const Scene& scene) {
     for (const EquipmentLayer& layer : scene.worn[slot]) {
       for (const PlayerModelFace& face : player_model::equipment_model()[slot]) {
         const Quat q = part_rotation(face.part);
-        push_quad(out, *layer.texture, face_corners(face, q), player_preview::face_shade(pose.view, q, face.normal),
+        push_quad(out, *layer.image, face_corners(face, q), player_preview::face_shade(pose.view, q, face.normal),
                   layer.tint);
       }
     }

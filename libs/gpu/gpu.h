@@ -412,6 +412,9 @@ struct RenderBundleEncoderDescriptor {
   std::vector<TextureFormat> color_formats{};
   std::optional<TextureFormat> depth_stencil_format{};
   std::uint32_t sample_count = 1;
+  // mesh worker and terrain cache: whether the bundle's draws leave depth, or stencil, unwritten
+  bool depth_read_only = false;
+  bool stencil_read_only = false;
 };
 
 // Builds instances by back end. The default one holds the Direct3D 12 stub and the Vulkan back end;

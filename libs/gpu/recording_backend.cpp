@@ -270,7 +270,9 @@ struct RecordingDevice final : backend::DeviceImpl {
 
   std::unique_ptr<backend::RenderBundleEncoderImpl> create_render_bundle_encoder(
       const RenderBundleEncoderDescriptor& d) override {
-    state->log(fmt::format("create_render_bundle_encoder {}", quoted(d.label)));
+    state->log(fmt::format("create_render_bundle_encoder {}{}{}", quoted(d.label),
+                           d.depth_read_only ? " depth_read_only" : "",
+                           d.stencil_read_only ? " stencil_read_only" : ""));
     return std::make_unique<RecordingBundleEncoder>(state);
   }
 

@@ -2,7 +2,9 @@
 
 #include <fmt/format.h>
 
+#include <memory>
 #include <nlohmann/json.hpp>
+#include <system_error>
 
 #include "core/utf8.h"
 #include "gamedata/textures.h"
@@ -10,6 +12,7 @@
 #include "gui/panorama.h"
 #include "gui/resource_pack.h"
 #include "platform/fs.h"
+#include "platform/thread.h"
 #include "resources/bounded_file.h"
 #include "resources/json_record.h"
 
@@ -326,6 +329,23 @@ void run_reload(AssetLoadRequest request) {
   // A superseded request's receiver is gone; the result is then dropped with the channel.
   request.reply.send(load_menu_assets(request.game_folder, request.resource_packs, request.language_code,
                                       request.force_unicode_font, request.japanese_glyph_variants));
+}
+
+Result<void> start_reload(std::string_view thread_name, AssetLoadRequest request) {
+  auto task = std::make_shared<AssetLoadRequest>(std::move(request));
+  try {
+    platform::spawn_named(std::string(thread_name), [task](std::stop_token) {
+      Result<GuiAssets> loaded = load_menu_assets(task->game_folder, task->resource_packs, task->language_code,
+                                                  task->force_unicode_font, task->japanese_glyph_variants);
+      // The result crosses to another thread as plain text, chain and all.
+      if (!loaded) loaded = std::unexpected(Error::msg(loaded.error().to_string()));
+      // A receiver that has gone (the reload was superseded) only drops the result.
+      task->reply.send(std::move(loaded));
+    }).detach();
+  } catch (const std::system_error& e) {
+    return fail(fmt::format("cannot start {} thread: {}", thread_name, e.what()));
+  }
+  return {};
 }
 
 }  // namespace asset_loader

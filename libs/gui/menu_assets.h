@@ -160,6 +160,14 @@ void run_menu_load(AssetLoadRequest request);
 // The in-game "language-reload" and "font-reload" threads: loads at once, without the pack check.
 void run_reload(AssetLoadRequest request);
 
+// Game menu and option pages.
+inline constexpr std::string_view kLanguageReloadThread = "language-reload";
+inline constexpr std::string_view kFontReloadThread = "font-reload";
+// Starts an in-game reload on a thread of its own under `thread_name`; its one result is the new set
+// or the load error, flattened to a single message that carries the whole chain. Fails only when the
+// thread cannot be started.
+Result<void> start_reload(std::string_view thread_name, AssetLoadRequest request);
+
 }  // namespace asset_loader
 
 }  // namespace loam

@@ -137,7 +137,7 @@ ContainerHit ContainerScreen::hit_test(const GameGui& gui) {
   const std::int32_t mode = container_layout::screen_mode(gui.screen_state);
   if (mode == container_layout::kNoScreen || gui.window_width == 0 || gui.window_height == 0) return {};
   const auto [sw, sh] = gui.scaled_size();
-  return container_layout::hit_at(mode, sw, sh, gui.recipe_book_open, gui.gui_cursor_x, gui.gui_cursor_y);
+  return container_layout::hit_at(mode, sw, sh, gui.recipe_book.open, gui.gui_cursor_x, gui.gui_cursor_y);
 }
 
 std::optional<ContainerHit> GameGui::update_hovered_slot() {

@@ -18,6 +18,7 @@
 #include "core/position.h"
 #include "core/shared.h"
 #include "gui/canvas.h"
+#include "gui/equipment_cache.h"
 #include "gui/menu_assets.h"
 #include "gui/tooltip.h"
 #include "hud/status_effect_ui.h"
@@ -116,7 +117,8 @@ class ItemPresenter {
   virtual void draw_inventory_preview(Canvas& canvas, const GuiAssets& assets, std::int32_t panel_left,
                                       std::int32_t panel_top, std::int32_t cursor_x, std::int32_t cursor_y,
                                       std::uint64_t tick, const std::optional<Shared<ItemModel>>& right_hand,
-                                      const std::optional<Shared<ItemModel>>& left_hand) = 0;
+                                      const std::optional<Shared<ItemModel>>& left_hand,
+                                      const WornEquipmentLayers& worn) = 0;
   virtual void draw_locked_notice(Canvas& canvas, const GuiAssets& assets, const LockNotice* notice,
                                   std::uint64_t tick) = 0;
 };

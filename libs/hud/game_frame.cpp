@@ -179,7 +179,8 @@ Result<void> build_game_gui(GameGui& gui, GuiRenderTarget& renderer, std::uint32
   const PlayerInventoryView inventory(*frame.inventory);
   if (gui.items) gui.items->begin_frame();
   refresh_compass(gui, frame, inventory);
-  gui.death_screen_shown = gui.layers.sync_death_screen ? gui.layers.sync_death_screen(gui, frame) : false;
+  gui.sync_death_screen(frame);
+  const bool death_screen_shown = gui.death_screen.has_value();
   gui.take_game_chat(frame.chat);
   gui.locked_notice = frame.locked_notice;
   if (!(gui.attack_bases == frame.attack_bases)) {
@@ -195,18 +196,22 @@ Result<void> build_game_gui(GameGui& gui, GuiRenderTarget& renderer, std::uint32
   const bool screen_open = container_layout::screen_mode(inventory.screen()) != container_layout::kNoScreen;
   renderer.set_hide_gui(gui.hide_gui);
   renderer.set_screen_blur(
-      !gui.death_screen_shown && (gui.menu_open || screen_open) ? std::min<std::uint32_t>(gui.video.menu_blur, 10) : 0);
+      !death_screen_shown && (gui.menu_open || screen_open) ? std::min<std::uint32_t>(gui.video.menu_blur, 10) : 0);
   gui.resize(width, height);
   const std::uint32_t scale = gui_scale::auto_scale(width, height, gui.video.gui_scale, gui.video.force_unicode_font);
   LOAM_TRY(renderer.update_gui_scale_uniform(scale));
 
-  if (!gui.death_screen_shown) {
+  if (!death_screen_shown) {
     if (std::optional<Canvas> canvas = game_ui::draw_overlay(gui, width, height, inventory, frame.game_time)) {
       LOAM_TRY(hand_over_overlay(gui, renderer, std::move(*canvas), gui.menu_open || screen_open));
     }
-  } else if (gui.layers.draw_death_screen) {
+  } else {
     const auto [sw, sh] = gui_scale::scaled_size(width, height, scale);
-    if (std::optional<Canvas> canvas = gui.layers.draw_death_screen(gui, sw, sh)) {
+    const GuiAssets* assets = gui.assets ? gui.assets.get() : nullptr;
+    if (std::optional<Canvas> canvas =
+            death_ui::draw(*gui.death_screen, static_cast<std::int32_t>(std::min<std::uint32_t>(sw, INT32_MAX)),
+                           static_cast<std::int32_t>(std::min<std::uint32_t>(sh, INT32_MAX)), gui.gui_cursor_x,
+                           gui.gui_cursor_y, assets)) {
       LOAM_TRY(renderer.upload_overlay(*canvas, true));
     }
   }

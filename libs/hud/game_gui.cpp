@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "gui/gui_scale.h"
+#include "hud/game_menu.h"
 
 namespace loam {
 namespace {
@@ -51,6 +52,11 @@ GameGui GameGui::make(Shared<GuiAssets> assets, const SoundSettings& volumes, st
   gui.chat_line = closed_chat_line();
   gui.game_chat = Shared<std::vector<ChatEntry>>::make();
   gui.chat_view = Shared<std::vector<ChatEntry>>::make();
+  // Game menu and option pages.
+  gui.layers.draw_game_menu = [](Canvas& canvas, GameGui& drawn) { game_menu::draw(canvas, drawn); };
+  gui.layers.control_at_cursor = [](const GameGui& asked) { return asked.control_at_cursor(); };
+  gui.start_reload_worker = asset_loader::start_reload;
+  gui.message_box = platform::show_message_box;
   return gui;
 }
 
@@ -81,6 +87,7 @@ void GameGui::cursor_moved(double x, double y) {
     chat_line.cursor_from_click(assets.get(), width, gui_cursor_x, true);
     mark_overlay_stale();
   }
+  if (menu_open) drag_option_page();
 }
 
 void GameGui::rebuild_chat_view() {

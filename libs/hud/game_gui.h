@@ -15,18 +15,32 @@
 #include "audio/audio_thread.h"
 #include "core/shared.h"
 #include "gamedata/recipes.h"
+#include "gui/equipment_cache.h"
 #include "gui/menu_assets.h"
 #include "gui/settings.h"
 #include "gui/text_field.h"
+// Game menu and option pages.
+#include "gui/accessibility_ui.h"
+#include "gui/controls_ui.h"
+#include "gui/language_ui.h"
+#include "gui/mouse_ui.h"
+#include "gui/options_ui.h"
+#include "gui/sound_ui.h"
+#include "gui/video_ui.h"
 #include "hud/attack_hud.h"
 #include "hud/chat_hud.h"
 #include "hud/container_layout.h"
+#include "hud/death_ui.h"
 #include "hud/experience_hud.h"
 #include "hud/frame_view.h"
 #include "hud/gui_redraw_key.h"
+#include "hud/language_reload.h"
+#include "hud/option_pages.h"
+#include "hud/recipe_book_ui.h"
 #include "hud/status_effect_ui.h"
 #include "hud/survival_hud.h"
 #include "platform/key_code.h"
+#include "platform/window.h"
 #include "session/game/chat_entry.h"
 #include "session/game/client_command.h"
 
@@ -36,14 +50,8 @@ struct GameGui;
 
 // What other parts of the in-game interface add to the frame; each is empty until its part is built.
 struct GuiLayers {
-  // Brings the death screen up to date with the snapshot; true while one is shown.
-  std::function<bool(GameGui&, const FrameView&)> sync_death_screen;
-  std::function<std::optional<Canvas>(GameGui&, std::uint32_t, std::uint32_t)> draw_death_screen;
   std::function<void(Canvas&, GameGui&)> draw_game_menu;
   std::function<std::optional<std::uint64_t>(const GameGui&)> control_at_cursor;
-  std::function<void(Canvas&, GameGui&, const InventoryView&, std::uint64_t)> draw_recipe_book;
-  // True when the worn-equipment models changed.
-  std::function<bool(GameGui&)> resolve_worn_equipment;
 };
 
 struct GameGui {
@@ -125,9 +133,7 @@ struct GameGui {
   bool compass_scan_valid = false;
   std::uint64_t compass_scan_revision = 0;
   bool compass_in_inventory = false;
-  bool death_screen_shown = false;
   InventoryScreen screen_state;
-  bool recipe_book_open = false;
   ContainerHit hovered_slot;
   std::uint8_t hover_latch = kNoSlotDrag;
   static constexpr std::uint8_t kNoSlotDrag = 2;
@@ -136,8 +142,79 @@ struct GameGui {
   // is reported while no slot drag is in progress.
   std::optional<ContainerHit> update_hovered_slot();
 
+  // Game menu and option pages.
+  FovSliderState fov_slider;
+  SprintWindowSliderState controls_page;
+  MouseSliderState mouse_page;
+  SoundListState sound_list;
+  VideoOptionsScreen video_list = VideoOptionsScreen::from_settings(VideoSettings{});
+  AccessibilityListState accessibility_list;
+  std::optional<LanguageScreen> language_screen;
+  std::optional<menu::LastClick> last_language_click;
+  std::optional<PendingReload> reload;
+  SettingsSavers savers;
+  ReloadStarter start_reload_worker;
+  // The system's modal information box: title, text; returns once dismissed.
+  std::function<void(const std::string&, const std::string&)> message_box;
+
+  std::optional<std::uint64_t> control_at_cursor() const;
+  MenuAction activate_control(std::uint64_t id, bool by_mouse);
+  MenuAction options_back();
+  MenuAction options_screen_click();
+  MenuAction screen_navigation_key(platform::KeyCode key, bool shift);
+  // Focus loss: ends the open page's drag and forgets the pending click.
+  void cancel_drag();
+  // Left button released: the pending slider click sounds, then as `cancel_drag`.
+  void end_drag();
+  void scroll_options_list(double lines);
+  void commit_delayed_sliders(VideoOptionsScreen::Clock::time_point now);
+  void load_video_settings(const VideoSettings& loaded);
+  void push_volumes();
+  // True unless a save was tried and failed.
+  bool save_video_settings_now();
+  void set_video_save_error(const Result<void>& saved);
+  void set_sound_save_error(const Result<void>& saved);
+  // Window close and quit to title: saves what is unsaved and shows what failed in one message box.
+  void save_pending_settings();
+
+  void start_language_reload();
+  void poll_language_reload();
+  bool language_search_key(platform::KeyCode key, const std::optional<std::string>& text, bool ctrl, bool shift,
+                           bool alt, const platform::WindowHandle* window);
+  void language_search_ime(const platform::event::Ime& ime);
+  void update_ime(const platform::WindowHandle* window);
+  void language_search_ime_area(const platform::WindowHandle& window);
+  void text_field_ime_area(const platform::WindowHandle* window);
+  ImeCaret chat_caret_position() const;
+  std::optional<ImeCaret> language_search_caret_area() const;
+
+  // Death screen.
+  std::optional<DeathScreenState> death_screen;
+  // Brings the death screen up to date with the frame's death record; true when it appeared or
+  // disappeared.
+  bool sync_death_screen(const FrameView& frame,
+                         DeathScreenState::Clock::time_point now = DeathScreenState::Clock::now());
+  // A left press on the death screen at the GUI cursor.
+  DeathAction death_screen_button_at_cursor(DeathScreenState::Clock::time_point now = DeathScreenState::Clock::now());
+
+  // Recipe book.
+  RecipeBookState recipe_book;
+  // A press while a container screen is open; the play window turns the result into the game's inputs.
+  RecipeBookClick recipe_book_click(bool right, bool shift, const InventoryView& inventory);
+  // Escape on a GUI too narrow for the book beside the screen closes the book instead of the screen.
+  std::optional<PlayerInput> close_narrow_recipe_book();
+
+  // Worn equipment.
+  std::optional<EquipmentCache> equipment;
+
  private:
   void recompute_gui_cursor();
+  // Game menu and option pages.
+  void drag_option_page();
+  void end_page_drag();
+  MenuAction start_font_reload(bool flip_unicode);
+  void send_ui_click();
+  std::uint32_t current_gui_scale() const;
 };
 
 namespace game_ui {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "gui/canvas.h"
+#include "gui/equipment_cache.h"
 #include "gui/menu_assets.h"
 #include "gui/text_field.h"
 #include "gui/tooltip.h"
@@ -53,7 +54,8 @@ void draw_text_tooltip(Canvas& canvas, const GuiAssets& assets, std::int32_t cur
 
 // The open container screen over what is drawn so far; the effect tooltip of the inventory's list.
 std::optional<EffectTooltip> draw_screen(Canvas& canvas, GameGui& gui, const InventoryView& inventory,
-                                         const std::optional<DragPreview>& preview, std::uint64_t tick);
+                                         const std::optional<DragPreview>& preview, std::uint64_t tick,
+                                         const WornEquipmentLayers* worn = nullptr);
 
 // Paints the whole overlay at GUI size; none when the window has a zero side or nothing visible
 // changed since the last paint.

@@ -11,6 +11,7 @@
 #include "gui/text_component.h"
 #include "hud/container_layout.h"
 #include "hud/game_gui.h"
+#include "hud/game_menu.h"
 #include "hud/game_ui.h"
 
 namespace loam::game_ui {
@@ -61,7 +62,7 @@ GuiRedrawKey redraw_key(const GameGui& gui, const InventoryView& inventory, cons
   key.screen_open = screen_open;
   key.menu_open = gui.menu_open;
   key.hide_gui = gui.hide_gui;
-  key.recipe_book_shown = gui.recipe_book_open;
+  key.recipe_book_shown = gui.recipe_book.open;
   if (facts.panel && !facts.panel->hidden &&
       (facts.mode == container_layout::kInventory || facts.mode == container_layout::kCraftingTable)) {
     const std::int32_t bx = facts.panel->left + (facts.mode == container_layout::kInventory ? 104 : 5);
@@ -81,7 +82,9 @@ GuiRedrawKey redraw_key(const GameGui& gui, const InventoryView& inventory, cons
     key.cursor = std::pair{gui.gui_cursor_x, gui.gui_cursor_y};
   }
   if (preview_shown || (!gui.hide_gui && survival_hud::rows_animate(gui.hud, tick))) key.tick = tick;
-  if (screen_open && (gui.recipe_book_open || inventory.placed_recipe())) key.recipe_phase = tick / 30;
+  if (screen_open && (gui.recipe_book.open || inventory.placed_recipe())) {
+    key.recipe_phase = gui.recipe_book.open && gui.recipe_book.search_focused ? tick / 10 : tick / 30;
+  }
 
   if (chat_visible(assets)) {
     const std::uint64_t t = saturating_sum(tick, chat_hud::kShownTicks);
@@ -110,6 +113,11 @@ GuiRedrawKey redraw_key(const GameGui& gui, const InventoryView& inventory, cons
     }
   }
   key.chat_copy_hint = facts.chat_hint;
+  key.recipe_book_generation = gui.recipe_book.generation;
+  if (screen_open) {
+    key.recipe_book_hover =
+        recipe_book_ui::hover_at(gui.recipe_book, facts.sw, facts.sh, gui.gui_cursor_x, gui.gui_cursor_y);
+  }
   return key;
 }
 
@@ -154,7 +162,6 @@ std::optional<Canvas> draw_overlay(GameGui& gui, std::uint32_t width, std::uint3
   static const GuiAssets kNoAssets;
   gui.resize(width, height);
   gui.screen_state = inventory.screen();
-  gui.recipe_book_open = inventory.recipe_book().isGuiOpen;
   FrameFacts facts;
   facts.mode = container_layout::screen_mode(gui.screen_state);
   if (facts.mode == container_layout::kNoScreen) {
@@ -163,11 +170,23 @@ std::optional<Canvas> draw_overlay(GameGui& gui, std::uint32_t width, std::uint3
   }
   if (width == 0 || height == 0) return std::nullopt;
   if (gui.items && gui.items->poll_loaded()) gui.mark_overlay_stale();
-  if (gui.layers.resolve_worn_equipment && gui.layers.resolve_worn_equipment(gui)) gui.mark_overlay_stale();
+  if (gui.equipment && resolve_worn_equipment(*gui.equipment)) gui.mark_overlay_stale();
   const GuiAssets& assets = gui.assets ? *gui.assets : kNoAssets;
+  recipe_book_ui::layout(gui.recipe_book, inventory, gui.assets.get());
+  gui.recipe_book.tick = tick;
 
   std::tie(facts.sw, facts.sh) = gui.scaled_size();
-  facts.panel = container_layout::panel_placement(facts.mode, facts.sw, facts.sh, gui.recipe_book_open);
+  // Game menu and option pages.
+  game_menu::clamp_list_scrolls(gui, facts.sh);
+  facts.panel = container_layout::panel_placement(facts.mode, facts.sw, facts.sh, gui.recipe_book.open);
+  WornEquipmentLayers worn;
+  if (facts.mode == container_layout::kInventory && facts.panel && !facts.panel->hidden && gui.equipment) {
+    for (std::uint8_t slot = 0; slot < worn.size(); ++slot) {
+      if (const ItemStack* stack = inventory.slot(ItemSlotKind::Armor, slot)) {
+        worn[slot] = equipment_asset_for_item(*gui.equipment, stack->id, &stack->components, slot);
+      }
+    }
+  }
   facts.effect_list_shown = facts.mode == container_layout::kInventory && facts.panel &&
                             std::int64_t{facts.sw} - (std::int64_t{facts.panel->left} + 178) >= 32;
   if (gui.menu_open && gui.layers.control_at_cursor) facts.hovered_control = gui.layers.control_at_cursor(gui);
@@ -205,7 +224,7 @@ std::optional<Canvas> draw_overlay(GameGui& gui, std::uint32_t width, std::uint3
     canvas = Canvas(facts.sw, facts.sh);
   }
   std::optional<EffectTooltip> effect_tooltip;
-  if (screen_open) effect_tooltip = draw_screen(canvas, gui, inventory, preview, tick);
+  if (screen_open) effect_tooltip = draw_screen(canvas, gui, inventory, preview, tick, &worn);
   if (gui.menu_open && gui.layers.draw_game_menu) gui.layers.draw_game_menu(canvas, gui);
   if (gui.chat_line.open) {
     const std::uint64_t largest =

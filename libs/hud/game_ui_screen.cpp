@@ -59,7 +59,7 @@ std::optional<Shared<ItemModel>> hand_model(ItemPresenter* items, const ItemStac
 }
 
 void draw_labels(Canvas& canvas, GameGui& gui, const GuiAssets& assets, const InventoryView& inventory,
-                 const Panel& panel, std::uint64_t tick) {
+                 const Panel& panel, std::uint64_t tick, const WornEquipmentLayers& worn) {
   switch (panel.mode) {
     case kInventory: {
       if (gui.items) {
@@ -68,7 +68,8 @@ void draw_labels(Canvas& canvas, GameGui& gui, const GuiAssets& assets, const In
         const ItemStack* right = assets.left_handed ? offhand : main;
         const ItemStack* left = assets.left_handed ? main : offhand;
         gui.items->draw_inventory_preview(canvas, assets, panel.left, panel.top, gui.gui_cursor_x, gui.gui_cursor_y,
-                                          tick, hand_model(gui.items.get(), right), hand_model(gui.items.get(), left));
+                                          tick, hand_model(gui.items.get(), right), hand_model(gui.items.get(), left),
+                                          worn);
       }
       label(canvas, assets, panel.left + 97, panel.top + 8, "container.crafting", "Crafting");
       break;
@@ -188,13 +189,14 @@ void draw_carried(Canvas& canvas, GameGui& gui, const GuiAssets& assets, const I
 }  // namespace
 
 std::optional<EffectTooltip> draw_screen(Canvas& canvas, GameGui& gui, const InventoryView& inventory,
-                                         const std::optional<DragPreview>& preview, std::uint64_t tick) {
+                                         const std::optional<DragPreview>& preview, std::uint64_t tick,
+                                         const WornEquipmentLayers* worn) {
   static const GuiAssets kNoAssets;
   const GuiAssets& assets = gui.assets ? *gui.assets : kNoAssets;
   const std::int32_t mode = container_layout::screen_mode(gui.screen_state);
   const auto sw = static_cast<std::uint32_t>(canvas.width);
   const auto sh = static_cast<std::uint32_t>(canvas.height);
-  const auto placement = container_layout::panel_placement(mode, sw, sh, gui.recipe_book_open);
+  const auto placement = container_layout::panel_placement(mode, sw, sh, gui.recipe_book.open);
   if (!placement) return std::nullopt;
   canvas.fill_rect(PixelRect{0, 0, canvas.width, canvas.height}, kDim);
   const Panel panel{placement->left, placement->top, mode};
@@ -213,7 +215,8 @@ std::optional<EffectTooltip> draw_screen(Canvas& canvas, GameGui& gui, const Inv
                                                      : assets.chest_large;
     const std::int32_t height = mode == kChest ? 167 : mode == kLargeChest ? 221 : 166;
     canvas.draw_image(image, PixelRect{panel.left, panel.top, container_layout::kPanelWidth, height}, 255);
-    draw_labels(canvas, gui, assets, inventory, panel, tick);
+    static const WornEquipmentLayers kNothingWorn{};
+    draw_labels(canvas, gui, assets, inventory, panel, tick, worn != nullptr ? *worn : kNothingWorn);
     if (crafting_screen) draw_recipe_button(canvas, gui, assets, panel);
     draw_slots(canvas, gui, assets, inventory, panel, preview);
     if (crafting_screen) draw_ghost_recipe(canvas, gui, assets, inventory, panel, tick);
@@ -224,7 +227,9 @@ std::optional<EffectTooltip> draw_screen(Canvas& canvas, GameGui& gui, const Inv
       }
     }
   }
-  if (crafting_screen && gui.layers.draw_recipe_book) gui.layers.draw_recipe_book(canvas, gui, inventory, tick);
+  if (crafting_screen) {
+    recipe_book_ui::draw(gui.recipe_book, canvas, assets, gui.items.get(), gui.gui_cursor_x, gui.gui_cursor_y, tick);
+  }
   draw_carried(canvas, gui, assets, inventory, preview);
   return tooltip;
 }

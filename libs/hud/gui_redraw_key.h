@@ -44,6 +44,9 @@ struct GuiRedrawKey {
   // The notice's identity, time and opacity.
   std::optional<std::tuple<const void*, std::uint64_t, std::uint8_t>> locked_notice;
   bool chat_copy_hint = false;
+  // Recipe book.
+  std::uint64_t recipe_book_generation = 0;
+  std::uint64_t recipe_book_hover = 0;  // only while a screen is open
 
   friend bool operator==(const GuiRedrawKey&, const GuiRedrawKey&) = default;
 };

@@ -29,15 +29,19 @@ std::vector<TooltipLine> ItemModelPresenter::item_tooltip(const ItemStack& stack
 void ItemModelPresenter::draw_inventory_preview(Canvas& canvas, const GuiAssets& assets, std::int32_t panel_left,
                                                 std::int32_t panel_top, std::int32_t cursor_x, std::int32_t cursor_y,
                                                 std::uint64_t tick, const std::optional<Shared<ItemModel>>& right_hand,
-                                                const std::optional<Shared<ItemModel>>& left_hand) {
+                                                const std::optional<Shared<ItemModel>>& left_hand,
+                                                const WornEquipmentLayers& worn) {
   if (!assets.player_skin) return;
   PreviewHands hands;
   hands.right = right_hand;
   hands.left = left_hand;
-  // Worn equipment joins the preview with its own models; until then the figure shows none.
-  static const WornEquipment kNothingWorn{};
+  // The layers keep their shared images; only the small per-slot lists are copied.
+  WornEquipment equipment;
+  for (std::size_t slot = 0; slot < worn.size(); ++slot) {
+    if (worn[slot]) equipment[slot] = **worn[slot];
+  }
   player_preview::draw_inventory_preview(canvas, *assets.player_skin, panel_left, panel_top, cursor_x, cursor_y, tick,
-                                         hands, kNothingWorn);
+                                         hands, equipment);
 }
 
 void ItemModelPresenter::draw_locked_notice(Canvas& canvas, const GuiAssets& assets, const LockNotice* notice,

@@ -24,7 +24,8 @@ class ItemModelPresenter final : public ItemPresenter {
   void draw_inventory_preview(Canvas& canvas, const GuiAssets& assets, std::int32_t panel_left, std::int32_t panel_top,
                               std::int32_t cursor_x, std::int32_t cursor_y, std::uint64_t tick,
                               const std::optional<Shared<ItemModel>>& right_hand,
-                              const std::optional<Shared<ItemModel>>& left_hand) override;
+                              const std::optional<Shared<ItemModel>>& left_hand,
+                              const WornEquipmentLayers& worn) override;
   void draw_locked_notice(Canvas& canvas, const GuiAssets& assets, const LockNotice* notice,
                           std::uint64_t tick) override;
 

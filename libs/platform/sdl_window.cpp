@@ -179,6 +179,15 @@ class SdlWindow final : public WindowBackend, public SoftwarePresenterBackend, p
     return {};
   }
   void set_cursor_visible(bool visible) override { SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE); }
+  void set_ime_cursor_area(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height) override {
+    // SDL takes the rectangle in window points, which a high-density display scales; a window without
+    // pixels (minimised) keeps the points as they are.
+    const double factor = scale_factor();
+    const double scale = factor > 0 ? factor : 1.0;
+    SDL_Rect rect{static_cast<int>(x / scale), static_cast<int>(y / scale), static_cast<int>(width / scale),
+                  static_cast<int>(height / scale)};
+    SDL_SetTextInputRect(&rect);
+  }
 
   Result<std::unique_ptr<SoftwareSurface>> create_software_surface() override;
 

@@ -139,6 +139,9 @@ class WindowBackend {
   virtual void set_ime_allowed(bool allowed) = 0;
   virtual Result<void> set_cursor_grab(CursorGrabMode mode) = 0;
   virtual void set_cursor_visible(bool visible) = 0;
+  // Game menu and option pages.
+  // Where the input method's candidate window goes: a rectangle in window pixels.
+  virtual void set_ime_cursor_area(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height) = 0;
 };
 
 // A window; shared by the application and its drawing back ends, closed with its last handle.
@@ -160,6 +163,10 @@ class Window {
   void set_ime_allowed(bool allowed) const { backend_->set_ime_allowed(allowed); }
   Result<void> set_cursor_grab(CursorGrabMode mode) const { return backend_->set_cursor_grab(mode); }
   void set_cursor_visible(bool visible) const { backend_->set_cursor_visible(visible); }
+  // Game menu and option pages.
+  void set_ime_cursor_area(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height) const {
+    backend_->set_ime_cursor_area(x, y, width, height);
+  }
 
   WindowBackend& backend() const { return *backend_; }
 

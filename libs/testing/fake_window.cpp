@@ -64,6 +64,9 @@ class FakeWindow final : public platform::WindowBackend,
     return {};
   }
   void set_cursor_visible(bool visible) override { state_->cursor_visible = visible; }
+  void set_ime_cursor_area(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height) override {
+    state_->ime_areas.push_back({x, y, width, height});
+  }
 
   Result<std::unique_ptr<platform::SoftwareSurface>> create_software_surface() override {
     return std::make_unique<FakeSurface>(state_);

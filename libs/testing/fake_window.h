@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -46,6 +47,9 @@ struct FakeWindowState {
   std::vector<PresentedFrame> frames;
   // Set: the window offers an off-screen GPU surface with this descriptor, on every GPU back end.
   std::optional<gpu::OffscreenSurfaceDescriptor> gpu_surface;
+  // Game menu and option pages.
+  // Every input-method candidate area asked for, in order: x, y, width, height.
+  std::vector<std::array<std::int32_t, 4>> ime_areas;
 };
 
 // An event loop without a window system: tests queue window events and wake-ups, run an application,

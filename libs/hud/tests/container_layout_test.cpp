@@ -87,7 +87,7 @@ TEST(ContainerLayout, HitTest) {
   EXPECT_EQ(ContainerScreen::hit_test(gui_at(1280, 720, ChestScreen{}, 125 + 8, 36 + 18)), (ContainerHit{5, 0}));
 
   GameGui covered = gui_at(1134, 720, InventoryOwnScreen{}, 1, 1);  // 378 GUI pixels wide
-  covered.recipe_book_open = true;
+  covered.recipe_book.open = true;
   for (std::int32_t y = 0; y < 240; y += 3) {
     for (std::int32_t x = 0; x < 378; x += 3) {
       covered.gui_cursor_x = x;
@@ -96,7 +96,7 @@ TEST(ContainerLayout, HitTest) {
     }
   }
   GameGui chest = gui_at(1134, 720, ChestScreen{}, 101 + 8, 36 + 18);
-  chest.recipe_book_open = true;
+  chest.recipe_book.open = true;
   EXPECT_EQ(ContainerScreen::hit_test(chest), (ContainerHit{5, 0}));
 }
 

@@ -179,17 +179,14 @@ TEST(GameFrame, BlurAndHideFlags) {
   f.gui.video.menu_blur = 20;
   ASSERT_TRUE(f.run(view));
   EXPECT_EQ(f.renderer.screen_blur, 10u);
-  f.gui.layers.sync_death_screen = [](GameGui&, const FrameView&) { return true; };
-  std::uint32_t death_paints = 0;
-  f.gui.layers.draw_death_screen = [&](GameGui&, std::uint32_t w, std::uint32_t h) {
-    ++death_paints;
-    return std::optional<Canvas>(Canvas(w, h));
-  };
+  view.death = DeathRecord{5, 0, 1, 1, 0, 0, 1};
   f.gui.hide_gui = true;
+  const std::size_t before = f.renderer.overlays.size();
   ASSERT_TRUE(f.run(view));
   EXPECT_EQ(f.renderer.screen_blur, 0u);
   EXPECT_TRUE(f.renderer.hide_gui);
-  EXPECT_EQ(death_paints, 1u);
+  EXPECT_FALSE(f.gui.menu_open);  // a death closes the game menu
+  EXPECT_EQ(f.renderer.overlays.size(), before + 1);
   EXPECT_TRUE(f.renderer.overlays.back().screen_open);
   EXPECT_EQ(f.renderer.indicators.size(), 1u);  // not rebuilt during the death screen
 }

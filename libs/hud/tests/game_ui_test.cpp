@@ -204,14 +204,17 @@ TEST(Painter, BackdropAndHiddenHud) {
   auto canvas = game_ui::draw_overlay(p.gui, 1280, 720, view, 0);
   ASSERT_TRUE(canvas && p.gui.backdrop);
   EXPECT_EQ(hotbar_pixel(*p.gui.backdrop), hotbar);
-  EXPECT_EQ(hotbar_pixel(*canvas), 0u);
+  EXPECT_EQ(hotbar_pixel(*canvas), stored_rgba(0x9B000000));  // only the dimmed menu
 
   p.gui.video.menu_blur = 0;
   p.gui.mark_overlay_stale();
   canvas = game_ui::draw_overlay(p.gui, 1280, 720, view, 0);
   ASSERT_TRUE(canvas);
   EXPECT_FALSE(p.gui.backdrop);
-  EXPECT_EQ(hotbar_pixel(*canvas), hotbar);
+  Canvas dimmed_hotbar(1, 1);
+  dimmed_hotbar.pixels[0] = hotbar;
+  dimmed_hotbar.fill_rect({0, 0, 1, 1}, 0x9B000000);
+  EXPECT_EQ(hotbar_pixel(*canvas), dimmed_hotbar.pixel(0, 0));  // the HUD under the menu
 
   p.gui.menu_open = false;
   p.gui.hide_gui = true;

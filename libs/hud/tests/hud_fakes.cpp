@@ -57,8 +57,10 @@ std::vector<TooltipLine> FakeItemPresenter::item_tooltip(const ItemStack& stack,
 
 void FakeItemPresenter::draw_inventory_preview(Canvas&, const GuiAssets&, std::int32_t, std::int32_t, std::int32_t,
                                                std::int32_t, std::uint64_t, const std::optional<Shared<ItemModel>>&,
-                                               const std::optional<Shared<ItemModel>>&) {
+                                               const std::optional<Shared<ItemModel>>&,
+                                               const WornEquipmentLayers& worn) {
   ++previews_drawn;
+  last_worn = worn;
 }
 
 void FakeItemPresenter::draw_locked_notice(Canvas&, const GuiAssets&, const LockNotice* notice, std::uint64_t) {
@@ -168,6 +170,31 @@ Shared<GuiAssets> hud_test_assets() {
                           &hud.air_bursting,
                           &hud.air_empty}) {
     *icon = palette.marker(9, 9);
+  }
+  // Death screen buttons.
+  assets.button = palette.image(200, 20);
+  assets.button_highlighted = palette.image(200, 20);
+  assets.button_disabled = palette.image(200, 20);
+  // Recipe book.
+  RecipeBookSprites& book = assets.recipe_book;
+  book.book = palette.image(147, 166);
+  book.compass = palette.image(16, 16);
+  for (GuiImage* image : {&book.tab, &book.tab_selected}) *image = palette.image(35, 27);
+  for (GuiImage* image :
+       {&book.slot_craftable, &book.slot_uncraftable, &book.slot_many_craftable, &book.slot_many_uncraftable}) {
+    *image = palette.image(25, 25);
+  }
+  for (GuiSprite* sprite : {&book.overlay_recipe, &book.crafting_overlay, &book.crafting_overlay_highlighted,
+                            &book.crafting_overlay_disabled, &book.crafting_overlay_disabled_highlighted}) {
+    *sprite = palette.sprite(24, 24);
+  }
+  for (GuiImage* image : {&book.filter_enabled, &book.filter_enabled_highlighted, &book.filter_disabled,
+                          &book.filter_disabled_highlighted}) {
+    *image = palette.image(26, 16);
+  }
+  for (GuiImage* image :
+       {&book.page_forward, &book.page_forward_highlighted, &book.page_backward, &book.page_backward_highlighted}) {
+    *image = palette.image(12, 17);
   }
   return Shared<GuiAssets>::make(std::move(assets));
 }

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -76,6 +77,8 @@ class Mesher {
     return {};
   }
 
+  void open_window(ChunkPos chunk) { open_tint_window(caches_, chunk); }
+
   void focus(const Chunk* chunk, ChunkPos pos, std::int32_t section_y, const Section* section) {
     fluids_.reader().focus(chunk, pos, section_y, section);
     section_ = section;
@@ -129,33 +132,75 @@ class Mesher {
   }
 
   void build_shell() {
-    const auto answer = [&](std::optional<BlockStateId> id) {
-      if (!id) return kUnloaded;
-      return *id < index_.flags.size() && (index_.flags[*id] & MeshIndex::kFullCube) ? kFull : kOpen;
-    };
     const auto& states = *section_->states;
-    for (std::int32_t i = 0; i < 4096; ++i)
-      shell_[static_cast<std::size_t>(shell_index(i & 15, i >> 8, (i >> 4) & 15))] =
-          answer(states[static_cast<std::size_t>(i)]);
-    // The face layers come straight from the six neighbouring sections, as reads through the world find them.
+    const std::uint8_t* flags = index_.flags.data();
+    const std::size_t known = index_.flags.size();
+    full_rows_.fill(0);
+    for (std::int32_t ly = 0; ly < 16; ++ly) {
+      for (std::int32_t lz = 0; lz < 16; ++lz) {
+        const BlockStateId* ids = &states[static_cast<std::size_t>(ly * 256 + lz * 16)];
+        std::uint8_t* cells = &shell_[static_cast<std::size_t>(shell_index(0, ly, lz))];
+        std::uint32_t full = 0, emits = 0, hidden = 0;
+        for (std::uint32_t lx = 0; lx < 16; ++lx) {
+          const std::uint32_t f = ids[lx] < known ? flags[ids[lx]] : 0;
+          const bool is_full = f & MeshIndex::kFullCube;
+          cells[lx] = is_full ? kFull : kOpen;
+          full |= std::uint32_t{is_full} << (lx + 1);
+          emits |= (f & MeshIndex::kEmits ? 1u : 0u) << lx;
+          hidden |= (f & MeshIndex::kHiddenWhenBuried ? 1u : 0u) << lx;
+        }
+        full_rows_[row_index(ly, lz)] = full;
+        emit_rows_[static_cast<std::size_t>(ly * 16 + lz)] = static_cast<std::uint16_t>(emits);
+        hidden_rows_[static_cast<std::size_t>(ly * 16 + lz)] = static_cast<std::uint16_t>(hidden);
+      }
+    }
+    // The face layers come straight from the six neighbouring sections, as reads through the world
+    // find them; the inner loop runs along memory, which matters for the cold sections of other chunks.
     for (std::uint8_t d = 0; d < 6; ++d) {
       const Section* next = fluids_.reader().section_toward(d);
       const auto* cells = next && next->states ? next->states.get() : nullptr;
       const std::int32_t edge = d % 2 == 0 ? -1 : 16;
-      for (std::int32_t a = 0; a < 16; ++a) {
-        for (std::int32_t b = 0; b < 16; ++b) {
+      const std::int32_t from = d % 2 == 0 ? 15 : 0;  // the cell of the neighbour that touches ours
+      for (std::int32_t b = 0; b < 16; ++b) {
+        for (std::int32_t a = 0; a < 16; ++a) {
           const std::int32_t lx = d >= 4 ? edge : a, ly = d <= 1 ? edge : b,
                              lz = d == 2 || d == 3 ? edge
                                   : d <= 1         ? b
                                                    : a;
-          shell_[static_cast<std::size_t>(shell_index(lx, ly, lz))] =
-              cells ? answer((*cells)[Section::block_index(lx, ly, lz)]) : kUnloaded;
+          std::uint8_t cull = kUnloaded;
+          if (cells) {
+            const BlockStateId id =
+                (*cells)[Section::block_index(d >= 4 ? from : lx, d <= 1 ? from : ly, d == 2 || d == 3 ? from : lz)];
+            cull = id < known && (flags[id] & MeshIndex::kFullCube) ? kFull : kOpen;
+          }
+          shell_[static_cast<std::size_t>(shell_index(lx, ly, lz))] = cull;
+          if (cull == kFull) full_rows_[row_index(ly, lz)] |= 1u << (lx + 1);
         }
       }
     }
     shell_ready_ = true;
   }
 
+  static std::size_t row_index(std::int32_t ly, std::int32_t lz) {
+    return static_cast<std::size_t>((ly + 1) * kShell + (lz + 1));
+  }
+
+ public:
+  // The cells of row (ly, lz) of the focused section the walk must enter, bit lx each: those that
+  // draw something, less those full blocks on all six sides certainly hide.
+  std::uint32_t drawn_cells(std::int32_t ly, std::int32_t lz, bool banners) {
+    if (!shell_ready_) build_shell();
+    const auto at = static_cast<std::size_t>(ly * 16 + lz);
+    const std::uint32_t emits = emit_rows_[at];
+    if (emits == 0 || banners) return emits;
+    const std::uint32_t f = full_rows_[row_index(ly, lz)];
+    const std::uint32_t buried = f & (f << 1) & (f >> 1) & full_rows_[row_index(ly, lz - 1)] &
+                                 full_rows_[row_index(ly, lz + 1)] & full_rows_[row_index(ly - 1, lz)] &
+                                 full_rows_[row_index(ly + 1, lz)];
+    return emits & ~(hidden_rows_[at] & (buried >> 1));
+  }
+
+ private:
   // The culling answer of the neighbour toward `d` of a block of the focused section.
   std::uint8_t neighbour_cull(std::int32_t x, std::int32_t y, std::int32_t z, std::uint8_t d) {
     if (!shell_ready_) build_shell();
@@ -178,25 +223,13 @@ class Mesher {
     return true;
   }
 
-  std::uint32_t model_light(std::int32_t x, std::int32_t y, std::int32_t z, const ModelQuad& quad) const {
-    const std::uint8_t face = quad.shade_direction.code;
-    const std::uint8_t cull = quad.cull_face.code;
-    bool planar = face < 6;
-    if (planar) {
-      const std::size_t axis = face <= 1 ? 1 : face <= 3 ? 2 : 0;
-      const float plane = (face == 1 || face == 3 || face == 5) ? 1.0f : 0.0f;
-      for (const ModelVertex& c : quad.vertices) {
-        const float p = axis == 0 ? c.x : axis == 1 ? c.y : c.z;
-        planar = planar && std::fabs(p - plane) <= 0.0001f;
-      }
-    }
+  std::uint32_t model_light(std::int32_t x, std::int32_t y, std::int32_t z, std::uint8_t step,
+                            std::uint8_t emission) const {
     std::int64_t sx = x, sy = y, sz = z;
-    const std::uint8_t step = planar ? (cull < 6 ? cull : face) : cull;
     if (step < 6) {
       sx += kSteps[step][0], sy += kSteps[step][1], sz += kSteps[step][2];
       if (!fits(sx) || !fits(sy) || !fits(sz)) sx = x, sy = y, sz = z;
     }
-    const std::uint8_t emission = quad.light_emission;
     std::optional<std::uint8_t> block = light_.block(sx, sy, sz);
     if (!block) block = light_.block(x, y, z);
     const std::uint8_t block_level = block ? std::max(*block, emission) : emission;
@@ -219,17 +252,6 @@ class Mesher {
     for (const std::int32_t step : kShellSteps)
       if (shell_[static_cast<std::size_t>(at + step)] != kFull) return false;
     return true;
-  }
-
- public:
-  // Whether the block at index `i` of the focused section certainly draws nothing: the walk passes
-  // over the buried bulk of the ground without entering the block path.
-  bool skipped(std::size_t i, BlockStateId id, const BannerEntityMap* banners) {
-    const std::uint8_t flags = id < index_.flags.size() ? index_.flags[id] : 0;
-    if (!(flags & MeshIndex::kEmits)) return true;
-    if (!(flags & MeshIndex::kHiddenWhenBuried) || (banners && !banners->empty())) return false;
-    const auto n = static_cast<std::int32_t>(i);
-    return surrounded(shell_index(n & 15, n >> 8, (n >> 4) & 15));
   }
 
  private:
@@ -269,10 +291,8 @@ class Mesher {
         if (quad.cull_face.code < 6 && !drawn(x, y, z, quad.cull_face.code, info)) continue;
         const QuadSprite& sprite = sprites[q];
         if (!sprite.rect) return fail("model sprite was not put in atlas");
-        const std::uint8_t shade_direction =
-            quad.shade_direction_override.code < 6 ? quad.shade_direction_override.code : quad.shade_direction.code;
-        const float shade = face_shade(shade_direction, nether_);
-        const std::uint32_t light = model_light(x, y, z, quad);
+        const float shade = face_shade(sprite.shade_direction, nether_);
+        const std::uint32_t light = model_light(x, y, z, sprite.light_step, quad.light_emission);
         std::array<float, 3> tint{1, 1, 1};
         if (quad.tint_index >= 0) {
           const auto t = static_cast<std::size_t>(quad.tint_index);
@@ -286,11 +306,8 @@ class Mesher {
         std::array<ChunkVertex, 4> corners;
         for (std::size_t i = 0; i < 4; ++i) {
           const ModelVertex& c = quad.vertices[i];
-          corners[i] = ChunkVertex{{c.x + offset[0], c.y + offset[1], c.z + offset[2]},
-                                   atlas_uv(*sprite.rect, c.u, c.v),
-                                   shade,
-                                   tint,
-                                   light};
+          corners[i] =
+              ChunkVertex{{c.x + offset[0], c.y + offset[1], c.z + offset[2]}, sprite.uv[i], shade, tint, light};
         }
         push(corners, sprite.translucent);
         if (chest && q >= lid_start && sprite.translucent) lid_translucent = true;
@@ -373,6 +390,10 @@ class Mesher {
   IVec3 base_;                        // its lowest corner
   bool shell_ready_ = false;
   std::array<std::uint8_t, kShell * kShell * kShell> shell_{};
+  // Bit lx + 1 of row (ly + 1, lz + 1): the cell holds a full block, x -1 to 16, y and z -1 to 16.
+  std::array<std::uint32_t, kShell * kShell> full_rows_{};
+  std::array<std::uint16_t, 256> emit_rows_{};    // by ly * 16 + lz, bit lx: the cell draws something
+  std::array<std::uint16_t, 256> hidden_rows_{};  // likewise: full blocks around it hide it whole
   std::vector<ChunkVertex> opaque_;
   std::vector<TranslucentQuad> translucent_;
   std::vector<ChestEntry> chests_;
@@ -713,38 +734,148 @@ std::size_t TintCaches::KeyHash::operator()(const std::array<std::int32_t, 4>& k
 namespace loam::fluid_mesh {
 namespace {
 
+const BiomeColors* biome_colors_at(const LoadedWorld& world, const BiomeColorMap& colors, TintCaches& caches,
+                                   std::int32_t x, std::int32_t y, std::int32_t z) {
+  if (!world.zoom_seed) {
+    const std::array<std::int32_t, 3> cell{x >> 2, y >> 2, z >> 2};
+    if (caches.last_cell == cell) return caches.last_cell_colors;
+    caches.last_cell = cell;
+    caches.last_cell_colors = nullptr;
+  }
+  const auto biome = world.biome_at_unclamped(x, y, z);
+  if (!biome) return nullptr;
+  // Names live in the world's table, so equal pointers are equal names.
+  if (biome->data() == caches.last_biome && biome->size() == caches.last_biome_size) {
+    if (!world.zoom_seed) caches.last_cell_colors = caches.last_colors;
+    return caches.last_colors;
+  }
+  const auto found = colors.find(*biome);
+  caches.last_biome = biome->data();
+  caches.last_biome_size = biome->size();
+  caches.last_colors = found != colors.end() ? &found->second : nullptr;
+  if (!world.zoom_seed) caches.last_cell_colors = caches.last_colors;
+  return caches.last_colors;
+}
+
+std::uint32_t kind_color(const BiomeColors* colors, ColorKind kind) {
+  switch (kind) {
+    case ColorKind::Grass: return 0;  // callers read the modified grass colour
+    case ColorKind::Foliage: return colors ? colors->foliage : biome_json::kDefaultFoliage;
+    case ColorKind::DryFoliage: return colors ? colors->dry_foliage : biome_json::kDefaultDryFoliage;
+    case ColorKind::Water: return colors ? colors->water : 0x3F76E4u;
+  }
+  return 0xFFFFFF;
+}
+
+std::uint32_t grass_color(const BiomeColors* colors, std::int32_t x, std::int32_t z) {
+  return colors ? colors->grass_color_modifier.apply(colors->grass, x, z) : biome_json::kDefaultGrass;
+}
+
 std::uint32_t column_color(const LoadedWorld& world, const BiomeColorMap& colors, TintCaches& caches, std::int32_t x,
                            std::int32_t y, std::int32_t z, ColorKind kind) {
   auto [it, fresh] = caches.columns.try_emplace(std::array<std::int32_t, 4>{x, y, z, 0});
   TintCaches::Column& column = it->second;
-  if (fresh) {
-    if (const auto biome = world.biome_at_unclamped(x, y, z)) {
-      if (const auto found = colors.find(*biome); found != colors.end()) column.colors = &found->second;
-    }
-  }
-  switch (kind) {
-    case ColorKind::Grass:
-      if (!column.grass) {
-        column.grass = column.colors ? column.colors->grass_color_modifier.apply(column.colors->grass, x, z)
-                                     : biome_json::kDefaultGrass;
-      }
-      return *column.grass;
-    case ColorKind::Foliage: return column.colors ? column.colors->foliage : biome_json::kDefaultFoliage;
-    case ColorKind::DryFoliage: return column.colors ? column.colors->dry_foliage : biome_json::kDefaultDryFoliage;
-    case ColorKind::Water: return column.colors ? column.colors->water : 0x3F76E4u;
-  }
-  return 0xFFFFFF;
+  if (fresh) column.colors = biome_colors_at(world, colors, caches, x, y, z);
+  if (kind != ColorKind::Grass) return kind_color(column.colors, kind);
+  if (!column.grass) column.grass = grass_color(column.colors, x, z);
+  return *column.grass;
 }
 
 std::int32_t wrapping_add(std::int32_t a, std::int32_t b) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
 }
 
+void add_rgb(std::array<std::uint32_t, 3>& sum, std::uint32_t rgb) {
+  sum[0] += rgb >> 16 & 0xFF, sum[1] += rgb >> 8 & 0xFF, sum[2] += rgb & 0xFF;
+}
+
+std::array<float, 3> average(const std::array<std::uint32_t, 3>& sum, std::int32_t r) {
+  const auto cells = static_cast<std::uint32_t>((2 * r + 1) * (2 * r + 1));
+  return unpack((sum[0] / cells) << 16 | (sum[1] / cells) << 8 | (sum[2] / cells));
+}
+
+// The window's layer for height `y`, reusing the oldest slot for a new height.
+std::size_t window_layer(TintWindow& window, std::int32_t y) {
+  for (std::size_t i = 0; i < TintWindow::kLayers; ++i)
+    if (window.layer_stamp[i] != 0 && window.layer_y[i] == y) return i;
+  const std::size_t slot = window.next_layer;
+  window.next_layer = (slot + 1) % TintWindow::kLayers;
+  window.layer_y[slot] = y;
+  window.layer_stamp[slot] = ++window.last_stamp;
+  return slot;
+}
+
+// The same answer as the maps give, for a position of the window's chunk whose columns all lie in
+// the 32-bit range.
+std::array<float, 3> windowed_tint(const LoadedWorld& world, const BiomeColorMap& colors, TintCaches& caches, IVec3 pos,
+                                   ColorKind kind) {
+  TintWindow& w = *caches.window;
+  const std::int32_t r = caches.radius;
+  // Without a zoom seed the four heights of a biome cell see the same columns.
+  const std::size_t layer = window_layer(w, world.zoom_seed ? pos.y : pos.y >> 2);
+  const std::uint32_t stamp = w.layer_stamp[layer];
+  const auto side = static_cast<std::size_t>(w.side);
+  TintWindow::Cell* cells = &w.cells[layer * side * side];
+  const std::int32_t lx = static_cast<std::int32_t>(pos.x - w.chunk_x) + r;  // in the window
+  const std::int32_t lz = static_cast<std::int32_t>(pos.z - w.chunk_z) + r;
+  const auto column = [&](std::int32_t cx, std::int32_t cz) -> std::uint32_t {
+    TintWindow::Cell& cell = cells[static_cast<std::size_t>(cz) * side + static_cast<std::size_t>(cx)];
+    const std::int32_t x = static_cast<std::int32_t>(w.chunk_x + cx - r);
+    const std::int32_t z = static_cast<std::int32_t>(w.chunk_z + cz - r);
+    if (cell.stamp != stamp) {
+      cell.stamp = stamp;
+      cell.has_grass = false;
+      cell.colors = biome_colors_at(world, colors, caches, x, pos.y, z);
+    }
+    if (kind != ColorKind::Grass) return kind_color(cell.colors, kind);
+    if (!cell.has_grass) {
+      cell.grass = grass_color(cell.colors, x, z);
+      cell.has_grass = true;
+    }
+    return cell.grass;
+  };
+  if (r == 0) return unpack(column(lx, lz));
+  TintWindow::Row* rows = &w.rows[((layer * 4 + static_cast<std::size_t>(kind)) * side) * 16];
+  std::array<std::uint32_t, 3> sum{0, 0, 0};
+  for (std::int32_t cz = lz - r; cz <= lz + r; ++cz) {
+    TintWindow::Row& row = rows[static_cast<std::size_t>(cz) * 16 + static_cast<std::size_t>(lx - r)];
+    if (row.stamp != stamp) {
+      row.stamp = stamp;
+      row.sum = {0, 0, 0};
+      for (std::int32_t cx = lx - r; cx <= lx + r; ++cx) add_rgb(row.sum, column(cx, cz));
+    }
+    for (std::size_t k = 0; k < 3; ++k) sum[k] += row.sum[k];
+  }
+  return average(sum, r);
+}
+
+bool in_window(const TintCaches& caches, IVec3 pos) {
+  if (!caches.window) return false;
+  const TintWindow& w = *caches.window;
+  const std::int64_t r = caches.radius;
+  return pos.x >= w.chunk_x && pos.x < w.chunk_x + 16 && pos.z >= w.chunk_z && pos.z < w.chunk_z + 16 &&
+         w.chunk_x - r >= std::numeric_limits<std::int32_t>::min() &&
+         w.chunk_x + 15 + r <= std::numeric_limits<std::int32_t>::max() &&
+         w.chunk_z - r >= std::numeric_limits<std::int32_t>::min() &&
+         w.chunk_z + 15 + r <= std::numeric_limits<std::int32_t>::max() && w.side == 16 + 2 * r;
+}
+
 }  // namespace
+
+void open_tint_window(TintCaches& caches, ChunkPos chunk) {
+  TintWindow& w = caches.window.emplace();
+  w.chunk_x = std::int64_t{16} * chunk.x;
+  w.chunk_z = std::int64_t{16} * chunk.z;
+  w.side = 16 + 2 * std::int32_t{std::min(caches.radius, kMaxBlendRadius)};
+  const auto side = static_cast<std::size_t>(w.side);
+  w.cells.resize(TintWindow::kLayers * side * side);
+  if (caches.radius > 0) w.rows.resize(TintWindow::kLayers * 4 * side * 16);
+}
 
 std::array<float, 3> biome_tint_at(const LoadedWorld& world, const BiomeColorMap& colors, TintCaches& caches, IVec3 pos,
                                    ColorKind kind) {
   const std::int32_t r = std::min(caches.radius, kMaxBlendRadius);
+  if (in_window(caches, pos)) return windowed_tint(world, colors, caches, pos, kind);
   if (r == 0) return unpack(column_color(world, colors, caches, pos.x, pos.y, pos.z, kind));
   std::array<std::uint32_t, 3> sum{0, 0, 0};
   for (std::int32_t dz = -r; dz <= r; ++dz) {
@@ -753,16 +884,13 @@ std::array<float, 3> biome_tint_at(const LoadedWorld& world, const BiomeColorMap
         caches.rows.try_emplace(std::array<std::int32_t, 4>{pos.x, pos.y, z, static_cast<std::int32_t>(kind)});
     if (fresh) {
       std::array<std::uint32_t, 3> line{0, 0, 0};
-      for (std::int32_t dx = -r; dx <= r; ++dx) {
-        const std::uint32_t rgb = column_color(world, colors, caches, wrapping_add(pos.x, dx), pos.y, z, kind);
-        line[0] += rgb >> 16 & 0xFF, line[1] += rgb >> 8 & 0xFF, line[2] += rgb & 0xFF;
-      }
+      for (std::int32_t dx = -r; dx <= r; ++dx)
+        add_rgb(line, column_color(world, colors, caches, wrapping_add(pos.x, dx), pos.y, z, kind));
       row->second = line;
     }
     for (std::size_t k = 0; k < 3; ++k) sum[k] += row->second[k];
   }
-  const auto cells = static_cast<std::uint32_t>((2 * r + 1) * (2 * r + 1));
-  return unpack((sum[0] / cells) << 16 | (sum[1] / cells) << 8 | (sum[2] / cells));
+  return average(sum, r);
 }
 
 std::array<float, 3> shaded_grass_tint(const LoadedWorld& world, const BiomeColorMap& colors, IVec3 pos,
@@ -806,18 +934,24 @@ Result<ChunkMeshLists> mesh_chunk_blocks_and_fluids(const LoadedWorld& world, co
     index = &*local;
   }
   Mesher mesher(world, materials, *index, origin, biome_blend);
+  mesher.open_window(chunk);
   const auto found = world.chunks.find(chunk);
   if (found != world.chunks.end() && found->second) {
     for (const auto& [sy, section] : found->second->sections) {
       if (!section || !section->states) continue;
       mesher.focus(found->second.get(), chunk, sy, section.get());
       const auto& states = *section->states;
-      for (std::size_t i = 0; i < states.size(); ++i) {
-        if (mesher.skipped(i, states[i], banners)) continue;
-        const std::int32_t x = 16 * chunk.x + static_cast<std::int32_t>(i & 15);
-        const std::int32_t z = 16 * chunk.z + static_cast<std::int32_t>((i >> 4) & 15);
-        const std::int32_t y = 16 * std::int32_t{sy} + static_cast<std::int32_t>(i >> 8);
-        LOAM_TRY(mesher.block(x, y, z, states[i], banners));
+      const bool any_banner = banners && !banners->empty();
+      for (std::int32_t ly = 0; ly < 16; ++ly) {
+        const std::int32_t y = 16 * std::int32_t{sy} + ly;
+        for (std::int32_t lz = 0; lz < 16; ++lz) {
+          const std::int32_t z = 16 * chunk.z + lz;
+          for (std::uint32_t cells = mesher.drawn_cells(ly, lz, any_banner); cells != 0; cells &= cells - 1) {
+            const auto lx = static_cast<std::int32_t>(std::countr_zero(cells));
+            LOAM_TRY(mesher.block(16 * chunk.x + lx, y, z, states[static_cast<std::size_t>(ly * 256 + lz * 16 + lx)],
+                                  banners));
+          }
+        }
       }
     }
   }

@@ -266,6 +266,24 @@ void bake_biomes(const LoadedWorld& world, const GameResources& resources, const
   }
 }
 
+// A quad lying in its face's block plane takes the light of the block beyond that face (or beyond
+// its cull face); any other quad that of the block beyond its cull face, or its own.
+std::uint8_t quad_light_step(const ModelQuad& quad) {
+  const std::uint8_t face = quad.shade_direction.code;
+  const std::uint8_t cull = quad.cull_face.code;
+  bool planar = face < 6;
+  if (planar) {
+    const std::size_t axis = face <= 1 ? 1 : face <= 3 ? 2 : 0;
+    const float plane = (face == 1 || face == 3 || face == 5) ? 1.0f : 0.0f;
+    for (const ModelVertex& c : quad.vertices) {
+      const float p = axis == 0 ? c.x : axis == 1 ? c.y : c.z;
+      planar = planar && std::fabs(p - plane) <= 0.0001f;
+    }
+  }
+  const std::uint8_t step = planar ? (cull < 6 ? cull : face) : cull;
+  return step < 6 ? step : 255;
+}
+
 }  // namespace
 
 const void* index_anchor(const MeshMaterials& materials) {
@@ -324,6 +342,9 @@ MeshIndex build_index(const LoadedWorld& world, const MeshMaterials& materials) 
 void index_materials(const LoadedWorld& world, MeshMaterials& materials) {
   static const Atlas kEmpty;
   const Atlas& atlas = materials.atlas ? *materials.atlas : kEmpty;
+  // As the mesher divides: by 1 without an atlas, where no quad has a rectangle anyway.
+  const float width = materials.atlas ? static_cast<float>(atlas.width) : 1.0f;
+  const float height = materials.atlas ? static_cast<float>(atlas.height) : 1.0f;
   for (auto& [id, entry] : materials.models) {
     entry.full = {};
     mark_full_faces(entry, atlas);
@@ -333,9 +354,20 @@ void index_materials(const LoadedWorld& world, MeshMaterials& materials) {
       for (const BlockModel& model : part) {
         auto& model_sprites = part_sprites.emplace_back();
         for (const ModelQuad& quad : model.quads) {
-          model_sprites.push_back(QuadSprite{
+          QuadSprite& sprite = model_sprites.emplace_back(QuadSprite{
               atlas.sprite_uv(quad.texture.sprite),
               quad.texture.force_translucent || atlas.sprite_class(quad.texture.sprite) == kTranslucentSprite});
+          if (sprite.rect) {
+            const SpriteRect& rect = *sprite.rect;
+            for (std::size_t i = 0; i < 4; ++i) {
+              const ModelVertex& c = quad.vertices[i];
+              sprite.uv[i] = {(static_cast<float>(rect.x) + c.u * static_cast<float>(rect.width)) / width,
+                              (static_cast<float>(rect.y) + c.v * static_cast<float>(rect.height)) / height};
+            }
+          }
+          sprite.shade_direction =
+              quad.shade_direction_override.code < 6 ? quad.shade_direction_override.code : quad.shade_direction.code;
+          sprite.light_step = quad_light_step(quad);
         }
       }
     }

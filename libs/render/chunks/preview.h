@@ -55,6 +55,11 @@ struct MeshLighting {
 struct QuadSprite {
   std::optional<SpriteRect> rect;  // none: the sprite is not in the atlas
   bool translucent = false;        // force translucent, or a sprite with partially transparent pixels
+  // The corners' atlas coordinates, and the quad's shade direction and the step (a direction, 255
+  // none) to the block whose light it takes: what every drawn copy of the quad would compute again.
+  std::array<std::array<float, 2>, 4> uv{};
+  std::uint8_t shade_direction = 255;
+  std::uint8_t light_step = 255;
 };
 
 // One baked block state: the chosen model groups with a baked model per variant, and which of its six

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <limits>
 
@@ -158,13 +159,52 @@ std::int64_t distance(std::int32_t a, std::int32_t b) {
 
 }  // namespace
 
-ChunkUsedIds chunk_used_ids(const Chunk& chunk) {
-  ChunkUsedIds out;
-  for (const auto& [y, section] : chunk.sections) {
-    if (section->states) out.block_states.insert(section->states->begin(), section->states->end());
-    if (section->biomes) out.biomes.insert(section->biomes->begin(), section->biomes->end());
+namespace {
+
+// Ids seen, as bits for the usual small ids and a set for the rest, so that a chunk's hundred
+// thousand cells cost a bit each rather than a tree search.
+class IdCollector {
+ public:
+  void add(std::uint32_t id) {
+    if (seen_any_ && id == last_) return;  // runs of one block are the rule
+    seen_any_ = true;
+    last_ = id;
+    if (id >= kDenseIds) {
+      sparse_.insert(id);
+      return;
+    }
+    const std::size_t word = id >> 6;
+    if (word >= bits_.size()) bits_.resize(word + 1, 0);
+    bits_[word] |= std::uint64_t{1} << (id & 63);
   }
-  return out;
+  std::set<std::uint32_t> take() {
+    std::set<std::uint32_t> out;
+    for (std::size_t word = 0; word < bits_.size(); ++word)
+      for (std::uint64_t bits = bits_[word]; bits != 0; bits &= bits - 1)
+        out.insert(out.end(), static_cast<std::uint32_t>(word * 64 + static_cast<std::size_t>(std::countr_zero(bits))));
+    out.merge(sparse_);
+    return out;
+  }
+
+ private:
+  static constexpr std::uint32_t kDenseIds = 1u << 20;
+  std::vector<std::uint64_t> bits_;
+  std::set<std::uint32_t> sparse_;
+  std::uint32_t last_ = 0;
+  bool seen_any_ = false;
+};
+
+}  // namespace
+
+ChunkUsedIds chunk_used_ids(const Chunk& chunk) {
+  IdCollector states, biomes;
+  for (const auto& [y, section] : chunk.sections) {
+    if (section->states)
+      for (const BlockStateId id : *section->states) states.add(id);
+    if (section->biomes)
+      for (const NameId id : *section->biomes) biomes.add(id);
+  }
+  return ChunkUsedIds{states.take(), biomes.take()};
 }
 
 Result<MaterialsKey> materials_key(const LoadedWorld& world, std::int32_t texture_size_limit,
@@ -215,83 +255,220 @@ Result<WorldMesh> mesh_world_snapshot(const LoadedWorld& world, const GameResour
   return out;
 }
 
+namespace {
+
+void count_uses(MeshWorkerState& state, const ChunkRecord& record, bool add) {
+  const auto bump = [add](std::vector<std::uint32_t>& uses, std::uint32_t id) {
+    if (id >= uses.size()) uses.resize(std::size_t{id} + 1, 0);
+    uses[id] = add ? uses[id] + 1 : uses[id] - 1;
+  };
+  for (const BlockStateId id : record.block_states) bump(state.state_uses, id);
+  for (const std::uint32_t id : record.biomes) bump(state.biome_uses, id);
+  for (const auto& [at, banner] : record.banners) {
+    if (add) {
+      ++state.design_uses[banner];
+    } else if (const auto it = state.design_uses.find(banner); it != state.design_uses.end() && --it->second == 0) {
+      state.design_uses.erase(it);
+    }
+  }
+}
+
+// A chunk record's designs count once per banner, so the map holds the needed designs as keys.
+std::set<std::uint32_t> used_ids(const std::vector<std::uint32_t>& uses) {
+  std::set<std::uint32_t> out;
+  for (std::size_t id = 0; id < uses.size(); ++id)
+    if (uses[id] != 0) out.insert(out.end(), static_cast<std::uint32_t>(id));
+  return out;
+}
+
+std::array<std::uint64_t, 4> registries_of(const LoadedWorld& world) {
+  return {world.block_states.instance(), world.block_states.size(), world.names.instance(), world.names.size()};
+}
+
+// Registries only grow, so one with the instance of the last check and at least its length still
+// names every id as it did then.
+bool key_valid_cached(MeshWorkerState& state, const LoadedWorld& world, std::int32_t limit,
+                      const DimensionTypeSource& dimension) {
+  const MaterialsKey& key = *state.materials_key;
+  const std::array<std::uint64_t, 4> now = registries_of(world);
+  const auto& checked = state.key_checked_against;
+  if (checked && (*checked)[0] == now[0] && (*checked)[1] <= now[1] && (*checked)[2] == now[2] &&
+      (*checked)[3] <= now[3]) {
+    return key.dimension_id == world.dimension && key.dimension_type_id == dimension.type_id &&
+           key.dimension_type_document == dimension.document && key.texture_size_limit == limit;
+  }
+  if (!key_still_valid(key, world, limit, dimension)) return false;
+  state.key_checked_against = now;
+  return true;
+}
+
+// Whether every used id has a count and every counted id is in `baked` (sorted by id).
+template <typename Entry>
+bool uses_within(const std::vector<std::uint32_t>& uses, const std::vector<Entry>& baked, std::size_t& used) {
+  used = 0;
+  std::size_t next = 0;
+  for (std::size_t id = 0; id < uses.size(); ++id) {
+    if (uses[id] == 0) continue;
+    ++used;
+    while (next < baked.size() && baked[next].id < id) ++next;
+    if (next == baked.size() || baked[next].id != id) return false;
+  }
+  return true;
+}
+
+// The step's sets to bake give the key it holds already, without building them: what is needed is
+// inside the key, so growing it adds nothing, and no cap makes the step fall back.
+bool key_unchanged(MeshWorkerState& state, const LoadedWorld& world, std::int32_t limit,
+                   const DimensionTypeSource& dimension) {
+  if (!state.materials_key || !key_valid_cached(state, world, limit, dimension)) return false;
+  const MaterialsKey& key = *state.materials_key;
+  std::size_t states = 0, biomes = 0;
+  if (!uses_within(state.state_uses, key.block_states, states) || !uses_within(state.biome_uses, key.biomes, biomes))
+    return false;
+  for (const auto& [design, count] : state.design_uses)
+    if (!key.banner_designs.contains(design)) return false;
+  const bool over_cap = key.block_states.size() > kMaxBakedBlockStates || key.biomes.size() > kMaxBakedBiomes;
+  if (over_cap && (states != key.block_states.size() || biomes != key.biomes.size())) return false;
+  if (key.banner_designs.size() > kMaxBakedBannerDesigns && state.design_uses.size() != key.banner_designs.size())
+    return false;
+  return true;
+}
+
+const std::map<ChunkPos, Shared<Chunk>> kNoChunks;
+
+// Whether a chunk's 3 x 3 neighbourhood holds one of `changed`.
+bool near_change(const std::set<ChunkPos>& changed, ChunkPos pos) {
+  for (std::int64_t dz = -1; dz <= 1; ++dz) {
+    const std::int64_t z = pos.z + dz;
+    if (z < std::numeric_limits<std::int32_t>::min() || z > std::numeric_limits<std::int32_t>::max()) continue;
+    const std::int64_t x0 = std::max<std::int64_t>(std::int64_t{pos.x} - 1, std::numeric_limits<std::int32_t>::min());
+    const auto it = changed.lower_bound(ChunkPos{static_cast<std::int32_t>(x0), static_cast<std::int32_t>(z)});
+    if (it != changed.end() && it->z == z && std::int64_t{it->x} <= std::int64_t{pos.x} + 1) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 Result<WorldMesh> mesh_worker_step(MeshWorkerState& state, const LoadedWorld& world, const GameResources& resources,
                                    IVec3 origin, std::int32_t texture_size_limit, std::uint8_t biome_blend,
                                    const std::set<ChunkPos>* chunk_filter) {
   const DimensionTypeSource dimension;
+  // Cleared until this step ends whole; any failure on the way leaves the next step the full walk.
+  const bool was_complete = std::exchange(state.cache_complete, false);
+  const bool was_published = std::exchange(state.published_current, false);
+  bool cleared = false;
+  // Every change of the cache is made to the published meshes too.
+  const auto clear_cache = [&] {
+    state.mesh_cache.clear();
+    state.published.clear();
+    cleared = true;
+  };
+  const auto forget = [&](ChunkPos pos) {
+    state.mesh_cache.erase(pos);
+    state.published.erase(pos);
+  };
 
   // 1. The mesher blends over at most 7 columns, so settings above that mesh alike.
   const std::uint8_t blend = std::min(biome_blend, fluid_mesh::kMaxBlendRadius);
   if (state.biome_blend != blend) {
     state.biome_blend = blend;
-    state.mesh_cache.clear();
+    clear_cache();
   }
 
-  // 2. Forget chunks the snapshot no longer holds.
-  std::erase_if(state.chunk_records, [&](const auto& entry) { return !world.chunks.contains(entry.first); });
-  std::erase_if(state.mesh_cache, [&](const auto& entry) { return !world.chunks.contains(entry.first); });
-
-  // 3. Refresh the records of changed chunks.
-  for (const auto& [pos, chunk] : world.chunks) {
-    if (chunk->pos.x != pos.x || chunk->pos.z != pos.z) return fail("chunk position does not match its key");
-    const BlockEntityData* entities = world.chunk_block_entities(pos);
-    const auto found = state.chunk_records.find(pos);
-    if (found != state.chunk_records.end() && Shared<Chunk>::same(found->second.chunk, chunk) &&
-        same_block_entities(found->second.block_entities, entities))
-      continue;
-    ChunkUsedIds used = chunk_used_ids(*chunk);
-    BannerEntityMap banners = read_banners(world, pos);
-    if (found != state.chunk_records.end() && found->second.banners != banners) state.mesh_cache.erase(pos);
-    ChunkRecord record{entities ? std::optional<BlockEntityData>(*entities) : std::nullopt, chunk,
-                       std::move(used.block_states), std::move(used.biomes), std::move(banners)};
-    state.chunk_records.insert_or_assign(pos, std::move(record));
+  // 2, 3. Forget chunks the snapshot no longer holds and refresh the records of changed ones, in one
+  // walk of both ordered maps. `changed` collects every position whose chunk handle differs.
+  std::set<ChunkPos> changed;
+  {
+    auto record = state.chunk_records.begin();
+    for (const auto& [pos, chunk] : world.chunks) {
+      while (record != state.chunk_records.end() && record->first < pos) {
+        changed.insert(changed.end(), record->first);
+        count_uses(state, record->second, false);
+        forget(record->first);
+        record = state.chunk_records.erase(record);
+      }
+      if (chunk->pos.x != pos.x || chunk->pos.z != pos.z) return fail("chunk position does not match its key");
+      const BlockEntityData* entities = world.chunk_block_entities(pos);
+      const bool known = record != state.chunk_records.end() && record->first == pos;
+      if (known && Shared<Chunk>::same(record->second.chunk, chunk) &&
+          same_block_entities(record->second.block_entities, entities)) {
+        ++record;
+        continue;
+      }
+      if (!known || !Shared<Chunk>::same(record->second.chunk, chunk)) changed.insert(pos);
+      ChunkUsedIds used = chunk_used_ids(*chunk);
+      BannerEntityMap banners = read_banners(world, pos);
+      ChunkRecord fresh{entities ? std::optional<BlockEntityData>(*entities) : std::nullopt, chunk,
+                        std::move(used.block_states), std::move(used.biomes), std::move(banners)};
+      count_uses(state, fresh, true);
+      if (known) {
+        count_uses(state, record->second, false);
+        if (record->second.banners != fresh.banners) {
+          forget(pos);
+          changed.insert(pos);
+        }
+        record->second = std::move(fresh);
+        ++record;
+      } else {
+        state.chunk_records.emplace_hint(record, pos, std::move(fresh));
+      }
+    }
+    while (record != state.chunk_records.end()) {
+      changed.insert(changed.end(), record->first);
+      count_uses(state, record->second, false);
+      forget(record->first);
+      record = state.chunk_records.erase(record);
+    }
   }
 
   // 4. The sets to bake: what is needed, grown by what is baked while that bake still fits this world.
-  std::set<BlockStateId> needed_states;
-  std::set<std::uint32_t> needed_biomes;
-  BannerDesignSet needed_designs;
-  for (const auto& [pos, record] : state.chunk_records) {
-    needed_states.insert(record.block_states.begin(), record.block_states.end());
-    needed_biomes.insert(record.biomes.begin(), record.biomes.end());
-    for (const auto& [at, banner] : record.banners) needed_designs.insert(banner);
-  }
-  std::set<BlockStateId> bake_states = needed_states;
-  std::set<std::uint32_t> bake_biomes = needed_biomes;
-  BannerDesignSet bake_designs = needed_designs;
-  if (state.materials_key && key_still_valid(*state.materials_key, world, texture_size_limit, dimension)) {
-    for (const MaterialsKeyState& entry : state.materials_key->block_states) bake_states.insert(entry.id);
-    for (const MaterialsKeyBiome& entry : state.materials_key->biomes) bake_biomes.insert(entry.id);
-    bake_designs.insert(state.materials_key->banner_designs.begin(), state.materials_key->banner_designs.end());
-  }
-  if (bake_states.size() > kMaxBakedBlockStates || bake_biomes.size() > kMaxBakedBiomes) {
-    bake_states = needed_states;
-    bake_biomes = needed_biomes;
-  }
-  if (bake_designs.size() > kMaxBakedBannerDesigns) bake_designs = needed_designs;
-
   // 5, 6. Bake only when the key changed; a failing grown bake is retried once over what is needed.
-  MaterialsKey key =
-      LOAM_TRY(materials_key(world, texture_size_limit, bake_states, bake_biomes, bake_designs, dimension));
-  if (!state.materials_key || !(*state.materials_key == key)) {
-    Result<MeshMaterials> baked = bake_block_models(world, resources, bake_limit(texture_size_limit), bake_states,
-                                                    bake_biomes, bake_designs, dimension);
-    if (!baked) {
-      const bool grown = bake_states.size() > needed_states.size() || bake_biomes.size() > needed_biomes.size() ||
-                         bake_designs.size() > needed_designs.size();
-      if (!grown) return std::unexpected(std::move(baked).error());
-      const std::string first = baked.error().to_string();
-      baked = bake_block_models(world, resources, bake_limit(texture_size_limit), needed_states, needed_biomes,
-                                needed_designs, dimension);
-      if (!baked)
-        return std::unexpected(
-            std::move(baked).error().context(fmt::format("material cache fallback after: {}", first)));
-      key = LOAM_TRY(materials_key(world, texture_size_limit, needed_states, needed_biomes, needed_designs, dimension));
+  // When the key covers every record, the sets would give the same key again.
+  if (!key_unchanged(state, world, texture_size_limit, dimension)) {
+    const std::set<BlockStateId> needed_states = used_ids(state.state_uses);
+    const std::set<std::uint32_t> needed_biomes = used_ids(state.biome_uses);
+    BannerDesignSet needed_designs;
+    for (const auto& [design, count] : state.design_uses) needed_designs.insert(needed_designs.end(), design);
+    std::set<BlockStateId> bake_states = needed_states;
+    std::set<std::uint32_t> bake_biomes = needed_biomes;
+    BannerDesignSet bake_designs = needed_designs;
+    if (state.materials_key && key_valid_cached(state, world, texture_size_limit, dimension)) {
+      for (const MaterialsKeyState& entry : state.materials_key->block_states) bake_states.insert(entry.id);
+      for (const MaterialsKeyBiome& entry : state.materials_key->biomes) bake_biomes.insert(entry.id);
+      bake_designs.insert(state.materials_key->banner_designs.begin(), state.materials_key->banner_designs.end());
     }
-    state.materials = std::move(*baked);
-    state.materials_key = std::move(key);
-    state.mesh_cache.clear();
-    ++state.materials_generation;
+    if (bake_states.size() > kMaxBakedBlockStates || bake_biomes.size() > kMaxBakedBiomes) {
+      bake_states = needed_states;
+      bake_biomes = needed_biomes;
+    }
+    if (bake_designs.size() > kMaxBakedBannerDesigns) bake_designs = needed_designs;
+
+    MaterialsKey key =
+        LOAM_TRY(materials_key(world, texture_size_limit, bake_states, bake_biomes, bake_designs, dimension));
+    if (!state.materials_key || !(*state.materials_key == key)) {
+      Result<MeshMaterials> baked = bake_block_models(world, resources, bake_limit(texture_size_limit), bake_states,
+                                                      bake_biomes, bake_designs, dimension);
+      if (!baked) {
+        const bool grown = bake_states.size() > needed_states.size() || bake_biomes.size() > needed_biomes.size() ||
+                           bake_designs.size() > needed_designs.size();
+        if (!grown) return std::unexpected(std::move(baked).error());
+        const std::string first = baked.error().to_string();
+        baked = bake_block_models(world, resources, bake_limit(texture_size_limit), needed_states, needed_biomes,
+                                  needed_designs, dimension);
+        if (!baked)
+          return std::unexpected(
+              std::move(baked).error().context(fmt::format("material cache fallback after: {}", first)));
+        key =
+            LOAM_TRY(materials_key(world, texture_size_limit, needed_states, needed_biomes, needed_designs, dimension));
+      }
+      state.materials = std::move(*baked);
+      state.materials_key = std::move(key);
+      // Built from this world's registries: valid against them.
+      state.key_checked_against = registries_of(world);
+      clear_cache();
+      ++state.materials_generation;
+    }
   }
 
   // 7. The origin moves in steps, so vertex positions stay small without re-meshing on every move.
@@ -299,44 +476,63 @@ Result<WorldMesh> mesh_worker_step(MeshWorkerState& state, const LoadedWorld& wo
       distance(origin.y, state.mesh_origin->y) > kOriginStep ||
       distance(origin.z, state.mesh_origin->z) > kOriginStep) {
     state.mesh_origin = origin;
-    state.mesh_cache.clear();
+    clear_cache();
   }
 
   // 8. Another world (its biome zoom seed) makes every cached mesh suspect.
   if (!state.world_identity || *state.world_identity != world.zoom_seed) {
     state.world_identity = world.zoom_seed;
-    state.mesh_cache.clear();
+    clear_cache();
   }
   if (!state.mesh_origin) fatal("mesh origin is initialized");
   if (!state.materials) fatal("mesh materials are initialized");
   const IVec3 mesh_origin = *state.mesh_origin;
   const MeshMaterials& materials = *state.materials;
 
-  // 9. Mesh what changed, it or the border of a neighbour.
-  for (const auto& [pos, chunk] : world.chunks) {
+  // 9. Mesh what changed, it or the border of a neighbour. After a whole step every entry matched its
+  // neighbourhood, so only entries beside a changed position need the comparison again.
+  const bool only_near_changes = was_complete && !cleared;
+  auto cached = state.mesh_cache.begin();
+  const bool nothing_to_check = only_near_changes && changed.empty();
+  for (const auto& [pos, chunk] : nothing_to_check ? kNoChunks : world.chunks) {
+    while (cached != state.mesh_cache.end() && cached->first < pos) ++cached;
+    const bool has_entry = cached != state.mesh_cache.end() && cached->first == pos;
     if (chunk_filter && !chunk_filter->contains(pos)) continue;
+    if (has_entry && only_near_changes && (changed.empty() || !near_change(changed, pos))) continue;
     std::array<Shared<Chunk>, kNeighbourhood> hood = neighbourhood_of(world, pos);
-    const auto cached = state.mesh_cache.find(pos);
-    if (cached != state.mesh_cache.end() && neighbourhood_valid(cached->second.neighbourhood, hood)) continue;
+    if (has_entry && neighbourhood_valid(cached->second.neighbourhood, hood)) continue;
     const ChunkRecord& record = state.chunk_records.at(pos);
     ChunkMeshLists lists =
         LOAM_TRY(fluid_mesh::mesh_chunk_blocks_and_fluids(world, materials, pos, mesh_origin, blend, &record.banners));
-    if (cached != state.mesh_cache.end()) {
+    if (has_entry) {
       // Equal lists keep the old handles, so the renderer can skip their upload.
       const ChunkMesh& old = *cached->second.mesh;
       if (same_bytes(*lists.opaque, *old.opaque)) lists.opaque = old.opaque;
       if (same_quads(*lists.translucent, *old.translucent)) lists.translucent = old.translucent;
+      cached->second = MeshCacheEntry{wrap(std::move(lists)), std::move(hood)};
+    } else {
+      cached = state.mesh_cache.emplace_hint(cached, pos, MeshCacheEntry{wrap(std::move(lists)), std::move(hood)});
     }
-    state.mesh_cache.insert_or_assign(pos, MeshCacheEntry{wrap(std::move(lists)), std::move(hood)});
+    state.published.insert_or_assign(pos, cached->second.mesh);
   }
+  state.cache_complete = chunk_filter == nullptr;
 
   // 10.
   WorldMesh out = mesh_of(materials, mesh_origin);
   out.materials_generation = state.materials_generation;
-  for (const auto& [pos, entry] : state.mesh_cache) {
-    if (chunk_filter && !chunk_filter->contains(pos)) continue;
-    out.meshes.emplace(pos, entry.mesh);
+  if (chunk_filter) {
+    for (const auto& [pos, entry] : state.mesh_cache)
+      if (chunk_filter->contains(pos)) out.meshes.emplace_hint(out.meshes.end(), pos, entry.mesh);
+    state.published_current = was_published;
+    return out;
   }
+  if (!was_published) {
+    state.published.clear();
+    for (const auto& [pos, entry] : state.mesh_cache)
+      state.published.emplace_hint(state.published.end(), pos, entry.mesh);
+  }
+  state.published_current = true;
+  out.meshes = state.published;
   return out;
 }
 

@@ -98,6 +98,20 @@ struct MeshWorkerState {
   std::map<ChunkPos, MeshCacheEntry> mesh_cache;
   std::uint64_t materials_generation = 0;
   std::optional<std::uint8_t> biome_blend;
+
+  // mesh worker and terrain cache: what the last step leaves for the next, so that an unchanged
+  // snapshot costs one walk of its chunk map.
+  std::vector<std::uint32_t> state_uses;  // by block-state id: the chunk records using it
+  std::vector<std::uint32_t> biome_uses;  // by biome id
+  std::map<BannerEntity, std::uint32_t, BannerDesignOrder> design_uses;
+  // Every cache entry's neighbourhood holds the last snapshot's handles: set by a whole step.
+  bool cache_complete = false;
+  // The registries (instance, length) the materials key was last found valid against.
+  std::optional<std::array<std::uint64_t, 4>> key_checked_against;
+  // The meshes of every cache entry, changed along with the cache: copying the tree costs less than
+  // building it again. Not current after a failed step, which rebuilds it.
+  std::map<ChunkPos, Shared<ChunkMesh>> published;
+  bool published_current = false;
 };
 
 namespace preview {

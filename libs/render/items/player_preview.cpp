@@ -264,9 +264,9 @@ void draw_inventory_preview(Canvas& canvas, const PlayerSkin& skin, std::int32_t
   const auto& slots = player_model::equipment_model();
   for (const std::size_t slot : {1, 2, 3, 0}) {
     for (const EquipmentLayer& layer : equipment[slot]) {
-      if (!layer.texture || layer.texture->empty()) continue;
+      if (!layer.image || layer.image->empty()) continue;
       for (const PlayerModelFace& face : slots[slot])
-        draw_face(canvas, *layer.texture, depth, clip, pose.view, pose, face, layer.tint);
+        draw_face(canvas, *layer.image, depth, clip, pose.view, pose, face, layer.tint);
     }
   }
   if (hands.right && *hands.right)

@@ -15,6 +15,7 @@
 #include "core/shared.h"
 #include "core/vector_math.h"
 #include "gui/canvas.h"
+#include "gui/equipment_models.h"
 #include "gui/gui_image.h"
 #include "gui/player_skin.h"
 #include "gui/projection.h"
@@ -55,12 +56,6 @@ struct ClipRect {
   std::int32_t height = 0;
 };
 
-struct Tint {
-  float red = 1.0f;
-  float green = 1.0f;
-  float blue = 1.0f;
-};
-
 // Defined in "render/items/item_models.h", which a caller that fills `PreviewHands` includes.
 struct ItemModel;
 
@@ -72,13 +67,7 @@ struct PreviewHands {
   bool left_raised = false;
 };
 
-// One worn texture (64 by 32 pixels) of an equipment slot, with its tint.
-struct EquipmentLayer {
-  Shared<GuiImage> texture;
-  Tint tint;
-};
-
-// The layers worn in the slots head (0), chest (1), legs (2) and feet (3), each drawn in list order.
+// The layers (64 by 32 pixels) worn in the slots head (0), chest (1), legs (2) and feet (3), in drawing order.
 using WornEquipment = std::array<std::vector<EquipmentLayer>, 4>;
 
 // One vertex of the first-person arm, laid out as the chunk vertices the first-person pass copies.

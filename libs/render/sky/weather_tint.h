@@ -3,18 +3,9 @@
 // Rain and thunder grey and darken the sky, the fog and the sunrise colour, and dim the stars.
 
 #include "render/sky/sky_background.h"
+#include "session/game/weather_levels.h"
 
 namespace loam {
-
-// The published snapshot's weather: previous and current rain level and thunder strength.
-struct WeatherLevels {
-  float previous_rain = 0.0f;
-  float rain = 0.0f;
-  float previous_thunder = 0.0f;
-  float thunder = 0.0f;
-
-  friend bool operator==(const WeatherLevels&, const WeatherLevels&) = default;
-};
 
 namespace weather_tint {
 

@@ -137,6 +137,8 @@ Result<void> Renderer::record_frame(Vec3 eye, Vec3 direction) {
   const Mat4 view = look_in_direction(eye, direction, camera_up(direction, yaw));
   const std::array<float, 20> camera = camera_values(projection * bob * view, width, height);
   queue.write_buffer(camera_buffer, 0, {reinterpret_cast<const std::uint8_t*>(camera.data()), sizeof(camera)});
+  LOAM_TRY(prepare_food_particles(food_particles, device, queue, food_particle_list, food_particle_origin, direction,
+                                  camera_up(direction, yaw), food_particle_partial_tick));
 
   const Vec3 fog_color = fog_color_override.value_or(
       Vec3{static_cast<float>(clear_color[0]), static_cast<float>(clear_color[1]), static_cast<float>(clear_color[2])});
@@ -182,12 +184,19 @@ Result<void> Renderer::record_frame(Vec3 eye, Vec3 direction) {
       pass.set_vertex_buffer(0, opaque_vertices);
       pass.draw({0, opaque_vertex_count}, {0, 1});
     }
+    if (ground_items) draw_ground_items(*ground_items, pass);
+    draw_food_particles(food_particles, pass, terrain_pipeline, lightmap_bind_group, fog_bind_group, 1);
     if (translucent_vertex_count != 0 && translucent_vertices) {
       bind_terrain(translucent_pipeline);
       pass.set_vertex_buffer(0, translucent_vertices);
       pass.draw({0, translucent_vertex_count}, {0, 1});
     }
+    draw_food_particles(food_particles, pass, translucent_pipeline, lightmap_bind_group, fog_bind_group, 0);
     pass.end();
+  }
+  if (!hide_hud) {
+    draw_first_person_pass(first_person, queue, encoder, world_target, depth_buffer.view,
+                           camera_projection(aspect, kFirstPersonFocal) * bob);
   }
 
   if (!hide_hud && !screen_open) {

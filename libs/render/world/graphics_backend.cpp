@@ -93,6 +93,8 @@ void Renderer::resize_surface(std::uint32_t width, std::uint32_t height) {
 
 void Renderer::set_vsync(bool vsync) {
   if (is_device_lost()) return;
+  // Game menu and option pages: a surface already in that mode is not reconfigured.
+  if (surface_config.present_mode == present_mode_for(vsync)) return;
   surface_config.present_mode = present_mode_for(vsync);
   surface.configure(device, surface_config);
 }

@@ -175,8 +175,15 @@ std::pair<float, float> glint_offsets(double speed, double milliseconds) {
 
 void update_glint_uniform(Renderer& r, double speed, float strength) {
   const bool gui_active = r.gui_overlay.glint_present || (r.blur_radius != 0 && r.hud_before_blur.glint_present);
-  // The first-person and ground item passes, whose held models carry the other glint, join later.
-  const bool first_person_active = false;
+  // The held and dropped items share the other glint.
+  bool first_person_active = false;
+  if (r.has_glint_texture) {
+    if (!r.hide_hud && first_person_shows_glint(r.first_person)) {
+      first_person_active = true;
+    } else if (r.ground_items) {
+      first_person_active = r.ground_items->has_glint;
+    }
+  }
   double milliseconds = 0;
   if (gui_active || first_person_active) {
     milliseconds = static_cast<double>(

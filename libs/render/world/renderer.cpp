@@ -158,6 +158,9 @@ Result<void> create_renderer_resources(Renderer& r, const RendererInputs& inputs
       create_terrain_pipeline(device, r.terrain_lightmap_pipeline_layout, r.terrain_shader, format, false);
   r.translucent_pipeline =
       create_terrain_pipeline(device, r.terrain_lightmap_pipeline_layout, r.terrain_shader, format, true);
+  // Sky, weather and screen overlays: the weather pipeline of step 7.
+  r.sky_passes.weather_pipeline = weather_gpu::create_weather_pipeline(device, r.terrain_lightmap_pipeline_layout,
+                                                                       format, gpu::TextureFormat::Depth32Float);
 
   // 8: the breaking overlay.
   if (inputs.breaking_images) {
@@ -197,9 +200,16 @@ Result<void> create_renderer_resources(Renderer& r, const RendererInputs& inputs
   r.gui_overlay_pipeline = create_gui_overlay_pipeline(device, gui_layout, gui_shader, format, false);
   r.indicator_pipeline = create_gui_overlay_pipeline(device, gui_layout, gui_shader, format, true);
 
-  // 17: of the pass objects, the world blur; the first-person pass, ground items and food particles
-  // join with their passes. 18: the screenshot writer joins with the screenshots.
+  // 17: the first-person pass, the ground items, the world blur and the food particles. 18: the
+  // screenshot writer joins with the screenshots.
+  r.first_person = create_first_person_pass(device, format, inputs.glint ? std::optional(r.glint_view) : std::nullopt,
+                                            inputs.glint ? std::optional(r.glint_sampler) : std::nullopt,
+                                            r.first_person_glint_animation.buffer);
+  r.ground_items = create_ground_item_pipeline(device, r.terrain_layout, r.camera_buffer, r.glint_view, r.glint_sampler,
+                                               r.first_person_glint_animation.buffer, format,
+                                               inputs.dropped_item_textures.has_value());
   r.world_blur = create_world_blur(device, format);
+  r.food_particles = create_food_particle_renderer(r.terrain_layout, r.block_sampler, r.camera_buffer);
   r.created_at = std::chrono::steady_clock::now();
   r.has_glint_texture = inputs.glint.has_value();
   return {};

@@ -15,7 +15,11 @@
 #include "gpu/gui_scale_binding.h"
 #include "gpu/texture_blitter.h"
 #include "platform/window.h"
+#include "render/world/consume_particle_render.h"
+#include "render/world/first_person.h"
+#include "render/world/ground_items.h"
 #include "render/world/gui_overlay.h"
+#include "render/world/sky_passes.h"
 #include "render/world/world_blur.h"
 #include "resources/png.h"
 
@@ -185,6 +189,20 @@ struct Renderer {
   void set_sky_color(float red, float green, float blue);
   // Replaces the fog colour taken from the clear colour; none clears the override.
   void set_fog_color(std::optional<Vec3> color);
+
+  // Sky, weather and screen overlays.
+  SkyPasses sky_passes;
+  std::optional<std::array<float, 1024>> lightmap_upload;  // the last lightmap written, four channels
+
+  // Items in the world and in hand.
+  std::optional<GroundItemRenderer> ground_items;  // only with item textures
+  FirstPersonPass first_person;
+  FoodParticleRenderer food_particles;
+  std::vector<FoodParticle> food_particle_list;
+  IVec3 food_particle_origin{};
+  float food_particle_partial_tick = 0.0f;
+  // The live food particles the frames draw until the next call, relative to `origin`.
+  void set_food_particles(std::vector<FoodParticle> particles, IVec3 origin, float partial_tick);
 };
 
 // The second stage of renderer creation, on the device, queue and configuration of the first: the

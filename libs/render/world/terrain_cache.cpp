@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "render/chunks/preview_posing.h"
+#include "session/items/hand_animation.h"
 
 namespace loam::terrain_cache {
 
@@ -139,8 +140,14 @@ Result<void> sync_chunks(TerrainGpuCache& cache, const gpu::Device& device, cons
     entry.banners = chunk->banners;
   }
   if (cache.draws_dirty) {
-    gpu::RenderBundleEncoder encoder = device.create_render_bundle_encoder(gpu::RenderBundleEncoderDescriptor{
-        "cached chunk terrain draws", {setup.color_format}, gpu::TextureFormat::Depth32Float, 1});
+    // The terrain writes depth; stencil it never touches.
+    gpu::RenderBundleEncoder encoder = device.create_render_bundle_encoder(
+        gpu::RenderBundleEncoderDescriptor{.label = "cached chunk terrain draws",
+                                           .color_formats = {setup.color_format},
+                                           .depth_stencil_format = gpu::TextureFormat::Depth32Float,
+                                           .sample_count = 1,
+                                           .depth_read_only = false,
+                                           .stencil_read_only = true});
     if (setup.pipeline) encoder.set_pipeline(*setup.pipeline);
     for (std::uint32_t i = 0; i < setup.bind_groups.size(); ++i)
       if (setup.bind_groups[i]) encoder.set_bind_group(i, *setup.bind_groups[i]);
@@ -198,6 +205,16 @@ Result<void> pose_chest_lids(TerrainGpuCache& cache, const gpu::Queue& queue, co
   }
   cache.animated_chest_chunks = std::move(animated);
   return {};
+}
+
+Result<void> pose_chest_lids(TerrainGpuCache& cache, const gpu::Queue& queue, const std::vector<ChestLidEntry>& lids,
+                             float partial) {
+  std::vector<ChestLid> angles;
+  angles.reserve(lids.size());
+  for (const ChestLidEntry& lid : lids)
+    angles.push_back(
+        ChestLid{lid.position, TickLerp::eased_quarter_turn({lid.lid.previous, lid.lid.openness}, partial)});
+  return pose_chest_lids(cache, queue, angles);
 }
 
 Result<void> pose_banner_flags(TerrainGpuCache& cache, const gpu::Queue& queue, std::int64_t time, float partial) {

@@ -14,6 +14,7 @@
 #include "core/error.h"
 #include "gpu/gpu.h"
 #include "render/chunks/preview_snapshot.h"
+#include "session/items/chest_lids.h"
 
 namespace loam::terrain_cache {
 
@@ -90,6 +91,10 @@ Result<void> sync_chunks(TerrainGpuCache& cache, const gpu::Device& device, cons
 
 // Writes the lids whose angle changed since the last write, and the closing ones once more at 0.
 Result<void> pose_chest_lids(TerrainGpuCache& cache, const gpu::Queue& queue, const std::vector<ChestLid>& lids);
+
+// As above, for the lids of the game's view: each opening progress eased into its angle at `partial`.
+Result<void> pose_chest_lids(TerrainGpuCache& cache, const gpu::Queue& queue, const std::vector<ChestLidEntry>& lids,
+                             float partial);
 
 // Re-poses every flag unless it was last written for this very moment.
 Result<void> pose_banner_flags(TerrainGpuCache& cache, const gpu::Queue& queue, std::int64_t time, float partial);

@@ -16,6 +16,7 @@
 #include "persistence/level_dat.h"
 #include "session/entities/item_store.h"
 #include "session/game/chat_entry.h"
+#include "session/game/weather_levels.h"
 #include "session/items/chest_lids.h"
 #include "session/items/hand_animation.h"
 #include "session/items/inventory.h"
@@ -123,11 +124,6 @@ struct MiningView {
   IVec3 position;
   std::uint8_t stage = 0;  // 0 to 9
   friend bool operator==(const MiningView&, const MiningView&) = default;
-};
-
-struct WeatherLevels {
-  float rain = 0.0f, thunder = 0.0f, previous_rain = 0.0f, previous_thunder = 0.0f;
-  friend bool operator==(const WeatherLevels&, const WeatherLevels&) = default;
 };
 
 struct ExperienceView {

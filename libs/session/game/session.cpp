@@ -169,7 +169,7 @@ void Session::publish() {
     v.death = DeathRecord{death->tick,
                           death->score,
                           death->cause,
-                          0,
+                          death->flag,
                           death->drop_failed,
                           0,
                           death->ready ? kDeathStateRespawnAvailable : kDeathStateDead};

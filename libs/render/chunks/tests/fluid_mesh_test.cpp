@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 
 #include "render/chunks/tests/chunk_pack.h"
 #include "render/items/banner_item.h"
@@ -201,6 +202,29 @@ TEST(ChunkMesher, FailuresOfBrokenMaterials) {
   EXPECT_EQ(*a->opaque, *b->opaque);
 }
 
+TEST(ChunkMesher, VertexCapIsReachedExactly) {
+  // 1000 quads a block, none culled: 1000 blocks make exactly 6,000,000 vertices.
+  std::string elements;
+  for (int i = 0; i < 200; ++i) {
+    elements += fmt::format(R"({}{{"from":[0,{},0],"to":[16,{},16],"faces":{{"down":{{"texture":"#all"}},)"
+                            R"("up":{{"texture":"#all"}},"north":{{"texture":"#all"}},"south":{{"texture":"#all"}},)"
+                            R"("west":{{"texture":"#all"}}}}}})",
+                            i == 0 ? "" : ",", i % 16, i % 16 + 0.5);
+  }
+  ChunkPack pack = ChunkPack::standard();
+  pack.block("dense", fmt::format(R"({{"textures":{{"all":"block/stone"}},"elements":[{}]}})", elements));
+  Scene scene(testing::WorldSpec{.min_chunk = {0, 0}, .max_chunk = {0, 0}, .min_y = 0, .max_y = 64}, pack);
+  for (int i = 0; i < 1000; ++i) scene.fixture.set({i % 16, i / 256, (i / 16) % 16}, "voxelmoor:dense");
+  scene.bake();
+  {
+    const auto full = scene.mesh();
+    ASSERT_TRUE(full) << full.error().to_string();
+    EXPECT_EQ(full->opaque->size(), fluid_mesh::kMaxChunkVertices);
+  }
+  scene.fixture.set({0, 10, 0}, "voxelmoor:dense");
+  EXPECT_EQ(error_of(scene.mesh()), "chunk exceeds the 6000000 vertex rendering limit");
+}
+
 TEST(ChunkMesher, ChestLidRanges) {
   Scene scene;
   scene.fixture
@@ -384,6 +408,55 @@ TEST(BiomeTints, BlendRowsAndRules) {
   EXPECT_EQ(tint(block("voxelmoor:pink_petals"), 0, {1, 1, 1}), (std::array<float, 3>{1, 1, 1}));
   // The upper half of tall grass at y 4 (a dark cell) takes the light colour below it.
   EXPECT_EQ(tint(block("voxelmoor:tall_grass", {{"half", "upper"}}), 0, {5, 4, 5}), (std::array<float, 3>{1, 1, 1}));
+}
+
+TEST(BiomeTints, ChunkWindowAnswersAsTheMapsDo) {
+  // Nine chunks of cells in three biomes, and a chunk at the top of the range.
+  testing::WorldFixture fixture(
+      testing::WorldSpec{.min_chunk = {-1, -1}, .max_chunk = {1, 1}, .min_y = 0, .max_y = 32});
+  const std::array<NameId, 3> names{fixture.world().intern_name("voxelmoor:a"),
+                                    fixture.world().intern_name("voxelmoor:b"),
+                                    fixture.world().intern_name("voxelmoor:c")};
+  for (std::int32_t cx = -1; cx <= 1; ++cx)
+    for (std::int32_t cz = -1; cz <= 1; ++cz)
+      for (std::int8_t sy = 0; sy < 2; ++sy)
+        fixture.section({cx, cz}, sy).biomes = SharedArray<NameId, kSectionBiomeCells>::build([&](auto& cells) {
+          for (std::size_t i = 0; i < cells.size(); ++i)
+            cells[i] = names[(i * 7 + static_cast<std::size_t>(cx * 3 + cz + 4)) % 3];
+        });
+  BiomeColorMap colors;
+  colors["voxelmoor:a"] = BiomeColors{0x102030, 0x405060, 0x708090, 0xA0B0C0, {}};
+  colors["voxelmoor:b"] = BiomeColors{0xFF0000, 0x00FF00, 0x0000FF, 0x123456, {}};
+  for (const std::uint8_t radius : {0, 2, 7}) {
+    for (const ChunkPos chunk : {ChunkPos{0, 0}, ChunkPos{-1, 1}}) {
+      // Without the jitter, a biome cell's four heights share their columns.
+      fixture.world().zoom_seed = chunk.x == 0 ? std::optional<std::int64_t>(77) : std::nullopt;
+      TintCaches windowed, plain;
+      windowed.radius = plain.radius = radius;
+      fluid_mesh::open_tint_window(windowed, chunk);
+      // Heights in an order that reuses and replaces the window's layers.
+      for (const std::int32_t y : {3, 2, 3, 9, 17, 30, 2, 3}) {
+        for (std::int32_t i = 0; i < 256; i += 5) {
+          const IVec3 pos{16 * chunk.x + i % 16, y, 16 * chunk.z + i / 16};
+          for (const ColorKind kind : {ColorKind::Grass, ColorKind::Foliage, ColorKind::DryFoliage, ColorKind::Water})
+            ASSERT_EQ(fluid_mesh::biome_tint_at(fixture.world(), colors, windowed, pos, kind),
+                      fluid_mesh::biome_tint_at(fixture.world(), colors, plain, pos, kind))
+                << "radius " << int{radius} << " at " << pos.x << " " << pos.y << " " << pos.z;
+        }
+      }
+      EXPECT_TRUE(windowed.rows.empty());  // every position fell in the window
+    }
+  }
+  // Outside the window, and where its columns would leave the 32-bit range, the maps answer.
+  TintCaches edge;
+  edge.radius = 2;
+  fluid_mesh::open_tint_window(edge, {fluid_mesh::kMaxChunkCoordinate, 0});
+  TintCaches plain;
+  plain.radius = 2;
+  const IVec3 last{std::numeric_limits<std::int32_t>::max(), 1, 3};
+  EXPECT_EQ(fluid_mesh::biome_tint_at(fixture.world(), colors, edge, last, ColorKind::Water),
+            fluid_mesh::biome_tint_at(fixture.world(), colors, plain, last, ColorKind::Water));
+  EXPECT_FALSE(edge.rows.empty());
 }
 
 }  // namespace

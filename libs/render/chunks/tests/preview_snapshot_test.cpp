@@ -16,16 +16,15 @@ using testing::str;
 
 // Three chunks in a row, x 0 to 2, with stone in each so that stone is always baked.
 struct World {
-  World()
+  explicit World(const ChunkPack& pack = ChunkPack::standard())
       : fixture(testing::WorldSpec{.min_chunk = {0, 0}, .max_chunk = {2, 0}, .min_y = 0, .max_y = 16}),
-        resources(test_support::open_resources(dir, ChunkPack::standard().game)) {
+        resources(test_support::open_resources(dir, pack.game)) {
     fixture.world().dimension = "voxelmoor:overworld";
     fixture.set({2, 1, 2}, "voxelmoor:stone").set({20, 1, 2}, "voxelmoor:stone").set({40, 1, 2}, "voxelmoor:stone");
   }
 
   Result<WorldMesh> step(IVec3 origin = {}, std::uint8_t blend = 0, const std::set<ChunkPos>* filter = nullptr) {
-    return preview::mesh_worker_step(state, fixture.world(), resources, origin, preview::kMeshTextureSizeLimit, blend,
-                                     filter);
+    return preview::mesh_worker_step(state, fixture.world(), resources, origin, texture_size_limit, blend, filter);
   }
   WorldMesh ok_step(IVec3 origin = {}, std::uint8_t blend = 0, const std::set<ChunkPos>* filter = nullptr) {
     auto mesh = step(origin, blend, filter);
@@ -37,6 +36,7 @@ struct World {
   testing::WorldFixture fixture;
   GameResources resources;
   MeshWorkerState state;
+  std::int32_t texture_size_limit = preview::kMeshTextureSizeLimit;
 };
 
 // Which chunks of `after` hold another mesh handle than in `before`.
@@ -89,6 +89,14 @@ TEST(SnapshotMeshing, UsedIdsSkipSectionsWithoutData) {
   const ChunkUsedIds none = preview::chunk_used_ids(chunk);
   EXPECT_TRUE(none.block_states.empty());
   EXPECT_TRUE(none.biomes.empty());
+  // Every id counts, the largest included, however the cells repeat.
+  chunk.sections.begin()->second.make_mut().states = SharedArray<BlockStateId, kSectionBlocks>::build([](auto& cells) {
+    cells.fill(0xFFFFFFFF);
+    cells[7] = 5;
+    cells[8] = 5;
+    cells[9] = 1u << 24;
+  });
+  EXPECT_EQ(preview::chunk_used_ids(chunk).block_states, (std::set<BlockStateId>{5, 1u << 24, 0xFFFFFFFF}));
 }
 
 TEST(SnapshotMeshing, MeshesEveryChunkAtTheGivenOrigin) {
@@ -209,15 +217,72 @@ TEST(IncrementalMeshing, MismatchedChunkKeyFails) {
   Shared<Chunk> moved = world.fixture.world().chunks.at({1, 0});
   world.fixture.world().chunks.emplace(ChunkPos{7, 7}, moved);
   EXPECT_EQ(testing::error_of(world.step()), "chunk position does not match its key");
+  // The next snapshot is meshed whole.
+  world.fixture.world().chunks.erase(ChunkPos{7, 7});
+  const WorldMesh mended = world.ok_step();
+  EXPECT_EQ(mended.meshes.size(), 3u);
+  EXPECT_EQ(mended.meshes.at({1, 0})->opaque->size(), 36u);
 }
 
 TEST(IncrementalMeshing, RemovedChunksAreForgotten) {
   World world;
-  world.ok_step();
+  const WorldMesh first = world.ok_step();
+  const Shared<Chunk> east = world.fixture.world().chunks.at({2, 0});
   world.fixture.remove_chunk({2, 0});
   const WorldMesh after = world.ok_step();
   EXPECT_EQ(after.meshes.size(), 2u);
   EXPECT_EQ(world.state.chunk_records.size(), 2u);
+  // Its west neighbour lost a neighbour and is meshed again; the chunk beyond is not.
+  EXPECT_EQ(remeshed(first, after), (std::set<ChunkPos>{{1, 0}}));
+  world.fixture.world().chunks.emplace(ChunkPos{2, 0}, east);
+  const WorldMesh back = world.ok_step();
+  EXPECT_EQ(remeshed(after, back), (std::set<ChunkPos>{{1, 0}, {2, 0}}));
+  EXPECT_EQ(back.materials_generation, 1u);
+}
+
+TEST(IncrementalMeshing, GrownMaterialsThatNoLongerFitFallBackToTheNeededOnes) {
+  // A 64-pixel atlas holds nine 16-pixel sprites with their borders.
+  ChunkPack pack = ChunkPack::standard();
+  for (int i = 0; i < 14; ++i)
+    pack.block(fmt::format("b{}", i), chunk_test::cube(fmt::format("block/b{}", i)))
+        .texture(fmt::format("block/b{}", i), chunk_test::opaque_png());
+  World world(pack);
+  world.texture_size_limit = 64;
+  const auto place = [&](int first, int end) {
+    for (int x = 0; x < 16; ++x)
+      world.fixture.set({16 + x, 3, 3}, first + x < end ? fmt::format("voxelmoor:b{}", first + x) : "voxelmoor:air");
+  };
+  const auto baked_names = [&] {
+    std::set<std::string> out;
+    for (const MaterialsKeyState& entry : world.state.materials_key->block_states) out.insert(entry.name);
+    return out;
+  };
+
+  place(0, 4);  // the missing sprite, stone and four more
+  ASSERT_EQ(world.ok_step().materials_generation, 1u);
+  ASSERT_TRUE(baked_names().contains("voxelmoor:b0"));
+
+  // Four others in their place: the ten grown sprites do not fit, the six needed do.
+  place(4, 8);
+  const WorldMesh fallback = world.ok_step();
+  EXPECT_EQ(fallback.materials_generation, 2u);
+  EXPECT_FALSE(baked_names().contains("voxelmoor:b0"));
+  EXPECT_TRUE(baked_names().contains("voxelmoor:b7"));
+  EXPECT_EQ(fallback.meshes.size(), 3u);
+
+  // Neither the grown nor the needed sets fit: the first error is kept in the second's context.
+  place(8, 14);
+  world.fixture.set({16, 5, 5}, "voxelmoor:b0").set({17, 5, 5}, "voxelmoor:b1");
+  EXPECT_EQ(testing::error_of(world.step()),
+            "material cache fallback after: textures do not fit in the atlas size limit: "
+            "textures do not fit in the atlas size limit");
+  EXPECT_EQ(world.state.materials_generation, 2u);
+
+  // Needed sets that do not fit with nothing grown fail with the bake's own error.
+  World fresh(pack);
+  fresh.texture_size_limit = 64;
+  for (int i = 0; i < 14; ++i) fresh.fixture.set({16 + i, 3, 3}, fmt::format("voxelmoor:b{}", i));
+  EXPECT_EQ(testing::error_of(fresh.step()), "textures do not fit in the atlas size limit");
 }
 
 }  // namespace

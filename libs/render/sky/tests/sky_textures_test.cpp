@@ -154,7 +154,7 @@ SkyValues white_values() {
 
 TEST(WeatherTint, TintsTheRecordInPlace) {
   SkyValues rain = white_values();
-  weather_tint::weather_sky_tint(rain, {.previous_rain = 1, .rain = 1, .previous_thunder = 0, .thunder = 0});
+  weather_tint::weather_sky_tint(rain, {.rain = 1, .thunder = 0, .previous_rain = 1, .previous_thunder = 0});
   EXPECT_FLOAT_EQ(rain.skybox_color.r, 0.7f);
   EXPECT_FLOAT_EQ(rain.fog_color->b, 0.6f);
   EXPECT_FLOAT_EQ(rain.sky_fog->color.g, 0.7f);
@@ -173,13 +173,13 @@ TEST(WeatherTint, TintsTheRecordInPlace) {
   // With the none skybox the skybox colour is the fog colour and takes the fog tint.
   SkyValues none = white_values();
   none.skybox_none = true;
-  weather_tint::weather_sky_tint(none, {1, 1, 0, 0});
+  weather_tint::weather_sky_tint(none, {.rain = 1, .thunder = 0, .previous_rain = 1, .previous_thunder = 0});
   EXPECT_FLOAT_EQ(none.skybox_color.b, 0.6f);
 
   // No rain: thunder alone changes nothing, but the star brightness is still clamped.
   SkyValues dry = white_values();
   dry.star_brightness = 1.5f;
-  weather_tint::weather_sky_tint(dry, {0, 0, 1, 1});
+  weather_tint::weather_sky_tint(dry, {.rain = 0, .thunder = 1, .previous_rain = 0, .previous_thunder = 1});
   SkyValues expected = white_values();
   EXPECT_EQ(dry, expected);
   dry.star_brightness = -0.5f;

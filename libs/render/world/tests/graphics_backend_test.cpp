@@ -225,6 +225,8 @@ TEST(GraphicsBackend, VsyncSwitchesThePresentModeUntilTheDeviceIsLost) {
   renderer.set_vsync(false);
   EXPECT_EQ(renderer.surface_config.present_mode, gpu::PresentMode::AutoNoVsync);
   EXPECT_THAT(machine.backend.take_trace(), ElementsAre(HasSubstr(" AutoNoVsync ")));
+  renderer.set_vsync(false);  // already in that mode: the surface is left alone
+  EXPECT_THAT(machine.backend.take_trace(), IsEmpty());
 
   ::testing::internal::CaptureStderr();
   machine.backend.lose_device(gpu::DeviceLostReason::Unknown, "driver reset");

@@ -176,6 +176,22 @@ TEST_F(OverlayTest, GlintUniformRunsOnlyWhileSomeGlintShows) {
   EXPECT_NE((*renderer->glint_animation.written)[1], 0.0f);
 }
 
+TEST(GuiOverlayGlint, DroppedItemsTurnTheOtherGlintOnOnlyWithAGlintTexture) {
+  for (const bool textured : {true, false}) {
+    Machine machine;
+    RendererInputs inputs = machine.inputs({320, 180});
+    if (textured) inputs.glint = GlintTexture{RgbaImage::blank(4, 4), false, false};
+    inputs.dropped_item_textures = std::vector<RgbaImage>{};
+    Renderer renderer = machine.renderer(inputs).value();
+    ASSERT_TRUE(renderer.ground_items);
+    renderer.ground_items->has_glint = true;
+    update_glint_uniform(renderer, 1.0, 1.0f);
+    EXPECT_EQ((*renderer.glint_animation.written)[3], 0.0f) << textured;
+    EXPECT_EQ((*renderer.first_person_glint_animation.written)[3], textured ? 1.0f : 0.0f) << textured;
+    EXPECT_THAT(machine.errors, IsEmpty());
+  }
+}
+
 TEST(GuiOverlayMath, PixelConversionOfEveryLength) {
   // Lengths around the four-pixel steps of the fast path, each pixel distinct in every byte.
   for (std::size_t n = 0; n <= 9; ++n) {

@@ -55,6 +55,7 @@ TEST(Renderer, CreatesItsResourcesInTheFixedOrder) {
   RendererInputs inputs = machine.inputs();
   inputs.breaking_images = stages(10, 16);
   inputs.glint = GlintTexture{solid(8, 8, {90, 60, 200, 255}), false, false};
+  inputs.dropped_item_textures = std::vector<RgbaImage>{};
   const Result<Renderer> renderer = machine.renderer(inputs);
   ASSERT_TRUE(renderer) << renderer.error().to_string();
   EXPECT_THAT(created_labels(machine.backend.trace()),
@@ -74,6 +75,8 @@ TEST(Renderer, CreatesItsResourcesInTheFixedOrder) {
                                              "terrain shader",
                                              "terrain pipeline",
                                              "translucent terrain pipeline",
+                                             "weather shader",
+                                             "weather pipeline",
                                              "block breaking stages",
                                              "breaking stage bind group",
                                              "block breaking overlay",
@@ -94,6 +97,24 @@ TEST(Renderer, CreatesItsResourcesInTheFixedOrder) {
                                              "GUI overlay layout",
                                              "GUI overlay pipeline",
                                              "crosshair indicator pipeline",
+                                             "first-person transform layout",
+                                             "first-person texture layout",
+                                             "first-person glint layout",
+                                             "first-person glint bindings",
+                                             "first-person nearest sampler",
+                                             "first-person transform",
+                                             "first-person transform group",
+                                             "first-person transform",
+                                             "first-person transform group",
+                                             "first-person pipeline layout",
+                                             "first-person shader",
+                                             "first-person pipeline",
+                                             "ground item glint layout",
+                                             "ground item glint bindings",
+                                             "ground item pipeline layout",
+                                             "ground item shader",
+                                             "ground item pipeline",
+                                             "ground item nearest sampler",
                                              "world blur radius",
                                              "menu blur bindings",
                                              "world blur composite layout",
@@ -107,6 +128,7 @@ TEST(Renderer, CreatesItsResourcesInTheFixedOrder) {
                                              "world blur composite",
                                              "world blur composite"}));
   EXPECT_TRUE(renderer->breaking);
+  EXPECT_TRUE(renderer->ground_items);
   EXPECT_TRUE(renderer->has_glint_texture);
   EXPECT_FALSE(renderer->fog.written);
   EXPECT_EQ(renderer->clear_color, (std::array<double, 4>{0.35, 0.58, 0.85, 1.0}));

@@ -1,10 +1,13 @@
 #include "render/world/terrain_cache.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "render/world/tests/recording_machine.h"
+#include "session/items/hand_animation.h"
+#include "testing/png.h"
 #include "testing/result_text.h"
 
 namespace loam {
@@ -129,6 +132,9 @@ TEST_F(GpuCacheTest, UnchangedHandlesCostNothingAndSameCountsKeepTheBundle) {
             (std::vector<std::string>{"create_buffer \"chunk terrain vertices\" size=8192 usage=copy-dst|vertex"}));
   EXPECT_EQ(count(first, "write_buffer"), 1u);
   EXPECT_EQ(count(first, "finish_bundle"), 1u);
+  EXPECT_EQ(
+      lines_starting(first, {"create_render_bundle_encoder"}),
+      (std::vector<std::string>{"create_render_bundle_encoder \"cached chunk terrain draws\" stencil_read_only"}));
 
   EXPECT_TRUE(sync(mesh).empty());
 
@@ -210,6 +216,93 @@ TEST_F(GpuCacheTest, BannerFlagsArePosedOncePerMoment) {
             (std::vector<std::string>{"write_buffer \"chunk terrain vertices\" offset=1440 size=1440"}));
   EXPECT_TRUE(flags(10, 0.5f).empty());
   EXPECT_EQ(flags(10, 0.75f).size(), 1u);
+}
+
+// A 16-pixel sprite of two frames of one tick each, and a still one: pixel (x, y) of frame f is
+// (40 * f, x, y, 255).
+Atlas animated_atlas() {
+  const auto frames = [](std::uint32_t count) {
+    std::vector<std::uint8_t> rgba(16 * 16 * count * 4);
+    for (std::uint32_t y = 0; y < 16 * count; ++y)
+      for (std::uint32_t x = 0; x < 16; ++x) {
+        std::uint8_t* p = &rgba[(y * 16 + x) * 4];
+        p[0] = static_cast<std::uint8_t>(40 * (y / 16)), p[1] = static_cast<std::uint8_t>(x),
+        p[2] = static_cast<std::uint8_t>(y % 16), p[3] = 255;
+      }
+    return testing::encode_png(16, 16 * count, rgba);
+  };
+  const std::string sidecar = R"({"animation":{}})";
+  const auto read = [&](std::string_view path) -> Result<std::optional<AssetWithMetadata>> {
+    if (path.ends_with("/water.png"))
+      return AssetWithMetadata{frames(2), std::vector<std::uint8_t>(sidecar.begin(), sidecar.end())};
+    return AssetWithMetadata{frames(1), std::nullopt};
+  };
+  const std::vector<ResourceId> ids{*ResourceId::parse("block/water"), *ResourceId::parse("block/stone")};
+  auto atlas = sprites::build_atlas(ids, read, 64);
+  if (!atlas) ADD_FAILURE() << atlas.error().to_string();
+  return atlas ? std::move(*atlas) : Atlas{};
+}
+
+TEST_F(GpuCacheTest, AnimatedAtlasIsSteppedInAPrivateCopyAndWrittenWhole) {
+  WorldMesh mesh;
+  mesh.atlas = Shared<Atlas>::make(animated_atlas());
+  ASSERT_TRUE(mesh.atlas->has_animations());
+  const std::uint32_t width = mesh.atlas->width, height = mesh.atlas->height;
+  gpu::TextureDescriptor d;
+  d.label = "block atlas";
+  d.size = {width, height, 1};
+  d.usage = gpu::TextureUsage::TextureBinding | gpu::TextureUsage::CopyDst;
+  const gpu::Texture texture = renderer->device.create_texture(d);
+  machine.backend.take_trace();
+
+  // The worker's result still holds the image: the frame steps a copy and keeps it in the mesh.
+  const Shared<Atlas> published = mesh.atlas;
+  const SpriteRect water = *published->sprite_uv(*ResourceId::parse("block/water"));
+  const std::size_t corner = (std::size_t{water.y} * width + water.x) * 4;
+  ASSERT_EQ(published->pixels[corner], 0);
+  terrain_cache::animate_atlas(mesh, renderer->queue, texture, 1);
+  EXPECT_EQ(machine.backend.take_trace(),
+            (std::vector<std::string>{fmt::format("write_texture \"block atlas\" (0, 0, 0) {}x{}x1 bytes_per_row={}",
+                                                  width, height, 4 * width)}));
+  EXPECT_FALSE(Shared<Atlas>::same(mesh.atlas, published));
+  EXPECT_EQ(mesh.atlas->pixels[corner], 40);
+  EXPECT_EQ(published->pixels[corner], 0);
+
+  // Held by the mesh alone: stepped in place; a tick that changes nothing writes the same image again.
+  const Atlas* own = mesh.atlas.get();
+  terrain_cache::animate_atlas(mesh, renderer->queue, texture, 2);
+  EXPECT_EQ(mesh.atlas.get(), own);
+  EXPECT_EQ(mesh.atlas->pixels[corner], 0);
+  terrain_cache::animate_atlas(mesh, renderer->queue, texture, 4);
+  EXPECT_EQ(count(machine.backend.take_trace(), "write_texture"), 2u);
+
+  // No animated sprite, or no atlas: nothing is written.
+  WorldMesh still;
+  terrain_cache::animate_atlas(still, renderer->queue, texture, 1);
+  still.atlas = Shared<Atlas>::make();
+  terrain_cache::animate_atlas(still, renderer->queue, texture, 1);
+  EXPECT_TRUE(machine.backend.take_trace().empty());
+}
+
+TEST_F(GpuCacheTest, LidProgressIsEasedIntoAQuarterTurn) {
+  const ChestEntry chest{"south", 6, 12, IVec3{3, 1, 4}, {3, 1, 4}};
+  WorldMesh mesh;
+  mesh.meshes.emplace(ChunkPos{0, 0}, chunk_mesh(vertices(36), {chest}));
+  sync(mesh);
+  const auto posed = [&](std::vector<ChestLidEntry> lids, float partial) {
+    EXPECT_TRUE(terrain_cache::pose_chest_lids(cache, renderer->queue, lids, partial));
+    return count(machine.backend.take_trace(), "write_buffer");
+  };
+  EXPECT_EQ(posed({{{3, 1, 4}, {0.0f, 1.0f}}}, 1.0f), 1u);
+  EXPECT_EQ(cache.entries.at({0, 0}).written_chest_angles.at({3, 1, 4}), -1.5707964f);
+  // Half way between ticks: the eased angle, not the linear one.
+  EXPECT_EQ(posed({{{3, 1, 4}, {0.0f, 1.0f}}}, 0.5f), 1u);
+  EXPECT_EQ(cache.entries.at({0, 0}).written_chest_angles.at({3, 1, 4}),
+            TickLerp::eased_quarter_turn({0.0f, 1.0f}, 0.5f));
+  EXPECT_NE(TickLerp::eased_quarter_turn({0.0f, 1.0f}, 0.5f), -0.7853982f);
+  // A shut lid is a zero angle: written back once.
+  EXPECT_EQ(posed({{{3, 1, 4}, {0.0f, 0.0f}}}, 0.5f), 1u);
+  EXPECT_TRUE(cache.entries.at({0, 0}).written_chest_angles.empty());
 }
 
 }  // namespace

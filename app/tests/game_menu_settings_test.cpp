@@ -1,0 +1,115 @@
+// The in-game option pages over the settings file: what the pages change reaches "options.json"
+// through the group saves that a play window hands its GUI.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "app/play_window_video.h"
+#include "app/settings_store.h"
+#include "app/tests/scoped_env.h"
+#include "hud/game_gui.h"
+#include "testing/gui_asset_fixture.h"
+#include "testing/temp_dir.h"
+
+namespace loam {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct PlayGui {
+  testing::TempDir dir;
+  testing::ScopedEnv appdata{"APPDATA", (dir / "appdata").string()};
+  GameGui gui;
+
+  PlayGui() {
+    const auto root = testing::GuiAssetFixture().write(dir / "game");
+    Result<GuiAssets> assets = load_menu_assets(root, {}, std::nullopt, false, false);
+    if (!assets) fatal(assets.error().to_string());
+    gui = GameGui::make(Shared<GuiAssets>::make(std::move(*assets)), SoundSettings{}, std::nullopt);
+    gui.savers = {save_video_settings, save_sound_settings, save_language_setting};
+    gui.resize(1280, 720);
+    gui.menu_open = true;
+    gui.page = option_pages::kOptionsPage;
+  }
+  // The GUI pixel (x, y) at scale 3.
+  MenuAction click(std::int32_t x, std::int32_t y) {
+    gui.cursor_moved(x * 3.0, y * 3.0);
+    return gui.options_screen_click();
+  }
+};
+
+TEST(GameMenuSettings, AToggleIsSavedWhenTheOptionsPageIsLeft) {
+  PlayGui play;
+  play.click(300, 90);  // Controls...
+  play.click(100, 70);  // sneak: toggle
+  EXPECT_EQ(play.gui.options_back(), MenuAction::None);
+  EXPECT_FALSE(load_settings().video.toggle_sneak);
+  EXPECT_EQ(play.gui.options_back(), MenuAction::SaveVideo);
+  EXPECT_TRUE(play.gui.save_video_settings_now());
+  EXPECT_TRUE(load_settings().video.toggle_sneak);
+  EXPECT_FALSE(play.gui.video_dirty);
+}
+
+TEST(GameMenuSettings, ADoubleClickedLanguageIsLoadedAndWritten) {
+  PlayGui play;
+  play.click(100, 115);  // Language...
+  play.click(213, 40);   // "de_de", the first row
+  play.click(213, 40);
+  ASSERT_TRUE(play.gui.reload);
+  const auto until = std::chrono::steady_clock::now() + 30s;
+  while (play.gui.reload && std::chrono::steady_clock::now() < until) {
+    play.gui.poll_language_reload();
+    std::this_thread::sleep_for(2ms);
+  }
+  EXPECT_EQ(play.gui.status_text, std::nullopt);
+  EXPECT_EQ(play.gui.assets->language_code, "de_de");
+  EXPECT_EQ(load_settings().language, "de_de");
+}
+
+TEST(GameMenuSettings, CloseShowsEverySaveFailureInOneMessageBox) {
+  PlayGui play;
+  // The settings folder's place is taken by a file, so nothing below it can be read or written.
+  play.dir.write("appdata/VoxelmoorLoam", "not a folder");
+  std::vector<std::string> boxes;
+  play.gui.message_box = [&](const std::string& title, const std::string& text) {
+    EXPECT_EQ(title, "Voxelmoor");
+    boxes.push_back(text);
+  };
+  play.gui.video_dirty = true;
+  play.gui.sound_dirty = true;
+  play.gui.save_pending_settings();
+  ASSERT_EQ(boxes.size(), 1u);
+  const std::string& text = boxes[0];
+  const std::size_t newline = text.find('\n');
+  ASSERT_NE(newline, std::string::npos) << text;
+  EXPECT_NE(text.find("Cannot read existing settings"), std::string::npos) << text;
+  EXPECT_EQ(text.find('\n', newline + 1), std::string::npos) << "one line for each group: " << text;
+  EXPECT_NE(text.find("Cannot read existing settings", newline), std::string::npos) << text;
+  EXPECT_TRUE(play.gui.video_dirty);
+  EXPECT_TRUE(play.gui.sound_dirty);
+}
+
+TEST(GameMenuSettings, MaxFpsRestartsTheWindowsPacer) {
+  PlayGui play;
+  FramePacer pacer;
+  pacer.reset(120, std::chrono::steady_clock::now() - 10s);
+  VideoSettings window_copy = play.gui.video;
+  RendererWindowVideo window(pacer, nullptr);
+  for (const auto& [max_fps, interval] : {std::pair{std::uint16_t{1}, std::optional<std::chrono::nanoseconds>(1s)},
+                                          {std::uint16_t{0}, 1s},
+                                          {std::uint16_t{250}, std::chrono::nanoseconds(4'000'000)},
+                                          {std::uint16_t{260}, std::nullopt}}) {
+    const auto before = std::chrono::steady_clock::now();
+    play.gui.video.max_fps = max_fps;
+    apply_video_settings(&play.gui, window_copy, window);
+    EXPECT_EQ(pacer.interval, interval) << max_fps;
+    EXPECT_EQ(pacer.rate, max_fps);
+    EXPECT_GE(pacer.deadline, before);  // restarted from now
+  }
+  EXPECT_EQ(window_copy, play.gui.video);
+}
+
+}  // namespace
+}  // namespace loam

@@ -1,0 +1,11 @@
+#pragma once
+
+namespace loam {
+
+// The published weather: rain level and thunder strength of this tick and of the one before.
+struct WeatherLevels {
+  float rain = 0.0f, thunder = 0.0f, previous_rain = 0.0f, previous_thunder = 0.0f;
+  friend bool operator==(const WeatherLevels&, const WeatherLevels&) = default;
+};
+
+}  // namespace loam
