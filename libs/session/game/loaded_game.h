@@ -40,6 +40,7 @@
 #include "session/entities/item_store.h"
 #include "session/game/event_queues.h"
 #include "session/game/frame_driver.h"
+#include "session/game/player_phase_state.h"
 #include "session/game/published_view.h"
 #include "session/game/random_ticks.h"
 #include "session/game/restore.h"
@@ -877,6 +878,15 @@ struct LoadedGame {
   // What the fluid simulation sees at a position, from the per-state caches; Blocked for anything
   // that cannot be read.
   FluidCell fluid_cell_at(const IVec3& relative) const;
+
+  // Player phases.
+  PlayerPhaseState player_phases;
+  // The column's force on the player; `column` in world coordinates.
+  void bubble_column_push(bool drag_down, bool at_top, const IVec3& column);
+  // The journal of this tick's effect changes, opened with copies of the effects on first use.
+  EffectJournal& effect_journal();
+  // Deals damage through the entity rules; a failure becomes a status line. Whether it took effect.
+  bool damage_player(float amount, std::string_view damage_type, DeathCause cause);
 };
 
 namespace loaded_game {

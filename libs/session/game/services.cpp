@@ -2,6 +2,9 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
 #include <string>
 #include <utility>
 
@@ -516,5 +519,89 @@ void LightEngine::relight(LoadedGame&, const IVec3&) {}
 FallingTravel EntityRules::travel_falling_block(LoadedGame&, FallingBlock&) { return {}; }
 
 void LootEffects::drop_block_loot(LoadedGame&, BlockStateId, const IVec3&) {}
+
+// Player phases.
+namespace {
+
+const BlockState* full_chunk_state(const LoadedGame& game, const IVec3& relative, bool& loaded) {
+  const auto [ok, id] = game.full_chunk_block_at(relative);
+  loaded = ok;
+  return ok ? game.world.world->state(id) : nullptr;
+}
+
+}  // namespace
+
+float BlockRules::velocity_factor_at(const LoadedGame& game, const IVec3& position) {
+  bool loaded = false;
+  const BlockState* state = full_chunk_state(game, position, loaded);
+  return state != nullptr && state->name == "voxelmoor:honey_block" ? 0.5f : 1.0f;
+}
+
+// Without the climbable tag's rules only the plain climbing blocks count.
+std::uint8_t BlockRules::climbable_at(const LoadedGame& game, const IVec3& position) {
+  bool loaded = false;
+  const BlockState* state = full_chunk_state(game, position, loaded);
+  if (!loaded || state == nullptr) return 2;
+  return state->name == "voxelmoor:ladder" || state->name == "voxelmoor:vine" ? 1 : 0;
+}
+
+// The sky above the player is not known here, so only a dry world answers for certain.
+std::uint8_t BlockRules::rain_at_player(const LoadedGame&, const std::array<double, 3>&, double, std::uint8_t raining) {
+  return raining == 0 ? 0 : 2;
+}
+
+FluidMeasurement FluidRules::measure_fluids(const LoadedGame&, const PlayerBox&, double) { return {}; }
+
+std::optional<std::vector<FluidCellContact>> FluidRules::box_fluid_contacts(const LoadedGame&, const PlayerBox&,
+                                                                            const std::array<double, 3>&) {
+  return std::vector<FluidCellContact>{};
+}
+
+std::optional<std::vector<FireContact>> FluidRules::fire_contacts(const LoadedGame&, const PlayerBox&,
+                                                                  const std::array<double, 3>&) {
+  return std::vector<FireContact>{};
+}
+
+// The distance of the block's centre from the box's centre along the movement, in 1/65536 blocks.
+std::int64_t FluidRules::contact_key(const LoadedGame&, const PlayerBox& box, const std::array<double, 3>& movement,
+                                     std::uint8_t, const IVec3& block) {
+  const std::array<double, 3> centre{(box.min[0] + box.max[0]) * 0.5, (box.min[1] + box.max[1]) * 0.5,
+                                     (box.min[2] + box.max[2]) * 0.5};
+  const double along = (block.x + 0.5 - centre[0]) * movement[0] + (block.y + 0.5 - centre[1]) * movement[1] +
+                       (block.z + 0.5 - centre[2]) * movement[2];
+  const double scaled = along * 65536.0;
+  if (!(scaled > -9.0e18)) return std::numeric_limits<std::int64_t>::min();
+  if (!(scaled < 9.0e18)) return std::numeric_limits<std::int64_t>::max();
+  return static_cast<std::int64_t>(scaled);
+}
+
+std::uint8_t FluidRules::bubble_column_contact(const LoadedGame&, const PlayerBox&, const IVec3&) { return 2; }
+
+// Without armour, protection and cooldown rules the health takes the whole amount.
+Result<float> EntityRules::hurt(const LoadedGame&, HealthAndFood& health, float amount, std::string_view) {
+  if (!(amount > 0.0f) || !(health.health > 0.0f)) return 0.0f;
+  health.health = std::max(0.0f, health.health - amount);
+  return amount;
+}
+
+Result<float> EntityRules::damage_player(LoadedGame& game, float amount, std::string_view damage_type,
+                                         DeathCause cause) {
+  const float taken = LOAM_TRY(hurt(game, game.survival.health_and_food, amount, damage_type));
+  game.record_death(cause);
+  return taken;
+}
+
+void EntityRules::ignite_player(LoadedGame& game, std::int32_t ticks) {
+  const double scale = game.player.values.burning_time.value_or(1.0);
+  const double scaled = std::clamp(std::floor(ticks * scale), 0.0, 32767.0);
+  game.player.fire_ticks = std::max<std::int16_t>(game.player.fire_ticks, static_cast<std::int16_t>(scaled));
+}
+
+// Without the movement rules the player stays where it is.
+TravelResult EntityRules::travel(LoadedGame&, const TravelValues&) { return {}; }
+
+// Without the location effect rules nothing is replaced round the player.
+void LootEffects::apply_location_effects(LoadedGame&, bool) {}
+bool LootEffects::any_enchanted_equipment(const LoadedGame&) { return false; }
 
 }  // namespace loam

@@ -16,13 +16,16 @@
 #include "persistence/data_documents.h"
 #include "persistence/nbt_tag.h"
 #include "session/entities/item_store.h"
+#include "session/game/player_phase_state.h"
 #include "session/game/restore.h"
 #include "session/game/rule_records.h"
+#include "session/game/tick.h"
 #include "session/game/world_tick_types.h"
 #include "session/items/inventory.h"
 #include "session/items/item_stack.h"
 #include "session/residency/attribute_instance.h"
 #include "session/residency/deferred_updates.h"
+#include "session/residency/player_data.h"
 #include "session/residency/saved_entities.h"
 #include "session/residency/spawn_heightmaps.h"
 #include "world/block_state.h"
@@ -259,6 +262,14 @@ class BlockRules {
                                           std::int32_t delay);
   // The vibration frequency (0 to 15) of a game event.
   virtual std::uint32_t vibration_frequency(std::string_view event);
+  // Player phases. Positions are origin-relative unless named world.
+  // The block's speed factor for jumps and walking: 0.5 on honey, 1.0 elsewhere.
+  virtual float velocity_factor_at(const LoadedGame& game, const IVec3& position);
+  // 0 not climbable, 1 climbable, 2 cannot tell.
+  virtual std::uint8_t climbable_at(const LoadedGame& game, const IVec3& position);
+  // 0 no rain at the player, 1 rain at the feet or head, 2 cannot tell; `raining` as the weather gives it.
+  virtual std::uint8_t rain_at_player(const LoadedGame& game, const std::array<double, 3>& position, double height,
+                                      std::uint8_t raining);
 };
 
 class FluidRules {
@@ -286,6 +297,20 @@ class FluidRules {
                                            std::int32_t delay);
   // Whether lava at `position` met water and was turned into stone.
   virtual bool mix_lava_and_water(LoadedGame& game, const IVec3& position);
+  // Player phases.
+  // What the fluids round the player's box measure, with the eye level (both origin-relative).
+  virtual FluidMeasurement measure_fluids(const LoadedGame& game, const PlayerBox& box, double eye_y);
+  // The water and lava cells and the fire-like blocks the box meets along `movement`; none when the
+  // collection failed.
+  virtual std::optional<std::vector<FluidCellContact>> box_fluid_contacts(const LoadedGame& game, const PlayerBox& box,
+                                                                          const std::array<double, 3>& movement);
+  virtual std::optional<std::vector<FireContact>> fire_contacts(const LoadedGame& game, const PlayerBox& box,
+                                                                const std::array<double, 3>& movement);
+  // Where along `movement` the box meets the block: smaller keys are met first.
+  virtual std::int64_t contact_key(const LoadedGame& game, const PlayerBox& box, const std::array<double, 3>& movement,
+                                   std::uint8_t order, const IVec3& block);
+  // Of a bubble column the box touches: 0 inside it, 1 at its surface, 2 cannot tell, 3 not touching.
+  virtual std::uint8_t bubble_column_contact(const LoadedGame& game, const PlayerBox& box, const IVec3& block);
 };
 
 class LightEngine {
@@ -349,6 +374,15 @@ class EntityRules {
   virtual void import_item_entity(LoadedGame& game, SavedItemRecord item);
   // The spawn heightmaps of a resident chunk's columns, from the installed heightmap behaviours.
   virtual Result<SpawnHeightmaps> build_spawn_heightmaps(const LoadedGame& game, ChunkPos chunk);
+  // Player phases.
+  // Hurts the health record (a copy or the player's own); the damage that took effect, 0 when none.
+  virtual Result<float> hurt(const LoadedGame& game, HealthAndFood& health, float amount, std::string_view damage_type);
+  // Hurts the player and records a death it causes; the damage that took effect.
+  virtual Result<float> damage_player(LoadedGame& game, float amount, std::string_view damage_type, DeathCause cause);
+  // Sets the player burning for at least `ticks`, scaled by the burning time; never lowers the fire.
+  virtual void ignite_player(LoadedGame& game, std::int32_t ticks);
+  // Moves the player by one of the four travel variants, updating the motion state in place.
+  virtual TravelResult travel(LoadedGame& game, const TravelValues& values);
 };
 
 class InventoryRules {
@@ -413,6 +447,12 @@ class LootEffects {
   // World tick phases.
   // Rolls the block's loot without a tool and drops it at `position` (world coordinates).
   virtual void drop_block_loot(LoadedGame& game, BlockStateId state, const IVec3& position);
+  // Player phases.
+  // The enchantment location effects at the player's block; with `equipment_change_only` only when the
+  // worn enchanted equipment differs from what they last saw.
+  virtual void apply_location_effects(LoadedGame& game, bool equipment_change_only);
+  // Whether any worn or held stack carries enchantments.
+  virtual bool any_enchanted_equipment(const LoadedGame& game);
 };
 
 // What block rules and entity rules call of the inventory and items subsystem.

@@ -1,12 +1,17 @@
 #include "session/game/tick.h"
 
+#include "session/game/breathing.h"
+#include "session/game/contacts.h"
 #include "session/game/death.h"
 #include "session/game/falling_blocks.h"
 #include "session/game/input_phase.h"
 #include "session/game/loaded_game.h"
+#include "session/game/movement_prep.h"
 #include "session/game/random_ticks.h"
 #include "session/game/respawn.h"
 #include "session/game/sky_light_phase.h"
+#include "session/game/status_effects.h"
+#include "session/game/travel_phase.h"
 
 namespace loam {
 
@@ -82,17 +87,23 @@ void dead_player_tick(LoadedGame& game) {
 void inputs(LoadedGame& game) { input_phase::run(game); }
 void armour_and_enchantment_effects(LoadedGame&) {}
 void lodestone_compasses(LoadedGame&) {}
-void item_use_and_equipment(LoadedGame&) {}
-void slipperiness(LoadedGame&) {}
-void fluids_and_breathing(LoadedGame&) {}
-void location_and_status_effects(LoadedGame&) {}
-void movement_preparation(LoadedGame&) {}
-void travel(LoadedGame&) {}
-void fall_and_landing(LoadedGame&) {}
-void block_contacts(LoadedGame&) {}
+// Breathing reads the oxygen bonus the equipment gave before this tick's refresh.
+void item_use_and_equipment(LoadedGame& game) {
+  game.player_phases.oxygen_before_refresh = game.player.values.oxygen_bonus;
+}
+void slipperiness(LoadedGame& game) { movement_prep::slipperiness(game); }
+void fluids_and_breathing(LoadedGame& game) { breathing::run(game); }
+void location_and_status_effects(LoadedGame& game) { status_effects::run(game); }
+void movement_preparation(LoadedGame& game) { movement_prep::run(game); }
+void travel(LoadedGame& game) { travel_phase::run(game); }
+void fall_and_landing(LoadedGame& game) { landing::run(game); }
+void block_contacts(LoadedGame& game) { contacts::run(game); }
 
 // Dropped items and orbs move here; their records reach the client through the frame driver.
-void player_values_and_entities(LoadedGame& game) { game.services.entities->tick_item_entities(game); }
+void player_values_and_entities(LoadedGame& game) {
+  upkeep::run(game);
+  game.services.entities->tick_item_entities(game);
+}
 
 void death_drops(LoadedGame& game) { death::drops(game); }
 

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "session/game/player_phase_state.h"
+
+namespace loam {
+
+struct LoadedGame;
+
+namespace contacts {
+
+// 0 dry, 1 raining, 2 cannot tell, from the weather the game runs.
+std::uint8_t raining_value(const LoadedGame& game);
+
+// Fire, lava and water contacts in the order the moving box meets them; equal entries keep their order.
+void sort_contacts(std::vector<OrderedContact>& contacts);
+
+// What the blocks the box passed through during the travel do to the player, then rain, the
+// extinguish sound and fire immunity.
+void run(LoadedGame& game);
+
+}  // namespace contacts
+}  // namespace loam

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace loam {
+
+struct LoadedGame;
+
+namespace movement_prep {
+
+// How slippery a block is to walk on: ice, blue ice, slime, everything else.
+float slipperiness_of(std::string_view block_name);
+// The jump's starting speed: the jump strength times the block's factor, plus the jump boost.
+float jump_velocity(float strength, float factor, bool jump_boost, std::uint8_t amplifier);
+
+// The slipperiness of the block under the player, read before the fluids are measured.
+void slipperiness(LoadedGame& game);
+// Swimming and currents, the sprint conditions and the sprint step, the jump, gravity and speed for
+// the travel step, flight, climbing, the camera bob, peaceful regeneration and the jump's exhaustion.
+void run(LoadedGame& game);
+
+}  // namespace movement_prep
+}  // namespace loam

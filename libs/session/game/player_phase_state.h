@@ -1,0 +1,166 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "core/position.h"
+#include "session/game/bubble_push.h"
+
+namespace loam {
+
+// One fluid's share of the player's box: its height, the summed flow and the cells that gave it.
+struct FluidPart {
+  double height = 0.0;
+  std::array<double, 3> flow{};
+  std::int32_t cells = 0;
+  friend bool operator==(const FluidPart&, const FluidPart&) = default;
+};
+
+// What the fluids round the player's box measure; all zero when the box covers no cell.
+struct FluidMeasurement {
+  FluidPart water;
+  std::uint8_t eyes_in_water = 0;
+  FluidPart lava;
+  friend bool operator==(const FluidMeasurement&, const FluidMeasurement&) = default;
+};
+
+// The player's box, origin-relative.
+struct PlayerBox {
+  std::array<double, 3> min{};
+  std::array<double, 3> max{};
+  friend bool operator==(const PlayerBox&, const PlayerBox&) = default;
+};
+
+inline constexpr std::uint8_t kFireContactFire = 0;
+inline constexpr std::uint8_t kFireContactCampfire = 1;
+inline constexpr std::uint8_t kFireContactHoney = 2;
+inline constexpr std::uint8_t kFireContactBubbleColumn = 3;
+
+// A fire-like block the moving box met; kind 4 or more ends a list.
+struct FireContact {
+  IVec3 block;  // origin-relative
+  std::uint8_t order = 0;
+  std::uint8_t kind = 0;
+  std::uint8_t amount = 0;  // damage, or a bubble column's drag-down flag
+  friend bool operator==(const FireContact&, const FireContact&) = default;
+};
+
+// A water (kind 0) or lava (kind 1) cell the moving box met; kind 2 ends a list.
+struct FluidCellContact {
+  IVec3 block;  // origin-relative
+  std::uint8_t order = 0;
+  std::uint8_t kind = 0;
+  friend bool operator==(const FluidCellContact&, const FluidCellContact&) = default;
+};
+
+inline constexpr std::uint8_t kContactFire = 0;
+inline constexpr std::uint8_t kContactLava = 1;
+inline constexpr std::uint8_t kContactWater = 2;
+inline constexpr std::uint8_t kContactEnd = 255;
+
+// A contact in the order the moving box meets it.
+struct OrderedContact {
+  std::int64_t key = 0;
+  std::uint8_t order = 0;
+  std::uint8_t kind = 0;
+  std::uint8_t amount = 0;
+  friend bool operator==(const OrderedContact&, const OrderedContact&) = default;
+};
+
+// The nine bytes the sprint step reads beside the keys.
+struct SprintConditions {
+  std::uint8_t shift_key_down = 0;
+  std::uint8_t moving_slowly = 0;
+  std::uint8_t in_water = 0;
+  std::uint8_t eyes_were_under_water = 0;
+  std::uint8_t swimming = 0;
+  std::uint8_t on_ground = 0;
+  std::uint8_t sneaking = 0;
+  std::uint8_t too_hungry = 0;
+  std::uint8_t using_item = 0;
+  friend bool operator==(const SprintConditions&, const SprintConditions&) = default;
+};
+
+// What the travel step is handed.
+struct TravelInput {
+  float strafe = 0.0f;
+  float forward = 0.0f;
+  float yaw_degrees = 0.0f;
+  std::uint8_t jump = 0;
+  std::uint8_t sprinting = 0;
+  std::uint8_t using_item = 0;
+  std::uint8_t moving_slowly = 0;
+};
+
+inline constexpr std::uint8_t kTravelSpectator = 0;
+inline constexpr std::uint8_t kTravelFlying = 1;
+inline constexpr std::uint8_t kTravelFluid = 2;
+inline constexpr std::uint8_t kTravelLand = 3;
+
+// The values the movement preparation gathers for the travel step.
+struct TravelValues {
+  std::uint8_t variant = kTravelLand;
+  TravelInput input;
+  float slipperiness = 0.6f;
+  float jump_velocity = 0.42f;
+  double gravity = 0.08;
+  float movement_speed = 0.1f;
+  double bounciness = 0.0;
+  double movement_efficiency = 0.0;
+  std::uint8_t slow_falling = 0;
+  std::optional<std::uint8_t> levitation;  // the amplifier while present
+  std::uint8_t dolphins_grace = 0;
+};
+
+// What the travel step answers.
+struct TravelResult {
+  bool hard_collision = false;
+  std::array<double, 3> movement{};
+};
+
+// What the player phases of the tick keep, within one tick and from one to the next.
+struct PlayerPhaseState {
+  std::optional<EffectJournal> effect_journal;
+  StepAccumulator step_distance;
+  // This tick's fluid measurement and the facts later phases read of it.
+  PlayerBox start_box;
+  FluidMeasurement fluids;
+  bool box_has_cells = false;
+  bool in_water = false;
+  bool eyes_were_under_water = false;
+  std::uint8_t on_fire = 0;  // published
+  std::uint8_t bubble_columns_changed = 0;
+  // The oxygen bonus as it stood before this tick's equipment refresh.
+  std::optional<double> oxygen_before_refresh;
+  // The block position of the last location-effect run; none while invalid.
+  std::optional<IVec3> last_block_pos;
+  bool last_block_pos_known = false;
+  // Movement.
+  SprintConditions sprint_conditions;
+  std::uint8_t swimming = 0;
+  std::uint8_t jump_key_previous = 0;
+  std::uint8_t jump_tap_ticks = 0;
+  std::uint8_t jump_cooldown = 0;
+  std::uint8_t hard_collision = 0;
+  std::uint8_t forward_held = 0;
+  std::uint8_t double_tap_countdown = 0;
+  std::uint8_t shift_key_down = 0;
+  std::uint8_t unsupported = 0;
+  std::optional<IVec3> supporting_block;  // world coordinates
+  TravelValues travel;
+  TravelResult travel_result;
+  std::optional<std::vector<FireContact>> fire_contacts;
+  std::optional<std::vector<FluidCellContact>> fluid_contacts;
+  // The world's rules as the food steps read them; difficulty 0 is peaceful.
+  std::uint8_t natural_regeneration = 1;
+  std::uint8_t difficulty = 2;
+  // Movement report.
+  std::int32_t report_counter = 0;
+  std::array<double, 3> reported_position{};
+  std::array<double, 3> report_base{};
+  std::array<double, 3> reported_motion{};
+};
+
+}  // namespace loam

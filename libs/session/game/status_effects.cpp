@@ -1,0 +1,139 @@
+#include "session/game/status_effects.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "gamedata/damage_types.h"
+#include "session/game/loaded_game.h"
+
+namespace loam::status_effects {
+
+bool due(const EffectSlot& slot, std::int32_t interval, std::uint8_t limit, std::int32_t ticks_alive) {
+  if (!slot.effect) return false;
+  const StatusEffect& e = *slot.effect;
+  if (e.duration != kInfiniteEffectDuration && e.duration <= 0) return false;
+  const std::uint8_t amplifier = e.amplifier & 0x1F;
+  if (amplifier > limit) return true;
+  const std::int32_t every = interval >> amplifier;
+  if (every <= 0) return true;
+  const std::int32_t d = e.duration == kInfiniteEffectDuration ? ticks_alive : e.duration;
+  return d % every == 0;
+}
+
+namespace {
+
+std::optional<IVec3> floored_block(const LoadedGame& game) {
+  IVec3 out;
+  std::array<std::int32_t*, 3> axes{&out.x, &out.y, &out.z};
+  const std::array<std::int32_t, 3> origin{game.world.origin.x, game.world.origin.y, game.world.origin.z};
+  for (int i = 0; i < 3; ++i) {
+    const double v = std::floor(game.player.position[i]) + origin[i];
+    if (!(v >= -2147483648.0 && v <= 2147483647.0)) return std::nullopt;
+    *axes[i] = static_cast<std::int32_t>(v) - origin[i];
+  }
+  return out;
+}
+
+void location_effects(LoadedGame& game) {
+  PlayerPhaseState& s = game.player_phases;
+  const std::optional<IVec3> now = floored_block(game);
+  if (s.last_block_pos_known && s.last_block_pos && now && *s.last_block_pos == *now) return;
+  if (!(s.last_block_pos_known && s.last_block_pos) && !now) return;
+  s.last_block_pos = now;
+  s.last_block_pos_known = true;
+  game.services.loot->apply_location_effects(game, false);
+}
+
+void heal(HealthAndFood& h, float amount) {
+  if (h.health > 0.0f && h.health < h.max_health) h.health = std::min(h.max_health, h.health + amount);
+}
+
+// Poison then regeneration as the tick applies them, and regeneration then poison on a copy: the saved
+// data does not say which came first, so a difference marks the state inexact.
+void poison_and_regeneration(LoadedGame& game, bool poison, bool regeneration) {
+  HealthAndFood& h = game.survival.health_and_food;
+  const bool both = poison && regeneration;
+  const HealthAndFood copy_start = h;
+  const bool inexact_before = game.ticks.damage_inexact != 0;
+  float real_taken = 0.0f;
+  bool real_failed = false;
+  if (poison && h.health > 1.0f) {
+    Result<float> taken = game.services.entities->damage_player(game, 1.0f, "voxelmoor:magic", DeathCause::Poison);
+    if (taken) {
+      real_taken = *taken;
+    } else {
+      real_failed = true;
+      game.status_messages.push_back("player poison damage: " + taken.error().to_string());
+      game.ticks.damage_inexact = 1;
+    }
+    if (real_failed || inexact_before) {
+      game.status_messages.push_back("player poison damage could not be resolved");
+      game.ticks.state_inexact = 1;
+    }
+  }
+  if (regeneration) heal(h, 1.0f);
+  if (!both) return;
+
+  HealthAndFood copy = copy_start;
+  heal(copy, 1.0f);
+  float copy_taken = 0.0f;
+  bool copy_failed = false;
+  if (copy.health > 1.0f) {
+    Result<float> taken = game.services.entities->hurt(game, copy, 1.0f, "voxelmoor:magic");
+    if (taken) {
+      copy_taken = *taken;
+      if (copy_taken > 0.0f && game.installed.enchantments) {
+        if (auto definition = damage_types::definition(**game.installed.enchantments, "voxelmoor:magic")) {
+          copy.exhaustion = std::min(40.0f, copy.exhaustion + definition->exhaustion);
+        }
+      }
+    } else {
+      copy_failed = true;
+    }
+  }
+  if (copy_failed || real_failed || copy_taken != real_taken || !(copy == h)) game.ticks.state_inexact = 1;
+}
+
+void sync_jump_boost(LoadedGame& game) {
+  AttributeInstance& safe = game.survival.fall_damage.safe_fall_distance;
+  const ResourceId key{"voxelmoor", "effect.jump_boost"};
+  safe.remove_modifier(key);
+  if (const EffectSlot& jump = game.player.effects.slot(EffectSlotId::JumpBoost); jump.effect) {
+    safe.insert_modifier(
+        AttributeModifier{key, static_cast<double>(jump.effect->amplifier + 1), AttributeOperation::AddValue});
+  }
+}
+
+}  // namespace
+
+void run(LoadedGame& game) {
+  PlayerState& p = game.player;
+  location_effects(game);
+
+  EffectJournal& journal = game.effect_journal();
+  if (journal.counter != std::numeric_limits<std::uint64_t>::max()) ++journal.counter;
+
+  for (EffectSlot& slot : p.breathing.slots) slot.tick();
+
+  const std::int32_t ticks_alive = p.actions.ticks_alive;
+  const bool poison = due(p.effects.slot(EffectSlotId::Poison), 25, 4, ticks_alive);
+  const bool regeneration = due(p.effects.slot(EffectSlotId::Regeneration), 50, 5, ticks_alive);
+  poison_and_regeneration(game, poison, regeneration);
+
+  HealthAndFood& h = game.survival.health_and_food;
+  if (const EffectSlot& hunger = p.effects.slot(EffectSlotId::Hunger);
+      hunger.effect && (hunger.effect->duration == kInfiniteEffectDuration || hunger.effect->duration > 0) &&
+      h.health > 0.0f && p.game_mode != 1 && p.game_mode != 3) {
+    h.exhaustion = std::min(40.0f, h.exhaustion + 0.005f * static_cast<float>((hunger.effect->amplifier & 0x1F) + 1));
+  }
+
+  const EffectSlot& jump = p.effects.slot(EffectSlotId::JumpBoost);
+  const bool jump_ends = jump.effect && jump.effect->duration != kInfiniteEffectDuration && jump.effect->duration <= 1;
+  p.effects.tick();
+  if (jump_ends) sync_jump_boost(game);
+
+  game.services.loot->apply_location_effects(game, true);
+}
+
+}  // namespace loam::status_effects
