@@ -9,6 +9,7 @@
 
 #include "core/shared.h"
 #include "render/world/orb_render.h"
+#include "render/world/sky_frame_view.h"
 #include "session/game/published_view.h"
 
 namespace loam {
@@ -18,13 +19,11 @@ namespace loam {
 struct PlaySessionConstants {
   bool has_sky_light = true;
   std::uint8_t sky_light_kind = 1;
-  std::uint32_t weather_topology = 2;  // 2: unavailable; otherwise bit 0 set when precipitation can fall
+  std::uint32_t weather_topology = kWeatherTopologyUnavailable;  // otherwise bit 0: precipitation can fall
   std::int32_t sea_level = 63;
   std::int32_t min_y = 0;
   std::int32_t max_y = 256;  // exclusive
 };
-
-inline constexpr std::uint32_t kWeatherTopologyUnavailable = 2;
 
 struct GameView {
   Shared<PublishedView> published;
