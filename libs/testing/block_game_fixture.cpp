@@ -56,12 +56,13 @@ std::optional<bool> PipelineBlockRules::redstone_lamp_lit_state(const LoadedGame
   if (s == nullptr || !lamps.contains(s->name)) return std::nullopt;
   return s->properties.contains("lit") && s->properties.at("lit") == "true";
 }
-Result<std::vector<ItemStack>> PipelineBlockRules::roll_block_loot(LoadedGame& game, const IVec3&, BlockStateId state) {
+Result<BlockLootRoll> PipelineBlockRules::roll_block_loot(LoadedGame& game, BlockStateId state,
+                                                          const std::optional<ItemStack>&, bool) {
   const BlockState* s = game.world.world->state(state);
   if (s == nullptr) return fail("block loot table unavailable");
   const auto it = loot.find(s->name);
   if (it == loot.end()) return fail("block loot table unavailable");
-  return it->second;
+  return BlockLootRoll{it->second, game.randoms.world_random};
 }
 void PipelineBlockRules::destroy_banner(LoadedGame&, const IVec3& position) { destroyed_banners.push_back(position); }
 void PipelineBlockRules::emit_block_place_event(LoadedGame&, const IVec3& position, BlockStateId state) {

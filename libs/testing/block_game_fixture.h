@@ -35,7 +35,8 @@ class PipelineBlockRules final : public BlockRules {
                        const std::optional<EntityUuid>& source) override;
   void update_redstone_lamp(LoadedGame& game, const IVec3& position) override;
   std::optional<bool> redstone_lamp_lit_state(const LoadedGame& game, BlockStateId state) override;
-  Result<std::vector<ItemStack>> roll_block_loot(LoadedGame& game, const IVec3& position, BlockStateId state) override;
+  Result<BlockLootRoll> roll_block_loot(LoadedGame& game, BlockStateId state, const std::optional<ItemStack>& tool,
+                                        bool player) override;
   void destroy_banner(LoadedGame& game, const IVec3& position) override;
   void emit_block_place_event(LoadedGame& game, const IVec3& position, BlockStateId state) override;
   std::optional<CropInfo> crop_kind_and_age(const BlockState& state) override;

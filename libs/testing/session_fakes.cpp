@@ -51,11 +51,23 @@ void FakeBlockRules::commit_block_change(LoadedGame& game, const IVec3& relative
   if (game.world_mut().set_block_state(change.x, change.y, change.z, state)) ++game.world.change_epoch;
 }
 
-Result<BlockLootRoll> FakeBlockRules::roll_block_loot(const LoadedGame&, BlockStateId state,
-                                                      const std::optional<ItemStack>&) {
+Result<BlockLootRoll> FakeBlockRules::roll_block_loot(LoadedGame& game, BlockStateId state,
+                                                      const std::optional<ItemStack>&, bool) {
   rolled.push_back(state);
   if (!loot_staged) return std::unexpected(Error::msg("block loot table unavailable"));
-  return BlockLootRoll{{}, *loot_staged};
+  if (const Lcg48Random* next = std::get_if<Lcg48Random>(&*loot_staged)) {
+    const Lcg48Random before = game.randoms.world_random;
+    game.randoms.world_random = *next;
+    return BlockLootRoll{{}, before};
+  }
+  auto& captured = game.setup.random_sequences;
+  if (!captured || !*captured) return std::unexpected(Error::msg("world random sequences unavailable"));
+  const SequenceChange& next = std::get<SequenceChange>(*loot_staged);
+  RandomSequences& sequences = (*captured)->first;
+  Result<SequenceChange> before = sequences.find(next.id.namespace_ + ":" + next.id.path);
+  if (!before) return std::unexpected(before.error());
+  sequences.apply_entry(next);
+  return BlockLootRoll{{}, std::move(*before)};
 }
 
 void FakeBlockRules::schedule_block_tick_of_kind(LoadedGame&, const IVec3& relative, std::uint8_t kind) {

@@ -58,8 +58,9 @@ class FakeBlockRules final : public BlockRules {
                                                bool with_updates, bool replace_banner) override;
   void commit_block_change(LoadedGame& game, const IVec3& relative, BlockStateId state, bool with_updates,
                            BlockChange change) override;
-  Result<BlockLootRoll> roll_block_loot(const LoadedGame& game, BlockStateId state,
-                                        const std::optional<ItemStack>& tool) override;
+  // A roll moves the game's random to `loot_staged` and stages what it replaced.
+  Result<BlockLootRoll> roll_block_loot(LoadedGame& game, BlockStateId state, const std::optional<ItemStack>& tool,
+                                        bool player) override;
   void schedule_block_tick_of_kind(LoadedGame& game, const IVec3& relative, std::uint8_t kind) override;
 
   // Tick-side helpers: crops by block name, and the states that drop loot when a neighbour removes them.

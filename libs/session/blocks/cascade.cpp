@@ -130,10 +130,10 @@ class Cascade {
   bool break_with_loot(const IVec3& n, BlockStateId standing, BlockStateId replacement) {
     BlockChange plan = game_.plan_block_change(n, replacement, true, false);
     if (plan.empty()) return false;
-    Result<std::vector<ItemStack>> loot = game_.services.blocks->roll_block_loot(game_, n, standing);
+    Result<BlockLootRoll> loot = game_.services.blocks->roll_block_loot(game_, standing, std::nullopt, false);
     if (!loot) return false;
     if (const std::optional<IVec3> at = absolute(n))
-      game_.services.loot_services->drop_block_loot(game_, *at, std::nullopt, std::move(*loot));
+      game_.services.loot_services->drop_block_loot(game_, *at, std::nullopt, std::move(loot->stacks));
     game_.commit_block_change(n, replacement, true, std::move(plan));
     destroy_event(n);
     return true;

@@ -61,6 +61,7 @@
 #include "session/residency/light_test.h"
 #include "session/residency/player_data.h"
 #include "session/residency/residency.h"
+#include "session/residency/saved_chest.h"
 #include "session/residency/saved_entities.h"
 #include "session/residency/spawn_heightmaps.h"
 #include "session/residency/tick_ordering.h"
@@ -887,6 +888,26 @@ struct LoadedGame {
   EffectJournal& effect_journal();
   // Deals damage through the entity rules; a failure becomes a status line. Whether it took effect.
   bool damage_player(float amount, std::string_view damage_type, DeathCause cause);
+
+  // Chest records by world position, from a chest's first opening or placement on; the saved chests
+  // broken in play; the chunks holding a chest whose contents differ from the save.
+  std::map<IVec3, SavedChest> chest_records;
+  std::set<IVec3> destroyed_saved_chests;
+  std::set<ChunkPos> changed_chest_chunks;
+  // A block's loot, drawn from the world random or the table's sequence: the advance is in the game
+  // at once, and restoring the roll's staged state undoes it.
+  Result<BlockLootRoll> roll_block_loot(BlockStateId state, const std::optional<ItemStack>& tool, bool player);
+  Result<BlockLootRoll> roll_block_entity_loot(std::string_view block_name, BlockStateId state,
+                                               const std::optional<ItemStack>& tool, bool player,
+                                               const NbtTag& components);
+  void restore_staged_random(StagedRandom staged);
+  // Positions relative to the world origin.
+  void destroy_banner(const IVec3& position, BlockStateId id, bool by_player);
+  void destroy_chest(const IVec3& position, BlockStateId id);
+  // The chest's record at a world position; none where no chest (or no saved chest) stands.
+  Result<std::optional<SavedChest>> load_chest_record(const IVec3& position, bool allow_pending_loot) const;
+  // Writes a closed chest screen's slots back into the records.
+  void close_chest();
 };
 
 namespace loaded_game {

@@ -14,12 +14,12 @@
 
 namespace loam {
 
-// What a loot roll drew from, in the form the game keeps once the roll is accepted: the world
-// generator as the roll left it, or one named sequence's new entry.
+// What a loot roll drew from, as it was before the roll: the world generator, or one named sequence's
+// entry (absent when the roll created it).
 using StagedRandom = std::variant<Lcg48Random, SequenceChange>;
 
-// A roll of a block's loot. Rolling changes nothing of the game: whoever keeps the roll also keeps its
-// random advance by storing `staged`.
+// A roll of a block's loot. The roll's random advance is in the game at once; restoring `staged`
+// undoes it, dropping it keeps the advance.
 struct BlockLootRoll {
   std::vector<ItemStack> stacks;
   StagedRandom staged;
@@ -57,6 +57,16 @@ struct CropInfo {
   std::uint8_t kind = 0;
   std::uint8_t age = 0;
   friend bool operator==(const CropInfo&, const CropInfo&) = default;
+};
+
+// Game events and chests.
+// How a held stack fares against a block; `state` 2 is no evaluation, the other fields then mean nothing.
+struct ToolEvaluation {
+  float speed = 0.0f;
+  std::uint32_t wear = 0;
+  std::uint8_t correct_for_drops = 0;
+  std::uint8_t state = 2;
+  bool present() const { return state != 2; }
 };
 
 }  // namespace loam

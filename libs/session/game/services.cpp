@@ -83,8 +83,9 @@ void BlockRules::commit_block_change(LoadedGame& game, const IVec3& relative, Bl
   game.commit_block_change(relative, state, with_updates, std::move(change));
 }
 
-Result<BlockLootRoll> BlockRules::roll_block_loot(const LoadedGame&, BlockStateId, const std::optional<ItemStack>&) {
-  return std::unexpected(Error::msg("block loot table unavailable"));
+Result<BlockLootRoll> BlockRules::roll_block_loot(LoadedGame& game, BlockStateId state,
+                                                  const std::optional<ItemStack>& tool, bool player) {
+  return game.roll_block_loot(state, tool, player);
 }
 
 void BlockRules::schedule_block_tick_of_kind(LoadedGame& game, const IVec3& relative, std::uint8_t kind) {
@@ -147,10 +148,15 @@ std::optional<bool> BlockRules::redstone_lamp_lit_state(const LoadedGame& game, 
   if (lit == 2) return std::nullopt;
   return lit == 1;
 }
-Result<std::vector<ItemStack>> BlockRules::roll_block_loot(LoadedGame&, const IVec3&, BlockStateId) {
-  return fail("block loot table unavailable");
+void BlockRules::destroy_banner(LoadedGame& game, const IVec3& position) {
+  const auto [loaded, id] = game.full_chunk_block_at(position);
+  if (loaded) game.destroy_banner(position, id, false);
 }
-void BlockRules::destroy_banner(LoadedGame&, const IVec3&) {}
+ToolEvaluation BlockRules::evaluate_held_tool(const LoadedGame&, std::string_view, const std::optional<ItemStack>&,
+                                              std::uint8_t) {
+  return ToolEvaluation{};
+}
+void BlockRules::wear_item_in_slot(LoadedGame&, ItemSlotKind, std::uint8_t, std::uint32_t) {}
 void BlockRules::emit_block_place_event(LoadedGame& game, const IVec3& position, BlockStateId) {
   emit_player_block_event(game, "voxelmoor:block_place", position);
 }
@@ -180,6 +186,20 @@ Result<void> LootServices::check_block_loot(const LoadedGame&, std::string_view,
 }
 void LootServices::drop_block_loot(LoadedGame&, const IVec3&, std::optional<IVec3>, std::vector<ItemStack>) {}
 void LootServices::drop_block_loot_for_change(LoadedGame&, const IVec3&, std::string_view) {}
+Result<std::vector<ItemStack>> LootServices::roll_block_loot_with_tool(const LoadedGame&, std::string_view,
+                                                                       BlockStateId, const std::optional<ItemStack>&,
+                                                                       bool, const NbtTag&, const BlockLootTables&,
+                                                                       RandomSource&) {
+  return fail("block loot table unavailable");
+}
+// Without the drop rules a broken container's stacks still land whole at the block's centre, never lost.
+void LootServices::scatter_container_contents(LoadedGame& game, const IVec3& position,
+                                              std::span<const std::optional<ItemStack>> slots) {
+  const DVec3 centre{position.x + 0.5, position.y + 0.5, position.z + 0.5};
+  for (const std::optional<ItemStack>& slot : slots) {
+    if (slot) game.services.entities->drop_item(game, *slot, centre);
+  }
+}
 
 void LightEngine::set_height_range(LoadedGame&, std::int32_t, std::int32_t) {}
 bool LightEngine::sky_light_pending(const LoadedGame&) { return false; }
@@ -264,9 +284,9 @@ std::optional<bool> LootEffects::respawn_condition(const LoadedGame&, const Save
   return std::nullopt;
 }
 
-// Player actions. Without the block rules no use, placement or break acts; a finished container
-// stays attached, so its stacks are never lost.
-void BlockRules::finish_closed_container(LoadedGame&) {}
+// Player actions. Without the block rules no use, placement or break acts. A closed chest screen's
+// container goes back into its chest's records.
+void BlockRules::finish_closed_container(LoadedGame& game) { game.close_chest(); }
 std::uint8_t BlockRules::redstone_ore_lit_state(const LoadedGame&, BlockStateId) { return 2; }
 bool BlockRules::light_redstone_ore_on_use(LoadedGame&, const IVec3&, std::uint8_t) { return false; }
 std::optional<MiningTarget> BlockRules::mining_progress(LoadedGame&) { return std::nullopt; }

@@ -47,6 +47,7 @@ struct MiningState;
 struct MiningContext;
 struct Recipe;
 struct RecipeSet;
+struct BlockLootTables;
 
 // The seams to the subsystems that come later. Each interface holds only what the game state calls
 // of that subsystem; its default answers as the rules do when their data is missing, and the issue
@@ -138,10 +139,9 @@ class BlockRules {
   // Applies a change planned for exactly this position and state, with no other change in between.
   virtual void commit_block_change(LoadedGame& game, const IVec3& relative, BlockStateId state, bool with_updates,
                                    BlockChange change);
-  // Rolls the loot of a broken block with the world's random sequences; the game keeps the advance
-  // only by storing the roll's staged outcome.
-  virtual Result<BlockLootRoll> roll_block_loot(const LoadedGame& game, BlockStateId state,
-                                                const std::optional<ItemStack>& tool);
+  // Rolls the loot of a broken block; the advance is kept unless the roll's staged state is restored.
+  virtual Result<BlockLootRoll> roll_block_loot(LoadedGame& game, BlockStateId state,
+                                                const std::optional<ItemStack>& tool, bool player);
   // Schedules the block tick of one kind of the game's per-kind table at `relative` (falling
   // blocks: 0 sand, 1 red sand, 2 gravel).
   virtual void schedule_block_tick_of_kind(LoadedGame& game, const IVec3& relative, std::uint8_t kind);
@@ -245,8 +245,6 @@ class BlockRules {
   // Positions below are relative to the world origin. Without the lamp rules no block is a lamp.
   virtual void update_redstone_lamp(LoadedGame& game, const IVec3& position);
   virtual std::optional<bool> redstone_lamp_lit_state(const LoadedGame& game, BlockStateId state);
-  // The loot of the block at `position` broken without a tool; fails without the block loot rules.
-  virtual Result<std::vector<ItemStack>> roll_block_loot(LoadedGame& game, const IVec3& position, BlockStateId state);
   // Breaks the banner at `position` with its drops and game event.
   virtual void destroy_banner(LoadedGame& game, const IVec3& position);
   virtual void emit_block_place_event(LoadedGame& game, const IVec3& position, BlockStateId state);
@@ -270,6 +268,10 @@ class BlockRules {
   // 0 no rain at the player, 1 rain at the feet or head, 2 cannot tell; `raining` as the weather gives it.
   virtual std::uint8_t rain_at_player(const LoadedGame& game, const std::array<double, 3>& position, double height,
                                       std::uint8_t raining);
+  // Game events and chests. Without the breaking rules a held stack has no evaluation and wears nothing.
+  virtual ToolEvaluation evaluate_held_tool(const LoadedGame& game, std::string_view block_name,
+                                            const std::optional<ItemStack>& held, std::uint8_t mining_class);
+  virtual void wear_item_in_slot(LoadedGame& game, ItemSlotKind kind, std::uint8_t index, std::uint32_t amount);
 };
 
 class FluidRules {
@@ -487,6 +489,16 @@ class LootServices {
   // Tick-side helpers.
   // Lifts the dropped items that overlap the block at `block` (world coordinates).
   virtual void push_small_entities_up(LoadedGame& game, const IVec3& block);
+  // Game events and chests.
+  // The stacks of a block's loot table with its block-entity components applied, drawn from `random`.
+  virtual Result<std::vector<ItemStack>> roll_block_loot_with_tool(const LoadedGame& game, std::string_view block_name,
+                                                                   BlockStateId state,
+                                                                   const std::optional<ItemStack>& tool, bool player,
+                                                                   const NbtTag& components,
+                                                                   const BlockLootTables& tables, RandomSource& random);
+  // Drops a broken container's stacks as item entities at `position` (world coordinates).
+  virtual void scatter_container_contents(LoadedGame& game, const IVec3& position,
+                                          std::span<const std::optional<ItemStack>> slots);
 };
 
 // The seams both game states hold; `unavailable` fills each with its default.

@@ -40,17 +40,6 @@ bool alters_light(const LoadedWorld& world, const PendingLightChange& change) {
   return light::light_properties_differ(before, *next);
 }
 
-// Keeps what an accepted roll drew from the game's generators.
-void keep_staged_random(LoadedGame& game, StagedRandom staged) {
-  if (Lcg48Random* world_random = std::get_if<Lcg48Random>(&staged)) {
-    game.randoms.world_random = *world_random;
-    return;
-  }
-  auto& captured = game.setup.random_sequences;
-  if (!captured || !*captured) fatal("staged random sequence has a source");
-  (*captured)->first.apply_entry(std::get<SequenceChange>(std::move(staged)));
-}
-
 }  // namespace
 
 namespace light_test {
@@ -126,9 +115,8 @@ bool LoadedGame::probe_leaf_decay(std::int32_t chunk_x, std::int32_t chunk_z, st
     const BlockStateId replacement =
         leaves->waterlogged ? services.fluids->fluid_block_state(*this, kWaterSource) : blocks.air;
     if (!services.blocks->plan_block_change(*this, *relative, replacement, true, false)) continue;
-    Result<BlockLootRoll> roll = services.blocks->roll_block_loot(*this, *id, std::nullopt);
-    if (!roll) continue;
-    keep_staged_random(*this, std::move(roll->staged));
+    // The roll's advance stays with the game.
+    if (!services.blocks->roll_block_loot(*this, *id, std::nullopt, false)) continue;
     return true;
   }
   return false;

@@ -205,14 +205,16 @@ TEST(ProbeLeafDecay, SequenceOutcomesGoToTheRandomSequences) {
   EXPECT_FALSE(game.probe_leaf_decay(1 << 27, 0, 2, cells));  // block coordinates would overflow
 }
 
-TEST(ProbeLeafDecayDeathTest, SequenceOutcomeWithoutSequencesIsABrokenInvariant) {
+TEST(ProbeLeafDecay, ASequenceRollWithoutSequencesFailsAndChangesNothing) {
   WorldFixture fixture(chunks_around_origin(0));
   fixture.set({4, 37, 6}, leaves("false", "7"));
   LoadedGame game = game_over(fixture);
   auto& rules = install_fake<testing::FakeBlockRules>(game.services.blocks);
   rules.loot_staged = StagedRandom(SequenceChange{DimensionId{"voxelmoor", "x"}, std::nullopt});
+  const std::uint64_t before = game.randoms.world_random.state();
   const std::vector<std::uint64_t> cells = {cell_entry(4, 5, 6)};
-  EXPECT_DEATH(game.probe_leaf_decay(0, 0, 2, cells), "staged random sequence has a source");
+  EXPECT_FALSE(game.probe_leaf_decay(0, 0, 2, cells));
+  EXPECT_EQ(game.randoms.world_random.state(), before);
 }
 
 }  // namespace
