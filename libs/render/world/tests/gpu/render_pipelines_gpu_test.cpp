@@ -1,15 +1,13 @@
-#include <dlfcn.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstring>
-#include <mutex>
 
-#include "gpu/vk_backend.h"
 #include "render/chunks/fluid_mesh.h"
 #include "render/world/graphics_backend.h"
 #include "render/world/terrain_pipelines.h"
+#include "render/world/tests/gpu/lavapipe_factory.h"
 #include "testing/fake_window.h"
 
 namespace loam {
@@ -23,30 +21,9 @@ constexpr gpu::Timeout kWait = std::chrono::seconds(30);
 // not sRGB, so that bytes are the shaders' values) and read back.
 class PipelinesTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    for (const char* library : {"libvulkan_lvp.so", "libVkLayer_khronos_validation.so"}) {
-      dlopen(library, RTLD_NOW | RTLD_NODELETE);
-    }
-    factory.set(gpu::Backend::Vulkan, [this](const gpu::InstanceDescriptor& descriptor) {
-      gpu::InstanceDescriptor captured = descriptor;
-      captured.on_validation_error = [this](const gpu::ValidationError& e) { note(e.to_string()); };
-      gpu::VulkanOptions options{.validation = true};
-      options.on_message = [this](std::string message) { note("Vulkan validation: " + message); };
-      return gpu::create_vulkan_instance(captured, options);
-    });
-  }
   void TearDown() override {
     renderer.reset();
-    EXPECT_THAT(take_messages(), IsEmpty());
-  }
-
-  void note(std::string message) {
-    std::lock_guard lock(mutex);
-    messages.push_back(std::move(message));
-  }
-  std::vector<std::string> take_messages() {
-    std::lock_guard lock(mutex);
-    return std::exchange(messages, {});
+    EXPECT_THAT(log.take(), IsEmpty());
   }
 
   void create(RgbaImage atlas, gpu::TextureFormat format = gpu::TextureFormat::Rgba8Unorm,
@@ -144,9 +121,8 @@ class PipelinesTest : public ::testing::Test {
     return {renderer->terrain_bind_group, renderer->lightmap_bind_group, renderer->fog_bind_group};
   }
 
-  std::mutex mutex;
-  std::vector<std::string> messages;
-  gpu::InstanceFactory factory = gpu::InstanceFactory::defaults();
+  testing::ValidationLog log;
+  gpu::InstanceFactory factory = testing::lavapipe_factory(log);
   testing::FakeEventLoop loop;
   std::optional<Renderer> renderer;
 };

@@ -1,16 +1,14 @@
-#include <dlfcn.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstring>
-#include <mutex>
 
-#include "gpu/vk_backend.h"
 #include "render/world/end_sky.h"
 #include "render/world/fire_overlay.h"
 #include "render/world/graphics_backend.h"
 #include "render/world/star_render.h"
+#include "render/world/tests/gpu/lavapipe_factory.h"
 #include "render/world/weather_gpu.h"
 #include "testing/fake_window.h"
 
@@ -25,30 +23,9 @@ constexpr gpu::Timeout kWait = std::chrono::seconds(30);
 // read back.
 class SkyPassesTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    for (const char* library : {"libvulkan_lvp.so", "libVkLayer_khronos_validation.so"}) {
-      dlopen(library, RTLD_NOW | RTLD_NODELETE);
-    }
-    factory.set(gpu::Backend::Vulkan, [this](const gpu::InstanceDescriptor& descriptor) {
-      gpu::InstanceDescriptor captured = descriptor;
-      captured.on_validation_error = [this](const gpu::ValidationError& e) { note(e.to_string()); };
-      gpu::VulkanOptions options{.validation = true};
-      options.on_message = [this](std::string message) { note("Vulkan validation: " + message); };
-      return gpu::create_vulkan_instance(captured, options);
-    });
-  }
   void TearDown() override {
     renderer.reset();
-    EXPECT_THAT(take_messages(), IsEmpty());
-  }
-
-  void note(std::string message) {
-    std::lock_guard lock(mutex);
-    messages.push_back(std::move(message));
-  }
-  std::vector<std::string> take_messages() {
-    std::lock_guard lock(mutex);
-    return std::exchange(messages, {});
+    EXPECT_THAT(log.take(), IsEmpty());
   }
 
   void create(gpu::TextureFormat format = gpu::TextureFormat::Rgba8Unorm) {
@@ -120,9 +97,8 @@ class SkyPassesTest : public ::testing::Test {
                                  {reinterpret_cast<const std::uint8_t*>(values.data()), sizeof(values)});
   }
 
-  std::mutex mutex;
-  std::vector<std::string> messages;
-  gpu::InstanceFactory factory = gpu::InstanceFactory::defaults();
+  testing::ValidationLog log;
+  gpu::InstanceFactory factory = testing::lavapipe_factory(log);
   testing::FakeEventLoop loop;
   std::optional<Renderer> renderer;
 };
@@ -145,10 +121,9 @@ TEST_F(SkyPassesTest, EndSkyDarkensOpaqueTexelsAndShowsTheBackgroundThroughClear
   create();
   for (const auto& [alpha, expected] : {std::pair{255, 40}, {0, 128}}) {
     EndSkyTexture texture{RgbaImage{1, 1, {255, 255, 255, static_cast<std::uint8_t>(alpha)}}, false, false};
-    EndSkyRenderer sky =
-        end_sky::create_end_sky_pass(renderer->device, renderer->queue, format(), gpu::TextureFormat::Depth32Float,
-                                     texture)
-            .value();
+    EndSkyRenderer sky = end_sky::create_end_sky_pass(renderer->device, renderer->queue, format(),
+                                                      gpu::TextureFormat::Depth32Float, texture)
+                             .value();
     end_sky::update_end_sky(sky, renderer->queue, look_down(), {128.0f / 255, 128.0f / 255, 128.0f / 255});
     const gpu::Texture t = target();
     pass(t, {0, 0, 1, 1}, [&](const gpu::RenderPass& p) { draw_end_sky(sky, p); });
@@ -211,17 +186,16 @@ TEST_F(SkyPassesTest, UnderwaterOverlayAddsAtMost25Of255) {
 TEST_F(SkyPassesTest, FaintWeatherTexelsLeaveNoTrace) {
   create();
   identity_camera();
-  WeatherRecord weather =
-      weather_gpu::create_weather_sampler(renderer->device, renderer->queue, renderer->terrain_layout,
-                                          renderer->camera_buffer, RgbaImage{1, 1, {255, 255, 255, 128}},
-                                          RgbaImage{1, 1, {255, 255, 255, 128}})
-          .value();
+  WeatherRecord weather = weather_gpu::create_weather_sampler(
+                              renderer->device, renderer->queue, renderer->terrain_layout, renderer->camera_buffer,
+                              RgbaImage{1, 1, {255, 255, 255, 128}}, RgbaImage{1, 1, {255, 255, 255, 128}})
+                              .value();
   const gpu::RenderPipeline pipeline = weather_gpu::create_weather_pipeline(
       renderer->device, renderer->terrain_lightmap_pipeline_layout, format(), gpu::TextureFormat::Depth32Float);
   for (const auto& [opacity, drawn] : {std::pair{0.15f, false}, {1.0f, true}}) {
     std::vector<WeatherVertex> quad;
-    for (const auto& [x, y] : {std::pair{-1.0f, -1.0f}, {1.0f, -1.0f}, {1.0f, 1.0f}, {-1.0f, -1.0f}, {1.0f, 1.0f},
-                               {-1.0f, 1.0f}}) {
+    for (const auto& [x, y] :
+         {std::pair{-1.0f, -1.0f}, {1.0f, -1.0f}, {1.0f, 1.0f}, {-1.0f, -1.0f}, {1.0f, 1.0f}, {-1.0f, 1.0f}}) {
       quad.push_back({x, y, 0.5f, 0.5f, 0.5f, opacity, 0});
     }
     ASSERT_TRUE(weather_gpu::build_weather_vertices(weather, renderer->device, renderer->queue, quad, {}));
@@ -244,7 +218,9 @@ TEST_F(SkyPassesTest, CompositeStoresTheSameBytesOnSrgbAndUnormSurfaces) {
     create(surface);
     StarRenderer sky = star_render::create_star_renderer(renderer->device, format());
     star_render::prepare_celestial_target(sky, renderer->device, 64, 32);
-    with_encoder([&](const gpu::CommandEncoder& e) { draw_celestial_pass(sky, e, {0.5f, 0.25f, 0.75f}, nullptr, nullptr); });
+    with_encoder([&](const gpu::CommandEncoder& e) {
+      draw_celestial_pass(sky, e, {0.5f, 0.25f, 0.75f}, nullptr, nullptr);
+    });
     const gpu::Texture t = target();
     pass(t, {0, 0, 0, 1}, [&](const gpu::RenderPass& p) { draw_prepared_sky(sky, p); });
     const RgbaImage image = read(t);

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <dlfcn.h>
+
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "gpu/vk_backend.h"
+
+namespace loam::testing {
+
+// The validation messages of the instances a test makes, collected from any thread.
+class ValidationLog {
+ public:
+  void note(std::string message) {
+    std::lock_guard lock(mutex_);
+    messages_.push_back(std::move(message));
+  }
+  std::vector<std::string> take() {
+    std::lock_guard lock(mutex_);
+    return std::exchange(messages_, {});
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::string> messages_;
+};
+
+// The default factory with Vulkan on lavapipe and its validation layer on, reporting into `log`,
+// which must outlive every instance the factory makes.
+inline gpu::InstanceFactory lavapipe_factory(ValidationLog& log) {
+  for (const char* library : {"libvulkan_lvp.so", "libVkLayer_khronos_validation.so"}) {
+    dlopen(library, RTLD_NOW | RTLD_NODELETE);
+  }
+  gpu::InstanceFactory factory = gpu::InstanceFactory::defaults();
+  factory.set(gpu::Backend::Vulkan, [&log](const gpu::InstanceDescriptor& descriptor) {
+    gpu::InstanceDescriptor captured = descriptor;
+    captured.on_validation_error = [&log](const gpu::ValidationError& e) { log.note(e.to_string()); };
+    gpu::VulkanOptions options{.validation = true};
+    options.on_message = [&log](std::string message) { log.note("Vulkan validation: " + message); };
+    return gpu::create_vulkan_instance(captured, options);
+  });
+  return factory;
+}
+
+}  // namespace loam::testing
