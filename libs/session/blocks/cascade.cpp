@@ -355,7 +355,7 @@ void LoadedGame::drain_block_changes() {
 }
 
 std::uint8_t LoadedGame::crop_can_survive(const IVec3& position) {
-  const std::pair<bool, std::uint8_t> light{false, 0};  // until the light query lands
+  const LightAnswer light = light_level_at_least(position, 8);
   std::optional<bool> good_soil;
   const std::optional<IVec3> below = add_checked(position, kDown);
   if (below && installed.crop_support_tag) {
@@ -364,8 +364,8 @@ std::uint8_t LoadedGame::crop_can_survive(const IVec3& position) {
     if (loaded && soil != nullptr && is_known_block(soil->name))
       good_soil = tag_holds(**installed.crop_support_tag, soil->name);
   }
-  if (light.first) {
-    if (light.second < 8) return 0;
+  if (light.lit) {
+    if (light.level.value_or(0) < 8) return 0;
     if (!good_soil) return 2;
     return *good_soil ? 1 : 0;
   }

@@ -194,6 +194,35 @@ TEST(Cascade, UnsupportedCropIsRemovedWithItsLootAndEvent) {
   EXPECT_EQ(fx.blocks().game_events[0].position, (DVec3{0.5, 40.5, 0.5}));
 }
 
+TEST(CropSurvival, NeedsLightOfEightAndSupportingSoil) {
+  struct Case {
+    const char* name;
+    std::uint8_t sky;
+    std::uint8_t light_switch;  // with the switch alone a dark reading is still a known level
+    const char* soil;
+    bool with_tag;
+    std::uint8_t expected;
+  };
+  const Case cases[] = {
+      {"lit on farmland", 8, 0, "voxelmoor:farmland", true, 1},
+      {"lit on stone", 15, 0, "voxelmoor:stone", true, 0},
+      {"lit without the support tag", 15, 0, "voxelmoor:farmland", false, 2},
+      {"known dark on farmland", 7, 1, "voxelmoor:farmland", true, 0},
+      {"unknown dark on farmland", 7, 0, "voxelmoor:farmland", true, 2},
+      {"unknown dark on stone", 7, 0, "voxelmoor:stone", true, 0},
+  };
+  for (const Case& c : cases) {
+    BlockGameFixture fx([&](testing::WorldFixture& w) {
+      w.set({0, 39, 0}, c.soil);
+      w.set_sky_light({0, 40, 0}, c.sky);
+    });
+    LoadedGame& game = fx.game();
+    game.ticks.light_switch = c.light_switch;
+    if (c.with_tag) game.set_crop_support_tag(single_tag(game, "voxelmoor:supports_crops", {"voxelmoor:farmland"}));
+    EXPECT_EQ(game.crop_can_survive({0, 40, 0}), c.expected) << c.name;
+  }
+}
+
 TEST(CoversSoil, Table) {
   const std::optional<Shared<IdTextSet>> known =
       Shared<IdTextSet>::make(IdTextSet{"voxelmoor:oak_slab", "voxelmoor:poppy", "voxelmoor:stone"});
