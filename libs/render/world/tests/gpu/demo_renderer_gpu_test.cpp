@@ -1,4 +1,3 @@
-#include <dlfcn.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -6,13 +5,13 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
-#include <mutex>
 #include <thread>
 
 #include "gpu/vk_backend.h"
 #include "render/tests/game_view_builder.h"
 #include "render/world/demo_renderer.h"
 #include "render/world/graphics_backend.h"
+#include "render/world/tests/gpu/lavapipe_factory.h"
 #include "testing/fake_window.h"
 #include "testing/temp_dir.h"
 
@@ -55,27 +54,8 @@ void expect_near(const std::array<std::uint8_t, 4>& got, std::array<int, 3> want
 
 class DemoRendererGpuTest : public ::testing::TestWithParam<bool> {
  protected:
-  void SetUp() override {
-    for (const char* library : {"libvulkan_lvp.so", "libVkLayer_khronos_validation.so"}) {
-      dlopen(library, RTLD_NOW | RTLD_NODELETE);
-    }
-    factory.set(gpu::Backend::Vulkan, [this](const gpu::InstanceDescriptor& descriptor) {
-      gpu::InstanceDescriptor captured = descriptor;
-      captured.on_validation_error = [this](const gpu::ValidationError& e) { note(e.to_string()); };
-      gpu::VulkanOptions options{.validation = true};
-      options.on_message = [this](std::string message) { note("Vulkan validation: " + message); };
-      return gpu::create_vulkan_instance(captured, options);
-    });
-  }
-
-  void note(std::string message) {
-    std::lock_guard lock(mutex);
-    messages.push_back(std::move(message));
-  }
-
-  std::mutex mutex;
-  std::vector<std::string> messages;
-  gpu::InstanceFactory factory = gpu::InstanceFactory::defaults();
+  testing::ValidationLog log;
+  gpu::InstanceFactory factory = testing::lavapipe_factory(log);
   testing::FakeEventLoop loop;
 };
 
@@ -129,8 +109,7 @@ TEST_P(DemoRendererGpuTest, FlatWorldFrameAndItsScreenshot) {
 
   renderer = {};
   inputs = {};
-  std::lock_guard lock(mutex);
-  EXPECT_THAT(messages, IsEmpty());
+  EXPECT_THAT(log.take(), IsEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Surfaces, DemoRendererGpuTest, ::testing::Bool(),

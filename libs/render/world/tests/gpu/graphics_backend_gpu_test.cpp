@@ -1,11 +1,12 @@
-#include <dlfcn.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <mutex>
+#include <string>
+#include <vector>
 
 #include "gpu/vk_backend.h"
 #include "render/world/graphics_backend.h"
+#include "render/world/tests/gpu/lavapipe_factory.h"
 #include "testing/fake_window.h"
 
 namespace loam {
@@ -13,36 +14,13 @@ namespace {
 
 using ::testing::IsEmpty;
 
-// The default factory with Vulkan on lavapipe and its validation layer on; messages are collected.
+// Vulkan on lavapipe with its validation layer on; messages are collected.
 class VulkanRendererTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    // Kept loaded so that what the driver and layer keep until exit stays attributable to them.
-    for (const char* library : {"libvulkan_lvp.so", "libVkLayer_khronos_validation.so"}) {
-      dlopen(library, RTLD_NOW | RTLD_NODELETE);
-    }
-    factory.set(gpu::Backend::Vulkan, [this](const gpu::InstanceDescriptor& descriptor) {
-      gpu::InstanceDescriptor captured = descriptor;
-      captured.on_validation_error = [this](const gpu::ValidationError& e) { note(e.to_string()); };
-      gpu::VulkanOptions options{.validation = true};
-      options.on_message = [this](std::string message) { note("Vulkan validation: " + message); };
-      return gpu::create_vulkan_instance(captured, options);
-    });
-  }
+  std::vector<std::string> take_messages() { return log.take(); }
 
-  void note(std::string message) {
-    std::lock_guard lock(mutex);
-    messages.push_back(std::move(message));
-  }
-
-  std::vector<std::string> take_messages() {
-    std::lock_guard lock(mutex);
-    return std::exchange(messages, {});
-  }
-
-  std::mutex mutex;
-  std::vector<std::string> messages;
-  gpu::InstanceFactory factory = gpu::InstanceFactory::defaults();
+  testing::ValidationLog log;
+  gpu::InstanceFactory factory = testing::lavapipe_factory(log);
   testing::FakeEventLoop loop;
 };
 

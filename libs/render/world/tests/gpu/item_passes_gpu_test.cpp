@@ -1,15 +1,14 @@
-#include <dlfcn.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstring>
-#include <mutex>
 
 #include "../item_gpu_fixture.h"
 #include "gpu/vk_backend.h"
 #include "render/world/first_person.h"
 #include "render/world/ground_items.h"
+#include "render/world/tests/gpu/lavapipe_factory.h"
 
 namespace loam {
 namespace {
@@ -24,14 +23,7 @@ constexpr std::uint32_t kSide = 8;
 class ItemPassesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* library : {"libvulkan_lvp.so", "libVkLayer_khronos_validation.so"}) {
-      dlopen(library, RTLD_NOW | RTLD_NODELETE);
-    }
-    gpu::InstanceDescriptor descriptor;
-    descriptor.on_validation_error = [this](const gpu::ValidationError& e) { note(e.to_string()); };
-    gpu::VulkanOptions options{.validation = true};
-    options.on_message = [this](std::string message) { note("Vulkan validation: " + message); };
-    Result<gpu::Instance> instance = gpu::create_vulkan_instance(descriptor, options);
+    Result<gpu::Instance> instance = testing::lavapipe_factory(log).create({});
     ASSERT_TRUE(instance) << instance.error().to_string();
     items.emplace(std::move(*instance), gpu::Limits::webgpu_defaults());
     // Clip space as world space.
@@ -59,14 +51,7 @@ class ItemPassesTest : public ::testing::Test {
     EXPECT_THAT(take_messages(), IsEmpty());
   }
 
-  void note(std::string message) {
-    std::lock_guard lock(mutex);
-    messages.push_back(std::move(message));
-  }
-  std::vector<std::string> take_messages() {
-    std::lock_guard lock(mutex);
-    return std::exchange(messages, {});
-  }
+  std::vector<std::string> take_messages() { return log.take(); }
 
   void glint_settings(float strength, float enabled) const {
     const std::array<float, 4> values{0, 0, strength, enabled};
@@ -105,8 +90,7 @@ class ItemPassesTest : public ::testing::Test {
     return texel;
   }
 
-  std::mutex mutex;
-  std::vector<std::string> messages;
+  testing::ValidationLog log;
   std::optional<render_testing::ItemGpu> items;
   std::optional<GroundItemRenderer> ground;
   gpu::Texture target;
