@@ -2,16 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 
-#include "gui/gui_image.h"
+#include "gui/tests/golden_canvas.h"
 #include "hud/game_gui.h"
 #include "hud/game_ui.h"
 #include "hud/tests/game_menu_fixture.h"
-#include "testing/png.h"
 
 namespace loam {
 namespace {
@@ -21,36 +17,7 @@ using testing::MenuRig;
 
 const std::filesystem::path kGoldenDir = LOAM_HUD_GOLDEN_DIR;
 
-std::vector<std::uint8_t> canvas_rgba(const Canvas& canvas) {
-  std::vector<std::uint8_t> rgba;
-  for (const std::uint32_t pixel : canvas.pixels) {
-    for (const int shift : {16, 8, 0, 24}) rgba.push_back(static_cast<std::uint8_t>(pixel >> shift));
-  }
-  return rgba;
-}
-
-void expect_golden(const Canvas& canvas, const std::string& name) {
-  const std::vector<std::uint8_t> png = testing::encode_png(
-      static_cast<std::uint32_t>(canvas.width), static_cast<std::uint32_t>(canvas.height), canvas_rgba(canvas));
-  const std::filesystem::path golden = kGoldenDir / (name + ".png");
-  const auto write = [&](const std::filesystem::path& path) {
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
-  };
-  if (const char* update = std::getenv("LOAM_UPDATE_GOLDEN"); update != nullptr && std::string_view(update) == "1") {
-    write(golden);
-    return;
-  }
-  std::ifstream in(golden, std::ios::binary);
-  const std::vector<std::uint8_t> kept{std::istreambuf_iterator<char>(in), {}};
-  const Result<GuiImage> expected = decode_png_rgba(kept);
-  const std::filesystem::path drawn = std::filesystem::temp_directory_path() / (name + ".drawn.png");
-  if (!expected || expected->width != static_cast<std::uint32_t>(canvas.width) ||
-      expected->pixels != canvas_rgba(canvas)) {
-    write(drawn);
-    ADD_FAILURE() << name << " differs from " << golden << "; drawn: " << drawn;
-  }
-}
+void expect_golden(const Canvas& canvas, const std::string& name) { testing::expect_golden(canvas, kGoldenDir, name); }
 
 Canvas drawn(const GameGui& gui) {
   Canvas canvas(427, 240);

@@ -7,12 +7,9 @@
 #include <spng.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <memory>
 
-#include "gui/gui_image.h"
+#include "gui/tests/golden_canvas.h"
 #include "menu/menu_app.h"
 #include "testing/gui_asset_fixture.h"
 #include "testing/png.h"
@@ -23,52 +20,7 @@ namespace {
 
 const std::filesystem::path kGoldenDir = LOAM_MENU_GOLDEN_DIR;
 
-std::vector<std::uint8_t> canvas_rgba(const Canvas& canvas) {
-  std::vector<std::uint8_t> rgba;
-  rgba.reserve(canvas.pixels.size() * 4);
-  for (std::uint32_t pixel : canvas.pixels) {
-    rgba.push_back(static_cast<std::uint8_t>(pixel >> 16));
-    rgba.push_back(static_cast<std::uint8_t>(pixel >> 8));
-    rgba.push_back(static_cast<std::uint8_t>(pixel));
-    rgba.push_back(static_cast<std::uint8_t>(pixel >> 24));
-  }
-  return rgba;
-}
-
-void write_file(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::optional<std::vector<std::uint8_t>> read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
-void expect_golden(const Canvas& canvas, const std::string& name) {
-  const std::vector<std::uint8_t> png = testing::encode_png(
-      static_cast<std::uint32_t>(canvas.width), static_cast<std::uint32_t>(canvas.height), canvas_rgba(canvas));
-  const std::filesystem::path golden = kGoldenDir / (name + ".png");
-  if (const char* update = std::getenv("LOAM_UPDATE_GOLDEN"); update != nullptr && std::string_view(update) == "1") {
-    write_file(golden, png);
-    return;
-  }
-  const std::filesystem::path drawn = std::filesystem::temp_directory_path() / (name + ".drawn.png");
-  const std::optional<std::vector<std::uint8_t>> kept = read_file(golden);
-  if (!kept) {
-    write_file(drawn, png);
-    ADD_FAILURE() << "no picture " << golden << "; drawn: " << drawn;
-    return;
-  }
-  Result<GuiImage> expected = decode_png_rgba(*kept);
-  ASSERT_TRUE(expected) << expected.error().to_string();
-  if (expected->width != static_cast<std::uint32_t>(canvas.width) ||
-      expected->height != static_cast<std::uint32_t>(canvas.height) || expected->pixels != canvas_rgba(canvas)) {
-    write_file(drawn, png);
-    ADD_FAILURE() << name << " differs from " << golden << "; drawn: " << drawn;
-  }
-}
+void expect_golden(const Canvas& canvas, const std::string& name) { testing::expect_golden(canvas, kGoldenDir, name); }
 
 std::vector<std::uint8_t> solid(std::array<std::uint8_t, 4> rgba) { return testing::solid_png(1, 1, rgba); }
 
