@@ -2,9 +2,9 @@
 
 #include <fmt/format.h>
 
-#include "app/opening_mesh.h"
 #include "app/play_session.h"
 #include "gamedata/weather_topology.h"
+#include "render/chunks/preview_snapshot.h"
 
 namespace loam {
 
@@ -36,7 +36,13 @@ OpeningServices default_opening_services() {
   s.build_moon_atlas = [](const GameResources&) -> Result<Atlas> {
     return std::unexpected(not_available("build_moon_atlas"));
   };
-  s.mesh_world_snapshot = opening_mesh_world_snapshot;
+  s.mesh_world_snapshot = [](const LoadedWorld& world, const GameResources& resources, IVec3 origin,
+                             std::int32_t texture_limit,
+                             std::uint8_t biome_blend) -> Result<std::shared_ptr<WorldMesh>> {
+    Result<WorldMesh> mesh = preview::mesh_world_snapshot(world, resources, origin, texture_limit, biome_blend);
+    if (!mesh) return std::unexpected(std::move(mesh).error());
+    return std::make_shared<WorldMesh>(std::move(*mesh));
+  };
   s.start_chunk_reader = [](const ChunkReaderStart&) -> Result<std::unique_ptr<ChunkReader>> {
     return std::unexpected(not_available("start_chunk_reader").context("cannot start the chunk reader thread"));
   };

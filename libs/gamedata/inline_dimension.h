@@ -20,12 +20,20 @@ namespace loam {
 // The type written out in place, as dimension type JSON text shared read-only.
 struct InlineDocument {
   Shared<Bytes> bytes;
+
+  friend bool operator==(const InlineDocument& a, const InlineDocument& b) {
+    if (a.bytes.get() == b.bytes.get()) return true;
+    return a.bytes && b.bytes && *a.bytes == *b.bytes;
+  }
 };
 // "namespace:path".
 struct TypeIdentifier {
   std::string text;
+  friend bool operator==(const TypeIdentifier&, const TypeIdentifier&) = default;
 };
-struct Unspecified {};
+struct Unspecified {
+  friend bool operator==(const Unspecified&, const Unspecified&) = default;
+};
 
 using DimensionTypeSource = std::variant<InlineDocument, TypeIdentifier, Unspecified>;
 

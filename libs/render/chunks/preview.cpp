@@ -226,12 +226,12 @@ MeshLighting lighting_of(const DimensionType& type) {
 
 Result<DimensionType> read_dimension_type(const LoadedWorld& world, const GameResources& resources,
                                           const DimensionTypeSource& dimension) {
-  if (dimension.document) {
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(dimension.document->data());
-    return dimension_type::parse(std::span(bytes, dimension.document->size()));
+  if (const auto* inline_document = std::get_if<InlineDocument>(&dimension)) {
+    if (!inline_document->bytes) return fail("inline dimension type document is missing");
+    return dimension_type::parse(std::span(*inline_document->bytes));
   }
-  if (!dimension.type_id) return dimension_type::dimension_type_for_id(resources, world.dimension);
-  return dimension_type::load(resources, *dimension.type_id);
+  if (const auto* named = std::get_if<TypeIdentifier>(&dimension)) return dimension_type::load(resources, named->text);
+  return dimension_type::dimension_type_for_id(resources, world.dimension);
 }
 
 void bake_biomes(const LoadedWorld& world, const GameResources& resources, const std::set<std::uint32_t>& biomes,

@@ -18,6 +18,7 @@
 #include "gamedata/biomes.h"
 #include "gamedata/blockstates.h"
 #include "gamedata/dimension_type.h"
+#include "gamedata/inline_dimension.h"
 #include "models/block_model.h"
 #include "models/sprites.h"
 #include "render/items/banner_block_entities.h"
@@ -129,13 +130,6 @@ struct MeshMaterials {
   Shared<MeshIndex> index;
 };
 
-// Where the dimension type comes from when the world names it: its document, else its id; with
-// neither the built-in type of the world's dimension id is taken.
-struct DimensionTypeSource {
-  std::optional<std::string> type_id;
-  std::optional<std::string> document;
-};
-
 namespace preview {
 
 inline constexpr std::string_view kChestModel = "loam:entity/chest";
@@ -146,7 +140,7 @@ inline constexpr std::uint64_t kColormapBytes = 4ull * 1024 * 1024;
 Result<MeshMaterials> bake_block_models(const LoadedWorld& world, const GameResources& resources,
                                         std::uint32_t texture_size_limit, const std::set<BlockStateId>& states,
                                         const std::set<std::uint32_t>& biomes, const BannerDesignSet& banners,
-                                        const DimensionTypeSource& dimension = {});
+                                        const DimensionTypeSource& dimension = Unspecified{});
 
 // The fallback of a dimension whose type cannot be read.
 MeshLighting fallback_lighting(std::string_view dimension_id);

@@ -138,8 +138,7 @@ bool same_quads(const std::vector<TranslucentQuad>& a, const std::vector<Translu
 
 bool key_still_valid(const MaterialsKey& key, const LoadedWorld& world, std::int32_t limit,
                      const DimensionTypeSource& dimension) {
-  if (key.dimension_id != world.dimension || key.dimension_type_id != dimension.type_id ||
-      key.dimension_type_document != dimension.document || key.texture_size_limit != limit)
+  if (key.dimension_id != world.dimension || key.dimension_type != dimension || key.texture_size_limit != limit)
     return false;
   for (const MaterialsKeyState& entry : key.block_states) {
     const BlockState* state = world.state(entry.id);
@@ -223,8 +222,7 @@ Result<MaterialsKey> materials_key(const LoadedWorld& world, std::int32_t textur
     if (!name) return fail(fmt::format("biome id {} is not in the world's registry", id));
     key.biomes.push_back(MaterialsKeyBiome{id, *name});
   }
-  key.dimension_type_id = dimension.type_id;
-  key.dimension_type_document = dimension.document;
+  key.dimension_type = dimension;
   key.banner_designs = banner_designs;
   key.texture_size_limit = texture_size_limit;
   return key;
@@ -294,8 +292,7 @@ bool key_valid_cached(MeshWorkerState& state, const LoadedWorld& world, std::int
   const auto& checked = state.key_checked_against;
   if (checked && (*checked)[0] == now[0] && (*checked)[1] <= now[1] && (*checked)[2] == now[2] &&
       (*checked)[3] <= now[3]) {
-    return key.dimension_id == world.dimension && key.dimension_type_id == dimension.type_id &&
-           key.dimension_type_document == dimension.document && key.texture_size_limit == limit;
+    return key.dimension_id == world.dimension && key.dimension_type == dimension && key.texture_size_limit == limit;
   }
   if (!key_still_valid(key, world, limit, dimension)) return false;
   state.key_checked_against = now;
@@ -353,7 +350,7 @@ bool near_change(const std::set<ChunkPos>& changed, ChunkPos pos) {
 Result<WorldMesh> mesh_worker_step(MeshWorkerState& state, const LoadedWorld& world, const GameResources& resources,
                                    IVec3 origin, std::int32_t texture_size_limit, std::uint8_t biome_blend,
                                    const std::set<ChunkPos>* chunk_filter) {
-  const DimensionTypeSource dimension;
+  const DimensionTypeSource dimension = Unspecified{};
   // Cleared until this step ends whole; any failure on the way leaves the next step the full walk.
   const bool was_complete = std::exchange(state.cache_complete, false);
   const bool was_published = std::exchange(state.published_current, false);

@@ -65,8 +65,7 @@ struct MaterialsKey {
   std::string dimension_id;
   std::vector<MaterialsKeyState> block_states;
   std::vector<MaterialsKeyBiome> biomes;
-  std::optional<std::string> dimension_type_id;
-  std::optional<std::string> dimension_type_document;
+  DimensionTypeSource dimension_type = Unspecified{};
   BannerDesignSet banner_designs;
   std::int32_t texture_size_limit = 0;
   friend bool operator==(const MaterialsKey&, const MaterialsKey&) = default;
@@ -127,7 +126,8 @@ ChunkUsedIds chunk_used_ids(const Chunk& chunk);
 // The world's dimension type is not part of `LoadedWorld`; callers that know it pass it.
 Result<MaterialsKey> materials_key(const LoadedWorld& world, std::int32_t texture_size_limit,
                                    const std::set<BlockStateId>& block_states, const std::set<std::uint32_t>& biomes,
-                                   const BannerDesignSet& banner_designs, const DimensionTypeSource& dimension = {});
+                                   const BannerDesignSet& banner_designs,
+                                   const DimensionTypeSource& dimension = Unspecified{});
 
 Result<WorldMesh> mesh_world_snapshot(const LoadedWorld& world, const GameResources& resources, IVec3 origin,
                                       std::int32_t texture_size_limit, std::uint8_t biome_blend);
