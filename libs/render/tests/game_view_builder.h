@@ -4,6 +4,8 @@
 // world) with the player, breaking state and origin a test sets.
 
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "render/world/game_view.h"
 #include "world/block_world.h"
@@ -39,6 +41,13 @@ struct GameViewBuilder {
 
   GameViewBuilder& orb(const DVec3& at, std::uint32_t age = 0, std::uint8_t size_class = 0) {
     orbs.push_back({at, at, age, size_class});
+    return *this;
+  }
+
+  GameViewBuilder& dropped_item(std::string id, const DVec3& at) {
+    std::vector<DroppedItemView> items = *published.dropped_items;
+    items.push_back({{}, at[0], at[1], at[2], Shared<ItemStack>::make(ItemStack{.id = std::move(id)})});
+    published.dropped_items = Shared<std::vector<DroppedItemView>>::make(std::move(items));
     return *this;
   }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "render/world/pass_support.h"
 #include "render/world/renderer.h"
 
 namespace loam {
@@ -104,12 +105,8 @@ Result<void> build(FoodParticleRenderer& r, const gpu::Device& device, const gpu
   if (r.scratch.empty()) return {};
 
   const std::uint64_t bytes = std::uint64_t{r.scratch.size()} * sizeof(ChunkVertex);
-  if (r.capacity < bytes) {
-    const std::uint64_t grown = std::bit_ceil(bytes);
-    if (grown > device.limits().max_buffer_size) return fail("too many food particle vertices");
-    r.vertices = device.create_buffer(
-        gpu::BufferDescriptor{"food particle vertices", grown, gpu::BufferUsage::Vertex | gpu::BufferUsage::CopyDst});
-    r.capacity = grown;
+  if (!pass_support::grow_vertex_buffer(device, r.vertices, r.capacity, bytes, "food particle vertices")) {
+    return fail("too many food particle vertices");
   }
   queue.write_buffer(r.vertices, 0, {reinterpret_cast<const std::uint8_t*>(r.scratch.data()), bytes});
   return {};

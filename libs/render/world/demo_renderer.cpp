@@ -41,7 +41,22 @@ Result<void> upload_snapshot_mesh(Renderer& renderer, const GameView& view, floa
     if (published.mining) state = breaking_render::BreakingState{published.mining->position, published.mining->stage};
     LOAM_TRY(breaking_render::update_breaking_decals(*renderer.breaking, renderer.queue, state, published.origin));
   }
-  // The dropped items and ground items are refreshed here once their renderers exist.
+  // The in-game GUI frame prepares the dropped items with their models when it runs; otherwise
+  // every item is drawn as a block and no ground item is left over from an earlier frame.
+  if (!renderer.gui_prepared_items) {
+    if (renderer.dropped_items) {
+      const std::vector<DroppedItemView>& dropped = *published.dropped_items;
+      std::vector<mesh::DroppedItemBlock> blocks;
+      blocks.reserve(dropped.size());
+      for (const DroppedItemView& item : dropped) {
+        if (!item.stack) continue;
+        blocks.push_back({item.stack->id, {item.x, item.y, item.z}, 0});
+      }
+      LOAM_TRY(item_render::prepare_dropped_items(*renderer.dropped_items, renderer.device, renderer.queue, blocks,
+                                                  published.origin, std::nullopt));
+    }
+    if (renderer.ground_items) renderer.ground_items->clear_draws();
+  }
   renderer.gui_prepared_items = false;
   if (renderer.orbs) {
     LOAM_TRY(orb_render::prepare_experience_orbs(*renderer.orbs, renderer.device, renderer.queue, *view.orbs,

@@ -203,6 +203,7 @@ Result<void> Renderer::record_frame(Vec3 eye, Vec3 direction) {
       pass.set_vertex_buffer(0, opaque_vertices);
       pass.draw({0, opaque_vertex_count}, {0, 1});
     }
+    if (dropped_items) item_render::draw_dropped_items(*dropped_items, pass);
     if (ground_items) draw_ground_items(*ground_items, pass);
     draw_food_particles(food_particles, pass, terrain_pipeline, lightmap_bind_group, fog_bind_group, 1);
     if (breaking) breaking_render::draw_breaking_decals(*breaking, pass);
@@ -226,7 +227,7 @@ Result<void> Renderer::record_frame(Vec3 eye, Vec3 direction) {
     pass.set_bind_group(0, terrain_bind_group);
     pass.draw({0, 12}, {0, 1});
     pass.end();
-    const std::optional<PixelRect> rect =
+    const std::optional<ScissorRect> rect =
         crosshair_indicator_rect(gui_width, gui_height, gui_scale_binding.scale, width, height);
     if (attack_indicator_present && rect) {
       for (const GuiOverlay& indicator : attack_indicators) {

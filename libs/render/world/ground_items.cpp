@@ -11,6 +11,7 @@
 #include "core/sine_table.h"
 #include "ground_item_shader_wgsl.h"
 #include "render/items/item_models.h"
+#include "render/world/pass_support.h"
 #include "session/items/item_defaults.h"
 
 namespace loam {
@@ -403,12 +404,8 @@ Result<void> GroundItemRenderer::prepare(const gpu::Device& device, const gpu::Q
   if (instances_.empty()) return {};
 
   const std::uint64_t bytes = kGroundItemInstanceStride * instances_.size();
-  if (capacity < bytes) {
-    const std::uint64_t grown = std::bit_ceil(bytes);
-    if (grown > device.limits().max_buffer_size) return fail("too many dropped item instances for the GPU");
-    instance_buffer = device.create_buffer(
-        gpu::BufferDescriptor{"ground item instances", grown, gpu::BufferUsage::Vertex | gpu::BufferUsage::CopyDst});
-    capacity = grown;
+  if (!pass_support::grow_vertex_buffer(device, instance_buffer, capacity, bytes, "ground item instances")) {
+    return fail("too many dropped item instances for the GPU");
   }
   queue.write_buffer(instance_buffer, 0, {reinterpret_cast<const std::uint8_t*>(instances_.data()), bytes});
   draw_list = std::move(draws);

@@ -199,9 +199,9 @@ std::pair<std::int32_t, std::int32_t> attack_indicator_offset(std::uint32_t gui_
   return {static_cast<std::int32_t>(gui_width / 2) - 8, static_cast<std::int32_t>(gui_height / 2) + 9};
 }
 
-std::optional<PixelRect> crosshair_indicator_rect(std::uint32_t gui_width, std::uint32_t gui_height,
-                                                  std::uint32_t scale, std::uint32_t framebuffer_width,
-                                                  std::uint32_t framebuffer_height) {
+std::optional<ScissorRect> crosshair_indicator_rect(std::uint32_t gui_width, std::uint32_t gui_height,
+                                                    std::uint32_t scale, std::uint32_t framebuffer_width,
+                                                    std::uint32_t framebuffer_height) {
   const std::int64_t s = std::max(scale, 1u);
   const auto [x, y] = attack_indicator_offset(gui_width, gui_height);
   const auto span = [&](std::int64_t start, std::int64_t limit) {
@@ -210,8 +210,8 @@ std::optional<PixelRect> crosshair_indicator_rect(std::uint32_t gui_width, std::
   const auto [x0, x1] = span(s * x, framebuffer_width);
   const auto [y0, y1] = span(s * y, framebuffer_height);
   if (x1 <= x0 || y1 <= y0) return std::nullopt;
-  return PixelRect{static_cast<std::uint32_t>(x0), static_cast<std::uint32_t>(y0), static_cast<std::uint32_t>(x1 - x0),
-                   static_cast<std::uint32_t>(y1 - y0)};
+  return ScissorRect{static_cast<std::uint32_t>(x0), static_cast<std::uint32_t>(y0),
+                     static_cast<std::uint32_t>(x1 - x0), static_cast<std::uint32_t>(y1 - y0)};
 }
 
 }  // namespace loam

@@ -53,20 +53,20 @@ void update_gui_scale_uniform(Renderer& renderer, std::uint32_t scale);
 // Animates the GUI and first-person glint from the render clock, at the given speed and strength.
 void update_glint_uniform(Renderer& renderer, double speed, float strength);
 
-// A rectangle of framebuffer pixels.
-struct PixelRect {
+// A rectangle of framebuffer pixels, as a scissor takes it.
+struct ScissorRect {
   std::uint32_t x = 0;
   std::uint32_t y = 0;
   std::uint32_t width = 0;
   std::uint32_t height = 0;
-  friend bool operator==(const PixelRect&, const PixelRect&) = default;
+  friend bool operator==(const ScissorRect&, const ScissorRect&) = default;
 };
 
 // The framebuffer pixels the attack indicator covers: 16 GUI pixels square from its offset, at the GUI
 // scale (0 counts as 1), clamped to the framebuffer; none when nothing of it is inside.
-std::optional<PixelRect> crosshair_indicator_rect(std::uint32_t gui_width, std::uint32_t gui_height,
-                                                  std::uint32_t scale, std::uint32_t framebuffer_width,
-                                                  std::uint32_t framebuffer_height);
+std::optional<ScissorRect> crosshair_indicator_rect(std::uint32_t gui_width, std::uint32_t gui_height,
+                                                    std::uint32_t scale, std::uint32_t framebuffer_width,
+                                                    std::uint32_t framebuffer_height);
 
 // The glint texture offsets (u, v) after `milliseconds` at `speed`.
 std::pair<float, float> glint_offsets(double speed, double milliseconds);

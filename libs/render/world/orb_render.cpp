@@ -8,6 +8,7 @@
 
 #include "core/sine_table.h"
 #include "render/chunks/fluid_mesh.h"
+#include "render/world/pass_support.h"
 #include "render/world/terrain_pipelines.h"
 
 namespace loam::orb_render {
@@ -105,12 +106,8 @@ Result<void> prepare_experience_orbs(OrbRenderer& orbs, const gpu::Device& devic
   orbs.vertex_count = 0;
   if (vertices.empty()) return {};
   const std::uint64_t bytes = vertices.size() * sizeof(ChunkVertex);
-  if (orbs.capacity < bytes) {
-    const std::uint64_t capacity = std::bit_ceil(bytes);
-    if (capacity > device.limits().max_buffer_size) return fail("too many experience orb vertices");
-    orbs.vertex_buffer = device.create_buffer(gpu::BufferDescriptor{
-        "experience orb vertices", capacity, gpu::BufferUsage::Vertex | gpu::BufferUsage::CopyDst});
-    orbs.capacity = capacity;
+  if (!pass_support::grow_vertex_buffer(device, orbs.vertex_buffer, orbs.capacity, bytes, "experience orb vertices")) {
+    return fail("too many experience orb vertices");
   }
   queue.write_buffer(orbs.vertex_buffer, 0, {reinterpret_cast<const std::uint8_t*>(vertices.data()), bytes});
   orbs.vertex_count = static_cast<std::uint32_t>(vertices.size());

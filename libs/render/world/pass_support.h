@@ -1,9 +1,10 @@
 #pragma once
 
-// Small pieces the sky, weather and overlay passes share: bind group layout entries, change-detected
-// uniform writes and image textures.
+// Small pieces the passes share: bind group layout entries, change-detected uniform writes, image
+// textures, atlas cells and vertex buffers that only grow.
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -14,6 +15,7 @@
 
 #include "gpu/gpu.h"
 #include "gpu/texture_format.h"
+#include "resources/png.h"
 
 namespace loam::pass_support {
 
@@ -86,6 +88,35 @@ inline gpu::Texture image_texture(const gpu::Device& device, const gpu::Queue& q
   const gpu::Texture texture = device.create_texture(d);
   write_image(queue, texture, pixels, width, height);
   return texture;
+}
+
+// Copies the top-left `square` by `square` pixels of `image`, scaled to `side` by `side` with
+// nearest-neighbour sampling, to (`left`, `top`) of `atlas`. The caller checked both sizes.
+inline void copy_square_nearest(RgbaImage& atlas, std::uint32_t left, std::uint32_t top, std::uint32_t side,
+                                const RgbaImage& image, std::uint32_t square) {
+  for (std::uint32_t y = 0; y < side; ++y) {
+    const auto sy = static_cast<std::uint32_t>(std::uint64_t{y} * square / side);
+    for (std::uint32_t x = 0; x < side; ++x) {
+      const auto sx = static_cast<std::uint32_t>(std::uint64_t{x} * square / side);
+      std::memcpy(&atlas.pixels[(std::size_t{top + y} * atlas.width + left + x) * 4],
+                  &image.pixels[(std::size_t{sy} * image.width + sx) * 4], 4);
+    }
+  }
+}
+
+// Makes room for `bytes` in a vertex buffer refilled every frame: when it is smaller, a new one of
+// the next power of two replaces it. False, with the buffer kept, when that is above the device's
+// limit.
+inline bool grow_vertex_buffer(const gpu::Device& device, gpu::Buffer& buffer, std::uint64_t& capacity,
+                               std::uint64_t bytes, std::string_view label) {
+  if (capacity >= bytes) return true;
+  if (bytes > (std::uint64_t{1} << 63)) return false;
+  const std::uint64_t grown = std::bit_ceil(bytes);
+  if (grown > device.limits().max_buffer_size) return false;
+  buffer = device.create_buffer(
+      gpu::BufferDescriptor{std::string(label), grown, gpu::BufferUsage::Vertex | gpu::BufferUsage::CopyDst});
+  capacity = grown;
+  return true;
 }
 
 // The fragment entry of a shader with `fragment_unorm`/`fragment_srgb` twins, for a target of `format`.

@@ -8,6 +8,7 @@
 
 #include "gpu/texture_format.h"
 #include "gui_overlay_shader_wgsl.h"
+#include "render/world/pass_support.h"
 #include "render/world/terrain_pipelines.h"
 #include "terrain_shader_wgsl.h"
 
@@ -95,16 +96,8 @@ Result<RgbaImage> breaking_atlas(const std::vector<RgbaImage>& images, std::uint
   RgbaImage atlas{5 * s, 2 * s, std::vector<std::uint8_t>(std::size_t{5} * s * 2 * s * 4, 0)};
   for (std::size_t i = 0; i < kBreakingStages; ++i) {
     const RgbaImage& image = images[i];
-    const std::uint32_t left = s * static_cast<std::uint32_t>(i % 5);
-    const std::uint32_t top = s * static_cast<std::uint32_t>(i / 5);
-    for (std::uint32_t y = 0; y < s; ++y) {
-      const std::uint32_t sy = static_cast<std::uint32_t>(std::uint64_t{y} * image.height / s);
-      for (std::uint32_t x = 0; x < s; ++x) {
-        const std::uint32_t sx = static_cast<std::uint32_t>(std::uint64_t{x} * image.width / s);
-        std::memcpy(&atlas.pixels[(std::size_t{top + y} * atlas.width + left + x) * 4],
-                    &image.pixels[(std::size_t{sy} * image.width + sx) * 4], 4);
-      }
-    }
+    pass_support::copy_square_nearest(atlas, s * static_cast<std::uint32_t>(i % 5),
+                                      s * static_cast<std::uint32_t>(i / 5), s, image, image.width);
   }
   return atlas;
 }
@@ -150,7 +143,7 @@ Result<void> create_renderer_resources(Renderer& r, const RendererInputs& inputs
   r.fog_layout = device.create_bind_group_layout({"terrain fog layout", {uniform_entry(0, kVertex | kFragment)}});
   r.fog_bind_group = device.create_bind_group({"terrain fog binding", r.fog_layout, {{0, r.fog.buffer}}});
 
-  // 6: the terrain pipelines. 7 (weather), 9 (dropped items) and 10 (orbs) join with their passes.
+  // 6: the terrain pipelines. 7 (weather) joins with its pass.
   r.terrain_lightmap_pipeline_layout = device.create_pipeline_layout(
       {"terrain lightmap pipeline layout", {r.terrain_layout, r.lightmap_layout, r.fog_layout}});
   r.terrain_shader = device.create_shader_module("terrain shader", shaders::terrain_shader_wgsl());
@@ -167,6 +160,12 @@ Result<void> create_renderer_resources(Renderer& r, const RendererInputs& inputs
     r.breaking = LOAM_TRY(
         with_context(create_breaking_overlay(r, *inputs.breaking_images), "cannot initialize block-breaking overlay"));
   }
+
+  // 9: the dropped items.
+  r.dropped_items = LOAM_TRY(with_context(
+      item_render::create_dropped_item_renderer(inputs.dropped_item_textures,
+                                                {device, r.queue, r.terrain_layout, r.camera_buffer, r.block_sampler}),
+      "cannot initialize dropped item renderer"));
 
   // 10: the experience orbs.
   r.orbs = LOAM_TRY(with_context(

@@ -23,8 +23,9 @@
 #include "render/world/first_person.h"
 #include "render/world/ground_items.h"
 #include "render/world/gui_overlay.h"
-#include "render/world/sky_passes.h"
+#include "render/world/item_render.h"
 #include "render/world/orb_render.h"
+#include "render/world/sky_passes.h"
 #include "render/world/world_blur.h"
 #include "resources/png.h"
 #include "world/block_world.h"
@@ -237,6 +238,7 @@ struct Renderer {
   std::deque<gpu::FrameScreenshotRequest> screenshot_requests;  // frame screenshots still to take
   std::deque<Error> screenshot_errors;                          // failures not shown yet, oldest first
   std::optional<OrbRenderer> orbs;                              // none without an orb image
+  std::optional<DroppedItemRenderer> dropped_items;             // none without item textures
 };
 
 inline constexpr std::size_t kFrameScreenshotLimit = 4;

@@ -181,7 +181,7 @@ TEST(GuiOverlayGlint, DroppedItemsTurnTheOtherGlintOnOnlyWithAGlintTexture) {
     Machine machine;
     RendererInputs inputs = machine.inputs({320, 180});
     if (textured) inputs.glint = GlintTexture{RgbaImage::blank(4, 4), false, false};
-    inputs.dropped_item_textures = std::vector<RgbaImage>{};
+    inputs.dropped_item_textures = std::vector<RgbaImage>(item_render::kItemTextureCount, RgbaImage::blank(1, 1));
     Renderer renderer = machine.renderer(inputs).value();
     ASSERT_TRUE(renderer.ground_items);
     renderer.ground_items->has_glint = true;
@@ -220,11 +220,12 @@ TEST(GuiOverlayMath, GlintOffsetsAndIndicatorPlacement) {
 
   struct Case {
     std::uint32_t gui_width, gui_height, scale, width, height;
-    std::optional<PixelRect> rect;
+    std::optional<ScissorRect> rect;
   };
   for (const Case& c :
-       {Case{160, 90, 2, 320, 180, PixelRect{144, 108, 32, 32}}, Case{160, 90, 0, 320, 180, PixelRect{72, 54, 16, 16}},
-        Case{160, 90, 2, 150, 120, PixelRect{144, 108, 6, 12}}, Case{8, 90, 2, 320, 180, PixelRect{0, 108, 24, 32}},
+       {Case{160, 90, 2, 320, 180, ScissorRect{144, 108, 32, 32}},
+        Case{160, 90, 0, 320, 180, ScissorRect{72, 54, 16, 16}},
+        Case{160, 90, 2, 150, 120, ScissorRect{144, 108, 6, 12}}, Case{8, 90, 2, 320, 180, ScissorRect{0, 108, 24, 32}},
         Case{1000, 90, 2, 320, 180, std::nullopt}, Case{160, 400, 1, 320, 180, std::nullopt}}) {
     EXPECT_EQ(crosshair_indicator_rect(c.gui_width, c.gui_height, c.scale, c.width, c.height), c.rect)
         << c.gui_width << "x" << c.gui_height << " at " << c.scale;

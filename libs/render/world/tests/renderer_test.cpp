@@ -55,7 +55,7 @@ TEST(Renderer, CreatesItsResourcesInTheFixedOrder) {
   RendererInputs inputs = machine.inputs();
   inputs.breaking_images = stages(10, 16);
   inputs.glint = GlintTexture{solid(8, 8, {90, 60, 200, 255}), false, false};
-  inputs.dropped_item_textures = std::vector<RgbaImage>{};
+  inputs.dropped_item_textures = stages(item_render::kItemTextureCount, 16);
   const Result<Renderer> renderer = machine.renderer(inputs);
   ASSERT_TRUE(renderer) << renderer.error().to_string();
   EXPECT_THAT(created_labels(machine.backend.trace()),
@@ -81,6 +81,8 @@ TEST(Renderer, CreatesItsResourcesInTheFixedOrder) {
                                              "breaking stage bind group",
                                              "block breaking overlay",
                                              "block breaking vertices",
+                                             "dropped item atlas",
+                                             "dropped item textures",
                                              "crosshair pipeline",
                                              "GUI overlay bindings",
                                              "GUI nearest sampler",

@@ -94,7 +94,7 @@ class PipelinesTest : public ::testing::Test {
     std::vector<gpu::BindGroup> groups;
     gpu::Buffer vertices{};
     std::uint32_t count = 0;
-    std::optional<PixelRect> scissor{};
+    std::optional<ScissorRect> scissor{};
   };
   void render(const gpu::Texture& texture, gpu::Color clear, const std::vector<Draw>& draws, bool depth) const {
     const gpu::CommandEncoder encoder = renderer->device.create_command_encoder("test encoder");
