@@ -197,6 +197,79 @@ TEST(ParticleSpriteCache, AStillAtlasIsNeverCopiedAgain) {
   EXPECT_TRUE(atlas.cache.empty());
 }
 
+// A particle atlas of `width` by `height` whose one sprite, a pixel at (1, 1), shows frame t mod 10
+// at tick t; frame i has the red value 10 * i.
+sprites::ParticleAtlas animated_atlas(std::uint32_t width, std::uint32_t height) {
+  RgbaImage strip{1, 10, {}};
+  for (std::uint8_t i = 0; i < 10; ++i) strip.pixels.insert(strip.pixels.end(), {std::uint8_t(10 * i), 0, 0, 255});
+  AtlasSprite sprite;
+  sprite.image = Shared<RgbaImage>::make(std::move(strip));
+  sprite.x = 1;
+  sprite.y = 1;
+  sprite.width = 1;
+  sprite.height = 1;
+  for (std::uint32_t i = 0; i < 10; ++i) sprite.frames.push_back({i, 1});
+  sprite.period = 10;
+  std::map<ResourceId, AtlasSprite> sprites;
+  sprites.emplace(ResourceId{"voxelmoor", "flash"}, std::move(sprite));
+  sprites::ParticleAtlas atlas = atlas_with(1);
+  atlas.atlas = Atlas(std::vector<std::uint8_t>(std::size_t{width} * height * 4, 0), width, height, std::move(sprites));
+  atlas.states = atlas.atlas.frame_states(0);
+  return atlas;
+}
+
+std::uint8_t shown_red(const sprites::ParticleAtlas& atlas) {
+  return atlas.image->pixels[(std::size_t{1} * atlas.image->width + 1) * 4];
+}
+
+TEST(ParticleSpriteCache, KeepsTheEightLatestFramesAndReusesAHit) {
+  sprites::ParticleAtlas atlas = animated_atlas(4, 4);
+  std::map<std::uint64_t, const RgbaImage*> made;
+  for (std::uint64_t tick = 1; tick <= 10; ++tick) {
+    ParticleSpriteCache::frame(atlas, tick);
+    EXPECT_EQ(shown_red(atlas), 10 * (tick % 10)) << tick;
+    made[tick % 10] = atlas.image.get();
+  }
+  ASSERT_EQ(atlas.cache.size(), 8u);
+  EXPECT_EQ(atlas.cached_bytes, 8u * 64);
+  EXPECT_EQ(atlas.cache.front().first, atlas.atlas.frame_states(3)) << "frames 1 and 2 were evicted";
+
+  // Frame 5 again: the cached image, moved to the back; no copy is made.
+  ParticleSpriteCache::frame(atlas, 15);
+  EXPECT_EQ(atlas.image.get(), made[5]);
+  EXPECT_EQ(atlas.cache.back().first, atlas.atlas.frame_states(5));
+  EXPECT_EQ(atlas.cache.size(), 8u);
+  // Frame 1 was evicted: a new image, and the oldest (frame 3) goes.
+  ParticleSpriteCache::frame(atlas, 21);
+  EXPECT_NE(atlas.image.get(), made[1]);
+  EXPECT_EQ(shown_red(atlas), 10);
+  EXPECT_EQ(atlas.cache.front().first, atlas.atlas.frame_states(4));
+  // The same tick twice does nothing, however the atlas changed in between.
+  atlas.atlas.pixels.assign(atlas.atlas.pixels.size(), 99);
+  const RgbaImage* shown = atlas.image.get();
+  ParticleSpriteCache::frame(atlas, 21);
+  EXPECT_EQ(atlas.image.get(), shown);
+}
+
+TEST(ParticleSpriteCache, StaysWithinItsByteBudget) {
+  {
+    // 4 MiB frames: four fill the budget, so the ring never holds more.
+    sprites::ParticleAtlas atlas = animated_atlas(1024, 1024);
+    for (std::uint64_t tick = 1; tick <= 6; ++tick) ParticleSpriteCache::frame(atlas, tick);
+    EXPECT_EQ(atlas.cache.size(), 4u);
+    EXPECT_EQ(atlas.cached_bytes, 16u << 20);
+  }
+  {
+    // A frame above the whole budget is shown but never cached.
+    sprites::ParticleAtlas atlas = animated_atlas(2048, 2049);
+    ParticleSpriteCache::frame(atlas, 1);
+    ParticleSpriteCache::frame(atlas, 2);
+    EXPECT_TRUE(atlas.cache.empty());
+    EXPECT_EQ(atlas.cached_bytes, 0u);
+    EXPECT_EQ(shown_red(atlas), 20);
+  }
+}
+
 TEST(GaussianRandom, DrawsInPairsWithTheSecondCached) {
   GaussianRandom gaussian{Lcg48Random(42)};
   Lcg48Random raw(42);
