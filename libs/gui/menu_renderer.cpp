@@ -10,11 +10,11 @@
 #include <system_error>
 #include <thread>
 
+#include "box_blur_shader_wgsl.h"
 #include "gpu/checked_texture.h"
 #include "gpu/fullscreen_pipeline.h"
 #include "gpu/texture_format.h"
 #include "gui/panorama.h"
-#include "menu_blur_shader_wgsl.h"
 #include "menu_gui_shader_wgsl.h"
 #include "menu_image_shader_wgsl.h"
 #include "panorama_shader_wgsl.h"
@@ -471,7 +471,7 @@ void compile_pipelines(gpu::Device device, gpu::BindGroupLayout blur_layout, gpu
                        gpu::TextureFormat format, Sender<Result<BlurPipelines>> done) {
   Result<BlurPipelines> result = [&]() -> Result<BlurPipelines> {
     try {
-      const gpu::ShaderModule blur = device.create_shader_module("menu blur shader", shaders::menu_blur_shader_wgsl());
+      const gpu::ShaderModule blur = device.create_shader_module("menu blur shader", shaders::box_blur_shader_wgsl());
       const gpu::ShaderModule image =
           device.create_shader_module("menu image shader", shaders::menu_image_shader_wgsl());
       const std::array<gpu::BindGroupLayout, 1> blur_layouts{blur_layout};

@@ -3,10 +3,10 @@
 #include <array>
 #include <cstring>
 
+#include "box_blur_shader_wgsl.h"
 #include "gpu/checked_texture.h"
 #include "gpu/fullscreen_pipeline.h"
 #include "world_blur_composite_wgsl.h"
-#include "world_blur_shader_wgsl.h"
 
 namespace loam {
 namespace {
@@ -50,7 +50,7 @@ WorldBlur create_world_blur(const gpu::Device& device, gpu::TextureFormat format
   s.mag_filter = gpu::FilterMode::Linear;
   s.min_filter = gpu::FilterMode::Linear;
   blur.sampler = device.create_sampler(s);
-  blur.blur_shader = device.create_shader_module("world blur shader", shaders::world_blur_shader_wgsl());
+  blur.blur_shader = device.create_shader_module("world blur shader", shaders::box_blur_shader_wgsl());
   blur.composite_shader = device.create_shader_module("world blur composite", shaders::world_blur_composite_wgsl());
   const std::array<gpu::BindGroupLayout, 1> blur_layouts{blur.blur_layout};
   const std::array<gpu::BindGroupLayout, 1> composite_layouts{blur.composite_layout};

@@ -14,11 +14,11 @@
 #include "expressions_wgsl.h"
 #include "gpu/shader_registry.h"
 #include "gpu/tests/gpu_fixture.h"
-#include "gui_overlay_wgsl.h"
+#include "gui_overlay_shader_wgsl.h"
 #include "helpers_wgsl.h"
 #include "stage_io_wgsl.h"
 #include "statements_wgsl.h"
-#include "terrain_wgsl.h"
+#include "terrain_shader_wgsl.h"
 #include "textures_wgsl.h"
 #include "uniforms_wgsl.h"
 
@@ -30,18 +30,24 @@ constexpr std::uint32_t kSpirvMagic = 0x07230203;
 struct CorpusFile {
   std::string_view name;
   std::string_view (*accessor)();
+  std::string_view folder = LOAM_WGSL_CORPUS_DIR;
 };
 
 constexpr CorpusFile kCorpus[] = {
-    {"builtins", shaders::builtins_wgsl},       {"constant_arrays", shaders::constant_arrays_wgsl},
-    {"expressions", shaders::expressions_wgsl}, {"gui_overlay", shaders::gui_overlay_wgsl},
-    {"helpers", shaders::helpers_wgsl},         {"stage_io", shaders::stage_io_wgsl},
-    {"statements", shaders::statements_wgsl},   {"terrain", shaders::terrain_wgsl},
-    {"textures", shaders::textures_wgsl},       {"uniforms", shaders::uniforms_wgsl},
+    {"builtins", shaders::builtins_wgsl},
+    {"constant_arrays", shaders::constant_arrays_wgsl},
+    {"expressions", shaders::expressions_wgsl},
+    {"gui_overlay_shader", shaders::gui_overlay_shader_wgsl, LOAM_RENDERER_SHADER_DIR},
+    {"helpers", shaders::helpers_wgsl},
+    {"stage_io", shaders::stage_io_wgsl},
+    {"statements", shaders::statements_wgsl},
+    {"terrain_shader", shaders::terrain_shader_wgsl, LOAM_RENDERER_SHADER_DIR},
+    {"textures", shaders::textures_wgsl},
+    {"uniforms", shaders::uniforms_wgsl},
 };
 
-std::string file_text(std::string_view name) {
-  std::ifstream in(fmt::format("{}/{}.wgsl", LOAM_WGSL_CORPUS_DIR, name), std::ios::binary);
+std::string file_text(const CorpusFile& file) {
+  std::ifstream in(fmt::format("{}/{}.wgsl", file.folder, file.name), std::ios::binary);
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
@@ -101,7 +107,7 @@ constexpr auto Uint = TextureSampleType::Uint;
 TEST(ShaderCorpus, EachAccessorReturnsItsFileAndRegistersCompiledEntryPoints) {
   for (const CorpusFile& file : kCorpus) {
     const std::string_view text = file.accessor();
-    EXPECT_EQ(text, file_text(file.name)) << file.name;
+    EXPECT_EQ(text, file_text(file)) << file.name;
     EXPECT_EQ(file.accessor().data(), text.data()) << "the accessor hands out one embedded text";
     const Shared<RegisteredShader> shader = find_shader(text);
     ASSERT_TRUE(shader) << file.name;
@@ -114,7 +120,7 @@ TEST(ShaderCorpus, EachAccessorReturnsItsFileAndRegistersCompiledEntryPoints) {
 }
 
 TEST(ShaderCorpus, TerrainShaderReflectsItsBindingTable) {
-  const ShaderReflection& r = reflection_of(shaders::terrain_wgsl());
+  const ShaderReflection& r = reflection_of(shaders::terrain_shader_wgsl());
   EXPECT_EQ(names(r), (std::vector<std::string>{"world_vertex", "terrain_vertex", "terrain_fragment", "world_fragment",
                                                 "orb_fragment", "crosshair_vertex", "crosshair_fragment"}));
   EXPECT_EQ(all_bindings(r),
@@ -144,7 +150,7 @@ TEST(ShaderCorpus, TerrainShaderReflectsItsBindingTable) {
 }
 
 TEST(ShaderCorpus, GuiOverlayShaderReflectsItsBindingTable) {
-  const ShaderReflection& r = reflection_of(shaders::gui_overlay_wgsl());
+  const ShaderReflection& r = reflection_of(shaders::gui_overlay_shader_wgsl());
   EXPECT_EQ(names(r), (std::vector<std::string>{"vertex", "fragment", "inverted_fragment"}));
   using B = decltype(bindings(nullptr));
   EXPECT_EQ(bindings(r.find("vertex")), B{});
@@ -221,7 +227,7 @@ RenderPipelineDescriptor terrain_pipeline(const TerrainLayouts& layouts, const S
 
 TEST(ShaderCorpus, ValidationChecksPipelinesAgainstTheBuiltReflection) {
   testing::Gpu gpu;
-  const ShaderModule shader = gpu.device.create_shader_module("terrain shader", shaders::terrain_wgsl());
+  const ShaderModule shader = gpu.device.create_shader_module("terrain shader", shaders::terrain_shader_wgsl());
   gpu.device.create_render_pipeline(terrain_pipeline(terrain_layouts(gpu.device, false), shader));
   EXPECT_EQ(gpu.take_errors(), std::vector<std::string>{});
 
@@ -232,7 +238,7 @@ TEST(ShaderCorpus, ValidationChecksPipelinesAgainstTheBuiltReflection) {
   EXPECT_TRUE(errors[0].find("group 1 binding 0") != std::string::npos) << errors[0];
 
   // A copy of the text is found by its contents; an edited one was never built.
-  const std::string copy(shaders::terrain_wgsl());
+  const std::string copy(shaders::terrain_shader_wgsl());
   gpu.device.create_shader_module("terrain shader copy", copy);
   EXPECT_EQ(gpu.take_errors(), std::vector<std::string>{});
   gpu.device.create_shader_module("edited terrain shader", copy + " ");
