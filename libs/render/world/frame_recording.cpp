@@ -24,6 +24,12 @@ double surface_channel(float value, bool srgb) {
   return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
 }
 
+// The clear colour back in the sky passes' terms: sRGB-encoded again on sRGB surfaces.
+float encoded_channel(double linear, bool srgb) {
+  if (!srgb) return static_cast<float>(linear);
+  return static_cast<float>(linear <= 0.0031308 ? 12.92 * linear : 1.055 * std::pow(linear, 1 / 2.4) - 0.055);
+}
+
 std::array<float, 20> camera_values(const Mat4& view_projection, std::uint32_t width, std::uint32_t height) {
   std::array<float, 20> values{};
   for (int c = 0; c < 4; ++c) {
@@ -139,6 +145,20 @@ Result<void> Renderer::record_frame(Vec3 eye, Vec3 direction) {
   const Mat4 view = look_in_direction(eye, direction, camera_up(direction, yaw));
   const std::array<float, 20> camera = camera_values(projection * bob * view, width, height);
   queue.write_buffer(camera_buffer, 0, {reinterpret_cast<const std::uint8_t*>(camera.data()), sizeof(camera)});
+
+  // The sky passes see the sky from the eye at the origin.
+  const bool srgb = surface_is_srgb();
+  const Vec3 sky_color =
+      sky_color_input.value_or(Vec3{encoded_channel(clear_color[0], srgb), encoded_channel(clear_color[1], srgb),
+                                    encoded_channel(clear_color[2], srgb)});
+  const Mat4 sky_view_projection = projection * bob * look_in_direction({}, direction, camera_up(direction, yaw));
+  if (sky_passes.end_sky) end_sky::update_end_sky(*sky_passes.end_sky, queue, sky_view_projection, sky_color);
+  if (sky_passes.sun) sun_render::update_celestial_body(*sky_passes.sun, queue, sky_view_projection);
+  if (sky_passes.moon) sun_render::update_celestial_body(*sky_passes.moon, queue, sky_view_projection);
+  if (sky_passes.sky) {
+    star_render::update_sky_uniforms(*sky_passes.sky, queue, sky_view_projection, sky_color);
+    star_render::prepare_celestial_target(*sky_passes.sky, device, width, height);
+  }
   LOAM_TRY(prepare_food_particles(food_particles, device, queue, food_particle_list, food_particle_origin, direction,
                                   camera_up(direction, yaw), food_particle_partial_tick));
 
@@ -176,6 +196,10 @@ Result<void> Renderer::record_frame(Vec3 eye, Vec3 direction) {
   }
 
   const gpu::CommandEncoder encoder = device.create_command_encoder("frame encoder");
+  if (sky_passes.sky) {
+    draw_celestial_pass(*sky_passes.sky, encoder, sky_color, sky_passes.sun ? &*sky_passes.sun : nullptr,
+                        sky_passes.moon ? &*sky_passes.moon : nullptr);
+  }
   {
     gpu::RenderPassDescriptor d;
     d.label = "terrain pass";
@@ -191,6 +215,8 @@ Result<void> Renderer::record_frame(Vec3 eye, Vec3 direction) {
       pass.set_bind_group(1, lightmap_bind_group);
       pass.set_bind_group(2, fog_bind_group);
     };
+    if (sky_passes.end_sky) draw_end_sky(*sky_passes.end_sky, pass);
+    if (sky_passes.sky) draw_prepared_sky(*sky_passes.sky, pass);
     bind_terrain(terrain_pipeline);
     if (cached_terrain_draws) {
       if (!terrain_bundles.empty()) {
@@ -214,12 +240,18 @@ Result<void> Renderer::record_frame(Vec3 eye, Vec3 direction) {
     }
     draw_food_particles(food_particles, pass, translucent_pipeline, lightmap_bind_group, fog_bind_group, 0);
     if (orbs) orb_render::draw_experience_orbs(*orbs, pass);
+    if (sky_passes.weather) {
+      draw_weather(*sky_passes.weather, pass, sky_passes.weather_pipeline, lightmap_bind_group, fog_bind_group);
+    }
     pass.end();
   }
+  const Mat4 first_person_projection = camera_projection(aspect, kFirstPersonFocal);
   if (!hide_hud) {
     draw_first_person_pass(first_person, queue, encoder, world_target, depth_buffer.view,
-                           camera_projection(aspect, kFirstPersonFocal) * bob);
+                           first_person_projection * bob);
   }
+  if (sky_passes.underwater) draw_underwater_overlay_pass(*sky_passes.underwater, queue, encoder, world_target);
+  if (sky_passes.fire) draw_fire_overlay_pass(*sky_passes.fire, queue, encoder, world_target, first_person_projection);
 
   if (!hide_hud && !screen_open) {
     const gpu::RenderPass pass = begin(encoder, "crosshair pass", load(world_target));

@@ -103,6 +103,39 @@ TEST_F(FrameTest, PassesFollowTheFrameFlags) {
   }
 }
 
+TEST_F(FrameTest, SkyAndScreenOverlaysTakeTheirPlaces) {
+  Renderer& r = *renderer;
+  SkyPasses& sky = r.sky_passes;
+  sky.sky = star_render::create_star_renderer(r.device, r.surface_config.format);
+  sky.sky->top_sky = TopSkyState::without_fog();
+  sky.end_sky = end_sky::create_end_sky_pass(r.device, r.queue, r.surface_config.format,
+                                             gpu::TextureFormat::Depth32Float, {RgbaImage::blank(4, 4), false, false})
+                    .value();
+  sky.underwater = fire_overlay::create_underwater_overlay(r.device, r.queue, r.surface_config.format,
+                                                           std::vector<std::uint8_t>(16, 255), 2, 2)
+                       .value();
+  sky.underwater->input = UnderwaterInput{0, 0, 1};
+  r.set_sky_color(0.25f, 0.5f, 0.75f);
+  machine.backend.take_trace();
+
+  const std::vector<std::string> trace = record();
+  EXPECT_EQ(passes(trace), (std::vector<std::string>{
+                               "celestial pass -> celestial color", "terrain pass -> surface texture",
+                               "underwater overlay pass -> surface texture", "crosshair pass -> surface texture"}));
+  // The sky is the colour given, not the clear colour's linear form.
+  EXPECT_THAT(lines_starting(trace, {"begin_render_pass \"celestial pass\""}),
+              ElementsAre(::testing::HasSubstr("clear(0.25, 0.5, 0.75, 1)")));
+  const std::vector<std::string> order = lines_starting(trace, {"begin_render_pass \"terrain", "set_pipeline"});
+  const auto terrain = std::find_if(order.begin(), order.end(),
+                                    [](const std::string& line) { return line.starts_with("begin_render_pass"); });
+  ASSERT_GE(order.end() - terrain, 4);
+  EXPECT_THAT(std::vector<std::string>(terrain + 1, terrain + 4),
+              ElementsAre("set_pipeline \"End sky pipeline\"", "set_pipeline \"sky composite\"",
+                          "set_pipeline \"terrain pipeline\""));
+  // The celestial target is made once and kept while the surface keeps its size.
+  EXPECT_THAT(lines_starting(record(), {"create_texture \"celestial color\""}), IsEmpty());
+}
+
 TEST_F(FrameTest, TerrainIsDrawnFromItsBuffersOrItsCachedBundles) {
   const auto buffer = [&](const char* label) {
     return renderer->device.create_buffer(
