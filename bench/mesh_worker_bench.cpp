@@ -69,7 +69,7 @@ void BM_StepIdenticalSnapshot(benchmark::State& state) {
       state.SkipWithError(mesh.error().to_string().c_str());
       return;
     }
-    benchmark::DoNotOptimize(mesh->meshes.size());
+    benchmark::DoNotOptimize(mesh->meshes->size());
   }
 }
 BENCHMARK(BM_StepIdenticalSnapshot)->Unit(benchmark::kMicrosecond);
@@ -135,11 +135,12 @@ const WorldMesh& ocean() {
                        static_cast<float>(i / 16)};
         quads.push_back(quad);
       }
-      out.meshes.emplace(ChunkPos{cx, 0}, Shared<ChunkMesh>::make(ChunkMesh{
-                                              make_shared_value<std::vector<ChunkVertex>>(),
-                                              make_shared_value<std::vector<TranslucentQuad>>(std::move(quads)),
-                                              make_shared_value<std::vector<ChestEntry>>(),
-                                              make_shared_value<std::vector<BannerEntry>>()}));
+      out.meshes.make_mut().emplace(
+          ChunkPos{cx, 0},
+          Shared<ChunkMesh>::make(ChunkMesh{make_shared_value<std::vector<ChunkVertex>>(),
+                                            make_shared_value<std::vector<TranslucentQuad>>(std::move(quads)),
+                                            make_shared_value<std::vector<ChestEntry>>(),
+                                            make_shared_value<std::vector<BannerEntry>>()}));
     }
     return out;
   }();
@@ -162,7 +163,7 @@ BENCHMARK(BM_TranslucentRebuild)->Unit(benchmark::kMillisecond);
 
 void BM_BareStableSortAndCopy(benchmark::State& state) {
   std::vector<TranslucentQuad> quads;
-  for (const auto& [pos, chunk] : ocean().meshes)
+  for (const auto& [pos, chunk] : *ocean().meshes)
     quads.insert(quads.end(), chunk->translucent->begin(), chunk->translucent->end());
   std::vector<ChunkVertex> flat;
   for (const TranslucentQuad& quad : quads) flat.insert(flat.end(), quad.vertices.begin(), quad.vertices.end());

@@ -248,7 +248,7 @@ Result<WorldMesh> mesh_world_snapshot(const LoadedWorld& world, const GameResour
   for (const auto& [pos, chunk] : world.chunks) {
     ChunkMeshLists lists = LOAM_TRY(
         fluid_mesh::mesh_chunk_blocks_and_fluids(world, materials, pos, origin, biome_blend, &banners.at(pos)));
-    out.meshes.emplace(pos, wrap(std::move(lists)));
+    out.meshes.make_mut().emplace(pos, wrap(std::move(lists)));
   }
   return out;
 }
@@ -358,12 +358,13 @@ Result<WorldMesh> mesh_worker_step(MeshWorkerState& state, const LoadedWorld& wo
   // Every change of the cache is made to the published meshes too.
   const auto clear_cache = [&] {
     state.mesh_cache.clear();
-    state.published.clear();
+    state.published = Shared<ChunkMeshMap>::make();
     cleared = true;
   };
   const auto forget = [&](ChunkPos pos) {
     state.mesh_cache.erase(pos);
-    state.published.erase(pos);
+    // A map still held by an earlier result is copied before it changes.
+    if (state.published->contains(pos)) state.published.make_mut().erase(pos);
   };
 
   // 1. The mesher blends over at most 7 columns, so settings above that mesh alike.
@@ -510,7 +511,7 @@ Result<WorldMesh> mesh_worker_step(MeshWorkerState& state, const LoadedWorld& wo
     } else {
       cached = state.mesh_cache.emplace_hint(cached, pos, MeshCacheEntry{wrap(std::move(lists)), std::move(hood)});
     }
-    state.published.insert_or_assign(pos, cached->second.mesh);
+    state.published.make_mut().insert_or_assign(pos, cached->second.mesh);
   }
   state.cache_complete = chunk_filter == nullptr;
 
@@ -518,15 +519,16 @@ Result<WorldMesh> mesh_worker_step(MeshWorkerState& state, const LoadedWorld& wo
   WorldMesh out = mesh_of(materials, mesh_origin);
   out.materials_generation = state.materials_generation;
   if (chunk_filter) {
+    ChunkMeshMap& filtered = out.meshes.make_mut();
     for (const auto& [pos, entry] : state.mesh_cache)
-      if (chunk_filter->contains(pos)) out.meshes.emplace_hint(out.meshes.end(), pos, entry.mesh);
+      if (chunk_filter->contains(pos)) filtered.emplace_hint(filtered.end(), pos, entry.mesh);
     state.published_current = was_published;
     return out;
   }
   if (!was_published) {
-    state.published.clear();
-    for (const auto& [pos, entry] : state.mesh_cache)
-      state.published.emplace_hint(state.published.end(), pos, entry.mesh);
+    ChunkMeshMap published;
+    for (const auto& [pos, entry] : state.mesh_cache) published.emplace_hint(published.end(), pos, entry.mesh);
+    state.published = Shared<ChunkMeshMap>::make(std::move(published));
   }
   state.published_current = true;
   out.meshes = state.published;

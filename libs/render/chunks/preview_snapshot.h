@@ -31,6 +31,8 @@ struct ChunkMesh {
   Shared<std::vector<BannerEntry>> banners;
 };
 
+using ChunkMeshMap = std::map<ChunkPos, Shared<ChunkMesh>>;
+
 struct WorldMesh {
   std::optional<std::uint64_t> materials_generation;  // none from the one-shot meshing
   std::vector<std::string> issues;
@@ -38,7 +40,8 @@ struct WorldMesh {
   Shared<Lightmap> lightmap;
   Shared<DimensionLighting> lighting_parameters;
   Shared<BiomeColorMap> biome_colors;
-  std::map<ChunkPos, Shared<ChunkMesh>> meshes;
+  // Shared whole, so that an unchanged snapshot hands out the same map.
+  Shared<ChunkMeshMap> meshes = Shared<ChunkMeshMap>::make();
   IVec3 origin;
 };
 
@@ -109,7 +112,7 @@ struct MeshWorkerState {
   std::optional<std::array<std::uint64_t, 4>> key_checked_against;
   // The meshes of every cache entry, changed along with the cache: copying the tree costs less than
   // building it again. Not current after a failed step, which rebuilds it.
-  std::map<ChunkPos, Shared<ChunkMesh>> published;
+  Shared<ChunkMeshMap> published = Shared<ChunkMeshMap>::make();
   bool published_current = false;
 };
 

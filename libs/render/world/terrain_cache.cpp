@@ -37,7 +37,7 @@ bool back_to_front(std::span<const std::array<float, 3>> centres, const std::arr
 Result<TranslucentOrder> sort_translucent(const WorldMesh& mesh, const std::array<float, 3>& eye,
                                           std::uint64_t max_buffer_size) {
   std::uint64_t quads = 0;
-  for (const auto& [pos, chunk] : mesh.meshes) {
+  for (const auto& [pos, chunk] : *mesh.meshes) {
     const std::uint64_t count = chunk->translucent->size();
     if (quads > std::numeric_limits<std::uint64_t>::max() - count) return fail("translucent quad count overflow");
     quads += count;
@@ -51,7 +51,7 @@ Result<TranslucentOrder> sort_translucent(const WorldMesh& mesh, const std::arra
 
   std::vector<const TranslucentQuad*> gathered;
   gathered.reserve(quads);
-  for (const auto& [pos, chunk] : mesh.meshes)
+  for (const auto& [pos, chunk] : *mesh.meshes)
     for (const TranslucentQuad& quad : *chunk->translucent) gathered.push_back(&quad);
   // Keys first, so the sort compares integers rather than recomputing distances.
   std::vector<std::pair<std::uint32_t, std::uint32_t>> keyed(gathered.size());
@@ -92,7 +92,7 @@ Result<std::uint64_t> byte_offset(std::uint64_t first_vertex, const char* overfl
 Result<void> sync_chunks(TerrainGpuCache& cache, const gpu::Device& device, const gpu::Queue& queue,
                          const WorldMesh& mesh, const TerrainDrawSetup& setup) {
   for (auto it = cache.entries.begin(); it != cache.entries.end();) {
-    if (mesh.meshes.contains(it->first)) {
+    if (mesh.meshes->contains(it->first)) {
       ++it;
       continue;
     }
@@ -101,7 +101,7 @@ Result<void> sync_chunks(TerrainGpuCache& cache, const gpu::Device& device, cons
     it = cache.entries.erase(it);
   }
   const std::uint64_t max_buffer = device.limits().max_buffer_size;
-  for (const auto& [pos, chunk] : mesh.meshes) {
+  for (const auto& [pos, chunk] : *mesh.meshes) {
     ChunkGpuEntry& entry = cache.entries[pos];
     const std::uint64_t opaque_length = chunk->opaque->size();
     const std::uint64_t translucent_length = chunk->translucent->size();

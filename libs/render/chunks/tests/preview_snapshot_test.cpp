@@ -42,9 +42,9 @@ struct World {
 // Which chunks of `after` hold another mesh handle than in `before`.
 std::set<ChunkPos> remeshed(const WorldMesh& before, const WorldMesh& after) {
   std::set<ChunkPos> out;
-  for (const auto& [pos, mesh] : after.meshes) {
-    const auto it = before.meshes.find(pos);
-    if (it == before.meshes.end() || !Shared<ChunkMesh>::same(it->second, mesh)) out.insert(pos);
+  for (const auto& [pos, mesh] : *after.meshes) {
+    const auto it = before.meshes->find(pos);
+    if (it == before.meshes->end() || !Shared<ChunkMesh>::same(it->second, mesh)) out.insert(pos);
   }
   return out;
 }
@@ -112,8 +112,8 @@ TEST(SnapshotMeshing, MeshesEveryChunkAtTheGivenOrigin) {
   ASSERT_TRUE(mesh) << mesh.error().to_string();
   EXPECT_FALSE(mesh->materials_generation);
   EXPECT_EQ(mesh->origin, origin);
-  ASSERT_EQ(mesh->meshes.size(), 3u);
-  const auto& opaque = *mesh->meshes.at({0, 0})->opaque;
+  ASSERT_EQ(mesh->meshes->size(), 3u);
+  const auto& opaque = *mesh->meshes->at({0, 0})->opaque;
   ASSERT_EQ(opaque.size(), 36u);
   float min_x = 1e9f;
   for (const ChunkVertex& v : opaque) min_x = std::min(min_x, v.position[0]);
@@ -123,17 +123,18 @@ TEST(SnapshotMeshing, MeshesEveryChunkAtTheGivenOrigin) {
   LoadedWorld empty("voxelmoor:overworld");
   auto nothing = preview::mesh_world_snapshot(empty, world.resources, origin, 4096, 0);
   ASSERT_TRUE(nothing) << nothing.error().to_string();
-  EXPECT_TRUE(nothing->meshes.empty());
+  EXPECT_TRUE(nothing->meshes->empty());
 }
 
 TEST(IncrementalMeshing, IdenticalSnapshotReusesEverything) {
   World world;
   const WorldMesh first = world.ok_step();
   EXPECT_EQ(first.materials_generation, 1u);
-  EXPECT_EQ(first.meshes.size(), 3u);
+  EXPECT_EQ(first.meshes->size(), 3u);
   const WorldMesh second = world.ok_step();
   EXPECT_EQ(second.materials_generation, 1u);
   EXPECT_TRUE(remeshed(first, second).empty());
+  EXPECT_TRUE(Shared<ChunkMeshMap>::same(first.meshes, second.meshes)) << "the map itself is handed out again";
   // 9 and 8 both blend over 7 columns.
   const WorldMesh nine = world.ok_step({}, 9);
   const WorldMesh eight = world.ok_step({}, 8);
@@ -181,7 +182,7 @@ TEST(IncrementalMeshing, BlockEntityChanges) {
   set_entities(w, {0, 0}, banner_entities({{{1, 1, 1}, false}}));
   set_entities(w, {2, 0}, banner_entities({{{33, 1, 1}, true}}));
   const WorldMesh first = world.ok_step();
-  ASSERT_EQ(first.meshes.at({0, 0})->banners->size(), 1u);
+  ASSERT_EQ(first.meshes->at({0, 0})->banners->size(), 1u);
 
   // The striped design is already baked for chunk 2: only chunk 0 changes.
   set_entities(w, {0, 0}, banner_entities({{{1, 1, 1}, true}}));
@@ -203,13 +204,13 @@ TEST(IncrementalMeshing, FilterMeshesOnlyItsChunksButBakesForAll) {
   world.fixture.set({40, 5, 8}, "voxelmoor:glass");
   const std::set<ChunkPos> filter{{0, 0}};
   const WorldMesh part = world.ok_step({}, 0, &filter);
-  EXPECT_EQ(part.meshes.size(), 1u);
-  EXPECT_TRUE(part.meshes.contains({0, 0}));
+  EXPECT_EQ(part.meshes->size(), 1u);
+  EXPECT_TRUE(part.meshes->contains({0, 0}));
   EXPECT_EQ(world.state.mesh_cache.size(), 1u);
   const WorldMesh all = world.ok_step();
   EXPECT_EQ(all.materials_generation, 1u);
-  EXPECT_EQ(all.meshes.size(), 3u);
-  EXPECT_TRUE(Shared<ChunkMesh>::same(part.meshes.at({0, 0}), all.meshes.at({0, 0})));
+  EXPECT_EQ(all.meshes->size(), 3u);
+  EXPECT_TRUE(Shared<ChunkMesh>::same(part.meshes->at({0, 0}), all.meshes->at({0, 0})));
 }
 
 TEST(IncrementalMeshing, MismatchedChunkKeyFails) {
@@ -220,8 +221,8 @@ TEST(IncrementalMeshing, MismatchedChunkKeyFails) {
   // The next snapshot is meshed whole.
   world.fixture.world().chunks.erase(ChunkPos{7, 7});
   const WorldMesh mended = world.ok_step();
-  EXPECT_EQ(mended.meshes.size(), 3u);
-  EXPECT_EQ(mended.meshes.at({1, 0})->opaque->size(), 36u);
+  EXPECT_EQ(mended.meshes->size(), 3u);
+  EXPECT_EQ(mended.meshes->at({1, 0})->opaque->size(), 36u);
 }
 
 TEST(IncrementalMeshing, RemovedChunksAreForgotten) {
@@ -230,7 +231,7 @@ TEST(IncrementalMeshing, RemovedChunksAreForgotten) {
   const Shared<Chunk> east = world.fixture.world().chunks.at({2, 0});
   world.fixture.remove_chunk({2, 0});
   const WorldMesh after = world.ok_step();
-  EXPECT_EQ(after.meshes.size(), 2u);
+  EXPECT_EQ(after.meshes->size(), 2u);
   EXPECT_EQ(world.state.chunk_records.size(), 2u);
   // Its west neighbour lost a neighbour and is meshed again; the chunk beyond is not.
   EXPECT_EQ(remeshed(first, after), (std::set<ChunkPos>{{1, 0}}));
@@ -268,7 +269,7 @@ TEST(IncrementalMeshing, GrownMaterialsThatNoLongerFitFallBackToTheNeededOnes) {
   EXPECT_EQ(fallback.materials_generation, 2u);
   EXPECT_FALSE(baked_names().contains("voxelmoor:b0"));
   EXPECT_TRUE(baked_names().contains("voxelmoor:b7"));
-  EXPECT_EQ(fallback.meshes.size(), 3u);
+  EXPECT_EQ(fallback.meshes->size(), 3u);
 
   // Neither the grown nor the needed sets fit: the first error is kept in the second's context.
   place(8, 14);

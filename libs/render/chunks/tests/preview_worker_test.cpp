@@ -186,7 +186,7 @@ TEST(MeshWorker, MeshesARealSnapshot) {
   const auto reply = worker->replies().recv();
   ASSERT_TRUE(reply && reply->outcome) << (reply ? testing::error_of(reply->outcome) : "");
   EXPECT_EQ(reply->outcome->materials_generation, 1u);
-  EXPECT_EQ(reply->outcome->meshes.at({0, 0})->opaque->size(), 36u);
+  EXPECT_EQ(reply->outcome->meshes->at({0, 0})->opaque->size(), 36u);
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ WorldMesh mesh_of(std::map<ChunkPos, std::vector<TranslucentQuad>> chunks) {
     ChunkMesh chunk{make_shared_value<std::vector<ChunkVertex>>(),
                     make_shared_value<std::vector<TranslucentQuad>>(std::move(quads)),
                     make_shared_value<std::vector<ChestEntry>>(), make_shared_value<std::vector<BannerEntry>>()};
-    mesh.meshes.emplace(pos, Shared<ChunkMesh>::make(std::move(chunk)));
+    mesh.meshes.make_mut().emplace(pos, Shared<ChunkMesh>::make(std::move(chunk)));
   }
   return mesh;
 }
@@ -125,8 +125,8 @@ std::size_t count(const std::vector<std::string>& trace, std::string_view head) 
 
 TEST_F(GpuCacheTest, UnchangedHandlesCostNothingAndSameCountsKeepTheBundle) {
   WorldMesh mesh;
-  mesh.meshes.emplace(ChunkPos{0, 0}, chunk_mesh(vertices(110)));
-  mesh.meshes.emplace(ChunkPos{1, 0}, chunk_mesh(vertices(0)));
+  mesh.meshes.make_mut().emplace(ChunkPos{0, 0}, chunk_mesh(vertices(110)));
+  mesh.meshes.make_mut().emplace(ChunkPos{1, 0}, chunk_mesh(vertices(0)));
   const auto first = sync(mesh);
   EXPECT_EQ(lines_starting(first, {"create_buffer"}),
             (std::vector<std::string>{"create_buffer \"chunk terrain vertices\" size=8192 usage=copy-dst|vertex"}));
@@ -139,21 +139,21 @@ TEST_F(GpuCacheTest, UnchangedHandlesCostNothingAndSameCountsKeepTheBundle) {
   EXPECT_TRUE(sync(mesh).empty());
 
   // New vertices, same count: the buffer is written again, the bundle stays.
-  mesh.meshes[{0, 0}] = chunk_mesh(vertices(110, 3));
+  mesh.meshes.make_mut()[{0, 0}] = chunk_mesh(vertices(110, 3));
   const auto rewritten = sync(mesh);
   EXPECT_EQ(count(rewritten, "write_buffer"), 1u);
   EXPECT_EQ(count(rewritten, "create_buffer"), 0u);
   EXPECT_EQ(count(rewritten, "finish_bundle"), 0u);
 
   // A removed chunk with vertices re-records the draws.
-  mesh.meshes.erase({0, 0});
+  mesh.meshes.make_mut().erase({0, 0});
   EXPECT_EQ(count(sync(mesh), "finish_bundle"), 1u);
 }
 
 TEST_F(GpuCacheTest, ChestLidsAreWrittenWhenTheirAngleChanges) {
   const ChestEntry chest{"south", 6, 12, IVec3{3, 1, 4}, {3, 1, 4}};
   WorldMesh mesh;
-  mesh.meshes.emplace(ChunkPos{0, 0}, chunk_mesh(vertices(36), {chest}));
+  mesh.meshes.make_mut().emplace(ChunkPos{0, 0}, chunk_mesh(vertices(36), {chest}));
   sync(mesh);
   EXPECT_EQ(lines_starting(lids({{{3, 1, 4}, -0.5f}}), {"write_buffer"}),
             (std::vector<std::string>{"write_buffer \"chunk terrain vertices\" offset=240 size=240"}));
@@ -164,7 +164,7 @@ TEST_F(GpuCacheTest, ChestLidsAreWrittenWhenTheirAngleChanges) {
 
   // Opened, then the chunk mesh is replaced: the new vertices get the open lid again.
   lids({{{3, 1, 4}, -1.0f}});
-  mesh.meshes[{0, 0}] = chunk_mesh(vertices(36, 1), {chest});
+  mesh.meshes.make_mut()[{0, 0}] = chunk_mesh(vertices(36, 1), {chest});
   sync(mesh);
   EXPECT_EQ(count(lids({{{3, 1, 4}, -1.0f}}), "write_buffer"), 1u);
 }
@@ -177,7 +177,7 @@ TEST_F(GpuCacheTest, TranslucentOrderIsKeptUntilItBreaks) {
   };
   // No translucent quads: nothing to write.
   WorldMesh empty;
-  empty.meshes.emplace(ChunkPos{0, 0}, chunk_mesh(vertices(6)));
+  empty.meshes.make_mut().emplace(ChunkPos{0, 0}, chunk_mesh(vertices(6)));
   EXPECT_EQ(order(empty, {0, 0, 0}), 0u);
   EXPECT_EQ(cache.translucent_vertex_count, 0u);
 
@@ -202,7 +202,7 @@ TEST_F(GpuCacheTest, BannerFlagsArePosedOncePerMoment) {
   banner.flag_first = 36;
   banner.flag_end = 72;
   WorldMesh mesh;
-  mesh.meshes.emplace(
+  mesh.meshes.make_mut().emplace(
       ChunkPos{0, 0},
       Shared<ChunkMesh>::make(ChunkMesh{
           vertices(72), make_shared_value<std::vector<TranslucentQuad>>(), make_shared_value<std::vector<ChestEntry>>(),
@@ -287,7 +287,7 @@ TEST_F(GpuCacheTest, AnimatedAtlasIsSteppedInAPrivateCopyAndWrittenWhole) {
 TEST_F(GpuCacheTest, LidProgressIsEasedIntoAQuarterTurn) {
   const ChestEntry chest{"south", 6, 12, IVec3{3, 1, 4}, {3, 1, 4}};
   WorldMesh mesh;
-  mesh.meshes.emplace(ChunkPos{0, 0}, chunk_mesh(vertices(36), {chest}));
+  mesh.meshes.make_mut().emplace(ChunkPos{0, 0}, chunk_mesh(vertices(36), {chest}));
   sync(mesh);
   const auto posed = [&](std::vector<ChestLidEntry> lids, float partial) {
     EXPECT_TRUE(terrain_cache::pose_chest_lids(cache, renderer->queue, lids, partial));
