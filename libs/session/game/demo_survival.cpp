@@ -5,6 +5,7 @@
 
 #include "core/error.h"
 #include "resources/resource_id.h"
+#include "session/entities/item_break_effects.h"
 #include "session/game/session.h"
 
 namespace loam {
@@ -237,14 +238,10 @@ void Session::damage_item_in_slot(ItemSlotKind kind, std::uint8_t index, std::in
 }
 
 void Session::play_break_effects(const ItemStack& stack) {
-  const Shared<ItemStack> handle = Shared<ItemStack>::make(stack);
-  const std::array<float, 3> e = eye();
-  const std::uint64_t stamp = next_tick_stamp(tick_counter);
-  bounded_sound_queue::push_static(sound_events, position, "entity.item.break", 0.8f,
-                                   0.8f + 0.4f * randoms[1].next_float());
-  for (int i = 0; i < 5; ++i) {
-    particle_event_queue::push(particle_events, handle, {e[0], e[1], e[2]}, {0.0, 0.0, 0.0}, stamp);
-  }
+  const double eye_height = item_break_effects::kEyeHeights[std::min<std::size_t>(pose, 3)];
+  play_item_break_effects(Shared<ItemStack>::make(stack), false, position,
+                          {position[0], position[1] + eye_height, position[2]}, yaw * 57.29578f - 180.0f,
+                          pitch * -57.29578f, next_tick_stamp(tick_counter), randoms[1], sound_events, particle_events);
 }
 
 void Session::play_armor_break_effects(const PlayerInventory& before) {

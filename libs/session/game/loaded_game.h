@@ -908,6 +908,9 @@ struct LoadedGame {
   Result<std::optional<SavedChest>> load_chest_record(const IVec3& position, bool allow_pending_loot) const;
   // Writes a closed chest screen's slots back into the records.
   void close_chest();
+
+  // Survival: the break sound and particles of a stack that broke in the player's hands or armour.
+  void item_break_effects_at_player(const ItemStack& broken);
 };
 
 namespace loaded_game {
