@@ -6,7 +6,10 @@
 #include "core/saturating.h"
 #include "core/sine_table.h"
 #include "session/entities/fire_contact.h"
+#include "session/entities/movement_attributes.h"
 #include "session/game/loaded_game.h"
+#include "session/game/session.h"
+#include "session/game/world_tick_types.h"
 
 namespace loam::travel {
 namespace {
@@ -428,6 +431,159 @@ FallingBlockStep falling_block(FallingBlock& block, const IVec3& origin, const B
   }
   for (double& c : v) c *= static_cast<double>(0.98f);
   return step;
+}
+
+namespace {
+
+// The saved world's side of a player move.
+class SavedTravelSurface final : public TravelSurface {
+ public:
+  SavedTravelSurface(LoadedGame& game, const TravelValues& values)
+      : game_(game), context_(movement_query_context(game)), fluids_(fluid_query_context(game)) {
+    const PlayerState& p = game.player;
+    const PlayerPhaseState& s = game.player_phases;
+    landing_.context = context_;
+    landing_.gravity = values.gravity;
+    landing_.slow_falling = values.slow_falling != 0;
+    landing_.bounciness = values.bounciness;
+    landing_.sneak = s.shift_key_down != 0;
+    landing_.no_support = s.unsupported != 0;
+    if (game.installed.bounce_suppression_tag) landing_.suppress_bounce_tag = &**game.installed.bounce_suppression_tag;
+    landing_.movement_efficiency = values.movement_efficiency;
+    landing_.support = &support_;
+    (void)p;
+  }
+
+  std::uint8_t climbable(const DVec3& position) override {
+    const IVec3 at = floored(position);
+    if (game_.installed.climbable_tag) return climbable_at(context_, at, **game_.installed.climbable_tag);
+    return game_.services.blocks->climbable_at(game_, at) == 1 ? kClimbable : kNotClimbable;
+  }
+  std::pair<double, double> landing_bounce(const DVec3& position, const DVec3& w, const DVec3& r) override {
+    return travel::landing_bounce(position, w, r, landing_);
+  }
+  float surface_effects(const DVec3& position, const DVec3& r, bool landed) override {
+    return travel::surface_effects(position, r, landed, landing_);
+  }
+  void store_wanted_motion(const DVec3& w) override { game_.player_phases.wanted_motion = w; }
+  bool fluid_or_unreadable_in(const IVec3& lo, const IVec3& hi) override {
+    for (std::int64_t x = lo.x; x <= hi.x; ++x) {
+      for (std::int64_t y = lo.y; y <= hi.y; ++y) {
+        for (std::int64_t z = lo.z; z <= hi.z; ++z) {
+          const FluidViewState v = fluid::fluid_view_state_at(
+              fluids_, IVec3{static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), static_cast<std::int32_t>(z)});
+          if (v.is_fluid() || v.kind == FluidViewState::Kind::Unloaded) return true;
+        }
+      }
+    }
+    return false;
+  }
+
+  const FluidQueryContext& fluids() const { return fluids_; }
+  const MovementQueryContext& context() const { return context_; }
+
+ private:
+  LoadedGame& game_;
+  MovementQueryContext context_;
+  FluidQueryContext fluids_;
+  LandingValues landing_;
+  std::optional<SupportingBlock> support_;
+};
+
+}  // namespace
+
+TravelResult player_travel(LoadedGame& game, const TravelValues& values) {
+  PlayerState& p = game.player;
+  PlayerPhaseState& s = game.player_phases;
+  SavedTravelSurface surface(game, values);
+  TravelEnvironment env{movement::saved_shape_source(surface.context())};
+  env.height = static_cast<float>(player_box_height(p.pose));
+  env.fall_distance = p.fall_distance;
+  env.descend = s.shift_key_down != 0;
+  env.fly_speed = p.flight_speed;
+  env.surface = &surface;
+  TravelMotion motion{p.position, p.motion, s.jump_cooldown, p.on_ground != 0};
+  TravelResult result;
+  switch (values.variant) {
+    case kTravelSpectator:
+      result = spectator_flight(motion, values.input, env.descend, env.fly_speed,
+                                values.input.sprinting != 0 ? 0.13000001f : 0.1f);
+      break;
+    case kTravelFlying: result = creative_flight(motion, values.input, values, env); break;
+    case kTravelFluid: {
+      FluidTravel fluid;
+      fluid.lava = !s.in_water;
+      fluid.height = s.in_water ? s.fluids.water.height : s.fluids.lava.height;
+      fluid.look_y = static_cast<double>(std::sin(p.pitch));
+      fluid.swimming = s.swimming != 0;
+      fluid.fluid_above =
+          fluid::fluid_view_state_at(surface.fluids(), floored({p.position[0], p.position[1] + 0.9, p.position[2]}))
+              .is_fluid();
+      fluid.water_efficiency = static_cast<float>(p.values.water_movement_efficiency.value_or(0.0));
+      result = fluid_move(motion, values.input, values, fluid, env);
+      break;
+    }
+    default: result = land_move(motion, values.input, values, env); break;
+  }
+  p.position = motion.position;
+  p.motion = motion.velocity;
+  s.jump_cooldown = motion.jump_cooldown;
+  p.on_ground = motion.on_ground ? 1 : 0;
+  return result;
+}
+
+FallingTravel falling_block_step(LoadedGame& game, FallingBlock& block) {
+  const MovementQueryContext context = movement_query_context(game);
+  const FluidQueryContext fluids = fluid_query_context(game);
+  BubbleContactsSlot contacts;
+  const FallingBlockStep step =
+      falling_block(block, game.world.origin, movement::saved_shape_source(context), &fluids, contacts);
+  FallingTravel out;
+  out.on_ground = step.landed;
+  if (contacts && *contacts) {
+    for (const BubbleContact& column : **contacts) {
+      if (const std::optional<IVec3> at = game.absolute_position(column.position)) {
+        out.effect_positions.emplace_back(*at, column.at_top != 0);
+      }
+    }
+  }
+  return out;
+}
+
+DVec3 demo_travel(Session& session, const DemoTravelRequest& request) {
+  TravelInput input;
+  input.forward = session.movement.forward;
+  input.strafe = session.movement.strafe;
+  input.yaw_degrees = static_cast<float>(static_cast<double>(session.yaw) * 57.29578 - 180.0);
+  input.jump = session.movement.jump;
+  input.sprinting = session.movement.sprinting;
+  input.using_item = session.item_use.state != kNoItemUse ? 1 : 0;
+  input.moving_slowly = session.pose == 1 || session.pose == 2 ? 1 : 0;
+  TravelEnvironment env{movement::demo_shape_source(session.world)};
+  env.height = static_cast<float>(player_box_height(session.pose));
+  env.fall_distance = session.survival.fall_distance;
+  env.descend = session.movement.sneak != 0;
+  env.fly_speed = request.speed;
+  TravelValues values;
+  values.slipperiness = 0.6f;
+  values.movement_speed = request.speed;
+  values.jump_velocity = request.jump_power;
+  values.gravity = request.gravity;
+  values.slow_falling = request.slow_falling ? 1 : 0;
+  TravelMotion motion{session.position, session.velocity, session.travel_state, session.on_ground};
+  TravelResult result;
+  switch (request.mode) {
+    case DemoTravelRequest::Mode::Spectator:
+      result = spectator_flight(motion, input, env.descend, request.speed, request.factor);
+      break;
+    case DemoTravelRequest::Mode::Flying: result = creative_flight(motion, input, values, env); break;
+    case DemoTravelRequest::Mode::Land: result = land_move(motion, input, values, env); break;
+  }
+  session.position = motion.position;
+  session.velocity = motion.velocity;
+  session.travel_state = motion.jump_cooldown;
+  session.on_ground = motion.on_ground;
+  return result.movement;
 }
 
 }  // namespace loam::travel

@@ -12,6 +12,10 @@
 namespace loam {
 
 struct FallingBlock;
+struct FallingTravel;
+struct LoadedGame;
+struct Session;
+struct DemoTravelRequest;
 
 // The player's travel state, in the game's local frame (the saved record of motion is `PlayerMotion`).
 struct TravelMotion {
@@ -91,6 +95,12 @@ TravelResult spectator_flight(TravelMotion& motion, const TravelInput& input, bo
 using BubbleContactsSlot = std::optional<Result<std::vector<BubbleContact>>>;
 FallingBlockStep falling_block(FallingBlock& block, const IVec3& origin, const BlockShapeSource& shapes,
                                const FluidQueryContext* fluids, BubbleContactsSlot& contacts);
+
+// The tick's entry points: the player's travel in the mode the tick chose, over the saved world or
+// the demo world, and one falling block's step.
+TravelResult player_travel(LoadedGame& game, const TravelValues& values);
+FallingTravel falling_block_step(LoadedGame& game, FallingBlock& block);
+DVec3 demo_travel(Session& session, const DemoTravelRequest& request);
 
 }  // namespace travel
 }  // namespace loam
