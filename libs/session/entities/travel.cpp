@@ -440,7 +440,6 @@ class SavedTravelSurface final : public TravelSurface {
  public:
   SavedTravelSurface(LoadedGame& game, const TravelValues& values)
       : game_(game), context_(movement_query_context(game)), fluids_(fluid_query_context(game)) {
-    const PlayerState& p = game.player;
     const PlayerPhaseState& s = game.player_phases;
     landing_.context = context_;
     landing_.gravity = values.gravity;
@@ -451,7 +450,6 @@ class SavedTravelSurface final : public TravelSurface {
     if (game.installed.bounce_suppression_tag) landing_.suppress_bounce_tag = &**game.installed.bounce_suppression_tag;
     landing_.movement_efficiency = values.movement_efficiency;
     landing_.support = &support_;
-    (void)p;
   }
 
   std::uint8_t climbable(const DVec3& position) override {
