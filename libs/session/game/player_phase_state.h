@@ -161,6 +161,8 @@ struct PlayerPhaseState {
   std::array<double, 3> reported_position{};
   std::array<double, 3> report_base{};
   std::array<double, 3> reported_motion{};
+  // Entity movement.
+  std::optional<std::array<double, 3>> wanted_motion;  // what the travel asked of the clipped move
 };
 
 }  // namespace loam

@@ -11,6 +11,8 @@
 #include "resources/resource_id.h"
 #include "session/blocks/redstone_lamp.h"
 #include "session/entities/heightmaps.h"
+#include "session/entities/movement.h"
+#include "session/entities/travel.h"
 #include "session/game/loaded_game.h"
 #include "session/game/respawn.h"
 #include "session/items/pending_chest_loot.h"
@@ -354,7 +356,12 @@ Result<void> EntityRules::respawn_chunk_ready(const LoadedGame& game, std::int32
 
 void EntityRules::spawn_experience_orbs(LoadedGame&, const DVec3&, std::int32_t) {}
 void EntityRules::tick_items_while_dead(LoadedGame& game, std::uint8_t) { tick_item_entities(game); }
-bool EntityRules::scan_blocks(const LoadedGame&, const std::array<double, 6>&) { return true; }
+bool EntityRules::scan_blocks(const LoadedGame& game, const std::array<double, 6>& box) {
+  const IVec3& o = game.world.origin;
+  const Aabb local{{box[0] - o.x, box[1] - o.y, box[2] - o.z}, {box[3] - o.x, box[4] - o.y, box[5] - o.z}};
+  const MovementQueryContext context = movement_query_context(game);
+  return movement::box_is_free(local, movement::saved_shape_source(context));
+}
 
 RayHit InventoryRules::target_block(const LoadedGame&, const std::array<double, 3>&, const std::array<float, 3>&,
                                     double) {
@@ -536,7 +543,9 @@ Result<bool> FluidRules::update_bubble_column(BubbleStaging& staging, const IVec
 SkyLightPoll LightEngine::poll_sky_light(LoadedGame&) { return {}; }
 void LightEngine::relight(LoadedGame&, const IVec3&) {}
 
-FallingTravel EntityRules::travel_falling_block(LoadedGame&, FallingBlock&) { return {}; }
+FallingTravel EntityRules::travel_falling_block(LoadedGame& game, FallingBlock& block) {
+  return travel::falling_block_step(game, block);
+}
 
 void LootEffects::drop_block_loot(LoadedGame&, BlockStateId, const IVec3&) {}
 
@@ -617,8 +626,9 @@ void EntityRules::ignite_player(LoadedGame& game, std::int32_t ticks) {
   game.player.fire_ticks = std::max<std::int16_t>(game.player.fire_ticks, static_cast<std::int16_t>(scaled));
 }
 
-// Without the movement rules the player stays where it is.
-TravelResult EntityRules::travel(LoadedGame&, const TravelValues&) { return {}; }
+TravelResult EntityRules::travel(LoadedGame& game, const TravelValues& values) {
+  return travel::player_travel(game, values);
+}
 
 // Without the location effect rules nothing is replaced round the player.
 void LootEffects::apply_location_effects(LoadedGame&, bool) {}

@@ -4,13 +4,16 @@
 #include <cmath>
 #include <utility>
 
+#include "session/entities/travel.h"
 #include "session/game/tick.h"
 
 namespace loam {
 
-// Defaults: without the shared entity, mining and loot rules the player stands still, damage comes off
-// health as it is dealt, and nothing drops.
-DVec3 DemoRules::travel(Session&, const DemoTravelRequest&) { return DVec3{}; }
+// Defaults: the player moves by the shared travel rules; without the entity, mining and loot rules
+// damage comes off health as it is dealt, and nothing drops.
+DVec3 DemoRules::travel(Session& session, const DemoTravelRequest& request) {
+  return travel::demo_travel(session, request);
+}
 
 Result<DemoHurt> DemoRules::hurt(Session& session, float amount, std::string_view) {
   if (session.survival.hurt_cooldown > 10) return DemoHurt{0.0f, false, false};

@@ -1,0 +1,126 @@
+#include "session/blocks/plain_space.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string_view>
+
+#include "core/saturating.h"
+
+namespace loam::plain_space {
+namespace {
+
+constexpr std::string_view kPlainNames[] = {
+    "voxelmoor:air",
+    "voxelmoor:cave_air",
+    "voxelmoor:void_air",
+    "voxelmoor:dirt",
+    "voxelmoor:coarse_dirt",
+    "voxelmoor:grass_block",
+    "voxelmoor:clay",
+    "voxelmoor:sand",
+    "voxelmoor:red_sand",
+    "voxelmoor:gravel",
+    "voxelmoor:stone",
+    "voxelmoor:cobblestone",
+    "voxelmoor:granite",
+    "voxelmoor:diorite",
+    "voxelmoor:andesite",
+    "voxelmoor:polished_granite",
+    "voxelmoor:polished_diorite",
+    "voxelmoor:polished_andesite",
+    "voxelmoor:sandstone",
+    "voxelmoor:red_sandstone",
+    "voxelmoor:stone_bricks",
+    "voxelmoor:mossy_stone_bricks",
+    "voxelmoor:cracked_stone_bricks",
+    "voxelmoor:end_stone",
+    "voxelmoor:netherrack",
+    "voxelmoor:oak_planks",
+    "voxelmoor:spruce_planks",
+};
+
+constexpr double kInset = 1e-7;
+
+bool is_air_name(std::string_view name) {
+  return name == "voxelmoor:air" || name == "voxelmoor:cave_air" || name == "voxelmoor:void_air";
+}
+
+// The state at a position relative to the origin; none when it overflows, its chunk is not full and
+// resident, or no block array holds it.
+const BlockState* read_state(const LoadedWorld& world, const IVec3& origin, std::int64_t x, std::int64_t y,
+                             std::int64_t z) {
+  const std::int64_t ax = x + origin.x, ay = y + origin.y, az = z + origin.z;
+  constexpr std::int64_t lo = std::numeric_limits<std::int32_t>::min(), hi = std::numeric_limits<std::int32_t>::max();
+  if (ax < lo || ax > hi || ay < lo || ay > hi || az < lo || az > hi) return nullptr;
+  const IVec3 at{static_cast<std::int32_t>(ax), static_cast<std::int32_t>(ay), static_cast<std::int32_t>(az)};
+  const auto chunk = world.chunks.find(chunk_of(at));
+  if (chunk == world.chunks.end() || chunk->second->status != "voxelmoor:full") return nullptr;
+  const std::optional<BlockStateId> id = world.block_state_at(at.x, at.y, at.z);
+  return id ? world.state(*id) : nullptr;
+}
+
+}  // namespace
+
+bool is_plain_block(const BlockState& state) {
+  if (std::find(std::begin(kPlainNames), std::end(kPlainNames), state.name) == std::end(kPlainNames)) return false;
+  if (state.name != "voxelmoor:grass_block") return state.properties.empty();
+  if (state.properties.size() != 1) return false;
+  const auto snowy = state.properties.find("snowy");
+  return snowy != state.properties.end() && (snowy->second == "true" || snowy->second == "false");
+}
+
+bool is_open_plain_space(PlainSpaceCache& cache, const LoadedWorld& world, const IVec3& origin, std::int32_t min_y,
+                         std::int32_t max_y, const Aabb& box, const DVec3& motion) {
+  for (int a = 0; a < 3; ++a) {
+    if (!std::isfinite(box.min[a]) || !std::isfinite(box.max[a]) || !std::isfinite(motion[a])) return false;
+    if (!(box.min[a] <= box.max[a])) return false;
+  }
+  std::array<std::int32_t, 6> key{};
+  std::int64_t cells = 1;
+  for (int a = 0; a < 3; ++a) {
+    const double lo = std::min(box.min[a], box.min[a] + motion[a]) - 1.0;
+    const double hi = std::max(box.max[a], box.max[a] + motion[a]) + 1.0;
+    if (!(lo >= -2147483648.0 && hi <= 2147483647.0)) return false;
+    key[a] = saturating_floor<std::int32_t>(lo);
+    key[a + 3] = saturating_floor<std::int32_t>(hi);
+    cells *= static_cast<std::int64_t>(key[a + 3]) - key[a] + 1;
+    if (cells < 1 || cells > kMaxCells) return false;
+  }
+
+  bool plain = true;
+  if (const auto cached = cache.entries.find(key); cached != cache.entries.end()) {
+    plain = cached->second;
+  } else {
+    for (std::int64_t x = key[0]; x <= key[3] && plain; ++x) {
+      for (std::int64_t y = key[1]; y <= key[4] && plain; ++y) {
+        const std::int64_t absolute_y = y + origin.y;
+        if (absolute_y < min_y || absolute_y >= max_y) continue;
+        for (std::int64_t z = key[2]; z <= key[5] && plain; ++z) {
+          const BlockState* state = read_state(world, origin, x, y, z);
+          plain = state != nullptr && is_plain_block(*state);
+        }
+      }
+    }
+    if (cache.entries.size() < PlainSpaceCache::kMaxEntries) cache.entries.emplace(key, plain);
+  }
+  if (!plain) return false;
+
+  std::array<std::int32_t, 3> lo{}, hi{};
+  for (int a = 0; a < 3; ++a) {
+    const double min = box.min[a] + kInset, max = box.max[a] - kInset;
+    if (max < min) return false;
+    lo[a] = saturating_floor<std::int32_t>(min);
+    hi[a] = saturating_floor<std::int32_t>(max);
+  }
+  for (std::int64_t x = lo[0]; x <= hi[0]; ++x) {
+    for (std::int64_t y = lo[1]; y <= hi[1]; ++y) {
+      for (std::int64_t z = lo[2]; z <= hi[2]; ++z) {
+        const BlockState* state = read_state(world, origin, x, y, z);
+        if (state == nullptr || !is_air_name(state->name)) return false;
+      }
+    }
+  }
+  return true;
+}
+
+}  // namespace loam::plain_space

@@ -1,0 +1,125 @@
+#include "session/blocks/movement_queries.h"
+
+#include <gtest/gtest.h>
+
+#include "gamedata/block_tags.h"
+#include "session/blocks/entity_rain.h"
+#include "session/blocks/plain_space.h"
+#include "session/game/loaded_game.h"
+#include "testing/block_game_fixture.h"
+
+namespace loam {
+namespace {
+
+using testing::block;
+using testing::BlockGameFixture;
+
+BlockState trapdoor(std::string_view facing, std::string_view open) {
+  return block(
+      "voxelmoor:oak_trapdoor",
+      {{"facing", facing}, {"half", "bottom"}, {"open", open}, {"powered", "false"}, {"waterlogged", "false"}});
+}
+BlockState ladder(std::string_view facing) {
+  return block("voxelmoor:ladder", {{"facing", facing}, {"waterlogged", "false"}});
+}
+
+TEST(MovementQueries, ClimbingTallSupportsAndHoney) {
+  BlockGameFixture fx([](testing::WorldFixture& w) {
+    w.set({0, 32, 0}, ladder("north")).set({0, 33, 0}, trapdoor("north", "true"));
+    w.set({1, 32, 0}, ladder("north")).set({1, 33, 0}, trapdoor("north", "false"));
+    w.set({2, 32, 0}, ladder("north")).set({2, 33, 0}, trapdoor("south", "true"));
+    w.set({3, 32, 0}, "voxelmoor:scaffolding").set({4, 32, 0}, "voxelmoor:vine");
+    w.set({5, 32, 0}, "voxelmoor:honey_block");
+    w.set({6, 32, 0}, block("voxelmoor:oak_fence_gate", {{"facing", "north"}}));
+    w.set({7, 32, 0}, "voxelmoor:cobblestone_wall").set({8, 32, 0}, "voxelmoor:oak_fence");
+    w.set_status({1, 0}, std::string("voxelmoor:features"));
+  });
+  const MovementQueryContext c = movement_query_context(fx.game());
+  BlockTagSet tag;
+  tag.tags[ResourceId{"voxelmoor", "climbable"}] = {"voxelmoor:ladder", "voxelmoor:scaffolding", "voxelmoor:vine"};
+  tag.block_ids = {"voxelmoor:ladder", "voxelmoor:scaffolding", "voxelmoor:vine", "voxelmoor:oak_trapdoor",
+                   "voxelmoor:honey_block"};
+  const std::pair<IVec3, std::uint8_t> climbs[] = {
+      {{0, 32, 0}, kClimbable},
+      {{0, 33, 0}, kClimbable},
+      {{1, 33, 0}, kNotClimbable},
+      {{2, 33, 0}, kNotClimbable},
+      {{4, 32, 0}, kClimbable},
+      {{5, 32, 0}, kNotClimbable},
+      {{3, 32, 0}, kClimbableScaffolding},
+      {{20, 32, 0}, kNotClimbable},
+  };
+  for (const auto& [at, expected] : climbs) EXPECT_EQ(climbable_at(c, at, tag), expected) << at.x << " " << at.y;
+
+  EXPECT_EQ(velocity_factor_at(c, {5, 32, 0}), 0.5f);
+  EXPECT_EQ(velocity_factor_at(c, {4, 32, 0}), 1.0f);
+  EXPECT_EQ(velocity_factor_at(c, {20, 32, 0}), 1.0f) << "unloaded ground";
+  EXPECT_TRUE(is_tall_support_at(c, {6, 32, 0}));
+  EXPECT_TRUE(is_tall_support_at(c, {7, 32, 0}));
+  EXPECT_FALSE(is_tall_support_at(c, {8, 32, 0})) << "fences are not";
+  EXPECT_FALSE(is_tall_support_at(c, {20, 32, 0}));
+}
+
+TEST(EntityInRain, FeetThenHead) {
+  testing::WorldFixture terrain(BlockGameFixture::standard_spec());
+  terrain.sky_lit_from(32);
+  HeightmapMap maps;
+  Heightmaps column;
+  column.min_y = 0;
+  column.max_y = 64;
+  for (auto& c : column.columns) {
+    c = std::array<std::uint32_t, kHeightmapColumns>{};
+    c->fill(32);
+    (*c)[1] = 40;  // a roof over x 1, z 0, its top block at y 39
+    (*c)[2] = 34;  // a low roof over x 2
+  }
+  maps[{0, 0}] = Shared<Heightmaps>::make(column);
+  PrecipitationBiomes biomes;
+  biomes["voxelmoor:plains"] = BiomeClimate{0.8f, true, BiomeClimate::TemperatureModifier::None};
+  const RainQuery query{1, 63, &maps, &biomes, &terrain.world(), {0, 0, 0}, true, 1};
+  EXPECT_EQ(entity_in_rain({0.5, 32.0, 0.5}, 1.8, query), kRain) << "open sky";
+  EXPECT_EQ(entity_in_rain({1.5, 32.0, 0.5}, 1.8, query), kNoRain) << "under a roof";
+  EXPECT_EQ(entity_in_rain({2.5, 32.5, 0.5}, 1.8, query), kRain) << "the head reaches above the low roof";
+  EXPECT_EQ(entity_in_rain({17.5, 32.0, 0.5}, 1.8, query), kRainUnknown) << "no heightmap";
+  EXPECT_EQ(entity_in_rain({3e9, 32.0, 0.5}, 1.8, query), kRainUnknown);
+}
+
+TEST(PlainSpace, OpenCavesAndTheirLimits) {
+  BlockGameFixture fx([](testing::WorldFixture& w) {
+    w.fill({0, 20, 0}, {4, 23, 4}, "voxelmoor:air");
+    w.set({10, 32, 10}, "voxelmoor:torch");
+    w.set({12, 31, 10}, block("voxelmoor:grass_block", {{"snowy", "true"}}));
+    w.set({14, 31, 10}, block("voxelmoor:grass_block", {{"snowy", "true"}, {"odd", "x"}}));
+  });
+  LoadedGame& game = fx.game();
+  const LoadedWorld& world = *game.world.world;
+  PlainSpaceCache cache;
+  const auto open = [&](const Aabb& box, const DVec3& motion) {
+    return plain_space::is_open_plain_space(cache, world, game.world.origin, game.world.min_y, game.world.top, box,
+                                            motion);
+  };
+  const Aabb item{{2.375, 20.0, 2.375}, {2.625, 20.25, 2.625}};
+  EXPECT_TRUE(open(item, {0.0, -0.04, 0.0})) << "stone and air only, the item in air";
+  EXPECT_EQ(cache.entries.size(), 1u);
+  EXPECT_TRUE(open(item, {0.0, -0.04, 0.0}));
+  EXPECT_EQ(cache.entries.size(), 1u) << "the second call takes the cached scan";
+
+  EXPECT_FALSE(open(Aabb{{10.4, 32.0, 10.4}, {10.6, 32.2, 10.6}}, {0, 0, 0})) << "a torch is not plain";
+  EXPECT_TRUE(open(Aabb{{12.4, 32.0, 10.4}, {12.6, 32.2, 10.6}}, {0, 0, 0})) << "snowy grass is";
+  EXPECT_FALSE(open(Aabb{{14.4, 32.0, 10.4}, {14.6, 32.2, 10.6}}, {0, 0, 0})) << "grass with another property";
+  EXPECT_FALSE(open(item, {100.0, 0.0, 0.0})) << "beyond 4096 cells";
+  EXPECT_FALSE(open(item, {std::numeric_limits<double>::quiet_NaN(), 0.0, 0.0}));
+  // At the top of the build height the rows above are skipped, but the box itself must read as air.
+  EXPECT_TRUE(open(Aabb{{2.4, 62.5, 2.4}, {2.6, 62.9, 2.6}}, {0, 0, 0}));
+  EXPECT_FALSE(open(Aabb{{2.4, 63.5, 2.4}, {2.6, 64.5, 2.6}}, {0, 0, 0}));
+
+  PlainSpaceCache full;
+  for (std::int32_t i = 0; full.entries.size() < PlainSpaceCache::kMaxEntries; ++i)
+    full.entries[{i, 0, 0, 0, 0, 0}] = false;
+  EXPECT_TRUE(plain_space::is_open_plain_space(full, world, game.world.origin, game.world.min_y, game.world.top, item,
+                                               {0, 0, 0}));
+  EXPECT_EQ(full.entries.size(), PlainSpaceCache::kMaxEntries) << "a full cache stops learning";
+}
+
+}  // namespace
+}  // namespace loam

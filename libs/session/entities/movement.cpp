@@ -1,0 +1,203 @@
+#include "session/entities/movement.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "core/saturating.h"
+
+namespace loam::movement {
+namespace {
+
+constexpr double kCellMargin = 1e-6;
+constexpr double kOverlapSlack = 1e-7;
+constexpr double kProbeDepth = 1e-6;
+constexpr double kOnBlockOffset = static_cast<double>(0.2f);
+constexpr double kSupportOffset = static_cast<double>(0.500001f);
+constexpr std::int32_t kMinI32 = std::numeric_limits<std::int32_t>::min();
+
+constexpr ShapeBox kUnitCubeBoxes[] = {kUnitCube};
+constexpr ShapeBox kPathBoxes[] = {kPathBox};
+
+std::int32_t floor_i32(double v) { return saturating_floor<std::int32_t>(v); }
+// The extra cell below a range, held at the smallest coordinate.
+std::int32_t one_below(std::int32_t v) { return v == kMinI32 ? v : v - 1; }
+
+// Cell loops in int64 so that a range ending at the largest coordinate stops there.
+template <typename F>
+bool for_each_cell(const IVec3& lo, const IVec3& hi, const F& visit) {
+  for (std::int64_t x = lo.x; x <= hi.x; ++x) {
+    for (std::int64_t y = lo.y; y <= hi.y; ++y) {
+      for (std::int64_t z = lo.z; z <= hi.z; ++z) {
+        if (!visit(IVec3{static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), static_cast<std::int32_t>(z)})) {
+          return false;
+        }
+      }
+    }
+  }
+  return true;
+}
+
+// A lone unit cube is tested exactly; every other shape is shrunk by the slack on every side, so
+// that an entity resting on a partial block is not caught in it by rounding.
+double slack_of(std::span<const ShapeBox> boxes) {
+  return boxes.size() == 1 && boxes[0] == kUnitCube ? 0.0 : kOverlapSlack;
+}
+
+bool overlaps(const Aabb& e, const ShapeBox& b, const IVec3& cell, double s) {
+  const double i = cell.x, j = cell.y, k = cell.z;
+  return e.max[0] > static_cast<double>(b.min_x) + i + s && e.max[1] > static_cast<double>(b.min_y) + j + s &&
+         e.max[2] > static_cast<double>(b.min_z) + k + s && e.min[0] < static_cast<double>(b.max_x) + i - s &&
+         e.min[1] < static_cast<double>(b.max_y) + j - s && e.min[2] < static_cast<double>(b.max_z) + k - s;
+}
+
+bool cell_overlaps(const Aabb& e, std::span<const ShapeBox> boxes, const IVec3& cell) {
+  const double s = slack_of(boxes);
+  for (const ShapeBox& b : boxes) {
+    if (overlaps(e, b, cell, s)) return true;
+  }
+  return false;
+}
+
+bool ends_with(std::string_view text, std::string_view suffix) {
+  return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
+}
+
+IVec3 standing_pos(const MovementQueryContext& context, const DVec3& position, const SupportingBlock& support,
+                   double offset, bool fences_count) {
+  const std::int32_t below = floor_i32(position[1] - offset);
+  if (!support.found) return IVec3{floor_i32(position[0]), below, floor_i32(position[2])};
+  if (const BlockState* state = movement_state_at(context, support.pos)) {
+    const std::string_view name = state->name;
+    if ((fences_count && ends_with(name, "_fence")) || ends_with(name, "_wall") || ends_with(name, "_fence_gate")) {
+      return support.pos;
+    }
+  }
+  return IVec3{support.pos.x, below, support.pos.z};
+}
+
+}  // namespace
+
+std::span<const ShapeBox> demo_boxes_at(const BlockWorld& world, const IVec3& cell) {
+  const BlockKind kind = world.block_at(cell);
+  if (!kind.is_present()) return {};
+  if (kind.kind_class() != BlockKind::kWoodClass &&
+      (kind.byte(0) == BlockKind::kDirtPath || kind.byte(0) == BlockKind::kFarmland)) {
+    return kPathBoxes;
+  }
+  return kUnitCubeBoxes;
+}
+
+BlockShapeSource demo_shape_source(const BlockWorld& world) {
+  return BlockShapeSource(
+      &world, [](const void* c, const IVec3& cell) { return demo_boxes_at(*static_cast<const BlockWorld*>(c), cell); });
+}
+
+BlockShapeSource saved_shape_source(const MovementQueryContext& context) {
+  return BlockShapeSource(&context, [](const void* c, const IVec3& cell) {
+    return collision_boxes_at(*static_cast<const MovementQueryContext*>(c), cell);
+  });
+}
+
+Aabb player_box(const DVec3& position, float height) {
+  const double w = kPlayerHalfWidth;
+  return Aabb{{position[0] - w, position[1], position[2] - w},
+              {position[0] + w, position[1] + static_cast<double>(height), position[2] + w}};
+}
+
+DVec3 move_box_against_blocks(const Aabb& box, const DVec3& d, bool on_ground, float step_height,
+                              const BlockShapeSource& source) {
+  const double s = step_height;
+  const IVec3 lo{floor_i32(box.min[0] + std::min(d[0], 0.0) - kCellMargin),
+                 one_below(floor_i32(box.min[1] + std::min(d[1], 0.0) + std::min(s, 0.0) - kCellMargin)),
+                 floor_i32(box.min[2] + std::min(d[2], 0.0) - kCellMargin)};
+  const IVec3 hi{floor_i32(box.max[0] + std::max(d[0], 0.0) + kCellMargin),
+                 floor_i32(box.max[1] + std::max(d[1], 0.0) + std::max(s, 0.0) + kCellMargin),
+                 floor_i32(box.max[2] + std::max(d[2], 0.0) + kCellMargin)};
+  std::vector<ShapeGrid> records;
+  for_each_cell(lo, hi, [&](const IVec3& cell) {
+    const std::span<const ShapeBox> boxes = source.boxes_at(cell);
+    if (!boxes.empty()) records.push_back(compile_block_shape(cell, boxes));
+    return true;
+  });
+  return collide_with_step(box, d, on_ground, step_height, records);
+}
+
+DVec3 move_box_against_blocks(const DVec3& position, float height, const DVec3& motion, bool on_ground,
+                              const BlockShapeSource& source) {
+  return move_box_against_blocks(player_box(position, height), motion, on_ground, kPlayerStepHeight, source);
+}
+
+bool box_is_free(const Aabb& box, const BlockShapeSource& source) {
+  const IVec3 lo{floor_i32(box.min[0] - kOverlapSlack), one_below(floor_i32(box.min[1] - kOverlapSlack)),
+                 floor_i32(box.min[2] - kOverlapSlack)};
+  const IVec3 hi{floor_i32(box.max[0] + kOverlapSlack), floor_i32(box.max[1] + kOverlapSlack),
+                 floor_i32(box.max[2] + kOverlapSlack)};
+  return for_each_cell(lo, hi, [&](const IVec3& cell) { return !cell_overlaps(box, source.boxes_at(cell), cell); });
+}
+
+bool player_box_fits(const DVec3& position, float height, const BlockShapeSource& source) {
+  const double w = kPlayerHalfWidth;
+  const Aabb box{{position[0] - w + kOverlapSlack, position[1] + kOverlapSlack, position[2] - w + kOverlapSlack},
+                 {position[0] + w - kOverlapSlack, position[1] + static_cast<double>(height) - kOverlapSlack,
+                  position[2] + w - kOverlapSlack}};
+  return box_is_free(box, source);
+}
+
+SupportingBlock find_supporting_block(const DVec3& position, double w, const DVec3& offset,
+                                      const BlockShapeSource& source) {
+  const double cx = position[0] + offset[0], cy = position[1] + offset[1], cz = position[2] + offset[2];
+  const Aabb probe{{cx - w, cy - kProbeDepth, cz - w}, {cx + w, cy, cz + w}};
+  const IVec3 lo{floor_i32(cx - w - kOverlapSlack), one_below(floor_i32(cy - kProbeDepth - kOverlapSlack)),
+                 floor_i32(cz - w - kOverlapSlack)};
+  const IVec3 hi{floor_i32(cx + w + kOverlapSlack), floor_i32(cy + kOverlapSlack), floor_i32(cz + w + kOverlapSlack)};
+  SupportingBlock best;
+  double best_distance = 0.0;
+  for_each_cell(lo, hi, [&](const IVec3& cell) {
+    if (!cell_overlaps(probe, source.boxes_at(cell), cell)) return true;
+    const double dx = cell.x + 0.5 - position[0];
+    const double dy = cell.y + 0.5 - position[1];
+    const double dz = cell.z + 0.5 - position[2];
+    const double distance = dx * dx + dy * dy + dz * dz;
+    const auto rank = [](const IVec3& p) { return std::tuple{p.y, p.z, p.x}; };
+    if (!best.found || distance < best_distance || (distance == best_distance && rank(cell) > rank(best.pos))) {
+      best = SupportingBlock{true, cell};
+      best_distance = distance;
+    }
+    return true;
+  });
+  return best;
+}
+
+SupportingBlock find_support_after_move(const DVec3& position, double half_width, const DVec3& moved,
+                                        bool previous_none, const BlockShapeSource& source) {
+  const SupportingBlock straight = find_supporting_block(position, half_width, DVec3{0.0, 0.0, 0.0}, source);
+  if (straight.found || previous_none) return straight;
+  return find_supporting_block(position, half_width, DVec3{-moved[0], 0.0, -moved[2]}, source);
+}
+
+IVec3 on_block_pos(const MovementQueryContext& context, const DVec3& position, const SupportingBlock& support) {
+  return standing_pos(context, position, support, kOnBlockOffset, true);
+}
+
+IVec3 supporting_block_pos(const MovementQueryContext& context, const DVec3& position, const SupportingBlock& support) {
+  return standing_pos(context, position, support, kSupportOffset, false);
+}
+
+IVec3 demo_on_block_pos(const DVec3& position, const SupportingBlock& support) {
+  const std::int32_t below = floor_i32(position[1] - kOnBlockOffset);
+  if (!support.found) return IVec3{floor_i32(position[0]), below, floor_i32(position[2])};
+  return IVec3{support.pos.x, below, support.pos.z};
+}
+
+Aabb expand_box_by_motion(const Aabb& box, const DVec3& d) {
+  Aabb out = box;
+  for (int a = 0; a < 3; ++a) {
+    out.min[a] += std::min(d[a], 0.0);
+    out.max[a] += std::max(d[a], 0.0);
+  }
+  return out;
+}
+
+}  // namespace loam::movement

@@ -1,0 +1,130 @@
+#include "session/entities/movement_attributes.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "core/saturating.h"
+#include "gamedata/block_tags.h"
+#include "session/game/loaded_game.h"
+
+namespace loam {
+namespace {
+
+constexpr double kPlayerHalfWidth = static_cast<double>(movement::kPlayerHalfWidth);
+// The drag 0.98f applied for a fraction of the tick: 1 - 0.98f, rounded as the game does.
+constexpr double kFractionalDrag = 0.019999980926513672;
+
+constexpr std::array<std::string_view, 17> kBedLike = {
+    "voxelmoor:shelf_mushroom", "voxelmoor:red_bed",    "voxelmoor:lime_bed",    "voxelmoor:pink_bed",
+    "voxelmoor:gray_bed",       "voxelmoor:cyan_bed",   "voxelmoor:blue_bed",    "voxelmoor:white_bed",
+    "voxelmoor:brown_bed",      "voxelmoor:green_bed",  "voxelmoor:black_bed",   "voxelmoor:orange_bed",
+    "voxelmoor:yellow_bed",     "voxelmoor:purple_bed", "voxelmoor:magenta_bed", "voxelmoor:light_blue_bed",
+    "voxelmoor:light_gray_bed",
+};
+
+const ResourceId& suppress_bounce_tag_id() {
+  static const ResourceId id{"voxelmoor", "suppresses_bounce"};
+  return id;
+}
+const ResourceId& climbable_tag_id() {
+  static const ResourceId id{"voxelmoor", "climbable"};
+  return id;
+}
+
+SupportingBlock search_support(const DVec3& position, const DVec3& made, const LandingValues& values) {
+  return movement::find_support_after_move(position, kPlayerHalfWidth, made, values.no_support,
+                                           movement::saved_shape_source(values.context));
+}
+
+bool slows(std::string_view name) { return name == "voxelmoor:soul_sand" || name == "voxelmoor:honey_block"; }
+
+std::string_view name_or_air(const BlockState* state) {
+  return state != nullptr ? std::string_view(state->name) : std::string_view("voxelmoor:air");
+}
+
+IVec3 floored(const DVec3& p) {
+  return IVec3{saturating_floor<std::int32_t>(p[0]), saturating_floor<std::int32_t>(p[1]),
+               saturating_floor<std::int32_t>(p[2])};
+}
+
+}  // namespace
+
+float block_bounce_factor(std::string_view id) {
+  if (id == "voxelmoor:slime_block") return 1.0f;
+  return std::find(kBedLike.begin(), kBedLike.end(), id) != kBedLike.end() ? 0.75f : 0.0f;
+}
+
+float block_speed_factor(std::string_view at, std::string_view below, double efficiency) {
+  float x = 1.0f;
+  if (at == "voxelmoor:water" || at == "voxelmoor:bubble_column") {
+    x = 1.0f;
+  } else if (slows(at) || slows(below)) {
+    x = 0.4f;
+  }
+  const float e = static_cast<float>(efficiency);
+  return x + (1.0f - x) * e;
+}
+
+std::optional<MovementBlockClass> movement_block_class(const MovementQueryContext& context, const IVec3& position,
+                                                       const IdTextSet* known, const BlockTagSet* climbable_tag) {
+  const auto [loaded, id] = LoadedGame::full_chunk_block_at(*context.world, context.base, context.min_y, context.max_y,
+                                                            position, context.air);
+  if (!loaded) return std::nullopt;
+  const BlockState* state = context.world->state(id);
+  if (state == nullptr || known == nullptr || !known->contains(state->name) || climbable_tag == nullptr) {
+    return std::nullopt;
+  }
+  const std::string_view name = state->name;
+  const bool air = name == "voxelmoor:air" || name == "voxelmoor:cave_air" || name == "voxelmoor:void_air";
+  bool climbable = name == "voxelmoor:powder_snow";
+  if (!climbable) {
+    const Result<bool> tagged = block_tags::contains(*climbable_tag, climbable_tag_id(), name);
+    if (!tagged) return std::nullopt;
+    climbable = *tagged;
+  }
+  return MovementBlockClass{air, climbable, id};
+}
+
+namespace travel {
+
+std::pair<double, double> landing_bounce(const DVec3& position, const DVec3& w, const DVec3& r,
+                                         const LandingValues& values) {
+  const double g = values.slow_falling && w[1] <= 0.0 ? std::min(values.gravity, 0.01) : values.gravity;
+  const double b = values.bounciness;
+  if (r[1] == w[1]) return {b, 0.0};
+  const double t = r[1] / w[1];
+  const double v = (t * g - w[1]) * (1.0 - kFractionalDrag * t);
+  if (w[1] >= 0.0) return {b, b > 0.0 ? v * b : 0.0};
+  if (values.sneak) return {0.0, 0.0};
+  const SupportingBlock support = search_support(position, r, values);
+  if (values.support != nullptr) *values.support = support;
+  const BlockState* below =
+      movement_state_at(values.context, movement::supporting_block_pos(values.context, position, support));
+  if (below == nullptr || values.suppress_bounce_tag == nullptr) return {b, 0.0};
+  const Result<bool> suppressed =
+      block_tags::contains(*values.suppress_bounce_tag, suppress_bounce_tag_id(), below->name);
+  if (!suppressed || *suppressed) return {b, 0.0};
+  if (w[1] >= -g) return {b, 0.0};
+  const float factor = block_bounce_factor(below->name);
+  const double e = std::isnan(factor) ? b : std::max(b, static_cast<double>(factor));
+  return {b, e > 0.0 ? v * e : 0.0};
+}
+
+float surface_effects(const DVec3& position, const DVec3& made, bool landed, const LandingValues& values) {
+  SupportingBlock support;
+  if (landed) {
+    if (values.support != nullptr) {
+      if (!values.support->has_value()) *values.support = search_support(position, made, values);
+      support = **values.support;
+    } else {
+      support = search_support(position, made, values);
+    }
+  }
+  const IVec3 below = movement::supporting_block_pos(values.context, position, support);
+  return block_speed_factor(name_or_air(movement_state_at(values.context, floored(position))),
+                            name_or_air(movement_state_at(values.context, below)), values.movement_efficiency);
+}
+
+}  // namespace travel
+}  // namespace loam
