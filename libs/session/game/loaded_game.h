@@ -38,6 +38,8 @@
 #include "session/blocks/sculk_sensor.h"
 #include "session/entities/effects.h"
 #include "session/entities/item_store.h"
+#include "session/entities/items.h"
+#include "session/entities/orbs.h"
 #include "session/game/event_queues.h"
 #include "session/game/frame_driver.h"
 #include "session/game/player_phase_state.h"
@@ -807,7 +809,6 @@ struct LoadedGame {
   // 0 no, 1 yes, 2 cannot tell.
   std::uint8_t crop_can_survive(const IVec3& position);
   std::uint8_t snow_layer_can_survive(const IVec3& position) const;
-  ExperienceOrbs experience_orbs;
 
   // Chunk-stream hooks.
   std::optional<ChunkPos> player_chunk() const;
@@ -908,6 +909,10 @@ struct LoadedGame {
   Result<std::optional<SavedChest>> load_chest_record(const IVec3& position, bool allow_pending_loot) const;
   // Writes a closed chest screen's slots back into the records.
   void close_chest();
+
+  // items and orbs
+  // Set by the item and orb ticks when an entity met a bubble column; what reads it lies elsewhere.
+  bool bubble_column_contact = false;
 };
 
 namespace loaded_game {
