@@ -41,8 +41,7 @@ class EntityWorld {
   // Movement against the block shapes, with step height 0.
   virtual DVec3 move_box(const Aabb& box, const DVec3& motion, bool on_ground) = 0;
   virtual bool box_is_free(const Aabb& box) = 0;
-  virtual std::optional<IVec3> find_supporting_block(const DVec3& position, double half_width,
-                                                     const DVec3& offset) = 0;
+  virtual std::optional<IVec3> find_supporting_block(const DVec3& position, double half_width, const DVec3& offset) = 0;
 
   // The saved world's environment.
   virtual EntityFluids fluids(const Aabb&, double /*eye_y*/) { return {}; }

@@ -167,7 +167,7 @@ struct ItemStore {
   Lcg48Random drop_random{0};
   std::optional<std::set<ChunkPos>> resident_chunks;
   XoroshiroRandom entity_random;
-  bool entity_random_ready = false;  // the seeding read succeeded
+  bool entity_random_ready = false;   // the seeding read succeeded
   bool entity_random_seeded = false;  // the one seeding attempt has been made
   std::vector<ItemEntity> items;
   std::vector<ItemEntity> removed_saved_items;
