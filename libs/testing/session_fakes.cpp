@@ -359,4 +359,22 @@ void FakeInventoryRules::pick_matching_stack(PlayerInventory& inventory, ItemSta
   InventoryRules::pick_matching_stack(inventory, std::move(stack), creative);
 }
 
+// items and orbs
+Result<std::uint8_t> FakeItemServices::read_damage_resistant(const LoadedGame&, const ItemStack&,
+                                                             const EnchantmentRegistry&, std::string_view damage_type) {
+  resistance_asked.emplace_back(damage_type);
+  return resistance;
+}
+
+void FakeItemServices::move_item_entity(ItemEntity& item, const DVec3& from, const DVec3& to, bool plain) {
+  ++traces;
+  ItemServices::move_item_entity(item, from, to, plain);
+}
+
+Result<RepairOutcome> FakeItemServices::repair_with_experience(const PlayerInventory& inventory, std::int32_t value,
+                                                               Lcg48Random& random) {
+  if (repair) return *repair;
+  return ItemServices::repair_with_experience(inventory, value, random);
+}
+
 }  // namespace loam::testing

@@ -12,6 +12,8 @@
 
 #include "session/game/loaded_game.h"
 #include "session/game/services.h"
+#include "session/items/damage_resistance.h"
+#include "session/items/durability.h"
 
 namespace loam::testing {
 
@@ -271,6 +273,23 @@ class FakeLootEffects final : public LootEffects {
   std::optional<bool> sky_environment_varies(const LoadedGame& game) override;
   Result<std::uint8_t> sky_light_environment(const LoadedGame& game, const ClockStates* clocks,
                                              std::optional<std::pair<float, float>> weather) override;
+};
+
+// items and orbs
+// Scripted item services: fixed resistance answers and mending, recording what was asked.
+class FakeItemServices final : public ItemServices {
+ public:
+  Result<std::uint8_t> resistance = kNotResistant;
+  std::vector<std::string> resistance_asked;
+  std::optional<Result<RepairOutcome>> repair;  // none: the real mending
+  std::uint32_t traces = 0;
+
+  Result<std::uint8_t> read_damage_resistant(const LoadedGame& game, const ItemStack& stack,
+                                             const EnchantmentRegistry& damage_types,
+                                             std::string_view damage_type) override;
+  void move_item_entity(ItemEntity& item, const DVec3& from, const DVec3& to, bool plain) override;
+  Result<RepairOutcome> repair_with_experience(const PlayerInventory& inventory, std::int32_t value,
+                                               Lcg48Random& random) override;
 };
 
 // Puts a new fake into `slot` and returns it; the game keeps ownership.

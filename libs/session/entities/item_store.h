@@ -12,8 +12,8 @@ namespace loam {
 
 using EntityUuid = std::array<std::uint8_t, 16>;
 
-// A splash of a dropped item that the client shows as particles. The dropped item tick leaves the
-// stamp 0; the frame driver writes the tick counter when it moves the event to the client.
+// A splash of a dropped item that the client shows as particles; the frame driver makes one of each
+// splash event of the item store, stamped with the tick counter.
 struct WorldEvent {
   std::uint64_t stamp = 0;
   double x = 0, y = 0, z = 0;     // world coordinates
@@ -24,29 +24,27 @@ struct WorldEvent {
   friend bool operator==(const WorldEvent&, const WorldEvent&) = default;
 };
 
-// What the client draws of one dropped item.
-struct DroppedItemView {
-  EntityUuid uuid{};
-  double x = 0, y = 0, z = 0;  // world coordinates
-  Shared<ItemStack> stack;
+// What the renderer draws of one dropped item; the item store publishes them.
+struct ItemSnapshot {
+  ItemStack stack;
+  std::array<double, 3> position{};  // world coordinates
+  std::array<double, 3> previous_position{};
+  std::int32_t entity_id = 0;
+  std::int32_t age = 0;
+  std::int32_t tick_count = 0;
+  float bob_offset = 0.0f;
 };
 
-// The dropped items of a saved world. The dropped item tick appends to `world_events`; the frame
-// driver empties it after every tick.
-struct ItemStore {
-  std::vector<WorldEvent> world_events;
-  Shared<std::vector<DroppedItemView>> snapshot = Shared<std::vector<DroppedItemView>>::make();
-};
-
-// What the client draws of one experience orb.
-struct ExperienceOrbView {
-  double x = 0, y = 0, z = 0;  // world coordinates
+// What the renderer draws of one experience orb; the orb store publishes them.
+struct OrbSnapshot {
+  std::array<double, 3> position{};  // world coordinates
+  std::array<double, 3> previous_position{};
   std::int32_t value = 0;
+  std::int32_t tick_count = 0;
 };
 
-struct OrbStore {
-  Shared<std::vector<ExperienceOrbView>> snapshot = Shared<std::vector<ExperienceOrbView>>::make();
-};
+using DroppedItemView = ItemSnapshot;
+using ExperienceOrbView = OrbSnapshot;
 
 // What the client draws of one falling block.
 struct FallingBlockView {

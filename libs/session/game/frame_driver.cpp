@@ -101,6 +101,21 @@ float LoadedGame::partial_tick() const {
   return std::min(1.0f, elapsed / 0.05f);
 }
 
+namespace {
+
+// A UUID as four big-endian words turned into its sixteen bytes.
+std::optional<EntityUuid> entity_uuid_bytes(const std::optional<SavedUuid>& words) {
+  if (!words) return std::nullopt;
+  EntityUuid bytes{};
+  for (std::size_t w = 0; w < 4; ++w) {
+    const auto word = static_cast<std::uint32_t>((*words)[w]);
+    for (std::size_t b = 0; b < 4; ++b) bytes[4 * w + b] = static_cast<std::uint8_t>(word >> (24 - 8 * b));
+  }
+  return bytes;
+}
+
+}  // namespace
+
 void LoadedGame::advance_frame(FrameDuration elapsed) {
   driver.accumulator = frame_driver::add_saturating(driver.accumulator, elapsed);
   std::uint32_t ran = 0;
@@ -113,12 +128,14 @@ void LoadedGame::advance_frame(FrameDuration elapsed) {
     transfer_position_records(queues.position_sounds, outputs.positions, outputs.entity_positions);
     transfer_extinguish_records(queues.extinguish_sounds, outputs.extinguishes, outputs.entity_extinguishes);
     transfer_sound_records(queues.sound_events, outputs.sounds);
-    std::vector<WorldEvent> events = std::exchange(items.world_events, {});
-    for (WorldEvent& event : events) {
-      services.blocks->emit_game_event(*this, "voxelmoor:splash", DVec3{event.x, event.y, event.z}, event.source);
-      event.stamp = driver.ticks_completed;
+    for (SplashEvent& splash : std::exchange(items.splash_events, {})) {
+      WorldEvent event{driver.ticks_completed, splash.position[0], splash.position[1], splash.position[2],
+                       splash.motion[0], splash.motion[1], splash.motion[2],
+                       static_cast<std::uint32_t>(splash.entity_id), entity_uuid_bytes(splash.uuid)};
+      services.blocks->emit_game_event(*this, "voxelmoor:splash", splash.position, event.source);
       queues.world_events.push(std::move(event));
     }
+    items::item_entity_snapshot(items);
     deliver_sculk_vibrations();
     ++ran;
   }

@@ -38,6 +38,8 @@
 #include "session/blocks/sculk_sensor.h"
 #include "session/entities/effects.h"
 #include "session/entities/item_store.h"
+#include "session/entities/items.h"
+#include "session/entities/orbs.h"
 #include "session/game/event_queues.h"
 #include "session/game/frame_driver.h"
 #include "session/game/player_phase_state.h"
@@ -807,7 +809,6 @@ struct LoadedGame {
   // 0 no, 1 yes, 2 cannot tell.
   std::uint8_t crop_can_survive(const IVec3& position);
   std::uint8_t snow_layer_can_survive(const IVec3& position) const;
-  ExperienceOrbs experience_orbs;
 
   // Chunk-stream hooks.
   std::optional<ChunkPos> player_chunk() const;
@@ -911,6 +912,9 @@ struct LoadedGame {
 
   // Survival: the break sound and particles of a stack that broke in the player's hands or armour.
   void item_break_effects_at_player(const ItemStack& broken);
+  // items and orbs
+  // Set by the item and orb ticks when an entity met a bubble column; what reads it lies elsewhere.
+  bool bubble_column_contact = false;
 };
 
 namespace loaded_game {

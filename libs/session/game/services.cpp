@@ -10,11 +10,16 @@
 
 #include "resources/resource_id.h"
 #include "session/blocks/redstone_lamp.h"
+#include "session/entities/entity_worlds.h"
 #include "session/entities/heightmaps.h"
 #include "session/entities/movement.h"
 #include "session/entities/travel.h"
+#include "session/entities/items.h"
+#include "session/entities/orbs.h"
 #include "session/game/loaded_game.h"
 #include "session/game/respawn.h"
+#include "session/items/damage_resistance.h"
+#include "session/items/durability.h"
 #include "session/items/pending_chest_loot.h"
 #include "session/items/weather_cycle.h"
 #include "session/residency/bubble_column.h"
@@ -226,13 +231,37 @@ Result<void> LootServices::apply_pending_chest_loot_from_sequence(SavedChest& ch
   return loam::apply_pending_chest_loot(chest, table_id, table, random, luck, registry);
 }
 
-void EntityRules::tick_item_entities(LoadedGame&) {}
+namespace {
+
+// 0 dry, 1 raining, 2 unknown, as the weather of the game gives it.
+std::uint8_t raining_byte(const LoadedGame& game) {
+  if (game.restores.weather_participation == 0) return 0;
+  if (game.restores.weather_participation != 2 && game.restores.weather_levels)
+    return game.restores.weather_levels->rain > 0.2f ? 1 : 0;
+  return 2;
+}
+
+}  // namespace
+
+// Dropped items, then orbs, after the player moved.
+void EntityRules::tick_item_entities(LoadedGame& game) {
+  entity_ticks::tick_items(game, true, raining_byte(game));
+  (void)game.tick_experience_orbs(true);
+}
 Result<SpawnAnswer> EntityRules::search_world_spawn(LoadedGame&) {
   return std::unexpected(Error::msg("world spawn search is unavailable"));
 }
-bool EntityRules::drop_item(LoadedGame&, ItemStack, const DVec3&) { return false; }
-void EntityRules::push_orbs_up(LoadedGame&, const IVec3&) {}
-Result<void> EntityRules::tick_experience_orbs(LoadedGame&, bool, std::uint8_t) { return {}; }
+bool EntityRules::drop_item(LoadedGame& game, ItemStack stack, const DVec3& position) {
+  items::drop_item_at(game.items, position, std::move(stack));
+  return true;
+}
+void EntityRules::push_orbs_up(LoadedGame& game, const IVec3& block) {
+  orbs::push_out_of_blocks(game.orbs, [&](const Aabb& box) { return movement::push_up_out_of_block(box, block); });
+}
+Result<void> EntityRules::tick_experience_orbs(LoadedGame& game, bool alive, std::uint8_t rain) {
+  entity_ticks::tick_orbs(game, alive, rain);
+  return {};
+}
 void LootServices::push_small_entities_up(LoadedGame&, const IVec3&) {}
 std::optional<bool> LootEffects::sky_environment_varies(const LoadedGame&) { return std::nullopt; }
 Result<std::uint8_t> LootEffects::sky_light_environment(const LoadedGame&, const ClockStates*,
@@ -242,9 +271,13 @@ Result<std::uint8_t> LootEffects::sky_light_environment(const LoadedGame&, const
 
 std::optional<RespawnStreamState> EntityRules::respawn_stream_state(const LoadedGame&) { return std::nullopt; }
 std::optional<IVec3> EntityRules::spawn_within_border(const LoadedGame&, const IVec3&) { return std::nullopt; }
-void EntityRules::import_items_from_chunks(LoadedGame&, const std::set<ChunkPos>&) {}
-void EntityRules::import_orbs_from_chunks(LoadedGame&, const std::set<ChunkPos>&) {}
-void EntityRules::import_item_entity(LoadedGame&, SavedItemRecord) {}
+void EntityRules::import_items_from_chunks(LoadedGame& game, const std::set<ChunkPos>& resident) {
+  items::set_resident_chunks(game.items, resident);
+}
+void EntityRules::import_orbs_from_chunks(LoadedGame& game, const std::set<ChunkPos>& resident) {
+  orbs::set_resident_chunks(game.orbs, resident);
+}
+void EntityRules::import_item_entity(LoadedGame& game, SavedItemRecord item) { items::import_entity(game.items, item); }
 Result<SpawnHeightmaps> EntityRules::build_spawn_heightmaps(const LoadedGame&, ChunkPos) {
   return std::unexpected(Error::msg("heightmap builder is unavailable"));
 }
@@ -354,8 +387,13 @@ Result<void> EntityRules::respawn_chunk_ready(const LoadedGame& game, std::int32
   return {};
 }
 
-void EntityRules::spawn_experience_orbs(LoadedGame&, const DVec3&, std::int32_t) {}
-void EntityRules::tick_items_while_dead(LoadedGame& game, std::uint8_t) { tick_item_entities(game); }
+void EntityRules::spawn_experience_orbs(LoadedGame& game, const DVec3& position, std::int32_t amount) {
+  loam::spawn_experience_orbs(game.orbs, position, amount);
+}
+void EntityRules::tick_items_while_dead(LoadedGame& game, std::uint8_t raining) {
+  entity_ticks::tick_items(game, false, raining);
+  (void)tick_experience_orbs(game, false, raining);
+}
 bool EntityRules::scan_blocks(const LoadedGame& game, const std::array<double, 6>& box) {
   const IVec3& o = game.world.origin;
   const Aabb local{{box[0] - o.x, box[1] - o.y, box[2] - o.z}, {box[3] - o.x, box[4] - o.y, box[5] - o.z}};
@@ -633,5 +671,32 @@ TravelResult EntityRules::travel(LoadedGame& game, const TravelValues& values) {
 // Without the location effect rules nothing is replaced round the player.
 void LootEffects::apply_location_effects(LoadedGame&, bool) {}
 bool LootEffects::any_enchanted_equipment(const LoadedGame&) { return false; }
+
+// items and orbs
+// Without the game's item registry only the stack's own component decides.
+Result<std::uint8_t> ItemServices::read_damage_resistant(const LoadedGame& game, const ItemStack& stack,
+                                                         const EnchantmentRegistry& damage_types,
+                                                         std::string_view damage_type) {
+  if (game.installed.item_registry)
+    return items::read_damage_resistant(stack, **game.installed.item_registry, damage_types, damage_type);
+  return items::resists_damage_with_default(stack, 0, NbtTag{}, &damage_types, damage_type);
+}
+
+void ItemServices::move_item_entity(ItemEntity& item, const DVec3& from, const DVec3& to, bool plain) {
+  items::trace_movement(item, from, to, plain);
+}
+
+Result<RepairOutcome> ItemServices::repair_with_experience(const PlayerInventory& inventory, std::int32_t value,
+                                                           Lcg48Random& random) {
+  return inventory::repair_with_experience(inventory, value, random);
+}
+
+float ItemServices::block_slipperiness(std::string_view block_name) {
+  if (block_name == "voxelmoor:ice" || block_name == "voxelmoor:packed_ice" || block_name == "voxelmoor:frosted_ice")
+    return 0.98f;
+  if (block_name == "voxelmoor:blue_ice") return 0.989f;
+  if (block_name == "voxelmoor:slime_block") return 0.8f;
+  return 0.6f;
+}
 
 }  // namespace loam

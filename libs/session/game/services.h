@@ -48,6 +48,8 @@ struct MiningContext;
 struct Recipe;
 struct RecipeSet;
 struct BlockLootTables;
+struct ItemEntity;
+struct RepairOutcome;
 
 // The seams to the subsystems that come later. Each interface holds only what the game state calls
 // of that subsystem; its default answers as the rules do when their data is missing, and the issue
@@ -461,6 +463,17 @@ class LootEffects {
 class ItemServices {
  public:
   virtual ~ItemServices() = default;
+  // items and orbs
+  // kNotResistant, kResistant or kResistanceUndecided: whether the stack resists the damage type.
+  virtual Result<std::uint8_t> read_damage_resistant(const LoadedGame& game, const ItemStack& stack,
+                                                     const EnchantmentRegistry& damage_types,
+                                                     std::string_view damage_type);
+  // The path bookkeeping of a spawned dropped item.
+  virtual void move_item_entity(ItemEntity& item, const DVec3& from, const DVec3& to, bool plain);
+  // Mending by an experience orb's value, drawing from `random`.
+  virtual Result<RepairOutcome> repair_with_experience(const PlayerInventory& inventory, std::int32_t value,
+                                                       Lcg48Random& random);
+  virtual float block_slipperiness(std::string_view block_name);
 };
 
 // What block rules and entity rules call of loot generation and enchantment effects.

@@ -5,6 +5,8 @@
 #include <utility>
 
 #include "session/entities/travel.h"
+#include "session/entities/entity_worlds.h"
+#include "session/entities/orb_tick.h"
 #include "session/game/tick.h"
 
 namespace loam {
@@ -70,9 +72,33 @@ FoodStep DemoRules::food_step(Session& session) {
   return FoodStep{};
 }
 
-void DemoRules::spawn_experience_orbs(Session&, const DVec3&, std::int32_t) {}
-void DemoRules::tick_item_entities(Session&) {}
-void DemoRules::tick_experience_orbs(Session&, bool) {}
+void DemoRules::spawn_experience_orbs(Session& session, const DVec3& position, std::int32_t amount) {
+  loam::spawn_experience_orbs(session.orbs, position, amount);
+}
+
+void DemoRules::tick_item_entities(Session& session) {
+  DemoEntityWorld world(session.world);
+  ItemTickInputs inputs;
+  inputs.player_position = session.position;
+  inputs.pose = session.pose;
+  inputs.mode = session.death ? std::uint8_t{3} : session.game_mode;
+  inputs.inventory = &session.inventory;
+  ItemEntity::tick_session(session.items, inputs, world);
+  items::item_entity_snapshot(session.items);
+}
+
+// The demo has no experience record to reward, so its orbs follow the player but stay.
+void DemoRules::tick_experience_orbs(Session& session, bool alive) {
+  DemoEntityWorld world(session.world);
+  OrbTickInputs inputs;
+  inputs.player_position = session.position;
+  inputs.pose = session.pose;
+  inputs.mode = session.game_mode;
+  inputs.pickup_allowed = alive;
+  inputs.inventory = &session.inventory;
+  inputs.player_random = &session.randoms[0];
+  ExperienceOrb::tick(session.orbs, inputs, world);
+}
 void DemoRules::push_small_entities_up(Session&, const IVec3&) {}
 std::optional<MiningRule> DemoRules::mining_rule(const Session&, std::string_view, const std::optional<ItemStack>&) {
   return std::nullopt;
@@ -168,6 +194,8 @@ void Session::publish() {
   v.attack_bases = AttackBases{1.0, static_cast<double>(attack_speed)};
   v.hand_animation = hands;
   v.last_death = last_death;
+  v.dropped_items = items.snapshot;
+  v.experience_orbs = orbs.snapshot;
   if (death) {
     v.death = DeathRecord{death->tick,
                           death->score,

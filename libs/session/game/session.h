@@ -18,6 +18,8 @@
 #include "gamedata/recipes.h"
 #include "session/entities/effects.h"
 #include "session/entities/item_store.h"
+#include "session/entities/items.h"
+#include "session/entities/orbs.h"
 #include "session/game/event_queues.h"
 #include "session/game/frame_driver.h"
 #include "session/game/player_control.h"
@@ -368,6 +370,10 @@ struct Session {
   }
 
   void publish();
+
+  // items and orbs
+  ItemStore items;
+  OrbStore orbs;
 };
 
 // Writes "{prefix}{error}" to standard error: a shared rule failed and only its step is skipped.

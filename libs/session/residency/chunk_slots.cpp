@@ -153,10 +153,10 @@ bool LoadedGame::chunk_has_tracked_entities(std::int32_t x, std::int32_t z) cons
   if (slot->is_present() && residency.imports.item_chunks.contains(chunk) &&
       !entity_chunk::entities_list(**slot->document).empty())
     return true;
-  for (const DroppedItemView& item : *items.snapshot) {
-    if (entity_chunk_of(item.x, item.z) == chunk) return true;
+  if (items::any_item_in_chunk(items, x, z)) return true;
+  for (const ExperienceOrb& orb : orbs.orbs) {
+    if (entity_chunk_of(orb.position[0], orb.position[2]) == chunk) return true;
   }
-  if (experience_orbs.find_in_chunks({chunk})) return true;
   for (const FallingBlock& block : falling) {
     if (entity_chunk_of(block.position[0], block.position[2]) == chunk) return true;
   }

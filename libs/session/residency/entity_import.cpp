@@ -123,7 +123,7 @@ void LoadedGame::import_saved_entities() {
                                           entity_import::uuid_text(*(*orb)->uuid), c.x, c.z));
         continue;
       }
-      experience_orbs.spawn_saved(**orb);
+      orbs::restore_saved_orb(orbs, **orb);
     }
   }
 

@@ -262,46 +262,4 @@ Result<double> read_fall_distance(const NbtTag& entity) {
 
 }  // namespace saved_entities
 
-void ExperienceOrbs::spawn_saved(const SavedOrbRecord& record) {
-  LiveOrb orb;
-  orb.id = next_id;
-  next_id = static_cast<std::int32_t>(static_cast<std::uint32_t>(next_id) + 1u);
-  orb.serial = next_serial++;
-  if (Result<double> fall = saved_entities::read_fall_distance(*record.saved)) orb.fall_distance = *fall;
-  orb.seed = Lcg48Random(static_cast<std::uint64_t>(random.next_long())).state();
-  orb.position = record.position;
-  orb.motion = record.motion;
-  orb.value = record.value;
-  orb.age = record.age;
-  orb.count = record.count;
-  orb.health = record.health;
-  orb.fire = record.fire;
-  orb.invulnerable_time = record.invulnerable_time;
-  orb.invulnerable = record.invulnerable;
-  orb.on_ground = record.on_ground;
-  orb.no_gravity = record.no_gravity;
-  orb.saved = record.saved;
-  orbs.push_back(std::move(orb));
-  refresh_snapshot();
-}
-
-const LiveOrb* ExperienceOrbs::find_in_chunks(const std::set<ChunkPos>& chunks) const {
-  constexpr double kMin = std::numeric_limits<std::int32_t>::min();
-  constexpr double kMax = std::numeric_limits<std::int32_t>::max();
-  for (const LiveOrb& orb : orbs) {
-    const double cx = std::floor(orb.position[0] / 16.0);
-    const double cz = std::floor(orb.position[2] / 16.0);
-    if (!(cx >= kMin && cx <= kMax && cz >= kMin && cz <= kMax)) continue;
-    if (chunks.contains(ChunkPos{static_cast<std::int32_t>(cx), static_cast<std::int32_t>(cz)})) return &orb;
-  }
-  return nullptr;
-}
-
-void ExperienceOrbs::refresh_snapshot() {
-  std::vector<ExperienceOrbView> views;
-  views.reserve(orbs.size());
-  for (const LiveOrb& orb : orbs) views.push_back({orb.position[0], orb.position[1], orb.position[2], orb.value});
-  snapshot = Shared<std::vector<ExperienceOrbView>>::make(std::move(views));
-}
-
 }  // namespace loam

@@ -77,41 +77,6 @@ struct SavedFallingBlockRecord {
   bool cancel_drop = false;
 };
 
-// A live experience orb of the saved world.
-struct LiveOrb {
-  std::int32_t id = 0;
-  std::uint64_t serial = 0;
-  std::array<double, 3> position{};  // world coordinates
-  std::array<double, 3> motion{};
-  std::int16_t value = 0;
-  std::int16_t age = 0;
-  std::int32_t count = 1;
-  std::int16_t health = 5;
-  std::int16_t fire = 0;
-  std::int32_t invulnerable_time = 0;
-  bool invulnerable = false;
-  bool on_ground = false;
-  bool no_gravity = false;
-  Shared<NbtTag> saved;
-  std::uint64_t seed = 0;                                      // the orb's own generator state
-  std::optional<double> fall_distance = std::nullopt;          // none: not known
-  std::optional<std::array<double, 3>> target = std::nullopt;  // the state play fills in
-};
-
-// The experience orbs of the saved world with the counters and generator new orbs draw from.
-struct ExperienceOrbs {
-  std::vector<LiveOrb> orbs;
-  std::int32_t next_id = 0;
-  std::uint64_t next_serial = 0;
-  Lcg48Random random{0};
-  Shared<std::vector<ExperienceOrbView>> snapshot = Shared<std::vector<ExperienceOrbView>>::make();
-
-  void spawn_saved(const SavedOrbRecord& record);
-  // The first orb lying in one of the chunks.
-  const LiveOrb* find_in_chunks(const std::set<ChunkPos>& chunks) const;
-  void refresh_snapshot();
-};
-
 namespace saved_entities {
 
 using CollisionRegistry = std::map<std::string, bool, std::less<>>;

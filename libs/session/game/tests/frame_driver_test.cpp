@@ -151,7 +151,7 @@ TEST(FrameDriver, WorldEventsAreAnnouncedThenStampedIntoTheBoundedQueue) {
   auto& blocks = testing::install_fake<testing::FakeBlockRules>(game.services.blocks);
   auto& entities = testing::install_fake<testing::FakeEntityRules>(game.services.entities);
   for (std::size_t i = 0; i < kEventQueueBound; ++i) game.queues.world_events.push(WorldEvent{});
-  entities.on_item_tick = [](LoadedGame& g) { g.items.world_events.push_back(WorldEvent{0, 1, 2, 3, 0, 0, 0, 9, {}}); };
+  entities.on_item_tick = [](LoadedGame& g) { g.items.splash_events.push_back(SplashEvent{{1, 2, 3}, {}, 9, {}}); };
   game.advance_frame(ms(50));
   EXPECT_EQ(game.queues.world_events.size(), kEventQueueBound);
   EXPECT_EQ(game.queues.world_events.back().key, 9u);
@@ -159,7 +159,7 @@ TEST(FrameDriver, WorldEventsAreAnnouncedThenStampedIntoTheBoundedQueue) {
   ASSERT_EQ(blocks.game_events.size(), 1u);
   EXPECT_EQ(blocks.game_events[0].event, "voxelmoor:splash");
   EXPECT_EQ(blocks.game_events[0].position, (DVec3{1, 2, 3}));
-  EXPECT_TRUE(game.items.world_events.empty());
+  EXPECT_TRUE(game.items.splash_events.empty());
 }
 
 TEST(FrameDriver, AfterTickTransfersMoveTheTickListsIntoTheQueues) {

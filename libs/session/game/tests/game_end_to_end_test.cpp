@@ -16,7 +16,7 @@ TEST(GameEndToEnd, AFrameOfFiveTicksPublishesOneNewViewAndTheTicksSplashes) {
   entities.on_item_tick = [](LoadedGame& g) {
     if (g.driver.ticks_completed != 2) return;  // only the third tick splashes
     for (std::uint32_t key = 1; key <= 3; ++key) {
-      g.items.world_events.push_back(WorldEvent{0, 1.0 * key, 63, 0.5, 0, 0.1, 0, key, EntityUuid{}});
+      g.items.splash_events.push_back(SplashEvent{{1.0 * key, 63, 0.5}, {0, 0.1, 0}, static_cast<std::int32_t>(key), SavedUuid{}});
     }
   };
   const Shared<PublishedView> before = game.published_view();

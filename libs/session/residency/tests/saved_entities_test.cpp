@@ -122,24 +122,23 @@ TEST(SavedEntityReaders, DefaultsAndConversions) {
 }
 
 TEST(ExperienceOrbSpawn, ConsecutiveIdsAndTwoGeneratorSteps) {
-  ExperienceOrbs orbs;
-  orbs.random = Lcg48Random(42);
+  OrbStore orbs;
+  orbs.seed_random = Lcg48Random(42);
   Compound saved = orb(1.0, 1);
   saved.put("fall_distance", NbtTag(1.5f));
   SavedOrbRecord record = **saved_entities::read_experience_orb(saved);
   Lcg48Random expected(42);
   const std::int64_t first = expected.next_long();
-  orbs.spawn_saved(record);
-  orbs.spawn_saved(record);
+  orbs::restore_saved_orb(orbs, record);
+  orbs::restore_saved_orb(orbs, record);
   ASSERT_EQ(orbs.orbs.size(), 2u);
-  EXPECT_EQ(orbs.orbs[0].id + 1, orbs.orbs[1].id);
-  EXPECT_EQ(orbs.orbs[0].serial + 1, orbs.orbs[1].serial);
-  EXPECT_EQ(orbs.orbs[0].seed, Lcg48Random(static_cast<std::uint64_t>(first)).state());
-  EXPECT_NE(orbs.orbs[0].seed, orbs.orbs[1].seed);
-  EXPECT_EQ(orbs.orbs[0].fall_distance, std::nullopt);  // stored as a float: not known
+  EXPECT_EQ(orbs.orbs[0].entity_id + 1, orbs.orbs[1].entity_id);
+  EXPECT_EQ(orbs.orbs[0].section_stamp + 1, orbs.orbs[1].section_stamp);
+  EXPECT_EQ(orbs.orbs[0].random.state(), Lcg48Random(static_cast<std::uint64_t>(first)).state());
+  EXPECT_NE(orbs.orbs[0].random.state(), orbs.orbs[1].random.state());
+  EXPECT_EQ(orbs.orbs[0].saved_fall_distance, std::nullopt);  // stored as a float: not known
+  EXPECT_EQ(orbs.orbs[0].identity, kSavedIdentity);
   EXPECT_EQ(orbs.snapshot->size(), 2u);
-  EXPECT_EQ(orbs.find_in_chunks({{0, 0}}), &orbs.orbs[0]);
-  EXPECT_EQ(orbs.find_in_chunks({{1, 0}}), nullptr);
 }
 
 struct ImportGame {
@@ -157,7 +156,7 @@ TEST(SavedEntityImport, DuplicateUuidsKeepOutTheWholeItemChunkButOnlyTheOneOrb) 
             (std::vector<std::string>{"duplicate saved item UUID [1, -2, 3, 4] in chunk 1, 0",
                                       "duplicate saved experience-orb UUID [7, -2, 3, 4] in chunk 1, 0"}));
   EXPECT_EQ(g.game.residency.imports.item_uuids.size(), 1u);
-  EXPECT_EQ(g.game.experience_orbs.orbs.size(), 2u);
+  EXPECT_EQ(g.game.orbs.orbs.size(), 2u);
   EXPECT_FALSE(g.game.residency.imports.item_chunks.contains({0, 1}));
   EXPECT_TRUE(g.game.residency.imports.item_chunks.contains({1, 0}));
 }

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "session/blocks/movement_queries.h"
+#include "session/entities/item_tick.h"
+#include "world/block_world.h"
+#include "world/fluid_entity.h"
+
+namespace loam {
+
+struct LoadedGame;
+
+// The item and orb ticks' view of a saved game: movement through the collision shape cache, fluids
+// from the per-state tables, block names of full chunks and the game's rain and item services.
+class SavedEntityWorld final : public EntityWorld {
+ public:
+  // `raining`: 0 dry, 1 raining, 2 unknown.
+  SavedEntityWorld(LoadedGame& game, std::uint8_t raining);
+
+  DVec3 move_box(const Aabb& box, const DVec3& motion, bool on_ground) override;
+  bool box_is_free(const Aabb& box) override;
+  std::optional<IVec3> find_supporting_block(const DVec3& position, double half_width, const DVec3& offset) override;
+  EntityFluids fluids(const Aabb& box, double eye_y) override;
+  std::optional<std::vector<std::uint8_t>> fluid_contacts(const Aabb& box, const DVec3& movement,
+                                                          const DVec3& requested) override;
+  std::optional<EntityBlock> block_at(const IVec3& position) override;
+  std::optional<bool> suppresses_bounce(const EntityBlock& block) override;
+  float slipperiness(std::string_view name) override;
+  std::optional<std::vector<BubbleContact>> bubble_columns(const Aabb& box, const DVec3& movement,
+                                                           const DVec3& requested) override;
+  void note_bubble_column_contact() override;
+  std::uint8_t rain_exposure(const DVec3& position, double height) override;
+  Result<std::uint8_t> damage_resistance(const ItemStack& stack, const EnchantmentRegistry& damage,
+                                         std::string_view damage_type) override;
+  void trace_movement(ItemEntity& item, const DVec3& from, const DVec3& to, bool plain) override;
+  Result<RepairOutcome> repair_with_experience(const PlayerInventory& inventory, std::int32_t value,
+                                               Lcg48Random& random) override;
+  bool add_experience(std::int32_t points) override;
+
+ private:
+  LoadedGame& game_;
+  MovementQueryContext movement_;
+  FluidQueryContext fluids_;
+  std::uint8_t raining_;
+};
+
+// The demo world's blocks for the item and orb ticks; it has no fluids, rain or block names.
+class DemoEntityWorld final : public EntityWorld {
+ public:
+  explicit DemoEntityWorld(const BlockWorld& world) : world_(world) {}
+
+  DVec3 move_box(const Aabb& box, const DVec3& motion, bool on_ground) override;
+  bool box_is_free(const Aabb& box) override;
+  std::optional<IVec3> find_supporting_block(const DVec3& position, double half_width, const DVec3& offset) override;
+
+ private:
+  const BlockWorld& world_;
+};
+
+namespace entity_ticks {
+
+// The saved game's item and orb ticks after the player moved; `alive` false while the player is dead
+// (mode 3 for the items, no orb pickup).
+void tick_items(LoadedGame& game, bool alive, std::uint8_t raining);
+void tick_orbs(LoadedGame& game, bool alive, std::uint8_t raining);
+
+}  // namespace entity_ticks
+}  // namespace loam

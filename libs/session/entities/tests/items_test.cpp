@@ -1,0 +1,200 @@
+#include "session/entities/items.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "session/residency/saved_entities.h"
+
+namespace loam {
+namespace {
+
+ItemStack unresolved(std::string id, std::int32_t count) {
+  return *ItemStack::new_unresolved(std::move(id), count, NbtTag(NbtCompound{}));
+}
+
+SystemRandomSource failing_source() {
+  return [](std::span<std::uint8_t>) { return false; };
+}
+
+SystemRandomSource counting_source() {
+  return [n = std::uint8_t{0}](std::span<std::uint8_t> out) mutable {
+    for (std::uint8_t& b : out) b = ++n;
+    return true;
+  };
+}
+
+TEST(SpawnItemEntities, PortionsFollowTheDefaultMaximum) {
+  ItemStore store;
+  store.system_random = counting_source();
+  const std::vector<BlockLootStack> loot{{unresolved("voxelmoor:ender_pearl", 40), false},
+                                         {unresolved("voxelmoor:mystery_thing", 80), false}};
+  items::spawn_item_entities(store, {0, 64, 0}, {0, 0, 0}, false, loot, std::nullopt);
+  ASSERT_EQ(store.items.size(), 4u);
+  const std::vector<std::int32_t> counts{store.items[0].stack.count, store.items[1].stack.count,
+                                         store.items[2].stack.count, store.items[3].stack.count};
+  EXPECT_EQ(counts, (std::vector<std::int32_t>{16, 16, 8, 80}));
+  EXPECT_EQ(store.items[0].stack.max_stack_size, 16u);
+  EXPECT_FALSE(store.items[3].stack.resolved());  // neither a known item nor a demo block
+  for (const ItemEntity& item : store.items) {
+    EXPECT_EQ(item.pickup_delay, 10);
+    EXPECT_EQ(item.motion[1], 0.2);
+    EXPECT_GE(item.position[1], 64.125);
+    EXPECT_LT(item.position[1], 64.625);
+  }
+  EXPECT_EQ(store.items[3].entity_id, 3);
+  EXPECT_EQ(store.next_section_stamp, 4u);
+}
+
+TEST(SpawnItemEntities, FaceDropsDrawOnlyForTheFreeAxes) {
+  struct Case {
+    IVec3 step;
+    double y;
+    double motion_y;
+  };
+  for (const Case& c : {Case{{0, 1, 0}, 65.0, 0.2}, Case{{0, -1, 0}, 63.75, 0.0}}) {
+    ItemStore store;
+    store.system_random = counting_source();
+    const std::vector<BlockLootStack> loot{{unresolved("voxelmoor:apple", 1), false}};
+    items::spawn_item_entities(store, {3, 64, -2}, c.step, true, loot, std::nullopt);
+    Lcg48Random expected(0);
+    const double ox = expected.next_double(), oz = expected.next_double();
+    const double mx = expected.next_double(), mz = expected.next_double();
+    const ItemEntity& item = store.items.at(0);
+    EXPECT_EQ(item.position[1], c.y);
+    EXPECT_EQ(item.motion[1], c.motion_y);
+    EXPECT_EQ(item.position[0], 3 + (0.5 + (ox * 0.5 - 0.25)));
+    EXPECT_EQ(item.position[2], -2 + (0.5 + (oz * 0.5 - 0.25)));
+    EXPECT_EQ(item.motion[0], mx * 0.2 - 0.1);
+    EXPECT_EQ(item.motion[2], mz * 0.2 - 0.1);
+    EXPECT_EQ(store.drop_random.state(), expected.state());  // four draws, none for y
+  }
+}
+
+TEST(SpawnItemEntities, CopiesTheCustomNameOnlyWhenMarked) {
+  ItemStore store;
+  const NbtTag name(tarn::from_str("Crate"));
+  const std::vector<BlockLootStack> loot{{unresolved("voxelmoor:apple", 1), true},
+                                         {unresolved("voxelmoor:apple", 1), false}};
+  items::spawn_item_entities(store, {0, 0, 0}, {}, false, loot, name);
+  ASSERT_EQ(store.items.size(), 2u);
+  ASSERT_NE(store.items[0].stack.components.compound_get("voxelmoor:custom_name"), nullptr);
+  EXPECT_EQ(*store.items[0].stack.components.compound_get("voxelmoor:custom_name"), name);
+  EXPECT_EQ(store.items[1].stack.components.compound_get("voxelmoor:custom_name"), nullptr);
+}
+
+TEST(DropItemAt, InvalidPositionsStillAppendAnUntracedItem) {
+  for (const DVec3& p : {DVec3{30000513.0, 64, 0}, DVec3{0, std::nan(""), 0}, DVec3{-1.5, 70, 30000512.0}}) {
+    ItemStore store;
+    items::drop_item_at(store, p, unresolved("voxelmoor:apple", 1));
+    ASSERT_EQ(store.items.size(), 1u);
+    const bool valid = p[2] == 30000512.0;
+    EXPECT_EQ(store.items[0].trace_intact, valid);
+    EXPECT_EQ(store.items[0].trace_chunks.size(), valid ? 1u : 0u);
+    if (valid) {
+      EXPECT_EQ(*store.items[0].trace_chunks.begin(), (ChunkPos{-1, 30000512 >> 4}));
+    }
+  }
+}
+
+TEST(NewEntityIdentity, ASystemSourceFailureLeavesTheStoreUnseededForGood) {
+  ItemStore a, b;
+  a.system_random = failing_source();
+  b.system_random = failing_source();
+  a.next_entity_id = b.next_entity_id = 7;
+  const EntityIdentity x = items::new_entity_identity(a);
+  const EntityIdentity y = items::new_entity_identity(b);
+  EXPECT_EQ(x.identity, kNoIdentity);
+  EXPECT_EQ(x.uuid, y.uuid);
+  EXPECT_EQ(x.random.state(), y.random.state());
+  a.system_random = counting_source();  // the one attempt was made
+  EXPECT_EQ(items::new_entity_identity(a).identity, kNoIdentity);
+}
+
+TEST(NewEntityIdentity, SeededStoresGiveVersionFourUuidsThatDiffer) {
+  ItemStore store;
+  store.system_random = counting_source();
+  const EntityIdentity x = items::new_entity_identity(store);
+  const EntityIdentity y = items::new_entity_identity(store);
+  EXPECT_EQ(x.identity, kOwnUuid);
+  EXPECT_NE(x.uuid, y.uuid);
+  EXPECT_EQ(static_cast<std::uint32_t>(x.uuid[1]) & 0xF000u, 0x4000u);
+  EXPECT_EQ(static_cast<std::uint32_t>(x.uuid[2]) >> 30, 2u);
+  EXPECT_GE(x.bob_offset, 0.0f);
+  EXPECT_LT(x.bob_offset, 6.2831855f);
+  EXPECT_LT(x.yaw, 360.0f);
+}
+
+TEST(SetResidentChunks, RenumbersOnlyItemsThatJustBecameResident) {
+  ItemStore store;
+  store.system_random = counting_source();
+  items::drop_item_at(store, {1, 64, 1}, unresolved("voxelmoor:apple", 1));   // chunk 0, 0
+  items::drop_item_at(store, {17, 64, 1}, unresolved("voxelmoor:apple", 1));  // chunk 1, 0
+  items::set_resident_chunks(store, {{0, 0}});                                // no set before: nothing renumbered
+  EXPECT_EQ(store.items[0].entity_id, 0);
+  EXPECT_EQ(store.items[1].entity_id, 1);
+  store.items[0].tick_count = 5;
+  store.items[1].tick_count = 5;
+  store.items[1].first_tick = false;
+  const std::uint64_t kept_random = store.items[0].random.state();
+  items::set_resident_chunks(store, {{0, 0}, {1, 0}});
+  EXPECT_EQ(store.items[0].entity_id, 0);
+  EXPECT_EQ(store.items[0].tick_count, 5);
+  EXPECT_EQ(store.items[0].random.state(), kept_random);
+  EXPECT_EQ(store.items[1].entity_id, 2);
+  EXPECT_EQ(store.items[1].tick_count, 0);
+  EXPECT_TRUE(store.items[1].first_tick);
+  EXPECT_EQ(store.items[1].section_stamp, 2u);
+}
+
+TEST(ItemEntitySnapshot, LeavesOutItemsOutsideTheResidentSet) {
+  ItemStore store;
+  items::drop_item_at(store, {1, 64, 1}, unresolved("voxelmoor:apple", 1));
+  items::drop_item_at(store, {40, 64, 1}, unresolved("voxelmoor:bread", 1));  // chunk 2, 0
+  items::set_resident_chunks(store, {{0, 0}});
+  const auto [snapshot, n] = items::item_entity_snapshot(store);
+  ASSERT_EQ(n, 1u);
+  EXPECT_EQ((*snapshot)[0].stack.id, "voxelmoor:apple");
+  EXPECT_TRUE(Shared<std::vector<ItemSnapshot>>::same(snapshot, store.snapshot));
+  EXPECT_TRUE(items::any_item_in_chunk(store, 2, 0));
+  EXPECT_FALSE(items::any_item_in_chunk(store, 1, 0));
+}
+
+TEST(ImportEntity, TakesTheSavedFieldsAndKeepsTheCompound) {
+  ItemStore store;
+  SavedItemRecord saved{.stack = unresolved("voxelmoor:apple", 3), .saved = Shared<NbtTag>::make(NbtCompound{})};
+  saved.position = {5, 70, -3};
+  saved.age = -32768;
+  saved.pickup_delay = 32767;
+  saved.health = 2;
+  saved.fire = -1;
+  saved.owner = SavedUuid{1, 2, 3, 4};
+  items::import_entity(store, saved);
+  const ItemEntity& item = store.items.at(0);
+  EXPECT_EQ(item.identity, kSavedIdentity);
+  EXPECT_TRUE(Shared<NbtTag>::same(item.saved_compound, saved.saved));
+  EXPECT_EQ(item.age, -32768);
+  EXPECT_EQ(item.pickup_delay, 32767);
+  EXPECT_EQ(item.health, 2);
+  EXPECT_EQ(item.fire_ticks, -1);
+  EXPECT_EQ(item.owner, saved.owner);
+  EXPECT_EQ(item.previous_position, saved.position);
+  EXPECT_EQ(item.saved_fall_distance, 0.0);  // the key is absent
+}
+
+TEST(TraceMovement, KeepsTheTraceOnlyForPlainMovesFromTheTracedPosition) {
+  ItemStore store;
+  items::drop_item_at(store, {1, 64, 1}, unresolved("voxelmoor:apple", 1));
+  ItemEntity& item = store.items[0];
+  items::trace_movement(item, {1, 64, 1}, {33, 64, 1}, true);
+  EXPECT_TRUE(item.trace_intact);
+  EXPECT_EQ(item.trace_chunks, (std::set<ChunkPos>{{0, 0}, {1, 0}, {2, 0}}));
+  items::trace_movement(item, {1, 64, 1}, {1, 64, 1}, true);  // not from the traced position
+  EXPECT_FALSE(item.trace_intact);
+  items::trace_movement(item, {0, 64, 0}, {16 * 8, 64, 16 * 8}, true);  // 81 chunks
+  EXPECT_EQ(item.trace_position, (DVec3{1, 64, 1}));
+}
+
+}  // namespace
+}  // namespace loam
