@@ -46,7 +46,10 @@ struct GameViewBuilder {
 
   GameViewBuilder& dropped_item(std::string id, const DVec3& at) {
     std::vector<DroppedItemView> items = *published.dropped_items;
-    items.push_back({{}, at[0], at[1], at[2], Shared<ItemStack>::make(ItemStack{.id = std::move(id)})});
+    DroppedItemView item;
+    item.stack.id = std::move(id);
+    item.position = item.previous_position = at;
+    items.push_back(std::move(item));
     published.dropped_items = Shared<std::vector<DroppedItemView>>::make(std::move(items));
     return *this;
   }

@@ -1,5 +1,6 @@
 #include "render/world/demo_renderer.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <vector>
@@ -49,8 +50,7 @@ Result<void> upload_snapshot_mesh(Renderer& renderer, const GameView& view, floa
       std::vector<mesh::DroppedItemBlock> blocks;
       blocks.reserve(dropped.size());
       for (const DroppedItemView& item : dropped) {
-        if (!item.stack) continue;
-        blocks.push_back({item.stack->id, {item.x, item.y, item.z}, 0});
+        blocks.push_back({item.stack.id, item.position, static_cast<std::uint32_t>(std::max(item.age, 0))});
       }
       LOAM_TRY(item_render::prepare_dropped_items(*renderer.dropped_items, renderer.device, renderer.queue, blocks,
                                                   published.origin, std::nullopt));
