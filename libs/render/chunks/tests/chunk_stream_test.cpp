@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <thread>
 
+#include "testing/nbt_builder.h"
 #include "testing/result_text.h"
 #include "testing/temp_dir.h"
+#include "testing/world_builder.h"
 
 namespace loam {
 namespace {
@@ -487,6 +490,44 @@ TEST(ChunkStream, AttachProblemsArePrintedOncePerUpdate) {
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
             "Could not attach streamed entity chunk 1, 2: entity chunk position mismatch\n"
             "Could not attach streamed chunk 3, 4: edit conflict\n");
+}
+
+TEST(ChunkStream, StreamsASavedWorldThroughTheRealReader) {
+  // 5 x 5 chunks round the origin, with one hole and an entity chunk; radius 3 reaches past the edge.
+  testing::TempDir dir;
+  testing::WorldBuilder b(dir.path());
+  b.level(testing::WorldBuilder::level_data());
+  for (std::int32_t z = -2; z <= 2; ++z)
+    for (std::int32_t x = -2; x <= 2; ++x)
+      if (!(x == 1 && z == -1)) b.chunk(x, z, testing::WorldBuilder::stone_chunk(x, z));
+  b.entity_chunk(0, 1,
+                 testing::Compound{{"DataVersion", std::int32_t{5023}},
+                                   {"Position", NbtIntArray{0, 1}},
+                                   {"Entities", testing::list(TagId::End, {})}});
+  b.write();
+  auto world = WorldHandle::open_for_play(dir.path(), DimensionId::parse("overworld").value());
+  ASSERT_TRUE(world) << world.error().to_string();
+  auto stream = chunk_stream::start_chunk_reader(*world, {}, 3, {}, std::nullopt);
+  ASSERT_TRUE(stream) << stream.error().to_string();
+
+  StreamGame game;
+  const std::size_t wanted = chunk_stream::wanted_order({0, 0}, 3).size();
+  for (int i = 0; i < 4000 && game.known.size() + stream->known_absent.size() < wanted; ++i) {
+    ASSERT_TRUE(chunk_stream::update(*stream, game));
+    game.install();
+    ASSERT_TRUE(chunk_stream::update(*stream, game));
+    std::this_thread::sleep_for(2ms);
+  }
+  EXPECT_EQ(game.known.size(), 24u);
+  EXPECT_EQ(stream->known_absent.size(), wanted - 24);
+  EXPECT_TRUE(stream->known_absent.contains({1, -1}));
+  EXPECT_TRUE(stream->terrain_retries.empty());
+  EXPECT_TRUE(game.entity_slots.at({0, 1}).is_present());
+  for (const StreamGame::Delivery& d : game.delivered) {
+    if (d.terrain) {
+      EXPECT_EQ(d.ticket->epoch, (*world->lock)->epoch());
+    }
+  }
 }
 
 }  // namespace
