@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "resources/resource_id.h"
 #include "session/game/published_view.h"
 #include "session/game/weather_levels.h"
+#include "session/residency/chunk_slots.h"
 #include "session/residency/spawn_heightmaps.h"
 #include "world/loaded.h"
 
@@ -70,6 +72,27 @@ class GamePort {
                                            const std::array<std::array<double, 3>, 5>& probes) const = 0;
   // Every world clock, for the sky sample.
   virtual const ClockStates& world_clocks() const = 0;
+  // Chunk streaming. The defaults answer as a game that holds and wants no streamed chunk.
+  virtual std::optional<ChunkPos> player_chunk() const { return std::nullopt; }
+  virtual std::optional<ChunkWindow> respawn_stream_chunk() const { return std::nullopt; }
+  virtual bool chunk_known(std::int32_t, std::int32_t) const { return false; }
+  virtual bool chunk_known_or_queued(std::int32_t x, std::int32_t z) const { return chunk_known(x, z); }
+  virtual const EntitySlot* chunk_entry_primary(std::int32_t, std::int32_t) const { return nullptr; }
+  virtual const PoiSlot* chunk_entry_secondary(std::int32_t, std::int32_t) const { return nullptr; }
+  virtual bool poi_source_unedited(std::int32_t, std::int32_t) const { return true; }
+  virtual void queue_chunk_delivery(std::int32_t, std::int32_t, std::optional<LoadedWorld>, std::optional<EntitySlot>,
+                                    std::optional<PoiSlot>, std::optional<SpawnHeightmaps>, std::optional<ReadTicket>) {
+  }
+  virtual std::set<ChunkPos> queued_delivery_chunks() const { return {}; }
+  // Deliveries the game refused as read before a world write.
+  virtual std::set<ChunkPos> take_stream_notices() { return {}; }
+  // Problems found while streamed chunks became resident.
+  virtual std::vector<std::string> take_diagnostics() { return {}; }
+  // The game's pending resident window and pending respawn window (none clears it).
+  virtual void set_stream_centre(ChunkWindow) {}
+  virtual void set_secondary_stream_area(std::optional<ChunkWindow>) {}
+  // The published world; null when the session plays no saved-world `LoadedWorld`.
+  virtual const LoadedWorld* published_world() const { return nullptr; }
 };
 
 enum class HorizonKind : std::uint8_t { Normal = 0, Flat = 1, None = 2 };

@@ -1,0 +1,102 @@
+#pragma once
+
+// Chunk streaming while a saved world is played: the main thread's side of the chunk reader. Each
+// update works out which chunks round the player are wanted, hands the reader's replies to the
+// game's delivery queue, schedules retries with back-off and sends requests until the reader's
+// channel is full. It never blocks and never reads a file itself.
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <stop_token>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/channel.h"
+#include "core/error.h"
+#include "core/position.h"
+#include "core/shared.h"
+#include "persistence/chunk_batch.h"
+#include "persistence/world.h"
+#include "render/chunks/chunk_reader.h"
+#include "render/world/sky_frame_view.h"
+#include "session/residency/chunk_slots.h"
+
+namespace loam {
+
+using StreamClock = std::chrono::steady_clock;
+
+struct StreamRetry {
+  StreamClock::time_point due;
+  std::uint32_t attempts = 0;
+};
+
+// The streaming state; dropping it closes the reader, which then stops without a further read.
+struct ChunkStream {
+  std::optional<std::uint64_t> read_epoch;  // the world-write epoch seen at the last update
+  Receiver<ChunkReply> replies;
+  std::optional<Sender<ChunkRequest>> requests;  // none once closed
+  std::vector<ChunkPos> wanted_order;            // the main square in request order
+  std::optional<ChunkWindow> secondary_area;
+  Shared<ChunkReaderShared> shared;
+  std::uint64_t cursor = 0;  // positions of the wanted order before it need nothing
+  std::set<ChunkPos> in_flight;
+  std::set<ChunkPos> installed;  // queued for the game, not looked at since
+  std::set<ChunkPos> known_absent;
+  std::map<ChunkPos, StreamRetry> terrain_retries;
+  std::map<ChunkPos, StreamRetry> entity_retries;
+  std::optional<Shared<SessionLock>> world;  // the world handle's shared state, when it has one
+  std::optional<ChunkPos> player_chunk;
+  std::uint32_t radius = 1;
+  // Installed chunks the game was seen to hold: one the game no longer knows was dropped by it. They
+  // are looked at a slice per update, from `drop_scan_next` on, so a large area stays cheap.
+  std::set<ChunkPos> held;
+  std::optional<ChunkPos> drop_scan_next;
+
+  ChunkStream() = default;
+  ChunkStream(ChunkStream&&) noexcept = default;
+  ChunkStream& operator=(ChunkStream&& other) noexcept;
+  ~ChunkStream() { close(); }
+
+  // Sets the closed flag and lets go of the request channel; the reader stops at its next request.
+  void close();
+  bool wanted(ChunkPos chunk) const;
+  bool in_main_square(ChunkPos chunk) const;
+};
+
+using ThreadSpawner = std::function<std::jthread(std::string, std::function<void(std::stop_token)>)>;
+
+namespace chunk_stream {
+
+// Chunk coordinates whose block coordinates fit a signed 32-bit value.
+inline constexpr std::int32_t kMinStreamChunk = -134217728;
+inline constexpr std::int32_t kMaxStreamChunk = 134217727;
+// Dropped chunks looked at per update.
+inline constexpr std::size_t kDropScanBudget = 256;
+
+// Starts the reader on its own handle of `world`. `world_absent` (the positions the world is known not
+// to hold) seeds the known-absent set only when the world has no lock, since a locked world's reads
+// are re-learnt after every world write anyway.
+Result<ChunkStream> start_chunk_reader(const WorldHandle& world, BlockStateDefaults defaults, std::uint32_t radius,
+                                       std::set<ChunkPos> world_absent,
+                                       std::optional<SpawnHeightmapContext> heightmaps);
+Result<ChunkStream> start_chunk_reader(const WorldHandle& world, BlockStateDefaults defaults, std::uint32_t radius,
+                                       std::set<ChunkPos> world_absent, std::optional<SpawnHeightmapContext> heightmaps,
+                                       const ThreadSpawner& spawn);
+
+// The positions of the square round `centre` in request order: nearest ring first, then by
+// distance, then by z, then by x; positions outside the supported range are left out.
+std::vector<ChunkPos> wanted_order(ChunkPos centre, std::uint32_t radius);
+
+// 5 s doubling per failure up to 80 s; a new entry (none) starts at 5 s with 0 attempts.
+StreamRetry back_off(const std::optional<StreamRetry>& previous, StreamClock::time_point now);
+
+Result<void> update(ChunkStream& stream, GamePort& game, StreamClock::time_point now);
+Result<void> update(ChunkStream& stream, GamePort& game);
+
+}  // namespace chunk_stream
+}  // namespace loam

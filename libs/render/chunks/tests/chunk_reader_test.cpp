@@ -1,0 +1,314 @@
+#include "render/chunks/chunk_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <latch>
+#include <thread>
+
+#include "render/chunks/chunk_stream.h"
+#include "testing/nbt_builder.h"
+#include "testing/result_text.h"
+#include "testing/temp_dir.h"
+#include "testing/world_builder.h"
+
+namespace loam {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::Compound;
+using testing::error_of;
+using testing::WorldBuilder;
+
+// Stone chunks at -3..3 in both axes; chunk (3, 4) has a broken entity file, (1, 1) a good one and
+// (2, 2) broken terrain.
+struct ReaderWorld {
+  testing::TempDir dir;
+  std::optional<WorldHandle> handle;
+
+  ReaderWorld() {
+    WorldBuilder b(dir.path());
+    b.level(WorldBuilder::level_data());
+    for (std::int32_t z = -3; z <= 3; ++z)
+      for (std::int32_t x = -3; x <= 3; ++x)
+        if (!(x == 2 && z == 2)) b.chunk(x, z, WorldBuilder::stone_chunk(x, z));
+    b.chunk(3, 4, WorldBuilder::stone_chunk(3, 4));
+    b.entity_chunk(3, 4, Compound{{"DataVersion", std::int32_t{5023}}, {"Position", NbtIntArray{9, 9}}});
+    b.entity_chunk(1, 1,
+                   Compound{{"DataVersion", std::int32_t{5023}},
+                            {"Position", NbtIntArray{1, 1}},
+                            {"Entities", testing::list(TagId::End, {})}});
+    Compound broken = WorldBuilder::chunk_compound(2, 2, {});
+    broken.put("sections", NbtTag(std::int32_t{7}));
+    b.chunk(2, 2, broken);
+    b.write();
+    auto opened = WorldHandle::open_for_play(dir.path(), DimensionId::parse("overworld").value());
+    EXPECT_TRUE(opened) << opened.error().to_string();
+    if (opened) handle.emplace(std::move(*opened));
+  }
+
+  ChunkReaderContext context(std::optional<SpawnHeightmapContext> heightmaps = std::nullopt) const {
+    return ChunkReaderContext{
+        WorldHandle(handle->dimension, handle->path, handle->level, handle->storage, handle->lock),
+        {},
+        std::move(heightmaps)};
+  }
+  std::size_t files_opened() const {
+    const RegionCaches& c = handle->storage->caches;
+    return c.terrain.size() + c.entities.size() + c.poi.size();
+  }
+};
+
+ChunkRequest request(std::int32_t x, std::int32_t z, ChunkReadKind kind = ChunkReadKind::Terrain) {
+  return ChunkRequest{x, z, std::nullopt, kind};
+}
+
+SpawnHeightmapContext heightmap_context(std::vector<std::string> motion = {"voxelmoor:stone"}) {
+  HeightmapBlockTags tags;
+  tags.block_ids = {"voxelmoor:air", "voxelmoor:stone"};
+  tags.blocks_motion.insert(motion.begin(), motion.end());
+  return SpawnHeightmapContext{0, 64, Shared<HeightmapBlockTags>::make(std::move(tags))};
+}
+
+std::string outcome_of(const ChunkReply& reply) {
+  if (reply.skipped) return "skipped";
+  if (std::holds_alternative<ChunkAbsent>(reply.outcome)) return "absent";
+  if (const auto* failed = std::get_if<ChunkFailed>(&reply.outcome)) return "failed: " + failed->error;
+  const auto& loaded = std::get<ChunkLoaded>(reply.outcome);
+  return loaded.heightmaps ? "loaded with heightmaps" : "loaded";
+}
+
+TEST(ChunkReader, WantedAreaDecidesBeforeAnyFileIsOpened) {
+  ReaderWorld world;
+  ASSERT_TRUE(world.handle);
+  const ChunkReaderContext context = world.context();
+  ChunkReaderShared shared;
+  shared.publish(StreamArea{ChunkWindow{{10, 10}, 1}, {0, 0}, 2});
+
+  // Outside both squares: answered at once, nothing read.
+  for (const ChunkPos p : std::vector<ChunkPos>{{3, 0}, {0, -3}, {-3, 3}, {12, 10}, {10, 8}}) {
+    const ChunkReply reply = chunk_stream::serve_request(context, shared, request(p.x, p.z));
+    EXPECT_EQ(outcome_of(reply), "skipped") << p.x << ", " << p.z;
+    EXPECT_EQ(reply.entities.state, EntityPart::State::NoneStored);
+    EXPECT_EQ(reply.x, p.x);
+    EXPECT_EQ(reply.z, p.z);
+  }
+  EXPECT_EQ(world.files_opened(), 0u);
+
+  // At exactly the radius on both axes, and inside the secondary square.
+  EXPECT_EQ(outcome_of(chunk_stream::serve_request(context, shared, request(2, -2))), "loaded");
+  EXPECT_EQ(outcome_of(chunk_stream::serve_request(context, shared, request(-2, 2))), "loaded");
+  EXPECT_EQ(outcome_of(chunk_stream::serve_request(context, shared, request(11, 9))), "absent");
+
+  // With nothing published every request is served.
+  ChunkReaderShared fresh;
+  EXPECT_EQ(outcome_of(chunk_stream::serve_request(context, fresh, request(-3, -3))), "loaded");
+  EXPECT_EQ(outcome_of(chunk_stream::serve_request(context, fresh, request(50, 50))), "absent") << "absent, not failed";
+}
+
+TEST(ChunkReader, RepliesCarryTheRequestAndTheDecodedParts) {
+  ReaderWorld world;
+  ASSERT_TRUE(world.handle);
+  const ChunkReaderContext context = world.context();
+  ChunkReaderShared shared;
+  const Shared<SessionLock> lock = *world.handle->lock;
+  ChunkRequest asked{1, 1, ReadTicket{lock, 41}, ChunkReadKind::Terrain};
+
+  ChunkReply reply = chunk_stream::serve_request(context, shared, asked);
+  ASSERT_EQ(outcome_of(reply), "loaded");
+  EXPECT_EQ(reply.ticket->epoch, 41u) << "the ticket travels back unchanged";
+  EXPECT_EQ(reply.kind, ChunkReadKind::Terrain);
+  const LoadedWorld& terrain = *std::get<ChunkLoaded>(reply.outcome).terrain;
+  EXPECT_EQ(terrain.chunks.size(), 1u);
+  EXPECT_EQ(terrain.block_state_ref_at(20, 2, 20)->name, "voxelmoor:stone");
+  ASSERT_EQ(reply.entities.state, EntityPart::State::Data);
+  EXPECT_EQ((*reply.entities.data)->x, 1);
+  EXPECT_EQ(reply.poi.state, PoiPart::State::NoneStored);
+
+  // Side data only: no terrain part.
+  reply = chunk_stream::serve_request(context, shared, request(1, 1, ChunkReadKind::SideData));
+  ASSERT_EQ(outcome_of(reply), "loaded");
+  EXPECT_FALSE(std::get<ChunkLoaded>(reply.outcome).terrain);
+  EXPECT_EQ(reply.entities.state, EntityPart::State::Data);
+  EXPECT_EQ(reply.kind, ChunkReadKind::SideData);
+}
+
+TEST(ChunkReader, FailuresTravelAsRepliesAndADamagedEntityFileCostsOnlyItself) {
+  ReaderWorld world;
+  ASSERT_TRUE(world.handle);
+  const ChunkReaderContext context = world.context();
+  ChunkReaderShared shared;
+
+  ::testing::internal::CaptureStderr();
+  const ChunkReply damaged = chunk_stream::serve_request(context, shared, request(3, 4));
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "Could not read entity chunk 3, 4: entity chunk position does not match its region entry\n");
+  EXPECT_EQ(outcome_of(damaged), "loaded");
+  EXPECT_EQ(damaged.entities.state, EntityPart::State::Unreadable);
+
+  const std::string broken = outcome_of(chunk_stream::serve_request(context, shared, request(2, 2)));
+  EXPECT_TRUE(broken.starts_with("failed: ")) << broken;
+
+  (*world.handle->lock)->mark_write_started();
+  EXPECT_EQ(outcome_of(chunk_stream::serve_request(context, shared, request(0, 0))),
+            "failed: world write is in progress");
+  EXPECT_EQ(outcome_of(chunk_stream::serve_request(context, shared, request(0, 0, ChunkReadKind::SideData))),
+            "failed: world write is in progress");
+  (*world.handle->lock)->mark_write_finished();
+}
+
+TEST(ChunkReader, SpawnHeightmapsWhenTheContextAllows) {
+  ReaderWorld world;
+  ASSERT_TRUE(world.handle);
+  ChunkReaderShared shared;
+
+  EXPECT_EQ(outcome_of(chunk_stream::serve_request(world.context(), shared, request(0, 0))), "loaded")
+      << "no heightmap context";
+
+  const ChunkReply reply = chunk_stream::serve_request(world.context(heightmap_context()), shared, request(0, 0));
+  ASSERT_EQ(outcome_of(reply), "loaded with heightmaps");
+  const SpawnHeightmaps& maps = *std::get<ChunkLoaded>(reply.outcome).heightmaps;
+  EXPECT_EQ((*maps.columns[0])[0], 4u) << "stone fills y 0..3";
+
+  // A context under which the chunk cannot be prepared: one line, and the chunk still arrives.
+  SpawnHeightmapContext unknown = heightmap_context({"voxelmoor:stone"});
+  unknown.tags = Shared<HeightmapBlockTags>::make(HeightmapBlockTags{});
+  ::testing::internal::CaptureStderr();
+  const ChunkReply without = chunk_stream::serve_request(world.context(unknown), shared, request(0, 0));
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(outcome_of(without), "loaded");
+  EXPECT_TRUE(err.starts_with("Could not prepare spawn heightmaps for chunk 0, 0: ")) << err;
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1);
+}
+
+TEST(ChunkReader, ClosedFlagEndsTheBodyWithoutAReply) {
+  ReaderWorld world;
+  ASSERT_TRUE(world.handle);
+  auto [request_sender, request_receiver] = make_channel<ChunkRequest>(kChunkRequestCapacity);
+  auto [reply_sender, reply_receiver] = make_channel<ChunkReply>(0);
+  for (std::int32_t i = 0; i < 8; ++i) ASSERT_TRUE(request_sender.try_send(request(i - 3, 0)));
+  Shared<ChunkReaderShared> shared = Shared<ChunkReaderShared>::make();
+  shared->closed.store(true);
+
+  chunk_stream::chunk_reader_main(world.context(), std::move(request_receiver), std::move(reply_sender), shared);
+  EXPECT_EQ(reply_receiver.try_recv().error(), TryRecvError::Disconnected);
+  EXPECT_EQ(world.files_opened(), 0u);
+}
+
+TEST(ChunkReader, BodyServesInOrderAndEndsWithItsChannels) {
+  ReaderWorld world;
+  ASSERT_TRUE(world.handle);
+  auto [request_sender, request_receiver] = make_channel<ChunkRequest>(kChunkRequestCapacity);
+  auto [reply_sender, reply_receiver] = make_channel<ChunkReply>(0);
+  ASSERT_TRUE(request_sender.try_send(request(0, 0)));
+  ASSERT_TRUE(request_sender.try_send(request(40, 0)));
+  { auto gone = std::move(request_sender); }
+  chunk_stream::chunk_reader_main(world.context(), std::move(request_receiver), std::move(reply_sender),
+                                  Shared<ChunkReaderShared>::make());
+  std::vector<std::string> seen;
+  while (auto reply = reply_receiver.try_recv()) seen.push_back(std::to_string(reply->x) + " " + outcome_of(*reply));
+  EXPECT_EQ(seen, (std::vector<std::string>{"0 loaded", "40 absent"}));
+
+  // Nobody receiving: the body stops after the reply it could not deliver.
+  auto [more, more_receiver] = make_channel<ChunkRequest>(kChunkRequestCapacity);
+  auto [lost, lost_receiver] = make_channel<ChunkReply>(0);
+  { auto gone = std::move(lost_receiver); }
+  ASSERT_TRUE(more.try_send(request(0, 0)));
+  ASSERT_TRUE(more.try_send(request(1, 0)));
+  chunk_stream::chunk_reader_main(world.context(), std::move(more_receiver), std::move(lost),
+                                  Shared<ChunkReaderShared>::make());
+  EXPECT_EQ(more.is_disconnected(), true);
+}
+
+// Holds a started body until released, so requests can queue before it first looks.
+struct GatedSpawner {
+  std::shared_ptr<std::latch> gate = std::make_shared<std::latch>(1);
+  std::shared_ptr<std::string> name = std::make_shared<std::string>();
+
+  ThreadSpawner spawner() const {
+    return [gate = gate, name = name](std::string thread, std::function<void(std::stop_token)> body) {
+      *name = thread;
+      return std::jthread([gate, body = std::move(body)](std::stop_token stop) {
+        gate->wait();
+        body(stop);
+      });
+    };
+  }
+};
+
+bool eventually(const std::function<bool()>& done) {
+  for (int i = 0; i < 4000; ++i) {
+    if (done()) return true;
+    std::this_thread::sleep_for(5ms);
+  }
+  return false;
+}
+
+TEST(ChunkReaderStart, RadiusEpochAndKnownAbsentCopy) {
+  ReaderWorld world;
+  ASSERT_TRUE(world.handle);
+  const std::set<ChunkPos> absent{{9, 9}};
+  (*world.handle->lock)->mark_write_started();
+  EXPECT_EQ(error_of(chunk_stream::start_chunk_reader(*world.handle, {}, 4, absent, std::nullopt)),
+            "world write is in progress");
+  (*world.handle->lock)->mark_write_finished();
+
+  GatedSpawner gated;
+  auto stream = chunk_stream::start_chunk_reader(*world.handle, {}, 0, absent, std::nullopt, gated.spawner());
+  ASSERT_TRUE(stream) << stream.error().to_string();
+  EXPECT_EQ(*gated.name, "voxelmoor-chunk-reader");
+  EXPECT_EQ(stream->radius, 1u);
+  EXPECT_EQ(stream->read_epoch, (*world.handle->lock)->epoch());
+  EXPECT_TRUE(stream->known_absent.empty()) << "a locked world learns its absent chunks afresh";
+  EXPECT_EQ(stream->cursor, 0u);
+  gated.gate->count_down();
+
+  // Without a lock the copy seeds the known-absent set.
+  const WorldHandle unlocked(world.handle->dimension, world.handle->path, world.handle->level, world.handle->storage,
+                             std::nullopt);
+  auto plain = chunk_stream::start_chunk_reader(unlocked, {}, 12, absent, std::nullopt);
+  ASSERT_TRUE(plain);
+  EXPECT_EQ(plain->known_absent, absent);
+  EXPECT_EQ(plain->read_epoch, std::nullopt);
+  EXPECT_EQ(plain->radius, 12u);
+
+  const ThreadSpawner refuse = [](std::string, std::function<void(std::stop_token)>) -> std::jthread {
+    throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+  };
+  const std::string refused = error_of(chunk_stream::start_chunk_reader(unlocked, {}, 2, absent, std::nullopt, refuse));
+  EXPECT_TRUE(refused.starts_with("cannot start the chunk reader thread: ")) << refused;
+}
+
+TEST(ChunkReaderStart, DroppedStreamStopsTheReaderWithEightQueued) {
+  ReaderWorld world;
+  ASSERT_TRUE(world.handle);
+  GatedSpawner gated;
+  auto stream = chunk_stream::start_chunk_reader(*world.handle, {}, 2, {}, std::nullopt, gated.spawner());
+  ASSERT_TRUE(stream);
+  for (std::int32_t i = 0; i < 8; ++i) ASSERT_TRUE(stream->requests->try_send(request(i - 3, 0)));
+  EXPECT_EQ(stream->requests->try_send(request(0, 1)).error(), TrySendError::Full);
+  // The reader's handle shares the storage; it goes when the thread ends.
+  EXPECT_EQ(world.handle->storage.use_count(), 2);
+  stream = std::unexpected(Error::msg("dropped"));
+  gated.gate->count_down();
+  EXPECT_TRUE(eventually([&] { return world.handle->storage.use_count() == 1; }));
+  EXPECT_EQ(world.files_opened(), 0u);
+}
+
+TEST(ChunkReaderStart, RealThreadServesAStream) {
+  ReaderWorld world;
+  ASSERT_TRUE(world.handle);
+  auto stream = chunk_stream::start_chunk_reader(*world.handle, {}, 2, {}, heightmap_context());
+  ASSERT_TRUE(stream);
+  ASSERT_TRUE(stream->requests->try_send(request(-1, 1)));
+  std::expected<ChunkReply, TryRecvError> reply = std::unexpected(TryRecvError::Empty);
+  ASSERT_TRUE(eventually([&] {
+    reply = stream->replies.try_recv();
+    return reply.has_value();
+  }));
+  EXPECT_EQ(outcome_of(*reply), "loaded with heightmaps");
+  EXPECT_EQ(reply->x, -1);
+}
+
+}  // namespace
+}  // namespace loam
