@@ -7,6 +7,7 @@
 #include "core/error.h"
 #include "session/blocks/block_entities.h"
 #include "session/blocks/block_loot.h"
+#include "session/blocks/redstone_signal.h"
 #include "session/game/loaded_game.h"
 #include "world/collision.h"
 
@@ -43,9 +44,56 @@ std::pair<bool, const BlockState*> chest_block_at(const LoadedGame& game, const 
   return {loaded, loaded ? game.world.world->state(id) : nullptr};
 }
 
+std::optional<IVec3> add_checked(const IVec3& a, const IVec3& b) {
+  IVec3 out;
+  if (__builtin_add_overflow(a.x, b.x, &out.x) || __builtin_add_overflow(a.y, b.y, &out.y) ||
+      __builtin_add_overflow(a.z, b.z, &out.z))
+    return std::nullopt;
+  return out;
+}
+
+std::optional<NbtTag> custom_name(const NbtTag& source) {
+  const NbtTag* name = source.compound_get("CustomName");
+  return name ? std::optional<NbtTag>(name->clone()) : std::nullopt;
+}
+
+std::array<std::optional<ItemStack>, kChestSlots> screen_slots(const SavedChest& chest) {
+  std::array<std::optional<ItemStack>, kChestSlots> slots;
+  for (std::size_t i = 0; i < kChestSlots; ++i) slots[i] = chest.items[i];
+  return slots;
+}
+
+// The partner half of a "left" or "right" chest: it must mirror the used half exactly, or the chest
+// does not open at all rather than opening as a single one.
+std::optional<std::pair<IVec3, SavedChest>> find_partner(const LoadedGame& game, const IVec3& at,
+                                                         const BlockState& used, std::string_view type) {
+  const std::optional<IVec3> offset = collision::chest_props(used);
+  if (!offset) return std::nullopt;
+  const std::optional<IVec3> partner = add_checked(at, *offset);
+  const std::optional<IVec3> relative = partner ? game.relative_position(*partner) : std::nullopt;
+  if (!relative || !game.chest_can_open(*relative)) return std::nullopt;
+  const auto [loaded, state] = chest_block_at(game, *partner);
+  if (!loaded || state == nullptr || state->name != used.name) return std::nullopt;
+  if (property(*state, "facing") != property(used, "facing")) return std::nullopt;
+  if (property(*state, "type") != std::optional<std::string_view>(type == "left" ? "right" : "left")) {
+    return std::nullopt;
+  }
+  const std::optional<IVec3> back = collision::chest_props(*state);
+  if (!back || *back != IVec3{-offset->x, -offset->y, -offset->z}) return std::nullopt;
+  Result<std::optional<SavedChest>> record = game.load_chest_record(*partner, true);
+  if (!record || !*record) return std::nullopt;
+  return std::pair{*partner, std::move(**record)};
+}
+
 }  // namespace
 
 namespace chest_access {
+
+std::optional<NbtTag> chest_title(const NbtTag& first_source, const SavedChest* partner) {
+  if (std::optional<NbtTag> own = custom_name(first_source)) return own;
+  if (partner != nullptr) return custom_name(*partner->block_entity);
+  return std::nullopt;
+}
 
 void play_chest_sound(LoadedGame& game, const IVec3& position, const std::optional<IVec3>& partner, bool open) {
   if (game.player.game_mode == kSpectatorMode) return;
@@ -100,6 +148,124 @@ void update_trapped_chest(LoadedGame& game, const IVec3& position, bool open) {
 }
 
 }  // namespace chest_access
+
+bool LoadedGame::chest_can_open(const IVec3& position) const {
+  IVec3 above = position;
+  if (__builtin_add_overflow(position.y, 1, &above.y) || !absolute_position(above)) return false;
+  const auto [loaded, id] = full_chunk_block_at(above);
+  if (!loaded) return false;
+  const BlockState* state = world.world->state(id);
+  if (state == nullptr) return false;
+  if (state->name == "voxelmoor:trapped_chest") return collision::collision_shape(*state).has_value();
+  return redstone_signal::block_signal(*state, IVec3{0, 1, 0}).conductor == 0;
+}
+
+void LoadedGame::chest_locked_feedback(const IVec3& position, const std::optional<IVec3>& partner,
+                                       std::optional<NbtTag> title) {
+  const std::uint64_t sequence = queues.next_serial();
+  const DVec3 centre = chest_centre(position, partner);
+  locked_chest_notice = Shared<LockedChestNotice>::make(LockedChestNotice{
+      std::move(title), driver.ticks_completed, sequence, partner ? std::uint8_t{1} : std::uint8_t{0}});
+  queues.container_open_sounds.push(ContainerOpenSound{centre[0], centre[1], centre[2], sequence});
+}
+
+bool LoadedGame::open_chest(const IVec3& position) {
+  const std::optional<IVec3> at = absolute_position(position);
+  if (!at || !chest_can_open(position)) return false;
+  const auto [loaded, state] = chest_block_at(*this, *at);
+  if (!loaded || state == nullptr) return false;
+  // A copy: the lamp updates of a trapped chest may change the world's registry later on.
+  const BlockState used = *state;
+  Result<std::optional<SavedChest>> loaded_record = load_chest_record(*at, true);
+  if (!loaded_record || !*loaded_record) return false;
+  SavedChest record = std::move(**loaded_record);
+
+  const std::optional<std::string_view> type = property(used, "type");
+  std::optional<std::pair<IVec3, SavedChest>> partner;
+  if (type == "left" || type == "right") {
+    partner = find_partner(*this, *at, used, *type);
+    if (!partner) return false;
+  } else if (type != "single") {
+    return false;
+  }
+
+  // The right half comes first in the screen, in the loot order and in the title.
+  const bool used_is_left = type == "left";
+  SavedChest& first = used_is_left ? partner->second : record;
+  SavedChest* second = partner ? (used_is_left ? &record : &partner->second) : nullptr;
+  const IVec3 first_at = used_is_left ? partner->first : *at;
+  std::optional<IVec3> second_at;
+  if (partner) second_at = used_is_left ? *at : partner->first;
+
+  const bool spectator = player.game_mode == kSpectatorMode;
+  const PlayerInventory& current = *inventory;
+  const ItemStack* held = current.selected_slot < kHotbarSlots && current.main[current.selected_slot]
+                              ? &*current.main[current.selected_slot]
+                              : nullptr;
+  std::optional<ItemTags> tags;
+  if (installed.recipes) tags = ItemTags::of(**installed.recipes);
+  const ItemRegistry* registry = installed.item_registry ? installed.item_registry->get() : nullptr;
+  const ItemTags* active_tags = tags ? &*tags : nullptr;
+  const Result<bool> used_opens = saved_chest::read_lock(record, held, spectator, active_tags, registry);
+  if (!used_opens) return false;
+  bool partner_opens = true;
+  if (partner) {
+    const Result<bool> opens = saved_chest::read_lock(partner->second, held, spectator, active_tags, registry);
+    if (!opens) return false;
+    partner_opens = *opens;
+  }
+  if (!*used_opens || !partner_opens) {
+    chest_locked_feedback(*at, partner ? std::optional<IVec3>(partner->first) : std::nullopt,
+                          chest_access::chest_title(*first.block_entity, second));
+    return false;
+  }
+
+  StagedSequences staged;
+  Lcg48Random working = randoms.world_random;
+  for (SavedChest* half : {&first, second}) {
+    if (half == nullptr) continue;
+    if (half == &record ? !generate_chest_loot(*half, staged, working) : !generate_partner_loot(*half, staged, working))
+      return false;
+  }
+
+  PlayerInventory opened = current.clone();
+  const bool accepted =
+      second ? opened.open_container_with_items(first_at, *second_at, screen_slots(first), screen_slots(*second))
+             : opened.open_chest(first_at, screen_slots(first));
+  if (!accepted) return false;
+  randoms.world_random = working;
+  opened.set_container_name(chest_access::chest_title(*first.block_entity, second));
+  PlayerInventory::make_mut(inventory) = std::move(opened);
+
+  const std::array<std::pair<IVec3, SavedChest*>, 2> halves{std::pair{first_at, &first},
+                                                            std::pair{second_at.value_or(first_at), second}};
+  for (const auto& [half_at, half] : halves) {
+    if (half != nullptr && saved_chest::is_changed(*half)) changed_chest_chunks.insert(chunk_of(half_at));
+  }
+  for (const auto& [half_at, half] : halves) {
+    if (half != nullptr) chest_records.insert_or_assign(half_at, std::move(*half));
+  }
+
+  chest_access::play_chest_sound(*this, first_at, second_at, true);
+  if (!spectator) {
+    chest_access::emit_container_event(*this, first_at, true);
+    chest_access::update_trapped_chest(*this, first_at, true);
+    if (second_at) {
+      chest_access::emit_container_event(*this, *second_at, true);
+      chest_access::update_trapped_chest(*this, *second_at, true);
+    }
+  }
+
+  if (!staged.empty()) {
+    auto& captured = setup.random_sequences;
+    if (!captured || !*captured) fatal("a staged sequence has a source");
+    RandomSequences& sequences = (*captured)->first;
+    for (const auto& [id, state_after] : staged) {
+      if (!sequences.store(id.to_string(), state_after)) fatal("validated random sequence identifier");
+    }
+  }
+  return true;
+}
 
 Result<std::optional<SavedChest>> LoadedGame::load_chest_record(const IVec3& position, bool allow_pending_loot) const {
   const auto [loaded, state] = chest_block_at(*this, position);

@@ -102,8 +102,8 @@ void LoadedGame::commit_block_change(const IVec3& position, BlockStateId new_id,
 
   // 1. A sensor replaced by another block keeps its listener aside.
   if (change.old_state && is_sculk_sensor(change.old_state->name) && new_state.name != change.old_state->name) {
-    if (auto node = changes.sensor_listeners.extract(at))
-      changes.detached_sensor_listeners.insert_or_assign(at, std::move(node.mapped()));
+    SculkIndex& sculk = residency.sculk;
+    if (auto node = sculk.sensors.extract(at)) sculk.detached.insert_or_assign(at, std::move(node.mapped()));
     changes.changed_sensor_positions.erase(at);
   }
 

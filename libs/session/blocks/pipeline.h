@@ -83,8 +83,6 @@ struct EndedFallingBlock {
 struct BlockChangeState {
   std::deque<PendingBlockChange> pending_block_changes;
   std::uint8_t draining_block_changes = 0;
-  std::map<IVec3, VibrationListener> sensor_listeners;
-  std::map<IVec3, VibrationListener> detached_sensor_listeners;
   std::set<IVec3> changed_sensor_positions;
   std::set<IVec3> poi_changed_positions;
   std::map<ChunkPos, std::vector<PoiChangeRecord>> poi_changes;

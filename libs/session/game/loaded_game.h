@@ -32,6 +32,8 @@
 #include "persistence/world_clocks.h"
 #include "resources/entity_types.h"
 #include "resources/item_registry.h"
+#include "session/blocks/chest_access.h"
+#include "session/blocks/chest_loot.h"
 #include "session/blocks/game_events.h"
 #include "session/blocks/pipeline.h"
 #include "session/blocks/redstone_signal.h"
@@ -915,6 +917,24 @@ struct LoadedGame {
   // items and orbs
   // Set by the item and orb ticks when an entity met a bubble column; what reads it lies elsewhere.
   bool bubble_column_contact = false;
+  // Chest opening and loot.
+  // The last locked attempt, replaced by every new one.
+  std::optional<Shared<LockedChestNotice>> locked_chest_notice;
+  // Whether the player's saved luck attribute was restored: luck-dependent loot needs it.
+  bool saved_luck_present = false;
+  // The inventory revision at which the player tick last refreshed the equipped attributes.
+  std::optional<std::uint64_t> equipment_refresh_revision;
+  // Opens the chest at an origin-relative position in the container screen; nothing changes when it
+  // does not open, apart from the feedback of a locked chest.
+  bool open_chest(const IVec3& position);
+  // Whether the block above the chest (origin-relative) lets its lid open.
+  bool chest_can_open(const IVec3& position) const;
+  // World positions.
+  void chest_locked_feedback(const IVec3& position, const std::optional<IVec3>& partner, std::optional<NbtTag> title);
+  // Turns the record's pending loot into items with the opening's staged sequences and working copy
+  // of the world random; a record without pending loot is left alone.
+  Result<void> generate_chest_loot(SavedChest& record, StagedSequences& staged, Lcg48Random& world_random) const;
+  bool generate_partner_loot(SavedChest& record, StagedSequences& staged, Lcg48Random& world_random) const;
 };
 
 namespace loaded_game {

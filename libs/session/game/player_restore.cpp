@@ -239,6 +239,7 @@ Result<void> LoadedGame::restore_luck(AttributeInstance attribute) {
   LOAM_TRY(before_first_tick("luck must be restored before the first tick"));
   LOAM_TRY(evaluate(attribute, -1024.0, 1024.0));
   player.attributes.luck = std::move(attribute);
+  saved_luck_present = true;
   return {};
 }
 

@@ -319,8 +319,8 @@ std::optional<bool> LootEffects::respawn_condition(const LoadedGame&, const Save
   return std::nullopt;
 }
 
-// Player actions. Without the block rules no use, placement or break acts. A closed chest screen's
-// container goes back into its chest's records.
+// Player actions. Without the block rules no use, placement or break acts, except that a used chest
+// opens and a closed chest screen's container goes back into its chest's records.
 void BlockRules::finish_closed_container(LoadedGame& game) { game.close_chest(); }
 std::uint8_t BlockRules::redstone_ore_lit_state(const LoadedGame&, BlockStateId) { return 2; }
 bool BlockRules::light_redstone_ore_on_use(LoadedGame&, const IVec3&, std::uint8_t) { return false; }
@@ -328,7 +328,7 @@ std::optional<MiningTarget> BlockRules::mining_progress(LoadedGame&) { return st
 void BlockRules::player_break_block(LoadedGame&, const IVec3&) {}
 bool BlockRules::press_button(LoadedGame&, const IVec3&) { return false; }
 bool BlockRules::toggle_lever(LoadedGame&, const IVec3&) { return false; }
-bool BlockRules::open_chest(LoadedGame&, const IVec3&) { return false; }
+bool BlockRules::open_chest(LoadedGame& game, const IVec3& position) { return game.open_chest(position); }
 bool BlockRules::use_on_cauldron(LoadedGame&, std::uint8_t, std::uint8_t, const IVec3&) { return false; }
 bool BlockRules::use_item_on_block(LoadedGame&, std::uint8_t, std::uint8_t, const RayHit&) { return false; }
 std::uint8_t BlockRules::use_compass_on_lodestone(LoadedGame&, const IVec3&) { return kNoHandAnswer; }

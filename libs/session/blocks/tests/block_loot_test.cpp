@@ -7,8 +7,10 @@
 #include <utility>
 #include <vector>
 
+#include "session/blocks/block_entities.h"
 #include "session/game/loaded_game.h"
 #include "testing/block_game_fixture.h"
+#include "testing/nbt_builder.h"
 
 namespace loam {
 namespace {
@@ -132,12 +134,15 @@ class ChestLoot final : public LootServices {
  public:
   std::vector<std::vector<std::optional<ItemStack>>> scattered;
   std::vector<std::vector<ItemStack>> dropped;
+  std::vector<NbtTag> rolled_components;
   std::uint32_t rolls_left = 100;  // rolls that succeed before they fail
 
   Result<void> check_block_loot(const LoadedGame&, std::string_view, const NbtTag&) override { return {}; }
   Result<std::vector<ItemStack>> roll_block_loot_with_tool(const LoadedGame&, std::string_view name, BlockStateId,
-                                                           const std::optional<ItemStack>&, bool, const NbtTag&,
-                                                           const BlockLootTables&, RandomSource& random) override {
+                                                           const std::optional<ItemStack>&, bool,
+                                                           const NbtTag& components, const BlockLootTables&,
+                                                           RandomSource& random) override {
+    rolled_components.push_back(components.clone());
     if (rolls_left == 0) return fail("loot changed");
     --rolls_left;
     random.next_float();
@@ -262,6 +267,92 @@ TEST(DestroyChest, RefusalsLeaveTheChestAsItWas) {
   EXPECT_EQ(w.fixture.state_at(w.right), chest("right"));
   EXPECT_TRUE(w.loot->scattered.empty());
   EXPECT_TRUE(game.chest_records.contains(w.right));
+}
+
+// A white banner at (6, 40, 6) with the right tool in hand; its block entity as `entity` gives it.
+struct BannerWorld {
+  BlockGameFixture fixture;
+  ChestLoot* loot = nullptr;
+  IVec3 at{6, 40, 6};
+  BlockStateId banner = 0;
+
+  BannerWorld() {
+    LoadedGame& game = fixture.game();
+    install_tables(game, {{"blocks/white_banner", counted_table("voxelmoor:white_banner")}});
+    banner = fixture.id(BlockState{"voxelmoor:white_banner", {{"rotation", "0"}}});
+    game.world_mut().set_block_state(at.x, at.y, at.z, banner);
+    game.services.blocks = std::make_unique<ToolRules>();
+    auto services = std::make_unique<ChestLoot>();
+    loot = services.get();
+    game.services.loot_services = std::move(services);
+  }
+  LoadedGame& game() { return fixture.game(); }
+
+  NbtTag entity(std::string_view name) const {
+    return testing::Compound{{"id", testing::str("voxelmoor:banner")},
+                             {"x", NbtTag{at.x}},
+                             {"y", NbtTag{at.y}},
+                             {"z", NbtTag{at.z}},
+                             {"CustomName", testing::str(name)}};
+  }
+  static BlockEntityData record_of(std::vector<NbtTag> entities) {
+    return BlockEntityData{BlockEntityData::Tag::Buffer, Shared<std::vector<std::uint8_t>>::make(testing::nbt_bytes(
+                                                             testing::list(TagId::Compound, std::move(entities))))};
+  }
+};
+
+TEST(DestroyBanner, ASavedBannerIsRememberedAsRemovedAndAPlacedOneIsOnlyForgotten) {
+  for (const bool placed : {false, true}) {
+    BannerWorld w;
+    LoadedGame& game = w.game();
+    const NbtTag entity = w.entity("Flag");
+    game.world_mut().block_entities[chunk_of(w.at)] = BannerWorld::record_of({entity.clone()});
+    if (placed) game.changes.placed_banner_entities.emplace(w.at, entity.clone());
+
+    game.destroy_banner(w.at, w.banner, true);
+    EXPECT_EQ(w.fixture.state_at(w.at).name, "voxelmoor:air") << placed;
+    EXPECT_EQ(w.loot->dropped.size(), 1u) << placed;
+    EXPECT_TRUE(game.changes.placed_banner_entities.empty()) << placed;
+    ASSERT_EQ(game.changes.removed_banner_entities.contains(w.at), !placed);
+    if (!placed) {
+      EXPECT_TRUE(block_entity_equal(game.changes.removed_banner_entities.at(w.at), entity));
+    }
+    // The current record no longer holds the banner; the save's record is left as it was.
+    const ChunkPos chunk = chunk_of(w.at);
+    EXPECT_EQ(banner_block_entity_at(*game.world.world->chunk_block_entities(chunk), chunk.x, chunk.z, w.at).value(),
+              std::nullopt);
+    EXPECT_TRUE(banner_block_entity_at(game.world.world->block_entities.at(chunk), chunk.x, chunk.z, w.at).value());
+  }
+}
+
+TEST(DestroyBanner, ABannerWhoseEntityDiffersFromTheSaveStaysPut) {
+  BannerWorld w;
+  LoadedGame& game = w.game();
+  game.world_mut().block_entities[chunk_of(w.at)] = BannerWorld::record_of({w.entity("Saved")});
+  game.world_mut().block_entity_overrides[chunk_of(w.at)] = BannerWorld::record_of({w.entity("Edited")});
+  const std::uint64_t random_before = game.randoms.world_random.state();
+  game.destroy_banner(w.at, w.banner, true);
+  EXPECT_EQ(game.block_at(w.at), w.banner);
+  EXPECT_TRUE(w.loot->dropped.empty());
+  EXPECT_TRUE(game.changes.removed_banner_entities.empty());
+  EXPECT_EQ(game.randoms.world_random.state(), random_before);
+}
+
+TEST(DestroyBanner, TheCascadeDropsLootInAnyModeAndABannerWithoutEntityDropsNoComponents) {
+  BannerWorld w;
+  LoadedGame& game = w.game();
+  game.player.game_mode = 1;  // creative: a player's break would drop nothing
+  game.world_mut().block_entities[chunk_of(w.at)] = BannerWorld::record_of({});
+  game.destroy_banner(w.at, w.banner, false);
+  EXPECT_EQ(w.fixture.state_at(w.at).name, "voxelmoor:air");
+  ASSERT_EQ(w.loot->dropped.size(), 1u);
+  EXPECT_EQ(w.loot->dropped[0].at(0).id, "voxelmoor:white_banner");
+  ASSERT_FALSE(w.loot->rolled_components.empty());
+  for (const NbtTag& components : w.loot->rolled_components) {
+    ASSERT_NE(components.compound(), nullptr);
+    EXPECT_TRUE(components.compound()->entries.empty());
+  }
+  EXPECT_TRUE(game.changes.removed_banner_entities.empty());
 }
 
 }  // namespace

@@ -90,18 +90,18 @@ TEST(BlockPipeline, ReplacedSensorKeepsItsListenerAside) {
     w.set(sensor, block("voxelmoor:sculk_sensor", {{"power", "0"}}));
   });
   LoadedGame& game = fx.game();
-  VibrationListener listener;
-  listener.event_delay = 7;
-  game.changes.sensor_listeners[sensor] = listener;
+  SensorListener listener;
+  listener.listener.event_delay = 7;
+  game.residency.sculk.sensors[sensor] = listener;
   game.changes.changed_sensor_positions.insert(sensor);
 
   ASSERT_TRUE(fx.set(sensor, block("voxelmoor:sculk_sensor", {{"power", "3"}})));
-  EXPECT_TRUE(game.changes.sensor_listeners.contains(sensor)) << "same block, other properties";
+  EXPECT_TRUE(game.residency.sculk.sensors.contains(sensor)) << "same block, other properties";
 
   ASSERT_TRUE(fx.set(sensor, "voxelmoor:stone"));
-  EXPECT_FALSE(game.changes.sensor_listeners.contains(sensor));
-  ASSERT_TRUE(game.changes.detached_sensor_listeners.contains(sensor));
-  EXPECT_EQ(game.changes.detached_sensor_listeners.at(sensor).event_delay, 7);
+  EXPECT_FALSE(game.residency.sculk.sensors.contains(sensor));
+  ASSERT_TRUE(game.residency.sculk.detached.contains(sensor));
+  EXPECT_EQ(game.residency.sculk.detached.at(sensor).listener.event_delay, 7);
   EXPECT_FALSE(game.changes.changed_sensor_positions.contains(sensor));
 }
 
