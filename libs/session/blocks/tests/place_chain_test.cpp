@@ -113,6 +113,53 @@ TEST(GenericPlacement, GrassNeedsAKnownBlockAboveAndTheSnowyTag) {
   EXPECT_EQ(fx.at({2, 32, 0}), block("voxelmoor:grass_block", {{"snowy", "false"}}));
 }
 
+TEST(GenericPlacement, LowSoilUnderACoveringBlockBecomesDirt) {
+  PlaceFixture fx([](WorldFixture& w) {
+    w.set({0, 33, 0}, "voxelmoor:stone");
+    w.set({2, 33, 0}, "voxelmoor:mystery_block");
+  });
+  fx.hold("voxelmoor:dirt_path", 3);
+  fx.use_on(kFloor, kUp);
+  EXPECT_EQ(fx.at(kAbove).name, "voxelmoor:dirt");
+  fx.use_on({1, 31, 0}, kUp);
+  EXPECT_EQ(fx.at({1, 32, 0}).name, "voxelmoor:dirt_path");
+  // What covers it cannot be told: nothing is placed.
+  fx.use_on({2, 31, 0}, kUp);
+  EXPECT_EQ(fx.at({2, 32, 0}).name, "voxelmoor:air");
+  EXPECT_EQ(fx.held_count(), 1);
+}
+
+TEST(LampPlacement, LitWhenPoweredAndRefusedWhenUndecided) {
+  PlaceFixture fx([](WorldFixture& w) {
+    w.set({1, 32, 0}, "voxelmoor:redstone_block");
+    w.set({6, 32, 0}, "voxelmoor:white_stained_glass");
+  });
+  fx.hold("voxelmoor:redstone_lamp");
+  fx.use_on(kFloor, kUp);
+  EXPECT_EQ(fx.at(kAbove), block("voxelmoor:redstone_lamp", {{"lit", "true"}}));
+  fx.use_on({3, 31, 0}, kUp);
+  EXPECT_EQ(fx.at({3, 32, 0}), block("voxelmoor:redstone_lamp", {{"lit", "false"}}));
+  fx.use_on({5, 31, 0}, kUp);
+  EXPECT_EQ(fx.at({5, 32, 0}).name, "voxelmoor:air");
+  fx.hold("voxelmoor:redstone_block");
+  fx.use_on({8, 31, 0}, kUp);
+  EXPECT_EQ(fx.at({8, 32, 0}), block("voxelmoor:redstone_block"));
+}
+
+TEST(HoneyPlacement, RefusedWhereTheCellIsOccupied) {
+  PlaceFixture fx;
+  fx.hold("voxelmoor:honey_block");
+  fx.game().falling.push_back(falling_sand_at(kAbove));
+  fx.use_on(kFloor, kUp);
+  EXPECT_EQ(fx.at(kAbove).name, "voxelmoor:air");
+  fx.move_player({1.5, 32.0, 0.5});
+  fx.use_on({1, 31, 0}, kUp);
+  EXPECT_EQ(fx.at({1, 32, 0}).name, "voxelmoor:air");
+  fx.use_on({2, 31, 0}, kUp);
+  EXPECT_EQ(fx.at({2, 32, 0}).name, "voxelmoor:honey_block");
+  EXPECT_EQ(fx.held_count(), 9);
+}
+
 TEST(SwitchPlacement, AttachesToTheClickedFaceOrTheViewOrder) {
   PlaceFixture fx([](WorldFixture& w) {
     w.set({0, 32, 0}, "voxelmoor:stone");
