@@ -146,6 +146,13 @@ class FakeBlockRules final : public BlockRules {
   Result<bool> set_block_with_updates(LoadedGame& game, const IVec3& relative, BlockStateId state) override;
   bool connection_state_update(LoadedGame& game, const IVec3& relative, BlockStateId state, const IVec3& direction,
                                BlockStateId neighbour) override;
+  // Block placement: placements classify as `interaction_kind` scripts, with `kInteractionSolid`
+  // placing beside the block; entity room as `cells_free`.
+  std::uint8_t placement_interaction_kind(const LoadedGame& game, BlockStateId state) override {
+    const std::uint8_t kind = interaction_kind(game, state);
+    return kind == kInteractionSolid ? 0 : kind;
+  }
+  bool placement_unobstructed(const LoadedGame&, const IVec3&, double) override { return cells_free; }
 };
 
 class FakeFluidRules final : public FluidRules {

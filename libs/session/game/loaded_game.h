@@ -935,6 +935,40 @@ struct LoadedGame {
   // of the world random; a record without pending loot is left alone.
   Result<void> generate_chest_loot(SavedChest& record, StagedSequences& staged, Lcg48Random& world_random) const;
   bool generate_partner_loot(SavedChest& record, StagedSequences& staged, Lcg48Random& world_random) const;
+  // Block placement. Positions are relative to the world origin.
+  // 1 a falling block may enter the block, 0 not, 2 undecided.
+  std::uint8_t falling_block_can_enter(const IVec3& relative) const;
+  std::optional<IVec3> placement_position(const RayHit& hit) const;
+  // False when a live falling block overlaps one of `boxes` placed at `relative`.
+  bool placement_unobstructed(const IVec3& relative, std::span<const ShapeBox> boxes) const;
+  void emit_block_place_event(const IVec3& relative);
+  void emit_player_block_event(std::string_view event, const IVec3& relative, BlockStateId affected);
+  // The fluid of a water or lava block's state; none for any other block.
+  std::optional<FluidState> fluid_block_cache(BlockStateId id) const;
+  std::optional<BlockKind> adjust_placed_soil_kind(const IVec3& target, BlockKind kind);
+  std::optional<BlockState> placement_block_state(const IVec3& target, BlockKind kind) const;
+  std::pair<bool, BlockStateId> placement_state(const IVec3& target, BlockKind kind);
+  PlaceAnswer place_lever_or_button(PlaceAnswer previous, const RayHit& hit);
+  PlaceAnswer place_ladder(PlaceAnswer previous, const RayHit& hit);
+  PlaceAnswer place_redstone_lamp_or_block(PlaceAnswer previous, const RayHit& hit);
+  PlaceAnswer place_snow_layer(PlaceAnswer previous, const RayHit& hit);
+  PlaceAnswer place_honey_block(PlaceAnswer previous, const RayHit& hit);
+  PlaceAnswer place_banner(PlaceAnswer previous, const RayHit& hit);
+  PlaceAnswer place_slab(PlaceAnswer previous, const RayHit& hit);
+  PlaceAnswer place_stairs(PlaceAnswer previous, const RayHit& hit);
+  PlaceAnswer place_chest(PlaceAnswer previous, const RayHit& hit);
+  PlaceAnswer place_fence(PlaceAnswer previous, const RayHit& hit);
+  bool press_button(const IVec3& relative);
+  bool toggle_lever(const IVec3& relative);
+  bool set_powered(const IVec3& relative, std::string_view name, bool value);
+  void emit_lever_event(const IVec3& relative, bool powered);
+  // Recomputes the fence arm at `fence` toward its changed neighbour; true when the block is a fence.
+  bool connection_state_update(const IVec3& fence, BlockStateId fence_state, const IVec3& direction,
+                               BlockStateId neighbour_state);
+  // Planting and bone meal with the stack of a hand; true when the use was taken.
+  bool use_item_on_block(std::uint8_t hand, std::uint8_t slot, const RayHit& hit);
+  // None while the soil, the neighbours or the tags cannot be read.
+  std::optional<float> crop_growth_speed(const IVec3& relative, std::string_view crop_name) const;
 };
 
 namespace loaded_game {

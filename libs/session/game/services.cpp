@@ -9,8 +9,14 @@
 #include <utility>
 
 #include "resources/resource_id.h"
+#include "session/blocks/block_entities.h"
+#include "session/blocks/crops.h"
+#include "session/blocks/pick_block.h"
+#include "session/blocks/placement.h"
 #include "session/blocks/redstone_lamp.h"
 #include "session/entities/entity_worlds.h"
+#include "session/blocks/replaceable.h"
+#include "session/blocks/slabs_stairs.h"
 #include "session/entities/heightmaps.h"
 #include "session/entities/movement.h"
 #include "session/entities/travel.h"
@@ -62,8 +68,17 @@ void BlockRules::emit_game_event(LoadedGame& game, std::string_view event, const
   }
   game.emit_game_event(event, position, player_event_entity(game), player_event_source(game), std::nullopt);
 }
-std::uint8_t BlockRules::interaction_kind(const LoadedGame&, BlockStateId) { return kInteractionSolid; }
-bool BlockRules::cell_free_of_entities(const LoadedGame&, const IVec3&) { return true; }
+std::uint8_t BlockRules::interaction_kind(const LoadedGame& game, BlockStateId state) {
+  const BlockState* block = game.world.world->state(state);
+  return block == nullptr ? kInteractionSolid : static_cast<std::uint8_t>(block_interaction_kind(*block));
+}
+std::uint8_t BlockRules::placement_interaction_kind(const LoadedGame& game, BlockStateId state) {
+  const BlockState* block = game.world.world->state(state);
+  return block == nullptr ? kInteractionSolid : static_cast<std::uint8_t>(loam::placement_interaction_kind(*block));
+}
+bool BlockRules::cell_free_of_entities(const LoadedGame& game, const IVec3& position) {
+  return placement_unobstructed(game, position, 1.0);
+}
 bool BlockRules::place_block(LoadedGame& game, const IVec3& position, BlockState state) {
   IVec3 relative;
   const IVec3& origin = game.world.origin;
@@ -74,8 +89,13 @@ bool BlockRules::place_block(LoadedGame& game, const IVec3& position, BlockState
   }
   return game.place_block_with_event(relative, game.intern_block_state(std::move(state)));
 }
-Result<std::optional<ItemStack>> BlockRules::banner_pick_stack(const LoadedGame&, std::string, const IVec3&) {
-  return std::optional<ItemStack>{};
+Result<std::optional<ItemStack>> BlockRules::banner_pick_stack(const LoadedGame& game, std::string item_id,
+                                                               const IVec3& position) {
+  const ChunkPos chunk = chunk_of(position);
+  const BlockEntityData* record = game.world.world->chunk_block_entities(chunk);
+  if (record == nullptr) return std::optional<ItemStack>{};
+  ItemStack stack = LOAM_TRY(banner_item_components(*record, chunk.x, chunk.z, position, item_id));
+  return std::optional<ItemStack>(std::move(stack));
 }
 
 std::optional<BlockChange> BlockRules::plan_block_change(const LoadedGame& game, const IVec3& relative,
@@ -104,10 +124,13 @@ FluidState BlockRules::block_tick_kind(const LoadedGame& game, BlockStateId stat
   return state < game.states.fluids.size() ? game.states.fluids[state] : FluidState{};
 }
 
-std::optional<CropInfo> BlockRules::crop_kind_and_age(const BlockState&) { return std::nullopt; }
+std::optional<CropInfo> BlockRules::crop_kind_and_age(const BlockState& state) {
+  return loam::crop_kind_and_age(state);
+}
 bool BlockRules::neighbour_drop_loot(const LoadedGame&, BlockStateId) { return false; }
-std::optional<std::string> BlockRules::stair_shape_name(const LoadedGame&, const StairsFacingHalf&, const IVec3&) {
-  return std::nullopt;
+std::optional<std::string> BlockRules::stair_shape_name(const LoadedGame& game, const StairsFacingHalf& facing_half,
+                                                        const IVec3& relative) {
+  return loam::stair_shape_name(facing_half, game, relative);
 }
 
 BlockStateId BlockRules::intern_block_state(LoadedGame& game, BlockState state) {
@@ -118,8 +141,9 @@ Result<bool> BlockRules::set_block_with_updates(LoadedGame& game, const IVec3& r
   return game.set_block_with_updates(relative, state);
 }
 
-bool BlockRules::connection_state_update(LoadedGame&, const IVec3&, BlockStateId, const IVec3&, BlockStateId) {
-  return false;
+bool BlockRules::connection_state_update(LoadedGame& game, const IVec3& relative, BlockStateId state,
+                                         const IVec3& direction, BlockStateId neighbour) {
+  return game.connection_state_update(relative, state, direction, neighbour);
 }
 std::optional<SculkSensorState> BlockRules::parse_sculk_sensor_state(const BlockState& state) {
   return loam::parse_sculk_sensor_state(state);
@@ -165,7 +189,7 @@ ToolEvaluation BlockRules::evaluate_held_tool(const LoadedGame&, std::string_vie
 }
 void BlockRules::wear_item_in_slot(LoadedGame&, ItemSlotKind, std::uint8_t, std::uint32_t) {}
 void BlockRules::emit_block_place_event(LoadedGame& game, const IVec3& position, BlockStateId) {
-  emit_player_block_event(game, "voxelmoor:block_place", position);
+  game.emit_block_place_event(position);
 }
 void BlockRules::emit_player_block_event(LoadedGame& game, std::string_view event, const IVec3& position) {
   if (const std::optional<DVec3> centre = block_centre(game, position))
@@ -326,39 +350,65 @@ std::uint8_t BlockRules::redstone_ore_lit_state(const LoadedGame&, BlockStateId)
 bool BlockRules::light_redstone_ore_on_use(LoadedGame&, const IVec3&, std::uint8_t) { return false; }
 std::optional<MiningTarget> BlockRules::mining_progress(LoadedGame&) { return std::nullopt; }
 void BlockRules::player_break_block(LoadedGame&, const IVec3&) {}
-bool BlockRules::press_button(LoadedGame&, const IVec3&) { return false; }
-bool BlockRules::toggle_lever(LoadedGame&, const IVec3&) { return false; }
+bool BlockRules::press_button(LoadedGame& game, const IVec3& position) { return game.press_button(position); }
+bool BlockRules::toggle_lever(LoadedGame& game, const IVec3& position) { return game.toggle_lever(position); }
 bool BlockRules::open_chest(LoadedGame& game, const IVec3& position) { return game.open_chest(position); }
 bool BlockRules::use_on_cauldron(LoadedGame&, std::uint8_t, std::uint8_t, const IVec3&) { return false; }
-bool BlockRules::use_item_on_block(LoadedGame&, std::uint8_t, std::uint8_t, const RayHit&) { return false; }
+bool BlockRules::use_item_on_block(LoadedGame& game, std::uint8_t hand, std::uint8_t slot, const RayHit& hit) {
+  return game.use_item_on_block(hand, slot, hit);
+}
 std::uint8_t BlockRules::use_compass_on_lodestone(LoadedGame&, const IVec3&) { return kNoHandAnswer; }
 bool BlockRules::use_on_dirt(LoadedGame&, std::uint8_t, std::uint8_t, const RayHit&) { return false; }
 bool BlockRules::use_glass_bottle(LoadedGame&, std::uint8_t, std::uint8_t) { return false; }
 bool BlockRules::use_bucket(LoadedGame&, std::uint8_t, std::uint8_t) { return false; }
 bool BlockRules::pour_water_bucket(LoadedGame&, std::uint8_t, std::uint8_t) { return false; }
 bool BlockRules::apply_use_transformation(LoadedGame&, const IVec3&, const IVec3&) { return false; }
-PlaceAnswer BlockRules::place_lever(LoadedGame&, PlaceAnswer previous, const RayHit&) { return previous; }
-PlaceAnswer BlockRules::place_ladder(LoadedGame&, PlaceAnswer previous, const RayHit&) { return previous; }
-PlaceAnswer BlockRules::place_redstone_lamp(LoadedGame&, PlaceAnswer previous, const RayHit&) { return previous; }
-PlaceAnswer BlockRules::place_snow_layer(LoadedGame&, PlaceAnswer previous, const RayHit&) { return previous; }
-PlaceAnswer BlockRules::place_honey_or_tinted_glass(LoadedGame&, PlaceAnswer previous, const RayHit&) {
-  return previous;
+PlaceAnswer BlockRules::place_lever(LoadedGame& game, PlaceAnswer previous, const RayHit& hit) {
+  return game.place_lever_or_button(previous, hit);
 }
-PlaceAnswer BlockRules::place_chest(LoadedGame&, PlaceAnswer previous, const RayHit&) { return previous; }
-PlaceAnswer BlockRules::place_banner(LoadedGame&, PlaceAnswer previous, const RayHit&) { return previous; }
-PlaceAnswer BlockRules::place_fence(LoadedGame&, PlaceAnswer previous, const RayHit&) { return previous; }
-PlaceAnswer BlockRules::place_slab(LoadedGame&, PlaceAnswer previous, const RayHit&) { return previous; }
-PlaceAnswer BlockRules::place_stairs(LoadedGame&, PlaceAnswer previous, const RayHit&) { return previous; }
-std::optional<BlockKind> BlockRules::placed_block_kind(const LoadedGame&, const IVec3&, BlockKind) {
-  return std::nullopt;
+PlaceAnswer BlockRules::place_ladder(LoadedGame& game, PlaceAnswer previous, const RayHit& hit) {
+  return game.place_ladder(previous, hit);
 }
-bool BlockRules::placement_unobstructed(const LoadedGame& game, const IVec3& position, double) {
-  return cell_free_of_entities(game, position);
+PlaceAnswer BlockRules::place_redstone_lamp(LoadedGame& game, PlaceAnswer previous, const RayHit& hit) {
+  return game.place_redstone_lamp_or_block(previous, hit);
 }
-std::optional<BlockState> BlockRules::placement_state(const LoadedGame&, const IVec3&, BlockKind) {
-  return std::nullopt;
+PlaceAnswer BlockRules::place_snow_layer(LoadedGame& game, PlaceAnswer previous, const RayHit& hit) {
+  return game.place_snow_layer(previous, hit);
 }
-std::optional<ItemStack> BlockRules::pick_stack_for_block(const LoadedGame&, const BlockState&) { return std::nullopt; }
+PlaceAnswer BlockRules::place_honey_or_tinted_glass(LoadedGame& game, PlaceAnswer previous, const RayHit& hit) {
+  return game.place_honey_block(previous, hit);
+}
+PlaceAnswer BlockRules::place_chest(LoadedGame& game, PlaceAnswer previous, const RayHit& hit) {
+  return game.place_chest(previous, hit);
+}
+PlaceAnswer BlockRules::place_banner(LoadedGame& game, PlaceAnswer previous, const RayHit& hit) {
+  return game.place_banner(previous, hit);
+}
+PlaceAnswer BlockRules::place_fence(LoadedGame& game, PlaceAnswer previous, const RayHit& hit) {
+  return game.place_fence(previous, hit);
+}
+PlaceAnswer BlockRules::place_slab(LoadedGame& game, PlaceAnswer previous, const RayHit& hit) {
+  return game.place_slab(previous, hit);
+}
+PlaceAnswer BlockRules::place_stairs(LoadedGame& game, PlaceAnswer previous, const RayHit& hit) {
+  return game.place_stairs(previous, hit);
+}
+std::optional<BlockKind> BlockRules::placed_block_kind(const LoadedGame& game, const IVec3& position, BlockKind kind) {
+  // Pushing entities out of a dirt path turned to dirt is part of the adjustment.
+  return const_cast<LoadedGame&>(game).adjust_placed_soil_kind(position, kind);
+}
+bool BlockRules::placement_unobstructed(const LoadedGame& game, const IVec3& position, double box_top) {
+  const std::optional<IVec3> relative = game.relative_position(position);
+  if (!relative) return false;
+  const ShapeBox box{0, 0, 0, 1, static_cast<float>(box_top), 1};
+  return game.placement_unobstructed(*relative, std::span(&box, 1));
+}
+std::optional<BlockState> BlockRules::placement_state(const LoadedGame& game, const IVec3& position, BlockKind kind) {
+  return game.placement_block_state(position, kind);
+}
+std::optional<ItemStack> BlockRules::pick_stack_for_block(const LoadedGame&, const BlockState& state) {
+  return pick_block_stack(state);
+}
 bool BlockRules::set_block_with_updates(LoadedGame&, const IVec3&, const BlockState&, std::uint8_t) { return false; }
 
 void EntityRules::select_respawn(LoadedGame& game) { respawn::select(game); }
@@ -494,34 +544,19 @@ GameServices GameServices::unavailable() {
 namespace loam {
 namespace {
 
-std::optional<IVec3> absolute_cell(const LoadedGame& game, const IVec3& relative) {
-  IVec3 out;
-  const IVec3& o = game.world.origin;
-  if (__builtin_add_overflow(relative.x, o.x, &out.x) || __builtin_add_overflow(relative.y, o.y, &out.y) ||
-      __builtin_add_overflow(relative.z, o.z, &out.z))
-    return std::nullopt;
-  return out;
-}
-
 bool is_air_name(std::string_view name) {
   return name == "voxelmoor:air" || name == "voxelmoor:cave_air" || name == "voxelmoor:void_air";
 }
 
 }  // namespace
 
-// Air and fluids take a falling block; so does a block without collision boxes.
 std::uint8_t BlockRules::falling_block_can_enter(const LoadedGame& game, const IVec3& relative) {
-  const std::optional<IVec3> at = absolute_cell(game, relative);
-  if (!at || !game.chunk_full_at(at->x, at->z)) return 2;
-  const BlockStateId id = game.block_at(*at);
-  const BlockState* state = game.world.world->state(id);
-  if (!state) return 2;
-  if (is_air_name(state->name) || state->name == "voxelmoor:water" || state->name == "voxelmoor:lava") return 1;
-  if (id >= game.states.collision_shapes.size() || !game.states.collision_shapes[id]) return 2;
-  return game.states.collision_shapes[id]->empty() ? 1 : 0;
+  return game.falling_block_can_enter(relative);
 }
 
-bool BlockRules::set_powered(LoadedGame&, const IVec3&, std::string_view, bool) { return false; }
+bool BlockRules::set_powered(LoadedGame& game, const IVec3& relative, std::string_view button, bool powered) {
+  return game.set_powered(relative, button, powered);
+}
 std::uint8_t BlockRules::lamp_has_power(const LoadedGame& game, const IVec3& relative) {
   return game.lamp_has_power(relative);
 }
@@ -539,11 +574,23 @@ std::uint8_t BlockRules::farmland_random_tick(LoadedGame&, const IVec3&, BlockSt
 bool BlockRules::section_farmland_changes(const LoadedGame&, ChunkPos, std::int8_t, std::span<const std::uint16_t>) {
   return false;
 }
-std::optional<std::uint8_t> BlockRules::roll_crop_growth(LoadedGame&, const IVec3&, BlockStateId, bool, std::uint8_t,
-                                                         Lcg48Random&) {
-  return std::nullopt;
+// The tick reads the light before it asks, so a level is always at hand here.
+std::optional<std::uint8_t> BlockRules::roll_crop_growth(LoadedGame& game, const IVec3& relative, BlockStateId state,
+                                                         bool, std::uint8_t level, Lcg48Random& random) {
+  const BlockState* block = game.world.world->state(state);
+  if (block == nullptr) return std::nullopt;
+  const std::optional<CropInfo> crop = loam::crop_kind_and_age(*block);
+  if (!crop) return std::nullopt;
+  const crop::GrowthRoll roll =
+      crop::growth_roll(crop->kind, crop->age, true, level, crop::GrowthContext{game, relative, block->name}, random);
+  if (!roll.decided || roll.age == crop->age) return std::nullopt;
+  return roll.age;
 }
-std::optional<bool> BlockRules::falling_block_replaces(std::string_view) { return std::nullopt; }
+std::optional<bool> BlockRules::falling_block_replaces(std::string_view name) {
+  const std::uint8_t answer = replaceable_by_name(name);
+  if (answer == kUndecided) return std::nullopt;
+  return answer == kAnswerYes;
+}
 
 // Without the fall rules a block rests on anything that has collision boxes.
 FallingLanding BlockRules::falling_block_landing(const LoadedGame& game, const IVec3& below) {

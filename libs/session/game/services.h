@@ -7,6 +7,7 @@
 #include <set>
 #include <span>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/error.h"
@@ -274,6 +275,9 @@ class BlockRules {
   virtual ToolEvaluation evaluate_held_tool(const LoadedGame& game, std::string_view block_name,
                                             const std::optional<ItemStack>& held, std::uint8_t mining_class);
   virtual void wear_item_in_slot(LoadedGame& game, ItemSlotKind kind, std::uint8_t index, std::uint32_t amount);
+  // Block placement.
+  // `interaction_kind` with the replacement rules deciding the blocks it leaves unclassified.
+  virtual std::uint8_t placement_interaction_kind(const LoadedGame& game, BlockStateId state);
 };
 
 class FluidRules {
@@ -474,6 +478,12 @@ class ItemServices {
   virtual Result<RepairOutcome> repair_with_experience(const PlayerInventory& inventory, std::int32_t value,
                                                        Lcg48Random& random);
   virtual float block_slipperiness(std::string_view block_name);
+  // Block placement.
+  // The bone-meal step of a crop (kind 3 the four-stage crop): (applicable, new age); draws from `random`.
+  virtual std::pair<bool, std::uint8_t> bonemeal_crop_age(std::uint8_t kind, std::uint8_t age, Lcg48Random& random);
+  // The growth speed of the 3x3 soil cells (index 4 under the crop) and the same-crop flags (0-1 west
+  // and east, 2-3 north and south, 4-7 diagonal).
+  virtual float growth_speed_from_cells(const std::array<std::uint8_t, 9>& cells, const std::array<bool, 8>& same_crop);
 };
 
 // What block rules and entity rules call of loot generation and enchantment effects.

@@ -82,15 +82,24 @@ bool pass_through_item(const ItemStack& stack) {
 }
 
 // The target of a placement: the hit block when a placed block replaces it, else its neighbour on
-// the hit face when that one is replaced; local coordinates.
+// the hit face when that one is replaced; none when the hit block is neither. Local coordinates.
 std::optional<IVec3> placement_position(Use& u) {
-  const std::optional<IVec3> hit_world = player_actions::world_from_local(u.game, u.hit.block);
-  if (hit_world && u.tests_replaceable(*hit_world)) return u.hit.block;
+  LoadedGame& game = u.game;
+  const auto kind_at = [&](const IVec3& local) -> std::uint8_t {
+    const std::optional<IVec3> world = player_actions::world_from_local(game, local);
+    if (!world || !game.chunk_full_at(world->x, world->z)) return kInteractionSolid;
+    return game.services.blocks->placement_interaction_kind(game, game.block_at(*world));
+  };
+  const std::uint8_t clicked = kind_at(u.hit.block);
+  if (clicked == 1) return u.hit.block;
+  if (clicked != 0) return std::nullopt;
   const IVec3& b = u.hit.block;
   const IVec3& f = u.hit.face;
-  const std::optional<IVec3> neighbour =
-      player_actions::world_from_local(u.game, IVec3{b.x + f.x, b.y + f.y, b.z + f.z});
-  if (neighbour && u.tests_replaceable(*neighbour)) return player_actions::local_from_world(u.game, *neighbour);
+  IVec3 n;
+  if (__builtin_add_overflow(b.x, f.x, &n.x) || __builtin_add_overflow(b.y, f.y, &n.y) ||
+      __builtin_add_overflow(b.z, f.z, &n.z))
+    return std::nullopt;
+  if (kind_at(n) == 1) return n;
   return std::nullopt;
 }
 

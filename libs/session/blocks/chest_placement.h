@@ -1,0 +1,32 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string_view>
+
+#include "core/position.h"
+#include "world/block_state.h"
+
+namespace loam {
+
+struct LoadedGame;
+
+// The state at an offset from the chest's target, in a full chunk; none when it cannot be read.
+using ChestNeighbourReader = std::function<std::optional<BlockState>(const IVec3& offset)>;
+
+struct ChestCandidate {
+  enum class Kind : std::uint8_t { None, Candidate, Undecided };
+  Kind kind = Kind::None;
+  IVec3 facing;
+};
+
+std::optional<IVec3> chest_facing_vector(const BlockState& state);
+ChestCandidate chest_partner_candidate(const ChestNeighbourReader& read, std::string_view block_name,
+                                       const IVec3& offset);
+std::optional<BlockState> chest_placement_state(std::string_view block_name, const IVec3& look, const IVec3& face,
+                                                bool sneaking, bool waterlogged, const ChestNeighbourReader& read);
+// Whether `candidate` is the left half that belongs with the right half `right` whose partner
+// offset is `offset`.
+bool is_matching_left_half(const BlockState& right, const std::optional<IVec3>& offset, const BlockState& candidate);
+
+}  // namespace loam

@@ -1,0 +1,201 @@
+#include "session/blocks/crops.h"
+
+#include <array>
+#include <charconv>
+#include <limits>
+#include <string>
+#include <utility>
+
+#include "core/error.h"
+#include "core/saturating.h"
+#include "session/blocks/cascade.h"
+#include "session/blocks/placement.h"
+#include "session/game/loaded_game.h"
+#include "session/items/durability.h"
+
+namespace loam {
+namespace {
+
+struct CropRow {
+  std::string_view block;
+  std::uint8_t max_age;
+  std::string_view seed;
+};
+
+constexpr std::array<CropRow, 4> kCrops = {{
+    {"voxelmoor:wheat", 7, "voxelmoor:wheat_seeds"},
+    {"voxelmoor:carrots", 7, "voxelmoor:carrot"},
+    {"voxelmoor:potatoes", 7, "voxelmoor:potato"},
+    {"voxelmoor:beetroots", 3, "voxelmoor:beetroot_seeds"},
+}};
+
+constexpr std::uint8_t kLightThreshold = 9;
+
+// Decimal digits with an optional leading "+", as u8; none for an empty, signless-empty or too large value.
+std::optional<std::uint8_t> parse_u8(std::string_view text) {
+  if (!text.empty() && text[0] == '+') text.remove_prefix(1);
+  if (text.empty()) return std::nullopt;
+  unsigned value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + static_cast<unsigned>(c - '0');
+    if (value > std::numeric_limits<std::uint8_t>::max()) return std::nullopt;
+  }
+  return static_cast<std::uint8_t>(value);
+}
+
+std::optional<std::uint8_t> crop_of_seed(std::string_view id) {
+  for (std::uint8_t k = 0; k < kCrops.size(); ++k) {
+    if (kCrops[k].seed == id) return k;
+  }
+  return std::nullopt;
+}
+
+// 0 not soil, 1 dry soil, 2 moist farmland; none while undecided.
+std::optional<std::uint8_t> soil_cell(const LoadedGame& game, const BlockState& state) {
+  if (!game.is_known_block(state.name)) return std::nullopt;
+  if (!tag_holds(**game.installed.crop_soil_tag, state.name)) return 0;
+  if (state.name == "voxelmoor:farmland") {
+    const std::optional<std::uint8_t> moisture = farmland_moisture(state);
+    if (!moisture) return std::nullopt;
+    return *moisture > 0 ? 2 : 1;
+  }
+  if (state.properties.contains("moisture")) return std::nullopt;
+  return 1;
+}
+
+}  // namespace
+
+std::string_view crop_block_name(std::uint8_t kind) { return kCrops[kind & 3].block; }
+std::uint8_t crop_max_age_of(std::uint8_t kind) { return kCrops[kind & 3].max_age; }
+
+std::optional<CropInfo> crop_kind_and_age(const BlockState& state) {
+  std::optional<std::uint8_t> kind;
+  for (std::uint8_t k = 0; k < kCrops.size(); ++k) {
+    if (kCrops[k].block == state.name) kind = k;
+  }
+  if (!kind || state.properties.size() != 1) return std::nullopt;
+  const auto age = state.properties.find("age");
+  if (age == state.properties.end()) return std::nullopt;
+  const std::optional<std::uint8_t> value = parse_u8(age->second);
+  if (!value || *value > kCrops[*kind].max_age || std::to_string(*value) != age->second) return std::nullopt;
+  return CropInfo{*kind, *value};
+}
+
+std::optional<std::uint8_t> farmland_moisture(const BlockState& state) {
+  if (state.name != "voxelmoor:farmland" || state.properties.size() != 1) return std::nullopt;
+  const auto moisture = state.properties.find("moisture");
+  if (moisture == state.properties.end()) return std::nullopt;
+  const std::optional<std::uint8_t> value = parse_u8(moisture->second);
+  if (!value || *value >= 8) return std::nullopt;
+  return value;
+}
+
+namespace crop {
+
+GrowthRoll growth_roll(std::uint8_t kind, std::uint8_t age, bool light_known, std::uint8_t light_level,
+                       const GrowthContext& context, Lcg48Random& random) {
+  if (kind == kBeetroots && random.next_int(3) == 0) return {true, age};
+  if (!light_known) return {};
+  if (light_level < kLightThreshold || age >= crop_max_age_of(kind)) return {true, age};
+  const std::optional<float> speed = context.game.crop_growth_speed(context.position, context.name);
+  if (!speed) return {};
+  const std::int32_t bound = saturating_cast<std::int32_t>(25.0f / *speed);
+  if (bound > std::numeric_limits<std::int32_t>::max() - 1) fatal("positive bound");
+  const std::int32_t m = random.next_int(bound + 1);
+  return {true, static_cast<std::uint8_t>(m == 0 ? age + 1 : age)};
+}
+
+}  // namespace crop
+
+std::optional<float> LoadedGame::crop_growth_speed(const IVec3& relative, std::string_view crop_name) const {
+  if (!installed.crop_soil_tag || !installed.blockstate_asset_ids) return std::nullopt;
+  std::array<std::uint8_t, 9> cells{};
+  for (std::int32_t dx = -1; dx <= 1; ++dx) {
+    for (std::int32_t dz = -1; dz <= 1; ++dz) {
+      IVec3 at;
+      if (__builtin_add_overflow(relative.x, dx, &at.x) || __builtin_sub_overflow(relative.y, 1, &at.y) ||
+          __builtin_add_overflow(relative.z, dz, &at.z))
+        return std::nullopt;
+      const std::optional<placement::ReadBlock> block = placement::read_full(*this, at);
+      if (!block) return std::nullopt;
+      const std::optional<std::uint8_t> cell = soil_cell(*this, *block->state);
+      if (!cell) return std::nullopt;
+      cells[static_cast<std::size_t>((dx + 1) * 3 + (dz + 1))] = *cell;
+    }
+  }
+  // West, east, north, south, then the four diagonals.
+  static constexpr std::array<std::array<std::int32_t, 2>, 8> kAround = {
+      {{-1, 0}, {1, 0}, {0, -1}, {0, 1}, {-1, -1}, {1, -1}, {-1, 1}, {1, 1}}};
+  std::array<bool, 8> same{};
+  for (std::size_t i = 0; i < kAround.size(); ++i) {
+    IVec3 at;
+    if (__builtin_add_overflow(relative.x, kAround[i][0], &at.x) ||
+        __builtin_add_overflow(relative.z, kAround[i][1], &at.z))
+      return std::nullopt;
+    at.y = relative.y;
+    const std::optional<placement::ReadBlock> block = placement::read_full(*this, at);
+    if (!block) return std::nullopt;
+    same[i] = block->state->name == crop_name;
+  }
+  return services.items->growth_speed_from_cells(cells, same);
+}
+
+bool LoadedGame::use_item_on_block(std::uint8_t hand, std::uint8_t slot, const RayHit& hit) {
+  const ItemSlotKind kind = hand == kOffhandHand ? ItemSlotKind::Offhand : ItemSlotKind::Main;
+  const ItemStack* stack = inventory->slot(kind, slot);
+  if (stack == nullptr || !stack->resolved() || stack->count <= 0) return false;
+  if (stack->components.compound_get("voxelmoor:use_remainder") ||
+      stack->components.compound_get("voxelmoor:use_cooldown"))
+    return false;
+  const std::optional<std::uint8_t> planted = crop_of_seed(stack->id);
+  if (planted) {
+    if (stack->components.compound_get("voxelmoor:block_state")) return false;
+    const std::string_view name = kCrops[*planted].block;
+    if (!is_known_block(name)) return false;
+    const std::optional<IVec3> target = placement_position(hit);
+    if (!target || crop_can_survive(*target) != 1) return false;
+    const BlockStateId id = intern_block_state(BlockState{std::string(name), {{"age", "0"}}});
+    if (!place_block_with_event(*target, id)) return false;
+  } else if (stack->id == "voxelmoor:bone_meal") {
+    const std::optional<IVec3> at = absolute_position(hit.block);
+    if (!at) return false;
+    const BlockState* state = world.world->state(block_at(*at));
+    if (state == nullptr) return false;
+    const std::optional<CropInfo> crop = crop_kind_and_age(*state);
+    if (!crop) return false;
+    Lcg48Random random = randoms.world_random;
+    const auto [applicable, age] = services.items->bonemeal_crop_age(crop->kind, crop->age, random);
+    if (!applicable) return false;
+    if (age != crop->age) {
+      BlockState grown = *state;
+      grown.properties["age"] = std::to_string(age);
+      const BlockStateId id = intern_block_state(std::move(grown));
+      BlockChange change = plan_block_change(hit.block, id, false, false);
+      if (change.empty()) return false;
+      randoms.world_random = random;
+      commit_block_change(hit.block, id, false, std::move(change));
+    } else {
+      randoms.world_random = random;
+    }
+  } else {
+    return false;
+  }
+  if (player.game_mode != 1) PlayerInventory::make_mut(inventory).consume_one_in_hand(kind, slot);
+  player.hands.start_swing_for_hand(hand == kOffhandHand ? kSwingOffhand : kSwingMainHand, player.effects,
+                                    player.breathing);
+  if (inventory->slot(kind, slot)) (hand == kOffhandHand ? player.hands.offhand : player.hands.main_hand).current = 0;
+  return true;
+}
+
+std::pair<bool, std::uint8_t> ItemServices::bonemeal_crop_age(std::uint8_t kind, std::uint8_t age,
+                                                              Lcg48Random& random) {
+  return loam::bonemeal_crop_age(kind, age, random);
+}
+
+float ItemServices::growth_speed_from_cells(const std::array<std::uint8_t, 9>& cells,
+                                            const std::array<bool, 8>& same_crop) {
+  return crop_growth_speed(cells, same_crop);
+}
+
+}  // namespace loam

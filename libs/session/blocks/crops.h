@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "core/position.h"
+#include "core/random.h"
+#include "session/game/rule_records.h"
+#include "world/block_state.h"
+
+namespace loam {
+
+struct LoadedGame;
+
+inline constexpr std::uint8_t kWheat = 0;
+inline constexpr std::uint8_t kCarrots = 1;
+inline constexpr std::uint8_t kPotatoes = 2;
+inline constexpr std::uint8_t kBeetroots = 3;
+
+std::string_view crop_block_name(std::uint8_t kind);
+std::uint8_t crop_max_age_of(std::uint8_t kind);
+// A well-formed crop state: one of the four crops with exactly a canonical "age" up to its maximum.
+std::optional<CropInfo> crop_kind_and_age(const BlockState& state);
+// The moisture of a well-formed farmland state.
+std::optional<std::uint8_t> farmland_moisture(const BlockState& state);
+
+namespace crop {
+
+// Where a crop grows, for its growth speed.
+struct GrowthContext {
+  const LoadedGame& game;
+  IVec3 position;  // relative to the world origin
+  std::string_view name;
+};
+
+struct GrowthRoll {
+  bool decided = false;
+  std::uint8_t age = 0;
+};
+
+// One random tick of a crop; undecided while light or soil cannot be read.
+GrowthRoll growth_roll(std::uint8_t kind, std::uint8_t age, bool light_known, std::uint8_t light_level,
+                       const GrowthContext& context, Lcg48Random& random);
+
+}  // namespace crop
+}  // namespace loam

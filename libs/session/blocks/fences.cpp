@@ -1,0 +1,179 @@
+#include "session/blocks/fences.h"
+
+#include <array>
+#include <string>
+#include <utility>
+
+#include "session/blocks/placement.h"
+#include "session/game/loaded_game.h"
+#include "session/residency/tick_queues.h"
+#include "world/collision.h"
+
+namespace loam::fences {
+namespace {
+
+constexpr std::array<std::pair<IVec3, std::string_view>, 4> kArms = {{
+    {kNorth, "north"},
+    {kEast, "east"},
+    {kSouth, "south"},
+    {kWest, "west"},
+}};
+
+Result<bool> in_tag(const BlockTagSet& tags, std::string_view tag, std::string_view name) {
+  const Result<ResourceId> id = ResourceId::parse(tag);
+  if (!id) return std::unexpected(id.error());
+  const auto it = tags.tags.find(*id);
+  return it != tags.tags.end() && it->second.contains(name);
+}
+
+bool is_bool_text(const std::string& v) { return v == "true" || v == "false"; }
+
+Result<void> check_leaves(const BlockState& t) {
+  const auto& p = t.properties;
+  const auto persistent = p.find("persistent");
+  const auto waterlogged = p.find("waterlogged");
+  if (p.size() != 3 || persistent == p.end() || waterlogged == p.end() || !is_bool_text(persistent->second) ||
+      !is_bool_text(waterlogged->second))
+    return fail("invalid generated leaf state");
+  const auto distance = p.find("distance");
+  if (distance == p.end()) return fail("missing leaf distance");
+  const std::string& d = distance->second;
+  if (d.size() != 1 || d[0] < '1' || d[0] > '7') return fail("invalid leaf distance");
+  return {};
+}
+
+// "name[key=value,...]", the way a state is written in a message.
+std::string state_text(const BlockState& state) {
+  std::string text = state.name;
+  if (state.properties.empty()) return text;
+  char sep = '[';
+  for (const auto& [key, value] : state.properties) {
+    text += sep;
+    text += key + "=" + value;
+    sep = ',';
+  }
+  return text + "]";
+}
+
+}  // namespace
+
+Result<bool> connects(const BlockTagSet& tags, const BlockState& fence, const BlockState& t, const IVec3& direction) {
+  const bool neighbour_fence = LOAM_TRY(in_tag(tags, "voxelmoor:fences", t.name));
+  if (neighbour_fence) {
+    const bool t_wooden = LOAM_TRY(in_tag(tags, "voxelmoor:wooden_fences", t.name));
+    const bool f_wooden = LOAM_TRY(in_tag(tags, "voxelmoor:wooden_fences", fence.name));
+    if (t_wooden == f_wooden) return true;
+  }
+  const std::string_view name = t.name;
+  if (name.starts_with("voxelmoor:") && name.ends_with("_fence_gate")) {
+    const auto& p = t.properties;
+    if (p.size() != 4 || !p.contains("in_wall") || !p.contains("open") || !p.contains("powered"))
+      return fail("invalid fence gate state");
+    const auto facing = p.find("facing");
+    if (facing == p.end()) return fail("invalid fence gate facing");
+    bool x_axis = false;
+    if (facing->second == "east" || facing->second == "west") {
+      x_axis = true;
+    } else if (facing->second != "north" && facing->second != "south") {
+      return fail("invalid fence gate facing");
+    }
+    return x_axis == (direction.x == 0);
+  }
+  if (name.starts_with("voxelmoor:") && leaves_kind(name)) {
+    if (Result<void> valid = check_leaves(t); !valid) return std::unexpected(std::move(valid).error());
+    return false;
+  }
+  if (name == "voxelmoor:melon" || name == "voxelmoor:carved_pumpkin" || name == "voxelmoor:barrier") return false;
+  const bool shulker = LOAM_TRY(in_tag(tags, "voxelmoor:shulker_boxes", name));
+  if (shulker) return false;
+  switch (collision::face_is_sturdy(t, {-direction.x, -direction.y, -direction.z})) {
+    case Sturdiness::Sturdy: return true;
+    case Sturdiness::NotSturdy: return false;
+    default: return fail("unsupported fence neighbor support: " + state_text(t));
+  }
+}
+
+Result<BlockState> placement_state(std::string_view fence_name, const BlockState& current, BlockStateId current_id,
+                                   const BlockTagSet& tags, const LoadedGame& game, const IVec3& target) {
+  BlockState fence{
+      std::string(fence_name),
+      {{"north", "false"}, {"east", "false"}, {"south", "false"}, {"west", "false"}, {"waterlogged", "false"}}};
+  if (collision::fence_family(fence) == OptionalBool::None) return fail("unsupported fence item");
+  for (const auto& [d, arm] : kArms) {
+    IVec3 at;
+    if (__builtin_add_overflow(target.x, d.x, &at.x) || __builtin_add_overflow(target.y, d.y, &at.y) ||
+        __builtin_add_overflow(target.z, d.z, &at.z))
+      return fail("fence neighbor overflow");
+    const auto [loaded, id] = game.full_chunk_block_at(at);
+    if (!loaded) return fail("fence neighbor is not loaded");
+    const BlockState* neighbour = game.world.world->state(id);
+    if (neighbour == nullptr) return fail("unknown fence neighbor");
+    const bool connect = LOAM_TRY(connects(tags, fence, *neighbour, d));
+    fence.properties[std::string(arm)] = connect ? "true" : "false";
+  }
+  const bool fluid_name = current.name == "voxelmoor:water" || current.name == "voxelmoor:lava";
+  const bool source = fluid_name && current_id < game.states.fluids.size() &&
+                      game.states.fluids[current_id].fluid == FluidState::Fluid::Water &&
+                      game.states.fluids[current_id].source;
+  fence.properties["waterlogged"] = source ? "true" : "false";
+  return fence;
+}
+
+}  // namespace loam::fences
+
+namespace loam {
+
+bool LoadedGame::connection_state_update(const IVec3& fence, BlockStateId fence_state, const IVec3& direction,
+                                         BlockStateId neighbour_state) {
+  const BlockState* state = world.world->state(fence_state);
+  if (state == nullptr) return false;
+  const OptionalBool waterlogged = collision::fence_family(*state);
+  if (waterlogged == OptionalBool::None) return false;
+  if (waterlogged == OptionalBool::True) {
+    if (const std::optional<FluidState> fluid = ticking_fluid(fence_state)) {
+      const std::int32_t delay = fluid->fluid == FluidState::Fluid::Lava ? (setup.fast_lava != 0 ? 10 : 30) : 5;
+      services.fluids->schedule_fluid_tick(*this, fence, *fluid, delay);
+    }
+  }
+  std::string_view arm;
+  if (direction == kWest)
+    arm = "west";
+  else if (direction == kEast)
+    arm = "east";
+  else if (direction == kNorth)
+    arm = "north";
+  else if (direction == kSouth)
+    arm = "south";
+  else
+    return true;
+  const BlockState* neighbour = world.world->state(neighbour_state);
+  if (!installed.fence_connection_tags || neighbour == nullptr) return true;
+  const Result<bool> connect = fences::connects(**installed.fence_connection_tags, *state, *neighbour, direction);
+  if (!connect) return true;
+  const std::string wanted = *connect ? "true" : "false";
+  const auto current = state->properties.find(std::string(arm));
+  if (current != state->properties.end() && current->second == wanted) return true;
+  BlockState changed = *state;
+  changed.properties[std::string(arm)] = wanted;
+  plan_and_commit_block_change(fence, intern_block_state(std::move(changed)), 3);
+  return true;
+}
+
+PlaceAnswer LoadedGame::place_fence(PlaceAnswer previous, const RayHit& hit) {
+  if (previous.placed()) return previous;
+  const std::optional<placement::HeldStack> held =
+      placement::held_stack(*this, [](std::string_view id) { return id.ends_with("_fence"); });
+  if (!held || !placement::stack_check(*held->stack) || !installed.fence_connection_tags) return previous;
+  const std::optional<IVec3> target = placement_position(hit);
+  if (!target) return previous;
+  const std::optional<placement::ReadBlock> current = placement::read_full(*this, *target);
+  if (!current) return previous;
+  Result<BlockState> state = fences::placement_state(held->stack->id, *current->state, current->id,
+                                                     **installed.fence_connection_tags, *this, *target);
+  if (!state) return previous;
+  const std::optional<CollisionShape> shape = collision::collision_shape(*state);
+  if (!shape || !placement_unobstructed(*target, *shape)) return previous;
+  return placement::place_with_event(*this, *target, std::move(*state), held->hand);
+}
+
+}  // namespace loam

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string_view>
+
+#include "core/error.h"
+#include "core/position.h"
+#include "gamedata/block_tags.h"
+#include "world/block_state.h"
+
+namespace loam {
+
+struct LoadedGame;
+
+namespace fences {
+
+// Whether the fence `fence` shows an arm toward `neighbour`, which lies in `direction` from it.
+Result<bool> connects(const BlockTagSet& tags, const BlockState& fence, const BlockState& neighbour,
+                      const IVec3& direction);
+// The state of a fence placed at `target` (origin-relative) over `current`, with an arm toward
+// every neighbour it connects to.
+Result<BlockState> placement_state(std::string_view fence_name, const BlockState& current, BlockStateId current_id,
+                                   const BlockTagSet& tags, const LoadedGame& game, const IVec3& target);
+
+}  // namespace fences
+}  // namespace loam

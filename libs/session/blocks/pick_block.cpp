@@ -1,0 +1,59 @@
+#include "session/blocks/pick_block.h"
+
+#include <string>
+
+#include "core/button.h"
+#include "session/blocks/redstone_lamp.h"
+#include "session/blocks/slabs_stairs.h"
+#include "session/items/item_defaults.h"
+#include "world/block_world.h"
+#include "world/collision.h"
+
+namespace loam {
+namespace {
+
+constexpr std::uint32_t kBlockKindStack = 64;
+
+std::optional<ItemStack> named_stack(const std::string& name) {
+  const std::optional<std::uint32_t> max = item_defaults::default_max_stack_size(name);
+  if (!max || name.empty() || *max < 1 || *max > 99) return std::nullopt;
+  return ItemStack::make(name, 1, *max, NbtCompound{});
+}
+
+bool accepted_by_name(const BlockState& s) {
+  const std::string& n = s.name;
+  if (n == "voxelmoor:snow") return collision::snow_layers(s).has_value();
+  if (n == "voxelmoor:chest" || n == "voxelmoor:trapped_chest") return collision::collision_shape(s).has_value();
+  if (n == "voxelmoor:lodestone" || n == "voxelmoor:snow_block" || n == "voxelmoor:honey_block" ||
+      n == "voxelmoor:redstone_block")
+    return s.properties.empty();
+  if (n == "voxelmoor:redstone_lamp") return redstone_lamp::redstone_lamp_lit_state(s) != 2;
+  return false;
+}
+
+}  // namespace
+
+std::optional<ItemStack> pick_block_stack(const BlockState& s) {
+  const std::string& n = s.name;
+  if (const std::optional<BlockKind> kind = BlockKind::from_name(n)) {
+    const std::optional<std::string_view> name = kind->name();
+    if (!name) return std::nullopt;
+    return ItemStack::make(std::string(*name), 1, kBlockKindStack, NbtCompound{});
+  }
+  if (n == "voxelmoor:lever" || core::button_block_id(n)) {
+    if (!collision::outline_shape(s)) return std::nullopt;
+    return named_stack(n);
+  }
+  if (collision::ladder_props(s) || collision::fence_family(s) != OptionalBool::None ||
+      collision::fence_gate_props(s) != OptionalBool::None || collision::door_props(s) != OptionalBool::None ||
+      collision::trapdoor_props(s) != OptionalBool::None)
+    return named_stack(n);
+  if (stairs_kind(n) || slab_kind(n) != kNoSlab) {
+    if (collision::is_slab_or_stairs(s) != OptionalBool::True) return std::nullopt;
+    return named_stack(n);
+  }
+  if (!accepted_by_name(s)) return std::nullopt;
+  return named_stack(n);
+}
+
+}  // namespace loam

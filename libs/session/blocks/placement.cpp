@@ -1,0 +1,403 @@
+#include "session/blocks/placement.h"
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <utility>
+
+#include "core/error.h"
+#include "core/saturating.h"
+#include "core/sine_table.h"
+#include "core/wood.h"
+#include "session/blocks/cascade.h"
+#include "session/blocks/crops.h"
+#include "session/blocks/replaceable.h"
+#include "session/game/loaded_game.h"
+#include "session/items/component_patch.h"
+#include "world/collision.h"
+
+namespace loam {
+namespace {
+
+constexpr std::string_view kNamespace = "voxelmoor:";
+constexpr float kDegreesPerRadian = 57.29578f;
+constexpr float kRadiansPerDegree = 0.017453292f;
+// The falling-block box: f32 constants widened, as the entity keeps them.
+constexpr double kFallingHalfWidth = static_cast<double>(0.49f);
+constexpr double kFallingHeight = static_cast<double>(0.98f);
+constexpr double kOverlapEpsilon = 1e-7;
+
+constexpr std::array<std::string_view, 10> kReplaceableNames = {
+    "voxelmoor:air",  "voxelmoor:cave_air",  "voxelmoor:void_air", "voxelmoor:water",       "voxelmoor:lava",
+    "voxelmoor:fire", "voxelmoor:soul_fire", "voxelmoor:fern",     "voxelmoor:short_grass", "voxelmoor:dead_bush",
+};
+constexpr std::array<std::string_view, 7> kShapeJudgedSuffixes = {
+    "_slab", "_stairs", "_button", "_leaves", "_fence", "_bed", "_stained_glass_pane",
+};
+constexpr std::array<std::string_view, 7> kShapeJudgedNames = {
+    "voxelmoor:lever",      "voxelmoor:farmland",   "voxelmoor:dirt_path",   "voxelmoor:iron_bars",
+    "voxelmoor:flower_pot", "voxelmoor:glass_pane", "voxelmoor:honey_block",
+};
+
+PlaceKind by_shape(const BlockState& state) {
+  return collision::collision_shape(state) ? PlaceKind::Solid : PlaceKind::Unclassified;
+}
+
+IVec3 negate(const IVec3& v) { return {-v.x, -v.y, -v.z}; }
+
+std::optional<IVec3> add(const IVec3& a, const IVec3& b) {
+  IVec3 out;
+  if (__builtin_add_overflow(a.x, b.x, &out.x) || __builtin_add_overflow(a.y, b.y, &out.y) ||
+      __builtin_add_overflow(a.z, b.z, &out.z))
+    return std::nullopt;
+  return out;
+}
+
+float pose_height(std::uint8_t pose) {
+  switch (pose) {
+    case 0: return 1.8f;
+    case 1: return 1.5f;
+    default: return 0.6f;
+  }
+}
+
+EventSourceEntity player_entity(const LoadedGame& game) {
+  EventSourceEntity entity;
+  if (game.player.identity) {
+    VibrationEntityId id{};
+    for (std::size_t i = 0; i < id.size(); ++i) id[i] = static_cast<std::int32_t>((*game.player.identity)[i]);
+    entity.source = id;
+  }
+  return entity;
+}
+
+bool is_low_soil(BlockKind kind) {
+  return kind.byte(0) == BlockKind::kDirtPath || kind.byte(0) == BlockKind::kFarmland;
+}
+
+}  // namespace
+
+PlaceKind block_interaction_kind(const BlockState& state) {
+  if (crop_kind_and_age(state)) return PlaceKind::Solid;
+  if (collision::banner_props(state) || collision::ladder_props(state)) return PlaceKind::Solid;
+  if (state.name == "voxelmoor:trapped_chest" || state.name == "voxelmoor:chest") return by_shape(state);
+  if (state.name == "voxelmoor:snow") {
+    const std::optional<std::uint8_t> layers = collision::snow_layers(state);
+    if (!layers) return PlaceKind::Unclassified;
+    return *layers == 1 ? PlaceKind::Replaceable : PlaceKind::Solid;
+  }
+  const std::string_view name = state.name;
+  if (name.size() < 10 || !name.starts_with(kNamespace)) return PlaceKind::Unclassified;
+  for (std::string_view n : kReplaceableNames) {
+    if (n == name) return PlaceKind::Replaceable;
+  }
+  for (std::string_view suffix : kShapeJudgedSuffixes) {
+    if (name.ends_with(suffix)) return by_shape(state);
+  }
+  if (name.starts_with("voxelmoor:potted_")) return by_shape(state);
+  for (std::string_view n : kShapeJudgedNames) {
+    if (n == name) return by_shape(state);
+  }
+  return collision::face_is_sturdy(state, kUp) == Sturdiness::Sturdy ? PlaceKind::Solid : PlaceKind::Unclassified;
+}
+
+PlaceKind placement_interaction_kind(const BlockState& state) {
+  const PlaceKind kind = block_interaction_kind(state);
+  if (kind != PlaceKind::Unclassified) return kind;
+  switch (is_replaceable_state(state)) {
+    case kAnswerNo: return PlaceKind::Solid;
+    case kAnswerYes: return PlaceKind::Replaceable;
+    default: return PlaceKind::Unclassified;
+  }
+}
+
+PlacerBox PlacerBox::of(const std::array<float, 3>& feet, std::uint8_t pose) {
+  return PlacerBox{{feet[0] - 0.3f, feet[1], feet[2] - 0.3f},
+                   {feet[0] + 0.3f, feet[1] + pose_height(pose), feet[2] + 0.3f}};
+}
+
+PlacerBox player_box_of(const LoadedGame& game) {
+  const auto& p = game.player.position;
+  return PlacerBox::of({static_cast<float>(p[0]), static_cast<float>(p[1]), static_cast<float>(p[2])},
+                       game.player.pose);
+}
+
+bool player_box_intersects_shape(const PlacerBox& player, std::span<const ShapeBox> boxes, const IVec3& block) {
+  const float bx = static_cast<float>(block.x), by = static_cast<float>(block.y), bz = static_cast<float>(block.z);
+  for (const ShapeBox& b : boxes) {
+    if (player.min[0] < b.max_x + bx && player.min[1] < b.max_y + by && player.min[2] < b.max_z + bz &&
+        player.max[0] > b.min_x + bx && player.max[1] > b.min_y + by && player.max[2] > b.min_z + bz)
+      return true;
+  }
+  return false;
+}
+
+bool player_box_intersects_block(const std::array<float, 3>& feet, std::uint8_t pose, const IVec3& block,
+                                 BlockKind kind) {
+  const ShapeBox box{0, 0, 0, 1, is_low_soil(kind) ? 0.9375f : 1.0f, 1};
+  return player_box_intersects_shape(PlacerBox::of(feet, pose), std::span(&box, 1), block);
+}
+
+bool is_unit_axis(const IVec3& v) {
+  const int nonzero = (v.x != 0) + (v.y != 0) + (v.z != 0);
+  return nonzero == 1 && std::abs(v.x + v.y + v.z) == 1;
+}
+
+std::string_view direction_name(const IVec3& d) {
+  if (d == kNorth) return "north";
+  if (d == kSouth) return "south";
+  if (d == kWest) return "west";
+  if (d == kEast) return "east";
+  if (d == kUp) return "up";
+  if (d == kDown) return "down";
+  return {};
+}
+
+std::uint8_t yaw_facing_index(float yaw) {
+  const float degrees = yaw * kDegreesPerRadian - 180.0f;
+  const std::int32_t i = saturating_floor<std::int32_t>(static_cast<double>(degrees) / 90.0 + 0.5);
+  return static_cast<std::uint8_t>(i & 3);
+}
+
+IVec3 horizontal_of_index(std::uint8_t index) {
+  switch (index & 3) {
+    case 0: return kSouth;
+    case 1: return kWest;
+    case 2: return kNorth;
+    default: return kEast;
+  }
+}
+
+std::optional<std::array<IVec3, 6>> nearest_looking_directions(float yaw, float pitch, const IVec3& face,
+                                                               PlaceKind clicked) {
+  if (!std::isfinite(yaw) || !std::isfinite(pitch) || !is_unit_axis(face)) return std::nullopt;
+  const float f = pitch * -kDegreesPerRadian * kRadiansPerDegree;
+  const float g = (yaw * kDegreesPerRadian - 180.0f) * -kRadiansPerDegree;
+  const float h = sine_table::sin_f64(f), i = sine_table::cos_f64(f);
+  const float j = sine_table::sin_f64(g), k = sine_table::cos_f64(g);
+  const IVec3 dx = j > 0 ? kEast : kWest;
+  const IVec3 dy = h < 0 ? kUp : kDown;
+  const IVec3 dz = k > 0 ? kSouth : kNorth;
+  const float l = std::abs(j), m = std::abs(h), n = std::abs(k);
+  const float o = l * i, p = n * i;
+  std::array<IVec3, 3> t;
+  if (l > n) {
+    t = m > o ? std::array{dy, dx, dz} : (p > m ? std::array{dx, dz, dy} : std::array{dx, dy, dz});
+  } else {
+    t = m > p ? std::array{dy, dz, dx} : (o > m ? std::array{dz, dx, dy} : std::array{dz, dy, dx});
+  }
+  std::array<IVec3, 6> list{t[0], t[1], t[2], negate(t[2]), negate(t[1]), negate(t[0])};
+  if (clicked == PlaceKind::Solid) {
+    const IVec3 into = negate(face);
+    std::size_t at = 0;
+    while (list[at] != into) ++at;
+    for (; at > 0; --at) list[at] = list[at - 1];
+    list[0] = into;
+  }
+  return list;
+}
+
+bool face_neighbour_is_replaceable(const LoadedGame& game, const IVec3& clicked, const IVec3& face) {
+  const std::optional<IVec3> n = add(clicked, face);
+  if (!n) return false;
+  const std::optional<placement::ReadBlock> block = placement::read_full(game, *n);
+  return block && block_interaction_kind(*block->state) == PlaceKind::Replaceable;
+}
+
+namespace placement {
+
+std::optional<HeldStack> held_stack(const LoadedGame& game, bool (*accepts)(std::string_view)) {
+  const HandChoice hand = held_item_is_tool_like(*game.inventory, *game.services.inventory);
+  if (hand.index == kNoHand) return std::nullopt;
+  const ItemStack* stack = game.inventory->slot(hand.kind, hand.index);
+  if (stack == nullptr || stack->count == 0 || !accepts(stack->id)) return std::nullopt;
+  return HeldStack{hand, stack};
+}
+
+bool stack_check(const ItemStack& stack) {
+  const PatchCheck check = item_prototype(stack.id, stack.components);
+  if (!check.accepted || !stack.max_stack_size || check.max_stack_size != *stack.max_stack_size) return false;
+  const NbtTag* value = stack.components.compound_get("voxelmoor:max_stack_size");
+  if (value == nullptr) return true;
+  std::int64_t n = 0;
+  if (const auto* b = value->get_if<std::int8_t>())
+    n = *b;
+  else if (const auto* sh = value->get_if<std::int16_t>())
+    n = *sh;
+  else if (const auto* i = value->get_if<std::int32_t>())
+    n = *i;
+  else if (const auto* l = value->get_if<std::int64_t>())
+    n = *l;
+  else if (const auto* f = value->get_if<float>())
+    n = saturating_cast<std::int32_t>(*f);
+  else if (const auto* d = value->get_if<double>())
+    n = saturating_cast<std::int32_t>(*d);
+  else
+    return false;
+  return n >= 0 && static_cast<std::uint64_t>(n) == check.max_stack_size;
+}
+
+std::optional<ReadBlock> read_full(const LoadedGame& game, const IVec3& relative) {
+  const auto [loaded, id] = game.full_chunk_block_at(relative);
+  if (!loaded) return std::nullopt;
+  const BlockState* state = game.world.world->state(id);
+  if (state == nullptr) return std::nullopt;
+  return ReadBlock{relative, id, state};
+}
+
+std::optional<PlaceTarget> place_target(const LoadedGame& game, const RayHit& hit, Classifier classify) {
+  const std::optional<ReadBlock> clicked = read_full(game, hit.block);
+  if (!clicked) return std::nullopt;
+  const PlaceKind kind = classify(*clicked->state);
+  if (kind == PlaceKind::Unclassified) return std::nullopt;
+  std::optional<ReadBlock> target = clicked;
+  if (kind != PlaceKind::Replaceable) {
+    const std::optional<IVec3> at = add(hit.block, hit.face);
+    if (!at) return std::nullopt;
+    target = read_full(game, *at);
+    if (!target || classify(*target->state) != PlaceKind::Replaceable) return std::nullopt;
+  }
+  return PlaceTarget{*clicked, kind, *target};
+}
+
+PlaceAnswer answer_of(const HandChoice& hand) { return PlaceAnswer{static_cast<std::uint8_t>(hand.kind), hand.index}; }
+
+bool shape_unobstructed(const LoadedGame& game, const IVec3& target, const BlockState& state) {
+  const std::optional<CollisionShape> shape = collision::collision_shape(state);
+  if (!shape) return false;
+  if (!game.placement_unobstructed(target, *shape)) return false;
+  return !player_box_intersects_shape(player_box_of(game), *shape, target);
+}
+
+PlaceAnswer place_with_event(LoadedGame& game, const IVec3& target, BlockState state, const HandChoice& hand) {
+  const BlockStateId id = game.intern_block_state(std::move(state));
+  if (!game.place_block_with_event(target, id)) return PlaceAnswer{};
+  return answer_of(hand);
+}
+
+bool is_water_source(const LoadedGame& game, BlockStateId id) {
+  const std::optional<FluidState> fluid = game.fluid_block_cache(id);
+  return fluid && fluid->fluid == FluidState::Fluid::Water && fluid->source;
+}
+
+}  // namespace placement
+
+std::optional<IVec3> LoadedGame::placement_position(const RayHit& hit) const {
+  const std::optional<placement::ReadBlock> clicked = placement::read_full(*this, hit.block);
+  if (!clicked) return std::nullopt;
+  const PlaceKind kind = placement_interaction_kind(*clicked->state);
+  if (kind == PlaceKind::Unclassified) return std::nullopt;
+  std::optional<IVec3> target = hit.block;
+  if (kind != PlaceKind::Replaceable) target = add(hit.block, hit.face);
+  if (!target) return std::nullopt;
+  const std::optional<placement::ReadBlock> block = placement::read_full(*this, *target);
+  if (!block || placement_interaction_kind(*block->state) != PlaceKind::Replaceable) return std::nullopt;
+  return target;
+}
+
+bool LoadedGame::placement_unobstructed(const IVec3& relative, std::span<const ShapeBox> boxes) const {
+  const std::optional<IVec3> at = absolute_position(relative);
+  if (!at) return false;
+  const auto overlap = [](double min_a, double max_a, double min_b, double max_b) {
+    return std::min(max_a, max_b) - std::max(min_a, min_b) > kOverlapEpsilon;
+  };
+  for (const FallingBlock& block : falling) {
+    if (block.saved) continue;
+    const auto& p = block.position;
+    for (const ShapeBox& b : boxes) {
+      if (overlap(p[0] - kFallingHalfWidth, p[0] + kFallingHalfWidth, at->x + static_cast<double>(b.min_x),
+                  at->x + static_cast<double>(b.max_x)) &&
+          overlap(p[1], p[1] + kFallingHeight, at->y + static_cast<double>(b.min_y),
+                  at->y + static_cast<double>(b.max_y)) &&
+          overlap(p[2] - kFallingHalfWidth, p[2] + kFallingHalfWidth, at->z + static_cast<double>(b.min_z),
+                  at->z + static_cast<double>(b.max_z)))
+        return false;
+    }
+  }
+  return true;
+}
+
+void LoadedGame::emit_block_place_event(const IVec3& relative) {
+  const auto [loaded, id] = full_chunk_block_at(relative);
+  if (!loaded) return;
+  emit_player_block_event("voxelmoor:block_place", relative, id);
+}
+
+void LoadedGame::emit_player_block_event(std::string_view event, const IVec3& relative, BlockStateId affected) {
+  if (changes.sensor_listeners.empty() || !installed.vibration_tags) return;
+  const std::optional<IVec3> at = absolute_position(relative);
+  const BlockState* state = world.world->state(affected);
+  if (!at || state == nullptr) return;
+  const EventSource source{static_cast<std::uint8_t>(player.game_mode == 3 ? 1 : 0),
+                           static_cast<std::uint8_t>(player.actions.sneaking != 0 ? 1 : 0), 0};
+  emit_game_event(event, DVec3{at->x + 0.5, at->y + 0.5, at->z + 0.5}, player_entity(*this), source,
+                  std::string_view(state->name));
+}
+
+std::optional<FluidState> LoadedGame::fluid_block_cache(BlockStateId id) const {
+  const BlockState* state = world.world->state(id);
+  if (state == nullptr || (state->name != "voxelmoor:water" && state->name != "voxelmoor:lava")) return std::nullopt;
+  if (id >= states.fluids.size() || states.fluids[id].fluid == FluidState::Fluid::None) return std::nullopt;
+  return states.fluids[id];
+}
+
+std::optional<BlockKind> LoadedGame::adjust_placed_soil_kind(const IVec3& target, BlockKind kind) {
+  if (!is_low_soil(kind)) return kind;
+  if (target.y == std::numeric_limits<std::int32_t>::max()) return std::nullopt;
+  const std::optional<placement::ReadBlock> above = placement::read_full(*this, {target.x, target.y + 1, target.z});
+  if (!above) return std::nullopt;
+  const std::uint8_t soil = kind.byte(0) == BlockKind::kDirtPath ? 0 : 1;
+  const std::uint8_t covers =
+      covers_soil(installed.farmland_maintenance_tag, installed.blockstate_asset_ids, soil, above->state);
+  if (covers == 2) return std::nullopt;
+  if (covers == 0) return kind;
+  if (soil == 0) push_entities_out_of_blocks(target);
+  return BlockKind::of(BlockKind::kDirt);
+}
+
+std::optional<BlockState> LoadedGame::placement_block_state(const IVec3& target, BlockKind kind) const {
+  const std::uint8_t k = kind.byte(0);
+  if (kind.kind_class() == BlockKind::kWoodClass) {
+    if (kind.byte(2) >= wood::kWoodTypeCount) fatal("placeable block");
+    const std::optional<std::string_view> name = kind.name();
+    if (!name) fatal("placeable block");
+    const std::uint8_t axis = kind.byte(3);
+    return BlockState{std::string(*name), {{"axis", axis == 0 ? "x" : (axis == 2 ? "z" : "y")}}};
+  }
+  if (k == BlockKind::kAir) return std::nullopt;
+  const std::optional<std::string_view> name = kind.name();
+  if (!name) fatal("placeable block");
+  switch (k) {
+    case BlockKind::kGrassBlock:
+    case 10:    // podzol
+    case 11: {  // mycelium
+      if (target.y == std::numeric_limits<std::int32_t>::max() || !installed.snowy_block_tag) return std::nullopt;
+      const std::optional<placement::ReadBlock> above = placement::read_full(*this, {target.x, target.y + 1, target.z});
+      if (!above || !is_known_block(above->state->name)) return std::nullopt;
+      bool snowy = false;
+      for (const auto& [tag, members] : (*installed.snowy_block_tag)->tags)
+        snowy = snowy || members.contains(above->state->name);
+      return BlockState{std::string(*name), {{"snowy", snowy ? "true" : "false"}}};
+    }
+    case BlockKind::kFarmland: return BlockState{std::string(*name), {{"moisture", std::to_string(kind.byte(1))}}};
+    case BlockKind::kOre:
+      if (kind.byte(1) == 14 || kind.byte(1) == 15) return BlockState{std::string(*name), {{"lit", "false"}}};
+      return BlockState{std::string(*name), {}};
+    default: return BlockState{std::string(*name), {}};
+  }
+}
+
+std::pair<bool, BlockStateId> LoadedGame::placement_state(const IVec3& target, BlockKind kind) {
+  switch (kind.byte(0)) {
+    case BlockKind::kAir: return {true, blocks.air};
+    case BlockKind::kDirt: return {true, blocks.dirt};
+    case BlockKind::kStone: return {true, blocks.stone};
+    case 15: return {true, blocks.stone_bricks};
+    default: break;
+  }
+  std::optional<BlockState> state = placement_block_state(target, kind);
+  if (!state) return {false, blocks.air};
+  return {true, intern_block_state(std::move(*state))};
+}
+
+}  // namespace loam

@@ -1,0 +1,104 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "core/position.h"
+#include "session/game/player_control.h"
+#include "session/game/services.h"
+#include "world/block_state.h"
+#include "world/collision.h"
+
+namespace loam {
+
+struct LoadedGame;
+struct ItemStack;
+
+// How a placement treats a block: one places against a `Solid` block (into the neighbour on the
+// clicked face), replaces a `Replaceable` one, and refuses an `Unclassified` one.
+enum class PlaceKind : std::uint8_t { Solid = 0, Replaceable = 1, Unclassified = 2 };
+
+inline constexpr IVec3 kNorth{0, 0, -1};
+inline constexpr IVec3 kSouth{0, 0, 1};
+inline constexpr IVec3 kWest{-1, 0, 0};
+inline constexpr IVec3 kEast{1, 0, 0};
+inline constexpr IVec3 kUp{0, 1, 0};
+inline constexpr IVec3 kDown{0, -1, 0};
+
+PlaceKind block_interaction_kind(const BlockState& state);
+// `block_interaction_kind`, with the replacement rules deciding what it leaves unclassified.
+PlaceKind placement_interaction_kind(const BlockState& state);
+
+// The player's box from the feet position and pose, in f32 as the obstruction tests compare it.
+struct PlacerBox {
+  std::array<float, 3> min{};
+  std::array<float, 3> max{};
+  static PlacerBox of(const std::array<float, 3>& feet, std::uint8_t pose);
+};
+PlacerBox player_box_of(const LoadedGame& game);
+
+// Whether a box of `boxes` shifted to `block` overlaps the player's box (strict on every side).
+bool player_box_intersects_shape(const PlacerBox& player, std::span<const ShapeBox> boxes, const IVec3& block);
+// The block counts as 0.9375 high for a dirt path or farmland, as a full cube otherwise.
+bool player_box_intersects_block(const std::array<float, 3>& feet, std::uint8_t pose, const IVec3& block,
+                                 BlockKind kind);
+
+// The six directions ordered by how closely the view follows them; a `Solid` clicked block puts the
+// direction into it first. None for a non-finite view or a face that is no unit axis vector.
+std::optional<std::array<IVec3, 6>> nearest_looking_directions(float yaw, float pitch, const IVec3& face,
+                                                               PlaceKind clicked);
+
+// "north", "south", "west", "east", "up" or "down"; empty for any other vector.
+std::string_view direction_name(const IVec3& direction);
+bool is_unit_axis(const IVec3& v);
+// The yaw's horizontal facing index: 0 south, 1 west, 2 north, 3 east.
+std::uint8_t yaw_facing_index(float yaw);
+IVec3 horizontal_of_index(std::uint8_t index);
+
+// Whether the block on the clicked face (origin-relative) is in a full chunk and replaceable.
+bool face_neighbour_is_replaceable(const LoadedGame& game, const IVec3& clicked, const IVec3& face);
+
+namespace placement {
+
+// The held stack a place handler works with; none when the hand is empty, the id does not fit or the
+// count is 0.
+struct HeldStack {
+  HandChoice hand;
+  const ItemStack* stack = nullptr;
+};
+std::optional<HeldStack> held_stack(const LoadedGame& game, bool (*accepts)(std::string_view));
+// The stack's maximum resolves through its prototype and agrees with a "voxelmoor:max_stack_size"
+// component.
+bool stack_check(const ItemStack& stack);
+
+// A block read in a full chunk: its relative position, id and state.
+struct ReadBlock {
+  IVec3 position;
+  BlockStateId id = 0;
+  const BlockState* state = nullptr;
+};
+std::optional<ReadBlock> read_full(const LoadedGame& game, const IVec3& relative);
+
+using Classifier = PlaceKind (*)(const BlockState&);
+// The clicked block and the cell the new block goes into, replaceable by `classify`.
+struct PlaceTarget {
+  ReadBlock clicked;
+  PlaceKind clicked_kind = PlaceKind::Unclassified;
+  ReadBlock target;
+};
+std::optional<PlaceTarget> place_target(const LoadedGame& game, const RayHit& hit, Classifier classify);
+
+PlaceAnswer answer_of(const HandChoice& hand);
+// The new state's shape is free of falling blocks and of the player at the target.
+bool shape_unobstructed(const LoadedGame& game, const IVec3& target, const BlockState& state);
+// Interns and places with the place event; the hand's answer when placed.
+PlaceAnswer place_with_event(LoadedGame& game, const IVec3& target, BlockState state, const HandChoice& hand);
+// A water source by the per-state fluid cache.
+bool is_water_source(const LoadedGame& game, BlockStateId id);
+
+}  // namespace placement
+
+}  // namespace loam

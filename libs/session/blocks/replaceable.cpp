@@ -1,0 +1,80 @@
+#include "session/blocks/replaceable.h"
+
+#include <array>
+
+#include "gamedata/block_tags.h"
+#include "session/game/loaded_game.h"
+#include "world/collision.h"
+
+namespace loam {
+namespace {
+
+constexpr std::array<std::string_view, 8> kReplaceable = {
+    "voxelmoor:air",  "voxelmoor:cave_air",    "voxelmoor:void_air", "voxelmoor:water",
+    "voxelmoor:lava", "voxelmoor:short_grass", "voxelmoor:fern",     "voxelmoor:dead_bush",
+};
+
+constexpr std::array<std::string_view, 22> kNotReplaceable = {
+    "voxelmoor:dirt",        "voxelmoor:sand",
+    "voxelmoor:red_sand",    "voxelmoor:gravel",
+    "voxelmoor:stone",       "voxelmoor:cobblestone",
+    "voxelmoor:grass_block", "voxelmoor:bedrock",
+    "voxelmoor:kelp",        "voxelmoor:kelp_plant",
+    "voxelmoor:poppy",       "voxelmoor:dandelion",
+    "voxelmoor:allium",      "voxelmoor:blue_orchid",
+    "voxelmoor:azure_bluet", "voxelmoor:oxeye_daisy",
+    "voxelmoor:cornflower",  "voxelmoor:lily_of_the_valley",
+    "voxelmoor:torch",       "voxelmoor:wall_torch",
+    "voxelmoor:soul_torch",  "voxelmoor:soul_wall_torch",
+};
+
+constexpr std::string_view kNamespace = "voxelmoor:";
+
+bool well_formed_snow(const BlockState& state) {
+  return state.properties.size() == 1 && state.properties.contains("layers") && collision::snow_layers(state);
+}
+
+}  // namespace
+
+std::uint8_t replaceable_by_name(std::string_view name) {
+  if (name.size() >= 10 && name.starts_with(kNamespace) && (name.ends_with("_sapling") || name.ends_with("_tulip")))
+    return kAnswerNo;
+  for (std::string_view n : kReplaceable) {
+    if (n == name) return kAnswerYes;
+  }
+  for (std::string_view n : kNotReplaceable) {
+    if (n == name) return kAnswerNo;
+  }
+  return kUndecided;
+}
+
+std::uint8_t is_replaceable_state(const BlockState& state) {
+  if (state.name == "voxelmoor:soul_fire" || state.name == "voxelmoor:fire") return kAnswerYes;
+  if (state.name == "voxelmoor:snow") {
+    if (!well_formed_snow(state)) return kUndecided;
+    return *collision::snow_layers(state) == 1 ? kAnswerYes : kAnswerNo;
+  }
+  return replaceable_by_name(state.name);
+}
+
+std::uint8_t LoadedGame::falling_block_can_enter(const IVec3& relative) const {
+  const std::optional<IVec3> at = absolute_position(relative);
+  if (!at || !chunk_full_at(at->x, at->z)) return kUndecided;
+  const BlockStateId id = block_at(*at);
+  const BlockState* state = world.world->state(id);
+  if (state == nullptr) return kUndecided;
+  if (installed.falling_block_fire_tag) {
+    for (const auto& [tag, members] : (*installed.falling_block_fire_tag)->tags) {
+      if (members.contains(state->name)) return kAnswerYes;
+    }
+  }
+  if (state->name == "voxelmoor:snow" && well_formed_snow(*state)) return kAnswerYes;
+  if (state->name != "voxelmoor:snow") {
+    const std::uint8_t by_name = replaceable_by_name(state->name);
+    if (by_name != kUndecided) return by_name;
+  }
+  if (id >= states.collision_shapes.size() || !states.collision_shapes[id]) return kUndecided;
+  return states.collision_shapes[id]->empty() ? kUndecided : kAnswerNo;
+}
+
+}  // namespace loam

@@ -1,0 +1,172 @@
+#include "session/blocks/slabs_stairs.h"
+
+#include <cmath>
+#include <utility>
+
+#include "session/blocks/placement.h"
+#include "session/game/loaded_game.h"
+#include "session/items/item_ids.h"
+
+namespace loam {
+namespace {
+
+std::optional<IVec3> add(const IVec3& a, const IVec3& b) {
+  IVec3 out;
+  if (__builtin_add_overflow(a.x, b.x, &out.x) || __builtin_add_overflow(a.y, b.y, &out.y) ||
+      __builtin_add_overflow(a.z, b.z, &out.z))
+    return std::nullopt;
+  return out;
+}
+
+IVec3 ccw(const IVec3& f) { return {f.z, 0, -f.x}; }
+std::int32_t dot(const IVec3& a, const IVec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
+bool finite_hit(const RayHit& hit) {
+  return std::isfinite(hit.point[0]) && std::isfinite(hit.point[1]) && std::isfinite(hit.point[2]);
+}
+
+// The upper half is taken from below, or from a side above the middle.
+bool upper_half(const IVec3& face, double hit_y, std::int32_t y) {
+  return face == kDown || (face != kUp && hit_y - static_cast<double>(y) > 0.5);
+}
+
+}  // namespace
+
+bool stairs_kind(std::string_view name) { return item_ids::stairs_kind(name); }
+
+std::uint8_t slab_kind(std::string_view name) {
+  const std::optional<BlockMiningClass> cls = item_ids::slab_kind(name);
+  return cls ? cls->code : kNoSlab;
+}
+
+std::uint8_t slab_can_merge(const BlockState& existing, std::string_view item, bool clicked, const IVec3& face,
+                            double hit_y, std::int32_t block_y) {
+  if (!is_unit_axis(face) || !std::isfinite(hit_y)) return 2;
+  if (collision::is_slab_or_stairs(existing) != OptionalBool::True) return 2;
+  const auto type = existing.properties.find("type");
+  if (type == existing.properties.end()) return 2;
+  if (existing.name != item) return 0;
+  if (type->second == "double") return 0;
+  if (!clicked) return 1;
+  const double d = hit_y - static_cast<double>(block_y);
+  const bool horizontal = face.y == 0;
+  if (type->second == "bottom") return face == kUp || (horizontal && d > 0.5) ? 1 : 0;
+  if (type->second == "top") return face == kDown || (horizontal && d <= 0.5) ? 1 : 0;
+  return 0;
+}
+
+std::optional<BlockState> slab_placement_state(std::string_view name, const IVec3& face, double hit_y,
+                                               std::int32_t target_y, bool waterlogged, bool double_slab) {
+  if (!is_unit_axis(face) || !std::isfinite(hit_y)) return std::nullopt;
+  const char* type = double_slab ? "double" : (upper_half(face, hit_y, target_y) ? "top" : "bottom");
+  return BlockState{std::string(name),
+                    {{"type", type}, {"waterlogged", waterlogged && !double_slab ? "true" : "false"}}};
+}
+
+std::optional<BlockState> stairs_placement_state(std::string_view name, float yaw, const IVec3& face, double hit_y,
+                                                 std::int32_t target_y, bool waterlogged, const LoadedGame& game,
+                                                 const IVec3& target) {
+  if (!std::isfinite(yaw) || !std::isfinite(hit_y) || !is_unit_axis(face)) return std::nullopt;
+  BlockState state{std::string(name),
+                   {{"facing", std::string(direction_name(horizontal_of_index(yaw_facing_index(yaw))))},
+                    {"half", upper_half(face, hit_y, target_y) ? "top" : "bottom"},
+                    {"shape", "straight"},
+                    {"waterlogged", waterlogged ? "true" : "false"}}};
+  const std::optional<StairsFacingHalf> placed = collision::stairs_facing_half(state);
+  if (!placed) return std::nullopt;
+  std::optional<std::string> shape = stair_shape_name(*placed, game, target);
+  if (!shape) return std::nullopt;
+  state.properties["shape"] = std::move(*shape);
+  return state;
+}
+
+NeighbourStairs neighbour_stairs_at(const LoadedGame& game, const IVec3& base, const IVec3& offset) {
+  using Kind = NeighbourStairs::Kind;
+  const std::optional<IVec3> at = add(base, offset);
+  if (!at) return {};
+  const std::optional<placement::ReadBlock> block = placement::read_full(game, *at);
+  if (!block) return {};
+  if (game.known_stairs_octants(block->id)) {
+    const std::optional<StairsFacingHalf> read = collision::stairs_facing_half(*block->state);
+    if (!read) return {};
+    return {Kind::Stairs, *read};
+  }
+  if (block->state->name.ends_with("_stairs")) return {};
+  if (game.is_known_block(block->state->name)) return {Kind::NoStairs, {}};
+  return {};
+}
+
+std::optional<std::string> stair_shape_name(const StairsFacingHalf& placed, const LoadedGame& game,
+                                            const IVec3& target) {
+  using Kind = NeighbourStairs::Kind;
+  const IVec3& f = placed.facing;
+  const NeighbourStairs a = neighbour_stairs_at(game, target, f);
+  if (a.kind == Kind::Undecided) return std::nullopt;
+  if (a.kind == Kind::Stairs && a.stairs.half == placed.half && dot(f, a.stairs.facing) == 0) {
+    const IVec3 g = a.stairs.facing;
+    const NeighbourStairs b = neighbour_stairs_at(game, target, {-g.x, -g.y, -g.z});
+    if (b.kind == Kind::Undecided) return std::nullopt;
+    if (b.kind == Kind::NoStairs || b.stairs.half != placed.half || b.stairs.facing != f)
+      return g == ccw(f) ? "outer_left" : "outer_right";
+  }
+  const NeighbourStairs c = neighbour_stairs_at(game, target, {-f.x, -f.y, -f.z});
+  if (c.kind == Kind::Undecided) return std::nullopt;
+  if (c.kind == Kind::NoStairs) return "straight";
+  if (c.stairs.half == placed.half && dot(f, c.stairs.facing) == 0) {
+    const IVec3 g = c.stairs.facing;
+    const NeighbourStairs d = neighbour_stairs_at(game, target, g);
+    if (d.kind == Kind::Undecided) return std::nullopt;
+    if (d.kind == Kind::Stairs && d.stairs.half == placed.half && d.stairs.facing == f) return "straight";
+    return g == ccw(f) ? "inner_left" : "inner_right";
+  }
+  return "straight";
+}
+
+PlaceAnswer LoadedGame::place_slab(PlaceAnswer previous, const RayHit& hit) {
+  if (previous.placed()) return previous;
+  const std::optional<placement::HeldStack> held =
+      placement::held_stack(*this, [](std::string_view id) { return slab_kind(id) != kNoSlab; });
+  if (!held || !placement::stack_check(*held->stack) || !is_known_block(held->stack->id) || !finite_hit(hit))
+    return previous;
+  const std::string& item = held->stack->id;
+  const double hit_y = hit.point[1];
+  const std::optional<placement::ReadBlock> clicked = placement::read_full(*this, hit.block);
+  if (!clicked) return previous;
+  const std::uint8_t m1 = clicked->state->name == item
+                              ? slab_can_merge(*clicked->state, item, true, hit.face, hit_y, hit.block.y)
+                              : static_cast<std::uint8_t>(placement_interaction_kind(*clicked->state));
+  if (m1 == 2) return previous;
+  const std::optional<IVec3> target = m1 == 1 ? std::optional(hit.block) : add(hit.block, hit.face);
+  if (!target) return previous;
+  const std::optional<placement::ReadBlock> into = placement::read_full(*this, *target);
+  if (!into) return previous;
+  bool double_slab = false;
+  if (into->state->name != item) {
+    if (placement_interaction_kind(*into->state) != PlaceKind::Replaceable) return previous;
+  } else {
+    if (slab_can_merge(*into->state, item, m1 == 1, hit.face, hit_y, target->y) != 1) return previous;
+    double_slab = true;
+  }
+  std::optional<BlockState> state =
+      slab_placement_state(item, hit.face, hit_y, target->y, placement::is_water_source(*this, into->id), double_slab);
+  if (!state || !placement::shape_unobstructed(*this, *target, *state)) return previous;
+  return placement::place_with_event(*this, *target, std::move(*state), held->hand);
+}
+
+PlaceAnswer LoadedGame::place_stairs(PlaceAnswer previous, const RayHit& hit) {
+  if (previous.placed()) return previous;
+  const std::optional<placement::HeldStack> held = placement::held_stack(*this, loam::stairs_kind);
+  if (!held || !placement::stack_check(*held->stack) || !is_known_block(held->stack->id)) return previous;
+  if (!std::isfinite(player.yaw) || !finite_hit(hit)) return previous;
+  const std::optional<IVec3> target = placement_position(hit);
+  if (!target) return previous;
+  const std::optional<placement::ReadBlock> into = placement::read_full(*this, *target);
+  if (!into) return previous;
+  std::optional<BlockState> state =
+      stairs_placement_state(held->stack->id, player.yaw, hit.face, hit.point[1], target->y,
+                             placement::is_water_source(*this, into->id), *this, *target);
+  if (!state || !placement::shape_unobstructed(*this, *target, *state)) return previous;
+  return placement::place_with_event(*this, *target, std::move(*state), held->hand);
+}
+
+}  // namespace loam

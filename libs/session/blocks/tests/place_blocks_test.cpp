@@ -1,0 +1,259 @@
+#include <gtest/gtest.h>
+
+#include <numbers>
+
+#include "session/blocks/placement.h"
+#include "session/blocks/tests/placement_support.h"
+#include "session/residency/saved_chest.h"
+
+namespace loam {
+namespace {
+
+using testing::block;
+using testing::PlaceFixture;
+using testing::WorldFixture;
+
+constexpr IVec3 kFloor{0, 31, 0};
+constexpr IVec3 kAbove{0, 32, 0};
+constexpr float kLookSouth = std::numbers::pi_v<float>;
+
+BlockState chest(const char* facing, const char* type, const char* name = "voxelmoor:chest") {
+  return block(name, {{"facing", facing}, {"type", type}, {"waterlogged", "false"}});
+}
+BlockState stairs(const char* facing, const char* half = "bottom", const char* shape = "straight") {
+  return block("voxelmoor:oak_stairs",
+               {{"facing", facing}, {"half", half}, {"shape", shape}, {"waterlogged", "false"}});
+}
+BlockState slab(const char* type, const char* waterlogged = "false") {
+  return block("voxelmoor:stone_slab", {{"type", type}, {"waterlogged", waterlogged}});
+}
+
+TEST(SlabPlacement, HalvesAndMerging) {
+  PlaceFixture fx([](WorldFixture& w) { w.set({0, 33, 0}, "voxelmoor:stone"); });
+  fx.hold("voxelmoor:stone_slab");
+  fx.use_on(kFloor, kUp);
+  EXPECT_EQ(fx.at(kAbove), slab("bottom"));
+  // The side of a bottom slab in its lower half places beside it; in the upper half it completes it.
+  fx.use_on(kAbove, kEast, std::array<double, 3>{1.0, 32.25, 0.5});
+  EXPECT_EQ(fx.at({1, 32, 0}), slab("bottom"));
+  fx.use_on({1, 32, 0}, kEast, std::array<double, 3>{2.0, 32.75, 0.5});
+  EXPECT_EQ(fx.at({1, 32, 0}), slab("double"));
+  fx.use_on(kAbove, kUp);
+  EXPECT_EQ(fx.at(kAbove), slab("double"));
+  // A double slab takes another beside it.
+  fx.use_on(kAbove, kSouth, std::array<double, 3>{0.5, 32.25, 1.0});
+  EXPECT_EQ(fx.at({0, 32, 1}), slab("bottom"));
+  // A side above the middle places a top slab, and so does the underside of a block.
+  fx.use_on({0, 33, 0}, kSouth, std::array<double, 3>{0.5, 33.75, 1.0});
+  EXPECT_EQ(fx.at({0, 33, 1}), slab("top"));
+  fx.use_on({0, 33, 0}, kDown, std::array<double, 3>{0.5, 33.0, 0.5});
+  EXPECT_EQ(fx.at(kAbove), slab("double"));  // the double slab below takes nothing
+  EXPECT_EQ(fx.held_count(), 4);
+}
+
+TEST(SlabPlacement, WaterloggedOnlyWhenSingle) {
+  PlaceFixture fx([](WorldFixture& w) {
+    w.set(kAbove, block("voxelmoor:water", {{"level", "0"}}));
+    w.set({1, 32, 0}, block("voxelmoor:water", {{"level", "3"}}));
+    w.set({2, 32, 0}, slab("bottom", "true"));
+  });
+  fx.hold("voxelmoor:stone_slab");
+  fx.use_on(kFloor, kUp);
+  EXPECT_EQ(fx.at(kAbove), slab("bottom", "true"));
+  fx.use_on({1, 31, 0}, kUp);
+  EXPECT_EQ(fx.at({1, 32, 0}), slab("bottom"));
+  fx.use_on({2, 32, 0}, kUp);
+  EXPECT_EQ(fx.at({2, 32, 0}), slab("double"));
+}
+
+TEST(StairsPlacement, FacingFromTheYawAndShapeFromNeighbours) {
+  struct Case {
+    float yaw;
+    const char* facing;
+  };
+  for (const Case c : {Case{0.0f, "north"}, Case{std::numbers::pi_v<float> / 2, "east"}, Case{kLookSouth, "south"}}) {
+    PlaceFixture fx;
+    fx.game().player.yaw = c.yaw;
+    fx.hold("voxelmoor:oak_stairs");
+    fx.use_on(kFloor, kUp);
+    EXPECT_EQ(fx.at(kAbove), stairs(c.facing)) << c.facing;
+  }
+  {
+    // North of the new stairs stand stairs facing west: an outer corner.
+    PlaceFixture fx([](WorldFixture& w) { w.set({0, 32, -1}, stairs("west")); });
+    fx.hold("voxelmoor:oak_stairs");
+    fx.use_on(kFloor, kUp);
+    EXPECT_EQ(fx.at(kAbove), stairs("north", "bottom", "outer_left"));
+  }
+  {
+    // South of them stairs facing east: an inner corner.
+    PlaceFixture fx([](WorldFixture& w) { w.set({0, 32, 1}, stairs("east")); });
+    fx.hold("voxelmoor:oak_stairs");
+    fx.use_on(kFloor, kUp);
+    EXPECT_EQ(fx.at(kAbove), stairs("north", "bottom", "inner_right"));
+  }
+  {
+    // A neighbour the game has no blockstates for leaves the shape undecided.
+    PlaceFixture fx([](WorldFixture& w) { w.set({0, 32, -1}, "voxelmoor:mystery_block"); });
+    fx.hold("voxelmoor:oak_stairs");
+    fx.use_on(kFloor, kUp);
+    EXPECT_EQ(fx.at(kAbove).name, "voxelmoor:air");
+    EXPECT_EQ(fx.held_count(), 10);
+  }
+}
+
+TEST(ChestPlacement, JoinsASingleNeighbourAndCreatesTheRecord) {
+  PlaceFixture fx([](WorldFixture& w) { w.set(kAbove, chest("north", "single")); });
+  LoadedGame& g = fx.game();
+  g.player.yaw = kLookSouth;
+  fx.hold("voxelmoor:chest");
+  fx.use_on({-1, 31, 0}, kUp);
+  EXPECT_EQ(fx.at({-1, 32, 0}), chest("north", "left"));
+  EXPECT_EQ(fx.at(kAbove), chest("north", "right"));
+  EXPECT_TRUE(g.placed_chests.contains({-1, 32, 0}));
+  EXPECT_TRUE(g.chest_records.contains({-1, 32, 0}));
+  EXPECT_FALSE(g.chest_records.contains(kAbove));
+  // East of the double chest's right half: it is no single chest, so the new one stands alone.
+  fx.use_on({1, 31, 0}, kUp);
+  EXPECT_EQ(fx.at({1, 32, 0}), chest("north", "single"));
+  EXPECT_EQ(fx.held_count(), 8);
+}
+
+TEST(ChestPlacement, Refusals) {
+  {
+    PlaceFixture fx;
+    NbtCompound components;
+    components.entries.push_back({tarn::from_str("voxelmoor:container"), NbtList{}});
+    fx.hold("voxelmoor:chest", 1, components);
+    fx.use_on(kFloor, kUp);
+    EXPECT_EQ(fx.at(kAbove).name, "voxelmoor:air");
+  }
+  {
+    // Without the chunk's saved block entities nothing is known about a saved chest there.
+    PlaceFixture fx([](WorldFixture& w) { w.world().block_entities.erase(ChunkPos{0, 0}); });
+    fx.hold("voxelmoor:chest");
+    fx.use_on(kFloor, kUp);
+    EXPECT_EQ(fx.at(kAbove).name, "voxelmoor:air");
+    EXPECT_TRUE(fx.game().chest_records.empty());
+  }
+  {
+    // The neighbour the type rule reads lies in a chunk that is not full.
+    PlaceFixture fx([](WorldFixture& w) { w.set_status({-1, 0}, "voxelmoor:features"); });
+    fx.game().player.yaw = kLookSouth;  // the chest faces north; its clockwise side is east
+    fx.hold("voxelmoor:chest");
+    fx.use_on(kFloor, kUp);  // the counter-clockwise side (-1, 32, 0) is unreadable
+    EXPECT_EQ(fx.at(kAbove).name, "voxelmoor:air");
+  }
+  {
+    PlaceFixture fx([](WorldFixture& w) { w.set(kAbove, block("voxelmoor:water", {{"level", "4"}})); });
+    fx.hold("voxelmoor:chest");
+    fx.use_on(kFloor, kUp);
+    EXPECT_EQ(fx.at(kAbove).properties.at("waterlogged"), "true");
+  }
+}
+
+TEST(FencePlacement, ConnectsToNeighboursAndNeedsThemLoaded) {
+  BlockTagSet tags;
+  tags.tags[ResourceId{"voxelmoor", "fences"}] = {"voxelmoor:oak_fence"};
+  tags.tags[ResourceId{"voxelmoor", "wooden_fences"}] = {"voxelmoor:oak_fence"};
+  tags.tags[ResourceId{"voxelmoor", "shulker_boxes"}] = {};
+  {
+    PlaceFixture fx([](WorldFixture& w) { w.set({1, 32, 0}, "voxelmoor:stone"); });
+    fx.game().set_fence_connection_tags(Shared<BlockTagSet>::make(tags));
+    fx.hold("voxelmoor:oak_fence");
+    fx.use_on(kFloor, kUp);
+    EXPECT_EQ(
+        fx.at(kAbove),
+        block("voxelmoor:oak_fence",
+              {{"east", "true"}, {"north", "false"}, {"south", "false"}, {"waterlogged", "false"}, {"west", "false"}}));
+    // A fence placed beside it connects both ways: the old one through the change's consequences.
+    fx.use_on({0, 31, 1}, kUp);
+    EXPECT_EQ(fx.at({0, 32, 1}).properties.at("north"), "true");
+    EXPECT_EQ(fx.at(kAbove).properties.at("south"), "true");
+  }
+  {
+    PlaceFixture fx([](WorldFixture& w) { w.set_status({-1, 0}, "voxelmoor:features"); });
+    fx.game().set_fence_connection_tags(Shared<BlockTagSet>::make(tags));
+    fx.hold("voxelmoor:oak_fence");
+    fx.use_on(kFloor, kUp);
+    EXPECT_EQ(fx.at(kAbove).name, "voxelmoor:air");
+    EXPECT_EQ(fx.held_count(), 10);
+  }
+  {
+    PlaceFixture fx;  // no tags installed
+    fx.hold("voxelmoor:oak_fence");
+    fx.use_on(kFloor, kUp);
+    EXPECT_EQ(fx.at(kAbove).name, "voxelmoor:air");
+  }
+}
+
+// A survival player builds beside a sculk sensor: every placement takes one item and is heard.
+TEST(PlacementEndToEnd, SurvivalPlayerBuilds) {
+  constexpr IVec3 kSensor{3, 33, 1};
+  PlaceFixture fx([&](WorldFixture& w) {
+    w.set({0, 32, 0}, "voxelmoor:stone");
+    w.set({6, 32, 0}, chest("north", "single"));
+    w.set({0, 32, -4}, stairs("west"));
+    w.set(kSensor, block("voxelmoor:sculk_sensor",
+                         {{"power", "0"}, {"sculk_sensor_phase", "inactive"}, {"waterlogged", "false"}}));
+  });
+  LoadedGame& g = fx.game();
+  VibrationGameEventTags events;
+  events.vibrations = {"voxelmoor:block_place"};
+  VibrationTags blocks;
+  blocks.all_blocks = **g.installed.blockstate_asset_ids;
+  g.set_vibration_tags(Shared<std::pair<VibrationGameEventTags, VibrationTags>>::make(std::move(events), blocks));
+  g.residency.sculk.sensors.insert_or_assign(kSensor, SensorListener{VibrationListener{}, 0, 0});
+  g.changes.sensor_listeners.insert_or_assign(kSensor, VibrationListener{});
+  const auto heard = [&] {
+    std::optional<Vibration>& event = g.residency.sculk.sensors.at(kSensor).listener.selector.event;
+    const bool place = event && event->game_event == "voxelmoor:block_place";
+    event.reset();
+    return place;
+  };
+
+  fx.hold("voxelmoor:stone_button", 2);
+  fx.use_on({0, 32, 0}, kEast);
+  EXPECT_EQ(fx.at({1, 32, 0}),
+            block("voxelmoor:stone_button", {{"face", "wall"}, {"facing", "east"}, {"powered", "false"}}));
+  EXPECT_EQ(fx.held_count(), 1);
+  EXPECT_TRUE(heard());
+
+  g.player.yaw = kLookSouth;
+  fx.hold("voxelmoor:chest", 2);
+  fx.use_on({5, 31, 0}, kUp);
+  EXPECT_EQ(fx.at({5, 32, 0}), chest("north", "left"));
+  EXPECT_EQ(fx.at({6, 32, 0}), chest("north", "right"));
+  EXPECT_EQ(fx.held_count(), 1);
+  EXPECT_TRUE(heard());
+
+  fx.hold("voxelmoor:stone_slab", 3);
+  fx.use_on({3, 31, 3}, kUp);
+  EXPECT_EQ(fx.at({3, 32, 3}), slab("bottom"));
+  fx.use_on({3, 32, 3}, kUp);
+  EXPECT_EQ(fx.at({3, 32, 3}), slab("double"));
+  EXPECT_EQ(fx.held_count(), 1);
+  EXPECT_TRUE(heard());
+
+  g.player.yaw = 0.0f;
+  fx.hold("voxelmoor:oak_stairs", 2);
+  fx.use_on({0, 31, -3}, kUp);
+  EXPECT_EQ(fx.at({0, 32, -3}), stairs("north", "bottom", "outer_left"));
+  EXPECT_EQ(fx.held_count(), 1);
+  EXPECT_TRUE(heard());
+
+  // A dropped item in the cell does not stop a placement; falling sand there does.
+  g.items.snapshot.make_mut().push_back(DroppedItemView{{}, 2.5, 32.1, 6.5, Shared<ItemStack>::make()});
+  fx.hold("voxelmoor:stone", 2);
+  fx.use_on({2, 31, 6}, kUp);
+  EXPECT_EQ(fx.at({2, 32, 6}).name, "voxelmoor:stone");
+  FallingBlock sand;
+  sand.position = {3.5, 32.0, 6.5};
+  g.falling.push_back(sand);
+  fx.use_on({3, 31, 6}, kUp);
+  EXPECT_EQ(fx.at({3, 32, 6}).name, "voxelmoor:air");
+  EXPECT_EQ(fx.held_count(), 1);
+}
+
+}  // namespace
+}  // namespace loam
