@@ -324,7 +324,7 @@ void LoadedGame::emit_block_place_event(const IVec3& relative) {
 }
 
 void LoadedGame::emit_player_block_event(std::string_view event, const IVec3& relative, BlockStateId affected) {
-  if (changes.sensor_listeners.empty() || !installed.vibration_tags) return;
+  if (residency.sculk.sensors.empty() || !installed.vibration_tags) return;
   const std::optional<IVec3> at = absolute_position(relative);
   const BlockState* state = world.world->state(affected);
   if (!at || state == nullptr) return;

@@ -204,7 +204,6 @@ TEST(PlacementEndToEnd, SurvivalPlayerBuilds) {
   blocks.all_blocks = **g.installed.blockstate_asset_ids;
   g.set_vibration_tags(Shared<std::pair<VibrationGameEventTags, VibrationTags>>::make(std::move(events), blocks));
   g.residency.sculk.sensors.insert_or_assign(kSensor, SensorListener{VibrationListener{}, 0, 0});
-  g.changes.sensor_listeners.insert_or_assign(kSensor, VibrationListener{});
   const auto heard = [&] {
     std::optional<Vibration>& event = g.residency.sculk.sensors.at(kSensor).listener.selector.event;
     const bool place = event && event->game_event == "voxelmoor:block_place";
