@@ -33,6 +33,7 @@
 #include "resources/entity_types.h"
 #include "resources/item_registry.h"
 #include "session/blocks/game_events.h"
+#include "session/blocks/lava_mixing.h"
 #include "session/blocks/pipeline.h"
 #include "session/blocks/redstone_signal.h"
 #include "session/blocks/sculk_sensor.h"
@@ -67,6 +68,7 @@
 #include "session/residency/tick_ordering.h"
 #include "session/residency/tick_queues.h"
 #include "world/fluid_cell.h"
+#include "world/fluid_sim.h"
 #include "world/loaded.h"
 
 namespace loam {
@@ -908,6 +910,17 @@ struct LoadedGame {
   Result<std::optional<SavedChest>> load_chest_record(const IVec3& position, bool allow_pending_loot) const;
   // Writes a closed chest screen's slots back into the records.
   void close_chest();
+  // The interned water or lava block whose "level" stands for `fluid`.
+  BlockStateId fluid_block_state(const FluidState& fluid);
+  // One write of the simulation run for a fluid of kind `ticked`; false when the planner refused it
+  // or a washed plant's loot could not be rolled.
+  bool apply_fluid_write(const FluidWrite& write, FluidState::Fluid ticked, const FluidEnv& env);
+  // The interned block a mixing result stands for.
+  BlockStateId mixing_result_state(std::uint8_t result);
+  // Replaces lava touched by water (or on soul soil beside blue ice); true when it was replaced.
+  bool mix_lava_and_water(const IVec3& relative);
+  // Queues the extinguish sound at `absolute`; the record dropped to make room comes back.
+  std::optional<LavaExtinguishEvent> push_lava_extinguish(const IVec3& absolute);
 };
 
 namespace loaded_game {

@@ -10,6 +10,7 @@
 
 #include "resources/resource_id.h"
 #include "session/blocks/redstone_lamp.h"
+#include "session/blocks/fluid_ticks.h"
 #include "session/entities/heightmaps.h"
 #include "session/game/loaded_game.h"
 #include "session/game/respawn.h"
@@ -170,15 +171,19 @@ void FluidRules::schedule_bubble_column_tick(LoadedGame& game, const IVec3& rela
                                              std::int32_t delay) {
   game.schedule_bubble_column_tick(relative, variant, delay);
 }
-bool FluidRules::mix_lava_and_water(LoadedGame&, const IVec3&) { return false; }
-FluidTickOutcome FluidRules::tick_fluid(LoadedGame&, const FluidEnvironment&, const IVec3&) { return {}; }
-void FluidRules::schedule_fluid_tick(LoadedGame&, const IVec3&, const FluidState&, std::int32_t) {}
+bool FluidRules::mix_lava_and_water(LoadedGame& game, const IVec3& position) {
+  return game.mix_lava_and_water(position);
+}
+FluidTickOutcome FluidRules::tick_fluid(LoadedGame& game, const FluidEnvironment& environment, const IVec3& relative) {
+  return fluid_ticks::run_tick(game, environment, relative);
+}
+void FluidRules::schedule_fluid_tick(LoadedGame& game, const IVec3& relative, const FluidState& fluid,
+                                     std::int32_t delay) {
+  game.schedule_fluid_tick(relative, fluid, delay);
+}
 
-// A source is level 0, flowing fluid 8 - amount, and falling fluid eight more.
 BlockStateId FluidRules::fluid_block_state(LoadedGame& game, const FluidState& fluid) {
-  const int level = fluid.source ? 0 : (8 - fluid.amount) + (fluid.falling ? 8 : 0);
-  const char* name = fluid.fluid == FluidState::Fluid::Lava ? "voxelmoor:lava" : "voxelmoor:water";
-  return game.intern_block_state(BlockState{name, {{"level", std::to_string(level)}}});
+  return game.fluid_block_state(fluid);
 }
 
 Result<void> LootServices::check_block_loot(const LoadedGame&, std::string_view, const NbtTag&) {
