@@ -22,8 +22,7 @@ bool is_waterlog(Kind kind) { return kind >= Kind::WaterlogSlab; }
 bool waterlog_target_unchanged(const FluidWrite& write, const FluidCell& cell) {
   switch (write.kind) {
     case Kind::WaterlogSlab: return cell.form == Form::Slab && !cell.waterlogged && cell.top == write.top;
-    case Kind::WaterlogStairs:
-      return cell.form == Form::Stairs && !cell.waterlogged && cell.octants == write.octants;
+    case Kind::WaterlogStairs: return cell.form == Form::Stairs && !cell.waterlogged && cell.octants == write.octants;
     case Kind::WaterlogChest: return cell.form == Form::Chest && !cell.waterlogged;
     case Kind::WaterlogFence: return cell.form == Form::DryFence;
     case Kind::WaterlogLadder: return cell.form == Form::Ladder && !cell.waterlogged && cell.wall() == write.wall;
@@ -49,8 +48,7 @@ Lcg48Random& GameFluidContext::world_random() { return game_.randoms.world_rando
 namespace fluid_ticks {
 
 FluidTickOutcome run_tick(LoadedGame& game, const FluidEnvironment& environment, const IVec3& relative) {
-  const FluidEnv env{environment.water_source_conversion, environment.lava_source_conversion,
-                     environment.fast_lava};
+  const FluidEnv env{environment.water_source_conversion, environment.lava_source_conversion, environment.fast_lava};
   GameFluidContext context(game, env, environment.fluid.fluid);
   const FluidTickResult result = fluid_sim::tick_fluid_at(context, relative, environment.fluid, env);
   return FluidTickOutcome{result == FluidTickResult::Done, result == FluidTickResult::Done && context.write_failed};
@@ -96,9 +94,9 @@ bool LoadedGame::apply_fluid_write(const FluidWrite& write, FluidState::Fluid ti
   if (washed && ticked == FluidState::Fluid::Water) {
     BlockChange plan = plan_block_change(y, target, true, false);
     if (plan.empty()) return false;
-    Result<std::vector<ItemStack>> loot = services.blocks->roll_block_loot(*this, y, *washed);
+    Result<BlockLootRoll> loot = services.blocks->roll_block_loot(*this, *washed, std::nullopt, false);
     if (!loot) return false;
-    if (absolute) services.loot_services->drop_block_loot(*this, *absolute, std::nullopt, std::move(*loot));
+    if (absolute) services.loot_services->drop_block_loot(*this, *absolute, std::nullopt, std::move(loot->stacks));
     commit_block_change(y, target, true, std::move(plan));
   } else if (washed) {
     // The event goes first so the commit's consequences see it; a refused plan takes it back.
@@ -116,8 +114,7 @@ bool LoadedGame::apply_fluid_write(const FluidWrite& write, FluidState::Fluid ti
     commit_block_change(y, target, true, std::move(plan));
   }
 
-  if (ticked == FluidState::Fluid::Lava && write.kind == Kind::Solidify && write.mixing_result == kMixStone &&
-      absolute)
+  if (ticked == FluidState::Fluid::Lava && write.kind == Kind::Solidify && write.mixing_result == kMixStone && absolute)
     push_lava_extinguish(*absolute);
   if (is_waterlog(write.kind)) {
     if (const std::optional<FluidState> fluid = ticking_fluid(target)) {

@@ -30,8 +30,8 @@ bool LoadedGame::mix_lava_and_water(const IVec3& relative) {
   const BlockState* state = loaded ? world.world->state(id) : nullptr;
   if (state == nullptr || (state->name != "voxelmoor:lava" && state->name != "voxelmoor:water")) return false;
   if (id >= states.fluids.size() || states.fluids[id].fluid == FluidState::Fluid::None) return false;
-  const FluidQueryContext view{world.world.get(), states.collision_shapes, states.fluids, world.min_y, world.top,
-                               world.origin,      blocks.air};
+  const FluidQueryContext view{
+      world.world.get(), states.collision_shapes, states.fluids, world.min_y, world.top, world.origin, blocks.air};
   const std::optional<std::uint8_t> result = fluid_sim::lava_mixing_result(view, relative, states.fluids[id]);
   if (!result) return false;
   if (!set_block_with_updates(relative, mixing_result_state(*result))) return false;

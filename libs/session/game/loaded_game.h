@@ -910,6 +910,8 @@ struct LoadedGame {
   Result<std::optional<SavedChest>> load_chest_record(const IVec3& position, bool allow_pending_loot) const;
   // Writes a closed chest screen's slots back into the records.
   void close_chest();
+
+  // fluid ticks, mixing, bubble columns
   // The interned water or lava block whose "level" stands for `fluid`.
   BlockStateId fluid_block_state(const FluidState& fluid);
   // One write of the simulation run for a fluid of kind `ticked`; false when the planner refused it
@@ -921,6 +923,8 @@ struct LoadedGame {
   bool mix_lava_and_water(const IVec3& relative);
   // Queues the extinguish sound at `absolute`; the record dropped to make room comes back.
   std::optional<LavaExtinguishEvent> push_lava_extinguish(const IVec3& absolute);
+  // After a change at `position` to `state`: a new water source on a column source gets a water tick.
+  void bubble_column_neighbour_update(const IVec3& position, BlockStateId state);
 };
 
 namespace loaded_game {
