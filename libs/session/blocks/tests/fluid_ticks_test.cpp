@@ -219,6 +219,14 @@ TEST(ApplyFluidWrite, RefusedWritesAnswerFalseAndLavaTakesItsEventBack) {
   EXPECT_FALSE(game.apply_fluid_write(FluidWrite{WriteKind::RemoveFluid, {2, 40, 2}}, Kind::Water, kEnv));
 }
 
+TEST(ApplyFluidWrite, RemovingAFluidLeavesAir) {
+  const IVec3 at{2, 32, 2};
+  RealFluids t([&](testing::WorldFixture& w) { w.set(at, level("voxelmoor:water", "3")); });
+  EXPECT_TRUE(t.game().apply_fluid_write(FluidWrite{WriteKind::RemoveFluid, at}, Kind::Water, kEnv));
+  EXPECT_EQ(t.fx.state_at(at), block("voxelmoor:air"));
+  EXPECT_TRUE(t.game().queues.lava_mix.empty());
+}
+
 TEST(ScheduleFluidTick, TheChunkMirrorIsDroppedWhenItDisagreesWithTheQueue) {
   testing::WorldFixture fixture(testing::chunks_around_origin(0));
   fixture.fill({0, 5, 0}, {15, 5, 15}, level("voxelmoor:water", "0"));
