@@ -56,6 +56,22 @@ class RingQueue {
     return out;
   }
 
+  // fluids
+  std::optional<T> pop_back() {
+    if (length_ == 0) return std::nullopt;
+    std::optional<T>& slot = slots_[(head_ + length_ - 1) % slots_.size()];
+    std::optional<T> out = std::move(slot);
+    slot.reset();
+    --length_;
+    return out;
+  }
+  void push_front(T value) {
+    if (length_ == slots_.size()) grow();
+    head_ = (head_ + slots_.size() - 1) % slots_.size();
+    slots_[head_].emplace(std::move(value));
+    ++length_;
+  }
+
  private:
   void grow() {
     std::vector<std::optional<T>> bigger(slots_.empty() ? 16 : slots_.size() * 2);
@@ -88,6 +104,19 @@ class BoundedQueue {
   const T& operator[](std::size_t i) const { return ring_[i]; }
   const T& front() const { return ring_.front(); }
   const T& back() const { return ring_.back(); }
+  // fluids
+  // Appends like `push` and hands back the record it dropped to make room, if any.
+  std::optional<T> push_dropping(T value) {
+    std::optional<T> dropped;
+    if (ring_.size() >= kEventQueueBound) dropped = ring_.pop_front();
+    ring_.push_back(std::move(value));
+    return dropped;
+  }
+  // Undoes the last `push_dropping`, restoring the record it dropped.
+  void take_back(std::optional<T> dropped) {
+    ring_.pop_back();
+    if (dropped) ring_.push_front(std::move(*dropped));
+  }
 
  private:
   RingQueue<T> ring_;

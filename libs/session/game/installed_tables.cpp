@@ -49,7 +49,16 @@ void LoadedGame::set_vibration_tags(Shared<std::pair<VibrationGameEventTags, Vib
   installed.vibration_tags = std::move(tags);
 }
 
-void LoadedGame::set_fluid_block_tag(Shared<BlockTagSet> tag) { installed.fluid_block_tag = std::move(tag); }
+// The fluid tag set carries the blocks fluids wash away; the fluid cells read them by name.
+void LoadedGame::set_fluid_block_tag(Shared<BlockTagSet> tag) {
+  const auto washed = tag->tags.find(ResourceId{"voxelmoor", "washed_away_by_fluids"});
+  if (washed != tag->tags.end()) {
+    installed.washed_away_blocks = Shared<IdTextSet>::make(washed->second);
+  } else {
+    installed.washed_away_blocks.reset();
+  }
+  installed.fluid_block_tag = std::move(tag);
+}
 
 void LoadedGame::set_falling_block_fire_tag(Shared<BlockTagSet> tag) {
   installed.falling_block_fire_tag = std::move(tag);

@@ -35,6 +35,7 @@
 #include "session/blocks/chest_access.h"
 #include "session/blocks/chest_loot.h"
 #include "session/blocks/game_events.h"
+#include "session/blocks/lava_mixing.h"
 #include "session/blocks/pipeline.h"
 #include "session/blocks/redstone_signal.h"
 #include "session/blocks/sculk_sensor.h"
@@ -71,6 +72,7 @@
 #include "session/residency/tick_ordering.h"
 #include "session/residency/tick_queues.h"
 #include "world/fluid_cell.h"
+#include "world/fluid_sim.h"
 #include "world/loaded.h"
 
 namespace loam {
@@ -969,6 +971,20 @@ struct LoadedGame {
   bool use_item_on_block(std::uint8_t hand, std::uint8_t slot, const RayHit& hit);
   // None while the soil, the neighbours or the tags cannot be read.
   std::optional<float> crop_growth_speed(const IVec3& relative, std::string_view crop_name) const;
+  // fluid ticks, mixing, bubble columns
+  // The interned water or lava block whose "level" stands for `fluid`.
+  BlockStateId fluid_block_state(const FluidState& fluid);
+  // One write of the simulation run for a fluid of kind `ticked`; false when the planner refused it
+  // or a washed plant's loot could not be rolled.
+  bool apply_fluid_write(const FluidWrite& write, FluidState::Fluid ticked, const FluidEnv& env);
+  // The interned block a mixing result stands for.
+  BlockStateId mixing_result_state(std::uint8_t result);
+  // Replaces lava touched by water (or on soul soil beside blue ice); true when it was replaced.
+  bool mix_lava_and_water(const IVec3& relative);
+  // Queues the extinguish sound at `absolute`; the record dropped to make room comes back.
+  std::optional<LavaExtinguishEvent> push_lava_extinguish(const IVec3& absolute);
+  // After a change at `position` to `state`: a new water source on a column source gets a water tick.
+  void bubble_column_neighbour_update(const IVec3& position, BlockStateId state);
 };
 
 namespace loaded_game {

@@ -42,7 +42,7 @@ struct FluidEnvironment {
 // How one fluid tick ended: not done means it goes back into the queue unchanged.
 struct FluidTickOutcome {
   bool done = true;
-  bool changed = false;  // a fluid was written
+  bool changed = false;  // the position is ticked again: a write was refused, or a fluid written
 };
 
 // The block a ray meets first and the face it enters through (a unit normal).

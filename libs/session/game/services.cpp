@@ -13,6 +13,9 @@
 #include "session/blocks/crops.h"
 #include "session/blocks/pick_block.h"
 #include "session/blocks/placement.h"
+#include "session/blocks/bubble_columns.h"
+#include "session/blocks/fluid_ticks.h"
+#include "session/blocks/frosted_ice.h"
 #include "session/blocks/redstone_lamp.h"
 #include "session/entities/entity_worlds.h"
 #include "session/blocks/replaceable.h"
@@ -196,20 +199,26 @@ void BlockRules::emit_player_block_event(LoadedGame& game, std::string_view even
     game.emit_game_event(event, *centre, player_event_entity(game), player_event_source(game), std::nullopt);
 }
 
-void FluidRules::bubble_column_neighbour_update(LoadedGame&, const IVec3&, BlockStateId) {}
+void FluidRules::bubble_column_neighbour_update(LoadedGame& game, const IVec3& position, BlockStateId state) {
+  game.bubble_column_neighbour_update(position, state);
+}
 void FluidRules::schedule_bubble_column_tick(LoadedGame& game, const IVec3& relative, std::uint8_t variant,
                                              std::int32_t delay) {
   game.schedule_bubble_column_tick(relative, variant, delay);
 }
-bool FluidRules::mix_lava_and_water(LoadedGame&, const IVec3&) { return false; }
-FluidTickOutcome FluidRules::tick_fluid(LoadedGame&, const FluidEnvironment&, const IVec3&) { return {}; }
-void FluidRules::schedule_fluid_tick(LoadedGame&, const IVec3&, const FluidState&, std::int32_t) {}
+bool FluidRules::mix_lava_and_water(LoadedGame& game, const IVec3& position) {
+  return game.mix_lava_and_water(position);
+}
+FluidTickOutcome FluidRules::tick_fluid(LoadedGame& game, const FluidEnvironment& environment, const IVec3& relative) {
+  return fluid_ticks::run_tick(game, environment, relative);
+}
+void FluidRules::schedule_fluid_tick(LoadedGame& game, const IVec3& relative, const FluidState& fluid,
+                                     std::int32_t delay) {
+  game.schedule_fluid_tick(relative, fluid, delay);
+}
 
-// A source is level 0, flowing fluid 8 - amount, and falling fluid eight more.
 BlockStateId FluidRules::fluid_block_state(LoadedGame& game, const FluidState& fluid) {
-  const int level = fluid.source ? 0 : (8 - fluid.amount) + (fluid.falling ? 8 : 0);
-  const char* name = fluid.fluid == FluidState::Fluid::Lava ? "voxelmoor:lava" : "voxelmoor:water";
-  return game.intern_block_state(BlockState{name, {{"level", std::to_string(level)}}});
+  return game.fluid_block_state(fluid);
 }
 
 Result<void> LootServices::check_block_loot(const LoadedGame&, std::string_view, const NbtTag&) {
@@ -560,9 +569,12 @@ bool BlockRules::set_powered(LoadedGame& game, const IVec3& relative, std::strin
 std::uint8_t BlockRules::lamp_has_power(const LoadedGame& game, const IVec3& relative) {
   return game.lamp_has_power(relative);
 }
-Result<void> BlockRules::frosted_ice_tick(LoadedGame&, std::vector<FrostedIceEntry>&, const IVec3&, std::uint8_t,
-                                          Lcg48Random&) {
-  return fail("frosted ice rules are unavailable");
+Result<void> BlockRules::frosted_ice_tick(LoadedGame& game, std::vector<FrostedIceEntry>& out, const IVec3& relative,
+                                          std::uint8_t age, Lcg48Random& random) {
+  IceStaging staging(game, age);
+  LOAM_TRY(frosted_ice::frosted_ice_tick(staging, relative, age, random));
+  out = std::move(staging.changes);
+  return {};
 }
 std::uint8_t BlockRules::support_class(std::string_view id) {
   if (is_air_name(id) || id == "voxelmoor:water" || id == "voxelmoor:lava") return 0;
@@ -611,18 +623,8 @@ void BlockRules::emit_context_game_event(LoadedGame& game, std::string_view even
   emit_game_event(game, event, position, source);
 }
 
-// Without fluid rules a column update stages the state as it is: nothing but the one block changes.
 Result<bool> FluidRules::update_bubble_column(BubbleStaging& staging, const IVec3& relative, const BlockState& state) {
-  const BlockState current = LOAM_TRY(staging.state_at(relative));
-  if (current == state) return false;
-  if (state.name == "voxelmoor:bubble_column" && !bubble_column_drag(state))
-    return fail("unsupported bubble column state");
-  const IVec3& o = staging.game.world.origin;
-  const std::int64_t y = static_cast<std::int64_t>(relative.y) + o.y;
-  if (y < staging.game.world.min_y || y >= staging.game.world.top) return fail("bubble update outside build height");
-  if (staging.changes.size() >= kBubbleStagingLimit) return fail("bubble update exceeds staging limit");
-  staging.stage_block(relative, state);
-  return true;
+  return bubble_columns::update_bubble_column(staging, relative, state);
 }
 
 SkyLightPoll LightEngine::poll_sky_light(LoadedGame&) { return {}; }

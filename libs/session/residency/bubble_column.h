@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "core/error.h"
@@ -14,7 +15,7 @@ namespace loam {
 
 struct LoadedGame;
 
-inline constexpr std::size_t kBubbleStagingLimit = 4096;
+inline constexpr std::size_t kBubbleStagingLimit = 65536;
 
 // One staged step of a bubble column update, applied by the tick runner in order.
 struct BubbleChange {
@@ -38,6 +39,14 @@ struct BubbleStaging {
   Result<BlockState> state_at(const IVec3& relative) const;
   // Stages a block change and remembers the state for later reads.
   void stage_block(const IVec3& relative, BlockState state);
+
+  // fluids
+  // The state one block lower, read as `state_at` reads.
+  Result<BlockState> support_state(const IVec3& relative) const;
+  // Appends a change; fails once the list holds kBubbleStagingLimit changes.
+  Result<void> push(BubbleChange change);
+  // A water tick in 20 for a source standing on a column source, where columns may occupy water.
+  Result<void> stage_source_water_tick(const IVec3& relative, const FluidState& fluid, std::string_view block_name);
 };
 
 // A water or lava source that a column may stand in, or any bubble column.

@@ -242,7 +242,9 @@ TEST(PlacementEndToEnd, SurvivalPlayerBuilds) {
   EXPECT_TRUE(heard());
 
   // A dropped item in the cell does not stop a placement; falling sand there does.
-  g.items.snapshot.make_mut().push_back(DroppedItemView{{}, 2.5, 32.1, 6.5, Shared<ItemStack>::make()});
+  DroppedItemView dropped;
+  dropped.position = dropped.previous_position = {2.5, 32.1, 6.5};
+  g.items.snapshot.make_mut().push_back(std::move(dropped));
   fx.hold("voxelmoor:stone", 2);
   fx.use_on({2, 31, 6}, kUp);
   EXPECT_EQ(fx.at({2, 32, 6}).name, "voxelmoor:stone");

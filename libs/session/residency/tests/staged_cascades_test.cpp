@@ -195,7 +195,9 @@ struct StagingWorld {
   explicit StagingWorld(const std::function<void(testing::WorldFixture&)>& build) : world(build) {}
   std::vector<std::pair<IVec3, BlockState>> blocks() const {
     std::vector<std::pair<IVec3, BlockState>> out;
-    for (const BubbleChange& c : staging.changes) out.emplace_back(c.position, c.state);
+    for (const BubbleChange& c : staging.changes) {
+      if (c.kind == BubbleChange::Kind::Block) out.emplace_back(c.position, c.state);
+    }
     return out;
   }
 };

@@ -1,0 +1,42 @@
+#include "session/blocks/lava_mixing.h"
+
+#include <limits>
+
+#include "session/game/loaded_game.h"
+#include "session/residency/neighbour_ticks.h"
+#include "world/fluid_sim.h"
+
+namespace loam {
+
+BlockStateId LoadedGame::mixing_result_state(std::uint8_t result) {
+  switch (result) {
+    case kMixObsidian: return intern_block_state(BlockState{"voxelmoor:obsidian", {}});
+    case kMixCobblestone: return intern_block_state(BlockState{"voxelmoor:cobblestone", {}});
+    case kMixBasalt: return intern_block_state(BlockState{"voxelmoor:basalt", {{"axis", "y"}}});
+    default: return intern_block_state(BlockState{"voxelmoor:stone", {}});
+  }
+}
+
+std::optional<LavaExtinguishEvent> LoadedGame::push_lava_extinguish(const IVec3& absolute) {
+  const std::uint64_t ticks = driver.ticks_completed;
+  const std::uint64_t stamp = ticks == std::numeric_limits<std::uint64_t>::max() ? ticks : ticks + 1;
+  return queues.lava_mix.push_dropping(LavaExtinguishEvent{stamp, absolute});
+}
+
+bool LoadedGame::mix_lava_and_water(const IVec3& relative) {
+  const std::optional<IVec3> absolute = neighbour_ticks::checked_sum(world.origin, relative);
+  if (!absolute) return false;
+  const auto [loaded, id] = full_chunk_block_at(relative);
+  const BlockState* state = loaded ? world.world->state(id) : nullptr;
+  if (state == nullptr || (state->name != "voxelmoor:lava" && state->name != "voxelmoor:water")) return false;
+  if (id >= states.fluids.size() || states.fluids[id].fluid == FluidState::Fluid::None) return false;
+  const FluidQueryContext view{
+      world.world.get(), states.collision_shapes, states.fluids, world.min_y, world.top, world.origin, blocks.air};
+  const std::optional<std::uint8_t> result = fluid_sim::lava_mixing_result(view, relative, states.fluids[id]);
+  if (!result) return false;
+  if (!set_block_with_updates(relative, mixing_result_state(*result))) return false;
+  push_lava_extinguish(*absolute);
+  return true;
+}
+
+}  // namespace loam

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstdint>
+
+#include "session/game/event_queues.h"
+
+namespace loam {
+
+// Where lava went out, stamped with the tick it belongs to; the client plays the extinguish sound at
+// each position it takes from the game's ring.
+using LavaExtinguishEvent = BlockEffect;
+
+// Mixing results: what lava turns into.
+inline constexpr std::uint8_t kMixStone = 0;
+inline constexpr std::uint8_t kMixObsidian = 1;
+inline constexpr std::uint8_t kMixCobblestone = 2;
+inline constexpr std::uint8_t kMixBasalt = 3;
+
+}  // namespace loam

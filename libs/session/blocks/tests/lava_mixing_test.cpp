@@ -1,0 +1,121 @@
+#include "session/blocks/lava_mixing.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "session/game/loaded_game.h"
+#include "testing/block_game_fixture.h"
+
+namespace loam {
+namespace {
+
+using testing::block;
+using testing::BlockGameFixture;
+
+BlockState lava(std::string_view level) { return block("voxelmoor:lava", {{"level", std::string(level)}}); }
+BlockState water(std::string_view level) { return block("voxelmoor:water", {{"level", std::string(level)}}); }
+
+const IVec3 kP{0, 32, 0};
+
+TEST(MixLavaAndWater, WaterAboveOrBesideTurnsLavaIntoStoneLikeBlocksInNeighbourOrder) {
+  struct Case {
+    std::string name;
+    BlockState at_p;
+    std::string below;
+    std::vector<std::pair<IVec3, BlockState>> around;
+    std::optional<BlockState> result;
+  };
+  const IVec3 up{0, 33, 0};
+  const IVec3 north{0, 32, -1};
+  const IVec3 west{-1, 32, 0};
+  const IVec3 east{1, 32, 0};
+  const BlockState blue_ice = block("voxelmoor:blue_ice");
+  const BlockState basalt = block("voxelmoor:basalt", {{"axis", "y"}});
+  const std::vector<Case> cases = {
+      {"source under water", lava("0"), "voxelmoor:stone", {{up, water("0")}}, block("voxelmoor:obsidian")},
+      {"flowing beside water", lava("2"), "voxelmoor:stone", {{east, water("3")}}, block("voxelmoor:cobblestone")},
+      {"water only below", lava("0"), "voxelmoor:stone", {{{0, 31, 0}, water("0")}}, std::nullopt},
+      {"blue ice west before water east",
+       lava("0"),
+       "voxelmoor:soul_soil",
+       {{west, blue_ice}, {east, water("0")}},
+       basalt},
+      {"water north before blue ice east",
+       lava("0"),
+       "voxelmoor:soul_soil",
+       {{north, water("0")}, {east, blue_ice}},
+       block("voxelmoor:obsidian")},
+      {"flowing, water north",
+       lava("1"),
+       "voxelmoor:soul_soil",
+       {{north, water("0")}, {east, blue_ice}},
+       block("voxelmoor:cobblestone")},
+      {"blue ice above soul soil", lava("0"), "voxelmoor:soul_soil", {{up, blue_ice}}, basalt},
+      {"blue ice above soul sand", lava("0"), "voxelmoor:soul_sand", {{up, blue_ice}}, std::nullopt},
+      {"waterlogged slab beside",
+       lava("0"),
+       "voxelmoor:stone",
+       {{west, block("voxelmoor:oak_slab", {{"type", "bottom"}, {"waterlogged", "true"}})}},
+       block("voxelmoor:obsidian")},
+      {"bubble column beside",
+       lava("0"),
+       "voxelmoor:stone",
+       {{west, block("voxelmoor:bubble_column", {{"drag", "true"}})}},
+       block("voxelmoor:obsidian")},
+      {"water itself never mixes", water("0"), "voxelmoor:stone", {{east, water("0")}}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    BlockGameFixture fx([&](testing::WorldFixture& w) {
+      w.set({0, 31, 0}, c.below);
+      w.set(kP, c.at_p);
+      for (const auto& [p, state] : c.around) w.set(p, state);
+    });
+    LoadedGame& game = fx.game();
+    game.driver.ticks_completed = 10;
+    EXPECT_EQ(game.mix_lava_and_water(kP), c.result.has_value()) << c.name;
+    EXPECT_EQ(fx.state_at(kP), c.result.value_or(c.at_p)) << c.name;
+    ASSERT_EQ(game.queues.lava_mix.size(), c.result ? 1u : 0u) << c.name;
+    if (c.result) {
+      EXPECT_EQ(game.queues.lava_mix.front(), (LavaExtinguishEvent{11, kP})) << c.name;
+    }
+  }
+}
+
+// The cascade's own fluid step: lava placed beside water mixes at once and gets no tick of its own.
+TEST(MixLavaAndWater, PlacedLavaMixesBeforeItIsScheduled) {
+  for (const bool wet : {true, false}) {
+    BlockGameFixture fx([&](testing::WorldFixture& w) {
+      if (wet) w.set({1, 32, 0}, water("0"));
+    });
+    fx.game().setup.fast_lava = 1;
+    ASSERT_TRUE(fx.set(kP, lava("0")));
+    EXPECT_EQ(fx.state_at(kP), wet ? block("voxelmoor:obsidian") : lava("0"));
+    bool lava_tick = false;
+    for (const auto& tick : fx.fluids().fluid_ticks)
+      if (tick.position == kP && tick.fluid.fluid == FluidState::Fluid::Lava && tick.delay == 10) lava_tick = true;
+    EXPECT_EQ(lava_tick, !wet);
+    EXPECT_EQ(fx.game().queues.lava_mix.size(), wet ? 1u : 0u);
+  }
+}
+
+TEST(MixLavaAndWater, LavaFallingOntoWaterMakesStoneAndOneEvent) {
+  BlockGameFixture fx([](testing::WorldFixture& w) {
+    w.set({0, 31, 0}, water("0"));
+    w.set(kP, lava("0"));
+  });
+  LoadedGame& game = fx.game();
+  game.services.fluids = std::make_unique<FluidRules>();
+  game.schedule_fluid_tick(kP, FluidState{FluidState::Fluid::Lava, true, false, 8}, 1);
+  game.advance_frame({0, kTickNanos});
+  EXPECT_EQ(fx.state_at({0, 31, 0}), block("voxelmoor:stone"));
+  EXPECT_EQ(fx.state_at(kP), lava("0"));
+  ASSERT_EQ(game.queues.lava_mix.size(), 1u);
+  EXPECT_EQ(game.queues.lava_mix.front(), (LavaExtinguishEvent{1, {0, 31, 0}}));
+}
+
+}  // namespace
+}  // namespace loam
