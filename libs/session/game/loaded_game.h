@@ -908,6 +908,9 @@ struct LoadedGame {
   Result<std::optional<SavedChest>> load_chest_record(const IVec3& position, bool allow_pending_loot) const;
   // Writes a closed chest screen's slots back into the records.
   void close_chest();
+
+  // World opening: the block states whose collision shape falls back to a full block.
+  std::uint64_t fallback_collision_state_count() const;
 };
 
 namespace loaded_game {
