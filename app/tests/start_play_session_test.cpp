@@ -421,6 +421,28 @@ TEST(StartPlaySession, SavedPlayerStateCases) {
   }
 }
 
+TEST(StartPlaySession, ABrokenSeedWarnsAndARespawnElsewhereIsSkippedSilently) {
+  Opening o;
+  Compound player = saved_player();
+  player.put("respawn", Compound{{"dimension", str("voxelmoor:the_nether")},
+                                 {"pos", NbtTag(NbtIntArray{1, 70, 1})},
+                                 {"yaw", NbtTag(0.0f)},
+                                 {"pitch", NbtTag(0.0f)}});
+  testing::WorldBuilder world = o.write_world(testing::WorldBuilder::level_data(), player);
+  // A seed that is no number, beside dimensions that read.
+  world.document("data/voxelmoor/world_gen_settings.dat",
+                 testing::WorldBuilder::document_root(Compound{{"seed", str("x")}, {"dimensions", Compound{}}}));
+  Result<std::unique_ptr<PreparedPlaySession>> session = o.open();
+  ASSERT_TRUE(session) << error_of(session);
+  EXPECT_NE(o.err.find("Cannot read the world seed for biome colors: "), std::string::npos) << o.err;
+  EXPECT_EQ(o.err.find("respawn"), std::string::npos) << o.err;
+  const LoadedGame& game = (*session)->game;
+  EXPECT_FALSE(game.setup.saved_respawn);
+  EXPECT_EQ(game.survival.respawn.no_saved_respawn, 0) << "the saved respawn was neither restored nor cleared";
+  EXPECT_FALSE(game.restores.world_seed);
+  EXPECT_FALSE(game.setup.random_sequences);
+}
+
 // An installation whose data packs cannot be listed for enchantments: a folder pack whose enchantment
 // folder links outside the pack.
 void break_enchantments(Opening& o, Compound& data) {
