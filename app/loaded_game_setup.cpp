@@ -1,16 +1,38 @@
 #include "app/loaded_game_setup.h"
 
+#include <fmt/format.h>
+
 #include <utility>
+#include <variant>
 
 #include "app/play_session.h"
 #include "app/session_loaders.h"
+#include "gamedata/block_tags.h"
+#include "gamedata/bubble_column_tags.h"
+#include "gamedata/enchantment_registry.h"
+#include "gamedata/loot_tables.h"
+#include "gamedata/mining_tags.h"
+#include "gamedata/recipes.h"
+#include "gamedata/single_tag.h"
+#include "gamedata/snow_tags.h"
 #include "gamedata/tags.h"
+#include "gamedata/timelines.h"
+#include "gamedata/vibration_tags.h"
+#include "persistence/chunk_batch.h"
 #include "persistence/level_dat.h"
 #include "persistence/random_sequences.h"
+#include "persistence/storage.h"
+#include "persistence/world_clocks.h"
+#include "persistence/world_gen.h"
 #include "platform/fs.h"
+#include "session/blocks/game_events.h"
+#include "session/items/inventory.h"
+#include "session/residency/attributes.h"
+#include "session/residency/player_data.h"
 
 namespace loam::loaded_game_setup {
 
+using session_loaders::print_issue_lines;
 using session_loaders::print_warning;
 
 Result<std::uint8_t> restore_world_state(LoadedGame& game, const OpeningServices& services,
@@ -74,6 +96,520 @@ Result<std::uint8_t> restore_world_state(LoadedGame& game, const OpeningServices
   // An unreadable document is not captured at all: a later save must not take it for an absent one.
   if (document) LOAM_TRY(game.capture_weather_source(std::move(*document)));
   return decision.mode;
+}
+
+namespace {
+
+// The inputs of the steps after the world state, beside the game.
+struct Series {
+  LoadedGame& game;
+  const OpeningServices& services;
+  GameInputs& in;
+  const WorldHandle& world;
+  const GameResources& resources;
+  Result<EnchantmentRegistry> enchantments = std::unexpected(Error::msg("enchantments were not loaded"));
+  std::optional<Shared<EnchantmentRegistry>> shared_enchantments;
+  std::size_t spawn_chunks = 0;
+  std::optional<std::array<std::uint32_t, 4>> new_identity;
+};
+
+template <typename T>
+void warn_on_failure(const Result<T>& result, std::string_view warning) {
+  if (!result) print_warning(warning, result.error());
+}
+
+// The world-level restores after the weather: precipitation to the spawn heightmaps.
+Result<void> restore_world_tables(Series& s, std::uint8_t weather_mode) {
+  LoadedGame& game = s.game;
+  const GameResources& resources = s.resources;
+  const WorldHandle& world = s.world;
+  const GameRules& rules = s.in.rules;
+
+  if (weather_mode == 1) {
+    Result<std::pair<PrecipitationBiomes, std::optional<std::int32_t>>> precipitation =
+        [&]() -> Result<std::pair<PrecipitationBiomes, std::optional<std::int32_t>>> {
+      PrecipitationBiomes biomes = LOAM_TRY(s.services.load_biome_list(resources));
+      std::optional<std::map<DimensionId, NbtTag>> saved = LOAM_TRY(world_gen::read_dimension_generators(world));
+      std::optional<std::int32_t> sea_level =
+          LOAM_TRY(s.services.generator_settings(resources, world.dimension, saved ? &*saved : nullptr));
+      return std::pair{std::move(biomes), sea_level};
+    }();
+    if (precipitation) {
+      game.set_precipitation_environment(Shared<PrecipitationBiomes>::make(std::move(precipitation->first)),
+                                         precipitation->second ? 1 : 0, precipitation->second.value_or(0));
+    } else {
+      print_warning("Precipitation environment unavailable: ", precipitation.error());
+    }
+  }
+
+  constexpr std::string_view kClocksWarning = "World clocks are unavailable: ";
+  Result<session_loaders::WorldClocksSet> clocks = [&]() -> Result<session_loaders::WorldClocksSet> {
+    std::optional<NbtRoot> document = LOAM_TRY(world_clocks::read_document(world));
+    return session_loaders::load_world_clocks(resources, std::move(document));
+  }();
+  if (!clocks) {
+    print_warning(kClocksWarning, clocks.error());
+  } else {
+    game.set_world_clocks(Shared<TimelineIdSet>::make(clocks->registered));
+    Result<void> started = clocks->document
+                               ? game.restore_world_clocks(*clocks->document, clocks->states, rules.advance_time)
+                               : game.default_world_clocks(clocks->states, rules.advance_time);
+    warn_on_failure(started, kClocksWarning);
+  }
+
+  if (s.in.environment.clock)
+    game.set_dimension_clock(s.in.environment.clock->name, s.in.environment.clock->default_clock);
+
+  Result<TimeMarkerMap> markers = time_markers::load(resources);
+  if (markers) {
+    game.set_time_markers(Shared<TimeMarkerMap>::make(std::move(*markers)));
+  } else {
+    print_warning("Time markers are unavailable: ", markers.error());
+  }
+  Result<TimelineMap> timelines = timelines::load_definitions(resources);
+  if (timelines) {
+    game.set_timelines(Shared<TimelineMap>::make(std::move(*timelines)));
+  } else {
+    print_warning("Timelines are unavailable: ", timelines.error());
+  }
+
+  if (s.in.environment.fast_lava) {
+    warn_on_failure(game.set_fast_lava_environment(Shared<BooleanAttribute>::make(*s.in.environment.fast_lava), 0.0),
+                    session_loaders::kFastLavaWarning);
+  }
+  if (s.in.environment.water_evaporation)
+    game.set_water_evaporation_environment(Shared<BooleanAttribute>::make(*s.in.environment.water_evaporation));
+
+  game.restore_singleplayer_uuid(LOAM_TRY(level_dat::read_singleplayer_uuid_ints(world)));
+
+  Result<RespawnPoint> spawn = level_dat::read_world_spawn(world);
+  if (spawn) {
+    LOAM_TRY(game.set_world_spawn(std::move(*spawn)));
+  } else {
+    print_warning("World spawn is unavailable for compass rendering: ", spawn.error());
+  }
+
+  s.enchantments = enchantment_json::load_all(resources);
+  if (s.enchantments) {
+    s.shared_enchantments = Shared<EnchantmentRegistry>::make(*s.enchantments);
+    game.set_enchantments(*s.shared_enchantments);
+  }
+
+  Result<ItemRegistry> items = resources.item_registry();
+  if (items) {
+    Shared<ItemRegistry> registry = Shared<ItemRegistry>::make(std::move(*items));
+    game.set_item_registry(registry);
+    if (s.shared_enchantments) {
+      game.set_item_damage_rules(registry, *s.shared_enchantments);
+    } else {
+      print_warning("Item damage rules are unavailable: ", s.enchantments.error());
+    }
+  } else {
+    print_warning("Item registry is unavailable: ", items.error());
+  }
+
+  Result<EntityTypes> entities = resources.entity_types();
+  if (entities) {
+    LOAM_TRY(game.set_entity_collision_registry(Shared<EntityTypes>::make(std::move(*entities))));
+  } else {
+    print_warning("Spawn entity collision registry is unavailable: ", entities.error());
+  }
+
+  if (s.in.heightmap_tags)
+    warn_on_failure(game.set_heightmap_tags(*s.in.heightmap_tags), "Spawn heightmaps are unavailable: ");
+  return {};
+}
+
+template <typename T>
+ChunkSideSlot<T> side_slot(session_loaders::SessionChunk<T> read) {
+  if (std::holds_alternative<std::monostate>(read)) return ChunkSideSlot<T>::absent();
+  if (std::holds_alternative<session_loaders::ReadFailed>(read)) return ChunkSideSlot<T>::wanted();
+  return ChunkSideSlot<T>{ChunkSideSlot<T>::State::Present, std::get<Shared<T>>(std::move(read))};
+}
+
+// Reads, decodes and imports one chunk the spawn search asked for.
+Result<void> import_spawn_chunk(Series& s, ChunkPos chunk) {
+  const WorldHandle& world = s.world;
+  std::optional<ChunkDocument> document = LOAM_TRY(with_context(storage::load_chunk(world, chunk.x, chunk.z), [&] {
+    return fmt::format("cannot read initial spawn chunk {}, {}", chunk.x, chunk.z);
+  }));
+  if (!document)
+    return fail(fmt::format("initial spawn chunk {}, {} is missing and cannot yet be generated", chunk.x, chunk.z));
+  Shared<ChunkDocument> shared = Shared<ChunkDocument>::make(std::move(*document));
+  ChunkBatch batch;
+  batch.center_x = chunk.x;
+  batch.center_z = chunk.z;
+  batch.documents.emplace(chunk, shared);
+  const LoadedWorld decoded = LOAM_TRY(chunk_nbt::decode_chunk(batch, world, *s.in.defaults));
+  EntitySlot entities = side_slot(session_loaders::load_session_entity_chunk(world, chunk.x, chunk.z));
+  session_loaders::SessionChunk<PoiChunk> poi_read = session_loaders::load_session_poi_chunk(world, chunk.x, chunk.z);
+  std::optional<PoiSlot> poi;
+  if (!std::holds_alternative<session_loaders::ReadFailed>(poi_read)) poi = side_slot(std::move(poi_read));
+  std::optional<SpawnHeightmaps> heightmaps;
+  if (s.in.heightmap_tags) {
+    heightmaps = session_loaders::value_or_warn(
+        s.services.prepare_chunk_heightmaps(*shared, decoded, s.in.min_y, s.in.min_y + s.in.height,
+                                            **s.in.heightmap_tags),
+        fmt::format("Could not prepare spawn heightmaps for chunk {}, {}: ", chunk.x, chunk.z));
+  }
+  LOAM_TRY(s.game.import_initial_spawn_chunks(chunk.x, chunk.z, decoded, std::move(entities), std::move(poi),
+                                              std::move(heightmaps)));
+  ++s.spawn_chunks;
+  return {};
+}
+
+constexpr std::string_view kSpawnSearchContext = "cannot determine a safe initial player spawn";
+
+Result<std::array<double, 3>> search_spawn(Series& s) {
+  while (true) {
+    Result<SpawnAnswer> answer = s.game.set_initial_player_spawn();
+    if (!answer) return std::unexpected(std::move(answer).error().context(std::string(kSpawnSearchContext)));
+    if (const auto* position = std::get_if<std::array<double, 3>>(&*answer)) return *position;
+    if (std::holds_alternative<SpawnAskAgain>(*answer)) continue;
+    const ChunkPos chunk = std::get<ChunkPos>(*answer);
+    // A chunk asked for again once it is in the game would only loop.
+    if (s.game.has_loaded_chunk(chunk.x, chunk.z)) {
+      return std::unexpected(
+          Error::msg(fmt::format("spawn search asked again for loaded chunk {}, {}", chunk.x, chunk.z))
+              .context(std::string(kSpawnSearchContext)));
+    }
+    LOAM_TRY(import_spawn_chunk(s, chunk));
+  }
+}
+
+Result<void> place_player(Series& s) {
+  LoadedGame& game = s.game;
+  const IVec3 origin = s.in.origin;
+  if (s.in.player != nullptr) {
+    const std::array<double, 3> position{s.in.saved_position[0] - origin.x, s.in.saved_position[1],
+                                         s.in.saved_position[2] - origin.z};
+    const PlayerMotion motion =
+        LOAM_TRY(with_context(player_data::read_motion(s.in.player->tag), "cannot read saved player motion"));
+    return game.restore_player_motion(position, motion);
+  }
+  const WorldSpawnStart& start = *s.in.spawn_start;
+  const std::int32_t game_type = LOAM_TRY(level_dat::read_game_type(s.world));
+  const bool exact = game_type == 2;
+  if (!exact && s.in.has_ceiling.value_or(true)) return fail("cannot determine the world spawn in this dimension yet");
+  LOAM_TRY(game.set_world_respawn(WorldRespawn{start.spawn, s.in.rules.respawn_radius, 20.0f}));
+  LOAM_TRY(game.clear_saved_respawn());
+  std::array<double, 3> position{start.position[0] - origin.x, start.position[1], start.position[2] - origin.z};
+  if (!exact) position = LOAM_TRY(search_spawn(s));
+  LOAM_TRY(game.restore_player_motion(position, PlayerMotion{}));
+  game.replace_inventory(PlayerInventory::make());
+  return {};
+}
+
+Shared<BlockTagSet> one_tag_set(const IdTextSet& block_ids, std::string_view tag, IdTextSet members) {
+  BlockTagSet set;
+  set.block_ids = block_ids;
+  set.tags.emplace(*ResourceId::parse(tag), std::move(members));
+  return Shared<BlockTagSet>::make(std::move(set));
+}
+
+// One tag resolver's result to its setter, or its warning.
+template <typename Setter>
+void install_single_tag(Result<IdTextSet> resolved, const IdTextSet& block_ids, std::string_view tag,
+                        std::string_view warning, Setter&& set) {
+  if (!resolved) {
+    print_warning(warning, resolved.error());
+    return;
+  }
+  set(one_tag_set(block_ids, tag, std::move(*resolved)));
+}
+
+Result<TagIdSet> parse_tag_ids(std::initializer_list<std::string_view> texts) {
+  TagIdSet ids;
+  for (std::string_view text : texts) ids.insert(LOAM_TRY(ResourceId::parse(text)));
+  return ids;
+}
+
+// Game mode, flight, permissions, the seed, the block-state ids and the block tags, the rule values.
+Result<void> restore_rules_and_tags(Series& s) {
+  LoadedGame& game = s.game;
+  const GameResources& resources = s.resources;
+  const WorldHandle& world = s.world;
+  const GameRules& rules = s.in.rules;
+  const NbtTag* player = s.in.player != nullptr ? &s.in.player->tag : nullptr;
+
+  LOAM_TRY(game.publish_initial_weather_terrain());
+
+  const std::int32_t level_type = LOAM_TRY(level_dat::read_game_type(world));
+  std::optional<std::int32_t> player_type;
+  if (player != nullptr) {
+    if (std::optional<std::uint8_t> saved = player_data::read_game_type(*player)) player_type = *saved;
+  }
+  const std::uint8_t mode = play_session::game_mode_of(level_type, player_type);
+  game.set_game_mode(mode);
+
+  if ((mode == 1 || mode == 3) && player != nullptr) {
+    const float flight =
+        LOAM_TRY(with_context(player_data::read_flight_speed(*player), "cannot read saved player flight speed"));
+    LOAM_TRY(game.restore_flight_speed(flight));
+    LOAM_TRY(game.restore_walking_speed(LOAM_TRY(player_data::read_walk_speed(*player))));
+    LOAM_TRY(game.restore_flight_state(player_data::read_flying(*player)));
+  }
+
+  game.set_commands_allowed(LOAM_TRY(level_dat::read_allow_commands(world)));
+  game.set_world_seed(s.in.world_seed.has_value(), s.in.world_seed.value_or(0));
+
+  IdTextSet block_ids;
+  {
+    std::set<std::string> listed =
+        LOAM_TRY(with_context(resources.client_archive().blockstate_ids(), kBlockstateIdsContext));
+    block_ids = IdTextSet(std::make_move_iterator(listed.begin()), std::make_move_iterator(listed.end()));
+  }
+  game.set_blockstate_asset_ids(Shared<IdTextSet>::make(block_ids));
+  const BlockTagFiles files(resources);
+
+  install_single_tag(single_tag::resolve_climbable(files, block_ids), block_ids, "voxelmoor:climbable",
+                     "Movement climbable tag is unavailable: ", [&](Shared<BlockTagSet> tag) {
+                       game.set_climbable_tag(std::move(tag));
+                     });
+
+  {
+    Result<std::pair<VibrationGameEventTags, VibrationTags>> vibrations =
+        [&]() -> Result<std::pair<VibrationGameEventTags, VibrationTags>> {
+      VibrationGameEventTags events =
+          LOAM_TRY(vibration_tags::resolve_game_events(resources, game_events::game_event_table()));
+      VibrationTags blocks = LOAM_TRY(vibration_tags::resolve(files, block_ids));
+      return std::pair{std::move(events), std::move(blocks)};
+    }();
+    if (vibrations) {
+      game.set_vibration_tags(Shared<std::pair<VibrationGameEventTags, VibrationTags>>::make(std::move(*vibrations)));
+    } else {
+      print_warning("Vibration tags are unavailable: ", vibrations.error());
+    }
+  }
+
+  install_single_tag(
+      fluid_tags::resolve_washed_away(files, block_ids), block_ids, "voxelmoor:washed_away_by_fluids",
+      "Fluid block tag is unavailable: ", [&](Shared<BlockTagSet> tag) { game.set_fluid_block_tag(std::move(tag)); });
+
+  MiningTags mining = LOAM_TRY(with_context(mining_tags::resolve(files, block_ids), kMiningTagsContext));
+  game.set_mining_tags(Shared<MiningTags>::make(std::move(mining)));
+
+  install_single_tag(fire_tags::resolve(files, block_ids), block_ids, "voxelmoor:fire",
+                     "Falling-block fire tag is unavailable: ", [&](Shared<BlockTagSet> tag) {
+                       game.set_falling_block_fire_tag(std::move(tag));
+                     });
+
+  const TagIdSet leaf_support = LOAM_TRY(parse_tag_ids({"voxelmoor:prevents_nearby_leaf_decay"}));
+  Result<BlockTagSet> leaves = block_tags::check_registry_ids(files, block_ids, leaf_support);
+  if (leaves) {
+    game.set_leaf_support_tag(Shared<BlockTagSet>::make(std::move(*leaves)));
+  } else {
+    print_warning("Leaf support tag is unavailable: ", leaves.error());
+  }
+
+  const TagIdSet fence_tags =
+      LOAM_TRY(parse_tag_ids({"voxelmoor:fences", "voxelmoor:wooden_fences", "voxelmoor:shulker_boxes"}));
+  Result<BlockTagSet> fences = block_tags::check_registry_ids(files, block_ids, fence_tags);
+  if (fences) {
+    game.set_fence_connection_tags(Shared<BlockTagSet>::make(std::move(*fences)));
+  } else {
+    print_warning("Fence connection tags are unavailable: ", fences.error());
+  }
+
+  install_single_tag(single_tag::resolve_suppresses_bounce(files, block_ids), block_ids, "voxelmoor:suppresses_bounce",
+                     "Bounce suppression tag is unavailable: ", [&](Shared<BlockTagSet> tag) {
+                       game.set_bounce_suppression_tag(std::move(tag));
+                     });
+  install_single_tag(single_tag::resolve_maintains_farmland(files, block_ids), block_ids,
+                     "voxelmoor:maintains_farmland", "Farmland maintenance tag is unavailable: ",
+                     [&](Shared<BlockTagSet> tag) { game.set_farmland_maintenance_tag(std::move(tag)); });
+  install_single_tag(
+      single_tag::resolve_grows_crops(files, block_ids), block_ids, "voxelmoor:grows_crops",
+      "Crop soil tag is unavailable: ", [&](Shared<BlockTagSet> tag) { game.set_crop_soil_tag(std::move(tag)); });
+  install_single_tag(
+      single_tag::resolve_supports_crops(files, block_ids), block_ids, "voxelmoor:supports_crops",
+      "Crop support tag is unavailable: ", [&](Shared<BlockTagSet> tag) { game.set_crop_support_tag(std::move(tag)); });
+
+  Result<SnowTags> snow = snow_tags::resolve(files, block_ids);
+  if (snow) {
+    game.set_snow_support_tags(Shared<SnowTags>::make(std::move(*snow)));
+  } else {
+    print_warning("Snow support tags are unavailable: ", snow.error());
+  }
+  install_single_tag(
+      snow_tags::resolve_snowy(files, block_ids), block_ids, "voxelmoor:snow",
+      "Snowy block tag is unavailable: ", [&](Shared<BlockTagSet> tag) { game.set_snowy_block_tag(std::move(tag)); });
+
+  Result<BubbleColumnTags> bubbles = BubbleColumnTags::resolve(files, block_ids);
+  if (bubbles) {
+    game.set_bubble_column_tags(Shared<BubbleColumnTags>::make(std::move(*bubbles)));
+  } else {
+    print_warning("Bubble-column block tags are unavailable: ", bubbles.error());
+  }
+
+  game.apply_rule_values(rules.natural_health_regeneration, s.in.difficulty.difficulty, rules.random_tick_speed);
+  game.set_death_rules(static_cast<std::uint32_t>(rules.keep_inventory) |
+                       (static_cast<std::uint32_t>(rules.immediate_respawn) << 8) |
+                       (static_cast<std::uint32_t>(rules.show_death_messages) << 16));
+  return {};
+}
+
+// Every saved attribute of the player, read and restored in turn.
+Result<void> restore_saved_player(Series& s) {
+  LoadedGame& game = s.game;
+  const NbtTag& player = s.in.player->tag;
+
+  const PlayerExperience experience = player_data::read_experience(player);
+  game.restore_experience(experience.progress, experience.level, experience.total);
+  game.restore_score(play_session::read_score(player));
+  game.restore_health_and_food(
+      LOAM_TRY(with_context(player_data::read_health_and_food(player, s.in.difficulty.hardcore ? 1 : 0),
+                            "cannot read saved player health and food")));
+  LOAM_TRY(with_context(game.restore_player_data(*s.in.player), "cannot read saved player inventory"));
+
+  BreathingEffects breathing =
+      LOAM_TRY(with_context(player_data::read_breathing_effects(player), "cannot read saved breathing effects"));
+  const AttributeInstance oxygen =
+      LOAM_TRY(with_context(player_data::read_oxygen_attribute(player), "cannot read saved oxygen attribute"));
+  if (!s.shared_enchantments)
+    return std::unexpected(s.enchantments.error().context("cannot load enchantments from the active data packs"));
+  LOAM_TRY(with_context(game.restore_breathing_state(std::move(breathing), oxygen, *s.shared_enchantments),
+                        "cannot evaluate oxygen equipment"));
+
+  const auto [armor, toughness] =
+      LOAM_TRY(with_context(player_data::read_armor_attributes(player), "cannot read saved armor attributes"));
+  LOAM_TRY(with_context(game.apply_armor_equipment(armor, toughness), "cannot evaluate armor equipment"));
+
+  auto fall = LOAM_TRY(with_context(player_data::read_fall_attributes(player), "cannot read saved fall attributes"));
+
+  AttributeInstance bounciness =
+      LOAM_TRY(with_context(player_data::read_bounciness(player), "cannot read saved bounciness"));
+  LOAM_TRY(with_context(game.restore_bounciness(std::move(bounciness)), "cannot restore saved bounciness"));
+  AttributeInstance jump =
+      LOAM_TRY(with_context(player_data::read_jump_strength(player), "cannot read saved jump strength"));
+  LOAM_TRY(with_context(game.restore_jump_strength(std::move(jump)), "cannot restore saved jump strength"));
+  AttributeInstance gravity = LOAM_TRY(with_context(player_data::read_gravity(player), "cannot read saved gravity"));
+  LOAM_TRY(with_context(game.restore_gravity(std::move(gravity), player_data::read_no_gravity(player)),
+                        "cannot restore saved gravity"));
+  AttributeInstance water = LOAM_TRY(
+      with_context(player_data::read_water_movement_efficiency(player), "cannot read saved water movement efficiency"));
+  LOAM_TRY(with_context(game.restore_water_movement_efficiency(std::move(water)),
+                        "cannot restore saved water movement efficiency"));
+  AttributeInstance movement =
+      LOAM_TRY(with_context(player_data::read_movement_efficiency(player), "cannot read saved movement efficiency"));
+  LOAM_TRY(
+      with_context(game.restore_movement_efficiency(std::move(movement)), "cannot restore saved movement efficiency"));
+  player_data::MiningAttributes mining =
+      LOAM_TRY(with_context(player_data::read_mining_attributes(player), "cannot read saved mining attributes"));
+  LOAM_TRY(with_context(game.restore_mining_attributes(std::move(mining)), "cannot restore saved mining attributes"));
+  ActiveEffects fall_effects =
+      LOAM_TRY(with_context(player_data::read_active_effects(player), "cannot read saved fall effects"));
+  LOAM_TRY(
+      with_context(game.configure_fall_damage(std::move(fall.first), std::move(fall.second), std::move(fall_effects)),
+                   "cannot configure fall damage"));
+
+  Result<AttributeInstance> luck = player_data::read_luck(player);
+  if (!luck) {
+    print_warning("Luck-dependent chest loot is unavailable: ", luck.error());
+  } else {
+    LOAM_TRY(with_context(game.restore_luck(std::move(*luck)), "cannot restore saved luck"));
+  }
+  AttributeInstance speed =
+      LOAM_TRY(with_context(player_data::read_movement_speed(player), "cannot read saved movement speed"));
+  LOAM_TRY(with_context(game.restore_movement_speed(std::move(speed)), "cannot restore saved movement speed"));
+  AttributeInstance attack =
+      LOAM_TRY(with_context(player_data::read_attack_speed(player), "cannot read saved attack speed"));
+  LOAM_TRY(with_context(game.restore_attack_speed(std::move(attack)), "cannot restore saved attack speed"));
+
+  std::optional<std::string> snapshot_type;
+  if (game.installed.dimension_id && **game.installed.dimension_id != session_loaders::kUnregisteredDimension)
+    snapshot_type = **game.installed.dimension_id;
+  Result<session_loaders::SavedRespawnAnswer> saved =
+      session_loaders::load_saved_respawn(*s.in.player, s.world, s.in.inline_type, s.resources, snapshot_type);
+  if (!saved) {
+    print_warning("Saved respawn is unavailable: ", saved.error());
+  } else if (std::holds_alternative<std::monostate>(*saved)) {
+    LOAM_TRY(game.clear_saved_respawn());
+  } else if (auto* record = std::get_if<session_loaders::SavedRespawnRecord>(&*saved)) {
+    LOAM_TRY(game.restore_saved_respawn(std::move(record->respawn)));
+  }
+
+  const std::int32_t game_type = LOAM_TRY(level_dat::read_game_type(s.world));
+  Result<std::optional<session_loaders::WorldRespawnRecord>> world_respawn =
+      session_loaders::load_world_respawn(s.world, game_type, s.in.has_ceiling, s.in.player, s.in.rules);
+  if (!world_respawn) {
+    print_warning("World respawn is unavailable: ", world_respawn.error());
+  } else if (*world_respawn) {
+    LOAM_TRY(game.set_world_respawn((*world_respawn)->respawn()));
+  }
+  return {};
+}
+
+Result<void> restore_player_state(Series& s) {
+  LoadedGame& game = s.game;
+  if (s.in.player == nullptr) {
+    LOAM_TRY(game.begin_new_player());
+    HealthAndFood start;
+    start.hardcore = s.in.difficulty.hardcore ? 1 : 0;
+    game.restore_health_and_food(start);
+    s.new_identity = LOAM_TRY(game.init_player_identity());
+    return {};
+  }
+  return restore_saved_player(s);
+}
+
+Result<void> restore_tables(Series& s) {
+  LoadedGame& game = s.game;
+  const GameResources& resources = s.resources;
+
+  RecipeSet recipes = LOAM_TRY(with_context(recipes::load_all(resources), "cannot load crafting recipes"));
+  print_issue_lines("recipe issue: ", recipes.problems);
+  game.set_crafting_recipes(Shared<RecipeSet>::make(std::move(recipes)));
+
+  const session_loaders::ToolTransformations tools = LOAM_TRY(
+      with_context(session_loaders::load_tool_transformations(resources), "cannot load tool block transformations"));
+  BlockLootTables loot = LOAM_TRY(
+      with_context(session_loaders::load_block_interaction_loot(resources, tools), "cannot load block loot tables"));
+  print_issue_lines("loot issue: ", loot.messages);
+  game.set_block_loot_tables(Shared<BlockLootTables>::make(std::move(loot)));
+
+  Result<ChestLootTables> chests = loot_tables::load_for_session(resources);
+  if (chests) {
+    game.set_chest_loot_tables(Shared<ChestLootTables>::make(std::move(*chests)));
+  } else {
+    print_warning("Chest loot is unavailable: ", chests.error());
+  }
+
+  for (std::uint8_t kind = 0; kind < tools.size(); ++kind) game.set_tool_block_transformations(kind, tools[kind]);
+  const GameRules& rules = s.in.rules;
+  game.apply_drop_rules(rules.block_drops, rules.entity_drops, rules.water_source_conversion,
+                        rules.lava_source_conversion);
+  return {};
+}
+
+}  // namespace
+
+Result<BuiltGame> build_loaded_game(GameInputs in, const OpeningServices& services) {
+  std::vector<ChunkPos> initial_chunks;
+  for (const auto& entry : in.world.chunks) initial_chunks.push_back(entry.first);
+  LoadedGame game =
+      LOAM_TRY(LoadedGame::create(std::move(in.world), in.origin, in.min_y, in.min_y + in.height, in.start));
+  if (services.game_services) game.services = services.game_services();
+
+  WorldStateInputs state;
+  state.world = in.world_handle;
+  state.resources = in.resources;
+  state.rules = &in.rules;
+  state.world_seed = in.world_seed;
+  state.has_skylight = in.has_skylight;
+  state.has_ceiling = in.has_ceiling;
+  state.saved_dimensions = in.saved_dimensions;
+  state.initial_chunks = std::move(initial_chunks);
+  const std::uint8_t weather_mode = LOAM_TRY(restore_world_state(game, services, state));
+
+  Series series{game, services, in, *in.world_handle, *in.resources};
+  LOAM_TRY(restore_world_tables(series, weather_mode));
+  LOAM_TRY(place_player(series));
+  LOAM_TRY(restore_rules_and_tags(series));
+  LOAM_TRY(restore_player_state(series));
+  LOAM_TRY(restore_tables(series));
+  BuiltGame built{std::move(game), series.spawn_chunks, series.new_identity};
+  return built;
 }
 
 }  // namespace loam::loaded_game_setup

@@ -1,13 +1,17 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <vector>
 
 #include "app/opening_services.h"
+#include "app/session_loaders.h"
 #include "core/error.h"
 #include "persistence/data_documents.h"
+#include "persistence/level_dat.h"
 #include "persistence/world.h"
 #include "persistence/world_gen.h"
 #include "resources/game_resources.h"
@@ -32,5 +36,54 @@ struct WorldStateInputs {
 // The world-level restores from the random sequences to the weather source, in their fixed order;
 // returns the weather mode the game was given.
 Result<std::uint8_t> restore_world_state(LoadedGame& game, const OpeningServices& services, const WorldStateInputs& in);
+
+inline constexpr std::string_view kBlockstateIdsContext =
+    "월드의 블록 등록 정보를 읽을 수 없습니다. Voxelmoor 26.3 설치를 확인하세요";
+inline constexpr std::string_view kMiningTagsContext =
+    "월드의 도구 채굴 태그를 읽을 수 없습니다. 활성 데이터팩과 Voxelmoor 26.3 설치를 확인하세요";
+
+// A world without saved player data starts at its spawn: the spawn as saved, the checked border and
+// the start position (absolute, the column centred) the game was constructed with.
+struct WorldSpawnStart {
+  RespawnPoint spawn;
+  WorldBorder border;
+  std::array<double, 3> position{};
+};
+
+// Everything the opening read before the game exists.
+struct GameInputs {
+  LoadedWorld world{""};
+  IVec3 origin;
+  PlayerPlacement start;
+  std::int32_t min_y = 0;
+  std::int32_t height = 0;
+  bool has_skylight = false;
+  std::optional<bool> has_ceiling;
+  const WorldHandle* world_handle = nullptr;
+  const GameResources* resources = nullptr;
+  const BlockStateDefaults* defaults = nullptr;
+  GameRules rules;
+  level_dat::DifficultySettings difficulty;
+  std::optional<std::int64_t> world_seed;
+  std::optional<Shared<HeightmapBlockTags>> heightmap_tags;
+  session_loaders::DimensionEnvironment environment;
+  const nlohmann::json* inline_type = nullptr;  // the dimension's inline type document
+  const std::map<DimensionId, SavedDimensionType>* saved_dimensions = nullptr;
+  // The saved player with its position (absolute), or the world-spawn start.
+  const NbtRoot* player = nullptr;
+  std::array<double, 3> saved_position{};
+  std::optional<WorldSpawnStart> spawn_start;
+};
+
+struct BuiltGame {
+  LoadedGame game;
+  std::size_t spawn_chunks_loaded = 0;
+  // The identity a new player was given.
+  std::optional<std::array<std::uint32_t, 4>> new_identity;
+};
+
+// Constructs the game and runs the whole restore series on it, in its fixed order; an error is a
+// failure that ends the opening.
+Result<BuiltGame> build_loaded_game(GameInputs in, const OpeningServices& services);
 
 }  // namespace loam::loaded_game_setup

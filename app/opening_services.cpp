@@ -37,11 +37,11 @@ OpeningServices default_opening_services() {
     return std::unexpected(not_available("build_moon_atlas"));
   };
   s.mesh_world_snapshot = [](const LoadedWorld& world, const GameResources& resources, IVec3 origin,
-                             std::int32_t texture_limit,
-                             std::uint8_t biome_blend) -> Result<std::shared_ptr<WorldMesh>> {
+                             std::int32_t texture_limit, std::uint8_t biome_blend) -> Result<InitialWorldMeshes> {
     Result<WorldMesh> mesh = preview::mesh_world_snapshot(world, resources, origin, texture_limit, biome_blend);
     if (!mesh) return std::unexpected(std::move(mesh).error());
-    return std::make_shared<WorldMesh>(std::move(*mesh));
+    std::vector<std::string> issues = mesh->issues;
+    return InitialWorldMeshes{std::make_shared<WorldMesh>(std::move(*mesh)), std::move(issues)};
   };
   s.start_chunk_reader = [](const ChunkReaderStart&) -> Result<std::unique_ptr<ChunkReader>> {
     return std::unexpected(not_available("start_chunk_reader").context("cannot start the chunk reader thread"));
@@ -108,6 +108,7 @@ OpeningServices default_opening_services() {
     return load_player_skins(resources, uuid);
   };
   s.load_trim_definitions = [](const GameResources& resources) { return load_trim_definitions(resources); };
+  s.game_services = [] { return GameServices::unavailable(); };
   return s;
 }
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "core/error.h"
 #include "core/position.h"
@@ -37,11 +38,18 @@
 #include "render/sky/sky_background.h"
 #include "resources/game_resources.h"
 #include "session/entities/heightmaps.h"
+#include "session/game/services.h"
 #include "world/loaded.h"
 
 namespace loam {
 
 struct WorldMesh;
+
+// The first meshes of the opened world with the issue texts of their baking.
+struct InitialWorldMeshes {
+  std::shared_ptr<WorldMesh> mesh;
+  std::vector<std::string> issues;
+};
 
 // The running chunk reader; dropping it stops the thread.
 class ChunkReader {
@@ -56,6 +64,8 @@ struct ChunkReaderStart {
   std::uint32_t render_distance = 0;
   // The spawn heightmap configuration: the dimension's min_y and height with the heightmap tags.
   std::optional<std::pair<std::pair<std::int32_t, std::int32_t>, Shared<HeightmapBlockTags>>> heightmaps;
+  // Opening: the snapshot world whose state lookup the reader copies.
+  const LoadedWorld* snapshot_world = nullptr;
 };
 
 struct OpeningServices {
@@ -75,8 +85,8 @@ struct OpeningServices {
 
   // Chunk streaming and meshing.
   // Boxed: the meshing library's headers cannot be included beside the environment data's.
-  std::function<Result<std::shared_ptr<WorldMesh>>(const LoadedWorld&, const GameResources&, IVec3 origin,
-                                                   std::int32_t texture_limit, std::uint8_t biome_blend)>
+  std::function<Result<InitialWorldMeshes>(const LoadedWorld&, const GameResources&, IVec3 origin,
+                                           std::int32_t texture_limit, std::uint8_t biome_blend)>
       mesh_world_snapshot;
   std::function<Result<std::unique_ptr<ChunkReader>>(const ChunkReaderStart&)> start_chunk_reader;
 
@@ -117,6 +127,9 @@ struct OpeningServices {
   // GUI assets.
   std::function<Result<PlayerSkin>(const GameResources&, std::optional<std::string_view> uuid)> load_player_skins;
   std::function<Result<TrimRegistry>(const GameResources&)> load_trim_definitions;
+
+  // Opening: the rule services the opened game runs with (its spawn search among them).
+  std::function<GameServices()> game_services;
 };
 
 // The real libraries; the calls whose library has not landed answer "{name} is not available yet".

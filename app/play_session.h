@@ -1,18 +1,31 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "app/opening_services.h"
 #include "core/error.h"
 #include "core/position.h"
+#include "core/shared.h"
+#include "gamedata/enchantment_tooltips.h"
+#include "gui/equipment_models.h"
+#include "gui/menu_assets.h"
+#include "gui/player_skin.h"
 #include "gui/settings.h"
 #include "persistence/dimension_id.h"
 #include "persistence/nbt_tag.h"
+#include "render/world/sky_frame_view.h"
+#include "resources/game_resources.h"
+#include "session/game/loaded_game.h"
 #include "session/game/published_view.h"
 
 namespace loam {
@@ -22,6 +35,41 @@ struct PlaySessionRequest {
   VideoSettings video;
   std::uint32_t render_distance = 0;
 };
+
+// Everything the world viewer needs to play one opened saved world.
+struct PreparedPlaySession {
+  InitialWorldMeshes meshes;
+  LoadedGame game;
+  std::unique_ptr<ChunkReader> chunk_reader;
+  GameResources resources;
+  std::optional<LightmapTracks> sky_light_timeline;
+  std::optional<EnvironmentData> environment;
+  std::optional<EndSkyTexture> end_sky;
+  std::optional<Atlas> sun;
+  std::optional<Atlas> moon;
+  VideoSettings video;
+  Shared<TrimRegistry> trims;
+  Shared<EnchantmentTooltips> tooltip_order;
+  std::optional<Shared<GuiAssets>> gui_assets;
+  std::optional<Shared<PlayerSkin>> skins;
+  std::uint8_t request_flag = 0;
+  // Opening: the renderer's sky inputs of the dimension.
+  SkyEnvironment sky;
+};
+
+// Opens the saved world read-only and builds its game, resources, sky data and first meshes; a failure
+// prints nothing and releases the lock and everything built so far.
+Result<std::unique_ptr<PreparedPlaySession>> start_play_session(const std::filesystem::path& world_folder,
+                                                                const std::filesystem::path& game_folder,
+                                                                std::span<const std::filesystem::path> packs,
+                                                                const PlaySessionRequest& request,
+                                                                std::optional<Shared<GuiAssets>> gui_assets);
+Result<std::unique_ptr<PreparedPlaySession>> start_play_session(const std::filesystem::path& world_folder,
+                                                                const std::filesystem::path& game_folder,
+                                                                std::span<const std::filesystem::path> packs,
+                                                                const PlaySessionRequest& request,
+                                                                std::optional<Shared<GuiAssets>> gui_assets,
+                                                                const OpeningServices& services);
 
 namespace play_session {
 
@@ -69,6 +117,10 @@ std::int32_t read_score(const NbtTag& player);
 
 // 32 lower-case hexadecimal digits, most significant word first, in groups of 8-4-4-4-12.
 std::string uuid_text(const std::array<std::uint32_t, 4>& words);
+
+// The renderer's sky inputs from the dimension's environment pieces.
+SkyEnvironment sky_environment(const std::optional<EnvironmentData>& environment,
+                               const std::optional<LightmapTracks>& lightmap_tracks, std::int32_t min_y);
 
 // A game type outside 0..=3 plays as survival.
 std::uint8_t game_mode_of(std::int32_t level_game_type, std::optional<std::int32_t> player_game_type);

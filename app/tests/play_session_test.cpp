@@ -153,5 +153,32 @@ TEST(PlaySession, ScoreGameModeAndUuidText) {
             "01234567-89ab-cdef-0000-0001fffffffe");
 }
 
+TEST(PlaySession, SkyEnvironmentTakesTheDimensionsPieces) {
+  const SkyEnvironment none = play_session::sky_environment(std::nullopt, std::nullopt, -64);
+  EXPECT_EQ(none.bottom_level, -64);
+  EXPECT_FALSE(none.sky_light_timeline);
+  EXPECT_FALSE(none.lightmap_tracks);
+
+  EnvironmentData end;
+  end.skybox_end = true;
+  end.ambient_light = 0.25f;
+  end.sky_light.emplace();
+  const std::vector<std::pair<GeneratorKind, HorizonKind>> horizons = {
+      {GeneratorKind::Normal, HorizonKind::Normal},
+      {GeneratorKind::Flat, HorizonKind::Flat},
+      {GeneratorKind::Other, HorizonKind::None},
+  };
+  for (const auto& [generator, horizon] : horizons) {
+    end.fog_generator = generator;
+    const SkyEnvironment sky = play_session::sky_environment(end, LightmapTracks{}, 0);
+    EXPECT_EQ(sky.horizon, horizon);
+    EXPECT_TRUE(sky.skybox_end);
+    EXPECT_FALSE(sky.skybox_none);
+    EXPECT_EQ(sky.ambient_light, 0.25f);
+    EXPECT_TRUE(sky.sky_light_timeline);
+    EXPECT_TRUE(sky.lightmap_tracks);
+  }
+}
+
 }  // namespace
 }  // namespace loam

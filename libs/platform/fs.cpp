@@ -244,6 +244,13 @@ void write_stderr_line(std::string_view text) {
   std::fflush(stderr);
 }
 
+void write_stdout_line(std::string_view text) {
+  std::string line(text);
+  line.push_back('\n');
+  std::fwrite(line.data(), 1, line.size(), stdout);
+  std::fflush(stdout);
+}
+
 std::optional<std::string> env_var(const char* name) {
   const char* value = std::getenv(name);
   if (value == nullptr) return std::nullopt;

@@ -106,6 +106,8 @@ LocalTime local_time_now();
 
 // Writes a line to the process's standard error, whole.
 void write_stderr_line(std::string_view text);
+// Writes a line to the process's standard output, whole.
+void write_stdout_line(std::string_view text);
 
 // An environment variable; none when unset.
 std::optional<std::string> env_var(const char* name);

@@ -985,6 +985,8 @@ struct LoadedGame {
   std::optional<LavaExtinguishEvent> push_lava_extinguish(const IVec3& absolute);
   // After a change at `position` to `state`: a new water source on a column source gets a water tick.
   void bubble_column_neighbour_update(const IVec3& position, BlockStateId state);
+  // World opening: the block states whose collision shape falls back to a full block.
+  std::uint64_t fallback_collision_state_count() const;
 };
 
 namespace loaded_game {

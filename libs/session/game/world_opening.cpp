@@ -36,4 +36,12 @@ void LoadedGame::apply_drop_rules(bool block_drops, bool entity_drops, bool wate
   scheduled.lava_source_conversion = lava_source_conversion ? 1 : 0;
 }
 
+std::uint64_t LoadedGame::fallback_collision_state_count() const {
+  std::uint64_t count = 0;
+  for (const std::optional<CollisionShape>& shape : states.collision_shapes) {
+    if (!shape) ++count;
+  }
+  return count;
+}
+
 }  // namespace loam
