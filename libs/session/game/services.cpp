@@ -13,6 +13,7 @@
 #include "session/entities/heightmaps.h"
 #include "session/game/loaded_game.h"
 #include "session/game/respawn.h"
+#include "session/game/upkeep.h"
 #include "session/items/pending_chest_loot.h"
 #include "session/items/weather_cycle.h"
 #include "session/residency/bubble_column.h"
@@ -623,5 +624,44 @@ TravelResult EntityRules::travel(LoadedGame&, const TravelValues&) { return {}; 
 // Without the location effect rules nothing is replaced round the player.
 void LootEffects::apply_location_effects(LoadedGame&, bool) {}
 bool LootEffects::any_enchanted_equipment(const LoadedGame&) { return false; }
+
+// Player phases: landing and upkeep (phases2). Without the block sound groups no block has a fall
+// sound; the landing event carries the player as its source.
+std::optional<std::string> BlockRules::fall_sound_for_block(std::string_view) { return std::nullopt; }
+void BlockRules::emit_hit_ground(LoadedGame& game, const DVec3& position, const BlockState&, bool, bool) {
+  emit_game_event(game, "voxelmoor:hit_ground", position, EntityUuid{});
+}
+
+// A block holds the box up when a thin slab under its feet meets a collision box.
+std::optional<IVec3> EntityRules::supporting_block(const LoadedGame& game, const PlayerBox& box,
+                                                   const std::array<double, 3>& offset) {
+  const IVec3& o = game.world.origin;
+  const double x0 = box.min[0] + offset[0], x1 = box.max[0] + offset[0];
+  const double z0 = box.min[2] + offset[2], z1 = box.max[2] + offset[2];
+  const double y = box.min[1] + offset[1];
+  const std::array<double, 6> below{x0 + o.x, y - 1e-6 + o.y, z0 + o.z, x1 + o.x, y + o.y, z1 + o.z};
+  if (scan_blocks(game, below)) return std::nullopt;
+  const std::array<double, 3> at{std::floor((x0 + x1) / 2), std::floor(y - 1e-6), std::floor((z0 + z1) / 2)};
+  for (double c : at) {
+    if (!(c >= -2147483648.0 && c <= 2147483647.0)) return std::nullopt;
+  }
+  return IVec3{static_cast<std::int32_t>(at[0]), static_cast<std::int32_t>(at[1]), static_cast<std::int32_t>(at[2])};
+}
+
+// Without the fall rules a landing hurts nobody.
+Result<FallDamageOutcome> EntityRules::apply_fall_damage(LoadedGame&, double, BlockStateId) {
+  return FallDamageOutcome{};
+}
+void EntityRules::check_player_death(LoadedGame&) {}
+void EntityRules::knockback_player(LoadedGame&, std::string_view, float) {}
+void EntityRules::movement_game_events(LoadedGame&, const MovementEventInput&) {}
+FoodStepAnswer EntityRules::food_step(LoadedGame& game) {
+  return upkeep::food_exhaustion_step(game.survival.health_and_food, game.player_phases.natural_regeneration != 0,
+                                      game.player_phases.difficulty);
+}
+
+// Without the item use rules nothing is being used.
+void InventoryRules::validate_item_use(LoadedGame&) {}
+void InventoryRules::tick_item_use(LoadedGame&) {}
 
 }  // namespace loam
