@@ -240,8 +240,7 @@ struct PlayerPhaseState {
   TickEffectLatch tick_effect_latch;
   std::optional<TickEffectSources> tick_effect_sources;
   EquipmentValueKeys equipment_keys;
-  // Upkeep: the values the client reads beside the view.
-  float shown_vertical_speed = 0.0f;
+  // Upkeep: the on-ground copy the client reads, and the attack indicator.
   std::uint8_t shown_on_ground = 0;
   AttackIndicator attack_indicator;
 };

@@ -49,7 +49,12 @@ void publish(LoadedGame& game) {
   PlayerPhaseState& s = game.player_phases;
   p.view_position = {static_cast<float>(p.position[0]), static_cast<float>(p.position[1]),
                      static_cast<float>(p.position[2])};
-  s.shown_vertical_speed = static_cast<float>(p.motion[1] * 20.0);
+  // The client's copy of the player, which the look target also reads.
+  p.placement.x = p.view_position[0];
+  p.placement.y = p.view_position[1];
+  p.placement.z = p.view_position[2];
+  p.placement.vertical_speed = static_cast<float>(p.motion[1] * 20.0);
+  p.placement.pose = p.pose;
   s.shown_on_ground = p.on_ground;
 
   PlayerView& v = p.view;

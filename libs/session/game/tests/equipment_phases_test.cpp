@@ -55,6 +55,8 @@ Shared<EnchantmentRegistry> tick_registry() {
   TickEffects none;
   none.definition.slot_groups = {"any"};
   r.tick_effects.emplace(vm("plain"), none);
+  // Known to the attribute queries too, with nothing to add.
+  for (const char* name : {"chime", "hum", "glow", "flare", "plain"}) r.definitions.emplace(vm(name), none.definition);
   return Shared<EnchantmentRegistry>::make(std::move(r));
 }
 
@@ -328,6 +330,31 @@ TEST(LodestoneCompasses, StagedChangesThenPointsOfInterestThenBlocks) {
     g.g.game.residency.poi_slots[ChunkPos{0, 0}] = PoiSlot::wanted();
     EXPECT_EQ(lodestone_phase::lodestone_at(g.g.game, {2, 70, 3}), lodestone_phase::kUndetermined);
   }
+}
+
+TEST(PlayerPhasesTick, EquipmentCompassesAndTheHotFloorInOneTick) {
+  ActionGame g = ActionGame::make([](testing::WorldFixture& f) { f.set({0, 63, 0}, "voxelmoor:magma_block"); });
+  g.game.world_mut().dimension = "voxelmoor:overworld";
+  g.game.residency.poi_slots[ChunkPos{0, 0}] = PoiSlot::absent();
+  g.game.installed.enchantments = tick_registry();
+  g.game.player.on_ground = 1;
+  PlayerInventory& inventory = g.inv();
+  inventory.armor[0] = enchanted("voxelmoor:iron_helmet", "'voxelmoor:chime':1");
+  inventory.main[0] = CompassGame::compass({2, 70, 3});
+  ++inventory.revision;
+
+  g.game.tick();
+
+  EXPECT_TRUE(g.game.status_messages.empty()) << g.game.status_messages.front();
+  EXPECT_EQ(g.game.survival.armor_values, (std::pair{2.0, 0.0}));
+  const ItemStack* compass = g.game.inventory->slot(ItemSlotKind::Main, 0);
+  EXPECT_FALSE(
+      custom_tool::read_lodestone_tracker(*compass->components.compound_get("voxelmoor:lodestone_tracker"))->target);
+  bool chimed = false;
+  for (const SoundRecord& s : g.game.take_outgoing_ring_g()) chimed |= s.sound.view() == "voxelmoor:chime";
+  EXPECT_TRUE(chimed);
+  EXPECT_EQ(g.game.survival.health_and_food.health, 19.0f);  // the magma block under the feet
+  EXPECT_EQ(g.game.player.values.jump_strength, static_cast<double>(0.42f));
 }
 
 }  // namespace

@@ -331,8 +331,35 @@ TEST(Upkeep, ScreensCloseWhenTheirBlockIsGoneOrOutOfReach) {
   }
 }
 
-TEST(Upkeep, ItemsAttackChargeAndStarvation) {
+TEST(Upkeep, ChestScreensStayOpenOnlyOnASingleChest) {
+  for (const auto& [type, open] : {std::pair{"single", true}, {"left", false}}) {
+    UpkeepGame g;
+    const IVec3 chest{0, 64, 2};
+    g.game.set_block_with_updates(
+        chest, g.game.intern_block_state(testing::block("voxelmoor:chest", {{"type", type}, {"facing", "north"}})));
+    ASSERT_TRUE(g.inv().open_chest(chest, {}));
+    upkeep::run(g.game);
+    EXPECT_EQ(std::holds_alternative<ChestScreen>(g.game.inventory->screen), open) << type;
+  }
+  // A double chest stays open while its right half still pairs with the left one.
+  for (const auto& [partner, open] : {std::pair{"voxelmoor:chest", true}, {"voxelmoor:trapped_chest", false}}) {
+    UpkeepGame g;
+    const IVec3 right{1, 64, 2}, left{0, 64, 2};
+    const auto chest = [&](const char* name, const char* type) {
+      return g.game.intern_block_state(
+          testing::block(name, {{"type", type}, {"facing", "north"}, {"waterlogged", "false"}}));
+    };
+    g.game.set_block_with_updates(right, chest("voxelmoor:chest", "right"));
+    g.game.set_block_with_updates(left, chest(partner, "left"));
+    ASSERT_TRUE(g.inv().open_container_with_items(right, left, {}, {}));
+    upkeep::run(g.game);
+    EXPECT_EQ(std::holds_alternative<DoubleChestScreen>(g.game.inventory->screen), open) << partner;
+  }
+}
+
+TEST(Upkeep, PublishedValuesItemsAttackChargeAndStarvation) {
   UpkeepGame g;
+
   AttackCooldown& cooldown = g.game.player.actions.attack_cooldown;
   cooldown.saved_attack_speed.base = 4.0;
   cooldown.attack_speed.base = 4.0;
@@ -358,6 +385,13 @@ TEST(Upkeep, ItemsAttackChargeAndStarvation) {
   EXPECT_EQ(g.entities.damage.back(), (std::pair{1.0f, std::string("voxelmoor:starve")}));
   EXPECT_NE(g.game.survival.death.state, kDeathStateAlive);
   EXPECT_EQ(g.game.survival.death.cause, 11);
+  // The client's copy of the player.
+  g.game.player.motion = {0.0, -0.5, 0.0};
+  g.game.player.position = {0.5, 64.25, 0.5};
+  upkeep::run(g.game);
+  EXPECT_EQ(g.game.player.placement.vertical_speed, -10.0f);
+  EXPECT_EQ(g.game.player.placement.y, 64.25f);
+  EXPECT_EQ(g.game.player_phases.shown_on_ground, 1);
 }
 
 }  // namespace
