@@ -65,6 +65,8 @@ class LandingBlocks : public BlockRules {
   void emit_player_block_event(LoadedGame&, std::string_view event, const IVec3& position) override {
     events.push_back(std::string(event) + " " + std::to_string(position.y));
   }
+  // Chest screens here are opened without chest records to write back.
+  void finish_closed_container(LoadedGame&) override {}
   bool light_redstone_ore_on_use(LoadedGame&, const IVec3& position, std::uint8_t) override {
     ore_steps.push_back(position);
     return false;
