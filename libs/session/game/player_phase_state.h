@@ -185,12 +185,12 @@ struct FoodStepAnswer {
 };
 
 // The attack charge and item use as the client draws them.
-struct AttackIndicatorState {
+struct PlayerAttackIndicator {
   std::uint32_t active = 0;
   float strength = 1.0f;
   std::int32_t use_ticks = 0;
   std::uint8_t use_kind = 2;  // 2 no use, 1 a use of kind 4, 0 another
-  friend bool operator==(const AttackIndicatorState&, const AttackIndicatorState&) = default;
+  friend bool operator==(const PlayerAttackIndicator&, const PlayerAttackIndicator&) = default;
 };
 
 // What the player phases of the tick keep, within one tick and from one to the next.
@@ -242,7 +242,7 @@ struct PlayerPhaseState {
   EquipmentValueKeys equipment_keys;
   // Upkeep: the on-ground copy the client reads, and the attack indicator.
   std::uint8_t shown_on_ground = 0;
-  AttackIndicatorState attack_indicator;
+  PlayerAttackIndicator attack_indicator;
 };
 
 }  // namespace loam

@@ -103,7 +103,7 @@ void attack_charge(LoadedGame& game) {
       !refreshed) {
     game.status_messages.push_back("player attack speed equipment: " + refreshed.error().to_string());
   }
-  AttackIndicatorState& indicator = game.player_phases.attack_indicator;
+  PlayerAttackIndicator& indicator = game.player_phases.attack_indicator;
   float progress = 1.0f;
   if (cooldown.value) {
     const float per_charge = 20.0f / static_cast<float>(*cooldown.value);
