@@ -3,9 +3,11 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "core/position.h"
+#include "resources/resource_id.h"
 #include "session/game/bubble_push.h"
 
 namespace loam {
@@ -120,6 +122,77 @@ struct TravelResult {
   std::array<double, 3> movement{};
 };
 
+// Equipment phases.
+// Set by a failed tick-effect run, so that it is not repeated until the inventory or the light moves.
+struct TickEffectLatch {
+  bool set = false;
+  std::uint64_t inventory_revision = 0;
+  std::uint64_t light_revision = 0;
+  friend bool operator==(const TickEffectLatch&, const TickEffectLatch&) = default;
+};
+
+// One worn or held enchantment that has tick effects; `slot` in equipment order (0 main hand .. 5 head).
+struct TickEffectSource {
+  std::int32_t level = 0;
+  std::uint8_t slot = 0;
+  ResourceId enchantment;
+  friend bool operator==(const TickEffectSource&, const TickEffectSource&) = default;
+};
+
+struct TickEffectSources {
+  std::uint64_t revision = 0;
+  std::vector<TickEffectSource> entries;
+};
+
+// The inventory revision each equipment-derived value was last computed for; none before the first.
+struct EquipmentValueKeys {
+  std::optional<std::uint64_t> oxygen_bonus;
+  std::optional<std::uint64_t> bounciness;
+  std::optional<std::uint64_t> jump_strength;
+  std::optional<std::uint64_t> gravity;
+  std::optional<std::uint64_t> water_movement_efficiency;
+  std::optional<std::uint64_t> movement_efficiency;
+  std::optional<std::uint64_t> mining;
+  std::optional<std::uint64_t> knockback_resistance;
+};
+
+// What a landing's fall damage came to: the damage as a whole number, whether it killed, and the
+// damage type that knocks the player back.
+struct FallDamageOutcome {
+  std::int32_t damage = 0;
+  bool died = false;
+  std::optional<std::string> knockback_source;
+  float knockback_amount = 0.0f;
+};
+
+// One tick's movement and what the player stood on, for the step and swim game events.
+struct MovementEventInput {
+  std::array<double, 3> movement{};
+  bool flying = false;
+  bool in_water = false;
+  std::optional<IVec3> supporting_block;  // world coordinates
+  std::optional<IVec3> on_block;          // origin-relative
+};
+
+inline constexpr std::uint8_t kFoodNothing = 0;
+inline constexpr std::uint8_t kFoodHeal = 1;
+inline constexpr std::uint8_t kFoodStarving = 2;
+
+struct FoodStepAnswer {
+  std::uint8_t kind = kFoodNothing;
+  float amount = 0.0f;
+  friend bool operator==(const FoodStepAnswer&, const FoodStepAnswer&) = default;
+};
+
+// The attack charge and item use as the client draws them.
+struct PlayerAttackIndicator {
+  std::uint32_t active = 0;
+  float strength = 1.0f;
+  std::int32_t use_ticks = 0;
+  std::uint8_t use_kind = 2;  // 2 no use, 1 a use of kind 4, 0 another
+  friend bool operator==(const PlayerAttackIndicator&, const PlayerAttackIndicator&) = default;
+};
+
 // What the player phases of the tick keep, within one tick and from one to the next.
 struct PlayerPhaseState {
   std::optional<EffectJournal> effect_journal;
@@ -163,6 +236,15 @@ struct PlayerPhaseState {
   std::array<double, 3> reported_motion{};
   // Entity movement.
   std::optional<std::array<double, 3>> wanted_motion;  // what the travel asked of the clipped move
+  // Equipment phases: the armour key (an inventory revision), the tick-effect latch and sources, and
+  // the keys of the equipment-derived values.
+  std::optional<std::uint64_t> armor_key;
+  TickEffectLatch tick_effect_latch;
+  std::optional<TickEffectSources> tick_effect_sources;
+  EquipmentValueKeys equipment_keys;
+  // Upkeep: the on-ground copy the client reads, and the attack indicator.
+  std::uint8_t shown_on_ground = 0;
+  PlayerAttackIndicator attack_indicator;
 };
 
 }  // namespace loam

@@ -130,6 +130,8 @@ void reset_player(LoadedGame& game, const std::array<double, 3>& local, float ya
   values.oxygen_bonus = oxygen_bonus;
   p.movement_speed_cache.reset();
   game.ticks.state_inexact = 1;
+  game.player_phases.tick_effect_sources.reset();
+  game.player_phases.tick_effect_latch = {};
 
   p.effects.slots = {};
   p.breathing.slots = {};

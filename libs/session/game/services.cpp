@@ -29,6 +29,7 @@
 #include "session/game/respawn.h"
 #include "session/items/damage_resistance.h"
 #include "session/items/durability.h"
+#include "session/game/upkeep.h"
 #include "session/items/pending_chest_loot.h"
 #include "session/items/weather_cycle.h"
 #include "session/residency/bubble_column.h"
@@ -747,5 +748,38 @@ float ItemServices::block_slipperiness(std::string_view block_name) {
   if (block_name == "voxelmoor:slime_block") return 0.8f;
   return 0.6f;
 }
+// Player phases: landing and upkeep (phases2). Without the block sound groups no block has a fall
+// sound; the landing event carries the player as its source.
+std::optional<std::string> BlockRules::fall_sound_for_block(std::string_view) { return std::nullopt; }
+void BlockRules::emit_hit_ground(LoadedGame& game, const DVec3& position, const BlockState&, bool, bool) {
+  emit_game_event(game, "voxelmoor:hit_ground", position, EntityUuid{});
+}
+
+// The block nearest the feet whose boxes reach into the thin probe under the shifted box.
+std::optional<IVec3> EntityRules::supporting_block(const LoadedGame& game, const PlayerBox& box,
+                                                   const std::array<double, 3>& offset) {
+  const DVec3 feet{(box.min[0] + box.max[0]) / 2, box.min[1], (box.min[2] + box.max[2]) / 2};
+  const MovementQueryContext context = movement_query_context(game);
+  const SupportingBlock support = movement::find_supporting_block(feet, (box.max[0] - box.min[0]) / 2, offset,
+                                                                  movement::saved_shape_source(context));
+  if (!support.found) return std::nullopt;
+  return support.pos;
+}
+
+// Without the fall rules a landing hurts nobody.
+Result<FallDamageOutcome> EntityRules::apply_fall_damage(LoadedGame&, double, BlockStateId) {
+  return FallDamageOutcome{};
+}
+void EntityRules::check_player_death(LoadedGame&) {}
+void EntityRules::knockback_player(LoadedGame&, std::string_view, float) {}
+void EntityRules::movement_game_events(LoadedGame&, const MovementEventInput&) {}
+FoodStepAnswer EntityRules::food_step(LoadedGame& game) {
+  return upkeep::food_exhaustion_step(game.survival.health_and_food, game.player_phases.natural_regeneration != 0,
+                                      game.player_phases.difficulty);
+}
+
+// Without the item use rules nothing is being used.
+void InventoryRules::validate_item_use(LoadedGame&) {}
+void InventoryRules::tick_item_use(LoadedGame&) {}
 
 }  // namespace loam

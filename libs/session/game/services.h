@@ -278,6 +278,12 @@ class BlockRules {
   // Block placement.
   // `interaction_kind` with the replacement rules deciding the blocks it leaves unclassified.
   virtual std::uint8_t placement_interaction_kind(const LoadedGame& game, BlockStateId state);
+  // Player phases: landing (phases2).
+  // The fall sound of the block's sound group, or none.
+  virtual std::optional<std::string> fall_sound_for_block(std::string_view block_name);
+  // The "voxelmoor:hit_ground" event at the player's position (world coordinates) with the block landed on.
+  virtual void emit_hit_ground(LoadedGame& game, const DVec3& position, const BlockState& block, bool spectator,
+                               bool sneaking);
 };
 
 class FluidRules {
@@ -391,6 +397,18 @@ class EntityRules {
   virtual void ignite_player(LoadedGame& game, std::int32_t ticks);
   // Moves the player by one of the four travel variants, updating the motion state in place.
   virtual TravelResult travel(LoadedGame& game, const TravelValues& values);
+  // Player phases: landing and upkeep (phases2).
+  // The block (origin-relative) whose collision shape holds up the box, moved by `offset`; none when
+  // nothing does.
+  virtual std::optional<IVec3> supporting_block(const LoadedGame& game, const PlayerBox& box,
+                                                const std::array<double, 3>& offset);
+  // The fall damage of landing on `on_block` after falling `fall_distance`.
+  virtual Result<FallDamageOutcome> apply_fall_damage(LoadedGame& game, double fall_distance, BlockStateId on_block);
+  virtual void check_player_death(LoadedGame& game);
+  virtual void knockback_player(LoadedGame& game, std::string_view damage_type, float amount);
+  virtual void movement_game_events(LoadedGame& game, const MovementEventInput& input);
+  // The food step of the tick, from the health and food values and the world's rules.
+  virtual FoodStepAnswer food_step(LoadedGame& game);
 };
 
 class InventoryRules {
@@ -435,6 +453,11 @@ class InventoryRules {
                                              const std::optional<Shared<RecipeSet>>& recipes);
   virtual void place_recipe(PlayerInventory& inventory, const Recipe& recipe, bool shift);
   virtual void pick_matching_stack(PlayerInventory& inventory, ItemStack stack, bool creative);
+  // Player phases: item use (phases2).
+  // Ends the active use when the used stack left its slot.
+  virtual void validate_item_use(LoadedGame& game);
+  // One tick of the active use: countdown, use effects, completion.
+  virtual void tick_item_use(LoadedGame& game);
 };
 
 class LootEffects {

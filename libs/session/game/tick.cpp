@@ -3,15 +3,20 @@
 #include "session/game/breathing.h"
 #include "session/game/contacts.h"
 #include "session/game/death.h"
+#include "session/game/equipment_phase.h"
+#include "session/game/equipment_values.h"
 #include "session/game/falling_blocks.h"
 #include "session/game/input_phase.h"
+#include "session/game/landing.h"
 #include "session/game/loaded_game.h"
+#include "session/game/lodestone_phase.h"
 #include "session/game/movement_prep.h"
 #include "session/game/random_ticks.h"
 #include "session/game/respawn.h"
 #include "session/game/sky_light_phase.h"
 #include "session/game/status_effects.h"
 #include "session/game/travel_phase.h"
+#include "session/game/upkeep.h"
 
 namespace loam {
 
@@ -85,25 +90,31 @@ void dead_player_tick(LoadedGame& game) {
 }
 
 void inputs(LoadedGame& game) { input_phase::run(game); }
-void armour_and_enchantment_effects(LoadedGame&) {}
-void lodestone_compasses(LoadedGame&) {}
+void armour_and_enchantment_effects(LoadedGame& game) {
+  equipment_phase::refresh_armor(game);
+  equipment_phase::tick_effects(game);
+}
+void lodestone_compasses(LoadedGame& game) { (void)lodestone_phase::run(game); }
 // Breathing reads the oxygen bonus the equipment gave before this tick's refresh.
 void item_use_and_equipment(LoadedGame& game) {
+  game.services.inventory->validate_item_use(game);
+  game.services.inventory->apply_consume_effects(game);
   game.player_phases.oxygen_before_refresh = game.player.values.oxygen_bonus;
+  equipment_values::refresh_before_breathing(game);
 }
 void slipperiness(LoadedGame& game) { movement_prep::slipperiness(game); }
 void fluids_and_breathing(LoadedGame& game) { breathing::run(game); }
-void location_and_status_effects(LoadedGame& game) { status_effects::run(game); }
+void location_and_status_effects(LoadedGame& game) {
+  status_effects::run(game);
+  equipment_values::refresh_knockback_resistance(game);
+}
 void movement_preparation(LoadedGame& game) { movement_prep::run(game); }
 void travel(LoadedGame& game) { travel_phase::run(game); }
 void fall_and_landing(LoadedGame& game) { landing::run(game); }
 void block_contacts(LoadedGame& game) { contacts::run(game); }
 
-// Dropped items and orbs move here; their records reach the client through the frame driver.
-void player_values_and_entities(LoadedGame& game) {
-  upkeep::run(game);
-  game.services.entities->tick_item_entities(game);
-}
+// Dropped items and orbs move within the upkeep; their records reach the client through the frame driver.
+void player_values_and_entities(LoadedGame& game) { upkeep::run(game); }
 
 void death_drops(LoadedGame& game) { death::drops(game); }
 

@@ -21,21 +21,4 @@ float movement_exhaustion(const std::array<double, 3>& movement, bool eyes_in_wa
 void run(LoadedGame& game);
 
 }  // namespace travel_phase
-
-namespace landing {
-
-// The fall distance, the block underfoot and what landing on it does.
-void run(LoadedGame& game);
-
-}  // namespace landing
-
-namespace upkeep {
-
-// 0 standing, 1 crouching, 2 crawling, 3 swimming; `fits` answers for heights 1.8, 1.5 and 0.6.
-std::uint8_t next_pose(std::uint8_t pose, bool spectator, bool swimming, bool sneaking, bool flying,
-                       const std::array<bool, 3>& fits);
-// The pose, the published values and the camera's eye height and field of view.
-void run(LoadedGame& game);
-
-}  // namespace upkeep
 }  // namespace loam

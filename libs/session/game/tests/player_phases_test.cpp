@@ -10,6 +10,7 @@
 #include "session/game/status_effects.h"
 #include "session/game/tests/game_test_support.h"
 #include "session/game/travel_phase.h"
+#include "session/game/upkeep.h"
 #include "testing/session_fakes.h"
 
 namespace loam {

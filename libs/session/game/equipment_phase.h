@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "core/position.h"
+
+namespace loam {
+
+struct LoadedGame;
+struct ItemStack;
+
+namespace equipment_phase {
+
+inline constexpr std::string_view kArmorFailure = "player armor equipment: ";
+inline constexpr std::string_view kTickEffectFailure = " player enchantment tick effect: ";
+
+// The stack worn or held in an equipment slot (0 main hand, 1 offhand, 2 feet .. 5 head), or null.
+const ItemStack* equipment_stack(const LoadedGame& game, std::uint8_t slot);
+
+// The block (origin-relative) that movement reads under the player: a wall or fence gate that
+// supports the player itself, else the column of the supporting block (or of the feet) half a block
+// below the feet. None when a coordinate leaves 32 bits.
+std::optional<IVec3> supporting_block_pos(const LoadedGame& game);
+
+// The armour values of the worn equipment, computed once per inventory revision.
+void refresh_armor(LoadedGame& game);
+// The sounds and soul particles of the enchantments on worn and held items.
+void tick_effects(LoadedGame& game);
+
+}  // namespace equipment_phase
+}  // namespace loam

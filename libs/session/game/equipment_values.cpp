@@ -1,0 +1,91 @@
+#include "session/game/equipment_values.h"
+
+#include <string>
+#include <string_view>
+
+#include "session/game/loaded_game.h"
+#include "session/items/equipment_attributes.h"
+
+namespace loam::equipment_values {
+namespace {
+
+struct Member {
+  std::string_view attribute;
+  double minimum;
+  double maximum;
+  std::string_view prefix;
+};
+
+constexpr Member kOxygen{"oxygen_bonus", 0.0, 1024.0, "player oxygen equipment: "};
+constexpr Member kBounciness{"bounciness", 0.0, 1.0, "player bounciness: "};
+constexpr Member kJumpStrength{"jump_strength", 0.0, 32.0, "player jump strength equipment: "};
+constexpr Member kGravity{"gravity", -1.0, 1.0, "player gravity equipment: "};
+constexpr Member kWaterEfficiency{"water_movement_efficiency", 0.0, 1.0,
+                                  "player water movement efficiency equipment: "};
+constexpr Member kMovementEfficiency{"movement_efficiency", 0.0, 1.0, "player movement efficiency equipment: "};
+constexpr Member kKnockback{"knockback_resistance", -2.0, 1.0, "player knockback resistance equipment: "};
+constexpr std::string_view kMiningPrefix = "player mining equipment: ";
+
+ActiveRegistries registries_of(const LoadedGame& game) {
+  return ActiveRegistries(game.installed.enchantments ? *game.installed.enchantments
+                                                      : Shared<EnchantmentRegistry>::make());
+}
+
+// Whether the value keyed by `key` must be computed now; the key is taken before computing so that
+// a failure is not repeated until the inventory changes.
+bool take_key(const LoadedGame& game, std::optional<std::uint64_t>& key) {
+  const std::uint64_t revision = game.inventory->revision;
+  if (key == revision) return false;
+  key = revision;
+  return true;
+}
+
+void refresh(LoadedGame& game, const Member& member, std::optional<std::uint64_t>& key, const AttributeInstance& base,
+             std::optional<double>& stored) {
+  if (!take_key(game, key)) return;
+  Result<double> value = [&]() -> Result<double> {
+    const AttributeInstance collected =
+        LOAM_TRY(inventory::collect_attribute_modifiers(base, *game.inventory, registries_of(game), member.attribute));
+    return collected.value(member.minimum, member.maximum);
+  }();
+  if (value) {
+    stored = *value;
+  } else {
+    stored.reset();
+    game.status_messages.push_back(std::string(member.prefix) + value.error().to_string());
+  }
+}
+
+}  // namespace
+
+void refresh_before_breathing(LoadedGame& game) {
+  PlayerState& p = game.player;
+  EquipmentValueKeys& keys = game.player_phases.equipment_keys;
+  const PlayerAttributes& a = p.attributes;
+  RestoredAttributeValues& v = p.values;
+  // Without a registry the bonus keeps its last value and flag; breathing reads the flag.
+  if (game.installed.enchantments) refresh(game, kOxygen, keys.oxygen_bonus, a.oxygen_bonus, v.oxygen_bonus);
+  refresh(game, kBounciness, keys.bounciness, a.bounciness, v.bounciness);
+  refresh(game, kJumpStrength, keys.jump_strength, a.jump_strength, v.jump_strength);
+  refresh(game, kGravity, keys.gravity, a.gravity, v.gravity);
+  refresh(game, kWaterEfficiency, keys.water_movement_efficiency, a.water_movement_efficiency,
+          v.water_movement_efficiency);
+  refresh(game, kMovementEfficiency, keys.movement_efficiency, a.movement_efficiency, v.movement_efficiency);
+  if (take_key(game, keys.mining)) {
+    Result<std::array<double, 3>> mining = inventory::mining_attributes(
+        a.mining_efficiency, a.block_break_speed, a.submerged_mining_speed, *game.inventory, registries_of(game));
+    if (mining) {
+      p.mining_values = MiningValues{(*mining)[0], (*mining)[1], (*mining)[2]};
+    } else {
+      p.mining_values = MiningValues{0.0, 1.0, 0.2};
+      game.status_messages.push_back(std::string(kMiningPrefix) + mining.error().to_string());
+    }
+  }
+}
+
+void refresh_knockback_resistance(LoadedGame& game) {
+  refresh(game, kKnockback, game.player_phases.equipment_keys.knockback_resistance,
+          game.player.attributes.knockback_resistance, game.player.values.knockback_resistance);
+}
+
+}  // namespace loam::equipment_values

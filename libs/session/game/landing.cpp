@@ -1,0 +1,206 @@
+#include "session/game/landing.h"
+
+#include <cmath>
+#include <string>
+
+#include "session/game/breathing.h"
+#include "session/game/loaded_game.h"
+#include "session/game/published_view.h"
+
+namespace loam::landing {
+namespace {
+
+std::optional<std::int32_t> floor_i32(double v) {
+  const double f = std::floor(v);
+  if (!(f >= -2147483648.0 && f <= 2147483647.0)) return std::nullopt;
+  return static_cast<std::int32_t>(f);
+}
+
+std::array<double, 3> absolute_of(const LoadedGame& game) {
+  const PlayerState& p = game.player;
+  return {p.position[0] + game.world.origin.x, p.position[1] + game.world.origin.y,
+          p.position[2] + game.world.origin.z};
+}
+
+const BlockState* full_state(const LoadedGame& game, const IVec3& at, BlockStateId* id_out = nullptr) {
+  const auto [loaded, id] = game.full_chunk_block_at(at);
+  if (id_out != nullptr) *id_out = id;
+  return loaded ? game.world.world->state(id) : nullptr;
+}
+
+bool fence_like(std::string_view name) {
+  return name.ends_with("_fence") || name.ends_with("_wall") || name.ends_with("_fence_gate");
+}
+
+bool is_air(std::string_view name) {
+  return name == "voxelmoor:air" || name == "voxelmoor:cave_air" || name == "voxelmoor:void_air";
+}
+
+void push_sound(LoadedGame& game, std::string_view sound, float volume, float pitch) {
+  bounded_sound_queue::push_static(game.queues.sound_events, absolute_of(game), sound, volume, pitch);
+}
+
+// The fall distance after the travel: water and flight clear it, a drop adds to it.
+void account_fall(LoadedGame& game) {
+  PlayerState& p = game.player;
+  const PlayerPhaseState& s = game.player_phases;
+  const std::array<double, 3>& m = s.travel_result.movement;
+  if (s.in_water) {
+    p.fall_distance = 0.0;
+    return;
+  }
+  bool water_now = false;
+  const bool moved = m[0] != 0.0 || m[1] != 0.0 || m[2] != 0.0;
+  if (moved) {
+    const PlayerBox box = breathing::player_box(p.position, p.pose);
+    water_now =
+        game.services.fluids->measure_fluids(game, box, p.position[1] + static_cast<double>(eye_height_of_pose(p.pose)))
+            .water.height > 0.0;
+  }
+  if (water_now || p.flying != 0) {
+    p.fall_distance = 0.0;
+  } else if (m[1] < 0.0) {
+    p.fall_distance -= static_cast<double>(static_cast<float>(m[1]));
+  }
+}
+
+MovementEventInput movement_input(const LoadedGame& game, const std::optional<IVec3>& on_block) {
+  const PlayerPhaseState& s = game.player_phases;
+  return MovementEventInput{s.travel_result.movement, game.player.flying != 0, s.in_water, s.supporting_block,
+                            on_block};
+}
+
+// The fall damage with its sounds and knockback; true when the call failed.
+void fall_damage(LoadedGame& game, BlockStateId on_id, bool honey_landing) {
+  PlayerState& p = game.player;
+  EntityRules& entities = *game.services.entities;
+  Result<FallDamageOutcome> outcome = entities.apply_fall_damage(game, p.fall_distance, on_id);
+  if (!outcome) {
+    game.status_messages.push_back("player fall damage: " + outcome.error().to_string());
+    game.ticks.damage_inexact = 1;
+    return;
+  }
+  if (outcome->died) entities.check_player_death(game);
+  if (outcome->damage >= 1) {
+    push_sound(game, outcome->damage < 5 ? "entity.player.small_fall" : "entity.player.big_fall", 1.0f, 1.0f);
+    if (p.silent == 0) {
+      const std::optional<std::int32_t> x = floor_i32(p.position[0]);
+      const std::optional<std::int32_t> y = floor_i32(p.position[1] - 0.2);
+      const std::optional<std::int32_t> z = floor_i32(p.position[2]);
+      const BlockState* below = x && y && z ? full_state(game, IVec3{*x, *y, *z}) : nullptr;
+      if (below != nullptr && below->name != "voxelmoor:honey_block") {
+        if (std::optional<std::string> sound = game.services.blocks->fall_sound_for_block(below->name)) {
+          bounded_sound_queue::push_owned(game.queues.sound_events, absolute_of(game), std::move(*sound), 0.5f, 0.75f);
+        }
+      }
+      if (honey_landing) push_sound(game, "block.honey_block.fall", 0.5f, 0.75f);
+    }
+  }
+  if (outcome->knockback_source) entities.knockback_player(game, *outcome->knockback_source, outcome->knockback_amount);
+}
+
+}  // namespace
+
+std::optional<IVec3> on_block_pos(const LoadedGame& game) {
+  const PlayerState& p = game.player;
+  const std::optional<IVec3>& support = game.player_phases.supporting_block;
+  const std::optional<IVec3> hint = support ? game.relative_position(*support) : std::nullopt;
+  const std::optional<std::int32_t> y = floor_i32(p.position[1] - 0.2);
+  const std::optional<std::int32_t> x = hint ? std::optional(hint->x) : floor_i32(p.position[0]);
+  const std::optional<std::int32_t> z = hint ? std::optional(hint->z) : floor_i32(p.position[2]);
+  if (!x || !y || !z) return std::nullopt;
+  const IVec3 at{*x, *y, *z};
+  const BlockState* here = full_state(game, at);
+  if (here != nullptr && is_air(here->name) && *y > INT32_MIN) {
+    const IVec3 under{*x, *y - 1, *z};
+    const BlockState* below = full_state(game, under);
+    if (below != nullptr && fence_like(below->name)) return under;
+  }
+  return at;
+}
+
+void run(LoadedGame& game) {
+  PlayerState& p = game.player;
+  PlayerPhaseState& s = game.player_phases;
+  const std::array<double, 3>& m = s.travel_result.movement;
+  const bool spectator = p.game_mode == 3;
+
+  account_fall(game);
+
+  if (p.on_ground == 0) {
+    s.supporting_block.reset();
+    game.services.entities->movement_game_events(game, movement_input(game, on_block_pos(game)));
+    s.unsupported = 0;
+    return;
+  }
+
+  const PlayerBox box = breathing::player_box(p.position, p.pose);
+  std::optional<IVec3> support = game.services.entities->supporting_block(game, box, {0.0, 0.0, 0.0});
+  if (!support && s.unsupported == 0) {
+    support = game.services.entities->supporting_block(game, box, {-m[0], 0.0, -m[2]});
+  }
+  s.unsupported = support ? 0 : 1;
+  s.supporting_block = support ? game.absolute_position(*support) : std::nullopt;
+
+  const std::optional<IVec3> on_at = on_block_pos(game);
+  BlockStateId on_id = 0;
+  const BlockState* on = on_at ? full_state(game, *on_at, &on_id) : nullptr;
+  const std::string_view on_name = on != nullptr ? std::string_view(on->name) : std::string_view();
+
+  // The draw is taken even when the player is too small to trample, so the world random stays in step.
+  if (on != nullptr && !spectator && p.fall_distance > 0.0 && on_name == "voxelmoor:farmland") {
+    const float draw = game.randoms.world_random.next_float();
+    if (0.36 * breathing::pose_height(p.pose) > 0.512 && p.fall_distance - 0.5 > static_cast<double>(draw)) {
+      game.push_entities_out_of_blocks(*on_at);
+      game.set_block_with_updates(*on_at, game.blocks.dirt);
+      on = full_state(game, *on_at, &on_id);
+    }
+  }
+
+  bool honey_landing = false;
+  if (p.fall_distance > 0.0 && on != nullptr && !spectator && on->name == "voxelmoor:honey_block" &&
+      on->properties.empty()) {
+    const std::array<double, 3> at = absolute_of(game);
+    push_sound(game, "block.honey_block.slide", 1.0f, 1.0f);
+    game.queues.honey_slides.push(HoneySlide{at[0], at[1], at[2], next_tick_stamp(game.driver.ticks_completed), 1});
+    honey_landing = true;
+  }
+
+  const bool dripstone = on != nullptr && on->name == "voxelmoor:pointed_dripstone";
+  if (on != nullptr) fall_damage(game, on_id, honey_landing);
+
+  if (on != nullptr && game.survival.death.state == kDeathStateAlive &&
+      !(game.survival.health_and_food.health > 0.0f)) {
+    const DeathCause cause = dripstone               ? DeathCause::PointedDripstone
+                             : p.fall_distance > 5.0 ? DeathCause::LongFall
+                                                     : DeathCause::Fall;
+    game.record_death(cause);
+  }
+
+  if (p.fall_distance > 0.0) {
+    const std::optional<IVec3> landed = s.supporting_block ? game.relative_position(*s.supporting_block) : on_at;
+    if (const BlockState* state = landed ? full_state(game, *landed) : nullptr) {
+      const std::array<double, 3> at = absolute_of(game);
+      game.services.blocks->emit_hit_ground(game, DVec3{at[0], at[1], at[2]}, *state, spectator,
+                                            p.actions.sneaking != 0);
+    }
+  }
+
+  game.services.entities->movement_game_events(game, movement_input(game, on_at));
+
+  if (!spectator && p.actions.sneaking == 0 && on_at) game.services.blocks->light_redstone_ore_on_use(game, *on_at, 1);
+
+  if (!spectator && on != nullptr &&
+      (on->name == "voxelmoor:sculk_sensor" || on->name == "voxelmoor:calibrated_sculk_sensor")) {
+    game.services.blocks->emit_player_block_event(game, "voxelmoor:step", *on_at);
+  }
+
+  if (game.survival.death.state == kDeathStateAlive && on != nullptr && !spectator && p.actions.sneaking == 0 &&
+      on->name == "voxelmoor:magma_block") {
+    game.ticks.fire_inexact = 1;
+    game.damage_player(1.0f, "voxelmoor:hot_floor", DeathCause::HotFloor);
+  }
+  p.fall_distance = 0.0;
+}
+
+}  // namespace loam::landing

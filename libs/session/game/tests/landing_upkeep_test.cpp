@@ -1,0 +1,400 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "session/game/landing.h"
+#include "session/game/loaded_game.h"
+#include "session/game/tests/game_test_support.h"
+#include "session/game/upkeep.h"
+#include "session/items/tests/item_test_support.h"
+#include "testing/session_fakes.h"
+
+namespace loam {
+namespace {
+
+using testing::game_over;
+using testing::WorldFixture;
+
+// Fall damage as scripted: the outcome, and the health the player is left with.
+class LandingEntities : public EntityRules {
+ public:
+  Result<FallDamageOutcome> outcome = FallDamageOutcome{};
+  std::optional<float> health_after;
+  std::vector<std::string> calls;
+  std::vector<std::pair<float, std::string>> damage;
+  std::vector<MovementEventInput> movement_events;
+  std::optional<IVec3> support;
+  FoodStepAnswer food{};
+
+  Result<FallDamageOutcome> apply_fall_damage(LoadedGame& game, double, BlockStateId) override {
+    if (health_after) game.survival.health_and_food.health = *health_after;
+    return outcome;
+  }
+  void check_player_death(LoadedGame&) override { calls.emplace_back("check_player_death"); }
+  void knockback_player(LoadedGame&, std::string_view type, float) override {
+    calls.push_back("knockback " + std::string(type));
+  }
+  void movement_game_events(LoadedGame&, const MovementEventInput& input) override { movement_events.push_back(input); }
+  std::optional<IVec3> supporting_block(const LoadedGame&, const PlayerBox&, const std::array<double, 3>&) override {
+    return support;
+  }
+  Result<float> damage_player(LoadedGame& game, float amount, std::string_view type, DeathCause cause) override {
+    damage.emplace_back(amount, std::string(type));
+    return EntityRules::damage_player(game, amount, type, cause);
+  }
+  FoodStepAnswer food_step(LoadedGame&) override { return food; }
+  void tick_item_entities(LoadedGame&) override { calls.emplace_back("items"); }
+  Result<void> tick_experience_orbs(LoadedGame&, bool alive, std::uint8_t) override {
+    calls.push_back(alive ? "orbs alive" : "orbs dead");
+    return {};
+  }
+};
+
+class LandingBlocks : public BlockRules {
+ public:
+  std::vector<std::string> events;
+  std::vector<IVec3> ore_steps;
+  std::optional<std::string> fall_sound_for_block(std::string_view name) override {
+    if (name == "voxelmoor:stone") return std::string("block.stone.fall");
+    return std::nullopt;
+  }
+  void emit_hit_ground(LoadedGame&, const DVec3&, const BlockState& block, bool, bool) override {
+    events.push_back("hit_ground " + block.name);
+  }
+  void emit_player_block_event(LoadedGame&, std::string_view event, const IVec3& position) override {
+    events.push_back(std::string(event) + " " + std::to_string(position.y));
+  }
+  // Chest screens here are opened without chest records to write back.
+  void finish_closed_container(LoadedGame&) override {}
+  bool light_redstone_ore_on_use(LoadedGame&, const IVec3& position, std::uint8_t) override {
+    ore_steps.push_back(position);
+    return false;
+  }
+};
+
+struct LandingGame {
+  WorldFixture fixture;
+  LoadedGame game;
+  LandingEntities& entities;
+  LandingBlocks& blocks;
+
+  explicit LandingGame(std::string_view floor, std::string_view below = "voxelmoor:stone")
+      : fixture(make(floor, below)),
+        game(game_over(fixture)),
+        entities(testing::install_fake<LandingEntities>(game.services.entities)),
+        blocks(testing::install_fake<LandingBlocks>(game.services.blocks)) {
+    game.player.position = {0.5, 64.0, 0.5};
+    game.player.on_ground = 1;
+  }
+  static WorldFixture make(std::string_view floor, std::string_view below) {
+    WorldFixture f;
+    f.set({0, 62, 0}, below);
+    f.set({0, 63, 0}, floor);
+    return f;
+  }
+  void land(double fall, double dy = 0.0) {
+    game.player.fall_distance = fall;
+    game.player_phases.travel_result.movement = {0.0, dy, 0.0};
+    landing::run(game);
+  }
+  std::vector<std::string> sounds() {
+    std::vector<std::string> out;
+    for (const SoundRecord& s : game.take_outgoing_ring_g()) {
+      out.push_back(std::string(s.sound.view()) + "@" + std::to_string(s.volume));
+    }
+    return out;
+  }
+  std::string floor_name() const {
+    const auto [loaded, id] = game.full_chunk_block_at(IVec3{0, 63, 0});
+    return loaded ? game.world.world->state(id)->name : "";
+  }
+};
+
+TEST(Landing, FallDistanceInTheAirAndInWater) {
+  LandingGame g("voxelmoor:stone");
+  g.game.player.on_ground = 0;
+  g.game.player_phases.supporting_block = IVec3{0, 63, 0};
+  g.land(2.0, -0.5);
+  EXPECT_EQ(g.game.player.fall_distance, 2.5);
+  EXPECT_FALSE(g.game.player_phases.supporting_block);
+  ASSERT_EQ(g.entities.movement_events.size(), 1u);
+  EXPECT_FALSE(g.entities.movement_events[0].supporting_block);
+
+  g.game.player_phases.in_water = true;
+  g.land(2.5, -0.5);
+  EXPECT_EQ(g.game.player.fall_distance, 0.0);
+}
+
+TEST(Landing, FarmlandTramplingDrawsEvenWhenTooSmall) {
+  struct Case {
+    const char* name;
+    std::uint8_t pose;
+    double fall;
+    bool trampled;
+  };
+  for (const Case& c :
+       {Case{"standing after 1.5", 0, 1.5, true}, Case{"crawling", 2, 1.5, false}, Case{"no fall", 0, 0.0, false}}) {
+    LandingGame g("voxelmoor:farmland");
+    g.game.player.pose = c.pose;
+    Lcg48Random twin = g.game.randoms.world_random;
+    g.land(c.fall);
+    EXPECT_EQ(g.floor_name(), c.trampled ? "voxelmoor:dirt" : "voxelmoor:farmland") << c.name;
+    if (c.fall > 0.0) twin.next_float();
+    EXPECT_EQ(g.game.randoms.world_random.state(), twin.state()) << c.name;
+  }
+}
+
+TEST(Landing, FallSoundsHoneyAndKnockback) {
+  struct Case {
+    const char* name;
+    const char* floor;
+    std::int32_t damage;
+    bool silent;
+    std::vector<std::string> sounds;
+  };
+  const Case cases[] = {
+      {"small fall", "voxelmoor:stone", 4, false, {"entity.player.small_fall@1.000000", "block.stone.fall@0.500000"}},
+      {"big fall", "voxelmoor:stone", 5, false, {"entity.player.big_fall@1.000000", "block.stone.fall@0.500000"}},
+      {"silent", "voxelmoor:stone", 5, true, {"entity.player.big_fall@1.000000"}},
+      {"no damage", "voxelmoor:stone", 0, false, {}},
+      {"honey without damage", "voxelmoor:honey_block", 0, false, {"block.honey_block.slide@1.000000"}},
+      {"honey with damage",
+       "voxelmoor:honey_block",
+       1,
+       false,
+       {"block.honey_block.slide@1.000000", "entity.player.small_fall@1.000000", "block.honey_block.fall@0.500000"}},
+  };
+  for (const Case& c : cases) {
+    LandingGame g(c.floor);
+    g.game.player.silent = c.silent ? 1 : 0;
+    g.entities.outcome = FallDamageOutcome{c.damage, false, std::string("voxelmoor:fall"), 1.0f};
+    g.land(3.0);
+    EXPECT_EQ(g.sounds(), c.sounds) << c.name;
+    EXPECT_EQ(g.game.take_keyed_events_b().size(), std::string_view(c.floor) == "voxelmoor:honey_block" ? 1u : 0u)
+        << c.name;
+    EXPECT_EQ(g.entities.calls, std::vector<std::string>{"knockback voxelmoor:fall"}) << c.name;
+    EXPECT_EQ(g.game.player.fall_distance, 0.0) << c.name;
+  }
+  LandingGame failed("voxelmoor:stone");
+  failed.entities.outcome = std::unexpected(Error::msg("no fall rules"));
+  failed.land(3.0);
+  EXPECT_EQ(failed.game.status_messages, std::vector<std::string>{"player fall damage: no fall rules"});
+  EXPECT_EQ(failed.game.ticks.damage_inexact, 1);
+}
+
+TEST(Landing, DeathCausesOfAFall) {
+  struct Case {
+    const char* floor;
+    double fall;
+    std::uint8_t cause;
+  };
+  for (const Case& c : {Case{"voxelmoor:stone", 6.0, 2}, Case{"voxelmoor:stone", 4.0, 1},
+                        Case{"voxelmoor:pointed_dripstone", 6.0, 3}}) {
+    LandingGame g(c.floor);
+    g.entities.health_after = 0.0f;
+    g.entities.outcome = FallDamageOutcome{20, true, std::nullopt, 0.0f};
+    g.land(c.fall);
+    EXPECT_EQ(g.game.survival.death.cause, c.cause) << c.floor << " " << c.fall;
+    EXPECT_EQ(g.entities.calls, std::vector<std::string>{"check_player_death"});
+  }
+}
+
+TEST(Landing, EventsRedstoneOreAndHotFloor) {
+  struct Case {
+    const char* name;
+    const char* floor;
+    std::uint8_t mode;
+    bool sneaking;
+    double fall;
+    std::vector<std::string> events;
+    std::size_t ore_steps;
+    bool burnt;
+  };
+  const Case cases[] = {
+      {"hit ground", "voxelmoor:stone", 0, false, 1.0, {"hit_ground voxelmoor:stone"}, 1, false},
+      {"no fall, no hit", "voxelmoor:stone", 0, false, 0.0, {}, 1, false},
+      {"sculk step", "voxelmoor:calibrated_sculk_sensor", 0, false, 0.0, {"voxelmoor:step 63"}, 1, false},
+      {"sneaking on sculk", "voxelmoor:sculk_sensor", 0, true, 0.0, {"voxelmoor:step 63"}, 0, false},
+      {"spectator on sculk", "voxelmoor:sculk_sensor", 3, false, 0.0, {}, 0, false},
+      {"magma", "voxelmoor:magma_block", 0, false, 0.0, {}, 1, true},
+      {"sneaking on magma", "voxelmoor:magma_block", 0, true, 0.0, {}, 0, false},
+      {"spectator on magma", "voxelmoor:magma_block", 3, false, 0.0, {}, 0, false},
+  };
+  for (const Case& c : cases) {
+    LandingGame g(c.floor);
+    g.game.player.game_mode = c.mode;
+    g.game.player.actions.sneaking = c.sneaking ? 1 : 0;
+    g.land(c.fall);
+    EXPECT_EQ(g.blocks.events, c.events) << c.name;
+    EXPECT_EQ(g.blocks.ore_steps.size(), c.ore_steps) << c.name;
+    EXPECT_EQ(!g.entities.damage.empty(), c.burnt) << c.name;
+    if (c.burnt) {
+      EXPECT_EQ(g.entities.damage[0], (std::pair{1.0f, std::string("voxelmoor:hot_floor")}));
+    }
+    EXPECT_EQ(g.entities.movement_events.size(), 1u) << c.name;
+  }
+}
+
+TEST(Landing, SupportingBlockAndTheFenceUnderfoot) {
+  LandingGame g("voxelmoor:air", "voxelmoor:oak_fence");
+  g.entities.support = IVec3{0, 62, 0};
+  g.land(0.0);
+  EXPECT_EQ(g.game.player_phases.supporting_block, (IVec3{0, 62, 0}));
+  EXPECT_EQ(g.game.player_phases.unsupported, 0);
+  EXPECT_EQ(landing::on_block_pos(g.game), (IVec3{0, 62, 0}));
+  g.entities.support.reset();
+  g.land(0.0);
+  EXPECT_EQ(g.game.player_phases.unsupported, 1);
+  EXPECT_FALSE(g.game.player_phases.supporting_block);
+}
+
+TEST(Upkeep, FoodExhaustionStep) {
+  struct Case {
+    const char* name;
+    HealthAndFood before;
+    bool regeneration;
+    std::uint8_t difficulty;
+    std::int32_t calls;
+    FoodStepAnswer last;
+  };
+  HealthAndFood full_saturated;
+  full_saturated.health = 10.0f;
+  full_saturated.saturation = 3.0f;
+  HealthAndFood fed = full_saturated;
+  fed.saturation = 0.0f;
+  fed.food_level = 18;
+  HealthAndFood starving;
+  starving.food_level = 0;
+  starving.saturation = 0.0f;
+  starving.health = 1.5f;
+  const Case cases[] = {
+      {"saturated heals every 10th", full_saturated, true, 2, 10, {kFoodHeal, 0.5f}},
+      {"fed heals every 80th", fed, true, 2, 80, {kFoodHeal, 1.0f}},
+      {"no regeneration rule", fed, false, 2, 80, {}},
+      {"starving on normal above 1", starving, true, 2, 80, {kFoodStarving, 0.0f}},
+      {"starving on easy at 1.5", starving, true, 1, 80, {}},
+      {"starving on hard", starving, true, 3, 80, {kFoodStarving, 0.0f}},
+  };
+  for (const Case& c : cases) {
+    HealthAndFood h = c.before;
+    FoodStepAnswer answer;
+    for (std::int32_t i = 0; i < c.calls; ++i) {
+      answer = upkeep::food_exhaustion_step(h, c.regeneration, c.difficulty);
+      if (i + 1 < c.calls) {
+        EXPECT_EQ(answer, FoodStepAnswer{}) << c.name << " " << i;
+      }
+    }
+    EXPECT_EQ(answer, c.last) << c.name;
+  }
+  HealthAndFood tired;
+  tired.exhaustion = 4.5f;
+  tired.saturation = 0.0f;
+  (void)upkeep::food_exhaustion_step(tired, true, 0);
+  EXPECT_EQ(tired.food_level, 20);  // peaceful keeps the food
+  tired.exhaustion = 4.5f;
+  (void)upkeep::food_exhaustion_step(tired, true, 1);
+  EXPECT_EQ(tired.food_level, 19);
+  EXPECT_NEAR(tired.exhaustion, 0.5f, 1e-6f);
+}
+
+struct UpkeepGame : LandingGame {
+  testing::FakeInventoryRules& inventory = testing::install_fake<testing::FakeInventoryRules>(game.services.inventory);
+  UpkeepGame() : LandingGame("voxelmoor:stone") {
+    game.inventory = Shared<PlayerInventory>::make(PlayerInventory::make());
+  }
+  PlayerInventory& inv() { return PlayerInventory::make_mut(game.inventory); }
+};
+
+TEST(Upkeep, ScreensCloseWhenTheirBlockIsGoneOrOutOfReach) {
+  struct Case {
+    const char* name;
+    double z;
+    std::uint8_t mode;
+    const char* block;
+    bool open;
+  };
+  for (const Case& c : {Case{"near", 5.0, 0, "voxelmoor:crafting_table", true},
+                        Case{"nine blocks away", 9.5, 0, "voxelmoor:crafting_table", false},
+                        Case{"nine blocks away in creative", 9.5, 1, "voxelmoor:crafting_table", true},
+                        Case{"table broken", 2.0, 0, "voxelmoor:air", false}}) {
+    UpkeepGame g;
+    const IVec3 table{0, 64, 0};
+    g.game.set_block_with_updates(table, g.game.intern_block_state(testing::block(c.block)));
+    ASSERT_TRUE(g.inv().open_crafting_table(table));
+    g.inv().crafting_grid[0] = testing::checked_stack("voxelmoor:stick", testing::snbt("{}"), 3);
+    g.game.player.position = {0.5, 64.0, c.z};
+    g.game.player.game_mode = c.mode;
+    upkeep::run(g.game);
+    EXPECT_EQ(std::holds_alternative<CraftingTableScreen>(g.game.inventory->screen), c.open) << c.name;
+    // The grid's stacks go back into the inventory as the screen closes.
+    EXPECT_EQ(g.game.inventory->crafting_grid[0].has_value(), c.open) << c.name;
+    EXPECT_EQ(g.game.inventory->main[0].has_value(), !c.open) << c.name;
+  }
+}
+
+TEST(Upkeep, ChestScreensStayOpenOnlyOnASingleChest) {
+  for (const auto& [type, open] : {std::pair{"single", true}, {"left", false}}) {
+    UpkeepGame g;
+    const IVec3 chest{0, 64, 2};
+    g.game.set_block_with_updates(
+        chest, g.game.intern_block_state(testing::block("voxelmoor:chest", {{"type", type}, {"facing", "north"}})));
+    ASSERT_TRUE(g.inv().open_chest(chest, {}));
+    upkeep::run(g.game);
+    EXPECT_EQ(std::holds_alternative<ChestScreen>(g.game.inventory->screen), open) << type;
+  }
+  // A double chest stays open while its right half still pairs with the left one.
+  for (const auto& [partner, open] : {std::pair{"voxelmoor:chest", true}, {"voxelmoor:trapped_chest", false}}) {
+    UpkeepGame g;
+    const IVec3 right{1, 64, 2}, left{0, 64, 2};
+    const auto chest = [&](const char* name, const char* type) {
+      return g.game.intern_block_state(
+          testing::block(name, {{"type", type}, {"facing", "north"}, {"waterlogged", "false"}}));
+    };
+    g.game.set_block_with_updates(right, chest("voxelmoor:chest", "right"));
+    g.game.set_block_with_updates(left, chest(partner, "left"));
+    ASSERT_TRUE(g.inv().open_container_with_items(right, left, {}, {}));
+    upkeep::run(g.game);
+    EXPECT_EQ(std::holds_alternative<DoubleChestScreen>(g.game.inventory->screen), open) << partner;
+  }
+}
+
+TEST(Upkeep, PublishedValuesItemsAttackChargeAndStarvation) {
+  UpkeepGame g;
+
+  AttackCooldown& cooldown = g.game.player.actions.attack_cooldown;
+  cooldown.saved_attack_speed.base = 4.0;
+  cooldown.attack_speed.base = 4.0;
+  // Full five ticks after an attack at attack speed 4.
+  cooldown.ticks_since_attack = 0;
+  for (const float strength : {0.2f, 0.4f, 0.6f, 0.8f, 1.0f, 1.0f}) {
+    upkeep::run(g.game);
+    EXPECT_EQ(g.game.player_phases.attack_indicator.active, 1u);
+    EXPECT_NEAR(g.game.player_phases.attack_indicator.strength, strength, 1e-6f);
+    EXPECT_EQ(g.game.player_phases.attack_indicator.use_kind, 2);
+  }
+  EXPECT_EQ(g.entities.calls[0], "items");
+  EXPECT_EQ(g.entities.calls[1], "orbs alive");
+
+  g.entities.food = FoodStepAnswer{kFoodHeal, 2.0f};
+  g.game.survival.health_and_food.health = 19.5f;
+  upkeep::run(g.game);
+  EXPECT_EQ(g.game.survival.health_and_food.health, 20.0f);
+
+  g.entities.food = FoodStepAnswer{kFoodStarving, 0.0f};
+  g.game.survival.health_and_food.health = 1.0f;
+  upkeep::run(g.game);
+  EXPECT_EQ(g.entities.damage.back(), (std::pair{1.0f, std::string("voxelmoor:starve")}));
+  EXPECT_NE(g.game.survival.death.state, kDeathStateAlive);
+  EXPECT_EQ(g.game.survival.death.cause, 11);
+  // The client's copy of the player.
+  g.game.player.motion = {0.0, -0.5, 0.0};
+  g.game.player.position = {0.5, 64.25, 0.5};
+  upkeep::run(g.game);
+  EXPECT_EQ(g.game.player.placement.vertical_speed, -10.0f);
+  EXPECT_EQ(g.game.player.placement.y, 64.25f);
+  EXPECT_EQ(g.game.player_phases.shown_on_ground, 1);
+}
+
+}  // namespace
+}  // namespace loam

@@ -1,0 +1,227 @@
+#include "session/game/upkeep.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <variant>
+
+#include "session/game/breathing.h"
+#include "session/game/loaded_game.h"
+#include "session/game/player_actions.h"
+#include "session/game/player_control.h"
+#include "session/items/attack_cooldown.h"
+#include "world/collision.h"
+
+namespace loam::upkeep {
+namespace {
+
+bool creative(const LoadedGame& game) { return game.player.game_mode == 1; }
+
+const BlockState* block_at_world(const LoadedGame& game, const IVec3& world) {
+  const std::optional<IVec3> local = game.relative_position(world);
+  if (!local) return nullptr;
+  const auto [loaded, id] = game.full_chunk_block_at(*local);
+  return loaded ? game.world.world->state(id) : nullptr;
+}
+
+bool in_reach(const LoadedGame& game, const IVec3& world) {
+  const std::optional<IVec3> local = game.relative_position(world);
+  return local && crafting_table_in_reach(game.player.position, *local, game.player.pose, creative(game));
+}
+
+bool is_chest(const BlockState& state) {
+  return state.name == "voxelmoor:chest" || state.name == "voxelmoor:trapped_chest";
+}
+
+std::string_view property(const BlockState& state, std::string_view key) {
+  const auto it = state.properties.find(std::string(key));
+  return it != state.properties.end() ? std::string_view(it->second) : std::string_view();
+}
+
+std::optional<IVec3> partner_of(const BlockState& state, const IVec3& at) {
+  const std::optional<IVec3> offset = collision::chest_props(state);
+  if (!offset) return std::nullopt;
+  return IVec3{at.x + offset->x, at.y + offset->y, at.z + offset->z};
+}
+
+void publish(LoadedGame& game) {
+  PlayerState& p = game.player;
+  PlayerPhaseState& s = game.player_phases;
+  p.view_position = {static_cast<float>(p.position[0]), static_cast<float>(p.position[1]),
+                     static_cast<float>(p.position[2])};
+  // The client's copy of the player, which the look target also reads.
+  p.placement.x = p.view_position[0];
+  p.placement.y = p.view_position[1];
+  p.placement.z = p.view_position[2];
+  p.placement.vertical_speed = static_cast<float>(p.motion[1] * 20.0);
+  p.placement.pose = p.pose;
+  s.shown_on_ground = p.on_ground;
+
+  PlayerView& v = p.view;
+  v.previous_position = v.current_position;
+  v.current_position = p.position;
+  v.previous_eye_height = v.current_eye_height;
+  v.current_eye_height += (game.opening.eye_height - v.current_eye_height) * 0.5f;
+  float f = p.walking_speed == 0.0f ? 1.0f : (game.opening.movement_speed / p.walking_speed + 1.0f) * 0.5f;
+  if (game.opening.flying != 0) f *= 1.1f;
+  const float target = 1.0f + (f - 1.0f) * game.setup.fov_effect_scale;
+  v.previous_fov = v.current_fov;
+  v.current_fov = std::min(1.5f, std::max(0.1f, v.current_fov + (target - v.current_fov) * 0.5f));
+}
+
+void settle_pose(LoadedGame& game) {
+  PlayerState& p = game.player;
+  const auto fits = [&](double height) {
+    const std::array<double, 6> box{
+        p.position[0] - kPlayerHalfWidth + game.world.origin.x, p.position[1] + game.world.origin.y,
+        p.position[2] - kPlayerHalfWidth + game.world.origin.z, p.position[0] + kPlayerHalfWidth + game.world.origin.x,
+        p.position[1] + height + game.world.origin.y,           p.position[2] + kPlayerHalfWidth + game.world.origin.z};
+    return game.services.entities->scan_blocks(game, box);
+  };
+  const std::array<bool, 3> fit{fits(static_cast<double>(1.8f)), fits(static_cast<double>(1.5f)),
+                                fits(static_cast<double>(0.6f))};
+  p.pose = next_pose(p.pose, p.game_mode == 3, game.player_phases.swimming != 0, p.actions.sneaking != 0, p.flying != 0,
+                     fit);
+  game.player_phases.shift_key_down = p.actions.sneaking;
+}
+
+void close_screen_out_of_reach(LoadedGame& game) {
+  if (screen_stays_open(game)) return;
+  std::optional<std::vector<ItemStack>> returned = PlayerInventory::make_mut(game.inventory).toggle_screen();
+  if (!returned) return;
+  for (ItemStack& stack : *returned) game.services.inventory->throw_item_from_player(game, std::move(stack), true);
+}
+
+void attack_charge(LoadedGame& game) {
+  PlayerState& p = game.player;
+  AttackCooldown& cooldown = p.actions.attack_cooldown;
+  static const LocationEffectState kNoLocationEquipment;
+  const ActiveRegistries registries(game.installed.enchantments ? *game.installed.enchantments
+                                                                : Shared<EnchantmentRegistry>::make());
+  if (Result<void> refreshed =
+          attack_cooldown::refresh(cooldown, *game.inventory, p.effects, registries, false, kNoLocationEquipment);
+      !refreshed) {
+    game.status_messages.push_back("player attack speed equipment: " + refreshed.error().to_string());
+  }
+  PlayerAttackIndicator& indicator = game.player_phases.attack_indicator;
+  float progress = 1.0f;
+  if (cooldown.value) {
+    const float per_charge = 20.0f / static_cast<float>(*cooldown.value);
+    indicator.active = 1;
+    indicator.strength = std::clamp(static_cast<float>(cooldown.ticks_since_attack) / per_charge, 0.0f, 1.0f);
+    progress = std::clamp(static_cast<float>(cooldown.charge_ticks + 1) / per_charge, 0.0f, 1.0f);
+  } else {
+    indicator.active = 0;
+    indicator.strength = 1.0f;
+  }
+  const ActiveItemUse& use = p.active_use;
+  indicator.use_ticks = use.started;
+  indicator.use_kind = use.state == kNoItemUse ? 2 : use.state == 4 ? 1 : 0;
+  p.hands.tick(*game.inventory, progress);
+}
+
+void food(LoadedGame& game) {
+  if (game.survival.death.state != kDeathStateAlive) return;
+  HealthAndFood& h = game.survival.health_and_food;
+  const FoodStepAnswer answer = game.services.entities->food_step(game);
+  if (answer.kind == kFoodStarving) {
+    game.damage_player(1.0f, "voxelmoor:starve", DeathCause::Starvation);
+  } else if (answer.kind == kFoodHeal && h.health > 0.0f) {
+    h.health = std::min(h.max_health, std::max(0.0f, h.health + answer.amount));
+  }
+  if (game.survival.death.state == kDeathStateAlive && !(h.health > 0.0f)) game.record_death(DeathCause::Starvation);
+}
+
+}  // namespace
+
+std::uint8_t next_pose(std::uint8_t pose, bool spectator, bool swimming, bool sneaking, bool flying,
+                       const std::array<bool, 3>& fits) {
+  if (spectator) return 0;
+  if (swimming) return 3;
+  if (!fits[2]) return pose;
+  if (fits[0] && (!sneaking || flying)) return 0;
+  if (fits[1]) return 1;
+  return 2;
+}
+
+FoodStepAnswer food_exhaustion_step(HealthAndFood& h, bool natural_regeneration, std::uint8_t difficulty) {
+  if (h.exhaustion > 4.0f) {
+    h.exhaustion -= 4.0f;
+    if (h.saturation > 0.0f) {
+      h.saturation = std::max(0.0f, h.saturation - 1.0f);
+    } else if (difficulty != 0) {
+      h.food_level = std::max(0, h.food_level - 1);
+    }
+  }
+  const bool may_heal = natural_regeneration && h.health > 0.0f && h.health < h.max_health;
+  if (may_heal && h.saturation > 0.0f && h.food_level == 20) {
+    if (++h.food_tick_timer >= 10) {
+      h.food_tick_timer = 0;
+      const float spent = std::min(h.saturation, 6.0f);
+      h.exhaustion = std::min(40.0f, h.exhaustion + spent);
+      return FoodStepAnswer{kFoodHeal, spent / 6.0f};
+    }
+  } else if (may_heal && h.food_level >= 18) {
+    if (++h.food_tick_timer >= 80) {
+      h.food_tick_timer = 0;
+      h.exhaustion = std::min(40.0f, h.exhaustion + 6.0f);
+      return FoodStepAnswer{kFoodHeal, 1.0f};
+    }
+  } else if (h.food_level > 0) {
+    h.food_tick_timer = 0;
+  } else if (++h.food_tick_timer >= 80) {
+    h.food_tick_timer = 0;
+    if (h.health > 10.0f || difficulty == 3 || (h.health > 1.0f && difficulty == 2)) {
+      return FoodStepAnswer{kFoodStarving, 0.0f};
+    }
+  }
+  return FoodStepAnswer{};
+}
+
+bool screen_stays_open(const LoadedGame& game) {
+  const InventoryScreen& screen = game.inventory->screen;
+  if (const auto* table = std::get_if<CraftingTableScreen>(&screen)) {
+    const BlockState* state = block_at_world(game, table->position);
+    return state != nullptr && state->name == "voxelmoor:crafting_table" && in_reach(game, table->position);
+  }
+  if (const auto* chest = std::get_if<ChestScreen>(&screen)) {
+    const BlockState* state = block_at_world(game, chest->position);
+    return state != nullptr && is_chest(*state) && property(*state, "type") == "single" &&
+           in_reach(game, chest->position);
+  }
+  if (const auto* pair = std::get_if<DoubleChestScreen>(&screen)) {
+    const BlockState* first = block_at_world(game, pair->position);
+    const BlockState* second = block_at_world(game, pair->second_position);
+    if (first == nullptr || second == nullptr || !is_chest(*first) || property(*first, "type") != "right") return false;
+    if (partner_of(*first, pair->position) != pair->second_position) return false;
+    if (second->name != first->name || property(*second, "facing") != property(*first, "facing") ||
+        partner_of(*second, pair->second_position) != pair->position) {
+      return false;
+    }
+    return in_reach(game, pair->position);
+  }
+  return true;
+}
+
+void run(LoadedGame& game) {
+  settle_pose(game);
+  publish(game);
+  close_screen_out_of_reach(game);
+  game.services.blocks->finish_closed_container(game);
+
+  const Shared<PlayerInventory> before = game.inventory;
+  game.services.entities->tick_item_entities(game);
+  unlock_recipes_on_inventory_change(before, game.inventory, game.installed.recipes, *game.services.inventory);
+  const bool alive = game.survival.death.state == kDeathStateAlive;
+  (void)game.tick_experience_orbs(alive);
+
+  if (game.survival.death.state == kDeathStateAlive) {
+    game.services.inventory->tick_item_use(game);
+    game.services.inventory->apply_consume_effects(game);
+  }
+  game.player.held_block_kind = player_actions::held_block_kind(*game.inventory);
+  attack_charge(game);
+  food(game);
+}
+
+}  // namespace loam::upkeep

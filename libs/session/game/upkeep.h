@@ -1,0 +1,31 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "session/game/player_phase_state.h"
+#include "session/residency/player_data.h"
+
+namespace loam {
+
+struct LoadedGame;
+
+namespace upkeep {
+
+// 0 standing, 1 crouching, 2 crawling, 3 swimming; `fits` answers for heights 1.8, 1.5 and 0.6.
+std::uint8_t next_pose(std::uint8_t pose, bool spectator, bool swimming, bool sneaking, bool flying,
+                       const std::array<bool, 3>& fits);
+
+// One food step: exhaustion paid in saturation then food, natural healing, and starvation, each
+// every so many calls of the food timer.
+FoodStepAnswer food_exhaustion_step(HealthAndFood& health, bool natural_regeneration, std::uint8_t difficulty);
+
+// Whether a screen bound to a block stays open: the block is still there and within reach.
+bool screen_stays_open(const LoadedGame& game);
+
+// The pose, the published values, the camera's eye height and field of view, the open-screen check,
+// dropped items and orbs, item use, the attack charge, the hand animation and the food step.
+void run(LoadedGame& game);
+
+}  // namespace upkeep
+}  // namespace loam
