@@ -4,7 +4,9 @@
 
 #include "app/play_session.h"
 #include "gamedata/weather_topology.h"
+#include "render/chunks/chunk_stream.h"
 #include "render/chunks/preview_snapshot.h"
+#include "session/entities/world_border.h"
 
 namespace loam {
 
@@ -12,18 +14,32 @@ namespace {
 
 Error not_available(std::string_view name) { return Error::msg(fmt::format("{} is not available yet", name)); }
 
+// The stream of the chunk reader thread; dropping it closes the reader.
+class StreamedChunkReader final : public ChunkReader {
+ public:
+  explicit StreamedChunkReader(ChunkStream stream) : stream_(std::move(stream)) {}
+
+ private:
+  ChunkStream stream_;
+};
+
 }  // namespace
 
 OpeningServices default_opening_services() {
   OpeningServices s;
   // The border checks, the sun and moon atlases and the chunk reader's thread belong to libraries that
   // have not landed yet.
-  s.world_border_bounds = [](const WorldBorder&) -> Result<void> {
-    return std::unexpected(not_available("world_border_bounds"));
+  // The opening checks the border as it stands before the first tick.
+  s.world_border_bounds = [](const WorldBorder& border) -> Result<void> {
+    LOAM_TRY(loam::world_border_bounds(border, 0));
+    return {};
   };
-  s.spawn_column_within_border = [](std::int32_t, std::int32_t,
-                                    const WorldBorder&) -> Result<std::pair<std::int32_t, std::int32_t>> {
-    return std::unexpected(not_available("spawn_column_within_border"));
+  s.spawn_column_within_border = [](std::int32_t x, std::int32_t z,
+                                    const WorldBorder& border) -> Result<std::pair<std::int32_t, std::int32_t>> {
+    const BorderBounds bounds = LOAM_TRY(loam::world_border_bounds(border, 0));
+    const BorderColumn column =
+        LOAM_TRY(loam::spawn_column_within_border(IVec3{x, 0, z}, bounds, border.center_x, border.center_z));
+    return std::pair{column.x, column.z};
   };
   s.prepare_chunk_heightmaps = [](const ChunkDocument& saved, const LoadedWorld& world, std::int32_t min_y,
                                   std::int32_t top_y, const HeightmapBlockTags& tags) {
@@ -43,8 +59,17 @@ OpeningServices default_opening_services() {
     std::vector<std::string> issues = mesh->issues;
     return InitialWorldMeshes{std::make_shared<WorldMesh>(std::move(*mesh)), std::move(issues)};
   };
-  s.start_chunk_reader = [](const ChunkReaderStart&) -> Result<std::unique_ptr<ChunkReader>> {
-    return std::unexpected(not_available("start_chunk_reader").context("cannot start the chunk reader thread"));
+  s.start_chunk_reader = [](const ChunkReaderStart& start) -> Result<std::unique_ptr<ChunkReader>> {
+    if (start.world == nullptr || start.defaults == nullptr) return fail("chunk reader start is incomplete");
+    std::optional<SpawnHeightmapContext> heightmaps;
+    if (start.heightmaps) {
+      heightmaps = SpawnHeightmapContext{start.heightmaps->first.first, start.heightmaps->first.second,
+                                         start.heightmaps->second};
+    }
+    // A world opened for play holds its lock, so the reader learns absent chunks by reading.
+    ChunkStream stream = LOAM_TRY(
+        chunk_stream::start_chunk_reader(*start.world, *start.defaults, start.render_distance, {}, heightmaps));
+    return std::unique_ptr<ChunkReader>(std::make_unique<StreamedChunkReader>(std::move(stream)));
   };
 
   s.inline_dimension_type = [](const GameResources& resources, const DimensionId& dimension,
