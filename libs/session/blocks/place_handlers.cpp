@@ -6,6 +6,7 @@
 
 #include "core/saturating.h"
 #include "session/blocks/block_entities.h"
+#include "session/blocks/redstone_lamp.h"
 #include "session/blocks/shared_queries.h"
 #include "session/game/loaded_game.h"
 #include "session/items/item_ids.h"
@@ -115,7 +116,8 @@ PlaceAnswer LoadedGame::place_redstone_lamp_or_block(PlaceAnswer previous, const
   if (!placement_unobstructed(target, std::span(&unit, 1))) return previous;
   BlockState state{held->stack->id, {}};
   if (held->stack->id == "voxelmoor:redstone_lamp") {
-    const std::uint8_t power = services.blocks->lamp_has_power(*this, target);
+    // The lamp asks with its own cell planned as air, so the block it replaces cannot power it.
+    const std::uint8_t power = planned_neighbour_signal(target, target, BlockState{"voxelmoor:air", {}}, *this);
     if (power == 2) return previous;
     state.properties["lit"] = power == 1 ? "true" : "false";
   }

@@ -24,9 +24,10 @@ namespace {
 
 constexpr std::array<IVec3, 6> kPowerOrder{{{0, -1, 0}, {0, 1, 0}, {0, 0, -1}, {0, 0, 1}, {-1, 0, 0}, {1, 0, 0}}};
 
-}  // namespace
-
-std::uint8_t LoadedGame::lamp_has_power(const IVec3& position) const {
+// Direct power from a neighbour, or strong power driven into a conducting neighbour, powers the
+// position; `signal_at` answers the signal a block gives toward a direction.
+template <typename SignalAt>
+std::uint8_t power_around(const IVec3& position, const SignalAt& signal_at) {
   bool undecided = false;
   for (const IVec3& d : kPowerOrder) {
     const std::optional<IVec3> q = deferred_updates::add(position, d);
@@ -34,7 +35,7 @@ std::uint8_t LoadedGame::lamp_has_power(const IVec3& position) const {
       undecided = true;
       continue;
     }
-    const BlockSignal signal = block_signal_at(*q, d);
+    const BlockSignal signal = signal_at(*q, d);
     if (signal.conductor == 2) {
       undecided = true;
       continue;
@@ -48,7 +49,7 @@ std::uint8_t LoadedGame::lamp_has_power(const IVec3& position) const {
         undecided = true;
         continue;
       }
-      const BlockSignal behind = block_signal_at(*r, e);
+      const BlockSignal behind = signal_at(*r, e);
       if (behind.conductor == 2) {
         undecided = true;
         continue;
@@ -57,6 +58,19 @@ std::uint8_t LoadedGame::lamp_has_power(const IVec3& position) const {
     }
   }
   return undecided ? 2 : 0;
+}
+
+}  // namespace
+
+std::uint8_t planned_neighbour_signal(const IVec3& position, const IVec3& planned_position, const BlockState& planned,
+                                      const LoadedGame& game) {
+  return power_around(position, [&](const IVec3& at, const IVec3& d) {
+    return at == planned_position ? redstone_signal::block_signal(planned, d) : game.block_signal_at(at, d);
+  });
+}
+
+std::uint8_t LoadedGame::lamp_has_power(const IVec3& position) const {
+  return power_around(position, [&](const IVec3& at, const IVec3& d) { return block_signal_at(at, d); });
 }
 
 void LoadedGame::update_redstone_lamp(const IVec3& position) {

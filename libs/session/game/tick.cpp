@@ -101,6 +101,8 @@ void item_use_and_equipment(LoadedGame& game) {
   game.services.inventory->apply_consume_effects(game);
   game.player_phases.oxygen_before_refresh = game.player.values.oxygen_bonus;
   equipment_values::refresh_before_breathing(game);
+  // Chest loot counts equipped luck only for the inventory the tick last refreshed.
+  game.equipment_refresh_revision = game.inventory->revision;
 }
 void slipperiness(LoadedGame& game) { movement_prep::slipperiness(game); }
 void fluids_and_breathing(LoadedGame& game) { breathing::run(game); }

@@ -58,6 +58,31 @@ TEST(RedstoneLamp, PowerDirectlyAndThroughConductors) {
   }
 }
 
+TEST(RedstoneLamp, APlannedLampReadsItsOwnCellAsPlanned) {
+  const BlockState lever_west = block("voxelmoor:lever", {{"face", "wall"}, {"facing", "west"}, {"powered", "true"}});
+  const BlockState lever_east = block("voxelmoor:lever", {{"face", "wall"}, {"facing", "east"}, {"powered", "true"}});
+  const BlockState air = block("voxelmoor:air");
+  {
+    // A lever standing where the lamp goes drives the stone beside it, but it is about to be replaced.
+    BlockGameFixture fx([&](WorldFixture& w) {
+      w.set(kLamp, lever_west);
+      w.set({1, 40, 0}, "voxelmoor:stone");
+    });
+    EXPECT_EQ(fx.game().lamp_has_power(kLamp), 1);
+    EXPECT_EQ(planned_neighbour_signal(kLamp, kLamp, air, fx.game()), 0);
+  }
+  {
+    // Strong power delivered into a conducting neighbour lights a planned lamp as it lights a lamp.
+    BlockGameFixture fx([&](WorldFixture& w) {
+      w.set({1, 40, 0}, "voxelmoor:stone");
+      w.set({2, 40, 0}, lever_east);
+    });
+    EXPECT_EQ(planned_neighbour_signal(kLamp, kLamp, air, fx.game()), 1);
+    // A planned redstone block beside the position powers it directly.
+    EXPECT_EQ(planned_neighbour_signal(kLamp, {-1, 40, 0}, block("voxelmoor:redstone_block"), fx.game()), 1);
+  }
+}
+
 TEST(RedstoneLamp, LightsAtOnceWithoutConsequences) {
   BlockGameFixture fx([](WorldFixture& w) {
     w.set(kLamp, lamp("false"));

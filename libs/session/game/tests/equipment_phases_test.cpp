@@ -338,6 +338,8 @@ TEST(PlayerPhasesTick, EquipmentCompassesAndTheHotFloorInOneTick) {
   g.game.residency.poi_slots[ChunkPos{0, 0}] = PoiSlot::absent();
   g.game.installed.enchantments = tick_registry();
   g.game.player.on_ground = 1;
+  // Standing: the travel presses the feet onto the magma block and lands again.
+  g.game.player.motion = {0.0, -0.0784, 0.0};
   PlayerInventory& inventory = g.inv();
   inventory.armor[0] = enchanted("voxelmoor:iron_helmet", "'voxelmoor:chime':1");
   inventory.main[0] = CompassGame::compass({2, 70, 3});
