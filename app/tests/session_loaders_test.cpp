@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "testing/nbt_builder.h"
+#include "testing/result_text.h"
 #include "testing/temp_dir.h"
 #include "testing/world_builder.h"
 
@@ -14,18 +15,6 @@ namespace {
 
 namespace sl = session_loaders;
 
-std::vector<std::string> stderr_lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    const std::size_t end = text.find('\n', start);
-    lines.push_back(text.substr(start, end - start));
-    if (end == std::string::npos) break;
-    start = end + 1;
-  }
-  return lines;
-}
-
 ResourceId id(std::string_view text) { return *ResourceId::parse(text); }
 
 TEST(SessionLoaders, IssueListsStopAtTwentyLines) {
@@ -33,7 +22,7 @@ TEST(SessionLoaders, IssueListsStopAtTwentyLines) {
   for (int i = 0; i < 25; ++i) issues.push_back("broken " + std::to_string(i));
   ::testing::internal::CaptureStderr();
   sl::print_issue_lines("recipe issue: ", issues);
-  const std::vector<std::string> lines = stderr_lines(::testing::internal::GetCapturedStderr());
+  const std::vector<std::string> lines = testing::lines_of(::testing::internal::GetCapturedStderr());
   ASSERT_EQ(lines.size(), 20u);
   EXPECT_EQ(lines.front(), "recipe issue: broken 0");
   EXPECT_EQ(lines.back(), "recipe issue: broken 19");
@@ -48,7 +37,7 @@ TEST(SessionLoaders, OptionalPiecesWarnWithTheWholeChainOrPassTheValue) {
   std::optional<sl::DimensionClock> broken =
       sl::optional_dimension_clock("voxelmoor:overworld", std::unexpected(Error::msg("bad clock")));
   std::optional<sl::DimensionClock> clock = sl::optional_dimension_clock(sl::kUnregisteredDimension, std::nullopt);
-  const std::vector<std::string> lines = stderr_lines(::testing::internal::GetCapturedStderr());
+  const std::vector<std::string> lines = testing::lines_of(::testing::internal::GetCapturedStderr());
   EXPECT_FALSE(lava);
   EXPECT_FALSE(empty);
   ASSERT_TRUE(timeline);

@@ -11,6 +11,7 @@
 #include "app/play_session.h"
 #include "testing/nbt_builder.h"
 #include "testing/play_installation.h"
+#include "testing/result_text.h"
 #include "testing/temp_dir.h"
 #include "testing/world_builder.h"
 
@@ -169,18 +170,6 @@ struct Opening {
   }
 };
 
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    const std::size_t end = text.find('\n', start);
-    lines.push_back(text.substr(start, end - start));
-    if (end == std::string::npos) break;
-    start = end + 1;
-  }
-  return lines;
-}
-
 std::map<fs::path, std::vector<std::uint8_t>> files_below(const fs::path& folder) {
   std::map<fs::path, std::vector<std::uint8_t>> files;
   for (const auto& entry : fs::recursive_directory_iterator(folder)) {
@@ -204,7 +193,7 @@ TEST(StartPlaySession, ASavedSurvivalPlayerOpensAndLeavesTheWorldUntouched) {
     ASSERT_TRUE(session) << error_of(session) << "\n" << o.err;
     EXPECT_EQ(o.out, "Experimental unsaved world play: 0 loaded chunks, 0 missing; changes are discarded on exit\n");
     // The installation has no loot tables: the first twenty missing ones are listed, then the preview.
-    std::vector<std::string> lines = lines_of(o.err);
+    std::vector<std::string> lines = testing::lines_of(o.err);
     ASSERT_GE(lines.size(), 20u) << o.err;
     for (std::size_t i = 0; i < 20; ++i) EXPECT_TRUE(lines[i].starts_with("loot issue: missing block loot table "));
     lines.erase(lines.begin(), lines.begin() + 20);
@@ -485,7 +474,7 @@ TEST(StartPlaySession, RecipeIssuesPrintTwentyLines) {
   Result<std::unique_ptr<PreparedPlaySession>> session = o.open();
   ASSERT_TRUE(session) << error_of(session);
   std::size_t recipe_lines = 0;
-  for (const std::string& line : lines_of(o.err)) recipe_lines += line.starts_with("recipe issue: ") ? 1 : 0;
+  for (const std::string& line : testing::lines_of(o.err)) recipe_lines += line.starts_with("recipe issue: ") ? 1 : 0;
   EXPECT_EQ(recipe_lines, 20u) << o.err;
 }
 

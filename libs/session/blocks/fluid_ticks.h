@@ -7,7 +7,7 @@
 
 namespace loam {
 
-class LoadedGame;
+struct LoadedGame;
 
 // The simulation's view of a game for one run: cells from the per-state caches, writes through the
 // block-change pipeline, ticks into the game's one fluid queue.

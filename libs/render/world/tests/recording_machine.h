@@ -7,6 +7,7 @@
 #include "gpu/recording_backend.h"
 #include "render/world/graphics_backend.h"
 #include "testing/fake_window.h"
+#include "testing/result_text.h"
 
 namespace loam::render_testing {
 
@@ -43,17 +44,7 @@ struct Machine {
   std::vector<std::string> errors;
 };
 
-inline std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    const std::size_t end = text.find('\n', start);
-    lines.push_back(text.substr(start, end - start));
-    if (end == std::string::npos) break;
-    start = end + 1;
-  }
-  return lines;
-}
+using testing::lines_of;
 
 // The lines of `trace` that start with one of `heads`.
 inline std::vector<std::string> lines_starting(const std::vector<std::string>& trace,
