@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "core/saturating.h"
 #include "gamedata/block_tags.h"
 #include "session/entities/fire_contact.h"
 #include "session/entities/movement.h"
@@ -13,14 +14,6 @@
 
 namespace loam {
 namespace {
-
-std::int32_t floor32(double v) {
-  if (std::isnan(v)) return 0;
-  const double f = std::floor(v);
-  if (f <= -2147483648.0) return std::numeric_limits<std::int32_t>::min();
-  if (f >= 2147483647.0) return std::numeric_limits<std::int32_t>::max();
-  return static_cast<std::int32_t>(f);
-}
 
 std::optional<IVec3> found(const SupportingBlock& support) {
   if (!support.found) return std::nullopt;
@@ -57,8 +50,9 @@ EntityFluids SavedEntityWorld::fluids(const Aabb& box, double eye_y) {
   const std::array<FluidContact, 2> contact = fluid::box_contact(box, eye_y, fluids_);
   EntityFluids out{contact[0], contact[1], false};
   const DVec3 centre{(box.min[0] + box.max[0]) / 2, box.min[1], (box.min[2] + box.max[2]) / 2};
-  const FluidViewState at =
-      fluid::fluid_view_state_at(fluids_, {floor32(centre[0]), floor32(centre[1]), floor32(centre[2])});
+  const FluidViewState at = fluid::fluid_view_state_at(
+      fluids_, {saturating_floor<std::int32_t>(centre[0]), saturating_floor<std::int32_t>(centre[1]),
+                saturating_floor<std::int32_t>(centre[2])});
   out.lava_at_block = at.kind == FluidViewState::Kind::Lava;
   return out;
 }

@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "core/saturating.h"
 #include "gamedata/damage_types.h"
 #include "session/entities/orbs.h"
 #include "session/items/damage_resistance.h"
@@ -33,36 +34,13 @@ constexpr std::string_view kOnFire = "voxelmoor:on_fire";
 constexpr std::string_view kLava = "voxelmoor:lava";
 constexpr std::string_view kBypassesInvulnerability = "voxelmoor:bypasses_invulnerability";
 
-std::int64_t floor64(double v) {
-  if (std::isnan(v)) return 0;
-  const double f = std::floor(v);
-  if (f <= -0x1.0p63) return std::numeric_limits<std::int64_t>::min();
-  if (f >= 0x1.0p63) return std::numeric_limits<std::int64_t>::max();
-  return static_cast<std::int64_t>(f);
-}
-
-std::int32_t floor32(double v) {
-  if (std::isnan(v)) return 0;
-  const double f = std::floor(v);
-  if (f <= -2147483648.0) return std::numeric_limits<std::int32_t>::min();
-  if (f >= 2147483647.0) return std::numeric_limits<std::int32_t>::max();
-  return static_cast<std::int32_t>(f);
-}
-
 bool floor_fits_i32(double v) {
   const double f = std::floor(v);
   return f >= -2147483648.0 && f <= 2147483647.0;
 }
 
-std::int32_t saturate_i32(float v) {
-  if (std::isnan(v)) return 0;
-  if (v <= -2147483648.0f) return std::numeric_limits<std::int32_t>::min();
-  if (v >= 2147483648.0f) return std::numeric_limits<std::int32_t>::max();
-  return static_cast<std::int32_t>(v);
-}
-
 std::int32_t health_after(std::int32_t health, float amount) {
-  return saturate_i32(static_cast<float>(health) - amount);
+  return saturating_cast<std::int32_t>(static_cast<float>(health) - amount);
 }
 
 Aabb item_box(const DVec3& p, const IVec3& o) {
@@ -108,7 +86,9 @@ std::optional<IVec3> absolute_cell(const IVec3& cell, const IVec3& o) {
   return IVec3{static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), static_cast<std::int32_t>(z)};
 }
 
-ColumnKey column_of(const DVec3& p) { return {floor64(p[0]), floor64(p[2])}; }
+ColumnKey column_of(const DVec3& p) {
+  return {saturating_floor<std::int64_t>(p[0]), saturating_floor<std::int64_t>(p[2])};
+}
 
 // The per-tick marks of the item list.
 struct ItemTick {
@@ -386,12 +366,13 @@ void tick_items(ItemStore& store, const ItemTickInputs& in, EntityWorld& world, 
       std::optional<EntityBlock> below;
       if (saved && item.on_ground) {
         const DVec3 rel{item.position[0] - o.x, item.position[1] - o.y, item.position[2] - o.z};
-        IVec3 b{floor32(rel[0]), floor32(rel[1] - kSupportDrop), floor32(rel[2])};
+        IVec3 b{saturating_floor<std::int32_t>(rel[0]), saturating_floor<std::int32_t>(rel[1] - kSupportDrop),
+                saturating_floor<std::int32_t>(rel[2])};
         if (support) {
           const std::optional<EntityBlock> s = world.block_at(*support);
           b = s && (ends_with(s->name, "_wall") || ends_with(s->name, "_fence_gate"))
                   ? *support
-                  : IVec3{support->x, floor32(rel[1] - kSupportDrop), support->z};
+                  : IVec3{support->x, saturating_floor<std::int32_t>(rel[1] - kSupportDrop), support->z};
         }
         below = world.block_at(b);
       }
@@ -451,9 +432,10 @@ void tick_items(ItemStore& store, const ItemTickInputs& in, EntityWorld& world, 
     }
 
     // 22-23
-    const bool same_block = floor64(item.previous_position[0]) == floor64(item.position[0]) &&
-                            floor64(item.previous_position[1]) == floor64(item.position[1]) &&
-                            floor64(item.previous_position[2]) == floor64(item.position[2]);
+    const bool same_block =
+        saturating_floor<std::int64_t>(item.previous_position[0]) == saturating_floor<std::int64_t>(item.position[0]) &&
+        saturating_floor<std::int64_t>(item.previous_position[1]) == saturating_floor<std::int64_t>(item.position[1]) &&
+        saturating_floor<std::int64_t>(item.previous_position[2]) == saturating_floor<std::int64_t>(item.position[2]);
     const std::int32_t interval = same_block ? 40 : 2;
     EntityFluids after = before;
     const bool moved = m[0] != 0 || m[1] != 0 || m[2] != 0;
@@ -673,10 +655,11 @@ std::uint8_t rain_exposure(const DVec3& position, double height,
   if (!floor_fits_i32(position[0]) || !floor_fits_i32(position[1]) || !floor_fits_i32(position[2]) ||
       !floor_fits_i32(position[1] + height))
     return 2;
-  const IVec3 low{floor32(position[0]), floor32(position[1]), floor32(position[2])};
+  const IVec3 low{saturating_floor<std::int32_t>(position[0]), saturating_floor<std::int32_t>(position[1]),
+                  saturating_floor<std::int32_t>(position[2])};
   const std::uint8_t lower = rain_at(low);
   if (lower == 1) return 1;
-  const std::int32_t top = floor32(position[1] + height);
+  const std::int32_t top = saturating_floor<std::int32_t>(position[1] + height);
   if (top == low.y) return lower;
   const std::uint8_t upper = rain_at({low.x, top, low.z});
   return upper == 1 || upper == 2 ? upper : lower;
@@ -692,8 +675,8 @@ std::optional<std::uint8_t> number_low_byte(const NbtTag& tag) {
   if (const auto* s = tag.get_if<std::int16_t>()) return static_cast<std::uint8_t>(*s);
   if (const auto* i = tag.get_if<std::int32_t>()) return static_cast<std::uint8_t>(*i);
   if (const auto* l = tag.get_if<std::int64_t>()) return static_cast<std::uint8_t>(*l);
-  if (const auto* f = tag.get_if<float>()) return static_cast<std::uint8_t>(floor32(*f));
-  if (const auto* d = tag.get_if<double>()) return static_cast<std::uint8_t>(floor32(*d));
+  if (const auto* f = tag.get_if<float>()) return static_cast<std::uint8_t>(saturating_floor<std::int32_t>(*f));
+  if (const auto* d = tag.get_if<double>()) return static_cast<std::uint8_t>(saturating_floor<std::int32_t>(*d));
   return std::nullopt;
 }
 

@@ -5,6 +5,7 @@
 #include <limits>
 #include <utility>
 
+#include "core/saturating.h"
 #include "gamedata/damage_types.h"
 #include "resources/resource_id.h"
 #include "session/items/damage_resistance.h"
@@ -23,22 +24,6 @@ constexpr double kPlayerHalfWidth = 0.30000001192092896;
 constexpr double kSupportDrop = 0.5000010132789612;
 constexpr double kWaterPush = 0.014;
 
-std::int64_t floor64(double v) {
-  if (std::isnan(v)) return 0;
-  const double f = std::floor(v);
-  if (f <= -0x1.0p63) return std::numeric_limits<std::int64_t>::min();
-  if (f >= 0x1.0p63) return std::numeric_limits<std::int64_t>::max();
-  return static_cast<std::int64_t>(f);
-}
-
-std::int32_t floor32(double v) {
-  if (std::isnan(v)) return 0;
-  const double f = std::floor(v);
-  if (f <= -2147483648.0) return std::numeric_limits<std::int32_t>::min();
-  if (f >= 2147483647.0) return std::numeric_limits<std::int32_t>::max();
-  return static_cast<std::int32_t>(f);
-}
-
 bool floor_fits_i32(double v) {
   const double f = std::floor(v);
   return f >= -2147483648.0 && f <= 2147483647.0;
@@ -51,7 +36,10 @@ std::int64_t add_saturating(std::int64_t a, std::int64_t b) {
   return out;
 }
 
-OrbCell cell_of(const DVec3& p) { return {floor64(p[0]), floor64(p[1]), floor64(p[2])}; }
+OrbCell cell_of(const DVec3& p) {
+  return {saturating_floor<std::int64_t>(p[0]), saturating_floor<std::int64_t>(p[1]),
+          saturating_floor<std::int64_t>(p[2])};
+}
 
 bool strictly_overlap(const Aabb& a, const Aabb& b) {
   return a.min[0] < b.max[0] && a.max[0] > b.min[0] && a.min[1] < b.max[1] && a.max[1] > b.min[1] &&
@@ -360,12 +348,13 @@ void tick_orbs(OrbStore& store, const OrbTickInputs& in, EntityWorld& world, Var
     if (me.on_ground) {
       f = kGroundFriction;
       if (saved) {
-        IVec3 b{floor32(rel[0]), floor32(rel[1] - kSupportDrop), floor32(rel[2])};
+        IVec3 b{saturating_floor<std::int32_t>(rel[0]), saturating_floor<std::int32_t>(rel[1] - kSupportDrop),
+                saturating_floor<std::int32_t>(rel[2])};
         if (support) {
           const std::optional<EntityBlock> s = world.block_at(*support);
           b = s && (ends_with(s->name, "_wall") || ends_with(s->name, "_fence_gate"))
                   ? *support
-                  : IVec3{support->x, floor32(rel[1] - kSupportDrop), support->z};
+                  : IVec3{support->x, saturating_floor<std::int32_t>(rel[1] - kSupportDrop), support->z};
         }
         if (const std::optional<EntityBlock> below = world.block_at(b)) f = ground_friction(below->name);
       }
