@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "core/shared.h"
@@ -42,6 +43,19 @@ struct OrbSnapshot {
   std::int32_t value = 0;
   std::int32_t tick_count = 0;
 };
+
+// Removes the entries among the first `count` whose `removed` flag is set; the others, and every
+// entry added after them, keep their order.
+template <typename T>
+void erase_marked(std::vector<T>& entries, const std::vector<bool>& removed, std::size_t count) {
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (i < count && removed[i]) continue;
+    if (kept != i) entries[kept] = std::move(entries[i]);
+    ++kept;
+  }
+  entries.resize(kept);
+}
 
 using DroppedItemView = ItemSnapshot;
 using ExperienceOrbView = OrbSnapshot;

@@ -572,13 +572,7 @@ void tick_items(ItemStore& store, const ItemTickInputs& in, EntityWorld& world, 
       }
     }
   }
-  std::size_t kept = 0;
-  for (std::size_t i = 0; i < store.items.size(); ++i) {
-    if (i < n && tick.removed[i]) continue;
-    if (kept != i) store.items[kept] = std::move(store.items[i]);
-    ++kept;
-  }
-  store.items.resize(kept);
+  erase_marked(store.items, tick.removed, n);
 }
 
 }  // namespace

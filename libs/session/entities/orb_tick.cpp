@@ -411,13 +411,7 @@ void tick_orbs(OrbStore& store, const OrbTickInputs& in, EntityWorld& world, Var
   const std::size_t marked = static_cast<std::size_t>(std::ranges::count(tick.removed, true));
   if (marked != store.removed_saved_orbs.size() + store.removed_traced_orbs.size() - removed_before)
     store.bookkeeping_incomplete = true;
-  std::size_t kept = 0;
-  for (std::size_t i = 0; i < store.orbs.size(); ++i) {
-    if (i < n && tick.removed[i]) continue;
-    if (kept != i) store.orbs[kept] = std::move(store.orbs[i]);
-    ++kept;
-  }
-  store.orbs.resize(kept);
+  erase_marked(store.orbs, tick.removed, n);
   orb_snapshot(store);
 }
 
