@@ -3,6 +3,7 @@
 #include <concepts>
 #include <cstdint>
 #include <limits>
+#include <optional>
 
 namespace loam {
 
@@ -24,6 +25,12 @@ constexpr I saturating_floor(F value) {
   I truncated = saturating_cast<I>(value);
   if (static_cast<F>(truncated) > value && truncated != std::numeric_limits<I>::min()) --truncated;
   return truncated;
+}
+
+// floor(value) when it fits the 32-bit range; none outside it and for not-a-number.
+constexpr std::optional<std::int32_t> checked_floor_i32(double value) {
+  if (!(value >= -0x1.0p31 && value < 0x1.0p31)) return std::nullopt;
+  return saturating_floor<std::int32_t>(value);
 }
 
 }  // namespace loam

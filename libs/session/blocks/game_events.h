@@ -24,7 +24,13 @@ struct EventSourceEntity {
   std::optional<VibrationEntityId> projectile_owner;
 };
 
+struct LoadedGame;
+
 namespace game_events {
+
+// In single play the one entity that raises game events is the player.
+EventSource player_source(const LoadedGame& game);
+EventSourceEntity player_entity(const LoadedGame& game);
 
 inline constexpr std::int32_t kSensorRange = 8;
 inline constexpr std::int32_t kCalibratedSensorRange = 16;

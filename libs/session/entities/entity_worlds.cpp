@@ -110,6 +110,11 @@ bool SavedEntityWorld::add_experience(std::int32_t points) {
   return Experience::add_points(game_.survival.experience, game_.survival.score, points);
 }
 
+bool SavedEntityWorld::sweep_is_plain(const Aabb& box, const DVec3& motion) {
+  return plain_space::is_open_plain_space(plain_, *game_.world.world, game_.world.origin, game_.world.min_y,
+                                          game_.world.top, box, motion);
+}
+
 DVec3 DemoEntityWorld::move_box(const Aabb& box, const DVec3& motion, bool on_ground) {
   return movement::move_box_against_blocks(box, motion, on_ground, 0.0f, movement::demo_shape_source(world_));
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "session/blocks/movement_queries.h"
+#include "session/blocks/plain_space.h"
 #include "session/entities/item_tick.h"
 #include "world/block_world.h"
 #include "world/fluid_entity.h"
@@ -39,12 +40,14 @@ class SavedEntityWorld final : public EntityWorld {
   Result<RepairOutcome> repair_with_experience(const PlayerInventory& inventory, std::int32_t value,
                                                Lcg48Random& random) override;
   bool add_experience(std::int32_t points) override;
+  bool sweep_is_plain(const Aabb& box, const DVec3& motion) override;
 
  private:
   LoadedGame& game_;
   MovementQueryContext movement_;
   FluidQueryContext fluids_;
   std::uint8_t raining_;
+  PlainSpaceCache plain_;  // one tick's pass
 };
 
 // The demo world's blocks for the item and orb ticks; it has no fluids, rain or block names.

@@ -29,12 +29,6 @@ bool all_finite(const Aabb& box, const DVec3& a, const DVec3& b) {
   return true;
 }
 
-std::optional<std::int32_t> floor_in_i32(double v) {
-  const double f = std::floor(v);
-  if (!(f >= -2147483648.0 && f <= 2147483647.0)) return std::nullopt;
-  return static_cast<std::int32_t>(f);
-}
-
 enum class Scan : std::uint8_t { General, BubbleColumns };
 
 struct Recognised {
@@ -107,8 +101,8 @@ std::optional<std::vector<PathContact>> scan(const Aabb& box, const DVec3& displ
     IVec3 lo, hi;
     std::array<std::int32_t*, 3> los{&lo.x, &lo.y, &lo.z}, his{&hi.x, &hi.y, &hi.z};
     for (int a = 0; a < 3; ++a) {
-      const std::optional<std::int32_t> l = floor_in_i32(shrunk.min[a] + std::min(step.delta[a], 0.0));
-      const std::optional<std::int32_t> h = floor_in_i32(shrunk.max[a] + std::max(step.delta[a], 0.0));
+      const std::optional<std::int32_t> l = checked_floor_i32(shrunk.min[a] + std::min(step.delta[a], 0.0));
+      const std::optional<std::int32_t> h = checked_floor_i32(shrunk.max[a] + std::max(step.delta[a], 0.0));
       if (!l || !h) return std::nullopt;
       *los[a] = *l;
       *his[a] = *h;

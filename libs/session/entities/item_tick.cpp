@@ -34,11 +34,6 @@ constexpr std::string_view kOnFire = "voxelmoor:on_fire";
 constexpr std::string_view kLava = "voxelmoor:lava";
 constexpr std::string_view kBypassesInvulnerability = "voxelmoor:bypasses_invulnerability";
 
-bool floor_fits_i32(double v) {
-  const double f = std::floor(v);
-  return f >= -2147483648.0 && f <= 2147483647.0;
-}
-
 std::int32_t health_after(std::int32_t health, float amount) {
   return saturating_cast<std::int32_t>(static_cast<float>(health) - amount);
 }
@@ -485,8 +480,8 @@ void tick_items(ItemStore& store, const ItemTickInputs& in, EntityWorld& world, 
         const std::uint8_t rain = world.rain_exposure(rel, 0.25);
         if (rain == 1) item.fire_ticks = 0;
         if (rain == 2) store.weather_unknown = true;
-      } else if (!floor_fits_i32(rel[0]) || !floor_fits_i32(rel[1]) || !floor_fits_i32(rel[2]) ||
-                 !floor_fits_i32(rel[1] + 0.25)) {
+      } else if (!checked_floor_i32(rel[0]).has_value() || !checked_floor_i32(rel[1]).has_value() ||
+                 !checked_floor_i32(rel[2]).has_value() || !checked_floor_i32(rel[1] + 0.25).has_value()) {
         store.weather_unknown = true;
       }
     }
@@ -646,8 +641,8 @@ Result<bool> burn_tick(ItemEntity& item, const EnchantmentRegistry& damage, bool
 
 std::uint8_t rain_exposure(const DVec3& position, double height,
                            const std::function<std::uint8_t(const IVec3&)>& rain_at) {
-  if (!floor_fits_i32(position[0]) || !floor_fits_i32(position[1]) || !floor_fits_i32(position[2]) ||
-      !floor_fits_i32(position[1] + height))
+  if (!checked_floor_i32(position[0]).has_value() || !checked_floor_i32(position[1]).has_value() ||
+      !checked_floor_i32(position[2]).has_value() || !checked_floor_i32(position[1] + height).has_value())
     return 2;
   const IVec3 low{saturating_floor<std::int32_t>(position[0]), saturating_floor<std::int32_t>(position[1]),
                   saturating_floor<std::int32_t>(position[2])};

@@ -24,11 +24,6 @@ constexpr double kPlayerHalfWidth = 0.30000001192092896;
 constexpr double kSupportDrop = 0.5000010132789612;
 constexpr double kWaterPush = 0.014;
 
-bool floor_fits_i32(double v) {
-  const double f = std::floor(v);
-  return f >= -2147483648.0 && f <= 2147483647.0;
-}
-
 std::int64_t add_saturating(std::int64_t a, std::int64_t b) {
   std::int64_t out = 0;
   if (__builtin_add_overflow(a, b, &out))
@@ -313,8 +308,9 @@ void tick_orbs(OrbStore& store, const OrbTickInputs& in, EntityWorld& world, Var
         const float b = me.random.next_float();
         push_ring(store.extinguish_sounds, ExtinguishSound{me.position, 1.6f + (a - b) * 0.4f});
       }
-    } else if (me.fire_ticks > 0 && (!floor_fits_i32(rel[0]) || !floor_fits_i32(rel[1]) || !floor_fits_i32(rel[2]) ||
-                                     !floor_fits_i32(rel[1] + 0.5))) {
+    } else if (me.fire_ticks > 0 &&
+               (!checked_floor_i32(rel[0]).has_value() || !checked_floor_i32(rel[1]).has_value() ||
+                !checked_floor_i32(rel[2]).has_value() || !checked_floor_i32(rel[1] + 0.5).has_value())) {
       me.diverged = true;
     }
     // 18

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "core/error.h"
+#include "core/saturating.h"
 #include "resources/resource_id.h"
 #include "session/entities/item_break_effects.h"
 #include "session/game/session.h"
@@ -53,16 +54,6 @@ std::string_view hurt_sound(std::uint8_t effects_kind) {
     case 5: return "entity.player.hurt_freeze";
     default: return "entity.player.hurt";
   }
-}
-
-std::int32_t clamp_to_block(double v) {
-  if (std::isnan(v)) return 0;
-  const double f = std::floor(v);
-  if (f <= static_cast<double>(std::numeric_limits<std::int32_t>::min()))
-    return std::numeric_limits<std::int32_t>::min();
-  if (f >= static_cast<double>(std::numeric_limits<std::int32_t>::max()))
-    return std::numeric_limits<std::int32_t>::max();
-  return static_cast<std::int32_t>(f);
 }
 
 }  // namespace
@@ -176,7 +167,7 @@ void Session::death_step() {
   if (!dimension) fatal("valid dimension");
   last_death =
       DeathLocation{dimension->ns, dimension->path,
-                    IVec3{clamp_to_block(position[0]), clamp_to_block(position[1]), clamp_to_block(position[2])}};
+                    IVec3{saturating_floor(position[0]), saturating_floor(position[1]), saturating_floor(position[2])}};
   if (!spectator()) {
     // In 64 bits and clamped, so a huge or negative level neither wraps nor spawns negative orbs.
     const std::int64_t amount =

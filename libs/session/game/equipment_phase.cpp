@@ -4,6 +4,7 @@
 #include <string>
 #include <variant>
 
+#include "core/saturating.h"
 #include "gamedata/enchantment_effects.h"
 #include "gamedata/enchantment_tick.h"
 #include "session/game/loaded_game.h"
@@ -12,12 +13,6 @@
 
 namespace loam::equipment_phase {
 namespace {
-
-std::optional<std::int32_t> floor_i32(double v) {
-  const double f = std::floor(v);
-  if (!(f >= -2147483648.0 && f <= 2147483647.0)) return std::nullopt;
-  return static_cast<std::int32_t>(f);
-}
 
 float box_height(std::uint8_t pose) {
   if (pose == 0) return 1.8f;
@@ -128,11 +123,11 @@ std::optional<IVec3> supporting_block_pos(const LoadedGame& game) {
     const BlockState* state = loaded ? game.world.world->state(id) : nullptr;
     if (state != nullptr && (state->name.ends_with("_wall") || state->name.ends_with("_fence_gate"))) return hint;
   }
-  const std::optional<std::int32_t> y = floor_i32(p.position[1] - static_cast<double>(0.500001f));
+  const std::optional<std::int32_t> y = checked_floor_i32(p.position[1] - static_cast<double>(0.500001f));
   if (!y) return std::nullopt;
   if (hint) return IVec3{hint->x, *y, hint->z};
-  const std::optional<std::int32_t> x = floor_i32(p.position[0]);
-  const std::optional<std::int32_t> z = floor_i32(p.position[2]);
+  const std::optional<std::int32_t> x = checked_floor_i32(p.position[0]);
+  const std::optional<std::int32_t> z = checked_floor_i32(p.position[2]);
   if (!x || !z) return std::nullopt;
   return IVec3{*x, *y, *z};
 }

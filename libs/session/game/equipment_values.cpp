@@ -1,5 +1,6 @@
 #include "session/game/equipment_values.h"
 
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -25,10 +26,14 @@ constexpr Member kWaterEfficiency{"water_movement_efficiency", 0.0, 1.0,
 constexpr Member kMovementEfficiency{"movement_efficiency", 0.0, 1.0, "player movement efficiency equipment: "};
 constexpr Member kKnockback{"knockback_resistance", -2.0, 1.0, "player knockback resistance equipment: "};
 constexpr std::string_view kMiningPrefix = "player mining equipment: ";
+constexpr std::string_view kSpeedPrefix = "player movement speed equipment: ";
+// The speeds a failed evaluation leaves, walking then sprinting.
+constexpr std::array<float, 2> kFallbackSpeeds{0.1f, 0.13000001f};
 
-ActiveRegistries registries_of(const LoadedGame& game) {
-  return ActiveRegistries(game.installed.enchantments ? *game.installed.enchantments
-                                                      : Shared<EnchantmentRegistry>::make());
+std::optional<std::uint8_t> amplifier_of(const PlayerState& player, EffectSlotId id) {
+  const EffectSlot& slot = player.effects.slot(id);
+  if (!slot.effect) return std::nullopt;
+  return slot.effect->amplifier;
 }
 
 // Whether the value keyed by `key` must be computed now; the key is taken before computing so that
@@ -44,8 +49,8 @@ void refresh(LoadedGame& game, const Member& member, std::optional<std::uint64_t
              std::optional<double>& stored) {
   if (!take_key(game, key)) return;
   Result<double> value = [&]() -> Result<double> {
-    const AttributeInstance collected =
-        LOAM_TRY(inventory::collect_attribute_modifiers(base, *game.inventory, registries_of(game), member.attribute));
+    const AttributeInstance collected = LOAM_TRY(
+        inventory::collect_attribute_modifiers(base, *game.inventory, active_registries(game), member.attribute));
     return collected.value(member.minimum, member.maximum);
   }();
   if (value) {
@@ -57,6 +62,47 @@ void refresh(LoadedGame& game, const Member& member, std::optional<std::uint64_t
 }
 
 }  // namespace
+
+ActiveRegistries active_registries(const LoadedGame& game) {
+  return ActiveRegistries(game.installed.enchantments ? *game.installed.enchantments
+                                                      : Shared<EnchantmentRegistry>::make());
+}
+
+void refresh_movement_speed(LoadedGame& game) {
+  PlayerState& p = game.player;
+  const MovementSpeedKey key{game.inventory->revision, amplifier_of(p, EffectSlotId::Speed),
+                             amplifier_of(p, EffectSlotId::Slowness)};
+  if (p.movement_speed_cache && p.movement_speed_key == key) return;
+  Result<std::array<float, 2>> speeds = [&]() -> Result<std::array<float, 2>> {
+    const AttributeInstance collected = LOAM_TRY(inventory::collect_attribute_modifiers(
+        p.attributes.movement_speed, *game.inventory, active_registries(game), "movement_speed"));
+    const float walking =
+        LOAM_TRY(attribute_instance::movement_speed_with_effects(collected, key.speed, key.slowness, false));
+    const float sprinting =
+        LOAM_TRY(attribute_instance::movement_speed_with_effects(collected, key.speed, key.slowness, true));
+    return std::array{walking, sprinting};
+  }();
+  if (!speeds) game.status_messages.push_back(std::string(kSpeedPrefix) + speeds.error().to_string());
+  // Kept after a failure too, so the warning waits for the key to change.
+  p.movement_speed_cache = speeds.value_or(kFallbackSpeeds);
+  p.movement_speed_key = key;
+}
+
+void movement_effects(LoadedGame& game, bool speed_changed, bool slowness_changed) {
+  PlayerState& p = game.player;
+  const auto update = [&](EffectSlotId id, std::string_view path, float per_level) {
+    const ResourceId modifier{std::string(kDefaultNamespace), std::string(path)};
+    p.attributes.movement_speed.remove_modifier(modifier);
+    if (const std::optional<std::uint8_t> amplifier = amplifier_of(p, id)) {
+      const double amount = static_cast<double>(per_level) * (static_cast<double>(*amplifier) + 1.0);
+      p.attributes.movement_speed.insert_modifier(
+          AttributeModifier{modifier, amount, AttributeOperation::AddMultipliedTotal});
+    }
+    p.movement_speed_cache.reset();
+  };
+  if (speed_changed) update(EffectSlotId::Speed, "effect.speed", 0.2f);
+  if (slowness_changed) update(EffectSlotId::Slowness, "effect.slowness", -0.15f);
+}
 
 void refresh_before_breathing(LoadedGame& game) {
   PlayerState& p = game.player;
@@ -73,7 +119,7 @@ void refresh_before_breathing(LoadedGame& game) {
   refresh(game, kMovementEfficiency, keys.movement_efficiency, a.movement_efficiency, v.movement_efficiency);
   if (take_key(game, keys.mining)) {
     Result<std::array<double, 3>> mining = inventory::mining_attributes(
-        a.mining_efficiency, a.block_break_speed, a.submerged_mining_speed, *game.inventory, registries_of(game));
+        a.mining_efficiency, a.block_break_speed, a.submerged_mining_speed, *game.inventory, active_registries(game));
     if (mining) {
       p.mining_values = MiningValues{(*mining)[0], (*mining)[1], (*mining)[2]};
     } else {

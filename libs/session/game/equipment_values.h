@@ -2,6 +2,7 @@
 
 namespace loam {
 
+class ActiveRegistries;
 struct LoadedGame;
 
 // The player values that the attribute modifiers of worn and held equipment decide, each computed
@@ -11,6 +12,14 @@ namespace equipment_values {
 // Oxygen bonus (only while an enchantment registry is active), bounciness, jump strength, gravity,
 // water movement efficiency, movement efficiency and the mining values, in that order.
 void refresh_before_breathing(LoadedGame& game);
+// The walking and sprinting speeds of travel, recomputed when the inventory revision or the speed
+// and slowness effects change.
+void refresh_movement_speed(LoadedGame& game);
+// Puts the speed and slowness modifiers of the active effects on the movement speed attribute, for
+// each effect whose changed flag is set.
+void movement_effects(LoadedGame& game, bool speed_changed, bool slowness_changed);
+// The enchantments the equipment reads, or an empty registry while none is installed.
+ActiveRegistries active_registries(const LoadedGame& game);
 // Read by knockback; refreshed after the status effects.
 void refresh_knockback_resistance(LoadedGame& game);
 

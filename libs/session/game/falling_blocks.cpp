@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/saturating.h"
 #include "session/game/loaded_game.h"
 #include "session/residency/block_tick_kinds.h"
 #include "session/residency/bubble_column.h"
@@ -15,16 +16,6 @@ namespace loam::falling_blocks {
 namespace {
 
 constexpr std::array<std::string_view, 3> kKindNames = {"voxelmoor:sand", "voxelmoor:red_sand", "voxelmoor:gravel"};
-
-std::int32_t saturated_floor(double v) {
-  if (std::isnan(v)) return 0;
-  const double f = std::floor(v);
-  if (f <= static_cast<double>(std::numeric_limits<std::int32_t>::min()))
-    return std::numeric_limits<std::int32_t>::min();
-  if (f >= static_cast<double>(std::numeric_limits<std::int32_t>::max()))
-    return std::numeric_limits<std::int32_t>::max();
-  return static_cast<std::int32_t>(f);
-}
 
 // Whether every cell the block may sweep this tick can be simulated: a block waiting at an unloaded
 // border keeps its state, fall time included.
@@ -37,8 +28,8 @@ bool ready(const LoadedGame& game, const FallingBlock& block) {
   for (std::size_t i = 0; i < 3; ++i) {
     const double a = block.position[i] + low_offset[i] + std::min(motion[i], 0.0) - 1e-6;
     const double b = block.position[i] + high_offset[i] + std::max(motion[i], 0.0) + 1e-6;
-    lo[i] = saturated_floor(a);
-    hi[i] = saturated_floor(b);
+    lo[i] = saturating_floor(a);
+    hi[i] = saturating_floor(b);
   }
   lo[1] -= 1;
   std::int64_t count = 1;
@@ -117,8 +108,8 @@ bool step(LoadedGame& game, FallingBlock& block, CollisionMemo& memo) {
       game.services.blocks->retire_falling_block(game, block);
       return false;
     }
-    const IVec3 cell{saturated_floor(block.position[0]), saturated_floor(block.position[1]),
-                     saturated_floor(block.position[2])};
+    const IVec3 cell{saturating_floor(block.position[0]), saturating_floor(block.position[1]),
+                     saturating_floor(block.position[2])};
     if (!game.chunk_full_at(cell.x, cell.z)) return true;
     if (!replaceable(game, game.block_at(cell))) {
       drop_and_retire(game, block);
@@ -142,7 +133,7 @@ bool step(LoadedGame& game, FallingBlock& block, CollisionMemo& memo) {
     }
     return true;
   }
-  const std::int32_t y = saturated_floor(block.position[1]);
+  const std::int32_t y = saturating_floor(block.position[1]);
   const bool outside = y <= game.world.min_y || y >= game.world.top;
   if (block.fall_time > kMaxFallTicks || (block.fall_time > kMaxFallTicksOutside && outside)) {
     drop_and_retire(game, block);

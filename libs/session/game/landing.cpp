@@ -3,18 +3,13 @@
 #include <cmath>
 #include <string>
 
+#include "core/saturating.h"
 #include "session/game/breathing.h"
 #include "session/game/loaded_game.h"
 #include "session/game/published_view.h"
 
 namespace loam::landing {
 namespace {
-
-std::optional<std::int32_t> floor_i32(double v) {
-  const double f = std::floor(v);
-  if (!(f >= -2147483648.0 && f <= 2147483647.0)) return std::nullopt;
-  return static_cast<std::int32_t>(f);
-}
 
 std::array<double, 3> absolute_of(const LoadedGame& game) {
   const PlayerState& p = game.player;
@@ -84,9 +79,9 @@ void fall_damage(LoadedGame& game, BlockStateId on_id, bool honey_landing) {
   if (outcome->damage >= 1) {
     push_sound(game, outcome->damage < 5 ? "entity.player.small_fall" : "entity.player.big_fall", 1.0f, 1.0f);
     if (p.silent == 0) {
-      const std::optional<std::int32_t> x = floor_i32(p.position[0]);
-      const std::optional<std::int32_t> y = floor_i32(p.position[1] - 0.2);
-      const std::optional<std::int32_t> z = floor_i32(p.position[2]);
+      const std::optional<std::int32_t> x = checked_floor_i32(p.position[0]);
+      const std::optional<std::int32_t> y = checked_floor_i32(p.position[1] - 0.2);
+      const std::optional<std::int32_t> z = checked_floor_i32(p.position[2]);
       const BlockState* below = x && y && z ? full_state(game, IVec3{*x, *y, *z}) : nullptr;
       if (below != nullptr && below->name != "voxelmoor:honey_block") {
         if (std::optional<std::string> sound = game.services.blocks->fall_sound_for_block(below->name)) {
@@ -105,9 +100,9 @@ std::optional<IVec3> on_block_pos(const LoadedGame& game) {
   const PlayerState& p = game.player;
   const std::optional<IVec3>& support = game.player_phases.supporting_block;
   const std::optional<IVec3> hint = support ? game.relative_position(*support) : std::nullopt;
-  const std::optional<std::int32_t> y = floor_i32(p.position[1] - 0.2);
-  const std::optional<std::int32_t> x = hint ? std::optional(hint->x) : floor_i32(p.position[0]);
-  const std::optional<std::int32_t> z = hint ? std::optional(hint->z) : floor_i32(p.position[2]);
+  const std::optional<std::int32_t> y = checked_floor_i32(p.position[1] - 0.2);
+  const std::optional<std::int32_t> x = hint ? std::optional(hint->x) : checked_floor_i32(p.position[0]);
+  const std::optional<std::int32_t> z = hint ? std::optional(hint->z) : checked_floor_i32(p.position[2]);
   if (!x || !y || !z) return std::nullopt;
   const IVec3 at{*x, *y, *z};
   const BlockState* here = full_state(game, at);
@@ -192,7 +187,8 @@ void run(LoadedGame& game) {
 
   if (!spectator && on != nullptr &&
       (on->name == "voxelmoor:sculk_sensor" || on->name == "voxelmoor:calibrated_sculk_sensor")) {
-    game.services.blocks->emit_player_block_event(game, "voxelmoor:step", *on_at);
+    if (const std::optional<IVec3> sensor = game.absolute_position(*on_at))
+      game.services.blocks->step_on_sculk_sensor(game, *sensor);
   }
 
   if (game.survival.death.state == kDeathStateAlive && on != nullptr && !spectator && p.actions.sneaking == 0 &&

@@ -246,8 +246,9 @@ struct PlayerState {
   float flight_speed = 0.05f;
   float walking_speed = 0.1f;
   RestoredAttributeValues values;
-  // Walking then sprinting speed; none while stale.
+  // Walking then sprinting speed; none while stale. The key is what they were computed from.
   std::optional<std::array<float, 2>> movement_speed_cache;
+  MovementSpeedKey movement_speed_key;
   std::uint8_t attributes_changed_during_play = 0;
   std::uint64_t derived_cache_drops = 0;
   CapturedSlot<std::vector<std::uint8_t>> source;  // the restored compound as written bytes
@@ -893,6 +894,10 @@ struct LoadedGame {
   EffectJournal& effect_journal();
   // Deals damage through the entity rules; a failure becomes a status line. Whether it took effect.
   bool damage_player(float amount, std::string_view damage_type, DeathCause cause);
+  // The step or swim game event of the tick's movement, at most one.
+  void movement_game_events(const MovementEventInput& input);
+  // A step on the sculk sensor at `sensor` (world coordinates) offered straight to its listener.
+  void sculk_sensor_step_vibration(const IVec3& sensor);
 
   // Chest records by world position, from a chest's first opening or placement on; the saved chests
   // broken in play; the chunks holding a chest whose contents differ from the save.

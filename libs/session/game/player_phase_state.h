@@ -156,6 +156,15 @@ struct EquipmentValueKeys {
   std::optional<std::uint64_t> knockback_resistance;
 };
 
+// What the walking and sprinting speeds were computed from: the inventory revision and the speed
+// and slowness amplifiers (none while the effect is absent).
+struct MovementSpeedKey {
+  std::uint64_t revision = 0;
+  std::optional<std::uint8_t> speed;
+  std::optional<std::uint8_t> slowness;
+  friend bool operator==(const MovementSpeedKey&, const MovementSpeedKey&) = default;
+};
+
 // What a landing's fall damage came to: the damage as a whole number, whether it killed, and the
 // damage type that knocks the player back.
 struct FallDamageOutcome {
@@ -245,6 +254,8 @@ struct PlayerPhaseState {
   // Upkeep: the on-ground copy the client reads, and the attack indicator.
   std::uint8_t shown_on_ground = 0;
   PlayerAttackIndicator attack_indicator;
+  // Movement events: the walked distance towards the next step or swim event.
+  StepAccumulator step_events;
 };
 
 }  // namespace loam

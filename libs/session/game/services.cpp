@@ -38,24 +38,6 @@ namespace loam {
 
 namespace {
 
-constexpr std::uint8_t kSpectatorMode = 3;
-
-// In single play the one entity that raises game events is the player.
-EventSource player_event_source(const LoadedGame& game) {
-  return EventSource{static_cast<std::uint8_t>(game.player.game_mode == kSpectatorMode ? 1 : 0),
-                     static_cast<std::uint8_t>(game.player.actions.sneaking != 0 ? 1 : 0), 0};
-}
-
-EventSourceEntity player_event_entity(const LoadedGame& game) {
-  EventSourceEntity entity;
-  if (game.player.identity) {
-    VibrationEntityId id{};
-    for (std::size_t i = 0; i < id.size(); ++i) id[i] = static_cast<std::int32_t>((*game.player.identity)[i]);
-    entity.source = id;
-  }
-  return entity;
-}
-
 std::optional<DVec3> block_centre(const LoadedGame& game, const IVec3& relative) {
   const std::optional<IVec3> at = game.absolute_position(relative);
   if (!at) return std::nullopt;
@@ -70,7 +52,7 @@ void BlockRules::emit_game_event(LoadedGame& game, std::string_view event, const
     game.emit_game_event(event, position, EventSourceEntity{}, EventSource{}, std::nullopt);
     return;
   }
-  game.emit_game_event(event, position, player_event_entity(game), player_event_source(game), std::nullopt);
+  game.emit_game_event(event, position, game_events::player_entity(game), game_events::player_source(game), std::nullopt);
 }
 std::uint8_t BlockRules::interaction_kind(const LoadedGame& game, BlockStateId state) {
   const BlockState* block = game.world.world->state(state);
@@ -195,9 +177,13 @@ void BlockRules::wear_item_in_slot(LoadedGame&, ItemSlotKind, std::uint8_t, std:
 void BlockRules::emit_block_place_event(LoadedGame& game, const IVec3& position, BlockStateId) {
   game.emit_block_place_event(position);
 }
+void BlockRules::step_on_sculk_sensor(LoadedGame& game, const IVec3& sensor) {
+  game.sculk_sensor_step_vibration(sensor);
+}
+
 void BlockRules::emit_player_block_event(LoadedGame& game, std::string_view event, const IVec3& position) {
   if (const std::optional<DVec3> centre = block_centre(game, position))
-    game.emit_game_event(event, *centre, player_event_entity(game), player_event_source(game), std::nullopt);
+    game.emit_game_event(event, *centre, game_events::player_entity(game), game_events::player_source(game), std::nullopt);
 }
 
 void FluidRules::bubble_column_neighbour_update(LoadedGame& game, const IVec3& position, BlockStateId state) {
@@ -772,7 +758,9 @@ Result<FallDamageOutcome> EntityRules::apply_fall_damage(LoadedGame&, double, Bl
 }
 void EntityRules::check_player_death(LoadedGame&) {}
 void EntityRules::knockback_player(LoadedGame&, std::string_view, float) {}
-void EntityRules::movement_game_events(LoadedGame&, const MovementEventInput&) {}
+void EntityRules::movement_game_events(LoadedGame& game, const MovementEventInput& input) {
+  game.movement_game_events(input);
+}
 FoodStepAnswer EntityRules::food_step(LoadedGame& game) {
   return upkeep::food_exhaustion_step(game.survival.health_and_food, game.player_phases.natural_regeneration != 0,
                                       game.player_phases.difficulty);

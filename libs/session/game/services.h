@@ -252,6 +252,8 @@ class BlockRules {
   virtual void destroy_banner(LoadedGame& game, const IVec3& position);
   virtual void emit_block_place_event(LoadedGame& game, const IVec3& position, BlockStateId state);
   virtual void emit_player_block_event(LoadedGame& game, std::string_view event, const IVec3& position);
+  // The step of a player standing on the sculk sensor at `sensor` (world coordinates).
+  virtual void step_on_sculk_sensor(LoadedGame& game, const IVec3& sensor);
   virtual std::optional<SculkSensorState> parse_sculk_sensor_state(const BlockState& state);
   // None when the properties are inconsistent.
   virtual std::optional<BlockState> sculk_sensor_block_state(const SculkSensorState& sensor);

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "gamedata/damage_types.h"
+#include "session/game/equipment_values.h"
 #include "session/game/loaded_game.h"
 
 namespace loam::status_effects {
@@ -130,8 +131,19 @@ void run(LoadedGame& game) {
 
   const EffectSlot& jump = p.effects.slot(EffectSlotId::JumpBoost);
   const bool jump_ends = jump.effect && jump.effect->duration != kInfiniteEffectDuration && jump.effect->duration <= 1;
+  const auto amplifiers = [&p] {
+    const auto of = [&p](EffectSlotId id) -> std::optional<std::uint8_t> {
+      const EffectSlot& slot = p.effects.slot(id);
+      return slot.effect ? std::optional(slot.effect->amplifier) : std::nullopt;
+    };
+    return std::pair{of(EffectSlotId::Speed), of(EffectSlotId::Slowness)};
+  };
+  const auto before = amplifiers();
   p.effects.tick();
   if (jump_ends) sync_jump_boost(game);
+  const auto after = amplifiers();
+  if (before != after)
+    equipment_values::movement_effects(game, before.first != after.first, before.second != after.second);
 
   game.services.loot->apply_location_effects(game, true);
 }

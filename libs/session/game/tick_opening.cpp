@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "session/game/equipment_values.h"
 #include "session/game/loaded_game.h"
 
 namespace loam {
@@ -35,21 +36,8 @@ void advance_weather(LoadedGame& game) {
 }
 
 float movement_speed(LoadedGame& game) {
-  PlayerState& player = game.player;
-  if (!player.movement_speed_cache) {
-    const auto amplifier = [&](EffectSlotId id) -> std::optional<std::uint8_t> {
-      const EffectSlot& slot = player.effects.slot(id);
-      if (!slot.effect) return std::nullopt;
-      return slot.effect->amplifier;
-    };
-    const auto speed = amplifier(EffectSlotId::Speed), slowness = amplifier(EffectSlotId::Slowness);
-    Result<float> walking =
-        attribute_instance::movement_speed_with_effects(player.attributes.movement_speed, speed, slowness, false);
-    Result<float> sprinting =
-        attribute_instance::movement_speed_with_effects(player.attributes.movement_speed, speed, slowness, true);
-    if (walking && sprinting) player.movement_speed_cache = std::array{*walking, *sprinting};
-  }
-  if (!player.movement_speed_cache) return 0.1f;
+  equipment_values::refresh_movement_speed(game);
+  const PlayerState& player = game.player;
   return (*player.movement_speed_cache)[player.sprinting != 0 ? 1 : 0];
 }
 

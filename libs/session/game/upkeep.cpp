@@ -5,6 +5,7 @@
 #include <string>
 #include <variant>
 
+#include "session/blocks/chest_placement.h"
 #include "session/game/breathing.h"
 #include "session/game/loaded_game.h"
 #include "session/game/player_actions.h"
@@ -194,10 +195,7 @@ bool screen_stays_open(const LoadedGame& game) {
     const BlockState* second = block_at_world(game, pair->second_position);
     if (first == nullptr || second == nullptr || !is_chest(*first) || property(*first, "type") != "right") return false;
     if (partner_of(*first, pair->position) != pair->second_position) return false;
-    if (second->name != first->name || property(*second, "facing") != property(*first, "facing") ||
-        partner_of(*second, pair->second_position) != pair->position) {
-      return false;
-    }
+    if (!is_matching_left_half(*first, collision::chest_props(*first), *second)) return false;
     return in_reach(game, pair->position);
   }
   return true;

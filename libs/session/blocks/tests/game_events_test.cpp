@@ -265,5 +265,43 @@ TEST(GameEvents, TheDefaultRulesEmitForThePlayer) {
   EXPECT_EQ(candidate(game, kSensor)->pos, centre({2, 40, 0}));
 }
 
+TEST(GameEvents, AStepOnASensorGoesStraightToItsListener) {
+  // Standing on top of the sensor; no vibration tags are needed for this path.
+  const BlockState lever_on = block("voxelmoor:lever", {{"face", "floor"}, {"facing", "north"}, {"powered", "true"}});
+  struct Case {
+    const char* name;
+    BlockState sensor;
+    BlockState back;
+    std::uint8_t listener_kind;
+    std::uint8_t game_mode;
+    bool heard;
+  };
+  for (const Case& c : {Case{"plain", sensor_block(), block("voxelmoor:air"), 0, 0, true},
+                        Case{"spectator", sensor_block(), block("voxelmoor:air"), 0, 3, false},
+                        Case{"active", sensor_block("active"), block("voxelmoor:air"), 0, 0, false},
+                        Case{"listener of the other kind", sensor_block(), block("voxelmoor:air"), 1, 0, false},
+                        Case{"calibrated without input", calibrated_block(), block("voxelmoor:air"), 1, 0, true},
+                        Case{"calibrated at 15", calibrated_block(), lever_on, 1, 0, false}}) {
+    BlockGameFixture fx([&](WorldFixture& w) {
+      w.set(kSensor, c.sensor);
+      w.set({0, 40, 1}, c.back);
+    });
+    LoadedGame& game = fx.game();
+    add_sensor(game, kSensor, c.listener_kind);
+    game.player.game_mode = c.game_mode;
+    game.player.position = {0.5, 41.0, 0.5};
+    game.sculk_sensor_step_vibration(kSensor);
+    ASSERT_EQ(candidate(game, kSensor).has_value(), c.heard) << c.name;
+    EXPECT_EQ(game.residency.sculk.pending.contains(kSensor), c.heard) << c.name;
+    if (!c.heard) continue;
+    EXPECT_EQ(candidate(game, kSensor)->game_event, "voxelmoor:step");
+    EXPECT_EQ(candidate(game, kSensor)->pos, (std::array{0.5, 41.0, 0.5}));
+    EXPECT_EQ(candidate(game, kSensor)->distance, 0.5f);
+  }
+  BlockGameFixture empty;
+  empty.game().sculk_sensor_step_vibration(kSensor);  // no listener there: nothing to do
+  EXPECT_TRUE(empty.game().residency.sculk.pending.empty());
+}
+
 }  // namespace
 }  // namespace loam

@@ -238,6 +238,42 @@ TEST(EquipmentValues, MembersKeyedByRevisionWithTheirRangesAndPrefixes) {
   }
 }
 
+TEST(EquipmentValues, MovementSpeedFromEquipmentAndEffectsKeyedUntilEitherChanges) {
+  EquipmentGame e;
+  LoadedGame& game = e.g.game;
+  PlayerState& p = game.player;
+  e.inv().armor[0] = stack_of("voxelmoor:stick", 1,
+                              "{'voxelmoor:attribute_modifiers':[{type:'movement_speed',id:'x:boots',amount:0.5d,"
+                              "operation:'add_multiplied_base',slot:'any'}]}");
+  equipment_values::refresh_movement_speed(game);
+  const float walking = static_cast<float>(static_cast<double>(0.1f) * 1.5);
+  ASSERT_TRUE(p.movement_speed_cache);
+  EXPECT_EQ((*p.movement_speed_cache)[0], walking);
+  EXPECT_EQ((*p.movement_speed_cache)[1],
+            static_cast<float>(static_cast<double>(0.1f) * 1.5 * (1.0 + static_cast<double>(0.3f))));
+
+  // Speed II through the effect's own modifier; its end takes the modifier off again.
+  p.effects.slot(EffectSlotId::Speed).effect = StatusEffect{20, 1, {}, {}};
+  equipment_values::movement_effects(game, true, false);
+  ASSERT_EQ(p.attributes.movement_speed.modifiers.size(), 1u);
+  EXPECT_EQ(p.attributes.movement_speed.modifiers.begin()->second.amount, static_cast<double>(0.2f) * 2.0);
+  equipment_values::refresh_movement_speed(game);
+  EXPECT_GT((*p.movement_speed_cache)[0], walking);
+  p.effects.slot(EffectSlotId::Speed).effect.reset();
+  equipment_values::movement_effects(game, true, false);
+  EXPECT_TRUE(p.attributes.movement_speed.modifiers.empty());
+  equipment_values::refresh_movement_speed(game);
+  EXPECT_EQ((*p.movement_speed_cache)[0], walking);
+
+  // A broken component falls back to the plain speeds and warns once per key.
+  e.inv().armor[0] = stack_of("voxelmoor:stick", 1, "{'voxelmoor:attribute_modifiers':[{id:'x:a'}]}");
+  equipment_values::refresh_movement_speed(game);
+  equipment_values::refresh_movement_speed(game);
+  EXPECT_EQ(p.movement_speed_cache, (std::array{0.1f, 0.13000001f}));
+  ASSERT_EQ(game.status_messages.size(), 1u);
+  EXPECT_EQ(game.status_messages[0], "player movement speed equipment: item attribute type is missing");
+}
+
 // Compasses bound to positions of the overworld; the world's chunk 0,0 is full, others are absent.
 struct CompassGame {
   ActionGame g = ActionGame::make([](testing::WorldFixture& f) { f.set({2, 70, 3}, "voxelmoor:lodestone"); });

@@ -62,8 +62,8 @@ class LandingBlocks : public BlockRules {
   void emit_hit_ground(LoadedGame&, const DVec3&, const BlockState& block, bool, bool) override {
     events.push_back("hit_ground " + block.name);
   }
-  void emit_player_block_event(LoadedGame&, std::string_view event, const IVec3& position) override {
-    events.push_back(std::string(event) + " " + std::to_string(position.y));
+  void step_on_sculk_sensor(LoadedGame&, const IVec3& position) override {
+    events.push_back("sculk step " + std::to_string(position.y));
   }
   // Chest screens here are opened without chest records to write back.
   void finish_closed_container(LoadedGame&) override {}
@@ -214,8 +214,8 @@ TEST(Landing, EventsRedstoneOreAndHotFloor) {
   const Case cases[] = {
       {"hit ground", "voxelmoor:stone", 0, false, 1.0, {"hit_ground voxelmoor:stone"}, 1, false},
       {"no fall, no hit", "voxelmoor:stone", 0, false, 0.0, {}, 1, false},
-      {"sculk step", "voxelmoor:calibrated_sculk_sensor", 0, false, 0.0, {"voxelmoor:step 63"}, 1, false},
-      {"sneaking on sculk", "voxelmoor:sculk_sensor", 0, true, 0.0, {"voxelmoor:step 63"}, 0, false},
+      {"sculk step", "voxelmoor:calibrated_sculk_sensor", 0, false, 0.0, {"sculk step 63"}, 1, false},
+      {"sneaking on sculk", "voxelmoor:sculk_sensor", 0, true, 0.0, {"sculk step 63"}, 0, false},
       {"spectator on sculk", "voxelmoor:sculk_sensor", 3, false, 0.0, {}, 0, false},
       {"magma", "voxelmoor:magma_block", 0, false, 0.0, {}, 1, true},
       {"sneaking on magma", "voxelmoor:magma_block", 0, true, 0.0, {}, 0, false},
