@@ -428,5 +428,68 @@ TEST(PlayInputActions, ResumeSavesClosesTheMenuAndRecapturesTheCursor) {
   EXPECT_TRUE(rig.host.called("end loop"));
 }
 
+// End to end over the recording host: what the player types reaches the game, and the game's answer
+// comes back into the overlay the renderer is handed.
+TEST(PlayRoutingEndToEnd, AGameModeCommandAndItsAnswer) {
+  PlayRig rig;
+  rig.send(platform::event::RedrawRequested{});
+  rig.send(press(KeyCode::KeyT, "t"));
+  for (const char c : std::string("/gamemode creative")) rig.send(testing::typed(std::string(1, c)));
+  rig.send(press(KeyCode::Enter));
+  const std::vector<PlayerInput> modes = rig.host.of_kind(InputKind::SetGameMode);
+  ASSERT_EQ(modes.size(), 1u);
+  EXPECT_EQ(modes[0].get<input::GameMode>()->mode, 1);
+
+  ChatEntry answer;
+  answer.kind = ChatKind::GameModeSet;
+  answer.byte = 1;
+  answer.stamp = 40;
+  rig.host.view.tick = 41;
+  rig.host.view.chat = Shared<std::vector<ChatEntry>>::make(std::vector<ChatEntry>{answer});
+  const std::size_t overlays = rig.host.target.overlays.size();
+  rig.send(platform::event::RedrawRequested{});
+  ASSERT_GT(rig.host.target.overlays.size(), overlays);
+  ASSERT_EQ(rig.gui.chat_view->size(), 1u);
+  EXPECT_EQ(chat_hud::message_of(rig.gui.assets.get(), rig.gui.chat_view->back()).text,
+            "Set own game mode to Creative Mode");
+  // The line is drawn: the overlay changed where the chat sits.
+  const Canvas& before = rig.host.target.overlays[overlays - 1].canvas;
+  const Canvas& after = rig.host.target.overlays.back().canvas;
+  bool changed = false;
+  for (std::int32_t y = 180; y < 200 && !changed; ++y) {
+    for (std::int32_t x = 0; x < 200 && !changed; ++x) changed = before.pixel(x, y) != after.pixel(x, y);
+  }
+  EXPECT_TRUE(changed);
+}
+
+TEST(PlayRoutingEndToEnd, AScreenshotLinkOpensTheViewer) {
+  PlayRig rig;
+  std::vector<std::filesystem::path> opened;
+  rig.gui.open_screenshot = [&](const std::filesystem::path& path) -> Result<void> {
+    opened.push_back(path);
+    return {};
+  };
+  rig.send(press(KeyCode::F2));
+  ASSERT_EQ(rig.host.target.screenshot_queue.size(), 1u);
+  const std::filesystem::path shot = rig.host.target.screenshot_queue[0] / "screenshots" / "2026-12-19_20.30.00.png";
+  rig.host.target.outcomes.push_back({shot, {0, 10'000'000}});
+  rig.send(platform::event::RedrawRequested{});
+  ASSERT_EQ(rig.gui.chat_view->size(), 1u);
+  const ChatMessage message = chat_hud::message_of(rig.gui.assets.get(), rig.gui.chat_view->back());
+  EXPECT_EQ(message.text, "Saved screenshot as 2026-12-19_20.30.00.png");
+  ASSERT_EQ(message.marked.size(), 1u);  // the underlined file name
+  EXPECT_EQ(message.text.substr(message.marked[0].first), "2026-12-19_20.30.00.png");
+
+  rig.send(press(KeyCode::KeyT, "t"));
+  ASSERT_TRUE(rig.gui.chat_line.open);
+  for (std::int32_t x = 4; x < 400 && opened.empty(); x += 2) {
+    rig.point(x, 194);
+    rig.send(testing::mouse(MouseButton::Left, true));
+    rig.send(testing::mouse(MouseButton::Left, false));
+  }
+  EXPECT_EQ(opened, std::vector<std::filesystem::path>{shot});
+  EXPECT_TRUE(rig.gui.chat_line.open);
+}
+
 }  // namespace
 }  // namespace loam
