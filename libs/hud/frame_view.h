@@ -7,9 +7,11 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,9 +28,16 @@
 #include "render/items/container_lock_notice.h"
 #include "render/items/item_models.h"
 #include "session/game/chat_entry.h"
+#include "session/game/frame_driver.h"
 #include "session/game/published_view.h"
 #include "session/items/inventory.h"
 #include "session/residency/player_data.h"
+// In-game input routing, screenshots and frame extras.
+#include "gui/player_skin.h"
+#include "resources/png.h"
+#include "session/entities/item_store.h"
+#include "session/items/hand_animation.h"
+#include "world/loaded.h"
 
 namespace loam {
 
@@ -57,6 +66,16 @@ struct FrameView {
   float experience_progress = 0.0f;
   std::optional<float> attack_cooldown;
   std::optional<DeathRecord> death;
+  // In-game input routing, screenshots and frame extras.
+  std::uint64_t tick = 0;  // the snapshot's tick number, which chat stamps count in
+  float partial_tick = 0.0f;
+  // The saved world the snapshot shows; null in the demo world. The play window keeps it alive.
+  const LoadedWorld* world = nullptr;
+  HandAnimation hands;
+  std::uint8_t using_hand = 2;  // 0 main, 1 off, 2 none
+  std::int32_t use_value = 0;
+  Shared<std::vector<DroppedItemView>> item_entities = Shared<std::vector<DroppedItemView>>::make();
+  Shared<std::vector<FallingBlockView>> falling_blocks = Shared<std::vector<FallingBlockView>>::make();
 };
 
 // The inventory as the GUI reads it.
@@ -121,6 +140,62 @@ class ItemPresenter {
                                       const WornEquipmentLayers& worn) = 0;
   virtual void draw_locked_notice(Canvas& canvas, const GuiAssets& assets, const LockNotice* notice,
                                   std::uint64_t tick) = 0;
+  // In-game input routing, screenshots and frame extras.
+  // The world-view model of a dropped item, its compass needle turning on its own.
+  virtual std::optional<Shared<ItemModel>> item_entity_model(const DroppedItemView& item) = 0;
+  // The plain model of a stack, without compass evaluation.
+  virtual std::optional<Shared<ItemModel>> resolve(const ItemStack& stack) = 0;
+};
+
+// In-game input routing, screenshots and frame extras.
+// A screenshot's outcome as the chat shows it; the renderer's own refusals take no time.
+struct ScreenshotOutcome {
+  Result<std::filesystem::path> outcome;
+  FrameDuration elapsed;
+};
+
+// One camera-facing particle quad the world renderer draws.
+struct ParticleBillboard {
+  Shared<RgbaImage> texture;
+  std::array<double, 3> previous{};
+  std::array<double, 3> current{};
+  std::array<float, 4> uv{};  // left u, top v, right u, bottom v
+  float size = 0.0f;
+  std::array<float, 3> tint{1.0f, 1.0f, 1.0f};
+  std::uint32_t light = 0;  // block + 16 x sky, or kNoLightData
+  std::uint8_t flag = 0;
+};
+
+inline constexpr std::uint32_t kNoLightData = 0xFFFFFFFF;
+
+// What the first-person pass draws this frame.
+struct FirstPersonRecord {
+  std::optional<Shared<PlayerSkin>> skin;
+  std::optional<Shared<ItemModel>> main_hand;
+  std::optional<Shared<ItemModel>> off_hand;
+  std::uint8_t use_state = 2;  // 0 not a consumable, 1 a consumable, 2 no hand in use
+  std::int32_t consume_time = 0;
+  std::int32_t use_value = 0;
+  float partial_tick = 0.0f;
+  std::uint8_t using_hand = 2;
+  float main_equip = 0.0f;
+  float off_equip = 0.0f;
+  float swing_progress = 0.0f;
+  bool main_hand_left = false;
+  bool main_hand_has_stack = false;
+  bool hands_shown = false;
+  std::uint8_t swinging_hand = kNoSwing;
+  std::uint8_t swing_companion = 255;
+};
+
+// The models of the world view's dropped items and falling blocks, paired by index.
+struct ItemPassInput {
+  std::span<const DroppedItemView> items;
+  std::span<const std::optional<Shared<ItemModel>>> item_models;
+  std::span<const FallingBlockView> blocks;
+  std::span<const std::optional<Shared<ItemModel>>> block_models;
+  IVec3 camera_block;
+  float partial_tick = 0.0f;
 };
 
 // The world renderer as the GUI frame drives it.
@@ -136,6 +211,108 @@ class GuiRenderTarget {
   virtual Result<void> upload_attack_indicators(const std::optional<std::pair<Canvas, Canvas>>& images,
                                                 std::uint32_t canvas_width, std::uint32_t canvas_height) = 0;
   virtual Result<void> upload_overlay(const Canvas& canvas, bool screen_open) = 0;
+  // In-game input routing, screenshots and frame extras.
+  // A screenshot of the next frame, stored under the game folder; a full queue answers through the outcomes.
+  virtual void queue_frame_screenshot(const std::filesystem::path& game_folder) = 0;
+  // The writer's results and the renderer's own messages not shown yet, oldest first.
+  virtual std::vector<ScreenshotOutcome> take_screenshot_outcomes() = 0;
+  // Replaces the particles drawn until the next call; positions are taken relative to `origin`.
+  virtual void set_particle_billboards(std::vector<ParticleBillboard> billboards, IVec3 origin, float partial_tick) = 0;
+  // The ground item and dropped item passes the renderer has, then its items-ready mark.
+  virtual Result<void> prepare_item_passes(const ItemPassInput& input) = 0;
+  virtual void prepare_first_person(const FirstPersonRecord& record) = 0;
+  virtual void update_glint_uniform(double speed, float strength) = 0;
+};
+
+// Kinds of particle sprite sets.
+enum class ParticleSet : std::uint8_t { LargeSmoke, Bubble, BubbleColumn, CurrentDown, Splash, Soul };
+
+// One non-blocking look at a loader's channel; a delivered set stays with the source.
+struct LoaderPoll {
+  enum class Kind : std::uint8_t { Empty, Delivered, Failed, Closed };
+  Kind kind = Kind::Empty;
+  std::string error;  // Failed
+};
+
+struct ParticleSprites {
+  Shared<RgbaImage> texture;
+  std::vector<std::array<float, 4>> frames;  // u0, v0, u1, v1
+};
+
+struct PlantSprite {
+  Shared<RgbaImage> texture;
+  std::uint8_t flag = 0;
+};
+
+inline constexpr std::uint8_t kItemParticle = 0;
+
+struct PlantParticleView {
+  std::uint8_t kind = kItemParticle;
+  std::uint8_t plant_key = 0;
+  IVec3 block;
+  std::array<double, 3> previous{};
+  std::array<double, 3> current{};
+  std::array<float, 2> uv_offset{};
+  float size = 0.0f;
+  std::optional<Shared<ItemStack>> stack;  // item particles
+};
+
+struct SmokeParticleView {
+  std::array<double, 3> previous{};
+  std::array<double, 3> current{};
+  float size = 0.0f;
+  float grey = 0.0f;
+  std::int32_t age = 0;
+  std::int32_t lifetime = 0;
+};
+
+// Bubbles, bubble columns and splashes.
+struct FramedParticleView {
+  std::array<double, 3> previous{};
+  std::array<double, 3> current{};
+  std::uint64_t frame = 0;
+  float size = 0.0f;
+  bool current_down = false;  // bubble columns
+};
+
+struct SoulParticleView {
+  std::array<double, 3> previous{};
+  std::array<double, 3> current{};
+  float size = 0.0f;
+  std::int32_t age = 0;
+  std::int32_t lifetime = 0;
+};
+
+struct SoulSpawn {
+  std::uint64_t due_tick = 0;
+  std::array<double, 3> position{};
+  std::array<double, 3> velocity{};
+};
+
+// The particle systems of play and their sprite loaders, as the GUI frame reads them; the play
+// window binds it over the renderer's particle states.
+class ParticleSource {
+ public:
+  virtual ~ParticleSource() = default;
+  virtual bool has_sprites(ParticleSet set) const = 0;
+  virtual LoaderPoll poll_sprites(ParticleSet set) = 0;
+  virtual bool plant_sprites_loaded() const = 0;
+  virtual LoaderPoll poll_plant_sprites() = 0;
+  virtual std::optional<PlantSprite> plant_sprite(std::uint8_t key) const = 0;
+  // Brings a present set's animated frames up to `game_time`.
+  virtual void advance_frames(ParticleSet set, std::uint64_t game_time) = 0;
+  // None while the set is absent.
+  virtual std::optional<ParticleSprites> sprites(ParticleSet set) const = 0;
+  virtual std::vector<PlantParticleView> plant_particles() const = 0;
+  virtual std::vector<SmokeParticleView> large_smoke_particles() const = 0;
+  virtual std::vector<FramedParticleView> bubble_particles() const = 0;
+  virtual std::vector<FramedParticleView> bubble_column_particles() const = 0;
+  virtual std::vector<FramedParticleView> splash_particles() const = 0;
+  virtual std::vector<SoulParticleView> soul_particles() const = 0;
+  // The shaded grass tint at a block of the saved world; none without a biome source.
+  virtual std::optional<std::array<float, 3>> grass_tint(IVec3 block, std::uint8_t biome_blend) = 0;
+  virtual void insert_soul_spawns(std::vector<SoulSpawn> spawns) = 0;
+  virtual void update_souls(std::uint64_t game_time, const FrameView& frame) = 0;
 };
 
 }  // namespace loam

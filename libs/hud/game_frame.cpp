@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "gui/gui_scale.h"
+#include "hud/frame_extras.h"
 #include "hud/game_gui.h"
 #include "hud/game_ui.h"
 
@@ -216,7 +217,7 @@ Result<void> build_game_gui(GameGui& gui, GuiRenderTarget& renderer, std::uint32
     }
   }
   if (gui.items && gui.items->poll_loaded()) gui.mark_overlay_stale();
-  return {};
+  return frame_extras::prepare(gui, renderer, frame);
 }
 
 }  // namespace loam

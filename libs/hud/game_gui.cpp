@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "gui/gui_scale.h"
+#include "gui/screenshot_viewer.h"
 #include "hud/game_menu.h"
 
 namespace loam {
@@ -57,6 +58,8 @@ GameGui GameGui::make(Shared<GuiAssets> assets, const SoundSettings& volumes, st
   gui.layers.control_at_cursor = [](const GameGui& asked) { return asked.control_at_cursor(); };
   gui.start_reload_worker = asset_loader::start_reload;
   gui.message_box = platform::show_message_box;
+  // In-game input routing, screenshots and frame extras.
+  gui.open_screenshot = [](const std::filesystem::path& path) { return screenshot_viewer::open(path); };
   return gui;
 }
 

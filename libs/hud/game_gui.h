@@ -5,6 +5,7 @@
 // to the audio thread. Only the main thread touches it.
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -47,6 +48,7 @@
 namespace loam {
 
 struct GameGui;
+class ChatClipboard;
 
 // What other parts of the in-game interface add to the frame; each is empty until its part is built.
 struct GuiLayers {
@@ -206,6 +208,24 @@ struct GameGui {
 
   // Worn equipment.
   std::optional<EquipmentCache> equipment;
+
+  // In-game input routing, screenshots and frame extras.
+  // Starts the system viewer on a saved screenshot; the viewer task unless a test replaces it.
+  std::function<Result<void>(const std::filesystem::path&)> open_screenshot;
+  std::unique_ptr<ParticleSource> particles;
+  bool soul_sprites_failed = false;
+
+  // Hands the asset set's game folder to the renderer's screenshot queue; nothing without a renderer.
+  void request_screenshot(GuiRenderTarget* renderer);
+  // `tick` is the latest snapshot's; `elapsed` how long the screenshot took.
+  void post_screenshot_message(const Result<std::filesystem::path>& outcome, std::uint64_t tick, FrameDuration elapsed);
+  // A slot under the cursor, else kind 7 on the screen's panels or 6 outside them.
+  ContainerHit element_at_cursor() const;
+  // A left press while the chat line is open; a screenshot link to open, if one was hit.
+  std::optional<std::filesystem::path> chat_click(bool shift,
+                                                  TextField::Clock::time_point now = TextField::Clock::now());
+  // The press, then the link opened and the clicked text copied; failures go to standard error.
+  void finish_chat_click(bool shift, ChatClipboard& clipboard);
 
  private:
   void recompute_gui_cursor();

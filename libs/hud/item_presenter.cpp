@@ -2,6 +2,7 @@
 
 #include "render/items/attribute_tooltip.h"
 #include "render/items/container_lock_notice.h"
+#include "render/items/held_items.h"
 #include "render/items/player_preview.h"
 
 namespace loam {
@@ -48,6 +49,21 @@ void ItemModelPresenter::draw_locked_notice(Canvas& canvas, const GuiAssets& ass
                                             std::uint64_t tick) {
   if (notice == nullptr) return;
   container_lock_notice(canvas, assets, std::optional<LockNotice>(*notice), tick);
+}
+
+// In-game input routing, screenshots and frame extras.
+std::optional<Shared<ItemModel>> ItemModelPresenter::item_entity_model(const DroppedItemView& item) {
+  CompassItemEntity entity;
+  entity.stack = item.stack;
+  entity.position = item.position;
+  entity.number = item.entity_id;
+  entity.age = item.age;
+  entity.spin_offset = item.bob_offset;
+  return held_items::compass_model_for_item_entity(models_, entity);
+}
+
+std::optional<Shared<ItemModel>> ItemModelPresenter::resolve(const ItemStack& stack) {
+  return models_.resolve(held_items::stack_model_key(stack));
 }
 
 }  // namespace loam

@@ -28,6 +28,9 @@ class ItemModelPresenter final : public ItemPresenter {
                               const WornEquipmentLayers& worn) override;
   void draw_locked_notice(Canvas& canvas, const GuiAssets& assets, const LockNotice* notice,
                           std::uint64_t tick) override;
+  // In-game input routing, screenshots and frame extras.
+  std::optional<Shared<ItemModel>> item_entity_model(const DroppedItemView& item) override;
+  std::optional<Shared<ItemModel>> resolve(const ItemStack& stack) override;
 
  private:
   ItemModels models_;

@@ -26,6 +26,27 @@ Result<void> RecordingRenderTarget::upload_overlay(const Canvas& canvas, bool sc
   return {};
 }
 
+void RecordingRenderTarget::queue_frame_screenshot(const std::filesystem::path& game_folder) {
+  if (screenshot_queue.size() >= 4) {
+    outcomes.push_back({std::unexpected(Error::msg("screenshot queue is full")), {}});
+    return;
+  }
+  screenshot_queue.push_back(game_folder);
+}
+
+void RecordingRenderTarget::set_particle_billboards(std::vector<ParticleBillboard> list, IVec3 origin, float) {
+  billboards = std::move(list);
+  billboard_origin = origin;
+}
+
+Result<void> RecordingRenderTarget::prepare_item_passes(const ItemPassInput& input) {
+  ++item_pass_calls;
+  if (fail_item_passes) return std::unexpected(Error::msg(*std::exchange(fail_item_passes, std::nullopt)));
+  item_models.assign(input.item_models.begin(), input.item_models.end());
+  block_models.assign(input.block_models.begin(), input.block_models.end());
+  return {};
+}
+
 std::uint32_t FakeItemPresenter::icon_colour(const std::string& id) {
   std::uint32_t hash = 2166136261u;
   for (const char c : id) hash = (hash ^ static_cast<std::uint8_t>(c)) * 16777619u;

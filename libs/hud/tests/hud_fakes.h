@@ -43,6 +43,26 @@ class RecordingRenderTarget final : public GuiRenderTarget {
   Result<void> upload_attack_indicators(const std::optional<std::pair<Canvas, Canvas>>& images,
                                         std::uint32_t canvas_width, std::uint32_t canvas_height) override;
   Result<void> upload_overlay(const Canvas& canvas, bool screen_open) override;
+
+  // In-game input routing, screenshots and frame extras.
+  // Screenshot requests wait here until the test answers them; past four the queue refuses.
+  std::vector<std::filesystem::path> screenshot_queue;
+  std::vector<ScreenshotOutcome> outcomes;
+  std::vector<ParticleBillboard> billboards;
+  IVec3 billboard_origin;
+  std::uint32_t item_pass_calls = 0;
+  std::vector<std::optional<Shared<ItemModel>>> item_models;
+  std::vector<std::optional<Shared<ItemModel>>> block_models;
+  std::optional<std::string> fail_item_passes;
+  std::optional<FirstPersonRecord> first_person;
+  std::optional<std::pair<double, float>> glint;
+
+  void queue_frame_screenshot(const std::filesystem::path& game_folder) override;
+  std::vector<ScreenshotOutcome> take_screenshot_outcomes() override { return std::exchange(outcomes, {}); }
+  void set_particle_billboards(std::vector<ParticleBillboard> list, IVec3 origin, float partial_tick) override;
+  Result<void> prepare_item_passes(const ItemPassInput& input) override;
+  void prepare_first_person(const FirstPersonRecord& record) override { first_person = record; }
+  void update_glint_uniform(double speed, float strength) override { glint = std::pair(speed, strength); }
 };
 
 // Every item id gets one opaque colour from its text; tooltips are the id as one line.
@@ -79,6 +99,16 @@ class FakeItemPresenter final : public ItemPresenter {
   std::vector<std::string> ids_without_model;
   // The worn layers handed to the last preview.
   WornEquipmentLayers last_worn;
+
+  // In-game input routing, screenshots and frame extras.
+  std::vector<std::string> resolved_ids;
+  std::optional<Shared<ItemModel>> item_entity_model(const DroppedItemView& item) override {
+    return stack_model(item.stack, 0);
+  }
+  std::optional<Shared<ItemModel>> resolve(const ItemStack& stack) override {
+    resolved_ids.push_back(stack.id);
+    return stack_model(stack, 0);
+  }
 };
 
 // The inventory's own answers, with the drag preview replaced.
