@@ -16,6 +16,7 @@ struct GameViewBuilder {
   PublishedView published;
   PlaySessionConstants constants;
   std::vector<OrbSprite> orbs;
+  Shared<HeightmapMap> heightmaps;
 
   GameViewBuilder& demo_world(const BlockWorld& world) {
     published.world = DemoWorldView{world.sections(), world.revision()};
@@ -56,7 +57,7 @@ struct GameViewBuilder {
 
   GameView build() const {
     return GameView{Shared<PublishedView>::make(published), Shared<PlaySessionConstants>::make(constants),
-                    Shared<std::vector<OrbSprite>>::make(orbs)};
+                    Shared<std::vector<OrbSprite>>::make(orbs), heightmaps};
   }
 };
 

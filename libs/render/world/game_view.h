@@ -30,6 +30,9 @@ struct GameView {
   Shared<PlaySessionConstants> constants;
   // The orbs as the renderer draws them, with their previous positions, ages and size classes.
   Shared<std::vector<OrbSprite>> orbs = Shared<std::vector<OrbSprite>>::make();
+  // world viewer frame
+  // The game's per-chunk heightmaps, which the weather columns read; none in the demo window.
+  Shared<HeightmapMap> heightmaps;
 
   const PublishedView& view() const { return *published; }
   // The demo world, or none when the view holds a saved world.

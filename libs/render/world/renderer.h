@@ -32,6 +32,8 @@
 
 namespace loam {
 
+struct WorldViewerState;
+
 // The enchanted-item glint texture with the two flags of its metadata.
 struct GlintTexture {
   RgbaImage image;
@@ -239,6 +241,10 @@ struct Renderer {
   std::deque<Error> screenshot_errors;                          // failures not shown yet, oldest first
   std::optional<OrbRenderer> orbs;                              // none without an orb image
   std::optional<DroppedItemRenderer> dropped_items;             // none without item textures
+
+  // world viewer frame
+  // One redraw of the world viewer; a failure goes to its error slot and asks `loop` to exit.
+  static void update_frame(WorldViewerState& viewer, platform::ActiveEventLoop& loop);
 };
 
 inline constexpr std::size_t kFrameScreenshotLimit = 4;

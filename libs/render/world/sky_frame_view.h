@@ -18,6 +18,7 @@
 #include "gamedata/sky_light.h"
 #include "persistence/world_clocks.h"
 #include "resources/resource_id.h"
+#include "session/game/frame_driver.h"
 #include "session/game/published_view.h"
 #include "session/game/weather_levels.h"
 #include "session/residency/chunk_slots.h"
@@ -93,6 +94,9 @@ class GamePort {
   virtual void set_secondary_stream_area(std::optional<ChunkWindow>) {}
   // The published world; null when the session plays no saved-world `LoadedWorld`.
   virtual const LoadedWorld* published_world() const { return nullptr; }
+  // world viewer frame
+  // Appends one record to the game's input ring.
+  virtual void push_input(PlayerInput) {}
 };
 
 enum class HorizonKind : std::uint8_t { Normal = 0, Flat = 1, None = 2 };

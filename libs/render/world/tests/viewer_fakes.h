@@ -1,0 +1,84 @@
+#pragma once
+
+// Fakes of the world viewer's ports, recording what the frame asked of them.
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "render/world/renderer.h"
+#include "render/world/viewer_ports.h"
+#include "render/world/world_viewer.h"
+
+namespace loam::render_testing {
+
+class FakeViewerGame final : public GamePort {
+ public:
+  float partial = 0.0f;
+  ClockStates clocks;
+  std::vector<PlayerInput> inputs;
+
+  float partial_tick() const override { return partial; }
+  std::optional<ClockState> world_clock_state(const ResourceId&) const override { return std::nullopt; }
+  SubmersionKind camera_submersion(const std::array<double, 3>&,
+                                   const std::array<std::array<double, 3>, 5>&) const override {
+    return SubmersionKind::None;
+  }
+  const ClockStates& world_clocks() const override { return clocks; }
+  void push_input(PlayerInput input) override { inputs.push_back(std::move(input)); }
+};
+
+class FakeGui final : public GameGuiPort {
+ public:
+  std::vector<std::string> calls;
+  std::vector<std::string> messages;  // posted screenshot outcomes
+  bool keeps_cursor_free = false;
+  bool prepares_items = false;
+  std::optional<std::string> fail_with;
+  std::optional<std::vector<RgbaImage>> breaking;
+  std::optional<RgbaImage> orb;
+  std::optional<std::vector<RgbaImage>> uploads;
+
+  Result<void> build_game_gui(Renderer& renderer, std::uint32_t width, std::uint32_t height, const GameView&, IVec3,
+                              float, const Shared<BiomeColorMap>&) override {
+    calls.push_back("build_game_gui " + std::to_string(width) + "x" + std::to_string(height));
+    if (fail_with) return fail(*fail_with);
+    if (prepares_items) renderer.gui_prepared_items = true;
+    return {};
+  }
+  void post_screenshot_message(const Result<std::filesystem::path>& outcome, std::uint64_t tick,
+                               std::chrono::nanoseconds) override {
+    messages.push_back((outcome ? outcome->string() : outcome.error().to_string()) + " @" + std::to_string(tick));
+  }
+  void sync_death_screen(const GameView&) override { calls.push_back("sync_death_screen"); }
+  void close_screen_and_clear_pointer() override { calls.push_back("close_screen"); }
+  bool screen_keeps_cursor_free() const override { return keeps_cursor_free; }
+  std::optional<std::vector<RgbaImage>> breaking_images() const override { return breaking; }
+  std::optional<RgbaImage> orb_image() const override { return orb; }
+  std::optional<GlintTexture> glint() const override { return std::nullopt; }
+  std::vector<RgbaImage> images_for_upload() const override { return uploads.value_or(std::vector<RgbaImage>{}); }
+};
+
+class FakeInput final : public ViewerInputPort {
+ public:
+  std::vector<std::string> calls;
+  MovementKeys keys;
+
+  void sync_window_state() override { calls.push_back("sync"); }
+  void set_cursor_captured(bool captured) override { calls.push_back(captured ? "capture" : "release"); }
+  void clear_held_keys() override {
+    keys = {};
+    calls.push_back("clear_held");
+  }
+  void clear_held_and_toggled_keys() override {
+    keys = {};
+    calls.push_back("clear_held_and_toggled");
+  }
+  void rearm_toggles() override { calls.push_back("rearm"); }
+  void push_movement_inputs() override { calls.push_back("push_movement"); }
+  MovementKeys movement_keys() const override { return keys; }
+};
+
+}  // namespace loam::render_testing

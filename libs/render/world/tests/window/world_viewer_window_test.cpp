@@ -1,0 +1,95 @@
+#include <dlfcn.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <mutex>
+
+#include "gpu/vk_backend.h"
+#include "platform/window.h"
+#include "render/world/world_viewer.h"
+#include "testing/xvfb_server.h"
+
+namespace loam {
+namespace {
+
+using ::testing::IsEmpty;
+
+// Vulkan with its validation layer on; every message of the layer and of the GPU layer's own checks
+// is collected, and a test ends with none.
+class ValidatedVulkan {
+ public:
+  ValidatedVulkan() {
+    factory.set(gpu::Backend::Vulkan, [this](const gpu::InstanceDescriptor& descriptor) {
+      gpu::InstanceDescriptor captured = descriptor;
+      captured.on_validation_error = [this](const gpu::ValidationError& e) { note(e.to_string()); };
+      gpu::VulkanOptions options{.validation = true};
+      options.on_message = [this](std::string message) { note("Vulkan validation: " + message); };
+      return gpu::create_vulkan_instance(captured, options);
+    });
+  }
+  std::vector<std::string> take_messages() {
+    std::lock_guard lock(mutex_);
+    return std::exchange(messages_, {});
+  }
+  gpu::InstanceFactory factory = gpu::InstanceFactory::defaults();
+
+ private:
+  void note(std::string message) {
+    std::lock_guard lock(mutex_);
+    messages_.push_back(std::move(message));
+  }
+  std::mutex mutex_;
+  std::vector<std::string> messages_;
+};
+
+// The world viewer on a display of the test's own: its resume opens a Vulkan window, and redraws
+// draw into its swapchain until thirty frames are done.
+TEST(WorldViewerWindow, OpensAVulkanWindowAndDrawsThirtyFrames) {
+  ValidatedVulkan vulkan;
+  for (const char* library : {"libvulkan.so.1", "libvulkan_lvp.so", "libVkLayer_MESA_device_select.so", "libX11.so.6",
+                              "libX11-xcb.so.1", "libxcb.so.1", "libGLX_mesa.so.0",
+                              "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", "libVkLayer_khronos_validation.so"})
+    dlopen(library, RTLD_NOW | RTLD_NODELETE);
+  Result<testing::XvfbServer> server = testing::XvfbServer::start();
+  ASSERT_TRUE(server) << server.error().to_string();
+  ASSERT_EQ(setenv("DISPLAY", server->display().c_str(), 1), 0);
+  Result<std::unique_ptr<platform::EventLoop>> loop = platform::create_event_loop();
+  ASSERT_TRUE(loop) << loop.error().to_string();
+
+  struct App final : platform::ApplicationHandler {
+    WorldViewerState viewer;
+    int frames = 0;
+    int redraws = 0;
+    void resumed(platform::ActiveEventLoop& active) override {
+      ::testing::internal::CaptureStderr();
+      world_viewer::resumed(viewer, active);
+      ::testing::internal::GetCapturedStderr();
+      if (viewer.window) (*viewer.window)->request_redraw();
+    }
+    void window_event(platform::ActiveEventLoop& active, platform::WindowId,
+                      const platform::WindowEvent& event) override {
+      if (!std::holds_alternative<platform::event::RedrawRequested>(event) || active.exiting()) return;
+      ++redraws;
+      Renderer::update_frame(viewer, active);
+      if (viewer.error) return;
+      if (++frames == 30 || redraws > 600) active.exit();
+    }
+    void about_to_wait(platform::ActiveEventLoop& active) override {
+      if (viewer.window && !active.exiting()) (*viewer.window)->request_redraw();
+      active.set_control_flow(platform::ControlFlow::poll());
+    }
+  } app;
+  app.viewer.backends = vulkan.factory;
+  const Result<void> ran = (*loop)->run_app_on_demand(app);
+  EXPECT_TRUE(ran) << ran.error().to_string();
+  EXPECT_FALSE(app.viewer.error) << app.viewer.error->to_string();
+  EXPECT_EQ(app.frames, 30);
+  EXPECT_TRUE(app.viewer.window);
+  app.viewer = {};
+  loop->reset();
+  EXPECT_THAT(vulkan.take_messages(), IsEmpty());
+}
+
+}  // namespace
+}  // namespace loam
