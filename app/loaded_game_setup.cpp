@@ -293,6 +293,8 @@ Result<void> place_player(Series& s) {
   if (!exact && s.in.has_ceiling.value_or(true)) return fail("cannot determine the world spawn in this dimension yet");
   LOAM_TRY(game.set_world_respawn(WorldRespawn{start.spawn, s.in.rules.respawn_radius, 20.0f}));
   LOAM_TRY(game.clear_saved_respawn());
+  game.spawn_respawn.world_border = start.border;
+  game.spawn_respawn.walk_disabled = exact;
   std::array<double, 3> position{start.position[0] - origin.x, start.position[1], start.position[2] - origin.z};
   if (!exact) position = LOAM_TRY(search_spawn(s));
   LOAM_TRY(game.restore_player_motion(position, PlayerMotion{}));
@@ -527,6 +529,8 @@ Result<void> restore_saved_player(Series& s) {
     LOAM_TRY(game.clear_saved_respawn());
   } else if (auto* record = std::get_if<session_loaders::SavedRespawnRecord>(&*saved)) {
     LOAM_TRY(game.restore_saved_respawn(std::move(record->respawn)));
+    game.spawn_respawn.respawn_border = record->border;
+    game.spawn_respawn.respawn_registry = record->tags;
   }
 
   const std::int32_t game_type = LOAM_TRY(level_dat::read_game_type(s.world));
@@ -536,6 +540,8 @@ Result<void> restore_saved_player(Series& s) {
     print_warning("World respawn is unavailable: ", world_respawn.error());
   } else if (*world_respawn) {
     LOAM_TRY(game.set_world_respawn((*world_respawn)->respawn()));
+    game.spawn_respawn.world_border = (*world_respawn)->border;
+    game.spawn_respawn.walk_disabled = (*world_respawn)->exact_spawn;
   }
   return {};
 }

@@ -36,6 +36,7 @@
 #include "session/blocks/chest_loot.h"
 #include "session/blocks/game_events.h"
 #include "session/blocks/lava_mixing.h"
+#include "session/blocks/location_effects.h"
 #include "session/blocks/pipeline.h"
 #include "session/blocks/redstone_signal.h"
 #include "session/blocks/sculk_sensor.h"
@@ -43,6 +44,7 @@
 #include "session/entities/item_store.h"
 #include "session/entities/items.h"
 #include "session/entities/orbs.h"
+#include "session/entities/world_spawn.h"
 #include "session/game/event_queues.h"
 #include "session/game/frame_driver.h"
 #include "session/game/player_phase_state.h"
@@ -992,6 +994,11 @@ struct LoadedGame {
   void bubble_column_neighbour_update(const IVec3& position, BlockStateId state);
   // World opening: the block states whose collision shape falls back to a full block.
   std::uint64_t fallback_collision_state_count() const;
+  // World spawn and respawn (spawn group): the border and settings they read, the search and the
+  // availability update's caches.
+  SpawnRespawnState spawn_respawn;
+  // Location effects (spawn group): the applied location-effect state and the evaluation cache.
+  PlayerLocationEffects location_effects;
 };
 
 namespace loaded_game {

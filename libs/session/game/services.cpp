@@ -10,26 +10,30 @@
 
 #include "resources/resource_id.h"
 #include "session/blocks/block_entities.h"
-#include "session/blocks/crops.h"
-#include "session/blocks/pick_block.h"
-#include "session/blocks/placement.h"
 #include "session/blocks/bubble_columns.h"
+#include "session/blocks/crops.h"
 #include "session/blocks/fluid_ticks.h"
 #include "session/blocks/frosted_ice.h"
+#include "session/blocks/location_effects.h"
+#include "session/blocks/pick_block.h"
+#include "session/blocks/placement.h"
 #include "session/blocks/redstone_lamp.h"
-#include "session/entities/entity_worlds.h"
 #include "session/blocks/replaceable.h"
 #include "session/blocks/slabs_stairs.h"
+#include "session/entities/entity_worlds.h"
 #include "session/entities/heightmaps.h"
-#include "session/entities/movement.h"
-#include "session/entities/travel.h"
 #include "session/entities/items.h"
+#include "session/entities/movement.h"
 #include "session/entities/orbs.h"
+#include "session/entities/respawn.h"
+#include "session/entities/travel.h"
+#include "session/entities/world_border.h"
+#include "session/entities/world_spawn.h"
 #include "session/game/loaded_game.h"
 #include "session/game/respawn.h"
+#include "session/game/upkeep.h"
 #include "session/items/damage_resistance.h"
 #include "session/items/durability.h"
-#include "session/game/upkeep.h"
 #include "session/items/pending_chest_loot.h"
 #include "session/items/weather_cycle.h"
 #include "session/residency/bubble_column.h"
@@ -268,8 +272,17 @@ void EntityRules::tick_item_entities(LoadedGame& game) {
   entity_ticks::tick_items(game, true, raining_byte(game));
   (void)game.tick_experience_orbs(true);
 }
-Result<SpawnAnswer> EntityRules::search_world_spawn(LoadedGame&) {
-  return std::unexpected(Error::msg("world spawn search is unavailable"));
+// A missing chunk is answered with its position, so that the opening loads it and asks again.
+Result<SpawnAnswer> EntityRules::search_world_spawn(LoadedGame& game) {
+  SpawnResult<SpawnPosition> found = world_spawn_position(game);
+  if (!found) {
+    if (found.error().missing) return SpawnAnswer{*found.error().missing};
+    return std::unexpected(std::move(found).error().error);
+  }
+  if (!found->found) return SpawnAnswer{SpawnAskAgain{}};
+  const IVec3& o = game.world.origin;
+  return SpawnAnswer{
+      std::array<double, 3>{found->position[0] - o.x, found->position[1] - o.y, found->position[2] - o.z}};
 }
 bool EntityRules::drop_item(LoadedGame& game, ItemStack stack, const DVec3& position) {
   items::drop_item_at(game.items, position, std::move(stack));
@@ -289,8 +302,28 @@ Result<std::uint8_t> LootEffects::sky_light_environment(const LoadedGame&, const
   return std::unexpected(Error::msg("sky light environment is unavailable"));
 }
 
-std::optional<RespawnStreamState> EntityRules::respawn_stream_state(const LoadedGame&) { return std::nullopt; }
-std::optional<IVec3> EntityRules::spawn_within_border(const LoadedGame&, const IVec3&) { return std::nullopt; }
+// While the dead player waits, the chunk the respawn needs next: of the respawn block, or of the world
+// spawn search's found position, candidate or scan column.
+std::optional<RespawnStreamState> EntityRules::respawn_stream_state(const LoadedGame& game) {
+  if (game.survival.death.state == kDeathStateAlive) return std::nullopt;
+  const RespawnState& r = game.survival.respawn;
+  const SpawnRespawnState& st = game.spawn_respawn;
+  RespawnStreamState state;
+  state.death_guard = game.survival.death.drops_failed != 0 || r.death_drops_done == 0;
+  state.requested = true;
+  state.use_world_spawn = st.world_spawn_search_active || !game.setup.saved_respawn;
+  if (st.spawn_search_cache.form != SpawnSearchCache::Form::Empty)
+    state.cached_position = spawn_search_focus(st.spawn_search_cache.search);
+  return state;
+}
+std::optional<IVec3> EntityRules::spawn_within_border(const LoadedGame& game, const IVec3& spawn) {
+  const WorldBorder& border = game.spawn_respawn.world_border;
+  const Result<BorderBounds> bounds = world_border_bounds(border, spawn_game_time(game));
+  if (!bounds) return std::nullopt;
+  const Result<BorderColumn> column = spawn_column_within_border(spawn, *bounds, border.center_x, border.center_z);
+  if (!column) return std::nullopt;
+  return IVec3{column->x, spawn.y, column->z};
+}
 void EntityRules::import_items_from_chunks(LoadedGame& game, const std::set<ChunkPos>& resident) {
   items::set_resident_chunks(game.items, resident);
 }
@@ -407,29 +440,30 @@ std::optional<ItemStack> BlockRules::pick_stack_for_block(const LoadedGame&, con
 }
 bool BlockRules::set_block_with_updates(LoadedGame&, const IVec3&, const BlockState&, std::uint8_t) { return false; }
 
-void EntityRules::select_respawn(LoadedGame& game) { respawn::select(game); }
+void EntityRules::select_respawn(LoadedGame& game) { update_respawn_availability(game); }
 
-// Without the respawn rules a saved point is taken as it stands, the block's centre at its floor.
 Result<RespawnCandidate> EntityRules::respawn_position(const LoadedGame& game) {
-  if (!game.setup.saved_respawn) return RespawnCandidate{};
-  const RespawnPoint& point = game.setup.saved_respawn->point;
-  return RespawnCandidate{
-      0,
-      {static_cast<double>(point.x) + 0.5, static_cast<double>(point.y), static_cast<double>(point.z) + 0.5},
-      point.yaw,
-      point.pitch,
-      0};
+  SpawnResult<RespawnPosition> found = respawn_block_position(game);
+  if (!found) return std::unexpected(std::move(found).error().error);
+  if (!found->found()) return RespawnCandidate{};
+  const bool charge = found->status == RespawnPosition::Status::FoundConsumeCharge;
+  return RespawnCandidate{static_cast<std::uint8_t>(charge ? 1 : 0), found->position, found->yaw, found->pitch,
+                          found->charges};
 }
 
-// Without the spawn search the world spawn is its block itself.
+// The world spawn search's result while it is current; the search itself runs in the availability update.
 Result<std::optional<IVec3>> EntityRules::resolve_world_spawn(const LoadedGame& game) {
-  if (!game.setup.world_respawn) return std::optional<IVec3>{};
-  const RespawnPoint& point = game.setup.world_respawn->point;
-  return std::optional{IVec3{point.x, point.y, point.z}};
+  const SpawnSearchCache& cache = game.spawn_respawn.spawn_search_cache;
+  if (cache.form != SpawnSearchCache::Form::Running || !cache.found_stamp ||
+      cache.revision != game.world.change_epoch || cache.epoch != game.world.resident_change_epoch) {
+    return std::optional<IVec3>{};
+  }
+  return cache.search.found;
 }
 
 Result<void> EntityRules::respawn_chunk_ready(const LoadedGame& game, std::int32_t x, std::int32_t z) {
-  if (!game.chunk_full_at(x, z)) return std::unexpected(Error::msg("respawn chunk is not loaded"));
+  SpawnResult<const Chunk*> chunk = loam::respawn_chunk_ready(game, x, z);
+  if (!chunk) return std::unexpected(std::move(chunk).error().error);
   return {};
 }
 
@@ -704,8 +738,9 @@ TravelResult EntityRules::travel(LoadedGame& game, const TravelValues& values) {
   return travel::player_travel(game, values);
 }
 
-// Without the location effect rules nothing is replaced round the player.
-void LootEffects::apply_location_effects(LoadedGame&, bool) {}
+void LootEffects::apply_location_effects(LoadedGame& game, bool equipment_change_only) {
+  location_effects::apply_player_location_effects(game, equipment_change_only ? 1 : 0);
+}
 bool LootEffects::any_enchanted_equipment(const LoadedGame&) { return false; }
 
 // items and orbs
@@ -769,5 +804,27 @@ FoodStepAnswer EntityRules::food_step(LoadedGame& game) {
 // Without the item use rules nothing is being used.
 void InventoryRules::validate_item_use(LoadedGame&) {}
 void InventoryRules::tick_item_use(LoadedGame&) {}
+
+// Respawn and location effects (spawn group): without the environment and enchantment rules the
+// respawn rules cannot be told, the equipment never changes and no effect is evaluated.
+Result<RespawnRuleValues> LootServices::respawn_rules_at(const LoadedGame&, std::string_view) {
+  return std::unexpected(Error::msg("respawn rules are unavailable"));
+}
+std::optional<bool> LootServices::respawn_sky_dark(const LoadedGame&) { return std::nullopt; }
+bool LootServices::location_equipment_changed(const LoadedGame&, const LocationEffectState&) { return false; }
+Result<LocationEffectOutcome> LootServices::evaluate_location_effects(const LoadedGame&, std::uint8_t,
+                                                                      LocationEffectInput&) {
+  return std::unexpected(Error::msg("location effects are unavailable"));
+}
+Result<bool> LootServices::eval_disk_predicate(const DiskPredicate&, const DiskApplication&, const IVec3&) {
+  return std::unexpected(Error::msg("disk predicates are unavailable"));
+}
+Result<void> LootServices::apply_location_attribute_modifier(LoadedGame&, const LocationEffectOutcome&,
+                                                             PlayerInventory&) {
+  return std::unexpected(Error::msg("location attribute modifiers are unavailable"));
+}
+Result<void> LootServices::apply_movement_modifiers(LoadedGame&, const LocationEffectOutcome&) {
+  return std::unexpected(Error::msg("location movement modifiers are unavailable"));
+}
 
 }  // namespace loam

@@ -51,6 +51,13 @@ struct RecipeSet;
 struct BlockLootTables;
 struct ItemEntity;
 struct RepairOutcome;
+// World spawn and respawn, location effects (spawn group).
+struct RespawnRuleValues;
+struct DiskApplication;
+struct DiskPredicate;
+struct LocationEffectOutcome;
+struct LocationEffectInput;
+struct LocationEffectState;
 
 // The seams to the subsystems that come later. Each interface holds only what the game state calls
 // of that subsystem; its default answers as the rules do when their data is missing, and the issue
@@ -547,6 +554,24 @@ class LootServices {
   // Drops a broken container's stacks as item entities at `position` (world coordinates).
   virtual void scatter_container_contents(LoadedGame& game, const IVec3& position,
                                           std::span<const std::optional<ItemStack>> slots);
+  // Respawn (spawn group). The respawn rules of the saved respawn point's environment at `biome`.
+  virtual Result<RespawnRuleValues> respawn_rules_at(const LoadedGame& game, std::string_view biome);
+  // Whether the respawn dimension's sky is dark now; none when it cannot be told.
+  virtual std::optional<bool> respawn_sky_dark(const LoadedGame& game);
+  // location effects
+  // Whether the worn and held equipment differs from the snapshot `state` last applied.
+  virtual bool location_equipment_changed(const LoadedGame& game, const LocationEffectState& state);
+  // The location effects at the supporting block: mode 0 after a move, mode 1 on an equipment
+  // change. Works on the input's copies of the state, the inventory and the random.
+  virtual Result<LocationEffectOutcome> evaluate_location_effects(const LoadedGame& game, std::uint8_t mode,
+                                                                  LocationEffectInput& input);
+  // The disk predicate at `position`, its block and fluid tests answered by the disk.
+  virtual Result<bool> eval_disk_predicate(const DiskPredicate& predicate, const DiskApplication& disk,
+                                           const IVec3& position);
+  // The outcome's attribute modifier changes, on the inventory copy; then the movement modifiers.
+  virtual Result<void> apply_location_attribute_modifier(LoadedGame& game, const LocationEffectOutcome& outcome,
+                                                         PlayerInventory& inventory);
+  virtual Result<void> apply_movement_modifiers(LoadedGame& game, const LocationEffectOutcome& outcome);
 };
 
 // The seams both game states hold; `unavailable` fills each with its default.

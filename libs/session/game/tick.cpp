@@ -122,6 +122,8 @@ void death_drops(LoadedGame& game) { death::drops(game); }
 
 // Whichever way a tick ends, the counter grows by one and the restored chunks join the scheduled ones.
 void end(LoadedGame& game) {
+  // The respawn availability of every tick; a dead player's tick has made it already.
+  if (game.survival.death.state == kDeathStateAlive) game.services.entities->select_respawn(game);
   ++game.driver.ticks_completed;
   game.ticks.scheduled_tick_chunks.merge(game.ticks.restored_tick_chunks);
   game.ticks.restored_tick_chunks.clear();

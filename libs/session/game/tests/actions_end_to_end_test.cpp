@@ -16,6 +16,7 @@ TEST(ActionsEndToEnd, APlayerDiesDropsEverythingAndRespawnsAtTheWorldSpawn) {
   spawn.y = 64;
   spawn.z = -5;
   ASSERT_TRUE(t.game.set_world_respawn(WorldRespawn{spawn, 0, 20.0f}));
+  t.entities.world_spawn = Result<std::optional<IVec3>>(std::optional{IVec3{10, 64, -5}});  // as the search finds it
   t.game.restore_health_and_food(HealthAndFood{1.0f, 20.0f, 0.0f, 300, 20, 5.0f, 0.0f, 0, 0});
   t.game.restore_experience(0.25f, 20, 500);
   t.hold(stack_of("voxelmoor:stone", 12));

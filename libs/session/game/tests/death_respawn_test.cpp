@@ -29,6 +29,8 @@ RespawnPoint point_at(std::int32_t x, std::int32_t y, std::int32_t z, float yaw 
 ActionGame with_world_spawn(const std::function<void(WorldFixture&)>& build = {}) {
   ActionGame t = ActionGame::make(build);
   EXPECT_TRUE(t.game.set_world_respawn(WorldRespawn{point_at(10, 64, -5, 90.0f, 30.0f), 0, 20.0f}));
+  t.entities.world_spawn =
+      Result<std::optional<IVec3>>(std::optional{IVec3{10, 64, -5}});  // the spawn search finds the spawn itself
   return t;
 }
 
@@ -232,6 +234,7 @@ TEST(Respawn, AnUnusableSavedPointIsForgottenWithOneChatEntry) {
   ASSERT_TRUE(t.game.set_world_respawn(WorldRespawn{point_at(10, 64, -5), 0, 20.0f}));
   ASSERT_TRUE(t.game.restore_saved_respawn(SavedRespawn{point_at(3, 64, 3), false, 16.0f}));
   t.entities.candidate = RespawnCandidate{};  // the bed is obstructed
+  t.entities.world_spawn = Result<std::optional<IVec3>>(std::optional{IVec3{10, 64, -5}});
   kill(t.game);
   death::drops(t.game);
   EXPECT_EQ(t.game.survival.respawn.saved_unusable, 1);

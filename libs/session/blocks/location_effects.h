@@ -1,0 +1,81 @@
+#pragma once
+
+// The player's location effects: the enchantments on the worn and held items evaluated at the block
+// the player stands on, and their outcome applied to the game. The one block effect carried out is
+// the replace-disk effect that turns still water round the player into fresh frosted ice; every
+// other form is refused with its own message.
+
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string_view>
+#include <vector>
+
+#include "core/error.h"
+#include "core/position.h"
+#include "core/random.h"
+#include "gamedata/enchantment_location.h"
+#include "session/entities/entity_obstruction.h"
+#include "session/game/event_queues.h"
+#include "session/items/inventory.h"
+#include "session/items/item_stack.h"
+#include "world/block_state.h"
+
+namespace loam {
+
+struct LoadedGame;
+
+// What one evaluation answers, in order.
+struct LocationEffectOutcome {
+  std::vector<std::optional<ItemStack>> broken_items;  // up to the first empty record
+  std::vector<SoundRecord> queued;                     // for the game's sound queue
+  std::vector<LocationEffectAction> other;             // never applied here
+  std::vector<ReplaceDiskAction> disks;
+  bool modifiers_changed = false;
+  bool inventory_changed = false;
+};
+
+// The working copies an evaluation runs on; the game keeps its own until the outcome is applied.
+struct LocationEffectInput {
+  BlockState supporting_block;
+  LocationEffectState state;
+  PlayerInventory inventory;
+  Lcg48Random random{0};
+  bool creative_or_spectator = false;
+};
+
+// The game's side of the location effects: the applied state and the evaluation cache of mode 1.
+struct PlayerLocationEffects {
+  LocationEffectState state;
+  bool cache_valid = false;
+  std::uint64_t cache_inventory_revision = 0;
+  std::uint64_t cache_world_revision = 0;
+};
+
+// The context of one disk application: the positions chosen so far, in order and as a set.
+struct DiskApplication {
+  LoadedGame& game;
+  std::set<IVec3> chosen;
+  std::vector<IVec3> order;
+  replace_disk::DiskVerdicts verdicts;
+
+  Result<bool> block_matches(const IVec3& position, const IdTextSet& blocks) const;
+  Result<bool> fluid_matches(const IVec3& position, const IdTextSet& fluids) const;
+};
+
+namespace location_effects {
+
+inline constexpr std::string_view kWarningPrefix = "player location enchantment: ";
+
+// Mode 0 after the player's block changed, mode 1 once a tick for an equipment change.
+void apply_player_location_effects(LoadedGame& game, std::uint8_t mode);
+
+// The state at a world position, read in the game's loaded full chunks.
+Result<BlockState> disk_block_state_at(const LoadedGame& game, const IVec3& position);
+
+// Turns the disk's still water into frosted ice of age 0; a failure before the first commit changes
+// nothing.
+Result<void> apply_disk(DiskApplication& disk, const ReplaceDiskAction& effect, const std::array<double, 3>& origin);
+
+}  // namespace location_effects
+}  // namespace loam

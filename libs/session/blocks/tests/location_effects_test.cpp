@@ -1,0 +1,245 @@
+#include "session/blocks/location_effects.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+#include "session/game/loaded_game.h"
+#include "testing/block_game_fixture.h"
+#include "testing/world_fixture.h"
+
+namespace loam {
+namespace {
+
+using testing::block;
+using testing::BlockGameFixture;
+using testing::WorldFixture;
+
+class Enchanted final : public LootEffects {
+ public:
+  bool any_enchanted_equipment(const LoadedGame&) override { return true; }
+};
+
+class ScriptedLocationLoot final : public LootServices {
+ public:
+  std::function<Result<LocationEffectOutcome>(LocationEffectInput&)> evaluate;
+  std::function<Result<bool>(const DiskApplication&, const IVec3&)> predicate;
+  bool equipment_changed = true;
+  int evaluations = 0;
+
+  bool location_equipment_changed(const LoadedGame&, const LocationEffectState&) override { return equipment_changed; }
+  Result<LocationEffectOutcome> evaluate_location_effects(const LoadedGame&, std::uint8_t,
+                                                          LocationEffectInput& input) override {
+    ++evaluations;
+    return evaluate(input);
+  }
+  Result<bool> eval_disk_predicate(const DiskPredicate&, const DiskApplication& disk, const IVec3& p) override {
+    return predicate(disk, p);
+  }
+};
+
+ReplaceDiskAction frost_disk(std::int32_t radius) {
+  ReplaceDiskAction disk;
+  disk.radius = radius;
+  disk.height = 1;
+  disk.offset = IVec3{0, -1, 0};
+  disk.block_state = nlohmann::json{{"id", "voxelmoor:frosted_ice"}, {"properties", {{"age", "0"}}}};
+  return disk;
+}
+
+BlockState water(std::string_view level = "0") { return block("voxelmoor:water", {{"level", level}}); }
+
+// A still pool at y 31 round the origin with the player standing at (0.5, 32, 0.5) over it.
+struct Pool {
+  BlockGameFixture fixture;
+  LoadedGame& game = fixture.game();
+  ScriptedLocationLoot* loot = nullptr;
+
+  explicit Pool(const std::function<void(WorldFixture&)>& extra = {})
+      : fixture([&](WorldFixture& w) {
+          w.fill({-6, 31, -6}, {6, 31, 6}, water());
+          if (extra) extra(w);
+        }) {
+    auto services = std::make_unique<ScriptedLocationLoot>();
+    loot = services.get();
+    game.services.loot_services = std::move(services);
+    game.services.loot = std::make_unique<Enchanted>();
+    game.installed.enchantments = Shared<EnchantmentRegistry>::make();
+    game.installed.bubble_column_tags = Shared<BubbleColumnTags>::make();
+    for (const auto& [pos, chunk] : game.world.world->chunks)
+      game.residency.entity_slots.emplace(pos, EntitySlot::absent());
+    game.player.position = {0.5, 32.0, 0.5};
+    game.player_phases.supporting_block = IVec3{0, 31, 0};
+  }
+
+  void answer(std::vector<ReplaceDiskAction> disks) {
+    loot->evaluate = [disks](LocationEffectInput& input) -> Result<LocationEffectOutcome> {
+      input.random.next(8);
+      input.state.last_equipment[0] = ItemStack::new_unresolved("voxelmoor:iron_boots", 1, NbtTag{NbtCompound{}});
+      LocationEffectOutcome outcome;
+      outcome.disks = disks;
+      return outcome;
+    };
+  }
+
+  int ice_count() {
+    int count = 0;
+    for (std::int32_t x = -6; x <= 6; ++x) {
+      for (std::int32_t z = -6; z <= 6; ++z) {
+        if (fixture.state_at({x, 31, z}) == block("voxelmoor:frosted_ice", {{"age", "0"}})) ++count;
+      }
+    }
+    return count;
+  }
+};
+
+TEST(PlayerLocationEffects, ARadiusThreeDiskFreezesTwentyFiveColumns) {
+  Pool pool;
+  pool.answer({frost_disk(3)});
+  location_effects::apply_player_location_effects(pool.game, 0);
+  EXPECT_TRUE(pool.game.warnings.empty()) << pool.game.warnings.front();
+  EXPECT_EQ(pool.ice_count(), 25);
+  EXPECT_EQ(pool.fixture.state_at({2, 31, -2}), block("voxelmoor:frosted_ice", {{"age", "0"}}));
+  EXPECT_EQ(pool.fixture.state_at({3, 31, 0}), water());  // at exactly the radius
+  EXPECT_EQ(pool.fixture.state_at({0, 30, 0}).name, "voxelmoor:stone");
+  EXPECT_TRUE(pool.game.location_effects.state.last_equipment[0].has_value());
+}
+
+TEST(PlayerLocationEffects, APredicateSeesEarlierChoicesAsIceWithoutFluid) {
+  Pool pool([](WorldFixture& w) { w.set({5, 31, 5}, water("2")); });
+  std::vector<bool> seen;
+  pool.loot->predicate = [&](const DiskApplication& disk, const IVec3& p) -> Result<bool> {
+    if (p == IVec3{0, 31, 0}) {
+      // (-1, 31, 0) was chosen before: it reads as frosted ice and as no fluid.
+      seen.push_back(LOAM_TRY(disk.block_matches(IVec3{-1, 31, 0}, IdTextSet{"voxelmoor:frosted_ice"})));
+      seen.push_back(LOAM_TRY(disk.fluid_matches(IVec3{-1, 31, 0}, IdTextSet{"voxelmoor:empty"})));
+      seen.push_back(LOAM_TRY(disk.fluid_matches(IVec3{0, 31, 0}, IdTextSet{"voxelmoor:water"})));
+      seen.push_back(LOAM_TRY(disk.fluid_matches(IVec3{5, 31, 5}, IdTextSet{"voxelmoor:flowing_water"})));
+      seen.push_back(LOAM_TRY(disk.fluid_matches(IVec3{0, 30, 0}, IdTextSet{"voxelmoor:empty"})));
+    }
+    return p.x != 2;
+  };
+  ReplaceDiskAction disk = frost_disk(3);
+  disk.predicate = DiskPredicate{};
+  pool.answer({disk});
+  location_effects::apply_player_location_effects(pool.game, 0);
+  EXPECT_TRUE(pool.game.warnings.empty()) << pool.game.warnings.front();
+  EXPECT_EQ(pool.ice_count(), 20);
+  EXPECT_EQ(pool.fixture.state_at({2, 31, 0}), water());
+  EXPECT_EQ(seen, (std::vector<bool>{true, true, true, true, true}));
+
+  const DiskApplication lone{pool.game, {}, {}, {}};
+  pool.fixture.set({6, 31, 6}, "voxelmoor:kelp");
+  EXPECT_EQ(lone.fluid_matches(IVec3{6, 31, 6}, IdTextSet{}).error().to_string(), "unknown disk fluid state");
+}
+
+TEST(PlayerLocationEffects, FailuresRollBackOrClearAndWarn) {
+  struct Case {
+    std::string name;
+    std::function<void(WorldFixture&)> build;
+    std::vector<ReplaceDiskAction> disks;
+    std::string warning;
+  };
+  ReplaceDiskAction lava = frost_disk(3);
+  lava.block_state = nlohmann::json{{"id", "voxelmoor:lava"}};
+  ReplaceDiskAction provider = frost_disk(3);
+  provider.block_state = nlohmann::json{{"type", "voxelmoor:rule_based"}};
+  ReplaceDiskAction aged = frost_disk(3);
+  aged.block_state = nlohmann::json{{"id", "voxelmoor:frosted_ice"}, {"properties", {{"age", "2"}}}};
+  ReplaceDiskAction event = frost_disk(3);
+  event.game_event = ResourceId{"voxelmoor", "step"};
+  const Case cases[] = {
+      // The first candidate of the walk, and a neighbour of a later one.
+      {"flowing water",
+       [](WorldFixture& w) {
+         w.set({-2, 31, -2}, water("2"));
+       },
+       {frost_disk(3)},
+       "unsupported disk replacement target"},
+      {"flowing neighbour",
+       [](WorldFixture& w) {
+         w.set({3, 31, 0}, water("2"));
+       },
+       {frost_disk(3)},
+       "unsupported water beside disk"},
+      {"kelp",
+       [](WorldFixture& w) {
+         w.set({0, 31, 3}, "voxelmoor:kelp");
+       },
+       {frost_disk(3)},
+       "unsupported block beside disk"},
+      {"old ice",
+       [](WorldFixture& w) {
+         w.set({0, 31, 3}, block("voxelmoor:frosted_ice", {{"age", "5"}}));
+       },
+       {frost_disk(3)},
+       "unsupported ice beside disk"},
+      {"two disks", {}, {frost_disk(3), frost_disk(1)}, "mixed location disk effects are not yet supported"},
+      {"lava", {}, {lava}, "unsupported disk replacement block"},
+      {"provider", {}, {provider}, "disk state provider is not a fixed block state"},
+      {"age", {}, {aged}, "unsupported frosted ice state"},
+      {"event", {}, {event}, "unsupported disk game event"},
+  };
+  for (const Case& c : cases) {
+    Pool pool(c.build);
+    pool.answer(c.disks);
+    const std::uint64_t random_before = pool.game.randoms.world_random.state();
+    location_effects::apply_player_location_effects(pool.game, 0);
+    ASSERT_EQ(pool.game.warnings.size(), 1u) << c.name;
+    EXPECT_EQ(pool.game.warnings[0], "player location enchantment: " + c.warning) << c.name;
+    EXPECT_EQ(pool.ice_count(), 0) << c.name;
+    // Nothing was committed: the state and the random are put back.
+    EXPECT_FALSE(pool.game.location_effects.state.last_equipment[0].has_value()) << c.name;
+    EXPECT_EQ(pool.game.randoms.world_random.state(), random_before) << c.name;
+    EXPECT_TRUE(pool.game.location_effects.cache_valid) << c.name;
+  }
+
+  // A saved entity chunk that is not available stops the disk too.
+  Pool pool;
+  pool.answer({frost_disk(3)});
+  pool.game.residency.entity_slots.insert_or_assign(ChunkPos{-1, -1}, EntitySlot::wanted());
+  location_effects::apply_player_location_effects(pool.game, 0);
+  ASSERT_EQ(pool.game.warnings.size(), 1u);
+  EXPECT_EQ(pool.game.warnings[0], "player location enchantment: disk entity collision information is incomplete");
+}
+
+TEST(PlayerLocationEffects, AnEvaluationErrorClearsAndModeOneWaitsForAChange) {
+  Pool pool;
+  pool.game.location_effects.state.last_equipment[2] =
+      ItemStack::new_unresolved("voxelmoor:iron_boots", 1, NbtTag{NbtCompound{}});
+  pool.loot->evaluate = [](LocationEffectInput&) -> Result<LocationEffectOutcome> {
+    return fail("location modifier conflicts with another attribute");
+  };
+  location_effects::apply_player_location_effects(pool.game, 1);
+  ASSERT_EQ(pool.game.warnings.size(), 1u);
+  EXPECT_EQ(pool.game.warnings[0], "player location enchantment: location modifier conflicts with another attribute");
+  EXPECT_FALSE(pool.game.location_effects.state.last_equipment[2].has_value());
+
+  // The state is clear now and the equipment unchanged, so nothing runs; with a change the cache
+  // holds until the world or the inventory moves on.
+  pool.loot->equipment_changed = false;
+  location_effects::apply_player_location_effects(pool.game, 1);
+  pool.loot->equipment_changed = true;
+  location_effects::apply_player_location_effects(pool.game, 1);
+  EXPECT_EQ(pool.loot->evaluations, 1);
+  ++pool.game.world.change_epoch;
+  location_effects::apply_player_location_effects(pool.game, 1);
+  EXPECT_EQ(pool.loot->evaluations, 2);
+  // Mode 0 does not read the cache.
+  location_effects::apply_player_location_effects(pool.game, 0);
+  EXPECT_EQ(pool.loot->evaluations, 3);
+}
+
+TEST(DiskBlockStateAt, ChunksAndTheBuildHeight) {
+  Pool pool([](WorldFixture& w) { w.set_status({1, 0}, std::string("voxelmoor:features")); });
+  EXPECT_EQ(location_effects::disk_block_state_at(pool.game, {0, 31, 0})->name, "voxelmoor:water");
+  EXPECT_EQ(location_effects::disk_block_state_at(pool.game, {0, 500, 0})->name, "voxelmoor:air");
+  EXPECT_EQ(location_effects::disk_block_state_at(pool.game, {20, 31, 0}).error().to_string(),
+            "disk block chunk is unavailable");
+  EXPECT_EQ(location_effects::disk_block_state_at(pool.game, {90, 31, 0}).error().to_string(),
+            "disk block chunk is unavailable");
+}
+
+}  // namespace
+}  // namespace loam
