@@ -25,10 +25,13 @@
 #include "session/entities/travel.h"
 #include "session/entities/items.h"
 #include "session/entities/orbs.h"
+#include "session/game/item_use_phase.h"
 #include "session/game/loaded_game.h"
 #include "session/game/respawn.h"
 #include "session/items/damage_resistance.h"
 #include "session/items/durability.h"
+#include "session/items/location_enchantments.h"
+#include "session/items/location_predicates.h"
 #include "session/game/upkeep.h"
 #include "session/items/pending_chest_loot.h"
 #include "session/items/weather_cycle.h"
@@ -191,7 +194,14 @@ ToolEvaluation BlockRules::evaluate_held_tool(const LoadedGame&, std::string_vie
                                               std::uint8_t) {
   return ToolEvaluation{};
 }
-void BlockRules::wear_item_in_slot(LoadedGame&, ItemSlotKind, std::uint8_t, std::uint32_t) {}
+// A broken tool leaves its slot empty; its break effects play at the player with the stack as it was.
+void BlockRules::wear_item_in_slot(LoadedGame& game, ItemSlotKind kind, std::uint8_t index, std::uint32_t amount) {
+  PlayerInventory& inventory = PlayerInventory::make_mut(game.inventory);
+  const ItemStack* held = inventory.slot(kind, index);
+  const std::optional<ItemStack> before = held != nullptr ? std::optional<ItemStack>(*held) : std::nullopt;
+  const bool changed = inventory::damage_held_item(inventory, kind, index, amount, game.randoms.world_random);
+  if (changed && before && inventory.slot(kind, index) == nullptr) game.item_break_effects_at_player(*before);
+}
 void BlockRules::emit_block_place_event(LoadedGame& game, const IVec3& position, BlockStateId) {
   game.emit_block_place_event(position);
 }
@@ -347,10 +357,15 @@ Result<std::pair<double, double>> InventoryRules::evaluate_armor(const PlayerInv
   return std::pair{total, tough};
 }
 
-// Without the respawn rules a saved respawn point is never known to be usable.
-std::optional<bool> LootEffects::respawn_condition(const LoadedGame&, const SavedRespawn&, const ClockStates&,
-                                                   std::optional<std::pair<float, float>>) {
-  return std::nullopt;
+// The condition is the sky's darkness; without the dimension's timelines, or when they cannot be
+// evaluated, it stays unknown.
+std::optional<bool> LootEffects::respawn_condition(const LoadedGame& game, const SavedRespawn&,
+                                                   const ClockStates& clocks,
+                                                   std::optional<std::pair<float, float>> weather) {
+  if (!game.setup.dimension_environment) return std::nullopt;
+  const Result<bool> dark = location_predicates::environment(**game.setup.dimension_environment, clocks, weather);
+  if (!dark) return std::nullopt;
+  return *dark;
 }
 
 // Player actions. Without the block rules no use, placement or break acts, except that a used chest
@@ -473,9 +488,10 @@ BreakStep InventoryRules::tick_breaking(std::optional<MiningState>&, const std::
                                         const ItemStack*, bool, const MiningContext&) {
   return BreakStep{};
 }
-// A spectator's use counts as handled without effect; nothing else is consumable without the rules.
-bool InventoryRules::begin_item_use(LoadedGame& game, std::uint8_t, std::uint8_t) { return game.player.game_mode == 3; }
-void InventoryRules::apply_consume_effects(LoadedGame&) {}
+bool InventoryRules::begin_item_use(LoadedGame& game, std::uint8_t hand, std::uint8_t slot) {
+  return item_use_phase::start(game, hand, slot);
+}
+void InventoryRules::apply_consume_effects(LoadedGame& game) { item_use_phase::drain(game); }
 
 namespace {
 
@@ -720,7 +736,9 @@ TravelResult EntityRules::travel(LoadedGame& game, const TravelValues& values) {
 
 // Without the location effect rules nothing is replaced round the player.
 void LootEffects::apply_location_effects(LoadedGame&, bool) {}
-bool LootEffects::any_enchanted_equipment(const LoadedGame&) { return false; }
+bool LootEffects::any_enchanted_equipment(const LoadedGame& game) {
+  return location_enchantments::any_enchanted_equipment(game.location_effects, *game.inventory);
+}
 
 // items and orbs
 // Without the game's item registry only the stack's own component decides.
@@ -778,8 +796,7 @@ FoodStepAnswer EntityRules::food_step(LoadedGame& game) {
                                       game.player_phases.difficulty);
 }
 
-// Without the item use rules nothing is being used.
-void InventoryRules::validate_item_use(LoadedGame&) {}
-void InventoryRules::tick_item_use(LoadedGame&) {}
+void InventoryRules::validate_item_use(LoadedGame& game) { item_use_phase::validate(game); }
+void InventoryRules::tick_item_use(LoadedGame& game) { item_use_phase::tick(game); }
 
 }  // namespace loam
