@@ -307,10 +307,20 @@ Result<void> EntityRules::tick_experience_orbs(LoadedGame& game, bool alive, std
   return {};
 }
 void LootServices::push_small_entities_up(LoadedGame&, const IVec3&) {}
-std::optional<bool> LootEffects::sky_environment_varies(const LoadedGame&) { return std::nullopt; }
-Result<std::uint8_t> LootEffects::sky_light_environment(const LoadedGame&, const ClockStates*,
-                                                        std::optional<std::pair<float, float>>) {
-  return std::unexpected(Error::msg("sky light environment is unavailable"));
+// The sky light moves with the clocks only through its tracks.
+std::optional<bool> LootEffects::sky_environment_varies(const LoadedGame& game) {
+  if (!game.setup.dimension_environment) return std::nullopt;
+  const RespawnEnvironment& environment = **game.setup.dimension_environment;
+  return !environment.fixed_time && environment.sky_light && !environment.sky_light->tracks.empty();
+}
+// 1 when the sky is dark, 0 when not.
+Result<std::uint8_t> LootEffects::sky_light_environment(const LoadedGame& game, const ClockStates* clocks,
+                                                        std::optional<std::pair<float, float>> weather) {
+  if (!game.setup.dimension_environment) return std::unexpected(Error::msg("sky light environment is unavailable"));
+  static const ClockStates kNoClocks;
+  const bool dark = LOAM_TRY(location_predicates::environment(**game.setup.dimension_environment,
+                                                              clocks != nullptr ? *clocks : kNoClocks, weather));
+  return static_cast<std::uint8_t>(dark ? 1 : 0);
 }
 
 std::optional<RespawnStreamState> EntityRules::respawn_stream_state(const LoadedGame&) { return std::nullopt; }

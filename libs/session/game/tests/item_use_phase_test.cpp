@@ -99,5 +99,27 @@ TEST(ItemUsePhase, EnchantedEquipmentIsSeen) {
   EXPECT_TRUE(loot.any_enchanted_equipment(e.g.game));
 }
 
+Shared<RespawnEnvironment> sky_at(float base) {
+  Shared<RespawnEnvironment> environment = Shared<RespawnEnvironment>::make();
+  environment.make_mut().sky_light.emplace().base = base;
+  return environment;
+}
+
+TEST(ItemUsePhase, SkyDarknessFromTheDimensionTimelines) {
+  EatingGame e;
+  LootEffects loot;
+  const std::pair<float, float> dry{0.0f, 0.0f};
+  EXPECT_FALSE(loot.sky_environment_varies(e.g.game));
+  EXPECT_EQ(loot.respawn_condition(e.g.game, SavedRespawn{}, {}, dry), std::nullopt);
+  e.g.game.setup.dimension_environment = sky_at(11.0f);
+  EXPECT_EQ(loot.sky_environment_varies(e.g.game), false);
+  EXPECT_EQ(loot.sky_light_environment(e.g.game, nullptr, dry), 1);
+  EXPECT_EQ(loot.respawn_condition(e.g.game, SavedRespawn{}, {}, dry), true);
+  // Without weather the darkness cannot be told.
+  EXPECT_EQ(loot.respawn_condition(e.g.game, SavedRespawn{}, {}, std::nullopt), std::nullopt);
+  e.g.game.setup.dimension_environment = sky_at(12.0f);
+  EXPECT_EQ(loot.sky_light_environment(e.g.game, nullptr, dry), 0);
+}
+
 }  // namespace
 }  // namespace loam
