@@ -492,6 +492,9 @@ struct LoadedGame {
   std::vector<std::string> status_messages;
   std::vector<std::string> diagnostics;
   std::vector<std::string> warnings;
+  // item use and location effects
+  std::vector<ItemUseEvent> item_use_events;
+  std::vector<ItemStack> item_use_drops;
 
   // ---- Construction ----
   static Result<LoadedGame> create(LoadedWorld world, IVec3 origin, std::int32_t min_y, std::int32_t top,

@@ -29,11 +29,14 @@
 #include "session/entities/travel.h"
 #include "session/entities/world_border.h"
 #include "session/entities/world_spawn.h"
+#include "session/game/item_use_phase.h"
 #include "session/game/loaded_game.h"
 #include "session/game/respawn.h"
 #include "session/game/upkeep.h"
 #include "session/items/damage_resistance.h"
 #include "session/items/durability.h"
+#include "session/items/location_enchantments.h"
+#include "session/items/location_predicates.h"
 #include "session/items/pending_chest_loot.h"
 #include "session/items/weather_cycle.h"
 #include "session/residency/bubble_column.h"
@@ -177,7 +180,14 @@ ToolEvaluation BlockRules::evaluate_held_tool(const LoadedGame&, std::string_vie
                                               std::uint8_t) {
   return ToolEvaluation{};
 }
-void BlockRules::wear_item_in_slot(LoadedGame&, ItemSlotKind, std::uint8_t, std::uint32_t) {}
+// A broken tool leaves its slot empty; its break effects play at the player with the stack as it was.
+void BlockRules::wear_item_in_slot(LoadedGame& game, ItemSlotKind kind, std::uint8_t index, std::uint32_t amount) {
+  PlayerInventory& inventory = PlayerInventory::make_mut(game.inventory);
+  const ItemStack* held = inventory.slot(kind, index);
+  const std::optional<ItemStack> before = held != nullptr ? std::optional<ItemStack>(*held) : std::nullopt;
+  const bool changed = inventory::damage_held_item(inventory, kind, index, amount, game.randoms.world_random);
+  if (changed && before && inventory.slot(kind, index) == nullptr) game.item_break_effects_at_player(*before);
+}
 void BlockRules::emit_block_place_event(LoadedGame& game, const IVec3& position, BlockStateId) {
   game.emit_block_place_event(position);
 }
@@ -296,10 +306,20 @@ Result<void> EntityRules::tick_experience_orbs(LoadedGame& game, bool alive, std
   return {};
 }
 void LootServices::push_small_entities_up(LoadedGame&, const IVec3&) {}
-std::optional<bool> LootEffects::sky_environment_varies(const LoadedGame&) { return std::nullopt; }
-Result<std::uint8_t> LootEffects::sky_light_environment(const LoadedGame&, const ClockStates*,
-                                                        std::optional<std::pair<float, float>>) {
-  return std::unexpected(Error::msg("sky light environment is unavailable"));
+// The sky light moves with the clocks only through its tracks.
+std::optional<bool> LootEffects::sky_environment_varies(const LoadedGame& game) {
+  if (!game.setup.dimension_environment) return std::nullopt;
+  const RespawnEnvironment& environment = **game.setup.dimension_environment;
+  return !environment.fixed_time && environment.sky_light && !environment.sky_light->tracks.empty();
+}
+// 1 when the sky is dark, 0 when not.
+Result<std::uint8_t> LootEffects::sky_light_environment(const LoadedGame& game, const ClockStates* clocks,
+                                                        std::optional<std::pair<float, float>> weather) {
+  if (!game.setup.dimension_environment) return std::unexpected(Error::msg("sky light environment is unavailable"));
+  static const ClockStates kNoClocks;
+  const bool dark = LOAM_TRY(location_predicates::environment(**game.setup.dimension_environment,
+                                                              clocks != nullptr ? *clocks : kNoClocks, weather));
+  return static_cast<std::uint8_t>(dark ? 1 : 0);
 }
 
 // While the dead player waits, the chunk the respawn needs next: of the respawn block, or of the world
@@ -366,10 +386,15 @@ Result<std::pair<double, double>> InventoryRules::evaluate_armor(const PlayerInv
   return std::pair{total, tough};
 }
 
-// Without the respawn rules a saved respawn point is never known to be usable.
-std::optional<bool> LootEffects::respawn_condition(const LoadedGame&, const SavedRespawn&, const ClockStates&,
-                                                   std::optional<std::pair<float, float>>) {
-  return std::nullopt;
+// The condition is the sky's darkness; without the dimension's timelines, or when they cannot be
+// evaluated, it stays unknown.
+std::optional<bool> LootEffects::respawn_condition(const LoadedGame& game, const SavedRespawn&,
+                                                   const ClockStates& clocks,
+                                                   std::optional<std::pair<float, float>> weather) {
+  if (!game.setup.dimension_environment) return std::nullopt;
+  const Result<bool> dark = location_predicates::environment(**game.setup.dimension_environment, clocks, weather);
+  if (!dark) return std::nullopt;
+  return *dark;
 }
 
 // Player actions. Without the block rules no use, placement or break acts, except that a used chest
@@ -493,9 +518,10 @@ BreakStep InventoryRules::tick_breaking(std::optional<MiningState>&, const std::
                                         const ItemStack*, bool, const MiningContext&) {
   return BreakStep{};
 }
-// A spectator's use counts as handled without effect; nothing else is consumable without the rules.
-bool InventoryRules::begin_item_use(LoadedGame& game, std::uint8_t, std::uint8_t) { return game.player.game_mode == 3; }
-void InventoryRules::apply_consume_effects(LoadedGame&) {}
+bool InventoryRules::begin_item_use(LoadedGame& game, std::uint8_t hand, std::uint8_t slot) {
+  return item_use_phase::start(game, hand, slot);
+}
+void InventoryRules::apply_consume_effects(LoadedGame& game) { item_use_phase::drain(game); }
 
 namespace {
 
@@ -741,7 +767,9 @@ TravelResult EntityRules::travel(LoadedGame& game, const TravelValues& values) {
 void LootEffects::apply_location_effects(LoadedGame& game, bool equipment_change_only) {
   location_effects::apply_player_location_effects(game, equipment_change_only ? 1 : 0);
 }
-bool LootEffects::any_enchanted_equipment(const LoadedGame&) { return false; }
+bool LootEffects::any_enchanted_equipment(const LoadedGame& game) {
+  return location_enchantments::any_enchanted_equipment(game.location_effects.state, *game.inventory);
+}
 
 // items and orbs
 // Without the game's item registry only the stack's own component decides.
@@ -801,9 +829,8 @@ FoodStepAnswer EntityRules::food_step(LoadedGame& game) {
                                       game.player_phases.difficulty);
 }
 
-// Without the item use rules nothing is being used.
-void InventoryRules::validate_item_use(LoadedGame&) {}
-void InventoryRules::tick_item_use(LoadedGame&) {}
+void InventoryRules::validate_item_use(LoadedGame& game) { item_use_phase::validate(game); }
+void InventoryRules::tick_item_use(LoadedGame& game) { item_use_phase::tick(game); }
 
 // Respawn and location effects (spawn group): without the environment and enchantment rules the
 // respawn rules cannot be told, the equipment never changes and no effect is evaluated.

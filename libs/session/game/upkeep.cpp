@@ -96,11 +96,10 @@ void close_screen_out_of_reach(LoadedGame& game) {
 void attack_charge(LoadedGame& game) {
   PlayerState& p = game.player;
   AttackCooldown& cooldown = p.actions.attack_cooldown;
-  static const LocationEffectState kNoLocationEquipment;
   const ActiveRegistries registries(game.installed.enchantments ? *game.installed.enchantments
                                                                 : Shared<EnchantmentRegistry>::make());
   if (Result<void> refreshed =
-          attack_cooldown::refresh(cooldown, *game.inventory, p.effects, registries, false, kNoLocationEquipment);
+          attack_cooldown::refresh(cooldown, *game.inventory, p.effects, registries, false, game.location_effects.state);
       !refreshed) {
     game.status_messages.push_back("player attack speed equipment: " + refreshed.error().to_string());
   }

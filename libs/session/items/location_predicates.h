@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "core/error.h"
+#include "core/position.h"
+#include "core/random.h"
+#include "gamedata/dimension_timelines.h"
+#include "gamedata/disk_predicate.h"
+#include "gamedata/enchantment_location.h"
+#include "gamedata/location_predicate.h"
+#include "persistence/world_clocks.h"
+
+// The conditions of location-based behaviour: an enchantment's location requirements, one location
+// effect for one equipment slot, replace-disk block predicates, the sky darkness and a biome's respawn
+// rules.
+namespace loam {
+
+// What a replace-disk predicate asks of the world at one cell; the replace-disk driver answers, and
+// its errors pass through.
+class DiskContext {
+ public:
+  virtual ~DiskContext() = default;
+  virtual Result<bool> block_matches(const IVec3& cell, const IdTextSet& blocks) = 0;
+  virtual Result<bool> fluid_matches(const IVec3& cell, const IdTextSet& fluids) = 0;
+  // No entity stands in the cell.
+  virtual Result<bool> unobstructed(const IVec3& cell) = 0;
+};
+
+struct EffectEvaluation {
+  bool active = false;
+  std::vector<LocationEffectAction> outcomes;
+};
+
+struct RespawnRulesAt {
+  BedRule bed_rule;
+  BedRule straw_bed_rule;
+  bool respawn_anchor_works = false;
+
+  friend bool operator==(const RespawnRulesAt&, const RespawnRulesAt&) = default;
+};
+
+// The rain level and the thundering rain level (rain × thunder).
+using WeatherSample = std::optional<std::pair<float, float>>;
+
+namespace location_predicates {
+
+// Draws from `random` only for the random-chance terms it reaches.
+Result<bool> evaluate(const LocationPredicate& predicate, const LocationContext& context, const BlockTagMap* block_tags,
+                      Lcg48Random& random);
+// Effect `index` of an enchantment worn in equipment slot `slot` (0..5): whether it is active now, and
+// its outcomes given whether it was active before (`context.enchantment_active`).
+Result<EffectEvaluation> evaluate_effect(const LocationEffects& effects, std::size_t index, std::uint8_t slot,
+                                         const LocationContext& context, Lcg48Random& random);
+Result<bool> eval_disk_predicate(const DiskPredicate& predicate, DiskContext& context, const IVec3& cell);
+// Whether the sky is dark (darkness 4 or more) under the clocks and the weather.
+Result<bool> environment(const RespawnEnvironment& timelines, const ClockStates& clocks, const WeatherSample& weather);
+Result<RespawnRulesAt> respawn_rules_at(const RespawnEnvironment& timelines, std::string_view biome,
+                                        const ClockStates& clocks);
+
+}  // namespace location_predicates
+}  // namespace loam
