@@ -107,8 +107,13 @@ std::uint8_t LoadedGame::use_compass_on_lodestone(const IVec3& position) {
     return kNoHandAnswer;
   HandChoice hand{ItemSlotKind::Main, inventory->selected_slot};
   const ItemStack* main = use_chain::hand_stack(*inventory, ItemSlotKind::Main, inventory->selected_slot);
-  if (main == nullptr || main->id != "voxelmoor:compass")
+  // An empty main hand leaves the compass to the offhand here, though placing gives way to the offhand
+  // only for a tool-like main-hand stack.
+  if (main == nullptr) {
+    hand = HandChoice{ItemSlotKind::Offhand, 0};
+  } else if (main->id != "voxelmoor:compass") {
     hand = held_item_is_tool_like(*inventory, *services.inventory);
+  }
   if (hand.index == kNoHand) return kNoHandAnswer;
   Result<ResourceId> dimension = ResourceId::parse(world.world->dimension);
   if (!dimension) return kNoHandAnswer;

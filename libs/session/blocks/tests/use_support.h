@@ -22,7 +22,6 @@ inline BlockGameData use_data() {
         "voxelmoor:water_cauldron", "voxelmoor:redstone_ore", "voxelmoor:lodestone", "voxelmoor:honey_block",
         "voxelmoor:mud", "voxelmoor:barrier", "voxelmoor:command_block"})
     data.known_block_ids.insert(id);
-  data.looted_blocks.insert("voxelmoor:short_grass");
   data.looted_blocks.insert("voxelmoor:dirt");
   data.looted_blocks.insert("voxelmoor:oak_slab");
   return data;
@@ -43,6 +42,18 @@ class UseFixture {
     g.player.yaw = 0.0f;
     g.player.pitch = 0.0f;
     PlayerInventory::make_mut(g.inventory) = PlayerInventory::make();
+    // Short grass drops seeds, as plants washed away by a bucket do.
+    BlockLootTables tables = **g.installed.block_loot_tables;
+    LootEntry seeds;
+    seeds.kind = LootEntry::Kind::item;
+    seeds.name = ResourceId{"voxelmoor", "wheat_seeds"};
+    LootPool pool;
+    pool.entries.push_back(std::move(seeds));
+    pool.rolls = 1;
+    LootTable grass;
+    grass.pools.push_back(std::move(pool));
+    tables.blocks->emplace(ResourceId{"voxelmoor", "blocks/short_grass"}, std::move(grass));
+    g.set_block_loot_tables(Shared<BlockLootTables>::make(std::move(tables)));
   }
 
   LoadedGame& game() { return fx_.game(); }
