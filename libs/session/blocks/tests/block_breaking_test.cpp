@@ -101,6 +101,31 @@ TEST(PlayerBreakBlock, AnExperienceFailureIsOnlyAWarning) {
   EXPECT_EQ(b.fx.game().warnings[0], "ore experience for voxelmoor:dirt: unsupported enchantment effect");
 }
 
+// Block rules whose loot roll succeeds once and then fails, as a roll after the change can when wear
+// or the cascade moved the random state.
+class OnceRollingRules final : public BlockRules {
+ public:
+  int rolls = 0;
+  Result<BlockLootRoll> roll_block_loot(LoadedGame& game, BlockStateId, const std::optional<ItemStack>&,
+                                        bool) override {
+    if (rolls++ > 0) return fail("loot table changed");
+    return BlockLootRoll{{UseFixture::stack("voxelmoor:dirt")}, game.randoms.world_random};
+  }
+};
+
+TEST(PlayerBreakBlock, AFailingFinalRollIsAWarningAndDropsNothing) {
+  Breaking b(block("voxelmoor:dirt"));
+  auto rules = std::make_unique<OnceRollingRules>();
+  OnceRollingRules& r = *rules;
+  b.fx.game().services.blocks = std::move(rules);
+  b.run();
+  EXPECT_EQ(r.rolls, 2);
+  EXPECT_EQ(b.now().name, "voxelmoor:air");
+  EXPECT_TRUE(b.fx.loot().drops.empty());
+  ASSERT_EQ(b.fx.game().warnings.size(), 1u);
+  EXPECT_EQ(b.fx.game().warnings[0], "block loot for voxelmoor:dirt: loot table changed");
+}
+
 TEST(PlayerBreakBlock, RefusesMalformedAndUnevaluatedBlocks) {
   {
     Breaking b(block("voxelmoor:honey_block", {{"x", "1"}}), kRightTool, 1);
