@@ -377,4 +377,141 @@ Result<RepairOutcome> FakeItemServices::repair_with_experience(const PlayerInven
   return ItemServices::repair_with_experience(inventory, value, random);
 }
 
+// use chain and block breaking
+RayHit FakeItemServices::target_block_for_use(const LoadedGame&, const std::array<double, 3>&,
+                                              const std::array<float, 3>&, double) {
+  return use_ray;
+}
+
+ExchangeOutcome FakeItemServices::exchange(PlayerInventory& inventory, ItemSlotKind kind, std::uint8_t index,
+                                           bool creative, std::string operation,
+                                           std::initializer_list<std::string_view> hand_items, ItemStack result) {
+  exchanges.push_back(Exchange{std::move(operation), kind, index, creative});
+  if (refuse_exchanges) return ExchangeRefused{};
+  if (kind == ItemSlotKind::Main && index != inventory.selected_slot) return ExchangeRefused{};
+  const ItemStack* hand = inventory.slot(kind, index);
+  if (hand == nullptr) return ExchangeRefused{};
+  bool matches = false;
+  for (std::string_view id : hand_items) matches = matches || hand->id == id;
+  if (!matches) return ExchangeRefused{};
+  return inventory.exchange_hand_item(kind, index, std::move(result), creative);
+}
+
+namespace {
+
+ItemStack plain_item(std::string id, std::uint32_t max, NbtTag components = NbtCompound{}) {
+  return *ItemStack::make(std::move(id), 1, max, std::move(components));
+}
+
+NbtTag water_potion_contents() {
+  NbtCompound contents;
+  contents.entries.push_back(NbtEntry{tarn::from_str("potion"), NbtTag(tarn::from_str("voxelmoor:water"))});
+  NbtCompound components;
+  components.entries.push_back(NbtEntry{tarn::from_str("voxelmoor:potion_contents"), NbtTag(std::move(contents))});
+  return NbtTag(std::move(components));
+}
+
+}  // namespace
+
+ExchangeOutcome FakeItemServices::fill_bucket_in_hand(PlayerInventory& inventory, ItemSlotKind kind,
+                                                      std::uint8_t index, std::string_view filled_bucket,
+                                                      bool creative) {
+  return exchange(inventory, kind, index, creative, "fill_bucket", {"voxelmoor:bucket"},
+                  plain_item(std::string(filled_bucket), 1));
+}
+bool FakeItemServices::pour_bucket_result(PlayerInventory& inventory, ItemSlotKind kind, std::uint8_t index,
+                                          bool creative) {
+  exchanges.push_back(Exchange{"pour_bucket", kind, index, creative});
+  if (refuse_exchanges) return false;
+  const ItemStack* hand = inventory.slot(kind, index);
+  if (hand == nullptr || (hand->id != "voxelmoor:water_bucket" && hand->id != "voxelmoor:lava_bucket")) return false;
+  if (!creative) inventory.set_slot(kind, index, plain_item("voxelmoor:bucket", 16));
+  return true;
+}
+ExchangeOutcome FakeItemServices::fill_glass_bottle_in_hand(PlayerInventory& inventory, ItemSlotKind kind,
+                                                            std::uint8_t index, bool creative) {
+  return exchange(inventory, kind, index, creative, "fill_glass_bottle", {"voxelmoor:glass_bottle"},
+                  plain_item("voxelmoor:potion", 1, water_potion_contents()));
+}
+ExchangeOutcome FakeItemServices::empty_potion_in_hand(PlayerInventory& inventory, ItemSlotKind kind,
+                                                       std::uint8_t index, bool creative) {
+  return exchange(inventory, kind, index, creative, "empty_potion", {"voxelmoor:potion"},
+                  plain_item("voxelmoor:glass_bottle", 64));
+}
+ExchangeOutcome FakeItemServices::empty_bucket_in_cauldron(PlayerInventory& inventory, ItemSlotKind kind,
+                                                           std::uint8_t index, bool creative) {
+  return exchange(inventory, kind, index, creative, "empty_bucket_in_cauldron",
+                  {"voxelmoor:water_bucket", "voxelmoor:lava_bucket"}, plain_item("voxelmoor:bucket", 16));
+}
+ExchangeOutcome FakeItemServices::wash_banner_in_hand(PlayerInventory& inventory, ItemSlotKind kind,
+                                                      std::uint8_t index, bool creative) {
+  const ItemStack* hand = inventory.slot(kind, index);
+  ItemStack washed = hand ? *hand : plain_item("voxelmoor:white_banner", 16);
+  washed.count = 1;
+  return exchange(inventory, kind, index, creative, "wash_banner", {"voxelmoor:white_banner"}, std::move(washed));
+}
+ExchangeOutcome FakeItemServices::wash_dyed_item_in_hand(PlayerInventory& inventory, ItemSlotKind kind,
+                                                         std::uint8_t index) {
+  exchanges.push_back(Exchange{"wash_dyed_item", kind, index, false});
+  if (refuse_exchanges || inventory.slot(kind, index) == nullptr) return ExchangeRefused{};
+  return ExchangeNothingToDrop{};
+}
+ExchangeOutcome FakeItemServices::bind_compass_to_lodestone(PlayerInventory& inventory, ItemSlotKind kind,
+                                                            std::uint8_t index, const LodestoneTracker& tracker,
+                                                            bool creative) {
+  bound_tracker = tracker;
+  return exchange(inventory, kind, index, creative, "bind_compass", {"voxelmoor:compass"},
+                  plain_item("voxelmoor:compass", 64));
+}
+std::optional<BlockMiningClass> FakeItemServices::block_mining_class(std::string_view block_name) {
+  const auto it = mining_classes.find(block_name);
+  if (it == mining_classes.end()) return std::nullopt;
+  return it->second;
+}
+ToolEvaluation FakeItemServices::mining_speed(const BlockMiningClass&, const ItemStack*) { return evaluation; }
+ToolEvaluation FakeItemServices::mining_evaluation(const BlockMiningClass&, const ItemStack*, std::uint16_t) {
+  return evaluation;
+}
+ToolEvaluation FakeItemServices::tool_rule_speed(const BlockMiningClass&, const ItemStack&, std::string_view block_name,
+                                                 const MiningTags&) {
+  tool_rule_blocks.emplace_back(block_name);
+  return evaluation;
+}
+bool FakeItemServices::damage_held_item(PlayerInventory& inventory, ItemSlotKind kind, std::uint8_t index,
+                                        std::uint32_t amount, Lcg48Random&) {
+  wear.push_back(Wear{kind, index, amount});
+  if (!wear_breaks || inventory.slot(kind, index) == nullptr) return false;
+  inventory.set_slot(kind, index, std::nullopt);
+  return true;
+}
+Result<std::pair<bool, std::int32_t>> FakeItemServices::block_experience_bonus(std::string_view, const ItemStack*,
+                                                                               const EnchantmentRegistry*,
+                                                                               Lcg48Random&) {
+  return experience;
+}
+
+void FakeLootServices::drop_block_loot(LoadedGame&, const IVec3& position, std::optional<IVec3> face,
+                                       std::vector<ItemStack> stacks) {
+  drops.push_back(Drop{position, face, std::move(stacks)});
+}
+void FakeLootServices::roll_and_drop_block_loot(LoadedGame&, const IVec3& position, std::string_view block_name,
+                                                const std::optional<ItemStack>&,
+                                                const std::optional<ToolEvaluation>& evaluation) {
+  unrolled.push_back(UnrolledDrop{position, std::string(block_name), evaluation});
+}
+Result<bool> FakeLootServices::evaluate_interaction_loot(const BlockLootTables&, const ResourceId&,
+                                                         const ToolContext&) {
+  return interaction_passes;
+}
+Result<std::optional<ResourceId>> FakeLootServices::interaction_loot_table_for(const BlockLootTables&,
+                                                                               const ResourceId&) {
+  return interaction_sequence;
+}
+Result<std::optional<TransformOutcome>> FakeLootServices::transform_block(const LoadedGame&, const BlockTransformer&,
+                                                                          const BlockState&, std::string_view face,
+                                                                          const IVec3&) {
+  transform_faces.emplace_back(face);
+  return transform;
+}
+
 }  // namespace loam::testing

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <optional>
@@ -297,6 +298,101 @@ class FakeItemServices final : public ItemServices {
   void move_item_entity(ItemEntity& item, const DVec3& from, const DVec3& to, bool plain) override;
   Result<RepairOutcome> repair_with_experience(const PlayerInventory& inventory, std::int32_t value,
                                                Lcg48Random& random) override;
+  // use chain and block breaking
+  // The use ray answers `use_ray`. Hand exchanges check the hand's item and swap through the
+  // inventory's own exchange (so leftovers and creative duplicates behave as the inventory does),
+  // unless `refuse_exchanges`; each is recorded by name. Tool answers come from the maps and fields
+  // below; wear is recorded and breaks the stack when `wear_breaks`.
+  struct Exchange {
+    std::string operation;
+    ItemSlotKind kind = ItemSlotKind::Main;
+    std::uint8_t index = 0;
+    bool creative = false;
+  };
+  struct Wear {
+    ItemSlotKind kind = ItemSlotKind::Main;
+    std::uint8_t index = 0;
+    std::uint32_t amount = 0;
+  };
+  RayHit use_ray;
+  bool refuse_exchanges = false;
+  std::vector<Exchange> exchanges;
+  std::optional<LodestoneTracker> bound_tracker;
+  std::map<std::string, BlockMiningClass, std::less<>> mining_classes;
+  ToolEvaluation evaluation;  // what every evaluation answers
+  std::vector<std::string> tool_rule_blocks;
+  bool wear_breaks = false;
+  std::vector<Wear> wear;
+  Result<std::pair<bool, std::int32_t>> experience = std::pair<bool, std::int32_t>{false, 0};
+
+  RayHit target_block_for_use(const LoadedGame& game, const std::array<double, 3>& eye,
+                              const std::array<float, 3>& direction, double reach) override;
+  ExchangeOutcome fill_bucket_in_hand(PlayerInventory& inventory, ItemSlotKind kind, std::uint8_t index,
+                                      std::string_view filled_bucket, bool creative) override;
+  bool pour_bucket_result(PlayerInventory& inventory, ItemSlotKind kind, std::uint8_t index, bool creative) override;
+  ExchangeOutcome fill_glass_bottle_in_hand(PlayerInventory& inventory, ItemSlotKind kind, std::uint8_t index,
+                                            bool creative) override;
+  ExchangeOutcome empty_potion_in_hand(PlayerInventory& inventory, ItemSlotKind kind, std::uint8_t index,
+                                       bool creative) override;
+  ExchangeOutcome empty_bucket_in_cauldron(PlayerInventory& inventory, ItemSlotKind kind, std::uint8_t index,
+                                           bool creative) override;
+  ExchangeOutcome wash_banner_in_hand(PlayerInventory& inventory, ItemSlotKind kind, std::uint8_t index,
+                                      bool creative) override;
+  ExchangeOutcome wash_dyed_item_in_hand(PlayerInventory& inventory, ItemSlotKind kind, std::uint8_t index) override;
+  ExchangeOutcome bind_compass_to_lodestone(PlayerInventory& inventory, ItemSlotKind kind, std::uint8_t index,
+                                            const LodestoneTracker& tracker, bool creative) override;
+  std::optional<BlockMiningClass> block_mining_class(std::string_view block_name) override;
+  ToolEvaluation mining_speed(const BlockMiningClass& mining_class, const ItemStack* held) override;
+  ToolEvaluation mining_evaluation(const BlockMiningClass& mining_class, const ItemStack* held,
+                                   std::uint16_t tag_bits) override;
+  ToolEvaluation tool_rule_speed(const BlockMiningClass& mining_class, const ItemStack& held,
+                                 std::string_view block_name, const MiningTags& tags) override;
+  bool damage_held_item(PlayerInventory& inventory, ItemSlotKind kind, std::uint8_t index, std::uint32_t amount,
+                        Lcg48Random& random) override;
+  Result<std::pair<bool, std::int32_t>> block_experience_bonus(std::string_view block_name, const ItemStack* held,
+                                                               const EnchantmentRegistry* enchantments,
+                                                               Lcg48Random& random) override;
+
+ private:
+  ExchangeOutcome exchange(PlayerInventory& inventory, ItemSlotKind kind, std::uint8_t index, bool creative,
+                           std::string operation, std::initializer_list<std::string_view> hand_items,
+                           ItemStack result);
+};
+
+// use chain and block breaking
+// Scripted loot services: drops and the unrolled drop path are recorded, the interaction loot and
+// transformation answers are fixed.
+class FakeLootServices final : public LootServices {
+ public:
+  struct Drop {
+    IVec3 position;
+    std::optional<IVec3> face;
+    std::vector<ItemStack> stacks;
+  };
+  struct UnrolledDrop {
+    IVec3 position;
+    std::string block;
+    std::optional<ToolEvaluation> evaluation;
+  };
+  std::vector<Drop> drops;
+  std::vector<UnrolledDrop> unrolled;
+  Result<bool> interaction_passes = true;
+  Result<std::optional<ResourceId>> interaction_sequence = std::optional<ResourceId>{};
+  Result<std::optional<TransformOutcome>> transform = std::optional<TransformOutcome>{};
+  std::vector<std::string> transform_faces;
+
+  void drop_block_loot(LoadedGame& game, const IVec3& position, std::optional<IVec3> face,
+                       std::vector<ItemStack> stacks) override;
+  void roll_and_drop_block_loot(LoadedGame& game, const IVec3& position, std::string_view block_name,
+                                const std::optional<ItemStack>& held,
+                                const std::optional<ToolEvaluation>& evaluation) override;
+  Result<bool> evaluate_interaction_loot(const BlockLootTables& tables, const ResourceId& table,
+                                         const ToolContext& tool) override;
+  Result<std::optional<ResourceId>> interaction_loot_table_for(const BlockLootTables& tables,
+                                                               const ResourceId& table) override;
+  Result<std::optional<TransformOutcome>> transform_block(const LoadedGame& game, const BlockTransformer& table,
+                                                          const BlockState& clicked, std::string_view face,
+                                                          const IVec3& position) override;
 };
 
 // Puts a new fake into `slot` and returns it; the game keeps ownership.

@@ -254,6 +254,15 @@ struct BubbleSurface {
   std::uint8_t kind = 0;
 };
 
+// use chain and block breaking
+// A short grass (0), fern (1) or dead bush (2) washed away by a poured bucket, at world coordinates.
+struct WashedPlantEvent {
+  std::uint64_t stamp = 0;
+  IVec3 position;
+  std::uint8_t plant = 0;
+  friend bool operator==(const WashedPlantEvent&, const WashedPlantEvent&) = default;
+};
+
 // The eighteen client queues of a saved-world game, in the game state's order, and the sequence
 // counter that orders the six block-sound queues against each other.
 struct EventQueues {
@@ -277,6 +286,8 @@ struct EventQueues {
   BoundedQueue<BubbleSurface> bubble_surfaces;
 
   std::uint64_t event_serial = 0;
+  // use chain and block breaking
+  BoundedQueue<WashedPlantEvent> washed_plants;
 
   // The sequence number for the next block-sound record.
   std::uint64_t next_serial() { return event_serial++; }

@@ -430,6 +430,15 @@ struct BlockHit {
 
 inline constexpr std::uint8_t kNotHandled = 255;
 
+// use chain and block breaking
+// One farmland block's random tick: code 0 leaves it, 1 sets "moisture" to `moisture`, 2 turns it to
+// dirt, 255 cannot tell (left as it is).
+struct FarmlandStep {
+  std::uint8_t code = 255;
+  std::uint8_t moisture = 0;
+  friend bool operator==(const FarmlandStep&, const FarmlandStep&) = default;
+};
+
 // What the world phases of the tick keep from one tick to the next.
 struct WorldPhaseState {
   // Per block tick kind number: `change_epoch` when its put-back ticks were last looked at; frosted
@@ -1002,6 +1011,40 @@ struct LoadedGame {
   SpawnRespawnState spawn_respawn;
   // Location effects (spawn group): the applied location-effect state and the evaluation cache.
   PlayerLocationEffects location_effects;
+  // use chain and block breaking
+  // Positions are relative to the world origin unless named world. The handlers of the use chain
+  // answer whether they took the use; a declining handler leaves the game as it was.
+  bool use_bucket(ItemSlotKind kind, std::uint8_t index);
+  bool pour_bucket(ItemSlotKind kind, std::uint8_t index);
+  bool use_glass_bottle(ItemSlotKind kind, std::uint8_t index);
+  // Appends a fluid cue at a world position, stamped with the event sequence.
+  void queue_fluid_cue(std::uint8_t cue, const DVec3& position, float volume, float pitch);
+  bool use_on_cauldron(ItemSlotKind kind, std::uint8_t index, const IVec3& position);
+  bool can_remove_dye(std::string_view item_id) const;
+  // Whether the block at `base` + `offset` in a full chunk holds water.
+  bool water_at(const IVec3& base, const IVec3& offset) const;
+  bool use_on_dirt(ItemSlotKind kind, std::uint8_t index, const RayHit& hit);
+  // True when the ore's "lit" changed.
+  bool set_redstone_ore_lit(const IVec3& position, bool lit);
+  // The hand that bound a compass (0 main, 4 offhand), or `kNoHandAnswer`.
+  std::uint8_t use_compass_on_lodestone(const IVec3& position);
+  bool apply_use_transformation(const IVec3& position, const IVec3& face);
+  // Rolls an interaction loot table with the world random or the table's named sequence.
+  Result<std::vector<ItemStack>> interaction_loot_roll(const ResourceId& table, const ToolContext& tool,
+                                                       const LootBlockState& block);
+  // The block under the crosshair and how the held stack fares against it; none without a target.
+  std::optional<MiningTarget> mining_target() const;
+  ToolEvaluation evaluate_held_tool(std::string_view block_name, const std::optional<ItemStack>& held,
+                                    const std::optional<BlockMiningClass>& mining_class) const;
+  bool edge_chunks_full(const IVec3& position) const;
+  // Breaks the block at a world position as the player does, with its wear, loot and experience.
+  void player_break_block(const IVec3& world_position);
+  void wear_item_in_slot(ItemSlotKind kind, std::uint8_t index, std::uint32_t amount);
+  FarmlandStep farmland_moisture_step(const IVec3& position) const;
+  // Whether one listed cell (index y, z, x) of a section holds farmland whose moisture step changes it.
+  bool farmland_needs_tick(std::int32_t chunk_x, std::int32_t chunk_z, std::int8_t section_y,
+                           std::span<const std::uint64_t> cells) const;
+  std::vector<WashedPlantEvent> take_washed_plants() { return queues.washed_plants.take(); }
 };
 
 namespace loaded_game {

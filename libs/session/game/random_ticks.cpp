@@ -96,7 +96,12 @@ bool react(LoadedGame& game, SectionWork& work, Flags& flags, const IVec3& absol
       if (result == 1) {
         BlockState wet = *state;
         wet.properties["moisture"] = std::to_string(moisture);
-        changed = change_block(game, relative, game.intern_block_state(wet));
+        // A new moisture is silent: nothing round the farmland reacts to it.
+        const BlockStateId wet_id = game.intern_block_state(wet);
+        if (const std::optional<BlockChange> plan = rules.plan_block_change(game, relative, wet_id, false, false)) {
+          rules.commit_block_change(game, relative, wet_id, false, *plan);
+          changed = true;
+        }
       } else if (result == 2) {
         game.push_entities_out_of_blocks(relative);
         changed = change_block(game, relative, game.blocks.dirt);

@@ -8,6 +8,7 @@
 #include "core/position.h"
 #include "core/random.h"
 #include "persistence/random_sequences.h"
+#include "resources/resource_id.h"
 #include "session/blocks/pipeline.h"
 #include "session/items/item_stack.h"
 #include "world/block_state.h"
@@ -67,6 +68,21 @@ struct ToolEvaluation {
   std::uint8_t correct_for_drops = 0;
   std::uint8_t state = 2;
   bool present() const { return state != 2; }
+  // use chain and block breaking
+  friend bool operator==(const ToolEvaluation&, const ToolEvaluation&) = default;
+};
+
+// use chain and block breaking
+// The evaluation state of a held stack without a "voxelmoor:tool" component.
+inline constexpr std::uint8_t kNoToolComponent = 255;
+
+// What a tool transformation table makes of a clicked block.
+struct TransformOutcome {
+  BlockState state;
+  bool above_check = false;
+  std::uint32_t durability_cost = 0;
+  bool drop_at_face = false;
+  std::optional<ResourceId> loot;
 };
 
 }  // namespace loam

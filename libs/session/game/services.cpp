@@ -10,6 +10,10 @@
 
 #include "resources/resource_id.h"
 #include "session/blocks/block_entities.h"
+#include "session/blocks/block_use_tools.h"
+#include "session/blocks/crops.h"
+#include "session/blocks/pick_block.h"
+#include "session/blocks/placement.h"
 #include "session/blocks/bubble_columns.h"
 #include "session/blocks/crops.h"
 #include "session/blocks/fluid_ticks.h"
@@ -176,17 +180,12 @@ void BlockRules::destroy_banner(LoadedGame& game, const IVec3& position) {
   const auto [loaded, id] = game.full_chunk_block_at(position);
   if (loaded) game.destroy_banner(position, id, false);
 }
-ToolEvaluation BlockRules::evaluate_held_tool(const LoadedGame&, std::string_view, const std::optional<ItemStack>&,
-                                              std::uint8_t) {
-  return ToolEvaluation{};
+ToolEvaluation BlockRules::evaluate_held_tool(const LoadedGame& game, std::string_view block_name,
+                                              const std::optional<ItemStack>& held, std::uint8_t mining_class) {
+  return game.evaluate_held_tool(block_name, held, BlockMiningClass{mining_class, 0, 0});
 }
-// A broken tool leaves its slot empty; its break effects play at the player with the stack as it was.
 void BlockRules::wear_item_in_slot(LoadedGame& game, ItemSlotKind kind, std::uint8_t index, std::uint32_t amount) {
-  PlayerInventory& inventory = PlayerInventory::make_mut(game.inventory);
-  const ItemStack* held = inventory.slot(kind, index);
-  const std::optional<ItemStack> before = held != nullptr ? std::optional<ItemStack>(*held) : std::nullopt;
-  const bool changed = inventory::damage_held_item(inventory, kind, index, amount, game.randoms.world_random);
-  if (changed && before && inventory.slot(kind, index) == nullptr) game.item_break_effects_at_player(*before);
+  game.wear_item_in_slot(kind, index, amount);
 }
 void BlockRules::emit_block_place_event(LoadedGame& game, const IVec3& position, BlockStateId) {
   game.emit_block_place_event(position);
@@ -400,23 +399,44 @@ std::optional<bool> LootEffects::respawn_condition(const LoadedGame& game, const
 // Player actions. Without the block rules no use, placement or break acts, except that a used chest
 // opens and a closed chest screen's container goes back into its chest's records.
 void BlockRules::finish_closed_container(LoadedGame& game) { game.close_chest(); }
-std::uint8_t BlockRules::redstone_ore_lit_state(const LoadedGame&, BlockStateId) { return 2; }
-bool BlockRules::light_redstone_ore_on_use(LoadedGame&, const IVec3&, std::uint8_t) { return false; }
-std::optional<MiningTarget> BlockRules::mining_progress(LoadedGame&) { return std::nullopt; }
-void BlockRules::player_break_block(LoadedGame&, const IVec3&) {}
+std::uint8_t BlockRules::redstone_ore_lit_state(const LoadedGame& game, BlockStateId state) {
+  const BlockState* block = game.world.world->state(state);
+  return block == nullptr ? 2 : loam::redstone_ore_lit_state(*block);
+}
+bool BlockRules::light_redstone_ore_on_use(LoadedGame& game, const IVec3& position, std::uint8_t) {
+  return game.set_redstone_ore_lit(position, true);
+}
+std::optional<MiningTarget> BlockRules::mining_progress(LoadedGame& game) { return game.mining_target(); }
+void BlockRules::player_break_block(LoadedGame& game, const IVec3& position) {
+  if (const std::optional<IVec3> world = game.absolute_position(position)) game.player_break_block(*world);
+}
 bool BlockRules::press_button(LoadedGame& game, const IVec3& position) { return game.press_button(position); }
 bool BlockRules::toggle_lever(LoadedGame& game, const IVec3& position) { return game.toggle_lever(position); }
 bool BlockRules::open_chest(LoadedGame& game, const IVec3& position) { return game.open_chest(position); }
-bool BlockRules::use_on_cauldron(LoadedGame&, std::uint8_t, std::uint8_t, const IVec3&) { return false; }
+bool BlockRules::use_on_cauldron(LoadedGame& game, std::uint8_t hand, std::uint8_t slot, const IVec3& position) {
+  return game.use_on_cauldron(static_cast<ItemSlotKind>(hand), slot, position);
+}
 bool BlockRules::use_item_on_block(LoadedGame& game, std::uint8_t hand, std::uint8_t slot, const RayHit& hit) {
   return game.use_item_on_block(hand, slot, hit);
 }
-std::uint8_t BlockRules::use_compass_on_lodestone(LoadedGame&, const IVec3&) { return kNoHandAnswer; }
-bool BlockRules::use_on_dirt(LoadedGame&, std::uint8_t, std::uint8_t, const RayHit&) { return false; }
-bool BlockRules::use_glass_bottle(LoadedGame&, std::uint8_t, std::uint8_t) { return false; }
-bool BlockRules::use_bucket(LoadedGame&, std::uint8_t, std::uint8_t) { return false; }
-bool BlockRules::pour_water_bucket(LoadedGame&, std::uint8_t, std::uint8_t) { return false; }
-bool BlockRules::apply_use_transformation(LoadedGame&, const IVec3&, const IVec3&) { return false; }
+std::uint8_t BlockRules::use_compass_on_lodestone(LoadedGame& game, const IVec3& position) {
+  return game.use_compass_on_lodestone(position);
+}
+bool BlockRules::use_on_dirt(LoadedGame& game, std::uint8_t hand, std::uint8_t slot, const RayHit& hit) {
+  return game.use_on_dirt(static_cast<ItemSlotKind>(hand), slot, hit);
+}
+bool BlockRules::use_glass_bottle(LoadedGame& game, std::uint8_t hand, std::uint8_t slot) {
+  return game.use_glass_bottle(static_cast<ItemSlotKind>(hand), slot);
+}
+bool BlockRules::use_bucket(LoadedGame& game, std::uint8_t hand, std::uint8_t slot) {
+  return game.use_bucket(static_cast<ItemSlotKind>(hand), slot);
+}
+bool BlockRules::pour_water_bucket(LoadedGame& game, std::uint8_t hand, std::uint8_t slot) {
+  return game.pour_bucket(static_cast<ItemSlotKind>(hand), slot);
+}
+bool BlockRules::apply_use_transformation(LoadedGame& game, const IVec3& position, const IVec3& face) {
+  return game.apply_use_transformation(position, face);
+}
 PlaceAnswer BlockRules::place_lever(LoadedGame& game, PlaceAnswer previous, const RayHit& hit) {
   return game.place_lever_or_button(previous, hit);
 }
@@ -628,10 +648,19 @@ std::uint8_t BlockRules::support_class(std::string_view id) {
   return 2;
 }
 std::uint8_t BlockRules::slab_or_stairs_form(const LoadedGame&, BlockStateId) { return 2; }
-bool BlockRules::redstone_ore_random_tick(LoadedGame&, const IVec3&) { return false; }
-std::uint8_t BlockRules::farmland_random_tick(LoadedGame&, const IVec3&, BlockStateId, std::uint8_t&) { return 0; }
-bool BlockRules::section_farmland_changes(const LoadedGame&, ChunkPos, std::int8_t, std::span<const std::uint16_t>) {
-  return false;
+bool BlockRules::redstone_ore_random_tick(LoadedGame& game, const IVec3& relative) {
+  return game.set_redstone_ore_lit(relative, false);
+}
+std::uint8_t BlockRules::farmland_random_tick(LoadedGame& game, const IVec3& relative, BlockStateId,
+                                              std::uint8_t& moisture) {
+  const FarmlandStep step = game.farmland_moisture_step(relative);
+  moisture = step.moisture;
+  return step.code == 255 ? 0 : step.code;
+}
+bool BlockRules::section_farmland_changes(const LoadedGame& game, ChunkPos chunk, std::int8_t section_y,
+                                          std::span<const std::uint16_t> cells) {
+  const std::vector<std::uint64_t> indices(cells.begin(), cells.end());
+  return game.farmland_needs_tick(chunk.x, chunk.z, section_y, indices);
 }
 // The tick reads the light before it asks, so a level is always at hand here.
 std::optional<std::uint8_t> BlockRules::roll_crop_growth(LoadedGame& game, const IVec3& relative, BlockStateId state,
@@ -852,6 +881,70 @@ Result<void> LootServices::apply_location_attribute_modifier(LoadedGame&, const 
 }
 Result<void> LootServices::apply_movement_modifiers(LoadedGame&, const LocationEffectOutcome&) {
   return std::unexpected(Error::msg("location movement modifiers are unavailable"));
+}
+
+// use chain and block breaking
+// Without the item rules the ray meets nothing, every hand exchange refuses and no block has a
+// mining class; wear goes through the durability rules, which need no data of their own.
+RayHit ItemServices::target_block_for_use(const LoadedGame&, const std::array<double, 3>&, const std::array<float, 3>&,
+                                          double) {
+  return RayHit{};
+}
+ExchangeOutcome ItemServices::fill_bucket_in_hand(PlayerInventory&, ItemSlotKind, std::uint8_t, std::string_view,
+                                                  bool) {
+  return ExchangeRefused{};
+}
+bool ItemServices::pour_bucket_result(PlayerInventory&, ItemSlotKind, std::uint8_t, bool) { return false; }
+ExchangeOutcome ItemServices::fill_glass_bottle_in_hand(PlayerInventory&, ItemSlotKind, std::uint8_t, bool) {
+  return ExchangeRefused{};
+}
+ExchangeOutcome ItemServices::empty_potion_in_hand(PlayerInventory&, ItemSlotKind, std::uint8_t, bool) {
+  return ExchangeRefused{};
+}
+ExchangeOutcome ItemServices::empty_bucket_in_cauldron(PlayerInventory&, ItemSlotKind, std::uint8_t, bool) {
+  return ExchangeRefused{};
+}
+ExchangeOutcome ItemServices::wash_banner_in_hand(PlayerInventory&, ItemSlotKind, std::uint8_t, bool) {
+  return ExchangeRefused{};
+}
+ExchangeOutcome ItemServices::wash_dyed_item_in_hand(PlayerInventory&, ItemSlotKind, std::uint8_t) {
+  return ExchangeRefused{};
+}
+ExchangeOutcome ItemServices::bind_compass_to_lodestone(PlayerInventory&, ItemSlotKind, std::uint8_t,
+                                                        const LodestoneTracker&, bool) {
+  return ExchangeRefused{};
+}
+std::optional<BlockMiningClass> ItemServices::block_mining_class(std::string_view) { return std::nullopt; }
+ToolEvaluation ItemServices::mining_speed(const BlockMiningClass&, const ItemStack*) { return ToolEvaluation{}; }
+ToolEvaluation ItemServices::mining_evaluation(const BlockMiningClass&, const ItemStack*, std::uint16_t) {
+  return ToolEvaluation{};
+}
+ToolEvaluation ItemServices::tool_rule_speed(const BlockMiningClass&, const ItemStack&, std::string_view,
+                                             const MiningTags&) {
+  return ToolEvaluation{};
+}
+bool ItemServices::damage_held_item(PlayerInventory& inventory, ItemSlotKind kind, std::uint8_t index,
+                                    std::uint32_t amount, Lcg48Random& random) {
+  return inventory::damage_held_item(inventory, kind, index, amount, random);
+}
+Result<std::pair<bool, std::int32_t>> ItemServices::block_experience_bonus(std::string_view, const ItemStack*,
+                                                                           const EnchantmentRegistry*, Lcg48Random&) {
+  return std::pair<bool, std::int32_t>{false, 0};
+}
+
+void LootServices::roll_and_drop_block_loot(LoadedGame&, const IVec3&, std::string_view,
+                                            const std::optional<ItemStack>&, const std::optional<ToolEvaluation>&) {}
+Result<bool> LootServices::evaluate_interaction_loot(const BlockLootTables&, const ResourceId&, const ToolContext&) {
+  return fail("interaction loot table unavailable");
+}
+Result<std::optional<ResourceId>> LootServices::interaction_loot_table_for(const BlockLootTables&,
+                                                                           const ResourceId&) {
+  return fail("interaction loot table unavailable");
+}
+Result<std::optional<TransformOutcome>> LootServices::transform_block(const LoadedGame&, const BlockTransformer&,
+                                                                      const BlockState&, std::string_view,
+                                                                      const IVec3&) {
+  return std::optional<TransformOutcome>{};
 }
 
 }  // namespace loam

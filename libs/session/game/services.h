@@ -22,7 +22,12 @@
 #include "session/game/rule_records.h"
 #include "session/game/tick.h"
 #include "session/game/world_tick_types.h"
+#include "gamedata/block_transformer.h"
+#include "gamedata/loot.h"
+#include "gamedata/mining_tags.h"
+#include "session/items/custom_tool.h"
 #include "session/items/inventory.h"
+#include "session/items/item_ids.h"
 #include "session/items/item_stack.h"
 #include "session/residency/attribute_instance.h"
 #include "session/residency/deferred_updates.h"
@@ -93,6 +98,11 @@ struct PlaceAnswer {
 struct MiningTarget {
   IVec3 position;  // world coordinates
   BlockStateId state = 0;
+  // Use chain and block breaking.
+  std::uint16_t tag_state = 0;  // 1 when the block has a mining-tag entry
+  std::uint16_t tag_bits = 0;
+  ToolEvaluation evaluation{0.0f, 0, 0, kNoToolComponent};
+  std::optional<BlockMiningClass> mining_class;
   friend bool operator==(const MiningTarget&, const MiningTarget&) = default;
 };
 
@@ -516,6 +526,44 @@ class ItemServices {
   // The growth speed of the 3x3 soil cells (index 4 under the crop) and the same-crop flags (0-1 west
   // and east, 2-3 north and south, 4-7 diagonal).
   virtual float growth_speed_from_cells(const std::array<std::uint8_t, 9>& cells, const std::array<bool, 8>& same_crop);
+  // use chain and block breaking
+  // The view ray that also stops at the surface of fluid sources (local coordinates); a miss without
+  // the ray rules.
+  virtual RayHit target_block_for_use(const LoadedGame& game, const std::array<double, 3>& eye,
+                                      const std::array<float, 3>& direction, double reach);
+  // The hand exchanges of bottles, buckets, potions, banners, dyed items and compasses; each refuses
+  // without the exchange rules.
+  virtual ExchangeOutcome fill_bucket_in_hand(PlayerInventory& inventory, ItemSlotKind kind, std::uint8_t index,
+                                              std::string_view filled_bucket, bool creative);
+  // True when the poured bucket is accounted for in the hand.
+  virtual bool pour_bucket_result(PlayerInventory& inventory, ItemSlotKind kind, std::uint8_t index, bool creative);
+  virtual ExchangeOutcome fill_glass_bottle_in_hand(PlayerInventory& inventory, ItemSlotKind kind, std::uint8_t index,
+                                                    bool creative);
+  virtual ExchangeOutcome empty_potion_in_hand(PlayerInventory& inventory, ItemSlotKind kind, std::uint8_t index,
+                                               bool creative);
+  virtual ExchangeOutcome empty_bucket_in_cauldron(PlayerInventory& inventory, ItemSlotKind kind, std::uint8_t index,
+                                                   bool creative);
+  virtual ExchangeOutcome wash_banner_in_hand(PlayerInventory& inventory, ItemSlotKind kind, std::uint8_t index,
+                                              bool creative);
+  virtual ExchangeOutcome wash_dyed_item_in_hand(PlayerInventory& inventory, ItemSlotKind kind, std::uint8_t index);
+  virtual ExchangeOutcome bind_compass_to_lodestone(PlayerInventory& inventory, ItemSlotKind kind, std::uint8_t index,
+                                                    const LodestoneTracker& tracker, bool creative);
+  // The tool rules: without them no block has a mining class and no stack an evaluation.
+  virtual std::optional<BlockMiningClass> block_mining_class(std::string_view block_name);
+  virtual ToolEvaluation mining_speed(const BlockMiningClass& mining_class, const ItemStack* held);
+  virtual ToolEvaluation mining_evaluation(const BlockMiningClass& mining_class, const ItemStack* held,
+                                           std::uint16_t tag_bits);
+  virtual ToolEvaluation tool_rule_speed(const BlockMiningClass& mining_class, const ItemStack& held,
+                                         std::string_view block_name, const MiningTags& tags);
+  // Wears the stack in a slot by `amount`; true when it broke.
+  virtual bool damage_held_item(PlayerInventory& inventory, ItemSlotKind kind, std::uint8_t index,
+                                std::uint32_t amount, Lcg48Random& random);
+  // (applies, amount): the experience a mined block grants through the tool's enchantments; none
+  // without the experience rules.
+  virtual Result<std::pair<bool, std::int32_t>> block_experience_bonus(std::string_view block_name,
+                                                                       const ItemStack* held,
+                                                                       const EnchantmentRegistry* enchantments,
+                                                                       Lcg48Random& random);
 };
 
 // What block rules and entity rules call of loot generation and enchantment effects.
@@ -572,6 +620,24 @@ class LootServices {
   virtual Result<void> apply_location_attribute_modifier(LoadedGame& game, const LocationEffectOutcome& outcome,
                                                          PlayerInventory& inventory);
   virtual Result<void> apply_movement_modifiers(LoadedGame& game, const LocationEffectOutcome& outcome);
+  // use chain and block breaking
+  // The drops of a broken block that no preflight rolled (world coordinates), with the held stack and
+  // its evaluation when one was made; nothing without the loot rules.
+  virtual void roll_and_drop_block_loot(LoadedGame& game, const IVec3& position, std::string_view block_name,
+                                        const std::optional<ItemStack>& held,
+                                        const std::optional<ToolEvaluation>& evaluation);
+  // Whether an interaction loot table's conditions pass for the tool, and the random sequence the
+  // table names; both unavailable without the interaction loot rules.
+  virtual Result<bool> evaluate_interaction_loot(const BlockLootTables& tables, const ResourceId& table,
+                                                 const ToolContext& tool);
+  virtual Result<std::optional<ResourceId>> interaction_loot_table_for(const BlockLootTables& tables,
+                                                                       const ResourceId& table);
+  // A tool transformation table's answer for the clicked state and face at `position` (origin-
+  // relative); no answer without the transformation rules.
+  virtual Result<std::optional<TransformOutcome>> transform_block(const LoadedGame& game,
+                                                                  const BlockTransformer& table,
+                                                                  const BlockState& clicked, std::string_view face,
+                                                                  const IVec3& position);
 };
 
 // The seams both game states hold; `unavailable` fills each with its default.

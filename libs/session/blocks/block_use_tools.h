@@ -1,0 +1,39 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+
+#include "session/items/inventory.h"
+#include "world/block_state.h"
+#include "world/block_world.h"
+
+namespace loam {
+
+class InventoryRules;
+
+// `LoadedGame::set_redstone_ore_lit`, `use_compass_on_lodestone`, `apply_use_transformation` and
+// `interaction_loot_roll` are declared with the game.
+
+// 1 lit, 0 unlit, 2 no well-formed redstone ore state.
+std::uint8_t redstone_ore_lit_state(const BlockState& state);
+
+// A hand that may use a tool on a block: its slot and the tool transformation table (0 axe, 1 shovel,
+// 2 hoe) of the stack it holds, none when it holds no such tool.
+struct ToolCandidate {
+  ItemSlotKind kind = ItemSlotKind::Main;
+  std::uint8_t index = 0;
+  std::optional<std::uint8_t> table;
+  friend bool operator==(const ToolCandidate&, const ToolCandidate&) = default;
+};
+
+// The main hand, then the offhand. A player who does not sneak and holds a stack in the offhand that
+// is not plain gets no table for either hand, so that an odd offhand never picks a transformation.
+std::array<ToolCandidate, 2> held_tool_candidates(const PlayerInventory& inventory, bool sneaking,
+                                                  InventoryRules& rules);
+
+// The block kind of a state with the properties the kinds carry (farmland moisture, wood axis); none
+// for a block that is no kind.
+std::optional<BlockKind> transformed_block_kind(const BlockState& state);
+
+}  // namespace loam

@@ -1,0 +1,148 @@
+#include "session/blocks/farmland.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "session/blocks/cascade.h"
+#include "session/blocks/crops.h"
+#include "session/blocks/state_caches.h"
+#include "session/game/loaded_game.h"
+
+namespace loam {
+namespace {
+
+constexpr std::uint8_t kLeave = 0;
+constexpr std::uint8_t kSetMoisture = 1;
+constexpr std::uint8_t kToDirt = 2;
+constexpr std::uint8_t kUndecided = 255;
+constexpr std::uint8_t kWet = 7;
+constexpr std::int64_t kChunkCoordinateLimit = std::int64_t{1} << 27;
+
+bool is_air_name(std::string_view name) {
+  return name == "voxelmoor:air" || name == "voxelmoor:cave_air" || name == "voxelmoor:void_air";
+}
+
+enum class Search : std::uint8_t { Found, None, Unknown };
+
+// The fluid bit of one cell; none when it cannot be classified.
+std::optional<std::uint8_t> fluid_bit(const LoadedGame& game, const IVec3& relative) {
+  const auto [loaded, id] = game.full_chunk_block_at(relative);
+  if (!loaded) return std::nullopt;
+  const BlockState* state = game.world.world->state(id);
+  if (state == nullptr || id >= game.states.fluids.size()) return std::nullopt;
+  const FluidState& fluid = game.states.fluids[id];
+  if (fluid.fluid == FluidState::Fluid::Water) return fluid.source ? kFarmlandWater : kFarmlandFlowingWater;
+  if (fluid.fluid == FluidState::Fluid::Lava) return fluid.source ? kFarmlandLava : kFarmlandFlowingLava;
+  if (!is_air_name(state->name) && !game.is_known_block(state->name)) return std::nullopt;
+  if (const auto w = state->properties.find("waterlogged"); w != state->properties.end()) {
+    if (w->second != "true" && w->second != "false") return std::nullopt;
+  }
+  const Result<FluidState> own = state->fluid_state();
+  if (!own || own->fluid != FluidState::Fluid::None) return std::nullopt;
+  return kFarmlandEmpty;
+}
+
+Search find_water(const LoadedGame& game, const IVec3& relative) {
+  const std::optional<std::uint8_t>& mask = game.installed.farmland_water_mask;
+  if (!mask) return Search::Unknown;
+  if (*mask == 0) return Search::None;
+  bool unknown = false;
+  for (std::int32_t dy = 0; dy <= 1; ++dy) {
+    for (std::int32_t dz = -kHydrationReach; dz <= kHydrationReach; ++dz) {
+      for (std::int32_t dx = -kHydrationReach; dx <= kHydrationReach; ++dx) {
+        IVec3 at;
+        if (__builtin_add_overflow(relative.x, dx, &at.x) || __builtin_add_overflow(relative.y, dy, &at.y) ||
+            __builtin_add_overflow(relative.z, dz, &at.z) || !game.absolute_position(at)) {
+          unknown = true;
+          continue;
+        }
+        const std::optional<std::uint8_t> bit = fluid_bit(game, at);
+        if (!bit) {
+          unknown = true;
+        } else if ((*bit & *mask) != 0) {
+          return Search::Found;
+        }
+      }
+    }
+  }
+  return unknown ? Search::Unknown : Search::None;
+}
+
+// 0 no rain, 1 rain, 2 unknown on the block above the farmland.
+std::uint8_t rain_above(const LoadedGame& game, const IVec3& relative) {
+  if (relative.y == INT32_MAX) return 2;
+  const std::optional<IVec3> at = game.absolute_position(relative);
+  if (!at) return 2;
+  std::uint8_t weather = 2;
+  if (game.restores.weather_participation == 0) {
+    weather = 0;
+  } else if (game.restores.weather_participation != 2 && game.restores.weather_levels) {
+    weather = game.restores.weather_levels->rain > 0.2f ? 1 : 0;
+  }
+  RainQuery query;
+  query.precipitation_selector = static_cast<std::uint8_t>(game.setup.precipitation_first);
+  query.dimension_parameter = game.setup.precipitation_second;
+  query.heightmaps = &*game.world.heightmaps;
+  query.biomes = game.setup.precipitation_environment ? &**game.setup.precipitation_environment : nullptr;
+  query.world = &*game.world.world;
+  query.base = *at;
+  query.surface = game.opening_rules.has_skylight;
+  query.weather = weather;
+  return rain_exposure_at(query, IVec3{0, 1, 0});
+}
+
+}  // namespace
+
+FarmlandStep LoadedGame::farmland_moisture_step(const IVec3& position) const {
+  const FarmlandStep undecided{kUndecided, 0};
+  const std::optional<IVec3> at = absolute_position(position);
+  if (!at || !chunk_full_at(at->x, at->z)) return undecided;
+  const BlockState* state = world.world->state(block_at(*at));
+  if (state == nullptr) return undecided;
+  const std::optional<std::uint8_t> moisture = farmland_moisture(*state);
+  if (!moisture) return undecided;
+  const std::uint8_t m = *moisture;
+  const std::uint8_t rain = rain_above(*this, position);
+  if (rain == 2 && m == kWet) return undecided;
+  const Search water = find_water(*this, position);
+  if (m > kWet) return undecided;
+  if (water == Search::Found || rain == 1)
+    return m == kWet ? FarmlandStep{kLeave, 0} : FarmlandStep{kSetMoisture, kWet};
+  if (water == Search::Unknown || rain == 2) return undecided;
+  if (m > 0) return FarmlandStep{kSetMoisture, static_cast<std::uint8_t>(m - 1)};
+  if (position.y == INT32_MAX) return undecided;
+  const auto [loaded, above_id] = full_chunk_block_at(IVec3{position.x, position.y + 1, position.z});
+  const BlockState* above = loaded ? world.world->state(above_id) : nullptr;
+  if (above == nullptr) return undecided;
+  if (!is_air_name(above->name) && !is_known_block(above->name)) return undecided;
+  if (!installed.farmland_maintenance_tag) return undecided;
+  return tag_holds(**installed.farmland_maintenance_tag, above->name) ? FarmlandStep{kLeave, 0}
+                                                                      : FarmlandStep{kToDirt, 0};
+}
+
+bool LoadedGame::farmland_needs_tick(std::int32_t chunk_x, std::int32_t chunk_z, std::int8_t section_y,
+                                     std::span<const std::uint64_t> cells) const {
+  if (chunk_x < -kChunkCoordinateLimit || chunk_x >= kChunkCoordinateLimit || chunk_z < -kChunkCoordinateLimit ||
+      chunk_z >= kChunkCoordinateLimit || cells.empty())
+    return false;
+  const auto chunk = world.world->chunks.find(ChunkPos{chunk_x, chunk_z});
+  if (chunk == world.world->chunks.end()) return false;
+  const auto section = chunk->second->sections.find(section_y);
+  if (section == chunk->second->sections.end() || !section->second->states.has_value()) return false;
+  for (const std::uint64_t i : cells) {
+    if (i > 4095) continue;
+    const IVec3 absolute{chunk_x * 16 + static_cast<std::int32_t>(i & 15),
+                         section_y * 16 + static_cast<std::int32_t>(i >> 8),
+                         chunk_z * 16 + static_cast<std::int32_t>((i >> 4) & 15)};
+    const BlockState* state = world.world->state((*section->second->states)[static_cast<std::size_t>(i)]);
+    if (state == nullptr || !farmland_moisture(*state)) continue;
+    const std::optional<IVec3> relative = relative_position(absolute);
+    if (!relative) continue;
+    const std::uint8_t code = farmland_moisture_step(*relative).code;
+    if (code == kSetMoisture || code == kToDirt) return true;
+  }
+  return false;
+}
+
+}  // namespace loam

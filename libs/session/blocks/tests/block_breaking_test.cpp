@@ -1,0 +1,270 @@
+#include "session/blocks/block_breaking.h"
+
+#include <gtest/gtest.h>
+
+#include "session/game/breaking.h"
+#include "use_support.h"
+
+namespace loam {
+namespace {
+
+using testing::block;
+using testing::UseFixture;
+
+constexpr IVec3 kBlock{4, 40, 4};
+
+// The right tool for every block: it drops loot and costs one use.
+constexpr ToolEvaluation kRightTool{4.0f, 1, 1, 0};
+constexpr ToolEvaluation kWrongTool{1.0f, 1, 0, 0};
+
+// A survival player with a pickaxe and the tool rules scripted to `evaluation`.
+struct Breaking {
+  UseFixture fx;
+  explicit Breaking(const BlockState& state, ToolEvaluation evaluation = kRightTool, std::uint8_t mode = 0)
+      : fx([&](testing::WorldFixture& w) { w.set(kBlock, state); }) {
+    fx.mode(mode);
+    fx.hold("voxelmoor:iron_pickaxe");
+    fx.items().evaluation = evaluation;
+    fx.items().mining_classes = {{"voxelmoor:dirt", {1, 0, 0}},       {"voxelmoor:stone", {9, 0, 0}},
+                                 {"voxelmoor:oak_slab", {26, 20, 0}}, {"voxelmoor:ladder", {24, 0, 0}},
+                                 {"voxelmoor:wheat", {6, 0, 0}},      {"voxelmoor:honey_block", {7, 0, 0}}};
+  }
+  void run() { fx.game().player_break_block(kBlock); }
+  BlockState now() const { return fx.at(kBlock); }
+};
+
+TEST(PlayerBreakBlock, WaterloggedBlocksLeaveASource) {
+  const BlockState source = block("voxelmoor:water", {{"level", "0"}});
+  const struct {
+    BlockState before;
+    BlockState after;
+  } cases[] = {
+      {block("voxelmoor:oak_slab", {{"type", "bottom"}, {"waterlogged", "true"}}), source},
+      {block("voxelmoor:oak_slab", {{"type", "top"}, {"waterlogged", "false"}}), block("voxelmoor:air")},
+      {block("voxelmoor:ladder", {{"facing", "north"}, {"waterlogged", "true"}}), source},
+      {block("voxelmoor:ladder", {{"facing", "north"}, {"waterlogged", "false"}}), block("voxelmoor:air")},
+  };
+  for (const auto& c : cases) {
+    Breaking b(c.before);
+    b.run();
+    EXPECT_EQ(b.now(), c.after) << c.before.name << " " << c.before.properties.at("waterlogged");
+    EXPECT_EQ(b.fx.loot().drops.size(), 1u);
+  }
+}
+
+TEST(PlayerBreakBlock, WhatDropsWearsAndGivesExperience) {
+  const struct {
+    const char* what;
+    BlockState state;
+    ToolEvaluation evaluation;
+    std::uint8_t mode;
+    bool drops;
+    std::size_t wear;
+    bool experience;
+  } cases[] = {
+      {"survival, right tool", block("voxelmoor:dirt"), kRightTool, 0, true, 1, true},
+      {"survival, wrong tool", block("voxelmoor:dirt"), kWrongTool, 0, false, 1, false},
+      {"creative", block("voxelmoor:dirt"), kRightTool, 1, false, 0, false},
+      {"wheat costs no wear", block("voxelmoor:wheat", {{"age", "7"}}), kRightTool, 0, true, 0, true},
+  };
+  for (const auto& c : cases) {
+    Breaking b(c.state, c.evaluation, c.mode);
+    b.fx.items().experience = std::pair<bool, std::int32_t>{true, 3};
+    b.run();
+    EXPECT_EQ(b.now().name, "voxelmoor:air") << c.what;
+    EXPECT_EQ(b.fx.loot().drops.size(), c.drops ? 1u : 0u) << c.what;
+    EXPECT_TRUE(b.fx.loot().unrolled.empty()) << c.what;
+    EXPECT_EQ(b.fx.items().wear.size(), c.wear) << c.what;
+    EXPECT_EQ(b.fx.game().orbs.orbs.empty(), !c.experience) << c.what;
+    EXPECT_TRUE(b.fx.game().warnings.empty()) << c.what;
+  }
+}
+
+TEST(PlayerBreakBlock, AMissingLootTableKeepsTheBlock) {
+  Breaking b(block("voxelmoor:stone"));
+  const Lcg48Random random = b.fx.game().randoms.world_random;
+  b.run();
+  EXPECT_EQ(b.now(), block("voxelmoor:stone"));
+  ASSERT_EQ(b.fx.game().warnings.size(), 1u);
+  EXPECT_EQ(b.fx.game().warnings[0], "block loot for voxelmoor:stone: block loot table unavailable");
+  EXPECT_TRUE(b.fx.items().wear.empty());
+  EXPECT_EQ(b.fx.game().randoms.world_random.state(), random.state());
+}
+
+TEST(PlayerBreakBlock, AnExperienceFailureIsOnlyAWarning) {
+  Breaking b(block("voxelmoor:dirt"));
+  b.fx.items().experience = fail("unsupported enchantment effect");
+  b.run();
+  EXPECT_EQ(b.now().name, "voxelmoor:air");
+  EXPECT_EQ(b.fx.loot().drops.size(), 1u);
+  ASSERT_EQ(b.fx.game().warnings.size(), 1u);
+  EXPECT_EQ(b.fx.game().warnings[0], "ore experience for voxelmoor:dirt: unsupported enchantment effect");
+}
+
+// Block rules whose loot roll succeeds once and then fails, as a roll after the change can when wear
+// or the cascade moved the random state.
+class OnceRollingRules final : public BlockRules {
+ public:
+  int rolls = 0;
+  Result<BlockLootRoll> roll_block_loot(LoadedGame& game, BlockStateId, const std::optional<ItemStack>&,
+                                        bool) override {
+    if (rolls++ > 0) return fail("loot table changed");
+    return BlockLootRoll{{UseFixture::stack("voxelmoor:dirt")}, game.randoms.world_random};
+  }
+};
+
+TEST(PlayerBreakBlock, AFailingFinalRollIsAWarningAndDropsNothing) {
+  Breaking b(block("voxelmoor:dirt"));
+  auto rules = std::make_unique<OnceRollingRules>();
+  OnceRollingRules& r = *rules;
+  b.fx.game().services.blocks = std::move(rules);
+  b.run();
+  EXPECT_EQ(r.rolls, 2);
+  EXPECT_EQ(b.now().name, "voxelmoor:air");
+  EXPECT_TRUE(b.fx.loot().drops.empty());
+  ASSERT_EQ(b.fx.game().warnings.size(), 1u);
+  EXPECT_EQ(b.fx.game().warnings[0], "block loot for voxelmoor:dirt: loot table changed");
+}
+
+TEST(PlayerBreakBlock, RefusesMalformedAndUnevaluatedBlocks) {
+  {
+    Breaking b(block("voxelmoor:honey_block", {{"x", "1"}}), kRightTool, 1);
+    b.run();
+    EXPECT_EQ(b.now().name, "voxelmoor:honey_block");
+  }
+  {
+    // A ladder without an evaluation in survival stays.
+    Breaking b(block("voxelmoor:ladder", {{"facing", "north"}, {"waterlogged", "false"}}), ToolEvaluation{});
+    b.run();
+    EXPECT_EQ(b.now().name, "voxelmoor:ladder");
+  }
+  {
+    // A plain block without a class takes the unrolled drop path.
+    Breaking b(block("voxelmoor:cobblestone"));
+    b.run();
+    EXPECT_EQ(b.now().name, "voxelmoor:air");
+    ASSERT_EQ(b.fx.loot().unrolled.size(), 1u);
+    EXPECT_EQ(b.fx.loot().unrolled[0].block, "voxelmoor:cobblestone");
+    EXPECT_EQ(b.fx.loot().unrolled[0].position, kBlock);
+  }
+}
+
+TEST(PlayerBreakBlock, ABlockBesideAChunkThatIsNotFullStays) {
+  for (const std::int32_t x : {15, 14}) {
+    UseFixture fx([&](testing::WorldFixture& w) {
+      w.set(IVec3{x, 40, 4}, "voxelmoor:dirt");
+      w.world().chunks.at(ChunkPos{1, 0}).make_mut().status = "voxelmoor:features";
+    });
+    fx.items().evaluation = kRightTool;
+    fx.items().mining_classes = {{"voxelmoor:dirt", {1, 0, 0}}};
+    EXPECT_EQ(fx.game().edge_chunks_full(IVec3{x, 40, 4}), x == 14);
+    fx.game().player_break_block(IVec3{x, 40, 4});
+    EXPECT_EQ(fx.at(IVec3{x, 40, 4}).name, x == 15 ? "voxelmoor:dirt" : "voxelmoor:air") << x;
+  }
+}
+
+TEST(WearItemInSlot, ABrokenStackQueuesItsBreakEffects) {
+  UseFixture fx;
+  fx.hold("voxelmoor:iron_pickaxe");
+  fx.items().wear_breaks = true;
+  fx.game().wear_item_in_slot(ItemSlotKind::Main, 0, 3);
+  EXPECT_EQ(fx.main(), nullptr);
+  EXPECT_FALSE(fx.game().take_particle_events().empty());
+  fx.game().wear_item_in_slot(ItemSlotKind::Main, 0, 3);
+  EXPECT_TRUE(fx.game().take_particle_events().empty());
+}
+
+TEST(MiningTarget, OperatorBlocksNeedCreativeWithCommands) {
+  const struct {
+    const char* block;
+    std::uint8_t mode;
+    bool commands;
+    bool target;
+  } cases[] = {
+      {"voxelmoor:command_block", 0, true, false},
+      {"voxelmoor:command_block", 1, false, false},
+      {"voxelmoor:command_block", 1, true, true},
+      {"voxelmoor:barrier", 0, false, true},
+  };
+  for (const auto& c : cases) {
+    UseFixture fx([&](testing::WorldFixture& w) { w.set(kBlock, c.block); });
+    fx.mode(c.mode);
+    fx.game().set_commands_allowed(c.commands);
+    fx.aim(kBlock, IVec3{0, 1, 0});
+    const std::optional<MiningTarget> target = fx.game().mining_target();
+    EXPECT_EQ(target.has_value(), c.target) << c.block << " " << int(c.mode);
+    if (target) {
+      EXPECT_EQ(target->position, kBlock);
+    }
+  }
+}
+
+TEST(MiningTarget, EvaluatesOnlyAToolComponent) {
+  UseFixture fx([&](testing::WorldFixture& w) { w.set(kBlock, "voxelmoor:dirt"); });
+  fx.items().mining_classes = {{"voxelmoor:dirt", {1, 0, 0}}};
+  fx.items().evaluation = kRightTool;
+  fx.aim(kBlock, IVec3{0, 1, 0});
+  fx.hold("voxelmoor:stick");
+  std::optional<MiningTarget> target = fx.game().mining_target();
+  ASSERT_TRUE(target);
+  EXPECT_EQ(target->evaluation.state, kNoToolComponent);
+  EXPECT_EQ(target->mining_class, (BlockMiningClass{1, 0, 0}));
+  EXPECT_EQ(target->tag_state, 0);
+  fx.inventory().ray = RayHit{};
+  EXPECT_FALSE(fx.game().mining_target());
+}
+
+// The whole break from the attack input: the right tool, loot preflighted and rolled for real, wear,
+// orbs at the centre, and the sand above falling on its tick; then the same in creative.
+TEST(PlayerBreakBlockEndToEnd, SurvivalAndCreative) {
+  for (const std::uint8_t mode : {std::uint8_t{0}, std::uint8_t{1}}) {
+    UseFixture fx([&](testing::WorldFixture& w) {
+      w.set(kBlock, "voxelmoor:dirt");
+      w.set(IVec3{4, 41, 4}, "voxelmoor:sand");
+    });
+    fx.mode(mode);
+    fx.hold("voxelmoor:iron_pickaxe");
+    fx.items().evaluation = kRightTool;
+    fx.items().mining_classes = {{"voxelmoor:dirt", {1, 0, 0}}};
+    fx.items().experience = std::pair<bool, std::int32_t>{true, 2};
+    fx.aim(kBlock, IVec3{0, 1, 0});
+    fx.inventory().continue_answer = BreakStep{1, kBlock};
+    Lcg48Random expected = fx.game().randoms.world_random;
+
+    ASSERT_TRUE(breaking::attack(fx.game()));
+    ASSERT_EQ(fx.inventory().breaking_targets.size(), 1u);
+    ASSERT_TRUE(fx.inventory().breaking_targets[0]);
+    EXPECT_EQ(fx.inventory().breaking_targets[0]->position, kBlock);
+    EXPECT_EQ(fx.at(kBlock).name, "voxelmoor:air");
+
+    if (mode == 0) {
+      ASSERT_EQ(fx.loot().drops.size(), 1u);
+      ASSERT_EQ(fx.loot().drops[0].stacks.size(), 1u);
+      EXPECT_EQ(fx.loot().drops[0].stacks[0].id, "voxelmoor:dirt");
+      EXPECT_EQ(fx.loot().drops[0].position, kBlock);
+      ASSERT_EQ(fx.items().wear.size(), 1u);
+      EXPECT_EQ(fx.items().wear[0].amount, 1u);
+      ASSERT_FALSE(fx.game().orbs.orbs.empty());
+      std::int32_t total = 0;
+      for (const ExperienceOrb& orb : fx.game().orbs.orbs) {
+        total += orb.value;
+        EXPECT_EQ(orb.position, (DVec3{4.5, 40.5, 4.5}));
+      }
+      EXPECT_EQ(total, 2);
+    } else {
+      EXPECT_TRUE(fx.loot().drops.empty());
+      EXPECT_TRUE(fx.items().wear.empty());
+      EXPECT_TRUE(fx.game().orbs.orbs.empty());
+      EXPECT_EQ(fx.game().randoms.world_random.state(), expected.state());
+    }
+
+    const auto& falling = fx.game().scheduled.queues.falling_block.queue;
+    ASSERT_EQ(falling.size(), 1u);
+    EXPECT_EQ(falling.begin()->second, (VariantTickPayload{IVec3{4, 41, 4}, 0}));
+    for (int i = 0; i < 3; ++i) fx.game().tick();
+    EXPECT_NE(fx.at(IVec3{4, 41, 4}).name, "voxelmoor:sand");
+  }
+}
+
+}  // namespace
+}  // namespace loam

@@ -1,0 +1,245 @@
+#include "session/blocks/block_use_tools.h"
+
+#include <gtest/gtest.h>
+
+#include "testing/result_text.h"
+#include "use_support.h"
+
+namespace loam {
+namespace {
+
+using testing::block;
+using testing::UseFixture;
+
+constexpr IVec3 kBlock{0, 40, 0};
+constexpr IVec3 kUp{0, 1, 0};
+
+BlockState ore(std::string_view lit) { return block("voxelmoor:redstone_ore", {{"lit", lit}}); }
+
+TEST(RedstoneOreLitState, OnlyWellFormedOre) {
+  EXPECT_EQ(redstone_ore_lit_state(ore("true")), 1);
+  EXPECT_EQ(redstone_ore_lit_state(ore("false")), 0);
+  EXPECT_EQ(redstone_ore_lit_state(block("voxelmoor:deepslate_redstone_ore", {{"lit", "true"}})), 1);
+  EXPECT_EQ(redstone_ore_lit_state(ore("yes")), 2);
+  EXPECT_EQ(redstone_ore_lit_state(block("voxelmoor:redstone_ore")), 2);
+  EXPECT_EQ(redstone_ore_lit_state(block("voxelmoor:redstone_ore", {{"lit", "true"}, {"x", "1"}})), 2);
+  EXPECT_EQ(redstone_ore_lit_state(block("voxelmoor:stone")), 2);
+}
+
+TEST(UseChainOnRedstoneOre, LightsItAndEndsTheUseUnlessABlockIsPlaced) {
+  {
+    UseFixture fx([&](testing::WorldFixture& w) { w.set(kBlock, ore("false")); });
+    fx.aim(kBlock, kUp);
+    fx.use();
+    EXPECT_EQ(fx.at(kBlock), ore("true"));
+    EXPECT_TRUE(fx.inventory().calls.empty());  // the chain ended before the item's own use
+  }
+  {
+    // A lit ore stays as it is.
+    UseFixture fx([&](testing::WorldFixture& w) { w.set(kBlock, ore("true")); });
+    const std::uint64_t changes = fx.game().world.change_epoch;
+    EXPECT_FALSE(fx.game().set_redstone_ore_lit(kBlock, true));
+    EXPECT_EQ(fx.game().world.change_epoch, changes);
+  }
+  {
+    // Sneaking with a stack in hand skips the ore.
+    UseFixture fx([&](testing::WorldFixture& w) { w.set(kBlock, ore("false")); });
+    fx.hold("voxelmoor:stick");
+    fx.game().player.actions.sneaking = 1;
+    fx.aim(kBlock, kUp);
+    fx.use();
+    EXPECT_EQ(fx.at(kBlock), ore("false"));
+  }
+  {
+    // A placeable block item with room on the clicked face goes on to placement.
+    UseFixture fx([&](testing::WorldFixture& w) { w.set(kBlock, ore("false")); });
+    fx.hold("voxelmoor:dirt", 4);
+    fx.aim(kBlock, kUp);
+    fx.use();
+    EXPECT_EQ(fx.at(kBlock), ore("true"));
+    EXPECT_EQ(fx.at(IVec3{0, 41, 0}).name, "voxelmoor:dirt");
+  }
+}
+
+TEST(UseCompassOnLodestone, BindsAndRingsTheLock) {
+  UseFixture fx([&](testing::WorldFixture& w) { w.set(kBlock, "voxelmoor:lodestone"); });
+  fx.game().world_mut().dimension = "voxelmoor:overworld";
+  fx.hold("voxelmoor:compass", 2);
+  EXPECT_EQ(fx.game().use_compass_on_lodestone(kBlock), kMainHand);
+  ASSERT_TRUE(fx.items().bound_tracker);
+  EXPECT_EQ(fx.items().bound_tracker->target->pos, kBlock);
+  EXPECT_EQ(fx.items().bound_tracker->target->dimension.to_string(), "voxelmoor:overworld");
+  const std::vector<LodestoneSound> rings = fx.game().take_outgoing_ring_f();
+  ASSERT_EQ(rings.size(), 1u);
+  EXPECT_EQ((std::array{rings[0].x, rings[0].y, rings[0].z}), (std::array{0.5, 40.5, 0.5}));
+}
+
+TEST(UseCompassOnLodestone, Declines) {
+  const struct {
+    const char* what;
+    BlockState lodestone;
+    const char* dimension;
+    const char* main;  // nullptr: empty
+    bool offhand_compass;
+    std::uint8_t answer;
+  } cases[] = {
+      {"offhand with dirt in the main hand", block("voxelmoor:lodestone"), "voxelmoor:overworld", "voxelmoor:dirt",
+       true, kNoHandAnswer},
+      {"offhand with an empty main hand", block("voxelmoor:lodestone"), "voxelmoor:overworld", nullptr, true,
+       kOffhandHand},
+      {"a lodestone with a property", block("voxelmoor:lodestone", {{"x", "1"}}), "voxelmoor:overworld",
+       "voxelmoor:compass", false, kNoHandAnswer},
+      {"a dimension that is no id", block("voxelmoor:lodestone"), "Not An Id", "voxelmoor:compass", false,
+       kNoHandAnswer},
+  };
+  for (const auto& c : cases) {
+    UseFixture fx([&](testing::WorldFixture& w) { w.set(kBlock, c.lodestone); });
+    fx.game().world_mut().dimension = c.dimension;
+    if (c.main) fx.hold(c.main);
+    if (c.offhand_compass) fx.hold_offhand("voxelmoor:compass");
+    EXPECT_EQ(fx.game().use_compass_on_lodestone(kBlock), c.answer) << c.what;
+    EXPECT_EQ(fx.game().take_outgoing_ring_f().size(), c.answer == kNoHandAnswer ? 0u : 1u) << c.what;
+  }
+}
+
+TEST(HeldToolCandidates, MainFirstAndNoTableBesideAnOddOffhand) {
+  UseFixture fx;
+  fx.inventory().tools = {"voxelmoor:iron_hoe", "voxelmoor:iron_axe"};
+  fx.hold("voxelmoor:iron_hoe");
+  fx.hold_offhand("voxelmoor:iron_axe");
+  auto candidates = held_tool_candidates(*fx.game().inventory, false, fx.inventory());
+  EXPECT_EQ(candidates[0], (ToolCandidate{ItemSlotKind::Main, 0, 2}));
+  EXPECT_EQ(candidates[1], (ToolCandidate{ItemSlotKind::Offhand, 0, 0}));
+  // A tool the tool check refuses has no table.
+  fx.inventory().tools.clear();
+  candidates = held_tool_candidates(*fx.game().inventory, false, fx.inventory());
+  EXPECT_FALSE(candidates[0].table);
+  // An offhand stack that is not plain hides both tables unless the player sneaks.
+  fx.inventory().tools = {"voxelmoor:iron_hoe"};
+  PlayerInventory::make_mut(fx.game().inventory).offhand->max_stack_size = 7;
+  EXPECT_FALSE(held_tool_candidates(*fx.game().inventory, false, fx.inventory())[0].table);
+  EXPECT_EQ(held_tool_candidates(*fx.game().inventory, true, fx.inventory())[0].table, std::optional<std::uint8_t>(2));
+}
+
+TEST(TransformedBlockKind, ReadsTheKindProperties) {
+  EXPECT_EQ(transformed_block_kind(block("voxelmoor:farmland", {{"moisture", "3"}})),
+            BlockKind::of(BlockKind::kFarmland, 3));
+  EXPECT_FALSE(transformed_block_kind(block("voxelmoor:farmland", {{"moisture", "9"}})));
+  EXPECT_EQ(transformed_block_kind(block("voxelmoor:dirt_path")), BlockKind::of(BlockKind::kDirtPath));
+  EXPECT_FALSE(transformed_block_kind(block("voxelmoor:lever")));
+}
+
+// A hoe in the main hand whose table tills the clicked block.
+struct Tilling {
+  UseFixture fx;
+  explicit Tilling(const std::optional<BlockState>& above = std::nullopt, std::uint8_t mode = 0)
+      : fx([&](testing::WorldFixture& w) {
+          w.set(kBlock, "voxelmoor:dirt");
+          if (above) w.set(IVec3{0, 41, 0}, *above);
+        }) {
+    fx.mode(mode);
+    fx.inventory().tools = {"voxelmoor:iron_hoe"};
+    fx.hold("voxelmoor:iron_hoe");
+    fx.game().set_tool_block_transformations(2, Shared<BlockTransformer>::make());
+    TransformOutcome outcome;
+    outcome.state = block("voxelmoor:farmland", {{"moisture", "0"}});
+    outcome.above_check = true;
+    outcome.durability_cost = 1;
+    fx.loot().transform = std::optional<TransformOutcome>(outcome);
+  }
+  bool apply() { return fx.game().apply_use_transformation(kBlock, kUp); }
+};
+
+TEST(ApplyUseTransformation, TillsAndWears) {
+  Tilling t;
+  ASSERT_TRUE(t.apply());
+  EXPECT_EQ(t.fx.at(kBlock), block("voxelmoor:farmland", {{"moisture", "0"}}));
+  ASSERT_EQ(t.fx.items().wear.size(), 1u);
+  EXPECT_EQ(t.fx.items().wear[0].amount, 1u);
+  EXPECT_EQ(t.fx.loot().transform_faces, std::vector<std::string>{"up"});
+  EXPECT_EQ(t.fx.game().player.hands.main_hand.current, 0.0f);
+}
+
+TEST(ApplyUseTransformation, EveryProblemAfterAToolIsFoundTakesTheUseAndChangesNothing) {
+  const auto unchanged = [](Tilling& t, const char* what) {
+    EXPECT_TRUE(t.apply()) << what;
+    EXPECT_EQ(t.fx.at(kBlock), block("voxelmoor:dirt")) << what;
+    EXPECT_TRUE(t.fx.items().wear.empty()) << what;
+  };
+  {
+    Tilling t(block("voxelmoor:stone"));
+    unchanged(t, "a covering block above");
+  }
+  {
+    Tilling t;
+    t.fx.game().installed.tool_transformations[2].reset();
+    unchanged(t, "no hoe table");
+  }
+  {
+    Tilling t;
+    t.fx.loot().transform = fail("unsupported block state provider");
+    unchanged(t, "a table error");
+  }
+  {
+    Tilling t;
+    t.fx.loot().transform->value().state = block("voxelmoor:lever");
+    unchanged(t, "a result that is no block kind");
+  }
+  {
+    Tilling t;
+    t.fx.loot().transform->value().loot = ResourceId{"voxelmoor", "tilling"};
+    t.fx.loot().interaction_passes = false;
+    unchanged(t, "interaction loot that does not apply");
+  }
+}
+
+TEST(ApplyUseTransformation, DeclinesWithoutATool) {
+  Tilling t;
+  t.fx.inventory().tools.clear();
+  EXPECT_FALSE(t.apply());
+  t.fx.inventory().tools = {"voxelmoor:iron_hoe"};
+  EXPECT_FALSE(t.fx.game().apply_use_transformation(kBlock, IVec3{1, 1, 0}));
+  t.fx.loot().transform = std::optional<TransformOutcome>{};
+  EXPECT_FALSE(t.apply());
+}
+
+TEST(ApplyUseTransformation, AnUnchangedResultStillRollsWearsAndSwings) {
+  Tilling t;
+  TransformOutcome& outcome = t.fx.loot().transform->value();
+  outcome.state = block("voxelmoor:dirt");
+  outcome.loot = ResourceId{"voxelmoor", "scraping"};
+  outcome.drop_at_face = true;
+  const std::uint64_t changes = t.fx.game().world.change_epoch;
+  // The interaction table is missing from the installed tables, so the roll fails: taken, nothing.
+  EXPECT_TRUE(t.apply());
+  EXPECT_TRUE(t.fx.loot().drops.empty());
+  EXPECT_TRUE(t.fx.items().wear.empty());
+  // Without loot the same result wears and swings with no block change.
+  outcome.loot.reset();
+  t.fx.game().player.hands.main_hand.current = 1.0f;
+  EXPECT_TRUE(t.apply());
+  EXPECT_EQ(t.fx.items().wear.size(), 1u);
+  EXPECT_EQ(t.fx.game().world.change_epoch, changes);
+  EXPECT_EQ(t.fx.game().player.hands.main_hand.current, 0.0f);
+}
+
+TEST(ApplyUseTransformation, CreativeNeverWears) {
+  Tilling t(std::nullopt, 1);
+  ASSERT_TRUE(t.apply());
+  EXPECT_EQ(t.fx.at(kBlock).name, "voxelmoor:farmland");
+  EXPECT_TRUE(t.fx.items().wear.empty());
+}
+
+TEST(InteractionLootRoll, NamesWhatIsMissing) {
+  UseFixture fx;
+  const ResourceId table{"voxelmoor", "tilling"};
+  fx.loot().interaction_sequence = std::optional<ResourceId>(ResourceId{"voxelmoor", "tools"});
+  EXPECT_EQ(testing::error_of(fx.game().interaction_loot_roll(table, ToolContext{}, LootBlockState{})),
+            "world random sequences unavailable");
+  fx.game().installed.block_loot_tables.reset();
+  EXPECT_EQ(testing::error_of(fx.game().interaction_loot_roll(table, ToolContext{}, LootBlockState{})),
+            "block loot table unavailable");
+}
+
+}  // namespace
+}  // namespace loam

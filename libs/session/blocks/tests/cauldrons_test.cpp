@@ -1,0 +1,160 @@
+#include "session/blocks/cauldrons.h"
+
+#include <gtest/gtest.h>
+
+#include "session/blocks/mud.h"
+#include "use_support.h"
+
+namespace loam {
+namespace {
+
+using testing::block;
+using testing::UseFixture;
+
+constexpr IVec3 kCauldron{0, 40, 0};
+
+BlockState water_cauldron(std::string_view level) { return block("voxelmoor:water_cauldron", {{"level", level}}); }
+const BlockState kEmpty = block("voxelmoor:cauldron");
+const BlockState kLava = block("voxelmoor:lava_cauldron");
+const BlockState kSnow = block("voxelmoor:powder_snow_cauldron", {{"level", "2"}});
+
+NbtTag water_potion() {
+  NbtCompound contents;
+  contents.entries.push_back(NbtEntry{tarn::from_str("potion"), NbtTag(tarn::from_str("voxelmoor:water"))});
+  NbtCompound components;
+  components.entries.push_back(NbtEntry{tarn::from_str("voxelmoor:potion_contents"), NbtTag(std::move(contents))});
+  return NbtTag(std::move(components));
+}
+
+struct Used {
+  bool taken = false;
+  BlockState after;
+  std::vector<ItemUseSound> cues;
+};
+
+Used use_on(const BlockState& cauldron, std::string item, NbtTag components = NbtCompound{},
+            const std::optional<BlockState>& above = std::nullopt) {
+  UseFixture fx([&](testing::WorldFixture& w) {
+    w.set(kCauldron, cauldron);
+    if (above) w.set(IVec3{0, 41, 0}, *above);
+  });
+  fx.hold(std::move(item), 1, std::move(components));
+  Used used;
+  used.taken = fx.game().use_on_cauldron(ItemSlotKind::Main, 0, kCauldron);
+  used.after = fx.at(kCauldron);
+  used.cues = fx.game().take_outgoing_ring_c();
+  return used;
+}
+
+TEST(UseOnCauldron, TheActionTable) {
+  const struct {
+    const char* what;
+    BlockState before;
+    std::string item;
+    std::optional<BlockState> after;  // none: declined
+    std::optional<std::uint8_t> cue;
+  } cases[] = {
+      {"water bucket on empty", kEmpty, "voxelmoor:water_bucket", water_cauldron("3"), 8},
+      {"water bucket on level 1", water_cauldron("1"), "voxelmoor:water_bucket", water_cauldron("3"), 8},
+      {"water bucket on lava", kLava, "voxelmoor:water_bucket", water_cauldron("3"), 8},
+      {"water bucket on powder snow", kSnow, "voxelmoor:water_bucket", water_cauldron("3"), 8},
+      {"water bucket on full", water_cauldron("3"), "voxelmoor:water_bucket", water_cauldron("3"), 8},
+      {"lava bucket on empty", kEmpty, "voxelmoor:lava_bucket", kLava, 9},
+      {"bucket on full water", water_cauldron("3"), "voxelmoor:bucket", kEmpty, 4},
+      {"bucket on lava", kLava, "voxelmoor:bucket", kEmpty, 5},
+      {"bucket on level 2", water_cauldron("2"), "voxelmoor:bucket", std::nullopt, std::nullopt},
+      {"bucket on powder snow", kSnow, "voxelmoor:bucket", std::nullopt, std::nullopt},
+      {"bottle on level 1", water_cauldron("1"), "voxelmoor:glass_bottle", kEmpty, 3},
+      {"bottle on empty", kEmpty, "voxelmoor:glass_bottle", std::nullopt, std::nullopt},
+      {"helmet on level 2", water_cauldron("2"), "voxelmoor:leather_helmet", water_cauldron("1"), std::nullopt},
+      {"banner on level 1", water_cauldron("1"), "voxelmoor:white_banner", kEmpty, std::nullopt},
+      {"a level out of range", water_cauldron("4"), "voxelmoor:water_bucket", std::nullopt, std::nullopt},
+      {"an extra property", block("voxelmoor:cauldron", {{"level", "1"}}), "voxelmoor:water_bucket", std::nullopt,
+       std::nullopt},
+      {"stone in hand", kEmpty, "voxelmoor:stone", std::nullopt, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const Used used = use_on(c.before, c.item);
+    EXPECT_EQ(used.taken, c.after.has_value()) << c.what;
+    EXPECT_EQ(used.after, c.after.value_or(c.before)) << c.what;
+    ASSERT_EQ(used.cues.size(), c.cue ? 1u : 0u) << c.what;
+    if (c.cue) {
+      EXPECT_EQ(used.cues[0].kind, *c.cue) << c.what;
+      EXPECT_EQ((std::array{used.cues[0].x, used.cues[0].y, used.cues[0].z}), (std::array{0.5, 40.5, 0.5}));
+    }
+  }
+}
+
+TEST(UseOnCauldron, ThreePotionsFillIt) {
+  UseFixture fx([&](testing::WorldFixture& w) { w.set(kCauldron, kEmpty); });
+  fx.hold("voxelmoor:potion", 4, water_potion());
+  for (const char* level : {"1", "2", "3"}) {
+    ASSERT_TRUE(fx.game().use_on_cauldron(ItemSlotKind::Main, 0, kCauldron));
+    EXPECT_EQ(fx.at(kCauldron), water_cauldron(level));
+  }
+  EXPECT_FALSE(fx.game().use_on_cauldron(ItemSlotKind::Main, 0, kCauldron));
+  EXPECT_EQ(fx.main()->count, 1);
+  EXPECT_EQ(fx.count_of("voxelmoor:glass_bottle"), 3);
+  const std::vector<ItemUseSound> cues = fx.game().take_outgoing_ring_c();
+  ASSERT_EQ(cues.size(), 3u);
+  EXPECT_EQ(cues[2].kind, 6);
+}
+
+TEST(UseOnCauldron, LavaUnderWaterIsTakenWithoutEffect) {
+  for (const BlockState& above :
+       {block("voxelmoor:water", {{"level", "0"}}), block("voxelmoor:water", {{"level", "4"}}),
+        block("voxelmoor:oak_slab", {{"type", "bottom"}, {"waterlogged", "true"}})}) {
+    UseFixture fx([&](testing::WorldFixture& w) {
+      w.set(kCauldron, kEmpty);
+      w.set(IVec3{0, 41, 0}, above);
+    });
+    fx.hold("voxelmoor:lava_bucket");
+    EXPECT_TRUE(fx.game().use_on_cauldron(ItemSlotKind::Main, 0, kCauldron));
+    EXPECT_EQ(fx.at(kCauldron), kEmpty);
+    EXPECT_EQ(fx.main()->id, "voxelmoor:lava_bucket");
+    EXPECT_TRUE(fx.items().exchanges.empty());
+    EXPECT_TRUE(fx.game().take_outgoing_ring_c().empty());
+  }
+}
+
+TEST(UseOnDirt, TurnsDirtToMudFromAnyFaceButTheBottom) {
+  const struct {
+    BlockState block;
+    IVec3 face;
+    bool converts;
+  } cases[] = {
+      {block("voxelmoor:dirt"), {0, 1, 0}, true},
+      {block("voxelmoor:coarse_dirt"), {1, 0, 0}, true},
+      {block("voxelmoor:dirt"), {0, -1, 0}, false},
+      {block("voxelmoor:grass_block", {{"snowy", "false"}}), {0, 1, 0}, false},
+  };
+  for (const auto& c : cases) {
+    UseFixture fx([&](testing::WorldFixture& w) { w.set(kCauldron, c.block); });
+    fx.hold("voxelmoor:potion", 3, water_potion());
+    fx.aim(kCauldron, c.face);
+    RayHit hit = fx.inventory().ray;
+    EXPECT_EQ(fx.game().use_on_dirt(ItemSlotKind::Main, 0, hit), c.converts) << c.block.name;
+    EXPECT_EQ(fx.at(kCauldron), c.converts ? block("voxelmoor:mud") : c.block);
+    const std::vector<ItemUseSound> cues = fx.game().take_outgoing_ring_c();
+    if (!c.converts) {
+      EXPECT_TRUE(cues.empty());
+      continue;
+    }
+    ASSERT_EQ(cues.size(), 2u);
+    EXPECT_EQ(cues[0].kind, 7);
+    EXPECT_EQ(cues[1].kind, 6);
+    EXPECT_EQ(fx.main()->count, 2);
+    EXPECT_EQ(fx.count_of("voxelmoor:glass_bottle"), 1);
+  }
+}
+
+TEST(UseOnDirt, ARefusedPotionLeavesTheDirt) {
+  UseFixture fx([&](testing::WorldFixture& w) { w.set(kCauldron, "voxelmoor:dirt"); });
+  fx.hold("voxelmoor:glass_bottle");
+  fx.aim(kCauldron, IVec3{0, 1, 0});
+  EXPECT_FALSE(fx.game().use_on_dirt(ItemSlotKind::Main, 0, fx.inventory().ray));
+  EXPECT_EQ(fx.at(kCauldron), block("voxelmoor:dirt"));
+}
+
+}  // namespace
+}  // namespace loam

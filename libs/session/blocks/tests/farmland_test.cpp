@@ -1,0 +1,109 @@
+#include "session/blocks/farmland.h"
+
+#include <gtest/gtest.h>
+
+#include "use_support.h"
+
+namespace loam {
+namespace {
+
+using testing::block;
+using testing::UseFixture;
+
+constexpr IVec3 kFarmland{0, 40, 0};
+
+BlockState farmland(std::string_view moisture) { return block("voxelmoor:farmland", {{"moisture", moisture}}); }
+
+// Farmland on a stone floor under clear skies, with the hydration mask and the maintenance tag
+// holding wheat installed.
+struct Field {
+  UseFixture fx;
+  explicit Field(std::string_view moisture, const std::function<void(testing::WorldFixture&)>& more = {},
+                 std::uint8_t mask = kFarmlandWater | kFarmlandFlowingWater)
+      : fx([&](testing::WorldFixture& w) {
+          w.fill(IVec3{-6, 39, -6}, IVec3{6, 39, 6}, "voxelmoor:stone");
+          w.set(kFarmland, farmland(moisture));
+          if (more) more(w);
+        }) {
+    fx.game().installed.farmland_water_mask = mask;
+    BlockTagSet tag;
+    tag.tags[ResourceId{"voxelmoor", "maintains_farmland"}] = IdTextSet{"voxelmoor:wheat"};
+    fx.game().set_farmland_maintenance_tag(Shared<BlockTagSet>::make(std::move(tag)));
+    fx.game().restores.weather_participation = 0;
+  }
+  FarmlandStep step() { return fx.game().farmland_moisture_step(kFarmland); }
+};
+
+TEST(FarmlandMoistureStep, WaterWithinFourBlocksAtItsLevelOrOneUp) {
+  const BlockState water = block("voxelmoor:water", {{"level", "0"}});
+  const struct {
+    IVec3 water;
+    bool hydrated;
+  } cases[] = {
+      {{4, 40, 4}, true}, {{-4, 41, -4}, true}, {{5, 40, 0}, false}, {{0, 39, 1}, false}, {{0, 42, 0}, false},
+  };
+  for (const auto& c : cases) {
+    Field f("3", [&](testing::WorldFixture& w) { w.set(c.water, water); });
+    EXPECT_EQ(f.step(), c.hydrated ? (FarmlandStep{1, 7}) : (FarmlandStep{1, 2}))
+        << c.water.x << " " << c.water.y << " " << c.water.z;
+  }
+  Field wet("7", [&](testing::WorldFixture& w) { w.set(IVec3{1, 40, 0}, water); });
+  EXPECT_EQ(wet.step(), (FarmlandStep{0, 0}));
+}
+
+TEST(FarmlandMoistureStep, DryFarmlandTurnsToDirtUnlessACropKeepsIt) {
+  Field bare("0");
+  EXPECT_EQ(bare.step().code, 2);
+  Field planted("0", [](testing::WorldFixture& w) {
+    w.set(IVec3{0, 41, 0}, block("voxelmoor:wheat", {{"age", "0"}}));
+  });
+  EXPECT_EQ(planted.step().code, 0);
+  Field without_tag("0");
+  without_tag.fx.game().installed.farmland_maintenance_tag.reset();
+  EXPECT_EQ(without_tag.step().code, 255);
+}
+
+TEST(FarmlandMoistureStep, UndecidedWhenTheSearchOrTheWeatherCannotTell) {
+  {
+    // The square reaches into chunk -2, which the world does not hold.
+    UseFixture fx([](testing::WorldFixture& w) { w.set(IVec3{-14, 40, 0}, farmland("0")); });
+    fx.game().installed.farmland_water_mask = kFarmlandWater;
+    fx.game().restores.weather_participation = 0;
+    EXPECT_EQ(fx.game().farmland_moisture_step(IVec3{-14, 40, 0}).code, 255);
+  }
+  {
+    Field f("7");
+    f.fx.game().restores.weather_participation = 2;
+    EXPECT_EQ(f.step().code, 255);
+  }
+  {
+    Field f("3");
+    f.fx.game().installed.farmland_water_mask.reset();
+    EXPECT_EQ(f.step().code, 255);
+  }
+  {
+    Field f("3");
+    f.fx.set(kFarmland, block("voxelmoor:farmland", {{"moisture", "8"}}));
+    EXPECT_EQ(f.step().code, 255);
+  }
+}
+
+TEST(FarmlandMoistureStep, AnEmptyOnlyTagHydratesAmongKnownBlocks) {
+  Field f("2", {}, kFarmlandEmpty);
+  EXPECT_EQ(f.step(), (FarmlandStep{1, 7}));
+}
+
+TEST(FarmlandNeedsTick, AsksTheListedFarmland) {
+  Field f("3");
+  const std::uint64_t farmland_cell = (40 & 15) << 8;  // x 0, z 0 in section 2
+  const std::uint64_t air_cell = farmland_cell + 1;
+  EXPECT_TRUE(f.fx.game().farmland_needs_tick(0, 0, 2, std::vector<std::uint64_t>{air_cell, farmland_cell}));
+  EXPECT_FALSE(f.fx.game().farmland_needs_tick(0, 0, 2, std::vector<std::uint64_t>{air_cell, 5000}));
+  EXPECT_FALSE(f.fx.game().farmland_needs_tick(0, 0, 2, std::vector<std::uint64_t>{}));
+  EXPECT_FALSE(f.fx.game().farmland_needs_tick(1 << 27, 0, 2, std::vector<std::uint64_t>{farmland_cell}));
+  Field wet("7", [](testing::WorldFixture& w) { w.set(IVec3{1, 40, 0}, block("voxelmoor:water", {{"level", "0"}})); });
+  EXPECT_FALSE(wet.fx.game().farmland_needs_tick(0, 0, 2, std::vector<std::uint64_t>{farmland_cell}));
+}
+
+}  // namespace
+}  // namespace loam

@@ -1,0 +1,123 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "gamedata/environment.h"
+#include "session/game/loaded_game.h"
+#include "session/game/services.h"
+#include "session/game/use_chain.h"
+#include "session/items/item_defaults.h"
+#include "testing/block_game_fixture.h"
+#include "testing/session_fakes.h"
+
+namespace loam::testing {
+
+inline BlockGameData use_data() {
+  BlockGameData data = BlockGameData::standard();
+  for (const char* id :
+       {"voxelmoor:short_grass", "voxelmoor:fern", "voxelmoor:oak_fence", "voxelmoor:chest", "voxelmoor:cauldron",
+        "voxelmoor:water_cauldron", "voxelmoor:redstone_ore", "voxelmoor:lodestone", "voxelmoor:honey_block",
+        "voxelmoor:mud", "voxelmoor:barrier", "voxelmoor:command_block"})
+    data.known_block_ids.insert(id);
+  data.looted_blocks.insert("voxelmoor:dirt");
+  data.looted_blocks.insert("voxelmoor:oak_slab");
+  return data;
+}
+
+// A game over the block fixture world with the real block rules and scripted item, loot and ray
+// services. The player stands at (8.5, 32, 8.5) looking north, with an empty inventory.
+class UseFixture {
+ public:
+  explicit UseFixture(const std::function<void(WorldFixture&)>& build = {}, BlockGameData data = use_data())
+      : fx_(build, std::move(data)) {
+    LoadedGame& g = fx_.game();
+    g.services.blocks = std::make_unique<BlockRules>();
+    items_ = &install_fake<FakeItemServices>(g.services.items);
+    loot_ = &install_fake<FakeLootServices>(g.services.loot_services);
+    inventory_ = &install_fake<FakeInventoryRules>(g.services.inventory);
+    g.player.position = {8.5, 32.0, 8.5};
+    g.player.yaw = 0.0f;
+    g.player.pitch = 0.0f;
+    PlayerInventory::make_mut(g.inventory) = PlayerInventory::make();
+    // Short grass drops seeds, as plants washed away by a bucket do.
+    BlockLootTables tables = **g.installed.block_loot_tables;
+    LootEntry seeds;
+    seeds.kind = LootEntry::Kind::item;
+    seeds.name = ResourceId{"voxelmoor", "wheat_seeds"};
+    LootPool pool;
+    pool.entries.push_back(std::move(seeds));
+    pool.rolls = 1;
+    LootTable grass;
+    grass.pools.push_back(std::move(pool));
+    tables.blocks->emplace(ResourceId{"voxelmoor", "blocks/short_grass"}, std::move(grass));
+    g.set_block_loot_tables(Shared<BlockLootTables>::make(std::move(tables)));
+  }
+
+  LoadedGame& game() { return fx_.game(); }
+  BlockGameFixture& blocks() { return fx_; }
+  FakeItemServices& items() { return *items_; }
+  FakeLootServices& loot() { return *loot_; }
+  FakeInventoryRules& inventory() { return *inventory_; }
+  PipelineFluidRules& fluids() { return fx_.fluids(); }
+  BlockState at(const IVec3& p) const { return fx_.state_at(p); }
+  bool set(const IVec3& p, const BlockState& s) { return fx_.set(p, s); }
+
+  void mode(std::uint8_t m) { game().player.game_mode = m; }
+  void evaporation(bool evaporates) {
+    game().set_water_evaporation_environment(Shared<BooleanAttribute>::make(BooleanAttribute{evaporates, {}}));
+  }
+
+  static ItemStack stack(std::string item, std::int32_t count = 1, NbtTag components = NbtCompound{}) {
+    const std::uint32_t max = item_defaults::default_max_stack_size(item).value_or(64);
+    return *ItemStack::make(std::move(item), count, max, std::move(components));
+  }
+  // Puts `count` of `item` into the selected hotbar slot (0).
+  void hold(std::string item, std::int32_t count = 1, NbtTag components = NbtCompound{}) {
+    PlayerInventory& inv = PlayerInventory::make_mut(game().inventory);
+    inv.selected_slot = 0;
+    inv.main[0] = stack(std::move(item), count, std::move(components));
+  }
+  void hold_offhand(std::string item, std::int32_t count = 1) {
+    PlayerInventory::make_mut(game().inventory).offhand = stack(std::move(item), count);
+  }
+  const ItemStack* main() { return game().inventory->slot(ItemSlotKind::Main, 0); }
+  // Every main slot but the selected one holds a full stack of stone.
+  void fill_inventory() {
+    PlayerInventory& inv = PlayerInventory::make_mut(game().inventory);
+    for (std::size_t i = 1; i < inv.main.size(); ++i) inv.main[i] = stack("voxelmoor:stone", 64);
+  }
+  // How many items of `item` the main slots hold.
+  std::int32_t count_of(std::string_view item) {
+    std::int32_t total = 0;
+    for (const auto& cell : game().inventory->main) {
+      if (cell && cell->id == item) total += cell->count;
+    }
+    return total;
+  }
+
+  // Both rays (plain and for use) hit `block` on `face`.
+  void aim(const IVec3& block, const IVec3& face) {
+    RayHit hit;
+    hit.block = block;
+    hit.face = face;
+    hit.kind = 0;
+    hit.point = {block.x + 0.5 + face.x * 0.5, block.y + 0.5 + face.y * 0.5, block.z + 0.5 + face.z * 0.5};
+    inventory_->ray = hit;
+    items_->use_ray = hit;
+  }
+  void use() {
+    game().player.actions.use_cooldown = 0;
+    use_chain::use(game());
+  }
+
+ private:
+  BlockGameFixture fx_;
+  FakeItemServices* items_ = nullptr;
+  FakeLootServices* loot_ = nullptr;
+  FakeInventoryRules* inventory_ = nullptr;
+};
+
+}  // namespace loam::testing
