@@ -318,16 +318,17 @@ RayHit FakeInventoryRules::target_block(const LoadedGame&, const std::array<doub
   return ray;
 }
 
-BreakStep FakeInventoryRules::continue_breaking(std::optional<MiningState>&, const std::optional<MiningTarget>& target,
-                                                const ItemStack*, bool, const MiningContext& context) {
+BreakStep FakeInventoryRules::continue_breaking(const LoadedGame&, MiningState&,
+                                                const std::optional<MiningTarget>& target, const ItemStack*, bool,
+                                                const MiningParams& context) {
   calls.emplace_back("continue_breaking");
   breaking_targets.push_back(target);
   breaking_contexts.push_back(context);
   return continue_answer;
 }
 
-BreakStep FakeInventoryRules::tick_breaking(std::optional<MiningState>&, const std::optional<MiningTarget>& target,
-                                            const ItemStack*, bool, const MiningContext& context) {
+BreakStep FakeInventoryRules::tick_breaking(const LoadedGame&, MiningState&, const std::optional<MiningTarget>& target,
+                                            const ItemStack*, bool, const MiningParams& context) {
   calls.emplace_back("tick_breaking");
   breaking_targets.push_back(target);
   breaking_contexts.push_back(context);
@@ -375,6 +376,17 @@ Result<RepairOutcome> FakeItemServices::repair_with_experience(const PlayerInven
                                                                Lcg48Random& random) {
   if (repair) return *repair;
   return ItemServices::repair_with_experience(inventory, value, random);
+}
+
+MiningState breaking_at(const IVec3& position, float progress) {
+  MiningState state;
+  state.held = HeldAtStart{};
+  BreakTarget target;
+  target.position = position;
+  state.target = target;
+  state.progress = progress;
+  state.active = true;
+  return state;
 }
 
 }  // namespace loam::testing

@@ -248,7 +248,7 @@ class FakeInventoryRules final : public InventoryRules {
   BreakStep continue_answer;
   BreakStep tick_answer;
   std::vector<std::optional<MiningTarget>> breaking_targets;
-  std::vector<MiningContext> breaking_contexts;
+  std::vector<MiningParams> breaking_contexts;
   std::map<std::uint8_t, bool> item_use_answers;  // by hand
   std::uint32_t consume_effect_runs = 0;
   std::vector<std::pair<ItemStack, bool>> thrown;  // with the no-thrower flag
@@ -258,10 +258,10 @@ class FakeInventoryRules final : public InventoryRules {
 
   RayHit target_block(const LoadedGame& game, const std::array<double, 3>& eye, const std::array<float, 3>& direction,
                       double reach) override;
-  BreakStep continue_breaking(std::optional<MiningState>& state, const std::optional<MiningTarget>& target,
-                              const ItemStack* held, bool creative, const MiningContext& context) override;
-  BreakStep tick_breaking(std::optional<MiningState>& state, const std::optional<MiningTarget>& target,
-                          const ItemStack* held, bool creative, const MiningContext& context) override;
+  BreakStep continue_breaking(const LoadedGame& game, MiningState& state, const std::optional<MiningTarget>& target,
+                              const ItemStack* held, bool creative, const MiningParams& params) override;
+  BreakStep tick_breaking(const LoadedGame& game, MiningState& state, const std::optional<MiningTarget>& target,
+                          const ItemStack* held, bool creative, const MiningParams& params) override;
   bool begin_item_use(LoadedGame& game, std::uint8_t hand, std::uint8_t slot) override;
   void apply_consume_effects(LoadedGame& game) override;
   void throw_item_from_player(LoadedGame& game, ItemStack stack, bool no_thrower) override;
@@ -307,5 +307,8 @@ Fake& install_fake(std::unique_ptr<Base>& slot) {
   slot = std::move(fake);
   return ref;
 }
+
+// A breaking state on the block at `position` that has come `progress` of the way.
+MiningState breaking_at(const IVec3& position, float progress);
 
 }  // namespace loam::testing

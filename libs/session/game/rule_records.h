@@ -59,14 +59,4 @@ struct CropInfo {
   friend bool operator==(const CropInfo&, const CropInfo&) = default;
 };
 
-// Game events and chests.
-// How a held stack fares against a block; `state` 2 is no evaluation, the other fields then mean nothing.
-struct ToolEvaluation {
-  float speed = 0.0f;
-  std::uint32_t wear = 0;
-  std::uint8_t correct_for_drops = 0;
-  std::uint8_t state = 2;
-  bool present() const { return state != 2; }
-};
-
 }  // namespace loam

@@ -24,6 +24,7 @@
 #include "session/game/world_tick_types.h"
 #include "session/items/inventory.h"
 #include "session/items/item_stack.h"
+#include "session/items/mining_state.h"
 #include "session/residency/attribute_instance.h"
 #include "session/residency/deferred_updates.h"
 #include "session/residency/player_data.h"
@@ -44,8 +45,6 @@ class ItemRegistry;
 class Lcg48Random;
 struct XoroshiroRandom;
 struct WeatherState;
-struct MiningState;
-struct MiningContext;
 struct Recipe;
 struct RecipeSet;
 struct BlockLootTables;
@@ -272,8 +271,9 @@ class BlockRules {
   virtual std::uint8_t rain_at_player(const LoadedGame& game, const std::array<double, 3>& position, double height,
                                       std::uint8_t raining);
   // Game events and chests. Without the breaking rules a held stack has no evaluation and wears nothing.
-  virtual ToolEvaluation evaluate_held_tool(const LoadedGame& game, std::string_view block_name,
-                                            const std::optional<ItemStack>& held, std::uint8_t mining_class);
+  virtual std::optional<ToolEvaluation> evaluate_held_tool(const LoadedGame& game, std::string_view block_name,
+                                                           const std::optional<ItemStack>& held,
+                                                           std::uint8_t mining_class);
   virtual void wear_item_in_slot(LoadedGame& game, ItemSlotKind kind, std::uint8_t index, std::uint32_t amount);
   // Block placement.
   // `interaction_kind` with the replacement rules deciding the blocks it leaves unclassified.
@@ -438,10 +438,12 @@ class InventoryRules {
   // The first block whose collision shape a ray from `eye` (local coordinates) meets within `reach`.
   virtual RayHit target_block(const LoadedGame& game, const std::array<double, 3>& eye,
                               const std::array<float, 3>& direction, double reach);
-  virtual BreakStep continue_breaking(std::optional<MiningState>& state, const std::optional<MiningTarget>& target,
-                                      const ItemStack* held, bool creative, const MiningContext& context);
-  virtual BreakStep tick_breaking(std::optional<MiningState>& state, const std::optional<MiningTarget>& target,
-                                  const ItemStack* held, bool creative, const MiningContext& context);
+  // The start-breaking input (active, a restart, skip next on a break) and every later tick.
+  virtual BreakStep continue_breaking(const LoadedGame& game, MiningState& state,
+                                      const std::optional<MiningTarget>& target, const ItemStack* held, bool creative,
+                                      const MiningParams& params);
+  virtual BreakStep tick_breaking(const LoadedGame& game, MiningState& state, const std::optional<MiningTarget>& target,
+                                  const ItemStack* held, bool creative, const MiningParams& params);
   // Starts eating or drinking the item of a hand slot; true when handled.
   virtual bool begin_item_use(LoadedGame& game, std::uint8_t hand, std::uint8_t slot);
   virtual void apply_consume_effects(LoadedGame& game);

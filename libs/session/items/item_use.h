@@ -3,14 +3,9 @@
 #include <cstdint>
 
 #include "core/position.h"
+#include "session/items/mining_state.h"
 
 namespace loam {
-
-// The block the player is breaking and how far the breaking has come (0 to 1 and beyond).
-struct MiningState {
-  IVec3 position;
-  float progress = 0.0f;
-};
 
 inline constexpr std::uint8_t kNoItemUse = 2;
 
