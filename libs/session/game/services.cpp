@@ -246,7 +246,10 @@ void LootServices::drop_block_loot(LoadedGame& game, const IVec3& position, std:
   for (ItemStack& stack : stacks) {
     Result<ResourceId> id = ResourceId::parse(stack.id);
     if (!id || stack.count <= 0) continue;
-    drops.push_back(LootDrop{std::move(*id), static_cast<std::uint32_t>(stack.count)});
+    LootDrop drop;
+    drop.item = std::move(*id);
+    drop.count = static_cast<std::uint32_t>(stack.count);
+    drops.push_back(std::move(drop));
     const NbtCompound* compound = stack.components.compound();
     block_entity_data = block_entity_data || (compound && !compound->entries.empty());
     compounds.push_back(std::move(stack.components));

@@ -25,96 +25,145 @@ using item_ids::same_text;
 using item_ids::text_ends_with;
 
 struct NamedClass {
-  std::string_view path;
+  std::string_view id;
   BlockMiningClass mining_class;
 };
 
-// Shorter paths first, then byte order: most lookups are decided by the length alone.
-constexpr bool named_less(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return a.size() < b.size();
-  return item_ids::TextLess{}(a, b);
+// Within one length, ids are ordered by their text read from the back: they share the namespace and
+// differ near the end, so a search step is decided after a byte or two.
+constexpr bool reversed_less(std::string_view a, std::string_view b) {
+  for (std::size_t i = a.size(); i-- > 0;) {
+    if (a[i] != b[i]) return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]);
+  }
+  return false;
 }
-
-template <std::size_t N>
-constexpr std::array<NamedClass, N> sorted(const NamedClass (&listed)[N]) {
-  std::array<NamedClass, N> entries{};
-  std::copy(listed, listed + N, entries.begin());
-  std::sort(entries.begin(), entries.end(),
-            [](const NamedClass& a, const NamedClass& b) { return named_less(a.path, b.path); });
-  return entries;
+constexpr bool table_less(std::string_view a, std::string_view b) {
+  return a.size() != b.size() ? a.size() < b.size() : reversed_less(a, b);
 }
 
 constexpr NamedClass kListedClasses[] = {
-    {"grass_block", {0, 0, 0}},
-    {"mycelium", {0, 0, 0}},
-    {"farmland", {0, 0, 0}},
-    {"dirt", {1, 0, 0}},
-    {"coarse_dirt", {1, 0, 0}},
-    {"podzol", {1, 0, 0}},
-    {"rooted_dirt", {1, 0, 0}},
-    {"sand", {2, 0, 0}},
-    {"red_sand", {2, 0, 0}},
-    {"gravel", {3, 0, 0}},
-    {"snow", {4, 0, 0}},
-    {"snow_block", {5, 0, 0}},
-    {"wheat", {6, 0, 0}},
-    {"carrots", {6, 0, 0}},
-    {"potatoes", {6, 0, 0}},
-    {"beetroots", {6, 0, 0}},
-    {"honey_block", {7, 0, 0}},
-    {"dirt_path", {8, 0, 0}},
-    {"stone", {9, 0, 0}},
-    {"stone_bricks", {10, 0, 0}},
-    {"stone_button", {11, 0, 0}},
-    {"polished_blackstone_button", {11, 0, 0}},
-    {"redstone_lamp", {13, 0, 0}},
-    {"redstone_block", {14, 0, 0}},
-    {"lodestone", {15, 0, 0}},
-    {"lever", {16, 0, 0}},
-    {"cobblestone", {17, 0, 0}},
-    {"coal_ore", {18, 0, 0}},
-    {"copper_ore", {18, 1, 0}},
-    {"iron_ore", {18, 1, 0}},
-    {"lapis_ore", {18, 1, 0}},
-    {"gold_ore", {18, 2, 0}},
-    {"redstone_ore", {18, 2, 0}},
-    {"diamond_ore", {18, 2, 0}},
-    {"emerald_ore", {18, 2, 0}},
-    {"nether_gold_ore", {18, 0, 0}},
-    {"nether_quartz_ore", {18, 0, 0}},
-    {"deepslate_coal_ore", {18, 0, 1}},
-    {"deepslate_copper_ore", {18, 1, 1}},
-    {"deepslate_iron_ore", {18, 1, 1}},
-    {"deepslate_lapis_ore", {18, 1, 1}},
-    {"deepslate_gold_ore", {18, 2, 1}},
-    {"deepslate_redstone_ore", {18, 2, 1}},
-    {"deepslate_diamond_ore", {18, 2, 1}},
-    {"deepslate_emerald_ore", {18, 2, 1}},
-    {"crafting_table", {21, 0, 0}},
-    {"chest", {22, 0, 0}},
-    {"trapped_chest", {22, 0, 0}},
-    {"ladder", {24, 0, 0}},
-    {"barrier", {27, 0, 0}},
-    {"bedrock", {27, 0, 0}},
-    {"command_block", {27, 0, 0}},
-    {"chain_command_block", {27, 0, 0}},
-    {"repeating_command_block", {27, 0, 0}},
-    {"end_portal", {27, 0, 0}},
-    {"end_portal_frame", {27, 0, 0}},
-    {"jigsaw", {27, 0, 0}},
-    {"light", {27, 0, 0}},
-    {"moving_piston", {27, 0, 0}},
-    {"nether_portal", {27, 0, 0}},
-    {"structure_block", {27, 0, 0}},
-    {"test_block", {27, 0, 0}},
-    {"test_instance_block", {27, 0, 0}},
+    {"voxelmoor:grass_block", {0, 0, 0}},
+    {"voxelmoor:mycelium", {0, 0, 0}},
+    {"voxelmoor:farmland", {0, 0, 0}},
+    {"voxelmoor:dirt", {1, 0, 0}},
+    {"voxelmoor:coarse_dirt", {1, 0, 0}},
+    {"voxelmoor:podzol", {1, 0, 0}},
+    {"voxelmoor:rooted_dirt", {1, 0, 0}},
+    {"voxelmoor:sand", {2, 0, 0}},
+    {"voxelmoor:red_sand", {2, 0, 0}},
+    {"voxelmoor:gravel", {3, 0, 0}},
+    {"voxelmoor:snow", {4, 0, 0}},
+    {"voxelmoor:snow_block", {5, 0, 0}},
+    {"voxelmoor:wheat", {6, 0, 0}},
+    {"voxelmoor:carrots", {6, 0, 0}},
+    {"voxelmoor:potatoes", {6, 0, 0}},
+    {"voxelmoor:beetroots", {6, 0, 0}},
+    {"voxelmoor:honey_block", {7, 0, 0}},
+    {"voxelmoor:dirt_path", {8, 0, 0}},
+    {"voxelmoor:stone", {9, 0, 0}},
+    {"voxelmoor:stone_bricks", {10, 0, 0}},
+    {"voxelmoor:redstone_lamp", {13, 0, 0}},
+    {"voxelmoor:redstone_block", {14, 0, 0}},
+    {"voxelmoor:lodestone", {15, 0, 0}},
+    {"voxelmoor:lever", {16, 0, 0}},
+    {"voxelmoor:cobblestone", {17, 0, 0}},
+    {"voxelmoor:coal_ore", {18, 0, 0}},
+    {"voxelmoor:copper_ore", {18, 1, 0}},
+    {"voxelmoor:iron_ore", {18, 1, 0}},
+    {"voxelmoor:lapis_ore", {18, 1, 0}},
+    {"voxelmoor:gold_ore", {18, 2, 0}},
+    {"voxelmoor:redstone_ore", {18, 2, 0}},
+    {"voxelmoor:diamond_ore", {18, 2, 0}},
+    {"voxelmoor:emerald_ore", {18, 2, 0}},
+    {"voxelmoor:nether_gold_ore", {18, 0, 0}},
+    {"voxelmoor:nether_quartz_ore", {18, 0, 0}},
+    {"voxelmoor:deepslate_coal_ore", {18, 0, 1}},
+    {"voxelmoor:deepslate_copper_ore", {18, 1, 1}},
+    {"voxelmoor:deepslate_iron_ore", {18, 1, 1}},
+    {"voxelmoor:deepslate_lapis_ore", {18, 1, 1}},
+    {"voxelmoor:deepslate_gold_ore", {18, 2, 1}},
+    {"voxelmoor:deepslate_redstone_ore", {18, 2, 1}},
+    {"voxelmoor:deepslate_diamond_ore", {18, 2, 1}},
+    {"voxelmoor:deepslate_emerald_ore", {18, 2, 1}},
+    {"voxelmoor:crafting_table", {21, 0, 0}},
+    {"voxelmoor:chest", {22, 0, 0}},
+    {"voxelmoor:trapped_chest", {22, 0, 0}},
+    {"voxelmoor:ladder", {24, 0, 0}},
+    {"voxelmoor:barrier", {27, 0, 0}},
+    {"voxelmoor:bedrock", {27, 0, 0}},
+    {"voxelmoor:command_block", {27, 0, 0}},
+    {"voxelmoor:chain_command_block", {27, 0, 0}},
+    {"voxelmoor:repeating_command_block", {27, 0, 0}},
+    {"voxelmoor:end_portal", {27, 0, 0}},
+    {"voxelmoor:end_portal_frame", {27, 0, 0}},
+    {"voxelmoor:jigsaw", {27, 0, 0}},
+    {"voxelmoor:light", {27, 0, 0}},
+    {"voxelmoor:moving_piston", {27, 0, 0}},
+    {"voxelmoor:nether_portal", {27, 0, 0}},
+    {"voxelmoor:structure_block", {27, 0, 0}},
+    {"voxelmoor:test_block", {27, 0, 0}},
+    {"voxelmoor:test_instance_block", {27, 0, 0}},
 };
-constexpr auto kNamedClasses = sorted(kListedClasses);
 
-std::optional<BlockMiningClass> named_class(std::string_view path) {
-  const auto it = std::lower_bound(kNamedClasses.begin(), kNamedClasses.end(), path,
-                                   [](const NamedClass& e, std::string_view p) { return named_less(e.path, p); });
-  if (it == kNamedClasses.end() || !same_text(it->path, path)) return std::nullopt;
+constexpr std::string_view kStoneButton = "voxelmoor:stone_button";
+constexpr std::string_view kBlackstoneButton = "voxelmoor:polished_blackstone_button";
+
+constexpr std::size_t count_wood_blocks() {
+  std::size_t n = 0;
+  for (const auto& forms : wood::kWoodBlockIds) {
+    for (const std::string_view form : forms) n += form.empty() ? 0 : 1;
+  }
+  return n;
+}
+
+constexpr std::size_t kTableSize =
+    std::size(kListedClasses) + core::kButtonCount + count_wood_blocks() + wood::kPlanksIds.size();
+
+// The names, the buttons, the wood blocks and the planks: disjoint sets, so one table answers steps
+// that the match order lists apart.
+constexpr std::array<NamedClass, kTableSize> build_table() {
+  std::array<NamedClass, kTableSize> table{};
+  std::size_t n = 0;
+  for (const NamedClass& entry : kListedClasses) table[n++] = entry;
+  for (const std::string_view button : core::kButtonIds) {
+    const bool stone = button == kStoneButton || button == kBlackstoneButton;
+    table[n++] = NamedClass{button, {static_cast<std::uint8_t>(stone ? 11 : 12), 0, 0}};
+  }
+  for (const auto& forms : wood::kWoodBlockIds) {
+    for (const std::string_view form : forms) {
+      if (!form.empty()) table[n++] = NamedClass{form, {19, 0, 0}};
+    }
+  }
+  for (const std::string_view planks : wood::kPlanksIds) table[n++] = NamedClass{planks, {20, 0, 0}};
+  std::sort(table.begin(), table.end(),
+            [](const NamedClass& a, const NamedClass& b) { return table_less(a.id, b.id); });
+  return table;
+}
+
+constexpr auto kClassTable = build_table();
+constexpr std::size_t kLongestId = 64;
+
+// kLengthStarts[n] is the first entry whose id has at least n bytes.
+constexpr std::array<std::uint16_t, kLongestId + 2> build_length_starts() {
+  std::array<std::uint16_t, kLongestId + 2> starts{};
+  std::size_t at = 0;
+  for (std::size_t length = 0; length < starts.size(); ++length) {
+    while (at < kClassTable.size() && kClassTable[at].id.size() < length) ++at;
+    starts[length] = static_cast<std::uint16_t>(at);
+  }
+  return starts;
+}
+
+constexpr auto kLengthStarts = build_length_starts();
+static_assert(kClassTable.back().id.size() <= kLongestId);
+
+std::optional<BlockMiningClass> table_class(std::string_view id) {
+  if (id.size() > kLongestId) return std::nullopt;
+  const auto first = kClassTable.begin() + kLengthStarts[id.size()];
+  const auto last = kClassTable.begin() + kLengthStarts[id.size() + 1];
+  const auto it = std::lower_bound(
+      first, last, id, [](const NamedClass& e, std::string_view text) { return reversed_less(e.id, text); });
+  if (it == last || !same_text(it->id, id)) return std::nullopt;
   return it->mining_class;
 }
 
@@ -233,21 +282,20 @@ bool axe_effective(const BlockMiningClass& c) {
 }  // namespace
 
 std::optional<BlockMiningClass> block_mining_class(std::string_view id) {
-  if (is_wall_banner(id) || item_ids::is_banner_id(id)) return BlockMiningClass{23, 0, 0};
+  if (is_wall_banner(id) || (text_ends_with(id, kBanner) && item_ids::is_banner_id(id))) {
+    return BlockMiningClass{23, 0, 0};
+  }
   if (text_ends_with(id, "_slab")) {
     if (std::optional<BlockMiningClass> slab = item_ids::slab_kind(id)) return slab;
   }
   if (text_ends_with(id, "_stairs")) {
     if (std::optional<BlockMiningClass> stairs = stairs_block_class(id)) return stairs;
   }
-  if (const std::optional<std::string_view> path = item_ids::path_of(id)) {
-    if (std::optional<BlockMiningClass> named = named_class(*path)) return named;
+  if (std::optional<BlockMiningClass> listed = table_class(id)) return listed;
+  // Buttons are known without their namespace too.
+  if (!item_ids::path_of(id) && text_ends_with(id, "_button")) {
+    if (const std::optional<std::string_view> button = core::button_block_id(id)) return table_class(*button);
   }
-  if (const std::optional<std::string_view> button = core::button_block_id(id)) {
-    return BlockMiningClass{static_cast<std::uint8_t>(core::button_kind(*button) == 0 ? 11 : 12), 0, 0};
-  }
-  if (wood::wood_block_from_name(id)) return BlockMiningClass{19, 0, 0};
-  if (wood::wood_type_from_planks(id)) return BlockMiningClass{20, 0, 0};
   return std::nullopt;
 }
 
