@@ -318,16 +318,17 @@ RayHit FakeInventoryRules::target_block(const LoadedGame&, const std::array<doub
   return ray;
 }
 
-BreakStep FakeInventoryRules::continue_breaking(std::optional<MiningState>&, const std::optional<MiningTarget>& target,
-                                                const ItemStack*, bool, const MiningContext& context) {
+BreakStep FakeInventoryRules::continue_breaking(const LoadedGame&, MiningState&,
+                                                const std::optional<MiningTarget>& target, const ItemStack*, bool,
+                                                const MiningParams& context) {
   calls.emplace_back("continue_breaking");
   breaking_targets.push_back(target);
   breaking_contexts.push_back(context);
   return continue_answer;
 }
 
-BreakStep FakeInventoryRules::tick_breaking(std::optional<MiningState>&, const std::optional<MiningTarget>& target,
-                                            const ItemStack*, bool, const MiningContext& context) {
+BreakStep FakeInventoryRules::tick_breaking(const LoadedGame&, MiningState&, const std::optional<MiningTarget>& target,
+                                            const ItemStack*, bool, const MiningParams& context) {
   calls.emplace_back("tick_breaking");
   breaking_targets.push_back(target);
   breaking_contexts.push_back(context);
@@ -468,11 +469,11 @@ std::optional<BlockMiningClass> FakeItemServices::block_mining_class(std::string
   if (it == mining_classes.end()) return std::nullopt;
   return it->second;
 }
-ToolEvaluation FakeItemServices::mining_speed(const BlockMiningClass&, const ItemStack*) { return evaluation; }
-ToolEvaluation FakeItemServices::mining_evaluation(const BlockMiningClass&, const ItemStack*, std::uint16_t) {
+std::optional<ToolEvaluation> FakeItemServices::mining_speed(const BlockMiningClass&, const ItemStack*) { return evaluation; }
+std::optional<ToolEvaluation> FakeItemServices::mining_evaluation(const BlockMiningClass&, const ItemStack*, std::uint16_t) {
   return evaluation;
 }
-ToolEvaluation FakeItemServices::tool_rule_speed(const BlockMiningClass&, const ItemStack&, std::string_view block_name,
+std::optional<ToolEvaluation> FakeItemServices::tool_rule_speed(const BlockMiningClass&, const ItemStack&, std::string_view block_name,
                                                  const MiningTags&) {
   tool_rule_blocks.emplace_back(block_name);
   return evaluation;
@@ -512,6 +513,17 @@ Result<std::optional<TransformOutcome>> FakeLootServices::transform_block(const 
                                                                           const IVec3&) {
   transform_faces.emplace_back(face);
   return transform;
+}
+
+MiningState breaking_at(const IVec3& position, float progress) {
+  MiningState state;
+  state.held = HeldAtStart{};
+  BreakTarget target;
+  target.position = position;
+  state.target = target;
+  state.progress = progress;
+  state.active = true;
+  return state;
 }
 
 }  // namespace loam::testing

@@ -249,7 +249,7 @@ class FakeInventoryRules final : public InventoryRules {
   BreakStep continue_answer;
   BreakStep tick_answer;
   std::vector<std::optional<MiningTarget>> breaking_targets;
-  std::vector<MiningContext> breaking_contexts;
+  std::vector<MiningParams> breaking_contexts;
   std::map<std::uint8_t, bool> item_use_answers;  // by hand
   std::uint32_t consume_effect_runs = 0;
   std::vector<std::pair<ItemStack, bool>> thrown;  // with the no-thrower flag
@@ -259,10 +259,10 @@ class FakeInventoryRules final : public InventoryRules {
 
   RayHit target_block(const LoadedGame& game, const std::array<double, 3>& eye, const std::array<float, 3>& direction,
                       double reach) override;
-  BreakStep continue_breaking(std::optional<MiningState>& state, const std::optional<MiningTarget>& target,
-                              const ItemStack* held, bool creative, const MiningContext& context) override;
-  BreakStep tick_breaking(std::optional<MiningState>& state, const std::optional<MiningTarget>& target,
-                          const ItemStack* held, bool creative, const MiningContext& context) override;
+  BreakStep continue_breaking(const LoadedGame& game, MiningState& state, const std::optional<MiningTarget>& target,
+                              const ItemStack* held, bool creative, const MiningParams& params) override;
+  BreakStep tick_breaking(const LoadedGame& game, MiningState& state, const std::optional<MiningTarget>& target,
+                          const ItemStack* held, bool creative, const MiningParams& params) override;
   bool begin_item_use(LoadedGame& game, std::uint8_t hand, std::uint8_t slot) override;
   void apply_consume_effects(LoadedGame& game) override;
   void throw_item_from_player(LoadedGame& game, ItemStack stack, bool no_thrower) override;
@@ -319,7 +319,7 @@ class FakeItemServices final : public ItemServices {
   std::vector<Exchange> exchanges;
   std::optional<LodestoneTracker> bound_tracker;
   std::map<std::string, BlockMiningClass, std::less<>> mining_classes;
-  ToolEvaluation evaluation;  // what every evaluation answers
+  std::optional<ToolEvaluation> evaluation;  // what every evaluation answers
   std::vector<std::string> tool_rule_blocks;
   bool wear_breaks = false;
   std::vector<Wear> wear;
@@ -342,10 +342,10 @@ class FakeItemServices final : public ItemServices {
   ExchangeOutcome bind_compass_to_lodestone(PlayerInventory& inventory, ItemSlotKind kind, std::uint8_t index,
                                             const LodestoneTracker& tracker, bool creative) override;
   std::optional<BlockMiningClass> block_mining_class(std::string_view block_name) override;
-  ToolEvaluation mining_speed(const BlockMiningClass& mining_class, const ItemStack* held) override;
-  ToolEvaluation mining_evaluation(const BlockMiningClass& mining_class, const ItemStack* held,
+  std::optional<ToolEvaluation> mining_speed(const BlockMiningClass& mining_class, const ItemStack* held) override;
+  std::optional<ToolEvaluation> mining_evaluation(const BlockMiningClass& mining_class, const ItemStack* held,
                                    std::uint16_t tag_bits) override;
-  ToolEvaluation tool_rule_speed(const BlockMiningClass& mining_class, const ItemStack& held,
+  std::optional<ToolEvaluation> tool_rule_speed(const BlockMiningClass& mining_class, const ItemStack& held,
                                  std::string_view block_name, const MiningTags& tags) override;
   bool damage_held_item(PlayerInventory& inventory, ItemSlotKind kind, std::uint8_t index, std::uint32_t amount,
                         Lcg48Random& random) override;
@@ -403,5 +403,8 @@ Fake& install_fake(std::unique_ptr<Base>& slot) {
   slot = std::move(fake);
   return ref;
 }
+
+// A breaking state on the block at `position` that has come `progress` of the way.
+MiningState breaking_at(const IVec3& position, float progress);
 
 }  // namespace loam::testing

@@ -74,19 +74,19 @@ bool is_operator_block(std::string_view name) {
   return false;
 }
 
-ToolEvaluation LoadedGame::evaluate_held_tool(std::string_view block_name, const std::optional<ItemStack>& held,
+std::optional<ToolEvaluation> LoadedGame::evaluate_held_tool(std::string_view block_name, const std::optional<ItemStack>& held,
                                               const std::optional<BlockMiningClass>& mining_class) const {
-  if (!mining_class) return ToolEvaluation{};
+  if (!mining_class) return std::nullopt;
   ItemServices& items = *services.items;
   if (held && has_tool_component(*held)) {
-    if (!installed.mining_tags) return ToolEvaluation{};
+    if (!installed.mining_tags) return std::nullopt;
     return items.tool_rule_speed(*mining_class, *held, block_name, **installed.mining_tags);
   }
   const ItemStack* stack = held ? &*held : nullptr;
   if (!installed.mining_tags) return items.mining_speed(*mining_class, stack);
   const auto& flags = (*installed.mining_tags)->block_flags;
   const auto entry = flags.find(block_name);
-  if (entry == flags.end()) return ToolEvaluation{};
+  if (entry == flags.end()) return std::nullopt;
   return items.mining_evaluation(*mining_class, stack, entry->second);
 }
 
@@ -105,23 +105,6 @@ std::optional<MiningTarget> LoadedGame::mining_target() const {
   MiningTarget target;
   target.position = *at;
   target.state = id;
-  target.mining_class = services.items->block_mining_class(state->name);
-  if (installed.mining_tags) {
-    const auto& flags = (*installed.mining_tags)->block_flags;
-    if (const auto entry = flags.find(state->name); entry != flags.end()) {
-      target.tag_state = 1;
-      target.tag_bits = entry->second;
-    }
-  }
-  const ItemStack* held = player_actions::main_hand_stack(*inventory);
-  if (held == nullptr || !has_tool_component(*held)) {
-    target.evaluation = ToolEvaluation{0.0f, 0, 0, kNoToolComponent};
-  } else if (!target.mining_class || !installed.mining_tags) {
-    target.evaluation = ToolEvaluation{};
-  } else {
-    target.evaluation =
-        services.items->tool_rule_speed(*target.mining_class, *held, state->name, **installed.mining_tags);
-  }
   return target;
 }
 
@@ -174,8 +157,7 @@ void LoadedGame::player_break_block(const IVec3& world_position) {
   const std::optional<BlockMiningClass> cls = services.items->block_mining_class(name);
   std::optional<ToolEvaluation> evaluation;
   if (cls) {
-    const ToolEvaluation e = services.blocks->evaluate_held_tool(*this, name, held, cls->code);
-    if (e.present()) evaluation = e;
+    evaluation = services.blocks->evaluate_held_tool(*this, name, held, cls->code);
   }
 
   const bool creative = player.game_mode == kCreative;
@@ -186,10 +168,10 @@ void LoadedGame::player_break_block(const IVec3& world_position) {
   if (family == Family::Special) {
     if (!creative && !evaluation) return;
     handled = true;
-    drops = !creative && evaluation && evaluation->correct_for_drops != 0;
+    drops = !creative && evaluation && evaluation->correct_for_drops;
   } else if (installed.block_loot_tables && evaluation) {
     handled = true;
-    drops = !creative && evaluation->correct_for_drops != 0;
+    drops = !creative && evaluation->correct_for_drops;
   }
 
   if (drops) {
@@ -221,7 +203,7 @@ void LoadedGame::player_break_block(const IVec3& world_position) {
   commit_block_change(*relative, replacement, true, std::move(plan));
 
   if (costs_wear(cls)) {
-    const std::uint32_t amount = evaluation ? evaluation->wear : 0;
+    const std::uint32_t amount = evaluation ? evaluation->damage_per_block : 0;
     if (!creative && amount != 0)
       services.blocks->wear_item_in_slot(*this, ItemSlotKind::Main, inventory->selected_slot, amount);
   }
@@ -239,7 +221,7 @@ void LoadedGame::player_break_block(const IVec3& world_position) {
     services.loot_services->roll_and_drop_block_loot(*this, *at, name, held, evaluation);
   }
 
-  if (!creative && evaluation && evaluation->correct_for_drops != 0) {
+  if (!creative && evaluation && evaluation->correct_for_drops) {
     const EnchantmentRegistry* enchantments = installed.enchantments ? &**installed.enchantments : nullptr;
     Result<std::pair<bool, std::int32_t>> bonus =
         services.items->block_experience_bonus(name, held ? &*held : nullptr, enchantments, randoms.world_random);

@@ -182,15 +182,15 @@ void LoadedGame::destroy_banner(const IVec3& relative, BlockStateId id, bool by_
 
   const bool creative = player.game_mode == kCreativeMode;
   std::optional<ItemStack> held;
-  ToolEvaluation evaluation;
+  std::optional<ToolEvaluation> evaluation;
   if (by_player) {
     held = selected_stack(*this);
     evaluation = services.blocks->evaluate_held_tool(*this, name, held, kBannerMiningClass);
   }
   bool loot = true;
   if (by_player) {
-    if (!creative && !evaluation.present()) return;
-    loot = !creative && evaluation.present() && evaluation.correct_for_drops != 0;
+    if (!creative && !evaluation) return;
+    loot = !creative && evaluation && evaluation->correct_for_drops;
   }
 
   NbtTag components;
@@ -223,7 +223,7 @@ void LoadedGame::destroy_banner(const IVec3& relative, BlockStateId id, bool by_
   if (new_record) world_mut().block_entity_overrides[chunk] = std::move(*new_record);
 
   if (by_player) {
-    const std::uint32_t wear = evaluation.present() ? evaluation.wear : 0;
+    const std::uint32_t wear = evaluation ? evaluation->damage_per_block : 0;
     if (!creative && wear != 0)
       services.blocks->wear_item_in_slot(*this, ItemSlotKind::Main, inventory->selected_slot, wear);
     if (loot) final_roll = final_roll_or_warning(*this, roll_block_entity_loot(name, id, held, true, components), name);
@@ -272,9 +272,10 @@ void LoadedGame::destroy_chest(const IVec3& relative, BlockStateId id) {
 
   const bool creative = player.game_mode == kCreativeMode;
   const std::optional<ItemStack> held = selected_stack(*this);
-  const ToolEvaluation evaluation = services.blocks->evaluate_held_tool(*this, state.name, held, kChestMiningClass);
-  if (!creative && !evaluation.present()) return;
-  const bool loot = !creative && evaluation.correct_for_drops != 0;
+  const std::optional<ToolEvaluation> evaluation =
+      services.blocks->evaluate_held_tool(*this, state.name, held, kChestMiningClass);
+  if (!creative && !evaluation) return;
+  const bool loot = !creative && evaluation->correct_for_drops;
   NbtTag components;
   if (loot) {
     Result<NbtTag> k = saved_chest::read_component_patch(record);
@@ -304,7 +305,7 @@ void LoadedGame::destroy_chest(const IVec3& relative, BlockStateId id) {
   const ChunkPos chunk = chunk_of(p);
   if (!chunk_has_changed_chest(chest_records, chunk.x, chunk.z)) changed_chest_chunks.erase(chunk);
 
-  const std::uint32_t wear = evaluation.present() ? evaluation.wear : 0;
+  const std::uint32_t wear = evaluation ? evaluation->damage_per_block : 0;
   if (!creative && wear != 0)
     services.blocks->wear_item_in_slot(*this, ItemSlotKind::Main, inventory->selected_slot, wear);
   if (!loot) return;

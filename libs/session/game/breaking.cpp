@@ -74,10 +74,10 @@ bool attack(LoadedGame& game) {
   } else {
     reset_attack_timer(game);
   }
-  const MiningContext context = game.mining_context();
+  const MiningParams params = game.mining_context();
   a.attack_held = 1;
   const BreakStep step =
-      game.services.inventory->continue_breaking(p.mining, target, ptr(held), p.game_mode == 1, context);
+      game.services.inventory->continue_breaking(game, p.mining, target, ptr(held), p.game_mode == 1, params);
   a.attack_result = step.kind;
   finish(game, step);
   return true;
@@ -95,8 +95,8 @@ void continue_breaking(LoadedGame& game) {
   if (is_piercing(ptr(held))) return;
   const std::optional<MiningTarget> target = game.services.blocks->mining_progress(game);
   if (target) swing(game, ptr(held));
-  const MiningContext context = game.mining_context();
-  finish(game, game.services.inventory->tick_breaking(p.mining, target, ptr(held), p.game_mode == 1, context));
+  const MiningParams params = game.mining_context();
+  finish(game, game.services.inventory->tick_breaking(game, p.mining, target, ptr(held), p.game_mode == 1, params));
 }
 
 }  // namespace loam::breaking

@@ -194,10 +194,14 @@ std::optional<BreakTarget> Session::break_target() const {
   if (!hit) return std::nullopt;
   BreakTarget target;
   target.position = hit->block;
+  if (const std::optional<std::string_view> name = world.block_at(hit->block).name()) {
+    target.mining_class = tools::block_mining_class(*name);
+  }
+  // The demo world has no tool rules to read: outside creative mode such items break nothing here.
   const PlayerInventory& inv = *inventory;
   if (inv.selected_slot < kMainSlots && inv.main[inv.selected_slot]) {
     const NbtTag& components = inv.main[inv.selected_slot]->components;
-    if (components.compound_get("voxelmoor:tool") != nullptr) target.tool = 2;
+    if (components.compound_get("voxelmoor:tool") != nullptr) target.precomputed = PrecomputedEvaluation::none();
   }
   return target;
 }
@@ -256,20 +260,14 @@ void Session::attack() {
     attack_ticker = attack_companion = 0;
     return;
   }
-  if (const MiningStep step = rules->start_mining(*this, target->position); step.finished) {
-    mining.reset();
-    break_block(*step.finished);
-  }
+  if (const MiningStep step = rules->start_mining(*this, target); step.finished) break_block(*step.finished);
 }
 
 void Session::continue_breaking() {
   if (ItemStack::piercing_weapon(inventory->slot(ItemSlotKind::Main, inventory->selected_slot))) return;
   const std::optional<BreakTarget> target = break_target();
   if (target) ++swings;
-  if (const MiningStep step = rules->tick_mining(*this, target); step.finished) {
-    mining.reset();
-    break_block(*step.finished);
-  }
+  if (const MiningStep step = rules->tick_mining(*this, target); step.finished) break_block(*step.finished);
 }
 
 bool Session::use_tool_on_block(const PickResult& hit) {
@@ -307,7 +305,7 @@ bool Session::use_tool_on_block(const PickResult& hit) {
 }
 
 void Session::use_or_place() {
-  if (item_use.state != kNoItemUse || mining || has_screen(inventory->screen)) return;
+  if (item_use.state != kNoItemUse || mining.breaking() || has_screen(inventory->screen)) return;
   use_cooldown = 4;
   const std::optional<PickResult> hit = world.pick_block(eye(), look_direction(), 5.0f);
   if (!hit) return;

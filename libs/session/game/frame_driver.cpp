@@ -199,8 +199,8 @@ void LoadedGame::rebuild_published_view() {
   view.game_time = driver.game_time;
   view.tick_counter = driver.ticks_completed;
   view.change_epoch = world.change_epoch;
-  if (player.mining && player.mining->progress > 0.0f) {
-    view.mining = MiningView{player.mining->position, published_view::mining_stage(player.mining->progress)};
+  if (player.mining.breaking() && player.mining.target && player.mining.progress > 0.0f) {
+    view.mining = MiningView{player.mining.target->position, published_view::mining_stage(player.mining.progress)};
   }
   if (restores.weather_participation == 0 && restores.weather_levels) {
     view.weather_levels = WeatherLevels{};

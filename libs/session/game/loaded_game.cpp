@@ -322,7 +322,7 @@ Result<std::optional<ItemStack>> LoadedGame::banner_pick_stack(std::string item_
   return services.blocks->banner_pick_stack(*this, std::move(item_id), position);
 }
 
-MiningContext LoadedGame::mining_context() const {
+MiningParams LoadedGame::mining_context() const {
   const auto presence = [](const EffectSlot& slot) -> std::pair<std::uint8_t, std::uint8_t> {
     if (!slot.effect) return {0, 0};
     return {1, slot.effect->amplifier};
@@ -339,8 +339,8 @@ MiningContext LoadedGame::mining_context() const {
           conduit_amp,
           fatigue,
           fatigue_amp,
-          player.on_ground,
-          player.eyes_in_water};
+          player.on_ground != 0,
+          player.eyes_in_water != 0};
 }
 
 bool LoadedGame::drop_falling_block_item(const FallingBlock& block) {

@@ -235,7 +235,7 @@ struct PlayerState {
   ActiveEffects effects;
   BreathingEffects breathing;
   HandAnimation hands;
-  std::optional<MiningState> mining;
+  MiningState mining;
   ActiveItemUse active_use;
   std::uint32_t held_block_kind = 3;
   PlayerPlacement placement;
@@ -370,19 +370,6 @@ struct ScheduledTicks {
 struct SavedChunkTicks {
   ChunkPos pos;
   std::vector<TickRecord> entries;
-};
-
-// The fields of the mining context record, in order.
-struct MiningContext {
-  double mining_efficiency = 0.0;
-  double block_break_speed = 1.0;
-  double submerged_mining_speed = 0.2;
-  std::uint8_t haste = 0, haste_amplifier = 0;
-  std::uint8_t conduit_power = 0, conduit_power_amplifier = 0;
-  std::uint8_t mining_fatigue = 0, mining_fatigue_amplifier = 0;
-  std::uint8_t on_ground = 0;
-  std::uint8_t eyes_in_water = 0;
-  friend bool operator==(const MiningContext&, const MiningContext&) = default;
 };
 
 // What a falling block starts with when a block begins to fall.
@@ -692,7 +679,7 @@ struct LoadedGame {
   static bool chunk_column_incomplete(std::int32_t chunk_x, std::int32_t chunk_z, const LoadedGame& game,
                                       std::int32_t dx);
   Result<std::optional<ItemStack>> banner_pick_stack(std::string item_id, const IVec3& position) const;
-  MiningContext mining_context() const;
+  MiningParams mining_context() const;
   bool drop_falling_block_item(const FallingBlock& block);
   // The slot kind of the used stack, or `kNotHandled` when this link of the place chain does not act.
   std::uint8_t place_named_block(const BlockHit& hit, std::string_view block_name);
@@ -1034,7 +1021,7 @@ struct LoadedGame {
                                                        const LootBlockState& block);
   // The block under the crosshair and how the held stack fares against it; none without a target.
   std::optional<MiningTarget> mining_target() const;
-  ToolEvaluation evaluate_held_tool(std::string_view block_name, const std::optional<ItemStack>& held,
+  std::optional<ToolEvaluation> evaluate_held_tool(std::string_view block_name, const std::optional<ItemStack>& held,
                                     const std::optional<BlockMiningClass>& mining_class) const;
   bool edge_chunks_full(const IVec3& position) const;
   // Breaks the block at a world position as the player does, with its wear, loot and experience.

@@ -60,18 +60,6 @@ struct CropInfo {
   friend bool operator==(const CropInfo&, const CropInfo&) = default;
 };
 
-// Game events and chests.
-// How a held stack fares against a block; `state` 2 is no evaluation, the other fields then mean nothing.
-struct ToolEvaluation {
-  float speed = 0.0f;
-  std::uint32_t wear = 0;
-  std::uint8_t correct_for_drops = 0;
-  std::uint8_t state = 2;
-  bool present() const { return state != 2; }
-  // use chain and block breaking
-  friend bool operator==(const ToolEvaluation&, const ToolEvaluation&) = default;
-};
-
 // use chain and block breaking
 // The evaluation state of a held stack without a "voxelmoor:tool" component.
 inline constexpr std::uint8_t kNoToolComponent = 255;

@@ -38,9 +38,13 @@
 #include "session/game/respawn.h"
 #include "session/game/upkeep.h"
 #include "session/items/damage_resistance.h"
+#include "session/items/block_loot_drops.h"
+#include "session/items/component_patch.h"
 #include "session/items/durability.h"
 #include "session/items/location_enchantments.h"
 #include "session/items/location_predicates.h"
+#include "session/items/raycast.h"
+#include "session/items/tools.h"
 #include "session/items/pending_chest_loot.h"
 #include "session/items/weather_cycle.h"
 #include "session/residency/bubble_column.h"
@@ -180,8 +184,9 @@ void BlockRules::destroy_banner(LoadedGame& game, const IVec3& position) {
   const auto [loaded, id] = game.full_chunk_block_at(position);
   if (loaded) game.destroy_banner(position, id, false);
 }
-ToolEvaluation BlockRules::evaluate_held_tool(const LoadedGame& game, std::string_view block_name,
-                                              const std::optional<ItemStack>& held, std::uint8_t mining_class) {
+std::optional<ToolEvaluation> BlockRules::evaluate_held_tool(const LoadedGame& game, std::string_view block_name,
+                                                             const std::optional<ItemStack>& held,
+                                                             std::uint8_t mining_class) {
   return game.evaluate_held_tool(block_name, held, BlockMiningClass{mining_class, 0, 0});
 }
 void BlockRules::wear_item_in_slot(LoadedGame& game, ItemSlotKind kind, std::uint8_t index, std::uint32_t amount) {
@@ -221,24 +226,69 @@ BlockStateId FluidRules::fluid_block_state(LoadedGame& game, const FluidState& f
   return game.fluid_block_state(fluid);
 }
 
-Result<void> LootServices::check_block_loot(const LoadedGame&, std::string_view, const NbtTag&) {
-  return fail("block loot table unavailable");
+namespace {
+
+const BlockLootTables* loot_tables(const LoadedGame& game) {
+  return game.installed.block_loot_tables ? &**game.installed.block_loot_tables : nullptr;
 }
-void LootServices::drop_block_loot(LoadedGame&, const IVec3&, std::optional<IVec3>, std::vector<ItemStack>) {}
-void LootServices::drop_block_loot_for_change(LoadedGame&, const IVec3&, std::string_view) {}
-Result<std::vector<ItemStack>> LootServices::roll_block_loot_with_tool(const LoadedGame&, std::string_view,
-                                                                       BlockStateId, const std::optional<ItemStack>&,
-                                                                       bool, const NbtTag&, const BlockLootTables&,
-                                                                       RandomSource&) {
-  return fail("block loot table unavailable");
+
+}  // namespace
+
+Result<void> LootServices::check_block_loot(const LoadedGame& game, std::string_view block_name,
+                                            const NbtTag& components) {
+  return items::check_block_loot(block_name, components, loot_tables(game));
 }
-// Without the drop rules a broken container's stacks still land whole at the block's centre, never lost.
+void LootServices::drop_block_loot(LoadedGame& game, const IVec3& position, std::optional<IVec3> face,
+                                   std::vector<ItemStack> stacks) {
+  std::vector<LootDrop> drops;
+  std::vector<NbtTag> compounds;
+  bool block_entity_data = false;
+  for (ItemStack& stack : stacks) {
+    Result<ResourceId> id = ResourceId::parse(stack.id);
+    if (!id || stack.count <= 0) continue;
+    LootDrop drop;
+    drop.item = std::move(*id);
+    drop.count = static_cast<std::uint32_t>(stack.count);
+    drops.push_back(std::move(drop));
+    const NbtCompound* compound = stack.components.compound();
+    block_entity_data = block_entity_data || (compound && !compound->entries.empty());
+    compounds.push_back(std::move(stack.components));
+  }
+  // Only the paths that keep block-entity data hand over compounds; the others take the item
+  // defaults' maximum.
+  items::drop_block_loot(game.items, position, face ? std::optional(DropFace{*face}) : std::nullopt, drops,
+                         block_entity_data ? &compounds : nullptr, game.opening_rules.block_drops,
+                         game.randoms.world_random);
+}
+void LootServices::drop_block_loot_for_change(LoadedGame& game, const IVec3& position, std::string_view block_name) {
+  items::drop_block_loot_for_change(game.items, position, block_name, game.opening_rules.block_drops,
+                                    loot_tables(game));
+}
+Result<std::vector<ItemStack>> LootServices::roll_block_loot_with_tool(
+    const LoadedGame& game, std::string_view block_name, BlockStateId state, const std::optional<ItemStack>& tool,
+    bool player, const NbtTag& components, const BlockLootTables& tables, RandomSource& random) {
+  std::optional<LootBlockState> origin;
+  if (const BlockState* s = game.world.world->state(state)) origin = LootBlockState{s->name, s->properties};
+  const RolledBlockLoot rolled = LOAM_TRY(items::roll_block_loot_with_tool(block_name, origin, tool ? &*tool : nullptr,
+                                                                           player, components, &tables, random));
+  std::vector<ItemStack> stacks;
+  for (std::size_t i = 0; i < rolled.drops.size(); ++i) {
+    const LootDrop& drop = rolled.drops[i];
+    if (drop.count == 0) continue;
+    const std::string id = drop.item.to_string();
+    const PatchCheck check = item_prototype(id, rolled.compounds[i]);
+    std::optional<ItemStack> stack =
+        check.accepted && drop.count <= static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max())
+            ? ItemStack::make(id, static_cast<std::int32_t>(drop.count), check.max_stack_size, rolled.compounds[i])
+            : std::nullopt;
+    if (!stack) return fail("unsupported block loot item");
+    stacks.push_back(std::move(*stack));
+  }
+  return stacks;
+}
 void LootServices::scatter_container_contents(LoadedGame& game, const IVec3& position,
                                               std::span<const std::optional<ItemStack>> slots) {
-  const DVec3 centre{position.x + 0.5, position.y + 0.5, position.z + 0.5};
-  for (const std::optional<ItemStack>& slot : slots) {
-    if (slot) game.services.entities->drop_item(game, *slot, centre);
-  }
+  items::scatter_container_contents(game.items, position, slots, game.randoms.world_random);
 }
 
 void LightEngine::set_height_range(LoadedGame&, std::int32_t, std::int32_t) {}
@@ -304,7 +354,9 @@ Result<void> EntityRules::tick_experience_orbs(LoadedGame& game, bool alive, std
   entity_ticks::tick_orbs(game, alive, rain);
   return {};
 }
-void LootServices::push_small_entities_up(LoadedGame&, const IVec3&) {}
+void LootServices::push_small_entities_up(LoadedGame& game, const IVec3& block) {
+  items::push_small_entities_up(game.items, block);
+}
 // The sky light moves with the clocks only through its tracks.
 std::optional<bool> LootEffects::sky_environment_varies(const LoadedGame& game) {
   if (!game.setup.dimension_environment) return std::nullopt;
@@ -358,7 +410,10 @@ Result<HeightmapBehavior> EntityRules::blocks_motion_state(const BlockState& sta
   return heightmaps::heightmap_behavior(state, tags);
 }
 
-bool InventoryRules::passes_tool_check(const ItemStack&) { return false; }
+// The tool check of the use chain asks the class of wood blocks, which every axe, shovel and hoe rates.
+bool InventoryRules::passes_tool_check(const ItemStack& stack) {
+  return tools::mining_speed(BlockMiningClass{19, 0, 0}, &stack).has_value();
+}
 bool InventoryRules::discard_crafting_overlay(PlayerInventory&) { return false; }
 void InventoryRules::recompute_crafting_result(PlayerInventory&) {}
 std::vector<ItemStack> InventoryRules::take_crafting_result(PlayerInventory&, std::uint8_t) { return {}; }
@@ -526,17 +581,42 @@ bool EntityRules::scan_blocks(const LoadedGame& game, const std::array<double, 6
   return movement::box_is_free(local, movement::saved_shape_source(context));
 }
 
-RayHit InventoryRules::target_block(const LoadedGame&, const std::array<double, 3>&, const std::array<float, 3>&,
-                                    double) {
-  return RayHit{};
+RayHit InventoryRules::target_block(const LoadedGame& game, const std::array<double, 3>& eye,
+                                    const std::array<float, 3>& direction, double reach) {
+  const std::array<float, 3> start{static_cast<float>(eye[0]), static_cast<float>(eye[1]), static_cast<float>(eye[2])};
+  const std::optional<SegmentHit> hit =
+      raycast::target_block(start, direction, static_cast<float>(reach), SavedBlockView::of(game));
+  if (!hit) return RayHit{};
+  return RayHit{hit->point, hit->block, hit->face, static_cast<std::uint8_t>(hit->kind)};
 }
-BreakStep InventoryRules::continue_breaking(std::optional<MiningState>&, const std::optional<MiningTarget>&,
-                                            const ItemStack*, bool, const MiningContext&) {
-  return BreakStep{};
+
+namespace {
+
+std::optional<BreakTarget> break_target_of(const LoadedGame& game, const std::optional<MiningTarget>& target,
+                                           const ItemStack* held) {
+  if (!target) return std::nullopt;
+  const BlockState* state = game.world.world->state(target->state);
+  if (!state) return std::nullopt;
+  const MiningTags* tags = game.installed.mining_tags ? &**game.installed.mining_tags : nullptr;
+  return tools::break_target(state->name, target->position, held, tags);
 }
-BreakStep InventoryRules::tick_breaking(std::optional<MiningState>&, const std::optional<MiningTarget>&,
-                                        const ItemStack*, bool, const MiningContext&) {
-  return BreakStep{};
+
+BreakStep break_step(const BreakReport& report) { return report.broken ? BreakStep{1, report.position} : BreakStep{}; }
+
+}  // namespace
+
+BreakStep InventoryRules::continue_breaking(const LoadedGame& game, MiningState& state,
+                                            const std::optional<MiningTarget>& target, const ItemStack* held,
+                                            bool creative, const MiningParams& params) {
+  state.active = true;
+  const BreakReport report = state.restart(break_target_of(game, target, held), held, creative, params);
+  state.skip_next = report.broken;
+  return break_step(report);
+}
+BreakStep InventoryRules::tick_breaking(const LoadedGame& game, MiningState& state,
+                                        const std::optional<MiningTarget>& target, const ItemStack* held, bool creative,
+                                        const MiningParams& params) {
+  return break_step(state.tick(break_target_of(game, target, held), held, creative, params));
 }
 bool InventoryRules::begin_item_use(LoadedGame& game, std::uint8_t hand, std::uint8_t slot) {
   return item_use_phase::start(game, hand, slot);
@@ -710,7 +790,11 @@ FallingTravel EntityRules::travel_falling_block(LoadedGame& game, FallingBlock& 
   return travel::falling_block_step(game, block);
 }
 
-void LootEffects::drop_block_loot(LoadedGame&, BlockStateId, const IVec3&) {}
+void LootEffects::drop_block_loot(LoadedGame& game, BlockStateId state, const IVec3& position) {
+  const BlockState* s = game.world.world->state(state);
+  if (!s) return;
+  items::drop_block_loot_for_change(game.items, position, s->name, game.opening_rules.block_drops, loot_tables(game));
+}
 
 // Player phases.
 namespace {
@@ -886,9 +970,13 @@ Result<void> LootServices::apply_movement_modifiers(LoadedGame&, const LocationE
 // use chain and block breaking
 // Without the item rules the ray meets nothing, every hand exchange refuses and no block has a
 // mining class; wear goes through the durability rules, which need no data of their own.
-RayHit ItemServices::target_block_for_use(const LoadedGame&, const std::array<double, 3>&, const std::array<float, 3>&,
-                                          double) {
-  return RayHit{};
+RayHit ItemServices::target_block_for_use(const LoadedGame& game, const std::array<double, 3>& eye,
+                                          const std::array<float, 3>& direction, double reach) {
+  const std::array<float, 3> start{static_cast<float>(eye[0]), static_cast<float>(eye[1]), static_cast<float>(eye[2])};
+  const std::optional<SegmentHit> hit =
+      raycast::target_block_for_use(start, direction, static_cast<float>(reach), SavedBlockView::of(game));
+  if (!hit) return RayHit{};
+  return RayHit{hit->point, hit->block, hit->face, static_cast<std::uint8_t>(hit->kind)};
 }
 ExchangeOutcome ItemServices::fill_bucket_in_hand(PlayerInventory&, ItemSlotKind, std::uint8_t, std::string_view,
                                                   bool) {
@@ -914,14 +1002,19 @@ ExchangeOutcome ItemServices::bind_compass_to_lodestone(PlayerInventory&, ItemSl
                                                         const LodestoneTracker&, bool) {
   return ExchangeRefused{};
 }
-std::optional<BlockMiningClass> ItemServices::block_mining_class(std::string_view) { return std::nullopt; }
-ToolEvaluation ItemServices::mining_speed(const BlockMiningClass&, const ItemStack*) { return ToolEvaluation{}; }
-ToolEvaluation ItemServices::mining_evaluation(const BlockMiningClass&, const ItemStack*, std::uint16_t) {
-  return ToolEvaluation{};
+std::optional<BlockMiningClass> ItemServices::block_mining_class(std::string_view block_name) {
+  return tools::block_mining_class(block_name);
 }
-ToolEvaluation ItemServices::tool_rule_speed(const BlockMiningClass&, const ItemStack&, std::string_view,
-                                             const MiningTags&) {
-  return ToolEvaluation{};
+std::optional<ToolEvaluation> ItemServices::mining_speed(const BlockMiningClass& mining_class, const ItemStack* held) {
+  return tools::mining_speed(mining_class, held);
+}
+std::optional<ToolEvaluation> ItemServices::mining_evaluation(const BlockMiningClass& mining_class,
+                                                              const ItemStack* held, std::uint16_t tag_flags) {
+  return tools::mining_evaluation(mining_class, held, tag_flags);
+}
+std::optional<ToolEvaluation> ItemServices::tool_rule_speed(const BlockMiningClass& mining_class, const ItemStack& held,
+                                                            std::string_view block_name, const MiningTags& tags) {
+  return tools::tool_rule_speed(mining_class, held, block_name, tags);
 }
 bool ItemServices::damage_held_item(PlayerInventory& inventory, ItemSlotKind kind, std::uint8_t index,
                                     std::uint32_t amount, Lcg48Random& random) {
@@ -932,8 +1025,12 @@ Result<std::pair<bool, std::int32_t>> ItemServices::block_experience_bonus(std::
   return std::pair<bool, std::int32_t>{false, 0};
 }
 
-void LootServices::roll_and_drop_block_loot(LoadedGame&, const IVec3&, std::string_view,
-                                            const std::optional<ItemStack>&, const std::optional<ToolEvaluation>&) {}
+void LootServices::roll_and_drop_block_loot(LoadedGame& game, const IVec3& position, std::string_view block_name,
+                                            const std::optional<ItemStack>& held,
+                                            const std::optional<ToolEvaluation>& evaluation) {
+  items::roll_and_drop_block_loot(game.items, position, block_name, held ? &*held : nullptr, game.player.game_mode,
+                                  game.opening_rules.block_drops, loot_tables(game), std::nullopt, evaluation);
+}
 Result<bool> LootServices::evaluate_interaction_loot(const BlockLootTables&, const ResourceId&, const ToolContext&) {
   return fail("interaction loot table unavailable");
 }

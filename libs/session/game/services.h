@@ -29,6 +29,7 @@
 #include "session/items/inventory.h"
 #include "session/items/item_ids.h"
 #include "session/items/item_stack.h"
+#include "session/items/mining_state.h"
 #include "session/residency/attribute_instance.h"
 #include "session/residency/deferred_updates.h"
 #include "session/residency/player_data.h"
@@ -49,8 +50,6 @@ class ItemRegistry;
 class Lcg48Random;
 struct XoroshiroRandom;
 struct WeatherState;
-struct MiningState;
-struct MiningContext;
 struct Recipe;
 struct RecipeSet;
 struct BlockLootTables;
@@ -98,11 +97,6 @@ struct PlaceAnswer {
 struct MiningTarget {
   IVec3 position;  // world coordinates
   BlockStateId state = 0;
-  // Use chain and block breaking.
-  std::uint16_t tag_state = 0;  // 1 when the block has a mining-tag entry
-  std::uint16_t tag_bits = 0;
-  ToolEvaluation evaluation{0.0f, 0, 0, kNoToolComponent};
-  std::optional<BlockMiningClass> mining_class;
   friend bool operator==(const MiningTarget&, const MiningTarget&) = default;
 };
 
@@ -291,8 +285,9 @@ class BlockRules {
   virtual std::uint8_t rain_at_player(const LoadedGame& game, const std::array<double, 3>& position, double height,
                                       std::uint8_t raining);
   // Game events and chests. Without the breaking rules a held stack has no evaluation and wears nothing.
-  virtual ToolEvaluation evaluate_held_tool(const LoadedGame& game, std::string_view block_name,
-                                            const std::optional<ItemStack>& held, std::uint8_t mining_class);
+  virtual std::optional<ToolEvaluation> evaluate_held_tool(const LoadedGame& game, std::string_view block_name,
+                                                           const std::optional<ItemStack>& held,
+                                                           std::uint8_t mining_class);
   virtual void wear_item_in_slot(LoadedGame& game, ItemSlotKind kind, std::uint8_t index, std::uint32_t amount);
   // Block placement.
   // `interaction_kind` with the replacement rules deciding the blocks it leaves unclassified.
@@ -457,10 +452,12 @@ class InventoryRules {
   // The first block whose collision shape a ray from `eye` (local coordinates) meets within `reach`.
   virtual RayHit target_block(const LoadedGame& game, const std::array<double, 3>& eye,
                               const std::array<float, 3>& direction, double reach);
-  virtual BreakStep continue_breaking(std::optional<MiningState>& state, const std::optional<MiningTarget>& target,
-                                      const ItemStack* held, bool creative, const MiningContext& context);
-  virtual BreakStep tick_breaking(std::optional<MiningState>& state, const std::optional<MiningTarget>& target,
-                                  const ItemStack* held, bool creative, const MiningContext& context);
+  // The start-breaking input (active, a restart, skip next on a break) and every later tick.
+  virtual BreakStep continue_breaking(const LoadedGame& game, MiningState& state,
+                                      const std::optional<MiningTarget>& target, const ItemStack* held, bool creative,
+                                      const MiningParams& params);
+  virtual BreakStep tick_breaking(const LoadedGame& game, MiningState& state, const std::optional<MiningTarget>& target,
+                                  const ItemStack* held, bool creative, const MiningParams& params);
   // Starts eating or drinking the item of a hand slot; true when handled.
   virtual bool begin_item_use(LoadedGame& game, std::uint8_t hand, std::uint8_t slot);
   virtual void apply_consume_effects(LoadedGame& game);
@@ -550,10 +547,10 @@ class ItemServices {
                                                     const LodestoneTracker& tracker, bool creative);
   // The tool rules: without them no block has a mining class and no stack an evaluation.
   virtual std::optional<BlockMiningClass> block_mining_class(std::string_view block_name);
-  virtual ToolEvaluation mining_speed(const BlockMiningClass& mining_class, const ItemStack* held);
-  virtual ToolEvaluation mining_evaluation(const BlockMiningClass& mining_class, const ItemStack* held,
+  virtual std::optional<ToolEvaluation> mining_speed(const BlockMiningClass& mining_class, const ItemStack* held);
+  virtual std::optional<ToolEvaluation> mining_evaluation(const BlockMiningClass& mining_class, const ItemStack* held,
                                            std::uint16_t tag_bits);
-  virtual ToolEvaluation tool_rule_speed(const BlockMiningClass& mining_class, const ItemStack& held,
+  virtual std::optional<ToolEvaluation> tool_rule_speed(const BlockMiningClass& mining_class, const ItemStack& held,
                                          std::string_view block_name, const MiningTags& tags);
   // Wears the stack in a slot by `amount`; true when it broke.
   virtual bool damage_held_item(PlayerInventory& inventory, ItemSlotKind kind, std::uint8_t index,

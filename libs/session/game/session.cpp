@@ -8,6 +8,8 @@
 #include "session/entities/entity_worlds.h"
 #include "session/entities/orb_tick.h"
 #include "session/game/tick.h"
+#include "session/items/block_loot_drops.h"
+#include "session/items/tools.h"
 
 namespace loam {
 
@@ -99,21 +101,43 @@ void DemoRules::tick_experience_orbs(Session& session, bool alive) {
   inputs.player_random = &session.randoms[0];
   ExperienceOrb::tick(session.orbs, inputs, world);
 }
-void DemoRules::push_small_entities_up(Session&, const IVec3&) {}
-std::optional<MiningRule> DemoRules::mining_rule(const Session&, std::string_view, const std::optional<ItemStack>&) {
-  return std::nullopt;
+void DemoRules::push_small_entities_up(Session& session, const IVec3& block) {
+  items::push_small_entities_up(session.items, block);
+}
+std::optional<MiningRule> DemoRules::mining_rule(const Session&, std::string_view block_id,
+                                                 const std::optional<ItemStack>& held) {
+  const std::optional<BlockMiningClass> mining_class = tools::block_mining_class(block_id);
+  if (!mining_class) return std::nullopt;
+  const std::optional<ToolEvaluation> rule = tools::mining_speed(*mining_class, held ? &*held : nullptr);
+  if (!rule) return std::nullopt;
+  return MiningRule{static_cast<std::int32_t>(rule->damage_per_block), rule->correct_for_drops};
 }
 Result<std::int32_t> DemoRules::block_experience(Session&, std::string_view, const std::optional<ItemStack>&) {
   return 0;
 }
-void DemoRules::drop_block_loot(Session&, const IVec3&, std::string_view, const std::optional<ItemStack>&) {}
-MiningStep DemoRules::start_mining(Session& session, const IVec3& position) {
-  // Creative players break at once.
-  if (session.creative()) return MiningStep{position};
-  session.mining = MiningState{position, 0.0f};
-  return MiningStep{};
+// The demo world always drops, and rolls without random sequences.
+void DemoRules::drop_block_loot(Session& session, const IVec3& position, std::string_view block_id,
+                                const std::optional<ItemStack>& held) {
+  items::roll_and_drop_block_loot(session.items, position, block_id, held ? &*held : nullptr, session.game_mode, true,
+                                  session.block_loot ? &**session.block_loot : nullptr, std::nullopt, std::nullopt);
 }
-MiningStep DemoRules::tick_mining(Session&, const std::optional<BreakTarget>&) { return MiningStep{}; }
+namespace {
+
+const ItemStack* demo_held(const Session& session) {
+  return session.inventory->slot(ItemSlotKind::Main, session.inventory->selected_slot);
+}
+
+MiningStep mining_step(const BreakReport& report) { return report.broken ? MiningStep{report.position} : MiningStep{}; }
+
+}  // namespace
+
+MiningStep DemoRules::start_mining(Session& session, const std::optional<BreakTarget>& target) {
+  return mining_step(session.mining.start(target, demo_held(session), session.creative(), session.on_ground));
+}
+MiningStep DemoRules::tick_mining(Session& session, const std::optional<BreakTarget>& target) {
+  return mining_step(
+      session.mining.tick(target, demo_held(session), session.creative(), MiningParams::demo(session.on_ground)));
+}
 bool DemoRules::minimum_attack_charge_reached(const Session&) { return true; }
 Result<std::optional<ToolUse>> DemoRules::use_tool(Session&, const BlockTransformer&, const BlockState&,
                                                    std::string_view, const ItemStack&) {
@@ -220,7 +244,9 @@ void Session::publish() {
   v.world = DemoWorldView{world.sections(), world.revision()};
   v.player_view = view;
   v.tick_counter = tick_counter;
-  if (mining) v.mining = MiningView{mining->position, published_view::mining_stage(mining->progress)};
+  if (mining.breaking() && mining.target) {
+    v.mining = MiningView{mining.target->position, published_view::mining_stage(mining.progress)};
+  }
   const std::array<float, 3> p = position_f();
   v.placement =
       PlayerPlacement{p[0], p[1], p[2], yaw, pitch, vertical_speed, pose, static_cast<std::uint8_t>(on_ground)};

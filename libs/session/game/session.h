@@ -148,14 +148,6 @@ struct MiningStep {
   std::optional<IVec3> finished;  // a block to break now
 };
 
-// The block under the crosshair that the player would break.
-struct BreakTarget {
-  IVec3 position;
-  std::uint8_t mining_class = 255;
-  std::uint16_t companion = 0;
-  std::uint8_t tool = 255;  // 2 with a tool component, else 255
-};
-
 // The tool rule of a block's mining class for the held stack.
 struct MiningRule {
   std::int32_t damage_per_block = 0;
@@ -207,7 +199,7 @@ class DemoRules {
   virtual void drop_block_loot(Session& session, const IVec3& position, std::string_view block_id,
                                const std::optional<ItemStack>& held);
   // Breaking progress: a start (which may break at once) and a tick.
-  virtual MiningStep start_mining(Session& session, const IVec3& position);
+  virtual MiningStep start_mining(Session& session, const std::optional<BreakTarget>& target);
   virtual MiningStep tick_mining(Session& session, const std::optional<BreakTarget>& target);
   virtual bool minimum_attack_charge_reached(const Session& session);
   // What a tool does to a block on a face under the installed rules: none when the rules do not
@@ -264,7 +256,7 @@ struct Session {
   bool natural_regeneration = true;
   bool second_rule = true;
 
-  std::optional<MiningState> mining;
+  MiningState mining;
   bool attack_held = false;
   bool use_held = false;
   std::int32_t use_cooldown = 0;

@@ -13,15 +13,10 @@
 #include "session/items/consumables.h"
 #include "session/items/inventory.h"
 #include "session/items/item_stack.h"
+#include "session/items/mining_state.h"
 #include "session/residency/player_data.h"
 
 namespace loam {
-
-// The block the player is breaking and how far the breaking has come (0 to 1 and beyond).
-struct MiningState {
-  IVec3 position;
-  float progress = 0.0f;
-};
 
 inline constexpr std::uint8_t kNoItemUse = 2;
 

@@ -14,13 +14,13 @@ using testing::UseFixture;
 constexpr IVec3 kBlock{4, 40, 4};
 
 // The right tool for every block: it drops loot and costs one use.
-constexpr ToolEvaluation kRightTool{4.0f, 1, 1, 0};
-constexpr ToolEvaluation kWrongTool{1.0f, 1, 0, 0};
+constexpr ToolEvaluation kRightTool{4.0f, 1, true, true};
+constexpr ToolEvaluation kWrongTool{1.0f, 1, false, true};
 
 // A survival player with a pickaxe and the tool rules scripted to `evaluation`.
 struct Breaking {
   UseFixture fx;
-  explicit Breaking(const BlockState& state, ToolEvaluation evaluation = kRightTool, std::uint8_t mode = 0)
+  explicit Breaking(const BlockState& state, std::optional<ToolEvaluation> evaluation = kRightTool, std::uint8_t mode = 0)
       : fx([&](testing::WorldFixture& w) { w.set(kBlock, state); }) {
     fx.mode(mode);
     fx.hold("voxelmoor:iron_pickaxe");
@@ -134,7 +134,7 @@ TEST(PlayerBreakBlock, RefusesMalformedAndUnevaluatedBlocks) {
   }
   {
     // A ladder without an evaluation in survival stays.
-    Breaking b(block("voxelmoor:ladder", {{"facing", "north"}, {"waterlogged", "false"}}), ToolEvaluation{});
+    Breaking b(block("voxelmoor:ladder", {{"facing", "north"}, {"waterlogged", "false"}}), std::nullopt);
     b.run();
     EXPECT_EQ(b.now().name, "voxelmoor:ladder");
   }
@@ -199,17 +199,14 @@ TEST(MiningTarget, OperatorBlocksNeedCreativeWithCommands) {
   }
 }
 
-TEST(MiningTarget, EvaluatesOnlyAToolComponent) {
+TEST(MiningTarget, TheBlockUnderTheCrosshair) {
   UseFixture fx([&](testing::WorldFixture& w) { w.set(kBlock, "voxelmoor:dirt"); });
-  fx.items().mining_classes = {{"voxelmoor:dirt", {1, 0, 0}}};
-  fx.items().evaluation = kRightTool;
   fx.aim(kBlock, IVec3{0, 1, 0});
   fx.hold("voxelmoor:stick");
   std::optional<MiningTarget> target = fx.game().mining_target();
   ASSERT_TRUE(target);
-  EXPECT_EQ(target->evaluation.state, kNoToolComponent);
-  EXPECT_EQ(target->mining_class, (BlockMiningClass{1, 0, 0}));
-  EXPECT_EQ(target->tag_state, 0);
+  EXPECT_EQ(target->position, kBlock);
+  EXPECT_EQ(target->state, fx.game().intern_block_state(block("voxelmoor:dirt")));
   fx.inventory().ray = RayHit{};
   EXPECT_FALSE(fx.game().mining_target());
 }

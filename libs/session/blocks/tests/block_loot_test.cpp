@@ -124,9 +124,9 @@ TEST(RollBlockLootDeathTest, RestoringASequenceWithoutSequencesIsABrokenInvarian
 // Every held stack is the right tool; the block entity roll answers from a script.
 class ToolRules final : public BlockRules {
  public:
-  ToolEvaluation evaluate_held_tool(const LoadedGame&, std::string_view, const std::optional<ItemStack>&,
-                                    std::uint8_t) override {
-    return ToolEvaluation{1.0f, 0, 1, 0};
+  std::optional<ToolEvaluation> evaluate_held_tool(const LoadedGame&, std::string_view, const std::optional<ItemStack>&,
+                                                   std::uint8_t) override {
+    return ToolEvaluation{1.0f, 0, true, false};
   }
 };
 

@@ -121,12 +121,12 @@ TEST(Breaking, AdventureModeSwingsButNeverLightsOrBreaks) {
 
 TEST(Breaking, ReleasingLosesTheProgressAndEatingOnlyMarksTheButton) {
   ActionGame t = aiming_game();
-  t.game.player.mining = MiningState{{2, 63, 1}, 0.7f};
+  t.game.player.mining = loam::testing::breaking_at({2, 63, 1}, 0.7f);
   t.game.player.actions.attack_held = 1;
   t.game.player.actions.attack_result = 1;
   t.push(PlayerInput(InputKind::StopBreaking));
   input_phase::run(t.game);
-  EXPECT_FALSE(t.game.player.mining);
+  EXPECT_FALSE(t.game.player.mining.breaking());
   EXPECT_EQ(t.game.player.actions.attack_held, 0);
   EXPECT_EQ(t.game.player.actions.attack_result, 0);
   EXPECT_EQ(count_of(t.inventory.calls, "tick_breaking"), 0u);

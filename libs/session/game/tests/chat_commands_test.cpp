@@ -61,12 +61,12 @@ TEST(ChatCommands, GameModeKeepsThePreviousModesAndTheFlyingRules) {
   EXPECT_TRUE(t.game.command_feedback->empty());
 
   t.game.player.actions.attack_held = 1;
-  t.game.player.mining = MiningState{{0, 63, 0}, 0.3f};
+  t.game.player.mining = loam::testing::breaking_at({0, 63, 0}, 0.3f);
   chat_commands::game_mode(t.game, 3);
   EXPECT_EQ(t.game.player.actions.previous_modes, (std::array<std::uint8_t, 4>{1, 0, 0, 3}));
   EXPECT_EQ(t.game.player.flying, 1);
   EXPECT_EQ(t.game.player.actions.attack_held, 0);
-  EXPECT_FALSE(t.game.player.mining);
+  EXPECT_FALSE(t.game.player.mining.breaking());
   EXPECT_EQ(t.game.published_view()->flags.game_mode, 3);
   EXPECT_EQ(t.last_answer().kind, ChatKind::GameModeSet);
   EXPECT_EQ(t.last_answer().byte, 3);

@@ -55,7 +55,7 @@ TEST(Death, TheDropsHappenOncePerDeath) {
   t.hold(stack_of("voxelmoor:stone", 4));
   t.inv().armor[0] = stack_of("voxelmoor:iron_helmet");
   t.game.player.actions.attack_held = 1;
-  t.game.player.mining = MiningState{{0, 63, 0}, 0.5f};
+  t.game.player.mining = loam::testing::breaking_at({0, 63, 0}, 0.5f);
   kill(t.game);
   death::drops(t.game);
   ASSERT_EQ(t.entities.orbs.size(), 1u);
@@ -67,7 +67,7 @@ TEST(Death, TheDropsHappenOncePerDeath) {
   EXPECT_EQ(t.game.survival.respawn.player_dead, 1);
   EXPECT_EQ(t.game.survival.respawn.death_drops_done, 1);
   EXPECT_EQ(t.game.player.actions.attack_held, 0);
-  EXPECT_FALSE(t.game.player.mining);
+  EXPECT_FALSE(t.game.player.mining.breaking());
   EXPECT_EQ(t.blocks.finished_containers, 1u);
   EXPECT_EQ(t.game.survival.death.state, kDeathStateRespawnAvailable);  // the world spawn resolves
 

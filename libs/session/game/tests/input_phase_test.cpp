@@ -157,14 +157,14 @@ TEST(InputPhase, DroppingTheSelectedStackThrowsItAndReleasesTheAttack) {
   ActionGame t = ActionGame::make();
   t.hold(stack_of("voxelmoor:stone", 5));
   t.game.player.actions.attack_held = 1;
-  t.game.player.mining = MiningState{{1, 63, 0}, 0.5f};
+  t.game.player.mining = loam::testing::breaking_at({1, 63, 0}, 0.5f);
   input_phase::dispatch(t.game, input::DropSelected{InputKind::DropSelected, 0});
   ASSERT_EQ(t.inventory.thrown.size(), 1u);
   EXPECT_EQ(t.inventory.thrown[0].first.count, 1);
   EXPECT_FALSE(t.inventory.thrown[0].second);  // the player is the thrower
   EXPECT_EQ(t.game.inventory->main[0]->count, 4);
   EXPECT_EQ(t.game.player.actions.attack_held, 0);
-  EXPECT_FALSE(t.game.player.mining);
+  EXPECT_FALSE(t.game.player.mining.breaking());
   input_phase::dispatch(t.game, input::DropSelected{InputKind::DropSelected, 1});
   EXPECT_EQ(t.inventory.thrown.at(1).first.count, 4);
   EXPECT_FALSE(t.game.inventory->main[0]);

@@ -349,12 +349,12 @@ TEST(LoadedGameClient, SmallSharedOperations) {
 
   game.player.effects.slot(EffectSlotId::Haste).effect = StatusEffect{100, 2, {}, {}};
   game.player.on_ground = 1;
-  const MiningContext context = game.mining_context();
+  const MiningParams context = game.mining_context();
   EXPECT_EQ(context.haste, 1);
   EXPECT_EQ(context.haste_amplifier, 2);
   EXPECT_EQ(context.mining_fatigue, 0);
   EXPECT_EQ(context.submerged_mining_speed, 0.2);
-  EXPECT_EQ(context.on_ground, 1);
+  EXPECT_TRUE(context.on_ground);
 
   EXPECT_FALSE(game.world_clock_state(ResourceId{"voxelmoor", "overworld"}).has_value());
   game.restores.world_clocks = ClockStates{{DimensionId{"voxelmoor", "overworld"}, ClockState{1234, 0.5f, 1.0f, true}}};

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "session/game/session.h"
+#include "testing/session_fakes.h"
 
 namespace loam::testing {
 
@@ -35,16 +36,19 @@ class RecordingDemoRules final : public DemoRules {
     ++item_ticks;
     if (on_item_tick) on_item_tick(session);
   }
-  MiningStep start_mining(Session& session, const IVec3& position) override {
-    session.mining = MiningState{position, 0.0f};
+  MiningStep start_mining(Session& session, const std::optional<BreakTarget>& target) override {
+    if (target) session.mining = loam::testing::breaking_at(target->position, 0.0f);
     mining_ticks = 0;
     return {};
   }
   MiningStep tick_mining(Session& session, const std::optional<BreakTarget>& target) override {
-    if (!target || !session.mining) return {};
+    if (!target || !session.mining.breaking()) return {};
     ++mining_ticks;
-    session.mining->progress = static_cast<float>(mining_ticks) / 3.0f;
-    if (finish_mining_on_tick && mining_ticks == *finish_mining_on_tick) return MiningStep{session.mining->position};
+    session.mining.progress = static_cast<float>(mining_ticks) / 3.0f;
+    if (finish_mining_on_tick && mining_ticks == *finish_mining_on_tick) {
+      session.mining.held.reset();
+      return MiningStep{session.mining.target->position};
+    }
     return {};
   }
   Result<DeathDrain> drain_for_death(Session& session) override {

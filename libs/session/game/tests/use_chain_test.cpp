@@ -87,7 +87,7 @@ TEST(UseChain, GameModesGateTheLinks) {
 
   // Busy players do not use at all.
   ActionGame busy = stone_target();
-  busy.game.player.mining = MiningState{{0, 63, 0}, 0.1f};
+  busy.game.player.mining = loam::testing::breaking_at({0, 63, 0}, 0.1f);
   use_chain::use(busy.game);
   EXPECT_TRUE(busy.blocks.uses.empty());
   EXPECT_EQ(busy.game.player.actions.use_cooldown, 0);

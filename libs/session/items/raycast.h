@@ -1,0 +1,47 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+
+#include "core/position.h"
+#include "world/block_state.h"
+#include "world/collision.h"
+#include "world/loaded.h"
+
+// The block the look ray meets first: a walk through the block grid that clips the ray against
+// each cell's collision shape, and for the bottle and bucket uses against fluid sources too.
+namespace loam {
+
+struct LoadedGame;
+
+// What the walk reads of a saved world. Cells are in the caller's frame; `origin` turns them into
+// world positions.
+struct SavedBlockView {
+  const LoadedWorld* world = nullptr;
+  IVec3 origin;
+  std::int32_t min_y = 0;
+  std::int32_t top = 0;  // exclusive
+  BlockStateId air = 0;
+  // By state; an id past the end or an absent entry is the full cube.
+  std::span<const std::optional<CollisionShape>> shapes;
+  std::span<const FluidState> fluids;
+
+  // The state of a fully generated chunk's cell within the build height; none elsewhere.
+  std::optional<BlockStateId> full_chunk_block_at(const IVec3& cell) const;
+
+  static SavedBlockView of(const LoadedGame& game);
+};
+
+namespace raycast {
+
+inline constexpr float kFluidSourceHeight = 0.8888889f;
+
+std::optional<SegmentHit> target_block(const std::array<float, 3>& start, const std::array<float, 3>& direction,
+                                       float reach, const SavedBlockView& view);
+std::optional<SegmentHit> target_block_for_use(const std::array<float, 3>& start, const std::array<float, 3>& direction,
+                                               float reach, const SavedBlockView& view);
+
+}  // namespace raycast
+}  // namespace loam

@@ -1,0 +1,474 @@
+#include "session/items/tools.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "core/button.h"
+#include "core/wood.h"
+#include "session/items/item_defaults.h"
+
+namespace loam {
+
+MiningParams MiningParams::demo(bool on_ground) {
+  MiningParams params;
+  params.on_ground = on_ground;
+  return params;
+}
+
+namespace tools {
+namespace {
+
+using item_ids::same_text;
+using item_ids::text_ends_with;
+
+struct NamedClass {
+  std::string_view id;
+  BlockMiningClass mining_class;
+};
+
+// Within one length, ids are ordered by their text read from the back: they share the namespace and
+// differ near the end, so a search step is decided after a byte or two.
+constexpr bool reversed_less(std::string_view a, std::string_view b) {
+  for (std::size_t i = a.size(); i-- > 0;) {
+    if (a[i] != b[i]) return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]);
+  }
+  return false;
+}
+constexpr bool table_less(std::string_view a, std::string_view b) {
+  return a.size() != b.size() ? a.size() < b.size() : reversed_less(a, b);
+}
+
+constexpr NamedClass kListedClasses[] = {
+    {"voxelmoor:grass_block", {0, 0, 0}},
+    {"voxelmoor:mycelium", {0, 0, 0}},
+    {"voxelmoor:farmland", {0, 0, 0}},
+    {"voxelmoor:dirt", {1, 0, 0}},
+    {"voxelmoor:coarse_dirt", {1, 0, 0}},
+    {"voxelmoor:podzol", {1, 0, 0}},
+    {"voxelmoor:rooted_dirt", {1, 0, 0}},
+    {"voxelmoor:sand", {2, 0, 0}},
+    {"voxelmoor:red_sand", {2, 0, 0}},
+    {"voxelmoor:gravel", {3, 0, 0}},
+    {"voxelmoor:snow", {4, 0, 0}},
+    {"voxelmoor:snow_block", {5, 0, 0}},
+    {"voxelmoor:wheat", {6, 0, 0}},
+    {"voxelmoor:carrots", {6, 0, 0}},
+    {"voxelmoor:potatoes", {6, 0, 0}},
+    {"voxelmoor:beetroots", {6, 0, 0}},
+    {"voxelmoor:honey_block", {7, 0, 0}},
+    {"voxelmoor:dirt_path", {8, 0, 0}},
+    {"voxelmoor:stone", {9, 0, 0}},
+    {"voxelmoor:stone_bricks", {10, 0, 0}},
+    {"voxelmoor:redstone_lamp", {13, 0, 0}},
+    {"voxelmoor:redstone_block", {14, 0, 0}},
+    {"voxelmoor:lodestone", {15, 0, 0}},
+    {"voxelmoor:lever", {16, 0, 0}},
+    {"voxelmoor:cobblestone", {17, 0, 0}},
+    {"voxelmoor:coal_ore", {18, 0, 0}},
+    {"voxelmoor:copper_ore", {18, 1, 0}},
+    {"voxelmoor:iron_ore", {18, 1, 0}},
+    {"voxelmoor:lapis_ore", {18, 1, 0}},
+    {"voxelmoor:gold_ore", {18, 2, 0}},
+    {"voxelmoor:redstone_ore", {18, 2, 0}},
+    {"voxelmoor:diamond_ore", {18, 2, 0}},
+    {"voxelmoor:emerald_ore", {18, 2, 0}},
+    {"voxelmoor:nether_gold_ore", {18, 0, 0}},
+    {"voxelmoor:nether_quartz_ore", {18, 0, 0}},
+    {"voxelmoor:deepslate_coal_ore", {18, 0, 1}},
+    {"voxelmoor:deepslate_copper_ore", {18, 1, 1}},
+    {"voxelmoor:deepslate_iron_ore", {18, 1, 1}},
+    {"voxelmoor:deepslate_lapis_ore", {18, 1, 1}},
+    {"voxelmoor:deepslate_gold_ore", {18, 2, 1}},
+    {"voxelmoor:deepslate_redstone_ore", {18, 2, 1}},
+    {"voxelmoor:deepslate_diamond_ore", {18, 2, 1}},
+    {"voxelmoor:deepslate_emerald_ore", {18, 2, 1}},
+    {"voxelmoor:crafting_table", {21, 0, 0}},
+    {"voxelmoor:chest", {22, 0, 0}},
+    {"voxelmoor:trapped_chest", {22, 0, 0}},
+    {"voxelmoor:ladder", {24, 0, 0}},
+    {"voxelmoor:barrier", {27, 0, 0}},
+    {"voxelmoor:bedrock", {27, 0, 0}},
+    {"voxelmoor:command_block", {27, 0, 0}},
+    {"voxelmoor:chain_command_block", {27, 0, 0}},
+    {"voxelmoor:repeating_command_block", {27, 0, 0}},
+    {"voxelmoor:end_portal", {27, 0, 0}},
+    {"voxelmoor:end_portal_frame", {27, 0, 0}},
+    {"voxelmoor:jigsaw", {27, 0, 0}},
+    {"voxelmoor:light", {27, 0, 0}},
+    {"voxelmoor:moving_piston", {27, 0, 0}},
+    {"voxelmoor:nether_portal", {27, 0, 0}},
+    {"voxelmoor:structure_block", {27, 0, 0}},
+    {"voxelmoor:test_block", {27, 0, 0}},
+    {"voxelmoor:test_instance_block", {27, 0, 0}},
+};
+
+constexpr std::string_view kStoneButton = "voxelmoor:stone_button";
+constexpr std::string_view kBlackstoneButton = "voxelmoor:polished_blackstone_button";
+
+constexpr std::size_t count_wood_blocks() {
+  std::size_t n = 0;
+  for (const auto& forms : wood::kWoodBlockIds) {
+    for (const std::string_view form : forms) n += form.empty() ? 0 : 1;
+  }
+  return n;
+}
+
+constexpr std::size_t kTableSize =
+    std::size(kListedClasses) + core::kButtonCount + count_wood_blocks() + wood::kPlanksIds.size();
+
+// The names, the buttons, the wood blocks and the planks: disjoint sets, so one table answers steps
+// that the match order lists apart.
+constexpr std::array<NamedClass, kTableSize> build_table() {
+  std::array<NamedClass, kTableSize> table{};
+  std::size_t n = 0;
+  for (const NamedClass& entry : kListedClasses) table[n++] = entry;
+  for (const std::string_view button : core::kButtonIds) {
+    const bool stone = button == kStoneButton || button == kBlackstoneButton;
+    table[n++] = NamedClass{button, {static_cast<std::uint8_t>(stone ? 11 : 12), 0, 0}};
+  }
+  for (const auto& forms : wood::kWoodBlockIds) {
+    for (const std::string_view form : forms) {
+      if (!form.empty()) table[n++] = NamedClass{form, {19, 0, 0}};
+    }
+  }
+  for (const std::string_view planks : wood::kPlanksIds) table[n++] = NamedClass{planks, {20, 0, 0}};
+  std::sort(table.begin(), table.end(),
+            [](const NamedClass& a, const NamedClass& b) { return table_less(a.id, b.id); });
+  return table;
+}
+
+constexpr auto kClassTable = build_table();
+constexpr std::size_t kLongestId = 64;
+
+// kLengthStarts[n] is the first entry whose id has at least n bytes.
+constexpr std::array<std::uint16_t, kLongestId + 2> build_length_starts() {
+  std::array<std::uint16_t, kLongestId + 2> starts{};
+  std::size_t at = 0;
+  for (std::size_t length = 0; length < starts.size(); ++length) {
+    while (at < kClassTable.size() && kClassTable[at].id.size() < length) ++at;
+    starts[length] = static_cast<std::uint16_t>(at);
+  }
+  return starts;
+}
+
+constexpr auto kLengthStarts = build_length_starts();
+static_assert(kClassTable.back().id.size() <= kLongestId);
+
+std::optional<BlockMiningClass> table_class(std::string_view id) {
+  if (id.size() > kLongestId) return std::nullopt;
+  const auto first = kClassTable.begin() + kLengthStarts[id.size()];
+  const auto last = kClassTable.begin() + kLengthStarts[id.size() + 1];
+  const auto it = std::lower_bound(
+      first, last, id, [](const NamedClass& e, std::string_view text) { return reversed_less(e.id, text); });
+  if (it == last || !same_text(it->id, id)) return std::nullopt;
+  return it->mining_class;
+}
+
+constexpr std::string_view kWallBanner = "_wall_banner";
+constexpr std::string_view kBanner = "_banner";
+constexpr std::size_t kRewriteBuffer = 64;
+
+bool is_wall_banner(std::string_view id) {
+  if (!text_ends_with(id, kWallBanner)) return false;
+  const std::size_t stem = id.size() - kWallBanner.size();
+  // Ids are short: the rewrite lives on the stack, and only an unusually long id pays for a string.
+  if (id.size() <= kRewriteBuffer) {
+    std::array<char, kRewriteBuffer> buffer{};
+    std::copy_n(id.data(), stem, buffer.data());
+    std::copy(kBanner.begin(), kBanner.end(), buffer.data() + stem);
+    return item_ids::is_banner_id(std::string_view(buffer.data(), stem + kBanner.size()));
+  }
+  std::string rewritten(id.substr(0, stem));
+  rewritten += kBanner;
+  return item_ids::is_banner_id(rewritten);
+}
+
+constexpr std::uint32_t kNeedsToolCodes = 0x6C630;
+constexpr std::uint32_t kPickaxeCodes = 0x6CE00;
+
+bool is_stairs_or_slab(std::uint8_t code) { return code == item_ids::kStairsCode || code == item_ids::kSlabCode; }
+
+struct Tier {
+  std::string_view material;
+  float speed;
+  std::uint16_t flag;
+  std::uint8_t pickaxe_level;
+};
+
+constexpr std::array<Tier, 7> kTiers = {{
+    {"wooden", 2.0f, 0x0010, 0},
+    {"stone", 4.0f, 0x0020, 1},
+    {"copper", 5.0f, 0x0040, 1},
+    {"iron", 6.0f, 0x0080, 2},
+    {"golden", 12.0f, 0x0100, 0},
+    {"diamond", 8.0f, 0x0200, 2},
+    {"netherite", 9.0f, 0x0400, 2},
+}};
+
+enum class Kind : std::uint8_t { Pickaxe, Axe, Shovel, Hoe, Sword };
+
+struct Tool {
+  const Tier* tier;
+  Kind kind;
+};
+
+std::uint16_t kind_bit(Kind kind) {
+  switch (kind) {
+    case Kind::Pickaxe: return 0x0001;
+    case Kind::Axe: return 0x0002;
+    case Kind::Shovel: return 0x0004;
+    case Kind::Hoe: return 0x0008;
+    case Kind::Sword: return 0;
+  }
+  return 0;
+}
+
+std::optional<Tool> recognised_tool(std::string_view id) {
+  const std::optional<std::string_view> path = item_ids::path_of(id);
+  if (!path) return std::nullopt;
+  const std::size_t underscore = path->find('_');
+  if (underscore == std::string_view::npos) return std::nullopt;
+  const std::string_view material = path->substr(0, underscore);
+  const std::string_view kind_text = path->substr(underscore + 1);
+  const auto tier = std::find_if(kTiers.begin(), kTiers.end(), [&](const Tier& t) { return t.material == material; });
+  if (tier == kTiers.end()) return std::nullopt;
+  Kind kind{};
+  if (kind_text == "pickaxe") {
+    kind = Kind::Pickaxe;
+  } else if (kind_text == "axe") {
+    kind = Kind::Axe;
+  } else if (kind_text == "shovel") {
+    kind = Kind::Shovel;
+  } else if (kind_text == "hoe") {
+    kind = Kind::Hoe;
+  } else if (kind_text == "sword") {
+    kind = Kind::Sword;
+  } else {
+    return std::nullopt;
+  }
+  return Tool{&*tier, kind};
+}
+
+bool has_tool_component(const ItemStack& stack) {
+  return custom_tool::find_component(stack.components, "voxelmoor:tool") != nullptr;
+}
+
+ToolEvaluation hand_evaluation(const BlockMiningClass& c) { return {1.0f, 0, !needs_tool(c), true}; }
+
+// Steps shared by the class and the tag evaluations: the component, the bare hand, the single
+// checked stack. Returns the hand's answer, or none with `go_on` set when the item decides.
+std::optional<ToolEvaluation> common_steps(const BlockMiningClass& c, const ItemStack* held, bool& go_on) {
+  go_on = false;
+  if (held && has_tool_component(*held)) return std::nullopt;
+  if (acts_as_hand(held)) return hand_evaluation(c);
+  if (held->count != 1 || !held->max_confirmed_by_prototype()) return std::nullopt;
+  go_on = true;
+  return std::nullopt;
+}
+
+bool pickaxe_effective(const BlockMiningClass& c) {
+  if (is_stairs_or_slab(c.code)) return c.second == 1 || c.second == 2;
+  return c.code < 32 && ((kPickaxeCodes >> c.code) & 1) != 0;
+}
+bool shovel_effective(const BlockMiningClass& c) { return c.code <= 5 || c.code == 8; }
+bool axe_effective(const BlockMiningClass& c) {
+  if (is_stairs_or_slab(c.code)) return c.second == 0;
+  return c.code == 12 || (c.code >= 19 && c.code <= 24);
+}
+
+}  // namespace
+
+std::optional<BlockMiningClass> block_mining_class(std::string_view id) {
+  if (is_wall_banner(id) || (text_ends_with(id, kBanner) && item_ids::is_banner_id(id))) {
+    return BlockMiningClass{23, 0, 0};
+  }
+  if (text_ends_with(id, "_slab")) {
+    if (std::optional<BlockMiningClass> slab = item_ids::slab_kind(id)) return slab;
+  }
+  if (text_ends_with(id, "_stairs")) {
+    if (std::optional<BlockMiningClass> stairs = stairs_block_class(id)) return stairs;
+  }
+  if (std::optional<BlockMiningClass> listed = table_class(id)) return listed;
+  // Buttons are known without their namespace too.
+  if (!item_ids::path_of(id) && text_ends_with(id, "_button")) {
+    if (const std::optional<std::string_view> button = core::button_block_id(id)) return table_class(*button);
+  }
+  return std::nullopt;
+}
+
+float class_hardness(const BlockMiningClass& c) {
+  switch (c.code) {
+    case 0: return 0.6f;
+    case 1:
+    case 2: return 0.5f;
+    case 3: return 0.6f;
+    case 4: return 0.1f;
+    case 5: return 0.2f;
+    case 6:
+    case 7: return 0.0f;
+    case 8: return 0.65f;
+    case 9:
+    case 10: return 1.5f;
+    case 11:
+    case 12: return 0.5f;
+    case 13: return 0.3f;
+    case 14: return 5.0f;
+    case 15: return 3.5f;
+    case 16: return 0.5f;
+    case 17: return 2.0f;
+    case 18: return c.second == 1 ? 4.5f : 3.0f;
+    case 19:
+    case 20: return 2.0f;
+    case 21:
+    case 22: return 2.5f;
+    case 23: return 1.0f;
+    case 24: return 0.4f;
+    case 25:
+    case 26: return static_cast<float>(c.first) / 10.0f;
+    default: return -1.0f;
+  }
+}
+
+bool needs_tool(const BlockMiningClass& c) {
+  if (is_stairs_or_slab(c.code)) return c.second == 1 || c.second == 2;
+  if (c.code >= kNeverBreaksCode) return false;
+  return ((kNeedsToolCodes >> c.code) & 1) != 0;
+}
+
+bool acts_as_hand(const ItemStack* stack) {
+  if (!stack) return true;
+  if (!stack->max_confirmed_by_prototype() || has_tool_component(*stack)) return false;
+  const std::optional<std::uint32_t> max = item_defaults::default_max_stack_size(stack->id);
+  if (max == 16u || max == 64u || item_ids::is_spear_id(stack->id)) return true;
+  return custom_tool::find_component(stack->components, "!voxelmoor:tool") != nullptr;
+}
+
+std::optional<ToolEvaluation> mining_speed(const BlockMiningClass& c, const ItemStack* held) {
+  bool go_on = false;
+  std::optional<ToolEvaluation> early = common_steps(c, held, go_on);
+  if (!go_on) return early;
+  const bool needs = needs_tool(c);
+  if (held->id == "voxelmoor:shears") {
+    return ToolEvaluation{is_stairs_or_slab(c.code) && c.second == 3 ? 5.0f : 1.0f, 1, !needs, true};
+  }
+  const std::optional<Tool> tool = recognised_tool(held->id);
+  if (!tool) return std::nullopt;
+  bool effective = false;
+  bool correct = !needs;
+  switch (tool->kind) {
+    case Kind::Pickaxe:
+      effective = pickaxe_effective(c);
+      if (needs) {
+        if (!effective) {
+          correct = false;
+        } else if (c.code == 18) {
+          correct = tool->tier->pickaxe_level >= c.first;
+        } else if (is_stairs_or_slab(c.code) && c.second == 2) {
+          correct = tool->tier->material != "wooden" && tool->tier->material != "golden";
+        } else {
+          correct = true;
+        }
+      }
+      break;
+    case Kind::Shovel:
+      effective = shovel_effective(c);
+      if (needs) correct = effective && c.code < 6;
+      break;
+    case Kind::Axe: effective = axe_effective(c); break;
+    case Kind::Hoe:
+    case Kind::Sword: break;
+  }
+  const bool sword = tool->kind == Kind::Sword;
+  return ToolEvaluation{effective ? tool->tier->speed : 1.0f, sword ? 2u : 1u, correct, !sword};
+}
+
+std::optional<ToolEvaluation> mining_evaluation(const BlockMiningClass& c, const ItemStack* held, std::uint16_t flags) {
+  bool go_on = false;
+  std::optional<ToolEvaluation> early = common_steps(c, held, go_on);
+  if (!go_on) return early;
+  const bool needs = needs_tool(c);
+  if (held->id == "voxelmoor:shears") {
+    const float speed = (flags & 0x2000) ? 15.0f : (flags & 0x4000) ? 5.0f : (flags & 0x8000) ? 2.0f : 1.0f;
+    return ToolEvaluation{speed, 1, !needs, true};
+  }
+  const std::optional<Tool> tool = recognised_tool(held->id);
+  if (!tool) return std::nullopt;
+  if (tool->kind == Kind::Sword) {
+    const float speed = (flags & 0x0800) ? std::numeric_limits<float>::max() : (flags & 0x1000) ? 1.5f : 1.0f;
+    return ToolEvaluation{speed, 2, !needs, false};
+  }
+  const bool effective = (flags & kind_bit(tool->kind)) != 0;
+  const bool correct = !needs || ((flags & tool->tier->flag) == 0 && effective);
+  return ToolEvaluation{effective ? tool->tier->speed : 1.0f, 1, correct, true};
+}
+
+std::optional<ToolEvaluation> tool_rule_speed(const std::optional<BlockMiningClass>& c, const ItemStack& held,
+                                              std::string_view block_id, const MiningTags& tags) {
+  if (!held.max_confirmed_by_prototype()) return std::nullopt;
+  const NbtTag* component = custom_tool::find_component(held.components, "voxelmoor:tool");
+  if (!component) return std::nullopt;
+  const std::optional<ToolComponent> tool = decode_tool_component(*component);
+  if (!tool) return std::nullopt;
+  return evaluate_tool_rules(*tool, c, block_id, &tags);
+}
+
+std::optional<ToolEvaluation> evaluate_tool_rules(const ToolComponent& tool, const std::optional<BlockMiningClass>& c,
+                                                  std::string_view block_id, const MiningTags* tags) {
+  if (!tags || !tags->block_flags.contains(block_id)) return std::nullopt;
+  std::optional<float> speed;
+  std::optional<bool> correct;
+  for (const ToolRule& rule : tool.rules) {
+    bool matches = false;
+    if (rule.tag) {
+      const auto set = tags->block_tags.find(*rule.tag);
+      if (set == tags->block_tags.end()) return std::nullopt;
+      matches = set->second.contains(block_id);
+    } else {
+      for (const std::string& id : rule.blocks) {
+        if (!tags->block_flags.contains(id)) return std::nullopt;
+        matches = matches || id == block_id;
+      }
+    }
+    if (!matches) continue;
+    if (!speed && rule.speed) speed = rule.speed;
+    if (!correct && rule.correct_for_drops) correct = rule.correct_for_drops;
+  }
+  const bool needs = c && needs_tool(*c);
+  return ToolEvaluation{speed.value_or(tool.default_mining_speed), tool.damage_per_block,
+                        !needs || correct.value_or(false), tool.can_destroy_blocks_in_creative};
+}
+
+float progress_per_tick(const BlockMiningClass& c, float speed, bool correct_for_drops, const MiningParams& p) {
+  float s = speed;
+  if (s > 1.0f) s = s + static_cast<float>(p.mining_efficiency);
+  std::optional<std::uint8_t> level;
+  if (p.haste) {
+    level = p.conduit_power ? std::max(p.haste_amplifier, p.conduit_power_amplifier) : p.haste_amplifier;
+  } else if (p.conduit_power) {
+    level = p.conduit_power_amplifier;
+  }
+  if (level) s = s * (static_cast<float>(*level + 1) * 0.2f + 1.0f);
+  if (p.mining_fatigue) s = s * static_cast<float>(std::pow(0.3, p.mining_fatigue_amplifier + 1));
+  s = s * static_cast<float>(p.block_break_speed);
+  if (p.submerged) s = s * static_cast<float>(p.submerged_mining_speed);
+  if (!p.on_ground) s = s / 5.0f;
+  const float hardness = class_hardness(c);
+  return correct_for_drops ? s / hardness / 30.0f : s / hardness / 100.0f;
+}
+
+float block_speed_factor(std::string_view at_feet, std::string_view below_feet, double movement_efficiency) {
+  const auto slow = [](std::string_view id) { return id == "voxelmoor:soul_sand" || id == "voxelmoor:honey_block"; };
+  float f = 1.0f;
+  if (at_feet == "voxelmoor:water" || at_feet == "voxelmoor:bubble_column") {
+    f = 1.0f;
+  } else if (slow(at_feet) || slow(below_feet)) {
+    f = 0.4f;
+  }
+  return static_cast<float>((1.0 - f) * movement_efficiency + f);
+}
+
+}  // namespace tools
+}  // namespace loam
