@@ -56,7 +56,7 @@ void discard_overlay_for(PlayerInventory& inventory, const InventoryContext& con
 }
 
 void recompute_if_recipes(PlayerInventory& inventory, const InventoryContext& context) {
-  if (context.recipes) context.rules.recompute_crafting_result(inventory);
+  if (context.recipes && *context.recipes) context.rules.recompute_crafting_result(inventory, **context.recipes);
 }
 
 }  // namespace
@@ -214,8 +214,8 @@ std::vector<ItemStack> inventory_click(PlayerInventory& inventory, const Invento
                                        std::uint8_t index, std::uint8_t button) {
   discard_overlay_for(inventory, context, kind);
   if (kind == ItemSlotKind::CraftingResult) {
-    if (!context.recipes) return {};
-    return context.rules.take_crafting_result(inventory, button);
+    if (!context.recipes || !*context.recipes) return {};
+    return context.rules.take_crafting_result(inventory, **context.recipes, context.creative);
   }
   const bool changed = inventory.click_slot(kind, index, button, context.creative, context.armor_rule);
   if (kind == ItemSlotKind::CraftingGrid && changed) recompute_if_recipes(inventory, context);
@@ -225,7 +225,7 @@ std::vector<ItemStack> inventory_click(PlayerInventory& inventory, const Invento
 std::vector<ItemStack> inventory_drop_from_slot(PlayerInventory& inventory, const InventoryContext& context,
                                                 ItemSlotKind kind, std::uint8_t index, bool whole_stack) {
   discard_overlay_for(inventory, context, kind);
-  std::vector<ItemStack> thrown = context.rules.drop_from_slot(inventory, kind, index, whole_stack);
+  std::vector<ItemStack> thrown = context.rules.drop_from_slot(inventory, kind, index, whole_stack, context.creative);
   if (kind == ItemSlotKind::CraftingGrid) recompute_if_recipes(inventory, context);
   return thrown;
 }
@@ -234,10 +234,10 @@ std::vector<ItemStack> inventory_quick_move(PlayerInventory& inventory, const In
                                             ItemSlotKind kind, std::uint8_t index) {
   discard_overlay_for(inventory, context, kind);
   if (kind == ItemSlotKind::CraftingResult) {
-    if (context.recipes) context.rules.quick_craft(inventory);
-    return {};
+    if (!context.recipes || !*context.recipes) return {};
+    return context.rules.quick_craft(inventory, **context.recipes, context.creative);
   }
-  if (context.rules.quick_move(inventory, kind, index)) recompute_if_recipes(inventory, context);
+  if (context.rules.quick_move(inventory, kind, index, context.creative)) recompute_if_recipes(inventory, context);
   return {};
 }
 
@@ -249,7 +249,9 @@ std::vector<ItemStack> inventory_action(PlayerInventory& inventory, const Invent
     return inventory_click(inventory, context, kind, index, button);
   }
   if (slot_kind == static_cast<std::uint8_t>(ItemSlotKind::OutsideWindow) && has_screen(inventory.screen)) {
-    return context.rules.drop_carried(inventory, button == 0);
+    std::vector<ItemStack> dropped = context.rules.drop_carried(inventory, button == 0);
+    if (!dropped.empty()) ++inventory.revision;
+    return dropped;
   }
   return {};
 }
