@@ -92,11 +92,15 @@ std::vector<PlannerCall> recorded_calls() {
 void BM_PlaceRecipeCraftAll(benchmark::State& state) {
   const PlayerInventory base = full_inventory();
   const std::vector<PlannerCall> calls = recorded_calls();
+  const Recipe& recipe = placed();
+  const RecipeSet& set = fixture();
+  std::int64_t placed_ok = 0;
   for (auto _ : state) {
     PlayerInventory inv = base;
-    benchmark::DoNotOptimize(inv.place_recipe(placed(), fixture(), true));
+    placed_ok += inv.place_recipe(recipe, set, true) && inv.crafting_grid[4] ? 1 : 0;
     benchmark::DoNotOptimize(inv.crafting_grid);
   }
+  if (placed_ok != state.iterations()) state.SkipWithError("a placement did not place");
   state.SetItemsProcessed(state.iterations());
   state.counters["planner_calls"] = benchmark::Counter(static_cast<double>(calls.size()));
   state.counters["placements_per_second"] =
@@ -106,11 +110,13 @@ BENCHMARK(BM_PlaceRecipeCraftAll);
 
 void BM_NineBarePlannerCalls(benchmark::State& state) {
   const std::vector<PlannerCall> calls = recorded_calls();
+  const Recipe& recipe = placed();
+  const ItemTagMap& tags = fixture().item_tags;
   constexpr std::uint32_t n = 3;
   for (auto _ : state) {
     for (std::uint32_t k = 0; k < kMostPlannerCalls; ++k) {
       const PlannerCall& call = calls[k % calls.size()];
-      benchmark::DoNotOptimize(recipes::plan_placement(placed(), n, n, fixture().item_tags, call.totals, call.times));
+      benchmark::DoNotOptimize(recipes::plan_placement(recipe, n, n, tags, call.totals, call.times));
     }
   }
   state.SetItemsProcessed(state.iterations());

@@ -8,6 +8,7 @@
 
 #include "core/wood.h"
 #include "session/game/published_view.h"
+#include "session/items/recipe_book.h"
 
 namespace loam {
 namespace {
@@ -40,11 +41,6 @@ const ItemStack* selected_stack(const PlayerInventory& inventory) {
   if (inventory.selected_slot >= kHotbarSlots) return nullptr;
   const std::optional<ItemStack>& cell = inventory.main[inventory.selected_slot];
   return cell ? &*cell : nullptr;
-}
-
-bool same_stack(const ItemStack& a, const ItemStack& b) {
-  return a.count == b.count && a.id == b.id && a.max_stack_size == b.max_stack_size &&
-         items::compound_eq(a.components, b.components, false);
 }
 
 bool is_crafting_slot(ItemSlotKind kind) {
@@ -179,21 +175,17 @@ void queue_sound_triple(BoundedQueue<SoundRecord>& queue, const std::array<doubl
 void unlock_recipes_on_inventory_change(const Shared<PlayerInventory>& before, Shared<PlayerInventory>& after,
                                         const std::optional<Shared<RecipeSet>>& recipes, InventoryRules& rules) {
   if (!recipes || !*recipes || !after || Shared<PlayerInventory>::same(before, after)) return;
-  const std::set<RecipeId>& book = after->recipe_book ? after->recipe_book->recipes : std::set<RecipeId>{};
-  std::set<ResourceId> unlocked;
-  const auto visit = [&](const std::optional<ItemStack>& previous, const std::optional<ItemStack>& current) {
-    if (!current) return;
-    if (previous && same_stack(*previous, *current)) return;
-    for (const ResourceId& id : (*recipes)->unlocked_by(current->id)) {
-      if (!book.empty() && book.contains(RecipeId{id.ns, id.path})) continue;
-      unlocked.insert(id);
-    }
-  };
-  static const std::optional<ItemStack> kNone;
-  for (std::size_t i = 0; i < kMainSlots; ++i) visit(before ? before->main[i] : kNone, after->main[i]);
-  visit(before ? before->offhand : kNone, after->offhand);
+  static const RecipeBook kEmptyBook;
+  const RecipeBook& book = after->recipe_book ? *after->recipe_book : kEmptyBook;
+  std::vector<recipe_book::SlotChange> changes;
+  for (std::size_t i = 0; i < kMainSlots; ++i)
+    changes.push_back({&after->main[i], before ? &before->main[i] : nullptr});
+  changes.push_back({&after->offhand, before ? &before->offhand : nullptr});
+  const std::set<RecipeId> unlocked = recipe_book::unlocked_by_changes(**recipes, book, changes);
   if (unlocked.empty()) return;
-  rules.update_recipe_book(PlayerInventory::make_mut(after), std::vector<ResourceId>(unlocked.begin(), unlocked.end()));
+  std::vector<ResourceId> ids;
+  for (const auto& [ns, path] : unlocked) ids.push_back(ResourceId{ns, path});
+  rules.update_recipe_book(PlayerInventory::make_mut(after), ids);
 }
 
 bool crafting_table_in_reach(const std::array<double, 3>& player_position, const IVec3& block, std::uint8_t pose,

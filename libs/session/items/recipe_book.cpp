@@ -15,17 +15,45 @@ bool crafting_screen(const PlayerInventory& inv) {
          std::holds_alternative<CraftingTableScreen>(inv.screen);
 }
 
+// The items `available_ingredients` counts, summed per id. An inventory holds few distinct stacks, so
+// the prototype check is asked once per run of identical stacks and the sums are gathered before the
+// id texts are copied: the placement is dominated by the planner, not by this bookkeeping.
 std::vector<ItemTotal> available_totals(const PlayerInventory& inv) {
-  std::vector<std::pair<std::string, std::uint32_t>> items;
-  for (const auto& [id, count] : inv.available_ingredients()) items.emplace_back(*id, count);
-  return recipes::item_totals(items);
+  std::vector<std::pair<std::string, std::uint32_t>> sums;
+  const ItemStack* last = nullptr;
+  bool last_usable = false;
+  const auto add = [&](const std::optional<ItemStack>& cell) {
+    if (!cell) return;
+    if (!last || last->id != cell->id || !(last->components == cell->components) ||
+        last->max_stack_size != cell->max_stack_size) {
+      last_usable = cell->is_plain_undamaged();
+      last = &*cell;
+    }
+    if (!last_usable) return;
+    const auto count =
+        static_cast<std::uint32_t>(std::min<std::int64_t>(std::max(cell->count, 0), *cell->max_stack_size));
+    const auto found = std::ranges::find(sums, cell->id, &std::pair<std::string, std::uint32_t>::first);
+    if (found == sums.end()) {
+      sums.emplace_back(cell->id, count);
+    } else {
+      found->second = count > std::numeric_limits<std::uint32_t>::max() - found->second
+                          ? std::numeric_limits<std::uint32_t>::max()
+                          : found->second + count;
+    }
+  };
+  for (const auto& cell : inv.main) add(cell);
+  for (std::size_t i = 0; i < inv.visible_grid_slots(); ++i) add(inv.crafting_grid[i]);
+  return recipes::item_totals(sums);
 }
 
 // The per-slot count of a placement, capped by the smallest default maximum among its items.
 std::uint32_t placement_cap(const Placement& placement, std::uint32_t crafts) {
   std::uint32_t cap = crafts;
+  const std::string* last = nullptr;
   for (const std::optional<std::string>& item : placement) {
-    if (item) cap = std::min(cap, item_defaults::default_max_stack_size(*item).value_or(0));
+    if (!item || (last && *last == *item)) continue;
+    last = &*item;
+    cap = std::min(cap, item_defaults::default_max_stack_size(*item).value_or(0));
   }
   return cap;
 }
