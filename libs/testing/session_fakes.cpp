@@ -153,28 +153,28 @@ bool FakeInventoryRules::discard_crafting_overlay(PlayerInventory&) {
   return std::exchange(has_overlay, false);
 }
 
-void FakeInventoryRules::recompute_crafting_result(PlayerInventory&) {
+void FakeInventoryRules::recompute_crafting_result(PlayerInventory&, const RecipeSet&) {
   calls.emplace_back("recompute_crafting_result");
 }
 
-std::vector<ItemStack> FakeInventoryRules::take_crafting_result(PlayerInventory&, std::uint8_t) {
+std::vector<ItemStack> FakeInventoryRules::take_crafting_result(PlayerInventory&, const RecipeSet&, bool) {
   calls.emplace_back("take_crafting_result");
   return {};
 }
 
-std::vector<ItemStack> FakeInventoryRules::drop_from_slot(PlayerInventory&, ItemSlotKind, std::uint8_t, bool) {
+std::vector<ItemStack> FakeInventoryRules::drop_from_slot(PlayerInventory&, ItemSlotKind, std::uint8_t, bool, bool) {
   calls.emplace_back("drop_from_slot");
   return {};
 }
 
-bool FakeInventoryRules::quick_move(PlayerInventory&, ItemSlotKind, std::uint8_t) {
+bool FakeInventoryRules::quick_move(PlayerInventory&, ItemSlotKind, std::uint8_t, bool) {
   calls.emplace_back("quick_move");
   return moves;
 }
 
-bool FakeInventoryRules::quick_craft(PlayerInventory&) {
+std::vector<ItemStack> FakeInventoryRules::quick_craft(PlayerInventory&, const RecipeSet&, bool) {
   calls.emplace_back("quick_craft");
-  return moves;
+  return {};
 }
 
 std::vector<ItemStack> FakeInventoryRules::drop_carried(PlayerInventory&, bool whole_stack) {

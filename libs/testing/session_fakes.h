@@ -233,12 +233,13 @@ class FakeInventoryRules final : public InventoryRules {
 
   bool passes_tool_check(const ItemStack& stack) override;
   bool discard_crafting_overlay(PlayerInventory& inventory) override;
-  void recompute_crafting_result(PlayerInventory& inventory) override;
-  std::vector<ItemStack> take_crafting_result(PlayerInventory& inventory, std::uint8_t button) override;
+  void recompute_crafting_result(PlayerInventory& inventory, const RecipeSet& recipes) override;
+  std::vector<ItemStack> take_crafting_result(PlayerInventory& inventory, const RecipeSet& recipes,
+                                              bool creative) override;
   std::vector<ItemStack> drop_from_slot(PlayerInventory& inventory, ItemSlotKind kind, std::uint8_t index,
-                                        bool whole_stack) override;
-  bool quick_move(PlayerInventory& inventory, ItemSlotKind kind, std::uint8_t index) override;
-  bool quick_craft(PlayerInventory& inventory) override;
+                                        bool whole_stack, bool creative) override;
+  bool quick_move(PlayerInventory& inventory, ItemSlotKind kind, std::uint8_t index, bool creative) override;
+  std::vector<ItemStack> quick_craft(PlayerInventory& inventory, const RecipeSet& recipes, bool creative) override;
   std::vector<ItemStack> drop_carried(PlayerInventory& inventory, bool whole_stack) override;
   void update_recipe_book(PlayerInventory& inventory, const std::vector<ResourceId>& recipes) override;
 

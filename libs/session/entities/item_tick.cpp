@@ -136,13 +136,7 @@ void merge_with_neighbours(ItemTick& tick, std::size_t i) {
   if (tick.grid) listed = merge_candidates(*tick.grid, store.items[i].position, store.items.size() / 2);
   std::vector<std::size_t> candidates;
   const auto consider = [&](std::size_t c) {
-    if (c == i || tick.removed[c]) return;
-    const ItemEntity& other = store.items[c];
-    if (!items::is_resident(store.resident_chunks, other.position)) return;
-    const DVec3& a = store.items[i].position;
-    const DVec3& b = other.position;
-    if (std::abs(a[0] - b[0]) < 0.75 && std::abs(a[1] - b[1]) < 0.25 && std::abs(a[2] - b[2]) < 0.75)
-      candidates.push_back(c);
+    if (items::is_merge_candidate(store, tick.removed, c, i)) candidates.push_back(c);
   };
   if (listed) {
     for (std::size_t c : *listed) consider(c);

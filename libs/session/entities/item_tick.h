@@ -11,6 +11,7 @@
 #include "session/entities/items.h"
 #include "session/items/durability.h"
 #include "session/items/inventory.h"
+#include "session/items/item_drops.h"
 #include "world/block_state.h"
 #include "world/fluid_bubble.h"
 #include "world/fluid_contact.h"
@@ -70,7 +71,7 @@ class EntityWorld {
   virtual Result<std::uint8_t> damage_resistance(const ItemStack& stack, const EnchantmentRegistry& damage,
                                                  std::string_view damage_type);
   virtual void trace_movement(ItemEntity& item, const DVec3& from, const DVec3& to, bool plain) {
-    items::trace_movement(item, from, to, plain);
+    items::move_item_entity(item, to, from, plain);
   }
 
   // The orb pickup's reward: mending draws from `random`; the experience is added to the player's

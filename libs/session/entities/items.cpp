@@ -296,26 +296,5 @@ std::pair<Shared<std::vector<ItemSnapshot>>, std::size_t> item_entity_snapshot(I
   return {store.snapshot, n};
 }
 
-void trace_movement(ItemEntity& item, const DVec3& from, const DVec3& to, bool plain) {
-  item.trace_intact = item.trace_intact && plain && from == item.trace_position;
-  const std::optional<ChunkPos> a = chunk_of_position(from);
-  const std::optional<ChunkPos> b = chunk_of_position(to);
-  if (!a || !b) {
-    item.trace_intact = false;
-    return;
-  }
-  const std::int64_t x0 = std::min(a->x, b->x), x1 = std::max(a->x, b->x);
-  const std::int64_t z0 = std::min(a->z, b->z), z1 = std::max(a->z, b->z);
-  if ((x1 - x0 + 1) * (z1 - z0 + 1) >= 65) {
-    item.trace_intact = false;
-    return;
-  }
-  for (std::int64_t x = x0; x <= x1; ++x) {
-    for (std::int64_t z = z0; z <= z1; ++z)
-      item.trace_chunks.insert(ChunkPos{static_cast<std::int32_t>(x), static_cast<std::int32_t>(z)});
-  }
-  item.trace_position = to;
-}
-
 }  // namespace items
 }  // namespace loam

@@ -234,8 +234,5 @@ bool any_item_in_chunk(const ItemStore& store, std::int32_t cx, std::int32_t cz)
 // Also kept as the store's `snapshot`.
 std::pair<Shared<std::vector<ItemSnapshot>>, std::size_t> item_entity_snapshot(ItemStore& store);
 
-// Path bookkeeping of a spawned item moving from `from` to `to`.
-void trace_movement(ItemEntity& item, const DVec3& from, const DVec3& to, bool plain);
-
 }  // namespace items
 }  // namespace loam

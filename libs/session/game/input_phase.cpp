@@ -188,7 +188,7 @@ bool dispatch(LoadedGame& game, const PlayerInput& input) {
       const RecipeSet& recipes = **game.installed.recipes;
       if (r->recipe_index >= recipes.recipes.size()) break;
       game.services.inventory->place_recipe(PlayerInventory::make_mut(game.inventory), recipes.recipes[r->recipe_index],
-                                            r->shift != 0);
+                                            recipes, r->shift != 0);
       break;
     }
     case InputKind::SwapOffhand: swap_offhand(game); break;

@@ -8,6 +8,7 @@
 
 #include "core/wood.h"
 #include "session/game/published_view.h"
+#include "session/items/recipe_book.h"
 
 namespace loam {
 namespace {
@@ -42,11 +43,6 @@ const ItemStack* selected_stack(const PlayerInventory& inventory) {
   return cell ? &*cell : nullptr;
 }
 
-bool same_stack(const ItemStack& a, const ItemStack& b) {
-  return a.count == b.count && a.id == b.id && a.max_stack_size == b.max_stack_size &&
-         items::compound_eq(a.components, b.components, false);
-}
-
 bool is_crafting_slot(ItemSlotKind kind) {
   return kind == ItemSlotKind::CraftingGrid || kind == ItemSlotKind::CraftingResult;
 }
@@ -56,7 +52,7 @@ void discard_overlay_for(PlayerInventory& inventory, const InventoryContext& con
 }
 
 void recompute_if_recipes(PlayerInventory& inventory, const InventoryContext& context) {
-  if (context.recipes) context.rules.recompute_crafting_result(inventory);
+  if (context.recipes && *context.recipes) context.rules.recompute_crafting_result(inventory, **context.recipes);
 }
 
 }  // namespace
@@ -179,21 +175,17 @@ void queue_sound_triple(BoundedQueue<SoundRecord>& queue, const std::array<doubl
 void unlock_recipes_on_inventory_change(const Shared<PlayerInventory>& before, Shared<PlayerInventory>& after,
                                         const std::optional<Shared<RecipeSet>>& recipes, InventoryRules& rules) {
   if (!recipes || !*recipes || !after || Shared<PlayerInventory>::same(before, after)) return;
-  const std::set<RecipeId>& book = after->recipe_book ? after->recipe_book->recipes : std::set<RecipeId>{};
-  std::set<ResourceId> unlocked;
-  const auto visit = [&](const std::optional<ItemStack>& previous, const std::optional<ItemStack>& current) {
-    if (!current) return;
-    if (previous && same_stack(*previous, *current)) return;
-    for (const ResourceId& id : (*recipes)->unlocked_by(current->id)) {
-      if (!book.empty() && book.contains(RecipeId{id.ns, id.path})) continue;
-      unlocked.insert(id);
-    }
-  };
-  static const std::optional<ItemStack> kNone;
-  for (std::size_t i = 0; i < kMainSlots; ++i) visit(before ? before->main[i] : kNone, after->main[i]);
-  visit(before ? before->offhand : kNone, after->offhand);
+  static const RecipeBook kEmptyBook;
+  const RecipeBook& book = after->recipe_book ? *after->recipe_book : kEmptyBook;
+  std::vector<recipe_book::SlotChange> changes;
+  for (std::size_t i = 0; i < kMainSlots; ++i)
+    changes.push_back({&after->main[i], before ? &before->main[i] : nullptr});
+  changes.push_back({&after->offhand, before ? &before->offhand : nullptr});
+  const std::set<RecipeId> unlocked = recipe_book::unlocked_by_changes(**recipes, book, changes);
   if (unlocked.empty()) return;
-  rules.update_recipe_book(PlayerInventory::make_mut(after), std::vector<ResourceId>(unlocked.begin(), unlocked.end()));
+  std::vector<ResourceId> ids;
+  for (const auto& [ns, path] : unlocked) ids.push_back(ResourceId{ns, path});
+  rules.update_recipe_book(PlayerInventory::make_mut(after), ids);
 }
 
 bool crafting_table_in_reach(const std::array<double, 3>& player_position, const IVec3& block, std::uint8_t pose,
@@ -214,8 +206,8 @@ std::vector<ItemStack> inventory_click(PlayerInventory& inventory, const Invento
                                        std::uint8_t index, std::uint8_t button) {
   discard_overlay_for(inventory, context, kind);
   if (kind == ItemSlotKind::CraftingResult) {
-    if (!context.recipes) return {};
-    return context.rules.take_crafting_result(inventory, button);
+    if (!context.recipes || !*context.recipes) return {};
+    return context.rules.take_crafting_result(inventory, **context.recipes, context.creative);
   }
   const bool changed = inventory.click_slot(kind, index, button, context.creative, context.armor_rule);
   if (kind == ItemSlotKind::CraftingGrid && changed) recompute_if_recipes(inventory, context);
@@ -225,7 +217,7 @@ std::vector<ItemStack> inventory_click(PlayerInventory& inventory, const Invento
 std::vector<ItemStack> inventory_drop_from_slot(PlayerInventory& inventory, const InventoryContext& context,
                                                 ItemSlotKind kind, std::uint8_t index, bool whole_stack) {
   discard_overlay_for(inventory, context, kind);
-  std::vector<ItemStack> thrown = context.rules.drop_from_slot(inventory, kind, index, whole_stack);
+  std::vector<ItemStack> thrown = context.rules.drop_from_slot(inventory, kind, index, whole_stack, context.creative);
   if (kind == ItemSlotKind::CraftingGrid) recompute_if_recipes(inventory, context);
   return thrown;
 }
@@ -234,10 +226,10 @@ std::vector<ItemStack> inventory_quick_move(PlayerInventory& inventory, const In
                                             ItemSlotKind kind, std::uint8_t index) {
   discard_overlay_for(inventory, context, kind);
   if (kind == ItemSlotKind::CraftingResult) {
-    if (context.recipes) context.rules.quick_craft(inventory);
-    return {};
+    if (!context.recipes || !*context.recipes) return {};
+    return context.rules.quick_craft(inventory, **context.recipes, context.creative);
   }
-  if (context.rules.quick_move(inventory, kind, index)) recompute_if_recipes(inventory, context);
+  if (context.rules.quick_move(inventory, kind, index, context.creative)) recompute_if_recipes(inventory, context);
   return {};
 }
 
@@ -249,7 +241,9 @@ std::vector<ItemStack> inventory_action(PlayerInventory& inventory, const Invent
     return inventory_click(inventory, context, kind, index, button);
   }
   if (slot_kind == static_cast<std::uint8_t>(ItemSlotKind::OutsideWindow) && has_screen(inventory.screen)) {
-    return context.rules.drop_carried(inventory, button == 0);
+    std::vector<ItemStack> dropped = context.rules.drop_carried(inventory, button == 0);
+    if (!dropped.empty()) ++inventory.revision;
+    return dropped;
   }
   return {};
 }

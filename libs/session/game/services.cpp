@@ -36,6 +36,8 @@
 #include "session/game/item_use_phase.h"
 #include "session/game/loaded_game.h"
 #include "session/game/respawn.h"
+#include "session/items/hand_exchanges.h"
+#include "session/items/item_drops.h"
 #include "session/game/upkeep.h"
 #include "session/items/damage_resistance.h"
 #include "session/items/block_loot_drops.h"
@@ -414,17 +416,51 @@ Result<HeightmapBehavior> EntityRules::blocks_motion_state(const BlockState& sta
 bool InventoryRules::passes_tool_check(const ItemStack& stack) {
   return tools::mining_speed(BlockMiningClass{19, 0, 0}, &stack).has_value();
 }
-bool InventoryRules::discard_crafting_overlay(PlayerInventory&) { return false; }
-void InventoryRules::recompute_crafting_result(PlayerInventory&) {}
-std::vector<ItemStack> InventoryRules::take_crafting_result(PlayerInventory&, std::uint8_t) { return {}; }
-std::vector<ItemStack> InventoryRules::drop_from_slot(PlayerInventory&, ItemSlotKind, std::uint8_t, bool) { return {}; }
-bool InventoryRules::quick_move(PlayerInventory&, ItemSlotKind, std::uint8_t) { return false; }
-bool InventoryRules::quick_craft(PlayerInventory&) { return false; }
-std::vector<ItemStack> InventoryRules::drop_carried(PlayerInventory&, bool) { return {}; }
+namespace {
+
+const ArmorChangeRule& armor_change_rule() {
+  static const ArmorChangeRule rule = enchantment_armor_change_rule();
+  return rule;
+}
+
+std::vector<ItemStack> as_list(std::optional<ItemStack> stack) {
+  std::vector<ItemStack> out;
+  if (stack) out.push_back(std::move(*stack));
+  return out;
+}
+
+}  // namespace
+
+// The overlay is the recipe book's placement record; the caller counts the change.
+bool InventoryRules::discard_crafting_overlay(PlayerInventory& inventory) {
+  return std::exchange(inventory.placement, std::nullopt).has_value();
+}
+void InventoryRules::recompute_crafting_result(PlayerInventory& inventory, const RecipeSet& recipes) {
+  inventory.update_crafting_result(recipes);
+}
+std::vector<ItemStack> InventoryRules::take_crafting_result(PlayerInventory& inventory, const RecipeSet& recipes,
+                                                            bool creative) {
+  return inventory.take_crafting_result(recipes, creative).value_or(std::vector<ItemStack>{});
+}
+std::vector<ItemStack> InventoryRules::drop_from_slot(PlayerInventory& inventory, ItemSlotKind kind, std::uint8_t index,
+                                                      bool whole_stack, bool creative) {
+  return as_list(inventory.drop_from_slot(kind, index, whole_stack, creative, armor_change_rule()));
+}
+bool InventoryRules::quick_move(PlayerInventory& inventory, ItemSlotKind kind, std::uint8_t index, bool creative) {
+  return inventory.quick_move(kind, index, creative, armor_change_rule());
+}
+std::vector<ItemStack> InventoryRules::quick_craft(PlayerInventory& inventory, const RecipeSet& recipes,
+                                                   bool creative) {
+  return inventory.quick_craft(recipes, creative).value_or(std::vector<ItemStack>{});
+}
+std::vector<ItemStack> InventoryRules::drop_carried(PlayerInventory& inventory, bool whole_stack) {
+  return as_list(PlayerInventory::drop_carried(inventory.carried, whole_stack));
+}
 
 void InventoryRules::update_recipe_book(PlayerInventory& inventory, const std::vector<ResourceId>& recipes) {
-  RecipeBook& book = RecipeBook::make_mut(inventory.recipe_book);
-  for (const ResourceId& id : recipes) book.recipes.insert(RecipeId{id.ns, id.path});
+  std::set<RecipeId> ids;
+  for (const ResourceId& id : recipes) ids.insert(RecipeId{id.ns, id.path});
+  inventory.update_recipe_book(ids);
 }
 
 void InventoryRules::advance_weather_cycle(WeatherState& weather, Lcg48Random& random) {
@@ -625,60 +661,41 @@ void InventoryRules::apply_consume_effects(LoadedGame& game) { item_use_phase::d
 
 namespace {
 
-DVec3 player_eye_world(const LoadedGame& game) {
-  const IVec3& o = game.world.origin;
-  return {o.x + game.player.position[0], o.y + game.player.position[1] + eye_height_of_pose(game.player.pose),
-          o.z + game.player.position[2]};
-}
+ThrowLook player_look(const LoadedGame& game) { return {game.player.yaw, game.player.pitch, game.player.pose}; }
 
 }  // namespace
 
-// Without the throwing rules a stack is still dropped where the player stands, never lost.
-void InventoryRules::throw_item_from_player(LoadedGame& game, ItemStack stack, bool) {
-  game.services.entities->drop_item(game, std::move(stack), player_eye_world(game));
+void InventoryRules::throw_item_from_player(LoadedGame& game, ItemStack stack, bool no_thrower) {
+  inventory::throw_item_from_player(game.items, std::move(stack), game.world.origin, game.player.position,
+                                    player_look(game), no_thrower);
 }
 void InventoryRules::drop_item_scattered(LoadedGame& game, ItemStack stack) {
-  game.services.entities->drop_item(game, std::move(stack), player_eye_world(game));
+  inventory::drop_item_scattered(game.items, std::move(stack), game.world.origin, game.player.position,
+                                 player_look(game));
 }
 
 Result<DrainedInventory> InventoryRules::drain_for_death(PlayerInventory& inventory, bool keep) {
-  DrainedInventory drained;
-  if (has_screen(inventory.screen)) {
-    if (std::optional<std::vector<ItemStack>> returned = inventory.toggle_screen()) drained.returned = *returned;
-  }
-  if (keep) return drained;
-  const auto take = [&](std::optional<ItemStack>& cell) {
-    if (cell) drained.contents.push_back(std::move(*cell));
-    cell.reset();
-  };
-  for (auto& cell : inventory.main) take(cell);
-  for (auto& cell : inventory.armor) take(cell);
-  take(inventory.offhand);
-  ++inventory.revision;
-  return drained;
+  DeathDrainResult drained = LOAM_TRY(inventory.drain_for_death(keep));
+  return DrainedInventory{std::move(drained.drained), std::move(drained.closed), drained.remains};
 }
 
-std::vector<ItemStack> InventoryRules::hotbar_swap(PlayerInventory&, std::uint8_t, std::uint8_t, std::uint8_t,
-                                                   std::uint8_t, bool, const std::optional<Shared<RecipeSet>>&) {
-  return {};
+std::vector<ItemStack> InventoryRules::hotbar_swap(PlayerInventory& inventory, std::uint8_t slot_kind,
+                                                   std::uint8_t index, std::uint8_t target_kind,
+                                                   std::uint8_t target_index, bool creative,
+                                                   const std::optional<Shared<RecipeSet>>& recipes) {
+  const RecipeSet* data = recipes && *recipes ? &**recipes : nullptr;
+  return inventory
+      .hotbar_swap(static_cast<ItemSlotKind>(slot_kind), index, static_cast<ItemSlotKind>(target_kind), target_index,
+                   creative, data, armor_change_rule())
+      .value_or(std::vector<ItemStack>{});
 }
-void InventoryRules::place_recipe(PlayerInventory&, const Recipe&, bool) {}
+void InventoryRules::place_recipe(PlayerInventory& inventory, const Recipe& recipe, const RecipeSet& recipes,
+                                  bool craft_all) {
+  inventory.place_recipe(recipe, recipes, craft_all);
+}
 
-// Selects a hotbar slot that already holds the item; in creative mode the selected slot takes it.
 void InventoryRules::pick_matching_stack(PlayerInventory& inventory, ItemStack stack, bool creative) {
-  for (std::uint8_t i = 0; i < kHotbarSlots; ++i) {
-    if (inventory.main[i] && inventory.main[i]->id == stack.id) {
-      if (inventory.selected_slot != i) {
-        inventory.selected_slot = i;
-        ++inventory.revision;
-      }
-      return;
-    }
-  }
-  if (creative && inventory.selected_slot < kHotbarSlots) {
-    inventory.main[inventory.selected_slot] = std::move(stack);
-    ++inventory.revision;
-  }
+  inventory.pick_matching_stack(std::move(stack), creative);
 }
 
 GameServices GameServices::unavailable() {
@@ -895,7 +912,7 @@ Result<std::uint8_t> ItemServices::read_damage_resistant(const LoadedGame& game,
 }
 
 void ItemServices::move_item_entity(ItemEntity& item, const DVec3& from, const DVec3& to, bool plain) {
-  items::trace_movement(item, from, to, plain);
+  items::move_item_entity(item, to, from, plain);
 }
 
 Result<RepairOutcome> ItemServices::repair_with_experience(const PlayerInventory& inventory, std::int32_t value,
@@ -903,13 +920,7 @@ Result<RepairOutcome> ItemServices::repair_with_experience(const PlayerInventory
   return inventory::repair_with_experience(inventory, value, random);
 }
 
-float ItemServices::block_slipperiness(std::string_view block_name) {
-  if (block_name == "voxelmoor:ice" || block_name == "voxelmoor:packed_ice" || block_name == "voxelmoor:frosted_ice")
-    return 0.98f;
-  if (block_name == "voxelmoor:blue_ice") return 0.989f;
-  if (block_name == "voxelmoor:slime_block") return 0.8f;
-  return 0.6f;
-}
+float ItemServices::block_slipperiness(std::string_view block_name) { return items::block_slipperiness(block_name); }
 // Player phases: landing and upkeep (phases2). Without the block sound groups no block has a fall
 // sound; the landing event carries the player as its source.
 std::optional<std::string> BlockRules::fall_sound_for_block(std::string_view) { return std::nullopt; }
@@ -978,29 +989,37 @@ RayHit ItemServices::target_block_for_use(const LoadedGame& game, const std::arr
   if (!hit) return RayHit{};
   return RayHit{hit->point, hit->block, hit->face, static_cast<std::uint8_t>(hit->kind)};
 }
-ExchangeOutcome ItemServices::fill_bucket_in_hand(PlayerInventory&, ItemSlotKind, std::uint8_t, std::string_view,
-                                                  bool) {
-  return ExchangeRefused{};
+ExchangeOutcome ItemServices::fill_bucket_in_hand(PlayerInventory& inventory, ItemSlotKind kind, std::uint8_t index,
+                                                  std::string_view filled_bucket, bool creative) {
+  return inventory::fill_bucket_in_hand(inventory, kind, index, filled_bucket, creative);
 }
-bool ItemServices::pour_bucket_result(PlayerInventory&, ItemSlotKind, std::uint8_t, bool) { return false; }
-ExchangeOutcome ItemServices::fill_glass_bottle_in_hand(PlayerInventory&, ItemSlotKind, std::uint8_t, bool) {
-  return ExchangeRefused{};
+bool ItemServices::pour_bucket_result(PlayerInventory& inventory, ItemSlotKind kind, std::uint8_t index,
+                                      bool creative) {
+  return inventory::pour_bucket_result(inventory, kind, index, creative);
 }
-ExchangeOutcome ItemServices::empty_potion_in_hand(PlayerInventory&, ItemSlotKind, std::uint8_t, bool) {
-  return ExchangeRefused{};
+ExchangeOutcome ItemServices::fill_glass_bottle_in_hand(PlayerInventory& inventory, ItemSlotKind kind,
+                                                        std::uint8_t index, bool creative) {
+  return inventory::fill_glass_bottle_in_hand(inventory, kind, index, creative);
 }
-ExchangeOutcome ItemServices::empty_bucket_in_cauldron(PlayerInventory&, ItemSlotKind, std::uint8_t, bool) {
-  return ExchangeRefused{};
+ExchangeOutcome ItemServices::empty_potion_in_hand(PlayerInventory& inventory, ItemSlotKind kind, std::uint8_t index,
+                                                   bool creative) {
+  return inventory::empty_potion_in_hand(inventory, kind, index, creative);
 }
-ExchangeOutcome ItemServices::wash_banner_in_hand(PlayerInventory&, ItemSlotKind, std::uint8_t, bool) {
-  return ExchangeRefused{};
+ExchangeOutcome ItemServices::empty_bucket_in_cauldron(PlayerInventory& inventory, ItemSlotKind kind,
+                                                       std::uint8_t index, bool creative) {
+  return inventory::empty_bucket_in_cauldron(inventory, kind, index, creative);
+}
+ExchangeOutcome ItemServices::wash_banner_in_hand(PlayerInventory& inventory, ItemSlotKind kind, std::uint8_t index,
+                                                  bool creative) {
+  return inventory::wash_banner_in_hand(inventory, kind, index, creative);
 }
 ExchangeOutcome ItemServices::wash_dyed_item_in_hand(PlayerInventory&, ItemSlotKind, std::uint8_t) {
   return ExchangeRefused{};
 }
-ExchangeOutcome ItemServices::bind_compass_to_lodestone(PlayerInventory&, ItemSlotKind, std::uint8_t,
-                                                        const LodestoneTracker&, bool) {
-  return ExchangeRefused{};
+ExchangeOutcome ItemServices::bind_compass_to_lodestone(PlayerInventory& inventory, ItemSlotKind kind,
+                                                        std::uint8_t index, const LodestoneTracker& tracker,
+                                                        bool creative) {
+  return inventory::bind_compass_to_lodestone(inventory, kind, index, tracker, creative);
 }
 std::optional<BlockMiningClass> ItemServices::block_mining_class(std::string_view block_name) {
   return tools::block_mining_class(block_name);

@@ -119,6 +119,8 @@ struct RespawnCandidate {
 struct DrainedInventory {
   std::vector<ItemStack> contents;
   std::vector<ItemStack> returned;
+  // Inventory shortcuts, crafting and drops.
+  bool remains = false;  // a stack stayed in the main, armour or offhand slots
 };
 
 // What the streaming of the chunks round a pending respawn reads of the respawn decision.
@@ -432,13 +434,15 @@ class InventoryRules {
   virtual bool passes_tool_check(const ItemStack& stack);
   // Discards the pending crafting overlay; true when there was one.
   virtual bool discard_crafting_overlay(PlayerInventory& inventory);
-  virtual void recompute_crafting_result(PlayerInventory& inventory);
-  // Takes the crafting result as a click with `button` would; returns the stacks to throw.
-  virtual std::vector<ItemStack> take_crafting_result(PlayerInventory& inventory, std::uint8_t button);
+  virtual void recompute_crafting_result(PlayerInventory& inventory, const RecipeSet& recipes);
+  // Takes the whole crafting result onto the cursor; returns the stacks to throw.
+  virtual std::vector<ItemStack> take_crafting_result(PlayerInventory& inventory, const RecipeSet& recipes,
+                                                      bool creative);
   virtual std::vector<ItemStack> drop_from_slot(PlayerInventory& inventory, ItemSlotKind kind, std::uint8_t index,
-                                                bool whole_stack);
-  virtual bool quick_move(PlayerInventory& inventory, ItemSlotKind kind, std::uint8_t index);
-  virtual bool quick_craft(PlayerInventory& inventory);
+                                                bool whole_stack, bool creative);
+  virtual bool quick_move(PlayerInventory& inventory, ItemSlotKind kind, std::uint8_t index, bool creative);
+  // Crafts repeatedly into the inventory; returns the stacks to throw.
+  virtual std::vector<ItemStack> quick_craft(PlayerInventory& inventory, const RecipeSet& recipes, bool creative);
   virtual std::vector<ItemStack> drop_carried(PlayerInventory& inventory, bool whole_stack);
   virtual void update_recipe_book(PlayerInventory& inventory, const std::vector<ResourceId>& recipes);
   // One step of the weather cycle's timers and flags.
@@ -467,7 +471,7 @@ class InventoryRules {
   virtual std::vector<ItemStack> hotbar_swap(PlayerInventory& inventory, std::uint8_t slot_kind, std::uint8_t index,
                                              std::uint8_t target_kind, std::uint8_t target_index, bool creative,
                                              const std::optional<Shared<RecipeSet>>& recipes);
-  virtual void place_recipe(PlayerInventory& inventory, const Recipe& recipe, bool shift);
+  virtual void place_recipe(PlayerInventory& inventory, const Recipe& recipe, const RecipeSet& recipes, bool craft_all);
   virtual void pick_matching_stack(PlayerInventory& inventory, ItemStack stack, bool creative);
   // Player phases: item use (phases2).
   // Ends the active use when the used stack left its slot.

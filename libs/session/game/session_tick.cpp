@@ -267,7 +267,9 @@ void Session::inventory_input(const PlayerInput& input) {
     flag = false;
   } else if (const auto* k = input.get<input::DropCarried>()) {
     if (!has_screen(inventory->screen)) return;
-    thrown = inventory_rules->drop_carried(PlayerInventory::make_mut(inventory), k->one_item == 0);
+    PlayerInventory& writable = PlayerInventory::make_mut(inventory);
+    thrown = inventory_rules->drop_carried(writable, k->one_item == 0);
+    if (!thrown.empty()) ++writable.revision;
     flag = false;
   }
   for (ItemStack& stack : thrown) rules->throw_item(*this, std::move(stack), flag);

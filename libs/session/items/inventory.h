@@ -23,6 +23,9 @@
 
 namespace loam {
 
+struct Recipe;
+struct RecipeSet;
+
 inline constexpr std::size_t kMainSlots = 36;
 inline constexpr std::size_t kHotbarSlots = 9;
 inline constexpr std::size_t kCraftingGridSlots = 9;
@@ -75,6 +78,15 @@ struct AddStackResult {
   bool all_placed = false;
   std::uint32_t placed = 0;
   friend bool operator==(const AddStackResult&, const AddStackResult&) = default;
+};
+
+// Inventory shortcuts, crafting and drops.
+// What a death drain took out: the drained stacks in slot order, the stacks closing the screen could
+// not put back, and whether anything stayed in the main, armour or offhand slots.
+struct DeathDrainResult {
+  std::vector<ItemStack> drained;
+  std::vector<ItemStack> closed;
+  bool remains = false;
 };
 
 struct PlayerInventory {
@@ -142,6 +154,26 @@ struct PlayerInventory {
   std::optional<ItemStack>* click_cell(ItemSlotKind kind, std::uint8_t index);
   const std::optional<ItemStack>* click_cell(ItemSlotKind kind, std::uint8_t index) const;
   std::size_t visible_grid_slots() const;
+
+  // Inventory shortcuts, crafting and drops.
+  bool quick_move(ItemSlotKind kind, std::uint8_t index, bool creative, const ArmorChangeRule& rule);
+  // Absent when refused; otherwise the stacks to drop at the player.
+  std::optional<std::vector<ItemStack>> hotbar_swap(ItemSlotKind source_kind, std::uint8_t source_index,
+                                                    ItemSlotKind target_kind, std::uint8_t target_index, bool creative,
+                                                    const RecipeSet* recipes, const ArmorChangeRule& rule);
+  std::optional<ItemStack> drop_from_slot(ItemSlotKind kind, std::uint8_t index, bool whole, bool creative,
+                                          const ArmorChangeRule& rule);
+  // Leaves the revision to the caller.
+  static std::optional<ItemStack> drop_carried(std::optional<ItemStack>& holder, bool whole);
+  bool pick_matching_stack(ItemStack stack, bool creative);
+  void update_crafting_result(const RecipeSet& recipes);
+  std::optional<std::vector<ItemStack>> take_crafting_result(const RecipeSet& recipes, bool creative);
+  std::optional<std::vector<ItemStack>> quick_craft(const RecipeSet& recipes, bool creative);
+  std::vector<ItemStack> consume_crafting_grid(const RecipeSet& recipes, bool creative);
+  bool place_recipe(const Recipe& recipe, const RecipeSet& recipes, bool craft_all);
+  bool update_recipe_book(const std::set<RecipeId>& ids);
+  // Replaces the inventory only when the whole drain succeeded.
+  Result<DeathDrainResult> drain_for_death(bool keep);
 };
 
 inline constexpr std::size_t kEquipmentSlots = 6;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "session/items/item_drops.h"
 #include "session/residency/saved_entities.h"
 
 namespace loam {
@@ -183,16 +184,16 @@ TEST(ImportEntity, TakesTheSavedFieldsAndKeepsTheCompound) {
   EXPECT_EQ(item.saved_fall_distance, 0.0);  // the key is absent
 }
 
-TEST(TraceMovement, KeepsTheTraceOnlyForPlainMovesFromTheTracedPosition) {
+TEST(MoveItemEntity, KeepsTheTraceOnlyForPlainMovesFromTheTracedPosition) {
   ItemStore store;
   items::drop_item_at(store, {1, 64, 1}, unresolved("voxelmoor:apple", 1));
   ItemEntity& item = store.items[0];
-  items::trace_movement(item, {1, 64, 1}, {33, 64, 1}, true);
+  items::move_item_entity(item, {33, 64, 1}, {1, 64, 1}, true);
   EXPECT_TRUE(item.trace_intact);
   EXPECT_EQ(item.trace_chunks, (std::set<ChunkPos>{{0, 0}, {1, 0}, {2, 0}}));
-  items::trace_movement(item, {1, 64, 1}, {1, 64, 1}, true);  // not from the traced position
+  items::move_item_entity(item, {1, 64, 1}, {1, 64, 1}, true);  // not from the traced position
   EXPECT_FALSE(item.trace_intact);
-  items::trace_movement(item, {0, 64, 0}, {16 * 8, 64, 16 * 8}, true);  // 81 chunks
+  items::move_item_entity(item, {16 * 8, 64, 16 * 8}, {0, 64, 0}, true);  // 81 chunks
   EXPECT_EQ(item.trace_position, (DVec3{1, 64, 1}));
 }
 
