@@ -377,4 +377,47 @@ Result<RepairOutcome> FakeItemServices::repair_with_experience(const PlayerInven
   return ItemServices::repair_with_experience(inventory, value, random);
 }
 
+Result<std::pair<double, double>> FakeItemServices::armor_and_toughness(const AttributeInstance& armor_attribute,
+                                                                        const AttributeInstance& toughness,
+                                                                        const PlayerInventory& inventory,
+                                                                        const ActiveRegistries& registries) {
+  if (armor) return *armor;
+  return ItemServices::armor_and_toughness(armor_attribute, toughness, inventory, registries);
+}
+
+// With scripted armour the cache takes the script's values whenever the inventory moved on.
+Result<void> FakeItemServices::refresh_armor_cache(ArmorCache& cache, const PlayerInventory& inventory) {
+  if (!armor) return ItemServices::refresh_armor_cache(cache, inventory);
+  if (cache.cached_revision == inventory.revision) return {};
+  cache.cached_revision = inventory.revision;
+  if (!*armor) {
+    cache.cached_values.reset();
+    return std::unexpected(armor->error());
+  }
+  cache.cached_values = **armor;
+  return {};
+}
+
+Result<void> FakeItemServices::damage_equipment_on_hurt(PlayerInventory& inventory, float amount,
+                                                        std::string_view damage_type, Lcg48Random& random,
+                                                        const ItemDamageRules& rules) {
+  worn_amounts.push_back(amount);
+  if (wear) return wear(inventory, amount, damage_type);
+  return ItemServices::damage_equipment_on_hurt(inventory, amount, damage_type, random, rules);
+}
+
+Result<AttributeInstance> FakeItemServices::collect_attribute_modifiers(const AttributeInstance& base,
+                                                                        const PlayerInventory& inventory,
+                                                                        const ActiveRegistries& registries,
+                                                                        std::string_view attribute) {
+  if (modifiers) return modifiers(base, attribute);
+  return ItemServices::collect_attribute_modifiers(base, inventory, registries, attribute);
+}
+
+ConsumeEffectAnswer FakeItemServices::consume_effect_outcome(const ConsumeOutcome& outcome, Lcg48Random&,
+                                                             const ConsumeParticleContext&) {
+  consumed.push_back(outcome.kind);
+  return consume_answer;
+}
+
 }  // namespace loam::testing

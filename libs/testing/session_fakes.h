@@ -297,6 +297,26 @@ class FakeItemServices final : public ItemServices {
   void move_item_entity(ItemEntity& item, const DVec3& from, const DVec3& to, bool plain) override;
   Result<RepairOutcome> repair_with_experience(const PlayerInventory& inventory, std::int32_t value,
                                                Lcg48Random& random) override;
+  // damage and survival: each hook, when set, answers in place of the real rule.
+  std::function<Result<void>(PlayerInventory&, float, std::string_view)> wear;
+  std::optional<Result<std::pair<double, double>>> armor;
+  std::function<Result<AttributeInstance>(const AttributeInstance&, std::string_view)> modifiers;
+  ConsumeEffectAnswer consume_answer;
+  std::vector<ConsumeOutcome::Kind> consumed;
+  std::vector<float> worn_amounts;
+
+  Result<std::pair<double, double>> armor_and_toughness(const AttributeInstance& armor_attribute,
+                                                        const AttributeInstance& toughness,
+                                                        const PlayerInventory& inventory,
+                                                        const ActiveRegistries& registries) override;
+  Result<void> refresh_armor_cache(ArmorCache& cache, const PlayerInventory& inventory) override;
+  Result<void> damage_equipment_on_hurt(PlayerInventory& inventory, float amount, std::string_view damage_type,
+                                        Lcg48Random& random, const ItemDamageRules& rules) override;
+  Result<AttributeInstance> collect_attribute_modifiers(const AttributeInstance& base, const PlayerInventory& inventory,
+                                                        const ActiveRegistries& registries,
+                                                        std::string_view attribute) override;
+  ConsumeEffectAnswer consume_effect_outcome(const ConsumeOutcome& outcome, Lcg48Random& random,
+                                             const ConsumeParticleContext& context) override;
 };
 
 // Puts a new fake into `slot` and returns it; the game keeps ownership.

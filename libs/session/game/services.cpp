@@ -17,7 +17,10 @@
 #include "session/blocks/fluid_ticks.h"
 #include "session/blocks/frosted_ice.h"
 #include "session/blocks/redstone_lamp.h"
+#include "session/entities/damage.h"
 #include "session/entities/entity_worlds.h"
+#include "session/entities/fall.h"
+#include "session/entities/survival.h"
 #include "session/blocks/replaceable.h"
 #include "session/blocks/slabs_stairs.h"
 #include "session/entities/heightmaps.h"
@@ -29,6 +32,7 @@
 #include "session/game/respawn.h"
 #include "session/items/damage_resistance.h"
 #include "session/items/durability.h"
+#include "session/items/equipment_attributes.h"
 #include "session/game/upkeep.h"
 #include "session/items/pending_chest_loot.h"
 #include "session/items/weather_cycle.h"
@@ -475,7 +479,7 @@ BreakStep InventoryRules::tick_breaking(std::optional<MiningState>&, const std::
 }
 // A spectator's use counts as handled without effect; nothing else is consumable without the rules.
 bool InventoryRules::begin_item_use(LoadedGame& game, std::uint8_t, std::uint8_t) { return game.player.game_mode == 3; }
-void InventoryRules::apply_consume_effects(LoadedGame&) {}
+void InventoryRules::apply_consume_effects(LoadedGame& game) { survival::apply_consume_results(game); }
 
 namespace {
 
@@ -694,25 +698,33 @@ std::int64_t FluidRules::contact_key(const LoadedGame&, const PlayerBox& box, co
 
 std::uint8_t FluidRules::bubble_column_contact(const LoadedGame&, const PlayerBox&, const IVec3&) { return 2; }
 
-// Without armour, protection and cooldown rules the health takes the whole amount.
-Result<float> EntityRules::hurt(const LoadedGame&, HealthAndFood& health, float amount, std::string_view) {
-  if (!(amount > 0.0f) || !(health.health > 0.0f)) return 0.0f;
-  health.health = std::max(0.0f, health.health - amount);
-  return amount;
+// A hit worked out on copies of everything but the health record it is given; what the game holds
+// stays as it is.
+Result<float> EntityRules::hurt(const LoadedGame& game, HealthAndFood& health, float amount,
+                                std::string_view damage_type) {
+  AttributeInstance safe_fall_distance = game.survival.fall_damage.safe_fall_distance;
+  AttributeInstance fall_damage_multiplier = game.survival.fall_damage.fall_damage_multiplier;
+  ActiveEffects effects = game.player.effects;
+  const PlayerDamageContext context{safe_fall_distance, fall_damage_multiplier,
+                                    game.installed.enchantments ? &**game.installed.enchantments : nullptr, effects};
+  PlayerInventory inventory = game.inventory->clone();
+  ArmorCache armor = damage::armor_cache(game);
+  HurtCooldown cooldown = damage::hurt_cooldown(game);
+  Lcg48Random random = game.survival.equipment_random;
+  const ActiveRegistries enchantments = *armor.registries;
+  const ItemDamageRules rules = damage::item_damage_rules(game, enchantments);
+  const HurtResult hit = LOAM_TRY(damage::hurt(context, amount, damage_type, inventory, armor, health,
+                                               game.player.game_mode, cooldown, random, &rules, *game.services.items));
+  return hit ? hit->amount : 0.0f;
 }
 
 Result<float> EntityRules::damage_player(LoadedGame& game, float amount, std::string_view damage_type,
                                          DeathCause cause) {
-  const float taken = LOAM_TRY(hurt(game, game.survival.health_and_food, amount, damage_type));
-  game.record_death(cause);
-  return taken;
+  const HurtResult hit = LOAM_TRY(damage::damage_player(game, amount, damage_type, cause));
+  return hit ? hit->amount : 0.0f;
 }
 
-void EntityRules::ignite_player(LoadedGame& game, std::int32_t ticks) {
-  const double scale = game.player.values.burning_time.value_or(1.0);
-  const double scaled = std::clamp(std::floor(ticks * scale), 0.0, 32767.0);
-  game.player.fire_ticks = std::max<std::int16_t>(game.player.fire_ticks, static_cast<std::int16_t>(scaled));
-}
+void EntityRules::ignite_player(LoadedGame& game, std::int32_t ticks) { survival::ignite_player(game, ticks); }
 
 TravelResult EntityRules::travel(LoadedGame& game, const TravelValues& values) {
   return travel::player_travel(game, values);
@@ -748,9 +760,10 @@ float ItemServices::block_slipperiness(std::string_view block_name) {
   if (block_name == "voxelmoor:slime_block") return 0.8f;
   return 0.6f;
 }
-// Player phases: landing and upkeep (phases2). Without the block sound groups no block has a fall
-// sound; the landing event carries the player as its source.
-std::optional<std::string> BlockRules::fall_sound_for_block(std::string_view) { return std::nullopt; }
+// Player phases: landing and upkeep (phases2). The landing event carries the player as its source.
+std::optional<std::string> BlockRules::fall_sound_for_block(std::string_view block_name) {
+  return loam::fall_sound_for_block(block_name);
+}
 void BlockRules::emit_hit_ground(LoadedGame& game, const DVec3& position, const BlockState&, bool, bool) {
   emit_game_event(game, "voxelmoor:hit_ground", position, EntityUuid{});
 }
@@ -766,16 +779,56 @@ std::optional<IVec3> EntityRules::supporting_block(const LoadedGame& game, const
   return support.pos;
 }
 
-// Without the fall rules a landing hurts nobody.
-Result<FallDamageOutcome> EntityRules::apply_fall_damage(LoadedGame&, double, BlockStateId) {
-  return FallDamageOutcome{};
+// The fall damage, the break effects of armour it broke and the reaction to the hit, knockback
+// included; the landing step records a death with its own cause.
+Result<FallDamageOutcome> EntityRules::apply_fall_damage(LoadedGame& game, double fall_distance,
+                                                         BlockStateId on_block) {
+  const FallDamageResult result = LOAM_TRY(fall::land(game, fall_distance, game.world.world->state(on_block)));
+  FallDamageOutcome outcome;
+  outcome.damage = result.damage;
+  outcome.died = result.hit.has_value() && !(game.survival.health_and_food.health > 0.0f);
+  return outcome;
 }
+// The reaction to every hit already plays the death sound; nothing is left to check.
 void EntityRules::check_player_death(LoadedGame&) {}
-void EntityRules::knockback_player(LoadedGame&, std::string_view, float) {}
+void EntityRules::knockback_player(LoadedGame& game, std::string_view damage_type, float) {
+  damage::knock_back_player(game, damage_type);
+}
 void EntityRules::movement_game_events(LoadedGame&, const MovementEventInput&) {}
 FoodStepAnswer EntityRules::food_step(LoadedGame& game) {
-  return upkeep::food_exhaustion_step(game.survival.health_and_food, game.player_phases.natural_regeneration != 0,
+  return survival::food_exhaustion_step(game.survival.health_and_food, game.player_phases.natural_regeneration != 0,
                                       game.player_phases.difficulty);
+}
+
+// damage and survival
+Result<std::pair<double, double>> ItemServices::armor_and_toughness(const AttributeInstance& armor,
+                                                                    const AttributeInstance& toughness,
+                                                                    const PlayerInventory& inventory,
+                                                                    const ActiveRegistries& registries) {
+  return inventory::armor_and_toughness(armor, toughness, inventory, registries);
+}
+Result<void> ItemServices::refresh_armor_cache(ArmorCache& cache, const PlayerInventory& inventory) {
+  return cache.refresh(inventory);
+}
+Result<void> ItemServices::damage_equipment_on_hurt(PlayerInventory& inventory, float amount,
+                                                    std::string_view damage_type, Lcg48Random& random,
+                                                    const ItemDamageRules& rules) {
+  return inventory::damage_equipment_on_hurt(inventory, amount, damage_type, random, rules.enchantments, rules.items,
+                                             rules.damage_types);
+}
+Result<AttributeInstance> ItemServices::collect_attribute_modifiers(const AttributeInstance& base,
+                                                                    const PlayerInventory& inventory,
+                                                                    const ActiveRegistries& registries,
+                                                                    std::string_view attribute) {
+  return inventory::collect_attribute_modifiers(base, inventory, registries, attribute);
+}
+// Without the item use rules no consumed outcome applies and none makes a sound.
+ConsumeEffectAnswer ItemServices::consume_effect_outcome(const ConsumeOutcome&, Lcg48Random&,
+                                                         const ConsumeParticleContext&) {
+  return ConsumeEffectAnswer{};
+}
+bool ItemServices::apply_effect(StatusEffect& current, const StatusEffect& incoming) {
+  return EffectSlot::apply(current, incoming);
 }
 
 // Without the item use rules nothing is being used.
