@@ -56,7 +56,17 @@ Shared<EnchantmentRegistry> tick_registry() {
   none.definition.slot_groups = {"any"};
   r.tick_effects.emplace(vm("plain"), none);
   // Known to the attribute queries too, with nothing to add.
-  for (const char* name : {"chime", "hum", "glow", "flare", "plain"}) r.definitions.emplace(vm(name), none.definition);
+  for (const char* name : {"chime", "hum", "glow", "flare", "plain"}) {
+    r.definitions.emplace(vm(name), none.definition);
+    // Worn, they neither protect nor make immune, so the damage rules can walk past them.
+    r.damage_immunity.emplace(vm(name), std::vector<DamageImmunityEffect>{});
+    r.damage_protection.emplace(vm(name), std::vector<DamageProtectionEffect>{});
+  }
+  for (const char* tag : {"is_fire", "bypasses_armor", "bypasses_cooldown", "bypasses_effects", "bypasses_resistance",
+                          "bypasses_enchantments", "no_knockback", "is_fall"}) {
+    r.damage_type_tags.emplace(vm(tag), IdTextSet{});
+  }
+  r.damage_types.emplace(vm("hot_floor"), DamageTypeDefinition{0.1f, DamageEffects::Burning});
   return Shared<EnchantmentRegistry>::make(std::move(r));
 }
 
