@@ -39,7 +39,6 @@ struct ConsumeOutcome {
   std::vector<EffectInstance> effects;
   std::vector<EffectId> removed;
   std::optional<Shared<ItemStack>> stack;  // the consumed item, for its particles
-  friend bool operator==(const ConsumeOutcome&, const ConsumeOutcome&) = default;
 };
 
 // Where the particles of a consumed item go and where they start.
