@@ -445,6 +445,7 @@ Result<void> restore_rules_and_tags(Series& s) {
   }
 
   game.apply_rule_values(rules.natural_health_regeneration, s.in.difficulty.difficulty, rules.random_tick_speed);
+  game.survival.fall_damage_rule = rules.fall_damage;
   game.set_death_rules(static_cast<std::uint32_t>(rules.keep_inventory) |
                        (static_cast<std::uint32_t>(rules.immediate_respawn) << 8) |
                        (static_cast<std::uint32_t>(rules.show_death_messages) << 16));

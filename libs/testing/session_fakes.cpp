@@ -414,9 +414,8 @@ NbtTag water_potion_contents() {
 
 }  // namespace
 
-ExchangeOutcome FakeItemServices::fill_bucket_in_hand(PlayerInventory& inventory, ItemSlotKind kind,
-                                                      std::uint8_t index, std::string_view filled_bucket,
-                                                      bool creative) {
+ExchangeOutcome FakeItemServices::fill_bucket_in_hand(PlayerInventory& inventory, ItemSlotKind kind, std::uint8_t index,
+                                                      std::string_view filled_bucket, bool creative) {
   return exchange(inventory, kind, index, creative, "fill_bucket", {"voxelmoor:bucket"},
                   plain_item(std::string(filled_bucket), 1));
 }
@@ -444,8 +443,8 @@ ExchangeOutcome FakeItemServices::empty_bucket_in_cauldron(PlayerInventory& inve
   return exchange(inventory, kind, index, creative, "empty_bucket_in_cauldron",
                   {"voxelmoor:water_bucket", "voxelmoor:lava_bucket"}, plain_item("voxelmoor:bucket", 16));
 }
-ExchangeOutcome FakeItemServices::wash_banner_in_hand(PlayerInventory& inventory, ItemSlotKind kind,
-                                                      std::uint8_t index, bool creative) {
+ExchangeOutcome FakeItemServices::wash_banner_in_hand(PlayerInventory& inventory, ItemSlotKind kind, std::uint8_t index,
+                                                      bool creative) {
   const ItemStack* hand = inventory.slot(kind, index);
   ItemStack washed = hand ? *hand : plain_item("voxelmoor:white_banner", 16);
   washed.count = 1;
@@ -469,12 +468,15 @@ std::optional<BlockMiningClass> FakeItemServices::block_mining_class(std::string
   if (it == mining_classes.end()) return std::nullopt;
   return it->second;
 }
-std::optional<ToolEvaluation> FakeItemServices::mining_speed(const BlockMiningClass&, const ItemStack*) { return evaluation; }
-std::optional<ToolEvaluation> FakeItemServices::mining_evaluation(const BlockMiningClass&, const ItemStack*, std::uint16_t) {
+std::optional<ToolEvaluation> FakeItemServices::mining_speed(const BlockMiningClass&, const ItemStack*) {
   return evaluation;
 }
-std::optional<ToolEvaluation> FakeItemServices::tool_rule_speed(const BlockMiningClass&, const ItemStack&, std::string_view block_name,
-                                                 const MiningTags&) {
+std::optional<ToolEvaluation> FakeItemServices::mining_evaluation(const BlockMiningClass&, const ItemStack*,
+                                                                  std::uint16_t) {
+  return evaluation;
+}
+std::optional<ToolEvaluation> FakeItemServices::tool_rule_speed(const BlockMiningClass&, const ItemStack&,
+                                                                std::string_view block_name, const MiningTags&) {
   tool_rule_blocks.emplace_back(block_name);
   return evaluation;
 }
@@ -524,6 +526,49 @@ MiningState breaking_at(const IVec3& position, float progress) {
   state.progress = progress;
   state.active = true;
   return state;
+}
+
+Result<std::pair<double, double>> FakeItemServices::armor_and_toughness(const AttributeInstance& armor_attribute,
+                                                                        const AttributeInstance& toughness,
+                                                                        const PlayerInventory& inventory,
+                                                                        const ActiveRegistries& registries) {
+  if (armor) return *armor;
+  return ItemServices::armor_and_toughness(armor_attribute, toughness, inventory, registries);
+}
+
+// With scripted armour the cache takes the script's values whenever the inventory moved on.
+Result<void> FakeItemServices::refresh_armor_cache(ArmorCache& cache, const PlayerInventory& inventory) {
+  if (!armor) return ItemServices::refresh_armor_cache(cache, inventory);
+  if (cache.cached_revision == inventory.revision) return {};
+  cache.cached_revision = inventory.revision;
+  if (!*armor) {
+    cache.cached_values.reset();
+    return std::unexpected(armor->error());
+  }
+  cache.cached_values = **armor;
+  return {};
+}
+
+Result<void> FakeItemServices::damage_equipment_on_hurt(PlayerInventory& inventory, float amount,
+                                                        std::string_view damage_type, Lcg48Random& random,
+                                                        const ItemDamageRules& rules) {
+  worn_amounts.push_back(amount);
+  if (equipment_wear) return equipment_wear(inventory, amount, damage_type);
+  return ItemServices::damage_equipment_on_hurt(inventory, amount, damage_type, random, rules);
+}
+
+Result<AttributeInstance> FakeItemServices::collect_attribute_modifiers(const AttributeInstance& base,
+                                                                        const PlayerInventory& inventory,
+                                                                        const ActiveRegistries& registries,
+                                                                        std::string_view attribute) {
+  if (modifiers) return modifiers(base, attribute);
+  return ItemServices::collect_attribute_modifiers(base, inventory, registries, attribute);
+}
+
+ConsumeEffectAnswer FakeItemServices::consume_effect_outcome(const ConsumeOutcome& outcome, Lcg48Random&,
+                                                             const ConsumeParticleContext&) {
+  consumed.push_back(outcome.kind);
+  return consume_answer;
 }
 
 }  // namespace loam::testing

@@ -345,19 +345,39 @@ class FakeItemServices final : public ItemServices {
   std::optional<BlockMiningClass> block_mining_class(std::string_view block_name) override;
   std::optional<ToolEvaluation> mining_speed(const BlockMiningClass& mining_class, const ItemStack* held) override;
   std::optional<ToolEvaluation> mining_evaluation(const BlockMiningClass& mining_class, const ItemStack* held,
-                                   std::uint16_t tag_bits) override;
+                                                  std::uint16_t tag_bits) override;
   std::optional<ToolEvaluation> tool_rule_speed(const BlockMiningClass& mining_class, const ItemStack& held,
-                                 std::string_view block_name, const MiningTags& tags) override;
+                                                std::string_view block_name, const MiningTags& tags) override;
   bool damage_held_item(PlayerInventory& inventory, ItemSlotKind kind, std::uint8_t index, std::uint32_t amount,
                         Lcg48Random& random) override;
   Result<std::pair<bool, std::int32_t>> block_experience_bonus(std::string_view block_name, const ItemStack* held,
                                                                const EnchantmentRegistry* enchantments,
                                                                Lcg48Random& random) override;
 
+  // damage and survival: each hook, when set, answers in place of the real rule.
+  std::function<Result<void>(PlayerInventory&, float, std::string_view)> equipment_wear;
+  std::optional<Result<std::pair<double, double>>> armor;
+  std::function<Result<AttributeInstance>(const AttributeInstance&, std::string_view)> modifiers;
+  ConsumeEffectAnswer consume_answer;
+  std::vector<ConsumeOutcome::Kind> consumed;
+  std::vector<float> worn_amounts;
+
+  Result<std::pair<double, double>> armor_and_toughness(const AttributeInstance& armor_attribute,
+                                                        const AttributeInstance& toughness,
+                                                        const PlayerInventory& inventory,
+                                                        const ActiveRegistries& registries) override;
+  Result<void> refresh_armor_cache(ArmorCache& cache, const PlayerInventory& inventory) override;
+  Result<void> damage_equipment_on_hurt(PlayerInventory& inventory, float amount, std::string_view damage_type,
+                                        Lcg48Random& random, const ItemDamageRules& rules) override;
+  Result<AttributeInstance> collect_attribute_modifiers(const AttributeInstance& base, const PlayerInventory& inventory,
+                                                        const ActiveRegistries& registries,
+                                                        std::string_view attribute) override;
+  ConsumeEffectAnswer consume_effect_outcome(const ConsumeOutcome& outcome, Lcg48Random& random,
+                                             const ConsumeParticleContext& context) override;
+
  private:
   ExchangeOutcome exchange(PlayerInventory& inventory, ItemSlotKind kind, std::uint8_t index, bool creative,
-                           std::string operation, std::initializer_list<std::string_view> hand_items,
-                           ItemStack result);
+                           std::string operation, std::initializer_list<std::string_view> hand_items, ItemStack result);
 };
 
 // use chain and block breaking

@@ -74,8 +74,9 @@ bool is_operator_block(std::string_view name) {
   return false;
 }
 
-std::optional<ToolEvaluation> LoadedGame::evaluate_held_tool(std::string_view block_name, const std::optional<ItemStack>& held,
-                                              const std::optional<BlockMiningClass>& mining_class) const {
+std::optional<ToolEvaluation> LoadedGame::evaluate_held_tool(
+    std::string_view block_name, const std::optional<ItemStack>& held,
+    const std::optional<BlockMiningClass>& mining_class) const {
   if (!mining_class) return std::nullopt;
   ItemServices& items = *services.items;
   if (held && has_tool_component(*held)) {

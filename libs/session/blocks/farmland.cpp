@@ -6,6 +6,7 @@
 
 #include "session/blocks/cascade.h"
 #include "session/blocks/crops.h"
+#include "session/blocks/entity_rain.h"
 #include "session/blocks/state_caches.h"
 #include "session/game/loaded_game.h"
 
@@ -80,16 +81,7 @@ std::uint8_t rain_above(const LoadedGame& game, const IVec3& relative) {
   } else if (game.restores.weather_participation != 2 && game.restores.weather_levels) {
     weather = game.restores.weather_levels->rain > 0.2f ? 1 : 0;
   }
-  RainQuery query;
-  query.precipitation_selector = static_cast<std::uint8_t>(game.setup.precipitation_first);
-  query.dimension_parameter = game.setup.precipitation_second;
-  query.heightmaps = &*game.world.heightmaps;
-  query.biomes = game.setup.precipitation_environment ? &**game.setup.precipitation_environment : nullptr;
-  query.world = &*game.world.world;
-  query.base = *at;
-  query.surface = game.opening_rules.has_skylight;
-  query.weather = weather;
-  return rain_exposure_at(query, IVec3{0, 1, 0});
+  return rain_exposure_at(rain_query(game, *at, weather), IVec3{0, 1, 0});
 }
 
 }  // namespace

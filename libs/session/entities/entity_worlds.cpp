@@ -5,6 +5,7 @@
 
 #include "core/saturating.h"
 #include "gamedata/block_tags.h"
+#include "session/blocks/entity_rain.h"
 #include "session/entities/fire_contact.h"
 #include "session/entities/movement.h"
 #include "session/entities/orb_tick.h"
@@ -89,7 +90,7 @@ std::optional<std::vector<BubbleContact>> SavedEntityWorld::bubble_columns(const
 void SavedEntityWorld::note_bubble_column_contact() { game_.bubble_column_contact = true; }
 
 std::uint8_t SavedEntityWorld::rain_exposure(const DVec3& position, double height) {
-  return game_.services.blocks->rain_at_player(game_, position, height, raining_);
+  return entity_in_rain(position, height, rain_query(game_, game_.world.origin, raining_));
 }
 
 Result<std::uint8_t> SavedEntityWorld::damage_resistance(const ItemStack& stack, const EnchantmentRegistry& damage,

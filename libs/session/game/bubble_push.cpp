@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "session/entities/damage.h"
 #include "session/game/loaded_game.h"
 
 namespace loam::bubble_push {
@@ -116,7 +117,7 @@ EffectJournal& LoadedGame::effect_journal() { return bubble_push::journal(*this)
 bool LoadedGame::damage_player(float amount, std::string_view damage_type, DeathCause cause) {
   Result<float> taken = services.entities->damage_player(*this, amount, damage_type, cause);
   if (!taken) {
-    status_messages.push_back("player damage: " + taken.error().to_string());
+    status_messages.push_back(damage::damage_failure_message(damage_type, taken.error()));
     ticks.damage_inexact = 1;
     return false;
   }

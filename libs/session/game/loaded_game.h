@@ -45,6 +45,7 @@
 #include "session/entities/items.h"
 #include "session/entities/orbs.h"
 #include "session/entities/world_spawn.h"
+#include "session/entities/survival.h"
 #include "session/game/event_queues.h"
 #include "session/game/frame_driver.h"
 #include "session/game/player_phase_state.h"
@@ -271,6 +272,12 @@ struct SurvivalState {
   std::optional<std::pair<double, double>> armor_values = std::pair{0.0, 0.0};
   // Player actions.
   RespawnState respawn;
+  // damage and survival
+  float hurt_last_amount = 0.0f;  // the cooldown's last accepted hit; its timer is the actions' one
+  Lcg48Random equipment_random{0};
+  bool fall_damage_rule = true;
+  std::vector<ConsumeOutcome> pending_consume_outcomes;
+  std::vector<ItemStack> pending_thrown_stacks;
 };
 
 // What the set-up restores fill before the first tick.

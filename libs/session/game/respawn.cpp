@@ -93,6 +93,7 @@ void reset_player(LoadedGame& game, const std::array<double, 3>& local, float ya
   a.attack_held = 0;
   a.attack_result = 0;
   a.hurt_cooldown = 0;
+  s.hurt_last_amount = 0.0f;
   a.ticks_alive = 0;
   AttackCooldown cooldown = initial_attack_cooldown();
   cooldown.saved_attack_speed = a.attack_cooldown.saved_attack_speed;

@@ -11,11 +11,9 @@
 #include "resources/resource_id.h"
 #include "session/blocks/block_entities.h"
 #include "session/blocks/block_use_tools.h"
-#include "session/blocks/crops.h"
-#include "session/blocks/pick_block.h"
-#include "session/blocks/placement.h"
 #include "session/blocks/bubble_columns.h"
 #include "session/blocks/crops.h"
+#include "session/blocks/entity_rain.h"
 #include "session/blocks/fluid_ticks.h"
 #include "session/blocks/frosted_ice.h"
 #include "session/blocks/location_effects.h"
@@ -24,30 +22,34 @@
 #include "session/blocks/redstone_lamp.h"
 #include "session/blocks/replaceable.h"
 #include "session/blocks/slabs_stairs.h"
+#include "session/entities/damage.h"
 #include "session/entities/entity_worlds.h"
+#include "session/entities/fall.h"
 #include "session/entities/heightmaps.h"
 #include "session/entities/items.h"
 #include "session/entities/movement.h"
 #include "session/entities/orbs.h"
 #include "session/entities/respawn.h"
+#include "session/entities/survival.h"
 #include "session/entities/travel.h"
 #include "session/entities/world_border.h"
 #include "session/entities/world_spawn.h"
 #include "session/game/item_use_phase.h"
 #include "session/game/loaded_game.h"
 #include "session/game/respawn.h"
-#include "session/items/hand_exchanges.h"
-#include "session/items/item_drops.h"
 #include "session/game/upkeep.h"
-#include "session/items/damage_resistance.h"
 #include "session/items/block_loot_drops.h"
 #include "session/items/component_patch.h"
+#include "session/items/damage_resistance.h"
 #include "session/items/durability.h"
+#include "session/items/equipment_attributes.h"
+#include "session/items/hand_exchanges.h"
+#include "session/items/item_drops.h"
 #include "session/items/location_enchantments.h"
 #include "session/items/location_predicates.h"
+#include "session/items/pending_chest_loot.h"
 #include "session/items/raycast.h"
 #include "session/items/tools.h"
-#include "session/items/pending_chest_loot.h"
 #include "session/items/weather_cycle.h"
 #include "session/residency/bubble_column.h"
 
@@ -69,7 +71,8 @@ void BlockRules::emit_game_event(LoadedGame& game, std::string_view event, const
     game.emit_game_event(event, position, EventSourceEntity{}, EventSource{}, std::nullopt);
     return;
   }
-  game.emit_game_event(event, position, game_events::player_entity(game), game_events::player_source(game), std::nullopt);
+  game.emit_game_event(event, position, game_events::player_entity(game), game_events::player_source(game),
+                       std::nullopt);
 }
 std::uint8_t BlockRules::interaction_kind(const LoadedGame& game, BlockStateId state) {
   const BlockState* block = game.world.world->state(state);
@@ -203,7 +206,8 @@ void BlockRules::step_on_sculk_sensor(LoadedGame& game, const IVec3& sensor) {
 
 void BlockRules::emit_player_block_event(LoadedGame& game, std::string_view event, const IVec3& position) {
   if (const std::optional<DVec3> centre = block_centre(game, position))
-    game.emit_game_event(event, *centre, game_events::player_entity(game), game_events::player_source(game), std::nullopt);
+    game.emit_game_event(event, *centre, game_events::player_entity(game), game_events::player_source(game),
+                         std::nullopt);
 }
 
 void FluidRules::bubble_column_neighbour_update(LoadedGame& game, const IVec3& position, BlockStateId state) {
@@ -839,8 +843,10 @@ std::uint8_t BlockRules::climbable_at(const LoadedGame& game, const IVec3& posit
 }
 
 // The sky above the player is not known here, so only a dry world answers for certain.
-std::uint8_t BlockRules::rain_at_player(const LoadedGame&, const std::array<double, 3>&, double, std::uint8_t raining) {
-  return raining == 0 ? 0 : 2;
+std::uint8_t BlockRules::rain_at_player(const LoadedGame& game, const std::array<double, 3>& position, double height,
+                                        std::uint8_t raining) {
+  return entity_in_rain(DVec3{position[0], position[1], position[2]}, height,
+                        rain_query(game, game.world.origin, raining));
 }
 
 FluidMeasurement FluidRules::measure_fluids(const LoadedGame&, const PlayerBox&, double) { return {}; }
@@ -870,25 +876,33 @@ std::int64_t FluidRules::contact_key(const LoadedGame&, const PlayerBox& box, co
 
 std::uint8_t FluidRules::bubble_column_contact(const LoadedGame&, const PlayerBox&, const IVec3&) { return 2; }
 
-// Without armour, protection and cooldown rules the health takes the whole amount.
-Result<float> EntityRules::hurt(const LoadedGame&, HealthAndFood& health, float amount, std::string_view) {
-  if (!(amount > 0.0f) || !(health.health > 0.0f)) return 0.0f;
-  health.health = std::max(0.0f, health.health - amount);
-  return amount;
+// A hit worked out on copies of everything but the health record it is given; what the game holds
+// stays as it is.
+Result<float> EntityRules::hurt(const LoadedGame& game, HealthAndFood& health, float amount,
+                                std::string_view damage_type) {
+  AttributeInstance safe_fall_distance = game.survival.fall_damage.safe_fall_distance;
+  AttributeInstance fall_damage_multiplier = game.survival.fall_damage.fall_damage_multiplier;
+  ActiveEffects effects = game.player.effects;
+  const PlayerDamageContext context{safe_fall_distance, fall_damage_multiplier,
+                                    game.installed.enchantments ? &**game.installed.enchantments : nullptr, effects};
+  PlayerInventory inventory = game.inventory->clone();
+  ArmorCache armor = damage::armor_cache(game);
+  HurtCooldown cooldown = damage::hurt_cooldown(game);
+  Lcg48Random random = game.survival.equipment_random;
+  const ActiveRegistries enchantments = *armor.registries;
+  const ItemDamageRules rules = damage::item_damage_rules(game, enchantments);
+  const HurtResult hit = LOAM_TRY(damage::hurt(context, amount, damage_type, inventory, armor, health,
+                                               game.player.game_mode, cooldown, random, &rules, *game.services.items));
+  return hit ? hit->amount : 0.0f;
 }
 
 Result<float> EntityRules::damage_player(LoadedGame& game, float amount, std::string_view damage_type,
                                          DeathCause cause) {
-  const float taken = LOAM_TRY(hurt(game, game.survival.health_and_food, amount, damage_type));
-  game.record_death(cause);
-  return taken;
+  const HurtResult hit = LOAM_TRY(damage::damage_player(game, amount, damage_type, cause));
+  return hit ? hit->amount : 0.0f;
 }
 
-void EntityRules::ignite_player(LoadedGame& game, std::int32_t ticks) {
-  const double scale = game.player.values.burning_time.value_or(1.0);
-  const double scaled = std::clamp(std::floor(ticks * scale), 0.0, 32767.0);
-  game.player.fire_ticks = std::max<std::int16_t>(game.player.fire_ticks, static_cast<std::int16_t>(scaled));
-}
+void EntityRules::ignite_player(LoadedGame& game, std::int32_t ticks) { survival::ignite_player(game, ticks); }
 
 TravelResult EntityRules::travel(LoadedGame& game, const TravelValues& values) {
   return travel::player_travel(game, values);
@@ -921,9 +935,10 @@ Result<RepairOutcome> ItemServices::repair_with_experience(const PlayerInventory
 }
 
 float ItemServices::block_slipperiness(std::string_view block_name) { return items::block_slipperiness(block_name); }
-// Player phases: landing and upkeep (phases2). Without the block sound groups no block has a fall
-// sound; the landing event carries the player as its source.
-std::optional<std::string> BlockRules::fall_sound_for_block(std::string_view) { return std::nullopt; }
+// Player phases: landing and upkeep (phases2). The landing event carries the player as its source.
+std::optional<std::string> BlockRules::fall_sound_for_block(std::string_view block_name) {
+  return loam::fall_sound_for_block(block_name);
+}
 void BlockRules::emit_hit_ground(LoadedGame& game, const DVec3& position, const BlockState&, bool, bool) {
   emit_game_event(game, "voxelmoor:hit_ground", position, EntityUuid{});
 }
@@ -939,18 +954,27 @@ std::optional<IVec3> EntityRules::supporting_block(const LoadedGame& game, const
   return support.pos;
 }
 
-// Without the fall rules a landing hurts nobody.
-Result<FallDamageOutcome> EntityRules::apply_fall_damage(LoadedGame&, double, BlockStateId) {
-  return FallDamageOutcome{};
+// The fall damage, the break effects of armour it broke and the reaction to the hit, knockback
+// included; the landing step records a death with its own cause.
+Result<FallDamageOutcome> EntityRules::apply_fall_damage(LoadedGame& game, double fall_distance,
+                                                         BlockStateId on_block) {
+  const FallDamageResult result = LOAM_TRY(fall::land(game, fall_distance, game.world.world->state(on_block)));
+  FallDamageOutcome outcome;
+  outcome.damage = result.damage;
+  outcome.died = result.hit.has_value() && !(game.survival.health_and_food.health > 0.0f);
+  return outcome;
 }
+// The reaction to every hit already plays the death sound; nothing is left to check.
 void EntityRules::check_player_death(LoadedGame&) {}
-void EntityRules::knockback_player(LoadedGame&, std::string_view, float) {}
+void EntityRules::knockback_player(LoadedGame& game, std::string_view damage_type, float) {
+  damage::knock_back_player(game, damage_type);
+}
 void EntityRules::movement_game_events(LoadedGame& game, const MovementEventInput& input) {
   game.movement_game_events(input);
 }
 FoodStepAnswer EntityRules::food_step(LoadedGame& game) {
-  return upkeep::food_exhaustion_step(game.survival.health_and_food, game.player_phases.natural_regeneration != 0,
-                                      game.player_phases.difficulty);
+  return survival::food_exhaustion_step(game.survival.health_and_food, game.player_phases.natural_regeneration != 0,
+                                        game.player_phases.difficulty);
 }
 
 void InventoryRules::validate_item_use(LoadedGame& game) { item_use_phase::validate(game); }
@@ -958,11 +982,35 @@ void InventoryRules::tick_item_use(LoadedGame& game) { item_use_phase::tick(game
 
 // Respawn and location effects (spawn group): without the environment and enchantment rules the
 // respawn rules cannot be told, the equipment never changes and no effect is evaluated.
-Result<RespawnRuleValues> LootServices::respawn_rules_at(const LoadedGame&, std::string_view) {
-  return std::unexpected(Error::msg("respawn rules are unavailable"));
+namespace {
+
+const ClockStates& clocks_of(const LoadedGame& game) {
+  static const ClockStates kNoClocks;
+  return game.restores.world_clocks ? *game.restores.world_clocks : kNoClocks;
 }
-std::optional<bool> LootServices::respawn_sky_dark(const LoadedGame&) { return std::nullopt; }
-bool LootServices::location_equipment_changed(const LoadedGame&, const LocationEffectState&) { return false; }
+
+}  // namespace
+
+Result<RespawnRuleValues> LootServices::respawn_rules_at(const LoadedGame& game, std::string_view biome) {
+  if (!game.setup.dimension_environment) return std::unexpected(Error::msg("respawn rules are unavailable"));
+  const RespawnRulesAt rules =
+      LOAM_TRY(location_predicates::respawn_rules_at(**game.setup.dimension_environment, biome, clocks_of(game)));
+  return RespawnRuleValues{static_cast<std::uint8_t>(rules.bed_rule.can_set_spawn),
+                           static_cast<std::uint8_t>(rules.straw_bed_rule.can_set_spawn), rules.respawn_anchor_works};
+}
+std::optional<bool> LootServices::respawn_sky_dark(const LoadedGame& game) {
+  if (!game.setup.dimension_environment) return std::nullopt;
+  WeatherSample weather;
+  if (const std::optional<WeatherLevels>& levels = game.restores.weather_levels)
+    weather = std::pair{levels->rain, levels->rain * levels->thunder};
+  const Result<bool> dark =
+      location_predicates::environment(**game.setup.dimension_environment, clocks_of(game), weather);
+  if (!dark) return std::nullopt;
+  return *dark;
+}
+bool LootServices::location_equipment_changed(const LoadedGame& game, const LocationEffectState& state) {
+  return location_enchantments::equipment_changed(state, *game.inventory);
+}
 Result<LocationEffectOutcome> LootServices::evaluate_location_effects(const LoadedGame&, std::uint8_t,
                                                                       LocationEffectInput&) {
   return std::unexpected(Error::msg("location effects are unavailable"));
@@ -1053,14 +1101,43 @@ void LootServices::roll_and_drop_block_loot(LoadedGame& game, const IVec3& posit
 Result<bool> LootServices::evaluate_interaction_loot(const BlockLootTables&, const ResourceId&, const ToolContext&) {
   return fail("interaction loot table unavailable");
 }
-Result<std::optional<ResourceId>> LootServices::interaction_loot_table_for(const BlockLootTables&,
-                                                                           const ResourceId&) {
+Result<std::optional<ResourceId>> LootServices::interaction_loot_table_for(const BlockLootTables&, const ResourceId&) {
   return fail("interaction loot table unavailable");
 }
 Result<std::optional<TransformOutcome>> LootServices::transform_block(const LoadedGame&, const BlockTransformer&,
                                                                       const BlockState&, std::string_view,
                                                                       const IVec3&) {
   return std::optional<TransformOutcome>{};
+}
+// damage and survival
+Result<std::pair<double, double>> ItemServices::armor_and_toughness(const AttributeInstance& armor,
+                                                                    const AttributeInstance& toughness,
+                                                                    const PlayerInventory& inventory,
+                                                                    const ActiveRegistries& registries) {
+  return inventory::armor_and_toughness(armor, toughness, inventory, registries);
+}
+Result<void> ItemServices::refresh_armor_cache(ArmorCache& cache, const PlayerInventory& inventory) {
+  return cache.refresh(inventory);
+}
+Result<void> ItemServices::damage_equipment_on_hurt(PlayerInventory& inventory, float amount,
+                                                    std::string_view damage_type, Lcg48Random& random,
+                                                    const ItemDamageRules& rules) {
+  return inventory::damage_equipment_on_hurt(inventory, amount, damage_type, random, rules.enchantments, rules.items,
+                                             rules.damage_types);
+}
+Result<AttributeInstance> ItemServices::collect_attribute_modifiers(const AttributeInstance& base,
+                                                                    const PlayerInventory& inventory,
+                                                                    const ActiveRegistries& registries,
+                                                                    std::string_view attribute) {
+  return inventory::collect_attribute_modifiers(base, inventory, registries, attribute);
+}
+// Without the item use rules no consumed outcome applies and none makes a sound.
+ConsumeEffectAnswer ItemServices::consume_effect_outcome(const ConsumeOutcome&, Lcg48Random&,
+                                                         const ConsumeParticleContext&) {
+  return ConsumeEffectAnswer{};
+}
+bool ItemServices::apply_effect(StatusEffect& current, const StatusEffect& incoming) {
+  return EffectSlot::apply(current, incoming);
 }
 
 }  // namespace loam

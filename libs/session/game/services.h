@@ -62,6 +62,14 @@ struct DiskPredicate;
 struct LocationEffectOutcome;
 struct LocationEffectInput;
 struct LocationEffectState;
+// damage and survival
+struct ArmorCache;
+struct ItemDamageRules;
+struct ConsumeOutcome;
+struct ConsumeParticleContext;
+struct ConsumeEffectAnswer;
+struct StatusEffect;
+struct ActiveRegistries;
 
 // The seams to the subsystems that come later. Each interface holds only what the game state calls
 // of that subsystem; its default answers as the rules do when their data is missing, and the issue
@@ -565,6 +573,27 @@ class ItemServices {
                                                                        const ItemStack* held,
                                                                        const EnchantmentRegistry* enchantments,
                                                                        Lcg48Random& random);
+  // damage and survival
+  // (armor 0..30, armor toughness 0..20) of the attributes with the worn items' modifiers.
+  virtual Result<std::pair<double, double>> armor_and_toughness(const AttributeInstance& armor,
+                                                                const AttributeInstance& toughness,
+                                                                const PlayerInventory& inventory,
+                                                                const ActiveRegistries& registries);
+  // Recomputes the cached armour values when the inventory's revision is not the cached one.
+  virtual Result<void> refresh_armor_cache(ArmorCache& cache, const PlayerInventory& inventory);
+  // Wears the worn pieces that take damage when their wearer is hurt; on error nothing changes.
+  virtual Result<void> damage_equipment_on_hurt(PlayerInventory& inventory, float amount, std::string_view damage_type,
+                                                Lcg48Random& random, const ItemDamageRules& rules);
+  // A copy of `base` with the worn items' modifiers of one attribute, named by its path.
+  virtual Result<AttributeInstance> collect_attribute_modifiers(const AttributeInstance& base,
+                                                                const PlayerInventory& inventory,
+                                                                const ActiveRegistries& registries,
+                                                                std::string_view attribute);
+  // Whether a consumed item's outcome applies, with its sounds; queues its particles.
+  virtual ConsumeEffectAnswer consume_effect_outcome(const ConsumeOutcome& outcome, Lcg48Random& random,
+                                                     const ConsumeParticleContext& context);
+  // Merges a new effect into an occupied slot's effect; whether it changed.
+  virtual bool apply_effect(StatusEffect& current, const StatusEffect& incoming);
 };
 
 // What block rules and entity rules call of loot generation and enchantment effects.

@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "session/blocks/chest_placement.h"
+#include "session/entities/survival.h"
 #include "session/game/breathing.h"
 #include "session/game/loaded_game.h"
 #include "session/game/player_actions.h"
@@ -145,37 +146,7 @@ std::uint8_t next_pose(std::uint8_t pose, bool spectator, bool swimming, bool sn
 }
 
 FoodStepAnswer food_exhaustion_step(HealthAndFood& h, bool natural_regeneration, std::uint8_t difficulty) {
-  if (h.exhaustion > 4.0f) {
-    h.exhaustion -= 4.0f;
-    if (h.saturation > 0.0f) {
-      h.saturation = std::max(0.0f, h.saturation - 1.0f);
-    } else if (difficulty != 0) {
-      h.food_level = std::max(0, h.food_level - 1);
-    }
-  }
-  const bool may_heal = natural_regeneration && h.health > 0.0f && h.health < h.max_health;
-  if (may_heal && h.saturation > 0.0f && h.food_level == 20) {
-    if (++h.food_tick_timer >= 10) {
-      h.food_tick_timer = 0;
-      const float spent = std::min(h.saturation, 6.0f);
-      h.exhaustion = std::min(40.0f, h.exhaustion + spent);
-      return FoodStepAnswer{kFoodHeal, spent / 6.0f};
-    }
-  } else if (may_heal && h.food_level >= 18) {
-    if (++h.food_tick_timer >= 80) {
-      h.food_tick_timer = 0;
-      h.exhaustion = std::min(40.0f, h.exhaustion + 6.0f);
-      return FoodStepAnswer{kFoodHeal, 1.0f};
-    }
-  } else if (h.food_level > 0) {
-    h.food_tick_timer = 0;
-  } else if (++h.food_tick_timer >= 80) {
-    h.food_tick_timer = 0;
-    if (h.health > 10.0f || difficulty == 3 || (h.health > 1.0f && difficulty == 2)) {
-      return FoodStepAnswer{kFoodStarving, 0.0f};
-    }
-  }
-  return FoodStepAnswer{};
+  return survival::food_exhaustion_step(h, natural_regeneration, difficulty);
 }
 
 bool screen_stays_open(const LoadedGame& game) {

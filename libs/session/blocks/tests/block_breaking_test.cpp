@@ -20,7 +20,8 @@ constexpr ToolEvaluation kWrongTool{1.0f, 1, false, true};
 // A survival player with a pickaxe and the tool rules scripted to `evaluation`.
 struct Breaking {
   UseFixture fx;
-  explicit Breaking(const BlockState& state, std::optional<ToolEvaluation> evaluation = kRightTool, std::uint8_t mode = 0)
+  explicit Breaking(const BlockState& state, std::optional<ToolEvaluation> evaluation = kRightTool,
+                    std::uint8_t mode = 0)
       : fx([&](testing::WorldFixture& w) { w.set(kBlock, state); }) {
     fx.mode(mode);
     fx.hold("voxelmoor:iron_pickaxe");

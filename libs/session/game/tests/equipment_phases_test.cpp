@@ -56,7 +56,18 @@ Shared<EnchantmentRegistry> tick_registry() {
   none.definition.slot_groups = {"any"};
   r.tick_effects.emplace(vm("plain"), none);
   // Known to the attribute queries too, with nothing to add.
-  for (const char* name : {"chime", "hum", "glow", "flare", "plain"}) r.definitions.emplace(vm(name), none.definition);
+  for (const char* name : {"chime", "hum", "glow", "flare", "plain"}) {
+    r.definitions.emplace(vm(name), none.definition);
+    // Worn, they neither protect, make immune nor spare durability, so the damage rules walk past them.
+    r.damage_immunity.emplace(vm(name), std::vector<DamageImmunityEffect>{});
+    r.damage_protection.emplace(vm(name), std::vector<DamageProtectionEffect>{});
+    r.item_damage.emplace(vm(name), std::vector<ItemDamageEffect>{});
+  }
+  for (const char* tag : {"is_fire", "bypasses_armor", "bypasses_cooldown", "bypasses_effects", "bypasses_resistance",
+                          "bypasses_enchantments", "no_knockback", "is_fall"}) {
+    r.damage_type_tags.emplace(vm(tag), IdTextSet{});
+  }
+  r.damage_types.emplace(vm("hot_floor"), DamageTypeDefinition{0.1f, DamageEffects::Burning});
   return Shared<EnchantmentRegistry>::make(std::move(r));
 }
 
@@ -391,7 +402,8 @@ TEST(PlayerPhasesTick, EquipmentCompassesAndTheHotFloorInOneTick) {
   bool chimed = false;
   for (const SoundRecord& s : g.game.take_outgoing_ring_g()) chimed |= s.sound.view() == "voxelmoor:chime";
   EXPECT_TRUE(chimed);
-  EXPECT_EQ(g.game.survival.health_and_food.health, 19.0f);  // the magma block under the feet
+  // The magma block under the feet, 1 point through the helmet's 2 armour: 1 - 0.06.
+  EXPECT_FLOAT_EQ(g.game.survival.health_and_food.health, 19.06f);
   EXPECT_EQ(g.game.player.values.jump_strength, static_cast<double>(0.42f));
 }
 

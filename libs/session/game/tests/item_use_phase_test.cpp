@@ -68,7 +68,8 @@ TEST(ItemUsePhase, DrainAppliesEffectsAndThrowsRemainders) {
   EXPECT_TRUE(p.breathing.slot(EffectSlotId::WaterBreathing).effect);
   EXPECT_FALSE(p.movement_speed_cache);
   EXPECT_TRUE(e.g.game.item_use_drops.empty());
-  ASSERT_EQ(e.g.entities.dropped.size(), 1u);
+  ASSERT_EQ(e.g.game.items.items.size(), 1u) << "the remainder is thrown from the player";
+  EXPECT_EQ(e.g.game.items.items[0].stack.id, "voxelmoor:glass_bottle");
 
   e.g.game.item_use_events.emplace_back(ClearAllEffects{});
   e.rules().apply_consume_effects(e.g.game);

@@ -310,7 +310,8 @@ TEST(Contacts, ImmunityLavaAndSort) {
     EXPECT_EQ(g.entities.damage.size(), 2u);
   }
   {
-    // A silent player in lava is hurt without the burn sound and without a player draw.
+    // A silent player in lava is hurt without the burn sound or its draw: the one sound, with the two
+    // draws of its pitch, is the hurt reaction's.
     PhaseGame g;
     g.game.player.silent = 1;
     g.game.randoms.player_random = Lcg48Random(3);
@@ -318,8 +319,13 @@ TEST(Contacts, ImmunityLavaAndSort) {
     contacts::run(g.game);
     EXPECT_EQ(g.entities.damage.size(), 1u);
     EXPECT_EQ(g.game.player.fire_ticks, 300);
-    EXPECT_TRUE(g.game.take_outgoing_ring_g().empty());
-    EXPECT_EQ(g.game.randoms.player_random.next_long(), Lcg48Random(3).next_long());
+    const std::vector<SoundRecord> sounds = g.game.take_outgoing_ring_g();
+    ASSERT_EQ(sounds.size(), 1u);
+    EXPECT_EQ(sounds[0].sound.view(), "entity.player.hurt_on_fire");
+    Lcg48Random expected(3);
+    expected.next_float();
+    expected.next_float();
+    EXPECT_EQ(g.game.randoms.player_random.next_long(), expected.next_long());
   }
   {
     // Not touching fire, -5 goes back to -20; a missing list marks the fire inexact.

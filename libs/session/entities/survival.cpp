@@ -1,0 +1,229 @@
+#include "session/entities/survival.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <utility>
+
+#include "core/error.h"
+#include "core/saturating.h"
+#include "session/entities/fall.h"
+#include "session/entities/item_break_effects.h"
+#include "session/game/loaded_game.h"
+#include "session/game/services.h"
+
+namespace loam::survival {
+namespace {
+
+// The consumed effects in `EffectId` order, as slots of the player.
+constexpr std::array<EffectSlotId, 15> kEffectSlots = {
+    EffectSlotId::Hunger,         EffectSlotId::Poison,         EffectSlotId::NightVision,
+    EffectSlotId::FireResistance, EffectSlotId::WaterBreathing, EffectSlotId::Regeneration,
+    EffectSlotId::JumpBoost,      EffectSlotId::SlowFalling,    EffectSlotId::Speed,
+    EffectSlotId::Slowness,       EffectSlotId::Resistance,     EffectSlotId::Levitation,
+    EffectSlotId::DolphinsGrace,  EffectSlotId::ConduitPower,   EffectSlotId::BreathOfTheNautilus,
+};
+
+EffectSlot& active_slot(ActiveEffects& effects, EffectId effect) {
+  if (is_breathing_effect(effect))
+    fatal("internal error: entered unreachable code: breathing effects are handled separately");
+  return effects.slot(effect_slot(effect));
+}
+
+bool moves_speed(EffectId effect) { return effect == EffectId::Speed || effect == EffectId::Slowness; }
+
+// The speed and slowness modifiers of the movement speed and the cached walking and sprinting speeds
+// are worked out again from the effects when the tick next reads them.
+void refresh_movement_speed(LoadedGame& game) { game.player.movement_speed_cache.reset(); }
+
+void append_change(LoadedGame& game, const StatusEffect& effect, EffectId kind, bool removed, bool cleared) {
+  EffectJournal& journal = game.effect_journal();
+  journal.changes.push_back(
+      EffectChange{journal.counter,
+                   effect,
+                   static_cast<std::uint8_t>(kind),
+                   {static_cast<std::uint8_t>(removed ? 1 : 0), static_cast<std::uint8_t>(cleared ? 1 : 0)}});
+}
+
+void add_instance(LoadedGame& game, const PlayerDamageContext& context, const EffectInstance& instance) {
+  const StatusEffect incoming = status_effect(instance);
+  append_change(game, incoming, instance.effect, false, false);
+  if (is_breathing_effect(instance.effect)) {
+    EffectSlot& slot = game.player.breathing.slot(effect_slot(instance.effect));
+    if (!slot.effect) {
+      slot.effect = incoming;
+    } else {
+      (void)game.services.items->apply_effect(*slot.effect, incoming);
+    }
+    return;
+  }
+  if (add_effect(context, instance, *game.services.items) && moves_speed(instance.effect)) refresh_movement_speed(game);
+}
+
+void remove_kind(LoadedGame& game, const PlayerDamageContext& context, EffectId kind) {
+  EffectSlot& slot = is_breathing_effect(kind) ? game.player.breathing.slot(effect_slot(kind))
+                                               : game.player.effects.slot(effect_slot(kind));
+  if (!slot.effect) return;
+  append_change(game, *slot.effect, kind, true, false);
+  if (is_breathing_effect(kind)) {
+    slot.effect.reset();
+    return;
+  }
+  remove_effect(context, kind);
+  if (moves_speed(kind)) refresh_movement_speed(game);
+}
+
+void clear_all(LoadedGame& game, const PlayerDamageContext& context) {
+  append_change(game, StatusEffect{}, EffectId::Hunger, true, true);
+  const bool jump_boost = game.player.effects.slot(EffectSlotId::JumpBoost).effect.has_value();
+  for (EffectSlot& slot : game.player.effects.slots) slot.effect.reset();
+  for (EffectSlot& slot : game.player.breathing.slots) slot.effect.reset();
+  if (jump_boost) fall::refresh_jump_boost_modifier(context);
+  refresh_movement_speed(game);
+}
+
+// A saved timer may sit at the top of its range; it stays there rather than wrapping.
+std::int32_t advance_timer(std::int32_t& timer) {
+  if (timer < std::numeric_limits<std::int32_t>::max()) ++timer;
+  return timer;
+}
+
+std::array<double, 3> player_world_position(const LoadedGame& game) {
+  const IVec3& o = game.world.origin;
+  return {game.player.position[0] + o.x, game.player.position[1] + o.y, game.player.position[2] + o.z};
+}
+
+}  // namespace
+
+EffectSlotId effect_slot(EffectId effect) { return kEffectSlots[static_cast<std::size_t>(effect)]; }
+
+bool is_breathing_effect(EffectId effect) {
+  return effect == EffectId::WaterBreathing || effect == EffectId::ConduitPower ||
+         effect == EffectId::BreathOfTheNautilus;
+}
+
+StatusEffect status_effect(const EffectInstance& instance) {
+  StatusEffect effect;
+  effect.duration = instance.duration;
+  effect.amplifier = instance.amplifier;
+  effect.flags = {instance.ambient, instance.show_particles, instance.show_icon};
+  return effect;
+}
+
+bool add_effect(const PlayerDamageContext& context, const EffectInstance& instance, ItemServices& items) {
+  EffectSlot& slot = active_slot(context.effects, instance.effect);
+  bool changed = true;
+  if (!slot.effect) {
+    slot.effect = status_effect(instance);
+  } else {
+    changed = items.apply_effect(*slot.effect, status_effect(instance));
+  }
+  if (changed && instance.effect == EffectId::JumpBoost) fall::refresh_jump_boost_modifier(context);
+  return changed;
+}
+
+void remove_effect(const PlayerDamageContext& context, EffectId effect) {
+  EffectSlot& slot = active_slot(context.effects, effect);
+  const bool occupied = slot.effect.has_value();
+  slot.effect.reset();
+  if (occupied && effect == EffectId::JumpBoost) fall::refresh_jump_boost_modifier(context);
+}
+
+void apply_consume_results(LoadedGame& game) {
+  std::vector<ConsumeOutcome> outcomes = std::exchange(game.survival.pending_consume_outcomes, {});
+  const PlayerDamageContext context = damage::damage_context(game);
+  for (const ConsumeOutcome& outcome : outcomes) {
+    const std::array<double, 3> at = player_world_position(game);
+    const double eye_height = item_break_effects::kEyeHeights[std::min<std::size_t>(game.player.pose, 3)];
+    ConsumeParticleContext particles{game.queues.particle_bursts,
+                                     game.driver.game_time,
+                                     {at[0], at[1] + eye_height, at[2]},
+                                     game.player.yaw * 57.29578f - 180.0f,
+                                     game.player.pitch * -57.29578f};
+    const ConsumeEffectAnswer answer =
+        game.services.items->consume_effect_outcome(outcome, game.randoms.effects_random, particles);
+    for (const ConsumeAnswerSound& sound : answer.sounds) {
+      bounded_sound_queue::push_owned(game.queues.sound_events, at, sound.sound, sound.volume, sound.pitch);
+    }
+    if (!answer.applies) continue;
+    switch (outcome.kind) {
+      case ConsumeOutcome::Kind::Consumed: break;
+      case ConsumeOutcome::Kind::Food:
+        if (outcome.hunger)
+          add_instance(game, context, EffectInstance{kFoodHungerDuration, 0, EffectId::Hunger, 0, 1, 1});
+        break;
+      case ConsumeOutcome::Kind::ChanceEffects:
+      case ConsumeOutcome::Kind::Effects:
+        for (const EffectInstance& instance : outcome.effects) add_instance(game, context, instance);
+        break;
+      case ConsumeOutcome::Kind::RemoveEffects:
+        for (const EffectId kind : outcome.removed) remove_kind(game, context, kind);
+        break;
+      case ConsumeOutcome::Kind::ClearEffects: clear_all(game, context); break;
+    }
+  }
+  std::vector<ItemStack> thrown = std::exchange(game.survival.pending_thrown_stacks, {});
+  for (ItemStack& stack : thrown) game.services.inventory->throw_item_from_player(game, std::move(stack), false);
+}
+
+void ignite_player(LoadedGame& game, std::int32_t ticks) {
+  const ActiveRegistries registries(game.installed.enchantments ? *game.installed.enchantments
+                                                                : Shared<EnchantmentRegistry>::make());
+  Result<AttributeInstance> worn = game.services.items->collect_attribute_modifiers(
+      game.player.attributes.burning_time, *game.inventory, registries, "burning_time");
+  Result<double> burning_time = worn ? worn->value(0.0, 1024.0) : Result<double>(std::unexpected(worn.error()));
+  if (!burning_time) {
+    game.status_messages.push_back("player burning time: " + burning_time.error().to_string());
+    return;
+  }
+  const std::int32_t scaled = saturating_cast<std::int32_t>(std::ceil(static_cast<double>(ticks) * *burning_time));
+  std::int16_t& fire = game.player.fire_ticks;
+  if (fire >= scaled) return;
+  const std::uint8_t mode = game.player.game_mode;
+  const std::int32_t next =
+      mode == damage::kCreativeMode || mode == damage::kSpectatorMode ? std::min(scaled, 1) : scaled;
+  // The fire count is kept in 16 bits; a longer burn is held at the longest it can hold.
+  fire = static_cast<std::int16_t>(std::min<std::int32_t>(next, std::numeric_limits<std::int16_t>::max()));
+}
+
+FoodStepAnswer food_exhaustion_step(PlayerVitals& v, bool natural_regeneration, std::uint8_t difficulty) {
+  if (v.exhaustion > 4.0f) {
+    v.exhaustion -= 4.0f;
+    if (v.saturation > 0.0f) {
+      v.saturation = std::max(v.saturation - 1.0f, 0.0f);
+    } else if (difficulty != 0) {
+      v.food_level = std::max(v.food_level - 1, 0);
+    }
+  }
+  const bool hurt_state = v.health > 0.0f && v.health < v.max_health;
+  if (natural_regeneration && v.saturation > 0.0f && hurt_state && v.food_level >= 20) {
+    if (advance_timer(v.food_tick_timer) > 9) {
+      const float amount = std::min(v.saturation, 6.0f);
+      v.exhaustion = std::min(v.exhaustion + amount, 40.0f);
+      v.food_tick_timer = 0;
+      return FoodStepAnswer{kFoodHeal, amount / 6.0f};
+    }
+    return FoodStepAnswer{};
+  }
+  if (natural_regeneration && hurt_state && v.food_level >= 18) {
+    if (advance_timer(v.food_tick_timer) > 79) {
+      v.exhaustion = std::min(v.exhaustion + 6.0f, 40.0f);
+      v.food_tick_timer = 0;
+      return FoodStepAnswer{kFoodHeal, 1.0f};
+    }
+    return FoodStepAnswer{};
+  }
+  if (v.food_level <= 0) {
+    if (advance_timer(v.food_tick_timer) >= 80) {
+      v.food_tick_timer = 0;
+      if (v.health > 10.0f || difficulty == 3 || (difficulty == 2 && v.health > 1.0f)) {
+        return FoodStepAnswer{kFoodStarving, 0.0f};
+      }
+    }
+    return FoodStepAnswer{};
+  }
+  v.food_tick_timer = 0;
+  return FoodStepAnswer{};
+}
+
+}  // namespace loam::survival

@@ -1,0 +1,93 @@
+#pragma once
+
+// The player's survival bookkeeping beside damage itself: status effects added and removed (the
+// breathing effects kept apart), the outcomes of consumed items, catching fire, and the food step
+// with its exhaustion, natural regeneration and starvation.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/random.h"
+#include "core/shared.h"
+#include "session/entities/damage.h"
+#include "session/entities/effects.h"
+#include "session/game/event_queues.h"
+#include "session/game/player_phase_state.h"
+#include "session/items/consumables.h"
+#include "session/items/item_stack.h"
+
+namespace loam {
+
+struct LoadedGame;
+
+// One pending outcome of a consumed item, filled by item use during the tick.
+struct ConsumeOutcome {
+  enum class Kind : std::uint8_t {
+    Consumed = 0,
+    Food = 1,           // with the hunger flag
+    ChanceEffects = 2,  // added when the probability roll succeeds
+    Effects = 3,
+    RemoveEffects = 4,
+    ClearEffects = 5,
+  };
+  Kind kind = Kind::Consumed;
+  bool hunger = false;
+  float probability = 1.0f;
+  std::vector<EffectInstance> effects;
+  std::vector<EffectId> removed;
+  std::optional<Shared<ItemStack>> stack;  // the consumed item, for its particles
+};
+
+// Where the particles of a consumed item go and where they start.
+struct ConsumeParticleContext {
+  BoundedQueue<ParticleBurst>& particles;
+  std::optional<std::int64_t> game_time;
+  std::array<double, 3> eye{};
+  float yaw_degrees = 0.0f;
+  float pitch_degrees = 0.0f;
+};
+
+struct ConsumeAnswerSound {
+  std::string sound;
+  float volume = 1.0f;
+  float pitch = 1.0f;
+  friend bool operator==(const ConsumeAnswerSound&, const ConsumeAnswerSound&) = default;
+};
+
+// Whether the outcome applies, and the sounds to play for it.
+struct ConsumeEffectAnswer {
+  bool applies = false;
+  std::vector<ConsumeAnswerSound> sounds;
+};
+
+namespace survival {
+
+// The hunger a food outcome with the hunger flag gives.
+inline constexpr std::int32_t kFoodHungerDuration = 600;
+// The fire ticks of a fire contact and of lava.
+inline constexpr std::int32_t kFireContactTicks = 160;
+inline constexpr std::int32_t kLavaTicks = 300;
+
+// The slot of a consumed effect among the player's slots.
+EffectSlotId effect_slot(EffectId effect);
+bool is_breathing_effect(EffectId effect);
+StatusEffect status_effect(const EffectInstance& instance);
+
+// Not for the breathing effects, which have slots of their own; whether the slot changed.
+bool add_effect(const PlayerDamageContext& context, const EffectInstance& instance, ItemServices& items);
+void remove_effect(const PlayerDamageContext& context, EffectId effect);
+
+// Takes the game's pending consume outcomes and thrown stacks and applies them in order.
+void apply_consume_results(LoadedGame& game);
+
+// Sets the player burning for `ticks` scaled by the burning time, never lowering the fire.
+void ignite_player(LoadedGame& game, std::int32_t ticks);
+
+// Exhaustion paid in saturation then food, then natural healing or starvation on the food timer.
+FoodStepAnswer food_exhaustion_step(PlayerVitals& vitals, bool natural_regeneration, std::uint8_t difficulty);
+
+}  // namespace survival
+}  // namespace loam
