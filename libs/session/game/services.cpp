@@ -621,13 +621,24 @@ bool EntityRules::scan_blocks(const LoadedGame& game, const std::array<double, 6
   return movement::box_is_free(local, movement::saved_shape_source(context));
 }
 
-RayHit InventoryRules::target_block(const LoadedGame& game, const std::array<double, 3>& eye,
-                                    const std::array<float, 3>& direction, double reach) {
+namespace {
+
+// The view ray over the saved world, started from the eye narrowed to 32 bits.
+using SavedRayCast = std::optional<SegmentHit> (*)(const std::array<float, 3>&, const std::array<float, 3>&, float,
+                                                   const SavedBlockView&);
+RayHit saved_world_ray(const LoadedGame& game, const std::array<double, 3>& eye, const std::array<float, 3>& direction,
+                       double reach, SavedRayCast cast) {
   const std::array<float, 3> start{static_cast<float>(eye[0]), static_cast<float>(eye[1]), static_cast<float>(eye[2])};
-  const std::optional<SegmentHit> hit =
-      raycast::target_block(start, direction, static_cast<float>(reach), SavedBlockView::of(game));
+  const std::optional<SegmentHit> hit = cast(start, direction, static_cast<float>(reach), SavedBlockView::of(game));
   if (!hit) return RayHit{};
   return RayHit{hit->point, hit->block, hit->face, static_cast<std::uint8_t>(hit->kind)};
+}
+
+}  // namespace
+
+RayHit InventoryRules::target_block(const LoadedGame& game, const std::array<double, 3>& eye,
+                                    const std::array<float, 3>& direction, double reach) {
+  return saved_world_ray(game, eye, direction, reach, raycast::target_block);
 }
 
 namespace {
@@ -1031,11 +1042,7 @@ Result<void> LootServices::apply_movement_modifiers(LoadedGame&, const LocationE
 // mining class; wear goes through the durability rules, which need no data of their own.
 RayHit ItemServices::target_block_for_use(const LoadedGame& game, const std::array<double, 3>& eye,
                                           const std::array<float, 3>& direction, double reach) {
-  const std::array<float, 3> start{static_cast<float>(eye[0]), static_cast<float>(eye[1]), static_cast<float>(eye[2])};
-  const std::optional<SegmentHit> hit =
-      raycast::target_block_for_use(start, direction, static_cast<float>(reach), SavedBlockView::of(game));
-  if (!hit) return RayHit{};
-  return RayHit{hit->point, hit->block, hit->face, static_cast<std::uint8_t>(hit->kind)};
+  return saved_world_ray(game, eye, direction, reach, raycast::target_block_for_use);
 }
 ExchangeOutcome ItemServices::fill_bucket_in_hand(PlayerInventory& inventory, ItemSlotKind kind, std::uint8_t index,
                                                   std::string_view filled_bucket, bool creative) {

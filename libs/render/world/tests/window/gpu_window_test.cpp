@@ -4,12 +4,12 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <mutex>
 #include <thread>
 
 #include "gpu/vk_backend.h"
 #include "platform/window.h"
 #include "render/world/graphics_backend.h"
+#include "render/world/tests/window/validated_vulkan.h"
 #include "testing/result_text.h"
 #include "testing/xvfb_server.h"
 
@@ -18,6 +18,7 @@ namespace {
 
 using ::testing::Contains;
 using ::testing::IsEmpty;
+using testing::ValidatedVulkan;
 using Status = gpu::SurfaceTextureStatus;
 
 platform::WindowAttributes attributes(std::string title, bool gpu) {
@@ -87,34 +88,6 @@ TEST(GpuWindow, PlainWindowsOfferNoVulkanSurface) {
     EXPECT_EQ(testing::error_of(vulkan.create_vulkan_surface(0)), "the window was made without Vulkan support");
   });
 }
-
-// Vulkan with its validation layer on; every message of the layer and of the GPU layer's own checks
-// is collected, and a test ends with none.
-class ValidatedVulkan {
- public:
-  ValidatedVulkan() {
-    factory.set(gpu::Backend::Vulkan, [this](const gpu::InstanceDescriptor& descriptor) {
-      gpu::InstanceDescriptor captured = descriptor;
-      captured.on_validation_error = [this](const gpu::ValidationError& e) { note(e.to_string()); };
-      gpu::VulkanOptions options{.validation = true};
-      options.on_message = [this](std::string message) { note("Vulkan validation: " + message); };
-      return gpu::create_vulkan_instance(captured, options);
-    });
-  }
-  std::vector<std::string> take_messages() {
-    std::lock_guard lock(mutex_);
-    return std::exchange(messages_, {});
-  }
-  gpu::InstanceFactory factory = gpu::InstanceFactory::defaults();
-
- private:
-  void note(std::string message) {
-    std::lock_guard lock(mutex_);
-    messages_.push_back(std::move(message));
-  }
-  std::mutex mutex_;
-  std::vector<std::string> messages_;
-};
 
 // Acquires, clears and presents one frame; the acquisition's outcome.
 Status present_cleared(Renderer& renderer) {

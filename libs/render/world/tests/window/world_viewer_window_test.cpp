@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <mutex>
 
 #include "gpu/vk_backend.h"
 #include "platform/window.h"
+#include "render/world/tests/window/validated_vulkan.h"
 #include "render/world/world_viewer.h"
 #include "testing/xvfb_server.h"
 
@@ -14,34 +14,7 @@ namespace loam {
 namespace {
 
 using ::testing::IsEmpty;
-
-// Vulkan with its validation layer on; every message of the layer and of the GPU layer's own checks
-// is collected, and a test ends with none.
-class ValidatedVulkan {
- public:
-  ValidatedVulkan() {
-    factory.set(gpu::Backend::Vulkan, [this](const gpu::InstanceDescriptor& descriptor) {
-      gpu::InstanceDescriptor captured = descriptor;
-      captured.on_validation_error = [this](const gpu::ValidationError& e) { note(e.to_string()); };
-      gpu::VulkanOptions options{.validation = true};
-      options.on_message = [this](std::string message) { note("Vulkan validation: " + message); };
-      return gpu::create_vulkan_instance(captured, options);
-    });
-  }
-  std::vector<std::string> take_messages() {
-    std::lock_guard lock(mutex_);
-    return std::exchange(messages_, {});
-  }
-  gpu::InstanceFactory factory = gpu::InstanceFactory::defaults();
-
- private:
-  void note(std::string message) {
-    std::lock_guard lock(mutex_);
-    messages_.push_back(std::move(message));
-  }
-  std::mutex mutex_;
-  std::vector<std::string> messages_;
-};
+using testing::ValidatedVulkan;
 
 // The world viewer on a display of the test's own: its resume opens a Vulkan window, and redraws
 // draw into its swapchain until thirty frames are done.
