@@ -2,7 +2,7 @@
 
 namespace loam {
 
-class ActiveRegistries;
+struct ActiveRegistries;
 struct LoadedGame;
 
 // The player values that the attribute modifiers of worn and held equipment decide, each computed
