@@ -3,6 +3,7 @@
 // The menu's worker threads and what they send back: the GUI asset load with the reason it runs
 // for, and the world preparation whose success becomes the launch request for the driver.
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -15,9 +16,14 @@
 #include "core/channel.h"
 #include "core/error.h"
 #include "core/shared.h"
+#include "gamedata/block_loot.h"
+#include "gamedata/block_transformer.h"
+#include "gamedata/enchantment_registry.h"
+#include "gamedata/recipes.h"
 #include "gui/menu_assets.h"
 #include "gui/settings.h"
 #include "menu/world_list.h"
+#include "models/demo_atlas.h"
 
 namespace loam {
 
@@ -74,9 +80,33 @@ struct PendingScan {
   std::filesystem::path game_folder;
 };
 
-// The prepared saved world and the demo launch data, filled by the play applications' preparation.
-struct SavedWorldLaunch {};
-struct DemoLaunch {};
+// The prepared saved world belongs to the play application; the menu only carries it, so the box brings
+// its own destroyer and the menu can drop a launch it never opened.
+struct PreparedPlaySession;
+struct PreparedSessionDeleter {
+  void (*destroy)(PreparedPlaySession*) = nullptr;
+  void operator()(PreparedPlaySession* session) const {
+    if (destroy) destroy(session);
+  }
+};
+using PreparedSessionBox = std::unique_ptr<PreparedPlaySession, PreparedSessionDeleter>;
+
+struct SavedWorldLaunch {
+  PreparedSessionBox session;
+};
+
+// What the demo game window is started with; every shared table may be absent, and its setter is then
+// skipped.
+struct DemoLaunch {
+  demo_atlas::Image atlas;
+  VideoSettings video;
+  std::optional<Shared<RecipeSet>> recipes;
+  std::optional<Shared<BlockLootTables>> block_interaction_loot;
+  std::optional<Shared<EnchantmentRegistry>> enchantments;
+  // Axe, shovel, hoe.
+  std::array<std::optional<Shared<BlockTransformer>>, 3> tool_transformers;
+  std::optional<Shared<GuiAssets>> gui_assets;
+};
 
 // How a saved world is opened for play.
 struct PlaySessionRequest {
