@@ -12,14 +12,13 @@
 namespace loam::fluid {
 namespace {
 
-constexpr std::string_view kFull = "voxelmoor:full";
 constexpr IVec3 kDown{0, -1, 0};
 // The current visits the sides in this order.
 constexpr std::array<IVec3, 4> kCurrentSides = {{{0, 0, -1}, {1, 0, 0}, {0, 0, 1}, {-1, 0, 0}}};
 
 bool chunk_full(const LoadedWorld& world, ChunkPos pos) {
   const auto it = world.chunks.find(pos);
-  return it != world.chunks.end() && it->second->status && *it->second->status == kFull;
+  return it != world.chunks.end() && it->second->is_full();
 }
 
 const BlockState* state_of(const FluidQueryContext& context, BlockStateId id) { return context.world->state(id); }

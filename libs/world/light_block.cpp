@@ -34,7 +34,7 @@ bool light_usable_chunk(const LoadedWorld& world, std::int32_t x, std::int32_t z
   const auto it = world.chunks.find(ChunkPos{x >> 4, z >> 4});
   if (it == world.chunks.end() || !it->second) return false;
   const Chunk& chunk = *it->second;
-  return chunk.status == "voxelmoor:full" && chunk.light_on;
+  return chunk.is_full() && chunk.light_on;
 }
 
 void set_light_nibble(std::array<std::uint8_t, kSectionLightBytes>& light, std::int32_t x, std::int32_t y,
@@ -318,7 +318,7 @@ std::optional<std::uint8_t> stored_level(const LoadedWorld& world, IVec3 p, cons
   // A margin section that does not exist yet is dark in a chunk whose light is valid.
   if (!range || !range->in_margin(p.y) || !fits_section(p.y)) return std::nullopt;
   const auto it = world.chunks.find(chunk_of(p));
-  if (it == world.chunks.end() || !it->second || it->second->status != "voxelmoor:full") return std::nullopt;
+  if (it == world.chunks.end() || !it->second || !it->second->is_full()) return std::nullopt;
   if (!it->second->light_on) return std::nullopt;
   return 0;
 }

@@ -129,7 +129,7 @@ class ChunkCursor {
     if (!has_chunk_ || pos != chunk_pos_) {
       const auto it = world_.chunks.find(pos);
       chunk_ = it != world_.chunks.end() ? it->second.get() : nullptr;
-      usable_ = chunk_ != nullptr && chunk_->light_on && chunk_->status == "voxelmoor:full";
+      usable_ = chunk_ != nullptr && chunk_->light_on && chunk_->is_full();
       chunk_pos_ = pos;
       has_chunk_ = true;
       has_section_ = false;

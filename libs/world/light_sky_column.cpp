@@ -17,11 +17,6 @@ const Chunk* find_chunk(const LoadedWorld& world, std::int32_t x, std::int32_t z
   return it != world.chunks.end() ? it->second.get() : nullptr;
 }
 
-bool is_full(const Chunk& chunk) {
-  static constexpr std::string_view kFull = "voxelmoor:full";
-  return chunk.status && std::string_view(*chunk.status) == kFull;
-}
-
 const Section* find_section(const Chunk& chunk, std::int32_t sy) {
   if (!fits_i8(sy)) return nullptr;
   const auto it = chunk.sections.find(static_cast<std::int8_t>(sy));
@@ -77,7 +72,7 @@ std::uint8_t scan_class(const LoadedWorld& world, const Section* section) {
 
 bool ColumnProbe::can_probe(const LoadedWorld& world, std::int32_t x, std::int32_t z, bool require_full) {
   const Chunk* chunk = find_chunk(world, x, z);
-  return chunk != nullptr && (!require_full || is_full(*chunk));
+  return chunk != nullptr && (!require_full || chunk->is_full());
 }
 
 std::optional<ColumnProbe> ColumnProbe::make(const LoadedWorld& world, std::int32_t min_y, std::int32_t max_y,
@@ -110,7 +105,7 @@ std::optional<SkyColumn> compute_column_height(ColumnContext& context, std::int3
     if (it == context.scan_classes.end()) {
       // The probe's condition, checked when the chunk is first met.
       const auto found = world.chunks.find(chunk_pos);
-      if (found == world.chunks.end() || !found->second || (context.require_full && !is_full(*found->second))) {
+      if (found == world.chunks.end() || !found->second || (context.require_full && !found->second->is_full())) {
         return std::nullopt;
       }
       ColumnContext::ScanRow unscanned;
@@ -227,7 +222,7 @@ SectionClass classify_section(const LoadedWorld& world, const LightHeightRange& 
   const auto it = world.chunks.find(ChunkPos{sx, sz});
   if (it == world.chunks.end() || !it->second) return SectionClass::Unknown;
   const Chunk& chunk = *it->second;
-  if (chunk.pos != ChunkPos{sx, sz} || chunk.status != "voxelmoor:full") return SectionClass::Unknown;
+  if (chunk.pos != ChunkPos{sx, sz} || !chunk.is_full()) return SectionClass::Unknown;
   const Section* section = find_section(chunk, sy);
   if (section == nullptr || !section->states) return SectionClass::Unknown;
   const auto& ids = *section->states;

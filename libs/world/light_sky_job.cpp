@@ -105,7 +105,7 @@ class Seeder {
     const auto chunk = before_.chunks.find(ChunkPos{sx, sz});
     if (chunk == before_.chunks.end() || !chunk->second) return std::nullopt;
     const Chunk& c = *chunk->second;
-    if (c.pos != ChunkPos{sx, sz} || c.status != "voxelmoor:full" || !c.light_on || !fits_i8(sy)) return std::nullopt;
+    if (c.pos != ChunkPos{sx, sz} || !c.is_full() || !c.light_on || !fits_i8(sy)) return std::nullopt;
     const Section* section = before_section(sx, sz, sy);
     if (section != nullptr && section->sky_light) return std::nullopt;
     const bool in_build = sy >= (range_.min_y >> 4) && sy < (range_.max_y >> 4);

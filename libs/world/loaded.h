@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <expected>
 #include <map>
 #include <optional>
@@ -48,11 +49,20 @@ struct Section {
 };
 
 struct Chunk {
+  static constexpr std::string_view kFullStatus = "voxelmoor:full";
+
   std::optional<std::string> status;
   ChunkPos pos;
   std::map<std::int8_t, Shared<Section>> sections;
   // Whether the saved light is valid: then a section without block light is dark rather than unknown.
   bool light_on = false;
+
+  // Only finished chunks are played, lit and drawn. The compare has a fixed length so that it is
+  // inlined: every block read of the simulation asks it.
+  bool is_full() const {
+    return status && status->size() == kFullStatus.size() &&
+           std::memcmp(status->data(), kFullStatus.data(), kFullStatus.size()) == 0;
+  }
 };
 
 // One saved scheduled tick of a chunk.

@@ -11,7 +11,6 @@
 namespace loam {
 namespace {
 
-constexpr std::string_view kFullStatus = "voxelmoor:full";
 constexpr std::uint8_t kBlockLight = 0;
 constexpr std::uint8_t kSkyLight = 1;
 
@@ -35,7 +34,7 @@ std::optional<WeatherColumn> column_at(const SkyFrameView& view, const LoadedWor
                                        std::int32_t z, std::int32_t cy, std::int32_t r) {
   const ChunkPos chunk{floor_div16(x), floor_div16(z)};
   const auto found = world.chunks.find(chunk);
-  if (found == world.chunks.end() || found->second->status != kFullStatus) return std::nullopt;
+  if (found == world.chunks.end() || !found->second->is_full()) return std::nullopt;
   if (!view.heightmaps) return std::nullopt;
   const auto maps = view.heightmaps->find(chunk);
   if (maps == view.heightmaps->end() || !maps->second) return std::nullopt;

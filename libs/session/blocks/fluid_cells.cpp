@@ -30,6 +30,26 @@ bool is_washable_plant_name(std::string_view name) {
 FluidCell LoadedGame::fluid_cell_at(const IVec3& relative) const {
   const auto [loaded, id] = full_chunk_block_at(relative);
   if (!loaded) return FluidCell::blocked();
+  FluidCellForms& forms = fluid_cell_forms;
+  const IdTextSet* asset_ids = installed.blockstate_asset_ids ? installed.blockstate_asset_ids->get() : nullptr;
+  const IdTextSet* washed = installed.washed_away_blocks ? installed.washed_away_blocks->get() : nullptr;
+  if (forms.asset_ids != asset_ids || forms.washed != washed) {
+    forms.known.assign(forms.known.size(), false);
+    forms.asset_ids = asset_ids;
+    forms.washed = washed;
+  }
+  if (id >= forms.known.size()) {
+    forms.known.resize(std::size_t{id} + 1, false);
+    forms.cells.resize(std::size_t{id} + 1, FluidCell::blocked());
+  }
+  if (!forms.known[id]) {
+    forms.cells[id] = classify_fluid_cell(id);
+    forms.known[id] = true;
+  }
+  return forms.cells[id];
+}
+
+FluidCell LoadedGame::classify_fluid_cell(BlockStateId id) const {
   const BlockState* state = world.world->state(id);
   if (state == nullptr) return FluidCell::blocked();
   const std::string& name = state->name;

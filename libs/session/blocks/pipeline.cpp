@@ -62,7 +62,7 @@ BlockChange LoadedGame::plan_block_change(const IVec3& position, BlockStateId ne
   const LoadedWorld& w = *world.world;
   const ChunkPos chunk_pos = chunk_of(*absolute);
   const auto chunk = w.chunks.find(chunk_pos);
-  if (chunk == w.chunks.end() || chunk->second->status != "voxelmoor:full") return {};
+  if (chunk == w.chunks.end() || !chunk->second->is_full()) return {};
   const std::int32_t section_y = absolute->y >> 4;
   if (section_y < LoadedWorld::kMinSectionY || section_y > LoadedWorld::kMaxSectionY) return {};
   const std::size_t index = Section::block_index(absolute->x, absolute->y, absolute->z);

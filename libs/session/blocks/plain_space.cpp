@@ -54,7 +54,7 @@ const BlockState* read_state(const LoadedWorld& world, const IVec3& origin, std:
   if (ax < lo || ax > hi || ay < lo || ay > hi || az < lo || az > hi) return nullptr;
   const IVec3 at{static_cast<std::int32_t>(ax), static_cast<std::int32_t>(ay), static_cast<std::int32_t>(az)};
   const auto chunk = world.chunks.find(chunk_of(at));
-  if (chunk == world.chunks.end() || chunk->second->status != "voxelmoor:full") return nullptr;
+  if (chunk == world.chunks.end() || !chunk->second->is_full()) return nullptr;
   const std::optional<BlockStateId> id = world.block_state_at(at.x, at.y, at.z);
   return id ? world.state(*id) : nullptr;
 }

@@ -119,7 +119,7 @@ std::pair<bool, BlockStateId> LoadedGame::full_chunk_block_at(const LoadedWorld&
   const std::optional<IVec3> pos = add_checked(origin, offset);
   if (!pos) return {false, air};
   const auto it = world.chunks.find(chunk_of(*pos));
-  if (it == world.chunks.end() || it->second->status != "voxelmoor:full") return {false, air};
+  if (it == world.chunks.end() || !it->second->is_full()) return {false, air};
   if (pos->y < min_y || pos->y >= max_y) return {true, air};
   // Every rule reads its neighbours through here, so the chunk found above is used for the section too.
   const std::int32_t section_y = pos->y >> 4;

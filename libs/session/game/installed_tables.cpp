@@ -41,6 +41,7 @@ Result<void> LoadedGame::set_entity_collision_registry(Shared<EntityTypes> regis
 void LoadedGame::set_blockstate_asset_ids(Shared<IdTextSet> ids) {
   installed.blockstate_asset_ids = std::move(ids);
   installed.derived_cache_drops += 2;
+  fluid_cell_forms = {};
 }
 
 void LoadedGame::set_climbable_tag(Shared<BlockTagSet> tag) { installed.climbable_tag = std::move(tag); }
@@ -58,6 +59,7 @@ void LoadedGame::set_fluid_block_tag(Shared<BlockTagSet> tag) {
     installed.washed_away_blocks.reset();
   }
   installed.fluid_block_tag = std::move(tag);
+  fluid_cell_forms = {};
 }
 
 void LoadedGame::set_falling_block_fire_tag(Shared<BlockTagSet> tag) {

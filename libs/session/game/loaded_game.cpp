@@ -230,7 +230,7 @@ std::optional<ClockState> LoadedGame::world_clock_state(const ResourceId& clock)
 
 bool LoadedGame::chunk_full_at(std::int32_t x, std::int32_t z) const {
   const auto it = world.world->chunks.find(ChunkPos{x >> 4, z >> 4});
-  return it != world.world->chunks.end() && it->second->status == "voxelmoor:full";
+  return it != world.world->chunks.end() && it->second->is_full();
 }
 
 BlockStateId LoadedGame::block_at(const IVec3& position) const {
@@ -312,7 +312,7 @@ bool LoadedGame::chunk_column_incomplete(std::int32_t chunk_x, std::int32_t chun
     const std::optional<std::int32_t> z = checked_add(chunk_z, dz);
     if (!z) return true;
     const auto it = game.world.world->chunks.find(ChunkPos{*x, *z});
-    if (it == game.world.world->chunks.end() || it->second->status != "voxelmoor:full") return true;
+    if (it == game.world.world->chunks.end() || !it->second->is_full()) return true;
   }
   return false;
 }

@@ -44,8 +44,8 @@
 #include "session/entities/item_store.h"
 #include "session/entities/items.h"
 #include "session/entities/orbs.h"
-#include "session/entities/world_spawn.h"
 #include "session/entities/survival.h"
+#include "session/entities/world_spawn.h"
 #include "session/game/event_queues.h"
 #include "session/game/frame_driver.h"
 #include "session/game/player_phase_state.h"
@@ -893,6 +893,16 @@ struct LoadedGame {
   // What the fluid simulation sees at a position, from the per-state caches; Blocked for anything
   // that cannot be read.
   FluidCell fluid_cell_at(const IVec3& relative) const;
+  // What a state is to the fluid simulation depends only on the state and two installed tables, and
+  // every tick asks it thousands of times, so each state is classified once.
+  struct FluidCellForms {
+    std::vector<FluidCell> cells;  // by state id, valid where `known`
+    std::vector<bool> known;
+    const IdTextSet* asset_ids = nullptr;
+    const IdTextSet* washed = nullptr;
+  };
+  mutable FluidCellForms fluid_cell_forms;
+  FluidCell classify_fluid_cell(BlockStateId id) const;
 
   // Player phases.
   PlayerPhaseState player_phases;
@@ -1029,7 +1039,7 @@ struct LoadedGame {
   // The block under the crosshair and how the held stack fares against it; none without a target.
   std::optional<MiningTarget> mining_target() const;
   std::optional<ToolEvaluation> evaluate_held_tool(std::string_view block_name, const std::optional<ItemStack>& held,
-                                    const std::optional<BlockMiningClass>& mining_class) const;
+                                                   const std::optional<BlockMiningClass>& mining_class) const;
   bool edge_chunks_full(const IVec3& position) const;
   // Breaks the block at a world position as the player does, with its wear, loot and experience.
   void player_break_block(const IVec3& world_position);

@@ -75,8 +75,7 @@ bool react(LoadedGame& game, SectionWork& work, Flags& flags, const IVec3& absol
       // A waiting relight leaves the block light unknown; a relit mark does not hold snow back.
       if (!game.phases.relight_waiting.empty()) return false;
       const auto chunk = game.world.world->chunks.find(chunk_of(absolute));
-      if (chunk == game.world.world->chunks.end() || chunk->second->status != "voxelmoor:full" ||
-          !chunk->second->light_on)
+      if (chunk == game.world.world->chunks.end() || !chunk->second->is_full() || !chunk->second->light_on)
         return false;
       const std::optional<std::uint8_t> light = game.world.world->light_at(absolute.x, absolute.y, absolute.z, 0);
       if (!light || *light < 12) return false;
@@ -196,7 +195,7 @@ bool rebuild(LoadedGame& game) {
   for (SectionWork& w : cache.work) old.emplace(std::pair{w.chunk, w.section_y}, std::move(w.index));
   cache.work.clear();
   for (const auto& [pos, chunk] : game.world.world->chunks) {
-    if (chunk->status != "voxelmoor:full") continue;
+    if (!chunk->is_full()) continue;
     for (const auto& [sy, section] : chunk->sections) {
       if (!section->states) continue;
       const auto reuse = old.find({pos, sy});
