@@ -10,6 +10,7 @@
 #include "session/entities/item_break_effects.h"
 #include "session/game/item_use_phase.h"
 #include "session/game/session.h"
+#include "session/items/equipment_attributes.h"
 
 namespace loam {
 namespace {
@@ -93,16 +94,6 @@ void count_down(EffectSlot& slot) {
   }
 }
 
-std::string_view hurt_sound(std::uint8_t effects_kind) {
-  switch (effects_kind) {
-    case 2: return "entity.player.hurt_drown";
-    case 3: return "entity.player.hurt_on_fire";
-    case 4: return "entity.player.hurt_sweet_berry_bush";
-    case 5: return "entity.player.hurt_freeze";
-    default: return "entity.player.hurt";
-  }
-}
-
 void refresh_jump_boost(Session& s) {
   const EnchantmentRegistry* data = s.enchantments ? &*s.enchantments : nullptr;
   fall::refresh_jump_boost_modifier(
@@ -163,24 +154,17 @@ void Session::hurt_feedback(std::string_view damage_type, const DemoHurt& result
     if (!immune) {
       write_step_error("player damage knockback tag: ", immune.error());
     } else if (!*immune) {
-      // Equipment modifiers come with the enchantment data; the bare attribute may reach -2.
-      AttributeInstance resistance_attribute{0.0, {}};
-      Result<double> resistance = resistance_attribute.value(-2.0, 1.0);
+      // Without enchantment data nothing worn can resist; the attribute itself may reach -2.
+      Result<double> resistance = 0.0;
+      if (enchantments) {
+        Result<AttributeInstance> collected = inventory::collect_attribute_modifiers(
+            AttributeInstance{0.0, {}}, *inventory, registries(), "knockback_resistance");
+        resistance = collected ? collected->value(-2.0, 1.0) : Result<double>(std::unexpected(collected.error()));
+      }
       if (!resistance) {
         write_step_error("player knockback resistance: ", resistance.error());
       } else {
-        const double strength = (1.0 - *resistance) * static_cast<double>(0.4f);
-        if (strength > 0.0) {
-          double dx = 0.0, dz = 0.0;
-          do {
-            dx = (randoms[0].next_double() - randoms[0].next_double()) * 0.01;
-            dz = (randoms[0].next_double() - randoms[0].next_double()) * 0.01;
-          } while (dx * dx + dz * dz < static_cast<double>(1.0e-5f));
-          const double length = std::sqrt(dx * dx + dz * dz);
-          velocity[0] = velocity[0] * 0.5 - strength * dx / length;
-          velocity[2] = velocity[2] * 0.5 - strength * dz / length;
-          if (on_ground) velocity[1] = std::min(velocity[1] * 0.5 + strength, 0.4);
-        }
+        velocity = damage::knockback_vector(velocity, on_ground, *resistance, randoms[0]);
       }
     }
   }
@@ -197,7 +181,9 @@ void Session::hurt_feedback(std::string_view damage_type, const DemoHurt& result
   if (info && result.feedback) {
     const float r1 = randoms[1].next_float();
     const float r2 = randoms[1].next_float();
-    bounded_sound_queue::push_static(sound_events, position, hurt_sound(info->effects), 1.0f, 1.0f + (r1 - r2) * 0.2f);
+    bounded_sound_queue::push_static(sound_events, position,
+                                     damage::hurt_sound(static_cast<DamageEffects>(info->effects)), 1.0f,
+                                     1.0f + (r1 - r2) * 0.2f);
   }
   if (survival.health <= 0.0f) {
     const float r1 = randoms[1].next_float();

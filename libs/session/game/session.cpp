@@ -4,8 +4,11 @@
 #include <cmath>
 #include <utility>
 
+#include "core/saturating.h"
 #include "session/entities/entity_worlds.h"
+#include "session/entities/fall.h"
 #include "session/entities/orb_tick.h"
+#include "session/entities/survival.h"
 #include "session/entities/travel.h"
 #include "session/game/tick.h"
 #include "session/game/tick_helpers.h"
@@ -17,64 +20,73 @@
 
 namespace loam {
 
-// Defaults: the player moves by the shared travel rules; without the entity, mining and loot rules
-// damage comes off health as it is dealt, and nothing drops.
+// Defaults: the shared rules of the saved world, over the demo player's own records.
 DVec3 DemoRules::travel(Session& session, const DemoTravelRequest& request) {
   return travel::demo_travel(session, request);
 }
 
-Result<DemoHurt> DemoRules::hurt(Session& session, float amount, std::string_view) {
-  if (session.survival.hurt_cooldown > 10) return DemoHurt{0.0f, false, false};
-  session.survival.health -= amount;
-  session.survival.hurt_cooldown = 20;
-  return DemoHurt{amount, true, true};
+Result<DemoHurt> DemoRules::hurt(Session& session, float amount, std::string_view damage_type) {
+  const PlayerDamageContext context = session.damage_context();
+  const ActiveRegistries registries = session.registries();
+  const ItemDamageRules rules{&registries, nullptr, context.world_damage_data};
+  HealthAndFood vitals = session.vitals();
+  HurtCooldown cooldown{session.survival.hurt_cooldown, session.survival.last_hurt_amount};
+  const HurtResult hit =
+      LOAM_TRY(damage::hurt(context, amount, damage_type, PlayerInventory::make_mut(session.inventory), session.armor,
+                            vitals, session.game_mode, cooldown, session.randoms[2], &rules, *session.item_services));
+  session.store_vitals(vitals);
+  session.survival.hurt_cooldown = cooldown.timer;
+  session.survival.last_hurt_amount = cooldown.last_amount;
+  if (!hit) return DemoHurt{};
+  return DemoHurt{hit->amount, true, hit->new_hit};
 }
 
-Result<DamageTypeInfo> DemoRules::damage_type(const Session&, std::string_view id) {
-  if (id == "voxelmoor:magic" || id == "voxelmoor:starve" || id == "voxelmoor:stalagmite" || id == "voxelmoor:fall") {
-    return DamageTypeInfo{0.0f, 0};
-  }
-  if (id == "voxelmoor:drown") return DamageTypeInfo{0.0f, 2};
-  if (id == "voxelmoor:in_fire" || id == "voxelmoor:campfire" || id == "voxelmoor:hot_floor" ||
-      id == "voxelmoor:lava") {
-    return DamageTypeInfo{0.1f, 3};
-  }
-  if (id == "voxelmoor:on_fire") return DamageTypeInfo{0.0f, 3};
-  return fail("damage type definition is unavailable");
+Result<DamageTypeInfo> DemoRules::damage_type(Session& session, std::string_view id) {
+  const DamageTypeDefinition definition = LOAM_TRY(damage::damage_type_lookup(session.damage_context(), id));
+  return DamageTypeInfo{definition.exhaustion, static_cast<std::uint8_t>(definition.effects)};
 }
 
-Result<bool> DemoRules::damage_type_has_tag(const Session&, std::string_view, std::string_view) { return false; }
-Result<FallDamage> DemoRules::fall_damage(Session&) { return FallDamage{}; }
-std::optional<std::string_view> DemoRules::fall_sound_for_block(std::string_view) { return std::nullopt; }
+Result<bool> DemoRules::damage_type_has_tag(const Session& session, std::string_view tag, std::string_view id) {
+  return damage::damage_type_has_tag(session.effects.damage_types ? &*session.effects.damage_types : nullptr, tag, id);
+}
 
-// The plain hunger rule: exhaustion is paid in saturation then food; an empty stomach starves every
-// 80 ticks, a full one heals every 80.
+// The block landed on is the one under the feet; the demo world knows no stalagmites or beds, so
+// the landing table answers by its kind alone.
+Result<FallDamage> DemoRules::fall_damage(Session& session) {
+  const IVec3 below{saturating_floor(session.position[0]), saturating_floor(session.position[1] - 0.2),
+                    saturating_floor(session.position[2])};
+  const BlockState landing = block_state_of_kind(session.world.block_at(below));
+  const PlayerDamageContext context = session.damage_context();
+  const ActiveRegistries registries = session.registries();
+  const ItemDamageRules rules{&registries, nullptr, context.world_damage_data};
+  HealthAndFood vitals = session.vitals();
+  HurtCooldown cooldown{session.survival.hurt_cooldown, session.survival.last_hurt_amount};
+  const FallDamageResult result = LOAM_TRY(fall::apply_fall_damage(
+      context, session.survival.fall_distance, &landing, session.inventory, session.armor, vitals, session.game_mode,
+      session.second_rule, cooldown, session.randoms[2], &rules, *session.item_services));
+  session.store_vitals(vitals);
+  session.survival.hurt_cooldown = cooldown.timer;
+  session.survival.last_hurt_amount = cooldown.last_amount;
+  FallDamage out;
+  if (!result.hit) return out;
+  out.damage = static_cast<float>(result.damage);
+  out.armor_broke = true;  // the break effects play only for pieces the hit emptied
+  out.hit = DemoHurt{result.hit->amount, true, result.hit->new_hit};
+  if (result.damage_type) out.damage_type = *result.damage_type;
+  return out;
+}
+
+std::optional<std::string> DemoRules::fall_sound_for_block(std::string_view block_id) {
+  return loam::fall_sound_for_block(block_id);
+}
+
 FoodStep DemoRules::food_step(Session& session) {
-  DemoSurvival& s = session.survival;
-  if (s.exhaustion > 4.0f) {
-    s.exhaustion -= 4.0f;
-    if (s.saturation > 0.0f) {
-      s.saturation = std::max(0.0f, s.saturation - 1.0f);
-    } else if (session.difficulty != 0) {
-      s.food = std::max(0, s.food - 1);
-    }
-  }
-  if (session.natural_regeneration && s.food >= 18 && s.health > 0.0f && s.health < s.max_health) {
-    if (++s.food_timer >= 80) {
-      s.food_timer = 0;
-      s.exhaustion = std::min(40.0f, s.exhaustion + 6.0f);
-      return FoodStep{FoodStep::Kind::Heal, 1.0f};
-    }
-  } else if (s.food <= 0) {
-    if (++s.food_timer >= 80) {
-      s.food_timer = 0;
-      const bool may_starve =
-          s.health > 10.0f || session.difficulty == 3 || (s.health > 1.0f && session.difficulty == 2);
-      if (may_starve) return FoodStep{FoodStep::Kind::Starve, 0.0f};
-    }
-  } else {
-    s.food_timer = 0;
-  }
+  HealthAndFood vitals = session.vitals();
+  const FoodStepAnswer answer =
+      survival::food_exhaustion_step(vitals, session.natural_regeneration, session.difficulty);
+  session.store_vitals(vitals);
+  if (answer.kind == kFoodHeal) return FoodStep{FoodStep::Kind::Heal, answer.amount};
+  if (answer.kind == kFoodStarving) return FoodStep{FoodStep::Kind::Starve, 0.0f};
   return FoodStep{};
 }
 
@@ -148,7 +160,7 @@ std::optional<MiningRule> DemoRules::mining_rule(const Session&, std::string_vie
 }
 Result<std::int32_t> DemoRules::block_experience(Session& session, std::string_view block_id,
                                                  const std::optional<ItemStack>& held) {
-  const ActiveRegistries registries(session.enchantments);
+  const ActiveRegistries registries = session.registries();
   const std::optional<std::int32_t> bonus =
       LOAM_TRY(inventory::block_experience_bonus(block_id, held ? &*held : nullptr, &registries, session.randoms[2]));
   return bonus.value_or(0);
@@ -203,6 +215,15 @@ void InventoryRules::session_throw_item_from_player(Session& session, ItemStack 
 void InventoryRules::session_drop_item_scattered(Session& session, ItemStack stack) {
   inventory::drop_item_scattered(session.items, std::move(stack), IVec3{}, session.position,
                                  ThrowLook{session.yaw, session.pitch, session.pose});
+}
+
+ActiveRegistries Session::registries() const {
+  return enchantments ? ActiveRegistries(enchantments) : ActiveRegistries();
+}
+
+PlayerDamageContext Session::damage_context() {
+  return PlayerDamageContext{safe_fall_distance, fall_damage_multiplier, enchantments ? &*enchantments : nullptr,
+                             effects};
 }
 
 AttackCooldown demo_attack_cooldown() {

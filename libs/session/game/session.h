@@ -16,6 +16,7 @@
 #include "gamedata/block_transformer.h"
 #include "gamedata/enchantment_registry.h"
 #include "gamedata/recipes.h"
+#include "session/entities/damage.h"
 #include "session/entities/effects.h"
 #include "session/entities/item_store.h"
 #include "session/entities/items.h"
@@ -79,6 +80,7 @@ struct DemoSurvival {
   std::int32_t experience_total = 0;
   std::int32_t hurt_cooldown = 0;
   std::uint64_t ticks_alive = 0;
+  float last_hurt_amount = 0.0f;  // the last accepted hit, for hits inside the cooldown
 };
 
 // The walk and sprint speeds with the effect keys they were computed for; speed presence 2 means
@@ -142,8 +144,10 @@ struct FoodStep {
 
 // The landing answer of the fall damage rules.
 struct FallDamage {
-  float damage = 0.0f;
+  float damage = 0.0f;  // the computed whole points, before the reductions
   bool armor_broke = false;
+  DemoHurt hit;  // what the hurt took
+  std::string damage_type = "voxelmoor:fall";
 };
 
 // What the breaking rules report after a start or a tick.
@@ -179,10 +183,10 @@ class DemoRules {
   // Moves the player one tick; returns the distance moved (x, y, z).
   virtual DVec3 travel(Session& session, const DemoTravelRequest& request);
   virtual Result<DemoHurt> hurt(Session& session, float amount, std::string_view damage_type);
-  virtual Result<DamageTypeInfo> damage_type(const Session& session, std::string_view damage_type);
+  virtual Result<DamageTypeInfo> damage_type(Session& session, std::string_view damage_type);
   virtual Result<bool> damage_type_has_tag(const Session& session, std::string_view tag, std::string_view damage_type);
   virtual Result<FallDamage> fall_damage(Session& session);
-  virtual std::optional<std::string_view> fall_sound_for_block(std::string_view block_id);
+  virtual std::optional<std::string> fall_sound_for_block(std::string_view block_id);
   virtual FoodStep food_step(Session& session);
   virtual void spawn_experience_orbs(Session& session, const DVec3& position, std::int32_t amount);
   virtual void tick_item_entities(Session& session);
@@ -378,6 +382,13 @@ struct Session {
   // items and orbs
   ItemStore items;
   OrbStore orbs;
+
+  // demo: the item rules the shared damage code wears the armour through.
+  std::unique_ptr<ItemServices> item_services = std::make_unique<ItemServices>();
+  // The enchantment data as the item rules take it; empty while none is installed.
+  ActiveRegistries registries() const;
+  // The damage code's view of the player's attributes and effects.
+  PlayerDamageContext damage_context();
 };
 
 // Writes "{prefix}{error}" to standard error: a shared rule failed and only its step is skipped.

@@ -295,7 +295,7 @@ void Session::inventory_input(const PlayerInput& input) {
 }
 
 void Session::attack_charge_step() {
-  const ActiveRegistries registries(enchantments);
+  const ActiveRegistries registries = this->registries();
   if (Result<void> refreshed = attack_cooldown::refresh_player(attack_cooldown, *inventory, effects, registries, false);
       !refreshed) {
     write_step_error("player attack speed equipment: ", refreshed.error());

@@ -160,3 +160,36 @@ TEST(DemoOrbs, ADeadPlayerPicksUpNothing) {
 
 }  // namespace
 }  // namespace loam
+
+namespace loam {
+namespace {
+
+// Falling on the real rules: the landing table, the hurt with its cooldown and the sounds in order.
+TEST(DemoSurvivalRules, AFallOntoGrassHurtsAndPlaysItsSoundsInOrder) {
+  Session s = Session::new_demo();
+  s.position = {0.5, 10.0, 5.5};
+  for (int i = 0; i < 60 && !s.on_ground; ++i) s.tick();
+  ASSERT_TRUE(s.on_ground);
+  EXPECT_LT(s.survival.health, 20.0f);
+  EXPECT_GT(s.survival.health, 10.0f);
+  EXPECT_EQ(s.survival.fall_distance, 0.0);
+  EXPECT_EQ(s.survival.hurt_cooldown, 20);
+  std::vector<std::string> names;
+  const std::vector<SoundRecord> sounds = s.take_sound_events();
+  for (const SoundRecord& r : sounds) names.emplace_back(r.sound.view());
+  ASSERT_EQ(names.size(), 3u);
+  EXPECT_EQ(names[0], "entity.player.small_fall");
+  EXPECT_EQ(sounds[1].volume, 0.5f);
+  EXPECT_EQ(sounds[1].pitch, 0.75f);
+  EXPECT_EQ(names[2], "entity.player.hurt");
+
+  // Poison inside the cooldown deals nothing more than the fall did.
+  const float after_fall = s.survival.health;
+  Result<DemoHurt> again = s.hurt_player("voxelmoor:magic");
+  ASSERT_TRUE(again);
+  EXPECT_FALSE(again->applied);
+  EXPECT_EQ(s.survival.health, after_fall);
+}
+
+}  // namespace
+}  // namespace loam

@@ -52,9 +52,11 @@ class RecordingDemoRules final : public DemoRules {
   Result<FallDamage> fall_damage(Session& session) override {
     if (!fall || session.survival.fall_distance <= 0.0) return FallDamage{};
     session.survival.health -= fall->damage;
-    return *fall;
+    FallDamage answer = *fall;
+    answer.hit = DemoHurt{fall->damage, true, true};
+    return answer;
   }
-  std::optional<std::string_view> fall_sound_for_block(std::string_view) override { return "block.grass.fall"; }
+  std::optional<std::string> fall_sound_for_block(std::string_view) override { return "block.grass.fall"; }
 };
 
 // The real inventory rules, with the throws and scatters recorded instead of spawned.
