@@ -149,6 +149,7 @@ void DemoRules::tick_experience_orbs(Session& session, bool alive) {
 }
 void DemoRules::push_small_entities_up(Session& session, const IVec3& block) {
   items::push_small_entities_up(session.items, block);
+  orbs::push_out_of_blocks(session.orbs, [&](const Aabb& box) { return movement::push_up_out_of_block(box, block); });
 }
 std::optional<MiningRule> DemoRules::mining_rule(const Session&, std::string_view block_id,
                                                  const std::optional<ItemStack>& held) {

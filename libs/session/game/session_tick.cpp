@@ -328,9 +328,11 @@ void Session::respawn() {
   view = PlayerView{};
   view.previous_position = view.current_position = position;
   view.previous_eye_height = view.current_eye_height = eye_height_of_pose(pose);
-  const std::int32_t level = survival.experience_level;
+  const DemoSurvival before = survival;
   survival = DemoSurvival{};
-  survival.experience_level = level;
+  survival.experience_level = before.experience_level;
+  survival.experience_progress = before.experience_progress;
+  survival.experience_total = before.experience_total;
   randoms[0] = Lcg48Random(0);
   randoms[1] = Lcg48Random(new_random_seed());
   death.reset();

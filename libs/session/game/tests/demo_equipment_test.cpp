@@ -148,6 +148,16 @@ TEST(DemoOrbs, OrbsTouchingThePlayerArePickedUpTwoTicksApart) {
   EXPECT_EQ(s.published->experience.total, 6);
 }
 
+TEST(DemoOrbs, AFilledCellLiftsTheOrbsInItAndLeavesTheOthers) {
+  Session s = Session::new_demo();
+  spawn_experience_orbs(s.orbs, DVec3{3.5, 3.95, 3.5}, 3);  // reaching into the top of the cell
+  spawn_experience_orbs(s.orbs, DVec3{8.5, 3.2, 8.5}, 7);
+  s.push_entities_up({3, 3, 3});
+  ASSERT_EQ(s.orbs.orbs.size(), 2u);
+  EXPECT_GE(s.orbs.orbs[0].position[1], 4.0);
+  EXPECT_EQ(s.orbs.orbs[1].position[1], 3.2);
+}
+
 TEST(DemoOrbs, ADeadPlayerPicksUpNothing) {
   Session s = Session::new_demo();
   s.survival.health = 0.0f;
