@@ -7,6 +7,7 @@
 
 #include "core/error.h"
 #include "session/game/session.h"
+#include "session/items/item_readers.h"
 
 namespace loam {
 namespace {
@@ -230,43 +231,51 @@ void Session::break_block(const IVec3& at) {
 void Session::pick_block() {
   const std::optional<PickResult> hit = world.pick_block(eye(), look_direction(), creative() ? 5.0f : 4.5f);
   if (!hit) return;
-  const std::optional<ItemStack> stack = stack_of_block_kind(world.block_at(hit->block));
+  std::optional<ItemStack> stack = stack_of_block_kind(world.block_at(hit->block));
   if (!stack) return;
-  rules->pick_matching_stack(*this, *stack);
+  inventory_rules->pick_matching_stack(PlayerInventory::make_mut(inventory), std::move(*stack), creative());
 }
 
-void Session::attack() {
-  if (item_use.state != kNoItemUse && !has_screen(inventory->screen)) {
+bool Session::attack() {
+  const bool screen = has_screen(inventory->screen);
+  if (item_use.state != kNoItemUse && !screen) {
     attack_held = true;
-    return;
+    return true;
   }
-  if (has_screen(inventory->screen)) return;
-  const bool charged = rules->minimum_attack_charge_reached(*this);
+  const ItemStack* held = inventory->slot(ItemSlotKind::Main, inventory->selected_slot);
+  const bool piercing = ItemStack::piercing_weapon(held);
+  const auto swing = [&] { hands.start_attack_swing(kSwingMainHand, held, effects, breathing); };
+  const auto reset_ticker = [&] { attack_cooldown.ticks_since_attack = attack_cooldown.charge_ticks = 0; };
   if (game_mode == 2 || game_mode == 3) {
-    if (game_mode == 3 || !charged) return;
-    if (!break_target()) attack_ticker = attack_companion = 0;
-    ++swings;
-    return;
+    if (game_mode == 3 || screen) return true;
+    if (!ItemStack::minimum_attack_charge(attack_cooldown, held)) return false;
+    if (piercing) {
+      attack_cooldown.ticks_since_attack = 0;
+    } else if (!break_target()) {
+      reset_ticker();
+    }
+    swing();
+    return true;
   }
+  if (screen) return true;
   attack_held = true;
-  if (!charged) return;
-  ++swings;
+  if (!ItemStack::minimum_attack_charge(attack_cooldown, held)) return false;
+  swing();
+  if (piercing) {
+    attack_cooldown.ticks_since_attack = 0;
+    return true;
+  }
   const std::optional<BreakTarget> target = break_target();
-  if (ItemStack::piercing_weapon(inventory->slot(ItemSlotKind::Main, inventory->selected_slot))) {
-    attack_ticker = 0;
-    return;
-  }
-  if (!target) {
-    attack_ticker = attack_companion = 0;
-    return;
-  }
+  if (!target) reset_ticker();
   if (const MiningStep step = rules->start_mining(*this, target); step.finished) break_block(*step.finished);
+  return true;
 }
 
 void Session::continue_breaking() {
-  if (ItemStack::piercing_weapon(inventory->slot(ItemSlotKind::Main, inventory->selected_slot))) return;
+  const ItemStack* held = inventory->slot(ItemSlotKind::Main, inventory->selected_slot);
+  if (ItemStack::piercing_weapon(held)) return;
   const std::optional<BreakTarget> target = break_target();
-  if (target) ++swings;
+  if (target) hands.start_attack_swing(kSwingMainHand, held, effects, breathing);
   if (const MiningStep step = rules->tick_mining(*this, target); step.finished) break_block(*step.finished);
 }
 
@@ -280,8 +289,8 @@ bool Session::use_tool_on_block(const PickResult& hit) {
     if (tool_index >= block_transformers.size() || !block_transformers[tool_index]) continue;
     const ItemStack* stack = inventory->slot(hand.kind, hand.index);
     if (!stack) continue;
-    Result<std::optional<ToolUse>> answer =
-        rules->use_tool(*this, **block_transformers[tool_index], block_state_of_kind(block), face_name(normal), *stack);
+    Result<std::optional<ToolUse>> answer = rules->use_tool(
+        *this, **block_transformers[tool_index], block_state_of_kind(block), hit.block, face_name(normal), *stack);
     if (!answer) return true;  // a failed loot roll drops the change
     if (!*answer) continue;
     const ToolUse& use = **answer;
@@ -296,19 +305,40 @@ bool Session::use_tool_on_block(const PickResult& hit) {
       return true;
     }
     set_block_and_schedule(hit.block, *kind);
-    for (const ItemStack& drop : use.loot) rules->throw_item(*this, drop, false);
+    std::vector<BlockLootStack> drops;
+    for (const ItemStack& drop : use.loot) drops.push_back(BlockLootStack{drop, false});
+    if (!drops.empty()) items::spawn_item_entities(items, hit.block, IVec3{}, false, drops, std::nullopt);
     if (!creative()) damage_item_in_slot(hand.kind, hand.index, use.damage);
-    ++swings;
+    swing_hand(hand.kind);
+    if (!inventory->slot(hand.kind, hand.index)) reset_equip_progress(hand.kind);
     return true;
   }
   return false;
 }
 
+void Session::reset_equip_progress(ItemSlotKind kind) {
+  (kind == ItemSlotKind::Offhand ? hands.offhand : hands.main_hand).current = 0.0f;
+}
+
 void Session::use_or_place() {
   if (item_use.state != kNoItemUse || mining.breaking() || has_screen(inventory->screen)) return;
   use_cooldown = 4;
+  const auto interact_animation = [](const ItemStack* stack) {
+    const NbtTag* value = stack ? stack->components.compound_get("voxelmoor:interact_animation") : nullptr;
+    return value ? items::read_attack_animation(*value).value_or(AttackAnimation{}) : AttackAnimation{};
+  };
+  hands.interact = {interact_animation(inventory->slot(ItemSlotKind::Main, inventory->selected_slot)),
+                    interact_animation(inventory->offhand ? &*inventory->offhand : nullptr)};
+  use_with_hands();
+  hands.interact[0].type = kNoInteractAnimation;
+}
+
+void Session::use_with_hands() {
+  const auto fallback = [&] {
+    if (!start_item_use(ItemSlotKind::Main, inventory->selected_slot)) start_item_use(ItemSlotKind::Offhand, 0);
+  };
   const std::optional<PickResult> hit = world.pick_block(eye(), look_direction(), 5.0f);
-  if (!hit) return;
+  if (!hit) return fallback();
   const BlockKind target = world.block_at(hit->block);
   const bool holding =
       inventory->slot(ItemSlotKind::Main, inventory->selected_slot) != nullptr || inventory->offhand.has_value();
@@ -322,29 +352,32 @@ void Session::use_or_place() {
       PlayerInventory& m = PlayerInventory::make_mut(inventory);
       m.open_crafting_table(hit->block);
       ++m.revision;
-      if (!spectator()) ++swings;
+      if (!spectator()) swing_hand(ItemSlotKind::Main);
     }
     return;
   }
+  // An item that is used on its own (food, drink) takes the click before any block rule.
+  if (start_item_use(ItemSlotKind::Main, inventory->selected_slot)) return;
   if ((game_mode == 0 || game_mode == 1) && hit->has_adjacent && use_tool_on_block(*hit)) return;
-  if (game_mode != 0 && game_mode != 1) return;
+  if (game_mode != 0 && game_mode != 1) return fallback();
   const HandChoice hand = held_item_is_tool_like(*inventory, *inventory_rules);
-  if (hand.index == kNoHand || !hit->has_adjacent) return;
+  if (hand.index == kNoHand || !hit->has_adjacent) return fallback();
   const ItemStack* stack = inventory->slot(hand.kind, hand.index);
-  if (!stack) return;
+  if (!stack) return fallback();
   const std::optional<BlockKind> held = BlockKind::from_name(stack->id);
-  if (!held || !held->is_present()) return;
-  if (world.block_at(hit->adjacent).is_present()) return;
+  if (!held || !held->is_present()) return fallback();
+  if (world.block_at(hit->adjacent).is_present()) return fallback();
   BlockKind kind = placement_kind(hit->adjacent, *held);
-  if (kind.byte(0) == BlockKind::kNone && kind.kind_class() != BlockKind::kWoodClass) return;
-  if (placement_overlaps_player(position_f(), pose, hit->adjacent, kind)) return;
+  if (kind.byte(0) == BlockKind::kNone && kind.kind_class() != BlockKind::kWoodClass) return fallback();
+  if (placement_overlaps_player(position_f(), pose, hit->adjacent, kind)) return fallback();
   if (is_wood(kind)) {
     const std::uint8_t axis = hit->adjacent.x != hit->block.x ? 0 : hit->adjacent.z != hit->block.z ? 2 : 1;
     kind = BlockKind::of(kind.byte(0), kind.byte(1), kind.byte(2), axis);
   }
-  if (!set_block_and_schedule(hit->adjacent, kind)) return;
-  ++swings;
+  if (!set_block_and_schedule(hit->adjacent, kind)) return fallback();
+  swing_hand(hand.kind);
   if (!creative()) PlayerInventory::make_mut(inventory).consume_one_in_hand(hand.kind, hand.index);
+  if (!inventory->slot(hand.kind, hand.index)) reset_equip_progress(hand.kind);
 }
 
 }  // namespace loam

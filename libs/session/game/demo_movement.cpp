@@ -160,11 +160,11 @@ void Session::landing_step(const DVec3& moved) {
     if (fall->damage > 0.0f) {
       bounded_sound_queue::push_static(sound_events, position, fall->damage < 5.0f ? kSmallFall : kBigFall, 1.0f, 1.0f);
       if (const std::optional<std::string_view> id = world.block_at(below).name()) {
-        if (const std::optional<std::string_view> sound = rules->fall_sound_for_block(*id)) {
-          bounded_sound_queue::push_static(sound_events, position, *sound, 0.5f, 0.75f);
+        if (std::optional<std::string> sound = rules->fall_sound_for_block(*id)) {
+          bounded_sound_queue::push_owned(sound_events, position, std::move(*sound), 0.5f, 0.75f);
         }
       }
-      hurt_feedback("voxelmoor:fall", DemoHurt{fall->damage, true, true});
+      hurt_feedback(fall->damage_type, fall->hit);
     }
   }
   if (s.health <= 0.0f) record_death(fallen > 5.0 ? kDemoCauseLongFall : kDemoCauseFall);

@@ -6,8 +6,11 @@
 #include "core/error.h"
 #include "core/saturating.h"
 #include "resources/resource_id.h"
+#include "session/entities/fall.h"
 #include "session/entities/item_break_effects.h"
+#include "session/game/item_use_phase.h"
 #include "session/game/session.h"
+#include "session/items/equipment_attributes.h"
 
 namespace loam {
 namespace {
@@ -35,6 +38,51 @@ bool acts_now(const StatusEffect& effect, std::int32_t period, std::uint8_t cap,
   return v % static_cast<std::uint64_t>(every) == 0;
 }
 
+// Eating and drinking particles from the player's eyes, stamped for the coming tick.
+class DemoParticles final : public ConsumeParticleSink {
+ public:
+  explicit DemoParticles(Session& session)
+      : session_(session),
+        eye_{session.position[0],
+             session.position[1] + item_break_effects::kEyeHeights[std::min<std::size_t>(session.pose, 3)],
+             session.position[2]},
+        yaw_(session.yaw * 57.29578f - 180.0f),
+        pitch_(session.pitch * -57.29578f),
+        stamp_(next_tick_stamp(session.tick_counter)) {}
+  void push(const Shared<ItemStack>& stack, const std::array<float, 4>& r) override {
+    const BreakParticleStart start = break_particle_origin(r[0], r[1], r[2], r[3], eye_, yaw_, pitch_);
+    particle_event_queue::push(session_.particle_events, stack, start.position, start.velocity, stamp_);
+  }
+
+ private:
+  Session& session_;
+  std::array<double, 3> eye_;
+  float yaw_;
+  float pitch_;
+  std::uint64_t stamp_;
+};
+
+// The item use operations work on one record of the use, its events and its drops; the Session keeps
+// the three apart and lends them for one call.
+template <typename Body>
+auto with_item_use(Session& s, Body&& body) {
+  ItemUseState state{std::move(s.stacks_to_throw), std::move(s.consume_outcomes), std::move(s.item_use)};
+  state.use.started = s.use_held ? 1 : 0;
+  HealthAndFood food = s.vitals();
+  struct Restore {
+    Session& s;
+    ItemUseState& state;
+    HealthAndFood& food;
+    ~Restore() {
+      s.stacks_to_throw = std::move(state.drops);
+      s.consume_outcomes = std::move(state.events);
+      s.item_use = std::move(state.use);
+      s.store_vitals(food);
+    }
+  } restore{s, state, food};
+  return body(state, food);
+}
+
 void count_down(EffectSlot& slot) {
   if (!slot.effect || slot.effect->duration == kInfiniteEffectDuration) return;
   if (--slot.effect->duration > 0) return;
@@ -46,14 +94,10 @@ void count_down(EffectSlot& slot) {
   }
 }
 
-std::string_view hurt_sound(std::uint8_t effects_kind) {
-  switch (effects_kind) {
-    case 2: return "entity.player.hurt_drown";
-    case 3: return "entity.player.hurt_on_fire";
-    case 4: return "entity.player.hurt_sweet_berry_bush";
-    case 5: return "entity.player.hurt_freeze";
-    default: return "entity.player.hurt";
-  }
+void refresh_jump_boost(Session& s) {
+  const EnchantmentRegistry* data = s.enchantments ? &*s.enchantments : nullptr;
+  fall::refresh_jump_boost_modifier(
+      PlayerDamageContext{s.safe_fall_distance, s.fall_damage_multiplier, data, s.effects});
 }
 
 }  // namespace
@@ -91,14 +135,7 @@ void Session::status_effects_step() {
   const EffectSlot& jump = effects.slots[kJumpBoost];
   const bool jump_ends = jump.effect && jump.effect->duration != kInfiniteEffectDuration && jump.effect->duration <= 1;
   for (EffectSlot& slot : effects.slots) count_down(slot);
-  if (jump_ends) {
-    const ResourceId key{"voxelmoor", "effect.jump_boost"};
-    safe_fall_distance.modifiers.erase(key);
-    if (const EffectSlot& now = effects.slots[kJumpBoost]; now.effect) {
-      safe_fall_distance.modifiers[key] =
-          AttributeModifier{key, static_cast<double>(now.effect->amplifier + 1), AttributeOperation::AddValue};
-    }
-  }
+  if (jump_ends) refresh_jump_boost(*this);
   for (EffectSlot& slot : breathing.slots) count_down(slot);
 }
 
@@ -117,24 +154,17 @@ void Session::hurt_feedback(std::string_view damage_type, const DemoHurt& result
     if (!immune) {
       write_step_error("player damage knockback tag: ", immune.error());
     } else if (!*immune) {
-      // Equipment modifiers come with the enchantment data; the bare attribute may reach -2.
-      AttributeInstance resistance_attribute{0.0, {}};
-      Result<double> resistance = resistance_attribute.value(-2.0, 1.0);
+      // Without enchantment data nothing worn can resist; the attribute itself may reach -2.
+      Result<double> resistance = 0.0;
+      if (enchantments) {
+        Result<AttributeInstance> collected = inventory::collect_attribute_modifiers(
+            AttributeInstance{0.0, {}}, *inventory, registries(), "knockback_resistance");
+        resistance = collected ? collected->value(-2.0, 1.0) : Result<double>(std::unexpected(collected.error()));
+      }
       if (!resistance) {
         write_step_error("player knockback resistance: ", resistance.error());
       } else {
-        const double strength = (1.0 - *resistance) * static_cast<double>(0.4f);
-        if (strength > 0.0) {
-          double dx = 0.0, dz = 0.0;
-          do {
-            dx = (randoms[0].next_double() - randoms[0].next_double()) * 0.01;
-            dz = (randoms[0].next_double() - randoms[0].next_double()) * 0.01;
-          } while (dx * dx + dz * dz < static_cast<double>(1.0e-5f));
-          const double length = std::sqrt(dx * dx + dz * dz);
-          velocity[0] = velocity[0] * 0.5 - strength * dx / length;
-          velocity[2] = velocity[2] * 0.5 - strength * dz / length;
-          if (on_ground) velocity[1] = std::min(velocity[1] * 0.5 + strength, 0.4);
-        }
+        velocity = damage::knockback_vector(velocity, on_ground, *resistance, randoms[0]);
       }
     }
   }
@@ -151,7 +181,9 @@ void Session::hurt_feedback(std::string_view damage_type, const DemoHurt& result
   if (info && result.feedback) {
     const float r1 = randoms[1].next_float();
     const float r2 = randoms[1].next_float();
-    bounded_sound_queue::push_static(sound_events, position, hurt_sound(info->effects), 1.0f, 1.0f + (r1 - r2) * 0.2f);
+    bounded_sound_queue::push_static(sound_events, position,
+                                     damage::hurt_sound(static_cast<DamageEffects>(info->effects)), 1.0f,
+                                     1.0f + (r1 - r2) * 0.2f);
   }
   if (survival.health <= 0.0f) {
     const float r1 = randoms[1].next_float();
@@ -178,15 +210,16 @@ void Session::death_step() {
   attack_held = false;
   mining.reset();
   item_use = ActiveItemUse{};
-  PlayerInventory::make_mut(inventory);
-  Result<DeathDrain> drain = rules->drain_for_death(*this);
+  Result<DrainedInventory> drain = inventory_rules->drain_for_death(PlayerInventory::make_mut(inventory), false);
   if (!drain) {
     if (death) death->drop_failed = 1;
     write_step_error("cannot safely process player death: ", drain.error());
     return;
   }
-  for (ItemStack& stack : drain->inventory_stacks) rules->throw_item(*this, std::move(stack), false);
-  for (ItemStack& stack : drain->container_stacks) rules->throw_item(*this, std::move(stack), true);
+  for (ItemStack& stack : drain->contents) inventory_rules->session_drop_item_scattered(*this, std::move(stack));
+  for (ItemStack& stack : drain->returned) {
+    inventory_rules->session_throw_item_from_player(*this, std::move(stack), true);
+  }
   // Stacks that closing a screen put back stay with the player; the death is ready either way, so a
   // player with items in an open crafting grid can still respawn.
   if (death) death->ready = 1;
@@ -216,8 +249,66 @@ MovementSpeeds Session::movement_speeds() {
 }
 
 void Session::apply_consume_outcomes() {
+  std::vector<ItemUseEvent> events = std::exchange(consume_outcomes, {});
+  if (!events.empty()) {
+    DemoParticles particles(*this);
+    for (const ItemUseEvent& event : events) {
+      const ConsumeEventOutcome outcome = items::consume_effect_outcome(event, randoms[0], &particles);
+      for (const std::optional<ConsumeSound>& sound : outcome.sounds) {
+        if (sound) bounded_sound_queue::push_static(sound_events, position, sound->sound, sound->volume, sound->pitch);
+      }
+      if (!outcome.apply) continue;
+      const bool jump_before = effects.slot(EffectSlotId::JumpBoost).effect.has_value();
+      item_use_phase::apply_event_to_effects(effects, breathing, event);
+      if (std::holds_alternative<ClearAllEffects>(event) && jump_before) refresh_jump_boost(*this);
+    }
+  }
   std::vector<ItemStack> stacks = std::exchange(stacks_to_throw, {});
-  for (ItemStack& stack : stacks) rules->throw_item(*this, std::move(stack), true);
+  for (ItemStack& stack : stacks) inventory_rules->session_throw_item_from_player(*this, std::move(stack), true);
+}
+
+HealthAndFood Session::vitals() const {
+  const DemoSurvival& s = survival;
+  return HealthAndFood{s.health, s.max_health, 0.0f, s.air, s.food, s.saturation, s.exhaustion, s.food_timer, 0};
+}
+
+void Session::store_vitals(const HealthAndFood& v) {
+  DemoSurvival& s = survival;
+  s.health = v.health;
+  s.max_health = v.max_health;
+  s.air = v.air;
+  s.food = v.food_level;
+  s.saturation = v.saturation;
+  s.exhaustion = v.exhaustion;
+  s.food_timer = v.food_tick_timer;
+}
+
+bool Session::start_item_use(ItemSlotKind kind, std::uint8_t index) {
+  return with_item_use(*this, [&](ItemUseState& state, HealthAndFood& food) {
+    return ActiveItemUse::start_in_slot(state, inventory, food, game_mode, kind, index);
+  });
+}
+
+void Session::validate_item_use() {
+  with_item_use(*this, [&](ItemUseState& state, HealthAndFood& food) {
+    ActiveItemUse::validate(state, inventory, food, game_mode);
+  });
+}
+
+void Session::tick_item_use() {
+  with_item_use(
+      *this, [&](ItemUseState& state, HealthAndFood& food) { ActiveItemUse::tick(state, inventory, food, game_mode); });
+}
+
+void Session::refresh_armor() {
+  if (armor.cached_revision && *armor.cached_revision == inventory->revision) return;
+  if (Result<void> refreshed = armor.refresh(*inventory); !refreshed) {
+    write_step_error("player armor equipment: ", refreshed.error());
+  }
+}
+
+void Session::swing_hand(ItemSlotKind kind) {
+  hands.start_swing_for_hand(kind == ItemSlotKind::Offhand ? kSwingOffhand : kSwingMainHand, effects, breathing);
 }
 
 void Session::damage_item_in_slot(ItemSlotKind kind, std::uint8_t index, std::int32_t amount) {

@@ -61,46 +61,9 @@ class GameParticles final : public ConsumeParticleSink {
   std::uint64_t stamp_ = 0;
 };
 
-EffectSlot& slot_of(PlayerState& player, EffectId effect) {
-  const EffectSlotId id = effect_slot_of(effect);
-  if (static_cast<std::size_t>(id) >= kActiveEffectSlots) return player.breathing.slot(id);
-  return player.effects.slot(id);
-}
-
-void add_effect(PlayerState& player, const EffectInstance& instance) {
-  StatusEffect incoming;
-  incoming.duration = instance.duration;
-  incoming.amplifier = instance.amplifier;
-  incoming.flags = {instance.ambient, instance.show_particles, instance.show_icon};
-  EffectSlot& slot = slot_of(player, instance.effect);
-  if (slot.effect) {
-    EffectSlot::apply(*slot.effect, incoming);
-  } else {
-    slot.effect = std::move(incoming);
-  }
-  // Speed and slowness feed the movement speed, which is cached.
-  if (instance.effect == EffectId::Speed || instance.effect == EffectId::Slowness) player.movement_speed_cache.reset();
-}
-
-void remove_effect(PlayerState& player, EffectId effect) {
-  slot_of(player, effect).effect.reset();
-  if (effect == EffectId::Speed || effect == EffectId::Slowness) player.movement_speed_cache.reset();
-}
-
 void apply_event(PlayerState& player, const ItemUseEvent& event) {
-  if (std::holds_alternative<UseFinished>(event)) {
-    add_effect(player, EffectInstance{kHungerTicks, 0, EffectId::Hunger, 0, 1, 1});
-  } else if (const auto* apply = std::get_if<ApplyEffects>(&event)) {
-    for (const EffectInstance& instance : apply->effects) add_effect(player, instance);
-  } else if (const auto* potion = std::get_if<PotionEffects>(&event)) {
-    for (const EffectInstance& instance : potion->effects) add_effect(player, instance);
-  } else if (const auto* remove = std::get_if<RemoveEffects>(&event)) {
-    for (const EffectId effect : remove->effects) remove_effect(player, effect);
-  } else if (std::holds_alternative<ClearAllEffects>(event)) {
-    for (EffectSlot& slot : player.effects.slots) slot.effect.reset();
-    for (EffectSlot& slot : player.breathing.slots) slot.effect.reset();
-    player.movement_speed_cache.reset();
-  }
+  // Speed and slowness feed the movement speed, which is cached.
+  if (apply_event_to_effects(player.effects, player.breathing, event)) player.movement_speed_cache.reset();
 }
 
 }  // namespace
@@ -163,6 +126,53 @@ void drain(LoadedGame& game) {
   std::vector<ItemStack> drops = std::move(game.item_use_drops);
   game.item_use_drops.clear();
   for (ItemStack& stack : drops) game.services.inventory->throw_item_from_player(game, std::move(stack), false);
+}
+
+namespace {
+
+EffectSlot& slot_of(ActiveEffects& effects, BreathingEffects& breathing, EffectId effect) {
+  const EffectSlotId id = effect_slot_of(effect);
+  if (static_cast<std::size_t>(id) >= kActiveEffectSlots) return breathing.slot(id);
+  return effects.slot(id);
+}
+
+bool moves_speed(EffectId effect) { return effect == EffectId::Speed || effect == EffectId::Slowness; }
+
+bool add_effect(ActiveEffects& effects, BreathingEffects& breathing, const EffectInstance& instance) {
+  StatusEffect incoming;
+  incoming.duration = instance.duration;
+  incoming.amplifier = instance.amplifier;
+  incoming.flags = {instance.ambient, instance.show_particles, instance.show_icon};
+  EffectSlot& slot = slot_of(effects, breathing, instance.effect);
+  if (slot.effect) {
+    EffectSlot::apply(*slot.effect, incoming);
+  } else {
+    slot.effect = std::move(incoming);
+  }
+  return moves_speed(instance.effect);
+}
+
+}  // namespace
+
+bool apply_event_to_effects(ActiveEffects& effects, BreathingEffects& breathing, const ItemUseEvent& event) {
+  bool speed = false;
+  if (std::holds_alternative<UseFinished>(event)) {
+    speed = add_effect(effects, breathing, EffectInstance{kHungerTicks, 0, EffectId::Hunger, 0, 1, 1});
+  } else if (const auto* apply = std::get_if<ApplyEffects>(&event)) {
+    for (const EffectInstance& instance : apply->effects) speed |= add_effect(effects, breathing, instance);
+  } else if (const auto* potion = std::get_if<PotionEffects>(&event)) {
+    for (const EffectInstance& instance : potion->effects) speed |= add_effect(effects, breathing, instance);
+  } else if (const auto* remove = std::get_if<RemoveEffects>(&event)) {
+    for (const EffectId effect : remove->effects) {
+      slot_of(effects, breathing, effect).effect.reset();
+      speed |= moves_speed(effect);
+    }
+  } else if (std::holds_alternative<ClearAllEffects>(event)) {
+    for (EffectSlot& slot : effects.slots) slot.effect.reset();
+    for (EffectSlot& slot : breathing.slots) slot.effect.reset();
+    speed = true;
+  }
+  return speed;
 }
 
 }  // namespace loam::item_use_phase

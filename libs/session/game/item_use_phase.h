@@ -23,5 +23,10 @@ void drain(LoadedGame& game);
 // The status-effect slot an item's effect lands in.
 EffectSlotId effect_slot_of(EffectId effect);
 
+// demo
+// Applies one resolved event to the effect slots (breathing effects to their own); true when speed
+// or slowness changed.
+bool apply_event_to_effects(ActiveEffects& effects, BreathingEffects& breathing, const ItemUseEvent& event);
+
 }  // namespace item_use_phase
 }  // namespace loam

@@ -70,6 +70,8 @@ struct ConsumeParticleContext;
 struct ConsumeEffectAnswer;
 struct StatusEffect;
 struct ActiveRegistries;
+// demo
+struct Session;
 
 // The seams to the subsystems that come later. Each interface holds only what the game state calls
 // of that subsystem; its default answers as the rules do when their data is missing, and the issue
@@ -486,6 +488,10 @@ class InventoryRules {
   virtual void validate_item_use(LoadedGame& game);
   // One tick of the active use: countdown, use effects, completion.
   virtual void tick_item_use(LoadedGame& game);
+  // demo
+  // The throw and the death scatter of the demo world's player into its item store.
+  virtual void session_throw_item_from_player(Session& session, ItemStack stack, bool no_thrower);
+  virtual void session_drop_item_scattered(Session& session, ItemStack stack);
 };
 
 class LootEffects {

@@ -4,73 +4,89 @@
 #include <cmath>
 #include <utility>
 
-#include "session/entities/travel.h"
+#include "core/saturating.h"
 #include "session/entities/entity_worlds.h"
+#include "session/entities/fall.h"
 #include "session/entities/orb_tick.h"
+#include "session/entities/survival.h"
+#include "session/entities/travel.h"
 #include "session/game/tick.h"
+#include "session/game/tick_helpers.h"
 #include "session/items/block_loot_drops.h"
+#include "session/items/block_transformations.h"
+#include "session/items/durability.h"
+#include "session/items/item_drops.h"
 #include "session/items/tools.h"
 
 namespace loam {
 
-// Defaults: the player moves by the shared travel rules; without the entity, mining and loot rules
-// damage comes off health as it is dealt, and nothing drops.
+// Defaults: the shared rules of the saved world, over the demo player's own records.
 DVec3 DemoRules::travel(Session& session, const DemoTravelRequest& request) {
   return travel::demo_travel(session, request);
 }
 
-Result<DemoHurt> DemoRules::hurt(Session& session, float amount, std::string_view) {
-  if (session.survival.hurt_cooldown > 10) return DemoHurt{0.0f, false, false};
-  session.survival.health -= amount;
-  session.survival.hurt_cooldown = 20;
-  return DemoHurt{amount, true, true};
+Result<DemoHurt> DemoRules::hurt(Session& session, float amount, std::string_view damage_type) {
+  const PlayerDamageContext context = session.damage_context();
+  const ActiveRegistries registries = session.registries();
+  const ItemDamageRules rules{&registries, nullptr, context.world_damage_data};
+  HealthAndFood vitals = session.vitals();
+  HurtCooldown cooldown{session.survival.hurt_cooldown, session.survival.last_hurt_amount};
+  const HurtResult hit =
+      LOAM_TRY(damage::hurt(context, amount, damage_type, PlayerInventory::make_mut(session.inventory), session.armor,
+                            vitals, session.game_mode, cooldown, session.randoms[2], &rules, *session.item_services));
+  session.store_vitals(vitals);
+  session.survival.hurt_cooldown = cooldown.timer;
+  session.survival.last_hurt_amount = cooldown.last_amount;
+  if (!hit) return DemoHurt{};
+  return DemoHurt{hit->amount, true, hit->new_hit};
 }
 
-Result<DamageTypeInfo> DemoRules::damage_type(const Session&, std::string_view id) {
-  if (id == "voxelmoor:magic" || id == "voxelmoor:starve" || id == "voxelmoor:stalagmite" || id == "voxelmoor:fall") {
-    return DamageTypeInfo{0.0f, 0};
-  }
-  if (id == "voxelmoor:drown") return DamageTypeInfo{0.0f, 2};
-  if (id == "voxelmoor:in_fire" || id == "voxelmoor:campfire" || id == "voxelmoor:hot_floor" ||
-      id == "voxelmoor:lava") {
-    return DamageTypeInfo{0.1f, 3};
-  }
-  if (id == "voxelmoor:on_fire") return DamageTypeInfo{0.0f, 3};
-  return fail("damage type definition is unavailable");
+Result<DamageTypeInfo> DemoRules::damage_type(Session& session, std::string_view id) {
+  const DamageTypeDefinition definition = LOAM_TRY(damage::damage_type_lookup(session.damage_context(), id));
+  return DamageTypeInfo{definition.exhaustion, static_cast<std::uint8_t>(definition.effects)};
 }
 
-Result<bool> DemoRules::damage_type_has_tag(const Session&, std::string_view, std::string_view) { return false; }
-Result<FallDamage> DemoRules::fall_damage(Session&) { return FallDamage{}; }
-std::optional<std::string_view> DemoRules::fall_sound_for_block(std::string_view) { return std::nullopt; }
+Result<bool> DemoRules::damage_type_has_tag(const Session& session, std::string_view tag, std::string_view id) {
+  return damage::damage_type_has_tag(session.effects.damage_types ? &*session.effects.damage_types : nullptr, tag, id);
+}
 
-// The plain hunger rule: exhaustion is paid in saturation then food; an empty stomach starves every
-// 80 ticks, a full one heals every 80.
+// The block landed on is the one under the feet; the demo world knows no stalagmites or beds, so
+// the landing table answers by its kind alone.
+Result<FallDamage> DemoRules::fall_damage(Session& session) {
+  const IVec3 below{saturating_floor(session.position[0]), saturating_floor(session.position[1] - 0.2),
+                    saturating_floor(session.position[2])};
+  const BlockState landing = block_state_of_kind(session.world.block_at(below));
+  const PlayerDamageContext context = session.damage_context();
+  const ActiveRegistries registries = session.registries();
+  const ItemDamageRules rules{&registries, nullptr, context.world_damage_data};
+  HealthAndFood vitals = session.vitals();
+  HurtCooldown cooldown{session.survival.hurt_cooldown, session.survival.last_hurt_amount};
+  const FallDamageResult result = LOAM_TRY(fall::apply_fall_damage(
+      context, session.survival.fall_distance, &landing, session.inventory, session.armor, vitals, session.game_mode,
+      session.second_rule, cooldown, session.randoms[2], &rules, *session.item_services));
+  session.store_vitals(vitals);
+  session.survival.hurt_cooldown = cooldown.timer;
+  session.survival.last_hurt_amount = cooldown.last_amount;
+  FallDamage out;
+  if (!result.hit) return out;
+  out.damage = static_cast<float>(result.damage);
+  out.armor_broke = true;  // the break effects play only for pieces the hit emptied
+  out.hit = DemoHurt{result.hit->amount, true, result.hit->new_hit};
+  if (result.damage_type) out.damage_type = *result.damage_type;
+  return out;
+}
+
+std::optional<std::string> DemoRules::fall_sound_for_block(std::string_view block_id) {
+  return loam::fall_sound_for_block(block_id);
+}
+
 FoodStep DemoRules::food_step(Session& session) {
-  DemoSurvival& s = session.survival;
-  if (s.exhaustion > 4.0f) {
-    s.exhaustion -= 4.0f;
-    if (s.saturation > 0.0f) {
-      s.saturation = std::max(0.0f, s.saturation - 1.0f);
-    } else if (session.difficulty != 0) {
-      s.food = std::max(0, s.food - 1);
-    }
-  }
-  if (session.natural_regeneration && s.food >= 18 && s.health > 0.0f && s.health < s.max_health) {
-    if (++s.food_timer >= 80) {
-      s.food_timer = 0;
-      s.exhaustion = std::min(40.0f, s.exhaustion + 6.0f);
-      return FoodStep{FoodStep::Kind::Heal, 1.0f};
-    }
-  } else if (s.food <= 0) {
-    if (++s.food_timer >= 80) {
-      s.food_timer = 0;
-      const bool may_starve =
-          s.health > 10.0f || session.difficulty == 3 || (s.health > 1.0f && session.difficulty == 2);
-      if (may_starve) return FoodStep{FoodStep::Kind::Starve, 0.0f};
-    }
-  } else {
-    s.food_timer = 0;
-  }
+  HealthAndFood vitals = session.vitals();
+  const FoodStepAnswer answer =
+      survival::food_exhaustion_step(vitals, session.natural_regeneration, session.difficulty);
+  session.store_vitals(vitals);
+  if (answer.kind == kFoodHeal) return FoodStep{FoodStep::Kind::Heal, answer.amount};
+  if (answer.kind == kFoodStarving) return FoodStep{FoodStep::Kind::Starve, 0.0f};
   return FoodStep{};
 }
 
@@ -89,9 +105,39 @@ void DemoRules::tick_item_entities(Session& session) {
   items::item_entity_snapshot(session.items);
 }
 
-// The demo has no experience record to reward, so its orbs follow the player but stay.
+namespace {
+
+// The demo cells with the player's experience record, so that a picked-up orb's value is credited.
+class DemoOrbWorld final : public EntityWorld {
+ public:
+  explicit DemoOrbWorld(Session& session) : session_(session), blocks_(session.world) {}
+
+  DVec3 move_box(const Aabb& box, const DVec3& motion, bool on_ground) override {
+    return blocks_.move_box(box, motion, on_ground);
+  }
+  bool box_is_free(const Aabb& box) override { return blocks_.box_is_free(box); }
+  std::optional<IVec3> find_supporting_block(const DVec3& position, double half_width, const DVec3& offset) override {
+    return blocks_.find_supporting_block(position, half_width, offset);
+  }
+  bool add_experience(std::int32_t points) override {
+    DemoSurvival& s = session_.survival;
+    ExperienceView experience{s.experience_progress, s.experience_level, s.experience_total};
+    if (!Experience::add_points(experience, s.score, points)) return false;
+    s.experience_progress = experience.progress;
+    s.experience_level = experience.level;
+    s.experience_total = experience.total;
+    return true;
+  }
+
+ private:
+  Session& session_;
+  DemoEntityWorld blocks_;
+};
+
+}  // namespace
+
 void DemoRules::tick_experience_orbs(Session& session, bool alive) {
-  DemoEntityWorld world(session.world);
+  DemoOrbWorld world(session);
   OrbTickInputs inputs;
   inputs.player_position = session.position;
   inputs.pose = session.pose;
@@ -103,6 +149,7 @@ void DemoRules::tick_experience_orbs(Session& session, bool alive) {
 }
 void DemoRules::push_small_entities_up(Session& session, const IVec3& block) {
   items::push_small_entities_up(session.items, block);
+  orbs::push_out_of_blocks(session.orbs, [&](const Aabb& box) { return movement::push_up_out_of_block(box, block); });
 }
 std::optional<MiningRule> DemoRules::mining_rule(const Session&, std::string_view block_id,
                                                  const std::optional<ItemStack>& held) {
@@ -112,8 +159,12 @@ std::optional<MiningRule> DemoRules::mining_rule(const Session&, std::string_vie
   if (!rule) return std::nullopt;
   return MiningRule{static_cast<std::int32_t>(rule->damage_per_block), rule->correct_for_drops};
 }
-Result<std::int32_t> DemoRules::block_experience(Session&, std::string_view, const std::optional<ItemStack>&) {
-  return 0;
+Result<std::int32_t> DemoRules::block_experience(Session& session, std::string_view block_id,
+                                                 const std::optional<ItemStack>& held) {
+  const ActiveRegistries registries = session.registries();
+  const std::optional<std::int32_t> bonus =
+      LOAM_TRY(inventory::block_experience_bonus(block_id, held ? &*held : nullptr, &registries, session.randoms[2]));
+  return bonus.value_or(0);
 }
 // The demo world always drops, and rolls without random sequences.
 void DemoRules::drop_block_loot(Session& session, const IVec3& position, std::string_view block_id,
@@ -138,42 +189,69 @@ MiningStep DemoRules::tick_mining(Session& session, const std::optional<BreakTar
   return mining_step(
       session.mining.tick(target, demo_held(session), session.creative(), MiningParams::demo(session.on_ground)));
 }
-bool DemoRules::minimum_attack_charge_reached(const Session&) { return true; }
-Result<std::optional<ToolUse>> DemoRules::use_tool(Session&, const BlockTransformer&, const BlockState&,
-                                                   std::string_view, const ItemStack&) {
-  return std::optional<ToolUse>{};
+// The installed transformation tables decide; a rule with loot needs the interaction loot rules,
+// which the demo does not have yet, so such a use is dropped.
+Result<std::optional<ToolUse>> DemoRules::use_tool(Session& session, const BlockTransformer& rules,
+                                                   const BlockState& block, const IVec3& position,
+                                                   std::string_view face, const ItemStack&) {
+  const block_transformers::DemoWorldContext context{&session.world, position};
+  const std::optional<TransformationResult> result =
+      LOAM_TRY(block_transformers::find_transformation(rules, block, face, context));
+  if (!result) return std::optional<ToolUse>{};
+  if (result->loot) return fail("interaction loot is unavailable");
+  return std::optional<ToolUse>{
+      ToolUse{result->state, false, static_cast<std::int32_t>(result->item_damage_per_use), {}}};
 }
-Result<DeathDrain> DemoRules::drain_for_death(Session& session) {
-  DeathDrain drain;
-  PlayerInventory& inv = PlayerInventory::make_mut(session.inventory);
-  const auto take = [&](std::optional<ItemStack>& cell) {
-    if (cell) drain.inventory_stacks.push_back(std::move(*cell));
-    cell.reset();
-  };
-  for (auto& cell : inv.main) take(cell);
-  for (auto& cell : inv.armor) take(cell);
-  take(inv.offhand);
-  ++inv.revision;
-  return drain;
+bool DemoRules::damage_item(Session& session, ItemSlotKind kind, std::uint8_t index, std::int32_t amount) {
+  if (amount < 0) return false;
+  return inventory::damage_held_item(PlayerInventory::make_mut(session.inventory), kind, index,
+                                     static_cast<std::uint32_t>(amount), session.randoms[2]);
 }
-bool DemoRules::damage_item(Session&, ItemSlotKind, std::uint8_t, std::int32_t) { return false; }
-void DemoRules::throw_item(Session&, ItemStack, bool) {}
-void DemoRules::pick_matching_stack(Session& session, ItemStack stack) {
-  PlayerInventory& inv = PlayerInventory::make_mut(session.inventory);
-  for (std::uint8_t i = 0; i < kHotbarSlots; ++i) {
-    if (inv.main[i] && inv.main[i]->id == stack.id) {
-      if (inv.selected_slot != i) {
-        inv.selected_slot = i;
-        ++inv.revision;
-      }
-      return;
-    }
+
+// The demo world's origin is the world's own, so its player position is already absolute.
+void InventoryRules::session_throw_item_from_player(Session& session, ItemStack stack, bool no_thrower) {
+  inventory::throw_item_from_player(session.items, std::move(stack), IVec3{}, session.position,
+                                    ThrowLook{session.yaw, session.pitch, session.pose}, no_thrower);
+}
+void InventoryRules::session_drop_item_scattered(Session& session, ItemStack stack) {
+  inventory::drop_item_scattered(session.items, std::move(stack), IVec3{}, session.position,
+                                 ThrowLook{session.yaw, session.pitch, session.pose});
+}
+
+ActiveRegistries Session::registries() const {
+  return enchantments ? ActiveRegistries(enchantments) : ActiveRegistries();
+}
+
+PlayerDamageContext Session::damage_context() {
+  return PlayerDamageContext{safe_fall_distance, fall_damage_multiplier, enchantments ? &*enchantments : nullptr,
+                             effects};
+}
+
+AttackCooldown demo_attack_cooldown() {
+  AttackCooldown cooldown;
+  cooldown.saved_attack_speed = AttributeInstance{4.0, {}};
+  cooldown.attack_speed = AttributeInstance{4.0, {}};
+  return cooldown;
+}
+
+namespace {
+
+// The pickups and quenchings the item and orb stores noted during the tick, as the client's records:
+// the dropped items' as the Session's own (source 0), the orbs' as its entity store's (source 1).
+void collect_entity_records(Session& s) {
+  for (const DVec3& p : std::exchange(s.items.pickup_sounds, {})) s.outputs.positions.push_back({{}, p[0], p[1], p[2]});
+  for (const DVec3& p : std::exchange(s.orbs.pickup_sounds, {})) {
+    s.outputs.entity_positions.push_back({{}, p[0], p[1], p[2]});
   }
-  if (session.creative()) {
-    inv.main[inv.selected_slot] = std::move(stack);
-    ++inv.revision;
+  for (const ExtinguishSound& e : std::exchange(s.items.extinguish_sounds, {})) {
+    s.outputs.extinguishes.push_back({e.position[0], e.position[1], e.position[2]});
+  }
+  for (const ExtinguishSound& e : std::exchange(s.orbs.extinguish_sounds, {})) {
+    s.outputs.entity_extinguishes.push_back({e.position[0], e.position[1], e.position[2]});
   }
 }
+
+}  // namespace
 
 Session Session::new_demo() { return make(BlockWorld::flat_start_world()); }
 
@@ -194,6 +272,7 @@ void Session::advance(FrameDuration elapsed) {
   while (ran < kMaxTicksPerFrame && frame_driver::holds_a_tick(accumulator)) {
     accumulator = frame_driver::take_a_tick(accumulator);
     tick();
+    collect_entity_records(*this);
     transfer_position_records(position_sounds, outputs.positions, outputs.entity_positions);
     transfer_extinguish_records(extinguish_sounds, outputs.extinguishes, outputs.entity_extinguishes);
     transfer_sound_records(sound_events, outputs.sounds);
@@ -216,6 +295,7 @@ float Session::partial_tick() const {
 void Session::publish() {
   PublishedView v;
   v.attack_bases = AttackBases{1.0, static_cast<double>(attack_speed)};
+  v.armor = armor.cached_values;
   v.hand_animation = hands;
   v.last_death = last_death;
   v.dropped_items = items.snapshot;
@@ -254,7 +334,7 @@ void Session::publish() {
       HealthAndFood{survival.health,     survival.max_health, 0.0f, survival.air, survival.food, survival.saturation,
                     survival.exhaustion, survival.food_timer, 0};
   v.held_block_kind = held_kind.value;
-  v.experience.level = survival.experience_level;
+  v.experience = ExperienceView{survival.experience_progress, survival.experience_level, survival.experience_total};
   v.flags.game_mode = game_mode;
   v.flags.flag_a = static_cast<std::uint8_t>(flying);
   v.flags.flag_b = static_cast<std::uint8_t>(on_ground);
@@ -272,10 +352,12 @@ void Session::set_crafting_recipes(Shared<RecipeSet> set) { recipes = std::move(
 void Session::set_block_loot_tables(Shared<BlockLootTables> loot) { block_loot = std::move(loot); }
 
 void Session::set_enchantments(Shared<EnchantmentRegistry> data) {
-  PlayerInventory::make_mut(inventory);
-  // The armour values are computed again at the next hurt, even when the same data comes back.
-  armor.cached_revision = 0;
+  PlayerInventory::make_mut(inventory).registries = Shared<ActiveRegistries>::make(ActiveRegistries(data));
+  // The armour values are computed again at the next hurt, even when the same data comes back; an
+  // inventory still at revision 0 must not read as already computed.
+  armor.cached_revision.reset();
   armor.cached_values.reset();
+  armor.registries = Shared<ActiveRegistries>::make(ActiveRegistries(data));
   effects.damage_types = data;
   enchantments = std::move(data);
 }

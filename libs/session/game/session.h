@@ -16,6 +16,7 @@
 #include "gamedata/block_transformer.h"
 #include "gamedata/enchantment_registry.h"
 #include "gamedata/recipes.h"
+#include "session/entities/damage.h"
 #include "session/entities/effects.h"
 #include "session/entities/item_store.h"
 #include "session/entities/items.h"
@@ -25,6 +26,7 @@
 #include "session/game/player_control.h"
 #include "session/game/published_view.h"
 #include "session/game/services.h"
+#include "session/items/attack_cooldown.h"
 #include "session/items/hand_animation.h"
 #include "session/items/inventory.h"
 #include "session/items/item_use.h"
@@ -74,8 +76,11 @@ struct DemoSurvival {
   std::int32_t score = 0;
   std::int32_t experience_level = 0;
   double fall_distance = 0.0;
+  float experience_progress = 0.0f;
+  std::int32_t experience_total = 0;
   std::int32_t hurt_cooldown = 0;
   std::uint64_t ticks_alive = 0;
+  float last_hurt_amount = 0.0f;  // the last accepted hit, for hits inside the cooldown
 };
 
 // The walk and sprint speeds with the effect keys they were computed for; speed presence 2 means
@@ -139,8 +144,10 @@ struct FoodStep {
 
 // The landing answer of the fall damage rules.
 struct FallDamage {
-  float damage = 0.0f;
+  float damage = 0.0f;  // the computed whole points, before the reductions
   bool armor_broke = false;
+  DemoHurt hit;  // what the hurt took
+  std::string damage_type = "voxelmoor:fall";
 };
 
 // What the breaking rules report after a start or a tick.
@@ -154,14 +161,6 @@ struct MiningRule {
   bool correct_for_drops = false;
 };
 
-// The result of a death drain: what was taken out, what closing a screen could not put back, and
-// whether closing put stacks back into the emptied slots.
-struct DeathDrain {
-  std::vector<ItemStack> inventory_stacks;
-  std::vector<ItemStack> container_stacks;
-  bool returned_to_slots = false;
-};
-
 // The answer of a block transformation rule: the new state, whether the rule wants air above, the
 // tool wear and the loot the use rolled.
 struct ToolUse {
@@ -173,6 +172,9 @@ struct ToolUse {
 
 struct Session;
 
+// The demo player's attack cooldown record at attack speed 4.0.
+AttackCooldown demo_attack_cooldown();
+
 // The rules the demo Session calls of entities, items, mining and loot. Each default answers as the
 // rules do when their data is missing; the subsystem that builds a rule replaces it.
 class DemoRules {
@@ -181,10 +183,10 @@ class DemoRules {
   // Moves the player one tick; returns the distance moved (x, y, z).
   virtual DVec3 travel(Session& session, const DemoTravelRequest& request);
   virtual Result<DemoHurt> hurt(Session& session, float amount, std::string_view damage_type);
-  virtual Result<DamageTypeInfo> damage_type(const Session& session, std::string_view damage_type);
+  virtual Result<DamageTypeInfo> damage_type(Session& session, std::string_view damage_type);
   virtual Result<bool> damage_type_has_tag(const Session& session, std::string_view tag, std::string_view damage_type);
   virtual Result<FallDamage> fall_damage(Session& session);
-  virtual std::optional<std::string_view> fall_sound_for_block(std::string_view block_id);
+  virtual std::optional<std::string> fall_sound_for_block(std::string_view block_id);
   virtual FoodStep food_step(Session& session);
   virtual void spawn_experience_orbs(Session& session, const DVec3& position, std::int32_t amount);
   virtual void tick_item_entities(Session& session);
@@ -201,17 +203,13 @@ class DemoRules {
   // Breaking progress: a start (which may break at once) and a tick.
   virtual MiningStep start_mining(Session& session, const std::optional<BreakTarget>& target);
   virtual MiningStep tick_mining(Session& session, const std::optional<BreakTarget>& target);
-  virtual bool minimum_attack_charge_reached(const Session& session);
   // What a tool does to a block on a face under the installed rules: none when the rules do not
   // answer; an error when the rule's loot could not be rolled.
   virtual Result<std::optional<ToolUse>> use_tool(Session& session, const BlockTransformer& rules,
-                                                  const BlockState& block, std::string_view face,
+                                                  const BlockState& block, const IVec3& position, std::string_view face,
                                                   const ItemStack& tool);
-  virtual Result<DeathDrain> drain_for_death(Session& session);
   // Wears the item in a slot by `amount`; true when the damage was applied.
   virtual bool damage_item(Session& session, ItemSlotKind kind, std::uint8_t index, std::int32_t amount);
-  virtual void throw_item(Session& session, ItemStack stack, bool thrown);
-  virtual void pick_matching_stack(Session& session, ItemStack stack);
 };
 
 // The running game state of the built-in demo world: one player on a small flat square, never saved.
@@ -236,10 +234,10 @@ struct Session {
   AttributeInstance safe_fall_distance{3.0, {}};
   AttributeInstance fall_damage_multiplier{1.0, {}};
   ArmorCache armor = ArmorCache::make();
+  AttackCooldown attack_cooldown = demo_attack_cooldown();
   float attack_speed = 4.0f;
-  std::int32_t attack_ticker = 0;
-  std::int32_t attack_companion = 0;
-  float attack_charge = 0.0f;
+  // The published attack charge 0..1; none while the cooldown record does not apply.
+  std::optional<float> attack_charge;
 
   DemoMovementInput movement;
   bool flying = false;
@@ -262,7 +260,8 @@ struct Session {
   std::int32_t use_cooldown = 0;
   ActiveItemUse item_use;
   HandAnimation hands;
-  std::uint32_t swings = 0;  // hand swings started, for the renderer's arm animation
+  // What eating and drinking queued: the events to resolve and the stacks to throw.
+  std::vector<ItemUseEvent> consume_outcomes;
   std::vector<ItemStack> stacks_to_throw;
   MovementSpeedCache speed_cache;
 
@@ -325,9 +324,13 @@ struct Session {
   bool set_block_and_schedule(const IVec3& position, BlockKind kind);
   void run_block_checks();
   void pick_block();
-  void attack();
+  // False when the main hand's minimum attack charge is not reached: the after-input steps are skipped.
+  bool attack();
   void continue_breaking();
   void use_or_place();
+  // The use's ray and hand rules once the pending interact animations are in place.
+  void use_with_hands();
+  void reset_equip_progress(ItemSlotKind kind);
   bool use_tool_on_block(const PickResult& hit);
 
   // Survival.
@@ -351,6 +354,19 @@ struct Session {
   void play_armor_break_effects(const PlayerInventory& before);
   // Whether the box of the given height at the player's feet meets no demo block shape.
   bool box_free(double height) const;
+  // Step 7 of the tick and the respawn: armour and toughness once per inventory revision.
+  void refresh_armor();
+  // The item use operations over the Session's records; `kind` main hand or offhand.
+  bool start_item_use(ItemSlotKind kind, std::uint8_t index);
+  void validate_item_use();
+  void tick_item_use();
+  // Swings the hand of an inventory slot (the offhand for the offhand slot) with the pending
+  // interact animation.
+  void swing_hand(ItemSlotKind kind);
+  // Step 19: the attack cooldown from the equipment, the published charge and the hand animation.
+  void attack_charge_step();
+  HealthAndFood vitals() const;
+  void store_vitals(const HealthAndFood& vitals);
 
   // The eye: the 32-bit position raised by the pose's eye height, and the look direction.
   std::array<float, 3> eye() const;
@@ -366,6 +382,13 @@ struct Session {
   // items and orbs
   ItemStore items;
   OrbStore orbs;
+
+  // demo: the item rules the shared damage code wears the armour through.
+  std::unique_ptr<ItemServices> item_services = std::make_unique<ItemServices>();
+  // The enchantment data as the item rules take it; empty while none is installed.
+  ActiveRegistries registries() const;
+  // The damage code's view of the player's attributes and effects.
+  PlayerDamageContext damage_context();
 };
 
 // Writes "{prefix}{error}" to standard error: a shared rule failed and only its step is skipped.

@@ -129,7 +129,28 @@ void Session::tick() {
         mining.reset();
         item_use = ActiveItemUse{};
         if (std::optional<std::vector<ItemStack>> returned = PlayerInventory::make_mut(inventory).toggle_screen()) {
-          for (ItemStack& stack : *returned) rules->throw_item(*this, std::move(stack), true);
+          for (ItemStack& stack : *returned)
+            inventory_rules->session_throw_item_from_player(*this, std::move(stack), true);
+        }
+        break;
+      }
+      case InputKind::PlaceRecipe: {
+        const auto* r = input->get<input::PlaceRecipe>();
+        if (spectator() || !recipes || r->recipe_index >= (*recipes)->recipes.size()) break;
+        inventory_rules->place_recipe(PlayerInventory::make_mut(inventory), (*recipes)->recipes[r->recipe_index],
+                                      **recipes, r->shift != 0);
+        break;
+      }
+      case InputKind::NumberKeySwap: {
+        if (spectator() || !has_screen(inventory->screen)) break;
+        const auto* n = input->get<input::NumberKeySwap>();
+        const std::uint8_t target_kind = n->offhand != 0 ? static_cast<std::uint8_t>(ItemSlotKind::Offhand) : 0;
+        std::vector<ItemStack> returned =
+            inventory_rules->hotbar_swap(PlayerInventory::make_mut(inventory), n->slot_kind, n->slot_index, target_kind,
+                                         n->hotbar_index, creative(), recipes);
+        const bool from_result = n->slot_kind == static_cast<std::uint8_t>(ItemSlotKind::CraftingResult);
+        for (ItemStack& stack : returned) {
+          inventory_rules->session_throw_item_from_player(*this, std::move(stack), from_result);
         }
         break;
       }
@@ -157,16 +178,13 @@ void Session::tick() {
           --cell->count;
         }
         ++m.revision;
-        rules->throw_item(*this, std::move(dropped), false);
+        inventory_rules->session_throw_item_from_player(*this, std::move(dropped), false);
         break;
       }
       case InputKind::PickBlock:
         if (!spectator() && !has_screen(inventory->screen)) pick_block();
         break;
-      case InputKind::Attack:
-        attack();
-        after_steps = rules->minimum_attack_charge_reached(*this);
-        break;
+      case InputKind::Attack: after_steps = attack(); break;
       case InputKind::StopBreaking:
         attack_held = false;
         mining.reset();
@@ -201,9 +219,7 @@ void Session::tick() {
         ++m.revision;
         break;
       }
-      default:
-        // Recipe placement and number-key swaps come with the recipe book and hotbar swap rules.
-        break;
+      default: break;
     }
     if (!after_steps) continue;
     apply_consume_outcomes();
@@ -212,6 +228,8 @@ void Session::tick() {
   }
 
   if (attack_held && item_use.state == kNoItemUse && (game_mode == 0 || game_mode == 1)) continue_breaking();
+  refresh_armor();
+  validate_item_use();
   apply_consume_outcomes();
   status_effects_step();
   speeds = movement_speeds();
@@ -225,7 +243,8 @@ void Session::tick() {
     const bool still_table = block.kind_class() != BlockKind::kWoodClass && block.byte(0) == BlockKind::kCraftingTable;
     if (!still_table || !crafting_table_in_reach(position, table, pose, creative())) {
       if (std::optional<std::vector<ItemStack>> returned = PlayerInventory::make_mut(inventory).toggle_screen()) {
-        for (ItemStack& stack : *returned) rules->throw_item(*this, std::move(stack), true);
+        for (ItemStack& stack : *returned)
+          inventory_rules->session_throw_item_from_player(*this, std::move(stack), true);
       }
     }
   }
@@ -233,10 +252,10 @@ void Session::tick() {
   rules->tick_item_entities(*this);
   unlock_recipes_on_inventory_change(before_items, inventory, recipes, *inventory_rules);
   rules->tick_experience_orbs(*this, true);
+  tick_item_use();
   apply_consume_outcomes();
   refresh_held_kind();
-  attack_charge = std::clamp(static_cast<float>(attack_ticker) / (20.0f / attack_speed), 0.0f, 1.0f);
-  ++attack_ticker;
+  attack_charge_step();
   food_step();
   if (!death && survival.health <= 0.0f) {
     record_death(kDemoCauseOther);
@@ -272,7 +291,25 @@ void Session::inventory_input(const PlayerInput& input) {
     if (!thrown.empty()) ++writable.revision;
     flag = false;
   }
-  for (ItemStack& stack : thrown) rules->throw_item(*this, std::move(stack), flag);
+  for (ItemStack& stack : thrown) inventory_rules->session_throw_item_from_player(*this, std::move(stack), flag);
+}
+
+void Session::attack_charge_step() {
+  const ActiveRegistries registries = this->registries();
+  if (Result<void> refreshed = attack_cooldown::refresh_player(attack_cooldown, *inventory, effects, registries, false);
+      !refreshed) {
+    write_step_error("player attack speed equipment: ", refreshed.error());
+  }
+  float progress = 1.0f;
+  if (attack_cooldown.value) {
+    attack_speed = static_cast<float>(*attack_cooldown.value);
+    const float per_charge = 20.0f / attack_speed;
+    attack_charge = std::clamp(static_cast<float>(attack_cooldown.ticks_since_attack) / per_charge, 0.0f, 1.0f);
+    progress = std::clamp(static_cast<float>(attack_cooldown.charge_ticks + 1) / per_charge, 0.0f, 1.0f);
+  } else {
+    attack_charge.reset();
+  }
+  hands.tick(*inventory, progress);
 }
 
 void Session::refresh_held_kind() {
@@ -291,9 +328,11 @@ void Session::respawn() {
   view = PlayerView{};
   view.previous_position = view.current_position = position;
   view.previous_eye_height = view.current_eye_height = eye_height_of_pose(pose);
-  const std::int32_t level = survival.experience_level;
+  const DemoSurvival before = survival;
   survival = DemoSurvival{};
-  survival.experience_level = level;
+  survival.experience_level = before.experience_level;
+  survival.experience_progress = before.experience_progress;
+  survival.experience_total = before.experience_total;
   randoms[0] = Lcg48Random(0);
   randoms[1] = Lcg48Random(new_random_seed());
   death.reset();
@@ -308,20 +347,24 @@ void Session::respawn() {
   refresh_held_kind();
   movement = DemoMovementInput{};
   sprint = SprintTrigger{};
-  effects.slots = {};
+  for (EffectSlot& slot : effects.slots) slot.effect.reset();
   breathing = BreathingEffects{};
   safe_fall_distance = AttributeInstance{3.0, {}};
   fall_damage_multiplier = AttributeInstance{1.0, {}};
   item_use = ActiveItemUse{};
+  consume_outcomes.clear();
   stacks_to_throw.clear();
   use_held = false;
   use_cooldown = 0;
   attack_held = false;
   mining.reset();
   hands = HandAnimation{};
+  attack_cooldown = demo_attack_cooldown();
   attack_speed = 4.0f;
-  attack_ticker = attack_companion = 0;
+  attack_charge.reset();
   travel_state = 0;
+  armor.cached_revision.reset();
+  refresh_armor();
 }
 
 }  // namespace loam

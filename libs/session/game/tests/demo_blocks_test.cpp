@@ -204,7 +204,7 @@ class HoeRules final : public DemoRules {
   bool needs_air_above = false;
   std::vector<std::string> asked;
   std::vector<std::int32_t> wear;
-  Result<std::optional<ToolUse>> use_tool(Session&, const BlockTransformer&, const BlockState& block,
+  Result<std::optional<ToolUse>> use_tool(Session&, const BlockTransformer&, const BlockState& block, const IVec3&,
                                           std::string_view face, const ItemStack&) override {
     asked.push_back(block.name + " " + std::string(face));
     return std::optional<ToolUse>(ToolUse{{"voxelmoor:farmland", {{"moisture", "0"}}}, needs_air_above, 1, {}});

@@ -132,28 +132,45 @@ TEST(DemoSurvival, DeathOrbsAreSevenPerLevelClampedToAHundred) {
   EXPECT_TRUE(rules->orb_amounts.empty());
 }
 
+// A player who dies with a stack in the crafting grid of the open inventory screen gets it back into
+// the emptied slots when the screen closes; the death must still become ready.
 TEST(DemoSurvival, ADeathIsReadyEvenWhenStacksWentBackIntoTheEmptiedSlots) {
   auto [s, rules] = recorded_session();
-  rules->drain_returns_to_slots = true;
+  {
+    PlayerInventory& inv = PlayerInventory::make_mut(s.inventory);
+    ASSERT_TRUE(inv.toggle_screen());
+    inv.crafting_grid[0] = ItemStack::make("voxelmoor:oak_log", 2, 64, NbtTag(NbtCompound{}));
+  }
   s.record_death(kDemoCauseOther);
   EXPECT_EQ(s.death->ready, 0);
   s.death_step();
   EXPECT_EQ(s.death->ready, 1);
-  EXPECT_EQ(rules->thrown.size(), 3u);  // the three starter stacks
+  ASSERT_EQ(rules->scattered.size(), 3u);  // the three starter stacks, scattered round the player
+  EXPECT_EQ(rules->scattered[0].id, "voxelmoor:grass_block");
+  EXPECT_TRUE(rules->thrown.empty());
+  ASSERT_TRUE(s.inventory->main[0]);
+  EXPECT_EQ(s.inventory->main[0]->id, "voxelmoor:oak_log");
   ASSERT_TRUE(s.last_death);
   EXPECT_EQ(s.last_death->position, (IVec3{0, 3, 5}));
+
+  // Running again for the same death changes nothing.
+  s.death_step();
+  EXPECT_EQ(rules->scattered.size(), 3u);
 }
 
 TEST(DemoSurvival, AFailedDrainKeepsTheInventoryAndSaysWhy) {
   auto [s, rules] = recorded_session();
-  rules->drain_fails = true;
+  // A carried stack with no screen open has nowhere safe to go.
+  PlayerInventory::make_mut(s.inventory).carried = ItemStack::make("voxelmoor:dirt", 1, 64, NbtTag(NbtCompound{}));
   s.record_death(kDemoCauseOther);
   ::testing::internal::CaptureStderr();
   s.death_step();
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "cannot safely process player death: inventory is locked\n");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "cannot safely process player death: closed container has unhandled items\n");
   EXPECT_EQ(s.death->drop_failed, 1);
   EXPECT_EQ(s.death->ready, 0);
   EXPECT_TRUE(s.inventory->main[2]);
+  EXPECT_TRUE(rules->scattered.empty());
 }
 
 TEST(DemoSurvival, MovementSpeedsAreRecomputedOnlyWhenTheirEffectsChange) {

@@ -140,7 +140,7 @@ TEST(DemoSession, SettersKeepTheirValuesInRange) {
   s.armor.cached_revision = 7;
   s.armor.cached_values = std::pair{1.0, 2.0};
   s.set_enchantments(data);
-  EXPECT_EQ(s.armor.cached_revision, std::optional<std::uint64_t>(0));
+  EXPECT_FALSE(s.armor.cached_revision);
   EXPECT_FALSE(s.armor.cached_values);
   EXPECT_TRUE(Shared<EnchantmentRegistry>::same(s.effects.damage_types, data));
   EXPECT_TRUE(Shared<EnchantmentRegistry>::same(s.enchantments, data));

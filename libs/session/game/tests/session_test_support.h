@@ -17,12 +17,11 @@ class RecordingDemoRules final : public DemoRules {
  public:
   std::vector<std::int32_t> orb_amounts;
   std::vector<std::pair<IVec3, std::string>> loot_drops;
-  std::vector<std::pair<ItemStack, bool>> thrown;
+  std::vector<std::pair<ItemStack, bool>> thrown;  // with the no-thrower flag
+  std::vector<ItemStack> scattered;
   std::uint32_t item_ticks = 0;
   std::optional<std::uint32_t> finish_mining_on_tick;  // the breaking tick that finishes the block
   std::uint32_t mining_ticks = 0;
-  bool drain_fails = false;
-  bool drain_returns_to_slots = false;
   std::optional<FallDamage> fall;
   std::function<void(Session&)> on_item_tick;
 
@@ -31,7 +30,6 @@ class RecordingDemoRules final : public DemoRules {
                        const std::optional<ItemStack>&) override {
     loot_drops.emplace_back(position, std::string(block_id));
   }
-  void throw_item(Session&, ItemStack stack, bool flag) override { thrown.emplace_back(std::move(stack), flag); }
   void tick_item_entities(Session& session) override {
     ++item_ticks;
     if (on_item_tick) on_item_tick(session);
@@ -51,18 +49,29 @@ class RecordingDemoRules final : public DemoRules {
     }
     return {};
   }
-  Result<DeathDrain> drain_for_death(Session& session) override {
-    if (drain_fails) return fail("inventory is locked");
-    Result<DeathDrain> drain = DemoRules::drain_for_death(session);
-    if (drain) drain->returned_to_slots = drain_returns_to_slots;
-    return drain;
-  }
   Result<FallDamage> fall_damage(Session& session) override {
     if (!fall || session.survival.fall_distance <= 0.0) return FallDamage{};
     session.survival.health -= fall->damage;
-    return *fall;
+    FallDamage answer = *fall;
+    answer.hit = DemoHurt{fall->damage, true, true};
+    return answer;
   }
-  std::optional<std::string_view> fall_sound_for_block(std::string_view) override { return "block.grass.fall"; }
+  std::optional<std::string> fall_sound_for_block(std::string_view) override { return "block.grass.fall"; }
+};
+
+// The real inventory rules, with the throws and scatters recorded instead of spawned.
+class RecordingInventoryRules final : public InventoryRules {
+ public:
+  explicit RecordingInventoryRules(RecordingDemoRules& record) : record_(record) {}
+  void session_throw_item_from_player(Session&, ItemStack stack, bool no_thrower) override {
+    record_.thrown.emplace_back(std::move(stack), no_thrower);
+  }
+  void session_drop_item_scattered(Session&, ItemStack stack) override {
+    record_.scattered.push_back(std::move(stack));
+  }
+
+ private:
+  RecordingDemoRules& record_;
 };
 
 inline FrameDuration millis(std::uint64_t ms) { return {ms / 1000, static_cast<std::uint32_t>(ms % 1000) * 1'000'000}; }
@@ -72,6 +81,7 @@ inline std::pair<Session, RecordingDemoRules*> recorded_session() {
   Session session = Session::new_demo();
   auto rules = std::make_unique<RecordingDemoRules>();
   RecordingDemoRules* handle = rules.get();
+  session.inventory_rules = std::make_unique<RecordingInventoryRules>(*handle);
   session.rules = std::move(rules);
   return {std::move(session), handle};
 }

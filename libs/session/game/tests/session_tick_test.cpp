@@ -51,6 +51,21 @@ TEST(DemoSessionTick, LookAndHotbarInputsIgnoreWhatIsOutOfRange) {
   EXPECT_EQ(s.held_kind, BlockKind::of(BlockKind::kStone));
 }
 
+TEST(DemoSessionTick, ANumberKeySwapWorksOnlyWhileAScreenIsOpen) {
+  Session s = Session::new_demo();
+  const input::NumberKeySwap swap{.slot_kind = 0, .slot_index = 2, .hotbar_index = 5};
+  s.push_input(swap);
+  s.tick();
+  EXPECT_TRUE(s.inventory->main[2]);
+  EXPECT_FALSE(s.inventory->main[5]);
+  s.push_input(PlayerInput(InputKind::ToggleInventory));
+  s.push_input(swap);
+  s.tick();
+  EXPECT_FALSE(s.inventory->main[2]);
+  ASSERT_TRUE(s.inventory->main[5]);
+  EXPECT_EQ(s.inventory->main[5]->id, "voxelmoor:stone");
+}
+
 TEST(DemoSessionTick, FlyingSpeedChangesOnlyForSpectators) {
   Session s = Session::new_demo();
   s.push_input(input::FlyingSpeed{.steps = 4});
@@ -131,7 +146,7 @@ TEST(DemoSessionTick, PeacefulRegenerationHealsEveryTwentyTicks) {
 
 TEST(DemoSessionTick, InputsWhileDeadAreConsumedAndRespawnWaitsForAReadyDeath) {
   auto [s, rules] = recorded_session();
-  rules->drain_fails = true;
+  PlayerInventory::make_mut(s.inventory).carried = ItemStack::make("voxelmoor:dirt", 1, 64, NbtTag(NbtCompound{}));
   s.survival.health = 0.0f;
   s.tick();
   ASSERT_TRUE(s.death);
