@@ -13,6 +13,7 @@
 #include "menu/menu_screenshots.h"
 #include "menu/menu_workers.h"
 #include "platform/window.h"
+#include "session/game/session.h"
 
 namespace loam {
 
@@ -20,6 +21,9 @@ namespace game_window {
 
 inline constexpr auto kPauseAfterFocusLoss = std::chrono::milliseconds(500);
 inline constexpr std::string_view kLoopFailed = "window event loop failed";
+
+// The demo session with the launch's settings and tables; an absent table leaves its setter out.
+Session demo_session(const DemoLaunch& launch);
 
 }  // namespace game_window
 
