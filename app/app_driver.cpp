@@ -117,12 +117,7 @@ ViewerOutcome play_unavailable(platform::EventLoop&, const LaunchSlot&, MenuMode
 }
 
 ViewerOutcome run_play(platform::EventLoop& loop, LaunchSlot& launch, MenuModelHandle& menu) {
-  if (launch.request) {
-    if (DemoLaunch* demo = std::get_if<DemoLaunch>(&launch.request->kind)) {
-      return run_game_window(loop, std::move(*demo), menu.audio_handle(), menu.hud_hidden(), menu.screenshot_writer());
-    }
-  }
-  return play_unavailable(loop, launch, menu);
+  return play_launch(loop, launch, menu, play_services::real());
 }
 
 Result<void> run_application(LaunchOptions options, const DriverParts& parts) {

@@ -387,4 +387,15 @@ ViewerOutcome run_game_window(platform::EventLoop& loop, DemoLaunch launch, std:
                          play_services::real());
 }
 
+ViewerOutcome play_launch(platform::EventLoop& loop, LaunchSlot& launch, MenuModelHandle& menu,
+                          const PlayServices& services) {
+  if (launch.request) {
+    if (DemoLaunch* demo = std::get_if<DemoLaunch>(&launch.request->kind)) {
+      return run_game_window(loop, std::move(*demo), menu.audio_handle(), menu.hud_hidden(), menu.screenshot_writer(),
+                             services);
+    }
+  }
+  return play_unavailable(loop, launch, menu);
+}
+
 }  // namespace loam

@@ -35,4 +35,9 @@ ViewerOutcome run_game_window(platform::EventLoop& loop, DemoLaunch launch, std:
 ViewerOutcome run_game_window(platform::EventLoop& loop, DemoLaunch launch, std::optional<AudioHandle> audio,
                               bool hud_hidden, std::optional<Shared<MenuScreenshotWriter>> screenshots);
 
+// The driver's play run on the given seams: a demo launch runs the game window with the menu's audio
+// handle, HUD flag and screenshot writer; a saved world cannot be played yet.
+ViewerOutcome play_launch(platform::EventLoop& loop, LaunchSlot& launch, MenuModelHandle& menu,
+                          const PlayServices& services);
+
 }  // namespace loam

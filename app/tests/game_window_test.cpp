@@ -11,8 +11,12 @@
 #include "app/settings_store.h"
 #include "app/tests/play_fakes.h"
 #include "app/tests/scoped_env.h"
+#include "app/world_tasks.h"
 #include "hud/game_gui.h"
+#include "models/demo_atlas.h"
 #include "testing/fake_window.h"
+#include "testing/play_installation.h"
+#include "testing/png.h"
 #include "testing/temp_dir.h"
 
 namespace loam {
@@ -34,13 +38,16 @@ struct Demo {
   bool gui_made = false;
   int steps = 0;
   std::function<void(Demo&, int)> each_step;
+  // The loop the run goes on: the demo's own, or the driver's.
+  testing::FakeEventLoop* active = &loop;
+  testing::FakeEventLoop& events() { return *active; }
 
   Demo() {
-    loop.on_idle = [this](testing::FakeEventLoop&) {
+    loop.on_idle = [this](testing::FakeEventLoop& idle) {
       clock.advance(50ms);
       ++steps;
       if (each_step) each_step(*this, steps);
-      loop.push_wake();
+      idle.push_wake();
     };
   }
 
@@ -92,8 +99,8 @@ TEST(GameWindow, TheDemoSessionGetsTheLaunchsSettingsAndEveryTableGiven) {
 TEST(GameWindow, WithoutGuiAssetsTheGameRunsAndKeysStillSteer) {
   Demo demo;
   demo.each_step = [](Demo& d, int step) {
-    if (step == 2) d.loop.push(testing::key_press(KeyCode::KeyW));
-    if (step == 30) d.loop.exit();
+    if (step == 2) d.events().push(testing::key_press(KeyCode::KeyW));
+    if (step == 30) d.events().exit();
   };
   const ViewerOutcome outcome = demo.run(demo.launch(false), true);
 
@@ -111,7 +118,7 @@ TEST(GameWindow, WithoutGuiAssetsTheGameRunsAndKeysStillSteer) {
 TEST(GameWindow, TheWindowOpensWithItsAttributesAndTwentyStepsRunTwentyTicks) {
   Demo demo;
   demo.each_step = [](Demo& d, int step) {
-    if (step == 22) d.loop.push(platform::event::CloseRequested{});
+    if (step == 22) d.events().push(platform::event::CloseRequested{});
   };
   DemoLaunch launch = demo.launch(true);
   launch.video.fov = 200;
@@ -149,13 +156,13 @@ TEST(GameWindow, TheGameMenuStopsTheTicksButNotTheQueues) {
   std::uint64_t tick_at_menu = 0;
   std::uint32_t steps_at_menu = 0;
   demo.each_step = [&](Demo& d, int step) {
-    if (step == 5) d.loop.push(testing::key_press(KeyCode::Escape));
+    if (step == 5) d.events().push(testing::key_press(KeyCode::Escape));
     if (step == 6) {
       tick_at_menu = d.drawn_tick();
       steps_at_menu = d.gui->particle_steps;
     }
-    if (step == 16) d.loop.push(testing::key_press(KeyCode::Escape));
-    if (step == 20) d.loop.exit();
+    if (step == 16) d.events().push(testing::key_press(KeyCode::Escape));
+    if (step == 20) d.events().exit();
   };
   demo.run(demo.launch(true));
   EXPECT_GE(demo.gui->particle_steps, steps_at_menu + 10);
@@ -186,19 +193,19 @@ TEST(GameWindow, AnInvisibleWindowSimulatesAndWakesEveryFiftyMilliseconds) {
   int redraws_hidden = -1;
   std::uint64_t tick_hidden = 0;
   demo.each_step = [&](Demo& d, int step) {
-    if (step == 2) d.loop.push(platform::event::Resized{{0, 0}});
+    if (step == 2) d.events().push(platform::event::Resized{{0, 0}});
     if (step == 4) {
-      redraws_hidden = d.loop.window().redraw_requests;
+      redraws_hidden = d.events().window().redraw_requests;
       tick_hidden = d.drawn_tick();
     }
     if (step == 14) {
-      EXPECT_EQ(d.loop.window().redraw_requests, redraws_hidden);
-      EXPECT_EQ(d.loop.control_flow().kind, platform::ControlFlow::Kind::WaitUntil);
+      EXPECT_EQ(d.events().window().redraw_requests, redraws_hidden);
+      EXPECT_EQ(d.events().control_flow().kind, platform::ControlFlow::Kind::WaitUntil);
       // The last step asked to wake 50 ms after it, which is now.
-      EXPECT_EQ(d.loop.control_flow().until, *d.clock.now);
-      d.loop.push(platform::event::Resized{{1280, 720}});
+      EXPECT_EQ(d.events().control_flow().until, *d.clock.now);
+      d.events().push(platform::event::Resized{{1280, 720}});
     }
-    if (step == 16) d.loop.exit();
+    if (step == 16) d.events().exit();
   };
   demo.run(demo.launch(false));
   EXPECT_GE(demo.drawn_tick(), tick_hidden + 10);
@@ -208,11 +215,11 @@ TEST(GameWindow, UnlimitedFramesPollAndRedrawEveryWakeUp) {
   Demo demo;
   int redraws = 0;
   demo.each_step = [&](Demo& d, int step) {
-    if (step == 3) redraws = d.loop.window().redraw_requests;
+    if (step == 3) redraws = d.events().window().redraw_requests;
     if (step == 8) {
-      EXPECT_EQ(d.loop.window().redraw_requests, redraws + 5);
-      EXPECT_EQ(d.loop.control_flow().kind, platform::ControlFlow::Kind::Poll);
-      d.loop.exit();
+      EXPECT_EQ(d.events().window().redraw_requests, redraws + 5);
+      EXPECT_EQ(d.events().control_flow().kind, platform::ControlFlow::Kind::Poll);
+      d.events().exit();
     }
   };
   DemoLaunch launch = demo.launch(false);
@@ -226,7 +233,7 @@ TEST(GameWindow, ClosingSavesTheDirtyGroupsAndLeavingKeepsTheInterfacesSettings)
     if (step == 2) {
       d.gui->live->video.fov = 90;
       d.gui->live->video_dirty = true;
-      d.loop.push(platform::event::CloseRequested{});
+      d.events().push(platform::event::CloseRequested{});
     }
   };
   EXPECT_EQ(demo.run(demo.launch(true)).code, ViewerOutcome::Code::EndProgram);
@@ -234,10 +241,10 @@ TEST(GameWindow, ClosingSavesTheDirtyGroupsAndLeavingKeepsTheInterfacesSettings)
 
   Demo left;
   left.each_step = [](Demo& d, int step) {
-    if (step == 2) d.loop.push(testing::key_press(KeyCode::Escape));
+    if (step == 2) d.events().push(testing::key_press(KeyCode::Escape));
     if (step == 3) {
       d.gui->live->focused_control = option_pages::kQuitToTitle;
-      d.loop.push(testing::key_press(KeyCode::Enter));
+      d.events().push(testing::key_press(KeyCode::Enter));
     }
   };
   const ViewerOutcome outcome = left.run(left.launch(true), true);
@@ -250,7 +257,7 @@ TEST(GameWindow, ClosingSavesTheDirtyGroupsAndLeavingKeepsTheInterfacesSettings)
 TEST(GameWindow, TheListenerAndTheSoundsGoOutOnlyWithAnAudioHandle) {
   Demo demo;
   demo.each_step = [](Demo& d, int step) {
-    if (step == 4) d.loop.exit();
+    if (step == 4) d.events().exit();
   };
   demo.run(demo.launch(true), false, AudioHandle{});
   EXPECT_EQ(demo.audio->attached, 1u);
@@ -261,11 +268,122 @@ TEST(GameWindow, TheListenerAndTheSoundsGoOutOnlyWithAnAudioHandle) {
 
   Demo silent;
   silent.each_step = [](Demo& d, int step) {
-    if (step == 4) d.loop.exit();
+    if (step == 4) d.events().exit();
   };
   silent.run(silent.launch(true));
   EXPECT_EQ(silent.audio->attached, 0u);
   EXPECT_TRUE(silent.audio->listeners.empty());
+}
+
+// ---- the driver's demo play run
+
+// A menu that asks once for the demo on a synthetic installation and hands its launch over, then quits.
+class DemoMenu final : public MenuModelHandle {
+ public:
+  explicit DemoMenu(std::filesystem::path game) : game_(std::move(game)) {}
+
+  void start_asset_load(std::filesystem::path, std::vector<std::filesystem::path>) override {}
+  std::unique_ptr<MenuRun> new_run(const MenuRunStart&) override {
+    return std::make_unique<Run>(runs_++ == 0 ? std::optional<std::filesystem::path>(game_) : std::nullopt);
+  }
+  const VideoSettings& video() const override { return video_; }
+  void set_video(const VideoSettings& video) override { video_ = video; }
+  bool hud_hidden() const override { return false; }
+  void set_hud_hidden(bool) override {}
+  void set_volumes(const std::array<double, kSoundCategoryCount>&) override {}
+  void set_language(std::optional<std::string>) override {}
+  void set_ui_sound_volume(float) override {}
+  void set_screen(std::uint8_t) override {}
+  void set_status_line(std::optional<std::string> text) override { status = std::move(text); }
+
+  std::optional<std::string> status;
+
+ private:
+  class Run final : public MenuRun, public platform::ApplicationHandler {
+   public:
+    explicit Run(std::optional<std::filesystem::path> game) : game_(std::move(game)) {}
+    platform::ApplicationHandler& handler() override { return *this; }
+    std::optional<Error> take_fatal_error() override { return std::exchange(error_, std::nullopt); }
+    LaunchSlot take_launch_slot() override { return std::move(slot_); }
+    void close() override {}
+
+    void resumed(platform::ActiveEventLoop& loop) override {
+      if (game_) {
+        Receiver<PreparationResult> answer =
+            world_tasks::start_demo_preparation(*game_, {}, VideoSettings{}, std::nullopt);
+        std::optional<PreparationResult> result = answer.recv();
+        if (result && std::holds_alternative<DemoLaunch>(*result)) {
+          slot_.presence = LaunchSlot::kPresent;
+          slot_.kind = LaunchKind::Demo;
+          slot_.request = std::make_unique<LaunchRequest>(LaunchRequest{std::get<DemoLaunch>(std::move(*result))});
+        } else {
+          error_ = result ? std::get<Error>(*result) : Error::msg("the preparation did not answer");
+        }
+      }
+      loop.exit();
+    }
+    void window_event(platform::ActiveEventLoop&, platform::WindowId, const platform::WindowEvent&) override {}
+
+   private:
+    std::optional<std::filesystem::path> game_;
+    LaunchSlot slot_;
+    std::optional<Error> error_;
+  };
+
+  std::filesystem::path game_;
+  VideoSettings video_;
+  int runs_ = 0;
+};
+
+TEST(GameWindow, TheDriverPlaysTheDemoItsMenuPreparedUntilTheWindowCloses) {
+  Demo demo;
+  testing::GameFolderBuilder game = testing::play_installation();
+  for (const std::string& name : resources::demo_texture_names()) {
+    game.client_entry("assets/voxelmoor/textures/block/" + name, testing::solid_png(16, 16, {9, 99, 199, 255}),
+                      testing::ZipMethod::Stored);
+  }
+  const std::filesystem::path folder = game.write(demo.dir / "game");
+
+  std::shared_ptr<testing::FakeWindowState> window;
+  std::array<double, 3> before_walking{};
+  demo.each_step = [&](Demo& d, int step) {
+    if (!window && !d.events().windows().empty()) window = d.events().windows().front();
+    if (step == 12) {
+      before_walking = d.drawn_position();
+      d.events().push(testing::key_press(KeyCode::KeyW));
+    }
+    if (step == 22) d.events().push(platform::event::CloseRequested{});
+  };
+  DriverParts parts;
+  parts.create_event_loop = [&]() -> Result<std::unique_ptr<platform::EventLoop>> {
+    auto loop = std::make_unique<testing::FakeEventLoop>();
+    demo.active = loop.get();
+    loop->on_idle = demo.loop.on_idle;
+    return std::unique_ptr<platform::EventLoop>(std::move(loop));
+  };
+  DemoMenu* menu = nullptr;
+  parts.create_menu = [&](MenuModelStart) -> std::unique_ptr<MenuModelHandle> {
+    auto made = std::make_unique<DemoMenu>(folder);
+    menu = made.get();
+    return made;
+  };
+  parts.run_play = [&](platform::EventLoop& loop, LaunchSlot& launch, MenuModelHandle& handle) {
+    return play_launch(loop, launch, handle, demo.services());
+  };
+
+  const Result<void> ran = run_application(LaunchOptions{}, parts);
+  ASSERT_TRUE(ran) << ran.error().to_string();
+  ASSERT_TRUE(window);
+  EXPECT_EQ(window->attributes.title, "Voxelmoor 26.3");
+  EXPECT_TRUE(window->attributes.gpu);
+  ASSERT_EQ(demo.renderers->created.size(), 1u);
+  const RgbaImage& atlas = demo.renderers->created[0].atlas;
+  EXPECT_EQ(atlas.width, 16u * 8);
+  EXPECT_EQ(atlas.height, 16u * 14);
+  EXPECT_EQ(demo.drawn_tick(), 20u);
+  const std::array<double, 3> walked = demo.drawn_position();
+  EXPECT_NE(walked, before_walking) << "W did not move the player";
+  EXPECT_EQ(walked[1], before_walking[1]);
 }
 
 }  // namespace
