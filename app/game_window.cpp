@@ -121,6 +121,8 @@ GameWindow::GameWindow(const PlayServices& services, DemoLaunch launch, std::opt
     if (audio) {
       services_.audio->attach_output(interface->audio, std::move(*audio),
                                      std::span<const double, audio::kSoundSettingCount>(interface->volumes.volumes));
+      // The sound page's sliders reach the audio thread through the handle's cells.
+      if (interface->audio) interface->volume_cells = interface->audio->cells;
     }
     if (interface->hide_gui != hud_hidden) {
       interface->hide_gui = hud_hidden;
