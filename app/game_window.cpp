@@ -87,6 +87,8 @@ class GameWindow final : public platform::ApplicationHandler {
   PlayInput input_;
   Host host_;
   std::unique_ptr<PlayRenderer> renderer_;
+  // The demo world's sky and height range never change.
+  Shared<PlaySessionConstants> constants_ = Shared<PlaySessionConstants>::make();
   platform::Instant last_advance_;
   std::optional<ListenerPosition> last_listener_;
   bool quit_requested_ = false;
@@ -261,7 +263,9 @@ Result<void> GameWindow::draw_world() {
   const FrameView& view = frame();
   const LookCache& look = input_.refresh_look(view);
   renderer_->set_yaw(look.yaw);
-  GameView game_view{session_.published, Shared<PlaySessionConstants>::make()};
+  GameView game_view;
+  game_view.published = session_.published;
+  game_view.constants = constants_;
   return renderer_->upload_snapshot_mesh(game_view, session_.partial_tick(),
                                          play_services::look_direction(look.yaw, look.pitch));
 }

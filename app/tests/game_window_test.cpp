@@ -171,6 +171,23 @@ TEST(GameWindow, TheGameMenuStopsTheTicksButNotTheQueues) {
   EXPECT_EQ(demo.drawn_tick(), tick_at_menu + 2);
 }
 
+TEST(GameWindow, LosingFocusForMoreThanHalfASecondOpensTheGameMenu) {
+  for (const bool pause : {true, false}) {
+    Demo demo;
+    std::vector<bool> open_at;
+    demo.each_step = [&](Demo& d, int step) {
+      if (step == 2) d.events().push(platform::event::Focused{false});
+      // The loss came with the clock at step 2; the step of batch 12 is 500 ms later, that of 13 501 and more.
+      if (step >= 12) open_at.push_back(d.gui->live->menu_open);
+      if (step == 14) d.events().exit();
+    };
+    DemoLaunch launch = demo.launch(true);
+    launch.video.pause_on_lost_focus = pause;
+    demo.run(std::move(launch));
+    EXPECT_EQ(open_at, (std::vector<bool>{false, false, pause})) << pause;
+  }
+}
+
 TEST(GameWindow, AWindowThatCannotOpenEndsTheRunWithItsError) {
   Demo demo;
   demo.loop.refuse_windows = "no display";

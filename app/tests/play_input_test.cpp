@@ -121,6 +121,24 @@ TEST(PlayInput, ADeathWhileSprintingInToggleModeForgetsTheToggle) {
   EXPECT_EQ(window.last_sprint_and_sneak().first, 0);
 }
 
+TEST(PlayInput, AContainerTakesTheToggledSneakAndGivesItBackOnClosing) {
+  Window window(true, toggles());
+  window.capture();
+  window.send(key_press(KeyCode::ShiftLeft));
+  const auto redraw = [&] {
+    window.input.settle_redraw(window.host.view);
+    window.send(platform::event::RedrawRequested{});
+  };
+  PlayerInventory::make_mut(window.host.view.inventory).screen = ChestScreen{};
+  redraw();
+  EXPECT_EQ(window.last_sprint_and_sneak().second, 0);
+  EXPECT_FALSE(window.input.cursor.captured);
+  PlayerInventory::make_mut(window.host.view.inventory).screen = std::monostate{};
+  redraw();
+  EXPECT_EQ(window.last_sprint_and_sneak().second, 1);
+  EXPECT_TRUE(window.input.cursor.captured);
+}
+
 TEST(PlayInput, MovementRecordsFollowOnlyMovementKeysAndChosenSlots) {
   Window window;
   window.send(key_press(KeyCode::KeyW));
