@@ -5,6 +5,7 @@
 #include <cmath>
 #include <deque>
 #include <functional>
+#include <memory>
 
 #include "app/tests/scoped_env.h"
 #include "testing/fake_window.h"
@@ -111,7 +112,7 @@ TEST(UiSoundVolume, MasterTimesUi) {
 
 // What one menu run does once the loop has resumed it.
 struct RunScript {
-  std::optional<LaunchSlot> launch;
+  std::shared_ptr<LaunchSlot> launch;  // shared: a slot carries its request, which cannot be copied
   std::optional<Error> fatal;
   bool exit = true;  // false: leave the loop waiting, which the fake loop reports as a failure
 };
@@ -119,7 +120,7 @@ struct RunScript {
 RunScript quitting() { return {}; }
 RunScript launching(std::uint8_t return_screen) {
   RunScript script;
-  script.launch = LaunchSlot{LaunchSlot::kPresent, return_screen, LaunchKind::SavedWorld};
+  script.launch = std::make_shared<LaunchSlot>(LaunchSlot{LaunchSlot::kPresent, return_screen, LaunchKind::SavedWorld});
   return script;
 }
 RunScript failing(std::string message) {
@@ -152,6 +153,7 @@ struct MenuLog {
   std::optional<std::optional<std::string>> language;
   bool hud_hidden = false;
   VideoSettings video;
+  std::optional<Shared<GuiAssets>> gui_assets;
 };
 
 class ScriptedRun final : public MenuRun, platform::ApplicationHandler {
@@ -159,7 +161,10 @@ class ScriptedRun final : public MenuRun, platform::ApplicationHandler {
   ScriptedRun(MenuLog& log, RunScript script) : log_(log), script_(std::move(script)) {}
   platform::ApplicationHandler& handler() override { return *this; }
   std::optional<Error> take_fatal_error() override { return std::exchange(script_.fatal, std::nullopt); }
-  LaunchSlot take_launch_slot() override { return std::exchange(script_.launch, std::nullopt).value_or(LaunchSlot{}); }
+  LaunchSlot take_launch_slot() override {
+    const std::shared_ptr<LaunchSlot> launch = std::exchange(script_.launch, nullptr);
+    return launch ? std::move(*launch) : LaunchSlot{};
+  }
   void close() override { ++log_.closed; }
 
   void resumed(platform::ActiveEventLoop& loop) override {
@@ -202,6 +207,7 @@ class ScriptedMenu final : public MenuModelHandle {
   void set_ui_sound_volume(float volume) override { log_.ui_volume = volume; }
   void set_screen(std::uint8_t screen) override { log_.screens.push_back(screen); }
   void set_status_line(std::optional<std::string> text) override { log_.status_lines.push_back(std::move(text)); }
+  void set_gui_assets(Shared<GuiAssets> assets) override { log_.gui_assets = std::move(assets); }
 
  private:
   MenuLog& log_;
@@ -289,6 +295,8 @@ TEST_F(DriverTest, PlayOutcomes) {
   outcomes.push_back(outcome_of(ViewerOutcome::Code::BackToMenu));
   outcomes.back().hud_hidden = true;
   outcomes.back().video = played;
+  const Shared<GuiAssets> reloaded = Shared<GuiAssets>::make();
+  outcomes.back().gui_assets = reloaded;
   outcomes.push_back(outcome_of(ViewerOutcome::Code::EndProgram));
   play = [&](platform::EventLoop&, const LaunchSlot&, MenuModelHandle&) {
     // The settings file as a play run leaves it.
@@ -311,6 +319,9 @@ TEST_F(DriverTest, PlayOutcomes) {
   ASSERT_TRUE(log.volumes);
   EXPECT_EQ((*log.volumes)[10], 0.5);
   EXPECT_EQ(log.ui_volume, 0.25f);
+  // The interface's asset set, reloaded in play, replaces the menu's.
+  ASSERT_TRUE(log.gui_assets);
+  EXPECT_EQ(log.gui_assets->get(), reloaded.get());
 }
 
 TEST_F(DriverTest, FailuresOfTheLoopAndTheMenuAreFatalAfterClosingTheRun) {
