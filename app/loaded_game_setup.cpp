@@ -294,9 +294,9 @@ Result<void> place_player(Series& s) {
   LOAM_TRY(game.set_world_respawn(WorldRespawn{start.spawn, s.in.rules.respawn_radius, 20.0f}));
   LOAM_TRY(game.clear_saved_respawn());
   game.spawn_respawn.world_border = start.border;
+  // An exact spawn keeps the world spawn's column; the search then only finds free space in it.
   game.spawn_respawn.walk_disabled = exact;
-  std::array<double, 3> position{start.position[0] - origin.x, start.position[1], start.position[2] - origin.z};
-  if (!exact) position = LOAM_TRY(search_spawn(s));
+  const std::array<double, 3> position = LOAM_TRY(search_spawn(s));
   LOAM_TRY(game.restore_player_motion(position, PlayerMotion{}));
   game.replace_inventory(PlayerInventory::make());
   return {};

@@ -338,7 +338,7 @@ TEST(StartPlaySession, AWorldSpawnOutsideTheBorderStartsAtItsCentre) {
                              {"pos", NbtTag(NbtIntArray{500, 7, 500})},
                              {"yaw", NbtTag(0.0f)},
                              {"pitch", NbtTag(0.0f)}});
-  data.put("GameType", NbtTag(2));  // adventure: placed exactly, no search
+  data.put("GameType", NbtTag(2));  // adventure: the world spawn's column, adjusted only upwards or downwards
   testing::WorldBuilder world = o.write_world(data, std::nullopt);
   world.document("dimensions/voxelmoor/overworld/data/voxelmoor/world_border.dat",
                  testing::WorldBuilder::document_root(Compound{{"center_x", NbtTag(-40.7)},
@@ -350,14 +350,16 @@ TEST(StartPlaySession, AWorldSpawnOutsideTheBorderStartsAtItsCentre) {
                                                                {"size", NbtTag(64.0)},
                                                                {"lerp_time", NbtTag(std::int64_t{0})},
                                                                {"lerp_target", NbtTag(64.0)}}));
+  o.fake.spawn_answers.push_back(SpawnAnswer{std::array<double, 3>{7.5, 9.0, 3.5}});
   Result<std::unique_ptr<PreparedPlaySession>> session = o.open();
   ASSERT_TRUE(session) << error_of(session) << "\n" << o.err;
   const LoadedGame& game = (*session)->game;
-  // Column (-41, 3) of chunk (-3, 0).
+  // Column (-41, 3) of chunk (-3, 0); the search runs without its walk and places the player.
   EXPECT_EQ(game.world.origin, (IVec3{-48, 0, 0}));
-  EXPECT_EQ(game.player.position, (std::array<double, 3>{7.5, 7.0, 3.5}));
+  EXPECT_TRUE(game.spawn_respawn.walk_disabled);
+  EXPECT_EQ(game.player.position, (std::array<double, 3>{7.5, 9.0, 3.5}));
   EXPECT_EQ(game.player.game_mode, 2);
-  EXPECT_EQ(std::ranges::count(o.fake.calls, std::string("spawn search")), 0);
+  EXPECT_EQ(std::ranges::count(o.fake.calls, std::string("spawn search")), 1);
 }
 
 TEST(StartPlaySession, ANetherWorldSpawnStartNeedsAdventure) {
@@ -371,6 +373,7 @@ TEST(StartPlaySession, ANetherWorldSpawnStartNeedsAdventure) {
                                {"pitch", NbtTag(0.0f)}});
     data.put("GameType", NbtTag(game_type));
     o.write_world(data, std::nullopt);
+    o.fake.spawn_answers.push_back(SpawnAnswer{std::array<double, 3>{0.5, 70.0, 0.5}});
     Result<std::unique_ptr<PreparedPlaySession>> session = o.open();
     if (game_type == 2) {
       ASSERT_TRUE(session) << error_of(session);

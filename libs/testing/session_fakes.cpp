@@ -565,10 +565,11 @@ Result<AttributeInstance> FakeItemServices::collect_attribute_modifiers(const At
   return ItemServices::collect_attribute_modifiers(base, inventory, registries, attribute);
 }
 
-ConsumeEffectAnswer FakeItemServices::consume_effect_outcome(const ConsumeOutcome& outcome, Lcg48Random&,
-                                                             const ConsumeParticleContext&) {
-  consumed.push_back(outcome.kind);
-  return consume_answer;
+ConsumeEventOutcome FakeItemServices::consume_effect_outcome(const ItemUseEvent& event, Lcg48Random& random,
+                                                             ConsumeParticleSink* particles) {
+  consumed.push_back(event.index());
+  if (consume_answer) return *consume_answer;
+  return ItemServices::consume_effect_outcome(event, random, particles);
 }
 
 }  // namespace loam::testing

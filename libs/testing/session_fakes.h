@@ -358,8 +358,8 @@ class FakeItemServices final : public ItemServices {
   std::function<Result<void>(PlayerInventory&, float, std::string_view)> equipment_wear;
   std::optional<Result<std::pair<double, double>>> armor;
   std::function<Result<AttributeInstance>(const AttributeInstance&, std::string_view)> modifiers;
-  ConsumeEffectAnswer consume_answer;
-  std::vector<ConsumeOutcome::Kind> consumed;
+  std::optional<ConsumeEventOutcome> consume_answer;  // none: the real resolution
+  std::vector<std::size_t> consumed;                  // the alternative index of each event
   std::vector<float> worn_amounts;
 
   Result<std::pair<double, double>> armor_and_toughness(const AttributeInstance& armor_attribute,
@@ -372,8 +372,8 @@ class FakeItemServices final : public ItemServices {
   Result<AttributeInstance> collect_attribute_modifiers(const AttributeInstance& base, const PlayerInventory& inventory,
                                                         const ActiveRegistries& registries,
                                                         std::string_view attribute) override;
-  ConsumeEffectAnswer consume_effect_outcome(const ConsumeOutcome& outcome, Lcg48Random& random,
-                                             const ConsumeParticleContext& context) override;
+  ConsumeEventOutcome consume_effect_outcome(const ItemUseEvent& event, Lcg48Random& random,
+                                             ConsumeParticleSink* particles) override;
 
  private:
   ExchangeOutcome exchange(PlayerInventory& inventory, ItemSlotKind kind, std::uint8_t index, bool creative,

@@ -2,7 +2,10 @@
 
 #include <cstdint>
 
+#include "core/position.h"
+#include "core/random.h"
 #include "session/blocks/state_caches.h"
+#include "session/game/event_queues.h"
 #include "world/collision.h"
 
 namespace loam {
@@ -20,5 +23,11 @@ std::uint8_t entity_in_rain(const DVec3& position, double height, const RainQuer
 
 // The saved game's rain query at `base` (world coordinates) under `weather` (0 dry, 1 raining, 2 unknown).
 RainQuery rain_query(const LoadedGame& game, const IVec3& base, std::uint8_t weather);
+
+// location
+// The four surface effects (kinds 0, 1, 0, 1) of an entity carried to the top of the bubble column
+// at `block` (world coordinates), placed on its top face by two double draws each from `random`.
+void bubble_column_surface_effects(BoundedQueue<BubbleSurface>& queue, Lcg48Random& random,
+                                   std::uint64_t ticks_completed, const IVec3& block);
 
 }  // namespace loam

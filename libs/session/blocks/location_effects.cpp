@@ -6,7 +6,10 @@
 
 #include "resources/resource_id.h"
 #include "session/blocks/frosted_ice.h"
+#include "session/game/equipment_values.h"
 #include "session/game/loaded_game.h"
+#include "session/items/location_enchantments.h"
+#include "session/items/location_predicates.h"
 
 namespace loam {
 namespace {
@@ -66,10 +69,33 @@ std::optional<BlockState> supporting_state(const LoadedGame& game, const IVec3& 
   return *state;
 }
 
+// The location modifiers feed both movement caches, which key only on the inventory and the effects.
 void refresh_movement_values(LoadedGame& game) {
   game.player.movement_speed_cache.reset();
+  game.player_phases.equipment_keys.movement_efficiency.reset();
   ++game.player.derived_cache_drops;
+  equipment_values::refresh_movement_efficiency(game);
+  equipment_values::refresh_movement_speed(game);
 }
+
+// The predicate's view of one disk application.
+class DiskPredicateContext final : public DiskContext {
+ public:
+  explicit DiskPredicateContext(const DiskApplication& disk) : disk_(disk) {}
+  Result<bool> block_matches(const IVec3& cell, const IdTextSet& blocks) override {
+    return disk_.block_matches(cell, blocks);
+  }
+  Result<bool> fluid_matches(const IVec3& cell, const IdTextSet& fluids) override {
+    return disk_.fluid_matches(cell, fluids);
+  }
+  Result<bool> unobstructed(const IVec3& cell) override {
+    replace_disk::DiskContext context{disk_.game, disk_.verdicts};
+    return replace_disk::placement_clear_of_entities(context, cell);
+  }
+
+ private:
+  const DiskApplication& disk_;
+};
 
 Result<void> check_provider(const ReplaceDiskAction& effect) {
   const nlohmann::json& provider = effect.block_state;
@@ -204,6 +230,49 @@ Result<void> apply_disk(DiskApplication& disk, const ReplaceDiskAction& effect, 
     game.commit_block_change(relative, ice, true, std::move(change));
   }
   return {};
+}
+
+Result<LocationEffectOutcome> evaluate(const LoadedGame& game, std::uint8_t mode, LocationEffectInput& input) {
+  if (!game.installed.enchantments) return fail("location enchantment registry is unavailable");
+  location_enchantments::LocationContext context;
+  context.supporting_block = input.supporting_block.name;
+  context.is_flying = game.player.flying != 0;
+  context.is_on_ground = game.player.on_ground != 0;
+  context.no_item_damage = input.creative_or_spectator;
+  const EnchantmentRegistry& registry = **game.installed.enchantments;
+  Result<LocationEffectResult> run =
+      mode == 0
+          ? location_enchantments::run_location_effects(input.state, input.inventory, registry, context, input.random)
+          : location_enchantments::apply_effects(input.state, input.inventory, registry, context, input.random);
+  if (!run) return std::unexpected(std::move(run).error());
+  LocationEffectResult& result = *run;
+  LocationEffectOutcome outcome;
+  outcome.broken_items.assign(result.broken_items.begin(), result.broken_items.end());
+  outcome.disks = std::move(result.disk_requests);
+  outcome.modifiers_changed = result.attributes_changed;
+  outcome.inventory_changed = result.equipment_changed;
+  outcome.touched_modifiers = std::move(result.touched_modifiers);
+  return outcome;
+}
+
+Result<bool> eval_disk_predicate(const DiskPredicate& predicate, const DiskApplication& disk, const IVec3& position) {
+  DiskPredicateContext context(disk);
+  return location_predicates::eval_disk_predicate(predicate, context, position);
+}
+
+Result<void> check_location_attribute_modifiers(const LoadedGame& game, const LocationEffectOutcome& outcome,
+                                                const PlayerInventory& inventory) {
+  const PlayerAttributes& a = game.player.attributes;
+  return inventory::check_location_modifier_ids(outcome.touched_modifiers, *game.inventory, inventory,
+                                                equipment_values::active_registries(game), a.movement_speed,
+                                                a.movement_efficiency);
+}
+
+Result<void> check_movement_modifiers(const LoadedGame& game) {
+  const PlayerAttributes& a = game.player.attributes;
+  return location_enchantments::check_movement_modifier_ids(game.location_effects.state, *game.inventory,
+                                                            equipment_values::active_registries(game), a.movement_speed,
+                                                            a.movement_efficiency);
 }
 
 void apply_player_location_effects(LoadedGame& game, std::uint8_t mode) {

@@ -17,6 +17,7 @@
 #include "gamedata/enchantment_location.h"
 #include "session/entities/entity_obstruction.h"
 #include "session/game/event_queues.h"
+#include "session/items/equipment_attributes.h"
 #include "session/items/inventory.h"
 #include "session/items/item_stack.h"
 #include "world/block_state.h"
@@ -33,6 +34,9 @@ struct LocationEffectOutcome {
   std::vector<ReplaceDiskAction> disks;
   bool modifiers_changed = false;
   bool inventory_changed = false;
+  // location
+  // The location modifiers the run added or removed, for the id checks before they are applied.
+  std::vector<inventory::TouchedModifier> touched_modifiers;
 };
 
 // The working copies an evaluation runs on; the game keeps its own until the outcome is applied.
@@ -57,7 +61,8 @@ struct DiskApplication {
   LoadedGame& game;
   std::set<IVec3> chosen;
   std::vector<IVec3> order;
-  replace_disk::DiskVerdicts verdicts;
+  // A cache of the saved entities' verdicts, filled as the predicate and the placement ask.
+  mutable replace_disk::DiskVerdicts verdicts;
 
   Result<bool> block_matches(const IVec3& position, const IdTextSet& blocks) const;
   Result<bool> fluid_matches(const IVec3& position, const IdTextSet& fluids) const;
@@ -76,6 +81,20 @@ Result<BlockState> disk_block_state_at(const LoadedGame& game, const IVec3& posi
 // Turns the disk's still water into frosted ice of age 0; a failure before the first commit changes
 // nothing.
 Result<void> apply_disk(DiskApplication& disk, const ReplaceDiskAction& effect, const std::array<double, 3>& origin);
+
+// location
+// The location-enchantment run of the mode on the input's copies (state, inventory, random): mode 0
+// runs every slot, mode 1 only the slots whose equipment changed.
+Result<LocationEffectOutcome> evaluate(const LoadedGame& game, std::uint8_t mode, LocationEffectInput& input);
+// A disk predicate whose block and fluid tests the disk answers, and whose entity test asks the
+// disk's own obstruction verdicts.
+Result<bool> eval_disk_predicate(const DiskPredicate& predicate, const DiskApplication& disk, const IVec3& position);
+// Proves that no modifier the run touched takes the id of an equipment modifier of the game's or the
+// new inventory; changes nothing.
+Result<void> check_location_attribute_modifiers(const LoadedGame& game, const LocationEffectOutcome& outcome,
+                                                const PlayerInventory& inventory);
+// Proves that both movement attributes can be built with the game's applied location modifiers.
+Result<void> check_movement_modifiers(const LoadedGame& game);
 
 }  // namespace location_effects
 }  // namespace loam

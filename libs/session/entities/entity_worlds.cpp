@@ -89,6 +89,11 @@ std::optional<std::vector<BubbleContact>> SavedEntityWorld::bubble_columns(const
 
 void SavedEntityWorld::note_bubble_column_contact() { game_.bubble_column_contact = true; }
 
+void SavedEntityWorld::bubble_column_surface_effect(const IVec3& absolute) {
+  bubble_column_surface_effects(game_.queues.bubble_surfaces, game_.randoms.world_random, game_.driver.ticks_completed,
+                                absolute);
+}
+
 std::uint8_t SavedEntityWorld::rain_exposure(const DVec3& position, double height) {
   return entity_in_rain(position, height, rain_query(game_, game_.world.origin, raining_));
 }

@@ -41,6 +41,8 @@ class SavedEntityWorld final : public EntityWorld {
                                                Lcg48Random& random) override;
   bool add_experience(std::int32_t points) override;
   bool sweep_is_plain(const Aabb& box, const DVec3& motion) override;
+  // location
+  void bubble_column_surface_effect(const IVec3& absolute) override;
 
  private:
   LoadedGame& game_;

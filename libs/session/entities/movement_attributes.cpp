@@ -122,8 +122,12 @@ float surface_effects(const DVec3& position, const DVec3& made, bool landed, con
     }
   }
   const IVec3 below = movement::supporting_block_pos(values.context, position, support);
+  double efficiency = values.movement_efficiency;
+  if (landed && values.landing_effects) {
+    if (const std::optional<double> changed = values.landing_effects(below)) efficiency = *changed;
+  }
   return block_speed_factor(name_or_air(movement_state_at(values.context, floored(position))),
-                            name_or_air(movement_state_at(values.context, below)), values.movement_efficiency);
+                            name_or_air(movement_state_at(values.context, below)), efficiency);
 }
 
 }  // namespace travel

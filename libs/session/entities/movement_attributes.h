@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -33,6 +34,10 @@ struct LandingValues {
   double movement_efficiency = 0.0;
   // The tick's supporting block: none while not searched yet.
   std::optional<SupportingBlock>* support = nullptr;
+  // location
+  // The landing's location effects for the block below: the movement efficiency the speed factor
+  // uses from then on, or none to keep the one above.
+  std::function<std::optional<double>(const IVec3& below)> landing_effects;
 };
 
 // 1 for slime, 0.75 for beds and shelf mushrooms, 0 otherwise.

@@ -18,50 +18,11 @@
 #include "session/game/player_phase_state.h"
 #include "session/items/consumables.h"
 #include "session/items/item_stack.h"
+#include "session/items/item_use.h"
 
 namespace loam {
 
 struct LoadedGame;
-
-// One pending outcome of a consumed item, filled by item use during the tick.
-struct ConsumeOutcome {
-  enum class Kind : std::uint8_t {
-    Consumed = 0,
-    Food = 1,           // with the hunger flag
-    ChanceEffects = 2,  // added when the probability roll succeeds
-    Effects = 3,
-    RemoveEffects = 4,
-    ClearEffects = 5,
-  };
-  Kind kind = Kind::Consumed;
-  bool hunger = false;
-  float probability = 1.0f;
-  std::vector<EffectInstance> effects;
-  std::vector<EffectId> removed;
-  std::optional<Shared<ItemStack>> stack;  // the consumed item, for its particles
-};
-
-// Where the particles of a consumed item go and where they start.
-struct ConsumeParticleContext {
-  BoundedQueue<ParticleBurst>& particles;
-  std::optional<std::int64_t> game_time;
-  std::array<double, 3> eye{};
-  float yaw_degrees = 0.0f;
-  float pitch_degrees = 0.0f;
-};
-
-struct ConsumeAnswerSound {
-  std::string sound;
-  float volume = 1.0f;
-  float pitch = 1.0f;
-  friend bool operator==(const ConsumeAnswerSound&, const ConsumeAnswerSound&) = default;
-};
-
-// Whether the outcome applies, and the sounds to play for it.
-struct ConsumeEffectAnswer {
-  bool applies = false;
-  std::vector<ConsumeAnswerSound> sounds;
-};
 
 namespace survival {
 
@@ -80,7 +41,9 @@ StatusEffect status_effect(const EffectInstance& instance);
 bool add_effect(const PlayerDamageContext& context, const EffectInstance& instance, ItemServices& items);
 void remove_effect(const PlayerDamageContext& context, EffectId effect);
 
-// Takes the game's pending consume outcomes and thrown stacks and applies them in order.
+// Takes item use's pending events whole and applies them in order (sounds, particles and random rolls
+// first, then the effects of those that apply), then throws the pending remainders from the player.
+// The one place where consumed items reach the player's status effects.
 void apply_consume_results(LoadedGame& game);
 
 // Sets the player burning for `ticks` scaled by the burning time, never lowering the fire.

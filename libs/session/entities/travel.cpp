@@ -6,10 +6,15 @@
 #include "core/saturating.h"
 #include "core/sine_table.h"
 #include "session/entities/fire_contact.h"
+#include "session/entities/item_break_effects.h"
 #include "session/entities/movement_attributes.h"
+#include "session/game/equipment_values.h"
 #include "session/game/loaded_game.h"
 #include "session/game/session.h"
 #include "session/game/world_tick_types.h"
+#include "session/items/equipment_attributes.h"
+#include "session/items/location_enchantments.h"
+#include "world/fluid_entity.h"
 
 namespace loam::travel {
 namespace {
@@ -435,6 +440,97 @@ FallingBlockStep falling_block(FallingBlock& block, const IVec3& origin, const B
 
 namespace {
 
+// What a landing's location effects leave for the tick to adopt once the move is made.
+struct LandingSlot {
+  bool run = false;
+  std::optional<Error> error;
+  bool changed = false;
+  LocationEffectState state;
+  std::optional<PlayerInventory> inventory;  // when the run wore the equipment
+  Lcg48Random random{0};
+  std::vector<ItemStack> broken;
+};
+
+// The location effects of landing on `below` (origin-relative), on copies of the game's state,
+// inventory and world random; answers the movement efficiency they give.
+std::optional<double> run_landing_effects(LoadedGame& game, LandingSlot& slot, const IVec3& below,
+                                          const DVec3& position, const DVec3& made, const FluidQueryContext& fluids) {
+  const PlayerState& p = game.player;
+  slot.run = true;
+  const double half = 0.30000001192092896;
+  const Aabb box{{position[0] - half, position[1], position[2] - half},
+                 {position[0] + half, position[1] + player_box_height(p.pose), position[2] + half}};
+  const double eyes = position[1] + item_break_effects::kEyeHeights[std::min<std::size_t>(p.pose, 3)];
+  const bool moved = made[0] != 0.0 || made[1] != 0.0 || made[2] != 0.0;
+  if (game.player_phases.in_water || (moved && fluid::box_contact(box, eyes, fluids)[0].height > 0.0))
+    return std::nullopt;
+  if (!game.installed.enchantments) {
+    slot.error = Error::msg("location enchantment registry is unavailable");
+    return std::nullopt;
+  }
+  const auto [loaded, id] = game.full_chunk_block_at(below);
+  const BlockState* support = loaded ? game.world.world->state(id) : nullptr;
+  if (support == nullptr) {
+    slot.error = Error::msg("landing support is unavailable");
+    return std::nullopt;
+  }
+  Result<double> efficiency = [&]() -> Result<double> {
+    LocationEffectState effects = game.location_effects.state;
+    PlayerInventory inventory = game.inventory->clone();
+    Lcg48Random random = game.randoms.world_random;
+    location_enchantments::LocationContext context;
+    context.supporting_block = support->name;
+    context.is_flying = p.flying != 0;
+    context.is_on_ground = true;
+    context.no_item_damage = p.game_mode == 1 || p.game_mode == 3;
+    const LocationEffectResult result = LOAM_TRY(location_enchantments::run_location_effects(
+        effects, inventory, **game.installed.enchantments, context, random));
+    const ActiveRegistries registries = equipment_values::active_registries(game);
+    const PlayerAttributes& a = p.attributes;
+    if (result.attributes_changed || result.equipment_changed) {
+      LOAM_TRY(inventory::check_location_modifier_ids(result.touched_modifiers, *game.inventory, inventory, registries,
+                                                      a.movement_speed, a.movement_efficiency));
+      LOAM_TRY(location_enchantments::check_movement_modifier_ids(effects, inventory, registries, a.movement_speed,
+                                                                  a.movement_efficiency));
+    }
+    AttributeInstance built = LOAM_TRY(
+        inventory::collect_attribute_modifiers(a.movement_efficiency, inventory, registries, "movement_efficiency"));
+    built = LOAM_TRY(location_enchantments::insert_location_modifier(std::move(built), effects, "movement_efficiency"));
+    const double value = LOAM_TRY(built.value(0.0, 1.0));
+    slot.state = std::move(effects);
+    slot.random = random;
+    if (result.equipment_changed) slot.inventory = std::move(inventory);
+    slot.broken = result.broken_items;
+    slot.changed = true;
+    return value;
+  }();
+  if (!efficiency) {
+    slot.error = efficiency.error();
+    return std::nullopt;
+  }
+  return *efficiency;
+}
+
+// Adopts what the landing left; an error clears the location effects and their movement values.
+void apply_landing_slot(LoadedGame& game, LandingSlot& slot) {
+  if (slot.error) {
+    game.status_messages.push_back("player landing enchantment: " + slot.error->to_string());
+    game.location_effects.state = LocationEffectState{};
+  } else if (slot.changed) {
+    game.location_effects.state = std::move(slot.state);
+    game.randoms.world_random = slot.random;
+    if (slot.inventory) game.inventory = Shared<PlayerInventory>::make(std::move(*slot.inventory));
+  } else {
+    return;
+  }
+  game.location_effects.cache_valid = false;
+  game.player.movement_speed_cache.reset();
+  game.player_phases.equipment_keys.movement_efficiency.reset();
+  equipment_values::refresh_movement_efficiency(game);
+  equipment_values::refresh_movement_speed(game);
+  for (const ItemStack& broken : slot.broken) game.item_break_effects_at_player(broken);
+}
+
 // The saved world's side of a player move.
 class SavedTravelSurface final : public TravelSurface {
  public:
@@ -450,6 +546,13 @@ class SavedTravelSurface final : public TravelSurface {
     if (game.installed.bounce_suppression_tag) landing_.suppress_bounce_tag = &**game.installed.bounce_suppression_tag;
     landing_.movement_efficiency = values.movement_efficiency;
     landing_.support = &support_;
+    // Evaluated once per move, and only for a fall onto the ground in enchanted equipment.
+    if (game.player.fall_distance > 0.0 && game.services.loot->any_enchanted_equipment(game)) {
+      landing_.landing_effects = [this](const IVec3& below) -> std::optional<double> {
+        if (slot_.run) return std::nullopt;
+        return run_landing_effects(game_, slot_, below, landing_position_, landing_made_, fluids_);
+      };
+    }
   }
 
   std::uint8_t climbable(const DVec3& position) override {
@@ -461,6 +564,8 @@ class SavedTravelSurface final : public TravelSurface {
     return travel::landing_bounce(position, w, r, landing_);
   }
   float surface_effects(const DVec3& position, const DVec3& r, bool landed) override {
+    landing_position_ = position;
+    landing_made_ = r;
     return travel::surface_effects(position, r, landed, landing_);
   }
   void store_wanted_motion(const DVec3& w) override { game_.player_phases.wanted_motion = w; }
@@ -479,6 +584,7 @@ class SavedTravelSurface final : public TravelSurface {
 
   const FluidQueryContext& fluids() const { return fluids_; }
   const MovementQueryContext& context() const { return context_; }
+  LandingSlot& landing_slot() { return slot_; }
 
  private:
   LoadedGame& game_;
@@ -486,6 +592,9 @@ class SavedTravelSurface final : public TravelSurface {
   FluidQueryContext fluids_;
   LandingValues landing_;
   std::optional<SupportingBlock> support_;
+  LandingSlot slot_;
+  DVec3 landing_position_{};
+  DVec3 landing_made_{};
 };
 
 }  // namespace
@@ -527,6 +636,7 @@ TravelResult player_travel(LoadedGame& game, const TravelValues& values) {
   p.motion = motion.velocity;
   s.jump_cooldown = motion.jump_cooldown;
   p.on_ground = motion.on_ground ? 1 : 0;
+  apply_landing_slot(game, surface.landing_slot());
   return result;
 }
 

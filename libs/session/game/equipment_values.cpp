@@ -45,12 +45,17 @@ bool take_key(const LoadedGame& game, std::optional<std::uint64_t>& key) {
   return true;
 }
 
+// `location`: the attribute also takes the applied location-enchantment modifiers.
 void refresh(LoadedGame& game, const Member& member, std::optional<std::uint64_t>& key, const AttributeInstance& base,
-             std::optional<double>& stored) {
+             std::optional<double>& stored, bool location = false) {
   if (!take_key(game, key)) return;
   Result<double> value = [&]() -> Result<double> {
-    const AttributeInstance collected = LOAM_TRY(
+    AttributeInstance collected = LOAM_TRY(
         inventory::collect_attribute_modifiers(base, *game.inventory, active_registries(game), member.attribute));
+    if (location) {
+      collected = LOAM_TRY(location_enchantments::insert_location_modifier(
+          std::move(collected), game.location_effects.state, member.attribute));
+    }
     return collected.value(member.minimum, member.maximum);
   }();
   if (value) {
@@ -74,8 +79,10 @@ void refresh_movement_speed(LoadedGame& game) {
                              amplifier_of(p, EffectSlotId::Slowness)};
   if (p.movement_speed_cache && p.movement_speed_key == key) return;
   Result<std::array<float, 2>> speeds = [&]() -> Result<std::array<float, 2>> {
-    const AttributeInstance collected = LOAM_TRY(inventory::collect_attribute_modifiers(
+    AttributeInstance collected = LOAM_TRY(inventory::collect_attribute_modifiers(
         p.attributes.movement_speed, *game.inventory, active_registries(game), "movement_speed"));
+    collected = LOAM_TRY(location_enchantments::insert_location_modifier(
+        std::move(collected), game.location_effects.state, "movement_speed"));
     const float walking =
         LOAM_TRY(attribute_instance::movement_speed_with_effects(collected, key.speed, key.slowness, false));
     const float sprinting =
@@ -116,7 +123,7 @@ void refresh_before_breathing(LoadedGame& game) {
   refresh(game, kGravity, keys.gravity, a.gravity, v.gravity);
   refresh(game, kWaterEfficiency, keys.water_movement_efficiency, a.water_movement_efficiency,
           v.water_movement_efficiency);
-  refresh(game, kMovementEfficiency, keys.movement_efficiency, a.movement_efficiency, v.movement_efficiency);
+  refresh_movement_efficiency(game);
   if (take_key(game, keys.mining)) {
     Result<std::array<double, 3>> mining = inventory::mining_attributes(
         a.mining_efficiency, a.block_break_speed, a.submerged_mining_speed, *game.inventory, active_registries(game));
@@ -127,6 +134,11 @@ void refresh_before_breathing(LoadedGame& game) {
       game.status_messages.push_back(std::string(kMiningPrefix) + mining.error().to_string());
     }
   }
+}
+
+void refresh_movement_efficiency(LoadedGame& game) {
+  refresh(game, kMovementEfficiency, game.player_phases.equipment_keys.movement_efficiency,
+          game.player.attributes.movement_efficiency, game.player.values.movement_efficiency, true);
 }
 
 void refresh_knockback_resistance(LoadedGame& game) {

@@ -22,6 +22,10 @@ void movement_effects(LoadedGame& game, bool speed_changed, bool slowness_change
 ActiveRegistries active_registries(const LoadedGame& game);
 // Read by knockback; refreshed after the status effects.
 void refresh_knockback_resistance(LoadedGame& game);
+// location
+// The movement efficiency with the equipment's and the location enchantments' modifiers, computed
+// once per inventory revision; the location effects drop its key when their modifiers change.
+void refresh_movement_efficiency(LoadedGame& game);
 
 }  // namespace equipment_values
 }  // namespace loam

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/saturating.h"
+#include "session/blocks/entity_rain.h"
 #include "session/game/loaded_game.h"
 #include "session/residency/block_tick_kinds.h"
 #include "session/residency/bubble_column.h"
@@ -58,12 +59,8 @@ bool ready(const LoadedGame& game, const FallingBlock& block) {
 }
 
 void push_surface_bubbles(LoadedGame& game, const IVec3& block) {
-  const std::uint64_t stamp = next_tick_stamp(game.driver.ticks_completed);
-  for (std::uint8_t kind : {0, 1, 0, 1}) {
-    const double dx = game.randoms.world_random.next_double();
-    const double dz = game.randoms.world_random.next_double();
-    game.queues.bubble_surfaces.push(BubbleSurface{stamp, block.x + dx, block.y + 1.0, block.z + dz, kind});
-  }
+  bubble_column_surface_effects(game.queues.bubble_surfaces, game.randoms.world_random, game.driver.ticks_completed,
+                                block);
 }
 
 bool replaceable(const LoadedGame& game, BlockStateId id) {

@@ -9,16 +9,14 @@ namespace loam {
 
 struct LoadedGame;
 
-// Eating and drinking inside the tick: the player's use record with its event queue and drop list,
-// and the drain that turns the events into sounds, particles and status effects.
+// Eating and drinking inside the tick: the player's use record with its event queue and drop list;
+// the survival code's consume step drains both.
 namespace item_use_phase {
 
 // `hand` 0 the main hand (slot `slot`), 4 the offhand.
 bool start(LoadedGame& game, std::uint8_t hand, std::uint8_t slot);
 void validate(LoadedGame& game);
 void tick(LoadedGame& game);
-// Resolves the queued events in order, then throws the queued remainders from the player.
-void drain(LoadedGame& game);
 
 // The status-effect slot an item's effect lands in.
 EffectSlotId effect_slot_of(EffectId effect);

@@ -276,8 +276,6 @@ struct SurvivalState {
   float hurt_last_amount = 0.0f;  // the cooldown's last accepted hit; its timer is the actions' one
   Lcg48Random equipment_random{0};
   bool fall_damage_rule = true;
-  std::vector<ConsumeOutcome> pending_consume_outcomes;
-  std::vector<ItemStack> pending_thrown_stacks;
 };
 
 // What the set-up restores fill before the first tick.

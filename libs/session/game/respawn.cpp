@@ -270,8 +270,11 @@ Result<void> step(LoadedGame& game, bool& respawned) {
   }
 
   if (new_origin != game.world.origin || !game.world.world->chunks.contains(chunk)) {
-    const std::int32_t radius = game.residency.streaming_radius ? std::max(*game.residency.streaming_radius, 1) : 1;
-    game.residency.pending_resident_window = ChunkWindow{chunk, static_cast<std::uint32_t>(radius)};
+    // The window keeps the size the residency already has, but always holds the chunks round the
+    // respawn point.
+    const std::optional<ChunkWindow>& current = game.residency.resident_window;
+    const std::uint32_t radius = current ? std::max<std::uint32_t>(current->radius, 1) : 1;
+    game.residency.pending_resident_window = ChunkWindow{chunk, radius};
     game.update_chunk_residency();
     if (game.world.origin != new_origin || !game.world.world->chunks.contains(chunk)) {
       return fail("cannot activate respawn chunk");

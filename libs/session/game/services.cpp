@@ -672,7 +672,7 @@ BreakStep InventoryRules::tick_breaking(const LoadedGame& game, MiningState& sta
 bool InventoryRules::begin_item_use(LoadedGame& game, std::uint8_t hand, std::uint8_t slot) {
   return item_use_phase::start(game, hand, slot);
 }
-void InventoryRules::apply_consume_effects(LoadedGame& game) { item_use_phase::drain(game); }
+void InventoryRules::apply_consume_effects(LoadedGame& game) { survival::apply_consume_results(game); }
 
 namespace {
 
@@ -991,8 +991,8 @@ FoodStepAnswer EntityRules::food_step(LoadedGame& game) {
 void InventoryRules::validate_item_use(LoadedGame& game) { item_use_phase::validate(game); }
 void InventoryRules::tick_item_use(LoadedGame& game) { item_use_phase::tick(game); }
 
-// Respawn and location effects (spawn group): without the environment and enchantment rules the
-// respawn rules cannot be told, the equipment never changes and no effect is evaluated.
+// Respawn and location effects (spawn group): without the environment rules the respawn rules
+// cannot be told; without an enchantment registry the location run answers its own error.
 namespace {
 
 const ClockStates& clocks_of(const LoadedGame& game) {
@@ -1022,19 +1022,20 @@ std::optional<bool> LootServices::respawn_sky_dark(const LoadedGame& game) {
 bool LootServices::location_equipment_changed(const LoadedGame& game, const LocationEffectState& state) {
   return location_enchantments::equipment_changed(state, *game.inventory);
 }
-Result<LocationEffectOutcome> LootServices::evaluate_location_effects(const LoadedGame&, std::uint8_t,
-                                                                      LocationEffectInput&) {
-  return std::unexpected(Error::msg("location effects are unavailable"));
+Result<LocationEffectOutcome> LootServices::evaluate_location_effects(const LoadedGame& game, std::uint8_t mode,
+                                                                      LocationEffectInput& input) {
+  return location_effects::evaluate(game, mode, input);
 }
-Result<bool> LootServices::eval_disk_predicate(const DiskPredicate&, const DiskApplication&, const IVec3&) {
-  return std::unexpected(Error::msg("disk predicates are unavailable"));
+Result<bool> LootServices::eval_disk_predicate(const DiskPredicate& predicate, const DiskApplication& disk,
+                                               const IVec3& position) {
+  return location_effects::eval_disk_predicate(predicate, disk, position);
 }
-Result<void> LootServices::apply_location_attribute_modifier(LoadedGame&, const LocationEffectOutcome&,
-                                                             PlayerInventory&) {
-  return std::unexpected(Error::msg("location attribute modifiers are unavailable"));
+Result<void> LootServices::apply_location_attribute_modifier(LoadedGame& game, const LocationEffectOutcome& outcome,
+                                                             PlayerInventory& inventory) {
+  return location_effects::check_location_attribute_modifiers(game, outcome, inventory);
 }
-Result<void> LootServices::apply_movement_modifiers(LoadedGame&, const LocationEffectOutcome&) {
-  return std::unexpected(Error::msg("location movement modifiers are unavailable"));
+Result<void> LootServices::apply_movement_modifiers(LoadedGame& game, const LocationEffectOutcome&) {
+  return location_effects::check_movement_modifiers(game);
 }
 
 // use chain and block breaking
@@ -1138,10 +1139,9 @@ Result<AttributeInstance> ItemServices::collect_attribute_modifiers(const Attrib
                                                                     std::string_view attribute) {
   return inventory::collect_attribute_modifiers(base, inventory, registries, attribute);
 }
-// Without the item use rules no consumed outcome applies and none makes a sound.
-ConsumeEffectAnswer ItemServices::consume_effect_outcome(const ConsumeOutcome&, Lcg48Random&,
-                                                         const ConsumeParticleContext&) {
-  return ConsumeEffectAnswer{};
+ConsumeEventOutcome ItemServices::consume_effect_outcome(const ItemUseEvent& event, Lcg48Random& random,
+                                                         ConsumeParticleSink* particles) {
+  return items::consume_effect_outcome(event, random, particles);
 }
 bool ItemServices::apply_effect(StatusEffect& current, const StatusEffect& incoming) {
   return EffectSlot::apply(current, incoming);

@@ -29,6 +29,7 @@
 #include "session/items/inventory.h"
 #include "session/items/item_ids.h"
 #include "session/items/item_stack.h"
+#include "session/items/item_use.h"
 #include "session/items/mining_state.h"
 #include "session/residency/attribute_instance.h"
 #include "session/residency/deferred_updates.h"
@@ -65,9 +66,6 @@ struct LocationEffectState;
 // damage and survival
 struct ArmorCache;
 struct ItemDamageRules;
-struct ConsumeOutcome;
-struct ConsumeParticleContext;
-struct ConsumeEffectAnswer;
 struct StatusEffect;
 struct ActiveRegistries;
 // demo
@@ -595,9 +593,9 @@ class ItemServices {
                                                                 const PlayerInventory& inventory,
                                                                 const ActiveRegistries& registries,
                                                                 std::string_view attribute);
-  // Whether a consumed item's outcome applies, with its sounds; queues its particles.
-  virtual ConsumeEffectAnswer consume_effect_outcome(const ConsumeOutcome& outcome, Lcg48Random& random,
-                                                     const ConsumeParticleContext& context);
+  // Whether an item use event's effects apply, with its sounds; hands its particles to `particles`.
+  virtual ConsumeEventOutcome consume_effect_outcome(const ItemUseEvent& event, Lcg48Random& random,
+                                                     ConsumeParticleSink* particles);
   // Merges a new effect into an occupied slot's effect; whether it changed.
   virtual bool apply_effect(StatusEffect& current, const StatusEffect& incoming);
 };

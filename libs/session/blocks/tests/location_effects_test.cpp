@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "session/game/loaded_game.h"
+#include "session/items/tests/item_test_support.h"
 #include "testing/block_game_fixture.h"
 #include "testing/world_fixture.h"
 
@@ -239,6 +240,144 @@ TEST(DiskBlockStateAt, ChunksAndTheBuildHeight) {
             "disk block chunk is unavailable");
   EXPECT_EQ(location_effects::disk_block_state_at(pool.game, {90, 31, 0}).error().to_string(),
             "disk block chunk is unavailable");
+}
+
+// The same pool with the game's own location rules: a registry of enchantments and enchanted boots.
+struct EnchantedPool {
+  BlockGameFixture fixture;
+  LoadedGame& game = fixture.game();
+  EnchantmentRegistry registry;
+
+  explicit EnchantedPool(const std::function<void(WorldFixture&)>& extra = {})
+      : fixture([&](WorldFixture& w) {
+          w.fill({-6, 31, -6}, {6, 31, 6}, water());
+          if (extra) extra(w);
+        }) {
+    game.installed.bubble_column_tags = Shared<BubbleColumnTags>::make();
+    for (const auto& [pos, chunk] : game.world.world->chunks)
+      game.residency.entity_slots.emplace(pos, EntitySlot::absent());
+    game.player.position = {0.5, 32.0, 0.5};
+    game.player_phases.supporting_block = IVec3{0, 31, 0};
+  }
+
+  void add(const ResourceId& id, LocationEffect effect) {
+    LocationEffects effects;
+    effects.definition.slot_groups = {"feet"};
+    effects.effects.push_back(ConditionalLocationEffect{std::move(effect), std::nullopt});
+    registry.definitions.insert_or_assign(id, effects.definition);
+    registry.item_damage.insert_or_assign(id, std::vector<ItemDamageEffect>{});
+    registry.location_effects.insert_or_assign(id, std::move(effects));
+  }
+  void wear(std::string_view enchantments) {
+    game.installed.enchantments = Shared<EnchantmentRegistry>::make(registry);
+    game.inventory.make_mut().armor[3] = testing::checked_stack(
+        "voxelmoor:iron_boots", testing::snbt("{'voxelmoor:enchantments':{" + std::string(enchantments) + "}}"));
+  }
+  int ice_count() {
+    int count = 0;
+    for (std::int32_t x = -6; x <= 6; ++x) {
+      for (std::int32_t z = -6; z <= 6; ++z) {
+        if (fixture.state_at({x, 31, z}) == block("voxelmoor:frosted_ice", {{"age", "0"}})) ++count;
+      }
+    }
+    return count;
+  }
+};
+
+LocationEffect frost_effect() {
+  LocationEffect effect;
+  effect.kind = LocationEffect::Kind::ReplaceDisk;
+  effect.radius = LevelBasedValue::constant(2.0f);
+  effect.height = LevelBasedValue::constant(1.0f);
+  effect.offset = IVec3{0, -1, 0};
+  effect.block_state = nlohmann::json{{"id", "voxelmoor:frosted_ice"}, {"properties", {{"age", "0"}}}};
+  DiskPredicate water_only;
+  water_only.kind = DiskPredicate::Kind::MatchingFluids;
+  water_only.ids = Shared<IdTextSet>::make(IdTextSet{"voxelmoor:water"});
+  DiskPredicate predicate;
+  predicate.kind = DiskPredicate::Kind::AllOf;
+  predicate.terms = {water_only, DiskPredicate{}};  // the second: no entity in the way
+  effect.predicate = predicate;
+  effect.predicate_json = nlohmann::json::object();
+  return effect;
+}
+
+LocationEffect movement_effect(std::string_view attribute, std::string_view id) {
+  LocationEffect effect;
+  effect.kind = LocationEffect::Kind::Attribute;
+  effect.attribute = ResourceId{"voxelmoor", std::string(attribute)};
+  effect.id = ResourceId{"x", std::string(id)};
+  effect.amount = LevelBasedValue::constant(0.5f);
+  return effect;
+}
+
+TEST(PlayerLocationEffects, EnchantedBootsFreezeThePoolThroughTheGameRules) {
+  // The stone cell has no fluid, so the predicate passes it over; as a neighbour it is inert.
+  EnchantedPool pool([](WorldFixture& w) { w.set({1, 31, 1}, "voxelmoor:stone"); });
+  pool.add({"x", "frost"}, frost_effect());
+  pool.wear("'x:frost':1");
+  pool.game.services.loot->apply_location_effects(pool.game, false);
+  EXPECT_TRUE(pool.game.warnings.empty()) << pool.game.warnings.front();
+  EXPECT_EQ(pool.ice_count(), 8);  // the 3 by 3 columns under the player but the stone one
+  EXPECT_EQ(pool.fixture.state_at({1, 31, 1}).name, "voxelmoor:stone");
+  EXPECT_EQ(pool.fixture.state_at({2, 31, 0}), water());
+  ASSERT_EQ(pool.game.location_effects.state.active_effects.size(), 1u);
+  EXPECT_EQ(pool.game.location_effects.state.active_effects.begin()->first.slot, 2u);
+
+  // The saved entities of a chunk that cannot be read stop the predicate's entity test.
+  EnchantedPool blocked;
+  blocked.add({"x", "frost"}, frost_effect());
+  blocked.wear("'x:frost':1");
+  blocked.game.residency.entity_slots.insert_or_assign(ChunkPos{0, 0}, EntitySlot::wanted());
+  blocked.game.services.loot->apply_location_effects(blocked.game, false);
+  ASSERT_EQ(blocked.game.warnings.size(), 1u);
+  EXPECT_EQ(blocked.game.warnings[0], "player location enchantment: disk entity collision information is incomplete");
+  EXPECT_EQ(blocked.ice_count(), 0);
+}
+
+TEST(PlayerLocationEffects, LocationModifiersReachBothMovementValues) {
+  EnchantedPool pool;
+  LocationEffect both;
+  both.kind = LocationEffect::Kind::AllOf;
+  both.effects = {movement_effect("movement_speed", "swift"), movement_effect("movement_efficiency", "sure")};
+  pool.add({"x", "swift"}, both);
+  pool.wear("'x:swift':1");
+  // The equipment check sees the boots put on.
+  pool.game.services.loot->apply_location_effects(pool.game, true);
+  EXPECT_TRUE(pool.game.warnings.empty()) << pool.game.warnings.front();
+  EXPECT_TRUE(pool.game.status_messages.empty()) << pool.game.status_messages.front();
+  ASSERT_TRUE(pool.game.player.movement_speed_cache);
+  EXPECT_FLOAT_EQ((*pool.game.player.movement_speed_cache)[0], 0.6f);
+  EXPECT_EQ(pool.game.player.values.movement_efficiency, std::optional<double>(0.5));
+
+  // Taking the boots off: the equipment check removes the modifiers again.
+  pool.game.inventory.make_mut().armor[3].reset();
+  ++pool.game.inventory.make_mut().revision;
+  pool.game.services.loot->apply_location_effects(pool.game, true);
+  EXPECT_TRUE(pool.game.location_effects.state.active_effects.empty());
+  ASSERT_TRUE(pool.game.player.movement_speed_cache);
+  EXPECT_FLOAT_EQ((*pool.game.player.movement_speed_cache)[0], 0.1f);
+  EXPECT_EQ(pool.game.player.values.movement_efficiency, std::optional<double>(0.0));
+}
+
+TEST(PlayerLocationEffects, ARunErrorOfTheGameRulesTakesTheErrorPath) {
+  EnchantedPool pool;
+  pool.add({"x", "swift"}, movement_effect("movement_speed", "swift"));
+  pool.add({"x", "frost"}, frost_effect());
+  pool.wear("'x:swift':1,'x:frost':1");
+  pool.game.services.loot->apply_location_effects(pool.game, false);
+  ASSERT_EQ(pool.game.warnings.size(), 1u);
+  EXPECT_EQ(pool.game.warnings[0],
+            "player location enchantment: multiple location enchantment iteration order is unknown");
+  EXPECT_TRUE(pool.game.location_effects.state.active_effects.empty());
+  EXPECT_EQ(pool.ice_count(), 0);
+
+  // Without a registry the evaluation cannot run at all, and nothing is attempted.
+  EnchantedPool bare;
+  bare.wear("'x:swift':1");
+  bare.game.installed.enchantments.reset();
+  bare.game.services.loot->apply_location_effects(bare.game, false);
+  EXPECT_TRUE(bare.game.warnings.empty());
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "gamedata/block_tags.h"
 #include "session/blocks/entity_rain.h"
 #include "session/blocks/plain_space.h"
+#include "session/entities/entity_worlds.h"
 #include "session/game/loaded_game.h"
 #include "testing/block_game_fixture.h"
 
@@ -82,6 +83,35 @@ TEST(EntityInRain, FeetThenHead) {
   EXPECT_EQ(entity_in_rain({2.5, 32.5, 0.5}, 1.8, query), kRain) << "the head reaches above the low roof";
   EXPECT_EQ(entity_in_rain({17.5, 32.0, 0.5}, 1.8, query), kRainUnknown) << "no heightmap";
   EXPECT_EQ(entity_in_rain({3e9, 32.0, 0.5}, 1.8, query), kRainUnknown);
+}
+
+TEST(BubbleColumnSurfaceEffects, FourEffectsOnTheTopFaceFromTheWorldRandom) {
+  BoundedQueue<BubbleSurface> queue;
+  for (std::size_t i = 0; i + 1 < kEventQueueBound; ++i) queue.push(BubbleSurface{});
+  Lcg48Random random(42);
+  Lcg48Random expected = random;
+  bubble_column_surface_effects(queue, random, 9, IVec3{-3, 40, 7});
+  ASSERT_EQ(queue.size(), kEventQueueBound);  // the oldest three made room
+  const std::uint8_t kinds[] = {0, 1, 0, 1};
+  for (std::size_t i = 0; i < 4; ++i) {
+    const BubbleSurface& e = queue[kEventQueueBound - 4 + i];
+    const double dx = expected.next_double(), dz = expected.next_double();
+    EXPECT_EQ(e.stamp, 10u);
+    EXPECT_EQ(e.x, -3 + dx);
+    EXPECT_EQ(e.y, 41.0);
+    EXPECT_EQ(e.z, 7 + dz);
+    EXPECT_EQ(e.kind, kinds[i]);
+  }
+  EXPECT_EQ(random.state(), expected.state());
+
+  // Dropped items and orbs of the saved game queue theirs in the game's queue from its world random.
+  BlockGameFixture fixture;
+  LoadedGame& game = fixture.game();
+  const std::uint64_t before = game.randoms.world_random.state();
+  SavedEntityWorld world(game, 0);
+  world.bubble_column_surface_effect(IVec3{1, 31, 1});
+  EXPECT_EQ(game.queues.bubble_surfaces.size(), 4u);
+  EXPECT_NE(game.randoms.world_random.state(), before);
 }
 
 TEST(PlainSpace, OpenCavesAndTheirLimits) {

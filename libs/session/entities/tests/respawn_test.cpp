@@ -99,6 +99,52 @@ TEST(BedStandUp, TheSavedYawChoosesTheSideTriedFirst) {
   }
 }
 
+TEST(BedStandUp, ABunkBedTriesBesideTheTopBedThenBesideTheLowerBedThenOnTop) {
+  // The top bed faces north and the yaw of -90 puts the first side west: the ten surround offsets
+  // run S (-1, 0), S - F, S - 2F, -2F, -S - 2F, -S - F, -S, F - S, F, and last S + F (-1, -1).
+  const std::array<IVec3, 10> ring{IVec3{-1, 0, 0}, IVec3{-1, 0, 1}, IVec3{-1, 0, 2}, IVec3{0, 0, 2},
+                                   IVec3{1, 0, 2},  IVec3{1, 0, 1},  IVec3{1, 0, 0},  IVec3{1, 0, -1},
+                                   IVec3{0, 0, -1}, IVec3{-1, 0, -1}};
+  const auto bunk = [](WorldFixture& f) {
+    f.set({0, 32, 0}, bed("north"));
+    f.set({0, 33, 0}, bed("north"));
+  };
+  struct Case {
+    const char* name;
+    std::function<void(WorldFixture&)> extra;
+    std::array<double, 3> expected;
+  };
+  const Case cases[] = {
+      // Beside the top bed only the last offset has a floor, and it still comes before the lower ring.
+      {"top ring",
+       [](WorldFixture& f) {
+         f.set({-1, 32, -1}, "voxelmoor:stone");
+       },
+       {-0.5, 33, -0.5}},
+      // No floor beside the top bed: the lower ring's first offset.
+      {"lower ring", {}, {-0.5, 32, 0.5}},
+      // Both rings walled in: on top of the bed.
+      {"on top",
+       [&ring](WorldFixture& f) {
+         for (const IVec3& d : ring) {
+           f.set({d.x, 32, d.z}, "voxelmoor:stone");
+           f.set({d.x, 33, d.z}, "voxelmoor:stone");
+         }
+       },
+       {0.5, 33.5625, 0.5}},
+  };
+  for (const Case& c : cases) {
+    RespawnWorld w([&](WorldFixture& f) {
+      bunk(f);
+      if (c.extra) c.extra(f);
+    });
+    const auto found = bed_stand_up_position(w.context(), IVec3{0, 33, 0}, -90.0f);
+    ASSERT_TRUE(found) << c.name << ": " << found.error().error.to_string();
+    ASSERT_TRUE(*found) << c.name;
+    EXPECT_EQ(**found, c.expected) << c.name;
+  }
+}
+
 TEST(RespawnAtBlock, RulesAnchorsAndForcedPoints) {
   RespawnWorld w([](WorldFixture& f) {
     f.set({0, 32, 0}, bed("south"));

@@ -105,7 +105,10 @@ class SurvivalGame : public ::testing::Test {
     items_ = &testing::install_fake<testing::FakeItemServices>(game_.services.items);
   }
   PlayerDamageContext context() { return damage::damage_context(game_); }
-  void consume(ConsumeOutcome outcome) { game_.survival.pending_consume_outcomes.push_back(std::move(outcome)); }
+  void consume(ItemUseEvent event) { game_.item_use_events.push_back(std::move(event)); }
+  void answer(bool apply) {
+    items_->consume_answer = ConsumeEventOutcome{apply, {ConsumeSound{"entity.generic.eat", 1.0f, 1.1f, 0}}};
+  }
   std::vector<EffectChange> changes() {
     return game_.player_phases.effect_journal ? game_.player_phases.effect_journal->changes
                                               : std::vector<EffectChange>{};
@@ -154,8 +157,8 @@ TEST_F(SurvivalGame, JumpBoostFollowsTheEffect) {
   EXPECT_FALSE(survival::add_effect(context(), EffectInstance{100, 0, EffectId::JumpBoost, 0, 1, 1}, *items_));
   EXPECT_EQ(game_.survival.fall_damage.safe_fall_distance.value(-1024, 1024), 5.0);
 
-  items_->consume_answer.applies = true;
-  consume(ConsumeOutcome{ConsumeOutcome::Kind::ClearEffects});
+  answer(true);
+  consume(ClearAllEffects{});
   survival::apply_consume_results(game_);
   EXPECT_EQ(game_.survival.fall_damage.safe_fall_distance.value(-1024, 1024), 3.0);
   ASSERT_EQ(changes().size(), 1u);
@@ -163,51 +166,59 @@ TEST_F(SurvivalGame, JumpBoostFollowsTheEffect) {
 }
 
 TEST_F(SurvivalGame, ConsumeOutcomesAddRemoveAndThrow) {
-  items_->consume_answer = ConsumeEffectAnswer{true, {{"entity.generic.eat", 1.0f, 1.1f}}};
-  game_.player.movement_speed_cache = std::array{0.1f, 0.13f};
-  ConsumeOutcome food{ConsumeOutcome::Kind::Food};
-  food.hunger = true;
-  consume(food);
-  ConsumeOutcome potion{ConsumeOutcome::Kind::Effects};
-  potion.effects = {EffectInstance{3600, 0, EffectId::Speed, 0, 1, 1},
-                    EffectInstance{1800, 0, EffectId::WaterBreathing, 0, 1, 1}};
-  consume(potion);
-  ConsumeOutcome remove{ConsumeOutcome::Kind::RemoveEffects};
-  remove.removed = {EffectId::Poison, EffectId::Speed};
-  consume(remove);
-  game_.survival.pending_thrown_stacks.push_back(ItemStack{"voxelmoor:glass_bottle", testing::snbt("{}"), 1, 1});
+  answer(true);
+  consume(UseFinished{});
+  consume(PotionEffects{
+      {EffectInstance{3600, 0, EffectId::Speed, 0, 1, 1}, EffectInstance{1800, 0, EffectId::WaterBreathing, 0, 1, 1}}});
+  game_.item_use_drops.push_back(ItemStack{"voxelmoor:glass_bottle", testing::snbt("{}"), 1, 1});
 
   survival::apply_consume_results(game_);
-  EXPECT_TRUE(game_.survival.pending_consume_outcomes.empty());
-  EXPECT_EQ(items_->consumed,
-            (std::vector<ConsumeOutcome::Kind>{ConsumeOutcome::Kind::Food, ConsumeOutcome::Kind::Effects,
-                                               ConsumeOutcome::Kind::RemoveEffects}));
-  EXPECT_EQ(game_.queues.sound_events.size(), 3u);
+  EXPECT_TRUE(game_.item_use_events.empty());
+  EXPECT_EQ(items_->consumed, (std::vector<std::size_t>{1, 3}));
+  EXPECT_EQ(game_.queues.sound_events.size(), 2u);
   const EffectSlot& hunger = game_.player.effects.slot(EffectSlotId::Hunger);
   ASSERT_TRUE(hunger.effect);
   EXPECT_EQ(hunger.effect->duration, 600);
-  // The water breathing potion fills its own slot; speed came and went again.
+  // The water breathing potion fills its own slot; speed reaches the movement speed and its cache.
   EXPECT_TRUE(game_.player.breathing.slot(EffectSlotId::WaterBreathing).effect);
+  const ResourceId speed_modifier{"voxelmoor", "effect.speed"};
+  EXPECT_TRUE(game_.player.attributes.movement_speed.modifiers.contains(speed_modifier));
+  ASSERT_TRUE(game_.player.movement_speed_cache);
+  EXPECT_FLOAT_EQ((*game_.player.movement_speed_cache)[0], 0.12f);
+  EXPECT_TRUE(game_.item_use_drops.empty());
+  EXPECT_EQ(game_.items.items.size(), 1u);
+
+  consume(RemoveEffects{{EffectId::Poison, EffectId::Speed}});
+  survival::apply_consume_results(game_);
   EXPECT_FALSE(game_.player.effects.slot(EffectSlotId::Speed).effect);
-  EXPECT_FALSE(game_.player.movement_speed_cache);
+  EXPECT_FALSE(game_.player.attributes.movement_speed.modifiers.contains(speed_modifier));
+  EXPECT_FLOAT_EQ((*game_.player.movement_speed_cache)[0], 0.1f);
   // Added hunger, speed and water breathing, removed speed; the absent poison leaves no event.
   const std::vector<EffectChange> events = changes();
   ASSERT_EQ(events.size(), 4u);
   EXPECT_EQ(events[3].effect_id, static_cast<std::uint8_t>(EffectId::Speed));
   EXPECT_EQ(events[3].flags, (std::array<std::uint8_t, 2>{1, 0}));
-  EXPECT_TRUE(game_.survival.pending_thrown_stacks.empty());
-  EXPECT_EQ(game_.items.items.size(), 1u);
 }
 
 TEST_F(SurvivalGame, AnOutcomeThatDoesNotApplyOnlySounds) {
-  items_->consume_answer = ConsumeEffectAnswer{false, {{"entity.generic.drink", 1.0f, 1.0f}}};
-  ConsumeOutcome chance{ConsumeOutcome::Kind::ChanceEffects};
-  chance.effects = {EffectInstance{100, 0, EffectId::Poison, 0, 1, 1}};
-  consume(chance);
+  answer(false);
+  consume(ApplyEffects{{EffectInstance{100, 0, EffectId::Poison, 0, 1, 1}}, 0.5f});
   survival::apply_consume_results(game_);
   EXPECT_FALSE(game_.player.effects.slot(EffectSlotId::Poison).effect);
   EXPECT_TRUE(changes().empty());
   EXPECT_EQ(game_.queues.sound_events.size(), 1u);
+}
+
+TEST_F(SurvivalGame, TheRealResolutionRollsOnTheEffectsRandom) {
+  // A chance effect's roll draws from the effects random, not the player's.
+  const Lcg48Random player = game_.randoms.player_random;
+  Lcg48Random roll = game_.randoms.effects_random;
+  const bool applies = 0.5f > roll.next_float();
+  consume(ApplyEffects{{EffectInstance{100, 0, EffectId::Poison, 0, 1, 1}}, 0.5f});
+  survival::apply_consume_results(game_);
+  EXPECT_EQ(game_.player.effects.slot(EffectSlotId::Poison).effect.has_value(), applies);
+  EXPECT_EQ(game_.randoms.effects_random.state(), roll.state());
+  EXPECT_EQ(game_.randoms.player_random.state(), player.state());
 }
 
 TEST(SurvivalEffects, BreathingKindsNeverReachTheActiveEffects) {

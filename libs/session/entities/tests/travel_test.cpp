@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "session/game/loaded_game.h"
+#include "session/items/tests/item_test_support.h"
 #include "testing/block_game_fixture.h"
 
 namespace loam {
@@ -261,6 +262,60 @@ TEST(FallingBlockTravel, AnUpwardColumnLiftsUpToItsLimit) {
   EXPECT_TRUE(step.landed && step.vertical_collision);
   EXPECT_DOUBLE_EQ(gravel.position[1], 32.0);
   EXPECT_EQ(gravel.motion[1], 0.0);
+}
+
+// A player in enchanted boots falling onto the stone floor of the fixture world.
+struct LandingGame {
+  BlockGameFixture fixture;
+  LoadedGame& game = fixture.game();
+
+  LandingGame() {
+    LocationEffect sure;
+    sure.kind = LocationEffect::Kind::Attribute;
+    sure.attribute = ResourceId{"voxelmoor", "movement_efficiency"};
+    sure.id = ResourceId{"x", "sure"};
+    sure.amount = LevelBasedValue::constant(0.5f);
+    LocationEffects effects;
+    effects.definition.slot_groups = {"feet"};
+    effects.effects.push_back(ConditionalLocationEffect{std::move(sure), std::nullopt});
+    EnchantmentRegistry registry;
+    const ResourceId id{"x", "sure"};
+    registry.definitions.insert_or_assign(id, effects.definition);
+    registry.item_damage.insert_or_assign(id, std::vector<ItemDamageEffect>{});
+    registry.location_effects.insert_or_assign(id, std::move(effects));
+    game.installed.enchantments = Shared<EnchantmentRegistry>::make(std::move(registry));
+    game.inventory.make_mut().armor[3] =
+        testing::checked_stack("voxelmoor:iron_boots", testing::snbt("{'voxelmoor:enchantments':{'x:sure':1}}"));
+    game.player.position = {0.5, 32.2, 0.5};
+    game.player.motion = {0.0, -0.5, 0.0};
+    game.player.fall_distance = 3.0;
+  }
+};
+
+TEST(LandingEffects, ALandingRunsTheLocationEffectsForTheBlockBelow) {
+  LandingGame g;
+  travel::player_travel(g.game, TravelValues{});
+  EXPECT_EQ(g.game.player.on_ground, 1);
+  EXPECT_TRUE(g.game.status_messages.empty()) << g.game.status_messages.front();
+  ASSERT_EQ(g.game.location_effects.state.active_effects.size(), 1u);
+  EXPECT_EQ(g.game.player.values.movement_efficiency, std::optional<double>(0.5));
+
+  // Without a fall nothing is evaluated.
+  LandingGame still;
+  still.game.player.fall_distance = 0.0;
+  travel::player_travel(still.game, TravelValues{});
+  EXPECT_TRUE(still.game.location_effects.state.active_effects.empty());
+}
+
+TEST(LandingEffects, AFailedLandingEvaluationIsReportedAndClearsTheState) {
+  LandingGame g;
+  g.game.installed.enchantments.reset();
+  g.game.location_effects.state.last_equipment[2] = g.game.inventory->armor[3];
+  travel::player_travel(g.game, TravelValues{});
+  // The movement values recomputed after it warn too: the boots' enchantment is unknown now.
+  ASSERT_FALSE(g.game.status_messages.empty());
+  EXPECT_EQ(g.game.status_messages.front(), "player landing enchantment: location enchantment registry is unavailable");
+  EXPECT_FALSE(g.game.location_effects.state.last_equipment[2].has_value());
 }
 
 }  // namespace

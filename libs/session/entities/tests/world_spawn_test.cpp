@@ -227,6 +227,21 @@ TEST(WorldSpawnPosition, WithoutTheWalkTheAdjustmentRisesThenFalls) {
   EXPECT_EQ(found->position, (std::array<double, 3>{1.5, 32, 1.5}));
 }
 
+TEST(WorldSpawnPosition, TheRiseTurnsDownOneBelowTheTopWithoutFindingSpace) {
+  // The column is stone up to the top of the build height [0, 64): the rise turns at y 63, the
+  // fall finds no free cell below and the answer is one above, at y 63.
+  BlockGameFixture fixture([](WorldFixture& w) { w.fill({1, 32, 1}, {1, 63, 1}, "voxelmoor:stone"); });
+  LoadedGame& game = fixture.game();
+  spawn_test::prepare(game);
+  spawn_test::set_world_spawn(game, IVec3{1, 20, 1}, 10, spawn_test::border(1000));
+  game.spawn_respawn.walk_disabled = true;
+  SpawnResult<SpawnPosition> found = world_spawn_position(game);
+  for (int call = 0; call < 20 && found && !found->found; ++call) found = world_spawn_position(game);
+  ASSERT_TRUE(found) << found.error().error.to_string();
+  ASSERT_TRUE(found->found);
+  EXPECT_EQ(found->position, (std::array<double, 3>{1.5, 63, 1.5}));
+}
+
 TEST(WorldSpawnPosition, AFailureWaitsForAChange) {
   BlockGameFixture fixture;
   LoadedGame& game = fixture.game();

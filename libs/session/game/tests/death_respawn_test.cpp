@@ -191,11 +191,15 @@ TEST(Respawn, AWorldSpawnRespawnMovesTheOriginAndResetsThePlayer) {
   t.game.player.effects.slot(EffectSlotId::Speed).effect = StatusEffect{100, 0, {}, {}};
   t.game.player.attributes.movement_speed.insert_modifier(
       AttributeModifier{ResourceId{"voxelmoor", "boots"}, 0.5, AttributeOperation::AddValue});
+  // The resident window moves to the respawn chunk with the radius it had.
+  t.game.residency.resident_window = ChunkWindow{{0, 0}, 2};
   t.push(PlayerInput(InputKind::Respawn));
   t.game.tick();
   const LoadedGame& g = t.game;
   EXPECT_EQ(g.survival.death.state, kDeathStateAlive);
   EXPECT_EQ(g.world.origin, (IVec3{0, 0, -16}));
+  EXPECT_EQ(g.residency.resident_window, (ChunkWindow{{0, -1}, 2}));
+  EXPECT_FALSE(g.residency.pending_resident_window);
   EXPECT_EQ(g.player.position, (std::array<double, 3>{10.5, 64.0, 11.5}));
   EXPECT_EQ(g.player.view_position, (std::array<float, 3>{10.5f, 64.0f, 11.5f}));
   EXPECT_EQ(g.player.yaw, (90.0f + 180.0f) * 0.017453292f);

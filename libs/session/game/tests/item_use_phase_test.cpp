@@ -66,7 +66,10 @@ TEST(ItemUsePhase, DrainAppliesEffectsAndThrowsRemainders) {
   ASSERT_TRUE(p.effects.slot(EffectSlotId::Speed).effect);
   EXPECT_EQ(p.effects.slot(EffectSlotId::Speed).effect->duration, 3600);
   EXPECT_TRUE(p.breathing.slot(EffectSlotId::WaterBreathing).effect);
-  EXPECT_FALSE(p.movement_speed_cache);
+  // The speed effect reaches the walking speed through its modifier on the movement speed.
+  EXPECT_TRUE(p.attributes.movement_speed.modifiers.contains(ResourceId{"voxelmoor", "effect.speed"}));
+  ASSERT_TRUE(p.movement_speed_cache);
+  EXPECT_FLOAT_EQ((*p.movement_speed_cache)[0], 0.12f);
   EXPECT_TRUE(e.g.game.item_use_drops.empty());
   ASSERT_EQ(e.g.game.items.items.size(), 1u) << "the remainder is thrown from the player";
   EXPECT_EQ(e.g.game.items.items[0].stack.id, "voxelmoor:glass_bottle");
@@ -75,6 +78,8 @@ TEST(ItemUsePhase, DrainAppliesEffectsAndThrowsRemainders) {
   e.rules().apply_consume_effects(e.g.game);
   EXPECT_FALSE(p.effects.slot(EffectSlotId::Speed).effect);
   EXPECT_FALSE(p.breathing.slot(EffectSlotId::WaterBreathing).effect);
+  EXPECT_FALSE(p.attributes.movement_speed.modifiers.contains(ResourceId{"voxelmoor", "effect.speed"}));
+  EXPECT_FLOAT_EQ((*p.movement_speed_cache)[0], 0.1f);
 }
 
 TEST(ItemUsePhase, WornOutToolBreaksWithItsEffects) {

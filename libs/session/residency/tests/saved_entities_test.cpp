@@ -188,6 +188,9 @@ TEST(SavedEntityImport, FallingBlockKindsAndRefusals) {
   g.game.falling[0].position[0] = std::numeric_limits<double>::quiet_NaN();
   g.game.falling[1].position[0] = 100.0;
   EXPECT_EQ(g.game.falling_block_views()->size(), 3u);
+  // A new inventory rebuilds the published view, falling blocks included.
+  g.game.replace_inventory(PlayerInventory::make());
+  EXPECT_EQ(g.game.published_view()->falling_blocks->size(), 3u);
 }
 
 TEST(SculkDelivery, PowerFallsWithDistanceAndNeverOverflows) {
