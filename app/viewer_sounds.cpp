@@ -3,51 +3,30 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace loam::viewer_sounds {
 namespace {
 
 constexpr std::size_t kCueQueues = 6;
 
-// The cue queues in their merge order, each read from its own cursor.
-struct CueQueues {
-  std::span<const ButtonSound> d;
-  std::span<const LeverSound> b;
-  std::span<const ChestSound> a;
-  std::span<const ContainerOpenSound> e;
-  std::span<const ItemUseSound> c;
-  std::span<const LodestoneSound> f;
-  std::array<std::size_t, kCueQueues> next{};
+// Where the sequence numbers of one queue lie: every record's number at the same offset, one record
+// size apart. Reading them this way costs no branch on the queue, which the merge would otherwise
+// take, unpredictably, once per record.
+struct SequenceColumn {
+  const unsigned char* first = nullptr;
+  std::size_t stride = 0;
+  std::size_t size = 0;
 
-  std::size_t size(std::size_t q) const {
-    switch (q) {
-      case 0: return d.size();
-      case 1: return b.size();
-      case 2: return a.size();
-      case 3: return e.size();
-      case 4: return c.size();
-      default: return f.size();
-    }
+  template <typename T>
+  static SequenceColumn of(std::span<const T> queue) {
+    if (queue.empty()) return {};
+    return {reinterpret_cast<const unsigned char*>(queue.data()) + offsetof(T, sequence), sizeof(T), queue.size()};
   }
-  std::uint64_t sequence(std::size_t q, std::size_t i) const {
-    switch (q) {
-      case 0: return d[i].sequence;
-      case 1: return b[i].sequence;
-      case 2: return a[i].sequence;
-      case 3: return e[i].sequence;
-      case 4: return c[i].sequence;
-      default: return f[i].sequence;
-    }
-  }
-  void send(std::size_t q, std::size_t i, ViewerSoundSink& sink) const {
-    switch (q) {
-      case 0: sink.send_button_sound(d[i]); break;
-      case 1: sink.send_lever_sound(b[i]); break;
-      case 2: sink.send_chest_sound(a[i]); break;
-      case 3: sink.send_container_open_sound(e[i]); break;
-      case 4: sink.send_item_use_sound(c[i]); break;
-      default: sink.send_lodestone_sound(f[i]); break;
-    }
+  std::uint64_t at(std::size_t i) const {
+    std::uint64_t value = 0;
+    std::memcpy(&value, first + i * stride, sizeof value);
+    return value;
   }
 };
 
@@ -56,63 +35,47 @@ struct CueQueues {
 void send_cues(std::span<const ButtonSound> d, std::span<const LeverSound> b, std::span<const ChestSound> a,
                std::span<const ContainerOpenSound> e, std::span<const ItemUseSound> c,
                std::span<const LodestoneSound> f, ViewerSoundSink& sink) {
-  CueQueues queues{d, b, a, e, c, f, {}};
-  // The queues that still hold records, in merge order, with the sequence number at each head.
-  std::array<std::size_t, kCueQueues> live{};
+  const std::array<SequenceColumn, kCueQueues> columns{SequenceColumn::of(d), SequenceColumn::of(b),
+                                                       SequenceColumn::of(a), SequenceColumn::of(e),
+                                                       SequenceColumn::of(c), SequenceColumn::of(f)};
+  // Each queue's next record and its number; a spent queue sorts after every number, the largest
+  // included.
+  std::array<std::size_t, kCueQueues> next{};
   std::array<std::uint64_t, kCueQueues> heads{};
-  std::size_t count = 0;
+  std::array<std::uint8_t, kCueQueues> spent{};
+  std::size_t remaining = 0;
   for (std::size_t q = 0; q < kCueQueues; ++q) {
-    if (queues.size(q) == 0) continue;
-    live[count] = q;
-    heads[count] = queues.sequence(q, 0);
-    ++count;
+    remaining += columns[q].size;
+    if (columns[q].size == 0) {
+      heads[q] = UINT64_MAX;
+      spent[q] = 1;
+    } else {
+      heads[q] = columns[q].at(0);
+    }
   }
 
-  while (count > 1) {
-    // The head to send and the one that would follow it; a strict comparison in merge order lets
-    // the earlier queue win a tie.
+  for (; remaining != 0; --remaining) {
+    // A strict comparison in merge order lets the earlier queue win a tie.
     std::size_t best = 0;
-    std::size_t second = 1;
-    if (heads[1] < heads[0]) {
-      best = 1;
-      second = 0;
+    for (std::size_t k = 1; k < kCueQueues; ++k) {
+      const bool before = (heads[k] < heads[best]) | ((heads[k] == heads[best]) & (spent[k] < spent[best]));
+      best = before ? k : best;
     }
-    for (std::size_t k = 2; k < count; ++k) {
-      if (heads[k] < heads[best]) {
-        second = best;
-        best = k;
-      } else if (heads[k] < heads[second]) {
-        second = k;
-      }
+    const std::size_t i = next[best]++;
+    switch (best) {
+      case 0: sink.send_button_sound(d[i]); break;
+      case 1: sink.send_lever_sound(b[i]); break;
+      case 2: sink.send_chest_sound(a[i]); break;
+      case 3: sink.send_container_open_sound(e[i]); break;
+      case 4: sink.send_item_use_sound(c[i]); break;
+      default: sink.send_lodestone_sound(f[i]); break;
     }
-    // Send the whole run of the winning queue that stays ahead of the runner-up, so a stretch of
-    // consecutive cues in one queue costs one comparison per record instead of a look at every head.
-    const std::size_t q = live[best];
-    const std::uint64_t bound = heads[second];
-    const bool wins_ties = best < second;
-    const std::size_t end = queues.size(q);
-    std::size_t i = queues.next[q];
-    std::uint64_t s = heads[best];
-    do {
-      queues.send(q, i, sink);
-      ++i;
-      if (i == end) break;
-      s = queues.sequence(q, i);
-    } while (s < bound || (wins_ties && s == bound));
-    queues.next[q] = i;
-    if (i == end) {
-      for (std::size_t k = best; k + 1 < count; ++k) {
-        live[k] = live[k + 1];
-        heads[k] = heads[k + 1];
-      }
-      --count;
+    if (i + 1 == columns[best].size) {
+      heads[best] = UINT64_MAX;
+      spent[best] = 1;
     } else {
-      heads[best] = s;
+      heads[best] = columns[best].at(i + 1);
     }
-  }
-  if (count == 1) {
-    const std::size_t q = live[0];
-    for (std::size_t i = queues.next[q]; i < queues.size(q); ++i) queues.send(q, i, sink);
   }
 }
 
