@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 
+#include "render/sky/session_loaders.h"
 #include "render/world/particle_steps.h"
 
 namespace loam::smoke_effects {
@@ -20,7 +21,7 @@ constexpr double kHeight = static_cast<double>(0.2f);
 constexpr double kLifetimeBase = static_cast<double>(0.2f);
 constexpr double kFizzHeight = 1.2;
 
-void spawn(SmokeEffects& state, const SmokeEvent& event, std::vector<PositionedSound>& sounds) {
+void spawn(SmokeEffects& state, const SmokeEvent& event, std::vector<SoundRecord>& sounds) {
   Lcg48Random& p = state.first_random;
   const double x = event.position.x;
   const double y = event.position.y;
@@ -35,7 +36,7 @@ void spawn(SmokeEffects& state, const SmokeEvent& event, std::vector<PositionedS
       const double dz = p.next_double();
       at = {x + dx, y + kFizzHeight, z + dz};
     }
-    PositionedSound sound;
+    SoundRecord sound;
     sound.sound = SoundText::fixed(kFizzSound);
     sound.volume = 0.5f;
     sound.pitch = pitch;
@@ -93,8 +94,8 @@ void add_particle(SmokeEffects& state, const DVec3& position) {
   state.list.push_back(particle);
 }
 
-std::vector<PositionedSound> advance(SmokeEffects& state, std::uint64_t current_tick, const ParticleWorld& world,
-                                     std::span<const BlockEffect> fire, std::span<const BlockEffect> lava) {
+std::vector<SoundRecord> advance(SmokeEffects& state, std::uint64_t current_tick, const ParticleWorld& world,
+                                 std::span<const BlockEffect> fire, std::span<const BlockEffect> lava) {
   for (const BlockEffect& e : fire) state.pending[e.stamp].push_back({kFireSmoke, e.stamp, e.position});
   for (const BlockEffect& e : lava) state.pending[e.stamp].push_back({kLavaFizz, e.stamp, e.position});
 
@@ -119,7 +120,7 @@ std::vector<PositionedSound> advance(SmokeEffects& state, std::uint64_t current_
     state.pending.erase(state.pending.begin(), state.pending.lower_bound(g));
   }
 
-  std::vector<PositionedSound> sounds;
+  std::vector<SoundRecord> sounds;
   while (g < current_tick) {
     ++g;
     step_particles(state, world);

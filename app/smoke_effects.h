@@ -10,12 +10,17 @@
 #include <string_view>
 #include <vector>
 
-#include "render/sky/ambient_bubbles.h"
-#include "render/sky/session_loaders.h"
 #include "render/world/particle_motion.h"
 #include "session/game/event_queues.h"
 
-namespace loam::smoke_effects {
+namespace loam {
+
+// The state lives with the interface's particle systems (their header is seen only by source files:
+// its records share names with the game's).
+struct ParticleListState;
+using SmokeEffects = ParticleListState;
+
+namespace smoke_effects {
 
 inline constexpr std::size_t kRingCapacity = 4096;
 // A game further ahead than this drops its backlog rather than simulating it.
@@ -29,10 +34,11 @@ inline constexpr std::uint8_t kLavaFizz = 1;
 
 // Files this frame's events, replays every tick up to `current_tick` and returns the fizz sounds in
 // the order they were made. `fire` holds the fire-smoke events, `lava` the lava fizzes.
-std::vector<PositionedSound> advance(SmokeEffects& state, std::uint64_t current_tick, const ParticleWorld& world,
-                                     std::span<const BlockEffect> fire, std::span<const BlockEffect> lava);
+std::vector<SoundRecord> advance(SmokeEffects& state, std::uint64_t current_tick, const ParticleWorld& world,
+                                 std::span<const BlockEffect> fire, std::span<const BlockEffect> lava);
 
 // A new smoke particle at `position`, the oldest dropped first when the ring is full.
 void add_particle(SmokeEffects& state, const DVec3& position);
 
-}  // namespace loam::smoke_effects
+}  // namespace smoke_effects
+}  // namespace loam

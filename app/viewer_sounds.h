@@ -8,7 +8,7 @@
 #include <span>
 #include <vector>
 
-#include "render/sky/ambient_bubbles.h"
+#include "audio/audio_thread.h"
 #include "session/game/event_queues.h"
 
 namespace loam {
@@ -18,7 +18,7 @@ class ViewerSoundSink {
  public:
   virtual ~ViewerSoundSink() = default;
   // Request 9 from the client's own effects (smoke, ambient bubbles).
-  virtual void send_effect_sound(const PositionedSound& sound) = 0;
+  virtual void send_effect_sound(const SoundRecord& sound) = 0;
   virtual void send_button_sound(const ButtonSound& record) = 0;            // 2
   virtual void send_lever_sound(const LeverSound& record) = 0;              // 3
   virtual void send_chest_sound(const ChestSound& record) = 0;              // 4
@@ -32,7 +32,7 @@ class ViewerSoundSink {
 
 // The game's sound queues of one frame, each taken whole.
 struct FrameSounds {
-  std::vector<PositionedSound> effects;  // smoke effects, then ambient bubbles
+  std::vector<SoundRecord> effects;  // smoke effects, then ambient bubbles
   std::vector<ButtonSound> ring_d;
   std::vector<LeverSound> ring_b;
   std::vector<ChestSound> ring_a;
@@ -44,7 +44,30 @@ struct FrameSounds {
   std::vector<ExtinguishRecord> extinguish;
 };
 
+// The audio thread's senders, each record copied into its request.
+class AudioSoundSink final : public ViewerSoundSink {
+ public:
+  explicit AudioSoundSink(AudioHandle& audio) : audio_(audio) {}
+
+  void send_effect_sound(const SoundRecord& sound) override;
+  void send_button_sound(const ButtonSound& record) override;
+  void send_lever_sound(const LeverSound& record) override;
+  void send_chest_sound(const ChestSound& record) override;
+  void send_container_open_sound(const ContainerOpenSound& record) override;
+  void send_item_use_sound(const ItemUseSound& record) override;
+  void send_lodestone_sound(const LodestoneSound& record) override;
+  void send_sound_event(const SoundRecord& record) override;
+  void send_position_sound(const PositionSound& record) override;
+  void send_extinguish_sound(const ExtinguishRecord& record) override;
+
+ private:
+  AudioHandle& audio_;
+};
+
 namespace viewer_sounds {
+
+// The request of a named sound at a position.
+AudioRequest::PositionedSound positioned_request(const SoundRecord& record);
 
 // The six cue queues in one pass, smallest sequence number first; equal numbers go in the order
 // d, b, a, e, c, f. Each queue is already in the game's order, so only their heads are compared.

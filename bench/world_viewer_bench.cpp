@@ -24,7 +24,7 @@ constexpr std::size_t kCueRecords = 4096;
 class SummingSink final : public ViewerSoundSink {
  public:
   std::uint64_t sum = 0;
-  void send_effect_sound(const PositionedSound& s) override { sum += static_cast<std::uint64_t>(s.x); }
+  void send_effect_sound(const SoundRecord& s) override { sum += static_cast<std::uint64_t>(s.x); }
   void send_button_sound(const ButtonSound& r) override { sum += r.sequence; }
   void send_lever_sound(const LeverSound& r) override { sum += r.sequence ^ 1; }
   void send_chest_sound(const ChestSound& r) override { sum += r.sequence ^ 2; }

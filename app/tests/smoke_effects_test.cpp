@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "render/sky/session_loaders.h"
 #include "testing/world_fixture.h"
 
 namespace loam {
@@ -21,8 +22,8 @@ testing::WorldFixture open_air(bool ceiling) {
 
 SmokeEffects fresh_state() { return SmokeEffects::make(42); }
 
-std::vector<PositionedSound> advance(SmokeEffects& state, std::uint64_t tick, const LoadedWorld& world,
-                                     std::vector<BlockEffect> fire = {}, std::vector<BlockEffect> lava = {}) {
+std::vector<SoundRecord> advance(SmokeEffects& state, std::uint64_t tick, const LoadedWorld& world,
+                                 std::vector<BlockEffect> fire = {}, std::vector<BlockEffect> lava = {}) {
   return smoke_effects::advance(state, tick, ParticleWorld{&world}, fire, lava);
 }
 
@@ -40,7 +41,7 @@ TEST(SmokeEffects, OneLavaFizzGivesOneSoundAndEightParticlesAboveTheBlock) {
     offsets.emplace_back(dx, p.next_double());
   }
 
-  const std::vector<PositionedSound> sounds = advance(state, 5, world.world(), {}, {BlockEffect{5, {3, 4, 7}}});
+  const std::vector<SoundRecord> sounds = advance(state, 5, world.world(), {}, {BlockEffect{5, {3, 4, 7}}});
   ASSERT_EQ(sounds.size(), 1u);
   EXPECT_EQ(sounds[0].sound.view(), "block.lava.extinguish");
   EXPECT_EQ(sounds[0].volume, 0.5f);
@@ -101,8 +102,8 @@ TEST(SmokeEffects, ALongStallSimulatesOnlyTheLast200TicksFromAnEmptyRing) {
   advance(state, 1, world.world(), {BlockEffect{1, {0, 20, 0}}});
   ASSERT_EQ(state.list.size(), 8u);
   // Tick 301: ticks 102 to 301 are replayed; events below 101 are dropped, 101's spawn at 102.
-  const std::vector<PositionedSound> sounds = advance(state, 301, world.world(), {BlockEffect{290, {4, 20, 4}}},
-                                                      {BlockEffect{100, {1, 20, 1}}, BlockEffect{101, {2, 20, 2}}});
+  const std::vector<SoundRecord> sounds = advance(state, 301, world.world(), {BlockEffect{290, {4, 20, 4}}},
+                                                  {BlockEffect{100, {1, 20, 1}}, BlockEffect{101, {2, 20, 2}}});
   EXPECT_EQ(sounds.size(), 1u);
   EXPECT_EQ(sounds[0].x, 2.5);
   // What is left is the smoke of tick 290, stepped for ticks 291 to 301.

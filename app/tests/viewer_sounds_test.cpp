@@ -18,7 +18,7 @@ class RecordingSink final : public ViewerSoundSink {
  public:
   std::vector<std::string> sent;
 
-  void send_effect_sound(const PositionedSound& s) override { add("9e", s.x); }
+  void send_effect_sound(const SoundRecord& s) override { add("9e", s.x); }
   void send_button_sound(const ButtonSound& r) override { add("2", r.sequence); }
   void send_lever_sound(const LeverSound& r) override { add("3", r.sequence); }
   void send_chest_sound(const ChestSound& r) override { add("4", r.sequence); }
@@ -98,7 +98,7 @@ TEST(ViewerSounds, InterleavedQueuesComeOutInTheGamesOrder) {
 
 TEST(ViewerSounds, AFrameSendsEffectsCuesEventsPositionedAndExtinguishInThatOrder) {
   FrameSounds sounds;
-  sounds.effects = {PositionedSound{.x = 1}, PositionedSound{.x = 2}};
+  sounds.effects = {SoundRecord{.x = 1}, SoundRecord{.x = 2}};
   sounds.ring_c = {{.sequence = 9}};
   sounds.ring_a = {{.sequence = 8}};
   sounds.ring_g = {SoundRecord{.x = 3}};
