@@ -76,6 +76,8 @@ struct FrameView {
   std::int32_t use_value = 0;
   Shared<std::vector<DroppedItemView>> item_entities = Shared<std::vector<DroppedItemView>>::make();
   Shared<std::vector<FallingBlockView>> falling_blocks = Shared<std::vector<FallingBlockView>>::make();
+  // Play windows: the look's pitch beside `yaw`, in radians.
+  float pitch = 0.0f;
 };
 
 // The inventory as the GUI reads it.
