@@ -10,6 +10,8 @@
 #include <optional>
 
 #include "app/app_driver.h"
+#include "app/play_input.h"
+#include "app/play_services.h"
 #include "app/viewer_game_port.h"
 #include "app/viewer_sounds.h"
 #include "audio/audio_thread.h"
@@ -46,22 +48,14 @@ struct WorldViewerStart {
   std::optional<gpu::ScreenshotWriter> screenshot_writer;
 };
 
-// What tests replace; the defaults are the real clock, mesh worker and graphics back ends.
+// What tests replace: the interface factory, the audio senders and the clock of the play seams (their
+// renderer factory is the demo window's), the mesh worker and the graphics back ends.
 struct WorldViewerServices {
-  std::function<platform::Instant()> clock = [] { return std::chrono::steady_clock::now(); };
+  PlayServices play = play_services::real();
   std::function<Result<MeshWorker>(Shared<GameResources>)> start_mesh_worker = [](Shared<GameResources> r) {
     return preview::start_mesh_worker(std::move(r));
   };
   gpu::InstanceFactory backends = gpu::InstanceFactory::defaults();
-};
-
-// The look angles the camera uses between ticks: mouse motion adds to them, a new snapshot tick
-// starts them again from the game's.
-struct LookCache {
-  bool valid = false;
-  std::uint64_t tick = 0;
-  float yaw = 0.0f;
-  float pitch = 0.0f;
 };
 
 // The listener last handed to the audio thread, or last refused for not being finite.
@@ -70,26 +64,56 @@ struct PublishedListener {
   ListenerPosition position;
 };
 
+struct WorldViewer;
+
+// The routing's window for the viewer: the game is the saved game, the snapshot its newest, the
+// renderer the viewer state's.
+class ViewerHost final : public PlayHost {
+ public:
+  ViewerHost(WorldViewer& viewer, PlayClock clock);
+
+  void push_input(PlayerInput input) override;
+  const FrameView& frame() const override;
+  void set_fov_effect_scale(float scale) override;
+  void set_sprint_window(std::uint8_t ticks) override;
+  void end_loop() override;
+  Result<void> render_frame() override;
+  GuiRenderTarget* renderer() override;
+  void resize_surface(std::uint32_t width, std::uint32_t height) override;
+  PlayWindowVideo& video() override;
+
+ private:
+  WorldViewer& viewer_;
+};
+
 struct WorldViewer {
-  // The renderer's side: window, renderer, mesh worker, stream, images, pacer, video copy, ports.
+  // The renderer's side: window, renderer, mesh worker, stream, images, video copy, ports.
   WorldViewerState render;
   LoadedGamePort* game = nullptr;  // owned by `render.game`
 
-  std::optional<AudioHandle> audio;
+  std::unique_ptr<PlayGui> gui;  // none without the driver's asset set
+  PlayInput input;
+  std::unique_ptr<ViewerHost> host;
+  // The newest snapshot as the interface and the routing read it.
+  FrameView frame;
+  std::unique_ptr<GuiRenderTarget> gui_target;    // over the renderer, once there is one
+  std::unique_ptr<PlayWindowVideo> window_video;  // the pacer and, once there is one, the renderer
+
+  std::shared_ptr<PlayAudio> audio_senders;
+  std::optional<AudioHandle> audio;  // without an interface; with one the interface holds it
   PublishedListener listener;
-  LookCache look;
   bool hud_hidden = false;
   std::optional<gpu::ScreenshotWriter> screenshot_writer;
 
-  std::function<platform::Instant()> clock;
-  platform::Instant last_frame{};
-  std::optional<platform::Instant> focus_lost_at;
-  bool occluded = false;
+  PlayClock clock;
   bool quit_requested = false;
   std::optional<Error> exit_error;
+  platform::ActiveEventLoop* loop = nullptr;  // while a callback runs
 
   LoadedGame& loaded_game() { return game->game(); }
   const LoadedGame& loaded_game() const { return game->game(); }
+  GameGui* game_gui() { return gui ? &gui->gui() : nullptr; }
+  AudioHandle* audio_handle();
 };
 
 namespace world_viewer {
@@ -110,8 +134,12 @@ Result<RgbaImage> load_underwater_overlay(const GameResources& resources);
 void update_camera(WorldViewer& viewer);
 void publish_listener(WorldViewer& viewer);
 
-// Takes every outgoing queue of the game and hands the sounds to the audio thread when there is one.
+// Takes every outgoing queue of the game; the particles go to the interface, the sounds to the audio
+// thread, each only when there is one.
 void drain_queues(WorldViewer& viewer);
+
+// The game menu or the death screen's quit confirmation is up: the game does not run.
+bool paused(WorldViewer& viewer);
 
 // One frame step, one window event, raw mouse motion.
 void about_to_wait(WorldViewer& viewer, platform::ActiveEventLoop& loop);
@@ -124,7 +152,7 @@ void end_with_error(WorldViewer& viewer, platform::ActiveEventLoop& loop, Error 
 
 }  // namespace world_viewer
 
-// The handler the event loop runs the viewer with.
+// The handler the event loop runs the viewer with (`world_viewer_handler`).
 class WorldViewerHandler final : public platform::ApplicationHandler {
  public:
   explicit WorldViewerHandler(WorldViewer& viewer) : viewer_(viewer) {}

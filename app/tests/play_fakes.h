@@ -109,6 +109,15 @@ class ScriptedPlayGui final : public PlayGui {
                            std::vector<ParticleBurst>) override {
     ++particle_steps;
   }
+  // world viewer
+  // The viewer's particle steps with the ticks they ran at, and the sounds each one hands back.
+  std::vector<std::uint64_t> viewer_particle_ticks;
+  std::vector<SoundRecord> viewer_sounds;
+  std::vector<SoundRecord> step_viewer_particles(const ParticleWorld&, std::uint64_t tick, const FrameView&,
+                                                 ViewerParticleEvents) override {
+    viewer_particle_ticks.push_back(tick);
+    return viewer_sounds;
+  }
 
  private:
   GameGui gui_;
