@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "app/game_window.h"
 #include "app/settings_store.h"
 #include "resources/client_archive.h"
 
@@ -68,6 +69,7 @@ bool return_from_play(MenuModelHandle& menu, ViewerOutcome outcome, const Launch
       Settings reread = load_settings();
       menu.set_volumes(reread.sound.volumes);
       menu.set_language(std::move(reread.language));
+      if (outcome.gui_assets) menu.set_gui_assets(std::move(*outcome.gui_assets));
       menu.set_ui_sound_volume(ui_sound_volume(reread.sound));
       menu.set_screen(kMenuScreenTitle);
       return true;
@@ -114,6 +116,15 @@ ViewerOutcome play_unavailable(platform::EventLoop&, const LaunchSlot&, MenuMode
   return outcome;
 }
 
+ViewerOutcome run_play(platform::EventLoop& loop, LaunchSlot& launch, MenuModelHandle& menu) {
+  if (launch.request) {
+    if (DemoLaunch* demo = std::get_if<DemoLaunch>(&launch.request->kind)) {
+      return run_game_window(loop, std::move(*demo), menu.audio_handle(), menu.hud_hidden(), menu.screenshot_writer());
+    }
+  }
+  return play_unavailable(loop, launch, menu);
+}
+
 Result<void> run_application(LaunchOptions options, const DriverParts& parts) {
   Settings settings = load_settings();
   GameFolderChoice folder = menu::resolve_game_folder(std::move(options), settings);
@@ -151,11 +162,13 @@ Result<void> run_application(LaunchOptions options, const DriverParts& parts) {
       run->close();
       return std::unexpected(std::move(*fatal_error));
     }
-    const LaunchSlot launch = run->take_launch_slot();
+    LaunchSlot launch = run->take_launch_slot();
     run->close();
     run.reset();
     if (launch.presence != LaunchSlot::kPresent) return {};
-    if (!return_from_play(*menu, parts.run_play(*loop, launch, *menu), launch)) return {};
+    ViewerOutcome outcome = parts.run_play(*loop, launch, *menu);
+    launch.request.reset();
+    if (!return_from_play(*menu, std::move(outcome), launch)) return {};
   }
 }
 

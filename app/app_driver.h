@@ -15,6 +15,12 @@
 #include "core/error.h"
 #include "gui/settings.h"
 #include "platform/window.h"
+// Play windows: the launch request, the audio handle, the GUI assets and the screenshot writer.
+#include "audio/audio_thread.h"
+#include "core/shared.h"
+#include "gui/menu_assets.h"
+#include "menu/menu_screenshots.h"
+#include "menu/menu_workers.h"
 
 namespace loam {
 
@@ -62,6 +68,8 @@ struct ViewerOutcome {
   VideoSettings video;
   // Code 2.
   std::optional<Error> error;
+  // Play windows: code 0's asset set of the in-game interface, which replaces the menu's.
+  std::optional<Shared<GuiAssets>> gui_assets;
 };
 
 // ---------------------------------------------------------------------------------------------------
@@ -97,9 +105,10 @@ struct LaunchSlot {
   static constexpr std::uint8_t kEmpty = 2;
   std::uint8_t presence = kEmpty;
   std::uint8_t return_screen = 0;  // the `MenuScreen` to come back to after an error in play
-  // Which play application the boxed `LaunchRequest` asks for; the request itself stays with the menu
-  // until the play applications exist.
+  // Which play application the boxed `LaunchRequest` asks for.
   LaunchKind kind = LaunchKind::SavedWorld;
+  // Play windows: the request itself, handed over to the play application, which consumes it.
+  std::unique_ptr<LaunchRequest> request;
 };
 
 // One `MenuApp`, for one run of the event loop.
@@ -138,20 +147,28 @@ class MenuModelHandle {
   virtual void set_status_line(std::optional<std::string> text) = 0;
   // Ends the menu's audio thread and waits for it; called before the event loop goes.
   virtual void stop_audio() {}
+  // Play windows.
+  // The `AudioHandle` of a play run: new references to the sound connection with the model's game
+  // folder and packs; none without a sound connection.
+  virtual std::optional<AudioHandle> audio_handle() const { return std::nullopt; }
+  virtual std::optional<Shared<MenuScreenshotWriter>> screenshot_writer() const { return std::nullopt; }
+  virtual void set_gui_assets(Shared<GuiAssets>) {}
 };
 
 using MenuFactory = std::function<std::unique_ptr<MenuModelHandle>(MenuModelStart start)>;
 using EventLoopFactory = std::function<Result<std::unique_ptr<platform::EventLoop>>()>;
 
-// The play applications, given the launch. None exist yet: each launch ends in outcome 2.
-using PlayRunner =
-    std::function<ViewerOutcome(platform::EventLoop& loop, const LaunchSlot& launch, MenuModelHandle& menu)>;
+// The play applications, given the launch, whose request they may take.
+using PlayRunner = std::function<ViewerOutcome(platform::EventLoop& loop, LaunchSlot& launch, MenuModelHandle& menu)>;
+// A saved world cannot be played yet: outcome 2.
 ViewerOutcome play_unavailable(platform::EventLoop& loop, const LaunchSlot& launch, MenuModelHandle& menu);
+// A demo launch runs the game window; a saved world is `play_unavailable`.
+ViewerOutcome run_play(platform::EventLoop& loop, LaunchSlot& launch, MenuModelHandle& menu);
 
 struct DriverParts {
   EventLoopFactory create_event_loop;
   MenuFactory create_menu;
-  PlayRunner run_play = play_unavailable;
+  PlayRunner run_play = loam::run_play;
 };
 
 // Set-up, then menu runs and play runs in turn until the menu is left or a play window closed.

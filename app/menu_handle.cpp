@@ -19,6 +19,7 @@ class MenuRunImpl final : public MenuRun {
     slot.presence = LaunchSlot::kPresent;
     slot.return_screen = static_cast<std::uint8_t>(held->previous_screen);
     slot.kind = std::holds_alternative<DemoLaunch>(held->request->kind) ? LaunchKind::Demo : LaunchKind::SavedWorld;
+    slot.request = std::move(held->request);
     return slot;
   }
   void close() override { app_.close(); }
@@ -61,6 +62,16 @@ class MenuModelImpl final : public MenuModelHandle {
   void stop_audio() override { menu::stop_audio(model_); }
   void set_screen(std::uint8_t screen) override { model_.screen = static_cast<MenuScreen>(screen); }
   void set_status_line(std::optional<std::string> text) override { model_.status_message = std::move(text); }
+  std::optional<AudioHandle> audio_handle() const override {
+    if (!model_.audio || !model_.audio->has_audio()) return std::nullopt;
+    AudioHandle handle = *model_.audio;
+    handle.game_folder = model_.game_folder;
+    handle.packs.clear();
+    for (const std::filesystem::path& pack : model_.selected_packs) handle.packs.push_back(SelectedPack{pack, 0});
+    return handle;
+  }
+  std::optional<Shared<MenuScreenshotWriter>> screenshot_writer() const override { return model_.screenshot_writer; }
+  void set_gui_assets(Shared<GuiAssets> assets) override { model_.gui_assets = std::move(assets); }
 
  private:
   MenuModel model_;

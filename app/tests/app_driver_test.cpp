@@ -5,6 +5,7 @@
 #include <cmath>
 #include <deque>
 #include <functional>
+#include <memory>
 
 #include "app/tests/scoped_env.h"
 #include "testing/fake_window.h"
@@ -111,7 +112,7 @@ TEST(UiSoundVolume, MasterTimesUi) {
 
 // What one menu run does once the loop has resumed it.
 struct RunScript {
-  std::optional<LaunchSlot> launch;
+  std::shared_ptr<LaunchSlot> launch;  // shared: a slot carries its request, which cannot be copied
   std::optional<Error> fatal;
   bool exit = true;  // false: leave the loop waiting, which the fake loop reports as a failure
 };
@@ -119,7 +120,7 @@ struct RunScript {
 RunScript quitting() { return {}; }
 RunScript launching(std::uint8_t return_screen) {
   RunScript script;
-  script.launch = LaunchSlot{LaunchSlot::kPresent, return_screen, LaunchKind::SavedWorld};
+  script.launch = std::make_shared<LaunchSlot>(LaunchSlot{LaunchSlot::kPresent, return_screen, LaunchKind::SavedWorld});
   return script;
 }
 RunScript failing(std::string message) {
@@ -159,7 +160,10 @@ class ScriptedRun final : public MenuRun, platform::ApplicationHandler {
   ScriptedRun(MenuLog& log, RunScript script) : log_(log), script_(std::move(script)) {}
   platform::ApplicationHandler& handler() override { return *this; }
   std::optional<Error> take_fatal_error() override { return std::exchange(script_.fatal, std::nullopt); }
-  LaunchSlot take_launch_slot() override { return std::exchange(script_.launch, std::nullopt).value_or(LaunchSlot{}); }
+  LaunchSlot take_launch_slot() override {
+    const std::shared_ptr<LaunchSlot> launch = std::exchange(script_.launch, nullptr);
+    return launch ? std::move(*launch) : LaunchSlot{};
+  }
   void close() override { ++log_.closed; }
 
   void resumed(platform::ActiveEventLoop& loop) override {

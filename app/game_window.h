@@ -1,0 +1,34 @@
+#pragma once
+
+// The play application of the built-in demo world: a `Session` on the flat demo world, its window with
+// the renderer, the in-game interface when the menu had GUI assets, and sound when it had an audio
+// thread, run on the driver's event loop until the player leaves.
+
+#include <optional>
+
+#include "app/app_driver.h"
+#include "app/play_services.h"
+#include "audio/audio_thread.h"
+#include "core/shared.h"
+#include "menu/menu_screenshots.h"
+#include "menu/menu_workers.h"
+#include "platform/window.h"
+
+namespace loam {
+
+namespace game_window {
+
+inline constexpr auto kPauseAfterFocusLoss = std::chrono::milliseconds(500);
+inline constexpr std::string_view kLoopFailed = "window event loop failed";
+
+}  // namespace game_window
+
+// Runs the demo until its window closes (outcome 1), the player leaves to the title screen (outcome 0,
+// with the settings as the player left them) or something fails (outcome 2).
+ViewerOutcome run_game_window(platform::EventLoop& loop, DemoLaunch launch, std::optional<AudioHandle> audio,
+                              bool hud_hidden, std::optional<Shared<MenuScreenshotWriter>> screenshots,
+                              const PlayServices& services);
+ViewerOutcome run_game_window(platform::EventLoop& loop, DemoLaunch launch, std::optional<AudioHandle> audio,
+                              bool hud_hidden, std::optional<Shared<MenuScreenshotWriter>> screenshots);
+
+}  // namespace loam
