@@ -1,6 +1,7 @@
 // The menu as the application driver sees it: the lasting model and one `MenuApp` per menu run.
 #include "app/app_driver.h"
 #include "app/settings_store.h"
+#include "app/world_tasks.h"
 #include "menu/menu_app.h"
 
 namespace loam {
@@ -38,10 +39,8 @@ class MenuModelImpl final : public MenuModelHandle {
     model_.volumes = start.volumes;
     model_.settings_saver = save_all_settings;
     model_.gpu_renderer_starter = menu::start_gpu_renderer;
-    // Until the play applications prepare worlds, every launch answers that it cannot load yet.
-    model_.world_preparer = [](PreparationJob) {
-      return PreparationResult(Error::msg("World loading is not available yet"));
-    };
+    // The menu starts the "world-preparation" thread itself; the play applications' bodies run on it.
+    model_.world_preparer = world_tasks::prepare;
   }
 
   void start_asset_load(std::filesystem::path game_folder, std::vector<std::filesystem::path> packs) override {

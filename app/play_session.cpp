@@ -366,7 +366,7 @@ Result<std::unique_ptr<PreparedPlaySession>> start_play_session(const std::files
   ChunkReaderStart reader_start;
   reader_start.world = &world;
   reader_start.defaults = &defaults;
-  reader_start.render_distance = request.render_distance;
+  reader_start.render_distance = request.preload_radius;
   if (heightmap_tags) reader_start.heightmaps = std::pair{std::pair{min_y, height}, *heightmap_tags};
   reader_start.snapshot_world = &**snapshot;
   std::unique_ptr<ChunkReader> reader = LOAM_TRY(services.start_chunk_reader(reader_start));

@@ -21,6 +21,7 @@
 #include "gui/menu_assets.h"
 #include "gui/player_skin.h"
 #include "gui/settings.h"
+#include "menu/menu_workers.h"
 #include "persistence/dimension_id.h"
 #include "persistence/nbt_tag.h"
 #include "render/world/sky_frame_view.h"
@@ -30,11 +31,8 @@
 
 namespace loam {
 
-// What the menu asks of an opening: the video settings in force and the render distance.
-struct PlaySessionRequest {
-  VideoSettings video;
-  std::uint32_t render_distance = 0;
-};
+// The opening reads the menu's `PlaySessionRequest` for its video settings and, as the render
+// distance, its preload radius.
 
 // Everything the world viewer needs to play one opened saved world.
 struct PreparedPlaySession {

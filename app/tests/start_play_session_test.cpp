@@ -158,7 +158,7 @@ struct Opening {
 
   Result<std::unique_ptr<PreparedPlaySession>> open() {
     PlaySessionRequest request;
-    request.render_distance = 6;
+    request.preload_radius = 6;
     const std::vector<fs::path> packs;
     ::testing::internal::CaptureStdout();
     ::testing::internal::CaptureStderr();

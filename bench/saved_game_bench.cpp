@@ -1,0 +1,349 @@
+// A saved world of realistic sections opened for play: the opening itself at preload radius 8 and 32,
+// the opening with the spawn area of that radius read, decoded and imported into the game, and the
+// bare `storage::chunk_range` plus `decode_chunk` of the same chunks in the same run, so that the
+// ratio shows what the rest of the opening costs. Peak heap is what operator new holds at most above
+// the start of an iteration (the compression libraries' own mallocs are not counted). Then one game
+// tick with the radius-8 area resident, the player standing and walking, against the 50 ms budget,
+// with the alive tick's phases timed apart.
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <malloc.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/play_session.h"
+#include "app/session_loaders.h"
+#include "persistence/chunk_batch.h"
+#include "persistence/storage.h"
+#include "session/game/tick.h"
+#include "testing/nbt_builder.h"
+#include "testing/play_installation.h"
+#include "testing/temp_dir.h"
+#include "testing/world_builder.h"
+
+namespace loam::bench {
+
+inline std::atomic<std::int64_t> live_bytes{0};
+inline std::atomic<std::int64_t> peak_bytes{0};
+
+[[gnu::noinline]] inline void* tracked_alloc(std::size_t size) {
+  void* p = std::malloc(size == 0 ? 1 : size);
+  if (p == nullptr) throw std::bad_alloc();
+  const std::int64_t now =
+      live_bytes.fetch_add(static_cast<std::int64_t>(malloc_usable_size(p)), std::memory_order_relaxed) +
+      static_cast<std::int64_t>(malloc_usable_size(p));
+  std::int64_t peak = peak_bytes.load(std::memory_order_relaxed);
+  while (now > peak && !peak_bytes.compare_exchange_weak(peak, now, std::memory_order_relaxed)) {
+  }
+  return p;
+}
+
+inline void tracked_free(void* p) noexcept {
+  if (p == nullptr) return;
+  live_bytes.fetch_sub(static_cast<std::int64_t>(malloc_usable_size(p)), std::memory_order_relaxed);
+  std::free(p);
+}
+
+}  // namespace loam::bench
+
+void* operator new(std::size_t size) { return loam::bench::tracked_alloc(size); }
+void* operator new[](std::size_t size) { return loam::bench::tracked_alloc(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  try {
+    return loam::bench::tracked_alloc(size);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
+void operator delete(void* p) noexcept { loam::bench::tracked_free(p); }
+void operator delete[](void* p) noexcept { loam::bench::tracked_free(p); }
+void operator delete(void* p, std::size_t) noexcept { loam::bench::tracked_free(p); }
+void operator delete[](void* p, std::size_t) noexcept { loam::bench::tracked_free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { loam::bench::tracked_free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { loam::bench::tracked_free(p); }
+
+namespace loam {
+namespace {
+
+constexpr std::int32_t kWorldRadius = 32;  // the widest spawn area: 65 x 65 chunks
+constexpr std::array<std::int32_t, 4> kPlayerUuid = {0x01234567, 0x0089abcd, 0x00000001, 0x7ffffffe};
+const DimensionId kOverworld{"voxelmoor", "overworld"};
+
+struct Fixture {
+  testing::TempDir dir;
+  std::filesystem::path world = dir / "world";
+  std::filesystem::path game = dir / "game";
+};
+
+const Fixture& fixture() {
+  static std::unique_ptr<Fixture> built;
+  if (built) return *built;
+  built = std::make_unique<Fixture>();
+  testing::play_installation()
+      .client_entry("data/voxelmoor/dimension_type/overworld.json",
+                    R"({"has_skylight":true,"has_ceiling":false,"min_y":-64,"height":384})")
+      .write(built->game);
+
+  testing::Compound player;
+  player.put("Pos", testing::list(TagId::Double, {NbtTag(8.5), NbtTag(140.0), NbtTag(8.5)}));
+  player.put("Rotation", testing::list(TagId::Float, {NbtTag(0.0f), NbtTag(0.0f)}));
+  player.put("playerGameType", NbtTag(0));
+  testing::Compound data = testing::WorldBuilder::level_data();
+  data.put("singleplayer_uuid", NbtTag(NbtIntArray(kPlayerUuid.begin(), kPlayerUuid.end())));
+  const std::string name =
+      play_session::uuid_text({static_cast<std::uint32_t>(kPlayerUuid[0]), static_cast<std::uint32_t>(kPlayerUuid[1]),
+                               static_cast<std::uint32_t>(kPlayerUuid[2]), static_cast<std::uint32_t>(kPlayerUuid[3])});
+  testing::write_nbt_file(built->world / "players" / "data" / (name + ".dat"), player.build());
+  testing::WorldBuilder world(built->world);
+  world.level(data.build());
+  for (std::int32_t z = -kWorldRadius; z <= kWorldRadius; ++z)
+    for (std::int32_t x = -kWorldRadius; x <= kWorldRadius; ++x)
+      world.chunk(x, z, testing::realistic_chunk(x, z, static_cast<std::uint64_t>((x + 100) * 1000 + z + 100)));
+  world.write();
+  return *built;
+}
+
+// Standard output and error go nowhere while it lives: the opening's warnings and issue lines would
+// bury the figures.
+class Quiet {
+ public:
+  Quiet() {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    saved_out_ = ::dup(STDOUT_FILENO);
+    saved_err_ = ::dup(STDERR_FILENO);
+    const int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, STDOUT_FILENO);
+    ::dup2(null, STDERR_FILENO);
+    ::close(null);
+  }
+  ~Quiet() {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    ::dup2(saved_out_, STDOUT_FILENO);
+    ::dup2(saved_err_, STDERR_FILENO);
+    ::close(saved_out_);
+    ::close(saved_err_);
+  }
+  Quiet(const Quiet&) = delete;
+  Quiet& operator=(const Quiet&) = delete;
+
+ private:
+  int saved_out_ = -1;
+  int saved_err_ = -1;
+};
+
+Result<std::unique_ptr<PreparedPlaySession>> open_session(std::uint32_t radius) {
+  PlaySessionRequest request;
+  request.video.render_distance = static_cast<std::uint8_t>(radius);
+  request.preload_radius = radius;
+  const Quiet quiet;
+  return start_play_session(fixture().world, fixture().game, {}, request, std::nullopt);
+}
+
+// The spawn area read and decoded as one batch beside the opened game, which takes every chunk in.
+Result<std::size_t> import_spawn_area(LoadedGame& game, const WorldHandle& world, const BlockStateDefaults& defaults,
+                                      std::uint32_t radius) {
+  ChunkBatch batch = LOAM_TRY(storage::chunk_range(world, 0, 0, radius));
+  const LoadedWorld decoded = LOAM_TRY(chunk_nbt::decode_chunk(std::move(batch), world, defaults));
+  std::size_t imported = 0;
+  for (const auto& [position, chunk] : decoded.chunks) {
+    LOAM_TRY(game.import_initial_spawn_chunks(position.x, position.z, decoded, EntitySlot::absent(), std::nullopt,
+                                              std::nullopt));
+    ++imported;
+  }
+  return imported;
+}
+
+struct Reading {
+  WorldHandle world;
+  BlockStateDefaults defaults;
+};
+
+// An unlocked second handle on the world the session holds, and the defaults its decode uses.
+Reading reading_handle() {
+  WorldHandle world = WorldHandle::open(fixture().world, kOverworld, false).value();
+  GameResources resources = GameResources::open(GameFolder{fixture().game}).value();
+  return Reading{std::move(world), session_loaders::load_vanilla_block_defaults(resources).value()};
+}
+
+// Resets the peak to what is live now and reports the growth above it after `body`.
+template <typename F>
+std::int64_t peak_growth(F&& body) {
+  const std::int64_t start = bench::live_bytes.load();
+  bench::peak_bytes.store(start);
+  body();
+  return bench::peak_bytes.load() - start;
+}
+
+void set_peak(benchmark::State& state, std::int64_t bytes) {
+  state.counters["peak_MiB"] = static_cast<double>(bytes) / (1024.0 * 1024.0);
+}
+
+void BM_OpenSavedWorld(benchmark::State& state) {
+  const auto radius = static_cast<std::uint32_t>(state.range(0));
+  fixture();
+  std::int64_t peak = 0;
+  for (auto _ : state) {
+    peak = std::max(peak, peak_growth([&] {
+                      auto session = open_session(radius);
+                      if (!session) state.SkipWithError(session.error().to_string().c_str());
+                      benchmark::DoNotOptimize(session);
+                    }));
+  }
+  set_peak(state, peak);
+}
+
+void BM_OpenWithSpawnArea(benchmark::State& state) {
+  const auto radius = static_cast<std::uint32_t>(state.range(0));
+  const Reading reading = reading_handle();
+  std::int64_t peak = 0;
+  std::size_t chunks = 0;
+  for (auto _ : state) {
+    peak = std::max(peak, peak_growth([&] {
+                      auto session = open_session(radius);
+                      if (!session) return state.SkipWithError(session.error().to_string().c_str());
+                      Result<std::size_t> imported =
+                          import_spawn_area((*session)->game, reading.world, reading.defaults, radius);
+                      if (!imported) return state.SkipWithError(imported.error().to_string().c_str());
+                      chunks = *imported;
+                    }));
+  }
+  set_peak(state, peak);
+  state.counters["chunks"] = static_cast<double>(chunks);
+}
+
+void BM_BareRangeAndDecode(benchmark::State& state) {
+  const auto radius = static_cast<std::uint32_t>(state.range(0));
+  const Reading reading = reading_handle();
+  std::int64_t peak = 0;
+  std::size_t chunks = 0;
+  for (auto _ : state) {
+    peak = std::max(peak, peak_growth([&] {
+                      Result<ChunkBatch> batch = storage::chunk_range(reading.world, 0, 0, radius);
+                      if (!batch) return state.SkipWithError(batch.error().to_string().c_str());
+                      Result<LoadedWorld> decoded =
+                          chunk_nbt::decode_chunk(std::move(*batch), reading.world, reading.defaults);
+                      if (!decoded) return state.SkipWithError(decoded.error().to_string().c_str());
+                      chunks = decoded->chunks.size();
+                      benchmark::DoNotOptimize(decoded);
+                    }));
+  }
+  set_peak(state, peak);
+  state.counters["chunks"] = static_cast<double>(chunks);
+}
+
+BENCHMARK(BM_OpenSavedWorld)->Arg(8)->Arg(32)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OpenWithSpawnArea)->Arg(8)->Arg(32)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BareRangeAndDecode)->Arg(8)->Arg(32)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The opened game with the radius-8 area resident and the player settled on the ground.
+PreparedPlaySession& playing_session() {
+  static std::unique_ptr<PreparedPlaySession> session;
+  if (session) return *session;
+  session = open_session(8).value();
+  const Reading reading = reading_handle();
+  (void)import_spawn_area(session->game, reading.world, reading.defaults, 8).value();
+  for (int i = 0; i < 200; ++i) session->game.advance_frame({0, 50'000'000});
+  return *session;
+}
+
+constexpr FrameDuration kOneTick{0, 50'000'000};
+
+void BM_TickStanding(benchmark::State& state) {
+  LoadedGame& game = playing_session().game;
+  game.push_input(input::Movement{});
+  for (auto _ : state) {
+    game.advance_frame(kOneTick);
+    benchmark::DoNotOptimize(game.published_view().get());
+  }
+  state.counters["feet_y"] = game.player.position[1];
+  state.counters["on_ground"] = game.player.on_ground;
+}
+
+// Forward for 40 ticks, back for 40, so that the player stays inside the resident area.
+void BM_TickWalking(benchmark::State& state) {
+  LoadedGame& game = playing_session().game;
+  std::uint64_t n = 0;
+  double walked = 0.0;
+  for (auto _ : state) {
+    if (n % 40 == 0) game.push_input(input::Movement{.forward = (n / 40) % 2 ? -1.0f : 1.0f});
+    ++n;
+    const std::array<double, 3> before = game.player.position;
+    game.advance_frame(kOneTick);
+    walked += std::hypot(game.player.position[0] - before[0], game.player.position[2] - before[2]);
+    benchmark::DoNotOptimize(game.published_view().get());
+  }
+  game.push_input(input::Movement{});
+  state.counters["blocks_per_tick"] = walked / static_cast<double>(std::max<std::uint64_t>(n, 1));
+}
+
+BENCHMARK(BM_TickStanding)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TickWalking)->Unit(benchmark::kMicrosecond);
+
+// The alive tick run phase by phase, each timed apart, while walking: microseconds per tick for each.
+void BM_TickPhasesWalking(benchmark::State& state) {
+  using Phase = void (*)(LoadedGame&);
+  static constexpr std::array<std::pair<const char*, Phase>, 20> kPhases = {{
+      {"opening", tick::opening},
+      {"sky_light", tick::sky_light_and_relights},
+      {"block_ticks", tick::scheduled_block_ticks},
+      {"fluid_ticks", tick::scheduled_fluid_ticks},
+      {"random_ticks", tick::random_block_ticks},
+      {"falling", tick::falling_blocks},
+      {"inputs", tick::inputs},
+      {"armour", tick::armour_and_enchantment_effects},
+      {"compasses", tick::lodestone_compasses},
+      {"item_use", tick::item_use_and_equipment},
+      {"slipperiness", tick::slipperiness},
+      {"fluids_breathing", tick::fluids_and_breathing},
+      {"location_effects", tick::location_and_status_effects},
+      {"movement_prep", tick::movement_preparation},
+      {"travel", tick::travel},
+      {"fall", tick::fall_and_landing},
+      {"contacts", tick::block_contacts},
+      {"player_entities", tick::player_values_and_entities},
+      {"death_drops", tick::death_drops},
+      {"end", tick::end},
+  }};
+  LoadedGame& game = playing_session().game;
+  std::array<std::chrono::nanoseconds, kPhases.size()> spent{};
+  std::uint64_t n = 0;
+  for (auto _ : state) {
+    if (n % 40 == 0) game.push_input(input::Movement{.forward = (n / 40) % 2 ? -1.0f : 1.0f});
+    ++n;
+    game.driver.in_tick = 1;
+    for (std::size_t i = 0; i < kPhases.size(); ++i) {
+      const auto start = std::chrono::steady_clock::now();
+      kPhases[i].second(game);
+      spent[i] += std::chrono::steady_clock::now() - start;
+    }
+    game.driver.in_tick = 0;
+  }
+  game.push_input(input::Movement{});
+  const double ticks = static_cast<double>(std::max<std::uint64_t>(n, 1));
+  for (std::size_t i = 0; i < kPhases.size(); ++i)
+    state.counters[kPhases[i].first] = static_cast<double>(spent[i].count()) / 1000.0 / ticks;
+}
+
+BENCHMARK(BM_TickPhasesWalking)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace loam
