@@ -4,7 +4,9 @@
 #include <utility>
 
 #include "app/game_window.h"
+#include "app/preview_app.h"
 #include "app/settings_store.h"
+#include "app/world_tasks.h"
 #include "resources/client_archive.h"
 
 namespace loam {
@@ -109,20 +111,19 @@ float ui_sound_volume(const SoundSettings& sound) {
   return std::clamp(product, 0.0f, 1.0f);
 }
 
-ViewerOutcome play_unavailable(platform::EventLoop&, const LaunchSlot&, MenuModelHandle&) {
-  ViewerOutcome outcome;
-  outcome.code = ViewerOutcome::Code::MenuWithError;
-  outcome.error = Error::msg("Play is not available yet");
-  return outcome;
-}
-
 ViewerOutcome run_play(platform::EventLoop& loop, LaunchSlot& launch, MenuModelHandle& menu) {
-  if (launch.request) {
-    if (DemoLaunch* demo = std::get_if<DemoLaunch>(&launch.request->kind)) {
-      return run_game_window(loop, std::move(*demo), menu.audio_handle(), menu.hud_hidden(), menu.screenshot_writer());
-    }
+  if (!launch.request) {
+    ViewerOutcome outcome;
+    outcome.code = ViewerOutcome::Code::MenuWithError;
+    outcome.error = Error::msg("the launch carries no world to play");
+    return outcome;
   }
-  return play_unavailable(loop, launch, menu);
+  if (DemoLaunch* demo = std::get_if<DemoLaunch>(&launch.request->kind)) {
+    return run_game_window(loop, std::move(*demo), menu.audio_handle(), menu.hud_hidden(), menu.screenshot_writer());
+  }
+  SavedWorldLaunch& saved = std::get<SavedWorldLaunch>(launch.request->kind);
+  return start_world_from_menu(loop, world_tasks::unbox_session(std::move(saved.session)), menu.audio_handle(),
+                               menu.hud_hidden(), menu.screenshot_writer());
 }
 
 Result<void> run_application(LaunchOptions options, const DriverParts& parts) {

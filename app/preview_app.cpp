@@ -584,12 +584,32 @@ ViewerOutcome run_world_viewer(platform::EventLoop& loop, WorldViewerStart start
   } else {
     outcome.code = ViewerOutcome::Code::BackToMenu;
     outcome.video = viewer.input.routing.video;
-    if (GameGui* gui = viewer.game_gui()) outcome.hud_hidden = gui->hide_gui;
+    if (GameGui* gui = viewer.game_gui()) {
+      outcome.hud_hidden = gui->hide_gui;
+      outcome.gui_assets = gui->assets;
+    }
   }
   // The ports reach into the viewer; they go before what they reach.
   r.gui.reset();
   r.input.reset();
   return outcome;
+}
+
+ViewerOutcome start_world_from_menu(platform::EventLoop& loop, std::unique_ptr<PreparedPlaySession> session,
+                                    std::optional<AudioHandle> audio, bool hud_hidden,
+                                    std::optional<Shared<MenuScreenshotWriter>> screenshot_writer,
+                                    const WorldViewerServices& services) {
+  PreparedPlaySession& s = *session;
+  std::unique_ptr<ChunkStream> stream = s.chunk_reader ? s.chunk_reader->take_stream() : nullptr;
+  WorldViewerStart start{std::move(s.game),
+                         // A reader without a stream leaves a closed one, which the first step reports.
+                         stream ? std::move(*stream) : ChunkStream{}, std::move(s.meshes.mesh),
+                         Shared<GameResources>::make(std::move(s.resources)), std::move(s.environment), s.sky,
+                         std::move(s.end_sky), std::nullopt, std::nullopt, std::move(s.gui_assets), std::move(audio),
+                         s.video, hud_hidden, std::move(screenshot_writer)};
+  // The reader's thread ends with the stream the viewer now holds; the rest of the session goes now.
+  session.reset();
+  return run_world_viewer(loop, std::move(start), services);
 }
 
 }  // namespace loam

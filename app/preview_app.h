@@ -12,14 +12,15 @@
 #include "app/app_driver.h"
 #include "app/play_input.h"
 #include "app/play_services.h"
+#include "app/play_session.h"
 #include "app/viewer_game_port.h"
 #include "app/viewer_sounds.h"
 #include "audio/audio_thread.h"
 #include "core/error.h"
 #include "core/shared.h"
-#include "gpu/screenshot.h"
 #include "gui/menu_assets.h"
 #include "gui/settings.h"
+#include "menu/menu_screenshots.h"
 #include "platform/window.h"
 #include "render/chunks/chunk_stream.h"
 #include "render/chunks/preview_worker.h"
@@ -45,7 +46,7 @@ struct WorldViewerStart {
   std::optional<AudioHandle> audio;
   VideoSettings video;
   bool hud_hidden = false;
-  std::optional<gpu::ScreenshotWriter> screenshot_writer;
+  std::optional<Shared<MenuScreenshotWriter>> screenshot_writer;
 };
 
 // What tests replace: the interface factory, the audio senders and the clock of the play seams (their
@@ -103,7 +104,7 @@ struct WorldViewer {
   std::optional<AudioHandle> audio;  // without an interface; with one the interface holds it
   PublishedListener listener;
   bool hud_hidden = false;
-  std::optional<gpu::ScreenshotWriter> screenshot_writer;
+  std::optional<Shared<MenuScreenshotWriter>> screenshot_writer;
 
   PlayClock clock;
   bool quit_requested = false;
@@ -171,5 +172,12 @@ class WorldViewerHandler final : public platform::ApplicationHandler {
 // the mesh worker and the renderer are gone when it returns.
 ViewerOutcome run_world_viewer(platform::EventLoop& loop, WorldViewerStart start,
                                const WorldViewerServices& services = {});
+
+// The menu's saved-world launch: the prepared session taken apart into the viewer's start, and the
+// viewer's outcome as it is.
+ViewerOutcome start_world_from_menu(platform::EventLoop& loop, std::unique_ptr<PreparedPlaySession> session,
+                                    std::optional<AudioHandle> audio, bool hud_hidden,
+                                    std::optional<Shared<MenuScreenshotWriter>> screenshot_writer,
+                                    const WorldViewerServices& services = {});
 
 }  // namespace loam
