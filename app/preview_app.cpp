@@ -403,6 +403,7 @@ void about_to_wait(WorldViewer& viewer, platform::ActiveEventLoop& loop) {
 
   if (!paused(viewer)) {
     const FrameDuration elapsed = elapsed_between(r.last_step, now);
+    if (!r.stream) return end_with_error(viewer, loop, Error::msg(std::string(kStreamClosed)));
     if (Result<void> streamed = chunk_stream::update(*r.stream, *viewer.game); !streamed) {
       return end_with_error(viewer, loop, std::move(streamed.error()));
     }
@@ -475,12 +476,14 @@ void WorldViewerHandler::about_to_wait(platform::ActiveEventLoop& loop) {
   viewer_.loop = &loop;
   if (loop.exiting()) return;
   world_viewer::about_to_wait(viewer_, loop);
+  if (viewer_.after_frame_step) viewer_.after_frame_step(viewer_, loop);
 }
 
 ViewerOutcome run_world_viewer(platform::EventLoop& loop, WorldViewerStart start, const WorldViewerServices& services) {
   WorldViewer viewer;
   viewer.clock = services.play.clock;
   viewer.audio_senders = services.play.audio;
+  viewer.after_frame_step = services.after_frame_step;
   WorldViewerState& r = viewer.render;
   const VideoSettings& video = start.video;
 
@@ -559,7 +562,7 @@ ViewerOutcome run_world_viewer(platform::EventLoop& loop, WorldViewerStart start
   }
   r.input = std::make_unique<ViewerInput>(viewer);
 
-  r.stream.emplace(std::move(start.stream));
+  r.stream = std::move(start.stream);
   r.environment = std::move(start.environment);
   r.sky_environment = std::move(start.sky);
   r.video = video;
@@ -601,12 +604,22 @@ ViewerOutcome start_world_from_menu(platform::EventLoop& loop, std::unique_ptr<P
                                     const WorldViewerServices& services) {
   PreparedPlaySession& s = *session;
   std::unique_ptr<ChunkStream> stream = s.chunk_reader ? s.chunk_reader->take_stream() : nullptr;
+  std::optional<ChunkStream> taken;
+  if (stream) taken.emplace(std::move(*stream));
   WorldViewerStart start{std::move(s.game),
-                         // A reader without a stream leaves a closed one, which the first step reports.
-                         stream ? std::move(*stream) : ChunkStream{}, std::move(s.meshes.mesh),
-                         Shared<GameResources>::make(std::move(s.resources)), std::move(s.environment), s.sky,
-                         std::move(s.end_sky), std::nullopt, std::nullopt, std::move(s.gui_assets), std::move(audio),
-                         s.video, hud_hidden, std::move(screenshot_writer)};
+                         std::move(taken),
+                         std::move(s.meshes.mesh),
+                         Shared<GameResources>::make(std::move(s.resources)),
+                         std::move(s.environment),
+                         s.sky,
+                         std::move(s.end_sky),
+                         std::nullopt,
+                         std::nullopt,
+                         std::move(s.gui_assets),
+                         std::move(audio),
+                         s.video,
+                         hud_hidden,
+                         std::move(screenshot_writer)};
   // The reader's thread ends with the stream the viewer now holds; the rest of the session goes now.
   session.reset();
   return run_world_viewer(loop, std::move(start), services);

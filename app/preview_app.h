@@ -33,7 +33,8 @@ namespace loam {
 // What the driver hands the viewer of an opened saved world.
 struct WorldViewerStart {
   LoadedGame game;
-  ChunkStream stream;
+  // None when the reader could not hand one over; the first frame step then ends the run.
+  std::optional<ChunkStream> stream;
   // The first meshes; their origin is the renderer's.
   std::shared_ptr<WorldMesh> first_mesh;
   Shared<GameResources> resources;
@@ -49,6 +50,8 @@ struct WorldViewerStart {
   std::optional<Shared<MenuScreenshotWriter>> screenshot_writer;
 };
 
+struct WorldViewer;
+
 // What tests replace: the interface factory, the audio senders and the clock of the play seams (their
 // renderer factory is the demo window's), the mesh worker and the graphics back ends.
 struct WorldViewerServices {
@@ -57,6 +60,8 @@ struct WorldViewerServices {
     return preview::start_mesh_worker(std::move(r));
   };
   gpu::InstanceFactory backends = gpu::InstanceFactory::defaults();
+  // Called after every frame step with the whole state; tests read and script the run there.
+  std::function<void(WorldViewer&, platform::ActiveEventLoop&)> after_frame_step;
 };
 
 // The listener last handed to the audio thread, or last refused for not being finite.
@@ -110,6 +115,7 @@ struct WorldViewer {
   bool quit_requested = false;
   std::optional<Error> exit_error;
   platform::ActiveEventLoop* loop = nullptr;  // while a callback runs
+  std::function<void(WorldViewer&, platform::ActiveEventLoop&)> after_frame_step;
 
   LoadedGame& loaded_game() { return game->game(); }
   const LoadedGame& loaded_game() const { return game->game(); }
@@ -124,6 +130,7 @@ inline constexpr std::string_view kWeatherUnavailable = "Weather textures are un
 inline constexpr std::string_view kUnderwaterUnavailable = "Underwater overlay is unavailable: ";
 inline constexpr std::string_view kFireUnavailable = "Fire overlay is unavailable: ";
 inline constexpr std::string_view kLoopFailed = "world viewer event loop failed";
+inline constexpr std::string_view kStreamClosed = "chunk reader is closed";
 // The longest a frame step waits, so streaming, ticks and sounds run at least 20 times a second.
 inline constexpr std::chrono::milliseconds kLongestWait{50};
 inline constexpr std::chrono::milliseconds kFocusPauseDelay{500};

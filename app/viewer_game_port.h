@@ -52,7 +52,12 @@ class LoadedGamePort final : public GamePort {
                                std::move(ticket));
   }
   std::set<ChunkPos> queued_delivery_chunks() const override { return game_.queued_delivery_chunks(); }
-  std::set<ChunkPos> take_stream_notices() override { return game_.take_stream_notices(); }
+  // Every streaming step starts here, so this also counts them.
+  std::set<ChunkPos> take_stream_notices() override {
+    ++stream_updates_;
+    return game_.take_stream_notices();
+  }
+  std::uint64_t stream_updates() const { return stream_updates_; }
   std::vector<std::string> take_diagnostics() override { return game_.take_diagnostics(); }
   void set_stream_centre(ChunkWindow window) override { game_.residency.pending_resident_window = window; }
   void set_secondary_stream_area(std::optional<ChunkWindow> window) override;
@@ -61,6 +66,7 @@ class LoadedGamePort final : public GamePort {
 
  private:
   LoadedGame game_;
+  std::uint64_t stream_updates_ = 0;
 };
 
 }  // namespace loam
