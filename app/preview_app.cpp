@@ -231,7 +231,11 @@ FrameQueues take_queues(LoadedGame& game) {
   return q;
 }
 
-// The frame's sounds through the play seam's senders.
+// The game's position sounds carry no category of their own: they are heard by position.
+constexpr std::uint8_t kPositionedCategory = 3;
+
+// The frame's sounds through the play seam's senders. The game's sound events name their sound, so
+// they go as positioned sounds of their own category, as the game window sends them.
 class SeamSoundSink final : public ViewerSoundSink {
  public:
   SeamSoundSink(PlayAudio& audio, AudioHandle& handle) : audio_(audio), handle_(handle) {}
@@ -264,10 +268,10 @@ class SeamSoundSink final : public ViewerSoundSink {
   }
   void send_position_sound(const PositionSound& r) override {
     audio_.send_sound_request_9(handle_, {std::string(r.record.sound), r.record.volume, r.record.pitch,
-                                          kSoundCategoryPlain, r.record.x, r.record.y, r.record.z});
+                                          kPositionedCategory, r.record.x, r.record.y, r.record.z});
   }
   void send_extinguish_sound(const ExtinguishRecord& r) override {
-    audio_.send_extinguish_fire_sound(handle_, {r.x, r.y, r.z, 0.7f});
+    audio_.send_extinguish_fire_sound(handle_, {r.x, r.y, r.z});
   }
 
  private:
@@ -429,6 +433,12 @@ void window_event(WorldViewer& viewer, platform::ActiveEventLoop& loop, platform
   WorldViewerState& r = viewer.render;
   if (!r.window || (*r.window)->id() != window) return;
   if (std::holds_alternative<platform::event::RedrawRequested>(event)) {
+    // The delayed sliders and the interface's video edits reach the frame before it is drawn.
+    if (GameGui* gui = viewer.game_gui()) {
+      gui->commit_delayed_sliders(viewer.clock());
+      play_input::apply_video(viewer.input.routing, gui, *viewer.host);
+      sync_video(viewer);
+    }
     Renderer::update_frame(r, loop);
     viewer.input.inventory_request = r.frame.pending_inventory_request;
     return end_run_with_error(viewer, loop);
@@ -456,6 +466,7 @@ void WorldViewerHandler::resumed(platform::ActiveEventLoop& loop) {
   viewer_.loop = &loop;
   WorldViewerState& r = viewer_.render;
   const bool had_window = r.window.has_value();
+  if (!had_window) loop.set_control_flow(platform::ControlFlow::poll());
   world_viewer::resumed(r, loop);
   if (r.error) return end_run_with_error(viewer_, loop);
   if (!had_window && r.window) window_opened(viewer_, loop);

@@ -99,39 +99,4 @@ AudioRequest::PositionedSound positioned_request(const SoundRecord& record) {
 
 }  // namespace viewer_sounds
 
-void AudioSoundSink::send_effect_sound(const SoundRecord& sound) {
-  audio::send_sound_request_9(audio_, viewer_sounds::positioned_request(sound));
-}
-void AudioSoundSink::send_button_sound(const ButtonSound& r) {
-  audio::send_sound_request_2(
-      audio_, {r.block_id, r.tick, r.sequence, r.position.x, r.position.y, r.position.z, r.pressed != 0});
-}
-void AudioSoundSink::send_lever_sound(const LeverSound& r) {
-  audio::send_sound_request_3(audio_, {r.tick, r.sequence, r.position.x, r.position.y, r.position.z, r.powered != 0});
-}
-void AudioSoundSink::send_chest_sound(const ChestSound& r) {
-  audio::send_sound_request_4(audio_, {r.x, r.y, r.z, r.tick, r.sequence, r.pitch, r.kind != 0});
-}
-void AudioSoundSink::send_container_open_sound(const ContainerOpenSound& r) {
-  audio::send_sound_request_5(audio_, {r.x, r.y, r.z, r.sequence});
-}
-void AudioSoundSink::send_item_use_sound(const ItemUseSound& r) {
-  audio::send_sound_request_6(audio_, {r.x, r.y, r.z, r.sequence, r.volume, r.pitch, r.kind});
-}
-void AudioSoundSink::send_lodestone_sound(const LodestoneSound& r) {
-  audio::send_lodestone_lock_sound(audio_, {r.x, r.y, r.z, r.sequence});
-}
-// The game's sound events are named sounds with their own volume, pitch and category; the request
-// that carries all of that is the positioned one.
-void AudioSoundSink::send_sound_event(const SoundRecord& r) {
-  audio::send_sound_request_9(audio_, viewer_sounds::positioned_request(r));
-}
-void AudioSoundSink::send_position_sound(const PositionSound& r) {
-  audio::send_sound_request_9(audio_, {std::string(r.record.sound), r.record.volume, r.record.pitch,
-                                       kSoundCategoryPlain, r.record.x, r.record.y, r.record.z});
-}
-void AudioSoundSink::send_extinguish_sound(const ExtinguishRecord& r) {
-  audio::send_extinguish_fire_sound(audio_, {r.x, r.y, r.z, 0.7f});
-}
-
 }  // namespace loam

@@ -44,26 +44,6 @@ struct FrameSounds {
   std::vector<ExtinguishRecord> extinguish;
 };
 
-// The audio thread's senders, each record copied into its request.
-class AudioSoundSink final : public ViewerSoundSink {
- public:
-  explicit AudioSoundSink(AudioHandle& audio) : audio_(audio) {}
-
-  void send_effect_sound(const SoundRecord& sound) override;
-  void send_button_sound(const ButtonSound& record) override;
-  void send_lever_sound(const LeverSound& record) override;
-  void send_chest_sound(const ChestSound& record) override;
-  void send_container_open_sound(const ContainerOpenSound& record) override;
-  void send_item_use_sound(const ItemUseSound& record) override;
-  void send_lodestone_sound(const LodestoneSound& record) override;
-  void send_sound_event(const SoundRecord& record) override;
-  void send_position_sound(const PositionSound& record) override;
-  void send_extinguish_sound(const ExtinguishRecord& record) override;
-
- private:
-  AudioHandle& audio_;
-};
-
 namespace viewer_sounds {
 
 // The request of a named sound at a position.

@@ -13,6 +13,7 @@
 
 #include "app/smoke_effects.h"
 #include "app/viewer_sounds.h"
+#include "render/sky/session_loaders.h"
 #include "testing/world_fixture.h"
 
 namespace loam {
