@@ -112,18 +112,13 @@ float ui_sound_volume(const SoundSettings& sound) {
 }
 
 ViewerOutcome run_play(platform::EventLoop& loop, LaunchSlot& launch, MenuModelHandle& menu) {
-  if (!launch.request) {
-    ViewerOutcome outcome;
-    outcome.code = ViewerOutcome::Code::MenuWithError;
-    outcome.error = Error::msg("the launch carries no world to play");
-    return outcome;
+  if (launch.request) {
+    if (SavedWorldLaunch* saved = std::get_if<SavedWorldLaunch>(&launch.request->kind)) {
+      return start_world_from_menu(loop, world_tasks::unbox_session(std::move(saved->session)), menu.audio_handle(),
+                                   menu.hud_hidden(), menu.screenshot_writer());
+    }
   }
-  if (DemoLaunch* demo = std::get_if<DemoLaunch>(&launch.request->kind)) {
-    return run_game_window(loop, std::move(*demo), menu.audio_handle(), menu.hud_hidden(), menu.screenshot_writer());
-  }
-  SavedWorldLaunch& saved = std::get<SavedWorldLaunch>(launch.request->kind);
-  return start_world_from_menu(loop, world_tasks::unbox_session(std::move(saved.session)), menu.audio_handle(),
-                               menu.hud_hidden(), menu.screenshot_writer());
+  return play_launch(loop, launch, menu, play_services::real());
 }
 
 Result<void> run_application(LaunchOptions options, const DriverParts& parts) {

@@ -76,7 +76,7 @@ class GameWindow final : public platform::ApplicationHandler {
 
   PlayServices services_;
   platform::Instant start_;
-  Session session_ = Session::new_demo();
+  Session session_;
   demo_atlas::Image atlas_;
   std::unique_ptr<PlayGui> play_gui_;
   std::optional<AudioHandle> audio_;
@@ -89,7 +89,6 @@ class GameWindow final : public platform::ApplicationHandler {
   std::unique_ptr<PlayRenderer> renderer_;
   platform::Instant last_advance_;
   std::optional<ListenerPosition> last_listener_;
-  bool seen_dead_ = false;
   bool quit_requested_ = false;
   std::optional<Error> exit_error_;
   platform::ActiveEventLoop* loop_ = nullptr;
@@ -103,27 +102,17 @@ GameWindow::GameWindow(const PlayServices& services, DemoLaunch launch, std::opt
                        bool hud_hidden, std::optional<Shared<MenuScreenshotWriter>> screenshots, platform::Waker waker)
     : services_(services),
       start_(services_.clock()),
+      session_(game_window::demo_session(launch)),
       atlas_(std::move(launch.atlas)),
       screenshots_(std::move(screenshots)),
       waker_(std::move(waker)),
       input_(PlayInput::make(PlayInputOptions::game_window(), launch.video, start_)),
       host_(*this, input_, services_.clock),
       last_advance_(start_) {
-  const VideoSettings& video = launch.video;
-  session_.set_fov_effect_scale(static_cast<float>(video.fov_effect_scale));
-  session_.set_sprint_window(video.sprint_window);
-  if (launch.recipes) session_.set_crafting_recipes(*launch.recipes);
-  if (launch.block_interaction_loot) session_.set_block_loot_tables(*launch.block_interaction_loot);
-  if (launch.enchantments) session_.set_enchantments(*launch.enchantments);
-  constexpr std::array<ToolKind, 3> kTools{ToolKind::Axe, ToolKind::Shovel, ToolKind::Hoe};
-  for (std::size_t i = 0; i < kTools.size(); ++i) {
-    if (launch.tool_transformers[i]) session_.set_block_transformers(kTools[i], *launch.tool_transformers[i]);
-  }
-
   if (launch.gui_assets) play_gui_ = services_.create_gui(*launch.gui_assets);
   if (play_gui_) {
     play_gui_->set_recipes(launch.recipes);
-    play_gui_->gui().load_video_settings(video);
+    play_gui_->gui().load_video_settings(launch.video);
     host_.set_gui(&play_gui_->gui());
   }
 
@@ -132,6 +121,8 @@ GameWindow::GameWindow(const PlayServices& services, DemoLaunch launch, std::opt
     if (audio) {
       services_.audio->attach_output(interface->audio, std::move(*audio),
                                      std::span<const double, audio::kSoundSettingCount>(interface->volumes.volumes));
+      // The sound page's sliders reach the audio thread through the handle's cells.
+      if (interface->audio) interface->volume_cells = interface->audio->cells;
     }
     if (interface->hide_gui != hud_hidden) {
       interface->hide_gui = hud_hidden;
@@ -261,14 +252,7 @@ void GameWindow::redraw() {
       interface->post_screenshot_message(taken->result.outcome, view.tick, play_gui_target::duration_of(taken->age));
     }
   }
-  // A death drops every key and toggle, and the request the game will never answer.
-  const bool dead = view.death.has_value();
-  if (dead != seen_dead_) {
-    seen_dead_ = dead;
-    input_.inventory_request.reset();
-    if (dead) input_.clear_for_death();
-  }
-  input_.settle_inventory_request(view.tick);
+  input_.settle_redraw(view);
   route(event::RedrawRequested{});
 }
 
@@ -353,6 +337,24 @@ void GameWindow::about_to_wait(platform::ActiveEventLoop& loop) {
 
 }  // namespace
 
+namespace game_window {
+
+Session demo_session(const DemoLaunch& launch) {
+  Session session = Session::new_demo();
+  session.set_fov_effect_scale(static_cast<float>(launch.video.fov_effect_scale));
+  session.set_sprint_window(launch.video.sprint_window);
+  if (launch.recipes) session.set_crafting_recipes(*launch.recipes);
+  if (launch.block_interaction_loot) session.set_block_loot_tables(*launch.block_interaction_loot);
+  if (launch.enchantments) session.set_enchantments(*launch.enchantments);
+  constexpr std::array<ToolKind, 3> kTools{ToolKind::Axe, ToolKind::Shovel, ToolKind::Hoe};
+  for (std::size_t i = 0; i < kTools.size(); ++i) {
+    if (launch.tool_transformers[i]) session.set_block_transformers(kTools[i], *launch.tool_transformers[i]);
+  }
+  return session;
+}
+
+}  // namespace game_window
+
 ViewerOutcome run_game_window(platform::EventLoop& loop, DemoLaunch launch, std::optional<AudioHandle> audio,
                               bool hud_hidden, std::optional<Shared<MenuScreenshotWriter>> screenshots,
                               const PlayServices& services) {
@@ -385,6 +387,21 @@ ViewerOutcome run_game_window(platform::EventLoop& loop, DemoLaunch launch, std:
                               bool hud_hidden, std::optional<Shared<MenuScreenshotWriter>> screenshots) {
   return run_game_window(loop, std::move(launch), std::move(audio), hud_hidden, std::move(screenshots),
                          play_services::real());
+}
+
+ViewerOutcome play_launch(platform::EventLoop& loop, LaunchSlot& launch, MenuModelHandle& menu,
+                          const PlayServices& services) {
+  if (launch.request) {
+    if (DemoLaunch* demo = std::get_if<DemoLaunch>(&launch.request->kind)) {
+      return run_game_window(loop, std::move(*demo), menu.audio_handle(), menu.hud_hidden(), menu.screenshot_writer(),
+                             services);
+    }
+  }
+  // world viewer: the driver sends saved worlds to the world viewer; a launch without a world is refused.
+  ViewerOutcome refused;
+  refused.code = ViewerOutcome::Code::MenuWithError;
+  refused.error = Error::msg("the launch carries no world to play");
+  return refused;
 }
 
 }  // namespace loam

@@ -13,6 +13,7 @@
 #include "menu/menu_screenshots.h"
 #include "menu/menu_workers.h"
 #include "platform/window.h"
+#include "session/game/session.h"
 
 namespace loam {
 
@@ -20,6 +21,9 @@ namespace game_window {
 
 inline constexpr auto kPauseAfterFocusLoss = std::chrono::milliseconds(500);
 inline constexpr std::string_view kLoopFailed = "window event loop failed";
+
+// The demo session with the launch's settings and tables; an absent table leaves its setter out.
+Session demo_session(const DemoLaunch& launch);
 
 }  // namespace game_window
 
@@ -30,5 +34,10 @@ ViewerOutcome run_game_window(platform::EventLoop& loop, DemoLaunch launch, std:
                               const PlayServices& services);
 ViewerOutcome run_game_window(platform::EventLoop& loop, DemoLaunch launch, std::optional<AudioHandle> audio,
                               bool hud_hidden, std::optional<Shared<MenuScreenshotWriter>> screenshots);
+
+// The driver's play run on the given seams: a demo launch runs the game window with the menu's audio
+// handle, HUD flag and screenshot writer; saved worlds are the world viewer's (`run_play`).
+ViewerOutcome play_launch(platform::EventLoop& loop, LaunchSlot& launch, MenuModelHandle& menu,
+                          const PlayServices& services);
 
 }  // namespace loam

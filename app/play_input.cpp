@@ -262,6 +262,16 @@ void PlayInput::settle_inventory_request(std::uint64_t snapshot_tick) {
   if (inventory_request && snapshot_tick > *inventory_request) inventory_request.reset();
 }
 
+void PlayInput::settle_redraw(const FrameView& frame) {
+  const bool dead = frame.death.has_value();
+  if (dead != seen_dead) {
+    seen_dead = dead;
+    inventory_request.reset();
+    if (dead) clear_for_death();
+  }
+  settle_inventory_request(frame.tick);
+}
+
 void PlayInput::set_cursor_captured(PlayWindowHost& host, bool captured) {
   loam::set_cursor_captured(cursor, captured,
                             [&](std::uint8_t kind) { host.push_input(PlayerInput(static_cast<InputKind>(kind))); });

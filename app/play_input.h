@@ -86,6 +86,7 @@ struct PlayInput {
   // later snapshot.
   std::optional<std::uint64_t> inventory_request;
   PlayPacing pacing;
+  bool seen_dead = false;
 
   static PlayInput make(PlayInputOptions options, const VideoSettings& video, platform::Instant now);
 
@@ -109,6 +110,9 @@ struct PlayInput {
   void toggle_inventory(PlayWindowHost& host, GameGui* gui);
   // A snapshot later than the request settles it.
   void settle_inventory_request(std::uint64_t snapshot_tick);
+  // What a redraw settles before the interface's share: a death or respawn drops the request the game
+  // will not answer, a death every key and toggle, and a later snapshot the request.
+  void settle_redraw(const FrameView& frame);
   void set_cursor_captured(PlayWindowHost& host, bool captured);
 
   // The cache for the frame's snapshot, taken from its look when it belongs to another tick.

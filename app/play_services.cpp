@@ -158,7 +158,7 @@ PlayServices real() {
   services.create_renderer = [](PlayRendererInputs inputs) {
     return init_graphics_backend(std::move(inputs), gpu::InstanceFactory::defaults());
   };
-  services.create_gui = start_session_loaders;
+  services.create_gui = [](Shared<GuiAssets> assets) { return start_session_loaders(std::move(assets)); };
   services.audio = real_audio();
   services.clock = [] { return std::chrono::steady_clock::now(); };
   return services;
@@ -190,6 +190,16 @@ Result<std::unique_ptr<PlayRenderer>> init_graphics_backend(PlayRendererInputs i
 }
 
 std::unique_ptr<PlayGui> start_session_loaders(Shared<GuiAssets> assets) {
+  return start_session_loaders(std::move(assets), std::nullopt);
+}
+
+GrassTintLookup grass_tint_lookup(Shared<LoadedWorld> world, Shared<BiomeColorMap> colors) {
+  return [world = std::move(world), colors = std::move(colors)](IVec3 block, std::uint8_t biome_blend) {
+    return fluid_mesh::shaded_grass_tint(*world, *colors, block, biome_blend);
+  };
+}
+
+std::unique_ptr<PlayGui> start_session_loaders(Shared<GuiAssets> assets, std::optional<GrassTintLookup> grass_tint) {
   Result<GameResources> resources = GameResources::open(GameFolder{assets->game_folder});
   for (const std::filesystem::path& pack : assets->resource_packs) {
     if (!resources) break;
@@ -207,7 +217,7 @@ std::unique_ptr<PlayGui> start_session_loaders(Shared<GuiAssets> assets) {
   };
   SessionLoaders loaders = loam::start_session_loaders(state, assets->trims, std::move(load));
   return std::make_unique<SessionPlayGui>(
-      assemble_game_gui(std::move(loaders), std::move(assets), std::nullopt, std::nullopt));
+      assemble_game_gui(std::move(loaders), std::move(assets), std::nullopt, std::move(grass_tint)));
 }
 
 std::shared_ptr<PlayAudio> real_audio() { return std::make_shared<AudioThreadSenders>(); }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/play_input.h"
+#include "app/play_particle_source.h"
 #include "audio/audio_thread.h"
 #include "core/error.h"
 #include "core/shared.h"
@@ -29,6 +30,7 @@
 #include "hud/option_pages.h"
 #include "hud/play_input.h"
 #include "platform/window.h"
+#include "render/chunks/fluid_mesh.h"
 #include "render/world/game_view.h"
 #include "render/world/particle_motion.h"
 #include "resources/png.h"
@@ -149,6 +151,10 @@ PlayServices real();
 Result<std::unique_ptr<PlayRenderer>> init_graphics_backend(PlayRendererInputs inputs,
                                                             const gpu::InstanceFactory& backends);
 std::unique_ptr<PlayGui> start_session_loaders(Shared<GuiAssets> assets);
+// With the grass tint of a saved world behind the plant particles.
+std::unique_ptr<PlayGui> start_session_loaders(Shared<GuiAssets> assets, std::optional<GrassTintLookup> grass_tint);
+// The particle source's grass tint over a saved world and its biome colours.
+GrassTintLookup grass_tint_lookup(Shared<LoadedWorld> world, Shared<BiomeColorMap> colors);
 std::shared_ptr<PlayAudio> real_audio();
 
 // What the interface's frame and the routing read of a published snapshot; the camera is the eye at

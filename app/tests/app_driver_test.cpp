@@ -153,6 +153,7 @@ struct MenuLog {
   std::optional<std::optional<std::string>> language;
   bool hud_hidden = false;
   VideoSettings video;
+  std::optional<Shared<GuiAssets>> gui_assets;
 };
 
 class ScriptedRun final : public MenuRun, platform::ApplicationHandler {
@@ -206,6 +207,7 @@ class ScriptedMenu final : public MenuModelHandle {
   void set_ui_sound_volume(float volume) override { log_.ui_volume = volume; }
   void set_screen(std::uint8_t screen) override { log_.screens.push_back(screen); }
   void set_status_line(std::optional<std::string> text) override { log_.status_lines.push_back(std::move(text)); }
+  void set_gui_assets(Shared<GuiAssets> assets) override { log_.gui_assets = std::move(assets); }
 
  private:
   MenuLog& log_;
@@ -293,6 +295,8 @@ TEST_F(DriverTest, PlayOutcomes) {
   outcomes.push_back(outcome_of(ViewerOutcome::Code::BackToMenu));
   outcomes.back().hud_hidden = true;
   outcomes.back().video = played;
+  const Shared<GuiAssets> reloaded = Shared<GuiAssets>::make();
+  outcomes.back().gui_assets = reloaded;
   outcomes.push_back(outcome_of(ViewerOutcome::Code::EndProgram));
   play = [&](platform::EventLoop&, const LaunchSlot&, MenuModelHandle&) {
     // The settings file as a play run leaves it.
@@ -315,6 +319,9 @@ TEST_F(DriverTest, PlayOutcomes) {
   ASSERT_TRUE(log.volumes);
   EXPECT_EQ((*log.volumes)[10], 0.5);
   EXPECT_EQ(log.ui_volume, 0.25f);
+  // The interface's asset set, reloaded in play, replaces the menu's.
+  ASSERT_TRUE(log.gui_assets);
+  EXPECT_EQ(log.gui_assets->get(), reloaded.get());
 }
 
 TEST_F(DriverTest, FailuresOfTheLoopAndTheMenuAreFatalAfterClosingTheRun) {

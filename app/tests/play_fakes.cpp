@@ -24,6 +24,7 @@ void RecordingPlayRenderer::set_yaw(float yaw) { log_->calls.push_back(fmt::form
 
 Result<void> RecordingPlayRenderer::upload_snapshot_mesh(const GameView& view, float, Vec3) {
   ++log_->draws;
+  log_->last_view = view.published;
   log_->calls.push_back(fmt::format("draw {}", view.view().tick_counter));
   if (log_->fail_draw) return std::unexpected(Error::msg(*log_->fail_draw));
   return {};

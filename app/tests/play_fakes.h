@@ -50,6 +50,7 @@ struct RendererLog {
   // "fov 70", "bobbing on", "vsync off", "surface WxH", "yaw Y", "draw T": in order.
   std::vector<std::string> calls;
   std::uint32_t draws = 0;
+  std::optional<Shared<PublishedView>> last_view;  // of the last draw
   std::optional<std::string> fail_creation;
   std::optional<std::string> fail_draw;
 };
@@ -95,32 +96,41 @@ class RecordingPlayAudio final : public PlayAudio {
   void send_extinguish_fire_sound(AudioHandle&, const AudioRequest::ExtinguishFire& record) override;
 };
 
+// What the scripted interfaces were asked; `live` is the interface while it exists.
+struct GuiLog {
+  std::uint32_t particle_steps = 0;
+  std::optional<std::optional<Shared<RecipeSet>>> recipes_given;
+  GameGui* live = nullptr;
+  // world viewer
+  // The ticks the viewer's particle steps ran at, and the sounds each one hands back.
+  std::vector<std::uint64_t> viewer_particle_ticks;
+  std::vector<SoundRecord> viewer_sounds;
+};
+
 // A real interface over the fixture's asset set whose particle step only counts.
 class ScriptedPlayGui final : public PlayGui {
  public:
-  explicit ScriptedPlayGui(GameGui gui) : gui_(std::move(gui)) {}
-
-  std::uint32_t particle_steps = 0;
-  std::optional<std::optional<Shared<RecipeSet>>> recipes_given;
+  ScriptedPlayGui(GameGui gui, std::shared_ptr<GuiLog> log) : gui_(std::move(gui)), log_(std::move(log)) {
+    log_->live = &gui_;
+  }
+  ~ScriptedPlayGui() override { log_->live = nullptr; }
 
   GameGui& gui() override { return gui_; }
-  void set_recipes(std::optional<Shared<RecipeSet>> recipes) override { recipes_given = std::move(recipes); }
+  void set_recipes(std::optional<Shared<RecipeSet>> recipes) override { log_->recipes_given = std::move(recipes); }
   void step_demo_particles(const ParticleWorld&, std::uint64_t, std::vector<WorldEvent>,
                            std::vector<ParticleBurst>) override {
-    ++particle_steps;
+    ++log_->particle_steps;
   }
   // world viewer
-  // The viewer's particle steps with the ticks they ran at, and the sounds each one hands back.
-  std::vector<std::uint64_t> viewer_particle_ticks;
-  std::vector<SoundRecord> viewer_sounds;
   std::vector<SoundRecord> step_viewer_particles(const ParticleWorld&, std::uint64_t tick, const FrameView&,
                                                  ViewerParticleEvents) override {
-    viewer_particle_ticks.push_back(tick);
-    return viewer_sounds;
+    log_->viewer_particle_ticks.push_back(tick);
+    return log_->viewer_sounds;
   }
 
  private:
   GameGui gui_;
+  std::shared_ptr<GuiLog> log_;
 };
 
 // The fixture's GUI asset set written under `dir` and loaded.

@@ -99,6 +99,28 @@ TEST(PlayInput, ToggledSprintFlipsOnlyOnAFreshPressOfThePair) {
   }
 }
 
+TEST(PlayInput, ADeathWhileSprintingInToggleModeForgetsTheToggle) {
+  Window window(false, toggles());
+  window.capture();
+  window.send(key_press(KeyCode::ControlLeft));
+  ASSERT_EQ(window.last_sprint_and_sneak().first, 1);
+  const auto redraw = [&] {
+    window.input.settle_redraw(window.host.view);
+    window.send(platform::event::RedrawRequested{});
+  };
+  window.host.view.death = DeathRecord{};
+  redraw();
+  EXPECT_FALSE(window.input.cursor.captured);
+  window.host.view.death.reset();
+  redraw();
+  EXPECT_TRUE(window.input.cursor.captured);
+
+  // Input taken away and given back brings no sprint back.
+  window.send(platform::event::Focused{false});
+  window.send(platform::event::Focused{true});
+  EXPECT_EQ(window.last_sprint_and_sneak().first, 0);
+}
+
 TEST(PlayInput, MovementRecordsFollowOnlyMovementKeysAndChosenSlots) {
   Window window;
   window.send(key_press(KeyCode::KeyW));

@@ -94,6 +94,7 @@ struct ViewerRig {
   testing::FakeEventLoop& loop = machine.loop;
   std::shared_ptr<testing::RecordingPlayAudio> audio = std::make_shared<testing::RecordingPlayAudio>();
   bool with_gui = false;
+  std::shared_ptr<testing::GuiLog> gui_log = std::make_shared<testing::GuiLog>();
   std::optional<std::string> mesh_worker_failure;
   // The clock moves by the next of these before every idle batch, by 50 ms once they run out.
   std::deque<std::chrono::nanoseconds> advances;
@@ -145,8 +146,8 @@ struct ViewerRig {
     s.play.audio = audio;
     s.play.create_gui = nullptr;
     if (with_gui) {
-      s.play.create_gui = [](Shared<GuiAssets> assets) -> std::unique_ptr<PlayGui> {
-        return std::make_unique<testing::ScriptedPlayGui>(testing::fixture_game_gui(std::move(assets)));
+      s.play.create_gui = [log = gui_log](Shared<GuiAssets> assets) -> std::unique_ptr<PlayGui> {
+        return std::make_unique<testing::ScriptedPlayGui>(testing::fixture_game_gui(std::move(assets)), log);
       };
     }
     if (mesh_worker_failure) {
