@@ -24,6 +24,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -197,16 +198,29 @@ void set_peak(benchmark::State& state, std::int64_t bytes) {
   state.counters["peak_MiB"] = static_cast<double>(bytes) / (1024.0 * 1024.0);
 }
 
+// The session's chunk reader thread holds a copy of the world handle, and with it the world's lock,
+// until it sees its channel closed; the next opening waits for that outside the timing.
+void close_session(benchmark::State& state, std::unique_ptr<PreparedPlaySession>& session) {
+  state.PauseTiming();
+  session.reset();
+  while (!WorldHandle::open_for_play(fixture().world, kOverworld))
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  state.ResumeTiming();
+}
+
 void BM_OpenSavedWorld(benchmark::State& state) {
   const auto radius = static_cast<std::uint32_t>(state.range(0));
   fixture();
   std::int64_t peak = 0;
   for (auto _ : state) {
-    peak = std::max(peak, peak_growth([&] {
-                      auto session = open_session(radius);
-                      if (!session) state.SkipWithError(session.error().to_string().c_str());
-                      benchmark::DoNotOptimize(session);
-                    }));
+    std::unique_ptr<PreparedPlaySession> session;
+    const auto open = [&] {
+      auto opened = open_session(radius);
+      if (!opened) return state.SkipWithError(opened.error().to_string().c_str());
+      session = std::move(*opened);
+    };
+    peak = std::max(peak, peak_growth(open));
+    close_session(state, session);
   }
   set_peak(state, peak);
 }
@@ -217,14 +231,17 @@ void BM_OpenWithSpawnArea(benchmark::State& state) {
   std::int64_t peak = 0;
   std::size_t chunks = 0;
   for (auto _ : state) {
-    peak = std::max(peak, peak_growth([&] {
-                      auto session = open_session(radius);
-                      if (!session) return state.SkipWithError(session.error().to_string().c_str());
-                      Result<std::size_t> imported =
-                          import_spawn_area((*session)->game, reading.world, reading.defaults, radius);
-                      if (!imported) return state.SkipWithError(imported.error().to_string().c_str());
-                      chunks = *imported;
-                    }));
+    std::unique_ptr<PreparedPlaySession> session;
+    const auto open_and_import = [&] {
+      auto opened = open_session(radius);
+      if (!opened) return state.SkipWithError(opened.error().to_string().c_str());
+      session = std::move(*opened);
+      Result<std::size_t> imported = import_spawn_area(session->game, reading.world, reading.defaults, radius);
+      if (!imported) return state.SkipWithError(imported.error().to_string().c_str());
+      chunks = *imported;
+    };
+    peak = std::max(peak, peak_growth(open_and_import));
+    close_session(state, session);
   }
   set_peak(state, peak);
   state.counters["chunks"] = static_cast<double>(chunks);
@@ -236,15 +253,15 @@ void BM_BareRangeAndDecode(benchmark::State& state) {
   std::int64_t peak = 0;
   std::size_t chunks = 0;
   for (auto _ : state) {
-    peak = std::max(peak, peak_growth([&] {
-                      Result<ChunkBatch> batch = storage::chunk_range(reading.world, 0, 0, radius);
-                      if (!batch) return state.SkipWithError(batch.error().to_string().c_str());
-                      Result<LoadedWorld> decoded =
-                          chunk_nbt::decode_chunk(std::move(*batch), reading.world, reading.defaults);
-                      if (!decoded) return state.SkipWithError(decoded.error().to_string().c_str());
-                      chunks = decoded->chunks.size();
-                      benchmark::DoNotOptimize(decoded);
-                    }));
+    const auto read_and_decode = [&] {
+      Result<ChunkBatch> batch = storage::chunk_range(reading.world, 0, 0, radius);
+      if (!batch) return state.SkipWithError(batch.error().to_string().c_str());
+      Result<LoadedWorld> decoded = chunk_nbt::decode_chunk(std::move(*batch), reading.world, reading.defaults);
+      if (!decoded) return state.SkipWithError(decoded.error().to_string().c_str());
+      chunks = decoded->chunks.size();
+      benchmark::DoNotOptimize(decoded);
+    };
+    peak = std::max(peak, peak_growth(read_and_decode));
   }
   set_peak(state, peak);
   state.counters["chunks"] = static_cast<double>(chunks);
@@ -278,13 +295,14 @@ void BM_TickStanding(benchmark::State& state) {
   state.counters["on_ground"] = game.player.on_ground;
 }
 
-// Forward for 40 ticks, back for 40, so that the player stays inside the resident area.
+// Forward for 40 ticks, back for 40, so that the player stays inside the resident area; jumping, since
+// the rough ground stops a player who only walks.
 void BM_TickWalking(benchmark::State& state) {
   LoadedGame& game = playing_session().game;
   std::uint64_t n = 0;
   double walked = 0.0;
   for (auto _ : state) {
-    if (n % 40 == 0) game.push_input(input::Movement{.forward = (n / 40) % 2 ? -1.0f : 1.0f});
+    if (n % 40 == 0) game.push_input(input::Movement{.jump = 1, .forward = (n / 40) % 2 ? -1.0f : 1.0f});
     ++n;
     const std::array<double, 3> before = game.player.position;
     game.advance_frame(kOneTick);
@@ -327,7 +345,7 @@ void BM_TickPhasesWalking(benchmark::State& state) {
   std::array<std::chrono::nanoseconds, kPhases.size()> spent{};
   std::uint64_t n = 0;
   for (auto _ : state) {
-    if (n % 40 == 0) game.push_input(input::Movement{.forward = (n / 40) % 2 ? -1.0f : 1.0f});
+    if (n % 40 == 0) game.push_input(input::Movement{.jump = 1, .forward = (n / 40) % 2 ? -1.0f : 1.0f});
     ++n;
     game.driver.in_tick = 1;
     for (std::size_t i = 0; i < kPhases.size(); ++i) {

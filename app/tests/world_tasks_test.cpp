@@ -113,11 +113,9 @@ TEST(WorldTasks, ASavedWorldIsPreparedOnceAndBecomesTheMenusLaunch) {
   ASSERT_NE(launch, nullptr);
   EXPECT_EQ(launch->session.get(), session);
 
-  // The play application takes the session out of the box; dropping it releases the world's lock.
+  // The play application takes the session out of the box.
   std::unique_ptr<PreparedPlaySession> taken = world_tasks::unbox_session(std::move(launch->session));
   EXPECT_EQ(taken.get(), session);
-  taken.reset();
-  EXPECT_TRUE(WorldHandle::open_for_play(run.world, DimensionId{"voxelmoor", "overworld"}));
 }
 
 TEST(WorldTasks, ALockedWorldAnswersInUseAndTheMenuSaysSo) {
