@@ -4,7 +4,9 @@
 #include <utility>
 
 #include "app/game_window.h"
+#include "app/preview_app.h"
 #include "app/settings_store.h"
+#include "app/world_tasks.h"
 #include "resources/client_archive.h"
 
 namespace loam {
@@ -109,14 +111,13 @@ float ui_sound_volume(const SoundSettings& sound) {
   return std::clamp(product, 0.0f, 1.0f);
 }
 
-ViewerOutcome play_unavailable(platform::EventLoop&, const LaunchSlot&, MenuModelHandle&) {
-  ViewerOutcome outcome;
-  outcome.code = ViewerOutcome::Code::MenuWithError;
-  outcome.error = Error::msg("Play is not available yet");
-  return outcome;
-}
-
 ViewerOutcome run_play(platform::EventLoop& loop, LaunchSlot& launch, MenuModelHandle& menu) {
+  if (launch.request) {
+    if (SavedWorldLaunch* saved = std::get_if<SavedWorldLaunch>(&launch.request->kind)) {
+      return start_world_from_menu(loop, world_tasks::unbox_session(std::move(saved->session)), menu.audio_handle(),
+                                   menu.hud_hidden(), menu.screenshot_writer());
+    }
+  }
   return play_launch(loop, launch, menu, play_services::real());
 }
 

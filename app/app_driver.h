@@ -160,9 +160,7 @@ using EventLoopFactory = std::function<Result<std::unique_ptr<platform::EventLoo
 
 // The play applications, given the launch, whose request they may take.
 using PlayRunner = std::function<ViewerOutcome(platform::EventLoop& loop, LaunchSlot& launch, MenuModelHandle& menu)>;
-// A saved world cannot be played yet: outcome 2.
-ViewerOutcome play_unavailable(platform::EventLoop& loop, const LaunchSlot& launch, MenuModelHandle& menu);
-// A demo launch runs the game window; a saved world is `play_unavailable`.
+// A demo launch runs the game window, a saved world the world viewer.
 ViewerOutcome run_play(platform::EventLoop& loop, LaunchSlot& launch, MenuModelHandle& menu);
 
 struct DriverParts {

@@ -401,7 +401,11 @@ ViewerOutcome play_launch(platform::EventLoop& loop, LaunchSlot& launch, MenuMod
                              services);
     }
   }
-  return play_unavailable(loop, launch, menu);
+  // world viewer: the driver sends saved worlds to the world viewer; a launch without a world is refused.
+  ViewerOutcome refused;
+  refused.code = ViewerOutcome::Code::MenuWithError;
+  refused.error = Error::msg("the launch carries no world to play");
+  return refused;
 }
 
 }  // namespace loam

@@ -36,7 +36,7 @@ ViewerOutcome run_game_window(platform::EventLoop& loop, DemoLaunch launch, std:
                               bool hud_hidden, std::optional<Shared<MenuScreenshotWriter>> screenshots);
 
 // The driver's play run on the given seams: a demo launch runs the game window with the menu's audio
-// handle, HUD flag and screenshot writer; a saved world cannot be played yet.
+// handle, HUD flag and screenshot writer; saved worlds are the world viewer's (`run_play`).
 ViewerOutcome play_launch(platform::EventLoop& loop, LaunchSlot& launch, MenuModelHandle& menu,
                           const PlayServices& services);
 

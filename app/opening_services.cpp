@@ -19,11 +19,20 @@ class StreamedChunkReader final : public ChunkReader {
  public:
   explicit StreamedChunkReader(ChunkStream stream) : stream_(std::move(stream)) {}
 
+  std::unique_ptr<ChunkStream> take_stream() override {
+    if (!stream_) return nullptr;
+    std::unique_ptr<ChunkStream> out = std::make_unique<ChunkStream>(std::move(*stream_));
+    stream_.reset();
+    return out;
+  }
+
  private:
-  ChunkStream stream_;
+  std::optional<ChunkStream> stream_;
 };
 
 }  // namespace
+
+std::unique_ptr<ChunkStream> ChunkReader::take_stream() { return nullptr; }
 
 OpeningServices default_opening_services() {
   OpeningServices s;

@@ -51,10 +51,15 @@ struct InitialWorldMeshes {
   std::vector<std::string> issues;
 };
 
+struct ChunkStream;
+
 // The running chunk reader; dropping it stops the thread.
 class ChunkReader {
  public:
   virtual ~ChunkReader() = default;
+  // world viewer
+  // The stream over the reader, for the world viewer to stream with; none from a reader without one.
+  virtual std::unique_ptr<ChunkStream> take_stream();
 };
 
 // What the chunk reader is started with.

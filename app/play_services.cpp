@@ -9,6 +9,7 @@
 #include "app/play_gui_target.h"
 #include "app/session_particles.h"
 #include "app/settings_store.h"
+#include "app/smoke_effects.h"
 #include "gui/equipment_models.h"
 #include "hud/game_gui.h"
 #include "models/item_model_loader.h"
@@ -74,6 +75,35 @@ class SessionPlayGui final : public PlayGui {
     states.bubbles.step(tick, world, {});
     states.splashes.step(tick, world);
     spawn_event_particles(states.event_ring, tick, world, std::move(particle_events));
+  }
+  // world viewer
+  std::vector<SoundRecord> step_viewer_particles(const ParticleWorld& world, std::uint64_t tick, const FrameView& frame,
+                                                 ViewerParticleEvents events) override {
+    if (particles_ == nullptr) return {};
+    ParticleStates& states = particles_->particles().states;
+    std::vector<PlantBreakEvent> plants;
+    for (const WashedPlantEvent& washed : events.washed_plants)
+      plants.push_back({washed.stamp, washed.position, washed.plant});
+    states.event_ring.file_plant_events(std::move(plants));
+    states.event_ring.file_honey_events(std::move(events.keyed_b));
+    particles_from_block_events(states.burst_random, states.bubbles, states.splashes, std::move(events.block_events));
+    particles_from_session_events(states.splash_random, states.bubbles, states.splashes,
+                                  std::move(events.world_events));
+    std::vector<ParticleSpawn> bubbles;
+    for (const BubbleParticle& b : events.bubble_spawns) bubbles.push_back({b.stamp, b.x, b.y, b.z, b.vx, b.vy, b.vz});
+    states.bubbles.step(tick, world, std::move(bubbles));
+    states.splashes.step(tick, world);
+    spawn_event_particles(states.event_ring, tick, world, std::move(events.particle_events));
+    std::vector<SoundRecord> sounds =
+        smoke_effects::advance(states.list_state, tick, world, events.effect_events, events.queued_records);
+    for (SoundRecord& sound : states.bubble_columns.step(
+             AmbientView{tick,
+                         world,
+                         frame.camera_block,
+                         {frame.camera_fraction[0], frame.camera_fraction[1], frame.camera_fraction[2]}})) {
+      sounds.push_back(std::move(sound));
+    }
+    return sounds;
   }
 
  private:

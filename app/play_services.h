@@ -72,6 +72,22 @@ struct PlayRendererInputs {
 
 using PlayRendererFactory = std::function<Result<std::unique_ptr<PlayRenderer>>(PlayRendererInputs inputs)>;
 
+// world viewer
+// The game's particle queues of one world viewer frame, each taken whole.
+struct ViewerParticleEvents {
+  std::vector<ParticleBurst> particle_events;
+  std::vector<BlockEffect> keyed_a;
+  std::vector<HoneySlide> keyed_b;
+  std::vector<BubbleParticle> bubble_spawns;
+  std::vector<BubbleSurface> block_events;
+  std::vector<WorldEvent> world_events;
+  std::vector<PlantParticle> plant_spawns;
+  std::vector<BlockEffect> effect_events;
+  std::vector<BlockEffect> queued_records;
+  // Taken beside them: the plants washed away, which the plant particles show.
+  std::vector<WashedPlantEvent> washed_plants;
+};
+
 // ---------------------------------------------------------------------------------------------------
 // The in-game interface as the play windows drive it outside the event routing, which works on the
 // interface itself.
@@ -87,6 +103,11 @@ class PlayGui {
   // bubbles and splashes moved.
   virtual void step_demo_particles(const ParticleWorld& world, std::uint64_t tick, std::vector<WorldEvent> world_events,
                                    std::vector<ParticleBurst> particle_events) = 0;
+  // world viewer
+  // One frame step's particles of a saved world; the smoke's fizz sounds and then the bubble columns'
+  // sounds come back, in the order they were made.
+  virtual std::vector<SoundRecord> step_viewer_particles(const ParticleWorld& world, std::uint64_t tick,
+                                                         const FrameView& frame, ViewerParticleEvents events) = 0;
 };
 
 // Builds the interface with its particle systems and background loaders; none when it cannot be built.

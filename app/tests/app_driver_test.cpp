@@ -274,13 +274,13 @@ TEST_F(DriverTest, SetsUpTheModelFromSettingsAndOptionsAndEndsWhenTheMenuIsLeft)
   EXPECT_TRUE(log.screens.empty());
 }
 
-TEST_F(DriverTest, ALaunchWithoutPlayApplicationsComesBackWithTheErrorInTheStatusLine) {
+TEST_F(DriverTest, ALaunchWithoutAWorldComesBackWithTheErrorInTheStatusLine) {
   scripts = {launching(7), quitting()};
   ASSERT_TRUE(run());
   EXPECT_EQ(log.runs.size(), 2u);
   EXPECT_EQ(log.closed, 2);
   EXPECT_EQ(log.screens, std::vector<std::uint8_t>{7});
-  EXPECT_EQ(log.status_lines, std::vector<std::optional<std::string>>{"Play is not available yet"});
+  EXPECT_EQ(log.status_lines, std::vector<std::optional<std::string>>{"the launch carries no world to play"});
   EXPECT_EQ(log.flows_at_resume.size(), 2u);
 }
 

@@ -101,6 +101,10 @@ struct GuiLog {
   std::uint32_t particle_steps = 0;
   std::optional<std::optional<Shared<RecipeSet>>> recipes_given;
   GameGui* live = nullptr;
+  // world viewer
+  // The ticks the viewer's particle steps ran at, and the sounds each one hands back.
+  std::vector<std::uint64_t> viewer_particle_ticks;
+  std::vector<SoundRecord> viewer_sounds;
 };
 
 // A real interface over the fixture's asset set whose particle step only counts.
@@ -116,6 +120,12 @@ class ScriptedPlayGui final : public PlayGui {
   void step_demo_particles(const ParticleWorld&, std::uint64_t, std::vector<WorldEvent>,
                            std::vector<ParticleBurst>) override {
     ++log_->particle_steps;
+  }
+  // world viewer
+  std::vector<SoundRecord> step_viewer_particles(const ParticleWorld&, std::uint64_t tick, const FrameView&,
+                                                 ViewerParticleEvents) override {
+    log_->viewer_particle_ticks.push_back(tick);
+    return log_->viewer_sounds;
   }
 
  private:

@@ -31,7 +31,17 @@ namespace loam {
 // The loader state every loader thread shares; threads are not joined, so each holds a handle.
 using LoaderStateHandle = std::shared_ptr<BreakableLock<ItemModelLoader>>;
 
-// The world viewer's lava-extinguish smoke with its pending events.
+// A block event that leaves smoke: fire put out (kind 0) or lava fizzing on water (kind 1), at the
+// tick it happened.
+struct SmokeEvent {
+  std::uint8_t kind = 0;
+  std::uint64_t tick = 0;
+  IVec3 position;
+  friend bool operator==(const SmokeEvent&, const SmokeEvent&) = default;
+};
+
+// The world viewer's lava-extinguish smoke with its pending events: the position generator first,
+// the generator of the particles' own seeds second.
 struct ParticleListState {
   bool has_last_tick = false;
   std::uint64_t last_tick = 0;
@@ -39,10 +49,14 @@ struct ParticleListState {
   Lcg48Random second_random{0};
   std::deque<ExtinguishSmokeParticle> list;
   ParticleShapeCache shapes;
-  std::map<std::uint64_t, std::vector<ExtinguishRecord>> pending;
+  std::map<std::uint64_t, std::vector<SmokeEvent>> pending;
 
   static ParticleListState make(std::uint64_t t);
 };
+
+// The smoke replay of the world viewer keeps its state here, beside the particle systems the
+// interface's frame draws.
+using SmokeEffects = ParticleListState;
 
 // `ParticleEmitterState::new`.
 namespace ParticleEmitterState {

@@ -1,0 +1,566 @@
+// The world viewer on the fake event loop: a synthetic saved world opened by the real preparation,
+// the recording GPU back end, a stepped clock, the scripted interface and the recording audio seam.
+
+#include "app/preview_app.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <deque>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/tests/play_fakes.h"
+#include "app/tests/scoped_env.h"
+#include "app/world_tasks.h"
+#include "hud/game_gui.h"
+#include "render/world/tests/recording_machine.h"
+#include "testing/game_folder.h"
+#include "testing/nbt_builder.h"
+#include "testing/play_installation.h"
+#include "testing/png.h"
+#include "testing/temp_dir.h"
+#include "testing/world_builder.h"
+
+namespace loam {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using platform::KeyCode;
+using testing::Compound;
+using ::testing::HasSubstr;
+using testing::list;
+
+constexpr std::array<std::int32_t, 4> kPlayerUuid = {0x01234567, 0x0089abcd, 0x00000001, 0x7ffffffe};
+
+// A survival player standing on stone (y 0 to 9) that covers chunks 0 to 2 by -2 to 0.
+void write_saved_world(const fs::path& world) {
+  Compound player;
+  player.put("Pos", list(TagId::Double, {NbtTag(20.5), NbtTag(10.0), NbtTag(-7.25)}));
+  player.put("Rotation", list(TagId::Float, {NbtTag(90.0f), NbtTag(0.0f)}));
+  player.put("playerGameType", NbtTag(0));
+  Compound data = testing::WorldBuilder::level_data();
+  data.put("singleplayer_uuid", NbtTag(NbtIntArray(kPlayerUuid.begin(), kPlayerUuid.end())));
+  const std::string name =
+      play_session::uuid_text({static_cast<std::uint32_t>(kPlayerUuid[0]), static_cast<std::uint32_t>(kPlayerUuid[1]),
+                               static_cast<std::uint32_t>(kPlayerUuid[2]), static_cast<std::uint32_t>(kPlayerUuid[3])});
+  testing::write_nbt_file(world / "players" / "data" / (name + ".dat"), player.build());
+  testing::WorldBuilder builder(world);
+  builder.level(data.build());
+  testing::SectionSpec spec;
+  spec.block_palette = {testing::block_entry("voxelmoor:air"), testing::block_entry("voxelmoor:stone")};
+  spec.block_indices.assign(4096, 0);
+  for (std::size_t i = 0; i < 10 * 256; ++i) spec.block_indices[i] = 1;
+  spec.biome_palette = {"voxelmoor:plains"};
+  for (std::int32_t z = -2; z <= 0; ++z) {
+    for (std::int32_t x = 0; x <= 2; ++x)
+      builder.chunk(x, z, testing::WorldBuilder::chunk_compound(x, z, {testing::section(spec)}));
+  }
+  builder.write();
+}
+
+std::map<fs::path, std::vector<std::uint8_t>> files_below(const fs::path& folder) {
+  std::map<fs::path, std::vector<std::uint8_t>> files;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    if (entry.is_regular_file() && entry.path().filename() != "session.lock") {
+      files[fs::relative(entry.path(), folder)] = testing::read_file(entry.path());
+    }
+  }
+  return files;
+}
+
+platform::WindowEvent key(KeyCode code, bool pressed = true) {
+  return platform::event::KeyboardInput{
+      code, pressed ? platform::ElementState::Pressed : platform::ElementState::Released, false, std::nullopt};
+}
+
+// One viewer run: the world and installation, the fakes, and a script that runs after every frame step.
+struct ViewerRig {
+  testing::TempDir dir;
+  testing::TempDir gui_dir;
+  testing::TempDir appdata;
+  testing::ScopedEnv env{"APPDATA", appdata.path().string()};
+  fs::path world = dir / "world";
+  fs::path game = testing::play_installation()
+                      .client_entry("data/voxelmoor/dimension_type/overworld.json",
+                                    R"({"has_skylight":true,"has_ceiling":false,"min_y":0,"height":64})")
+                      .write(dir / "game");
+  testing::SteppedClock clock;
+  render_testing::Machine machine;
+  testing::FakeEventLoop& loop = machine.loop;
+  std::shared_ptr<testing::RecordingPlayAudio> audio = std::make_shared<testing::RecordingPlayAudio>();
+  bool with_gui = false;
+  std::shared_ptr<testing::GuiLog> gui_log = std::make_shared<testing::GuiLog>();
+  std::optional<std::string> mesh_worker_failure;
+  // The clock moves by the next of these before every idle batch, by 50 ms once they run out.
+  std::deque<std::chrono::nanoseconds> advances;
+  // Idle batches run so far, and the time they moved the clock by.
+  int idle_batches = 0;
+  std::chrono::nanoseconds elapsed{0};
+  std::function<void(WorldViewer&, platform::ActiveEventLoop&)> script;
+  std::string err;
+
+  ViewerRig() {
+    write_saved_world(world);
+    loop.on_idle = [this](testing::FakeEventLoop& l) {
+      const std::chrono::nanoseconds by = advances.empty() ? std::chrono::nanoseconds(50ms) : advances.front();
+      if (!advances.empty()) advances.pop_front();
+      clock.advance(by);
+      elapsed += by;
+      ++idle_batches;
+      l.push_wake();
+    };
+  }
+
+  std::unique_ptr<PreparedPlaySession> prepare() {
+    PlaySessionRequest request;
+    request.preload_radius = 2;
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    Receiver<PreparationResult> receiver =
+        world_tasks::start_saved_world_preparation(world, game, {}, request, std::nullopt);
+    std::optional<PreparationResult> answer = receiver.recv();
+    ::testing::internal::GetCapturedStdout();
+    const std::string prepared = ::testing::internal::GetCapturedStderr();
+    if (!answer || !std::holds_alternative<SavedWorldLaunch>(*answer)) {
+      ADD_FAILURE() << "no prepared world: "
+                    << (answer && std::holds_alternative<Error>(*answer) ? std::get<Error>(*answer).to_string() : "")
+                    << "\n"
+                    << prepared;
+      return nullptr;
+    }
+    std::unique_ptr<PreparedPlaySession> session =
+        world_tasks::unbox_session(std::move(std::get<SavedWorldLaunch>(*answer).session));
+    if (with_gui) session->gui_assets = testing::fixture_gui_assets(gui_dir);
+    return session;
+  }
+
+  WorldViewerServices services() {
+    WorldViewerServices s;
+    s.play.create_renderer = nullptr;
+    s.play.clock = clock.clock();
+    s.play.audio = audio;
+    s.play.create_gui = nullptr;
+    if (with_gui) {
+      s.play.create_gui = [log = gui_log](Shared<GuiAssets> assets) -> std::unique_ptr<PlayGui> {
+        return std::make_unique<testing::ScriptedPlayGui>(testing::fixture_game_gui(std::move(assets)), log);
+      };
+    }
+    if (mesh_worker_failure) {
+      s.start_mesh_worker = [failure = *mesh_worker_failure](Shared<GameResources>) -> Result<MeshWorker> {
+        return fail(failure);
+      };
+    }
+    s.backends = machine.factory;
+    s.after_frame_step = [this](WorldViewer& viewer, platform::ActiveEventLoop& l) {
+      if (script) script(viewer, l);
+    };
+    return s;
+  }
+
+  ViewerOutcome run(std::unique_ptr<PreparedPlaySession> session, std::optional<AudioHandle> handle = std::nullopt) {
+    ::testing::internal::CaptureStderr();
+    ViewerOutcome outcome =
+        start_world_from_menu(loop, std::move(session), std::move(handle), false, std::nullopt, services());
+    err = ::testing::internal::GetCapturedStderr();
+    return outcome;
+  }
+};
+
+std::uint64_t ticks(const WorldViewer& viewer) { return viewer.loaded_game().driver.ticks_completed; }
+
+std::string outcome_text(const ViewerOutcome& outcome) {
+  return fmt::format("code {} {}", static_cast<int>(outcome.code), outcome.error ? outcome.error->to_string() : "");
+}
+
+// The window position of a point of the GUI's own pixel grid.
+platform::PhysicalPosition gui_point(const GameGui& gui, std::int32_t x, std::int32_t y) {
+  const auto [sw, sh] = gui.scaled_size();
+  const double scale = static_cast<double>(gui.window_width) / sw;
+  return {(x + 0.5) * scale, (y + 0.5) * scale};
+}
+
+// ---- the driver hands a saved world over, and the viewer plays it
+
+struct ScriptedMenuLog {
+  std::vector<std::uint8_t> screens;
+  std::vector<std::optional<std::string>> status_lines;
+  VideoSettings video;
+  int runs = 0;
+};
+
+class LaunchingRun final : public MenuRun, platform::ApplicationHandler {
+ public:
+  explicit LaunchingRun(std::optional<LaunchSlot> launch) : launch_(std::move(launch)) {}
+  platform::ApplicationHandler& handler() override { return *this; }
+  std::optional<Error> take_fatal_error() override { return std::nullopt; }
+  LaunchSlot take_launch_slot() override {
+    LaunchSlot out = launch_ ? std::move(*launch_) : LaunchSlot{};
+    launch_.reset();
+    return out;
+  }
+  void close() override {}
+  void resumed(platform::ActiveEventLoop& loop) override { loop.exit(); }
+  void window_event(platform::ActiveEventLoop&, platform::WindowId, const platform::WindowEvent&) override {}
+
+ private:
+  std::optional<LaunchSlot> launch_;
+};
+
+// The first run launches the world; every later one quits.
+class LaunchingMenu final : public MenuModelHandle {
+ public:
+  LaunchingMenu(ScriptedMenuLog& log, std::optional<LaunchSlot> launch) : log_(log), launch_(std::move(launch)) {}
+  void start_asset_load(std::filesystem::path, std::vector<std::filesystem::path>) override {}
+  std::unique_ptr<MenuRun> new_run(const MenuRunStart&) override {
+    ++log_.runs;
+    std::optional<LaunchSlot> launch = std::move(launch_);
+    launch_.reset();
+    return std::make_unique<LaunchingRun>(std::move(launch));
+  }
+  const VideoSettings& video() const override { return log_.video; }
+  void set_video(const VideoSettings& video) override { log_.video = video; }
+  bool hud_hidden() const override { return false; }
+  void set_hud_hidden(bool) override {}
+  void set_volumes(const std::array<double, kSoundCategoryCount>&) override {}
+  void set_language(std::optional<std::string>) override {}
+  void set_ui_sound_volume(float) override {}
+  void set_screen(std::uint8_t screen) override { log_.screens.push_back(screen); }
+  void set_status_line(std::optional<std::string> text) override { log_.status_lines.push_back(std::move(text)); }
+
+ private:
+  ScriptedMenuLog& log_;
+  std::optional<LaunchSlot> launch_;
+};
+
+class BorrowedLoop final : public platform::EventLoop {
+ public:
+  explicit BorrowedLoop(testing::FakeEventLoop& loop) : loop_(loop) {}
+  Result<void> run_app_on_demand(platform::ApplicationHandler& app) override { return loop_.run_app_on_demand(app); }
+  platform::Waker waker() override { return loop_.waker(); }
+
+ private:
+  testing::FakeEventLoop& loop_;
+};
+
+// What the viewer looked like after each step of the end-to-end script.
+struct PlayLog {
+  std::size_t windows_at_first_step = 0;
+  std::vector<std::uint64_t> stream_updates_per_idle_step;
+  std::uint64_t ticks_after_ten = 0;
+  double walked = 0;
+  std::optional<ViewerOutcome> outcome;
+};
+
+Result<void> run_through_driver(ViewerRig& rig, ScriptedMenuLog& log, bool close_window, PlayLog& play) {
+  std::unique_ptr<PreparedPlaySession> session = rig.prepare();
+  if (!session) return fail("not prepared");
+  LaunchSlot slot{LaunchSlot::kPresent, 7, LaunchKind::SavedWorld};
+  slot.request =
+      std::make_unique<LaunchRequest>(LaunchRequest{SavedWorldLaunch{world_tasks::box_session(std::move(session))}});
+
+  std::array<double, 3> start{};
+  std::uint64_t last_updates = 0;
+  int last_idle = 0;
+  int phase = 0;
+  rig.script = [&](WorldViewer& viewer, platform::ActiveEventLoop&) {
+    const LoadedGame& game = viewer.loaded_game();
+    if (play.windows_at_first_step == 0) {
+      play.windows_at_first_step = rig.loop.windows().size();
+      start = game.player.position;
+      rig.loop.push(key(KeyCode::KeyW));
+      rig.loop.push(key(KeyCode::F11));
+    }
+    if (rig.idle_batches != last_idle && phase == 0) {
+      play.stream_updates_per_idle_step.push_back(viewer.game->stream_updates() - last_updates);
+      last_idle = rig.idle_batches;
+    }
+    last_updates = viewer.game->stream_updates();
+    if (phase == 0 && rig.idle_batches == 10) {
+      phase = 1;
+      play.ticks_after_ten = ticks(viewer);
+      play.walked = std::hypot(game.player.position[0] - start[0], game.player.position[2] - start[2]);
+      if (close_window) {
+        rig.loop.push(platform::event::CloseRequested{});
+      } else {
+        rig.loop.push(key(KeyCode::Escape));
+      }
+    } else if (phase == 1 && viewer.game_gui()->menu_open) {
+      phase = 2;
+      const GameGui& gui = *viewer.game_gui();
+      const auto [sw, sh] = gui.scaled_size();
+      rig.loop.push(platform::event::CursorMoved{
+          gui_point(gui, static_cast<std::int32_t>(sw / 2), static_cast<std::int32_t>(sh / 4 + 120))});
+      rig.loop.push(platform::event::MouseInput{platform::ElementState::Pressed, platform::MouseButton::Left});
+    }
+  };
+
+  DriverParts parts;
+  parts.create_event_loop = [&rig]() -> Result<std::unique_ptr<platform::EventLoop>> {
+    return std::make_unique<BorrowedLoop>(rig.loop);
+  };
+  std::optional<LaunchSlot> launch(std::move(slot));
+  parts.create_menu = [&log, &launch](MenuModelStart start) {
+    log.video = start.video;
+    return std::make_unique<LaunchingMenu>(log, std::move(launch));
+  };
+  parts.run_play = [&rig, &play](platform::EventLoop& loop, LaunchSlot& slot, MenuModelHandle& menu) {
+    SavedWorldLaunch& saved = std::get<SavedWorldLaunch>(slot.request->kind);
+    ::testing::internal::CaptureStderr();
+    ViewerOutcome outcome =
+        start_world_from_menu(loop, world_tasks::unbox_session(std::move(saved.session)), menu.audio_handle(),
+                              menu.hud_hidden(), menu.screenshot_writer(), rig.services());
+    rig.err = ::testing::internal::GetCapturedStderr();
+    play.outcome =
+        ViewerOutcome{outcome.code, outcome.hud_hidden, outcome.video,
+                      outcome.error ? std::optional<Error>(*outcome.error) : std::nullopt, outcome.gui_assets};
+    return outcome;
+  };
+  return run_application(LaunchOptions{rig.game, std::nullopt}, parts);
+}
+
+TEST(WorldViewer, TheMenusSavedWorldLaunchPlaysUntilTheTitleActionAndLeavesTheWorldAsItWas) {
+  ViewerRig rig;
+  rig.with_gui = true;
+  const auto before = files_below(rig.world);
+  ScriptedMenuLog log;
+  PlayLog play;
+  const Result<void> ran = run_through_driver(rig, log, false, play);
+  ASSERT_TRUE(ran) << ran.error().to_string() << "\n" << rig.err;
+  ASSERT_TRUE(play.outcome);
+  EXPECT_EQ(play.outcome->code, ViewerOutcome::Code::BackToMenu) << outcome_text(*play.outcome) << "\n" << rig.err;
+
+  // The first resume opened the window; every step streamed before and after the ticks.
+  EXPECT_EQ(play.windows_at_first_step, 1u);
+  ASSERT_FALSE(play.stream_updates_per_idle_step.empty());
+  for (std::uint64_t updates : play.stream_updates_per_idle_step) EXPECT_EQ(updates, 2u);
+  // Ten 50 ms steps are ten ticks, and W walked the player.
+  EXPECT_EQ(play.ticks_after_ten, 10u);
+  EXPECT_GT(play.walked, 0.5);
+
+  // The menu comes back on the title screen with the video settings of the play run (F11 went full
+  // screen), and the interface's assets.
+  EXPECT_TRUE(play.outcome->video.fullscreen);
+  EXPECT_TRUE(play.outcome->gui_assets);
+  EXPECT_EQ(log.runs, 2);
+  EXPECT_EQ(log.screens, std::vector<std::uint8_t>{kMenuScreenTitle});
+  EXPECT_TRUE(log.video.fullscreen);
+  EXPECT_EQ(files_below(rig.world), before);
+}
+
+TEST(WorldViewer, ClosingTheWindowEndsTheProgramAfterTheSettingsWereSaved) {
+  ViewerRig rig;
+  rig.with_gui = true;
+  const auto before = files_below(rig.world);
+  ScriptedMenuLog log;
+  PlayLog play;
+  const Result<void> ran = run_through_driver(rig, log, true, play);
+  ASSERT_TRUE(ran) << ran.error().to_string() << "\n" << rig.err;
+  ASSERT_TRUE(play.outcome);
+  EXPECT_EQ(play.outcome->code, ViewerOutcome::Code::EndProgram) << outcome_text(*play.outcome);
+  EXPECT_EQ(log.runs, 1);
+  const std::vector<std::uint8_t> saved = testing::read_file(rig.appdata / "VoxelmoorLoam" / "options.json");
+  EXPECT_THAT(std::string(saved.begin(), saved.end()), HasSubstr("\"fullscreen\": true"));
+  EXPECT_EQ(files_below(rig.world), before);
+}
+
+// ---- the frame step
+
+TEST(WorldViewer, ALongStepRunsFiveTicksAndKeepsTheRest) {
+  ViewerRig rig;
+  rig.advances = {400ms};
+  std::optional<std::pair<std::uint64_t, FrameDuration>> after;
+  rig.script = [&](WorldViewer& viewer, platform::ActiveEventLoop& loop) {
+    if (rig.idle_batches < 1) return;
+    after = std::pair{ticks(viewer), viewer.loaded_game().driver.accumulator};
+    loop.exit();
+  };
+  const ViewerOutcome outcome = rig.run(rig.prepare());
+  ASSERT_TRUE(after) << outcome_text(outcome) << rig.err;
+  EXPECT_EQ(after->first, 5u);
+  EXPECT_EQ(after->second, (FrameDuration{0, 150'000'000}));
+}
+
+TEST(WorldViewer, TimeInTheGameMenuIsNotCaughtUp) {
+  ViewerRig rig;
+  rig.with_gui = true;
+  std::vector<std::uint64_t> seen;
+  int opened_at = -1;
+  rig.script = [&](WorldViewer& viewer, platform::ActiveEventLoop& loop) {
+    if (rig.idle_batches == 1 && opened_at < 0) {
+      rig.loop.push(key(KeyCode::Escape));
+      opened_at = rig.idle_batches;
+      rig.advances = {1s, 1s};
+    }
+    if (viewer.game_gui()->menu_open) seen.push_back(ticks(viewer));
+    if (rig.idle_batches == 3 && viewer.game_gui()->menu_open) rig.loop.push(key(KeyCode::Escape));
+    if (rig.idle_batches == 4) {
+      seen.push_back(ticks(viewer));
+      loop.exit();
+    }
+  };
+  const ViewerOutcome outcome = rig.run(rig.prepare());
+  ASSERT_FALSE(seen.empty()) << outcome_text(outcome) << rig.err;
+  // One tick before the menu, none during its two seconds, one for the step after it closed.
+  for (std::size_t i = 0; i + 1 < seen.size(); ++i) EXPECT_EQ(seen[i], 1u);
+  EXPECT_EQ(seen.back(), 2u);
+}
+
+TEST(WorldViewer, LosingFocusForMoreThanHalfASecondOpensTheGameMenu) {
+  struct Case {
+    std::chrono::nanoseconds away;
+    bool dead;
+    bool opens;
+  };
+  for (const Case c : {Case{500ms, false, false}, Case{501ms, false, true}, Case{501ms, true, false}}) {
+    ViewerRig rig;
+    rig.with_gui = true;
+    std::optional<bool> opened;
+    std::optional<bool> captured;
+    int phase = 0;
+    rig.script = [&](WorldViewer& viewer, platform::ActiveEventLoop& loop) {
+      if (phase == 0) {
+        phase = 1;
+        rig.loop.push(platform::event::Focused{false});
+        rig.advances = {c.away};
+      } else if (phase == 1) {
+        // The step after the focus loss; the next one, `away` later, looks at the frame this one left.
+        phase = 2;
+        if (c.dead) viewer.frame.death = DeathRecord{};
+      } else if (phase == 2) {
+        opened = viewer.game_gui()->menu_open;
+        captured = viewer.input.cursor.captured;
+        loop.exit();
+      }
+    };
+    rig.advances = {50ms};
+    const ViewerOutcome outcome = rig.run(rig.prepare());
+    ASSERT_TRUE(opened) << outcome_text(outcome) << rig.err;
+    EXPECT_EQ(*opened, c.opens) << c.away.count() << " dead " << c.dead;
+    EXPECT_FALSE(*captured);
+  }
+}
+
+TEST(WorldViewer, AStreamThatCannotRunEndsTheRunWithItsError) {
+  ViewerRig rig;
+  std::unique_ptr<PreparedPlaySession> session = rig.prepare();
+  ASSERT_TRUE(session);
+  session->chunk_reader.reset();
+  const ViewerOutcome outcome = rig.run(std::move(session));
+  EXPECT_EQ(outcome.code, ViewerOutcome::Code::MenuWithError);
+  ASSERT_TRUE(outcome.error);
+  EXPECT_EQ(outcome.error->to_string(), "chunk reader is closed");
+}
+
+TEST(WorldViewer, AMeshWorkerThatCannotStartEndsTheRunBeforeTheWindow) {
+  ViewerRig rig;
+  rig.mesh_worker_failure = "cannot start the world mesh worker";
+  const ViewerOutcome outcome = rig.run(rig.prepare());
+  EXPECT_EQ(outcome.code, ViewerOutcome::Code::MenuWithError);
+  ASSERT_TRUE(outcome.error);
+  EXPECT_EQ(outcome.error->to_string(), "cannot start the world mesh worker");
+  EXPECT_TRUE(rig.loop.windows().empty());
+}
+
+TEST(WorldViewer, AMinimisedWindowStillSimulatesButAsksNoRedraw) {
+  ViewerRig rig;
+  std::vector<std::uint64_t> tick_log;
+  std::vector<int> redraws;
+  std::optional<platform::ControlFlow> flow;
+  platform::Instant now{};
+  rig.script = [&](WorldViewer& viewer, platform::ActiveEventLoop& loop) {
+    if (rig.idle_batches == 1 && tick_log.empty()) {
+      rig.loop.push(platform::event::Resized{{0, 0}});
+      tick_log.push_back(ticks(viewer));
+      return;
+    }
+    if (rig.idle_batches >= 2) {
+      tick_log.push_back(ticks(viewer));
+      redraws.push_back(rig.loop.window().redraw_requests);
+      flow = loop.control_flow();
+      now = rig.clock.clock()();
+    }
+    if (rig.idle_batches == 4) loop.exit();
+  };
+  const ViewerOutcome outcome = rig.run(rig.prepare());
+  ASSERT_GE(tick_log.size(), 3u) << outcome_text(outcome) << rig.err;
+  EXPECT_EQ(tick_log.back(), 4u);
+  EXPECT_EQ(redraws.front(), redraws.back());
+  ASSERT_TRUE(flow);
+  EXPECT_EQ(flow->kind, platform::ControlFlow::Kind::WaitUntil);
+  EXPECT_EQ(flow->until, now + 50ms);
+}
+
+// ---- sounds and the listener
+
+TEST(WorldViewer, TheFramesCuesGoOutInTheGamesOrderAndOnlyFiniteListenersArePublished) {
+  ViewerRig rig;
+  auto [requests, receiver] = unbounded_channel<AudioRequest>();
+  AudioHandle handle;
+  handle.requests = std::move(requests);
+  std::size_t listeners_before = 0;
+  std::size_t listeners_after_nan = 0;
+  std::size_t listeners_after_move = 0;
+  rig.script = [&](WorldViewer& viewer, platform::ActiveEventLoop& loop) {
+    LoadedGame& game = viewer.loaded_game();
+    if (rig.idle_batches == 1) {
+      // A lever click stamped 5 follows a button stamped 7 in the game's queues.
+      game.queues.button_sounds.push(ButtonSound{"voxelmoor:stone_button", 1, 7, {}, 1});
+      game.queues.lever_sounds.push(LeverSound{1, 5, {}, 1});
+      game.queues.button_sounds.push(ButtonSound{"voxelmoor:stone_button", 1, 8, {}, 0});
+      rig.audio->sent.clear();
+    } else if (rig.idle_batches == 2) {
+      listeners_before = rig.audio->listeners.size();
+      PlayerView& view = game.published_view_mut().player_view;
+      view.current_position[0] = std::nan("");
+      world_viewer::publish_listener(viewer);
+      listeners_after_nan = rig.audio->listeners.size();
+      view.current_position[0] = view.previous_position[0] = 3.0;
+      world_viewer::publish_listener(viewer);
+      listeners_after_move = rig.audio->listeners.size();
+      loop.exit();
+    }
+  };
+  const ViewerOutcome outcome = rig.run(rig.prepare(), std::move(handle));
+  EXPECT_EQ(rig.audio->sent, (std::vector<std::string>{"3", "2", "2"})) << outcome_text(outcome) << rig.err;
+  EXPECT_GT(listeners_before, 0u);
+  EXPECT_EQ(listeners_after_nan, listeners_before);
+  EXPECT_EQ(listeners_after_move, listeners_before + 1);
+  EXPECT_TRUE(std::isfinite(rig.audio->listeners.back().x));
+}
+
+// ---- the underwater overlay
+
+TEST(WorldViewer, TheUnderwaterOverlayNamesWhatIsWrongWithIt) {
+  testing::TempDir dir;
+  struct Case {
+    std::optional<std::vector<std::uint8_t>> png;
+    std::string error;
+  };
+  const std::string path = "assets/voxelmoor/textures/misc/underwater.png";
+  const std::vector<std::uint8_t> broken{0x89, 'P', 'N', 'G', 0, 0};
+  for (const Case& c : {Case{std::nullopt, "missing " + path}, Case{broken, path + ": "}}) {
+    testing::GameFolderBuilder installation;
+    if (c.png) installation.client_entry(path, std::span<const std::uint8_t>(*c.png));
+    const fs::path root = installation.write(dir / (c.png ? "broken" : "missing"));
+    Result<GameResources> resources = GameResources::open(GameFolder{root});
+    ASSERT_TRUE(resources) << resources.error().to_string();
+    const Result<RgbaImage> overlay = world_viewer::load_underwater_overlay(*resources);
+    ASSERT_FALSE(overlay);
+    EXPECT_TRUE(overlay.error().to_string().starts_with(c.error)) << overlay.error().to_string();
+  }
+  const fs::path good =
+      testing::GameFolderBuilder().client_entry(path, testing::solid_png(4, 4, {0, 0, 255, 128})).write(dir / "good");
+  Result<GameResources> resources = GameResources::open(GameFolder{good});
+  ASSERT_TRUE(resources);
+  const Result<RgbaImage> overlay = world_viewer::load_underwater_overlay(*resources);
+  ASSERT_TRUE(overlay) << overlay.error().to_string();
+  EXPECT_EQ(overlay->width, 4u);
+}
+
+}  // namespace
+}  // namespace loam

@@ -1,0 +1,42 @@
+#include "app/viewer_game_port.h"
+
+#include <variant>
+
+namespace loam {
+
+SubmersionKind LoadedGamePort::camera_submersion(const std::array<double, 3>& eye,
+                                                 const std::array<std::array<double, 3>, 5>& probes) const {
+  const IVec3 origin = game_.world.origin;
+  const std::array<double, 3> camera{eye[0] - origin.x, eye[1] - origin.y, eye[2] - origin.z};
+  std::array<std::array<double, 3>, 5> offsets{};
+  for (std::size_t i = 0; i < probes.size(); ++i) {
+    for (std::size_t a = 0; a < 3; ++a) offsets[i][a] = probes[i][a] - eye[a];
+  }
+  switch (game_.camera_in_powder_snow(camera, offsets)) {
+    case 1: return SubmersionKind::Water;
+    case 2: return SubmersionKind::Lava;
+    case 3: return SubmersionKind::PowderSnow;
+    default: return SubmersionKind::None;
+  }
+}
+
+const ClockStates& LoadedGamePort::world_clocks() const {
+  static const ClockStates none;
+  return game_.restores.world_clocks ? *game_.restores.world_clocks : none;
+}
+
+void LoadedGamePort::set_secondary_stream_area(std::optional<ChunkWindow> window) {
+  PendingRespawnWindow& pending = game_.residency.pending_respawn_window;
+  if (window) {
+    pending = {PendingRespawnWindow::Kind::Set, *window};
+  } else {
+    pending = {PendingRespawnWindow::Kind::Clear, {}};
+  }
+}
+
+const LoadedWorld* LoadedGamePort::published_world() const {
+  const auto* world = std::get_if<Shared<LoadedWorld>>(&game_.published_view()->world);
+  return world ? &**world : nullptr;
+}
+
+}  // namespace loam
