@@ -12,8 +12,6 @@ namespace loam {
 
 namespace {
 
-Error not_available(std::string_view name) { return Error::msg(fmt::format("{} is not available yet", name)); }
-
 // The stream of the chunk reader thread; dropping it closes the reader.
 class StreamedChunkReader final : public ChunkReader {
  public:
@@ -55,12 +53,8 @@ OpeningServices default_opening_services() {
     return heightmaps::prepare_chunk_heightmaps(saved, world, min_y, top_y, tags);
   };
   s.dimension_mode_outside_end = play_session::dimension_mode_outside_end;
-  s.build_sun_atlas = [](const GameResources&) -> Result<Atlas> {
-    return std::unexpected(not_available("build_sun_atlas"));
-  };
-  s.build_moon_atlas = [](const GameResources&) -> Result<Atlas> {
-    return std::unexpected(not_available("build_moon_atlas"));
-  };
+  s.build_sun_atlas = sun_render::build_sun_atlas;
+  s.build_moon_atlas = sun_render::build_moon_atlas;
   s.mesh_world_snapshot = [](const LoadedWorld& world, const GameResources& resources, IVec3 origin,
                              std::int32_t texture_limit, std::uint8_t biome_blend) -> Result<InitialWorldMeshes> {
     Result<WorldMesh> mesh = preview::mesh_world_snapshot(world, resources, origin, texture_limit, biome_blend);

@@ -36,6 +36,7 @@
 #include "persistence/world_gen.h"
 #include "render/sky/end_sky_texture.h"
 #include "render/sky/sky_background.h"
+#include "render/world/sun_render.h"
 #include "resources/game_resources.h"
 #include "session/entities/heightmaps.h"
 #include "session/game/services.h"
@@ -85,8 +86,8 @@ struct OpeningServices {
   // World renderer.
   std::function<std::uint8_t(const DimensionId&, bool has_skylight, std::optional<bool> has_ceiling)>
       dimension_mode_outside_end;
-  std::function<Result<Atlas>(const GameResources&)> build_sun_atlas;
-  std::function<Result<Atlas>(const GameResources&)> build_moon_atlas;
+  std::function<Result<CelestialAtlas>(const GameResources&)> build_sun_atlas;
+  std::function<Result<CelestialAtlas>(const GameResources&)> build_moon_atlas;
 
   // Chunk streaming and meshing.
   // Boxed: the meshing library's headers cannot be included beside the environment data's.

@@ -302,8 +302,8 @@ Result<std::unique_ptr<PreparedPlaySession>> start_play_session(const std::files
   std::optional<LightmapTracks> sky_light_timeline = environment.sky_light_timeline;
   std::optional<EnvironmentData> sky_background = environment.sky_background;
   std::optional<EndSkyTexture> end_sky = std::move(environment.end_sky);
-  std::optional<Atlas> sun = std::move(environment.sun);
-  std::optional<Atlas> moon = std::move(environment.moon);
+  std::optional<CelestialAtlas> sun = std::move(environment.sun);
+  std::optional<CelestialAtlas> moon = std::move(environment.moon);
 
   loaded_game_setup::GameInputs inputs;
   inputs.world = std::move(initial);

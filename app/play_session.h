@@ -43,8 +43,8 @@ struct PreparedPlaySession {
   std::optional<LightmapTracks> sky_light_timeline;
   std::optional<EnvironmentData> environment;
   std::optional<EndSkyTexture> end_sky;
-  std::optional<Atlas> sun;
-  std::optional<Atlas> moon;
+  std::optional<CelestialAtlas> sun;
+  std::optional<CelestialAtlas> moon;
   VideoSettings video;
   Shared<TrimRegistry> trims;
   Shared<EnchantmentTooltips> tooltip_order;

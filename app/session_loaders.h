@@ -98,8 +98,8 @@ struct DimensionEnvironment {
   std::optional<LightmapTracks> sky_light_timeline;
   std::optional<EnvironmentData> sky_background;
   std::optional<EndSkyTexture> end_sky;
-  std::optional<Atlas> sun;
-  std::optional<Atlas> moon;
+  std::optional<CelestialAtlas> sun;
+  std::optional<CelestialAtlas> moon;
   std::optional<DimensionClock> clock;
 };
 

@@ -50,14 +50,14 @@ OpeningServices fake_services(FakeSky& fake) {
     note("end sky");
     return EndSkyTexture{};
   };
-  s.build_sun_atlas = [note, &fake](const GameResources&) -> Result<Atlas> {
+  s.build_sun_atlas = [note, &fake](const GameResources&) -> Result<CelestialAtlas> {
     note("sun");
     if (fake.sun_fails) return fail("no sun.png");
-    return Atlas{};
+    return CelestialAtlas{};
   };
-  s.build_moon_atlas = [note](const GameResources&) -> Result<Atlas> {
+  s.build_moon_atlas = [note](const GameResources&) -> Result<CelestialAtlas> {
     note("moon");
-    return Atlas{};
+    return CelestialAtlas{};
   };
   return s;
 }
