@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "session/entities/survival.h"
 #include "session/game/loaded_game.h"
 
 namespace loam::item_use_phase {
@@ -30,27 +31,6 @@ auto with_state(LoadedGame& game, Body&& body) {
 
 }  // namespace
 
-EffectSlotId effect_slot_of(EffectId effect) {
-  switch (effect) {
-    case EffectId::Hunger: return EffectSlotId::Hunger;
-    case EffectId::Poison: return EffectSlotId::Poison;
-    case EffectId::NightVision: return EffectSlotId::NightVision;
-    case EffectId::FireResistance: return EffectSlotId::FireResistance;
-    case EffectId::WaterBreathing: return EffectSlotId::WaterBreathing;
-    case EffectId::Regeneration: return EffectSlotId::Regeneration;
-    case EffectId::JumpBoost: return EffectSlotId::JumpBoost;
-    case EffectId::SlowFalling: return EffectSlotId::SlowFalling;
-    case EffectId::Speed: return EffectSlotId::Speed;
-    case EffectId::Slowness: return EffectSlotId::Slowness;
-    case EffectId::Resistance: return EffectSlotId::Resistance;
-    case EffectId::Levitation: return EffectSlotId::Levitation;
-    case EffectId::DolphinsGrace: return EffectSlotId::DolphinsGrace;
-    case EffectId::ConduitPower: return EffectSlotId::ConduitPower;
-    case EffectId::BreathOfTheNautilus: return EffectSlotId::BreathOfTheNautilus;
-  }
-  return EffectSlotId::Hunger;
-}
-
 bool start(LoadedGame& game, std::uint8_t hand, std::uint8_t slot) {
   return with_state(game, [&](ItemUseState& state) {
     return ActiveItemUse::start_in_slot(state, game.inventory, game.survival.health_and_food, game.player.game_mode,
@@ -73,7 +53,7 @@ void tick(LoadedGame& game) {
 namespace {
 
 EffectSlot& slot_of(ActiveEffects& effects, BreathingEffects& breathing, EffectId effect) {
-  const EffectSlotId id = effect_slot_of(effect);
+  const EffectSlotId id = survival::effect_slot(effect);
   if (static_cast<std::size_t>(id) >= kActiveEffectSlots) return breathing.slot(id);
   return effects.slot(id);
 }

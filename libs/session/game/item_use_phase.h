@@ -18,9 +18,6 @@ bool start(LoadedGame& game, std::uint8_t hand, std::uint8_t slot);
 void validate(LoadedGame& game);
 void tick(LoadedGame& game);
 
-// The status-effect slot an item's effect lands in.
-EffectSlotId effect_slot_of(EffectId effect);
-
 // demo
 // Applies one resolved event to the effect slots (breathing effects to their own); true when speed
 // or slowness changed.
