@@ -285,18 +285,15 @@ void GameWindow::sounds() {
     last_listener_ = listener;
   }
   // The game's sound events name their sound, so they go as positioned sounds of their own category; the
-  // order stays events, positioned sounds, extinguished fires.
+  // position sounds are pickups, told apart by their source. The order stays events, position sounds,
+  // extinguished fires.
   for (const SoundRecord& record : events) {
     services_.audio->send_sound_request_9(
         *audio_, AudioRequest::PositionedSound{std::string(record.sound.view()), record.volume, record.pitch,
                                                record.category, record.x, record.y, record.z});
   }
-  constexpr std::uint8_t kBlockCategory = 3;
   for (const PositionSound& sound : positioned) {
-    const PositionRecord& record = sound.record;
-    services_.audio->send_sound_request_9(
-        *audio_, AudioRequest::PositionedSound{std::string(record.sound), record.volume, record.pitch, kBlockCategory,
-                                               record.x, record.y, record.z});
+    services_.audio->send_sound_request_8(*audio_, sound.source, sound.record.x, sound.record.y, sound.record.z);
   }
   for (const ExtinguishRecord& record : extinguished) {
     services_.audio->send_extinguish_fire_sound(*audio_, AudioRequest::ExtinguishFire{record.x, record.y, record.z});

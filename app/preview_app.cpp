@@ -231,9 +231,6 @@ FrameQueues take_queues(LoadedGame& game) {
   return q;
 }
 
-// The game's position sounds carry no category of their own: they are heard by position.
-constexpr std::uint8_t kPositionedCategory = 3;
-
 // The frame's sounds through the play seam's senders. The game's sound events name their sound, so
 // they go as positioned sounds of their own category, as the game window sends them.
 class SeamSoundSink final : public ViewerSoundSink {
@@ -266,9 +263,9 @@ class SeamSoundSink final : public ViewerSoundSink {
   void send_sound_event(const SoundRecord& r) override {
     audio_.send_sound_request_9(handle_, viewer_sounds::positioned_request(r));
   }
+  // Position sounds are the pickups of items (source 0) and orbs (source 1).
   void send_position_sound(const PositionSound& r) override {
-    audio_.send_sound_request_9(handle_, {std::string(r.record.sound), r.record.volume, r.record.pitch,
-                                          kPositionedCategory, r.record.x, r.record.y, r.record.z});
+    audio_.send_sound_request_8(handle_, r.source, r.record.x, r.record.y, r.record.z);
   }
   void send_extinguish_sound(const ExtinguishRecord& r) override {
     audio_.send_extinguish_fire_sound(handle_, {r.x, r.y, r.z});

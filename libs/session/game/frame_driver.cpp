@@ -125,13 +125,20 @@ void LoadedGame::advance_frame(FrameDuration elapsed) {
     tick();
     driver.in_tick = 0;
     chest_lids::tick(chest_lids, inventory->screen);
+    collect_entity_records(items, orbs, outputs);
     transfer_position_records(queues.position_sounds, outputs.positions, outputs.entity_positions);
     transfer_extinguish_records(queues.extinguish_sounds, outputs.extinguishes, outputs.entity_extinguishes);
     transfer_sound_records(queues.sound_events, outputs.sounds);
     for (SplashEvent& splash : std::exchange(items.splash_events, {})) {
-      WorldEvent event{driver.ticks_completed, splash.position[0], splash.position[1], splash.position[2],
-                       splash.motion[0], splash.motion[1], splash.motion[2],
-                       static_cast<std::uint32_t>(splash.entity_id), entity_uuid_bytes(splash.uuid)};
+      WorldEvent event{driver.ticks_completed,
+                       splash.position[0],
+                       splash.position[1],
+                       splash.position[2],
+                       splash.motion[0],
+                       splash.motion[1],
+                       splash.motion[2],
+                       static_cast<std::uint32_t>(splash.entity_id),
+                       entity_uuid_bytes(splash.uuid)};
       services.blocks->emit_game_event(*this, "voxelmoor:splash", splash.position, event.source);
       queues.world_events.push(std::move(event));
     }

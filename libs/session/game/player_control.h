@@ -10,6 +10,8 @@
 #include "core/position.h"
 #include "core/shared.h"
 #include "gamedata/recipes.h"
+#include "session/entities/items.h"
+#include "session/entities/orbs.h"
 #include "session/game/chat_entry.h"
 #include "session/game/event_queues.h"
 #include "session/game/services.h"
@@ -62,6 +64,11 @@ inline constexpr std::size_t kCommandFeedbackBound = 100;
 // Appends `entry` stamped `tick` to a copy of the shared log (dropping the oldest at 100 entries);
 // the copy replaces the log, so views that hold the old log keep it.
 void append_command_feedback(Shared<std::vector<ChatEntry>>& log, ChatEntry entry, std::uint64_t tick);
+
+// The pickups and quenchings the item and orb stores noted during the tick, as the tick's records:
+// the dropped items' as the game's own (source 0), the orbs' as its entity store's (source 1), which is
+// how the sound of a pickup tells an item from an orb.
+void collect_entity_records(ItemStore& items, OrbStore& orbs, TickOutputs& outputs);
 
 // The three transfers the drivers run after every tick, in this order; each empties its lists.
 void transfer_position_records(BoundedQueue<PositionSound>& queue, std::vector<PositionRecord>& own,

@@ -234,25 +234,6 @@ AttackCooldown demo_attack_cooldown() {
   return cooldown;
 }
 
-namespace {
-
-// The pickups and quenchings the item and orb stores noted during the tick, as the client's records:
-// the dropped items' as the Session's own (source 0), the orbs' as its entity store's (source 1).
-void collect_entity_records(Session& s) {
-  for (const DVec3& p : std::exchange(s.items.pickup_sounds, {})) s.outputs.positions.push_back({{}, p[0], p[1], p[2]});
-  for (const DVec3& p : std::exchange(s.orbs.pickup_sounds, {})) {
-    s.outputs.entity_positions.push_back({{}, p[0], p[1], p[2]});
-  }
-  for (const ExtinguishSound& e : std::exchange(s.items.extinguish_sounds, {})) {
-    s.outputs.extinguishes.push_back({e.position[0], e.position[1], e.position[2]});
-  }
-  for (const ExtinguishSound& e : std::exchange(s.orbs.extinguish_sounds, {})) {
-    s.outputs.entity_extinguishes.push_back({e.position[0], e.position[1], e.position[2]});
-  }
-}
-
-}  // namespace
-
 Session Session::new_demo() { return make(BlockWorld::flat_start_world()); }
 
 Session Session::make(BlockWorld world) {
@@ -272,7 +253,7 @@ void Session::advance(FrameDuration elapsed) {
   while (ran < kMaxTicksPerFrame && frame_driver::holds_a_tick(accumulator)) {
     accumulator = frame_driver::take_a_tick(accumulator);
     tick();
-    collect_entity_records(*this);
+    collect_entity_records(items, orbs, outputs);
     transfer_position_records(position_sounds, outputs.positions, outputs.entity_positions);
     transfer_extinguish_records(extinguish_sounds, outputs.extinguishes, outputs.entity_extinguishes);
     transfer_sound_records(sound_events, outputs.sounds);
