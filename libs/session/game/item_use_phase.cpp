@@ -79,7 +79,7 @@ bool add_effect(ActiveEffects& effects, BreathingEffects& breathing, const Effec
 bool apply_event_to_effects(ActiveEffects& effects, BreathingEffects& breathing, const ItemUseEvent& event) {
   bool speed = false;
   if (std::holds_alternative<UseFinished>(event)) {
-    speed = add_effect(effects, breathing, EffectInstance{kHungerTicks, 0, EffectId::Hunger, 0, 1, 1});
+    speed = add_effect(effects, breathing, EffectInstance{survival::kFoodHungerDuration, 0, EffectId::Hunger, 0, 1, 1});
   } else if (const auto* apply = std::get_if<ApplyEffects>(&event)) {
     for (const EffectInstance& instance : apply->effects) speed |= add_effect(effects, breathing, instance);
   } else if (const auto* potion = std::get_if<PotionEffects>(&event)) {
