@@ -41,6 +41,14 @@ class MenuModelImpl final : public MenuModelHandle {
     model_.world_preparer = [](PreparationJob) {
       return PreparationResult(Error::msg("World loading is not available yet"));
     };
+    // program tests
+    if (start.before_world_preparation) {
+      model_.world_preparer = [hook = std::move(start.before_world_preparation),
+                               prepare = std::move(model_.world_preparer)](PreparationJob job) {
+        hook();
+        return prepare(std::move(job));
+      };
+    }
   }
 
   void start_asset_load(std::filesystem::path game_folder, std::vector<std::filesystem::path> packs) override {

@@ -68,8 +68,11 @@ TEST(ProgramWindow, TheTitleAndTheWorldListAnswerThePointerAndTheKeyboard) {
     std::ofstream script(dir / "drive.sh");
     script << kScript;
   }
+  // The whole run is bounded: `timeout` ends its process group, the display server and the program
+  // included, so a stalled capture cannot hold up the suite.
   const std::string command = fmt::format(
-      "env PROGRAM='{}' GAME='{}' DIR='{}' APPDATA='{}' xvfb-run -a -s '-screen 0 1280x720x24' sh '{}' >'{}' 2>&1",
+      "env PROGRAM='{}' GAME='{}' DIR='{}' APPDATA='{}' timeout -k 10 240 xvfb-run -a -s '-screen 0 1280x720x24' sh "
+      "'{}' >'{}' 2>&1",
       LOAM_PROGRAM_PATH, game.string(), dir.path().string(), (dir / "appdata").string(), (dir / "drive.sh").string(),
       (dir / "driver.log").string());
   const int status = std::system(command.c_str());
