@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "app/tests/program_frames.h"
 #include "gui/gui_image.h"
 #include "gui/settings.h"
 #include "testing/gui_asset_fixture.h"
@@ -95,10 +96,11 @@ ProgramRun run_program(const testing::TempDir& dir, std::string_view name, std::
     script << kScript;
   }
   const std::string command = fmt::format(
-      "env {} PROGRAM='{}' GAME='{}' DIR='{}' APPDATA='{}' timeout -k 10 240 xvfb-run -a -s '-screen 0 1280x720x24' "
+      "env {} PROGRAM='{}' GAME='{}' DIR='{}' APPDATA='{}' timeout -k 10 240 xvfb-run -a -n {} -s '-screen 0 "
+      "1280x720x24' "
       "sh '{}' >'{}' 2>&1",
-      env, LOAM_PROGRAM_PATH, game.string(), root.string(), (root / "appdata").string(), (root / "drive.sh").string(),
-      (root / "driver.log").string());
+      env, LOAM_PROGRAM_PATH, game.string(), root.string(), (root / "appdata").string(),
+      testing::first_display_to_try(), (root / "drive.sh").string(), (root / "driver.log").string());
   ProgramRun run;
   const int status = std::system(command.c_str());
   if (status != -1 && WIFEXITED(status)) run.exit_code = WEXITSTATUS(status);

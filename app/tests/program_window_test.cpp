@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "app/tests/program_frames.h"
 #include "testing/gui_asset_fixture.h"
 #include "testing/png.h"
 #include "testing/temp_dir.h"
@@ -71,10 +72,11 @@ TEST(ProgramWindow, TheTitleAndTheWorldListAnswerThePointerAndTheKeyboard) {
   // The whole run is bounded: `timeout` ends its process group, the display server and the program
   // included, so a stalled capture cannot hold up the suite.
   const std::string command = fmt::format(
-      "env PROGRAM='{}' GAME='{}' DIR='{}' APPDATA='{}' timeout -k 10 240 xvfb-run -a -s '-screen 0 1280x720x24' sh "
+      "env PROGRAM='{}' GAME='{}' DIR='{}' APPDATA='{}' timeout -k 10 240 xvfb-run -a -n {} -s '-screen 0 1280x720x24' "
+      "sh "
       "'{}' >'{}' 2>&1",
-      LOAM_PROGRAM_PATH, game.string(), dir.path().string(), (dir / "appdata").string(), (dir / "drive.sh").string(),
-      (dir / "driver.log").string());
+      LOAM_PROGRAM_PATH, game.string(), dir.path().string(), (dir / "appdata").string(),
+      testing::first_display_to_try(), (dir / "drive.sh").string(), (dir / "driver.log").string());
   const int status = std::system(command.c_str());
   ASSERT_TRUE(status != -1 && WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << testing::read_text(dir / "driver.log") << testing::read_text(dir / "stderr");
