@@ -27,8 +27,14 @@ constexpr std::string_view kScript = R"SH(
 "$PROGRAM" --voxelmoor-dir "$GAME" >"$DIR/stdout" 2>"$DIR/stderr" &
 P=$!
 trap 'kill $P 2>/dev/null' EXIT
-W=$(timeout 60 xdotool search --sync --name "Voxelmoor 26.3" | head -n 1)
-[ -n "$W" ] || { echo "no window"; exit 2; }
+# The window layer may make and drop a window while it starts, so the search is repeated.
+W=
+for i in $(seq 1 90); do
+  W=$(timeout 10 xdotool search --name "Voxelmoor 26.3" 2>/dev/null | tail -n 1)
+  [ -n "$W" ] && break
+  sleep 1
+done
+[ -n "$W" ] || { kill -0 $P 2>/dev/null && echo "no window yet" || echo "the program ended without a window"; exit 2; }
 probe() { timeout 10 import -window "$W" "$DIR/shot.png" 2>/dev/null && timeout 10 convert "$DIR/shot.png" -format "%[pixel:p{$1,$2}]" info:; }
 wait_for() {
   for i in $(seq 1 240); do

@@ -25,8 +25,14 @@ constexpr std::string_view kScript = R"SH(
 "$PROGRAM" --voxelmoor-dir "$GAME" >"$DIR/stdout" 2>"$DIR/stderr" &
 P=$!
 trap 'kill $P 2>/dev/null' EXIT
-W=$(timeout 60 xdotool search --sync --name "Voxelmoor 26.3" | head -n 1)
-[ -n "$W" ] || { echo "no window"; exit 2; }
+# The window layer may make and drop a window while it starts, so the search is repeated.
+W=
+for i in $(seq 1 90); do
+  W=$(timeout 10 xdotool search --name "Voxelmoor 26.3" 2>/dev/null | tail -n 1)
+  [ -n "$W" ] && break
+  sleep 1
+done
+[ -n "$W" ] || { kill -0 $P 2>/dev/null && echo "no window yet" || echo "the program ended without a window"; exit 2; }
 xdotool mousemove --window "$W" 5 5
 probe() { timeout 10 import -window "$W" "$DIR/shot.png" 2>/dev/null && timeout 10 convert "$DIR/shot.png" -format "%[pixel:p{$1,$2}]" info:; }
 for i in $(seq 1 240); do
@@ -96,7 +102,7 @@ ProgramRun run_program(const testing::TempDir& dir, std::string_view name, std::
     script << kScript;
   }
   const std::string command = fmt::format(
-      "env {} PROGRAM='{}' GAME='{}' DIR='{}' APPDATA='{}' timeout -k 10 240 xvfb-run -a -n {} -s '-screen 0 "
+      "env {} PROGRAM='{}' GAME='{}' DIR='{}' APPDATA='{}' timeout -k 10 140 xvfb-run -a -n {} -s '-screen 0 "
       "1280x720x24' "
       "sh '{}' >'{}' 2>&1",
       env, LOAM_PROGRAM_PATH, game.string(), root.string(), (root / "appdata").string(),
