@@ -83,6 +83,9 @@ struct MenuModelStart {
   VideoSettings video;
   std::array<double, kSoundCategoryCount> volumes{};
   std::string world_name;  // for `WorldCreation::new`: "New World"
+  // program tests
+  // Runs on the preparation worker before each world preparation, so a test can hold one in progress.
+  std::function<void()> before_world_preparation;
 };
 
 // What a fresh `MenuApp` is built with besides the model. Its panorama position and speed come from

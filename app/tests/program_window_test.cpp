@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "app/tests/program_frames.h"
 #include "testing/gui_asset_fixture.h"
 #include "testing/png.h"
 #include "testing/temp_dir.h"
@@ -26,8 +27,14 @@ constexpr std::string_view kScript = R"SH(
 "$PROGRAM" --voxelmoor-dir "$GAME" >"$DIR/stdout" 2>"$DIR/stderr" &
 P=$!
 trap 'kill $P 2>/dev/null' EXIT
-W=$(timeout 60 xdotool search --sync --name "Voxelmoor 26.3" | head -n 1)
-[ -n "$W" ] || { echo "no window"; exit 2; }
+# The window layer may make and drop a window while it starts, so the search is repeated.
+W=
+for i in $(seq 1 90); do
+  W=$(timeout 10 xdotool search --name "Voxelmoor 26.3" 2>/dev/null | tail -n 1)
+  [ -n "$W" ] && break
+  sleep 1
+done
+[ -n "$W" ] || { kill -0 $P 2>/dev/null && echo "no window yet" || echo "the program ended without a window"; exit 2; }
 probe() { timeout 10 import -window "$W" "$DIR/shot.png" 2>/dev/null && timeout 10 convert "$DIR/shot.png" -format "%[pixel:p{$1,$2}]" info:; }
 wait_for() {
   for i in $(seq 1 240); do
@@ -68,10 +75,14 @@ TEST(ProgramWindow, TheTitleAndTheWorldListAnswerThePointerAndTheKeyboard) {
     std::ofstream script(dir / "drive.sh");
     script << kScript;
   }
+  // The whole run is bounded: `timeout` ends its process group, the display server and the program
+  // included, so a stalled capture cannot hold up the suite.
   const std::string command = fmt::format(
-      "env PROGRAM='{}' GAME='{}' DIR='{}' APPDATA='{}' xvfb-run -a -s '-screen 0 1280x720x24' sh '{}' >'{}' 2>&1",
-      LOAM_PROGRAM_PATH, game.string(), dir.path().string(), (dir / "appdata").string(), (dir / "drive.sh").string(),
-      (dir / "driver.log").string());
+      "env PROGRAM='{}' GAME='{}' DIR='{}' APPDATA='{}' timeout -k 10 240 xvfb-run -a -n {} -s '-screen 0 1280x720x24' "
+      "sh "
+      "'{}' >'{}' 2>&1",
+      LOAM_PROGRAM_PATH, game.string(), dir.path().string(), (dir / "appdata").string(),
+      testing::first_display_to_try(), (dir / "drive.sh").string(), (dir / "driver.log").string());
   const int status = std::system(command.c_str());
   ASSERT_TRUE(status != -1 && WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << testing::read_text(dir / "driver.log") << testing::read_text(dir / "stderr");

@@ -323,10 +323,10 @@ Result<void> MenuApp::post_gpu_frame(float angle, bool blur) {
   }
   screenshot_queue.clear();
   const bool with_overlay = needs_redraw;
-  if (with_overlay) {
-    job.overlay = draw_overlay();
-    job.assets = model.gui_assets;
-  }
+  if (with_overlay) job.overlay = draw_overlay();
+  // Every job names the assets: a later job that takes over a pending job's overlay would otherwise
+  // make the renderer swap in the fallback panorama.
+  job.assets = model.gui_assets;
   job.posted_at = std::chrono::steady_clock::now();
   job.width = window_size.width;
   job.height = window_size.height;

@@ -63,6 +63,28 @@ TEST_F(MenuAppTest, AValidationErrorAtAcquisitionSwitchesToSoftwareAndSaysWhy) {
   app.close();
 }
 
+TEST_F(MenuAppTest, AJobThatTakesOverAPendingOverlayKeepsThePanoramaAssets) {
+  model.gui_assets = panorama_assets();
+  model.screen = MenuScreen::Title;
+  MenuApp app(model, loop.waker());
+  app.resumed(loop);
+  auto [error_sender, errors] = unbounded_channel<Error>();
+  auto [surface_sender, surfaces] = unbounded_channel<SurfaceRequest>();
+  const auto slot = Shared<MenuRenderJobSlot>::make();
+  app.gpu_renderer.emplace(std::move(errors), std::move(surfaces), slot, std::jthread(),
+                           Shared<RendererThreadDone>::make());
+  app.needs_redraw = true;
+  ASSERT_TRUE(app.post_gpu_frame(0.0f, false));
+  // The renderer has not taken the first job when the next redraw, with no new overlay, comes.
+  ASSERT_TRUE(app.post_gpu_frame(0.0f, false));
+  std::optional<MenuRenderJob> job = gpu::take_menu_render_job(*slot);
+  ASSERT_TRUE(job);
+  ASSERT_TRUE(job->overlay);
+  ASSERT_TRUE(job->assets);
+  EXPECT_TRUE(Shared<GuiAssets>::same(*job->assets, *model.gui_assets));
+  app.close();
+}
+
 TEST_F(MenuAppTest, WithoutAStarterTheWindowIsPlainAndTheMenuDrawsInSoftware) {
   model.gui_assets = minimal_assets();
   MenuApp app(model, loop.waker());

@@ -69,7 +69,14 @@ bool stale(const FrameUpdateState& state, const MeshReply& reply, std::uint8_t b
 
 // The screenshots finished since the last frame, into the chat history.
 void post_screenshots(WorldViewerState& viewer, const PublishedView& view) {
-  if (!viewer.gui || !viewer.renderer) return;
+  if (!viewer.gui) return;
+  if (viewer.screenshots) {
+    while (std::optional<gpu::TakenScreenshotResult> taken = viewer_screenshots::take_finished(*viewer.screenshots)) {
+      viewer.gui->post_screenshot_message(taken->result.outcome, view.tick_counter,
+                                          std::chrono::duration_cast<std::chrono::nanoseconds>(taken->age));
+    }
+  }
+  if (!viewer.renderer) return;
   Renderer& renderer = *viewer.renderer;
   while (!renderer.screenshot_errors.empty()) {
     Error error = std::move(renderer.screenshot_errors.front());

@@ -88,6 +88,8 @@ void resumed(WorldViewerState& viewer, platform::ActiveEventLoop& loop) {
     return;
   }
 
+  if (viewer.screenshots) viewer_screenshots::set_window(*viewer.screenshots, *window);
+
   RendererInputs inputs;
   inputs.window = *window;
   inputs.block_atlas = atlas_image(viewer.block_atlas);

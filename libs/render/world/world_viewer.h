@@ -26,6 +26,7 @@
 #include "render/world/renderer.h"
 #include "render/world/sun_render.h"
 #include "render/world/viewer_ports.h"
+#include "render/world/viewer_screenshots.h"
 
 namespace loam {
 
@@ -70,6 +71,9 @@ struct WorldViewerState {
 
   // The back ends the renderer may be built on.
   gpu::InstanceFactory backends = gpu::InstanceFactory::defaults();
+  // program (the viewer screenshot service)
+  // Absent unless the viewer application starts one.
+  std::optional<ViewerScreenshotService> screenshots;
 };
 
 namespace world_viewer {

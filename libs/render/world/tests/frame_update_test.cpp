@@ -334,6 +334,30 @@ TEST_F(FrameUpdateTest, ScreenshotFailuresReachTheChat) {
   EXPECT_THAT(gui->messages, ElementsAre("screenshot queue is full @12"));
 }
 
+TEST_F(FrameUpdateTest, TheViewersOwnScreenshotsReachTheChatWithTheirAgeBeforeTheRenderersFailures) {
+  using namespace std::chrono_literals;
+  Result<ViewerScreenshotService> service = viewer_screenshots::start_service(platform::Waker{});
+  ASSERT_TRUE(service) << service.error().to_string();
+  viewer.screenshots.emplace(std::move(*service));
+  viewer.screenshots->writer.replies.send({std::filesystem::path("shots/a.png"), gpu::ScreenshotClock::now() - 2s});
+  viewer.screenshots->writer.replies.send(
+      {std::unexpected(Error::msg("cannot write screenshot")), gpu::ScreenshotClock::now()});
+  viewer.renderer->screenshot_errors.push_back(Error::msg("screenshot queue is full"));
+  builder.published.tick_counter = 12;
+  set_view(1);
+  ASSERT_TRUE(frame().result);
+  EXPECT_THAT(gui->messages,
+              ElementsAre("shots/a.png @12", "cannot write screenshot @12", "screenshot queue is full @12"));
+  ASSERT_EQ(gui->ages.size(), 3u);
+  EXPECT_GE(gui->ages[0], 2s);
+  EXPECT_LT(gui->ages[1], 2s);
+  EXPECT_EQ(gui->ages[2], 0ns);
+  // Taken once: the next frame posts nothing again.
+  gui->messages.clear();
+  ASSERT_TRUE(frame().result);
+  EXPECT_THAT(gui->messages, IsEmpty());
+}
+
 // The frame content's inputs.
 
 TEST(FrameContent, OrbUpHintFollowsTheYawWhenLookingStraightUp) {

@@ -40,6 +40,8 @@ class FakeGui final : public GameGuiPort {
   std::optional<std::vector<RgbaImage>> breaking;
   std::optional<RgbaImage> orb;
   std::optional<std::vector<RgbaImage>> uploads;
+  // program: how long ago each posted screenshot was written
+  std::vector<std::chrono::nanoseconds> ages;
 
   Result<void> build_game_gui(Renderer& renderer, std::uint32_t width, std::uint32_t height, const GameView&, IVec3,
                               float, const Shared<BiomeColorMap>&) override {
@@ -49,8 +51,9 @@ class FakeGui final : public GameGuiPort {
     return {};
   }
   void post_screenshot_message(const Result<std::filesystem::path>& outcome, std::uint64_t tick,
-                               std::chrono::nanoseconds) override {
+                               std::chrono::nanoseconds elapsed) override {
     messages.push_back((outcome ? outcome->string() : outcome.error().to_string()) + " @" + std::to_string(tick));
+    ages.push_back(elapsed);
   }
   void sync_death_screen(const GameView&) override { calls.push_back("sync_death_screen"); }
   void close_screen_and_clear_pointer() override { calls.push_back("close_screen"); }

@@ -38,6 +38,9 @@ class WorldViewerStart : public ::testing::Test {
 
 TEST_F(WorldViewerStart, OpensTheWindowOnceWithTheRenderer) {
   viewer.video.fullscreen = true;
+  Result<ViewerScreenshotService> service = viewer_screenshots::start_service(platform::Waker{});
+  ASSERT_TRUE(service) << service.error().to_string();
+  viewer.screenshots.emplace(std::move(*service));
   const std::string err = resume();
   ASSERT_FALSE(viewer.error) << viewer.error->to_string();
   ASSERT_EQ(machine.loop.windows().size(), 1u);
@@ -52,6 +55,10 @@ TEST_F(WorldViewerStart, OpensTheWindowOnceWithTheRenderer) {
   EXPECT_TRUE(a.gpu);
   ASSERT_TRUE(viewer.renderer);
   ASSERT_TRUE(viewer.window);
+  // The screenshot service is given the new window.
+  const std::optional<platform::WindowHandle> served = viewer.screenshots->target->window.lock();
+  ASSERT_TRUE(served);
+  EXPECT_TRUE(platform::WindowHandle::same(*served, *viewer.window));
   EXPECT_EQ(viewer.frame.gpu_atlas_size, (std::pair<std::uint32_t, std::uint32_t>{32, 16}));
   EXPECT_EQ(viewer.render_start, viewer.last_step);
   EXPECT_EQ(viewer.pacer.deadline, viewer.render_start);

@@ -1,0 +1,184 @@
+// The real program on a virtual X display with the software Vulkan driver: the menu is drawn on the
+// GPU, and its F2 screenshot matches what the software drawing shows for the same frame.
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "app/tests/program_frames.h"
+#include "gui/gui_image.h"
+#include "gui/settings.h"
+#include "testing/gui_asset_fixture.h"
+#include "testing/png.h"
+#include "testing/temp_dir.h"
+
+namespace loam {
+namespace {
+
+constexpr std::string_view kLavapipe = "/usr/share/vulkan/icd.d/lvp_icd.x86_64.json";
+
+// Waits for the title (the red Singleplayer button under window (400, 340)), presses F2 with the
+// pointer beside every button and waits for the file.
+constexpr std::string_view kScript = R"SH(
+"$PROGRAM" --voxelmoor-dir "$GAME" >"$DIR/stdout" 2>"$DIR/stderr" &
+P=$!
+trap 'kill $P 2>/dev/null' EXIT
+# The window layer may make and drop a window while it starts, so the search is repeated.
+W=
+for i in $(seq 1 90); do
+  W=$(timeout 10 xdotool search --name "Voxelmoor 26.3" 2>/dev/null | tail -n 1)
+  [ -n "$W" ] && break
+  sleep 1
+done
+[ -n "$W" ] || { kill -0 $P 2>/dev/null && echo "no window yet" || echo "the program ended without a window"; exit 2; }
+xdotool mousemove --window "$W" 5 5
+probe() { timeout 10 import -window "$W" "$DIR/shot.png" 2>/dev/null && timeout 10 convert "$DIR/shot.png" -format "%[pixel:p{$1,$2}]" info:; }
+for i in $(seq 1 240); do
+  [ "$(probe 400 340)" = 'srgb(255,0,0)' ] && break
+  sleep 0.25
+done
+[ "$(probe 400 340)" = 'srgb(255,0,0)' ] || { echo "no title screen"; exit 3; }
+# Past the title's fade-in.
+sleep 3
+xdotool key F2
+for i in $(seq 1 240); do
+  if ls "$GAME"/screenshots/*.png >/dev/null 2>&1; then sleep 1; exit 0; fi
+  sleep 0.25
+done
+echo "no screenshot"; exit 4
+)SH";
+
+void write_bytes(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::ssize(bytes));
+}
+
+// A face of smooth gradients in its own hue, so that a misplaced or wrongly sampled face shows.
+std::vector<std::uint8_t> panorama_face(int face) {
+  constexpr std::uint32_t kSide = 64;
+  std::vector<std::uint8_t> pixels(kSide * kSide * 4);
+  for (std::uint32_t y = 0; y < kSide; ++y) {
+    for (std::uint32_t x = 0; x < kSide; ++x) {
+      std::uint8_t* p = &pixels[(y * kSide + x) * 4];
+      p[0] = static_cast<std::uint8_t>(40 * face + 3 * x);
+      p[1] = static_cast<std::uint8_t>(255 - 2 * y);
+      // Blue stays in the upper half, so the logo's blend (blue 0) can be told apart.
+      p[2] = static_cast<std::uint8_t>(128 + (30 * face + x + y) % 128);
+      p[3] = 255;
+    }
+  }
+  return testing::encode_png(kSide, kSide, pixels);
+}
+
+struct ProgramRun {
+  int exit_code = -1;
+  std::string log;
+  std::string err;
+  std::optional<GuiImage> screenshot;
+};
+
+// One run of the program on a fresh copy of the game folder and settings; `env` is put in front.
+ProgramRun run_program(const testing::TempDir& dir, std::string_view name, std::string_view env) {
+  const std::filesystem::path root = dir / name;
+  testing::GuiAssetFixture fixture;
+  fixture.client("assets/voxelmoor/textures/gui/sprites/widget/button.png", testing::solid_png(1, 1, {255, 0, 0, 255}));
+  // The title's logo is laid over the panorama half transparent.
+  fixture.client("assets/voxelmoor/textures/gui/title/voxelmoor.png", testing::solid_png(1, 1, {255, 255, 0, 128}));
+  for (int face = 0; face < 6; ++face) {
+    fixture.asset(fmt::format("voxelmoor/textures/gui/title/background/panorama_{}.png", face), panorama_face(face));
+  }
+  fixture.asset("voxelmoor/textures/gui/title/background/panorama_overlay.png", testing::solid_png(1, 1, {0, 0, 0, 0}));
+  const std::filesystem::path game = fixture.write(root / "game");
+  // A still panorama: both runs draw it at the same angle.
+  Settings settings;
+  settings.video.panorama_speed = 0;
+  const std::string json = settings.to_json()->dump();
+  write_bytes(root / "appdata" / "VoxelmoorLoam" / "options.json",
+              std::span(reinterpret_cast<const std::uint8_t*>(json.data()), json.size()));
+  {
+    std::ofstream script(root / "drive.sh");
+    script << kScript;
+  }
+  const std::string command = fmt::format(
+      "env {} PROGRAM='{}' GAME='{}' DIR='{}' APPDATA='{}' timeout -k 10 140 xvfb-run -a -n {} -s '-screen 0 "
+      "1280x720x24' "
+      "sh '{}' >'{}' 2>&1",
+      env, LOAM_PROGRAM_PATH, game.string(), root.string(), (root / "appdata").string(),
+      testing::first_display_to_try(), (root / "drive.sh").string(), (root / "driver.log").string());
+  ProgramRun run;
+  const int status = std::system(command.c_str());
+  if (status != -1 && WIFEXITED(status)) run.exit_code = WEXITSTATUS(status);
+  run.log = testing::read_text(root / "driver.log");
+  run.err = testing::read_text(root / "stderr");
+  if (std::filesystem::is_directory(game / "screenshots")) {
+    for (const auto& entry : std::filesystem::directory_iterator(game / "screenshots")) {
+      const std::string bytes = testing::read_text(entry.path());
+      Result<GuiImage> image =
+          decode_png_rgba(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+      if (image) run.screenshot = std::move(*image);
+    }
+  }
+  return run;
+}
+
+int channel_difference(std::uint32_t a, std::uint32_t b) {
+  int most = 0;
+  for (int shift = 0; shift < 24; shift += 8) {
+    most = std::max(most, std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)));
+  }
+  return most;
+}
+
+TEST(ProgramGpu, TheMenuIsDrawnOnTheGpuAndItsScreenshotMatchesTheSoftwareFrame) {
+  if (std::system("command -v xdotool >/dev/null 2>&1 && command -v import >/dev/null 2>&1 && "
+                  "command -v xvfb-run >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "xdotool, ImageMagick or xvfb-run is not installed";
+  }
+  if (!std::filesystem::exists(kLavapipe)) GTEST_SKIP() << "the software Vulkan driver is not installed";
+  testing::TempDir dir;
+  const ProgramRun gpu = run_program(dir, "gpu", fmt::format("VK_ICD_FILENAMES='{}'", kLavapipe));
+  ASSERT_EQ(gpu.exit_code, 0) << gpu.log << gpu.err;
+  EXPECT_EQ(gpu.err.find("Menu GPU unavailable"), std::string::npos) << gpu.err;
+  // Without a Vulkan driver the menu falls back to drawing in software.
+  const ProgramRun software = run_program(dir, "software", "VK_ICD_FILENAMES=/nonexistent/icd.json");
+  ASSERT_EQ(software.exit_code, 0) << software.log << software.err << testing::read_text(dir / "software" / "stdout");
+  ASSERT_TRUE(gpu.screenshot && software.screenshot);
+  ASSERT_EQ(gpu.screenshot->width, 1280u);
+  ASSERT_EQ(gpu.screenshot->height, 720u);
+  ASSERT_EQ(software.screenshot->width, 1280u);
+  ASSERT_EQ(software.screenshot->height, 720u);
+
+  std::size_t opaque = 0, opaque_wrong = 0, translucent = 0, translucent_wrong = 0, panorama = 0, panorama_close = 0;
+  for (std::uint32_t y = 0; y < 720; ++y) {
+    for (std::uint32_t x = 0; x < 1280; ++x) {
+      const std::uint32_t want = software.screenshot->rgba_at(x, y) & 0xFFFFFFu;
+      const std::uint32_t got = gpu.screenshot->rgba_at(x, y) & 0xFFFFFFu;
+      const int difference = channel_difference(want, got);
+      // Words hold red in the low byte.
+      if (want == 0x0000FFu || want == 0xFFFFFFu) {  // a button or a text: opaque overlay
+        ++opaque;
+        opaque_wrong += difference != 0;
+      } else if ((want >> 16) < 128) {
+        // The logo over the panorama: the blend's own rounding, plus half of what the panorama
+        // beneath may differ.
+        ++translucent;
+        translucent_wrong += difference > 1 + 2;
+      } else {
+        ++panorama;
+        panorama_close += difference <= 4;
+      }
+    }
+  }
+  EXPECT_GT(opaque, 1000u);
+  EXPECT_GT(translucent, 1000u);
+  EXPECT_EQ(opaque_wrong, 0u) << "of " << opaque;
+  EXPECT_EQ(translucent_wrong, 0u) << "of " << translucent;
+  ASSERT_GT(panorama, 0u);
+  EXPECT_GE(static_cast<double>(panorama_close), 0.99 * static_cast<double>(panorama))
+      << panorama_close << " of " << panorama;
+}
+
+}  // namespace
+}  // namespace loam
