@@ -41,7 +41,7 @@ class MenuModelImpl final : public MenuModelHandle {
     model_.gpu_renderer_starter = menu::start_gpu_renderer;
     // The menu starts the "world-preparation" thread itself; the play applications' bodies run on it.
     model_.world_preparer = world_tasks::prepare;
-    // program tests
+    // A test may hold the preparation back to look at the joining screen first.
     if (start.before_world_preparation) {
       model_.world_preparer = [hook = std::move(start.before_world_preparation),
                                prepare = std::move(model_.world_preparer)](PreparationJob job) {

@@ -535,6 +535,11 @@ ViewerOutcome run_world_viewer(platform::EventLoop& loop, WorldViewerStart start
   r.images.sun = std::move(start.sun);
   r.images.moon = std::move(start.moon);
 
+  // The viewer's own screenshots wake the loop as each is written; without the writer there are none.
+  if (Result<ViewerScreenshotService> shots = viewer_screenshots::start_service(loop.waker())) {
+    r.screenshots = std::move(*shots);
+  }
+
   Result<MeshWorker> worker = services.start_mesh_worker(start.resources);
   if (!worker) {
     ViewerOutcome failed;
