@@ -5,12 +5,12 @@
 #include <cmath>
 #include <utility>
 
+#include "app/loader_tasks.h"
 #include "app/play_gui_assembly.h"
 #include "app/play_gui_target.h"
 #include "app/session_particles.h"
 #include "app/settings_store.h"
 #include "app/smoke_effects.h"
-#include "gui/equipment_models.h"
 #include "hud/game_gui.h"
 #include "models/item_model_loader.h"
 #include "platform/fs.h"
@@ -210,12 +210,8 @@ std::unique_ptr<PlayGui> start_session_loaders(Shared<GuiAssets> assets, std::op
     return nullptr;
   }
   auto state = std::make_shared<BreakableLock<ItemModelLoader>>(ItemModelLoader::create(std::move(*resources)));
-  EquipmentLoad load = [state](const EquipmentRequest& request) -> Result<EquipmentLayers> {
-    auto guard = state->lock();
-    if (!guard) return std::unexpected(Error::msg("item model loader is unavailable"));
-    return load_equipment_models((*guard)->resources, request);
-  };
-  SessionLoaders loaders = loam::start_session_loaders(state, assets->trims, std::move(load));
+  SessionLoaders loaders =
+      loam::start_session_loaders(state, assets->trims, loader_tasks::equipment_model_loader(state));
   return std::make_unique<SessionPlayGui>(
       assemble_game_gui(std::move(loaders), std::move(assets), std::nullopt, std::move(grass_tint)));
 }
