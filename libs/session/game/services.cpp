@@ -1071,7 +1071,7 @@ ExchangeOutcome ItemServices::wash_banner_in_hand(PlayerInventory& inventory, It
   return inventory::wash_banner_in_hand(inventory, kind, index, creative);
 }
 ExchangeOutcome ItemServices::wash_dyed_item_in_hand(PlayerInventory& inventory, ItemSlotKind kind,
-                                                    std::uint8_t index) {
+                                                     std::uint8_t index) {
   return inventory::wash_dyed_item_in_hand(inventory, kind, index);
 }
 ExchangeOutcome ItemServices::bind_compass_to_lodestone(PlayerInventory& inventory, ItemSlotKind kind,
@@ -1113,7 +1113,7 @@ Result<bool> LootServices::evaluate_interaction_loot(const BlockLootTables& tabl
   return interaction_loot::is_supported(tables, table, tool);
 }
 Result<std::optional<ResourceId>> LootServices::interaction_loot_table_for(const BlockLootTables& tables,
-                                                                         const ResourceId& table) {
+                                                                           const ResourceId& table) {
   return interaction_loot::random_sequence_of(tables, table);
 }
 Result<std::optional<TransformOutcome>> LootServices::transform_block(const LoadedGame& game,
