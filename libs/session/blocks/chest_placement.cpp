@@ -157,7 +157,7 @@ PlaceAnswer LoadedGame::place_chest(PlaceAnswer previous, const RayHit& hit) {
     partner.emplace(*partner_at, std::move(joined));
   }
   // 10.
-  Result<SavedChest> record = saved_chest::read_items(name, *at, components->custom_name, nullptr);
+  Result<SavedChest> record = saved_chest::read_items(name, *at, components->custom_name, nullptr, components->lock);
   if (!record) return previous;
   // 11.
   const BlockStateId id = intern_block_state(std::move(*state));

@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "gamedata/interaction_loot.h"
 #include "resources/resource_id.h"
 #include "session/blocks/block_entities.h"
 #include "session/blocks/block_use_tools.h"
@@ -39,6 +40,7 @@
 #include "session/game/respawn.h"
 #include "session/game/upkeep.h"
 #include "session/items/block_loot_drops.h"
+#include "session/items/block_transformations.h"
 #include "session/items/component_patch.h"
 #include "session/items/damage_resistance.h"
 #include "session/items/durability.h"
@@ -1069,8 +1071,9 @@ ExchangeOutcome ItemServices::wash_banner_in_hand(PlayerInventory& inventory, It
                                                   bool creative) {
   return inventory::wash_banner_in_hand(inventory, kind, index, creative);
 }
-ExchangeOutcome ItemServices::wash_dyed_item_in_hand(PlayerInventory&, ItemSlotKind, std::uint8_t) {
-  return ExchangeRefused{};
+ExchangeOutcome ItemServices::wash_dyed_item_in_hand(PlayerInventory& inventory, ItemSlotKind kind,
+                                                     std::uint8_t index) {
+  return inventory::wash_dyed_item_in_hand(inventory, kind, index);
 }
 ExchangeOutcome ItemServices::bind_compass_to_lodestone(PlayerInventory& inventory, ItemSlotKind kind,
                                                         std::uint8_t index, const LodestoneTracker& tracker,
@@ -1106,16 +1109,25 @@ void LootServices::roll_and_drop_block_loot(LoadedGame& game, const IVec3& posit
   items::roll_and_drop_block_loot(game.items, position, block_name, held ? &*held : nullptr, game.player.game_mode,
                                   game.opening_rules.block_drops, loot_tables(game), std::nullopt, evaluation);
 }
-Result<bool> LootServices::evaluate_interaction_loot(const BlockLootTables&, const ResourceId&, const ToolContext&) {
-  return fail("interaction loot table unavailable");
+Result<bool> LootServices::evaluate_interaction_loot(const BlockLootTables& tables, const ResourceId& table,
+                                                     const ToolContext& tool) {
+  return interaction_loot::is_supported(tables, table, tool);
 }
-Result<std::optional<ResourceId>> LootServices::interaction_loot_table_for(const BlockLootTables&, const ResourceId&) {
-  return fail("interaction loot table unavailable");
+Result<std::optional<ResourceId>> LootServices::interaction_loot_table_for(const BlockLootTables& tables,
+                                                                           const ResourceId& table) {
+  return interaction_loot::random_sequence_of(tables, table);
 }
-Result<std::optional<TransformOutcome>> LootServices::transform_block(const LoadedGame&, const BlockTransformer&,
-                                                                      const BlockState&, std::string_view,
-                                                                      const IVec3&) {
-  return std::optional<TransformOutcome>{};
+Result<std::optional<TransformOutcome>> LootServices::transform_block(const LoadedGame& game,
+                                                                      const BlockTransformer& table,
+                                                                      const BlockState& clicked, std::string_view face,
+                                                                      const IVec3& position) {
+  const block_transformers::SavedWorldContext context{SavedBlockView::of(game), position};
+  std::optional<TransformationResult> found =
+      LOAM_TRY(block_transformers::find_transformation(table, clicked, face, context));
+  if (!found) return std::optional<TransformOutcome>{};
+  // A result that updates from its neighbours is the one whose soil the block above may cover.
+  return TransformOutcome{std::move(found->state), found->update_from_neighbors, found->item_damage_per_use,
+                          found->drop_strategy == kDropAtClickedFace, std::move(found->loot)};
 }
 // damage and survival
 Result<std::pair<double, double>> ItemServices::armor_and_toughness(const AttributeInstance& armor,

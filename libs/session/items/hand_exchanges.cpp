@@ -116,6 +116,12 @@ ExchangeOutcome wash_banner_in_hand(PlayerInventory& inv, ItemSlotKind kind, std
   return hand_back(inv, kind, index, hand_count, std::move(washed), creative);
 }
 
+ExchangeOutcome wash_dyed_item_in_hand(PlayerInventory& inv, ItemSlotKind kind, std::uint8_t index) {
+  if (kind == ItemSlotKind::Main && index != inv.selected_slot) return ExchangeRefused{};
+  if (!inv.wash_dye_from_held_item(kind, index)) return ExchangeRefused{};
+  return ExchangeNothingToDrop{};
+}
+
 ExchangeOutcome bind_compass_to_lodestone(PlayerInventory& inv, ItemSlotKind kind, std::uint8_t index,
                                           const LodestoneTracker& tracker, bool creative) {
   const ItemStack* hand = hand_stack(inv, kind, index);

@@ -23,6 +23,8 @@ ExchangeOutcome empty_bucket_in_cauldron(PlayerInventory& inv, ItemSlotKind kind
 // filled bucket).
 bool pour_bucket_result(PlayerInventory& inv, ItemSlotKind kind, std::uint8_t index, bool creative);
 ExchangeOutcome wash_banner_in_hand(PlayerInventory& inv, ItemSlotKind kind, std::uint8_t index, bool creative);
+// Washes the whole hand stack in place, so nothing is left over to hand out.
+ExchangeOutcome wash_dyed_item_in_hand(PlayerInventory& inv, ItemSlotKind kind, std::uint8_t index);
 ExchangeOutcome bind_compass_to_lodestone(PlayerInventory& inv, ItemSlotKind kind, std::uint8_t index,
                                           const LodestoneTracker& tracker, bool creative);
 

@@ -74,6 +74,8 @@ bool is_tool_id(std::string_view id) {
 
 bool stairs_kind(std::string_view id) { return tools::stairs_block_class(id).has_value(); }
 
+std::span<const std::string_view> fixed_slab_materials() { return kFixedSlabMaterials; }
+
 std::optional<BlockMiningClass> slab_kind(std::string_view id) {
   const auto material = material_before(id, kSlabSuffix);
   if (!material) return std::nullopt;

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 
 // Classes of item and block ids decided by their text alone. Ids are compared byte for byte in their
@@ -192,6 +193,9 @@ bool stairs_kind(std::string_view id);
 // The slab rule: a fixed set of materials is (26, 20, 1); any other "voxelmoor:<m>_slab" takes the
 // parameters of "voxelmoor:<m>_stairs" with the slab code, and has no class when that is no stairs.
 std::optional<BlockMiningClass> slab_kind(std::string_view id);
+// loot
+// The materials whose slabs take the fixed class rather than their stairs'.
+std::span<const std::string_view> fixed_slab_materials();
 
 }  // namespace item_ids
 

@@ -279,9 +279,9 @@ bool axe_effective(const BlockMiningClass& c) {
   return c.code == 12 || (c.code >= 19 && c.code <= 24);
 }
 
-}  // namespace
-
-std::optional<BlockMiningClass> block_mining_class(std::string_view id) {
+// The match order over one id. Every rule knows a fixed set of ids, so `ClassIndex` holds its answers
+// for all of them and nothing else can have a class.
+std::optional<BlockMiningClass> class_by_rules(std::string_view id) {
   if (is_wall_banner(id) || (text_ends_with(id, kBanner) && item_ids::is_banner_id(id))) {
     return BlockMiningClass{23, 0, 0};
   }
@@ -297,6 +297,111 @@ std::optional<BlockMiningClass> block_mining_class(std::string_view id) {
     if (const std::optional<std::string_view> button = core::button_block_id(id)) return table_class(*button);
   }
   return std::nullopt;
+}
+
+// Open addressing over every id that has a class, in a fixed arena: a lookup hashes the id once and
+// compares a probe or two, with no allocation. Slot count is a power of two well above the ~450 ids.
+class ClassIndex {
+ public:
+  ClassIndex() {
+    for (const std::string_view colour : item_ids::kDyeColors) {
+      add_composed(colour, kWallBanner);
+      add_composed(colour, kBanner);
+    }
+    for (const std::string_view material : item_ids::fixed_slab_materials()) add_composed(material, "_slab");
+    for (const item_ids::StairsEntry& stairs : item_ids::kStairs) {
+      add_composed(stairs.material, "_slab");
+      add_composed(stairs.material, "_stairs");
+    }
+    for (const NamedClass& entry : kClassTable) add(entry.id);
+    for (const std::string_view button : core::kButtonIds) add(button.substr(item_ids::kNamespacePrefix.size()));
+  }
+
+  std::optional<BlockMiningClass> find(std::string_view id) const {
+    const std::uint64_t h = hash(id);
+    const auto check = static_cast<std::uint32_t>(h >> 32);
+    for (std::size_t i = h & kSlotMask;; i = (i + 1) & kSlotMask) {
+      const Slot& slot = slots_[i];
+      if (slot.id.empty()) return std::nullopt;
+      if (slot.check == check && same_text(slot.id, id)) return slot.mining_class;
+    }
+  }
+
+ private:
+  static constexpr std::size_t kSlotCount = 2048;
+  static constexpr std::size_t kSlotMask = kSlotCount - 1;
+  static constexpr std::size_t kArenaSize = 16384;
+
+  struct Slot {
+    std::string_view id;  // empty: free
+    std::uint32_t check = 0;
+    BlockMiningClass mining_class{};
+  };
+
+  // Eight bytes from `at` as one word; the compiler reads them with one load.
+  static std::uint64_t word(const char* at) {
+    std::uint64_t w = 0;
+    for (std::size_t i = 0; i < 8; ++i) w |= static_cast<std::uint64_t>(static_cast<unsigned char>(at[i])) << (8 * i);
+    return w;
+  }
+  // Ids share their namespace: the end and the start of the path tell them apart.
+  static std::uint64_t hash(std::string_view id) {
+    const std::size_t n = id.size();
+    std::uint64_t tail = 0;
+    std::uint64_t head = 0;
+    if (n >= 8) {
+      tail = word(id.data() + n - 8);
+      head = word(id.data() + (n >= 18 ? 10 : 0));
+    } else {
+      for (std::size_t i = 0; i < n; ++i)
+        tail |= static_cast<std::uint64_t>(static_cast<unsigned char>(id[i])) << (8 * i);
+    }
+    std::uint64_t h = tail * 0x9E3779B97F4A7C15ULL ^ (head + n) * 0xC2B2AE3D27D4EB4FULL;
+    h ^= h >> 29;
+    h *= 0xD6E8FEB86659FD93ULL;
+    h ^= h >> 32;
+    return h;
+  }
+
+  void add_composed(std::string_view stem, std::string_view suffix) {
+    const std::string_view prefix = item_ids::kNamespacePrefix;
+    const std::size_t n = prefix.size() + stem.size() + suffix.size();
+    if (used_ + n > arena_.size()) fatal("mining class arena");
+    char* at = arena_.data() + used_;
+    std::copy(prefix.begin(), prefix.end(), at);
+    std::copy(stem.begin(), stem.end(), at + prefix.size());
+    std::copy(suffix.begin(), suffix.end(), at + prefix.size() + stem.size());
+    used_ += n;
+    add(std::string_view(at, n));
+  }
+
+  // The first rule that knows an id decides, as in the match order; an id no rule knows is left out.
+  void add(std::string_view id) {
+    const std::optional<BlockMiningClass> found = class_by_rules(id);
+    if (!found) return;
+    const std::uint64_t h = hash(id);
+    for (std::size_t i = h & kSlotMask;; i = (i + 1) & kSlotMask) {
+      Slot& slot = slots_[i];
+      if (same_text(slot.id, id)) return;
+      if (slot.id.empty()) {
+        if (++count_ > kSlotCount / 2) fatal("mining class slots");
+        slot = Slot{id, static_cast<std::uint32_t>(h >> 32), *found};
+        return;
+      }
+    }
+  }
+
+  std::array<Slot, kSlotCount> slots_{};
+  std::array<char, kArenaSize> arena_{};
+  std::size_t used_ = 0;
+  std::size_t count_ = 0;
+};
+
+}  // namespace
+
+std::optional<BlockMiningClass> block_mining_class(std::string_view id) {
+  static const ClassIndex index;
+  return index.find(id);
 }
 
 float class_hardness(const BlockMiningClass& c) {

@@ -16,6 +16,9 @@ Result<ChestComponents> read(const NbtTag& components) {
     } else if (!out.container && tarn::eq_str(entry.name, "voxelmoor:container")) {
       LOAM_TRY(saved_chest::read_container(entry.value));
       out.container = &entry.value;
+    } else if (!out.lock && tag == TagId::Compound && tarn::eq_str(entry.name, "voxelmoor:lock")) {
+      // A broken locked chest drops an item carrying its lock; placing it locks the new chest again.
+      out.lock = &entry.value;
     } else {
       return fail("unsupported or duplicate chest item component");
     }

@@ -10,6 +10,8 @@ namespace loam {
 struct ChestComponents {
   const NbtTag* custom_name = nullptr;
   const NbtTag* container = nullptr;
+  // loot
+  const NbtTag* lock = nullptr;  // a compound, viewing the patch as well
 };
 
 namespace chest_components {

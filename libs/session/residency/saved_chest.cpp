@@ -177,7 +177,7 @@ Result<std::vector<ContainerEntry>> read_container(const NbtTag& container) {
 }
 
 Result<SavedChest> read_items(std::string_view block_id, IVec3 position, const NbtTag* custom_name,
-                              const NbtTag* container) {
+                              const NbtTag* container, const NbtTag* lock) {
   SavedChest chest;
   NbtList items{TagId::Compound, {}};
   if (container) {
@@ -196,6 +196,7 @@ Result<SavedChest> read_items(std::string_view block_id, IVec3 position, const N
   entity.entries.push_back(entry("y", NbtTag(position.y)));
   entity.entries.push_back(entry("z", NbtTag(position.z)));
   if (custom_name) entity.entries.push_back(entry("CustomName", custom_name->clone()));
+  if (lock) entity.entries.push_back(entry("lock", lock->clone()));
   if (!items.elements.empty()) entity.entries.push_back(entry("Items", NbtTag(std::move(items))));
   chest.loaded_items = chest.items;
   chest.block_entity = Shared<NbtTag>::make(NbtTag(std::move(entity)));

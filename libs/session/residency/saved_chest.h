@@ -121,7 +121,7 @@ namespace saved_chest {
 
 // A chest placed from an item; container slots of 27 or more are dropped.
 Result<SavedChest> read_items(std::string_view block_id, IVec3 position, const NbtTag* custom_name,
-                              const NbtTag* container);
+                              const NbtTag* container, const NbtTag* lock = nullptr);
 Result<std::vector<ContainerEntry>> read_container(const NbtTag& container);
 // The components of the item a broken chest drops; its contents drop apart.
 Result<NbtTag> read_component_patch(const SavedChest& chest);

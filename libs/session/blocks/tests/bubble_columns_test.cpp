@@ -227,6 +227,50 @@ TEST(UpdateBubbleColumn, RefusesWhatItCannotStageWithTheBlockInItsMessage) {
       "bubble update outside build height");
 }
 
+TEST(UpdateBubbleColumn, RefusesOverflowingPositionsAndStatesOutsideTheRegistry) {
+  constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+  {
+    // The staged water is read, but the origin pushes the block past the coordinate range.
+    ColumnWorld w({});
+    w.fx.game().world.origin = {1, 0, 0};
+    BubbleStaging staging = w.staging();
+    staging.staged[{kMax, 30, 0}] = kWater0;
+    EXPECT_EQ(outcome(bubble_columns::update_bubble_column(staging, {kMax, 30, 0}, kPushUp)),
+              "bubble block position overflow");
+  }
+  {
+    // West of the block is staged stone; east lies past the coordinate range.
+    ColumnWorld w({});
+    BubbleStaging staging = w.staging();
+    staging.staged[{kMax, 30, 0}] = kWater0;
+    staging.staged[{kMax - 1, 30, 0}] = block("voxelmoor:stone");
+    EXPECT_EQ(outcome(bubble_columns::update_bubble_column(staging, {kMax, 30, 0}, kPushUp)),
+              "bubble neighbor position overflow");
+  }
+  {
+    ColumnWorld w([](testing::WorldFixture& f) {
+      f.set({0, 30, 0}, kPushUp);
+      f.section({0, 0}, 1).states.make_mut()[Section::block_index(1, 30, 0)] = 1'000'000;
+    });
+    BubbleStaging staging = w.staging();
+    EXPECT_EQ(outcome(bubble_columns::update_bubble_column(staging, {0, 30, 0}, kWater0)),
+              "bubble block state is unavailable");
+    EXPECT_EQ(outcome(bubble_columns::update_bubble_column(staging, {1, 30, 0}, kWater0)),
+              "bubble block state is unavailable");
+  }
+  {
+    // Room for the block but not for the ticks that follow it.
+    ColumnWorld w([](testing::WorldFixture& f) {
+      f.set({0, 30, 0}, kPushUp);
+      f.set({0, 31, 0}, kWater0);
+    });
+    BubbleStaging staging = w.staging();
+    staging.changes.resize(kBubbleStagingLimit - 1);
+    EXPECT_EQ(outcome(bubble_columns::update_bubble_column(staging, {0, 30, 0}, kWater0)),
+              "bubble update exceeds staging limit");
+  }
+}
+
 TEST(BubbleStaging, TheListHoldsAtMost65536Changes) {
   ColumnWorld w([](testing::WorldFixture& f) { f.set({0, 30, 0}, kPushUp); });
   BubbleStaging staging = w.staging();

@@ -93,6 +93,67 @@ TEST(FarmlandMoistureStep, AnEmptyOnlyTagHydratesAmongKnownBlocks) {
   EXPECT_EQ(f.step(), (FarmlandStep{1, 7}));
 }
 
+// Rain on the block above the farmland: sky-lit, open to the sky by the motion-blocking heightmap
+// (`top` is the y of the highest block of chunk 0's columns) and in a biome where it rains.
+void rain_on(Field& f, std::int32_t top = kFarmland.y, bool biome_rains = true) {
+  LoadedGame& g = f.fx.game();
+  g.opening_rules.has_skylight = true;
+  g.restores.weather_participation = 1;
+  g.restores.weather_levels = WeatherLevels{1.0f, 0.0f, 1.0f, 0.0f};
+  Heightmaps column;
+  column.min_y = 0;
+  column.max_y = 64;
+  for (auto& c : column.columns) {
+    c = std::array<std::uint32_t, kHeightmapColumns>{};
+    c->fill(static_cast<std::uint32_t>(top + 1));
+  }
+  g.heightmaps_mut()[ChunkPos{0, 0}] = Shared<Heightmaps>::make(column);
+  PrecipitationBiomes biomes;
+  biomes["voxelmoor:plains"] = BiomeClimate{0.8f, biome_rains, BiomeClimate::TemperatureModifier::None};
+  g.set_precipitation_environment(Shared<PrecipitationBiomes>::make(std::move(biomes)), 1, 63);
+}
+
+TEST(FarmlandMoistureStep, RainWetsOpenFarmland) {
+  const BlockState water = block("voxelmoor:water", {{"level", "0"}});
+  const auto with_water = [&](testing::WorldFixture& w) { w.set(IVec3{2, 40, 0}, water); };
+  const struct {
+    const char* what;
+    std::string_view moisture;
+    std::function<void(testing::WorldFixture&)> world;
+    std::int32_t top;
+    bool biome_rains;
+    bool heightmap;
+    FarmlandStep expected;
+  } cases[] = {
+      {"rain on dry farmland", "3", {}, kFarmland.y, true, true, {1, 7}},
+      {"rain on wet farmland", "7", {}, kFarmland.y, true, true, {0, 0}},
+      {"a roof above",
+       "3",
+       [](testing::WorldFixture& w) {
+         w.set(IVec3{0, 45, 0}, "voxelmoor:stone");
+       },
+       45,
+       true,
+       true,
+       {1, 2}},
+      {"a biome without rain", "3", {}, kFarmland.y, false, true, {1, 2}},
+      {"wet farmland where rain cannot be told", "7", with_water, kFarmland.y, true, false, {255, 0}},
+      {"water nearby where rain cannot be told", "3", with_water, kFarmland.y, true, false, {1, 7}},
+      {"dry farmland where rain cannot be told", "3", {}, kFarmland.y, true, false, {255, 0}},
+  };
+  for (const auto& c : cases) {
+    Field f(c.moisture, c.world);
+    rain_on(f, c.top, c.biome_rains);
+    if (!c.heightmap) f.fx.game().heightmaps_mut().clear();
+    EXPECT_EQ(f.step(), c.expected) << c.what;
+  }
+  // The same open farmland under a clear sky only dries.
+  Field clear("3");
+  rain_on(clear);
+  clear.fx.game().restores.weather_levels->rain = 0.1f;
+  EXPECT_EQ(clear.step(), (FarmlandStep{1, 2}));
+}
+
 TEST(FarmlandNeedsTick, AsksTheListedFarmland) {
   Field f("3");
   const std::uint64_t farmland_cell = (40 & 15) << 8;  // x 0, z 0 in section 2

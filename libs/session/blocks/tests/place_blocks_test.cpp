@@ -152,6 +152,54 @@ TEST(ChestPlacement, Refusals) {
   }
 }
 
+TEST(ChestPlacement, ALockedItemPlacesALockedChest) {
+  PlaceFixture fx;
+  NbtCompound lock;
+  lock.entries.push_back({tarn::from_str("count"), NbtTag(std::int32_t{5})});
+  NbtCompound components;
+  components.entries.push_back({tarn::from_str("voxelmoor:lock"), NbtTag(std::move(lock))});
+  fx.game().player.yaw = kLookSouth;
+  fx.hold("voxelmoor:chest", 1, components);
+  ASSERT_TRUE(fx.held()->resolved());
+  fx.use_on(kFloor, kUp);
+  EXPECT_EQ(fx.at(kAbove), chest("north", "single"));
+  EXPECT_EQ(fx.held_count(), 0);
+  LoadedGame& g = fx.game();
+  ASSERT_TRUE(g.chest_records.contains(kAbove));
+  // An empty hand holds none of the five items the lock asks for.
+  EXPECT_FALSE(g.open_chest(kAbove));
+  EXPECT_TRUE(g.locked_chest_notice.has_value());
+}
+
+// Fails the partner's change: when the cascade of the new half's change reaches the partner, the
+// partner's chunk stops being full.
+class PartnerChunkLeaves final : public BlockRules {
+ public:
+  IVec3 partner;
+  bool connection_state_update(LoadedGame& game, const IVec3& relative, BlockStateId state, const IVec3& direction,
+                               BlockStateId neighbour) override {
+    if (relative == partner) game.world_mut().chunks.at(chunk_of(partner)).make_mut().status = "voxelmoor:features";
+    return BlockRules::connection_state_update(game, relative, state, direction, neighbour);
+  }
+};
+
+TEST(ChestPlacement, APartnerThatCannotBeSetUndoesTheNewHalf) {
+  PlaceFixture fx([](WorldFixture& w) { w.set(kAbove, chest("north", "single")); });
+  LoadedGame& g = fx.game();
+  auto rules = std::make_unique<PartnerChunkLeaves>();
+  rules->partner = kAbove;
+  g.services.blocks = std::move(rules);
+  g.player.yaw = kLookSouth;
+  fx.hold("voxelmoor:chest");
+  fx.use_on({-1, 31, 0}, kUp);
+  g.world_mut().chunks.at({0, 0}).make_mut().status = "voxelmoor:full";
+  EXPECT_EQ(fx.at({-1, 32, 0}).name, "voxelmoor:air");
+  EXPECT_EQ(fx.at(kAbove), chest("north", "single"));
+  EXPECT_TRUE(g.placed_chests.empty());
+  EXPECT_TRUE(g.chest_records.empty());
+  EXPECT_EQ(fx.held_count(), 10);
+}
+
 TEST(FencePlacement, ConnectsToNeighboursAndNeedsThemLoaded) {
   BlockTagSet tags;
   tags.tags[ResourceId{"voxelmoor", "fences"}] = {"voxelmoor:oak_fence"};
@@ -185,6 +233,73 @@ TEST(FencePlacement, ConnectsToNeighboursAndNeedsThemLoaded) {
     fx.use_on(kFloor, kUp);
     EXPECT_EQ(fx.at(kAbove).name, "voxelmoor:air");
   }
+}
+
+BlockTagSet fence_tags() {
+  BlockTagSet tags;
+  tags.tags[ResourceId{"voxelmoor", "fences"}] = {"voxelmoor:oak_fence"};
+  tags.tags[ResourceId{"voxelmoor", "wooden_fences"}] = {"voxelmoor:oak_fence"};
+  tags.tags[ResourceId{"voxelmoor", "shulker_boxes"}] = {};
+  return tags;
+}
+
+BlockState fence(const char* waterlogged = "false", const char* west = "false") {
+  return block(
+      "voxelmoor:oak_fence",
+      {{"east", "false"}, {"north", "false"}, {"south", "false"}, {"waterlogged", waterlogged}, {"west", west}});
+}
+
+TEST(FencePlacement, AWaterloggedFenceTicksItsWaterOnEveryNeighbourChange) {
+  PlaceFixture fx([](WorldFixture& w) { w.set(kAbove, block("voxelmoor:water", {{"level", "0"}})); });
+  LoadedGame& g = fx.game();
+  g.set_fence_connection_tags(Shared<BlockTagSet>::make(fence_tags()));
+  fx.hold("voxelmoor:oak_fence");
+  fx.use_on(kFloor, kUp);
+  ASSERT_EQ(fx.at(kAbove), fence("true"));
+  auto& ticks = fx.blocks().fluids().fluid_ticks;
+  ticks.clear();
+  // A block above changes no arm but still ticks the water; one beside it also connects.
+  ASSERT_TRUE(fx.blocks().set({0, 33, 0}, "voxelmoor:stone"));
+  EXPECT_EQ(fx.at(kAbove), fence("true"));
+  ASSERT_TRUE(fx.blocks().set({-1, 32, 0}, "voxelmoor:stone"));
+  EXPECT_EQ(fx.at(kAbove), fence("true", "true"));
+  std::size_t at_fence = 0;
+  for (const auto& tick : ticks) {
+    if (tick.position != kAbove) continue;
+    ++at_fence;
+    EXPECT_EQ(tick.delay, 5);
+    EXPECT_EQ(tick.fluid.fluid, FluidState::Fluid::Water);
+  }
+  EXPECT_GE(at_fence, 2u);
+  // A fence placed over a flowing water block is not waterlogged.
+  PlaceFixture flowing([](WorldFixture& w) { w.set(kAbove, block("voxelmoor:water", {{"level", "3"}})); });
+  flowing.game().set_fence_connection_tags(Shared<BlockTagSet>::make(fence_tags()));
+  flowing.hold("voxelmoor:oak_fence");
+  flowing.use_on(kFloor, kUp);
+  EXPECT_EQ(flowing.at(kAbove), fence("false"));
+}
+
+// A change beside a chunk that is not full leaves the fence there for later; once the chunk is full
+// the real connection rules give the fence its arm.
+TEST(FenceConnections, DeferredOnesAreReplayedWhenTheChunkIsFull) {
+  constexpr IVec3 kFence{16, 40, 3};
+  PlaceFixture fx([&](WorldFixture& w) {
+    w.set(kFence, fence());
+    w.set_status({1, 0}, std::string("voxelmoor:features"));
+  });
+  LoadedGame& g = fx.game();
+  g.set_fence_connection_tags(Shared<BlockTagSet>::make(fence_tags()));
+  // The game reads nothing of a chunk that is not full; the stored block is what changes.
+  const auto stored = [&] { return *g.world.world->state(g.block_at(kFence)); };
+  ASSERT_TRUE(fx.blocks().set({15, 40, 3}, "voxelmoor:stone"));
+  EXPECT_EQ(stored(), fence());
+  ASSERT_EQ(g.deferred.connections.size(), 1u);
+  g.apply_deferred_connections();  // still not full: the pair waits
+  EXPECT_EQ(stored(), fence());
+  g.world_mut().chunks.at({1, 0}).make_mut().status = "voxelmoor:full";
+  g.apply_deferred_connections();
+  EXPECT_EQ(fx.at(kFence), fence("false", "true"));
+  EXPECT_TRUE(g.deferred.connections.empty());
 }
 
 // A survival player builds beside a sculk sensor: every placement takes one item and is heard.

@@ -129,6 +129,27 @@ TEST(GenericPlacement, LowSoilUnderACoveringBlockBecomesDirt) {
   EXPECT_EQ(fx.held_count(), 1);
 }
 
+TEST(GenericPlacement, APathThatBecomesDirtLiftsWhatLiesInItsCell) {
+  PlaceFixture fx([](WorldFixture& w) { w.set({0, 33, 0}, "voxelmoor:stone"); });
+  LoadedGame& g = fx.game();
+  for (const double x : {0.5, 1.5}) {
+    ItemEntity item;
+    item.stack = *ItemStack::make("voxelmoor:stick", 1, 64, NbtCompound{});
+    // In the top sixteenth, which a path leaves open and dirt fills.
+    item.position = item.previous_position = {x, 32.95, 0.5};
+    g.items.items.push_back(std::move(item));
+  }
+  fx.hold("voxelmoor:dirt_path", 2);
+  fx.use_on(kFloor, kUp);
+  ASSERT_EQ(fx.at(kAbove).name, "voxelmoor:dirt");
+  EXPECT_EQ(g.items.items[0].position[1], 33.0);
+  EXPECT_EQ(g.items.items[1].position[1], 32.95);
+  // A path that stays a path pushes nothing.
+  fx.use_on({1, 31, 0}, kUp);
+  ASSERT_EQ(fx.at({1, 32, 0}).name, "voxelmoor:dirt_path");
+  EXPECT_EQ(g.items.items[1].position[1], 32.95);
+}
+
 TEST(LampPlacement, LitWhenPoweredAndRefusedWhenUndecided) {
   PlaceFixture fx([](WorldFixture& w) {
     w.set({1, 32, 0}, "voxelmoor:redstone_block");

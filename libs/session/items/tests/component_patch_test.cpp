@@ -176,14 +176,15 @@ TEST(ComponentPatch, EquipmentRulesTakeOverWhereThePrototypeRefuses) {
   expect_validate(cases);
 }
 
-TEST(ComponentPatch, ChestsCarryOnlyANameAndTheirContents) {
+TEST(ComponentPatch, ChestsCarryOnlyANameTheirContentsAndALock) {
   EXPECT_EQ(answer(item_prototype("voxelmoor:chest", snbt("{}"))), 64u);
   EXPECT_EQ(answer(item_prototype("voxelmoor:trapped_chest", snbt("{'voxelmoor:custom_name':'Loot'}"))), 64u);
-  EXPECT_EQ(answer(item_prototype("voxelmoor:chest",
-                                  snbt("{'voxelmoor:container':[{slot:0,item:{id:'voxelmoor:stone'}}]}"))),
-            64u);
-  // Placing would lose a lock or a broken container, so such chests stay unresolved.
-  EXPECT_FALSE(item_prototype("voxelmoor:chest", snbt("{'voxelmoor:lock':{}}")).accepted);
+  EXPECT_EQ(
+      answer(item_prototype("voxelmoor:chest", snbt("{'voxelmoor:container':[{slot:0,item:{id:'voxelmoor:stone'}}]}"))),
+      64u);
+  EXPECT_EQ(answer(item_prototype("voxelmoor:chest", snbt("{'voxelmoor:lock':{items:'voxelmoor:stick'}}"))), 64u);
+  // Placing could not keep a lock of another form or a broken container, so such chests stay unresolved.
+  EXPECT_FALSE(item_prototype("voxelmoor:chest", snbt("{'voxelmoor:lock':'key'}")).accepted);
   EXPECT_FALSE(item_prototype("voxelmoor:chest", snbt("{'voxelmoor:container':[{slot:0}]}")).accepted);
 }
 
@@ -195,7 +196,7 @@ TEST(ComponentPatch, SavedStacksKeepTheirDataByteForByte) {
       "{id:'voxelmoor:diamond_sword',count:1,components:{'voxelmoor:damage':7,'voxelmoor:custom_data':{n:-0.0f}}},"
       "{id:'voxelmoor:stone',count:3,components:{'voxelmoor:unknown':{deep:[L;1L,2L]},'voxelmoor:damage':1}},"
       "{id:'voxelmoor:modded_item',count:64,components:{'voxelmoor:custom_data':{f:1.5f}}},"
-      "{id:'voxelmoor:chest',count:1,components:{'voxelmoor:lock':{items:'voxelmoor:stick'}}}"
+      "{id:'voxelmoor:chest',count:1,components:{'voxelmoor:lock':'key'}}"
       "]}");
   const auto bytes = nbt::write_root({}, saved).value();
   const NbtRoot read = nbt::read_root(bytes).value();

@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "core/button.h"
+#include "core/wood.h"
+#include "session/items/item_ids.h"
 #include "session/items/mining_state.h"
 #include "session/items/tests/item_test_support.h"
 
@@ -70,6 +74,54 @@ TEST(Tools, MiningClassesFollowTheMatchOrder) {
       {"voxelmoor:obsidian", std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(tools::block_mining_class(c.id), c.expected) << c.id;
+}
+
+// The lookup is one hash table over every id a rule knows: each family comes out whole, and ids
+// that differ from a known one by a byte, a case or a length have no class.
+TEST(Tools, EveryKnownFamilyIsFoundAndNearMissesAreNot) {
+  const auto ns = [](std::string_view path) { return "voxelmoor:" + std::string(path); };
+  for (const item_ids::StairsEntry& stairs : item_ids::kStairs) {
+    const std::string material(stairs.material);
+    EXPECT_EQ(tools::block_mining_class(ns(material + "_stairs")),
+              (BlockMiningClass{25, stairs.hardness_tenths, stairs.requirement}))
+        << material;
+    const auto fixed = item_ids::fixed_slab_materials();
+    const bool fixed_slab = std::ranges::find(fixed, stairs.material) != fixed.end();
+    const BlockMiningClass slab =
+        fixed_slab ? BlockMiningClass{26, 20, 1} : BlockMiningClass{26, stairs.hardness_tenths, stairs.requirement};
+    EXPECT_EQ(tools::block_mining_class(ns(material + "_slab")), slab) << material;
+  }
+  for (const std::string_view material : item_ids::fixed_slab_materials()) {
+    EXPECT_EQ(tools::block_mining_class(ns(std::string(material) + "_slab")), (BlockMiningClass{26, 20, 1}));
+  }
+  for (const std::string_view colour : item_ids::kDyeColors) {
+    EXPECT_EQ(tools::block_mining_class(ns(std::string(colour) + "_banner")), (BlockMiningClass{23, 0, 0}));
+    EXPECT_EQ(tools::block_mining_class(ns(std::string(colour) + "_wall_banner")), (BlockMiningClass{23, 0, 0}));
+    EXPECT_FALSE(tools::block_mining_class(std::string(colour) + "_banner")) << colour;
+  }
+  for (const std::string_view button : core::kButtonIds) {
+    const std::optional<BlockMiningClass> found = tools::block_mining_class(button);
+    ASSERT_TRUE(found) << button;
+    EXPECT_EQ(tools::block_mining_class(button.substr(10)), found) << button;
+  }
+  for (const auto& forms : wood::kWoodBlockIds) {
+    for (const std::string_view form : forms) {
+      if (!form.empty()) {
+        EXPECT_EQ(tools::block_mining_class(form), (BlockMiningClass{19, 0, 0})) << form;
+      }
+    }
+  }
+  for (const std::string_view planks : wood::kPlanksIds)
+    EXPECT_EQ(tools::block_mining_class(planks), (BlockMiningClass{20, 0, 0}));
+
+  const std::string long_wall = ns(std::string(60, 'x') + "_wall_banner");
+  for (const std::string& miss :
+       {std::string(), std::string("voxelmoor:"), std::string("a"), std::string("stone_slab"), ns("stone_slabs"),
+        ns("stone_sla"), ns("Stone"), ns("stone") + " ", std::string("voxelmoor:stone\0", 16),
+        std::string("VOXELMOOR:stone"), ns("stonf"), long_wall, ns("oak_planks_stairs")}) {
+    EXPECT_FALSE(tools::block_mining_class(miss)) << miss;
+  }
+  for (int i = 0; i < 1000; ++i) EXPECT_FALSE(tools::block_mining_class(ns("unknown_block_" + std::to_string(i))));
 }
 
 TEST(Tools, ProgressStepsUntilTheBlockBreaks) {

@@ -128,6 +128,16 @@ TEST(SavedChest, PlacedFromAnItem) {
   EXPECT_EQ(*chest->block_entity,
             snbt("{id:'voxelmoor:chest',x:17,y:64,z:-3,CustomName:'Box',"
                  "Items:[{id:'stone',count:5,Slot:3b},{id:'voxelmoor:torch',components:{},Slot:0b}]}"));
+  // A lock is written where the opening reads it, and a broken chest hands it back to its item.
+  const NbtTag locked = snbt("{'voxelmoor:lock':{items:'voxelmoor:stick'}}");
+  const auto lock_components = chest_components::read(locked);
+  ASSERT_TRUE(lock_components) << error_of(lock_components);
+  const auto with_lock = saved_chest::read_items("voxelmoor:chest", kChest, nullptr, nullptr, lock_components->lock);
+  ASSERT_TRUE(with_lock) << error_of(with_lock);
+  EXPECT_EQ(*with_lock->block_entity, snbt("{id:'voxelmoor:chest',x:17,y:64,z:-3,lock:{items:'voxelmoor:stick'}}"));
+  const NbtTag patch = saved_chest::read_component_patch(*with_lock).value();
+  ASSERT_NE(patch.compound_get("voxelmoor:lock"), nullptr);
+  EXPECT_EQ(*patch.compound_get("voxelmoor:lock"), snbt("{items:'voxelmoor:stick'}"));
   // Without contents no "Items" key is written.
   const auto empty = saved_chest::read_items("voxelmoor:trapped_chest", kChest, nullptr, nullptr);
   EXPECT_EQ(*empty->block_entity, snbt("{id:'voxelmoor:trapped_chest',x:17,y:64,z:-3}"));
@@ -148,7 +158,7 @@ TEST(SavedChest, PlacedFromAnItem) {
 
 TEST(SavedChest, ChestItemComponentFaults) {
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {"{'voxelmoor:lock':{}}", "unsupported or duplicate chest item component"},
+      {"{'voxelmoor:lock':'key'}", "unsupported or duplicate chest item component"},
       {"{'voxelmoor:custom_name':5}", "unsupported or duplicate chest item component"},
       {"{'voxelmoor:container':{}}", "container component is not a list"},
       {"{'voxelmoor:container':[1]}", "container entries are not compounds"},
@@ -173,7 +183,8 @@ TEST(SavedChest, ChestItemComponentFaults) {
   for (const NbtTag& twice :
        {testing::Compound{{"voxelmoor:container", empty}, {"voxelmoor:container", empty}}.build(),
         testing::Compound{{"voxelmoor:custom_name", testing::str("a")}, {"voxelmoor:custom_name", testing::str("b")}}
-            .build()}) {
+            .build(),
+        testing::Compound{{"voxelmoor:lock", snbt("{}")}, {"voxelmoor:lock", snbt("{}")}}.build()}) {
     EXPECT_EQ(error_of(chest_components::read(twice)), "unsupported or duplicate chest item component");
   }
 }

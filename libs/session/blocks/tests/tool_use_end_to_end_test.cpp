@@ -1,0 +1,159 @@
+// Tool transformations and cauldron washing through the real loot and item bindings: only the
+// inventory's tool check and the wear stay scripted.
+
+#include <gtest/gtest.h>
+
+#include "gamedata/block_transformer.h"
+#include "session/blocks/block_use_tools.h"
+#include "session/items/component_patch.h"
+#include "session/items/hand_exchanges.h"
+#include "use_support.h"
+
+namespace loam {
+namespace {
+
+using testing::block;
+using testing::UseFixture;
+
+constexpr IVec3 kBlock{0, 40, 0};
+constexpr IVec3 kUp{0, 1, 0};
+const ResourceId kTilling{"voxelmoor", "tilling"};
+
+// Dirt becomes farmland only under air; the drop pops out of the clicked face.
+constexpr const char* kHoeTable = R"([
+  {"block_state_provider":{"type":"voxelmoor:rule_based","rules":[
+     {"if_true":{"type":"voxelmoor:all_of","predicates":[
+        {"type":"voxelmoor:matching_blocks","blocks":"dirt"},
+        {"type":"voxelmoor:matching_blocks","blocks":"air","offset":[0,1,0]}]},
+      "then":{"id":"farmland"}}]},
+   "item_damage_per_use":1,"loot":"voxelmoor:tilling","drop_strategy":"clicked_face"}])";
+
+LootTable seeds_table(std::optional<ResourceId> sequence = std::nullopt) {
+  LootEntry seeds;
+  seeds.kind = LootEntry::Kind::item;
+  seeds.name = ResourceId{"voxelmoor", "wheat_seeds"};
+  LootPool pool;
+  pool.entries.push_back(std::move(seeds));
+  pool.rolls = 1;
+  LootTable table;
+  table.pools.push_back(std::move(pool));
+  table.random_sequence = std::move(sequence);
+  return table;
+}
+
+struct HoeUse {
+  UseFixture fx;
+  explicit HoeUse(const char* above = "voxelmoor:air", std::optional<LootTable> loot = seeds_table())
+      : fx([&](testing::WorldFixture& w) {
+          w.set(kBlock, "voxelmoor:dirt");
+          w.set(IVec3{0, 41, 0}, above);
+        }) {
+    LoadedGame& g = fx.game();
+    g.services.loot_services = std::make_unique<LootServices>();
+    fx.inventory().tools = {"voxelmoor:iron_hoe"};
+    fx.hold("voxelmoor:iron_hoe");
+    g.set_tool_block_transformations(2, Shared<BlockTransformer>::make(block_transformer::parse(kHoeTable).value()));
+    BlockLootTables tables = **g.installed.block_loot_tables;
+    tables.interactions.emplace();
+    if (loot) tables.interactions->emplace(kTilling, std::move(*loot));
+    g.set_block_loot_tables(Shared<BlockLootTables>::make(std::move(tables)));
+    fx.aim(kBlock, kUp);
+  }
+  const std::vector<ItemEntity>& dropped() { return fx.game().items.items; }
+};
+
+TEST(ToolUseEndToEnd, AHoeTillsDirtUnderAirAndDropsItsInteractionLootAtTheFace) {
+  HoeUse t;
+  t.fx.use();
+  EXPECT_EQ(t.fx.at(kBlock), block("voxelmoor:farmland", {{"moisture", "0"}}));
+  ASSERT_EQ(t.dropped().size(), 1u);
+  EXPECT_EQ(t.dropped()[0].stack.id, "voxelmoor:wheat_seeds");
+  // Popped out of the top face, not from the block's middle.
+  EXPECT_GE(t.dropped()[0].position[1], kBlock.y + 1.0);
+  ASSERT_EQ(t.fx.items().wear.size(), 1u);
+  EXPECT_EQ(t.fx.items().wear[0].amount, 1u);
+}
+
+TEST(ToolUseEndToEnd, WhatTheTableOrTheLootRefusesChangesNothing) {
+  const auto unchanged = [](HoeUse& t, const char* what) {
+    t.fx.use();
+    EXPECT_EQ(t.fx.at(kBlock), block("voxelmoor:dirt")) << what;
+    EXPECT_TRUE(t.dropped().empty()) << what;
+    EXPECT_TRUE(t.fx.items().wear.empty()) << what;
+  };
+  {
+    // The rule reads the block above in the game's own frame: stone there fails it.
+    HoeUse t("voxelmoor:stone");
+    unchanged(t, "stone above");
+  }
+  {
+    HoeUse t("voxelmoor:air", std::nullopt);
+    unchanged(t, "no interaction table");
+  }
+  {
+    HoeUse t("voxelmoor:air", seeds_table(ResourceId{"voxelmoor", "tools"}));
+    unchanged(t, "a sequence the world does not have");
+  }
+  {
+    // An unsupported loot entry: the table's conditions do not pass.
+    LootTable odd = seeds_table();
+    odd.pools[0].entries[0].kind = LootEntry::Kind::unsupported;
+    HoeUse t("voxelmoor:air", std::move(odd));
+    unchanged(t, "an unsupported entry");
+  }
+}
+
+NbtTag dyed(bool marker) {
+  NbtCompound components;
+  components.entries.push_back(NbtEntry{tarn::from_str("voxelmoor:dyed_color"), NbtTag(std::int32_t{0x336699})});
+  if (marker) components.entries.push_back(NbtEntry{tarn::from_str("!voxelmoor:dyed_color"), NbtTag(NbtCompound{})});
+  return NbtTag(std::move(components));
+}
+
+// With the maximum its patch gives, as a stack read from the inventory is; the check refuses a
+// patch that also holds the removal marker.
+ItemStack dyed_stack(const char* id, bool marker = false) {
+  NbtTag components = dyed(marker);
+  const PatchCheck check = ComponentPatch::validate(id, components);
+  EXPECT_EQ(check.accepted, !marker) << id;
+  return *ItemStack::make(id, 1, 1, std::move(components));
+}
+
+TEST(CauldronWashEndToEnd, ADyedItemLosesItsColourAndTheCauldronALevel) {
+  const BlockState full = block("voxelmoor:water_cauldron", {{"level", "3"}});
+  for (const bool creative : {false, true}) {
+    UseFixture fx([&](testing::WorldFixture& w) { w.set(kBlock, full); });
+    fx.game().services.items = std::make_unique<ItemServices>();
+    fx.mode(creative ? 1 : 0);
+    PlayerInventory::make_mut(fx.game().inventory).main[0] = dyed_stack("voxelmoor:leather_boots");
+    ASSERT_TRUE(fx.game().use_on_cauldron(ItemSlotKind::Main, 0, kBlock)) << creative;
+    EXPECT_EQ(fx.at(kBlock), block("voxelmoor:water_cauldron", {{"level", "2"}})) << creative;
+    ASSERT_NE(fx.main(), nullptr);
+    EXPECT_EQ(fx.main()->id, "voxelmoor:leather_boots");
+    EXPECT_TRUE(fx.main()->components.compound()->entries.empty()) << creative;
+  }
+  // A removal marker in the patch leaves both as they were.
+  UseFixture fx([&](testing::WorldFixture& w) { w.set(kBlock, full); });
+  fx.game().services.items = std::make_unique<ItemServices>();
+  PlayerInventory::make_mut(fx.game().inventory).main[0] = dyed_stack("voxelmoor:leather_boots", true);
+  EXPECT_FALSE(fx.game().use_on_cauldron(ItemSlotKind::Main, 0, kBlock));
+  EXPECT_EQ(fx.at(kBlock), full);
+  EXPECT_EQ(fx.main()->components.compound()->entries.size(), 2u);
+}
+
+TEST(WashDyedItemInHand, OnlyTheSelectedSlotOrTheOffhand) {
+  PlayerInventory inv = PlayerInventory::make();
+  inv.selected_slot = 1;
+  inv.main[0] = dyed_stack("voxelmoor:leather_boots");
+  inv.main[1] = dyed_stack("voxelmoor:leather_boots");
+  EXPECT_TRUE(std::holds_alternative<ExchangeRefused>(inventory::wash_dyed_item_in_hand(inv, ItemSlotKind::Main, 0)));
+  EXPECT_TRUE(
+      std::holds_alternative<ExchangeNothingToDrop>(inventory::wash_dyed_item_in_hand(inv, ItemSlotKind::Main, 1)));
+  EXPECT_TRUE(inv.main[1]->components.compound()->entries.empty());
+  EXPECT_EQ(inv.main[0]->components.compound()->entries.size(), 1u);
+  EXPECT_TRUE(
+      std::holds_alternative<ExchangeRefused>(inventory::wash_dyed_item_in_hand(inv, ItemSlotKind::Offhand, 0)));
+}
+
+}  // namespace
+}  // namespace loam
