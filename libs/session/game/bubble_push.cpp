@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "session/blocks/entity_rain.h"
 #include "session/entities/damage.h"
 #include "session/game/loaded_game.h"
 
@@ -21,12 +22,8 @@ void push(LoadedGame& game, bool drag_down, bool at_top, const IVec3& column) {
     game.player.fall_distance = 0.0;
     return;
   }
-  const std::uint64_t stamp = next_tick_stamp(game.driver.ticks_completed);
-  for (std::uint8_t kind : {0, 1, 0, 1}) {
-    const double d1 = game.randoms.effects_random.next_double();
-    const double d2 = game.randoms.effects_random.next_double();
-    game.queues.bubble_surfaces.push(BubbleSurface{stamp, column.x + d1, column.y + 1.0, column.z + d2, kind});
-  }
+  bubble_column_surface_effects(game.queues.bubble_surfaces, game.randoms.world_random, game.driver.ticks_completed,
+                                column);
 }
 
 EffectJournal& journal(LoadedGame& game) {
