@@ -72,11 +72,16 @@ TEST(BubbleColumnPush, CapsAndSurfaceRecords) {
     g.game.player.motion[1] = c.vy;
     g.game.player.fall_distance = 3.0;
     g.game.driver.ticks_completed = 9;
+    Lcg48Random world = g.game.randoms.world_random;
+    Lcg48Random effects = g.game.randoms.effects_random;
     g.game.bubble_column_push(c.drag_down, c.at_top, IVec3{4, 60, -2});
+    // The surface effects draw from the world random, never the effects random.
+    EXPECT_EQ(g.game.randoms.effects_random.next_double(), effects.next_double());
     EXPECT_NEAR(g.game.player.motion[1], c.expected, 1e-12) << c.vy;
     EXPECT_EQ(g.game.player.fall_distance, c.fall_cleared ? 0.0 : 3.0) << c.vy;
     std::vector<BubbleSurface> surfaces = g.game.take_block_events();
     ASSERT_EQ(surfaces.size(), c.at_top ? 4u : 0u);
+    if (c.at_top) EXPECT_EQ(surfaces[0].x, 4 + world.next_double());
     for (std::size_t i = 0; i < surfaces.size(); ++i) {
       EXPECT_EQ(surfaces[i].kind, i % 2);
       EXPECT_EQ(surfaces[i].stamp, 10u);
