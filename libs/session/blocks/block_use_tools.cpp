@@ -58,6 +58,16 @@ std::array<ToolCandidate, 2> held_tool_candidates(const PlayerInventory& invento
   return candidates;
 }
 
+Result<ToolContext> tool_context_of(const ItemStack& tool) {
+  const std::vector<ItemEnchantment> read = LOAM_TRY(enchantments::read_item_enchantments(tool));
+  ToolContext context;
+  context.item = tool.id;
+  context.count = static_cast<std::uint32_t>(std::max(tool.count, 0));
+  for (const ItemEnchantment& e : read)
+    context.enchantments.push_back(ToolEnchantment{e.id, static_cast<std::int32_t>(e.level)});
+  return context;
+}
+
 std::optional<BlockKind> transformed_block_kind(const BlockState& state) {
   std::optional<BlockKind> kind = BlockKind::from_name(state.name);
   if (!kind) return std::nullopt;
@@ -219,13 +229,9 @@ bool LoadedGame::apply_use_transformation(const IVec3& position, const IVec3& fa
   if (outcome->loot) {
     const ItemStack* tool = use_chain::hand_stack(*inventory, used.kind, used.index);
     if (tool == nullptr || !installed.block_loot_tables) return true;
-    Result<std::vector<ItemEnchantment>> read = enchantments::read_item_enchantments(*tool);
+    const Result<ToolContext> read = tool_context_of(*tool);
     if (!read) return true;
-    ToolContext context;
-    context.item = tool->id;
-    context.count = static_cast<std::uint32_t>(std::max(tool->count, 0));
-    for (const ItemEnchantment& e : *read)
-      context.enchantments.push_back(ToolEnchantment{e.id, static_cast<std::int32_t>(e.level)});
+    const ToolContext& context = *read;
     const Result<bool> passes =
         services.loot_services->evaluate_interaction_loot(**installed.block_loot_tables, *outcome->loot, context);
     if (!passes || !*passes) return true;

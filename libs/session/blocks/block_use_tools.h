@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "core/error.h"
+#include "gamedata/loot.h"
 #include "session/items/inventory.h"
 #include "world/block_state.h"
 #include "world/block_world.h"
@@ -31,6 +33,10 @@ struct ToolCandidate {
 // is not plain gets no table for either hand, so that an odd offhand never picks a transformation.
 std::array<ToolCandidate, 2> held_tool_candidates(const PlayerInventory& inventory, bool sneaking,
                                                   InventoryRules& rules);
+
+// The loot rules' view of a tool: its id, count and enchantments in the stack's order; an error when
+// its enchantments do not read.
+Result<ToolContext> tool_context_of(const ItemStack& tool);
 
 // The block kind of a state with the properties the kinds carry (farmland moisture, wood axis); none
 // for a block that is no kind.

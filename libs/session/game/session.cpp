@@ -5,6 +5,9 @@
 #include <utility>
 
 #include "core/saturating.h"
+#include "gamedata/interaction_loot.h"
+#include "session/blocks/block_loot.h"
+#include "session/blocks/block_use_tools.h"
 #include "session/entities/entity_worlds.h"
 #include "session/entities/fall.h"
 #include "session/entities/orb_tick.h"
@@ -189,18 +192,24 @@ MiningStep DemoRules::tick_mining(Session& session, const std::optional<BreakTar
   return mining_step(
       session.mining.tick(target, demo_held(session), session.creative(), MiningParams::demo(session.on_ground)));
 }
-// The installed transformation tables decide; a rule with loot needs the interaction loot rules,
-// which the demo does not have yet, so such a use is dropped.
+// The installed transformation tables decide; a rule's loot is rolled with the tool's enchantments,
+// and a roll that fails (or has no loot data to roll from) drops the change.
 Result<std::optional<ToolUse>> DemoRules::use_tool(Session& session, const BlockTransformer& rules,
                                                    const BlockState& block, const IVec3& position,
-                                                   std::string_view face, const ItemStack&) {
+                                                   std::string_view face, const ItemStack& tool) {
   const block_transformers::DemoWorldContext context{&session.world, position};
   const std::optional<TransformationResult> result =
       LOAM_TRY(block_transformers::find_transformation(rules, block, face, context));
   if (!result) return std::optional<ToolUse>{};
-  if (result->loot) return fail("interaction loot is unavailable");
+  std::vector<ItemStack> loot;
+  if (result->loot) {
+    if (!session.block_loot) return fail("block loot table unavailable");
+    const ToolContext with = LOAM_TRY(tool_context_of(tool));
+    const std::vector<LootDrop> drops = LOAM_TRY(interaction_loot::roll(**session.block_loot, *result->loot, with));
+    loot = LOAM_TRY(block_loot::drops_to_stacks(drops));
+  }
   return std::optional<ToolUse>{
-      ToolUse{result->state, false, static_cast<std::int32_t>(result->item_damage_per_use), {}}};
+      ToolUse{result->state, false, static_cast<std::int32_t>(result->item_damage_per_use), std::move(loot)}};
 }
 bool DemoRules::damage_item(Session& session, ItemSlotKind kind, std::uint8_t index, std::int32_t amount) {
   if (amount < 0) return false;

@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "gamedata/block_transformer.h"
 #include "session/game/session.h"
 #include "session/game/tests/session_test_support.h"
 
@@ -247,6 +248,49 @@ TEST(DemoToolUse, GrassWhoseRuleNeedsAirAboveIsHandledAndUnchanged) {
   EXPECT_EQ(s.world.block_at({0, 2, 4}), BlockKind::of(BlockKind::kGrassBlock));
   EXPECT_TRUE(rules->wear.empty());
   EXPECT_FALSE(s.world.block_at({0, 3, 4}).is_present());
+}
+
+// The real rules: a hoe table whose rule names interaction loot, rolled with the tool.
+TEST(DemoToolUse, TheRealRulesRollTheRulesInteractionLoot) {
+  Session s = Session::new_demo();
+  s.inventory_rules = std::make_unique<ToolPassingInventoryRules>();
+  PlayerInventory::make_mut(s.inventory).main[0] = *ItemStack::make("voxelmoor:wooden_hoe", 1, 1, NbtCompound{});
+  s.set_block_transformers(ToolKind::Hoe, Shared<BlockTransformer>::make(block_transformer::parse(R"([
+    {"block_state_provider":{"type":"voxelmoor:rule_based","rules":[
+       {"if_true":{"type":"voxelmoor:matching_blocks","blocks":"dirt"},"then":{"id":"farmland"}}]},
+     "item_damage_per_use":1,"loot":"voxelmoor:tilling"}])")
+                                                                             .value()));
+  const ResourceId tilling{"voxelmoor", "tilling"};
+  const auto with_loot = [&](bool present) {
+    BlockLootTables tables;
+    tables.interactions.emplace();
+    if (present) {
+      LootEntry seeds;
+      seeds.kind = LootEntry::Kind::item;
+      seeds.name = ResourceId{"voxelmoor", "wheat_seeds"};
+      LootPool pool;
+      pool.entries.push_back(std::move(seeds));
+      pool.rolls = 1;
+      LootTable table;
+      table.pools.push_back(std::move(pool));
+      tables.interactions->emplace(tilling, std::move(table));
+    }
+    s.set_block_loot_tables(Shared<BlockLootTables>::make(std::move(tables)));
+  };
+  s.pitch = -0.9f;  // at the top of (0, 2, 4)
+
+  // A table the loot data lacks fails the roll, which drops the change.
+  with_loot(false);
+  s.world.set_block({0, 2, 4}, BlockKind::of(BlockKind::kDirt));
+  s.use_or_place();
+  EXPECT_EQ(s.world.block_at({0, 2, 4}), BlockKind::of(BlockKind::kDirt));
+  EXPECT_TRUE(s.items.items.empty());
+
+  with_loot(true);
+  s.use_or_place();
+  EXPECT_EQ(s.world.block_at({0, 2, 4}), BlockKind::of(BlockKind::kFarmland));
+  ASSERT_EQ(s.items.items.size(), 1u);
+  EXPECT_EQ(s.items.items[0].stack.id, "voxelmoor:wheat_seeds");
 }
 
 TEST(DemoToolUse, WithoutInstalledRulesTheHoeIsNotAskedAndNothingIsPlaced) {
