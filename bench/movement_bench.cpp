@@ -1,11 +1,13 @@
 // Entity movement per tick: 100 entities in a dense area of mixed block shapes, each moved against
-// the grids of the blocks around it, as the entity tick does.
+// the grids of the blocks around it, as the entity tick does. Beside it, the player's move through a
+// block shape source over the same area, which gathers and compiles its records on every move.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <vector>
 
 #include "core/random.h"
+#include "session/entities/movement.h"
 #include "world/collision.h"
 #include "world/movement.h"
 
@@ -119,6 +121,22 @@ void BM_CompileGridsAndCollide(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kEntities);
 }
 BENCHMARK(BM_CompileGridsAndCollide)->Unit(benchmark::kMicrosecond);
+
+void BM_MoveBoxAgainstBlocks(benchmark::State& state) {
+  const Area area = make_area();
+  const std::vector<Entity> entities = make_entities();
+  const auto lookup = [&area](const IVec3& cell) -> std::span<const ShapeBox> {
+    return area.at(cell.x, cell.y, cell.z);
+  };
+  const BlockShapeSource source = BlockShapeSource::of(lookup);
+  for (auto _ : state) {
+    for (const Entity& e : entities) {
+      benchmark::DoNotOptimize(movement::move_box_against_blocks(e.box, e.delta, true, 0.6f, source));
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * kEntities);
+}
+BENCHMARK(BM_MoveBoxAgainstBlocks)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace loam
