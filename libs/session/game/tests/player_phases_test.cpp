@@ -81,7 +81,9 @@ TEST(BubbleColumnPush, CapsAndSurfaceRecords) {
     EXPECT_EQ(g.game.player.fall_distance, c.fall_cleared ? 0.0 : 3.0) << c.vy;
     std::vector<BubbleSurface> surfaces = g.game.take_block_events();
     ASSERT_EQ(surfaces.size(), c.at_top ? 4u : 0u);
-    if (c.at_top) EXPECT_EQ(surfaces[0].x, 4 + world.next_double());
+    if (c.at_top) {
+      EXPECT_EQ(surfaces[0].x, 4 + world.next_double());
+    }
     for (std::size_t i = 0; i < surfaces.size(); ++i) {
       EXPECT_EQ(surfaces[i].kind, i % 2);
       EXPECT_EQ(surfaces[i].stamp, 10u);
