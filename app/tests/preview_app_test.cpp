@@ -35,22 +35,10 @@ using testing::Compound;
 using ::testing::HasSubstr;
 using testing::list;
 
-constexpr std::array<std::int32_t, 4> kPlayerUuid = {0x01234567, 0x0089abcd, 0x00000001, 0x7ffffffe};
-
 // A survival player standing on stone (y 0 to 9) that covers chunks 0 to 2 by -2 to 0.
 void write_saved_world(const fs::path& world) {
-  Compound player;
-  player.put("Pos", list(TagId::Double, {NbtTag(20.5), NbtTag(10.0), NbtTag(-7.25)}));
-  player.put("Rotation", list(TagId::Float, {NbtTag(90.0f), NbtTag(0.0f)}));
-  player.put("playerGameType", NbtTag(0));
-  Compound data = testing::WorldBuilder::level_data();
-  data.put("singleplayer_uuid", NbtTag(NbtIntArray(kPlayerUuid.begin(), kPlayerUuid.end())));
-  const std::string name =
-      play_session::uuid_text({static_cast<std::uint32_t>(kPlayerUuid[0]), static_cast<std::uint32_t>(kPlayerUuid[1]),
-                               static_cast<std::uint32_t>(kPlayerUuid[2]), static_cast<std::uint32_t>(kPlayerUuid[3])});
-  testing::write_nbt_file(world / "players" / "data" / (name + ".dat"), player.build());
+  testing::write_saved_player(world);
   testing::WorldBuilder builder(world);
-  builder.level(data.build());
   testing::SectionSpec spec;
   spec.block_palette = {testing::block_entry("voxelmoor:air"), testing::block_entry("voxelmoor:stone")};
   spec.block_indices.assign(4096, 0);

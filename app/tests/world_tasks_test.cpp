@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/tests/saved_player.h"
 #include "menu/menu_app.h"
 #include "models/demo_atlas.h"
 #include "persistence/world.h"
@@ -26,22 +27,7 @@ namespace fs = std::filesystem;
 using testing::Compound;
 using testing::list;
 
-constexpr std::array<std::int32_t, 4> kPlayerUuid = {0x01234567, 0x0089abcd, 0x00000001, 0x7ffffffe};
-
-// A saved survival player standing in the overworld.
-void write_saved_world(const fs::path& world) {
-  Compound player;
-  player.put("Pos", list(TagId::Double, {NbtTag(20.5), NbtTag(10.0), NbtTag(-7.25)}));
-  player.put("Rotation", list(TagId::Float, {NbtTag(90.0f), NbtTag(30.0f)}));
-  player.put("playerGameType", NbtTag(0));
-  Compound data = testing::WorldBuilder::level_data();
-  data.put("singleplayer_uuid", NbtTag(NbtIntArray(kPlayerUuid.begin(), kPlayerUuid.end())));
-  const std::string name =
-      play_session::uuid_text({static_cast<std::uint32_t>(kPlayerUuid[0]), static_cast<std::uint32_t>(kPlayerUuid[1]),
-                               static_cast<std::uint32_t>(kPlayerUuid[2]), static_cast<std::uint32_t>(kPlayerUuid[3])});
-  testing::write_nbt_file(world / "players" / "data" / (name + ".dat"), player.build());
-  testing::WorldBuilder(world).level(data.build());
-}
+void write_saved_world(const fs::path& world) { testing::write_saved_player(world, 30.0f); }
 
 // Waits for the one answer and checks that nothing follows it.
 PreparationResult only_answer(Receiver<PreparationResult>& receiver) {

@@ -1,0 +1,28 @@
+#include "app/tests/saved_player.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "app/play_session.h"
+#include "testing/nbt_builder.h"
+#include "testing/world_builder.h"
+
+namespace loam::testing {
+
+void write_saved_player(const std::filesystem::path& world, float pitch) {
+  constexpr std::array<std::int32_t, 4> kPlayerUuid = {0x01234567, 0x0089abcd, 0x00000001, 0x7ffffffe};
+  Compound player;
+  player.put("Pos", list(TagId::Double, {NbtTag(20.5), NbtTag(10.0), NbtTag(-7.25)}));
+  player.put("Rotation", list(TagId::Float, {NbtTag(90.0f), NbtTag(pitch)}));
+  player.put("playerGameType", NbtTag(0));
+  Compound data = WorldBuilder::level_data();
+  data.put("singleplayer_uuid", NbtTag(NbtIntArray(kPlayerUuid.begin(), kPlayerUuid.end())));
+  const std::string name =
+      play_session::uuid_text({static_cast<std::uint32_t>(kPlayerUuid[0]), static_cast<std::uint32_t>(kPlayerUuid[1]),
+                               static_cast<std::uint32_t>(kPlayerUuid[2]), static_cast<std::uint32_t>(kPlayerUuid[3])});
+  write_nbt_file(world / "players" / "data" / (name + ".dat"), player.build());
+  WorldBuilder(world).level(data.build());
+}
+
+}  // namespace loam::testing

@@ -1,0 +1,12 @@
+#pragma once
+
+// The saved survival player the play tests open: a level naming them and their player file.
+
+#include <filesystem>
+
+namespace loam::testing {
+
+// Writes level.dat and the player at (20.5, 10, -7.25), yaw 90 and the given pitch.
+void write_saved_player(const std::filesystem::path& world, float pitch = 0.0f);
+
+}  // namespace loam::testing
