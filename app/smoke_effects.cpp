@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 
+#include "render/sky/particle_system.h"
 #include "render/sky/session_loaders.h"
 #include "render/world/particle_steps.h"
 
@@ -99,14 +101,9 @@ std::vector<SoundRecord> advance(SmokeEffects& state, std::uint64_t current_tick
   for (const BlockEffect& e : fire) state.pending[e.stamp].push_back({kFireSmoke, e.stamp, e.position});
   for (const BlockEffect& e : lava) state.pending[e.stamp].push_back({kLavaFizz, e.stamp, e.position});
 
-  std::uint64_t g = current_tick;
-  if (state.has_last_tick) {
-    g = state.last_tick;
-  } else if (!state.pending.empty()) {
-    const std::uint64_t smallest = state.pending.begin()->first;
-    const std::uint64_t before = smallest == 0 ? 0 : smallest - 1;
-    g = std::min(g, before);
-  }
+  const std::optional<std::uint64_t> earliest =
+      state.pending.empty() ? std::nullopt : std::optional(state.pending.begin()->first);
+  std::uint64_t g = particle_system::start_tick(state.has_last_tick, state.last_tick, current_tick, earliest);
 
   if (current_tick < g) {
     state.list.clear();
