@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/tests/play_fakes.h"
+#include "app/tests/saved_player.h"
 #include "app/tests/scoped_env.h"
 #include "app/world_tasks.h"
 #include "hud/game_gui.h"
