@@ -74,10 +74,7 @@ struct ViewerRig {
   testing::TempDir appdata;
   testing::ScopedEnv env{"APPDATA", appdata.path().string()};
   fs::path world = dir / "world";
-  fs::path game = testing::play_installation()
-                      .client_entry("data/voxelmoor/dimension_type/overworld.json",
-                                    R"({"has_skylight":true,"has_ceiling":false,"min_y":0,"height":64})")
-                      .write(dir / "game");
+  fs::path game = testing::write_play_game(dir / "game");
   testing::SteppedClock clock;
   render_testing::Machine machine;
   testing::FakeEventLoop& loop = machine.loop;

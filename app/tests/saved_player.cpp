@@ -6,6 +6,7 @@
 
 #include "app/play_session.h"
 #include "testing/nbt_builder.h"
+#include "testing/play_installation.h"
 #include "testing/world_builder.h"
 
 namespace loam::testing {
@@ -23,6 +24,13 @@ void write_saved_player(const std::filesystem::path& world, float pitch) {
                                static_cast<std::uint32_t>(kPlayerUuid[2]), static_cast<std::uint32_t>(kPlayerUuid[3])});
   write_nbt_file(world / "players" / "data" / (name + ".dat"), player.build());
   WorldBuilder(world).level(data.build());
+}
+
+std::filesystem::path write_play_game(const std::filesystem::path& folder) {
+  return play_installation()
+      .client_entry("data/voxelmoor/dimension_type/overworld.json",
+                    R"({"has_skylight":true,"has_ceiling":false,"min_y":0,"height":64})")
+      .write(folder);
 }
 
 }  // namespace loam::testing

@@ -9,4 +9,7 @@ namespace loam::testing {
 // Writes level.dat and the player at (20.5, 10, -7.25), yaw 90 and the given pitch.
 void write_saved_player(const std::filesystem::path& world, float pitch = 0.0f);
 
+// The play installation with an overworld dimension type (y 0 to 64, sky, no ceiling) in `folder`.
+std::filesystem::path write_play_game(const std::filesystem::path& folder);
+
 }  // namespace loam::testing

@@ -54,10 +54,7 @@ void hand_to_menu(MenuApp& app, PreparationResult answer, const fs::path& world)
 struct SavedWorldRun {
   testing::TempDir dir;
   fs::path world = dir / "world";
-  fs::path game = testing::play_installation()
-                      .client_entry("data/voxelmoor/dimension_type/overworld.json",
-                                    R"({"has_skylight":true,"has_ceiling":false,"min_y":0,"height":64})")
-                      .write(dir / "game");
+  fs::path game = testing::write_play_game(dir / "game");
   std::string out;
   std::string err;
 
