@@ -150,8 +150,12 @@ TEST(ProgramGpu, TheMenuIsDrawnOnTheGpuAndItsScreenshotMatchesTheSoftwareFrame) 
   ASSERT_EQ(software.screenshot->width, 1280u);
   ASSERT_EQ(software.screenshot->height, 720u);
 
+  // The software run starts on the GPU path too and falls back once the driver fails; whether the
+  // fallback notice in the bottom band is still shown depends on whether that failure came before
+  // the assets had loaded (loading them clears it), so the band's rows are not compared.
+  constexpr std::uint32_t kStatusBandTop = 720 - 12 * 3;
   std::size_t opaque = 0, opaque_wrong = 0, translucent = 0, translucent_wrong = 0, panorama = 0, panorama_close = 0;
-  for (std::uint32_t y = 0; y < 720; ++y) {
+  for (std::uint32_t y = 0; y < kStatusBandTop; ++y) {
     for (std::uint32_t x = 0; x < 1280; ++x) {
       const std::uint32_t want = software.screenshot->rgba_at(x, y) & 0xFFFFFFu;
       const std::uint32_t got = gpu.screenshot->rgba_at(x, y) & 0xFFFFFFu;
