@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 // Shared by the harnesses: each one is a few lines over one reader's public call, and every input
 // the reader refuses is just an error to drop. Only crashes, sanitizer reports, leaks, time-outs and
@@ -20,12 +21,18 @@ inline std::string_view text(const std::uint8_t* data, std::size_t size) {
   return {reinterpret_cast<const char*>(data), size};
 }
 
-// One scratch folder per process, for the readers that take a path; never removed during the run, so
-// each input overwrites the same few files instead of filling the disk.
+// One scratch folder per process, for the readers that take a path; kept for the whole run, so each
+// input overwrites the same few files instead of filling the disk, and removed when the process exits.
 inline const std::filesystem::path& scratch() {
   static const std::filesystem::path folder = [] {
     std::string pattern = (std::filesystem::temp_directory_path() / "loam-fuzz-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) std::abort();
+    // Its own copy: the exit handler runs after `folder` itself is destroyed.
+    static const std::string* const removed_at_exit = new std::string(pattern);
+    std::atexit([] {
+      std::error_code ignored;
+      std::filesystem::remove_all(*removed_at_exit, ignored);
+    });
     return std::filesystem::path(pattern);
   }();
   return folder;

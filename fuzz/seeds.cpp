@@ -61,17 +61,20 @@ Bytes be32(std::uint32_t v) {
 
 // A chunk with two sections, block properties and both light arrays.
 NbtTag sectioned_chunk() {
-  std::vector<std::uint32_t> indices(4096);
-  for (std::size_t i = 0; i < indices.size(); ++i) indices[i] = static_cast<std::uint32_t>(i % 3);
-  return chunk_document(0, 0,
-                        {section({.y = 0,
-                                  .block_palette = {block_entry("voxelmoor:stone"), block_entry("voxelmoor:air"),
-                                                    block_entry("voxelmoor:oak_stairs", {{"facing", "east"}})},
-                                  .block_indices = indices,
-                                  .biome_palette = {"voxelmoor:plains", "voxelmoor:desert"},
-                                  .block_light = std::vector<std::int8_t>(2048, 0x11),
-                                  .sky_light = std::vector<std::int8_t>(2048, -1)}),
-                         section({.y = -1, .block_palette = {block_entry("voxelmoor:air")}})});
+  SectionSpec ground;
+  ground.y = 0;
+  ground.block_palette = {block_entry("voxelmoor:stone"), block_entry("voxelmoor:air"),
+                          block_entry("voxelmoor:oak_stairs", {{"facing", "east"}})};
+  ground.block_indices.resize(4096);
+  for (std::size_t i = 0; i < ground.block_indices.size(); ++i)
+    ground.block_indices[i] = static_cast<std::uint32_t>(i % 3);
+  ground.biome_palette = {"voxelmoor:plains", "voxelmoor:desert"};
+  ground.block_light = std::vector<std::int8_t>(2048, 0x11);
+  ground.sky_light = std::vector<std::int8_t>(2048, -1);
+  SectionSpec below;
+  below.y = -1;
+  below.block_palette = {block_entry("voxelmoor:air")};
+  return chunk_document(0, 0, {section(ground), section(below)});
 }
 
 void nbt_seeds(const Corpus& c) {
