@@ -2,19 +2,33 @@
 
 #include <array>
 #include <cstdint>
-#include <map>
+#include <unordered_map>
+#include <vector>
 
 #include "core/position.h"
+#include "session/blocks/movement_queries.h"
 #include "world/loaded.h"
 #include "world/movement.h"
 
 namespace loam {
 
+struct PlainSpaceKeyHash {
+  std::size_t operator()(const std::array<std::int32_t, 6>& k) const {
+    std::uint64_t h = 0;
+    for (const std::int32_t v : k) h = (h ^ static_cast<std::uint32_t>(v)) * 0x9E3779B97F4A7C15ULL;
+    return static_cast<std::size_t>(h ^ (h >> 29));
+  }
+};
+
 // The grown swept boxes already scanned in this pass, by their integer bounds (x0, y0, z0, x1, y1,
 // z1), with whether every cell was plain. The caller owns it and clears it each tick.
 struct PlainSpaceCache {
   static constexpr std::size_t kMaxEntries = 4096;
-  std::map<std::array<std::int32_t, 6>, bool> entries;
+  std::unordered_map<std::array<std::int32_t, 6>, bool, PlainSpaceKeyHash> entries;
+  // entity reads: what each block state id of `registry` is, learnt as met (0 not yet known). A
+  // registry only grows, so its ids keep their meaning however blocks change.
+  std::vector<std::uint8_t> state_kinds;
+  std::uint64_t registry = 0;
 };
 
 namespace plain_space {
@@ -29,6 +43,9 @@ bool is_plain_block(const BlockState& state);
 // the box itself is in air. False only means that openness was not shown. Positions are relative to
 // `origin`; the build height [min_y, max_y) is absolute.
 bool is_open_plain_space(PlainSpaceCache& cache, const LoadedWorld& world, const IVec3& origin, std::int32_t min_y,
+                         std::int32_t max_y, const Aabb& box, const DVec3& motion);
+// The same through the caller's cursor of the world.
+bool is_open_plain_space(PlainSpaceCache& cache, BlockCursor& cursor, const IVec3& origin, std::int32_t min_y,
                          std::int32_t max_y, const Aabb& box, const DVec3& motion);
 
 }  // namespace plain_space
