@@ -56,25 +56,6 @@ const BlockCursor::Slot& BlockCursor::fill(std::int32_t cx, std::int32_t cz, std
   return slot;
 }
 
-std::pair<bool, BlockStateId> BlockCursor::full_chunk_block_at(const IVec3& base, std::int32_t min_y,
-                                                               std::int32_t max_y, const IVec3& offset,
-                                                               BlockStateId air) {
-  IVec3 at;
-  if (__builtin_add_overflow(base.x, offset.x, &at.x) || __builtin_add_overflow(base.y, offset.y, &at.y) ||
-      __builtin_add_overflow(base.z, offset.z, &at.z)) {
-    return {false, air};
-  }
-  if (at.y < min_y || at.y >= max_y) {
-    // A full chunk reads as air there; any section of the column tells whether it is one.
-    BlockStateId ignored = air;
-    return {read(at, ignored) != Read::Unloaded, air};
-  }
-  BlockStateId id = air;
-  const Read r = read(at, id);
-  if (r == Read::Unloaded) return {false, air};
-  return {true, r == Read::Block ? id : air};
-}
-
 std::span<const ShapeBox> collision_boxes_at(const MovementQueryContext& c, BlockCursor& cursor, const IVec3& offset) {
   const auto [loaded, id] = cursor.full_chunk_block_at(c.base, c.min_y, c.max_y, offset, c.air);
   if (!loaded || id >= c.collision_shapes.size() || !c.collision_shapes[id]) return kFullBlockBoxes;

@@ -66,9 +66,30 @@ class BlockCursor {
     if (slot.filled && slot.cx == cx && slot.cz == cz && slot.sy == sy) return answer(slot, at, id);
     return answer(fill(cx, cz, sy), at, id);
   }
+  // The ids from an absolute position to the end of its section along x, one after another; null
+  // with `read` Unloaded or NoBlocks where `read` would give no block.
+  const BlockStateId* row(const IVec3& at, Read& read) {
+    const std::int32_t cx = at.x >> 4, cz = at.z >> 4, sy = at.y >> 4;
+    const Slot* slot = &slots_[slot_of(cx, cz, sy)];
+    if (!(slot->filled && slot->cx == cx && slot->cz == cz && slot->sy == sy)) slot = &fill(cx, cz, sy);
+    read = slot->read;
+    return read == Read::Block ? slot->states->data() + Section::block_index(at.x, at.y, at.z) : nullptr;
+  }
   // The same answer as `LoadedGame::full_chunk_block_at` for an offset from `base`.
   std::pair<bool, BlockStateId> full_chunk_block_at(const IVec3& base, std::int32_t min_y, std::int32_t max_y,
-                                                    const IVec3& offset, BlockStateId air);
+                                                    const IVec3& offset, BlockStateId air) {
+    IVec3 at;
+    if (__builtin_add_overflow(base.x, offset.x, &at.x) || __builtin_add_overflow(base.y, offset.y, &at.y) ||
+        __builtin_add_overflow(base.z, offset.z, &at.z)) {
+      return {false, air};
+    }
+    BlockStateId id = air;
+    const Read r = read(at, id);
+    if (r == Read::Unloaded) return {false, air};
+    // A full chunk reads as air outside the build height and where no section holds blocks.
+    if (at.y < min_y || at.y >= max_y || r == Read::NoBlocks) return {true, air};
+    return {true, id};
+  }
 
  private:
   static constexpr std::size_t kSlots = 64;

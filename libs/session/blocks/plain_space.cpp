@@ -59,16 +59,26 @@ class CellReader {
     }
   }
 
-  // kPlain and kAir of the state at a position relative to the origin; none when it overflows, its
-  // chunk is not full and resident, or no block array holds it.
-  std::uint8_t kind(std::int64_t x, std::int64_t y, std::int64_t z) {
-    const std::int64_t ax = x + origin_.x, ay = y + origin_.y, az = z + origin_.z;
+  // Whether every cell from x0 to x1 of a row has all the `wanted` bits; all ids relative to the origin.
+  bool row_has(std::int64_t x0, std::int64_t x1, std::int64_t y, std::int64_t z, std::uint8_t wanted) {
     constexpr std::int64_t lo = std::numeric_limits<std::int32_t>::min(), hi = std::numeric_limits<std::int32_t>::max();
-    if (ax < lo || ax > hi || ay < lo || ay > hi || az < lo || az > hi) return 0;
-    BlockStateId id = 0;
-    const IVec3 at{static_cast<std::int32_t>(ax), static_cast<std::int32_t>(ay), static_cast<std::int32_t>(az)};
-    if (cursor_.read(at, id) != BlockCursor::Read::Block) return 0;
-    return state_kind(id);
+    const std::int64_t ay = y + origin_.y, az = z + origin_.z;
+    std::int64_t ax = x0 + origin_.x;
+    const std::int64_t end = x1 + origin_.x;
+    if (ax > end) return true;
+    if (ay < lo || ay > hi || az < lo || az > hi || ax < lo || end > hi) return false;
+    while (ax <= end) {
+      const std::int64_t stop = std::min(end, ax | 15);
+      BlockCursor::Read read = BlockCursor::Read::Unloaded;
+      const BlockStateId* ids = cursor_.row(
+          IVec3{static_cast<std::int32_t>(ax), static_cast<std::int32_t>(ay), static_cast<std::int32_t>(az)}, read);
+      if (ids == nullptr) return false;
+      for (std::int64_t i = 0; i <= stop - ax; ++i) {
+        if ((state_kind(ids[i]) & wanted) != wanted) return false;
+      }
+      ax = stop + 1;
+    }
+    return true;
   }
 
  private:
@@ -134,9 +144,7 @@ bool is_open_plain_space(PlainSpaceCache& cache, BlockCursor& cursor, const IVec
     const std::int64_t y0 = std::max<std::int64_t>(key[1], std::int64_t{min_y} - origin.y);
     const std::int64_t y1 = std::min<std::int64_t>(key[4], std::int64_t{max_y} - 1 - origin.y);
     for (std::int64_t y = y0; y <= y1 && plain; ++y) {
-      for (std::int64_t z = key[2]; z <= key[5] && plain; ++z) {
-        for (std::int64_t x = key[0]; x <= key[3] && plain; ++x) plain = (reader.kind(x, y, z) & kPlain) != 0;
-      }
+      for (std::int64_t z = key[2]; z <= key[5] && plain; ++z) plain = reader.row_has(key[0], key[3], y, z, kPlain);
     }
     if (cache.entries.size() < PlainSpaceCache::kMaxEntries) cache.entries.emplace(key, plain);
   }
@@ -151,9 +159,7 @@ bool is_open_plain_space(PlainSpaceCache& cache, BlockCursor& cursor, const IVec
   }
   for (std::int64_t y = lo[1]; y <= hi[1]; ++y) {
     for (std::int64_t z = lo[2]; z <= hi[2]; ++z) {
-      for (std::int64_t x = lo[0]; x <= hi[0]; ++x) {
-        if ((reader.kind(x, y, z) & kAir) == 0) return false;
-      }
+      if (!reader.row_has(lo[0], hi[0], y, z, kAir)) return false;
     }
   }
   return true;
