@@ -49,6 +49,39 @@ struct CellRange {
 };
 constexpr std::int64_t kQuickLookCells = 256;
 
+// Visits the cells x0 to x1 of one row (offsets from the origin) as `full_chunk_block_at` reads
+// them, `visit(loaded, id)`, a section at a time; stops at the first false.
+template <typename Visit>
+bool each_in_row(BlockCursor& cursor, const FluidQueryContext& c, std::int64_t x0, std::int64_t x1, std::int64_t y,
+                 std::int64_t z, const Visit& visit) {
+  constexpr std::int64_t kLow = std::numeric_limits<std::int32_t>::min();
+  constexpr std::int64_t kHigh = std::numeric_limits<std::int32_t>::max();
+  const std::int64_t ay = y + c.origin.y, az = z + c.origin.z;
+  const std::int64_t end = x1 + c.origin.x;
+  std::int64_t ax = x0 + c.origin.x;
+  if (ay < kLow || ay > kHigh || az < kLow || az > kHigh || ax < kLow || end > kHigh) {
+    for (std::int64_t x = x0; x <= x1; ++x) {
+      const IVec3 p{static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), static_cast<std::int32_t>(z)};
+      const auto [loaded, id] = cursor.full_chunk_block_at(c.origin, c.min_y, c.max_y, p, c.air_state);
+      if (!visit(loaded, id)) return false;
+    }
+    return true;
+  }
+  const bool outside = ay < c.min_y || ay >= c.max_y;
+  while (ax <= end) {
+    const std::int64_t stop = std::min(end, ax | 15);
+    BlockCursor::Read read = BlockCursor::Read::Unloaded;
+    const BlockStateId* ids = cursor.row(
+        IVec3{static_cast<std::int32_t>(ax), static_cast<std::int32_t>(ay), static_cast<std::int32_t>(az)}, read);
+    const bool loaded = read != BlockCursor::Read::Unloaded;
+    for (std::int64_t i = 0; i <= stop - ax; ++i) {
+      if (!visit(loaded, loaded && !outside && ids != nullptr ? ids[i] : c.air_state)) return false;
+    }
+    ax = stop + 1;
+  }
+  return true;
+}
+
 // Whether no cell of a range holds a fluid (unloaded cells hold none); false also when the range
 // is too large for a first look.
 bool range_has_no_fluid(BlockCursor& cursor, const FluidQueryContext& c, const CellRange& r, bool unloaded_is_fluid) {
@@ -58,13 +91,13 @@ bool range_has_no_fluid(BlockCursor& cursor, const FluidQueryContext& c, const C
     cells *= r.hi[a] - r.lo[a] + 1;
     if (cells > kQuickLookCells) return false;
   }
+  const auto dry = [&](bool loaded, BlockStateId id) {
+    if (!loaded) return !unloaded_is_fluid;
+    return id >= c.fluids.size() || c.fluids[id].fluid == FluidState::Fluid::None;
+  };
   for (std::int64_t y = r.lo[1]; y <= r.hi[1]; ++y) {
     for (std::int64_t z = r.lo[2]; z <= r.hi[2]; ++z) {
-      for (std::int64_t x = r.lo[0]; x <= r.hi[0]; ++x) {
-        const IVec3 p{static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), static_cast<std::int32_t>(z)};
-        const CursorFluid f = fluid_through(cursor, c, p);
-        if (!f.loaded ? unloaded_is_fluid : f.fluid != FluidState::Fluid::None) return false;
-      }
+      if (!each_in_row(cursor, c, r.lo[0], r.hi[0], y, z, dry)) return false;
     }
   }
   return true;
@@ -224,22 +257,20 @@ bool SavedEntityWorld::clearly_no_bubble_column(const Aabb& box, const DVec3& mo
     bubble_kinds_.clear();
     bubble_registry_ = world.block_states.instance();
   }
+  const auto no_column = [&](bool loaded, BlockStateId id) {
+    if (!loaded) return false;
+    // 1: a readable state that is no column; 2: anything else.
+    if (id >= bubble_kinds_.size()) bubble_kinds_.resize(std::max<std::size_t>(id + 1, world.block_states.size()));
+    std::uint8_t& kind = bubble_kinds_[id];
+    if (kind == 0) {
+      const BlockState* state = world.state(id);
+      kind = state != nullptr && state->name != "voxelmoor:bubble_column" ? 1 : 2;
+    }
+    return kind == 1;
+  };
   for (std::int64_t y = lo[1]; y <= hi[1]; ++y) {
     for (std::int64_t z = lo[2]; z <= hi[2]; ++z) {
-      for (std::int64_t x = lo[0]; x <= hi[0]; ++x) {
-        const IVec3 p{static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), static_cast<std::int32_t>(z)};
-        const auto [loaded, id] =
-            cursor.full_chunk_block_at(fluids_.origin, fluids_.min_y, fluids_.max_y, p, fluids_.air_state);
-        if (!loaded) return false;
-        // 1: a readable state that is no column; 2: anything else.
-        if (id >= bubble_kinds_.size()) bubble_kinds_.resize(std::max<std::size_t>(id + 1, world.block_states.size()));
-        std::uint8_t& kind = bubble_kinds_[id];
-        if (kind == 0) {
-          const BlockState* state = world.state(id);
-          kind = state != nullptr && state->name != "voxelmoor:bubble_column" ? 1 : 2;
-        }
-        if (kind != 1) return false;
-      }
+      if (!each_in_row(cursor, fluids_, lo[0], hi[0], y, z, no_column)) return false;
     }
   }
   return true;
