@@ -4,8 +4,50 @@
 #include <cmath>
 #include <limits>
 #include <string_view>
+#include <utility>
 
 #include "core/saturating.h"
+
+namespace loam {
+
+void PlainSpaceEntries::clear() {
+  for (Slot& slot : slots_) slot.used = false;
+  count_ = 0;
+}
+
+std::size_t PlainSpaceEntries::index_of(const Key& key) const {
+  std::uint64_t h = 0;
+  for (const std::int32_t v : key) h = (h ^ static_cast<std::uint32_t>(v)) * 0x9E3779B97F4A7C15ULL;
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t i = static_cast<std::size_t>(h ^ (h >> 29)) & mask;
+  while (slots_[i].used && slots_[i].key != key) i = (i + 1) & mask;
+  return i;
+}
+
+const bool* PlainSpaceEntries::find(const Key& key) const {
+  if (count_ == 0) return nullptr;
+  const Slot& slot = slots_[index_of(key)];
+  return slot.used ? &slot.value : nullptr;
+}
+
+bool& PlainSpaceEntries::operator[](const Key& key) {
+  if ((count_ + 1) * 2 > slots_.size()) grow(std::max<std::size_t>(16, slots_.size() * 2));
+  Slot& slot = slots_[index_of(key)];
+  if (!slot.used) {
+    slot = Slot{key, true, false};
+    ++count_;
+  }
+  return slot.value;
+}
+
+void PlainSpaceEntries::grow(std::size_t capacity) {
+  std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(capacity));
+  for (const Slot& slot : old) {
+    if (slot.used) slots_[index_of(slot.key)] = slot;
+  }
+}
+
+}  // namespace loam
 
 namespace loam::plain_space {
 namespace {
@@ -137,8 +179,8 @@ bool is_open_plain_space(PlainSpaceCache& cache, BlockCursor& cursor, const IVec
 
   CellReader reader(cache, cursor, origin);
   bool plain = true;
-  if (const auto cached = cache.entries.find(key); cached != cache.entries.end()) {
-    plain = cached->second;
+  if (const bool* cached = cache.entries.find(key)) {
+    plain = *cached;
   } else {
     // Every cell must be plain, so the order is free: along x, which runs through memory.
     const std::int64_t y0 = std::max<std::int64_t>(key[1], std::int64_t{min_y} - origin.y);
@@ -146,7 +188,7 @@ bool is_open_plain_space(PlainSpaceCache& cache, BlockCursor& cursor, const IVec
     for (std::int64_t y = y0; y <= y1 && plain; ++y) {
       for (std::int64_t z = key[2]; z <= key[5] && plain; ++z) plain = reader.row_has(key[0], key[3], y, z, kPlain);
     }
-    if (cache.entries.size() < PlainSpaceCache::kMaxEntries) cache.entries.emplace(key, plain);
+    if (cache.entries.size() < PlainSpaceCache::kMaxEntries) cache.entries[key] = plain;
   }
   if (!plain) return false;
 

@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 #include "core/position.h"
@@ -12,19 +11,37 @@
 
 namespace loam {
 
-struct PlainSpaceKeyHash {
-  std::size_t operator()(const std::array<std::int32_t, 6>& k) const {
-    std::uint64_t h = 0;
-    for (const std::int32_t v : k) h = (h ^ static_cast<std::uint32_t>(v)) * 0x9E3779B97F4A7C15ULL;
-    return static_cast<std::size_t>(h ^ (h >> 29));
-  }
+// The scans of one pass by their integer bounds: an open-addressed table, since a tick adds an entry
+// for nearly every entity and a node per entry would cost an allocation each.
+class PlainSpaceEntries {
+ public:
+  using Key = std::array<std::int32_t, 6>;
+
+  std::size_t size() const { return count_; }
+  void clear();
+  // The remembered answer, or null.
+  const bool* find(const Key& key) const;
+  // The answer of `key`, false when it is new.
+  bool& operator[](const Key& key);
+
+ private:
+  struct Slot {
+    Key key{};
+    bool used = false;
+    bool value = false;
+  };
+  std::size_t index_of(const Key& key) const;
+  void grow(std::size_t capacity);
+
+  std::vector<Slot> slots_;  // a power of two in size, at most half full
+  std::size_t count_ = 0;
 };
 
 // The grown swept boxes already scanned in this pass, by their integer bounds (x0, y0, z0, x1, y1,
 // z1), with whether every cell was plain. The caller owns it and clears it each tick.
 struct PlainSpaceCache {
   static constexpr std::size_t kMaxEntries = 4096;
-  std::unordered_map<std::array<std::int32_t, 6>, bool, PlainSpaceKeyHash> entries;
+  PlainSpaceEntries entries;
   // entity reads: what each block state id of `registry` is, learnt as met (0 not yet known). A
   // registry only grows, so its ids keep their meaning however blocks change.
   std::vector<std::uint8_t> state_kinds;

@@ -111,10 +111,7 @@ SavedEntityWorld::SavedEntityWorld(LoadedGame& game, std::uint8_t raining)
       fluids_(fluid_query_context(game)),
       raining_(raining),
       cursor_(*game.world.world),
-      epochs_{game.world.change_epoch, game.world.resident_change_epoch} {
-  // One tick's entities fill it; growing it step by step would rehash it many times over.
-  plain_.entries.reserve(PlainSpaceCache::kMaxEntries);
-}
+      epochs_{game.world.change_epoch, game.world.resident_change_epoch} {}
 
 BlockCursor& SavedEntityWorld::cursor() {
   // A changed block or chunk may have replaced the world or the arrays the cursor points at, and

@@ -156,6 +156,22 @@ TEST(PlainSpace, OpenCavesAndTheirLimits) {
   EXPECT_EQ(full.entries.size(), PlainSpaceCache::kMaxEntries) << "a full cache stops learning";
 }
 
+TEST(PlainSpace, TheCacheKeepsEveryAnswerAsItGrows) {
+  PlainSpaceEntries entries;
+  const auto key = [](std::int32_t i) { return PlainSpaceEntries::Key{i, -i, i * 7, i + 1, 1 - i, i * 7 + 2}; };
+  for (std::int32_t i = 0; i < 3000; ++i) entries[key(i)] = i % 3 == 0;
+  ASSERT_EQ(entries.size(), 3000u);
+  for (std::int32_t i = 0; i < 3000; ++i) {
+    const bool* found = entries.find(key(i));
+    ASSERT_NE(found, nullptr) << i;
+    EXPECT_EQ(*found, i % 3 == 0) << i;
+  }
+  EXPECT_EQ(entries.find(key(3000)), nullptr);
+  entries.clear();
+  EXPECT_EQ(entries.size(), 0u);
+  EXPECT_EQ(entries.find(key(3)), nullptr) << "a cleared cache answers nothing";
+}
+
 // A world of dry ground, water, lava, a bubble column, a chunk that is not finished and a missing
 // section, for the reads that take shortcuts past the full queries.
 BlockGameFixture mixed_ground() {
