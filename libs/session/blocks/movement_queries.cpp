@@ -27,6 +27,41 @@ FluidQueryContext fluid_query_context(const LoadedGame& game) {
                            game.blocks.air};
 }
 
+void BlockCursor::forget() {
+  for (Slot& slot : slots_) slot.filled = false;
+  have_chunk_ = false;
+  chunk_ = nullptr;
+}
+
+const BlockCursor::Slot& BlockCursor::fill(std::int32_t cx, std::int32_t cz, std::int32_t sy) {
+  const ChunkPos column{cx, cz};
+  if (!have_chunk_ || column != chunk_pos_) {
+    const auto found = world_->chunks.find(column);
+    chunk_ = found != world_->chunks.end() && found->second->is_full() ? found->second.get() : nullptr;
+    chunk_pos_ = column;
+    have_chunk_ = true;
+  }
+  Slot& slot = slots_[slot_of(cx, cz, sy)];
+  slot = Slot{cx, cz, sy, true, Read::Unloaded, nullptr};
+  if (chunk_ != nullptr) {
+    slot.read = Read::NoBlocks;
+    if (sy >= LoadedWorld::kMinSectionY && sy <= LoadedWorld::kMaxSectionY) {
+      const auto found = chunk_->sections.find(static_cast<std::int8_t>(sy));
+      if (found != chunk_->sections.end() && found->second && found->second->states) {
+        slot.states = found->second->states.get();
+        slot.read = Read::Block;
+      }
+    }
+  }
+  return slot;
+}
+
+std::span<const ShapeBox> collision_boxes_at(const MovementQueryContext& c, BlockCursor& cursor, const IVec3& offset) {
+  const auto [loaded, id] = cursor.full_chunk_block_at(c.base, c.min_y, c.max_y, offset, c.air);
+  if (!loaded || id >= c.collision_shapes.size() || !c.collision_shapes[id]) return kFullBlockBoxes;
+  return *c.collision_shapes[id];
+}
+
 const BlockState* movement_state_at(const MovementQueryContext& c, const IVec3& offset) {
   const auto [loaded, id] = LoadedGame::full_chunk_block_at(*c.world, c.base, c.min_y, c.max_y, offset, c.air);
   return loaded ? c.world->state(id) : nullptr;

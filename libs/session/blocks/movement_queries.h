@@ -1,9 +1,11 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string_view>
+#include <utility>
 
 #include "core/position.h"
 #include "world/block_state.h"
@@ -43,6 +45,83 @@ inline constexpr std::uint8_t kNotClimbable = 2;
 std::span<const ShapeBox> collision_boxes_at(const MovementQueryContext& context, const IVec3& offset);
 // The state at base + offset in a full chunk; none where the world cannot be read.
 const BlockState* movement_state_at(const MovementQueryContext& context, const IVec3& offset);
+// Reads the blocks of a saved world for queries over neighbouring cells: the sections met are kept
+// in a small table, so most cells cost no lookup. It points into the world, so whoever keeps it
+// must `forget` what it holds whenever a block or chunk may have changed: a change may replace the
+// arrays it points at.
+class BlockCursor {
+ public:
+  enum class Read : std::uint8_t { Unloaded = 0, NoBlocks = 1, Block = 2 };
+
+  explicit BlockCursor(const LoadedWorld& world) : world_(&world) {}
+
+  const LoadedWorld& world() const { return *world_; }
+  void forget();
+
+  // The block at an absolute position: Unloaded when its chunk is not full and resident, NoBlocks
+  // when no section array holds it; `id` is set only for Block.
+  Read read(const IVec3& at, BlockStateId& id) {
+    const std::int32_t cx = at.x >> 4, cz = at.z >> 4, sy = at.y >> 4;
+    const Slot& slot = slots_[slot_of(cx, cz, sy)];
+    if (slot.filled && slot.cx == cx && slot.cz == cz && slot.sy == sy) return answer(slot, at, id);
+    return answer(fill(cx, cz, sy), at, id);
+  }
+  // The ids from an absolute position to the end of its section along x, one after another; null
+  // with `read` Unloaded or NoBlocks where `read` would give no block.
+  const BlockStateId* row(const IVec3& at, Read& read) {
+    const std::int32_t cx = at.x >> 4, cz = at.z >> 4, sy = at.y >> 4;
+    const Slot* slot = &slots_[slot_of(cx, cz, sy)];
+    if (!(slot->filled && slot->cx == cx && slot->cz == cz && slot->sy == sy)) slot = &fill(cx, cz, sy);
+    read = slot->read;
+    return read == Read::Block ? slot->states->data() + Section::block_index(at.x, at.y, at.z) : nullptr;
+  }
+  // The same answer as `LoadedGame::full_chunk_block_at` for an offset from `base`.
+  std::pair<bool, BlockStateId> full_chunk_block_at(const IVec3& base, std::int32_t min_y, std::int32_t max_y,
+                                                    const IVec3& offset, BlockStateId air) {
+    IVec3 at;
+    if (__builtin_add_overflow(base.x, offset.x, &at.x) || __builtin_add_overflow(base.y, offset.y, &at.y) ||
+        __builtin_add_overflow(base.z, offset.z, &at.z)) {
+      return {false, air};
+    }
+    BlockStateId id = air;
+    const Read r = read(at, id);
+    if (r == Read::Unloaded) return {false, air};
+    // A full chunk reads as air outside the build height and where no section holds blocks.
+    if (at.y < min_y || at.y >= max_y || r == Read::NoBlocks) return {true, air};
+    return {true, id};
+  }
+
+ private:
+  static constexpr std::size_t kSlots = 64;
+  struct Slot {
+    std::int32_t cx = 0, cz = 0, sy = 0;
+    bool filled = false;
+    Read read = Read::Unloaded;
+    const std::array<BlockStateId, kSectionBlocks>* states = nullptr;
+  };
+
+  static std::size_t slot_of(std::int32_t cx, std::int32_t cz, std::int32_t sy) {
+    const auto h = static_cast<std::uint32_t>(cx) * 0x9E3779B1u ^ static_cast<std::uint32_t>(cz) * 0x85EBCA77u ^
+                   static_cast<std::uint32_t>(sy) * 0xC2B2AE3Du;
+    return (h ^ (h >> 15)) & (kSlots - 1);
+  }
+  static Read answer(const Slot& slot, const IVec3& at, BlockStateId& id) {
+    if (slot.read == Read::Block) id = (*slot.states)[Section::block_index(at.x, at.y, at.z)];
+    return slot.read;
+  }
+  const Slot& fill(std::int32_t cx, std::int32_t cz, std::int32_t sy);
+
+  const LoadedWorld* world_;
+  std::array<Slot, kSlots> slots_{};
+  const Chunk* chunk_ = nullptr;  // of the last slot filled
+  ChunkPos chunk_pos_{};
+  bool have_chunk_ = false;
+};
+
+// `collision_boxes_at` through a cursor of the context's world.
+std::span<const ShapeBox> collision_boxes_at(const MovementQueryContext& context, BlockCursor& cursor,
+                                             const IVec3& offset);
+
 // 0.5 on honey blocks, 1.0 elsewhere (also where the world cannot be read).
 float velocity_factor_at(const LoadedGame& game, const IVec3& position);
 float velocity_factor_at(const MovementQueryContext& context, const IVec3& position);

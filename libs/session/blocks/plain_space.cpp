@@ -2,9 +2,52 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string_view>
+#include <utility>
 
 #include "core/saturating.h"
+
+namespace loam {
+
+void PlainSpaceEntries::clear() {
+  for (Slot& slot : slots_) slot.used = false;
+  count_ = 0;
+}
+
+std::size_t PlainSpaceEntries::index_of(const Key& key) const {
+  std::uint64_t h = 0;
+  for (const std::int32_t v : key) h = (h ^ static_cast<std::uint32_t>(v)) * 0x9E3779B97F4A7C15ULL;
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t i = static_cast<std::size_t>(h ^ (h >> 29)) & mask;
+  while (slots_[i].used && slots_[i].key != key) i = (i + 1) & mask;
+  return i;
+}
+
+const bool* PlainSpaceEntries::find(const Key& key) const {
+  if (count_ == 0) return nullptr;
+  const Slot& slot = slots_[index_of(key)];
+  return slot.used ? &slot.value : nullptr;
+}
+
+bool& PlainSpaceEntries::operator[](const Key& key) {
+  if ((count_ + 1) * 2 > slots_.size()) grow(std::max<std::size_t>(16, slots_.size() * 2));
+  Slot& slot = slots_[index_of(key)];
+  if (!slot.used) {
+    slot = Slot{key, true, false};
+    ++count_;
+  }
+  return slot.value;
+}
+
+void PlainSpaceEntries::grow(std::size_t capacity) {
+  std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(capacity));
+  for (const Slot& slot : old) {
+    if (slot.used) slots_[index_of(slot.key)] = slot;
+  }
+}
+
+}  // namespace loam
 
 namespace loam::plain_space {
 namespace {
@@ -45,19 +88,60 @@ bool is_air_name(std::string_view name) {
   return name == "voxelmoor:air" || name == "voxelmoor:cave_air" || name == "voxelmoor:void_air";
 }
 
-// The state at a position relative to the origin; none when it overflows, its chunk is not full and
-// resident, or no block array holds it.
-const BlockState* read_state(const LoadedWorld& world, const IVec3& origin, std::int64_t x, std::int64_t y,
-                             std::int64_t z) {
-  const std::int64_t ax = x + origin.x, ay = y + origin.y, az = z + origin.z;
-  constexpr std::int64_t lo = std::numeric_limits<std::int32_t>::min(), hi = std::numeric_limits<std::int32_t>::max();
-  if (ax < lo || ax > hi || ay < lo || ay > hi || az < lo || az > hi) return nullptr;
-  const IVec3 at{static_cast<std::int32_t>(ax), static_cast<std::int32_t>(ay), static_cast<std::int32_t>(az)};
-  const auto chunk = world.chunks.find(chunk_of(at));
-  if (chunk == world.chunks.end() || !chunk->second->is_full()) return nullptr;
-  const std::optional<BlockStateId> id = world.block_state_at(at.x, at.y, at.z);
-  return id ? world.state(*id) : nullptr;
-}
+constexpr std::uint8_t kKnown = 1, kPlain = 2, kAir = 4;
+
+// Reads cells of one scan through a cursor; what a state id is comes from the cache's table.
+class CellReader {
+ public:
+  CellReader(PlainSpaceCache& cache, BlockCursor& cursor, const IVec3& origin)
+      : cache_(cache), world_(cursor.world()), cursor_(cursor), origin_(origin) {
+    if (cache_.registry != world_.block_states.instance()) {
+      cache_.state_kinds.clear();
+      cache_.registry = world_.block_states.instance();
+    }
+  }
+
+  // Whether every cell from x0 to x1 of a row has all the `wanted` bits; all ids relative to the origin.
+  bool row_has(std::int64_t x0, std::int64_t x1, std::int64_t y, std::int64_t z, std::uint8_t wanted) {
+    constexpr std::int64_t lo = std::numeric_limits<std::int32_t>::min(), hi = std::numeric_limits<std::int32_t>::max();
+    const std::int64_t ay = y + origin_.y, az = z + origin_.z;
+    std::int64_t ax = x0 + origin_.x;
+    const std::int64_t end = x1 + origin_.x;
+    if (ax > end) return true;
+    if (ay < lo || ay > hi || az < lo || az > hi || ax < lo || end > hi) return false;
+    while (ax <= end) {
+      const std::int64_t stop = std::min(end, ax | 15);
+      BlockCursor::Read read = BlockCursor::Read::Unloaded;
+      const BlockStateId* ids = cursor_.row(
+          IVec3{static_cast<std::int32_t>(ax), static_cast<std::int32_t>(ay), static_cast<std::int32_t>(az)}, read);
+      if (ids == nullptr) return false;
+      for (std::int64_t i = 0; i <= stop - ax; ++i) {
+        if ((state_kind(ids[i]) & wanted) != wanted) return false;
+      }
+      ax = stop + 1;
+    }
+    return true;
+  }
+
+ private:
+  std::uint8_t state_kind(BlockStateId id) {
+    std::vector<std::uint8_t>& kinds = cache_.state_kinds;
+    if (id < kinds.size() && kinds[id] != 0) return kinds[id] & (kPlain | kAir);
+    const BlockState* state = world_.state(id);
+    if (state == nullptr) return 0;
+    std::uint8_t kind = kKnown;
+    if (is_plain_block(*state)) kind |= kPlain;
+    if (is_air_name(state->name)) kind |= kAir;
+    if (id >= kinds.size()) kinds.resize(std::max<std::size_t>(id + 1, world_.block_states.size()), 0);
+    kinds[id] = kind;
+    return kind & (kPlain | kAir);
+  }
+
+  PlainSpaceCache& cache_;
+  const LoadedWorld& world_;
+  BlockCursor& cursor_;
+  IVec3 origin_;
+};
 
 }  // namespace
 
@@ -70,6 +154,12 @@ bool is_plain_block(const BlockState& state) {
 }
 
 bool is_open_plain_space(PlainSpaceCache& cache, const LoadedWorld& world, const IVec3& origin, std::int32_t min_y,
+                         std::int32_t max_y, const Aabb& box, const DVec3& motion) {
+  BlockCursor cursor(world);
+  return is_open_plain_space(cache, cursor, origin, min_y, max_y, box, motion);
+}
+
+bool is_open_plain_space(PlainSpaceCache& cache, BlockCursor& cursor, const IVec3& origin, std::int32_t min_y,
                          std::int32_t max_y, const Aabb& box, const DVec3& motion) {
   for (int a = 0; a < 3; ++a) {
     if (!std::isfinite(box.min[a]) || !std::isfinite(box.max[a]) || !std::isfinite(motion[a])) return false;
@@ -87,21 +177,18 @@ bool is_open_plain_space(PlainSpaceCache& cache, const LoadedWorld& world, const
     if (cells < 1 || cells > kMaxCells) return false;
   }
 
+  CellReader reader(cache, cursor, origin);
   bool plain = true;
-  if (const auto cached = cache.entries.find(key); cached != cache.entries.end()) {
-    plain = cached->second;
+  if (const bool* cached = cache.entries.find(key)) {
+    plain = *cached;
   } else {
-    for (std::int64_t x = key[0]; x <= key[3] && plain; ++x) {
-      for (std::int64_t y = key[1]; y <= key[4] && plain; ++y) {
-        const std::int64_t absolute_y = y + origin.y;
-        if (absolute_y < min_y || absolute_y >= max_y) continue;
-        for (std::int64_t z = key[2]; z <= key[5] && plain; ++z) {
-          const BlockState* state = read_state(world, origin, x, y, z);
-          plain = state != nullptr && is_plain_block(*state);
-        }
-      }
+    // Every cell must be plain, so the order is free: along x, which runs through memory.
+    const std::int64_t y0 = std::max<std::int64_t>(key[1], std::int64_t{min_y} - origin.y);
+    const std::int64_t y1 = std::min<std::int64_t>(key[4], std::int64_t{max_y} - 1 - origin.y);
+    for (std::int64_t y = y0; y <= y1 && plain; ++y) {
+      for (std::int64_t z = key[2]; z <= key[5] && plain; ++z) plain = reader.row_has(key[0], key[3], y, z, kPlain);
     }
-    if (cache.entries.size() < PlainSpaceCache::kMaxEntries) cache.entries.emplace(key, plain);
+    if (cache.entries.size() < PlainSpaceCache::kMaxEntries) cache.entries[key] = plain;
   }
   if (!plain) return false;
 
@@ -112,12 +199,9 @@ bool is_open_plain_space(PlainSpaceCache& cache, const LoadedWorld& world, const
     lo[a] = saturating_floor<std::int32_t>(min);
     hi[a] = saturating_floor<std::int32_t>(max);
   }
-  for (std::int64_t x = lo[0]; x <= hi[0]; ++x) {
-    for (std::int64_t y = lo[1]; y <= hi[1]; ++y) {
-      for (std::int64_t z = lo[2]; z <= hi[2]; ++z) {
-        const BlockState* state = read_state(world, origin, x, y, z);
-        if (state == nullptr || !is_air_name(state->name)) return false;
-      }
+  for (std::int64_t y = lo[1]; y <= hi[1]; ++y) {
+    for (std::int64_t z = lo[2]; z <= hi[2]; ++z) {
+      if (!reader.row_has(lo[0], hi[0], y, z, kAir)) return false;
     }
   }
   return true;

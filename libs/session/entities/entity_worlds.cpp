@@ -28,43 +28,183 @@ std::optional<SavedUuid> player_uuid(const LoadedGame& game) {
   return out;
 }
 
+// The fluid a block holds through the query context's table, read through a cursor; none also where
+// the world cannot be read (`loaded` false).
+struct CursorFluid {
+  bool loaded = false;
+  FluidState::Fluid fluid = FluidState::Fluid::None;
+};
+
+CursorFluid fluid_through(BlockCursor& cursor, const FluidQueryContext& c, const IVec3& offset) {
+  const auto [loaded, id] = cursor.full_chunk_block_at(c.origin, c.min_y, c.max_y, offset, c.air_state);
+  if (!loaded) return {};
+  return {true, id < c.fluids.size() ? c.fluids[id].fluid : FluidState::Fluid::None};
+}
+
+// The cells the fluid contact of a box covers, as its block loops run them; empty when the loops
+// run no cell, none when they are too many to be worth a first look.
+struct CellRange {
+  std::int64_t lo[3]{};
+  std::int64_t hi[3]{};
+};
+constexpr std::int64_t kQuickLookCells = 256;
+
+// Visits the cells x0 to x1 of one row (offsets from the origin) as `full_chunk_block_at` reads
+// them, `visit(loaded, id)`, a section at a time; stops at the first false.
+template <typename Visit>
+bool each_in_row(BlockCursor& cursor, const FluidQueryContext& c, std::int64_t x0, std::int64_t x1, std::int64_t y,
+                 std::int64_t z, const Visit& visit) {
+  constexpr std::int64_t kLow = std::numeric_limits<std::int32_t>::min();
+  constexpr std::int64_t kHigh = std::numeric_limits<std::int32_t>::max();
+  const std::int64_t ay = y + c.origin.y, az = z + c.origin.z;
+  const std::int64_t end = x1 + c.origin.x;
+  std::int64_t ax = x0 + c.origin.x;
+  if (ay < kLow || ay > kHigh || az < kLow || az > kHigh || ax < kLow || end > kHigh) {
+    for (std::int64_t x = x0; x <= x1; ++x) {
+      const IVec3 p{static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), static_cast<std::int32_t>(z)};
+      const auto [loaded, id] = cursor.full_chunk_block_at(c.origin, c.min_y, c.max_y, p, c.air_state);
+      if (!visit(loaded, id)) return false;
+    }
+    return true;
+  }
+  const bool outside = ay < c.min_y || ay >= c.max_y;
+  while (ax <= end) {
+    const std::int64_t stop = std::min(end, ax | 15);
+    BlockCursor::Read read = BlockCursor::Read::Unloaded;
+    const BlockStateId* ids = cursor.row(
+        IVec3{static_cast<std::int32_t>(ax), static_cast<std::int32_t>(ay), static_cast<std::int32_t>(az)}, read);
+    const bool loaded = read != BlockCursor::Read::Unloaded;
+    for (std::int64_t i = 0; i <= stop - ax; ++i) {
+      if (!visit(loaded, loaded && !outside && ids != nullptr ? ids[i] : c.air_state)) return false;
+    }
+    ax = stop + 1;
+  }
+  return true;
+}
+
+// Whether no cell of a range holds a fluid (unloaded cells hold none); false also when the range
+// is too large for a first look.
+bool range_has_no_fluid(BlockCursor& cursor, const FluidQueryContext& c, const CellRange& r, bool unloaded_is_fluid) {
+  std::int64_t cells = 1;
+  for (int a = 0; a < 3; ++a) {
+    if (r.hi[a] < r.lo[a]) return true;
+    cells *= r.hi[a] - r.lo[a] + 1;
+    if (cells > kQuickLookCells) return false;
+  }
+  const auto dry = [&](bool loaded, BlockStateId id) {
+    if (!loaded) return !unloaded_is_fluid;
+    return id >= c.fluids.size() || c.fluids[id].fluid == FluidState::Fluid::None;
+  };
+  for (std::int64_t y = r.lo[1]; y <= r.hi[1]; ++y) {
+    for (std::int64_t z = r.lo[2]; z <= r.hi[2]; ++z) {
+      if (!each_in_row(cursor, c, r.lo[0], r.hi[0], y, z, dry)) return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 SavedEntityWorld::SavedEntityWorld(LoadedGame& game, std::uint8_t raining)
-    : game_(game), movement_(movement_query_context(game)), fluids_(fluid_query_context(game)), raining_(raining) {}
+    : game_(game),
+      movement_(movement_query_context(game)),
+      fluids_(fluid_query_context(game)),
+      raining_(raining),
+      cursor_(*game.world.world),
+      epochs_{game.world.change_epoch, game.world.resident_change_epoch} {}
+
+BlockCursor& SavedEntityWorld::cursor() {
+  // A changed block or chunk may have replaced the world or the arrays the cursor points at, and
+  // it invalidates the scans the plain-space cache remembers.
+  const std::array<std::uint64_t, 2> now{game_.world.change_epoch, game_.world.resident_change_epoch};
+  if (now != epochs_ || &cursor_.world() != game_.world.world.get()) {
+    movement_ = movement_query_context(game_);
+    fluids_ = fluid_query_context(game_);
+    cursor_ = BlockCursor(*game_.world.world);
+    plain_.entries.clear();
+    epochs_ = now;
+  }
+  return cursor_;
+}
 
 DVec3 SavedEntityWorld::move_box(const Aabb& box, const DVec3& motion, bool on_ground) {
-  const auto boxes = [this](const IVec3& cell) { return collision_boxes_at(movement_, cell); };
+  BlockCursor& cursor = this->cursor();
+  const auto boxes = [this, &cursor](const IVec3& cell) { return collision_boxes_at(movement_, cursor, cell); };
   return movement::move_box_against_blocks(box, motion, on_ground, 0.0f, BlockShapeSource::of(boxes));
 }
 
 bool SavedEntityWorld::box_is_free(const Aabb& box) {
-  return movement::box_is_free(box, movement::saved_shape_source(movement_));
+  BlockCursor& cursor = this->cursor();
+  const auto boxes = [this, &cursor](const IVec3& cell) { return collision_boxes_at(movement_, cursor, cell); };
+  return movement::box_is_free(box, BlockShapeSource::of(boxes));
 }
 
 std::optional<IVec3> SavedEntityWorld::find_supporting_block(const DVec3& position, double half_width,
                                                              const DVec3& offset) {
-  return found(movement::find_supporting_block(position, half_width, offset, movement::saved_shape_source(movement_)));
+  BlockCursor& cursor = this->cursor();
+  const auto boxes = [this, &cursor](const IVec3& cell) { return collision_boxes_at(movement_, cursor, cell); };
+  return found(movement::find_supporting_block(position, half_width, offset, BlockShapeSource::of(boxes)));
 }
 
 EntityFluids SavedEntityWorld::fluids(const Aabb& box, double eye_y) {
-  const std::array<FluidContact, 2> contact = fluid::box_contact(box, eye_y, fluids_);
-  EntityFluids out{contact[0], contact[1], false};
+  BlockCursor& cursor = this->cursor();
+  // The contact's own block loops; where none of their cells holds a fluid it is no contact at all,
+  // which a first look through the cursor shows without the full query.
+  const auto start = [](double v) -> std::int64_t { return saturating_floor<std::int32_t>(v + 0.001); };
+  const auto last = [](double v) -> std::int64_t {
+    if (std::isnan(v)) return -1;
+    return static_cast<std::int64_t>(saturating_cast<std::int32_t>(std::ceil(v - 0.001))) - 1;
+  };
+  const CellRange range{{start(box.min[0]), start(box.min[1]), start(box.min[2])},
+                        {last(box.max[0]), last(box.max[1]), last(box.max[2])}};
+  EntityFluids out{};
+  if (!range_has_no_fluid(cursor, fluids_, range, false)) {
+    const std::array<FluidContact, 2> contact = fluid::box_contact(box, eye_y, fluids_);
+    out.water = contact[0];
+    out.lava = contact[1];
+  }
   const DVec3 centre{(box.min[0] + box.max[0]) / 2, box.min[1], (box.min[2] + box.max[2]) / 2};
-  const FluidViewState at = fluid::fluid_view_state_at(
-      fluids_, {saturating_floor<std::int32_t>(centre[0]), saturating_floor<std::int32_t>(centre[1]),
-                saturating_floor<std::int32_t>(centre[2])});
-  out.lava_at_block = at.kind == FluidViewState::Kind::Lava;
+  const CursorFluid at =
+      fluid_through(cursor, fluids_,
+                    {saturating_floor<std::int32_t>(centre[0]), saturating_floor<std::int32_t>(centre[1]),
+                     saturating_floor<std::int32_t>(centre[2])});
+  out.lava_at_block = at.fluid == FluidState::Fluid::Lava;
   return out;
 }
 
 std::optional<std::vector<std::uint8_t>> SavedEntityWorld::fluid_contacts(const Aabb& box, const DVec3& movement,
                                                                           const DVec3& requested) {
+  BlockCursor& cursor = this->cursor();
+  // The walk goes axis by axis, each step's cells within the range of the whole move; with every
+  // such cell loaded and dry, and the walk surely within its bounds, it meets nothing.
+  bool clear = true;
+  CellRange range;
+  for (int a = 0; a < 3 && clear; ++a) {
+    clear = std::isfinite(box.min[a]) && std::isfinite(box.max[a]) && std::isfinite(movement[a]) &&
+            std::isfinite(requested[a]) && box.min[a] <= box.max[a];
+    if (!clear) break;
+    const double from = box.min[a] + std::min(movement[a], 0.0);
+    const double to = box.max[a] + std::max(movement[a], 0.0);
+    clear = from >= -2147483648.0 && to <= 2147483647.0 && std::isfinite(from) && std::isfinite(to);
+    if (!clear) break;
+    range.lo[a] = saturating_floor<std::int32_t>(from);
+    range.hi[a] = saturating_floor<std::int32_t>(to);
+  }
+  if (clear) {
+    std::int64_t cells = 1;
+    for (int a = 0; a < 3; ++a) cells *= range.hi[a] - range.lo[a] + 1;
+    // Three steps at most, each within the range: far inside the walk's own bound.
+    static_assert(3 * kQuickLookCells <= static_cast<std::int64_t>(fluid::kMaxWalkBlocks));
+    if (cells <= kQuickLookCells && range_has_no_fluid(cursor, fluids_, range, true)) {
+      return std::vector<std::uint8_t>{};
+    }
+  }
   return fluid::touched_fluids(box, movement, requested, fluids_);
 }
 
 std::optional<EntityBlock> SavedEntityWorld::block_at(const IVec3& position) {
-  const auto [loaded, id] = game_.full_chunk_block_at(position);
+  const auto [loaded, id] =
+      cursor().full_chunk_block_at(game_.world.origin, game_.world.min_y, game_.world.top, position, game_.blocks.air);
   if (!loaded) return std::nullopt;
   const BlockState* state = game_.world.world->state(id);
   if (!state) return std::nullopt;
@@ -83,8 +223,54 @@ float SavedEntityWorld::slipperiness(std::string_view name) { return game_.servi
 
 std::optional<std::vector<BubbleContact>> SavedEntityWorld::bubble_columns(const Aabb& box, const DVec3& movement,
                                                                            const DVec3& requested) {
+  cursor();
+  if (clearly_no_bubble_column(box, movement)) return std::vector<BubbleContact>{};
   fire_contact::ContactWalk walk(fluids_);
   return fluid::bubble_column_contacts(fluids_, box, movement, requested, walk);
+}
+
+bool SavedEntityWorld::clearly_no_bubble_column(const Aabb& box, const DVec3& movement) {
+  // The column query's own first look, made through a cursor: every cell of the swept box readable
+  // and none a bubble column.
+  constexpr double kShrink = 0.00001;
+  constexpr double kLow = std::numeric_limits<std::int32_t>::min();
+  constexpr double kHigh = std::numeric_limits<std::int32_t>::max();
+  std::array<std::int32_t, 3> lo{}, hi{};
+  std::uint64_t blocks = 1;
+  for (std::size_t a = 0; a < 3; ++a) {
+    if (!std::isfinite(box.min[a]) || !std::isfinite(box.max[a]) || !std::isfinite(movement[a])) return false;
+    if (!(box.max[a] - kShrink >= box.min[a] + kShrink)) return false;
+    const double from = box.min[a] + std::min(movement[a], 0.0);
+    const double to = box.max[a] + std::max(movement[a], 0.0);
+    if (!(from >= kLow && from <= kHigh && to >= kLow && to <= kHigh)) return false;
+    lo[a] = saturating_floor<std::int32_t>(from);
+    hi[a] = saturating_floor<std::int32_t>(to);
+    blocks *= static_cast<std::uint64_t>(static_cast<std::int64_t>(hi[a]) - lo[a] + 1);
+    if (blocks > fluid::kMaxBubbleScanBlocks) return false;
+  }
+  BlockCursor& cursor = this->cursor();
+  const LoadedWorld& world = *fluids_.world;
+  if (bubble_registry_ != world.block_states.instance()) {
+    bubble_kinds_.clear();
+    bubble_registry_ = world.block_states.instance();
+  }
+  const auto no_column = [&](bool loaded, BlockStateId id) {
+    if (!loaded) return false;
+    // 1: a readable state that is no column; 2: anything else.
+    if (id >= bubble_kinds_.size()) bubble_kinds_.resize(std::max<std::size_t>(id + 1, world.block_states.size()));
+    std::uint8_t& kind = bubble_kinds_[id];
+    if (kind == 0) {
+      const BlockState* state = world.state(id);
+      kind = state != nullptr && state->name != "voxelmoor:bubble_column" ? 1 : 2;
+    }
+    return kind == 1;
+  };
+  for (std::int64_t y = lo[1]; y <= hi[1]; ++y) {
+    for (std::int64_t z = lo[2]; z <= hi[2]; ++z) {
+      if (!each_in_row(cursor, fluids_, lo[0], hi[0], y, z, no_column)) return false;
+    }
+  }
+  return true;
 }
 
 void SavedEntityWorld::note_bubble_column_contact() { game_.bubble_column_contact = true; }
@@ -117,8 +303,9 @@ bool SavedEntityWorld::add_experience(std::int32_t points) {
 }
 
 bool SavedEntityWorld::sweep_is_plain(const Aabb& box, const DVec3& motion) {
-  return plain_space::is_open_plain_space(plain_, *game_.world.world, game_.world.origin, game_.world.min_y,
-                                          game_.world.top, box, motion);
+  BlockCursor& cursor = this->cursor();
+  return plain_space::is_open_plain_space(plain_, cursor, game_.world.origin, game_.world.min_y, game_.world.top, box,
+                                          motion);
 }
 
 DVec3 DemoEntityWorld::move_box(const Aabb& box, const DVec3& motion, bool on_ground) {

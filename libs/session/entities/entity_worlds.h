@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -45,11 +46,23 @@ class SavedEntityWorld final : public EntityWorld {
   void bubble_column_surface_effect(const IVec3& absolute) override;
 
  private:
+  // Whether the box's path surely meets no bubble column, as the column query's own first look
+  // would find.
+  bool clearly_no_bubble_column(const Aabb& box, const DVec3& movement);
+  // The tick's cursor, emptied first when the world changed since it was last used.
+  BlockCursor& cursor();
+
   LoadedGame& game_;
   MovementQueryContext movement_;
   FluidQueryContext fluids_;
   std::uint8_t raining_;
   PlainSpaceCache plain_;  // one tick's pass
+  // Per block state id of `bubble_registry_`: 0 not yet seen, 1 no bubble column, 2 a column or
+  // an unknown id.
+  std::vector<std::uint8_t> bubble_kinds_;
+  std::uint64_t bubble_registry_ = 0;
+  BlockCursor cursor_;
+  std::array<std::uint64_t, 2> epochs_;  // the world's change and residency epochs the cursor reads
 };
 
 // The demo world's blocks for the item and orb ticks; it has no fluids, rain or block names.

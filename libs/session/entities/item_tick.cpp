@@ -135,7 +135,14 @@ void merge_with_neighbours(ItemTick& tick, std::size_t i) {
   std::optional<std::vector<std::size_t>> listed;
   if (tick.grid) listed = merge_candidates(*tick.grid, store.items[i].position, store.items.size() / 2);
   std::vector<std::size_t> candidates;
+  const DVec3& at = store.items[i].position;
   const auto consider = [&](std::size_t c) {
+    // The distance test the candidate rule ends with, made first: most items are far away, and the
+    // rule's residency lookup costs more.
+    if (c < store.items.size()) {
+      const DVec3& p = store.items[c].position;
+      if (!(std::abs(at[0] - p[0]) < 0.75 && std::abs(at[1] - p[1]) < 0.25 && std::abs(at[2] - p[2]) < 0.75)) return;
+    }
     if (items::is_merge_candidate(store, tick.removed, c, i)) candidates.push_back(c);
   };
   if (listed) {

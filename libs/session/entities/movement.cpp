@@ -77,7 +77,38 @@ IVec3 standing_pos(const MovementQueryContext& context, const DVec3& position, c
   return IVec3{support.pos.x, below, support.pos.z};
 }
 
+// One plane list of a lone box, as the grid compiler sorts and merges it.
+void lone_box_planes(std::vector<double>& planes, double a, double b) {
+  planes.clear();
+  if (b < a) std::swap(a, b);
+  planes.push_back(a);
+  if (b != a) planes.push_back(b);
+}
+
 }  // namespace
+
+void compile_lone_box_into(ShapeGrid& grid, const IVec3& position, const ShapeBox& b) {
+  const double ox = position.x, oy = position.y, oz = position.z;
+  const Aabb world{
+      {ox + static_cast<double>(b.min_x), oy + static_cast<double>(b.min_y), oz + static_cast<double>(b.min_z)},
+      {ox + static_cast<double>(b.max_x), oy + static_cast<double>(b.max_y), oz + static_cast<double>(b.max_z)}};
+  grid.boxes.assign(1, world);
+  lone_box_planes(grid.x_planes, world.min[0], world.max[0]);
+  lone_box_planes(grid.y_planes, world.min[1], world.max[1]);
+  lone_box_planes(grid.z_planes, world.min[2], world.max[2]);
+  grid.nx = grid.x_planes.size() - 1;
+  grid.ny = grid.y_planes.size() - 1;
+  grid.nz = grid.z_planes.size() - 1;
+  grid.cells.assign(grid.nx * grid.ny * grid.nz, 0);
+  if (grid.cells.empty()) return;
+  const double cx = (grid.x_planes[0] + grid.x_planes[1]) * 0.5;
+  const double cy = (grid.y_planes[0] + grid.y_planes[1]) * 0.5;
+  const double cz = (grid.z_planes[0] + grid.z_planes[1]) * 0.5;
+  if (world.min[0] < cx && cx < world.max[0] && world.min[1] < cy && cy < world.max[1] && world.min[2] < cz &&
+      cz < world.max[2]) {
+    grid.cells[0] = 1;
+  }
+}
 
 std::span<const ShapeBox> demo_boxes_at(const BlockWorld& world, const IVec3& cell) {
   const BlockKind kind = world.block_at(cell);
@@ -115,13 +146,23 @@ DVec3 move_box_against_blocks(const Aabb& box, const DVec3& d, bool on_ground, f
   const IVec3 hi{floor_i32(box.max[0] + std::max(d[0], 0.0) + kCellMargin),
                  floor_i32(box.max[1] + std::max(d[1], 0.0) + std::max(s, 0.0) + kCellMargin),
                  floor_i32(box.max[2] + std::max(d[2], 0.0) + kCellMargin)};
-  std::vector<ShapeGrid> records;
+  // The grids are rebuilt for every move; kept per thread, their arrays are refilled in place rather
+  // than allocated again each time. Nothing called from here moves another box.
+  thread_local std::vector<ShapeGrid> records;
+  std::size_t used = 0;
   for_each_cell(lo, hi, [&](const IVec3& cell) {
     const std::span<const ShapeBox> boxes = source.boxes_at(cell);
-    if (!boxes.empty()) records.push_back(compile_block_shape(cell, boxes));
+    if (boxes.empty()) return true;
+    if (used == records.size()) records.emplace_back();
+    if (boxes.size() == 1) {
+      compile_lone_box_into(records[used], cell, boxes[0]);
+    } else {
+      records[used] = compile_block_shape(cell, boxes);
+    }
+    ++used;
     return true;
   });
-  return collide_with_step(box, d, on_ground, step_height, records);
+  return collide_with_step(box, d, on_ground, step_height, std::span<const ShapeGrid>(records.data(), used));
 }
 
 DVec3 move_box_against_blocks(const DVec3& position, float height, const DVec3& motion, bool on_ground,

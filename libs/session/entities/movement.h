@@ -95,5 +95,8 @@ IVec3 demo_on_block_pos(const DVec3& position, const SupportingBlock& support);
 
 Aabb expand_box_by_motion(const Aabb& box, const DVec3& motion);
 
+// The grid `compile_block_shape` gives a shape of one box, written into `grid`'s own arrays.
+void compile_lone_box_into(ShapeGrid& grid, const IVec3& position, const ShapeBox& box);
+
 }  // namespace movement
 }  // namespace loam

@@ -100,10 +100,11 @@ void merge_with_neighbours(OrbTick& tick, std::size_t s_index, EntityWorld& worl
     if (c == s_index || tick.removed[c]) continue;
     ExperienceOrb& other = store.orbs[c];
     ExperienceOrb& s = store.orbs[s_index];
-    if (!items::is_resident(store.resident_chunks, other.position)) continue;
+    // The cheap tests first: only the order of pure tests changes.
     if ((static_cast<std::int64_t>(other.entity_id) - s.entity_id) % 40 != 0) continue;
     if (other.value != s.value) continue;
     if (!strictly_overlap(orbs::orb_box(other.position, {}), reach)) continue;
+    if (!items::is_resident(store.resident_chunks, other.position)) continue;
     const std::optional<SavedUuid> su = orbs::known_uuid(s);
     const std::optional<SavedUuid> cu = orbs::known_uuid(other);
     if (su && cu && *su != *cu) {

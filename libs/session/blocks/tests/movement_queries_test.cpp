@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
+#include "core/saturating.h"
 #include "gamedata/block_tags.h"
 #include "session/blocks/entity_rain.h"
 #include "session/blocks/plain_space.h"
 #include "session/entities/entity_worlds.h"
+#include "session/entities/fire_contact.h"
+#include "session/entities/movement.h"
 #include "session/game/loaded_game.h"
 #include "testing/block_game_fixture.h"
 
@@ -149,6 +154,116 @@ TEST(PlainSpace, OpenCavesAndTheirLimits) {
   EXPECT_TRUE(plain_space::is_open_plain_space(full, world, game.world.origin, game.world.min_y, game.world.top, item,
                                                {0, 0, 0}));
   EXPECT_EQ(full.entries.size(), PlainSpaceCache::kMaxEntries) << "a full cache stops learning";
+}
+
+TEST(PlainSpace, TheCacheKeepsEveryAnswerAsItGrows) {
+  PlainSpaceEntries entries;
+  const auto key = [](std::int32_t i) { return PlainSpaceEntries::Key{i, -i, i * 7, i + 1, 1 - i, i * 7 + 2}; };
+  for (std::int32_t i = 0; i < 3000; ++i) entries[key(i)] = i % 3 == 0;
+  ASSERT_EQ(entries.size(), 3000u);
+  for (std::int32_t i = 0; i < 3000; ++i) {
+    const bool* found = entries.find(key(i));
+    ASSERT_NE(found, nullptr) << i;
+    EXPECT_EQ(*found, i % 3 == 0) << i;
+  }
+  EXPECT_EQ(entries.find(key(3000)), nullptr);
+  entries.clear();
+  EXPECT_EQ(entries.size(), 0u);
+  EXPECT_EQ(entries.find(key(3)), nullptr) << "a cleared cache answers nothing";
+}
+
+// A world of dry ground, water, lava, a bubble column, a chunk that is not finished and a missing
+// section, for the reads that take shortcuts past the full queries.
+BlockGameFixture mixed_ground() {
+  return BlockGameFixture([](testing::WorldFixture& w) {
+    w.fill({2, 32, 2}, {4, 33, 4}, block("voxelmoor:water", {{"level", "0"}}));
+    w.fill({6, 32, 2}, {6, 32, 3}, block("voxelmoor:lava", {{"level", "2"}}));
+    w.fill({3, 32, 8}, {3, 33, 8}, block("voxelmoor:bubble_column", {{"drag", "false"}}));
+    w.set({3, 34, 8}, block("voxelmoor:water", {{"level", "0"}}));
+    w.set_status({-1, 0}, std::string("voxelmoor:features"));
+    w.remove_section({0, 1}, 2);
+  });
+}
+
+TEST(BlockCursor, ReadsAsTheGameReadsItsFullChunks) {
+  BlockGameFixture fx = mixed_ground();
+  const LoadedGame& game = fx.game();
+  const LoadedWorld& world = *game.world.world;
+  BlockCursor cursor(world);
+  constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+  for (const IVec3 base : {IVec3{0, 0, 0}, IVec3{kMax - 20, 0, 0}, IVec3{0, kMax - 40, 0}}) {
+    for (std::int32_t x = -20; x <= 36; x += 3) {
+      for (std::int32_t y = -18; y <= 70; ++y) {
+        for (std::int32_t z = -20; z <= 36; z += 5) {
+          const IVec3 at{x, y, z};
+          EXPECT_EQ(cursor.full_chunk_block_at(base, game.world.min_y, game.world.top, at, game.blocks.air),
+                    LoadedGame::full_chunk_block_at(world, base, game.world.min_y, game.world.top, at, game.blocks.air))
+              << x << " " << y << " " << z << " from " << base.x << " " << base.y;
+        }
+      }
+    }
+  }
+}
+
+TEST(SavedEntityWorld, ShortcutsAnswerAsTheFullQueries) {
+  BlockGameFixture fx = mixed_ground();
+  LoadedGame& game = fx.game();
+  SavedEntityWorld world(game, 0);
+  const FluidQueryContext fluids = fluid_query_context(game);
+  const MovementQueryContext movement = movement_query_context(game);
+  const auto same_contact = [](const FluidContact& a, const FluidContact& b) {
+    return a.flow == b.flow && a.cell_count == b.cell_count && a.height == b.height && a.eyes == b.eyes;
+  };
+  const DVec3 motions[] = {{0, 0, 0}, {0, -0.6, 0}, {0.45, -1.3, -0.35}, {-1.7, 0.3, 0.1}, {0, 2.5, 1.2}};
+  int wet = 0, unreadable = 0, columns = 0;
+  for (double x = -2.5; x <= 8.5; x += 0.625) {
+    for (double y = 30.5; y <= 35.5; y += 0.375) {
+      for (double z = 0.25; z <= 9.5; z += 0.875) {
+        for (const double half : {0.125, 0.25}) {
+          const Aabb box{{x - half, y, z - half}, {x + half, y + 2 * half, z + half}};
+          const EntityFluids got = world.fluids(box, y + half);
+          const std::array<FluidContact, 2> full = fluid::box_contact(box, y + half, fluids);
+          const FluidViewState own =
+              fluid::fluid_view_state_at(fluids, {saturating_floor<std::int32_t>(x), saturating_floor<std::int32_t>(y),
+                                                  saturating_floor<std::int32_t>(z)});
+          ASSERT_TRUE(same_contact(got.water, full[0]) && same_contact(got.lava, full[1])) << x << " " << y << " " << z;
+          ASSERT_EQ(got.lava_at_block, own.kind == FluidViewState::Kind::Lava) << x << " " << y << " " << z;
+          wet += full[0].cell_count + full[1].cell_count > 0;
+          for (const DVec3& m : motions) {
+            const auto touched = world.fluid_contacts(box, m, m);
+            ASSERT_EQ(touched, fluid::touched_fluids(box, m, m, fluids)) << x << " " << y << " " << z;
+            unreadable += !touched.has_value();
+            fire_contact::ContactWalk walk(fluids);
+            const auto met = world.bubble_columns(box, m, m);
+            ASSERT_EQ(met, fluid::bubble_column_contacts(fluids, box, m, m, walk)) << x << " " << y << " " << z;
+            columns += met && !met->empty();
+            ASSERT_EQ(world.move_box(box, m, true),
+                      movement::move_box_against_blocks(box, m, true, 0.0f, movement::saved_shape_source(movement)));
+            ASSERT_EQ(world.box_is_free(box), movement::box_is_free(box, movement::saved_shape_source(movement)));
+          }
+        }
+      }
+    }
+  }
+  // Every kind of ground was met, not only the dry one.
+  EXPECT_GT(wet, 0);
+  EXPECT_GT(unreadable, 0);
+  EXPECT_GT(columns, 0);
+}
+
+TEST(SavedEntityWorld, AChangedBlockIsReadAfresh) {
+  BlockGameFixture fx;
+  LoadedGame& game = fx.game();
+  SavedEntityWorld world(game, 0);
+  const Aabb item{{3.375, 40.0, 3.375}, {3.625, 40.25, 3.625}};
+  ASSERT_EQ(world.block_at({3, 41, 3})->name, "voxelmoor:air");
+  ASSERT_TRUE(world.sweep_is_plain(item, {0, -0.04, 0}));
+  ASSERT_EQ(world.move_box(item, {0, 2.0, 0}, false)[1], 2.0);
+  ASSERT_TRUE(fx.set({3, 41, 3}, "voxelmoor:torch"));
+  ASSERT_TRUE(fx.set({3, 42, 3}, "voxelmoor:stone"));
+  EXPECT_EQ(world.block_at({3, 41, 3})->name, "voxelmoor:torch");
+  EXPECT_FALSE(world.sweep_is_plain(item, {0, -0.04, 0})) << "the scan before the change is not reused";
+  EXPECT_EQ(world.move_box(item, {0, 2.0, 0}, false)[1], 1.75) << "the new block stops the box";
 }
 
 }  // namespace

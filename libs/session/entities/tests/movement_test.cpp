@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <tuple>
+
 #include "session/game/loaded_game.h"
 #include "testing/block_game_fixture.h"
 
@@ -160,6 +163,31 @@ TEST(OnBlockPos, FencesCountThemselvesOnlyForTheOnBlockPosition) {
 TEST(ExpandBoxByMotion, GrowsOnTheSideOfTheMotion) {
   const Aabb box{{0, 0, 0}, {1, 1, 1}};
   EXPECT_EQ(movement::expand_box_by_motion(box, {-0.5, 2.0, 0.0}), (Aabb{{-0.5, 0, 0}, {1, 3, 1}}));
+}
+
+TEST(CompileLoneBoxInto, GivesTheCompiledGridInPlace) {
+  // Boxes of every kind one block may have: whole, partial, flat, inverted, beyond the cell.
+  const ShapeBox boxes[] = {movement::kUnitCube,       movement::kPathBox,
+                            {0, 0, 0, 1, 0.5f, 1},     {0.3125f, 0, 0.3125f, 0.6875f, 1.5f, 0.6875f},
+                            {0, 0, 0, 1, 0, 1},        {0.2f, 0.7f, 0.1f, 0.1f, 0.3f, 0.9f},
+                            {1e-7f, 0, 0, 1e-7f, 1, 1}};
+  constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+  const IVec3 cells[] = {
+      {0, 0, 0}, {-7, 63, 12}, {kMax, kMax, kMax}, {-kMax - 1, -kMax - 1, -kMax - 1}, {30000000, -64, -30000000}};
+  // The grid starts out holding a bigger shape, as a reused one does.
+  ShapeGrid grid = movement::compile_boxes({{{0, 0, 0}, {1, 1, 1}}, {{0.25, 1, 0}, {0.5, 1.5, 0.75}}});
+  for (const IVec3& cell : cells) {
+    for (const ShapeBox& box : boxes) {
+      const ShapeGrid expected = movement::compile_block_shape(cell, std::span(&box, 1));
+      movement::compile_lone_box_into(grid, cell, box);
+      EXPECT_EQ(grid.boxes, expected.boxes);
+      EXPECT_EQ(grid.x_planes, expected.x_planes);
+      EXPECT_EQ(grid.y_planes, expected.y_planes);
+      EXPECT_EQ(grid.z_planes, expected.z_planes);
+      EXPECT_EQ(grid.cells, expected.cells);
+      EXPECT_EQ(std::tuple(grid.nx, grid.ny, grid.nz), std::tuple(expected.nx, expected.ny, expected.nz));
+    }
+  }
 }
 
 }  // namespace
