@@ -240,7 +240,7 @@ Result<void> import_spawn_chunk(Series& s, ChunkPos chunk) {
   batch.center_x = chunk.x;
   batch.center_z = chunk.z;
   batch.documents.emplace(chunk, shared);
-  const LoadedWorld decoded = LOAM_TRY(chunk_nbt::decode_chunk(batch, world, *s.in.defaults));
+  LoadedWorld decoded = LOAM_TRY(chunk_nbt::decode_chunk(batch, world, *s.in.defaults));
   EntitySlot entities = side_slot(session_loaders::load_session_entity_chunk(world, chunk.x, chunk.z));
   session_loaders::SessionChunk<PoiChunk> poi_read = session_loaders::load_session_poi_chunk(world, chunk.x, chunk.z);
   std::optional<PoiSlot> poi;
@@ -252,8 +252,8 @@ Result<void> import_spawn_chunk(Series& s, ChunkPos chunk) {
                                             **s.in.heightmap_tags),
         fmt::format("Could not prepare spawn heightmaps for chunk {}, {}: ", chunk.x, chunk.z));
   }
-  LOAM_TRY(s.game.import_initial_spawn_chunks(chunk.x, chunk.z, decoded, std::move(entities), std::move(poi),
-                                              std::move(heightmaps)));
+  LOAM_TRY(s.game.take_initial_spawn_chunk(chunk.x, chunk.z, decoded, std::move(entities), std::move(poi),
+                                           std::move(heightmaps)));
   ++s.spawn_chunks;
   return {};
 }

@@ -61,6 +61,15 @@ inline void tracked_free(void* p) noexcept {
   std::free(p);
 }
 
+// The heap keeps every page it was given. A page handed back to the system is faulted in again by
+// the next benchmark that touches it, and with a radius-32 area that is seconds: each figure would
+// depend on which benchmark ran before it. Set before main, so before any benchmark allocates.
+[[maybe_unused]] inline const bool heap_kept = [] {
+  mallopt(M_TRIM_THRESHOLD, -1);
+  mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+  return true;
+}();
+
 }  // namespace loam::bench
 
 void* operator new(std::size_t size) { return loam::bench::tracked_alloc(size); }
@@ -159,18 +168,19 @@ Result<std::unique_ptr<PreparedPlaySession>> open_session(std::uint32_t radius) 
   return start_play_session(fixture().world, fixture().game, {}, request, std::nullopt);
 }
 
-// The spawn area read and decoded as one batch beside the opened game, which takes every chunk in.
+// The spawn area read and decoded as one batch beside the opened game, which takes every chunk over
+// from the decoded world, so that no chunk is ever held twice.
 Result<std::size_t> import_spawn_area(LoadedGame& game, const WorldHandle& world, const BlockStateDefaults& defaults,
                                       std::uint32_t radius) {
   ChunkBatch batch = LOAM_TRY(storage::chunk_range(world, 0, 0, radius));
-  const LoadedWorld decoded = LOAM_TRY(chunk_nbt::decode_chunk(std::move(batch), world, defaults));
-  std::size_t imported = 0;
-  for (const auto& [position, chunk] : decoded.chunks) {
-    LOAM_TRY(game.import_initial_spawn_chunks(position.x, position.z, decoded, EntitySlot::absent(), std::nullopt,
-                                              std::nullopt));
-    ++imported;
-  }
-  return imported;
+  LoadedWorld decoded = LOAM_TRY(chunk_nbt::decode_chunk(std::move(batch), world, defaults));
+  std::vector<ChunkPos> positions;
+  positions.reserve(decoded.chunks.size());
+  for (const auto& entry : decoded.chunks) positions.push_back(entry.first);
+  for (const ChunkPos& position : positions)
+    LOAM_TRY(game.take_initial_spawn_chunk(position.x, position.z, decoded, EntitySlot::absent(), std::nullopt,
+                                           std::nullopt));
+  return positions.size();
 }
 
 struct Reading {
@@ -196,6 +206,13 @@ std::int64_t peak_growth(F&& body) {
 
 void set_peak(benchmark::State& state, std::int64_t bytes) {
   state.counters["peak_MiB"] = static_cast<double>(bytes) / (1024.0 * 1024.0);
+}
+
+// One untimed read and decode of the area before the first timed iteration of a benchmark that
+// reads it, so that no benchmark pays for faulting in the heap that the one after it reuses.
+void warm_heap(const Reading& reading, std::uint32_t radius) {
+  Result<ChunkBatch> batch = storage::chunk_range(reading.world, 0, 0, radius);
+  if (batch) benchmark::DoNotOptimize(chunk_nbt::decode_chunk(std::move(*batch), reading.world, reading.defaults));
 }
 
 // The session's chunk reader thread holds a copy of the world handle, and with it the world's lock,
@@ -228,6 +245,7 @@ void BM_OpenSavedWorld(benchmark::State& state) {
 void BM_OpenWithSpawnArea(benchmark::State& state) {
   const auto radius = static_cast<std::uint32_t>(state.range(0));
   const Reading reading = reading_handle();
+  warm_heap(reading, radius);
   std::int64_t peak = 0;
   std::size_t chunks = 0;
   for (auto _ : state) {
@@ -250,9 +268,13 @@ void BM_OpenWithSpawnArea(benchmark::State& state) {
 void BM_BareRangeAndDecode(benchmark::State& state) {
   const auto radius = static_cast<std::uint32_t>(state.range(0));
   const Reading reading = reading_handle();
+  warm_heap(reading, radius);
   std::int64_t peak = 0;
   std::size_t chunks = 0;
   for (auto _ : state) {
+    // The decoded world is what the opening would hand on, as the opened session is there: like the
+    // session, it is dropped outside the timing.
+    std::optional<LoadedWorld> kept;
     const auto read_and_decode = [&] {
       Result<ChunkBatch> batch = storage::chunk_range(reading.world, 0, 0, radius);
       if (!batch) return state.SkipWithError(batch.error().to_string().c_str());
@@ -260,8 +282,12 @@ void BM_BareRangeAndDecode(benchmark::State& state) {
       if (!decoded) return state.SkipWithError(decoded.error().to_string().c_str());
       chunks = decoded->chunks.size();
       benchmark::DoNotOptimize(decoded);
+      kept = std::move(*decoded);
     };
     peak = std::max(peak, peak_growth(read_and_decode));
+    state.PauseTiming();
+    kept.reset();
+    state.ResumeTiming();
   }
   set_peak(state, peak);
   state.counters["chunks"] = static_cast<double>(chunks);

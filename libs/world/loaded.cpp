@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <utility>
+#include <vector>
 
 #include "core/digest.h"
 #include "core/error.h"
@@ -30,6 +32,70 @@ SharedArray<std::uint32_t, N> remapped(const SharedArray<std::uint32_t, N>& from
   return SharedArray<std::uint32_t, N>::build([&](auto& to) {
     for (std::size_t i = 0; i < N; ++i) to[i] = table[ids[i]];
   });
+}
+
+// The lowest and the highest id of an array, in one branch-free pass that the compiler vectorises: a
+// merge checks every id of every section, and a loop that stops at the first bad one reads them one
+// at a time.
+template <std::size_t N>
+std::pair<std::uint32_t, std::uint32_t> id_bounds(const std::array<std::uint32_t, N>& ids) {
+  std::uint32_t lowest = ids[0], highest = ids[0];
+  for (const std::uint32_t id : ids) {
+    lowest = std::min(lowest, id);
+    highest = std::max(highest, id);
+  }
+  return {lowest, highest};
+}
+
+bool identity(const std::vector<std::uint32_t>& table) {
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    if (table[i] != i) return false;
+  }
+  return true;
+}
+
+// `from` renumbered through `table` as `remapped` would give it, but rewritten where it lies when no
+// other holder shares it: a world read for merging then hands its arrays over instead of having
+// them copied beside it. The table maps distinct ids to distinct ids, so an array is uniform after
+// the remap exactly when it was before, and a uniform one takes the shared instance as before.
+template <std::size_t N>
+void remap_in_place(SharedArray<std::uint32_t, N>& from, const std::vector<std::uint32_t>& table, bool unchanged,
+                    bool uniform) {
+  if (unchanged) return;
+  if (uniform) {
+    from = SharedArray<std::uint32_t, N>::uniform(table[(*from)[0]]);
+    return;
+  }
+  for (std::uint32_t& id : from.make_mut()) id = table[id];
+}
+
+constexpr std::uint8_t kUniformStates = 1;
+constexpr std::uint8_t kUniformBiomes = 2;
+
+// Chunk `pos` moved out of `owner`, its arrays renumbered. Phase 1 has checked every id and found
+// which arrays are `uniform`, one entry per section that has a handle, in order.
+Chunk taken_chunk(LoadedWorld& owner, ChunkPos pos, const std::vector<std::uint32_t>& states,
+                  const std::vector<std::uint32_t>& names, const std::vector<std::uint8_t>& uniform) {
+  const auto it = owner.chunks.find(pos);
+  Shared<Chunk> handle = std::move(it->second);
+  owner.chunks.erase(it);
+  Chunk merged = handle.unique() ? std::move(handle.make_mut()) : *handle;
+  handle = Shared<Chunk>();
+  const bool same_states = identity(states);
+  const bool same_names = identity(names);
+  auto flags = uniform.begin();
+  for (auto section = merged.sections.begin(); section != merged.sections.end();) {
+    if (!section->second) {
+      section = merged.sections.erase(section);
+      continue;
+    }
+    Section& to = section->second.make_mut();
+    if (to.states) remap_in_place(to.states, states, same_states, (*flags & kUniformStates) != 0);
+    if (to.biomes) remap_in_place(to.biomes, names, same_names, (*flags & kUniformBiomes) != 0);
+    ++flags;
+    ++section;
+  }
+  return merged;
 }
 
 }  // namespace
@@ -138,7 +204,17 @@ void LoadedWorld::remap_registries(const LoadedWorld& source) {
 
 std::expected<bool, OverlayError> LoadedWorld::copy_overlay_chunk(const LoadedWorld& source, std::int32_t cx,
                                                                   std::int32_t cz) {
-  // Phase 1 only reads: every refusal leaves this world untouched.
+  return merge_overlay_chunk(source, nullptr, cx, cz);
+}
+
+std::expected<bool, OverlayError> LoadedWorld::take_overlay_chunk(LoadedWorld& source, std::int32_t cx,
+                                                                  std::int32_t cz) {
+  return merge_overlay_chunk(source, &source, cx, cz);
+}
+
+std::expected<bool, OverlayError> LoadedWorld::merge_overlay_chunk(const LoadedWorld& source, LoadedWorld* owner,
+                                                                   std::int32_t cx, std::int32_t cz) {
+  // Phase 1 only reads: every refusal leaves this world, and the source, untouched.
   if (dimension != source.dimension) return std::unexpected(OverlayError::DifferentDimension);
   const ChunkPos pos{cx, cz};
   const auto source_it = source.chunks.find(pos);
@@ -173,33 +249,43 @@ std::expected<bool, OverlayError> LoadedWorld::copy_overlay_chunk(const LoadedWo
       return std::unexpected(OverlayError::EditConflict);
     }
   }
+  // Which arrays hold one id throughout, by section in order: a take gives those the shared
+  // instance, and the pass that checks the ids finds it out anyway.
+  std::vector<std::uint8_t> uniform;
   for (const auto& [sy, handle] : source_chunk.sections) {
     if (!handle) continue;
+    std::uint8_t flags = 0;
     if (handle->states) {
-      for (BlockStateId id : *handle->states) {
-        if (id >= source_state_count) return std::unexpected(OverlayError::UnknownBlockStateId);
-      }
+      const auto [lowest, highest] = id_bounds(*handle->states);
+      if (highest >= source_state_count) return std::unexpected(OverlayError::UnknownBlockStateId);
+      if (lowest == highest) flags |= kUniformStates;
     }
     if (handle->biomes) {
-      for (NameId id : *handle->biomes) {
-        if (id >= source_name_count) return std::unexpected(OverlayError::UnknownBiomeId);
-      }
+      const auto [lowest, highest] = id_bounds(*handle->biomes);
+      if (highest >= source_name_count) return std::unexpected(OverlayError::UnknownBiomeId);
+      if (lowest == highest) flags |= kUniformBiomes;
     }
+    uniform.push_back(flags);
   }
 
   // Phase 2 cannot fail.
   remap_registries(source);
-  Chunk merged{source_chunk.status, pos, {}, source_chunk.light_on};
-  for (const auto& [sy, handle] : source_chunk.sections) {
-    if (!handle) continue;
-    const Section& from = *handle;
-    Section to;
-    if (from.states) to.states = remapped(from.states, remap_.states);
-    if (from.biomes) to.biomes = remapped(from.biomes, remap_.names);
-    // Light keeps its values, so the arrays are shared rather than copied; a later write copies.
-    to.block_light = from.block_light;
-    to.sky_light = from.sky_light;
-    merged.sections.emplace(sy, Shared<Section>::make(std::move(to)));
+  Chunk merged;
+  if (owner != nullptr) {
+    merged = taken_chunk(*owner, pos, remap_.states, remap_.names, uniform);
+  } else {
+    merged = Chunk{source_chunk.status, pos, {}, source_chunk.light_on};
+    for (const auto& [sy, handle] : source_chunk.sections) {
+      if (!handle) continue;
+      const Section& from = *handle;
+      Section to;
+      if (from.states) to.states = remapped(from.states, remap_.states);
+      if (from.biomes) to.biomes = remapped(from.biomes, remap_.names);
+      // Light keeps its values, so the arrays are shared rather than copied; a later write copies.
+      to.block_light = from.block_light;
+      to.sky_light = from.sky_light;
+      merged.sections.emplace(sy, Shared<Section>::make(std::move(to)));
+    }
   }
   for (const BlockEdit* edit : chunk_edits) {
     const BlockStateId id = intern_state(edit->current);
@@ -212,17 +298,23 @@ std::expected<bool, OverlayError> LoadedWorld::copy_overlay_chunk(const LoadedWo
   chunks.emplace(pos, Shared<Chunk>::make(std::move(merged)));
   requested_chunks.erase(pos);
 
-  auto carry = [&](auto& target, const auto& from) {
-    if (const auto it = from.find(pos); it != from.end()) {
-      target.insert_or_assign(pos, it->second);
-    } else {
+  auto carry = [&](auto& target, auto LoadedWorld::*member) {
+    const auto& from = source.*member;
+    if (const auto it = from.find(pos); it == from.end()) {
       target.erase(pos);
+    } else if (owner != nullptr) {
+      auto& taken = owner->*member;
+      const auto node = taken.find(pos);
+      target.insert_or_assign(pos, std::move(node->second));
+      taken.erase(node);
+    } else {
+      target.insert_or_assign(pos, it->second);
     }
   };
-  carry(fluid_ticks, source.fluid_ticks);
-  carry(block_ticks, source.block_ticks);
-  carry(block_entities, source.block_entities);
-  carry(block_entity_overrides, source.block_entity_overrides);
+  carry(fluid_ticks, &LoadedWorld::fluid_ticks);
+  carry(block_ticks, &LoadedWorld::block_ticks);
+  carry(block_entities, &LoadedWorld::block_entities);
+  carry(block_entity_overrides, &LoadedWorld::block_entity_overrides);
   return true;
 }
 

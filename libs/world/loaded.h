@@ -224,6 +224,19 @@ struct LoadedWorld {
   void remap_registries(const LoadedWorld& source);
 
   RemapCache remap_;
+
+  // opening import
+ public:
+  // Merges chunk (cx, cz) of `source` exactly as `copy_overlay_chunk` does, but takes the chunk, its
+  // ticks and its block entities out of `source` instead of copying them: arrays that only `source`
+  // held are renumbered where they lie and handed over. A refusal, or an answer of false, leaves
+  // `source` as it was.
+  std::expected<bool, OverlayError> take_overlay_chunk(LoadedWorld& source, std::int32_t cx, std::int32_t cz);
+
+ private:
+  // Copies from `source`, or takes from it when `owner` (then `source` itself) is given.
+  std::expected<bool, OverlayError> merge_overlay_chunk(const LoadedWorld& source, LoadedWorld* owner, std::int32_t cx,
+                                                        std::int32_t cz);
 };
 
 }  // namespace loam

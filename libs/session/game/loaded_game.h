@@ -1047,6 +1047,15 @@ struct LoadedGame {
   bool farmland_needs_tick(std::int32_t chunk_x, std::int32_t chunk_z, std::int8_t section_y,
                            std::span<const std::uint64_t> cells) const;
   std::vector<WashedPlantEvent> take_washed_plants() { return queues.washed_plants.take(); }
+  // opening import
+  // Imports like `import_initial_spawn_chunks`, but takes the chunk, its ticks and its block entities
+  // out of `source`, so that a decoded area is never held twice; `source`'s other chunks stay.
+  Result<void> take_initial_spawn_chunk(std::int32_t x, std::int32_t z, LoadedWorld& source, EntitySlot entities,
+                                        std::optional<PoiSlot> poi, std::optional<SpawnHeightmaps> heightmaps);
+  // The body of both: copies from `source`, or takes from it when `owner` (then `source` itself) is given.
+  Result<void> merge_initial_spawn_chunk(std::int32_t x, std::int32_t z, const LoadedWorld& source, LoadedWorld* owner,
+                                         EntitySlot entities, std::optional<PoiSlot> poi,
+                                         std::optional<SpawnHeightmaps> heightmaps);
 };
 
 namespace loaded_game {

@@ -110,6 +110,18 @@ Result<void> LoadedGame::prepare_chunk_spawn_heightmaps(ChunkPos chunk) {
 Result<void> LoadedGame::import_initial_spawn_chunks(std::int32_t x, std::int32_t z, const LoadedWorld& source,
                                                      EntitySlot entities, std::optional<PoiSlot> poi,
                                                      std::optional<SpawnHeightmaps> heightmaps) {
+  return merge_initial_spawn_chunk(x, z, source, nullptr, std::move(entities), std::move(poi), std::move(heightmaps));
+}
+
+Result<void> LoadedGame::take_initial_spawn_chunk(std::int32_t x, std::int32_t z, LoadedWorld& source,
+                                                  EntitySlot entities, std::optional<PoiSlot> poi,
+                                                  std::optional<SpawnHeightmaps> heightmaps) {
+  return merge_initial_spawn_chunk(x, z, source, &source, std::move(entities), std::move(poi), std::move(heightmaps));
+}
+
+Result<void> LoadedGame::merge_initial_spawn_chunk(std::int32_t x, std::int32_t z, const LoadedWorld& source,
+                                                   LoadedWorld* owner, EntitySlot entities, std::optional<PoiSlot> poi,
+                                                   std::optional<SpawnHeightmaps> heightmaps) {
   LOAM_TRY(before_first_tick("initial spawn chunks must be imported before the first tick"));
   const ChunkPos c{x, z};
   if (world.world->chunks.contains(c)) return fail("initial spawn chunk is already loaded");
@@ -122,7 +134,8 @@ Result<void> LoadedGame::import_initial_spawn_chunks(std::int32_t x, std::int32_
   if (auto it = source.fluid_ticks.find(c); it != source.fluid_ticks.end()) fluid_ticks = it->second;
 
   const std::size_t before = world.world->block_states.size();
-  const std::expected<bool, OverlayError> copied = world_mut().copy_overlay_chunk(source, x, z);
+  const std::expected<bool, OverlayError> copied =
+      owner != nullptr ? world_mut().take_overlay_chunk(*owner, x, z) : world_mut().copy_overlay_chunk(source, x, z);
   if (!copied)
     return fail(fmt::format("cannot import initial spawn chunk {}, {}: {}", x, z, overlay_error_text(copied.error())));
   if (!*copied) return fail("initial spawn chunk is already loaded");

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "world/loaded.h"
 
@@ -138,22 +142,36 @@ TEST(CopyOverlayChunk, RefusalsInCheckOrderLeaveTheTargetAlone) {
        },
        OverlayError::UnknownBlockStateId},
   };
-  for (const Case& c : cases) {
-    Source source;
-    Target target;
-    target.world.requested_chunks.insert({2, -3});
-    c.breaks(source, target);
-    const std::size_t states = target.world.block_states.size();
-    const std::size_t names = target.world.names.size();
-    const PendingEdits edits = *target.world.edits;
+  for (const bool take : {false, true}) {
+    for (const Case& c : cases) {
+      Source source;
+      Target target;
+      target.world.requested_chunks.insert({2, -3});
+      c.breaks(source, target);
+      const std::size_t states = target.world.block_states.size();
+      const std::size_t names = target.world.names.size();
+      const PendingEdits edits = *target.world.edits;
+      const auto source_chunk = source.world.chunks.find({2, -3});
+      const std::optional<Shared<Chunk>> held =
+          source_chunk == source.world.chunks.end() ? std::nullopt : std::optional{source_chunk->second};
+      const std::string what = std::string(c.what) + (take ? " (take)" : " (copy)");
 
-    EXPECT_EQ(target.world.copy_overlay_chunk(source.world, 2, -3), std::unexpected(c.expected)) << c.what;
-    EXPECT_EQ(target.world.block_states.size(), states) << c.what;
-    EXPECT_EQ(target.world.names.size(), names) << c.what;
-    EXPECT_TRUE(target.world.chunks.empty()) << c.what;
-    EXPECT_TRUE(target.world.requested_chunks.contains({2, -3})) << c.what;
-    EXPECT_TRUE(target.world.block_ticks.empty()) << c.what;
-    EXPECT_EQ(*target.world.edits, edits) << c.what;
+      EXPECT_EQ(take ? target.world.take_overlay_chunk(source.world, 2, -3)
+                     : target.world.copy_overlay_chunk(source.world, 2, -3),
+                std::unexpected(c.expected))
+          << what;
+      EXPECT_EQ(target.world.block_states.size(), states) << what;
+      EXPECT_EQ(target.world.names.size(), names) << what;
+      EXPECT_TRUE(target.world.chunks.empty()) << what;
+      EXPECT_TRUE(target.world.requested_chunks.contains({2, -3})) << what;
+      EXPECT_TRUE(target.world.block_ticks.empty()) << what;
+      EXPECT_EQ(*target.world.edits, edits) << what;
+      // The source keeps what a refused take would have moved.
+      if (held) {
+        EXPECT_TRUE(Shared<Chunk>::same(*held, source.world.chunks.at({2, -3}))) << what;
+      }
+      EXPECT_EQ(source.world.block_ticks.size(), 1u) << what;
+    }
   }
 }
 
@@ -237,6 +255,141 @@ TEST(CopyOverlayChunk, AlternatingSourcesEachMapTheirOwnNumbering) {
   EXPECT_EQ(moved.block_state_ref_at(5, 3, 5)->name, "voxelmoor:stone");
   EXPECT_EQ(moved.block_state_ref_at(21, 3, 5)->name, "voxelmoor:sand");
   EXPECT_EQ(moved.block_state_ref_at(37, 3, 5)->name, "voxelmoor:clay");
+}
+
+// Every block, biome and light level of chunk (2, -3), by name, and its per-chunk data.
+struct ChunkContents {
+  std::vector<std::optional<std::string>> blocks;
+  std::vector<std::optional<std::string_view>> biomes;
+  std::vector<std::optional<std::uint8_t>> light;
+  std::optional<std::string> status;
+  bool light_on = false;
+  std::vector<std::int8_t> sections;
+  std::vector<TickRecord> block_ticks, fluid_ticks;
+  std::optional<BlockEntityData::Tag> block_entities, overrides;
+
+  friend bool operator==(const ChunkContents&, const ChunkContents&) = default;
+};
+
+ChunkContents contents(const LoadedWorld& world) {
+  ChunkContents c;
+  const ChunkPos pos{2, -3};
+  for (std::int32_t y = 0; y < 48; ++y) {
+    for (std::int32_t z = -48; z < -32; ++z) {
+      for (std::int32_t x = 32; x < 48; ++x) {
+        const BlockState* state = world.block_state_ref_at(x, y, z);
+        c.blocks.push_back(state ? std::optional{state->name} : std::nullopt);
+        if (x % 4 == 0 && y % 4 == 0 && z % 4 == 0) c.biomes.push_back(world.biome_cell_at(x, y, z));
+        c.light.push_back(world.light_at(x, y, z, 0));
+        c.light.push_back(world.light_at(x, y, z, 1));
+      }
+    }
+  }
+  const Chunk& chunk = *world.chunks.at(pos);
+  c.status = chunk.status;
+  c.light_on = chunk.light_on;
+  for (const auto& [sy, section] : chunk.sections) c.sections.push_back(sy);
+  auto list = [&](const auto& lists) {
+    const auto it = lists.find(pos);
+    return it == lists.end() ? std::vector<TickRecord>{} : it->second;
+  };
+  c.block_ticks = list(world.block_ticks);
+  c.fluid_ticks = list(world.fluid_ticks);
+  if (const auto it = world.block_entities.find(pos); it != world.block_entities.end())
+    c.block_entities = it->second.tag;
+  if (const auto it = world.block_entity_overrides.find(pos); it != world.block_entity_overrides.end())
+    c.overrides = it->second.tag;
+  return c;
+}
+
+// A source with a mixed section, a uniform one, one without arrays, a null section handle, fluid
+// ticks and block entities, and a second chunk that a take must leave alone.
+Source rich_source() {
+  Source source;
+  const BlockStateId gravel = source.world.intern_state(state("voxelmoor:gravel"));
+  source.world.chunks[{2, -3}].make_mut().sections[2] = Shared<Section>::make();
+  Section& upper = source.section({2, -3}, 2);
+  upper.states = SharedArray<BlockStateId, kSectionBlocks>::uniform(gravel);
+  upper.block_light = SharedArray<std::uint8_t, kSectionLightBytes>::uniform(0x37);
+  source.world.chunks[{2, -3}].make_mut().sections[3] = Shared<Section>();
+  source.world.fluid_ticks[{2, -3}] = {TickRecord{"voxelmoor:water", 34, 1, -40, 5, -1}};
+  source.world.block_entities[{2, -3}] = BlockEntityData{BlockEntityData::Tag::Unusable, {}};
+  source.world.block_entity_overrides[{2, -3}] = BlockEntityData{};
+  Source other({5, 5});
+  source.world.chunks[{5, 5}] = other.world.chunks.at({5, 5});
+  source.world.block_ticks[{5, 5}] = other.world.block_ticks.at({5, 5});
+  return source;
+}
+
+TEST(TakeOverlayChunk, MergesWhatACopyMergesAndEmptiesTheSourceOfIt) {
+  // Targets numbered apart from the source, the same with an edit to re-apply, and numbered like it
+  // (nothing to renumber): the taken chunk must read as the copied one in each.
+  const std::vector<void (*)(Target&)> targets = {
+      [](Target&) {},
+      [](Target& t) {
+        t.world.record_block_change({32, 0, -48}, state("voxelmoor:stone"), state("voxelmoor:glass"));
+      },
+      [](Target& t) {
+        t.world = LoadedWorld(kOverworld);
+        t.world.intern_state(state("voxelmoor:sand"));
+        t.world.intern_state(state("voxelmoor:stone"));
+      },
+  };
+  for (std::size_t i = 0; i < targets.size(); ++i) {
+    Target copied, taken;
+    targets[i](copied);
+    targets[i](taken);
+    const Source reference = rich_source();
+    Source source = rich_source();
+
+    ASSERT_EQ(copied.world.copy_overlay_chunk(reference.world, 2, -3), true) << i;
+    ASSERT_EQ(taken.world.take_overlay_chunk(source.world, 2, -3), true) << i;
+    EXPECT_EQ(contents(taken.world), contents(copied.world)) << i;
+    EXPECT_EQ(taken.world.block_states.values(), copied.world.block_states.values()) << i;
+    EXPECT_EQ(taken.world.names.values(), copied.world.names.values()) << i;
+    using States = SharedArray<BlockStateId, kSectionBlocks>;
+    const BlockStateId gravel = *taken.world.block_states.find(state("voxelmoor:gravel"));
+    EXPECT_TRUE(States::same(taken.world.chunks.at({2, -3})->sections.at(2)->states, States::uniform(gravel))) << i;
+
+    EXPECT_FALSE(source.world.chunks.contains({2, -3})) << i;
+    EXPECT_FALSE(source.world.block_ticks.contains({2, -3})) << i;
+    EXPECT_FALSE(source.world.fluid_ticks.contains({2, -3})) << i;
+    EXPECT_FALSE(source.world.block_entities.contains({2, -3})) << i;
+    EXPECT_FALSE(source.world.block_entity_overrides.contains({2, -3})) << i;
+    EXPECT_TRUE(source.world.chunks.contains({5, 5})) << i;
+    EXPECT_TRUE(source.world.block_ticks.contains({5, 5})) << i;
+  }
+}
+
+TEST(TakeOverlayChunk, HandsOverArraysOnlyTheSourceHeldAndNeverWritesSharedOnes) {
+  Source alone;
+  const std::array<BlockStateId, kSectionBlocks>* mixed = alone.world.chunks.at({2, -3})->sections.at(0)->states.get();
+  Target target;
+  ASSERT_EQ(target.world.take_overlay_chunk(alone.world, 2, -3), true);
+  EXPECT_EQ(target.world.chunks.at({2, -3})->sections.at(0)->states.get(), mixed);
+  EXPECT_EQ(target.world.block_state_ref_at(33, 2, -45)->name, "voxelmoor:sand");
+  EXPECT_EQ(target.world.block_state_ref_at(32, 0, -48)->name, "voxelmoor:stone");
+
+  // A copy of the source world shares its chunks: after the take it still reads its own ids.
+  Source shared;
+  const LoadedWorld kept = shared.world;
+  Target other;
+  ASSERT_EQ(other.world.take_overlay_chunk(shared.world, 2, -3), true);
+  EXPECT_EQ(other.world.block_state_ref_at(33, 2, -45)->name, "voxelmoor:sand");
+  EXPECT_EQ(kept.block_state_ref_at(33, 2, -45)->name, "voxelmoor:sand");
+  EXPECT_EQ(kept.block_state_ref_at(32, 0, -48)->name, "voxelmoor:stone");
+  EXPECT_EQ(kept.block_ticks.at({2, -3}).size(), 1u);
+}
+
+TEST(TakeOverlayChunk, AChunkAlreadyThereLeavesTheSourceWhole) {
+  Source source;
+  Target target;
+  target.world.chunks[{2, -3}] = Shared<Chunk>::make(Chunk{std::nullopt, {2, -3}, {}, false});
+  const Shared<Chunk> held = source.world.chunks.at({2, -3});
+  EXPECT_EQ(target.world.take_overlay_chunk(source.world, 2, -3), false);
+  EXPECT_TRUE(Shared<Chunk>::same(held, source.world.chunks.at({2, -3})));
+  EXPECT_EQ(source.world.block_ticks.at({2, -3}).size(), 1u);
+  EXPECT_TRUE(target.world.block_ticks.empty());
 }
 
 TEST(OverlayError, Texts) {
