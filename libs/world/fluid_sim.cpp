@@ -45,6 +45,8 @@ class NeighbourhoodReader {
     }
   }
 
+  FluidSimContext& context() { return context_; }
+
   FluidCell cell(const IVec3& p) {
     const std::int64_t dx = static_cast<std::int64_t>(p.x) - centre_.x + kRadius;
     const std::int64_t dy = static_cast<std::int64_t>(p.y) - centre_.y + 1;
@@ -152,6 +154,10 @@ std::uint64_t FluidSimContext::spread_delay(const IVec3& position, const FluidSt
   return delay;
 }
 
+void FluidSimContext::cells_along_x(const IVec3& start, std::size_t count, FluidCell* out) {
+  for (std::size_t i = 0; i < count; ++i) out[i] = cell_at({start.x + static_cast<std::int32_t>(i), start.y, start.z});
+}
+
 void FluidSimContext::set_fluid(const IVec3& position, const std::optional<FluidState>& fluid) {
   FluidWrite write;
   write.position = position;
@@ -254,9 +260,8 @@ std::optional<FluidState> new_fluid_impl(Reader& reader, const IVec3& x, const F
   return FluidState{kind, false, false, static_cast<std::uint8_t>(amount)};
 }
 
-template <typename Reader>
-bool is_hole_impl(Reader& reader, const IVec3& x, const FluidCell& cell, Kind kind) {
-  const FluidCell below = cell_or_blocked(reader, x, kDown);
+// Whether fluid of `kind` in `cell` could fall into `below`, the cell under it.
+bool hole_over(const FluidCell& cell, const FluidCell& below, Kind kind) {
   if (!face_open_between(cell, below, kDown)) return false;
   switch (below.form) {
     case Form::Empty:
@@ -269,6 +274,11 @@ bool is_hole_impl(Reader& reader, const IVec3& x, const FluidCell& cell, Kind ki
     case Form::Chest: return kind == Kind::Water && below.waterlogged;
     default: return false;
   }
+}
+
+template <typename Reader>
+bool is_hole_impl(Reader& reader, const IVec3& x, const FluidCell& cell, Kind kind) {
+  return hole_over(cell, cell_or_blocked(reader, x, kDown), kind);
 }
 
 template <typename Reader>
@@ -305,31 +315,98 @@ class SlopeTable {
     }
   }
 
-  // The distance of `slope_impl` from the side neighbour `side` (an index of kSides) of the centre.
-  std::uint16_t distance(std::size_t side, std::uint16_t limit) {
-    return search(kSides[side].x, kSides[side].z, side, 1, limit);
+  // The distance of `slope_impl` from the side neighbour `side` (an index of kSides) of the centre, when
+  // it is at most `bound` (at most `limit`); kNoHole otherwise.
+  //
+  // `slope_impl` is the shortest of the walks that never turn straight back, so the walks are searched
+  // breadth first over (block, direction entered) pairs: a pair reached again, at the same depth or
+  // deeper, can only repeat or lengthen what its first visit found, so each pair is expanded once.
+  std::uint16_t distance(std::size_t side, std::uint16_t limit, std::uint16_t bound) {
+    const std::uint16_t last = std::min(limit, bound);
+    if (!hole_near_) hole_near_ = any_hole_within(limit);
+    if (!*hole_near_) return kNoHole;
+    std::array<std::uint8_t, kWidth * kWidth> entered{};  // bit i: reached moving along kSides[i]
+    std::size_t size = 0;
+    store_.levels[1][size++] = Step{static_cast<std::int8_t>(kSides[side].x), static_cast<std::int8_t>(kSides[side].z),
+                                    static_cast<std::uint8_t>(side)};
+    entered[slot(kSides[side].x, kSides[side].z)] = static_cast<std::uint8_t>(1u << side);
+    for (std::uint16_t depth = 1; depth <= last && size != 0; ++depth) {
+      std::size_t next_size = 0;
+      for (std::size_t k = 0; k < size; ++k) {
+        const Step step = store_.levels[depth & 1][k];
+        const std::array<std::uint8_t, 4> masks = at(step.dx, step.dz).masks;
+        for (std::size_t i = 0; i < 4; ++i) {
+          if (i == (step.came ^ 1u)) continue;  // kSides lists opposites in pairs
+          const int nx = step.dx + kSides[i].x, nz = step.dz + kSides[i].z;
+          const Entry& next = at(nx, nz);
+          if (!next.enter || (masks[i] | next.masks[i ^ 1]) == 15) continue;
+          if (next.hole) return depth;
+          if (depth == last) continue;
+          std::uint8_t& seen = entered[slot(nx, nz)];
+          if (seen & (1u << i)) continue;
+          seen = static_cast<std::uint8_t>(seen | (1u << i));
+          store_.levels[(depth + 1) & 1][next_size++] =
+              Step{static_cast<std::int8_t>(nx), static_cast<std::int8_t>(nz), static_cast<std::uint8_t>(i)};
+        }
+      }
+      size = next_size;
+    }
+    return kNoHole;
   }
 
  private:
   static constexpr int kRadius = 5;
   static constexpr int kWidth = 2 * kRadius + 1;
-  static constexpr std::size_t kMaxDepth = 4;
+
+  // Whether any walk of at most `limit` steps from a side neighbour, turning back or not, reaches a
+  // hole. Far from every drop, which is where most water lies, this one pass over the blocks stands in
+  // for the four searches.
+  bool any_hole_within(std::uint16_t limit) {
+    fill_reach(limit);
+    std::array<bool, kWidth * kWidth> reached{};
+    std::size_t size = 0;
+    for (std::size_t side = 0; side < 4; ++side) {
+      const int dx = kSides[side].x, dz = kSides[side].z;
+      if (at(dx, dz).hole) return true;
+      reached[slot(dx, dz)] = true;
+      store_.levels[0][size++] = Step{static_cast<std::int8_t>(dx), static_cast<std::int8_t>(dz), 0};
+    }
+    for (std::uint16_t depth = 1; depth <= limit && size != 0; ++depth) {
+      std::size_t next_size = 0;
+      for (std::size_t k = 0; k < size; ++k) {
+        const Step step = store_.levels[(depth - 1) & 1][k];
+        const std::array<std::uint8_t, 4> masks = at(step.dx, step.dz).masks;
+        for (std::size_t i = 0; i < 4; ++i) {
+          const int nx = step.dx + kSides[i].x, nz = step.dz + kSides[i].z;
+          if (reached[slot(nx, nz)]) continue;
+          const Entry& next = at(nx, nz);
+          if (!next.enter || (masks[i] | next.masks[i ^ 1]) == 15) continue;
+          if (next.hole) return true;
+          reached[slot(nx, nz)] = true;
+          store_.levels[depth & 1][next_size++] = Step{static_cast<std::int8_t>(nx), static_cast<std::int8_t>(nz), 0};
+        }
+      }
+      size = next_size;
+    }
+    return false;
+  }
+
   struct Entry {
     std::uint32_t stamp = 0;
     bool enter = false;
     bool hole = false;
     std::array<std::uint8_t, 4> masks{};
   };
-  struct Memo {
-    std::uint32_t stamp = 0;
-    std::uint16_t distance = 0;
+  struct Step {
+    std::int8_t dx = 0, dz = 0;
+    std::uint8_t came = 0;
   };
-  // One per thread, reused by every table, since a side spread plans often and clearing 121 entries and
-  // their memo each time would cost more than the search.
+  // One per thread, reused by every table, since a side spread plans often and clearing 121 entries
+  // each time would cost more than the search. A level holds each (block, direction) pair at most once.
   struct Store {
     std::uint32_t stamp = 0;
     std::array<Entry, kWidth * kWidth> entries{};
-    std::array<Memo, kWidth * kWidth * 4 * kMaxDepth> memo{};
+    std::array<std::array<Step, kWidth * kWidth * 4>, 2> levels{};  // by depth parity
   };
   static Store& store() {
     static thread_local Store s;
@@ -337,6 +414,30 @@ class SlopeTable {
   }
 
   static std::size_t slot(int dx, int dz) { return static_cast<std::size_t>((dz + kRadius) * kWidth + dx + kRadius); }
+
+  // Fills the entries of every block a search of `limit` steps can reach, the layer and the layer under
+  // it a row at a time: the searches ask for most of them, and a row costs the context far less than
+  // its blocks one by one.
+  void fill_reach(std::uint16_t limit) {
+    const int reach = std::min<int>(kRadius, limit + 1);
+    std::array<FluidCell, kWidth> layer, under;
+    for (int dz = -reach; dz <= reach; ++dz) {
+      const int half = reach - (dz < 0 ? -dz : dz);
+      const auto count = static_cast<std::size_t>(2 * half + 1);
+      const IVec3 start{centre_.x - half, centre_.y, centre_.z + dz};
+      reader_.context().cells_along_x(start, count, layer.data());
+      reader_.context().cells_along_x({start.x, start.y - 1, start.z}, count, under.data());
+      for (int dx = -half; dx <= half; ++dx) {
+        Entry& e = store_.entries[slot(dx, dz)];
+        if (e.stamp == store_.stamp) continue;
+        const FluidCell& cell = layer[static_cast<std::size_t>(dx + half)];
+        for (std::size_t i = 0; i < 4; ++i) e.masks[i] = cell.face_mask(kSides[i]);
+        e.enter = !waterloggable(cell.form) && cell.can_receive(kind_);
+        e.hole = e.enter && hole_over(cell, under[static_cast<std::size_t>(dx + half)], kind_);
+        e.stamp = store_.stamp;
+      }
+    }
+  }
 
   const Entry& at(int dx, int dz) {
     Entry& e = store_.entries[slot(dx, dz)];
@@ -351,35 +452,11 @@ class SlopeTable {
     return e;
   }
 
-  // Many walks meet in the same block coming the same way at the same depth, and from there on they
-  // search alike.
-  std::uint16_t search(int dx, int dz, std::size_t came, std::uint16_t depth, std::uint16_t limit) {
-    Memo& memo = store_.memo[(slot(dx, dz) * 4 + came) * kMaxDepth + depth - 1];
-    if (memo.stamp != store_.stamp) {
-      memo.distance = walk(dx, dz, came, depth, limit);
-      memo.stamp = store_.stamp;
-    }
-    return memo.distance;
-  }
-
-  std::uint16_t walk(int dx, int dz, std::size_t came, std::uint16_t depth, std::uint16_t limit) {
-    std::uint16_t best = kNoHole;
-    const std::array<std::uint8_t, 4> masks = at(dx, dz).masks;
-    for (std::size_t i = 0; i < 4; ++i) {
-      if (i == (came ^ 1)) continue;  // kSides lists opposites in pairs
-      const int nx = dx + kSides[i].x, nz = dz + kSides[i].z;
-      const Entry& next = at(nx, nz);
-      if (!next.enter || (masks[i] | next.masks[i ^ 1]) == 15) continue;
-      if (next.hole) return depth;
-      if (depth < limit) best = std::min(best, search(nx, nz, i, static_cast<std::uint16_t>(depth + 1), limit));
-    }
-    return best;
-  }
-
   NeighbourhoodReader& reader_;
   IVec3 centre_;
   Kind kind_;
   Store& store_;
+  std::optional<bool> hole_near_;
 };
 
 // Whether every block the table can reach lies inside the 32-bit range.
@@ -449,7 +526,7 @@ SideSpreadPlan plan_side_spread(FluidSimContext& context, const IVec3& p, const 
     if (waterloggable(side.form) && !is_water_source(*fresh)) continue;
     const std::uint16_t limit = slope_limit(kind, env);
     const std::uint16_t distance = is_hole_impl(reader, *y, side, kind) ? 0
-                                   : table                              ? table->distance(side_index, limit)
+                                   : table                              ? table->distance(side_index, limit, best)
                                                                         : slope_impl(reader, *y, d, 1, kind, limit);
     if (distance < best) plan.size = 0;
     if (distance <= best) {

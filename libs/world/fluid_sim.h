@@ -55,6 +55,9 @@ class FluidSimContext {
   virtual ~FluidSimContext() = default;
 
   virtual FluidCell cell_at(const IVec3& position) = 0;
+  // The cells of `count` blocks from `start` along +x, each as `cell_at` gives it; the caller keeps the
+  // run inside the 32-bit range. For contexts that read a row faster than block by block.
+  virtual void cells_along_x(const IVec3& start, std::size_t count, FluidCell* out);
   // Ticks until the next run at a position whose fluid goes from `old_fluid` to `new_fluid`.
   virtual std::uint64_t spread_delay(const IVec3& position, const FluidState& old_fluid,
                                      const std::optional<FluidState>& new_fluid);

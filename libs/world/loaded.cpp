@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -419,6 +420,24 @@ std::optional<std::string_view> LoadedWorld::biome_at_unclamped(std::int32_t x, 
   const IVec3 q = fuzzy_biome_zoom(*zoom_seed, x, y, z);
   if (!quart_in_range(q.x) || !quart_in_range(q.y) || !quart_in_range(q.z)) return std::nullopt;
   return biome_cell_at(q.x * 4, q.y * 4, q.z * 4);
+}
+
+void FullChunkReader::fill(Slot& slot, const ChunkPos& chunk) const {
+  slot.used = true;
+  slot.chunk_pos = chunk;
+  const auto it = world_->chunks.find(chunk);
+  slot.chunk = it != world_->chunks.end() && it->second->is_full() ? it->second.get() : nullptr;
+  slot.section_y = std::numeric_limits<std::int32_t>::min();
+  slot.states = nullptr;
+}
+
+void FullChunkReader::find_section(Slot& slot, std::int32_t section_y) {
+  slot.section_y = section_y;
+  slot.states = nullptr;
+  if (section_y < LoadedWorld::kMinSectionY || section_y > LoadedWorld::kMaxSectionY) return;
+  const auto& sections = slot.chunk->sections;
+  const auto it = sections.find(static_cast<std::int8_t>(section_y));
+  if (it != sections.end() && it->second->states) slot.states = it->second->states.get();
 }
 
 }  // namespace loam

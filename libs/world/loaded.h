@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <any>
 #include <array>
 #include <cstddef>
@@ -11,6 +12,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/position.h"
@@ -237,6 +239,82 @@ struct LoadedWorld {
   // Copies from `source`, or takes from it when `owner` (then `source` itself) is given.
   std::expected<bool, OverlayError> merge_overlay_chunk(const LoadedWorld& source, LoadedWorld* owner, std::int32_t cx,
                                                         std::int32_t cz);
+};
+
+// Block reads of a world's full chunks that remember the last chunks and sections they found, for
+// a run of many reads near each other. What it remembers is only valid while the world is not
+// changed: make a new reader after any write (a write may copy the world), and none that outlives it.
+class FullChunkReader {
+ public:
+  // `origin` is added to every offset; blocks outside [min_y, max_y) read as `air`.
+  FullChunkReader(const LoadedWorld& world, const IVec3& origin, std::int32_t min_y, std::int32_t max_y,
+                  BlockStateId air)
+      : world_(&world), origin_(origin), min_y_(min_y), max_y_(max_y), air_(air) {}
+
+  // (loaded flag, state), as `LoadedGame::full_chunk_block_at`: loaded when the chunk is resident and
+  // full; air outside the height range and in missing sections.
+  std::pair<bool, BlockStateId> block_at(const IVec3& offset) {
+    IVec3 p;
+    if (__builtin_add_overflow(origin_.x, offset.x, &p.x) || __builtin_add_overflow(origin_.y, offset.y, &p.y) ||
+        __builtin_add_overflow(origin_.z, offset.z, &p.z))
+      return {false, air_};
+    const ChunkPos chunk{p.x >> 4, p.z >> 4};
+    // Two bits of each chunk coordinate: reads around a point cross at most a 2 x 2 of chunks.
+    Slot& slot = slots_[static_cast<std::size_t>((chunk.x & 1) | (chunk.z & 1) << 1)];
+    if (!slot.used || slot.chunk_pos != chunk) fill(slot, chunk);
+    if (slot.chunk == nullptr) return {false, air_};
+    if (p.y < min_y_ || p.y >= max_y_) return {true, air_};
+    const std::int32_t section_y = p.y >> 4;
+    if (section_y != slot.section_y) find_section(slot, section_y);
+    if (slot.states == nullptr) return {true, air_};
+    return {true, (*slot.states)[Section::block_index(p.x, p.y, p.z)]};
+  }
+
+ private:
+  struct Slot {
+    bool used = false;
+    ChunkPos chunk_pos{};
+    const Chunk* chunk = nullptr;  // null: not resident or not full
+    std::int32_t section_y = 0;
+    const std::array<BlockStateId, kSectionBlocks>* states = nullptr;  // null: reads as air
+  };
+  void fill(Slot& slot, const ChunkPos& chunk) const;
+
+ public:
+  // `block_at` of `count` blocks from `offset` along +x, a chunk's stretch of the row at a time.
+  void blocks_along_x(const IVec3& offset, std::size_t count, std::pair<bool, BlockStateId>* out) {
+    std::size_t i = 0;
+    while (i < count) {
+      const IVec3 first{offset.x + static_cast<std::int32_t>(i), offset.y, offset.z};
+      out[i] = block_at(first);
+      IVec3 p;
+      if (__builtin_add_overflow(origin_.x, first.x, &p.x) || __builtin_add_overflow(origin_.y, first.y, &p.y) ||
+          __builtin_add_overflow(origin_.z, first.z, &p.z)) {
+        ++i;
+        continue;
+      }
+      // Every block of this stretch lies in the slot `block_at` just used.
+      const std::size_t run = std::min<std::size_t>(count - i, static_cast<std::size_t>(16 - (p.x & 15)));
+      const Slot& slot = slots_[static_cast<std::size_t>(((p.x >> 4) & 1) | ((p.z >> 4) & 1) << 1)];
+      const bool from_states = slot.chunk != nullptr && p.y >= min_y_ && p.y < max_y_ && slot.states != nullptr;
+      for (std::size_t j = 1; j < run; ++j) {
+        out[i + j] =
+            from_states
+                ? std::pair(true, (*slot.states)[Section::block_index(p.x + static_cast<std::int32_t>(j), p.y, p.z)])
+                : out[i];
+      }
+      i += run;
+    }
+  }
+
+ private:
+  static void find_section(Slot& slot, std::int32_t section_y);
+
+  const LoadedWorld* world_;
+  IVec3 origin_;
+  std::int32_t min_y_, max_y_;
+  BlockStateId air_;
+  std::array<Slot, 4> slots_{};
 };
 
 }  // namespace loam

@@ -29,6 +29,10 @@ bool is_washable_plant_name(std::string_view name) {
 
 FluidCell LoadedGame::fluid_cell_at(const IVec3& relative) const {
   const auto [loaded, id] = full_chunk_block_at(relative);
+  return fluid_cell_of(loaded, id);
+}
+
+FluidCell LoadedGame::fluid_cell_of(bool loaded, BlockStateId id) const {
   if (!loaded) return FluidCell::blocked();
   FluidCellForms& forms = fluid_cell_forms;
   const IdTextSet* asset_ids = installed.blockstate_asset_ids ? installed.blockstate_asset_ids->get() : nullptr;

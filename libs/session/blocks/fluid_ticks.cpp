@@ -1,6 +1,7 @@
 #include "session/blocks/fluid_ticks.h"
 
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <string>
 #include <utility>
@@ -32,15 +33,65 @@ bool waterlog_target_unchanged(const FluidWrite& write, const FluidCell& cell) {
 
 }  // namespace
 
-FluidCell GameFluidContext::cell_at(const IVec3& position) { return game_.fluid_cell_at(position); }
+GameFluidContext::GameFluidContext(LoadedGame& game, FluidEnv env, FluidState::Fluid fluid_kind)
+    : FluidSimContext(env, fluid_kind), game_(game), reads_(game.full_chunk_reader()) {
+  check_forms();
+}
+
+void GameFluidContext::check_forms() {
+  const LoadedGame::FluidCellForms& forms = game_.fluid_cell_forms;
+  const auto& asset_ids = game_.installed.blockstate_asset_ids;
+  const auto& washed = game_.installed.washed_away_blocks;
+  forms_current_ =
+      forms.asset_ids == (asset_ids ? asset_ids->get() : nullptr) && forms.washed == (washed ? washed->get() : nullptr);
+}
+
+FluidCell GameFluidContext::cell_at(const IVec3& position) {
+  const auto [loaded, id] = reads_.block_at(position);
+  if (!loaded) return FluidCell::blocked();
+  // The classified states first, without `fluid_cell_of`'s checks of the installed tables, which
+  // `check_forms` made.
+  const LoadedGame::FluidCellForms& forms = game_.fluid_cell_forms;
+  if (forms_current_ && id < forms.known.size() && forms.known[id]) return forms.cells[id];
+  const FluidCell cell = game_.fluid_cell_of(true, id);
+  check_forms();
+  return cell;
+}
+
+void GameFluidContext::cells_along_x(const IVec3& start, std::size_t count, FluidCell* out) {
+  constexpr std::size_t kBatch = 16;
+  std::array<std::pair<bool, BlockStateId>, kBatch> blocks;
+  for (std::size_t done = 0; done < count; done += kBatch) {
+    const std::size_t n = std::min(kBatch, count - done);
+    reads_.blocks_along_x({start.x + static_cast<std::int32_t>(done), start.y, start.z}, n, blocks.data());
+    for (std::size_t i = 0; i < n; ++i) {
+      const auto [loaded, id] = blocks[i];
+      const LoadedGame::FluidCellForms& forms = game_.fluid_cell_forms;
+      if (!loaded) {
+        out[done + i] = FluidCell::blocked();
+      } else if (forms_current_ && id < forms.known.size() && forms.known[id]) {
+        out[done + i] = forms.cells[id];
+      } else {
+        out[done + i] = game_.fluid_cell_of(true, id);
+        check_forms();
+      }
+    }
+  }
+}
 
 void GameFluidContext::schedule_fluid_tick(const IVec3& position, const FluidState& fluid, std::uint64_t delay) {
   const std::uint64_t bounded = std::min<std::uint64_t>(delay, std::numeric_limits<std::int32_t>::max());
   game_.services.fluids->schedule_fluid_tick(game_, position, fluid, static_cast<std::int32_t>(bounded));
+  // The rules behind the service may have changed the world.
+  reads_ = game_.full_chunk_reader();
+  check_forms();
 }
 
 bool GameFluidContext::apply_fluid_write(const FluidWrite& write) {
-  return game_.apply_fluid_write(write, fluid_kind, env);
+  const bool applied = game_.apply_fluid_write(write, fluid_kind, env);
+  reads_ = game_.full_chunk_reader();
+  check_forms();
+  return applied;
 }
 
 Lcg48Random& GameFluidContext::world_random() { return game_.randoms.world_random; }
@@ -58,8 +109,25 @@ FluidTickOutcome run_tick(LoadedGame& game, const FluidEnvironment& environment,
 
 BlockStateId LoadedGame::fluid_block_state(const FluidState& fluid) {
   const int level = fluid.source ? 0 : (8 - fluid.amount) + (fluid.falling ? 8 : 0);
-  const char* name = fluid.fluid == FluidState::Fluid::Lava ? "voxelmoor:lava" : "voxelmoor:water";
-  return intern_block_state(BlockState{name, {{"level", std::to_string(level)}}});
+  const bool lava = fluid.fluid == FluidState::Fluid::Lava;
+  const char* name = lava ? "voxelmoor:lava" : "voxelmoor:water";
+  // Every fluid write asks this; building and looking up the state each time would cost more than the
+  // rest of the write.
+  std::optional<BlockStateId>* known = nullptr;
+  if (level >= 0 && level < 16) {
+    known = &fluid_state_ids.ids[static_cast<std::size_t>(level + (lava ? 16 : 0))];
+    if (fluid_state_ids.registry == world.world->block_states.instance() && *known) return **known;
+  }
+  const BlockStateId id = intern_block_state(BlockState{name, {{"level", std::to_string(level)}}});
+  if (known) {
+    // Interning may have copied the world, and with it the registry.
+    if (fluid_state_ids.registry != world.world->block_states.instance()) {
+      fluid_state_ids = FluidStateIds{};
+      fluid_state_ids.registry = world.world->block_states.instance();
+    }
+    fluid_state_ids.ids[static_cast<std::size_t>(level + (lava ? 16 : 0))] = id;
+  }
+  return id;
 }
 
 bool LoadedGame::apply_fluid_write(const FluidWrite& write, FluidState::Fluid ticked, const FluidEnv& env) {

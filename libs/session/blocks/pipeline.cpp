@@ -119,7 +119,7 @@ void LoadedGame::commit_block_change(const IVec3& position, BlockStateId new_id,
 
   // 4.
   const std::optional<BlockLightChange> light =
-      block_light::change_kind(change.old_state ? &*change.old_state : nullptr, new_state);
+      block_light_change(change.old_state ? &*change.old_state : nullptr, change.old_raw_id, new_state, new_id);
 
   // 5. Write.
   LoadedWorld& w = world_mut();
@@ -175,6 +175,23 @@ void LoadedGame::commit_block_change(const IVec3& position, BlockStateId new_id,
     changes.pending_block_changes.push_back(PendingBlockChange{position, change.old_id, new_id});
     drain_block_changes();
   }
+}
+
+std::optional<BlockLightChange> LoadedGame::block_light_change(const BlockState* old_state, BlockStateId old_id,
+                                                               const BlockState& new_state, BlockStateId new_id) {
+  const LoadedWorld& w = *world.world;
+  LightChangeMemo& memo = light_change_memo[(old_id * 31u + new_id) % light_change_memo.size()];
+  const auto held = [&](BlockStateId id, const BlockState& state) {
+    const BlockState* known = w.state(id);
+    return known != nullptr && *known == state;
+  };
+  if (memo.used && memo.had_old == (old_state != nullptr) && memo.old_id == old_id && memo.new_id == new_id &&
+      (old_state == nullptr || held(old_id, *old_state)) && held(new_id, new_state))
+    return memo.change;
+  const std::optional<BlockLightChange> change = block_light::change_kind(old_state, new_state);
+  if ((old_state == nullptr || held(old_id, *old_state)) && held(new_id, new_state))
+    memo = LightChangeMemo{true, old_state != nullptr, old_id, new_id, change};
+  return change;
 }
 
 bool LoadedGame::set_block_with_updates(const IVec3& position, BlockStateId new_id) {

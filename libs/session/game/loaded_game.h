@@ -76,6 +76,7 @@
 #include "session/residency/tick_queues.h"
 #include "world/fluid_cell.h"
 #include "world/fluid_sim.h"
+#include "world/light_block.h"
 #include "world/loaded.h"
 
 namespace loam {
@@ -1056,6 +1057,32 @@ struct LoadedGame {
   Result<void> merge_initial_spawn_chunk(std::int32_t x, std::int32_t z, const LoadedWorld& source, LoadedWorld* owner,
                                          EntitySlot entities, std::optional<PoiSlot> poi,
                                          std::optional<SpawnHeightmaps> heightmaps);
+  // fluid tick speed
+  // `fluid_cell_at` of a block already read: (loaded flag, state) as `full_chunk_block_at` gives them.
+  FluidCell fluid_cell_of(bool loaded, BlockStateId id) const;
+  // A reader with `full_chunk_block_at`'s answers, for many reads while the world stays unchanged.
+  FullChunkReader full_chunk_reader() const {
+    return FullChunkReader(*world.world, world.origin, world.min_y, world.top, blocks.air);
+  }
+  // The states `fluid_block_state` interned, by lava bit and level, for the registry instance they
+  // belong to (a registry only grows, and a copy gets a new instance).
+  struct FluidStateIds {
+    std::uint64_t registry = 0;
+    std::array<std::optional<BlockStateId>, 32> ids{};
+  };
+  FluidStateIds fluid_state_ids;
+  // What block light a change from one state to another asks for depends on the two states alone, and
+  // fluid ticks make the same few changes over and over. By the ids' hash; an entry counts only while
+  // the registry still holds those very states at its ids.
+  struct LightChangeMemo {
+    bool used = false;
+    bool had_old = false;
+    BlockStateId old_id = 0, new_id = 0;
+    std::optional<BlockLightChange> change;
+  };
+  std::array<LightChangeMemo, 64> light_change_memo{};
+  std::optional<BlockLightChange> block_light_change(const BlockState* old_state, BlockStateId old_id,
+                                                     const BlockState& new_state, BlockStateId new_id);
 };
 
 namespace loaded_game {

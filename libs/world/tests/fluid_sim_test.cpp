@@ -198,11 +198,16 @@ TEST(FluidSim, SideSpreadPlansAlikeWhereverTheTickIs) {
     std::vector<std::pair<IVec3, FluidCell>> cells;
     for (std::int32_t dx = -6; dx <= 5; ++dx) {
       for (std::int32_t dz = -6; dz <= 6; ++dz) {
-        cells.push_back({{dx, 0, dz}, floor_cells[random() % floor_cells.size()]});
+        // Every other round the floor is nearly whole, so that often no drop lies within reach.
+        const bool whole = round % 2 == 1 && random() % 24 != 0;
+        cells.push_back({{dx, 0, dz}, whole ? FluidCell::full() : floor_cells[random() % floor_cells.size()]});
         if (dx != 0 || dz != 0) cells.push_back({{dx, 1, dz}, layer_cells[random() % layer_cells.size()]});
       }
     }
-    const FluidState ticked = round % 3 == 0 ? kFallingWater : water(static_cast<std::uint8_t>(2 + round % 6));
+    // Slow lava searches two blocks out, water four.
+    const FluidState ticked = round % 3 == 0   ? kFallingWater
+                              : round % 4 == 1 ? lava(static_cast<std::uint8_t>(3 + round % 5))
+                                               : water(static_cast<std::uint8_t>(2 + round % 6));
     std::vector<std::vector<std::pair<IVec3, FluidState>>> plans;
     for (const std::int32_t x : {0, kEdge}) {
       FluidGrid grid({x - 6, 0, -6}, {x == 0 ? 5 : std::numeric_limits<std::int32_t>::max(), 2, 6}, FluidCell::empty());

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <limits>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace loam {
 namespace {
@@ -243,6 +247,58 @@ TEST(SectionArrays, CopiesShareUntilOneSideWritesThenOnlyTheWriterChanges) {
   EXPECT_EQ((*copy.states)[8], f.stone);
   // What neither side wrote stays shared.
   EXPECT_TRUE(Light::same(copy.sky_light, before->sky_light));
+}
+
+TEST(FullChunkReader, ReadsAsTheFullChunksHoldThemAcrossChunksAndSections) {
+  Fixture f;
+  // Chunks (0, 0) and (2, 0) share a slot of the reader, (0, 0) and (1, 0) do not.
+  f.add_section({0, 0}, 0, f.stone);
+  f.add_section({0, 0}, 1, f.dirt);
+  f.add_section({2, 0}, 0, f.dirt).states.make_mut()[Section::block_index(33, 2, 3)] = f.stone;
+  f.add_section({1, 0}, 0, f.dirt);
+  f.add_section({-1, -1}, 0, f.dirt);
+  f.world.chunks[{0, 1}] = Shared<Chunk>::make(Chunk{std::nullopt, {0, 1}, {}, false});  // no sections
+  f.world.chunks[{0, 2}] = Shared<Chunk>::make(Chunk{std::nullopt, {0, 2}, {}, false});
+  for (auto& [pos, chunk] : f.world.chunks) {
+    if (pos != ChunkPos{1, 0}) chunk.make_mut().status = std::string(Chunk::kFullStatus);
+  }
+  f.world.chunks[{0, 2}].make_mut().sections[0] = Shared<Section>::make();  // a section without states
+  constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+  const BlockStateId kAir = 77;  // what the build height's outside reads as
+  struct Case {
+    IVec3 offset;  // from the origin (1, 0, 2)
+    bool loaded;
+    BlockStateId id;
+  };
+  const std::vector<Case> cases = {
+      {{0, 3, 0}, true, f.stone},  {{0, 19, 0}, true, f.dirt},  {{0, 4, 1}, true, f.stone}, {{32, 2, 1}, true, f.stone},
+      {{31, 2, 1}, true, f.dirt},  {{0, 2, 1}, true, f.stone},  {{16, 2, 0}, false, kAir},  // not full
+      {{-3, 0, -4}, true, f.dirt}, {{0, 2, 14}, true, kAir},                                // no section there
+      {{0, 2, 30}, true, kAir},                                                             // a section without states
+      {{0, 40, 0}, true, kAir},    {{0, -1, 0}, true, kAir},                                // outside the build height
+      {{0, 33, 30}, true, kAir},   {{-40, 2, 0}, false, kAir},                              // not resident
+      {{0, 40, 60}, false, kAir},  {{kMax, 0, 0}, false, kAir},                             // past the coordinates
+      {{0, 3, 0}, true, f.stone},
+  };
+  FullChunkReader reader(f.world, {1, 0, 2}, 0, 32, kAir);
+  for (int pass = 0; pass < 2; ++pass) {
+    for (const Case& c : cases) {
+      EXPECT_EQ(reader.block_at(c.offset), std::pair(c.loaded, c.id))
+          << c.offset.x << " " << c.offset.y << " " << c.offset.z << " pass " << pass;
+    }
+  }
+  // Rows read a chunk's stretch at a time: through the set stone, into the chunk that is not full and
+  // out of resident chunks, above the build height, and where no section holds states.
+  const std::vector<IVec3> rows = {{-20, 2, 1}, {10, 2, 1}, {-20, 40, 1}, {-3, 2, 30}};
+  for (const IVec3& row : rows) {
+    std::array<std::pair<bool, BlockStateId>, 60> out{};
+    FullChunkReader fresh(f.world, {1, 0, 2}, 0, 32, kAir);
+    fresh.blocks_along_x(row, out.size(), out.data());
+    for (std::size_t i = 0; i < out.size(); ++i) {
+      const IVec3 at{row.x + static_cast<std::int32_t>(i), row.y, row.z};
+      EXPECT_EQ(out[i], reader.block_at(at)) << at.x << " " << at.y << " " << at.z;
+    }
+  }
 }
 
 }  // namespace
