@@ -3,7 +3,11 @@
 #include <fmt/format.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <optional>
 
 #include "gpu/gpu_backend.h"
 #include "gpu/gpu_object.h"
@@ -118,9 +122,29 @@ Result<RgbaImage> Surface::read_presented() const {
                                  {size.width, size.height, 1});
   const SubmissionIndex submission = device.queue().submit({encoder.finish()});
 
-  std::optional<Result<void>> mapped;
-  readback.map_async(MapMode::Read, [&mapped](Result<void> outcome) { mapped = std::move(outcome); });
+  // Whichever thread polls the device runs the map callbacks that are ready: a renderer thread
+  // polling at the same moment may take this one and run it a little later, or after this call gave
+  // up, so the outcome lives beside the callback and is waited for.
+  struct MapWait {
+    std::mutex mutex;
+    std::condition_variable done;
+    std::optional<Result<void>> outcome;
+  };
+  const auto wait = std::make_shared<MapWait>();
+  readback.map_async(MapMode::Read, [wait](Result<void> outcome) {
+    {
+      std::lock_guard lock(wait->mutex);
+      wait->outcome = std::move(outcome);
+    }
+    wait->done.notify_all();
+  });
   LOAM_TRY(with_context(device.poll(submission, kReadbackTimeout), "cannot read the presented frame"));
+  std::optional<Result<void>> mapped;
+  {
+    std::unique_lock lock(wait->mutex);
+    if (wait->done.wait_for(lock, kReadbackTimeout, [&] { return wait->outcome.has_value(); }))
+      mapped = std::move(wait->outcome);
+  }
   if (!mapped) return fail("cannot read the presented frame: the readback did not complete");
   LOAM_TRY(with_context(std::move(*mapped), "cannot read the presented frame"));
 
