@@ -14,22 +14,9 @@ constexpr std::string_view kBubbleColumn = "voxelmoor:bubble_column";
 
 // Whether the box's path is known to touch no column, read without the walk.
 bool clearly_no_column(const FluidQueryContext& context, const Aabb& box, const DVec3& movement) {
-  constexpr double kShrink = 0.00001;
-  constexpr double kLow = std::numeric_limits<std::int32_t>::min();
-  constexpr double kHigh = std::numeric_limits<std::int32_t>::max();
-  std::array<std::int32_t, 3> lo{}, hi{};
-  std::uint64_t blocks = 1;
-  for (std::size_t a = 0; a < 3; ++a) {
-    if (!std::isfinite(box.min[a]) || !std::isfinite(box.max[a]) || !std::isfinite(movement[a])) return false;
-    if (!(box.max[a] - kShrink >= box.min[a] + kShrink)) return false;
-    const double from = box.min[a] + std::min(movement[a], 0.0);
-    const double to = box.max[a] + std::max(movement[a], 0.0);
-    if (!(from >= kLow && from <= kHigh && to >= kLow && to <= kHigh)) return false;
-    lo[a] = saturating_floor<std::int32_t>(from);
-    hi[a] = saturating_floor<std::int32_t>(to);
-    blocks *= static_cast<std::uint64_t>(static_cast<std::int64_t>(hi[a]) - lo[a] + 1);
-    if (blocks > kMaxBubbleScanBlocks) return false;
-  }
+  const std::optional<BubbleScanBounds> bounds = bubble_scan_bounds(box, movement);
+  if (!bounds) return false;
+  const auto& [lo, hi] = *bounds;
   for (std::int64_t x = lo[0]; x <= hi[0]; ++x) {
     for (std::int64_t y = lo[1]; y <= hi[1]; ++y) {
       for (std::int64_t z = lo[2]; z <= hi[2]; ++z) {
@@ -45,6 +32,26 @@ bool clearly_no_column(const FluidQueryContext& context, const Aabb& box, const 
 }
 
 }  // namespace
+
+std::optional<BubbleScanBounds> bubble_scan_bounds(const Aabb& box, const DVec3& movement) {
+  constexpr double kShrink = 0.00001;
+  constexpr double kLow = std::numeric_limits<std::int32_t>::min();
+  constexpr double kHigh = std::numeric_limits<std::int32_t>::max();
+  BubbleScanBounds bounds;
+  std::uint64_t blocks = 1;
+  for (std::size_t a = 0; a < 3; ++a) {
+    if (!std::isfinite(box.min[a]) || !std::isfinite(box.max[a]) || !std::isfinite(movement[a])) return std::nullopt;
+    if (!(box.max[a] - kShrink >= box.min[a] + kShrink)) return std::nullopt;
+    const double from = box.min[a] + std::min(movement[a], 0.0);
+    const double to = box.max[a] + std::max(movement[a], 0.0);
+    if (!(from >= kLow && from <= kHigh && to >= kLow && to <= kHigh)) return std::nullopt;
+    bounds.lo[a] = saturating_floor<std::int32_t>(from);
+    bounds.hi[a] = saturating_floor<std::int32_t>(to);
+    blocks *= static_cast<std::uint64_t>(static_cast<std::int64_t>(bounds.hi[a]) - bounds.lo[a] + 1);
+    if (blocks > kMaxBubbleScanBlocks) return std::nullopt;
+  }
+  return bounds;
+}
 
 OptionalBool bubble_column_drag(const BlockState& state) {
   if (state.name != kBubbleColumn || state.properties.size() != 1) return OptionalBool::None;

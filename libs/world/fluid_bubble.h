@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -46,6 +47,14 @@ namespace fluid {
 
 // The most blocks the quick check for columns near a moving box looks at.
 inline constexpr std::uint64_t kMaxBubbleScanBlocks = 4096;
+
+// The blocks, inclusive, that the quick check for columns reads along the box's path: none when the
+// box or its movement is not finite, the box is too thin, the path leaves the coordinate range or it
+// covers more than `kMaxBubbleScanBlocks` blocks (then only the full walk can tell).
+struct BubbleScanBounds {
+  std::array<std::int32_t, 3> lo{}, hi{};
+};
+std::optional<BubbleScanBounds> bubble_scan_bounds(const Aabb& box, const DVec3& movement);
 
 // A well-formed bubble column's "drag": True pulls down, False pushes up, None for anything else.
 OptionalBool bubble_column_drag(const BlockState& state);

@@ -232,22 +232,9 @@ std::optional<std::vector<BubbleContact>> SavedEntityWorld::bubble_columns(const
 bool SavedEntityWorld::clearly_no_bubble_column(const Aabb& box, const DVec3& movement) {
   // The column query's own first look, made through a cursor: every cell of the swept box readable
   // and none a bubble column.
-  constexpr double kShrink = 0.00001;
-  constexpr double kLow = std::numeric_limits<std::int32_t>::min();
-  constexpr double kHigh = std::numeric_limits<std::int32_t>::max();
-  std::array<std::int32_t, 3> lo{}, hi{};
-  std::uint64_t blocks = 1;
-  for (std::size_t a = 0; a < 3; ++a) {
-    if (!std::isfinite(box.min[a]) || !std::isfinite(box.max[a]) || !std::isfinite(movement[a])) return false;
-    if (!(box.max[a] - kShrink >= box.min[a] + kShrink)) return false;
-    const double from = box.min[a] + std::min(movement[a], 0.0);
-    const double to = box.max[a] + std::max(movement[a], 0.0);
-    if (!(from >= kLow && from <= kHigh && to >= kLow && to <= kHigh)) return false;
-    lo[a] = saturating_floor<std::int32_t>(from);
-    hi[a] = saturating_floor<std::int32_t>(to);
-    blocks *= static_cast<std::uint64_t>(static_cast<std::int64_t>(hi[a]) - lo[a] + 1);
-    if (blocks > fluid::kMaxBubbleScanBlocks) return false;
-  }
+  const std::optional<fluid::BubbleScanBounds> bounds = fluid::bubble_scan_bounds(box, movement);
+  if (!bounds) return false;
+  const auto& [lo, hi] = *bounds;
   BlockCursor& cursor = this->cursor();
   const LoadedWorld& world = *fluids_.world;
   if (bubble_registry_ != world.block_states.instance()) {
