@@ -13,6 +13,7 @@ namespace loam {
 namespace {
 
 using testing::block;
+using testing::seeds_table;
 using testing::UseFixture;
 
 constexpr IVec3 kBlock{0, 40, 0};
@@ -27,19 +28,6 @@ constexpr const char* kHoeTable = R"([
         {"type":"voxelmoor:matching_blocks","blocks":"air","offset":[0,1,0]}]},
       "then":{"id":"farmland"}}]},
    "item_damage_per_use":1,"loot":"voxelmoor:tilling","drop_strategy":"clicked_face"}])";
-
-LootTable seeds_table(std::optional<ResourceId> sequence = std::nullopt) {
-  LootEntry seeds;
-  seeds.kind = LootEntry::Kind::item;
-  seeds.name = ResourceId{"voxelmoor", "wheat_seeds"};
-  LootPool pool;
-  pool.entries.push_back(std::move(seeds));
-  pool.rolls = 1;
-  LootTable table;
-  table.pools.push_back(std::move(pool));
-  table.random_sequence = std::move(sequence);
-  return table;
-}
 
 struct HoeUse {
   UseFixture fx;

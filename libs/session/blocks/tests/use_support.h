@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -14,6 +15,20 @@
 #include "testing/session_fakes.h"
 
 namespace loam::testing {
+
+// A loot table of one roll of wheat seeds, as short grass and tilled dirt drop.
+inline LootTable seeds_table(std::optional<ResourceId> sequence = std::nullopt) {
+  LootEntry seeds;
+  seeds.kind = LootEntry::Kind::item;
+  seeds.name = ResourceId{"voxelmoor", "wheat_seeds"};
+  LootPool pool;
+  pool.entries.push_back(std::move(seeds));
+  pool.rolls = 1;
+  LootTable table;
+  table.pools.push_back(std::move(pool));
+  table.random_sequence = std::move(sequence);
+  return table;
+}
 
 inline BlockGameData use_data() {
   BlockGameData data = BlockGameData::standard();
@@ -44,15 +59,7 @@ class UseFixture {
     PlayerInventory::make_mut(g.inventory) = PlayerInventory::make();
     // Short grass drops seeds, as plants washed away by a bucket do.
     BlockLootTables tables = **g.installed.block_loot_tables;
-    LootEntry seeds;
-    seeds.kind = LootEntry::Kind::item;
-    seeds.name = ResourceId{"voxelmoor", "wheat_seeds"};
-    LootPool pool;
-    pool.entries.push_back(std::move(seeds));
-    pool.rolls = 1;
-    LootTable grass;
-    grass.pools.push_back(std::move(pool));
-    tables.blocks->emplace(ResourceId{"voxelmoor", "blocks/short_grass"}, std::move(grass));
+    tables.blocks->emplace(ResourceId{"voxelmoor", "blocks/short_grass"}, seeds_table());
     g.set_block_loot_tables(Shared<BlockLootTables>::make(std::move(tables)));
   }
 
