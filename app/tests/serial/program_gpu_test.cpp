@@ -19,28 +19,37 @@ namespace {
 
 constexpr std::string_view kLavapipe = "/usr/share/vulkan/icd.d/lvp_icd.x86_64.json";
 
-// Waits for the title (the red Singleplayer button under window (400, 340)), presses F2 with the
-// pointer beside every button and waits for the file.
+// Waits for the title (the red Options button under window (345, 585)), puts the pointer beside
+// every button until Singleplayer (under (400, 340)) is drawn unhovered, presses F2 and waits for the
+// file.
 constexpr std::string_view kScript = R"SH(
 "$PROGRAM" --voxelmoor-dir "$GAME" >"$DIR/stdout" 2>"$DIR/stderr" &
 P=$!
 trap 'kill $P 2>/dev/null' EXIT
-# The window layer may make and drop a window while it starts, so the search is repeated.
-W=
-for i in $(seq 1 90); do
-  W=$(timeout 10 xdotool search --name "Voxelmoor 26.3" 2>/dev/null | tail -n 1)
-  [ -n "$W" ] && break
-  sleep 1
-done
-[ -n "$W" ] || { kill -0 $P 2>/dev/null && echo "no window yet" || echo "the program ended without a window"; exit 2; }
-xdotool mousemove --window "$W" 5 5
-probe() { timeout 10 import -window "$W" "$DIR/shot.png" 2>/dev/null && timeout 10 convert "$DIR/shot.png" -format "%[pixel:p{$1,$2}]" info:; }
-for i in $(seq 1 240); do
-  [ "$(probe 400 340)" = 'srgb(255,0,0)' ] && break
+# The window layer may make and drop a window while it starts (the software run first makes one for
+# the GPU), so the window is looked up again for every probe: a dropped one would never answer.
+window() { timeout 10 xdotool search --name "Voxelmoor 26.3" 2>/dev/null | tail -n 1; }
+probe() {
+  W=$(window)
+  [ -n "$W" ] && timeout 10 import -window "$W" "$DIR/shot.png" 2>/dev/null &&
+    timeout 10 convert "$DIR/shot.png" -format "%[pixel:p{$1,$2}]" info:
+}
+for i in $(seq 1 400); do
+  [ "$(probe 345 585)" = 'srgb(255,0,0)' ] && break
+  kill -0 $P 2>/dev/null || { echo "the program ended before its title screen"; exit 2; }
   sleep 0.25
 done
-[ "$(probe 400 340)" = 'srgb(255,0,0)' ] || { echo "no title screen"; exit 3; }
-# Past the title's fade-in.
+[ "$(probe 345 585)" = 'srgb(255,0,0)' ] || { [ -n "$(window)" ] && echo "no title screen" || echo "no window"; exit 3; }
+# The pointer starts in the middle of the screen, over Singleplayer, and cannot be moved before a
+# window is there. Each try moves it to another spot of the window's corner, so that every try is a
+# real move for the program to see.
+for i in $(seq 1 40); do
+  xdotool mousemove --window "$(window)" $((4 + i % 2)) 5
+  sleep 0.25
+  [ "$(probe 400 340)" = 'srgb(255,0,0)' ] && break
+done
+[ "$(probe 400 340)" = 'srgb(255,0,0)' ] || { echo "Singleplayer stays highlighted"; exit 3; }
+# Time for the frames to settle.
 sleep 3
 xdotool key F2
 for i in $(seq 1 240); do
@@ -155,6 +164,15 @@ TEST(ProgramGpu, TheMenuIsDrawnOnTheGpuAndItsScreenshotMatchesTheSoftwareFrame) 
   // the assets had loaded (loading them clears it), so the band's rows are not compared.
   constexpr std::uint32_t kStatusBandTop = 720 - 12 * 3;
   std::size_t opaque = 0, opaque_wrong = 0, translucent = 0, translucent_wrong = 0, panorama = 0, panorama_close = 0;
+  // Where the wrong pixels lie, for the failure messages: a band, a shift and scattered noise each
+  // point at a different cause.
+  std::uint32_t wrong_left = 1280, wrong_top = 720, wrong_right = 0, wrong_bottom = 0;
+  const auto note_wrong = [&](std::uint32_t x, std::uint32_t y) {
+    wrong_left = std::min(wrong_left, x);
+    wrong_top = std::min(wrong_top, y);
+    wrong_right = std::max(wrong_right, x);
+    wrong_bottom = std::max(wrong_bottom, y);
+  };
   for (std::uint32_t y = 0; y < kStatusBandTop; ++y) {
     for (std::uint32_t x = 0; x < 1280; ++x) {
       const std::uint32_t want = software.screenshot->rgba_at(x, y) & 0xFFFFFFu;
@@ -164,24 +182,29 @@ TEST(ProgramGpu, TheMenuIsDrawnOnTheGpuAndItsScreenshotMatchesTheSoftwareFrame) 
       if (want == 0x0000FFu || want == 0xFFFFFFu) {  // a button or a text: opaque overlay
         ++opaque;
         opaque_wrong += difference != 0;
+        if (difference != 0) note_wrong(x, y);
       } else if ((want >> 16) < 128) {
         // The logo over the panorama: the blend's own rounding, plus half of what the panorama
         // beneath may differ.
         ++translucent;
         translucent_wrong += difference > 1 + 2;
+        if (difference > 1 + 2) note_wrong(x, y);
       } else {
         ++panorama;
         panorama_close += difference <= 4;
+        if (difference > 4) note_wrong(x, y);
       }
     }
   }
+  const std::string wrong_area =
+      fmt::format(" (wrong pixels within x {}..{}, y {}..{})", wrong_left, wrong_right, wrong_top, wrong_bottom);
   EXPECT_GT(opaque, 1000u);
   EXPECT_GT(translucent, 1000u);
-  EXPECT_EQ(opaque_wrong, 0u) << "of " << opaque;
-  EXPECT_EQ(translucent_wrong, 0u) << "of " << translucent;
+  EXPECT_EQ(opaque_wrong, 0u) << "of " << opaque << wrong_area;
+  EXPECT_EQ(translucent_wrong, 0u) << "of " << translucent << wrong_area;
   ASSERT_GT(panorama, 0u);
   EXPECT_GE(static_cast<double>(panorama_close), 0.99 * static_cast<double>(panorama))
-      << panorama_close << " of " << panorama;
+      << panorama_close << " of " << panorama << wrong_area;
 }
 
 }  // namespace
