@@ -31,28 +31,93 @@ SharedArray<std::uint32_t, N> mapped(const palette::PackedIndices& indices, std:
   return SharedArray<std::uint32_t, N>::build([&](auto& out) { indices.map(ids, out); });
 }
 
-Result<Shared<Section>> decode_section(const RawSection& raw, LoadedWorld& world, const BlockStateDefaults& defaults) {
+// The ids one document's palettes have already interned. A chunk's sections repeat most of their
+// palette entries (stone, ores, air), so an entry seen before in the same document is looked up by
+// its saved form instead of being converted and interned again: an equal saved entry always gives
+// the same state, so the id is the one interning would give. Keys point into the document, which
+// outlives the table.
+class PaletteIds {
+ public:
+  const BlockStateId* find_state(const PaletteState& entry, std::size_t hash) const {
+    for (const StateEntry& e : states_)
+      if (e.hash == hash && *e.key == entry) return &e.id;
+    return nullptr;
+  }
+  void add_state(const PaletteState& entry, std::size_t hash, BlockStateId id) { states_.push_back({&entry, hash, id}); }
+
+  const NameId* find_name(const TarnString& name) const {
+    for (const NameEntry& e : names_)
+      if (*e.key == name) return &e.id;
+    return nullptr;
+  }
+  void add_name(const TarnString& name, NameId id) { names_.push_back({&name, id}); }
+
+  static std::size_t hash_of(const PaletteState& entry) {
+    const std::hash<std::u16string_view> hash;
+    std::size_t h = hash(entry.name);
+    for (const auto& [name, value] : entry.properties) h = (h * 31 + hash(name)) * 31 + hash(value);
+    return h;
+  }
+
+  void reserve() {
+    states_.reserve(64);
+    names_.reserve(8);
+    scratch.reserve(64);
+  }
+
+  // One table of ids per section, reused from section to section.
+  std::vector<std::uint32_t> scratch;
+
+ private:
+  struct StateEntry {
+    const PaletteState* key;
+    std::size_t hash;
+    BlockStateId id;
+  };
+  struct NameEntry {
+    const TarnString* key;
+    NameId id;
+  };
+  std::vector<StateEntry> states_;
+  std::vector<NameEntry> names_;
+};
+
+Result<BlockStateId> intern_entry(const PaletteState& entry, LoadedWorld& world, const BlockStateDefaults& defaults,
+                                  PaletteIds& seen) {
+  const std::size_t hash = PaletteIds::hash_of(entry);
+  if (const BlockStateId* id = seen.find_state(entry, hash)) return *id;
+  BlockState state;
+  state.name = LOAM_TRY(text_of(entry.name, "block identifier contains invalid UTF-16"));
+  if (auto it = defaults.find(state.name); it != defaults.end()) state.properties = it->second;
+  for (const auto& [name, value] : entry.properties) {
+    std::string key = LOAM_TRY(text_of(name, "block property name contains invalid UTF-16"));
+    state.properties[std::move(key)] = LOAM_TRY(text_of(value, "block property value contains invalid UTF-16"));
+  }
+  const BlockStateId id = world.intern_state(std::move(state));
+  seen.add_state(entry, hash, id);
+  return id;
+}
+
+Result<NameId> intern_biome(const TarnString& biome, LoadedWorld& world, PaletteIds& seen) {
+  if (const NameId* id = seen.find_name(biome)) return *id;
+  const NameId id = world.intern_name(LOAM_TRY(text_of(biome, "biome identifier contains invalid UTF-16")));
+  seen.add_name(biome, id);
+  return id;
+}
+
+Result<Shared<Section>> decode_section(const RawSection& raw, LoadedWorld& world, const BlockStateDefaults& defaults,
+                                       PaletteIds& seen) {
   Section section;
+  std::vector<std::uint32_t>& ids = seen.scratch;
   if (raw.block_palette) {
-    std::vector<BlockStateId> ids;
-    ids.reserve(raw.block_palette->size());
-    for (const PaletteState& entry : *raw.block_palette) {
-      BlockState state;
-      state.name = LOAM_TRY(text_of(entry.name, "block identifier contains invalid UTF-16"));
-      if (auto it = defaults.find(state.name); it != defaults.end()) state.properties = it->second;
-      for (const auto& [name, value] : entry.properties) {
-        std::string key = LOAM_TRY(text_of(name, "block property name contains invalid UTF-16"));
-        state.properties[std::move(key)] = LOAM_TRY(text_of(value, "block property value contains invalid UTF-16"));
-      }
-      ids.push_back(world.intern_state(std::move(state)));
-    }
+    ids.clear();
+    for (const PaletteState& entry : *raw.block_palette)
+      ids.push_back(LOAM_TRY(intern_entry(entry, world, defaults, seen)));
     section.states = mapped<kSectionBlocks>(raw.block_indices, ids);
   }
   if (raw.biome_palette) {
-    std::vector<NameId> ids;
-    ids.reserve(raw.biome_palette->size());
-    for (const TarnString& biome : *raw.biome_palette)
-      ids.push_back(world.intern_name(LOAM_TRY(text_of(biome, "biome identifier contains invalid UTF-16"))));
+    ids.clear();
+    for (const TarnString& biome : *raw.biome_palette) ids.push_back(LOAM_TRY(intern_biome(biome, world, seen)));
     section.biomes = mapped<kSectionBiomeCells>(raw.biome_indices, ids);
   }
   section.block_light = raw.block_light;
@@ -72,6 +137,7 @@ std::vector<TickRecord> ticks_of(const NbtTag& root, std::string_view key, Chunk
   const NbtTag* ticks = root.compound_get(key);
   const NbtList* list = ticks ? ticks->list() : nullptr;
   if (list == nullptr) return records;
+  records.reserve(list->elements.size());
   for (const NbtTag& entry : list->elements)
     if (auto record = read_tick(pos.x, pos.z, entry)) records.push_back(std::move(*record));
   return records;
@@ -129,8 +195,10 @@ Result<void> decode_document(LoadedWorld& loaded, ChunkPos pos, const ChunkDocum
                              const BlockStateDefaults& defaults) {
   Chunk chunk;
   chunk.pos = pos;
+  PaletteIds seen;
+  seen.reserve();
   for (const RawSection& raw : document.sections)
-    chunk.sections.insert_or_assign(raw.y, LOAM_TRY(decode_section(raw, loaded, defaults)));
+    chunk.sections.insert_or_assign(raw.y, LOAM_TRY(decode_section(raw, loaded, defaults, seen)));
   if (document.status) chunk.status = LOAM_TRY(text_of(*document.status, "chunk status contains invalid UTF-16"));
 
   static const NbtCompound kEmpty;

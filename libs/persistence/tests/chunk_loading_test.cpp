@@ -184,6 +184,64 @@ TEST(DecodeChunk, DefaultsLightFlagTicksAndBlockEntities) {
   EXPECT_EQ(loaded->block_entities.at({3, 0}).tag, BlockEntityData::Tag::None);  // no key at all
 }
 
+// Two sections whose palettes reuse each other's entries in another order, beside entries that differ
+// from them only in one property value or only in the order of their properties: every block reads
+// the state its own section's entry names, and each distinct state is interned once.
+TEST(DecodeChunk, PaletteEntriesRepeatedAcrossSectionsKeepTheirOwnStates) {
+  using Props = std::vector<std::pair<std::string, std::string>>;
+  const Props north_top = {{"facing", "north"}, {"half", "top"}};
+  const Props top_north = {{"half", "top"}, {"facing", "north"}};
+  const Props east_top = {{"facing", "east"}, {"half", "top"}};
+  const Props north_bottom = {{"facing", "north"}, {"half", "bottom"}};
+  testing::SectionSpec low;
+  low.y = 0;
+  low.block_palette = {testing::block_entry("voxelmoor:oak_stairs", north_top), testing::block_entry("voxelmoor:stone"),
+                       testing::block_entry("voxelmoor:oak_stairs", east_top)};
+  low.biome_palette = {"voxelmoor:plains", "voxelmoor:desert"};
+  testing::SectionSpec high;
+  high.y = 1;
+  high.block_palette = {testing::block_entry("voxelmoor:stone"), testing::block_entry("voxelmoor:oak_stairs", east_top),
+                        testing::block_entry("voxelmoor:oak_stairs", top_north),
+                        testing::block_entry("voxelmoor:oak_stairs", north_bottom)};
+  high.biome_palette = {"voxelmoor:desert", "voxelmoor:plains"};
+  for (testing::SectionSpec* spec : {&low, &high}) {
+    spec->block_indices.resize(4096);
+    for (std::size_t i = 0; i < 4096; ++i)
+      spec->block_indices[i] = static_cast<std::uint32_t>(i % spec->block_palette.size());
+    spec->biome_indices.resize(64);
+    for (std::size_t i = 0; i < 64; ++i) spec->biome_indices[i] = static_cast<std::uint32_t>(i % 2);
+  }
+  OpenedWorld world([&](WorldBuilder& b) {
+    b.chunk(0, 0, WorldBuilder::chunk_compound(0, 0, {testing::section(low), testing::section(high)}));
+  });
+  ASSERT_TRUE(world.handle);
+  auto batch = storage::chunk_range(*world.handle, 0, 0, 0);
+  ASSERT_TRUE(batch) << batch.error().to_string();
+  auto loaded = chunk_nbt::decode_chunk(*batch, *world.handle, {});
+  ASSERT_TRUE(loaded) << loaded.error().to_string();
+
+  const auto state = [](std::string name, const Props& props) {
+    return BlockState{std::move(name), std::map<std::string, std::string>(props.begin(), props.end())};
+  };
+  const BlockState stone = state("voxelmoor:stone", {});
+  const std::vector<BlockState> low_states = {state("voxelmoor:oak_stairs", north_top), stone,
+                                              state("voxelmoor:oak_stairs", east_top)};
+  const std::vector<BlockState> high_states = {stone, state("voxelmoor:oak_stairs", east_top),
+                                               state("voxelmoor:oak_stairs", north_top),
+                                               state("voxelmoor:oak_stairs", north_bottom)};
+  for (std::int32_t x = 0; x < 16; ++x) {
+    const std::size_t i = static_cast<std::size_t>(x);
+    EXPECT_EQ(*loaded->block_state_ref_at(x, 0, 0), low_states[i % 3]) << x;
+    EXPECT_EQ(*loaded->block_state_ref_at(x, 16, 0), high_states[i % 4]) << x;
+  }
+  EXPECT_EQ(loaded->block_states.size(), 4u);
+  EXPECT_EQ(loaded->biome_cell_at(0, 0, 0), std::optional<std::string_view>("voxelmoor:plains"));
+  EXPECT_EQ(loaded->biome_cell_at(4, 0, 0), std::optional<std::string_view>("voxelmoor:desert"));
+  EXPECT_EQ(loaded->biome_cell_at(0, 16, 0), std::optional<std::string_view>("voxelmoor:desert"));
+  EXPECT_EQ(loaded->biome_cell_at(4, 16, 0), std::optional<std::string_view>("voxelmoor:plains"));
+  EXPECT_EQ(loaded->names.size(), 2u);
+}
+
 // Four sections: y 0 varied under varied sky light; y 1 air as the game writes it (one-entry palettes,
 // full sky light, no block light); y 2 a two-entry palette whose data only ever names air; y 3 two
 // palette entries that the defaults make the same state.
