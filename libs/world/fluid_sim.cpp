@@ -124,6 +124,21 @@ bool accepts(Reader& context, const IVec3& p, const FluidCell& cell, const Fluid
   }
 }
 
+// Whether `accepts` could let some fluid of `kind` flowing sideways into `cell`, whatever its level:
+// false only where it never does.
+bool may_accept_sideways(const FluidCell& cell, Kind kind) {
+  switch (cell.form) {
+    case Form::Empty:
+    case Form::DryFence: return true;
+    case Form::Fluid: return cell.fluid.fluid == Kind::Lava && kind == Kind::Water;
+    case Form::Ladder:
+    case Form::Slab:
+    case Form::Stairs:
+    case Form::Chest: return !cell.waterlogged;
+    default: return false;
+  }
+}
+
 // Whether the cell holds exactly the fluid the tick was scheduled for.
 bool carries_exactly(const FluidCell& cell, const FluidState& fluid) {
   switch (cell.form) {
@@ -513,6 +528,18 @@ SideSpreadPlan plan_side_spread(FluidSimContext& context, const IVec3& p, const 
   const Kind kind = fluid.fluid;
   if (!fluid.falling && fluid.amount <= drop_off(kind, env)) return plan;
   NeighbourhoodReader reader(context, p);
+  // Inside a body of water no neighbour can take the fluid, which the neighbours alone tell.
+  bool any_may_accept = false;
+  for (const IVec3& d : kSides) {
+    const std::optional<IVec3> y = offset(p, d);
+    if (!y) continue;
+    const FluidCell side = reader.cell(*y);
+    if (side.can_receive(kind) && face_open_between(cell, side, d) && may_accept_sideways(side, kind)) {
+      any_may_accept = true;
+      break;
+    }
+  }
+  if (!any_may_accept) return plan;
   // The directions the fluid may head in, in direction order, each with whether its block takes the
   // fluid. Every test only reads cells, so they can all be made before the slope searches.
   struct Candidate {
