@@ -87,6 +87,9 @@ std::vector<IVec3> lake_positions() {
 void BM_FluidCellAt(benchmark::State& state) {
   const LoadedGame game = lake();
   const std::vector<IVec3> positions = lake_positions();
+  // The game classifies each state the first time it is asked for and keeps the cell; counted are the
+  // calls after that.
+  for (const IVec3& p : positions) benchmark::DoNotOptimize(game.fluid_cell_at(p));
   std::int64_t allocations = 0;
   for (auto _ : state) {
     const std::int64_t before = bench::allocations.load();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <span>
 
 #include "core/error.h"
 
@@ -119,6 +120,21 @@ bool accepts(Reader& context, const IVec3& p, const FluidCell& cell, const Fluid
     case Form::Slab:
     case Form::Stairs:
     case Form::Chest: return !cell.waterlogged && is_water_source(fresh);
+    default: return false;
+  }
+}
+
+// Whether `accepts` could let some fluid of `kind` flowing sideways into `cell`, whatever its level:
+// false only where it never does.
+bool may_accept_sideways(const FluidCell& cell, Kind kind) {
+  switch (cell.form) {
+    case Form::Empty:
+    case Form::DryFence: return true;
+    case Form::Fluid: return cell.fluid.fluid == Kind::Lava && kind == Kind::Water;
+    case Form::Ladder:
+    case Form::Slab:
+    case Form::Stairs:
+    case Form::Chest: return !cell.waterlogged;
     default: return false;
   }
 }
@@ -512,9 +528,30 @@ SideSpreadPlan plan_side_spread(FluidSimContext& context, const IVec3& p, const 
   const Kind kind = fluid.fluid;
   if (!fluid.falling && fluid.amount <= drop_off(kind, env)) return plan;
   NeighbourhoodReader reader(context, p);
-  std::optional<SlopeTable> table;
-  if (table_fits(p)) table.emplace(reader, p, kind);
-  std::uint16_t best = kNoHole;
+  // Inside a body of water no neighbour can take the fluid, which the neighbours alone tell.
+  bool any_may_accept = false;
+  for (const IVec3& d : kSides) {
+    const std::optional<IVec3> y = offset(p, d);
+    if (!y) continue;
+    const FluidCell side = reader.cell(*y);
+    if (side.can_receive(kind) && face_open_between(cell, side, d) && may_accept_sideways(side, kind)) {
+      any_may_accept = true;
+      break;
+    }
+  }
+  if (!any_may_accept) return plan;
+  // The directions the fluid may head in, in direction order, each with whether its block takes the
+  // fluid. Every test only reads cells, so they can all be made before the slope searches.
+  struct Candidate {
+    std::size_t side_index = 0;
+    IVec3 y{};
+    FluidCell side{};
+    FluidState fresh{};
+    bool accepted = false;
+  };
+  std::array<Candidate, 4> candidates{};
+  std::size_t count = 0;
+  bool any_accepted = false;
   for (std::size_t side_index = 0; side_index < 4; ++side_index) {
     const IVec3& d = kSides[side_index];
     const std::optional<IVec3> y = offset(p, d);
@@ -524,15 +561,26 @@ SideSpreadPlan plan_side_spread(FluidSimContext& context, const IVec3& p, const 
     const std::optional<FluidState> fresh = new_fluid_impl(reader, *y, side, kind, env);
     if (!fresh) continue;
     if (waterloggable(side.form) && !is_water_source(*fresh)) continue;
+    const bool accepted = accepts(reader, *y, side, *fresh, true);
+    any_accepted = any_accepted || accepted;
+    candidates[count++] = Candidate{side_index, *y, side, *fresh, accepted};
+  }
+  // The distances only choose among the blocks that take the fluid; inside a body of water, where no
+  // neighbour does, the searches are skipped.
+  if (!any_accepted) return plan;
+  std::optional<SlopeTable> table;
+  if (table_fits(p)) table.emplace(reader, p, kind);
+  std::uint16_t best = kNoHole;
+  for (const Candidate& c : std::span(candidates.data(), count)) {
     const std::uint16_t limit = slope_limit(kind, env);
-    const std::uint16_t distance = is_hole_impl(reader, *y, side, kind) ? 0
-                                   : table                              ? table->distance(side_index, limit, best)
-                                                                        : slope_impl(reader, *y, d, 1, kind, limit);
+    const std::uint16_t distance = is_hole_impl(reader, c.y, c.side, kind) ? 0
+                                   : table ? table->distance(c.side_index, limit, best)
+                                           : slope_impl(reader, c.y, kSides[c.side_index], 1, kind, limit);
     if (distance < best) plan.size = 0;
     if (distance <= best) {
       best = distance;
       // A refused direction still counts toward the nearest drop.
-      if (accepts(reader, *y, side, *fresh, true)) plan.entries[plan.size++] = {*y, *fresh};
+      if (c.accepted) plan.entries[plan.size++] = {c.y, c.fresh};
     }
   }
   return plan;

@@ -166,17 +166,18 @@ std::expected<bool, SetBlockError> LoadedWorld::set_block_state(std::int32_t x, 
 void LoadedWorld::record_block_change(IVec3 pos, std::optional<BlockState> original, BlockState current) {
   PendingEdits& map = edits.make_mut();
   const auto it = map.find(pos);
-  if (it != map.end()) original = it->second.original;
-  if (original && *original == current) {
-    if (it != map.end()) map.erase(it);
+  if (it != map.end()) {
+    // The first original stands, so a block changed again only moves its current state on; looked at
+    // in place, since the same blocks change tick after tick.
+    if (it->second.original && *it->second.original == current) {
+      map.erase(it);
+      return;
+    }
+    it->second.current = std::move(current);
     return;
   }
-  BlockEdit edit{std::move(current), std::move(original), pos};
-  if (it != map.end()) {
-    it->second = std::move(edit);
-  } else {
-    map.emplace(pos, std::move(edit));
-  }
+  if (original && *original == current) return;
+  map.emplace(pos, BlockEdit{std::move(current), std::move(original), pos});
 }
 
 void LoadedWorld::remap_registries(const LoadedWorld& source) {

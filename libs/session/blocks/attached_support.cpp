@@ -100,12 +100,14 @@ std::optional<IVec3> ladder_support_direction(const BlockState& state) {
 bool LoadedGame::attached_support_allows(const IVec3& position, const BlockState* old_state,
                                          const BlockState& new_state, bool with_updates) const {
   const LoadedWorld& w = *world.world;
+  // Every question below only reads, and the neighbours mostly share the changed block's chunk.
+  FullChunkReader reads = full_chunk_reader();
   const std::uint8_t new_class = support_class_of_state(new_state, installed.blockstate_asset_ids);
   if ((old_state == nullptr || may_hold_attachments(*old_state)) && new_class != 1) {
     for (const IVec3& d : kBannerDirections) {
       const std::optional<IVec3> n = add_checked(position, d);
       if (!n) continue;
-      const auto [loaded, id] = full_chunk_block_at(*n);
+      const auto [loaded, id] = reads.block_at(*n);
       const BlockState* neighbour = w.state(id);
       if (!loaded || neighbour == nullptr) continue;
       if (banner_support_direction(*neighbour) != negated(d)) continue;
@@ -115,7 +117,7 @@ bool LoadedGame::attached_support_allows(const IVec3& position, const BlockState
   for (const IVec3& d : kHorizontal) {
     const std::optional<IVec3> n = add_checked(position, d);
     if (!n) continue;
-    const auto [loaded, id] = full_chunk_block_at(*n);
+    const auto [loaded, id] = reads.block_at(*n);
     const BlockState* neighbour = w.state(id);
     if (!loaded || neighbour == nullptr) continue;
     if (ladder_support_direction(*neighbour) != negated(d)) continue;

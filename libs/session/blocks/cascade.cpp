@@ -144,7 +144,9 @@ class Cascade {
     const std::optional<IVec3> n_abs = n ? absolute(*n) : std::nullopt;
     if (!n || !n_abs) return;
     const IVec3 back = negated(d);
-    const auto [loaded, neighbour_id] = game_.full_chunk_block_at(*n);
+    // N and P are read together before any rule runs, and mostly lie in one chunk.
+    FullChunkReader reads = game_.full_chunk_reader();
+    const auto [loaded, neighbour_id] = reads.block_at(*n);
     if (!loaded) {
       if (d.y == 0 && game_.installed.fence_connection_tags) {
         if (const std::optional<IVec3> p_abs = absolute(p_))
@@ -154,7 +156,9 @@ class Cascade {
     }
     const std::optional<BlockStateId> s_id =
         game_.world.world->state(neighbour_id) != nullptr ? std::optional(neighbour_id) : std::nullopt;
-    const std::optional<BlockStateId> p_id = state_at(p_);
+    const auto [p_loaded, p_read] = reads.block_at(p_);
+    const std::optional<BlockStateId> p_id =
+        p_loaded && game_.world.world->state(p_read) != nullptr ? std::optional(p_read) : std::nullopt;
     if (!s_id || !p_id) return;
     // Rules may intern states, which can move the registry's entries: read them again after each.
     const BlockState* s = &state_of(*s_id);

@@ -134,8 +134,9 @@ void LoadedGame::commit_block_change(const IVec3& position, BlockStateId new_id,
   if (change.section_index > kLastSectionIndex) fatal("block index lies outside its section");
   target.states.make_mut()[change.section_index] = new_id;
 
-  // 6.
-  w.record_block_change(at, change.old_state, new_state);
+  // 6. The plan's copies of the two states are handed over; nothing below reads them.
+  const bool frosted_ice = new_state.name == "voxelmoor:frosted_ice";
+  w.record_block_change(at, std::move(change.old_state), std::move(*change.new_state));
   // 7.
   changes.sky_light.on_block_changed(w, at);
   // 8.
@@ -166,7 +167,7 @@ void LoadedGame::commit_block_change(const IVec3& position, BlockStateId new_id,
   ++changes.world_revision;
   ++world.change_epoch;
   // 15.
-  if (changes.frosted_ice_batch == 0 && new_state.name == "voxelmoor:frosted_ice") {
+  if (changes.frosted_ice_batch == 0 && frosted_ice) {
     const std::int32_t delay = 60 + randoms.world_random.next_bounded(61).value_or(0);
     schedule_frosted_ice_tick(position, delay);
   }

@@ -1,6 +1,8 @@
 #include "session/game/fluid_ticks.h"
 
 #include <limits>
+#include <map>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -12,6 +14,66 @@ namespace loam {
 namespace {
 
 using FluidPair = std::pair<TickKey, FluidTickPayload>;
+using QueueNode = std::map<TickKey, FluidTickPayload>::node_type;
+using PayloadNode = std::set<FluidTickPayload>::node_type;
+
+// Nodes of the fluid queue and of its duplicate set, kept from the ticks taken out for the schedules
+// that follow: water that drains or spreads takes a node of each out and puts one of each back on
+// every fluid tick. One pool per thread; any queue of the type can take its nodes.
+template <typename Node>
+class NodePool {
+ public:
+  Node take() {
+    if (nodes_.empty()) return Node{};
+    Node node = std::move(nodes_.back());
+    nodes_.pop_back();
+    return node;
+  }
+  void give(Node&& node) {
+    if (node.empty() || nodes_.size() >= kMaxNodes) return;
+    if (nodes_.capacity() == 0) nodes_.reserve(kMaxNodes);
+    nodes_.push_back(std::move(node));
+  }
+
+ private:
+  static constexpr std::size_t kMaxNodes = 4096;
+  std::vector<Node> nodes_;
+};
+
+NodePool<QueueNode>& queue_nodes() {
+  static thread_local NodePool<QueueNode> pool;
+  return pool;
+}
+NodePool<PayloadNode>& payload_nodes() {
+  static thread_local NodePool<PayloadNode> pool;
+  return pool;
+}
+
+// `set.insert(payload).second`, in a kept node when there is one.
+bool insert_payload(std::set<FluidTickPayload>& set, const FluidTickPayload& payload) {
+  PayloadNode node = payload_nodes().take();
+  if (node.empty()) return set.insert(payload).second;
+  node.value() = payload;
+  auto inserted = set.insert(std::move(node));
+  if (!inserted.inserted) payload_nodes().give(std::move(inserted.node));
+  return inserted.inserted;
+}
+
+// `queue.insert_or_assign(key, payload)`, in a kept node when there is one.
+void insert_queued(std::map<TickKey, FluidTickPayload>& queue, const TickKey& key, const FluidTickPayload& payload) {
+  QueueNode node = queue_nodes().take();
+  if (node.empty()) {
+    queue.insert_or_assign(key, payload);
+    return;
+  }
+  node.key() = key;
+  node.mapped() = payload;
+  auto inserted = queue.insert(std::move(node));
+  if (!inserted.inserted) {
+    inserted.position->second = payload;
+    queue_nodes().give(std::move(inserted.node));
+  }
+}
 
 bool is_water_source_tick(const FluidTickPayload& p) { return !p.lava && p.source; }
 
@@ -116,15 +178,19 @@ std::vector<std::pair<TickKey, FluidTickPayload>> LoadedGame::choose_due_fluid_t
       if (agrees) {
         run.reserve(matched.size());
         for (const auto& it : matched) {
-          q.payloads.erase(it->second);
+          payload_nodes().give(q.payloads.extract(it->second));
           run.emplace_back(it->first, it->second);
-          q.queue.erase(it);
+          queue_nodes().give(q.queue.extract(it));
         }
         scheduled.fluid_ordering = std::move(mirror);
         return run;
       }
     }
   }
+  // At most this many are taken, so the list grows once.
+  std::size_t due = 0;
+  for (auto it = q.queue.begin(); it != q.queue.end() && it->first.due <= now && due < kFluidTicksPerTick; ++it) ++due;
+  run.reserve(due);
   std::vector<FluidPair> keep;
   while (!q.queue.empty() && q.queue.begin()->first.due <= now && run.size() < kFluidTicksPerTick) {
     auto node = q.queue.extract(q.queue.begin());
@@ -136,12 +202,14 @@ std::vector<std::pair<TickKey, FluidTickPayload>> LoadedGame::choose_due_fluid_t
     }
     if (wait) {
       keep.emplace_back(node.key(), std::move(node.mapped()));
+      queue_nodes().give(std::move(node));
       continue;
     }
-    q.payloads.erase(node.mapped());
+    payload_nodes().give(q.payloads.extract(node.mapped()));
     run.emplace_back(node.key(), std::move(node.mapped()));
+    queue_nodes().give(std::move(node));
   }
-  for (FluidPair& pair : keep) q.queue.insert_or_assign(pair.first, std::move(pair.second));
+  for (FluidPair& pair : keep) insert_queued(q.queue, pair.first, pair.second);
   return run;
 }
 
@@ -155,7 +223,7 @@ void LoadedGame::run_fluid_ticks() {
   TickQueue<FluidTickPayload>& q = scheduled.queues.fluid;
   std::vector<FluidPair> keep;
   const auto set_aside = [&](FluidPair& pair) {
-    q.payloads.insert(pair.second);
+    insert_payload(q.payloads, pair.second);
     keep.push_back(std::move(pair));
   };
   for (FluidPair& pair : run) {
@@ -189,7 +257,7 @@ void LoadedGame::run_fluid_ticks() {
     schedule_fluid_tick(*relative, after, delay);
   }
   if (!keep.empty()) scheduled.fluid_ordering.reset();
-  for (FluidPair& pair : keep) q.queue.insert_or_assign(pair.first, std::move(pair.second));
+  for (FluidPair& pair : keep) insert_queued(q.queue, pair.first, pair.second);
 }
 
 namespace tick {
@@ -205,11 +273,11 @@ void LoadedGame::schedule_fluid_tick(const IVec3& relative, const FluidState& fl
   const std::int64_t order = q.next_sub_tick++;
   const bool lava = fluid.fluid == FluidState::Fluid::Lava;
   const FluidTickPayload payload{*at, lava, fluid.source};
-  const bool already = !q.fluid.payloads.insert(payload).second;
+  const bool already = !insert_payload(q.fluid.payloads, payload);
   const TickClock clock = tick_clock();
   if (!already) {
     ticks.scheduled_tick_chunks.insert(chunk_of(*at));
-    q.fluid.queue.insert_or_assign(TickKey{clock + delay, 0, order, q.fluid_insertion_counter++}, payload);
+    insert_queued(q.fluid.queue, TickKey{clock + delay, 0, order, q.fluid_insertion_counter++}, payload);
   }
   if (scheduled.fluid_ordering &&
       !scheduled.fluid_ordering->offer(fluid_ticks::tick_name(lava, fluid.source), *at, clock, delay, order, already))

@@ -223,6 +223,37 @@ TEST(FluidSim, SideSpreadPlansAlikeWhereverTheTickIs) {
   }
 }
 
+TEST(FluidSim, FluidHemmedInByWaterSpreadsOnlyIntoTheBlockThatTakesIt) {
+  struct Case {
+    FluidState ticked;
+    FluidCell east;
+    std::optional<FluidState> into_east;  // the plan's one entry, none when it plans nothing
+  };
+  for (const Case& c : std::vector<Case>{
+           {kWaterSource, FluidCell::empty(), water(7)},
+           {kWaterSource, FluidCell::of_fluid(lava(4)), water(7)},
+           {kWaterSource, FluidCell::of_fluid(lava(2)), std::nullopt},
+           {kWaterSource, FluidCell::of_fluid(water(3)), std::nullopt},
+           {kWaterSource, FluidCell::slab(false, true), std::nullopt},
+           {kWaterSource, FluidCell::full(), std::nullopt},
+           {kLavaSource, FluidCell::empty(), lava(6)},
+           {kLavaSource, FluidCell::of_fluid(water(3)), std::nullopt},
+       }) {
+    FluidGrid grid = floor_grid();
+    const IVec3 at{0, 1, 0};
+    grid.set(at, FluidCell::of_fluid(c.ticked));
+    for (const IVec3& d : {kNorth, kSouth, kWest}) grid.set({d.x, 1, d.z}, FluidCell::of_fluid(water(3)));
+    grid.set({1, 1, 0}, c.east);
+    std::vector<std::pair<IVec3, FluidState>> plan;
+    for (const auto& entry : fluid_sim::plan_side_spread(grid, at, grid.cell_at(at), c.ticked, grid.env))
+      plan.push_back(entry);
+    std::vector<std::pair<IVec3, FluidState>> expected;
+    if (c.into_east) expected.push_back({{1, 1, 0}, *c.into_east});
+    EXPECT_EQ(plan, expected) << static_cast<int>(c.ticked.fluid) << " beside form "
+                              << static_cast<int>(c.east.form);
+  }
+}
+
 TEST(FluidSim, WhatFlowsIntoWhatBetweenWaterAndLava) {
   struct Case {
     FluidState ticked;
