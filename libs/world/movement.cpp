@@ -313,11 +313,21 @@ bool grid_touches_box(const ShapeGrid& grid, const Aabb& query) {
   });
 }
 
-std::vector<const ShapeGrid*> grids_near(std::span<const ShapeGrid> grids, const Aabb& query) {
-  std::vector<const ShapeGrid*> near;
+namespace {
+
+// `grids_near` into the caller's list.
+void fill_grids_near(std::span<const ShapeGrid> grids, const Aabb& query, std::vector<const ShapeGrid*>& near) {
+  near.clear();
   for (const ShapeGrid& grid : grids) {
     if (grid_touches_box(grid, query)) near.push_back(&grid);
   }
+}
+
+}  // namespace
+
+std::vector<const ShapeGrid*> grids_near(std::span<const ShapeGrid> grids, const Aabb& query) {
+  std::vector<const ShapeGrid*> near;
+  fill_grids_near(grids, query, near);
   return near;
 }
 
@@ -366,7 +376,11 @@ DVec3 collide_with_step(const Aabb& box, const DVec3& delta, bool on_ground, flo
   Aabb query = expanded_horizontally(box, delta);
   query.min[1] = box.min[1] + std::min(delta[1], 0.0);
   query.max[1] = box.max[1] + std::max(delta[1], 0.0);
-  const std::vector<const ShapeGrid*> near = grids_near(grids, query);
+  // Every move asks for these lists; kept per thread, they are refilled rather than allocated each
+  // time. Nothing called from here clips another box.
+  thread_local std::vector<const ShapeGrid*> near;
+  thread_local std::vector<const ShapeGrid*> near2;
+  fill_grids_near(grids, query, near);
   const DVec3 plain = resolve_axes(box, delta, near);
 
   if (step_height <= 0.0f) return plain;
@@ -378,7 +392,7 @@ DVec3 collide_with_step(const Aabb& box, const DVec3& delta, bool on_ground, flo
   Aabb step_query = expanded_horizontally(base, delta);
   step_query.max[1] = base.max[1] + static_cast<double>(step_height);
   if (!landed) step_query.min[1] = base.min[1] - static_cast<double>(kStandingProbe);
-  const std::vector<const ShapeGrid*> near2 = grids_near(grids, step_query);
+  fill_grids_near(grids, step_query, near2);
 
   std::vector<float> heights = step_heights(near2, base.min[1], plain[1], step_height);
   std::sort(heights.begin(), heights.end());

@@ -101,32 +101,52 @@ class CellReader {
     }
   }
 
-  // Whether every cell from x0 to x1 of a row has all the `wanted` bits; all ids relative to the origin.
-  bool row_has(std::int64_t x0, std::int64_t x1, std::int64_t y, std::int64_t z, std::uint8_t wanted) {
+  // Whether every cell of the box from (x0, y0, z0) to (x1, y1, z1), relative to the origin, has all
+  // the `wanted` bits. Every cell must have them, so the order is free: a section at a time, which
+  // asks the cursor once per section, and along x within it, which runs through memory.
+  bool box_has(std::int64_t x0, std::int64_t x1, std::int64_t y0, std::int64_t y1, std::int64_t z0, std::int64_t z1,
+               std::uint8_t wanted) {
     constexpr std::int64_t lo = std::numeric_limits<std::int32_t>::min(), hi = std::numeric_limits<std::int32_t>::max();
-    const std::int64_t ay = y + origin_.y, az = z + origin_.z;
-    std::int64_t ax = x0 + origin_.x;
-    const std::int64_t end = x1 + origin_.x;
-    if (ax > end) return true;
-    if (ay < lo || ay > hi || az < lo || az > hi || ax < lo || end > hi) return false;
-    while (ax <= end) {
-      const std::int64_t stop = std::min(end, ax | 15);
-      BlockCursor::Read read = BlockCursor::Read::Unloaded;
-      const BlockStateId* ids = cursor_.row(
-          IVec3{static_cast<std::int32_t>(ax), static_cast<std::int32_t>(ay), static_cast<std::int32_t>(az)}, read);
-      if (ids == nullptr) return false;
-      for (std::int64_t i = 0; i <= stop - ax; ++i) {
-        if ((state_kind(ids[i]) & wanted) != wanted) return false;
+    if (x0 > x1 || y0 > y1 || z0 > z1) return true;
+    const std::int64_t ax0 = x0 + origin_.x, ax1 = x1 + origin_.x;
+    const std::int64_t ay0 = y0 + origin_.y, ay1 = y1 + origin_.y;
+    const std::int64_t az0 = z0 + origin_.z, az1 = z1 + origin_.z;
+    if (ay0 < lo || ay1 > hi || az0 < lo || az1 > hi || ax0 < lo || ax1 > hi) return false;
+    for (std::int64_t sy = ay0; sy <= ay1; sy = (sy | 15) + 1) {
+      const std::int64_t ey = std::min(ay1, sy | 15);
+      for (std::int64_t sz = az0; sz <= az1; sz = (sz | 15) + 1) {
+        const std::int64_t ez = std::min(az1, sz | 15);
+        for (std::int64_t sx = ax0; sx <= ax1; sx = (sx | 15) + 1) {
+          const auto count = static_cast<std::size_t>(std::min(ax1, sx | 15) - sx + 1);
+          BlockCursor::Read read = BlockCursor::Read::Unloaded;
+          const BlockStateId* first = cursor_.row(
+              IVec3{static_cast<std::int32_t>(sx), static_cast<std::int32_t>(sy), static_cast<std::int32_t>(sz)}, read);
+          if (first == nullptr) return false;
+          // Rows of a section lie 16 ids apart along z and 256 along y.
+          for (std::int64_t y = sy; y <= ey; ++y) {
+            for (std::int64_t z = sz; z <= ez; ++z) {
+              const BlockStateId* row = first + (y - sy) * 256 + (z - sz) * 16;
+              for (std::size_t i = 0; i < count; ++i) {
+                if ((state_kind(row[i]) & wanted) != wanted) return false;
+              }
+            }
+          }
+        }
       }
-      ax = stop + 1;
     }
     return true;
   }
 
  private:
   std::uint8_t state_kind(BlockStateId id) {
-    std::vector<std::uint8_t>& kinds = cache_.state_kinds;
+    const std::vector<std::uint8_t>& kinds = cache_.state_kinds;
     if (id < kinds.size() && kinds[id] != 0) return kinds[id] & (kPlain | kAir);
+    return learn_kind(id);
+  }
+
+  // The kind of a state not met before.
+  [[gnu::noinline]] std::uint8_t learn_kind(BlockStateId id) {
+    std::vector<std::uint8_t>& kinds = cache_.state_kinds;
     const BlockState* state = world_.state(id);
     if (state == nullptr) return 0;
     std::uint8_t kind = kKnown;
@@ -182,12 +202,9 @@ bool is_open_plain_space(PlainSpaceCache& cache, BlockCursor& cursor, const IVec
   if (const bool* cached = cache.entries.find(key)) {
     plain = *cached;
   } else {
-    // Every cell must be plain, so the order is free: along x, which runs through memory.
     const std::int64_t y0 = std::max<std::int64_t>(key[1], std::int64_t{min_y} - origin.y);
     const std::int64_t y1 = std::min<std::int64_t>(key[4], std::int64_t{max_y} - 1 - origin.y);
-    for (std::int64_t y = y0; y <= y1 && plain; ++y) {
-      for (std::int64_t z = key[2]; z <= key[5] && plain; ++z) plain = reader.row_has(key[0], key[3], y, z, kPlain);
-    }
+    plain = reader.box_has(key[0], key[3], y0, y1, key[2], key[5], kPlain);
     if (cache.entries.size() < PlainSpaceCache::kMaxEntries) cache.entries[key] = plain;
   }
   if (!plain) return false;
@@ -199,12 +216,7 @@ bool is_open_plain_space(PlainSpaceCache& cache, BlockCursor& cursor, const IVec
     lo[a] = saturating_floor<std::int32_t>(min);
     hi[a] = saturating_floor<std::int32_t>(max);
   }
-  for (std::int64_t y = lo[1]; y <= hi[1]; ++y) {
-    for (std::int64_t z = lo[2]; z <= hi[2]; ++z) {
-      if (!reader.row_has(lo[0], hi[0], y, z, kAir)) return false;
-    }
-  }
-  return true;
+  return reader.box_has(lo[0], hi[0], lo[1], hi[1], lo[2], hi[2], kAir);
 }
 
 }  // namespace loam::plain_space

@@ -49,6 +49,9 @@ struct CellRange {
 };
 constexpr std::int64_t kQuickLookCells = 256;
 
+// The bits of a state kind.
+constexpr std::uint8_t kKnownState = 1, kDryState = 2, kNoColumnState = 4, kEmptyState = 8;
+
 // Visits the cells x0 to x1 of one row (offsets from the origin) as `full_chunk_block_at` reads
 // them, `visit(loaded, id)`, a section at a time; stops at the first false.
 template <typename Visit>
@@ -82,9 +85,66 @@ bool each_in_row(BlockCursor& cursor, const FluidQueryContext& c, std::int64_t x
   return true;
 }
 
+// Visits every cell of a range (offsets from the origin) as `full_chunk_block_at` reads them,
+// `visit(loaded, id)`, a section at a time, so that the cursor is asked once per section rather than
+// once per row; stops at the first false. Every cell must answer true, so the order is free.
+template <typename Visit>
+bool each_in_range(BlockCursor& cursor, const FluidQueryContext& c, const CellRange& r, const Visit& visit) {
+  constexpr std::int64_t kLow = std::numeric_limits<std::int32_t>::min();
+  constexpr std::int64_t kHigh = std::numeric_limits<std::int32_t>::max();
+  const std::int64_t origin[3] = {c.origin.x, c.origin.y, c.origin.z};
+  std::int64_t lo[3], hi[3];
+  bool fits = true;
+  for (int a = 0; a < 3; ++a) {
+    if (r.hi[a] < r.lo[a]) return true;
+    lo[a] = r.lo[a] + origin[a];
+    hi[a] = r.hi[a] + origin[a];
+    fits = fits && lo[a] >= kLow && hi[a] <= kHigh;
+  }
+  if (!fits) {
+    for (std::int64_t y = r.lo[1]; y <= r.hi[1]; ++y) {
+      for (std::int64_t z = r.lo[2]; z <= r.hi[2]; ++z) {
+        if (!each_in_row(cursor, c, r.lo[0], r.hi[0], y, z, visit)) return false;
+      }
+    }
+    return true;
+  }
+  for (std::int64_t y0 = lo[1]; y0 <= hi[1]; y0 = (y0 | 15) + 1) {
+    const std::int64_t y1 = std::min(hi[1], y0 | 15);
+    for (std::int64_t z0 = lo[2]; z0 <= hi[2]; z0 = (z0 | 15) + 1) {
+      const std::int64_t z1 = std::min(hi[2], z0 | 15);
+      for (std::int64_t x0 = lo[0]; x0 <= hi[0]; x0 = (x0 | 15) + 1) {
+        const auto count = static_cast<std::size_t>(std::min(hi[0], x0 | 15) - x0 + 1);
+        BlockCursor::Read read = BlockCursor::Read::Unloaded;
+        const BlockStateId* first = cursor.row(
+            IVec3{static_cast<std::int32_t>(x0), static_cast<std::int32_t>(y0), static_cast<std::int32_t>(z0)}, read);
+        const bool loaded = read != BlockCursor::Read::Unloaded;
+        for (std::int64_t y = y0; y <= y1; ++y) {
+          if (first == nullptr || y < c.min_y || y >= c.max_y) {
+            // The whole layer of the section reads as air.
+            if (!visit(loaded, c.air_state)) return false;
+            continue;
+          }
+          // Rows of a section lie 16 ids apart along z and 256 along y.
+          for (std::int64_t z = z0; z <= z1; ++z) {
+            const BlockStateId* row = first + (y - y0) * 256 + (z - z0) * 16;
+            for (std::size_t i = 0; i < count; ++i) {
+              if (!visit(loaded, row[i])) return false;
+            }
+          }
+        }
+      }
+    }
+  }
+  return true;
+}
+
 // Whether no cell of a range holds a fluid (unloaded cells hold none); false also when the range
 // is too large for a first look.
-bool range_has_no_fluid(BlockCursor& cursor, const FluidQueryContext& c, const CellRange& r, bool unloaded_is_fluid) {
+// `kind_of(id)` gives a state's kind bits.
+template <typename KindOf>
+bool range_has_no_fluid(BlockCursor& cursor, const FluidQueryContext& c, const CellRange& r, bool unloaded_is_fluid,
+                        const KindOf& kind_of) {
   std::int64_t cells = 1;
   for (int a = 0; a < 3; ++a) {
     if (r.hi[a] < r.lo[a]) return true;
@@ -93,14 +153,9 @@ bool range_has_no_fluid(BlockCursor& cursor, const FluidQueryContext& c, const C
   }
   const auto dry = [&](bool loaded, BlockStateId id) {
     if (!loaded) return !unloaded_is_fluid;
-    return id >= c.fluids.size() || c.fluids[id].fluid == FluidState::Fluid::None;
+    return (kind_of(id) & kDryState) != 0;
   };
-  for (std::int64_t y = r.lo[1]; y <= r.hi[1]; ++y) {
-    for (std::int64_t z = r.lo[2]; z <= r.hi[2]; ++z) {
-      if (!each_in_row(cursor, c, r.lo[0], r.hi[0], y, z, dry)) return false;
-    }
-  }
-  return true;
+  return each_in_range(cursor, c, r, dry);
 }
 
 }  // namespace
@@ -122,19 +177,40 @@ BlockCursor& SavedEntityWorld::cursor() {
     fluids_ = fluid_query_context(game_);
     cursor_ = BlockCursor(*game_.world.world);
     plain_.entries.clear();
+    state_kinds_.clear();
     epochs_ = now;
+  }
+  if (kinds_registry_ != game_.world.world->block_states.instance()) {
+    state_kinds_.clear();
+    kinds_registry_ = game_.world.world->block_states.instance();
   }
   return cursor_;
 }
 
+std::uint8_t SavedEntityWorld::learn_state_kind(BlockStateId id) {
+  const LoadedWorld& world = *fluids_.world;
+  std::uint8_t kind = kKnownState;
+  if (id >= fluids_.fluids.size() || fluids_.fluids[id].fluid == FluidState::Fluid::None) kind |= kDryState;
+  if (const BlockState* state = world.state(id); state != nullptr && state->name != "voxelmoor:bubble_column")
+    kind |= kNoColumnState;
+  const std::span<const std::optional<CollisionShape>> shapes = movement_.collision_shapes;
+  if (id < shapes.size() && shapes[id] && shapes[id]->empty()) kind |= kEmptyState;
+  if (id >= state_kinds_.size()) state_kinds_.resize(std::max<std::size_t>(id + 1, world.block_states.size()), 0);
+  state_kinds_[id] = kind;
+  return kind;
+}
+
 DVec3 SavedEntityWorld::move_box(const Aabb& box, const DVec3& motion, bool on_ground) {
   BlockCursor& cursor = this->cursor();
+  // With no boxes to clip against, the move is the motion itself.
+  if (clearly_empty(movement::move_cells(box, motion, 0.0f))) return motion;
   const auto boxes = [this, &cursor](const IVec3& cell) { return collision_boxes_at(movement_, cursor, cell); };
   return movement::move_box_against_blocks(box, motion, on_ground, 0.0f, BlockShapeSource::of(boxes));
 }
 
 bool SavedEntityWorld::box_is_free(const Aabb& box) {
   BlockCursor& cursor = this->cursor();
+  if (clearly_empty(movement::box_cells(box))) return true;
   const auto boxes = [this, &cursor](const IVec3& cell) { return collision_boxes_at(movement_, cursor, cell); };
   return movement::box_is_free(box, BlockShapeSource::of(boxes));
 }
@@ -142,6 +218,7 @@ bool SavedEntityWorld::box_is_free(const Aabb& box) {
 std::optional<IVec3> SavedEntityWorld::find_supporting_block(const DVec3& position, double half_width,
                                                              const DVec3& offset) {
   BlockCursor& cursor = this->cursor();
+  if (clearly_empty(movement::support_cells(position, half_width, offset))) return std::nullopt;
   const auto boxes = [this, &cursor](const IVec3& cell) { return collision_boxes_at(movement_, cursor, cell); };
   return found(movement::find_supporting_block(position, half_width, offset, BlockShapeSource::of(boxes)));
 }
@@ -158,7 +235,7 @@ EntityFluids SavedEntityWorld::fluids(const Aabb& box, double eye_y) {
   const CellRange range{{start(box.min[0]), start(box.min[1]), start(box.min[2])},
                         {last(box.max[0]), last(box.max[1]), last(box.max[2])}};
   EntityFluids out{};
-  if (!range_has_no_fluid(cursor, fluids_, range, false)) {
+  if (!range_has_no_fluid(cursor, fluids_, range, false, [this](BlockStateId id) { return state_kind(id); })) {
     const std::array<FluidContact, 2> contact = fluid::box_contact(box, eye_y, fluids_);
     out.water = contact[0];
     out.lava = contact[1];
@@ -195,7 +272,8 @@ std::optional<std::vector<std::uint8_t>> SavedEntityWorld::fluid_contacts(const 
     for (int a = 0; a < 3; ++a) cells *= range.hi[a] - range.lo[a] + 1;
     // Three steps at most, each within the range: far inside the walk's own bound.
     static_assert(3 * kQuickLookCells <= static_cast<std::int64_t>(fluid::kMaxWalkBlocks));
-    if (cells <= kQuickLookCells && range_has_no_fluid(cursor, fluids_, range, true)) {
+    if (cells <= kQuickLookCells &&
+        range_has_no_fluid(cursor, fluids_, range, true, [this](BlockStateId id) { return state_kind(id); })) {
       return std::vector<std::uint8_t>{};
     }
   }
@@ -236,28 +314,22 @@ bool SavedEntityWorld::clearly_no_bubble_column(const Aabb& box, const DVec3& mo
   if (!bounds) return false;
   const auto& [lo, hi] = *bounds;
   BlockCursor& cursor = this->cursor();
-  const LoadedWorld& world = *fluids_.world;
-  if (bubble_registry_ != world.block_states.instance()) {
-    bubble_kinds_.clear();
-    bubble_registry_ = world.block_states.instance();
+  const auto no_column = [&](bool loaded, BlockStateId id) { return loaded && (state_kind(id) & kNoColumnState) != 0; };
+  return each_in_range(cursor, fluids_, CellRange{{lo[0], lo[1], lo[2]}, {hi[0], hi[1], hi[2]}}, no_column);
+}
+
+bool SavedEntityWorld::clearly_empty(const movement::CellBounds& cells) {
+  const IVec3& lo = cells.lo;
+  const IVec3& hi = cells.hi;
+  std::int64_t count = 1;
+  for (const std::int64_t extent : {std::int64_t{hi.x} - lo.x, std::int64_t{hi.y} - lo.y, std::int64_t{hi.z} - lo.z}) {
+    if (extent < 0) return true;
+    count *= extent + 1;
+    if (count > kQuickLookCells) return false;
   }
-  const auto no_column = [&](bool loaded, BlockStateId id) {
-    if (!loaded) return false;
-    // 1: a readable state that is no column; 2: anything else.
-    if (id >= bubble_kinds_.size()) bubble_kinds_.resize(std::max<std::size_t>(id + 1, world.block_states.size()));
-    std::uint8_t& kind = bubble_kinds_[id];
-    if (kind == 0) {
-      const BlockState* state = world.state(id);
-      kind = state != nullptr && state->name != "voxelmoor:bubble_column" ? 1 : 2;
-    }
-    return kind == 1;
-  };
-  for (std::int64_t y = lo[1]; y <= hi[1]; ++y) {
-    for (std::int64_t z = lo[2]; z <= hi[2]; ++z) {
-      if (!each_in_row(cursor, fluids_, lo[0], hi[0], y, z, no_column)) return false;
-    }
-  }
-  return true;
+  // An unreadable cell is a full block.
+  const auto empty = [&](bool loaded, BlockStateId id) { return loaded && (state_kind(id) & kEmptyState) != 0; };
+  return each_in_range(cursor_, fluids_, CellRange{{lo.x, lo.y, lo.z}, {hi.x, hi.y, hi.z}}, empty);
 }
 
 void SavedEntityWorld::note_bubble_column_contact() { game_.bubble_column_contact = true; }

@@ -8,6 +8,7 @@
 #include "session/blocks/movement_queries.h"
 #include "session/blocks/plain_space.h"
 #include "session/entities/item_tick.h"
+#include "session/entities/movement.h"
 #include "world/block_world.h"
 #include "world/fluid_entity.h"
 
@@ -49,18 +50,26 @@ class SavedEntityWorld final : public EntityWorld {
   // Whether the box's path surely meets no bubble column, as the column query's own first look
   // would find.
   bool clearly_no_bubble_column(const Aabb& box, const DVec3& movement);
+  // Whether no cell of the bounds (offsets from the origin) has collision boxes, read as the
+  // collision shape source reads them; false also where that is not worth a first look.
+  bool clearly_empty(const movement::CellBounds& cells);
   // The tick's cursor, emptied first when the world changed since it was last used.
   BlockCursor& cursor();
+  std::uint8_t state_kind(BlockStateId id) {
+    if (id < state_kinds_.size() && state_kinds_[id] != 0) return state_kinds_[id];
+    return learn_state_kind(id);
+  }
+  std::uint8_t learn_state_kind(BlockStateId id);
 
   LoadedGame& game_;
   MovementQueryContext movement_;
   FluidQueryContext fluids_;
   std::uint8_t raining_;
   PlainSpaceCache plain_;  // one tick's pass
-  // Per block state id of `bubble_registry_`: 0 not yet seen, 1 no bubble column, 2 a column or
-  // an unknown id.
-  std::vector<std::uint8_t> bubble_kinds_;
-  std::uint64_t bubble_registry_ = 0;
+  // Per block state id of `kinds_registry_`, what the first looks ask of a cell that holds it: 0 not
+  // yet seen, else kKnownState with kDryState, kNoColumnState and kEmptyState as they hold.
+  std::vector<std::uint8_t> state_kinds_;
+  std::uint64_t kinds_registry_ = 0;
   BlockCursor cursor_;
   std::array<std::uint64_t, 2> epochs_;  // the world's change and residency epochs the cursor reads
 };

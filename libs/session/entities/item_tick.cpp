@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <unordered_map>
 #include <utility>
 
 #include "core/saturating.h"
 #include "gamedata/damage_types.h"
 #include "session/entities/orbs.h"
+#include "session/entities/resident_lookup.h"
 #include "session/items/damage_resistance.h"
 
 namespace loam {
@@ -62,13 +62,97 @@ struct ColumnKey {
   std::int64_t z = 0;
   friend bool operator==(const ColumnKey&, const ColumnKey&) = default;
 };
-struct ColumnHash {
-  std::size_t operator()(const ColumnKey& k) const {
-    return std::hash<std::uint64_t>{}(static_cast<std::uint64_t>(k.x) * 0x9E3779B97F4A7C15ULL ^
-                                      static_cast<std::uint64_t>(k.z));
+
+// The items of each column, as lists threaded through per-item links, found through an
+// open-addressed table of the columns met in the tick: building it for thousands of items costs no
+// allocation per column, and a column that empties keeps its slot with an empty list.
+class ColumnGrid {
+ public:
+  explicit ColumnGrid(std::size_t items) : links_(items) {}
+
+  // Puts the item in the column, out of the one it was in.
+  void place(std::size_t item, const ColumnKey& column) {
+    remove(item);
+    Link& link = links_[item];
+    link.linked = true;
+    link.column = column;
+    link.previous = kNone;
+    Head& head = head_of(column);
+    link.next = head.first;
+    if (head.first != kNone) links_[head.first].previous = item;
+    head.first = item;
   }
+
+  void remove(std::size_t item) {
+    Link& link = links_[item];
+    if (!link.linked) return;
+    link.linked = false;
+    if (link.previous != kNone) {
+      links_[link.previous].next = link.next;
+    } else {
+      head_of(link.column).first = link.next;
+    }
+    if (link.next != kNone) links_[link.next].previous = link.previous;
+  }
+
+  // Appends the items of a column to `out`, in no particular order.
+  void append(const ColumnKey& column, std::vector<std::size_t>& out) const {
+    if (heads_.empty()) return;
+    const std::size_t mask = heads_.size() - 1;
+    for (std::size_t i = slot_of(column) & mask; heads_[i].used; i = (i + 1) & mask) {
+      if (heads_[i].column != column) continue;
+      for (std::size_t k = heads_[i].first; k != kNone; k = links_[k].next) out.push_back(k);
+      return;
+    }
+  }
+
+ private:
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  struct Link {
+    bool linked = false;
+    ColumnKey column;
+    std::size_t previous = kNone;
+    std::size_t next = kNone;
+  };
+  struct Head {
+    ColumnKey column;
+    std::size_t first = kNone;
+    bool used = false;
+  };
+
+  static std::size_t slot_of(const ColumnKey& k) {
+    const std::uint64_t h = (static_cast<std::uint64_t>(k.x) * 0x9E3779B97F4A7C15ULL) ^
+                            (static_cast<std::uint64_t>(k.z) * 0xC2B2AE3D27D4EB4FULL);
+    return static_cast<std::size_t>(h ^ (h >> 29));
+  }
+
+  Head& head_of(const ColumnKey& column) {
+    if ((used_ + 1) * 2 > heads_.size()) grow();
+    const std::size_t mask = heads_.size() - 1;
+    std::size_t i = slot_of(column) & mask;
+    while (heads_[i].used && heads_[i].column != column) i = (i + 1) & mask;
+    if (!heads_[i].used) {
+      heads_[i] = Head{column, kNone, true};
+      ++used_;
+    }
+    return heads_[i];
+  }
+
+  void grow() {
+    std::vector<Head> old = std::exchange(heads_, std::vector<Head>(std::max<std::size_t>(64, heads_.size() * 2)));
+    const std::size_t mask = heads_.size() - 1;
+    for (const Head& head : old) {
+      if (!head.used) continue;
+      std::size_t i = slot_of(head.column) & mask;
+      while (heads_[i].used) i = (i + 1) & mask;
+      heads_[i] = head;
+    }
+  }
+
+  std::vector<Link> links_;
+  std::vector<Head> heads_;  // a power of two in size, at most half full
+  std::size_t used_ = 0;
 };
-using ColumnGrid = std::unordered_map<ColumnKey, std::vector<std::size_t>, ColumnHash>;
 
 std::optional<IVec3> absolute_cell(const IVec3& cell, const IVec3& o) {
   const std::int64_t x = std::int64_t{cell.x} + o.x;
@@ -91,24 +175,29 @@ struct ItemTick {
   std::vector<bool> removed;
   std::vector<std::optional<std::uint8_t>> reasons;
   std::optional<ColumnGrid> grid;
+  items::ResidentLookup resident;
+  std::vector<std::size_t> listed;  // the merge candidates of the column grid, kept for their storage
 
-  explicit ItemTick(ItemStore& s) : store(s), removed(s.items.size(), false), reasons(s.items.size()) {}
+  explicit ItemTick(ItemStore& s)
+      : store(s), removed(s.items.size(), false), reasons(s.items.size()), resident(s.resident_chunks) {}
 };
 
-std::optional<std::vector<std::size_t>> merge_candidates(const ColumnGrid& grid, const DVec3& position,
-                                                         std::size_t limit) {
+// The items of the 3 x 3 columns round the position, ascending, into `out`; false when they reach
+// the limit. A column beyond the 64-bit range holds nothing.
+bool merge_candidates(const ColumnGrid& grid, const DVec3& position, std::size_t limit, std::vector<std::size_t>& out) {
   const ColumnKey centre = column_of(position);
-  std::vector<std::size_t> out;
+  out.clear();
   for (std::int64_t dx = -1; dx <= 1; ++dx) {
+    std::int64_t x = 0;
+    if (__builtin_add_overflow(centre.x, dx, &x)) continue;
     for (std::int64_t dz = -1; dz <= 1; ++dz) {
-      const auto it = grid.find(ColumnKey{centre.x + dx, centre.z + dz});
-      if (it == grid.end()) continue;
-      out.insert(out.end(), it->second.begin(), it->second.end());
+      std::int64_t z = 0;
+      if (__builtin_add_overflow(centre.z, dz, &z)) continue;
+      grid.append(ColumnKey{x, z}, out);
     }
   }
   std::ranges::sort(out);
-  if (out.size() >= limit) return std::nullopt;
-  return out;
+  return out.size() < limit;
 }
 
 bool mergeable(const ItemEntity& item) {
@@ -127,13 +216,13 @@ void merge_with_neighbours(ItemTick& tick, std::size_t i) {
   ItemStore& store = tick.store;
   if (!mergeable(store.items[i])) return;
   if (!tick.grid && store.items.size() >= kItemGridThreshold) {
-    tick.grid.emplace();
+    tick.grid.emplace(store.items.size());
     for (std::size_t k = 0; k < store.items.size(); ++k) {
-      if (!tick.removed[k]) (*tick.grid)[column_of(store.items[k].position)].push_back(k);
+      if (!tick.removed[k]) tick.grid->place(k, column_of(store.items[k].position));
     }
   }
-  std::optional<std::vector<std::size_t>> listed;
-  if (tick.grid) listed = merge_candidates(*tick.grid, store.items[i].position, store.items.size() / 2);
+  const bool listed =
+      tick.grid && merge_candidates(*tick.grid, store.items[i].position, store.items.size() / 2, tick.listed);
   std::vector<std::size_t> candidates;
   const DVec3& at = store.items[i].position;
   const auto consider = [&](std::size_t c) {
@@ -146,7 +235,7 @@ void merge_with_neighbours(ItemTick& tick, std::size_t i) {
     if (items::is_merge_candidate(store, tick.removed, c, i)) candidates.push_back(c);
   };
   if (listed) {
-    for (std::size_t c : *listed) consider(c);
+    for (std::size_t c : tick.listed) consider(c);
   } else {
     for (std::size_t c = 0; c < store.items.size(); ++c) consider(c);
   }
@@ -269,7 +358,7 @@ void tick_items(ItemStore& store, const ItemTickInputs& in, EntityWorld& world, 
     if (tick.removed[i]) continue;
     ItemEntity& item = store.items[i];
     // 1-3
-    if (!items::is_resident(store.resident_chunks, item.position)) continue;
+    if (!tick.resident.contains(item.position)) continue;
     if (item.invulnerable_time > 0) --item.invulnerable_time;
     if (item.pickup_delay > 0 && item.pickup_delay != kNeverPickUp) --item.pickup_delay;
     item.previous_position = item.position;
@@ -493,19 +582,14 @@ void tick_items(ItemStore& store, const ItemTickInputs& in, EntityWorld& world, 
       const float b = item.random.next_float();
       push_ring(store.extinguish_sounds, ExtinguishSound{item.position, 1.6f + (a - b) * 0.4f});
     }
-    // 27-28
-    if (section_key(item.previous_position) != section_key(item.position))
+    // 27-28; an item that stayed where it was keeps its section and column.
+    const bool stayed = item.previous_position == item.position;
+    if (!stayed && section_key(item.previous_position) != section_key(item.position))
       item.section_stamp = store.next_section_stamp++;
-    if (tick.grid) {
+    if (tick.grid && !stayed) {
       const ColumnKey from = column_of(item.previous_position);
       const ColumnKey to = column_of(item.position);
-      if (from != to) {
-        if (auto it = tick.grid->find(from); it != tick.grid->end()) {
-          std::erase(it->second, i);
-          if (it->second.empty()) tick.grid->erase(it);
-        }
-        (*tick.grid)[to].push_back(i);
-      }
+      if (from != to) tick.grid->place(i, to);
     }
     // 29
     if ((static_cast<std::int64_t>(item.tick_count) + 1) % interval == 0) {

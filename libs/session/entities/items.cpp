@@ -8,6 +8,7 @@
 
 #include "core/error.h"
 #include "platform/fs.h"
+#include "session/entities/resident_lookup.h"
 #include "session/residency/saved_entities.h"
 #include "world/block_world.h"
 
@@ -85,6 +86,30 @@ bool is_resident(const std::optional<std::set<ChunkPos>>& resident, const DVec3&
   if (!resident) return true;
   const std::optional<ChunkPos> chunk = resident_chunk_of(p);
   return chunk && resident->contains(*chunk);
+}
+
+ResidentLookup::ResidentLookup(const std::optional<std::set<ChunkPos>>& resident) {
+  if (!resident) return;
+  present_ = true;
+  if (resident->empty()) return;  // an empty bitmap: nothing is resident
+  std::int32_t x1 = resident->begin()->x, z1 = resident->begin()->z;
+  x0_ = x1;
+  z0_ = z1;
+  for (const ChunkPos& c : *resident) {
+    x0_ = std::min(x0_, c.x);
+    x1 = std::max(x1, c.x);
+    z0_ = std::min(z0_, c.z);
+    z1 = std::max(z1, c.z);
+  }
+  width_ = std::int64_t{x1} - x0_ + 1;
+  depth_ = std::int64_t{z1} - z0_ + 1;
+  if (width_ > kMaxBitmap || depth_ > kMaxBitmap || width_ * depth_ > kMaxBitmap) {
+    set_ = &*resident;
+    return;
+  }
+  bits_.assign(static_cast<std::size_t>(width_ * depth_), 0);
+  for (const ChunkPos& c : *resident)
+    bits_[static_cast<std::size_t>((std::int64_t{c.z} - z0_) * width_ + (std::int64_t{c.x} - x0_))] = 1;
 }
 
 XoroshiroRandom seeded_entity_random(std::uint64_t v) {

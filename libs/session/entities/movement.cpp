@@ -137,15 +137,33 @@ Aabb player_box(const DVec3& position, float height) {
               {position[0] + w, position[1] + static_cast<double>(height), position[2] + w}};
 }
 
+CellBounds move_cells(const Aabb& box, const DVec3& d, float step_height) {
+  const double s = step_height;
+  return {{floor_i32(box.min[0] + std::min(d[0], 0.0) - kCellMargin),
+           one_below(floor_i32(box.min[1] + std::min(d[1], 0.0) + std::min(s, 0.0) - kCellMargin)),
+           floor_i32(box.min[2] + std::min(d[2], 0.0) - kCellMargin)},
+          {floor_i32(box.max[0] + std::max(d[0], 0.0) + kCellMargin),
+           floor_i32(box.max[1] + std::max(d[1], 0.0) + std::max(s, 0.0) + kCellMargin),
+           floor_i32(box.max[2] + std::max(d[2], 0.0) + kCellMargin)}};
+}
+
+CellBounds box_cells(const Aabb& box) {
+  return {{floor_i32(box.min[0] - kOverlapSlack), one_below(floor_i32(box.min[1] - kOverlapSlack)),
+           floor_i32(box.min[2] - kOverlapSlack)},
+          {floor_i32(box.max[0] + kOverlapSlack), floor_i32(box.max[1] + kOverlapSlack),
+           floor_i32(box.max[2] + kOverlapSlack)}};
+}
+
+CellBounds support_cells(const DVec3& position, double w, const DVec3& offset) {
+  const double cx = position[0] + offset[0], cy = position[1] + offset[1], cz = position[2] + offset[2];
+  return {{floor_i32(cx - w - kOverlapSlack), one_below(floor_i32(cy - kProbeDepth - kOverlapSlack)),
+           floor_i32(cz - w - kOverlapSlack)},
+          {floor_i32(cx + w + kOverlapSlack), floor_i32(cy + kOverlapSlack), floor_i32(cz + w + kOverlapSlack)}};
+}
+
 DVec3 move_box_against_blocks(const Aabb& box, const DVec3& d, bool on_ground, float step_height,
                               const BlockShapeSource& source) {
-  const double s = step_height;
-  const IVec3 lo{floor_i32(box.min[0] + std::min(d[0], 0.0) - kCellMargin),
-                 one_below(floor_i32(box.min[1] + std::min(d[1], 0.0) + std::min(s, 0.0) - kCellMargin)),
-                 floor_i32(box.min[2] + std::min(d[2], 0.0) - kCellMargin)};
-  const IVec3 hi{floor_i32(box.max[0] + std::max(d[0], 0.0) + kCellMargin),
-                 floor_i32(box.max[1] + std::max(d[1], 0.0) + std::max(s, 0.0) + kCellMargin),
-                 floor_i32(box.max[2] + std::max(d[2], 0.0) + kCellMargin)};
+  const auto [lo, hi] = move_cells(box, d, step_height);
   // The grids are rebuilt for every move; kept per thread, their arrays are refilled in place rather
   // than allocated again each time. Nothing called from here moves another box.
   thread_local std::vector<ShapeGrid> records;
@@ -171,10 +189,7 @@ DVec3 move_box_against_blocks(const DVec3& position, float height, const DVec3& 
 }
 
 bool box_is_free(const Aabb& box, const BlockShapeSource& source) {
-  const IVec3 lo{floor_i32(box.min[0] - kOverlapSlack), one_below(floor_i32(box.min[1] - kOverlapSlack)),
-                 floor_i32(box.min[2] - kOverlapSlack)};
-  const IVec3 hi{floor_i32(box.max[0] + kOverlapSlack), floor_i32(box.max[1] + kOverlapSlack),
-                 floor_i32(box.max[2] + kOverlapSlack)};
+  const auto [lo, hi] = box_cells(box);
   return for_each_cell(lo, hi, [&](const IVec3& cell) { return !cell_overlaps(box, source.boxes_at(cell), cell); });
 }
 
@@ -190,9 +205,7 @@ SupportingBlock find_supporting_block(const DVec3& position, double w, const DVe
                                       const BlockShapeSource& source) {
   const double cx = position[0] + offset[0], cy = position[1] + offset[1], cz = position[2] + offset[2];
   const Aabb probe{{cx - w, cy - kProbeDepth, cz - w}, {cx + w, cy, cz + w}};
-  const IVec3 lo{floor_i32(cx - w - kOverlapSlack), one_below(floor_i32(cy - kProbeDepth - kOverlapSlack)),
-                 floor_i32(cz - w - kOverlapSlack)};
-  const IVec3 hi{floor_i32(cx + w + kOverlapSlack), floor_i32(cy + kOverlapSlack), floor_i32(cz + w + kOverlapSlack)};
+  const auto [lo, hi] = support_cells(position, w, offset);
   SupportingBlock best;
   double best_distance = 0.0;
   for_each_cell(lo, hi, [&](const IVec3& cell) {

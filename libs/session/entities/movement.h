@@ -65,6 +65,15 @@ Aabb player_box(const DVec3& position, float height);
 // up onto obstacles no higher than `step_height`.
 DVec3 move_box_against_blocks(const Aabb& box, const DVec3& motion, bool on_ground, float step_height,
                               const BlockShapeSource& source);
+// The cells, offsets inclusive, that the move, the free-box test and the support search read.
+struct CellBounds {
+  IVec3 lo;
+  IVec3 hi;
+};
+CellBounds move_cells(const Aabb& box, const DVec3& motion, float step_height);
+CellBounds box_cells(const Aabb& box);
+CellBounds support_cells(const DVec3& position, double half_width, const DVec3& offset);
+
 // The player's move: its box at `position` with `height`, and the step height 0.6f.
 DVec3 move_box_against_blocks(const DVec3& position, float height, const DVec3& motion, bool on_ground,
                               const BlockShapeSource& source);

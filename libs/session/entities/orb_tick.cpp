@@ -8,6 +8,7 @@
 #include "core/saturating.h"
 #include "gamedata/damage_types.h"
 #include "resources/resource_id.h"
+#include "session/entities/resident_lookup.h"
 #include "session/items/damage_resistance.h"
 
 namespace loam {
@@ -72,7 +73,8 @@ struct OrbTick {
   OrbStore& store;
   std::vector<bool> removed;
   std::optional<OrbGrid> grid;
-  explicit OrbTick(OrbStore& s) : store(s), removed(s.orbs.size(), false) {}
+  items::ResidentLookup resident;
+  explicit OrbTick(OrbStore& s) : store(s), removed(s.orbs.size(), false), resident(s.resident_chunks) {}
 };
 
 void merge_with_neighbours(OrbTick& tick, std::size_t s_index, EntityWorld& world, bool saved, const IVec3& o) {
@@ -84,7 +86,7 @@ void merge_with_neighbours(OrbTick& tick, std::size_t s_index, EntityWorld& worl
     if (!tick.grid) {
       tick.grid.emplace();
       for (std::size_t k = 0; k < store.orbs.size(); ++k) {
-        if (!tick.removed[k] && items::is_resident(store.resident_chunks, store.orbs[k].position))
+        if (!tick.removed[k] && tick.resident.contains(store.orbs[k].position))
           (*tick.grid)[cell_of(store.orbs[k].position)].push_back(k);
       }
     }
@@ -104,7 +106,7 @@ void merge_with_neighbours(OrbTick& tick, std::size_t s_index, EntityWorld& worl
     if ((static_cast<std::int64_t>(other.entity_id) - s.entity_id) % 40 != 0) continue;
     if (other.value != s.value) continue;
     if (!strictly_overlap(orbs::orb_box(other.position, {}), reach)) continue;
-    if (!items::is_resident(store.resident_chunks, other.position)) continue;
+    if (!tick.resident.contains(other.position)) continue;
     const std::optional<SavedUuid> su = orbs::known_uuid(s);
     const std::optional<SavedUuid> cu = orbs::known_uuid(other);
     if (su && cu && *su != *cu) {
@@ -146,7 +148,7 @@ void tick_orbs(OrbStore& store, const OrbTickInputs& in, EntityWorld& world, Var
 
   for (std::size_t i = 0; i < n; ++i) {
     if (tick.removed[i]) continue;
-    if (!items::is_resident(store.resident_chunks, store.orbs[i].position)) continue;
+    if (!tick.resident.contains(store.orbs[i].position)) continue;
     ExperienceOrb& orb = store.orbs[i];
     const Aabb box = orbs::orb_box(orb.position, o);
     // 5-6
@@ -314,9 +316,11 @@ void tick_orbs(OrbStore& store, const OrbTickInputs& in, EntityWorld& world, Var
                 !checked_floor_i32(rel[2]).has_value() || !checked_floor_i32(rel[1] + 0.5).has_value())) {
       me.diverged = true;
     }
-    // 18
-    if (section_key(me.previous_position) != section_key(me.position)) me.section_stamp = store.next_section_stamp++;
-    if (tick.grid) {
+    // 18; an orb that stayed where it was keeps its section and cell.
+    const bool stayed = me.previous_position == me.position;
+    if (!stayed && section_key(me.previous_position) != section_key(me.position))
+      me.section_stamp = store.next_section_stamp++;
+    if (tick.grid && !stayed) {
       const OrbCell from = cell_of(me.previous_position);
       const OrbCell to = cell_of(me.position);
       if (from != to) {

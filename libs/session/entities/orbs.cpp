@@ -5,6 +5,7 @@
 #include <limits>
 #include <utility>
 
+#include "session/entities/resident_lookup.h"
 #include "session/residency/saved_entities.h"
 
 namespace loam {
@@ -129,8 +130,9 @@ std::uint8_t orb_size_class(const OrbSnapshot& orb) {
 std::size_t orb_snapshot(OrbStore& store) {
   std::vector<OrbSnapshot> out;
   out.reserve(store.orbs.size());
+  const items::ResidentLookup resident(store.resident_chunks);
   for (const ExperienceOrb& orb : store.orbs) {
-    if (!items::is_resident(store.resident_chunks, orb.position)) continue;
+    if (!resident.contains(orb.position)) continue;
     out.push_back({orb.position, orb.previous_position, orb.value, orb.tick_count});
   }
   const std::size_t n = out.size();

@@ -125,6 +125,11 @@ TEST(PlainSpace, OpenCavesAndTheirLimits) {
     w.set({10, 32, 10}, "voxelmoor:torch");
     w.set({12, 31, 10}, block("voxelmoor:grass_block", {{"snowy", "true"}}));
     w.set({14, 31, 10}, block("voxelmoor:grass_block", {{"snowy", "true"}, {"odd", "x"}}));
+    // Torches just past section borders along x, z and y.
+    w.set({16, 33, 20}, "voxelmoor:torch");
+    w.set({20, 33, 16}, "voxelmoor:torch");
+    w.fill({20, 28, 20}, {24, 35, 24}, "voxelmoor:air");
+    w.set({22, 32, 22}, "voxelmoor:torch");
   });
   LoadedGame& game = fx.game();
   const LoadedWorld& world = *game.world.world;
@@ -142,6 +147,13 @@ TEST(PlainSpace, OpenCavesAndTheirLimits) {
   EXPECT_FALSE(open(Aabb{{10.4, 32.0, 10.4}, {10.6, 32.2, 10.6}}, {0, 0, 0})) << "a torch is not plain";
   EXPECT_TRUE(open(Aabb{{12.4, 32.0, 10.4}, {12.6, 32.2, 10.6}}, {0, 0, 0})) << "snowy grass is";
   EXPECT_FALSE(open(Aabb{{14.4, 32.0, 10.4}, {14.6, 32.2, 10.6}}, {0, 0, 0})) << "grass with another property";
+  EXPECT_TRUE(open(Aabb{{14.4, 32.0, 20.4}, {14.6, 32.2, 20.6}}, {0, 0, 0}));
+  EXPECT_FALSE(open(Aabb{{15.4, 32.0, 20.4}, {15.6, 32.2, 20.6}}, {0, 0, 0})) << "the next section along x";
+  EXPECT_FALSE(open(Aabb{{14.4, 32.0, 20.4}, {14.6, 32.2, 20.6}}, {1.0, 0, 0})) << "reached by the motion";
+  EXPECT_TRUE(open(Aabb{{20.4, 32.0, 14.4}, {20.6, 32.2, 14.6}}, {0, 0, 0}));
+  EXPECT_FALSE(open(Aabb{{20.4, 32.0, 15.4}, {20.6, 32.2, 15.6}}, {0, 0, 0})) << "the next section along z";
+  EXPECT_TRUE(open(Aabb{{22.4, 30.0, 22.4}, {22.6, 30.2, 22.6}}, {0, 0, 0}));
+  EXPECT_FALSE(open(Aabb{{22.4, 31.0, 22.4}, {22.6, 31.2, 22.6}}, {0, 0, 0})) << "the next section along y";
   EXPECT_FALSE(open(item, {100.0, 0.0, 0.0})) << "beyond 4096 cells";
   EXPECT_FALSE(open(item, {std::numeric_limits<double>::quiet_NaN(), 0.0, 0.0}));
   // At the top of the build height the rows above are skipped, but the box itself must read as air.
@@ -240,6 +252,13 @@ TEST(SavedEntityWorld, ShortcutsAnswerAsTheFullQueries) {
             ASSERT_EQ(world.move_box(box, m, true),
                       movement::move_box_against_blocks(box, m, true, 0.0f, movement::saved_shape_source(movement)));
             ASSERT_EQ(world.box_is_free(box), movement::box_is_free(box, movement::saved_shape_source(movement)));
+            const DVec3 feet{x, y, z};
+            const DVec3 back{-m[0], 0.0, -m[2]};
+            const SupportingBlock support =
+                movement::find_supporting_block(feet, half, back, movement::saved_shape_source(movement));
+            ASSERT_EQ(world.find_supporting_block(feet, half, back),
+                      support.found ? std::optional<IVec3>(support.pos) : std::nullopt)
+                << x << " " << y << " " << z;
           }
         }
       }

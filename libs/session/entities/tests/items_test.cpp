@@ -4,7 +4,11 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <set>
+#include <vector>
 
+#include "session/entities/resident_lookup.h"
 #include "session/items/item_drops.h"
 #include "session/residency/saved_entities.h"
 
@@ -160,6 +164,39 @@ TEST(ItemEntitySnapshot, LeavesOutItemsOutsideTheResidentSet) {
   EXPECT_TRUE(Shared<std::vector<ItemSnapshot>>::same(snapshot, store.snapshot));
   EXPECT_TRUE(items::any_item_in_chunk(store, 2, 0));
   EXPECT_FALSE(items::any_item_in_chunk(store, 1, 0));
+}
+
+TEST(ResidentLookup, AnswersAsTheResidentSet) {
+  constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+  constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
+  const std::optional<std::set<ChunkPos>> sets[] = {
+      std::nullopt,
+      std::set<ChunkPos>{},
+      std::set<ChunkPos>{{-2, -2}, {-2, 2}, {0, 0}, {2, -2}, {2, 2}, {1, 0}},  // a rectangle with holes
+      std::set<ChunkPos>{{-3, 5}},
+      std::set<ChunkPos>{{kMin, 0}, {kMax, 0}, {0, 1}},  // too wide for a bitmap
+      std::set<ChunkPos>{{kMax, kMax}, {kMax - 1, kMax}},
+  };
+  std::vector<DVec3> positions;
+  for (double x = -50.0; x <= 50.0; x += 3.75) {
+    for (double z = -50.0; z <= 100.0; z += 4.25) positions.push_back({x, 64.0, z});
+  }
+  for (const double v : {kNaN, kInf, -kInf, 16.0 * kMax, 16.0 * kMax + 15.5, 16.0 * kMin, 16.0 * kMin - 0.5, -0.0,
+                         -1e-300, 0.0, 15.999999999}) {
+    for (const double w : {0.0, 17.0, v}) {
+      positions.push_back({v, 0.0, w});
+      positions.push_back({w, 0.0, v});
+    }
+  }
+  for (const auto& resident : sets) {
+    const items::ResidentLookup lookup(resident);
+    for (const DVec3& p : positions) {
+      ASSERT_EQ(lookup.contains(p), items::is_resident(resident, p))
+          << p[0] << " " << p[2] << " in a set of " << (resident ? resident->size() : 0);
+    }
+  }
 }
 
 TEST(ImportEntity, TakesTheSavedFieldsAndKeepsTheCompound) {
