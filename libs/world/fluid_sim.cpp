@@ -565,8 +565,7 @@ SideSpreadPlan plan_side_spread(FluidSimContext& context, const IVec3& p, const 
     any_accepted = any_accepted || accepted;
     candidates[count++] = Candidate{side_index, *y, side, *fresh, accepted};
   }
-  // The distances only choose among the blocks that take the fluid; inside a body of water, where no
-  // neighbour does, the searches are skipped.
+  // The distances only choose among the blocks that take the fluid.
   if (!any_accepted) return plan;
   std::optional<SlopeTable> table;
   if (table_fits(p)) table.emplace(reader, p, kind);
