@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -338,10 +339,11 @@ class ClassIndex {
     BlockMiningClass mining_class{};
   };
 
-  // Eight bytes from `at` as one word; the compiler reads them with one load.
+  // Eight bytes from `at` as one word, read with one load (their order only has to be the same
+  // for every id).
   static std::uint64_t word(const char* at) {
     std::uint64_t w = 0;
-    for (std::size_t i = 0; i < 8; ++i) w |= static_cast<std::uint64_t>(static_cast<unsigned char>(at[i])) << (8 * i);
+    std::memcpy(&w, at, sizeof w);
     return w;
   }
   // Ids share their namespace: the end and the start of the path tell them apart.
