@@ -1,6 +1,5 @@
 #pragma once
 
-#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -75,33 +74,6 @@ class BlockCursor {
     if (!(slot->filled && slot->cx == cx && slot->cz == cz && slot->sy == sy)) slot = &fill(cx, cz, sy);
     read = slot->read;
     return read == Read::Block ? slot->states->data() + Section::block_index(at.x, at.y, at.z) : nullptr;
-  }
-  // Every row along x of the box from `lo` to `hi` (absolute, inclusive), a section at a time, so
-  // that each section is asked for once: `visit(read, ids, count, y)` with the row's first `count`
-  // ids, null where `row` gives none; stops at the first false. The order is free for visitors that
-  // need every cell to answer true.
-  template <typename Visit>
-  bool each_row(const IVec3& lo, const IVec3& hi, const Visit& visit) {
-    for (std::int64_t sy = lo.y; sy <= hi.y; sy = (sy | 15) + 1) {
-      const std::int64_t ey = std::min<std::int64_t>(hi.y, sy | 15);
-      for (std::int64_t sz = lo.z; sz <= hi.z; sz = (sz | 15) + 1) {
-        const std::int64_t ez = std::min<std::int64_t>(hi.z, sz | 15);
-        for (std::int64_t sx = lo.x; sx <= hi.x; sx = (sx | 15) + 1) {
-          const auto count = static_cast<std::size_t>(std::min<std::int64_t>(hi.x, sx | 15) - sx + 1);
-          Read read = Read::Unloaded;
-          const BlockStateId* first = row(
-              IVec3{static_cast<std::int32_t>(sx), static_cast<std::int32_t>(sy), static_cast<std::int32_t>(sz)}, read);
-          for (std::int64_t y = sy; y <= ey; ++y) {
-            for (std::int64_t z = sz; z <= ez; ++z) {
-              // Rows of a section lie 16 ids apart along z and 256 along y.
-              const BlockStateId* ids = first == nullptr ? nullptr : first + (y - sy) * 256 + (z - sz) * 16;
-              if (!visit(read, ids, count, y)) return false;
-            }
-          }
-        }
-      }
-    }
-    return true;
   }
   // The same answer as `LoadedGame::full_chunk_block_at` for an offset from `base`.
   std::pair<bool, BlockStateId> full_chunk_block_at(const IVec3& base, std::int32_t min_y, std::int32_t max_y,

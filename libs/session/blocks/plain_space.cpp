@@ -102,7 +102,8 @@ class CellReader {
   }
 
   // Whether every cell of the box from (x0, y0, z0) to (x1, y1, z1), relative to the origin, has all
-  // the `wanted` bits.
+  // the `wanted` bits. Every cell must have them, so the order is free: a section at a time, which
+  // asks the cursor once per section, and along x within it, which runs through memory.
   bool box_has(std::int64_t x0, std::int64_t x1, std::int64_t y0, std::int64_t y1, std::int64_t z0, std::int64_t z1,
                std::uint8_t wanted) {
     constexpr std::int64_t lo = std::numeric_limits<std::int32_t>::min(), hi = std::numeric_limits<std::int32_t>::max();
@@ -111,18 +112,29 @@ class CellReader {
     const std::int64_t ay0 = y0 + origin_.y, ay1 = y1 + origin_.y;
     const std::int64_t az0 = z0 + origin_.z, az1 = z1 + origin_.z;
     if (ay0 < lo || ay1 > hi || az0 < lo || az1 > hi || ax0 < lo || ax1 > hi) return false;
-    const auto all_wanted = [&](BlockCursor::Read, const BlockStateId* ids, std::size_t count, std::int64_t) {
-      if (ids == nullptr) return false;
-      for (std::size_t i = 0; i < count; ++i) {
-        if ((state_kind(ids[i]) & wanted) != wanted) return false;
+    for (std::int64_t sy = ay0; sy <= ay1; sy = (sy | 15) + 1) {
+      const std::int64_t ey = std::min(ay1, sy | 15);
+      for (std::int64_t sz = az0; sz <= az1; sz = (sz | 15) + 1) {
+        const std::int64_t ez = std::min(az1, sz | 15);
+        for (std::int64_t sx = ax0; sx <= ax1; sx = (sx | 15) + 1) {
+          const auto count = static_cast<std::size_t>(std::min(ax1, sx | 15) - sx + 1);
+          BlockCursor::Read read = BlockCursor::Read::Unloaded;
+          const BlockStateId* first = cursor_.row(
+              IVec3{static_cast<std::int32_t>(sx), static_cast<std::int32_t>(sy), static_cast<std::int32_t>(sz)}, read);
+          if (first == nullptr) return false;
+          // Rows of a section lie 16 ids apart along z and 256 along y.
+          for (std::int64_t y = sy; y <= ey; ++y) {
+            for (std::int64_t z = sz; z <= ez; ++z) {
+              const BlockStateId* row = first + (y - sy) * 256 + (z - sz) * 16;
+              for (std::size_t i = 0; i < count; ++i) {
+                if ((state_kind(row[i]) & wanted) != wanted) return false;
+              }
+            }
+          }
+        }
       }
-      return true;
-    };
-    return cursor_.each_row(IVec3{static_cast<std::int32_t>(ax0), static_cast<std::int32_t>(ay0),
-                                  static_cast<std::int32_t>(az0)},
-                            IVec3{static_cast<std::int32_t>(ax1), static_cast<std::int32_t>(ay1),
-                                  static_cast<std::int32_t>(az1)},
-                            all_wanted);
+    }
+    return true;
   }
 
  private:

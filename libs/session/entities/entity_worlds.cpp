@@ -86,8 +86,8 @@ bool each_in_row(BlockCursor& cursor, const FluidQueryContext& c, std::int64_t x
 }
 
 // Visits every cell of a range (offsets from the origin) as `full_chunk_block_at` reads them,
-// `visit(loaded, id)`, a section at a time; stops at the first false. Every cell must answer true,
-// so the order is free.
+// `visit(loaded, id)`, a section at a time, so that the cursor is asked once per section rather than
+// once per row; stops at the first false. Every cell must answer true, so the order is free.
 template <typename Visit>
 bool each_in_range(BlockCursor& cursor, const FluidQueryContext& c, const CellRange& r, const Visit& visit) {
   constexpr std::int64_t kLow = std::numeric_limits<std::int32_t>::min();
@@ -109,20 +109,34 @@ bool each_in_range(BlockCursor& cursor, const FluidQueryContext& c, const CellRa
     }
     return true;
   }
-  const auto cells = [&](BlockCursor::Read read, const BlockStateId* ids, std::size_t count, std::int64_t y) {
-    const bool loaded = read != BlockCursor::Read::Unloaded;
-    // A row outside the build height or in a section without blocks reads as air.
-    if (ids == nullptr || y < c.min_y || y >= c.max_y) return visit(loaded, c.air_state);
-    for (std::size_t i = 0; i < count; ++i) {
-      if (!visit(loaded, ids[i])) return false;
+  for (std::int64_t y0 = lo[1]; y0 <= hi[1]; y0 = (y0 | 15) + 1) {
+    const std::int64_t y1 = std::min(hi[1], y0 | 15);
+    for (std::int64_t z0 = lo[2]; z0 <= hi[2]; z0 = (z0 | 15) + 1) {
+      const std::int64_t z1 = std::min(hi[2], z0 | 15);
+      for (std::int64_t x0 = lo[0]; x0 <= hi[0]; x0 = (x0 | 15) + 1) {
+        const auto count = static_cast<std::size_t>(std::min(hi[0], x0 | 15) - x0 + 1);
+        BlockCursor::Read read = BlockCursor::Read::Unloaded;
+        const BlockStateId* first = cursor.row(
+            IVec3{static_cast<std::int32_t>(x0), static_cast<std::int32_t>(y0), static_cast<std::int32_t>(z0)}, read);
+        const bool loaded = read != BlockCursor::Read::Unloaded;
+        for (std::int64_t y = y0; y <= y1; ++y) {
+          if (first == nullptr || y < c.min_y || y >= c.max_y) {
+            // The whole layer of the section reads as air.
+            if (!visit(loaded, c.air_state)) return false;
+            continue;
+          }
+          // Rows of a section lie 16 ids apart along z and 256 along y.
+          for (std::int64_t z = z0; z <= z1; ++z) {
+            const BlockStateId* row = first + (y - y0) * 256 + (z - z0) * 16;
+            for (std::size_t i = 0; i < count; ++i) {
+              if (!visit(loaded, row[i])) return false;
+            }
+          }
+        }
+      }
     }
-    return true;
-  };
-  return cursor.each_row(IVec3{static_cast<std::int32_t>(lo[0]), static_cast<std::int32_t>(lo[1]),
-                               static_cast<std::int32_t>(lo[2])},
-                         IVec3{static_cast<std::int32_t>(hi[0]), static_cast<std::int32_t>(hi[1]),
-                               static_cast<std::int32_t>(hi[2])},
-                         cells);
+  }
+  return true;
 }
 
 // Whether no cell of a range holds a fluid (unloaded cells hold none); false also when the range
