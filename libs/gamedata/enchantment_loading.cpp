@@ -105,3 +105,14 @@ Result<EnchantmentRegistry> load_all(const GameResources& resources) {
 }
 
 }  // namespace loam::enchantment_json
+
+namespace loam {
+
+EnchantmentRegistry::EnchantmentRegistry() = default;
+EnchantmentRegistry::~EnchantmentRegistry() = default;
+EnchantmentRegistry::EnchantmentRegistry(EnchantmentRegistry&&) noexcept = default;
+EnchantmentRegistry& EnchantmentRegistry::operator=(EnchantmentRegistry&&) noexcept = default;
+EnchantmentRegistry::EnchantmentRegistry(const EnchantmentRegistry&) = default;
+EnchantmentRegistry& EnchantmentRegistry::operator=(const EnchantmentRegistry&) = default;
+
+}  // namespace loam

@@ -149,6 +149,14 @@ class EnchantmentIndex {
 // The enchantments of one world, built while it is opened and then shared read-only
 // (`Shared<EnchantmentRegistry>`) between the game state and the client.
 struct EnchantmentRegistry {
+  // Out of line: compiled once rather than in every file that holds one.
+  EnchantmentRegistry();
+  ~EnchantmentRegistry();
+  EnchantmentRegistry(EnchantmentRegistry&&) noexcept;
+  EnchantmentRegistry& operator=(EnchantmentRegistry&&) noexcept;
+  EnchantmentRegistry(const EnchantmentRegistry&);
+  EnchantmentRegistry& operator=(const EnchantmentRegistry&);
+
   PerEnchantment<EnchantmentDefinition> definitions;
   PerEnchantment<LocationEffects> location_effects;
   PerEnchantment<TickEffects> tick_effects;

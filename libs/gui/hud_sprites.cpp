@@ -6,6 +6,13 @@
 
 namespace loam {
 
+HudSprites::HudSprites() = default;
+HudSprites::~HudSprites() = default;
+HudSprites::HudSprites(HudSprites&&) noexcept = default;
+HudSprites& HudSprites::operator=(HudSprites&&) noexcept = default;
+HudSprites::HudSprites(const HudSprites&) = default;
+HudSprites& HudSprites::operator=(const HudSprites&) = default;
+
 namespace {
 
 using Field = std::pair<std::string_view, GuiSprite HudSprites::*>;

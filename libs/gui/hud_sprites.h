@@ -15,6 +15,14 @@ namespace loam {
 
 // The sprites of the heads-up display and the status-effect lists (read by `load_hud_sprites`).
 struct HudSprites {
+  // Out of line: compiled once rather than in every file that holds one.
+  HudSprites();
+  ~HudSprites();
+  HudSprites(HudSprites&&) noexcept;
+  HudSprites& operator=(HudSprites&&) noexcept;
+  HudSprites(const HudSprites&);
+  HudSprites& operator=(const HudSprites&);
+
   // One icon per status effect, in the order of `hud_sprites::kEffectNames`.
   std::vector<GuiSprite> effect_icons;
   GuiSprite inventory_effect_background, inventory_effect_background_ambient;

@@ -18,6 +18,13 @@
 
 namespace loam {
 
+GuiAssets::GuiAssets() = default;
+GuiAssets::~GuiAssets() = default;
+GuiAssets::GuiAssets(GuiAssets&&) noexcept = default;
+GuiAssets& GuiAssets::operator=(GuiAssets&&) noexcept = default;
+GuiAssets::GuiAssets(const GuiAssets&) = default;
+GuiAssets& GuiAssets::operator=(const GuiAssets&) = default;
+
 using asset_documents::member;
 using asset_documents::read_with_index_fallback;
 using nlohmann::json;

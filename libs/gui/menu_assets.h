@@ -45,6 +45,14 @@ inline constexpr std::size_t kPanoramaFaceCount = 6;
 // The GUI asset set, built whole by the loader and shared read-only afterwards (through
 // `Shared<GuiAssets>`, whose identity tells the menu renderers that the set changed).
 struct GuiAssets {
+  // Out of line: compiled once rather than in every file that holds one.
+  GuiAssets();
+  ~GuiAssets();
+  GuiAssets(GuiAssets&&) noexcept;
+  GuiAssets& operator=(GuiAssets&&) noexcept;
+  GuiAssets(const GuiAssets&);
+  GuiAssets& operator=(const GuiAssets&);
+
   std::filesystem::path game_folder;
   std::vector<std::filesystem::path> resource_packs;
   GuiImage ascii_font_sheet;

@@ -9,6 +9,11 @@
 #include "hud/game_menu.h"
 
 namespace loam {
+GameGui::GameGui() = default;
+GameGui::~GameGui() = default;
+GameGui::GameGui(GameGui&&) noexcept = default;
+GameGui& GameGui::operator=(GameGui&&) noexcept = default;
+
 namespace {
 
 std::int32_t saturate_i32(double value) {

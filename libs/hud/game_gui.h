@@ -57,6 +57,12 @@ struct GuiLayers {
 };
 
 struct GameGui {
+  // Out of line: compiled once rather than in every file that holds one.
+  GameGui();
+  ~GameGui();
+  GameGui(GameGui&&) noexcept;
+  GameGui& operator=(GameGui&&) noexcept;
+
   static constexpr std::size_t kChatHistoryLimit = 100;
 
   std::uint32_t window_width = 0;

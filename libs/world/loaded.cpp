@@ -11,6 +11,14 @@
 
 namespace loam {
 
+LoadedWorld::LoadedWorld() = default;
+LoadedWorld::~LoadedWorld() = default;
+LoadedWorld::LoadedWorld(LoadedWorld&&) noexcept = default;
+LoadedWorld& LoadedWorld::operator=(LoadedWorld&&) noexcept = default;
+LoadedWorld::LoadedWorld(const LoadedWorld&) = default;
+LoadedWorld& LoadedWorld::operator=(const LoadedWorld&) = default;
+LoadedWorld::LoadedWorld(std::string dimension_text) : dimension(std::move(dimension_text)) {}
+
 std::string_view overlay_error_text(OverlayError error) {
   switch (error) {
     case OverlayError::DifferentDimension: return "chunk belongs to a different dimension";

@@ -125,6 +125,14 @@ IVec3 fuzzy_biome_zoom(std::int64_t zoom_seed, std::int32_t x, std::int32_t y, s
 // copied on write, so copying a world is cheap and a copy never sees a later write to another.
 // A world is used by one thread at a time; threads exchange copies.
 struct LoadedWorld {
+  // Out of line: compiled once rather than in every file that holds one.
+  LoadedWorld();
+  ~LoadedWorld();
+  LoadedWorld(LoadedWorld&&) noexcept;
+  LoadedWorld& operator=(LoadedWorld&&) noexcept;
+  LoadedWorld(const LoadedWorld&);
+  LoadedWorld& operator=(const LoadedWorld&);
+
   static constexpr std::int32_t kMinSectionY = -128;
   static constexpr std::int32_t kMaxSectionY = 127;
 
@@ -142,8 +150,7 @@ struct LoadedWorld {
   std::map<ChunkPos, BlockEntityData> block_entities;
   std::map<ChunkPos, BlockEntityData> block_entity_overrides;
 
-  LoadedWorld() = default;
-  explicit LoadedWorld(std::string dimension_text) : dimension(std::move(dimension_text)) {}
+  explicit LoadedWorld(std::string dimension_text);
 
   BlockStateId intern_state(BlockState state) { return block_states.intern(std::move(state)); }
   NameId intern_name(std::string name) { return names.intern(std::move(name)); }

@@ -13,6 +13,16 @@
 #include "terrain_shader_wgsl.h"
 
 namespace loam {
+SkyPasses::SkyPasses() = default;
+SkyPasses::~SkyPasses() = default;
+SkyPasses::SkyPasses(SkyPasses&&) noexcept = default;
+SkyPasses& SkyPasses::operator=(SkyPasses&&) noexcept = default;
+
+Renderer::Renderer() = default;
+Renderer::~Renderer() = default;
+Renderer::Renderer(Renderer&&) noexcept = default;
+Renderer& Renderer::operator=(Renderer&&) noexcept = default;
+
 namespace {
 
 constexpr std::size_t kBreakingStages = 10;

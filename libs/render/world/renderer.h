@@ -105,6 +105,12 @@ struct BreakingOverlay {
 // The world renderer: the GPU context, the resources every pass shares, the pipelines and the
 // frame state. Built once per play window, used on the main thread only.
 struct Renderer {
+  // Out of line: compiled once rather than in every file that holds one.
+  Renderer();
+  ~Renderer();
+  Renderer(Renderer&&) noexcept;
+  Renderer& operator=(Renderer&&) noexcept;
+
   // GPU context.
   gpu::Instance instance;
   platform::WindowHandle window;

@@ -17,6 +17,12 @@
 namespace loam {
 
 struct SkyPasses {
+  // Out of line: compiled once rather than in every file that holds one.
+  SkyPasses();
+  ~SkyPasses();
+  SkyPasses(SkyPasses&&) noexcept;
+  SkyPasses& operator=(SkyPasses&&) noexcept;
+
   std::optional<StarRenderer> sky;
   std::optional<CelestialBody> sun;
   std::optional<CelestialBody> moon;

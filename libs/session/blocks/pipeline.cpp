@@ -11,6 +11,11 @@
 #include "world/poi.h"
 
 namespace loam {
+BlockChangeState::BlockChangeState() = default;
+BlockChangeState::~BlockChangeState() = default;
+BlockChangeState::BlockChangeState(BlockChangeState&&) noexcept = default;
+BlockChangeState& BlockChangeState::operator=(BlockChangeState&&) noexcept = default;
+
 namespace {
 
 std::optional<IVec3> add_checked(const IVec3& a, const IVec3& b) {

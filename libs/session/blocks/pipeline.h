@@ -81,6 +81,12 @@ struct EndedFallingBlock {
 
 // What committing block changes keeps in step beside the world.
 struct BlockChangeState {
+  // Out of line: compiled once rather than in every file that holds one.
+  BlockChangeState();
+  ~BlockChangeState();
+  BlockChangeState(BlockChangeState&&) noexcept;
+  BlockChangeState& operator=(BlockChangeState&&) noexcept;
+
   std::deque<PendingBlockChange> pending_block_changes;
   std::uint8_t draining_block_changes = 0;
   std::set<IVec3> changed_sensor_positions;

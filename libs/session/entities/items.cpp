@@ -14,6 +14,13 @@
 
 namespace loam {
 
+ItemStore::ItemStore() = default;
+ItemStore::~ItemStore() = default;
+ItemStore::ItemStore(ItemStore&&) noexcept = default;
+ItemStore& ItemStore::operator=(ItemStore&&) noexcept = default;
+ItemStore::ItemStore(const ItemStore&) = default;
+ItemStore& ItemStore::operator=(const ItemStore&) = default;
+
 SystemRandomSource platform_random_source() {
   return [](std::span<std::uint8_t> out) {
     platform::random_bytes(out);

@@ -164,6 +164,14 @@ using EntityDamageContext = Shared<EnchantmentRegistry>;
 
 // Every dropped item of one running game with the lists the tick fills.
 struct ItemStore {
+  // Out of line: compiled once rather than in every file that holds one.
+  ItemStore();
+  ~ItemStore();
+  ItemStore(ItemStore&&) noexcept;
+  ItemStore& operator=(ItemStore&&) noexcept;
+  ItemStore(const ItemStore&);
+  ItemStore& operator=(const ItemStore&);
+
   Lcg48Random drop_random{0};
   std::optional<std::set<ChunkPos>> resident_chunks;
   XoroshiroRandom entity_random;

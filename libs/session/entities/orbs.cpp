@@ -9,6 +9,13 @@
 #include "session/residency/saved_entities.h"
 
 namespace loam {
+OrbStore::OrbStore() = default;
+OrbStore::~OrbStore() = default;
+OrbStore::OrbStore(OrbStore&&) noexcept = default;
+OrbStore& OrbStore::operator=(OrbStore&&) noexcept = default;
+OrbStore::OrbStore(const OrbStore&) = default;
+OrbStore& OrbStore::operator=(const OrbStore&) = default;
+
 namespace {
 
 std::int64_t floor_to_i64(double v) {

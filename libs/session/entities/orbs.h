@@ -87,6 +87,14 @@ struct RemovedTracedOrb {
 
 // Every experience orb of one running game.
 struct OrbStore {
+  // Out of line: compiled once rather than in every file that holds one.
+  OrbStore();
+  ~OrbStore();
+  OrbStore(OrbStore&&) noexcept;
+  OrbStore& operator=(OrbStore&&) noexcept;
+  OrbStore(const OrbStore&);
+  OrbStore& operator=(const OrbStore&);
+
   Lcg48Random motion_random{0};
   Lcg48Random seed_random{0};
   Lcg48Random merge_random{0};

@@ -15,3 +15,12 @@ void push_static(BoundedQueue<SoundRecord>& queue, const std::array<double, 3>& 
 }
 
 }  // namespace loam::bounded_sound_queue
+
+namespace loam {
+
+EventQueues::EventQueues() = default;
+EventQueues::~EventQueues() = default;
+EventQueues::EventQueues(EventQueues&&) noexcept = default;
+EventQueues& EventQueues::operator=(EventQueues&&) noexcept = default;
+
+}  // namespace loam

@@ -266,6 +266,12 @@ struct WashedPlantEvent {
 // The eighteen client queues of a saved-world game, in the game state's order, and the sequence
 // counter that orders the six block-sound queues against each other.
 struct EventQueues {
+  // Out of line: compiled once rather than in every file that holds one.
+  EventQueues();
+  ~EventQueues();
+  EventQueues(EventQueues&&) noexcept;
+  EventQueues& operator=(EventQueues&&) noexcept;
+
   BoundedQueue<PositionSound> position_sounds;
   BoundedQueue<ExtinguishRecord> extinguish_sounds;
   BoundedQueue<SoundRecord> sound_events;

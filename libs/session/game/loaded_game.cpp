@@ -9,6 +9,26 @@
 #include "session/game/player_control.h"
 
 namespace loam {
+ScheduledTicks::ScheduledTicks() = default;
+ScheduledTicks::~ScheduledTicks() = default;
+ScheduledTicks::ScheduledTicks(ScheduledTicks&&) noexcept = default;
+ScheduledTicks& ScheduledTicks::operator=(ScheduledTicks&&) noexcept = default;
+
+ResidencyState::ResidencyState() = default;
+ResidencyState::~ResidencyState() = default;
+ResidencyState::ResidencyState(ResidencyState&&) noexcept = default;
+ResidencyState& ResidencyState::operator=(ResidencyState&&) noexcept = default;
+
+InstalledHandles::InstalledHandles() = default;
+InstalledHandles::~InstalledHandles() = default;
+InstalledHandles::InstalledHandles(InstalledHandles&&) noexcept = default;
+InstalledHandles& InstalledHandles::operator=(InstalledHandles&&) noexcept = default;
+
+PlayerState::PlayerState() = default;
+PlayerState::~PlayerState() = default;
+PlayerState::PlayerState(PlayerState&&) noexcept = default;
+PlayerState& PlayerState::operator=(PlayerState&&) noexcept = default;
+
 namespace {
 
 bool placement_finite(const PlayerPlacement& p) {
@@ -88,6 +108,11 @@ void push_falling_block(std::vector<FallingBlock>& list, FallingBlock block) { l
 bool is_chest_block_name(std::string_view name) {
   return name == "voxelmoor:chest" || name == "voxelmoor:trapped_chest";
 }
+
+LoadedGame::LoadedGame() = default;
+LoadedGame::~LoadedGame() = default;
+LoadedGame::LoadedGame(LoadedGame&&) noexcept = default;
+LoadedGame& LoadedGame::operator=(LoadedGame&&) noexcept = default;
 
 Result<LoadedGame> LoadedGame::create(LoadedWorld world, IVec3 origin, std::int32_t min_y, std::int32_t top,
                                       const PlayerPlacement& placement) {

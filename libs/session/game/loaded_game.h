@@ -214,6 +214,12 @@ struct RespawnState {
 };
 
 struct PlayerState {
+  // Out of line: compiled once rather than in every file that holds one.
+  PlayerState();
+  ~PlayerState();
+  PlayerState(PlayerState&&) noexcept;
+  PlayerState& operator=(PlayerState&&) noexcept;
+
   std::array<double, 3> position{};  // local, feet
   std::array<double, 3> previous_position{};
   std::array<double, 3> motion{};  // blocks per tick
@@ -294,6 +300,12 @@ struct RestoreSlots {
 
 // Shared data installed by the set-up calls.
 struct InstalledHandles {
+  // Out of line: compiled once rather than in every file that holds one.
+  InstalledHandles();
+  ~InstalledHandles();
+  InstalledHandles(InstalledHandles&&) noexcept;
+  InstalledHandles& operator=(InstalledHandles&&) noexcept;
+
   std::optional<Shared<RecipeSet>> recipes;
   std::optional<Shared<EnchantmentRegistry>> enchantments;
   std::optional<Shared<ItemRegistry>> item_registry;
@@ -330,6 +342,12 @@ struct InstalledHandles {
 };
 
 struct ResidencyState {
+  // Out of line: compiled once rather than in every file that holds one.
+  ResidencyState();
+  ~ResidencyState();
+  ResidencyState(ResidencyState&&) noexcept;
+  ResidencyState& operator=(ResidencyState&&) noexcept;
+
   std::set<ChunkPos> indexed_chunks;
   // Player actions.
   std::optional<std::int32_t> streaming_radius;  // enabled while present
@@ -363,6 +381,12 @@ struct ResidencyState {
 // The pending scheduled ticks: what each is (the per-kind queues) and, while they agree with the
 // queues, the orders they run in.
 struct ScheduledTicks {
+  // Out of line: compiled once rather than in every file that holds one.
+  ScheduledTicks();
+  ~ScheduledTicks();
+  ScheduledTicks(ScheduledTicks&&) noexcept;
+  ScheduledTicks& operator=(ScheduledTicks&&) noexcept;
+
   TickQueues queues;
   std::optional<TickOrdering> block_ordering;
   std::optional<TickOrdering> fluid_ordering;
@@ -466,6 +490,13 @@ struct OpeningRules {
 
 // The running state of one opened saved world.
 struct LoadedGame {
+  // Defined in loaded_game.cpp: a game's members are many and large, and implicit special members would
+  // be compiled again in every file that creates, moves or drops a game.
+  LoadedGame();
+  ~LoadedGame();
+  LoadedGame(LoadedGame&&) noexcept;
+  LoadedGame& operator=(LoadedGame&&) noexcept;
+
   GameWorld world;
   DefaultBlocks blocks;
   StateCaches states;

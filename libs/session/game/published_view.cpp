@@ -6,6 +6,13 @@
 #include "core/sine_table.h"
 
 namespace loam {
+PublishedView::PublishedView() = default;
+PublishedView::~PublishedView() = default;
+PublishedView::PublishedView(PublishedView&&) noexcept = default;
+PublishedView& PublishedView::operator=(PublishedView&&) noexcept = default;
+PublishedView::PublishedView(const PublishedView&) = default;
+PublishedView& PublishedView::operator=(const PublishedView&) = default;
+
 namespace {
 
 using Matrix = std::array<std::array<float, 4>, 4>;  // m[column][row]

@@ -155,6 +155,14 @@ inline constexpr std::uint32_t kNoHeldBlockKind = 2;
 // Everything the client reads of a game state besides the event queues. A game state replaces it or
 // changes it copy-on-write, so a view that a holder took never changes.
 struct PublishedView {
+  // Out of line: compiled once rather than in every file that holds one.
+  PublishedView();
+  ~PublishedView();
+  PublishedView(PublishedView&&) noexcept;
+  PublishedView& operator=(PublishedView&&) noexcept;
+  PublishedView(const PublishedView&);
+  PublishedView& operator=(const PublishedView&);
+
   std::optional<AttackBases> attack_bases;
   std::optional<std::pair<double, double>> armor;  // armour, toughness
   HandAnimation hand_animation;

@@ -8,6 +8,11 @@
 #include "session/game/player_control.h"
 
 namespace loam {
+SetupState::SetupState() = default;
+SetupState::~SetupState() = default;
+SetupState::SetupState(SetupState&&) noexcept = default;
+SetupState& SetupState::operator=(SetupState&&) noexcept = default;
+
 namespace {
 
 bool valid_max_health(float health) { return std::isfinite(health) && health >= 1.0f && health <= 1024.0f; }

@@ -50,6 +50,12 @@ using SpawnAnswer = std::variant<std::array<double, 3>, SpawnAskAgain, ChunkPos>
 
 // What the world-level restores fill before play and what the tick opening moves.
 struct SetupState {
+  // Out of line: compiled once rather than in every file that holds one.
+  SetupState();
+  ~SetupState();
+  SetupState(SetupState&&) noexcept;
+  SetupState& operator=(SetupState&&) noexcept;
+
   CapturedSlot<std::pair<RandomSequences, std::uint64_t>> random_sequences;  // with the world seed
   bool game_time_restored = false;
   CapturedSlot<Shared<NbtRoot>> level_source;

@@ -6,6 +6,13 @@
 #include "persistence/nbt_equality.h"
 
 namespace loam {
+PlayerInventory::PlayerInventory() = default;
+PlayerInventory::~PlayerInventory() = default;
+PlayerInventory::PlayerInventory(PlayerInventory&&) noexcept = default;
+PlayerInventory& PlayerInventory::operator=(PlayerInventory&&) noexcept = default;
+PlayerInventory::PlayerInventory(const PlayerInventory&) = default;
+PlayerInventory& PlayerInventory::operator=(const PlayerInventory&) = default;
+
 namespace {
 
 constexpr std::int32_t kStarterCount = 64;

@@ -90,6 +90,14 @@ struct DeathDrainResult {
 };
 
 struct PlayerInventory {
+  // Out of line: compiled once rather than in every file that holds one.
+  PlayerInventory();
+  ~PlayerInventory();
+  PlayerInventory(PlayerInventory&&) noexcept;
+  PlayerInventory& operator=(PlayerInventory&&) noexcept;
+  PlayerInventory(const PlayerInventory&);
+  PlayerInventory& operator=(const PlayerInventory&);
+
   std::array<std::optional<ItemStack>, kMainSlots> main;
   std::array<std::optional<ItemStack>, kCraftingGridSlots> crafting_grid;
   std::optional<ItemStack> crafting_result;
