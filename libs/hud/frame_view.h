@@ -43,6 +43,14 @@ namespace loam {
 
 // What the frame reads of the game's newest published snapshot; handles are shared with it.
 struct FrameView {
+  // Out of line: compiled once rather than in every file that holds one.
+  FrameView();
+  ~FrameView();
+  FrameView(FrameView&&) noexcept;
+  FrameView& operator=(FrameView&&) noexcept;
+  FrameView(const FrameView&);
+  FrameView& operator=(const FrameView&);
+
   std::uint64_t game_time = 0;
   bool demo = false;
   std::string dimension;  // the saved world's dimension id

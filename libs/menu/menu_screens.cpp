@@ -15,6 +15,11 @@
 
 namespace loam {
 
+MenuModel::MenuModel() = default;
+MenuModel::~MenuModel() = default;
+MenuModel::MenuModel(MenuModel&&) noexcept = default;
+MenuModel& MenuModel::operator=(MenuModel&&) noexcept = default;
+
 namespace menu {
 
 Settings settings_record(const MenuModel& model) {

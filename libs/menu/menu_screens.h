@@ -100,6 +100,12 @@ using ScreenshotWriterStarter = std::function<Result<Shared<MenuScreenshotWriter
 
 // The menu's state, kept by the driver across every menu run and play run. Main thread only.
 struct MenuModel {
+  // Out of line: compiled once rather than in every file that holds one.
+  MenuModel();
+  ~MenuModel();
+  MenuModel(MenuModel&&) noexcept;
+  MenuModel& operator=(MenuModel&&) noexcept;
+
   MenuScreen screen = MenuScreen::LoadingResources;
   std::uint8_t create_world_tab = 0;
   bool settings_dirty = false;

@@ -7,6 +7,11 @@
 
 namespace loam::testing {
 
+DataPackFixture::DataPackFixture() = default;
+DataPackFixture::~DataPackFixture() = default;
+DataPackFixture::DataPackFixture(DataPackFixture&&) noexcept = default;
+DataPackFixture& DataPackFixture::operator=(DataPackFixture&&) noexcept = default;
+
 DataPackFixture& DataPackFixture::client_file(std::string entry, std::string_view contents) {
   game_.client_entry(std::move(entry), contents);
   return *this;

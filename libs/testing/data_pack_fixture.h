@@ -28,6 +28,12 @@ enum class PackForm : std::uint8_t { Folder, Zip };
 // Failures to build abort the test program, as those of the other builders do.
 class DataPackFixture {
  public:
+  // Out of line: compiled once rather than in every file that holds one.
+  DataPackFixture();
+  ~DataPackFixture();
+  DataPackFixture(DataPackFixture&&) noexcept;
+  DataPackFixture& operator=(DataPackFixture&&) noexcept;
+
   // An entry of the client archive as it is ("assets/...", "data/...").
   DataPackFixture& client_file(std::string entry, std::string_view contents);
   // Blockstate assets, which make the ids known blocks of the client archive.

@@ -6,6 +6,11 @@
 #include <utility>
 
 namespace loam::testing {
+FakeEventLoop::FakeEventLoop() = default;
+FakeEventLoop::~FakeEventLoop() = default;
+FakeEventLoop::FakeEventLoop(FakeEventLoop&&) noexcept = default;
+FakeEventLoop& FakeEventLoop::operator=(FakeEventLoop&&) noexcept = default;
+
 namespace {
 
 class FakeSurface final : public platform::SoftwareSurface {

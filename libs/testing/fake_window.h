@@ -57,6 +57,12 @@ struct FakeWindowState {
 // redraws after each batch of events, then calls about-to-wait.
 class FakeEventLoop final : public platform::EventLoop, public platform::ActiveEventLoop {
  public:
+  // Out of line: compiled once rather than in every file that holds one.
+  FakeEventLoop();
+  ~FakeEventLoop();
+  FakeEventLoop(FakeEventLoop&&) noexcept;
+  FakeEventLoop& operator=(FakeEventLoop&&) noexcept;
+
   struct Wake {};
   using Step = std::variant<std::pair<std::size_t, platform::WindowEvent>, Wake>;
 

@@ -7,6 +7,13 @@
 
 namespace loam::testing {
 
+GameFolderBuilder::GameFolderBuilder() = default;
+GameFolderBuilder::~GameFolderBuilder() = default;
+GameFolderBuilder::GameFolderBuilder(GameFolderBuilder&&) noexcept = default;
+GameFolderBuilder& GameFolderBuilder::operator=(GameFolderBuilder&&) noexcept = default;
+GameFolderBuilder::GameFolderBuilder(const GameFolderBuilder&) = default;
+GameFolderBuilder& GameFolderBuilder::operator=(const GameFolderBuilder&) = default;
+
 namespace {
 
 std::span<const std::uint8_t> as_bytes(std::string_view text) {

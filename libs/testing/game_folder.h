@@ -26,6 +26,14 @@ std::string sha1_hex_of(std::string_view text);
 //   game.write(dir.path());
 class GameFolderBuilder {
  public:
+  // Out of line: compiled once rather than in every file that holds one.
+  GameFolderBuilder();
+  ~GameFolderBuilder();
+  GameFolderBuilder(GameFolderBuilder&&) noexcept;
+  GameFolderBuilder& operator=(GameFolderBuilder&&) noexcept;
+  GameFolderBuilder(const GameFolderBuilder&);
+  GameFolderBuilder& operator=(const GameFolderBuilder&);
+
   GameFolderBuilder& client_entry(std::string name, std::string_view contents, ZipMethod method = ZipMethod::Deflated);
   GameFolderBuilder& client_entry(std::string name, std::span<const std::uint8_t> contents,
                                   ZipMethod method = ZipMethod::Deflated);

@@ -9,6 +9,13 @@
 #include "session/items/custom_tool.h"
 
 namespace loam {
+ItemModel::ItemModel() = default;
+ItemModel::~ItemModel() = default;
+ItemModel::ItemModel(ItemModel&&) noexcept = default;
+ItemModel& ItemModel::operator=(ItemModel&&) noexcept = default;
+ItemModel::ItemModel(const ItemModel&) = default;
+ItemModel& ItemModel::operator=(const ItemModel&) = default;
+
 namespace {
 
 std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {

@@ -39,6 +39,14 @@ struct ItemModelLayer {
 };
 
 struct ItemModel {
+  // Out of line: compiled once rather than in every file that holds one.
+  ItemModel();
+  ~ItemModel();
+  ItemModel(ItemModel&&) noexcept;
+  ItemModel& operator=(ItemModel&&) noexcept;
+  ItemModel(const ItemModel&);
+  ItemModel& operator=(const ItemModel&);
+
   std::vector<ItemQuad> quads;
   // Each distinct sprite of the quads once; filled only when the model shows the glint.
   std::vector<std::pair<Shared<Sprite>, AtlasPlacement>> glint_sprites;

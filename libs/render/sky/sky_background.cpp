@@ -223,3 +223,14 @@ Result<EnvironmentData> load_environment(const GameResources& resources, const n
 }
 
 }  // namespace loam::sky_background
+
+namespace loam {
+
+EnvironmentData::EnvironmentData() = default;
+EnvironmentData::~EnvironmentData() = default;
+EnvironmentData::EnvironmentData(EnvironmentData&&) noexcept = default;
+EnvironmentData& EnvironmentData::operator=(EnvironmentData&&) noexcept = default;
+EnvironmentData::EnvironmentData(const EnvironmentData&) = default;
+EnvironmentData& EnvironmentData::operator=(const EnvironmentData&) = default;
+
+}  // namespace loam

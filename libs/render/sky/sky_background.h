@@ -93,6 +93,14 @@ struct CelestialAttribute {
 // Built once when play starts and only read afterwards. A part that could not be read, or that the
 // skybox does not use, is none.
 struct EnvironmentData {
+  // Out of line: compiled once rather than in every file that holds one.
+  EnvironmentData();
+  ~EnvironmentData();
+  EnvironmentData(EnvironmentData&&) noexcept;
+  EnvironmentData& operator=(EnvironmentData&&) noexcept;
+  EnvironmentData(const EnvironmentData&);
+  EnvironmentData& operator=(const EnvironmentData&);
+
   std::int32_t min_y = 0;
   std::int32_t top_y = 0;  // exclusive, above min_y
   float ambient_light = 0.0f;

@@ -122,3 +122,12 @@ void resumed(WorldViewerState& viewer, platform::ActiveEventLoop& loop) {
 }
 
 }  // namespace loam::world_viewer
+
+namespace loam {
+
+WorldViewerState::WorldViewerState() = default;
+WorldViewerState::~WorldViewerState() = default;
+WorldViewerState::WorldViewerState(WorldViewerState&&) noexcept = default;
+WorldViewerState& WorldViewerState::operator=(WorldViewerState&&) noexcept = default;
+
+}  // namespace loam

@@ -41,6 +41,12 @@ struct WorldViewerImages {
 };
 
 struct WorldViewerState {
+  // Out of line: compiled once rather than in every file that holds one.
+  WorldViewerState();
+  ~WorldViewerState();
+  WorldViewerState(WorldViewerState&&) noexcept;
+  WorldViewerState& operator=(WorldViewerState&&) noexcept;
+
   std::optional<platform::WindowHandle> window;
   std::optional<Renderer> renderer;
   std::optional<Error> error;  // ends the viewer

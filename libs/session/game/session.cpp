@@ -23,6 +23,11 @@
 
 namespace loam {
 
+Session::Session() = default;
+Session::~Session() = default;
+Session::Session(Session&&) noexcept = default;
+Session& Session::operator=(Session&&) noexcept = default;
+
 // Defaults: the shared rules of the saved world, over the demo player's own records.
 DVec3 DemoRules::travel(Session& session, const DemoTravelRequest& request) {
   return travel::demo_travel(session, request);

@@ -214,6 +214,12 @@ class DemoRules {
 
 // The running game state of the built-in demo world: one player on a small flat square, never saved.
 struct Session {
+  // Out of line: compiled once rather than in every file that holds one.
+  Session();
+  ~Session();
+  Session(Session&&) noexcept;
+  Session& operator=(Session&&) noexcept;
+
   BlockWorld world;
   Shared<PlayerInventory> inventory;
   BlockKind held_kind = BlockKind::of(BlockKind::kGrassBlock);
