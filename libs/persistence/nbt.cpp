@@ -141,22 +141,30 @@ class Reader {
     return NbtTag(std::move(list));
   }
 
+  // A compound's length is known only at its end tag, so its entries wait on one stack shared by
+  // every open compound and then move into a vector of exactly their number: growing each compound's
+  // own vector would allocate several times per compound.
   Result<NbtTag> read_compound(std::uint32_t depth) {
-    NbtCompound compound;
+    const std::size_t first = pending_.size();
     for (;;) {
       const std::uint8_t id = LOAM_TRY(u8());
       if (id == 0) break;
       if (id > kMaxTagId) return std::unexpected(unknown_tag(id));
       TarnString name = LOAM_TRY(read_string());
       NbtTag value = LOAM_TRY(read_payload(static_cast<TagId>(id), depth + 1));
-      compound.entries.push_back(NbtEntry{std::move(name), std::move(value)});
+      pending_.push_back(NbtEntry{std::move(name), std::move(value)});
     }
+    NbtCompound compound;
+    compound.entries.reserve(pending_.size() - first);
+    for (std::size_t i = first; i < pending_.size(); ++i) compound.entries.push_back(std::move(pending_[i]));
+    pending_.resize(first);
     return NbtTag(std::move(compound));
   }
 
   const std::uint8_t* data_;
   const std::uint8_t* end_;
   std::uint32_t tags_ = 0;
+  std::vector<NbtEntry> pending_;  // entries of the compounds being read, innermost last
 };
 
 class Writer {

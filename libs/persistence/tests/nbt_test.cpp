@@ -119,6 +119,22 @@ TEST(BinaryNbt, RoundTripsBitForBit) {
   EXPECT_EQ(nbt::write_root(back.name, back.tag).value(), bytes);
 }
 
+// Compounds open inside compounds and lists while their parents still have entries to come: each
+// keeps exactly its own entries, in order.
+TEST(BinaryNbt, NestedCompoundsKeepTheirOwnEntries) {
+  const NbtTag tree = Compound{
+      {"first", Compound{{"x", NbtTag(std::int8_t{1})}, {"inner", Compound{}}, {"y", NbtTag(std::int8_t{2})}}},
+      {"items", list(TagId::Compound, {Compound{{"id", str("a")}, {"n", NbtTag(std::int32_t{3})}}, Compound{},
+                                       Compound{{"id", str("b")}, {"tags", Compound{{"t", str("u")}}}}})},
+      {"last", NbtTag(std::int16_t{4})},
+  };
+  const auto back = nbt::read_root(nbt::write_root({}, tree).value()).value();
+  EXPECT_EQ(back.tag, tree);
+  EXPECT_EQ(back.tag.compound()->entries.size(), 3u);
+  EXPECT_EQ(back.tag.compound_get("first")->compound()->entries.size(), 3u);
+  EXPECT_EQ(back.tag.compound_get("items")->list()->elements[2].compound()->entries.size(), 2u);
+}
+
 // A document nesting `depth` compounds below the root compound, the innermost holding `inner`.
 NbtTag nested(std::uint32_t depth, NbtTag inner) {
   NbtTag tag = std::move(inner);
