@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "core/saturating.h"
@@ -85,6 +86,22 @@ void lone_box_planes(std::vector<double>& planes, double a, double b) {
   if (b != a) planes.push_back(b);
 }
 
+// Whether the outer planes of the grid `compile_lone_box_into` makes of a box at `cell` reach into
+// `query`, as the collision's first test of a grid reads them.
+bool lone_box_reaches(const Aabb& query, const IVec3& cell, const ShapeBox& b) {
+  const double o[3] = {static_cast<double>(cell.x), static_cast<double>(cell.y), static_cast<double>(cell.z)};
+  const double from[3] = {o[0] + static_cast<double>(b.min_x), o[1] + static_cast<double>(b.min_y),
+                          o[2] + static_cast<double>(b.min_z)};
+  const double to[3] = {o[0] + static_cast<double>(b.max_x), o[1] + static_cast<double>(b.max_y),
+                        o[2] + static_cast<double>(b.max_z)};
+  for (int a = 0; a < 3; ++a) {
+    double front = from[a], back = to[a];
+    if (back < front) std::swap(front, back);
+    if (!(front < query.max[a] && query.min[a] < back)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 void compile_lone_box_into(ShapeGrid& grid, const IVec3& position, const ShapeBox& b) {
@@ -164,6 +181,10 @@ CellBounds support_cells(const DVec3& position, double w, const DVec3& offset) {
 DVec3 move_box_against_blocks(const Aabb& box, const DVec3& d, bool on_ground, float step_height,
                               const BlockShapeSource& source) {
   const auto [lo, hi] = move_cells(box, d, step_height);
+  // Without a step the collision asks only the grids whose outer planes reach into the swept box;
+  // a lone box that misses it would be passed over there, so it is not compiled at all.
+  const bool only_swept = step_height <= 0.0f;
+  const Aabb swept = expand_box_by_motion(box, d);
   // The grids are rebuilt for every move; kept per thread, their arrays are refilled in place rather
   // than allocated again each time. Nothing called from here moves another box.
   thread_local std::vector<ShapeGrid> records;
@@ -171,6 +192,7 @@ DVec3 move_box_against_blocks(const Aabb& box, const DVec3& d, bool on_ground, f
   for_each_cell(lo, hi, [&](const IVec3& cell) {
     const std::span<const ShapeBox> boxes = source.boxes_at(cell);
     if (boxes.empty()) return true;
+    if (only_swept && boxes.size() == 1 && !lone_box_reaches(swept, cell, boxes[0])) return true;
     if (used == records.size()) records.emplace_back();
     if (boxes.size() == 1) {
       compile_lone_box_into(records[used], cell, boxes[0]);
