@@ -174,9 +174,82 @@ bool range_has_no_fluid(BlockCursor& cursor, const FluidQueryContext& c, const C
 
 constexpr ShapeBox kFullBlockBoxes[] = {kFullBlockBox};
 
-// The collision boxes of every cell of a range (offsets from the origin), each as
-// `collision_boxes_at` answers it, read a section at a time and kept by cell for the queries that
-// ask the cells one by one: the cursor is then asked once per section rather than once per cell.
+enum class Walk : std::uint8_t { Whole, Stopped, Unfit };
+
+// Visits every cell of the bounds (offsets from the origin) with its collision boxes as
+// `collision_boxes_at` answers them, `visit(cell, boxes)`, a section at a time, so that the cursor
+// is asked once per section rather than once per cell, until a visit answers false; Unfit,
+// visiting nothing, where the bounds leave the coordinate range. Inlined, so that the per-cell
+// loops are the caller's own.
+template <typename Visit>
+[[gnu::always_inline]] inline Walk each_shape_in(BlockCursor& cursor, const MovementQueryContext& c,
+                                                 const movement::CellBounds& cells, const Visit& visit) {
+  const IVec3& lo = cells.lo;
+  const IVec3& hi = cells.hi;
+  if (hi.x < lo.x || hi.y < lo.y || hi.z < lo.z) return Walk::Whole;
+  constexpr std::int64_t kLow = std::numeric_limits<std::int32_t>::min();
+  constexpr std::int64_t kHigh = std::numeric_limits<std::int32_t>::max();
+  const std::int64_t ax0 = std::int64_t{lo.x} + c.base.x, ax1 = std::int64_t{hi.x} + c.base.x;
+  const std::int64_t ay0 = std::int64_t{lo.y} + c.base.y, ay1 = std::int64_t{hi.y} + c.base.y;
+  const std::int64_t az0 = std::int64_t{lo.z} + c.base.z, az1 = std::int64_t{hi.z} + c.base.z;
+  if (ax0 < kLow || ax1 > kHigh || ay0 < kLow || ay1 > kHigh || az0 < kLow || az1 > kHigh) return Walk::Unfit;
+  const std::span<const std::optional<CollisionShape>> shapes = c.collision_shapes;
+  const auto shape_of = [&](bool loaded, BlockStateId id) -> std::span<const ShapeBox> {
+    if (!loaded || id >= shapes.size() || !shapes[id]) return kFullBlockBoxes;
+    return *shapes[id];
+  };
+  // Offsets of absolute coordinates known to lie within the bounds.
+  const auto offset = [](std::int64_t absolute, std::int32_t base) {
+    return static_cast<std::int32_t>(absolute - base);
+  };
+  for (std::int64_t sy = ay0; sy <= ay1; sy = (sy | 15) + 1) {
+    const std::int64_t ey = std::min(ay1, sy | 15);
+    for (std::int64_t sz = az0; sz <= az1; sz = (sz | 15) + 1) {
+      const std::int64_t ez = std::min(az1, sz | 15);
+      for (std::int64_t sx = ax0; sx <= ax1; sx = (sx | 15) + 1) {
+        const auto row_cells = static_cast<std::int32_t>(std::min(ax1, sx | 15) - sx + 1);
+        const IVec3 corner{static_cast<std::int32_t>(sx), static_cast<std::int32_t>(sy), static_cast<std::int32_t>(sz)};
+        BlockCursor::Read read = BlockCursor::Read::Unloaded;
+        const BlockStateId* first = cursor.row(corner, read);
+        const bool loaded = read != BlockCursor::Read::Unloaded;
+        // A section array of one id reads as that id throughout.
+        std::span<const BlockStateId> few;
+        if (first != nullptr) {
+          few = cursor.few_ids(corner, static_cast<std::size_t>((ey - sy + 1) * (ez - sz + 1) * row_cells));
+        }
+        const std::int32_t x0 = offset(sx, c.base.x);
+        for (std::int64_t y = sy; y <= ey; ++y) {
+          const std::int32_t oy = offset(y, c.base.y);
+          const bool outside = y < c.min_y || y >= c.max_y;
+          if (first == nullptr || outside || few.size() == 1) {
+            // The whole layer of the section reads as one block.
+            const std::span<const ShapeBox> same =
+                first == nullptr || outside ? shape_of(loaded, c.air) : shape_of(true, few[0]);
+            for (std::int64_t z = sz; z <= ez; ++z) {
+              const std::int32_t oz = offset(z, c.base.z);
+              for (std::int32_t i = 0; i < row_cells; ++i) {
+                if (!visit(IVec3{x0 + i, oy, oz}, same)) return Walk::Stopped;
+              }
+            }
+            continue;
+          }
+          // Rows of a section lie 16 ids apart along z and 256 along y.
+          for (std::int64_t z = sz; z <= ez; ++z) {
+            const std::int32_t oz = offset(z, c.base.z);
+            const BlockStateId* row = first + (y - sy) * 256 + (z - sz) * 16;
+            for (std::int32_t i = 0; i < row_cells; ++i) {
+              if (!visit(IVec3{x0 + i, oy, oz}, shape_of(true, row[i]))) return Walk::Stopped;
+            }
+          }
+        }
+      }
+    }
+  }
+  return Walk::Whole;
+}
+
+// The collision boxes of every cell of a range, kept by cell for the queries that ask the cells one
+// by one in their own order.
 class RangeShapes {
  public:
   enum class Fill : std::uint8_t { TooLarge, Empty, Boxes };
@@ -193,61 +266,20 @@ class RangeShapes {
       count *= extent + 1;
       if (count > kQuickLookCells) return Fill::TooLarge;
     }
-    constexpr std::int64_t kLow = std::numeric_limits<std::int32_t>::min();
-    constexpr std::int64_t kHigh = std::numeric_limits<std::int32_t>::max();
-    const std::int64_t ax0 = std::int64_t{lo.x} + c.base.x, ax1 = std::int64_t{hi.x} + c.base.x;
-    const std::int64_t ay0 = std::int64_t{lo.y} + c.base.y, ay1 = std::int64_t{hi.y} + c.base.y;
-    const std::int64_t az0 = std::int64_t{lo.z} + c.base.z, az1 = std::int64_t{hi.z} + c.base.z;
-    if (ax0 < kLow || ax1 > kHigh || ay0 < kLow || ay1 > kHigh || az0 < kLow || az1 > kHigh) return Fill::TooLarge;
     lo_ = lo;
-    nx_ = ax1 - ax0 + 1;
-    ny_ = ay1 - ay0 + 1;
-    nz_ = az1 - az0 + 1;
-    const std::span<const std::optional<CollisionShape>> shapes = c.collision_shapes;
-    const auto shape_of = [&](bool loaded, BlockStateId id) -> Cell {
-      if (!loaded || id >= shapes.size() || !shapes[id]) return {kFullBlockBoxes, 1};
-      return {shapes[id]->data(), shapes[id]->size()};
-    };
+    nx_ = std::int64_t{hi.x} - lo.x + 1;
+    ny_ = std::int64_t{hi.y} - lo.y + 1;
+    nz_ = std::int64_t{hi.z} - lo.z + 1;
     bool boxes = false;
-    for (std::int64_t sy = ay0; sy <= ay1; sy = (sy | 15) + 1) {
-      const std::int64_t ey = std::min(ay1, sy | 15);
-      for (std::int64_t sz = az0; sz <= az1; sz = (sz | 15) + 1) {
-        const std::int64_t ez = std::min(az1, sz | 15);
-        for (std::int64_t sx = ax0; sx <= ax1; sx = (sx | 15) + 1) {
-          const auto row_cells = static_cast<std::size_t>(std::min(ax1, sx | 15) - sx + 1);
-          BlockCursor::Read read = BlockCursor::Read::Unloaded;
-          const BlockStateId* first = cursor.row(
-              IVec3{static_cast<std::int32_t>(sx), static_cast<std::int32_t>(sy), static_cast<std::int32_t>(sz)}, read);
-          const bool loaded = read != BlockCursor::Read::Unloaded;
-          // A section array of one id reads as that id throughout.
-          std::span<const BlockStateId> few;
-          if (first != nullptr) {
-            few = cursor.few_ids(
-                IVec3{static_cast<std::int32_t>(sx), static_cast<std::int32_t>(sy), static_cast<std::int32_t>(sz)},
-                static_cast<std::size_t>((ey - sy + 1) * (ez - sz + 1)) * row_cells);
-          }
-          for (std::int64_t y = sy; y <= ey; ++y) {
-            Cell* layer = &cells_[((y - ay0) * nz_ + (sz - az0)) * nx_ + (sx - ax0)];
-            const bool outside = y < c.min_y || y >= c.max_y;
-            if (first == nullptr || outside || few.size() == 1) {
-              // The whole layer of the section reads as one block.
-              const Cell same = first == nullptr || outside ? shape_of(loaded, c.air) : shape_of(true, few[0]);
-              boxes = boxes || same.size != 0;
-              for (std::int64_t z = sz; z <= ez; ++z) std::fill_n(layer + (z - sz) * nx_, row_cells, same);
-              continue;
-            }
-            // Rows of a section lie 16 ids apart along z and 256 along y.
-            for (std::int64_t z = sz; z <= ez; ++z) {
-              const BlockStateId* row = first + (y - sy) * 256 + (z - sz) * 16;
-              Cell* out = layer + (z - sz) * nx_;
-              for (std::size_t i = 0; i < row_cells; ++i) {
-                out[i] = shape_of(true, row[i]);
-                boxes = boxes || out[i].size != 0;
-              }
-            }
-          }
-        }
-      }
+    const auto keep = [&](const IVec3& cell, std::span<const ShapeBox> b) {
+      cells_[((std::int64_t{cell.y} - lo_.y) * nz_ + (std::int64_t{cell.z} - lo_.z)) * nx_ + (cell.x - lo_.x)] = {
+          b.data(), b.size()};
+      boxes = boxes || !b.empty();
+      return true;
+    };
+    if (each_shape_in(cursor, c, cells, keep) == Walk::Unfit) {
+      nx_ = 0;
+      return Fill::TooLarge;
     }
     return boxes ? Fill::Boxes : Fill::Empty;
   }
@@ -276,13 +308,16 @@ class RangeShapes {
 
 SavedEntityWorld::SavedEntityWorld(LoadedGame& game, std::uint8_t raining)
     : game_(game),
+      world_(&game.world.world),
+      change_epoch_(&game.world.change_epoch),
+      resident_epoch_(&game.world.resident_change_epoch),
       movement_(movement_query_context(game)),
       fluids_(fluid_query_context(game)),
       raining_(raining),
       cursor_(*game.world.world),
       epochs_{game.world.change_epoch, game.world.resident_change_epoch} {}
 
-BlockCursor& SavedEntityWorld::cursor() {
+void SavedEntityWorld::refresh() {
   // A changed block or chunk may have replaced the world or the arrays the cursor points at, and
   // it invalidates the scans the plain-space cache remembers.
   const std::array<std::uint64_t, 2> now{game_.world.change_epoch, game_.world.resident_change_epoch};
@@ -298,7 +333,6 @@ BlockCursor& SavedEntityWorld::cursor() {
     state_kinds_.clear();
     kinds_registry_ = game_.world.world->block_states.instance();
   }
-  return cursor_;
 }
 
 std::uint8_t SavedEntityWorld::learn_state_kind(BlockStateId id) {
@@ -312,8 +346,7 @@ std::uint8_t SavedEntityWorld::learn_state_kind(BlockStateId id) {
   return kind;
 }
 
-// The moves, free-box tests and support searches read their cells ahead when there are few; where
-// none of them has a box the answer needs no search at all.
+// A move reads its cells ahead when there are few; where none of them has a box it needs no search.
 DVec3 SavedEntityWorld::move_box(const Aabb& box, const DVec3& motion, bool on_ground) {
   BlockCursor& cursor = this->cursor();
   const movement::CellBounds cells = movement::move_cells(box, motion, 0.0f);
@@ -326,20 +359,31 @@ DVec3 SavedEntityWorld::move_box(const Aabb& box, const DVec3& motion, bool on_g
 
 bool SavedEntityWorld::box_is_free(const Aabb& box) {
   BlockCursor& cursor = this->cursor();
-  const movement::CellBounds cells = movement::box_cells(box);
-  RangeShapes shapes;
-  if (shapes.fill(cursor, movement_, cells) == RangeShapes::Fill::Empty) return true;
-  const auto boxes = [this, &cursor, &shapes](const IVec3& cell) { return shapes.at(movement_, cursor, cell); };
+  // Any overlapping cell gives the answer, so the cells may be read in any order.
+  const auto free = [&box](const IVec3& cell, std::span<const ShapeBox> boxes) {
+    return boxes.empty() || !movement::cell_overlaps(box, boxes, cell);
+  };
+  if (const Walk walk = each_shape_in(cursor, movement_, movement::box_cells(box), free); walk != Walk::Unfit)
+    return walk == Walk::Whole;
+  const auto boxes = [this, &cursor](const IVec3& cell) { return collision_boxes_at(movement_, cursor, cell); };
   return movement::box_is_free(box, BlockShapeSource::of(boxes));
 }
 
 std::optional<IVec3> SavedEntityWorld::find_supporting_block(const DVec3& position, double half_width,
                                                              const DVec3& offset) {
   BlockCursor& cursor = this->cursor();
-  const movement::CellBounds cells = movement::support_cells(position, half_width, offset);
-  RangeShapes shapes;
-  if (shapes.fill(cursor, movement_, cells) == RangeShapes::Fill::Empty) return std::nullopt;
-  const auto boxes = [this, &cursor, &shapes](const IVec3& cell) { return shapes.at(movement_, cursor, cell); };
+  bool finite = std::isfinite(half_width);
+  for (int a = 0; a < 3; ++a) finite = finite && std::isfinite(position[a]) && std::isfinite(offset[a]);
+  if (finite) {
+    movement::SupportSearch search(position, half_width, offset);
+    // A cell without boxes never supports.
+    const auto visit = [&search](const IVec3& cell, std::span<const ShapeBox> boxes) {
+      if (!boxes.empty()) search.visit(cell, boxes);
+      return true;
+    };
+    if (each_shape_in(cursor, movement_, search.cells(), visit) != Walk::Unfit) return found(search.result());
+  }
+  const auto boxes = [this, &cursor](const IVec3& cell) { return collision_boxes_at(movement_, cursor, cell); };
   return found(movement::find_supporting_block(position, half_width, offset, BlockShapeSource::of(boxes)));
 }
 

@@ -52,8 +52,16 @@ class SavedEntityWorld final : public EntityWorld {
   // Whether the box's path surely meets no bubble column, as the column query's own first look
   // would find.
   bool clearly_no_bubble_column(const Aabb& box, const DVec3& movement);
-  // The tick's cursor, emptied first when the world changed since it was last used.
-  BlockCursor& cursor();
+  // The tick's cursor, emptied first when the world changed since it was last used; every query asks
+  // for it, so the test is inline.
+  BlockCursor& cursor() {
+    if (*change_epoch_ != epochs_[0] || *resident_epoch_ != epochs_[1] || &cursor_.world() != world_->get() ||
+        kinds_registry_ != (*world_)->block_states.instance()) {
+      refresh();
+    }
+    return cursor_;
+  }
+  void refresh();
   std::uint8_t state_kind(BlockStateId id) {
     if (id < state_kinds_.size() && state_kinds_[id] != 0) return state_kinds_[id];
     return learn_state_kind(id);
@@ -61,6 +69,10 @@ class SavedEntityWorld final : public EntityWorld {
   std::uint8_t learn_state_kind(BlockStateId id);
 
   LoadedGame& game_;
+  // The game's world and change epochs, as `cursor` reads them.
+  const Shared<LoadedWorld>* world_;
+  const std::uint64_t* change_epoch_;
+  const std::uint64_t* resident_epoch_;
   MovementQueryContext movement_;
   FluidQueryContext fluids_;
   std::uint8_t raining_;

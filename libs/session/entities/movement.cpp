@@ -53,14 +53,6 @@ bool overlaps(const Aabb& e, const ShapeBox& b, const IVec3& cell, double s) {
          e.min[1] < static_cast<double>(b.max_y) + j - s && e.min[2] < static_cast<double>(b.max_z) + k - s;
 }
 
-bool cell_overlaps(const Aabb& e, std::span<const ShapeBox> boxes, const IVec3& cell) {
-  const double s = slack_of(boxes);
-  for (const ShapeBox& b : boxes) {
-    if (overlaps(e, b, cell, s)) return true;
-  }
-  return false;
-}
-
 bool ends_with(std::string_view text, std::string_view suffix) {
   return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
 }
@@ -103,6 +95,14 @@ bool lone_box_reaches(const Aabb& query, const IVec3& cell, const ShapeBox& b) {
 }
 
 }  // namespace
+
+bool cell_overlaps(const Aabb& e, std::span<const ShapeBox> boxes, const IVec3& cell) {
+  const double s = slack_of(boxes);
+  for (const ShapeBox& b : boxes) {
+    if (overlaps(e, b, cell, s)) return true;
+  }
+  return false;
+}
 
 void compile_lone_box_into(ShapeGrid& grid, const IVec3& position, const ShapeBox& b) {
   const double ox = position.x, oy = position.y, oz = position.z;
@@ -223,27 +223,34 @@ bool player_box_fits(const DVec3& position, float height, const BlockShapeSource
   return box_is_free(box, source);
 }
 
+SupportSearch::SupportSearch(const DVec3& position, double w, const DVec3& offset)
+    : position_(position), cells_(support_cells(position, w, offset)) {
+  const double cx = position[0] + offset[0], cy = position[1] + offset[1], cz = position[2] + offset[2];
+  probe_ = Aabb{{cx - w, cy - kProbeDepth, cz - w}, {cx + w, cy, cz + w}};
+}
+
+void SupportSearch::visit(const IVec3& cell, std::span<const ShapeBox> boxes) {
+  if (!cell_overlaps(probe_, boxes, cell)) return;
+  const double dx = cell.x + 0.5 - position_[0];
+  const double dy = cell.y + 0.5 - position_[1];
+  const double dz = cell.z + 0.5 - position_[2];
+  const double distance = dx * dx + dy * dy + dz * dz;
+  const auto rank = [](const IVec3& p) { return std::tuple{p.y, p.z, p.x}; };
+  if (!best_.found || distance < best_distance_ || (distance == best_distance_ && rank(cell) > rank(best_.pos))) {
+    best_ = SupportingBlock{true, cell};
+    best_distance_ = distance;
+  }
+}
+
 SupportingBlock find_supporting_block(const DVec3& position, double w, const DVec3& offset,
                                       const BlockShapeSource& source) {
-  const double cx = position[0] + offset[0], cy = position[1] + offset[1], cz = position[2] + offset[2];
-  const Aabb probe{{cx - w, cy - kProbeDepth, cz - w}, {cx + w, cy, cz + w}};
-  const auto [lo, hi] = support_cells(position, w, offset);
-  SupportingBlock best;
-  double best_distance = 0.0;
+  SupportSearch search(position, w, offset);
+  const auto [lo, hi] = search.cells();
   for_each_cell(lo, hi, [&](const IVec3& cell) {
-    if (!cell_overlaps(probe, source.boxes_at(cell), cell)) return true;
-    const double dx = cell.x + 0.5 - position[0];
-    const double dy = cell.y + 0.5 - position[1];
-    const double dz = cell.z + 0.5 - position[2];
-    const double distance = dx * dx + dy * dy + dz * dz;
-    const auto rank = [](const IVec3& p) { return std::tuple{p.y, p.z, p.x}; };
-    if (!best.found || distance < best_distance || (distance == best_distance && rank(cell) > rank(best.pos))) {
-      best = SupportingBlock{true, cell};
-      best_distance = distance;
-    }
+    search.visit(cell, source.boxes_at(cell));
     return true;
   });
-  return best;
+  return search.result();
 }
 
 SupportingBlock find_support_after_move(const DVec3& position, double half_width, const DVec3& moved,

@@ -83,10 +83,29 @@ bool box_is_free(const Aabb& box, const BlockShapeSource& source);
 // Whether a player box of `height` (1.8f, 1.5f or 0.6f) fits at `position`.
 bool player_box_fits(const DVec3& position, float height, const BlockShapeSource& source);
 
+// Whether the boxes of the block in `cell` overlap `box`, as the free-box test reads each cell.
+bool cell_overlaps(const Aabb& box, std::span<const ShapeBox> boxes, const IVec3& cell);
+
 // The block nearest to `position` whose boxes reach into the thin probe just under the feet of a box
 // of half-width `half_width` shifted by `offset`; ties go to the greater y, then z, then x.
 SupportingBlock find_supporting_block(const DVec3& position, double half_width, const DVec3& offset,
                                       const BlockShapeSource& source);
+// The same search fed one cell at a time, each cell of `cells()` once. For a finite position and
+// offset the order of the cells does not matter: the nearest, then the greatest, cell wins.
+class SupportSearch {
+ public:
+  SupportSearch(const DVec3& position, double half_width, const DVec3& offset);
+  CellBounds cells() const { return cells_; }
+  void visit(const IVec3& cell, std::span<const ShapeBox> boxes);
+  const SupportingBlock& result() const { return best_; }
+
+ private:
+  DVec3 position_;
+  Aabb probe_;
+  CellBounds cells_;
+  SupportingBlock best_;
+  double best_distance_ = 0.0;
+};
 // The search after a move: straight under the entity, then, unless the previous search found nothing
 // (`previous_none`), once more with the horizontal part of `moved` reversed, so an entity that just
 // stepped off a block still stands on it.
