@@ -12,7 +12,6 @@ namespace loam::movement {
 namespace {
 
 constexpr double kCellMargin = 1e-6;
-constexpr double kOverlapSlack = 1e-7;
 constexpr double kProbeDepth = 1e-6;
 constexpr double kOnBlockOffset = static_cast<double>(0.2f);
 constexpr double kSupportOffset = static_cast<double>(0.500001f);
@@ -38,19 +37,6 @@ bool for_each_cell(const IVec3& lo, const IVec3& hi, const F& visit) {
     }
   }
   return true;
-}
-
-// A lone unit cube is tested exactly; every other shape is shrunk by the slack on every side, so
-// that an entity resting on a partial block is not caught in it by rounding.
-double slack_of(std::span<const ShapeBox> boxes) {
-  return boxes.size() == 1 && boxes[0] == kUnitCube ? 0.0 : kOverlapSlack;
-}
-
-bool overlaps(const Aabb& e, const ShapeBox& b, const IVec3& cell, double s) {
-  const double i = cell.x, j = cell.y, k = cell.z;
-  return e.max[0] > static_cast<double>(b.min_x) + i + s && e.max[1] > static_cast<double>(b.min_y) + j + s &&
-         e.max[2] > static_cast<double>(b.min_z) + k + s && e.min[0] < static_cast<double>(b.max_x) + i - s &&
-         e.min[1] < static_cast<double>(b.max_y) + j - s && e.min[2] < static_cast<double>(b.max_z) + k - s;
 }
 
 bool ends_with(std::string_view text, std::string_view suffix) {
@@ -95,14 +81,6 @@ bool lone_box_reaches(const Aabb& query, const IVec3& cell, const ShapeBox& b) {
 }
 
 }  // namespace
-
-bool cell_overlaps(const Aabb& e, std::span<const ShapeBox> boxes, const IVec3& cell) {
-  const double s = slack_of(boxes);
-  for (const ShapeBox& b : boxes) {
-    if (overlaps(e, b, cell, s)) return true;
-  }
-  return false;
-}
 
 void compile_lone_box_into(ShapeGrid& grid, const IVec3& position, const ShapeBox& b) {
   const double ox = position.x, oy = position.y, oz = position.z;

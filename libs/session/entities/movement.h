@@ -83,8 +83,23 @@ bool box_is_free(const Aabb& box, const BlockShapeSource& source);
 // Whether a player box of `height` (1.8f, 1.5f or 0.6f) fits at `position`.
 bool player_box_fits(const DVec3& position, float height, const BlockShapeSource& source);
 
-// Whether the boxes of the block in `cell` overlap `box`, as the free-box test reads each cell.
-bool cell_overlaps(const Aabb& box, std::span<const ShapeBox> boxes, const IVec3& cell);
+inline constexpr double kOverlapSlack = 1e-7;
+
+// Whether the boxes of the block in `cell` overlap `e`, as the free-box test reads each cell; inline,
+// since it runs per cell. A lone unit cube is tested exactly; every other shape is shrunk by the
+// slack on every side, so that an entity resting on a partial block is not caught in it by rounding.
+inline bool cell_overlaps(const Aabb& e, std::span<const ShapeBox> boxes, const IVec3& cell) {
+  const double s = boxes.size() == 1 && boxes[0] == kUnitCube ? 0.0 : kOverlapSlack;
+  const double i = cell.x, j = cell.y, k = cell.z;
+  for (const ShapeBox& b : boxes) {
+    if (e.max[0] > static_cast<double>(b.min_x) + i + s && e.max[1] > static_cast<double>(b.min_y) + j + s &&
+        e.max[2] > static_cast<double>(b.min_z) + k + s && e.min[0] < static_cast<double>(b.max_x) + i - s &&
+        e.min[1] < static_cast<double>(b.max_y) + j - s && e.min[2] < static_cast<double>(b.max_z) + k - s) {
+      return true;
+    }
+  }
+  return false;
+}
 
 // The block nearest to `position` whose boxes reach into the thin probe just under the feet of a box
 // of half-width `half_width` shifted by `offset`; ties go to the greater y, then z, then x.
