@@ -1,5 +1,7 @@
 #include "session/blocks/movement_queries.h"
 
+#include <algorithm>
+
 #include "gamedata/block_tags.h"
 #include "session/game/loaded_game.h"
 
@@ -29,6 +31,7 @@ FluidQueryContext fluid_query_context(const LoadedGame& game) {
 
 void BlockCursor::forget() {
   for (Slot& slot : slots_) slot.filled = false;
+  palettes_.fill(Palette{});
   have_chunk_ = false;
   chunk_ = nullptr;
 }
@@ -42,7 +45,7 @@ const BlockCursor::Slot& BlockCursor::fill(std::int32_t cx, std::int32_t cz, std
     have_chunk_ = true;
   }
   Slot& slot = slots_[slot_of(cx, cz, sy)];
-  slot = Slot{cx, cz, sy, true, Read::Unloaded, nullptr};
+  slot = Slot{cx, cz, sy, true, Read::Unloaded, -1, nullptr};
   if (chunk_ != nullptr) {
     slot.read = Read::NoBlocks;
     if (sy >= LoadedWorld::kMinSectionY && sy <= LoadedWorld::kMaxSectionY) {
@@ -50,10 +53,51 @@ const BlockCursor::Slot& BlockCursor::fill(std::int32_t cx, std::int32_t cz, std
       if (found != chunk_->sections.end() && found->second && found->second->states) {
         slot.states = found->second->states.get();
         slot.read = Read::Block;
+        slot.palette = palette_of(slot.states);
       }
     }
   }
   return slot;
+}
+
+std::int16_t BlockCursor::palette_of(const States* states) {
+  const auto key = reinterpret_cast<std::uintptr_t>(states);
+  std::size_t i = static_cast<std::size_t>((key >> 4) * 0x9E3779B97F4A7C15ULL >> 56) & (kPalettes - 1);
+  for (std::size_t probe = 0; probe < kPalettes; ++probe, i = (i + 1) & (kPalettes - 1)) {
+    Palette& palette = palettes_[i];
+    if (palette.states == states) return static_cast<std::int16_t>(i);
+    if (palette.states == nullptr) {
+      palette.states = states;
+      return static_cast<std::int16_t>(i);
+    }
+  }
+  return -1;  // every entry taken: the array is read cell by cell
+}
+
+void BlockCursor::learn(Palette& palette) {
+  const States& states = *palette.states;
+  std::uint8_t count = 0;
+  BlockStateId last = states[0];
+  palette.ids[count++] = last;
+  // Long runs of one id are the rule, so blocks of ids equal to the last one are passed over whole.
+  constexpr std::size_t kBlock = 64;
+  for (std::size_t start = 0; start < states.size(); start += kBlock) {
+    BlockStateId differ = 0;
+    for (std::size_t i = start; i < start + kBlock; ++i) differ |= states[i] ^ last;
+    if (differ == 0) continue;
+    for (std::size_t i = start; i < start + kBlock; ++i) {
+      const BlockStateId id = states[i];
+      if (id == last) continue;
+      last = id;
+      if (std::find(palette.ids.begin(), palette.ids.begin() + count, id) != palette.ids.begin() + count) continue;
+      if (count == kFewIds) {
+        palette.count = kFewIds + 1;
+        return;
+      }
+      palette.ids[count++] = id;
+    }
+  }
+  palette.count = count;
 }
 
 std::span<const ShapeBox> collision_boxes_at(const MovementQueryContext& c, BlockCursor& cursor, const IVec3& offset) {

@@ -75,6 +75,22 @@ class BlockCursor {
     read = slot->read;
     return read == Read::Block ? slot->states->data() + Section::block_index(at.x, at.y, at.z) : nullptr;
   }
+  // The distinct ids of the section array that holds `at` (whose row `row` just gave) when it holds
+  // no more than kFewIds; empty while unknown or when it holds more. The ids are learnt once walks
+  // have asked for enough of the array, `cells` being what the caller is about to read of it, so an
+  // array read little is never scanned whole. A test every listed id passes holds for each cell.
+  std::span<const BlockStateId> few_ids(const IVec3& at, std::size_t cells) {
+    const Slot& slot = slots_[slot_of(at.x >> 4, at.z >> 4, at.y >> 4)];
+    if (slot.palette < 0) return {};
+    Palette& palette = palettes_[static_cast<std::size_t>(slot.palette)];
+    if (palette.count == 0) {
+      palette.walked += cells;
+      if (palette.walked < kLearnAfterCells) return {};
+      learn(palette);
+    }
+    if (palette.count > kFewIds) return {};
+    return {palette.ids.data(), palette.count};
+  }
   // The same answer as `LoadedGame::full_chunk_block_at` for an offset from `base`.
   std::pair<bool, BlockStateId> full_chunk_block_at(const IVec3& base, std::int32_t min_y, std::int32_t max_y,
                                                     const IVec3& offset, BlockStateId air) {
@@ -92,12 +108,24 @@ class BlockCursor {
   }
 
  private:
-  static constexpr std::size_t kSlots = 64;
+  static constexpr std::size_t kSlots = 512;
+  static constexpr std::size_t kFewIds = 8;
+  static constexpr std::size_t kLearnAfterCells = 512;
+  static constexpr std::size_t kPalettes = 256;  // a power of two
+  using States = std::array<BlockStateId, kSectionBlocks>;
   struct Slot {
     std::int32_t cx = 0, cz = 0, sy = 0;
     bool filled = false;
     Read read = Read::Unloaded;
-    const std::array<BlockStateId, kSectionBlocks>* states = nullptr;
+    std::int16_t palette = -1;  // index into palettes_, -1 for none
+    const States* states = nullptr;
+  };
+  // By array, since many sections share one (every all-air section the same).
+  struct Palette {
+    const States* states = nullptr;
+    std::size_t walked = 0;
+    std::uint8_t count = 0;  // 0 not yet learnt, kFewIds + 1 for more than kFewIds
+    std::array<BlockStateId, kFewIds> ids{};
   };
 
   static std::size_t slot_of(std::int32_t cx, std::int32_t cz, std::int32_t sy) {
@@ -110,9 +138,12 @@ class BlockCursor {
     return slot.read;
   }
   const Slot& fill(std::int32_t cx, std::int32_t cz, std::int32_t sy);
+  std::int16_t palette_of(const States* states);
+  static void learn(Palette& palette);
 
   const LoadedWorld* world_;
   std::array<Slot, kSlots> slots_{};
+  std::array<Palette, kPalettes> palettes_{};
   const Chunk* chunk_ = nullptr;  // of the last slot filled
   ChunkPos chunk_pos_{};
   bool have_chunk_ = false;

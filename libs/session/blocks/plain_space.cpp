@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <span>
 #include <string_view>
 #include <utility>
 
@@ -13,6 +14,12 @@ namespace loam {
 void PlainSpaceEntries::clear() {
   for (Slot& slot : slots_) slot.used = false;
   count_ = 0;
+}
+
+void PlainSpaceEntries::reserve(std::size_t entries) {
+  std::size_t capacity = std::max<std::size_t>(16, slots_.size());
+  while (capacity < entries * 2) capacity *= 2;
+  if (capacity > slots_.size()) grow(capacity);
 }
 
 std::size_t PlainSpaceEntries::index_of(const Key& key) const {
@@ -99,6 +106,9 @@ class CellReader {
       cache_.state_kinds.clear();
       cache_.registry = world_.block_states.instance();
     }
+    // Sized to the registry up front, so that a cell's kind is nearly always one load.
+    if (cache_.state_kinds.size() < world_.block_states.size())
+      cache_.state_kinds.resize(world_.block_states.size(), 0);
   }
 
   // Whether every cell of the box from (x0, y0, z0) to (x1, y1, z1), relative to the origin, has all
@@ -122,12 +132,31 @@ class CellReader {
           const BlockStateId* first = cursor_.row(
               IVec3{static_cast<std::int32_t>(sx), static_cast<std::int32_t>(sy), static_cast<std::int32_t>(sz)}, read);
           if (first == nullptr) return false;
+          // An array of few ids that all have the bits answers for the whole piece at once.
+          const auto piece = static_cast<std::size_t>((ey - sy + 1) * (ez - sz + 1)) * count;
+          const std::span<const BlockStateId> few = cursor_.few_ids(
+              IVec3{static_cast<std::int32_t>(sx), static_cast<std::int32_t>(sy), static_cast<std::int32_t>(sz)},
+              piece);
+          if (!few.empty() &&
+              std::ranges::all_of(few, [&](BlockStateId id) { return (kind_of(id) & wanted) == wanted; }))
+            continue;
+          // The table held in locals: nothing but learning a new kind changes it, and the per-cell
+          // test is then a load and a mask.
+          const std::uint8_t* kinds = cache_.state_kinds.data();
+          std::size_t known = cache_.state_kinds.size();
           // Rows of a section lie 16 ids apart along z and 256 along y.
           for (std::int64_t y = sy; y <= ey; ++y) {
             for (std::int64_t z = sz; z <= ez; ++z) {
               const BlockStateId* row = first + (y - sy) * 256 + (z - sz) * 16;
               for (std::size_t i = 0; i < count; ++i) {
-                if ((state_kind(row[i]) & wanted) != wanted) return false;
+                const BlockStateId id = row[i];
+                std::uint8_t kind = id < known ? kinds[id] : 0;
+                if (kind == 0) {
+                  kind = learn_kind(id);
+                  kinds = cache_.state_kinds.data();
+                  known = cache_.state_kinds.size();
+                }
+                if ((kind & wanted) != wanted) return false;
               }
             }
           }
@@ -138,9 +167,9 @@ class CellReader {
   }
 
  private:
-  std::uint8_t state_kind(BlockStateId id) {
+  std::uint8_t kind_of(BlockStateId id) {
     const std::vector<std::uint8_t>& kinds = cache_.state_kinds;
-    if (id < kinds.size() && kinds[id] != 0) return kinds[id] & (kPlain | kAir);
+    if (id < kinds.size() && kinds[id] != 0) return kinds[id];
     return learn_kind(id);
   }
 

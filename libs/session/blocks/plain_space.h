@@ -19,6 +19,8 @@ class PlainSpaceEntries {
 
   std::size_t size() const { return count_; }
   void clear();
+  // Room for `entries` answers without growing on the way.
+  void reserve(std::size_t entries);
   // The remembered answer, or null.
   const bool* find(const Key& key) const;
   // The answer of `key`, false when it is new.

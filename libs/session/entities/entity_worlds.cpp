@@ -1,7 +1,9 @@
 #include "session/entities/entity_worlds.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <span>
 
 #include "core/saturating.h"
 #include "gamedata/block_tags.h"
@@ -50,7 +52,7 @@ struct CellRange {
 constexpr std::int64_t kQuickLookCells = 256;
 
 // The bits of a state kind.
-constexpr std::uint8_t kKnownState = 1, kDryState = 2, kNoColumnState = 4, kEmptyState = 8;
+constexpr std::uint8_t kKnownState = 1, kDryState = 2, kNoColumnState = 4;
 
 // Visits the cells x0 to x1 of one row (offsets from the origin) as `full_chunk_block_at` reads
 // them, `visit(loaded, id)`, a section at a time; stops at the first false.
@@ -119,6 +121,18 @@ bool each_in_range(BlockCursor& cursor, const FluidQueryContext& c, const CellRa
         const BlockStateId* first = cursor.row(
             IVec3{static_cast<std::int32_t>(x0), static_cast<std::int32_t>(y0), static_cast<std::int32_t>(z0)}, read);
         const bool loaded = read != BlockCursor::Read::Unloaded;
+        if (first != nullptr) {
+          // An array of few ids that all answer true answers for every cell of the piece; the
+          // layers outside the build height read as air all the same.
+          const auto piece = static_cast<std::size_t>((y1 - y0 + 1) * (z1 - z0 + 1)) * count;
+          const std::span<const BlockStateId> few = cursor.few_ids(
+              IVec3{static_cast<std::int32_t>(x0), static_cast<std::int32_t>(y0), static_cast<std::int32_t>(z0)},
+              piece);
+          if (!few.empty() && std::ranges::all_of(few, [&](BlockStateId id) { return visit(true, id); })) {
+            if ((y0 < c.min_y || y1 >= c.max_y) && !visit(true, c.air_state)) return false;
+            continue;
+          }
+        }
         for (std::int64_t y = y0; y <= y1; ++y) {
           if (first == nullptr || y < c.min_y || y >= c.max_y) {
             // The whole layer of the section reads as air.
@@ -158,17 +172,152 @@ bool range_has_no_fluid(BlockCursor& cursor, const FluidQueryContext& c, const C
   return each_in_range(cursor, c, r, dry);
 }
 
+constexpr ShapeBox kFullBlockBoxes[] = {kFullBlockBox};
+
+enum class Walk : std::uint8_t { Whole, Stopped, Unfit };
+
+// Visits every cell of the bounds (offsets from the origin) with its collision boxes as
+// `collision_boxes_at` answers them, `visit(cell, boxes)`, a section at a time, so that the cursor
+// is asked once per section rather than once per cell, until a visit answers false; Unfit,
+// visiting nothing, where the bounds leave the coordinate range. Inlined, so that the per-cell
+// loops are the caller's own.
+template <typename Visit>
+[[gnu::always_inline]] inline Walk each_shape_in(BlockCursor& cursor, const MovementQueryContext& c,
+                                                 const movement::CellBounds& cells, const Visit& visit) {
+  const IVec3& lo = cells.lo;
+  const IVec3& hi = cells.hi;
+  if (hi.x < lo.x || hi.y < lo.y || hi.z < lo.z) return Walk::Whole;
+  constexpr std::int64_t kLow = std::numeric_limits<std::int32_t>::min();
+  constexpr std::int64_t kHigh = std::numeric_limits<std::int32_t>::max();
+  const std::int64_t ax0 = std::int64_t{lo.x} + c.base.x, ax1 = std::int64_t{hi.x} + c.base.x;
+  const std::int64_t ay0 = std::int64_t{lo.y} + c.base.y, ay1 = std::int64_t{hi.y} + c.base.y;
+  const std::int64_t az0 = std::int64_t{lo.z} + c.base.z, az1 = std::int64_t{hi.z} + c.base.z;
+  if (ax0 < kLow || ax1 > kHigh || ay0 < kLow || ay1 > kHigh || az0 < kLow || az1 > kHigh) return Walk::Unfit;
+  const std::span<const std::optional<CollisionShape>> shapes = c.collision_shapes;
+  const auto shape_of = [&](bool loaded, BlockStateId id) -> std::span<const ShapeBox> {
+    if (!loaded || id >= shapes.size() || !shapes[id]) return kFullBlockBoxes;
+    return *shapes[id];
+  };
+  // Offsets of absolute coordinates known to lie within the bounds.
+  const auto offset = [](std::int64_t absolute, std::int32_t base) {
+    return static_cast<std::int32_t>(absolute - base);
+  };
+  for (std::int64_t sy = ay0; sy <= ay1; sy = (sy | 15) + 1) {
+    const std::int64_t ey = std::min(ay1, sy | 15);
+    for (std::int64_t sz = az0; sz <= az1; sz = (sz | 15) + 1) {
+      const std::int64_t ez = std::min(az1, sz | 15);
+      for (std::int64_t sx = ax0; sx <= ax1; sx = (sx | 15) + 1) {
+        const auto row_cells = static_cast<std::int32_t>(std::min(ax1, sx | 15) - sx + 1);
+        const IVec3 corner{static_cast<std::int32_t>(sx), static_cast<std::int32_t>(sy), static_cast<std::int32_t>(sz)};
+        BlockCursor::Read read = BlockCursor::Read::Unloaded;
+        const BlockStateId* first = cursor.row(corner, read);
+        const bool loaded = read != BlockCursor::Read::Unloaded;
+        // A section array of one id reads as that id throughout.
+        std::span<const BlockStateId> few;
+        if (first != nullptr) {
+          few = cursor.few_ids(corner, static_cast<std::size_t>((ey - sy + 1) * (ez - sz + 1) * row_cells));
+        }
+        const std::int32_t x0 = offset(sx, c.base.x);
+        for (std::int64_t y = sy; y <= ey; ++y) {
+          const std::int32_t oy = offset(y, c.base.y);
+          const bool outside = y < c.min_y || y >= c.max_y;
+          if (first == nullptr || outside || few.size() == 1) {
+            // The whole layer of the section reads as one block.
+            const std::span<const ShapeBox> same =
+                first == nullptr || outside ? shape_of(loaded, c.air) : shape_of(true, few[0]);
+            for (std::int64_t z = sz; z <= ez; ++z) {
+              const std::int32_t oz = offset(z, c.base.z);
+              for (std::int32_t i = 0; i < row_cells; ++i) {
+                if (!visit(IVec3{x0 + i, oy, oz}, same)) return Walk::Stopped;
+              }
+            }
+            continue;
+          }
+          // Rows of a section lie 16 ids apart along z and 256 along y.
+          for (std::int64_t z = sz; z <= ez; ++z) {
+            const std::int32_t oz = offset(z, c.base.z);
+            const BlockStateId* row = first + (y - sy) * 256 + (z - sz) * 16;
+            for (std::int32_t i = 0; i < row_cells; ++i) {
+              if (!visit(IVec3{x0 + i, oy, oz}, shape_of(true, row[i]))) return Walk::Stopped;
+            }
+          }
+        }
+      }
+    }
+  }
+  return Walk::Whole;
+}
+
+// The collision boxes of every cell of a range, kept by cell for the queries that ask the cells one
+// by one in their own order.
+class RangeShapes {
+ public:
+  enum class Fill : std::uint8_t { TooLarge, Empty, Boxes };
+
+  // Empty when no cell has a box; TooLarge, keeping nothing, where the range is not worth reading
+  // ahead or leaves the coordinate range.
+  Fill fill(BlockCursor& cursor, const MovementQueryContext& c, const movement::CellBounds& cells) {
+    const IVec3& lo = cells.lo;
+    const IVec3& hi = cells.hi;
+    std::int64_t count = 1;
+    for (const std::int64_t extent :
+         {std::int64_t{hi.x} - lo.x, std::int64_t{hi.y} - lo.y, std::int64_t{hi.z} - lo.z}) {
+      if (extent < 0) return Fill::Empty;
+      count *= extent + 1;
+      if (count > kQuickLookCells) return Fill::TooLarge;
+    }
+    lo_ = lo;
+    nx_ = std::int64_t{hi.x} - lo.x + 1;
+    ny_ = std::int64_t{hi.y} - lo.y + 1;
+    nz_ = std::int64_t{hi.z} - lo.z + 1;
+    bool boxes = false;
+    const auto keep = [&](const IVec3& cell, std::span<const ShapeBox> b) {
+      cells_[((std::int64_t{cell.y} - lo_.y) * nz_ + (std::int64_t{cell.z} - lo_.z)) * nx_ + (cell.x - lo_.x)] = {
+          b.data(), b.size()};
+      boxes = boxes || !b.empty();
+      return true;
+    };
+    if (each_shape_in(cursor, c, cells, keep) == Walk::Unfit) {
+      nx_ = 0;
+      return Fill::TooLarge;
+    }
+    return boxes ? Fill::Boxes : Fill::Empty;
+  }
+
+  // The boxes of a cell of the range filled; the cursor's own answer outside it and after TooLarge.
+  std::span<const ShapeBox> at(const MovementQueryContext& c, BlockCursor& cursor, const IVec3& cell) const {
+    const std::int64_t x = std::int64_t{cell.x} - lo_.x, y = std::int64_t{cell.y} - lo_.y,
+                       z = std::int64_t{cell.z} - lo_.z;
+    if (x < 0 || x >= nx_ || y < 0 || y >= ny_ || z < 0 || z >= nz_) return collision_boxes_at(c, cursor, cell);
+    const Cell& kept = cells_[(y * nz_ + z) * nx_ + x];
+    return {kept.boxes, kept.size};
+  }
+
+ private:
+  // Left unset until filled: a range is written whole before any cell of it is read.
+  struct Cell {
+    const ShapeBox* boxes;
+    std::size_t size;
+  };
+  IVec3 lo_;
+  std::int64_t nx_ = 0, ny_ = 0, nz_ = 0;
+  Cell cells_[kQuickLookCells];
+};
+
 }  // namespace
 
 SavedEntityWorld::SavedEntityWorld(LoadedGame& game, std::uint8_t raining)
     : game_(game),
+      world_(&game.world.world),
+      change_epoch_(&game.world.change_epoch),
+      resident_epoch_(&game.world.resident_change_epoch),
       movement_(movement_query_context(game)),
       fluids_(fluid_query_context(game)),
       raining_(raining),
       cursor_(*game.world.world),
       epochs_{game.world.change_epoch, game.world.resident_change_epoch} {}
 
-BlockCursor& SavedEntityWorld::cursor() {
+void SavedEntityWorld::refresh() {
   // A changed block or chunk may have replaced the world or the arrays the cursor points at, and
   // it invalidates the scans the plain-space cache remembers.
   const std::array<std::uint64_t, 2> now{game_.world.change_epoch, game_.world.resident_change_epoch};
@@ -184,7 +333,6 @@ BlockCursor& SavedEntityWorld::cursor() {
     state_kinds_.clear();
     kinds_registry_ = game_.world.world->block_states.instance();
   }
-  return cursor_;
 }
 
 std::uint8_t SavedEntityWorld::learn_state_kind(BlockStateId id) {
@@ -193,24 +341,30 @@ std::uint8_t SavedEntityWorld::learn_state_kind(BlockStateId id) {
   if (id >= fluids_.fluids.size() || fluids_.fluids[id].fluid == FluidState::Fluid::None) kind |= kDryState;
   if (const BlockState* state = world.state(id); state != nullptr && state->name != "voxelmoor:bubble_column")
     kind |= kNoColumnState;
-  const std::span<const std::optional<CollisionShape>> shapes = movement_.collision_shapes;
-  if (id < shapes.size() && shapes[id] && shapes[id]->empty()) kind |= kEmptyState;
   if (id >= state_kinds_.size()) state_kinds_.resize(std::max<std::size_t>(id + 1, world.block_states.size()), 0);
   state_kinds_[id] = kind;
   return kind;
 }
 
+// A move reads its cells ahead when there are few; where none of them has a box it needs no search.
 DVec3 SavedEntityWorld::move_box(const Aabb& box, const DVec3& motion, bool on_ground) {
   BlockCursor& cursor = this->cursor();
+  const movement::CellBounds cells = movement::move_cells(box, motion, 0.0f);
+  RangeShapes shapes;
   // With no boxes to clip against, the move is the motion itself.
-  if (clearly_empty(movement::move_cells(box, motion, 0.0f))) return motion;
-  const auto boxes = [this, &cursor](const IVec3& cell) { return collision_boxes_at(movement_, cursor, cell); };
+  if (shapes.fill(cursor, movement_, cells) == RangeShapes::Fill::Empty) return motion;
+  const auto boxes = [this, &cursor, &shapes](const IVec3& cell) { return shapes.at(movement_, cursor, cell); };
   return movement::move_box_against_blocks(box, motion, on_ground, 0.0f, BlockShapeSource::of(boxes));
 }
 
 bool SavedEntityWorld::box_is_free(const Aabb& box) {
   BlockCursor& cursor = this->cursor();
-  if (clearly_empty(movement::box_cells(box))) return true;
+  // Any overlapping cell gives the answer, so the cells may be read in any order.
+  const auto free = [&box](const IVec3& cell, std::span<const ShapeBox> boxes) {
+    return boxes.empty() || !movement::cell_overlaps(box, boxes, cell);
+  };
+  if (const Walk walk = each_shape_in(cursor, movement_, movement::box_cells(box), free); walk != Walk::Unfit)
+    return walk == Walk::Whole;
   const auto boxes = [this, &cursor](const IVec3& cell) { return collision_boxes_at(movement_, cursor, cell); };
   return movement::box_is_free(box, BlockShapeSource::of(boxes));
 }
@@ -218,7 +372,17 @@ bool SavedEntityWorld::box_is_free(const Aabb& box) {
 std::optional<IVec3> SavedEntityWorld::find_supporting_block(const DVec3& position, double half_width,
                                                              const DVec3& offset) {
   BlockCursor& cursor = this->cursor();
-  if (clearly_empty(movement::support_cells(position, half_width, offset))) return std::nullopt;
+  bool finite = std::isfinite(half_width);
+  for (int a = 0; a < 3; ++a) finite = finite && std::isfinite(position[a]) && std::isfinite(offset[a]);
+  if (finite) {
+    movement::SupportSearch search(position, half_width, offset);
+    // A cell without boxes never supports.
+    const auto visit = [&search](const IVec3& cell, std::span<const ShapeBox> boxes) {
+      if (!boxes.empty()) search.visit(cell, boxes);
+      return true;
+    };
+    if (each_shape_in(cursor, movement_, search.cells(), visit) != Walk::Unfit) return found(search.result());
+  }
   const auto boxes = [this, &cursor](const IVec3& cell) { return collision_boxes_at(movement_, cursor, cell); };
   return found(movement::find_supporting_block(position, half_width, offset, BlockShapeSource::of(boxes)));
 }
@@ -318,20 +482,6 @@ bool SavedEntityWorld::clearly_no_bubble_column(const Aabb& box, const DVec3& mo
   return each_in_range(cursor, fluids_, CellRange{{lo[0], lo[1], lo[2]}, {hi[0], hi[1], hi[2]}}, no_column);
 }
 
-bool SavedEntityWorld::clearly_empty(const movement::CellBounds& cells) {
-  const IVec3& lo = cells.lo;
-  const IVec3& hi = cells.hi;
-  std::int64_t count = 1;
-  for (const std::int64_t extent : {std::int64_t{hi.x} - lo.x, std::int64_t{hi.y} - lo.y, std::int64_t{hi.z} - lo.z}) {
-    if (extent < 0) return true;
-    count *= extent + 1;
-    if (count > kQuickLookCells) return false;
-  }
-  // An unreadable cell is a full block.
-  const auto empty = [&](bool loaded, BlockStateId id) { return loaded && (state_kind(id) & kEmptyState) != 0; };
-  return each_in_range(cursor_, fluids_, CellRange{{lo.x, lo.y, lo.z}, {hi.x, hi.y, hi.z}}, empty);
-}
-
 void SavedEntityWorld::note_bubble_column_contact() { game_.bubble_column_contact = true; }
 
 void SavedEntityWorld::bubble_column_surface_effect(const IVec3& absolute) {
@@ -367,6 +517,10 @@ bool SavedEntityWorld::sweep_is_plain(const Aabb& box, const DVec3& motion) {
                                           motion);
 }
 
+void SavedEntityWorld::expect_entities(std::size_t count) {
+  plain_.entries.reserve(std::min(count, PlainSpaceCache::kMaxEntries));
+}
+
 DVec3 DemoEntityWorld::move_box(const Aabb& box, const DVec3& motion, bool on_ground) {
   return movement::move_box_against_blocks(box, motion, on_ground, 0.0f, movement::demo_shape_source(world_));
 }
@@ -396,6 +550,7 @@ void install_player(LoadedGame& game) {
 void tick_items(LoadedGame& game, bool alive, std::uint8_t raining) {
   install_player(game);
   SavedEntityWorld world(game, raining);
+  world.expect_entities(game.items.items.size());
   ItemTickInputs inputs;
   inputs.origin = game.world.origin;
   inputs.player_position = game.player.position;
@@ -409,6 +564,7 @@ void tick_items(LoadedGame& game, bool alive, std::uint8_t raining) {
 void tick_orbs(LoadedGame& game, bool alive, std::uint8_t raining) {
   install_player(game);
   SavedEntityWorld world(game, raining);
+  world.expect_entities(game.orbs.orbs.size());
   OrbTickInputs inputs;
   inputs.origin = game.world.origin;
   inputs.player_position = game.player.position;

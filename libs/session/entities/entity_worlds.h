@@ -45,16 +45,23 @@ class SavedEntityWorld final : public EntityWorld {
   bool sweep_is_plain(const Aabb& box, const DVec3& motion) override;
   // location
   void bubble_column_surface_effect(const IVec3& absolute) override;
+  // Room for the plain-space answers of `count` entities, so the tick's table is made once.
+  void expect_entities(std::size_t count);
 
  private:
   // Whether the box's path surely meets no bubble column, as the column query's own first look
   // would find.
   bool clearly_no_bubble_column(const Aabb& box, const DVec3& movement);
-  // Whether no cell of the bounds (offsets from the origin) has collision boxes, read as the
-  // collision shape source reads them; false also where that is not worth a first look.
-  bool clearly_empty(const movement::CellBounds& cells);
-  // The tick's cursor, emptied first when the world changed since it was last used.
-  BlockCursor& cursor();
+  // The tick's cursor, emptied first when the world changed since it was last used; every query asks
+  // for it, so the test is inline.
+  BlockCursor& cursor() {
+    if (*change_epoch_ != epochs_[0] || *resident_epoch_ != epochs_[1] || &cursor_.world() != world_->get() ||
+        kinds_registry_ != (*world_)->block_states.instance()) {
+      refresh();
+    }
+    return cursor_;
+  }
+  void refresh();
   std::uint8_t state_kind(BlockStateId id) {
     if (id < state_kinds_.size() && state_kinds_[id] != 0) return state_kinds_[id];
     return learn_state_kind(id);
@@ -62,12 +69,16 @@ class SavedEntityWorld final : public EntityWorld {
   std::uint8_t learn_state_kind(BlockStateId id);
 
   LoadedGame& game_;
+  // The game's world and change epochs, as `cursor` reads them.
+  const Shared<LoadedWorld>* world_;
+  const std::uint64_t* change_epoch_;
+  const std::uint64_t* resident_epoch_;
   MovementQueryContext movement_;
   FluidQueryContext fluids_;
   std::uint8_t raining_;
   PlainSpaceCache plain_;  // one tick's pass
   // Per block state id of `kinds_registry_`, what the first looks ask of a cell that holds it: 0 not
-  // yet seen, else kKnownState with kDryState, kNoColumnState and kEmptyState as they hold.
+  // yet seen, else kKnownState with kDryState and kNoColumnState as they hold.
   std::vector<std::uint8_t> state_kinds_;
   std::uint64_t kinds_registry_ = 0;
   BlockCursor cursor_;

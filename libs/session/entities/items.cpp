@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "core/error.h"
+#include "core/saturating.h"
 #include "platform/fs.h"
 #include "session/entities/resident_lookup.h"
 #include "session/residency/saved_entities.h"
@@ -40,23 +41,16 @@ std::uint64_t mix64(std::uint64_t z) {
   return z ^ (z >> 31);
 }
 
-std::int32_t floor_to_i32(double v) {
-  if (std::isnan(v)) return 0;
-  const double f = std::floor(v);
-  if (f <= static_cast<double>(std::numeric_limits<std::int32_t>::min()))
-    return std::numeric_limits<std::int32_t>::min();
-  if (f >= static_cast<double>(std::numeric_limits<std::int32_t>::max()))
-    return std::numeric_limits<std::int32_t>::max();
-  return static_cast<std::int32_t>(f);
-}
+// Both without std::floor, which the baseline x86-64 target makes a library call: every entity asks
+// for its chunk several times a tick.
+std::int32_t floor_to_i32(double v) { return saturating_floor<std::int32_t>(v); }
 
 // floor(v / 16) when it fits in 32 bits.
 std::optional<std::int32_t> chunk_coordinate(double v) {
-  const double c = std::floor(v / 16.0);
-  if (!(c >= static_cast<double>(std::numeric_limits<std::int32_t>::min()) &&
-        c <= static_cast<double>(std::numeric_limits<std::int32_t>::max())))
-    return std::nullopt;
-  return static_cast<std::int32_t>(c);
+  const double q = v / 16.0;
+  // floor(q) fits exactly when q does not reach past the range's ends.
+  if (!(q >= -2147483648.0 && q < 2147483648.0)) return std::nullopt;
+  return saturating_floor<std::int32_t>(q);
 }
 
 std::uint32_t advance_counter(std::uint32_t& counter) { return counter++; }

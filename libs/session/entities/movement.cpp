@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "core/saturating.h"
@@ -11,7 +12,6 @@ namespace loam::movement {
 namespace {
 
 constexpr double kCellMargin = 1e-6;
-constexpr double kOverlapSlack = 1e-7;
 constexpr double kProbeDepth = 1e-6;
 constexpr double kOnBlockOffset = static_cast<double>(0.2f);
 constexpr double kSupportOffset = static_cast<double>(0.500001f);
@@ -39,27 +39,6 @@ bool for_each_cell(const IVec3& lo, const IVec3& hi, const F& visit) {
   return true;
 }
 
-// A lone unit cube is tested exactly; every other shape is shrunk by the slack on every side, so
-// that an entity resting on a partial block is not caught in it by rounding.
-double slack_of(std::span<const ShapeBox> boxes) {
-  return boxes.size() == 1 && boxes[0] == kUnitCube ? 0.0 : kOverlapSlack;
-}
-
-bool overlaps(const Aabb& e, const ShapeBox& b, const IVec3& cell, double s) {
-  const double i = cell.x, j = cell.y, k = cell.z;
-  return e.max[0] > static_cast<double>(b.min_x) + i + s && e.max[1] > static_cast<double>(b.min_y) + j + s &&
-         e.max[2] > static_cast<double>(b.min_z) + k + s && e.min[0] < static_cast<double>(b.max_x) + i - s &&
-         e.min[1] < static_cast<double>(b.max_y) + j - s && e.min[2] < static_cast<double>(b.max_z) + k - s;
-}
-
-bool cell_overlaps(const Aabb& e, std::span<const ShapeBox> boxes, const IVec3& cell) {
-  const double s = slack_of(boxes);
-  for (const ShapeBox& b : boxes) {
-    if (overlaps(e, b, cell, s)) return true;
-  }
-  return false;
-}
-
 bool ends_with(std::string_view text, std::string_view suffix) {
   return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
 }
@@ -83,6 +62,22 @@ void lone_box_planes(std::vector<double>& planes, double a, double b) {
   if (b < a) std::swap(a, b);
   planes.push_back(a);
   if (b != a) planes.push_back(b);
+}
+
+// Whether the outer planes of the grid `compile_lone_box_into` makes of a box at `cell` reach into
+// `query`, as the collision's first test of a grid reads them.
+bool lone_box_reaches(const Aabb& query, const IVec3& cell, const ShapeBox& b) {
+  const double o[3] = {static_cast<double>(cell.x), static_cast<double>(cell.y), static_cast<double>(cell.z)};
+  const double from[3] = {o[0] + static_cast<double>(b.min_x), o[1] + static_cast<double>(b.min_y),
+                          o[2] + static_cast<double>(b.min_z)};
+  const double to[3] = {o[0] + static_cast<double>(b.max_x), o[1] + static_cast<double>(b.max_y),
+                        o[2] + static_cast<double>(b.max_z)};
+  for (int a = 0; a < 3; ++a) {
+    double front = from[a], back = to[a];
+    if (back < front) std::swap(front, back);
+    if (!(front < query.max[a] && query.min[a] < back)) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -164,6 +159,10 @@ CellBounds support_cells(const DVec3& position, double w, const DVec3& offset) {
 DVec3 move_box_against_blocks(const Aabb& box, const DVec3& d, bool on_ground, float step_height,
                               const BlockShapeSource& source) {
   const auto [lo, hi] = move_cells(box, d, step_height);
+  // Without a step the collision asks only the grids whose outer planes reach into the swept box;
+  // a lone box that misses it would be passed over there, so it is not compiled at all.
+  const bool only_swept = step_height <= 0.0f;
+  const Aabb swept = expand_box_by_motion(box, d);
   // The grids are rebuilt for every move; kept per thread, their arrays are refilled in place rather
   // than allocated again each time. Nothing called from here moves another box.
   thread_local std::vector<ShapeGrid> records;
@@ -171,6 +170,7 @@ DVec3 move_box_against_blocks(const Aabb& box, const DVec3& d, bool on_ground, f
   for_each_cell(lo, hi, [&](const IVec3& cell) {
     const std::span<const ShapeBox> boxes = source.boxes_at(cell);
     if (boxes.empty()) return true;
+    if (only_swept && boxes.size() == 1 && !lone_box_reaches(swept, cell, boxes[0])) return true;
     if (used == records.size()) records.emplace_back();
     if (boxes.size() == 1) {
       compile_lone_box_into(records[used], cell, boxes[0]);
@@ -201,27 +201,34 @@ bool player_box_fits(const DVec3& position, float height, const BlockShapeSource
   return box_is_free(box, source);
 }
 
+SupportSearch::SupportSearch(const DVec3& position, double w, const DVec3& offset)
+    : position_(position), cells_(support_cells(position, w, offset)) {
+  const double cx = position[0] + offset[0], cy = position[1] + offset[1], cz = position[2] + offset[2];
+  probe_ = Aabb{{cx - w, cy - kProbeDepth, cz - w}, {cx + w, cy, cz + w}};
+}
+
+void SupportSearch::visit(const IVec3& cell, std::span<const ShapeBox> boxes) {
+  if (!cell_overlaps(probe_, boxes, cell)) return;
+  const double dx = cell.x + 0.5 - position_[0];
+  const double dy = cell.y + 0.5 - position_[1];
+  const double dz = cell.z + 0.5 - position_[2];
+  const double distance = dx * dx + dy * dy + dz * dz;
+  const auto rank = [](const IVec3& p) { return std::tuple{p.y, p.z, p.x}; };
+  if (!best_.found || distance < best_distance_ || (distance == best_distance_ && rank(cell) > rank(best_.pos))) {
+    best_ = SupportingBlock{true, cell};
+    best_distance_ = distance;
+  }
+}
+
 SupportingBlock find_supporting_block(const DVec3& position, double w, const DVec3& offset,
                                       const BlockShapeSource& source) {
-  const double cx = position[0] + offset[0], cy = position[1] + offset[1], cz = position[2] + offset[2];
-  const Aabb probe{{cx - w, cy - kProbeDepth, cz - w}, {cx + w, cy, cz + w}};
-  const auto [lo, hi] = support_cells(position, w, offset);
-  SupportingBlock best;
-  double best_distance = 0.0;
+  SupportSearch search(position, w, offset);
+  const auto [lo, hi] = search.cells();
   for_each_cell(lo, hi, [&](const IVec3& cell) {
-    if (!cell_overlaps(probe, source.boxes_at(cell), cell)) return true;
-    const double dx = cell.x + 0.5 - position[0];
-    const double dy = cell.y + 0.5 - position[1];
-    const double dz = cell.z + 0.5 - position[2];
-    const double distance = dx * dx + dy * dy + dz * dz;
-    const auto rank = [](const IVec3& p) { return std::tuple{p.y, p.z, p.x}; };
-    if (!best.found || distance < best_distance || (distance == best_distance && rank(cell) > rank(best.pos))) {
-      best = SupportingBlock{true, cell};
-      best_distance = distance;
-    }
+    search.visit(cell, source.boxes_at(cell));
     return true;
   });
-  return best;
+  return search.result();
 }
 
 SupportingBlock find_support_after_move(const DVec3& position, double half_width, const DVec3& moved,

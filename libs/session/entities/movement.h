@@ -83,10 +83,44 @@ bool box_is_free(const Aabb& box, const BlockShapeSource& source);
 // Whether a player box of `height` (1.8f, 1.5f or 0.6f) fits at `position`.
 bool player_box_fits(const DVec3& position, float height, const BlockShapeSource& source);
 
+inline constexpr double kOverlapSlack = 1e-7;
+
+// Whether the boxes of the block in `cell` overlap `e`, as the free-box test reads each cell; inline,
+// since it runs per cell. A lone unit cube is tested exactly; every other shape is shrunk by the
+// slack on every side, so that an entity resting on a partial block is not caught in it by rounding.
+inline bool cell_overlaps(const Aabb& e, std::span<const ShapeBox> boxes, const IVec3& cell) {
+  const double s = boxes.size() == 1 && boxes[0] == kUnitCube ? 0.0 : kOverlapSlack;
+  const double i = cell.x, j = cell.y, k = cell.z;
+  for (const ShapeBox& b : boxes) {
+    if (e.max[0] > static_cast<double>(b.min_x) + i + s && e.max[1] > static_cast<double>(b.min_y) + j + s &&
+        e.max[2] > static_cast<double>(b.min_z) + k + s && e.min[0] < static_cast<double>(b.max_x) + i - s &&
+        e.min[1] < static_cast<double>(b.max_y) + j - s && e.min[2] < static_cast<double>(b.max_z) + k - s) {
+      return true;
+    }
+  }
+  return false;
+}
+
 // The block nearest to `position` whose boxes reach into the thin probe just under the feet of a box
 // of half-width `half_width` shifted by `offset`; ties go to the greater y, then z, then x.
 SupportingBlock find_supporting_block(const DVec3& position, double half_width, const DVec3& offset,
                                       const BlockShapeSource& source);
+// The same search fed one cell at a time, each cell of `cells()` once. For a finite position and
+// offset the order of the cells does not matter: the nearest, then the greatest, cell wins.
+class SupportSearch {
+ public:
+  SupportSearch(const DVec3& position, double half_width, const DVec3& offset);
+  CellBounds cells() const { return cells_; }
+  void visit(const IVec3& cell, std::span<const ShapeBox> boxes);
+  const SupportingBlock& result() const { return best_; }
+
+ private:
+  DVec3 position_;
+  Aabb probe_;
+  CellBounds cells_;
+  SupportingBlock best_;
+  double best_distance_ = 0.0;
+};
 // The search after a move: straight under the entity, then, unless the previous search found nothing
 // (`previous_none`), once more with the horizontal part of `moved` reversed, so an entity that just
 // stepped off a block still stands on it.

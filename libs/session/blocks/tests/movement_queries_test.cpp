@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <set>
 
 #include "core/saturating.h"
 #include "gamedata/block_tags.h"
@@ -168,10 +169,49 @@ TEST(PlainSpace, OpenCavesAndTheirLimits) {
   EXPECT_EQ(full.entries.size(), PlainSpaceCache::kMaxEntries) << "a full cache stops learning";
 }
 
+TEST(PlainSpace, ACursorThatLearntItsSectionsAnswersAsAFreshOne) {
+  // Sections of one id, of a few ids with a block that is not plain among them, and of many ids.
+  BlockGameFixture fx([](testing::WorldFixture& w) {
+    w.fill({0, 28, 0}, {15, 31, 15}, "voxelmoor:air");
+    w.set({5, 30, 6}, "voxelmoor:torch");
+    w.set({9, 29, 3}, block("voxelmoor:grass_block", {{"snowy", "false"}}));
+    const char* many[] = {"voxelmoor:dirt",     "voxelmoor:sand",        "voxelmoor:gravel",
+                          "voxelmoor:clay",     "voxelmoor:granite",     "voxelmoor:diorite",
+                          "voxelmoor:andesite", "voxelmoor:cobblestone", "voxelmoor:netherrack"};
+    for (int i = 0; i < 9; ++i) w.set({16 + i, 30, 2}, many[i]);
+    w.fill({16, 31, 0}, {31, 31, 15}, "voxelmoor:air");
+  });
+  LoadedGame& game = fx.game();
+  const LoadedWorld& world = *game.world.world;
+  BlockCursor cursor(world);
+  int open = 0, closed = 0;
+  for (int pass = 0; pass < 2; ++pass) {
+    for (double x = 0.5; x <= 30.5; x += 1.25) {
+      for (double y = 28.0; y <= 34.0; y += 0.75) {
+        for (double z = 0.5; z <= 14.5; z += 1.5) {
+          const Aabb box{{x - 0.125, y, z - 0.125}, {x + 0.125, y + 0.25, z + 0.125}};
+          PlainSpaceCache fresh, warm;
+          const bool expected = plain_space::is_open_plain_space(fresh, world, game.world.origin, game.world.min_y,
+                                                                 game.world.top, box, {0.0, -0.3, 0.0});
+          ASSERT_EQ(plain_space::is_open_plain_space(warm, cursor, game.world.origin, game.world.min_y, game.world.top,
+                                                     box, {0.0, -0.3, 0.0}),
+                    expected)
+              << x << " " << y << " " << z << " pass " << pass;
+          (expected ? open : closed) += 1;
+        }
+      }
+    }
+  }
+  EXPECT_GT(open, 0);
+  EXPECT_GT(closed, 0);
+}
+
 TEST(PlainSpace, TheCacheKeepsEveryAnswerAsItGrows) {
   PlainSpaceEntries entries;
   const auto key = [](std::int32_t i) { return PlainSpaceEntries::Key{i, -i, i * 7, i + 1, 1 - i, i * 7 + 2}; };
-  for (std::int32_t i = 0; i < 3000; ++i) entries[key(i)] = i % 3 == 0;
+  for (std::int32_t i = 0; i < 1000; ++i) entries[key(i)] = i % 3 == 0;
+  entries.reserve(3000);
+  for (std::int32_t i = 1000; i < 3000; ++i) entries[key(i)] = i % 3 == 0;
   ASSERT_EQ(entries.size(), 3000u);
   for (std::int32_t i = 0; i < 3000; ++i) {
     const bool* found = entries.find(key(i));
@@ -215,6 +255,33 @@ TEST(BlockCursor, ReadsAsTheGameReadsItsFullChunks) {
       }
     }
   }
+}
+
+TEST(BlockCursor, LearnsTheFewIdsOfASectionOnceItIsReadOften) {
+  BlockGameFixture fx([](testing::WorldFixture& w) {
+    w.fill({0, 16, 0}, {15, 31, 15}, "voxelmoor:stone");
+    w.fill({0, 24, 0}, {15, 31, 15}, "voxelmoor:air");
+    const char* many[] = {"voxelmoor:dirt",    "voxelmoor:sand",    "voxelmoor:gravel",   "voxelmoor:clay",
+                          "voxelmoor:granite", "voxelmoor:diorite", "voxelmoor:andesite", "voxelmoor:cobblestone"};
+    for (int i = 0; i < 8; ++i) w.set({i, 40, 3}, many[i]);
+  });
+  const LoadedGame& game = fx.game();
+  const LoadedWorld& world = *game.world.world;
+  const BlockStateId air = game.blocks.air;
+  const BlockStateId stone = world.block_states.find(block("voxelmoor:stone")).value();
+  BlockCursor cursor(world);
+  const auto ids_at = [&](const IVec3& at, std::size_t cells) {
+    BlockCursor::Read read = BlockCursor::Read::Unloaded;
+    EXPECT_NE(cursor.row(at, read), nullptr);
+    const std::span<const BlockStateId> few = cursor.few_ids(at, cells);
+    return std::set<BlockStateId>(few.begin(), few.end());
+  };
+  EXPECT_TRUE(ids_at({3, 20, 3}, 100).empty()) << "a section read little is not scanned";
+  EXPECT_EQ(ids_at({3, 20, 3}, 500), (std::set<BlockStateId>{stone, air}));
+  EXPECT_EQ(ids_at({20, 50, 3}, 4096), (std::set<BlockStateId>{air}));
+  EXPECT_TRUE(ids_at({3, 40, 3}, 4096).empty()) << "nine ids are too many";
+  cursor.forget();
+  EXPECT_TRUE(ids_at({3, 20, 3}, 100).empty()) << "forgetting drops what was learnt";
 }
 
 TEST(SavedEntityWorld, ShortcutsAnswerAsTheFullQueries) {

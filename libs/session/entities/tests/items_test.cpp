@@ -30,6 +30,31 @@ SystemRandomSource counting_source() {
   };
 }
 
+TEST(ChunkOfPosition, FloorsAtChunkBordersAndRefusesWhatDoesNotFit) {
+  constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  const double xs[] = {
+      0.0,       -0.0,        -1e-300,       15.999999999999998, 16.0,           -16.0,          -16.000000001,
+      1e6 + 0.5, -29999999.5, 34359738367.0, 34359738368.0,      -34359738368.0, -34359738368.5, 4e18,
+      kNan,      kInf,        -kInf};
+  for (const double x : xs) {
+    const DVec3 p{x, 64.0, -x};
+    const double cx = std::floor(x / 16.0), cz = std::floor(-x / 16.0);
+    const bool fits = cx >= -2147483648.0 && cx <= 2147483647.0 && cz >= -2147483648.0 && cz <= 2147483647.0;
+    const std::optional<ChunkPos> resident = items::resident_chunk_of(p);
+    ASSERT_EQ(resident.has_value(), fits) << x;
+    if (fits) {
+      EXPECT_EQ(*resident, (ChunkPos{static_cast<std::int32_t>(cx), static_cast<std::int32_t>(cz)})) << x;
+    }
+    const std::optional<ChunkPos> traced = items::chunk_of_position(p);
+    ASSERT_EQ(traced.has_value(), items::position_valid(p)) << x;
+    if (traced) {
+      const auto chunk = [](double v) { return static_cast<std::int32_t>(std::floor(v)) >> 4; };
+      EXPECT_EQ(*traced, (ChunkPos{chunk(x), chunk(-x)})) << x;
+    }
+  }
+}
+
 TEST(SpawnItemEntities, PortionsFollowTheDefaultMaximum) {
   ItemStore store;
   store.system_random = counting_source();

@@ -4,6 +4,7 @@
 
 #include <limits>
 #include <tuple>
+#include <vector>
 
 #include "session/game/loaded_game.h"
 #include "testing/block_game_fixture.h"
@@ -188,6 +189,54 @@ TEST(CompileLoneBoxInto, GivesTheCompiledGridInPlace) {
       EXPECT_EQ(std::tuple(grid.nx, grid.ny, grid.nz), std::tuple(expected.nx, expected.ny, expected.nz));
     }
   }
+}
+
+TEST(MoveBoxAgainstBlocks, WithoutAStepTheMoveIsTheCollisionOfEveryCellsGrid) {
+  // Cells of every kind of shape, tall, flat, inverted and beyond the cell among them, in a pattern
+  // that puts each next to the others.
+  const ShapeBox lone[] = {movement::kUnitCube,
+                           movement::kPathBox,
+                           {0, 0, 0, 1, 0.5f, 1},
+                           {0.3125f, 0, 0.3125f, 0.6875f, 1.5f, 0.6875f},
+                           {0, 0, 0, 1, 0, 1},
+                           {0.2f, 0.7f, 0.1f, 0.1f, 0.3f, 0.9f},
+                           {-0.5f, 0.25f, 0, 0.25f, 0.75f, 1.25f}};
+  const ShapeBox pair[] = {{0, 0, 0, 1, 0.5f, 1}, {0, 0.5f, 0, 0.5f, 1, 1}};
+  const auto boxes = [&](const IVec3& c) -> std::span<const ShapeBox> {
+    const std::uint32_t h = static_cast<std::uint32_t>(c.x * 73 + c.y * 19 + c.z * 151) % 13;
+    if (h < 7 && c.y <= 2) return std::span(&lone[h], 1);
+    if (h == 7) return pair;
+    return {};
+  };
+  const BlockShapeSource source = BlockShapeSource::of(boxes);
+  const DVec3 motions[] = {{0, -0.03, 0}, {0.2, -0.5, -0.1}, {-0.7, 0.4, 0.3}, {0, 0, 0}, {1.3, -1.9, 0.8}};
+  int clipped = 0;
+  for (double x = -2.0; x <= 2.0; x += 0.4375) {
+    for (double y = 0.0; y <= 3.0; y += 0.3125) {
+      for (double z = -2.0; z <= 2.0; z += 0.5625) {
+        const Aabb box{{x - 0.125, y, z - 0.125}, {x + 0.125, y + 0.25, z + 0.125}};
+        for (const DVec3& d : motions) {
+          const auto [lo, hi] = movement::move_cells(box, d, 0.0f);
+          std::vector<ShapeGrid> all;
+          for (std::int32_t i = lo.x; i <= hi.x; ++i) {
+            for (std::int32_t j = lo.y; j <= hi.y; ++j) {
+              for (std::int32_t k = lo.z; k <= hi.z; ++k) {
+                const std::span<const ShapeBox> b = boxes({i, j, k});
+                if (!b.empty()) all.push_back(movement::compile_block_shape({i, j, k}, b));
+              }
+            }
+          }
+          for (const bool on_ground : {false, true}) {
+            const DVec3 expected = movement::collide_with_step(box, d, on_ground, 0.0f, all);
+            ASSERT_EQ(movement::move_box_against_blocks(box, d, on_ground, 0.0f, source), expected)
+                << x << " " << y << " " << z << " moving " << d[0] << " " << d[1] << " " << d[2];
+            clipped += expected != d;
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(clipped, 100) << "the pattern clips many of the moves";
 }
 
 }  // namespace
