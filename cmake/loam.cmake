@@ -97,5 +97,8 @@ function(loam_tests name)
     add_dependencies(${name}_tests ${name}_includes)
   endif()
   target_link_libraries(${name}_tests PRIVATE ${ARG_DEPS} loam::testing GTest::gtest GTest::gmock GTest::gtest_main)
+  # The test files are about half of the debug build's compile time, and optimising their long test bodies
+  # buys little: the code they exercise is optimised in its libraries.
+  target_compile_options(${name}_tests PRIVATE $<$<CONFIG:Debug>:-O0>)
   gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 300)
 endfunction()
