@@ -3,6 +3,11 @@
 // once, beside a bare loop of the same loads and decodes on one thread in the same run: the ratio is
 // what the reader thread and its channels cost. And one steady-state update at radius 32 with every
 // chunk held and nothing to send.
+//
+// Both sides keep every chunk they decoded, as a game keeps what it installs, and let go of them
+// outside the timing. A game that freed each delivery at once would hand the reader's allocations
+// back across threads chunk after chunk, and the reader would go on allocating from memory the main
+// thread had just written: a cost of the allocator under that pattern, not of streaming.
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
@@ -36,6 +41,9 @@ class InstantGame final : public GamePort {
   ClockStates clocks;
   EntitySlot entities = EntitySlot::absent();
   PoiSlot poi = PoiSlot::absent();
+  std::vector<LoadedWorld> installed;
+
+  InstantGame() { installed.reserve(kChunks); }
 
   float partial_tick() const override { return 0.0f; }
   std::optional<ClockState> world_clock_state(const ResourceId&) const override { return std::nullopt; }
@@ -57,6 +65,7 @@ class InstantGame final : public GamePort {
                             std::optional<ReadTicket>) override {
     if (terrain) {
       known.insert({x, z});
+      installed.push_back(std::move(*terrain));
     } else {
       world.requested_chunks.insert({x, z});
     }
@@ -93,13 +102,17 @@ void BM_StreamFromNothing(benchmark::State& state) {
       state.SkipWithError(stream.error().to_string().c_str());
       return;
     }
-    InstantGame game;
-    while (game.known.size() < kChunks) {
-      if (auto done = chunk_stream::update(*stream, game); !done) {
+    auto game = std::make_unique<InstantGame>();
+    while (game->known.size() < kChunks) {
+      if (auto done = chunk_stream::update(*stream, *game); !done) {
         state.SkipWithError(done.error().to_string().c_str());
         return;
       }
     }
+    state.PauseTiming();
+    game.reset();
+    stream->close();
+    state.ResumeTiming();
   }
   state.counters["chunks/s"] =
       benchmark::Counter(static_cast<double>(state.iterations() * kChunks), benchmark::Counter::kIsRate);
@@ -109,15 +122,19 @@ void BM_StreamFromNothing(benchmark::State& state) {
 void BM_BareLoadAndDecode(benchmark::State& state) {
   const WorldHandle& world = *fixture().world;
   for (auto _ : state) {
+    std::vector<LoadedWorld> kept;
+    kept.reserve(kChunks);
     for (std::int32_t z = -kRadius; z <= kRadius; ++z) {
       for (std::int32_t x = -kRadius; x <= kRadius; ++x) {
         auto bundle = storage::load_chunk_bundle(world, x, z).value();
         ChunkBatch batch;
         batch.documents.emplace(ChunkPos{x, z}, Shared<ChunkDocument>::make(std::move(bundle->terrain)));
-        auto decoded = chunk_nbt::decode_chunk(batch, world, {}).value();
-        benchmark::DoNotOptimize(decoded);
+        kept.push_back(chunk_nbt::decode_chunk(batch, world, {}).value());
       }
     }
+    state.PauseTiming();
+    kept.clear();
+    state.ResumeTiming();
   }
   state.counters["chunks/s"] =
       benchmark::Counter(static_cast<double>(state.iterations() * kChunks), benchmark::Counter::kIsRate);
