@@ -5,59 +5,16 @@
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
-#include <malloc.h>
 
 #include <algorithm>
-#include <atomic>
-#include <cstdlib>
 #include <map>
-#include <new>
 #include <random>
 
 #include "models/sprites.h"
 #include "models/texture_source.h"
 #include "testing/png.h"
 
-// Live and peak heap bytes of the whole process, to report the peak of one build.
-namespace {
-std::atomic<std::int64_t> live_bytes{0};
-std::atomic<std::int64_t> peak_bytes{0};
-
-void* counted_alloc(std::size_t size) {
-  void* p = std::malloc(size == 0 ? 1 : size);
-  if (p == nullptr) throw std::bad_alloc();
-  const std::int64_t now = live_bytes += static_cast<std::int64_t>(malloc_usable_size(p));
-  std::int64_t peak = peak_bytes.load(std::memory_order_relaxed);
-  while (now > peak && !peak_bytes.compare_exchange_weak(peak, now, std::memory_order_relaxed)) {
-  }
-  return p;
-}
-
-void* counted_alloc_or_null(std::size_t size) noexcept {
-  try {
-    return counted_alloc(size);
-  } catch (const std::bad_alloc&) {
-    return nullptr;
-  }
-}
-
-void counted_free(void* p) {
-  if (p == nullptr) return;
-  live_bytes -= static_cast<std::int64_t>(malloc_usable_size(p));
-  std::free(p);
-}
-}  // namespace
-
-void* operator new(std::size_t size) { return counted_alloc(size); }
-void* operator new[](std::size_t size) { return counted_alloc(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return counted_alloc_or_null(size); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return counted_alloc_or_null(size); }
-void operator delete(void* p) noexcept { counted_free(p); }
-void operator delete[](void* p) noexcept { counted_free(p); }
-void operator delete(void* p, std::size_t) noexcept { counted_free(p); }
-void operator delete[](void* p, std::size_t) noexcept { counted_free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { counted_free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { counted_free(p); }
+#include "bench/peak_heap.h"
 
 namespace loam {
 namespace {
@@ -137,15 +94,14 @@ void BM_BuildBlockAtlas(benchmark::State& state) {
   TextureSource source = f.source;
   std::int64_t peak = 0;
   for (auto _ : state) {
-    const std::int64_t before = live_bytes.load();
-    peak_bytes = before;
+    const std::int64_t before = bench::restart_peak();
     auto atlas = sprites::build_atlas_for_blocks(f.ids, source, kSizeLimit);
     if (!atlas) {
       state.SkipWithError(atlas.error().to_string().c_str());
       break;
     }
     benchmark::DoNotOptimize(atlas->pixels.data());
-    peak = std::max(peak, peak_bytes.load() - before);
+    peak = std::max(peak, bench::peak_bytes.load() - before);
   }
   state.SetItemsProcessed(state.iterations() * kTextures);
   state.counters["peak_MiB"] = static_cast<double>(peak) / (1024.0 * 1024.0);

@@ -4,14 +4,10 @@
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
-#include <malloc.h>
 
 #include <algorithm>
-#include <atomic>
-#include <cstdlib>
 #include <map>
 #include <memory>
-#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,43 +18,7 @@
 #include "testing/png.h"
 #include "testing/temp_dir.h"
 
-namespace {
-std::atomic<std::int64_t> live_bytes{0};
-std::atomic<std::int64_t> peak_bytes{0};
-
-void* counted_alloc(std::size_t size) {
-  void* p = std::malloc(size == 0 ? 1 : size);
-  if (p == nullptr) throw std::bad_alloc();
-  const std::int64_t now = live_bytes += static_cast<std::int64_t>(malloc_usable_size(p));
-  std::int64_t peak = peak_bytes.load(std::memory_order_relaxed);
-  while (now > peak && !peak_bytes.compare_exchange_weak(peak, now, std::memory_order_relaxed)) {
-  }
-  return p;
-}
-void* counted_alloc_or_null(std::size_t size) noexcept {
-  try {
-    return counted_alloc(size);
-  } catch (const std::bad_alloc&) {
-    return nullptr;
-  }
-}
-void counted_free(void* p) {
-  if (p == nullptr) return;
-  live_bytes -= static_cast<std::int64_t>(malloc_usable_size(p));
-  std::free(p);
-}
-}  // namespace
-
-void* operator new(std::size_t size) { return counted_alloc(size); }
-void* operator new[](std::size_t size) { return counted_alloc(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return counted_alloc_or_null(size); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return counted_alloc_or_null(size); }
-void operator delete(void* p) noexcept { counted_free(p); }
-void operator delete[](void* p) noexcept { counted_free(p); }
-void operator delete(void* p, std::size_t) noexcept { counted_free(p); }
-void operator delete[](void* p, std::size_t) noexcept { counted_free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { counted_free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { counted_free(p); }
+#include "bench/peak_heap.h"
 
 namespace loam {
 namespace {
@@ -110,12 +70,11 @@ void BM_ComposeBannerTexture(benchmark::State& state) {
   Textures& t = textures(static_cast<std::uint32_t>(state.range(0)));
   std::int64_t peak = 0;
   for (auto _ : state) {
-    const std::int64_t before = live_bytes.load();
-    peak_bytes = before;
+    const std::int64_t before = bench::restart_peak();
     auto picture = banner_block_entities::compose_banner_texture(*t.resources, t.banner);
     if (!picture) state.SkipWithError(picture.error().to_string().c_str());
     benchmark::DoNotOptimize(picture);
-    peak = std::max(peak, peak_bytes.load() - before);
+    peak = std::max(peak, bench::peak_bytes.load() - before);
   }
   state.counters["peak_bytes"] = static_cast<double>(peak);
 }

@@ -14,14 +14,11 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
-#include <new>
 #include <optional>
 #include <string>
 #include <thread>
@@ -38,28 +35,9 @@
 #include "testing/temp_dir.h"
 #include "testing/world_builder.h"
 
+#include "bench/peak_heap.h"
+
 namespace loam::bench {
-
-inline std::atomic<std::int64_t> live_bytes{0};
-inline std::atomic<std::int64_t> peak_bytes{0};
-
-[[gnu::noinline]] inline void* tracked_alloc(std::size_t size) {
-  void* p = std::malloc(size == 0 ? 1 : size);
-  if (p == nullptr) throw std::bad_alloc();
-  const std::int64_t now =
-      live_bytes.fetch_add(static_cast<std::int64_t>(malloc_usable_size(p)), std::memory_order_relaxed) +
-      static_cast<std::int64_t>(malloc_usable_size(p));
-  std::int64_t peak = peak_bytes.load(std::memory_order_relaxed);
-  while (now > peak && !peak_bytes.compare_exchange_weak(peak, now, std::memory_order_relaxed)) {
-  }
-  return p;
-}
-
-inline void tracked_free(void* p) noexcept {
-  if (p == nullptr) return;
-  live_bytes.fetch_sub(static_cast<std::int64_t>(malloc_usable_size(p)), std::memory_order_relaxed);
-  std::free(p);
-}
 
 // The heap keeps every page it was given. A page handed back to the system is faulted in again by
 // the next benchmark that touches it, and with a radius-32 area that is seconds: each figure would
@@ -71,23 +49,6 @@ inline void tracked_free(void* p) noexcept {
 }();
 
 }  // namespace loam::bench
-
-void* operator new(std::size_t size) { return loam::bench::tracked_alloc(size); }
-void* operator new[](std::size_t size) { return loam::bench::tracked_alloc(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  try {
-    return loam::bench::tracked_alloc(size);
-  } catch (const std::bad_alloc&) {
-    return nullptr;
-  }
-}
-void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
-void operator delete(void* p) noexcept { loam::bench::tracked_free(p); }
-void operator delete[](void* p) noexcept { loam::bench::tracked_free(p); }
-void operator delete(void* p, std::size_t) noexcept { loam::bench::tracked_free(p); }
-void operator delete[](void* p, std::size_t) noexcept { loam::bench::tracked_free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { loam::bench::tracked_free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { loam::bench::tracked_free(p); }
 
 namespace loam {
 namespace {
@@ -198,8 +159,7 @@ Reading reading_handle() {
 // Resets the peak to what is live now and reports the growth above it after `body`.
 template <typename F>
 std::int64_t peak_growth(F&& body) {
-  const std::int64_t start = bench::live_bytes.load();
-  bench::peak_bytes.store(start);
+  const std::int64_t start = bench::restart_peak();
   body();
   return bench::peak_bytes.load() - start;
 }

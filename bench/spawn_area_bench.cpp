@@ -1,8 +1,5 @@
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -12,39 +9,7 @@
 #include "testing/temp_dir.h"
 #include "testing/world_builder.h"
 
-// Heap accounting for the peak-memory counter: every allocation carries its size in a header.
-namespace {
-
-constexpr std::size_t kHeader = alignof(std::max_align_t);
-std::atomic<std::size_t> g_live_bytes{0};
-std::atomic<std::size_t> g_peak_bytes{0};
-
-void* counted_alloc(std::size_t size) {
-  auto* block = static_cast<unsigned char*>(std::malloc(size + kHeader));
-  if (block == nullptr) throw std::bad_alloc();
-  *reinterpret_cast<std::size_t*>(block) = size;
-  const std::size_t live = g_live_bytes.fetch_add(size, std::memory_order_relaxed) + size;
-  std::size_t peak = g_peak_bytes.load(std::memory_order_relaxed);
-  while (live > peak && !g_peak_bytes.compare_exchange_weak(peak, live, std::memory_order_relaxed)) {
-  }
-  return block + kHeader;
-}
-
-void counted_free(void* pointer) {
-  if (pointer == nullptr) return;
-  auto* block = static_cast<unsigned char*>(pointer) - kHeader;
-  g_live_bytes.fetch_sub(*reinterpret_cast<std::size_t*>(block), std::memory_order_relaxed);
-  std::free(block);
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) { return counted_alloc(size); }
-void* operator new[](std::size_t size) { return counted_alloc(size); }
-void operator delete(void* pointer) noexcept { counted_free(pointer); }
-void operator delete[](void* pointer) noexcept { counted_free(pointer); }
-void operator delete(void* pointer, std::size_t) noexcept { counted_free(pointer); }
-void operator delete[](void* pointer, std::size_t) noexcept { counted_free(pointer); }
+#include "bench/peak_heap.h"
 
 namespace loam {
 namespace {
@@ -149,14 +114,13 @@ void BM_SpawnArea(benchmark::State& state) {
     return;
   }
   const BlockStateDefaults defaults;
-  std::size_t peak_above_start = 0;
-  std::size_t final_above_start = 0;
+  std::int64_t peak_above_start = 0;
+  std::int64_t final_above_start = 0;
   for (auto _ : state) {
     state.PauseTiming();
     handle->set_dimension(DimensionId{"voxelmoor", "the_nether"});  // start every run with closed region files
     handle->set_dimension(DimensionId{"voxelmoor", "overworld"});
-    const std::size_t start = g_live_bytes.load();
-    g_peak_bytes.store(start);
+    const std::int64_t start = bench::restart_peak();
     state.ResumeTiming();
 
     Result<LoadedWorld> world = [&]() -> Result<LoadedWorld> {
@@ -169,8 +133,8 @@ void BM_SpawnArea(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(world->chunks.size());
     state.PauseTiming();
-    peak_above_start = std::max(peak_above_start, g_peak_bytes.load() - start);
-    final_above_start = std::max(final_above_start, g_live_bytes.load() - start);
+    peak_above_start = std::max(peak_above_start, bench::peak_bytes.load() - start);
+    final_above_start = std::max(final_above_start, bench::live_bytes.load() - start);
     world = LoadedWorld();
     state.ResumeTiming();
   }
