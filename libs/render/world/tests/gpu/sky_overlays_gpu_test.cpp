@@ -2,13 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstring>
 
 #include "render/world/end_sky.h"
 #include "render/world/fire_overlay.h"
 #include "render/world/graphics_backend.h"
 #include "render/world/star_render.h"
 #include "render/world/tests/gpu/lavapipe_factory.h"
+#include "render/world/tests/gpu/texture_readback.h"
 #include "render/world/weather_gpu.h"
 #include "testing/fake_window.h"
 
@@ -52,24 +52,7 @@ class SkyPassesTest : public ::testing::Test {
   }
 
   RgbaImage read(const gpu::Texture& texture) const {
-    const gpu::Extent3d size = texture.size();
-    const std::uint32_t row = size.width * 4;
-    const std::uint32_t padded = (row + 255) / 256 * 256;
-    const gpu::Buffer buffer = renderer->device.create_buffer(
-        {"readback", std::uint64_t{padded} * size.height, gpu::BufferUsage::MapRead | gpu::BufferUsage::CopyDst});
-    const gpu::CommandEncoder encoder = renderer->device.create_command_encoder("readback");
-    encoder.copy_texture_to_buffer({.texture = texture}, {buffer, {0, padded, size.height}},
-                                   {size.width, size.height, 1});
-    const gpu::SubmissionIndex index = renderer->queue.submit({encoder.finish()});
-    bool mapped = false;
-    buffer.map_async(gpu::MapMode::Read, [&](Result<void> outcome) { mapped = outcome.has_value(); });
-    EXPECT_TRUE(renderer->device.poll(index, kWait));
-    RgbaImage image{size.width, size.height, std::vector<std::uint8_t>(std::size_t{row} * size.height)};
-    if (!mapped) return image;
-    const auto bytes = buffer.get_mapped_range();
-    for (std::uint32_t y = 0; y < size.height; ++y) std::memcpy(&image.pixels[y * row], &bytes[y * padded], row);
-    buffer.unmap();
-    return image;
+    return testing::read_texture(renderer->device, renderer->queue, texture, kWait);
   }
 
   // One pass over `texture` cleared to `clear`, with a depth buffer cleared to 1.
