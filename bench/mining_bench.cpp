@@ -105,8 +105,8 @@ const std::vector<std::string>& class_ids() {
   return ids;
 }
 
-void ClassLookup(benchmark::State& state) {
-  const std::vector<std::string>& ids = class_ids();
+// Looks every id up once per iteration, with the lookups per second and the allocations per lookup.
+void run_lookups(benchmark::State& state, const std::vector<std::string>& ids) {
   std::int64_t lookups = 0;
   const std::int64_t before = bench::allocations.load();
   for (auto _ : state) {
@@ -117,6 +117,8 @@ void ClassLookup(benchmark::State& state) {
   state.counters["allocs_per_lookup"] =
       static_cast<double>(bench::allocations.load() - before) / static_cast<double>(lookups);
 }
+
+void ClassLookup(benchmark::State& state) { run_lookups(state, class_ids()); }
 BENCHMARK(ClassLookup);
 
 // The walls are the one rewrite; the stack buffer keeps them free of allocations too.
@@ -125,15 +127,7 @@ void WallBannerLookup(benchmark::State& state) {
   for (const std::string_view colour : item_ids::kDyeColors) {
     ids.push_back("voxelmoor:" + std::string(colour) + "_wall_banner");
   }
-  std::int64_t lookups = 0;
-  const std::int64_t before = bench::allocations.load();
-  for (auto _ : state) {
-    for (const std::string& id : ids) benchmark::DoNotOptimize(tools::block_mining_class(id));
-    lookups += static_cast<std::int64_t>(ids.size());
-  }
-  state.SetItemsProcessed(lookups);
-  state.counters["allocs_per_lookup"] =
-      static_cast<double>(bench::allocations.load() - before) / static_cast<double>(lookups);
+  run_lookups(state, ids);
 }
 BENCHMARK(WallBannerLookup);
 
