@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "gamedata/data_document.h"
+#include "persistence/nbt_numbers.h"
 
 namespace loam {
 namespace {
@@ -28,20 +29,6 @@ constexpr std::array<std::string_view, 12> kBooleanKeys{
     "voxelmoor:gameplay/water_evaporates",
     "voxelmoor:gameplay/respawn_anchor_works",
 };
-
-// A numeric tag's value as a 64-bit float, none for the other kinds.
-std::optional<double> numeric_value(const NbtTag& tag) {
-  return std::visit(
-      [](const auto& v) -> std::optional<double> {
-        using T = std::decay_t<decltype(v)>;
-        if constexpr (std::is_arithmetic_v<T>) {
-          return static_cast<double>(v);
-        } else {
-          return std::nullopt;
-        }
-      },
-      tag.value);
-}
 
 template <typename Element>
 nlohmann::json integer_array(const std::vector<Element>& elements) {
@@ -66,14 +53,14 @@ Result<nlohmann::json> to_json(const NbtTag& tag, bool boolean_context, std::uin
   if (nodes == std::numeric_limits<std::uint64_t>::max()) return fail("inline dimension node count overflow");
   if (nodes++ >= kMaxNodes) return fail("inline dimension type has too many values");
 
-  if (const std::optional<double> number = numeric_value(tag); number && boolean_context) {
+  if (const std::optional<double> number = nbt_numbers::as_f64(tag); number && boolean_context) {
     if (!std::isfinite(*number)) return fail("non-finite dimension boolean");
     return nlohmann::json(*number != 0.0);
   }
   switch (tag.id()) {
     case TagId::Float:
     case TagId::Double: {
-      const double number = *numeric_value(tag);
+      const double number = *nbt_numbers::as_f64(tag);
       if (!std::isfinite(number)) return fail("non-finite dimension value");
       return nlohmann::json(number);
     }

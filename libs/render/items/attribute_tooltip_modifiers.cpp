@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "core/error.h"
+#include "persistence/nbt_numbers.h"
 #include "render/items/attribute_tooltip.h"
 #include "resources/resource_id.h"
 #include "session/items/equipment_attributes.h"
@@ -32,16 +33,6 @@ std::string_view strip_namespace(std::string_view text) {
 std::optional<std::string> string_entry(const NbtTag& compound, std::string_view key) {
   const NbtTag* value = compound.compound_get(key);
   return value == nullptr ? std::nullopt : nbt_string_tag_to_string(*value);
-}
-
-std::optional<double> number_value(const NbtTag& tag) {
-  if (const auto* v = tag.get_if<std::int8_t>()) return *v;
-  if (const auto* v = tag.get_if<std::int16_t>()) return *v;
-  if (const auto* v = tag.get_if<std::int32_t>()) return *v;
-  if (const auto* v = tag.get_if<std::int64_t>()) return static_cast<double>(*v);
-  if (const auto* v = tag.get_if<float>()) return *v;
-  if (const auto* v = tag.get_if<double>()) return *v;
-  return std::nullopt;
 }
 
 struct WeaponMaterial {
@@ -178,7 +169,7 @@ std::optional<TooltipModifier> parse_attribute_modifier(const NbtTag& entry) {
   out.id = strip_namespace(*id);
   out.slot = string_entry(entry, "slot").value_or("any");
   const NbtTag* amount = entry.compound_get("amount");
-  const auto number = amount == nullptr ? std::nullopt : number_value(*amount);
+  const auto number = amount == nullptr ? std::nullopt : nbt_numbers::as_f64(*amount);
   if (!number || !std::isfinite(*number)) return std::nullopt;
   out.amount = *number;
   const auto operation = string_entry(entry, "operation");

@@ -7,6 +7,7 @@
 #include "gamedata/enchantment_json.h"
 #include "gamedata/equipment_slot.h"
 #include "gamedata/level_value.h"
+#include "persistence/nbt_numbers.h"
 
 namespace loam {
 namespace {
@@ -93,19 +94,6 @@ std::optional<ArmorDefault> armor_default(std::string_view id) {
 
 bool holds(const NbtTag& components, std::string_view name) { return components.compound_get(name) != nullptr; }
 
-std::optional<double> numeric_f64(const NbtTag& tag) {
-  return std::visit(
-      [](const auto& v) -> std::optional<double> {
-        using T = std::decay_t<decltype(v)>;
-        if constexpr (std::is_arithmetic_v<T>) {
-          return static_cast<double>(v);
-        } else {
-          return std::nullopt;
-        }
-      },
-      tag.value);
-}
-
 std::optional<std::string> text_of(const NbtTag* tag) {
   if (tag == nullptr || tag->string() == nullptr) return std::nullopt;
   return tarn::to_utf8(*tag->string());
@@ -139,7 +127,7 @@ Result<void> add_listed(AttributeInstance& out, const NbtTag& list_tag, Equipmen
     const auto operation_text = text_of(element.compound_get("operation"));
     if (!operation_text) return fail("item modifier operation is missing");
     const NbtTag* amount_tag = element.compound_get("amount");
-    const auto amount = amount_tag ? numeric_f64(*amount_tag) : std::nullopt;
+    const auto amount = amount_tag ? nbt_numbers::as_f64(*amount_tag) : std::nullopt;
     if (!amount) return fail("item modifier amount is missing");
     if (!std::isfinite(*amount)) return fail("item modifier amount is not finite");
     ResourceId id = LOAM_TRY(ResourceId::parse(*id_text));
