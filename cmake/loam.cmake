@@ -100,15 +100,5 @@ function(loam_tests name)
   # The test files are about half of the debug build's compile time, and optimising their long test bodies
   # buys little: the code they exercise is optimised in its libraries.
   target_compile_options(${name}_tests PRIVATE $<$<CONFIG:Debug>:-O0>)
-  # A process per test case started the large sanitized executables about 3,000 times, and the start-up
-  # was most of the test run. Each executable runs as shards instead, one for about six test files, so
-  # the run stays parallel; a single case runs with the executable's own --gtest_filter.
-  list(LENGTH tests files)
-  math(EXPR shards "(${files} + 5) / 6")
-  foreach(index RANGE 1 ${shards})
-    math(EXPR shard_index "${index} - 1")
-    add_test(NAME ${name}_tests.${index}/${shards} COMMAND ${name}_tests)
-    set_tests_properties(${name}_tests.${index}/${shards} PROPERTIES TIMEOUT 300
-                         ENVIRONMENT "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${shard_index}")
-  endforeach()
+  gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 300)
 endfunction()
