@@ -15,7 +15,7 @@ namespace {
 
 using ::testing::IsEmpty;
 
-constexpr gpu::Timeout kWait = std::chrono::seconds(30);
+constexpr gpu::Timeout kRenderPipelinesGpuWait = std::chrono::seconds(30);
 
 // The renderer's own pipelines on lavapipe, drawn into targets of the surface format (8-bit RGBA,
 // not sRGB, so that bytes are the shaders' values) and read back.
@@ -63,7 +63,7 @@ class PipelinesTest : public ::testing::Test {
     const gpu::SubmissionIndex index = renderer->queue.submit({encoder.finish()});
     bool mapped = false;
     buffer.map_async(gpu::MapMode::Read, [&](Result<void> outcome) { mapped = outcome.has_value(); });
-    EXPECT_TRUE(renderer->device.poll(index, kWait));
+    EXPECT_TRUE(renderer->device.poll(index, kRenderPipelinesGpuWait));
     RgbaImage image{size.width, size.height, std::vector<std::uint8_t>(std::size_t{row} * size.height)};
     if (!mapped) return image;
     const auto bytes = buffer.get_mapped_range();

@@ -17,7 +17,7 @@ namespace {
 
 using ::testing::IsEmpty;
 
-constexpr gpu::Timeout kWait = std::chrono::seconds(30);
+constexpr gpu::Timeout kSkyOverlaysGpuWait = std::chrono::seconds(30);
 
 // The sky, weather and overlay passes on lavapipe, drawn into targets of the surface format and
 // read back.
@@ -63,7 +63,7 @@ class SkyPassesTest : public ::testing::Test {
     const gpu::SubmissionIndex index = renderer->queue.submit({encoder.finish()});
     bool mapped = false;
     buffer.map_async(gpu::MapMode::Read, [&](Result<void> outcome) { mapped = outcome.has_value(); });
-    EXPECT_TRUE(renderer->device.poll(index, kWait));
+    EXPECT_TRUE(renderer->device.poll(index, kSkyOverlaysGpuWait));
     RgbaImage image{size.width, size.height, std::vector<std::uint8_t>(std::size_t{row} * size.height)};
     if (!mapped) return image;
     const auto bytes = buffer.get_mapped_range();
