@@ -100,5 +100,16 @@ function(loam_tests name)
   # The test files are about half of the debug build's compile time, and optimising their long test bodies
   # buys little: the code they exercise is optimised in its libraries.
   target_compile_options(${name}_tests PRIVATE $<$<CONFIG:Debug>:-O0>)
+  loam_unity(${name}_tests)
   gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 300)
+endfunction()
+
+# Test files share most of their headers, and parsing those is most of their compile time: with LOAM_UNITY
+# the build joins a few of them into one translation unit. A batch small enough keeps every core busy and
+# bounds the longest compile. Names at namespace scope differ from test file to test file for this.
+set(LOAM_UNITY_BATCH_SIZE 8 CACHE STRING "Test files per translation unit when LOAM_UNITY is on")
+function(loam_unity target)
+  if(LOAM_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${LOAM_UNITY_BATCH_SIZE})
+  endif()
 endfunction()

@@ -24,6 +24,8 @@ function(loam_shaders target)
       COMMENT "Translating shader ${file}"
       VERBATIM)
     target_sources(${target} PRIVATE ${out_dir}/${name}_wgsl.cpp)
+    # Every accessor file names its SPIR-V arrays alike: they stay out of a unity build.
+    set_source_files_properties(${out_dir}/${name}_wgsl.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   endforeach()
   if(ARG_LAYER)
     target_include_directories(${target} PRIVATE ${out_dir})

@@ -18,12 +18,12 @@ namespace {
 
 using namespace std::chrono_literals;
 
-struct PlayGui {
+struct GameMenuSettingsPlayGui {
   testing::TempDir dir;
   testing::ScopedEnv appdata{"APPDATA", (dir / "appdata").string()};
   GameGui gui;
 
-  PlayGui() {
+  GameMenuSettingsPlayGui() {
     const auto root = testing::GuiAssetFixture().write(dir / "game");
     Result<GuiAssets> assets = load_menu_assets(root, {}, std::nullopt, false, false);
     if (!assets) fatal(assets.error().to_string());
@@ -41,7 +41,7 @@ struct PlayGui {
 };
 
 TEST(GameMenuSettings, AToggleIsSavedWhenTheOptionsPageIsLeft) {
-  PlayGui play;
+  GameMenuSettingsPlayGui play;
   play.click(300, 90);  // Controls...
   play.click(100, 70);  // sneak: toggle
   EXPECT_EQ(play.gui.options_back(), MenuAction::None);
@@ -53,7 +53,7 @@ TEST(GameMenuSettings, AToggleIsSavedWhenTheOptionsPageIsLeft) {
 }
 
 TEST(GameMenuSettings, ADoubleClickedLanguageIsLoadedAndWritten) {
-  PlayGui play;
+  GameMenuSettingsPlayGui play;
   play.click(100, 115);  // Language...
   play.click(213, 40);   // "de_de", the first row
   play.click(213, 40);
@@ -69,7 +69,7 @@ TEST(GameMenuSettings, ADoubleClickedLanguageIsLoadedAndWritten) {
 }
 
 TEST(GameMenuSettings, CloseShowsEverySaveFailureInOneMessageBox) {
-  PlayGui play;
+  GameMenuSettingsPlayGui play;
   // The settings folder's place is taken by a file, so nothing below it can be read or written.
   play.dir.write("appdata/VoxelmoorLoam", "not a folder");
   std::vector<std::string> boxes;
@@ -92,7 +92,7 @@ TEST(GameMenuSettings, CloseShowsEverySaveFailureInOneMessageBox) {
 }
 
 TEST(GameMenuSettings, MaxFpsRestartsTheWindowsPacer) {
-  PlayGui play;
+  GameMenuSettingsPlayGui play;
   FramePacer pacer;
   pacer.reset(120, std::chrono::steady_clock::now() - 10s);
   VideoSettings window_copy = play.gui.video;

@@ -27,7 +27,7 @@ TEST(LaunchOptions, AcceptedCommandLines) {
       {{"--voxelmoor-dir", "-odd"}, "-odd", std::nullopt},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::PrintToString(c.arguments));
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
     auto options = parse(c.arguments);
     ASSERT_TRUE(options) << options.error().to_string();
     EXPECT_EQ(options->game_folder, c.folder);
@@ -54,7 +54,7 @@ TEST(LaunchOptions, RefusedCommandLines) {
       {{"bad\xFFname", "--bogus"}, "Unknown launch option: bad\xEF\xBF\xBDname"},
   };
   for (const auto& [arguments, message] : cases) {
-    SCOPED_TRACE(testing::PrintToString(arguments));
+    SCOPED_TRACE(::testing::PrintToString(arguments));
     auto options = parse(arguments);
     ASSERT_FALSE(options);
     EXPECT_EQ(options.error().to_string(), message);

@@ -27,7 +27,7 @@ using testing::FrameText;
 using testing::PresentedFrame;
 namespace ev = platform::event;
 
-constexpr std::int32_t kScale = static_cast<std::int32_t>(testing::kProgramGuiScale);
+constexpr std::int32_t kProgramScenariosScale = static_cast<std::int32_t>(testing::kProgramGuiScale);
 
 // One step of a scenario: it looks at the newest frame and, once that shows what it waits for,
 // queues its events and answers true.
@@ -102,7 +102,7 @@ class ProgramScenario : public ::testing::Test {
   }
 
   static void move(FakeEventLoop& loop, std::int32_t gx, std::int32_t gy) {
-    loop.push(ev::CursorMoved{{gx * kScale + 1.0, gy * kScale + 1.0}});
+    loop.push(ev::CursorMoved{{gx * kProgramScenariosScale + 1.0, gy * kProgramScenariosScale + 1.0}});
   }
   static void button(FakeEventLoop& loop, platform::ElementState state) {
     loop.push(ev::MouseInput{state, platform::MouseButton::Left});
@@ -154,7 +154,7 @@ class ProgramScenario : public ::testing::Test {
         [to_right](FakeEventLoop& loop, const FrameText& found) {
           move(loop, found.centre_x(), found.centre_y());
           button(loop, platform::ElementState::Pressed);
-          move(loop, to_right ? 1280 / kScale - 2 : 1, found.centre_y());
+          move(loop, to_right ? 1280 / kProgramScenariosScale - 2 : 1, found.centre_y());
           button(loop, platform::ElementState::Released);
         },
         true);

@@ -17,7 +17,7 @@ struct Finished {
 };
 
 // Starts the real program headless: SDL's dummy video driver and no display to show a message box on.
-Finished run_program(const testing::TempDir& dir, std::string_view arguments, std::string_view launcher = "") {
+Finished program_run_program(const testing::TempDir& dir, std::string_view arguments, std::string_view launcher = "") {
   const auto out = dir / "stdout";
   const auto err = dir / "stderr";
   const std::string command =
@@ -33,7 +33,7 @@ Finished run_program(const testing::TempDir& dir, std::string_view arguments, st
 
 TEST(Program, AnUnknownLaunchOptionIsFatalBeforeAnythingElse) {
   testing::TempDir dir;
-  const Finished finished = run_program(dir, "--bogus");
+  const Finished finished = program_run_program(dir, "--bogus");
   EXPECT_EQ(finished.exit_code, 1);
   EXPECT_EQ(finished.err, "Voxelmoor Loam: Unknown launch option: --bogus\n");
   EXPECT_EQ(finished.out, "");
@@ -43,7 +43,7 @@ TEST(Program, WithoutAnInstallationTheMenuWindowStaysOpenOnTheSoftwarePath) {
   testing::TempDir dir;
   std::filesystem::create_directories(dir / "appdata");
   // The menu waits for the player; the timeout ends it after it has had time to draw.
-  const Finished finished = run_program(dir, "", "timeout -s TERM 3");
+  const Finished finished = program_run_program(dir, "", "timeout -s TERM 3");
   EXPECT_EQ(finished.exit_code, 124) << "the program ended by itself: " << finished.err;
   // The GPU renderer starts; its surface on the dummy driver fails, and the menu says so on screen
   // and draws in software, with nothing on standard error.
@@ -52,7 +52,7 @@ TEST(Program, WithoutAnInstallationTheMenuWindowStaysOpenOnTheSoftwarePath) {
 
 TEST(Program, AMissingOptionValueIsFatal) {
   testing::TempDir dir;
-  const Finished finished = run_program(dir, "--resource-pack a.zip --voxelmoor-dir");
+  const Finished finished = program_run_program(dir, "--resource-pack a.zip --voxelmoor-dir");
   EXPECT_EQ(finished.exit_code, 1);
   EXPECT_EQ(finished.err, "Voxelmoor Loam: --voxelmoor-dir requires a path\n");
 }

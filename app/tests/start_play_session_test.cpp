@@ -62,7 +62,7 @@ class ScriptedSpawnSearch final : public EntityRules {
 
 class FakeReader final : public ChunkReader {};
 
-OpeningServices fake_services(FakeOpening& fake) {
+OpeningServices start_play_session_fake_services(FakeOpening& fake) {
   OpeningServices s = default_opening_services();
   auto note = [&fake](std::string call) { fake.calls.push_back(std::move(call)); };
   s.world_border_bounds = [note](const WorldBorder&) -> Result<void> {
@@ -163,14 +163,14 @@ struct Opening {
     ::testing::internal::CaptureStdout();
     ::testing::internal::CaptureStderr();
     Result<std::unique_ptr<PreparedPlaySession>> session =
-        start_play_session(world, game, packs, request, gui, fake_services(fake));
+        start_play_session(world, game, packs, request, gui, start_play_session_fake_services(fake));
     out = ::testing::internal::GetCapturedStdout();
     err = ::testing::internal::GetCapturedStderr();
     return session;
   }
 };
 
-std::map<fs::path, std::vector<std::uint8_t>> files_below(const fs::path& folder) {
+std::map<fs::path, std::vector<std::uint8_t>> start_play_session_files_below(const fs::path& folder) {
   std::map<fs::path, std::vector<std::uint8_t>> files;
   for (const auto& entry : fs::recursive_directory_iterator(folder)) {
     if (entry.is_regular_file() && entry.path().filename() != "session.lock")
@@ -179,7 +179,7 @@ std::map<fs::path, std::vector<std::uint8_t>> files_below(const fs::path& folder
   return files;
 }
 
-std::string error_of(const Result<std::unique_ptr<PreparedPlaySession>>& result) {
+std::string start_play_session_error_of(const Result<std::unique_ptr<PreparedPlaySession>>& result) {
   return result ? std::string("opened") : result.error().to_string();
 }
 
@@ -187,10 +187,10 @@ TEST(StartPlaySession, ASavedSurvivalPlayerOpensAndLeavesTheWorldUntouched) {
   Opening o;
   o.write_world(testing::WorldBuilder::level_data(), saved_player());
   o.fake.mesh_issues = std::vector<std::string>{"missing model voxelmoor:block/chest"};
-  const auto before = files_below(o.world);
+  const auto before = start_play_session_files_below(o.world);
   {
     Result<std::unique_ptr<PreparedPlaySession>> session = o.open();
-    ASSERT_TRUE(session) << error_of(session) << "\n" << o.err;
+    ASSERT_TRUE(session) << start_play_session_error_of(session) << "\n" << o.err;
     EXPECT_EQ(o.out, "Experimental unsaved world play: 0 loaded chunks, 0 missing; changes are discarded on exit\n");
     // The installation has no loot tables: the first twenty missing ones are listed, then the preview.
     std::vector<std::string> lines = testing::lines_of(o.err);
@@ -217,7 +217,7 @@ TEST(StartPlaySession, ASavedSurvivalPlayerOpensAndLeavesTheWorldUntouched) {
     EXPECT_LT(at("chunk reader 6"), at("trims"));
     EXPECT_EQ(std::ranges::count(calls, std::string("spawn search")), 0);
   }
-  EXPECT_EQ(files_below(o.world), before);
+  EXPECT_EQ(start_play_session_files_below(o.world), before);
 }
 
 TEST(StartPlaySession, SavedRotationAndPositionCases) {
@@ -254,14 +254,14 @@ TEST(StartPlaySession, SavedRotationAndPositionCases) {
     o.write_world(testing::WorldBuilder::level_data(), player);
     Result<std::unique_ptr<PreparedPlaySession>> session = o.open();
     if (*c.error != '\0') {
-      EXPECT_EQ(error_of(session), c.error) << c.name;
+      EXPECT_EQ(start_play_session_error_of(session), c.error) << c.name;
       EXPECT_EQ(o.out, "") << c.name;
       EXPECT_EQ(o.err, "") << c.name;
       // The lock went with the failure: the world opens again at once.
       EXPECT_TRUE(WorldHandle::open_for_play(o.world, DimensionId{"voxelmoor", "overworld"})) << c.name;
       continue;
     }
-    ASSERT_TRUE(session) << c.name << ": " << error_of(session);
+    ASSERT_TRUE(session) << c.name << ": " << start_play_session_error_of(session);
     const LoadedGame& game = (*session)->game;
     EXPECT_EQ(game.player.yaw, c.yaw) << c.name;
     EXPECT_EQ(game.player.pitch, c.pitch) << c.name;
@@ -286,7 +286,7 @@ TEST(StartPlaySession, TheSpawnSearchImportsTheChunksItAsksFor) {
   o.fake.spawn_answers.push_back(SpawnAnswer{std::array<double, 3>{4.5, 4.0, 3.5}});
   o.gui = Shared<GuiAssets>::make();
   Result<std::unique_ptr<PreparedPlaySession>> session = o.open();
-  ASSERT_TRUE(session) << error_of(session) << "\n" << o.err;
+  ASSERT_TRUE(session) << start_play_session_error_of(session) << "\n" << o.err;
   EXPECT_EQ(o.out, "Experimental unsaved world play: 2 loaded chunks, 0 missing; changes are discarded on exit\n");
   const LoadedGame& game = (*session)->game;
   EXPECT_TRUE(game.has_loaded_chunk(1, 0));
@@ -326,7 +326,7 @@ TEST(StartPlaySession, SpawnSearchFailures) {
     world.chunk(1, 0, testing::WorldBuilder::stone_chunk(1, 0));
     world.write();
     for (const Result<SpawnAnswer>& answer : c.answers) o.fake.spawn_answers.push_back(answer);
-    EXPECT_EQ(error_of(o.open()), c.error) << c.name;
+    EXPECT_EQ(start_play_session_error_of(o.open()), c.error) << c.name;
     EXPECT_EQ(o.out, "") << c.name;
   }
 }
@@ -352,7 +352,7 @@ TEST(StartPlaySession, AWorldSpawnOutsideTheBorderStartsAtItsCentre) {
                                                                {"lerp_target", NbtTag(64.0)}}));
   o.fake.spawn_answers.push_back(SpawnAnswer{std::array<double, 3>{7.5, 9.0, 3.5}});
   Result<std::unique_ptr<PreparedPlaySession>> session = o.open();
-  ASSERT_TRUE(session) << error_of(session) << "\n" << o.err;
+  ASSERT_TRUE(session) << start_play_session_error_of(session) << "\n" << o.err;
   const LoadedGame& game = (*session)->game;
   // Column (-41, 3) of chunk (-3, 0); the search runs without its walk and places the player.
   EXPECT_EQ(game.world.origin, (IVec3{-48, 0, 0}));
@@ -376,11 +376,11 @@ TEST(StartPlaySession, ANetherWorldSpawnStartNeedsAdventure) {
     o.fake.spawn_answers.push_back(SpawnAnswer{std::array<double, 3>{0.5, 70.0, 0.5}});
     Result<std::unique_ptr<PreparedPlaySession>> session = o.open();
     if (game_type == 2) {
-      ASSERT_TRUE(session) << error_of(session);
+      ASSERT_TRUE(session) << start_play_session_error_of(session);
       EXPECT_EQ((*session)->game.world.world->dimension, "voxelmoor:the_nether");
       EXPECT_EQ((*session)->game.restores.weather_participation, 0);
     } else {
-      EXPECT_EQ(error_of(session), "cannot determine the world spawn in this dimension yet");
+      EXPECT_EQ(start_play_session_error_of(session), "cannot determine the world spawn in this dimension yet");
     }
   }
 }
@@ -407,7 +407,7 @@ TEST(StartPlaySession, SavedPlayerStateCases) {
     if (c.score) player.put("Score", c.score->clone());
     o.write_world(testing::WorldBuilder::level_data(), player);
     Result<std::unique_ptr<PreparedPlaySession>> session = o.open();
-    ASSERT_TRUE(session) << c.name << ": " << error_of(session);
+    ASSERT_TRUE(session) << c.name << ": " << start_play_session_error_of(session);
     EXPECT_EQ((*session)->game.player.flying, c.flying) << c.name;
     EXPECT_EQ((*session)->game.survival.score, c.restored_score) << c.name;
   }
@@ -425,7 +425,7 @@ TEST(StartPlaySession, ABrokenSeedWarnsAndARespawnElsewhereIsSkippedSilently) {
   world.document("data/voxelmoor/world_gen_settings.dat",
                  testing::WorldBuilder::document_root(Compound{{"seed", str("x")}, {"dimensions", Compound{}}}));
   Result<std::unique_ptr<PreparedPlaySession>> session = o.open();
-  ASSERT_TRUE(session) << error_of(session);
+  ASSERT_TRUE(session) << start_play_session_error_of(session);
   EXPECT_NE(o.err.find("Cannot read the world seed for biome colors: "), std::string::npos) << o.err;
   EXPECT_EQ(o.err.find("respawn"), std::string::npos) << o.err;
   const LoadedGame& game = (*session)->game;
@@ -455,7 +455,7 @@ TEST(StartPlaySession, WithoutEnchantmentsANewPlayerOpensButASavedOneFails) {
     o.write_world(data, std::nullopt);
     o.fake.spawn_answers.push_back(SpawnAnswer{std::array<double, 3>{0.5, 4.0, 0.5}});
     Result<std::unique_ptr<PreparedPlaySession>> session = o.open();
-    ASSERT_TRUE(session) << error_of(session);
+    ASSERT_TRUE(session) << start_play_session_error_of(session);
     EXPECT_NE(o.err.find("Item damage rules are unavailable: "), std::string::npos) << o.err;
   }
   {
@@ -463,7 +463,7 @@ TEST(StartPlaySession, WithoutEnchantmentsANewPlayerOpensButASavedOneFails) {
     Compound data = testing::WorldBuilder::level_data();
     break_enchantments(o, data);
     o.write_world(data, saved_player());
-    const std::string error = error_of(o.open());
+    const std::string error = start_play_session_error_of(o.open());
     EXPECT_TRUE(error.starts_with("cannot load enchantments from the active data packs: ")) << error;
     EXPECT_EQ(o.out, "");
   }
@@ -475,7 +475,7 @@ TEST(StartPlaySession, RecipeIssuesPrintTwentyLines) {
   Opening o(installation);
   o.write_world(testing::WorldBuilder::level_data(), saved_player());
   Result<std::unique_ptr<PreparedPlaySession>> session = o.open();
-  ASSERT_TRUE(session) << error_of(session);
+  ASSERT_TRUE(session) << start_play_session_error_of(session);
   std::size_t recipe_lines = 0;
   for (const std::string& line : testing::lines_of(o.err)) recipe_lines += line.starts_with("recipe issue: ") ? 1 : 0;
   EXPECT_EQ(recipe_lines, 20u) << o.err;
@@ -494,7 +494,7 @@ TEST(StartPlaySession, RequiredTablesEndTheOpening) {
   for (const Case& c : cases) {
     Opening o(testing::play_installation({c.left_out}));
     o.write_world(testing::WorldBuilder::level_data(), saved_player());
-    const std::string error = error_of(o.open());
+    const std::string error = start_play_session_error_of(o.open());
     EXPECT_TRUE(error.starts_with(c.error_start)) << c.left_out << ": " << error;
     EXPECT_EQ(o.out, "") << c.left_out;
   }

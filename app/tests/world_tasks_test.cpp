@@ -27,7 +27,7 @@ namespace fs = std::filesystem;
 using testing::Compound;
 using testing::list;
 
-void write_saved_world(const fs::path& world) { testing::write_saved_player(world, 30.0f); }
+void world_tasks_write_saved_world(const fs::path& world) { testing::write_saved_player(world, 30.0f); }
 
 // Waits for the one answer and checks that nothing follows it.
 PreparationResult only_answer(Receiver<PreparationResult>& receiver) {
@@ -58,7 +58,7 @@ struct SavedWorldRun {
   std::string out;
   std::string err;
 
-  SavedWorldRun() { write_saved_world(world); }
+  SavedWorldRun() { world_tasks_write_saved_world(world); }
 
   PreparationResult prepare() {
     PlaySessionRequest request;

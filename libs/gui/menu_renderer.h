@@ -18,6 +18,7 @@
 #include "core/channel.h"
 #include "core/error.h"
 #include "core/shared.h"
+#include "gpu/device_lost_flag.h"
 #include "gpu/gpu.h"
 #include "gpu/gui_scale_binding.h"
 #include "gpu/menu_render_slot.h"
@@ -68,11 +69,6 @@ struct BlurPipelines {
   gpu::RenderPipeline horizontal;
   gpu::RenderPipeline vertical;
   gpu::RenderPipeline background;
-};
-
-// Set from the GPU layer's device-lost notification, on any thread.
-struct DeviceLostFlag {
-  mutable std::atomic<bool> lost{false};
 };
 
 class MenuRenderer {

@@ -17,7 +17,7 @@ using testing::SoundsJson;
 using testing::SoundSpec;
 using testing::TempDir;
 
-Bytes ogg(std::uint64_t frames, std::uint32_t channels, std::uint32_t rate, testing::OggVorbisOptions options = {}) {
+Bytes sound_loading_ogg(std::uint64_t frames, std::uint32_t channels, std::uint32_t rate, testing::OggVorbisOptions options = {}) {
   return testing::ogg_vorbis(testing::sine_samples(frames, channels, rate), channels, rate, options);
 }
 
@@ -37,7 +37,7 @@ TEST(SoundLoading, DecodingKeepsEveryFrameUpToTheFinalGranule) {
     std::uint32_t rate;
   } cases[] = {{1, 1, 44'100}, {1000, 1, 48'000}, {4321, 2, 22'050}, {70'001, 2, 44'100}};
   for (const auto& c : cases) {
-    auto sound = audio::decode_sound(ogg(c.frames, c.channels, c.rate));
+    auto sound = audio::decode_sound(sound_loading_ogg(c.frames, c.channels, c.rate));
     ASSERT_TRUE(sound) << sound.error().to_string();
     EXPECT_EQ(sound->channels, c.channels);
     EXPECT_EQ(sound->sample_rate, c.rate);
@@ -51,13 +51,13 @@ TEST(SoundLoading, DecodingKeepsEveryFrameUpToTheFinalGranule) {
 }
 
 TEST(SoundLoading, DecodingRefusesUnsupportedEmptyAndBrokenStreams) {
-  const Bytes stereo = ogg(2000, 2, 44'100);
+  const Bytes stereo = sound_loading_ogg(2000, 2, 44'100);
   const Bytes garbage(4000, 0x5A);
   const Bytes truncated(stereo.begin(), stereo.begin() + static_cast<std::ptrdiff_t>(stereo.size() / 2));
-  EXPECT_EQ(error_of(audio::decode_sound(ogg(100, 3, 44'100))), "unsupported OGG format");
-  EXPECT_EQ(error_of(audio::decode_sound(ogg(100, 1, 44'100, {.header_sample_rate = 0}))), "unsupported OGG format");
-  EXPECT_EQ(error_of(audio::decode_sound(ogg(100, 1, 44'100, {.header_channels = 0}))), "unsupported OGG format");
-  EXPECT_EQ(error_of(audio::decode_sound(ogg(0, 1, 44'100))), "empty or incomplete sound");
+  EXPECT_EQ(error_of(audio::decode_sound(sound_loading_ogg(100, 3, 44'100))), "unsupported OGG format");
+  EXPECT_EQ(error_of(audio::decode_sound(sound_loading_ogg(100, 1, 44'100, {.header_sample_rate = 0}))), "unsupported OGG format");
+  EXPECT_EQ(error_of(audio::decode_sound(sound_loading_ogg(100, 1, 44'100, {.header_channels = 0}))), "unsupported OGG format");
+  EXPECT_EQ(error_of(audio::decode_sound(sound_loading_ogg(0, 1, 44'100))), "empty or incomplete sound");
   EXPECT_EQ(error_of(audio::decode_sound(garbage)), "not a Vorbis stream");
   EXPECT_EQ(error_of(audio::decode_sound({})), "not a Vorbis stream");
   // A stream cut in the middle ends early: fewer frames, never a crash.
@@ -69,11 +69,11 @@ TEST(SoundLoading, DecodingRefusesUnsupportedEmptyAndBrokenStreams) {
 
 TEST(SoundLoading, OneSoundHoldsAtMostFourMillionSamples) {
   testing::OggVorbisOptions low{.quality = 0.0f};
-  auto longest = audio::decode_sound(ogg(2'000'000, 2, 8000, low));
+  auto longest = audio::decode_sound(sound_loading_ogg(2'000'000, 2, 8000, low));
   ASSERT_TRUE(longest) << longest.error().to_string();
   EXPECT_EQ(longest->samples.size(), 4'000'000u);
-  EXPECT_EQ(error_of(audio::decode_sound(ogg(2'000'001, 2, 8000, low))), "sound is too long");
-  EXPECT_EQ(error_of(audio::decode_sound(ogg(4'000'001, 1, 8000, low))), "sound is too long");
+  EXPECT_EQ(error_of(audio::decode_sound(sound_loading_ogg(2'000'001, 2, 8000, low))), "sound is too long");
+  EXPECT_EQ(error_of(audio::decode_sound(sound_loading_ogg(4'000'001, 1, 8000, low))), "sound is too long");
 }
 
 TEST(SoundLoading, VoicesApplyFactorsClampsRangeAndStep) {
@@ -87,8 +87,8 @@ TEST(SoundLoading, VoicesApplyFactorsClampsRangeAndStep) {
                                 .event("slow", {{.name = "slow"}})
                                 .event("huge", {{.name = "click", .volume = 1e39}})
                                 .event("absent", {{.name = "nowhere"}}))
-                    .client_sound("click", ogg(500, 1, 48'000))
-                    .client_sound("slow", ogg(500, 2, 22'050)));
+                    .client_sound("click", sound_loading_ogg(500, 1, 48'000))
+                    .client_sound("slow", sound_loading_ogg(500, 2, 22'050)));
   auto random = Lcg48Random::from_state(1);
   const auto play = [&](std::string_view event, float volume, float pitch, std::optional<SoundPosition> at,
                         std::uint32_t rate = 48'000) {
@@ -126,7 +126,7 @@ TEST(SoundLoading, PlaysShareOneDecodedSound) {
   SoundResources resources =
       load(dir, SoundFolderBuilder()
                     .events(SoundsJson().event("a", {{.name = "click"}}).event("b", {{.name = "click", .pitch = 1e39}}))
-                    .index_sound("click", ogg(300, 2, 44'100)));
+                    .index_sound("click", sound_loading_ogg(300, 2, 44'100)));
   auto random = Lcg48Random::from_state(1);
   const Voice first = audio::play_sound(resources, "a", 1, 1, std::nullopt, random, 44'100).value().value();
   EXPECT_EQ(resources.cache().size(), 1u);
@@ -149,7 +149,7 @@ TEST(SoundLoading, ChosenFileBeyondTheReadBudgetIsReadAgain) {
     entries.push_back({.name = name});
   }
   entries.push_back({.name = "click", .weight = 1'000'000});
-  builder.events(SoundsJson().event("e", entries)).client_sound("click", ogg(640, 1, 48'000));
+  builder.events(SoundsJson().event("e", entries)).client_sound("click", sound_loading_ogg(640, 1, 48'000));
   SoundResources resources = load(dir, builder);
   auto random = Lcg48Random::from_state(0x5DEECE66D);
   auto voice = audio::play_sound(resources, "e", 1, 1, std::nullopt, random, 48'000);

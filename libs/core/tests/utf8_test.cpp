@@ -28,7 +28,7 @@ TEST(Utf8Test, FirstMalformedByteIsFound) {
       {"\xFF", 0},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(utf8_error_offset(c.text), c.error) << testing::PrintToString(c.text);
+    EXPECT_EQ(utf8_error_offset(c.text), c.error) << ::testing::PrintToString(c.text);
     EXPECT_EQ(is_valid_utf8(c.text), !c.error.has_value());
   }
 }

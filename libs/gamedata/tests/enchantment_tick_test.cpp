@@ -35,7 +35,7 @@ std::string particles(std::string_view horizontal, std::string_view vertical, st
                      horizontal, vertical, horizontal_velocity, vertical_velocity, speed);
 }
 
-std::string document(std::string_view entries, std::string_view slots = R"(["armor"])",
+std::string enchantment_tick_document(std::string_view entries, std::string_view slots = R"(["armor"])",
                      std::string_view spelling = "voxelmoor:tick") {
   return fmt::format(R"({{"slots": {}, "effects": {{"{}": [{}]}}}})", slots, spelling, entries);
 }
@@ -145,15 +145,15 @@ TEST(TickEffectsTest, ComponentChecks) {
       entries += fmt::format("{}{{\"effect\": {}}}", i ? "," : "", sound("\"a\""));
     return entries;
   };
-  data.file(enchantment_path("full"), document(list(256)));
-  data.file(enchantment_path("over"), document(list(256) + ", 1"));
+  data.file(enchantment_path("full"), enchantment_tick_document(list(256)));
+  data.file(enchantment_path("over"), enchantment_tick_document(list(256) + ", 1"));
   data.file(enchantment_path("two"), R"({"slots": [], "effects": {"tick": [], ":tick": []}})");
   data.file(enchantment_path("not_list"), R"({"slots": [], "effects": {"tick": {}}})");
-  data.file(enchantment_path("no_effect"), document(R"({"requirements": {"type": "all_of", "terms": []}})"));
-  data.file(enchantment_path("extra"), document(fmt::format(R"({{"effect": {}, "x": 1}})", sound("\"a\""))));
-  data.file(enchantment_path("not_object"), document("[]"));
+  data.file(enchantment_path("no_effect"), enchantment_tick_document(R"({"requirements": {"type": "all_of", "terms": []}})"));
+  data.file(enchantment_path("extra"), enchantment_tick_document(fmt::format(R"({{"effect": {}, "x": 1}})", sound("\"a\""))));
+  data.file(enchantment_path("not_object"), enchantment_tick_document("[]"));
   data.file(enchantment_path("bad_tag"),
-            document(fmt::format(R"({{"effect": {}, "requirements": {{"type": "entity_properties", "entity": "this",
+            enchantment_tick_document(fmt::format(R"({{"effect": {}, "requirements": {{"type": "entity_properties", "entity": "this",
                 "predicate": {{"voxelmoor:movement_affected_by": {{"block": {{"blocks": "#broken"}}}}}}}}}})",
                                  sound("\"a\""))));
   const GameResources resources = data.open();
@@ -174,7 +174,7 @@ TEST(TickEffectsTest, ComponentChecks) {
 
 TEST(TickEffectsTest, SpellingsAndRequirementTags) {
   for (std::string_view spelling : {"voxelmoor:tick", "tick", ":tick"}) {
-    const TickEffects effects = component(document(fmt::format(R"({{"effect": {}, "requirements":
+    const TickEffects effects = component(enchantment_tick_document(fmt::format(R"({{"effect": {}, "requirements":
         {{"type": "entity_properties", "entity": "this", "predicate":
         {{"voxelmoor:movement_affected_by": {{"block": {{"blocks": "#soul"}}}}}}}}}})",
                                                                sound("\"a\"")),
@@ -187,7 +187,7 @@ TEST(TickEffectsTest, SpellingsAndRequirementTags) {
 TEST(TickEvaluationTest, LevelAndSlotAreCheckedBeforeAnyDraw) {
   // The tag is not in the component's map, so evaluating the requirement would fail.
   TickEffects effects = component(
-      document(fmt::format(R"({{"effect": {}, "requirements": {}}})", sound("\"a\"", kUniform, kUniform), kChance)));
+      enchantment_tick_document(fmt::format(R"({{"effect": {}, "requirements": {}}})", sound("\"a\"", kUniform, kUniform), kChance)));
   LocationPredicate unresolved;
   unresolved.kind = LocationPredicate::Kind::BlockTag;
   unresolved.tag = id("missing");
@@ -198,7 +198,7 @@ TEST(TickEvaluationTest, LevelAndSlotAreCheckedBeforeAnyDraw) {
   EXPECT_EQ(error_of(evaluate(effects, EquipmentSlot::Feet, at_level(255))), "location block tag unavailable");
 
   effects = component(
-      document(fmt::format(R"({{"effect": {}, "requirements": {}}})", sound("\"a\"", kUniform, kUniform), kChance)));
+      enchantment_tick_document(fmt::format(R"({{"effect": {}, "requirements": {}}})", sound("\"a\"", kUniform, kUniform), kChance)));
   const auto none = evaluate(effects, EquipmentSlot::Mainhand, at_level(1), &draws);
   ASSERT_TRUE(none);
   EXPECT_TRUE(none->empty());
@@ -208,7 +208,7 @@ TEST(TickEvaluationTest, LevelAndSlotAreCheckedBeforeAnyDraw) {
 
 TEST(TickEvaluationTest, SoundsByLevelAndSilence) {
   const TickEffects effects =
-      component(document(fmt::format(R"({{"effect": {}, "requirements": {{"type": "random_chance", "chance": 1}}}})",
+      component(enchantment_tick_document(fmt::format(R"({{"effect": {}, "requirements": {{"type": "random_chance", "chance": 1}}}})",
                                      sound(R"(["a", "b"])", kUniform, kUniform)),
                          R"(["feet", "any"])"));
   for (const auto& [level, expected] : {std::pair{1u, "voxelmoor:a"}, {2u, "voxelmoor:b"}, {5u, "voxelmoor:b"}}) {
@@ -240,7 +240,7 @@ TEST(TickEvaluationTest, ParticleDrawsInTheGamesOrder) {
   const std::string box = R"({"type": "in_bounding_box", "offset": 0.25, "scale": 2})";
   const std::string at_entity = R"({"type": "entity_position", "offset": -0.5})";
   const std::string uniform_base = fmt::format(R"({{"base": {}, "movement_scale": 0.5}})", kUniform);
-  const TickEffects effects = component(document(fmt::format(
+  const TickEffects effects = component(enchantment_tick_document(fmt::format(
       R"({{"effect": {}}})",
       particles(box, at_entity, uniform_base, R"({"base": 0.125, "movement_scale": 2})", std::string(kUniform)))));
   const TickContext context = at_level(1);
@@ -270,7 +270,7 @@ TEST(TickEvaluationTest, ParticleDrawsInTheGamesOrder) {
 TEST(TickEvaluationTest, ConstantParticlesDrawNothingAndVerticalBoxesDrawTwice) {
   const std::string at_entity = R"({"type": "entity_position", "offset": 1})";
   const TickEffects still =
-      component(document(fmt::format(R"({{"effect": {}}})", particles(at_entity, at_entity, "{}", "{}", "0.5"))));
+      component(enchantment_tick_document(fmt::format(R"({{"effect": {}}})", particles(at_entity, at_entity, "{}", "{}", "0.5"))));
   Draws draws{};
   const auto events = evaluate(still, EquipmentSlot::Head, at_level(1), &draws);
   ASSERT_TRUE(events);
@@ -283,7 +283,7 @@ TEST(TickEvaluationTest, ConstantParticlesDrawNothingAndVerticalBoxesDrawTwice) 
   EXPECT_EQ(particle.velocity_y, 0.0);
   EXPECT_EQ(particle.speed, 0.5f);
 
-  const TickEffects vertical = component(document(
+  const TickEffects vertical = component(enchantment_tick_document(
       fmt::format(R"({{"effect": {}}})", particles(at_entity, R"({"type": "in_bounding_box"})", "{}", "{}", "0.5"))));
   const auto tall = evaluate(vertical, EquipmentSlot::Head, at_level(1), &draws);
   ASSERT_TRUE(tall);
@@ -295,7 +295,7 @@ TEST(TickEvaluationTest, ConstantParticlesDrawNothingAndVerticalBoxesDrawTwice) 
 }
 
 TEST(TickEvaluationTest, AnErrorDropsTheEventsGathered) {
-  TickEffects effects = component(document(fmt::format(R"({{"effect": {}}}, {{"effect": {}, "requirements": {}}})",
+  TickEffects effects = component(enchantment_tick_document(fmt::format(R"({{"effect": {}}}, {{"effect": {}, "requirements": {}}})",
                                                        sound("\"a\""), sound("\"b\""), kChance)));
   effects.effects[1].requirements->kind = LocationPredicate::Kind::BlockTag;
   EXPECT_EQ(error_of(evaluate(effects, EquipmentSlot::Legs, at_level(1))), "location block tag unavailable");

@@ -27,7 +27,7 @@ Result<nlohmann::json> convert(const NbtTag& tag) {
   return inline_dimension::to_json(tag, false, 0, nodes);
 }
 
-std::string text_of(const DimensionTypeSource& source) {
+std::string inline_dimension_text_of(const DimensionTypeSource& source) {
   if (const auto* document = std::get_if<InlineDocument>(&source))
     return "inline " + std::string(document->bytes->begin(), document->bytes->end());
   if (const auto* id = std::get_if<TypeIdentifier>(&source)) return "id " + id->text;
@@ -115,7 +115,7 @@ TEST(InlineDimensionTest, SourcesOfTheType) {
   const auto source = [&](std::string_view dimension, bool with_saved = true) {
     Result<DimensionTypeSource> result =
         dimension_preset::inline_dimension_type(resources, id(dimension), with_saved ? &saved : nullptr);
-    return result ? text_of(*result) : result.error().to_string();
+    return result ? inline_dimension_text_of(*result) : result.error().to_string();
   };
   EXPECT_EQ(source("the_nether"), "id voxelmoor:the_nether");  // the pack's document decides alone
   EXPECT_EQ(source("custom:inline"), R"(inline {"has_skylight":true,"min_y":0})");

@@ -19,7 +19,7 @@ using gamedata_test::id;
 using gamedata_test::tag_path;
 using testing::DataPackFixture;
 
-std::string table_path(std::string_view path) { return fmt::format("data/voxelmoor/loot_table/{}.json", path); }
+std::string loot_tables_table_path(std::string_view path) { return fmt::format("data/voxelmoor/loot_table/{}.json", path); }
 
 std::string enchant(std::string_view fields) { return fmt::format(R"({{"type": "enchant_randomly"{}}})", fields); }
 
@@ -59,15 +59,15 @@ std::vector<std::string> table_ids(const ChestLootTables& tables) {
 TEST(LootTablesForSessionTest, ChestTablesWithSharedEnchantmentOptions) {
   DataPackFixture data = loot_data(true);
   data.pack("world");
-  data.file(table_path("blocks/stone"), R"({"type": "block", "pools": []})");
-  data.file(table_path("chests/broken"), "{");
-  data.file(table_path("chests/a"), chest("[]", enchant(R"(, "options": ["voxelmoor:sharp"])")));
+  data.file(loot_tables_table_path("blocks/stone"), R"({"type": "block", "pools": []})");
+  data.file(loot_tables_table_path("chests/broken"), "{");
+  data.file(loot_tables_table_path("chests/a"), chest("[]", enchant(R"(, "options": ["voxelmoor:sharp"])")));
   // The same options and flag, written otherwise and on the table: one shared list.
-  data.file(table_path("chests/b"), chest(enchant(R"(, "only_compatible": true, "options": [ "voxelmoor:sharp" ])")));
-  data.file(table_path("chests/c"),
+  data.file(loot_tables_table_path("chests/b"), chest(enchant(R"(, "only_compatible": true, "options": [ "voxelmoor:sharp" ])")));
+  data.file(loot_tables_table_path("chests/c"),
             chest("[]", enchant(R"(, "options": ["voxelmoor:sharp"], "only_compatible": false)")));
-  data.file(table_path("chests/every"), chest(enchant("")));
-  data.file(table_path("chests/unknown"), chest(enchant(R"(, "options": "voxelmoor:ghost")")));
+  data.file(loot_tables_table_path("chests/every"), chest(enchant("")));
+  data.file(loot_tables_table_path("chests/unknown"), chest(enchant(R"(, "options": "voxelmoor:ghost")")));
   const auto tables = loot_tables::load_for_session(data.open());
   ASSERT_TRUE(tables) << tables.error().to_string();
 
@@ -93,8 +93,8 @@ TEST(LootTablesForSessionTest, ChestTablesWithSharedEnchantmentOptions) {
 
 TEST(LootTablesForSessionTest, WithoutAnItemRegistryOnlyEnchantingTablesAreDropped) {
   DataPackFixture data = loot_data(false);
-  data.file(table_path("plain"), chest("[]"));
-  data.file(table_path("enchanting"), chest("[]", enchant("")));
+  data.file(loot_tables_table_path("plain"), chest("[]"));
+  data.file(loot_tables_table_path("enchanting"), chest("[]", enchant("")));
   const auto tables = loot_tables::load_for_session(data.open());
   ASSERT_TRUE(tables) << tables.error().to_string();
   EXPECT_EQ(table_ids(*tables), std::vector<std::string>{"plain"});
@@ -108,7 +108,7 @@ TEST(LootTablesForSessionTest, OversizedTablesAreSkipped) {
                                    std::pair{"above_limit", loot_tables::kMaxLootTableBytes + 1}}) {
     std::string padded = table;
     padded.resize(size, ' ');
-    data.file(table_path(path), padded);
+    data.file(loot_tables_table_path(path), padded);
   }
   const auto tables = loot_tables::load_for_session(data.open());
   ASSERT_TRUE(tables) << tables.error().to_string();
@@ -117,9 +117,9 @@ TEST(LootTablesForSessionTest, OversizedTablesAreSkipped) {
 
 TEST(LootTablesForSessionTest, AnUnreadableEntryFailsTheLoad) {
   DataPackFixture data = loot_data(false);
-  const std::string entry = table_path("broken");
+  const std::string entry = loot_tables_table_path("broken");
   data.pack("world.zip", testing::PackForm::Zip).file(entry, chest("[]") + std::string(4000, ' '));
-  data.file(table_path("plain"), chest("[]"));
+  data.file(loot_tables_table_path("plain"), chest("[]"));
   GameResources resources = data.open();
   ASSERT_TRUE(loot_tables::load_for_session(resources));
 

@@ -20,7 +20,7 @@ using testing::kSuccess;
 
 constexpr std::string_view kBlock = "voxelmoor:block";
 
-Result<LootTable> read(const GameResources& resources, std::string_view text, std::string_view expected = kBlock) {
+Result<LootTable> loot_read(const GameResources& resources, std::string_view text, std::string_view expected = kBlock) {
   const nlohmann::json document = *data_document::parse(text);
   return LootTable::parse(document, resources, expected);
 }
@@ -40,7 +40,7 @@ std::string nested_alternatives(int levels) {
   return entry;
 }
 
-std::string nested_inverted(int levels) {
+std::string loot_nested_inverted(int levels) {
   std::string condition = R"({"type":"voxelmoor:survives_explosion"})";
   for (int i = 0; i < levels; ++i) condition = fmt::format(R"({{"type":"voxelmoor:inverted","term":{}}})", condition);
   return condition;
@@ -82,12 +82,12 @@ TEST(LootTableParse, TablesAndPools) {
       {pool_of(nested_alternatives(31)), kSuccess},
       {pool_of(nested_alternatives(32)), "loot entry nesting is too deep"},
   };
-  for (const Case& c : cases) EXPECT_EQ(error_of(read(resources, c.text)), c.expected) << c.text;
+  for (const Case& c : cases) EXPECT_EQ(error_of(loot_read(resources, c.text)), c.expected) << c.text;
 
   std::string many_pools = R"({"pools":[)";
   for (int i = 0; i < 129; ++i) many_pools += std::string(i ? "," : "") + R"({"rolls":1,"entries":[]})";
-  EXPECT_EQ(error_of(read(resources, many_pools + "]}")), "too many loot pools");
-  EXPECT_EQ(error_of(read(resources, R"({"type":"voxelmoor:block_interact"})", "voxelmoor:block_interact")), kSuccess);
+  EXPECT_EQ(error_of(loot_read(resources, many_pools + "]}")), "too many loot pools");
+  EXPECT_EQ(error_of(loot_read(resources, R"({"type":"voxelmoor:block_interact"})", "voxelmoor:block_interact")), kSuccess);
 }
 
 TEST(LootTableParse, WeightsAreRoundedThroughFloats) {
@@ -97,11 +97,11 @@ TEST(LootTableParse, WeightsAreRoundedThroughFloats) {
       {"-5", 0}, {"0", 0}, {"16777217", 16777216}, {"2147483647", 2147483647}, {"-2147483648", 0}, {"7", 7},
   };
   for (const auto& [written, effective] : cases) {
-    auto table = read(resources, pool_of(item_with(fmt::format(R"(,"weight":{})", written))));
+    auto table = loot_read(resources, pool_of(item_with(fmt::format(R"(,"weight":{})", written))));
     ASSERT_TRUE(table) << table.error().to_string();
     EXPECT_EQ(table->pools[0].entries[0].weight, effective) << written;
   }
-  auto unknown = read(resources, pool_of(R"({"type":"item","name":"stone"})"));
+  auto unknown = loot_read(resources, pool_of(R"({"type":"item","name":"stone"})"));
   ASSERT_TRUE(unknown);
   EXPECT_EQ(unknown->pools[0].entries[0].kind, LootEntry::Kind::unsupported);
   EXPECT_EQ(unknown->pools[0].entries[0].text, "item");
@@ -150,13 +150,13 @@ TEST(LootConditionParse, FormsAndUnsupportedTexts) {
   };
   for (const auto& [text, message] : failures) EXPECT_EQ(error_of(condition(text)), message) << text;
 
-  EXPECT_EQ(error_of(condition(nested_inverted(31))), kSuccess);
-  EXPECT_EQ(error_of(condition(nested_inverted(32))), "loot predicate nesting is too deep");
+  EXPECT_EQ(error_of(condition(loot_nested_inverted(31))), kSuccess);
+  EXPECT_EQ(error_of(condition(loot_nested_inverted(32))), "loot predicate nesting is too deep");
   // Pool and entry conditions start at depth 0, however deep the entry itself is.
-  const std::string deep_entry = item_with(fmt::format(R"(,"condition":{})", nested_inverted(31)));
-  EXPECT_EQ(error_of(read(resources, pool_of(deep_entry))), kSuccess);
-  EXPECT_EQ(error_of(read(resources, fmt::format(R"({{"pools":[{{"rolls":1,"condition":{},"entries":[]}}]}})",
-                                                 nested_inverted(32)))),
+  const std::string deep_entry = item_with(fmt::format(R"(,"condition":{})", loot_nested_inverted(31)));
+  EXPECT_EQ(error_of(loot_read(resources, pool_of(deep_entry))), kSuccess);
+  EXPECT_EQ(error_of(loot_read(resources, fmt::format(R"({{"pools":[{{"rolls":1,"condition":{},"entries":[]}}]}})",
+                                                 loot_nested_inverted(32)))),
             "loot predicate nesting is too deep");
 }
 

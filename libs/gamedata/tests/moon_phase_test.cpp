@@ -13,7 +13,7 @@ namespace {
 using gamedata_test::json_of;
 using testing::error_of;
 
-ClockStates clocks_at(std::int64_t ticks) { return {{*DimensionId::parse("day"), ClockState{.total_ticks = ticks}}}; }
+ClockStates moon_phase_clocks_at(std::int64_t ticks) { return {{*DimensionId::parse("day"), ClockState{.total_ticks = ticks}}}; }
 
 MoonPhaseTrack moon_track(std::string_view timeline, std::string_view keyframes) {
   auto read = moon_phase::parse_track(json_of(timeline), json_of(fmt::format(R"({{"keyframes":{}}})", keyframes)));
@@ -78,24 +78,24 @@ TEST(MoonPhaseTest, PhaseAtBiomesAndClocks) {
   periodic.tracks = {moon_track(R"({"clock":"day","period_ticks":24000})", keyframes)};
   for (const auto& [time, phase] :
        {std::pair<std::int64_t, int>{11999, 0}, {12000, 4}, {23999, 4}, {24000, 0}, {-1, 4}})
-    EXPECT_EQ(moon_phase::phase_at(periodic, std::nullopt, clocks_at(time)), phase) << time;
+    EXPECT_EQ(moon_phase::phase_at(periodic, std::nullopt, moon_phase_clocks_at(time)), phase) << time;
   MoonPhaseAttribute once;
   once.tracks = {moon_track(R"({"clock":"day"})", keyframes)};
-  EXPECT_EQ(moon_phase::phase_at(once, std::nullopt, clocks_at(30000)), 4);
-  EXPECT_EQ(moon_phase::phase_at(once, std::nullopt, clocks_at(-5)), 0);
+  EXPECT_EQ(moon_phase::phase_at(once, std::nullopt, moon_phase_clocks_at(30000)), 4);
+  EXPECT_EQ(moon_phase::phase_at(once, std::nullopt, moon_phase_clocks_at(-5)), 0);
   EXPECT_EQ(moon_phase::phase_at(once, std::nullopt, {}), moon_phase::kNoPhase);
 
   // The last track decides.
   MoonPhaseAttribute two = periodic;
   two.tracks.push_back(moon_track(R"({"clock":"day"})", R"([{"ticks":0,"value":"first_quarter"}])"));
-  EXPECT_EQ(moon_phase::phase_at(two, std::nullopt, clocks_at(100)), 6);
+  EXPECT_EQ(moon_phase::phase_at(two, std::nullopt, moon_phase_clocks_at(100)), 6);
 
   // An ease that reaches 1 before the segment ends switches early.
   MoonPhaseAttribute eased = once;
   eased.tracks[0].ease =
       Easing{.kind = Easing::Kind::CubicBezier, .ax = -2, .bx = 3, .cx = 0, .ay = -2, .by = 1.5f, .cy = 1.5f};
-  EXPECT_EQ(moon_phase::phase_at(eased, std::nullopt, clocks_at(8000)), 4);
-  EXPECT_EQ(moon_phase::phase_at(eased, std::nullopt, clocks_at(1000)), 0);
+  EXPECT_EQ(moon_phase::phase_at(eased, std::nullopt, moon_phase_clocks_at(8000)), 4);
+  EXPECT_EQ(moon_phase::phase_at(eased, std::nullopt, moon_phase_clocks_at(1000)), 0);
 }
 
 TEST(MoonPhaseTest, TextureIds) {

@@ -14,7 +14,7 @@ using gamedata_test::id;
 using testing::error_of;
 using testing::kSuccess;
 
-Result<Recipe> read(std::string_view text, std::string_view name = "test") {
+Result<Recipe> recipes_read(std::string_view text, std::string_view name = "test") {
   return recipes::parse_recipe(id(name), *data_document::parse(text));
 }
 
@@ -75,11 +75,11 @@ TEST(RecipeParse, DocumentsAndTheirErrors) {
       {shapeless("[]"), "shapeless recipes require 1–9 ingredients"},
       {shapeless("{}"), "missing ingredients"},
   };
-  for (const Case& c : cases) EXPECT_EQ(error_of(read(c.text)), c.expected) << c.text;
+  for (const Case& c : cases) EXPECT_EQ(error_of(recipes_read(c.text)), c.expected) << c.text;
 }
 
 TEST(RecipeParse, TrimsPatterns) {
-  auto middle = read(shaped(R"(["   "," # ","   "])"));
+  auto middle = recipes_read(shaped(R"(["   "," # ","   "])"));
   ASSERT_TRUE(middle) << middle.error().to_string();
   EXPECT_EQ(middle->shape.width, 1u);
   EXPECT_EQ(middle->shape.height, 1u);
@@ -87,7 +87,7 @@ TEST(RecipeParse, TrimsPatterns) {
   EXPECT_EQ(middle->category, CraftingCategory::misc);
   EXPECT_EQ(middle->result_count, 1u);
 
-  auto top = read(shaped(R"(["#x","  "])", R"({"#":"stick","x":"#voxelmoor:coals"})"));
+  auto top = recipes_read(shaped(R"(["#x","  "])", R"({"#":"stick","x":"#voxelmoor:coals"})"));
   ASSERT_TRUE(top) << top.error().to_string();
   EXPECT_EQ(top->shape.width, 2u);
   EXPECT_EQ(top->shape.height, 1u);
@@ -98,7 +98,7 @@ TEST(RecipeParse, TrimsPatterns) {
 class RecipeMatching : public ::testing::Test {
  protected:
   void add(std::string_view name, const std::string& text) {
-    set_.recipes.push_back(read(text, name).value());
+    set_.recipes.push_back(recipes_read(text, name).value());
     std::ranges::sort(set_.recipes, {}, &Recipe::id);
     set_.by_ingredient_count = {};
     for (std::size_t i = 0; i < set_.recipes.size(); ++i)

@@ -30,7 +30,7 @@ std::string values(std::initializer_list<std::string_view> entries) {
   return fmt::format(R"({{"values":[{}]}})", joined);
 }
 
-const IdTextSet kBlocks = {"voxelmoor:dirt", "voxelmoor:sand", "voxelmoor:stone"};
+const IdTextSet kTagsBlocks = {"voxelmoor:dirt", "voxelmoor:sand", "voxelmoor:stone"};
 
 // Loads and expands one block tag with fresh collections, as the single-tag resolvers do.
 Result<IdTextSet> block_tag_of(const GameResources& resources, std::string_view tag) {
@@ -39,7 +39,7 @@ Result<IdTextSet> block_tag_of(const GameResources& resources, std::string_view 
   LOAM_TRY(tags::load_block_tag(resources, id(tag), loaded, unresolvable, 0));
   TagCache cache;
   TagIdSet in_progress;
-  return tags::expand_block_tag(id(tag), loaded, kBlocks, cache, in_progress);
+  return tags::expand_block_tag(id(tag), loaded, kTagsBlocks, cache, in_progress);
 }
 
 TEST(TagFileTest, EntriesAndTheirErrors) {
@@ -140,7 +140,7 @@ TEST(BlockTagTest, CyclesFailBlockTagsButNotOptionalRegistryReferences) {
 }
 
 // A chain root -> t1 -> ... -> t{length}, the last tag holding stone.
-DataPackFixture chain(int length, std::string_view folder = "block", bool optional_last = false) {
+DataPackFixture tags_chain(int length, std::string_view folder = "block", bool optional_last = false) {
   DataPackFixture data;
   data.blocks({"stone"});
   for (int i = 0; i < length; ++i) {
@@ -155,15 +155,15 @@ DataPackFixture chain(int length, std::string_view folder = "block", bool option
 
 TEST(BlockTagTest, NestingStopsBelow127Levels) {
   // t0 is the root: t127 is 127 levels below it and resolves, t128 is marked unresolvable.
-  auto deep = chain(127);
+  auto deep = tags_chain(127);
   const GameResources ok = deep.open();
   EXPECT_EQ(text_of(block_tag_of(ok, "t0")), "voxelmoor:stone");
-  auto deeper = chain(128);
+  auto deeper = tags_chain(128);
   const GameResources too_deep = deeper.open();
   const std::string message = text_of(block_tag_of(too_deep, "t0"));
   EXPECT_TRUE(message.ends_with("cannot resolve block tag voxelmoor:t128: required block tag is missing or invalid"))
       << message;
-  auto optional = chain(128, "block", true);
+  auto optional = tags_chain(128, "block", true);
   const GameResources optional_deep = optional.open();
   EXPECT_EQ(text_of(block_tag_of(optional_deep, "t0")), "");
 }
@@ -171,7 +171,7 @@ TEST(BlockTagTest, NestingStopsBelow127Levels) {
 TEST(BlockTagTest, TheFirstEncounterDecidesAndTheExpansionIsBounded) {
   // The root first reaches t127 through the chain, at depth 128, and then directly at depth 1: the
   // first encounter holds, so the direct required reference finds it unresolvable.
-  DataPackFixture data = chain(127, "block", true);
+  DataPackFixture data = tags_chain(127, "block", true);
   data.file(block_tag("root"), values({R"("#t0")", R"("#t127")"}));
   data.file(block_tag("direct"), values({R"("#t127")"}));
   const GameResources resources = data.open();
@@ -197,9 +197,9 @@ TEST(BlockTagTest, TheFirstEncounterDecidesAndTheExpansionIsBounded) {
 }
 
 TEST(RegistryTagTest, DepthAndCountLimits) {
-  auto deep = chain(127, "enchantment");
+  auto deep = tags_chain(127, "enchantment");
   EXPECT_EQ(text_of(tags::expand_registry_tag(deep.open(), "enchantment", id("t0"))), "voxelmoor:stone");
-  auto deeper = chain(128, "enchantment");
+  auto deeper = tags_chain(128, "enchantment");
   EXPECT_EQ(text_of(tags::expand_registry_tag(deeper.open(), "enchantment", id("t0"))),
             "registry tag nesting is too deep");
 
@@ -284,12 +284,12 @@ TEST(SelfContainedTagTest, FluidAndGameEventMessages) {
 }
 
 TEST(SelfContainedTagTest, LimitsOfOpenAndCachedTags) {
-  auto deep = chain(127, "fluid");
+  auto deep = tags_chain(127, "fluid");
   deep.file("data/voxelmoor/tags/fluid/t127.json", values({R"("water")"}));
   MaybeTagCache cache;
   TagIdSet in_progress;
   EXPECT_TRUE(tags::expand_fluid_tag(deep.open(), id("t0"), cache, in_progress));
-  auto deeper = chain(128, "fluid");
+  auto deeper = tags_chain(128, "fluid");
   MaybeTagCache fresh;
   EXPECT_EQ(error_of(tags::expand_fluid_tag(deeper.open(), id("t0"), fresh, in_progress)),
             "fluid tag nesting or count limit exceeded");

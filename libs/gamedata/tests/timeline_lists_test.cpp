@@ -17,7 +17,7 @@ using testing::error_of;
 
 
 // A timeline document telling itself apart by its clock.
-std::string timeline_of(std::string_view name) {
+std::string timeline_lists_timeline_of(std::string_view name) {
   return fmt::format(R"({{"clock":"{}","tracks":{{"visual/sky_color":{{}}}}}})", name);
 }
 
@@ -33,8 +33,8 @@ std::string clocks_of(GameResources& resources, std::string_view timelines) {
 
 TEST(TimelineListsTest, ListsAndTheirErrors) {
   DataPackFixture data;
-  data.file(timeline_file("a"), timeline_of("a"))
-      .file(timeline_file("b"), timeline_of("b"))
+  data.file(timeline_file("a"), timeline_lists_timeline_of("a"))
+      .file(timeline_file("b"), timeline_lists_timeline_of("b"))
       .file(timeline_file("list_tracks"), R"({"tracks":[]})")
       .file(timeline_file("upper_key"), R"({"tracks":{"Sky":{}}})")
       .file(timeline_file("broken"), R"({"tracks":)");
@@ -62,9 +62,9 @@ TEST(TimelineListsTest, ListsAndTheirErrors) {
 
 TEST(TimelineListsTest, TagsExpandRecursively) {
   DataPackFixture data;
-  data.file(timeline_file("a"), timeline_of("a"))
-      .file(timeline_file("b"), timeline_of("b"))
-      .file(timeline_file("c"), timeline_of("c"))
+  data.file(timeline_file("a"), timeline_lists_timeline_of("a"))
+      .file(timeline_file("b"), timeline_lists_timeline_of("b"))
+      .file(timeline_file("c"), timeline_lists_timeline_of("c"))
       .file(tag_path("timeline", "shared"), R"({"values":["c","a"]})")
       .file(tag_path("timeline", "twice"), R"({"values":["b","#shared","#shared",{"id":"#absent","required":false}]})")
       .file(tag_path("timeline", "loop_a"), R"({"values":["a","#loop_b"]})")
@@ -89,7 +89,7 @@ TEST(TimelineListsTest, TagsExpandRecursively) {
 
 TEST(TimelineListsTest, TagExpansionIsBounded) {
   DataPackFixture data;
-  data.file(timeline_file("a"), timeline_of("a"));
+  data.file(timeline_file("a"), timeline_lists_timeline_of("a"));
   // Each tag names the next one twice: expanded anew at every reference this would take 2^40 steps.
   constexpr int kDoubling = 40;
   for (int i = 0; i < kDoubling; ++i)

@@ -22,10 +22,10 @@ using testing::error_of;
 std::string biome_file(std::string_view path) { return fmt::format("data/voxelmoor/worldgen/biome/{}.json", path); }
 
 // A timeline on the day clock whose tracks are `tracks` (the members of the "tracks" object).
-std::string timeline_of(std::string_view tracks) {
+std::string world_environment_timeline_of(std::string_view tracks) {
   return fmt::format(R"({{"clock":"day","period_ticks":100,"tracks":{{{}}}}})", tracks);
 }
-std::string float_track(double value, std::string_view modifier = "override") {
+std::string world_environment_float_track(double value, std::string_view modifier = "override") {
   return fmt::format(R"({{"modifier":"{}","keyframes":[{{"ticks":0,"value":{}}}]}})", modifier, value);
 }
 constexpr std::string_view kBoolTrack = R"({"keyframes":[{"ticks":0,"value":true}]})";
@@ -41,14 +41,14 @@ TEST(BiomeLightTest, LoadsAndEvaluatesLightmapTracks) {
   DataPackFixture data;
   data.file(biome_file("plains"), R"({"attributes":{"visual/sky_color":1}})")
       .file(biome_file("bare"), "{}")
-      .file(timeline_file("half"), timeline_of(fmt::format(R"("visual/sky_light_factor":{},"visual/fog":{{}})",
-                                                           float_track(0.5))))
-      .file(timeline_file("halve"), timeline_of(fmt::format(R"("voxelmoor:visual/sky_light_factor":{})",
-                                                            float_track(0.5, "multiply"))))
-      .file(timeline_file("red"), timeline_of(R"("visual/sky_light_color":{"keyframes":[{"ticks":0,"value":"#FF0000"}]})"))
-      .file(timeline_file("bright"), timeline_of(fmt::format(R"("visual/sky_light_factor":{})", float_track(1.5))))
-      .file(timeline_file("tint"), timeline_of(R"("visual/block_light_tint":{})"))
-      .file(timeline_file("twice"), timeline_of(R"("visual/sky_light_color":{"keyframes":[{"ticks":0,"value":1}]},"voxelmoor:visual/sky_light_color":{})"))
+      .file(timeline_file("half"), world_environment_timeline_of(fmt::format(R"("visual/sky_light_factor":{},"visual/fog":{{}})",
+                                                           world_environment_float_track(0.5))))
+      .file(timeline_file("halve"), world_environment_timeline_of(fmt::format(R"("voxelmoor:visual/sky_light_factor":{})",
+                                                            world_environment_float_track(0.5, "multiply"))))
+      .file(timeline_file("red"), world_environment_timeline_of(R"("visual/sky_light_color":{"keyframes":[{"ticks":0,"value":"#FF0000"}]})"))
+      .file(timeline_file("bright"), world_environment_timeline_of(fmt::format(R"("visual/sky_light_factor":{})", world_environment_float_track(1.5))))
+      .file(timeline_file("tint"), world_environment_timeline_of(R"("visual/block_light_tint":{})"))
+      .file(timeline_file("twice"), world_environment_timeline_of(R"("visual/sky_light_color":{"keyframes":[{"ticks":0,"value":1}]},"voxelmoor:visual/sky_light_color":{})"))
       .file("data/voxelmoor/dimension_type/lit.json", R"({"timelines":["half","halve","red"]})");
   const GameResources resources = data.open();
   const LightmapTracks tracks = *biome_light::load(resources, dimension_with(R"(["half","halve","red"])"));
@@ -97,9 +97,9 @@ TEST(BiomeLightTest, RefusesLightmapAttributesInBiomes) {
 TEST(DimensionAttributesTest, BaseAndOneTrack) {
   DataPackFixture data;
   data.file(biome_file("plains"), R"({"attributes":{"visual/sky_color":1}})")
-      .file(timeline_file("lava"), timeline_of(fmt::format(R"("gameplay/fast_lava":{},"other:gameplay/water_evaporates":{{}})", kBoolTrack)))
-      .file(timeline_file("lava2"), timeline_of(fmt::format(R"("voxelmoor:gameplay/fast_lava":{})", kBoolTrack)))
-      .file(timeline_file("both"), timeline_of(fmt::format(R"("gameplay/fast_lava":{0},"voxelmoor:gameplay/fast_lava":{0})", kBoolTrack)))
+      .file(timeline_file("lava"), world_environment_timeline_of(fmt::format(R"("gameplay/fast_lava":{},"other:gameplay/water_evaporates":{{}})", kBoolTrack)))
+      .file(timeline_file("lava2"), world_environment_timeline_of(fmt::format(R"("voxelmoor:gameplay/fast_lava":{})", kBoolTrack)))
+      .file(timeline_file("both"), world_environment_timeline_of(fmt::format(R"("gameplay/fast_lava":{0},"voxelmoor:gameplay/fast_lava":{0})", kBoolTrack)))
       .file("data/voxelmoor/dimension_type/list.json", "[]")
       .file("data/voxelmoor/dimension_type/nether.json", R"({"attributes":{"gameplay/fast_lava":true}})");
   const GameResources resources = data.open();
@@ -138,12 +138,12 @@ TEST(DimensionAttributesTest, BaseAndOneTrack) {
 
 TEST(DimensionTimelinesTest, SkyLightLevel) {
   DataPackFixture data;
-  data.file(timeline_file("a"), timeline_of(fmt::format(R"("gameplay/sky_light_level":{},"visual/moon_phase":{{}})", float_track(4))))
-      .file(timeline_file("b"), timeline_of(fmt::format(R"("voxelmoor:gameplay/sky_light_level":{})", float_track(2, "add"))))
-      .file(timeline_file("moon"), timeline_of(R"("visual/moon_phase":{})"))
-      .file(timeline_file("twice"), timeline_of(fmt::format(R"("gameplay/sky_light_level":{0},"voxelmoor:gameplay/sky_light_level":{0})", float_track(1))))
+  data.file(timeline_file("a"), world_environment_timeline_of(fmt::format(R"("gameplay/sky_light_level":{},"visual/moon_phase":{{}})", world_environment_float_track(4))))
+      .file(timeline_file("b"), world_environment_timeline_of(fmt::format(R"("voxelmoor:gameplay/sky_light_level":{})", world_environment_float_track(2, "add"))))
+      .file(timeline_file("moon"), world_environment_timeline_of(R"("visual/moon_phase":{})"))
+      .file(timeline_file("twice"), world_environment_timeline_of(fmt::format(R"("gameplay/sky_light_level":{0},"voxelmoor:gameplay/sky_light_level":{0})", world_environment_float_track(1))))
       .file(timeline_file("untracked"), R"({"clock":"day"})")
-      .file(timeline_file("bad_key"), timeline_of(R"("Bad":{})"));
+      .file(timeline_file("bad_key"), world_environment_timeline_of(R"("Bad":{})"));
   const GameResources resources = data.open();
   const SkyLightLevel none = *dimension_timelines::parse(resources, json_of("{}"));
   EXPECT_EQ(none, SkyLightLevel{});
@@ -164,12 +164,12 @@ TEST(DimensionTimelinesTest, RespawnEnvironment) {
   DataPackFixture data;
   data.file(biome_file("plains"), R"({"attributes":{"gameplay/respawn_anchor_works":true}})")
       .file(biome_file("bare"), "{}")
-      .file(timeline_file("sky"), timeline_of(fmt::format(R"("gameplay/sky_light_level":{})", float_track(4))))
-      .file(timeline_file("broken_sky"), timeline_of(R"("gameplay/sky_light_level":{"keyframes":[]})"))
-      .file(timeline_file("bed"), timeline_of(fmt::format(R"("gameplay/bed_rule":{},"gameplay/fast_lava":{{}})", kBedTrack)))
-      .file(timeline_file("bed2"), timeline_of(fmt::format(R"("voxelmoor:gameplay/bed_rule":{})", kBedTrack)))
-      .file(timeline_file("bed_twice"), timeline_of(fmt::format(R"("gameplay/bed_rule":{0},"voxelmoor:gameplay/bed_rule":{0})", kBedTrack)))
-      .file(timeline_file("broken_bed"), timeline_of(R"("gameplay/bed_rule":{"keyframes":[]})"))
+      .file(timeline_file("sky"), world_environment_timeline_of(fmt::format(R"("gameplay/sky_light_level":{})", world_environment_float_track(4))))
+      .file(timeline_file("broken_sky"), world_environment_timeline_of(R"("gameplay/sky_light_level":{"keyframes":[]})"))
+      .file(timeline_file("bed"), world_environment_timeline_of(fmt::format(R"("gameplay/bed_rule":{},"gameplay/fast_lava":{{}})", kBedTrack)))
+      .file(timeline_file("bed2"), world_environment_timeline_of(fmt::format(R"("voxelmoor:gameplay/bed_rule":{})", kBedTrack)))
+      .file(timeline_file("bed_twice"), world_environment_timeline_of(fmt::format(R"("gameplay/bed_rule":{0},"voxelmoor:gameplay/bed_rule":{0})", kBedTrack)))
+      .file(timeline_file("broken_bed"), world_environment_timeline_of(R"("gameplay/bed_rule":{"keyframes":[]})"))
       .file("data/voxelmoor/dimension_type/broken.json", "{")
       .file("data/voxelmoor/dimension_type/fixed.json", R"({"has_fixed_time":1})");
   const GameResources resources = data.open();

@@ -73,9 +73,9 @@ TEST(Translate, TableThenBuiltInKoreanThenFallback) {
 namespace loam {
 namespace {
 
-NbtTag text(std::u16string units) { return NbtTag(TarnString(std::move(units))); }
+NbtTag text_component_text(std::u16string units) { return NbtTag(TarnString(std::move(units))); }
 NbtTag utf8(std::string_view value) { return NbtTag(tarn::from_str(value)); }
-NbtTag compound(std::initializer_list<std::pair<std::string_view, NbtTag>> entries) {
+NbtTag text_component_compound(std::initializer_list<std::pair<std::string_view, NbtTag>> entries) {
   NbtCompound result;
   for (const auto& [name, value] : entries) result.entries.push_back({tarn::from_str(name), value});
   return NbtTag(std::move(result));
@@ -121,17 +121,17 @@ class TextComponents : public ::testing::Test {
 
 TEST_F(TextComponents, StringsAndFormattingCodes) {
   EXPECT_EQ(spans_of(utf8("Hello")), "Hello");
-  EXPECT_EQ(spans_of(compound({{"", utf8("Hello")}})), "Hello");
-  EXPECT_EQ(spans_of(text(u"a\u00A7cb")), "a / b|#FF5555");
-  EXPECT_EQ(spans_of(text(u"a\u00A7lb\u00A7rc")), "a / b|b / c");
-  EXPECT_EQ(spans_of(text(u"a\u00A7Lb\u00A7zc")), "a / bc|b");  // upper case codes; unknown codes change nothing
-  EXPECT_EQ(spans_of(text(u"\u00A7l\u00A7cx")), "x|#FF5555");   // a colour clears the flags
-  EXPECT_EQ(spans_of(text(u"\u00A7nx\u00A7ky\u00A7mz\u00A7oq")), "x|u / y|uo / z|uso / q|iuso");
-  EXPECT_EQ(spans_of(text(u"end\u00A7")), "end");
-  EXPECT_EQ(spans_of(text(std::u16string(u"a") + char16_t(0xD800) + u"b")), "a\uFFFDb");
-  EXPECT_EQ(spans_of(text(u"\U0001F600")), "\U0001F600");
+  EXPECT_EQ(spans_of(text_component_compound({{"", utf8("Hello")}})), "Hello");
+  EXPECT_EQ(spans_of(text_component_text(u"a\u00A7cb")), "a / b|#FF5555");
+  EXPECT_EQ(spans_of(text_component_text(u"a\u00A7lb\u00A7rc")), "a / b|b / c");
+  EXPECT_EQ(spans_of(text_component_text(u"a\u00A7Lb\u00A7zc")), "a / bc|b");  // upper case codes; unknown codes change nothing
+  EXPECT_EQ(spans_of(text_component_text(u"\u00A7l\u00A7cx")), "x|#FF5555");   // a colour clears the flags
+  EXPECT_EQ(spans_of(text_component_text(u"\u00A7nx\u00A7ky\u00A7mz\u00A7oq")), "x|u / y|uo / z|uso / q|iuso");
+  EXPECT_EQ(spans_of(text_component_text(u"end\u00A7")), "end");
+  EXPECT_EQ(spans_of(text_component_text(std::u16string(u"a") + char16_t(0xD800) + u"b")), "a\uFFFDb");
+  EXPECT_EQ(spans_of(text_component_text(u"\U0001F600")), "\U0001F600");
   // 'r' returns to the starting style, here the caller's.
-  EXPECT_EQ(spans_of(text(u"\u00A7lx\u00A7ry"), coloured(kGreen)), "x|b#55FF55 / y|#55FF55");
+  EXPECT_EQ(spans_of(text_component_text(u"\u00A7lx\u00A7ry"), coloured(kGreen)), "x|b#55FF55 / y|#55FF55");
 }
 
 TEST_F(TextComponents, NumbersAndOtherTags) {
@@ -149,31 +149,31 @@ TEST_F(TextComponents, NumbersAndOtherTags) {
 }
 
 TEST_F(TextComponents, CompoundsAndStyles) {
-  EXPECT_EQ(spans_of(compound({{"text", utf8("x")}, {"bold", byte(1)}, {"extra", list({utf8("y")})}})), "xy|b");
-  EXPECT_EQ(spans_of(compound({{"text", utf8("x")}, {"color", utf8("Red")}})), "<none>");
-  EXPECT_EQ(spans_of(compound({{"text", utf8("x")}, {"color", utf8("#FF5555")}})), "x|#FF5555");
-  EXPECT_EQ(spans_of(compound({{"text", utf8("x")}, {"color", utf8("#ff5555")}})), "x|#FF5555");
-  EXPECT_EQ(spans_of(compound({{"text", utf8("x")}, {"color", utf8("#+12345")}})), "x|#012345");
-  EXPECT_EQ(spans_of(compound({{"text", utf8("x")}, {"color", utf8("#12345")}})), "<none>");
-  EXPECT_EQ(spans_of(compound({{"text", utf8("x")}, {"color", utf8("dark_aqua")}})), "x|#00AAAA");
-  EXPECT_EQ(spans_of(compound({{"text", utf8("x")}, {"bold", byte(2)}})), "<none>");
-  EXPECT_EQ(spans_of(compound({{"text", utf8("x")}, {"italic", NbtTag(std::int32_t{1})}})), "<none>");
+  EXPECT_EQ(spans_of(text_component_compound({{"text", utf8("x")}, {"bold", byte(1)}, {"extra", list({utf8("y")})}})), "xy|b");
+  EXPECT_EQ(spans_of(text_component_compound({{"text", utf8("x")}, {"color", utf8("Red")}})), "<none>");
+  EXPECT_EQ(spans_of(text_component_compound({{"text", utf8("x")}, {"color", utf8("#FF5555")}})), "x|#FF5555");
+  EXPECT_EQ(spans_of(text_component_compound({{"text", utf8("x")}, {"color", utf8("#ff5555")}})), "x|#FF5555");
+  EXPECT_EQ(spans_of(text_component_compound({{"text", utf8("x")}, {"color", utf8("#+12345")}})), "x|#012345");
+  EXPECT_EQ(spans_of(text_component_compound({{"text", utf8("x")}, {"color", utf8("#12345")}})), "<none>");
+  EXPECT_EQ(spans_of(text_component_compound({{"text", utf8("x")}, {"color", utf8("dark_aqua")}})), "x|#00AAAA");
+  EXPECT_EQ(spans_of(text_component_compound({{"text", utf8("x")}, {"bold", byte(2)}})), "<none>");
+  EXPECT_EQ(spans_of(text_component_compound({{"text", utf8("x")}, {"italic", NbtTag(std::int32_t{1})}})), "<none>");
   EXPECT_EQ(
-      spans_of(compound({{"text", utf8("x")}, {"bold", byte(1)}, {"italic", byte(0)}}), TextStyle{.italic = true}),
+      spans_of(text_component_compound({{"text", utf8("x")}, {"bold", byte(1)}, {"italic", byte(0)}}), TextStyle{.italic = true}),
       "x|b");
-  EXPECT_EQ(spans_of(compound({{"text", NbtTag(std::int32_t{1})}})), "<none>");
-  EXPECT_EQ(spans_of(compound({{"text", utf8("x")}, {"extra", utf8("y")}})), "<none>");
-  EXPECT_EQ(spans_of(compound({{"text", utf8("x")}, {"extra", list({byte(1)})}})), "<none>");
+  EXPECT_EQ(spans_of(text_component_compound({{"text", NbtTag(std::int32_t{1})}})), "<none>");
+  EXPECT_EQ(spans_of(text_component_compound({{"text", utf8("x")}, {"extra", utf8("y")}})), "<none>");
+  EXPECT_EQ(spans_of(text_component_compound({{"text", utf8("x")}, {"extra", list({byte(1)})}})), "<none>");
   // A child's own style applies to itself only.
-  EXPECT_EQ(spans_of(compound({{"text", utf8("a")},
-                               {"extra", list({compound({{"text", utf8("b")}, {"color", utf8("red")}}), utf8("c")})}})),
+  EXPECT_EQ(spans_of(text_component_compound({{"text", utf8("a")},
+                               {"extra", list({text_component_compound({{"text", utf8("b")}, {"color", utf8("red")}}), utf8("c")})}})),
             "a / b|#FF5555 / c");
 }
 
 TEST_F(TextComponents, Lists) {
-  EXPECT_EQ(spans_of(list({compound({{"text", utf8("a")}, {"color", utf8("green")}}), utf8("b")})), "ab|#55FF55");
-  EXPECT_EQ(spans_of(list({utf8("a"), compound({{"text", utf8("b")}, {"bold", byte(1)}}), utf8("c")})), "a / b|b / c");
-  EXPECT_EQ(spans_of(list({compound({{"", compound({{"text", utf8("a")}, {"italic", byte(1)}})}}), utf8("b")})),
+  EXPECT_EQ(spans_of(list({text_component_compound({{"text", utf8("a")}, {"color", utf8("green")}}), utf8("b")})), "ab|#55FF55");
+  EXPECT_EQ(spans_of(list({utf8("a"), text_component_compound({{"text", utf8("b")}, {"bold", byte(1)}}), utf8("c")})), "a / b|b / c");
+  EXPECT_EQ(spans_of(list({text_component_compound({{"", text_component_compound({{"text", utf8("a")}, {"italic", byte(1)}})}}), utf8("b")})),
             "ab|i");
   EXPECT_EQ(spans_of(list({})), "<none>");
   EXPECT_EQ(spans_of(list({utf8("a"), list({})})), "<none>");
@@ -182,37 +182,37 @@ TEST_F(TextComponents, Lists) {
 TEST_F(TextComponents, TranslatedComponents) {
   assets.language_table.emplace("item.named", "Named %s and %s");
   assets.language_table.emplace("item.broken", "100%");
-  EXPECT_EQ(spans_of(compound({{"translate", utf8("missing.key")}})), "missing.key");
-  EXPECT_EQ(spans_of(compound(
+  EXPECT_EQ(spans_of(text_component_compound({{"translate", utf8("missing.key")}})), "missing.key");
+  EXPECT_EQ(spans_of(text_component_compound(
                 {{"translate", utf8("missing.key")}, {"fallback", utf8("a %s b")}, {"with", list({utf8("x")})}})),
             "a x b");
-  EXPECT_EQ(spans_of(compound({{"translate", utf8("missing.key")}, {"fallback", utf8("a %s b")}})), "a %s b");
-  EXPECT_EQ(spans_of(compound({{"translate", utf8("item.named")},
+  EXPECT_EQ(spans_of(text_component_compound({{"translate", utf8("missing.key")}, {"fallback", utf8("a %s b")}})), "a %s b");
+  EXPECT_EQ(spans_of(text_component_compound({{"translate", utf8("item.named")},
                                {"color", utf8("red")},
-                               {"with", list({compound({{"text", utf8("x")}, {"bold", byte(1)}}), utf8("y")})}})),
+                               {"with", list({text_component_compound({{"text", utf8("x")}, {"bold", byte(1)}}), utf8("y")})}})),
             "Named |#FF5555 / x|b#FF5555 /  and y|#FF5555");
-  EXPECT_EQ(spans_of(compound({{"translate", utf8("item.broken")}, {"with", list({utf8("x")})}})), "100%");
-  EXPECT_EQ(spans_of(compound({{"translate", utf8("a")}, {"with", utf8("x")}})), "<none>");
-  EXPECT_EQ(spans_of(compound({{"translate", utf8("a")}, {"fallback", NbtTag(std::int32_t{1})}})), "<none>");
-  EXPECT_EQ(spans_of(compound({{"translate", utf8("a")}, {"fallback", utf8("%s")}, {"with", list({byte(1)})}})),
+  EXPECT_EQ(spans_of(text_component_compound({{"translate", utf8("item.broken")}, {"with", list({utf8("x")})}})), "100%");
+  EXPECT_EQ(spans_of(text_component_compound({{"translate", utf8("a")}, {"with", utf8("x")}})), "<none>");
+  EXPECT_EQ(spans_of(text_component_compound({{"translate", utf8("a")}, {"fallback", NbtTag(std::int32_t{1})}})), "<none>");
+  EXPECT_EQ(spans_of(text_component_compound({{"translate", utf8("a")}, {"fallback", utf8("%s")}, {"with", list({byte(1)})}})),
             "<none>");
-  EXPECT_EQ(spans_of(compound({{"translate", text(std::u16string(1, char16_t(0xDC00)))}})), "<none>");
+  EXPECT_EQ(spans_of(text_component_compound({{"translate", text_component_text(std::u16string(1, char16_t(0xDC00)))}})), "<none>");
 
-  EXPECT_EQ(describe(text_component::to_spans_for_title(compound({{"translate", utf8("container.chestDouble")}}), {},
+  EXPECT_EQ(describe(text_component::to_spans_for_title(text_component_compound({{"translate", utf8("container.chestDouble")}}), {},
                                                         nullptr)),
             "Large Chest");
   EXPECT_EQ(
-      describe(text_component::to_spans_for_title(compound({{"translate", utf8("container.chest")}}), {}, nullptr)),
+      describe(text_component::to_spans_for_title(text_component_compound({{"translate", utf8("container.chest")}}), {}, nullptr)),
       "Chest");
   EXPECT_EQ(describe(text_component::to_spans_for_title(
-                compound({{"translate", utf8("container.other")}, {"fallback", utf8("Box")}}), {}, nullptr)),
+                text_component_compound({{"translate", utf8("container.other")}, {"fallback", utf8("Box")}}), {}, nullptr)),
             "Box");
 }
 
 // Components nested `levels` deep through "extra", the innermost holding `leaf`.
 NbtTag nested(int levels, const NbtTag& leaf) {
   NbtTag tag = leaf;
-  for (int i = 1; i < levels; ++i) tag = compound({{"text", utf8("")}, {"extra", list({tag})}});
+  for (int i = 1; i < levels; ++i) tag = text_component_compound({{"text", utf8("")}, {"extra", list({tag})}});
   return tag;
 }
 
@@ -224,13 +224,13 @@ TEST_F(TextComponents, Limits) {
   EXPECT_EQ(spans_of(list({utf8(half), utf8(std::string(25536, 'x'))})).size(), 65536u);
   // A translation that repeats its argument counts the repeated text.
   const NbtTag twice =
-      compound({{"translate", utf8("none")}, {"fallback", utf8("%1$s%1$s")}, {"with", list({utf8(half)})}});
+      text_component_compound({{"translate", utf8("none")}, {"fallback", utf8("%1$s%1$s")}, {"with", list({utf8(half)})}});
   EXPECT_EQ(spans_of(twice), "<none>");
   EXPECT_EQ(spans_of(list({utf8("ab"), twice})), "<none>");
   // More than 4096 spans already in the list when a component starts.
   std::vector<NbtTag> alternating;
   for (int i = 0; i < 4200; ++i)
-    alternating.push_back(compound({{"text", utf8("a")}, {"bold", byte(static_cast<std::int8_t>(i % 2))}}));
+    alternating.push_back(text_component_compound({{"text", utf8("a")}, {"bold", byte(static_cast<std::int8_t>(i % 2))}}));
   EXPECT_EQ(spans_of(list(alternating)), "<none>");
   alternating.resize(4097);
   EXPECT_NE(spans_of(list(alternating)), "<none>");
@@ -240,12 +240,12 @@ TEST_F(TextComponents, SelfExpandingTranslationIsBounded) {
   // Each level names its argument twice: 2^64 resolutions with empty text, which no other limit sees.
   NbtTag tag = utf8("");
   for (int i = 0; i < 64; ++i)
-    tag = compound({{"translate", utf8("none")}, {"fallback", utf8("%1$s%1$s")}, {"with", list({tag})}});
+    tag = text_component_compound({{"translate", utf8("none")}, {"fallback", utf8("%1$s%1$s")}, {"with", list({tag})}});
   EXPECT_EQ(spans_of(tag), "<none>");
   // A tree of fewer components than the bound resolves as before.
   NbtTag small = utf8("z");
   for (int i = 0; i < 10; ++i)
-    small = compound({{"translate", utf8("none")}, {"fallback", utf8("%1$s%1$s")}, {"with", list({small})}});
+    small = text_component_compound({{"translate", utf8("none")}, {"fallback", utf8("%1$s%1$s")}, {"with", list({small})}});
   EXPECT_EQ(spans_of(small), std::string(1024, 'z'));
 }
 

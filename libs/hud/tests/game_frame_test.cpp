@@ -55,9 +55,9 @@ FrameView survival_view() {
   return view;
 }
 
-const std::filesystem::path kGoldenDir = LOAM_HUD_GOLDEN_DIR;
+const std::filesystem::path kGameFrameGoldenDir = LOAM_HUD_GOLDEN_DIR;
 
-void expect_golden(const Canvas& canvas, const std::string& name) { testing::expect_golden(canvas, kGoldenDir, name); }
+void game_frame_expect_golden(const Canvas& canvas, const std::string& name) { testing::expect_golden(canvas, kGameFrameGoldenDir, name); }
 
 TEST(GameFrame, HudFrameThenNothing) {
   Frame f;
@@ -76,7 +76,7 @@ TEST(GameFrame, HudFrameThenNothing) {
   EXPECT_EQ(canvas.pixel(213 - 91, 240 - 39), stored(f.assets->hud.heart_full.image));
   EXPECT_EQ(canvas.pixel(213 + 82, 240 - 39), stored(f.assets->hud.food_full.image));
   EXPECT_EQ(canvas.pixel(122, 240 - 29), stored(f.assets->hud.experience_bar_progress.image));
-  expect_golden(canvas, "hud_frame");
+  game_frame_expect_golden(canvas, "hud_frame");
   ASSERT_EQ(f.renderer.indicators.size(), 1u);
   EXPECT_FALSE(f.renderer.indicators[0].images);  // a full cooldown shows no indicator
 

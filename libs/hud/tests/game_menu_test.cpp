@@ -15,9 +15,9 @@ namespace {
 using menu_draw::store_colour;
 using testing::MenuRig;
 
-const std::filesystem::path kGoldenDir = LOAM_HUD_GOLDEN_DIR;
+const std::filesystem::path kGameMenuGoldenDir = LOAM_HUD_GOLDEN_DIR;
 
-void expect_golden(const Canvas& canvas, const std::string& name) { testing::expect_golden(canvas, kGoldenDir, name); }
+void game_menu_expect_golden(const Canvas& canvas, const std::string& name) { testing::expect_golden(canvas, kGameMenuGoldenDir, name); }
 
 Canvas drawn(const GameGui& gui) {
   Canvas canvas(427, 240);
@@ -42,7 +42,7 @@ TEST(GameMenu, EveryPageMatchesItsPicture) {
       rig.gui.activate_control(option_pages::kLanguage, false);
     }
     rig.point(1, 1);
-    expect_golden(drawn(rig.gui), "game_menu_page_" + std::to_string(page));
+    game_menu_expect_golden(drawn(rig.gui), "game_menu_page_" + std::to_string(page));
   }
 }
 

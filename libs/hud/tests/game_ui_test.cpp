@@ -12,17 +12,17 @@
 namespace loam {
 namespace {
 
-ItemStack stack(std::string id, std::int32_t count = 1, NbtTag components = NbtCompound{}) {
+ItemStack game_ui_stack(std::string id, std::int32_t count = 1, NbtTag components = NbtCompound{}) {
   return *ItemStack::new_unresolved(std::move(id), count, std::move(components));
 }
 
-std::uint32_t stored_rgba(std::uint32_t rgba) { return menu_draw::store_colour(rgba); }
-std::uint32_t stored(const GuiImage& image) { return stored_rgba(image.rgba_at(0, 0)); }
+std::uint32_t game_ui_stored_rgba(std::uint32_t rgba) { return menu_draw::store_colour(rgba); }
+std::uint32_t game_ui_stored(const GuiImage& image) { return game_ui_stored_rgba(image.rgba_at(0, 0)); }
 
 bool yellow_text_at(const Canvas& canvas, std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1) {
   for (std::int32_t y = y0; y < y1; ++y) {
     for (std::int32_t x = x0; x < x1; ++x) {
-      if (canvas.pixel(x, y) == stored_rgba(0xFF55FFFF)) return true;
+      if (canvas.pixel(x, y) == game_ui_stored_rgba(0xFF55FFFF)) return true;
     }
   }
   return false;
@@ -53,17 +53,17 @@ TEST(ItemCells, StackPictures) {
   Painter p;
   const GuiAssets& assets = *p.assets;
   Canvas canvas(64, 32);
-  game_ui::draw_stack(canvas, assets, p.items, 0, 0, stack("voxelmoor:apple"), false, 7);
-  EXPECT_EQ(canvas.pixel(0, 0), stored_rgba(testing::FakeItemPresenter::icon_colour("voxelmoor:apple")));
+  game_ui::draw_stack(canvas, assets, p.items, 0, 0, game_ui_stack("voxelmoor:apple"), false, 7);
+  EXPECT_EQ(canvas.pixel(0, 0), game_ui_stored_rgba(testing::FakeItemPresenter::icon_colour("voxelmoor:apple")));
   EXPECT_EQ(p.items->model_requests.back(), (std::pair<std::string, std::uint32_t>{"voxelmoor:apple", 7}));
   EXPECT_FALSE(white_text_at(canvas, 0, 0, 18, 18));  // a count of 1 shows no number
 
   p.items->ids_without_model = {"voxelmoor:grass_block", "voxelmoor:mystery"};
-  game_ui::draw_stack(canvas, assets, p.items, 16, 0, stack("voxelmoor:grass_block"), false, 0);
+  game_ui::draw_stack(canvas, assets, p.items, 16, 0, game_ui_stack("voxelmoor:grass_block"), false, 0);
   EXPECT_EQ(canvas.pixel(16 + 7, 4) & 0xFF000000u, 0xFF000000u);  // the top face of the cube
   EXPECT_EQ(canvas.pixel(16, 0), 0u);                             // column 0 stays untouched
-  game_ui::draw_stack(canvas, assets, p.items, 32, 0, stack("voxelmoor:mystery"), false, 0);
-  EXPECT_EQ(canvas.pixel(32 + 8, 0), stored_rgba(0xFFFF00FF));
+  game_ui::draw_stack(canvas, assets, p.items, 32, 0, game_ui_stack("voxelmoor:mystery"), false, 0);
+  EXPECT_EQ(canvas.pixel(32 + 8, 0), game_ui_stored_rgba(0xFFFF00FF));
   EXPECT_EQ(canvas.pixel(32, 0), 0xFF000000u);
   EXPECT_EQ(canvas.pixel(32 + 15, 15), 0xFF000000u);
 
@@ -72,27 +72,27 @@ TEST(ItemCells, StackPictures) {
   shiny.glint = true;
   p.items->models.emplace("voxelmoor:shiny", Shared<ItemModel>::make(std::move(shiny)));
   EXPECT_FALSE(canvas.glint_mask);
-  game_ui::draw_stack(canvas, assets, p.items, 48, 16, stack("voxelmoor:shiny"), false, 0);
+  game_ui::draw_stack(canvas, assets, p.items, 48, 16, game_ui_stack("voxelmoor:shiny"), false, 0);
   ASSERT_TRUE(canvas.glint_mask);
   EXPECT_NE(canvas.glint_strength(48 + 4, 16 + 4), 0);
   EXPECT_EQ(canvas.glint_strength(4, 4), 0);
 
   Canvas counted(32, 32);
-  game_ui::draw_stack(counted, assets, p.items, 0, 0, stack("voxelmoor:apple", 12), false, 0);
+  game_ui::draw_stack(counted, assets, p.items, 0, 0, game_ui_stack("voxelmoor:apple", 12), false, 0);
   // "12" is 12 wide: right-aligned against x + 17, so it starts at x + 5 and row y + 9.
   EXPECT_EQ(counted.pixel(5, 9), 0xFFFFFFFFu);
 
   NbtCompound damaged;
   damaged.entries.push_back(NbtEntry{u"voxelmoor:max_damage", NbtTag(std::int32_t{100})});
   damaged.entries.push_back(NbtEntry{u"voxelmoor:damage", NbtTag(std::int32_t{50})});
-  const ItemStack tool = stack("voxelmoor:tool", 1, NbtTag(damaged));
+  const ItemStack tool = game_ui_stack("voxelmoor:tool", 1, NbtTag(damaged));
   const auto bar = tool.durability_info();
   ASSERT_TRUE(bar);
   Canvas worn(16, 16);
   game_ui::draw_stack(worn, assets, p.items, 0, 0, tool, false, 0);
   EXPECT_EQ(worn.pixel(2, 14), 0xFF000000u);
   EXPECT_EQ(worn.pixel(14, 14), 0xFF000000u);
-  EXPECT_EQ(worn.pixel(2, 13), stored_rgba(bar->red | bar->green << 8 | 0xFF000000u));
+  EXPECT_EQ(worn.pixel(2, 13), game_ui_stored_rgba(bar->red | bar->green << 8 | 0xFF000000u));
   EXPECT_EQ(worn.pixel(2 + static_cast<std::int32_t>(bar->width), 13), 0xFF000000u);
 }
 
@@ -111,11 +111,11 @@ TEST(ItemCells, DragPreviewSlots) {
   Painter p;
   PlayerInventory inventory = PlayerInventory::make();
   inventory.screen = InventoryOwnScreen{};
-  inventory.main[0] = stack("voxelmoor:apple", 5);
-  inventory.main[1] = stack("voxelmoor:apple", 5);
+  inventory.main[0] = game_ui_stack("voxelmoor:apple", 5);
+  inventory.main[1] = game_ui_stack("voxelmoor:apple", 5);
   DragPreview preview;
   preview.entries.push_back({std::nullopt, 0, 0, false});
-  preview.entries.push_back({stack("voxelmoor:apple", 64), 0, 1, true});
+  preview.entries.push_back({game_ui_stack("voxelmoor:apple", 64), 0, 1, true});
   preview.spent = true;
   const testing::PreviewInventoryView view(inventory, preview);
   Canvas canvas(48, 48);
@@ -173,7 +173,7 @@ TEST(ItemCells, GhostRecipeTakesTurns) {
 TEST(Painter, RepaintsOnlyOnChange) {
   Painter p;
   PlayerInventory inventory = PlayerInventory::make();
-  inventory.main[0] = stack("voxelmoor:apple");
+  inventory.main[0] = game_ui_stack("voxelmoor:apple");
   const PlayerInventoryView view(inventory);
   p.gui.hud = survival_hud::hud_values(HealthAndFood{}, 0, false);
   EXPECT_TRUE(game_ui::draw_overlay(p.gui, 1280, 720, view, 100));
@@ -196,7 +196,7 @@ TEST(Painter, BackdropAndHiddenHud) {
   Painter p;
   PlayerInventory inventory = PlayerInventory::make();
   const PlayerInventoryView view(inventory);
-  const std::uint32_t hotbar = stored(p.assets->hotbar);
+  const std::uint32_t hotbar = game_ui_stored(p.assets->hotbar);
   const auto hotbar_pixel = [](const Canvas& canvas) { return canvas.pixel(273, 238); };
 
   p.gui.menu_open = true;
@@ -204,7 +204,7 @@ TEST(Painter, BackdropAndHiddenHud) {
   auto canvas = game_ui::draw_overlay(p.gui, 1280, 720, view, 0);
   ASSERT_TRUE(canvas && p.gui.backdrop);
   EXPECT_EQ(hotbar_pixel(*p.gui.backdrop), hotbar);
-  EXPECT_EQ(hotbar_pixel(*canvas), stored_rgba(0x9B000000));  // only the dimmed menu
+  EXPECT_EQ(hotbar_pixel(*canvas), game_ui_stored_rgba(0x9B000000));  // only the dimmed menu
 
   p.gui.video.menu_blur = 0;
   p.gui.mark_overlay_stale();
@@ -235,8 +235,8 @@ TEST(Painter, LargeChestLabels) {
   // Panel at (125, 9): "Large Chest" at top + 6 and "Inventory" at top + 128, in dark grey.
   EXPECT_EQ(canvas->pixel(125 + 8, 9 + 6), 0xFF404040u);
   EXPECT_EQ(canvas->pixel(125 + 8, 9 + 128), 0xFF404040u);
-  EXPECT_EQ(canvas->pixel(125 + 8, 9 + 74), stored(p.assets->chest_large));
-  EXPECT_EQ(canvas->pixel(125, 9 + 220), stored(p.assets->chest_large));
+  EXPECT_EQ(canvas->pixel(125 + 8, 9 + 74), game_ui_stored(p.assets->chest_large));
+  EXPECT_EQ(canvas->pixel(125, 9 + 220), game_ui_stored(p.assets->chest_large));
   EXPECT_EQ(canvas->pixel(125, 9 + 221), 0x64000000u);
 }
 
@@ -250,24 +250,24 @@ TEST(Painter, OffhandSlotSide) {
     const PlayerInventoryView view(inventory);
     auto canvas = game_ui::draw_overlay(p.gui, 1280, 720, view, 0);
     EXPECT_EQ(canvas->pixel(213 - 120, 240 - 23), 0u);  // no offhand stack, no slot image
-    inventory.offhand = stack("voxelmoor:apple");
+    inventory.offhand = game_ui_stack("voxelmoor:apple");
     ++inventory.revision;
     canvas = game_ui::draw_overlay(p.gui, 1280, 720, view, 0);
     if (left_handed) {
-      EXPECT_EQ(canvas->pixel(213 + 91 + 28, 240 - 23), stored(p.assets->hotbar_offhand_right));
+      EXPECT_EQ(canvas->pixel(213 + 91 + 28, 240 - 23), game_ui_stored(p.assets->hotbar_offhand_right));
       EXPECT_EQ(canvas->pixel(213 + 101, 240 - 19),
-                stored_rgba(testing::FakeItemPresenter::icon_colour("voxelmoor:apple")));
+                game_ui_stored_rgba(testing::FakeItemPresenter::icon_colour("voxelmoor:apple")));
     } else {
-      EXPECT_EQ(canvas->pixel(213 - 120, 240 - 23), stored(p.assets->hotbar_offhand_left));
+      EXPECT_EQ(canvas->pixel(213 - 120, 240 - 23), game_ui_stored(p.assets->hotbar_offhand_left));
       EXPECT_EQ(canvas->pixel(213 - 117, 240 - 19),
-                stored_rgba(testing::FakeItemPresenter::icon_colour("voxelmoor:apple")));
+                game_ui_stored_rgba(testing::FakeItemPresenter::icon_colour("voxelmoor:apple")));
     }
   }
 }
 
 TEST(Tooltips, StayInsideTheCanvas) {
   const Shared<GuiAssets> assets = testing::hud_test_assets();
-  const std::uint32_t background = stored(assets->tooltip_background.image);
+  const std::uint32_t background = game_ui_stored(assets->tooltip_background.image);
   const std::vector<std::string> short_text = {"abcd"};
   Canvas flipped(100, 50);
   game_ui::draw_text_tooltip(flipped, *assets, 95, 40, short_text);

@@ -23,7 +23,7 @@ using platform::KeyCode;
 using testing::MenuRig;
 using namespace std::chrono_literals;
 
-constexpr std::int32_t c = MenuRig::kCentre;
+constexpr std::int32_t centre = MenuRig::kCentre;
 
 TEST(OptionPages, ControlHitAreasKeepTheirEdges) {
   struct Case {
@@ -40,26 +40,26 @@ TEST(OptionPages, ControlHitAreasKeepTheirEdges) {
       {0, 312, 87, 11},
       {0, 313, 87, none},
       {0, 150, 88, none},
-      {0, c - 3, 140, 12},
-      {0, c - 2, 140, none},
+      {0, centre - 3, 140, 12},
+      {0, centre - 2, 140, none},
       {0, 150, 172, 32},
       {0, 150, 192, none},
       // Options: the FOV row is open at its top and closed at its bottom, the rows below open at both.
-      {1, c - 155, 34, none},
-      {1, c - 155, 35, 34},
-      {1, c - 6, 54, 34},
-      {1, c - 5, 54, none},
+      {1, centre - 155, 34, none},
+      {1, centre - 155, 35, 34},
+      {1, centre - 6, 54, 34},
+      {1, centre - 5, 54, none},
       {1, 100, 55, none},
-      {1, c + 5, 58, none},
-      {1, c + 154, 78, 30},
+      {1, centre + 5, 58, none},
+      {1, centre + 154, 78, 30},
       {1, 100, 82, none},
       {1, 100, 83, 33},
       {1, 100, 103, none},
-      {1, c + 5, 102, 18},
+      {1, centre + 5, 102, 18},
       {1, 100, 127, none},
       {1, 100, 126, 13},
-      {1, c + 5, 151, none},
-      {1, c + 5, 131, 42},
+      {1, centre + 5, 151, none},
+      {1, centre + 5, 131, 42},
       {1, 113, 212, 35},
       {1, 113, 232, none},
       // Language: the search field is open at both ends; Font Settings and Done share the bottom row.
@@ -67,14 +67,14 @@ TEST(OptionPages, ControlHitAreasKeepTheirEdges) {
       {2, 113, 17, 14},
       {2, 113, 31, 14},
       {2, 113, 32, none},
-      {2, c - 154, 213, 15},
-      {2, c - 4, 213, none},
-      {2, c + 4, 232, 35},
-      {2, c + 4, 233, none},
+      {2, centre - 154, 213, 15},
+      {2, centre - 4, 213, none},
+      {2, centre + 4, 232, 35},
+      {2, centre + 4, 233, none},
       // Font Settings: the Japanese row is closed at both ends.
-      {3, c + 5, 34, none},
-      {3, c + 5, 35, 17},
-      {3, c + 5, 54, 17},
+      {3, centre + 5, 34, none},
+      {3, centre + 5, 35, 17},
+      {3, centre + 5, 54, 17},
       {3, 100, 35, 16},
       {3, 113, 213, 35},
       {3, 113, 212, none},
@@ -98,7 +98,7 @@ TEST(OptionPages, ControlHitAreasKeepTheirEdges) {
       {5, 300, 54, 26},
       {5, 150, 220, 35},
       // Accessibility: Done on the right only; rows only inside the list.
-      {8, c + 5, 213, 35},
+      {8, centre + 5, 213, 35},
       {8, 150, 220, none},
       {8, 100, 87, 48},
       {8, 100, 86, none},
@@ -133,9 +133,9 @@ TEST(OptionPages, RenderDistanceCommitsAfterTheDelayOrOnLeaving) {
   rig.gui.video_list.scroll = 200;  // the render distance row now starts at y 41
   EXPECT_EQ(rig.gui.video.render_distance, 12);
 
-  rig.click(c + 9 + 142, 45);
+  rig.click(centre + 9 + 142, 45);
   const auto before_move = std::chrono::steady_clock::now();
-  rig.point(c + 9 + 71, 45);  // p = 0.5: 17 chunks
+  rig.point(centre + 9 + 71, 45);  // p = 0.5: 17 chunks
   const auto after_move = std::chrono::steady_clock::now();
   rig.gui.end_drag();
   rig.gui.video_dirty = false;
@@ -147,7 +147,7 @@ TEST(OptionPages, RenderDistanceCommitsAfterTheDelayOrOnLeaving) {
   EXPECT_TRUE(rig.gui.video_dirty);
 
   rig.gui.video_dirty = false;
-  rig.click(c + 9 + 142, 45);
+  rig.click(centre + 9 + 142, 45);
   rig.gui.end_drag();
   EXPECT_EQ(rig.gui.video.render_distance, 17);
   EXPECT_EQ(rig.gui.options_back(), MenuAction::SaveVideo);
@@ -170,7 +170,7 @@ TEST(OptionPages, GuiScaleCyclesThroughTheFittingScales) {
 
 TEST(OptionPages, SliderEndsAndMiddles) {
   MenuRig rig(kOptionsPage);
-  for (const auto& [x, fov] : {std::pair{c - 80, 70}, {c - 155, 30}, {c - 6, 110}}) {
+  for (const auto& [x, fov] : {std::pair{centre - 80, 70}, {centre - 155, 30}, {centre - 6, 110}}) {
     rig.click(x, 40);
     rig.gui.end_drag();
     EXPECT_EQ(rig.gui.video.fov, fov) << x;
@@ -178,11 +178,11 @@ TEST(OptionPages, SliderEndsAndMiddles) {
 
   rig.gui.page = kVideoPage;
   rig.gui.video_list = VideoOptionsScreen::from_settings(rig.gui.video);
-  rig.click(c - 155, 85);
+  rig.click(centre - 155, 85);
   EXPECT_EQ(rig.gui.video.max_fps, 10);
   rig.gui.screen_navigation_key(KeyCode::ArrowLeft, false);
   EXPECT_EQ(rig.gui.video.max_fps, 10);
-  rig.click(c - 6, 85);
+  rig.click(centre - 6, 85);
   EXPECT_EQ(rig.gui.video.max_fps, 260);
   rig.gui.end_drag();
   rig.gui.screen_navigation_key(KeyCode::ArrowRight, false);
@@ -318,7 +318,7 @@ TEST(OptionPages, VolumesReachTheMixerCells) {
 
   // A drag of the master slider moves every cell; the volume is marked unsaved.
   rig.gui.volumes.volumes[0] = 1.0;
-  rig.click(c - 155 + 4 + 151, 45);  // the middle of the master slider's 302-pixel track
+  rig.click(centre - 155 + 4 + 151, 45);  // the middle of the master slider's 302-pixel track
   EXPECT_TRUE(rig.gui.sound_dirty);
   EXPECT_NEAR(rig.gui.volumes.volumes[0], 0.5, 1e-9);
   EXPECT_EQ(cell(VolumeCellIndex::Ui), static_cast<float>(0.8) * static_cast<float>(rig.gui.volumes.volumes[0]));

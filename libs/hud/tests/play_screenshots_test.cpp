@@ -13,7 +13,7 @@ namespace loam {
 namespace {
 
 // Every glyph 6 wide and the space 4, so chat text positions can be counted.
-Shared<GuiAssets> fixed_width_assets() {
+Shared<GuiAssets> play_screenshots_fixed_width_assets() {
   GuiAssets assets;
   assets.force_unicode_font = true;
   assets.ascii_font_sheet = GuiImage::blank(128, 128);
@@ -22,14 +22,14 @@ Shared<GuiAssets> fixed_width_assets() {
 }
 
 GameGui gui_1280x720() {
-  GameGui gui = GameGui::make(fixed_width_assets(), SoundSettings{}, std::nullopt);
+  GameGui gui = GameGui::make(play_screenshots_fixed_width_assets(), SoundSettings{}, std::nullopt);
   gui.resize(1280, 720);  // scale 3: a 427 by 240 GUI
   return gui;
 }
 
 void point(GameGui& gui, std::int32_t gx, std::int32_t gy) { gui.cursor_moved(gx * 3.0 + 1, gy * 3.0 + 1); }
 
-class FakeClipboard final : public ChatClipboard {
+class PlayScreenshotsFakeClipboard final : public ChatClipboard {
  public:
   std::vector<std::string> written;
   std::optional<std::string> fail;
@@ -103,7 +103,7 @@ TEST(ElementAtCursor, ChestPanelEdges) {
 
 TEST(ElementAtCursor, RecipeBookPanelAndTabs) {
   // A 380 by 240 GUI: 1140 by 720 pixels at scale 3.
-  GameGui gui = GameGui::make(fixed_width_assets(), SoundSettings{}, std::nullopt);
+  GameGui gui = GameGui::make(play_screenshots_fixed_width_assets(), SoundSettings{}, std::nullopt);
   gui.resize(1140, 720);
   gui.screen_state = InventoryOwnScreen{};
   gui.recipe_book.open = true;
@@ -131,7 +131,7 @@ TEST(ElementAtCursor, RecipeBookPanelAndTabs) {
   point(gui, 102, top + 1);
   EXPECT_EQ(gui.element_at_cursor().kind, kOnScreenNoElement);
 
-  GameGui zero = GameGui::make(fixed_width_assets(), SoundSettings{}, std::nullopt);
+  GameGui zero = GameGui::make(play_screenshots_fixed_width_assets(), SoundSettings{}, std::nullopt);
   zero.screen_state = InventoryOwnScreen{};
   EXPECT_EQ(zero.element_at_cursor().kind, kOnScreenNoElement);
 }
@@ -150,7 +150,7 @@ TEST(ElementAtCursor, ForcedUnicodeFontDoublesAnOddScale) {
 struct ChatRig {
   GameGui gui = gui_1280x720();
   std::vector<std::filesystem::path> opened;
-  FakeClipboard clipboard;
+  PlayScreenshotsFakeClipboard clipboard;
 
   ChatRig() {
     gui.open_screenshot = [this](const std::filesystem::path& path) -> Result<void> {

@@ -15,7 +15,7 @@ namespace {
 
 using Kind = RecipeBookClick::Kind;
 
-ItemStack stack(std::string id, std::int32_t count = 1) {
+ItemStack recipe_book_stack(std::string id, std::int32_t count = 1) {
   return *ItemStack::make(std::move(id), count, 64, NbtCompound{});
 }
 
@@ -99,7 +99,7 @@ TEST(RecipeBook, WideScreenPlacesTheBookBesideThePanel) {
 
 TEST(RecipeBook, NarrowScreenCoversTheContainer) {
   Book book(1134, numbered(3));  // 378 wide: the book hides the panel
-  book.inventory.main[0] = stack("voxelmoor:stick");
+  book.inventory.main[0] = recipe_book_stack("voxelmoor:stick");
   const auto canvas = book.paint();
   ASSERT_TRUE(canvas);
   const std::int32_t panel_left = (378 - 176) / 2;
@@ -185,7 +185,7 @@ TEST(RecipeBook, GroupsCraftabilityAndTheFilter) {
                    shapeless("voxelmoor:gem", "voxelmoor:diamond", "voxelmoor:gem"),
                    shapeless("voxelmoor:lone", "voxelmoor:stick", "voxelmoor:lone", "", "building"),
                    three_by_three("voxelmoor:crate")});
-  book.inventory.main[3] = stack("voxelmoor:stick");
+  book.inventory.main[3] = recipe_book_stack("voxelmoor:stick");
   book.paint();
   RecipeBookState& state = book.gui.recipe_book;
   // Category first, then the group name; the 3 by 3 recipe does not fit the inventory's grid.
@@ -242,7 +242,7 @@ TEST(RecipeBook, GroupsCraftabilityAndTheFilter) {
 
 TEST(RecipeBook, LosingTheLastIngredientRebuildsAtTheNextPaint) {
   Book book(1280, numbered(1));
-  book.inventory.main[0] = stack("voxelmoor:stick");
+  book.inventory.main[0] = recipe_book_stack("voxelmoor:stick");
   const std::int32_t a = 54;
   const std::int32_t t = 37;
   const auto with = book.paint();

@@ -13,7 +13,7 @@ ActiveEffect effect(std::string name, std::int32_t duration, std::uint8_t ambien
   return ActiveEffect{std::move(name), duration, amplifier, ambient, 1};
 }
 
-std::uint32_t stored(const GuiSprite& sprite) { return menu_draw::store_colour(sprite.image.rgba_at(0, 0)); }
+std::uint32_t status_effect_ui_stored(const GuiSprite& sprite) { return menu_draw::store_colour(sprite.image.rgba_at(0, 0)); }
 
 TEST(StatusEffects, TableFollowsTheIconOrder) {
   for (std::size_t i = 0; i < MOB_EFFECTS.size(); ++i) EXPECT_EQ(MOB_EFFECTS[i].name, hud_sprites::kEffectNames[i]);
@@ -67,7 +67,7 @@ TEST(StatusEffects, HudIconRows) {
       effect("speed", 100), effect("haste", 200), effect("luck", 300), effect("poison", 400), effect("hunger", 500)});
   Canvas canvas(427, 240);
   status_effect_ui::draw_hud_icons(canvas, assets->hud, entries);
-  const std::uint32_t background = stored(assets->hud.effect_background);
+  const std::uint32_t background = status_effect_ui_stored(assets->hud.effect_background);
   const int w = 427;
   for (const auto& [x, y] : {std::pair{w - 25, 1}, std::pair{w - 50, 1}, std::pair{w - 75, 1}, std::pair{w - 25, 27},
                              std::pair{w - 50, 27}}) {
@@ -76,8 +76,8 @@ TEST(StatusEffects, HudIconRows) {
   EXPECT_EQ(canvas.pixel(w - 100, 1), 0u);
   EXPECT_EQ(canvas.pixel(w - 75, 27), 0u);
   // The effect that sorts last sits at the right edge: luck among the beneficial, hunger among the harmful.
-  EXPECT_EQ(canvas.pixel(w - 25 + 3, 1 + 3), stored(assets->hud.effect_icons[14]));
-  EXPECT_EQ(canvas.pixel(w - 25 + 3, 27 + 3), stored(assets->hud.effect_icons[11]));
+  EXPECT_EQ(canvas.pixel(w - 25 + 3, 1 + 3), status_effect_ui_stored(assets->hud.effect_icons[14]));
+  EXPECT_EQ(canvas.pixel(w - 25 + 3, 27 + 3), status_effect_ui_stored(assets->hud.effect_icons[11]));
   // A hidden icon takes no place.
   std::vector<ActiveEffect> hidden = {effect("speed", 100)};
   hidden[0].show_icon = 0;
@@ -88,7 +88,7 @@ TEST(StatusEffects, HudIconRows) {
 
 TEST(StatusEffects, InventoryListSpacingAndTooltip) {
   const Shared<GuiAssets> assets = testing::hud_test_assets();
-  const std::uint32_t background = stored(assets->hud.inventory_effect_background);
+  const std::uint32_t background = status_effect_ui_stored(assets->hud.inventory_effect_background);
   for (const auto& [count, spacing] : {std::pair{6, 26}, std::pair{5, 33}}) {
     std::vector<ActiveEffect> effects;
     for (int i = 0; i < count; ++i) effects.push_back(effect(std::string(MOB_EFFECTS[i].name), 100 * (i + 1)));

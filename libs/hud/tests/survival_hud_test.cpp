@@ -15,11 +15,11 @@ namespace {
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
-std::uint32_t stored(const GuiSprite& sprite) { return menu_draw::store_colour(sprite.image.rgba_at(0, 0)); }
+std::uint32_t survival_hud_stored(const GuiSprite& sprite) { return menu_draw::store_colour(sprite.image.rgba_at(0, 0)); }
 
 // Where the icons of a row sprite landed: the test sprites colour only their top-left pixel.
 std::set<std::pair<int, int>> icon_corners(const Canvas& canvas, const GuiSprite& sprite) {
-  const std::uint32_t colour = stored(sprite);
+  const std::uint32_t colour = survival_hud_stored(sprite);
   std::set<std::pair<int, int>> corners;
   for (int y = 0; y < canvas.height; ++y) {
     for (int x = 0; x < canvas.width; ++x) {
@@ -182,8 +182,8 @@ TEST(AttackHud, CooldownProgressAndPlacement) {
   EXPECT_EQ(attack_hud::indicator_state(1, -3.0f, 0).progress(), 0);
 
   const Shared<GuiAssets> assets = testing::hud_test_assets();
-  const std::uint32_t fill = stored(assets->hud.hotbar_attack_indicator_progress);
-  const std::uint32_t back = stored(assets->hud.hotbar_attack_indicator_background);
+  const std::uint32_t fill = survival_hud_stored(assets->hud.hotbar_attack_indicator_progress);
+  const std::uint32_t back = survival_hud_stored(assets->hud.hotbar_attack_indicator_background);
   for (const bool left : {false, true}) {
     Canvas canvas(427, 240);
     attack_hud::draw_hotbar_indicator(canvas, assets->hud, attack_hud::indicator_state(2, 0.5f, 0), left);
@@ -195,9 +195,9 @@ TEST(AttackHud, CooldownProgressAndPlacement) {
   }
   const auto images = attack_hud::crosshair_indicator_images(assets->hud, crosshair);
   ASSERT_TRUE(images);
-  EXPECT_EQ(images->first.pixel(0, 3), stored(assets->hud.crosshair_attack_indicator_background));
+  EXPECT_EQ(images->first.pixel(0, 3), survival_hud_stored(assets->hud.crosshair_attack_indicator_background));
   EXPECT_EQ(images->first.pixel(0, 4), 0u);
-  EXPECT_EQ(images->second.pixel(15, 0), stored(assets->hud.crosshair_attack_indicator_progress));
+  EXPECT_EQ(images->second.pixel(15, 0), survival_hud_stored(assets->hud.crosshair_attack_indicator_progress));
   EXPECT_FALSE(attack_hud::crosshair_indicator_images(assets->hud, hotbar));
 }
 
@@ -218,10 +218,10 @@ TEST(ExperienceHud, BarAndLevel) {
   const Shared<GuiAssets> assets = testing::hud_test_assets();
   Canvas canvas(427, 240);
   experience_hud::draw(canvas, *assets, experience_hud::bar_values(30, 0.5f, 0));
-  const std::uint32_t progress = stored(assets->hud.experience_bar_progress);
+  const std::uint32_t progress = survival_hud_stored(assets->hud.experience_bar_progress);
   EXPECT_EQ(canvas.pixel(122, 211), progress);
   EXPECT_EQ(canvas.pixel(122 + 90, 215), progress);
-  EXPECT_EQ(canvas.pixel(122 + 91, 213), stored(assets->hud.experience_bar_background));
+  EXPECT_EQ(canvas.pixel(122 + 91, 213), survival_hud_stored(assets->hud.experience_bar_background));
   // "30" is 12 wide: centred at x 207, y 205, in green with a black outline.
   EXPECT_EQ(canvas.pixel(207, 205), 0xFF80FF20u);
   EXPECT_EQ(canvas.pixel(206, 205), 0xFF000000u);

@@ -20,7 +20,7 @@ std::vector<std::string> outcomes(const MenuScreenshotWriter& writer) {
   return texts;
 }
 
-void press(FakeEventLoop& loop, KeyCode code) {
+void menu_screenshot_press(FakeEventLoop& loop, KeyCode code) {
   loop.push(ev::KeyboardInput{code, platform::ElementState::Pressed, false, std::nullopt});
   loop.push(ev::KeyboardInput{code, platform::ElementState::Released, false, std::nullopt});
 }
@@ -36,8 +36,8 @@ TEST_F(MenuAppTest, F2InSoftwareDrawingSavesConsecutivePresentedFrames) {
     if (!pressed && last_frame(loop) && app.screenshot_writer) {
       pressed = true;
       frames_at_press = loop.window().frames.size();
-      press(loop, KeyCode::F2);
-      press(loop, KeyCode::F2);
+      menu_screenshot_press(loop, KeyCode::F2);
+      menu_screenshot_press(loop, KeyCode::F2);
     }
     if (app.screenshot_writer) menu::collect_screenshot_results(**app.screenshot_writer);
     return pressed && app.screenshot_writer && (*app.screenshot_writer)->log.results.size() == 2;

@@ -12,7 +12,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-ResourceId id(std::string_view text) { return *ResourceId::parse(text); }
+ResourceId world_creation_id(std::string_view text) { return *ResourceId::parse(text); }
 
 // A proposal whose worker side the test plays itself.
 struct FakeWorker {
@@ -119,7 +119,7 @@ TEST(WorldCreation, DefaultsAndTheNameField) {
   const WorldCreation creation = WorldCreation::make("New\tWorld" + std::string(40, '!'));
   EXPECT_EQ(creation.name.text, "NewWorld" + std::string(24, '!'));
   EXPECT_EQ(creation.seed.text, "");
-  EXPECT_EQ(creation.preset, id("voxelmoor:normal"));
+  EXPECT_EQ(creation.preset, world_creation_id("voxelmoor:normal"));
   EXPECT_FALSE(creation.is_debug_preset());
   EXPECT_FALSE(creation.effective_allow_commands());  // follows survival
   WorldCreation creative = creation;
@@ -130,33 +130,33 @@ TEST(WorldCreation, DefaultsAndTheNameField) {
 }
 
 TEST(WorldCreation, CyclingWrapsBothWaysAndAnEmptyListLeavesThePreset) {
-  const std::vector<ResourceId> normal{id("normal"), id("flat"), id("large_biomes")};
-  const std::vector<ResourceId> extended{id("normal"), id("flat"), id("large_biomes"), id("debug_all_block_states")};
+  const std::vector<ResourceId> normal{world_creation_id("normal"), world_creation_id("flat"), world_creation_id("large_biomes")};
+  const std::vector<ResourceId> extended{world_creation_id("normal"), world_creation_id("flat"), world_creation_id("large_biomes"), world_creation_id("debug_all_block_states")};
   WorldCreation creation = WorldCreation::make("World");
   creation.cycle_preset(normal, extended, false, true);
-  EXPECT_EQ(creation.preset, id("large_biomes"));
+  EXPECT_EQ(creation.preset, world_creation_id("large_biomes"));
   EXPECT_EQ(creation.preset_index, 2u);
   creation.cycle_preset(normal, extended, false, false);
-  EXPECT_EQ(creation.preset, id("normal"));
+  EXPECT_EQ(creation.preset, world_creation_id("normal"));
   creation.cycle_preset(normal, extended, true, true);
-  EXPECT_EQ(creation.preset, id("debug_all_block_states"));
+  EXPECT_EQ(creation.preset, world_creation_id("debug_all_block_states"));
   EXPECT_TRUE(creation.is_debug_preset());
   creation.cycle_preset(normal, extended, false, false);  // index 3 continues as (3 + 1) mod 3
-  EXPECT_EQ(creation.preset, id("flat"));
+  EXPECT_EQ(creation.preset, world_creation_id("flat"));
   creation.cycle_preset({}, {}, false, false);
-  EXPECT_EQ(creation.preset, id("flat"));
+  EXPECT_EQ(creation.preset, world_creation_id("flat"));
   EXPECT_EQ(creation.preset_index, 1u);
 
-  creation.preset = id("flat");
+  creation.preset = world_creation_id("flat");
   creation.find_preset_index(normal);
   EXPECT_EQ(creation.preset_index, 1u);
-  creation.preset = id("other");
+  creation.preset = world_creation_id("other");
   creation.find_preset_index(normal);
   EXPECT_EQ(creation.preset_index, 1u);
 }
 
 // The create-world widgets of the current tab, by id.
-const MenuWidget& widget(const std::vector<MenuWidget>& widgets, std::uint64_t widget_id) {
+const MenuWidget& world_creation_widget(const std::vector<MenuWidget>& widgets, std::uint64_t widget_id) {
   const auto found =
       std::find_if(widgets.begin(), widgets.end(), [&](const MenuWidget& w) { return w.id == widget_id; });
   EXPECT_NE(found, widgets.end()) << widget_id;
@@ -170,34 +170,34 @@ TEST(WorldCreation, DebugPresetAndHardcoreForceWhatTheScreenShows) {
   model.world_creation.game_mode = WorldCreation::kHardcore;
   model.world_creation.difficulty = 1;
   std::vector<MenuWidget> widgets = menu::layout_screen(model, geometry);
-  EXPECT_EQ(widget(widgets, 65).label, "Difficulty: Hard");
-  EXPECT_FALSE(widget(widgets, 65).enabled);
-  EXPECT_EQ(widget(widgets, 66).label, "Allow Cheats: OFF");
-  EXPECT_FALSE(widget(widgets, 66).enabled);
-  EXPECT_EQ(widget(widgets, 61).y, 110 - 58);  // yb = max(110, (240 - 32) / 2)
+  EXPECT_EQ(world_creation_widget(widgets, 65).label, "Difficulty: Hard");
+  EXPECT_FALSE(world_creation_widget(widgets, 65).enabled);
+  EXPECT_EQ(world_creation_widget(widgets, 66).label, "Allow Cheats: OFF");
+  EXPECT_FALSE(world_creation_widget(widgets, 66).enabled);
+  EXPECT_EQ(world_creation_widget(widgets, 61).y, 110 - 58);  // yb = max(110, (240 - 32) / 2)
 
-  model.world_creation.preset = id("debug_all_block_states");
+  model.world_creation.preset = world_creation_id("debug_all_block_states");
   widgets = menu::layout_screen(model, geometry);
-  EXPECT_EQ(widget(widgets, 64).label, "Game Mode: Spectator");
-  EXPECT_FALSE(widget(widgets, 64).enabled);
-  EXPECT_EQ(widget(widgets, 65).label, "Difficulty: Easy");
-  EXPECT_TRUE(widget(widgets, 65).enabled);
-  EXPECT_EQ(widget(widgets, 66).label, "Allow Cheats: ON");
+  EXPECT_EQ(world_creation_widget(widgets, 64).label, "Game Mode: Spectator");
+  EXPECT_FALSE(world_creation_widget(widgets, 64).enabled);
+  EXPECT_EQ(world_creation_widget(widgets, 65).label, "Difficulty: Easy");
+  EXPECT_TRUE(world_creation_widget(widgets, 65).enabled);
+  EXPECT_EQ(world_creation_widget(widgets, 66).label, "Allow Cheats: ON");
 
   model.create_world_tab = 1;
   widgets = menu::layout_screen(model, geometry);
-  EXPECT_EQ(widget(widgets, 67).label, "Generate Structures: OFF");
-  EXPECT_FALSE(widget(widgets, 67).enabled);
-  EXPECT_FALSE(widget(widgets, 68).enabled);
-  EXPECT_EQ(widget(widgets, 63).label, "World Type: generator.voxelmoor.debug_all_block_states");
-  EXPECT_FALSE(widget(widgets, 63).enabled);  // no asset set, no preset lists
-  EXPECT_FALSE(widget(widgets, 69).enabled);
-  EXPECT_TRUE(widget(widgets, 78).enabled);
+  EXPECT_EQ(world_creation_widget(widgets, 67).label, "Generate Structures: OFF");
+  EXPECT_FALSE(world_creation_widget(widgets, 67).enabled);
+  EXPECT_FALSE(world_creation_widget(widgets, 68).enabled);
+  EXPECT_EQ(world_creation_widget(widgets, 63).label, "World Type: generator.voxelmoor.debug_all_block_states");
+  EXPECT_FALSE(world_creation_widget(widgets, 63).enabled);  // no asset set, no preset lists
+  EXPECT_FALSE(world_creation_widget(widgets, 69).enabled);
+  EXPECT_TRUE(world_creation_widget(widgets, 78).enabled);
 
   GuiAssets assets;
-  assets.world_presets = WorldPresets{{id("normal")}, {id("normal")}};
+  assets.world_presets = WorldPresets{{world_creation_id("normal")}, {world_creation_id("normal")}};
   model.gui_assets = Shared<GuiAssets>::make(std::move(assets));
-  EXPECT_TRUE(widget(menu::layout_screen(model, geometry), 63).enabled);
+  EXPECT_TRUE(world_creation_widget(menu::layout_screen(model, geometry), 63).enabled);
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ Result<SpecialTransformation> parse_text(const std::string& text) {
   return special_transformation::parse(&value);
 }
 
-void expect_near(Vec3 actual, Vec3 expected) {
+void special_transformation_expect_near(Vec3 actual, Vec3 expected) {
   EXPECT_NEAR(actual.x, expected.x, 1e-6f);
   EXPECT_NEAR(actual.y, expected.y, 1e-6f);
   EXPECT_NEAR(actual.z, expected.z, 1e-6f);
@@ -69,7 +69,7 @@ TEST(SpecialTransformation, MapsPointsAndNormals) {
   turned.left_rotation = Quat{0, half, 0, half};
   turned.scale = {2, 1, 1};
   turned.translation = {0.5f, 0, 0};
-  expect_near(turned.map_point({1, 0, 0}), {0.5f, 0, -2});
+  special_transformation_expect_near(turned.map_point({1, 0, 0}), {0.5f, 0, -2});
 
   SpecialTransformation flipped;
   flipped.scale = {1, -1, 1};
@@ -77,7 +77,7 @@ TEST(SpecialTransformation, MapsPointsAndNormals) {
   // Dividing by the scale stretches the normal; it comes back to unit length.
   SpecialTransformation squashed;
   squashed.scale = {0.5f, 1, 1};
-  expect_near(squashed.map_normal({0.6f, 0.8f, 0}), {0.83205026f, 0.5547002f, 0});
+  special_transformation_expect_near(squashed.map_normal({0.6f, 0.8f, 0}), {0.83205026f, 0.5547002f, 0});
   EXPECT_EQ(special_transformation::normalize_or_zero({0, 0, 0}), (Vec3{0, 0, 0}));
 }
 

@@ -26,7 +26,7 @@ std::span<const std::uint8_t> bytes_of(std::string_view text) {
 
 Bytes owned(std::string_view text) { return Bytes(text.begin(), text.end()); }
 
-ResourceId id(std::string_view text) { return *ResourceId::parse(text); }
+ResourceId sprites_id(std::string_view text) { return *ResourceId::parse(text); }
 
 // Pixel (x, y) is (y, x, 7, alpha): any pixel tells where in the image it came from.
 RgbaImage gradient(std::uint32_t width, std::uint32_t height, std::uint8_t alpha = 255) {
@@ -40,7 +40,7 @@ RgbaImage gradient(std::uint32_t width, std::uint32_t height, std::uint8_t alpha
   return image;
 }
 
-std::array<std::uint8_t, 4> pixel(std::span<const std::uint8_t> pixels, std::uint32_t width, std::uint32_t x,
+std::array<std::uint8_t, 4> sprites_pixel(std::span<const std::uint8_t> pixels, std::uint32_t width, std::uint32_t x,
                                   std::uint32_t y) {
   const std::size_t at = (std::size_t{y} * width + x) * 4;
   return {pixels[at], pixels[at + 1], pixels[at + 2], pixels[at + 3]};
@@ -57,7 +57,7 @@ struct FakeTextures {
   FakeTextures& add_png(std::string_view texture, Bytes png, std::optional<std::string> sidecar = {}) {
     std::optional<Bytes> metadata;
     if (sidecar) metadata = owned(*sidecar);
-    files[sprites::texture_path(id(texture))] = AssetWithMetadata{std::move(png), std::move(metadata)};
+    files[sprites::texture_path(sprites_id(texture))] = AssetWithMetadata{std::move(png), std::move(metadata)};
     return *this;
   }
   sprites::TextureReader reader() {
@@ -70,7 +70,7 @@ struct FakeTextures {
   }
   Result<Atlas> build(std::vector<std::string_view> texts, std::uint32_t limit = 4096) {
     std::vector<ResourceId> ids;
-    for (auto text : texts) ids.push_back(id(text));
+    for (auto text : texts) ids.push_back(sprites_id(text));
     return sprites::build_atlas(ids, reader(), limit);
   }
 };
@@ -206,13 +206,13 @@ TEST(Sprite, FromImageCutsTheFirstListedFrame) {
   ASSERT_TRUE(frame) << frame.error().to_string();
   ASSERT_EQ(frame->width, 16u);
   ASSERT_EQ(frame->height, 16u);
-  EXPECT_EQ(pixel(frame->pixels, 16, 0, 0), (std::array<std::uint8_t, 4>{32, 0, 7, 255}));
-  EXPECT_EQ(pixel(frame->pixels, 16, 15, 15), (std::array<std::uint8_t, 4>{47, 15, 7, 255}));
+  EXPECT_EQ(sprites_pixel(frame->pixels, 16, 0, 0), (std::array<std::uint8_t, 4>{32, 0, 7, 255}));
+  EXPECT_EQ(sprites_pixel(frame->pixels, 16, 15, 15), (std::array<std::uint8_t, 4>{47, 15, 7, 255}));
 
   const RgbaImage grid = gradient(32, 32);
   const auto third = Sprite::from_image(grid, owned(R"({"animation":{"width":16,"height":16,"frames":[3,0]}})"));
   ASSERT_TRUE(third);
-  EXPECT_EQ(pixel(third->pixels, 16, 0, 0), (std::array<std::uint8_t, 4>{16, 16, 7, 255}));
+  EXPECT_EQ(sprites_pixel(third->pixels, 16, 0, 0), (std::array<std::uint8_t, 4>{16, 16, 7, 255}));
   EXPECT_EQ(*Sprite::from_image(grid, std::nullopt), grid);
 
   EXPECT_EQ(error_of(Sprite::from_image(RgbaImage::blank(0, 16), owned("not json"))), "empty sprite image");
@@ -245,13 +245,13 @@ TEST(BuildAtlas, KeepsTheSmallestAtlasWithTiesToTheNarrower) {
   auto mixed = textures.build({"small", "b", "a"});
   ASSERT_TRUE(mixed);
   EXPECT_EQ(std::pair(mixed->width, mixed->height), std::pair(32u, 64u));
-  EXPECT_EQ(*mixed->sprite_uv(id("small")), (SpriteRect{19, 19, 8, 8}));
+  EXPECT_EQ(*mixed->sprite_uv(sprites_id("small")), (SpriteRect{19, 19, 8, 8}));
 
   auto tall = textures.build({"a", "tall"});
   ASSERT_TRUE(tall);
   EXPECT_EQ(std::pair(tall->width, tall->height), std::pair(32u, 64u));
-  EXPECT_EQ(*tall->sprite_uv(id("tall")), (SpriteRect{1, 1, 16, 32}));
-  EXPECT_EQ(*tall->sprite_uv(id("a")), (SpriteRect{1, 35, 16, 16}));
+  EXPECT_EQ(*tall->sprite_uv(sprites_id("tall")), (SpriteRect{1, 1, 16, 32}));
+  EXPECT_EQ(*tall->sprite_uv(sprites_id("a")), (SpriteRect{1, 35, 16, 16}));
 
   // One sprite: its border repeats the edge pixels, and nothing outside the cell is written.
   auto one = textures.build({"b", "b"});
@@ -261,11 +261,11 @@ TEST(BuildAtlas, KeepsTheSmallestAtlasWithTiesToTheNarrower) {
   const AtlasSprite& sprite = one->sprites().begin()->second;
   EXPECT_EQ(sprite.frames, (std::vector<AnimationFrame>{{0, 1}}));
   EXPECT_EQ(sprite.period, 1u);
-  EXPECT_EQ(pixel(one->pixels, 32, 0, 0), pixel(one->pixels, 32, 1, 1));
-  EXPECT_EQ(pixel(one->pixels, 32, 17, 17), (std::array<std::uint8_t, 4>{15, 15, 7, 255}));
-  EXPECT_EQ(pixel(one->pixels, 32, 17, 5), (std::array<std::uint8_t, 4>{4, 15, 7, 255}));
-  EXPECT_EQ(pixel(one->pixels, 32, 18, 5), (std::array<std::uint8_t, 4>{}));
-  EXPECT_EQ(pixel(one->pixels, 32, 5, 18), (std::array<std::uint8_t, 4>{}));
+  EXPECT_EQ(sprites_pixel(one->pixels, 32, 0, 0), sprites_pixel(one->pixels, 32, 1, 1));
+  EXPECT_EQ(sprites_pixel(one->pixels, 32, 17, 17), (std::array<std::uint8_t, 4>{15, 15, 7, 255}));
+  EXPECT_EQ(sprites_pixel(one->pixels, 32, 17, 5), (std::array<std::uint8_t, 4>{4, 15, 7, 255}));
+  EXPECT_EQ(sprites_pixel(one->pixels, 32, 18, 5), (std::array<std::uint8_t, 4>{}));
+  EXPECT_EQ(sprites_pixel(one->pixels, 32, 5, 18), (std::array<std::uint8_t, 4>{}));
 }
 
 TEST(BuildAtlas, RefusesBadLimitsTexturesAndSidecars) {
@@ -303,7 +303,7 @@ TEST(BuildAtlas, RefusesBadLimitsTexturesAndSidecars) {
   FakeTextures none;
   EXPECT_EQ(error_of(none.build({})), "cannot build an empty texture atlas");
   std::vector<ResourceId> many;
-  for (int i = 0; i <= 16384; ++i) many.push_back(id(fmt::format("t{}", i)));
+  for (int i = 0; i <= 16384; ++i) many.push_back(sprites_id(fmt::format("t{}", i)));
   EXPECT_EQ(error_of(sprites::build_atlas(many, none.reader(), 4096)), "too many atlas sprites");
   EXPECT_EQ(none.reads, 0);
   // 17 textures of 2048 x 2048 decode to 272 MiB.
@@ -333,13 +333,13 @@ TEST(BuildAtlas, AlphaClassesCoverEveryFrame) {
       .add("hidden", hidden, R"({"animation":{"frames":[0]}})");
   auto atlas = textures.build({"opaque", "cutout", "blended", "glass", "hidden"});
   ASSERT_TRUE(atlas) << atlas.error().to_string();
-  EXPECT_EQ(atlas->sprite_class(id("opaque")), kOpaqueSprite);
-  EXPECT_EQ(atlas->sprite_class(id("cutout")), kCutoutSprite);
-  EXPECT_EQ(atlas->sprite_class(id("blended")), kTranslucentSprite);
-  EXPECT_EQ(atlas->sprite_class(id("glass")), kTranslucentSprite);
-  EXPECT_EQ(atlas->sprite_class(id("hidden")), kTranslucentSprite);
-  EXPECT_EQ(atlas->sprite_class(id("absent")), kAbsentSpriteClass);
-  EXPECT_EQ(atlas->sprite_uv(id("absent")), std::nullopt);
+  EXPECT_EQ(atlas->sprite_class(sprites_id("opaque")), kOpaqueSprite);
+  EXPECT_EQ(atlas->sprite_class(sprites_id("cutout")), kCutoutSprite);
+  EXPECT_EQ(atlas->sprite_class(sprites_id("blended")), kTranslucentSprite);
+  EXPECT_EQ(atlas->sprite_class(sprites_id("glass")), kTranslucentSprite);
+  EXPECT_EQ(atlas->sprite_class(sprites_id("hidden")), kTranslucentSprite);
+  EXPECT_EQ(atlas->sprite_class(sprites_id("absent")), kAbsentSpriteClass);
+  EXPECT_EQ(atlas->sprite_uv(sprites_id("absent")), std::nullopt);
   EXPECT_EQ(Sprite::alpha_class(RgbaImage{}, true), kOpaqueSprite);
 }
 
@@ -402,7 +402,7 @@ TEST(AtlasAnimation, AdvancesOnlyWhatChanges) {
   ASSERT_TRUE(built) << built.error().to_string();
   Atlas& atlas = *built;
   EXPECT_TRUE(atlas.has_animations());
-  const AtlasSprite& lava = atlas.sprites().at(id("lava"));
+  const AtlasSprite& lava = atlas.sprites().at(sprites_id("lava"));
   EXPECT_EQ(lava.frames, (std::vector<AnimationFrame>{{2, 2}, {0, 4}}));
   EXPECT_EQ(std::pair(lava.width, lava.height), std::pair(16u, 16u));
   EXPECT_EQ(lava.period, 6u);
@@ -412,8 +412,8 @@ TEST(AtlasAnimation, AdvancesOnlyWhatChanges) {
   EXPECT_EQ(states, (std::vector<std::string>{"(2, 2, 0)", "(2, 0, 500)", "(0, 0, 0)", "(0, 2, 250)", "(2, 0, 500)"}));
   EXPECT_EQ(atlas.frame_states(3), (std::vector<FrameState>{{0, 2, 250}, {0, 0, 0}}));
 
-  const SpriteRect rect = *atlas.sprite_uv(id("lava"));
-  EXPECT_EQ(pixel(atlas.pixels, atlas.width, rect.x, rect.y), (std::array<std::uint8_t, 4>{32, 0, 7, 255}));
+  const SpriteRect rect = *atlas.sprite_uv(sprites_id("lava"));
+  EXPECT_EQ(sprites_pixel(atlas.pixels, atlas.width, rect.x, rect.y), (std::array<std::uint8_t, 4>{32, 0, 7, 255}));
   EXPECT_FALSE(atlas.has_animation_changes(0));
   EXPECT_FALSE(atlas.advance_animations(6));
 
@@ -422,21 +422,21 @@ TEST(AtlasAnimation, AdvancesOnlyWhatChanges) {
   EXPECT_TRUE(atlas.advance_animations(3));
   EXPECT_FALSE(atlas.has_animation_changes(3));
   EXPECT_FALSE(atlas.advance_animations(3));
-  EXPECT_EQ(atlas.sprites().at(id("lava")).state(), (FrameState{0, 2, 250}));
+  EXPECT_EQ(atlas.sprites().at(sprites_id("lava")).state(), (FrameState{0, 2, 250}));
   // Frame 0 blended a quarter into frame 2: row 0 turns (0 * 750 + 32 * 250 + 500) / 1000 = 8 red.
-  EXPECT_EQ(pixel(atlas.pixels, atlas.width, rect.x, rect.y), (std::array<std::uint8_t, 4>{8, 0, 7, 255}));
+  EXPECT_EQ(sprites_pixel(atlas.pixels, atlas.width, rect.x, rect.y), (std::array<std::uint8_t, 4>{8, 0, 7, 255}));
   // The border is blended like the rest; the copy taken before keeps its pixels and its state.
-  EXPECT_EQ(pixel(atlas.pixels, atlas.width, rect.x - 1, rect.y - 1), (std::array<std::uint8_t, 4>{8, 0, 7, 255}));
-  EXPECT_EQ(before.sprites().at(id("lava")).state(), (FrameState{2, 2, 0}));
+  EXPECT_EQ(sprites_pixel(atlas.pixels, atlas.width, rect.x - 1, rect.y - 1), (std::array<std::uint8_t, 4>{8, 0, 7, 255}));
+  EXPECT_EQ(before.sprites().at(sprites_id("lava")).state(), (FrameState{2, 2, 0}));
   EXPECT_TRUE(before.has_animation_changes(3));
-  EXPECT_TRUE(Shared<RgbaImage>::same(before.sprites().at(id("lava")).image, atlas.sprites().at(id("lava")).image));
+  EXPECT_TRUE(Shared<RgbaImage>::same(before.sprites().at(sprites_id("lava")).image, atlas.sprites().at(sprites_id("lava")).image));
   // Only the lava cell changed.
-  const SpriteRect stone = *atlas.sprite_uv(id("stone"));
+  const SpriteRect stone = *atlas.sprite_uv(sprites_id("stone"));
   for (std::uint32_t y = 0; y < atlas.height; ++y) {
     for (std::uint32_t x = 0; x < atlas.width; ++x) {
       const bool in_lava = x + 1 >= rect.x && x <= rect.x + rect.width && y + 1 >= rect.y && y <= rect.y + rect.height;
       if (in_lava) continue;
-      ASSERT_EQ(pixel(atlas.pixels, atlas.width, x, y), pixel(before.pixels, before.width, x, y)) << x << "," << y;
+      ASSERT_EQ(sprites_pixel(atlas.pixels, atlas.width, x, y), sprites_pixel(before.pixels, before.width, x, y)) << x << "," << y;
     }
   }
   EXPECT_EQ(stone.width, 16u);
@@ -446,8 +446,8 @@ TEST(AtlasAnimation, AdvancesOnlyWhatChanges) {
   assigned = before;
   Atlas moved = std::move(assigned);
   EXPECT_TRUE(moved.advance_animations(1));
-  EXPECT_EQ(moved.sprites().at(id("lava")).state(), (FrameState{2, 0, 500}));
-  EXPECT_EQ(before.sprites().at(id("lava")).state(), (FrameState{2, 2, 0}));
+  EXPECT_EQ(moved.sprites().at(sprites_id("lava")).state(), (FrameState{2, 0, 500}));
+  EXPECT_EQ(before.sprites().at(sprites_id("lava")).state(), (FrameState{2, 2, 0}));
 
   const Atlas empty;
   EXPECT_FALSE(empty.has_animations());
@@ -468,7 +468,7 @@ TEST(SpriteWriteFrame, BlendsEachChannelWithRounding) {
   Sprite::write_frame(pixels, 3, sprite, {0, 1, 333});
   for (std::uint32_t y = 0; y < 3; ++y) {
     for (std::uint32_t x = 0; x < 3; ++x) {
-      EXPECT_EQ(pixel(pixels, 3, x, y), (std::array<std::uint8_t, 4>{167, 85, 170, 10}));
+      EXPECT_EQ(sprites_pixel(pixels, 3, x, y), (std::array<std::uint8_t, 4>{167, 85, 170, 10}));
     }
   }
 }
@@ -480,15 +480,15 @@ TEST(BuildAtlas, FormsReadTheirOwnSources) {
   testing::GameFolderBuilder game;
   game.client_entry("assets/voxelmoor/textures/block/fire_1.png", testing::solid_png(16, 16, {9, 9, 9, 255}));
   const GameResources resources = test_support::open_resources(dir, game);
-  auto fire = sprites::build_atlas_for_environment(id("block/fire_1"), resources, 4096);
+  auto fire = sprites::build_atlas_for_environment(sprites_id("block/fire_1"), resources, 4096);
   ASSERT_TRUE(fire) << fire.error().to_string();
   EXPECT_EQ(fire->sprites().size(), 1u);
-  EXPECT_EQ(error_of(sprites::build_atlas_for_environment(id("environment/celestial/sun"), resources, 4096)),
+  EXPECT_EQ(error_of(sprites::build_atlas_for_environment(sprites_id("environment/celestial/sun"), resources, 4096)),
             "missing texture assets/voxelmoor/textures/environment/celestial/sun.png");
 
   // The block texture source answers an absent texture with its missing texture.
   TextureSource source{missing_texture_png(), &resources, {}, {}};
-  const std::vector<ResourceId> blocks = {id("block/fire_1"), id("block/absent")};
+  const std::vector<ResourceId> blocks = {sprites_id("block/fire_1"), sprites_id("block/absent")};
   auto atlas = sprites::build_atlas_for_blocks(blocks, source, 4096);
   ASSERT_TRUE(atlas) << atlas.error().to_string();
   EXPECT_EQ(atlas->sprites().size(), 2u);

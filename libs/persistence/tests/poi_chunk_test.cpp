@@ -11,9 +11,9 @@ using testing::Compound;
 using testing::list;
 using testing::str;
 
-NbtRoot root_of(NbtTag tag) { return NbtRoot{u"", std::move(tag)}; }
+NbtRoot poi_chunk_root_of(NbtTag tag) { return NbtRoot{u"", std::move(tag)}; }
 
-Compound record(std::vector<std::int32_t> pos, std::string_view type = "voxelmoor:bed") {
+Compound poi_chunk_record(std::vector<std::int32_t> pos, std::string_view type = "voxelmoor:bed") {
   return Compound{{"pos", NbtTag(NbtIntArray(pos))}, {"type", str(type)}};
 }
 
@@ -26,18 +26,18 @@ Compound poi_section(std::vector<NbtTag> records) {
 }
 
 std::string poi_error(NbtTag doc, std::int32_t x = 1, std::int32_t z = -1) {
-  auto r = poi_chunk::decode(root_of(std::move(doc)), x, z);
+  auto r = poi_chunk::decode(poi_chunk_root_of(std::move(doc)), x, z);
   return r ? "ok" : r.error().to_string();
 }
 
 TEST(PoiChunk, DecodesSectionsAndRecords) {
-  Compound with_tickets = record({16, 79, -16});
+  Compound with_tickets = poi_chunk_record({16, 79, -16});
   with_tickets.put("free_tickets", NbtTag(std::int64_t{2}));
   const NbtTag doc = poi_doc(Compound{
-      {"4", Compound(poi_section({record({20, 64, -1}), with_tickets})).put("Valid", NbtTag(0.5))},
+      {"4", Compound(poi_section({poi_chunk_record({20, 64, -1}), with_tickets})).put("Valid", NbtTag(0.5))},
       {"-1", Compound(poi_section({})).put("Valid", NbtTag(std::int8_t{0}))},
   });
-  const auto chunk = poi_chunk::decode(root_of(doc), 1, -1).value();
+  const auto chunk = poi_chunk::decode(poi_chunk_root_of(doc), 1, -1).value();
   ASSERT_EQ(chunk.sections.size(), 2u);
   EXPECT_EQ(chunk.sections.begin()->first, -1);
   EXPECT_FALSE(chunk.sections.at(-1).valid);
@@ -51,9 +51,9 @@ TEST(PoiChunk, DecodesSectionsAndRecords) {
 
 TEST(PoiChunk, RefusesMalformedDocuments) {
   const auto one = [](NbtTag r) { return poi_doc(Compound{{"4", poi_section({std::move(r)})}}); };
-  Compound bad_tickets = record({16, 64, -16});
+  Compound bad_tickets = poi_chunk_record({16, 64, -16});
   bad_tickets.put("free_tickets", str("1"));
-  Compound twice_type = record({16, 64, -16});
+  Compound twice_type = poi_chunk_record({16, 64, -16});
   twice_type.put("type", str("x"));
   struct Case {
     std::string name;
@@ -81,9 +81,9 @@ TEST(PoiChunk, RefusesMalformedDocuments) {
        "POI section Records must be a list of compounds"},
       {"pos missing", one(Compound{{"type", str("a")}}), "POI position must be an integer sequence"},
       {"pos strings", one(Compound{{"pos", list(TagId::String, {str("1")})}}), "POI position must contain numbers"},
-      {"pos two", one(record({16, 64})), "POI position must contain three coordinates"},
-      {"y above section", one(record({16, 80, -16})), "POI position does not match its chunk and section"},
-      {"x outside chunk", one(record({15, 64, -16})), "POI position does not match its chunk and section"},
+      {"pos two", one(poi_chunk_record({16, 64})), "POI position must contain three coordinates"},
+      {"y above section", one(poi_chunk_record({16, 80, -16})), "POI position does not match its chunk and section"},
+      {"x outside chunk", one(poi_chunk_record({15, 64, -16})), "POI position does not match its chunk and section"},
       {"type number", one(Compound{{"pos", NbtTag(NbtIntArray{16, 64, -1})}, {"type", NbtTag(1)}}),
        "POI type must be a string"},
       {"type twice", one(twice_type), "duplicate POI field type"},
@@ -91,17 +91,17 @@ TEST(PoiChunk, RefusesMalformedDocuments) {
       {"duplicate section", poi_doc(Compound{{"4", poi_section({})}, {"4", poi_section({})}}), "duplicate POI section"},
       // A repeated section key holding the same record: the position check comes before the section check.
       {"same position in two sections",
-       poi_doc(Compound{{"4", poi_section({record({16, 64, -16})})}, {"4", poi_section({record({16, 64, -16})})}}),
+       poi_doc(Compound{{"4", poi_section({poi_chunk_record({16, 64, -16})})}, {"4", poi_section({poi_chunk_record({16, 64, -16})})}}),
        "duplicate POI position"},
       {"duplicate position",
-       poi_doc(Compound{{"4", poi_section({record({16, 64, -16})})},
-                        {"5", poi_section({record({16, 80, -16}), record({16, 64, -16})})}}),
+       poi_doc(Compound{{"4", poi_section({poi_chunk_record({16, 64, -16})})},
+                        {"5", poi_section({poi_chunk_record({16, 80, -16}), poi_chunk_record({16, 64, -16})})}}),
        "POI position does not match its chunk and section"},
   };
   for (const auto& c : cases) EXPECT_EQ(poi_error(c.doc), c.error) << c.name;
   // The same position in two sections can only be reached by mislabelled coordinates, so test the
   // duplicate within and across sections of a valid layout.
-  EXPECT_EQ(poi_error(poi_doc(Compound{{"4", poi_section({record({16, 64, -16}), record({16, 64, -16})})}})),
+  EXPECT_EQ(poi_error(poi_doc(Compound{{"4", poi_section({poi_chunk_record({16, 64, -16}), poi_chunk_record({16, 64, -16})})}})),
             "duplicate POI position");
 }
 

@@ -16,7 +16,7 @@ using testing::error_of;
 
 Compound sequence(std::vector<std::int64_t> source) { return Compound{{"source", NbtTag(NbtLongArray(source))}}; }
 
-NbtRoot document(Compound data) { return NbtRoot{u"", Compound{{"DataVersion", std::int32_t{5023}}, {"data", data}}}; }
+NbtRoot random_sequences_document(Compound data) { return NbtRoot{u"", Compound{{"DataVersion", std::int32_t{5023}}, {"data", data}}}; }
 
 Compound data_with(Compound sequences) { return Compound{{"salt", std::int32_t{7}}, {"sequences", sequences}}; }
 
@@ -38,7 +38,7 @@ TEST(RandomSequencesDecode, AbsentDocumentDerivesEveryState) {
 TEST(RandomSequencesDecode, ReadsStatesAndFlags) {
   Compound data = data_with(Compound{{"a:b", sequence({-1, 2})}, {"zero", sequence({0, 0})}});
   data.put("include_world_seed", std::int8_t{0});
-  auto sequences = RandomSequences::decode(document(data));
+  auto sequences = RandomSequences::decode(random_sequences_document(data));
   ASSERT_TRUE(sequences) << sequences.error().to_string();
   EXPECT_EQ(sequences->salt, 7);
   EXPECT_FALSE(sequences->include_world_seed);
@@ -65,23 +65,23 @@ TEST(RandomSequencesDecode, Faults) {
       {NbtRoot{u"", Compound{{"DataVersion", std::int16_t{5023}}, {"data", data_with(Compound{})}}},
        "unsupported random sequence DataVersion"},
       {NbtRoot{u"", Compound{{"DataVersion", std::int32_t{5023}}}}, "random sequence data is missing"},
-      {document(data_with(Compound{}).put("salt", std::int32_t{7})), "duplicate salt field"},
-      {document(Compound{{"salt", std::int64_t{7}}, {"sequences", Compound{}}}), "invalid random sequence salt"},
-      {document(data_with(Compound{}).put("include_world_seed", std::int32_t{1})), "invalid include_world_seed flag"},
-      {document(data_with(Compound{}).put("include_sequence_id", std::int8_t{2})), "invalid include_sequence_id flag"},
-      {document(Compound{{"salt", std::int32_t{7}}, {"sequences", std::int32_t{0}}}), "invalid random sequences map"},
-      {document(data_with(Compound{{"a", sequence({1, 2, 3})}})), "random sequence source must contain two longs"},
-      {document(data_with(Compound{{"a", Compound{{"source", NbtIntArray{1, 2}}}}})), "invalid random sequence source"},
-      {document(data_with(Compound{{"a", sequence({1, 2})}, {"voxelmoor:a", sequence({3, 4})}})),
+      {random_sequences_document(data_with(Compound{}).put("salt", std::int32_t{7})), "duplicate salt field"},
+      {random_sequences_document(Compound{{"salt", std::int64_t{7}}, {"sequences", Compound{}}}), "invalid random sequence salt"},
+      {random_sequences_document(data_with(Compound{}).put("include_world_seed", std::int32_t{1})), "invalid include_world_seed flag"},
+      {random_sequences_document(data_with(Compound{}).put("include_sequence_id", std::int8_t{2})), "invalid include_sequence_id flag"},
+      {random_sequences_document(Compound{{"salt", std::int32_t{7}}, {"sequences", std::int32_t{0}}}), "invalid random sequences map"},
+      {random_sequences_document(data_with(Compound{{"a", sequence({1, 2, 3})}})), "random sequence source must contain two longs"},
+      {random_sequences_document(data_with(Compound{{"a", Compound{{"source", NbtIntArray{1, 2}}}}})), "invalid random sequence source"},
+      {random_sequences_document(data_with(Compound{{"a", sequence({1, 2})}, {"voxelmoor:a", sequence({3, 4})}})),
        "duplicate random sequence identifier"},
-      {document(data_with(Compound{{"Loot", sequence({1, 2})}})),
+      {random_sequences_document(data_with(Compound{{"Loot", sequence({1, 2})}})),
        "invalid random sequence identifier: invalid dimension path"},
   };
   for (const Case& c : cases) EXPECT_EQ(error_of(RandomSequences::decode(c.root)), c.message);
 }
 
 TEST(RandomSequencesOverlay, StoreFindAndApply) {
-  RandomSequences sequences = RandomSequences::decode(document(data_with(Compound{{"a", sequence({1, 2})}}))).value();
+  RandomSequences sequences = RandomSequences::decode(random_sequences_document(data_with(Compound{{"a", sequence({1, 2})}}))).value();
   ASSERT_TRUE(sequences.store("a", {1, 2}));
   EXPECT_EQ(sequences.find("a").value(), (SequenceChange{DimensionId{"voxelmoor", "a"}, std::nullopt}));
 

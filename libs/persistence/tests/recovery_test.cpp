@@ -23,11 +23,11 @@ namespace fs = std::filesystem;
 using recovery::FileOperations;
 using testing::SaveTransactionBuilder;
 
-const std::string kRegion = "dimensions/voxelmoor/overworld/region/r.0.0.tda";
+const std::string kRecoveryRegion = "dimensions/voxelmoor/overworld/region/r.0.0.tda";
 const std::string kStage = "dimensions/voxelmoor/overworld/region/.loam-region-1";
-const std::string kEntities = "dimensions/voxelmoor/overworld/entities/r.0.0.tda";
-const std::string kChunk = "dimensions/voxelmoor/overworld/region/c.3.4.tdc";
-const std::string kPlayer = "players/data/0123abcd-4567-89ef-0123-456789abcdef.dat";
+const std::string kRecoveryEntities = "dimensions/voxelmoor/overworld/entities/r.0.0.tda";
+const std::string kRecoveryChunk = "dimensions/voxelmoor/overworld/region/c.3.4.tdc";
+const std::string kRecoveryPlayer = "players/data/0123abcd-4567-89ef-0123-456789abcdef.dat";
 const std::string kWeather = "data/voxelmoor/weather.dat";
 
 using Snapshot = std::map<std::string, std::string>;
@@ -96,12 +96,12 @@ class InterruptedSave : public ::testing::Test {
  protected:
   InterruptedSave() : world(*platform::canonical_path(dir.path())), save(world), level_before(make_level()) {
     save.replaced("level.dat", level_before, "level after")
-        .replaced(kRegion, "region before", "region after")
+        .replaced(kRecoveryRegion, "region before", "region after")
         .staged(kStage, "region after")
-        .created(kEntities, "entities after", "entities after")
-        .created(kPlayer, "player after", std::nullopt)
+        .created(kRecoveryEntities, "entities after", "entities after")
+        .created(kRecoveryPlayer, "player after", std::nullopt)
         .dependency(kWeather, "weather")
-        .deleted(kChunk, "chunk before")
+        .deleted(kRecoveryChunk, "chunk before")
         .absent_dependency("dimensions/voxelmoor/overworld/poi/r.0.0.tda")
         .absent_directory("dimensions/voxelmoor/the_nether/entities");
     save.finish();
@@ -127,11 +127,11 @@ class InterruptedSave : public ::testing::Test {
 
   void expect_rolled_back() {
     EXPECT_EQ(testing::read_text(world / "level.dat"), level_before);
-    EXPECT_EQ(testing::read_text(world / kRegion), "region before");
-    EXPECT_EQ(testing::read_text(world / kChunk), "chunk before");
+    EXPECT_EQ(testing::read_text(world / kRecoveryRegion), "region before");
+    EXPECT_EQ(testing::read_text(world / kRecoveryChunk), "chunk before");
     EXPECT_EQ(testing::read_text(world / kWeather), "weather");
-    EXPECT_FALSE(fs::exists(world / kEntities));
-    EXPECT_FALSE(fs::exists(world / kPlayer));
+    EXPECT_FALSE(fs::exists(world / kRecoveryEntities));
+    EXPECT_FALSE(fs::exists(world / kRecoveryPlayer));
     EXPECT_FALSE(fs::exists(world / kStage));
     EXPECT_FALSE(fs::exists(save.marker()));
     EXPECT_EQ(testing::read_text(save.folder() / "transaction-complete"), "rolled_back\n");
@@ -203,9 +203,9 @@ TEST_F(InterruptedSave, SurvivesAStopAfterEveryOperation) {
 
 TEST_F(InterruptedSave, RefusesAWorldChangedOutsideTheTransactionBeforeTouchingIt) {
   const std::vector<std::tuple<std::string, std::string, std::string, std::string>> cases = {
-      {"created file edited", kEntities, "edited", "world file was changed outside the transaction: {}"},
-      {"replaced file edited", kRegion, "edited", "world file was changed outside the transaction: {}"},
-      {"deleted chunk reappeared", kChunk, "edited", "deleted world file was changed outside the transaction: {}"},
+      {"created file edited", kRecoveryEntities, "edited", "world file was changed outside the transaction: {}"},
+      {"replaced file edited", kRecoveryRegion, "edited", "world file was changed outside the transaction: {}"},
+      {"deleted chunk reappeared", kRecoveryChunk, "edited", "deleted world file was changed outside the transaction: {}"},
       {"dependency edited", kWeather, "edited", "world dependency changed: {}"},
       {"absent file appeared", "dimensions/voxelmoor/overworld/poi/r.0.0.tda", "x",
        "absent world dependency appeared: {}"},
@@ -242,10 +242,10 @@ TEST_F(InterruptedSave, RefusesFilesChangedWhileItRuns) {
 TEST_F(InterruptedSave, RefusesACreatedFileChangedWhileItRuns) {
   FaultyOperations operations;
   operations.before = [&](std::size_t step) {
-    if (step == 0) dir.write(kEntities, "written by someone else");
+    if (step == 0) dir.write(kRecoveryEntities, "written by someone else");
   };
   EXPECT_EQ(recover_error(operations), "world file changed during recovery");
-  EXPECT_EQ(testing::read_text(world / kEntities), "written by someone else");
+  EXPECT_EQ(testing::read_text(world / kRecoveryEntities), "written by someone else");
   EXPECT_TRUE(fs::exists(save.marker()));
 }
 
@@ -262,8 +262,8 @@ TEST_F(InterruptedSave, NeverOverwritesACompletionRecordThatAppears) {
 
 TEST_F(InterruptedSave, AcceptsWhatAnEarlierRunAlreadyDid) {
   dir.write("level.dat", level_before);
-  dir.write(kChunk, "chunk before");
-  fs::remove(world / kEntities);
+  dir.write(kRecoveryChunk, "chunk before");
+  fs::remove(world / kRecoveryEntities);
   dir.write(kStage, "another staging content");
   ASSERT_EQ(recover_error(), "recovered");
   EXPECT_EQ(testing::read_text(world / kStage), "another staging content") << "a foreign staging file stays";
@@ -321,8 +321,8 @@ TEST_F(InterruptedSave, RefusesABadMarkerOrTransactionFolder) {
        "invalid completed transaction record"},
       {"world file as a pipe",
        [&] {
-         fs::remove(world / kRegion);
-         ASSERT_EQ(::mkfifo((world / kRegion).c_str(), 0600), 0);
+         fs::remove(world / kRecoveryRegion);
+         ASSERT_EQ(::mkfifo((world / kRecoveryRegion).c_str(), 0600), 0);
        },
        "transaction file is not an ordinary file"},
       {"marker naming a missing folder", [&] { dir.write(".voxelmoor-loam-pending", "region-"); },
@@ -354,8 +354,8 @@ TEST_F(InterruptedSave, RefusesABadMarkerOrTransactionFolder) {
     const auto result = recover_interrupted_save(world);
     ASSERT_FALSE(result) << name;
     EXPECT_TRUE(result.error().to_string().starts_with(message)) << name << ": " << result.error().to_string();
-    if (fs::is_regular_file(world / kRegion)) {
-      EXPECT_EQ(testing::read_text(world / kRegion), "region after") << name;
+    if (fs::is_regular_file(world / kRecoveryRegion)) {
+      EXPECT_EQ(testing::read_text(world / kRecoveryRegion), "region after") << name;
     }
   }
   // A folder marker still keeps the world from being played.

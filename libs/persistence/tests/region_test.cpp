@@ -14,7 +14,7 @@ using testing::Bytes;
 using testing::Compound;
 using testing::RegionWriter;
 
-constexpr std::string_view kLimit = "decompressed NBT exceeds the 67108864-byte limit";
+constexpr std::string_view kRegionLimit = "decompressed NBT exceeds the 67108864-byte limit";
 
 NbtTag marker(std::int32_t x, std::int32_t z) {
   return Compound{{"xPos", NbtTag(x)}, {"zPos", NbtTag(z)}, {"pad", NbtTag(NbtIntArray(300, 7))}};
@@ -28,7 +28,7 @@ Bytes payload(std::uint8_t compression, const Bytes& data, std::optional<std::ui
   return out;
 }
 
-std::string read_error(RegionFile& file, std::int32_t x, std::int32_t z) {
+std::string region_read_error(RegionFile& file, std::int32_t x, std::int32_t z) {
   auto r = file.read_chunk(x, z);
   if (r) return *r ? "chunk" : "absent";
   return r.error().to_string();
@@ -38,7 +38,7 @@ TEST(RegionFile, HeaderLengthIsChecked) {
   testing::TempDir dir;
   const auto ok = dir.write("r.0.0.tda", Bytes(8192, 0));
   auto file = RegionFile::open(ok, 0, 0).value();
-  EXPECT_EQ(read_error(file, 5, 5), "absent");
+  EXPECT_EQ(region_read_error(file, 5, 5), "absent");
   const auto short_file = dir.write("r.0.1.tda", Bytes(8191, 0));
   EXPECT_EQ(RegionFile::open(short_file, 0, 1).error().to_string(), "region header is truncated");
   const auto missing = RegionFile::open(dir / "r.9.9.tda", 9, 9).error();
@@ -103,18 +103,18 @@ TEST(RegionFile, RefusesBadLocationsAndPayloads) {
   const auto path = w.write(dir.path(), 0, 0);
   auto file = RegionFile::open(path, 0, 0).value();
   const std::string where = " from " + path.string();
-  EXPECT_EQ(read_error(file, 0, 0), "invalid chunk sector location");
-  EXPECT_EQ(read_error(file, 1, 0), "invalid chunk sector location");
-  EXPECT_EQ(read_error(file, 3, 0), "chunk");
-  EXPECT_EQ(read_error(file, 4, 0), "invalid chunk payload length");
-  EXPECT_EQ(read_error(file, 5, 0), "chunk");
-  EXPECT_EQ(read_error(file, 6, 0), "invalid chunk payload length");
-  EXPECT_EQ(read_error(file, 7, 0).rfind("cannot open external chunk " + (dir / "c.7.0.tdc").string() + ": ", 0), 0u);
-  EXPECT_EQ(read_error(file, 8, 0), "external chunk marker contains unexpected inline bytes");
-  EXPECT_EQ(read_error(file, 9, 0), "cannot decode chunk (9, 0)" + where + ": unsupported Furrow compression type 0");
-  EXPECT_EQ(read_error(file, 10, 0),
+  EXPECT_EQ(region_read_error(file, 0, 0), "invalid chunk sector location");
+  EXPECT_EQ(region_read_error(file, 1, 0), "invalid chunk sector location");
+  EXPECT_EQ(region_read_error(file, 3, 0), "chunk");
+  EXPECT_EQ(region_read_error(file, 4, 0), "invalid chunk payload length");
+  EXPECT_EQ(region_read_error(file, 5, 0), "chunk");
+  EXPECT_EQ(region_read_error(file, 6, 0), "invalid chunk payload length");
+  EXPECT_EQ(region_read_error(file, 7, 0).rfind("cannot open external chunk " + (dir / "c.7.0.tdc").string() + ": ", 0), 0u);
+  EXPECT_EQ(region_read_error(file, 8, 0), "external chunk marker contains unexpected inline bytes");
+  EXPECT_EQ(region_read_error(file, 9, 0), "cannot decode chunk (9, 0)" + where + ": unsupported Furrow compression type 0");
+  EXPECT_EQ(region_read_error(file, 10, 0),
             "cannot decode chunk (10, 0)" + where + ": unsupported Furrow compression type 127");
-  EXPECT_EQ(read_error(file, 11, 0).rfind("cannot decode chunk (11, 0)" + where + ": cannot decompress NBT: ", 0), 0u);
+  EXPECT_EQ(region_read_error(file, 11, 0).rfind("cannot decode chunk (11, 0)" + where + ": cannot decompress NBT: ", 0), 0u);
 }
 
 TEST(RegionFile, SectorsMustLieInsideTheFileAndItsLengthAtOpen) {
@@ -123,18 +123,18 @@ TEST(RegionFile, SectorsMustLieInsideTheFileAndItsLengthAtOpen) {
   const auto exact = RegionWriter().raw_payload(0, 0, stored).write(dir / "a", 0, 0);
   EXPECT_EQ(std::filesystem::file_size(exact), 3u * 4096);
   auto file = RegionFile::open(exact, 0, 0).value();
-  EXPECT_EQ(read_error(file, 0, 0), "chunk");
+  EXPECT_EQ(region_read_error(file, 0, 0), "chunk");
   const auto beyond = RegionWriter().raw_payload(0, 0, stored, 2).write(dir / "b", 0, 0);
   auto file_b = RegionFile::open(beyond, 0, 0).value();
-  EXPECT_EQ(read_error(file_b, 0, 0), "chunk sectors exceed region file");
+  EXPECT_EQ(region_read_error(file_b, 0, 0), "chunk sectors exceed region file");
 
   // The length is taken at open: a file cut short afterwards fails while reading the payload.
   Bytes bytes = testing::read_file(exact);
   bytes.resize(8192 + 10);
   testing::write_file(exact, bytes);
-  EXPECT_EQ(read_error(file, 0, 0), "truncated chunk payload: unexpected end of file");
+  EXPECT_EQ(region_read_error(file, 0, 0), "truncated chunk payload: unexpected end of file");
   testing::write_file(exact, std::string_view());
-  EXPECT_EQ(read_error(file, 0, 0), "cannot read region location table: unexpected end of file");
+  EXPECT_EQ(region_read_error(file, 0, 0), "cannot read region location table: unexpected end of file");
 }
 
 TEST(ChunkPayload, GzipAndZlibCapTheirOutput) {
@@ -142,8 +142,8 @@ TEST(ChunkPayload, GzipAndZlibCapTheirOutput) {
   EXPECT_EQ(decompress_chunk_payload(1, testing::gzip(at_cap)).value().size(), kMaxChunkPayloadBytes);
   Bytes over = at_cap;
   over.push_back(1);
-  EXPECT_EQ(decompress_chunk_payload(1, testing::gzip(over)).error().to_string(), kLimit);
-  EXPECT_EQ(decompress_chunk_payload(2, testing::zlib(over)).error().to_string(), kLimit);
+  EXPECT_EQ(decompress_chunk_payload(1, testing::gzip(over)).error().to_string(), kRegionLimit);
+  EXPECT_EQ(decompress_chunk_payload(2, testing::zlib(over)).error().to_string(), kRegionLimit);
   EXPECT_EQ(decompress_chunk_payload(3, Bytes{1, 2}).value(), (Bytes{1, 2}));
 }
 
@@ -207,7 +207,7 @@ TEST(ChunkPayload, Lz4TotalIsCheckedBeforeDecoding) {
     h.push_back(0);  // one data byte
     stream.insert(stream.end(), h.begin(), h.end());
   }
-  EXPECT_EQ(decompress_chunk_payload(4, stream).error().to_string(), kLimit);
+  EXPECT_EQ(decompress_chunk_payload(4, stream).error().to_string(), kRegionLimit);
 }
 
 TEST(RegionCache, OpensLazilyAndEvictsTheLeastRecentlyRead) {

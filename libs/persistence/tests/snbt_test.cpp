@@ -17,7 +17,7 @@ using testing::str;
 
 Result<NbtTag> parse(std::string_view text) { return snbt::parse_root(tarn::from_str(text)); }
 
-std::string error_of(std::string_view text) {
+std::string snbt_error_of(std::string_view text) {
   auto r = parse(text);
   return r ? "ok" : r.error().to_string();
 }
@@ -163,15 +163,15 @@ TEST(Snbt, ReportsEachFailure) {
       {"{v:}", "expected SNBT token"},
       {"{v:\u00e9}", "expected SNBT token"},
   };
-  for (const auto& c : cases) EXPECT_EQ(error_of(c.text), c.error) << c.text;
+  for (const auto& c : cases) EXPECT_EQ(snbt_error_of(c.text), c.error) << c.text;
   const auto lone = snbt::parse_root(TarnString{u'{', char16_t(0xD800), u'}'}).error();
   EXPECT_EQ(lone.to_string(), "SNBT has invalid UTF-16: invalid utf-16: lone surrogate found");
 }
 
 TEST(Snbt, BoundsDepthValuesAndSize) {
   const auto nested_lists = [](int n) { return "{v:" + std::string(n, '[') + std::string(n, ']') + "}"; };
-  EXPECT_EQ(error_of(nested_lists(128)), "ok");
-  EXPECT_EQ(error_of(nested_lists(129)), "SNBT nesting too deep");
+  EXPECT_EQ(snbt_error_of(nested_lists(128)), "ok");
+  EXPECT_EQ(snbt_error_of(nested_lists(129)), "SNBT nesting too deep");
 
   // The root and 99,999 elements are 100,000 values.
   const auto with_values = [](int elements) {
@@ -179,17 +179,17 @@ TEST(Snbt, BoundsDepthValuesAndSize) {
     for (int i = 0; i < elements; ++i) t += i ? ",1" : "1";
     return t + "]}";
   };
-  EXPECT_EQ(error_of(with_values(99'998)), "ok");
-  EXPECT_EQ(error_of(with_values(99'999)), "too many SNBT values");
+  EXPECT_EQ(snbt_error_of(with_values(99'998)), "ok");
+  EXPECT_EQ(snbt_error_of(with_values(99'999)), "too many SNBT values");
 
   const auto of_size = [](std::size_t size) { return "{v:'" + std::string(size - 6, 'x') + "'}"; };
   EXPECT_EQ(of_size(snbt::kMaxTextBytes).size(), snbt::kMaxTextBytes);
-  EXPECT_EQ(error_of(of_size(snbt::kMaxTextBytes)), "ok");
-  EXPECT_EQ(error_of(of_size(snbt::kMaxTextBytes + 1)), "SNBT is too large");
+  EXPECT_EQ(snbt_error_of(of_size(snbt::kMaxTextBytes)), "ok");
+  EXPECT_EQ(snbt_error_of(of_size(snbt::kMaxTextBytes + 1)), "SNBT is too large");
   // The limit counts UTF-8 bytes, not UTF-16 units.
   std::string wide = "{v:'";
   while (wide.size() < snbt::kMaxTextBytes - 1) wide += "\u4e2d";
-  EXPECT_EQ(error_of(wide + "'}"), "SNBT is too large");
+  EXPECT_EQ(snbt_error_of(wide + "'}"), "SNBT is too large");
 }
 
 TEST(NumberText, IntegerParsingEdges) {

@@ -8,10 +8,10 @@
 namespace loam::recovery {
 namespace {
 
-const std::string kHash(64, 'a');
+const std::string kTransactionManifestHash(64, 'a');
 
 std::string file_record(std::string_view extra = "") {
-  return fmt::format(R"({{"target": "level.dat", "backup": "b", "original": "{0}", "replacement": "{0}"{1}}})", kHash,
+  return fmt::format(R"({{"target": "level.dat", "backup": "b", "original": "{0}", "replacement": "{0}"{1}}})", kTransactionManifestHash,
                      extra);
 }
 
@@ -19,7 +19,7 @@ TEST(ManifestReading, ReadsObjectsWithDefaultsAndArrayForms) {
   const auto manifest = parse_manifest(fmt::format(
       R"({{"version": 9, "files": [{}, ["level.dat_old", null, null, "{}"]], "dependencies": [["a", "b", "c"]]}} )"
       "\n\t\r",
-      file_record(R"(, "stage": ".loam-stage-x")"), kHash));
+      file_record(R"(, "stage": ".loam-stage-x")"), kTransactionManifestHash));
   ASSERT_TRUE(manifest) << manifest.error().to_string();
   EXPECT_EQ(manifest->version, 9u);
   ASSERT_EQ(manifest->files.size(), 2u);

@@ -14,9 +14,9 @@ namespace {
 using testing::Compound;
 using testing::WorldBuilder;
 
-DimensionId overworld() { return DimensionId::parse("voxelmoor:overworld").value(); }
+DimensionId world_handle_overworld() { return DimensionId::parse("voxelmoor:overworld").value(); }
 
-std::map<std::string, std::vector<std::uint8_t>> snapshot(const std::filesystem::path& folder) {
+std::map<std::string, std::vector<std::uint8_t>> world_handle_snapshot(const std::filesystem::path& folder) {
   std::map<std::string, std::vector<std::uint8_t>> files;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
     if (entry.is_regular_file())
@@ -25,7 +25,7 @@ std::map<std::string, std::vector<std::uint8_t>> snapshot(const std::filesystem:
 }
 
 std::string open_error(const std::filesystem::path& folder) {
-  auto handle = WorldHandle::open_for_play(folder, overworld());
+  auto handle = WorldHandle::open_for_play(folder, world_handle_overworld());
   return handle ? std::string("<success>") : handle.error().to_string();
 }
 
@@ -36,34 +36,34 @@ TEST(WorldHandleTest, OpensAndLeavesEveryFileAsItWas) {
   for (std::int32_t x = -40; x <= 40; x += 20) builder.chunk(x, 3, WorldBuilder::stone_chunk(x, 3));
   builder.document("data/voxelmoor/weather.dat", WorldBuilder::document_root(Compound{}));
   builder.write();
-  const auto before = snapshot(world.path());
+  const auto before = world_handle_snapshot(world.path());
 
   {
-    auto handle = WorldHandle::open_for_play(world / "dimensions/../.", overworld());
+    auto handle = WorldHandle::open_for_play(world / "dimensions/../.", world_handle_overworld());
     ASSERT_TRUE(handle) << handle.error().to_string();
     EXPECT_EQ(handle->path, std::filesystem::canonical(world.path()));
     EXPECT_EQ(handle->data_version, 5023);
     ASSERT_TRUE(handle->lock.has_value());
     EXPECT_NE(handle->level->tag.compound_get("Data"), nullptr);
 
-    auto second = WorldHandle::open_for_play(world.path(), overworld());
+    auto second = WorldHandle::open_for_play(world.path(), world_handle_overworld());
     ASSERT_FALSE(second);
     EXPECT_TRUE(second.error().is(ErrorKind::WorldInUse));
     EXPECT_EQ(second.error().message(), "world is already in use");
   }
 
-  auto after = snapshot(world.path());
+  auto after = world_handle_snapshot(world.path());
   ASSERT_TRUE(after.contains("session.lock"));
   EXPECT_TRUE(after["session.lock"].empty());
   after.erase("session.lock");
   EXPECT_EQ(after, before);
-  EXPECT_TRUE(WorldHandle::open_for_play(world.path(), overworld()));  // the lock went with the handle
+  EXPECT_TRUE(WorldHandle::open_for_play(world.path(), world_handle_overworld()));  // the lock went with the handle
 }
 
 TEST(WorldHandleTest, OpenWithoutTheLockTouchesNothing) {
   testing::TempDir world;
   WorldBuilder(world.path()).level(WorldBuilder::level_data());
-  auto handle = WorldHandle::open(world.path(), overworld(), false);
+  auto handle = WorldHandle::open(world.path(), world_handle_overworld(), false);
   ASSERT_TRUE(handle) << handle.error().to_string();
   EXPECT_FALSE(handle->lock.has_value());
   EXPECT_FALSE(std::filesystem::exists(world / "session.lock"));
@@ -73,7 +73,7 @@ TEST(WorldHandleTest, PendingMarkerRefusesAndReleasesTheLock) {
   testing::TempDir world;
   WorldBuilder(world.path()).level(WorldBuilder::level_data());
   world.write(recovery::kPendingMarkerName, "tx-1");
-  auto handle = WorldHandle::open_for_play(world.path(), overworld());
+  auto handle = WorldHandle::open_for_play(world.path(), world_handle_overworld());
   ASSERT_FALSE(handle);
   EXPECT_TRUE(handle.error().is(ErrorKind::InterruptedWorldSave));
   EXPECT_EQ(handle.error().to_string(),
@@ -143,12 +143,12 @@ TEST(WorldHandleTest, SetDimensionEmptiesTheCachesOnlyOnChange) {
   testing::TempDir world;
   WorldBuilder builder(world.path());
   builder.level(WorldBuilder::level_data()).chunk(0, 0, WorldBuilder::stone_chunk(0, 0)).write();
-  auto handle = WorldHandle::open_for_play(world.path(), overworld()).value();
+  auto handle = WorldHandle::open_for_play(world.path(), world_handle_overworld()).value();
   const auto region_dir = world.path() / "dimensions/voxelmoor/overworld/region";
   ASSERT_TRUE(handle.storage->caches.terrain.get(region_dir, 0, 0));
   ASSERT_EQ(handle.storage->caches.terrain.size(), 1u);
 
-  handle.set_dimension(overworld());
+  handle.set_dimension(world_handle_overworld());
   EXPECT_EQ(handle.storage->caches.terrain.size(), 1u);
   handle.set_dimension(DimensionId::parse("voxelmoor:the_nether").value());
   EXPECT_EQ(handle.storage->caches.terrain.size(), 0u);

@@ -22,8 +22,8 @@ TEST(OsText, InvalidSequencesBecomeOneReplacementEach) {
       {"\xE2\x82\xAC\x80", "\xE2\x82\xAC" + r},  // a stray continuation byte
   };
   for (const auto& [bytes, text] : cases) {
-    EXPECT_EQ(os_text::lossy_utf8(bytes), text) << testing::PrintToString(bytes);
-    EXPECT_EQ(is_valid_utf8(bytes), bytes == text) << testing::PrintToString(bytes);
+    EXPECT_EQ(os_text::lossy_utf8(bytes), text) << ::testing::PrintToString(bytes);
+    EXPECT_EQ(is_valid_utf8(bytes), bytes == text) << ::testing::PrintToString(bytes);
   }
 }
 

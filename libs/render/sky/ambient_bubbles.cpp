@@ -17,7 +17,7 @@ AmbientBubbles AmbientBubbles::make(std::uint64_t t) {
   return system;
 }
 
-std::vector<PositionedSound> AmbientBubbles::step(const AmbientView& view) {
+std::vector<SoundRecord> AmbientBubbles::step(const AmbientView& view) {
   particle_system::poll_sprite_slot(up_sprites, "Cannot load bubble-column sprites: ", false);
   particle_system::poll_sprite_slot(down_sprites, "Cannot load current-down sprites: ", false);
   return ambient_bubbles::update(*this, view, up_sprites.sprite_count(), down_sprites.sprite_count());
@@ -47,10 +47,10 @@ bool viewer_centre(const AmbientView& view, IVec3& centre) {
   return true;
 }
 
-PositionedSound column_sound(std::string_view name, double x, double y, double z, Lcg48Random& local) {
+SoundRecord column_sound(std::string_view name, double x, double y, double z, Lcg48Random& local) {
   const float a = local.next_float();
   const float b = local.next_float();
-  PositionedSound sound;
+  SoundRecord sound;
   sound.sound = SoundText::fixed(name);
   sound.volume = 0.2f + a * 0.2f;
   sound.pitch = 0.9f + b * 0.15f;
@@ -64,7 +64,7 @@ PositionedSound column_sound(std::string_view name, double x, double y, double z
 }  // namespace
 
 void sample(const LoadedWorld& world, IVec3 centre, std::int32_t radius, Lcg48Random& position_random,
-            Lcg48Random& local, std::vector<AmbientSpawn>& spawns, std::vector<PositionedSound>& sounds) {
+            Lcg48Random& local, std::vector<AmbientSpawn>& spawns, std::vector<SoundRecord>& sounds) {
   std::int32_t d[6];
   for (std::int32_t& v : d) v = position_random.next_int(radius);
   const IVec3 block{
@@ -140,7 +140,7 @@ std::optional<BubbleColumnParticle> make_particle(AmbientBubbles& system, const 
   return particle;
 }
 
-std::vector<PositionedSound> update(AmbientBubbles& system, const AmbientView& view, std::uint64_t up_count,
+std::vector<SoundRecord> update(AmbientBubbles& system, const AmbientView& view, std::uint64_t up_count,
                                     std::uint64_t down_count) {
   const std::uint64_t now = view.now;
   std::uint64_t start = system.has_last_tick ? system.last_tick : (now == 0 ? 0 : now - 1);
@@ -158,7 +158,7 @@ std::vector<PositionedSound> update(AmbientBubbles& system, const AmbientView& v
                                   : start + kTicksPerCall;
   const std::uint64_t end = std::min(now, limit);
 
-  std::vector<PositionedSound> sounds;
+  std::vector<SoundRecord> sounds;
   std::vector<AmbientSpawn> spawns;
   const auto* saved = std::get_if<const LoadedWorld*>(&view.world);
   for (std::uint64_t tick = start; tick < end; ++tick) {

@@ -13,9 +13,6 @@
 
 namespace loam {
 
-// A sound at a position, as the audio thread plays it.
-using PositionedSound = SoundRecord;
-
 inline constexpr std::uint8_t kAmbientSoundCategory = 3;
 
 struct AmbientSpawn {
@@ -48,7 +45,7 @@ struct AmbientBubbles {
   static AmbientBubbles make(std::uint64_t t);
 
   // Polls both sprite sets, advances and returns the sounds of the advanced ticks in order.
-  std::vector<PositionedSound> step(const AmbientView& view);
+  std::vector<SoundRecord> step(const AmbientView& view);
 };
 
 namespace ambient_bubbles {
@@ -56,12 +53,12 @@ namespace ambient_bubbles {
 inline constexpr int kSamplesPerTick = 667;
 inline constexpr std::uint64_t kTicksPerCall = 4;
 
-std::vector<PositionedSound> update(AmbientBubbles& system, const AmbientView& view, std::uint64_t up_count,
+std::vector<SoundRecord> update(AmbientBubbles& system, const AmbientView& view, std::uint64_t up_count,
                                     std::uint64_t down_count);
 
 // One sample around (cx, cy, cz) with radius `radius`.
 void sample(const LoadedWorld& world, IVec3 centre, std::int32_t radius, Lcg48Random& position_random,
-            Lcg48Random& local, std::vector<AmbientSpawn>& spawns, std::vector<PositionedSound>& sounds);
+            Lcg48Random& local, std::vector<AmbientSpawn>& spawns, std::vector<SoundRecord>& sounds);
 
 // A live particle from a spawn, or none when its sprite set is missing.
 std::optional<BubbleColumnParticle> make_particle(AmbientBubbles& system, const AmbientSpawn& spawn,

@@ -27,9 +27,9 @@ EntitySplashRandom::Entry& EntitySplashRandom::entry(std::uint32_t key) {
 }
 
 void particles_from_session_events(EntitySplashRandom& random, BubbleParticles& bubbles, SurfaceParticles& splashes,
-                                   std::vector<SplashEvent> events) {
+                                   std::vector<WorldEvent> events) {
   constexpr double kSink = static_cast<double>(0.2f);
-  for (const SplashEvent& event : events) {
+  for (const WorldEvent& event : events) {
     EntitySplashRandom::Entry& entry = random.entry(event.key);
     entry.last_tick = event.stamp;
     Lcg48Random& r = entry.random;

@@ -16,8 +16,8 @@
 
 namespace loam {
 
-// An entity entering water: the due tick (`stamp`), position, velocity and the entity's key.
-using SplashEvent = WorldEvent;
+// An entity entering water comes as a WorldEvent: the due tick (`stamp`), position, velocity and the
+// entity's key.
 // A block burst: kind 0 a splash burst, 1 a bubble burst, due at `stamp`.
 using BurstParticleEvent = BubbleSurface;
 
@@ -46,7 +46,7 @@ inline constexpr int kSpawnsPerSplash = 6;
 
 // The frame's splash events become six bubbles and six droplets each.
 void particles_from_session_events(EntitySplashRandom& random, BubbleParticles& bubbles, SurfaceParticles& splashes,
-                                   std::vector<SplashEvent> events);
+                                   std::vector<WorldEvent> events);
 
 // The frame's block bursts become one bubble or one droplet each.
 void particles_from_block_events(GaussianRandom& random, BubbleParticles& bubbles, SurfaceParticles& splashes,

@@ -14,6 +14,7 @@
 #include "core/position.h"
 #include "core/shared.h"
 #include "core/vector_math.h"
+#include "gpu/device_lost_flag.h"
 #include "gpu/gpu.h"
 #include "gpu/gui_scale_binding.h"
 #include "gpu/screenshot.h"
@@ -50,11 +51,6 @@ struct RendererInputs {
   std::optional<RgbaImage> orb_image;
   std::optional<GlintTexture> glint;
   bool vsync = true;
-};
-
-// Set once by the device-lost callback, possibly on another thread; read at the start of each frame.
-struct DeviceLostFlag {
-  mutable std::atomic<bool> lost{false};
 };
 
 struct DepthBuffer {

@@ -37,7 +37,7 @@ constexpr std::string_view kD4 =
     "Lnet/voxelmoor/world/level/block/Block;";
 
 std::string block(std::string_view name) { return fmt::format("net/voxelmoor/world/level/block/{}", name); }
-std::string error_of(const Result<BlockRegistry>& result) { return result ? "ok" : result.error().to_string(); }
+std::string block_registry_error_of(const Result<BlockRegistry>& result) { return result ? "ok" : result.error().to_string(); }
 
 TEST(BlockRegistry, ClassifiesTheSmallTables) {
   auto registry = testing::build_from<BlockRegistry>(RegistryArchive(RegistryTables::small()));
@@ -159,12 +159,12 @@ TEST(BlockRegistry, StatementsThatRegisterNothingOrFail) {
   };
   for (const Case& c : cases) {
     auto registry = with_blocks(c.body);
-    EXPECT_EQ(error_of(registry), c.expected) << c.what;
+    EXPECT_EQ(block_registry_error_of(registry), c.expected) << c.what;
     if (registry && !c.absent.empty()) {
       EXPECT_FALSE(registry->entity_blocks.contains(c.absent)) << c.what;
     }
   }
-  EXPECT_EQ(error_of(with_blocks([](ClassFileBuilder&, Bytecode&) {}, false)),
+  EXPECT_EQ(block_registry_error_of(with_blocks([](ClassFileBuilder&, Bytecode&) {}, false)),
             "block registration format is unsupported");
   // A plain registration without a colour call is a single block named after the reference.
   auto wool = with_blocks([](ClassFileBuilder&, Bytecode& c) { plain(c, kBlockItemIds, "WOOL", "WOOL"); });
@@ -229,9 +229,9 @@ TEST(BlockRegistry, KeyTextsMatchTheFieldInSmallLettersAndCarryTheirNamespace) {
     ASSERT_TRUE(registry);  // the generated Blocks field is OTHER_NAME, equal to the reference
     EXPECT_TRUE(registry->templates.contains("voxelmoor:polished_stone"));
   }
-  EXPECT_EQ(error_of(testing::build_from<BlockRegistry>(key_archive("other:stone", "ODD"))),
+  EXPECT_EQ(block_registry_error_of(testing::build_from<BlockRegistry>(key_archive("other:stone", "ODD"))),
             "unexpected block reference namespace");
-  EXPECT_EQ(error_of(testing::build_from<BlockRegistry>(key_archive("Bad Name", "ODD"))),
+  EXPECT_EQ(block_registry_error_of(testing::build_from<BlockRegistry>(key_archive("Bad Name", "ODD"))),
             "invalid resource path: Bad Name");
 }
 

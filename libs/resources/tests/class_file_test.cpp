@@ -13,8 +13,8 @@ using testing::Bytecode;
 using testing::ClassFileBuilder;
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr std::string_view kBlocks = "net/voxelmoor/world/level/block/Blocks";
-constexpr std::string_view kFactory = class_file::kBlockFactoryDescriptor;
+constexpr std::string_view kClassFileBlocks = "net/voxelmoor/world/level/block/Blocks";
+constexpr std::string_view kClassFileFactory = class_file::kBlockFactoryDescriptor;
 
 std::string registry_error(const Bytes& bytes) {
   auto parsed = parse_for_registry(bytes);
@@ -35,19 +35,19 @@ Bytes header(std::uint16_t count, Bytes pool) {
 }
 
 TEST(ClassFileParse, KeepsNamesInitializerLambdasBootstrapsAndMethods) {
-  ClassFileBuilder b(kBlocks, "tarn/lang/Object");
+  ClassFileBuilder b(kClassFileBlocks, "tarn/lang/Object");
   b.interface("net/voxelmoor/A").interface("net/voxelmoor/B");
   b.field(testing::kAccPublicStaticFinal, "STONE", "Lnet/voxelmoor/world/level/block/Block;");
   b.clinit(Bytecode(b).return_void());
-  b.method(testing::kAccStatic, "lambda$static$0", kFactory, Bytes{0xbb, 0, 1});
-  b.method(testing::kAccStatic, "lambda$static$", kFactory, Bytes{0xb0});
+  b.method(testing::kAccStatic, "lambda$static$0", kClassFileFactory, Bytes{0xbb, 0, 1});
+  b.method(testing::kAccStatic, "lambda$static$", kClassFileFactory, Bytes{0xb0});
   b.method(testing::kAccStatic, "lambda$static$1", "()V", Bytes{0xb1});  // other descriptor: not kept
   b.method(0, "f", "()V").method(0, "f", "(I)V");                        // same name, other descriptor
   const std::uint16_t index = b.lambda("()Ltarn/util/function/Function;", 8, "net/voxelmoor/X", "<init>", "()V");
   ASSERT_GT(index, 0);
   auto file = parse_for_registry(b.build());
   ASSERT_TRUE(file) << file.error().to_string();
-  EXPECT_EQ(file->name, kBlocks);
+  EXPECT_EQ(file->name, kClassFileBlocks);
   EXPECT_EQ(file->super_name, "tarn/lang/Object");
   EXPECT_EQ(file->interfaces, (std::vector<std::string>{"net/voxelmoor/A", "net/voxelmoor/B"}));
   EXPECT_EQ(file->initializer, Bytes{0xb1});
@@ -154,7 +154,7 @@ TEST(ClassFileParse, MethodFailures) {
             }),
             "duplicate class initializer");
   EXPECT_EQ(with([](ClassFileBuilder& b) {
-              b.method_raw(8, b.utf8("lambda$static$2"), b.utf8(kFactory),
+              b.method_raw(8, b.utf8("lambda$static$2"), b.utf8(kClassFileFactory),
                            {b.code_attribute({0xb0}), b.code_attribute({0xb0})});
             }),
             "duplicate block factory lambda");

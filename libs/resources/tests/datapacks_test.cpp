@@ -22,7 +22,7 @@ constexpr std::string_view kMeta = R"({"pack":{"description":"d"}})";
 
 std::string meta_with(std::string_view extra) { return fmt::format(R"({{"pack":{{"description":"d"}},{}}})", extra); }
 
-std::string text_of(const Bytes& bytes) { return {bytes.begin(), bytes.end()}; }
+std::string datapacks_text_of(const Bytes& bytes) { return {bytes.begin(), bytes.end()}; }
 
 ClientArchive open_archive(const TempDir& dir, GameFolderBuilder game) {
   game.write(dir / "game");
@@ -74,12 +74,12 @@ TEST(DataPackLayersTest, ReadsTheHighestCopyAndEveryLayer) {
   Layers l;
   auto logs = l.layers.read(l.archive, "data/voxelmoor/tags/block/logs.json");
   ASSERT_TRUE(logs && *logs);
-  EXPECT_EQ(text_of(**logs), "middle logs");
+  EXPECT_EQ(datapacks_text_of(**logs), "middle logs");
   auto copies = l.layers.read_layers(l.archive, "data/voxelmoor/tags/block/logs.json");
   ASSERT_TRUE(copies);
   ASSERT_EQ(copies->size(), 2u);
-  EXPECT_EQ(text_of((*copies)[0]), "vanilla logs");
-  EXPECT_EQ(text_of((*copies)[1]), "middle logs");
+  EXPECT_EQ(datapacks_text_of((*copies)[0]), "vanilla logs");
+  EXPECT_EQ(datapacks_text_of((*copies)[1]), "middle logs");
 }
 
 TEST(DataPackLayersTest, OverlaysReplaceThePacksOwnFileLaterFirst) {
@@ -87,7 +87,7 @@ TEST(DataPackLayersTest, OverlaysReplaceThePacksOwnFileLaterFirst) {
   l.layers.packs.pop_back();  // without the filtering top pack
   auto x = l.layers.read(l.archive, "data/voxelmoor/recipe/x.json");
   ASSERT_TRUE(x && *x);
-  EXPECT_EQ(text_of(**x), "middle overlay2 x");
+  EXPECT_EQ(datapacks_text_of(**x), "middle overlay2 x");
   auto copies = l.layers.read_layers(l.archive, "data/voxelmoor/recipe/x.json");
   ASSERT_TRUE(copies);
   ASSERT_EQ(copies->size(), 1u);
@@ -101,7 +101,7 @@ TEST(DataPackLayersTest, FiltersHideWhatLiesBeneath) {
   EXPECT_FALSE(*bread);
   auto cake = l.layers.read(l.archive, "data/voxelmoor/recipe/cake.json");
   ASSERT_TRUE(cake && *cake);
-  EXPECT_EQ(text_of(**cake), "top cake");
+  EXPECT_EQ(datapacks_text_of(**cake), "top cake");
   auto cakes = l.layers.read_layers(l.archive, "data/voxelmoor/recipe/cake.json");
   ASSERT_TRUE(cakes);
   EXPECT_EQ(cakes->size(), 1u);

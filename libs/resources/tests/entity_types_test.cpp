@@ -15,7 +15,7 @@ using testing::RegistryTables;
 constexpr std::string_view kTypesEntry = "net/voxelmoor/world/entity/EntityTypes.class";
 constexpr std::string_view kType = "Lnet/voxelmoor/world/entity/EntityType;";
 
-std::string error_of(const Result<EntityTypes>& result) { return result ? "ok" : result.error().to_string(); }
+std::string entity_types_error_of(const Result<EntityTypes>& result) { return result ? "ok" : result.error().to_string(); }
 
 std::vector<std::uint8_t> declarations(std::string_view field, std::optional<std::string_view> signature) {
   ClassFileBuilder file("net/voxelmoor/world/entity/EntityTypes");
@@ -71,11 +71,11 @@ TEST(EntityTypes, DeclarationFailures) {
   for (const Case& c : cases) {
     RegistryArchive classes(RegistryTables::small());
     classes.classes[std::string(kTypesEntry)] = c.types;
-    EXPECT_EQ(error_of(testing::build_from<EntityTypes>(classes)), c.expected) << c.what;
+    EXPECT_EQ(entity_types_error_of(testing::build_from<EntityTypes>(classes)), c.expected) << c.what;
   }
   RegistryArchive without(RegistryTables::small());
   without.classes.erase(std::string(kTypesEntry));
-  EXPECT_EQ(error_of(testing::build_from<EntityTypes>(without)), "entity type declarations are missing");
+  EXPECT_EQ(entity_types_error_of(testing::build_from<EntityTypes>(without)), "entity type declarations are missing");
 }
 
 TEST(EntityTypes, DuplicateDeclaration) {
@@ -86,7 +86,7 @@ TEST(EntityTypes, DuplicateDeclaration) {
   file.field(testing::kAccPublicStaticFinal, "BOAT", kType, signature);
   RegistryArchive classes(RegistryTables::small());
   classes.classes[std::string(kTypesEntry)] = file.build();
-  EXPECT_EQ(error_of(testing::build_from<EntityTypes>(classes)), "duplicate entity type declaration");
+  EXPECT_EQ(entity_types_error_of(testing::build_from<EntityTypes>(classes)), "duplicate entity type declaration");
 }
 
 TEST(EntityTypes, ClassChainFailures) {
@@ -97,7 +97,7 @@ TEST(EntityTypes, ClassChainFailures) {
     edit(tables, overrides);
     RegistryArchive classes(tables);
     for (auto& [name, bytes] : overrides) classes.classes[name] = bytes;
-    return error_of(testing::build_from<EntityTypes>(classes));
+    return entity_types_error_of(testing::build_from<EntityTypes>(classes));
   };
   EXPECT_EQ(chain_error([](RegistryTables& t, Overrides&) {
               t.entity_classes.push_back({.name = "Loop", .super_name = "Loop"});

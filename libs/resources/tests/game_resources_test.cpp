@@ -17,10 +17,10 @@ using testing::GameFolderBuilder;
 using testing::PackBuilder;
 using testing::TempDir;
 
-std::string text_of(const Bytes& bytes) { return {bytes.begin(), bytes.end()}; }
+std::string game_resources_text_of(const Bytes& bytes) { return {bytes.begin(), bytes.end()}; }
 std::vector<std::string> texts_of(const std::vector<Bytes>& list) {
   std::vector<std::string> texts;
-  for (const auto& bytes : list) texts.push_back(text_of(bytes));
+  for (const auto& bytes : list) texts.push_back(game_resources_text_of(bytes));
   return texts;
 }
 
@@ -64,7 +64,7 @@ TEST(GameResourcesTest, LayerOrders) {
   Installation game;
   auto top = game.resources.read_asset("assets/voxelmoor/lang/en_us.json");
   ASSERT_TRUE(top && *top);
-  EXPECT_EQ(text_of(**top), "B");
+  EXPECT_EQ(game_resources_text_of(**top), "B");
   auto layers = game.resources.read_asset_layers("assets/voxelmoor/lang/en_us.json");
   ASSERT_TRUE(layers);
   EXPECT_EQ(texts_of(*layers), (std::vector<std::string>{"archive", "A", "B"}));
@@ -81,15 +81,15 @@ TEST(GameResourcesTest, SidecarComesFromTheHighestLayerAtOrAboveTheAsset) {
   // B holds only the sidecar of A's stone: A's texture with B's sidecar; the archive's sidecar is not read.
   auto stone = game.resources.read_asset_metadata("assets/voxelmoor/textures/block/stone.png");
   ASSERT_TRUE(stone && *stone);
-  EXPECT_EQ(text_of((*stone)->asset), "A stone");
+  EXPECT_EQ(game_resources_text_of((*stone)->asset), "A stone");
   ASSERT_TRUE((*stone)->metadata);
-  EXPECT_EQ(text_of(*(*stone)->metadata), "B meta");
+  EXPECT_EQ(game_resources_text_of(*(*stone)->metadata), "B meta");
   auto grass = game.resources.read_asset_metadata("assets/voxelmoor/textures/block/grass.png");
   ASSERT_TRUE(grass && *grass);
   EXPECT_FALSE((*grass)->metadata);
   auto dirt = game.resources.read_asset_metadata("assets/voxelmoor/textures/block/dirt.png");
   ASSERT_TRUE(dirt && *dirt);
-  EXPECT_EQ(text_of(*(*dirt)->metadata), "archive dirt meta");
+  EXPECT_EQ(game_resources_text_of(*(*dirt)->metadata), "archive dirt meta");
   // A sidecar without its asset is nothing.
   testing::write_file(game.dir / "packs/A/assets/voxelmoor/textures/block/none.png.tdmeta", "m");
   auto none = game.resources.read_asset_metadata("assets/voxelmoor/textures/block/none.png");
@@ -159,7 +159,7 @@ TEST(GameResourcesTest, FindsEachPacksMetadata) {
   auto metadata = game.resources.find_pack_metadata();
   ASSERT_EQ(metadata.size(), 2u);
   ASSERT_TRUE(metadata[0] && *metadata[0]);
-  EXPECT_EQ(text_of(*metadata[0].value()), "A meta");
+  EXPECT_EQ(game_resources_text_of(*metadata[0].value()), "A meta");
   ASSERT_TRUE(metadata[1]);
   EXPECT_FALSE(*metadata[1]);
 }

@@ -17,11 +17,11 @@ using testing::RegistryTables;
 
 constexpr std::string_view kItems = "net/voxelmoor/world/item/Items";
 constexpr std::string_view kItemIds = "net/voxelmoor/references/ItemIds";
-constexpr std::string_view kBlockItemIds = "net/voxelmoor/references/BlockItemIds";
+constexpr std::string_view kItemRegistryBlockItemIds = "net/voxelmoor/references/BlockItemIds";
 constexpr std::string_view kProperties = "net/voxelmoor/world/item/Item$Properties";
 constexpr std::string_view kRef = "Lnet/voxelmoor/references/ItemId;";
 
-std::string error_of(const Result<ItemRegistry>& result) { return result ? "ok" : result.error().to_string(); }
+std::string item_registry_error_of(const Result<ItemRegistry>& result) { return result ? "ok" : result.error().to_string(); }
 
 TEST(ItemRegistry, BuildsDenseIdsAndFactsFromTheTables) {
   auto registry = testing::build_from<ItemRegistry>(RegistryArchive(RegistryTables::small()));
@@ -95,7 +95,7 @@ Result<ItemRegistry> with_items(const std::function<void(Bytecode&)>& body) {
 
 void ref(Bytecode& code, std::string_view field) { code.getstatic(kItemIds, field, kRef); }
 void block_ref(Bytecode& code, std::string_view field) {
-  code.getstatic(kBlockItemIds, field, "Lnet/voxelmoor/references/BlockItemId;");
+  code.getstatic(kItemRegistryBlockItemIds, field, "Lnet/voxelmoor/references/BlockItemId;");
 }
 void props(Bytecode& code, std::string_view method) {
   code.invokevirtual(kProperties, method, "()Lnet/voxelmoor/world/item/Item$Properties;");
@@ -244,7 +244,7 @@ TEST(ItemRegistry, WalkIdiomsAndTheirFailures) {
        },
        "ok"},
   };
-  for (const Case& c : cases) EXPECT_EQ(error_of(with_items(c.body)), c.expected) << c.what;
+  for (const Case& c : cases) EXPECT_EQ(item_registry_error_of(with_items(c.body)), c.expected) << c.what;
 }
 
 TEST(ItemRegistry, UnusedRarityConstantAndLaterReferenceWin) {
@@ -275,19 +275,19 @@ TEST(ItemRegistry, ReferencedNamesMustBeItemIds) {
   for (std::string name : {"Stick", "stick.2", "a/b", ""}) {
     RegistryTables tables = RegistryTables::small();
     tables.items.push_back({.field = "ODD", .name = name});
-    EXPECT_EQ(error_of(testing::build_from<ItemRegistry>(RegistryArchive(tables))), "invalid item registry ID") << name;
+    EXPECT_EQ(item_registry_error_of(testing::build_from<ItemRegistry>(RegistryArchive(tables))), "invalid item registry ID") << name;
   }
 }
 
 TEST(ItemRegistry, ReadClassRefusesMissingAndMisnamedClasses) {
   RegistryArchive classes(RegistryTables::small());
   classes.classes.erase(std::string(testing::kItemsEntry));
-  EXPECT_EQ(error_of(testing::build_from<ItemRegistry>(classes)), "missing class net/voxelmoor/world/item/Items");
+  EXPECT_EQ(item_registry_error_of(testing::build_from<ItemRegistry>(classes)), "missing class net/voxelmoor/world/item/Items");
   classes.classes[std::string(testing::kItemsEntry)] = ClassFileBuilder("net/voxelmoor/world/item/Other").build();
-  EXPECT_EQ(error_of(testing::build_from<ItemRegistry>(classes)),
+  EXPECT_EQ(item_registry_error_of(testing::build_from<ItemRegistry>(classes)),
             "class name does not match net/voxelmoor/world/item/Items");
   classes.classes[std::string(testing::kItemsEntry)] = {0xCA, 0xFE};
-  EXPECT_EQ(error_of(testing::build_from<ItemRegistry>(classes)), "truncated class");
+  EXPECT_EQ(item_registry_error_of(testing::build_from<ItemRegistry>(classes)), "truncated class");
 }
 
 Result<ReferenceMap> item_refs(std::string_view name, const std::function<void(Bytecode&)>& body) {
@@ -297,7 +297,7 @@ Result<ReferenceMap> item_refs(std::string_view name, const std::function<void(B
 
 Result<ReferenceMap> block_refs(const std::function<void(Bytecode&)>& body) {
   return item_registry::block_item_reference_fields(
-      LOAM_TRY(class_file::parse_for_registry(testing::initializer_class(kBlockItemIds, body))));
+      LOAM_TRY(class_file::parse_for_registry(testing::initializer_class(kItemRegistryBlockItemIds, body))));
 }
 
 std::string map_error(const Result<ReferenceMap>& result) { return result ? "ok" : result.error().to_string(); }
@@ -335,11 +335,11 @@ TEST(ReferenceFields, ItemReaderTakesLiteralsAndGenerators) {
                                 })),
             "duplicate reference field");
   // COPPER_BLOCK without a literal is known only in the block-item class.
-  auto copper = item_refs(kBlockItemIds, [](Bytecode& c) { c.putstatic(kBlockItemIds, "COPPER_BLOCK", kBlockRef); });
+  auto copper = item_refs(kItemRegistryBlockItemIds, [](Bytecode& c) { c.putstatic(kItemRegistryBlockItemIds, "COPPER_BLOCK", kBlockRef); });
   ASSERT_TRUE(copper);
   EXPECT_EQ(copper->at("COPPER_BLOCK"), "copper_block");
   EXPECT_EQ(
-      map_error(item_refs(kBlockItemIds, [](Bytecode& c) { c.putstatic(kBlockItemIds, "IRON_BLOCK", kBlockRef); })),
+      map_error(item_refs(kItemRegistryBlockItemIds, [](Bytecode& c) { c.putstatic(kItemRegistryBlockItemIds, "IRON_BLOCK", kBlockRef); })),
       "unsupported item reference generator for net/voxelmoor/references/BlockItemIds.IRON_BLOCK");
 }
 
@@ -348,16 +348,16 @@ TEST(ReferenceFields, TheTwoReadersSeeDifferentLiteralsOfOneCreateCall) {
     c.ldc("first")
         .ldc("second")
         .invokestatic(kBlockItemId, "create", kCreate2)
-        .putstatic(kBlockItemIds, "F", kBlockRef);
-    c.ldc("x").putstatic(kBlockItemIds, "OTHER_TYPE", "I");  // no created reference pending: accepted
-    c.ldc("g").invokestatic(kBlockItemId, "create", kCreate1).putstatic(kBlockItemIds, "G", kBlockRef);
+        .putstatic(kItemRegistryBlockItemIds, "F", kBlockRef);
+    c.ldc("x").putstatic(kItemRegistryBlockItemIds, "OTHER_TYPE", "I");  // no created reference pending: accepted
+    c.ldc("g").invokestatic(kBlockItemId, "create", kCreate1).putstatic(kItemRegistryBlockItemIds, "G", kBlockRef);
   };
   auto blocks = block_refs(body);
   ASSERT_TRUE(blocks) << blocks.error().to_string();
   EXPECT_EQ(blocks->at("F"), "first");
   EXPECT_EQ(blocks->at("G"), "g");
   EXPECT_FALSE(blocks->contains("OTHER_TYPE"));
-  auto items = item_refs(kBlockItemIds, body);
+  auto items = item_refs(kItemRegistryBlockItemIds, body);
   ASSERT_TRUE(items);
   EXPECT_EQ(items->at("F"), "second");
 }
@@ -382,17 +382,17 @@ TEST(ReferenceFields, BlockItemReaderFailures) {
        "unsupported block reference factory"},
       {"foreign owner", [](Bytecode& c) { c.putstatic("net/voxelmoor/O", "F", kBlockRef); },
        "unexpected block reference owner"},
-      {"not created", [](Bytecode& c) { c.ldc("a").putstatic(kBlockItemIds, "F", kBlockRef); },
+      {"not created", [](Bytecode& c) { c.ldc("a").putstatic(kItemRegistryBlockItemIds, "F", kBlockRef); },
        "block reference was not created directly"},
       {"other field type",
        [](Bytecode& c) {
-         c.ldc("a").invokestatic(kBlockItemId, "create", kCreate1).putstatic(kBlockItemIds, "F", "I");
+         c.ldc("a").invokestatic(kBlockItemId, "create", kCreate1).putstatic(kItemRegistryBlockItemIds, "F", "I");
        },
        "block reference assigned to another field type"},
       {"twice",
        [](Bytecode& c) {
-         c.ldc("a").invokestatic(kBlockItemId, "create", kCreate1).putstatic(kBlockItemIds, "F", kBlockRef);
-         c.ldc("b").invokestatic(kBlockItemId, "create", kCreate1).putstatic(kBlockItemIds, "F", kBlockRef);
+         c.ldc("a").invokestatic(kBlockItemId, "create", kCreate1).putstatic(kItemRegistryBlockItemIds, "F", kBlockRef);
+         c.ldc("b").invokestatic(kBlockItemId, "create", kCreate1).putstatic(kItemRegistryBlockItemIds, "F", kBlockRef);
        },
        "duplicate block reference"},
       {"unfinished", [](Bytecode& c) { c.ldc("a").invokestatic(kBlockItemId, "create", kCreate1); },

@@ -12,11 +12,11 @@ using testing::GameFolderBuilder;
 using testing::PackBuilder;
 using testing::TempDir;
 
-std::span<const std::uint8_t> bytes_of(std::string_view text) {
+std::span<const std::uint8_t> sounds_bytes_of(std::string_view text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
-std::vector<std::string> names_of(const SoundEvent& event) {
+std::vector<std::string> sounds_names_of(const SoundEvent& event) {
   std::vector<std::string> names;
   for (const auto& entry : event.sounds) names.push_back(entry.name.to_string());
   return names;
@@ -26,7 +26,7 @@ const ResourceId kBreak{"voxelmoor", "entity.item.break"};
 
 TEST(SoundsTest, ReadsEntriesWithDefaultsAndFields) {
   SoundEventMap map;
-  ASSERT_TRUE(sounds::parse_sounds_json(map, "other", bytes_of(R"({"e":{"subtitle":"s","sounds":[
+  ASSERT_TRUE(sounds::parse_sounds_json(map, "other", sounds_bytes_of(R"({"e":{"subtitle":"s","sounds":[
       "block/stone/hit1",
       {"name":"x:y","type":"event","volume":2,"pitch":0.5,"weight":3,"stream":true,"preload":true,
        "attenuation_distance":0}]}})")));
@@ -76,7 +76,7 @@ TEST(SoundsTest, RefusesBadDocumentsWhole) {
            Case{R"({"a":{"sounds":["ok"]},"e":{"sounds":["Bad"]}})", "invalid resource path: Bad"},
        }) {
     SoundEventMap map;
-    auto result = sounds::parse_sounds_json(map, "voxelmoor", bytes_of(c.document));
+    auto result = sounds::parse_sounds_json(map, "voxelmoor", sounds_bytes_of(c.document));
     ASSERT_FALSE(result) << c.document;
     EXPECT_EQ(result.error().message(), c.message) << c.document;
     EXPECT_TRUE(map.empty()) << c.document;
@@ -86,14 +86,14 @@ TEST(SoundsTest, RefusesBadDocumentsWhole) {
 TEST(SoundsTest, MergesLayersByTheReplaceRule) {
   SoundEventMap map;
   ASSERT_TRUE(sounds::parse_sounds_json(
-      map, "voxelmoor", bytes_of(R"({"entity.item.break":{"subtitle":"vanilla","sounds":["a","b"]}})")));
+      map, "voxelmoor", sounds_bytes_of(R"({"entity.item.break":{"subtitle":"vanilla","sounds":["a","b"]}})")));
   ASSERT_TRUE(sounds::parse_sounds_json(map, "voxelmoor",
-                                        bytes_of(R"({"entity.item.break":{"subtitle":"pack","sounds":["c"]}})")));
-  EXPECT_EQ(names_of(map.at(kBreak)), (std::vector<std::string>{"voxelmoor:a", "voxelmoor:b", "voxelmoor:c"}));
+                                        sounds_bytes_of(R"({"entity.item.break":{"subtitle":"pack","sounds":["c"]}})")));
+  EXPECT_EQ(sounds_names_of(map.at(kBreak)), (std::vector<std::string>{"voxelmoor:a", "voxelmoor:b", "voxelmoor:c"}));
   EXPECT_EQ(map.at(kBreak).subtitle, "vanilla");
   ASSERT_TRUE(sounds::parse_sounds_json(map, "voxelmoor",
-                                        bytes_of(R"({"entity.item.break":{"replace":true,"sounds":["c"]}})")));
-  EXPECT_EQ(names_of(map.at(kBreak)), (std::vector<std::string>{"voxelmoor:c"}));
+                                        sounds_bytes_of(R"({"entity.item.break":{"replace":true,"sounds":["c"]}})")));
+  EXPECT_EQ(sounds_names_of(map.at(kBreak)), (std::vector<std::string>{"voxelmoor:c"}));
   EXPECT_FALSE(map.at(kBreak).subtitle);
 }
 
@@ -120,7 +120,7 @@ TEST(SoundsTest, LoadsTheIndexThenEveryLayerAndReadsSoundFiles) {
   auto events = sounds::load_sound_events(*index, folder, *resources);
   const std::string errors = ::testing::internal::GetCapturedStderr();
   ASSERT_TRUE(events) << events.error().to_string();
-  EXPECT_EQ(names_of(events->at(kBreak)), (std::vector<std::string>{"voxelmoor:a", "voxelmoor:b", "voxelmoor:c"}));
+  EXPECT_EQ(sounds_names_of(events->at(kBreak)), (std::vector<std::string>{"voxelmoor:a", "voxelmoor:b", "voxelmoor:c"}));
   EXPECT_FALSE(events->contains({"voxelmoor", "good"}));
   EXPECT_EQ(errors, "Ignoring invalid voxelmoor sounds.json layer 1: sounds must be an array\n");
 

@@ -8,6 +8,7 @@
 #include "core/shared.h"
 #include "gamedata/block_tags.h"
 #include "gamedata/bubble_column_tags.h"
+#include "session/game/fluid_ticks.h"
 #include "session/residency/bubble_column.h"
 #include "world/block_state.h"
 
@@ -15,7 +16,6 @@ namespace loam {
 
 struct LoadedGame;
 
-inline constexpr std::int32_t kWaterTickDelay = 5;
 inline constexpr std::int32_t kBubbleColumnDelay = 5;
 
 // Runs the consequences of one committed change at `position` (relative to the origin).

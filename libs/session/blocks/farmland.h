@@ -2,16 +2,13 @@
 
 #include <cstdint>
 
+#include "session/game/installed_tables.h"
+
 namespace loam {
 
 // `LoadedGame::farmland_moisture_step` and `farmland_needs_tick` are declared with the game.
 
-// The fluid bits of the farmland water tag.
-inline constexpr std::uint8_t kFarmlandEmpty = 1;
-inline constexpr std::uint8_t kFarmlandWater = 2;
-inline constexpr std::uint8_t kFarmlandFlowingWater = 4;
-inline constexpr std::uint8_t kFarmlandLava = 8;
-inline constexpr std::uint8_t kFarmlandFlowingLava = 16;
+// The fluid bits of the farmland water tag are kept with the installed tables.
 
 // The hydration search reaches this far from the farmland on each horizontal axis, at its own level
 // and one above.

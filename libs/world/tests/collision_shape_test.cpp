@@ -18,7 +18,7 @@ struct ShapeCase {
 
 const std::optional<CollisionShape> kNone = std::nullopt;
 const CollisionShape kEmpty = {};
-const CollisionShape kFull = sixteenths({{0, 0, 0, 16, 16, 16}});
+const CollisionShape kCollisionShapeFull = sixteenths({{0, 0, 0, 16, 16, 16}});
 
 void expect_shapes(const std::vector<ShapeCase>& cases, std::optional<CollisionShape> (*shape_of)(const BlockState&)) {
   for (const ShapeCase& c : cases) {
@@ -34,16 +34,16 @@ const std::initializer_list<std::pair<const std::string, std::string>> kTrapdoor
 TEST(CollisionShape, SimpleBlocksAndNamespaces) {
   expect_shapes(
       {
-          {state("voxelmoor:stone", {{"anything", "at all"}}), kFull},
+          {state("voxelmoor:stone", {{"anything", "at all"}}), kCollisionShapeFull},
           {state("stone"), kNone},
           {state("othergame:stone"), kNone},
-          {state("voxelmoor:oak_log", {{"axis", "y"}}), kFull},
-          {state("voxelmoor:birch_planks"), kFull},
-          {state("voxelmoor:iron_ore"), kFull},
-          {state("voxelmoor:white_glazed_terracotta", {{"facing", "north"}}), kFull},
-          {state("voxelmoor:anything_stained_glass"), kFull},
+          {state("voxelmoor:oak_log", {{"axis", "y"}}), kCollisionShapeFull},
+          {state("voxelmoor:birch_planks"), kCollisionShapeFull},
+          {state("voxelmoor:iron_ore"), kCollisionShapeFull},
+          {state("voxelmoor:white_glazed_terracotta", {{"facing", "north"}}), kCollisionShapeFull},
+          {state("voxelmoor:anything_stained_glass"), kCollisionShapeFull},
           {state("voxelmoor:tinted_glass"), kNone},
-          {state("voxelmoor:glass"), kFull},
+          {state("voxelmoor:glass"), kCollisionShapeFull},
           {state("voxelmoor:no_such_block"), kNone},
           {state("voxelmoor:air"), kEmpty},
           {state("voxelmoor:water", {{"level", "0"}}), kEmpty},
@@ -54,17 +54,17 @@ TEST(CollisionShape, SimpleBlocksAndNamespaces) {
           {state("voxelmoor:soul_sand"), sixteenths({{0, 0, 0, 16, 14, 16}})},
           {state("voxelmoor:soul_sand", {{"x", "y"}}), kNone},
           {state("voxelmoor:honey_block"), sixteenths({{1, 0, 1, 15, 15, 15}})},
-          {state("voxelmoor:magma_block"), kFull},
+          {state("voxelmoor:magma_block"), kCollisionShapeFull},
           {state("voxelmoor:lodestone", {{"x", "y"}}), kNone},
           {state("voxelmoor:flower_pot"), sixteenths({{5, 0, 5, 11, 6, 11}})},
           {state("voxelmoor:potted_cactus"), sixteenths({{5, 0, 5, 11, 6, 11}})},
           {state("voxelmoor:stonecutter", {{"facing", "west"}}), sixteenths({{0, 0, 0, 16, 9, 16}})},
           {state("voxelmoor:stonecutter", {{"facing", "up"}}), kNone},
-          {state("voxelmoor:frosted_ice", {{"age", "3"}}), kFull},
+          {state("voxelmoor:frosted_ice", {{"age", "3"}}), kCollisionShapeFull},
           {state("voxelmoor:frosted_ice", {{"age", "4"}}), kNone},
-          {state("voxelmoor:jigsaw", {{"orientation", "north_up"}}), kFull},
+          {state("voxelmoor:jigsaw", {{"orientation", "north_up"}}), kCollisionShapeFull},
           {state("voxelmoor:jigsaw", {{"orientation", "up_up"}}), kNone},
-          {state("voxelmoor:barrier", {{"waterlogged", "true"}}), kFull},
+          {state("voxelmoor:barrier", {{"waterlogged", "true"}}), kCollisionShapeFull},
           {state("voxelmoor:barrier"), kNone},
           {state("voxelmoor:leaf_litter", {{"facing", "east"}, {"segment_amount", "4"}}), kEmpty},
           {state("voxelmoor:leaf_litter", {{"facing", "east"}, {"segment_amount", "5"}}), kNone},
@@ -234,7 +234,7 @@ TEST(CollisionShape, SlabsStairsAndBeds) {
           {state("voxelmoor:oak_slab", {{"type", "top"}, {"waterlogged", "true"}}),
            sixteenths({{0, 8, 0, 16, 16, 16}})},
           {state("voxelmoor:oak_slab", {{"type", "bottom"}}), sixteenths({{0, 0, 0, 16, 8, 16}})},
-          {state("voxelmoor:oak_slab", {{"type", "double"}}), kFull},
+          {state("voxelmoor:oak_slab", {{"type", "double"}}), kCollisionShapeFull},
           {state("voxelmoor:oak_slab", {{"waterlogged", "true"}}), kNone},
           {state("voxelmoor:stone_stairs", {{"facing", "east"}, {"half", "bottom"}, {"shape", "straight"}}),
            sixteenths({{0, 0, 0, 16, 8, 16}, {8, 8, 0, 16, 16, 16}})},

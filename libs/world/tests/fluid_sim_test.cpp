@@ -19,10 +19,10 @@ using Form = FluidCell::Form;
 using Kind = FluidState::Fluid;
 using WriteKind = FluidWrite::Kind;
 
-constexpr IVec3 kNorth{0, 0, -1}, kSouth{0, 0, 1}, kWest{-1, 0, 0}, kEast{1, 0, 0}, kDown{0, -1, 0};
+constexpr IVec3 kFluidSimNorth{0, 0, -1}, kFluidSimSouth{0, 0, 1}, kFluidSimWest{-1, 0, 0}, kFluidSimEast{1, 0, 0}, kFluidSimDown{0, -1, 0};
 
-constexpr FluidState kWaterSource{Kind::Water, true, false, 8};
-constexpr FluidState kLavaSource{Kind::Lava, true, false, 8};
+constexpr FluidState kFluidSimWaterSource{Kind::Water, true, false, 8};
+constexpr FluidState kFluidSimLavaSource{Kind::Lava, true, false, 8};
 constexpr FluidState water(std::uint8_t amount) { return {Kind::Water, false, false, amount}; }
 constexpr FluidState lava(std::uint8_t amount) { return {Kind::Lava, false, false, amount}; }
 constexpr FluidState kFallingWater{Kind::Water, false, true, 8};
@@ -57,9 +57,9 @@ TEST(FluidSim, SourcesOnAFloorSpreadInRingsOfTheirDropOff) {
     std::uint64_t neighbour_delay;
   };
   for (const Case& c : std::vector<Case>{
-           {kWaterSource, {}, {7, 6, 5, 4, 3, 2, 1}, 5},
-           {kLavaSource, {}, {6, 4, 2}, 30},
-           {kLavaSource, {1, 0, 1}, {7, 6, 5, 4, 3, 2, 1}, 10},
+           {kFluidSimWaterSource, {}, {7, 6, 5, 4, 3, 2, 1}, 5},
+           {kFluidSimLavaSource, {}, {6, 4, 2}, 30},
+           {kFluidSimLavaSource, {1, 0, 1}, {7, 6, 5, 4, 3, 2, 1}, 10},
        }) {
     FluidGrid grid = floor_grid(c.env);
     grid.place({0, 1, 0}, c.source);
@@ -91,10 +91,10 @@ TEST(FluidSim, TwoWaterSourcesFillTheGapOnlyOverASupport) {
     std::optional<FluidState> gap;
   };
   for (const Case& c : std::vector<Case>{
-           {kWaterSource, FluidCell::full(), kWaterSource},
-           {kLavaSource, FluidCell::full(), lava(6)},  // lava never makes sources
-           {kWaterSource, FluidCell::ladder(false, kNorth), water(7)},
-           {kWaterSource, FluidCell::slab(false, false), kWaterSource},
+           {kFluidSimWaterSource, FluidCell::full(), kFluidSimWaterSource},
+           {kFluidSimLavaSource, FluidCell::full(), lava(6)},  // lava never makes sources
+           {kFluidSimWaterSource, FluidCell::ladder(false, kFluidSimNorth), water(7)},
+           {kFluidSimWaterSource, FluidCell::slab(false, false), kFluidSimWaterSource},
        }) {
     FluidGrid grid = floor_grid();
     grid.set({0, 0, 0}, c.below_gap);
@@ -107,7 +107,7 @@ TEST(FluidSim, TwoWaterSourcesFillTheGapOnlyOverASupport) {
 TEST(FluidSim, AGapOverAirGetsFlowingWater) {
   FluidGrid grid = floor_grid();
   grid.set({0, 0, 0}, FluidCell::empty());
-  grid.place({-1, 1, 0}, kWaterSource).place({1, 1, 0}, kWaterSource);
+  grid.place({-1, 1, 0}, kFluidSimWaterSource).place({1, 1, 0}, kFluidSimWaterSource);
   grid.run_until_still(5000);
   EXPECT_EQ(fluid_at(grid, {0, 1, 0}), water(7));
   EXPECT_EQ(fluid_at(grid, {0, 0, 0}), kFallingWater);
@@ -115,16 +115,16 @@ TEST(FluidSim, AGapOverAirGetsFlowingWater) {
 
 TEST(FluidSim, WaterAboveAirFallsAndSpreadsOnlyWithThreeSourcesBeside) {
   FluidGrid grid = floor_grid();
-  EXPECT_EQ(tick(grid, {0, 2, 0}, kWaterSource), FluidTickResult::Mismatch);  // nothing there yet
-  grid.set({0, 2, 0}, FluidCell::of_fluid(kWaterSource));
-  EXPECT_EQ(tick(grid, {0, 2, 0}, kWaterSource), FluidTickResult::Done);
+  EXPECT_EQ(tick(grid, {0, 2, 0}, kFluidSimWaterSource), FluidTickResult::Mismatch);  // nothing there yet
+  grid.set({0, 2, 0}, FluidCell::of_fluid(kFluidSimWaterSource));
+  EXPECT_EQ(tick(grid, {0, 2, 0}, kFluidSimWaterSource), FluidTickResult::Done);
   EXPECT_EQ(grid.writes, (std::vector<FluidWrite>{set_fluid({0, 1, 0}, kFallingWater)}));
 
   FluidGrid ringed = floor_grid();
-  ringed.set({0, 2, 0}, FluidCell::of_fluid(kWaterSource));
+  ringed.set({0, 2, 0}, FluidCell::of_fluid(kFluidSimWaterSource));
   for (const IVec3 p : {IVec3{0, 2, -1}, IVec3{0, 2, 1}, IVec3{-1, 2, 0}})
-    ringed.set(p, FluidCell::of_fluid(kWaterSource));
-  EXPECT_EQ(tick(ringed, {0, 2, 0}, kWaterSource), FluidTickResult::Done);
+    ringed.set(p, FluidCell::of_fluid(kFluidSimWaterSource));
+  EXPECT_EQ(tick(ringed, {0, 2, 0}, kFluidSimWaterSource), FluidTickResult::Done);
   // Only east is open; below it lies air, so it is a hole at distance 0.
   EXPECT_EQ(ringed.writes,
             (std::vector<FluidWrite>{set_fluid({0, 1, 0}, kFallingWater), set_fluid({1, 2, 0}, water(7))}));
@@ -133,7 +133,7 @@ TEST(FluidSim, WaterAboveAirFallsAndSpreadsOnlyWithThreeSourcesBeside) {
 TEST(FluidSim, WaterAtTheBottomOfTheBuildHeightKeepsTryingToFall) {
   // Below the grid cells read as air but every write there is refused.
   FluidGrid grid({-4, 0, -4}, {4, 2, 4}, FluidCell::empty(), FluidCell::empty());
-  grid.place({0, 0, 0}, kWaterSource);
+  grid.place({0, 0, 0}, kFluidSimWaterSource);
   for (int i = 0; i < 30; ++i) grid.run_tick();
   std::vector<std::uint64_t> runs;
   for (const FluidGrid::Ran& r : grid.ran) runs.push_back(r.tick);
@@ -163,7 +163,7 @@ TEST(FluidSim, SideSpreadGoesTowardTheNearestDrops) {
        }) {
     // Flowing water fed by a source to its south.
     FluidGrid grid = floor_grid();
-    grid.set({0, 1, 1}, FluidCell::of_fluid(kWaterSource)).set({0, 1, 0}, FluidCell::of_fluid(water(7)));
+    grid.set({0, 1, 1}, FluidCell::of_fluid(kFluidSimWaterSource)).set({0, 1, 0}, FluidCell::of_fluid(water(7)));
     for (const IVec3& h : c.holes) grid.set(h, FluidCell::empty());
     for (const IVec3& f : c.flowing_beside) grid.set(f, FluidCell::of_fluid(water(7)));
     EXPECT_EQ(tick(grid, {0, 1, 0}, water(7)), FluidTickResult::Done);
@@ -181,12 +181,12 @@ TEST(FluidSim, SideSpreadPlansAlikeWhereverTheTickIs) {
                                               FluidCell::empty(),
                                               FluidCell::full(),
                                               FluidCell::of_fluid(water(3)),
-                                              FluidCell::of_fluid(kWaterSource),
+                                              FluidCell::of_fluid(kFluidSimWaterSource),
                                               FluidCell::slab(true, false),
                                               FluidCell::slab(false, true),
                                               FluidCell::stairs(0x33, false),
                                               FluidCell::dry_fence(),
-                                              FluidCell::ladder(false, kEast),
+                                              FluidCell::ladder(false, kFluidSimEast),
                                               FluidCell::blocked()};
   const std::vector<FluidCell> floor_cells = {FluidCell::full(),
                                               FluidCell::full(),
@@ -230,19 +230,19 @@ TEST(FluidSim, FluidHemmedInByWaterSpreadsOnlyIntoTheBlockThatTakesIt) {
     std::optional<FluidState> into_east;  // the plan's one entry, none when it plans nothing
   };
   for (const Case& c : std::vector<Case>{
-           {kWaterSource, FluidCell::empty(), water(7)},
-           {kWaterSource, FluidCell::of_fluid(lava(4)), water(7)},
-           {kWaterSource, FluidCell::of_fluid(lava(2)), std::nullopt},
-           {kWaterSource, FluidCell::of_fluid(water(3)), std::nullopt},
-           {kWaterSource, FluidCell::slab(false, true), std::nullopt},
-           {kWaterSource, FluidCell::full(), std::nullopt},
-           {kLavaSource, FluidCell::empty(), lava(6)},
-           {kLavaSource, FluidCell::of_fluid(water(3)), std::nullopt},
+           {kFluidSimWaterSource, FluidCell::empty(), water(7)},
+           {kFluidSimWaterSource, FluidCell::of_fluid(lava(4)), water(7)},
+           {kFluidSimWaterSource, FluidCell::of_fluid(lava(2)), std::nullopt},
+           {kFluidSimWaterSource, FluidCell::of_fluid(water(3)), std::nullopt},
+           {kFluidSimWaterSource, FluidCell::slab(false, true), std::nullopt},
+           {kFluidSimWaterSource, FluidCell::full(), std::nullopt},
+           {kFluidSimLavaSource, FluidCell::empty(), lava(6)},
+           {kFluidSimLavaSource, FluidCell::of_fluid(water(3)), std::nullopt},
        }) {
     FluidGrid grid = floor_grid();
     const IVec3 at{0, 1, 0};
     grid.set(at, FluidCell::of_fluid(c.ticked));
-    for (const IVec3& d : {kNorth, kSouth, kWest}) grid.set({d.x, 1, d.z}, FluidCell::of_fluid(water(3)));
+    for (const IVec3& d : {kFluidSimNorth, kFluidSimSouth, kFluidSimWest}) grid.set({d.x, 1, d.z}, FluidCell::of_fluid(water(3)));
     grid.set({1, 1, 0}, c.east);
     std::vector<std::pair<IVec3, FluidState>> plan;
     for (const auto& entry : fluid_sim::plan_side_spread(grid, at, grid.cell_at(at), c.ticked, grid.env))
@@ -262,16 +262,16 @@ TEST(FluidSim, WhatFlowsIntoWhatBetweenWaterAndLava) {
     std::optional<FluidWrite> into;  // the write into the neighbour, none when it is left alone
   };
   for (const Case& c : std::vector<Case>{
-           {kLavaSource, {1, 2, 0}, water(7), FluidWrite{WriteKind::Solidify, {1, 1, 0}}},
-           {kLavaSource, {1, 2, 0}, kWaterSource, FluidWrite{WriteKind::Solidify, {1, 1, 0}}},
-           {kLavaSource, {0, 1, 0}, water(7), std::nullopt},
-           {kLavaSource, {0, 1, 0}, kWaterSource, std::nullopt},
-           {kLavaSource, {0, 1, 0}, lava(4), std::nullopt},
-           {kWaterSource, {0, 1, 0}, water(6), std::nullopt},
-           {kWaterSource, {0, 1, 0}, lava(4), set_fluid({1, 1, 0}, water(7))},
-           {kWaterSource, {0, 1, 0}, lava(2), std::nullopt},
-           {kWaterSource, {1, 2, 0}, lava(2), std::nullopt},
-           {kWaterSource, {1, 2, 0}, lava(6), set_fluid({1, 1, 0}, kFallingWater)},
+           {kFluidSimLavaSource, {1, 2, 0}, water(7), FluidWrite{WriteKind::Solidify, {1, 1, 0}}},
+           {kFluidSimLavaSource, {1, 2, 0}, kFluidSimWaterSource, FluidWrite{WriteKind::Solidify, {1, 1, 0}}},
+           {kFluidSimLavaSource, {0, 1, 0}, water(7), std::nullopt},
+           {kFluidSimLavaSource, {0, 1, 0}, kFluidSimWaterSource, std::nullopt},
+           {kFluidSimLavaSource, {0, 1, 0}, lava(4), std::nullopt},
+           {kFluidSimWaterSource, {0, 1, 0}, water(6), std::nullopt},
+           {kFluidSimWaterSource, {0, 1, 0}, lava(4), set_fluid({1, 1, 0}, water(7))},
+           {kFluidSimWaterSource, {0, 1, 0}, lava(2), std::nullopt},
+           {kFluidSimWaterSource, {1, 2, 0}, lava(2), std::nullopt},
+           {kFluidSimWaterSource, {1, 2, 0}, lava(6), set_fluid({1, 1, 0}, kFallingWater)},
        }) {
     FluidGrid grid = floor_grid();
     const IVec3 neighbour{1, 1, 0};
@@ -292,20 +292,20 @@ TEST(FluidSim, WaterloggableBlocksTakeOnlyANewSource) {
     FluidCell wet;
   };
   for (const Case& c : std::vector<Case>{
-           {FluidCell::dry_fence(), FluidCell::holding(Form::WetFence, kWaterSource)},
+           {FluidCell::dry_fence(), FluidCell::holding(Form::WetFence, kFluidSimWaterSource)},
            {FluidCell::slab(true, false), FluidCell::slab(true, true)},
            {FluidCell::slab(false, false), FluidCell::slab(false, true)},
            {FluidCell::stairs(0x0F, false), FluidCell::stairs(0x0F, true)},
            {FluidCell::chest(false), FluidCell::chest(true)},
-           {FluidCell::ladder(false, kNorth), FluidCell::ladder(true, kNorth)},
+           {FluidCell::ladder(false, kFluidSimNorth), FluidCell::ladder(true, kFluidSimNorth)},
        }) {
     FluidGrid one = floor_grid();
-    one.set({0, 1, 0}, c.block).place({-1, 1, 0}, kWaterSource);
+    one.set({0, 1, 0}, c.block).place({-1, 1, 0}, kFluidSimWaterSource);
     one.run_until_still(5000);
     EXPECT_EQ(one.cell_at({0, 1, 0}), c.block) << static_cast<int>(c.block.form);
 
     FluidGrid two = floor_grid();
-    two.set({0, 1, 0}, c.block).place({-1, 1, 0}, kWaterSource).place({1, 1, 0}, kWaterSource);
+    two.set({0, 1, 0}, c.block).place({-1, 1, 0}, kFluidSimWaterSource).place({1, 1, 0}, kFluidSimWaterSource);
     two.run_until_still(5000);
     EXPECT_EQ(two.cell_at({0, 1, 0}), c.wet) << static_cast<int>(c.block.form);
   }
@@ -318,9 +318,9 @@ TEST(FluidSim, SlabFacesDecideWhetherNeighboursFeedANewSource) {
   };
   // Waterlogged bottom slabs west and east over a stone floor.
   for (const Case& c : std::vector<Case>{
-           {FluidCell::slab(false, false), kWaterSource},  // 3 | 3: the tops are open
+           {FluidCell::slab(false, false), kFluidSimWaterSource},  // 3 | 3: the tops are open
            {FluidCell::slab(true, false), std::nullopt},   // 12 | 3 = 15 on both sides
-           {FluidCell::empty(), kWaterSource},
+           {FluidCell::empty(), kFluidSimWaterSource},
        }) {
     FluidGrid grid = floor_grid();
     grid.set({-1, 1, 0}, FluidCell::slab(false, true)).set({1, 1, 0}, FluidCell::slab(false, true));
@@ -338,10 +338,10 @@ TEST(FluidSim, MismatchedAndSealedTicksChangeNothing) {
   for (const Case& c : std::vector<Case>{
            {FluidCell::of_fluid(water(7)), water(6), FluidTickResult::Mismatch},
            {FluidCell::of_fluid(water(7)), FluidState{Kind::Water, false, true, 7}, FluidTickResult::Mismatch},
-           {FluidCell::of_fluid(kWaterSource), kLavaSource, FluidTickResult::Mismatch},
-           {FluidCell::slab(false, false), kWaterSource, FluidTickResult::Mismatch},
+           {FluidCell::of_fluid(kFluidSimWaterSource), kFluidSimLavaSource, FluidTickResult::Mismatch},
+           {FluidCell::slab(false, false), kFluidSimWaterSource, FluidTickResult::Mismatch},
            {FluidCell::slab(false, true), water(7), FluidTickResult::Mismatch},
-           {FluidCell::holding(Form::SealedWater, kWaterSource), kWaterSource, FluidTickResult::Done},
+           {FluidCell::holding(Form::SealedWater, kFluidSimWaterSource), kFluidSimWaterSource, FluidTickResult::Done},
            {FluidCell::holding(Form::SealedWater, kFallingWater), kFallingWater, FluidTickResult::Done},
        }) {
     FluidGrid grid = floor_grid();
@@ -361,12 +361,12 @@ TEST(FluidSim, TicksTooNearTheEdgeOfTheCoordinatesAreKeptBack) {
     FluidTickResult result;
   };
   for (const Case& c : std::vector<Case>{
-           {kWaterSource, {}, {kMax - 5, 1, 1}, FluidTickResult::OutOfRange},
-           {kWaterSource, {}, {kMax - 6, 1, 1}, FluidTickResult::Mismatch},
-           {kLavaSource, {}, {kMax - 5, 1, 1}, FluidTickResult::Mismatch},  // slow lava reaches 4 out
-           {kLavaSource, {}, {kMax - 3, 1, 1}, FluidTickResult::OutOfRange},
-           {kLavaSource, {1, 0, 1}, {kMax - 5, 1, 1}, FluidTickResult::OutOfRange},
-           {kWaterSource, {}, {1, std::numeric_limits<std::int32_t>::min() + 5, 1}, FluidTickResult::OutOfRange},
+           {kFluidSimWaterSource, {}, {kMax - 5, 1, 1}, FluidTickResult::OutOfRange},
+           {kFluidSimWaterSource, {}, {kMax - 6, 1, 1}, FluidTickResult::Mismatch},
+           {kFluidSimLavaSource, {}, {kMax - 5, 1, 1}, FluidTickResult::Mismatch},  // slow lava reaches 4 out
+           {kFluidSimLavaSource, {}, {kMax - 3, 1, 1}, FluidTickResult::OutOfRange},
+           {kFluidSimLavaSource, {1, 0, 1}, {kMax - 5, 1, 1}, FluidTickResult::OutOfRange},
+           {kFluidSimWaterSource, {}, {1, std::numeric_limits<std::int32_t>::min() + 5, 1}, FluidTickResult::OutOfRange},
        }) {
     FluidGrid grid({0, 0, 0}, {2, 2, 2}, FluidCell::empty(), FluidCell::blocked(), c.env);
     EXPECT_EQ(tick(grid, c.at, c.fluid), c.result) << c.at.x << " " << c.at.y;
@@ -420,21 +420,21 @@ TEST(FluidSim, TheWriteForFlowingIntoEachCell) {
   FluidWrite stairs{WriteKind::WaterlogStairs, p};
   stairs.octants = 0x33;
   FluidWrite ladder{WriteKind::WaterlogLadder, p};
-  ladder.wall = kSouth;
+  ladder.wall = kFluidSimSouth;
   for (const Case& c : std::vector<Case>{
-           {FluidCell::of_fluid(water(3)), kFallingLava, kDown, solidify},
-           {FluidCell::of_fluid(water(3)), lava(6), kEast, set_fluid(p, lava(6))},
-           {FluidCell::of_fluid(lava(3)), water(7), kEast, set_fluid(p, water(7))},
-           {FluidCell::empty(), water(7), kWest, set_fluid(p, water(7))},
-           {FluidCell::dry_fence(), kWaterSource, kWest, FluidWrite{WriteKind::WaterlogFence, p}},
-           {FluidCell::dry_fence(), water(7), kWest, std::nullopt},
-           {FluidCell::slab(true, false), kWaterSource, kWest, slab},
-           {FluidCell::slab(true, true), kWaterSource, kWest, std::nullopt},
-           {FluidCell::stairs(0x33, false), kWaterSource, kNorth, stairs},
-           {FluidCell::chest(false), kWaterSource, kNorth, FluidWrite{WriteKind::WaterlogChest, p}},
-           {FluidCell::chest(false), kLavaSource, kNorth, std::nullopt},
-           {FluidCell::ladder(false, kSouth), kWaterSource, kEast, ladder},
-           {FluidCell::blocked(), water(7), kEast, std::nullopt},
+           {FluidCell::of_fluid(water(3)), kFallingLava, kFluidSimDown, solidify},
+           {FluidCell::of_fluid(water(3)), lava(6), kFluidSimEast, set_fluid(p, lava(6))},
+           {FluidCell::of_fluid(lava(3)), water(7), kFluidSimEast, set_fluid(p, water(7))},
+           {FluidCell::empty(), water(7), kFluidSimWest, set_fluid(p, water(7))},
+           {FluidCell::dry_fence(), kFluidSimWaterSource, kFluidSimWest, FluidWrite{WriteKind::WaterlogFence, p}},
+           {FluidCell::dry_fence(), water(7), kFluidSimWest, std::nullopt},
+           {FluidCell::slab(true, false), kFluidSimWaterSource, kFluidSimWest, slab},
+           {FluidCell::slab(true, true), kFluidSimWaterSource, kFluidSimWest, std::nullopt},
+           {FluidCell::stairs(0x33, false), kFluidSimWaterSource, kFluidSimNorth, stairs},
+           {FluidCell::chest(false), kFluidSimWaterSource, kFluidSimNorth, FluidWrite{WriteKind::WaterlogChest, p}},
+           {FluidCell::chest(false), kFluidSimLavaSource, kFluidSimNorth, std::nullopt},
+           {FluidCell::ladder(false, kFluidSimSouth), kFluidSimWaterSource, kFluidSimEast, ladder},
+           {FluidCell::blocked(), water(7), kFluidSimEast, std::nullopt},
        }) {
     EXPECT_EQ(fluid_sim::spread_write(p, c.cell, c.fluid, c.direction), c.write) << static_cast<int>(c.cell.form);
   }
@@ -451,18 +451,18 @@ TEST(FluidSim, LavaMixesWithWaterAboveOrBesideAndWithBlueIceOnSoulSoil) {
   const BlockState water_block = block("voxelmoor:water", {{"level", "3"}});
   const BlockState blue_ice = block("voxelmoor:blue_ice");
   for (const Case& c : std::vector<Case>{
-           {"voxelmoor:stone", {{{0, 1, 0}, water_block}}, kLavaSource, 1},
-           {"voxelmoor:stone", {{kEast, water_block}}, lava(4), 2},
-           {"voxelmoor:water", {}, kLavaSource, std::nullopt},  // water only below
-           {"voxelmoor:soul_soil", {{kWest, blue_ice}, {kEast, water_block}}, lava(4), 3},
-           {"voxelmoor:soul_soil", {{kNorth, water_block}, {kWest, blue_ice}}, kLavaSource, 1},
+           {"voxelmoor:stone", {{{0, 1, 0}, water_block}}, kFluidSimLavaSource, 1},
+           {"voxelmoor:stone", {{kFluidSimEast, water_block}}, lava(4), 2},
+           {"voxelmoor:water", {}, kFluidSimLavaSource, std::nullopt},  // water only below
+           {"voxelmoor:soul_soil", {{kFluidSimWest, blue_ice}, {kFluidSimEast, water_block}}, lava(4), 3},
+           {"voxelmoor:soul_soil", {{kFluidSimNorth, water_block}, {kFluidSimWest, blue_ice}}, kFluidSimLavaSource, 1},
            {"voxelmoor:soul_soil", {{{0, 1, 0}, blue_ice}}, lava(2), 3},
            {"voxelmoor:soul_sand", {{{0, 1, 0}, blue_ice}}, lava(2), std::nullopt},
            {"voxelmoor:stone",
-            {{kSouth, block("voxelmoor:oak_slab", {{"type", "bottom"}, {"waterlogged", "true"}})}},
+            {{kFluidSimSouth, block("voxelmoor:oak_slab", {{"type", "bottom"}, {"waterlogged", "true"}})}},
             lava(4),
             2},
-           {"voxelmoor:stone", {{kWest, block("voxelmoor:bubble_column", {{"drag", "true"}})}}, kLavaSource, 1},
+           {"voxelmoor:stone", {{kFluidSimWest, block("voxelmoor:bubble_column", {{"drag", "true"}})}}, kFluidSimLavaSource, 1},
        }) {
     testing::WorldFixture world;
     world.set({5, 4, 5}, c.below);

@@ -12,7 +12,7 @@ namespace {
 
 using testing::block;
 
-constexpr FaceMask kFull = {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF,
+constexpr FaceMask kLightPropertiesFull = {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF,
                             0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
 constexpr FaceMask kOpen{};
 
@@ -31,7 +31,7 @@ std::optional<LightBehaviour> lb(std::uint8_t opacity, std::uint8_t emission) {
   return LightBehaviour{opacity, emission};
 }
 
-std::string describe(const BlockState& s) {
+std::string light_properties_describe(const BlockState& s) {
   std::string text = s.name;
   for (const auto& [k, v] : s.properties) text += " " + k + "=" + v;
   return text;
@@ -40,9 +40,9 @@ std::string describe(const BlockState& s) {
 void expect_behaviours(const std::vector<Case>& cases) {
   for (const Case& c : cases) {
     const auto got = light::light_behaviour(c.state);
-    EXPECT_EQ(got, c.expected) << describe(c.state);
+    EXPECT_EQ(got, c.expected) << light_properties_describe(c.state);
     // The record exists exactly when the behaviour does for every state here.
-    EXPECT_EQ(light::light_properties(c.state).has_value(), c.expected.has_value()) << describe(c.state);
+    EXPECT_EQ(light::light_properties(c.state).has_value(), c.expected.has_value()) << light_properties_describe(c.state);
   }
 }
 
@@ -252,7 +252,7 @@ TEST(LightProperties, FaceMasksOfCutBlocks) {
   EXPECT_EQ(bottom->faces[kFacePosX], rows(0xFFFF, 0, 8));
   EXPECT_EQ(bottom->faces[kFaceNegX], rows(0xFFFF, 0, 8));
   EXPECT_EQ(bottom->faces[kFacePosY], kOpen);
-  EXPECT_EQ(bottom->faces[kFaceNegY], kFull);
+  EXPECT_EQ(bottom->faces[kFaceNegY], kLightPropertiesFull);
   EXPECT_EQ(bottom->faces[kFacePosZ], rows(0x00FF, 0, 16));
   EXPECT_EQ(bottom->faces[kFaceNegZ], rows(0x00FF, 0, 16));
   EXPECT_TRUE(bottom->has_occlusion);
@@ -265,7 +265,7 @@ TEST(LightProperties, FaceMasksOfCutBlocks) {
   const auto top = light::light_properties(block("voxelmoor:oak_slab", {{"type", "top"}, {"waterlogged", "false"}}));
   ASSERT_TRUE(top);
   EXPECT_EQ(top->faces[kFacePosX], rows(0xFFFF, 8, 16));
-  EXPECT_EQ(top->faces[kFacePosY], kFull);
+  EXPECT_EQ(top->faces[kFacePosY], kLightPropertiesFull);
   EXPECT_EQ(top->faces[kFaceNegY], kOpen);
   EXPECT_EQ(top->faces[kFacePosZ], rows(0xFF00, 0, 16));
 
@@ -278,7 +278,7 @@ TEST(LightProperties, FaceMasksOfCutBlocks) {
   const auto snow1 = light::light_properties(block("voxelmoor:snow", {{"layers", "1"}}));
   ASSERT_TRUE(snow1);
   EXPECT_EQ(snow1->opacity, 0);
-  EXPECT_EQ(snow1->faces[kFaceNegY], kFull);
+  EXPECT_EQ(snow1->faces[kFaceNegY], kLightPropertiesFull);
   EXPECT_EQ(snow1->faces[kFacePosY], kOpen);
   EXPECT_EQ(snow1->faces[kFacePosX], rows(0xFFFF, 0, 2));
   EXPECT_EQ(snow1->faces[kFaceNegX], rows(0xFFFF, 0, 2));
@@ -288,12 +288,12 @@ TEST(LightProperties, FaceMasksOfCutBlocks) {
   const auto snow8 = light::light_properties(block("voxelmoor:snow", {{"layers", "8"}}));
   ASSERT_TRUE(snow8);
   EXPECT_EQ(snow8->opacity, 15);
-  for (const FaceMask& face : snow8->faces) EXPECT_EQ(face, kFull);
+  for (const FaceMask& face : snow8->faces) EXPECT_EQ(face, kLightPropertiesFull);
 
   const auto farmland = light::light_properties(block("voxelmoor:farmland", {{"moisture", "0"}}));
   ASSERT_TRUE(farmland);
   EXPECT_EQ(farmland->faces[kFacePosY], kOpen);
-  EXPECT_EQ(farmland->faces[kFaceNegY], kFull);
+  EXPECT_EQ(farmland->faces[kFaceNegY], kLightPropertiesFull);
   EXPECT_EQ(farmland->faces[kFacePosX], rows(0xFFFF, 0, 15));
 
   // Stairs: the bottom half fills the whole -Y face and the step closes half of +Y.
@@ -301,8 +301,8 @@ TEST(LightProperties, FaceMasksOfCutBlocks) {
       block("voxelmoor:stone_stairs",
             {{"facing", "east"}, {"half", "bottom"}, {"shape", "straight"}, {"waterlogged", "false"}}));
   ASSERT_TRUE(stairs);
-  EXPECT_EQ(stairs->faces[kFaceNegY], kFull);
-  EXPECT_EQ(stairs->faces[kFacePosX], kFull);
+  EXPECT_EQ(stairs->faces[kFaceNegY], kLightPropertiesFull);
+  EXPECT_EQ(stairs->faces[kFacePosX], kLightPropertiesFull);
   EXPECT_EQ(stairs->faces[kFaceNegX], rows(0xFFFF, 0, 8));
   EXPECT_EQ(stairs->faces[kFacePosY], rows(0xFFFF, 8, 16));
 }

@@ -16,22 +16,22 @@ using testing::block;
 using testing::WorldFixture;
 using testing::WorldSpec;
 
-const LightHeightRange kRange = *LightHeightRange::make(0, 64);
+const LightHeightRange kLightSkyColumnRange = *LightHeightRange::make(0, 64);
 
 WorldSpec one_chunk() { return world_spec({0, 0}, {0, 0}, 0, 64); }
 
 std::optional<std::int32_t> height_of(const LoadedWorld& world, std::int32_t x, std::int32_t z) {
-  ColumnContext context{&world, kRange, true};
+  ColumnContext context{&world, kLightSkyColumnRange, true};
   const auto column = sky_light::compute_column_height(context, x, z);
   if (!column) return std::nullopt;
-  EXPECT_EQ(column->range, kRange);
+  EXPECT_EQ(column->range, kLightSkyColumnRange);
   EXPECT_EQ(column->x, x);
   EXPECT_EQ(column->z, z);
   return column->height;
 }
 
 SkyColumn column_of(const LoadedWorld& world, std::int32_t x, std::int32_t z) {
-  ColumnContext context{&world, kRange, true};
+  ColumnContext context{&world, kLightSkyColumnRange, true};
   return *sky_light::compute_column_height(context, x, z);
 }
 
@@ -58,9 +58,9 @@ TEST(SkyColumn, FullComputationFailures) {
   WorldFixture f(one_chunk());
   f.set({0, 20, 0}, block("voxelmoor:air", {{"odd", "1"}}));
   EXPECT_FALSE(height_of(f.world(), 0, 0));
-  EXPECT_EQ(sky_light::classify_section(f.world(), kRange, 0, 0, 1), SectionClass::Unknown);
+  EXPECT_EQ(sky_light::classify_section(f.world(), kLightSkyColumnRange, 0, 0, 1), SectionClass::Unknown);
   f.set({9, 21, 9}, kStone);
-  EXPECT_EQ(sky_light::classify_section(f.world(), kRange, 0, 0, 1), SectionClass::Occupied);
+  EXPECT_EQ(sky_light::classify_section(f.world(), kLightSkyColumnRange, 0, 0, 1), SectionClass::Occupied);
 
   WorldFixture g(one_chunk());
   g.set_status({0, 0}, "voxelmoor:carvers");
@@ -73,7 +73,7 @@ TEST(SkyColumn, FullComputationFailures) {
 TEST(SkyColumn, ScanClassesAreCachedPerContext) {
   WorldFixture f(one_chunk());
   f.set({0, 5, 0}, kStone);
-  ColumnContext context{&f.world(), kRange, true};
+  ColumnContext context{&f.world(), kLightSkyColumnRange, true};
   ASSERT_EQ(sky_light::compute_column_height(context, 0, 0)->height, 6);
   EXPECT_EQ(context.scan_class({0, 0, 3}), ColumnContext::kAllAir);
   EXPECT_EQ(context.scan_class({0, 0, 0}), ColumnContext::kScanIt);
@@ -88,10 +88,10 @@ TEST(SkyColumn, ScanClassesAreCachedPerContext) {
 
 // The height as a plain walk from the top finds it, one block at a time through the probe.
 std::optional<std::int32_t> walked_height(const LoadedWorld& world, std::int32_t x, std::int32_t z) {
-  auto probe = ColumnProbe::make(world, kRange.min_y, kRange.max_y, x, z, true);
+  auto probe = ColumnProbe::make(world, kLightSkyColumnRange.min_y, kLightSkyColumnRange.max_y, x, z, true);
   if (!probe) return std::nullopt;
   std::uint32_t upper = LightPropertiesTable::kEmpty;
-  for (std::int32_t y = kRange.max_y - 1; y >= kRange.min_y; --y) {
+  for (std::int32_t y = kLightSkyColumnRange.max_y - 1; y >= kLightSkyColumnRange.min_y; --y) {
     const auto lower = probe->properties_at(y);
     if (!lower) return std::nullopt;
     if (sky_light::stops_downward((*probe)[upper], (*probe)[*lower])) return y + 1;
@@ -119,7 +119,7 @@ TEST(SkyColumn, RunsOfOneBlockAgreeWithAWalkOfEveryBlock) {
       }
     }
   }
-  ColumnContext context{&f.world(), kRange, true};
+  ColumnContext context{&f.world(), kLightSkyColumnRange, true};
   for (std::int32_t x = 0; x < 16; ++x) {
     for (std::int32_t z = 0; z < 16; ++z) {
       const auto column = sky_light::compute_column_height(context, x, z);
@@ -132,7 +132,7 @@ TEST(SkyColumn, RunsOfOneBlockAgreeWithAWalkOfEveryBlock) {
 TEST(SkyColumn, AContextReadsEachChunkAsItFirstMetIt) {
   WorldFixture f(one_chunk());
   f.fill({0, 0, 0}, {15, 9, 15}, kStone);
-  ColumnContext context{&f.world(), kRange, true};
+  ColumnContext context{&f.world(), kLightSkyColumnRange, true};
   ASSERT_EQ(sky_light::compute_column_height(context, 3, 3)->height, 10);
   // Writes after the chunk was met leave the held chunk alone: the context keeps its view, a fresh
   // one sees the change, and the world's own copy is the written one.
@@ -216,15 +216,15 @@ TEST(SkyColumn, ClassifySection) {
   f.set({0, 20, 0}, block("voxelmoor:glass"));
   f.set({0, 40, 0}, block("voxelmoor:not_a_block"));
   f.fill({0, 48, 0}, {15, 63, 15}, block("voxelmoor:cave_air"));
-  EXPECT_EQ(sky_light::classify_section(f.world(), kRange, 0, 0, 0), SectionClass::Empty);
-  EXPECT_EQ(sky_light::classify_section(f.world(), kRange, 0, 0, 1), SectionClass::Occupied);
-  EXPECT_EQ(sky_light::classify_section(f.world(), kRange, 0, 0, 2), SectionClass::Unknown);
-  EXPECT_EQ(sky_light::classify_section(f.world(), kRange, 0, 0, 3), SectionClass::Empty);
-  EXPECT_EQ(sky_light::classify_section(f.world(), kRange, 0, 0, 4), SectionClass::Empty);   // above
-  EXPECT_EQ(sky_light::classify_section(f.world(), kRange, 0, 0, -1), SectionClass::Empty);  // below
-  EXPECT_EQ(sky_light::classify_section(f.world(), kRange, 1, 0, 0), SectionClass::Unknown);
+  EXPECT_EQ(sky_light::classify_section(f.world(), kLightSkyColumnRange, 0, 0, 0), SectionClass::Empty);
+  EXPECT_EQ(sky_light::classify_section(f.world(), kLightSkyColumnRange, 0, 0, 1), SectionClass::Occupied);
+  EXPECT_EQ(sky_light::classify_section(f.world(), kLightSkyColumnRange, 0, 0, 2), SectionClass::Unknown);
+  EXPECT_EQ(sky_light::classify_section(f.world(), kLightSkyColumnRange, 0, 0, 3), SectionClass::Empty);
+  EXPECT_EQ(sky_light::classify_section(f.world(), kLightSkyColumnRange, 0, 0, 4), SectionClass::Empty);   // above
+  EXPECT_EQ(sky_light::classify_section(f.world(), kLightSkyColumnRange, 0, 0, -1), SectionClass::Empty);  // below
+  EXPECT_EQ(sky_light::classify_section(f.world(), kLightSkyColumnRange, 1, 0, 0), SectionClass::Unknown);
   f.world().chunks.at({0, 0}).make_mut().pos = {5, 5};
-  EXPECT_EQ(sky_light::classify_section(f.world(), kRange, 0, 0, 0), SectionClass::Unknown);
+  EXPECT_EQ(sky_light::classify_section(f.world(), kLightSkyColumnRange, 0, 0, 0), SectionClass::Unknown);
 }
 
 }  // namespace

@@ -13,7 +13,7 @@ using testing::block;
 using testing::WorldFixture;
 using testing::WorldSpec;
 
-const LightHeightRange kRange = *LightHeightRange::make(0, 64);
+const LightHeightRange kLightSkyJobRange = *LightHeightRange::make(0, 64);
 
 // 3 x 3 chunks without any sky-light array.
 WorldSpec unlit_three_by_three() {
@@ -39,7 +39,7 @@ struct Recorder {
   }
 
   SkyLightJob job(SkyColumnMap columns = {}) const {
-    return SkyLightJob{{}, dirty, Shared<LoadedWorld>::make(f.world()), kRange, snapshots, std::move(columns), 7};
+    return SkyLightJob{{}, dirty, Shared<LoadedWorld>::make(f.world()), kLightSkyJobRange, snapshots, std::move(columns), 7};
   }
 };
 
@@ -58,7 +58,7 @@ TEST(SkyLightJob, RelightsACopyAndReportsColumns) {
   Recorder r(f);
   r.change({4, 20, 4}, kStone);
   const LoadedWorld live = f.world();
-  ColumnContext context{&live, kRange, true};
+  ColumnContext context{&live, kLightSkyJobRange, true};
   SkyColumnMap columns = {{{5, 5}, *sky_light::compute_column_height(context, 5, 5)}};
   const SkyLightResult result = run(r.job(columns));
   ASSERT_TRUE(result.finished);
@@ -137,8 +137,8 @@ struct Seeding {
 
   std::set<ChunkPos> seed(std::vector<SkyColumnChange> changes, SkyColumnMap columns = {}) {
     LoadedWorld base = f.world();
-    ColumnContext context{&base, kRange, true};
-    return sky_light::seed_missing_sections(f.world(), base, kRange, changes, columns, context);
+    ColumnContext context{&base, kLightSkyJobRange, true};
+    return sky_light::seed_missing_sections(f.world(), base, kLightSkyJobRange, changes, columns, context);
   }
   const SkyLightArray& sky(std::int8_t sy, ChunkPos pos = {0, 0}) { return f.section(pos, sy).sky_light; }
 };
@@ -215,7 +215,7 @@ TEST(SkyLightSeeding, ExtendBottomLayerRepeatsLayerZero) {
 TEST(SkyColumnCache, ComputesEachColumnOnceAndNeverStoresFailures) {
   WorldFixture f = flat_ground();
   f.set({20, 40, 20}, block("voxelmoor:air", {{"odd", "1"}}));  // its section cannot be scanned
-  ColumnContext context{&f.world(), kRange, true};
+  ColumnContext context{&f.world(), kLightSkyJobRange, true};
   SkyColumnMap columns;
   EXPECT_EQ(sky_column_height_cached(columns, context, 0, 0), 11);
   EXPECT_EQ(columns.size(), 1u);

@@ -19,21 +19,21 @@ using testing::WorldSpec;
 
 const BlockState kLeaves =
     block("voxelmoor:oak_leaves", {{"distance", "1"}, {"persistent", "true"}, {"waterlogged", "false"}});
-const BlockState kStairs = block(
+const BlockState kLightSkyPropagationStairs = block(
     "voxelmoor:stone_stairs", {{"facing", "east"}, {"half", "top"}, {"shape", "straight"}, {"waterlogged", "false"}});
 
 WorldSpec world_of(ChunkPos min_chunk, ChunkPos max_chunk) { return world_spec(min_chunk, max_chunk, 0, 32); }
 
-const LightHeightRange kRange = *LightHeightRange::make(0, 32);
+const LightHeightRange kLightSkyPropagationRange = *LightHeightRange::make(0, 32);
 
 std::int32_t column_height(const LoadedWorld& world, std::int32_t x, std::int32_t z) {
-  ColumnContext context{&world, kRange, true};
+  ColumnContext context{&world, kLightSkyPropagationRange, true};
   return sky_light::compute_column_height(context, x, z).value().height;
 }
 
 // Heights read from `world`, which does not change while the source is used.
 ColumnHeightSource heights_of(const LoadedWorld& world) {
-  auto context = std::make_shared<ColumnContext>(ColumnContext{&world, kRange, true});
+  auto context = std::make_shared<ColumnContext>(ColumnContext{&world, kLightSkyPropagationRange, true});
   return [context](std::int32_t x, std::int32_t z) -> std::optional<std::int32_t> {
     const auto column = sky_light::compute_column_height(*context, x, z);
     if (!column) return std::nullopt;
@@ -52,18 +52,18 @@ class SkyModel {
         z0_(f.spec().min_chunk.z * 16),
         sx_((f.spec().max_chunk.x - f.spec().min_chunk.x + 1) * 16),
         sz_((f.spec().max_chunk.z - f.spec().min_chunk.z + 1) * 16),
-        sy_(kRange.outer_max_y - kRange.outer_min_y),
+        sy_(kLightSkyPropagationRange.outer_max_y - kLightSkyPropagationRange.outer_min_y),
         level_(static_cast<std::size_t>(sx_) * sz_ * sy_),
         props_(level_.size()) {
     const LoadedWorld& world = f.world();
     std::deque<std::size_t> work;
-    ColumnContext context{&world, kRange, true};
+    ColumnContext context{&world, kLightSkyPropagationRange, true};
     for (int x = x0_; x < x0_ + sx_; ++x) {
       for (int z = z0_; z < z0_ + sz_; ++z) {
         const std::int32_t h = sky_light::compute_column_height(context, x, z).value().height;
-        for (int y = kRange.outer_min_y; y < kRange.outer_max_y; ++y) {
+        for (int y = kLightSkyPropagationRange.outer_min_y; y < kLightSkyPropagationRange.outer_max_y; ++y) {
           const std::size_t i = index(x, y, z);
-          if (y >= kRange.min_y && y < kRange.max_y) props_[i] = properties_of(world, *world.block_state_at(x, y, z));
+          if (y >= kLightSkyPropagationRange.min_y && y < kLightSkyPropagationRange.max_y) props_[i] = properties_of(world, *world.block_state_at(x, y, z));
           level_[i] = h == kNoSkyHeight || y >= h ? 15 : 0;
           work.push_back(i);
         }
@@ -92,7 +92,7 @@ class SkyModel {
   void store(WorldFixture& f) const {
     for (int cx = x0_ >> 4; cx < (x0_ + sx_) >> 4; ++cx) {
       for (int cz = z0_ >> 4; cz < (z0_ + sz_) >> 4; ++cz) {
-        for (int sy = kRange.outer_min_y >> 4; sy < kRange.outer_max_y >> 4; ++sy) {
+        for (int sy = kLightSkyPropagationRange.outer_min_y >> 4; sy < kLightSkyPropagationRange.outer_max_y >> 4; ++sy) {
           Section& section = f.section({cx, cz}, static_cast<std::int8_t>(sy));
           section.sky_light = SharedArray<std::uint8_t, kSectionLightBytes>::build([&](auto& light) {
             light.fill(0);
@@ -137,15 +137,15 @@ class SkyModel {
     return true;
   }
   bool inside(IVec3 p) const {
-    return p.x >= x0_ && p.x < x0_ + sx_ && p.z >= z0_ && p.z < z0_ + sz_ && p.y >= kRange.outer_min_y &&
-           p.y < kRange.outer_max_y;
+    return p.x >= x0_ && p.x < x0_ + sx_ && p.z >= z0_ && p.z < z0_ + sz_ && p.y >= kLightSkyPropagationRange.outer_min_y &&
+           p.y < kLightSkyPropagationRange.outer_max_y;
   }
   std::size_t index(int x, int y, int z) const {
-    return static_cast<std::size_t>(((x - x0_) * sz_ + (z - z0_)) * sy_ + (y - kRange.outer_min_y));
+    return static_cast<std::size_t>(((x - x0_) * sz_ + (z - z0_)) * sy_ + (y - kLightSkyPropagationRange.outer_min_y));
   }
   IVec3 position(std::size_t i) const {
     const auto ys = static_cast<std::size_t>(sy_), zs = static_cast<std::size_t>(sz_);
-    return IVec3{x0_ + static_cast<int>(i / (ys * zs)), kRange.outer_min_y + static_cast<int>(i % ys),
+    return IVec3{x0_ + static_cast<int>(i / (ys * zs)), kLightSkyPropagationRange.outer_min_y + static_cast<int>(i % ys),
                  z0_ + static_cast<int>(i / ys % zs)};
   }
 
@@ -170,7 +170,7 @@ bool same_sky(const LoadedWorld& a, const LoadedWorld& b) {
 
 // Uneven stone ground with caves, odd blocks above it and a few roofs.
 void random_terrain(WorldFixture& f, std::mt19937& rng) {
-  const BlockState odd[] = {kGlass, kBottomSlab, kTopSlab, kLeaves, kStairs, kStone};
+  const BlockState odd[] = {kGlass, kBottomSlab, kTopSlab, kLeaves, kLightSkyPropagationStairs, kStone};
   std::uniform_int_distribution<int> ground(6, 16), percent(0, 99), pick(0, 5);
   const WorldSpec& spec = f.spec();
   for (int x = spec.min_chunk.x * 16; x < (spec.max_chunk.x + 1) * 16; ++x) {
@@ -221,7 +221,7 @@ TEST(SkyPropagation, MatchesAFixpointOfTheWholeWorld) {
       ASSERT_EQ(changes[0].new_height, kNoSkyHeight);
     }
     const LoadedWorld before = f.world();
-    const auto changed = sky_propagation::propagate(f.world(), kRange, changes, heights_of(before));
+    const auto changed = sky_propagation::propagate(f.world(), kLightSkyPropagationRange, changes, heights_of(before));
     ASSERT_TRUE(changed) << "layout " << layout;
     const SkyModel expected(f);
     EXPECT_EQ(expected.first_difference(f.world()), "") << "layout " << layout;
@@ -249,7 +249,7 @@ TEST(SkyPropagation, FarChangesSplitIntoClustersThatEqualTheDenseBox) {
   FarPair pair;
   WorldFixture clustered = pair.world;
   const auto split =
-      sky_propagation::propagate(clustered.world(), kRange, pair.changes, heights_of(pair.world.world()));
+      sky_propagation::propagate(clustered.world(), kLightSkyPropagationRange, pair.changes, heights_of(pair.world.world()));
   ASSERT_TRUE(split);
   // More than 512 changes are never split: the same region in one dense box, padded with changes
   // that repeat the first one's final height.
@@ -258,7 +258,7 @@ TEST(SkyPropagation, FarChangesSplitIntoClustersThatEqualTheDenseBox) {
   padded.insert(padded.begin() + 1, 511,
                 SkyColumnChange{first.x, first.y, first.z, first.new_height, first.new_height});
   WorldFixture dense = pair.world;
-  const auto whole = sky_propagation::propagate(dense.world(), kRange, padded, heights_of(pair.world.world()));
+  const auto whole = sky_propagation::propagate(dense.world(), kLightSkyPropagationRange, padded, heights_of(pair.world.world()));
   ASSERT_TRUE(whole);
   EXPECT_EQ(*split, *whole);
   EXPECT_TRUE(split->contains(ChunkPos{0, 0}) && split->contains(ChunkPos{15, 0}));
@@ -270,7 +270,7 @@ TEST(SkyPropagation, AFailingSecondClusterLeavesTheWorldAlone) {
   FarPair pair;
   pair.world.set_light_on({16, 0}, false);
   const LoadedWorld before = pair.world.world();
-  EXPECT_FALSE(sky_propagation::propagate(pair.world.world(), kRange, pair.changes, heights_of(before)));
+  EXPECT_FALSE(sky_propagation::propagate(pair.world.world(), kLightSkyPropagationRange, pair.changes, heights_of(before)));
   EXPECT_TRUE(untouched(before, pair.world.world()));
 }
 
@@ -281,22 +281,22 @@ TEST(SkyPropagation, ValidationAndChains) {
   const LoadedWorld before = f.world();
   const auto source = heights_of(before);
   using Changes = std::vector<SkyColumnChange>;
-  EXPECT_EQ(sky_propagation::propagate(f.world(), kRange, Changes{}, source), std::set<ChunkPos>{});
-  EXPECT_FALSE(sky_propagation::propagate(f.world(), kRange, Changes{{0, 32, 0, 11, 11}}, source));
-  EXPECT_FALSE(sky_propagation::propagate(f.world(), kRange, Changes{{0, 5, 0, 33, 11}}, source));
-  EXPECT_FALSE(sky_propagation::propagate(f.world(), kRange, Changes{{0, 5, 0, -1, 11}}, source));
+  EXPECT_EQ(sky_propagation::propagate(f.world(), kLightSkyPropagationRange, Changes{}, source), std::set<ChunkPos>{});
+  EXPECT_FALSE(sky_propagation::propagate(f.world(), kLightSkyPropagationRange, Changes{{0, 32, 0, 11, 11}}, source));
+  EXPECT_FALSE(sky_propagation::propagate(f.world(), kLightSkyPropagationRange, Changes{{0, 5, 0, 33, 11}}, source));
+  EXPECT_FALSE(sky_propagation::propagate(f.world(), kLightSkyPropagationRange, Changes{{0, 5, 0, -1, 11}}, source));
   // The source must answer the change's new height for its own column.
-  EXPECT_FALSE(sky_propagation::propagate(f.world(), kRange, Changes{{0, 10, 0, 11, 12}}, source));
+  EXPECT_FALSE(sky_propagation::propagate(f.world(), kLightSkyPropagationRange, Changes{{0, 10, 0, 11, 12}}, source));
   // Two changes in one column must chain their heights.
-  EXPECT_FALSE(sky_propagation::propagate(f.world(), kRange, Changes{{0, 10, 0, 11, 11}, {0, 9, 0, 12, 11}}, source));
-  EXPECT_TRUE(sky_propagation::propagate(f.world(), kRange, Changes{{0, 10, 0, 11, 11}, {0, 9, 0, 11, 11}}, source));
+  EXPECT_FALSE(sky_propagation::propagate(f.world(), kLightSkyPropagationRange, Changes{{0, 10, 0, 11, 11}, {0, 9, 0, 12, 11}}, source));
+  EXPECT_TRUE(sky_propagation::propagate(f.world(), kLightSkyPropagationRange, Changes{{0, 10, 0, 11, 11}, {0, 9, 0, 11, 11}}, source));
   // A source that cannot answer, or answers out of range.
   const ColumnHeightSource silent = [](std::int32_t, std::int32_t) { return std::nullopt; };
-  EXPECT_FALSE(sky_propagation::propagate(f.world(), kRange, Changes{{0, 10, 0, 11, 11}}, silent));
+  EXPECT_FALSE(sky_propagation::propagate(f.world(), kLightSkyPropagationRange, Changes{{0, 10, 0, 11, 11}}, silent));
   const ColumnHeightSource wild = [](std::int32_t x, std::int32_t) -> std::optional<std::int32_t> {
     return x == 3 ? 40 : 11;
   };
-  EXPECT_FALSE(sky_propagation::propagate(f.world(), kRange, Changes{{0, 10, 0, 11, 11}}, wild));
+  EXPECT_FALSE(sky_propagation::propagate(f.world(), kLightSkyPropagationRange, Changes{{0, 10, 0, 11, 11}}, wild));
   EXPECT_TRUE(untouched(before, f.world()));
 }
 
@@ -307,13 +307,13 @@ TEST(SkyPropagation, MissingSkyArraysFailAndAreNotCreated) {
   f.section({0, 0}, 0).sky_light.reset();
   const LoadedWorld before = f.world();
   const std::vector<SkyColumnChange> one = {change_block(f, {4, 10, 4}, kAir)};
-  EXPECT_FALSE(sky_propagation::propagate(f.world(), kRange, one, heights_of(f.world())));
+  EXPECT_FALSE(sky_propagation::propagate(f.world(), kLightSkyPropagationRange, one, heights_of(f.world())));
   EXPECT_FALSE(f.world().chunks.at({0, 0})->sections.at(0)->sky_light);
   // A margin section that is missing fails the same way.
   WorldFixture g(world_of({-1, -1}, {1, 1}));
   g.remove_section({0, 0}, 2);
   const std::vector<SkyColumnChange> top = {change_block(g, {4, 31, 4}, kStone)};
-  EXPECT_FALSE(sky_propagation::propagate(g.world(), kRange, top, heights_of(g.world())));
+  EXPECT_FALSE(sky_propagation::propagate(g.world(), kLightSkyPropagationRange, top, heights_of(g.world())));
 }
 
 TEST(SkyPropagation, TheMarginBandIsLitFromAboveOnly) {
@@ -325,7 +325,7 @@ TEST(SkyPropagation, TheMarginBandIsLitFromAboveOnly) {
   const std::vector<SkyColumnChange> open = {change_block(f, {4, 31, 4}, kAir)};
   ASSERT_EQ(open[0].old_height, 32);
   ASSERT_EQ(open[0].new_height, kNoSkyHeight);
-  ASSERT_TRUE(sky_propagation::propagate(f.world(), kRange, open, heights_of(f.world())));
+  ASSERT_TRUE(sky_propagation::propagate(f.world(), kLightSkyPropagationRange, open, heights_of(f.world())));
   EXPECT_EQ(f.sky_light({4, -16, 4}), 15);
   EXPECT_EQ(f.sky_light({5, -16, 4}), 14);  // under stone, beside the shaft, in the margin band
   EXPECT_EQ(f.sky_light({5, 20, 4}), 0);    // stone swallows what enters it
@@ -339,7 +339,7 @@ TEST(SkyPropagation, AChainTooLongForOneBoxFails) {
   // The world holds every chunk the box touches, so only the size refuses the run.
   WorldFixture f(world_of({-1, -1}, {316, 1}));
   const ColumnHeightSource flat = [](std::int32_t, std::int32_t) { return std::optional<std::int32_t>(11); };
-  EXPECT_FALSE(sky_propagation::propagate(f.world(), kRange, chain, flat));
+  EXPECT_FALSE(sky_propagation::propagate(f.world(), kLightSkyPropagationRange, chain, flat));
 }
 
 }  // namespace

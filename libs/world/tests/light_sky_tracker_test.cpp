@@ -16,7 +16,7 @@ using namespace light_test;
 using testing::block;
 using testing::WorldFixture;
 
-const LightHeightRange kRange = *LightHeightRange::make(0, 64);
+const LightHeightRange kLightSkyTrackerRange = *LightHeightRange::make(0, 64);
 
 // The game's side of the tracker: block changes recorded around each write, and the tick's poll.
 struct Game {
@@ -61,7 +61,7 @@ struct Game {
     tracker.on_block_changed(w, p);
   }
 
-  std::set<ChunkPos> poll() { return tracker.poll(world, kRange); }
+  std::set<ChunkPos> poll() { return tracker.poll(world, kLightSkyTrackerRange); }
 
   // Finishes the oldest held job on this thread.
   void finish_held() {
@@ -204,7 +204,7 @@ TEST(SkyLightTracker, StartFailures) {
 TEST(SkyLightTracker, AChangeInvisibleToSkyLightStartsNoJob) {
   WorldFixture f = flat_ground();
   Game game(f);
-  ColumnContext context{game.world.get(), kRange, true};
+  ColumnContext context{game.world.get(), kLightSkyTrackerRange, true};
   game.tracker.columns[{4, 4}] = *sky_light::compute_column_height(context, 4, 4);
   game.set({4, 10, 4}, block("voxelmoor:redstone_lamp", {{"lit", "true"}}));
   EXPECT_TRUE(game.tracker.dirty.empty());

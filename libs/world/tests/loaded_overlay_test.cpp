@@ -11,15 +11,15 @@
 namespace loam {
 namespace {
 
-BlockState state(std::string name) { return BlockState{std::move(name), {}}; }
+BlockState loaded_overlay_state(std::string name) { return BlockState{std::move(name), {}}; }
 
 constexpr const char* kOverworld = "voxelmoor:overworld";
 
 // A freshly decoded world: its own numbering, one chunk with sections 0 and 1.
 struct Source {
   LoadedWorld world{kOverworld};
-  BlockStateId sand = world.intern_state(state("voxelmoor:sand"));
-  BlockStateId stone = world.intern_state(state("voxelmoor:stone"));
+  BlockStateId sand = world.intern_state(loaded_overlay_state("voxelmoor:sand"));
+  BlockStateId stone = world.intern_state(loaded_overlay_state("voxelmoor:stone"));
   NameId desert = world.intern_name("voxelmoor:desert");
 
   explicit Source(ChunkPos pos = {2, -3}) {
@@ -40,8 +40,8 @@ struct Source {
 // A running world with its own, different numbering.
 struct Target {
   LoadedWorld world{kOverworld};
-  BlockStateId air = world.intern_state(state("voxelmoor:air"));
-  BlockStateId stone = world.intern_state(state("voxelmoor:stone"));
+  BlockStateId air = world.intern_state(loaded_overlay_state("voxelmoor:air"));
+  BlockStateId stone = world.intern_state(loaded_overlay_state("voxelmoor:stone"));
 };
 
 TEST(CopyOverlayChunk, RemapsIdsAndCarriesPerChunkData) {
@@ -53,7 +53,7 @@ TEST(CopyOverlayChunk, RemapsIdsAndCarriesPerChunkData) {
   ASSERT_EQ(target.world.copy_overlay_chunk(source.world, 2, -3), true);
 
   // Block (32 + 1, 2, -48 + 3) is sand, the rest stone, in the target's own ids.
-  const BlockStateId sand = *target.world.block_states.find(state("voxelmoor:sand"));
+  const BlockStateId sand = *target.world.block_states.find(loaded_overlay_state("voxelmoor:sand"));
   EXPECT_EQ(target.world.block_state_at(33, 2, -45), sand);
   EXPECT_EQ(target.world.block_state_at(32, 0, -48), target.stone);
   EXPECT_EQ(target.world.biome_cell_at(40, 10, -40), "voxelmoor:desert");
@@ -73,18 +73,18 @@ TEST(CopyOverlayChunk, RemapsIdsAndCarriesPerChunkData) {
 
 TEST(CopyOverlayChunk, InternsTheWholeSourceRegistryAsATail) {
   Source source;
-  source.world.intern_state(state("voxelmoor:unused"));
+  source.world.intern_state(loaded_overlay_state("voxelmoor:unused"));
   Target target;
   const std::size_t before = target.world.block_states.size();
   ASSERT_EQ(target.world.copy_overlay_chunk(source.world, 2, -3), true);
   // sand and unused are new; stone was known. New ids lie at or above the old length.
   EXPECT_EQ(target.world.block_states.size(), before + 2);
-  EXPECT_GE(*target.world.block_states.find(state("voxelmoor:unused")), before);
+  EXPECT_GE(*target.world.block_states.find(loaded_overlay_state("voxelmoor:unused")), before);
 
   // A second chunk from the same, since grown, source maps the new tail too.
   Source other({3, -3});
   source.world.chunks[{3, -3}] = other.world.chunks.at({3, -3});
-  const BlockStateId gravel = source.world.intern_state(state("voxelmoor:gravel"));
+  const BlockStateId gravel = source.world.intern_state(loaded_overlay_state("voxelmoor:gravel"));
   source.section({3, -3}, 0).states.make_mut()[0] = gravel;
   ASSERT_EQ(target.world.copy_overlay_chunk(source.world, 3, -3), true);
   EXPECT_EQ(target.world.block_state_ref_at(48, 0, -48)->name, "voxelmoor:gravel");
@@ -122,23 +122,23 @@ TEST(CopyOverlayChunk, RefusalsInCheckOrderLeaveTheTargetAlone) {
        OverlayError::UnknownBiomeId},
       {"edit in a section the source lacks",
        [](Source&, Target& t) {
-         t.world.record_block_change({32, 40, -48}, state("voxelmoor:air"), state("voxelmoor:dirt"));
+         t.world.record_block_change({32, 40, -48}, loaded_overlay_state("voxelmoor:air"), loaded_overlay_state("voxelmoor:dirt"));
        },
        OverlayError::EditConflict},
       {"edit in a section without states",
        [](Source&, Target& t) {
-         t.world.record_block_change({32, 16, -48}, state("voxelmoor:air"), state("voxelmoor:dirt"));
+         t.world.record_block_change({32, 16, -48}, loaded_overlay_state("voxelmoor:air"), loaded_overlay_state("voxelmoor:dirt"));
        },
        OverlayError::EditConflict},
       {"edit over a block that is neither its original nor its current",
        [](Source&, Target& t) {
-         t.world.record_block_change({32, 0, -48}, state("voxelmoor:dirt"), state("voxelmoor:gravel"));
+         t.world.record_block_change({32, 0, -48}, loaded_overlay_state("voxelmoor:dirt"), loaded_overlay_state("voxelmoor:gravel"));
        },
        OverlayError::EditConflict},
       {"edit over an unknown source id",
        [](Source& s, Target& t) {
          s.section({2, -3}, 0).states.make_mut()[0] = 9;
-         t.world.record_block_change({32, 0, -48}, state("voxelmoor:dirt"), state("voxelmoor:gravel"));
+         t.world.record_block_change({32, 0, -48}, loaded_overlay_state("voxelmoor:dirt"), loaded_overlay_state("voxelmoor:gravel"));
        },
        OverlayError::UnknownBlockStateId},
   };
@@ -179,11 +179,11 @@ TEST(CopyOverlayChunk, PendingEditsAreReappliedOrKept) {
   Source source;
   Target target;
   // The source still shows the original: the edit is re-applied over it.
-  target.world.record_block_change({32, 0, -48}, state("voxelmoor:stone"), state("voxelmoor:glass"));
+  target.world.record_block_change({32, 0, -48}, loaded_overlay_state("voxelmoor:stone"), loaded_overlay_state("voxelmoor:glass"));
   // The source already shows the edited state (sand at (33, 2, -45)).
-  target.world.record_block_change({33, 2, -45}, state("voxelmoor:dirt"), state("voxelmoor:sand"));
+  target.world.record_block_change({33, 2, -45}, loaded_overlay_state("voxelmoor:dirt"), loaded_overlay_state("voxelmoor:sand"));
   // An edit in another chunk is irrelevant, even an impossible one.
-  target.world.record_block_change({0, 5000, 0}, std::nullopt, state("voxelmoor:gravel"));
+  target.world.record_block_change({0, 5000, 0}, std::nullopt, loaded_overlay_state("voxelmoor:gravel"));
 
   ASSERT_EQ(target.world.copy_overlay_chunk(source.world, 2, -3), true);
   EXPECT_EQ(target.world.block_state_ref_at(32, 0, -48)->name, "voxelmoor:glass");
@@ -196,7 +196,7 @@ TEST(CopyOverlayChunk, ExistingChunkIsLeftAsItIs) {
   Source source;
   Target target;
   target.world.chunks[{2, -3}] = Shared<Chunk>::make(Chunk{std::nullopt, {2, -3}, {}, false});
-  target.world.record_block_change({32, 0, -48}, state("voxelmoor:dirt"), state("voxelmoor:gravel"));
+  target.world.record_block_change({32, 0, -48}, loaded_overlay_state("voxelmoor:dirt"), loaded_overlay_state("voxelmoor:gravel"));
   const std::size_t states = target.world.block_states.size();
   const Shared<Chunk> before = target.world.chunks.at({2, -3});
 
@@ -211,7 +211,7 @@ TEST(CopyOverlayChunk, CopiedTargetRemapsIndependently) {
   Source source;
   Target target;
   LoadedWorld copy = target.world;
-  copy.intern_state(state("voxelmoor:shifts_every_id"));
+  copy.intern_state(loaded_overlay_state("voxelmoor:shifts_every_id"));
   ASSERT_EQ(target.world.copy_overlay_chunk(source.world, 2, -3), true);
   ASSERT_EQ(copy.copy_overlay_chunk(source.world, 2, -3), true);
   EXPECT_EQ(copy.block_state_ref_at(33, 2, -45)->name, "voxelmoor:sand");
@@ -220,7 +220,7 @@ TEST(CopyOverlayChunk, CopiedTargetRemapsIndependently) {
   LoadedWorld replaced = target.world;
   replaced.chunks.clear();
   replaced.block_states = BlockStateRegistry();
-  replaced.intern_state(state("voxelmoor:first"));
+  replaced.intern_state(loaded_overlay_state("voxelmoor:first"));
   ASSERT_EQ(replaced.copy_overlay_chunk(source.world, 2, -3), true);
   EXPECT_EQ(replaced.block_state_ref_at(33, 2, -45)->name, "voxelmoor:sand");
 }
@@ -231,7 +231,7 @@ TEST(CopyOverlayChunk, AlternatingSourcesEachMapTheirOwnNumbering) {
   auto filled = [](std::vector<std::string> names, ChunkPos pos) {
     LoadedWorld world(kOverworld);
     BlockStateId last = 0;
-    for (std::string& name : names) last = world.intern_state(state(std::move(name)));
+    for (std::string& name : names) last = world.intern_state(loaded_overlay_state(std::move(name)));
     Chunk chunk{std::nullopt, pos, {}, true};
     Section section;
     section.states = SharedArray<BlockStateId, kSectionBlocks>::uniform(last);
@@ -247,7 +247,7 @@ TEST(CopyOverlayChunk, AlternatingSourcesEachMapTheirOwnNumbering) {
   ASSERT_EQ(target.world.copy_overlay_chunk(b, 1, 0), true);
   LoadedWorld moved = std::move(target.world);
   const LoadedWorld grown = filled({"voxelmoor:sand", "voxelmoor:stone", "voxelmoor:clay"}, {2, 0});
-  a.intern_state(state("voxelmoor:clay"));
+  a.intern_state(loaded_overlay_state("voxelmoor:clay"));
   a.chunks[{2, 0}] = grown.chunks.at({2, 0});
   ASSERT_EQ(moved.copy_overlay_chunk(a, 2, 0), true);
   ASSERT_EQ(moved.copy_overlay_chunk(b, 1, 0), false);
@@ -306,7 +306,7 @@ ChunkContents contents(const LoadedWorld& world) {
 // ticks and block entities, and a second chunk that a take must leave alone.
 Source rich_source() {
   Source source;
-  const BlockStateId gravel = source.world.intern_state(state("voxelmoor:gravel"));
+  const BlockStateId gravel = source.world.intern_state(loaded_overlay_state("voxelmoor:gravel"));
   source.world.chunks[{2, -3}].make_mut().sections[2] = Shared<Section>::make();
   Section& upper = source.section({2, -3}, 2);
   upper.states = SharedArray<BlockStateId, kSectionBlocks>::uniform(gravel);
@@ -327,12 +327,12 @@ TEST(TakeOverlayChunk, MergesWhatACopyMergesAndEmptiesTheSourceOfIt) {
   const std::vector<void (*)(Target&)> targets = {
       [](Target&) {},
       [](Target& t) {
-        t.world.record_block_change({32, 0, -48}, state("voxelmoor:stone"), state("voxelmoor:glass"));
+        t.world.record_block_change({32, 0, -48}, loaded_overlay_state("voxelmoor:stone"), loaded_overlay_state("voxelmoor:glass"));
       },
       [](Target& t) {
         t.world = LoadedWorld(kOverworld);
-        t.world.intern_state(state("voxelmoor:sand"));
-        t.world.intern_state(state("voxelmoor:stone"));
+        t.world.intern_state(loaded_overlay_state("voxelmoor:sand"));
+        t.world.intern_state(loaded_overlay_state("voxelmoor:stone"));
       },
   };
   for (std::size_t i = 0; i < targets.size(); ++i) {
@@ -348,7 +348,7 @@ TEST(TakeOverlayChunk, MergesWhatACopyMergesAndEmptiesTheSourceOfIt) {
     EXPECT_EQ(taken.world.block_states.values(), copied.world.block_states.values()) << i;
     EXPECT_EQ(taken.world.names.values(), copied.world.names.values()) << i;
     using States = SharedArray<BlockStateId, kSectionBlocks>;
-    const BlockStateId gravel = *taken.world.block_states.find(state("voxelmoor:gravel"));
+    const BlockStateId gravel = *taken.world.block_states.find(loaded_overlay_state("voxelmoor:gravel"));
     EXPECT_TRUE(States::same(taken.world.chunks.at({2, -3})->sections.at(2)->states, States::uniform(gravel))) << i;
 
     EXPECT_FALSE(source.world.chunks.contains({2, -3})) << i;

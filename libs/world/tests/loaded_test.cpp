@@ -14,16 +14,16 @@ namespace {
 using States = SharedArray<BlockStateId, kSectionBlocks>;
 using Light = SharedArray<std::uint8_t, kSectionLightBytes>;
 
-BlockState state(std::string name, std::map<std::string, std::string> properties = {}) {
+BlockState loaded_state(std::string name, std::map<std::string, std::string> properties = {}) {
   return BlockState{std::move(name), std::move(properties)};
 }
 
 // A world with one chunk at (cx, cz) whose section `sy` is filled with `fill`.
 struct Fixture {
   LoadedWorld world{"voxelmoor:overworld"};
-  BlockStateId air = world.intern_state(state("voxelmoor:air"));
-  BlockStateId stone = world.intern_state(state("voxelmoor:stone"));
-  BlockStateId dirt = world.intern_state(state("voxelmoor:dirt"));
+  BlockStateId air = world.intern_state(loaded_state("voxelmoor:air"));
+  BlockStateId stone = world.intern_state(loaded_state("voxelmoor:stone"));
+  BlockStateId dirt = world.intern_state(loaded_state("voxelmoor:dirt"));
 
   Section& add_section(ChunkPos pos, std::int8_t sy, BlockStateId fill) {
     auto& handle = world.chunks[pos];
@@ -38,11 +38,11 @@ struct Fixture {
 
 TEST(Registry, DenseIdsInFirstInternOrder) {
   LoadedWorld world("voxelmoor:overworld");
-  EXPECT_EQ(world.intern_state(state("voxelmoor:stone")), 0u);
-  EXPECT_EQ(world.intern_state(state("stone")), 1u);  // no namespace normalisation
-  EXPECT_EQ(world.intern_state(state("voxelmoor:oak_log", {{"axis", "y"}})), 2u);
-  EXPECT_EQ(world.intern_state(state("voxelmoor:oak_log", {{"axis", "x"}})), 3u);
-  EXPECT_EQ(world.intern_state(state("voxelmoor:stone")), 0u);
+  EXPECT_EQ(world.intern_state(loaded_state("voxelmoor:stone")), 0u);
+  EXPECT_EQ(world.intern_state(loaded_state("stone")), 1u);  // no namespace normalisation
+  EXPECT_EQ(world.intern_state(loaded_state("voxelmoor:oak_log", {{"axis", "y"}})), 2u);
+  EXPECT_EQ(world.intern_state(loaded_state("voxelmoor:oak_log", {{"axis", "x"}})), 3u);
+  EXPECT_EQ(world.intern_state(loaded_state("voxelmoor:stone")), 0u);
   EXPECT_EQ(world.block_states.size(), 4u);
 
   BlockState a{"voxelmoor:stairs", {}};
@@ -66,10 +66,10 @@ TEST(Registry, DenseIdsInFirstInternOrder) {
 
 TEST(Registry, CopyGetsAFreshInstanceAndGrowsApart) {
   BlockStateRegistry a;
-  a.intern(state("voxelmoor:stone"));
+  a.intern(loaded_state("voxelmoor:stone"));
   BlockStateRegistry b = a;
   EXPECT_NE(a.instance(), b.instance());
-  b.intern(state("voxelmoor:dirt"));
+  b.intern(loaded_state("voxelmoor:dirt"));
   EXPECT_EQ(a.size(), 1u);
   EXPECT_EQ(b.size(), 2u);
   const auto before = b.instance();
@@ -165,13 +165,13 @@ TEST(SetBlockState, SameIdIsUnchangedAndRecordsNothing) {
 TEST(SetBlockState, EditsKeepTheFirstOriginal) {
   Fixture f;
   f.add_section({0, 0}, 0, f.stone);
-  const BlockStateId gravel = f.world.intern_state(state("voxelmoor:gravel"));
+  const BlockStateId gravel = f.world.intern_state(loaded_state("voxelmoor:gravel"));
 
   ASSERT_EQ(f.world.set_block_state(3, 4, 5, f.dirt), true);
   ASSERT_EQ(f.world.set_block_state(3, 4, 5, gravel), true);
   const BlockEdit& edit = f.world.edits->at({3, 4, 5});
-  EXPECT_EQ(edit.original, state("voxelmoor:stone"));
-  EXPECT_EQ(edit.current, state("voxelmoor:gravel"));
+  EXPECT_EQ(edit.original, loaded_state("voxelmoor:stone"));
+  EXPECT_EQ(edit.current, loaded_state("voxelmoor:gravel"));
   EXPECT_EQ(edit.pos, (IVec3{3, 4, 5}));
 
   ASSERT_EQ(f.world.set_block_state(3, 4, 5, f.stone), true);  // back to where it started
@@ -182,13 +182,13 @@ TEST(SetBlockState, EditsKeepTheFirstOriginal) {
 TEST(RecordBlockChange, ExistingOriginalWinsIncludingNone) {
   LoadedWorld world("voxelmoor:overworld");
   // A block that had no known original never cancels out.
-  world.record_block_change({1, 2, 3}, std::nullopt, state("voxelmoor:dirt"));
-  world.record_block_change({1, 2, 3}, state("voxelmoor:dirt"), state("voxelmoor:stone"));
+  world.record_block_change({1, 2, 3}, std::nullopt, loaded_state("voxelmoor:dirt"));
+  world.record_block_change({1, 2, 3}, loaded_state("voxelmoor:dirt"), loaded_state("voxelmoor:stone"));
   ASSERT_EQ(world.edits->size(), 1u);
   EXPECT_EQ(world.edits->at({1, 2, 3}).original, std::nullopt);
-  EXPECT_EQ(world.edits->at({1, 2, 3}).current, state("voxelmoor:stone"));
+  EXPECT_EQ(world.edits->at({1, 2, 3}).current, loaded_state("voxelmoor:stone"));
   // An original equal to the current state with no earlier entry records nothing.
-  world.record_block_change({0, 0, 0}, state("voxelmoor:stone"), state("voxelmoor:stone"));
+  world.record_block_change({0, 0, 0}, loaded_state("voxelmoor:stone"), loaded_state("voxelmoor:stone"));
   EXPECT_EQ(world.edits->size(), 1u);
 }
 

@@ -10,8 +10,8 @@ using shape_test::describe;
 using shape_test::sixteenths;
 using shape_test::state;
 
-const std::optional<CollisionShape> kNone = std::nullopt;
-const CollisionShape kFull = sixteenths({{0, 0, 0, 16, 16, 16}});
+const std::optional<CollisionShape> kOutlineShapeNone = std::nullopt;
+const CollisionShape kOutlineShapeFull = sixteenths({{0, 0, 0, 16, 16, 16}});
 
 TEST(OutlineShape, TargetsForThinAndWalkThroughBlocks) {
   auto gate = [](const char* in_wall, const char* open) {
@@ -31,12 +31,12 @@ TEST(OutlineShape, TargetsForThinAndWalkThroughBlocks) {
     std::optional<CollisionShape> expected;
   } cases[] = {
       {state("voxelmoor:snow", {{"layers", "1"}}), sixteenths({{0, 0, 0, 16, 2, 16}})},
-      {state("voxelmoor:snow", {{"layers", "8"}}), kFull},
-      {state("voxelmoor:wheat", {{"age", "7"}}), kFull},
+      {state("voxelmoor:snow", {{"layers", "8"}}), kOutlineShapeFull},
+      {state("voxelmoor:wheat", {{"age", "7"}}), kOutlineShapeFull},
       {state("voxelmoor:wheat", {{"age", "0"}}), sixteenths({{0, 0, 0, 16, 2, 16}})},
       {state("voxelmoor:beetroots", {{"age", "3"}}), sixteenths({{0, 0, 0, 16, 8, 16}})},
       {state("voxelmoor:carrots", {{"age", "7"}}), sixteenths({{0, 0, 0, 16, 9, 16}})},
-      {state("voxelmoor:potatoes", {{"age", "8"}}), kNone},
+      {state("voxelmoor:potatoes", {{"age", "8"}}), kOutlineShapeNone},
       {gate("true", "false"), sixteenths({{0, 0, 6, 16, 13, 10}})},
       {gate("false", "false"), sixteenths({{0, 0, 6, 16, 16, 10}})},
       {gate("true", "true"), sixteenths({{0, 0, 6, 16, 13, 10}})},
@@ -53,23 +53,23 @@ TEST(OutlineShape, TargetsForThinAndWalkThroughBlocks) {
        sixteenths({{5, 6, 14, 11, 10, 16}})},
       {state("voxelmoor:water", {{"level", "0"}}), CollisionShape{}},
       {state("voxelmoor:lava"), CollisionShape{}},
-      {state("voxelmoor:soul_sand"), kFull},
-      {state("voxelmoor:soul_sand", {{"x", "y"}}), kNone},
-      {state("voxelmoor:honey_block"), kFull},
+      {state("voxelmoor:soul_sand"), kOutlineShapeFull},
+      {state("voxelmoor:soul_sand", {{"x", "y"}}), kOutlineShapeNone},
+      {state("voxelmoor:honey_block"), kOutlineShapeFull},
       {state("voxelmoor:potted_fern"), sixteenths({{5, 0, 5, 11, 6, 11}})},
       {state("voxelmoor:short_grass"), sixteenths({{2, 0, 2, 14, 13, 14}})},
-      {state("voxelmoor:large_fern", {{"half", "upper"}}), kFull},
+      {state("voxelmoor:large_fern", {{"half", "upper"}}), kOutlineShapeFull},
       {state("voxelmoor:birch_sapling", {{"stage", "1"}}), sixteenths({{2, 0, 2, 14, 12, 14}})},
-      {state("voxelmoor:bamboo_sapling"), kNone},
+      {state("voxelmoor:bamboo_sapling"), kOutlineShapeNone},
       {state("voxelmoor:soul_torch"), sixteenths({{6, 0, 6, 10, 10, 10}})},
       {state("voxelmoor:wall_torch", {{"facing", "east"}}), sixteenths({{0, 3, 5.5f, 5, 13, 10.5f}})},
-      {state("voxelmoor:wall_torch", {{"facing", "up"}}), kNone},
+      {state("voxelmoor:wall_torch", {{"facing", "up"}}), kOutlineShapeNone},
       {state("voxelmoor:vine",
              {{"east", "false"}, {"north", "true"}, {"south", "false"}, {"up", "false"}, {"west", "true"}}),
        sixteenths({{0, 0, 0, 1, 16, 16}, {1, 0, 0, 16, 16, 1}})},
       {state("voxelmoor:vine",
              {{"east", "false"}, {"north", "false"}, {"south", "false"}, {"up", "false"}, {"west", "false"}}),
-       kNone},
+       kOutlineShapeNone},
       {state("voxelmoor:oak_fence",
              {{"north", "false"}, {"east", "false"}, {"south", "false"}, {"west", "false"}, {"waterlogged", "false"}}),
        sixteenths({{6, 0, 6, 10, 16, 10}})},
@@ -77,11 +77,11 @@ TEST(OutlineShape, TargetsForThinAndWalkThroughBlocks) {
              {{"north", "false"}, {"east", "false"}, {"south", "true"}, {"west", "false"}, {"waterlogged", "false"}}),
        sixteenths({{7, 0, 7, 9, 16, 16}})},
       // Everything else is outlined by its collision boxes; an empty collision has no outline.
-      {state("voxelmoor:stone"), kFull},
+      {state("voxelmoor:stone"), kOutlineShapeFull},
       {state("voxelmoor:oak_slab", {{"type", "top"}}), sixteenths({{0, 8, 0, 16, 16, 16}})},
-      {state("voxelmoor:poppy"), kNone},
-      {state("voxelmoor:bubble_column", {{"drag", "true"}}), kNone},
-      {state("stone"), kNone},
+      {state("voxelmoor:poppy"), kOutlineShapeNone},
+      {state("voxelmoor:bubble_column", {{"drag", "true"}}), kOutlineShapeNone},
+      {state("stone"), kOutlineShapeNone},
   };
   for (const auto& c : cases) {
     const auto actual = collision::outline_shape(c.state);

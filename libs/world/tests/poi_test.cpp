@@ -7,7 +7,7 @@
 namespace loam {
 namespace {
 
-BlockState with(std::string name, std::map<std::string, std::string> properties = {}) {
+BlockState poi_with(std::string name, std::map<std::string, std::string> properties = {}) {
   return BlockState{std::move(name), std::move(properties)};
 }
 
@@ -17,30 +17,30 @@ TEST(PoiKindOf, TableEntries) {
     std::optional<poi::PoiKind> expected;
   };
   const Case cases[] = {
-      {with("voxelmoor:blast_furnace", {{"lit", "false"}}), poi::PoiKind{"voxelmoor:armorer", 1, 1}},
-      {with("voxelmoor:powder_snow_cauldron"), poi::PoiKind{"voxelmoor:leatherworker", 1, 1}},
-      {with("voxelmoor:bell"), poi::PoiKind{"voxelmoor:meeting", 32, 6}},
-      {with("voxelmoor:beehive"), poi::PoiKind{"voxelmoor:beehive", 0, 1}},
-      {with("voxelmoor:waxed_weathered_lightning_rod"), poi::PoiKind{"voxelmoor:lightning_rod", 0, 1}},
-      {with("voxelmoor:test_instance_block"), poi::PoiKind{"voxelmoor:test_instance", 0, 1}},
-      {with("voxelmoor:light_gray_bed", {{"part", "head"}}), poi::PoiKind{"voxelmoor:home", 1, 1}},
-      {with("voxelmoor:red_bed", {{"part", "foot"}}), std::nullopt},
-      {with("voxelmoor:red_bed"), std::nullopt},
-      {with("voxelmoor:oak_bed", {{"part", "head"}}), std::nullopt},
-      {with("barrel"), std::nullopt},
-      {with("voxelmoor:stone"), std::nullopt},
+      {poi_with("voxelmoor:blast_furnace", {{"lit", "false"}}), poi::PoiKind{"voxelmoor:armorer", 1, 1}},
+      {poi_with("voxelmoor:powder_snow_cauldron"), poi::PoiKind{"voxelmoor:leatherworker", 1, 1}},
+      {poi_with("voxelmoor:bell"), poi::PoiKind{"voxelmoor:meeting", 32, 6}},
+      {poi_with("voxelmoor:beehive"), poi::PoiKind{"voxelmoor:beehive", 0, 1}},
+      {poi_with("voxelmoor:waxed_weathered_lightning_rod"), poi::PoiKind{"voxelmoor:lightning_rod", 0, 1}},
+      {poi_with("voxelmoor:test_instance_block"), poi::PoiKind{"voxelmoor:test_instance", 0, 1}},
+      {poi_with("voxelmoor:light_gray_bed", {{"part", "head"}}), poi::PoiKind{"voxelmoor:home", 1, 1}},
+      {poi_with("voxelmoor:red_bed", {{"part", "foot"}}), std::nullopt},
+      {poi_with("voxelmoor:red_bed"), std::nullopt},
+      {poi_with("voxelmoor:oak_bed", {{"part", "head"}}), std::nullopt},
+      {poi_with("barrel"), std::nullopt},
+      {poi_with("voxelmoor:stone"), std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(poi::kind_of(c.state), c.expected) << c.state.name;
 }
 
 TEST(PoiKindChange, OnlyDifferentKindsCount) {
-  EXPECT_EQ(poi::kind_change(with("voxelmoor:barrel"), with("voxelmoor:barrel", {{"open", "true"}})), std::nullopt);
-  EXPECT_EQ(poi::kind_change(with("voxelmoor:stone"), with("voxelmoor:dirt")), std::nullopt);
+  EXPECT_EQ(poi::kind_change(poi_with("voxelmoor:barrel"), poi_with("voxelmoor:barrel", {{"open", "true"}})), std::nullopt);
+  EXPECT_EQ(poi::kind_change(poi_with("voxelmoor:stone"), poi_with("voxelmoor:dirt")), std::nullopt);
   // Four cauldrons share one kind.
-  EXPECT_EQ(poi::kind_change(with("voxelmoor:cauldron"), with("voxelmoor:water_cauldron")), std::nullopt);
-  EXPECT_EQ(poi::kind_change(with("voxelmoor:lectern"), with("voxelmoor:stone")),
+  EXPECT_EQ(poi::kind_change(poi_with("voxelmoor:cauldron"), poi_with("voxelmoor:water_cauldron")), std::nullopt);
+  EXPECT_EQ(poi::kind_change(poi_with("voxelmoor:lectern"), poi_with("voxelmoor:stone")),
             (poi::PoiChange{poi::PoiKind{"voxelmoor:librarian", 1, 1}, std::nullopt}));
-  EXPECT_EQ(poi::kind_change(with("voxelmoor:air"), with("voxelmoor:bell")),
+  EXPECT_EQ(poi::kind_change(poi_with("voxelmoor:air"), poi_with("voxelmoor:bell")),
             (poi::PoiChange{std::nullopt, poi::PoiKind{"voxelmoor:meeting", 32, 6}}));
 }
 

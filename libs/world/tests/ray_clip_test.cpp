@@ -8,7 +8,7 @@
 namespace loam {
 namespace {
 
-constexpr BlockKind kStone = BlockKind::of(BlockKind::kStone);
+constexpr BlockKind kRayClipStone = BlockKind::of(BlockKind::kStone);
 using F3 = std::array<float, 3>;
 
 TEST(ClipRay, StartsInsideTheFirstCell) {
@@ -58,7 +58,7 @@ TEST(ClipRay, LoweredBlocksAndMissingSections) {
   BlockWorld world;
   world.set_block({0, 0, 0}, BlockKind::of(BlockKind::kFarmland));
   world.set_block({1, 0, 0}, BlockKind::of(BlockKind::kDirtPath));
-  world.set_block({40, 0, 0}, kStone);  // two sections further, past missing ones
+  world.set_block({40, 0, 0}, kRayClipStone);  // two sections further, past missing ones
 
   const auto over = clip_ray({-1, 0.97f, 0.5f}, {1, 0, 0}, 50, world);
   ASSERT_TRUE(over);
@@ -102,7 +102,7 @@ TEST(PickBlock, AdjacentCellAndDistance) {
 
 TEST(PickBlock, AdjacentPastThe32BitLimitGivesNone) {
   BlockWorld world;
-  world.set_block({INT32_MAX, 0, 0}, kStone);
+  world.set_block({INT32_MAX, 0, 0}, kRayClipStone);
   // From beyond the last cell, moving toward -x: the hit face is +x, one past INT32_MAX.
   const auto hit = clip_ray({2147483904.0f, 0.5f, 0.5f}, {-1, 0, 0}, 1000, world);
   ASSERT_TRUE(hit);

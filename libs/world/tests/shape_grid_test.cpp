@@ -9,7 +9,7 @@ namespace {
 
 using shape_test::state;
 
-Aabb box(double x0, double y0, double z0, double x1, double y1, double z1) { return {{x0, y0, z0}, {x1, y1, z1}}; }
+Aabb shape_grid_box(double x0, double y0, double z0, double x1, double y1, double z1) { return {{x0, y0, z0}, {x1, y1, z1}}; }
 
 std::size_t solid_cells(const ShapeGrid& grid) {
   std::size_t n = 0;
@@ -24,22 +24,22 @@ TEST(ShapeGrid, CompilesPlanesAndCells) {
   EXPECT_EQ(unit.z_planes, (std::vector<double>{-3, -2}));
   EXPECT_EQ((std::array{unit.nx, unit.ny, unit.nz}), (std::array<std::uint64_t, 3>{1, 1, 1}));
   EXPECT_EQ(unit.cells, (std::vector<std::uint8_t>{1}));
-  EXPECT_EQ(unit.boxes, (std::vector<Aabb>{box(5, 64, -3, 6, 65, -2)}));
+  EXPECT_EQ(unit.boxes, (std::vector<Aabb>{shape_grid_box(5, 64, -3, 6, 65, -2)}));
 
   // Touching boxes share their plane; the cell index runs z fastest, then y, then x.
-  const ShapeGrid touching = movement::compile_boxes({box(0, 0, 0, 1, 1, 1), box(0, 0, 1, 1, 2, 2)});
+  const ShapeGrid touching = movement::compile_boxes({shape_grid_box(0, 0, 0, 1, 1, 1), shape_grid_box(0, 0, 1, 1, 2, 2)});
   EXPECT_EQ(touching.z_planes, (std::vector<double>{0, 1, 2}));
   EXPECT_EQ(touching.y_planes, (std::vector<double>{0, 1, 2}));
   EXPECT_EQ(touching.cells, (std::vector<std::uint8_t>{1, 1, 0, 1}));
 
-  const ShapeGrid enclosed = movement::compile_boxes({box(0, 0, 0, 1, 1, 1), box(0.25, 0.25, 0.25, 0.5, 0.5, 0.5)});
+  const ShapeGrid enclosed = movement::compile_boxes({shape_grid_box(0, 0, 0, 1, 1, 1), shape_grid_box(0.25, 0.25, 0.25, 0.5, 0.5, 0.5)});
   EXPECT_EQ(enclosed.nx, 3u);
   EXPECT_EQ(solid_cells(enclosed), 27u);
 
-  const ShapeGrid flat = movement::compile_boxes({box(0, 1, 0, 1, 1, 1)});
+  const ShapeGrid flat = movement::compile_boxes({shape_grid_box(0, 1, 0, 1, 1, 1)});
   EXPECT_EQ(flat.ny, 0u);
   EXPECT_TRUE(flat.cells.empty());
-  EXPECT_EQ(movement::clip_axis(flat, box(0, 2, 0, 1, 3, 1), Axis::Y, -3.0), -3.0);
+  EXPECT_EQ(movement::clip_axis(flat, shape_grid_box(0, 2, 0, 1, 3, 1), Axis::Y, -3.0), -3.0);
 
   const ShapeGrid no_boxes = movement::fill_cells({}, {0, 1}, {0, 1}, {0, 1});
   EXPECT_EQ(no_boxes.cells, (std::vector<std::uint8_t>{0}));
@@ -84,7 +84,7 @@ TEST(ShapeGrid, TemplatesUseFixedPlanesAtAnyPosition) {
 TEST(ClipAxis, StopsAtTheFirstSolidLayer) {
   const ShapeGrid block = movement::compile_block_shape({0, 0, 0}, collision::full_block_shape());
   const ShapeGrid no_cells = movement::compile_boxes({});
-  const Aabb resting = box(0.2, 1, 0.2, 0.8, 2.8, 0.8);
+  const Aabb resting = shape_grid_box(0.2, 1, 0.2, 0.8, 2.8, 0.8);
   const struct {
     const char* what;
     const ShapeGrid& grid;
@@ -95,14 +95,14 @@ TEST(ClipAxis, StopsAtTheFirstSolidLayer) {
   } cases[] = {
       {"resting on top, down", block, resting, Axis::Y, -0.5, 0.0},
       {"resting on top, up", block, resting, Axis::Y, 0.5, 0.5},
-      {"falling onto it", block, box(0.2, 1.25, 0.2, 0.8, 3, 0.8), Axis::Y, -0.5, -0.25},
-      {"walking into its west face", block, box(-1, 0, 0.2, -0.25, 1.8, 0.8), Axis::X, 0.5, 0.25},
-      {"walking into its east face", block, box(1.125, 0, 0.2, 1.5, 1.8, 0.8), Axis::X, -0.5, -0.125},
-      {"walking away", block, box(-1, 0, 0.2, -0.25, 1.8, 0.8), Axis::X, -0.5, -0.5},
-      {"beside it by less than the tolerance", block, box(0.99999995, 1.25, 0, 2, 3, 1), Axis::Y, -0.5, -0.5},
-      {"a distance below the tolerance", block, box(5, 5, 5, 6, 6, 6), Axis::Y, 5e-8, 0.0},
-      {"a distance below the tolerance, no cells", no_cells, box(5, 5, 5, 6, 6, 6), Axis::Y, 5e-8, 5e-8},
-      {"already inside", block, box(0.2, 0.5, 0.2, 0.8, 2, 0.8), Axis::Y, -0.3, -0.3},
+      {"falling onto it", block, shape_grid_box(0.2, 1.25, 0.2, 0.8, 3, 0.8), Axis::Y, -0.5, -0.25},
+      {"walking into its west face", block, shape_grid_box(-1, 0, 0.2, -0.25, 1.8, 0.8), Axis::X, 0.5, 0.25},
+      {"walking into its east face", block, shape_grid_box(1.125, 0, 0.2, 1.5, 1.8, 0.8), Axis::X, -0.5, -0.125},
+      {"walking away", block, shape_grid_box(-1, 0, 0.2, -0.25, 1.8, 0.8), Axis::X, -0.5, -0.5},
+      {"beside it by less than the tolerance", block, shape_grid_box(0.99999995, 1.25, 0, 2, 3, 1), Axis::Y, -0.5, -0.5},
+      {"a distance below the tolerance", block, shape_grid_box(5, 5, 5, 6, 6, 6), Axis::Y, 5e-8, 0.0},
+      {"a distance below the tolerance, no cells", no_cells, shape_grid_box(5, 5, 5, 6, 6, 6), Axis::Y, 5e-8, 5e-8},
+      {"already inside", block, shape_grid_box(0.2, 0.5, 0.2, 0.8, 2, 0.8), Axis::Y, -0.3, -0.3},
   };
   for (const auto& c : cases)
     EXPECT_EQ(movement::clip_axis(c.grid, c.moving, c.axis, c.distance), c.expected) << c.what;

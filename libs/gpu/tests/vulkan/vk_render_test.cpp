@@ -52,13 +52,13 @@ namespace {
 constexpr std::array<float, 4> kRed{1, 0, 0, 1};
 constexpr std::array<float, 4> kGreen{0, 1, 0, 1};
 constexpr std::array<float, 4> kBlue{0, 0, 1, 1};
-constexpr Color kBlack{0, 0, 0, 1};
+constexpr Color kVkRenderBlack{0, 0, 0, 1};
 
 TEST_F(VulkanRender, ClipSpaceHasYUpAndFragmentPositionsHaveTheirOriginTopLeft) {
   // A triangle in the upper half of clip space fills the top rows of the readback.
   const Texture t = target(TextureFormat::Rgba8Unorm, 16, 16);
   const std::vector<float> upper = quad(-1, 0, 1, 1, 0.5f, kRed);
-  render(t, kBlack, std::vector<DrawCall>{{colour_pipeline({}), vertices(upper), {0, 6}}});
+  render(t, kVkRenderBlack, std::vector<DrawCall>{{colour_pipeline({}), vertices(upper), {0, 6}}});
   Readback r = read_back(t);
   expect_near(r.at(8, 0), {1, 0, 0, 1}, "top row");
   expect_near(r.at(8, 7), {1, 0, 0, 1}, "last row of the top half");
@@ -70,7 +70,7 @@ TEST_F(VulkanRender, ClipSpaceHasYUpAndFragmentPositionsHaveTheirOriginTopLeft) 
   std::swap_ranges(clockwise.begin() + 7, clockwise.begin() + 14, clockwise.begin() + 14);
   std::swap_ranges(clockwise.begin() + 28, clockwise.begin() + 35, clockwise.begin() + 35);
   const RenderPipeline culling = colour_pipeline({.cull = CullMode::Back});
-  render(t, kBlack, std::vector<DrawCall>{{culling, vertices(upper), {0, 6}}, {culling, vertices(clockwise), {0, 6}}});
+  render(t, kVkRenderBlack, std::vector<DrawCall>{{culling, vertices(upper), {0, 6}}, {culling, vertices(clockwise), {0, 6}}});
   r = read_back(t);
   expect_near(r.at(8, 2), {1, 0, 0, 1}, "counter-clockwise quad");
   expect_near(r.at(8, 12), {0, 0, 0, 1}, "clockwise quad");
@@ -86,7 +86,7 @@ TEST_F(VulkanRender, ClipSpaceHasYUpAndFragmentPositionsHaveTheirOriginTopLeft) 
                        .fragment = "fragment_position",
                        .layout = device.create_pipeline_layout({"size pipeline layout", {layout}})});
   const std::vector<float> full = quad(-1, -1, 1, 1, 0.5f, kRed);
-  render(f, kBlack, std::vector<DrawCall>{{position, vertices(full), {0, 6}, {0, 1}, {}, group}});
+  render(f, kVkRenderBlack, std::vector<DrawCall>{{position, vertices(full), {0, 6}, {0, 1}, {}, group}});
   r = read_back(f);
   for (auto [x, y] : {std::pair{0u, 0u}, std::pair{5u, 1u}, std::pair{15u, 14u}}) {
     float texel[4];
@@ -101,8 +101,8 @@ TEST_F(VulkanRender, SrgbEntryStoresTheSameByteAsThePlainEntry) {
   const std::vector<float> full = quad(-1, -1, 1, 1, 0.5f, colour);
   const Texture plain = target(TextureFormat::Rgba8Unorm, 16, 16);
   const Texture srgb = target(TextureFormat::Rgba8UnormSrgb, 16, 16);
-  render(plain, kBlack, std::vector<DrawCall>{{colour_pipeline({}), vertices(full), {0, 6}}});
-  render(srgb, kBlack,
+  render(plain, kVkRenderBlack, std::vector<DrawCall>{{colour_pipeline({}), vertices(full), {0, 6}}});
+  render(srgb, kVkRenderBlack,
          std::vector<DrawCall>{{colour_pipeline({.format = TextureFormat::Rgba8UnormSrgb, .fragment = "fragment_srgb"}),
                                 vertices(full),
                                 {0, 6}}});
@@ -139,7 +139,7 @@ TEST_F(VulkanRender, DepthLessOrEqualWithWritesOnAndOffAndTheBreakingOverlayBias
   const std::vector<float> surface = quad(0, -1, 1, 1, 0.5f, kRed);
   const std::vector<float> biased = quad(0, -1, 0.5f, 1, behind, kBlue);
   const std::vector<float> unbiased = quad(0.5f, -1, 1, 1, behind, kGreen);
-  render(t, kBlack,
+  render(t, kVkRenderBlack,
          std::vector<DrawCall>{{writing, vertices(red), {0, 6}},
                                {writing, vertices(green_behind), {0, 6}},
                                {writing, vertices(blue_equal), {0, 6}},

@@ -32,17 +32,17 @@ std::array<std::uint8_t, 4> pixel(const RgbaImage& image, std::uint32_t x, std::
   return {p[0], p[1], p[2], p[3]};
 }
 
-std::string png_text(std::uint32_t side, std::array<std::uint8_t, 4> rgba) {
+std::string banner_item_png_text(std::uint32_t side, std::array<std::uint8_t, 4> rgba) {
   const auto bytes = testing::solid_png(side, side, rgba);
   return std::string(bytes.begin(), bytes.end());
 }
 
-NbtTag layer(std::string_view pattern, std::string_view color) {
+NbtTag banner_item_layer(std::string_view pattern, std::string_view color) {
   return Compound{{"pattern", str(pattern)}, {"color", str(color)}};
 }
 
 TEST(BannerPatternsOfComponents, RemovalMarkerListsAndBadEntries) {
-  const NbtTag good = testing::list(TagId::Compound, {layer("voxelmoor:stripe", "red")});
+  const NbtTag good = testing::list(TagId::Compound, {banner_item_layer("voxelmoor:stripe", "red")});
   const NbtTag both =
       Compound{{"!voxelmoor:banner_patterns", NbtTag(std::int8_t{0})}, {"voxelmoor:banner_patterns", good}};
   EXPECT_EQ(banner_item::banner_patterns_of_components(both), std::vector<BannerPatternLayer>{});
@@ -52,7 +52,7 @@ TEST(BannerPatternsOfComponents, RemovalMarkerListsAndBadEntries) {
   EXPECT_EQ(banner_item::banner_patterns_of_components(
                 Compound{{"voxelmoor:banner_patterns", testing::list(TagId::End, {})}}),
             std::vector<BannerPatternLayer>{});
-  const NbtTag second_bad = testing::list(TagId::Compound, {layer("voxelmoor:stripe", "red"), layer("x", "silver")});
+  const NbtTag second_bad = testing::list(TagId::Compound, {banner_item_layer("voxelmoor:stripe", "red"), banner_item_layer("x", "silver")});
   EXPECT_EQ(banner_item::banner_patterns_of_components(Compound{{"voxelmoor:banner_patterns", second_bad}}),
             std::nullopt);
   EXPECT_EQ(banner_item::banner_patterns_of_components(Compound{{"voxelmoor:banner_patterns", good}}),
@@ -116,10 +116,10 @@ TEST(BlendPatternLayer, SamplingAndGrowth) {
 
 testing::DataPackFixture banner_textures() {
   testing::DataPackFixture data;
-  data.client_file("assets/voxelmoor/textures/entity/banner/banner_base.png", png_text(4, {0, 0, 0, 0}))
-      .client_file("assets/voxelmoor/textures/entity/banner/base.png", png_text(4, {255, 255, 255, 255}))
-      .client_file("assets/voxelmoor/textures/entity/banner/stripe.png", png_text(4, {255, 255, 255, 255}))
-      .client_file("assets/voxelmoor/textures/entity/banner/half.png", png_text(4, {255, 255, 255, 128}))
+  data.client_file("assets/voxelmoor/textures/entity/banner/banner_base.png", banner_item_png_text(4, {0, 0, 0, 0}))
+      .client_file("assets/voxelmoor/textures/entity/banner/base.png", banner_item_png_text(4, {255, 255, 255, 255}))
+      .client_file("assets/voxelmoor/textures/entity/banner/stripe.png", banner_item_png_text(4, {255, 255, 255, 255}))
+      .client_file("assets/voxelmoor/textures/entity/banner/half.png", banner_item_png_text(4, {255, 255, 255, 128}))
       .file("data/voxelmoor/banner_pattern/stripe.json", R"({"asset_id":"voxelmoor:stripe"})");
   return data;
 }
@@ -152,7 +152,7 @@ TEST(ComposeTexture, BaseLayerThenPatternsInOrder) {
             "missing assets/voxelmoor/textures/entity/banner/absent.png");
 
   testing::DataPackFixture bare;
-  bare.client_file("assets/voxelmoor/textures/entity/banner/banner_base.png", png_text(4, {0, 0, 0, 0}));
+  bare.client_file("assets/voxelmoor/textures/entity/banner/banner_base.png", banner_item_png_text(4, {0, 0, 0, 0}));
   const GameResources missing_base = bare.open();
   EXPECT_EQ(error_of(banner_item::compose_texture(missing_base, cache, 0, {})),
             "missing assets/voxelmoor/textures/entity/banner/base.png");

@@ -93,7 +93,7 @@ struct CompassHarness {
   }
 };
 
-ItemStack stack_of(std::string id, NbtTag components = testing::Compound{}) {
+ItemStack compass_stack_of(std::string id, NbtTag components = testing::Compound{}) {
   return *ItemStack::new_unresolved(std::move(id), 1, std::move(components));
 }
 
@@ -103,12 +103,12 @@ TEST(CompassModel, PropertyFromTheContext) {
   h.models.compass.tick = 7;
   // Before the definition arrives the property is 0.
   h.models.compass.spawn = Shared<BlockTarget>::make(BlockTarget{"voxelmoor:overworld", {100, 64, 0}});
-  held_items::compass_model_for_stack(h.models, stack_of("voxelmoor:compass"), 0);
+  held_items::compass_model_for_stack(h.models, compass_stack_of("voxelmoor:compass"), 0);
   EXPECT_EQ(h.requested_property(), 0.0f);
 
   h.deliver("voxelmoor:compass", compass_definition(compass_range("spawn")));
   h.models.compass.yaw = 33.0f;
-  held_items::compass_model_for_stack(h.models, stack_of("voxelmoor:compass"), 0);
+  held_items::compass_model_for_stack(h.models, compass_stack_of("voxelmoor:compass"), 0);
   // The needle already moved in this tick, so asking again reads the same facing.
   const auto expected =
       needle_angle_to_block_with_wobble(h.models.compass.spawn_needle, 7, 33.0f, {0, 0, 0}, {100, 64, 0}, true);
@@ -124,9 +124,9 @@ TEST(CompassModel, RecoveryTargets) {
     h.deliver("voxelmoor:recovery_compass", {{"model", compass_range("recovery", false)}});
     if (on_ground) {
       held_items::compass_model_for_item_entity(
-          h.models, CompassItemEntity{stack_of("voxelmoor:recovery_compass"), {0, 0, 0}, 3, 10, 0.0f});
+          h.models, CompassItemEntity{compass_stack_of("voxelmoor:recovery_compass"), {0, 0, 0}, 3, 10, 0.0f});
     } else {
-      held_items::compass_model_for_stack(h.models, stack_of("voxelmoor:recovery_compass"), 0);
+      held_items::compass_model_for_stack(h.models, compass_stack_of("voxelmoor:recovery_compass"), 0);
     }
     return h.requested_property();
   };

@@ -12,7 +12,7 @@ namespace {
 
 using testing::error_of;
 
-Shared<RgbaImage> image_of(std::uint32_t width, std::uint32_t height, const std::vector<std::uint8_t>& alphas) {
+Shared<RgbaImage> generated_item_image_of(std::uint32_t width, std::uint32_t height, const std::vector<std::uint8_t>& alphas) {
   RgbaImage image = RgbaImage::blank(width, height);
   for (std::size_t i = 0; i < alphas.size(); ++i) image.pixels[i * 4 + 3] = alphas[i];
   return make_shared_value<RgbaImage>(std::move(image));
@@ -28,7 +28,7 @@ std::vector<std::uint8_t> directions(const std::vector<ItemQuad>& quads) {
 }
 
 TEST(GeneratedItem, OnePixelGivesSixQuadsOverTheWholeItem) {
-  const auto sprite = image_of(1, 1, {1});  // alpha 1 is opaque
+  const auto sprite = generated_item_image_of(1, 1, {1});  // alpha 1 is opaque
   const auto quads = generated_item::extrude_layer(sprite, {0.5f, 1, 0.25f}, 3);
   ASSERT_TRUE(quads);
   EXPECT_EQ(directions(*quads), (std::vector<std::uint8_t>{3, 2, 1, 0, 5, 4}));
@@ -53,14 +53,14 @@ TEST(GeneratedItem, OnePixelGivesSixQuadsOverTheWholeItem) {
 }
 
 TEST(GeneratedItem, SideQuadsFollowPixelOrderAndSize) {
-  const auto row = generated_item::extrude_layer(image_of(2, 1, {255, 255}), {1, 1, 1}, 0);
+  const auto row = generated_item::extrude_layer(generated_item_image_of(2, 1, {255, 255}), {1, 1, 1}, 0);
   ASSERT_TRUE(row);
   EXPECT_EQ(directions(*row), (std::vector<std::uint8_t>{3, 2, 1, 0, 5, 1, 0, 4}));
 
-  EXPECT_EQ(generated_item::extrude_layer(image_of(16, 16, {}), {1, 1, 1}, 0)->size(), 2u);
+  EXPECT_EQ(generated_item::extrude_layer(generated_item_image_of(16, 16, {}), {1, 1, 1}, 0)->size(), 2u);
 
   // 16 x 32: side quads one model unit wide and half a unit high.
-  const auto tall = generated_item::extrude_layer(image_of(16, 32, {255}), {1, 1, 1}, 0);
+  const auto tall = generated_item::extrude_layer(generated_item_image_of(16, 32, {255}), {1, 1, 1}, 0);
   ASSERT_TRUE(tall);
   ASSERT_EQ(tall->size(), 6u);
   const auto& east = (*tall)[4].corners;  // x 0, from top 16 down to 15.5
@@ -70,20 +70,20 @@ TEST(GeneratedItem, SideQuadsFollowPixelOrderAndSize) {
 }
 
 TEST(GeneratedItem, Failures) {
-  EXPECT_EQ(error_of(generated_item::extrude_layer(image_of(0, 16, {}), {1, 1, 1}, 0)), "empty generated item sprite");
+  EXPECT_EQ(error_of(generated_item::extrude_layer(generated_item_image_of(0, 16, {}), {1, 1, 1}, 0)), "empty generated item sprite");
 
   // 32,768 isolated pixels give 131,072 side quads: past the bound, and every handle is given back.
   std::vector<std::uint8_t> checker(256 * 256);
   for (std::size_t y = 0; y < 256; ++y)
     for (std::size_t x = 0; x < 256; ++x) checker[y * 256 + x] = (x + y) % 2 == 0 ? 255 : 0;
-  const auto sprite = image_of(256, 256, checker);
+  const auto sprite = generated_item_image_of(256, 256, checker);
   EXPECT_EQ(error_of(generated_item::extrude_layer(sprite, {1, 1, 1}, 0)),
             "generated item sprite has too many boundary faces");
   EXPECT_EQ(sprite.use_count(), 1u);
 
   // Exactly 65,536 side quads pass: 16,384 isolated pixels in a 256 x 128 checkerboard.
   std::vector<std::uint8_t> half(checker.begin(), checker.begin() + 256 * 128);
-  const auto fits = generated_item::extrude_layer(image_of(256, 128, half), {1, 1, 1}, 0);
+  const auto fits = generated_item::extrude_layer(generated_item_image_of(256, 128, half), {1, 1, 1}, 0);
   ASSERT_TRUE(fits);
   EXPECT_EQ(fits->size(), 2u + 65536u);
 }

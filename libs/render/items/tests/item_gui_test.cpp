@@ -5,7 +5,7 @@
 namespace loam {
 namespace {
 
-Shared<RgbaImage> image_of(std::uint32_t width, std::uint32_t height, auto&& texel) {
+Shared<RgbaImage> item_gui_image_of(std::uint32_t width, std::uint32_t height, auto&& texel) {
   RgbaImage image = RgbaImage::blank(width, height);
   for (std::uint32_t y = 0; y < height; ++y) {
     for (std::uint32_t x = 0; x < width; ++x) {
@@ -17,8 +17,8 @@ Shared<RgbaImage> image_of(std::uint32_t width, std::uint32_t height, auto&& tex
   return Shared<RgbaImage>::make(std::move(image));
 }
 
-Shared<RgbaImage> solid(std::uint32_t rgba) {
-  return image_of(1, 1, [&](std::uint32_t, std::uint32_t) { return rgba; });
+Shared<RgbaImage> item_gui_solid(std::uint32_t rgba) {
+  return item_gui_image_of(1, 1, [&](std::uint32_t, std::uint32_t) { return rgba; });
 }
 
 ItemModel flat_model(Shared<RgbaImage> image, AtlasPlacement placement = {}) {
@@ -42,16 +42,16 @@ std::uint32_t rgba(const GuiImage& icon, std::uint32_t x, std::uint32_t y) { ret
 TEST(RenderIcons, FlatLayersSampleTexelByTexel) {
   // Each texel's red is its column, green its row.
   const auto texel = [](std::uint32_t x, std::uint32_t y) { return 0xFF000000u | y << 8 | x; };
-  const auto big = item_gui::render_icons(flat_model(image_of(32, 32, texel)), false);
+  const auto big = item_gui::render_icons(flat_model(item_gui_image_of(32, 32, texel)), false);
   ASSERT_TRUE(big);
   for (std::uint32_t col = 0; col < 16; ++col) EXPECT_EQ(rgba(big->icon, col, 0) & 0xFF, col * 2);
-  const auto small = item_gui::render_icons(flat_model(image_of(8, 8, texel)), false);
+  const auto small = item_gui::render_icons(flat_model(item_gui_image_of(8, 8, texel)), false);
   ASSERT_TRUE(small);
   EXPECT_EQ(rgba(small->icon, 4, 6), rgba(small->icon, 5, 7));
   EXPECT_EQ(rgba(small->icon, 5, 7), 0xFF000302u);
   EXPECT_FALSE(big->glint_map);
 
-  const auto half = item_gui::render_icons(flat_model(solid(0x80102030)), false);
+  const auto half = item_gui::render_icons(flat_model(item_gui_solid(0x80102030)), false);
   EXPECT_EQ(rgba(half->icon, 4, 4), 0x80102030u);
 }
 
@@ -59,10 +59,10 @@ TEST(RenderIcons, FlatGlintEntries) {
   // Layer 0 opaque on the left half, layer 1 half-transparent everywhere: its texels clear the entries
   // of coloured pixels and set those of empty ones.
   ItemModel model =
-      flat_model(image_of(16, 16, [](std::uint32_t x, std::uint32_t) { return x < 8 ? 0xFF0000FFu : 0u; }),
+      flat_model(item_gui_image_of(16, 16, [](std::uint32_t x, std::uint32_t) { return x < 8 ? 0xFF0000FFu : 0u; }),
                  AtlasPlacement{true, 0.25f, 0.5f, 0.5f, 0.75f});
   model.layers.push_back(ItemModelLayer{
-      Shared<Sprite>::make(Sprite{solid(0x8000FF00), std::nullopt}), AtlasPlacement{true, 0, 0, 1, 1}, {}});
+      Shared<Sprite>::make(Sprite{item_gui_solid(0x8000FF00), std::nullopt}), AtlasPlacement{true, 0, 0, 1, 1}, {}});
   const auto opaque_only = [&] {
     ItemModel one = model;
     one.layers.pop_back();
@@ -96,7 +96,7 @@ TEST(RenderIcons, ThreeDShadesByGuiLight) {
         Case{"front facing down", {0, -1, 0}, false, 102}, Case{"side facing viewer", {0, 0, 1}, true, 130}}) {
     ItemModel model;
     model.gui_light_side = c.side;
-    model.quads.push_back(front_quad(solid(0xFFFFFFFF), c.normal));
+    model.quads.push_back(front_quad(item_gui_solid(0xFFFFFFFF), c.normal));
     const auto icon = item_gui::render_icons(model, false);
     ASSERT_TRUE(icon) << c.name;
     EXPECT_EQ(rgba(icon->icon, 7, 7) & 0xFF, c.red) << c.name;
@@ -105,10 +105,10 @@ TEST(RenderIcons, ThreeDShadesByGuiLight) {
 }
 
 TEST(RenderIcons, GeneratedModelWithScaledGuiTransformIsThreeD) {
-  ItemModel model = flat_model(solid(0xFF0000FF));
+  ItemModel model = flat_model(item_gui_solid(0xFF0000FF));
   model.display[5].scale = {1.0001f, 1, 1};
   EXPECT_FALSE(item_gui::render_icons(model, false));  // 3D path with no quads
-  model.quads.push_back(front_quad(solid(0xFF00FF00), {0, 0, 1}));
+  model.quads.push_back(front_quad(item_gui_solid(0xFF00FF00), {0, 0, 1}));
   const auto icon = item_gui::render_icons(model, false);
   ASSERT_TRUE(icon);
   EXPECT_EQ(rgba(icon->icon, 8, 8), 0xFF00FF00u);
@@ -117,13 +117,13 @@ TEST(RenderIcons, GeneratedModelWithScaledGuiTransformIsThreeD) {
 TEST(RenderIcons, QuadLimitAndThreeDGlint) {
   ItemModel model;
   for (std::size_t i = 0; i < item_gui::kMaxIconQuads; ++i)
-    model.quads.push_back(front_quad(solid(0xFFFFFFFF), {0, 0, 1}));
+    model.quads.push_back(front_quad(item_gui_solid(0xFFFFFFFF), {0, 0, 1}));
   EXPECT_TRUE(item_gui::render_icons(model, false));
   model.quads.push_back(model.quads.front());
   EXPECT_FALSE(item_gui::render_icons(model, false));
 
   ItemModel glinting;
-  glinting.quads.push_back(front_quad(solid(0xFFFFFFFF), {0, 0, 1}));
+  glinting.quads.push_back(front_quad(item_gui_solid(0xFFFFFFFF), {0, 0, 1}));
   glinting.quad_placements = std::vector<AtlasPlacement>{AtlasPlacement{true, 0, 0, 1, 1}};
   const auto icon = item_gui::render_icons(glinting, true);
   ASSERT_TRUE(icon && icon->glint_map);

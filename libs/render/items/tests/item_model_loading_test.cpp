@@ -20,7 +20,7 @@ namespace loam {
 namespace {
 
 // A needle of 20 angles, each leaf the sword model.
-std::string compass_definition() {
+std::string item_model_loading_compass_definition() {
   std::string entries;
   for (int i = 0; i < 20; ++i) {
     entries += fmt::format(R"({}{{"threshold":{},"model":{{"type":"model","model":"item/sword"}}}})", i == 0 ? "" : ",",
@@ -69,7 +69,7 @@ testing::GameFolderBuilder fixture() {
       .client_entry("assets/voxelmoor/textures/block/stone.png", testing::solid_png(16, 16, {100, 100, 100, 255}))
       .client_entry("assets/voxelmoor/items/empty.json", R"({"model":{"type":"model","model":"block/empty"}})")
       .client_entry("assets/voxelmoor/models/block/empty.json", R"({"textures":{}})")
-      .client_entry("assets/voxelmoor/items/compass.json", compass_definition())
+      .client_entry("assets/voxelmoor/items/compass.json", item_model_loading_compass_definition())
       .client_entry("assets/voxelmoor/items/bad_banner.json",
                     R"({"model":{"type":"special","base":"item/sword","model":{"type":"banner","color":"Red"}}})");
   return game;
@@ -119,7 +119,7 @@ testing::GameFolderBuilder full_fixture() {
   return game;
 }
 
-ItemModelKey key_of(std::string item) {
+ItemModelKey item_model_loading_key_of(std::string item) {
   ItemModelKey key;
   key.item = std::move(item);
   return key;
@@ -128,7 +128,7 @@ ItemModelKey key_of(std::string item) {
 TEST(LoadItemModels, GeneratedAndElementModelsAndTheirErrors) {
   testing::TempDir dir;
   auto loader = ItemModelLoader::create(test_support::open_resources(dir, fixture()));
-  const auto sword = load_item_models(loader, key_of("voxelmoor:sword"));
+  const auto sword = load_item_models(loader, item_model_loading_key_of("voxelmoor:sword"));
   ASSERT_TRUE(sword) << sword.error().to_string();
   EXPECT_EQ(sword->layers.size(), 1u);  // layer2 without layer1 is not read
   EXPECT_FALSE(sword->quads.empty());
@@ -136,13 +136,13 @@ TEST(LoadItemModels, GeneratedAndElementModelsAndTheirErrors) {
   ASSERT_TRUE(sword->particle);
   EXPECT_TRUE(Shared<Sprite>::same(*sword->particle, sword->layers[0].sprite));
 
-  const auto stone = load_item_models(loader, key_of("voxelmoor:stone"));
+  const auto stone = load_item_models(loader, item_model_loading_key_of("voxelmoor:stone"));
   ASSERT_TRUE(stone) << stone.error().to_string();
   EXPECT_EQ(stone->quads.size(), 6u);
   EXPECT_TRUE(stone->layers.empty());
   EXPECT_TRUE(stone->gui_light_side);
 
-  ItemModelKey glinting = key_of("voxelmoor:sword");
+  ItemModelKey glinting = item_model_loading_key_of("voxelmoor:sword");
   glinting.glint = true;
   const auto flat = load_item_models(loader, glinting);
   ASSERT_TRUE(flat);
@@ -157,7 +157,7 @@ TEST(LoadItemModels, GeneratedAndElementModelsAndTheirErrors) {
   for (const Case& c : {Case{"voxelmoor:stick", "missing assets/voxelmoor/items/stick.json"},
                         Case{"voxelmoor:empty", "item uses an unsupported or empty model"},
                         Case{"voxelmoor:bad_banner", "invalid banner color"}}) {
-    const auto failed = load_item_models(loader, key_of(c.item));
+    const auto failed = load_item_models(loader, item_model_loading_key_of(c.item));
     ASSERT_FALSE(failed) << c.item;
     EXPECT_EQ(failed.error().to_string(), c.message);
   }
@@ -192,7 +192,7 @@ TEST(ItemModelLoaderThread, AnswersRequestsWithIconsAndCompassDefinitions) {
   testing::TempDir dir;
   LoaderThread loader(ItemModelLoader::create(test_support::open_resources(dir, fixture())));
   loader.start();
-  const auto sword = key_of("voxelmoor:sword");
+  const auto sword = item_model_loading_key_of("voxelmoor:sword");
   EXPECT_FALSE(loader.models.resolve(sword));
   const auto& entry = loader.settle(sword);
   ASSERT_EQ(entry.state, ItemModels::EntryState::Loaded);
@@ -200,19 +200,19 @@ TEST(ItemModelLoaderThread, AnswersRequestsWithIconsAndCompassDefinitions) {
   EXPECT_EQ((**(**entry.model).icon).pixels, sword_texels());
   EXPECT_EQ(loader.models.definition("voxelmoor:sword"), nullptr);
 
-  const auto stone = key_of("voxelmoor:stone");
+  const auto stone = item_model_loading_key_of("voxelmoor:stone");
   loader.models.resolve(stone);
   const auto& stone_entry = loader.settle(stone);
   ASSERT_EQ(stone_entry.state, ItemModels::EntryState::Loaded);
   ASSERT_TRUE((**stone_entry.model).icon);
   EXPECT_EQ((**(**stone_entry.model).icon).alpha_at(8, 8), 255);
 
-  const auto compass = key_of("voxelmoor:compass");
+  const auto compass = item_model_loading_key_of("voxelmoor:compass");
   loader.models.resolve(compass);
   EXPECT_EQ(loader.settle(compass).state, ItemModels::EntryState::Loaded);
   EXPECT_NE(loader.models.definition("voxelmoor:compass"), nullptr);
 
-  const auto missing = key_of("voxelmoor:stick");
+  const auto missing = item_model_loading_key_of("voxelmoor:stick");
   loader.models.resolve(missing);
   EXPECT_EQ(loader.settle(missing).state, ItemModels::EntryState::Failed);
 }
@@ -233,7 +233,7 @@ TEST(ItemModelLoaderThread, FixturePackEndToEnd) {
   };
 
   // Nothing is served until a poll has taken the answer, however long the loader has had.
-  const auto sword = key_of("voxelmoor:sword");
+  const auto sword = item_model_loading_key_of("voxelmoor:sword");
   EXPECT_FALSE(loader.models.resolve(sword));
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_FALSE(loader.models.resolve(sword));
@@ -241,7 +241,7 @@ TEST(ItemModelLoaderThread, FixturePackEndToEnd) {
   EXPECT_TRUE(loader.models.resolve(sword));
 
   // The trimmed case's second layer is the trim recoloured from the key palette to the quartz one.
-  ItemModelKey trimmed = key_of("voxelmoor:iron_chestplate");
+  ItemModelKey trimmed = item_model_loading_key_of("voxelmoor:iron_chestplate");
   trimmed.trim_material = "voxelmoor:quartz";
   loader.models.resolve(trimmed);
   const GuiImage& armour = icon_of(trimmed);
@@ -249,14 +249,14 @@ TEST(ItemModelLoaderThread, FixturePackEndToEnd) {
   EXPECT_EQ(rgba(armour, 3, 3), (std::array<std::uint8_t, 4>{230, 220, 210, 255}));
   EXPECT_EQ(rgba(armour, 4, 3), (std::array<std::uint8_t, 4>{200, 190, 180, 255}));
   EXPECT_EQ(rgba(armour, 9, 9), (std::array<std::uint8_t, 4>{50, 60, 70, 255}));
-  const auto plain_armour = key_of("voxelmoor:iron_chestplate");
+  const auto plain_armour = item_model_loading_key_of("voxelmoor:iron_chestplate");
   loader.models.resolve(plain_armour);
   const GuiImage& untrimmed = icon_of(plain_armour);
   ASSERT_EQ(untrimmed.width, 16u);
   EXPECT_EQ(rgba(untrimmed, 3, 3), (std::array<std::uint8_t, 4>{50, 60, 70, 255}));
 
   // A banner leaf loads into quads and gets an icon.
-  const auto banner = key_of("voxelmoor:banner");
+  const auto banner = item_model_loading_key_of("voxelmoor:banner");
   loader.models.resolve(banner);
   const auto& banner_entry = loader.settle(banner);
   ASSERT_EQ(banner_entry.state, ItemModels::EntryState::Loaded);
@@ -265,7 +265,7 @@ TEST(ItemModelLoaderThread, FixturePackEndToEnd) {
 
   // Front-lit, posed at (30, 225, 0): the top face faces the lights (1, clamped), the east face shades
   // 0.4 + 0.6 * 0.684 and the north face 0.4 + 0.6 * 0.370 of the grey 100.
-  const auto lit = key_of("voxelmoor:lit_stone");
+  const auto lit = item_model_loading_key_of("voxelmoor:lit_stone");
   loader.models.resolve(lit);
   const GuiImage& stone = icon_of(lit);
   std::set<std::array<std::uint8_t, 4>> shades;
@@ -278,7 +278,7 @@ TEST(ItemModelLoaderThread, FixturePackEndToEnd) {
             (std::set<std::array<std::uint8_t, 4>>{{100, 100, 100, 255}, {81, 81, 81, 255}, {62, 62, 62, 255}}));
 
   // Two layers leave the flat icon without a single placement, so its glint map is made texel by texel.
-  ItemModelKey runed = key_of("voxelmoor:runed_sword");
+  ItemModelKey runed = item_model_loading_key_of("voxelmoor:runed_sword");
   runed.glint = true;
   loader.models.resolve(runed);
   const auto& runed_entry = loader.settle(runed);
@@ -306,12 +306,12 @@ TEST(ItemModelLoaderThread, FixturePackEndToEnd) {
   EXPECT_EQ(map[5 * 16 + 5].flag, 0);  // never drawn
 
   // A compass answer comes with its definition; a missing stick only with the answer.
-  const auto compass = key_of("voxelmoor:compass");
+  const auto compass = item_model_loading_key_of("voxelmoor:compass");
   loader.models.resolve(compass);
   EXPECT_EQ(loader.settle(compass).state, ItemModels::EntryState::Loaded);
   ASSERT_NE(loader.models.definition("voxelmoor:compass"), nullptr);
   EXPECT_EQ(loader.models.definition("voxelmoor:compass")->at("model").at("on_false").at("entries").size(), 20u);
-  const auto stick = key_of("voxelmoor:stick");
+  const auto stick = item_model_loading_key_of("voxelmoor:stick");
   loader.models.resolve(stick);
   EXPECT_EQ(loader.settle(stick).state, ItemModels::EntryState::Failed);
   EXPECT_EQ(loader.models.definition("voxelmoor:stick"), nullptr);
@@ -322,7 +322,7 @@ TEST(ItemModelLoaderThread, BrokenLockFailsEveryKey) {
   LoaderThread loader(ItemModelLoader::create(test_support::open_resources(dir, fixture())));
   loader.state.mark_broken_for_testing();
   loader.start();
-  const auto sword = key_of("voxelmoor:sword");
+  const auto sword = item_model_loading_key_of("voxelmoor:sword");
   loader.models.resolve(sword);
   EXPECT_EQ(loader.settle(sword).state, ItemModels::EntryState::Failed);
 }

@@ -13,19 +13,19 @@ namespace {
 using nlohmann::json;
 using testing::Compound;
 
-ItemModelKey key_of(std::string item, float property = 0.0f) {
+ItemModelKey item_models_key_of(std::string item, float property = 0.0f) {
   ItemModelKey key;
   key.item = std::move(item);
   key.property = property;
   return key;
 }
 
-struct Harness {
+struct ItemModelsHarness {
   ItemModels models;
   ItemModelLoaderEnds loader;
 
-  Harness() : Harness(ItemModels::create()) {}
-  explicit Harness(std::pair<ItemModels, ItemModelLoaderEnds> made)
+  ItemModelsHarness() : ItemModelsHarness(ItemModels::create()) {}
+  explicit ItemModelsHarness(std::pair<ItemModels, ItemModelLoaderEnds> made)
       : models(std::move(made.first)), loader(std::move(made.second)) {}
 
   std::vector<ItemModelKey> take_requests() {
@@ -46,8 +46,8 @@ struct Harness {
 };
 
 TEST(ItemModels, FirstResolveRequestsOnceThenTheResultIsServed) {
-  Harness h;
-  const auto stick = key_of("voxelmoor:stick");
+  ItemModelsHarness h;
+  const auto stick = item_models_key_of("voxelmoor:stick");
   EXPECT_FALSE(h.models.resolve(stick));
   EXPECT_FALSE(h.models.resolve(stick));
   const auto requests = h.take_requests();
@@ -62,9 +62,9 @@ TEST(ItemModels, FirstResolveRequestsOnceThenTheResultIsServed) {
 }
 
 TEST(ItemModels, FullChannelRecordsNothingAndFailedKeysStayFailed) {
-  Harness h;
-  for (int i = 0; i < 32; ++i) h.models.resolve(key_of(fmt::format("voxelmoor:item{}", i)));
-  const auto extra = key_of("voxelmoor:extra");
+  ItemModelsHarness h;
+  for (int i = 0; i < 32; ++i) h.models.resolve(item_models_key_of(fmt::format("voxelmoor:item{}", i)));
+  const auto extra = item_models_key_of("voxelmoor:extra");
   EXPECT_FALSE(h.models.resolve(extra));
   EXPECT_FALSE(h.models.cache().contains(extra));
   auto requests = h.take_requests();
@@ -80,14 +80,14 @@ TEST(ItemModels, FullChannelRecordsNothingAndFailedKeysStayFailed) {
 }
 
 TEST(ItemModels, ClosedChannelResolvesNothing) {
-  Harness h;
+  ItemModelsHarness h;
   h.loader.requests = Receiver<ItemModelKey>{};
-  EXPECT_FALSE(h.models.resolve(key_of("voxelmoor:stick")));
+  EXPECT_FALSE(h.models.resolve(item_models_key_of("voxelmoor:stick")));
   EXPECT_TRUE(h.models.cache().empty());
 }
 
 TEST(ItemModels, CompassAnglesReachingOneLeafShareOneModel) {
-  Harness h;
+  ItemModelsHarness h;
   const json definition = {
       {"model",
        {{"type", "range_dispatch"},
@@ -98,24 +98,24 @@ TEST(ItemModels, CompassAnglesReachingOneLeafShareOneModel) {
           {{"threshold", 0.5}, {"model", {{"type", "model"}, {"model", "voxelmoor:item/compass_16"}}}}}},
         {"fallback", {{"type", "model"}, {"model", "voxelmoor:item/compass_00"}}}}}};
   // Before the definition arrives every angle is its own key.
-  h.models.resolve(key_of("voxelmoor:compass", 0.1f));
-  h.models.resolve(key_of("voxelmoor:compass", 0.2f));
+  h.models.resolve(item_models_key_of("voxelmoor:compass", 0.1f));
+  h.models.resolve(item_models_key_of("voxelmoor:compass", 0.2f));
   EXPECT_EQ(h.take_requests().size(), 2u);
 
   ASSERT_TRUE(h.loader.definitions.send({"voxelmoor:compass", Shared<json>::make(definition)}));
   h.models.poll_loaded();
-  const auto selection = h.models.select_model(key_of("voxelmoor:compass", 0.7f));
+  const auto selection = h.models.select_model(item_models_key_of("voxelmoor:compass", 0.7f));
   ASSERT_TRUE(selection);
   EXPECT_EQ(selection->key.property, 0.0f);
   EXPECT_EQ(selection->leaf, R"({"model":"voxelmoor:item/compass_16","type":"model"})");
 
-  h.load(key_of("voxelmoor:compass", 0.6f));
-  EXPECT_TRUE(h.models.resolve(key_of("voxelmoor:compass", 0.7f)));
-  EXPECT_TRUE(h.models.resolve(key_of("voxelmoor:compass", 0.99f)));
+  h.load(item_models_key_of("voxelmoor:compass", 0.6f));
+  EXPECT_TRUE(h.models.resolve(item_models_key_of("voxelmoor:compass", 0.7f)));
+  EXPECT_TRUE(h.models.resolve(item_models_key_of("voxelmoor:compass", 0.99f)));
   EXPECT_TRUE(h.take_requests().empty());
   // The low angles reach the other leaf: one more request, shared by the angles after it.
-  h.models.resolve(key_of("voxelmoor:compass", 0.3f));
-  h.models.resolve(key_of("voxelmoor:compass", 0.4f));
+  h.models.resolve(item_models_key_of("voxelmoor:compass", 0.3f));
+  h.models.resolve(item_models_key_of("voxelmoor:compass", 0.4f));
   EXPECT_EQ(h.take_requests().size(), 1u);
 
   // A replacing document is walked afresh: nothing read from the old one's ranges survives it.
@@ -123,33 +123,33 @@ TEST(ItemModels, CompassAnglesReachingOneLeafShareOneModel) {
   replaced["model"]["entries"][1]["threshold"] = 0.9;
   ASSERT_TRUE(h.loader.definitions.send({"voxelmoor:compass", Shared<json>::make(replaced)}));
   h.models.poll_loaded();
-  EXPECT_EQ(h.models.select_model(key_of("voxelmoor:compass", 0.7f))->leaf,
+  EXPECT_EQ(h.models.select_model(item_models_key_of("voxelmoor:compass", 0.7f))->leaf,
             R"({"model":"voxelmoor:item/compass_00","type":"model"})");
   replaced["model"]["entries"][0]["threshold"] = "broken";
   ASSERT_TRUE(h.loader.definitions.send({"voxelmoor:compass", Shared<json>::make(replaced)}));
   h.models.poll_loaded();
-  EXPECT_FALSE(h.models.select_model(key_of("voxelmoor:compass", 0.95f)));
+  EXPECT_FALSE(h.models.select_model(item_models_key_of("voxelmoor:compass", 0.95f)));
 }
 
 TEST(ItemModels, EvictionByCountSparesTheLastTwoFrames) {
   {
     // Before the first frame the oldest key goes.
-    Harness h;
-    for (int i = 0; i < 65; ++i) h.load(key_of(fmt::format("voxelmoor:i{}", i)));
+    ItemModelsHarness h;
+    for (int i = 0; i < 65; ++i) h.load(item_models_key_of(fmt::format("voxelmoor:i{}", i)));
     EXPECT_EQ(h.models.cache().size(), 64u);
-    EXPECT_FALSE(h.models.cache().contains(key_of("voxelmoor:i0")));
+    EXPECT_FALSE(h.models.cache().contains(item_models_key_of("voxelmoor:i0")));
   }
   {
     // Keys used in this or the last frame are kept up to 256.
-    Harness h;
+    ItemModelsHarness h;
     h.models.begin_frame();
-    for (int i = 0; i < 128; ++i) h.load(key_of(fmt::format("voxelmoor:i{}", i)));
+    for (int i = 0; i < 128; ++i) h.load(item_models_key_of(fmt::format("voxelmoor:i{}", i)));
     h.models.begin_frame();
-    for (int i = 128; i < 256; ++i) h.load(key_of(fmt::format("voxelmoor:i{}", i)));
+    for (int i = 128; i < 256; ++i) h.load(item_models_key_of(fmt::format("voxelmoor:i{}", i)));
     EXPECT_EQ(h.models.cache().size(), 256u);
-    h.load(key_of("voxelmoor:last"));
+    h.load(item_models_key_of("voxelmoor:last"));
     EXPECT_EQ(h.models.cache().size(), 256u);
-    EXPECT_FALSE(h.models.cache().contains(key_of("voxelmoor:i0")));
+    EXPECT_FALSE(h.models.cache().contains(item_models_key_of("voxelmoor:i0")));
     // A frame later the oldest frame's keys are free to go, down to 64.
     h.models.begin_frame();
     h.models.begin_frame();
@@ -161,27 +161,27 @@ TEST(ItemModels, EvictionByCountSparesTheLastTwoFrames) {
 TEST(ItemModels, EvictionBySize) {
   constexpr std::uint64_t k300MiB = 300ull << 20;
   {
-    Harness h;
-    h.load(key_of("voxelmoor:a"), k300MiB);
+    ItemModelsHarness h;
+    h.load(item_models_key_of("voxelmoor:a"), k300MiB);
     EXPECT_EQ(h.models.cache().size(), 1u);
-    h.load(key_of("voxelmoor:b"), k300MiB);
+    h.load(item_models_key_of("voxelmoor:b"), k300MiB);
     EXPECT_EQ(h.models.cache().size(), 1u);
-    EXPECT_TRUE(h.models.cache().contains(key_of("voxelmoor:b")));
+    EXPECT_TRUE(h.models.cache().contains(item_models_key_of("voxelmoor:b")));
     EXPECT_EQ(h.models.total_bytes(), k300MiB);
   }
   {
     // Both requested before either arrived; only the older one was used since: the newer one goes.
-    Harness h;
+    ItemModelsHarness h;
     h.models.begin_frame();
-    h.models.resolve(key_of("voxelmoor:a"));
-    h.models.resolve(key_of("voxelmoor:b"));
+    h.models.resolve(item_models_key_of("voxelmoor:a"));
+    h.models.resolve(item_models_key_of("voxelmoor:b"));
     h.models.begin_frame();
     h.models.begin_frame();
-    h.models.resolve(key_of("voxelmoor:a"));
+    h.models.resolve(item_models_key_of("voxelmoor:a"));
     for (const auto& k : h.take_requests()) h.answer(k, k300MiB);
     h.models.poll_loaded();
-    EXPECT_TRUE(h.models.cache().contains(key_of("voxelmoor:a")));
-    EXPECT_FALSE(h.models.cache().contains(key_of("voxelmoor:b")));
+    EXPECT_TRUE(h.models.cache().contains(item_models_key_of("voxelmoor:a")));
+    EXPECT_FALSE(h.models.cache().contains(item_models_key_of("voxelmoor:b")));
   }
 }
 

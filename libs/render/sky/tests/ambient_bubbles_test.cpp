@@ -55,14 +55,14 @@ TEST(AmbientBubbles, SampledColumnsSpawnByTheirDragProperty) {
     // A radius of 1 makes every offset 0: the sample lands on the centre.
     Lcg48Random positions(1), local(2);
     std::vector<AmbientSpawn> spawns;
-    std::vector<PositionedSound> sounds;
+    std::vector<SoundRecord> sounds;
     ambient_bubbles::sample(fixture.world(), c.column, 1, positions, local, spawns, sounds);
     ASSERT_EQ(spawns.size(), c.spawns);
     for (const AmbientSpawn& spawn : spawns) EXPECT_EQ(spawn.current_down, c.current_down);
   }
   Lcg48Random positions(1), local(2);
   std::vector<AmbientSpawn> spawns;
-  std::vector<PositionedSound> sounds;
+  std::vector<SoundRecord> sounds;
   ambient_bubbles::sample(fixture.world(), {5, 5, 5}, 1, positions, local, spawns, sounds);
   EXPECT_EQ(spawns[0].x, 5.5);
   EXPECT_EQ(spawns[0].y, 5.8);
@@ -76,13 +76,13 @@ TEST(AmbientBubbles, ColumnsPlayTheirSoundsInSampleOrderEvenWithoutSprites) {
   fixture.fill({-32, -32, -32}, {47, 47, 47}, block("voxelmoor:bubble_column", {{"drag", "true"}}));
   AmbientBubbles system = AmbientBubbles::make(99);
   const ParticleWorld world = &fixture.world();
-  std::vector<PositionedSound> sounds;
+  std::vector<SoundRecord> sounds;
   for (std::uint64_t now = 1; now <= 20; ++now) {
-    std::vector<PositionedSound> frame = ambient_bubbles::update(system, view_of(world, now), 0, 0);
+    std::vector<SoundRecord> frame = ambient_bubbles::update(system, view_of(world, now), 0, 0);
     sounds.insert(sounds.end(), std::make_move_iterator(frame.begin()), std::make_move_iterator(frame.end()));
   }
   EXPECT_GT(sounds.size(), 20u);
-  for (const PositionedSound& sound : sounds) {
+  for (const SoundRecord& sound : sounds) {
     EXPECT_EQ(sound.sound.view(), "block.bubble_column.whirlpool_ambient");
     EXPECT_EQ(sound.category, 3);
     EXPECT_GE(sound.volume, 0.2f);

@@ -5,8 +5,8 @@
 namespace loam {
 namespace {
 
-SplashEvent splash(std::uint32_t key, std::uint64_t tick, double y = 62.7) {
-  SplashEvent event;
+WorldEvent splash(std::uint32_t key, std::uint64_t tick, double y = 62.7) {
+  WorldEvent event;
   event.stamp = tick;
   event.x = 10.5;
   event.y = y;

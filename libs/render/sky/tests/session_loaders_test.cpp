@@ -154,10 +154,10 @@ TEST(SessionLoaders, AFrameLoopKeepsBubblesInWaterAndTimeGoingBackEmptiesTheRing
   testing::WorldFixture fixture = ocean();
   const LoadedWorld& world = fixture.world();
   const ParticleWorld view = &world;
-  std::vector<PositionedSound> sounds;
+  std::vector<SoundRecord> sounds;
   bool saw_bubbles = false;
   for (std::uint64_t now = 1; now <= 200; ++now) {
-    SplashEvent splash;
+    WorldEvent splash;
     splash.stamp = now;
     splash.x = 6.5;
     splash.y = 10.2;
@@ -171,7 +171,7 @@ TEST(SessionLoaders, AFrameLoopKeepsBubblesInWaterAndTimeGoingBackEmptiesTheRing
     p.splashes.step(now, view);
     p.souls.step(now, view, {ParticleSpawn{now, 3.5, 22, 3.5, 0, 0, 0}});
     spawn_event_particles(p.event_ring, now, view, {});
-    std::vector<PositionedSound> frame = p.bubble_columns.step(AmbientView{now, view, {8, 10, 8}, {0.5, 0.5, 0.5}});
+    std::vector<SoundRecord> frame = p.bubble_columns.step(AmbientView{now, view, {8, 10, 8}, {0.5, 0.5, 0.5}});
     sounds.insert(sounds.end(), frame.begin(), frame.end());
     for (const BubbleParticleRecord& bubble : p.bubbles.system.live) {
       ASSERT_TRUE(holds_water(world, bubble.motion.position)) << now;
@@ -185,7 +185,7 @@ TEST(SessionLoaders, AFrameLoopKeepsBubblesInWaterAndTimeGoingBackEmptiesTheRing
   EXPECT_FALSE(p.bubble_columns.live.empty());
   EXPECT_FALSE(p.event_ring.live.empty());
   EXPECT_FALSE(p.souls.system.live.empty());
-  for (const PositionedSound& sound : sounds) {
+  for (const SoundRecord& sound : sounds) {
     const std::string_view name = sound.sound.view();
     EXPECT_TRUE(name == "block.bubble_column.upwards_ambient" ? sound.x == 4 : sound.x == 12) << name;
   }

@@ -95,7 +95,7 @@ TimelineTrack constant_track(Vec3 value, bool float_values, TrackModifier modifi
                        .modifier = modifier};
 }
 
-FloatAttributeTrack float_track(float value, std::uint8_t slot, FloatModifier kind) {
+FloatAttributeTrack sky_sample_float_track(float value, std::uint8_t slot, FloatModifier kind) {
   return {constant_track({value, value, value}, true), slot, kind};
 }
 
@@ -208,9 +208,9 @@ TEST(SkySample, TracksApplyInOrder) {
   EnvironmentData e = environment_of({kA});
   e.skybox_color_tracks = {constant_track({0.5f, 0.5f, 0.5f}, false),
                            constant_track({0.5f, 1, 2}, false, TrackModifier::Multiply)};
-  e.fog_distance_tracks = {{float_track(10, 0, FloatModifier::Add), float_track(100, 1, FloatModifier::Minimum),
-                            float_track(-4, 2, FloatModifier::Maximum)}};
-  e.celestial[0]->tracks = {float_track(2, 0, FloatModifier::Subtract)};
+  e.fog_distance_tracks = {{sky_sample_float_track(10, 0, FloatModifier::Add), sky_sample_float_track(100, 1, FloatModifier::Minimum),
+                            sky_sample_float_track(-4, 2, FloatModifier::Maximum)}};
+  e.celestial[0]->tracks = {sky_sample_float_track(2, 0, FloatModifier::Subtract)};
   e.sunrise->sunrise_color_tracks = {SunriseColorTrack{ColorModifier::Kind::Override, constant_track({1, 0, 0}, false),
                                                        constant_track({0.5f, 0.5f, 0.5f}, true)}};
   const SkyValues values = *sky_background::sample_sky(e, uniform_world(kA), kCamera, kClocks);
@@ -230,11 +230,11 @@ TEST(SkySample, NonFiniteFogDistances) {
   // An infinite distance multiplied by a track's 0 comes out NaN.
   EnvironmentData e = environment_of({kA});
   e.fog_distances = FogSlots{0, std::numeric_limits<float>::infinity(), 512};
-  e.fog_distance_tracks = {{float_track(0, 1, FloatModifier::Multiply)}};
+  e.fog_distance_tracks = {{sky_sample_float_track(0, 1, FloatModifier::Multiply)}};
   const SkyValues nan_end = *sky_background::sample_sky(e, uniform_world(kA), kCamera, kClocks);
   EXPECT_EQ(nan_end.fog, (FogValues{0, 0}));
   e.fog_distances = FogSlots{std::numeric_limits<float>::infinity(), 1024, 512};
-  e.fog_distance_tracks = {{float_track(0, 0, FloatModifier::Multiply)}};
+  e.fog_distance_tracks = {{sky_sample_float_track(0, 0, FloatModifier::Multiply)}};
   const SkyValues nan_start = *sky_background::sample_sky(e, uniform_world(kA), kCamera, kClocks);
   EXPECT_FALSE(nan_start.fog || nan_start.sky_fog);
   EXPECT_TRUE(nan_start.water_fog && nan_start.fog_color);

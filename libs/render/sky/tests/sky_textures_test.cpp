@@ -126,26 +126,26 @@ TEST(WeatherTexture, LimitsAndColourTypes) {
   }
 }
 
-constexpr RgbColor kWhite{1, 1, 1};
+constexpr RgbColor kSkyTexturesWhite{1, 1, 1};
 
 TEST(WeatherTint, RainAndThunderStages) {
-  const RgbColor rain_fog = weather_tint::apply_weather_to_fog_color(kWhite, 1, 0);
+  const RgbColor rain_fog = weather_tint::apply_weather_to_fog_color(kSkyTexturesWhite, 1, 0);
   EXPECT_FLOAT_EQ(rain_fog.r, 0.49803922f);
   EXPECT_FLOAT_EQ(rain_fog.g, 0.49803922f);
   EXPECT_FLOAT_EQ(rain_fog.b, 0.6f);
-  const RgbColor rain_sky = weather_tint::apply_weather_to_sky_color(kWhite, 1, 0);
+  const RgbColor rain_sky = weather_tint::apply_weather_to_sky_color(kSkyTexturesWhite, 1, 0);
   EXPECT_FLOAT_EQ(rain_sky.r, 0.7f);
   EXPECT_FLOAT_EQ(rain_sky.b, 0.7f);
-  const RgbColor storm_fog = weather_tint::apply_weather_to_fog_color(kWhite, 1, 1);
+  const RgbColor storm_fog = weather_tint::apply_weather_to_fog_color(kSkyTexturesWhite, 1, 1);
   EXPECT_FLOAT_EQ(storm_fog.r, 0.24705882f);
   EXPECT_FLOAT_EQ(storm_fog.b, 0.29803923f);
 }
 
 SkyValues white_values() {
   SkyValues values;
-  values.skybox_color = kWhite;
-  values.fog_color = kWhite;
-  values.sky_fog = SkyFogValues{kWhite, 64};
+  values.skybox_color = kSkyTexturesWhite;
+  values.fog_color = kSkyTexturesWhite;
+  values.sky_fog = SkyFogValues{kSkyTexturesWhite, 64};
   values.sunrise = SunriseValues{0.5f, {1, 1, 1, 0.25f}};
   values.star_brightness = 1.0f;
   values.fog = FogValues{1, 2};

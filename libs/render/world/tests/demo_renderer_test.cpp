@@ -23,7 +23,7 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
-constexpr Vec3 kForward{0, 0, -1};
+constexpr Vec3 kDemoRendererForward{0, 0, -1};
 
 std::vector<RgbaImage> breaking_images() { return std::vector<RgbaImage>(10, RgbaImage::blank(16, 16)); }
 
@@ -41,7 +41,7 @@ struct DemoTest : ::testing::Test {
   void TearDown() override { EXPECT_THAT(machine.errors, IsEmpty()); }
 
   std::vector<std::string> upload(const GameView& view) {
-    const Result<void> done = upload_snapshot_mesh(*renderer, view, 0.0f, kForward);
+    const Result<void> done = upload_snapshot_mesh(*renderer, view, 0.0f, kDemoRendererForward);
     EXPECT_TRUE(done) << done.error().to_string();
     return machine.backend.take_trace();
   }
@@ -83,7 +83,7 @@ TEST_F(DemoTest, SavedWorldIsRefusedBeforeAnythingIsDrawn) {
   world.set_block({0, 0, 0}, BlockKind::of(BlockKind::kStone));
   upload(GameViewBuilder{}.demo_world(world).build());
   const Result<void> refused =
-      upload_snapshot_mesh(*renderer, GameViewBuilder{}.saved_world(Shared<LoadedWorld>::make()).build(), 0, kForward);
+      upload_snapshot_mesh(*renderer, GameViewBuilder{}.saved_world(Shared<LoadedWorld>::make()).build(), 0, kDemoRendererForward);
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().to_string(), "demo renderer received a saved-world snapshot");
   EXPECT_THAT(lines_starting(machine.backend.take_trace(), {"submit", "begin_render_pass"}), IsEmpty());

@@ -23,7 +23,7 @@ Mat4 rot_x(float degrees) { return rotation_x(degrees * kDisplayDegreesToRadians
 Mat4 rot_y(float degrees) { return rotation_y(degrees * kDisplayDegreesToRadians); }
 Mat4 rot_z(float degrees) { return rotation_z(degrees * kDisplayDegreesToRadians); }
 
-void expect_near(const Mat4& actual, const Mat4& expected, const char* what, float tolerance = 1e-5f) {
+void first_person_expect_near(const Mat4& actual, const Mat4& expected, const char* what, float tolerance = 1e-5f) {
   for (int c = 0; c < 4; ++c) {
     for (int r = 0; r < 4; ++r)
       EXPECT_NEAR(actual.m[c][r], expected.m[c][r], tolerance) << what << " [" << c << "][" << r << "]";
@@ -66,7 +66,7 @@ TEST(FirstPerson, TheBareArmOnTheMainSide) {
   FirstPersonState left = visible();
   left.main_side = 1;
   EXPECT_FALSE(first_person_side_transform(left, 0));
-  expect_near(*first_person_side_transform(left, 1),
+  first_person_expect_near(*first_person_side_transform(left, 1),
               tr(-0.64000005f, -0.6f, -0.71999997f) * rot_y(-45) * tr(1, 3.6f, 3.5f) * rot_z(-120) * rot_x(200) *
                   rot_y(135) * tr(-5.6f, 0, 0),
               "left-handed arm");
@@ -98,7 +98,7 @@ TEST(FirstPerson, SwingsMoveOnlyTheSwingingHand) {
   mirrored.translation[0] = -mirrored.translation[0];
   mirrored.rotation[1] = -mirrored.rotation[1];
   mirrored.rotation[2] = -mirrored.rotation[2];
-  expect_near(*first_person_side_transform(state, 1),
+  first_person_expect_near(*first_person_side_transform(state, 1),
               tr(-0.4f * a * s, 0.2f * b, -0.2f * c) * tr(0.56f * s, -0.52f - 0.15f, -0.72f) *
                   rot_y(s * (45 - 20 * d)) * rot_z(-20 * a * s) * rot_x(-80 * a) * rot_y(-45 * s) *
                   display_matrix(mirrored),
@@ -131,14 +131,14 @@ TEST(FirstPerson, EatingRaisesTheItemAndBobsUntilFourFifths) {
     state.use_duration = c.duration;
     const Mat4 m = *first_person_side_transform(state, 0);
     if (c.duration == 0 || c.remaining == 31) {
-      expect_near(m, plain, c.name);
+      first_person_expect_near(m, plain, c.name);
       continue;
     }
     const float f = static_cast<float>(c.remaining) + 1.0f;
     const float k = 1.0f - std::pow(f / 32.0f, 27.0f);
     Mat4 expected = tr(0.6f * k, -0.5f * k, 0) * rot_y(90 * k) * rot_x(10 * k) * rot_z(30 * k) * plain;
     if (c.bob) expected = tr(0, std::fabs(sine_table::cos_f64(f / 4.0f * 3.1415927f) * 0.1f), 0) * expected;
-    expect_near(m, expected, c.name);
+    first_person_expect_near(m, expected, c.name);
   }
   // Another use of the hand holds the item still.
   FirstPersonState other = visible();
@@ -160,9 +160,9 @@ TEST(FirstPerson, ThrustFromRestToTheLoweredTiltedJab) {
   state.swing_kind = 2;
   state.swing_progress = 0.0f;
   const Mat4 plain = first_person_item_transform(0, model->display[2], 0.5f, {});
-  expect_near(*first_person_side_transform(state, 0), plain, "p = 0");
+  first_person_expect_near(*first_person_side_transform(state, 0), plain, "p = 0");
   state.swing_progress = 0.3f;
-  expect_near(
+  first_person_expect_near(
       *first_person_side_transform(state, 0),
       tr(0.56f, -0.52f - 0.3f - 0.075f, -0.72f) * rot_x(-70) * tr(0, 0, 0.25f) * display_matrix(model->display[2]),
       "p = 0.3");

@@ -41,7 +41,7 @@ GuiFrame frame(std::uint32_t width, std::uint32_t height, std::uint32_t pixel = 
 }
 
 constexpr Vec3 kEye{1, 70, 2};
-constexpr Vec3 kForward{0, 0, -1};
+constexpr Vec3 kFrameRecordingForward{0, 0, -1};
 
 struct FrameTest : ::testing::Test {
   void SetUp() override {
@@ -53,7 +53,7 @@ struct FrameTest : ::testing::Test {
   void TearDown() override { EXPECT_THAT(machine.errors, IsEmpty()); }
 
   std::vector<std::string> record() {
-    const Result<void> recorded = renderer->record_frame(kEye, kForward);
+    const Result<void> recorded = renderer->record_frame(kEye, kFrameRecordingForward);
     EXPECT_TRUE(recorded) << recorded.error().to_string();
     return machine.backend.take_trace();
   }
@@ -222,7 +222,7 @@ TEST_F(FrameTest, AcquisitionOutcomes) {
   EXPECT_FALSE(same_object(before, renderer->surface));
 
   machine.backend.push_acquisition(Status::Validation);
-  EXPECT_EQ(testing::error_of(renderer->record_frame(kEye, kForward)), "graphics surface validation failed");
+  EXPECT_EQ(testing::error_of(renderer->record_frame(kEye, kFrameRecordingForward)), "graphics surface validation failed");
 }
 
 TEST(FrameRecording, ALostSurfaceThatCannotBeRecreatedFailsTheFrame) {
@@ -234,7 +234,7 @@ TEST(FrameRecording, ALostSurfaceThatCannotBeRecreatedFailsTheFrame) {
   machine.loop.gpu_surface = gpu::OffscreenSurfaceDescriptor{};
   Renderer renderer = machine.renderer(machine.inputs({64, 64})).value();
   machine.loop.window().gpu_surface.reset();
-  EXPECT_EQ(testing::error_of(renderer.record_frame(kEye, kForward)),
+  EXPECT_EQ(testing::error_of(renderer.record_frame(kEye, kFrameRecordingForward)),
             "cannot recreate lost window surface: no display");
   EXPECT_THAT(machine.errors, IsEmpty());
 }
@@ -248,7 +248,7 @@ TEST_F(FrameTest, NothingIsAcquiredForAMinimisedWindowOrALostDevice) {
   ::testing::internal::GetCapturedStderr();
   machine.backend.take_trace();
   for (int frame = 0; frame < 2; ++frame) {
-    EXPECT_EQ(testing::error_of(renderer->record_frame(kEye, kForward)),
+    EXPECT_EQ(testing::error_of(renderer->record_frame(kEye, kFrameRecordingForward)),
               "graphics device was lost; restart the application");
   }
   EXPECT_THAT(machine.backend.take_trace(), IsEmpty());

@@ -15,7 +15,7 @@ using render_testing::Machine;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-GuiFrame frame(std::uint32_t width, std::uint32_t height) {
+GuiFrame gui_overlay_frame(std::uint32_t width, std::uint32_t height) {
   return {std::vector<std::uint32_t>(std::size_t{width} * height, 0x80FF4010), std::nullopt, width, height};
 }
 
@@ -47,7 +47,7 @@ struct OverlayTest : ::testing::Test {
 };
 
 TEST_F(OverlayTest, UploadMakesTexturesOncePerSizeAndConvertsThePixels) {
-  ASSERT_TRUE(GuiOverlay::upload(*renderer, frame(4, 2), true));
+  ASSERT_TRUE(GuiOverlay::upload(*renderer, gui_overlay_frame(4, 2), true));
   const std::vector<std::string> first = machine.backend.take_trace();
   EXPECT_THAT(lines_starting(first, {"create_texture", "create_bind_group", "write_texture"}),
               ElementsAre("create_texture \"GUI overlay texture\" 4x2x1 rgba8unorm-srgb usage=copy-dst|texture-binding",
@@ -59,7 +59,7 @@ TEST_F(OverlayTest, UploadMakesTexturesOncePerSizeAndConvertsThePixels) {
                           "write_texture \"GUI overlay texture\" (0, 0, 0) 4x2x1 bytes_per_row=16"));
   EXPECT_TRUE(renderer->screen_open);
   const gpu::BindGroup group = renderer->gui_overlay.bind_group;
-  ASSERT_TRUE(GuiOverlay::upload(*renderer, frame(4, 2), false));
+  ASSERT_TRUE(GuiOverlay::upload(*renderer, gui_overlay_frame(4, 2), false));
   EXPECT_THAT(machine.backend.take_trace(),
               ElementsAre(::testing::StartsWith("write_texture \"GUI overlay texture\"")));
   EXPECT_TRUE(same_object(group, renderer->gui_overlay.bind_group));
@@ -68,11 +68,11 @@ TEST_F(OverlayTest, UploadMakesTexturesOncePerSizeAndConvertsThePixels) {
 
 TEST_F(OverlayTest, UnsupportedSizesChangeNothing) {
   renderer->screen_open = true;
-  for (const GuiFrame& f : {frame(0, 2), frame(2, 0), GuiFrame{{}, std::nullopt, 8193, 1}}) {
+  for (const GuiFrame& f : {gui_overlay_frame(0, 2), gui_overlay_frame(2, 0), GuiFrame{{}, std::nullopt, 8193, 1}}) {
     EXPECT_EQ(testing::error_of(GuiOverlay::upload(*renderer, f, false)), "GUI overlay size is unsupported");
   }
   // A pixel list shorter than its size would be read past its end.
-  GuiFrame short_frame = frame(4, 2);
+  GuiFrame short_frame = gui_overlay_frame(4, 2);
   short_frame.pixels.pop_back();
   EXPECT_EQ(testing::error_of(GuiOverlay::upload(*renderer, short_frame, false)),
             "GUI overlay pixels do not match its size");
@@ -82,7 +82,7 @@ TEST_F(OverlayTest, UnsupportedSizesChangeNothing) {
 }
 
 TEST_F(OverlayTest, GlintMaskIsWrittenWhilePresentAndClearedOnceAfter) {
-  GuiFrame f = frame(4, 2);
+  GuiFrame f = gui_overlay_frame(4, 2);
   f.glint_mask = mask_for(f, 200);
   ASSERT_TRUE(GuiOverlay::upload(*renderer, f, false));
   EXPECT_THAT(lines_starting(writes(), {"write_texture \"GUI enchanted item mask\""}),
@@ -109,7 +109,7 @@ TEST_F(OverlayTest, GlintMaskIsWrittenWhilePresentAndClearedOnceAfter) {
 
 TEST_F(OverlayTest, WithoutAGlintTextureMasksAreIgnored) {
   renderer->has_glint_texture = false;
-  GuiFrame f = frame(4, 2);
+  GuiFrame f = gui_overlay_frame(4, 2);
   f.glint_mask = mask_for(f, 200);
   ASSERT_TRUE(GuiOverlay::upload(*renderer, f, false));
   EXPECT_FALSE(renderer->gui_overlay.glint_present);
@@ -117,10 +117,10 @@ TEST_F(OverlayTest, WithoutAGlintTextureMasksAreIgnored) {
 }
 
 TEST_F(OverlayTest, IndicatorAndHudUploadsLeaveTheMainSlotAndFlagAsTheyWere) {
-  ASSERT_TRUE(GuiOverlay::upload(*renderer, frame(40, 20), true));
+  ASSERT_TRUE(GuiOverlay::upload(*renderer, gui_overlay_frame(40, 20), true));
   const gpu::BindGroup main = renderer->gui_overlay.bind_group;
-  ASSERT_TRUE(GuiOverlay::upload_attack_indicators(*renderer, std::pair{frame(16, 16), frame(16, 8)}, 427, 240));
-  ASSERT_TRUE(GuiOverlay::upload_hud_before_blur(*renderer, frame(30, 10)));
+  ASSERT_TRUE(GuiOverlay::upload_attack_indicators(*renderer, std::pair{gui_overlay_frame(16, 16), gui_overlay_frame(16, 8)}, 427, 240));
+  ASSERT_TRUE(GuiOverlay::upload_hud_before_blur(*renderer, gui_overlay_frame(30, 10)));
   EXPECT_TRUE(same_object(main, renderer->gui_overlay.bind_group));
   EXPECT_EQ(renderer->gui_overlay.width, 40u);
   EXPECT_EQ(renderer->attack_indicators[0].width, 16u);
@@ -132,7 +132,7 @@ TEST_F(OverlayTest, IndicatorAndHudUploadsLeaveTheMainSlotAndFlagAsTheyWere) {
 
   // A failing indicator upload still trades the slots back.
   EXPECT_EQ(
-      testing::error_of(GuiOverlay::upload_attack_indicators(*renderer, std::pair{frame(0, 0), frame(4, 4)}, 427, 240)),
+      testing::error_of(GuiOverlay::upload_attack_indicators(*renderer, std::pair{gui_overlay_frame(0, 0), gui_overlay_frame(4, 4)}, 427, 240)),
       "GUI overlay size is unsupported");
   EXPECT_TRUE(same_object(main, renderer->gui_overlay.bind_group));
   EXPECT_TRUE(renderer->screen_open);
@@ -166,7 +166,7 @@ TEST_F(OverlayTest, GlintUniformRunsOnlyWhileSomeGlintShows) {
                                     "write_buffer \"first-person glint animation\" offset=0 size=16"));
   EXPECT_EQ(renderer->glint_animation.written, (std::array<float, 4>{-0.0f, 0.0f, 1.0f, 0.0f}));
 
-  GuiFrame f = frame(4, 2);
+  GuiFrame f = gui_overlay_frame(4, 2);
   f.glint_mask = mask_for(f, 200);
   ASSERT_TRUE(GuiOverlay::upload(*renderer, f, false));
   renderer->created_at -= std::chrono::seconds(10);

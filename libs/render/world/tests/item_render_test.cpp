@@ -20,7 +20,7 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
-RgbaImage solid(std::uint32_t width, std::uint32_t height, std::array<std::uint8_t, 4> rgba) {
+RgbaImage item_render_solid(std::uint32_t width, std::uint32_t height, std::array<std::uint8_t, 4> rgba) {
   RgbaImage image{width, height, {}};
   for (std::size_t i = 0; i < std::size_t{width} * height; ++i) {
     image.pixels.insert(image.pixels.end(), rgba.begin(), rgba.end());
@@ -29,10 +29,10 @@ RgbaImage solid(std::uint32_t width, std::uint32_t height, std::array<std::uint8
 }
 
 std::vector<RgbaImage> textures(std::uint32_t side = 16) {
-  return std::vector<RgbaImage>(item_render::kItemTextureCount, solid(side, side, {10, 20, 30, 255}));
+  return std::vector<RgbaImage>(item_render::kItemTextureCount, item_render_solid(side, side, {10, 20, 30, 255}));
 }
 
-std::array<std::uint8_t, 4> pixel(const RgbaImage& image, std::uint32_t x, std::uint32_t y) {
+std::array<std::uint8_t, 4> item_render_pixel(const RgbaImage& image, std::uint32_t x, std::uint32_t y) {
   const std::size_t at = (std::size_t{y} * image.width + x) * 4;
   return {image.pixels[at], image.pixels[at + 1], image.pixels[at + 2], image.pixels[at + 3]};
 }
@@ -46,7 +46,7 @@ TEST(DroppedItemAtlas, RefusesWrongTextureSets) {
   short_set.pop_back();
   EXPECT_EQ(refused(short_set), "missing dropped-item textures");
   std::vector<RgbaImage> wide = textures();
-  wide[5] = solid(16, 8, {0, 0, 0, 255});
+  wide[5] = item_render_solid(16, 8, {0, 0, 0, 255});
   EXPECT_EQ(refused(wide), "invalid item texture");
   std::vector<RgbaImage> empty = textures();
   empty[0] = RgbaImage{};
@@ -58,30 +58,30 @@ TEST(DroppedItemAtlas, RefusesWrongTextureSets) {
 TEST(DroppedItemAtlas, CellsHoldTheTopSquaresScaledToTheLargestWidth) {
   std::vector<RgbaImage> images = textures(16);
   // Four frames of an animation: only the top (red) square is placed.
-  RgbaImage strip = solid(16, 64, {0, 0, 255, 255});
+  RgbaImage strip = item_render_solid(16, 64, {0, 0, 255, 255});
   std::fill_n(strip.pixels.begin(), 16 * 16 * 4, 0);
   for (std::size_t i = 0; i < 16 * 16; ++i) strip.pixels[i * 4] = 255, strip.pixels[i * 4 + 3] = 255;
   images[1] = strip;
   // A 32-wide image makes every cell 32 by 32; 16-pixel images are doubled.
-  RgbaImage big = solid(32, 32, {0, 255, 0, 255});
+  RgbaImage big = item_render_solid(32, 32, {0, 255, 0, 255});
   big.pixels[0] = 7;
   images[9] = big;
-  RgbaImage checker = solid(2, 2, {0, 0, 0, 255});
+  RgbaImage checker = item_render_solid(2, 2, {0, 0, 0, 255});
   std::copy_n(std::array<std::uint8_t, 4>{255, 255, 255, 255}.begin(), 4, checker.pixels.begin());
   images[2] = checker;
 
   const RgbaImage atlas = item_render::dropped_item_atlas(images, 8192).value();
   ASSERT_EQ(atlas.width, 8u * 32);
   ASSERT_EQ(atlas.height, 12u * 32);
-  EXPECT_EQ(pixel(atlas, 32 + 31, 31), (std::array<std::uint8_t, 4>{255, 0, 0, 255}));
-  EXPECT_EQ(pixel(atlas, 32, 0), (std::array<std::uint8_t, 4>{255, 0, 0, 255}));
+  EXPECT_EQ(item_render_pixel(atlas, 32 + 31, 31), (std::array<std::uint8_t, 4>{255, 0, 0, 255}));
+  EXPECT_EQ(item_render_pixel(atlas, 32, 0), (std::array<std::uint8_t, 4>{255, 0, 0, 255}));
   // Cell 9 is column 1, row 1; its first pixel kept its own value.
-  EXPECT_EQ(pixel(atlas, 32, 32), (std::array<std::uint8_t, 4>{7, 255, 0, 255}));
+  EXPECT_EQ(item_render_pixel(atlas, 32, 32), (std::array<std::uint8_t, 4>{7, 255, 0, 255}));
   // Cell 2's 2 by 2 image by pixel repetition: 16 by 16 white, then black.
-  EXPECT_EQ(pixel(atlas, 64 + 15, 15), (std::array<std::uint8_t, 4>{255, 255, 255, 255}));
-  EXPECT_EQ(pixel(atlas, 64 + 16, 15), (std::array<std::uint8_t, 4>{0, 0, 0, 255}));
+  EXPECT_EQ(item_render_pixel(atlas, 64 + 15, 15), (std::array<std::uint8_t, 4>{255, 255, 255, 255}));
+  EXPECT_EQ(item_render_pixel(atlas, 64 + 16, 15), (std::array<std::uint8_t, 4>{0, 0, 0, 255}));
   // Cells 91 to 95 stay transparent.
-  EXPECT_EQ(pixel(atlas, 3 * 32 + 5, 11 * 32 + 5), (std::array<std::uint8_t, 4>{0, 0, 0, 0}));
+  EXPECT_EQ(item_render_pixel(atlas, 3 * 32 + 5, 11 * 32 + 5), (std::array<std::uint8_t, 4>{0, 0, 0, 0}));
 }
 
 TEST(DroppedItemAtlas, MissingTextureCellIsATwoByTwoCheckerboard) {
@@ -90,7 +90,7 @@ TEST(DroppedItemAtlas, MissingTextureCellIsATwoByTwoCheckerboard) {
   const std::array<std::uint8_t, 4> magenta{255, 0, 255, 255}, black{0, 0, 0, 255};
   for (std::uint32_t y = 0; y < 16; ++y) {
     for (std::uint32_t x = 0; x < 16; ++x) {
-      EXPECT_EQ(pixel(atlas, left + x, top + y), (x < 8) == (y < 8) ? magenta : black) << x << " " << y;
+      EXPECT_EQ(item_render_pixel(atlas, left + x, top + y), (x < 8) == (y < 8) ? magenta : black) << x << " " << y;
     }
   }
 }
@@ -104,7 +104,7 @@ TEST(DroppedItemRenderer, CreationNeedsTheFullSetUnderItsContext) {
   }
   Machine machine;
   RendererInputs inputs = machine.inputs();
-  inputs.dropped_item_textures = std::vector<RgbaImage>(89, solid(16, 16, {0, 0, 0, 255}));
+  inputs.dropped_item_textures = std::vector<RgbaImage>(89, item_render_solid(16, 16, {0, 0, 0, 255}));
   auto refused = machine.renderer(inputs);
   ASSERT_FALSE(refused);
   EXPECT_THAT(refused.error().to_string(),

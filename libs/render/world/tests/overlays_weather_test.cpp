@@ -19,11 +19,11 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
-ResourceId id(std::string_view text) { return ResourceId::parse(text).value(); }
+ResourceId overlays_weather_id(std::string_view text) { return ResourceId::parse(text).value(); }
 
 // A fire sprite of 16 x 16 inside a one-pixel border of an 18 x 18 atlas.
 FireSprite fire_sprite(std::optional<ResourceId> sprite_id = std::nullopt) {
-  const ResourceId fire = id("voxelmoor:block/fire_1");
+  const ResourceId fire = overlays_weather_id("voxelmoor:block/fire_1");
   std::map<ResourceId, AtlasSprite> sprites;
   AtlasSprite sprite;
   sprite.x = 1;
@@ -81,7 +81,7 @@ TEST(FireOverlay, CreationFailures) {
   FireSprite huge = fire_sprite();
   huge.atlas.width = 9000;
   EXPECT_EQ(create(std::move(huge)), "fire atlas exceeds GPU limits");
-  EXPECT_EQ(create(fire_sprite(id("voxelmoor:block/fire_0"))), "missing fire sprite");
+  EXPECT_EQ(create(fire_sprite(overlays_weather_id("voxelmoor:block/fire_0"))), "missing fire sprite");
   EXPECT_EQ(testing::error_of(fire_overlay::create_underwater_overlay(rig.renderer.device, rig.renderer.queue,
                                                                       rig.renderer.surface_config.format,
                                                                       std::vector<std::uint8_t>(4), 9000, 1)),

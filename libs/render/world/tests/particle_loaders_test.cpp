@@ -45,7 +45,7 @@ GameResources particle_resources(const testing::TempDir& dir) {
   return test_support::open_resources(dir, game);
 }
 
-void run(std::string_view name, std::function<void()> body) {
+void particle_loaders_run(std::string_view name, std::function<void()> body) {
   platform::spawn_named(std::string(name), [body = std::move(body)](std::stop_token) { body(); }).join();
 }
 
@@ -55,7 +55,7 @@ TEST(ParticleLoaders, EachSpriteSetIsSentOnItsOwnChannelAndAFailureStaysItsOwn) 
   SpriteChannels channels;
   // A receiver that has gone is no concern of the loader.
   channels.receivers[3].reset();
-  run(particle_loaders::kSpriteThreadName,
+  particle_loaders_run(particle_loaders::kSpriteThreadName,
       [&] { particle_loaders::particle_sprite_loader_main(state, std::move(channels.senders)); });
   for (std::size_t i = 0; i < 6; ++i) {
     if (i == 3) continue;
@@ -81,7 +81,7 @@ TEST(ParticleLoaders, ThePlantLoaderSendsTheSpritesItFound) {
   BreakableLock<ItemModelLoader> state(ItemModelLoader::create(particle_resources(dir)));
   auto [tx, rx] = unbounded_channel<PlantOutcome>();
   ::testing::internal::CaptureStderr();
-  run(particle_loaders::kPlantThreadName, [&] { particle_loaders::plant_particle_loader_main(state, std::move(tx)); });
+  particle_loaders_run(particle_loaders::kPlantThreadName, [&] { particle_loaders::plant_particle_loader_main(state, std::move(tx)); });
   ::testing::internal::GetCapturedStderr();
   std::optional<PlantOutcome> outcome = rx.recv();
   ASSERT_TRUE(outcome && *outcome);
@@ -92,7 +92,7 @@ TEST(ParticleLoaders, ThePlantLoaderSendsTheSpritesItFound) {
 TEST(ParticleLoaders, AStateBrokenByAnEarlierWorkerAnswersUnavailableOnEveryChannel) {
   testing::TempDir dir;
   BreakableLock<ItemModelLoader> state(ItemModelLoader::create(particle_resources(dir)));
-  run("earlier worker", [&] {
+  particle_loaders_run("earlier worker", [&] {
     try {
       auto guard = state.lock();
       throw std::runtime_error("ended while loading");
@@ -102,14 +102,14 @@ TEST(ParticleLoaders, AStateBrokenByAnEarlierWorkerAnswersUnavailableOnEveryChan
   ASSERT_TRUE(state.is_broken());
 
   auto [plant_tx, plant_rx] = unbounded_channel<PlantOutcome>();
-  run(particle_loaders::kPlantThreadName,
+  particle_loaders_run(particle_loaders::kPlantThreadName,
       [&] { particle_loaders::plant_particle_loader_main(state, std::move(plant_tx)); });
   const std::optional<PlantOutcome> plant = plant_rx.recv();
   ASSERT_TRUE(plant && !*plant);
   EXPECT_EQ(plant->error(), kUnavailable);
 
   SpriteChannels channels;
-  run(particle_loaders::kSpriteThreadName,
+  particle_loaders_run(particle_loaders::kSpriteThreadName,
       [&] { particle_loaders::particle_sprite_loader_main(state, std::move(channels.senders)); });
   for (std::size_t i = 0; i < 6; ++i) {
     const std::optional<SpriteOutcome> outcome = channels.receivers[i]->recv();

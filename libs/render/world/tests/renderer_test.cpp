@@ -37,7 +37,7 @@ std::vector<std::string> created_labels(const std::vector<std::string>& trace) {
   return labels;
 }
 
-RgbaImage solid(std::uint32_t width, std::uint32_t height, std::array<std::uint8_t, 4> rgba) {
+RgbaImage renderer_solid(std::uint32_t width, std::uint32_t height, std::array<std::uint8_t, 4> rgba) {
   RgbaImage image{width, height, {}};
   for (std::size_t i = 0; i < std::size_t{width} * height; ++i)
     image.pixels.insert(image.pixels.end(), rgba.begin(), rgba.end());
@@ -46,7 +46,7 @@ RgbaImage solid(std::uint32_t width, std::uint32_t height, std::array<std::uint8
 
 std::vector<RgbaImage> stages(std::size_t count, std::uint32_t size) {
   std::vector<RgbaImage> images;
-  for (std::size_t i = 0; i < count; ++i) images.push_back(solid(size, size, {std::uint8_t(i * 20), 0, 0, 255}));
+  for (std::size_t i = 0; i < count; ++i) images.push_back(renderer_solid(size, size, {std::uint8_t(i * 20), 0, 0, 255}));
   return images;
 }
 
@@ -54,7 +54,7 @@ TEST(Renderer, CreatesItsResourcesInTheFixedOrder) {
   Machine machine;
   RendererInputs inputs = machine.inputs();
   inputs.breaking_images = stages(10, 16);
-  inputs.glint = GlintTexture{solid(8, 8, {90, 60, 200, 255}), false, false};
+  inputs.glint = GlintTexture{renderer_solid(8, 8, {90, 60, 200, 255}), false, false};
   inputs.dropped_item_textures = stages(item_render::kItemTextureCount, 16);
   const Result<Renderer> renderer = machine.renderer(inputs);
   ASSERT_TRUE(renderer) << renderer.error().to_string();
@@ -162,9 +162,9 @@ TEST(Renderer, BreakingImagesAreCheckedAndTiled) {
     std::string atlas;  // the atlas texture's line, when made
   };
   std::vector<RgbaImage> mixed = stages(10, 16);
-  mixed[7] = solid(32, 32, {1, 2, 3, 4});
+  mixed[7] = renderer_solid(32, 32, {1, 2, 3, 4});
   std::vector<RgbaImage> strip = stages(10, 16);
-  strip[3] = solid(16, 32, {1, 2, 3, 4});
+  strip[3] = renderer_solid(16, 32, {1, 2, 3, 4});
   std::vector<RgbaImage> empty = stages(10, 16);
   empty[0] = RgbaImage{0, 0, {}};
   const std::vector<Case> cases{
@@ -228,9 +228,9 @@ TEST(Renderer, GlintTextureAndSampler) {
   };
   const std::vector<Case> cases{
       {"none", std::nullopt, testing::kSuccess, "1x1x1 rgba8unorm", gpu::FilterMode::Nearest, gpu::AddressMode::Repeat},
-      {"plain", GlintTexture{solid(4, 2, {1, 2, 3, 4}), false, false}, testing::kSuccess, "4x2x1 rgba8unorm",
+      {"plain", GlintTexture{renderer_solid(4, 2, {1, 2, 3, 4}), false, false}, testing::kSuccess, "4x2x1 rgba8unorm",
        gpu::FilterMode::Nearest, gpu::AddressMode::Repeat},
-      {"blur and clamp", GlintTexture{solid(4, 2, {1, 2, 3, 4}), true, true}, testing::kSuccess, "4x2x1 rgba8unorm",
+      {"blur and clamp", GlintTexture{renderer_solid(4, 2, {1, 2, 3, 4}), true, true}, testing::kSuccess, "4x2x1 rgba8unorm",
        gpu::FilterMode::Linear, gpu::AddressMode::ClampToEdge},
       {"empty",
        GlintTexture{RgbaImage{0, 0, {}}, false, false},

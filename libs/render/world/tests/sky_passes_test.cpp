@@ -22,11 +22,11 @@ using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::Not;
 
-ResourceId id(std::string_view text) { return ResourceId::parse(text).value(); }
+ResourceId sky_passes_id(std::string_view text) { return ResourceId::parse(text).value(); }
 
 // An atlas of 16 x 16 sprites in a row, each inside a one-pixel border; with `animated` the first
 // sprite alternates two frames each tick.
-Atlas atlas_of(const std::vector<ResourceId>& ids, bool animated = false) {
+Atlas sky_passes_atlas_of(const std::vector<ResourceId>& ids, bool animated = false) {
   const auto w = static_cast<std::uint32_t>(18 * ids.size());
   std::map<ResourceId, AtlasSprite> sprites;
   for (std::size_t i = 0; i < ids.size(); ++i) {
@@ -47,15 +47,15 @@ Atlas atlas_of(const std::vector<ResourceId>& ids, bool animated = false) {
 }
 
 CelestialAtlas sun_atlas(bool animated = false) {
-  const ResourceId sun = id("voxelmoor:environment/celestial/sun");
-  return {atlas_of({sun}, animated), {sun}, 30.0f, CelestialKind::Sun};
+  const ResourceId sun = sky_passes_id("voxelmoor:environment/celestial/sun");
+  return {sky_passes_atlas_of({sun}, animated), {sun}, 30.0f, CelestialKind::Sun};
 }
 
 CelestialAtlas moon_atlas() {
   const std::array<std::uint8_t, 8> phases{0, 1, 2, 3, 4, 5, 6, 7};
   const std::vector<ResourceId> ids = moon_phase::texture_ids(phases).value();
   EXPECT_EQ(ids[4].to_string(), "voxelmoor:environment/celestial/moon/new_moon");
-  return {atlas_of(ids), ids, 20.0f, CelestialKind::Moon};
+  return {sky_passes_atlas_of(ids), ids, 20.0f, CelestialKind::Moon};
 }
 
 struct SkyRig {
@@ -260,7 +260,7 @@ TEST(CelestialBody, SpriteQuadCornersAndFailures) {
   // The Moon's corner A carries the bottom right of its sprite.
   EXPECT_EQ(first[0], (CelestialVertex{-1, 0, -1, 17.0f / 144.0f, far}));
   EXPECT_EQ(first[2], (CelestialVertex{1, 0, 1, 1.0f / 144.0f, near}));
-  EXPECT_EQ(testing::error_of(sun_render::celestial_sprite_quad(sun, id("voxelmoor:other"))),
+  EXPECT_EQ(testing::error_of(sun_render::celestial_sprite_quad(sun, sky_passes_id("voxelmoor:other"))),
             "celestial sprite missing from atlas");
 }
 
@@ -272,7 +272,7 @@ TEST(CelestialBody, CreationFailures) {
   EXPECT_EQ(testing::error_of(sun_render::create_sun_pass(renderer.device, renderer.queue, empty)),
             "sun atlas exceeds GPU limits");
   CelestialAtlas missing = sun_atlas();
-  missing.sprites.push_back(id("voxelmoor:other"));
+  missing.sprites.push_back(sky_passes_id("voxelmoor:other"));
   EXPECT_EQ(testing::error_of(sun_render::create_sun_pass(renderer.device, renderer.queue, missing)),
             "celestial sprite missing from atlas");
 }

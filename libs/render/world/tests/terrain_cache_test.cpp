@@ -78,7 +78,7 @@ TEST(TerrainCache, RebuildSortsStablyBackToFront) {
 
 using render_testing::lines_starting;
 
-Shared<std::vector<ChunkVertex>> vertices(std::size_t n, float x = 0) {
+Shared<std::vector<ChunkVertex>> terrain_cache_vertices(std::size_t n, float x = 0) {
   std::vector<ChunkVertex> out(n);
   for (std::size_t i = 0; i < n; ++i) out[i].position = {x + 0.01f * static_cast<float>(i), 0.6f, 0.9f};
   return make_shared_value<std::vector<ChunkVertex>>(std::move(out));
@@ -125,8 +125,8 @@ std::size_t count(const std::vector<std::string>& trace, std::string_view head) 
 
 TEST_F(GpuCacheTest, UnchangedHandlesCostNothingAndSameCountsKeepTheBundle) {
   WorldMesh mesh;
-  mesh.meshes.make_mut().emplace(ChunkPos{0, 0}, chunk_mesh(vertices(110)));
-  mesh.meshes.make_mut().emplace(ChunkPos{1, 0}, chunk_mesh(vertices(0)));
+  mesh.meshes.make_mut().emplace(ChunkPos{0, 0}, chunk_mesh(terrain_cache_vertices(110)));
+  mesh.meshes.make_mut().emplace(ChunkPos{1, 0}, chunk_mesh(terrain_cache_vertices(0)));
   const auto first = sync(mesh);
   EXPECT_EQ(lines_starting(first, {"create_buffer"}),
             (std::vector<std::string>{"create_buffer \"chunk terrain vertices\" size=8192 usage=copy-dst|vertex"}));
@@ -139,7 +139,7 @@ TEST_F(GpuCacheTest, UnchangedHandlesCostNothingAndSameCountsKeepTheBundle) {
   EXPECT_TRUE(sync(mesh).empty());
 
   // New vertices, same count: the buffer is written again, the bundle stays.
-  mesh.meshes.make_mut()[{0, 0}] = chunk_mesh(vertices(110, 3));
+  mesh.meshes.make_mut()[{0, 0}] = chunk_mesh(terrain_cache_vertices(110, 3));
   const auto rewritten = sync(mesh);
   EXPECT_EQ(count(rewritten, "write_buffer"), 1u);
   EXPECT_EQ(count(rewritten, "create_buffer"), 0u);
@@ -153,7 +153,7 @@ TEST_F(GpuCacheTest, UnchangedHandlesCostNothingAndSameCountsKeepTheBundle) {
 TEST_F(GpuCacheTest, ChestLidsAreWrittenWhenTheirAngleChanges) {
   const ChestEntry chest{"south", 6, 12, IVec3{3, 1, 4}, {3, 1, 4}};
   WorldMesh mesh;
-  mesh.meshes.make_mut().emplace(ChunkPos{0, 0}, chunk_mesh(vertices(36), {chest}));
+  mesh.meshes.make_mut().emplace(ChunkPos{0, 0}, chunk_mesh(terrain_cache_vertices(36), {chest}));
   sync(mesh);
   EXPECT_EQ(lines_starting(lids({{{3, 1, 4}, -0.5f}}), {"write_buffer"}),
             (std::vector<std::string>{"write_buffer \"chunk terrain vertices\" offset=240 size=240"}));
@@ -164,7 +164,7 @@ TEST_F(GpuCacheTest, ChestLidsAreWrittenWhenTheirAngleChanges) {
 
   // Opened, then the chunk mesh is replaced: the new vertices get the open lid again.
   lids({{{3, 1, 4}, -1.0f}});
-  mesh.meshes.make_mut()[{0, 0}] = chunk_mesh(vertices(36, 1), {chest});
+  mesh.meshes.make_mut()[{0, 0}] = chunk_mesh(terrain_cache_vertices(36, 1), {chest});
   sync(mesh);
   EXPECT_EQ(count(lids({{{3, 1, 4}, -1.0f}}), "write_buffer"), 1u);
 }
@@ -177,7 +177,7 @@ TEST_F(GpuCacheTest, TranslucentOrderIsKeptUntilItBreaks) {
   };
   // No translucent quads: nothing to write.
   WorldMesh empty;
-  empty.meshes.make_mut().emplace(ChunkPos{0, 0}, chunk_mesh(vertices(6)));
+  empty.meshes.make_mut().emplace(ChunkPos{0, 0}, chunk_mesh(terrain_cache_vertices(6)));
   EXPECT_EQ(order(empty, {0, 0, 0}), 0u);
   EXPECT_EQ(cache.translucent_vertex_count, 0u);
 
@@ -205,7 +205,7 @@ TEST_F(GpuCacheTest, BannerFlagsArePosedOncePerMoment) {
   mesh.meshes.make_mut().emplace(
       ChunkPos{0, 0},
       Shared<ChunkMesh>::make(ChunkMesh{
-          vertices(72), make_shared_value<std::vector<TranslucentQuad>>(), make_shared_value<std::vector<ChestEntry>>(),
+          terrain_cache_vertices(72), make_shared_value<std::vector<TranslucentQuad>>(), make_shared_value<std::vector<ChestEntry>>(),
           make_shared_value<std::vector<BannerEntry>>(std::vector<BannerEntry>{banner})}));
   sync(mesh);
   const auto flags = [&](std::int64_t time, float partial) {
@@ -220,7 +220,7 @@ TEST_F(GpuCacheTest, BannerFlagsArePosedOncePerMoment) {
 
 // A 16-pixel sprite of two frames of one tick each, and a still one: pixel (x, y) of frame f is
 // (40 * f, x, y, 255).
-Atlas animated_atlas() {
+Atlas terrain_cache_animated_atlas() {
   const auto frames = [](std::uint32_t count) {
     std::vector<std::uint8_t> rgba(16 * 16 * count * 4);
     for (std::uint32_t y = 0; y < 16 * count; ++y)
@@ -245,7 +245,7 @@ Atlas animated_atlas() {
 
 TEST_F(GpuCacheTest, AnimatedAtlasIsSteppedInAPrivateCopyAndWrittenWhole) {
   WorldMesh mesh;
-  mesh.atlas = Shared<Atlas>::make(animated_atlas());
+  mesh.atlas = Shared<Atlas>::make(terrain_cache_animated_atlas());
   ASSERT_TRUE(mesh.atlas->has_animations());
   const std::uint32_t width = mesh.atlas->width, height = mesh.atlas->height;
   gpu::TextureDescriptor d;
@@ -287,7 +287,7 @@ TEST_F(GpuCacheTest, AnimatedAtlasIsSteppedInAPrivateCopyAndWrittenWhole) {
 TEST_F(GpuCacheTest, LidProgressIsEasedIntoAQuarterTurn) {
   const ChestEntry chest{"south", 6, 12, IVec3{3, 1, 4}, {3, 1, 4}};
   WorldMesh mesh;
-  mesh.meshes.make_mut().emplace(ChunkPos{0, 0}, chunk_mesh(vertices(36), {chest}));
+  mesh.meshes.make_mut().emplace(ChunkPos{0, 0}, chunk_mesh(terrain_cache_vertices(36), {chest}));
   sync(mesh);
   const auto posed = [&](std::vector<ChestLidEntry> lids, float partial) {
     EXPECT_TRUE(terrain_cache::pose_chest_lids(cache, renderer->queue, lids, partial));

@@ -156,11 +156,11 @@ class ChestLoot final : public LootServices {
   }
 };
 
-BlockState chest(std::string type, std::string facing = "north") {
+BlockState block_loot_chest(std::string type, std::string facing = "north") {
   return BlockState{"voxelmoor:chest", {{"facing", facing}, {"type", type}, {"waterlogged", "false"}}};
 }
 
-ItemStack stack_of(std::string id, std::int32_t count) {
+ItemStack block_loot_stack_of(std::string id, std::int32_t count) {
   return *ItemStack::new_unresolved(std::move(id), count, NbtTag{NbtCompound{}});
 }
 
@@ -174,15 +174,15 @@ struct ChestWorld {
   ChestWorld() {
     LoadedGame& game = fixture.game();
     install_tables(game, {{"blocks/chest", counted_table("voxelmoor:chest")}});
-    game.world_mut().set_block_state(right.x, right.y, right.z, fixture.id(chest("right")));
-    game.world_mut().set_block_state(left.x, left.y, left.z, fixture.id(chest("left")));
+    game.world_mut().set_block_state(right.x, right.y, right.z, fixture.id(block_loot_chest("right")));
+    game.world_mut().set_block_state(left.x, left.y, left.z, fixture.id(block_loot_chest("left")));
     for (const IVec3& p : {right, left}) {
       Result<SavedChest> record = saved_chest::read_items("voxelmoor:chest", p, nullptr, nullptr);
       EXPECT_TRUE(record) << text_of(record.error());
       game.chest_records.emplace(p, std::move(*record));
       game.placed_chests.insert(p);
     }
-    game.chest_records.at(right).items[0] = stack_of("voxelmoor:apple", 3);
+    game.chest_records.at(right).items[0] = block_loot_stack_of("voxelmoor:apple", 3);
     game.changed_chest_chunks.insert(chunk_of(right));
     game.services.blocks = std::make_unique<ToolRules>();
     auto services = std::make_unique<ChestLoot>();
@@ -199,10 +199,10 @@ TEST(DestroyChest, BreakingTheRightHalfInCreativeScattersItsSlotsAndLeavesTheLef
   game.destroy_chest(w.right, game.block_at(w.right));
 
   EXPECT_EQ(w.fixture.state_at(w.right).name, "voxelmoor:air");
-  EXPECT_EQ(w.fixture.state_at(w.left), chest("single"));
+  EXPECT_EQ(w.fixture.state_at(w.left), block_loot_chest("single"));
   ASSERT_EQ(w.loot->scattered.size(), 1u);
   ASSERT_EQ(w.loot->scattered[0].size(), kSavedChestSlots);
-  EXPECT_EQ(w.loot->scattered[0][0], stack_of("voxelmoor:apple", 3));
+  EXPECT_EQ(w.loot->scattered[0][0], block_loot_stack_of("voxelmoor:apple", 3));
   EXPECT_TRUE(w.loot->dropped.empty());  // no chest item in creative
   EXPECT_FALSE(game.chest_records.contains(w.right));
   EXPECT_TRUE(game.chest_records.contains(w.left));
@@ -217,7 +217,7 @@ TEST(DestroyChest, AnAttachedContainerIsWrittenBackBeforeTheChestBreaks) {
   game.player.game_mode = 1;
   // The screen was closed earlier in the tick; its container, with an edit, is still attached.
   std::vector<std::optional<ItemStack>> slots(2 * kSavedChestSlots);
-  slots[1] = stack_of("voxelmoor:stick", 5);
+  slots[1] = block_loot_stack_of("voxelmoor:stick", 5);
   PlayerInventory& inventory = PlayerInventory::make_mut(game.inventory);
   inventory.container = OpenContainer{slots, std::nullopt, w.left, std::nullopt, w.right};
 
@@ -225,7 +225,7 @@ TEST(DestroyChest, AnAttachedContainerIsWrittenBackBeforeTheChestBreaks) {
   EXPECT_FALSE(game.inventory->container);
   ASSERT_EQ(w.loot->scattered.size(), 1u);
   EXPECT_FALSE(w.loot->scattered[0][0]);  // the player had taken the apples
-  EXPECT_EQ(w.loot->scattered[0][1], stack_of("voxelmoor:stick", 5));
+  EXPECT_EQ(w.loot->scattered[0][1], block_loot_stack_of("voxelmoor:stick", 5));
   game.close_chest();  // nothing left to close: no broken invariant
 }
 
@@ -262,9 +262,9 @@ TEST(DestroyChest, RefusalsLeaveTheChestAsItWas) {
   LoadedGame& game = w.game();
   game.player.game_mode = 1;
   // The partner no longer points back: the break is refused.
-  game.world_mut().set_block_state(w.left.x, w.left.y, w.left.z, w.fixture.id(chest("left", "south")));
+  game.world_mut().set_block_state(w.left.x, w.left.y, w.left.z, w.fixture.id(block_loot_chest("left", "south")));
   game.destroy_chest(w.right, game.block_at(w.right));
-  EXPECT_EQ(w.fixture.state_at(w.right), chest("right"));
+  EXPECT_EQ(w.fixture.state_at(w.right), block_loot_chest("right"));
   EXPECT_TRUE(w.loot->scattered.empty());
   EXPECT_TRUE(game.chest_records.contains(w.right));
 }

@@ -11,7 +11,7 @@ namespace {
 using testing::block;
 using testing::UseFixture;
 
-constexpr IVec3 kBlock{0, 40, 0};
+constexpr IVec3 kBlockUseToolsBlock{0, 40, 0};
 constexpr IVec3 kUp{0, 1, 0};
 
 BlockState ore(std::string_view lit) { return block("voxelmoor:redstone_ore", {{"lit", lit}}); }
@@ -28,46 +28,46 @@ TEST(RedstoneOreLitState, OnlyWellFormedOre) {
 
 TEST(UseChainOnRedstoneOre, LightsItAndEndsTheUseUnlessABlockIsPlaced) {
   {
-    UseFixture fx([&](testing::WorldFixture& w) { w.set(kBlock, ore("false")); });
-    fx.aim(kBlock, kUp);
+    UseFixture fx([&](testing::WorldFixture& w) { w.set(kBlockUseToolsBlock, ore("false")); });
+    fx.aim(kBlockUseToolsBlock, kUp);
     fx.use();
-    EXPECT_EQ(fx.at(kBlock), ore("true"));
+    EXPECT_EQ(fx.at(kBlockUseToolsBlock), ore("true"));
     EXPECT_TRUE(fx.inventory().calls.empty());  // the chain ended before the item's own use
   }
   {
     // A lit ore stays as it is.
-    UseFixture fx([&](testing::WorldFixture& w) { w.set(kBlock, ore("true")); });
+    UseFixture fx([&](testing::WorldFixture& w) { w.set(kBlockUseToolsBlock, ore("true")); });
     const std::uint64_t changes = fx.game().world.change_epoch;
-    EXPECT_FALSE(fx.game().set_redstone_ore_lit(kBlock, true));
+    EXPECT_FALSE(fx.game().set_redstone_ore_lit(kBlockUseToolsBlock, true));
     EXPECT_EQ(fx.game().world.change_epoch, changes);
   }
   {
     // Sneaking with a stack in hand skips the ore.
-    UseFixture fx([&](testing::WorldFixture& w) { w.set(kBlock, ore("false")); });
+    UseFixture fx([&](testing::WorldFixture& w) { w.set(kBlockUseToolsBlock, ore("false")); });
     fx.hold("voxelmoor:stick");
     fx.game().player.actions.sneaking = 1;
-    fx.aim(kBlock, kUp);
+    fx.aim(kBlockUseToolsBlock, kUp);
     fx.use();
-    EXPECT_EQ(fx.at(kBlock), ore("false"));
+    EXPECT_EQ(fx.at(kBlockUseToolsBlock), ore("false"));
   }
   {
     // A placeable block item with room on the clicked face goes on to placement.
-    UseFixture fx([&](testing::WorldFixture& w) { w.set(kBlock, ore("false")); });
+    UseFixture fx([&](testing::WorldFixture& w) { w.set(kBlockUseToolsBlock, ore("false")); });
     fx.hold("voxelmoor:dirt", 4);
-    fx.aim(kBlock, kUp);
+    fx.aim(kBlockUseToolsBlock, kUp);
     fx.use();
-    EXPECT_EQ(fx.at(kBlock), ore("true"));
+    EXPECT_EQ(fx.at(kBlockUseToolsBlock), ore("true"));
     EXPECT_EQ(fx.at(IVec3{0, 41, 0}).name, "voxelmoor:dirt");
   }
 }
 
 TEST(UseCompassOnLodestone, BindsAndRingsTheLock) {
-  UseFixture fx([&](testing::WorldFixture& w) { w.set(kBlock, "voxelmoor:lodestone"); });
+  UseFixture fx([&](testing::WorldFixture& w) { w.set(kBlockUseToolsBlock, "voxelmoor:lodestone"); });
   fx.game().world_mut().dimension = "voxelmoor:overworld";
   fx.hold("voxelmoor:compass", 2);
-  EXPECT_EQ(fx.game().use_compass_on_lodestone(kBlock), kMainHand);
+  EXPECT_EQ(fx.game().use_compass_on_lodestone(kBlockUseToolsBlock), kMainHand);
   ASSERT_TRUE(fx.items().bound_tracker);
-  EXPECT_EQ(fx.items().bound_tracker->target->pos, kBlock);
+  EXPECT_EQ(fx.items().bound_tracker->target->pos, kBlockUseToolsBlock);
   EXPECT_EQ(fx.items().bound_tracker->target->dimension.to_string(), "voxelmoor:overworld");
   const std::vector<LodestoneSound> rings = fx.game().take_outgoing_ring_f();
   ASSERT_EQ(rings.size(), 1u);
@@ -93,11 +93,11 @@ TEST(UseCompassOnLodestone, Declines) {
        kNoHandAnswer},
   };
   for (const auto& c : cases) {
-    UseFixture fx([&](testing::WorldFixture& w) { w.set(kBlock, c.lodestone); });
+    UseFixture fx([&](testing::WorldFixture& w) { w.set(kBlockUseToolsBlock, c.lodestone); });
     fx.game().world_mut().dimension = c.dimension;
     if (c.main) fx.hold(c.main);
     if (c.offhand_compass) fx.hold_offhand("voxelmoor:compass");
-    EXPECT_EQ(fx.game().use_compass_on_lodestone(kBlock), c.answer) << c.what;
+    EXPECT_EQ(fx.game().use_compass_on_lodestone(kBlockUseToolsBlock), c.answer) << c.what;
     EXPECT_EQ(fx.game().take_outgoing_ring_f().size(), c.answer == kNoHandAnswer ? 0u : 1u) << c.what;
   }
 }
@@ -134,7 +134,7 @@ struct Tilling {
   UseFixture fx;
   explicit Tilling(const std::optional<BlockState>& above = std::nullopt, std::uint8_t mode = 0)
       : fx([&](testing::WorldFixture& w) {
-          w.set(kBlock, "voxelmoor:dirt");
+          w.set(kBlockUseToolsBlock, "voxelmoor:dirt");
           if (above) w.set(IVec3{0, 41, 0}, *above);
         }) {
     fx.mode(mode);
@@ -147,13 +147,13 @@ struct Tilling {
     outcome.durability_cost = 1;
     fx.loot().transform = std::optional<TransformOutcome>(outcome);
   }
-  bool apply() { return fx.game().apply_use_transformation(kBlock, kUp); }
+  bool apply() { return fx.game().apply_use_transformation(kBlockUseToolsBlock, kUp); }
 };
 
 TEST(ApplyUseTransformation, TillsAndWears) {
   Tilling t;
   ASSERT_TRUE(t.apply());
-  EXPECT_EQ(t.fx.at(kBlock), block("voxelmoor:farmland", {{"moisture", "0"}}));
+  EXPECT_EQ(t.fx.at(kBlockUseToolsBlock), block("voxelmoor:farmland", {{"moisture", "0"}}));
   ASSERT_EQ(t.fx.items().wear.size(), 1u);
   EXPECT_EQ(t.fx.items().wear[0].amount, 1u);
   EXPECT_EQ(t.fx.loot().transform_faces, std::vector<std::string>{"up"});
@@ -163,7 +163,7 @@ TEST(ApplyUseTransformation, TillsAndWears) {
 TEST(ApplyUseTransformation, EveryProblemAfterAToolIsFoundTakesTheUseAndChangesNothing) {
   const auto unchanged = [](Tilling& t, const char* what) {
     EXPECT_TRUE(t.apply()) << what;
-    EXPECT_EQ(t.fx.at(kBlock), block("voxelmoor:dirt")) << what;
+    EXPECT_EQ(t.fx.at(kBlockUseToolsBlock), block("voxelmoor:dirt")) << what;
     EXPECT_TRUE(t.fx.items().wear.empty()) << what;
   };
   {
@@ -198,7 +198,7 @@ TEST(ApplyUseTransformation, DeclinesWithoutATool) {
   t.fx.inventory().tools.clear();
   EXPECT_FALSE(t.apply());
   t.fx.inventory().tools = {"voxelmoor:iron_hoe"};
-  EXPECT_FALSE(t.fx.game().apply_use_transformation(kBlock, IVec3{1, 1, 0}));
+  EXPECT_FALSE(t.fx.game().apply_use_transformation(kBlockUseToolsBlock, IVec3{1, 1, 0}));
   t.fx.loot().transform = std::optional<TransformOutcome>{};
   EXPECT_FALSE(t.apply());
 }
@@ -226,7 +226,7 @@ TEST(ApplyUseTransformation, AnUnchangedResultStillRollsWearsAndSwings) {
 TEST(ApplyUseTransformation, CreativeNeverWears) {
   Tilling t(std::nullopt, 1);
   ASSERT_TRUE(t.apply());
-  EXPECT_EQ(t.fx.at(kBlock).name, "voxelmoor:farmland");
+  EXPECT_EQ(t.fx.at(kBlockUseToolsBlock).name, "voxelmoor:farmland");
   EXPECT_TRUE(t.fx.items().wear.empty());
 }
 

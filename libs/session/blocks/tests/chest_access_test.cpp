@@ -20,7 +20,7 @@ using chest_test::ChestGame;
 using chest_test::item_entry;
 using chest_test::items_list;
 using chest_test::saved_entity;
-using chest_test::stack_of;
+using chest_test::unresolved_stack;
 using chest_test::with_loot;
 using loot_test::id;
 using loot_test::item;
@@ -163,7 +163,7 @@ TEST(OpenChest, ASpectatorCannotOpenPendingLootAndARefusedOpeningChangesNothing)
   game.player.game_mode = 3;
   EXPECT_FALSE(game.open_chest(kSingle));
   game.player.game_mode = 0;
-  g.carry(stack_of("voxelmoor:stick", 1));
+  g.carry(unresolved_stack("voxelmoor:stick", 1));
   EXPECT_FALSE(game.open_chest(kSingle));
   EXPECT_EQ(game.randoms.world_random.state(), random_before);
   EXPECT_TRUE(game.chest_records.empty());
@@ -272,7 +272,7 @@ TEST(ChestEndToEnd, ASavedDoubleChestSharingOneSequence) {
 
   // Refused by the inventory: both halves stay pending, no random state moves.
   const std::uint64_t random_before = game.randoms.world_random.state();
-  g.carry(stack_of("voxelmoor:stick", 1));
+  g.carry(unresolved_stack("voxelmoor:stick", 1));
   EXPECT_FALSE(game.open_chest(kLeft));
   EXPECT_TRUE(sequences.overlay.empty());
   EXPECT_EQ(game.randoms.world_random.state(), random_before);

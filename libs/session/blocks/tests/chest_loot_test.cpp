@@ -15,7 +15,7 @@ namespace {
 
 using chest_test::ChestGame;
 using chest_test::saved_entity;
-using chest_test::stack_of;
+using chest_test::unresolved_stack;
 using chest_test::with_loot;
 using loot_test::id;
 using loot_test::item;
@@ -36,7 +36,7 @@ SavedChest pending(std::string_view table, std::int64_t seed = 0) {
 
 // "plain" never looks at luck; "lucky" does (an entry of non-zero quality); "sequenced" names a
 // random sequence.
-void install_tables(ChestGame& g) {
+void chest_loot_install_tables(ChestGame& g) {
   ChestLootTable sequenced = table_of(pool(uniform(1, 3), item("apple"), item("bread")));
   sequenced.random_sequence = id("chests/shared");
   g.table("chests/plain", table_of(pool(uniform(1, 3), item("apple"), item("bread"))))
@@ -101,14 +101,14 @@ TEST(GenerateChestLoot, RefusalsInOrderLeaveTheRecordAndTheRandomAlone) {
       {"equipped item prototype differs", "voxelmoor:chests/lucky",
        [&](ChestGame& g) {
          refreshed(g);
-         PlayerInventory::make_mut(g.game().inventory).main[0] = stack_of("voxelmoor:stick", 1);  // unresolved
+         PlayerInventory::make_mut(g.game().inventory).main[0] = unresolved_stack("voxelmoor:stick", 1);  // unresolved
        }},
       {"equipment enchantments unavailable", "voxelmoor:chests/lucky", refreshed},
       {"world random sequences are unavailable", "voxelmoor:chests/sequenced", {}},
   };
   for (const Case& c : cases) {
     ChestGame g;
-    install_tables(g);
+    chest_loot_install_tables(g);
     if (c.setup) c.setup(g);
     SavedChest chest = pending(c.table);
     const SavedChest before = chest;
@@ -126,7 +126,7 @@ TEST(GenerateChestLoot, RefusalsInOrderLeaveTheRecordAndTheRandomAlone) {
   // Without pending loot nothing is checked, not even for a spectator; a table that does not depend
   // on luck rolls without the saved luck.
   ChestGame g;
-  install_tables(g);
+  chest_loot_install_tables(g);
   g.game().player.game_mode = 3;
   SavedChest plain;
   StagedSequences staged;
@@ -155,7 +155,7 @@ TEST(GenerateChestLoot, LuckComesFromTheSavedAttributeTheEffectsAndLaterTheEquip
   for (const Case& c : cases) {
     ChestGame g;
     LoadedGame& game = g.game();
-    install_tables(g);
+    chest_loot_install_tables(g);
     ASSERT_TRUE(game.restore_luck(AttributeInstance{c.base, {}}));
     if (c.luck) give_effect(game, EffectSlotId::Luck, *c.luck);
     if (c.unluck) give_effect(game, EffectSlotId::Unluck, *c.unluck);
@@ -176,7 +176,7 @@ TEST(GenerateChestLoot, LuckComesFromTheSavedAttributeTheEffectsAndLaterTheEquip
 TEST(GenerateChestLoot, TheThreeRandomSources) {
   ChestGame g;
   LoadedGame& game = g.game();
-  install_tables(g);
+  chest_loot_install_tables(g);
   ASSERT_TRUE(game.set_random_sequences(7, RandomSequences{}));
   StagedSequences staged;
 

@@ -83,7 +83,7 @@ class ChestGame {
   ChestLootTables tables_;
 };
 
-inline ItemStack stack_of(std::string id, std::int32_t count) {
+inline ItemStack unresolved_stack(std::string id, std::int32_t count) {
   return *ItemStack::new_unresolved(std::move(id), count, NbtTag{NbtCompound{}});
 }
 

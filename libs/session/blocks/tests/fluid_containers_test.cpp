@@ -11,7 +11,7 @@ using testing::block;
 using testing::UseFixture;
 
 constexpr IVec3 kTarget{0, 40, 0};
-constexpr IVec3 kUp{0, 1, 0};
+constexpr IVec3 kFluidContainersUp{0, 1, 0};
 constexpr IVec3 kAbove{0, 41, 0};
 
 BlockState water(std::string_view level) { return block("voxelmoor:water", {{"level", level}}); }
@@ -66,7 +66,7 @@ TEST(UseBucket, PicksUpSourcesAndDrainsHolders) {
   for (const auto& c : cases) {
     UseFixture fx([&](testing::WorldFixture& w) { w.set(kTarget, c.before); });
     fx.hold("voxelmoor:bucket");
-    fx.aim(kTarget, kUp);
+    fx.aim(kTarget, kFluidContainersUp);
     EXPECT_EQ(fx.game().use_bucket(ItemSlotKind::Main, 0), c.after.has_value()) << c.before.name;
     EXPECT_EQ(fx.at(kTarget), c.after.value_or(c.before)) << c.before.name;
     const std::vector<ItemUseSound> cues = fx.game().take_outgoing_ring_c();
@@ -88,7 +88,7 @@ TEST(UseBucket, AStackKeepsTheRestAndThrowsWhatDoesNotFit) {
     UseFixture fx([&](testing::WorldFixture& w) { w.set(kTarget, water("0")); });
     fx.hold("voxelmoor:bucket", 16);
     if (full) fx.fill_inventory();
-    fx.aim(kTarget, kUp);
+    fx.aim(kTarget, kFluidContainersUp);
     ASSERT_TRUE(fx.game().use_bucket(ItemSlotKind::Main, 0));
     EXPECT_EQ(fx.main()->count, 15);
     EXPECT_EQ(fx.count_of("voxelmoor:water_bucket"), full ? 0 : 1);
@@ -104,7 +104,7 @@ TEST(UseBucket, ARefusedExchangeChangesNothing) {
   UseFixture fx([&](testing::WorldFixture& w) { w.set(kTarget, water("0")); });
   fx.hold("voxelmoor:bucket");
   fx.items().refuse_exchanges = true;
-  fx.aim(kTarget, kUp);
+  fx.aim(kTarget, kFluidContainersUp);
   const Shared<PlayerInventory> before = fx.game().inventory;
   EXPECT_FALSE(fx.game().use_bucket(ItemSlotKind::Main, 0));
   EXPECT_EQ(fx.at(kTarget), water("0"));
@@ -133,7 +133,7 @@ TEST(PourBucket, TargetsTheHolderOrTheNeighbour) {
     fx.evaporation(false);
     fx.hold(c.bucket);
     fx.game().player.actions.sneaking = c.sneaking ? 1 : 0;
-    fx.aim(kTarget, kUp);
+    fx.aim(kTarget, kFluidContainersUp);
     ASSERT_TRUE(fx.game().pour_bucket(ItemSlotKind::Main, 0)) << c.what;
     EXPECT_EQ(fx.at(kTarget), c.at_clicked) << c.what;
     EXPECT_EQ(fx.at(kAbove), c.at_neighbour) << c.what;
@@ -148,7 +148,7 @@ TEST(PourBucket, AWaterloggedBlockGetsItsFluidTick) {
   UseFixture fx([&](testing::WorldFixture& w) { w.set(kTarget, stairs("false")); });
   fx.evaporation(false);
   fx.hold("voxelmoor:water_bucket");
-  fx.aim(kTarget, kUp);
+  fx.aim(kTarget, kFluidContainersUp);
   ASSERT_TRUE(fx.game().pour_bucket(ItemSlotKind::Main, 0));
   ASSERT_FALSE(fx.fluids().fluid_ticks.empty());
   EXPECT_EQ(fx.fluids().fluid_ticks.back().position, kTarget);
@@ -162,14 +162,14 @@ TEST(PourBucket, AnUnsupportedHolderOrAMissingEvaporationRuleDeclines) {
     });
     fx.evaporation(false);
     fx.hold("voxelmoor:water_bucket");
-    fx.aim(kTarget, kUp);
+    fx.aim(kTarget, kFluidContainersUp);
     EXPECT_FALSE(fx.game().pour_bucket(ItemSlotKind::Main, 0));
     EXPECT_EQ(fx.at(kAbove).name, "voxelmoor:air");
   }
   {
     UseFixture fx;
     fx.hold("voxelmoor:water_bucket");
-    fx.aim(kTarget, kUp);
+    fx.aim(kTarget, kFluidContainersUp);
     EXPECT_FALSE(fx.game().pour_bucket(ItemSlotKind::Main, 0));
     EXPECT_TRUE(fx.items().exchanges.empty());
     EXPECT_EQ(fx.main()->id, "voxelmoor:water_bucket");
@@ -180,7 +180,7 @@ TEST(PourBucket, EvaporatingWaterEmptiesTheBucketAndChangesNoBlock) {
   UseFixture fx;
   fx.evaporation(true);
   fx.hold("voxelmoor:water_bucket");
-  fx.aim(kTarget, kUp);
+  fx.aim(kTarget, kFluidContainersUp);
   Lcg48Random expected = fx.game().randoms.world_random;
   const float f1 = expected.next_float();
   const float f2 = expected.next_float();
@@ -208,7 +208,7 @@ TEST(PourBucket, WashedPlantsDropTheirLootOrStay) {
     UseFixture fx([&](testing::WorldFixture& w) { w.set(kAbove, "voxelmoor:short_grass"); });
     fx.evaporation(false);
     fx.hold("voxelmoor:water_bucket");
-    fx.aim(kTarget, kUp);
+    fx.aim(kTarget, kFluidContainersUp);
     ASSERT_TRUE(fx.game().pour_bucket(ItemSlotKind::Main, 0));
     EXPECT_EQ(fx.at(kAbove), water("0"));
     ASSERT_EQ(fx.loot().drops.size(), 1u);
@@ -229,7 +229,7 @@ TEST(PourBucket, WashedPlantsDropTheirLootOrStay) {
     UseFixture fx([&](testing::WorldFixture& w) { w.set(kAbove, plant); });
     fx.evaporation(false);
     fx.hold("voxelmoor:water_bucket");
-    fx.aim(kTarget, kUp);
+    fx.aim(kTarget, kFluidContainersUp);
     EXPECT_FALSE(fx.game().pour_bucket(ItemSlotKind::Main, 0));
     EXPECT_EQ(fx.at(kAbove), plant);
     EXPECT_EQ(fx.main()->id, "voxelmoor:water_bucket");
@@ -242,7 +242,7 @@ TEST(UseGlassBottle, FillsFromAnyWaterWithoutChangingIt) {
        {water("0"), water("3"), slab("bottom", "true"), block("voxelmoor:lava", {{"level", "0"}})}) {
     UseFixture fx([&](testing::WorldFixture& w) { w.set(kTarget, state); });
     fx.hold("voxelmoor:glass_bottle", 3);
-    fx.aim(kTarget, kUp);
+    fx.aim(kTarget, kFluidContainersUp);
     const bool lava = state.name == "voxelmoor:lava";
     EXPECT_EQ(fx.game().use_glass_bottle(ItemSlotKind::Main, 0), !lava) << state.name;
     EXPECT_EQ(fx.at(kTarget), state);

@@ -20,7 +20,7 @@ using testing::BlockGameFixture;
 using Kind = FluidState::Fluid;
 using WriteKind = FluidWrite::Kind;
 
-constexpr FluidState kWaterSource{Kind::Water, true, false, 8};
+constexpr FluidState kFluidTicksWaterSource{Kind::Water, true, false, 8};
 constexpr FluidState kLavaSource{Kind::Lava, true, false, 8};
 constexpr FluidEnv kEnv{};
 
@@ -48,7 +48,7 @@ TEST(FluidBlockState, LevelsOfSourcesFlowingAndFallingFluids) {
   BlockGameFixture fx;
   LoadedGame& game = fx.game();
   const std::vector<std::pair<FluidState, BlockState>> cases = {
-      {kWaterSource, level("voxelmoor:water", "0")},
+      {kFluidTicksWaterSource, level("voxelmoor:water", "0")},
       {{Kind::Water, false, false, 7}, level("voxelmoor:water", "1")},
       {{Kind::Water, false, false, 1}, level("voxelmoor:water", "7")},
       {{Kind::Water, false, true, 8}, level("voxelmoor:water", "8")},
@@ -65,8 +65,8 @@ TEST(ScheduleFluidTick, OneTickPerKeyTwoSequenceNumbersAndDueFromTheTickCounter)
   RealFluids t;
   LoadedGame& game = t.game();
   const std::int64_t before = game.scheduled.queues.next_sub_tick;
-  game.services.fluids->schedule_fluid_tick(game, {1, 40, 1}, kWaterSource, 5);
-  game.services.fluids->schedule_fluid_tick(game, {1, 40, 1}, kWaterSource, 2);
+  game.services.fluids->schedule_fluid_tick(game, {1, 40, 1}, kFluidTicksWaterSource, 5);
+  game.services.fluids->schedule_fluid_tick(game, {1, 40, 1}, kFluidTicksWaterSource, 2);
   game.services.fluids->schedule_fluid_tick(game, {1, 40, 1}, FluidState{Kind::Water, false, false, 7}, 5);
   EXPECT_EQ(game.scheduled.queues.next_sub_tick, before + 3);
   const auto queued = t.queued();
@@ -77,7 +77,7 @@ TEST(ScheduleFluidTick, OneTickPerKeyTwoSequenceNumbersAndDueFromTheTickCounter)
   EXPECT_FALSE(queued[1].second.source);
 
   game.driver.in_tick = 1;  // inside a tick the delay counts from the tick being run
-  game.services.fluids->schedule_fluid_tick(game, {2, 40, 1}, kWaterSource, 5);
+  game.services.fluids->schedule_fluid_tick(game, {2, 40, 1}, kFluidTicksWaterSource, 5);
   game.driver.in_tick = 0;
   const auto inside = t.queued();
   ASSERT_EQ(inside.size(), 3u);
@@ -107,7 +107,7 @@ TEST(ApplyFluidWrite, WashedGrassDropsItsLootUnderWaterAndGoesOutUnderLava) {
   {  // a roll that fails leaves the grass standing
     RealFluids t([&](testing::WorldFixture& w) { w.set(at, block("voxelmoor:short_grass")); });
     t.fx.blocks().loot.clear();
-    FluidWrite write{WriteKind::SetFluid, at, kWaterSource};
+    FluidWrite write{WriteKind::SetFluid, at, kFluidTicksWaterSource};
     EXPECT_FALSE(t.game().apply_fluid_write(write, Kind::Water, kEnv));
     EXPECT_EQ(t.fx.state_at(at), block("voxelmoor:short_grass"));
   }
@@ -210,12 +210,12 @@ TEST(ApplyFluidWrite, RefusedWritesAnswerFalseAndLavaTakesItsEventBack) {
   EXPECT_EQ(game.queues.lava_mix.front().position, (IVec3{0, 0, 0}));
   EXPECT_EQ(game.queues.lava_mix.back().position, (IVec3{4095, 0, 0}));
 
-  FluidWrite water{WriteKind::SetFluid, at, kWaterSource};
+  FluidWrite water{WriteKind::SetFluid, at, kFluidTicksWaterSource};
   EXPECT_FALSE(game.apply_fluid_write(water, Kind::Water, kEnv));
   EXPECT_TRUE(t.fx.loot().drops.empty());
 
   // Below the build height and onto the state already there, nothing can be planned.
-  EXPECT_FALSE(game.apply_fluid_write(FluidWrite{WriteKind::SetFluid, {2, -1, 2}, kWaterSource}, Kind::Water, kEnv));
+  EXPECT_FALSE(game.apply_fluid_write(FluidWrite{WriteKind::SetFluid, {2, -1, 2}, kFluidTicksWaterSource}, Kind::Water, kEnv));
   EXPECT_FALSE(game.apply_fluid_write(FluidWrite{WriteKind::RemoveFluid, {2, 40, 2}}, Kind::Water, kEnv));
 }
 
@@ -237,11 +237,11 @@ TEST(ScheduleFluidTick, TheChunkMirrorIsDroppedWhenItDisagreesWithTheQueue) {
   const auto installed = game.install_tick_ordering(chunks);
   ASSERT_TRUE(installed && installed->second);
 
-  game.schedule_fluid_tick({3, 5, 3}, kWaterSource, 5);  // both know it is pending
-  game.schedule_fluid_tick({4, 5, 4}, kWaterSource, 5);  // both take it
+  game.schedule_fluid_tick({3, 5, 3}, kFluidTicksWaterSource, 5);  // both know it is pending
+  game.schedule_fluid_tick({4, 5, 4}, kFluidTicksWaterSource, 5);  // both take it
   EXPECT_TRUE(game.scheduled.fluid_ordering);
   game.scheduled.queues.fluid.payloads.erase(FluidTickPayload{{4, 5, 4}, false, true});
-  game.schedule_fluid_tick({4, 5, 4}, kWaterSource, 5);  // the queue takes it again, the mirror holds it
+  game.schedule_fluid_tick({4, 5, 4}, kFluidTicksWaterSource, 5);  // the queue takes it again, the mirror holds it
   EXPECT_FALSE(game.scheduled.fluid_ordering);
   EXPECT_EQ(game.scheduled.queues.fluid.queue.size(), 3u);
 }
@@ -307,7 +307,7 @@ TEST(FluidTicksEndToEnd, WaterAtTheBottomOfTheBuildHeightIsRescheduledEvery5Tick
     w.set(source, level("voxelmoor:water", "0"));
   });
   LoadedGame& game = t.game();
-  game.schedule_fluid_tick(source, kWaterSource, 1);
+  game.schedule_fluid_tick(source, kFluidTicksWaterSource, 1);
   game.advance_frame({0, kTickNanos});
   for (const TickClock due : {6, 11, 16}) {
     const auto queued = t.queued();
@@ -345,7 +345,7 @@ TEST(FluidCascade, ALadderLosingItsSupportLeavesItsWaterAndAKeptOneIsWoken) {
     EXPECT_EQ(fx.state_at(ladder), c.left) << c.waterlogged << " " << c.replacement;
     bool ticked = false;
     for (const auto& tick : fx.fluids().fluid_ticks)
-      if (tick.position == ladder && tick.fluid == kWaterSource && tick.delay == 5) ticked = true;
+      if (tick.position == ladder && tick.fluid == kFluidTicksWaterSource && tick.delay == 5) ticked = true;
     EXPECT_EQ(ticked, c.fluid_tick) << c.waterlogged << " " << c.replacement;
     EXPECT_EQ(fx.loot().drops.size(), c.replacement == "voxelmoor:air" ? 1u : 0u);
   }

@@ -20,7 +20,7 @@ using Type = FrostedIceEntry::Type;
 
 BlockState ice(int age) { return block("voxelmoor:frosted_ice", {{"age", std::to_string(age)}}); }
 
-BubbleColumnTags standard_tags() {
+BubbleColumnTags frosted_ice_standard_tags() {
   BubbleColumnTags tags;
   tags.push_up = {"voxelmoor:soul_sand"};
   tags.drag_down = {"voxelmoor:magma_block"};
@@ -28,17 +28,17 @@ BubbleColumnTags standard_tags() {
   return tags;
 }
 
-std::string text(const IVec3& p) { return fmt::format("{},{},{}", p.x, p.y, p.z); }
+std::string frosted_ice_text(const IVec3& p) { return fmt::format("{},{},{}", p.x, p.y, p.z); }
 
-std::string describe(const IceChange& c) {
+std::string frosted_ice_describe(const IceChange& c) {
   switch (static_cast<Type>(c.type)) {
-    case Type::SetAge: return fmt::format("age {} {}", text(c.position), int{c.value});
-    case Type::Melt: return fmt::format("melt {} {}", text(c.position), c.value != 0 ? "air" : "water");
-    case Type::FrostedIceTick: return fmt::format("ice tick {} in {}", text(c.position), c.delay);
-    case Type::WaterTick: return fmt::format("water tick {}", text(c.position));
+    case Type::SetAge: return fmt::format("age {} {}", frosted_ice_text(c.position), int{c.value});
+    case Type::Melt: return fmt::format("melt {} {}", frosted_ice_text(c.position), c.value != 0 ? "air" : "water");
+    case Type::FrostedIceTick: return fmt::format("ice tick {} in {}", frosted_ice_text(c.position), c.delay);
+    case Type::WaterTick: return fmt::format("water tick {}", frosted_ice_text(c.position));
     case Type::NeighbourReaction:
-      return fmt::format("neighbours {} {}", text(c.position), c.value != 0 ? "water" : "plain");
-    case Type::WaterColumnTick: return fmt::format("column tick {} in {}", text(c.position), c.delay);
+      return fmt::format("neighbours {} {}", frosted_ice_text(c.position), c.value != 0 ? "water" : "plain");
+    case Type::WaterColumnTick: return fmt::format("column tick {} in {}", frosted_ice_text(c.position), c.delay);
   }
   return "?";
 }
@@ -57,7 +57,7 @@ struct IceWorld {
   explicit IceWorld(const std::function<void(testing::WorldFixture&)>& build) : fx(build) {
     EXPECT_TRUE(game().configure_sky_light(false));
     game().set_water_evaporation_environment(Shared<BooleanAttribute>::make(BooleanAttribute{false, {}}));
-    game().set_bubble_column_tags(Shared<BubbleColumnTags>::make(standard_tags()));
+    game().set_bubble_column_tags(Shared<BubbleColumnTags>::make(frosted_ice_standard_tags()));
   }
   LoadedGame& game() { return fx.game(); }
 
@@ -67,7 +67,7 @@ struct IceWorld {
     const Result<void> r = frosted_ice::frosted_ice_tick(staging, p, age, random);
     if (!r) return {r.error().to_string()};
     std::vector<std::string> out;
-    for (const IceChange& c : staging.changes) out.push_back(describe(c));
+    for (const IceChange& c : staging.changes) out.push_back(frosted_ice_describe(c));
     return out;
   }
   BlockGameFixture fx;

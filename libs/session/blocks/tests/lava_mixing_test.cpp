@@ -17,9 +17,9 @@ using testing::block;
 using testing::BlockGameFixture;
 
 BlockState lava(std::string_view level) { return block("voxelmoor:lava", {{"level", std::string(level)}}); }
-BlockState water(std::string_view level) { return block("voxelmoor:water", {{"level", std::string(level)}}); }
+BlockState lava_mixing_water(std::string_view level) { return block("voxelmoor:water", {{"level", std::string(level)}}); }
 
-const IVec3 kP{0, 32, 0};
+const IVec3 kLavaMixingP{0, 32, 0};
 
 TEST(MixLavaAndWater, WaterAboveOrBesideTurnsLavaIntoStoneLikeBlocksInNeighbourOrder) {
   struct Case {
@@ -36,23 +36,23 @@ TEST(MixLavaAndWater, WaterAboveOrBesideTurnsLavaIntoStoneLikeBlocksInNeighbourO
   const BlockState blue_ice = block("voxelmoor:blue_ice");
   const BlockState basalt = block("voxelmoor:basalt", {{"axis", "y"}});
   const std::vector<Case> cases = {
-      {"source under water", lava("0"), "voxelmoor:stone", {{up, water("0")}}, block("voxelmoor:obsidian")},
-      {"flowing beside water", lava("2"), "voxelmoor:stone", {{east, water("3")}}, block("voxelmoor:cobblestone")},
-      {"water only below", lava("0"), "voxelmoor:stone", {{{0, 31, 0}, water("0")}}, std::nullopt},
+      {"source under water", lava("0"), "voxelmoor:stone", {{up, lava_mixing_water("0")}}, block("voxelmoor:obsidian")},
+      {"flowing beside water", lava("2"), "voxelmoor:stone", {{east, lava_mixing_water("3")}}, block("voxelmoor:cobblestone")},
+      {"water only below", lava("0"), "voxelmoor:stone", {{{0, 31, 0}, lava_mixing_water("0")}}, std::nullopt},
       {"blue ice west before water east",
        lava("0"),
        "voxelmoor:soul_soil",
-       {{west, blue_ice}, {east, water("0")}},
+       {{west, blue_ice}, {east, lava_mixing_water("0")}},
        basalt},
       {"water north before blue ice east",
        lava("0"),
        "voxelmoor:soul_soil",
-       {{north, water("0")}, {east, blue_ice}},
+       {{north, lava_mixing_water("0")}, {east, blue_ice}},
        block("voxelmoor:obsidian")},
       {"flowing, water north",
        lava("1"),
        "voxelmoor:soul_soil",
-       {{north, water("0")}, {east, blue_ice}},
+       {{north, lava_mixing_water("0")}, {east, blue_ice}},
        block("voxelmoor:cobblestone")},
       {"blue ice above soul soil", lava("0"), "voxelmoor:soul_soil", {{up, blue_ice}}, basalt},
       {"blue ice above soul sand", lava("0"), "voxelmoor:soul_sand", {{up, blue_ice}}, std::nullopt},
@@ -66,21 +66,21 @@ TEST(MixLavaAndWater, WaterAboveOrBesideTurnsLavaIntoStoneLikeBlocksInNeighbourO
        "voxelmoor:stone",
        {{west, block("voxelmoor:bubble_column", {{"drag", "true"}})}},
        block("voxelmoor:obsidian")},
-      {"water itself never mixes", water("0"), "voxelmoor:stone", {{east, water("0")}}, std::nullopt},
+      {"water itself never mixes", lava_mixing_water("0"), "voxelmoor:stone", {{east, lava_mixing_water("0")}}, std::nullopt},
   };
   for (const Case& c : cases) {
     BlockGameFixture fx([&](testing::WorldFixture& w) {
       w.set({0, 31, 0}, c.below);
-      w.set(kP, c.at_p);
+      w.set(kLavaMixingP, c.at_p);
       for (const auto& [p, state] : c.around) w.set(p, state);
     });
     LoadedGame& game = fx.game();
     game.driver.ticks_completed = 10;
-    EXPECT_EQ(game.mix_lava_and_water(kP), c.result.has_value()) << c.name;
-    EXPECT_EQ(fx.state_at(kP), c.result.value_or(c.at_p)) << c.name;
+    EXPECT_EQ(game.mix_lava_and_water(kLavaMixingP), c.result.has_value()) << c.name;
+    EXPECT_EQ(fx.state_at(kLavaMixingP), c.result.value_or(c.at_p)) << c.name;
     ASSERT_EQ(game.queues.lava_mix.size(), c.result ? 1u : 0u) << c.name;
     if (c.result) {
-      EXPECT_EQ(game.queues.lava_mix.front(), (LavaExtinguishEvent{11, kP})) << c.name;
+      EXPECT_EQ(game.queues.lava_mix.front(), (LavaExtinguishEvent{11, kLavaMixingP})) << c.name;
     }
   }
 }
@@ -89,14 +89,14 @@ TEST(MixLavaAndWater, WaterAboveOrBesideTurnsLavaIntoStoneLikeBlocksInNeighbourO
 TEST(MixLavaAndWater, PlacedLavaMixesBeforeItIsScheduled) {
   for (const bool wet : {true, false}) {
     BlockGameFixture fx([&](testing::WorldFixture& w) {
-      if (wet) w.set({1, 32, 0}, water("0"));
+      if (wet) w.set({1, 32, 0}, lava_mixing_water("0"));
     });
     fx.game().setup.fast_lava = 1;
-    ASSERT_TRUE(fx.set(kP, lava("0")));
-    EXPECT_EQ(fx.state_at(kP), wet ? block("voxelmoor:obsidian") : lava("0"));
+    ASSERT_TRUE(fx.set(kLavaMixingP, lava("0")));
+    EXPECT_EQ(fx.state_at(kLavaMixingP), wet ? block("voxelmoor:obsidian") : lava("0"));
     bool lava_tick = false;
     for (const auto& tick : fx.fluids().fluid_ticks)
-      if (tick.position == kP && tick.fluid.fluid == FluidState::Fluid::Lava && tick.delay == 10) lava_tick = true;
+      if (tick.position == kLavaMixingP && tick.fluid.fluid == FluidState::Fluid::Lava && tick.delay == 10) lava_tick = true;
     EXPECT_EQ(lava_tick, !wet);
     EXPECT_EQ(fx.game().queues.lava_mix.size(), wet ? 1u : 0u);
   }
@@ -104,15 +104,15 @@ TEST(MixLavaAndWater, PlacedLavaMixesBeforeItIsScheduled) {
 
 TEST(MixLavaAndWater, LavaFallingOntoWaterMakesStoneAndOneEvent) {
   BlockGameFixture fx([](testing::WorldFixture& w) {
-    w.set({0, 31, 0}, water("0"));
-    w.set(kP, lava("0"));
+    w.set({0, 31, 0}, lava_mixing_water("0"));
+    w.set(kLavaMixingP, lava("0"));
   });
   LoadedGame& game = fx.game();
   game.services.fluids = std::make_unique<FluidRules>();
-  game.schedule_fluid_tick(kP, FluidState{FluidState::Fluid::Lava, true, false, 8}, 1);
+  game.schedule_fluid_tick(kLavaMixingP, FluidState{FluidState::Fluid::Lava, true, false, 8}, 1);
   game.advance_frame({0, kTickNanos});
   EXPECT_EQ(fx.state_at({0, 31, 0}), block("voxelmoor:stone"));
-  EXPECT_EQ(fx.state_at(kP), lava("0"));
+  EXPECT_EQ(fx.state_at(kLavaMixingP), lava("0"));
   ASSERT_EQ(game.queues.lava_mix.size(), 1u);
   EXPECT_EQ(game.queues.lava_mix.front(), (LavaExtinguishEvent{1, {0, 31, 0}}));
 }

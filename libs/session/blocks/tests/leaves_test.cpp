@@ -11,7 +11,7 @@ namespace {
 using testing::block;
 using testing::BlockGameFixture;
 
-BlockState leaves(std::string_view distance, std::string_view name = "voxelmoor:oak_leaves") {
+BlockState leaves_leaves(std::string_view distance, std::string_view name = "voxelmoor:oak_leaves") {
   return block(name, {{"distance", distance}, {"persistent", "false"}, {"waterlogged", "false"}});
 }
 
@@ -23,23 +23,23 @@ TEST(Leaves, KindsAnswerTheirCanonicalId) {
 }
 
 TEST(Leaves, StateInfoTable) {
-  BlockState extra = leaves("3");
+  BlockState extra = leaves_leaves("3");
   extra.properties["age"] = "1";
   const std::pair<BlockState, LeavesInfo> cases[] = {
-      {leaves("1"), {true, 1}},
-      {leaves("7"), {true, 7}},
-      {leaves("0"), {}},
-      {leaves("8"), {}},
-      {leaves("03"), {}},
-      {leaves("+3"), {}},
+      {leaves_leaves("1"), {true, 1}},
+      {leaves_leaves("7"), {true, 7}},
+      {leaves_leaves("0"), {}},
+      {leaves_leaves("8"), {}},
+      {leaves_leaves("03"), {}},
+      {leaves_leaves("+3"), {}},
       {extra, {}},
-      {leaves("3", "oak_leaves"), {true, 3}},
+      {leaves_leaves("3", "oak_leaves"), {true, 3}},
       {block("voxelmoor:oak_leaves", {{"distance", "3"}, {"persistent", "no"}, {"waterlogged", "false"}}), {}},
   };
   for (const auto& [state, expected] : cases)
     EXPECT_EQ(leaves_state_info(state), expected) << state.properties.at("distance");
-  EXPECT_TRUE(is_leaves_decay_candidate(leaves("7")));
-  EXPECT_FALSE(is_leaves_decay_candidate(leaves("6")));
+  EXPECT_TRUE(is_leaves_decay_candidate(leaves_leaves("7")));
+  EXPECT_FALSE(is_leaves_decay_candidate(leaves_leaves("6")));
 }
 
 TEST(Leaves, DistanceValues) {
@@ -47,9 +47,9 @@ TEST(Leaves, DistanceValues) {
   LoadedGame& game = fx.game();
   const std::pair<BlockState, std::optional<std::uint8_t>> cases[] = {
       {block("voxelmoor:oak_log"), 0},
-      {leaves("4"), 4},
+      {leaves_leaves("4"), 4},
       {block("voxelmoor:air"), 7},
-      {leaves("9"), std::nullopt},
+      {leaves_leaves("9"), std::nullopt},
       {block("voxelmoor:stone", {{"distance", "2"}}), std::nullopt},
   };
   for (const auto& [state, expected] : cases)
@@ -62,21 +62,21 @@ TEST(Leaves, DistanceValues) {
 TEST(Leaves, RecomputationTakesTheNearestSupport) {
   BlockGameFixture fx([](testing::WorldFixture& w) {
     w.set({0, 40, 0}, "voxelmoor:oak_log");
-    w.set({1, 40, 0}, leaves("7"));
-    w.set({2, 40, 0}, leaves("7"));
-    w.set({5, 40, 0}, leaves("3"));
-    w.set({8, 40, 0}, leaves("5"));
+    w.set({1, 40, 0}, leaves_leaves("7"));
+    w.set({2, 40, 0}, leaves_leaves("7"));
+    w.set({5, 40, 0}, leaves_leaves("3"));
+    w.set({8, 40, 0}, leaves_leaves("5"));
     w.set({9, 40, 0}, block("voxelmoor:stone", {{"distance", "1"}}));
   });
   LoadedGame& game = fx.game();
   EXPECT_TRUE(game.recompute_leaves_distance({1, 40, 0}));
-  EXPECT_EQ(fx.state_at({1, 40, 0}), leaves("1"));
+  EXPECT_EQ(fx.state_at({1, 40, 0}), leaves_leaves("1"));
   EXPECT_TRUE(game.recompute_leaves_distance({2, 40, 0}));
-  EXPECT_EQ(fx.state_at({2, 40, 0}), leaves("2"));
+  EXPECT_EQ(fx.state_at({2, 40, 0}), leaves_leaves("2"));
   EXPECT_TRUE(game.recompute_leaves_distance({5, 40, 0})) << "only air around";
-  EXPECT_EQ(fx.state_at({5, 40, 0}), leaves("7"));
+  EXPECT_EQ(fx.state_at({5, 40, 0}), leaves_leaves("7"));
   EXPECT_FALSE(game.recompute_leaves_distance({8, 40, 0})) << "an unknown neighbour stops it";
-  EXPECT_EQ(fx.state_at({8, 40, 0}), leaves("5"));
+  EXPECT_EQ(fx.state_at({8, 40, 0}), leaves_leaves("5"));
 }
 
 }  // namespace

@@ -49,7 +49,7 @@ ReplaceDiskAction frost_disk(std::int32_t radius) {
   return disk;
 }
 
-BlockState water(std::string_view level = "0") { return block("voxelmoor:water", {{"level", level}}); }
+BlockState location_effects_water(std::string_view level = "0") { return block("voxelmoor:water", {{"level", level}}); }
 
 // A still pool at y 31 round the origin with the player standing at (0.5, 32, 0.5) over it.
 struct Pool {
@@ -59,7 +59,7 @@ struct Pool {
 
   explicit Pool(const std::function<void(WorldFixture&)>& extra = {})
       : fixture([&](WorldFixture& w) {
-          w.fill({-6, 31, -6}, {6, 31, 6}, water());
+          w.fill({-6, 31, -6}, {6, 31, 6}, location_effects_water());
           if (extra) extra(w);
         }) {
     auto services = std::make_unique<ScriptedLocationLoot>();
@@ -102,13 +102,13 @@ TEST(PlayerLocationEffects, ARadiusThreeDiskFreezesTwentyFiveColumns) {
   EXPECT_TRUE(pool.game.warnings.empty()) << pool.game.warnings.front();
   EXPECT_EQ(pool.ice_count(), 25);
   EXPECT_EQ(pool.fixture.state_at({2, 31, -2}), block("voxelmoor:frosted_ice", {{"age", "0"}}));
-  EXPECT_EQ(pool.fixture.state_at({3, 31, 0}), water());  // at exactly the radius
+  EXPECT_EQ(pool.fixture.state_at({3, 31, 0}), location_effects_water());  // at exactly the radius
   EXPECT_EQ(pool.fixture.state_at({0, 30, 0}).name, "voxelmoor:stone");
   EXPECT_TRUE(pool.game.location_effects.state.last_equipment[0].has_value());
 }
 
 TEST(PlayerLocationEffects, APredicateSeesEarlierChoicesAsIceWithoutFluid) {
-  Pool pool([](WorldFixture& w) { w.set({5, 31, 5}, water("2")); });
+  Pool pool([](WorldFixture& w) { w.set({5, 31, 5}, location_effects_water("2")); });
   std::vector<bool> seen;
   pool.loot->predicate = [&](const DiskApplication& disk, const IVec3& p) -> Result<bool> {
     if (p == IVec3{0, 31, 0}) {
@@ -127,7 +127,7 @@ TEST(PlayerLocationEffects, APredicateSeesEarlierChoicesAsIceWithoutFluid) {
   location_effects::apply_player_location_effects(pool.game, 0);
   EXPECT_TRUE(pool.game.warnings.empty()) << pool.game.warnings.front();
   EXPECT_EQ(pool.ice_count(), 20);
-  EXPECT_EQ(pool.fixture.state_at({2, 31, 0}), water());
+  EXPECT_EQ(pool.fixture.state_at({2, 31, 0}), location_effects_water());
   EXPECT_EQ(seen, (std::vector<bool>{true, true, true, true, true}));
 
   const DiskApplication lone{pool.game, {}, {}, {}};
@@ -154,13 +154,13 @@ TEST(PlayerLocationEffects, FailuresRollBackOrClearAndWarn) {
       // The first candidate of the walk, and a neighbour of a later one.
       {"flowing water",
        [](WorldFixture& w) {
-         w.set({-2, 31, -2}, water("2"));
+         w.set({-2, 31, -2}, location_effects_water("2"));
        },
        {frost_disk(3)},
        "unsupported disk replacement target"},
       {"flowing neighbour",
        [](WorldFixture& w) {
-         w.set({3, 31, 0}, water("2"));
+         w.set({3, 31, 0}, location_effects_water("2"));
        },
        {frost_disk(3)},
        "unsupported water beside disk"},
@@ -250,7 +250,7 @@ struct EnchantedPool {
 
   explicit EnchantedPool(const std::function<void(WorldFixture&)>& extra = {})
       : fixture([&](WorldFixture& w) {
-          w.fill({-6, 31, -6}, {6, 31, 6}, water());
+          w.fill({-6, 31, -6}, {6, 31, 6}, location_effects_water());
           if (extra) extra(w);
         }) {
     game.installed.bubble_column_tags = Shared<BubbleColumnTags>::make();
@@ -320,7 +320,7 @@ TEST(PlayerLocationEffects, EnchantedBootsFreezeThePoolThroughTheGameRules) {
   EXPECT_TRUE(pool.game.warnings.empty()) << pool.game.warnings.front();
   EXPECT_EQ(pool.ice_count(), 8);  // the 3 by 3 columns under the player but the stone one
   EXPECT_EQ(pool.fixture.state_at({1, 31, 1}).name, "voxelmoor:stone");
-  EXPECT_EQ(pool.fixture.state_at({2, 31, 0}), water());
+  EXPECT_EQ(pool.fixture.state_at({2, 31, 0}), location_effects_water());
   ASSERT_EQ(pool.game.location_effects.state.active_effects.size(), 1u);
   EXPECT_EQ(pool.game.location_effects.state.active_effects.begin()->first.slot, 2u);
 

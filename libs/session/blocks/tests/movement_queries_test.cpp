@@ -26,15 +26,15 @@ BlockState trapdoor(std::string_view facing, std::string_view open) {
       "voxelmoor:oak_trapdoor",
       {{"facing", facing}, {"half", "bottom"}, {"open", open}, {"powered", "false"}, {"waterlogged", "false"}});
 }
-BlockState ladder(std::string_view facing) {
+BlockState movement_queries_ladder(std::string_view facing) {
   return block("voxelmoor:ladder", {{"facing", facing}, {"waterlogged", "false"}});
 }
 
 TEST(MovementQueries, ClimbingTallSupportsAndHoney) {
   BlockGameFixture fx([](testing::WorldFixture& w) {
-    w.set({0, 32, 0}, ladder("north")).set({0, 33, 0}, trapdoor("north", "true"));
-    w.set({1, 32, 0}, ladder("north")).set({1, 33, 0}, trapdoor("north", "false"));
-    w.set({2, 32, 0}, ladder("north")).set({2, 33, 0}, trapdoor("south", "true"));
+    w.set({0, 32, 0}, movement_queries_ladder("north")).set({0, 33, 0}, trapdoor("north", "true"));
+    w.set({1, 32, 0}, movement_queries_ladder("north")).set({1, 33, 0}, trapdoor("north", "false"));
+    w.set({2, 32, 0}, movement_queries_ladder("north")).set({2, 33, 0}, trapdoor("south", "true"));
     w.set({3, 32, 0}, "voxelmoor:scaffolding").set({4, 32, 0}, "voxelmoor:vine");
     w.set({5, 32, 0}, "voxelmoor:honey_block");
     w.set({6, 32, 0}, block("voxelmoor:oak_fence_gate", {{"facing", "north"}}));

@@ -14,17 +14,17 @@ using testing::PlaceFixture;
 using testing::WorldFixture;
 
 constexpr IVec3 kFloor{0, 31, 0};
-constexpr IVec3 kAbove{0, 32, 0};
+constexpr IVec3 kPlaceBlocksAbove{0, 32, 0};
 constexpr float kLookSouth = std::numbers::pi_v<float>;
 
-BlockState chest(const char* facing, const char* type, const char* name = "voxelmoor:chest") {
+BlockState place_blocks_chest(const char* facing, const char* type, const char* name = "voxelmoor:chest") {
   return block(name, {{"facing", facing}, {"type", type}, {"waterlogged", "false"}});
 }
-BlockState stairs(const char* facing, const char* half = "bottom", const char* shape = "straight") {
+BlockState place_blocks_stairs(const char* facing, const char* half = "bottom", const char* shape = "straight") {
   return block("voxelmoor:oak_stairs",
                {{"facing", facing}, {"half", half}, {"shape", shape}, {"waterlogged", "false"}});
 }
-BlockState slab(const char* type, const char* waterlogged = "false") {
+BlockState place_blocks_slab(const char* type, const char* waterlogged = "false") {
   return block("voxelmoor:stone_slab", {{"type", type}, {"waterlogged", waterlogged}});
 }
 
@@ -32,38 +32,38 @@ TEST(SlabPlacement, HalvesAndMerging) {
   PlaceFixture fx([](WorldFixture& w) { w.set({0, 33, 0}, "voxelmoor:stone"); });
   fx.hold("voxelmoor:stone_slab");
   fx.use_on(kFloor, kUp);
-  EXPECT_EQ(fx.at(kAbove), slab("bottom"));
+  EXPECT_EQ(fx.at(kPlaceBlocksAbove), place_blocks_slab("bottom"));
   // The side of a bottom slab in its lower half places beside it; in the upper half it completes it.
-  fx.use_on(kAbove, kEast, std::array<double, 3>{1.0, 32.25, 0.5});
-  EXPECT_EQ(fx.at({1, 32, 0}), slab("bottom"));
+  fx.use_on(kPlaceBlocksAbove, kEast, std::array<double, 3>{1.0, 32.25, 0.5});
+  EXPECT_EQ(fx.at({1, 32, 0}), place_blocks_slab("bottom"));
   fx.use_on({1, 32, 0}, kEast, std::array<double, 3>{2.0, 32.75, 0.5});
-  EXPECT_EQ(fx.at({1, 32, 0}), slab("double"));
-  fx.use_on(kAbove, kUp);
-  EXPECT_EQ(fx.at(kAbove), slab("double"));
+  EXPECT_EQ(fx.at({1, 32, 0}), place_blocks_slab("double"));
+  fx.use_on(kPlaceBlocksAbove, kUp);
+  EXPECT_EQ(fx.at(kPlaceBlocksAbove), place_blocks_slab("double"));
   // A double slab takes another beside it.
-  fx.use_on(kAbove, kSouth, std::array<double, 3>{0.5, 32.25, 1.0});
-  EXPECT_EQ(fx.at({0, 32, 1}), slab("bottom"));
+  fx.use_on(kPlaceBlocksAbove, kSouth, std::array<double, 3>{0.5, 32.25, 1.0});
+  EXPECT_EQ(fx.at({0, 32, 1}), place_blocks_slab("bottom"));
   // A side above the middle places a top slab, and so does the underside of a block.
   fx.use_on({0, 33, 0}, kSouth, std::array<double, 3>{0.5, 33.75, 1.0});
-  EXPECT_EQ(fx.at({0, 33, 1}), slab("top"));
+  EXPECT_EQ(fx.at({0, 33, 1}), place_blocks_slab("top"));
   fx.use_on({0, 33, 0}, kDown, std::array<double, 3>{0.5, 33.0, 0.5});
-  EXPECT_EQ(fx.at(kAbove), slab("double"));  // the double slab below takes nothing
+  EXPECT_EQ(fx.at(kPlaceBlocksAbove), place_blocks_slab("double"));  // the double slab below takes nothing
   EXPECT_EQ(fx.held_count(), 4);
 }
 
 TEST(SlabPlacement, WaterloggedOnlyWhenSingle) {
   PlaceFixture fx([](WorldFixture& w) {
-    w.set(kAbove, block("voxelmoor:water", {{"level", "0"}}));
+    w.set(kPlaceBlocksAbove, block("voxelmoor:water", {{"level", "0"}}));
     w.set({1, 32, 0}, block("voxelmoor:water", {{"level", "3"}}));
-    w.set({2, 32, 0}, slab("bottom", "true"));
+    w.set({2, 32, 0}, place_blocks_slab("bottom", "true"));
   });
   fx.hold("voxelmoor:stone_slab");
   fx.use_on(kFloor, kUp);
-  EXPECT_EQ(fx.at(kAbove), slab("bottom", "true"));
+  EXPECT_EQ(fx.at(kPlaceBlocksAbove), place_blocks_slab("bottom", "true"));
   fx.use_on({1, 31, 0}, kUp);
-  EXPECT_EQ(fx.at({1, 32, 0}), slab("bottom"));
+  EXPECT_EQ(fx.at({1, 32, 0}), place_blocks_slab("bottom"));
   fx.use_on({2, 32, 0}, kUp);
-  EXPECT_EQ(fx.at({2, 32, 0}), slab("double"));
+  EXPECT_EQ(fx.at({2, 32, 0}), place_blocks_slab("double"));
 }
 
 TEST(StairsPlacement, FacingFromTheYawAndShapeFromNeighbours) {
@@ -76,46 +76,46 @@ TEST(StairsPlacement, FacingFromTheYawAndShapeFromNeighbours) {
     fx.game().player.yaw = c.yaw;
     fx.hold("voxelmoor:oak_stairs");
     fx.use_on(kFloor, kUp);
-    EXPECT_EQ(fx.at(kAbove), stairs(c.facing)) << c.facing;
+    EXPECT_EQ(fx.at(kPlaceBlocksAbove), place_blocks_stairs(c.facing)) << c.facing;
   }
   {
     // North of the new stairs stand stairs facing west: an outer corner.
-    PlaceFixture fx([](WorldFixture& w) { w.set({0, 32, -1}, stairs("west")); });
+    PlaceFixture fx([](WorldFixture& w) { w.set({0, 32, -1}, place_blocks_stairs("west")); });
     fx.hold("voxelmoor:oak_stairs");
     fx.use_on(kFloor, kUp);
-    EXPECT_EQ(fx.at(kAbove), stairs("north", "bottom", "outer_left"));
+    EXPECT_EQ(fx.at(kPlaceBlocksAbove), place_blocks_stairs("north", "bottom", "outer_left"));
   }
   {
     // South of them stairs facing east: an inner corner.
-    PlaceFixture fx([](WorldFixture& w) { w.set({0, 32, 1}, stairs("east")); });
+    PlaceFixture fx([](WorldFixture& w) { w.set({0, 32, 1}, place_blocks_stairs("east")); });
     fx.hold("voxelmoor:oak_stairs");
     fx.use_on(kFloor, kUp);
-    EXPECT_EQ(fx.at(kAbove), stairs("north", "bottom", "inner_right"));
+    EXPECT_EQ(fx.at(kPlaceBlocksAbove), place_blocks_stairs("north", "bottom", "inner_right"));
   }
   {
     // A neighbour the game has no blockstates for leaves the shape undecided.
     PlaceFixture fx([](WorldFixture& w) { w.set({0, 32, -1}, "voxelmoor:mystery_block"); });
     fx.hold("voxelmoor:oak_stairs");
     fx.use_on(kFloor, kUp);
-    EXPECT_EQ(fx.at(kAbove).name, "voxelmoor:air");
+    EXPECT_EQ(fx.at(kPlaceBlocksAbove).name, "voxelmoor:air");
     EXPECT_EQ(fx.held_count(), 10);
   }
 }
 
 TEST(ChestPlacement, JoinsASingleNeighbourAndCreatesTheRecord) {
-  PlaceFixture fx([](WorldFixture& w) { w.set(kAbove, chest("north", "single")); });
+  PlaceFixture fx([](WorldFixture& w) { w.set(kPlaceBlocksAbove, place_blocks_chest("north", "single")); });
   LoadedGame& g = fx.game();
   g.player.yaw = kLookSouth;
   fx.hold("voxelmoor:chest");
   fx.use_on({-1, 31, 0}, kUp);
-  EXPECT_EQ(fx.at({-1, 32, 0}), chest("north", "left"));
-  EXPECT_EQ(fx.at(kAbove), chest("north", "right"));
+  EXPECT_EQ(fx.at({-1, 32, 0}), place_blocks_chest("north", "left"));
+  EXPECT_EQ(fx.at(kPlaceBlocksAbove), place_blocks_chest("north", "right"));
   EXPECT_TRUE(g.placed_chests.contains({-1, 32, 0}));
   EXPECT_TRUE(g.chest_records.contains({-1, 32, 0}));
-  EXPECT_FALSE(g.chest_records.contains(kAbove));
+  EXPECT_FALSE(g.chest_records.contains(kPlaceBlocksAbove));
   // East of the double chest's right half: it is no single chest, so the new one stands alone.
   fx.use_on({1, 31, 0}, kUp);
-  EXPECT_EQ(fx.at({1, 32, 0}), chest("north", "single"));
+  EXPECT_EQ(fx.at({1, 32, 0}), place_blocks_chest("north", "single"));
   EXPECT_EQ(fx.held_count(), 8);
 }
 
@@ -126,14 +126,14 @@ TEST(ChestPlacement, Refusals) {
     components.entries.push_back({tarn::from_str("voxelmoor:container"), NbtList{}});
     fx.hold("voxelmoor:chest", 1, components);
     fx.use_on(kFloor, kUp);
-    EXPECT_EQ(fx.at(kAbove).name, "voxelmoor:air");
+    EXPECT_EQ(fx.at(kPlaceBlocksAbove).name, "voxelmoor:air");
   }
   {
     // Without the chunk's saved block entities nothing is known about a saved chest there.
     PlaceFixture fx([](WorldFixture& w) { w.world().block_entities.erase(ChunkPos{0, 0}); });
     fx.hold("voxelmoor:chest");
     fx.use_on(kFloor, kUp);
-    EXPECT_EQ(fx.at(kAbove).name, "voxelmoor:air");
+    EXPECT_EQ(fx.at(kPlaceBlocksAbove).name, "voxelmoor:air");
     EXPECT_TRUE(fx.game().chest_records.empty());
   }
   {
@@ -142,13 +142,13 @@ TEST(ChestPlacement, Refusals) {
     fx.game().player.yaw = kLookSouth;  // the chest faces north; its clockwise side is east
     fx.hold("voxelmoor:chest");
     fx.use_on(kFloor, kUp);  // the counter-clockwise side (-1, 32, 0) is unreadable
-    EXPECT_EQ(fx.at(kAbove).name, "voxelmoor:air");
+    EXPECT_EQ(fx.at(kPlaceBlocksAbove).name, "voxelmoor:air");
   }
   {
-    PlaceFixture fx([](WorldFixture& w) { w.set(kAbove, block("voxelmoor:water", {{"level", "4"}})); });
+    PlaceFixture fx([](WorldFixture& w) { w.set(kPlaceBlocksAbove, block("voxelmoor:water", {{"level", "4"}})); });
     fx.hold("voxelmoor:chest");
     fx.use_on(kFloor, kUp);
-    EXPECT_EQ(fx.at(kAbove).properties.at("waterlogged"), "true");
+    EXPECT_EQ(fx.at(kPlaceBlocksAbove).properties.at("waterlogged"), "true");
   }
 }
 
@@ -162,12 +162,12 @@ TEST(ChestPlacement, ALockedItemPlacesALockedChest) {
   fx.hold("voxelmoor:chest", 1, components);
   ASSERT_TRUE(fx.held()->resolved());
   fx.use_on(kFloor, kUp);
-  EXPECT_EQ(fx.at(kAbove), chest("north", "single"));
+  EXPECT_EQ(fx.at(kPlaceBlocksAbove), place_blocks_chest("north", "single"));
   EXPECT_EQ(fx.held_count(), 0);
   LoadedGame& g = fx.game();
-  ASSERT_TRUE(g.chest_records.contains(kAbove));
+  ASSERT_TRUE(g.chest_records.contains(kPlaceBlocksAbove));
   // An empty hand holds none of the five items the lock asks for.
-  EXPECT_FALSE(g.open_chest(kAbove));
+  EXPECT_FALSE(g.open_chest(kPlaceBlocksAbove));
   EXPECT_TRUE(g.locked_chest_notice.has_value());
 }
 
@@ -184,17 +184,17 @@ class PartnerChunkLeaves final : public BlockRules {
 };
 
 TEST(ChestPlacement, APartnerThatCannotBeSetUndoesTheNewHalf) {
-  PlaceFixture fx([](WorldFixture& w) { w.set(kAbove, chest("north", "single")); });
+  PlaceFixture fx([](WorldFixture& w) { w.set(kPlaceBlocksAbove, place_blocks_chest("north", "single")); });
   LoadedGame& g = fx.game();
   auto rules = std::make_unique<PartnerChunkLeaves>();
-  rules->partner = kAbove;
+  rules->partner = kPlaceBlocksAbove;
   g.services.blocks = std::move(rules);
   g.player.yaw = kLookSouth;
   fx.hold("voxelmoor:chest");
   fx.use_on({-1, 31, 0}, kUp);
   g.world_mut().chunks.at({0, 0}).make_mut().status = "voxelmoor:full";
   EXPECT_EQ(fx.at({-1, 32, 0}).name, "voxelmoor:air");
-  EXPECT_EQ(fx.at(kAbove), chest("north", "single"));
+  EXPECT_EQ(fx.at(kPlaceBlocksAbove), place_blocks_chest("north", "single"));
   EXPECT_TRUE(g.placed_chests.empty());
   EXPECT_TRUE(g.chest_records.empty());
   EXPECT_EQ(fx.held_count(), 10);
@@ -211,27 +211,27 @@ TEST(FencePlacement, ConnectsToNeighboursAndNeedsThemLoaded) {
     fx.hold("voxelmoor:oak_fence");
     fx.use_on(kFloor, kUp);
     EXPECT_EQ(
-        fx.at(kAbove),
+        fx.at(kPlaceBlocksAbove),
         block("voxelmoor:oak_fence",
               {{"east", "true"}, {"north", "false"}, {"south", "false"}, {"waterlogged", "false"}, {"west", "false"}}));
     // A fence placed beside it connects both ways: the old one through the change's consequences.
     fx.use_on({0, 31, 1}, kUp);
     EXPECT_EQ(fx.at({0, 32, 1}).properties.at("north"), "true");
-    EXPECT_EQ(fx.at(kAbove).properties.at("south"), "true");
+    EXPECT_EQ(fx.at(kPlaceBlocksAbove).properties.at("south"), "true");
   }
   {
     PlaceFixture fx([](WorldFixture& w) { w.set_status({-1, 0}, "voxelmoor:features"); });
     fx.game().set_fence_connection_tags(Shared<BlockTagSet>::make(tags));
     fx.hold("voxelmoor:oak_fence");
     fx.use_on(kFloor, kUp);
-    EXPECT_EQ(fx.at(kAbove).name, "voxelmoor:air");
+    EXPECT_EQ(fx.at(kPlaceBlocksAbove).name, "voxelmoor:air");
     EXPECT_EQ(fx.held_count(), 10);
   }
   {
     PlaceFixture fx;  // no tags installed
     fx.hold("voxelmoor:oak_fence");
     fx.use_on(kFloor, kUp);
-    EXPECT_EQ(fx.at(kAbove).name, "voxelmoor:air");
+    EXPECT_EQ(fx.at(kPlaceBlocksAbove).name, "voxelmoor:air");
   }
 }
 
@@ -243,40 +243,40 @@ BlockTagSet fence_tags() {
   return tags;
 }
 
-BlockState fence(const char* waterlogged = "false", const char* west = "false") {
+BlockState place_blocks_fence(const char* waterlogged = "false", const char* west = "false") {
   return block(
       "voxelmoor:oak_fence",
       {{"east", "false"}, {"north", "false"}, {"south", "false"}, {"waterlogged", waterlogged}, {"west", west}});
 }
 
 TEST(FencePlacement, AWaterloggedFenceTicksItsWaterOnEveryNeighbourChange) {
-  PlaceFixture fx([](WorldFixture& w) { w.set(kAbove, block("voxelmoor:water", {{"level", "0"}})); });
+  PlaceFixture fx([](WorldFixture& w) { w.set(kPlaceBlocksAbove, block("voxelmoor:water", {{"level", "0"}})); });
   LoadedGame& g = fx.game();
   g.set_fence_connection_tags(Shared<BlockTagSet>::make(fence_tags()));
   fx.hold("voxelmoor:oak_fence");
   fx.use_on(kFloor, kUp);
-  ASSERT_EQ(fx.at(kAbove), fence("true"));
+  ASSERT_EQ(fx.at(kPlaceBlocksAbove), place_blocks_fence("true"));
   auto& ticks = fx.blocks().fluids().fluid_ticks;
   ticks.clear();
   // A block above changes no arm but still ticks the water; one beside it also connects.
   ASSERT_TRUE(fx.blocks().set({0, 33, 0}, "voxelmoor:stone"));
-  EXPECT_EQ(fx.at(kAbove), fence("true"));
+  EXPECT_EQ(fx.at(kPlaceBlocksAbove), place_blocks_fence("true"));
   ASSERT_TRUE(fx.blocks().set({-1, 32, 0}, "voxelmoor:stone"));
-  EXPECT_EQ(fx.at(kAbove), fence("true", "true"));
+  EXPECT_EQ(fx.at(kPlaceBlocksAbove), place_blocks_fence("true", "true"));
   std::size_t at_fence = 0;
   for (const auto& tick : ticks) {
-    if (tick.position != kAbove) continue;
+    if (tick.position != kPlaceBlocksAbove) continue;
     ++at_fence;
     EXPECT_EQ(tick.delay, 5);
     EXPECT_EQ(tick.fluid.fluid, FluidState::Fluid::Water);
   }
   EXPECT_GE(at_fence, 2u);
   // A fence placed over a flowing water block is not waterlogged.
-  PlaceFixture flowing([](WorldFixture& w) { w.set(kAbove, block("voxelmoor:water", {{"level", "3"}})); });
+  PlaceFixture flowing([](WorldFixture& w) { w.set(kPlaceBlocksAbove, block("voxelmoor:water", {{"level", "3"}})); });
   flowing.game().set_fence_connection_tags(Shared<BlockTagSet>::make(fence_tags()));
   flowing.hold("voxelmoor:oak_fence");
   flowing.use_on(kFloor, kUp);
-  EXPECT_EQ(flowing.at(kAbove), fence("false"));
+  EXPECT_EQ(flowing.at(kPlaceBlocksAbove), place_blocks_fence("false"));
 }
 
 // A change beside a chunk that is not full leaves the fence there for later; once the chunk is full
@@ -284,7 +284,7 @@ TEST(FencePlacement, AWaterloggedFenceTicksItsWaterOnEveryNeighbourChange) {
 TEST(FenceConnections, DeferredOnesAreReplayedWhenTheChunkIsFull) {
   constexpr IVec3 kFence{16, 40, 3};
   PlaceFixture fx([&](WorldFixture& w) {
-    w.set(kFence, fence());
+    w.set(kFence, place_blocks_fence());
     w.set_status({1, 0}, std::string("voxelmoor:features"));
   });
   LoadedGame& g = fx.game();
@@ -292,13 +292,13 @@ TEST(FenceConnections, DeferredOnesAreReplayedWhenTheChunkIsFull) {
   // The game reads nothing of a chunk that is not full; the stored block is what changes.
   const auto stored = [&] { return *g.world.world->state(g.block_at(kFence)); };
   ASSERT_TRUE(fx.blocks().set({15, 40, 3}, "voxelmoor:stone"));
-  EXPECT_EQ(stored(), fence());
+  EXPECT_EQ(stored(), place_blocks_fence());
   ASSERT_EQ(g.deferred.connections.size(), 1u);
   g.apply_deferred_connections();  // still not full: the pair waits
-  EXPECT_EQ(stored(), fence());
+  EXPECT_EQ(stored(), place_blocks_fence());
   g.world_mut().chunks.at({1, 0}).make_mut().status = "voxelmoor:full";
   g.apply_deferred_connections();
-  EXPECT_EQ(fx.at(kFence), fence("false", "true"));
+  EXPECT_EQ(fx.at(kFence), place_blocks_fence("false", "true"));
   EXPECT_TRUE(g.deferred.connections.empty());
 }
 
@@ -307,8 +307,8 @@ TEST(PlacementEndToEnd, SurvivalPlayerBuilds) {
   constexpr IVec3 kSensor{3, 33, 1};
   PlaceFixture fx([&](WorldFixture& w) {
     w.set({0, 32, 0}, "voxelmoor:stone");
-    w.set({6, 32, 0}, chest("north", "single"));
-    w.set({0, 32, -4}, stairs("west"));
+    w.set({6, 32, 0}, place_blocks_chest("north", "single"));
+    w.set({0, 32, -4}, place_blocks_stairs("west"));
     w.set(kSensor, block("voxelmoor:sculk_sensor",
                          {{"power", "0"}, {"sculk_sensor_phase", "inactive"}, {"waterlogged", "false"}}));
   });
@@ -336,23 +336,23 @@ TEST(PlacementEndToEnd, SurvivalPlayerBuilds) {
   g.player.yaw = kLookSouth;
   fx.hold("voxelmoor:chest", 2);
   fx.use_on({5, 31, 0}, kUp);
-  EXPECT_EQ(fx.at({5, 32, 0}), chest("north", "left"));
-  EXPECT_EQ(fx.at({6, 32, 0}), chest("north", "right"));
+  EXPECT_EQ(fx.at({5, 32, 0}), place_blocks_chest("north", "left"));
+  EXPECT_EQ(fx.at({6, 32, 0}), place_blocks_chest("north", "right"));
   EXPECT_EQ(fx.held_count(), 1);
   EXPECT_TRUE(heard());
 
   fx.hold("voxelmoor:stone_slab", 3);
   fx.use_on({3, 31, 3}, kUp);
-  EXPECT_EQ(fx.at({3, 32, 3}), slab("bottom"));
+  EXPECT_EQ(fx.at({3, 32, 3}), place_blocks_slab("bottom"));
   fx.use_on({3, 32, 3}, kUp);
-  EXPECT_EQ(fx.at({3, 32, 3}), slab("double"));
+  EXPECT_EQ(fx.at({3, 32, 3}), place_blocks_slab("double"));
   EXPECT_EQ(fx.held_count(), 1);
   EXPECT_TRUE(heard());
 
   g.player.yaw = 0.0f;
   fx.hold("voxelmoor:oak_stairs", 2);
   fx.use_on({0, 31, -3}, kUp);
-  EXPECT_EQ(fx.at({0, 32, -3}), stairs("north", "bottom", "outer_left"));
+  EXPECT_EQ(fx.at({0, 32, -3}), place_blocks_stairs("north", "bottom", "outer_left"));
   EXPECT_EQ(fx.held_count(), 1);
   EXPECT_TRUE(heard());
 

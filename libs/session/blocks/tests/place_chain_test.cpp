@@ -15,8 +15,8 @@ using testing::PlaceFixture;
 using testing::WorldFixture;
 
 // The stone floor's top is y 31; cells from y 32 up are air.
-constexpr IVec3 kFloor{0, 31, 0};
-constexpr IVec3 kAbove{0, 32, 0};
+constexpr IVec3 kPlaceChainFloor{0, 31, 0};
+constexpr IVec3 kPlaceChainAbove{0, 32, 0};
 
 FallingBlock falling_sand_at(const IVec3& cell) {
   FallingBlock sand;
@@ -27,8 +27,8 @@ FallingBlock falling_sand_at(const IVec3& cell) {
 TEST(GenericPlacement, PlacesBesideOrReplacesAndConsumes) {
   PlaceFixture fx([](WorldFixture& w) { w.set({1, 32, 0}, "voxelmoor:short_grass"); });
   fx.hold("voxelmoor:dirt", 3);
-  fx.use_on(kFloor, kUp);
-  EXPECT_EQ(fx.at(kAbove).name, "voxelmoor:dirt");
+  fx.use_on(kPlaceChainFloor, kUp);
+  EXPECT_EQ(fx.at(kPlaceChainAbove).name, "voxelmoor:dirt");
   fx.use_on({1, 32, 0}, kUp);  // the grass is replaced, not built upon
   EXPECT_EQ(fx.at({1, 32, 0}).name, "voxelmoor:dirt");
   EXPECT_EQ(fx.at({1, 33, 0}).name, "voxelmoor:air");
@@ -47,8 +47,8 @@ TEST(GenericPlacement, ModesAndCount) {
     PlaceFixture fx;
     fx.game().player.game_mode = c.mode;
     fx.hold("voxelmoor:stone", 2);
-    fx.use_on(kFloor, kUp);
-    EXPECT_EQ(fx.at(kAbove).name == "voxelmoor:stone", c.placed) << int(c.mode);
+    fx.use_on(kPlaceChainFloor, kUp);
+    EXPECT_EQ(fx.at(kPlaceChainAbove).name == "voxelmoor:stone", c.placed) << int(c.mode);
     EXPECT_EQ(fx.held_count(), c.left) << int(c.mode);
   }
 }
@@ -69,16 +69,16 @@ TEST(GenericPlacement, ObstructionByPlayerAndFallingBlocks) {
     PlaceFixture fx;
     fx.move_player({0.5, 32.0, 0.5});
     fx.hold("voxelmoor:stone");
-    fx.use_on(kFloor, kUp);
-    EXPECT_EQ(fx.at(kAbove).name, "voxelmoor:air");
+    fx.use_on(kPlaceChainFloor, kUp);
+    EXPECT_EQ(fx.at(kPlaceChainAbove).name, "voxelmoor:air");
   }
   {
     // Standing 0.95 into the cell: above a path's top, inside a full block.
     PlaceFixture fx;
     fx.move_player({0.5, 32.95, 0.5});
     fx.hold("voxelmoor:dirt_path");
-    fx.use_on(kFloor, kUp);
-    EXPECT_EQ(fx.at(kAbove).name, "voxelmoor:dirt_path");
+    fx.use_on(kPlaceChainFloor, kUp);
+    EXPECT_EQ(fx.at(kPlaceChainAbove).name, "voxelmoor:dirt_path");
     fx.hold("voxelmoor:stone");
     fx.use_on({1, 31, 0}, kUp);
     EXPECT_EQ(fx.at({1, 32, 0}).name, "voxelmoor:stone");  // the player's box ends at x 0.8
@@ -88,14 +88,14 @@ TEST(GenericPlacement, ObstructionByPlayerAndFallingBlocks) {
   }
   {
     PlaceFixture fx;
-    fx.game().falling.push_back(falling_sand_at(kAbove));
+    fx.game().falling.push_back(falling_sand_at(kPlaceChainAbove));
     fx.hold("voxelmoor:stone");
-    fx.use_on(kFloor, kUp);
-    EXPECT_EQ(fx.at(kAbove).name, "voxelmoor:air");
+    fx.use_on(kPlaceChainFloor, kUp);
+    EXPECT_EQ(fx.at(kPlaceChainAbove).name, "voxelmoor:air");
     // One from the save is not tested.
     fx.game().falling.back().saved = Shared<SavedFallingBlockRecord>::make();
-    fx.use_on(kFloor, kUp);
-    EXPECT_EQ(fx.at(kAbove).name, "voxelmoor:stone");
+    fx.use_on(kPlaceChainFloor, kUp);
+    EXPECT_EQ(fx.at(kPlaceChainAbove).name, "voxelmoor:stone");
   }
 }
 
@@ -105,8 +105,8 @@ TEST(GenericPlacement, GrassNeedsAKnownBlockAboveAndTheSnowyTag) {
     w.set({1, 33, 0}, block("voxelmoor:snow", {{"layers", "2"}}));
   });
   fx.hold("voxelmoor:grass_block");
-  fx.use_on(kFloor, kUp);
-  EXPECT_EQ(fx.at(kAbove).name, "voxelmoor:air");
+  fx.use_on(kPlaceChainFloor, kUp);
+  EXPECT_EQ(fx.at(kPlaceChainAbove).name, "voxelmoor:air");
   fx.use_on({1, 31, 0}, kUp);
   EXPECT_EQ(fx.at({1, 32, 0}), block("voxelmoor:grass_block", {{"snowy", "true"}}));
   fx.use_on({2, 31, 0}, kUp);
@@ -119,8 +119,8 @@ TEST(GenericPlacement, LowSoilUnderACoveringBlockBecomesDirt) {
     w.set({2, 33, 0}, "voxelmoor:mystery_block");
   });
   fx.hold("voxelmoor:dirt_path", 3);
-  fx.use_on(kFloor, kUp);
-  EXPECT_EQ(fx.at(kAbove).name, "voxelmoor:dirt");
+  fx.use_on(kPlaceChainFloor, kUp);
+  EXPECT_EQ(fx.at(kPlaceChainAbove).name, "voxelmoor:dirt");
   fx.use_on({1, 31, 0}, kUp);
   EXPECT_EQ(fx.at({1, 32, 0}).name, "voxelmoor:dirt_path");
   // What covers it cannot be told: nothing is placed.
@@ -140,8 +140,8 @@ TEST(GenericPlacement, APathThatBecomesDirtLiftsWhatLiesInItsCell) {
     g.items.items.push_back(std::move(item));
   }
   fx.hold("voxelmoor:dirt_path", 2);
-  fx.use_on(kFloor, kUp);
-  ASSERT_EQ(fx.at(kAbove).name, "voxelmoor:dirt");
+  fx.use_on(kPlaceChainFloor, kUp);
+  ASSERT_EQ(fx.at(kPlaceChainAbove).name, "voxelmoor:dirt");
   EXPECT_EQ(g.items.items[0].position[1], 33.0);
   EXPECT_EQ(g.items.items[1].position[1], 32.95);
   // A path that stays a path pushes nothing.
@@ -156,8 +156,8 @@ TEST(LampPlacement, LitWhenPoweredAndRefusedWhenUndecided) {
     w.set({6, 32, 0}, "voxelmoor:white_stained_glass");
   });
   fx.hold("voxelmoor:redstone_lamp");
-  fx.use_on(kFloor, kUp);
-  EXPECT_EQ(fx.at(kAbove), block("voxelmoor:redstone_lamp", {{"lit", "true"}}));
+  fx.use_on(kPlaceChainFloor, kUp);
+  EXPECT_EQ(fx.at(kPlaceChainAbove), block("voxelmoor:redstone_lamp", {{"lit", "true"}}));
   fx.use_on({3, 31, 0}, kUp);
   EXPECT_EQ(fx.at({3, 32, 0}), block("voxelmoor:redstone_lamp", {{"lit", "false"}}));
   fx.use_on({5, 31, 0}, kUp);
@@ -170,9 +170,9 @@ TEST(LampPlacement, LitWhenPoweredAndRefusedWhenUndecided) {
 TEST(HoneyPlacement, RefusedWhereTheCellIsOccupied) {
   PlaceFixture fx;
   fx.hold("voxelmoor:honey_block");
-  fx.game().falling.push_back(falling_sand_at(kAbove));
-  fx.use_on(kFloor, kUp);
-  EXPECT_EQ(fx.at(kAbove).name, "voxelmoor:air");
+  fx.game().falling.push_back(falling_sand_at(kPlaceChainAbove));
+  fx.use_on(kPlaceChainFloor, kUp);
+  EXPECT_EQ(fx.at(kPlaceChainAbove).name, "voxelmoor:air");
   fx.move_player({1.5, 32.0, 0.5});
   fx.use_on({1, 31, 0}, kUp);
   EXPECT_EQ(fx.at({1, 32, 0}).name, "voxelmoor:air");
@@ -200,78 +200,78 @@ TEST(SwitchPlacement, AttachesToTheClickedFaceOrTheViewOrder) {
 TEST(Switches, PressingAndReleasingAButton) {
   const BlockState released =
       block("voxelmoor:oak_button", {{"face", "floor"}, {"facing", "north"}, {"powered", "false"}});
-  PlaceFixture fx([&](WorldFixture& w) { w.set(kAbove, released); });
+  PlaceFixture fx([&](WorldFixture& w) { w.set(kPlaceChainAbove, released); });
   LoadedGame& g = fx.game();
-  EXPECT_TRUE(g.press_button(kAbove));
-  EXPECT_EQ(fx.at(kAbove).properties.at("powered"), "true");
+  EXPECT_TRUE(g.press_button(kPlaceChainAbove));
+  EXPECT_EQ(fx.at(kPlaceChainAbove).properties.at("powered"), "true");
   ASSERT_EQ(g.scheduled.queues.button.queue.size(), 1u);
   EXPECT_EQ(g.scheduled.queues.button.queue.begin()->first.due, g.tick_clock() + 30);
   const std::vector<ButtonSound> sounds = g.take_outgoing_ring_d();
   ASSERT_EQ(sounds.size(), 1u);
   EXPECT_EQ(sounds[0].pressed, 1);
   // Pressed again: taken, but nothing changes or follows.
-  EXPECT_TRUE(g.press_button(kAbove));
+  EXPECT_TRUE(g.press_button(kPlaceChainAbove));
   EXPECT_EQ(g.scheduled.queues.button.queue.size(), 1u);
   EXPECT_TRUE(g.take_outgoing_ring_d().empty());
   // The release sets it back; a broken button is left alone.
-  EXPECT_TRUE(g.set_powered(kAbove, "voxelmoor:oak_button", false));
-  EXPECT_EQ(fx.at(kAbove), released);
-  EXPECT_FALSE(g.set_powered(kAbove, "voxelmoor:oak_button", false));
-  EXPECT_FALSE(g.set_powered(kAbove, "voxelmoor:stone_button", true));
-  EXPECT_FALSE(g.press_button(kFloor));
+  EXPECT_TRUE(g.set_powered(kPlaceChainAbove, "voxelmoor:oak_button", false));
+  EXPECT_EQ(fx.at(kPlaceChainAbove), released);
+  EXPECT_FALSE(g.set_powered(kPlaceChainAbove, "voxelmoor:oak_button", false));
+  EXPECT_FALSE(g.set_powered(kPlaceChainAbove, "voxelmoor:stone_button", true));
+  EXPECT_FALSE(g.press_button(kPlaceChainFloor));
 }
 
 TEST(Switches, StoneButtonsReleaseSooner) {
   PlaceFixture fx([](WorldFixture& w) {
-    w.set(kAbove, block("voxelmoor:stone_button", {{"face", "floor"}, {"facing", "north"}, {"powered", "false"}}));
+    w.set(kPlaceChainAbove, block("voxelmoor:stone_button", {{"face", "floor"}, {"facing", "north"}, {"powered", "false"}}));
   });
-  ASSERT_TRUE(fx.game().press_button(kAbove));
+  ASSERT_TRUE(fx.game().press_button(kPlaceChainAbove));
   EXPECT_EQ(fx.game().scheduled.queues.button.queue.begin()->first.due, fx.game().tick_clock() + 20);
 }
 
 TEST(Switches, TogglingALeverTwice) {
   PlaceFixture fx([](WorldFixture& w) {
-    w.set(kAbove, block("voxelmoor:lever", {{"face", "floor"}, {"facing", "north"}, {"powered", "false"}}));
+    w.set(kPlaceChainAbove, block("voxelmoor:lever", {{"face", "floor"}, {"facing", "north"}, {"powered", "false"}}));
   });
   LoadedGame& g = fx.game();
-  EXPECT_TRUE(g.toggle_lever(kAbove));
-  EXPECT_EQ(fx.at(kAbove).properties.at("powered"), "true");
-  EXPECT_TRUE(g.toggle_lever(kAbove));
-  EXPECT_EQ(fx.at(kAbove).properties.at("powered"), "false");
+  EXPECT_TRUE(g.toggle_lever(kPlaceChainAbove));
+  EXPECT_EQ(fx.at(kPlaceChainAbove).properties.at("powered"), "true");
+  EXPECT_TRUE(g.toggle_lever(kPlaceChainAbove));
+  EXPECT_EQ(fx.at(kPlaceChainAbove).properties.at("powered"), "false");
   const std::vector<LeverSound> sounds = g.take_outgoing_ring_b();
   ASSERT_EQ(sounds.size(), 2u);
   EXPECT_EQ(sounds[0].powered, 1);
   EXPECT_EQ(sounds[1].powered, 0);
   EXPECT_LT(sounds[0].sequence, sounds[1].sequence);
-  EXPECT_FALSE(g.toggle_lever(kFloor));
+  EXPECT_FALSE(g.toggle_lever(kPlaceChainFloor));
 }
 
 TEST(LadderPlacement, HangsOnTheFirstWallInViewOrder) {
   PlaceFixture fx([](WorldFixture& w) { w.set({0, 32, -1}, "voxelmoor:stone"); });
   fx.hold("voxelmoor:ladder");
   // Clicked on the floor looking north: the wall north of the target carries it, facing south.
-  fx.use_on(kFloor, kUp);
-  EXPECT_EQ(fx.at(kAbove), block("voxelmoor:ladder", {{"facing", "south"}, {"waterlogged", "false"}}));
+  fx.use_on(kPlaceChainFloor, kUp);
+  EXPECT_EQ(fx.at(kPlaceChainAbove), block("voxelmoor:ladder", {{"facing", "south"}, {"waterlogged", "false"}}));
   // Nothing to hang on: nothing placed, nothing used.
   fx.use_on({5, 31, 5}, kUp);
   EXPECT_EQ(fx.at({5, 32, 5}).name, "voxelmoor:air");
   EXPECT_EQ(fx.held_count(), 9);
   // Not in front of a ladder's face.
-  fx.use_on(kAbove, kSouth);
+  fx.use_on(kPlaceChainAbove, kSouth);
   EXPECT_EQ(fx.at({0, 32, 1}).name, "voxelmoor:air");
 }
 
 TEST(SnowLayers, StackOneLayerAtATime) {
   PlaceFixture fx([](WorldFixture& w) {
-    w.set(kAbove, block("voxelmoor:snow", {{"layers", "7"}}));
+    w.set(kPlaceChainAbove, block("voxelmoor:snow", {{"layers", "7"}}));
     w.set({3, 32, 0}, block("voxelmoor:snow", {{"layers", "8"}}));
     w.set({6, 32, 0}, block("voxelmoor:snow", {{"layers", "3"}}));
     w.set({5, 32, 0}, "voxelmoor:stone");
   });
   fx.game().set_snow_support_tags(Shared<SnowTags>::make());
   fx.hold("voxelmoor:snow");
-  fx.use_on(kAbove, kUp);
-  EXPECT_EQ(fx.at(kAbove), block("voxelmoor:snow", {{"layers", "8"}}));
+  fx.use_on(kPlaceChainAbove, kUp);
+  EXPECT_EQ(fx.at(kPlaceChainAbove), block("voxelmoor:snow", {{"layers", "8"}}));
   fx.use_on({3, 32, 0}, kUp);
   EXPECT_EQ(fx.at({3, 33, 0}), block("voxelmoor:snow", {{"layers", "1"}}));
   fx.use_on({5, 32, 0}, kEast);
@@ -284,21 +284,21 @@ TEST(BannerPlacement, StandsTurnedByTheYawOrHangsOnAWall) {
     const char* rotation;
   };
   for (const Case c : {Case{0.0f, "0"}, Case{std::numbers::pi_v<float>, "8"}}) {
-    PlaceFixture fx([](WorldFixture& w) { w.set(kFloor, "voxelmoor:dirt"); });
+    PlaceFixture fx([](WorldFixture& w) { w.set(kPlaceChainFloor, "voxelmoor:dirt"); });
     fx.game().player.yaw = c.yaw;
     fx.game().player.pitch = -std::numbers::pi_v<float> / 2;
     fx.hold("voxelmoor:white_banner");
-    fx.use_on(kFloor, kUp);
-    EXPECT_EQ(fx.at(kAbove), block("voxelmoor:white_banner", {{"rotation", c.rotation}}));
-    EXPECT_TRUE(fx.game().changes.placed_banner_entities.contains(kAbove));
+    fx.use_on(kPlaceChainFloor, kUp);
+    EXPECT_EQ(fx.at(kPlaceChainAbove), block("voxelmoor:white_banner", {{"rotation", c.rotation}}));
+    EXPECT_TRUE(fx.game().changes.placed_banner_entities.contains(kPlaceChainAbove));
     EXPECT_EQ(fx.held_count(), 9);
   }
 }
 
 TEST(BannerPlacement, RefusedWhereABlockEntityStands) {
   PlaceFixture fx([](WorldFixture& w) {
-    w.set(kFloor, "voxelmoor:dirt");
-    const Result<NbtTag> entity = banner_block_entity_from_item("voxelmoor:white_banner", NbtCompound{}, kAbove);
+    w.set(kPlaceChainFloor, "voxelmoor:dirt");
+    const Result<NbtTag> entity = banner_block_entity_from_item("voxelmoor:white_banner", NbtCompound{}, kPlaceChainAbove);
     ASSERT_TRUE(entity);
     const Result<BlockEntityData> occupied = add_banner_block_entity(BlockEntityData{}, 0, 0, *entity);
     ASSERT_TRUE(occupied);
@@ -306,14 +306,14 @@ TEST(BannerPlacement, RefusedWhereABlockEntityStands) {
   });
   fx.hold("voxelmoor:white_banner");
   fx.game().player.pitch = -std::numbers::pi_v<float> / 2;
-  fx.use_on(kFloor, kUp);
-  EXPECT_EQ(fx.at(kAbove).name, "voxelmoor:air");
+  fx.use_on(kPlaceChainFloor, kUp);
+  EXPECT_EQ(fx.at(kPlaceChainAbove).name, "voxelmoor:air");
   EXPECT_EQ(fx.held_count(), 10);
 }
 
 TEST(Crops, PlantingAndBoneMeal) {
   PlaceFixture fx([](WorldFixture& w) {
-    w.set(kFloor, block("voxelmoor:farmland", {{"moisture", "0"}}));
+    w.set(kPlaceChainFloor, block("voxelmoor:farmland", {{"moisture", "0"}}));
     w.set({2, 32, 0}, block("voxelmoor:wheat", {{"age", "6"}}));
     w.set({4, 32, 0}, block("voxelmoor:wheat", {{"age", "7"}}));
   });
@@ -327,14 +327,14 @@ TEST(Crops, PlantingAndBoneMeal) {
   EXPECT_EQ(fx.at({2, 32, 0}), block("voxelmoor:wheat", {{"age", "7"}}));
   EXPECT_EQ(fx.held_count(), 1);
   fx.hold("voxelmoor:carrot", 1, NbtCompound{{NbtEntry{tarn::from_str("voxelmoor:use_cooldown"), NbtCompound{}}}});
-  EXPECT_FALSE(g.use_item_on_block(kMainHand, 0, PlaceFixture::make_hit(kFloor, kUp)));
+  EXPECT_FALSE(g.use_item_on_block(kMainHand, 0, PlaceFixture::make_hit(kPlaceChainFloor, kUp)));
 }
 
 TEST(Crops, GrowthSpeedFromTheSoilAround) {
   const auto field = [](const char* moisture) {
     return [moisture](WorldFixture& w) {
       w.fill({-1, 31, -1}, {1, 31, 1}, block("voxelmoor:farmland", {{"moisture", moisture}}));
-      w.set(kAbove, block("voxelmoor:wheat", {{"age", "0"}}));
+      w.set(kPlaceChainAbove, block("voxelmoor:wheat", {{"age", "0"}}));
     };
   };
   for (const auto& [moisture, speed] : {std::pair{"0", 4.0f}, std::pair{"7", 10.0f}}) {
@@ -342,18 +342,18 @@ TEST(Crops, GrowthSpeedFromTheSoilAround) {
     BlockTagSet soil;
     soil.tags[ResourceId{"voxelmoor", "supports_crops"}] = {"voxelmoor:farmland"};
     fx.game().set_crop_soil_tag(Shared<BlockTagSet>::make(soil));
-    EXPECT_EQ(fx.game().crop_growth_speed(kAbove, "voxelmoor:wheat"), speed);
+    EXPECT_EQ(fx.game().crop_growth_speed(kPlaceChainAbove, "voxelmoor:wheat"), speed);
     // Another wheat on the diagonal halves it; one only west does not.
     fx.blocks().set({1, 32, 1}, block("voxelmoor:wheat", {{"age", "0"}}));
-    EXPECT_EQ(fx.game().crop_growth_speed(kAbove, "voxelmoor:wheat"), speed / 2);
+    EXPECT_EQ(fx.game().crop_growth_speed(kPlaceChainAbove, "voxelmoor:wheat"), speed / 2);
   }
   PlaceFixture fx(field("0"));
-  EXPECT_EQ(fx.game().crop_growth_speed(kAbove, "voxelmoor:wheat"), std::nullopt);
+  EXPECT_EQ(fx.game().crop_growth_speed(kPlaceChainAbove, "voxelmoor:wheat"), std::nullopt);
 }
 
 TEST(Crops, GrowthRollNeedsLightAndSkipsBeetroots) {
   PlaceFixture fx;
-  const crop::GrowthContext context{fx.game(), kAbove, "voxelmoor:wheat"};
+  const crop::GrowthContext context{fx.game(), kPlaceChainAbove, "voxelmoor:wheat"};
   Lcg48Random random(5);
   EXPECT_FALSE(crop::growth_roll(kWheat, 2, false, 0, context, random).decided);
   const crop::GrowthRoll dark = crop::growth_roll(kWheat, 2, true, 8, context, random);

@@ -13,7 +13,7 @@ using testing::block;
 using testing::BlockGameFixture;
 using testing::WorldFixture;
 
-constexpr IVec3 kUp{0, 1, 0}, kDown{0, -1, 0}, kEast{1, 0, 0}, kWest{-1, 0, 0}, kNorth{0, 0, -1};
+constexpr IVec3 kRedstoneSignalUp{0, 1, 0}, kDown{0, -1, 0}, kEast{1, 0, 0}, kWest{-1, 0, 0}, kNorth{0, 0, -1};
 
 BlockState lever(std::string_view face, std::string_view facing, std::string_view powered) {
   return block("voxelmoor:lever", {{"face", face}, {"facing", facing}, {"powered", powered}});
@@ -33,44 +33,44 @@ TEST(RedstoneSignal, SignalOfBlockStates) {
   };
   const BlockSignal none{0, 0, 0}, conducts{0, 0, 1};
   const Case cases[] = {
-      {"floor lever below", lever("floor", "north", "true"), kUp, {15, 15, 0}},
+      {"floor lever below", lever("floor", "north", "true"), kRedstoneSignalUp, {15, 15, 0}},
       {"floor lever beside", lever("floor", "north", "true"), kEast, {15, 0, 0}},
       {"floor lever above", lever("floor", "north", "true"), kDown, {15, 0, 0}},
       {"ceiling lever above", lever("ceiling", "north", "true"), kDown, {15, 15, 0}},
       {"wall lever on its block", lever("wall", "east", "true"), kEast, {15, 15, 0}},
       {"wall lever elsewhere", lever("wall", "east", "true"), kWest, {15, 0, 0}},
       {"unpowered lever", lever("wall", "east", "false"), kEast, none},
-      {"lever without facing", block("voxelmoor:lever", {{"face", "floor"}, {"powered", "true"}}), kUp, kUnknownSignal},
+      {"lever without facing", block("voxelmoor:lever", {{"face", "floor"}, {"powered", "true"}}), kRedstoneSignalUp, kUnknownSignal},
       {"lever bad face", lever("side", "east", "true"), kEast, kUnknownSignal},
       {"lever fourth property",
-       block("voxelmoor:lever", {{"face", "floor"}, {"facing", "north"}, {"powered", "true"}, {"x", "y"}}), kUp,
+       block("voxelmoor:lever", {{"face", "floor"}, {"facing", "north"}, {"powered", "true"}, {"x", "y"}}), kRedstoneSignalUp,
        kUnknownSignal},
       {"button pressed",
        block("voxelmoor:oak_button", {{"face", "floor"}, {"facing", "north"}, {"powered", "true"}}),
-       kUp,
+       kRedstoneSignalUp,
        {15, 15, 0}},
-      {"sensor up", sensor("voxelmoor:sculk_sensor", "7"), kUp, {7, 7, 0}},
+      {"sensor up", sensor("voxelmoor:sculk_sensor", "7"), kRedstoneSignalUp, {7, 7, 0}},
       {"sensor side", sensor("voxelmoor:sculk_sensor", "7"), kNorth, {7, 0, 0}},
       {"calibrated toward its facing", sensor("voxelmoor:calibrated_sculk_sensor", "9"), kEast, none},
       {"calibrated elsewhere", sensor("voxelmoor:calibrated_sculk_sensor", "9"), kWest, {9, 0, 0}},
-      {"broken sensor", sensor("voxelmoor:sculk_sensor", "16"), kUp, kUnknownSignal},
-      {"redstone block", block("voxelmoor:redstone_block"), kUp, {15, 0, 0}},
-      {"redstone block with property", block("voxelmoor:redstone_block", {{"a", "b"}}), kUp, kUnknownSignal},
-      {"stone", block("voxelmoor:stone"), kUp, conducts},
-      {"planks", block("voxelmoor:oak_planks"), kUp, conducts},
-      {"unknown planks", block("voxelmoor:paper_planks"), kUp, kUnknownSignal},
-      {"grass", block("voxelmoor:grass_block", {{"snowy", "false"}}), kUp, conducts},
-      {"grass without snowy", block("voxelmoor:grass_block"), kUp, kUnknownSignal},
-      {"lamp", block("voxelmoor:redstone_lamp", {{"lit", "true"}}), kUp, conducts},
-      {"log", block("voxelmoor:oak_log", {{"axis", "y"}}), kUp, conducts},
-      {"bad axis", block("voxelmoor:oak_log", {{"axis", "w"}}), kUp, kUnknownSignal},
-      {"unknown log", block("voxelmoor:paper_log", {{"axis", "y"}}), kUp, kUnknownSignal},
-      {"glass", block("voxelmoor:glass"), kUp, none},
-      {"stained glass", block("voxelmoor:white_stained_glass"), kUp, kUnknownSignal},
-      {"water", block("voxelmoor:water", {{"level", "15"}}), kUp, none},
-      {"water leading zero", block("voxelmoor:water", {{"level", "07"}}), kUp, kUnknownSignal},
-      {"farmland", block("voxelmoor:farmland", {{"moisture", "7"}}), kUp, none},
-      {"farmland 8", block("voxelmoor:farmland", {{"moisture", "8"}}), kUp, kUnknownSignal},
+      {"broken sensor", sensor("voxelmoor:sculk_sensor", "16"), kRedstoneSignalUp, kUnknownSignal},
+      {"redstone block", block("voxelmoor:redstone_block"), kRedstoneSignalUp, {15, 0, 0}},
+      {"redstone block with property", block("voxelmoor:redstone_block", {{"a", "b"}}), kRedstoneSignalUp, kUnknownSignal},
+      {"stone", block("voxelmoor:stone"), kRedstoneSignalUp, conducts},
+      {"planks", block("voxelmoor:oak_planks"), kRedstoneSignalUp, conducts},
+      {"unknown planks", block("voxelmoor:paper_planks"), kRedstoneSignalUp, kUnknownSignal},
+      {"grass", block("voxelmoor:grass_block", {{"snowy", "false"}}), kRedstoneSignalUp, conducts},
+      {"grass without snowy", block("voxelmoor:grass_block"), kRedstoneSignalUp, kUnknownSignal},
+      {"lamp", block("voxelmoor:redstone_lamp", {{"lit", "true"}}), kRedstoneSignalUp, conducts},
+      {"log", block("voxelmoor:oak_log", {{"axis", "y"}}), kRedstoneSignalUp, conducts},
+      {"bad axis", block("voxelmoor:oak_log", {{"axis", "w"}}), kRedstoneSignalUp, kUnknownSignal},
+      {"unknown log", block("voxelmoor:paper_log", {{"axis", "y"}}), kRedstoneSignalUp, kUnknownSignal},
+      {"glass", block("voxelmoor:glass"), kRedstoneSignalUp, none},
+      {"stained glass", block("voxelmoor:white_stained_glass"), kRedstoneSignalUp, kUnknownSignal},
+      {"water", block("voxelmoor:water", {{"level", "15"}}), kRedstoneSignalUp, none},
+      {"water leading zero", block("voxelmoor:water", {{"level", "07"}}), kRedstoneSignalUp, kUnknownSignal},
+      {"farmland", block("voxelmoor:farmland", {{"moisture", "7"}}), kRedstoneSignalUp, none},
+      {"farmland 8", block("voxelmoor:farmland", {{"moisture", "8"}}), kRedstoneSignalUp, kUnknownSignal},
       {"diagonal direction", block("voxelmoor:stone"), IVec3{1, 1, 0}, kUnknownSignal},
   };
   for (const Case& c : cases) EXPECT_EQ(redstone_signal::block_signal(c.state, c.d), c.signal) << c.name;
@@ -93,11 +93,11 @@ TEST(RedstoneSignal, ReceivedSignalThroughConductors) {
   EXPECT_EQ(game.redstone_signal_at({0, 40, 0}, kWest), (SignalReading{true, 15})) << "stone conducts the lever";
   EXPECT_EQ(game.redstone_signal_at({1, 40, 0}, kWest), (SignalReading{true, 15})) << "the lever itself";
   EXPECT_EQ(game.redstone_signal_at({1, 40, 1}, kNorth), (SignalReading{true, 0})) << "glass does not conduct";
-  EXPECT_EQ(game.redstone_signal_at({5, 40, 0}, kUp), (SignalReading{false, 0})) << "unknown neighbour";
-  EXPECT_EQ(game.redstone_signal_at({6, 40, 0}, kUp), (SignalReading{false, 0}));
-  EXPECT_EQ(game.redstone_signal_at({9, 40, 0}, kUp), (SignalReading{true, 0}));
+  EXPECT_EQ(game.redstone_signal_at({5, 40, 0}, kRedstoneSignalUp), (SignalReading{false, 0})) << "unknown neighbour";
+  EXPECT_EQ(game.redstone_signal_at({6, 40, 0}, kRedstoneSignalUp), (SignalReading{false, 0}));
+  EXPECT_EQ(game.redstone_signal_at({9, 40, 0}, kRedstoneSignalUp), (SignalReading{true, 0}));
   EXPECT_EQ(game.redstone_signal_at({0, 40, 0}, IVec3{0, 0, 0}), (SignalReading{false, 0}));
-  EXPECT_EQ(game.block_signal_at({0, 40, 40}, kUp), kUnknownSignal) << "outside the loaded chunks";
+  EXPECT_EQ(game.block_signal_at({0, 40, 40}, kRedstoneSignalUp), kUnknownSignal) << "outside the loaded chunks";
 }
 
 TEST(RedstoneSignal, TrappedChestsGiveOneWhileOpen) {
@@ -105,11 +105,11 @@ TEST(RedstoneSignal, TrappedChestsGiveOneWhileOpen) {
       block("voxelmoor:trapped_chest", {{"facing", "north"}, {"type", "single"}, {"waterlogged", "false"}});
   BlockGameFixture fx([&](WorldFixture& w) { w.set({0, 40, 0}, chest); });
   LoadedGame& game = fx.game();
-  EXPECT_EQ(game.block_signal_at({0, 40, 0}, kUp), kUnknownSignal) << "no chest data";
+  EXPECT_EQ(game.block_signal_at({0, 40, 0}, kRedstoneSignalUp), kUnknownSignal) << "no chest data";
   game.placed_chests.insert({0, 40, 0});
-  EXPECT_EQ(game.block_signal_at({0, 40, 0}, kUp), (BlockSignal{0, 0, 0}));
+  EXPECT_EQ(game.block_signal_at({0, 40, 0}, kRedstoneSignalUp), (BlockSignal{0, 0, 0}));
   game.open_trapped_chests.insert({0, 40, 0});
-  EXPECT_EQ(game.block_signal_at({0, 40, 0}, kUp), (BlockSignal{1, 1, 0}));
+  EXPECT_EQ(game.block_signal_at({0, 40, 0}, kRedstoneSignalUp), (BlockSignal{1, 1, 0}));
   EXPECT_EQ(game.block_signal_at({0, 40, 0}, kEast), (BlockSignal{1, 0, 0}));
 }
 

@@ -12,11 +12,11 @@ namespace {
 using testing::block;
 using testing::BlockGameFixture;
 
-BlockState stairs(std::string_view waterlogged = "false") {
+BlockState state_caches_stairs(std::string_view waterlogged = "false") {
   return block("voxelmoor:oak_stairs",
                {{"facing", "north"}, {"half", "bottom"}, {"shape", "straight"}, {"waterlogged", waterlogged}});
 }
-BlockState slab(std::string_view type, std::string_view waterlogged = "false") {
+BlockState state_caches_slab(std::string_view type, std::string_view waterlogged = "false") {
   return block("voxelmoor:oak_slab", {{"type", type}, {"waterlogged", waterlogged}});
 }
 
@@ -24,14 +24,14 @@ TEST(InternBlockState, KnownStateAppendsNothingAndNewStatesGetEveryCache) {
   BlockGameFixture fx;
   LoadedGame& game = fx.game();
   const std::size_t before = game.states.size();
-  const BlockStateId first = fx.id(stairs());
+  const BlockStateId first = fx.id(state_caches_stairs());
   EXPECT_EQ(game.states.size(), before + 1);
-  EXPECT_EQ(fx.id(stairs()), first);
+  EXPECT_EQ(fx.id(state_caches_stairs()), first);
   EXPECT_EQ(game.states.size(), before + 1);
   EXPECT_EQ(game.states.collision_shapes.size(), game.world.world->block_states.size());
   EXPECT_EQ(game.states.outline_shapes.size(), game.world.world->block_states.size());
   EXPECT_EQ(game.states.stairs_octants[first].present, 1);
-  EXPECT_EQ(game.states.stairs_octants[fx.id(slab("bottom"))].present, 0) << "a slab never has an octant mask";
+  EXPECT_EQ(game.states.stairs_octants[fx.id(state_caches_slab("bottom"))].present, 0) << "a slab never has an octant mask";
 
   const std::uint64_t collisionless = game.states.collisionless_state_count;
   fx.id(block("voxelmoor:made_up_block", {{"x", "1"}}));
@@ -52,9 +52,9 @@ TEST(TickingFluid, Table) {
   const std::pair<BlockState, std::optional<FluidState>> cases[] = {
       {block("voxelmoor:water", {{"level", "0"}}), water},
       {block("voxelmoor:ladder", {{"facing", "east"}, {"waterlogged", "true"}}), water},
-      {slab("bottom", "true"), water},
-      {slab("double", "true"), std::nullopt},
-      {stairs("true"), water},
+      {state_caches_slab("bottom", "true"), water},
+      {state_caches_slab("double", "true"), std::nullopt},
+      {state_caches_stairs("true"), water},
       {block("voxelmoor:bubble_column", {{"drag", "true"}}), water},
       {block("voxelmoor:bubble_column", {{"drag", "maybe"}}), std::nullopt},
       {block("voxelmoor:seagrass"), std::nullopt},
@@ -64,14 +64,14 @@ TEST(TickingFluid, Table) {
     const BlockStateId id = fx.id(state);
     EXPECT_EQ(game.ticking_fluid(id), expected) << state.name;
   }
-  EXPECT_EQ(game.states.fluids[fx.id(slab("double", "true"))], water) << "held, though not simulated";
+  EXPECT_EQ(game.states.fluids[fx.id(state_caches_slab("double", "true"))], water) << "held, though not simulated";
 }
 
 TEST(KnownStairsOctants, NeedsAKnownName) {
   BlockGameFixture fx;
   LoadedGame& game = fx.game();
-  EXPECT_TRUE(game.known_stairs_octants(fx.id(stairs())).has_value());
-  BlockState unknown = stairs();
+  EXPECT_TRUE(game.known_stairs_octants(fx.id(state_caches_stairs())).has_value());
+  BlockState unknown = state_caches_stairs();
   unknown.name = "voxelmoor:birch_stairs";
   EXPECT_FALSE(game.known_stairs_octants(fx.id(unknown)).has_value());
   EXPECT_FALSE(game.known_stairs_octants(999'999).has_value());
@@ -157,11 +157,11 @@ TEST(RainExposure, Table) {
 
 TEST(SlabHalf, Table) {
   const std::optional<Shared<IdTextSet>> known = Shared<IdTextSet>::make(IdTextSet{"voxelmoor:oak_slab"});
-  EXPECT_EQ(slab_half(known, slab("bottom")), 0);
-  EXPECT_EQ(slab_half(known, slab("top")), 1);
-  EXPECT_EQ(slab_half(known, slab("double")), 2);
-  EXPECT_EQ(slab_half(std::nullopt, slab("top")), 2);
-  BlockState other = slab("top");
+  EXPECT_EQ(slab_half(known, state_caches_slab("bottom")), 0);
+  EXPECT_EQ(slab_half(known, state_caches_slab("top")), 1);
+  EXPECT_EQ(slab_half(known, state_caches_slab("double")), 2);
+  EXPECT_EQ(slab_half(std::nullopt, state_caches_slab("top")), 2);
+  BlockState other = state_caches_slab("top");
   other.name = "voxelmoor:birch_slab";
   EXPECT_EQ(slab_half(known, other), 2);
 }

@@ -16,8 +16,8 @@ using testing::block;
 using testing::seeds_table;
 using testing::UseFixture;
 
-constexpr IVec3 kBlock{0, 40, 0};
-constexpr IVec3 kUp{0, 1, 0};
+constexpr IVec3 kToolUseEndToEndBlock{0, 40, 0};
+constexpr IVec3 kToolUseEndToEndUp{0, 1, 0};
 const ResourceId kTilling{"voxelmoor", "tilling"};
 
 // Dirt becomes farmland only under air; the drop pops out of the clicked face.
@@ -33,7 +33,7 @@ struct HoeUse {
   UseFixture fx;
   explicit HoeUse(const char* above = "voxelmoor:air", std::optional<LootTable> loot = seeds_table())
       : fx([&](testing::WorldFixture& w) {
-          w.set(kBlock, "voxelmoor:dirt");
+          w.set(kToolUseEndToEndBlock, "voxelmoor:dirt");
           w.set(IVec3{0, 41, 0}, above);
         }) {
     LoadedGame& g = fx.game();
@@ -45,7 +45,7 @@ struct HoeUse {
     tables.interactions.emplace();
     if (loot) tables.interactions->emplace(kTilling, std::move(*loot));
     g.set_block_loot_tables(Shared<BlockLootTables>::make(std::move(tables)));
-    fx.aim(kBlock, kUp);
+    fx.aim(kToolUseEndToEndBlock, kToolUseEndToEndUp);
   }
   const std::vector<ItemEntity>& dropped() { return fx.game().items.items; }
 };
@@ -53,11 +53,11 @@ struct HoeUse {
 TEST(ToolUseEndToEnd, AHoeTillsDirtUnderAirAndDropsItsInteractionLootAtTheFace) {
   HoeUse t;
   t.fx.use();
-  EXPECT_EQ(t.fx.at(kBlock), block("voxelmoor:farmland", {{"moisture", "0"}}));
+  EXPECT_EQ(t.fx.at(kToolUseEndToEndBlock), block("voxelmoor:farmland", {{"moisture", "0"}}));
   ASSERT_EQ(t.dropped().size(), 1u);
   EXPECT_EQ(t.dropped()[0].stack.id, "voxelmoor:wheat_seeds");
   // Popped out of the top face, not from the block's middle.
-  EXPECT_GE(t.dropped()[0].position[1], kBlock.y + 1.0);
+  EXPECT_GE(t.dropped()[0].position[1], kToolUseEndToEndBlock.y + 1.0);
   ASSERT_EQ(t.fx.items().wear.size(), 1u);
   EXPECT_EQ(t.fx.items().wear[0].amount, 1u);
 }
@@ -65,7 +65,7 @@ TEST(ToolUseEndToEnd, AHoeTillsDirtUnderAirAndDropsItsInteractionLootAtTheFace) 
 TEST(ToolUseEndToEnd, WhatTheTableOrTheLootRefusesChangesNothing) {
   const auto unchanged = [](HoeUse& t, const char* what) {
     t.fx.use();
-    EXPECT_EQ(t.fx.at(kBlock), block("voxelmoor:dirt")) << what;
+    EXPECT_EQ(t.fx.at(kToolUseEndToEndBlock), block("voxelmoor:dirt")) << what;
     EXPECT_TRUE(t.dropped().empty()) << what;
     EXPECT_TRUE(t.fx.items().wear.empty()) << what;
   };
@@ -110,22 +110,22 @@ ItemStack dyed_stack(const char* id, bool marker = false) {
 TEST(CauldronWashEndToEnd, ADyedItemLosesItsColourAndTheCauldronALevel) {
   const BlockState full = block("voxelmoor:water_cauldron", {{"level", "3"}});
   for (const bool creative : {false, true}) {
-    UseFixture fx([&](testing::WorldFixture& w) { w.set(kBlock, full); });
+    UseFixture fx([&](testing::WorldFixture& w) { w.set(kToolUseEndToEndBlock, full); });
     fx.game().services.items = std::make_unique<ItemServices>();
     fx.mode(creative ? 1 : 0);
     PlayerInventory::make_mut(fx.game().inventory).main[0] = dyed_stack("voxelmoor:leather_boots");
-    ASSERT_TRUE(fx.game().use_on_cauldron(ItemSlotKind::Main, 0, kBlock)) << creative;
-    EXPECT_EQ(fx.at(kBlock), block("voxelmoor:water_cauldron", {{"level", "2"}})) << creative;
+    ASSERT_TRUE(fx.game().use_on_cauldron(ItemSlotKind::Main, 0, kToolUseEndToEndBlock)) << creative;
+    EXPECT_EQ(fx.at(kToolUseEndToEndBlock), block("voxelmoor:water_cauldron", {{"level", "2"}})) << creative;
     ASSERT_NE(fx.main(), nullptr);
     EXPECT_EQ(fx.main()->id, "voxelmoor:leather_boots");
     EXPECT_TRUE(fx.main()->components.compound()->entries.empty()) << creative;
   }
   // A removal marker in the patch leaves both as they were.
-  UseFixture fx([&](testing::WorldFixture& w) { w.set(kBlock, full); });
+  UseFixture fx([&](testing::WorldFixture& w) { w.set(kToolUseEndToEndBlock, full); });
   fx.game().services.items = std::make_unique<ItemServices>();
   PlayerInventory::make_mut(fx.game().inventory).main[0] = dyed_stack("voxelmoor:leather_boots", true);
-  EXPECT_FALSE(fx.game().use_on_cauldron(ItemSlotKind::Main, 0, kBlock));
-  EXPECT_EQ(fx.at(kBlock), full);
+  EXPECT_FALSE(fx.game().use_on_cauldron(ItemSlotKind::Main, 0, kToolUseEndToEndBlock));
+  EXPECT_EQ(fx.at(kToolUseEndToEndBlock), full);
   EXPECT_EQ(fx.main()->components.compound()->entries.size(), 2u);
 }
 

@@ -10,7 +10,7 @@ namespace {
 
 using testing::UseFixture;
 
-constexpr IVec3 kBlock{0, 40, 0};
+constexpr IVec3 kUseChainGatesBlock{0, 40, 0};
 
 // Block rules that decline every use and record which handler was asked, with the hand.
 class DecliningRules final : public BlockRules {
@@ -51,14 +51,14 @@ class DecliningRules final : public BlockRules {
 };
 
 std::set<std::string> asked(std::uint8_t mode, bool sneaking, const char* main_item) {
-  UseFixture fx([](testing::WorldFixture& w) { w.set(kBlock, "voxelmoor:stone"); });
+  UseFixture fx([](testing::WorldFixture& w) { w.set(kUseChainGatesBlock, "voxelmoor:stone"); });
   auto rules = std::make_unique<DecliningRules>();
   DecliningRules& r = *rules;
   fx.game().services.blocks = std::move(rules);
   fx.mode(mode);
   fx.game().player.actions.sneaking = sneaking ? 1 : 0;
   if (main_item) fx.hold(main_item);
-  fx.aim(kBlock, IVec3{0, 1, 0});
+  fx.aim(kUseChainGatesBlock, IVec3{0, 1, 0});
   fx.use();
   std::set<std::string> out = r.asked;
   for (const std::string& call : fx.inventory().calls) {
@@ -90,13 +90,13 @@ TEST(UseChainGates, WhichHandlersEachModeRuns) {
 
 TEST(UseChainGates, OreEndsTheUseExceptForASpectator) {
   for (const std::uint8_t mode : {std::uint8_t{0}, std::uint8_t{2}, std::uint8_t{3}}) {
-    UseFixture fx([](testing::WorldFixture& w) { w.set(kBlock, "voxelmoor:stone"); });
+    UseFixture fx([](testing::WorldFixture& w) { w.set(kUseChainGatesBlock, "voxelmoor:stone"); });
     auto rules = std::make_unique<DecliningRules>();
     DecliningRules& r = *rules;
     r.ore = 0;
     fx.game().services.blocks = std::move(rules);
     fx.mode(mode);
-    fx.aim(kBlock, IVec3{0, 1, 0});
+    fx.aim(kUseChainGatesBlock, IVec3{0, 1, 0});
     fx.use();
     if (mode == 3) {
       EXPECT_FALSE(r.asked.contains("ore"));
@@ -108,9 +108,9 @@ TEST(UseChainGates, OreEndsTheUseExceptForASpectator) {
 
 TEST(UseChainGates, ASpectatorOpensChestsAndCraftingTables) {
   for (const char* name : {"voxelmoor:crafting_table", "voxelmoor:stone"}) {
-    UseFixture fx([&](testing::WorldFixture& w) { w.set(kBlock, name); });
+    UseFixture fx([&](testing::WorldFixture& w) { w.set(kUseChainGatesBlock, name); });
     fx.mode(3);
-    fx.aim(kBlock, IVec3{0, 1, 0});
+    fx.aim(kUseChainGatesBlock, IVec3{0, 1, 0});
     fx.use();
     const bool table = std::string_view(name) == "voxelmoor:crafting_table";
     EXPECT_EQ(has_screen(fx.game().inventory->screen), table) << name;

@@ -14,7 +14,7 @@ namespace {
 
 using testing::error_of;
 
-BlockState block(std::string name, PropertyMap properties = {}) {
+BlockState fall_block(std::string name, PropertyMap properties = {}) {
   return BlockState{std::move(name), std::move(properties)};
 }
 
@@ -53,20 +53,20 @@ TEST(FallDamage, TheLandingTable) {
   const PropertyMap up_tip{{"thickness", "tip"}, {"vertical_direction", "up"}};
   const PropertyMap down_tip{{"thickness", "tip"}, {"vertical_direction", "down"}};
   const Case cases[] = {
-      {block("voxelmoor:stone"), 3.5, 0, ""},
-      {block("voxelmoor:stone"), 4.0, 1, "voxelmoor:fall"},
+      {fall_block("voxelmoor:stone"), 3.5, 0, ""},
+      {fall_block("voxelmoor:stone"), 4.0, 1, "voxelmoor:fall"},
       {std::nullopt, 4.0, 1, "voxelmoor:fall"},
-      {block("a:b"), 4.0, 1, "voxelmoor:fall"},
-      {block("voxelmoor:hay_block"), 23.0, 4, "voxelmoor:fall"},
-      {block("voxelmoor:honey_block"), 23.0, 4, "voxelmoor:fall"},
-      {block("voxelmoor:slime_block"), 500.0, 0, ""},
-      {block("voxelmoor:powder_snow"), 500.0, 0, ""},
-      {block("voxelmoor:red_bed"), 8.0, 1, "voxelmoor:fall"},
-      {block("voxelmoor:straw_bed"), 8.0, 5, "voxelmoor:fall"},
-      {block("voxelmoor:shelf_mushroom"), 8.0, 1, "voxelmoor:fall"},
-      {block("voxelmoor:pointed_dripstone", up_tip), 1.0, 1, "voxelmoor:stalagmite"},
-      {block("voxelmoor:pointed_dripstone", down_tip), 4.0, 1, "voxelmoor:fall"},
-      {block("voxelmoor:pointed_dripstone", down_tip), 1.0, 0, ""},
+      {fall_block("a:b"), 4.0, 1, "voxelmoor:fall"},
+      {fall_block("voxelmoor:hay_block"), 23.0, 4, "voxelmoor:fall"},
+      {fall_block("voxelmoor:honey_block"), 23.0, 4, "voxelmoor:fall"},
+      {fall_block("voxelmoor:slime_block"), 500.0, 0, ""},
+      {fall_block("voxelmoor:powder_snow"), 500.0, 0, ""},
+      {fall_block("voxelmoor:red_bed"), 8.0, 1, "voxelmoor:fall"},
+      {fall_block("voxelmoor:straw_bed"), 8.0, 5, "voxelmoor:fall"},
+      {fall_block("voxelmoor:shelf_mushroom"), 8.0, 1, "voxelmoor:fall"},
+      {fall_block("voxelmoor:pointed_dripstone", up_tip), 1.0, 1, "voxelmoor:stalagmite"},
+      {fall_block("voxelmoor:pointed_dripstone", down_tip), 4.0, 1, "voxelmoor:fall"},
+      {fall_block("voxelmoor:pointed_dripstone", down_tip), 1.0, 0, ""},
   };
   for (const Case& c : cases) {
     Landing l;
@@ -81,7 +81,7 @@ TEST(FallDamage, TheLandingTable) {
 }
 
 TEST(FallDamage, NothingForTheUnhurtableOrWithoutAFall) {
-  const BlockState stone = block("voxelmoor:stone");
+  const BlockState stone = fall_block("voxelmoor:stone");
   for (const std::uint8_t mode : {1, 3}) {
     Landing l;
     l.mode = mode;
@@ -95,7 +95,7 @@ TEST(FallDamage, NothingForTheUnhurtableOrWithoutAFall) {
 }
 
 TEST(FallDamage, TheRuleOffComputesButDoesNotHurt) {
-  const BlockState stone = block("voxelmoor:stone");
+  const BlockState stone = fall_block("voxelmoor:stone");
   Landing l;
   l.rule = false;
   const Shared<PlayerInventory> before = l.inventory;
@@ -107,7 +107,7 @@ TEST(FallDamage, TheRuleOffComputesButDoesNotHurt) {
 }
 
 TEST(FallDamage, JumpBoostRaisesTheSafeDistance) {
-  const BlockState stone = block("voxelmoor:stone");
+  const BlockState stone = fall_block("voxelmoor:stone");
   Landing l;
   l.effects.slot(EffectSlotId::JumpBoost).effect = StatusEffect{100, 1, {}, {}};
   fall::refresh_jump_boost_modifier(l.context());
@@ -123,7 +123,7 @@ TEST(FallDamage, JumpBoostRaisesTheSafeDistance) {
 }
 
 TEST(FallDamage, WorldDataAddsEquipmentAndImmunity) {
-  const BlockState stone = block("voxelmoor:stone");
+  const BlockState stone = fall_block("voxelmoor:stone");
   EnchantmentRegistry data;
   data.damage_type_tags[ResourceId{"voxelmoor", "is_fall"}] = IdTextSet{"voxelmoor:fall"};
   for (const std::string_view tag : {"bypasses_armor", "bypasses_cooldown", "bypasses_effects", "bypasses_resistance",
@@ -176,7 +176,7 @@ TEST(FallDamage, TheLandingStepHurtsReactsAndSounds) {
   testing::WorldFixture fixture(testing::chunks_around_origin(0));
   LoadedGame game = testing::game_over(fixture);
   game.player.position = {0.5, 40.0, 0.5};
-  const BlockState stone = block("voxelmoor:stone");
+  const BlockState stone = fall_block("voxelmoor:stone");
   const Result<FallDamageResult> result = fall::land(game, 9.0, &stone);
   ASSERT_TRUE(result);
   EXPECT_EQ(result->damage, 6);

@@ -10,7 +10,7 @@
 namespace loam {
 namespace {
 
-ItemStack stack(std::string id, std::string_view patch = "{}") {
+ItemStack item_break_effects_stack(std::string id, std::string_view patch = "{}") {
   return ItemStack{std::move(id), testing::snbt(patch), 1, 1};
 }
 
@@ -20,13 +20,13 @@ TEST(ItemBreakSound, OwnComponentThenShieldThenTheCommonSound) {
     std::optional<std::string> sound;
   };
   const Case cases[] = {
-      {stack("voxelmoor:shield"), "item.shield.break"},
-      {stack("voxelmoor:iron_pickaxe"), "entity.item.break"},
-      {stack("voxelmoor:shield", "{'!voxelmoor:break_sound':{}}"), std::nullopt},
-      {stack("voxelmoor:shield", "{'voxelmoor:break_sound':'snap'}"), "voxelmoor:snap"},
-      {stack("voxelmoor:shield", "{'voxelmoor:break_sound':{sound_id:'a:b',volume:2}}"), "a:b"},
-      {stack("voxelmoor:iron_pickaxe", "{'voxelmoor:break_sound':{volume:2}}"), std::nullopt},
-      {stack("voxelmoor:iron_pickaxe", "{'voxelmoor:break_sound':3}"), std::nullopt},
+      {item_break_effects_stack("voxelmoor:shield"), "item.shield.break"},
+      {item_break_effects_stack("voxelmoor:iron_pickaxe"), "entity.item.break"},
+      {item_break_effects_stack("voxelmoor:shield", "{'!voxelmoor:break_sound':{}}"), std::nullopt},
+      {item_break_effects_stack("voxelmoor:shield", "{'voxelmoor:break_sound':'snap'}"), "voxelmoor:snap"},
+      {item_break_effects_stack("voxelmoor:shield", "{'voxelmoor:break_sound':{sound_id:'a:b',volume:2}}"), "a:b"},
+      {item_break_effects_stack("voxelmoor:iron_pickaxe", "{'voxelmoor:break_sound':{volume:2}}"), std::nullopt},
+      {item_break_effects_stack("voxelmoor:iron_pickaxe", "{'voxelmoor:break_sound':3}"), std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(stack_break_sound(c.stack), c.sound) << c.stack.id;
 }
@@ -55,7 +55,7 @@ TEST(ItemBreakEffects, ASilentPlayerThrowsParticlesWithoutASound) {
     game.player.silent = silent ? 1 : 0;
     game.player.position = {0.5, 40, 0.5};
     const Lcg48Random before = game.randoms.player_random;
-    game.item_break_effects_at_player(stack("voxelmoor:iron_pickaxe"));
+    game.item_break_effects_at_player(item_break_effects_stack("voxelmoor:iron_pickaxe"));
     EXPECT_EQ(game.queues.sound_events.size(), silent ? 0u : 1u);
     ASSERT_EQ(game.queues.particle_bursts.size(), 5u);
     Lcg48Random expected = before;

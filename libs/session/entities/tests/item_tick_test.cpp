@@ -10,7 +10,7 @@ namespace {
 
 using testing::FloorWorld;
 
-ItemStack stack_of(std::string id, std::int32_t count, std::uint32_t max = 64) {
+ItemStack item_tick_stack_of(std::string id, std::int32_t count, std::uint32_t max = 64) {
   return *ItemStack::make(std::move(id), count, max, NbtTag(NbtCompound{}));
 }
 
@@ -29,10 +29,10 @@ ItemEntity& resting(ItemStore& store, const DVec3& p, ItemStack stack) {
   return item;
 }
 
-struct Player {
+struct ItemTickPlayer {
   Shared<PlayerInventory> inventory = Shared<PlayerInventory>::make(PlayerInventory::make());
   ItemTickInputs inputs;
-  explicit Player(DVec3 at = {100, 64, 100}, std::uint8_t mode = 0) {
+  explicit ItemTickPlayer(DVec3 at = {100, 64, 100}, std::uint8_t mode = 0) {
     inputs.player_position = at;
     inputs.mode = mode;
     inputs.inventory = &inventory;
@@ -50,9 +50,9 @@ TEST(ItemMerge, CountsAndTheCapOfSixtyFour) {
     ItemStore store;
     store.system_random = counting_source();
     FloorWorld world;
-    Player player;
-    resting(store, {0.5, 64, 0.5}, stack_of("voxelmoor:apple", c.a, c.max)).tick_count = 39;
-    ItemEntity& second = resting(store, {0.6, 64, 0.5}, stack_of("voxelmoor:apple", c.b, c.max));
+    ItemTickPlayer player;
+    resting(store, {0.5, 64, 0.5}, item_tick_stack_of("voxelmoor:apple", c.a, c.max)).tick_count = 39;
+    ItemEntity& second = resting(store, {0.6, 64, 0.5}, item_tick_stack_of("voxelmoor:apple", c.b, c.max));
     second.tick_count = 38;  // merges only on its own check
     second.pickup_delay = 30;
     second.age = 3;
@@ -72,9 +72,9 @@ TEST(ItemMerge, OnATieTheCandidateAbsorbsTheVisitedItem) {
   ItemStore store;
   store.system_random = counting_source();
   FloorWorld world;
-  Player player;
-  resting(store, {0.5, 64, 0.5}, stack_of("voxelmoor:apple", 20)).tick_count = 39;
-  resting(store, {0.5, 64, 0.7}, stack_of("voxelmoor:apple", 20));
+  ItemTickPlayer player;
+  resting(store, {0.5, 64, 0.5}, item_tick_stack_of("voxelmoor:apple", 20)).tick_count = 39;
+  resting(store, {0.5, 64, 0.7}, item_tick_stack_of("voxelmoor:apple", 20));
   ItemEntity::tick(store, player.inputs, world);
   ASSERT_EQ(store.items.size(), 1u);
   EXPECT_EQ(store.items[0].entity_id, 1);
@@ -90,13 +90,13 @@ TEST(ItemMerge, TheColumnGridFromFiveHundredTwelveItemsFindsTheSameMerges) {
     ItemStore store;
     store.system_random = counting_source();
     FloorWorld world;
-    Player player;
+    ItemTickPlayer player;
     for (std::size_t k = 0; k < filler; ++k) {
       resting(store, {3.0 * static_cast<double>(k % 40), 64, 3.0 * static_cast<double>(k / 40) + 10},
-              stack_of("voxelmoor:bread", 1));
+              item_tick_stack_of("voxelmoor:bread", 1));
     }
-    resting(store, {0.5, 64, 0.5}, stack_of("voxelmoor:apple", 5)).tick_count = 39;
-    resting(store, {0.5, 64, 0.6}, stack_of("voxelmoor:apple", 7));
+    resting(store, {0.5, 64, 0.5}, item_tick_stack_of("voxelmoor:apple", 5)).tick_count = 39;
+    resting(store, {0.5, 64, 0.6}, item_tick_stack_of("voxelmoor:apple", 7));
     ItemEntity::tick(store, player.inputs, world);
     ASSERT_EQ(store.items.size(), filler + 1) << filler;
     EXPECT_EQ(store.items.back().stack.count, 12);
@@ -106,8 +106,8 @@ TEST(ItemMerge, TheColumnGridFromFiveHundredTwelveItemsFindsTheSameMerges) {
 TEST(ItemTick, ARestingItemMovesOneTickInFour) {
   ItemStore store;
   FloorWorld world;
-  Player player;
-  resting(store, {0.5, 64, 0.5}, stack_of("voxelmoor:apple", 1));  // entity id 0
+  ItemTickPlayer player;
+  resting(store, {0.5, 64, 0.5}, item_tick_stack_of("voxelmoor:apple", 1));  // entity id 0
   std::vector<std::int32_t> moved_at;
   for (int t = 0; t < 8; ++t) {
     const std::uint32_t before = world.moves;
@@ -122,9 +122,9 @@ TEST(ItemTick, ARestingItemMovesOneTickInFour) {
 TEST(ItemTick, NeverPickUpItemsNeitherCountDownNorMergeNorArePickedUp) {
   ItemStore store;
   FloorWorld world;
-  Player player({0.5, 64, 0.5});
-  resting(store, {0.5, 64, 0.5}, stack_of("voxelmoor:apple", 1)).pickup_delay = kNeverPickUp;
-  resting(store, {0.5, 64, 0.6}, stack_of("voxelmoor:apple", 1)).pickup_delay = kNeverPickUp;
+  ItemTickPlayer player({0.5, 64, 0.5});
+  resting(store, {0.5, 64, 0.5}, item_tick_stack_of("voxelmoor:apple", 1)).pickup_delay = kNeverPickUp;
+  resting(store, {0.5, 64, 0.6}, item_tick_stack_of("voxelmoor:apple", 1)).pickup_delay = kNeverPickUp;
   store.items[0].tick_count = 39;
   ItemEntity::tick(store, player.inputs, world);
   ASSERT_EQ(store.items.size(), 2u);
@@ -153,13 +153,13 @@ TEST(ItemPickup, OwnersAndCreativeMode) {
     store.system_random = counting_source();
     store.player_uuid = c.player;
     FloorWorld world;
-    Player player({0.5, 64, 0.5}, c.mode);
+    ItemTickPlayer player({0.5, 64, 0.5}, c.mode);
     if (c.full) {
       PlayerInventory& inventory = player.inventory.make_mut();
-      for (auto& slot : inventory.main) slot = stack_of("voxelmoor:stone", 64);
-      inventory.offhand = stack_of("voxelmoor:stone", 64);
+      for (auto& slot : inventory.main) slot = item_tick_stack_of("voxelmoor:stone", 64);
+      inventory.offhand = item_tick_stack_of("voxelmoor:stone", 64);
     }
-    resting(store, {0.5, 64, 0.5}, stack_of("voxelmoor:apple", 3)).owner = c.owner;
+    resting(store, {0.5, 64, 0.5}, item_tick_stack_of("voxelmoor:apple", 3)).owner = c.owner;
     ItemEntity::tick(store, player.inputs, world);
     EXPECT_EQ(store.items.empty(), c.picked);
     EXPECT_EQ(store.pickup_sounds.size(), c.picked ? 1u : 0u);
@@ -175,8 +175,8 @@ TEST(ItemTick, AnItemOfAgeFiveThousandNineHundredNinetyNineDespawnsBeforePickup)
   ItemStore store;
   store.system_random = counting_source();
   FloorWorld world;
-  Player player({0.5, 64, 0.5});
-  resting(store, {0.5, 64, 0.5}, stack_of("voxelmoor:apple", 1)).age = 5999;
+  ItemTickPlayer player({0.5, 64, 0.5});
+  resting(store, {0.5, 64, 0.5}, item_tick_stack_of("voxelmoor:apple", 1)).age = 5999;
   ItemEntity::tick(store, player.inputs, world);
   EXPECT_TRUE(store.items.empty());
   EXPECT_FALSE(player.inventory->main[0]);
@@ -205,8 +205,8 @@ TEST(ItemTick, LandingBounceByTheBlockBelow) {
     world.suppress = c.suppressed;
     world.mover = [](const Aabb&, const DVec3& v) { return DVec3{v[0], v[1] / 2, v[2]}; };
     world.floor_y = 63.75;  // the item lands on the floor after half its fall
-    Player player;
-    ItemEntity& item = items::append_spawned(store, {0.5, 64, 0.5}, stack_of("voxelmoor:apple", 1), {0, -0.5, 0}, 0);
+    ItemTickPlayer player;
+    ItemEntity& item = items::append_spawned(store, {0.5, 64, 0.5}, item_tick_stack_of("voxelmoor:apple", 1), {0, -0.5, 0}, 0);
     item.no_gravity = true;
     ItemEntity::tick(store, player.inputs, world);
     // Before friction the bounce is the expected value; friction then scales y by 0.98f.
@@ -219,8 +219,8 @@ TEST(ItemTick, SplashesOnlyWhenEnteringWaterAfterTheFirstTick) {
   ItemStore store;
   FloorWorld world;
   world.fluid_state.water.height = 0.05;
-  Player player;
-  items::append_spawned(store, {0.5, 64, 0.5}, stack_of("voxelmoor:apple", 1), {}, 0);
+  ItemTickPlayer player;
+  items::append_spawned(store, {0.5, 64, 0.5}, item_tick_stack_of("voxelmoor:apple", 1), {}, 0);
   ItemEntity::tick(store, player.inputs, world);
   EXPECT_TRUE(store.splash_events.empty());
   world.fluid_state.water.height = 0;
@@ -235,7 +235,7 @@ TEST(ItemTick, SplashesOnlyWhenEnteringWaterAfterTheFirstTick) {
   ItemStore silent_store;
   NbtCompound saved;
   saved.entries.push_back({tarn::from_str("Silent"), NbtTag(std::int8_t{1})});
-  items::append_spawned(silent_store, {0.5, 64, 0.5}, stack_of("voxelmoor:apple", 1), {}, 0);
+  items::append_spawned(silent_store, {0.5, 64, 0.5}, item_tick_stack_of("voxelmoor:apple", 1), {}, 0);
   silent_store.items[0].saved_compound = Shared<NbtTag>::make(std::move(saved));
   silent_store.items[0].identity = kSavedIdentity;
   silent_store.items[0].first_tick = false;
@@ -250,8 +250,8 @@ TEST(ItemTick, RainPutsOutAndLavaIgnitesABurningItem) {
   store.damage_context = Shared<EnchantmentRegistry>::make();
   FloorWorld world;
   world.resistance = [](std::string_view) -> Result<std::uint8_t> { return kNotResistant; };
-  Player player;
-  ItemEntity& wet = resting(store, {0.5, 64, 0.5}, stack_of("voxelmoor:apple", 1));
+  ItemTickPlayer player;
+  ItemEntity& wet = resting(store, {0.5, 64, 0.5}, item_tick_stack_of("voxelmoor:apple", 1));
   wet.fire_ticks = 101;  // no burn damage on this tick
   world.rain = 1;
   world.contacts = std::vector<std::uint8_t>{};
@@ -274,9 +274,9 @@ TEST(ItemTick, FastLavaPushesHarder) {
     ItemStore store;
     FloorWorld world;
     world.fluid_state.lava = FluidContact{{1, 0, 0}, 1, 0.05, false};
-    Player player;
+    ItemTickPlayer player;
     player.inputs.fast_lava = fast;
-    ItemEntity& item = items::append_spawned(store, {0.5, 70, 0.5}, stack_of("voxelmoor:apple", 1), {0.1, 0, 0}, 0);
+    ItemEntity& item = items::append_spawned(store, {0.5, 70, 0.5}, item_tick_stack_of("voxelmoor:apple", 1), {0.1, 0, 0}, 0);
     item.no_gravity = true;
     ItemEntity::tick(store, player.inputs, world);
     return store.items[0].motion[0];
@@ -289,10 +289,10 @@ TEST(ItemTick, FastLavaPushesHarder) {
 TEST(ItemTick, RemovedItemsAreRecordedByTheirIdentity) {
   ItemStore store;
   FloorWorld world;
-  Player player({0.5, 64, 0.5});
+  ItemTickPlayer player({0.5, 64, 0.5});
   store.system_random = [](std::span<std::uint8_t>) { return false; };  // identity 0: no trace record
-  resting(store, {0.5, 64, 0.5}, stack_of("voxelmoor:apple", 1));
-  resting(store, {40.5, 64, 0.5}, stack_of("voxelmoor:apple", 1)).age = 6000;
+  resting(store, {0.5, 64, 0.5}, item_tick_stack_of("voxelmoor:apple", 1));
+  resting(store, {40.5, 64, 0.5}, item_tick_stack_of("voxelmoor:apple", 1)).age = 6000;
   ItemEntity::tick(store, player.inputs, world);
   EXPECT_TRUE(store.items.empty());
   EXPECT_TRUE(store.removed_traced_items.empty());

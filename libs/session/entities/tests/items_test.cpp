@@ -23,7 +23,7 @@ SystemRandomSource failing_source() {
   return [](std::span<std::uint8_t>) { return false; };
 }
 
-SystemRandomSource counting_source() {
+SystemRandomSource items_counting_source() {
   return [n = std::uint8_t{0}](std::span<std::uint8_t> out) mutable {
     for (std::uint8_t& b : out) b = ++n;
     return true;
@@ -57,7 +57,7 @@ TEST(ChunkOfPosition, FloorsAtChunkBordersAndRefusesWhatDoesNotFit) {
 
 TEST(SpawnItemEntities, PortionsFollowTheDefaultMaximum) {
   ItemStore store;
-  store.system_random = counting_source();
+  store.system_random = items_counting_source();
   const std::vector<BlockLootStack> loot{{unresolved("voxelmoor:ender_pearl", 40), false},
                                          {unresolved("voxelmoor:mystery_thing", 80), false}};
   items::spawn_item_entities(store, {0, 64, 0}, {0, 0, 0}, false, loot, std::nullopt);
@@ -85,7 +85,7 @@ TEST(SpawnItemEntities, FaceDropsDrawOnlyForTheFreeAxes) {
   };
   for (const Case& c : {Case{{0, 1, 0}, 65.0, 0.2}, Case{{0, -1, 0}, 63.75, 0.0}}) {
     ItemStore store;
-    store.system_random = counting_source();
+    store.system_random = items_counting_source();
     const std::vector<BlockLootStack> loot{{unresolved("voxelmoor:apple", 1), false}};
     items::spawn_item_entities(store, {3, 64, -2}, c.step, true, loot, std::nullopt);
     Lcg48Random expected(0);
@@ -138,13 +138,13 @@ TEST(NewEntityIdentity, ASystemSourceFailureLeavesTheStoreUnseededForGood) {
   EXPECT_EQ(x.identity, kNoIdentity);
   EXPECT_EQ(x.uuid, y.uuid);
   EXPECT_EQ(x.random.state(), y.random.state());
-  a.system_random = counting_source();  // the one attempt was made
+  a.system_random = items_counting_source();  // the one attempt was made
   EXPECT_EQ(items::new_entity_identity(a).identity, kNoIdentity);
 }
 
 TEST(NewEntityIdentity, SeededStoresGiveVersionFourUuidsThatDiffer) {
   ItemStore store;
-  store.system_random = counting_source();
+  store.system_random = items_counting_source();
   const EntityIdentity x = items::new_entity_identity(store);
   const EntityIdentity y = items::new_entity_identity(store);
   EXPECT_EQ(x.identity, kOwnUuid);
@@ -158,7 +158,7 @@ TEST(NewEntityIdentity, SeededStoresGiveVersionFourUuidsThatDiffer) {
 
 TEST(SetResidentChunks, RenumbersOnlyItemsThatJustBecameResident) {
   ItemStore store;
-  store.system_random = counting_source();
+  store.system_random = items_counting_source();
   items::drop_item_at(store, {1, 64, 1}, unresolved("voxelmoor:apple", 1));   // chunk 0, 0
   items::drop_item_at(store, {17, 64, 1}, unresolved("voxelmoor:apple", 1));  // chunk 1, 0
   items::set_resident_chunks(store, {{0, 0}});                                // no set before: nothing renumbered

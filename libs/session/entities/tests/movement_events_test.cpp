@@ -14,7 +14,7 @@ using testing::block;
 using testing::BlockGameFixture;
 using testing::WorldFixture;
 
-constexpr IVec3 kSensor{3, 32, 0};
+constexpr IVec3 kMovementEventsSensor{3, 32, 0};
 
 // A world of stone up to y 31 with a listening sensor beside the walk and the two movement events
 // among the vibrations.
@@ -22,7 +22,7 @@ class StepWorld {
  public:
   explicit StepWorld(bool climbable_tag = true)
       : fx_([](WorldFixture& w) {
-          w.set(kSensor, block("voxelmoor:sculk_sensor",
+          w.set(kMovementEventsSensor, block("voxelmoor:sculk_sensor",
                                {{"power", "0"}, {"sculk_sensor_phase", "inactive"}, {"waterlogged", "false"}}));
           w.fill({0, 33, 3}, {0, 34, 3}, "voxelmoor:water");
         }) {
@@ -45,8 +45,8 @@ class StepWorld {
 
   LoadedGame& game() { return fx_.game(); }
   // A fresh listener, so the next event is heard whatever the last tick kept.
-  void listen() { game().residency.sculk.sensors.insert_or_assign(kSensor, SensorListener{VibrationListener{}, 0, 0}); }
-  const std::optional<Vibration>& heard() { return game().residency.sculk.sensors.at(kSensor).listener.selector.event; }
+  void listen() { game().residency.sculk.sensors.insert_or_assign(kMovementEventsSensor, SensorListener{VibrationListener{}, 0, 0}); }
+  const std::optional<Vibration>& heard() { return game().residency.sculk.sensors.at(kMovementEventsSensor).listener.selector.event; }
 
   // One tick's walk of `dx` along x on the stone below.
   void walk(double dx) {

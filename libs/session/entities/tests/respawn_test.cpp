@@ -37,7 +37,7 @@ BlockState bed(std::string_view facing, std::string_view name = "voxelmoor:red_b
   return block(name, {{"facing", facing}, {"occupied", "false"}, {"part", "head"}});
 }
 BlockState anchor(std::string_view charges) { return block("voxelmoor:respawn_anchor", {{"charges", charges}}); }
-BlockState trapdoor(std::string_view open) { return block("voxelmoor:oak_trapdoor", {{"open", open}}); }
+BlockState respawn_trapdoor(std::string_view open) { return block("voxelmoor:oak_trapdoor", {{"open", open}}); }
 
 // The fixture's stone ground with respawn tags, scripted rules and the shapes of the few special blocks.
 struct RespawnWorld {
@@ -51,9 +51,9 @@ struct RespawnWorld {
     rules = services.get();
     game.services.loot_services = std::move(services);
     shape(block("voxelmoor:oak_fence"), {ShapeBox{0.375f, 0, 0.375f, 0.625f, 1.5f, 0.625f}});
-    shape(trapdoor("true"), {ShapeBox{0, 0, 0.8125f, 1, 1, 1}});
-    shape(trapdoor("false"), {ShapeBox{0, 0, 0, 1, 0.1875f, 1}});
-    shape(trapdoor("maybe"), {ShapeBox{0, 0, 0, 1, 0.1875f, 1}});
+    shape(respawn_trapdoor("true"), {ShapeBox{0, 0, 0.8125f, 1, 1, 1}});
+    shape(respawn_trapdoor("false"), {ShapeBox{0, 0, 0, 1, 0.1875f, 1}});
+    shape(respawn_trapdoor("maybe"), {ShapeBox{0, 0, 0, 1, 0.1875f, 1}});
     for (const char* facing : {"north", "east", "south", "west"})
       shape(bed(facing), {ShapeBox{0, 0, 0, 1, 0.5625f, 1}});
     spawn_test::prepare(game);
@@ -209,9 +209,9 @@ TEST(DismountPosition, FloorsDangerAndTrapdoors) {
   RespawnWorld w([](WorldFixture& f) {
     f.set({3, 31, 0}, "voxelmoor:oak_fence");
     f.set({5, 31, 0}, "voxelmoor:magma_block");
-    f.set({7, 32, 0}, trapdoor("true"));
-    f.set({9, 32, 0}, trapdoor("false"));
-    f.set({11, 32, 0}, trapdoor("maybe"));
+    f.set({7, 32, 0}, respawn_trapdoor("true"));
+    f.set({9, 32, 0}, respawn_trapdoor("false"));
+    f.set({11, 32, 0}, respawn_trapdoor("maybe"));
   });
   w.tags.block_ids.insert("voxelmoor:oak_fence");
   const auto at = [&](IVec3 cell, bool safe) { return dismount_position(w.context(), cell, safe); };

@@ -12,7 +12,7 @@ namespace {
 using testing::block;
 using testing::BlockGameFixture;
 
-const double kHalf = static_cast<double>(0.3f);
+const double kTravelHalf = static_cast<double>(0.3f);
 const double kDrop = static_cast<double>(0.98f);
 
 BlockWorld stone_floor() {
@@ -136,7 +136,7 @@ TEST(BackOffFromEdge, HoldsASneakingPlayerOverTheBlock) {
   world.set_block({0, 0, 0}, BlockKind::of(BlockKind::kStone));
   const BlockShapeSource shapes = movement::demo_shape_source(world);
   // Standing on the east edge: the box overlaps the block by 0.1.
-  const Aabb box = movement::player_box({1.0 + kHalf - 0.1, 1.0, 0.5}, 1.8f);
+  const Aabb box = movement::player_box({1.0 + kTravelHalf - 0.1, 1.0, 0.5}, 1.8f);
   const auto back_off = [&](const DVec3& m, bool on_ground, double fall, bool flag) {
     return travel::back_off_from_edge(box, m, on_ground, fall, 0.6f, flag, shapes);
   };
@@ -151,7 +151,7 @@ TEST(BackOffFromEdge, HoldsASneakingPlayerOverTheBlock) {
   EXPECT_EQ(back_off({0.3, 0.0, 0.0}, false, 0.7, true)[0], 0.3) << "falling for a step height already";
 
   // At the very edge a small step toward the drop goes to 0 at once.
-  const Aabb at_edge = movement::player_box({1.0 + kHalf - 0.01, 1.0, 0.5}, 1.8f);
+  const Aabb at_edge = movement::player_box({1.0 + kTravelHalf - 0.01, 1.0, 0.5}, 1.8f);
   EXPECT_EQ(travel::back_off_from_edge(at_edge, {0.04, 0.0, 0.0}, true, 0.0, 0.6f, true, shapes)[0], 0.0);
 
   // A full block one step (0.5) below the edge keeps the player free to walk down.
@@ -175,7 +175,7 @@ TEST(LandMove, ASneakingPlayerStopsAtTheEdge) {
   forward.forward = 1.0f;
   for (int tick = 0; tick < 40; ++tick) travel::land_move(motion, forward, TravelValues{}, env);
   EXPECT_EQ(motion.position[1], 1.0);
-  EXPECT_LT(motion.position[2] - kHalf, 1.0) << "still over the block";
+  EXPECT_LT(motion.position[2] - kTravelHalf, 1.0) << "still over the block";
 }
 
 TEST(Flight, SpectatorsPassThroughBlocksAndCreativeFlyersDoNot) {
@@ -192,7 +192,7 @@ TEST(Flight, SpectatorsPassThroughBlocksAndCreativeFlyersDoNot) {
 
   TravelMotion flyer{{0.5, 1.0, 0.5}, {0.0, 0.0, 1.0}, 0, false};
   const TravelResult stopped = travel::creative_flight(flyer, TravelInput{}, TravelValues{}, environment(shapes));
-  EXPECT_NEAR(stopped.movement[2], 1.0 - 0.5 - kHalf, 1e-12);
+  EXPECT_NEAR(stopped.movement[2], 1.0 - 0.5 - kTravelHalf, 1e-12);
   EXPECT_TRUE(stopped.hard_collision) << "blocked with no input";
   EXPECT_EQ(flyer.velocity[2], 0.0);
   // Jump lifts by fly speed x 3 and the damping is 0.6.

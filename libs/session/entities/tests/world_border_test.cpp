@@ -19,7 +19,7 @@ WorldBorder border(double size, std::int64_t lerp_time = 0, double lerp_target =
   return b;
 }
 
-std::string error_of(const Result<BorderBounds>& r) { return r ? std::string() : r.error().to_string(); }
+std::string world_border_error_of(const Result<BorderBounds>& r) { return r ? std::string() : r.error().to_string(); }
 
 TEST(WorldBorderBounds, SizeFollowsTheLerpFromTheTickBefore) {
   struct Case {
@@ -35,13 +35,13 @@ TEST(WorldBorderBounds, SizeFollowsTheLerpFromTheTickBefore) {
 TEST(WorldBorderBounds, ClampsAndRefuses) {
   EXPECT_EQ(world_border_bounds(border(1e9), 0).value(), (BorderBounds{-29999984, 29999984, -29999984, 29999984}));
   EXPECT_EQ(world_border_bounds(border(0, 0, 0, 3.5, -2), 0).value(), (BorderBounds{3.5, 3.5, -2, -2}));
-  EXPECT_EQ(error_of(world_border_bounds(border(-4), 0)), "world border has invalid bounds");
+  EXPECT_EQ(world_border_error_of(world_border_bounds(border(-4), 0)), "world border has invalid bounds");
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();
-  EXPECT_EQ(error_of(world_border_bounds(border(nan), 0)), "world border contains a non-finite value");
-  EXPECT_EQ(error_of(world_border_bounds(border(10, 0, 0, inf), 0)), "world border contains a non-finite value");
+  EXPECT_EQ(world_border_error_of(world_border_bounds(border(nan), 0)), "world border contains a non-finite value");
+  EXPECT_EQ(world_border_error_of(world_border_bounds(border(10, 0, 0, inf), 0)), "world border contains a non-finite value");
   // Finite ends whose difference overflows.
-  EXPECT_EQ(error_of(world_border_bounds(border(-1.7e308, 100, 1.7e308), 60)), "world border size is not finite");
+  EXPECT_EQ(world_border_error_of(world_border_bounds(border(-1.7e308, 100, 1.7e308), 60)), "world border size is not finite");
 }
 
 TEST(SpawnColumnWithinBorder, InsideKeepsTheSpawnOutsideTakesTheFlooredCentre) {

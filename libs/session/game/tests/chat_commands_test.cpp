@@ -15,7 +15,7 @@ using testing::ActionGame;
 constexpr ChatKind kCommandsOff = ChatKind::CommandsNotAvailable;
 constexpr ChatKind kInvalid = ChatKind::UnrecognisedCommand;
 
-ResourceId id(std::string_view path) { return ResourceId{"voxelmoor", std::string(path)}; }
+ResourceId chat_commands_id(std::string_view path) { return ResourceId{"voxelmoor", std::string(path)}; }
 
 // Commands on, one clock "voxelmoor:overworld" at `total` that came from a saved document (or was
 // defaulted), declared and the dimension's default.
@@ -25,8 +25,8 @@ ActionGame clock_game(std::int64_t total, bool saved = true) {
   t.game.restores.world_clocks = ClockStates{{DimensionId{"voxelmoor", "overworld"}, ClockState{total, 0.5f, 1.0f}}};
   t.game.setup.clock_source =
       saved ? std::optional{std::vector<std::uint8_t>{1}} : std::optional<std::vector<std::uint8_t>>{};
-  t.game.installed.world_clock_definitions = Shared<TimelineIdSet>::make(TimelineIdSet{id("overworld")});
-  t.game.installed.default_clock = id("overworld");
+  t.game.installed.world_clock_definitions = Shared<TimelineIdSet>::make(TimelineIdSet{chat_commands_id("overworld")});
+  t.game.installed.default_clock = chat_commands_id("overworld");
   t.game.installed.dimension_id = Shared<std::string>::make("voxelmoor:overworld");
   return t;
 }
@@ -136,22 +136,22 @@ TEST(ChatCommands, TimeChangesAnswerByTheirEdgeCases) {
       {"add below zero", 300, TimeAddTicks{-500}, ChatKind::ClockSet, 0, 0},
       {"add", 300, TimeAddTicks{45}, ChatKind::ClockSet, 345, 345},
       {"add saturates", INT64_MAX - 1, TimeAddTicks{10}, ChatKind::ClockSet, INT64_MAX, INT64_MAX},
-      {"marker ahead in the period", 30000, TimeSetMarker{id("night")}, ChatKind::TimeMarker, 0, 37000},
-      {"marker behind in the period", 40000, TimeSetMarker{id("night")}, ChatKind::TimeMarker, 0, 61000},
-      {"marker reached", 37000, TimeSetMarker{id("night")}, ChatKind::TimeMarker, 0, 37000},
-      {"absolute marker", 5, TimeSetMarker{id("dawn")}, ChatKind::TimeMarker, 0, 1000},
+      {"marker ahead in the period", 30000, TimeSetMarker{chat_commands_id("night")}, ChatKind::TimeMarker, 0, 37000},
+      {"marker behind in the period", 40000, TimeSetMarker{chat_commands_id("night")}, ChatKind::TimeMarker, 0, 61000},
+      {"marker reached", 37000, TimeSetMarker{chat_commands_id("night")}, ChatKind::TimeMarker, 0, 37000},
+      {"absolute marker", 5, TimeSetMarker{chat_commands_id("dawn")}, ChatKind::TimeMarker, 0, 1000},
       {"query", 1234, TimeQueryTime{}, ChatKind::ClockQuery, 1234, 1234},
-      {"timeline position", 50000, TimeQueryMarker{id("day"), false}, ChatKind::TimelineQuery, 2000, 50000},
-      {"timeline repetitions", 50000, TimeQueryMarker{id("day"), true}, ChatKind::TimelineQuery, 2, 50000},
+      {"timeline position", 50000, TimeQueryMarker{chat_commands_id("day"), false}, ChatKind::TimelineQuery, 2000, 50000},
+      {"timeline repetitions", 50000, TimeQueryMarker{chat_commands_id("day"), true}, ChatKind::TimelineQuery, 2, 50000},
       {"rate too low", 10, TimeRate{0.000001f}, kInvalid, 0, 10},
   };
   for (const Case& c : cases) {
     ActionGame t = clock_game(c.total);
     t.game.installed.time_markers =
-        Shared<TimeMarkerMap>::make(TimeMarkerMap{{{id("overworld"), id("night")}, TimeMarker{24000, 13000}},
-                                                  {{id("overworld"), id("dawn")}, TimeMarker{{}, 1000}}});
+        Shared<TimeMarkerMap>::make(TimeMarkerMap{{{chat_commands_id("overworld"), chat_commands_id("night")}, TimeMarker{24000, 13000}},
+                                                  {{chat_commands_id("overworld"), chat_commands_id("dawn")}, TimeMarker{{}, 1000}}});
     t.game.installed.timelines =
-        Shared<TimelineMap>::make(TimelineMap{{id("day"), TimelineClock{id("overworld"), 24000}}});
+        Shared<TimelineMap>::make(TimelineMap{{chat_commands_id("day"), TimelineClock{chat_commands_id("overworld"), 24000}}});
     chat_commands::time(t.game, TimeCommand{std::nullopt, c.action});
     ASSERT_EQ(t.game.command_feedback->size(), 1u) << c.name;
     EXPECT_EQ(t.last_answer().kind, c.kind) << c.name;
@@ -211,15 +211,15 @@ TEST(ChatCommands, TimeLooksUpItsClockTimelineAndMarkerInOrder) {
        {std::nullopt, TimeQueryGameTime{}},
        ChatKind::GameTimeQuery,
        ""},
-      {"game time of a clock", [](LoadedGame&) {}, {id("overworld"), TimeQueryGameTime{}}, kInvalid, ""},
+      {"game time of a clock", [](LoadedGame&) {}, {chat_commands_id("overworld"), TimeQueryGameTime{}}, kInvalid, ""},
       {"undeclared clock",
        [](LoadedGame&) {},
-       {id("moon"), TimeQueryTime{}},
+       {chat_commands_id("moon"), TimeQueryTime{}},
        ChatKind::ClockNotFound,
        "voxelmoor:moon"},
       {"no declared clocks",
        [](LoadedGame& g) { g.installed.world_clock_definitions.reset(); },
-       {id("overworld"), TimeQueryTime{}},
+       {chat_commands_id("overworld"), TimeQueryTime{}},
        kInvalid,
        ""},
       {"no default clock",
@@ -237,29 +237,29 @@ TEST(ChatCommands, TimeLooksUpItsClockTimelineAndMarkerInOrder) {
        ""},
       {"no timelines",
        [](LoadedGame&) {},
-       {std::nullopt, TimeQueryMarker{id("day"), false}},
+       {std::nullopt, TimeQueryMarker{chat_commands_id("day"), false}},
        ChatKind::TimelinesUnverified,
        ""},
       {"unknown timeline",
        [](LoadedGame& g) { g.installed.timelines = Shared<TimelineMap>::make(); },
-       {std::nullopt, TimeQueryMarker{id("day"), false}},
+       {std::nullopt, TimeQueryMarker{chat_commands_id("day"), false}},
        ChatKind::TimelineNotFound,
        "voxelmoor:day"},
       {"timeline of another clock",
        [](LoadedGame& g) {
-         g.installed.timelines = Shared<TimelineMap>::make(TimelineMap{{id("day"), TimelineClock{id("moon"), 10}}});
+         g.installed.timelines = Shared<TimelineMap>::make(TimelineMap{{chat_commands_id("day"), TimelineClock{chat_commands_id("moon"), 10}}});
        },
-       {std::nullopt, TimeQueryMarker{id("day"), false}},
+       {std::nullopt, TimeQueryMarker{chat_commands_id("day"), false}},
        ChatKind::TimelineDoesNotUseClock,
        "voxelmoor:overworld"},
       {"no markers",
        [](LoadedGame&) {},
-       {std::nullopt, TimeSetMarker{id("noon")}},
+       {std::nullopt, TimeSetMarker{chat_commands_id("noon")}},
        ChatKind::TimeMarkersUnverified,
        ""},
       {"unknown marker",
        [](LoadedGame& g) { g.installed.time_markers = Shared<TimeMarkerMap>::make(); },
-       {std::nullopt, TimeSetMarker{id("noon")}},
+       {std::nullopt, TimeSetMarker{chat_commands_id("noon")}},
        ChatKind::TimeMarker,
        "voxelmoor:overworld"},
       {"no clock state",
@@ -279,7 +279,7 @@ TEST(ChatCommands, TimeLooksUpItsClockTimelineAndMarkerInOrder) {
 
   ActionGame t = clock_game(5);
   t.game.installed.time_markers = Shared<TimeMarkerMap>::make();
-  chat_commands::time(t.game, TimeCommand{std::nullopt, TimeSetMarker{id("noon")}});
+  chat_commands::time(t.game, TimeCommand{std::nullopt, TimeSetMarker{chat_commands_id("noon")}});
   EXPECT_FALSE(t.last_answer().flag_a);
   EXPECT_TRUE(t.last_answer().flag_b);  // the marker does not exist for the clock
 }

@@ -34,7 +34,7 @@ ActionGame with_world_spawn(const std::function<void(WorldFixture&)>& build = {}
   return t;
 }
 
-void kill(LoadedGame& game) {
+void death_respawn_kill(LoadedGame& game) {
   game.survival.health_and_food.health = 0.0f;
   game.record_death(DeathCause::Fall);
 }
@@ -56,7 +56,7 @@ TEST(Death, TheDropsHappenOncePerDeath) {
   t.inv().armor[0] = stack_of("voxelmoor:iron_helmet");
   t.game.player.actions.attack_held = 1;
   t.game.player.mining = loam::testing::breaking_at({0, 63, 0}, 0.5f);
-  kill(t.game);
+  death_respawn_kill(t.game);
   death::drops(t.game);
   ASSERT_EQ(t.entities.orbs.size(), 1u);
   EXPECT_EQ(t.entities.orbs[0].second, 21);
@@ -82,7 +82,7 @@ TEST(Death, KeepInventorySpectatorsAndAFailedDrain) {
   keep.game.set_death_rules(1);
   keep.game.survival.experience.level = 20;
   keep.hold(stack_of("voxelmoor:stone", 4));
-  kill(keep.game);
+  death_respawn_kill(keep.game);
   death::drops(keep.game);
   EXPECT_TRUE(keep.entities.orbs.empty());
   EXPECT_EQ(keep.inventory.calls, (std::vector<std::string>{"drain_for_death_keep"}));
@@ -90,7 +90,7 @@ TEST(Death, KeepInventorySpectatorsAndAFailedDrain) {
 
   ActionGame spectator = with_world_spawn();
   spectator.game.player.game_mode = 3;
-  kill(spectator.game);
+  death_respawn_kill(spectator.game);
   death::drops(spectator.game);
   EXPECT_TRUE(spectator.entities.orbs.empty());
   EXPECT_TRUE(spectator.inventory.calls.empty());
@@ -99,7 +99,7 @@ TEST(Death, KeepInventorySpectatorsAndAFailedDrain) {
 
   ActionGame failed = with_world_spawn();
   failed.inventory.drain_error = Error::msg("slot 3 is unreadable");
-  kill(failed.game);
+  death_respawn_kill(failed.game);
   death::drops(failed.game);
   EXPECT_EQ(failed.game.survival.death.drops_failed, 1);
   EXPECT_EQ(failed.game.survival.respawn.death_drops_done, 0);
@@ -115,7 +115,7 @@ TEST(Death, KeepInventorySpectatorsAndAFailedDrain) {
 // Dead with the drops done; the next tick takes the dead path.
 ActionGame dead_game(const std::function<void(WorldFixture&)>& build = {}) {
   ActionGame t = with_world_spawn(build);
-  kill(t.game);
+  death_respawn_kill(t.game);
   death::drops(t.game);
   return t;
 }
@@ -223,7 +223,7 @@ TEST(Respawn, KeepInventoryKeepsSlotsAndExperience) {
   t.game.set_death_rules(1);
   t.hold(stack_of("voxelmoor:stone", 4));
   t.game.survival.experience = ExperienceView{0.5f, 7, 90};
-  kill(t.game);
+  death_respawn_kill(t.game);
   death::drops(t.game);
   t.push(PlayerInput(InputKind::Respawn));
   t.game.tick();
@@ -239,7 +239,7 @@ TEST(Respawn, AnUnusableSavedPointIsForgottenWithOneChatEntry) {
   ASSERT_TRUE(t.game.restore_saved_respawn(SavedRespawn{point_at(3, 64, 3), false, 16.0f}));
   t.entities.candidate = RespawnCandidate{};  // the bed is obstructed
   t.entities.world_spawn = Result<std::optional<IVec3>>(std::optional{IVec3{10, 64, -5}});
-  kill(t.game);
+  death_respawn_kill(t.game);
   death::drops(t.game);
   EXPECT_EQ(t.game.survival.respawn.saved_unusable, 1);
   t.push(PlayerInput(InputKind::Respawn));
@@ -260,7 +260,7 @@ TEST(Respawn, AnAnchorGetsItsChargeWrittenAndAChangedAnchorIsRetried) {
     });
     EXPECT_TRUE(t.game.restore_saved_respawn(SavedRespawn{point_at(3, 64, 3), false, 12.0f}));
     t.entities.candidate = RespawnCandidate{1, {3.5, 65.0, 3.5}, 0.0f, 0.0f, 2};
-    kill(t.game);
+    death_respawn_kill(t.game);
     death::drops(t.game);
     return t;
   };
@@ -306,7 +306,7 @@ TEST(Respawn, AnImpossiblePositionFailsWithItsMessage) {
     ActionGame t = ActionGame::make();
     ASSERT_TRUE(t.game.restore_saved_respawn(SavedRespawn{point_at(0, 64, 0), false, 20.0f}));
     t.entities.candidate = RespawnCandidate{0, c.position, 0.0f, 0.0f, 0};
-    kill(t.game);
+    death_respawn_kill(t.game);
     death::drops(t.game);
     t.push(PlayerInput(InputKind::Respawn));
     t.game.tick();
@@ -316,7 +316,7 @@ TEST(Respawn, AnImpossiblePositionFailsWithItsMessage) {
 
   ActionGame t = ActionGame::make();
   ASSERT_TRUE(t.game.restore_saved_respawn(SavedRespawn{point_at(0, 64, 0), false, 20.0f}));
-  kill(t.game);
+  death_respawn_kill(t.game);
   death::drops(t.game);
   t.entities.candidate = std::unexpected(Error::msg("bed is missing"));
   t.push(PlayerInput(InputKind::Respawn));

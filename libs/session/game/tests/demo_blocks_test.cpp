@@ -14,7 +14,7 @@ using testing::run_ticks;
 
 const BlockKind kDirt = BlockKind::of(BlockKind::kDirt);
 const BlockKind kStone = BlockKind::of(BlockKind::kStone);
-const BlockKind kFarmland = BlockKind::of(BlockKind::kFarmland);
+const BlockKind kDemoBlocksFarmland = BlockKind::of(BlockKind::kFarmland);
 const BlockKind kDirtPath = BlockKind::of(BlockKind::kDirtPath);
 
 TEST(DemoBlockConversions, KindsAndBlockStatesRoundTrip) {
@@ -62,14 +62,14 @@ TEST(DemoBlockConversions, PlacementOverlapIsStrict) {
   EXPECT_TRUE(placement_overlaps_player(feet, 0, {0, 4, 0}, kStone));
   EXPECT_FALSE(placement_overlaps_player(feet, 1, {0, 5, 0}, kStone));  // above a crouching box
   EXPECT_FALSE(placement_overlaps_player(feet, 0, {1, 3, 0}, kStone));
-  EXPECT_FALSE(placement_overlaps_player({0.5f, 2.9375f, 0.5f}, 0, {0, 2, 0}, kFarmland));
+  EXPECT_FALSE(placement_overlaps_player({0.5f, 2.9375f, 0.5f}, 0, {0, 2, 0}, kDemoBlocksFarmland));
   EXPECT_FALSE(stack_of_block_kind(BlockKind::air()));
   EXPECT_EQ(stack_of_block_kind(kStone)->max_stack_size, 64u);
 }
 
 TEST(DemoBlocks, StonePlacedOnAFarmlandColumnTurnsItToDirtOneBlockPerTick) {
   Session s = Session::new_demo();
-  for (int y = 0; y <= 2; ++y) s.world.set_block({0, y, 4}, kFarmland);
+  for (int y = 0; y <= 2; ++y) s.world.set_block({0, y, 4}, kDemoBlocksFarmland);
   s.push_input(input::Look{.yaw_change = 0.0f, .pitch_change = -0.9f});
   s.push_input(input::SelectHotbarSlot{.slot = 2});
   s.push_input(PlayerInput(InputKind::Use));
@@ -108,7 +108,7 @@ TEST(DemoBlocks, PlacementKindTurnsCoveredPathsAndFarmlandToDirt) {
   EXPECT_EQ(s.placement_kind({10, 3, 10}, kDirtPath), kDirt);
   EXPECT_GT(s.position[1], 3.0);  // lifted out of the cell
   s.position = {10.5, 3.0, 10.5};
-  EXPECT_EQ(s.placement_kind({10, 3, 10}, kFarmland), kDirt);
+  EXPECT_EQ(s.placement_kind({10, 3, 10}, kDemoBlocksFarmland), kDirt);
   EXPECT_EQ(s.position[1], 3.0);
   EXPECT_EQ(s.placement_kind({11, 3, 10}, kDirtPath), kDirtPath);
   EXPECT_EQ(s.placement_kind({0, std::numeric_limits<std::int32_t>::max(), 0}, kStone).byte(0), 255);
@@ -179,7 +179,7 @@ TEST(DemoBlocks, ACraftingTableScreenClosesOutOfReach) {
 
 TEST(DemoBlocks, FarmlandIsTrampledByAFallOnTheThirdGenerator) {
   Session s = Session::new_demo();
-  s.world.set_block({0, 2, 5}, kFarmland);
+  s.world.set_block({0, 2, 5}, kDemoBlocksFarmland);
   s.position = {0.5, 2.9375, 5.5};
   s.on_ground = true;
   s.survival.fall_distance = 1.5;

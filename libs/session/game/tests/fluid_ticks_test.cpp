@@ -20,10 +20,10 @@ using testing::game_over;
 using testing::install_fake;
 using testing::WorldFixture;
 
-constexpr FluidState kWaterSource{FluidState::Fluid::Water, true, false, 8};
-constexpr FluidState kLavaSource{FluidState::Fluid::Lava, true, false, 8};
+constexpr FluidState kGameFluidWaterSource{FluidState::Fluid::Water, true, false, 8};
+constexpr FluidState kGameFluidLavaSource{FluidState::Fluid::Lava, true, false, 8};
 
-BlockState water(std::string_view level) { return block("voxelmoor:water", {{"level", level}}); }
+BlockState game_fluid_water(std::string_view level) { return block("voxelmoor:water", {{"level", level}}); }
 
 // Runs the fluid phase of the next tick as the frame driver would, inside the tick.
 void fluid_phase(LoadedGame& game) {
@@ -41,14 +41,14 @@ std::vector<IVec3> ticked_positions(const testing::FakeFluidRules& fluids) {
 
 TEST(FluidTicks, AtMost65536RunInOneTickAndTheRestNext) {
   WorldFixture fixture(chunks_around_origin(1));
-  fixture.fill({-16, 0, -16}, {31, 30, 31}, water("0"));
+  fixture.fill({-16, 0, -16}, {31, 30, 31}, game_fluid_water("0"));
   LoadedGame game = game_over(fixture);
   auto& fluids = install_fake<testing::FakeFluidRules>(game.services.fluids);
   std::vector<IVec3> scheduled;
   for (std::int32_t y = 0; y <= 30 && scheduled.size() < 70000; ++y)
     for (std::int32_t x = -16; x <= 31 && scheduled.size() < 70000; ++x)
       for (std::int32_t z = -16; z <= 31 && scheduled.size() < 70000; ++z) scheduled.push_back({x, y, z});
-  for (const IVec3& p : scheduled) game.schedule_fluid_tick(p, kWaterSource, 1);
+  for (const IVec3& p : scheduled) game.schedule_fluid_tick(p, kGameFluidWaterSource, 1);
 
   fluid_phase(game);
   ASSERT_EQ(fluids.ticked.size(), kFluidTicksPerTick);
@@ -64,13 +64,13 @@ TEST(FluidTicks, AtMost65536RunInOneTickAndTheRestNext) {
 
 TEST(FluidTicks, ATickWhoseFluidNoLongerMatchesIsDropped) {
   WorldFixture fixture(chunks_around_origin(0));
-  fixture.set({1, 5, 1}, water("0"));
+  fixture.set({1, 5, 1}, game_fluid_water("0"));
   fixture.set({2, 5, 1}, "voxelmoor:stone");
   LoadedGame game = game_over(fixture);
   auto& fluids = install_fake<testing::FakeFluidRules>(game.services.fluids);
   game.schedule_fluid_tick({1, 5, 1}, FluidState{FluidState::Fluid::Water, false, false, 5}, 1);  // flowing
-  game.schedule_fluid_tick({1, 5, 1}, kLavaSource, 1);
-  game.schedule_fluid_tick({2, 5, 1}, kWaterSource, 1);
+  game.schedule_fluid_tick({1, 5, 1}, kGameFluidLavaSource, 1);
+  game.schedule_fluid_tick({2, 5, 1}, kGameFluidWaterSource, 1);
   fluid_phase(game);
   EXPECT_TRUE(fluids.ticked.empty());
   EXPECT_TRUE(game.scheduled.queues.fluid.queue.empty());
@@ -79,14 +79,14 @@ TEST(FluidTicks, ATickWhoseFluidNoLongerMatchesIsDropped) {
 
 TEST(FluidTicks, ATickInAChunkThatIsNotFullWaitsAndRunsFirstOnceItIs) {
   WorldFixture fixture(chunks_around_origin(1));
-  fixture.fill({-16, 5, -16}, {31, 5, 31}, water("0"));
+  fixture.fill({-16, 5, -16}, {31, 5, 31}, game_fluid_water("0"));
   fixture.set_status({1, 0}, "voxelmoor:features");
   LoadedGame game = game_over(fixture);
   auto& fluids = install_fake<testing::FakeFluidRules>(game.services.fluids);
   const IVec3 waiting{20, 5, 1}, second{1, 5, 1}, third{2, 5, 1};
-  game.schedule_fluid_tick(waiting, kWaterSource, 1);
-  game.schedule_fluid_tick(second, kWaterSource, 2);
-  game.schedule_fluid_tick(third, kWaterSource, 3);
+  game.schedule_fluid_tick(waiting, kGameFluidWaterSource, 1);
+  game.schedule_fluid_tick(second, kGameFluidWaterSource, 2);
+  game.schedule_fluid_tick(third, kGameFluidWaterSource, 3);
   fluid_phase(game);
   fluid_phase(game);
   EXPECT_EQ(ticked_positions(fluids), std::vector<IVec3>{second});
@@ -105,9 +105,9 @@ TEST(FluidTicks, ChangedFluidsGetTheirNextTick) {
     std::int32_t delay;
   };
   const std::vector<Case> cases = {
-      {"water", water("0"), kWaterSource, 0, 5},
-      {"lava", block("voxelmoor:lava", {{"level", "0"}}), kLavaSource, 0, 30},
-      {"fast lava", block("voxelmoor:lava", {{"level", "0"}}), kLavaSource, 1, 10},
+      {"water", game_fluid_water("0"), kGameFluidWaterSource, 0, 5},
+      {"lava", block("voxelmoor:lava", {{"level", "0"}}), kGameFluidLavaSource, 0, 30},
+      {"fast lava", block("voxelmoor:lava", {{"level", "0"}}), kGameFluidLavaSource, 1, 10},
   };
   for (const Case& c : cases) {
     WorldFixture fixture(chunks_around_origin(0));
@@ -132,13 +132,13 @@ TEST(FluidTicks, ChangedFluidsGetTheirNextTick) {
 
 TEST(FluidTicks, UnfinishedTicksAndUnreadableBubbleColumnsGoBack) {
   WorldFixture fixture(chunks_around_origin(0));
-  fixture.set({1, 5, 1}, water("0"));
+  fixture.set({1, 5, 1}, game_fluid_water("0"));
   fixture.set({2, 5, 1}, block("voxelmoor:bubble_column", {{"drag", "sideways"}}));
   LoadedGame game = game_over(fixture);
   auto& fluids = install_fake<testing::FakeFluidRules>(game.services.fluids);
   fluids.on_tick = [](LoadedGame&, const IVec3&) { return FluidTickOutcome{false, false}; };
-  game.schedule_fluid_tick({1, 5, 1}, kWaterSource, 1);
-  game.schedule_fluid_tick({2, 5, 1}, kWaterSource, 1);
+  game.schedule_fluid_tick({1, 5, 1}, kGameFluidWaterSource, 1);
+  game.schedule_fluid_tick({2, 5, 1}, kGameFluidWaterSource, 1);
   const auto keys = game.scheduled.queues.fluid.queue;
   fluid_phase(game);
   fluid_phase(game);
@@ -149,7 +149,7 @@ TEST(FluidTicks, UnfinishedTicksAndUnreadableBubbleColumnsGoBack) {
 
 // A game over one chunk of water with saved fluid ticks and both orderings installed at game time.
 LoadedGame game_with_saved_fluid_ticks(WorldFixture& fixture, std::int64_t game_time) {
-  fixture.fill({0, 5, 0}, {15, 5, 15}, water("0"));
+  fixture.fill({0, 5, 0}, {15, 5, 15}, game_fluid_water("0"));
   fixture.world().fluid_ticks[{0, 0}] = {{"voxelmoor:water", 3, 5, 3, 1, 0}, {"water", 1, 5, 1, 1, 0}};
   LoadedGame game = game_over(fixture);
   EXPECT_TRUE(game.set_game_time(game_time));

@@ -14,7 +14,7 @@ namespace {
 using testing::ActionGame;
 using testing::stack_of;
 
-std::size_t count_of(const std::vector<std::string>& calls, std::string_view name) {
+std::size_t input_phase_count_of(const std::vector<std::string>& calls, std::string_view name) {
   return static_cast<std::size_t>(std::count(calls.begin(), calls.end(), name));
 }
 
@@ -91,9 +91,9 @@ TEST(InputPhase, AHeldUseButtonUsesEveryFourTicks) {
   t.push(input::UseButtonState{InputKind::UseButtonState, 1});
   std::vector<int> use_ticks;
   for (int tick = 1; tick <= 9; ++tick) {
-    const std::size_t before = count_of(t.inventory.calls, "begin_item_use");
+    const std::size_t before = input_phase_count_of(t.inventory.calls, "begin_item_use");
     input_phase::run(t.game);
-    if (count_of(t.inventory.calls, "begin_item_use") > before) use_ticks.push_back(tick);
+    if (input_phase_count_of(t.inventory.calls, "begin_item_use") > before) use_ticks.push_back(tick);
   }
   EXPECT_EQ(use_ticks, (std::vector<int>{1, 5, 9}));
   EXPECT_EQ(t.game.player.actions.use_cooldown, 4);  // nothing handled the use, still 4
@@ -106,7 +106,7 @@ TEST(InputPhase, AnOpenScreenStopsTheHeldUseButNotTheHeldAttack) {
   t.inv().screen = InventoryScreen{InventoryOwnScreen{}};
   input_phase::run(t.game);
   EXPECT_EQ(t.inventory.rays.size(), 0u);
-  EXPECT_EQ(count_of(t.inventory.calls, "tick_breaking"), 1u);
+  EXPECT_EQ(input_phase_count_of(t.inventory.calls, "tick_breaking"), 1u);
 
   // In adventure mode, or while eating, the held attack does not break either.
   for (auto prepare :
@@ -115,7 +115,7 @@ TEST(InputPhase, AnOpenScreenStopsTheHeldUseButNotTheHeldAttack) {
     u.game.player.actions.attack_held = 1;
     prepare(u.game);
     input_phase::run(u.game);
-    EXPECT_EQ(count_of(u.inventory.calls, "tick_breaking"), 0u);
+    EXPECT_EQ(input_phase_count_of(u.inventory.calls, "tick_breaking"), 0u);
   }
 }
 

@@ -73,13 +73,13 @@ class LandingBlocks : public BlockRules {
   }
 };
 
-struct LandingGame {
+struct LandingUpkeepLandingGame {
   WorldFixture fixture;
   LoadedGame game;
   LandingEntities& entities;
   LandingBlocks& blocks;
 
-  explicit LandingGame(std::string_view floor, std::string_view below = "voxelmoor:stone")
+  explicit LandingUpkeepLandingGame(std::string_view floor, std::string_view below = "voxelmoor:stone")
       : fixture(make(floor, below)),
         game(game_over(fixture)),
         entities(testing::install_fake<LandingEntities>(game.services.entities)),
@@ -112,7 +112,7 @@ struct LandingGame {
 };
 
 TEST(Landing, FallDistanceInTheAirAndInWater) {
-  LandingGame g("voxelmoor:stone");
+  LandingUpkeepLandingGame g("voxelmoor:stone");
   g.game.player.on_ground = 0;
   g.game.player_phases.supporting_block = IVec3{0, 63, 0};
   g.land(2.0, -0.5);
@@ -135,7 +135,7 @@ TEST(Landing, FarmlandTramplingDrawsEvenWhenTooSmall) {
   };
   for (const Case& c :
        {Case{"standing after 1.5", 0, 1.5, true}, Case{"crawling", 2, 1.5, false}, Case{"no fall", 0, 0.0, false}}) {
-    LandingGame g("voxelmoor:farmland");
+    LandingUpkeepLandingGame g("voxelmoor:farmland");
     g.game.player.pose = c.pose;
     Lcg48Random twin = g.game.randoms.world_random;
     g.land(c.fall);
@@ -166,7 +166,7 @@ TEST(Landing, FallSoundsHoneyAndKnockback) {
        {"block.honey_block.slide@1.000000", "entity.player.small_fall@1.000000", "block.honey_block.fall@0.500000"}},
   };
   for (const Case& c : cases) {
-    LandingGame g(c.floor);
+    LandingUpkeepLandingGame g(c.floor);
     g.game.player.silent = c.silent ? 1 : 0;
     g.entities.outcome = FallDamageOutcome{c.damage, false, std::string("voxelmoor:fall"), 1.0f};
     g.land(3.0);
@@ -176,7 +176,7 @@ TEST(Landing, FallSoundsHoneyAndKnockback) {
     EXPECT_EQ(g.entities.calls, std::vector<std::string>{"knockback voxelmoor:fall"}) << c.name;
     EXPECT_EQ(g.game.player.fall_distance, 0.0) << c.name;
   }
-  LandingGame failed("voxelmoor:stone");
+  LandingUpkeepLandingGame failed("voxelmoor:stone");
   failed.entities.outcome = std::unexpected(Error::msg("no fall rules"));
   failed.land(3.0);
   EXPECT_EQ(failed.game.status_messages, std::vector<std::string>{"player fall damage: no fall rules"});
@@ -191,7 +191,7 @@ TEST(Landing, DeathCausesOfAFall) {
   };
   for (const Case& c : {Case{"voxelmoor:stone", 6.0, 2}, Case{"voxelmoor:stone", 4.0, 1},
                         Case{"voxelmoor:pointed_dripstone", 6.0, 3}}) {
-    LandingGame g(c.floor);
+    LandingUpkeepLandingGame g(c.floor);
     g.entities.health_after = 0.0f;
     g.entities.outcome = FallDamageOutcome{20, true, std::nullopt, 0.0f};
     g.land(c.fall);
@@ -222,7 +222,7 @@ TEST(Landing, EventsRedstoneOreAndHotFloor) {
       {"spectator on magma", "voxelmoor:magma_block", 3, false, 0.0, {}, 0, false},
   };
   for (const Case& c : cases) {
-    LandingGame g(c.floor);
+    LandingUpkeepLandingGame g(c.floor);
     g.game.player.game_mode = c.mode;
     g.game.player.actions.sneaking = c.sneaking ? 1 : 0;
     g.land(c.fall);
@@ -237,7 +237,7 @@ TEST(Landing, EventsRedstoneOreAndHotFloor) {
 }
 
 TEST(Landing, SupportingBlockAndTheFenceUnderfoot) {
-  LandingGame g("voxelmoor:air", "voxelmoor:oak_fence");
+  LandingUpkeepLandingGame g("voxelmoor:air", "voxelmoor:oak_fence");
   g.entities.support = IVec3{0, 62, 0};
   g.land(0.0);
   EXPECT_EQ(g.game.player_phases.supporting_block, (IVec3{0, 62, 0}));
@@ -298,9 +298,9 @@ TEST(Upkeep, FoodExhaustionStep) {
   EXPECT_NEAR(tired.exhaustion, 0.5f, 1e-6f);
 }
 
-struct UpkeepGame : LandingGame {
+struct UpkeepGame : LandingUpkeepLandingGame {
   testing::FakeInventoryRules& inventory = testing::install_fake<testing::FakeInventoryRules>(game.services.inventory);
-  UpkeepGame() : LandingGame("voxelmoor:stone") {
+  UpkeepGame() : LandingUpkeepLandingGame("voxelmoor:stone") {
     game.inventory = Shared<PlayerInventory>::make(PlayerInventory::make());
   }
   PlayerInventory& inv() { return PlayerInventory::make_mut(game.inventory); }

@@ -19,7 +19,7 @@ using testing::game_over;
 using testing::snbt;
 using testing::WorldFixture;
 
-std::string error_of(const Result<void>& r) { return r ? "" : r.error().to_string(); }
+std::string player_restore_error_of(const Result<void>& r) { return r ? "" : r.error().to_string(); }
 
 NbtRoot player(std::string_view text) { return NbtRoot{{}, snbt(text)}; }
 
@@ -41,7 +41,7 @@ TEST(PlayerRestores, MotionMustStayFiniteAsTheGameStoresIt) {
     LoadedGame game = game_over(fixture);
     PlayerMotion motion{c.motion, c.fall, true};
     const Result<void> r = game.restore_player_motion(c.position, motion);
-    EXPECT_EQ(error_of(r), c.ok ? "" : "invalid saved player motion") << c.position[0];
+    EXPECT_EQ(player_restore_error_of(r), c.ok ? "" : "invalid saved player motion") << c.position[0];
     if (!c.ok) {
       EXPECT_EQ(game.player.position[1], 64.0);
       continue;
@@ -76,13 +76,13 @@ TEST(PlayerRestores, PlayerDataConvertsItsScalars) {
     WorldFixture fixture;
     LoadedGame game = game_over(fixture);
     const NbtRoot saved = player(c.compound);
-    ASSERT_EQ(error_of(game.restore_player_data(saved)), "") << c.compound;
+    ASSERT_EQ(player_restore_error_of(game.restore_player_data(saved)), "") << c.compound;
     EXPECT_EQ(game.player.fire_ticks, c.fire) << c.compound;
     EXPECT_EQ(game.player.values.knockback_resistance, c.knockback) << c.compound;
     EXPECT_EQ(game.player.silent, c.silent) << c.compound;
     ASSERT_TRUE(game.player.source && *game.player.source);
     EXPECT_EQ(**game.player.source, *nbt::write_root(saved.name, saved.tag));
-    EXPECT_EQ(error_of(game.restore_player_data(saved)), "saved player inventory source was already captured");
+    EXPECT_EQ(player_restore_error_of(game.restore_player_data(saved)), "saved player inventory source was already captured");
   }
 }
 
@@ -92,7 +92,7 @@ TEST(PlayerRestores, PlayerDataInventoryAndLastDeath) {
   const NbtRoot saved = player(
       "{SelectedItemSlot:1,Inventory:[{Slot:1b,id:'stone',count:5}],"
       "LastDeathLocation:{dimension:'voxelmoor:the_nether',pos:[I;1,2,3]}}");
-  ASSERT_EQ(error_of(game.restore_player_data(saved)), "");
+  ASSERT_EQ(player_restore_error_of(game.restore_player_data(saved)), "");
   ASSERT_TRUE(game.inventory->main[1]);
   EXPECT_EQ(game.inventory->main[1]->count, 5);
   EXPECT_EQ(game.player.held_block_kind, BlockKind::from_name("voxelmoor:stone")->value);
@@ -106,7 +106,7 @@ TEST(PlayerRestores, PlayerDataInventoryAndLastDeath) {
   // A broken location costs only the location, with a warning.
   WorldFixture fixture2;
   LoadedGame other = game_over(fixture2);
-  ASSERT_EQ(error_of(other.restore_player_data(player("{LastDeathLocation:{dimension:5}}"))), "");
+  ASSERT_EQ(player_restore_error_of(other.restore_player_data(player("{LastDeathLocation:{dimension:5}}"))), "");
   EXPECT_FALSE(other.published_view()->last_death);
   ASSERT_EQ(other.warnings.size(), 1u);
   EXPECT_TRUE(other.warnings[0].starts_with("last-death location is unavailable: ")) << other.warnings[0];
@@ -115,7 +115,7 @@ TEST(PlayerRestores, PlayerDataInventoryAndLastDeath) {
   WorldFixture fixture3;
   LoadedGame broken = game_over(fixture3);
   const Shared<PlayerInventory> before = broken.inventory;
-  EXPECT_EQ(error_of(broken.restore_player_data(player("{SelectedItemSlot:9}"))),
+  EXPECT_EQ(player_restore_error_of(broken.restore_player_data(player("{SelectedItemSlot:9}"))),
             "saved SelectedItemSlot must be between 0 and 8");
   EXPECT_TRUE(Shared<PlayerInventory>::same(before, broken.inventory));
   EXPECT_FALSE(broken.player.source);
@@ -126,7 +126,7 @@ TEST(PlayerRestores, ReplacingTheInventoryReleasesThePlayerSource) {
   LoadedGame game = game_over(fixture);
   ASSERT_TRUE(game.restore_player_data(player("{}")));
   ASSERT_TRUE(game.player.source);
-  EXPECT_EQ(error_of(game.begin_new_player()), "new player state must be set before loading or ticking");
+  EXPECT_EQ(player_restore_error_of(game.begin_new_player()), "new player state must be set before loading or ticking");
   game.replace_inventory(PlayerInventory::make());
   EXPECT_FALSE(game.player.source);
   EXPECT_EQ(game.player.held_block_kind, kNoHeldBlockKind);
@@ -189,13 +189,13 @@ TEST(PlayerRestores, AttributeRestoresEvaluateIntoTheirBounds) {
     const PlayerAttributes before = game.player.attributes;
     const Result<void> r = c.restore(game, AttributeInstance{c.base, {}});
     if (!c.expected) {
-      EXPECT_EQ(error_of(r), "saved attribute is not finite") << c.name;
+      EXPECT_EQ(player_restore_error_of(r), "saved attribute is not finite") << c.name;
       EXPECT_FALSE(c.value(game)) << c.name;
       EXPECT_EQ(game.player.attributes.gravity, before.gravity) << c.name;
       EXPECT_EQ(game.player.no_gravity, 0) << c.name;
       continue;
     }
-    ASSERT_EQ(error_of(r), "") << c.name;
+    ASSERT_EQ(player_restore_error_of(r), "") << c.name;
     EXPECT_EQ(c.value(game), c.expected) << c.name;
   }
 }
@@ -248,8 +248,8 @@ TEST(PlayerRestores, FlightRestores) {
   }
   WorldFixture fixture;
   LoadedGame game = game_over(fixture);
-  EXPECT_EQ(error_of(game.restore_flight_speed(std::numeric_limits<float>::infinity())), "invalid saved flight speed");
-  EXPECT_EQ(error_of(game.restore_walking_speed(std::nanf(""))), "invalid saved walking speed");
+  EXPECT_EQ(player_restore_error_of(game.restore_flight_speed(std::numeric_limits<float>::infinity())), "invalid saved flight speed");
+  EXPECT_EQ(player_restore_error_of(game.restore_walking_speed(std::nanf(""))), "invalid saved walking speed");
   ASSERT_TRUE(game.restore_flight_speed(0.1f));
   EXPECT_EQ(game.player.flight_speed, 0.1f);
 }

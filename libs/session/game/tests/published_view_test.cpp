@@ -10,7 +10,7 @@
 namespace loam {
 namespace {
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kPublishedViewNaN = std::numeric_limits<float>::quiet_NaN();
 
 PlayerView moving_view() {
   PlayerView v;
@@ -33,7 +33,7 @@ TEST(PlayerView, FractionIsClampedWithNaNAsZero) {
   const Case cases[] = {
       {1.5f, {2.0, 66.25, -4.0}, 1.25f},
       {-0.5f, {1.0, 65.5, -2.0}, 1.0f},
-      {kNaN, {1.0, 65.5, -2.0}, 1.0f},
+      {kPublishedViewNaN, {1.0, 65.5, -2.0}, 1.0f},
       {0.5f, {1.5, 64.5 + 1.375, -3.0}, 1.125f},
   };
   for (const Case& c : cases) {
@@ -81,7 +81,7 @@ TEST(HandAnimation, EquipOffsetInterpolatesAndClamps) {
   const HandEquip rising{0.0f, 1.0f};
   EXPECT_EQ(HandAnimation::equip_offset(rising, 0.25f), (std::pair{0.75f, 0.25f}));
   EXPECT_EQ(HandAnimation::equip_offset(rising, 2.0f), (std::pair{0.0f, 1.0f}));
-  EXPECT_EQ(HandAnimation::equip_offset(rising, kNaN), (std::pair{1.0f, 0.0f}));
+  EXPECT_EQ(HandAnimation::equip_offset(rising, kPublishedViewNaN), (std::pair{1.0f, 0.0f}));
 }
 
 TEST(PublishedView, MiningStageAndUnderwaterFraction) {
@@ -90,7 +90,7 @@ TEST(PublishedView, MiningStageAndUnderwaterFraction) {
     std::uint8_t stage;
   };
   for (const Stage& s :
-       {Stage{0.05f, 0}, Stage{0.35f, 3}, Stage{0.99f, 9}, Stage{5.0f, 9}, Stage{-1.0f, 0}, Stage{kNaN, 0}}) {
+       {Stage{0.05f, 0}, Stage{0.35f, 3}, Stage{0.99f, 9}, Stage{5.0f, 9}, Stage{-1.0f, 0}, Stage{kPublishedViewNaN, 0}}) {
     EXPECT_EQ(published_view::mining_stage(s.progress), s.stage) << s.progress;
   }
   EXPECT_EQ(published_view::underwater_fraction(false, 600), 0.0f);

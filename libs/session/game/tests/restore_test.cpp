@@ -23,11 +23,11 @@ using testing::Compound;
 using testing::game_over;
 using testing::WorldFixture;
 
-constexpr FrameDuration ms(std::uint32_t n) { return {0, n * 1'000'000u}; }
+constexpr FrameDuration restore_ms(std::uint32_t n) { return {0, n * 1'000'000u}; }
 
-std::string error_of(const Result<void>& r) { return r ? "" : r.error().to_string(); }
+std::string restore_error_of(const Result<void>& r) { return r ? "" : r.error().to_string(); }
 template <typename T>
-std::string error_of(const Result<T>& r) {
+std::string restore_error_of(const Result<T>& r) {
   return r ? "" : r.error().to_string();
 }
 
@@ -52,7 +52,7 @@ RespawnPoint overworld_point() {
   return p;
 }
 
-ResourceId id(std::string_view path) { return ResourceId{"voxelmoor", std::string(path)}; }
+ResourceId restore_id(std::string_view path) { return ResourceId{"voxelmoor", std::string(path)}; }
 
 // Every restore that must come before simulation, with the message it fails with.
 struct BftCase {
@@ -63,53 +63,53 @@ struct BftCase {
 std::vector<BftCase> bft_cases() {
   return {
       {"random sequences must be loaded before the first tick",
-       [](LoadedGame& g) { return error_of(g.set_random_sequences(1, RandomSequences{})); }},
+       [](LoadedGame& g) { return restore_error_of(g.set_random_sequences(1, RandomSequences{})); }},
       {"game time must be restored before simulation begins",
-       [](LoadedGame& g) { return error_of(g.set_game_time(5)); }},
+       [](LoadedGame& g) { return restore_error_of(g.set_game_time(5)); }},
       {"level source must be captured before simulation begins",
-       [](LoadedGame& g) { return error_of(g.set_level_data(Shared<NbtRoot>::make(level_with_time(0)))); }},
+       [](LoadedGame& g) { return restore_error_of(g.set_level_data(Shared<NbtRoot>::make(level_with_time(0)))); }},
       {"weather tick order must be set before simulation begins",
-       [](LoadedGame& g) { return error_of(g.set_weather_tick_order({})); }},
+       [](LoadedGame& g) { return restore_error_of(g.set_weather_tick_order({})); }},
       {"weather source must be captured before simulation begins",
-       [](LoadedGame& g) { return error_of(g.capture_weather_source(std::nullopt)); }},
+       [](LoadedGame& g) { return restore_error_of(g.capture_weather_source(std::nullopt)); }},
       {"initial player spawn must be resolved before the first tick",
-       [](LoadedGame& g) { return error_of(g.set_initial_player_spawn()); }},
+       [](LoadedGame& g) { return restore_error_of(g.set_initial_player_spawn()); }},
       {"initial weather terrain must be published before simulation begins",
-       [](LoadedGame& g) { return error_of(g.publish_initial_weather_terrain()); }},
+       [](LoadedGame& g) { return restore_error_of(g.publish_initial_weather_terrain()); }},
       {"saved player motion must be restored before the first tick",
        [](LoadedGame& g) {
-         return error_of(g.restore_player_motion({0, 64, 0}, PlayerMotion{}));
+         return restore_error_of(g.restore_player_motion({0, 64, 0}, PlayerMotion{}));
        }},
       {"saved player inventory must be restored before the first tick",
        [](LoadedGame& g) {
-         return error_of(g.restore_player_data(NbtRoot{{}, Compound{}.build()}));
+         return restore_error_of(g.restore_player_data(NbtRoot{{}, Compound{}.build()}));
        }},
       {"new player identity must be initialized once before the first tick",
-       [](LoadedGame& g) { return error_of(g.init_player_identity()); }},
+       [](LoadedGame& g) { return restore_error_of(g.init_player_identity()); }},
       {"gravity must be restored before the first tick",
        [](LoadedGame& g) {
-         return error_of(g.restore_gravity(AttributeInstance{0.08, {}}, false));
+         return restore_error_of(g.restore_gravity(AttributeInstance{0.08, {}}, false));
        }},
       {"water movement efficiency must be restored before the first tick",
-       [](LoadedGame& g) { return error_of(g.restore_water_movement_efficiency(AttributeInstance{})); }},
+       [](LoadedGame& g) { return restore_error_of(g.restore_water_movement_efficiency(AttributeInstance{})); }},
       {"movement efficiency must be restored before the first tick",
-       [](LoadedGame& g) { return error_of(g.restore_movement_efficiency(AttributeInstance{})); }},
+       [](LoadedGame& g) { return restore_error_of(g.restore_movement_efficiency(AttributeInstance{})); }},
       {"mining attributes must be restored before the first tick",
-       [](LoadedGame& g) { return error_of(g.restore_mining_attributes({})); }},
+       [](LoadedGame& g) { return restore_error_of(g.restore_mining_attributes({})); }},
       {"luck must be restored before the first tick",
-       [](LoadedGame& g) { return error_of(g.restore_luck(AttributeInstance{})); }},
+       [](LoadedGame& g) { return restore_error_of(g.restore_luck(AttributeInstance{})); }},
       {"attack speed must be restored before the first tick",
        [](LoadedGame& g) {
-         return error_of(g.restore_attack_speed(AttributeInstance{4.0, {}}));
+         return restore_error_of(g.restore_attack_speed(AttributeInstance{4.0, {}}));
        }},
       {"saved flight speed must be restored before the first tick",
-       [](LoadedGame& g) { return error_of(g.restore_flight_speed(0.05f)); }},
+       [](LoadedGame& g) { return restore_error_of(g.restore_flight_speed(0.05f)); }},
       {"saved walking speed must be restored before the first tick",
-       [](LoadedGame& g) { return error_of(g.restore_walking_speed(0.1f)); }},
+       [](LoadedGame& g) { return restore_error_of(g.restore_walking_speed(0.1f)); }},
       {"saved flight state must be restored before the first tick",
-       [](LoadedGame& g) { return error_of(g.restore_flight_state(true)); }},
+       [](LoadedGame& g) { return restore_error_of(g.restore_flight_state(true)); }},
       {"world clocks must be restored once before the first tick",
-       [](LoadedGame& g) { return error_of(g.default_world_clocks({}, true)); }},
+       [](LoadedGame& g) { return restore_error_of(g.default_world_clocks({}, true)); }},
   };
 }
 
@@ -119,7 +119,7 @@ TEST(RestoreOrder, BeforeFirstTickRestoresFailOnceFrameTimeIsAccumulated) {
     std::function<void(LoadedGame&)> begin;
   };
   const std::vector<Start> starts = {
-      {"10 ms frame", [](LoadedGame& g) { g.advance_frame(ms(10)); }},
+      {"10 ms frame", [](LoadedGame& g) { g.advance_frame(restore_ms(10)); }},
       {"accumulated whole seconds",
        [](LoadedGame& g) {
          g.driver.accumulator = {1, 0};
@@ -141,19 +141,19 @@ TEST(RestoreOrder, BeforeFirstTickRestoresFailOnceFrameTimeIsAccumulated) {
 TEST(RestoreOrder, NoTickRestoresStillSucceedAfterAFrameWithoutATick) {
   WorldFixture fixture;
   LoadedGame game = game_over(fixture);
-  game.advance_frame(ms(10));
+  game.advance_frame(restore_ms(10));
   ASSERT_EQ(game.driver.ticks_completed, 0u);
   EXPECT_TRUE(game.clear_saved_respawn());
   WorldRespawn respawn;
   respawn.point = overworld_point();
-  EXPECT_EQ(error_of(game.set_world_respawn(respawn)), "");
+  EXPECT_EQ(restore_error_of(game.set_world_respawn(respawn)), "");
   EXPECT_TRUE(game.set_entity_collision_registry(Shared<EntityTypes>::make()));
 
   // A 50 ms frame runs a tick, after which they refuse too.
-  game.advance_frame(ms(50));
+  game.advance_frame(restore_ms(50));
   ASSERT_EQ(game.driver.ticks_completed, 1u);
-  EXPECT_EQ(error_of(game.clear_saved_respawn()), kRespawnRestoreTooLate);
-  EXPECT_EQ(error_of(game.set_world_respawn(respawn)), kRespawnRestoreTooLate);
+  EXPECT_EQ(restore_error_of(game.clear_saved_respawn()), kRespawnRestoreTooLate);
+  EXPECT_EQ(restore_error_of(game.set_world_respawn(respawn)), kRespawnRestoreTooLate);
 }
 
 TEST(WorldRestores, RandomSequencesCaptureOnceAndRefuseADirtyDocument) {
@@ -161,11 +161,11 @@ TEST(WorldRestores, RandomSequencesCaptureOnceAndRefuseADirtyDocument) {
   LoadedGame game = game_over(fixture);
   RandomSequences dirty;
   dirty.overlay[DimensionId{"voxelmoor", "chests"}] = SequenceState{1, 2};
-  EXPECT_EQ(error_of(game.set_random_sequences(7, dirty)), "random sequence source is already set or dirty");
+  EXPECT_EQ(restore_error_of(game.set_random_sequences(7, dirty)), "random sequence source is already set or dirty");
   EXPECT_FALSE(game.setup.random_sequences);
   ASSERT_TRUE(game.set_random_sequences(7, RandomSequences{}));
   EXPECT_EQ(game.setup.random_sequences->value().second, 7u);
-  EXPECT_EQ(error_of(game.set_random_sequences(7, RandomSequences{})),
+  EXPECT_EQ(restore_error_of(game.set_random_sequences(7, RandomSequences{})),
             "random sequence source is already set or dirty");
 }
 
@@ -173,14 +173,14 @@ TEST(WorldRestores, LevelSourceFollowsTheGameTime) {
   WorldFixture fixture;
   LoadedGame game = game_over(fixture);
   const auto level = Shared<NbtRoot>::make(level_with_time(100));
-  EXPECT_EQ(error_of(game.set_level_data(level)), "initial level time is not ready or source was already captured");
+  EXPECT_EQ(restore_error_of(game.set_level_data(level)), "initial level time is not ready or source was already captured");
   ASSERT_TRUE(game.set_game_time(99));
-  EXPECT_EQ(error_of(game.set_level_data(level)), "level source differs from the initialized time");
+  EXPECT_EQ(restore_error_of(game.set_level_data(level)), "level source differs from the initialized time");
   EXPECT_FALSE(game.setup.level_source);
   ASSERT_TRUE(game.set_game_time(100));
   EXPECT_EQ(game.published_view()->game_time, 100);
   ASSERT_TRUE(game.set_level_data(level));
-  EXPECT_EQ(error_of(game.set_level_data(level)), "initial level time is not ready or source was already captured");
+  EXPECT_EQ(restore_error_of(game.set_level_data(level)), "initial level time is not ready or source was already captured");
   // Restoring the time again releases the captured source.
   ASSERT_TRUE(game.set_game_time(100));
   EXPECT_FALSE(game.setup.level_source);
@@ -192,7 +192,7 @@ TEST(WorldRestores, WeatherTickOrderMustMatchTheParticipation) {
   LoadedGame game = game_over(fixture);
   game.set_weather_state(1, WeatherState{}, true);
   const std::vector<std::uint8_t> zeros{0, 0, 0};
-  EXPECT_EQ(error_of(game.set_weather_tick_order(zeros)), "weather tick order does not match the current dimension");
+  EXPECT_EQ(restore_error_of(game.set_weather_tick_order(zeros)), "weather tick order does not match the current dimension");
   ASSERT_EQ(game.setup.weather_drivers.size(), 1u);
   const std::vector<std::uint8_t> mixed{0, 1, 0};
   ASSERT_TRUE(game.set_weather_tick_order(mixed));
@@ -212,17 +212,17 @@ TEST(WorldRestores, WeatherSourceIsComparedWithTheState) {
   WorldFixture fixture;
   LoadedGame game = game_over(fixture);
   game.set_weather_state(1, rain, true);
-  EXPECT_EQ(error_of(game.capture_weather_source(std::nullopt)), "weather source differs from the initialized state");
-  EXPECT_EQ(error_of(game.capture_weather_source(weather_document({0, 1200, 301, true, false}))),
+  EXPECT_EQ(restore_error_of(game.capture_weather_source(std::nullopt)), "weather source differs from the initialized state");
+  EXPECT_EQ(restore_error_of(game.capture_weather_source(weather_document({0, 1200, 301, true, false}))),
             "weather source differs from the initialized state");
   ASSERT_TRUE(game.capture_weather_source(weather_document(rain)));
-  EXPECT_EQ(error_of(game.capture_weather_source(weather_document(rain))), "weather source was already captured");
+  EXPECT_EQ(restore_error_of(game.capture_weather_source(weather_document(rain))), "weather source was already captured");
   // A new weather state releases the source, so it can be captured again.
   game.set_weather_state(1, WeatherState{}, true);
   EXPECT_FALSE(game.setup.weather_source);
   ASSERT_TRUE(game.capture_weather_source(std::nullopt));
   EXPECT_EQ(game.setup.weather_source, std::optional<std::optional<NbtRoot>>(std::optional<NbtRoot>{}));
-  EXPECT_EQ(error_of(game.capture_weather_source(std::nullopt)), "weather source was already captured");
+  EXPECT_EQ(restore_error_of(game.capture_weather_source(std::nullopt)), "weather source was already captured");
 }
 
 TEST(WorldRestores, RespawnRecordsAreChecked) {
@@ -254,14 +254,14 @@ TEST(WorldRestores, RespawnRecordsAreChecked) {
     respawn.point.yaw = c.yaw;
     respawn.radius = c.radius;
     respawn.max_health = c.health;
-    EXPECT_EQ(error_of(game.set_world_respawn(respawn)), c.message) << c.health << " " << c.radius;
+    EXPECT_EQ(restore_error_of(game.set_world_respawn(respawn)), c.message) << c.health << " " << c.radius;
     EXPECT_EQ(game.setup.world_respawn.has_value(), c.message.empty());
   }
   WorldFixture fixture;
   LoadedGame game = game_over(fixture);
   SavedRespawn saved;
   saved.max_health = 1025.0f;
-  EXPECT_EQ(error_of(game.restore_saved_respawn(saved)), "invalid respawn maximum health");
+  EXPECT_EQ(restore_error_of(game.restore_saved_respawn(saved)), "invalid respawn maximum health");
   saved.max_health = 20.0f;
   ASSERT_TRUE(game.restore_saved_respawn(saved));
   EXPECT_TRUE(game.setup.saved_respawn);
@@ -280,10 +280,10 @@ TEST(WorldRestores, FastLavaNeedsItsClocks) {
 
   BooleanAttribute clocked;
   BoolTrack track;
-  track.clock = id("missing_clock");
+  track.clock = restore_id("missing_clock");
   track.keyframes.push_back({0, true});
   clocked.tracks.push_back(track);
-  EXPECT_EQ(error_of(game.set_fast_lava_environment(Shared<BooleanAttribute>::make(clocked), 0.0)),
+  EXPECT_EQ(restore_error_of(game.set_fast_lava_environment(Shared<BooleanAttribute>::make(clocked), 0.0)),
             "timeline clock is unavailable");
   EXPECT_EQ(game.setup.fast_lava, 1);
 }
@@ -431,7 +431,7 @@ TEST(SetupCalls, WorldSpawnOnlyBeforeTheFirstTick) {
   game.tick();
   RespawnPoint second = overworld_point();
   second.x = 9;
-  EXPECT_EQ(error_of(game.set_world_spawn(second)), "world spawn must be set before the first tick");
+  EXPECT_EQ(restore_error_of(game.set_world_spawn(second)), "world spawn must be set before the first tick");
   ASSERT_TRUE(game.published_view()->world_spawn);
   EXPECT_EQ((*game.published_view()->world_spawn)->x, 5);
 }
@@ -448,7 +448,7 @@ TEST(SetupCalls, ArmorAndFallDamage) {
   effects.slot(EffectSlotId::NightVision).effect = StatusEffect{};
   effects.slot(EffectSlotId::NightVision).effect->duration = 300;
   effects.slot(EffectSlotId::Hunger).effect = StatusEffect{};
-  EXPECT_EQ(error_of(game.configure_fall_damage(AttributeInstance{5.0, {}}, AttributeInstance{}, effects)),
+  EXPECT_EQ(restore_error_of(game.configure_fall_damage(AttributeInstance{5.0, {}}, AttributeInstance{}, effects)),
             "active enchantment registry is unavailable");
   EXPECT_EQ(game.survival.fall_damage.safe_fall_distance.base, 3.0);
 
@@ -495,7 +495,7 @@ TEST(InstalledTables, EntityCollisionRegistryOnlyBeforeTheFirstTick) {
   EXPECT_TRUE(game.installed.entity_collision_cache.empty());
   game.tick();
   const auto second = Shared<EntityTypes>::make();
-  EXPECT_EQ(error_of(game.set_entity_collision_registry(second)),
+  EXPECT_EQ(restore_error_of(game.set_entity_collision_registry(second)),
             "entity collision registry must be set before the first tick");
   EXPECT_TRUE(Shared<EntityTypes>::same(*game.installed.entity_collision_registry, first));
   EXPECT_EQ(second.use_count(), 1u);
@@ -535,7 +535,7 @@ TEST(WorldClocks, DefaultClocksMustStartAtTheirDefault) {
   LoadedGame game = game_over(fixture);
   ClockState fast;
   fast.rate = 2.0f;
-  EXPECT_EQ(error_of(game.default_world_clocks(clocks({{"day", {}}, {"moon", fast}}), true)),
+  EXPECT_EQ(restore_error_of(game.default_world_clocks(clocks({{"day", {}}, {"moon", fast}}), true)),
             "missing world clocks must start at their default state");
   EXPECT_FALSE(game.restores.world_clocks);
   ASSERT_TRUE(game.default_world_clocks(clocks({{"day", {}}, {"moon", {}}}), true));
@@ -543,7 +543,7 @@ TEST(WorldClocks, DefaultClocksMustStartAtTheirDefault) {
   EXPECT_TRUE(game.setup.advance_time);
   EXPECT_EQ(game.setup.clock_source,
             std::optional<std::optional<std::vector<std::uint8_t>>>(std::optional<std::vector<std::uint8_t>>{}));
-  EXPECT_EQ(error_of(game.default_world_clocks({}, true)), "world clocks must be restored once before the first tick");
+  EXPECT_EQ(restore_error_of(game.default_world_clocks({}, true)), "world clocks must be restored once before the first tick");
 }
 
 TEST(WorldClocks, RestoredClocksMustAgreeWithTheDocument) {
@@ -555,13 +555,13 @@ TEST(WorldClocks, RestoredClocksMustAgreeWithTheDocument) {
 
   WorldFixture fixture;
   LoadedGame game = game_over(fixture);
-  EXPECT_EQ(error_of(game.restore_world_clocks(document, clocks({{"a", at1200}, {"b", at5}}), true)),
+  EXPECT_EQ(restore_error_of(game.restore_world_clocks(document, clocks({{"a", at1200}, {"b", at5}}), true)),
             "world clocks differ from the saved source");
   EXPECT_FALSE(game.setup.clock_source);
   ASSERT_TRUE(game.restore_world_clocks(document, clocks({{"a", at1200}, {"b", {}}}), false));
   ASSERT_TRUE(game.setup.clock_source && *game.setup.clock_source);
   EXPECT_FALSE((*game.setup.clock_source)->empty());
-  EXPECT_EQ(error_of(game.restore_world_clocks(document, clocks({{"a", at1200}}), false)),
+  EXPECT_EQ(restore_error_of(game.restore_world_clocks(document, clocks({{"a", at1200}}), false)),
             "world clocks must be restored once before the first tick");
 }
 

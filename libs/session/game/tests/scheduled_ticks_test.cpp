@@ -18,7 +18,7 @@ TickRecord saved(std::string id, std::int32_t x, std::int32_t z, std::int32_t de
   return TickRecord{std::move(id), x, 64, z, delay, priority};
 }
 
-std::string error_of(const auto& r) { return r ? "" : r.error().to_string(); }
+std::string scheduled_ticks_error_of(const auto& r) { return r ? "" : r.error().to_string(); }
 
 TEST(TickQueues, ClassifyTickBlockInItsOrder) {
   struct Case {
@@ -108,7 +108,7 @@ void fill_ticks(WorldFixture& fixture, bool unsupported_block) {
   w.fluid_ticks[ChunkPos{-1, -1}] = {saved("flowing_water", -2, -2, 5)};
 }
 
-std::vector<ChunkPos> all_chunks(const LoadedGame& game) {
+std::vector<ChunkPos> scheduled_ticks_all_chunks(const LoadedGame& game) {
   std::vector<ChunkPos> out;
   for (const auto& entry : game.world.world->chunks) out.push_back(entry.first);
   return out;
@@ -118,15 +118,15 @@ TEST(TickOrdering, InstallVerifiesBothOrderings) {
   WorldFixture fixture(chunks_around_origin(1));
   fill_ticks(fixture, false);
   LoadedGame game = game_over(fixture);
-  EXPECT_EQ(error_of(game.install_tick_ordering(all_chunks(game))),
+  EXPECT_EQ(scheduled_ticks_error_of(game.install_tick_ordering(scheduled_ticks_all_chunks(game))),
             "saved tick ordering must be initialized after game time and before simulation");
   ASSERT_TRUE(game.set_game_time(1000));
-  std::vector<ChunkPos> chunks = all_chunks(game);
+  std::vector<ChunkPos> chunks = scheduled_ticks_all_chunks(game);
   std::vector<ChunkPos> repeated = chunks;
   repeated.back() = repeated.front();
-  EXPECT_EQ(error_of(game.install_tick_ordering(repeated)),
+  EXPECT_EQ(scheduled_ticks_error_of(game.install_tick_ordering(repeated)),
             "saved tick registration must contain each resident chunk exactly once");
-  EXPECT_EQ(error_of(game.install_tick_ordering(std::span(chunks).first(8))),
+  EXPECT_EQ(scheduled_ticks_error_of(game.install_tick_ordering(std::span(chunks).first(8))),
             "saved tick registration must contain each resident chunk exactly once");
 
   const Result<std::pair<bool, bool>> flags = game.install_tick_ordering(chunks);
@@ -135,7 +135,7 @@ TEST(TickOrdering, InstallVerifiesBothOrderings) {
   ASSERT_TRUE(game.scheduled.block_ordering);
   EXPECT_EQ(game.scheduled.block_ordering->base, 1000);
   EXPECT_EQ(game.scheduled.block_ordering->store.index.get(0, 0), 1001);
-  EXPECT_EQ(error_of(game.install_tick_ordering(chunks)), "tick ordering is already installed");
+  EXPECT_EQ(scheduled_ticks_error_of(game.install_tick_ordering(chunks)), "tick ordering is already installed");
 
   // A later time drops both.
   ASSERT_TRUE(game.set_game_time(1000));
@@ -150,7 +150,7 @@ TEST(TickOrdering, AnUnsupportedBlockIdDropsOnlyTheBlockOrdering) {
   fill_ticks(fixture, true);
   LoadedGame game = game_over(fixture);
   ASSERT_TRUE(game.set_game_time(0));
-  const Result<std::pair<bool, bool>> flags = game.install_tick_ordering(all_chunks(game));
+  const Result<std::pair<bool, bool>> flags = game.install_tick_ordering(scheduled_ticks_all_chunks(game));
   ASSERT_TRUE(flags);
   EXPECT_EQ(*flags, (std::pair{false, true}));
   const TickQueues& q = game.scheduled.queues;
@@ -165,7 +165,7 @@ TEST(TickOrdering, AnOutOfRangePriorityDropsTheBlockOrdering) {
   fixture.world().block_ticks[ChunkPos{0, 0}] = {saved("sand", 1, 1, 3, 7)};
   LoadedGame game = game_over(fixture);
   ASSERT_TRUE(game.set_game_time(0));
-  EXPECT_EQ(*game.install_tick_ordering(all_chunks(game)), (std::pair{false, true}));
+  EXPECT_EQ(*game.install_tick_ordering(scheduled_ticks_all_chunks(game)), (std::pair{false, true}));
   EXPECT_EQ(game.scheduled.queues.falling_block.queue.begin()->first.priority, 3);
 }
 
@@ -175,7 +175,7 @@ TEST(TickOrdering, QueuesChangedBeforeInstallAreRefused) {
   LoadedGame game = game_over(fixture);
   ASSERT_TRUE(game.set_game_time(0));
   game.scheduled.queues.leaves.queue.clear();
-  EXPECT_EQ(*game.install_tick_ordering(all_chunks(game)), (std::pair{false, true}));
+  EXPECT_EQ(*game.install_tick_ordering(scheduled_ticks_all_chunks(game)), (std::pair{false, true}));
 }
 
 TEST(TickOrdering, ResidentChunksAndSchedulingKeepTheOrderingInStep) {
@@ -183,7 +183,7 @@ TEST(TickOrdering, ResidentChunksAndSchedulingKeepTheOrderingInStep) {
   fill_ticks(fixture, false);
   LoadedGame game = game_over(fixture);
   ASSERT_TRUE(game.set_game_time(1000));
-  ASSERT_EQ(*game.install_tick_ordering(all_chunks(game)), (std::pair{true, true}));
+  ASSERT_EQ(*game.install_tick_ordering(scheduled_ticks_all_chunks(game)), (std::pair{true, true}));
 
   // Scheduling agrees with the queue: the ordering stays and holds the tick.
   game.schedule_frosted_ice_tick({3, 64, 3}, 10);

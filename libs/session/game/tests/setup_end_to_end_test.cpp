@@ -17,7 +17,7 @@ namespace {
 using testing::Compound;
 using testing::snbt;
 
-constexpr FrameDuration ms(std::uint32_t n) { return {0, n * 1'000'000u}; }
+constexpr FrameDuration setup_end_to_end_ms(std::uint32_t n) { return {0, n * 1'000'000u}; }
 
 // Stands in for the world open: the landed readers feed this calls in the open's order.
 void open_saved_world(LoadedGame& game, const WorldHandle& world) {
@@ -136,7 +136,7 @@ TEST(SetupEndToEnd, ASavedWorldOpensAndPlays) {
   EXPECT_EQ(view->night_vision, 400);
   EXPECT_TRUE(view->world_spawn);
 
-  for (int i = 0; i < 20; ++i) game.advance_frame(ms(50));
+  for (int i = 0; i < 20; ++i) game.advance_frame(setup_end_to_end_ms(50));
   EXPECT_EQ(game.driver.ticks_completed, 20u);
   EXPECT_EQ(game.driver.game_time, 120);
   EXPECT_EQ(game.world_clock_state(ResourceId{"voxelmoor", "day"})->total_ticks, 1220);

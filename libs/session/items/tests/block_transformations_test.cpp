@@ -35,7 +35,7 @@ TransformEntry ruled(BlockPredicate condition, StateProvider then, std::optional
   return entry;
 }
 
-std::string error_of(const Result<std::optional<TransformationResult>>& r) {
+std::string block_transformations_error_of(const Result<std::optional<TransformationResult>>& r) {
   return r ? std::string("no error") : r.error().to_string();
 }
 
@@ -56,11 +56,11 @@ TEST(BlockTransformations, ChoosesTheFirstTransformerThatApplies) {
   transformer.definitions = {up_only, unmatched, stripping};
 
   const auto north = block_transformers::find_transformation(transformer, log, "north", kNowhere);
-  ASSERT_TRUE(north && *north) << error_of(north);
+  ASSERT_TRUE(north && *north) << block_transformations_error_of(north);
   EXPECT_EQ((*north)->state, block("voxelmoor:dirt"));
   // The disallowed face passes the first over although its rule matches.
   const auto up = block_transformers::find_transformation(transformer, log, "up", kNowhere);
-  ASSERT_TRUE(up && *up) << error_of(up);
+  ASSERT_TRUE(up && *up) << block_transformations_error_of(up);
   EXPECT_EQ(**up, (TransformationResult{block("voxelmoor:stripped_oak_log"), ResourceId{"voxelmoor", "strip"},
                                         kDropAtClickedFace, 3, false}));
   const auto stone = block_transformers::find_transformation(transformer, block("voxelmoor:stone"), "up", kNowhere);
@@ -74,7 +74,7 @@ TEST(BlockTransformations, CopiedPropertiesTakeTheClickedValues) {
   transformer.definitions = {ruled(all_of({}), copy)};  // an empty all_of matches everything
   const BlockState clicked = block("voxelmoor:oak_log", {{"axis", "z"}, {"waterlogged", "true"}});
   const auto result = block_transformers::find_transformation(transformer, clicked, "east", kNowhere);
-  ASSERT_TRUE(result && *result) << error_of(result);
+  ASSERT_TRUE(result && *result) << block_transformations_error_of(result);
   EXPECT_EQ((*result)->state, block("voxelmoor:stripped_oak_log", {{"axis", "z"}}));
 }
 
@@ -106,7 +106,7 @@ TEST(BlockTransformations, ErrorsEndTheSearch) {
     if (c.message == "no error") {
       EXPECT_FALSE(result);  // the parser's own message
     } else {
-      EXPECT_EQ(error_of(result), c.message);
+      EXPECT_EQ(block_transformations_error_of(result), c.message);
     }
   }
 }

@@ -19,20 +19,20 @@ std::optional<std::uint32_t> answer(PatchCheck check) {
   return check.accepted ? std::optional(check.max_stack_size) : std::nullopt;
 }
 
-struct Case {
+struct ComponentPatchCase {
   std::string_view id;
   std::string_view patch;
   std::optional<std::uint32_t> max;  // none: refused
 };
 
-void expect_validate(std::span<const Case> cases) {
+void expect_validate(std::span<const ComponentPatchCase> cases) {
   for (const auto& c : cases) {
     EXPECT_EQ(answer(ComponentPatch::validate(c.id, snbt(c.patch))), c.max) << c.id << " " << c.patch;
   }
 }
 
 TEST(ComponentPatch, PrototypeRowsDecide) {
-  const Case cases[] = {
+  const ComponentPatchCase cases[] = {
       {"voxelmoor:stone", "{}", 64},
       {"voxelmoor:not_an_item", "{}", std::nullopt},
       {"stone", "{}", std::nullopt},
@@ -126,7 +126,7 @@ TEST(ComponentPatch, RepeatedNamesAreRefused) {
 }
 
 TEST(ComponentPatch, EnchantmentMapsOfAnyIdsAreSetAside) {
-  const Case cases[] = {
+  const ComponentPatchCase cases[] = {
       {"voxelmoor:diamond_sword", "{'voxelmoor:damage':5,'voxelmoor:enchantments':{'voxelmoor:sharpness':3}}", 1},
       {"voxelmoor:iron_pickaxe",
        "{'voxelmoor:damage':10,'voxelmoor:enchantments':{'voxelmoor:efficiency':5,'voxelmoor:unbreaking':3,"
@@ -154,7 +154,7 @@ TEST(ComponentPatch, EnchantmentMapsOfAnyIdsAreSetAside) {
 }
 
 TEST(ComponentPatch, EquipmentRulesTakeOverWhereThePrototypeRefuses) {
-  const Case cases[] = {
+  const ComponentPatchCase cases[] = {
       {"voxelmoor:iron_helmet", "{'voxelmoor:damage':3,'voxelmoor:trim':{material:'voxelmoor:gold'}}", 1},
       {"voxelmoor:iron_helmet", "{}", 1},
       {"voxelmoor:iron_chestplate", "{'voxelmoor:dyed_color':5,'voxelmoor:equippable':{slot:'chest'}}", 1},

@@ -13,10 +13,10 @@ using testing::snbt;
 using testing::Compound;
 using testing::str;
 
-ItemStack stack(std::string_view id, std::string_view patch) { return ItemStack{std::string(id), snbt(patch), 64, 1}; }
+ItemStack consumables_stack(std::string_view id, std::string_view patch) { return ItemStack{std::string(id), snbt(patch), 64, 1}; }
 
 std::optional<ConsumableSummary> summary(std::string_view id, std::string_view patch = "{}") {
-  return items::consumable_of_stack(stack(id, patch));
+  return items::consumable_of_stack(consumables_stack(id, patch));
 }
 
 // Durations of the stack's potion effects, or none when they cannot be worked out.

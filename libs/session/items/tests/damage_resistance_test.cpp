@@ -9,7 +9,7 @@ namespace {
 
 using testing::snbt;
 
-std::string answer(const Result<std::uint8_t>& result) {
+std::string damage_resistance_answer(const Result<std::uint8_t>& result) {
   return result ? std::to_string(*result) : result.error().to_string();
 }
 
@@ -61,16 +61,16 @@ TEST(DamageResistance, ComponentsAgainstTheWorldsData) {
        "conflicting damage resistance component patch"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(answer(items::read_damage_resistant(stack_with("voxelmoor:stick", c.patch), registry, data, c.type)),
+    EXPECT_EQ(damage_resistance_answer(items::read_damage_resistant(stack_with("voxelmoor:stick", c.patch), registry, data, c.type)),
               c.expected)
         << c.patch << " " << c.type;
   }
   // The text form of a patch cannot hold a name twice; a read one can.
   ItemStack twice = stack_with("voxelmoor:stick", "{'voxelmoor:damage_resistant':{types:'lava'}}");
   twice.components.get_if<NbtCompound>()->entries.push_back(twice.components.compound()->entries[0]);
-  EXPECT_EQ(answer(items::read_damage_resistant(twice, registry, data, "voxelmoor:lava")),
+  EXPECT_EQ(damage_resistance_answer(items::read_damage_resistant(twice, registry, data, "voxelmoor:lava")),
             "duplicate damage resistance component");
-  EXPECT_EQ(answer(items::read_damage_resistant(stack_with("voxelmoor:unknown_thing", "{}"), registry, data,
+  EXPECT_EQ(damage_resistance_answer(items::read_damage_resistant(stack_with("voxelmoor:unknown_thing", "{}"), registry, data,
                                                 "voxelmoor:lava")),
             "2");
 }
@@ -80,18 +80,18 @@ TEST(DamageResistance, CallerDefaultsAndTheDatalessFallback) {
   const ItemStack boots = stack_with("voxelmoor:netherite_boots", "{}");
   const NbtTag& fire = items::fire_resistance_default();
   EXPECT_EQ(&fire, &items::fire_resistance_default());
-  EXPECT_EQ(answer(items::resists_damage_with_default(boots, 2, fire, &data, "voxelmoor:lava")), "1");
-  EXPECT_EQ(answer(items::resists_damage_with_default(boots, 2, fire, &data, "voxelmoor:fall")), "0");
-  EXPECT_EQ(answer(items::resists_damage_with_default(boots, 0, fire, &data, "voxelmoor:lava")), "2");
-  EXPECT_EQ(answer(items::resists_damage_with_default(boots, 1, fire, &data, "voxelmoor:lava")), "0");
+  EXPECT_EQ(damage_resistance_answer(items::resists_damage_with_default(boots, 2, fire, &data, "voxelmoor:lava")), "1");
+  EXPECT_EQ(damage_resistance_answer(items::resists_damage_with_default(boots, 2, fire, &data, "voxelmoor:fall")), "0");
+  EXPECT_EQ(damage_resistance_answer(items::resists_damage_with_default(boots, 0, fire, &data, "voxelmoor:lava")), "2");
+  EXPECT_EQ(damage_resistance_answer(items::resists_damage_with_default(boots, 1, fire, &data, "voxelmoor:lava")), "0");
 
-  EXPECT_EQ(answer(items::resists_damage_with_default(boots, 2, fire, nullptr, "voxelmoor:hot_floor")), "1");
-  EXPECT_EQ(answer(items::resists_damage_with_default(boots, 2, fire, nullptr, "voxelmoor:fall")), "0");
-  EXPECT_EQ(answer(items::resists_damage_with_default(boots, 2, items::explosion_resistance_default(), nullptr,
+  EXPECT_EQ(damage_resistance_answer(items::resists_damage_with_default(boots, 2, fire, nullptr, "voxelmoor:hot_floor")), "1");
+  EXPECT_EQ(damage_resistance_answer(items::resists_damage_with_default(boots, 2, fire, nullptr, "voxelmoor:fall")), "0");
+  EXPECT_EQ(damage_resistance_answer(items::resists_damage_with_default(boots, 2, items::explosion_resistance_default(), nullptr,
                                                       "voxelmoor:explosion")),
             "damage type tags are unavailable");
   const ItemStack single = stack_with("voxelmoor:stick", "{'voxelmoor:damage_resistant':{types:'voxelmoor:lava'}}");
-  EXPECT_EQ(answer(items::resists_damage_with_default(single, 1, fire, nullptr, "voxelmoor:lava")),
+  EXPECT_EQ(damage_resistance_answer(items::resists_damage_with_default(single, 1, fire, nullptr, "voxelmoor:lava")),
             "damage type registry is unavailable");
 }
 

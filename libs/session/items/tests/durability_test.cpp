@@ -11,7 +11,7 @@ using testing::checked_stack;
 using testing::plain;
 using testing::snbt;
 
-std::string error_of(const auto& result) { return result ? std::string("ok") : result.error().to_string(); }
+std::string durability_error_of(const auto& result) { return result ? std::string("ok") : result.error().to_string(); }
 
 std::optional<std::int32_t> damage_of(const std::optional<ItemStack>& stack) {
   if (!stack) return std::nullopt;
@@ -97,7 +97,7 @@ TEST(Durability, WornArmourOnHurt) {
   PlayerInventory broken = iron_outfit();
   broken.armor[0]->components = snbt("{'voxelmoor:equippable':{slot:'head',damage_on_hurt:1}}");
   const PlayerInventory before = broken;
-  EXPECT_EQ(error_of(inventory::damage_equipment_on_hurt(broken, 4.0f, "voxelmoor:generic", random, nullptr, nullptr,
+  EXPECT_EQ(durability_error_of(inventory::damage_equipment_on_hurt(broken, 4.0f, "voxelmoor:generic", random, nullptr, nullptr,
                                                          nullptr)),
             "invalid equippable damage flag");
   EXPECT_EQ(broken.armor, before.armor);
@@ -111,7 +111,7 @@ TEST(Durability, WornArmourOnHurt) {
   EXPECT_EQ(damage_of(spared.armor[1]), 1);
 }
 
-ResourceId id(std::string_view path) { return ResourceId{"voxelmoor", std::string(path)}; }
+ResourceId durability_id(std::string_view path) { return ResourceId{"voxelmoor", std::string(path)}; }
 
 Shared<ActiveRegistries> repair_registry() {
   EnchantmentRegistry registry;
@@ -119,11 +119,11 @@ Shared<ActiveRegistries> repair_registry() {
     EnchantmentDefinition definition;
     definition.slot_groups = {"any"};
     definition.has_repair_with_xp = true;
-    registry.definitions.emplace(id(name), definition);
+    registry.definitions.emplace(durability_id(name), definition);
     ValueEffect doubled;
     doubled.kind = ValueEffect::Kind::Multiply;
     doubled.value = LevelBasedValue::constant(2.0f);
-    registry.repair_with_xp.emplace(id(name), std::optional<std::vector<ValueEffect>>{{doubled}});
+    registry.repair_with_xp.emplace(durability_id(name), std::optional<std::vector<ValueEffect>>{{doubled}});
   }
   return Shared<ActiveRegistries>::make(Shared<EnchantmentRegistry>::make(std::move(registry)));
 }
@@ -144,7 +144,7 @@ TEST(Durability, RepairWithExperience) {
   EXPECT_EQ(outcome->repaired->revision, inventory.revision + 1);
   EXPECT_EQ(damage_of(inventory.armor[3]), 3);
 
-  EXPECT_EQ(error_of(inventory::repair_with_experience(inventory, 0, random)), "experience orb value must be positive");
+  EXPECT_EQ(durability_error_of(inventory::repair_with_experience(inventory, 0, random)), "experience orb value must be positive");
 
   PlayerInventory twice = inventory;
   twice.armor[3] = checked_stack(
@@ -152,7 +152,7 @@ TEST(Durability, RepairWithExperience) {
       snbt("{'voxelmoor:damage':3,'voxelmoor:enchantments':{'voxelmoor:mending':1,'voxelmoor:mending_too':1}}"));
   EXPECT_EQ(inventory::repair_candidates(twice).value().size(), 2u);
   const std::uint64_t state = random.state();
-  EXPECT_EQ(error_of(inventory::repair_with_experience(twice, 5, random)),
+  EXPECT_EQ(durability_error_of(inventory::repair_with_experience(twice, 5, random)),
             "multiple enchantment repair-effect order is not supported");
   EXPECT_NE(random.state(), state);  // the candidate draw stays drawn
   EXPECT_EQ(damage_of(twice.armor[3]), 3);
@@ -186,7 +186,7 @@ TEST(Durability, RepairWithExperience) {
   }
   ItemStack stick = plain("voxelmoor:stick", 1);
   stick.components = snbt("{'voxelmoor:damage':3}");
-  EXPECT_EQ(error_of(inventory::repairable_damage(stick)), "unknown item durability");
+  EXPECT_EQ(durability_error_of(inventory::repairable_damage(stick)), "unknown item durability");
 }
 
 TEST(Durability, BlockExperienceAndCrops) {

@@ -24,7 +24,7 @@ ItemDamageEffect multiply_entry(float factor) {
   return entry;
 }
 
-ValueEffectTable table_of(std::vector<ItemDamageEffect> entries) {
+ValueEffectTable enchantment_value_effects_table_of(std::vector<ItemDamageEffect> entries) {
   ValueEffectTable table;
   table.emplace(kUnbreaking, std::move(entries));
   return table;
@@ -59,7 +59,7 @@ TEST(EnchantmentValueEffects, BinomialTrials) {
       {0.0f, 1.0f, 0.0f, 0}, {-2.0f, 1.0f, -2.0f, 0}, {200.0f, 0.05f, std::nullopt, 200},
   };
   for (const Case& c : cases) {
-    const Applied applied = run(table_of({chance_entry(c.p)}), c.value);
+    const Applied applied = run(enchantment_value_effects_table_of({chance_entry(c.p)}), c.value);
     ASSERT_TRUE(applied.outcome) << c.value << " " << c.p;
     if (c.expected) {
       EXPECT_EQ(applied.outcome->value, *c.expected) << c.value;
@@ -74,13 +74,13 @@ TEST(EnchantmentValueEffects, BinomialTrials) {
 
 TEST(EnchantmentValueEffects, Refusals) {
   const auto message = [](const Applied& a) { return a.outcome ? std::string("ok") : a.outcome.error().to_string(); };
-  EXPECT_EQ(message(run(table_of({chance_entry(0.5f)}), 200.0f)), "Gaussian item damage effects are not supported yet");
+  EXPECT_EQ(message(run(enchantment_value_effects_table_of({chance_entry(0.5f)}), 200.0f)), "Gaussian item damage effects are not supported yet");
   for (float v : {1'000'001.0f, std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()}) {
-    EXPECT_EQ(message(run(table_of({chance_entry(0.5f)}), v)), "item damage value is too large");
-    EXPECT_EQ(message(run(table_of({multiply_entry(2.0f)}), v)), "ok");
+    EXPECT_EQ(message(run(enchantment_value_effects_table_of({chance_entry(0.5f)}), v)), "item damage value is too large");
+    EXPECT_EQ(message(run(enchantment_value_effects_table_of({multiply_entry(2.0f)}), v)), "ok");
   }
-  EXPECT_EQ(message(run(table_of({chance_entry(0.5f)}), 3.0f, 0)), "invalid enchantment level");
-  EXPECT_EQ(message(run(table_of({chance_entry(0.5f)}), 3.0f, 256)), "invalid enchantment level");
+  EXPECT_EQ(message(run(enchantment_value_effects_table_of({chance_entry(0.5f)}), 3.0f, 0)), "invalid enchantment level");
+  EXPECT_EQ(message(run(enchantment_value_effects_table_of({chance_entry(0.5f)}), 3.0f, 256)), "invalid enchantment level");
 
   ValueEffectTable unsupported;
   unsupported.emplace(kUnbreaking, std::unexpected(std::string("remove_gaussian")));
@@ -96,15 +96,15 @@ TEST(EnchantmentValueEffects, ConditionsAndEmptyLists) {
   ItemDamageEffect other_item = multiply_entry(10.0f);
   other_item.requirements.kind = ItemDamagePredicate::Kind::Item;
   other_item.requirements.id = ResourceId{"voxelmoor", "stick"};
-  const Applied unmatched = run(table_of({other_item}), 4.0f);
+  const Applied unmatched = run(enchantment_value_effects_table_of({other_item}), 4.0f);
   ASSERT_TRUE(unmatched.outcome);
   EXPECT_EQ(*unmatched.outcome, (ValueEffectOutcome{4.0f, true}));
 
-  const Applied empty = run(table_of({}), 4.0f);
+  const Applied empty = run(enchantment_value_effects_table_of({}), 4.0f);
   ASSERT_TRUE(empty.outcome);
   EXPECT_EQ(*empty.outcome, (ValueEffectOutcome{4.0f, false}));
 
-  const Applied scaled = run(table_of({multiply_entry(2.0f), multiply_entry(3.0f)}), 4.0f);
+  const Applied scaled = run(enchantment_value_effects_table_of({multiply_entry(2.0f), multiply_entry(3.0f)}), 4.0f);
   ASSERT_TRUE(scaled.outcome);
   EXPECT_EQ(scaled.outcome->value, 24.0f);
 }

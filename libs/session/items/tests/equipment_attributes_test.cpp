@@ -15,9 +15,9 @@ using testing::checked_stack;
 using testing::plain;
 using testing::snbt;
 
-constexpr std::uint8_t kFeet = 3, kLegs = 2, kChest = 1, kHead = 0;
+constexpr std::uint8_t kFeet = 3, kLegs = 2, kEquipmentAttributesChest = 1, kHead = 0;
 
-std::string error_of(const auto& result) { return result ? std::string("ok") : result.error().to_string(); }
+std::string equipment_attributes_error_of(const auto& result) { return result ? std::string("ok") : result.error().to_string(); }
 
 struct Fixture {
   PlayerInventory inventory = PlayerInventory::make();
@@ -48,7 +48,7 @@ TEST(EquipmentAttributes, ArmourDefaultsCountInTheirOwnSlot) {
   EXPECT_EQ(held.value("armor"), 0.0);
 
   Fixture mixed;
-  mixed.inventory.armor[kChest] = plain("voxelmoor:diamond_chestplate", 1);
+  mixed.inventory.armor[kEquipmentAttributesChest] = plain("voxelmoor:diamond_chestplate", 1);
   mixed.inventory.armor[kLegs] = plain("voxelmoor:netherite_leggings", 1);
   mixed.inventory.armor[kHead] = plain("voxelmoor:turtle_helmet", 1);
   const auto pair = inventory::armor_and_toughness({}, {}, mixed.inventory, mixed.registries);
@@ -58,7 +58,7 @@ TEST(EquipmentAttributes, ArmourDefaultsCountInTheirOwnSlot) {
 
   Fixture full;
   for (auto [slot, id] : {std::pair{kHead, "voxelmoor:netherite_helmet"},
-                          {kChest, "voxelmoor:netherite_chestplate"},
+                          {kEquipmentAttributesChest, "voxelmoor:netherite_chestplate"},
                           {kLegs, "voxelmoor:netherite_leggings"},
                           {kFeet, "voxelmoor:netherite_boots"}}) {
     full.inventory.armor[slot] = plain(id, 1);
@@ -132,13 +132,13 @@ TEST(EquipmentAttributes, ListedModifiers) {
   };
   for (const Failure& c : failures) {
     Fixture f;
-    f.inventory.armor[kChest] = stack(c.list);
-    EXPECT_EQ(error_of(f.value(c.attribute)), c.message) << c.list;
+    f.inventory.armor[kEquipmentAttributesChest] = stack(c.list);
+    EXPECT_EQ(equipment_attributes_error_of(f.value(c.attribute)), c.message) << c.list;
   }
 
   Fixture infinite;
-  infinite.inventory.armor[kChest] = stack("[{type:'armor',id:'x:a',amount:1.0d,operation:'add_value'}]");
-  NbtCompound& element = infinite.inventory.armor[kChest]
+  infinite.inventory.armor[kEquipmentAttributesChest] = stack("[{type:'armor',id:'x:a',amount:1.0d,operation:'add_value'}]");
+  NbtCompound& element = infinite.inventory.armor[kEquipmentAttributesChest]
                              ->components.get_if<NbtCompound>()
                              ->entries[0]
                              .value.get_if<NbtList>()
@@ -148,16 +148,16 @@ TEST(EquipmentAttributes, ListedModifiers) {
                      NbtEntry{tarn::from_str("id"), NbtTag(tarn::from_str("x:a"))},
                      NbtEntry{tarn::from_str("operation"), NbtTag(tarn::from_str("add_value"))},
                      NbtEntry{tarn::from_str("amount"), NbtTag(std::numeric_limits<double>::infinity())}};
-  EXPECT_EQ(error_of(infinite.value("armor")), "item modifier amount is not finite");
+  EXPECT_EQ(equipment_attributes_error_of(infinite.value("armor")), "item modifier amount is not finite");
 
   Fixture overlap;
   const std::string a = "[{type:'armor',id:'x:same',amount:1,operation:'add_value'}]";
   const std::string t = "[{type:'armor_toughness',id:'x:same',amount:1,operation:'add_value'}]";
-  overlap.inventory.armor[kChest] = stack(a);
+  overlap.inventory.armor[kEquipmentAttributesChest] = stack(a);
   overlap.inventory.offhand = stack(t);
-  EXPECT_EQ(error_of(overlap.value("armor")), "ok");
+  EXPECT_EQ(equipment_attributes_error_of(overlap.value("armor")), "ok");
   overlap.inventory.main[0] = stack(a);
-  EXPECT_EQ(error_of(overlap.value("armor")), "overlapping equipment or persistent modifier id x:same");
+  EXPECT_EQ(equipment_attributes_error_of(overlap.value("armor")), "overlapping equipment or persistent modifier id x:same");
 }
 
 TEST(EquipmentAttributes, EnchantmentModifiersAndMining) {
@@ -178,7 +178,7 @@ TEST(EquipmentAttributes, EnchantmentModifiersAndMining) {
 
   f.inventory.armor[kFeet] =
       checked_stack("voxelmoor:iron_boots", snbt("{'voxelmoor:enchantments':{'voxelmoor:swift':-1}}"));
-  EXPECT_EQ(error_of(f.value("mining_efficiency")), "invalid enchantment level");
+  EXPECT_EQ(equipment_attributes_error_of(f.value("mining_efficiency")), "invalid enchantment level");
 }
 
 TEST(EquipmentAttributes, ArmourCacheKeepsFailuresUntilTheRevisionChanges) {
@@ -188,9 +188,9 @@ TEST(EquipmentAttributes, ArmourCacheKeepsFailuresUntilTheRevisionChanges) {
   ASSERT_TRUE(cache.refresh(inventory));
   EXPECT_EQ(cache.cached_values, (std::pair{2.0, 0.0}));
 
-  inventory.armor[kChest] = checked_stack("voxelmoor:stick", snbt("{'voxelmoor:attribute_modifiers':{}}"));
+  inventory.armor[kEquipmentAttributesChest] = checked_stack("voxelmoor:stick", snbt("{'voxelmoor:attribute_modifiers':{}}"));
   ++inventory.revision;
-  EXPECT_EQ(error_of(cache.refresh(inventory)), "item attribute modifiers are not a list");
+  EXPECT_EQ(equipment_attributes_error_of(cache.refresh(inventory)), "item attribute modifiers are not a list");
   EXPECT_FALSE(cache.cached_values);
   EXPECT_TRUE(cache.refresh(inventory));  // not retried
   EXPECT_FALSE(cache.cached_values);
@@ -199,7 +199,7 @@ TEST(EquipmentAttributes, ArmourCacheKeepsFailuresUntilTheRevisionChanges) {
   base.base = 1.0;
   EXPECT_FALSE(cache.reset(base, {}, Shared<ActiveRegistries>::make(), inventory));
   EXPECT_EQ(cache.armor.base, 0.0);
-  inventory.armor[kChest].reset();
+  inventory.armor[kEquipmentAttributesChest].reset();
   ++inventory.revision;
   ASSERT_TRUE(cache.reset(base, {}, Shared<ActiveRegistries>::make(), inventory));
   EXPECT_EQ(cache.cached_revision, inventory.revision);
@@ -214,14 +214,14 @@ TEST(EquipmentAttributes, LocationModifierChecks) {
       "voxelmoor:iron_boots",
       snbt("{'voxelmoor:attribute_modifiers':[{type:'movement_speed',id:'x:m/feet',amount:1,operation:'add_value'}]}"));
   const ResourceId speed{"voxelmoor", "movement_speed"};
-  EXPECT_EQ(error_of(inventory::check_location_modifier_ids({}, before, after, registries, {}, {})), "ok");
-  EXPECT_EQ(error_of(inventory::check_location_modifier_ids({{speed, ResourceId{"x", "other"}}}, before, after,
+  EXPECT_EQ(equipment_attributes_error_of(inventory::check_location_modifier_ids({}, before, after, registries, {}, {})), "ok");
+  EXPECT_EQ(equipment_attributes_error_of(inventory::check_location_modifier_ids({{speed, ResourceId{"x", "other"}}}, before, after,
                                                             registries, {}, {})),
             "ok");
-  EXPECT_EQ(error_of(inventory::check_location_modifier_ids({{speed, ResourceId{"x", "m/feet"}}}, before, after,
+  EXPECT_EQ(equipment_attributes_error_of(inventory::check_location_modifier_ids({{speed, ResourceId{"x", "m/feet"}}}, before, after,
                                                             registries, {}, {})),
             "location modifier replaced an existing attribute modifier");
-  EXPECT_EQ(error_of(inventory::check_location_modifier_ids({{ResourceId{"voxelmoor", "armor"}, speed}}, before, after,
+  EXPECT_EQ(equipment_attributes_error_of(inventory::check_location_modifier_ids({{ResourceId{"voxelmoor", "armor"}, speed}}, before, after,
                                                             registries, {}, {})),
             "unsupported location attribute in save history");
 
@@ -232,7 +232,7 @@ TEST(EquipmentAttributes, LocationModifierChecks) {
   const auto built = location_enchantments::insert_location_modifier({}, state, "attack_speed");
   ASSERT_TRUE(built);
   EXPECT_EQ(built->modifiers.size(), 1u);
-  EXPECT_EQ(error_of(location_enchantments::insert_location_modifier(*built, state, "attack_speed")),
+  EXPECT_EQ(equipment_attributes_error_of(location_enchantments::insert_location_modifier(*built, state, "attack_speed")),
             "location modifier conflicts with another attribute");
 }
 

@@ -13,7 +13,7 @@ using testing::snbt;
 
 using Cell = std::optional<ItemStack>;
 
-const ItemStack& water_potion() {
+const ItemStack& hand_exchanges_water_potion() {
   static const ItemStack potion =
       *ItemStack::make("voxelmoor:potion", 1, 1, snbt(R"({"voxelmoor:potion_contents": {potion: "voxelmoor:water"}})"));
   return potion;
@@ -32,11 +32,11 @@ TEST(HandExchanges, GlassBottleFillsWithWater) {
   EXPECT_TRUE(std::holds_alternative<ExchangeNothingToDrop>(
       inventory::fill_glass_bottle_in_hand(inv, ItemSlotKind::Main, 0, false)));
   EXPECT_EQ(inv.main[0], plain("voxelmoor:glass_bottle", 15));
-  EXPECT_EQ(inv.main[1], water_potion());
+  EXPECT_EQ(inv.main[1], hand_exchanges_water_potion());
 
   inv.main[0] = plain("voxelmoor:glass_bottle", 1);
   inventory::fill_glass_bottle_in_hand(inv, ItemSlotKind::Main, 0, false);
-  EXPECT_EQ(inv.main[0], water_potion());
+  EXPECT_EQ(inv.main[0], hand_exchanges_water_potion());
 }
 
 TEST(HandExchanges, HandAddressesAndHandItems) {
@@ -52,7 +52,7 @@ TEST(HandExchanges, HandAddressesAndHandItems) {
       inventory::fill_bucket_in_hand(inv, ItemSlotKind::Offhand, 0, "voxelmoor:water_bucket", false)));
   EXPECT_EQ(inv.revision, revision);
   inventory::fill_glass_bottle_in_hand(inv, ItemSlotKind::Offhand, 17, false);
-  EXPECT_EQ(inv.offhand, water_potion());
+  EXPECT_EQ(inv.offhand, hand_exchanges_water_potion());
 
   inv.main[0] = plain("voxelmoor:bucket", 1);
   EXPECT_TRUE(
@@ -76,7 +76,7 @@ TEST(HandExchanges, OnlyPlainWaterPotionsEmpty) {
         std::holds_alternative<ExchangeRefused>(inventory::empty_potion_in_hand(inv, ItemSlotKind::Main, 0, false)));
   }
   PlayerInventory inv = PlayerInventory::make();
-  inv.main[0] = water_potion();
+  inv.main[0] = hand_exchanges_water_potion();
   inventory::empty_potion_in_hand(inv, ItemSlotKind::Main, 0, false);
   EXPECT_EQ(inv.main[0], ItemStack::make("voxelmoor:glass_bottle", 1, 64, NbtCompound{}));
 }

@@ -14,7 +14,7 @@ using testing::fake_armor_rule;
 using testing::plain;
 using testing::snbt;
 
-constexpr IVec3 kChest{1, 64, 2};
+constexpr IVec3 kInventoryScreensChest{1, 64, 2};
 constexpr IVec3 kOther{2, 64, 2};
 
 std::array<std::optional<ItemStack>, kChestSlots> chest_with(std::optional<ItemStack> first) {
@@ -46,7 +46,7 @@ TEST(InventoryScreens, ClosingReturnsCarriedAndGridItems) {
 TEST(InventoryScreens, ClosingAFullInventoryThrowsInOrder) {
   PlayerInventory inv = PlayerInventory::make();
   for (auto& cell : inv.main) cell = plain("voxelmoor:stone", 64);
-  inv.screen = CraftingTableScreen{kChest};
+  inv.screen = CraftingTableScreen{kInventoryScreensChest};
   inv.carried = plain("voxelmoor:dirt", 10);
   inv.crafting_grid[7] = plain("voxelmoor:stick", 1);
   inv.crafting_grid[1] = plain("voxelmoor:cobblestone", 2);
@@ -72,18 +72,18 @@ TEST(InventoryScreens, ClosingWithAnUncheckedStackChangesNothing) {
 TEST(InventoryScreens, ChestsAttachOnlyToAnIdleInventory) {
   PlayerInventory inv = PlayerInventory::make();
   inv.carried = plain("voxelmoor:dirt", 1);
-  EXPECT_FALSE(inv.open_chest(kChest, chest_with(plain("voxelmoor:stone", 3))));
+  EXPECT_FALSE(inv.open_chest(kInventoryScreensChest, chest_with(plain("voxelmoor:stone", 3))));
   inv.carried.reset();
   inv.crafting_grid[8] = plain("voxelmoor:dirt", 1);
-  EXPECT_FALSE(inv.open_chest(kChest, {}));
-  EXPECT_FALSE(inv.open_crafting_table(kChest));
+  EXPECT_FALSE(inv.open_chest(kInventoryScreensChest, {}));
+  EXPECT_FALSE(inv.open_crafting_table(kInventoryScreensChest));
   inv.crafting_grid[8].reset();
-  EXPECT_FALSE(inv.open_container_with_items(kChest, kChest, {}, {}));
+  EXPECT_FALSE(inv.open_container_with_items(kInventoryScreensChest, kInventoryScreensChest, {}, {}));
   EXPECT_EQ(inv.revision, 0u);
 
-  EXPECT_TRUE(inv.open_container_with_items(kChest, kOther, chest_with(plain("voxelmoor:stone", 3)),
+  EXPECT_TRUE(inv.open_container_with_items(kInventoryScreensChest, kOther, chest_with(plain("voxelmoor:stone", 3)),
                                             chest_with(plain("voxelmoor:dirt", 4))));
-  EXPECT_EQ(inv.screen, InventoryScreen(DoubleChestScreen{kOther, kChest}));
+  EXPECT_EQ(inv.screen, InventoryScreen(DoubleChestScreen{kOther, kInventoryScreensChest}));
   ASSERT_TRUE(inv.container);
   EXPECT_EQ(inv.container->slots.size(), kDoubleChestSlots);
   EXPECT_EQ(inv.slot(ItemSlotKind::Container, 27)->id, "voxelmoor:dirt");
@@ -104,8 +104,8 @@ TEST(InventoryScreens, ContainerNames) {
   PlayerInventory inv = PlayerInventory::make();
   inv.set_container_name(NbtTag(tarn::from_str("Loot")));
   EXPECT_EQ(inv.revision, 0u);
-  ASSERT_TRUE(inv.open_chest(kChest, {}));
-  EXPECT_EQ(inv.screen, InventoryScreen(ChestScreen{kChest}));
+  ASSERT_TRUE(inv.open_chest(kInventoryScreensChest, {}));
+  EXPECT_EQ(inv.screen, InventoryScreen(ChestScreen{kInventoryScreensChest}));
   inv.set_container_name(NbtTag(tarn::from_str("Loot")));
   EXPECT_EQ(inv.container->display_name, "Loot");
   ASSERT_TRUE(inv.container->custom_name);

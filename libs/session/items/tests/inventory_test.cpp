@@ -11,16 +11,16 @@ namespace {
 
 using testing::snbt;
 
-ItemStack stack(std::string id, std::int32_t count, std::uint32_t max = 64) {
+ItemStack inventory_stack(std::string id, std::int32_t count, std::uint32_t max = 64) {
   return *ItemStack::make(std::move(id), count, max, NbtCompound{});
 }
 
 TEST(PlayerInventory, StarterBlocksFillThreeHotbarSlots) {
   const PlayerInventory inv = PlayerInventory::with_starter_blocks();
   EXPECT_EQ(inv.revision, 0u);
-  EXPECT_EQ(inv.main[0], stack("voxelmoor:grass_block", 64));
-  EXPECT_EQ(inv.main[1], stack("voxelmoor:dirt", 64));
-  EXPECT_EQ(inv.main[2], stack("voxelmoor:stone", 64));
+  EXPECT_EQ(inv.main[0], inventory_stack("voxelmoor:grass_block", 64));
+  EXPECT_EQ(inv.main[1], inventory_stack("voxelmoor:dirt", 64));
+  EXPECT_EQ(inv.main[2], inventory_stack("voxelmoor:stone", 64));
   EXPECT_EQ(std::ranges::count_if(inv.main, [](const auto& s) { return s.has_value(); }), 3);
   EXPECT_TRUE(inv.recipe_book);
   EXPECT_FALSE(inv.registries);
@@ -39,9 +39,9 @@ TEST(PlayerInventory, CloneSharesHandlesAndCopiesStacks) {
 
 TEST(PlayerInventory, AddressesDependOnTheScreen) {
   PlayerInventory inv = PlayerInventory::make();
-  inv.armor[0] = stack("voxelmoor:iron_helmet", 1, 1);
-  inv.crafting_grid[3] = stack("voxelmoor:stick", 1);
-  inv.crafting_grid[4] = stack("voxelmoor:stick", 1);
+  inv.armor[0] = inventory_stack("voxelmoor:iron_helmet", 1, 1);
+  inv.crafting_grid[3] = inventory_stack("voxelmoor:stick", 1);
+  inv.crafting_grid[4] = inventory_stack("voxelmoor:stick", 1);
   // No screen: armour reads through `slot`, never through `slot_in_screen`; grid 0 to 3 only.
   EXPECT_TRUE(inv.slot(ItemSlotKind::Armor, 0));
   EXPECT_FALSE(inv.slot_in_screen(ItemSlotKind::Armor, 0));
@@ -65,13 +65,13 @@ TEST(PlayerInventory, AddressesDependOnTheScreen) {
 TEST(PlayerInventory, SetSlotRefusesEqualStacksAndTheResultSlot) {
   PlayerInventory inv = PlayerInventory::make();
   EXPECT_FALSE(inv.set_slot(ItemSlotKind::Main, 0, std::nullopt));
-  EXPECT_TRUE(inv.set_slot(ItemSlotKind::Main, 0, stack("voxelmoor:dirt", 3)));
+  EXPECT_TRUE(inv.set_slot(ItemSlotKind::Main, 0, inventory_stack("voxelmoor:dirt", 3)));
   EXPECT_EQ(inv.revision, 1u);
-  EXPECT_FALSE(inv.set_slot(ItemSlotKind::Main, 0, stack("voxelmoor:dirt", 3)));
+  EXPECT_FALSE(inv.set_slot(ItemSlotKind::Main, 0, inventory_stack("voxelmoor:dirt", 3)));
   EXPECT_EQ(inv.revision, 1u);
-  EXPECT_TRUE(inv.set_slot(ItemSlotKind::Main, 0, stack("voxelmoor:dirt", 4)));
-  EXPECT_FALSE(inv.set_slot(ItemSlotKind::CraftingResult, 0, stack("voxelmoor:dirt", 4)));
-  EXPECT_FALSE(inv.set_slot(ItemSlotKind::Container, 0, stack("voxelmoor:dirt", 4)));
+  EXPECT_TRUE(inv.set_slot(ItemSlotKind::Main, 0, inventory_stack("voxelmoor:dirt", 4)));
+  EXPECT_FALSE(inv.set_slot(ItemSlotKind::CraftingResult, 0, inventory_stack("voxelmoor:dirt", 4)));
+  EXPECT_FALSE(inv.set_slot(ItemSlotKind::Container, 0, inventory_stack("voxelmoor:dirt", 4)));
   EXPECT_TRUE(inv.set_slot(ItemSlotKind::Main, 0, std::nullopt));
   EXPECT_EQ(inv.revision, 3u);
   EXPECT_FALSE(inv.crafting_result);
@@ -80,8 +80,8 @@ TEST(PlayerInventory, SetSlotRefusesEqualStacksAndTheResultSlot) {
 TEST(PlayerInventory, ConsumeOneOnlyFromTheHands) {
   PlayerInventory inv = PlayerInventory::make();
   inv.selected_slot = 2;
-  inv.main[2] = stack("voxelmoor:dirt", 1);
-  inv.main[3] = stack("voxelmoor:dirt", 5);
+  inv.main[2] = inventory_stack("voxelmoor:dirt", 1);
+  inv.main[3] = inventory_stack("voxelmoor:dirt", 5);
   inv.offhand = *ItemStack::new_unresolved("voxelmoor:dirt", 5, NbtCompound{});
   EXPECT_FALSE(inv.consume_one_in_hand(ItemSlotKind::Main, 3));
   EXPECT_FALSE(inv.consume_one_in_hand(ItemSlotKind::Offhand, 0));
@@ -94,7 +94,7 @@ TEST(PlayerInventory, ConsumeOneOnlyFromTheHands) {
 
 TEST(PlayerInventory, AddStackSplitsOverSlotsInOneRevisionStep) {
   PlayerInventory inv = PlayerInventory::make();
-  std::optional<ItemStack> picked = stack("voxelmoor:dirt", 70);
+  std::optional<ItemStack> picked = inventory_stack("voxelmoor:dirt", 70);
   EXPECT_EQ(inv.add_stack(picked, false), (AddStackResult{true, 70}));
   EXPECT_FALSE(picked);
   EXPECT_EQ(inv.main[0]->count, 64);
@@ -105,10 +105,10 @@ TEST(PlayerInventory, AddStackSplitsOverSlotsInOneRevisionStep) {
 TEST(PlayerInventory, AddStackPrefersSelectedThenOffhandThenFirstSlot) {
   PlayerInventory inv = PlayerInventory::make();
   inv.selected_slot = 4;
-  inv.main[4] = stack("voxelmoor:dirt", 10);
-  inv.main[0] = stack("voxelmoor:dirt", 10);
-  inv.offhand = stack("voxelmoor:dirt", 60);
-  std::optional<ItemStack> picked = stack("voxelmoor:dirt", 64 - 10 + 4 + 3);
+  inv.main[4] = inventory_stack("voxelmoor:dirt", 10);
+  inv.main[0] = inventory_stack("voxelmoor:dirt", 10);
+  inv.offhand = inventory_stack("voxelmoor:dirt", 60);
+  std::optional<ItemStack> picked = inventory_stack("voxelmoor:dirt", 64 - 10 + 4 + 3);
   EXPECT_EQ(inv.add_stack(picked, false), (AddStackResult{true, 61}));
   EXPECT_EQ(inv.main[4]->count, 64);
   EXPECT_EQ(inv.offhand->count, 64);
@@ -118,10 +118,10 @@ TEST(PlayerInventory, AddStackPrefersSelectedThenOffhandThenFirstSlot) {
 
 TEST(PlayerInventory, AddStackToAFullInventory) {
   PlayerInventory inv = PlayerInventory::make();
-  for (auto& cell : inv.main) cell = stack("voxelmoor:stone", 64);
-  std::optional<ItemStack> picked = stack("voxelmoor:dirt", 5);
+  for (auto& cell : inv.main) cell = inventory_stack("voxelmoor:stone", 64);
+  std::optional<ItemStack> picked = inventory_stack("voxelmoor:dirt", 5);
   EXPECT_EQ(inv.add_stack(picked, false), (AddStackResult{false, 0}));
-  EXPECT_EQ(picked, stack("voxelmoor:dirt", 5));
+  EXPECT_EQ(picked, inventory_stack("voxelmoor:dirt", 5));
   EXPECT_EQ(inv.revision, 0u);
   EXPECT_EQ(inv.add_stack(picked, true), (AddStackResult{true, 0}));
   EXPECT_FALSE(picked);
@@ -129,7 +129,7 @@ TEST(PlayerInventory, AddStackToAFullInventory) {
 
   // Room for part of it: the rest stays in the argument.
   inv.main[7].reset();
-  picked = stack("voxelmoor:dirt", 70);
+  picked = inventory_stack("voxelmoor:dirt", 70);
   EXPECT_EQ(inv.add_stack(picked, false), (AddStackResult{false, 64}));
   EXPECT_EQ(picked->count, 6);
 }
@@ -152,33 +152,33 @@ TEST(PlayerInventory, AddStackHandsBackUncheckedStacks) {
 TEST(PlayerInventoryDeathTest, SelectedSlotAboveTheMainSlotsIsFatal) {
   PlayerInventory inv = PlayerInventory::make();
   inv.selected_slot = 36;
-  std::optional<ItemStack> picked = stack("voxelmoor:dirt", 1);
+  std::optional<ItemStack> picked = inventory_stack("voxelmoor:dirt", 1);
   EXPECT_DEATH(inv.add_stack(picked, false), "selected slot above 35");
   EXPECT_DEATH(inv.consume_one_in_hand(ItemSlotKind::Main, 36), "selected slot above 35");
 }
 
 TEST(PlayerInventory, ExchangeHandItem) {
   PlayerInventory inv = PlayerInventory::make();
-  inv.main[0] = stack("voxelmoor:bucket", 1, 16);
+  inv.main[0] = inventory_stack("voxelmoor:bucket", 1, 16);
   EXPECT_TRUE(std::holds_alternative<ExchangeNothingToDrop>(
-      inv.exchange_hand_item(ItemSlotKind::Main, 0, stack("voxelmoor:water_bucket", 1, 1), false)));
+      inv.exchange_hand_item(ItemSlotKind::Main, 0, inventory_stack("voxelmoor:water_bucket", 1, 1), false)));
   EXPECT_EQ(inv.main[0]->id, "voxelmoor:water_bucket");
   EXPECT_EQ(inv.revision, 1u);
 
-  inv.main[0] = stack("voxelmoor:bucket", 3, 16);
+  inv.main[0] = inventory_stack("voxelmoor:bucket", 3, 16);
   EXPECT_TRUE(std::holds_alternative<ExchangeRefused>(
-      inv.exchange_hand_item(ItemSlotKind::Main, 5, stack("voxelmoor:water_bucket", 1, 1), false)));
+      inv.exchange_hand_item(ItemSlotKind::Main, 5, inventory_stack("voxelmoor:water_bucket", 1, 1), false)));
   EXPECT_TRUE(std::holds_alternative<ExchangeRefused>(
-      inv.exchange_hand_item(ItemSlotKind::Main, 6, stack("voxelmoor:water_bucket", 1, 1), false)));
+      inv.exchange_hand_item(ItemSlotKind::Main, 6, inventory_stack("voxelmoor:water_bucket", 1, 1), false)));
   EXPECT_EQ(inv.revision, 1u);
   EXPECT_TRUE(std::holds_alternative<ExchangeNothingToDrop>(
-      inv.exchange_hand_item(ItemSlotKind::Main, 0, stack("voxelmoor:water_bucket", 1, 1), false)));
+      inv.exchange_hand_item(ItemSlotKind::Main, 0, inventory_stack("voxelmoor:water_bucket", 1, 1), false)));
   EXPECT_EQ(inv.main[0]->count, 2);
   EXPECT_EQ(inv.main[1]->id, "voxelmoor:water_bucket");
   EXPECT_EQ(inv.revision, 3u);
 
-  for (std::size_t i = 1; i < kMainSlots; ++i) inv.main[i] = stack("voxelmoor:stone", 64);
-  const auto outcome = inv.exchange_hand_item(ItemSlotKind::Main, 0, stack("voxelmoor:water_bucket", 1, 1), false);
+  for (std::size_t i = 1; i < kMainSlots; ++i) inv.main[i] = inventory_stack("voxelmoor:stone", 64);
+  const auto outcome = inv.exchange_hand_item(ItemSlotKind::Main, 0, inventory_stack("voxelmoor:water_bucket", 1, 1), false);
   ASSERT_TRUE(std::holds_alternative<ExchangeLeftover>(outcome));
   EXPECT_EQ(std::get<ExchangeLeftover>(outcome).stack.id, "voxelmoor:water_bucket");
   EXPECT_EQ(inv.main[0]->count, 1);
@@ -186,17 +186,17 @@ TEST(PlayerInventory, ExchangeHandItem) {
   // Creative: the hand stays and a stack already held absorbs the result.
   const std::uint64_t before = inv.revision;
   EXPECT_TRUE(std::holds_alternative<ExchangeNothingToDrop>(
-      inv.exchange_hand_item(ItemSlotKind::Main, 0, stack("voxelmoor:stone", 1), true)));
+      inv.exchange_hand_item(ItemSlotKind::Main, 0, inventory_stack("voxelmoor:stone", 1), true)));
   EXPECT_EQ(inv.main[0]->count, 1);
   EXPECT_EQ(inv.revision, before);
 }
 
 TEST(PlayerInventory, AvailableIngredientsWalkMainThenVisibleGrid) {
   PlayerInventory inv = PlayerInventory::make();
-  inv.main[5] = stack("voxelmoor:stick", 70);
+  inv.main[5] = inventory_stack("voxelmoor:stick", 70);
   inv.main[6] = *ItemStack::new_unresolved("voxelmoor:stick", 3, NbtCompound{});
-  inv.crafting_grid[0] = stack("voxelmoor:dirt", 2);
-  inv.crafting_grid[6] = stack("voxelmoor:stone", 2);
+  inv.crafting_grid[0] = inventory_stack("voxelmoor:dirt", 2);
+  inv.crafting_grid[6] = inventory_stack("voxelmoor:stone", 2);
   auto list = inv.available_ingredients();
   ASSERT_EQ(list.size(), 2u);
   EXPECT_EQ(*list[0].first, "voxelmoor:stick");
@@ -221,7 +221,7 @@ TEST(PlayerInventory, RecipeBookEditsCopyOnWrite) {
 
 TEST(PlayerInventory, CloneEquipmentCopiesStacksAndEffects) {
   LocationEffectState state;
-  state.last_equipment[2] = stack("voxelmoor:leather_boots", 1, 1);
+  state.last_equipment[2] = inventory_stack("voxelmoor:leather_boots", 1, 1);
   const ActiveEffectKey key{{"voxelmoor", "soul_speed"}, 2, 0};
   state.active_effects[key] = {LocationModifier{{"voxelmoor", "movement_speed"}, {"voxelmoor", "speed/feet"}, 0.5, 0}};
   LocationEffectState copy = inventory::clone_equipment(state);

@@ -22,7 +22,7 @@ ItemStore store_seeded(std::uint64_t seed) {
 }
 
 // A stack carrying the enchantments compound given as SNBT, unchecked.
-ItemStack enchanted(std::string_view enchantments) {
+ItemStack item_drops_enchanted(std::string_view enchantments) {
   return *ItemStack::make("voxelmoor:diamond_sword", 1, 1,
                           snbt(std::string(R"({"voxelmoor:enchantments": )") + std::string(enchantments) + "}"));
 }
@@ -104,7 +104,7 @@ TEST(DropItemScattered, GoldenScatterFromAFixedRandomState) {
 TEST(DrainForDeath, DrainsInSlotOrderAndDiscardsVanishingStacks) {
   PlayerInventory inv = PlayerInventory::make();
   inv.registries = registries();
-  inv.main[0] = enchanted(R"({"voxelmoor:vanishing_curse": 1, "voxelmoor:sharpness": 2})");
+  inv.main[0] = item_drops_enchanted(R"({"voxelmoor:vanishing_curse": 1, "voxelmoor:sharpness": 2})");
   inv.main[4] = plain("voxelmoor:stone", 3);
   inv.offhand = plain("voxelmoor:dirt", 1);
   inv.armor[0] = plain("voxelmoor:iron_helmet", 1);
@@ -144,14 +144,14 @@ TEST(DrainForDeath, AnyErrorLeavesTheInventoryAsItWas) {
     std::string message;
   };
   const Case cases[] = {
-      {"no registries", enchanted(R"({"voxelmoor:sharpness": 1})"), false,
+      {"no registries", item_drops_enchanted(R"({"voxelmoor:sharpness": 1})"), false,
        "active enchantment registry is unavailable"},
-      {"not a compound", enchanted("5"), true, "item enchantments are not a compound"},
-      {"level 0", enchanted(R"({"voxelmoor:sharpness": 0})"), true, "invalid enchantment level"},
-      {"level 256", enchanted(R"({"voxelmoor:sharpness": 256})"), true, "invalid enchantment level"},
-      {"text level", enchanted(R"({"voxelmoor:sharpness": "1"})"), true, "invalid enchantment level"},
-      {"absent", enchanted(R"({"voxelmoor:mystery": 1})"), true, "enchantment is absent from the active registry"},
-      {"unsupported", enchanted(R"({"voxelmoor:odd": 1})"), true, "unsupported enchantment: strange effect"},
+      {"not a compound", item_drops_enchanted("5"), true, "item enchantments are not a compound"},
+      {"level 0", item_drops_enchanted(R"({"voxelmoor:sharpness": 0})"), true, "invalid enchantment level"},
+      {"level 256", item_drops_enchanted(R"({"voxelmoor:sharpness": 256})"), true, "invalid enchantment level"},
+      {"text level", item_drops_enchanted(R"({"voxelmoor:sharpness": "1"})"), true, "invalid enchantment level"},
+      {"absent", item_drops_enchanted(R"({"voxelmoor:mystery": 1})"), true, "enchantment is absent from the active registry"},
+      {"unsupported", item_drops_enchanted(R"({"voxelmoor:odd": 1})"), true, "unsupported enchantment: strange effect"},
   };
   for (const Case& c : cases) {
     PlayerInventory inv = PlayerInventory::make();

@@ -21,7 +21,7 @@ ItemStack raw(std::string_view id, std::string_view patch, std::optional<std::ui
   return ItemStack{std::string(id), snbt(patch), max, 1};
 }
 
-std::string error_of(const Result<std::vector<ItemEnchantment>>& r) { return r ? "ok" : r.error().to_string(); }
+std::string item_readers_error_of(const Result<std::vector<ItemEnchantment>>& r) { return r ? "ok" : r.error().to_string(); }
 
 TEST(ItemReaders, DurabilityBar) {
   struct Case {
@@ -73,18 +73,18 @@ TEST(ItemReaders, ItemEnchantments) {
   ASSERT_EQ(two.size(), 2u);
   EXPECT_EQ(two[0], (ItemEnchantment{{"voxelmoor", "sharpness"}, 5}));
   EXPECT_EQ(two[1], (ItemEnchantment{{"other", "x"}, 1}));
-  EXPECT_EQ(error_of(read("{'voxelmoor:enchantments':[]}")), "item enchantments are not a compound");
-  EXPECT_EQ(error_of(read("{'voxelmoor:enchantments':{efficiency:1,'voxelmoor:efficiency':2}}")),
+  EXPECT_EQ(item_readers_error_of(read("{'voxelmoor:enchantments':[]}")), "item enchantments are not a compound");
+  EXPECT_EQ(item_readers_error_of(read("{'voxelmoor:enchantments':{efficiency:1,'voxelmoor:efficiency':2}}")),
             "duplicate enchantment");
-  EXPECT_EQ(error_of(read("{'voxelmoor:enchantments':{efficiency:256}}")), "invalid enchantment level");
-  EXPECT_EQ(error_of(read("{'voxelmoor:enchantments':{efficiency:'1'}}")), "invalid enchantment level");
-  EXPECT_EQ(error_of(read("{'voxelmoor:enchantments':{'Bad':1}}")), ResourceId::parse("Bad").error().to_string());
+  EXPECT_EQ(item_readers_error_of(read("{'voxelmoor:enchantments':{efficiency:256}}")), "invalid enchantment level");
+  EXPECT_EQ(item_readers_error_of(read("{'voxelmoor:enchantments':{efficiency:'1'}}")), "invalid enchantment level");
+  EXPECT_EQ(item_readers_error_of(read("{'voxelmoor:enchantments':{'Bad':1}}")), ResourceId::parse("Bad").error().to_string());
   ItemStack bad_name = raw("voxelmoor:diamond_sword", "{}");
   bad_name.components =
       Compound{}
           .put("voxelmoor:enchantments", Compound{}.put_units(TarnString(1, char16_t(0xDC00)), NbtTag(1)).build())
           .build();
-  EXPECT_EQ(error_of(enchantments::read_item_enchantments(bad_name)),
+  EXPECT_EQ(item_readers_error_of(enchantments::read_item_enchantments(bad_name)),
             "invalid enchantment ID: string holds an unpaired UTF-16 surrogate");
 }
 

@@ -16,7 +16,7 @@ using testing::snbt;
 constexpr std::uint8_t kSurvival = 0;
 constexpr std::uint8_t kCreative = 1;
 
-ItemStack stack_of(std::string_view id, std::int32_t count = 1, std::string_view components = "{}") {
+ItemStack item_use_stack_of(std::string_view id, std::int32_t count = 1, std::string_view components = "{}") {
   return checked_stack(id, snbt(components), count);
 }
 
@@ -62,8 +62,8 @@ constexpr std::size_t kFinished = 1, kApply = 2, kPotion = 3, kRemove = 4, kClea
 TEST(ItemUse, FullPlayerIsRefusedButHandled) {
   Eater e;
   e.food.food_level = 20;
-  e.inv().main[0] = stack_of("voxelmoor:bread");
-  e.inv().offhand = stack_of("voxelmoor:honey_bottle");
+  e.inv().main[0] = item_use_stack_of("voxelmoor:bread");
+  e.inv().offhand = item_use_stack_of("voxelmoor:honey_bottle");
   EXPECT_TRUE(e.start());
   EXPECT_FALSE(e.state.use.in_progress());
   // The latch tries the offhand only when the main hand is not consumable.
@@ -85,7 +85,7 @@ TEST(ItemUse, HoneyBottleRemovesPoisonAndLeavesABottle) {
     Eater e;
     e.food.food_level = 0;
     e.food.saturation = 5.5f;
-    e.inv().main[0] = stack_of("voxelmoor:honey_bottle", count);
+    e.inv().main[0] = item_use_stack_of("voxelmoor:honey_bottle", count);
     ASSERT_TRUE(e.start());
     e.run();
     EXPECT_EQ(e.finish_kinds(), (std::vector<std::size_t>{kFinished, kRemove})) << count;
@@ -108,7 +108,7 @@ TEST(ItemUse, HoneyBottleRemovesPoisonAndLeavesABottle) {
 
 TEST(ItemUse, DrinksClearOrApplyEffectsWithoutFood) {
   Eater milk;
-  milk.inv().main[0] = stack_of("voxelmoor:milk_bucket");
+  milk.inv().main[0] = item_use_stack_of("voxelmoor:milk_bucket");
   ASSERT_TRUE(milk.start());
   milk.run();
   EXPECT_EQ(milk.finish_kinds(), (std::vector<std::size_t>{kFinished, kClear}));
@@ -117,7 +117,7 @@ TEST(ItemUse, DrinksClearOrApplyEffectsWithoutFood) {
   EXPECT_EQ(milk.inventory->main[0]->id, "voxelmoor:bucket");
 
   Eater potion;
-  potion.inv().main[0] = stack_of("voxelmoor:potion", 1, "{'voxelmoor:potion_contents':'voxelmoor:swiftness'}");
+  potion.inv().main[0] = item_use_stack_of("voxelmoor:potion", 1, "{'voxelmoor:potion_contents':'voxelmoor:swiftness'}");
   ASSERT_TRUE(potion.start());
   potion.run();
   EXPECT_EQ(potion.finish_kinds(), (std::vector<std::size_t>{kFinished, kPotion}));
@@ -139,7 +139,7 @@ TEST(ItemUse, CrumblingTicksFollowTheDuration) {
   };
   for (const auto& c : cases) {
     Eater e;
-    e.inv().main[0] = stack_of(c.id, 1, c.components);
+    e.inv().main[0] = item_use_stack_of(c.id, 1, c.components);
     ASSERT_TRUE(e.start());
     int ticks = 0;
     std::vector<std::int32_t> at;
@@ -159,7 +159,7 @@ TEST(ItemUse, CrumblingTicksFollowTheDuration) {
   }
 
   Eater instant;
-  instant.inv().main[0] = stack_of("voxelmoor:bread", 1, "{'voxelmoor:consumable':{consume_seconds:0}}");
+  instant.inv().main[0] = item_use_stack_of("voxelmoor:bread", 1, "{'voxelmoor:consumable':{consume_seconds:0}}");
   ASSERT_TRUE(instant.start());
   EXPECT_FALSE(instant.state.use.in_progress());
   EXPECT_EQ(instant.finish_kinds(), (std::vector<std::size_t>{kFinished}));
@@ -169,8 +169,8 @@ TEST(ItemUse, CrumblingTicksFollowTheDuration) {
 
 TEST(ItemUse, InstantUseReplacesARunningOne) {
   Eater e;
-  e.inv().main[0] = stack_of("voxelmoor:bread", 2);
-  e.inv().offhand = stack_of("voxelmoor:bread", 1, "{'voxelmoor:consumable':{consume_seconds:0}}");
+  e.inv().main[0] = item_use_stack_of("voxelmoor:bread", 2);
+  e.inv().offhand = item_use_stack_of("voxelmoor:bread", 1, "{'voxelmoor:consumable':{consume_seconds:0}}");
   ASSERT_TRUE(e.start());
   ASSERT_TRUE(e.state.use.in_progress());
   // Finishing at once while another use runs must not stop the game.
@@ -182,7 +182,7 @@ TEST(ItemUse, InstantUseReplacesARunningOne) {
 
 TEST(ItemUse, HandChangesCancelOrRefresh) {
   Eater e;
-  e.inv().main[0] = stack_of("voxelmoor:bread", 3);
+  e.inv().main[0] = item_use_stack_of("voxelmoor:bread", 3);
   ASSERT_TRUE(e.start());
   e.tick();
   e.inv().main[0]->count = 2;
@@ -201,14 +201,14 @@ TEST(ItemUse, HandChangesCancelOrRefresh) {
   // Another kind of stack in the same slot ends the use too.
   e.inv().selected_slot = 0;
   ASSERT_TRUE(e.start());
-  e.inv().main[0] = stack_of("voxelmoor:apple", 2);
+  e.inv().main[0] = item_use_stack_of("voxelmoor:apple", 2);
   e.tick();
   EXPECT_FALSE(e.state.use.in_progress());
 }
 
 TEST(ItemUse, OffhandAndOtherSlots) {
   Eater off;
-  off.inv().offhand = stack_of("voxelmoor:bread");
+  off.inv().offhand = item_use_stack_of("voxelmoor:bread");
   ASSERT_TRUE(off.start(ItemSlotKind::Offhand));
   EXPECT_EQ(off.state.use.state, 4);
   off.run();
@@ -216,7 +216,7 @@ TEST(ItemUse, OffhandAndOtherSlots) {
   EXPECT_EQ(off.food.food_level, 15);
 
   Eater armour;
-  armour.inv().armor[0] = stack_of("voxelmoor:bread", 1, "{'voxelmoor:consumable':{consume_seconds:0}}");
+  armour.inv().armor[0] = item_use_stack_of("voxelmoor:bread", 1, "{'voxelmoor:consumable':{consume_seconds:0}}");
   const std::uint64_t revision = armour.inventory->revision;
   EXPECT_TRUE(armour.start(ItemSlotKind::Armor, 0));
   EXPECT_TRUE(armour.state.events.empty());
@@ -224,7 +224,7 @@ TEST(ItemUse, OffhandAndOtherSlots) {
   EXPECT_EQ(armour.inventory->revision, revision);
   EXPECT_TRUE(armour.inventory->armor[0]);
 
-  armour.inv().armor[0] = stack_of("voxelmoor:bread");
+  armour.inv().armor[0] = item_use_stack_of("voxelmoor:bread");
   EXPECT_TRUE(armour.start(ItemSlotKind::Armor, 0));
   EXPECT_TRUE(armour.state.use.in_progress());
   ActiveItemUse::validate(armour.state, armour.inventory, armour.food, armour.mode);
@@ -233,14 +233,14 @@ TEST(ItemUse, OffhandAndOtherSlots) {
 
 TEST(ItemUse, BuiltInFoodsAndCreative) {
   Eater flesh;
-  flesh.inv().main[0] = stack_of("voxelmoor:rotten_flesh");
+  flesh.inv().main[0] = item_use_stack_of("voxelmoor:rotten_flesh");
   ASSERT_TRUE(flesh.start());
   flesh.run();
   const auto& finished = std::get<UseFinished>(flesh.state.events[flesh.state.events.size() - 1]);
   EXPECT_EQ(finished.hunger_roll, 1);
 
   Eater eye;
-  eye.inv().main[0] = stack_of("voxelmoor:spider_eye");
+  eye.inv().main[0] = item_use_stack_of("voxelmoor:spider_eye");
   ASSERT_TRUE(eye.start());
   eye.run();
   EXPECT_EQ(eye.finish_kinds(), (std::vector<std::size_t>{kFinished, kApply}));
@@ -250,14 +250,14 @@ TEST(ItemUse, BuiltInFoodsAndCreative) {
 
   // A consumable component replaces the built-in behaviour.
   Eater custom;
-  custom.inv().main[0] = stack_of("voxelmoor:rotten_flesh", 1, "{'voxelmoor:consumable':{}}");
+  custom.inv().main[0] = item_use_stack_of("voxelmoor:rotten_flesh", 1, "{'voxelmoor:consumable':{}}");
   ASSERT_TRUE(custom.start());
   custom.run();
   EXPECT_EQ(std::get<UseFinished>(custom.state.events.back()).hunger_roll, 0);
 
   Eater stew;
   stew.mode = kCreative;
-  stew.inv().main[0] = stack_of("voxelmoor:mushroom_stew");
+  stew.inv().main[0] = item_use_stack_of("voxelmoor:mushroom_stew");
   ASSERT_TRUE(stew.start());
   stew.run();
   EXPECT_EQ(stew.finish_kinds(), (std::vector<std::size_t>{kFinished}));
@@ -269,7 +269,7 @@ TEST(ItemUse, BuiltInFoodsAndCreative) {
 
 TEST(ItemUse, HeldButtonStartsTheNextItem) {
   Eater e;
-  e.inv().main[0] = stack_of("voxelmoor:dried_kelp", 2);
+  e.inv().main[0] = item_use_stack_of("voxelmoor:dried_kelp", 2);
   e.state.use.started = 1;
   ASSERT_TRUE(e.start());
   for (int i = 0; i < 16; ++i) e.tick();
@@ -282,8 +282,8 @@ TEST(ItemUse, HeldButtonStartsTheNextItem) {
 
 TEST(ItemUse, FullInventoryDropsTheRemainder) {
   Eater e;
-  for (auto& cell : e.inv().main) cell = stack_of("voxelmoor:stone", 64);
-  e.inv().main[0] = stack_of("voxelmoor:honey_bottle", 2);
+  for (auto& cell : e.inv().main) cell = item_use_stack_of("voxelmoor:stone", 64);
+  e.inv().main[0] = item_use_stack_of("voxelmoor:honey_bottle", 2);
   ASSERT_TRUE(e.start());
   e.run();
   ASSERT_EQ(e.state.drops.size(), 1u);
@@ -304,7 +304,7 @@ std::vector<float> floats(Lcg48Random random, int n) {
 
 TEST(ItemUse, ConsumeOutcomesDrawInOrder) {
   constexpr std::uint64_t kState = 0x123456789ABCULL;
-  const Shared<ItemStack> bread = Shared<ItemStack>::make(stack_of("voxelmoor:bread"));
+  const Shared<ItemStack> bread = Shared<ItemStack>::make(item_use_stack_of("voxelmoor:bread"));
   const auto advanced = [](int steps) {
     Lcg48Random r = Lcg48Random::from_state(kState);
     for (int i = 0; i < steps; ++i) r.next(1);
@@ -363,7 +363,7 @@ TEST(ItemUse, ConsumeOutcomesDrawInOrder) {
 
 TEST(ItemUseDeathTest, CompletingARunningUseStops) {
   Eater e;
-  e.inv().main[0] = stack_of("voxelmoor:bread");
+  e.inv().main[0] = item_use_stack_of("voxelmoor:bread");
   ASSERT_TRUE(e.start());
   EXPECT_DEATH(
       ActiveItemUse::complete(e.state, e.inventory, e.food, e.mode, ItemSlotKind::Main, 0, ConsumableSummary{}),

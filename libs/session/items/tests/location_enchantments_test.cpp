@@ -10,12 +10,12 @@
 namespace loam {
 namespace {
 
-using location_enchantments::LocationContext;
+using EnchantmentLocation = location_enchantments::LocationContext;
 using testing::checked_stack;
 using testing::snbt;
 
 const ResourceId kSwift{"x", "swift"};
-const ResourceId kOther{"x", "other"};
+const ResourceId kLocationEnchantmentsOther{"x", "other"};
 const ResourceId kSpeed{"voxelmoor", "movement_speed"};
 
 LocationEffect attribute_effect(ResourceId attribute = kSpeed) {
@@ -42,28 +42,28 @@ LocationEffect disk_effect() {
   return effect;
 }
 
-LocationEffect all_of(std::vector<LocationEffect> parts) {
+LocationEffect location_enchantments_all_of(std::vector<LocationEffect> parts) {
   LocationEffect effect;
   effect.kind = LocationEffect::Kind::AllOf;
   effect.effects = std::move(parts);
   return effect;
 }
 
-struct Fixture {
+struct LocationEnchantmentsFixture {
   EnchantmentRegistry registry;
   LocationEffectState state;
   PlayerInventory inventory = PlayerInventory::make();
   Lcg48Random random{7};
-  LocationContext context;
+  EnchantmentLocation context;
 
-  explicit Fixture(LocationEffect effect = attribute_effect(), std::vector<std::string> groups = {"feet"},
+  explicit LocationEnchantmentsFixture(LocationEffect effect = attribute_effect(), std::vector<std::string> groups = {"feet"},
                    std::optional<LocationPredicate> requirements = std::nullopt) {
     add(kSwift, std::move(effect), std::move(groups), std::move(requirements));
     EnchantmentDefinition plain;
     plain.slot_groups = {"any"};
-    registry.definitions.emplace(kOther, plain);
-    registry.location_effects.emplace(kOther, LocationEffects{});
-    registry.item_damage.emplace(kOther, std::vector<ItemDamageEffect>{});
+    registry.definitions.emplace(kLocationEnchantmentsOther, plain);
+    registry.location_effects.emplace(kLocationEnchantmentsOther, LocationEffects{});
+    registry.item_damage.emplace(kLocationEnchantmentsOther, std::vector<ItemDamageEffect>{});
   }
   void add(const ResourceId& id, LocationEffect effect, std::vector<std::string> groups,
            std::optional<LocationPredicate> requirements = std::nullopt) {
@@ -87,30 +87,30 @@ struct Fixture {
   }
 };
 
-ItemStack enchanted(std::string_view id, std::string_view extra = "") {
+ItemStack location_enchantments_enchanted(std::string_view id, std::string_view extra = "") {
   return checked_stack(id, snbt("{'voxelmoor:enchantments':{'x:swift':1}" + std::string(extra) + "}"));
 }
 
 std::string message(const auto& result) { return result ? std::string("ok") : result.error().to_string(); }
 
 TEST(LocationEnchantments, UnenchantedOutfitNeedsNoRun) {
-  Fixture f;
+  LocationEnchantmentsFixture f;
   f.inventory.armor[3] = checked_stack("voxelmoor:iron_boots", snbt("{}"));
   f.inventory.main[0] = checked_stack("voxelmoor:iron_sword", snbt("{}"));
   EXPECT_FALSE(location_enchantments::any_enchanted_equipment(f.state, f.inventory));
   // An enchanted stack outside the six slots does not count.
-  f.inventory.main[4] = enchanted("voxelmoor:iron_sword");
+  f.inventory.main[4] = location_enchantments_enchanted("voxelmoor:iron_sword");
   EXPECT_FALSE(location_enchantments::any_enchanted_equipment(f.state, f.inventory));
-  f.inventory.armor[3] = enchanted("voxelmoor:iron_boots");
+  f.inventory.armor[3] = location_enchantments_enchanted("voxelmoor:iron_boots");
   EXPECT_TRUE(location_enchantments::any_enchanted_equipment(f.state, f.inventory));
   f.inventory.armor[3].reset();
-  f.state.last_equipment[2] = enchanted("voxelmoor:iron_boots");
+  f.state.last_equipment[2] = location_enchantments_enchanted("voxelmoor:iron_boots");
   EXPECT_TRUE(location_enchantments::any_enchanted_equipment(f.state, f.inventory));
 }
 
 TEST(LocationEnchantments, TakingBootsOffRemovesTheirKeys) {
-  Fixture f;
-  f.inventory.armor[3] = enchanted("voxelmoor:iron_boots");
+  LocationEnchantmentsFixture f;
+  f.inventory.armor[3] = location_enchantments_enchanted("voxelmoor:iron_boots");
   const auto on = f.changes();
   ASSERT_TRUE(on) << message(on);
   EXPECT_EQ(on->touched_modifiers, (std::vector<inventory::TouchedModifier>{{kSpeed, {"x", "speed/feet"}}}));
@@ -130,8 +130,8 @@ TEST(LocationEnchantments, TakingBootsOffRemovesTheirKeys) {
 }
 
 TEST(LocationEnchantments, LastingEffectAddsOnceAndRepeatsTheRest) {
-  Fixture f(all_of({attribute_effect(), disk_effect()}));
-  f.inventory.armor[3] = enchanted("voxelmoor:iron_boots");
+  LocationEnchantmentsFixture f(location_enchantments_all_of({attribute_effect(), disk_effect()}));
+  f.inventory.armor[3] = location_enchantments_enchanted("voxelmoor:iron_boots");
   for (int run = 0; run < 3; ++run) {
     const auto result = f.full();
     ASSERT_TRUE(result) << message(result);
@@ -145,8 +145,8 @@ TEST(LocationEnchantments, LastingEffectAddsOnceAndRepeatsTheRest) {
 }
 
 TEST(LocationEnchantments, RefusedRunsCommitNothing) {
-  Fixture f;
-  f.add(kOther, attribute_effect(), {"feet"});
+  LocationEnchantmentsFixture f;
+  f.add(kLocationEnchantmentsOther, attribute_effect(), {"feet"});
   f.inventory.armor[3] =
       checked_stack("voxelmoor:iron_boots", snbt("{'voxelmoor:enchantments':{'x:swift':1,'x:other':1}}"));
   LocationPredicate chance;
@@ -162,7 +162,7 @@ TEST(LocationEnchantments, RefusedRunsCommitNothing) {
   EXPECT_EQ(f.inventory.revision, revision);
 
   // One enchantment with location effects among others works.
-  Fixture one;
+  LocationEnchantmentsFixture one;
   one.inventory.armor[3] =
       checked_stack("voxelmoor:iron_boots", snbt("{'voxelmoor:enchantments':{'x:swift':1,'x:other':1}}"));
   EXPECT_TRUE(one.full());
@@ -170,15 +170,15 @@ TEST(LocationEnchantments, RefusedRunsCommitNothing) {
 
 TEST(LocationEnchantments, OtherAttributesFailOnlyWhenAdded) {
   const ResourceId armor{"voxelmoor", "armor"};
-  Fixture adding(attribute_effect(armor));
-  adding.inventory.armor[3] = enchanted("voxelmoor:iron_boots");
+  LocationEnchantmentsFixture adding(attribute_effect(armor));
+  adding.inventory.armor[3] = location_enchantments_enchanted("voxelmoor:iron_boots");
   EXPECT_EQ(message(adding.full()), "unsupported location attribute voxelmoor:armor");
 
   LocationPredicate flying;
   flying.kind = LocationPredicate::Kind::Flying;
   flying.flag = true;
-  Fixture removing(attribute_effect(armor), {"feet"}, flying);
-  removing.inventory.armor[3] = enchanted("voxelmoor:iron_boots");
+  LocationEnchantmentsFixture removing(attribute_effect(armor), {"feet"}, flying);
+  removing.inventory.armor[3] = location_enchantments_enchanted("voxelmoor:iron_boots");
   removing.state.active_effects[ActiveEffectKey{kSwift, 2, 0}] = {
       LocationModifier{armor, ResourceId{"x", "speed/feet"}, 0.5, 0}};
   const auto result = removing.full();
@@ -188,9 +188,9 @@ TEST(LocationEnchantments, OtherAttributesFailOnlyWhenAdded) {
 }
 
 TEST(LocationEnchantments, OneEffectInTwoSlots) {
-  Fixture f(attribute_effect(), {"armor"});
-  f.inventory.armor[3] = enchanted("voxelmoor:iron_boots");
-  f.inventory.armor[0] = enchanted("voxelmoor:iron_helmet");
+  LocationEnchantmentsFixture f(attribute_effect(), {"armor"});
+  f.inventory.armor[3] = location_enchantments_enchanted("voxelmoor:iron_boots");
+  f.inventory.armor[0] = location_enchantments_enchanted("voxelmoor:iron_helmet");
   ASSERT_TRUE(f.full());
   std::vector<std::string> ids;
   for (const auto& [key, list] : f.state.active_effects) {
@@ -204,9 +204,9 @@ TEST(LocationEnchantments, OneEffectInTwoSlots) {
 }
 
 TEST(LocationEnchantments, WornOutItemBreaks) {
-  Fixture f(all_of({attribute_effect(), damage_effect()}));
+  LocationEnchantmentsFixture f(location_enchantments_all_of({attribute_effect(), damage_effect()}));
   f.inventory.registries = Shared<ActiveRegistries>::make(Shared<EnchantmentRegistry>::make(f.registry));
-  f.inventory.armor[3] = enchanted("voxelmoor:iron_boots", ",'voxelmoor:damage':194");
+  f.inventory.armor[3] = location_enchantments_enchanted("voxelmoor:iron_boots", ",'voxelmoor:damage':194");
   const auto result = f.full();
   ASSERT_TRUE(result) << message(result);
   ASSERT_EQ(result->broken_items.size(), 1u);
@@ -219,18 +219,18 @@ TEST(LocationEnchantments, WornOutItemBreaks) {
   EXPECT_TRUE(f.state.active_effects.empty());
 
   // Worn but not worn out: the damage grows and the effect stays.
-  Fixture wear(all_of({attribute_effect(), damage_effect()}));
+  LocationEnchantmentsFixture wear(location_enchantments_all_of({attribute_effect(), damage_effect()}));
   wear.inventory.registries = f.inventory.registries;
-  wear.inventory.armor[3] = enchanted("voxelmoor:iron_boots", ",'voxelmoor:damage':10");
+  wear.inventory.armor[3] = location_enchantments_enchanted("voxelmoor:iron_boots", ",'voxelmoor:damage':10");
   ASSERT_TRUE(wear.full());
   EXPECT_EQ(wear.inventory.armor[3]->components.compound_get("voxelmoor:damage")->as_i32(), 11);
   EXPECT_EQ(wear.state.active_effects.size(), 1u);
 
   // Creative players and undamageable stacks are never worn.
   for (const bool creative : {true, false}) {
-    Fixture never(damage_effect());
+    LocationEnchantmentsFixture never(damage_effect());
     never.context.no_item_damage = creative;
-    never.inventory.armor[3] = enchanted("voxelmoor:iron_boots", creative ? "" : ",'!voxelmoor:damage':{}");
+    never.inventory.armor[3] = location_enchantments_enchanted("voxelmoor:iron_boots", creative ? "" : ",'!voxelmoor:damage':{}");
     const auto kept = never.full();
     ASSERT_TRUE(kept) << message(kept);
     EXPECT_TRUE(kept->equipment_changes.empty());
@@ -239,10 +239,10 @@ TEST(LocationEnchantments, WornOutItemBreaks) {
 }
 
 TEST(LocationEnchantments, HotbarChangeReevaluatesTheMainHandOnly) {
-  Fixture f(attribute_effect(), {"any"});
-  f.inventory.main[0] = enchanted("voxelmoor:iron_sword");
-  f.inventory.main[1] = enchanted("voxelmoor:iron_axe");
-  f.inventory.armor[3] = enchanted("voxelmoor:iron_boots");
+  LocationEnchantmentsFixture f(attribute_effect(), {"any"});
+  f.inventory.main[0] = location_enchantments_enchanted("voxelmoor:iron_sword");
+  f.inventory.main[1] = location_enchantments_enchanted("voxelmoor:iron_axe");
+  f.inventory.armor[3] = location_enchantments_enchanted("voxelmoor:iron_boots");
   ASSERT_TRUE(f.changes());
   EXPECT_EQ(f.active_slots(), (std::vector<std::uint64_t>{0, 2}));
   f.inventory.selected_slot = 1;
@@ -253,7 +253,7 @@ TEST(LocationEnchantments, HotbarChangeReevaluatesTheMainHandOnly) {
   EXPECT_EQ(f.state.last_equipment[0]->id, "voxelmoor:iron_axe");
 
   // The same kind of stack in the new slot counts as no change.
-  f.inventory.main[2] = enchanted("voxelmoor:iron_axe");
+  f.inventory.main[2] = location_enchantments_enchanted("voxelmoor:iron_axe");
   f.inventory.selected_slot = 2;
   EXPECT_FALSE(location_enchantments::equipment_changed(f.state, f.inventory));
 }

@@ -14,7 +14,7 @@ LocationPredicate of_kind(LocationPredicate::Kind kind) {
   return predicate;
 }
 
-std::string message(const auto& result) { return result ? std::string("ok") : result.error().to_string(); }
+std::string location_predicates_message(const auto& result) { return result ? std::string("ok") : result.error().to_string(); }
 
 TEST(LocationPredicates, EmptyGroupsAndChances) {
   Lcg48Random random = Lcg48Random::from_state(99);
@@ -41,7 +41,7 @@ TEST(LocationPredicates, EmptyGroupsAndChances) {
 
   LocationPredicate tag = of_kind(LocationPredicate::Kind::BlockTag);
   tag.tag = ResourceId{"voxelmoor", "ice"};
-  EXPECT_EQ(message(location_predicates::evaluate(tag, context, nullptr, random)), "location block tag unavailable");
+  EXPECT_EQ(location_predicates_message(location_predicates::evaluate(tag, context, nullptr, random)), "location block tag unavailable");
 }
 
 LocationEffects speed_effect(std::vector<std::string> groups) {
@@ -81,10 +81,10 @@ TEST(LocationPredicates, EffectSlotsAndLevels) {
 
   for (const std::uint32_t level : {0u, 256u}) {
     context.level = level;
-    EXPECT_EQ(message(location_predicates::evaluate_effect(any, 7, 9, context, random)), "invalid enchantment level");
+    EXPECT_EQ(location_predicates_message(location_predicates::evaluate_effect(any, 7, 9, context, random)), "invalid enchantment level");
   }
   context.level = 1;
-  EXPECT_EQ(message(location_predicates::evaluate_effect(any, 1, 0, context, random)), "unknown location effect");
+  EXPECT_EQ(location_predicates_message(location_predicates::evaluate_effect(any, 1, 0, context, random)), "unknown location effect");
 }
 
 struct FakeDisk final : DiskContext {
@@ -125,12 +125,12 @@ TEST(LocationPredicates, DiskPredicates) {
             true);
   EXPECT_EQ(world.asked, (std::vector<IVec3>{{6, 2147482999, -5}, cell}));
 
-  EXPECT_EQ(message(location_predicates::eval_disk_predicate(disk(DiskPredicate::Kind::MatchingFluids, {0, 1000, 0}),
+  EXPECT_EQ(location_predicates_message(location_predicates::eval_disk_predicate(disk(DiskPredicate::Kind::MatchingFluids, {0, 1000, 0}),
                                                              world, cell)),
             "predicate y overflow");
   DiskPredicate all = disk(DiskPredicate::Kind::AllOf);
   all.terms = {disk(DiskPredicate::Kind::MatchingBlocks), disk(DiskPredicate::Kind::MatchingBlocks, {-10, 0, 0})};
-  EXPECT_EQ(message(location_predicates::eval_disk_predicate(all, world, IVec3{-2147483645, 0, 0})),
+  EXPECT_EQ(location_predicates_message(location_predicates::eval_disk_predicate(all, world, IVec3{-2147483645, 0, 0})),
             "predicate x overflow");
   DiskPredicate negated = disk(DiskPredicate::Kind::Not);
   negated.terms = {disk(DiskPredicate::Kind::MatchingFluids)};
@@ -157,20 +157,20 @@ TEST(LocationPredicates, SkyDarkness) {
   fixed.fixed_time = true;
   EXPECT_EQ(location_predicates::environment(fixed, clocks, std::nullopt), false);
 
-  EXPECT_EQ(message(location_predicates::environment(RespawnEnvironment{}, clocks, dry)),
+  EXPECT_EQ(location_predicates_message(location_predicates::environment(RespawnEnvironment{}, clocks, dry)),
             "sky light environment is unavailable");
-  EXPECT_EQ(message(location_predicates::environment(sky(12.0f), clocks, std::nullopt)), "weather is unavailable");
+  EXPECT_EQ(location_predicates_message(location_predicates::environment(sky(12.0f), clocks, std::nullopt)), "weather is unavailable");
   RespawnEnvironment tracked = sky(15.0f);
   SkyLightTrack track;
   track.clock = day_clock();
   track.keyframes = {Keyframe<FloatArgument>{0, FloatArgument{4.0f, 1.0f}}};
   tracked.sky_light->tracks.push_back(track);
-  EXPECT_EQ(message(location_predicates::environment(tracked, clocks, dry)),
+  EXPECT_EQ(location_predicates_message(location_predicates::environment(tracked, clocks, dry)),
             "sky light clock or weather is unavailable");
   ClockStates with_day;
   with_day[DimensionId{"voxelmoor", "day"}] = ClockState{};
   EXPECT_EQ(location_predicates::environment(tracked, with_day, dry), true);
-  EXPECT_EQ(message(location_predicates::environment(sky(12.0f), clocks, std::pair{NAN, 0.0f})),
+  EXPECT_EQ(location_predicates_message(location_predicates::environment(sky(12.0f), clocks, std::pair{NAN, 0.0f})),
             "sky light clock or weather is unavailable");
 }
 
@@ -183,7 +183,7 @@ TEST(LocationPredicates, RespawnRules) {
   environment.biome_rules[ResourceId{"voxelmoor", "desert"}] = desert;
 
   const auto plains = location_predicates::respawn_rules_at(environment, "plains", {});
-  ASSERT_TRUE(plains) << message(plains);
+  ASSERT_TRUE(plains) << location_predicates_message(plains);
   EXPECT_EQ(plains->bed_rule, (BedRule{BedRuleCondition::WhenDark, BedRuleCondition::Always, false, false}));
   EXPECT_EQ(plains->straw_bed_rule, (BedRule{BedRuleCondition::WhenDark, BedRuleCondition::Never, false, true}));
   EXPECT_FALSE(plains->respawn_anchor_works);
@@ -193,7 +193,7 @@ TEST(LocationPredicates, RespawnRules) {
   EXPECT_EQ(at_desert->straw_bed_rule, *desert.straw_bed_rule);
   EXPECT_TRUE(at_desert->respawn_anchor_works);  // nor(false, false)
 
-  EXPECT_EQ(message(location_predicates::respawn_rules_at(environment, "forest", {})),
+  EXPECT_EQ(location_predicates_message(location_predicates::respawn_rules_at(environment, "forest", {})),
             "unknown biome voxelmoor:forest");
 
   RespawnTrack track;
@@ -202,7 +202,7 @@ TEST(LocationPredicates, RespawnRules) {
   night.respawn_anchor_works = BooleanModification{BooleanModifier::Xor, true};
   track.keyframes = {Keyframe<RespawnRules>{0, night}};
   environment.respawn_tracks = {track, track};
-  EXPECT_EQ(message(location_predicates::respawn_rules_at(environment, "plains", {})), "missing clock voxelmoor:day");
+  EXPECT_EQ(location_predicates_message(location_predicates::respawn_rules_at(environment, "plains", {})), "missing clock voxelmoor:day");
   ClockStates clocks;
   clocks[DimensionId{"voxelmoor", "day"}] = ClockState{};
   // Two xors with true cancel out.

@@ -17,7 +17,7 @@ using namespace loot_test;
 
 const ResourceId kTable = id("chests/ruin");
 
-SavedChest pending(std::int64_t seed) {
+SavedChest pending_chest_loot_pending(std::int64_t seed) {
   SavedChest chest;
   chest.pending_loot = PendingLoot{kTable, seed};
   return chest;
@@ -34,8 +34,8 @@ ChestLootTable ruin() {
 
 TEST(PendingChestLoot, TheSameSeedGivesTheSameContents) {
   const ItemRegistry items = registry();
-  SavedChest a = pending(77);
-  SavedChest b = pending(77);
+  SavedChest a = pending_chest_loot_pending(77);
+  SavedChest b = pending_chest_loot_pending(77);
   ASSERT_TRUE(pending_chest_loot::take(a, kTable, ruin(), std::nullopt, items));
   ASSERT_TRUE(pending_chest_loot::take(b, kTable, ruin(), std::nullopt, items));
   EXPECT_EQ(a.items, b.items);
@@ -78,7 +78,7 @@ TEST(PendingChestLoot, WritesEnchantmentsAndDamageAsComponents) {
       with(with(item("shears"), set_damage(fconstant(0.5f))), enchant(options({{"efficiency", 1, {}}}))));
   table.pools.push_back(pool(constant(1), with(item("book"), enchant(options({{"mending", 1, {}}})))));
   table.pools.push_back(pool(constant(1), with(item("shears"), set_damage(fconstant(1.0f)))));
-  SavedChest chest = pending(0);
+  SavedChest chest = pending_chest_loot_pending(0);
   Lcg48Random random(5);
   ASSERT_TRUE(apply_pending_chest_loot(chest, kTable, table, random, std::nullopt, items));
   int found = 0;
@@ -106,7 +106,7 @@ TEST(PendingChestLoot, FailuresLeaveTheChestPending) {
   lucky.bonus_rolls = fconstant(1.0f);
   const ChestLootTable luck_table = table_of(std::move(lucky));
 
-  SavedChest chest = pending(12);
+  SavedChest chest = pending_chest_loot_pending(12);
   const SavedChest before = chest;
   EXPECT_EQ(pending_chest_loot::take(chest, kTable, luck_table, std::nullopt, items).error().to_string(),
             "loot table requires verified player luck");
@@ -115,7 +115,7 @@ TEST(PendingChestLoot, FailuresLeaveTheChestPending) {
   ASSERT_TRUE(pending_chest_loot::take(chest, kTable, luck_table, 2.0f, items));
   EXPECT_EQ(std::get<SeededLootSource>(*chest.loot_source).luck, 2.0f);
 
-  SavedChest zero = pending(0);
+  SavedChest zero = pending_chest_loot_pending(0);
   EXPECT_EQ(pending_chest_loot::take(zero, kTable, ruin(), std::nullopt, items).error().to_string(),
             "zero loot seed needs a world random source");
 
@@ -123,7 +123,7 @@ TEST(PendingChestLoot, FailuresLeaveTheChestPending) {
   for (const auto& [table_id, table, message] :
        {std::tuple{id("chests/other"), &luck_table, "loot table does not match the chest"},
         std::tuple{kTable, &broken, "number too small to fit in target type"}}) {
-    SavedChest seedless = pending(0);
+    SavedChest seedless = pending_chest_loot_pending(0);
     XoroshiroRandom random{1, 2};
     const auto result = apply_pending_chest_loot(seedless, table_id, *table, random, 0.0f, items);
     ASSERT_FALSE(result);
@@ -140,13 +140,13 @@ TEST(PendingChestLoot, FailuresLeaveTheChestPending) {
 TEST(PendingChestLoot, TheGameServicesRollChestsAndWeather) {
   const ItemRegistry items = registry();
   GameServices services = GameServices::unavailable();
-  SavedChest seeded = pending(77);
-  SavedChest reference = pending(77);
+  SavedChest seeded = pending_chest_loot_pending(77);
+  SavedChest reference = pending_chest_loot_pending(77);
   ASSERT_TRUE(services.loot_services->take_pending_chest_loot(seeded, kTable, ruin(), std::nullopt, items));
   ASSERT_TRUE(pending_chest_loot::take(reference, kTable, ruin(), std::nullopt, items));
   EXPECT_EQ(seeded.items, reference.items);
 
-  SavedChest sequenced = pending(0);
+  SavedChest sequenced = pending_chest_loot_pending(0);
   XoroshiroRandom random{3, 4};
   ASSERT_TRUE(services.loot_services->apply_pending_chest_loot_from_sequence(sequenced, kTable, ruin(), random,
                                                                              std::nullopt, items));

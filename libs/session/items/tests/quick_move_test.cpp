@@ -20,7 +20,7 @@ const ArmorChangeRule& rule() {
   return r;
 }
 
-Cell planks(std::int32_t n) { return plain("voxelmoor:oak_planks", n); }
+Cell quick_move_planks(std::int32_t n) { return plain("voxelmoor:oak_planks", n); }
 Cell stone(std::int32_t n) { return plain("voxelmoor:stone", n); }
 Cell pumpkin(std::int32_t n) { return plain("voxelmoor:carved_pumpkin", n); }
 Cell helmet() { return plain("voxelmoor:iron_helmet", 1); }
@@ -36,11 +36,11 @@ PlayerInventory with_screen(InventoryScreen screen) {
 
 TEST(QuickMove, HotbarStackMergesIntoStorageThenFillsTheFirstEmptySlot) {
   PlayerInventory inv = with_screen(InventoryOwnScreen{});
-  inv.main[3] = planks(20);
-  inv.main[12] = planks(50);
+  inv.main[3] = quick_move_planks(20);
+  inv.main[12] = quick_move_planks(50);
   EXPECT_TRUE(inv.quick_move(ItemSlotKind::Main, 3, false, rule()));
-  EXPECT_EQ(inv.main[12], planks(64));
-  EXPECT_EQ(inv.main[9], planks(6));
+  EXPECT_EQ(inv.main[12], quick_move_planks(64));
+  EXPECT_EQ(inv.main[9], quick_move_planks(6));
   EXPECT_FALSE(inv.main[3]);
   EXPECT_EQ(inv.revision, 1u);
 }
@@ -88,10 +88,10 @@ TEST(QuickMove, ChestStacksFillTheHotbarFromTheRight) {
 
 TEST(QuickMove, CraftingTableGridTakesMainStacksFirst) {
   PlayerInventory inv = with_screen(CraftingTableScreen{});
-  inv.main[20] = planks(10);
-  inv.crafting_grid[4] = planks(5);
+  inv.main[20] = quick_move_planks(10);
+  inv.crafting_grid[4] = quick_move_planks(5);
   EXPECT_TRUE(inv.quick_move(ItemSlotKind::Main, 20, false, rule()));
-  EXPECT_EQ(inv.crafting_grid[4], planks(15));
+  EXPECT_EQ(inv.crafting_grid[4], quick_move_planks(15));
   EXPECT_FALSE(inv.main[20]);
 
   inv.main[20] = stone(3);
@@ -100,7 +100,7 @@ TEST(QuickMove, CraftingTableGridTakesMainStacksFirst) {
 
   // A grid stack goes back into storage.
   EXPECT_TRUE(inv.quick_move(ItemSlotKind::CraftingGrid, 4, false, rule()));
-  EXPECT_EQ(inv.main[9], planks(15));
+  EXPECT_EQ(inv.main[9], quick_move_planks(15));
 }
 
 TEST(QuickMove, RefusalsChangeNothing) {
@@ -151,7 +151,7 @@ TEST(HotbarSwap, SameSlotSplitsAnOverfullStack) {
     EXPECT_EQ(inv.main[0], stone(16));
 
     // Nothing fits: dropped outside creative, destroyed in it.
-    for (auto& cell : inv.main) cell = planks(64);
+    for (auto& cell : inv.main) cell = quick_move_planks(64);
     inv.main[2] = stone(80);
     drops = inv.hotbar_swap(ItemSlotKind::Main, 2, ItemSlotKind::Main, 2, creative, nullptr, rule());
     ASSERT_TRUE(drops);
@@ -183,12 +183,12 @@ TEST(HotbarSwap, ArmourSlotTakesOneWearableAndReturnsTheOldPiece) {
 TEST(HotbarSwap, ExchangesAndRefusals) {
   PlayerInventory inv = with_screen(InventoryOwnScreen{});
   inv.main[20] = stone(5);
-  inv.main[4] = planks(7);
+  inv.main[4] = quick_move_planks(7);
   ASSERT_TRUE(inv.hotbar_swap(ItemSlotKind::Main, 20, ItemSlotKind::Main, 4, false, nullptr, rule()));
   EXPECT_EQ(inv.main[4], stone(5));
-  EXPECT_EQ(inv.main[20], planks(7));
+  EXPECT_EQ(inv.main[20], quick_move_planks(7));
   ASSERT_TRUE(inv.hotbar_swap(ItemSlotKind::Main, 20, ItemSlotKind::Offhand, 0, false, nullptr, rule()));
-  EXPECT_EQ(inv.offhand, planks(7));
+  EXPECT_EQ(inv.offhand, quick_move_planks(7));
   EXPECT_FALSE(inv.main[20]);
 
   const std::uint64_t revision = inv.revision;
@@ -254,13 +254,13 @@ TEST(PickMatchingStack, SelectsAHotbarMatch) {
 
 TEST(PickMatchingStack, BringsAStorageMatchIntoTheHand) {
   PlayerInventory inv = PlayerInventory::make();
-  for (std::size_t i = 0; i < kHotbarSlots; ++i) inv.main[i] = planks(1);
+  for (std::size_t i = 0; i < kHotbarSlots; ++i) inv.main[i] = quick_move_planks(1);
   inv.main[20] = stone(3);
   inv.selected_slot = 3;
   EXPECT_TRUE(inv.pick_matching_stack(*stone(1), false));
   EXPECT_EQ(inv.selected_slot, 3);
   EXPECT_EQ(inv.main[3], stone(3));
-  EXPECT_EQ(inv.main[20], planks(1));
+  EXPECT_EQ(inv.main[20], quick_move_planks(1));
 
   // Enchanted hotbar stacks are passed over, starting at the selection and wrapping round.
   inv.main[3] = enchanted_sword();
@@ -273,7 +273,7 @@ TEST(PickMatchingStack, BringsAStorageMatchIntoTheHand) {
 
 TEST(PickMatchingStack, CreativeWithoutMatch) {
   PlayerInventory inv = PlayerInventory::make();
-  for (std::size_t i = 0; i < kHotbarSlots; ++i) inv.main[i] = planks(1);
+  for (std::size_t i = 0; i < kHotbarSlots; ++i) inv.main[i] = quick_move_planks(1);
   inv.main[2].reset();
   inv.selected_slot = 7;
   EXPECT_FALSE(inv.pick_matching_stack(*stone(1), false));

@@ -37,42 +37,42 @@ struct RayWorld {
   }
 };
 
-constexpr std::array<float, 3> kDown{0.0f, -1.0f, 0.0f};
+constexpr std::array<float, 3> kRaycastDown{0.0f, -1.0f, 0.0f};
 
 TEST(Raycast, RefusesDegenerateRays) {
   RayWorld w;
   w.fixture.set({0, 9, 0}, "voxelmoor:stone");
   const std::array<float, 3> start{0.5f, 11.5f, 0.5f};
-  ASSERT_TRUE(w.cast(start, kDown));
+  ASSERT_TRUE(w.cast(start, kRaycastDown));
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const float inf = std::numeric_limits<float>::infinity();
   EXPECT_FALSE(w.cast(start, {0.0f, -3.4e-4f, 0.0f}));  // squared length below the threshold
   EXPECT_FALSE(w.cast(start, {0.0f, 0.0f, 0.0f}));
-  EXPECT_FALSE(w.cast(start, kDown, -1.0f));
-  EXPECT_FALSE(w.cast(start, kDown, inf));
-  EXPECT_FALSE(w.cast(start, kDown, nan));
-  EXPECT_FALSE(w.cast(start, kDown, 0.0f));
-  EXPECT_FALSE(w.cast({nan, 11.5f, 0.5f}, kDown));
+  EXPECT_FALSE(w.cast(start, kRaycastDown, -1.0f));
+  EXPECT_FALSE(w.cast(start, kRaycastDown, inf));
+  EXPECT_FALSE(w.cast(start, kRaycastDown, nan));
+  EXPECT_FALSE(w.cast(start, kRaycastDown, 0.0f));
+  EXPECT_FALSE(w.cast({nan, 11.5f, 0.5f}, kRaycastDown));
 }
 
 TEST(Raycast, HitsTheFirstShapeAndReportsTheFace) {
   RayWorld w;
   w.fixture.set({0, 9, 0}, "voxelmoor:stone");
-  const std::optional<SegmentHit> hit = w.cast({0.5f, 11.5f, 0.5f}, kDown);
+  const std::optional<SegmentHit> hit = w.cast({0.5f, 11.5f, 0.5f}, kRaycastDown);
   ASSERT_TRUE(hit);
   EXPECT_EQ(hit->block, (IVec3{0, 9, 0}));
   EXPECT_EQ(hit->face, (IVec3{0, 1, 0}));
   EXPECT_DOUBLE_EQ(hit->point[1], 10.0);
-  EXPECT_FALSE(w.cast({0.5f, 11.5f, 0.5f}, kDown, 1.0f));  // out of reach
+  EXPECT_FALSE(w.cast({0.5f, 11.5f, 0.5f}, kRaycastDown, 1.0f));  // out of reach
 }
 
 TEST(Raycast, EndsOutsideFullChunksAndTheBuildHeight) {
   RayWorld w;
   w.fixture.set({0, 9, 0}, "voxelmoor:stone");
   // Above the build height the first cell is not there, though stone lies further down.
-  EXPECT_FALSE(w.cast({0.5f, 33.5f, 0.5f}, kDown, 30.0f));
+  EXPECT_FALSE(w.cast({0.5f, 33.5f, 0.5f}, kRaycastDown, 30.0f));
   w.fixture.set_status({0, 0}, std::string("voxelmoor:features"));
-  EXPECT_FALSE(w.cast({0.5f, 11.5f, 0.5f}, kDown));
+  EXPECT_FALSE(w.cast({0.5f, 11.5f, 0.5f}, kRaycastDown));
 }
 
 TEST(Raycast, FluidSourcesStopOnlyTheUseRay) {
@@ -80,17 +80,17 @@ TEST(Raycast, FluidSourcesStopOnlyTheUseRay) {
   w.fixture.set({0, 9, 0}, "voxelmoor:stone");
   w.fixture.set({0, 10, 0}, block("voxelmoor:water", {{"level", "0"}}));
   const std::array<float, 3> start{0.5f, 12.5f, 0.5f};
-  const std::optional<SegmentHit> use = raycast::target_block_for_use(start, kDown, 5.0f, w.view());
+  const std::optional<SegmentHit> use = raycast::target_block_for_use(start, kRaycastDown, 5.0f, w.view());
   ASSERT_TRUE(use);
   EXPECT_EQ(use->block, (IVec3{0, 10, 0}));
   EXPECT_DOUBLE_EQ(use->point[1], 10.0 + static_cast<double>(raycast::kFluidSourceHeight));
-  const std::optional<SegmentHit> plain = w.cast(start, kDown);
+  const std::optional<SegmentHit> plain = w.cast(start, kRaycastDown);
   ASSERT_TRUE(plain);
   EXPECT_EQ(plain->block, (IVec3{0, 9, 0}));
 
   // Water standing on the source fills its cell: the hit moves to the top face.
   w.fixture.set({0, 11, 0}, block("voxelmoor:water", {{"level", "1"}}));
-  const std::optional<SegmentHit> covered = raycast::target_block_for_use(start, kDown, 5.0f, w.view());
+  const std::optional<SegmentHit> covered = raycast::target_block_for_use(start, kRaycastDown, 5.0f, w.view());
   ASSERT_TRUE(covered);
   EXPECT_EQ(covered->block, (IVec3{0, 10, 0}));
   EXPECT_DOUBLE_EQ(covered->point[1], 11.0);

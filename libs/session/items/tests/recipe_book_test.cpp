@@ -13,7 +13,7 @@ using testing::plain;
 
 using Cell = std::optional<ItemStack>;
 
-Cell planks(std::int32_t n) { return plain("voxelmoor:oak_planks", n); }
+Cell recipe_book_planks(std::int32_t n) { return plain("voxelmoor:oak_planks", n); }
 
 PlayerInventory knowing(std::initializer_list<std::string> paths) {
   PlayerInventory inv = PlayerInventory::make();
@@ -47,12 +47,12 @@ TEST(PlaceRecipe, HintWithoutIngredientsThenPlacementOfEveryCraft) {
   EXPECT_EQ(inv.revision, 1u);
   EXPECT_LE(counter.calls, 9u);
 
-  inv.main[20] = planks(6);
+  inv.main[20] = recipe_book_planks(6);
   counter.calls = 0;
   ASSERT_TRUE(recipe_book::place_recipe(inv, fixture_recipe("stick"), crafting_fixture(), true, counter.planner()));
   EXPECT_FALSE(inv.placement);
-  EXPECT_EQ(inv.crafting_grid[0], planks(3));
-  EXPECT_EQ(inv.crafting_grid[2], planks(3));
+  EXPECT_EQ(inv.crafting_grid[0], recipe_book_planks(3));
+  EXPECT_EQ(inv.crafting_grid[2], recipe_book_planks(3));
   EXPECT_FALSE(inv.main[20]);
   EXPECT_EQ(inv.crafting_result, plain("voxelmoor:stick", 8));
   EXPECT_EQ(inv.revision, 2u);
@@ -61,18 +61,18 @@ TEST(PlaceRecipe, HintWithoutIngredientsThenPlacementOfEveryCraft) {
 
 TEST(PlaceRecipe, AGridHoldingTheRecipeGrowsByOne) {
   PlayerInventory inv = knowing({"stick"});
-  inv.crafting_grid[0] = planks(2);
-  inv.crafting_grid[2] = planks(2);
-  inv.main[9] = planks(10);
+  inv.crafting_grid[0] = recipe_book_planks(2);
+  inv.crafting_grid[2] = recipe_book_planks(2);
+  inv.main[9] = recipe_book_planks(10);
   ASSERT_TRUE(inv.place_recipe(fixture_recipe("stick"), crafting_fixture(), false));
-  EXPECT_EQ(inv.crafting_grid[0], planks(3));
-  EXPECT_EQ(inv.crafting_grid[2], planks(3));
-  EXPECT_EQ(inv.main[9], planks(8));
+  EXPECT_EQ(inv.crafting_grid[0], recipe_book_planks(3));
+  EXPECT_EQ(inv.crafting_grid[2], recipe_book_planks(3));
+  EXPECT_EQ(inv.main[9], recipe_book_planks(8));
 
   // A full slot stops the growth.
-  inv.crafting_grid[0] = planks(64);
-  inv.crafting_grid[2] = planks(64);
-  inv.main[9] = planks(64);
+  inv.crafting_grid[0] = recipe_book_planks(64);
+  inv.crafting_grid[2] = recipe_book_planks(64);
+  inv.main[9] = recipe_book_planks(64);
   const PlayerInventory before = inv;
   EXPECT_FALSE(inv.place_recipe(fixture_recipe("stick"), crafting_fixture(), false));
   EXPECT_EQ(inv.crafting_grid, before.crafting_grid);
@@ -94,7 +94,7 @@ TEST(PlaceRecipe, SlotsStayWithinTheIngredientsDefaultMaximum) {
 
 TEST(PlaceRecipe, Refusals) {
   PlayerInventory unknown = knowing({});
-  unknown.main[0] = planks(6);
+  unknown.main[0] = recipe_book_planks(6);
   EXPECT_FALSE(unknown.place_recipe(fixture_recipe("stick"), crafting_fixture(), true));
   EXPECT_EQ(unknown.revision, 0u);
 
@@ -105,9 +105,9 @@ TEST(PlaceRecipe, Refusals) {
   // Grid stacks that cannot all go back into the inventory keep everything as it was.
   PlayerInventory full = knowing({"stick"});
   for (auto& cell : full.main) cell = plain("voxelmoor:dirt", 64);
-  full.crafting_grid[1] = planks(1);
+  full.crafting_grid[1] = recipe_book_planks(1);
   EXPECT_FALSE(full.place_recipe(fixture_recipe("stick"), crafting_fixture(), true));
-  EXPECT_EQ(full.crafting_grid[1], planks(1));
+  EXPECT_EQ(full.crafting_grid[1], recipe_book_planks(1));
   EXPECT_FALSE(full.placement);
 }
 

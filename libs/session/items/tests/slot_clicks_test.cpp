@@ -20,10 +20,10 @@ constexpr SlotPolicy kNoPlace{.max_count = 99, .can_take = true, .can_place = fa
 constexpr SlotPolicy kNoPlaceWhole{.max_count = 99, .can_take = true, .can_place = false, .allow_partial_take = false};
 constexpr SlotPolicy kNoTake{.max_count = 99, .can_take = false, .can_place = true, .allow_partial_take = true};
 
-Cell stone(std::int32_t n) { return plain("voxelmoor:stone", n); }
+Cell slot_clicks_stone(std::int32_t n) { return plain("voxelmoor:stone", n); }
 Cell dirt(std::int32_t n) { return plain("voxelmoor:dirt", n); }
-Cell pumpkin(std::int32_t n) { return plain("voxelmoor:carved_pumpkin", n); }
-Cell helmet() { return plain("voxelmoor:iron_helmet", 1); }
+Cell slot_clicks_pumpkin(std::int32_t n) { return plain("voxelmoor:carved_pumpkin", n); }
+Cell slot_clicks_helmet() { return plain("voxelmoor:iron_helmet", 1); }
 
 TEST(SlotClick, RuleTable) {
   struct Case {
@@ -36,25 +36,25 @@ TEST(SlotClick, RuleTable) {
   };
   const Case cases[] = {
       {"nothing anywhere", {}, {}, 0, kOpen, {}, {}, false},
-      {"place refused", {}, stone(5), 0, kNoPlace, {}, stone(5), false},
-      {"place all", {}, stone(5), 0, kOpen, stone(5), {}, true},
-      {"place one", {}, stone(5), 1, kOpen, stone(1), stone(4), true},
-      {"head slot takes one of five", {}, pumpkin(5), 0, kArmorPlace, pumpkin(1), pumpkin(4), true},
-      {"take all", stone(7), {}, 0, kOpen, {}, stone(7), true},
-      {"take larger half of 7", stone(7), {}, 1, kOpen, stone(3), stone(4), true},
-      {"take larger half of 5", stone(5), {}, 1, kOpen, stone(2), stone(3), true},
-      {"take the last one", stone(1), {}, 1, kOpen, {}, stone(1), true},
-      {"take refused", stone(7), {}, 0, kNoTake, stone(7), {}, false},
-      {"take refused with a stack carried", stone(7), stone(3), 0, kNoTake, stone(7), stone(3), false},
-      {"merge up to the maximum", stone(30), stone(40), 0, kOpen, stone(64), stone(6), true},
-      {"merge one", stone(30), stone(40), 1, kOpen, stone(31), stone(39), true},
-      {"merge into a full slot", stone(64), stone(5), 0, kOpen, stone(64), stone(5), false},
-      {"exchange", stone(5), dirt(3), 0, kOpen, dirt(3), stone(5), true},
-      {"no exchange above the slot limit", helmet(), pumpkin(5), 0, kArmorPlace, helmet(), pumpkin(5), false},
-      {"no place, no stacking", stone(5), dirt(3), 0, kNoPlace, stone(5), dirt(3), false},
-      {"no place, take onto the cursor", stone(10), stone(60), 1, kNoPlace, stone(6), stone(64), true},
-      {"no place, whole take only", stone(10), stone(60), 0, kNoPlaceWhole, stone(10), stone(60), false},
-      {"no place, whole take fits", stone(4), stone(60), 0, kNoPlaceWhole, {}, stone(64), true},
+      {"place refused", {}, slot_clicks_stone(5), 0, kNoPlace, {}, slot_clicks_stone(5), false},
+      {"place all", {}, slot_clicks_stone(5), 0, kOpen, slot_clicks_stone(5), {}, true},
+      {"place one", {}, slot_clicks_stone(5), 1, kOpen, slot_clicks_stone(1), slot_clicks_stone(4), true},
+      {"head slot takes one of five", {}, slot_clicks_pumpkin(5), 0, kArmorPlace, slot_clicks_pumpkin(1), slot_clicks_pumpkin(4), true},
+      {"take all", slot_clicks_stone(7), {}, 0, kOpen, {}, slot_clicks_stone(7), true},
+      {"take larger half of 7", slot_clicks_stone(7), {}, 1, kOpen, slot_clicks_stone(3), slot_clicks_stone(4), true},
+      {"take larger half of 5", slot_clicks_stone(5), {}, 1, kOpen, slot_clicks_stone(2), slot_clicks_stone(3), true},
+      {"take the last one", slot_clicks_stone(1), {}, 1, kOpen, {}, slot_clicks_stone(1), true},
+      {"take refused", slot_clicks_stone(7), {}, 0, kNoTake, slot_clicks_stone(7), {}, false},
+      {"take refused with a stack carried", slot_clicks_stone(7), slot_clicks_stone(3), 0, kNoTake, slot_clicks_stone(7), slot_clicks_stone(3), false},
+      {"merge up to the maximum", slot_clicks_stone(30), slot_clicks_stone(40), 0, kOpen, slot_clicks_stone(64), slot_clicks_stone(6), true},
+      {"merge one", slot_clicks_stone(30), slot_clicks_stone(40), 1, kOpen, slot_clicks_stone(31), slot_clicks_stone(39), true},
+      {"merge into a full slot", slot_clicks_stone(64), slot_clicks_stone(5), 0, kOpen, slot_clicks_stone(64), slot_clicks_stone(5), false},
+      {"exchange", slot_clicks_stone(5), dirt(3), 0, kOpen, dirt(3), slot_clicks_stone(5), true},
+      {"no exchange above the slot limit", slot_clicks_helmet(), slot_clicks_pumpkin(5), 0, kArmorPlace, slot_clicks_helmet(), slot_clicks_pumpkin(5), false},
+      {"no place, no stacking", slot_clicks_stone(5), dirt(3), 0, kNoPlace, slot_clicks_stone(5), dirt(3), false},
+      {"no place, take onto the cursor", slot_clicks_stone(10), slot_clicks_stone(60), 1, kNoPlace, slot_clicks_stone(6), slot_clicks_stone(64), true},
+      {"no place, whole take only", slot_clicks_stone(10), slot_clicks_stone(60), 0, kNoPlaceWhole, slot_clicks_stone(10), slot_clicks_stone(60), false},
+      {"no place, whole take fits", slot_clicks_stone(4), slot_clicks_stone(60), 0, kNoPlaceWhole, {}, slot_clicks_stone(64), true},
   };
   for (const Case& c : cases) {
     Cell slot = c.slot;
@@ -84,7 +84,7 @@ PlayerInventory open_inventory() {
 
 TEST(SlotClick, ClickRaisesTheRevisionOnceOrRefuses) {
   PlayerInventory inv = PlayerInventory::make();
-  inv.main[0] = stone(5);
+  inv.main[0] = slot_clicks_stone(5);
   EXPECT_FALSE(inv.click_slot(ItemSlotKind::Main, 0, 0, false, fake_armor_rule()));  // no screen
   inv.screen = CraftingTableScreen{};
   EXPECT_FALSE(inv.click_slot(ItemSlotKind::Offhand, 0, 0, false, fake_armor_rule()));
@@ -92,9 +92,9 @@ TEST(SlotClick, ClickRaisesTheRevisionOnceOrRefuses) {
   EXPECT_FALSE(inv.click_slot(ItemSlotKind::CraftingResult, 0, 0, false, fake_armor_rule()));
   EXPECT_EQ(inv.revision, 0u);
   EXPECT_TRUE(inv.click_slot(ItemSlotKind::Main, 0, 0, false, fake_armor_rule()));
-  EXPECT_EQ(inv.carried, stone(5));
+  EXPECT_EQ(inv.carried, slot_clicks_stone(5));
   EXPECT_TRUE(inv.click_slot(ItemSlotKind::CraftingGrid, 8, 1, false, fake_armor_rule()));
-  EXPECT_EQ(inv.crafting_grid[8], stone(1));
+  EXPECT_EQ(inv.crafting_grid[8], slot_clicks_stone(1));
   EXPECT_EQ(inv.revision, 2u);
 }
 
@@ -113,20 +113,20 @@ TEST(SlotClick, DisagreeingMaximumCannotBeClicked) {
 
 TEST(SlotClick, ArmourSlotsPlaceOnlyWearableItems) {
   PlayerInventory inv = open_inventory();
-  inv.carried = stone(3);
+  inv.carried = slot_clicks_stone(3);
   EXPECT_FALSE(inv.click_slot(ItemSlotKind::Armor, 1, 0, false, fake_armor_rule()));
   inv.armor[1] = plain("voxelmoor:stone", 1);  // restored from elsewhere; only stacking moves it
   EXPECT_TRUE(inv.click_slot(ItemSlotKind::Armor, 1, 0, false, fake_armor_rule()));
   EXPECT_FALSE(inv.armor[1]);
-  EXPECT_EQ(inv.carried, stone(4));
+  EXPECT_EQ(inv.carried, slot_clicks_stone(4));
   inv.armor[1] = dirt(1);
   EXPECT_FALSE(inv.click_slot(ItemSlotKind::Armor, 1, 0, false, fake_armor_rule()));
-  inv.carried = pumpkin(5);
+  inv.carried = slot_clicks_pumpkin(5);
   inv.armor[1].reset();
   EXPECT_FALSE(inv.click_slot(ItemSlotKind::Armor, 1, 0, false, fake_armor_rule()));  // not a chest piece
   EXPECT_TRUE(inv.click_slot(ItemSlotKind::Armor, 0, 0, false, fake_armor_rule()));
-  EXPECT_EQ(inv.armor[0], pumpkin(1));
-  EXPECT_EQ(inv.carried, pumpkin(4));
+  EXPECT_EQ(inv.armor[0], slot_clicks_pumpkin(1));
+  EXPECT_EQ(inv.carried, slot_clicks_pumpkin(4));
 }
 
 TEST(SlotClick, BindingArmourStaysOutsideCreative) {
@@ -141,19 +141,19 @@ TEST(SlotClick, BindingArmourStaysOutsideCreative) {
 }
 
 TEST(SlotClick, MoveIntoSlotsMergesThenFillsOneEmptySlot) {
-  std::array<Cell, 5> slots{stone(60), {}, dirt(3), stone(63), {}};
+  std::array<Cell, 5> slots{slot_clicks_stone(60), {}, dirt(3), slot_clicks_stone(63), {}};
   const std::array<std::size_t, 5> order{4, 0, 2, 3, 1};
-  ItemStack moving = *stone(70);
+  ItemStack moving = *slot_clicks_stone(70);
   EXPECT_TRUE(inventory::move_into_slots(slots, order, moving));
-  EXPECT_EQ(slots[0], stone(64));
-  EXPECT_EQ(slots[3], stone(64));
-  EXPECT_EQ(slots[4], stone(64));
+  EXPECT_EQ(slots[0], slot_clicks_stone(64));
+  EXPECT_EQ(slots[3], slot_clicks_stone(64));
+  EXPECT_EQ(slots[4], slot_clicks_stone(64));
   EXPECT_FALSE(slots[1]);
   EXPECT_EQ(moving.count, 1);
 
-  std::array<Cell, 1> full{stone(64)};
+  std::array<Cell, 1> full{slot_clicks_stone(64)};
   const std::array<std::size_t, 2> out_of_range{7, 0};
-  ItemStack more = *stone(5);
+  ItemStack more = *slot_clicks_stone(5);
   EXPECT_FALSE(inventory::move_into_slots(full, out_of_range, more));
   EXPECT_EQ(more.count, 5);
 }
@@ -216,7 +216,7 @@ TEST(Drag, ReleaseSpreadsTheCarriedStack) {
       {0, 10, std::vector<std::int32_t>(10, 1), 0},
   };
   for (const Case& c : cases) {
-    PlayerInventory inv = dragging(stone(10), c.button, main_slots(c.slots));
+    PlayerInventory inv = dragging(slot_clicks_stone(10), c.button, main_slots(c.slots));
     const std::uint64_t before = inv.revision;
     EXPECT_EQ(inv.drag_release(c.button), DragOutcome(DragDistributed{false}));
     EXPECT_EQ(main_counts(inv, c.slots), c.counts);
@@ -227,7 +227,7 @@ TEST(Drag, ReleaseSpreadsTheCarriedStack) {
 }
 
 TEST(Drag, ListHoldsNoMoreSlotsThanItems) {
-  PlayerInventory inv = dragging(stone(10), 0, main_slots(11));
+  PlayerInventory inv = dragging(slot_clicks_stone(10), 0, main_slots(11));
   EXPECT_EQ(inv.drag->slots.size(), 10u);
   EXPECT_EQ(inv.revision, 10u);
   inv.drag_update(ItemSlotKind::Main, 0);
@@ -237,8 +237,8 @@ TEST(Drag, ListHoldsNoMoreSlotsThanItems) {
 TEST(Drag, NearlyFullSlotTakesOnlyItsRoom) {
   for (const std::uint8_t button : {0, 1}) {
     PlayerInventory inv = open_inventory();
-    inv.main[1] = stone(63);
-    inv.carried = stone(10);
+    inv.main[1] = slot_clicks_stone(63);
+    inv.carried = slot_clicks_stone(10);
     inv.drag = DragRecord{.slots = {}, .button = button, .state = kDragCarried};
     inv.drag_update(ItemSlotKind::Main, 0);
     inv.drag_update(ItemSlotKind::Main, 1);
@@ -253,18 +253,18 @@ TEST(Drag, ReleaseOutcomes) {
   EXPECT_EQ(none.drag_release(0), DragOutcome(DragNothing{}));
   EXPECT_EQ(none.revision, 0u);
 
-  PlayerInventory other = dragging(stone(10), 0, main_slots(3));
+  PlayerInventory other = dragging(slot_clicks_stone(10), 0, main_slots(3));
   EXPECT_EQ(other.drag_release(1), DragOutcome(DragNothing{}));
   EXPECT_FALSE(other.drag);
-  EXPECT_EQ(other.carried, stone(10));
+  EXPECT_EQ(other.carried, slot_clicks_stone(10));
 
-  PlayerInventory empty_list = dragging(stone(10), 0);
+  PlayerInventory empty_list = dragging(slot_clicks_stone(10), 0);
   EXPECT_EQ(empty_list.drag_release(0), DragOutcome(DragClickReleaseSlot{}));
-  PlayerInventory one = dragging(stone(10), 0, {{0, 7}});
+  PlayerInventory one = dragging(slot_clicks_stone(10), 0, {{0, 7}});
   EXPECT_EQ(one.drag_release(0), DragOutcome(DragClickSlot{ItemSlotKind::Main, 7}));
-  EXPECT_EQ(one.carried, stone(10));
+  EXPECT_EQ(one.carried, slot_clicks_stone(10));
 
-  PlayerInventory no_slot = dragging(stone(10), 0);
+  PlayerInventory no_slot = dragging(slot_clicks_stone(10), 0);
   no_slot.drag->state = kDragNoSlot;
   EXPECT_EQ(no_slot.drag_release(0), DragOutcome(DragClickReleaseSlot{}));
   PlayerInventory empty_cursor = dragging({}, 0);
@@ -273,43 +273,43 @@ TEST(Drag, ReleaseOutcomes) {
 }
 
 TEST(Drag, GridFlagEvenWhenTheGridSlotTakesNothing) {
-  PlayerInventory inv = dragging(stone(10), 0, {{0, 0}, {1, 2}});
+  PlayerInventory inv = dragging(slot_clicks_stone(10), 0, {{0, 0}, {1, 2}});
   ASSERT_EQ(inv.drag->slots.size(), 2u);
   inv.crafting_grid[2] = dirt(1);  // no longer accepts stone
   EXPECT_EQ(inv.drag_release(0), DragOutcome(DragDistributed{true}));
   EXPECT_EQ(inv.crafting_grid[2], dirt(1));
-  EXPECT_EQ(inv.main[0], stone(5));
-  EXPECT_EQ(inv.carried, stone(5));
+  EXPECT_EQ(inv.main[0], slot_clicks_stone(5));
+  EXPECT_EQ(inv.carried, slot_clicks_stone(5));
 }
 
 TEST(Drag, PreviewMatchesTheRelease) {
-  PlayerInventory primary = dragging(stone(10), 0, main_slots(3));
+  PlayerInventory primary = dragging(slot_clicks_stone(10), 0, main_slots(3));
   auto preview = primary.drag_preview();
   ASSERT_TRUE(preview);
   ASSERT_EQ(preview->entries.size(), 3u);
-  for (const auto& entry : preview->entries) EXPECT_EQ(entry.stack, stone(3));
-  EXPECT_EQ(preview->remainder, stone(1));
+  for (const auto& entry : preview->entries) EXPECT_EQ(entry.stack, slot_clicks_stone(3));
+  EXPECT_EQ(preview->remainder, slot_clicks_stone(1));
   EXPECT_FALSE(preview->spent);
 
-  PlayerInventory secondary = dragging(stone(10), 1, main_slots(3));
+  PlayerInventory secondary = dragging(slot_clicks_stone(10), 1, main_slots(3));
   preview = secondary.drag_preview();
-  for (const auto& entry : preview->entries) EXPECT_EQ(entry.stack, stone(1));
-  EXPECT_EQ(preview->remainder, stone(7));
+  for (const auto& entry : preview->entries) EXPECT_EQ(entry.stack, slot_clicks_stone(1));
+  EXPECT_EQ(preview->remainder, slot_clicks_stone(7));
 
-  PlayerInventory head = dragging(pumpkin(10), 0, {{0, 0}, {3, 0}});
+  PlayerInventory head = dragging(slot_clicks_pumpkin(10), 0, {{0, 0}, {3, 0}});
   preview = head.drag_preview();
   ASSERT_EQ(preview->entries.size(), 2u);
-  EXPECT_EQ(preview->entries[1].stack, pumpkin(1));
+  EXPECT_EQ(preview->entries[1].stack, slot_clicks_pumpkin(1));
   EXPECT_TRUE(preview->entries[1].overflow);
-  EXPECT_EQ(preview->remainder, pumpkin(4));
+  EXPECT_EQ(preview->remainder, slot_clicks_pumpkin(4));
 
-  PlayerInventory single = dragging(stone(10), 0, {{0, 4}});
+  PlayerInventory single = dragging(slot_clicks_stone(10), 0, {{0, 4}});
   preview = single.drag_preview();
   ASSERT_EQ(preview->entries.size(), 1u);
   EXPECT_FALSE(preview->entries[0].stack);
-  EXPECT_EQ(preview->remainder, stone(10));
+  EXPECT_EQ(preview->remainder, slot_clicks_stone(10));
 
-  PlayerInventory spent = dragging(stone(2), 0, main_slots(2));
+  PlayerInventory spent = dragging(slot_clicks_stone(2), 0, main_slots(2));
   EXPECT_TRUE(spent.drag_preview()->spent);
   spent.drag->state = kDragEmptyCursor;
   EXPECT_FALSE(spent.drag_preview());

@@ -21,7 +21,7 @@ namespace {
 using testing::checked_stack;
 using testing::snbt;
 
-ItemStack item(std::string_view id, std::int32_t count = 1) { return checked_stack(id, NbtTag{NbtCompound{}}, count); }
+ItemStack tools_item(std::string_view id, std::int32_t count = 1) { return checked_stack(id, NbtTag{NbtCompound{}}, count); }
 
 MiningParams grounded() {
   MiningParams params;
@@ -125,9 +125,9 @@ TEST(Tools, EveryKnownFamilyIsFoundAndNearMissesAreNot) {
 }
 
 TEST(Tools, ProgressStepsUntilTheBlockBreaks) {
-  const ItemStack wooden = item("voxelmoor:wooden_pickaxe");
-  const ItemStack diamond = item("voxelmoor:diamond_pickaxe");
-  const ItemStack golden = item("voxelmoor:golden_pickaxe");
+  const ItemStack wooden = tools_item("voxelmoor:wooden_pickaxe");
+  const ItemStack diamond = tools_item("voxelmoor:diamond_pickaxe");
+  const ItemStack golden = tools_item("voxelmoor:golden_pickaxe");
   MiningParams efficient = grounded();
   efficient.mining_efficiency = 5.0;
   struct Case {
@@ -171,10 +171,10 @@ TEST(Tools, ProgressPerTickAppliesEveryFactor) {
 }
 
 TEST(Tools, ClassEvaluationsDecideSpeedAndDrops) {
-  const ItemStack golden = item("voxelmoor:golden_pickaxe");
-  const ItemStack stone_pickaxe = item("voxelmoor:stone_pickaxe");
-  const ItemStack shovel = item("voxelmoor:iron_shovel");
-  const ItemStack sword = item("voxelmoor:iron_sword");
+  const ItemStack golden = tools_item("voxelmoor:golden_pickaxe");
+  const ItemStack stone_pickaxe = tools_item("voxelmoor:stone_pickaxe");
+  const ItemStack shovel = tools_item("voxelmoor:iron_shovel");
+  const ItemStack sword = tools_item("voxelmoor:iron_sword");
   const BlockMiningClass iron_ore{18, 1, 0};
   const BlockMiningClass snow{4, 0, 0};
   EXPECT_EQ(tools::mining_speed(iron_ore, &golden), (ToolEvaluation{12.0f, 1, false, true}));
@@ -186,9 +186,9 @@ TEST(Tools, ClassEvaluationsDecideSpeedAndDrops) {
   // Copper stairs want better than a golden pickaxe.
   EXPECT_FALSE(tools::mining_speed(BlockMiningClass{25, 30, 2}, &golden)->correct_for_drops);
   // Two pickaxes in one stack, or an item that is neither hand nor tool: no evaluation.
-  const ItemStack two_pickaxes = item("voxelmoor:stone_pickaxe", 2);
-  const ItemStack bucket = item("voxelmoor:water_bucket");
-  const ItemStack dirt = item("voxelmoor:dirt", 64);
+  const ItemStack two_pickaxes = tools_item("voxelmoor:stone_pickaxe", 2);
+  const ItemStack bucket = tools_item("voxelmoor:water_bucket");
+  const ItemStack dirt = tools_item("voxelmoor:dirt", 64);
   EXPECT_EQ(tools::mining_speed(iron_ore, &two_pickaxes), std::nullopt);
   EXPECT_EQ(tools::mining_speed(iron_ore, &bucket), std::nullopt);
   EXPECT_TRUE(tools::acts_as_hand(&dirt));
@@ -196,9 +196,9 @@ TEST(Tools, ClassEvaluationsDecideSpeedAndDrops) {
 }
 
 TEST(Tools, TagEvaluationsReadTheFlags) {
-  const ItemStack wooden = item("voxelmoor:wooden_pickaxe");
-  const ItemStack shears = item("voxelmoor:shears");
-  const ItemStack sword = item("voxelmoor:diamond_sword");
+  const ItemStack wooden = tools_item("voxelmoor:wooden_pickaxe");
+  const ItemStack shears = tools_item("voxelmoor:shears");
+  const ItemStack sword = tools_item("voxelmoor:diamond_sword");
   const BlockMiningClass stone{9, 0, 0};
   EXPECT_EQ(tools::mining_evaluation(stone, &wooden, 0x0001), (ToolEvaluation{2.0f, 1, true, true}));
   EXPECT_EQ(tools::mining_evaluation(stone, &wooden, 0x0011), (ToolEvaluation{2.0f, 1, false, true}));
@@ -239,7 +239,7 @@ TEST(Tools, ToolComponentRules) {
 }
 
 TEST(MiningState, NeverBreakingBlocksAndCreativeMode) {
-  const ItemStack sword = item("voxelmoor:iron_sword");
+  const ItemStack sword = tools_item("voxelmoor:iron_sword");
   const BreakTarget bedrock = target_of("voxelmoor:bedrock", nullptr);
   MiningState state;
   state.active = true;
@@ -274,7 +274,7 @@ TEST(MiningState, HeldButtonBreaksEverySixthTickAfterTheDelay) {
 }
 
 TEST(MiningState, UnclassedBlocksAndUnratedItems) {
-  const ItemStack bucket = item("voxelmoor:water_bucket");
+  const ItemStack bucket = tools_item("voxelmoor:water_bucket");
   // Neither hand, shears nor tool, and a block without a class: both break at once.
   MiningState state;
   EXPECT_TRUE(state.restart(target_of("voxelmoor:stone", &bucket), &bucket, false, grounded()).broken);
@@ -287,7 +287,7 @@ TEST(MiningState, UnclassedBlocksAndUnratedItems) {
 }
 
 TEST(MiningState, ChangingTargetOrStackStartsOver) {
-  const ItemStack pickaxe = item("voxelmoor:wooden_pickaxe");
+  const ItemStack pickaxe = tools_item("voxelmoor:wooden_pickaxe");
   const BreakTarget here = target_of("voxelmoor:stone", &pickaxe, {0, 64, 0});
   const BreakTarget there = target_of("voxelmoor:stone", &pickaxe, {1, 64, 0});
   MiningState state;

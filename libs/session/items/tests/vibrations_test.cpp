@@ -8,7 +8,7 @@
 namespace loam {
 namespace {
 
-Vibration at(float distance, std::string event = "voxelmoor:step") {
+Vibration vibrations_at(float distance, std::string event = "voxelmoor:step") {
   Vibration v;
   v.game_event = std::move(event);
   v.pos = {1.5, 64.0, -2.5};
@@ -24,33 +24,33 @@ NbtTag compound(std::vector<std::pair<std::string, NbtTag>> entries) {
 
 TEST(VibrationSelector, KeepsTheClosestThenTheHigherFrequency) {
   VibrationListener listener;
-  listener.offer(at(3.0f), 10);
-  listener.offer(at(2.5f), 10);
+  listener.offer(vibrations_at(3.0f), 10);
+  listener.offer(vibrations_at(2.5f), 10);
   EXPECT_EQ(listener.selector.event->distance, 2.5f);
   EXPECT_EQ(listener.selector.tick, 10);
-  listener.offer(at(2.75f, "voxelmoor:explode"), 10);
+  listener.offer(vibrations_at(2.75f, "voxelmoor:explode"), 10);
   EXPECT_EQ(listener.selector.event->game_event, "voxelmoor:step");
 
   VibrationSelector step_first;
-  step_first.add_candidate(at(4.0f), 3);
-  step_first.add_candidate(at(4.0f, "voxelmoor:block_place"), 3);
+  step_first.add_candidate(vibrations_at(4.0f), 3);
+  step_first.add_candidate(vibrations_at(4.0f, "voxelmoor:block_place"), 3);
   EXPECT_EQ(step_first.event->game_event, "voxelmoor:block_place");
-  step_first.add_candidate(at(4.0f), 3);
+  step_first.add_candidate(vibrations_at(4.0f), 3);
   EXPECT_EQ(step_first.event->game_event, "voxelmoor:block_place");
 
   // On a full tie the first stays; 0.0 and -0.0 tie.
   VibrationSelector tie;
-  Vibration first = at(0.0f);
+  Vibration first = vibrations_at(0.0f);
   first.source = VibrationEntityId{1, 2, 3, 4};
   tie.add_candidate(first, 3);
-  tie.add_candidate(at(-0.0f), 3);
+  tie.add_candidate(vibrations_at(-0.0f), 3);
   EXPECT_EQ(tie.event->source, first.source);
 }
 
 TEST(VibrationSelector, ACandidateOfAnEarlierTickWaits) {
   VibrationListener listener;
-  listener.offer(at(5.0f), 10);
-  listener.offer(at(1.0f, "voxelmoor:explode"), 11);
+  listener.offer(vibrations_at(5.0f), 10);
+  listener.offer(vibrations_at(1.0f, "voxelmoor:explode"), 11);
   EXPECT_EQ(listener.selector.event->distance, 5.0f);
   EXPECT_EQ(listener.selector.tick, 10);
 }
@@ -60,19 +60,19 @@ TEST(VibrationListener, AcceptsOnlyFiniteNonNegativeDistances) {
                             std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()};
   for (const float d : kRefused) {
     VibrationListener listener;
-    listener.offer(at(d), 1);
+    listener.offer(vibrations_at(d), 1);
     EXPECT_FALSE(listener.selector.event) << d;
   }
   for (const float d : {0.0f, -0.0f, std::numeric_limits<float>::denorm_min(), 7.0f}) {
     VibrationListener listener;
-    listener.offer_if_idle(at(d), 1);
+    listener.offer_if_idle(vibrations_at(d), 1);
     EXPECT_TRUE(listener.selector.event) << d;
   }
 }
 
 TEST(VibrationListener, ACloseVibrationStartsAndArrivesInOneStep) {
   VibrationListener listener;
-  listener.offer(at(0.7f), 10);
+  listener.offer(vibrations_at(0.7f), 10);
   EXPECT_FALSE(listener.travel_tick(10, true));
   EXPECT_FALSE(listener.event);
   const auto arrived = listener.travel_tick(11, true);
@@ -85,21 +85,21 @@ TEST(VibrationListener, ACloseVibrationStartsAndArrivesInOneStep) {
 
 TEST(VibrationListener, DelayIsTheWholeDistanceCountedDownPerStep) {
   VibrationListener listener;
-  listener.offer(at(5.9f), 10);
+  listener.offer(vibrations_at(5.9f), 10);
   EXPECT_FALSE(listener.travel_tick(11, true));
   EXPECT_EQ(listener.event_delay, 4);
   for (int step = 1; step <= 3; ++step) EXPECT_FALSE(listener.travel_tick(11 + step, true)) << step;
   EXPECT_TRUE(listener.travel_tick(15, true));
 
   VibrationListener far;
-  far.offer(at(3.0e9f), 1);
+  far.offer(vibrations_at(3.0e9f), 1);
   far.travel_tick(2, true);
   EXPECT_EQ(far.event_delay, std::numeric_limits<std::int32_t>::max() - 1);
 }
 
 TEST(VibrationListener, RefusedDeliveryKeepsTheVibrationAtZero) {
   VibrationListener listener;
-  listener.offer(at(1.0f), 1);
+  listener.offer(vibrations_at(1.0f), 1);
   EXPECT_FALSE(listener.travel_tick(2, false));
   EXPECT_TRUE(listener.event);
   EXPECT_EQ(listener.event_delay, 0);
@@ -109,12 +109,12 @@ TEST(VibrationListener, RefusedDeliveryKeepsTheVibrationAtZero) {
 
 TEST(VibrationListener, OnlyOfferKeepsACandidateWhileOneTravels) {
   VibrationListener listener;
-  listener.offer(at(2.5f), 1);
+  listener.offer(vibrations_at(2.5f), 1);
   EXPECT_FALSE(listener.travel_tick(2, true));
   ASSERT_TRUE(listener.event);
-  listener.offer_if_idle(at(1.0f), 2);
+  listener.offer_if_idle(vibrations_at(1.0f), 2);
   EXPECT_FALSE(listener.selector.event);
-  listener.offer(at(1.5f, "voxelmoor:eat"), 2);
+  listener.offer(vibrations_at(1.5f, "voxelmoor:eat"), 2);
   ASSERT_TRUE(listener.selector.event);
   const auto first = listener.travel_tick(3, true);
   ASSERT_TRUE(first);
@@ -127,7 +127,7 @@ TEST(VibrationListener, OnlyOfferKeepsACandidateWhileOneTravels) {
 
 TEST(VibrationListener, EqualityComparesNumbersAsNumbers) {
   VibrationListener a;
-  a.offer(at(0.0f), 4);
+  a.offer(vibrations_at(0.0f), 4);
   VibrationListener b = a.clone();
   b.selector.event->distance = -0.0f;
   EXPECT_TRUE(a.eq(b));

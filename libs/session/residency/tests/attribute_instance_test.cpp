@@ -10,10 +10,10 @@
 namespace loam {
 namespace {
 
-ResourceId rid(std::string ns, std::string path) { return ResourceId{std::move(ns), std::move(path)}; }
+ResourceId attribute_instance_rid(std::string ns, std::string path) { return ResourceId{std::move(ns), std::move(path)}; }
 
 AttributeModifier modifier(std::string path, double amount, std::uint8_t operation) {
-  return AttributeModifier{rid("voxelmoor", std::move(path)), amount, static_cast<AttributeOperation>(operation)};
+  return AttributeModifier{attribute_instance_rid("voxelmoor", std::move(path)), amount, static_cast<AttributeOperation>(operation)};
 }
 
 AttributeInstance instance(double base, std::vector<AttributeModifier> modifiers = {}) {
@@ -22,7 +22,7 @@ AttributeInstance instance(double base, std::vector<AttributeModifier> modifiers
   return out;
 }
 
-constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kAttributeInstanceInf = std::numeric_limits<double>::infinity();
 
 TEST(AttributeInstance, ValueRule) {
   struct Case {
@@ -52,17 +52,17 @@ TEST(AttributeInstance, ValueRule) {
 
 TEST(AttributeInstance, MapOrdersNamespaceBeforePath) {
   AttributeInstance a = instance(0);
-  a.insert_modifier({rid("b", "a"), 1, AttributeOperation::AddValue});
-  a.insert_modifier({rid("a", "z"), 2, AttributeOperation::AddValue});
-  a.insert_modifier({rid("a", "b"), 3, AttributeOperation::AddValue});
+  a.insert_modifier({attribute_instance_rid("b", "a"), 1, AttributeOperation::AddValue});
+  a.insert_modifier({attribute_instance_rid("a", "z"), 2, AttributeOperation::AddValue});
+  a.insert_modifier({attribute_instance_rid("a", "b"), 3, AttributeOperation::AddValue});
   std::vector<ResourceId> order;
   for (const auto& [id, m] : a.modifiers) order.push_back(id);
-  EXPECT_EQ(order, (std::vector<ResourceId>{rid("a", "b"), rid("a", "z"), rid("b", "a")}));
+  EXPECT_EQ(order, (std::vector<ResourceId>{attribute_instance_rid("a", "b"), attribute_instance_rid("a", "z"), attribute_instance_rid("b", "a")}));
 }
 
 TEST(AttributeInstance, NonFiniteFailsInsteadOfClamping) {
-  for (const AttributeInstance& a : {instance(0.1, {modifier("a", kInf, 0)}), instance(std::nan("")),
-                                     instance(1, {modifier("a", kInf, 0), modifier("b", -kInf, 0)})}) {
+  for (const AttributeInstance& a : {instance(0.1, {modifier("a", kAttributeInstanceInf, 0)}), instance(std::nan("")),
+                                     instance(1, {modifier("a", kAttributeInstanceInf, 0), modifier("b", -kAttributeInstanceInf, 0)})}) {
     const Result<double> value = a.value(0, 1024);
     ASSERT_FALSE(value);
     EXPECT_EQ(value.error().to_string(), "saved attribute is not finite");
@@ -73,11 +73,11 @@ TEST(AttributeInstance, InsertReplacesAndRemoveOfAbsentIsNothing) {
   AttributeInstance a = instance(1, {modifier("a", 0.5, 0)});
   a.insert_modifier(modifier("a", 0.25, 2));
   ASSERT_EQ(a.modifiers.size(), 1u);
-  EXPECT_EQ(a.modifiers.at(rid("voxelmoor", "a")), modifier("a", 0.25, 2));
+  EXPECT_EQ(a.modifiers.at(attribute_instance_rid("voxelmoor", "a")), modifier("a", 0.25, 2));
   const AttributeInstance before = a;
-  a.remove_modifier(rid("voxelmoor", "absent"));
+  a.remove_modifier(attribute_instance_rid("voxelmoor", "absent"));
   EXPECT_EQ(a, before);
-  a.remove_modifier(rid("voxelmoor", "a"));
+  a.remove_modifier(attribute_instance_rid("voxelmoor", "a"));
   EXPECT_TRUE(a.modifiers.empty());
 }
 
@@ -117,11 +117,11 @@ TEST(MovementSpeed, ReplacesHeldEffectModifiersOnACopy) {
   const Result<float> value = attribute_instance::movement_speed_with_effects(held, 0, {}, true);
   ASSERT_TRUE(value);
   EXPECT_EQ(*value, static_cast<float>(0.1 * (1 + static_cast<double>(0.2f)) * (1 + static_cast<double>(0.3f))));
-  EXPECT_EQ(held.modifiers.at(rid("voxelmoor", "sprinting")).amount, 5);
+  EXPECT_EQ(held.modifiers.at(attribute_instance_rid("voxelmoor", "sprinting")).amount, 5);
 }
 
 TEST(MovementSpeed, PassesTheNonFiniteErrorOn) {
-  const Result<float> value = attribute_instance::movement_speed_with_effects(instance(kInf), {}, {}, false);
+  const Result<float> value = attribute_instance::movement_speed_with_effects(instance(kAttributeInstanceInf), {}, {}, false);
   ASSERT_FALSE(value);
   EXPECT_EQ(value.error().to_string(), "saved attribute is not finite");
 }

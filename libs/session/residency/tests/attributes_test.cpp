@@ -16,7 +16,7 @@ namespace {
 using testing::error_of;
 using testing::snbt;
 
-ResourceId rid(std::string ns, std::string path) { return ResourceId{std::move(ns), std::move(path)}; }
+ResourceId attributes_rid(std::string ns, std::string path) { return ResourceId{std::move(ns), std::move(path)}; }
 
 NbtTag with_attributes(const std::string& list) { return snbt("{attributes:" + list + "}"); }
 
@@ -51,8 +51,8 @@ TEST(Attributes, ReadSaved) {
 
   // A later modifier with the same id replaces the earlier one.
   const auto merged = attributes::read_saved(with_attributes(cases.back().list), "gravity", 0.08);
-  EXPECT_EQ(merged->modifiers.at(rid("a", "x")),
-            (AttributeModifier{rid("a", "x"), 2.0, AttributeOperation::AddMultipliedTotal}));
+  EXPECT_EQ(merged->modifiers.at(attributes_rid("a", "x")),
+            (AttributeModifier{attributes_rid("a", "x"), 2.0, AttributeOperation::AddMultipliedTotal}));
 }
 
 TEST(Attributes, ModifierFaults) {

@@ -39,7 +39,7 @@ Shared<BlockTagSet> tag_of(std::initializer_list<const char*> ids) {
   return Shared<BlockTagSet>::make(std::move(set));
 }
 
-BlockState leaves(int distance, bool persistent = false) {
+BlockState block_tick_kinds_leaves(int distance, bool persistent = false) {
   return block("voxelmoor:oak_leaves", {{"distance", std::to_string(distance)},
                                         {"persistent", persistent ? "true" : "false"},
                                         {"waterlogged", "false"}});
@@ -178,23 +178,23 @@ TEST(RedstoneLampTicks, AnUnanswerablePowerTestKeepsTheLampLitForLater) {
 
 TEST(LeavesTicks, DistanceComesFromTheNeighbours) {
   // Support below ends the visit at 1, before the missing chunk to the east is looked at.
-  KindWorld supported([](auto& f) { f.set({31, 5, 4}, leaves(7)).set({31, 4, 4}, "voxelmoor:oak_log"); });
+  KindWorld supported([](auto& f) { f.set({31, 5, 4}, block_tick_kinds_leaves(7)).set({31, 4, 4}, "voxelmoor:oak_log"); });
   supported.game.set_leaf_support_tag(tag_of({"voxelmoor:oak_log"}));
   EXPECT_EQ(supported.run(BlockTickKind::Leaves, {{31, 5, 4}, 0, "voxelmoor:oak_leaves"}), TickOutcome::Consumed);
-  EXPECT_EQ(testing::state_at(supported.game, {31, 5, 4}), leaves(1));
+  EXPECT_EQ(testing::state_at(supported.game, {31, 5, 4}), block_tick_kinds_leaves(1));
 
   // Without support below, the missing eastern chunk makes the tick wait.
-  KindWorld waiting([](auto& f) { f.set({31, 5, 4}, leaves(7)); });
+  KindWorld waiting([](auto& f) { f.set({31, 5, 4}, block_tick_kinds_leaves(7)); });
   waiting.game.set_leaf_support_tag(tag_of({"voxelmoor:oak_log"}));
   EXPECT_EQ(waiting.run(BlockTickKind::Leaves, {{31, 5, 4}, 0, "voxelmoor:oak_leaves"}), TickOutcome::Deferred);
 
-  KindWorld chain([](auto& f) { f.set({4, 5, 4}, leaves(2)).set({5, 5, 4}, leaves(3)); });
+  KindWorld chain([](auto& f) { f.set({4, 5, 4}, block_tick_kinds_leaves(2)).set({5, 5, 4}, block_tick_kinds_leaves(3)); });
   chain.game.set_leaf_support_tag(tag_of({"voxelmoor:oak_log"}));
   EXPECT_EQ(chain.run(BlockTickKind::Leaves, {{4, 5, 4}, 0, "voxelmoor:oak_leaves"}), TickOutcome::Consumed);
-  EXPECT_EQ(testing::state_at(chain.game, {4, 5, 4}), leaves(4));
+  EXPECT_EQ(testing::state_at(chain.game, {4, 5, 4}), block_tick_kinds_leaves(4));
 
   // Without the support tag no distance can be told.
-  KindWorld untagged([](auto& f) { f.set({4, 5, 4}, leaves(2)); });
+  KindWorld untagged([](auto& f) { f.set({4, 5, 4}, block_tick_kinds_leaves(2)); });
   EXPECT_EQ(untagged.run(BlockTickKind::Leaves, {{4, 5, 4}, 0, "voxelmoor:oak_leaves"}), TickOutcome::Deferred);
 }
 

@@ -12,9 +12,9 @@
 namespace loam {
 namespace {
 
-std::string error_of(const auto& r) { return r ? "" : r.error().to_string(); }
+std::string chunk_ticks_error_of(const auto& r) { return r ? "" : r.error().to_string(); }
 
-SavedTick saved(std::string id, std::int32_t x, std::int32_t z, std::int32_t delay, std::int32_t priority = 0) {
+SavedTick chunk_ticks_saved(std::string id, std::int32_t x, std::int32_t z, std::int32_t delay, std::int32_t priority = 0) {
   return SavedTick{std::move(id), x, 64, z, delay, priority};
 }
 
@@ -35,30 +35,30 @@ TEST(ChunkTicks, LoadChecksEveryEntry) {
     std::string message;
   };
   const std::vector<Case> cases = {
-      {saved("stone", 3, 5, 0), ""},
-      {saved("voxelmoor:stone", 15, 0, 0, -3), ""},
-      {saved("voxelmoor:stone", 0, 0, 0, 3), ""},
-      {saved("voxelmoor:stone", -1, 0, 0), "tick is outside its chunk"},
-      {saved("voxelmoor:stone", 16, 0, 0), "tick is outside its chunk"},
-      {saved("voxelmoor:stone", 0, 0, 0, -4), "invalid tick priority"},
-      {saved("voxelmoor:stone", 0, 0, 0, 4), "invalid tick priority"},
+      {chunk_ticks_saved("stone", 3, 5, 0), ""},
+      {chunk_ticks_saved("voxelmoor:stone", 15, 0, 0, -3), ""},
+      {chunk_ticks_saved("voxelmoor:stone", 0, 0, 0, 3), ""},
+      {chunk_ticks_saved("voxelmoor:stone", -1, 0, 0), "tick is outside its chunk"},
+      {chunk_ticks_saved("voxelmoor:stone", 16, 0, 0), "tick is outside its chunk"},
+      {chunk_ticks_saved("voxelmoor:stone", 0, 0, 0, -4), "invalid tick priority"},
+      {chunk_ticks_saved("voxelmoor:stone", 0, 0, 0, 4), "invalid tick priority"},
   };
   for (const Case& c : cases) {
     const std::vector<SavedTick> list{c.tick};
-    EXPECT_EQ(error_of(ChunkTicks::load(0, 0, list)), c.message) << c.tick.x << " " << c.tick.priority;
+    EXPECT_EQ(chunk_ticks_error_of(ChunkTicks::load(0, 0, list)), c.message) << c.tick.x << " " << c.tick.priority;
   }
   // The parser's own error passes through unchanged.
-  const std::vector<SavedTick> bad{saved("Bad Id", 0, 0, 0)};
+  const std::vector<SavedTick> bad{chunk_ticks_saved("Bad Id", 0, 0, 0)};
   const auto parsed = ResourceId::parse("Bad Id");
   ASSERT_FALSE(parsed);
-  EXPECT_EQ(error_of(ChunkTicks::load(0, 0, bad)), parsed.error().to_string());
+  EXPECT_EQ(chunk_ticks_error_of(ChunkTicks::load(0, 0, bad)), parsed.error().to_string());
   // A tick at x = -1 belongs to chunk -1.
-  const std::vector<SavedTick> west{saved("stone", -1, 0, 0)};
+  const std::vector<SavedTick> west{chunk_ticks_saved("stone", -1, 0, 0)};
   EXPECT_TRUE(ChunkTicks::load(-1, 0, west));
 }
 
 TEST(ChunkTicks, UnpackOrdersSavedTicksBeforeOneAnother) {
-  const std::vector<SavedTick> list{saved("stone", 1, 1, 5), saved("stone", 2, 1, 0), saved("dirt", 3, 1, 5)};
+  const std::vector<SavedTick> list{chunk_ticks_saved("stone", 1, 1, 5), chunk_ticks_saved("stone", 2, 1, 0), chunk_ticks_saved("dirt", 3, 1, 5)};
   ChunkTicks c = *ChunkTicks::load(0, 0, list);
   EXPECT_TRUE(c.empty());
   ASSERT_TRUE(c.pending());
@@ -85,7 +85,7 @@ TEST(ChunkTicks, PriorityComesBeforeOrder) {
 }
 
 TEST(ChunkTicks, KeysMakeSchedulingIdempotent) {
-  const std::vector<SavedTick> list{saved("stone", 1, 1, 0), saved("stone", 1, 1, 3)};
+  const std::vector<SavedTick> list{chunk_ticks_saved("stone", 1, 1, 0), chunk_ticks_saved("stone", 1, 1, 3)};
   ChunkTicks c = *ChunkTicks::load(0, 0, list);
   // The loaded "stone" is the canonical id, so the same tick by its full name is pending.
   EXPECT_FALSE(*c.add(tick("voxelmoor:stone", 1, 1, 50, 7)));
@@ -96,8 +96,8 @@ TEST(ChunkTicks, KeysMakeSchedulingIdempotent) {
   // The pop freed the key although the duplicate is still queued.
   EXPECT_TRUE(*c.add(tick("voxelmoor:stone", 1, 1, 60, 9)));
   EXPECT_EQ(c.size(), 3u);
-  EXPECT_EQ(error_of(c.add(tick("voxelmoor:stone", 16, 1, 60, 9))), "tick is outside its chunk");
-  EXPECT_EQ(error_of(c.add(tick("voxelmoor:stone", 1, 1, 60, 9, 5))), "invalid tick priority");
+  EXPECT_EQ(chunk_ticks_error_of(c.add(tick("voxelmoor:stone", 16, 1, 60, 9))), "tick is outside its chunk");
+  EXPECT_EQ(chunk_ticks_error_of(c.add(tick("voxelmoor:stone", 1, 1, 60, 9, 5))), "invalid tick priority");
   EXPECT_EQ(c.size(), 3u);
 }
 
@@ -124,13 +124,13 @@ TEST(ChunkTicks, HeapHoldsItsOrderUnderManyOperations) {
 
 TEST(TickStore, RegisterActivateAndAdd) {
   TickStore store;
-  EXPECT_EQ(error_of(store.register_container(1, 0, *ChunkTicks::load(0, 0, {}))),
+  EXPECT_EQ(chunk_ticks_error_of(store.register_container(1, 0, *ChunkTicks::load(0, 0, {}))),
             "tick container belongs to another chunk");
-  EXPECT_EQ(error_of(store.activate(0, 0, 0)), "tick container is not registered");
+  EXPECT_EQ(chunk_ticks_error_of(store.activate(0, 0, 0)), "tick container is not registered");
   EXPECT_EQ(*store.add_to_container(tick("a:b", 1, 1, 5, 0)), AddOutcome::NoContainer);
   EXPECT_EQ(store.index.count(), 0u);
 
-  const std::vector<SavedTick> list{saved("stone", 17, 1, 20)};
+  const std::vector<SavedTick> list{chunk_ticks_saved("stone", 17, 1, 20)};
   ASSERT_TRUE(store.register_container(1, 0, *ChunkTicks::load(1, 0, list)));
   EXPECT_FALSE(store.index.get(1, 0));  // nothing unpacked yet
   ASSERT_TRUE(store.activate(1, 0, 100));

@@ -21,12 +21,12 @@ using testing::game_over;
 using testing::install_fake;
 using testing::WorldFixture;
 
-BlockState stairs(std::string_view shape, std::string_view waterlogged = "false") {
+BlockState deferred_updates_stairs(std::string_view shape, std::string_view waterlogged = "false") {
   return block("voxelmoor:oak_stairs",
                {{"facing", "east"}, {"half", "bottom"}, {"shape", shape}, {"waterlogged", waterlogged}});
 }
 
-BlockState fence() {
+BlockState deferred_updates_fence() {
   return block(
       "voxelmoor:oak_fence",
       {{"east", "false"}, {"north", "false"}, {"south", "false"}, {"waterlogged", "false"}, {"west", "false"}});
@@ -47,7 +47,7 @@ struct StairsGame {
 
   explicit StairsGame(const BlockState& at_edge, bool east_missing = false) {
     fixture.set({15, 10, 3}, at_edge);
-    fixture.id(stairs("outer_left"));
+    fixture.id(deferred_updates_stairs("outer_left"));
     if (east_missing) fixture.remove_chunk({1, 0});
     game = game_over(fixture, testing::placement_at(0.5f, 64.0f, 0.5f), kOrigin);
     blocks = &install_fake<FakeBlockRules>(game.services.blocks);
@@ -60,9 +60,9 @@ struct StairsGame {
 };
 
 TEST(DeferredStairs, WaitUnderTheMissingNeighbourChunkOnlyAndLeaveEveryEntryOnceReshaped) {
-  StairsGame s(stairs("straight"), true);
+  StairsGame s(deferred_updates_stairs("straight"), true);
   const IVec3 at{15, 10, 3};
-  const BlockStateId straight = s.id(stairs("straight"));
+  const BlockStateId straight = s.id(deferred_updates_stairs("straight"));
 
   Result<bool> handled = s.game.refresh_stairs_shape(s.relative(at), straight);
   ASSERT_TRUE(handled);
@@ -81,53 +81,53 @@ TEST(DeferredStairs, WaitUnderTheMissingNeighbourChunkOnlyAndLeaveEveryEntryOnce
   EXPECT_TRUE(s.game.deferred.stairs.empty());
   ASSERT_EQ(s.blocks->block_sets.size(), 1u);
   EXPECT_EQ(s.blocks->block_sets[0].first, s.relative(at));
-  EXPECT_EQ(s.blocks->block_sets[0].second, s.id(stairs("outer_left")));
-  EXPECT_EQ(*s.game.world.world->block_state_ref_at(15, 10, 3), stairs("outer_left"));
+  EXPECT_EQ(s.blocks->block_sets[0].second, s.id(deferred_updates_stairs("outer_left")));
+  EXPECT_EQ(*s.game.world.world->block_state_ref_at(15, 10, 3), deferred_updates_stairs("outer_left"));
   EXPECT_TRUE(s.fluids->fluid_ticks.empty());
 }
 
 TEST(DeferredStairs, RightShapeChangesNothingAndWaterloggedReshapeTicksWater) {
   {
-    StairsGame s(stairs("outer_left"));
+    StairsGame s(deferred_updates_stairs("outer_left"));
     s.blocks->stair_shape = "outer_left";
-    ASSERT_TRUE(s.game.refresh_stairs_shape(s.relative({15, 10, 3}), s.id(stairs("outer_left"))));
+    ASSERT_TRUE(s.game.refresh_stairs_shape(s.relative({15, 10, 3}), s.id(deferred_updates_stairs("outer_left"))));
     EXPECT_TRUE(s.blocks->block_sets.empty());
     EXPECT_TRUE(s.fluids->fluid_ticks.empty());
   }
   {
-    StairsGame s(stairs("straight", "true"));
+    StairsGame s(deferred_updates_stairs("straight", "true"));
     s.blocks->stair_shape = "inner_right";
-    ASSERT_TRUE(s.game.refresh_stairs_shape(s.relative({15, 10, 3}), s.id(stairs("straight", "true"))));
+    ASSERT_TRUE(s.game.refresh_stairs_shape(s.relative({15, 10, 3}), s.id(deferred_updates_stairs("straight", "true"))));
     ASSERT_EQ(s.fluids->fluid_ticks.size(), 1u);
     EXPECT_EQ(s.fluids->fluid_ticks[0].relative, s.relative({15, 10, 3}));
     EXPECT_EQ(s.fluids->fluid_ticks[0].fluid.fluid, FluidState::Fluid::Water);
     EXPECT_EQ(s.fluids->fluid_ticks[0].delay, 5);
-    EXPECT_EQ(*s.game.world.world->block_state_ref_at(15, 10, 3), stairs("inner_right", "true"));
+    EXPECT_EQ(*s.game.world.world->block_state_ref_at(15, 10, 3), deferred_updates_stairs("inner_right", "true"));
   }
 }
 
 TEST(DeferredStairs, OnlyKnownStairsAreHandledAndABlockErrorIsReturned) {
-  StairsGame s(stairs("straight"));
+  StairsGame s(deferred_updates_stairs("straight"));
   s.blocks->stair_shape = "inner_left";
   const Result<bool> stone = s.game.refresh_stairs_shape({0, 10, 0}, s.game.blocks.stone);
   ASSERT_TRUE(stone);
   EXPECT_FALSE(*stone);
 
   s.game.set_blockstate_asset_ids(Shared<IdTextSet>::make(IdTextSet{"voxelmoor:stone"}));
-  const Result<bool> unlisted = s.game.refresh_stairs_shape(s.relative({15, 10, 3}), s.id(stairs("straight")));
+  const Result<bool> unlisted = s.game.refresh_stairs_shape(s.relative({15, 10, 3}), s.id(deferred_updates_stairs("straight")));
   ASSERT_TRUE(unlisted);
   EXPECT_FALSE(*unlisted);
   EXPECT_TRUE(s.blocks->stair_shape_asks.empty());
 
   s.game.set_blockstate_asset_ids(Shared<IdTextSet>::make(IdTextSet{"voxelmoor:oak_stairs"}));
   s.blocks->set_block_error = "chunk was not ready";
-  const Result<bool> failed = s.game.refresh_stairs_shape(s.relative({15, 10, 3}), s.id(stairs("straight")));
+  const Result<bool> failed = s.game.refresh_stairs_shape(s.relative({15, 10, 3}), s.id(deferred_updates_stairs("straight")));
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error().to_string(), "chunk was not ready");
 }
 
 TEST(DeferredStairs, ClearingAtTheEdgeOfTheCoordinateRangeSkipsTheChunksBeyond) {
-  StairsGame s(stairs("straight"));
+  StairsGame s(deferred_updates_stairs("straight"));
   constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
   const IVec3 edge{kMax, 0, 0};
   s.game.deferred.stairs[chunk_of(edge)].insert(edge);
@@ -147,8 +147,8 @@ struct FenceGame {
   FakeBlockRules* blocks = nullptr;
 
   FenceGame() {
-    fixture.set({15, 10, 0}, fence());
-    fixture.set({31, 10, 0}, fence());
+    fixture.set({15, 10, 0}, deferred_updates_fence());
+    fixture.set({31, 10, 0}, deferred_updates_fence());
     fixture.set({32, 10, 0}, "voxelmoor:stone");
     fixture.set_status({1, 0}, "voxelmoor:features");
     fixture.remove_chunk({2, 0});

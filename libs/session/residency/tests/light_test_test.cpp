@@ -118,7 +118,7 @@ TEST(LightLevelAtLeast, PendingLightWorkAnswersNothing) {
   EXPECT_EQ(game.light_level_at_least(kCell, 9), LightAnswer{}) << "old state outside the registry";
 }
 
-BlockState leaves(std::string_view persistent, std::string_view distance, std::string_view waterlogged = "false") {
+BlockState light_test_leaves(std::string_view persistent, std::string_view distance, std::string_view waterlogged = "false") {
   return block("voxelmoor:oak_leaves",
                {{"persistent", persistent}, {"distance", distance}, {"waterlogged", waterlogged}});
 }
@@ -135,15 +135,15 @@ TEST(ProbeLeafDecay, OnlyDecayingLeavesWhoseRemovalCanBePlannedQualify) {
     bool qualifies = false;
   };
   const std::vector<Case> cases = {
-      {"decaying leaves", leaves("false", "7"), true, true},
-      {"persistent", leaves("true", "7"), true, false},
-      {"distance 6", leaves("false", "6"), true, false},
+      {"decaying leaves", light_test_leaves("false", "7"), true, true},
+      {"persistent", light_test_leaves("true", "7"), true, false},
+      {"distance 6", light_test_leaves("false", "6"), true, false},
       {"not leaves", block("voxelmoor:stone"), true, false},
       {"extra property",
        block("voxelmoor:oak_leaves",
              {{"persistent", "false"}, {"distance", "7"}, {"waterlogged", "false"}, {"age", "1"}}),
        true, false},
-      {"chunk not complete", leaves("false", "7"), false, false},
+      {"chunk not complete", light_test_leaves("false", "7"), false, false},
   };
   for (const Case& c : cases) {
     WorldFixture fixture(chunks_around_origin(0));
@@ -170,8 +170,8 @@ TEST(ProbeLeafDecay, OnlyDecayingLeavesWhoseRemovalCanBePlannedQualify) {
 
 TEST(ProbeLeafDecay, WaterloggedLeavesPlanAWaterSourceAndAFailedRollSkips) {
   WorldFixture fixture(chunks_around_origin(0));
-  fixture.set({1, 17, 1}, leaves("false", "7", "true"));
-  fixture.set({2, 17, 1}, leaves("false", "7"));
+  fixture.set({1, 17, 1}, light_test_leaves("false", "7", "true"));
+  fixture.set({2, 17, 1}, light_test_leaves("false", "7"));
   LoadedGame game = game_over(fixture);
   game.world.origin = {0, 1, 0};  // the probe plans at origin-relative positions
   auto& rules = install_fake<testing::FakeBlockRules>(game.services.blocks);
@@ -190,7 +190,7 @@ TEST(ProbeLeafDecay, WaterloggedLeavesPlanAWaterSourceAndAFailedRollSkips) {
 
 TEST(ProbeLeafDecay, SequenceOutcomesGoToTheRandomSequences) {
   WorldFixture fixture(chunks_around_origin(0));
-  fixture.set({4, 37, 6}, leaves("false", "7"));
+  fixture.set({4, 37, 6}, light_test_leaves("false", "7"));
   LoadedGame game = game_over(fixture);
   ASSERT_TRUE(game.set_random_sequences(5, RandomSequences{}));
   auto& rules = install_fake<testing::FakeBlockRules>(game.services.blocks);
@@ -207,7 +207,7 @@ TEST(ProbeLeafDecay, SequenceOutcomesGoToTheRandomSequences) {
 
 TEST(ProbeLeafDecay, ASequenceRollWithoutSequencesFailsAndChangesNothing) {
   WorldFixture fixture(chunks_around_origin(0));
-  fixture.set({4, 37, 6}, leaves("false", "7"));
+  fixture.set({4, 37, 6}, light_test_leaves("false", "7"));
   LoadedGame game = game_over(fixture);
   auto& rules = install_fake<testing::FakeBlockRules>(game.services.blocks);
   rules.loot_staged = StagedRandom(SequenceChange{DimensionId{"voxelmoor", "x"}, std::nullopt});

@@ -16,14 +16,14 @@ namespace {
 using testing::error_of;
 using testing::snbt;
 
-const ResourceId kTable{"voxelmoor", "chests/ruin"};
+const ResourceId kLootSourceTable{"voxelmoor", "chests/ruin"};
 
 // A chest whose pending loot was rolled, saved as `entity`.
 SavedChest rolled(const std::string& entity) {
   SavedChest chest;
   chest.block_entity = Shared<NbtTag>::make(snbt(entity));
   chest.loot_generated = true;
-  chest.applied_loot = AppliedLoot{kTable, 0, {}};
+  chest.applied_loot = AppliedLoot{kLootSourceTable, 0, {}};
   return chest;
 }
 
@@ -40,33 +40,33 @@ TEST(LootSource, Check) {
       {"{LootTable:'Bad Id'}", "invalid resource path: Bad Id"},
   };
   for (const auto& [entity, expected] : cases) {
-    EXPECT_EQ(error_of(saved_chest::check_loot_source(rolled(entity), kTable)), expected) << entity;
+    EXPECT_EQ(error_of(saved_chest::check_loot_source(rolled(entity), kLootSourceTable)), expected) << entity;
   }
   SavedChest fresh = rolled("{LootTable:'chests/ruin'}");
   fresh.loot_generated = false;
-  EXPECT_EQ(error_of(saved_chest::check_loot_source(fresh, kTable)), "loot trace cannot be recorded");
+  EXPECT_EQ(error_of(saved_chest::check_loot_source(fresh, kLootSourceTable)), "loot trace cannot be recorded");
   SavedChest unapplied = rolled("{LootTable:'chests/ruin'}");
   unapplied.applied_loot.reset();
-  EXPECT_EQ(error_of(saved_chest::check_loot_source(unapplied, kTable)), "loot trace cannot be recorded");
+  EXPECT_EQ(error_of(saved_chest::check_loot_source(unapplied, kLootSourceTable)), "loot trace cannot be recorded");
 }
 
 TEST(LootSource, Record) {
   constexpr std::uint64_t kTop = (std::uint64_t{1} << 48) - 1;
   SavedChest chest = rolled("{LootTable:'chests/ruin'}");
-  EXPECT_EQ(error_of(saved_chest::record_level_loot_source(chest, kTable, {kTop + 1, 0}, std::nullopt)),
+  EXPECT_EQ(error_of(saved_chest::record_level_loot_source(chest, kLootSourceTable, {kTop + 1, 0}, std::nullopt)),
             "invalid level random state");
   EXPECT_FALSE(chest.loot_source);
-  ASSERT_TRUE(saved_chest::record_level_loot_source(chest, kTable, {kTop, 7}, 1.5f));
-  EXPECT_EQ(chest.loot_source, (LootSource{LevelLootSource{kTable, 1.5f, {kTop, 7}}}));
+  ASSERT_TRUE(saved_chest::record_level_loot_source(chest, kLootSourceTable, {kTop, 7}, 1.5f));
+  EXPECT_EQ(chest.loot_source, (LootSource{LevelLootSource{kLootSourceTable, 1.5f, {kTop, 7}}}));
   // A second trace is refused and the first kept.
-  EXPECT_EQ(error_of(saved_chest::record_level_loot_source(chest, kTable, {1, 2}, std::nullopt)),
+  EXPECT_EQ(error_of(saved_chest::record_level_loot_source(chest, kLootSourceTable, {1, 2}, std::nullopt)),
             "loot trace cannot be recorded");
   EXPECT_EQ(std::get<LevelLootSource>(*chest.loot_source).state[1], 7u);
 
   SavedChest sequenced = rolled("{LootTable:'chests/ruin'}");
   const ResourceId sequence{"voxelmoor", "chests/ruin"};
-  ASSERT_TRUE(saved_chest::record_sequence_loot_source(sequenced, kTable, sequence, {1, 2}, {3, 4}, std::nullopt));
-  EXPECT_EQ(sequenced.loot_source, (LootSource{SequenceLootSource{kTable, sequence, {1, 2}, {3, 4}, std::nullopt}}));
+  ASSERT_TRUE(saved_chest::record_sequence_loot_source(sequenced, kLootSourceTable, sequence, {1, 2}, {3, 4}, std::nullopt));
+  EXPECT_EQ(sequenced.loot_source, (LootSource{SequenceLootSource{kLootSourceTable, sequence, {1, 2}, {3, 4}, std::nullopt}}));
 }
 
 TEST(LootPrototype, DamageProfile) {

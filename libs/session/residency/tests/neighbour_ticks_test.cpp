@@ -21,7 +21,7 @@ using testing::game_over;
 using testing::install_fake;
 using testing::WorldFixture;
 
-BlockState water(std::string_view level) { return block("voxelmoor:water", {{"level", level}}); }
+BlockState neighbour_ticks_water(std::string_view level) { return block("voxelmoor:water", {{"level", level}}); }
 
 std::set<FluidTickPayload> fluid_payloads(const LoadedGame& game) {
   std::set<FluidTickPayload> out;
@@ -37,8 +37,8 @@ TEST(NotifyNeighbourTicks, FallingBlocksAndWaterBesideTheChangedBlock) {
   fixture.set({4, 22, 4}, "voxelmoor:sand");                           // two above: never
   fixture.set({3, 20, 4}, "red_sand");                                 // -x, bare name
   fixture.set({4, 20, 3}, "voxelmoor:gravel");                         // -z
-  fixture.set({5, 20, 4}, water("3"));                                 // +x, flowing
-  fixture.set({4, 20, 5}, water("0"));                                 // +z, source
+  fixture.set({5, 20, 4}, neighbour_ticks_water("3"));                                 // +x, flowing
+  fixture.set({4, 20, 5}, neighbour_ticks_water("0"));                                 // +z, source
   fixture.set({4, 19, 4}, block("voxelmoor:lava", {{"level", "0"}}));  // below
   for (const bool flowing : {false, true}) {
     WorldFixture copy = fixture;
@@ -79,8 +79,8 @@ TEST(ScheduleWaterTickAt, OnlyWaterBlocksHoldingWater) {
     bool scheduled;
   };
   const std::vector<Case> cases = {
-      {"water source", water("0"), true},
-      {"flowing water", water("5"), true},
+      {"water source", neighbour_ticks_water("0"), true},
+      {"flowing water", neighbour_ticks_water("5"), true},
       {"lava", block("voxelmoor:lava", {{"level", "0"}}), false},
       {"stone", block("voxelmoor:stone"), false},
       {"waterlogged slab", block("voxelmoor:oak_slab", {{"type", "bottom"}, {"waterlogged", "true"}}), false},

@@ -18,10 +18,10 @@ using testing::Compound;
 using testing::error_of;
 using testing::snbt;
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kPlayerDataNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kPlayerDataInf = std::numeric_limits<double>::infinity();
 
-NbtTag doubles(std::vector<double> values) {
+NbtTag player_data_doubles(std::vector<double> values) {
   std::vector<NbtTag> elements;
   for (double v : values) elements.emplace_back(v);
   return testing::list(TagId::Double, std::move(elements));
@@ -31,12 +31,12 @@ TEST(PlayerData, Position) {
   using Pos = std::optional<std::array<double, 3>>;
   const std::vector<std::tuple<NbtTag, std::string, Pos>> cases = {
       {snbt("{Pos:[I;10,64,-3]}"), testing::kSuccess, std::array<double, 3>{10, 64, -3}},
-      {Compound{{"Pos", doubles({kInf, -1e9, -kInf})}}, testing::kSuccess,
+      {Compound{{"Pos", player_data_doubles({kPlayerDataInf, -1e9, -kPlayerDataInf})}}, testing::kSuccess,
        std::array<double, 3>{30000512, -20000000, -30000512}},
       {snbt("{}"), testing::kSuccess, std::nullopt},
-      {Compound{{"Pos", doubles({1, 2})}}, "saved player Pos must contain three numbers", std::nullopt},
+      {Compound{{"Pos", player_data_doubles({1, 2})}}, "saved player Pos must contain three numbers", std::nullopt},
       {snbt("{Pos:'x'}"), "saved player Pos must contain three numbers", std::nullopt},
-      {Compound{{"Pos", doubles({1, kNaN, 2})}}, "saved player position is not finite", std::nullopt},
+      {Compound{{"Pos", player_data_doubles({1, kPlayerDataNaN, 2})}}, "saved player position is not finite", std::nullopt},
   };
   for (const auto& [player, error, expected] : cases) {
     const auto pos = player_data::read_position(player);
@@ -49,20 +49,20 @@ TEST(PlayerData, Position) {
 
 TEST(PlayerData, Motion) {
   const auto motion = player_data::read_motion(Compound{
-      {"Motion", doubles({0.5, 11, kNaN})}, {"fall_distance", NbtTag(2.5f)}, {"OnGround", NbtTag(std::int16_t{256})}});
+      {"Motion", player_data_doubles({0.5, 11, kPlayerDataNaN})}, {"fall_distance", NbtTag(2.5f)}, {"OnGround", NbtTag(std::int16_t{256})}});
   ASSERT_TRUE(motion);
   EXPECT_EQ(*motion, (PlayerMotion{{0.5, 0, 0}, 2.5, false}));
   const auto defaults = player_data::read_motion(snbt("{Motion:'x',OnGround:1b}"));
   ASSERT_TRUE(defaults);
   EXPECT_EQ(*defaults, (PlayerMotion{{0, 0, 0}, 0, true}));
-  EXPECT_EQ(error_of(player_data::read_motion(Compound{{"fall_distance", NbtTag(kInf)}})),
+  EXPECT_EQ(error_of(player_data::read_motion(Compound{{"fall_distance", NbtTag(kPlayerDataInf)}})),
             "saved fall distance is not finite");
 }
 
 TEST(PlayerData, Conversions) {
   const NbtTag s256{std::int16_t{256}};
   const NbtTag d = NbtTag(-1.5);
-  const NbtTag nan{kNaN};
+  const NbtTag nan{kPlayerDataNaN};
   const NbtTag text = testing::str("1");
   EXPECT_EQ(player_data::byte_flag(&s256), false);
   EXPECT_EQ(player_data::i32_flag(&s256), true);
@@ -104,13 +104,13 @@ TEST(PlayerData, HealthAndFood) {
   EXPECT_EQ(raised->health, 1024.0f);
 
   for (const NbtTag& player :
-       {Compound{{"Health", NbtTag(kNaN)}}.build(), Compound{{"foodSaturationLevel", NbtTag(1e300)}}.build(),
-        Compound{{"AbsorptionAmount", NbtTag(kInf)}}.build()}) {
+       {Compound{{"Health", NbtTag(kPlayerDataNaN)}}.build(), Compound{{"foodSaturationLevel", NbtTag(1e300)}}.build(),
+        Compound{{"AbsorptionAmount", NbtTag(kPlayerDataInf)}}.build()}) {
     EXPECT_EQ(error_of(player_data::read_health_and_food(player, 0)), "saved health or food value is not finite");
   }
   // Errors of the attribute come first.
   EXPECT_EQ(error_of(player_data::read_health_and_food(
-                Compound{{"Health", NbtTag(kNaN)},
+                Compound{{"Health", NbtTag(kPlayerDataNaN)},
                          {"attributes", snbt("{a:[{id:'max_health',modifiers:[{}]}]}").compound_get("a")->clone()}},
                 0)),
             "attribute modifier has no id");
@@ -134,7 +134,7 @@ TEST(PlayerData, ExperienceGameTypeAbilities) {
   EXPECT_EQ(player_data::read_flight_speed(snbt("{abilities:{flySpeed:'x'}}")), 0.05f);
   EXPECT_EQ(player_data::read_flight_speed(snbt("{abilities:{flySpeed:0.2d}}")), 0.2f);
   EXPECT_EQ(player_data::read_walk_speed(snbt("{}")), 0.1f);
-  EXPECT_EQ(error_of(player_data::read_flight_speed(Compound{{"abilities", Compound{{"flySpeed", NbtTag(kNaN)}}}})),
+  EXPECT_EQ(error_of(player_data::read_flight_speed(Compound{{"abilities", Compound{{"flySpeed", NbtTag(kPlayerDataNaN)}}}})),
             "saved flight speed is not finite");
   EXPECT_EQ(error_of(player_data::read_walk_speed(Compound{{"abilities", Compound{{"walkSpeed", NbtTag(1e300)}}}})),
             "saved walking speed is not finite");

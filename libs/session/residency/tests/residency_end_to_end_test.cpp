@@ -16,7 +16,7 @@ namespace {
 using testing::Compound;
 using testing::WorldBuilder;
 
-constexpr std::int32_t kMinY = 0;
+constexpr std::int32_t kResidencyEndToEndMinY = 0;
 constexpr std::int32_t kTop = 256;
 constexpr std::uint32_t kRadius = 1;
 
@@ -116,7 +116,7 @@ TEST(ResidencyEndToEnd, WalkingAcrossAChunkBorderMovesTheOriginAndTheWindow) {
   placement.x = 15.25f;
   placement.y = 5.0f;
   placement.z = 8.5f;
-  Result<LoadedGame> made = LoadedGame::create(std::move(*initial), IVec3{0, 0, 0}, kMinY, kTop, placement);
+  Result<LoadedGame> made = LoadedGame::create(std::move(*initial), IVec3{0, 0, 0}, kResidencyEndToEndMinY, kTop, placement);
   ASSERT_TRUE(made) << made.error().to_string();
   LoadedGame& game = *made;
   // An ordering holding an empty container for each resident chunk, so parking can be watched.

@@ -17,7 +17,7 @@ namespace {
 using testing::error_of;
 using testing::snbt;
 
-constexpr IVec3 kChest{17, 64, -3};  // chunk (1, -1)
+constexpr IVec3 kSavedChestChest{17, 64, -3};  // chunk (1, -1)
 
 BlockEntityData data_of(const NbtTag& list) {
   return BlockEntityData{BlockEntityData::Tag::Buffer,
@@ -32,15 +32,15 @@ BlockEntityData entities(const std::vector<std::string>& entries) {
 }
 
 Result<std::optional<SavedChest>> read(const BlockEntityData& data, bool pending = true) {
-  return read_chest_block_entities(data, 1, -1, kChest, pending);
+  return read_chest_block_entities(data, 1, -1, kSavedChestChest, pending);
 }
 
-const std::string kAt = "x:17,y:64,z:-3";
+const std::string kSavedChestAt = "x:17,y:64,z:-3";
 
 TEST(SavedChest, ReadsTheChestAmongOtherEntities) {
   const BlockEntityData data = entities({
       "{id:'voxelmoor:furnace',x:16,y:64,z:-3}",
-      "{id:'chest'," + kAt + ",CustomName:'Loot',Items:[{Slot:3b,id:'stone',count:5},{Slot:26b,id:'dirt'}]}",
+      "{id:'chest'," + kSavedChestAt + ",CustomName:'Loot',Items:[{Slot:3b,id:'stone',count:5},{Slot:26b,id:'dirt'}]}",
       "{id:'trapped_chest',x:18,y:64,z:-3,Items:[{Slot:0b,id:'torch'}]}",
   });
   const auto chest = read(data);
@@ -51,14 +51,14 @@ TEST(SavedChest, ReadsTheChestAmongOtherEntities) {
   EXPECT_EQ(c.items[26]->id, "voxelmoor:dirt");
   EXPECT_EQ(c.items, c.loaded_items);
   EXPECT_FALSE(c.pending_loot || c.applied_loot || c.loot_source || c.loot_generated);
-  EXPECT_EQ(c.position, kChest);
+  EXPECT_EQ(c.position, kSavedChestChest);
   EXPECT_EQ(*c.block_entity->compound_get("CustomName"), testing::str("Loot"));
   EXPECT_FALSE(saved_chest::is_changed(c));
 
   // The same list with a duplicate after the chest: the whole read fails.
   const BlockEntityData duplicated = entities({
       "{id:'voxelmoor:furnace',x:16,y:64,z:-3}",
-      "{id:'chest'," + kAt + ",CustomName:'Loot',Items:[{Slot:3b,id:'stone',count:5}]}",
+      "{id:'chest'," + kSavedChestAt + ",CustomName:'Loot',Items:[{Slot:3b,id:'stone',count:5}]}",
       "{id:'trapped_chest',x:18,y:64,z:-3}",
       "{id:'voxelmoor:furnace',x:18,y:64,z:-3}",
   });
@@ -73,30 +73,30 @@ TEST(SavedChest, ChunkFaults) {
       {BlockEntityData{BlockEntityData::Tag::Unusable, {}}, "block entity data is unavailable"},
       {data_of(testing::list(TagId::End, {})), "block entities are not a compound list"},
       {data_of(testing::list(TagId::Int, {NbtTag(1)})), "block entities are not a compound list"},
-      {entities({"{id:'chest'," + kAt + "}", "{id:'voxelmoor:furnace'," + kAt + "}"}),
+      {entities({"{id:'chest'," + kSavedChestAt + "}", "{id:'voxelmoor:furnace'," + kSavedChestAt + "}"}),
        "duplicate block entity position"},
       {entities({"{id:'chest',x:17L,y:64,z:-3}"}), "invalid block entity x"},
       {entities({"{id:'chest',x:17,z:-3}"}), "invalid block entity y"},
       {entities({"{id:'chest',x:1,y:64,z:-3}"}), "block entity outside chunk"},
-      {entities({"{id:'voxelmoor:furnace'," + kAt + "}"}), "saved block entity is not a chest"},
-      {entities({"{id:'chest'," + kAt + ",LootTable:'a:b',Items:[]}"}), "pending chest has conflicting items"},
-      {entities({"{id:'chest'," + kAt + ",LootTable:'a:b',LootTableSeed:5}"}), "invalid chest loot seed"},
-      {entities({"{id:'chest'," + kAt + ",LootTable:5}"}), "invalid chest loot table"},
-      {entities({"{id:'chest'," + kAt + ",Items:{}}"}), "chest Items is not a list"},
-      {entities({"{id:'chest'," + kAt + ",Items:[1]}"}), "chest Items is not a compound list"},
-      {entities({"{id:'chest'," + kAt + ",Items:[{Slot:27b,id:'stone'}]}"}),
+      {entities({"{id:'voxelmoor:furnace'," + kSavedChestAt + "}"}), "saved block entity is not a chest"},
+      {entities({"{id:'chest'," + kSavedChestAt + ",LootTable:'a:b',Items:[]}"}), "pending chest has conflicting items"},
+      {entities({"{id:'chest'," + kSavedChestAt + ",LootTable:'a:b',LootTableSeed:5}"}), "invalid chest loot seed"},
+      {entities({"{id:'chest'," + kSavedChestAt + ",LootTable:5}"}), "invalid chest loot table"},
+      {entities({"{id:'chest'," + kSavedChestAt + ",Items:{}}"}), "chest Items is not a list"},
+      {entities({"{id:'chest'," + kSavedChestAt + ",Items:[1]}"}), "chest Items is not a compound list"},
+      {entities({"{id:'chest'," + kSavedChestAt + ",Items:[{Slot:27b,id:'stone'}]}"}),
        "chest item slot is outside the container"},
-      {entities({"{id:'chest'," + kAt + ",Items:[{Slot:-1b,id:'stone'}]}"}),
+      {entities({"{id:'chest'," + kSavedChestAt + ",Items:[{Slot:-1b,id:'stone'}]}"}),
        "chest item slot is outside the container"},
-      {entities({"{id:'chest'," + kAt + ",Items:[{Slot:1,id:'stone'}]}"}), "chest item slot is invalid"},
-      {entities({"{id:'chest'," + kAt + ",Items:[{Slot:1b,id:'stone'},{Slot:1b,id:'dirt'}]}"}),
+      {entities({"{id:'chest'," + kSavedChestAt + ",Items:[{Slot:1,id:'stone'}]}"}), "chest item slot is invalid"},
+      {entities({"{id:'chest'," + kSavedChestAt + ",Items:[{Slot:1b,id:'stone'},{Slot:1b,id:'dirt'}]}"}),
        "duplicate chest item slot"},
-      {entities({"{id:'chest'," + kAt + ",Items:[{Slot:1b,id:'stone',count:0}]}"}),
+      {entities({"{id:'chest'," + kSavedChestAt + ",Items:[{Slot:1b,id:'stone',count:0}]}"}),
        "invalid chest item: item count must be between 1 and 99"},
   };
   for (const auto& [data, message] : cases) EXPECT_EQ(error_of(read(data)), message) << message;
-  EXPECT_EQ(error_of(read_chest_block_entities(BlockEntityData{}, 0, -1, kChest, true)), "chest is outside the chunk");
-  EXPECT_EQ(error_of(read(entities({"{id:'chest'," + kAt + ",LootTable:'a:b'}"}), false)),
+  EXPECT_EQ(error_of(read_chest_block_entities(BlockEntityData{}, 0, -1, kSavedChestChest, true)), "chest is outside the chunk");
+  EXPECT_EQ(error_of(read(entities({"{id:'chest'," + kSavedChestAt + ",LootTable:'a:b'}"}), false)),
             "chest loot table must be generated first");
   // Duplicate keys of the entry itself.
   const NbtTag twice =
@@ -106,10 +106,10 @@ TEST(SavedChest, ChunkFaults) {
 }
 
 TEST(SavedChest, PendingLoot) {
-  const auto chest = read(entities({"{id:'chest'," + kAt + ",LootTable:'chests/ruin'}"}));
+  const auto chest = read(entities({"{id:'chest'," + kSavedChestAt + ",LootTable:'chests/ruin'}"}));
   ASSERT_TRUE(chest && *chest);
   EXPECT_EQ((*chest)->pending_loot, (PendingLoot{ResourceId{"voxelmoor", "chests/ruin"}, 0}));
-  const auto seeded = read(entities({"{id:'chest'," + kAt + ",LootTable:'a:b',LootTableSeed:-5L}"}));
+  const auto seeded = read(entities({"{id:'chest'," + kSavedChestAt + ",LootTable:'a:b',LootTableSeed:-5L}"}));
   EXPECT_EQ((*seeded)->pending_loot->seed, -5);
 }
 
@@ -120,7 +120,7 @@ TEST(SavedChest, PlacedFromAnItem) {
   const auto read_components = chest_components::read(components);
   ASSERT_TRUE(read_components) << error_of(read_components);
   const auto chest =
-      saved_chest::read_items("voxelmoor:chest", kChest, read_components->custom_name, read_components->container);
+      saved_chest::read_items("voxelmoor:chest", kSavedChestChest, read_components->custom_name, read_components->container);
   ASSERT_TRUE(chest) << error_of(chest);
   EXPECT_EQ(chest->items[3]->count, 5);
   EXPECT_EQ(chest->items[0]->id, "voxelmoor:torch");
@@ -132,14 +132,14 @@ TEST(SavedChest, PlacedFromAnItem) {
   const NbtTag locked = snbt("{'voxelmoor:lock':{items:'voxelmoor:stick'}}");
   const auto lock_components = chest_components::read(locked);
   ASSERT_TRUE(lock_components) << error_of(lock_components);
-  const auto with_lock = saved_chest::read_items("voxelmoor:chest", kChest, nullptr, nullptr, lock_components->lock);
+  const auto with_lock = saved_chest::read_items("voxelmoor:chest", kSavedChestChest, nullptr, nullptr, lock_components->lock);
   ASSERT_TRUE(with_lock) << error_of(with_lock);
   EXPECT_EQ(*with_lock->block_entity, snbt("{id:'voxelmoor:chest',x:17,y:64,z:-3,lock:{items:'voxelmoor:stick'}}"));
   const NbtTag patch = saved_chest::read_component_patch(*with_lock).value();
   ASSERT_NE(patch.compound_get("voxelmoor:lock"), nullptr);
   EXPECT_EQ(*patch.compound_get("voxelmoor:lock"), snbt("{items:'voxelmoor:stick'}"));
   // Without contents no "Items" key is written.
-  const auto empty = saved_chest::read_items("voxelmoor:trapped_chest", kChest, nullptr, nullptr);
+  const auto empty = saved_chest::read_items("voxelmoor:trapped_chest", kSavedChestChest, nullptr, nullptr);
   EXPECT_EQ(*empty->block_entity, snbt("{id:'voxelmoor:trapped_chest',x:17,y:64,z:-3}"));
 
   // Taking a stack out and putting the same stack back is no change.
@@ -190,7 +190,7 @@ TEST(SavedChest, ChestItemComponentFaults) {
 }
 
 TEST(SavedChest, BackToItemComponents) {
-  SavedChest chest = *saved_chest::read_items("voxelmoor:chest", kChest, nullptr, nullptr);
+  SavedChest chest = *saved_chest::read_items("voxelmoor:chest", kSavedChestChest, nullptr, nullptr);
   chest.block_entity = Shared<NbtTag>::make(
       snbt("{id:'chest',CustomName:'Box',lock:{items:'voxelmoor:stick'},components:{'voxelmoor:lore':[],'a:b':1}}"));
   const auto patch = saved_chest::read_component_patch(chest);

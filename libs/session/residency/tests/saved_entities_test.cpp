@@ -27,7 +27,7 @@ using testing::WorldFixture;
 NbtTag pos(double x, double y, double z) { return list(TagId::Double, {NbtTag(x), NbtTag(y), NbtTag(z)}); }
 NbtTag uuid(std::int32_t a) { return NbtTag(NbtIntArray{a, -2, 3, 4}); }
 
-Compound item(double x, std::optional<std::int32_t> id = std::nullopt) {
+Compound saved_entities_item(double x, std::optional<std::int32_t> id = std::nullopt) {
   Compound c{{"id", str("voxelmoor:item")},
              {"Pos", pos(x, 5.0, 1.0)},
              {"Item", Compound{{"id", str("voxelmoor:stone")}, {"count", NbtTag(std::int32_t{1})}}}};
@@ -48,13 +48,13 @@ Compound falling(NbtTag state, std::optional<NbtTag> hurt = std::nullopt) {
   return c;
 }
 
-EntitySlot entities_of(std::int32_t x, std::int32_t z, std::vector<NbtTag> entities) {
+EntitySlot saved_entities_entities_of(std::int32_t x, std::int32_t z, std::vector<NbtTag> entities) {
   const TagId type = entities.empty() ? TagId::End : TagId::Compound;
   Compound root{{"Entities", list(type, std::move(entities))}};
   return EntitySlot::present(EntityChunk{Shared<NbtRoot>::make(NbtRoot{{}, root}), x, z});
 }
 
-std::string error_of(const auto& result) { return result ? std::string("ok") : result.error().to_string(); }
+std::string saved_entities_error_of(const auto& result) { return result ? std::string("ok") : result.error().to_string(); }
 
 TEST(SavedEntityWalk, ValidationsOfTheListAndItsRiders) {
   const saved_entities::CollisionRegistry registry{{"voxelmoor:item", false}, {"voxelmoor:boat", true}};
@@ -76,11 +76,11 @@ TEST(SavedEntityWalk, ValidationsOfTheListAndItsRiders) {
   };
   for (const auto& [entity, expected] : cases) {
     const std::vector<NbtTag> one{entity};
-    EXPECT_EQ(error_of(saved_entities::validate_collision_types(one, registry)), expected) << expected;
+    EXPECT_EQ(saved_entities_error_of(saved_entities::validate_collision_types(one, registry)), expected) << expected;
   }
 
   const auto obstructing = [](NbtTag entity) {
-    return error_of(saved_entities::find_obstructing(*entities_of(0, 0, {std::move(entity)}).document.value()));
+    return saved_entities_error_of(saved_entities::find_obstructing(*saved_entities_entities_of(0, 0, {std::move(entity)}).document.value()));
   };
   EXPECT_EQ(obstructing(Compound{{"id", str("voxelmoor:item")},
                                  {"Passengers", list(TagId::Compound, {Compound{{"id", str("voxelmoor:zombie")}}})}}),
@@ -91,12 +91,12 @@ TEST(SavedEntityWalk, ValidationsOfTheListAndItsRiders) {
 }
 
 TEST(SavedEntityReaders, DefaultsAndConversions) {
-  Compound health_text = item(1.0);
+  Compound health_text = saved_entities_item(1.0);
   health_text.put("Health", str("3"));
   const auto read = saved_entities::read_item_entity(health_text);
-  ASSERT_TRUE(read && *read) << error_of(read);
+  ASSERT_TRUE(read && *read) << saved_entities_error_of(read);
   EXPECT_EQ((*read)->health, 5);
-  EXPECT_EQ(error_of(saved_entities::read_item_entity(Compound{{"id", str("voxelmoor:item")}, {"Pos", pos(0, 0, 0)}})),
+  EXPECT_EQ(saved_entities_error_of(saved_entities::read_item_entity(Compound{{"id", str("voxelmoor:item")}, {"Pos", pos(0, 0, 0)}})),
             "saved item has no stack");
   EXPECT_FALSE(*saved_entities::read_item_entity(orb(1.0, 1)));  // another kind is none
 
@@ -113,10 +113,10 @@ TEST(SavedEntityReaders, DefaultsAndConversions) {
   EXPECT_EQ((*plain)->block.name, "voxelmoor:sand");
   EXPECT_TRUE((*plain)->name_only);
   EXPECT_EQ((*saved_entities::read_falling_block(falling(str("gravel"))))->block.name, "voxelmoor:gravel");
-  EXPECT_EQ(error_of(saved_entities::read_falling_block(falling(NbtTag(std::int32_t{1})))),
+  EXPECT_EQ(saved_entities_error_of(saved_entities::read_falling_block(falling(NbtTag(std::int32_t{1})))),
             "BlockState must be a compound");
 
-  EXPECT_EQ(error_of(saved_entities::read_fall_distance(Compound{{"fall_distance", NbtTag(1.5f)}})),
+  EXPECT_EQ(saved_entities_error_of(saved_entities::read_fall_distance(Compound{{"fall_distance", NbtTag(1.5f)}})),
             "fall distance cannot be preserved safely");
   EXPECT_EQ(*saved_entities::read_fall_distance(Compound{}), 0.0);
 }
@@ -148,8 +148,8 @@ struct ImportGame {
 
 TEST(SavedEntityImport, DuplicateUuidsKeepOutTheWholeItemChunkButOnlyTheOneOrb) {
   ImportGame g;
-  g.game.residency.entity_slots[{0, 0}] = entities_of(0, 0, {item(1.0, 1), orb(1.0, 7)});
-  g.game.residency.entity_slots[{1, 0}] = entities_of(1, 0, {item(17.0, 2), item(18.0, 1), orb(17.0, 7), orb(18.0, 8)});
+  g.game.residency.entity_slots[{0, 0}] = saved_entities_entities_of(0, 0, {saved_entities_item(1.0, 1), orb(1.0, 7)});
+  g.game.residency.entity_slots[{1, 0}] = saved_entities_entities_of(1, 0, {saved_entities_item(17.0, 2), saved_entities_item(18.0, 1), orb(17.0, 7), orb(18.0, 8)});
   g.game.residency.entity_slots[{0, 1}] = EntitySlot::wanted();
   g.game.update_chunk_residency();  // the first update of a game imports
   EXPECT_EQ(g.game.diagnostics,
@@ -174,7 +174,7 @@ TEST(SavedEntityImport, FallingBlockKindsAndRefusals) {
       falling(str("gravel"), NbtTag(-0.5f)),
       falling(Compound{{"id", str("voxelmoor:sand")}, {"properties", Compound{{"snowy", str("false")}}}}),
   };
-  g.game.residency.entity_slots[{0, 0}] = entities_of(0, 0, entities);
+  g.game.residency.entity_slots[{0, 0}] = saved_entities_entities_of(0, 0, entities);
   g.game.update_chunk_residency();
   EXPECT_EQ(g.game.diagnostics,
             (std::vector<std::string>{
@@ -281,22 +281,22 @@ TEST(SpawnChunkSetUp, RestoreCallsRefuseWhatIsAlreadyThere) {
   WorldFixture fixture(chunks_around_origin(0));
   LoadedGame game = game_over(fixture);
   ASSERT_TRUE(game.set_poi_chunks(0, 0, PoiSlot::absent()));
-  EXPECT_EQ(error_of(game.set_poi_chunks(0, 0, PoiSlot::absent())), "POI source was already captured or edited");
-  EXPECT_EQ(error_of(game.set_poi_chunks(1, 0, PoiSlot::absent())), "POI chunk has no loaded block chunk");
-  EXPECT_EQ(error_of(game.set_entity_chunks(0, 0, entities_of(0, 1, {}))), "entity chunk position mismatch");
+  EXPECT_EQ(saved_entities_error_of(game.set_poi_chunks(0, 0, PoiSlot::absent())), "POI source was already captured or edited");
+  EXPECT_EQ(saved_entities_error_of(game.set_poi_chunks(1, 0, PoiSlot::absent())), "POI chunk has no loaded block chunk");
+  EXPECT_EQ(saved_entities_error_of(game.set_entity_chunks(0, 0, saved_entities_entities_of(0, 1, {}))), "entity chunk position mismatch");
 
   SpawnHeightmaps partial;
   partial.min_y = game.world.min_y;
   partial.max_y = game.world.top;
   partial.columns[0].emplace();
-  EXPECT_EQ(error_of(game.set_chunk_spawn_heightmaps(0, 0, partial)), "heightmap tags are unavailable");
+  EXPECT_EQ(saved_entities_error_of(game.set_chunk_spawn_heightmaps(0, 0, partial)), "heightmap tags are unavailable");
   HeightmapBlockTags tags;
   tags.block_ids = {"voxelmoor:air"};
   ASSERT_TRUE(game.set_heightmap_tags(Shared<HeightmapBlockTags>::make(tags)));
-  EXPECT_EQ(error_of(game.set_chunk_spawn_heightmaps(0, 0, partial)), "spawn heightmaps have not been primed");
+  EXPECT_EQ(saved_entities_error_of(game.set_chunk_spawn_heightmaps(0, 0, partial)), "spawn heightmaps have not been primed");
   for (auto& column : partial.columns) column.emplace();
   partial.min_y -= 16;
-  EXPECT_EQ(error_of(game.set_chunk_spawn_heightmaps(0, 0, partial)), "heightmap bounds differ from the dimension");
+  EXPECT_EQ(saved_entities_error_of(game.set_chunk_spawn_heightmaps(0, 0, partial)), "heightmap bounds differ from the dimension");
 
   for (const auto& [type, expected] :
        std::vector<std::pair<std::string, PoiTypeClass>>{{"lodestone", PoiTypeClass::Other},
@@ -316,7 +316,7 @@ TEST(SpawnChunkSetUp, RestoreCallsRefuseWhatIsAlreadyThere) {
       game.import_initial_spawn_chunks(1, 0, source_fixture.world(), EntitySlot::absent(), std::nullopt, std::nullopt));
   EXPECT_EQ(game.states.size(), states + 1);
   EXPECT_EQ(game.heightmap.behaviors.size(), game.world.world->block_states.size());
-  EXPECT_EQ(error_of(game.import_initial_spawn_chunks(1, 0, source_fixture.world(), EntitySlot::absent(), std::nullopt,
+  EXPECT_EQ(saved_entities_error_of(game.import_initial_spawn_chunks(1, 0, source_fixture.world(), EntitySlot::absent(), std::nullopt,
                                                       std::nullopt)),
             "initial spawn chunk is already loaded");
 }

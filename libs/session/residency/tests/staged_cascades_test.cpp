@@ -34,7 +34,7 @@ struct CascadeWorld {
   }
 };
 
-BlockState ice(int age) { return block("voxelmoor:frosted_ice", {{"age", std::to_string(age)}}); }
+BlockState staged_cascades_ice(int age) { return block("voxelmoor:frosted_ice", {{"age", std::to_string(age)}}); }
 
 TEST(FrostedIceTicks, ABlockThatIsNoLongerIceIsConsumedWithTheIceTickFlagSet) {
   CascadeWorld w([](auto& f) { f.set({2, 5, 2}, "voxelmoor:stone"); });
@@ -45,7 +45,7 @@ TEST(FrostedIceTicks, ABlockThatIsNoLongerIceIsConsumedWithTheIceTickFlagSet) {
 }
 
 TEST(FrostedIceTicks, MeltingIntoWaterSchedulesItsFluidTick) {
-  CascadeWorld w([](auto& f) { f.set({2, 5, 2}, ice(3)); });
+  CascadeWorld w([](auto& f) { f.set({2, 5, 2}, staged_cascades_ice(3)); });
   w.rules->ice = [](std::vector<FrostedIceEntry>& out, const IVec3& at, std::uint8_t age, Lcg48Random& random) {
     EXPECT_EQ(age, 3);
     random.next_int(4);
@@ -65,7 +65,7 @@ TEST(FrostedIceTicks, MeltingIntoWaterSchedulesItsFluidTick) {
 }
 
 TEST(FrostedIceTicks, ACascadeThatCannotBePlannedChangesNothingAndRetriesWithTheSameDraws) {
-  CascadeWorld w([](auto& f) { f.set({2, 5, 2}, ice(1)).set({3, 5, 2}, ice(0)); });
+  CascadeWorld w([](auto& f) { f.set({2, 5, 2}, staged_cascades_ice(1)).set({3, 5, 2}, staged_cascades_ice(0)); });
   std::vector<std::int32_t> draws;
   w.rules->ice = [&](std::vector<FrostedIceEntry>& out, const IVec3& at, std::uint8_t, Lcg48Random& random) {
     draws.push_back(random.next_int(1000));
@@ -78,22 +78,22 @@ TEST(FrostedIceTicks, ACascadeThatCannotBePlannedChangesNothingAndRetriesWithThe
   const std::uint64_t before = w.game.randoms.world_random.state();
   EXPECT_EQ(w.run(BlockTickKind::FrostedIce, {{2, 5, 2}, 0, {}}), TickOutcome::Deferred);
   EXPECT_EQ(w.game.randoms.world_random.state(), before);
-  EXPECT_EQ(testing::state_at(w.game, {2, 5, 2}), ice(1));
+  EXPECT_EQ(testing::state_at(w.game, {2, 5, 2}), staged_cascades_ice(1));
   EXPECT_TRUE(w.game.scheduled.queues.frosted_ice.queue.empty());
 
   w.rules->plan_refused = {};
   EXPECT_EQ(w.run(BlockTickKind::FrostedIce, {{2, 5, 2}, 0, {}}), TickOutcome::Consumed);
   ASSERT_EQ(draws.size(), 2u);
   EXPECT_EQ(draws[0], draws[1]);
-  EXPECT_EQ(testing::state_at(w.game, {2, 5, 2}), ice(2));
-  EXPECT_EQ(testing::state_at(w.game, {3, 5, 2}), ice(1));
+  EXPECT_EQ(testing::state_at(w.game, {2, 5, 2}), staged_cascades_ice(2));
+  EXPECT_EQ(testing::state_at(w.game, {3, 5, 2}), staged_cascades_ice(1));
   EXPECT_EQ(w.game.scheduled.queues.frosted_ice.queue.size(), 1u);
 }
 
 TEST(FrostedIceTicks, AnApplicationThatBreaksOffReportsOnlyWhenSomethingWasCommitted) {
   for (const std::uint32_t failing : {3u, 4u}) {
     SCOPED_TRACE(failing);
-    CascadeWorld w([](auto& f) { f.set({2, 5, 2}, ice(1)).set({3, 5, 2}, ice(0)); });
+    CascadeWorld w([](auto& f) { f.set({2, 5, 2}, staged_cascades_ice(1)).set({3, 5, 2}, staged_cascades_ice(0)); });
     w.rules->ice = [](std::vector<FrostedIceEntry>& out, const IVec3& at, std::uint8_t, Lcg48Random& random) {
       random.next_int(10);
       out.push_back(FrostedIceEntry{0, 2, at, 0});
@@ -111,7 +111,7 @@ TEST(FrostedIceTicks, AnApplicationThatBreaksOffReportsOnlyWhenSomethingWasCommi
     } else {
       EXPECT_EQ(outcome, TickOutcome::Consumed);
       EXPECT_EQ(w.game.diagnostics, std::vector<std::string>{std::string(kIceCascadeChangedText)});
-      EXPECT_EQ(testing::state_at(w.game, {2, 5, 2}), ice(2));
+      EXPECT_EQ(testing::state_at(w.game, {2, 5, 2}), staged_cascades_ice(2));
       EXPECT_NE(w.game.randoms.world_random.state(), before);
     }
     EXPECT_EQ(w.game.phases.ice_cascade, 0);
@@ -126,7 +126,7 @@ BubbleColumnTags column_tags() {
   return tags;
 }
 
-BlockState water(int level = 0) { return block("voxelmoor:water", {{"level", std::to_string(level)}}); }
+BlockState staged_cascades_water(int level = 0) { return block("voxelmoor:water", {{"level", std::to_string(level)}}); }
 BlockState column(bool drag) { return block("voxelmoor:bubble_column", {{"drag", drag ? "true" : "false"}}); }
 
 TEST(WaterColumnTicks, AStoneBlockConsumesTheTickAndLeavesTheFluidFlag) {
@@ -165,7 +165,7 @@ class StagingFluids : public FluidRules {
 TEST(WaterColumnTicks, LavaRequestsWaitThirtyTicksOrTenWithFastLava) {
   for (const bool fast : {false, true}) {
     SCOPED_TRACE(fast);
-    CascadeWorld w([](auto& f) { f.set({2, 4, 2}, "voxelmoor:soul_sand").set({2, 5, 2}, water()); });
+    CascadeWorld w([](auto& f) { f.set({2, 4, 2}, "voxelmoor:soul_sand").set({2, 5, 2}, staged_cascades_water()); });
     auto& fluids = testing::install_scripted<StagingFluids>(w.game.services.fluids);
     fluids.extra = FluidState{FluidState::Fluid::Lava, true, false, 8};
     w.game.setup.fast_lava = fast ? 1 : 0;
@@ -178,14 +178,14 @@ TEST(WaterColumnTicks, LavaRequestsWaitThirtyTicksOrTenWithFastLava) {
 
 TEST(WaterColumnTicks, AChangeThatCannotBeAppliedStopsTheRestWithADiagnostic) {
   CascadeWorld w([](auto& f) {
-    f.set({2, 4, 2}, "voxelmoor:soul_sand").set({2, 5, 2}, water()).set({2, 6, 2}, water());
+    f.set({2, 4, 2}, "voxelmoor:soul_sand").set({2, 5, 2}, staged_cascades_water()).set({2, 6, 2}, staged_cascades_water());
   });
   w.game.set_bubble_column_tags(Shared<BubbleColumnTags>::make(column_tags()));
   w.rules->fail_plan_number = 4;  // plans 1, 2 plan; 3 applies the first; 4 would apply the second
   EXPECT_EQ(w.run(BlockTickKind::WaterOrBubbleColumn, {{2, 5, 2}, 0, {}}), TickOutcome::Consumed);
   EXPECT_EQ(w.game.diagnostics, std::vector<std::string>{std::string(kBubbleCascadeChangedText)});
   EXPECT_EQ(testing::state_at(w.game, {2, 5, 2}), column(false));
-  EXPECT_EQ(testing::state_at(w.game, {2, 6, 2}), water());
+  EXPECT_EQ(testing::state_at(w.game, {2, 6, 2}), staged_cascades_water());
 }
 
 struct StagingWorld {
@@ -205,10 +205,10 @@ struct StagingWorld {
 TEST(BubbleColumns, ANewSupportTravelsUpTheWholeColumn) {
   StagingWorld w([](auto& f) {
     f.set({2, 4, 2}, "voxelmoor:soul_sand");
-    for (int y = 5; y <= 8; ++y) f.set({2, y, 2}, water());
-    f.set({2, 9, 2}, water(3));  // flowing: the walk ends below it
+    for (int y = 5; y <= 8; ++y) f.set({2, y, 2}, staged_cascades_water());
+    f.set({2, 9, 2}, staged_cascades_water(3));  // flowing: the walk ends below it
   });
-  ASSERT_TRUE(bubble_column::water_tick(w.staging, {2, 5, 2}, water(), w.tags));
+  ASSERT_TRUE(bubble_column::water_tick(w.staging, {2, 5, 2}, staged_cascades_water(), w.tags));
   EXPECT_EQ(w.blocks(), (std::vector<std::pair<IVec3, BlockState>>{{{2, 5, 2}, column(false)},
                                                                    {{2, 6, 2}, column(false)},
                                                                    {{2, 7, 2}, column(false)},
@@ -218,16 +218,16 @@ TEST(BubbleColumns, ANewSupportTravelsUpTheWholeColumn) {
 TEST(BubbleColumns, AColumnWithoutSupportTurnsBackIntoWaterAndStopsAtAnUnchangedBlock) {
   StagingWorld w([](auto& f) {
     f.set({2, 4, 2}, "voxelmoor:stone").set({2, 5, 2}, column(false)).set({2, 6, 2}, column(false));
-    f.set({2, 7, 2}, water()).set({2, 8, 2}, column(false));
+    f.set({2, 7, 2}, staged_cascades_water()).set({2, 8, 2}, column(false));
   });
   ASSERT_TRUE(bubble_column::column_tick(w.staging, {2, 5, 2}, w.tags));
-  EXPECT_EQ(w.blocks(), (std::vector<std::pair<IVec3, BlockState>>{{{2, 5, 2}, water()}, {{2, 6, 2}, water()}}));
+  EXPECT_EQ(w.blocks(), (std::vector<std::pair<IVec3, BlockState>>{{{2, 5, 2}, staged_cascades_water()}, {{2, 6, 2}, staged_cascades_water()}}));
 }
 
 TEST(BubbleColumns, LiquidSourcesAndTheirErrors) {
   const BubbleColumnTags tags = column_tags();
-  EXPECT_EQ(*is_liquid_source_block(water(), tags), true);
-  EXPECT_EQ(*is_liquid_source_block(water(2), tags), false);
+  EXPECT_EQ(*is_liquid_source_block(staged_cascades_water(), tags), true);
+  EXPECT_EQ(*is_liquid_source_block(staged_cascades_water(2), tags), false);
   EXPECT_EQ(*is_liquid_source_block(block("voxelmoor:lava", {{"level", "0"}}), tags), false);  // not in can-occupy
   EXPECT_EQ(*is_liquid_source_block(column(true), tags), true);
   EXPECT_EQ(*is_liquid_source_block(block("voxelmoor:stone"), tags), false);
@@ -246,7 +246,7 @@ TEST(BubbleColumns, LiquidSourcesAndTheirErrors) {
   EXPECT_EQ(far.error().to_string(), "bubble neighbor is unavailable");
 }
 
-BlockState sensor(const char* phase, int power, bool waterlogged = false, const char* facing = nullptr) {
+BlockState staged_cascades_sensor(const char* phase, int power, bool waterlogged = false, const char* facing = nullptr) {
   BlockState s = block(facing ? "voxelmoor:calibrated_sculk_sensor" : "voxelmoor:sculk_sensor",
                        {{"sculk_sensor_phase", phase},
                         {"power", std::to_string(power)},
@@ -256,9 +256,9 @@ BlockState sensor(const char* phase, int power, bool waterlogged = false, const 
 }
 
 TEST(SculkSensorTicks, AnActiveCalibratedSensorCoolsDownAndUpdatesLampsRoundTwoCentres) {
-  CascadeWorld w([](auto& f) { f.set({4, 5, 4}, sensor("active", 9, false, "west")); });
+  CascadeWorld w([](auto& f) { f.set({4, 5, 4}, staged_cascades_sensor("active", 9, false, "west")); });
   EXPECT_EQ(w.run(BlockTickKind::SculkSensor, {{4, 5, 4}, 1, {}}), TickOutcome::Consumed);
-  EXPECT_EQ(testing::state_at(w.game, {4, 5, 4}), sensor("cooldown", 0, false, "west"));
+  EXPECT_EQ(testing::state_at(w.game, {4, 5, 4}), staged_cascades_sensor("cooldown", 0, false, "west"));
   const auto& q = w.game.scheduled.queues.sculk_sensor.queue;
   ASSERT_EQ(q.size(), 1u);
   EXPECT_EQ(q.begin()->first.due, w.game.tick_clock() + 10);
@@ -281,10 +281,10 @@ TEST(SculkSensorTicks, AnActiveCalibratedSensorCoolsDownAndUpdatesLampsRoundTwoC
 TEST(SculkSensorTicks, CooldownEndsWithAClickUnlessWaterlogged) {
   for (const bool waterlogged : {false, true}) {
     SCOPED_TRACE(waterlogged);
-    CascadeWorld w([&](auto& f) { f.set({4, 5, 4}, sensor("cooldown", 3, waterlogged)); });
+    CascadeWorld w([&](auto& f) { f.set({4, 5, 4}, staged_cascades_sensor("cooldown", 3, waterlogged)); });
     const std::uint64_t before = w.game.randoms.world_random.state();
     EXPECT_EQ(w.run(BlockTickKind::SculkSensor, {{4, 5, 4}, 0, {}}), TickOutcome::Consumed);
-    EXPECT_EQ(testing::state_at(w.game, {4, 5, 4}), sensor("inactive", 3, waterlogged));
+    EXPECT_EQ(testing::state_at(w.game, {4, 5, 4}), staged_cascades_sensor("inactive", 3, waterlogged));
     EXPECT_TRUE(w.rules->lamp_updates.empty());
     EXPECT_TRUE(w.game.scheduled.queues.sculk_sensor.queue.empty());
     if (waterlogged) {
@@ -306,18 +306,18 @@ TEST(SculkSensorTicks, CooldownEndsWithAClickUnlessWaterlogged) {
 }
 
 TEST(SculkSensorTicks, InactiveOrOtherSensorsChangeNothing) {
-  CascadeWorld w([](auto& f) { f.set({4, 5, 4}, sensor("inactive", 0)).set({6, 5, 4}, sensor("active", 5)); });
+  CascadeWorld w([](auto& f) { f.set({4, 5, 4}, staged_cascades_sensor("inactive", 0)).set({6, 5, 4}, staged_cascades_sensor("active", 5)); });
   EXPECT_EQ(w.run(BlockTickKind::SculkSensor, {{4, 5, 4}, 0, {}}), TickOutcome::Consumed);
   EXPECT_EQ(w.run(BlockTickKind::SculkSensor, {{6, 5, 4}, 1, {}}), TickOutcome::Consumed);  // scheduled as calibrated
-  EXPECT_EQ(testing::state_at(w.game, {4, 5, 4}), sensor("inactive", 0));
-  EXPECT_EQ(testing::state_at(w.game, {6, 5, 4}), sensor("active", 5));
+  EXPECT_EQ(testing::state_at(w.game, {4, 5, 4}), staged_cascades_sensor("inactive", 0));
+  EXPECT_EQ(testing::state_at(w.game, {6, 5, 4}), staged_cascades_sensor("active", 5));
   EXPECT_EQ(w.rules->plans, 0u);
 }
 
 TEST(SculkSensorTicks, AtTheLowestRepresentableYOnlyTheSensorsOwnLampsUpdate) {
   testing::WorldSpec spec = testing::small_world(2);
   spec.min_y = -16;
-  CascadeWorld w([](auto& f) { f.set({4, -1, 4}, sensor("active", 5)); }, spec);
+  CascadeWorld w([](auto& f) { f.set({4, -1, 4}, staged_cascades_sensor("active", 5)); }, spec);
   // Relative to this origin the sensor sits at the lowest representable y.
   w.game.world.origin = {0, std::numeric_limits<std::int32_t>::max(), 0};
   const IVec3 at{4, -1, 4};

@@ -15,7 +15,7 @@ namespace {
 
 using ::testing::IsEmpty;
 
-constexpr gpu::Timeout kWait = std::chrono::seconds(30);
+constexpr gpu::Timeout kRenderPipelinesGpuWait = std::chrono::seconds(30);
 
 // The renderer's own pipelines on lavapipe, drawn into targets of the surface format (8-bit RGBA,
 // not sRGB, so that bytes are the shaders' values) and read back.
@@ -51,7 +51,7 @@ class PipelinesTest : public ::testing::Test {
   }
 
   RgbaImage read(const gpu::Texture& texture) const {
-    return testing::read_texture(renderer->device, renderer->queue, texture, kWait);
+    return testing::read_texture(renderer->device, renderer->queue, texture, kRenderPipelinesGpuWait);
   }
 
   // The camera uniform with clip space as world space, for a viewport of this size.

@@ -17,7 +17,7 @@ namespace {
 
 using ::testing::IsEmpty;
 
-constexpr gpu::Timeout kWait = std::chrono::seconds(30);
+constexpr gpu::Timeout kSkyOverlaysGpuWait = std::chrono::seconds(30);
 
 // The sky, weather and overlay passes on lavapipe, drawn into targets of the surface format and
 // read back.
@@ -52,7 +52,7 @@ class SkyPassesTest : public ::testing::Test {
   }
 
   RgbaImage read(const gpu::Texture& texture) const {
-    return testing::read_texture(renderer->device, renderer->queue, texture, kWait);
+    return testing::read_texture(renderer->device, renderer->queue, texture, kSkyOverlaysGpuWait);
   }
 
   // One pass over `texture` cleared to `clear`, with a depth buffer cleared to 1.
