@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "render/sky/sky_background.h"
+#include "render/sky/tests/plain_environment.h"
 
 namespace loam {
 namespace {
@@ -44,41 +45,6 @@ LoadedWorld uniform_world(std::string_view biome) {
   return world_of([&](std::int32_t, std::int32_t, std::int32_t) { return biome; });
 }
 
-// Every group available with no tracks; each biome sets nothing of its own.
-EnvironmentData environment_of(std::initializer_list<std::string_view> biomes) {
-  EnvironmentData e;
-  e.min_y = -64;
-  e.top_y = 320;
-  e.skybox_color = {0.1f, 0.2f, 0.3f};
-  e.fog_color = RgbColor{0.5f, 0.5f, 0.5f};
-  e.fog_color_tracks.emplace();
-  e.sky_color_tracks.emplace();
-  e.fog_distances = FogSlots{0, 1024, 512};
-  e.fog_distance_tracks.emplace();
-  e.water_fog_distances = FogSlots{-8, 96, 0};
-  e.water_fog_distance_tracks.emplace();
-  e.water_fog_color = RgbColor{0.02f, 0.02f, 0.2f};
-  e.water_fog_color_tracks.emplace();
-  e.sunrise.emplace();
-  for (auto& celestial : e.celestial) celestial.emplace();
-  e.celestial[3]->value = 0.5f;
-  e.moon_phase.emplace();
-  e.moon_phase->base = 3;
-  for (std::string_view biome : biomes) {
-    const std::string key(biome);
-    e.skybox_color_by_biome[key] = BiomeEntry<RgbModifier>::absent();
-    e.fog_color_by_biome[key] = BiomeEntry<RgbModifier>::absent();
-    e.sky_color_by_biome[key] = BiomeEntry<RgbModifier>::absent();
-    e.fog_distances_by_biome[key] = BiomeEntry<FogDistances>::absent();
-    e.water_fog_distances_by_biome[key] = BiomeEntry<FogDistances>::absent();
-    e.water_fog_color_by_biome[key] = BiomeEntry<RgbModifier>::absent();
-    e.sunrise->sun_angle_by_biome[key] = BiomeEntry<FloatModification>::absent();
-    e.sunrise->sunrise_color_by_biome[key] = BiomeEntry<ColorModifier>::absent();
-    for (auto& celestial : e.celestial) celestial->by_biome[key] = BiomeEntry<FloatModification>::absent();
-  }
-  return e;
-}
-
 BiomeEntry<RgbModifier> override_rgb(RgbColor color) {
   return BiomeEntry<RgbModifier>::of({RgbModifier::Mode::Override, color});
 }
@@ -102,7 +68,7 @@ FloatAttributeTrack sky_sample_float_track(float value, std::uint8_t slot, Float
 constexpr std::array<double, 3> kCamera{9.0, 64.0, 8.0};
 
 TEST(SkySample, OneBiomeGivesItsOwnValues) {
-  EnvironmentData e = environment_of({kA});
+  EnvironmentData e = testing::plain_environment({kA});
   e.skybox_color_by_biome[std::string(kA)] = override_rgb({0.7f, 0.6f, 0.5f});
   e.fog_color_by_biome[std::string(kA)] = BiomeEntry<RgbModifier>::of({RgbModifier::Mode::Multiply, {0.5f, 1, 2}});
   e.fog_distances_by_biome[std::string(kA)] = BiomeEntry<FogDistances>::of(
@@ -123,7 +89,7 @@ TEST(SkySample, OneBiomeGivesItsOwnValues) {
 }
 
 TEST(SkySample, TwoBiomesBlendByTheKernel) {
-  EnvironmentData e = environment_of({kA, kB});
+  EnvironmentData e = testing::plain_environment({kA, kB});
   e.fog_color_by_biome[std::string(kA)] = override_rgb({1, 0, 0});
   e.fog_color_by_biome[std::string(kB)] = override_rgb({0, 0, 1});
   e.celestial[2]->by_biome[std::string(kB)] = BiomeEntry<FloatModification>::of({FloatModifier::Override, 8});
@@ -167,7 +133,7 @@ TEST(SkySample, TwoBiomesBlendByTheKernel) {
 
 TEST(SkySample, ZeroWeightCellsMustStillBeLoaded) {
   // x 6 lies on a cell boundary: the last cell on x (block 16, chunk 1) has weight 0.
-  EnvironmentData e = environment_of({kA, kB});
+  EnvironmentData e = testing::plain_environment({kA, kB});
   e.fog_color_by_biome[std::string(kA)] = override_rgb({1, 0, 0});
   e.fog_color_by_biome[std::string(kB)] = override_rgb({0, 0, 1});
   const CellBiome split = [](std::int32_t x, std::int32_t, std::int32_t) { return x < 16 ? kA : kB; };
@@ -182,7 +148,7 @@ TEST(SkySample, ZeroWeightCellsMustStillBeLoaded) {
 }
 
 TEST(SkySample, WholeResultWithheld) {
-  const EnvironmentData e = environment_of({kA});
+  const EnvironmentData e = testing::plain_environment({kA});
   const LoadedWorld world = uniform_world(kA);
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double infinity = std::numeric_limits<double>::infinity();
@@ -205,7 +171,7 @@ TEST(SkySample, WholeResultWithheld) {
 }
 
 TEST(SkySample, TracksApplyInOrder) {
-  EnvironmentData e = environment_of({kA});
+  EnvironmentData e = testing::plain_environment({kA});
   e.skybox_color_tracks = {constant_track({0.5f, 0.5f, 0.5f}, false),
                            constant_track({0.5f, 1, 2}, false, TrackModifier::Multiply)};
   e.fog_distance_tracks = {{sky_sample_float_track(10, 0, FloatModifier::Add), sky_sample_float_track(100, 1, FloatModifier::Minimum),
@@ -228,7 +194,7 @@ TEST(SkySample, TracksApplyInOrder) {
 
 TEST(SkySample, NonFiniteFogDistances) {
   // An infinite distance multiplied by a track's 0 comes out NaN.
-  EnvironmentData e = environment_of({kA});
+  EnvironmentData e = testing::plain_environment({kA});
   e.fog_distances = FogSlots{0, std::numeric_limits<float>::infinity(), 512};
   e.fog_distance_tracks = {{sky_sample_float_track(0, 1, FloatModifier::Multiply)}};
   const SkyValues nan_end = *sky_background::sample_sky(e, uniform_world(kA), kCamera, kClocks);
@@ -244,7 +210,7 @@ TEST(SkySample, NonFiniteFogDistances) {
 }
 
 TEST(SkySample, InvalidEntryWithholdsOnlyItsGroup) {
-  EnvironmentData e = environment_of({kA, kB});
+  EnvironmentData e = testing::plain_environment({kA, kB});
   e.fog_color_by_biome[std::string(kB)] = BiomeEntry<RgbModifier>::invalid();
   e.celestial[1]->by_biome[std::string(kB)] = BiomeEntry<FloatModification>::invalid();
   const LoadedWorld world = world_of([](std::int32_t, std::int32_t, std::int32_t z) { return z < 12 ? kA : kB; });
@@ -257,7 +223,7 @@ TEST(SkySample, InvalidEntryWithholdsOnlyItsGroup) {
 }
 
 TEST(SkySample, NoneSkyboxFogsTheSkyWithTheSkyColour) {
-  EnvironmentData e = environment_of({kA});
+  EnvironmentData e = testing::plain_environment({kA});
   e.skybox_none = true;
   e.skybox_color = {0.9f, 0.9f, 0.9f};
   e.sky_color = RgbColor{0.1f, 0.1f, 0.1f};
@@ -274,7 +240,7 @@ TEST(SkySample, NoneSkyboxFogsTheSkyWithTheSkyColour) {
 }
 
 TEST(SkySample, MoonPhaseByBiome) {
-  EnvironmentData e = environment_of({kA, kB});
+  EnvironmentData e = testing::plain_environment({kA, kB});
   const LoadedWorld world = world_of([](std::int32_t x, std::int32_t, std::int32_t) { return x < 0 ? kA : kB; });
   // Without per-biome phases the camera's block is never asked, even far above the world.
   EXPECT_EQ(sky_background::sample_sky(e, world, {9.0, 1e8, 8.0}, kClocks)->moon_phase, 3);

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "recording_machine.h"
+#include "render/sky/tests/plain_environment.h"
 #include "render/world/renderer.h"
 #include "testing/world_fixture.h"
 
@@ -159,39 +160,6 @@ TEST(SkyLightLevel, ModifiersClocksAndWeather) {
   }
 }
 
-// Every group available with no tracks; the one biome sets nothing of its own.
-EnvironmentData environment() {
-  EnvironmentData e;
-  e.min_y = -64;
-  e.top_y = 320;
-  e.skybox_color = {0.1f, 0.2f, 0.3f};
-  e.fog_color = RgbColor{0.5f, 0.5f, 0.5f};
-  e.fog_color_tracks.emplace();
-  e.sky_color_tracks.emplace();
-  e.fog_distances = FogSlots{0, 1024, 512};
-  e.fog_distance_tracks.emplace();
-  e.water_fog_distances = FogSlots{-8, 96, 0};
-  e.water_fog_distance_tracks.emplace();
-  e.water_fog_color = RgbColor{0.02f, 0.02f, 0.2f};
-  e.water_fog_color_tracks.emplace();
-  e.sunrise.emplace();
-  for (auto& celestial : e.celestial) celestial.emplace();
-  e.celestial[3]->value = 0.5f;
-  e.moon_phase.emplace();
-  e.moon_phase->base = 3;
-  const std::string key(kPlains);
-  e.skybox_color_by_biome[key] = BiomeEntry<RgbModifier>::absent();
-  e.fog_color_by_biome[key] = BiomeEntry<RgbModifier>::absent();
-  e.sky_color_by_biome[key] = BiomeEntry<RgbModifier>::absent();
-  e.fog_distances_by_biome[key] = BiomeEntry<FogDistances>::absent();
-  e.water_fog_distances_by_biome[key] = BiomeEntry<FogDistances>::absent();
-  e.water_fog_color_by_biome[key] = BiomeEntry<RgbModifier>::absent();
-  e.sunrise->sun_angle_by_biome[key] = BiomeEntry<FloatModification>::absent();
-  e.sunrise->sunrise_color_by_biome[key] = BiomeEntry<ColorModifier>::absent();
-  for (auto& celestial : e.celestial) celestial->by_biome[key] = BiomeEntry<FloatModification>::absent();
-  return e;
-}
-
 struct Stage {
   Stage() {
     fixture.world().zoom_seed = 0;
@@ -220,7 +188,7 @@ struct Stage {
   Machine machine;
   Renderer renderer = machine.renderer(machine.inputs()).value();
   testing::WorldFixture fixture{{.min_chunk = {-2, -2}, .max_chunk = {2, 2}}};
-  EnvironmentData env = environment();
+  EnvironmentData env = testing::plain_environment({kPlains});
   SkyEnvironment sky_env;
   SkyFrameView view;
   FakeGame game;
