@@ -1,6 +1,7 @@
 #include "session/entities/entity_worlds.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <span>
@@ -320,6 +321,7 @@ SavedEntityWorld::SavedEntityWorld(LoadedGame& game, std::uint8_t raining)
 void SavedEntityWorld::refresh() {
   // A changed block or chunk may have replaced the world or the arrays the cursor points at, and
   // it invalidates the scans the plain-space cache remembers.
+  dry_sweep_.known = false;
   const std::array<std::uint64_t, 2> now{game_.world.change_epoch, game_.world.resident_change_epoch};
   if (now != epochs_ || &cursor_.world() != game_.world.world.get()) {
     movement_ = movement_query_context(game_);
@@ -416,6 +418,12 @@ EntityFluids SavedEntityWorld::fluids(const Aabb& box, double eye_y) {
 std::optional<std::vector<std::uint8_t>> SavedEntityWorld::fluid_contacts(const Aabb& box, const DVec3& movement,
                                                                           const DVec3& requested) {
   BlockCursor& cursor = this->cursor();
+  // The column query of the same move may have found the cells of the first look below loaded and
+  // dry already: its range is this one, finite and in the coordinate range.
+  if (dry_sweep_.matches(box, movement) && dry_sweep_.cells <= kQuickLookCells &&
+      std::isfinite(requested[0]) && std::isfinite(requested[1]) && std::isfinite(requested[2])) {
+    return std::vector<std::uint8_t>{};
+  }
   // The walk goes axis by axis, each step's cells within the range of the whole move; with every
   // such cell loaded and dry, and the walk surely within its bounds, it meets nothing.
   bool clear = true;
@@ -474,12 +482,40 @@ std::optional<std::vector<BubbleContact>> SavedEntityWorld::bubble_columns(const
 bool SavedEntityWorld::clearly_no_bubble_column(const Aabb& box, const DVec3& movement) {
   // The column query's own first look, made through a cursor: every cell of the swept box readable
   // and none a bubble column.
+  dry_sweep_.known = false;
   const std::optional<fluid::BubbleScanBounds> bounds = fluid::bubble_scan_bounds(box, movement);
   if (!bounds) return false;
   const auto& [lo, hi] = *bounds;
   BlockCursor& cursor = this->cursor();
-  const auto no_column = [&](bool loaded, BlockStateId id) { return loaded && (state_kind(id) & kNoColumnState) != 0; };
-  return each_in_range(cursor, fluids_, CellRange{{lo[0], lo[1], lo[2]}, {hi[0], hi[1], hi[2]}}, no_column);
+  // The fluid contact of the same move, asked next, reads the very same cells; whether they are all
+  // dry is noted on the way, so that its first look needs no walk of its own. A palette of few ids
+  // is tested whole, which may call a piece wet that is dry: that only leaves the note unset.
+  bool dry = true;
+  const auto no_column = [&](bool loaded, BlockStateId id) {
+    if (!loaded) return false;
+    const std::uint8_t kind = state_kind(id);
+    dry = dry && (kind & kDryState) != 0;
+    return (kind & kNoColumnState) != 0;
+  };
+  const CellRange range{{lo[0], lo[1], lo[2]}, {hi[0], hi[1], hi[2]}};
+  if (!each_in_range(cursor, fluids_, range, no_column)) return false;
+  if (dry) {
+    std::int64_t cells = 1;
+    for (int a = 0; a < 3; ++a) cells *= std::int64_t{hi[a]} - lo[a] + 1;
+    dry_sweep_ = DrySweep{box, movement, cells, true};
+  }
+  return true;
+}
+
+bool SavedEntityWorld::DrySweep::matches(const Aabb& b, const DVec3& m) const {
+  if (!known) return false;
+  for (int a = 0; a < 3; ++a) {
+    if (std::bit_cast<std::uint64_t>(b.min[a]) != std::bit_cast<std::uint64_t>(box.min[a]) ||
+        std::bit_cast<std::uint64_t>(b.max[a]) != std::bit_cast<std::uint64_t>(box.max[a]) ||
+        std::bit_cast<std::uint64_t>(m[a]) != std::bit_cast<std::uint64_t>(movement[a]))
+      return false;
+  }
+  return true;
 }
 
 void SavedEntityWorld::note_bubble_column_contact() { game_.bubble_column_contact = true; }

@@ -81,6 +81,16 @@ class SavedEntityWorld final : public EntityWorld {
   // yet seen, else kKnownState with kDryState and kNoColumnState as they hold.
   std::vector<std::uint8_t> state_kinds_;
   std::uint64_t kinds_registry_ = 0;
+  // The swept box and movement of the last column query whose cells were all loaded and dry, as the
+  // fluid contact's first look of the same move would find them.
+  struct DrySweep {
+    Aabb box;
+    DVec3 movement{};
+    std::int64_t cells = 0;
+    bool known = false;
+    bool matches(const Aabb& box, const DVec3& movement) const;
+  };
+  DrySweep dry_sweep_;
   BlockCursor cursor_;
   std::array<std::uint64_t, 2> epochs_;  // the world's change and residency epochs the cursor reads
 };
