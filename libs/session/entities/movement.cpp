@@ -264,7 +264,12 @@ CellBounds support_cells(const DVec3& position, double w, const DVec3& offset) {
 
 DVec3 move_box_against_blocks(const Aabb& box, const DVec3& d, bool on_ground, float step_height,
                               const BlockShapeSource& source) {
-  const auto [lo, hi] = move_cells(box, d, step_height);
+  return move_box_against_blocks(box, d, on_ground, step_height, move_cells(box, d, step_height), source);
+}
+
+DVec3 move_box_against_blocks(const Aabb& box, const DVec3& d, bool on_ground, float step_height,
+                              const CellBounds& cells, const BlockShapeSource& source) {
+  const auto& [lo, hi] = cells;
   // Without a step the collision asks only the grids whose outer planes reach into the swept box;
   // a lone box that misses it would be passed over there, so it is not compiled at all.
   const bool only_swept = step_height <= 0.0f;
