@@ -417,18 +417,22 @@ EntityFluids SavedEntityWorld::fluids(const Aabb& box, double eye_y) {
   const CellRange range{{start(box.min[0]), start(box.min[1]), start(box.min[2])},
                         {last(box.max[0]), last(box.max[1]), last(box.max[2])}};
   EntityFluids out{};
-  if (!(free_box_follows_ && free_walk_shows_dry(cursor, box) && fits_first_look(range)) &&
+  const bool dry_walk = free_box_follows_ && free_walk_shows_dry(cursor, box);
+  if (!(dry_walk && fits_first_look(range)) &&
       !range_has_no_fluid(cursor, fluids_, range, false, [this](BlockStateId id) { return state_kind(id); })) {
     const std::array<FluidContact, 2> contact = fluid::box_contact(box, eye_y, fluids_);
     out.water = contact[0];
     out.lava = contact[1];
   }
   const DVec3 centre{(box.min[0] + box.max[0]) / 2, box.min[1], (box.min[2] + box.max[2]) / 2};
-  const CursorFluid at =
-      fluid_through(cursor, fluids_,
-                    {saturating_floor<std::int32_t>(centre[0]), saturating_floor<std::int32_t>(centre[1]),
-                     saturating_floor<std::int32_t>(centre[2])});
-  out.lava_at_block = at.fluid == FluidState::Fluid::Lava;
+  const IVec3 cell{saturating_floor<std::int32_t>(centre[0]), saturating_floor<std::int32_t>(centre[1]),
+                   saturating_floor<std::int32_t>(centre[2])};
+  // A cell the dry walk met holds no lava.
+  const movement::CellBounds& walked = free_box_.cells;
+  if (dry_walk && cell.x >= walked.lo.x && cell.x <= walked.hi.x && cell.y >= walked.lo.y &&
+      cell.y <= walked.hi.y && cell.z >= walked.lo.z && cell.z <= walked.hi.z)
+    return out;
+  out.lava_at_block = fluid_through(cursor, fluids_, cell).fluid == FluidState::Fluid::Lava;
   return out;
 }
 
@@ -453,9 +457,10 @@ bool SavedEntityWorld::free_walk_shows_dry(BlockCursor& cursor, const Aabb& box)
     dry = dry && a.dry;
     return a.boxes.empty() || !movement::cell_overlaps(box, a.boxes, cell);
   };
-  const Walk walk = each_cell_in(cursor, movement_, movement::box_cells(box), answer, free);
+  const movement::CellBounds cells = movement::box_cells(box);
+  const Walk walk = each_cell_in(cursor, movement_, cells, answer, free);
   if (walk == Walk::Unfit) return false;
-  free_box_ = FreeBox{box, walk == Walk::Whole, true};
+  free_box_ = FreeBox{box, cells, walk == Walk::Whole, true};
   return walk == Walk::Whole && dry;
 }
 

@@ -100,6 +100,7 @@ class SavedEntityWorld final : public EntityWorld {
   // The answer of the free-box test of `box`, read on the way by the fluid query.
   struct FreeBox {
     Aabb box;
+    movement::CellBounds cells;  // those walked
     bool free = false;
     bool known = false;
     bool matches(const Aabb& box) const;
