@@ -10,6 +10,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -146,6 +148,114 @@ void BM_OrbTick(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(made.orbs.size()));
 }
 BENCHMARK(BM_OrbTick)->ArgName("orbs")->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+// A digest of every entity's state over 80 ticks of the 2,000 item and 1,000 orb worlds, shown as the
+// run's label: the ticks' shortcuts must leave it as it was.
+class Digest {
+ public:
+  template <typename T>
+  void add(const T& value) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(&value);
+    for (std::size_t i = 0; i < sizeof(T); ++i) h_ = (h_ ^ bytes[i]) * 0x100000001B3ULL;
+  }
+  void add(const DVec3& v) {
+    for (const double d : v) add(d);
+  }
+  void add(const std::optional<double>& v) {
+    add(v.has_value());
+    if (v) add(*v);
+  }
+  void add(const std::set<ChunkPos>& chunks) {
+    add(chunks.size());
+    for (const ChunkPos& c : chunks) {
+      add(c.x);
+      add(c.z);
+    }
+  }
+  std::uint64_t value() const { return h_; }
+
+ private:
+  std::uint64_t h_ = 0xCBF29CE484222325ULL;
+};
+
+void add_item(Digest& d, const ItemEntity& it) {
+  d.add(it.random.state());
+  d.add(it.saved_fall_distance);
+  d.add(it.last_move.has_value());
+  if (it.last_move) {
+    d.add(it.last_move->from);
+    d.add(it.last_move->movement);
+    d.add(it.last_move->requested);
+  }
+  d.add(it.stack.count);
+  d.add(it.position);
+  d.add(it.previous_position);
+  d.add(it.tick_count);
+  d.add(it.fall_distance);
+  d.add(it.trace_position);
+  d.add(it.trace_chunks);
+  d.add(it.trace_intact);
+  d.add(it.health);
+  d.add(it.fire_ticks);
+  d.add(it.invulnerable_time);
+  d.add(it.motion);
+  d.add(it.section_stamp);
+  d.add(it.pickup_delay);
+  d.add(it.age);
+  d.add(it.first_tick);
+  d.add(it.in_water);
+  d.add(it.on_ground);
+  d.add(it.unsupported_on_ground);
+}
+
+void add_orb(Digest& d, const ExperienceOrb& orb) {
+  d.add(orb.random.state());
+  d.add(orb.saved_fall_distance);
+  d.add(orb.fall_distance);
+  d.add(orb.trace_position);
+  d.add(orb.trace_chunks);
+  d.add(orb.trace_intact);
+  d.add(orb.traced);
+  d.add(orb.health);
+  d.add(orb.fire_ticks);
+  d.add(orb.section_stamp);
+  d.add(orb.position);
+  d.add(orb.previous_position);
+  d.add(orb.value);
+  d.add(orb.tick_count);
+  d.add(orb.motion);
+  d.add(orb.age);
+  d.add(orb.count);
+  d.add(orb.on_ground);
+  d.add(orb.unsupported_on_ground);
+  d.add(orb.diverged);
+}
+
+void BM_StateDigest(benchmark::State& state) {
+  Digest d;
+  for (auto _ : state) {
+    LoadedGame items_game = fixture_game();
+    add_items(items_game, 2000, false);
+    LoadedGame orbs_game = fixture_game();
+    add_orbs(orbs_game, 1000);
+    for (int tick = 0; tick < 2 * kTicksPerReset; ++tick) {
+      entity_ticks::tick_items(items_game, true, 0);
+      entity_ticks::tick_orbs(orbs_game, true, 0);
+      d.add(items_game.items.items.size());
+      for (const ItemEntity& it : items_game.items.items) add_item(d, it);
+      d.add(items_game.items.merge_records.size());
+      d.add(orbs_game.orbs.orbs.size());
+      for (const ExperienceOrb& orb : orbs_game.orbs.orbs) add_orb(d, orb);
+      d.add(orbs_game.orbs.merge_records.size());
+      d.add(orbs_game.orbs.removed_traced_orbs.size());
+      d.add(orbs_game.orbs.bookkeeping_incomplete);
+    }
+  }
+  char label[32];
+  std::snprintf(label, sizeof label, "%016llx", static_cast<unsigned long long>(d.value()));
+  state.SetLabel(label);
+}
+BENCHMARK(BM_StateDigest)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace loam

@@ -80,16 +80,21 @@ class BlockCursor {
   // have asked for enough of the array, `cells` being what the caller is about to read of it, so an
   // array read little is never scanned whole. A test every listed id passes holds for each cell.
   std::span<const BlockStateId> few_ids(const IVec3& at, std::size_t cells) {
-    const Slot& slot = slots_[slot_of(at.x >> 4, at.z >> 4, at.y >> 4)];
-    if (slot.palette < 0) return {};
-    Palette& palette = palettes_[static_cast<std::size_t>(slot.palette)];
-    if (palette.count == 0) {
-      palette.walked += cells;
-      if (palette.walked < kLearnAfterCells) return {};
-      learn(palette);
+    return few_of(slots_[slot_of(at.x >> 4, at.z >> 4, at.y >> 4)], cells);
+  }
+  // `row`, then, where it gives blocks, `few_ids` for `cells` of its array, with one look for the
+  // section; `few` is empty where there are no blocks.
+  const BlockStateId* piece(const IVec3& at, std::size_t cells, Read& read, std::span<const BlockStateId>& few) {
+    const std::int32_t cx = at.x >> 4, cz = at.z >> 4, sy = at.y >> 4;
+    const Slot* slot = &slots_[slot_of(cx, cz, sy)];
+    if (!(slot->filled && slot->cx == cx && slot->cz == cz && slot->sy == sy)) slot = &fill(cx, cz, sy);
+    read = slot->read;
+    if (read != Read::Block) {
+      few = {};
+      return nullptr;
     }
-    if (palette.count > kFewIds) return {};
-    return {palette.ids.data(), palette.count};
+    few = few_of(*slot, cells);
+    return slot->states->data() + Section::block_index(at.x, at.y, at.z);
   }
   // The same answer as `LoadedGame::full_chunk_block_at` for an offset from `base`.
   std::pair<bool, BlockStateId> full_chunk_block_at(const IVec3& base, std::int32_t min_y, std::int32_t max_y,
@@ -136,6 +141,17 @@ class BlockCursor {
   static Read answer(const Slot& slot, const IVec3& at, BlockStateId& id) {
     if (slot.read == Read::Block) id = (*slot.states)[Section::block_index(at.x, at.y, at.z)];
     return slot.read;
+  }
+  std::span<const BlockStateId> few_of(const Slot& slot, std::size_t cells) {
+    if (slot.palette < 0) return {};
+    Palette& palette = palettes_[static_cast<std::size_t>(slot.palette)];
+    if (palette.count == 0) {
+      palette.walked += cells;
+      if (palette.walked < kLearnAfterCells) return {};
+      learn(palette);
+    }
+    if (palette.count > kFewIds) return {};
+    return {palette.ids.data(), palette.count};
   }
   const Slot& fill(std::int32_t cx, std::int32_t cz, std::int32_t sy);
   std::int16_t palette_of(const States* states);

@@ -37,6 +37,24 @@ const bool* PlainSpaceEntries::find(const Key& key) const {
   return slot.used ? &slot.value : nullptr;
 }
 
+const bool* PlainSpaceEntries::find(const Key& key, std::size_t& slot) const {
+  if (slots_.empty()) {
+    slot = kNoSlot;
+    return nullptr;
+  }
+  slot = index_of(key);
+  return slots_[slot].used ? &slots_[slot].value : nullptr;
+}
+
+void PlainSpaceEntries::insert(const Key& key, std::size_t slot, bool value) {
+  if (slot == kNoSlot || (count_ + 1) * 2 > slots_.size()) {
+    (*this)[key] = value;
+    return;
+  }
+  slots_[slot] = Slot{key, true, value};
+  ++count_;
+}
+
 bool& PlainSpaceEntries::operator[](const Key& key) {
   if ((count_ + 1) * 2 > slots_.size()) grow(std::max<std::size_t>(16, slots_.size() * 2));
   Slot& slot = slots_[index_of(key)];
@@ -129,14 +147,13 @@ class CellReader {
         for (std::int64_t sx = ax0; sx <= ax1; sx = (sx | 15) + 1) {
           const auto count = static_cast<std::size_t>(std::min(ax1, sx | 15) - sx + 1);
           BlockCursor::Read read = BlockCursor::Read::Unloaded;
-          const BlockStateId* first = cursor_.row(
-              IVec3{static_cast<std::int32_t>(sx), static_cast<std::int32_t>(sy), static_cast<std::int32_t>(sz)}, read);
-          if (first == nullptr) return false;
           // An array of few ids that all have the bits answers for the whole piece at once.
           const auto piece = static_cast<std::size_t>((ey - sy + 1) * (ez - sz + 1)) * count;
-          const std::span<const BlockStateId> few = cursor_.few_ids(
-              IVec3{static_cast<std::int32_t>(sx), static_cast<std::int32_t>(sy), static_cast<std::int32_t>(sz)},
-              piece);
+          std::span<const BlockStateId> few;
+          const BlockStateId* first = cursor_.piece(
+              IVec3{static_cast<std::int32_t>(sx), static_cast<std::int32_t>(sy), static_cast<std::int32_t>(sz)}, piece,
+              read, few);
+          if (first == nullptr) return false;
           if (!few.empty() &&
               std::ranges::all_of(few, [&](BlockStateId id) { return (kind_of(id) & wanted) == wanted; }))
             continue;
@@ -228,13 +245,14 @@ bool is_open_plain_space(PlainSpaceCache& cache, BlockCursor& cursor, const IVec
 
   CellReader reader(cache, cursor, origin);
   bool plain = true;
-  if (const bool* cached = cache.entries.find(key)) {
+  std::size_t slot = 0;
+  if (const bool* cached = cache.entries.find(key, slot)) {
     plain = *cached;
   } else {
     const std::int64_t y0 = std::max<std::int64_t>(key[1], std::int64_t{min_y} - origin.y);
     const std::int64_t y1 = std::min<std::int64_t>(key[4], std::int64_t{max_y} - 1 - origin.y);
     plain = reader.box_has(key[0], key[3], y0, y1, key[2], key[5], kPlain);
-    if (cache.entries.size() < PlainSpaceCache::kMaxEntries) cache.entries[key] = plain;
+    if (cache.entries.size() < PlainSpaceCache::kMaxEntries) cache.entries.insert(key, slot, plain);
   }
   if (!plain) return false;
 

@@ -23,15 +23,21 @@ class PlainSpaceEntries {
   void reserve(std::size_t entries);
   // The remembered answer, or null.
   const bool* find(const Key& key) const;
+  // The same, telling `insert` where the answer of a key not found goes.
+  const bool* find(const Key& key, std::size_t& slot) const;
+  // Remembers the answer of a key that `find` did not know, at the slot it gave.
+  void insert(const Key& key, std::size_t slot, bool value);
   // The answer of `key`, false when it is new.
   bool& operator[](const Key& key);
 
  private:
+  // Plain data, so that a new table is zeroed in one go.
   struct Slot {
-    Key key{};
-    bool used = false;
-    bool value = false;
+    Key key;
+    bool used;
+    bool value;
   };
+  static constexpr std::size_t kNoSlot = static_cast<std::size_t>(-1);
   std::size_t index_of(const Key& key) const;
   void grow(std::size_t capacity);
 

@@ -1,6 +1,7 @@
 #include "session/entities/entity_worlds.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <span>
@@ -118,16 +119,15 @@ bool each_in_range(BlockCursor& cursor, const FluidQueryContext& c, const CellRa
       for (std::int64_t x0 = lo[0]; x0 <= hi[0]; x0 = (x0 | 15) + 1) {
         const auto count = static_cast<std::size_t>(std::min(hi[0], x0 | 15) - x0 + 1);
         BlockCursor::Read read = BlockCursor::Read::Unloaded;
-        const BlockStateId* first = cursor.row(
-            IVec3{static_cast<std::int32_t>(x0), static_cast<std::int32_t>(y0), static_cast<std::int32_t>(z0)}, read);
+        const auto piece = static_cast<std::size_t>((y1 - y0 + 1) * (z1 - z0 + 1)) * count;
+        std::span<const BlockStateId> few;
+        const BlockStateId* first = cursor.piece(
+            IVec3{static_cast<std::int32_t>(x0), static_cast<std::int32_t>(y0), static_cast<std::int32_t>(z0)}, piece,
+            read, few);
         const bool loaded = read != BlockCursor::Read::Unloaded;
         if (first != nullptr) {
           // An array of few ids that all answer true answers for every cell of the piece; the
           // layers outside the build height read as air all the same.
-          const auto piece = static_cast<std::size_t>((y1 - y0 + 1) * (z1 - z0 + 1)) * count;
-          const std::span<const BlockStateId> few = cursor.few_ids(
-              IVec3{static_cast<std::int32_t>(x0), static_cast<std::int32_t>(y0), static_cast<std::int32_t>(z0)},
-              piece);
           if (!few.empty() && std::ranges::all_of(few, [&](BlockStateId id) { return visit(true, id); })) {
             if ((y0 < c.min_y || y1 >= c.max_y) && !visit(true, c.air_state)) return false;
             continue;
@@ -156,15 +156,21 @@ bool each_in_range(BlockCursor& cursor, const FluidQueryContext& c, const CellRa
 // Whether no cell of a range holds a fluid (unloaded cells hold none); false also when the range
 // is too large for a first look.
 // `kind_of(id)` gives a state's kind bits.
-template <typename KindOf>
-bool range_has_no_fluid(BlockCursor& cursor, const FluidQueryContext& c, const CellRange& r, bool unloaded_is_fluid,
-                        const KindOf& kind_of) {
+// Whether a range is small enough for a first look, or empty.
+bool fits_first_look(const CellRange& r) {
   std::int64_t cells = 1;
   for (int a = 0; a < 3; ++a) {
     if (r.hi[a] < r.lo[a]) return true;
     cells *= r.hi[a] - r.lo[a] + 1;
     if (cells > kQuickLookCells) return false;
   }
+  return true;
+}
+
+template <typename KindOf>
+bool range_has_no_fluid(BlockCursor& cursor, const FluidQueryContext& c, const CellRange& r, bool unloaded_is_fluid,
+                        const KindOf& kind_of) {
+  if (!fits_first_look(r)) return false;
   const auto dry = [&](bool loaded, BlockStateId id) {
     if (!loaded) return !unloaded_is_fluid;
     return (kind_of(id) & kDryState) != 0;
@@ -176,14 +182,24 @@ constexpr ShapeBox kFullBlockBoxes[] = {kFullBlockBox};
 
 enum class Walk : std::uint8_t { Whole, Stopped, Unfit };
 
-// Visits every cell of the bounds (offsets from the origin) with its collision boxes as
-// `collision_boxes_at` answers them, `visit(cell, boxes)`, a section at a time, so that the cursor
-// is asked once per section rather than once per cell, until a visit answers false; Unfit,
-// visiting nothing, where the bounds leave the coordinate range. Inlined, so that the per-cell
-// loops are the caller's own.
-template <typename Visit>
-[[gnu::always_inline]] inline Walk each_shape_in(BlockCursor& cursor, const MovementQueryContext& c,
-                                                 const movement::CellBounds& cells, const Visit& visit) {
+// The collision boxes of a cell as `collision_boxes_at` answers them, from what the cursor read.
+struct CellShape {
+  std::span<const std::optional<CollisionShape>> shapes;
+  std::span<const ShapeBox> operator()(bool loaded, BlockStateId id) const {
+    if (!loaded || id >= shapes.size() || !shapes[id]) return kFullBlockBoxes;
+    return *shapes[id];
+  }
+};
+
+// Visits every cell of the bounds (offsets from the origin) with what `answer(loaded, id)` makes of
+// the block `collision_boxes_at` reads there, `visit(cell, answer)`, a section at a time, so that
+// the cursor is asked once per section rather than once per cell, until a visit answers false;
+// Unfit, visiting nothing, where the bounds leave the coordinate range. Inlined, so that the
+// per-cell loops are the caller's own.
+template <typename Answer, typename Visit>
+[[gnu::always_inline]] inline Walk each_cell_in(BlockCursor& cursor, const MovementQueryContext& c,
+                                                const movement::CellBounds& cells, const Answer& answer,
+                                                const Visit& visit) {
   const IVec3& lo = cells.lo;
   const IVec3& hi = cells.hi;
   if (hi.x < lo.x || hi.y < lo.y || hi.z < lo.z) return Walk::Whole;
@@ -193,11 +209,6 @@ template <typename Visit>
   const std::int64_t ay0 = std::int64_t{lo.y} + c.base.y, ay1 = std::int64_t{hi.y} + c.base.y;
   const std::int64_t az0 = std::int64_t{lo.z} + c.base.z, az1 = std::int64_t{hi.z} + c.base.z;
   if (ax0 < kLow || ax1 > kHigh || ay0 < kLow || ay1 > kHigh || az0 < kLow || az1 > kHigh) return Walk::Unfit;
-  const std::span<const std::optional<CollisionShape>> shapes = c.collision_shapes;
-  const auto shape_of = [&](bool loaded, BlockStateId id) -> std::span<const ShapeBox> {
-    if (!loaded || id >= shapes.size() || !shapes[id]) return kFullBlockBoxes;
-    return *shapes[id];
-  };
   // Offsets of absolute coordinates known to lie within the bounds.
   const auto offset = [](std::int64_t absolute, std::int32_t base) {
     return static_cast<std::int32_t>(absolute - base);
@@ -210,21 +221,18 @@ template <typename Visit>
         const auto row_cells = static_cast<std::int32_t>(std::min(ax1, sx | 15) - sx + 1);
         const IVec3 corner{static_cast<std::int32_t>(sx), static_cast<std::int32_t>(sy), static_cast<std::int32_t>(sz)};
         BlockCursor::Read read = BlockCursor::Read::Unloaded;
-        const BlockStateId* first = cursor.row(corner, read);
-        const bool loaded = read != BlockCursor::Read::Unloaded;
         // A section array of one id reads as that id throughout.
         std::span<const BlockStateId> few;
-        if (first != nullptr) {
-          few = cursor.few_ids(corner, static_cast<std::size_t>((ey - sy + 1) * (ez - sz + 1) * row_cells));
-        }
+        const BlockStateId* first =
+            cursor.piece(corner, static_cast<std::size_t>((ey - sy + 1) * (ez - sz + 1) * row_cells), read, few);
+        const bool loaded = read != BlockCursor::Read::Unloaded;
         const std::int32_t x0 = offset(sx, c.base.x);
         for (std::int64_t y = sy; y <= ey; ++y) {
           const std::int32_t oy = offset(y, c.base.y);
           const bool outside = y < c.min_y || y >= c.max_y;
           if (first == nullptr || outside || few.size() == 1) {
             // The whole layer of the section reads as one block.
-            const std::span<const ShapeBox> same =
-                first == nullptr || outside ? shape_of(loaded, c.air) : shape_of(true, few[0]);
+            const auto same = first == nullptr || outside ? answer(loaded, c.air) : answer(true, few[0]);
             for (std::int64_t z = sz; z <= ez; ++z) {
               const std::int32_t oz = offset(z, c.base.z);
               for (std::int32_t i = 0; i < row_cells; ++i) {
@@ -238,7 +246,7 @@ template <typename Visit>
             const std::int32_t oz = offset(z, c.base.z);
             const BlockStateId* row = first + (y - sy) * 256 + (z - sz) * 16;
             for (std::int32_t i = 0; i < row_cells; ++i) {
-              if (!visit(IVec3{x0 + i, oy, oz}, shape_of(true, row[i]))) return Walk::Stopped;
+              if (!visit(IVec3{x0 + i, oy, oz}, answer(true, row[i]))) return Walk::Stopped;
             }
           }
         }
@@ -246,6 +254,13 @@ template <typename Visit>
     }
   }
   return Walk::Whole;
+}
+
+// `each_cell_in` with the cells' collision boxes.
+template <typename Visit>
+[[gnu::always_inline]] inline Walk each_shape_in(BlockCursor& cursor, const MovementQueryContext& c,
+                                                 const movement::CellBounds& cells, const Visit& visit) {
+  return each_cell_in(cursor, c, cells, CellShape{c.collision_shapes}, visit);
 }
 
 // The collision boxes of every cell of a range, kept by cell for the queries that ask the cells one
@@ -320,6 +335,8 @@ SavedEntityWorld::SavedEntityWorld(LoadedGame& game, std::uint8_t raining)
 void SavedEntityWorld::refresh() {
   // A changed block or chunk may have replaced the world or the arrays the cursor points at, and
   // it invalidates the scans the plain-space cache remembers.
+  dry_sweep_.known = false;
+  free_box_.known = false;
   const std::array<std::uint64_t, 2> now{game_.world.change_epoch, game_.world.resident_change_epoch};
   if (now != epochs_ || &cursor_.world() != game_.world.world.get()) {
     movement_ = movement_query_context(game_);
@@ -354,11 +371,12 @@ DVec3 SavedEntityWorld::move_box(const Aabb& box, const DVec3& motion, bool on_g
   // With no boxes to clip against, the move is the motion itself.
   if (shapes.fill(cursor, movement_, cells) == RangeShapes::Fill::Empty) return motion;
   const auto boxes = [this, &cursor, &shapes](const IVec3& cell) { return shapes.at(movement_, cursor, cell); };
-  return movement::move_box_against_blocks(box, motion, on_ground, 0.0f, BlockShapeSource::of(boxes));
+  return movement::move_box_against_blocks(box, motion, on_ground, 0.0f, cells, BlockShapeSource::of(boxes));
 }
 
 bool SavedEntityWorld::box_is_free(const Aabb& box) {
   BlockCursor& cursor = this->cursor();
+  if (free_box_.matches(box)) return free_box_.free;
   // Any overlapping cell gives the answer, so the cells may be read in any order.
   const auto free = [&box](const IVec3& cell, std::span<const ShapeBox> boxes) {
     return boxes.empty() || !movement::cell_overlaps(box, boxes, cell);
@@ -399,23 +417,72 @@ EntityFluids SavedEntityWorld::fluids(const Aabb& box, double eye_y) {
   const CellRange range{{start(box.min[0]), start(box.min[1]), start(box.min[2])},
                         {last(box.max[0]), last(box.max[1]), last(box.max[2])}};
   EntityFluids out{};
-  if (!range_has_no_fluid(cursor, fluids_, range, false, [this](BlockStateId id) { return state_kind(id); })) {
+  const bool dry_walk = free_box_follows_ && free_walk_shows_dry(cursor, box);
+  if (!(dry_walk && fits_first_look(range)) &&
+      !range_has_no_fluid(cursor, fluids_, range, false, [this](BlockStateId id) { return state_kind(id); })) {
     const std::array<FluidContact, 2> contact = fluid::box_contact(box, eye_y, fluids_);
     out.water = contact[0];
     out.lava = contact[1];
   }
   const DVec3 centre{(box.min[0] + box.max[0]) / 2, box.min[1], (box.min[2] + box.max[2]) / 2};
-  const CursorFluid at =
-      fluid_through(cursor, fluids_,
-                    {saturating_floor<std::int32_t>(centre[0]), saturating_floor<std::int32_t>(centre[1]),
-                     saturating_floor<std::int32_t>(centre[2])});
-  out.lava_at_block = at.fluid == FluidState::Fluid::Lava;
+  const IVec3 cell{saturating_floor<std::int32_t>(centre[0]), saturating_floor<std::int32_t>(centre[1]),
+                   saturating_floor<std::int32_t>(centre[2])};
+  // A cell the dry walk met holds no lava.
+  const movement::CellBounds& walked = free_box_.cells;
+  if (dry_walk && cell.x >= walked.lo.x && cell.x <= walked.hi.x && cell.y >= walked.lo.y &&
+      cell.y <= walked.hi.y && cell.z >= walked.lo.z && cell.z <= walked.hi.z)
+    return out;
+  out.lava_at_block = fluid_through(cursor, fluids_, cell).fluid == FluidState::Fluid::Lava;
   return out;
+}
+
+bool SavedEntityWorld::free_walk_shows_dry(BlockCursor& cursor, const Aabb& box) {
+  // The free-box walk reaches past the fluid query's range on every side (for a finite box), so
+  // where it meets only dry or unloaded cells that range holds no fluid either. The walk's answer
+  // is kept for the free-box test of the same box that follows.
+  free_box_.known = false;
+  for (int a = 0; a < 3; ++a) {
+    if (!std::isfinite(box.min[a]) || !std::isfinite(box.max[a])) return false;
+  }
+  struct ShapeAndDry {
+    std::span<const ShapeBox> boxes;
+    bool dry;
+  };
+  const CellShape shape_of{movement_.collision_shapes};
+  const auto answer = [&](bool loaded, BlockStateId id) {
+    return ShapeAndDry{shape_of(loaded, id), !loaded || (state_kind(id) & kDryState) != 0};
+  };
+  bool dry = true;
+  const auto free = [&](const IVec3& cell, const ShapeAndDry& a) {
+    dry = dry && a.dry;
+    return a.boxes.empty() || !movement::cell_overlaps(box, a.boxes, cell);
+  };
+  const movement::CellBounds cells = movement::box_cells(box);
+  const Walk walk = each_cell_in(cursor, movement_, cells, answer, free);
+  if (walk == Walk::Unfit) return false;
+  free_box_ = FreeBox{box, cells, walk == Walk::Whole, true};
+  return walk == Walk::Whole && dry;
+}
+
+bool SavedEntityWorld::FreeBox::matches(const Aabb& b) const {
+  if (!known) return false;
+  for (int a = 0; a < 3; ++a) {
+    if (std::bit_cast<std::uint64_t>(b.min[a]) != std::bit_cast<std::uint64_t>(box.min[a]) ||
+        std::bit_cast<std::uint64_t>(b.max[a]) != std::bit_cast<std::uint64_t>(box.max[a]))
+      return false;
+  }
+  return true;
 }
 
 std::optional<std::vector<std::uint8_t>> SavedEntityWorld::fluid_contacts(const Aabb& box, const DVec3& movement,
                                                                           const DVec3& requested) {
   BlockCursor& cursor = this->cursor();
+  // The column query of the same move may have found the cells of the first look below loaded and
+  // dry already: its range is this one, finite and in the coordinate range.
+  if (dry_sweep_.matches(box, movement) && dry_sweep_.cells <= kQuickLookCells &&
+      std::isfinite(requested[0]) && std::isfinite(requested[1]) && std::isfinite(requested[2])) {
+    return std::vector<std::uint8_t>{};
+  }
   // The walk goes axis by axis, each step's cells within the range of the whole move; with every
   // such cell loaded and dry, and the walk surely within its bounds, it meets nothing.
   bool clear = true;
@@ -474,12 +541,40 @@ std::optional<std::vector<BubbleContact>> SavedEntityWorld::bubble_columns(const
 bool SavedEntityWorld::clearly_no_bubble_column(const Aabb& box, const DVec3& movement) {
   // The column query's own first look, made through a cursor: every cell of the swept box readable
   // and none a bubble column.
+  dry_sweep_.known = false;
   const std::optional<fluid::BubbleScanBounds> bounds = fluid::bubble_scan_bounds(box, movement);
   if (!bounds) return false;
   const auto& [lo, hi] = *bounds;
   BlockCursor& cursor = this->cursor();
-  const auto no_column = [&](bool loaded, BlockStateId id) { return loaded && (state_kind(id) & kNoColumnState) != 0; };
-  return each_in_range(cursor, fluids_, CellRange{{lo[0], lo[1], lo[2]}, {hi[0], hi[1], hi[2]}}, no_column);
+  // The fluid contact of the same move, asked next, reads the very same cells; whether they are all
+  // dry is noted on the way, so that its first look needs no walk of its own. A palette of few ids
+  // is tested whole, which may call a piece wet that is dry: that only leaves the note unset.
+  bool dry = true;
+  const auto no_column = [&](bool loaded, BlockStateId id) {
+    if (!loaded) return false;
+    const std::uint8_t kind = state_kind(id);
+    dry = dry && (kind & kDryState) != 0;
+    return (kind & kNoColumnState) != 0;
+  };
+  const CellRange range{{lo[0], lo[1], lo[2]}, {hi[0], hi[1], hi[2]}};
+  if (!each_in_range(cursor, fluids_, range, no_column)) return false;
+  if (dry) {
+    std::int64_t cells = 1;
+    for (int a = 0; a < 3; ++a) cells *= std::int64_t{hi[a]} - lo[a] + 1;
+    dry_sweep_ = DrySweep{box, movement, cells, true};
+  }
+  return true;
+}
+
+bool SavedEntityWorld::DrySweep::matches(const Aabb& b, const DVec3& m) const {
+  if (!known) return false;
+  for (int a = 0; a < 3; ++a) {
+    if (std::bit_cast<std::uint64_t>(b.min[a]) != std::bit_cast<std::uint64_t>(box.min[a]) ||
+        std::bit_cast<std::uint64_t>(b.max[a]) != std::bit_cast<std::uint64_t>(box.max[a]) ||
+        std::bit_cast<std::uint64_t>(m[a]) != std::bit_cast<std::uint64_t>(movement[a]))
+      return false;
+  }
+  return true;
 }
 
 void SavedEntityWorld::note_bubble_column_contact() { game_.bubble_column_contact = true; }
@@ -565,6 +660,7 @@ void tick_orbs(LoadedGame& game, bool alive, std::uint8_t raining) {
   install_player(game);
   SavedEntityWorld world(game, raining);
   world.expect_entities(game.orbs.orbs.size());
+  world.expect_free_box_tests();
   OrbTickInputs inputs;
   inputs.origin = game.world.origin;
   inputs.player_position = game.player.position;

@@ -47,11 +47,17 @@ class SavedEntityWorld final : public EntityWorld {
   void bubble_column_surface_effect(const IVec3& absolute) override;
   // Room for the plain-space answers of `count` entities, so the tick's table is made once.
   void expect_entities(std::size_t count);
+  // Each fluid query is followed by a free-box test of the same box, as in the orb tick: the fluid
+  // query then reads the cells of both in one walk.
+  void expect_free_box_tests() { free_box_follows_ = true; }
 
  private:
   // Whether the box's path surely meets no bubble column, as the column query's own first look
   // would find.
   bool clearly_no_bubble_column(const Aabb& box, const DVec3& movement);
+  // Walks the cells of the free-box test of `box`, keeping its answer; true when it found the box
+  // free and every cell dry or unloaded.
+  bool free_walk_shows_dry(BlockCursor& cursor, const Aabb& box);
   // The tick's cursor, emptied first when the world changed since it was last used; every query asks
   // for it, so the test is inline.
   BlockCursor& cursor() {
@@ -81,6 +87,26 @@ class SavedEntityWorld final : public EntityWorld {
   // yet seen, else kKnownState with kDryState and kNoColumnState as they hold.
   std::vector<std::uint8_t> state_kinds_;
   std::uint64_t kinds_registry_ = 0;
+  // The swept box and movement of the last column query whose cells were all loaded and dry, as the
+  // fluid contact's first look of the same move would find them.
+  struct DrySweep {
+    Aabb box;
+    DVec3 movement{};
+    std::int64_t cells = 0;
+    bool known = false;
+    bool matches(const Aabb& box, const DVec3& movement) const;
+  };
+  DrySweep dry_sweep_;
+  // The answer of the free-box test of `box`, read on the way by the fluid query.
+  struct FreeBox {
+    Aabb box;
+    movement::CellBounds cells;  // those walked
+    bool free = false;
+    bool known = false;
+    bool matches(const Aabb& box) const;
+  };
+  FreeBox free_box_;
+  bool free_box_follows_ = false;
   BlockCursor cursor_;
   std::array<std::uint64_t, 2> epochs_;  // the world's change and residency epochs the cursor reads
 };

@@ -458,8 +458,11 @@ void tick_items(ItemStore& store, const ItemTickInputs& in, EntityWorld& world, 
           b = s && (ends_with(s->name, "_wall") || ends_with(s->name, "_fence_gate"))
                   ? *support
                   : IVec3{support->x, saturating_floor<std::int32_t>(rel[1] - kSupportDrop), support->z};
+          // Mostly the support itself, which is not read twice.
+          below = b == *support ? s : world.block_at(b);
+        } else {
+          below = world.block_at(b);
         }
-        below = world.block_at(b);
       }
       // 15
       if (item.on_ground) {

@@ -80,6 +80,112 @@ bool lone_box_reaches(const Aabb& query, const IVec3& cell, const ShapeBox& b) {
   return true;
 }
 
+// The grid `compile_lone_box_into` makes of one box, kept in place of it: the box, its one or two
+// planes on each axis and whether its one cell is solid. A move without a step among such boxes
+// only is clipped here against them as `collide_with_step` clips against their grids, with none of
+// the grids' arrays filled.
+struct LoneGrid {
+  Aabb box;
+  double front[3], back[3];  // the planes; `back` equals `front` where there is one
+  bool has_cell = false;     // two planes on every axis
+  bool solid = false;
+  bool unit = false;  // a whole cell, tested without slack
+
+  LoneGrid(const IVec3& cell, const ShapeBox& b) {
+    const double o[3] = {static_cast<double>(cell.x), static_cast<double>(cell.y), static_cast<double>(cell.z)};
+    const double from[3] = {static_cast<double>(b.min_x), static_cast<double>(b.min_y), static_cast<double>(b.min_z)};
+    const double to[3] = {static_cast<double>(b.max_x), static_cast<double>(b.max_y), static_cast<double>(b.max_z)};
+    has_cell = true;
+    unit = true;
+    for (int a = 0; a < 3; ++a) {
+      box.min[a] = o[a] + from[a];
+      box.max[a] = o[a] + to[a];
+      double p = box.min[a], q = box.max[a];
+      if (q < p) std::swap(p, q);
+      front[a] = p;
+      back[a] = q != p ? q : p;
+      has_cell = has_cell && q != p;
+      unit = unit && box.max[a] - box.min[a] == 1.0 && box.min[a] == std::trunc(box.min[a]);
+    }
+    if (has_cell) {
+      solid = true;
+      for (int a = 0; a < 3; ++a) {
+        const double centre = (front[a] + back[a]) * 0.5;
+        solid = solid && box.min[a] < centre && centre < box.max[a];
+      }
+    }
+  }
+
+  // The planes not above `v`, as a binary search of the list counts them.
+  std::int64_t not_above(int a, double v) const {
+    if (!has_cell) return v < front[a] ? 0 : 1;
+    return v < back[a] ? (v < front[a] ? 0 : 1) : 2;
+  }
+
+  bool touches(const Aabb& q) const {
+    for (int a = 0; a < 3; ++a) {
+      if (!(front[a] < q.max[a] && q.min[a] < back[a])) return false;
+    }
+    const double slack = unit ? 0.0 : kTolerance;
+    for (int a = 0; a < 3; ++a) {
+      if (!(box.min[a] + slack < q.max[a] && q.min[a] < box.max[a] - slack)) return false;
+    }
+    return true;
+  }
+
+  double clip(const Aabb& b, int a, double distance) const {
+    if (!has_cell) return distance;
+    if (std::abs(distance) < kTolerance) return 0.0;
+    for (const int other : {a == 0 ? 1 : 0, a == 2 ? 1 : 2}) {
+      const std::int64_t lo = std::max<std::int64_t>(not_above(other, b.min[other] + kTolerance) - 1, 0);
+      const std::int64_t hi = std::min<std::int64_t>(not_above(other, b.max[other] - kTolerance), 1);
+      if (lo >= hi) return distance;
+    }
+    const bool up = distance > 0;
+    const std::int64_t layer = up ? not_above(a, b.max[a] - kTolerance) : not_above(a, b.min[a] + kTolerance) - 2;
+    if (layer != 0 || !solid) return distance;
+    if (up) {
+      const double gap = front[a] - b.max[a];
+      return gap >= -kTolerance ? std::min(distance, gap) : distance;
+    }
+    const double gap = back[a] - b.min[a];
+    return gap <= kTolerance ? std::max(distance, gap) : distance;
+  }
+};
+
+double clip_through(std::span<const LoneGrid* const> grids, const Aabb& box, int axis, double distance) {
+  double v = distance;
+  for (const LoneGrid* grid : grids) {
+    if (std::abs(v) < kTolerance) return 0.0;
+    v = grid->clip(box, axis, v);
+  }
+  return v;
+}
+
+// `collide_with_step` without a step, against lone boxes.
+DVec3 collide_with_lone_boxes(const Aabb& box, const DVec3& delta, std::span<const LoneGrid> grids) {
+  if (delta[0] == 0 && delta[1] == 0 && delta[2] == 0) return delta;
+  const Aabb query = expand_box_by_motion(box, delta);
+  thread_local std::vector<const LoneGrid*> near;
+  near.clear();
+  for (const LoneGrid& grid : grids) {
+    if (grid.touches(query)) near.push_back(&grid);
+  }
+  if (near.empty()) return delta;
+  DVec3 resolved{0, 0, 0};
+  Aabb current = box;
+  if (delta[1] != 0) resolved[1] = clip_through(near, current, 1, delta[1]);
+  current.min[1] += resolved[1];
+  current.max[1] += resolved[1];
+  const int first = std::abs(delta[2]) > std::abs(delta[0]) ? 2 : 0;
+  const int second = first == 2 ? 0 : 2;
+  if (delta[first] != 0) resolved[first] = clip_through(near, current, first, delta[first]);
+  current.min[first] += resolved[first];
+  current.max[first] += resolved[first];
+  if (delta[second] != 0) resolved[second] = clip_through(near, current, second, delta[second]);
+  return resolved;
+}
+
 }  // namespace
 
 void compile_lone_box_into(ShapeGrid& grid, const IVec3& position, const ShapeBox& b) {
@@ -158,7 +264,12 @@ CellBounds support_cells(const DVec3& position, double w, const DVec3& offset) {
 
 DVec3 move_box_against_blocks(const Aabb& box, const DVec3& d, bool on_ground, float step_height,
                               const BlockShapeSource& source) {
-  const auto [lo, hi] = move_cells(box, d, step_height);
+  return move_box_against_blocks(box, d, on_ground, step_height, move_cells(box, d, step_height), source);
+}
+
+DVec3 move_box_against_blocks(const Aabb& box, const DVec3& d, bool on_ground, float step_height,
+                              const CellBounds& cells, const BlockShapeSource& source) {
+  const auto& [lo, hi] = cells;
   // Without a step the collision asks only the grids whose outer planes reach into the swept box;
   // a lone box that misses it would be passed over there, so it is not compiled at all.
   const bool only_swept = step_height <= 0.0f;
@@ -166,20 +277,42 @@ DVec3 move_box_against_blocks(const Aabb& box, const DVec3& d, bool on_ground, f
   // The grids are rebuilt for every move; kept per thread, their arrays are refilled in place rather
   // than allocated again each time. Nothing called from here moves another box.
   thread_local std::vector<ShapeGrid> records;
+  // Lone boxes are held as they come; only a cell of more boxes, or a step, has them compiled.
+  thread_local std::vector<std::pair<IVec3, ShapeBox>> lone;
+  thread_local std::vector<LoneGrid> lone_grids;
+  lone.clear();
   std::size_t used = 0;
+  bool compiled = false;
+  const auto next_record = [&]() -> ShapeGrid& {
+    if (used == records.size()) records.emplace_back();
+    return records[used++];
+  };
+  const auto compile_lone = [&] {
+    for (const auto& [cell, b] : lone) compile_lone_box_into(next_record(), cell, b);
+    compiled = true;
+  };
   for_each_cell(lo, hi, [&](const IVec3& cell) {
     const std::span<const ShapeBox> boxes = source.boxes_at(cell);
     if (boxes.empty()) return true;
-    if (only_swept && boxes.size() == 1 && !lone_box_reaches(swept, cell, boxes[0])) return true;
-    if (used == records.size()) records.emplace_back();
     if (boxes.size() == 1) {
-      compile_lone_box_into(records[used], cell, boxes[0]);
-    } else {
-      records[used] = compile_block_shape(cell, boxes);
+      if (only_swept && !lone_box_reaches(swept, cell, boxes[0])) return true;
+      if (compiled) {
+        compile_lone_box_into(next_record(), cell, boxes[0]);
+      } else {
+        lone.emplace_back(cell, boxes[0]);
+      }
+      return true;
     }
-    ++used;
+    if (!compiled) compile_lone();
+    next_record() = compile_block_shape(cell, boxes);
     return true;
   });
+  if (!compiled && only_swept) {
+    lone_grids.clear();
+    for (const auto& [cell, b] : lone) lone_grids.emplace_back(cell, b);
+    return collide_with_lone_boxes(box, d, lone_grids);
+  }
+  if (!compiled) compile_lone();
   return collide_with_step(box, d, on_ground, step_height, std::span<const ShapeGrid>(records.data(), used));
 }
 

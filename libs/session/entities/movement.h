@@ -71,6 +71,9 @@ struct CellBounds {
   IVec3 hi;
 };
 CellBounds move_cells(const Aabb& box, const DVec3& motion, float step_height);
+// The move with its `move_cells` already at hand.
+DVec3 move_box_against_blocks(const Aabb& box, const DVec3& motion, bool on_ground, float step_height,
+                              const CellBounds& cells, const BlockShapeSource& source);
 CellBounds box_cells(const Aabb& box);
 CellBounds support_cells(const DVec3& position, double half_width, const DVec3& offset);
 

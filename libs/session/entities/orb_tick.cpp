@@ -351,13 +351,18 @@ void tick_orbs(OrbStore& store, const OrbTickInputs& in, EntityWorld& world, Var
       if (saved) {
         IVec3 b{saturating_floor<std::int32_t>(rel[0]), saturating_floor<std::int32_t>(rel[1] - kSupportDrop),
                 saturating_floor<std::int32_t>(rel[2])};
+        std::optional<EntityBlock> below;
         if (support) {
           const std::optional<EntityBlock> s = world.block_at(*support);
           b = s && (ends_with(s->name, "_wall") || ends_with(s->name, "_fence_gate"))
                   ? *support
                   : IVec3{support->x, saturating_floor<std::int32_t>(rel[1] - kSupportDrop), support->z};
+          // Mostly the support itself, which is not read twice.
+          below = b == *support ? s : world.block_at(b);
+        } else {
+          below = world.block_at(b);
         }
-        if (const std::optional<EntityBlock> below = world.block_at(b)) f = ground_friction(below->name);
+        if (below) f = ground_friction(below->name);
       }
     }
     for (int a = 0; a < 3; ++a) me.motion[a] *= f;

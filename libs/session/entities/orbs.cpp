@@ -214,7 +214,7 @@ void trace_movement(ExperienceOrb& orb, const DVec3& from, const DVec3& to, bool
   orb.traced = true;
   orb.trace_intact = orb.trace_intact && plain && from == orb.trace_position;
   const std::optional<ChunkPos> a = items::chunk_of_position(from);
-  const std::optional<ChunkPos> b = items::chunk_of_position(to);
+  const std::optional<ChunkPos> b = to == from ? a : items::chunk_of_position(to);
   if (!a || !b) {
     orb.trace_intact = false;
     return;

@@ -288,6 +288,9 @@ TEST(SavedEntityWorld, ShortcutsAnswerAsTheFullQueries) {
   BlockGameFixture fx = mixed_ground();
   LoadedGame& game = fx.game();
   SavedEntityWorld world(game, 0);
+  // The orb tick's world, whose fluid query also answers the free-box test that follows it.
+  SavedEntityWorld paired(game, 0);
+  paired.expect_free_box_tests();
   const FluidQueryContext fluids = fluid_query_context(game);
   const MovementQueryContext movement = movement_query_context(game);
   const auto same_contact = [](const FluidContact& a, const FluidContact& b) {
@@ -308,14 +311,18 @@ TEST(SavedEntityWorld, ShortcutsAnswerAsTheFullQueries) {
           ASSERT_TRUE(same_contact(got.water, full[0]) && same_contact(got.lava, full[1])) << x << " " << y << " " << z;
           ASSERT_EQ(got.lava_at_block, own.kind == FluidViewState::Kind::Lava) << x << " " << y << " " << z;
           wet += full[0].cell_count + full[1].cell_count > 0;
+          const EntityFluids both = paired.fluids(box, y + half);
+          ASSERT_TRUE(same_contact(both.water, full[0]) && same_contact(both.lava, full[1])) << x << " " << y << " " << z;
+          ASSERT_EQ(paired.box_is_free(box), movement::box_is_free(box, movement::saved_shape_source(movement)));
           for (const DVec3& m : motions) {
-            const auto touched = world.fluid_contacts(box, m, m);
-            ASSERT_EQ(touched, fluid::touched_fluids(box, m, m, fluids)) << x << " " << y << " " << z;
-            unreadable += !touched.has_value();
+            // The column query first, as the ticks ask: the fluid contact of the same move follows it.
             fire_contact::ContactWalk walk(fluids);
             const auto met = world.bubble_columns(box, m, m);
             ASSERT_EQ(met, fluid::bubble_column_contacts(fluids, box, m, m, walk)) << x << " " << y << " " << z;
             columns += met && !met->empty();
+            const auto touched = world.fluid_contacts(box, m, m);
+            ASSERT_EQ(touched, fluid::touched_fluids(box, m, m, fluids)) << x << " " << y << " " << z;
+            unreadable += !touched.has_value();
             ASSERT_EQ(world.move_box(box, m, true),
                       movement::move_box_against_blocks(box, m, true, 0.0f, movement::saved_shape_source(movement)));
             ASSERT_EQ(world.box_is_free(box), movement::box_is_free(box, movement::saved_shape_source(movement)));
