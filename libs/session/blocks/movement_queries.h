@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -95,6 +96,41 @@ class BlockCursor {
     }
     few = few_of(*slot, cells);
     return slot->states->data() + Section::block_index(at.x, at.y, at.z);
+  }
+  // One section's part of a block box, as `each_piece` gives it: its corner and far corner (absolute,
+  // inclusive) and what `piece` found for the corner.
+  struct Piece {
+    std::int64_t x0, y0, z0, x1, y1, z1;
+    const BlockStateId* first;  // the corner's id; rows lie 16 ids apart along z and 256 along y
+    Read read;
+    std::span<const BlockStateId> few;
+
+    std::size_t row_cells() const { return static_cast<std::size_t>(x1 - x0 + 1); }
+  };
+  // The box from (x0, y0, z0) to (x1, y1, z1), absolute and inclusive and within the 32-bit range, a
+  // section's part at a time (by y, then z, then x), until `visit(piece)` answers false; false then.
+  // Inlined, so that the callers' per-cell loops stay their own.
+  template <typename Visit>
+  [[gnu::always_inline]] bool each_piece(std::int64_t x0, std::int64_t x1, std::int64_t y0, std::int64_t y1,
+                                         std::int64_t z0, std::int64_t z1, const Visit& visit) {
+    for (std::int64_t sy = y0; sy <= y1; sy = (sy | 15) + 1) {
+      const std::int64_t ey = std::min(y1, sy | 15);
+      for (std::int64_t sz = z0; sz <= z1; sz = (sz | 15) + 1) {
+        const std::int64_t ez = std::min(z1, sz | 15);
+        for (std::int64_t sx = x0; sx <= x1; sx = (sx | 15) + 1) {
+          const std::int64_t ex = std::min(x1, sx | 15);
+          const auto cells = static_cast<std::size_t>((ey - sy + 1) * (ez - sz + 1) * (ex - sx + 1));
+          // Filled through locals, so that the piece handed on never has its address taken.
+          Read read = Read::Unloaded;
+          std::span<const BlockStateId> few;
+          const BlockStateId* first =
+              piece(IVec3{static_cast<std::int32_t>(sx), static_cast<std::int32_t>(sy), static_cast<std::int32_t>(sz)},
+                    cells, read, few);
+          if (!visit(Piece{sx, sy, sz, ex, ey, ez, first, read, few})) return false;
+        }
+      }
+    }
+    return true;
   }
   // The same answer as `LoadedGame::full_chunk_block_at` for an offset from `base`.
   std::pair<bool, BlockStateId> full_chunk_block_at(const IVec3& base, std::int32_t min_y, std::int32_t max_y,

@@ -112,50 +112,34 @@ bool each_in_range(BlockCursor& cursor, const FluidQueryContext& c, const CellRa
     }
     return true;
   }
-  for (std::int64_t y0 = lo[1]; y0 <= hi[1]; y0 = (y0 | 15) + 1) {
-    const std::int64_t y1 = std::min(hi[1], y0 | 15);
-    for (std::int64_t z0 = lo[2]; z0 <= hi[2]; z0 = (z0 | 15) + 1) {
-      const std::int64_t z1 = std::min(hi[2], z0 | 15);
-      for (std::int64_t x0 = lo[0]; x0 <= hi[0]; x0 = (x0 | 15) + 1) {
-        const auto count = static_cast<std::size_t>(std::min(hi[0], x0 | 15) - x0 + 1);
-        BlockCursor::Read read = BlockCursor::Read::Unloaded;
-        const auto piece = static_cast<std::size_t>((y1 - y0 + 1) * (z1 - z0 + 1)) * count;
-        std::span<const BlockStateId> few;
-        const BlockStateId* first = cursor.piece(
-            IVec3{static_cast<std::int32_t>(x0), static_cast<std::int32_t>(y0), static_cast<std::int32_t>(z0)}, piece,
-            read, few);
-        const bool loaded = read != BlockCursor::Read::Unloaded;
-        if (first != nullptr) {
+  return cursor.each_piece(
+      lo[0], hi[0], lo[1], hi[1], lo[2], hi[2], [&](const BlockCursor::Piece& p) __attribute__((always_inline)) {
+        const bool loaded = p.read != BlockCursor::Read::Unloaded;
+        if (p.first != nullptr) {
           // An array of few ids that all answer true answers for every cell of the piece; the
           // layers outside the build height read as air all the same.
-          if (!few.empty() && std::ranges::all_of(few, [&](BlockStateId id) { return visit(true, id); })) {
-            if ((y0 < c.min_y || y1 >= c.max_y) && !visit(true, c.air_state)) return false;
-            continue;
+          if (!p.few.empty() && std::ranges::all_of(p.few, [&](BlockStateId id) { return visit(true, id); })) {
+            return !((p.y0 < c.min_y || p.y1 >= c.max_y) && !visit(true, c.air_state));
           }
         }
-        for (std::int64_t y = y0; y <= y1; ++y) {
-          if (first == nullptr || y < c.min_y || y >= c.max_y) {
+        const std::size_t count = p.row_cells();
+        for (std::int64_t y = p.y0; y <= p.y1; ++y) {
+          if (p.first == nullptr || y < c.min_y || y >= c.max_y) {
             // The whole layer of the section reads as air.
             if (!visit(loaded, c.air_state)) return false;
             continue;
           }
-          // Rows of a section lie 16 ids apart along z and 256 along y.
-          for (std::int64_t z = z0; z <= z1; ++z) {
-            const BlockStateId* row = first + (y - y0) * 256 + (z - z0) * 16;
+          for (std::int64_t z = p.z0; z <= p.z1; ++z) {
+            const BlockStateId* row = p.first + (y - p.y0) * 256 + (z - p.z0) * 16;
             for (std::size_t i = 0; i < count; ++i) {
               if (!visit(loaded, row[i])) return false;
             }
           }
         }
-      }
-    }
-  }
-  return true;
+        return true;
+      });
 }
 
-// Whether no cell of a range holds a fluid (unloaded cells hold none); false also when the range
-// is too large for a first look.
-// `kind_of(id)` gives a state's kind bits.
 // Whether a range is small enough for a first look, or empty.
 bool fits_first_look(const CellRange& r) {
   std::int64_t cells = 1;
@@ -167,6 +151,8 @@ bool fits_first_look(const CellRange& r) {
   return true;
 }
 
+// Whether no cell of a range holds a fluid (unloaded cells hold none); false also when the range
+// is too large for a first look. `kind_of(id)` gives a state's kind bits.
 template <typename KindOf>
 bool range_has_no_fluid(BlockCursor& cursor, const FluidQueryContext& c, const CellRange& r, bool unloaded_is_fluid,
                         const KindOf& kind_of) {
@@ -213,47 +199,36 @@ template <typename Answer, typename Visit>
   const auto offset = [](std::int64_t absolute, std::int32_t base) {
     return static_cast<std::int32_t>(absolute - base);
   };
-  for (std::int64_t sy = ay0; sy <= ay1; sy = (sy | 15) + 1) {
-    const std::int64_t ey = std::min(ay1, sy | 15);
-    for (std::int64_t sz = az0; sz <= az1; sz = (sz | 15) + 1) {
-      const std::int64_t ez = std::min(az1, sz | 15);
-      for (std::int64_t sx = ax0; sx <= ax1; sx = (sx | 15) + 1) {
-        const auto row_cells = static_cast<std::int32_t>(std::min(ax1, sx | 15) - sx + 1);
-        const IVec3 corner{static_cast<std::int32_t>(sx), static_cast<std::int32_t>(sy), static_cast<std::int32_t>(sz)};
-        BlockCursor::Read read = BlockCursor::Read::Unloaded;
-        // A section array of one id reads as that id throughout.
-        std::span<const BlockStateId> few;
-        const BlockStateId* first =
-            cursor.piece(corner, static_cast<std::size_t>((ey - sy + 1) * (ez - sz + 1) * row_cells), read, few);
-        const bool loaded = read != BlockCursor::Read::Unloaded;
-        const std::int32_t x0 = offset(sx, c.base.x);
-        for (std::int64_t y = sy; y <= ey; ++y) {
+  const bool whole = cursor.each_piece(
+      ax0, ax1, ay0, ay1, az0, az1, [&](const BlockCursor::Piece& p) __attribute__((always_inline)) {
+        const bool loaded = p.read != BlockCursor::Read::Unloaded;
+        const auto row_cells = static_cast<std::int32_t>(p.row_cells());
+        const std::int32_t x0 = offset(p.x0, c.base.x);
+        for (std::int64_t y = p.y0; y <= p.y1; ++y) {
           const std::int32_t oy = offset(y, c.base.y);
           const bool outside = y < c.min_y || y >= c.max_y;
-          if (first == nullptr || outside || few.size() == 1) {
+          if (p.first == nullptr || outside || p.few.size() == 1) {
             // The whole layer of the section reads as one block.
-            const auto same = first == nullptr || outside ? answer(loaded, c.air) : answer(true, few[0]);
-            for (std::int64_t z = sz; z <= ez; ++z) {
+            const auto same = p.first == nullptr || outside ? answer(loaded, c.air) : answer(true, p.few[0]);
+            for (std::int64_t z = p.z0; z <= p.z1; ++z) {
               const std::int32_t oz = offset(z, c.base.z);
               for (std::int32_t i = 0; i < row_cells; ++i) {
-                if (!visit(IVec3{x0 + i, oy, oz}, same)) return Walk::Stopped;
+                if (!visit(IVec3{x0 + i, oy, oz}, same)) return false;
               }
             }
             continue;
           }
-          // Rows of a section lie 16 ids apart along z and 256 along y.
-          for (std::int64_t z = sz; z <= ez; ++z) {
+          for (std::int64_t z = p.z0; z <= p.z1; ++z) {
             const std::int32_t oz = offset(z, c.base.z);
-            const BlockStateId* row = first + (y - sy) * 256 + (z - sz) * 16;
+            const BlockStateId* row = p.first + (y - p.y0) * 256 + (z - p.z0) * 16;
             for (std::int32_t i = 0; i < row_cells; ++i) {
-              if (!visit(IVec3{x0 + i, oy, oz}, answer(true, row[i]))) return Walk::Stopped;
+              if (!visit(IVec3{x0 + i, oy, oz}, answer(true, row[i]))) return false;
             }
           }
         }
-      }
-    }
-  }
-  return Walk::Whole;
+        return true;
+      });
+  return whole ? Walk::Whole : Walk::Stopped;
 }
 
 // `each_cell_in` with the cells' collision boxes.
@@ -429,8 +404,8 @@ EntityFluids SavedEntityWorld::fluids(const Aabb& box, double eye_y) {
                    saturating_floor<std::int32_t>(centre[2])};
   // A cell the dry walk met holds no lava.
   const movement::CellBounds& walked = free_box_.cells;
-  if (dry_walk && cell.x >= walked.lo.x && cell.x <= walked.hi.x && cell.y >= walked.lo.y &&
-      cell.y <= walked.hi.y && cell.z >= walked.lo.z && cell.z <= walked.hi.z)
+  if (dry_walk && cell.x >= walked.lo.x && cell.x <= walked.hi.x && cell.y >= walked.lo.y && cell.y <= walked.hi.y &&
+      cell.z >= walked.lo.z && cell.z <= walked.hi.z)
     return out;
   out.lava_at_block = fluid_through(cursor, fluids_, cell).fluid == FluidState::Fluid::Lava;
   return out;
@@ -479,8 +454,8 @@ std::optional<std::vector<std::uint8_t>> SavedEntityWorld::fluid_contacts(const 
   BlockCursor& cursor = this->cursor();
   // The column query of the same move may have found the cells of the first look below loaded and
   // dry already: its range is this one, finite and in the coordinate range.
-  if (dry_sweep_.matches(box, movement) && dry_sweep_.cells <= kQuickLookCells &&
-      std::isfinite(requested[0]) && std::isfinite(requested[1]) && std::isfinite(requested[2])) {
+  if (dry_sweep_.matches(box, movement) && dry_sweep_.cells <= kQuickLookCells && std::isfinite(requested[0]) &&
+      std::isfinite(requested[1]) && std::isfinite(requested[2])) {
     return std::vector<std::uint8_t>{};
   }
   // The walk goes axis by axis, each step's cells within the range of the whole move; with every
