@@ -11,6 +11,7 @@
 
 #include "app/settings_store.h"
 #include "fuzz/fuzz_support.h"
+#include "fuzz/seed_corpus.h"
 #include "gui/settings.h"
 #include "persistence/nbt.h"
 #include "testing/class_file_builder.h"
@@ -28,29 +29,8 @@ namespace {
 
 using namespace loam;
 using namespace loam::testing;
+using loam::fuzz::Corpus;
 namespace fs = std::filesystem;
-
-class Corpus {
- public:
-  explicit Corpus(fs::path root) : root_(std::move(root)) {}
-
-  void add(std::string_view harness, std::string_view name, std::span<const std::uint8_t> bytes) const {
-    loam::fuzz::write_file(root_ / harness / name, bytes);
-  }
-  void add(std::string_view harness, std::string_view name, std::string_view text) const {
-    add(harness, name, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
-  }
-  // One leading selector byte, then the bytes.
-  void add(std::string_view harness, std::string_view name, std::uint8_t selector,
-           std::span<const std::uint8_t> bytes) const {
-    Bytes out{selector};
-    out.insert(out.end(), bytes.begin(), bytes.end());
-    add(harness, name, out);
-  }
-
- private:
-  fs::path root_;
-};
 
 Bytes bytes_of(std::string_view text) { return {text.begin(), text.end()}; }
 
@@ -431,5 +411,6 @@ int main(int argc, char** argv) {
   archive_seeds(corpus);
   class_seeds(corpus);
   gui_seeds(corpus);
+  content_seeds(corpus);
   return 0;
 }

@@ -55,9 +55,10 @@ bool uniform_range_fits(std::int32_t min, std::int32_t max) {
 
 Result<std::int32_t> binomial_rounds(std::int32_t level, std::int32_t extra) {
   const std::int64_t rounds = static_cast<std::int64_t>(level) + extra;
-  if (rounds > loot::kMaxBinomialRounds || rounds < std::numeric_limits<std::int32_t>::min()) {
-    return fail("binomial bonus level overflow");
-  }
+  // Nothing overflows at the bound: it caps the draws one roll may make.
+  if (rounds > loot::kMaxBinomialRounds)
+    return fail(fmt::format("binomial bonus has more than {} rounds", loot::kMaxBinomialRounds));
+  if (rounds < std::numeric_limits<std::int32_t>::min()) return fail("binomial bonus level overflow");
   return static_cast<std::int32_t>(rounds);
 }
 

@@ -165,10 +165,15 @@ void paint_built_in(Canvas& canvas, char32_t ch, std::int32_t x, std::int32_t y,
   if (opacity == 0) return;
   const auto& rows = built_in_rows(ch);
   const std::uint32_t value = (colour & 0xFFFFFFu) | std::uint32_t{opacity} << 24;
+  // A pen at the top of the coordinate range has pixels past it, which lie on no canvas.
   for (std::int32_t j = 0; j < 7; ++j) {
+    const std::int64_t py = std::int64_t{y} + j;
+    if (py > INT32_MAX) break;
     for (std::int32_t i = 0; i < 5; ++i) {
+      const std::int64_t px = std::int64_t{x} + i;
+      if (px > INT32_MAX) break;
       if ((rows[static_cast<std::size_t>(j)] >> (4 - i) & 1u) == 0) continue;
-      canvas.blend_pixel(x + i, y + j, value);
+      canvas.blend_pixel(static_cast<std::int32_t>(px), static_cast<std::int32_t>(py), value);
     }
   }
 }

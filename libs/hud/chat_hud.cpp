@@ -99,7 +99,7 @@ std::optional<ChatLineLayout> line_layout(const ChatOptions& options, std::int32
   layout.scale = scale;
   const double width = std::floor(options.width * 280.0 + 40.0);
   layout.width = saturate_i32(std::ceil(static_cast<float>(width) / scale));
-  layout.bottom = saturate_i32(std::floor(static_cast<float>(canvas_height - 40) / scale));
+  layout.bottom = saturate_i32(std::floor((static_cast<float>(canvas_height) - 40.0f) / scale));
   layout.text_offset = saturate_i32(std::round(8.0 + 4.0 * options.line_spacing));
   const double height = std::floor((open ? options.height_focused : options.height_unfocused) * 160.0 + 20.0);
   layout.line_height = saturate_i32(std::trunc(9.0 * (1.0 + options.line_spacing)));

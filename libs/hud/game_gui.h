@@ -4,6 +4,7 @@
 // and GUI pixels, the working copies of the settings, the chat line and the chat lists, and the link
 // to the audio thread. Only the main thread touches it.
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -159,6 +160,9 @@ struct GameGui {
   AccessibilityListState accessibility_list;
   std::optional<LanguageScreen> language_screen;
   std::optional<menu::LastClick> last_language_click;
+  // Where the option pages' time windows (the language double click, the delayed video commits) read
+  // the time; a test sets its own.
+  std::function<std::chrono::steady_clock::time_point()> clock = [] { return std::chrono::steady_clock::now(); };
   std::optional<PendingReload> reload;
   SettingsSavers savers;
   ReloadStarter start_reload_worker;

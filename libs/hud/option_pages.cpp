@@ -352,7 +352,7 @@ MenuAction GameGui::activate_control(std::uint64_t id, bool by_mouse) {
       if (by_mouse) {
         video_list.slider_selected = true;
         video_list.dragging = video_kind(id);
-        dirty_if(video_ui::drag_slider(video_list, w, px, video_list.dragging, video));
+        dirty_if(video_ui::drag_slider(video_list, w, px, video_list.dragging, video, clock()));
       } else {
         video_list.slider_selected = !video_list.slider_selected;
       }
@@ -406,7 +406,7 @@ MenuAction GameGui::options_back() {
       page = kOptionsPage;
       return sound_dirty ? MenuAction::SaveSound : MenuAction::None;
     case kVideoPage:
-      if (video_ui::commit_delayed(video_list, video, VideoOptionsScreen::Clock::now(), true)) video_dirty = true;
+      if (video_ui::commit_delayed(video_list, video, clock(), true)) video_dirty = true;
       video_ui::end_drag(video_list, video);
       video_list.slider_selected = false;
       page = kOptionsPage;
@@ -437,7 +437,7 @@ MenuAction GameGui::options_screen_click() {
       screen.search.preedit.clear();
       focused_control.reset();
       mark_overlay_stale();
-      const auto now = std::chrono::steady_clock::now();
+      const auto now = clock();
       const std::string code = screen.selected_code.value_or(std::string());
       const bool twice = menu::is_double_click(code, now, last_language_click);
       last_language_click = menu::LastClick{code, now};
@@ -559,8 +559,8 @@ MenuAction GameGui::screen_navigation_key(KeyCode key, bool shift) {
           break;
         }
         // The value itself changes when the restarted delay runs out.
-        case 50: video_ui::step_render_distance(video_list, up); break;
-        case 51: video_ui::step_biome_blend(video_list, up); break;
+        case 50: video_ui::step_render_distance(video_list, up, clock()); break;
+        case 51: video_ui::step_biome_blend(video_list, up, clock()); break;
         default: changed = video_ui::step_weather_radius(video_list, up, video); break;
       }
     } else if (page == kAccessibilityPage && id >= 43 && id <= 48 && accessibility_list.armed) {
@@ -607,7 +607,7 @@ void GameGui::drag_option_page() {
       }
       if (drag.first) mark_overlay_stale();
       return;
-    case kVideoPage: drag = video_ui::pointer_moved(video_list, w, h, x, y, video); break;
+    case kVideoPage: drag = video_ui::pointer_moved(video_list, w, h, x, y, video, clock()); break;
     case kAccessibilityPage: drag = accessibility_ui::drag_slider(accessibility_list, w, h, x, y, video); break;
     case kControlsPage: drag = controls_ui::drag_sprint_slider(controls_page, w, x, video); break;
     case kMousePage: drag = mouse_ui::drag_slider(mouse_page, w, x, video); break;

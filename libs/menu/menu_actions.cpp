@@ -136,7 +136,7 @@ void MenuApp::apply_done() {
     language_screen.reset();
   }
   if (model.screen == MenuScreen::Video) {
-    dirty_if(model, video_ui::commit_delayed(video_screen, model.video, std::chrono::steady_clock::now(), true));
+    dirty_if(model, video_ui::commit_delayed(video_screen, model.video, clock(), true));
   }
   if (saves_on_done(model.screen) && model.settings_dirty) menu::save_settings(model);
   video_ui::end_drag(video_screen, model.video);

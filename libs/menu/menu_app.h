@@ -172,6 +172,10 @@ struct MenuApp final : platform::ApplicationHandler {
   GuiPoint pointer_gui;
   std::uint32_t modifiers = 0;
 
+  // Where every time window of the menu (double clicks, delayed commits, frame pacing, the
+  // panorama) reads the time; a test sets its own.
+  std::function<platform::Instant()> clock = [] { return std::chrono::steady_clock::now(); };
+
   // Frame pacing and panorama.
   platform::Instant frame_deadline;
   platform::Instant last_input;

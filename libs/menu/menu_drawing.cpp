@@ -379,7 +379,7 @@ void MenuApp::redraw(platform::ActiveEventLoop& loop) {
     if (!needs_redraw && !frame_wanted) return;
   }
 
-  const platform::Instant now = std::chrono::steady_clock::now();
+  const platform::Instant now = clock();
   panorama_angle += std::chrono::duration<double>(now - last_frame_time).count() * panorama_speed;
   last_frame_time = now;
   panorama_speed = model.video.panorama_speed;

@@ -447,7 +447,7 @@ void end_drags(MenuApp& app, bool focus_lost) {
 void on_window_event(MenuApp& app, platform::ActiveEventLoop& loop, platform::WindowId id,
                      const platform::WindowEvent& event) {
   if (!app.window || (*app.window)->id() != id) return;
-  const platform::Instant now = std::chrono::steady_clock::now();
+  const platform::Instant now = app.clock();
   if (is_user_input(event)) {
     if (app.model.video.inactivity_fps_limit == InactivityFpsLimit::Minimized) {
       app.last_input = now;
@@ -497,9 +497,7 @@ void on_window_event(MenuApp& app, platform::ActiveEventLoop& loop, platform::Wi
 
 }  // namespace menu
 
-void MenuApp::left_button_pressed(platform::ActiveEventLoop& loop) {
-  left_pressed(*this, loop, std::chrono::steady_clock::now());
-}
+void MenuApp::left_button_pressed(platform::ActiveEventLoop& loop) { left_pressed(*this, loop, clock()); }
 
 void MenuApp::window_event(platform::ActiveEventLoop& loop, platform::WindowId id, const platform::WindowEvent& event) {
   menu::on_window_event(*this, loop, id, event);

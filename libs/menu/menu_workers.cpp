@@ -163,8 +163,7 @@ bool take_scan(MenuModel& model, std::optional<PendingScan<T>>& slot, Apply appl
 void MenuApp::about_to_wait(platform::ActiveEventLoop& loop) { poll_workers(loop); }
 
 void MenuApp::poll_workers(platform::ActiveEventLoop& loop) {
-  if (model.screen == MenuScreen::Video &&
-      video_ui::commit_delayed(video_screen, model.video, std::chrono::steady_clock::now(), false)) {
+  if (model.screen == MenuScreen::Video && video_ui::commit_delayed(video_screen, model.video, clock(), false)) {
     model.settings_dirty = true;
   }
   if (launch_request) return;
@@ -290,7 +289,7 @@ void MenuApp::poll_workers(platform::ActiveEventLoop& loop) {
     }
   }
 
-  const platform::Instant now = std::chrono::steady_clock::now();
+  const platform::Instant now = clock();
   if (!live()) {
     const bool pending = file_chooser || model.asset_load || model.world_scan || model.pack_scan || world_preparation ||
                          world_recovery || frame_in_flight || (model.folder_proposal && model.folder_proposal->waiting);

@@ -139,7 +139,7 @@ TEST_F(LootRoll, ModifiersDrawAsWritten) {
   EXPECT_EQ(drops_text(binomial.roll({}, &random, {})), "voxelmoor:wheat_seeds x3");
   EXPECT_EQ(random.calls, (std::vector<std::string>{"float", "float", "float"}));
   const ToolContext huge{"voxelmoor:hoe", 1, {{id("fortune"), 65534}}};
-  EXPECT_EQ(drops_text(binomial.roll(huge, &random, {})), "binomial bonus level overflow");
+  EXPECT_EQ(drops_text(binomial.roll(huge, &random, {})), "binomial bonus has more than 65536 rounds");
   EXPECT_FALSE(binomial.pools[0].entries[0].modifiers[0].fits_tool(huge.enchantments));
   EXPECT_TRUE(binomial.pools[0].entries[0].modifiers[0].fits_tool({{id("fortune"), 65533}}));
 

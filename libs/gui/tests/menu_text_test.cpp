@@ -71,6 +71,20 @@ TEST(MenuFont, BuiltInMetricsAndGlyphs) {
   EXPECT_EQ(inked_columns(question, 6), "..#...");
 }
 
+// A glyph whose pixels run past the top of the coordinate range draws what lies on the canvas and
+// nothing else.
+TEST(MenuFont, BuiltInGlyphsNearTheEndsOfTheCoordinateRange) {
+  Canvas canvas(6, 7);
+  const std::vector<std::uint32_t> blank = canvas.pixels;
+  for (auto [x, y] : {std::pair{INT32_MAX - 3, 0}, std::pair{0, INT32_MAX - 3}, std::pair{INT32_MAX, INT32_MAX},
+                      std::pair{INT32_MIN, INT32_MIN}}) {
+    canvas.draw_text(nullptr, x, y, "KK", 0xFFFFFF, 255);
+    EXPECT_EQ(canvas.pixels, blank) << x << "," << y;
+  }
+  canvas.draw_text(nullptr, -4, 0, "K", 0xFFFFFF, 255);
+  EXPECT_EQ(inked_columns(canvas, 0), "#.....");
+}
+
 TEST(MenuFont, AdvanceFollowsTheGlyphSources) {
   const GuiAssets assets = font_assets();
   struct Case {

@@ -86,6 +86,15 @@ TEST(ChatLayout, DefaultsOpenAndFading) {
   EXPECT_FALSE(chat_hud::line_layout(hidden, 240, 0, true));
 }
 
+// The bottom is computed in floats, so no canvas height overflows it.
+TEST(ChatLayout, BottomAtTheEndsOfTheHeightRange) {
+  const ChatOptions defaults;
+  EXPECT_EQ(chat_hud::line_layout(defaults, INT32_MIN, 0, false)->bottom, INT32_MIN);
+  EXPECT_EQ(chat_hud::line_layout(defaults, INT32_MIN + 39, 0, true)->bottom, INT32_MIN);
+  EXPECT_EQ(chat_hud::line_layout(defaults, 0, 0, false)->bottom, -40);
+  EXPECT_EQ(chat_hud::line_layout(defaults, INT32_MAX, 0, false)->bottom, INT32_MAX);
+}
+
 std::vector<std::string> texts_of(const std::vector<WrappedLine>& lines) {
   std::vector<std::string> texts;
   for (const WrappedLine& line : lines) texts.push_back(line.text);

@@ -87,11 +87,15 @@ TEST(LanguageReload, DoubleClickLoadsInstallsAndSavesTheLanguage) {
   rig.gui.last_crosshair_state = AttackIndicatorState{};
   const Shared<GuiAssets> before = rig.gui.assets;
 
-  // The rows are sorted by code: "de_de" first, from y 36. Two clicks 300 ms apart only select.
-  rig.gui.last_language_click = menu::LastClick{"de_de", std::chrono::steady_clock::now() - 300ms};
+  // The rows are sorted by code: "de_de" first, from y 36. Two clicks 300 ms apart only select; the
+  // next, 100 ms on, applies the language.
+  auto now = std::chrono::steady_clock::now();
+  rig.gui.clock = [&] { return now; };
+  rig.gui.last_language_click = menu::LastClick{"de_de", now - 300ms};
   rig.click(c, 40);
   EXPECT_EQ(rig.gui.language_screen->selected_code, "de_de");
   EXPECT_TRUE(starter.names.empty());
+  now += 100ms;
   rig.click(c, 40);
   ASSERT_EQ(starter.names, std::vector<std::string>{"language-reload"});
   ASSERT_TRUE(rig.gui.reload);

@@ -133,16 +133,16 @@ TEST(OptionPages, RenderDistanceCommitsAfterTheDelayOrOnLeaving) {
   rig.gui.video_list.scroll = 200;  // the render distance row now starts at y 41
   EXPECT_EQ(rig.gui.video.render_distance, 12);
 
+  const auto moved_at = std::chrono::steady_clock::now();
+  rig.gui.clock = [&] { return moved_at; };
   rig.click(centre + 9 + 142, 45);
-  const auto before_move = std::chrono::steady_clock::now();
   rig.point(centre + 9 + 71, 45);  // p = 0.5: 17 chunks
-  const auto after_move = std::chrono::steady_clock::now();
   rig.gui.end_drag();
   rig.gui.video_dirty = false;
-  rig.gui.commit_delayed_sliders(before_move + 500ms);
+  rig.gui.commit_delayed_sliders(moved_at + 599ms);
   EXPECT_EQ(rig.gui.video.render_distance, 12);
   EXPECT_FALSE(rig.gui.video_dirty);
-  rig.gui.commit_delayed_sliders(after_move + 600ms);
+  rig.gui.commit_delayed_sliders(moved_at + 600ms);
   EXPECT_EQ(rig.gui.video.render_distance, 17);
   EXPECT_TRUE(rig.gui.video_dirty);
 

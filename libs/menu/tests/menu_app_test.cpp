@@ -298,7 +298,9 @@ TEST_F(MenuAppTest, AFrameDrawnForTheOldSizeIsNotPresentedAfterAResize) {
 }
 
 TEST_F(MenuAppTest, OnlyALiveMenuIsPaced) {
-  MenuApp app(model, loop.waker());
+  platform::Instant now = std::chrono::steady_clock::now();
+  MenuApp app(model, loop.waker(), now);
+  app.clock = [&] { return now; };
   app.window_size = {1280, 720};
   const auto flow = [&] {
     app.poll_workers(loop);
@@ -309,19 +311,17 @@ TEST_F(MenuAppTest, OnlyALiveMenuIsPaced) {
   // A pending worker is looked at every 50 ms.
   auto [sender, receiver] = unbounded_channel<Result<GuiAssets>>();
   model.asset_load = PendingAssetLoad{std::move(receiver), {}, {}, {}};
-  const platform::Instant before = std::chrono::steady_clock::now();
   const platform::ControlFlow pending = flow();
   EXPECT_EQ(pending.kind, platform::ControlFlow::Kind::WaitUntil);
-  EXPECT_GE(pending.until, before + 50ms);
-  EXPECT_LE(pending.until, std::chrono::steady_clock::now() + 50ms);
+  EXPECT_EQ(pending.until, now + 50ms);
   model.asset_load.reset();
   // Live: frames on the 60 Hz grid.
   model.gui_assets = minimal_assets();
-  app.frame_deadline = std::chrono::steady_clock::now() - 1ms;
+  app.frame_deadline = now - 1ms;
   const platform::ControlFlow live = flow();
   EXPECT_EQ(live.kind, platform::ControlFlow::Kind::WaitUntil);
   EXPECT_EQ(live.until, app.frame_deadline);
-  EXPECT_GT(app.frame_deadline, std::chrono::steady_clock::now());
+  EXPECT_GT(app.frame_deadline, now);
   // Occluded or zero-sized: no paced frames.
   app.occluded = true;
   EXPECT_EQ(flow().kind, platform::ControlFlow::Kind::Wait);
@@ -411,19 +411,20 @@ TEST_F(MenuAppTest, InputAfterAMinuteIdleWakesTheAfkMenuAtOnce) {
   const Case cases[] = {{InactivityFpsLimit::Afk, 60'001ms, true},
                         {InactivityFpsLimit::Afk, 59'000ms, false},
                         {InactivityFpsLimit::Minimized, 600'000ms, false}};
-  MenuApp app(model, loop.waker());
+  const platform::Instant now = std::chrono::steady_clock::now();
+  MenuApp app(model, loop.waker(), now);
+  app.clock = [&] { return now; };
   ::testing::internal::CaptureStderr();
   app.resumed(loop);
   ::testing::internal::GetCapturedStderr();
   ASSERT_TRUE(app.window);
   for (const Case& c : cases) {
     model.video.inactivity_fps_limit = c.limit;
-    const platform::Instant before = std::chrono::steady_clock::now();
-    const platform::Instant later = before + 1h;
+    const platform::Instant later = now + 1h;
     app.frame_deadline = later;
-    app.last_input = before - c.idle;
+    app.last_input = now - c.idle;
     app.window_event(loop, (*app.window)->id(), platform::event::CursorMoved{{10, 10}});
-    EXPECT_GE(app.last_input, before) << c.idle.count();
+    EXPECT_EQ(app.last_input, now) << c.idle.count();
     EXPECT_EQ(app.frame_deadline != later, c.wakes) << c.idle.count();
   }
 }

@@ -55,6 +55,8 @@ class MenuInputTest : public ::testing::Test {
       saved.push_back(s);
       return Result<void>{};
     };
+    // The menu's time moves only when a test moves it.
+    app.clock = [this] { return now; };
     ::testing::internal::CaptureStderr();
     app.resumed(loop);
     ::testing::internal::GetCapturedStderr();
@@ -104,7 +106,8 @@ class MenuInputTest : public ::testing::Test {
   MenuModel model;
   ClickCounter clicks;
   std::vector<Settings> saved;
-  MenuApp app{model, platform::Waker()};
+  platform::Instant now = std::chrono::steady_clock::now();
+  MenuApp app{model, platform::Waker(), now};
 };
 
 TEST_F(MenuInputTest, ASecondPressOnAWorldRowWithinItsWindowStartsTheWorld) {
@@ -119,7 +122,7 @@ TEST_F(MenuInputTest, ASecondPressOnAWorldRowWithinItsWindowStartsTheWorld) {
     app.world_preparation.reset();
     worlds(3);
     model.selected_world.reset();
-    app.last_world_click = std::pair{c.same_row ? 1u : 0u, std::chrono::steady_clock::now() - c.since};
+    app.last_world_click = std::pair{c.same_row ? 1u : 0u, now - c.since};
     click(kCx, 32 + 36 + 10);
     EXPECT_EQ(model.selected_world, 1u);
     EXPECT_EQ(model.screen == MenuScreen::JoiningWorld, c.starts) << c.since.count();
@@ -144,7 +147,7 @@ TEST_F(MenuInputTest, TwoPressesOnOneLanguageWithin250MsApplyIt) {
     model.screen = MenuScreen::Options;
     app.apply_action(loop, 16);
     ASSERT_EQ(model.screen, MenuScreen::Language);
-    app.last_language_click = menu::LastClick{c.last, std::chrono::steady_clock::now() - c.since};
+    app.last_language_click = menu::LastClick{c.last, now - c.since};
     click(kCx, 36 + 18 + 5);  // the second entry
     ASSERT_TRUE(app.last_language_click);
     EXPECT_EQ(app.last_language_click->first, "fr_fr");
@@ -638,14 +641,26 @@ TEST_F(MenuDrivenTest, ASecondClickOnAWorldRowJoinsIt) {
     return PreparationResult(Error::msg("World loading is not available yet"));
   };
   MenuApp app(model, loop.waker());
+  // The menu's time stands still from the first click to the second, then moves 100 ms, however long
+  // the loop takes between them.
+  std::optional<platform::Instant> held;
+  app.clock = [&] { return held ? *held : std::chrono::steady_clock::now(); };
   drive(app, {press(app, w::kSingleplayer, [&] { return !model.world_scan; }),
-              {[&] { gui_click(kCx, 40); }, [&] { return model.selected_world == 0u; }},
               {[&] {
-                 std::this_thread::sleep_for(100ms);
+                 held = std::chrono::steady_clock::now();
+                 gui_click(kCx, 40);
+               },
+               [&] { return model.selected_world == 0u; }},
+              {[&] {
+                 *held += 100ms;
                  gui_click(kCx, 40);
                },
                [&] { return model.screen == MenuScreen::JoiningWorld && last_frame(loop) != nullptr; }},
-              {[&] { gate.set_value(); }, [&] { return !app.world_preparation; }}});
+              {[&] {
+                 held.reset();
+                 gate.set_value();
+               },
+               [&] { return !app.world_preparation; }}});
   EXPECT_EQ(model.screen, MenuScreen::SelectWorld);
   EXPECT_EQ(model.status_message, "World loading is not available yet");
 }

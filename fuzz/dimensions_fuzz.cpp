@@ -1,0 +1,57 @@
+#include <array>
+#include <string>
+
+#include "fuzz/scratch_resources.h"
+#include "gamedata/biome_light.h"
+#include "gamedata/biome_list.h"
+#include "gamedata/biomes.h"
+#include "gamedata/dimension_attributes.h"
+#include "gamedata/dimension_preset.h"
+#include "gamedata/dimension_timelines.h"
+#include "gamedata/dimension_type.h"
+#include "gamedata/timelines.h"
+#include "gamedata/weather_topology.h"
+#include "gamedata/world_clocks.h"
+#include "gamedata/world_presets.h"
+
+// The input's parts (cut at the seed separator) stand as the overworld's dimension type, a biome, the
+// overworld's dimension, its noise settings, a world preset, a world clock and a timeline of the data
+// pack; every reader a world opening runs over them reads them through the packs, and the documents that
+// have a reader of their own bytes are read alone as well.
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static loam::fuzz::ScratchResources scratch;
+  static constexpr std::array<std::string_view, 7> kPaths = {"data/voxelmoor/dimension_type/overworld.json",
+                                                             "data/voxelmoor/worldgen/biome/plains.json",
+                                                             "data/voxelmoor/dimension/overworld.json",
+                                                             "data/voxelmoor/worldgen/noise_settings/overworld.json",
+                                                             "data/voxelmoor/worldgen/world_preset/normal.json",
+                                                             "data/voxelmoor/world_clock/overworld.json",
+                                                             "data/voxelmoor/timeline/day.json"};
+  static const loam::DimensionId kOverworld = loam::DimensionId::parse("voxelmoor:overworld").value();
+  const auto parts = scratch.put_parts(kPaths, loam::fuzz::bytes(data, size));
+  (void)loam::dimension_type::parse(parts[0]);
+  if (parts.size() > 1) {
+    const std::string biome(reinterpret_cast<const char*>(parts[1].data()), parts[1].size());
+    (void)loam::biome_json::parse(biome, loam::BiomeColormaps{});
+    (void)loam::biome_json::parse_precipitation(biome);
+  }
+  if (parts.size() > 5) (void)loam::world_clocks::parse(parts[5]);
+
+  const auto& resources = scratch.resources();
+  constexpr std::string_view kType = "voxelmoor:overworld";
+  (void)loam::dimension_type::load(resources, kType);
+  (void)loam::dimension_type::default_clock_of(resources, kType);
+  (void)loam::dimension_type::dimension_type_for_id(resources, kType);
+  (void)loam::biome_list::load(resources);
+  (void)loam::biome_light::load_for_dimension(resources, kType);
+  (void)loam::dimension_timelines::load_for_dimension(resources, kType);
+  (void)loam::biome_water_evaporation::load(resources, kType);
+  (void)loam::dimension_preset::load_overworld(resources, nullptr);
+  (void)loam::dimension_preset::generator_settings(resources, kOverworld, nullptr);
+  (void)loam::weather_topology::load(resources, kOverworld, nullptr);
+  (void)loam::world_presets::load(resources);
+  (void)loam::world_clocks::load(resources);
+  (void)loam::timelines::load_definitions(resources);
+  (void)loam::time_markers::load(resources);
+  return 0;
+}

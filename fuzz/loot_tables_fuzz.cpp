@@ -1,0 +1,39 @@
+#include <array>
+
+#include "core/random.h"
+#include "fuzz/scratch_resources.h"
+#include "gamedata/block_loot.h"
+#include "gamedata/interaction_loot.h"
+#include "gamedata/loot_json.h"
+#include "gamedata/loot_tables.h"
+
+// The input's parts (cut at the seed separator) stand as the stone block's loot table, a chest table and
+// an interaction table of the data pack; the world opening's loaders read them and the block's table is
+// rolled with and without a tool and listed.
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static loam::fuzz::ScratchResources scratch;
+  static const loam::ResourceId kInteraction = loam::ResourceId::parse("voxelmoor:fuzz").value();
+  static constexpr std::array<std::string_view, 3> kPaths = {"data/voxelmoor/loot_table/blocks/stone.json",
+                                                             "data/voxelmoor/loot_table/chests/fuzz.json",
+                                                             "data/voxelmoor/loot_table/fuzz.json"};
+  scratch.put_parts(kPaths, loam::fuzz::bytes(data, size));
+
+  (void)loam::loot_tables::load_for_session(scratch.resources());
+  auto tables = loam::loot_json::block_tables(scratch.resources());
+  if (!tables) return 0;
+  (void)loam::loot_json::interaction_tables(*tables, scratch.resources(), {kInteraction});
+  const loam::ToolContext tool{"voxelmoor:diamond_pickaxe",
+                               1,
+                               {{loam::ResourceId::parse("voxelmoor:fortune").value(), 3},
+                                {loam::ResourceId::parse("voxelmoor:silk_touch").value(), 1}}};
+  loam::Lcg48Random generator(1);
+  loam::RandomSourceOf random(generator);
+  (void)loam::block_loot::roll_drops_with_tool(*tables, "stone", std::nullopt, tool, &random);
+  (void)loam::block_loot::roll_drops_without_tool(*tables, "stone", std::map<std::string, std::string>{{"a", "b"}},
+                                                  &random);
+  (void)loam::block_loot::possible_drops(*tables, "stone");
+  (void)loam::block_loot::test_entries_with_components(*tables, loam::ResourceId::parse("voxelmoor:stone").value(),
+                                                       tool);
+  (void)loam::interaction_loot::roll(*tables, kInteraction, tool);
+  return 0;
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <filesystem>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "fuzz/fuzz_support.h"
+
+namespace loam::fuzz {
+
+// The folder the seed corpora are written into, one sub-folder per harness.
+class Corpus {
+ public:
+  explicit Corpus(std::filesystem::path root) : root_(std::move(root)) {}
+
+  void add(std::string_view harness, std::string_view name, std::span<const std::uint8_t> bytes) const {
+    loam::fuzz::write_file(root_ / harness / name, bytes);
+  }
+  void add(std::string_view harness, std::string_view name, std::string_view text) const {
+    add(harness, name, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+  }
+  // One leading selector byte, then the bytes.
+  void add(std::string_view harness, std::string_view name, std::uint8_t selector,
+           std::span<const std::uint8_t> bytes) const {
+    std::vector<std::uint8_t> out{selector};
+    out.insert(out.end(), bytes.begin(), bytes.end());
+    add(harness, name, out);
+  }
+
+ private:
+  std::filesystem::path root_;
+};
+
+// The seeds of the readers of game and pack content, of item stacks and players, sounds, shaders and
+// chat lines (content_seeds.cpp).
+void content_seeds(const Corpus& c);
+
+}  // namespace loam::fuzz
