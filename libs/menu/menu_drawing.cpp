@@ -57,7 +57,8 @@ void draw_select_world(Canvas& canvas, const MenuModel& model, std::int32_t cx, 
       canvas.fill_rect({cx - 150, t + 1, 32, 32}, 0xFF303030);
     }
     canvas.draw_text_shadowed(a, cx - 113, t + 5, menu::fit_label(a, entry.display_name, 259), kWhite);
-    std::string second = !entry.data_version ? std::string("Unable to read world data")
+    std::string second = entry.in_use          ? menu::label(a, "selectWorld.locked", "World is already in use.")
+                         : !entry.data_version ? std::string("Unable to read world data")
                          : *entry.data_version == kWorldDataVersion
                              ? std::string("Voxelmoor 26.3")
                              : fmt::format("Data version: {}", *entry.data_version);

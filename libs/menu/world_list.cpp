@@ -64,6 +64,7 @@ WorldEntry read_entry(std::filesystem::path folder) {
     }
   }
   entry.icon = read_icon(folder);
+  entry.in_use = session_lock_held_elsewhere(folder);
   entry.folder = std::move(folder);
   return entry;
 }

@@ -24,6 +24,8 @@ struct WorldEntry {
   std::optional<GuiImage> icon;
   // Present exactly when "level.dat" could be read.
   std::optional<std::int32_t> data_version;
+  // Another program (or another copy of this one) holds the world's `session.lock`.
+  bool in_use = false;
 };
 
 // The whole sorted list of a saves scan.

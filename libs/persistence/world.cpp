@@ -39,6 +39,17 @@ Result<platform::File> lock_session_file(const std::filesystem::path& world_fold
   return std::move(*file);
 }
 
+bool session_lock_held_elsewhere(const std::filesystem::path& world_folder) {
+  auto attributes = platform::entry_attributes_no_follow(world_folder / "session.lock");
+  if (!attributes || !attributes->has_value() || !(*attributes)->is_regular) return false;
+  Result<platform::File> file = lock_session_file(world_folder);
+  if (file) {
+    SessionLock::unlock_and_close(*file);
+    return false;
+  }
+  return file.error().is(ErrorKind::WorldInUse);
+}
+
 SessionLock::SessionLock(Token, std::filesystem::path path, platform::File file)
     : path_(std::move(path)), file_(std::move(file)) {}
 

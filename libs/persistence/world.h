@@ -10,9 +10,9 @@
 
 #include "core/error.h"
 #include "core/shared.h"
+#include "persistence/data_version.h"
 #include "persistence/dimension_id.h"
 #include "persistence/nbt_tag.h"
-#include "persistence/data_version.h"
 #include "persistence/region_cache.h"
 #include "platform/fs.h"
 
@@ -48,6 +48,10 @@ inline constexpr std::string_view kWorldInUseMessage = "world is already in use"
 // for as long as the returned file stays open. A lock held elsewhere, in this process too, gives
 // the kind `WorldInUse`.
 Result<platform::File> lock_session_file(const std::filesystem::path& world_folder);
+
+// Whether another holder has the world's `session.lock` now: the lock is taken and let go at once.
+// A world without the file is free; nothing is created.
+bool session_lock_held_elsewhere(const std::filesystem::path& world_folder);
 
 // The held `session.lock` of one world folder, shared by the handle, the streaming threads and
 // pending read tickets; the lock goes with the last reference.

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <fmt/format.h>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -138,29 +139,45 @@ Result<void> File::seek(std::uint64_t offset) {
   return {};
 }
 
-Result<void> File::try_lock_exclusive() {
-  // Open file description locks belong to this open file, not to the process, so a second open of
-  // the same file in this process is refused as well.
+namespace {
+
+// The errno of a refused request, or 0.
+int set_description_lock(int fd, short type) {
   struct flock lock {};
-  lock.l_type = F_WRLCK;
+  lock.l_type = type;
   lock.l_whence = SEEK_SET;
   lock.l_start = 0;
   lock.l_len = 0;  // the whole file, however long it grows
-  if (retry_eintr([&] { return fcntl(fd_, F_OFD_SETLK, &lock); }) != 0) {
+  return retry_eintr([&] { return fcntl(fd, F_OFD_SETLK, &lock); }) != 0 ? errno : 0;
+}
+
+Error lock_refusal(int code) {
+  Error e = os_error(code);
+  if (code == EAGAIN || code == EACCES || code == EWOULDBLOCK)
+    return std::move(e).context("file is locked", ErrorKind::FileLocked);
+  return e;
+}
+
+}  // namespace
+
+Result<void> File::try_lock_exclusive() {
+  // Open file description locks belong to this open file, not to the process, so a second open of
+  // the same file in this process is refused as well. Linux keeps BSD locks apart from them: a holder
+  // of either kind is only seen by asking for both. Both requests fail at once rather than wait, so
+  // two takers can never hold one each while waiting for the other.
+  if (const int code = set_description_lock(fd_, F_WRLCK); code != 0) return std::unexpected(lock_refusal(code));
+  if (retry_eintr([&] { return flock(fd_, LOCK_EX | LOCK_NB); }) != 0) {
     const int code = errno;
-    Error e = os_error(code);
-    if (code == EAGAIN || code == EACCES)
-      return std::unexpected(std::move(e).context("file is locked", ErrorKind::FileLocked));
-    return std::unexpected(std::move(e));
+    (void)set_description_lock(fd_, F_UNLCK);
+    return std::unexpected(lock_refusal(code));
   }
   return {};
 }
 
 Result<void> File::unlock() {
-  struct flock lock {};
-  lock.l_type = F_UNLCK;
-  lock.l_whence = SEEK_SET;
-  if (retry_eintr([&] { return fcntl(fd_, F_OFD_SETLK, &lock); }) != 0) return std::unexpected(os_error(errno));
+  // In the reverse order of taking.
+  if (retry_eintr([&] { return flock(fd_, LOCK_UN); }) != 0) return std::unexpected(os_error(errno));
+  if (const int code = set_description_lock(fd_, F_UNLCK); code != 0) return std::unexpected(os_error(code));
   return {};
 }
 

@@ -429,13 +429,16 @@ TEST_F(MenuAppTest, InputAfterAMinuteIdleWakesTheAfkMenuAtOnce) {
   }
 }
 
-TEST(MenuDrawing, AWorldRowsSecondLineNamesItsDataVersion) {
+TEST(MenuDrawing, AWorldRowsSecondLineNamesItsDataVersionOrThatItIsInUse) {
   struct Case {
     std::optional<std::int32_t> data_version;
     std::string_view line;
+    bool in_use = false;
   };
-  const Case cases[] = {
-      {5024, "Data version: 5024"}, {5023, "Voxelmoor 26.3"}, {std::nullopt, "Unable to read world data"}};
+  const Case cases[] = {{5024, "Data version: 5024"},
+                        {5023, "Voxelmoor 26.3"},
+                        {std::nullopt, "Unable to read world data"},
+                        {5023, "World is already in use.", true}};
   MenuModel model;
   model.gui_assets = marked_glyph_assets();
   model.screen = MenuScreen::SelectWorld;
@@ -449,7 +452,7 @@ TEST(MenuDrawing, AWorldRowsSecondLineNamesItsDataVersion) {
     return again.pixels == overlay.pixels;
   };
   for (const Case& c : cases) {
-    model.worlds = {WorldEntry{std::nullopt, "w", "World", std::nullopt, c.data_version}};
+    model.worlds = {WorldEntry{std::nullopt, "w", "World", std::nullopt, c.data_version, c.in_use}};
     const Canvas overlay = app.draw_overlay();
     for (const Case& other : cases) {
       EXPECT_EQ(line_at_first_row(overlay, other.line), other.line == c.line) << c.line << " drawn, " << other.line;

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <limits>
 
+#include "persistence/world.h"
+#include "testing/lock_holder.h"
 #include "testing/png.h"
 #include "testing/temp_dir.h"
 #include "testing/world_builder.h"
@@ -98,6 +100,30 @@ TEST(WorldList, NameComesFromTheLevelUnlessEmptyAndDamagedLevelsStayListed) {
   EXPECT_EQ(broken.data_version, std::nullopt);
   EXPECT_EQ(broken.last_played, std::nullopt);
   EXPECT_EQ(broken.folder, damaged.parent_path());
+}
+
+TEST(WorldList, AWorldHeldByAnotherProcessIsInUseWhicheverLockItTook) {
+  testing::TempDir dir;
+  const auto folder = make_world(dir, "held");
+  // Without a lock file the world is free, and looking does not create one.
+  EXPECT_FALSE(world_list::read_entry(folder).in_use);
+  EXPECT_FALSE(std::filesystem::exists(folder / "session.lock"));
+  for (const auto kind : {testing::LockHolder::Kind::Description, testing::LockHolder::Kind::Bsd}) {
+    {
+      testing::LockHolder other(folder / "session.lock", kind);
+      ASSERT_TRUE(other.held());
+      EXPECT_TRUE(world_list::read_entry(folder).in_use) << static_cast<int>(kind);
+      EXPECT_TRUE(scan(dir.path()).at(0).in_use);
+      // Opening it for play is refused as well, with the kind the menu shows "World is already in use." for.
+      auto refused = lock_session_file(folder);
+      ASSERT_FALSE(refused);
+      EXPECT_TRUE(refused.error().is(ErrorKind::WorldInUse));
+    }
+    // Looking took nothing that outlasts the look.
+    EXPECT_FALSE(world_list::read_entry(folder).in_use);
+    testing::LockHolder after(folder / "session.lock", kind);
+    EXPECT_TRUE(after.held());
+  }
 }
 
 TEST(WorldList, IconsWithinTheLimitsOnly) {

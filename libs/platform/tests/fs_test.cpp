@@ -6,6 +6,7 @@
 #include <set>
 
 #include "platform/thread.h"
+#include "testing/lock_holder.h"
 #include "testing/temp_dir.h"
 
 namespace loam::platform {
@@ -31,6 +32,40 @@ TEST(FileLock, SecondLockInTheSameProcessIsRefused) {
   first->close();  // closing releases the lock
   EXPECT_TRUE(second->try_lock_exclusive());
   EXPECT_EQ(std::filesystem::file_size(path), 0u);  // locking writes nothing
+}
+
+TEST(FileLock, AHolderInAnotherProcessIsSeenWhicheverKindOfLockItTook) {
+  for (const auto kind :
+       {testing::LockHolder::Kind::Description, testing::LockHolder::Kind::Bsd, testing::LockHolder::Kind::Process}) {
+    SCOPED_TRACE(static_cast<int>(kind));
+    testing::TempDir dir;
+    const auto path = dir / "session.lock";
+    {
+      testing::LockHolder other(path, kind);
+      ASSERT_TRUE(other.held());
+      auto file = File::open_read_write_create(path);
+      ASSERT_TRUE(file);
+      auto refused = file->try_lock_exclusive();
+      ASSERT_FALSE(refused);
+      EXPECT_TRUE(refused.error().is(ErrorKind::FileLocked)) << refused.error().to_string();
+      // The refusal left no half of the lock held: a third process still gets the other kind.
+      testing::LockHolder third(path, kind == testing::LockHolder::Kind::Bsd ? testing::LockHolder::Kind::Description
+                                                                             : testing::LockHolder::Kind::Bsd);
+      EXPECT_TRUE(third.held());
+    }
+    // Once the other holder is gone the lock is taken, and the other process can take either kind
+    // again after this one lets go.
+    auto file = File::open_read_write_create(path);
+    ASSERT_TRUE(file);
+    ASSERT_TRUE(file->try_lock_exclusive());
+    {
+      testing::LockHolder blocked(path, kind);
+      EXPECT_FALSE(blocked.held());
+    }
+    ASSERT_TRUE(file->unlock());
+    testing::LockHolder again(path, kind);
+    EXPECT_TRUE(again.held());
+  }
 }
 
 TEST(FileLock, OpenFailureIsNotALockConflict) {
