@@ -309,7 +309,7 @@ MeshIndex build_index(const LoadedWorld& world, const MeshMaterials& materials) 
       if (const auto type = state->properties.find("type"); type != state->properties.end())
         info.chest_single = type->second == "single";
       if (const auto facing = state->properties.find("facing"); facing != state->properties.end())
-        info.facing = &facing->second;
+        info.facing = facing->second;
       tint_rules(*state, info);
     }
     if (const auto model = materials.models.find(id); model != materials.models.end()) {

@@ -92,7 +92,9 @@ struct MeshStateInfo {
   bool glass = false;          // culls faces against blocks of its own name
   bool fluid_overlay = false;  // water sides facing it take the overlay sprite
   bool chest_single = false;
-  const std::string* facing = nullptr;
+  // A copy, not a pointer into the world's state: the index outlives the snapshot it was built from
+  // whenever the next snapshot bakes to the same materials.
+  std::optional<std::string> facing;
   TintKind tint0 = TintKind::White;  // tint index 0
   TintKind tint1 = TintKind::White;  // tint index 1
   bool tint_below = false;           // the upper half of a two-block plant takes the colour below

@@ -286,5 +286,40 @@ TEST(IncrementalMeshing, GrownMaterialsThatNoLongerFitFallBackToTheNeededOnes) {
   EXPECT_EQ(testing::error_of(fresh.step()), "textures do not fit in the atlas size limit");
 }
 
+TEST(IncrementalMeshing, MaterialsKeptForTheNextSnapshotHoldNothingOfTheReleasedOne) {
+  // The worker keeps its materials while the next snapshot uses the same states; each snapshot here
+  // owns its own copy of the states, and the first is gone before the second is meshed. Under the
+  // sanitizers a kept pointer into the first one's states is a use after free.
+  World world;
+  const auto chest_world = [&](std::string_view facing) {
+    auto fixture = std::make_unique<testing::WorldFixture>(
+        testing::WorldSpec{.min_chunk = {0, 0}, .max_chunk = {2, 0}, .min_y = 0, .max_y = 16});
+    fixture->world().dimension = "voxelmoor:overworld";
+    fixture->set({2, 1, 2}, "voxelmoor:stone").set({20, 1, 2}, "voxelmoor:stone").set({40, 1, 2}, "voxelmoor:stone");
+    fixture->set({5, 1, 5}, block("voxelmoor:chest",
+                                  {{"facing", std::string(facing)}, {"type", "single"}, {"waterlogged", "false"}}));
+    return fixture;
+  };
+  const auto chest_of = [](const WorldMesh& mesh) {
+    const auto& chests = *mesh.meshes->at({0, 0})->chests;
+    return chests.size() == 1 ? chests[0].facing : std::string("none");
+  };
+  auto first = chest_world("north");
+  auto mesh =
+      preview::mesh_worker_step(world.state, first->world(), world.resources, {}, world.texture_size_limit, 0, nullptr);
+  ASSERT_TRUE(mesh) << mesh.error().to_string();
+  EXPECT_EQ(chest_of(*mesh), "north");
+  first.reset();
+
+  // The chunk changed (a block beside the chest), the states did not: the materials stay.
+  auto second = chest_world("north");
+  second->set({6, 1, 5}, "voxelmoor:stone");
+  auto next = preview::mesh_worker_step(world.state, second->world(), world.resources, {}, world.texture_size_limit, 0,
+                                        nullptr);
+  ASSERT_TRUE(next) << next.error().to_string();
+  EXPECT_EQ(next->materials_generation, mesh->materials_generation);
+  EXPECT_EQ(chest_of(*next), "north");
+}
+
 }  // namespace
 }  // namespace loam
