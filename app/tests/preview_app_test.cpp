@@ -36,22 +36,6 @@ using testing::Compound;
 using ::testing::HasSubstr;
 using testing::list;
 
-// A survival player standing on stone (y 0 to 9) that covers chunks 0 to 2 by -2 to 0.
-void write_saved_world(const fs::path& world) {
-  testing::write_saved_player(world);
-  testing::WorldBuilder builder(world);
-  testing::SectionSpec spec;
-  spec.block_palette = {testing::block_entry("voxelmoor:air"), testing::block_entry("voxelmoor:stone")};
-  spec.block_indices.assign(4096, 0);
-  for (std::size_t i = 0; i < 10 * 256; ++i) spec.block_indices[i] = 1;
-  spec.biome_palette = {"voxelmoor:plains"};
-  for (std::int32_t z = -2; z <= 0; ++z) {
-    for (std::int32_t x = 0; x <= 2; ++x)
-      builder.chunk(x, z, testing::WorldBuilder::chunk_compound(x, z, {testing::section(spec)}));
-  }
-  builder.write();
-}
-
 std::map<fs::path, std::vector<std::uint8_t>> files_below(const fs::path& folder) {
   std::map<fs::path, std::vector<std::uint8_t>> files;
   for (const auto& entry : fs::recursive_directory_iterator(folder)) {
@@ -91,7 +75,7 @@ struct ViewerRig {
   std::string err;
 
   ViewerRig() {
-    write_saved_world(world);
+    testing::write_saved_world_on_stone(world);
     loop.on_idle = [this](testing::FakeEventLoop& l) {
       const std::chrono::nanoseconds by = advances.empty() ? std::chrono::nanoseconds(50ms) : advances.front();
       if (!advances.empty()) advances.pop_front();

@@ -26,6 +26,20 @@ void write_saved_player(const std::filesystem::path& world, float pitch) {
   WorldBuilder(world).level(data.build());
 }
 
+void write_saved_world_on_stone(const std::filesystem::path& world) {
+  write_saved_player(world);
+  WorldBuilder builder(world);
+  SectionSpec spec;
+  spec.block_palette = {block_entry("voxelmoor:air"), block_entry("voxelmoor:stone")};
+  spec.block_indices.assign(4096, 0);
+  for (std::size_t i = 0; i < 10 * 256; ++i) spec.block_indices[i] = 1;
+  spec.biome_palette = {"voxelmoor:plains"};
+  for (std::int32_t z = -2; z <= 0; ++z) {
+    for (std::int32_t x = 0; x <= 2; ++x) builder.chunk(x, z, WorldBuilder::chunk_compound(x, z, {section(spec)}));
+  }
+  builder.write();
+}
+
 std::filesystem::path write_play_game(const std::filesystem::path& folder) {
   return play_installation()
       .client_entry("data/voxelmoor/dimension_type/overworld.json",

@@ -790,6 +790,7 @@ ShaderModuleImpl& impl(const ShaderModule& h) { return *state_of<ShaderModuleSta
 RenderPipelineImpl& impl(const RenderPipeline& h) { return *state_of<RenderPipelineState>(h).impl; }
 CommandBufferImpl& impl(const CommandBuffer& h) { return *state_of<CommandBufferState>(h).impl; }
 RenderBundleImpl& impl(const RenderBundle& h) { return *state_of<RenderBundleState>(h).impl; }
+DeviceImpl& impl(const Device& h) { return *state_of<DeviceState>(h).impl; }
 
 }  // namespace backend
 

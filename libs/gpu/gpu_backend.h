@@ -206,5 +206,6 @@ ShaderModuleImpl& impl(const ShaderModule& handle);
 RenderPipelineImpl& impl(const RenderPipeline& handle);
 CommandBufferImpl& impl(const CommandBuffer& handle);
 RenderBundleImpl& impl(const RenderBundle& handle);
+DeviceImpl& impl(const Device& handle);
 
 }  // namespace loam::gpu::backend

@@ -153,6 +153,11 @@ void VulkanDevice::defer(std::function<void()> release) {
   garbage_.push_back({submitted_ + (upload_ ? 1 : 0), std::move(release)});
 }
 
+std::size_t VulkanDevice::pending_releases() {
+  std::lock_guard lock(queue_mutex_);
+  return garbage_.size() + staging_in_flight_.size();
+}
+
 void VulkanDevice::complete(std::uint64_t completed) {
   while (!garbage_.empty() && garbage_.front().after <= completed) {
     garbage_.front().release();
@@ -418,6 +423,11 @@ VkResult VulkanDevice::submit_locked(std::span<const CommandBuffer> command_buff
     staging_current_.reset();
   }
   if (upload) garbage_.push_back({index.value, [this, recorder = *upload] { recycle(recorder); }});
+  // A frame loop never polls: what earlier submissions held is given back here once the GPU is done
+  // with it, so released objects, recorders and staging stay bounded by the frames in flight.
+  std::uint64_t completed = 0;
+  if (r == VK_SUCCESS && fn.vkGetSemaphoreCounterValue(device, timeline_, &completed) == VK_SUCCESS)
+    complete(completed);
   return r;
 }
 

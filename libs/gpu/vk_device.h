@@ -108,6 +108,8 @@ class VulkanDevice final : public backend::DeviceImpl {
   // Runs `release` once every submission that may use the object has completed: those made so far,
   // and the next one when queue writes wait for it.
   void defer(std::function<void()> release);
+  // Releases not run yet and staging chunks still held by submissions.
+  std::size_t pending_releases();
   // A recorded, begun command buffer, fresh or recycled.
   Result<Recorder> take_recorder();
   void recycle(Recorder recorder);

@@ -1,8 +1,11 @@
+#include "gpu/vk_device.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <vector>
 
+#include "gpu/gpu_backend.h"
 #include "vk_fixture.h"
 
 namespace loam::gpu::testing {
@@ -65,6 +68,20 @@ TEST_F(VulkanDevice, ObjectsDroppedDuringASubmissionOutliveIt) {
     last = render(t, {0, 0, 0, 1}, std::vector<DrawCall>{{colour_pipeline({}), vertices(full), {0, 6}}});
   }
   EXPECT_TRUE(device.poll(last, std::chrono::seconds(30)));
+}
+
+TEST_F(VulkanDevice, WhatFinishedSubmissionsHeldIsGivenBackWithoutAPoll) {
+  // A frame loop never polls the device. Each frame here drops a buffer and a texture and writes
+  // through staging; once the GPU has finished a frame, the next submission gives its share back.
+  auto& vulkan = static_cast<vk::VulkanDevice&>(backend::impl(device));
+  for (int frame = 0; frame < 40; ++frame) {
+    const Buffer dropped = uniform(std::vector<float>{1, 2, 3, 4});
+    queue.write_buffer(dropped, 0, std::vector<std::uint8_t>(16, 0));
+    const Texture t = target(TextureFormat::Rgba8Unorm, 16, 16);
+    (void)render(t, {0, 0, 0, 1}, {});
+    vulkan.wait_queue_idle();
+  }
+  EXPECT_LE(vulkan.pending_releases(), 10u);
 }
 
 TEST_F(VulkanDevice, PollingForASubmissionNeverMadeAnswersAtOnce) {
