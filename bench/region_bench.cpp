@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 #include <libdeflate.h>
 #include <lz4.h>
+#include <xxhash.h>
 
 #include <cstring>
 #include <map>
@@ -108,7 +109,8 @@ void BM_RegionSectionDecode(benchmark::State& state) {
   report(state, f);
 }
 
-// The libraries alone, into buffers of the known size: no limits, no framing checks.
+// The libraries alone, into buffers of the known size: no limits, no framing checks (the LZ4Block
+// checksums, which the format requires, included).
 void BM_BareInflate(benchmark::State& state) {
   const auto type = static_cast<std::uint8_t>(state.range(0));
   const Fixture& f = fixture(type);
@@ -136,6 +138,8 @@ void BM_BareInflate(benchmark::State& state) {
             LZ4_decompress_safe(reinterpret_cast<const char*>(p.data() + at + 21),
                                 reinterpret_cast<char*>(out.data() + o), static_cast<int>(compressed),
                                 static_cast<int>(decompressed));
+            // Every block's checksum is part of the container: no reader may skip it.
+            benchmark::DoNotOptimize(XXH32(out.data() + o, decompressed, 0x9747B28C));
             o += decompressed;
             at += 21 + compressed;
           }

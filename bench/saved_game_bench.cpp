@@ -27,6 +27,7 @@
 
 #include "app/play_session.h"
 #include "app/session_loaders.h"
+#include "bench/peak_heap.h"
 #include "persistence/chunk_batch.h"
 #include "persistence/storage.h"
 #include "session/game/tick.h"
@@ -34,8 +35,6 @@
 #include "testing/play_installation.h"
 #include "testing/temp_dir.h"
 #include "testing/world_builder.h"
-
-#include "bench/peak_heap.h"
 
 namespace loam::bench {
 
@@ -225,8 +224,10 @@ void BM_OpenWithSpawnArea(benchmark::State& state) {
   state.counters["chunks"] = static_cast<double>(chunks);
 }
 
+// With 1 worker, the single-thread figure the spawn area's parallel opening is measured against.
 void BM_BareRangeAndDecode(benchmark::State& state) {
   const auto radius = static_cast<std::uint32_t>(state.range(0));
+  const auto workers = static_cast<std::size_t>(state.range(1));
   const Reading reading = reading_handle();
   warm_heap(reading, radius);
   std::int64_t peak = 0;
@@ -236,9 +237,10 @@ void BM_BareRangeAndDecode(benchmark::State& state) {
     // session, it is dropped outside the timing.
     std::optional<LoadedWorld> kept;
     const auto read_and_decode = [&] {
-      Result<ChunkBatch> batch = storage::chunk_range(reading.world, 0, 0, radius);
+      Result<ChunkBatch> batch = storage::chunk_range(reading.world, 0, 0, radius, workers);
       if (!batch) return state.SkipWithError(batch.error().to_string().c_str());
-      Result<LoadedWorld> decoded = chunk_nbt::decode_chunk(std::move(*batch), reading.world, reading.defaults);
+      Result<LoadedWorld> decoded =
+          chunk_nbt::decode_chunk(std::move(*batch), reading.world, reading.defaults, workers);
       if (!decoded) return state.SkipWithError(decoded.error().to_string().c_str());
       chunks = decoded->chunks.size();
       benchmark::DoNotOptimize(decoded);
@@ -255,7 +257,14 @@ void BM_BareRangeAndDecode(benchmark::State& state) {
 
 BENCHMARK(BM_OpenSavedWorld)->Arg(8)->Arg(32)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OpenWithSpawnArea)->Arg(8)->Arg(32)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_BareRangeAndDecode)->Arg(8)->Arg(32)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BareRangeAndDecode)
+    ->ArgNames({"radius", "workers"})
+    ->Args({8, 1})
+    ->Args({32, 1})
+    ->Args({8, 8})
+    ->Args({32, 8})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The opened game with the radius-8 area resident and the player settled on the ground.
 PreparedPlaySession& playing_session() {

@@ -3,11 +3,16 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <limits>
+#include <mutex>
+#include <string>
 
 #include "persistence/nbt.h"
 #include "persistence/nbt_numbers.h"
 #include "persistence/storage.h"
+#include "platform/parallel.h"
 
 namespace loam {
 namespace chunk_nbt {
@@ -31,26 +36,27 @@ SharedArray<std::uint32_t, N> mapped(const palette::PackedIndices& indices, std:
   return SharedArray<std::uint32_t, N>::build([&](auto& out) { indices.map(ids, out); });
 }
 
-// The ids one document's palettes have already interned. A chunk's sections repeat most of their
-// palette entries (stone, ores, air), so an entry seen before in the same document is looked up by
-// its saved form instead of being converted and interned again: an equal saved entry always gives
-// the same state, so the id is the one interning would give. Keys point into the document, which
-// outlives the table.
-class PaletteIds {
+// The palette entries one document has already converted. A chunk's sections repeat most of their
+// palette entries (stone, ores, air), so an entry seen before in the same document is found by its
+// saved form instead of being converted again: an equal saved entry always gives the same state.
+// Keys point into the document, which outlives the table.
+class PaletteSlots {
  public:
-  const BlockStateId* find_state(const PaletteState& entry, std::size_t hash) const {
+  const std::uint32_t* find_state(const PaletteState& entry, std::size_t hash) const {
     for (const StateEntry& e : states_)
-      if (e.hash == hash && *e.key == entry) return &e.id;
+      if (e.hash == hash && *e.key == entry) return &e.slot;
     return nullptr;
   }
-  void add_state(const PaletteState& entry, std::size_t hash, BlockStateId id) { states_.push_back({&entry, hash, id}); }
+  void add_state(const PaletteState& entry, std::size_t hash, std::uint32_t slot) {
+    states_.push_back({&entry, hash, slot});
+  }
 
-  const NameId* find_name(const TarnString& name) const {
+  const std::uint32_t* find_name(const TarnString& name) const {
     for (const NameEntry& e : names_)
-      if (*e.key == name) return &e.id;
+      if (*e.key == name) return &e.slot;
     return nullptr;
   }
-  void add_name(const TarnString& name, NameId id) { names_.push_back({&name, id}); }
+  void add_name(const TarnString& name, std::uint32_t slot) { names_.push_back({&name, slot}); }
 
   static std::size_t hash_of(const PaletteState& entry) {
     const std::hash<std::u16string_view> hash;
@@ -62,30 +68,42 @@ class PaletteIds {
   void reserve() {
     states_.reserve(64);
     names_.reserve(8);
-    scratch.reserve(64);
   }
-
-  // One table of ids per section, reused from section to section.
-  std::vector<std::uint32_t> scratch;
 
  private:
   struct StateEntry {
     const PaletteState* key;
     std::size_t hash;
-    BlockStateId id;
+    std::uint32_t slot;
   };
   struct NameEntry {
     const TarnString* key;
-    NameId id;
+    std::uint32_t slot;
   };
   std::vector<StateEntry> states_;
   std::vector<NameEntry> names_;
 };
 
-Result<BlockStateId> intern_entry(const PaletteState& entry, LoadedWorld& world, const BlockStateDefaults& defaults,
-                                  PaletteIds& seen) {
-  const std::size_t hash = PaletteIds::hash_of(entry);
-  if (const BlockStateId* id = seen.find_state(entry, hash)) return *id;
+// One document's palettes converted without touching the world, so that documents can be prepared
+// side by side: its distinct states and biome names in the order a decode of the documents one by
+// one would intern them, and for every palette entry of every section, in order, its place among
+// them. Interning then only has to walk the two lists in document order to give every id the
+// number a one-by-one decode gives it.
+struct PreparedDocument {
+  std::vector<BlockState> states;
+  std::vector<std::string> names;
+  std::vector<std::uint32_t> block_slots;
+  std::vector<std::uint32_t> biome_slots;
+  std::optional<std::string> status;
+  // Filled by the interning, one id per entry of `states` and `names`.
+  std::vector<BlockStateId> state_ids;
+  std::vector<NameId> name_ids;
+};
+
+Result<std::uint32_t> state_slot(const PaletteState& entry, const BlockStateDefaults& defaults, PaletteSlots& seen,
+                                 PreparedDocument& out) {
+  const std::size_t hash = PaletteSlots::hash_of(entry);
+  if (const std::uint32_t* slot = seen.find_state(entry, hash)) return *slot;
   BlockState state;
   state.name = LOAM_TRY(text_of(entry.name, "block identifier contains invalid UTF-16"));
   if (auto it = defaults.find(state.name); it != defaults.end()) state.properties = it->second;
@@ -93,36 +111,51 @@ Result<BlockStateId> intern_entry(const PaletteState& entry, LoadedWorld& world,
     std::string key = LOAM_TRY(text_of(name, "block property name contains invalid UTF-16"));
     state.properties[std::move(key)] = LOAM_TRY(text_of(value, "block property value contains invalid UTF-16"));
   }
-  const BlockStateId id = world.intern_state(std::move(state));
-  seen.add_state(entry, hash, id);
-  return id;
+  const auto slot = static_cast<std::uint32_t>(out.states.size());
+  out.states.push_back(std::move(state));
+  seen.add_state(entry, hash, slot);
+  return slot;
 }
 
-Result<NameId> intern_biome(const TarnString& biome, LoadedWorld& world, PaletteIds& seen) {
-  if (const NameId* id = seen.find_name(biome)) return *id;
-  const NameId id = world.intern_name(LOAM_TRY(text_of(biome, "biome identifier contains invalid UTF-16")));
-  seen.add_name(biome, id);
-  return id;
+Result<std::uint32_t> biome_slot(const TarnString& biome, PaletteSlots& seen, PreparedDocument& out) {
+  if (const std::uint32_t* slot = seen.find_name(biome)) return *slot;
+  const auto slot = static_cast<std::uint32_t>(out.names.size());
+  out.names.push_back(LOAM_TRY(text_of(biome, "biome identifier contains invalid UTF-16")));
+  seen.add_name(biome, slot);
+  return slot;
 }
 
-Result<Shared<Section>> decode_section(const RawSection& raw, LoadedWorld& world, const BlockStateDefaults& defaults,
-                                       PaletteIds& seen) {
-  Section section;
-  std::vector<std::uint32_t>& ids = seen.scratch;
-  if (raw.block_palette) {
-    ids.clear();
-    for (const PaletteState& entry : *raw.block_palette)
-      ids.push_back(LOAM_TRY(intern_entry(entry, world, defaults, seen)));
-    section.states = mapped<kSectionBlocks>(raw.block_indices, ids);
+// Fails with the first bad text in the order the sections, then the status, are decoded.
+Result<PreparedDocument> prepare_document(const ChunkDocument& document, const BlockStateDefaults& defaults) {
+  PreparedDocument out;
+  PaletteSlots seen;
+  seen.reserve();
+  for (const RawSection& raw : document.sections) {
+    if (raw.block_palette)
+      for (const PaletteState& entry : *raw.block_palette)
+        out.block_slots.push_back(LOAM_TRY(state_slot(entry, defaults, seen, out)));
+    if (raw.biome_palette)
+      for (const TarnString& biome : *raw.biome_palette)
+        out.biome_slots.push_back(LOAM_TRY(biome_slot(biome, seen, out)));
   }
-  if (raw.biome_palette) {
-    ids.clear();
-    for (const TarnString& biome : *raw.biome_palette) ids.push_back(LOAM_TRY(intern_biome(biome, world, seen)));
-    section.biomes = mapped<kSectionBiomeCells>(raw.biome_indices, ids);
-  }
-  section.block_light = raw.block_light;
-  section.sky_light = raw.sky_light;
-  return Shared<Section>::make(std::move(section));
+  if (document.status) out.status = LOAM_TRY(text_of(*document.status, "chunk status contains invalid UTF-16"));
+  return out;
+}
+
+void intern_prepared(PreparedDocument& prepared, LoadedWorld& world) {
+  prepared.state_ids.reserve(prepared.states.size());
+  for (BlockState& state : prepared.states) prepared.state_ids.push_back(world.intern_state(std::move(state)));
+  prepared.name_ids.reserve(prepared.names.size());
+  for (std::string& name : prepared.names) prepared.name_ids.push_back(world.intern_name(std::move(name)));
+}
+
+// The ids of the next `count` palette entries, taken from the front of `slots`.
+std::span<const std::uint32_t> palette_ids(std::span<const std::uint32_t>& slots, std::size_t count,
+                                           std::span<const std::uint32_t> ids, std::vector<std::uint32_t>& out) {
+  out.clear();
+  for (std::uint32_t slot : slots.first(count)) out.push_back(ids[slot]);
+  slots = slots.subspan(count);
+  return out;
 }
 
 bool light_on_of(const NbtCompound& root) {
@@ -190,26 +223,122 @@ std::optional<TickRecord> read_tick(std::int32_t chunk_x, std::int32_t chunk_z, 
 
 namespace {
 
-// One document's chunk, ticks and block entities, into `loaded`.
-Result<void> decode_document(LoadedWorld& loaded, ChunkPos pos, const ChunkDocument& document,
-                             const BlockStateDefaults& defaults) {
+// One document decoded, waiting to go into the world.
+struct DecodedChunk {
+  Shared<Chunk> chunk;
+  std::vector<TickRecord> fluid_ticks;
+  std::vector<TickRecord> block_ticks;
+  BlockEntityData block_entities;
+};
+
+DecodedChunk build_chunk(ChunkPos pos, const ChunkDocument& document, PreparedDocument& prepared) {
   Chunk chunk;
   chunk.pos = pos;
-  PaletteIds seen;
-  seen.reserve();
-  for (const RawSection& raw : document.sections)
-    chunk.sections.insert_or_assign(raw.y, LOAM_TRY(decode_section(raw, loaded, defaults, seen)));
-  if (document.status) chunk.status = LOAM_TRY(text_of(*document.status, "chunk status contains invalid UTF-16"));
+  std::span<const std::uint32_t> block_slots = prepared.block_slots;
+  std::span<const std::uint32_t> biome_slots = prepared.biome_slots;
+  std::vector<std::uint32_t> ids;
+  ids.reserve(64);
+  for (const RawSection& raw : document.sections) {
+    Section section;
+    if (raw.block_palette)
+      section.states = mapped<kSectionBlocks>(
+          raw.block_indices, palette_ids(block_slots, raw.block_palette->size(), prepared.state_ids, ids));
+    if (raw.biome_palette)
+      section.biomes = mapped<kSectionBiomeCells>(
+          raw.biome_indices, palette_ids(biome_slots, raw.biome_palette->size(), prepared.name_ids, ids));
+    section.block_light = raw.block_light;
+    section.sky_light = raw.sky_light;
+    chunk.sections.insert_or_assign(raw.y, Shared<Section>::make(std::move(section)));
+  }
+  chunk.status = std::move(prepared.status);
 
   static const NbtCompound kEmpty;
   const NbtTag& root = document.root->tag;
   const NbtCompound& fields = root.compound() ? *root.compound() : kEmpty;
   chunk.light_on = light_on_of(fields);
-  loaded.chunks.insert_or_assign(pos, Shared<Chunk>::make(std::move(chunk)));
+  DecodedChunk out;
+  out.chunk = Shared<Chunk>::make(std::move(chunk));
+  out.fluid_ticks = ticks_of(root, "fluid_ticks", pos);
+  out.block_ticks = ticks_of(root, "block_ticks", pos);
+  out.block_entities = block_entities_of(fields);
+  return out;
+}
 
-  if (auto fluid = ticks_of(root, "fluid_ticks", pos); !fluid.empty()) loaded.fluid_ticks[pos] = std::move(fluid);
-  if (auto block = ticks_of(root, "block_ticks", pos); !block.empty()) loaded.block_ticks[pos] = std::move(block);
-  loaded.block_entities[pos] = block_entities_of(fields);
+// Hands the world's registries to one document at a time, in document order, so that every id is
+// interned in the order a one-by-one decode interns it however the documents are spread over
+// threads. Once a document has failed, the ones after it need no turn: their world is dropped.
+class InternTurns {
+ public:
+  explicit InternTurns(std::size_t documents) : first_failure_(documents) {}
+
+  template <typename F>
+  void take(std::size_t document, F&& body) {
+    std::unique_lock lock(mutex_);
+    turn_changed_.wait(lock, [&] { return next_ == document || first_failure() < document; });
+    if (next_ != document) return;
+    body();
+    ++next_;
+    turn_changed_.notify_all();
+  }
+
+  void fail(std::size_t document) {
+    std::size_t seen = first_failure_.load(std::memory_order_relaxed);
+    while (document < seen && !first_failure_.compare_exchange_weak(seen, document, std::memory_order_relaxed)) {
+    }
+    // Under the lock, so that no waiter misses the change between its test and its sleep.
+    std::lock_guard lock(mutex_);
+    turn_changed_.notify_all();
+  }
+
+  std::size_t first_failure() const { return first_failure_.load(std::memory_order_relaxed); }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable turn_changed_;
+  std::size_t next_ = 0;
+  std::atomic<std::size_t> first_failure_;
+};
+
+struct DocumentSlot {
+  ChunkPos pos;
+  Shared<ChunkDocument> document;
+  std::optional<Error> error;
+  DecodedChunk decoded;
+};
+
+// Decodes the documents, in ascending position order, into `loaded`. Each document's handle is
+// dropped as soon as its chunk is built, so a batch handed over shrinks while the world grows.
+Result<void> decode_documents(LoadedWorld& loaded, std::vector<DocumentSlot>& slots, const BlockStateDefaults& defaults,
+                              std::size_t workers) {
+  InternTurns turns(slots.size());
+  platform::parallel_for(std::string(kAreaWorkerThread), workers, slots.size(), [&](std::size_t i) {
+    DocumentSlot& slot = slots[i];
+    if (turns.first_failure() < i) return;
+    Result<PreparedDocument> prepared = prepare_document(*slot.document, defaults);
+    if (!prepared) {
+      slot.error = std::move(prepared).error();
+      turns.fail(i);
+      return;
+    }
+    bool interned = false;
+    turns.take(i, [&] {
+      intern_prepared(*prepared, loaded);
+      interned = true;
+    });
+    if (!interned) return;
+    slot.decoded = build_chunk(slot.pos, *slot.document, *prepared);
+    slot.document = Shared<ChunkDocument>();
+  });
+  if (const std::size_t failed = turns.first_failure(); failed < slots.size())
+    return std::unexpected(std::move(*slots[failed].error));
+  for (DocumentSlot& slot : slots) {
+    const ChunkPos pos = slot.pos;
+    DecodedChunk& decoded = slot.decoded;
+    loaded.chunks.insert_or_assign(pos, std::move(decoded.chunk));
+    if (!decoded.fluid_ticks.empty()) loaded.fluid_ticks[pos] = std::move(decoded.fluid_ticks);
+    if (!decoded.block_ticks.empty()) loaded.block_ticks[pos] = std::move(decoded.block_ticks);
+    loaded.block_entities[pos] = std::move(decoded.block_entities);
+  }
   return {};
 }
 
@@ -221,25 +350,33 @@ LoadedWorld empty_world(const ChunkBatch& batch, const WorldHandle& world) {
 
 }  // namespace
 
-Result<LoadedWorld> decode_chunk(const ChunkBatch& batch, const WorldHandle& world,
-                                 const BlockStateDefaults& defaults) {
+std::size_t default_area_workers() { return platform::worker_count(kMaxAreaWorkers); }
+
+Result<LoadedWorld> decode_chunk(const ChunkBatch& batch, const WorldHandle& world, const BlockStateDefaults& defaults,
+                                 std::size_t workers) {
   LoadedWorld loaded = empty_world(batch, world);
-  for (const auto& [pos, document] : batch.documents) LOAM_TRY(decode_document(loaded, pos, *document, defaults));
+  std::vector<DocumentSlot> slots;
+  slots.reserve(batch.documents.size());
+  for (const auto& [pos, document] : batch.documents) slots.push_back(DocumentSlot{pos, document, {}, {}});
+  LOAM_TRY(decode_documents(loaded, slots, defaults, workers));
   return loaded;
 }
 
-Result<LoadedWorld> decode_chunk(ChunkBatch&& batch, const WorldHandle& world, const BlockStateDefaults& defaults) {
+Result<LoadedWorld> decode_chunk(ChunkBatch&& batch, const WorldHandle& world, const BlockStateDefaults& defaults,
+                                 std::size_t workers) {
   LoadedWorld loaded = empty_world(batch, world);
-  // Each document goes as soon as its chunk is built, so the batch shrinks while the world grows.
-  for (auto it = batch.documents.begin(); it != batch.documents.end(); it = batch.documents.erase(it))
-    LOAM_TRY(decode_document(loaded, it->first, *it->second, defaults));
+  std::vector<DocumentSlot> slots;
+  slots.reserve(batch.documents.size());
+  for (auto& [pos, document] : batch.documents) slots.push_back(DocumentSlot{pos, std::move(document), {}, {}});
+  batch.documents.clear();
+  LOAM_TRY(decode_documents(loaded, slots, defaults, workers));
   return loaded;
 }
 
 }  // namespace chunk_nbt
 
 Result<ChunkBatch> storage::chunk_range(const WorldHandle& world, std::int32_t center_x, std::int32_t center_z,
-                                        std::uint32_t radius) {
+                                        std::uint32_t radius, std::size_t workers) {
   if (radius > kMaxAreaRadius) return fail(fmt::format("area radius must be at most {} chunks", kMaxAreaRadius));
   const std::int64_t r = radius;
   const auto fits = [](std::int64_t v) {
@@ -248,19 +385,37 @@ Result<ChunkBatch> storage::chunk_range(const WorldHandle& world, std::int32_t c
   if (!fits(center_x - r) || !fits(center_x + r)) return fail("chunk X range overflow");
   if (!fits(center_z - r) || !fits(center_z + r)) return fail("chunk Z range overflow");
 
+  std::vector<ChunkPos> positions;
+  positions.reserve(static_cast<std::size_t>((2 * r + 1) * (2 * r + 1)));
+  for (std::int64_t z = center_z - r; z <= center_z + r; ++z)
+    for (std::int64_t x = center_x - r; x <= center_x + r; ++x)
+      positions.push_back(ChunkPos{static_cast<std::int32_t>(x), static_cast<std::int32_t>(z)});
+
+  // Each chunk's stored bytes are read under the storage lock, one chunk at a time as the guarded
+  // load does; decompressing, parsing and checking them, the bulk of the work, runs outside it on
+  // every worker. The area still ends with the first error in row order.
+  std::vector<Result<std::optional<ChunkDocument>>> read(positions.size(), std::optional<ChunkDocument>());
+  std::atomic<std::size_t> first_failure{positions.size()};
+  platform::parallel_for(std::string(chunk_nbt::kAreaWorkerThread), workers, positions.size(), [&](std::size_t i) {
+    if (first_failure.load(std::memory_order_relaxed) < i) return;
+    read[i] = load_chunk_concurrently(world, positions[i].x, positions[i].z);
+    if (read[i]) return;
+    std::size_t seen = first_failure.load(std::memory_order_relaxed);
+    while (i < seen && !first_failure.compare_exchange_weak(seen, i, std::memory_order_relaxed)) {
+    }
+  });
+  if (const std::size_t failed = first_failure.load(); failed < positions.size())
+    return std::unexpected(std::move(read[failed]).error());
+
   ChunkBatch batch;
   batch.center_x = center_x;
   batch.center_z = center_z;
   batch.radius = radius;
-  for (std::int64_t z = center_z - r; z <= center_z + r; ++z) {
-    for (std::int64_t x = center_x - r; x <= center_x + r; ++x) {
-      const ChunkPos pos{static_cast<std::int32_t>(x), static_cast<std::int32_t>(z)};
-      std::optional<ChunkDocument> document = LOAM_TRY(load_chunk(world, pos.x, pos.z));
-      if (document)
-        batch.documents.emplace(pos, Shared<ChunkDocument>::make(std::move(*document)));
-      else
-        batch.absent.push_back(pos);
-    }
+  for (std::size_t i = 0; i < positions.size(); ++i) {
+    if (*read[i])
+      batch.documents.emplace(positions[i], Shared<ChunkDocument>::make(std::move(**read[i])));
+    else
+      batch.absent.push_back(positions[i]);
   }
   return batch;
 }

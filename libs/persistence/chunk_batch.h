@@ -5,6 +5,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/error.h"
@@ -30,12 +31,23 @@ using BlockStateDefaults = std::map<std::string, std::map<std::string, std::stri
 
 namespace chunk_nbt {
 
+// Areas are read and decoded on the machine's cores, at most this many threads.
+inline constexpr std::size_t kMaxAreaWorkers = 8;
+inline constexpr std::string_view kAreaWorkerThread = "voxelmoor-chunk-worker";
+
+// The machine's cores, at most `kMaxAreaWorkers`.
+std::size_t default_area_workers();
+
 // A fresh world of the handle's dimension holding the batch's chunks, with their ticks and block
 // entities; the absent positions become requested chunks.
-Result<LoadedWorld> decode_chunk(const ChunkBatch& batch, const WorldHandle& world, const BlockStateDefaults& defaults);
+// Documents are decoded side by side on up to `workers` threads, and every id is numbered as a decode
+// of the documents one by one would number it: the result does not depend on the count.
+Result<LoadedWorld> decode_chunk(const ChunkBatch& batch, const WorldHandle& world, const BlockStateDefaults& defaults,
+                                 std::size_t workers = default_area_workers());
 // The same, taking the batch over: each document is released once its chunk is built, so opening an
 // area never holds all of its documents beside all of its sections.
-Result<LoadedWorld> decode_chunk(ChunkBatch&& batch, const WorldHandle& world, const BlockStateDefaults& defaults);
+Result<LoadedWorld> decode_chunk(ChunkBatch&& batch, const WorldHandle& world, const BlockStateDefaults& defaults,
+                                 std::size_t workers = default_area_workers());
 // A saved scheduled tick, or none when the entry is malformed or lies outside the chunk.
 std::optional<TickRecord> read_tick(std::int32_t chunk_x, std::int32_t chunk_z, const NbtTag& entry);
 std::vector<BlockStateId> map_block_indices(std::span<const std::uint32_t> indices, std::span<const BlockStateId> ids);
@@ -48,9 +60,10 @@ namespace storage {
 // The spawn area is at most 65 by 65 chunks.
 inline constexpr std::uint32_t kMaxAreaRadius = 32;
 
-// The square of chunks around (cx, cz), read row by row (z outer, x inner) through the guarded loads.
+// The square of chunks around (cx, cz), read row by row (z outer, x inner) through the guarded loads,
+// on up to `workers` threads; the batch, or the first error in row order, does not depend on the count.
 Result<ChunkBatch> chunk_range(const WorldHandle& world, std::int32_t center_x, std::int32_t center_z,
-                               std::uint32_t radius);
+                               std::uint32_t radius, std::size_t workers = chunk_nbt::default_area_workers());
 
 }  // namespace storage
 

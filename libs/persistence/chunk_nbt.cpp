@@ -138,6 +138,10 @@ Result<std::optional<ChunkDocument>> read_header(RegionCache& terrain, const std
   return std::optional(std::move(*doc));
 }
 
+Result<ChunkDocument> decode_stored(const StoredChunk& stored) {
+  return check_header(LOAM_TRY(read_stored_nbt(stored)), stored.x, stored.z);
+}
+
 Result<std::vector<RawSection>> read_sections(const NbtTag& root) { return sections_of(root, {}); }
 
 Result<PaletteState> read_palette_state(const NbtTag& entry, std::int8_t section_y) {

@@ -55,6 +55,8 @@ namespace chunk_nbt {
 // file, so the next read opens it afresh.
 Result<std::optional<ChunkDocument>> read_header(RegionCache& terrain, const std::filesystem::path& region_dir,
                                                  std::int32_t x, std::int32_t z);
+// A stored payload of chunk (x, z) decompressed, parsed and checked as `read_header` checks it.
+Result<ChunkDocument> decode_stored(const StoredChunk& stored);
 Result<std::vector<RawSection>> read_sections(const NbtTag& root);
 Result<PaletteState> read_palette_state(const NbtTag& entry, std::int8_t section_y);
 bool is_full_status(const ChunkDocument& document);

@@ -3,7 +3,10 @@
 #include <fmt/format.h>
 
 #include <bit>
+#include <compare>
 #include <cstring>
+#include <deque>
+#include <iterator>
 
 namespace loam::nbt {
 namespace {
@@ -12,6 +15,68 @@ constexpr std::string_view kTooLargeForTarget = "number too large to fit in targ
 
 Error unknown_tag(std::uint8_t id) { return Error::msg(fmt::format("unknown NBT tag type {}", id)); }
 
+// A big-endian element of an array in the input, read as it is walked, so that an array is built
+// in one pass straight from the bytes.
+template <typename T>
+class BigEndianElements {
+ public:
+  using iterator_category = std::random_access_iterator_tag;
+  using value_type = T;
+  using difference_type = std::ptrdiff_t;
+  using pointer = const T*;
+  using reference = T;
+
+  BigEndianElements() = default;
+  explicit BigEndianElements(const std::uint8_t* p) : p_(p) {}
+
+  T operator*() const {
+    using U = std::conditional_t<sizeof(T) == 2, std::uint16_t,
+                                 std::conditional_t<sizeof(T) == 4, std::uint32_t, std::uint64_t>>;
+    U u;
+    std::memcpy(&u, p_, sizeof(U));
+    if constexpr (std::endian::native == std::endian::little) u = std::byteswap(u);
+    return std::bit_cast<T>(u);
+  }
+  T operator[](difference_type n) const { return *(*this + n); }
+  BigEndianElements& operator++() {
+    p_ += sizeof(T);
+    return *this;
+  }
+  BigEndianElements operator++(int) {
+    BigEndianElements old = *this;
+    ++*this;
+    return old;
+  }
+  BigEndianElements& operator--() {
+    p_ -= sizeof(T);
+    return *this;
+  }
+  BigEndianElements operator--(int) {
+    BigEndianElements old = *this;
+    --*this;
+    return old;
+  }
+  BigEndianElements& operator+=(difference_type n) {
+    p_ += n * static_cast<difference_type>(sizeof(T));
+    return *this;
+  }
+  BigEndianElements& operator-=(difference_type n) { return *this += -n; }
+  friend BigEndianElements operator+(BigEndianElements it, difference_type n) { return it += n; }
+  friend BigEndianElements operator+(difference_type n, BigEndianElements it) { return it += n; }
+  friend BigEndianElements operator-(BigEndianElements it, difference_type n) { return it -= n; }
+  friend difference_type operator-(BigEndianElements a, BigEndianElements b) {
+    return (a.p_ - b.p_) / static_cast<difference_type>(sizeof(T));
+  }
+  friend bool operator==(BigEndianElements a, BigEndianElements b) { return a.p_ == b.p_; }
+  friend auto operator<=>(BigEndianElements a, BigEndianElements b) { return a.p_ <=> b.p_; }
+
+ private:
+  const std::uint8_t* p_ = nullptr;
+};
+
+// Every value is read into the place it will stay in (a list's element, a compound entry, the
+// root), never built apart and moved there: a document of a thousand tags would otherwise move each
+// of them several times.
 class Reader {
  public:
   explicit Reader(std::span<const std::uint8_t> input) : data_(input.data()), end_(input.data() + input.size()) {}
@@ -32,32 +97,32 @@ class Reader {
     return v;
   }
 
-  Result<TarnString> read_string() {
+  Result<void> read_string(TarnString& out) {
     if (left() < 2) return truncated();
     const std::size_t n = (std::size_t(data_[0]) << 8) | data_[1];
     data_ += 2;
     if (left() < n) return truncated();
     const std::uint8_t* p = data_;
     data_ += n;
-    return decode_modified_utf8(p, n);
+    return decode_modified_utf8(p, n, out);
   }
 
-  Result<NbtTag> read_payload(TagId t, std::uint32_t depth) {
+  Result<void> read_payload(TagId t, std::uint32_t depth, NbtTag& out) {
     if (depth > kMaxDepth) return fail(fmt::format("NBT nesting exceeds {}", kMaxDepth));
     if (++tags_ > kMaxTags) return fail("NBT contains too many tags");
     switch (t) {
-      case TagId::Byte: return NbtTag(static_cast<std::int8_t>(LOAM_TRY(u8())));
-      case TagId::Short: return NbtTag(LOAM_TRY(number<std::int16_t>()));
-      case TagId::Int: return NbtTag(LOAM_TRY(number<std::int32_t>()));
-      case TagId::Long: return NbtTag(LOAM_TRY(number<std::int64_t>()));
-      case TagId::Float: return NbtTag(LOAM_TRY(number<float>()));
-      case TagId::Double: return NbtTag(LOAM_TRY(number<double>()));
-      case TagId::ByteArray: return NbtTag(LOAM_TRY(array<std::int8_t>()));
-      case TagId::IntArray: return NbtTag(LOAM_TRY(array<std::int32_t>()));
-      case TagId::LongArray: return NbtTag(LOAM_TRY(array<std::int64_t>()));
-      case TagId::String: return NbtTag(LOAM_TRY(read_string()));
-      case TagId::List: return read_list(depth);
-      case TagId::Compound: return read_compound(depth);
+      case TagId::Byte: out.value = static_cast<std::int8_t>(LOAM_TRY(u8())); return {};
+      case TagId::Short: out.value = LOAM_TRY(number<std::int16_t>()); return {};
+      case TagId::Int: out.value = LOAM_TRY(number<std::int32_t>()); return {};
+      case TagId::Long: out.value = LOAM_TRY(number<std::int64_t>()); return {};
+      case TagId::Float: out.value = LOAM_TRY(number<float>()); return {};
+      case TagId::Double: out.value = LOAM_TRY(number<double>()); return {};
+      case TagId::ByteArray: return array<std::int8_t>(out);
+      case TagId::IntArray: return array<std::int32_t>(out);
+      case TagId::LongArray: return array<std::int64_t>(out);
+      case TagId::String: return read_string(out.value.emplace<TarnString>());
+      case TagId::List: return read_list(depth, out);
+      case TagId::Compound: return read_compound(depth, out);
       case TagId::End: break;
     }
     return fail("NBT root cannot be an end tag");  // callers refuse End before reaching here
@@ -66,43 +131,60 @@ class Reader {
  private:
   template <typename T>
   static T load(const std::uint8_t* p) {
-    using U = std::conditional_t<sizeof(T) == 1, std::uint8_t,
-                                 std::conditional_t<sizeof(T) == 2, std::uint16_t,
-                                                    std::conditional_t<sizeof(T) == 4, std::uint32_t, std::uint64_t>>>;
-    U u;
-    std::memcpy(&u, p, sizeof(U));
-    if constexpr (std::endian::native == std::endian::little && sizeof(U) > 1) u = std::byteswap(u);
-    return std::bit_cast<T>(u);
+    if constexpr (sizeof(T) == 1) {
+      return std::bit_cast<T>(*p);
+    } else {
+      return *BigEndianElements<T>(p);
+    }
   }
 
   static std::unexpected<Error> truncated() { return fail("truncated NBT"); }
 
-  static Result<TarnString> decode_modified_utf8(const std::uint8_t* p, std::size_t n) {
-    TarnString out;
-    out.resize(n);  // never more units than bytes
-    std::size_t o = 0;
-    std::size_t i = 0;
-    while (i < n) {
-      const std::uint8_t b = p[i];
-      if (b < 0x80) {
-        out[o++] = b;
-        ++i;
-      } else if ((b & 0xE0) == 0xC0) {
-        if (i + 1 >= n || (p[i + 1] & 0xC0) != 0x80) return fail("invalid modified UTF-8");
-        out[o++] = static_cast<char16_t>(((b & 0x1F) << 6) | (p[i + 1] & 0x3F));
-        i += 2;
-      } else if ((b & 0xF0) == 0xE0) {
-        if (i + 2 >= n || (p[i + 1] & 0xC0) != 0x80 || (p[i + 2] & 0xC0) != 0x80) {
-          return fail("invalid modified UTF-8");
-        }
-        out[o++] = static_cast<char16_t>(((b & 0x0F) << 12) | ((p[i + 1] & 0x3F) << 6) | (p[i + 2] & 0x3F));
-        i += 3;
-      } else {
-        return fail("invalid modified UTF-8");
-      }
+  static Result<void> decode_modified_utf8(const std::uint8_t* p, std::size_t n, TarnString& out) {
+    // Names and identifiers are nearly always ASCII: one unit per byte, in a loop the compiler widens
+    // many bytes at a time.
+    std::uint8_t high = 0;
+    for (std::size_t i = 0; i < n; ++i) high |= p[i];
+    if (high < 0x80) {
+      out.resize_and_overwrite(n, [&](char16_t* units, std::size_t) {
+        for (std::size_t i = 0; i < n; ++i) units[i] = p[i];
+        return n;
+      });
+      return {};
     }
-    out.resize(o);
-    return out;
+    bool valid = true;
+    // Never more units than bytes; the units past the last one written are cut off again.
+    out.resize_and_overwrite(n, [&](char16_t* units, std::size_t) {
+      std::size_t o = 0;
+      std::size_t i = 0;
+      while (i < n) {
+        const std::uint8_t b = p[i];
+        if (b < 0x80) {
+          units[o++] = b;
+          ++i;
+        } else if ((b & 0xE0) == 0xC0) {
+          if (i + 1 >= n || (p[i + 1] & 0xC0) != 0x80) {
+            valid = false;
+            break;
+          }
+          units[o++] = static_cast<char16_t>(((b & 0x1F) << 6) | (p[i + 1] & 0x3F));
+          i += 2;
+        } else if ((b & 0xF0) == 0xE0) {
+          if (i + 2 >= n || (p[i + 1] & 0xC0) != 0x80 || (p[i + 2] & 0xC0) != 0x80) {
+            valid = false;
+            break;
+          }
+          units[o++] = static_cast<char16_t>(((b & 0x0F) << 12) | ((p[i + 1] & 0x3F) << 6) | (p[i + 2] & 0x3F));
+          i += 3;
+        } else {
+          valid = false;
+          break;
+        }
+      }
+      return o;
+    });
+    if (!valid) return fail("invalid modified UTF-8");
+    return {};
   }
 
   Result<std::size_t> count(std::size_t element_size) {
@@ -113,58 +195,58 @@ class Reader {
   }
 
   template <typename T>
-  Result<std::vector<T>> array() {
+  Result<void> array(NbtTag& out) {
     const std::size_t n = LOAM_TRY(count(sizeof(T)));
-    std::vector<T> out(n);
     if constexpr (sizeof(T) == 1) {
-      // An empty vector's data() may be null, and memcpy from or to null is undefined even for 0 bytes.
-      if (n != 0) std::memcpy(out.data(), data_, n);
+      const auto* first = reinterpret_cast<const T*>(data_);
+      out.value.emplace<std::vector<T>>(first, first + n);
     } else {
-      for (std::size_t i = 0; i < n; ++i) out[i] = load<T>(data_ + i * sizeof(T));
+      out.value.emplace<std::vector<T>>(BigEndianElements<T>(data_), BigEndianElements<T>(data_ + n * sizeof(T)));
     }
     data_ += n * sizeof(T);
-    return out;
+    return {};
   }
 
-  Result<NbtTag> read_list(std::uint32_t depth) {
+  Result<void> read_list(std::uint32_t depth, NbtTag& out) {
     const std::uint8_t element = LOAM_TRY(u8());
     if (element > kMaxTagId) return std::unexpected(unknown_tag(element));
     const std::size_t n = LOAM_TRY(count(1));
     if (n != 0 && element == 0) return fail("nonempty NBT list has end element type");
     if (kMaxTags - tags_ < n) return fail("NBT list contains too many tags");
-    NbtList list;
+    NbtList& list = out.value.emplace<NbtList>();
     list.element_type = static_cast<TagId>(element);
     list.elements.reserve(n);
-    for (std::size_t i = 0; i < n; ++i) {
-      list.elements.push_back(LOAM_TRY(read_payload(list.element_type, depth + 1)));
-    }
-    return NbtTag(std::move(list));
+    for (std::size_t i = 0; i < n; ++i)
+      LOAM_TRY(read_payload(list.element_type, depth + 1, list.elements.emplace_back()));
+    return {};
   }
 
-  // A compound's length is known only at its end tag, so its entries wait on one stack shared by
-  // every open compound and then move into a vector of exactly their number: growing each compound's
-  // own vector would allocate several times per compound.
-  Result<NbtTag> read_compound(std::uint32_t depth) {
-    const std::size_t first = pending_.size();
+  // A compound's length is known only at its end tag, so its entries wait on a stack of their depth
+  // and then move into a vector of exactly their number: growing each compound's own vector would
+  // allocate several times per compound. Only one compound of a depth is open at a time, and the
+  // stacks never move, so an entry is read where it waits.
+  Result<void> read_compound(std::uint32_t depth, NbtTag& out) {
+    while (pending_.size() <= depth) pending_.emplace_back();
+    std::vector<NbtEntry>& entries = pending_[depth];
     for (;;) {
       const std::uint8_t id = LOAM_TRY(u8());
       if (id == 0) break;
       if (id > kMaxTagId) return std::unexpected(unknown_tag(id));
-      TarnString name = LOAM_TRY(read_string());
-      NbtTag value = LOAM_TRY(read_payload(static_cast<TagId>(id), depth + 1));
-      pending_.push_back(NbtEntry{std::move(name), std::move(value)});
+      NbtEntry& entry = entries.emplace_back();
+      LOAM_TRY(read_string(entry.name));
+      LOAM_TRY(read_payload(static_cast<TagId>(id), depth + 1, entry.value));
     }
-    NbtCompound compound;
-    compound.entries.reserve(pending_.size() - first);
-    for (std::size_t i = first; i < pending_.size(); ++i) compound.entries.push_back(std::move(pending_[i]));
-    pending_.resize(first);
-    return NbtTag(std::move(compound));
+    NbtCompound& compound = out.value.emplace<NbtCompound>();
+    compound.entries.reserve(entries.size());
+    for (NbtEntry& entry : entries) compound.entries.push_back(std::move(entry));
+    entries.clear();
+    return {};
   }
 
   const std::uint8_t* data_;
   const std::uint8_t* end_;
   std::uint32_t tags_ = 0;
-  std::vector<NbtEntry> pending_;  // entries of the compounds being read, innermost last
+  std::deque<std::vector<NbtEntry>> pending_;  // entries of the compound open at each depth
 };
 
 class Writer {
@@ -280,8 +362,8 @@ Result<NbtRoot> read_root(std::span<const std::uint8_t> input) {
   if (id > kMaxTagId) return std::unexpected(unknown_tag(id));
   if (id == 0) return fail("NBT root cannot be an end tag");
   NbtRoot root;
-  root.name = LOAM_TRY(reader.read_string());
-  root.tag = LOAM_TRY(reader.read_payload(static_cast<TagId>(id), 0));
+  LOAM_TRY(reader.read_string(root.name));
+  LOAM_TRY(reader.read_payload(static_cast<TagId>(id), 0, root.tag));
   if (!reader.at_end()) return fail("trailing bytes after NBT root");
   return root;
 }

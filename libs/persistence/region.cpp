@@ -1,11 +1,14 @@
 #include "persistence/region.h"
 
 #include <fmt/format.h>
+#include <libdeflate.h>
 #include <lz4.h>
 #include <xxhash.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
 
 #include "persistence/nbt.h"
 #include "persistence/nbt_file.h"
@@ -125,7 +128,7 @@ Result<RegionFile> RegionFile::open(const std::filesystem::path& path, std::int3
   return RegionFile(path, std::move(*file), length, region_x, region_z);
 }
 
-Result<std::optional<std::vector<std::uint8_t>>> RegionFile::read_chunk(std::int32_t x, std::int32_t z) {
+Result<std::optional<StoredChunk>> RegionFile::read_stored(std::int32_t x, std::int32_t z) {
   const std::uint64_t index = 4 * (static_cast<std::uint64_t>(x & 31) + 32 * static_cast<std::uint64_t>(z & 31));
   LOAM_TRY(file_.seek(index));
   std::array<std::uint8_t, 5> head;
@@ -158,18 +161,112 @@ Result<std::optional<std::vector<std::uint8_t>>> RegionFile::read_chunk(std::int
     data.resize(payload_length - 1);
     LOAM_TRY(with_context(file_.read_exact(data), "truncated chunk payload"));
   }
-  auto decoded = decompress_chunk_payload(compression & 0x7F, data);
+  return StoredChunk{std::move(data), path_.string(), x, z, static_cast<std::uint8_t>(compression & 0x7F)};
+}
+
+Result<std::optional<std::vector<std::uint8_t>>> RegionFile::read_chunk(std::int32_t x, std::int32_t z) {
+  auto stored = LOAM_TRY(read_stored(x, z));
+  if (!stored) return std::nullopt;
+  return std::optional(LOAM_TRY(decompress_stored(*stored)));
+}
+
+Result<std::vector<std::uint8_t>> decompress_stored(const StoredChunk& stored) {
+  auto decoded = decompress_chunk_payload(stored.compression, stored.data);
   if (!decoded) {
-    return std::unexpected(
-        std::move(decoded).error().context(fmt::format("cannot decode chunk ({}, {}) from {}", x, z, path_.string())));
+    return std::unexpected(std::move(decoded).error().context(
+        fmt::format("cannot decode chunk ({}, {}) from {}", stored.x, stored.z, stored.region)));
   }
-  return std::optional(std::move(*decoded));
+  return std::move(*decoded);
+}
+
+namespace {
+
+// The decompressed bytes of a payload live only until they are parsed, so each thread decompresses
+// into one buffer of its own: a chunk then costs neither an allocation nor the zeroing of its output.
+// A buffer grown past `kKeptScratchBytes` by an unusual chunk is given back after it.
+constexpr std::size_t kFirstScratchBytes = 256 * 1024;
+constexpr std::size_t kKeptScratchBytes = 8 * 1024 * 1024;
+
+struct Scratch {
+  std::unique_ptr<std::uint8_t[]> bytes;
+  std::size_t size = 0;
+  std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor*)> inflater{nullptr,
+                                                                                        libdeflate_free_decompressor};
+
+  std::uint8_t* reserve(std::size_t want) {
+    if (size < want) {
+      bytes.reset(new std::uint8_t[want]);
+      size = want;
+    }
+    return bytes.get();
+  }
+  void trim() {
+    if (size > kKeptScratchBytes) {
+      bytes.reset();
+      size = 0;
+    }
+  }
+};
+
+thread_local Scratch t_scratch;
+
+// The payload decompressed into the thread's buffer, or none where only the full decompression can
+// give the answer (every failure, and streams too large for the buffer): its results and its errors
+// are the ones that count, this is only a faster road to the same successes.
+std::optional<std::span<const std::uint8_t>> decompress_in_scratch(const StoredChunk& stored) {
+  const std::span<const std::uint8_t> data = stored.data;
+  Scratch& scratch = t_scratch;
+  switch (stored.compression) {
+    case 1:
+    case 2: {
+      constexpr std::uint8_t kGzipHeaderCrcFlag = 0x02;  // a header checksum libdeflate does not check
+      const bool gzip = stored.compression == 1;
+      if (gzip && (data.size() < 18 || (data[3] & kGzipHeaderCrcFlag))) return std::nullopt;
+      if (!scratch.inflater) scratch.inflater.reset(libdeflate_alloc_decompressor());
+      if (!scratch.inflater) return std::nullopt;
+      for (std::size_t want = std::max(scratch.size, kFirstScratchBytes); want <= kKeptScratchBytes; want *= 2) {
+        std::uint8_t* out = scratch.reserve(want);
+        std::size_t in_used = 0;
+        std::size_t out_used = 0;
+        const auto rc = gzip ? libdeflate_gzip_decompress_ex(scratch.inflater.get(), data.data(), data.size(), out,
+                                                             want, &in_used, &out_used)
+                             : libdeflate_zlib_decompress_ex(scratch.inflater.get(), data.data(), data.size(), out,
+                                                             want, &in_used, &out_used);
+        if (rc == LIBDEFLATE_SUCCESS) return std::span<const std::uint8_t>(out, out_used);
+        if (rc != LIBDEFLATE_INSUFFICIENT_SPACE) return std::nullopt;
+      }
+      return std::nullopt;
+    }
+    case 3: return data;
+    case 4: {
+      const Result<std::size_t> total = scan_lz4_blocks(data);
+      if (!total || *total > kKeptScratchBytes) return std::nullopt;
+      std::uint8_t* out = scratch.reserve(std::max(*total, kFirstScratchBytes));
+      const std::span<std::uint8_t> decoded(out, *total);
+      if (!decode_lz4_blocks(data, decoded)) return std::nullopt;
+      return decoded;
+    }
+    default: return std::nullopt;
+  }
+}
+
+}  // namespace
+
+Result<NbtRoot> read_stored_nbt(const StoredChunk& stored) {
+  if (const std::optional<std::span<const std::uint8_t>> bytes = decompress_in_scratch(stored)) {
+    Result<NbtRoot> root = nbt::read_root(*bytes);
+    t_scratch.trim();
+    return root;
+  }
+  t_scratch.trim();
+  const auto bytes = LOAM_TRY(decompress_stored(stored));
+  return nbt::read_root(bytes);
 }
 
 Result<std::optional<NbtRoot>> RegionFile::read_chunk_nbt(std::int32_t x, std::int32_t z) {
-  const auto bytes = LOAM_TRY(read_chunk(x, z));
-  if (!bytes) return std::nullopt;
-  return std::optional(LOAM_TRY(nbt::read_root(*bytes)));
+  const auto stored = LOAM_TRY(read_stored(x, z));
+  if (!stored) return std::nullopt;
+  return std::optional(LOAM_TRY(read_stored_nbt(*stored)));
 }
 
 }  // namespace loam

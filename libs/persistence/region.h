@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "core/error.h"
@@ -17,12 +18,24 @@ inline constexpr std::size_t kRegionSectorBytes = 4096;
 inline constexpr std::size_t kRegionHeaderBytes = 2 * kRegionSectorBytes;
 inline constexpr std::size_t kMaxChunkPayloadBytes = 67'108'864;
 
+// A chunk's payload as the region file holds it, still compressed: what a read under the storage lock
+// takes, so that decompressing and parsing it can run outside the lock.
+struct StoredChunk {
+  std::vector<std::uint8_t> data;
+  std::string region;  // the path of the region file it came from, for messages
+  std::int32_t x = 0;
+  std::int32_t z = 0;
+  std::uint8_t compression = 0;  // bits 0-6 of the compression byte
+};
+
 // One open region file r.X.Z.tda. The location table is not cached: every read seeks into the header
 // again, so reads of different chunks never depend on each other.
 class RegionFile {
  public:
   static Result<RegionFile> open(const std::filesystem::path& path, std::int32_t region_x, std::int32_t region_z);
 
+  // The stored payload of chunk (x, z), inline or from its external chunk file; none when absent.
+  Result<std::optional<StoredChunk>> read_stored(std::int32_t x, std::int32_t z);
   // The decompressed payload of chunk (x, z), or none when the chunk is absent.
   Result<std::optional<std::vector<std::uint8_t>>> read_chunk(std::int32_t x, std::int32_t z);
   Result<std::optional<NbtRoot>> read_chunk_nbt(std::int32_t x, std::int32_t z);
@@ -47,5 +60,9 @@ class RegionFile {
 // Decompresses a chunk payload by compression type (bits 0-6 of its compression byte): 1 gzip, 2 zlib,
 // 3 stored, 4 LZ4Block. The output is at most 64 MiB.
 Result<std::vector<std::uint8_t>> decompress_chunk_payload(std::uint8_t type, std::span<const std::uint8_t> data);
+// A stored payload decompressed, with the chunk and its region file in the context of a failure.
+Result<std::vector<std::uint8_t>> decompress_stored(const StoredChunk& stored);
+// A stored payload decompressed and parsed as one NBT document.
+Result<NbtRoot> read_stored_nbt(const StoredChunk& stored);
 
 }  // namespace loam

@@ -7,14 +7,14 @@
 
 namespace loam {
 
-Result<std::optional<NbtRoot>> RegionCache::get(const std::filesystem::path& folder, std::int32_t x, std::int32_t z) {
+Result<RegionFile*> RegionCache::file_for(const std::filesystem::path& folder, std::int32_t x, std::int32_t z) {
   const Key key = region_of(x, z);
   auto it = files_.find(key);
   if (it == files_.end()) {
     const auto path = folder / fmt::format("r.{}.{}.tda", key.first, key.second);
     std::error_code ec;
     const auto status = std::filesystem::status(path, ec);
-    if (status.type() == std::filesystem::file_type::not_found) return std::nullopt;
+    if (status.type() == std::filesystem::file_type::not_found) return nullptr;
     if (ec) {
       return std::unexpected(Error::msg(ec.message()).context(fmt::format("cannot access region {}", path.string())));
     }
@@ -30,7 +30,20 @@ Result<std::optional<NbtRoot>> RegionCache::get(const std::filesystem::path& fol
   }
   if (const auto pos = std::ranges::find(recency_, key); pos != recency_.end()) recency_.erase(pos);
   recency_.push_back(key);
-  return it->second.read_chunk_nbt(x, z);
+  return &it->second;
+}
+
+Result<std::optional<NbtRoot>> RegionCache::get(const std::filesystem::path& folder, std::int32_t x, std::int32_t z) {
+  RegionFile* file = LOAM_TRY(file_for(folder, x, z));
+  if (file == nullptr) return std::nullopt;
+  return file->read_chunk_nbt(x, z);
+}
+
+Result<std::optional<StoredChunk>> RegionCache::get_stored(const std::filesystem::path& folder, std::int32_t x,
+                                                           std::int32_t z) {
+  RegionFile* file = LOAM_TRY(file_for(folder, x, z));
+  if (file == nullptr) return std::nullopt;
+  return file->read_stored(x, z);
 }
 
 void RegionCache::evict(std::int32_t x, std::int32_t z) {

@@ -23,6 +23,8 @@ class RegionCache {
 
   // The NBT root of chunk (x, z) from the region file in `folder`; none when the file or chunk is absent.
   Result<std::optional<NbtRoot>> get(const std::filesystem::path& folder, std::int32_t x, std::int32_t z);
+  // The same chunk's payload as stored, still compressed.
+  Result<std::optional<StoredChunk>> get_stored(const std::filesystem::path& folder, std::int32_t x, std::int32_t z);
   // Closes and forgets the region file holding chunk (x, z), so that the next read reopens it.
   void evict(std::int32_t x, std::int32_t z);
   void clear();
@@ -34,6 +36,9 @@ class RegionCache {
   static Key region_of(std::int32_t x, std::int32_t z) { return {x >> 5, z >> 5}; }
 
  private:
+  // The open region file holding chunk (x, z), made the most recently used; null when it is absent.
+  Result<RegionFile*> file_for(const std::filesystem::path& folder, std::int32_t x, std::int32_t z);
+
   std::map<Key, RegionFile> files_;
   std::deque<Key> recency_;  // every key of files_ once, least recently used first
 };

@@ -53,6 +53,28 @@ Result<std::optional<ChunkDocument>> load_chunk(const WorldHandle& world, std::i
   return chunk_nbt::read_header(world.storage->caches.terrain, region_dir(world), x, z);
 }
 
+Result<std::optional<ChunkDocument>> load_chunk_concurrently(const WorldHandle& world, std::int32_t x, std::int32_t z) {
+  RegionCache& terrain = world.storage->caches.terrain;
+  std::optional<StoredChunk> stored;
+  {
+    auto held = LOAM_TRY(guard(world));
+    auto read = terrain.get_stored(region_dir(world), x, z);
+    if (!read) {
+      terrain.evict(x, z);
+      return std::unexpected(std::move(read).error());
+    }
+    if (!*read) return std::nullopt;
+    stored = std::move(**read);
+  }
+  Result<ChunkDocument> document = chunk_nbt::decode_stored(*stored);
+  if (!document) {
+    const std::lock_guard held(world.storage->mutex);
+    terrain.evict(x, z);
+    return std::unexpected(std::move(document).error());
+  }
+  return std::optional(std::move(*document));
+}
+
 EntityResult load_entities(const WorldHandle& world, std::int32_t x, std::int32_t z) {
   auto held = LOAM_TRY(guard(world));
   return load_entity_chunk(world.storage->caches, entities_dir(world), x, z);

@@ -38,6 +38,10 @@ EntityResult load_entity_chunk(RegionCaches& caches, const std::filesystem::path
 PoiResult load_poi_chunk(RegionCaches& caches, const std::filesystem::path& folder, std::int32_t x, std::int32_t z);
 
 Result<std::optional<ChunkDocument>> load_chunk(const WorldHandle& world, std::int32_t x, std::int32_t z);
+// `load_chunk` with only the region file read under the storage mutex: the stored payload is
+// decompressed, parsed and checked after the mutex is released, so that several threads can load at
+// once. The result, and the eviction of the region file after a failure, are `load_chunk`'s.
+Result<std::optional<ChunkDocument>> load_chunk_concurrently(const WorldHandle& world, std::int32_t x, std::int32_t z);
 EntityResult load_entities(const WorldHandle& world, std::int32_t x, std::int32_t z);
 PoiResult load_poi(const WorldHandle& world, std::int32_t x, std::int32_t z);
 Result<std::optional<ChunkBundle>> load_chunk_bundle(const WorldHandle& world, std::int32_t x, std::int32_t z);

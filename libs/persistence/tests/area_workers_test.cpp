@@ -1,0 +1,194 @@
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "persistence/chunk_batch.h"
+#include "persistence/storage.h"
+#include "testing/result_text.h"
+#include "testing/temp_dir.h"
+#include "testing/world_builder.h"
+
+// The spawn area read and decoded on one thread and on eight must give the same world, bit for
+// bit, and the same first error: the registries' numbering follows the documents' order, never the
+// threads' timing.
+namespace loam {
+namespace {
+
+using testing::Compound;
+using testing::list;
+using testing::str;
+using testing::WorldBuilder;
+
+constexpr std::int32_t kRadius = 5;  // 121 chunks over four region files
+
+// A chunk whose palettes name states in an order of its own, so that which document interns a state
+// first decides its id.
+Compound varied_chunk(std::int32_t x, std::int32_t z) {
+  const std::uint32_t seed = static_cast<std::uint32_t>((x + 40) * 131 + (z + 40) * 17);
+  std::vector<NbtTag> sections;
+  for (std::int8_t y = -1; y < 3; ++y) {
+    testing::SectionSpec spec;
+    spec.y = y;
+    const std::uint32_t kinds = 2 + (seed + static_cast<std::uint32_t>(y)) % 5;
+    for (std::uint32_t k = 0; k < kinds; ++k) {
+      const std::uint32_t n = (seed / 3 + k * 7 + static_cast<std::uint32_t>(y)) % 23;
+      spec.block_palette.push_back(
+          testing::block_entry(fmt::format("voxelmoor:block_{}", n), {{"variant", std::to_string(n % 3)}}));
+    }
+    spec.block_indices.resize(4096);
+    for (std::size_t i = 0; i < 4096; ++i) spec.block_indices[i] = static_cast<std::uint32_t>((i * 5 + seed) % kinds);
+    spec.biome_palette = {fmt::format("voxelmoor:biome_{}", seed % 7), "voxelmoor:plains"};
+    spec.biome_indices.resize(64);
+    for (std::size_t i = 0; i < 64; ++i) spec.biome_indices[i] = static_cast<std::uint32_t>((i + seed) & 1);
+    spec.block_light = std::vector<std::int8_t>(2048, static_cast<std::int8_t>(seed & 0x7F));
+    spec.sky_light = std::vector<std::int8_t>(2048, -1);
+    sections.push_back(testing::section(spec));
+  }
+  Compound chunk = WorldBuilder::chunk_compound(x, z, std::move(sections));
+  chunk.put("isLightOn", NbtTag(std::int8_t{1}));
+  chunk.put("fluid_ticks", list(TagId::Compound, {Compound{{"i", str("voxelmoor:water")},
+                                                           {"x", NbtTag(x * 16 + 3)},
+                                                           {"y", NbtTag(64)},
+                                                           {"z", NbtTag(z * 16 + 4)},
+                                                           {"t", NbtTag(static_cast<std::int32_t>(seed % 9))},
+                                                           {"p", NbtTag(0)}}}));
+  if ((x + z) % 3 == 0)
+    chunk.put("block_entities", list(TagId::Compound, {Compound{{"id", str("voxelmoor:chest")}, {"x", NbtTag(x)}}}));
+  return chunk;
+}
+
+struct AreaWorld {
+  testing::TempDir dir;
+  std::optional<WorldHandle> handle;
+
+  explicit AreaWorld(const std::function<void(WorldBuilder&)>& fill) {
+    WorldBuilder builder(dir.path());
+    builder.level(WorldBuilder::level_data());
+    fill(builder);
+    builder.write();
+    auto opened = WorldHandle::open_for_play(dir.path(), DimensionId::parse("overworld").value());
+    EXPECT_TRUE(opened) << opened.error().to_string();
+    if (opened) handle.emplace(std::move(*opened));
+  }
+};
+
+void fill_area(WorldBuilder& b) {
+  for (std::int32_t z = -kRadius; z <= kRadius; ++z)
+    for (std::int32_t x = -kRadius; x <= kRadius; ++x)
+      if ((x * 7 + z * 3) % 11 != 0) b.chunk(x, z, varied_chunk(x, z));  // some chunks absent
+}
+
+template <std::size_t N, typename T>
+std::string array_text(const SharedArray<T, N>& array) {
+  if (!array) return "-";
+  std::string out;
+  for (const T& v : *array) out += fmt::format("{:x},", v);
+  return out;
+}
+
+// Everything the decoded world holds, ids and bytes included, as one text.
+std::string world_text(const LoadedWorld& world) {
+  std::string out = world.dimension + "\n";
+  for (std::size_t id = 0; id < world.block_states.size(); ++id) {
+    const BlockState& state = *world.state(static_cast<BlockStateId>(id));
+    out += fmt::format("state {} {}", id, state.name);
+    for (const auto& [key, value] : state.properties) out += fmt::format(" {}={}", key, value);
+    out += "\n";
+  }
+  for (std::size_t id = 0; id < world.names.size(); ++id)
+    out += fmt::format("name {} {}\n", id, *world.name(static_cast<NameId>(id)));
+  for (const ChunkPos& pos : world.requested_chunks) out += fmt::format("requested {} {}\n", pos.x, pos.z);
+  for (const auto& [pos, chunk] : world.chunks) {
+    out += fmt::format("chunk {} {} {} {}\n", pos.x, pos.z, chunk->status.value_or("-"), chunk->light_on);
+    for (const auto& [y, section] : chunk->sections)
+      out += fmt::format("section {} {} {} {} {}\n", y, array_text(section->states), array_text(section->biomes),
+                         array_text(section->block_light), array_text(section->sky_light));
+  }
+  for (const auto& [pos, ticks] : world.fluid_ticks)
+    for (const TickRecord& t : ticks)
+      out += fmt::format("fluid {} {} {} {} {} {} {} {}\n", pos.x, pos.z, t.id, t.x, t.y, t.z, t.delay, t.priority);
+  for (const auto& [pos, ticks] : world.block_ticks)
+    out += fmt::format("block ticks {} {} {}\n", pos.x, pos.z, ticks.size());
+  for (const auto& [pos, data] : world.block_entities) {
+    out += fmt::format("entities {} {} {}", pos.x, pos.z, static_cast<int>(data.tag));
+    if (data.buffer)
+      for (std::uint8_t b : *data.buffer) out += fmt::format(" {:02x}", b);
+    out += "\n";
+  }
+  return out;
+}
+
+Result<LoadedWorld> open_area(const WorldHandle& world, std::size_t workers, bool take_batch) {
+  ChunkBatch batch = LOAM_TRY(storage::chunk_range(world, 0, 0, kRadius, workers));
+  const BlockStateDefaults defaults = {{"voxelmoor:block_4", {{"facing", "north"}, {"variant", "9"}}}};
+  if (take_batch) return chunk_nbt::decode_chunk(std::move(batch), world, defaults, workers);
+  return chunk_nbt::decode_chunk(batch, world, defaults, workers);
+}
+
+TEST(AreaWorkers, OneAndEightThreadsOpenTheSameWorldByteForByte) {
+  AreaWorld world(fill_area);
+  ASSERT_TRUE(world.handle);
+  const Result<LoadedWorld> one = open_area(*world.handle, 1, true);
+  ASSERT_TRUE(one) << one.error().to_string();
+  const std::string expected = world_text(*one);
+  EXPECT_EQ(one->chunks.size() + one->requested_chunks.size(), std::size_t{(2 * kRadius + 1) * (2 * kRadius + 1)});
+  EXPECT_FALSE(one->requested_chunks.empty());
+  EXPECT_GT(one->block_states.size(), 20u);
+  for (const bool take_batch : {true, false}) {
+    // Several runs, so that a numbering that depends on which thread comes first has its chances.
+    for (int run = 0; run < 4; ++run) {
+      const Result<LoadedWorld> eight = open_area(*world.handle, 8, take_batch);
+      ASSERT_TRUE(eight) << eight.error().to_string();
+      EXPECT_EQ(world_text(*eight), expected) << "take_batch " << take_batch << ", run " << run;
+    }
+  }
+}
+
+// Errors come from the first failing chunk in the order a one-thread read meets them: row by row
+// for the reads, ascending position for the decode.
+TEST(AreaWorkers, EveryThreadCountReportsTheFirstError) {
+  const auto bad_text = [](std::int32_t x, std::int32_t z, bool in_status) {
+    testing::SectionSpec spec;
+    spec.block_palette = {Compound{{"Name", NbtTag(TarnString(1, u'\xDC00'))}}};
+    if (in_status) spec.block_palette = {testing::block_entry("voxelmoor:stone")};
+    Compound chunk = WorldBuilder::chunk_compound(x, z, {testing::section(spec)});
+    if (in_status) chunk.put("Status", NbtTag(TarnString(1, u'\xD800')));
+    return chunk;
+  };
+  struct Case {
+    std::string name;
+    std::function<void(WorldBuilder&)> damage;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      // (3, -2) comes before (-3, 1) row by row, though not in position order.
+      {"reads",
+       [](WorldBuilder& b) {
+         b.chunk(-3, 1, WorldBuilder::chunk_compound(-30, 1, {}));
+         b.chunk(3, -2, WorldBuilder::chunk_compound(3, -20, {}));
+       },
+       "chunk coordinates (3, -20) do not match region entry (3, -2)"},
+      // (-1, 2) comes before (2, -2) in position order, though not row by row.
+      {"decode",
+       [&](WorldBuilder& b) {
+         b.chunk(2, -2, bad_text(2, -2, true));
+         b.chunk(-1, 2, bad_text(-1, 2, false));
+       },
+       "block identifier contains invalid UTF-16"},
+  };
+  for (const Case& c : cases) {
+    AreaWorld world([&](WorldBuilder& b) {
+      fill_area(b);
+      c.damage(b);
+    });
+    ASSERT_TRUE(world.handle);
+    for (const std::size_t workers : {1u, 2u, 8u})
+      for (const bool take_batch : {true, false})
+        EXPECT_EQ(testing::error_of(open_area(*world.handle, workers, take_batch)), c.error)
+            << c.name << " with " << workers << " workers";
+  }
+}
+
+}  // namespace
+}  // namespace loam
