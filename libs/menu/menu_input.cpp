@@ -318,8 +318,10 @@ void wheel(MenuApp& app, const ev::MouseWheel& event) {
   if (model.asset_load) return;
   switch (model.screen) {
     case MenuScreen::SelectWorld:
+      // The wheel stops with the last row at the foot of the panel: scrolling on would leave the panel
+      // empty below it.
       menu::scroll_list(model.world_scroll, model.world_wheel, amount,
-                        model.worlds.empty() ? 0 : model.worlds.size() - 1);
+                        model.worlds.size() - std::min<std::uint64_t>(model.worlds.size(), menu::world_rows_shown(gh)));
       break;
     case MenuScreen::Language:
       if (app.language_screen) language_ui::scroll_wheel(*app.language_screen, amount, gh);
@@ -407,6 +409,11 @@ double wheel_amount(const platform::event::MouseWheel& wheel, const VideoSetting
   // A wheel turned only sideways has no vertical notch, discrete or not.
   if (video.discrete_mouse_scroll && v != 0) v = v > 0 ? 1.0 : -1.0;
   return v * std::pow(10.0, video.mouse_wheel_sensitivity / 100.0);
+}
+
+std::uint64_t world_rows_shown(std::int32_t gh) {
+  constexpr std::int32_t kWorldListChrome = 112;
+  return static_cast<std::uint64_t>(std::max((gh - kWorldListChrome) / kRowPitch, 1));
 }
 
 void scroll_list(std::uint64_t& scroll, double& remainder, double amount, std::uint64_t last) {

@@ -44,6 +44,8 @@ const MenuWidget* widget_under(const MenuApp& app, const std::vector<MenuWidget>
 double wheel_amount(const platform::event::MouseWheel& wheel, const VideoSettings& video);
 // Adds `amount` to a list's remainder and scrolls it by the whole rows, at most to `last`.
 void scroll_list(std::uint64_t& scroll, double& remainder, double amount, std::uint64_t last);
+// The rows of the world list a GUI of height `gh` shows, at least one.
+std::uint64_t world_rows_shown(std::int32_t gh);
 
 // Ends every slider and scrollbar drag; a focus loss also drops the pending slider click and the
 // create-world field's composition.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "gui/text_drawing.h"
+#include "menu/menu_input.h"
 #include "platform/clipboard.h"
 
 namespace loam::menu {
@@ -11,9 +12,6 @@ namespace {
 
 namespace w = menu_widget;
 using platform::KeyCode;
-
-constexpr std::int32_t kWorldRowPitch = 36;
-constexpr std::int32_t kWorldListChrome = 112;
 
 bool is_activation(KeyCode key) {
   return key == KeyCode::Enter || key == KeyCode::Space || key == KeyCode::NumpadEnter;
@@ -236,7 +234,7 @@ void move_world_selection(MenuModel& model, bool down, std::int32_t gh) {
     selected = down ? std::min(current + 1, count - 1) : (current > 0 ? current - 1 : 0);
   }
   model.selected_world = selected;
-  const auto visible = static_cast<std::uint64_t>(std::max((gh - kWorldListChrome) / kWorldRowPitch, 1));
+  const std::uint64_t visible = menu::world_rows_shown(gh);
   if (selected < model.world_scroll) {
     model.world_scroll = selected;
   } else if (selected >= model.world_scroll + visible) {

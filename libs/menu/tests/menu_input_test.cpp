@@ -210,7 +210,8 @@ TEST_F(MenuInputTest, TheWheelScrollsTheWorldListByWholeRows) {
       // A sideways turn scrolls nothing, discrete or not.
       {{{true, 3, 0}}, true, 0, 5},
       {{{true, 0, 1}}, false, 100, 0},
-      {{{true, 0, -100}}, false, 0, 9},
+      // Far down: the last of the ten rows stands at the foot of the three-row panel.
+      {{{true, 0, -100}}, false, 0, 7},
       {{{true, 0, std::nan("")}}, true, 0, 5},
   };
   for (const Case& c : cases) {
@@ -224,6 +225,11 @@ TEST_F(MenuInputTest, TheWheelScrollsTheWorldListByWholeRows) {
     for (const ev::MouseWheel& turn : c.turns) send(turn);
     EXPECT_EQ(model.world_scroll, c.scroll) << c.turns.front().dy << " discrete " << c.discrete;
   }
+  // A list that fits the panel does not scroll at all.
+  worlds(2);
+  model.world_scroll = 0;
+  send(ev::MouseWheel{true, 0, -5});
+  EXPECT_EQ(model.world_scroll, 0u);
 }
 
 TEST_F(MenuInputTest, TheWheelScrollsTheOptionListsTwelvePixelsARowWithinTheirContent) {
