@@ -465,6 +465,136 @@ TEST(WorldViewer, AMinimisedWindowStillSimulatesButAsksNoRedraw) {
   EXPECT_EQ(flow->until, now + 50ms);
 }
 
+// ---- mouse look
+
+platform::WindowEvent viewer_button(platform::MouseButton which, bool pressed) {
+  return platform::event::MouseInput{pressed ? platform::ElementState::Pressed : platform::ElementState::Released,
+                                     which};
+}
+
+TEST(WorldViewer, MouseLookTurnsTheCameraAndTheGameAndWWalksTheWayTheViewFaces) {
+  ViewerRig rig;
+  rig.with_gui = true;
+  struct Look {
+    float game_yaw, game_pitch, published_yaw, published_pitch, camera_yaw, camera_pitch;
+  };
+  const auto look_of = [](const WorldViewer& viewer) {
+    const LoadedGame& game = viewer.loaded_game();
+    const PlayerPlacement& copy = game.published_view()->placement;
+    return Look{game.player.yaw, game.player.pitch, copy.yaw, copy.pitch, viewer.render.yaw, viewer.render.pitch};
+  };
+  std::optional<bool> captured;
+  float start_yaw = 0, start_pitch = 0;
+  std::optional<Look> at_once, after_tick, after_second_motion;
+  std::array<double, 3> walk_start{}, walk_end{};
+  std::uint64_t mark = 0;
+  int phase = 0;
+  rig.script = [&](WorldViewer& viewer, platform::ActiveEventLoop& loop) {
+    const LoadedGame& game = viewer.loaded_game();
+    switch (phase) {
+      case 0:
+        // A click in the window captures the cursor; the motion then comes as raw device motion.
+        rig.loop.push(viewer_button(platform::MouseButton::Left, true));
+        rig.loop.push(viewer_button(platform::MouseButton::Left, false));
+        phase = 1;
+        break;
+      case 1:
+        if (ticks(viewer) < 2) break;
+        captured = viewer.input.cursor.captured;
+        start_yaw = game.player.yaw;
+        start_pitch = game.player.pitch;
+        rig.loop.push_motion(600, -100);
+        mark = ticks(viewer);
+        phase = 2;
+        break;
+      case 2:
+        // The motion came in this batch, before any tick: the camera already follows.
+        at_once = look_of(viewer);
+        phase = 3;
+        break;
+      case 3:
+        if (ticks(viewer) < mark + 2) break;
+        after_tick = look_of(viewer);
+        rig.loop.push_motion(3000, 0);
+        mark = ticks(viewer);
+        phase = 4;
+        break;
+      case 4:
+        if (ticks(viewer) < mark + 2) break;
+        after_second_motion = look_of(viewer);
+        walk_start = game.player.position;
+        rig.loop.push(key(KeyCode::KeyW));
+        mark = ticks(viewer);
+        phase = 5;
+        break;
+      case 5:
+        if (ticks(viewer) < mark + 12) break;
+        walk_end = game.player.position;
+        loop.exit();
+        break;
+    }
+  };
+  const ViewerOutcome outcome = rig.run(rig.prepare());
+  ASSERT_TRUE(after_second_motion) << outcome_text(outcome) << rig.err;
+  EXPECT_EQ(captured, true);
+
+  // 600 px at the default sensitivity is a quarter turn, 100 px up 15 degrees up.
+  const auto [yaw_change, pitch_change] = play_input::look_change(600, -100, VideoSettings{});
+  EXPECT_NEAR(yaw_change, 1.5707964f, 1e-5f);
+  EXPECT_NEAR(pitch_change, 0.2617994f, 1e-5f);
+  EXPECT_FLOAT_EQ(at_once->camera_yaw, start_yaw + yaw_change);
+  EXPECT_FLOAT_EQ(at_once->camera_pitch, start_pitch + pitch_change);
+  for (const Look& look : {*after_tick}) {
+    EXPECT_FLOAT_EQ(look.game_yaw, start_yaw + yaw_change);
+    EXPECT_FLOAT_EQ(look.game_pitch, start_pitch + pitch_change);
+    EXPECT_FLOAT_EQ(look.published_yaw, look.game_yaw);
+    EXPECT_FLOAT_EQ(look.published_pitch, look.game_pitch);
+    EXPECT_FLOAT_EQ(look.camera_yaw, look.game_yaw);
+    EXPECT_FLOAT_EQ(look.camera_pitch, look.game_pitch);
+  }
+  // Five quarter turns more: the view faces a quarter turn on from where the first motion left it,
+  // and stays there once the ticks have taken the motion.
+  const float yaw = after_second_motion->game_yaw;
+  EXPECT_NEAR(yaw, start_yaw + 6 * 1.5707964f, 1e-4f);
+  EXPECT_FLOAT_EQ(after_second_motion->camera_yaw, yaw);
+  EXPECT_FLOAT_EQ(after_second_motion->published_yaw, yaw);
+
+  // W walks along the view's horizontal direction.
+  const double dx = walk_end[0] - walk_start[0];
+  const double dz = walk_end[2] - walk_start[2];
+  const double walked = std::hypot(dx, dz);
+  ASSERT_GT(walked, 0.5) << rig.err;
+  EXPECT_NEAR(dx / walked, std::sin(yaw), 1e-3);
+  EXPECT_NEAR(dz / walked, -std::cos(yaw), 1e-3);
+}
+
+// ---- the hand
+
+TEST(WorldViewer, TheFirstPersonArmRisesIntoViewAndIsDrawn) {
+  ViewerRig rig;
+  rig.with_gui = true;
+  std::optional<FirstPersonState> state;
+  std::optional<Mat4> right;
+  std::vector<std::string> passes;
+  rig.script = [&](WorldViewer& viewer, platform::ActiveEventLoop& loop) {
+    if (ticks(viewer) < 20 || !viewer.render.renderer) return;
+    const FirstPersonPass& hands = viewer.render.renderer->first_person;
+    state = hands.state;
+    right = hands.written_transforms[0];
+    passes = render_testing::lines_starting(rig.machine.backend.trace(), {"begin_render_pass \"first-person pass\""});
+    loop.exit();
+  };
+  const ViewerOutcome outcome = rig.run(rig.prepare());
+  ASSERT_TRUE(state) << outcome_text(outcome) << rig.err;
+  // The empty main hand has settled: the bare arm stands where the first-person rules put it, not
+  // lowered out of the picture.
+  EXPECT_TRUE(state->visible);
+  EXPECT_FALSE(state->main_hand_has_stack);
+  EXPECT_FLOAT_EQ(state->main_equip, 0.0f);
+  EXPECT_TRUE(right);
+  EXPECT_FALSE(passes.empty());
+}
+
 // ---- sounds and the listener
 
 TEST(WorldViewer, TheFramesCuesGoOutInTheGamesOrderAndOnlyFiniteListenersArePublished) {

@@ -144,6 +144,10 @@ Result<void> FakeEventLoop::run_app_on_demand(platform::ApplicationHandler& app)
         app.user_event(*this);
         continue;
       }
+      if (const auto* motion = std::get_if<platform::DeviceMouseMotion>(&step)) {
+        app.device_event(*this, *motion);
+        continue;
+      }
       auto& [index, event] = std::get<0>(step);
       if (index >= windows_.size()) return fail("fake event for a window that was never created");
       if (const auto* resized = std::get_if<platform::event::Resized>(&event)) windows_[index]->size = resized->size;

@@ -64,13 +64,15 @@ class FakeEventLoop final : public platform::EventLoop, public platform::ActiveE
   FakeEventLoop& operator=(FakeEventLoop&&) noexcept;
 
   struct Wake {};
-  using Step = std::variant<std::pair<std::size_t, platform::WindowEvent>, Wake>;
+  using Step = std::variant<std::pair<std::size_t, platform::WindowEvent>, Wake, platform::DeviceMouseMotion>;
 
   // Queues an event for the `window`-th window created (0 is the first).
   void push(platform::WindowEvent event, std::size_t window = 0) {
     queue_.emplace_back(std::pair{window, std::move(event)});
   }
   void push_wake() { queue_.emplace_back(Wake{}); }
+  // Queues raw mouse motion, as the device delivers it while the cursor is captured.
+  void push_motion(double dx, double dy) { queue_.emplace_back(platform::DeviceMouseMotion{dx, dy}); }
 
   // Called before a batch whenever no events are queued; it may queue more, or ask the loop to exit.
   std::function<void(FakeEventLoop&)> on_idle;

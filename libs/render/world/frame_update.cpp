@@ -11,6 +11,7 @@
 #include "render/world/frame_content.h"
 #include "render/world/renderer.h"
 #include "render/world/world_viewer.h"
+#include "session/items/inventory_screens.h"
 
 namespace loam {
 
@@ -93,6 +94,10 @@ bool cursor_may_be_captured(const WorldViewerState& viewer) {
   return !viewer.gui || !viewer.gui->screen_keeps_cursor_free();
 }
 
+// Any screen the game opened on the inventory (a chest, a crafting table, the inventory itself) wants
+// the pointer: the open-container record names only the chest opened last and outlives its screen.
+bool screen_open(const PublishedView& view) { return view.inventory && has_screen(view.inventory->screen); }
+
 void sync_interface(WorldViewerState& viewer, const GameView& game_view) {
   const PublishedView& view = game_view.view();
   FrameUpdateState& state = viewer.frame;
@@ -109,7 +114,7 @@ void sync_interface(WorldViewerState& viewer, const GameView& game_view) {
         viewer.input->clear_held_keys();
         viewer.input->set_cursor_captured(false);
       }
-    } else if (!view.open_container && cursor_may_be_captured(viewer) && viewer.input) {
+    } else if (!screen_open(view) && cursor_may_be_captured(viewer) && viewer.input) {
       viewer.input->set_cursor_captured(true);
     }
   }
@@ -118,7 +123,7 @@ void sync_interface(WorldViewerState& viewer, const GameView& game_view) {
     state.pending_inventory_request.reset();
   }
 
-  const bool open = view.open_container.has_value();
+  const bool open = screen_open(view);
   if (open == state.container_open) return;
   state.container_open = open;
   if (open) {

@@ -64,6 +64,11 @@ PlayerState initial_player(const PlayerPlacement& placement) {
   player.view.previous_eye_height = eye;
   player.view.current_eye_height = eye;
   player.placement = placement;
+  // The attack charge runs on the player's attack speed; started from an empty attribute (base 0) the
+  // charge, and with it the main hand's equip progress, would never rise.
+  AttackCooldown& cooldown = player.actions.attack_cooldown;
+  cooldown.saved_attack_speed = player.attributes.attack_speed;
+  cooldown.attack_speed = cooldown.saved_attack_speed;
   return player;
 }
 

@@ -254,6 +254,11 @@ Result<void> LoadedGame::restore_movement_speed(AttributeInstance attribute) {
 Result<void> LoadedGame::restore_attack_speed(AttributeInstance attribute) {
   LOAM_TRY(before_first_tick("attack speed must be restored before the first tick"));
   const double value = LOAM_TRY(evaluate(attribute, 0.0, 1024.0));
+  // The attack charge keeps the saved attribute; the status effects add their modifiers to its copy.
+  AttackCooldown& cooldown = player.actions.attack_cooldown;
+  cooldown.saved_attack_speed = attribute;
+  cooldown.attack_speed = attribute;
+  cooldown.value = value;
   player.attributes.attack_speed = std::move(attribute);
   player.values.attack_speed = value;
   return {};

@@ -51,10 +51,14 @@ void publish(LoadedGame& game) {
   PlayerPhaseState& s = game.player_phases;
   p.view_position = {static_cast<float>(p.position[0]), static_cast<float>(p.position[1]),
                      static_cast<float>(p.position[2])};
-  // The client's copy of the player, which the look target also reads.
+  // The client's copy of the player, which the look target also reads. The look goes with it: the
+  // window turns its camera from this copy at every new snapshot, so a stale look would undo the
+  // mouse and leave the view facing away from where the player walks.
   p.placement.x = p.view_position[0];
   p.placement.y = p.view_position[1];
   p.placement.z = p.view_position[2];
+  p.placement.yaw = p.yaw;
+  p.placement.pitch = p.pitch;
   p.placement.vertical_speed = static_cast<float>(p.motion[1] * 20.0);
   p.placement.pose = p.pose;
   s.shown_on_ground = p.on_ground;

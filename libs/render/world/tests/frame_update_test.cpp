@@ -260,9 +260,22 @@ TEST_F(FrameUpdateTest, MeshEyeFollowsTheNewOrigin) {
 }
 
 TEST_F(FrameUpdateTest, DeathAndContainersMoveTheCursor) {
-  // A container opens: keys released, three zero records, cursor free.
-  input->keys.sprint = 1;
+  // Every screen the game opens goes by the inventory's screen; the open-container record, which
+  // outlives its screen, is not looked at.
+  const auto show_screen = [&](InventoryScreen screen) {
+    PlayerInventory inventory = PlayerInventory::make();
+    inventory.screen = screen;
+    builder.published.inventory = Shared<PlayerInventory>::make(std::move(inventory));
+  };
   builder.published.open_container = Shared<OpenContainerView>::make();
+  set_view(1);
+  ASSERT_TRUE(frame().result);
+  EXPECT_THAT(input->calls, ElementsAre("sync"));
+  input->calls.clear();
+
+  // A chest screen opens: keys released, three zero records, cursor free.
+  input->keys.sprint = 1;
+  show_screen(ChestScreen{{1, 2, 3}});
   set_view(1);
   ASSERT_TRUE(frame().result);
   EXPECT_THAT(input->calls, ElementsAre("sync", "clear_held_and_toggled", "release"));
@@ -282,7 +295,7 @@ TEST_F(FrameUpdateTest, DeathAndContainersMoveTheCursor) {
 
   // Closing the container while dead leaves the cursor free.
   input->calls.clear();
-  builder.published.open_container.reset();
+  show_screen(std::monostate{});
   set_view(1);
   ASSERT_TRUE(frame().result);
   EXPECT_THAT(input->calls, ElementsAre("sync"));
@@ -303,11 +316,11 @@ TEST_F(FrameUpdateTest, DeathAndContainersMoveTheCursor) {
   ASSERT_TRUE(frame().result);
   EXPECT_THAT(input->calls, ElementsAre("sync", "capture"));
 
-  // Open and close while alive: toggles re-armed, movement sent, cursor captured.
-  builder.published.open_container = Shared<OpenContainerView>::make();
+  // A crafting table opens and closes while alive: toggles re-armed, movement sent, cursor captured.
+  show_screen(CraftingTableScreen{{0, 64, 0}});
   set_view(1);
   ASSERT_TRUE(frame().result);
-  builder.published.open_container.reset();
+  show_screen(std::monostate{});
   set_view(1);
   input->calls.clear();
   ASSERT_TRUE(frame().result);

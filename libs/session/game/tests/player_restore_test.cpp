@@ -200,6 +200,19 @@ TEST(PlayerRestores, AttributeRestoresEvaluateIntoTheirBounds) {
   }
 }
 
+TEST(PlayerRestores, TheAttackChargeRunsOnTheSavedAttackSpeed) {
+  WorldFixture fixture;
+  LoadedGame game = game_over(fixture);
+  // Before any restore the charge starts from the default attack speed, as the attribute does.
+  EXPECT_EQ(game.player.actions.attack_cooldown.attack_speed.base, 4.0);
+  EXPECT_EQ(game.player.actions.attack_cooldown.saved_attack_speed.base, 4.0);
+  ASSERT_TRUE(game.restore_attack_speed(AttributeInstance{2.0, {}}));
+  const AttackCooldown& cooldown = game.player.actions.attack_cooldown;
+  EXPECT_EQ(cooldown.saved_attack_speed.base, 2.0);
+  EXPECT_EQ(cooldown.attack_speed.base, 2.0);
+  EXPECT_EQ(cooldown.value, 2.0);
+}
+
 TEST(PlayerRestores, MiningAttributesAreAllEvaluatedBeforeAnyIsStored) {
   WorldFixture fixture;
   LoadedGame game = game_over(fixture);
