@@ -4,8 +4,14 @@
 
 #include <array>
 #include <map>
+#include <vector>
 
+#include "gamedata/loot_json.h"
+#include "testing/gui_asset_fixture.h"
+#include "testing/ogg_vorbis.h"
+#include "testing/png.h"
 #include "testing/registry_archive.h"
+#include "testing/sound_folder.h"
 
 namespace loam::testing {
 
@@ -69,7 +75,9 @@ std::string data_tag_path(std::string_view registry, std::string_view path) {
   return fmt::format("data/voxelmoor/tags/{}/{}.json", registry, path);
 }
 
-GameFolderBuilder play_installation(const std::set<std::string, std::less<>>& left_out) {
+namespace {
+
+std::map<std::string, std::string> base_entries() {
   std::map<std::string, std::string> entries;
   for (std::string_view block : kBlocks) entries[fmt::format("assets/voxelmoor/blockstates/{}.json", block)] = "{}";
   for (const TagFile& tag : kBlockTags) entries[data_tag_path("block", tag.path)] = tag_document(tag.values);
@@ -83,12 +91,223 @@ GameFolderBuilder play_installation(const std::set<std::string, std::less<>>& le
   entries["data/voxelmoor/block_transformer/axe.json"] = R"([{"block_state_provider":{"id":"oak_log"}}])";
   entries["data/voxelmoor/block_transformer/shovel.json"] = R"([{"block_state_provider":{"id":"dirt"}}])";
   entries["data/voxelmoor/block_transformer/hoe.json"] = R"([{"block_state_provider":{"id":"dirt"}}])";
+  return entries;
+}
 
+}  // namespace
+
+GameFolderBuilder play_installation(const std::set<std::string, std::less<>>& left_out) {
   GameFolderBuilder game;
   RegistryArchive(RegistryTables::small()).add_to(game);
-  for (const auto& [name, contents] : entries) {
+  for (const auto& [name, contents] : base_entries()) {
     if (!left_out.contains(name)) game.client_entry(name, contents);
   }
+  return game;
+}
+
+namespace {
+
+// Rows of a 3 by 5 glyph, top first, '#' inked.
+struct Glyph {
+  char code;
+  std::array<std::string_view, 5> rows;
+};
+
+constexpr std::array<Glyph, 42> kGlyphs = {{
+    {'0', {"###", "#.#", "#.#", "#.#", "###"}}, {'1', {".#.", "##.", ".#.", ".#.", "###"}},
+    {'2', {"###", "..#", "###", "#..", "###"}}, {'3', {"###", "..#", ".##", "..#", "###"}},
+    {'4', {"#.#", "#.#", "###", "..#", "..#"}}, {'5', {"###", "#..", "###", "..#", "###"}},
+    {'6', {"###", "#..", "###", "#.#", "###"}}, {'7', {"###", "..#", "..#", ".#.", ".#."}},
+    {'8', {"###", "#.#", "###", "#.#", "###"}}, {'9', {"###", "#.#", "###", "..#", "###"}},
+    {'A', {".#.", "#.#", "###", "#.#", "#.#"}}, {'B', {"##.", "#.#", "##.", "#.#", "##."}},
+    {'C', {".##", "#..", "#..", "#..", ".##"}}, {'D', {"##.", "#.#", "#.#", "#.#", "##."}},
+    {'E', {"###", "#..", "##.", "#..", "###"}}, {'F', {"###", "#..", "##.", "#..", "#.."}},
+    {'G', {".##", "#..", "#.#", "#.#", ".##"}}, {'H', {"#.#", "#.#", "###", "#.#", "#.#"}},
+    {'I', {"###", ".#.", ".#.", ".#.", "###"}}, {'J', {"..#", "..#", "..#", "#.#", ".#."}},
+    {'K', {"#.#", "#.#", "##.", "#.#", "#.#"}}, {'L', {"#..", "#..", "#..", "#..", "###"}},
+    {'M', {"#.#", "###", "###", "#.#", "#.#"}}, {'N', {"##.", "#.#", "#.#", "#.#", "#.#"}},
+    {'O', {".#.", "#.#", "#.#", "#.#", ".#."}}, {'P', {"##.", "#.#", "##.", "#..", "#.."}},
+    {'Q', {".#.", "#.#", "#.#", "###", ".##"}}, {'R', {"##.", "#.#", "##.", "#.#", "#.#"}},
+    {'S', {".##", "#..", ".#.", "..#", "##."}}, {'T', {"###", ".#.", ".#.", ".#.", ".#."}},
+    {'U', {"#.#", "#.#", "#.#", "#.#", "###"}}, {'V', {"#.#", "#.#", "#.#", "#.#", ".#."}},
+    {'W', {"#.#", "#.#", "###", "###", "#.#"}}, {'X', {"#.#", "#.#", ".#.", "#.#", "#.#"}},
+    {'Y', {"#.#", "#.#", ".#.", ".#.", ".#."}}, {'Z', {"###", "..#", ".#.", "#..", "###"}},
+    {'.', {"...", "...", "...", "...", ".#."}}, {':', {"...", ".#.", "...", ".#.", "..."}},
+    {'-', {"...", "...", "###", "...", "..."}}, {'/', {"..#", "..#", ".#.", "#..", "#.."}},
+    {'(', {".#.", "#..", "#..", "#..", ".#."}}, {')', {".#.", "..#", "..#", "..#", ".#."}},
+}};
+
+// The ASCII sheet: 16 by 16 cells of 8 pixels, a letter's glyph for both of its cases, an outlined box
+// for every other printable character, so that drawn text can be read and measured.
+std::vector<std::uint8_t> readable_ascii_sheet() {
+  constexpr std::uint32_t kSize = 128;
+  std::vector<std::uint8_t> pixels(kSize * kSize * 4, 0);
+  auto ink = [&](std::uint32_t x, std::uint32_t y) {
+    for (int channel = 0; channel < 4; ++channel) pixels[(y * kSize + x) * 4 + channel] = 255;
+  };
+  for (std::uint32_t code = 33; code < 127; ++code) {
+    const std::uint32_t left = (code % 16) * 8, top = (code / 16) * 8;
+    const char upper = code >= 'a' && code <= 'z' ? static_cast<char>(code - 'a' + 'A') : static_cast<char>(code);
+    const Glyph* glyph = nullptr;
+    for (const Glyph& g : kGlyphs) {
+      if (g.code == upper) glyph = &g;
+    }
+    if (glyph == nullptr) {
+      for (std::uint32_t i = 0; i < 3; ++i) {
+        ink(left + i, top + 2);
+        ink(left + i, top + 6);
+      }
+      for (std::uint32_t j = 2; j <= 6; ++j) {
+        ink(left, top + j);
+        ink(left + 2, top + j);
+      }
+      continue;
+    }
+    for (std::uint32_t row = 0; row < 5; ++row) {
+      for (std::uint32_t column = 0; column < 3; ++column) {
+        if (glyph->rows[row][column] == '#') ink(left + column, top + 2 + row);
+      }
+    }
+  }
+  return encode_png(kSize, kSize, pixels);
+}
+
+struct PlayBlock {
+  std::string_view name;
+  std::array<std::uint8_t, 4> colour;
+};
+
+// The blocks of the play world drawn as plain cubes, each with its own colour.
+constexpr std::array<PlayBlock, 12> kCubeBlocks = {{
+    {"stone", {125, 125, 125, 255}},
+    {"dirt", {134, 96, 67, 255}},
+    {"grass_block", {95, 159, 53, 255}},
+    {"sand", {219, 207, 163, 255}},
+    {"oak_planks", {162, 130, 78, 255}},
+    {"oak_log", {109, 85, 50, 255}},
+    {"coal_ore", {60, 60, 60, 255}},
+    {"chest", {155, 110, 40, 255}},
+    {"furnace", {100, 100, 100, 255}},
+    {"wool", {233, 236, 236, 255}},
+    {"farmland", {81, 52, 30, 255}},
+    {"snow", {249, 254, 254, 255}},
+}};
+
+constexpr std::string_view kCubeAll =
+    R"({"textures":{"particle":"#all"},"elements":[{"from":[0,0,0],"to":[16,16,16],"faces":{)"
+    R"("down":{"texture":"#all","cullface":"down"},"up":{"texture":"#all","cullface":"up"},)"
+    R"("north":{"texture":"#all","cullface":"north"},"south":{"texture":"#all","cullface":"south"},)"
+    R"("west":{"texture":"#all","cullface":"west"},"east":{"texture":"#all","cullface":"east"}}}]})";
+
+constexpr std::string_view kTorchModel =
+    R"({"textures":{"particle":"#torch"},"elements":[{"from":[7,0,7],"to":[9,10,9],"faces":{)"
+    R"("down":{"texture":"#torch"},"up":{"texture":"#torch"},"north":{"texture":"#torch"},)"
+    R"("south":{"texture":"#torch"},"west":{"texture":"#torch"},"east":{"texture":"#torch"}}}]})";
+
+std::string single_variant(std::string_view model) {
+  return fmt::format(R"({{"variants":{{"":{{"model":"voxelmoor:block/{}"}}}}}})", model);
+}
+
+std::string self_drop(std::string_view item) {
+  return fmt::format(R"({{"type":"voxelmoor:block","pools":[{{"rolls":1,"entries":[{{"type":"voxelmoor:item",)"
+                     R"("name":"voxelmoor:{}"}}]}}]}})",
+                     item);
+}
+
+SoundSpec sound_file(std::string name) {
+  SoundSpec spec;
+  spec.name = std::move(name);
+  return spec;
+}
+
+RegistryTables rich_tables() {
+  RegistryTables tables = RegistryTables::small();
+  for (std::string_view name : {"dirt", "grass_block", "sand", "oak_planks", "coal_ore", "torch", "chest"}) {
+    std::string field(name);
+    for (char& c : field) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    tables.items.push_back({.field = field, .name = std::string(name), .form = ItemForm::Block, .block_item = true});
+  }
+  for (std::string_view name : {"coal", "apple", "snowball", "stone_pickaxe", "water_bucket"}) {
+    std::string field(name);
+    for (char& c : field) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    tables.items.push_back({.field = field, .name = std::string(name)});
+  }
+  for (std::string_view name : {"sand", "water", "lava", "oak_planks", "coal_ore", "torch", "snow", "farmland"}) {
+    std::string field(name);
+    for (char& c : field) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    tables.blocks.push_back({.field = field, .name = std::string(name), .form = BlockForm::Plain});
+  }
+  return tables;
+}
+
+}  // namespace
+
+GameFolderBuilder rich_play_installation() {
+  std::map<std::string, std::vector<std::uint8_t>> client;
+  const GuiAssetFixture gui;
+  for (const auto& [name, bytes] : gui.client_entries()) client[name] = bytes;
+  for (const auto& [name, text] : base_entries()) client[name] = std::vector<std::uint8_t>(text.begin(), text.end());
+  const auto text = [&client](std::string name, std::string_view contents) {
+    client[std::move(name)] = std::vector<std::uint8_t>(contents.begin(), contents.end());
+  };
+
+  client["assets/voxelmoor/textures/font/ascii.png"] = readable_ascii_sheet();
+  text("assets/voxelmoor/models/block/cube_all.json", kCubeAll);
+  for (const PlayBlock& block : kCubeBlocks) {
+    text(fmt::format("assets/voxelmoor/blockstates/{}.json", block.name), single_variant(block.name));
+    text(fmt::format("assets/voxelmoor/models/block/{}.json", block.name),
+         fmt::format(R"({{"parent":"voxelmoor:block/cube_all","textures":{{"all":"voxelmoor:block/{}"}}}})",
+                     block.name));
+    client[fmt::format("assets/voxelmoor/textures/block/{}.png", block.name)] = solid_png(16, 16, block.colour);
+  }
+  text("assets/voxelmoor/blockstates/torch.json", single_variant("torch"));
+  text("assets/voxelmoor/models/block/torch.json", fmt::format("{}", kTorchModel));
+  client["assets/voxelmoor/textures/block/torch.png"] = solid_png(16, 16, {255, 200, 60, 255});
+  for (std::string_view fluid : {"water", "lava"}) {
+    text(fmt::format("assets/voxelmoor/blockstates/{}.json", fluid), single_variant(fluid));
+    text(fmt::format("assets/voxelmoor/models/block/{}.json", fluid),
+         fmt::format(R"({{"textures":{{"particle":"voxelmoor:block/{}_still"}}}})", fluid));
+  }
+  const std::array<std::uint8_t, 4> water{63, 118, 228, 180};
+  const std::array<std::uint8_t, 4> lava{207, 92, 20, 255};
+  client["assets/voxelmoor/textures/block/water_still.png"] = solid_png(16, 16, water);
+  client["assets/voxelmoor/textures/block/water_flow.png"] = solid_png(32, 32, water);
+  client["assets/voxelmoor/textures/block/water_overlay.png"] = solid_png(16, 16, water);
+  client["assets/voxelmoor/textures/block/lava_still.png"] = solid_png(16, 16, lava);
+  client["assets/voxelmoor/textures/block/lava_flow.png"] = solid_png(32, 32, lava);
+
+  text("data/voxelmoor/dimension_type/overworld.json",
+       R"({"has_skylight":true,"has_ceiling":false,"min_y":0,"height":64})");
+  text(data_tag_path("block", "mineable/pickaxe"), tag_document(R"(["stone","furnace","coal_ore"])"));
+  text(data_tag_path("block", "mineable/shovel"), tag_document(R"(["dirt","grass_block","sand","snow","farmland"])"));
+  text(data_tag_path("block", "mineable/axe"), tag_document(R"(["oak_log","oak_planks","chest"])"));
+  text(data_tag_path("block", "blocks_motion_in_heightmap"),
+       tag_document(R"(["stone","dirt","grass_block","oak_log","oak_planks","sand","coal_ore","chest","farmland"])"));
+  text(data_tag_path("block", "blocks_motion_in_heightmap_no_leaves"),
+       tag_document(R"(["stone","dirt","grass_block","oak_planks","sand","coal_ore","farmland"])"));
+  text(data_tag_path("block", "maintains_farmland"), tag_document("[]"));
+  text(data_tag_path("fluid", "lava"), tag_document(R"(["lava","flowing_lava"])"));
+  for (const std::string& block : loot_json::block_table_names())
+    text(fmt::format("data/voxelmoor/loot_table/blocks/{}.json", block), self_drop(block));
+  text("data/voxelmoor/loot_table/blocks/grass_block.json", self_drop("dirt"));
+  text("data/voxelmoor/loot_table/blocks/coal_ore.json", self_drop("coal"));
+  text("data/voxelmoor/loot_table/blocks/snow.json", self_drop("snowball"));
+
+  const std::vector<std::uint8_t> ogg = ogg_vorbis(sine_samples(2205, 1, 22050), 1, 22050);
+  const SoundsJson sounds = SoundsJson()
+                                .event("ui.button.click", {sound_file("random/click")})
+                                .event("block.stone.break", {sound_file("dig/stone")})
+                                .event("entity.player.hurt", {sound_file("damage/hit")})
+                                .event("entity.generic.extinguish_fire", {sound_file("random/fizz")})
+                                .event("entity.experience_orb.pickup", {sound_file("random/orb")});
+  for (std::string_view sound : {"random/click", "dig/stone", "damage/hit", "random/fizz", "random/orb"})
+    client[fmt::format("assets/voxelmoor/sounds/{}.ogg", sound)] = ogg;
+
+  GameFolderBuilder game;
+  RegistryArchive(rich_tables()).add_to(game);
+  for (const auto& [name, bytes] : client) game.client_entry(name, bytes, ZipMethod::Stored);
+  for (const auto& [name, contents] : gui.assets()) game.asset(name, contents);
+  game.asset("voxelmoor/sounds.json", sounds.text());
   return game;
 }
 

@@ -1,10 +1,15 @@
 #pragma once
 
+#include <array>
+#include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "core/position.h"
 #include "testing/game_folder.h"
 
 namespace loam::testing {
@@ -18,5 +23,78 @@ std::string data_tag_path(std::string_view registry, std::string_view path);
 // opening reports its first twenty missing ones as "loot issue: " lines. Tests break one piece by leaving its
 // archive entry out (and may add their own in its place).
 GameFolderBuilder play_installation(const std::set<std::string, std::less<>>& left_out = {});
+
+// `play_installation` made playable and drawable: an overworld of y 0 to 64 with sky light; the GUI
+// assets with an ASCII font sheet whose letters and digits read as text; cube models and textures of
+// every block of the play world, a torch, water and lava with their still and flowing textures; a
+// block loot table for every built-in name (each block drops itself; grass drops dirt, coal ore coal,
+// snow a snowball); the pickaxe, shovel and axe tags of its blocks; and a few sounds (click, stone
+// break, hurt, fire going out, orb pickup) as Ogg Vorbis files.
+GameFolderBuilder rich_play_installation();
+
+// The places of the play world, in world block coordinates. The ground is grass at y 12 (dirt below,
+// stone from y 0 to 9), so a player stands at y 13; hills rise in the north-west corner.
+namespace play_world {
+
+inline constexpr std::int32_t kGroundTop = 12;
+inline constexpr std::int32_t kStandY = kGroundTop + 1;
+// Where the saved player stands by default, facing south (+z).
+inline constexpr std::array<double, 3> kSpawn{0.5, 13.0, 0.5};
+// A pond of still water, x 3..7 and z -2..2, from y 9 to 12 (four deep) over stone.
+inline constexpr IVec3 kPondMin{3, 9, -2};
+inline constexpr IVec3 kPondMax{7, 12, 2};
+// One layer of lava at y 12, x -7..-5 and z -7..-5.
+inline constexpr IVec3 kLavaMin{-7, 12, -7};
+inline constexpr IVec3 kLavaMax{-5, 12, -5};
+// Bare stone at y 12, x -7..-5 and z 5..7, to fall on.
+inline constexpr IVec3 kStonePadMin{-7, 12, 5};
+inline constexpr IVec3 kStonePadMax{-5, 12, 7};
+// A room of oak planks: walls x 10..16 and z 10..16 from y 13 to 16, roofed at y 17, with a torch and
+// a chest inside.
+inline constexpr IVec3 kRoomMin{10, 13, 10};
+inline constexpr IVec3 kRoomMax{16, 17, 16};
+inline constexpr IVec3 kRoomCentre{13, 13, 13};
+inline constexpr IVec3 kRoomTorch{11, 13, 11};
+inline constexpr IVec3 kChest{15, 13, 15};
+// A coal ore block standing on the grass two blocks south of the spawn.
+inline constexpr IVec3 kOre{0, 13, 2};
+// Sand at y 15 over two cells of air, beside a stone block that stands on a stone column.
+inline constexpr IVec3 kSand{-3, 15, 0};
+inline constexpr IVec3 kSandNeighbour{-2, 15, 0};
+// A snow layer on the grass next to a torch, and farmland with nothing on it.
+inline constexpr IVec3 kSnow{2, 13, -5};
+inline constexpr IVec3 kSnowTorch{1, 13, -5};
+inline constexpr IVec3 kFarmland{5, 12, 6};
+// The chunks written: x and z from -2 to 1.
+inline constexpr std::int32_t kFirstChunk = -2;
+inline constexpr std::int32_t kLastChunk = 1;
+
+}  // namespace play_world
+
+// One saved stack of the player's inventory or the chest.
+struct PlayItem {
+  std::int8_t slot = 0;
+  std::string id;  // "voxelmoor:apple"
+  std::int32_t count = 1;
+};
+
+// The saved world and its single player.
+struct PlayWorldOptions {
+  std::string difficulty = "normal";  // peaceful, easy, normal or hard
+  bool natural_regeneration = true;
+  std::int32_t game_mode = 0;
+  std::array<double, 3> position = play_world::kSpawn;
+  float yaw = 0.0f, pitch = 0.0f;  // degrees
+  float health = 20.0f;
+  std::int32_t food = 20;
+  float saturation = 5.0f;
+  std::vector<PlayItem> inventory;
+  std::vector<PlayItem> chest{{0, "voxelmoor:apple", 3}, {1, "voxelmoor:coal", 5}};
+};
+
+// Writes the play world into `folder`: level.dat with the options' difficulty, the game rules, the
+// player's file and the 16 chunks of terrain, with block entities and the sky and block light of their
+// blocks. Returns `folder`.
+std::filesystem::path write_play_world(const std::filesystem::path& folder, const PlayWorldOptions& options = {});
 
 }  // namespace loam::testing

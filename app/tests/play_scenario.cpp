@@ -1,0 +1,125 @@
+#include "app/tests/play_scenario.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "app/opening_services.h"
+#include "testing/result_text.h"
+
+namespace loam::testing {
+
+namespace {
+
+// Reading sixteen small chunks takes the reader thread milliseconds; the bound only stops a broken
+// stream from hanging the test.
+constexpr int kStreamAttempts = 5000;
+
+bool all_chunks_resident(const LoadedGame& game) {
+  for (std::int32_t cx = play_world::kFirstChunk; cx <= play_world::kLastChunk; ++cx) {
+    for (std::int32_t cz = play_world::kFirstChunk; cz <= play_world::kLastChunk; ++cz) {
+      if (!game.chunk_full_at(cx * 16, cz * 16)) return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+PlayScenario::PlayScenario(const PlayWorldOptions& options) {
+  const std::filesystem::path game_folder = rich_play_installation().write(dir_ / "game");
+  const std::filesystem::path world = write_play_world(dir_ / "world", options);
+  PlaySessionRequest request;
+  request.preload_radius = 2;
+  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
+  Result<std::unique_ptr<PreparedPlaySession>> session =
+      start_play_session(world, game_folder, {}, request, std::nullopt, default_opening_services());
+  out = ::testing::internal::GetCapturedStdout();
+  err = ::testing::internal::GetCapturedStderr();
+  if (!session) {
+    ADD_FAILURE() << session.error().to_string() << "\n" << err;
+    return;
+  }
+  PreparedPlaySession& prepared = **session;
+  std::unique_ptr<ChunkStream> stream = prepared.chunk_reader ? prepared.chunk_reader->take_stream() : nullptr;
+  if (!stream) {
+    ADD_FAILURE() << "the opened session has no chunk stream";
+    return;
+  }
+  stream_.emplace(std::move(*stream));
+  port_ = std::make_unique<LoadedGamePort>(std::move(prepared.game));
+  session->reset();
+
+  for (int attempt = 0; attempt < kStreamAttempts && !all_chunks_resident(game()); ++attempt) {
+    if (Result<void> streamed = chunk_stream::update(*stream_, *port_); !streamed) {
+      ADD_FAILURE() << streamed.error().to_string();
+      return;
+    }
+    game().tick();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  if (!all_chunks_resident(game())) {
+    ADD_FAILURE() << "the play world's chunks never arrived";
+    return;
+  }
+  // The player lands on what the saved position stands on before a test begins.
+  ticks(5);
+}
+
+PlayScenario::~PlayScenario() {
+  // The stream's reader thread goes before the game it delivered into.
+  stream_.reset();
+}
+
+void PlayScenario::ticks(std::size_t count, const std::vector<PlayerInput>& each) {
+  for (std::size_t i = 0; i < count; ++i) {
+    if (Result<void> streamed = chunk_stream::update(*stream_, *port_); !streamed)
+      ADD_FAILURE() << streamed.error().to_string();
+    for (const PlayerInput& input : each) game().push_input(input);
+    game().tick();
+  }
+}
+
+void PlayScenario::place_player(const std::array<double, 3>& world) {
+  PlayerState& p = player();
+  const IVec3& origin = game().world.origin;
+  p.position = {world[0] - origin.x, world[1] - origin.y, world[2] - origin.z};
+  p.previous_position = p.position;
+  p.motion = {0.0, 0.0, 0.0};
+  p.fall_distance = 0.0;
+  p.on_ground = 0;
+}
+
+std::array<double, 3> PlayScenario::position() {
+  const PlayerState& p = player();
+  const IVec3& origin = game().world.origin;
+  return {p.position[0] + origin.x, p.position[1] + origin.y, p.position[2] + origin.z};
+}
+
+std::string PlayScenario::block_name(const IVec3& world) {
+  const BlockState* state = game().world.world->block_state_ref_at(world.x, world.y, world.z);
+  return state ? state->name : std::string();
+}
+
+std::uint8_t PlayScenario::sky_light(const IVec3& world) {
+  return game().world.world->light_at(world.x, world.y, world.z, 1).value_or(0);
+}
+
+PlayerInput walk(float forward, float sideways, bool jump) {
+  input::Movement movement;
+  movement.forward = forward;
+  movement.sideways = sideways;
+  movement.jump = jump ? 1 : 0;
+  return PlayerInput(movement);
+}
+
+PlayerInput look_at(const LoadedGame& game, float yaw, float pitch) {
+  input::Look look;
+  look.yaw_change = yaw - game.player.yaw;
+  look.pitch_change = pitch - game.player.pitch;
+  return PlayerInput(look);
+}
+
+}  // namespace loam::testing
