@@ -3,6 +3,7 @@
 #include <SDL_vulkan.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -508,6 +509,9 @@ Result<std::unique_ptr<SoftwareSurface>> create_software_surface(const WindowHan
 }
 
 void show_message_box(const std::string& title, const std::string& text) {
+  // With no display a box cannot show, and SDL would run the desktop's dialog helper, which writes its
+  // own complaint into standard error after the message that is already there.
+  if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr) return;
   if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, title.c_str(), text.c_str(), nullptr) != 0) {
     // Without a display the message has already gone to standard error; nothing more to show.
   }
