@@ -1,11 +1,13 @@
 #include "menu/menu_workers.h"
 
 #include <algorithm>
+#include <optional>
 #include <system_error>
 #include <thread>
 
 #include "menu/menu_screens.h"
 #include "menu/resource_pack.h"
+#include "platform/thread.h"
 
 namespace loam {
 
@@ -15,7 +17,13 @@ namespace {
 template <typename F>
 void spawn_unnamed(F&& body) {
   try {
-    std::thread(std::forward<F>(body)).detach();
+    // Counted like the named workers, so the program's end waits for it.
+    std::thread([body = std::optional<std::decay_t<F>>(std::forward<F>(body)),
+                 token = platform::WorkerToken()]() mutable {
+      (*body)();
+      body.reset();
+      platform::WorkerToken done = std::move(token);
+    }).detach();
   } catch (const std::system_error&) {
     fatal("failed to spawn thread");
   }

@@ -1,0 +1,189 @@
+#include "app/tests/program_lifetime.h"
+
+#include <fmt/format.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "app/tests/program_frames.h"
+#include "app/tests/saved_player.h"
+#include "gui/settings.h"
+#include "testing/gui_asset_fixture.h"
+#include "testing/play_installation.h"
+#include "testing/png.h"
+
+namespace loam::testing {
+namespace {
+
+constexpr std::string_view kLavapipe = "/usr/share/vulkan/icd.d/lvp_icd.x86_64.json";
+
+// Shell helpers of both scripts. At scale 3 in 1280 x 720: the title's Options button is under
+// (345, 585) and its Quit Game under (792, 600); the game menu's Quit to Title under (639, 546).
+// Buttons are red, highlighted ones blue. A dead program is told from a live one by /proc, since a
+// child that has ended stays a zombie for `kill -0` until it is waited for.
+constexpr std::string_view kHelpers = R"SH(
+window() { timeout 5 xdotool search --name "Voxelmoor 26.3" 2>/dev/null | tail -n 1; }
+probe() {
+  W=$(window)
+  [ -n "$W" ] && timeout 5 import -window "$W" "$DIR/shot.png" 2>/dev/null &&
+    timeout 5 convert "$DIR/shot.png" -format "%[pixel:p{$1,$2}]" info:
+}
+alive() { [ -n "$P" ] && s=$(cut -d' ' -f3 "/proc/$P/stat" 2>/dev/null) && [ -n "$s" ] && [ "$s" != Z ]; }
+# A program still running is shown with its threads' stacks, for a hang.
+report() {
+  echo "run $RUN: $1"
+  cat "$DIR/stderr"
+  if alive && command -v gdb >/dev/null 2>&1; then timeout 60 gdb -p $P -batch -ex "thread apply all bt" 2>&1 | tail -n 200; fi
+  exit "${2:-3}"
+}
+wait_button() {
+  END=$(( $(date +%s) + 60 ))
+  while [ "$(date +%s)" -lt "$END" ]; do
+    v=$(probe $1 $2)
+    { [ "$v" = 'srgb(255,0,0)' ] || [ "$v" = 'srgb(0,0,255)' ]; } && return 0
+    alive || report "the program ended before $3" 2
+    sleep 0.1
+  done
+  report "no $3"
+}
+click() { xdotool mousemove --window "$(window)" $1 $2 sleep 0.1 click 1; }
+start() {
+  S0=$(date +%s%N)
+  "$PROGRAM" --voxelmoor-dir "$GAME" >"$DIR/stdout" 2>"$DIR/stderr" &
+  P=$!
+}
+# Quit Game, then the exit code: 0, soon, and nothing from the sanitizers. An ended child stays a
+# zombie until it is waited for, so its number cannot be taken by another process meanwhile.
+quit_game() {
+  wait_button 345 585 "title screen"
+  xdotool mousemove --window "$(window)" 792 600
+  sleep 0.1
+  T0=$(date +%s%N)
+  xdotool click 1
+  for i in $(seq 1 1000); do alive || break; sleep 0.01; done
+  T1=$(date +%s%N)
+  if alive; then kill -9 $P; wait $P; P=; report "still running after Quit Game" 4; fi
+  wait $P
+  rc=$?
+  P=
+  echo "run $RUN: title at $(( (T0 - S0) / 1000000 )) ms, exit $rc after $(( (T1 - T0) / 1000000 )) ms" >>"$DIR/times"
+  [ $rc -eq 0 ] || report "exit code $rc" 5
+  ! grep -q -e "Sanitizer" -e "runtime error" "$DIR/stderr" || report "a sanitizer report" 6
+}
+trap '[ -n "$P" ] && kill -9 $P 2>/dev/null' EXIT
+)SH";
+
+void write_text(const std::filesystem::path& path, std::string_view text) {
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+// The game folder: the menu's red buttons, and with `playable` the play installation and one saved
+// world on stone; without, only the menu's assets, which start far sooner.
+std::filesystem::path write_game(const std::filesystem::path& root, bool playable) {
+  GuiAssetFixture fixture;
+  fixture.client("assets/voxelmoor/textures/gui/sprites/widget/button.png", solid_png(1, 1, {255, 0, 0, 255}));
+  fixture.client("assets/voxelmoor/textures/gui/sprites/widget/button_highlighted.png",
+                 solid_png(1, 1, {0, 0, 255, 255}));
+  if (!playable) return fixture.write(root / "game");
+  GameFolderBuilder game =
+      play_installation().client_entry("data/voxelmoor/dimension_type/overworld.json",
+                                       R"({"has_skylight":true,"has_ceiling":false,"min_y":0,"height":64})");
+  fixture.add_to(game);
+  const std::filesystem::path folder = game.write(root / "game");
+  write_saved_world_on_stone(folder / "saves" / "World");
+  return folder;
+}
+
+}  // namespace
+
+const std::string_view kQuitLoopScript = R"SH(
+for RUN in $(seq 1 $RUNS); do
+  start
+  quit_game
+done
+)SH";
+
+const std::string_view kQuitBaselineScript = R"SH(
+for RUN in $(seq 1 $RUNS); do
+  sleep 100 &
+  P=$!
+  T0=$(date +%s%N)
+  kill $P
+  for i in $(seq 1 1000); do alive || break; sleep 0.01; done
+  T1=$(date +%s%N)
+  wait $P
+  P=
+  echo "run $RUN: exit 0 after $(( (T1 - T0) / 1000000 )) ms" >>"$DIR/times"
+done
+)SH";
+
+// The saved world by a double click on its row, the demo world by its button, each played for a
+// few seconds and left through the game menu's Quit to Title.
+const std::string_view kPlayThenQuitScript = R"SH(
+RUN=1
+start
+wait_button 345 585 "title screen"
+click 400 340
+wait_button 402 666 "world list"
+xdotool mousemove --window "$(window)" 400 140 click --repeat 2 --delay 60 1
+sleep "$PLAY_SECONDS"
+alive || report "the program ended while playing the saved world" 2
+xdotool key Escape
+wait_button 639 546 "game menu of the saved world"
+click 639 546
+wait_button 345 585 "title screen after the saved world"
+click 400 340
+wait_button 402 666 "world list"
+click 402 666
+sleep "$PLAY_SECONDS"
+alive || report "the program ended while playing the demo world" 2
+xdotool key Escape
+wait_button 639 546 "game menu of the demo world"
+click 639 546
+quit_game
+)SH";
+
+std::vector<std::int64_t> quit_milliseconds(std::string_view times) {
+  std::vector<std::int64_t> out;
+  for (std::size_t at = times.find(" after "); at != std::string_view::npos; at = times.find(" after ", at + 1))
+    out.push_back(std::strtoll(std::string(times.substr(at + 7, 20)).c_str(), nullptr, 10));
+  return out;
+}
+
+std::optional<std::string> missing_program_tools() {
+  if (std::system("command -v xdotool >/dev/null 2>&1 && command -v import >/dev/null 2>&1 && "
+                  "command -v xvfb-run >/dev/null 2>&1") != 0)
+    return "xdotool, ImageMagick or xvfb-run is not installed";
+  if (!std::filesystem::exists(kLavapipe)) return "the software Vulkan driver is not installed";
+  return std::nullopt;
+}
+
+bool program_tests_required() {
+  const char* value = std::getenv("LOAM_REQUIRE_PROGRAM_TESTS");
+  return value != nullptr && std::string_view(value) == "1";
+}
+
+ProgramRuns run_program_script(const TempDir& dir, std::string_view script, std::string_view env, int limit_seconds,
+                               bool playable) {
+  const std::filesystem::path game = write_game(dir.path(), playable);
+  Settings settings;
+  settings.video.panorama_speed = 0;
+  write_text(dir / "appdata" / "VoxelmoorLoam" / "options.json", settings.to_json()->dump());
+  write_text(dir / "drive.sh", std::string(kHelpers) + std::string(script));
+  const std::string command = fmt::format(
+      "env {} VK_ICD_FILENAMES='{}' PROGRAM='{}' GAME='{}' DIR='{}' APPDATA='{}' timeout -k 10 {} xvfb-run -a -n {} "
+      "-s '-screen 0 1280x720x24' sh '{}' >'{}' 2>&1",
+      env, kLavapipe, LOAM_PROGRAM_PATH, game.string(), dir.path().string(), (dir / "appdata").string(), limit_seconds,
+      first_display_to_try(), (dir / "drive.sh").string(), (dir / "driver.log").string());
+  ProgramRuns runs;
+  const int status = std::system(command.c_str());
+  if (status != -1 && WIFEXITED(status)) runs.exit_code = WEXITSTATUS(status);
+  runs.log = read_text(dir / "driver.log");
+  runs.times = read_text(dir / "times");
+  return runs;
+}
+
+}  // namespace loam::testing
