@@ -10,6 +10,7 @@
 #include "app/tests/program_frames.h"
 #include "app/tests/saved_player.h"
 #include "gui/settings.h"
+#include "models/demo_atlas.h"
 #include "testing/gui_asset_fixture.h"
 #include "testing/play_installation.h"
 #include "testing/png.h"
@@ -20,8 +21,9 @@ namespace {
 constexpr std::string_view kLavapipe = "/usr/share/vulkan/icd.d/lvp_icd.x86_64.json";
 
 // Shell helpers of both scripts. At scale 3 in 1280 x 720: the title's Options button is under
-// (345, 585) and its Quit Game under (792, 600); the game menu's Quit to Title under (639, 546).
-// Buttons are red, highlighted ones blue. A dead program is told from a live one by /proc, since a
+// (345, 585) and its Quit Game under (792, 600); the world list's Play Demo World under (190, 645);
+// the game menu's Quit to Title under (350, 530). Buttons are red, highlighted ones blue; each point
+// lies beside the button's text, whose glyphs are white. A dead program is told from a live one by /proc, since a
 // child that has ended stays a zombie for `kill -0` until it is waited for.
 constexpr std::string_view kHelpers = R"SH(
 window() { timeout 5 xdotool search --name "Voxelmoor 26.3" 2>/dev/null | tail -n 1; }
@@ -80,8 +82,9 @@ void write_text(const std::filesystem::path& path, std::string_view text) {
   std::ofstream(path, std::ios::binary) << text;
 }
 
-// The game folder: the menu's red buttons, and with `playable` the play installation and one saved
-// world on stone; without, only the menu's assets, which start far sooner.
+// The game folder: the menu's red buttons, and with `playable` the play installation, the demo
+// world's block textures and one saved world on stone; without, only the menu's assets, which start
+// far sooner.
 std::filesystem::path write_game(const std::filesystem::path& root, bool playable) {
   GuiAssetFixture fixture;
   fixture.client("assets/voxelmoor/textures/gui/sprites/widget/button.png", solid_png(1, 1, {255, 0, 0, 255}));
@@ -91,6 +94,9 @@ std::filesystem::path write_game(const std::filesystem::path& root, bool playabl
   GameFolderBuilder game =
       play_installation().client_entry("data/voxelmoor/dimension_type/overworld.json",
                                        R"({"has_skylight":true,"has_ceiling":false,"min_y":0,"height":64})");
+  for (const std::string& name : resources::demo_texture_names())
+    game.client_entry("assets/voxelmoor/textures/block/" + name, solid_png(16, 16, {9, 99, 199, 255}),
+                      ZipMethod::Stored);
   fixture.add_to(game);
   const std::filesystem::path folder = game.write(root / "game");
   write_saved_world_on_stone(folder / "saves" / "World");
@@ -127,22 +133,22 @@ RUN=1
 start
 wait_button 345 585 "title screen"
 click 400 340
-wait_button 402 666 "world list"
+wait_button 190 645 "world list"
 xdotool mousemove --window "$(window)" 400 140 click --repeat 2 --delay 60 1
 sleep "$PLAY_SECONDS"
 alive || report "the program ended while playing the saved world" 2
 xdotool key Escape
-wait_button 639 546 "game menu of the saved world"
-click 639 546
+wait_button 350 530 "game menu of the saved world"
+click 350 530
 wait_button 345 585 "title screen after the saved world"
 click 400 340
-wait_button 402 666 "world list"
-click 402 666
+wait_button 190 645 "world list"
+click 190 645
 sleep "$PLAY_SECONDS"
 alive || report "the program ended while playing the demo world" 2
 xdotool key Escape
-wait_button 639 546 "game menu of the demo world"
-click 639 546
+wait_button 350 530 "game menu of the demo world"
+click 350 530
 quit_game
 )SH";
 
