@@ -11,6 +11,7 @@
 #include "app/tests/saved_player.h"
 #include "gui/settings.h"
 #include "models/demo_atlas.h"
+#include "resources/png.h"
 #include "testing/gui_asset_fixture.h"
 #include "testing/play_installation.h"
 #include "testing/png.h"
@@ -82,14 +83,11 @@ void write_text(const std::filesystem::path& path, std::string_view text) {
   std::ofstream(path, std::ios::binary) << text;
 }
 
-// The game folder: the menu's red buttons, and with `playable` the play installation, the demo
+// The game folder: the menu's red buttons and the coded font, and with `playable` the play installation, the demo
 // world's block textures and one saved world on stone; without, only the menu's assets, which start
 // far sooner.
 std::filesystem::path write_game(const std::filesystem::path& root, bool playable) {
-  GuiAssetFixture fixture;
-  fixture.client("assets/voxelmoor/textures/gui/sprites/widget/button.png", solid_png(1, 1, {255, 0, 0, 255}));
-  fixture.client("assets/voxelmoor/textures/gui/sprites/widget/button_highlighted.png",
-                 solid_png(1, 1, {0, 0, 255, 255}));
+  GuiAssetFixture fixture = program_fixture();
   if (!playable) return fixture.write(root / "game");
   GameFolderBuilder game =
       play_installation().client_entry("data/voxelmoor/dimension_type/overworld.json",
@@ -101,6 +99,23 @@ std::filesystem::path write_game(const std::filesystem::path& root, bool playabl
   const std::filesystem::path folder = game.write(root / "game");
   write_saved_world_on_stone(folder / "saves" / "World");
   return folder;
+}
+
+// The texts of the last window the script looked at: a status line tells why a screen never came.
+std::string texts_of_screenshot(const std::filesystem::path& path) {
+  std::error_code error;
+  if (!std::filesystem::exists(path, error)) return "no screenshot";
+  const std::vector<std::uint8_t> bytes = read_file(path);
+  Result<RgbaImage> image = png::decode_rgba(bytes, 8192, std::uint64_t{1} << 28);
+  if (!image) return image.error().to_string();
+  PresentedFrame frame;
+  frame.width = image->width;
+  frame.height = image->height;
+  frame.pixels.reserve(std::size_t{image->width} * image->height);
+  for (std::size_t at = 0; at + 3 < image->pixels.size(); at += 4)
+    frame.pixels.push_back(std::uint32_t{image->pixels[at]} << 16 | std::uint32_t{image->pixels[at + 1]} << 8 |
+                           image->pixels[at + 2]);
+  return "last screen: " + describe_texts(frame);
 }
 
 }  // namespace
@@ -189,6 +204,7 @@ ProgramRuns run_program_script(const TempDir& dir, std::string_view script, std:
   if (status != -1 && WIFEXITED(status)) runs.exit_code = WEXITSTATUS(status);
   runs.log = read_text(dir / "driver.log");
   runs.times = read_text(dir / "times");
+  if (runs.exit_code != 0) runs.last_screen = texts_of_screenshot(dir / "shot.png");
   return runs;
 }
 

@@ -27,6 +27,8 @@ struct ProgramRuns {
   std::string log;
   // One line a run: "run N: exit C after M ms", M from the click on "Quit Game" to the process's end.
   std::string times;
+  // After a failure: the texts of the last screenshot the script took.
+  std::string last_screen;
 };
 
 // The milliseconds of every line of `times`.

@@ -22,7 +22,7 @@ TEST(ProgramLifetime, ThirtyStartsEachEndCleanlyByQuitGame) {
   LOAM_NEED_PROGRAM_TOOLS();
   testing::TempDir dir;
   const testing::ProgramRuns runs = testing::run_program_script(dir, testing::kQuitLoopScript, "RUNS=30", 840, false);
-  EXPECT_EQ(runs.exit_code, 0) << runs.log << runs.times;
+  EXPECT_EQ(runs.exit_code, 0) << runs.last_screen << "\n" << runs.log << runs.times;
 }
 
 TEST(ProgramLifetime, QuitGameEndsCleanlyAfterPlayingASavedWorldAndTheDemoWorld) {
@@ -30,7 +30,8 @@ TEST(ProgramLifetime, QuitGameEndsCleanlyAfterPlayingASavedWorldAndTheDemoWorld)
   testing::TempDir dir;
   const testing::ProgramRuns runs =
       testing::run_program_script(dir, testing::kPlayThenQuitScript, "PLAY_SECONDS=4", 240, true);
-  EXPECT_EQ(runs.exit_code, 0) << runs.log << runs.times << testing::read_text(dir / "stdout");
+  EXPECT_EQ(runs.exit_code, 0) << runs.last_screen << "\n"
+                               << runs.log << runs.times << testing::read_text(dir / "stdout");
 }
 
 }  // namespace
