@@ -20,6 +20,7 @@ namespace menu {
 
 GameFolderChoice resolve_game_folder(LaunchOptions options, const Settings& settings) {
   GameFolderChoice choice;
+  choice.packs_from_command_line = options.resource_packs.has_value();
   if (options.game_folder) {
     choice.game_folder = std::move(*options.game_folder);
     if (options.resource_packs) choice.resource_packs = std::move(*options.resource_packs);

@@ -29,6 +29,8 @@ namespace loam {
 struct GameFolderChoice {
   std::filesystem::path game_folder;
   std::vector<std::filesystem::path> resource_packs;
+  // The packs were named with "--resource-pack", not taken from the settings.
+  bool packs_from_command_line = false;
 };
 
 namespace menu {

@@ -12,6 +12,7 @@
 #include "hud/container_layout.h"
 #include "hud/game_frame.h"
 #include "hud/game_gui.h"
+#include "platform/fs.h"
 #include "render/sky/weather_texture.h"
 #include "render/world/fire_overlay.h"
 #include "render/world/frame_update.h"
@@ -414,6 +415,12 @@ void about_to_wait(WorldViewer& viewer, platform::ActiveEventLoop& loop) {
     }
     take_snapshot(viewer);
     drain_queues(viewer);
+    if (!viewer.summary_printed) {
+      if (std::optional<std::string> summary = play_session::settled_summary(*r.stream, *viewer.game)) {
+        platform::write_stdout_line(*summary);
+        viewer.summary_printed = true;
+      }
+    }
   }
 
   r.last_step = now;

@@ -112,6 +112,7 @@ struct WorldViewer {
   std::optional<Shared<MenuScreenshotWriter>> screenshot_writer;
 
   PlayClock clock;
+  bool summary_printed = false;
   bool quit_requested = false;
   std::optional<Error> exit_error;
   platform::ActiveEventLoop* loop = nullptr;  // while a callback runs

@@ -37,20 +37,22 @@ TEST_F(GameFolderChoiceTest, OptionsThenSettingsThenTheDefault) {
     const Settings* settings;
     std::filesystem::path folder;
     Paths packs;
+    bool packs_from_command_line;
   };
   const Case cases[] = {
-      {{}, &with_folder, "/saved/folder", {"saved.zip"}},
-      {{}, &without_folder, default_folder, {"saved.zip"}},
+      {{}, &with_folder, "/saved/folder", {"saved.zip"}, false},
+      {{}, &without_folder, default_folder, {"saved.zip"}, false},
       // The command line's folder never takes the settings' packs.
-      {{"/cli", std::nullopt}, &with_folder, "/cli", {}},
-      {{"/cli", Paths{"cli.zip"}}, &with_folder, "/cli", {"cli.zip"}},
-      {{std::nullopt, Paths{"a.zip", "b.zip"}}, &with_folder, "/saved/folder", {"a.zip", "b.zip"}},
-      {{std::nullopt, Paths{"a.zip"}}, &without_folder, default_folder, {"a.zip"}},
+      {{"/cli", std::nullopt}, &with_folder, "/cli", {}, false},
+      {{"/cli", Paths{"cli.zip"}}, &with_folder, "/cli", {"cli.zip"}, true},
+      {{std::nullopt, Paths{"a.zip", "b.zip"}}, &with_folder, "/saved/folder", {"a.zip", "b.zip"}, true},
+      {{std::nullopt, Paths{"a.zip"}}, &without_folder, default_folder, {"a.zip"}, true},
   };
   for (const Case& c : cases) {
     const GameFolderChoice choice = menu::resolve_game_folder(c.options, *c.settings);
     EXPECT_EQ(choice.game_folder, c.folder);
     EXPECT_EQ(choice.resource_packs, c.packs);
+    EXPECT_EQ(choice.packs_from_command_line, c.packs_from_command_line) << c.folder;
   }
 }
 

@@ -97,6 +97,16 @@ namespace {
 
 constexpr std::chrono::milliseconds kPendingWorkerPoll{50};
 
+// "a.zip, b.zip": the packs' own names, as the pack list shows them.
+std::string pack_names(const std::vector<std::filesystem::path>& packs) {
+  std::string names;
+  for (const std::filesystem::path& pack : packs) {
+    if (!names.empty()) names += ", ";
+    names += pack.filename().string();
+  }
+  return names;
+}
+
 }  // namespace
 
 namespace menu {
@@ -221,8 +231,11 @@ void MenuApp::poll_workers(platform::ActiveEventLoop& loop) {
       if (!outcome) {
         std::string text = outcome.error().to_string();
         if (load.reason.kind == AssetLoadReasonKind::StartUp && !load.resource_packs.empty()) {
-          menu::start_asset_load(model, std::move(load.game_folder), {},
-                                 AssetLoadReason::retry_without_packs(std::move(text)));
+          // The load's error does not say which pack failed: the packs the command named lead it.
+          if (load.reason.packs_from_command_line) text = fmt::format("{}: {}", pack_names(load.resource_packs), text);
+          menu::start_asset_load(
+              model, std::move(load.game_folder), {},
+              AssetLoadReason::retry_without_packs(std::move(text), load.reason.packs_from_command_line));
         } else {
           if (!model.gui_assets) model.screen = MenuScreen::GameFolderMissing;
           model.status_message = std::move(text);
@@ -340,7 +353,11 @@ void MenuApp::apply_loaded_assets(PendingAssetLoad load, GuiAssets assets) {
   model.gui_assets = Shared<GuiAssets>::make(std::move(assets));
   menu::preload_audio(model);
   if (load.reason.kind == AssetLoadReasonKind::RetryWithoutPacks) {
-    model.status_message = "Could not load the saved resource packs: " + load.reason.failure_text;
+    // Packs named on the command line are not the saved ones; saying so would send the player to
+    // the settings for a fault of the command.
+    model.status_message =
+        std::string(load.reason.packs_from_command_line ? kCommandLinePacksFailed : kSavedPacksFailed) +
+        load.reason.failure_text;
   } else {
     model.status_message.reset();
   }
