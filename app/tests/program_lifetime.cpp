@@ -36,7 +36,7 @@ probe() {
 alive() { [ -n "$P" ] && s=$(cut -d' ' -f3 "/proc/$P/stat" 2>/dev/null) && [ -n "$s" ] && [ "$s" != Z ]; }
 # A program still running is shown with its threads' stacks, for a hang.
 report() {
-  echo "run $RUN: $1"
+  echo "run $RUN: $1 (the last probe saw '$v' in window $W of: $(timeout 5 xdotool search --name "Voxelmoor 26.3" 2>/dev/null | tr '\n' ' '))"
   cat "$DIR/stderr"
   if alive && command -v gdb >/dev/null 2>&1; then timeout 60 gdb -p $P -batch -ex "thread apply all bt" 2>&1 | tail -n 200; fi
   exit "${2:-3}"
