@@ -71,6 +71,8 @@ void take_snapshot(WorldViewer& viewer) {
   WorldViewerState& r = viewer.render;
   r.view = view_of(game, r.view ? r.view->constants : session_constants(game));
   viewer.frame = play_services::frame_view_of(*game.published_view(), game.partial_tick());
+  play_services::update_lock_notice(game.locked_chest_notice, viewer.lock_notice);
+  viewer.frame.locked_notice = viewer.lock_notice;
 }
 
 FrameDuration elapsed_between(platform::Instant from, platform::Instant to) {

@@ -102,6 +102,7 @@ struct WorldViewer {
   std::unique_ptr<ViewerHost> host;
   // The newest snapshot as the interface and the routing read it.
   FrameView frame;
+  std::optional<Shared<LockNotice>> lock_notice;  // the frame's, kept while the game's refusal stays
   std::unique_ptr<GuiRenderTarget> gui_target;    // over the renderer, once there is one
   std::unique_ptr<PlayWindowVideo> window_video;  // the pacer and, once there is one, the renderer
 

@@ -110,7 +110,7 @@ OpeningServices start_play_session_fake_services(FakeOpening& fake) {
     return TrimRegistry{};
   };
   s.game_services = [&fake] {
-    GameServices services = GameServices::unavailable();
+    GameServices services = GameServices::standard();
     services.entities = std::make_unique<ScriptedSpawnSearch>(fake);
     return services;
   };

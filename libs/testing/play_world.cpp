@@ -50,7 +50,7 @@ Cell cell_at(const IVec3& p) {
     if (p == kChest) return {"voxelmoor:chest", {{"facing", "west"}, {"type", "single"}, {"waterlogged", "false"}}};
     return {"voxelmoor:air", {}};
   }
-  if (p == kOre) return {"voxelmoor:coal_ore", {}};
+  if (p == kOre) return {"voxelmoor:diamond_ore", {}};
   if (p == kSand) return {"voxelmoor:sand", {}};
   if (p.x == kSandNeighbour.x && p.z == kSandNeighbour.z && p.y > kGroundTop && p.y <= kSandNeighbour.y)
     return {"voxelmoor:stone", {}};
@@ -154,6 +154,8 @@ NbtTag chunk_at(std::int32_t cx, std::int32_t cz, const PlayWorldOptions& option
   }
 
   Compound chunk = WorldBuilder::chunk_compound(cx, cz, std::move(sections));
+  // The light written above is complete, as the game marks a chunk whose light it has computed.
+  chunk.put("isLightOn", NbtTag(std::int8_t{1}));
   std::vector<NbtTag> entities;
   if (cx == kChest.x >> 4 && cz == kChest.z >> 4) entities.push_back(chest_entity(options.chest));
   const TagId entity_type = entities.empty() ? TagId::End : TagId::Compound;

@@ -489,6 +489,7 @@ struct OpeningRules {
   bool has_skylight = false;
   bool sky_light_configured = false;
   std::optional<std::array<std::int32_t, 4>> singleplayer_uuid;
+  // The food and peaceful-healing steps of every tick read these two; difficulty 0 is peaceful.
   bool natural_health_regeneration = true;
   std::uint8_t difficulty = 2;
   bool block_drops = true;
@@ -519,7 +520,7 @@ struct LoadedGame {
   ScheduledTicks scheduled;
   TickState ticks;
   GameRandoms randoms;
-  GameServices services = GameServices::unavailable();
+  GameServices services = GameServices::standard();
   Shared<PlayerInventory> inventory;
   ChestLids chest_lids;
   ItemStore items;
