@@ -21,6 +21,9 @@ inline std::string_view text(const std::uint8_t* data, std::size_t size) {
   return {reinterpret_cast<const char*>(data), size};
 }
 
+// Bytes as text, for the builders' files where a map of text contents is taken.
+inline std::string text_of(std::span<const std::uint8_t> bytes) { return {bytes.begin(), bytes.end()}; }
+
 // One scratch folder per process, for the readers that take a path; kept for the whole run, so each
 // input overwrites the same few files instead of filling the disk, and removed when the process exits.
 inline const std::filesystem::path& scratch() {

@@ -16,6 +16,7 @@
 #include "testing/png.h"
 #include "testing/save_transaction.h"
 #include "testing/temp_dir.h"
+#include "testing/wait.h"
 #include "testing/world_builder.h"
 
 namespace loam {
@@ -160,10 +161,10 @@ TEST_F(MenuAppTest, AWindowThatCannotBeCreatedEndsTheMenuWithItsError) {
 
 // Runs `poll_workers` until the model's pending asset load has delivered.
 void finish_asset_load(MenuApp& app, FakeEventLoop& loop) {
-  for (int i = 0; i < 5000 && app.model.asset_load; ++i) {
+  testing::wait_until([&] {
     app.poll_workers(loop);
-    if (app.model.asset_load) std::this_thread::sleep_for(1ms);
-  }
+    return !app.model.asset_load;
+  });
 }
 
 TEST_F(MenuAppTest, AFailedStartUpLoadWithSavedPacksRetriesWithoutThem) {

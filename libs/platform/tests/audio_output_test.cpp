@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <thread>
 
+#include "testing/wait.h"
+
 namespace loam::platform {
 namespace {
 
@@ -44,11 +46,7 @@ TEST(AudioOutput, DummyDriverTakesTheFallbackFormatAndCallsTheHandler) {
   ASSERT_TRUE(stream) << stream.error().to_string();
   EXPECT_EQ(calls.load(), 0);  // silent until played
   ASSERT_TRUE((*stream)->play());
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (calls.load() < 2 && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  EXPECT_GE(calls.load(), 2);
+  EXPECT_TRUE(testing::wait_until([&] { return calls.load() >= 2; }));
   stream->reset();
   device->reset();
   unsetenv("SDL_AUDIODRIVER");
