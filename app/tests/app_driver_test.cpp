@@ -156,6 +156,8 @@ struct MenuLog {
   bool hud_hidden = false;
   VideoSettings video;
   std::optional<Shared<GuiAssets>> gui_assets;
+  // The end of the program, in order: "audio stopped", "menu gone", "loop ends".
+  std::vector<std::string> teardown;
 };
 
 class ScriptedRun final : public MenuRun, platform::ApplicationHandler {
@@ -191,6 +193,8 @@ class ScriptedMenu final : public MenuModelHandle {
     log_.video = start.video;
     log_.start = std::move(start);
   }
+  ~ScriptedMenu() override { log_.teardown.push_back("menu gone"); }
+  void stop_audio() override { log_.teardown.push_back("audio stopped"); }
   void start_asset_load(std::filesystem::path folder, Paths packs) override {
     log_.asset_loads.emplace_back(std::move(folder), std::move(packs));
   }
@@ -239,6 +243,7 @@ class DriverTest : public ::testing::Test {
       return std::make_unique<ScriptedMenu>(log, scripts, std::move(start));
     };
     if (play) parts.run_play = play;
+    parts.before_loop_ends = [this] { log.teardown.push_back("loop ends"); };
     return run_application(std::move(options), parts);
   }
 
@@ -274,6 +279,20 @@ TEST_F(DriverTest, SetsUpTheModelFromSettingsAndOptionsAndEndsWhenTheMenuIsLeft)
   EXPECT_EQ(log.flows_at_resume, std::vector{platform::ControlFlow::Kind::Wait});
   EXPECT_EQ(log.closed, 1);
   EXPECT_TRUE(log.screens.empty());
+}
+
+TEST_F(DriverTest, AudioAndTheMenuGoBeforeTheThreadsAreWaitedForAndTheLoopEnds) {
+  const std::vector<std::string> order{"audio stopped", "menu gone", "loop ends"};
+  ASSERT_TRUE(run());
+  EXPECT_EQ(log.teardown, order);
+  // Ended from a play run, it goes the same way.
+  log = {};
+  scripts = {launching(7)};
+  play = [](platform::EventLoop&, LaunchSlot&, MenuModelHandle&) {
+    return outcome_of(ViewerOutcome::Code::EndProgram);
+  };
+  ASSERT_TRUE(run());
+  EXPECT_EQ(log.teardown, order);
 }
 
 TEST_F(DriverTest, ALaunchWithoutAWorldComesBackWithTheErrorInTheStatusLine) {

@@ -27,11 +27,11 @@ constexpr std::string_view kLavapipe = "/usr/share/vulkan/icd.d/lvp_icd.x86_64.j
 // lies beside the button's text, whose glyphs are white. A dead program is told from a live one by /proc, since a
 // child that has ended stays a zombie for `kill -0` until it is waited for.
 constexpr std::string_view kHelpers = R"SH(
-window() { timeout 5 xdotool search --name "Voxelmoor 26.3" 2>/dev/null | tail -n 1; }
+window() { timeout 10 xdotool search --name "Voxelmoor 26.3" 2>/dev/null | tail -n 1; }
 probe() {
   W=$(window)
-  [ -n "$W" ] && timeout 5 import -window "$W" "$DIR/shot.png" 2>/dev/null &&
-    timeout 5 convert "$DIR/shot.png" -format "%[pixel:p{$1,$2}]" info:
+  [ -n "$W" ] && timeout 10 import -window "$W" "$DIR/shot.png" 2>/dev/null &&
+    timeout 10 convert "$DIR/shot.png" -format "%[pixel:p{$1,$2}]" info:
 }
 alive() { [ -n "$P" ] && s=$(cut -d' ' -f3 "/proc/$P/stat" 2>/dev/null) && [ -n "$s" ] && [ "$s" != Z ]; }
 # A program still running is shown with its threads' stacks, for a hang.
@@ -53,6 +53,8 @@ wait_button() {
 }
 click() { xdotool mousemove --window "$(window)" $1 $2 sleep 0.1 click 1; }
 start() {
+  # The last screen reported is this run's.
+  rm -f "$DIR/shot.png"
   S0=$(date +%s%N)
   "$PROGRAM" --voxelmoor-dir "$GAME" >"$DIR/stdout" 2>"$DIR/stderr" &
   P=$!
@@ -194,11 +196,16 @@ ProgramRuns run_program_script(const TempDir& dir, std::string_view script, std:
   settings.video.panorama_speed = 0;
   write_text(dir / "appdata" / "VoxelmoorLoam" / "options.json", settings.to_json()->dump());
   write_text(dir / "drive.sh", std::string(kHelpers) + std::string(script));
+  // The virtual display has no desktop session: without a session bus of its own, D-Bus would start
+  // one through the display for every start of the program, and one such start in a hundred or so
+  // never answers, leaving the program waiting in its window system's start-up. A bus address that
+  // refuses at once lets the program go on without one, as it does on a desktop without D-Bus.
   const std::string command = fmt::format(
-      "env {} VK_ICD_FILENAMES='{}' PROGRAM='{}' GAME='{}' DIR='{}' APPDATA='{}' timeout -k 10 {} xvfb-run -a -n {} "
-      "-s '-screen 0 1280x720x24' sh '{}' >'{}' 2>&1",
-      env, kLavapipe, LOAM_PROGRAM_PATH, game.string(), dir.path().string(), (dir / "appdata").string(), limit_seconds,
-      first_display_to_try(), (dir / "drive.sh").string(), (dir / "driver.log").string());
+      "env {} DBUS_SESSION_BUS_ADDRESS='unix:path={}' VK_ICD_FILENAMES='{}' PROGRAM='{}' GAME='{}' DIR='{}' "
+      "APPDATA='{}' timeout -k 10 {} xvfb-run -a -n {} -s '-screen 0 1280x720x24' sh '{}' >'{}' 2>&1",
+      env, (dir / "no-session-bus").string(), kLavapipe, LOAM_PROGRAM_PATH, game.string(), dir.path().string(),
+      (dir / "appdata").string(), limit_seconds, first_display_to_try(), (dir / "drive.sh").string(),
+      (dir / "driver.log").string());
   ProgramRuns runs;
   const int status = std::system(command.c_str());
   if (status != -1 && WIFEXITED(status)) runs.exit_code = WEXITSTATUS(status);
