@@ -41,12 +41,21 @@ inline const std::filesystem::path& scratch() {
   return folder;
 }
 
+// A scratch file that cannot be written (a full disk) stops the run, saying so: the abort that follows
+// is then not mistaken for a fault of the reader.
+[[noreturn]] inline void scratch_write_failed(const std::filesystem::path& path) {
+  std::fprintf(stderr, "fuzz scratch: cannot write %s\n", path.c_str());
+  std::abort();
+}
+
 inline void write_file(const std::filesystem::path& path, std::span<const std::uint8_t> contents) {
-  std::filesystem::create_directories(path.parent_path());
+  std::error_code error;
+  std::filesystem::create_directories(path.parent_path(), error);
+  if (error) scratch_write_failed(path.parent_path());
   std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) std::abort();
-  if (!contents.empty() && std::fwrite(contents.data(), 1, contents.size(), file) != contents.size()) std::abort();
-  if (std::fclose(file) != 0) std::abort();
+  if (file == nullptr) scratch_write_failed(path);
+  const bool written = contents.empty() || std::fwrite(contents.data(), 1, contents.size(), file) == contents.size();
+  if (std::fclose(file) != 0 || !written) scratch_write_failed(path);
 }
 
 }  // namespace loam::fuzz

@@ -16,7 +16,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (loam::screenshot_viewer::open(path)) std::abort();
     return 0;
   }
-  const std::int32_t answer = size == 0 ? 0 : static_cast<std::int32_t>(std::uint32_t{data[0]} * 16777259u);
+  // A failing opener only for a path that starts with 0xFF: each failure writes a line to standard error,
+  // which for every input would fill the disk with the run's log.
+  const std::int32_t answer =
+      size < 2 || data[0] != 0xFF ? 0 : static_cast<std::int32_t>(std::uint32_t{data[1]} * 16777259u);
   bool called = false;
   loam::screenshot_viewer::run(path, [&](const std::filesystem::path& given) {
     if (given != path) std::abort();
