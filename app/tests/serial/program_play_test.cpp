@@ -34,14 +34,6 @@ constexpr std::uint32_t kGuiWidth = 427, kGuiHeight = 240;
 // Right of the hotbar (182 GUI pixels wide, centred), whose fixture sprites are as white as the arm.
 constexpr std::int32_t kBesideHotbar = (213 + 91) * kGuiScale + 8;
 
-// Checks that wait for work not in this program yet, each with what it waits for; they are turned on
-// by setting the flag once that work is in.
-constexpr bool kHoleRelit = false;
-constexpr std::string_view kWaitsForRelight = "waits for the relight of a changed cell in play";
-constexpr bool kCleanExit = false;
-constexpr std::string_view kWaitsForTeardown =
-    "waits for the ordered teardown: the program ends in SIGSEGV once the play window has been open";
-
 // The window of each play step, at scale 3 (GUI 427 by 240):
 // - title: Singleplayer under (400, 340), Quit Game under (792, 606);
 // - world list: the world icons under x 230, one row below the other;
@@ -471,27 +463,18 @@ TEST_F(ProgramPlay, APlayerPlaysBothSavedWorldsAsTheGameIsPlayed) {
   struct Check {
     const char* name;
     void (*check)();
-    std::string_view waits_for;  // empty once the check runs
   };
   const Check checks[] = {
-      {"BothWorldsOpenAndTheSummarySaysWhatTheStreamBroughtIn", &BothWorldsOpenAndTheSummarySaysWhatTheStreamBroughtIn,
-       ""},
-      {"TheFirstPersonArmIsDrawnInTheSavedWorld", &TheFirstPersonArmIsDrawnInTheSavedWorld, ""},
-      {"TheHeldItemIsDrawnInTheSavedWorld", &TheHeldItemIsDrawnInTheSavedWorld, ""},
-      {"MouseLookTurnsTheViewAndWWalksTheWayItShows", &MouseLookTurnsTheViewAndWWalksTheWayItShows, ""},
-      {"ABrokenBlockLeavesAHoleThatIsNotBlack", &ABrokenBlockLeavesAHoleThatIsNotBlack,
-       kHoleRelit ? "" : kWaitsForRelight},
-      {"TheDropOfABrokenBlockIsPickedUpIntoTheHotbar", &TheDropOfABrokenBlockIsPickedUpIntoTheHotbar, ""},
-      {"TheChestOpensAndTakesAClickOnItsSlot", &TheChestOpensAndTakesAClickOnItsSlot, ""},
-      {"QuitGameEndsTheProgramWithExitCodeZero", &QuitGameEndsTheProgramWithExitCodeZero,
-       kCleanExit ? "" : kWaitsForTeardown},
+      {"BothWorldsOpenAndTheSummarySaysWhatTheStreamBroughtIn", &BothWorldsOpenAndTheSummarySaysWhatTheStreamBroughtIn},
+      {"TheFirstPersonArmIsDrawnInTheSavedWorld", &TheFirstPersonArmIsDrawnInTheSavedWorld},
+      {"TheHeldItemIsDrawnInTheSavedWorld", &TheHeldItemIsDrawnInTheSavedWorld},
+      {"MouseLookTurnsTheViewAndWWalksTheWayItShows", &MouseLookTurnsTheViewAndWWalksTheWayItShows},
+      {"ABrokenBlockLeavesAHoleThatIsNotBlack", &ABrokenBlockLeavesAHoleThatIsNotBlack},
+      {"TheDropOfABrokenBlockIsPickedUpIntoTheHotbar", &TheDropOfABrokenBlockIsPickedUpIntoTheHotbar},
+      {"TheChestOpensAndTakesAClickOnItsSlot", &TheChestOpensAndTakesAClickOnItsSlot},
+      {"QuitGameEndsTheProgramWithExitCodeZero", &QuitGameEndsTheProgramWithExitCodeZero},
   };
   for (const Check& c : checks) {
-    if (!c.waits_for.empty()) {
-      RecordProperty(c.name, std::string(c.waits_for));
-      fmt::print("not checked yet, {}: {}\n", c.name, c.waits_for);
-      continue;
-    }
     SCOPED_TRACE(c.name);
     c.check();
   }
