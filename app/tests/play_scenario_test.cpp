@@ -160,6 +160,38 @@ TEST(PlayScenario, TheChestOpensAndAnAppleTakenFromItIsTheOnesAfterClosing) {
   EXPECT_EQ(chest.items[1]->id, "voxelmoor:coal");
 }
 
+TEST(PlayScenario, SavedBootsCountAsArmourFromTheStart) {
+  PlayWorldOptions options;
+  options.equipment = {{"feet", "voxelmoor:iron_boots"}};
+  PlayScenario play(options);
+  ASSERT_TRUE(play.game().inventory->armor[3]);
+  EXPECT_EQ(play.game().survival.armor_values, (std::pair{2.0, 0.0}));
+  EXPECT_EQ(play.game().published_view()->armor, (std::pair{2.0, 0.0}));
+}
+
+TEST(PlayScenario, DroppingTheSelectedStackThrowsOneItemAndThenTheRest) {
+  PlayWorldOptions options;
+  options.inventory = {PlayItem{0, "voxelmoor:apple", 5}};
+  PlayScenario play(options);
+  input::DropSelected one;
+  play.input(PlayerInput(one));
+  play.ticks(1);
+  ASSERT_TRUE(play.game().inventory->main[0]);
+  EXPECT_EQ(play.game().inventory->main[0]->count, 4);
+  ASSERT_EQ(play.game().items.items.size(), 1u);
+  EXPECT_EQ(play.game().items.items[0].stack.id, "voxelmoor:apple");
+  EXPECT_EQ(play.game().items.items[0].stack.count, 1);
+
+  input::DropSelected all;
+  all.whole_stack = 1;
+  play.input(PlayerInput(all));
+  play.ticks(1);
+  EXPECT_FALSE(play.game().inventory->main[0]);
+  std::int32_t thrown = 0;
+  for (const ItemEntity& item : play.game().items.items) thrown += item.stack.count;
+  EXPECT_EQ(thrown, 5);
+}
+
 TEST(PlayScenario, BreakingTheStoneBesideTheSandLetsTheSandFall) {
   PlayWorldOptions options;
   options.game_mode = 1;

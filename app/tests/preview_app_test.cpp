@@ -636,6 +636,37 @@ TEST(WorldViewer, TheFirstPersonArmRisesIntoViewAndIsDrawn) {
   EXPECT_FALSE(passes.empty());
 }
 
+// ---- the locked-chest notice
+
+TEST(WorldViewer, AChestTheGameRefusedAsLockedIsNoticedInTheFrameTheInterfaceDraws) {
+  ViewerRig rig;
+  std::optional<Shared<LockNotice>> shown, kept;
+  rig.script = [&](WorldViewer& viewer, platform::ActiveEventLoop& loop) {
+    LoadedGame& game = viewer.loaded_game();
+    if (rig.idle_batches == 1) {
+      EXPECT_FALSE(viewer.frame.locked_notice);
+      LockedChestNotice refused;
+      refused.title = NbtTag(TarnString(u"Vault"));
+      refused.tick = 12;
+      refused.double_chest = 1;
+      game.locked_chest_notice = Shared<LockedChestNotice>::make(refused);
+    } else if (rig.idle_batches == 2) {
+      shown = viewer.frame.locked_notice;
+    } else if (rig.idle_batches == 3) {
+      kept = viewer.frame.locked_notice;
+      loop.exit();
+    }
+  };
+  const ViewerOutcome outcome = rig.run(rig.prepare());
+  ASSERT_TRUE(shown) << outcome_text(outcome) << rig.err;
+  EXPECT_EQ((*shown)->start_tick, 12u);
+  EXPECT_TRUE((*shown)->double_chest);
+  EXPECT_EQ((*shown)->custom_name, NbtTag(TarnString(u"Vault")));
+  // The same refusal keeps its record from frame to frame.
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(&**kept, &**shown);
+}
+
 // ---- sounds and the listener
 
 TEST(WorldViewer, TheFramesCuesGoOutInTheGamesOrderAndOnlyFiniteListenersArePublished) {

@@ -257,7 +257,8 @@ RegistryTables rich_tables() {
     for (char& c : field) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     tables.items.push_back({.field = field, .name = std::string(name), .form = ItemForm::Block, .block_item = true});
   }
-  for (std::string_view name : {"diamond", "coal", "apple", "snowball", "stone_pickaxe", "water_bucket"}) {
+  for (std::string_view name :
+       {"diamond", "coal", "apple", "snowball", "stone_pickaxe", "water_bucket", "iron_boots"}) {
     std::string field(name);
     for (char& c : field) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     tables.items.push_back({.field = field, .name = std::string(name)});

@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/position.h"
@@ -89,6 +90,8 @@ struct PlayWorldOptions {
   std::int32_t food = 20;
   float saturation = 5.0f;
   std::vector<PlayItem> inventory;
+  // Worn items by equipment key ("head", "chest", "legs", "feet", "offhand") and item id.
+  std::vector<std::pair<std::string, std::string>> equipment;
   std::vector<PlayItem> chest{{0, "voxelmoor:apple", 3}, {1, "voxelmoor:coal", 5}};
 };
 

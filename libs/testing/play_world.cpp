@@ -168,6 +168,8 @@ NbtTag player_data(const PlayWorldOptions& options) {
   for (const PlayItem& item : options.inventory) {
     inventory.push_back(Compound{{"Slot", NbtTag(item.slot)}, {"id", str(item.id)}, {"count", NbtTag(item.count)}});
   }
+  Compound equipment;
+  for (const auto& [key, id] : options.equipment) equipment.put(key, Compound{{"id", str(id)}, {"count", NbtTag(1)}});
   const auto& [x, y, z] = options.position;
   const TagId inventory_type = inventory.empty() ? TagId::End : TagId::Compound;
   return Compound{{"Pos", list(TagId::Double, {NbtTag(x), NbtTag(y), NbtTag(z)})},
@@ -179,7 +181,8 @@ NbtTag player_data(const PlayWorldOptions& options) {
                   {"foodSaturationLevel", NbtTag(options.saturation)},
                   {"Air", NbtTag(std::int16_t{300})},
                   {"SelectedItemSlot", NbtTag(0)},
-                  {"Inventory", list(inventory_type, std::move(inventory))}};
+                  {"Inventory", list(inventory_type, std::move(inventory))},
+                  {"equipment", std::move(equipment)}};
 }
 
 std::string uuid_text() {

@@ -170,10 +170,20 @@ std::optional<SculkSensorState> BlockRules::parse_sculk_sensor_state(const Block
 std::optional<BlockState> BlockRules::sculk_sensor_block_state(const SculkSensorState& sensor) {
   return loam::sculk_sensor_block_state(sensor);
 }
-// Without the block-entity rules no sensor is known.
-Result<std::vector<LoadedSensor>> BlockRules::sculk_sensor_block_entity_load(const LoadedGame&, const BlockEntityData&,
-                                                                             ChunkPos) {
-  return std::vector<LoadedSensor>{};
+// Saved vibrations name their game event; only the events the game knows are read back.
+Result<std::vector<LoadedSensor>> BlockRules::sculk_sensor_block_entity_load(const LoadedGame&,
+                                                                             const BlockEntityData& entities,
+                                                                             ChunkPos chunk) {
+  std::vector<VibrationListener> listeners =
+      LOAM_TRY(loam::sculk_sensor_block_entity_load(entities, chunk.x, chunk.z, game_events::game_event_table()));
+  std::vector<LoadedSensor> sensors;
+  sensors.reserve(listeners.size());
+  for (VibrationListener& listener : listeners) {
+    const IVec3 position{listener.x, listener.y, listener.z};
+    const std::uint8_t calibrated = listener.calibrated ? 1 : 0;
+    sensors.push_back(LoadedSensor{position, std::move(listener), calibrated});
+  }
+  return sensors;
 }
 void BlockRules::update_redstone_lamp(LoadedGame& game, const IVec3& position) { game.update_redstone_lamp(position); }
 void BlockRules::schedule_sculk_sensor_tick(LoadedGame& game, const IVec3& absolute, std::uint8_t variant,
@@ -501,13 +511,12 @@ void InventoryRules::advance_weather_cycle(WeatherState& weather, Lcg48Random& r
   weather::advance_cycle(weather, random);
 }
 
-// Without the equipment rules nothing worn counts: the attributes alone, in their bounds.
-Result<std::pair<double, double>> InventoryRules::evaluate_armor(const PlayerInventory&, const AttributeInstance& armor,
+// What is worn counts with its modifiers and enchantments, as the damage rules count it.
+Result<std::pair<double, double>> InventoryRules::evaluate_armor(const PlayerInventory& inventory,
+                                                                 const AttributeInstance& armor,
                                                                  const AttributeInstance& toughness,
-                                                                 const EnchantmentRegistry&) {
-  const double total = LOAM_TRY(armor.value(0.0, 30.0));
-  const double tough = LOAM_TRY(toughness.value(0.0, 20.0));
-  return std::pair{total, tough};
+                                                                 const Shared<EnchantmentRegistry>& enchantments) {
+  return inventory::armor_and_toughness(armor, toughness, inventory, ActiveRegistries(enchantments));
 }
 
 // The condition is the sky's darkness; without the dimension's timelines, or when they cannot be

@@ -462,7 +462,7 @@ class InventoryRules {
   virtual Result<std::pair<double, double>> evaluate_armor(const PlayerInventory& inventory,
                                                            const AttributeInstance& armor,
                                                            const AttributeInstance& toughness,
-                                                           const EnchantmentRegistry& enchantments);
+                                                           const Shared<EnchantmentRegistry>& enchantments);
   // Player actions.
   // The first block whose collision shape a ray from `eye` (local coordinates) meets within `reach`.
   virtual RayHit target_block(const LoadedGame& game, const std::array<double, 3>& eye,

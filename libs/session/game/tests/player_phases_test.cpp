@@ -558,3 +558,57 @@ TEST(PlayerPhasesEndToEnd, TwentyTicksUnderWaterTakeTwentyAir) {
 
 }  // namespace
 }  // namespace loam
+
+namespace loam {
+namespace {
+
+// A player falling through a cell of `block` (with `below` under it), with the game's climbing rules
+// and a climbable tag that lists only "voxelmoor:weeping_vines".
+double fall_speed_through(const BlockState& block, const BlockState& below) {
+  WorldFixture fixture;
+  fixture.set({0, 64, 0}, block);
+  fixture.set({0, 63, 0}, below);
+  LoadedGame game = game_over(fixture, testing::placement_at(0.5f, 64.0f, 0.5f));
+  BlockTagSet tag;
+  tag.tags[ResourceId{"voxelmoor", "climbable"}] = {"voxelmoor:weeping_vines"};
+  tag.block_ids = {block.name, below.name};
+  game.set_climbable_tag(Shared<BlockTagSet>::make(std::move(tag)));
+  game.player.position = {0.5, 64.2, 0.5};
+  game.player.motion = {0.0, -0.5, 0.0};
+  game.player.on_ground = 0;
+  game.tick();
+  return game.player.motion[1];
+}
+
+TEST(PlayerPhasesEndToEnd, TheClimbableTagAndATrapdoorOverALadderHoldTheFallToTheClimbingSpeed) {
+  const auto trapdoor = [](std::string_view facing, std::string_view open) {
+    return testing::block("voxelmoor:oak_trapdoor", {{"facing", std::string(facing)},
+                                                     {"half", "bottom"},
+                                                     {"open", std::string(open)},
+                                                     {"powered", "false"},
+                                                     {"waterlogged", "false"}});
+  };
+  const BlockState ladder = testing::block("voxelmoor:ladder", {{"facing", "north"}, {"waterlogged", "false"}});
+  const BlockState air = testing::block("voxelmoor:air");
+  struct Case {
+    const char* name;
+    BlockState block, below;
+    bool climbs;
+  };
+  for (const Case& c :
+       {Case{"tagged block", testing::block("voxelmoor:weeping_vines"), air, true},
+        Case{"untagged block", air, air, false},
+        Case{"open trapdoor over a ladder of its facing", trapdoor("north", "true"), ladder, true},
+        Case{"open trapdoor over a ladder facing elsewhere", trapdoor("south", "true"), ladder, false}}) {
+    const double vy = fall_speed_through(c.block, c.below);
+    // Climbing caps the downward speed at 0.15 before gravity and drag; a free fall keeps its 0.5.
+    if (c.climbs) {
+      EXPECT_GT(vy, -0.3) << c.name;
+    } else {
+      EXPECT_LT(vy, -0.5) << c.name;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace loam
