@@ -108,7 +108,7 @@ void text_component_seeds(const Corpus& c) {
     c.add("text_components", std::string(name) + "_snbt", text);
   };
   both("styled", "{text:'Loot',color:'gold',bold:1b,extra:[{text:' chest',italic:1b,color:'#12ab34'},{text:'!'}]}");
-  both("translated", "{translate:'chat.type.text',with:[{text:'Steve'},{text:'hi',underlined:1b}]}");
+  both("translated", "{translate:'chat.type.text',with:[{text:'Rowan'},{text:'hi',underlined:1b}]}");
   both("positional", "{translate:'fuzz.swap',with:[{translate:'fuzz.twice',with:['x']},{text:'y'}],fallback:'none'}");
   both("broken", "{translate:'fuzz.broken',with:[1,2,3],strikethrough:'yes',color:'nope'}");
   // Roots that are no compound: binary NBT only, since SNBT roots are compounds.
