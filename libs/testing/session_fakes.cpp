@@ -97,14 +97,6 @@ Result<void> FakeEntityRules::tick_experience_orbs(LoadedGame&, bool alive, std:
   return {};
 }
 
-std::optional<bool> FakeLootEffects::sky_environment_varies(const LoadedGame&) { return varies; }
-
-Result<std::uint8_t> FakeLootEffects::sky_light_environment(const LoadedGame&, const ClockStates*,
-                                                            std::optional<std::pair<float, float>> weather) {
-  weathers.push_back(weather);
-  return value;
-}
-
 bool FakeLightEngine::sky_light_pending(const LoadedGame&) { return sky_pending; }
 std::span<const PendingLightChange> FakeLightEngine::pending_light_changes(const LoadedGame&) { return changes; }
 

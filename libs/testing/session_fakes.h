@@ -272,18 +272,6 @@ class FakeInventoryRules final : public InventoryRules {
   void pick_matching_stack(PlayerInventory& inventory, ItemStack stack, bool creative) override;
 };
 
-// Scripted sky-light environment: `varies` none means no environment data.
-class FakeLootEffects final : public LootEffects {
- public:
-  std::optional<bool> varies;
-  Result<std::uint8_t> value = std::uint8_t{0};
-  std::vector<std::optional<std::pair<float, float>>> weathers;
-
-  std::optional<bool> sky_environment_varies(const LoadedGame& game) override;
-  Result<std::uint8_t> sky_light_environment(const LoadedGame& game, const ClockStates* clocks,
-                                             std::optional<std::pair<float, float>> weather) override;
-};
-
 // items and orbs
 // Scripted item services: fixed resistance answers and mending, recording what was asked.
 class FakeItemServices final : public ItemServices {

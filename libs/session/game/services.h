@@ -497,28 +497,26 @@ class InventoryRules {
 
 class LootEffects {
  public:
-  virtual ~LootEffects() = default;
   // Whether the respawn rule's environment condition holds for the saved respawn point under the
   // clocks and weather (rain level, rain times thunder level; none without weather); none when it
   // cannot be evaluated.
-  virtual std::optional<bool> respawn_condition(const LoadedGame& game, const SavedRespawn& respawn,
-                                                const ClockStates& clocks,
-                                                std::optional<std::pair<float, float>> weather);
+  std::optional<bool> respawn_condition(const LoadedGame& game, const SavedRespawn& respawn, const ClockStates& clocks,
+                                        std::optional<std::pair<float, float>> weather);
   // Tick-side helpers.
   // None without sky-light environment data; else whether the data changes with time by itself.
-  virtual std::optional<bool> sky_environment_varies(const LoadedGame& game);
+  std::optional<bool> sky_environment_varies(const LoadedGame& game);
   // The sky-light environment byte under the clocks and weather (rain, rain times thunder).
-  virtual Result<std::uint8_t> sky_light_environment(const LoadedGame& game, const ClockStates* clocks,
-                                                     std::optional<std::pair<float, float>> weather);
+  Result<std::uint8_t> sky_light_environment(const LoadedGame& game, const ClockStates* clocks,
+                                             std::optional<std::pair<float, float>> weather);
   // World tick phases.
   // Rolls the block's loot without a tool and drops it at `position` (world coordinates).
-  virtual void drop_block_loot(LoadedGame& game, BlockStateId state, const IVec3& position);
+  void drop_block_loot(LoadedGame& game, BlockStateId state, const IVec3& position);
   // Player phases.
   // The enchantment location effects at the player's block; with `equipment_change_only` only when the
   // worn enchanted equipment differs from what they last saw.
-  virtual void apply_location_effects(LoadedGame& game, bool equipment_change_only);
+  void apply_location_effects(LoadedGame& game, bool equipment_change_only);
   // Whether any worn or held stack carries enchantments.
-  virtual bool any_enchanted_equipment(const LoadedGame& game);
+  bool any_enchanted_equipment(const LoadedGame& game);
 };
 
 // What block rules and entity rules call of the inventory and items subsystem.

@@ -17,11 +17,6 @@ using testing::block;
 using testing::BlockGameFixture;
 using testing::WorldFixture;
 
-class Enchanted final : public LootEffects {
- public:
-  bool any_enchanted_equipment(const LoadedGame&) override { return true; }
-};
-
 class ScriptedLocationLoot final : public LootServices {
  public:
   std::function<Result<LocationEffectOutcome>(LocationEffectInput&)> evaluate;
@@ -65,8 +60,10 @@ struct Pool {
     auto services = std::make_unique<ScriptedLocationLoot>();
     loot = services.get();
     game.services.loot_services = std::move(services);
-    game.services.loot = std::make_unique<Enchanted>();
     game.installed.enchantments = Shared<EnchantmentRegistry>::make();
+    // Enchanted boots let the location effects run at all.
+    game.inventory.make_mut().armor[3] =
+        testing::checked_stack("voxelmoor:iron_boots", testing::snbt("{'voxelmoor:enchantments':{'x:frost':1}}"));
     game.installed.bubble_column_tags = Shared<BubbleColumnTags>::make();
     for (const auto& [pos, chunk] : game.world.world->chunks)
       game.residency.entity_slots.emplace(pos, EntitySlot::absent());

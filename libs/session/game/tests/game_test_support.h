@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "gamedata/dimension_timelines.h"
 #include "session/game/loaded_game.h"
 #include "testing/world_fixture.h"
 
@@ -34,6 +35,13 @@ inline WorldSpec chunks_around_origin(std::int32_t radius) {
   spec.min_y = 0;
   spec.max_y = 128;
   return spec;
+}
+
+// A dimension whose sky light stands at `base` (dark below 12), with no timelines.
+inline Shared<RespawnEnvironment> sky_at(float base) {
+  Shared<RespawnEnvironment> environment = Shared<RespawnEnvironment>::make();
+  environment.make_mut().sky_light.emplace().base = base;
+  return environment;
 }
 
 }  // namespace loam::testing

@@ -11,6 +11,7 @@
 namespace loam {
 namespace {
 
+using testing::sky_at;
 using testing::stack_of;
 
 // A game whose item use runs through the real inventory rules.
@@ -103,12 +104,6 @@ TEST(ItemUsePhase, EnchantedEquipmentIsSeen) {
   EXPECT_FALSE(loot.any_enchanted_equipment(e.g.game));
   e.g.inv().armor[3] = stack_of("voxelmoor:iron_boots", 1, "{'voxelmoor:enchantments':{'x:swift':1}}");
   EXPECT_TRUE(loot.any_enchanted_equipment(e.g.game));
-}
-
-Shared<RespawnEnvironment> sky_at(float base) {
-  Shared<RespawnEnvironment> environment = Shared<RespawnEnvironment>::make();
-  environment.make_mut().sky_light.emplace().base = base;
-  return environment;
 }
 
 TEST(ItemUsePhase, SkyDarknessFromTheDimensionTimelines) {

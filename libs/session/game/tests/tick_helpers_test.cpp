@@ -194,14 +194,13 @@ TEST(RecheckFluidSource, OnlyWaterBlocksHoldingWater) {
 TEST(RefreshSkyEnvironment, WeatherArgumentAndCacheInvalidation) {
   WorldFixture fixture(chunks_around_origin(0));
   LoadedGame game = game_over(fixture);
-  auto& loot = install_fake<testing::FakeLootEffects>(game.services.loot);
 
   game.refresh_sky_environment();  // no data, no value before: nothing goes stale
   EXPECT_EQ(game.ticks.sky_environment, 2);
   EXPECT_EQ(game.ticks.light_cache_drops, 0u);
 
-  loot.varies = false;
-  loot.value = std::uint8_t{1};
+  // A level of 11 is dark in dry weather.
+  game.setup.dimension_environment = testing::sky_at(11.0f);
   game.restores.weather_participation = 0;
   game.refresh_sky_environment();
   EXPECT_EQ(game.ticks.sky_environment, 1);
@@ -209,25 +208,37 @@ TEST(RefreshSkyEnvironment, WeatherArgumentAndCacheInvalidation) {
   game.refresh_sky_environment();  // same value, data that does not vary
   EXPECT_EQ(game.ticks.light_cache_drops, 1u);
 
+  // A level of 12 with a timeline on the world's clock: light when dry, dark under the thundering
+  // rain the weather levels give (rain 0.5, rain times thunder 0.25).
+  Shared<RespawnEnvironment> timed = testing::sky_at(12.0f);
+  const ResourceId clock{"voxelmoor", "overworld"};
+  SkyLightTrack track;
+  track.clock = clock;
+  track.modifier = FloatModifier::Add;
+  track.keyframes = {Keyframe<FloatArgument>{0, FloatArgument{0.0f, 1.0f}}};
+  timed.make_mut().sky_light->tracks.push_back(track);
+  game.setup.dimension_environment = timed;
+  game.restores.world_clocks = ClockStates{{DimensionId{"voxelmoor", "overworld"}, ClockState{}}};
   game.restores.weather_participation = 1;
-  game.restores.weather_levels = WeatherLevels{0.5f, 0.5f, 0.0f, 0.0f};
-  loot.varies = true;
+  game.restores.weather_levels = WeatherLevels{0.0f, 0.0f, 0.0f, 0.0f};
   game.refresh_sky_environment();  // data that varies by itself always goes stale
+  EXPECT_EQ(game.ticks.sky_environment, 0);
   EXPECT_EQ(game.ticks.light_cache_drops, 2u);
-  game.restores.weather_levels.reset();
-  loot.value = std::unexpected(Error::msg("sky light clock or weather is unavailable"));
+  game.restores.weather_levels = WeatherLevels{0.5f, 0.5f, 0.0f, 0.0f};
   game.refresh_sky_environment();
-  EXPECT_EQ(game.ticks.sky_environment, 2);
+  EXPECT_EQ(game.ticks.sky_environment, 1);
   EXPECT_EQ(game.ticks.light_cache_drops, 3u);
-  const std::vector<std::optional<std::pair<float, float>>> weathers = {std::pair{0.0f, 0.0f}, std::pair{0.0f, 0.0f},
-                                                                        std::pair{0.5f, 0.25f}, std::nullopt};
-  EXPECT_EQ(loot.weathers, weathers);
-
-  loot.varies.reset();
-  game.ticks.sky_environment = 4;
+  // Without weather levels the darkness cannot be told.
+  game.restores.weather_levels.reset();
   game.refresh_sky_environment();
   EXPECT_EQ(game.ticks.sky_environment, 2);
   EXPECT_EQ(game.ticks.light_cache_drops, 4u);
+
+  game.setup.dimension_environment.reset();
+  game.ticks.sky_environment = 4;
+  game.refresh_sky_environment();
+  EXPECT_EQ(game.ticks.sky_environment, 2);
+  EXPECT_EQ(game.ticks.light_cache_drops, 5u);
 }
 
 TEST(TickExperienceOrbs, RainByteFromTheWeather) {

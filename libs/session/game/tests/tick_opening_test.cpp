@@ -187,27 +187,18 @@ TEST(TickOpening, EyeHeightSpeedAndLightRange) {
 }
 
 TEST(TickOpening, RespawnValidityIsRefreshedThroughTheRespawnRules) {
-  struct ScriptedRespawn final : LootEffects {
-    std::optional<bool> answer;
-    std::optional<std::pair<float, float>> weather;
-    std::optional<bool> respawn_condition(const LoadedGame&, const SavedRespawn&, const ClockStates&,
-                                          std::optional<std::pair<float, float>> w) override {
-      weather = w;
-      return answer;
-    }
-  };
   WorldFixture fixture;
   LoadedGame game = game_over(fixture);
-  auto& rules = testing::install_fake<ScriptedRespawn>(game.services.loot);
-  rules.answer = true;
+  // A full sky light is dark only under the thunderstorm the weather state gives.
+  game.setup.dimension_environment = testing::sky_at(15.0f);
   game.set_weather_state(1, WeatherState{0, 0, 0, true, true}, false);
   ASSERT_TRUE(game.restore_saved_respawn(SavedRespawn{}));
   EXPECT_EQ(game.setup.respawn_valid, true);
-  EXPECT_EQ(rules.weather, (std::pair{1.0f, 1.0f}));
   game.setup.respawn_choice_stale = false;
   game.tick();
   EXPECT_FALSE(game.setup.respawn_choice_stale);
-  rules.answer = false;
+  // A dimension with a fixed time is never dark.
+  game.setup.dimension_environment.emplace(Shared<RespawnEnvironment>::make()).make_mut().fixed_time = true;
   game.tick();
   EXPECT_EQ(game.setup.respawn_valid, false);
   EXPECT_TRUE(game.setup.respawn_choice_stale);
