@@ -606,16 +606,14 @@ class LootServices {
  public:
   virtual ~LootServices() = default;
   // Rolls a chest's pending loot from its own non-zero seed; `luck` is present when it was computed.
-  virtual Result<void> take_pending_chest_loot(SavedChest& chest, const ResourceId& table_id,
-                                               const ChestLootTable& table, std::optional<float> luck,
-                                               const ItemRegistry& registry);
+  Result<void> take_pending_chest_loot(SavedChest& chest, const ResourceId& table_id, const ChestLootTable& table,
+                                       std::optional<float> luck, const ItemRegistry& registry);
   // Rolls it with a world generator, which moves only when the chest was filled.
-  virtual Result<void> apply_pending_chest_loot(SavedChest& chest, const ResourceId& table_id,
-                                                const ChestLootTable& table, Lcg48Random& random,
-                                                std::optional<float> luck, const ItemRegistry& registry);
-  virtual Result<void> apply_pending_chest_loot_from_sequence(SavedChest& chest, const ResourceId& table_id,
-                                                              const ChestLootTable& table, XoroshiroRandom& random,
-                                                              std::optional<float> luck, const ItemRegistry& registry);
+  Result<void> apply_pending_chest_loot(SavedChest& chest, const ResourceId& table_id, const ChestLootTable& table,
+                                        Lcg48Random& random, std::optional<float> luck, const ItemRegistry& registry);
+  Result<void> apply_pending_chest_loot_from_sequence(SavedChest& chest, const ResourceId& table_id,
+                                                      const ChestLootTable& table, XoroshiroRandom& random,
+                                                      std::optional<float> luck, const ItemRegistry& registry);
   // Block change pipeline.
   // Whether a block carrying block-entity components can have its loot rolled.
   virtual Result<void> check_block_loot(const LoadedGame& game, std::string_view block_name, const NbtTag& components);
@@ -626,7 +624,7 @@ class LootServices {
   virtual void drop_block_loot_for_change(LoadedGame& game, const IVec3& position, std::string_view block_name);
   // Tick-side helpers.
   // Lifts the dropped items that overlap the block at `block` (world coordinates).
-  virtual void push_small_entities_up(LoadedGame& game, const IVec3& block);
+  void push_small_entities_up(LoadedGame& game, const IVec3& block);
   // Game events and chests.
   // The stacks of a block's loot table with its block-entity components applied, drawn from `random`.
   virtual Result<std::vector<ItemStack>> roll_block_loot_with_tool(const LoadedGame& game, std::string_view block_name,
@@ -638,9 +636,9 @@ class LootServices {
   virtual void scatter_container_contents(LoadedGame& game, const IVec3& position,
                                           std::span<const std::optional<ItemStack>> slots);
   // Respawn (spawn group). The respawn rules of the saved respawn point's environment at `biome`.
-  virtual Result<RespawnRuleValues> respawn_rules_at(const LoadedGame& game, std::string_view biome);
+  Result<RespawnRuleValues> respawn_rules_at(const LoadedGame& game, std::string_view biome);
   // Whether the respawn dimension's sky is dark now; none when it cannot be told.
-  virtual std::optional<bool> respawn_sky_dark(const LoadedGame& game);
+  std::optional<bool> respawn_sky_dark(const LoadedGame& game);
   // location effects
   // Whether the worn and held equipment differs from the snapshot `state` last applied.
   virtual bool location_equipment_changed(const LoadedGame& game, const LocationEffectState& state);
@@ -652,9 +650,9 @@ class LootServices {
   virtual Result<bool> eval_disk_predicate(const DiskPredicate& predicate, const DiskApplication& disk,
                                            const IVec3& position);
   // The outcome's attribute modifier changes, on the inventory copy; then the movement modifiers.
-  virtual Result<void> apply_location_attribute_modifier(LoadedGame& game, const LocationEffectOutcome& outcome,
-                                                         PlayerInventory& inventory);
-  virtual Result<void> apply_movement_modifiers(LoadedGame& game, const LocationEffectOutcome& outcome);
+  Result<void> apply_location_attribute_modifier(LoadedGame& game, const LocationEffectOutcome& outcome,
+                                                 PlayerInventory& inventory);
+  Result<void> apply_movement_modifiers(LoadedGame& game, const LocationEffectOutcome& outcome);
   // use chain and block breaking
   // The drops of a broken block that no preflight rolled (world coordinates), with the held stack and
   // its evaluation when one was made; nothing without the loot rules.

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <memory>
 
+#include "gamedata/dimension_timelines.h"
 #include "session/entities/tests/spawn_test_support.h"
 #include "session/game/respawn.h"
 #include "testing/world_fixture.h"
@@ -16,14 +17,6 @@ using testing::block;
 using testing::BlockGameFixture;
 using testing::WorldFixture;
 using Status = RespawnPosition::Status;
-
-class ScriptedRespawnRules final : public LootServices {
- public:
-  RespawnRuleValues rules{0, 0, true};
-  std::optional<bool> sky_dark = false;
-  Result<RespawnRuleValues> respawn_rules_at(const LoadedGame&, std::string_view) override { return rules; }
-  std::optional<bool> respawn_sky_dark(const LoadedGame&) override { return sky_dark; }
-};
 
 RespawnBlockTags respawn_tags() {
   RespawnBlockTags tags;
@@ -39,17 +32,21 @@ BlockState bed(std::string_view facing, std::string_view name = "voxelmoor:red_b
 BlockState anchor(std::string_view charges) { return block("voxelmoor:respawn_anchor", {{"charges", charges}}); }
 BlockState respawn_trapdoor(std::string_view open) { return block("voxelmoor:oak_trapdoor", {{"open", open}}); }
 
-// The fixture's stone ground with respawn tags, scripted rules and the shapes of the few special blocks.
+// The fixture's stone ground with respawn tags and the shapes of the few special blocks. The
+// dimension's plains keep the default respawn rules (beds always set the spawn); the rule values
+// and darkness the respawn contexts below are built with are set per test.
 struct RespawnWorld {
   BlockGameFixture fixture;
   LoadedGame& game = fixture.game();
   RespawnBlockTags tags = respawn_tags();
-  ScriptedRespawnRules* rules = nullptr;
+  RespawnRuleValues rules{0, 0, true};
+  std::optional<bool> sky_dark = false;
 
   explicit RespawnWorld(const std::function<void(WorldFixture&)>& build = {}) : fixture(build) {
-    auto services = std::make_unique<ScriptedRespawnRules>();
-    rules = services.get();
-    game.services.loot_services = std::move(services);
+    Shared<RespawnEnvironment> environment = Shared<RespawnEnvironment>::make();
+    environment.make_mut().sky_light.emplace();
+    environment.make_mut().biome_rules.emplace(ResourceId{"voxelmoor", "plains"}, RespawnRules{});
+    game.setup.dimension_environment = std::move(environment);
     shape(block("voxelmoor:oak_fence"), {ShapeBox{0.375f, 0, 0.375f, 0.625f, 1.5f, 0.625f}});
     shape(respawn_trapdoor("true"), {ShapeBox{0, 0, 0.8125f, 1, 1, 1}});
     shape(respawn_trapdoor("false"), {ShapeBox{0, 0, 0, 1, 0.1875f, 1}});
@@ -65,8 +62,7 @@ struct RespawnWorld {
   }
 
   RespawnContext context(std::int32_t border_size = 1000) const {
-    return RespawnContext{game, tags, *world_border_bounds(spawn_test::border(border_size), 0), rules->rules,
-                          rules->sky_dark};
+    return RespawnContext{game, tags, *world_border_bounds(spawn_test::border(border_size), 0), rules, sky_dark};
   }
 };
 
@@ -160,16 +156,16 @@ TEST(RespawnAtBlock, RulesAnchorsAndForcedPoints) {
   EXPECT_EQ(at->position, (std::array<double, 3>{6.5, 32, -0.5}));
   EXPECT_EQ(respawn_at_block(w.context(), IVec3{6, 32, 0}, 0, 0, true, true)->status, Status::Found);
   EXPECT_EQ(respawn_at_block(w.context(), IVec3{12, 32, 0}, 0, 0, false, true)->status, Status::None);
-  w.rules->rules.anchor_works = false;
+  w.rules.anchor_works = false;
   EXPECT_EQ(respawn_at_block(w.context(), IVec3{6, 32, 0}, 0, 0, false, true)->status, Status::None);
 
   // A bed allowed only in the dark, under a bright sky: none, or refused when forced.
-  w.rules->rules.bed = 1;
+  w.rules.bed = 1;
   EXPECT_EQ(respawn_at_block(w.context(), IVec3{0, 32, 0}, 0, 0, false, true)->status, Status::None);
   at = respawn_at_block(w.context(), IVec3{0, 32, 0}, 0, 0, true, true);
   ASSERT_FALSE(at);
   EXPECT_EQ(at.error().error.to_string(), "forced respawn block rules are not yet supported");
-  w.rules->sky_dark = true;
+  w.sky_dark = true;
   EXPECT_EQ(respawn_at_block(w.context(), IVec3{0, 32, 0}, 0, 0, false, true)->status, Status::Found);
   EXPECT_EQ(respawn_at_block(w.context(), IVec3{-6, 32, 0}, 0, 0, false, true)->status, Status::None);
 }
