@@ -479,11 +479,6 @@ bool FakeItemServices::damage_held_item(PlayerInventory& inventory, ItemSlotKind
   inventory.set_slot(kind, index, std::nullopt);
   return true;
 }
-Result<std::pair<bool, std::int32_t>> FakeItemServices::block_experience_bonus(std::string_view, const ItemStack*,
-                                                                               const EnchantmentRegistry*,
-                                                                               Lcg48Random&) {
-  return experience;
-}
 
 void FakeLootServices::drop_block_loot(LoadedGame&, const IVec3& position, std::optional<IVec3> face,
                                        std::vector<ItemStack> stacks) {

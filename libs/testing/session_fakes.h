@@ -312,7 +312,6 @@ class FakeItemServices final : public ItemServices {
   std::vector<std::string> tool_rule_blocks;
   bool wear_breaks = false;
   std::vector<Wear> wear;
-  Result<std::pair<bool, std::int32_t>> experience = std::pair<bool, std::int32_t>{false, 0};
 
   RayHit target_block_for_use(const LoadedGame& game, const std::array<double, 3>& eye,
                               const std::array<float, 3>& direction, double reach) override;
@@ -338,9 +337,6 @@ class FakeItemServices final : public ItemServices {
                                                 std::string_view block_name, const MiningTags& tags) override;
   bool damage_held_item(PlayerInventory& inventory, ItemSlotKind kind, std::uint8_t index, std::uint32_t amount,
                         Lcg48Random& random) override;
-  Result<std::pair<bool, std::int32_t>> block_experience_bonus(std::string_view block_name, const ItemStack* held,
-                                                               const EnchantmentRegistry* enchantments,
-                                                               Lcg48Random& random) override;
 
   // damage and survival: each hook, when set, answers in place of the real rule.
   std::function<Result<void>(PlayerInventory&, float, std::string_view)> equipment_wear;

@@ -1219,10 +1219,8 @@ Result<std::pair<bool, std::int32_t>> ItemServices::block_experience_bonus(std::
                                                                            const ItemStack* held,
                                                                            const EnchantmentRegistry* enchantments,
                                                                            Lcg48Random& random) {
-  std::optional<ActiveRegistries> registries;
-  if (enchantments != nullptr) registries.emplace(Shared<EnchantmentRegistry>::make(*enchantments));
   const std::optional<std::int32_t> bonus =
-      LOAM_TRY(inventory::block_experience_bonus(block_name, held, registries ? &*registries : nullptr, random));
+      LOAM_TRY(inventory::block_experience_bonus(block_name, held, enchantments, random));
   if (!bonus) return std::pair<bool, std::int32_t>{false, 0};
   return std::pair<bool, std::int32_t>{true, *bonus};
 }

@@ -533,13 +533,13 @@ class ItemServices {
   // Mending by an experience orb's value, drawing from `random`.
   virtual Result<RepairOutcome> repair_with_experience(const PlayerInventory& inventory, std::int32_t value,
                                                        Lcg48Random& random);
-  virtual float block_slipperiness(std::string_view block_name);
+  float block_slipperiness(std::string_view block_name);
   // Block placement.
   // The bone-meal step of a crop (kind 3 the four-stage crop): (applicable, new age); draws from `random`.
-  virtual std::pair<bool, std::uint8_t> bonemeal_crop_age(std::uint8_t kind, std::uint8_t age, Lcg48Random& random);
+  std::pair<bool, std::uint8_t> bonemeal_crop_age(std::uint8_t kind, std::uint8_t age, Lcg48Random& random);
   // The growth speed of the 3x3 soil cells (index 4 under the crop) and the same-crop flags (0-1 west
   // and east, 2-3 north and south, 4-7 diagonal).
-  virtual float growth_speed_from_cells(const std::array<std::uint8_t, 9>& cells, const std::array<bool, 8>& same_crop);
+  float growth_speed_from_cells(const std::array<std::uint8_t, 9>& cells, const std::array<bool, 8>& same_crop);
   // use chain and block breaking
   // The view ray that also stops at the surface of fluid sources (local coordinates); a miss without
   // the ray rules.
@@ -574,10 +574,9 @@ class ItemServices {
                                 Lcg48Random& random);
   // (applies, amount): the experience a mined block grants through the tool's enchantments; none
   // without the experience rules.
-  virtual Result<std::pair<bool, std::int32_t>> block_experience_bonus(std::string_view block_name,
-                                                                       const ItemStack* held,
-                                                                       const EnchantmentRegistry* enchantments,
-                                                                       Lcg48Random& random);
+  Result<std::pair<bool, std::int32_t>> block_experience_bonus(std::string_view block_name, const ItemStack* held,
+                                                               const EnchantmentRegistry* enchantments,
+                                                               Lcg48Random& random);
   // damage and survival
   // (armor 0..30, armor toughness 0..20) of the attributes with the worn items' modifiers.
   virtual Result<std::pair<double, double>> armor_and_toughness(const AttributeInstance& armor,
@@ -598,7 +597,7 @@ class ItemServices {
   virtual ConsumeEventOutcome consume_effect_outcome(const ItemUseEvent& event, Lcg48Random& random,
                                                      ConsumeParticleSink* particles);
   // Merges a new effect into an occupied slot's effect; whether it changed.
-  virtual bool apply_effect(StatusEffect& current, const StatusEffect& incoming);
+  bool apply_effect(StatusEffect& current, const StatusEffect& incoming);
 };
 
 // What block rules and entity rules call of loot generation and enchantment effects.

@@ -170,8 +170,8 @@ std::optional<MiningRule> DemoRules::mining_rule(const Session&, std::string_vie
 Result<std::int32_t> DemoRules::block_experience(Session& session, std::string_view block_id,
                                                  const std::optional<ItemStack>& held) {
   const ActiveRegistries registries = session.registries();
-  const std::optional<std::int32_t> bonus =
-      LOAM_TRY(inventory::block_experience_bonus(block_id, held ? &*held : nullptr, &registries, session.randoms[2]));
+  const std::optional<std::int32_t> bonus = LOAM_TRY(inventory::block_experience_bonus(
+      block_id, held ? &*held : nullptr, &registries.enchantments(), session.randoms[2]));
   return bonus.value_or(0);
 }
 // The demo world always drops, and rolls without random sequences.

@@ -368,7 +368,8 @@ std::optional<std::pair<std::int32_t, std::int32_t>> block_experience_range(std:
 }
 
 Result<std::optional<std::int32_t>> block_experience_bonus(std::string_view block_id, const ItemStack* tool,
-                                                           const ActiveRegistries* registries, Lcg48Random& random) {
+                                                           const EnchantmentRegistry* enchantments,
+                                                           Lcg48Random& random) {
   const auto range = block_experience_range(block_id);
   if (!range) return std::optional<std::int32_t>{};
   const auto [minimum, maximum] = *range;
@@ -382,9 +383,9 @@ Result<std::optional<std::int32_t>> block_experience_bonus(std::string_view bloc
   if (tool != nullptr) {
     bool seen = false;
     for (const ItemEnchantment& enchantment : LOAM_TRY(enchantments::read_item_enchantments(*tool))) {
-      if (registries == nullptr) return fail("active enchantment registry is unavailable");
-      const ValueEffectOutcome outcome = LOAM_TRY(apply_block_experience_effect(
-          registries->enchantments(), enchantment.id, enchantment.level, tool->id, x, draws));
+      if (enchantments == nullptr) return fail("active enchantment registry is unavailable");
+      const ValueEffectOutcome outcome =
+          LOAM_TRY(apply_block_experience_effect(*enchantments, enchantment.id, enchantment.level, tool->id, x, draws));
       x = outcome.value;
       if (outcome.has_effects) {
         if (seen) return fail("ordering of multiple block experience enchantments is not resolved");

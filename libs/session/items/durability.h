@@ -49,8 +49,10 @@ Result<std::vector<SlotRef>> repair_candidates(const PlayerInventory& inventory)
 // The candidate draws are taken from `random` and stay drawn when the call fails.
 Result<RepairOutcome> repair_with_experience(const PlayerInventory& inventory, std::int32_t value, Lcg48Random& random);
 std::optional<std::pair<std::int32_t, std::int32_t>> block_experience_range(std::string_view block_id);
+// `enchantments` is the active registry, read in place; none when no registry is active.
 Result<std::optional<std::int32_t>> block_experience_bonus(std::string_view block_id, const ItemStack* tool,
-                                                           const ActiveRegistries* registries, Lcg48Random& random);
+                                                           const EnchantmentRegistry* enchantments,
+                                                           Lcg48Random& random);
 
 }  // namespace inventory
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "session/game/breaking.h"
+#include "session/items/tests/item_test_support.h"
 #include "use_support.h"
 
 namespace loam {
@@ -26,9 +27,10 @@ struct Breaking {
     fx.mode(mode);
     fx.hold("voxelmoor:iron_pickaxe");
     fx.items().evaluation = evaluation;
-    fx.items().mining_classes = {{"voxelmoor:dirt", {1, 0, 0}},       {"voxelmoor:stone", {9, 0, 0}},
-                                 {"voxelmoor:oak_slab", {26, 20, 0}}, {"voxelmoor:ladder", {24, 0, 0}},
-                                 {"voxelmoor:wheat", {6, 0, 0}},      {"voxelmoor:honey_block", {7, 0, 0}}};
+    fx.items().mining_classes = {{"voxelmoor:dirt", {1, 0, 0}},        {"voxelmoor:stone", {9, 0, 0}},
+                                 {"voxelmoor:oak_slab", {26, 20, 0}},  {"voxelmoor:ladder", {24, 0, 0}},
+                                 {"voxelmoor:wheat", {6, 0, 0}},       {"voxelmoor:honey_block", {7, 0, 0}},
+                                 {"voxelmoor:diamond_ore", {9, 0, 0}}, {"voxelmoor:iron_ore", {9, 0, 0}}};
   }
   void run() { fx.game().player_break_block(kBlock); }
   BlockState now() const { return fx.at(kBlock); }
@@ -53,6 +55,7 @@ TEST(PlayerBreakBlock, WaterloggedBlocksLeaveASource) {
   }
 }
 
+// Diamond ore gives 3 to 7 experience to the right tool; dirt and wheat give none.
 TEST(PlayerBreakBlock, WhatDropsWearsAndGivesExperience) {
   const struct {
     const char* what;
@@ -63,14 +66,14 @@ TEST(PlayerBreakBlock, WhatDropsWearsAndGivesExperience) {
     std::size_t wear;
     bool experience;
   } cases[] = {
-      {"survival, right tool", block("voxelmoor:dirt"), kRightTool, 0, true, 1, true},
-      {"survival, wrong tool", block("voxelmoor:dirt"), kWrongTool, 0, false, 1, false},
-      {"creative", block("voxelmoor:dirt"), kRightTool, 1, false, 0, false},
-      {"wheat costs no wear", block("voxelmoor:wheat", {{"age", "7"}}), kRightTool, 0, true, 0, true},
+      {"survival, right tool", block("voxelmoor:diamond_ore"), kRightTool, 0, true, 1, true},
+      {"survival, right tool, no ore", block("voxelmoor:dirt"), kRightTool, 0, true, 1, false},
+      {"survival, wrong tool", block("voxelmoor:diamond_ore"), kWrongTool, 0, false, 1, false},
+      {"creative", block("voxelmoor:diamond_ore"), kRightTool, 1, false, 0, false},
+      {"wheat costs no wear", block("voxelmoor:wheat", {{"age", "7"}}), kRightTool, 0, true, 0, false},
   };
   for (const auto& c : cases) {
     Breaking b(c.state, c.evaluation, c.mode);
-    b.fx.items().experience = std::pair<bool, std::int32_t>{true, 3};
     b.run();
     EXPECT_EQ(b.now().name, "voxelmoor:air") << c.what;
     EXPECT_EQ(b.fx.loot().drops.size(), c.drops ? 1u : 0u) << c.what;
@@ -93,13 +96,34 @@ TEST(PlayerBreakBlock, AMissingLootTableKeepsTheBlock) {
 }
 
 TEST(PlayerBreakBlock, AnExperienceFailureIsOnlyAWarning) {
-  Breaking b(block("voxelmoor:dirt"));
-  b.fx.items().experience = fail("unsupported enchantment effect");
+  // An enchanted pickaxe cannot be rated without an active enchantment registry.
+  Breaking b(block("voxelmoor:diamond_ore"));
+  ASSERT_FALSE(b.fx.game().installed.enchantments);
+  b.fx.hold("voxelmoor:iron_pickaxe", 1, testing::snbt("{'voxelmoor:enchantments':{'x:rich':1}}"));
   b.run();
   EXPECT_EQ(b.now().name, "voxelmoor:air");
   EXPECT_EQ(b.fx.loot().drops.size(), 1u);
+  EXPECT_TRUE(b.fx.game().orbs.orbs.empty());
   ASSERT_EQ(b.fx.game().warnings.size(), 1u);
-  EXPECT_EQ(b.fx.game().warnings[0], "ore experience for voxelmoor:dirt: unsupported enchantment effect");
+  EXPECT_EQ(b.fx.game().warnings[0],
+            "ore experience for voxelmoor:diamond_ore: active enchantment registry is unavailable");
+}
+
+// The active registry is read as the game holds it: an enchantment adding 2 turns iron ore's none into 2.
+TEST(PlayerBreakBlock, TheToolsEnchantmentAddsOreExperience) {
+  Breaking b(block("voxelmoor:iron_ore"));
+  EnchantmentRegistry registry;
+  ItemDamageEffect more;
+  more.effect.kind = ValueEffect::Kind::Add;
+  more.effect.value = LevelBasedValue::constant(2.0f);
+  registry.block_experience.insert_or_assign(ResourceId{"x", "rich"}, std::vector<ItemDamageEffect>{more});
+  b.fx.game().installed.enchantments = Shared<EnchantmentRegistry>::make(std::move(registry));
+  b.fx.hold("voxelmoor:iron_pickaxe", 1, testing::snbt("{'voxelmoor:enchantments':{'x:rich':1}}"));
+  b.run();
+  EXPECT_TRUE(b.fx.game().warnings.empty()) << b.fx.game().warnings.front();
+  std::int32_t total = 0;
+  for (const ExperienceOrb& orb : b.fx.game().orbs.orbs) total += orb.value;
+  EXPECT_EQ(total, 2);
 }
 
 // Block rules whose loot roll succeeds once and then fails, as a roll after the change can when wear
@@ -213,18 +237,18 @@ TEST(MiningTarget, TheBlockUnderTheCrosshair) {
 }
 
 // The whole break from the attack input: the right tool, loot preflighted and rolled for real, wear,
-// orbs at the centre, and the sand above falling on its tick; then the same in creative.
+// orbs at the centre (diamond ore gives 3 to 7), and the sand above falling on its tick; then the
+// same in creative.
 TEST(PlayerBreakBlockEndToEnd, SurvivalAndCreative) {
   for (const std::uint8_t mode : {std::uint8_t{0}, std::uint8_t{1}}) {
     UseFixture fx([&](testing::WorldFixture& w) {
-      w.set(kBlock, "voxelmoor:dirt");
+      w.set(kBlock, "voxelmoor:diamond_ore");
       w.set(IVec3{4, 41, 4}, "voxelmoor:sand");
     });
     fx.mode(mode);
     fx.hold("voxelmoor:iron_pickaxe");
     fx.items().evaluation = kRightTool;
-    fx.items().mining_classes = {{"voxelmoor:dirt", {1, 0, 0}}};
-    fx.items().experience = std::pair<bool, std::int32_t>{true, 2};
+    fx.items().mining_classes = {{"voxelmoor:diamond_ore", {9, 0, 0}}};
     fx.aim(kBlock, IVec3{0, 1, 0});
     fx.inventory().continue_answer = BreakStep{1, kBlock};
     Lcg48Random expected = fx.game().randoms.world_random;
@@ -238,7 +262,7 @@ TEST(PlayerBreakBlockEndToEnd, SurvivalAndCreative) {
     if (mode == 0) {
       ASSERT_EQ(fx.loot().drops.size(), 1u);
       ASSERT_EQ(fx.loot().drops[0].stacks.size(), 1u);
-      EXPECT_EQ(fx.loot().drops[0].stacks[0].id, "voxelmoor:dirt");
+      EXPECT_EQ(fx.loot().drops[0].stacks[0].id, "voxelmoor:diamond_ore");
       EXPECT_EQ(fx.loot().drops[0].position, kBlock);
       ASSERT_EQ(fx.items().wear.size(), 1u);
       EXPECT_EQ(fx.items().wear[0].amount, 1u);
@@ -248,7 +272,8 @@ TEST(PlayerBreakBlockEndToEnd, SurvivalAndCreative) {
         total += orb.value;
         EXPECT_EQ(orb.position, (DVec3{4.5, 40.5, 4.5}));
       }
-      EXPECT_EQ(total, 2);
+      EXPECT_GE(total, 3);
+      EXPECT_LE(total, 7);
     } else {
       EXPECT_TRUE(fx.loot().drops.empty());
       EXPECT_TRUE(fx.items().wear.empty());

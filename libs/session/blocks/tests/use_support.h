@@ -35,10 +35,12 @@ inline BlockGameData use_data() {
   for (const char* id :
        {"voxelmoor:short_grass", "voxelmoor:fern", "voxelmoor:oak_fence", "voxelmoor:chest", "voxelmoor:cauldron",
         "voxelmoor:water_cauldron", "voxelmoor:redstone_ore", "voxelmoor:lodestone", "voxelmoor:honey_block",
-        "voxelmoor:mud", "voxelmoor:barrier", "voxelmoor:command_block"})
+        "voxelmoor:mud", "voxelmoor:barrier", "voxelmoor:command_block", "voxelmoor:diamond_ore", "voxelmoor:iron_ore"})
     data.known_block_ids.insert(id);
   data.looted_blocks.insert("voxelmoor:dirt");
   data.looted_blocks.insert("voxelmoor:oak_slab");
+  data.looted_blocks.insert("voxelmoor:diamond_ore");
+  data.looted_blocks.insert("voxelmoor:iron_ore");
   return data;
 }
 
