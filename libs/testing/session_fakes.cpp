@@ -90,8 +90,6 @@ bool FakeBlockRules::neighbour_drop_loot(const LoadedGame&, BlockStateId state) 
   return drops_loot.contains(state);
 }
 
-void FakeEntityRules::push_orbs_up(LoadedGame&, const IVec3& block) { orb_pushes.push_back(block); }
-
 Result<void> FakeEntityRules::tick_experience_orbs(LoadedGame&, bool alive, std::uint8_t rain) {
   orb_ticks.emplace_back(alive, rain);
   return {};
@@ -288,10 +286,6 @@ Result<RespawnCandidate> FakeEntityRules::respawn_position(const LoadedGame& gam
 
 Result<std::optional<IVec3>> FakeEntityRules::resolve_world_spawn(const LoadedGame& game) {
   return world_spawn ? *world_spawn : EntityRules::resolve_world_spawn(game);
-}
-
-void FakeEntityRules::spawn_experience_orbs(LoadedGame&, const DVec3& position, std::int32_t amount) {
-  orbs.emplace_back(position, amount);
 }
 
 void FakeEntityRules::tick_items_while_dead(LoadedGame& game, std::uint8_t raining) {

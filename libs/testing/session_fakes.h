@@ -201,15 +201,12 @@ class FakeEntityRules final : public EntityRules {
   bool drop_item(LoadedGame& game, ItemStack stack, const DVec3& position) override;
 
   // Tick-side helpers.
-  std::vector<IVec3> orb_pushes;
   std::vector<std::pair<bool, std::uint8_t>> orb_ticks;  // alive, rain
 
-  void push_orbs_up(LoadedGame& game, const IVec3& block) override;
   Result<void> tick_experience_orbs(LoadedGame& game, bool alive, std::uint8_t rain) override;
   // Player actions. Unset answers fall back to the defaults.
   std::optional<Result<RespawnCandidate>> candidate;
   std::optional<Result<std::optional<IVec3>>> world_spawn;
-  std::vector<std::pair<DVec3, std::int32_t>> orbs;
   std::vector<std::uint8_t> dead_item_ticks;               // the raining state of each
   std::function<bool(const std::array<double, 6>&)> scan;  // unset: every box is free
   std::vector<std::array<double, 6>> scanned;
@@ -218,7 +215,6 @@ class FakeEntityRules final : public EntityRules {
   void select_respawn(LoadedGame& game) override;
   Result<RespawnCandidate> respawn_position(const LoadedGame& game) override;
   Result<std::optional<IVec3>> resolve_world_spawn(const LoadedGame& game) override;
-  void spawn_experience_orbs(LoadedGame& game, const DVec3& position, std::int32_t amount) override;
   void tick_items_while_dead(LoadedGame& game, std::uint8_t raining) override;
   bool scan_blocks(const LoadedGame& game, const std::array<double, 6>& box) override;
 };

@@ -382,7 +382,7 @@ class EntityRules {
   virtual Result<SpawnAnswer> search_world_spawn(LoadedGame& game);
   // Tick-side helpers.
   // Lifts the experience orbs that overlap the top of the block at `block` (world coordinates).
-  virtual void push_orbs_up(LoadedGame& game, const IVec3& block);
+  void push_orbs_up(LoadedGame& game, const IVec3& block);
   // The experience orb tick; `rain` is 0 dry, 1 raining, 2 unknown.
   virtual Result<void> tick_experience_orbs(LoadedGame& game, bool alive, std::uint8_t rain);
   // World tick phases.
@@ -395,33 +395,33 @@ class EntityRules {
   // The block the world spawn resolves to now, or none.
   virtual Result<std::optional<IVec3>> resolve_world_spawn(const LoadedGame& game);
   // Whether the chunk of a world block position is loaded and complete.
-  virtual Result<void> respawn_chunk_ready(const LoadedGame& game, std::int32_t x, std::int32_t z);
-  virtual void spawn_experience_orbs(LoadedGame& game, const DVec3& position, std::int32_t amount);
+  Result<void> respawn_chunk_ready(const LoadedGame& game, std::int32_t x, std::int32_t z);
+  void spawn_experience_orbs(LoadedGame& game, const DVec3& position, std::int32_t amount);
   // The dropped items and orbs of a dead player's tick; `raining` 0 dry, 1 raining, 2 unknown.
   virtual void tick_items_while_dead(LoadedGame& game, std::uint8_t raining);
   // Whether no block collision box intersects the box (world coordinates, min then max).
   virtual bool scan_blocks(const LoadedGame& game, const std::array<double, 6>& box);
   // Chunk residency.
   // What `state` means to the heightmaps under `tags`.
-  virtual Result<HeightmapBehavior> blocks_motion_state(const BlockState& state, const HeightmapBlockTags& tags);
+  Result<HeightmapBehavior> blocks_motion_state(const BlockState& state, const HeightmapBlockTags& tags);
   // The respawn decision as far as the streaming of the respawn chunks reads it; none while there is none.
-  virtual std::optional<RespawnStreamState> respawn_stream_state(const LoadedGame& game);
+  std::optional<RespawnStreamState> respawn_stream_state(const LoadedGame& game);
   // The world spawn fitted into the world border; none when the border does not validate.
-  virtual std::optional<IVec3> spawn_within_border(const LoadedGame& game, const IVec3& spawn);
+  std::optional<IVec3> spawn_within_border(const LoadedGame& game, const IVec3& spawn);
   // The item and orb stores bring in the live entities they keep waiting for these chunks.
-  virtual void import_items_from_chunks(LoadedGame& game, const std::set<ChunkPos>& resident);
-  virtual void import_orbs_from_chunks(LoadedGame& game, const std::set<ChunkPos>& resident);
+  void import_items_from_chunks(LoadedGame& game, const std::set<ChunkPos>& resident);
+  void import_orbs_from_chunks(LoadedGame& game, const std::set<ChunkPos>& resident);
   // Turns one saved dropped item into a live item.
-  virtual void import_item_entity(LoadedGame& game, SavedItemRecord item);
+  void import_item_entity(LoadedGame& game, SavedItemRecord item);
   // The spawn heightmaps of a resident chunk's columns, from the installed heightmap behaviours.
-  virtual Result<SpawnHeightmaps> build_spawn_heightmaps(const LoadedGame& game, ChunkPos chunk);
+  Result<SpawnHeightmaps> build_spawn_heightmaps(const LoadedGame& game, ChunkPos chunk);
   // Player phases.
   // Hurts the health record (a copy or the player's own); the damage that took effect, 0 when none.
-  virtual Result<float> hurt(const LoadedGame& game, HealthAndFood& health, float amount, std::string_view damage_type);
+  Result<float> hurt(const LoadedGame& game, HealthAndFood& health, float amount, std::string_view damage_type);
   // Hurts the player and records a death it causes; the damage that took effect.
   virtual Result<float> damage_player(LoadedGame& game, float amount, std::string_view damage_type, DeathCause cause);
   // Sets the player burning for at least `ticks`, scaled by the burning time; never lowers the fire.
-  virtual void ignite_player(LoadedGame& game, std::int32_t ticks);
+  void ignite_player(LoadedGame& game, std::int32_t ticks);
   // Moves the player by one of the four travel variants, updating the motion state in place.
   virtual TravelResult travel(LoadedGame& game, const TravelValues& values);
   // Player phases: landing and upkeep (phases2).

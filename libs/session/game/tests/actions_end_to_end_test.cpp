@@ -31,9 +31,8 @@ TEST(ActionsEndToEnd, APlayerDiesDropsEverythingAndRespawnsAtTheWorldSpawn) {
   t.game.advance_frame(one_tick);
   EXPECT_EQ(t.game.driver.ticks_completed, 1u);
   EXPECT_EQ(t.game.survival.death.state, kDeathStateRespawnAvailable);
-  ASSERT_EQ(t.entities.orbs.size(), 1u);
-  EXPECT_EQ(t.entities.orbs[0].second, 100);
-  EXPECT_EQ(t.entities.orbs[0].first, (DVec3{0.5, 64.0, 0.5}));
+  EXPECT_EQ(t.orb_experience(), 100);
+  EXPECT_TRUE(t.orbs_at(DVec3{0.5, 64.0, 0.5}));
   ASSERT_EQ(t.inventory.scattered.size(), 2u);
   EXPECT_EQ(t.inventory.scattered[0].count, 12);
   EXPECT_EQ(t.inventory.scattered[1].id, "voxelmoor:stick");
@@ -62,7 +61,7 @@ TEST(ActionsEndToEnd, APlayerDiesDropsEverythingAndRespawnsAtTheWorldSpawn) {
   t.game.advance_frame(one_tick);  // alive again: the inputs run
   EXPECT_EQ(t.game.driver.ticks_completed, 4u);
   EXPECT_EQ(t.game.player.actions.ticks_alive, 1);
-  EXPECT_EQ(t.entities.orbs.size(), 1u);
+  EXPECT_EQ(t.orb_experience(), 100);
 }
 
 }  // namespace

@@ -46,6 +46,17 @@ struct ActionGame {
         {block.x + 0.5 + 0.5 * face.x, block.y + 0.5 + 0.5 * face.y, block.z + 0.5 + 0.5 * face.z}, block, face, 0};
   }
   const ChatEntry& last_answer() const { return game.command_feedback->back(); }
+  // The experience the game's orbs hold, and whether every orb stands at `position`.
+  std::int32_t orb_experience() const {
+    std::int32_t total = 0;
+    for (const ExperienceOrb& orb : game.orbs.orbs) total += orb.value * orb.count;
+    return total;
+  }
+  bool orbs_at(const DVec3& position) const {
+    for (const ExperienceOrb& orb : game.orbs.orbs)
+      if (orb.position != position) return false;
+    return !game.orbs.orbs.empty();
+  }
 };
 
 }  // namespace loam::testing

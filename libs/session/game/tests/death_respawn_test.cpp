@@ -58,9 +58,8 @@ TEST(Death, TheDropsHappenOncePerDeath) {
   t.game.player.mining = loam::testing::breaking_at({0, 63, 0}, 0.5f);
   death_respawn_kill(t.game);
   death::drops(t.game);
-  ASSERT_EQ(t.entities.orbs.size(), 1u);
-  EXPECT_EQ(t.entities.orbs[0].second, 21);
-  EXPECT_EQ(t.entities.orbs[0].first, (DVec3{0.5, 64.0, 0.5}));
+  EXPECT_EQ(t.orb_experience(), 21);
+  EXPECT_TRUE(t.orbs_at(DVec3{0.5, 64.0, 0.5}));
   EXPECT_EQ(t.inventory.scattered.size(), 2u);
   EXPECT_FALSE(t.game.inventory->main[0]);
   EXPECT_EQ(t.game.player.held_block_kind, kNoHeldBlockKind);
@@ -72,7 +71,7 @@ TEST(Death, TheDropsHappenOncePerDeath) {
   EXPECT_EQ(t.game.survival.death.state, kDeathStateRespawnAvailable);  // the world spawn resolves
 
   death::drops(t.game);
-  EXPECT_EQ(t.entities.orbs.size(), 1u);
+  EXPECT_EQ(t.orb_experience(), 21);
   EXPECT_EQ(t.blocks.finished_containers, 2u);
   EXPECT_EQ(t.entities.selections, 2u);
 }
@@ -84,7 +83,7 @@ TEST(Death, KeepInventorySpectatorsAndAFailedDrain) {
   keep.hold(stack_of("voxelmoor:stone", 4));
   death_respawn_kill(keep.game);
   death::drops(keep.game);
-  EXPECT_TRUE(keep.entities.orbs.empty());
+  EXPECT_TRUE(keep.game.orbs.orbs.empty());
   EXPECT_EQ(keep.inventory.calls, (std::vector<std::string>{"drain_for_death_keep"}));
   EXPECT_EQ(keep.game.inventory->main[0]->count, 4);
 
@@ -92,7 +91,7 @@ TEST(Death, KeepInventorySpectatorsAndAFailedDrain) {
   spectator.game.player.game_mode = 3;
   death_respawn_kill(spectator.game);
   death::drops(spectator.game);
-  EXPECT_TRUE(spectator.entities.orbs.empty());
+  EXPECT_TRUE(spectator.game.orbs.orbs.empty());
   EXPECT_TRUE(spectator.inventory.calls.empty());
   EXPECT_EQ(spectator.game.survival.respawn.death_drops_done, 0);
   EXPECT_EQ(spectator.game.survival.death.state, kDeathStateDead);

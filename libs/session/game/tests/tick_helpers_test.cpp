@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "session/entities/orbs.h"
 #include "session/game/loaded_game.h"
 #include "session/game/tests/game_test_support.h"
 #include "testing/session_fakes.h"
@@ -152,12 +153,15 @@ TEST(SectionHasMeltingSnow, SnowUnderBrightBlockLightThatDropsLoot) {
   EXPECT_FALSE(game.section_has_melting_snow(5, 0, 1, cells));                          // no such chunk
 }
 
-TEST(PushEntitiesOutOfBlocks, LiftsThePlayerWithoutInterpolationAndFallingBlocks) {
+TEST(PushEntitiesOutOfBlocks, LiftsThePlayerWithoutInterpolationFallingBlocksAndOrbs) {
   for (const std::uint8_t mode : {std::uint8_t{0}, std::uint8_t{3}}) {
     WorldFixture fixture(chunks_around_origin(1));
     LoadedGame game = game_over(fixture);
     game.world.origin = {16, 0, 0};
-    auto& entities = install_fake<testing::FakeEntityRules>(game.services.entities);
+    orbs::set_resident_chunks(game.orbs, {ChunkPos{1, 0}});
+    spawn_experience_orbs(game.orbs, DVec3{16.5, 10.6, 0.5}, 1);  // its box reaches the block's top
+    spawn_experience_orbs(game.orbs, DVec3{18.5, 10.6, 0.5}, 1);  // in the block beside
+    ASSERT_EQ(game.orbs.orbs.size(), 2u);
     game.player.game_mode = mode;
     game.player.position = {0.5, 10.5, 0.5};
     game.player.view.previous_position = {0.5, 9.0, 0.5};
@@ -174,7 +178,8 @@ TEST(PushEntitiesOutOfBlocks, LiftsThePlayerWithoutInterpolationAndFallingBlocks
     }
     EXPECT_DOUBLE_EQ(game.falling[0].position[1], 11.0);
     EXPECT_DOUBLE_EQ(game.falling[1].position[1], 10.2);
-    EXPECT_EQ(entities.orb_pushes, (std::vector<IVec3>{IVec3{16, 10, 0}}));
+    EXPECT_DOUBLE_EQ(game.orbs.orbs[0].position[1], 11.0);
+    EXPECT_DOUBLE_EQ(game.orbs.orbs[1].position[1], 10.6);
   }
 }
 
