@@ -136,8 +136,6 @@ bool FakeEntityRules::drop_item(LoadedGame&, ItemStack stack, const DVec3& posit
   return drop_succeeds;
 }
 
-bool FakeInventoryRules::passes_tool_check(const ItemStack& stack) { return tools.contains(stack.id); }
-
 bool FakeInventoryRules::discard_crafting_overlay(PlayerInventory&) {
   calls.emplace_back("discard_crafting_overlay");
   return std::exchange(has_overlay, false);

@@ -221,13 +221,11 @@ class FakeEntityRules final : public EntityRules {
 
 class FakeInventoryRules final : public InventoryRules {
  public:
-  std::set<std::string> tools;  // item ids that pass the tool check
   bool has_overlay = false;
   std::vector<std::string> calls;  // operation names in call order
   bool moves = true;
   std::vector<std::vector<ResourceId>> recipe_book_updates;
 
-  bool passes_tool_check(const ItemStack& stack) override;
   bool discard_crafting_overlay(PlayerInventory& inventory) override;
   void recompute_crafting_result(PlayerInventory& inventory, const RecipeSet& recipes) override;
   std::vector<ItemStack> take_crafting_result(PlayerInventory& inventory, const RecipeSet& recipes,

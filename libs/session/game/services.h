@@ -442,7 +442,7 @@ class InventoryRules {
  public:
   virtual ~InventoryRules() = default;
   // Whether the stack passes the tool check of the mining rules.
-  virtual bool passes_tool_check(const ItemStack& stack);
+  bool passes_tool_check(const ItemStack& stack);
   // Discards the pending crafting overlay; true when there was one.
   virtual bool discard_crafting_overlay(PlayerInventory& inventory);
   virtual void recompute_crafting_result(PlayerInventory& inventory, const RecipeSet& recipes);
@@ -457,12 +457,11 @@ class InventoryRules {
   virtual std::vector<ItemStack> drop_carried(PlayerInventory& inventory, bool whole_stack);
   virtual void update_recipe_book(PlayerInventory& inventory, const std::vector<ResourceId>& recipes);
   // One step of the weather cycle's timers and flags.
-  virtual void advance_weather_cycle(WeatherState& weather, Lcg48Random& random);
+  void advance_weather_cycle(WeatherState& weather, Lcg48Random& random);
   // Total armour and toughness of the worn equipment with the two attributes.
-  virtual Result<std::pair<double, double>> evaluate_armor(const PlayerInventory& inventory,
-                                                           const AttributeInstance& armor,
-                                                           const AttributeInstance& toughness,
-                                                           const Shared<EnchantmentRegistry>& enchantments);
+  Result<std::pair<double, double>> evaluate_armor(const PlayerInventory& inventory, const AttributeInstance& armor,
+                                                   const AttributeInstance& toughness,
+                                                   const Shared<EnchantmentRegistry>& enchantments);
   // Player actions.
   // The first block whose collision shape a ray from `eye` (local coordinates) meets within `reach`.
   virtual RayHit target_block(const LoadedGame& game, const std::array<double, 3>& eye,
@@ -479,16 +478,16 @@ class InventoryRules {
   virtual void throw_item_from_player(LoadedGame& game, ItemStack stack, bool no_thrower);
   virtual void drop_item_scattered(LoadedGame& game, ItemStack stack);
   virtual Result<DrainedInventory> drain_for_death(PlayerInventory& inventory, bool keep);
-  virtual std::vector<ItemStack> hotbar_swap(PlayerInventory& inventory, std::uint8_t slot_kind, std::uint8_t index,
-                                             std::uint8_t target_kind, std::uint8_t target_index, bool creative,
-                                             const std::optional<Shared<RecipeSet>>& recipes);
-  virtual void place_recipe(PlayerInventory& inventory, const Recipe& recipe, const RecipeSet& recipes, bool craft_all);
+  std::vector<ItemStack> hotbar_swap(PlayerInventory& inventory, std::uint8_t slot_kind, std::uint8_t index,
+                                     std::uint8_t target_kind, std::uint8_t target_index, bool creative,
+                                     const std::optional<Shared<RecipeSet>>& recipes);
+  void place_recipe(PlayerInventory& inventory, const Recipe& recipe, const RecipeSet& recipes, bool craft_all);
   virtual void pick_matching_stack(PlayerInventory& inventory, ItemStack stack, bool creative);
   // Player phases: item use (phases2).
   // Ends the active use when the used stack left its slot.
-  virtual void validate_item_use(LoadedGame& game);
+  void validate_item_use(LoadedGame& game);
   // One tick of the active use: countdown, use effects, completion.
-  virtual void tick_item_use(LoadedGame& game);
+  void tick_item_use(LoadedGame& game);
   // demo
   // The throw and the death scatter of the demo world's player into its item store.
   virtual void session_throw_item_from_player(Session& session, ItemStack stack, bool no_thrower);

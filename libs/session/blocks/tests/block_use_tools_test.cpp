@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "session/items/tests/item_test_support.h"
 #include "testing/result_text.h"
 #include "use_support.h"
 
@@ -13,6 +14,9 @@ using testing::UseFixture;
 
 constexpr IVec3 kBlockUseToolsBlock{0, 40, 0};
 constexpr IVec3 kUp{0, 1, 0};
+
+// A tool with its own tool component, which the tool check refuses.
+NbtTag own_tool_component() { return testing::snbt("{'voxelmoor:tool':{rules:[]}}"); }
 
 BlockState ore(std::string_view lit) { return block("voxelmoor:redstone_ore", {{"lit", lit}}); }
 
@@ -104,18 +108,17 @@ TEST(UseCompassOnLodestone, Declines) {
 
 TEST(HeldToolCandidates, MainFirstAndNoTableBesideAnOddOffhand) {
   UseFixture fx;
-  fx.inventory().tools = {"voxelmoor:iron_hoe", "voxelmoor:iron_axe"};
   fx.hold("voxelmoor:iron_hoe");
   fx.hold_offhand("voxelmoor:iron_axe");
   auto candidates = held_tool_candidates(*fx.game().inventory, false, fx.inventory());
   EXPECT_EQ(candidates[0], (ToolCandidate{ItemSlotKind::Main, 0, 2}));
   EXPECT_EQ(candidates[1], (ToolCandidate{ItemSlotKind::Offhand, 0, 0}));
-  // A tool the tool check refuses has no table.
-  fx.inventory().tools.clear();
+  // A tool the tool check refuses (one with its own tool component) has no table.
+  fx.hold("voxelmoor:iron_hoe", 1, own_tool_component());
   candidates = held_tool_candidates(*fx.game().inventory, false, fx.inventory());
   EXPECT_FALSE(candidates[0].table);
   // An offhand stack that is not plain hides both tables unless the player sneaks.
-  fx.inventory().tools = {"voxelmoor:iron_hoe"};
+  fx.hold("voxelmoor:iron_hoe");
   PlayerInventory::make_mut(fx.game().inventory).offhand->max_stack_size = 7;
   EXPECT_FALSE(held_tool_candidates(*fx.game().inventory, false, fx.inventory())[0].table);
   EXPECT_EQ(held_tool_candidates(*fx.game().inventory, true, fx.inventory())[0].table, std::optional<std::uint8_t>(2));
@@ -138,7 +141,6 @@ struct Tilling {
           if (above) w.set(IVec3{0, 41, 0}, *above);
         }) {
     fx.mode(mode);
-    fx.inventory().tools = {"voxelmoor:iron_hoe"};
     fx.hold("voxelmoor:iron_hoe");
     fx.game().set_tool_block_transformations(2, Shared<BlockTransformer>::make());
     TransformOutcome outcome;
@@ -195,9 +197,9 @@ TEST(ApplyUseTransformation, EveryProblemAfterAToolIsFoundTakesTheUseAndChangesN
 
 TEST(ApplyUseTransformation, DeclinesWithoutATool) {
   Tilling t;
-  t.fx.inventory().tools.clear();
+  t.fx.hold("voxelmoor:iron_hoe", 1, own_tool_component());
   EXPECT_FALSE(t.apply());
-  t.fx.inventory().tools = {"voxelmoor:iron_hoe"};
+  t.fx.hold("voxelmoor:iron_hoe");
   EXPECT_FALSE(t.fx.game().apply_use_transformation(kBlockUseToolsBlock, IVec3{1, 1, 0}));
   t.fx.loot().transform = std::optional<TransformOutcome>{};
   EXPECT_FALSE(t.apply());

@@ -38,7 +38,6 @@ struct HoeUse {
         }) {
     LoadedGame& g = fx.game();
     g.services.loot_services = std::make_unique<LootServices>();
-    fx.inventory().tools = {"voxelmoor:iron_hoe"};
     fx.hold("voxelmoor:iron_hoe");
     g.set_tool_block_transformations(2, Shared<BlockTransformer>::make(block_transformer::parse(kHoeTable).value()));
     BlockLootTables tables = **g.installed.block_loot_tables;

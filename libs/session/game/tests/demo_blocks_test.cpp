@@ -194,11 +194,6 @@ TEST(DemoBlocks, FarmlandIsTrampledByAFallOnTheThirdGenerator) {
 namespace loam {
 namespace {
 
-class ToolPassingInventoryRules final : public InventoryRules {
- public:
-  bool passes_tool_check(const ItemStack&) override { return true; }
-};
-
 // Tool rules that turn any block into farmland, with or without air above.
 class HoeRules final : public DemoRules {
  public:
@@ -221,7 +216,6 @@ Session hoeing_session(HoeRules*& rules) {
   auto owned = std::make_unique<HoeRules>();
   rules = owned.get();
   s.rules = std::move(owned);
-  s.inventory_rules = std::make_unique<ToolPassingInventoryRules>();
   PlayerInventory::make_mut(s.inventory).main[0] = *ItemStack::make("voxelmoor:wooden_hoe", 1, 1, NbtCompound{});
   s.set_block_transformers(ToolKind::Hoe, Shared<BlockTransformer>::make());
   s.pitch = -0.9f;  // at the grass top of (0, 2, 4)
@@ -253,7 +247,6 @@ TEST(DemoToolUse, GrassWhoseRuleNeedsAirAboveIsHandledAndUnchanged) {
 // The real rules: a hoe table whose rule names interaction loot, rolled with the tool.
 TEST(DemoToolUse, TheRealRulesRollTheRulesInteractionLoot) {
   Session s = Session::new_demo();
-  s.inventory_rules = std::make_unique<ToolPassingInventoryRules>();
   PlayerInventory::make_mut(s.inventory).main[0] = *ItemStack::make("voxelmoor:wooden_hoe", 1, 1, NbtCompound{});
   s.set_block_transformers(ToolKind::Hoe, Shared<BlockTransformer>::make(block_transformer::parse(R"([
     {"block_state_provider":{"type":"voxelmoor:rule_based","rules":[

@@ -131,26 +131,26 @@ TEST(InputPhase, AnAttackShortOfItsChargeSkipsTheStepsAfterTheInput) {
   EXPECT_EQ(t.game.player.hands.swinging_hand, kNoSwing);
 }
 
-// Records the arguments of the number-key swap.
-class SwapRules final : public InventoryRules {
- public:
-  std::vector<std::array<std::uint8_t, 4>> swaps;
-  std::vector<ItemStack> hotbar_swap(PlayerInventory&, std::uint8_t slot_kind, std::uint8_t index,
-                                     std::uint8_t target_kind, std::uint8_t target_index, bool,
-                                     const std::optional<Shared<RecipeSet>>&) override {
-    swaps.push_back({slot_kind, index, target_kind, target_index});
-    return {};
-  }
-};
-
 TEST(InputPhase, NumberKeySwapTargetsTheOffhandWhenItsFlagIsSet) {
   ActionGame t = ActionGame::make();
-  auto& rules = testing::install_fake<SwapRules>(t.game.services.inventory);
+  t.inv().screen = InventoryOwnScreen{};
+  t.inv().main[12] = stack_of("voxelmoor:stone", 5);
+  t.inv().main[3] = stack_of("voxelmoor:apple", 2);
+  // Slot 12 with hotbar slot 3, then with the offhand.
   input_phase::dispatch(t.game, input::NumberKeySwap{InputKind::NumberKeySwap, 0, 12, 3, 0});
+  ASSERT_TRUE(t.game.inventory->main[3] && t.game.inventory->main[12]);
+  EXPECT_EQ(t.game.inventory->main[3]->id, "voxelmoor:stone");
+  EXPECT_EQ(t.game.inventory->main[12]->id, "voxelmoor:apple");
   input_phase::dispatch(t.game, input::NumberKeySwap{InputKind::NumberKeySwap, 0, 12, 3, 1});
+  ASSERT_TRUE(t.game.inventory->offhand);
+  EXPECT_EQ(t.game.inventory->offhand->id, "voxelmoor:apple");
+  EXPECT_FALSE(t.game.inventory->main[12]);
+  EXPECT_EQ(t.game.inventory->main[3]->id, "voxelmoor:stone");
+  // A spectator swaps nothing.
   t.game.player.game_mode = 3;
-  input_phase::dispatch(t.game, input::NumberKeySwap{InputKind::NumberKeySwap, 0, 12, 3, 1});
-  EXPECT_EQ(rules.swaps, (std::vector<std::array<std::uint8_t, 4>>{{0, 12, 0, 3}, {0, 12, 4, 3}}));
+  input_phase::dispatch(t.game, input::NumberKeySwap{InputKind::NumberKeySwap, 0, 3, 0, 1});
+  EXPECT_EQ(t.game.inventory->offhand->id, "voxelmoor:apple");
+  EXPECT_EQ(t.game.inventory->main[3]->id, "voxelmoor:stone");
 }
 
 TEST(InputPhase, DroppingTheSelectedStackThrowsItAndReleasesTheAttack) {

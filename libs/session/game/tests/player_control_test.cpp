@@ -18,26 +18,31 @@ ChatEntry seed_entry(std::int64_t seed) {
   return entry;
 }
 
+// A tool carrying its own tool component fails the tool check.
+ItemStack own_tool(std::string id) {
+  return testing::checked_stack(id, testing::snbt("{'voxelmoor:tool':{rules:[]}}"));
+}
+
 TEST(HeldItemIsToolLike, ToolLikeMainHandsGiveWayToTheOffhand) {
-  FakeInventoryRules rules;
-  rules.tools = {"voxelmoor:iron_shovel"};
+  InventoryRules rules;
   const HandChoice offhand{ItemSlotKind::Offhand, 0};
   struct Case {
     std::optional<std::string> held;
     bool picks_offhand;
+    bool own_tool_component = false;
   };
   const Case cases[] = {
-      {"voxelmoor:wooden_sword", true}, {"voxelmoor:stone_pickaxe", true},
-      {"voxelmoor:stick", true},        {"voxelmoor:compass", true},
-      {"voxelmoor:iron_shovel", true},  {"voxelmoor:golden_hoe", false},
-      {"voxelmoor:stone", false},       {std::nullopt, false},
+      {"voxelmoor:wooden_sword", true},      {"voxelmoor:stone_pickaxe", true}, {"voxelmoor:stick", true},
+      {"voxelmoor:compass", true},           {"voxelmoor:iron_shovel", true},   {"voxelmoor:golden_hoe", true},
+      {"voxelmoor:golden_hoe", false, true}, {"voxelmoor:stone", false},        {std::nullopt, false},
   };
   for (const Case& c : cases) {
     PlayerInventory inventory = PlayerInventory::make();
     inventory.selected_slot = 4;
-    if (c.held) inventory.main[4] = plain(*c.held, 1);
+    if (c.held) inventory.main[4] = c.own_tool_component ? own_tool(*c.held) : plain(*c.held, 1);
     const HandChoice expected = c.picks_offhand ? offhand : HandChoice{ItemSlotKind::Main, 4};
-    EXPECT_EQ(held_item_is_tool_like(inventory, rules), expected) << c.held.value_or("empty");
+    EXPECT_EQ(held_item_is_tool_like(inventory, rules), expected)
+        << c.held.value_or("empty") << (c.own_tool_component ? " with a tool component" : "");
   }
   PlayerInventory unselected = PlayerInventory::make();
   unselected.selected_slot = 9;
@@ -45,8 +50,7 @@ TEST(HeldItemIsToolLike, ToolLikeMainHandsGiveWayToTheOffhand) {
 }
 
 TEST(ToolHandsForBlockUse, MainHandFirstThenTheOffhandWhenItQualifies) {
-  FakeInventoryRules rules;
-  rules.tools = {"voxelmoor:iron_axe", "voxelmoor:iron_shovel", "voxelmoor:iron_hoe"};
+  InventoryRules rules;
   const auto choose = [&](std::optional<std::string> main, std::optional<std::string> off, bool sneaking) {
     PlayerInventory inventory = PlayerInventory::make();
     if (main) inventory.main[0] = plain(*main, 1);
@@ -61,7 +65,9 @@ TEST(ToolHandsForBlockUse, MainHandFirstThenTheOffhandWhenItQualifies) {
   EXPECT_EQ(choose("voxelmoor:stick", "voxelmoor:iron_shovel", false), (ToolChoice{{off_shovel, {}}, 1}));
   EXPECT_EQ(choose("voxelmoor:stone", "voxelmoor:iron_shovel", false), ToolChoice{});
   // A tool that fails the tool check does not qualify.
-  EXPECT_EQ(choose("voxelmoor:golden_axe", std::nullopt, false), ToolChoice{});
+  PlayerInventory refused = PlayerInventory::make();
+  refused.main[0] = own_tool("voxelmoor:golden_axe");
+  EXPECT_EQ(tool_hands_for_block_use(refused, false, rules), ToolChoice{});
 }
 
 TEST(SelectHotbarSlotWithBlock, TheFirstMatchingSlotIsSelected) {

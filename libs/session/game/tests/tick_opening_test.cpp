@@ -7,6 +7,7 @@
 
 #include "session/game/loaded_game.h"
 #include "session/game/tests/game_test_support.h"
+#include "session/items/weather_cycle.h"
 #include "testing/session_fakes.h"
 
 namespace loam {
@@ -80,14 +81,10 @@ TEST(TickOpening, TheGameTimeAndClocksMoveEachTick) {
 }
 
 TEST(TickOpening, RainLevelRisesInStepsOfOneHundredth) {
-  // The cycle's timers would end this rain; the levels are what is watched here.
-  struct StillCycle final : InventoryRules {
-    void advance_weather_cycle(WeatherState&, Lcg48Random&) override {}
-  };
+  // The timers outlast the watched ticks, so the cycle leaves the rain on and the thunder off.
   WorldFixture fixture;
   LoadedGame game = game_over(fixture);
-  testing::install_fake<StillCycle>(game.services.inventory);
-  game.set_weather_state(1, WeatherState{0, 100, 0, false, false}, true);
+  game.set_weather_state(1, WeatherState{0, 100000, 100000, false, false}, true);
   game.setup.weather->raining = true;  // started by the cycle, levels still 0
   std::vector<float> levels;
   for (int i = 0; i < 101; ++i) {
@@ -106,34 +103,34 @@ TEST(TickOpening, RainLevelRisesInStepsOfOneHundredth) {
 }
 
 TEST(TickOpening, WeatherDriversStepTheCycle) {
-  struct CountingCycle final : InventoryRules {
-    std::vector<std::uint64_t> states;
-    void advance_weather_cycle(WeatherState& weather, Lcg48Random& random) override {
-      states.push_back(random.state());
-      weather.raining = true;
-    }
-  };
   WorldFixture fixture;
   LoadedGame game = game_over(fixture);
-  auto& cycle = testing::install_fake<CountingCycle>(game.services.inventory);
-  game.set_weather_state(1, WeatherState{}, true);
+  // The rain timer runs out on the first step and starts the rain.
+  const WeatherState start{0, 1, 0, false, false};
+  game.set_weather_state(1, start, true);
   const std::vector<std::uint8_t> order{0, 1};
   ASSERT_TRUE(game.set_weather_tick_order(order));
-  const std::uint64_t world_state = game.randoms.world_random.state();
+  // The dimension's own driver steps with its generator, then the world random's.
+  ASSERT_EQ(game.setup.weather_drivers.size(), 2u);
+  Lcg48Random own = *game.setup.weather_drivers[0];
+  Lcg48Random world = game.randoms.world_random;
+  WeatherState expected = start;
+  weather::advance_cycle(expected, own);
+  weather::advance_cycle(expected, world);
   game.tick();
-  ASSERT_EQ(cycle.states.size(), 2u);
-  EXPECT_EQ(cycle.states[1], world_state);  // the dimension's own driver draws from the world random
+  EXPECT_EQ(*game.setup.weather, expected);
+  EXPECT_TRUE(game.setup.weather->raining);
+  EXPECT_EQ(game.setup.weather_drivers[0]->state(), own.state());
   // Levels follow the flags as the cycle left them.
   EXPECT_EQ(game.restores.weather_levels->rain, 0.01f);
 
   // Without a weather state, or with advance_weather clear, nothing is stepped.
-  cycle.states.clear();
-  game.set_weather_state(1, WeatherState{}, false);
+  game.set_weather_state(1, start, false);
   game.tick();
-  EXPECT_TRUE(cycle.states.empty());
+  EXPECT_EQ(*game.setup.weather, start);
   game.set_weather_state(1, std::nullopt, true);
   game.tick();
-  EXPECT_TRUE(cycle.states.empty());
+  EXPECT_FALSE(game.setup.weather);
   EXPECT_FALSE(game.restores.weather_levels);
 }
 
