@@ -4,6 +4,8 @@
 // driver. The world is first streamed, meshed and adopted whole; only then are frames timed, each a
 // tick of game time, the player standing still. The counters give the wall and the process CPU time a
 // frame takes; the same frames with no chunk resident are the floor the world's share is read against.
+// The last run draws the same world at 1280x720 on the software Vulkan driver through an off-screen
+// surface, for the frame rate a player without a GPU gets.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -13,11 +15,14 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "app/preview_app.h"
 #include "app/tests/play_fakes.h"
+#include "app/tests/scoped_env.h"
 #include "app/world_tasks.h"
+#include "gpu/offscreen_surface.h"
 #include "render/world/tests/recording_machine.h"
 #include "testing/play_installation.h"
 #include "testing/temp_dir.h"
@@ -27,6 +32,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
+constexpr std::string_view kLavapipe = "/usr/share/vulkan/icd.d/lvp_icd.x86_64.json";
 constexpr std::uint32_t kRenderDistance = 12;
 // Frames allowed for the world to stream and mesh before the run gives up.
 constexpr int kSettleLimit = 20'000;
@@ -48,7 +54,9 @@ bool caught_up(const WorldViewer& viewer) {
 
 // Plays `timed` frames once the world has settled; empty when the world did not open or never settled.
 // With `chunks_around` 0 the world holds only the chunk the player stands in.
-std::optional<FrameCost> play_frames(const testing::TempDir& dir, std::int32_t chunks_around, int timed) {
+// With `lavapipe` the GPU is the software Vulkan driver, else the recording back end.
+std::optional<FrameCost> play_frames(const testing::TempDir& dir, std::int32_t chunks_around, bool lavapipe,
+                                     int timed) {
   testing::PlayWorldOptions options;
   options.first_chunk = -chunks_around - 1;
   options.last_chunk = chunks_around;
@@ -69,6 +77,7 @@ std::optional<FrameCost> play_frames(const testing::TempDir& dir, std::int32_t c
 
   render_testing::Machine machine;
   machine.loop.max_batches = 4 * (kSettleLimit + timed) + 1000;
+  if (lavapipe) machine.loop.gpu_surface = gpu::OffscreenSurfaceDescriptor{};
   testing::SteppedClock clock;
   machine.loop.on_idle = [&](testing::FakeEventLoop& loop) {
     clock.advance(50ms);
@@ -83,7 +92,7 @@ std::optional<FrameCost> play_frames(const testing::TempDir& dir, std::int32_t c
   services.play.create_gui = [log = gui_log](Shared<GuiAssets> assets) -> std::unique_ptr<PlayGui> {
     return std::make_unique<testing::ScriptedPlayGui>(testing::fixture_game_gui(std::move(assets)), log);
   };
-  services.backends = machine.factory;
+  services.backends = lavapipe ? gpu::InstanceFactory::defaults() : machine.factory;
 
   FrameCost cost;
   bool settled = false;
@@ -127,13 +136,23 @@ std::optional<FrameCost> play_frames(const testing::TempDir& dir, std::int32_t c
   return cost;
 }
 
-// Argument: the chunks written on each side of the player's chunk (12 fills the render distance).
+// Arguments: the chunks written on each side of the player's chunk (12 fills the render distance), and
+// 1 for the software Vulkan driver.
 void BM_SavedWorldFrameCpu(benchmark::State& state) {
-  constexpr int kTimed = 300;
+  const bool lavapipe = state.range(1) != 0;
+  std::optional<testing::ScopedEnv> driver;
+  if (lavapipe) {
+    if (!std::filesystem::exists(kLavapipe)) {
+      state.SkipWithError("the software Vulkan driver is not installed");
+      return;
+    }
+    driver.emplace("VK_ICD_FILENAMES", std::string(kLavapipe));
+  }
+  const int timed = lavapipe ? 120 : 300;
   std::optional<FrameCost> cost;
   for (auto _ : state) {
     testing::TempDir dir;
-    cost = play_frames(dir, static_cast<std::int32_t>(state.range(0)), kTimed);
+    cost = play_frames(dir, static_cast<std::int32_t>(state.range(0)), lavapipe, timed);
   }
   if (!cost) {
     state.SkipWithError("the saved world did not open or never settled");
@@ -143,12 +162,16 @@ void BM_SavedWorldFrameCpu(benchmark::State& state) {
   state.counters["wall_ms_per_frame"] = cost->wall_ms;
   state.counters["cpu_ms_per_frame"] = cost->cpu_ms;
   state.counters["presents_per_frame"] = cost->presents;
+  state.counters["fps"] = cost->wall_ms > 0 ? 1000.0 / cost->wall_ms : 0.0;
+  if (lavapipe) return;
   state.counters["draws_per_frame"] = cost->draws;
 }
 BENCHMARK(BM_SavedWorldFrameCpu)
-    ->Arg(12)
-    ->Arg(0)
-    ->ArgName("chunks_around")
+    ->Args({12, 0})
+    ->Args({0, 0})
+    ->Args({12, 1})
+    ->Args({0, 1})
+    ->ArgNames({"chunks_around", "lavapipe"})
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();
