@@ -93,11 +93,15 @@ struct PlayWorldOptions {
   // Worn items by equipment key ("head", "chest", "legs", "feet", "offhand") and item id.
   std::vector<std::pair<std::string, std::string>> equipment;
   std::vector<PlayItem> chest{{0, "voxelmoor:apple", 3}, {1, "voxelmoor:coal", 5}};
+  // The chunks written, x and z from `first_chunk` to `last_chunk`. Outside the square of the places
+  // above the ground rolls in long hills, for a world of a real view's size.
+  std::int32_t first_chunk = play_world::kFirstChunk;
+  std::int32_t last_chunk = play_world::kLastChunk;
 };
 
 // Writes the play world into `folder`: level.dat with the options' difficulty, the game rules, the
-// player's file and the 16 chunks of terrain, with block entities and the sky and block light of their
-// blocks. Returns `folder`.
+// player's file and the chunks of terrain (16 unless the options widen them), with block entities and the sky and block
+// light of their blocks. Returns `folder`.
 std::filesystem::path write_play_world(const std::filesystem::path& folder, const PlayWorldOptions& options = {});
 
 }  // namespace loam::testing

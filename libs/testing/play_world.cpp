@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <utility>
@@ -32,8 +33,14 @@ bool inside(const IVec3& p, const IVec3& min, const IVec3& max) {
   return p.x >= min.x && p.x <= max.x && p.y >= min.y && p.y <= max.y && p.z >= min.z && p.z <= max.z;
 }
 
-// The grass top of a column: flat but for the hills of the north-west corner.
+// The grass top of a column: flat but for the hills of the north-west corner, and rolling hills of up
+// to eight blocks either way outside the square of the places.
 std::int32_t ground_top(std::int32_t x, std::int32_t z) {
+  constexpr std::int32_t kSquareMin = kFirstChunk * 16, kSquareMax = kLastChunk * 16 + 15;
+  if (x < kSquareMin || x > kSquareMax || z < kSquareMin || z > kSquareMax) {
+    const double roll = std::sin(x * 0.09) * std::cos(z * 0.07) + 0.5 * std::sin((x + z) * 0.031);
+    return kGroundTop + static_cast<std::int32_t>(std::lround(roll * 5.3));
+  }
   if (x > -20 || z > -20) return kGroundTop;
   return kGroundTop + std::min(8, ((-20 - x) + (-20 - z)) / 3);
 }
@@ -209,8 +216,9 @@ std::filesystem::path write_play_world(const std::filesystem::path& folder, cons
       WorldBuilder::document_root(Compound{
           {"natural_health_regeneration", NbtTag(static_cast<std::int8_t>(options.natural_regeneration ? 1 : 0))}}));
   write_nbt_file(folder / "players" / "data" / (uuid_text() + ".dat"), player_data(options));
-  for (std::int32_t cx = kFirstChunk; cx <= kLastChunk; ++cx) {
-    for (std::int32_t cz = kFirstChunk; cz <= kLastChunk; ++cz) builder.chunk(cx, cz, chunk_at(cx, cz, options));
+  for (std::int32_t cx = options.first_chunk; cx <= options.last_chunk; ++cx) {
+    for (std::int32_t cz = options.first_chunk; cz <= options.last_chunk; ++cz)
+      builder.chunk(cx, cz, chunk_at(cx, cz, options));
   }
   builder.write();
   return folder;

@@ -1,0 +1,180 @@
+// The world renderer's own work for one frame: the saved-world viewer at render distance 12 over a
+// world of rolling hills 26 chunks wide, drawn on the recording GPU back end, so what is timed is the
+// CPU side of a frame (the game's step, the frame update, the recording of every draw) and never a
+// driver. The world is first streamed, meshed and adopted whole; only then are frames timed, each a
+// tick of game time, the player standing still. The counters give the wall and the process CPU time a
+// frame takes; the same frames with no chunk resident are the floor the world's share is read against.
+// The last run draws the same world at 1280x720 on the software Vulkan driver through an off-screen
+// surface, for the frame rate a player without a GPU gets.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdint>
+#include <ctime>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "app/preview_app.h"
+#include "app/tests/play_fakes.h"
+#include "app/tests/scoped_env.h"
+#include "app/world_tasks.h"
+#include "gpu/offscreen_surface.h"
+#include "render/world/tests/recording_machine.h"
+#include "testing/play_installation.h"
+#include "testing/temp_dir.h"
+
+namespace loam {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr std::string_view kLavapipe = "/usr/share/vulkan/icd.d/lvp_icd.x86_64.json";
+constexpr std::uint32_t kRenderDistance = 12;
+// Frames allowed for the world to stream and mesh before the run gives up.
+constexpr int kSettleLimit = 20'000;
+// Frames in a row with the mesh caught up with the game before timing starts.
+constexpr int kSettledFrames = 20;
+
+struct FrameCost {
+  int frames_to_settle = 0;
+  double wall_ms = 0;   // per timed frame
+  double cpu_ms = 0;    // per timed frame, every thread of the process
+  double presents = 0;  // per timed frame
+  double draws = 0;     // per timed frame
+};
+
+bool caught_up(const WorldViewer& viewer) {
+  const FrameUpdateState& frame = viewer.render.frame;
+  return viewer.summary_printed && frame.mesh && frame.mesh_synced && frame.posted_revision == frame.applied_revision;
+}
+
+// Plays `timed` frames once the world has settled; empty when the world did not open or never settled.
+// With `chunks_around` 0 the world holds only the chunk the player stands in.
+// With `lavapipe` the GPU is the software Vulkan driver, else the recording back end.
+std::optional<FrameCost> play_frames(const testing::TempDir& dir, std::int32_t chunks_around, bool lavapipe,
+                                     int timed) {
+  testing::PlayWorldOptions options;
+  options.first_chunk = -chunks_around - 1;
+  options.last_chunk = chunks_around;
+  if (chunks_around == 0) options.first_chunk = options.last_chunk = 0;
+  const std::filesystem::path world = testing::write_play_world(dir / "world", options);
+  const std::filesystem::path game = testing::rich_play_installation().write(dir / "game");
+  PlaySessionRequest request;
+  request.video.render_distance = kRenderDistance;
+  request.preload_radius = kRenderDistance;
+  Receiver<PreparationResult> prepared =
+      world_tasks::start_saved_world_preparation(world, game, {}, request, std::nullopt);
+  std::optional<PreparationResult> answer = prepared.recv();
+  if (!answer || !std::holds_alternative<SavedWorldLaunch>(*answer)) return std::nullopt;
+  std::unique_ptr<PreparedPlaySession> session =
+      world_tasks::unbox_session(std::move(std::get<SavedWorldLaunch>(*answer).session));
+  testing::TempDir gui_dir;
+  session->gui_assets = testing::fixture_gui_assets(gui_dir);
+
+  render_testing::Machine machine;
+  machine.loop.max_batches = 4 * (kSettleLimit + timed) + 1000;
+  if (lavapipe) machine.loop.gpu_surface = gpu::OffscreenSurfaceDescriptor{};
+  testing::SteppedClock clock;
+  machine.loop.on_idle = [&](testing::FakeEventLoop& loop) {
+    clock.advance(50ms);
+    loop.push_wake();
+  };
+  auto audio = std::make_shared<testing::RecordingPlayAudio>();
+  auto gui_log = std::make_shared<testing::GuiLog>();
+  WorldViewerServices services;
+  services.play.create_renderer = nullptr;
+  services.play.clock = clock.clock();
+  services.play.audio = audio;
+  services.play.create_gui = [log = gui_log](Shared<GuiAssets> assets) -> std::unique_ptr<PlayGui> {
+    return std::make_unique<testing::ScriptedPlayGui>(testing::fixture_game_gui(std::move(assets)), log);
+  };
+  services.backends = lavapipe ? gpu::InstanceFactory::defaults() : machine.factory;
+
+  FrameCost cost;
+  bool settled = false;
+  int frames = 0, in_a_row = 0, measured = 0;
+  std::chrono::steady_clock::time_point wall_start;
+  std::clock_t cpu_start = 0;
+  services.after_frame_step = [&](WorldViewer& viewer, platform::ActiveEventLoop& loop) {
+    // What only the test doubles keep would grow with every frame timed; the trace is read for the
+    // frames presented and their draws.
+    for (const std::string& line : machine.backend.take_trace()) {
+      if (!settled) break;
+      if (line == "present") ++cost.presents;
+      if (line.starts_with("draw ")) ++cost.draws;
+    }
+    audio->sent.clear();
+    audio->listeners.clear();
+    gui_log->viewer_particle_ticks.clear();
+    ++frames;
+    if (!settled) {
+      in_a_row = caught_up(viewer) ? in_a_row + 1 : 0;
+      if (in_a_row >= kSettledFrames) {
+        settled = true;
+        cost.frames_to_settle = frames;
+        wall_start = std::chrono::steady_clock::now();
+        cpu_start = std::clock();
+      } else if (frames >= kSettleLimit) {
+        loop.exit();
+      }
+      return;
+    }
+    if (++measured < timed) return;
+    const std::chrono::duration<double, std::milli> wall = std::chrono::steady_clock::now() - wall_start;
+    cost.wall_ms = wall.count() / timed;
+    cost.cpu_ms = 1000.0 * static_cast<double>(std::clock() - cpu_start) / CLOCKS_PER_SEC / timed;
+    cost.presents /= timed;
+    cost.draws /= timed;
+    loop.exit();
+  };
+  (void)start_world_from_menu(machine.loop, std::move(session), std::nullopt, false, std::nullopt, services);
+  if (!settled || measured < timed) return std::nullopt;
+  return cost;
+}
+
+// Arguments: the chunks written on each side of the player's chunk (12 fills the render distance), and
+// 1 for the software Vulkan driver.
+void BM_SavedWorldFrameCpu(benchmark::State& state) {
+  const bool lavapipe = state.range(1) != 0;
+  std::optional<testing::ScopedEnv> driver;
+  if (lavapipe) {
+    if (!std::filesystem::exists(kLavapipe)) {
+      state.SkipWithError("the software Vulkan driver is not installed");
+      return;
+    }
+    driver.emplace("VK_ICD_FILENAMES", std::string(kLavapipe));
+  }
+  const int timed = lavapipe ? 120 : 300;
+  std::optional<FrameCost> cost;
+  for (auto _ : state) {
+    testing::TempDir dir;
+    cost = play_frames(dir, static_cast<std::int32_t>(state.range(0)), lavapipe, timed);
+  }
+  if (!cost) {
+    state.SkipWithError("the saved world did not open or never settled");
+    return;
+  }
+  state.counters["frames_to_settle"] = cost->frames_to_settle;
+  state.counters["wall_ms_per_frame"] = cost->wall_ms;
+  state.counters["cpu_ms_per_frame"] = cost->cpu_ms;
+  state.counters["presents_per_frame"] = cost->presents;
+  state.counters["fps"] = cost->wall_ms > 0 ? 1000.0 / cost->wall_ms : 0.0;
+  if (lavapipe) return;
+  state.counters["draws_per_frame"] = cost->draws;
+}
+BENCHMARK(BM_SavedWorldFrameCpu)
+    ->Args({12, 0})
+    ->Args({0, 0})
+    ->Args({12, 1})
+    ->Args({0, 1})
+    ->ArgNames({"chunks_around", "lavapipe"})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
+
+}  // namespace
+}  // namespace loam
