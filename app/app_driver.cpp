@@ -160,7 +160,8 @@ Result<void> run_application(LaunchOptions options, const DriverParts& parts) {
   for (;;) {
     MenuRunStart run_start;
     run_start.sliders = slider_positions(menu->video());
-    run_start.now = std::chrono::steady_clock::now();
+    run_start.now = parts.clock();
+    run_start.clock = parts.clock;
     run_start.waker = loop->waker();
     std::unique_ptr<MenuRun> run = menu->new_run(run_start);
     MenuRunHandler handler(run->handler());

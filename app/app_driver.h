@@ -98,6 +98,8 @@ struct MenuRunStart {
   std::chrono::nanoseconds frame_interval{16'666'666};
   // The frame deadline, the last input and the last panorama step.
   platform::Instant now{};
+  // Where the menu's time windows read the time (the driver's clock).
+  std::function<platform::Instant()> clock;
   // Wakes the loop from the menu's worker threads (a finished software frame, a worker result).
   platform::Waker waker;
 };
@@ -174,6 +176,8 @@ struct DriverParts {
   PlayRunner run_play = loam::run_play;
   // Runs once the menu model is gone and before the event loop goes.
   std::function<void()> before_loop_ends;
+  // The time every menu run starts from and reads its time windows from; a test sets its own.
+  std::function<platform::Instant()> clock = [] { return std::chrono::steady_clock::now(); };
 };
 
 // How long the program waits at its end for its worker threads before it ends without them.

@@ -9,7 +9,9 @@ namespace {
 
 class MenuRunImpl final : public MenuRun {
  public:
-  MenuRunImpl(MenuModel& model, const MenuRunStart& start) : app_(model, start.waker, start.now) {}
+  MenuRunImpl(MenuModel& model, const MenuRunStart& start) : app_(model, start.waker, start.now) {
+    if (start.clock) app_.clock = start.clock;
+  }
 
   platform::ApplicationHandler& handler() override { return app_; }
   std::optional<Error> take_fatal_error() override { return std::exchange(app_.error, std::nullopt); }

@@ -255,7 +255,7 @@ void BM_PollWhileJobRuns(benchmark::State& state) {
   tracker.enabled = true;
   tracker.starter = [held](SkyLightJob job) {
     held->push_back(std::move(job));
-    return true;
+    return std::optional<std::jthread>(std::jthread());
   };
   for (const DirtyBlockChange& c : roofed.removal) {
     tracker.mark_dirty({c.x, c.y, c.z}, c.old_state, c.new_state, live->chunks.at({0, 0}));

@@ -243,6 +243,7 @@ class DriverTest : public ::testing::Test {
       return std::make_unique<ScriptedMenu>(log, scripts, std::move(start));
     };
     if (play) parts.run_play = play;
+    if (clock) parts.clock = clock;
     parts.before_loop_ends = [this] { log.teardown.push_back("loop ends"); };
     return run_application(std::move(options), parts);
   }
@@ -253,6 +254,7 @@ class DriverTest : public ::testing::Test {
   std::optional<std::string> refuse_loop;
   std::deque<RunScript> scripts;
   PlayRunner play;
+  std::function<platform::Instant()> clock;
   MenuLog log;
 };
 
@@ -261,6 +263,8 @@ TEST_F(DriverTest, SetsUpTheModelFromSettingsAndOptionsAndEndsWhenTheMenuIsLeft)
                 R"({"language": "fr_fr", "video": {"fov": 90}, "sound": {"volumes": [0.5,1,1,1,1,1,1,1,1,1,1]},
                     "resource_packs": ["saved.zip"]})");
   loop.set_control_flow(platform::ControlFlow::poll());
+  const platform::Instant set_by_test = platform::Instant{} + std::chrono::hours(5);
+  clock = [&] { return set_by_test; };
   ASSERT_TRUE(run({"/games/vm", std::nullopt}));
 
   ASSERT_TRUE(log.start);
@@ -276,6 +280,10 @@ TEST_F(DriverTest, SetsUpTheModelFromSettingsAndOptionsAndEndsWhenTheMenuIsLeft)
   ASSERT_EQ(log.runs.size(), 1u);
   EXPECT_EQ(log.runs[0].frame_interval, std::chrono::nanoseconds(16'666'666));
   EXPECT_EQ(log.runs[0].sliders, slider_positions(log.start->video));
+  // The run starts from the driver's clock and reads its time windows from it.
+  EXPECT_EQ(log.runs[0].now, set_by_test);
+  ASSERT_TRUE(log.runs[0].clock);
+  EXPECT_EQ(log.runs[0].clock(), set_by_test);
   EXPECT_EQ(log.flows_at_resume, std::vector{platform::ControlFlow::Kind::Wait});
   EXPECT_EQ(log.closed, 1);
   EXPECT_TRUE(log.screens.empty());

@@ -2,19 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
-
 #include "app/opening_services.h"
 #include "testing/result_text.h"
+#include "testing/wait.h"
 
 namespace loam::testing {
 
 namespace {
-
-// Reading sixteen small chunks takes the reader thread milliseconds; the bound only stops a broken
-// stream from hanging the test.
-constexpr int kStreamAttempts = 5000;
 
 bool all_chunks_resident(const LoadedGame& game) {
   for (std::int32_t cx = play_world::kFirstChunk; cx <= play_world::kLastChunk; ++cx) {
@@ -52,13 +46,20 @@ PlayScenario::PlayScenario(const PlayWorldOptions& options) {
   port_ = std::make_unique<LoadedGamePort>(std::move(prepared.game));
   session->reset();
 
-  for (int attempt = 0; attempt < kStreamAttempts && !all_chunks_resident(game()); ++attempt) {
+  // Reading sixteen small chunks takes the reader thread milliseconds; the wait's bound only stops a
+  // broken stream from hanging the test.
+  std::optional<Error> failed;
+  (void)wait_until([&] {
     if (Result<void> streamed = chunk_stream::update(*stream_, *port_); !streamed) {
-      ADD_FAILURE() << streamed.error().to_string();
-      return;
+      failed = std::move(streamed).error();
+      return true;
     }
     game().tick();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return all_chunks_resident(game());
+  });
+  if (failed) {
+    ADD_FAILURE() << failed->to_string();
+    return;
   }
   if (!all_chunks_resident(game())) {
     ADD_FAILURE() << "the play world's chunks never arrived";

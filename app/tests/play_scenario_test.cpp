@@ -5,6 +5,9 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/thread.h"
+#include "testing/wait.h"
+
 namespace loam {
 namespace {
 
@@ -104,15 +107,32 @@ TEST(PlayScenario, BreakingTheRoofLetsSkyLightIntoTheRoom) {
   ASSERT_EQ(play.sky_light(below), 0);
   break_in_creative(play);
   EXPECT_EQ(play.block_name(roof), "voxelmoor:air");
-  // The sky-light job runs on its own thread and the tick only looks at it; the bound only keeps a
-  // broken job from hanging the test.
-  for (int i = 0; i < 2000 && play.sky_light(world::kRoomCentre) == 0; ++i) {
+  // The sky-light job runs on its own thread and the tick only looks at it; the wait's bound only
+  // keeps a broken job from hanging the test.
+  EXPECT_TRUE(testing::wait_until([&] {
     play.ticks(1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+    return play.sky_light(world::kRoomCentre) != 0;
+  }));
   EXPECT_EQ(play.sky_light(below), 15);
   EXPECT_EQ(play.sky_light(world::kRoomCentre), 15);
   EXPECT_EQ(play.sky_light({world::kRoomCentre.x + 1, world::kRoomCentre.y, world::kRoomCentre.z}), 14);
+}
+
+TEST(PlayScenario, NoThreadOfThePlayedWorldOutlivesIt) {
+  const std::size_t before = platform::running_worker_threads();
+  {
+    PlayWorldOptions options;
+    options.game_mode = 1;
+    options.position = {world::kRoomCentre.x + 0.5, world::kStandY, world::kRoomCentre.z + 0.5};
+    options.pitch = -90.0f;
+    PlayScenario play(options);
+    // A sky-light job starts with the broken roof, and the world goes while it may still run.
+    break_in_creative(play);
+    play.ticks(1);
+  }
+  // The bound only turns a thread that never ends into a failure.
+  EXPECT_TRUE(testing::wait_until([&] { return platform::running_worker_threads() == before; }))
+      << platform::running_worker_threads() - before << " threads still running";
 }
 
 TEST(PlayScenario, MiningTheOreWithAPickaxeDropsExperience) {

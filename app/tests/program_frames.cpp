@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <map>
 
 #include "testing/png.h"
@@ -62,7 +63,13 @@ std::uint32_t gui_pixel(const PresentedFrame& frame, std::int32_t gx, std::int32
                   static_cast<std::uint32_t>(gy) * kProgramGuiScale + 1);
 }
 
-std::uint32_t first_display_to_try() { return 1000 + static_cast<std::uint32_t>(getpid()) % 30000; }
+std::uint32_t first_display_to_try() {
+  // A machine shared by several people gives each a block of ten displays ("LOAM_FIRST_DISPLAY=140").
+  if (const char* first = std::getenv("LOAM_FIRST_DISPLAY"); first != nullptr && *first != '\0') {
+    return static_cast<std::uint32_t>(std::strtoul(first, nullptr, 10)) + static_cast<std::uint32_t>(getpid()) % 10;
+  }
+  return 1000 + static_cast<std::uint32_t>(getpid()) % 30000;
+}
 
 std::vector<FrameText> read_texts(const PresentedFrame& frame) {
   const auto width = static_cast<std::int32_t>(frame.width / kProgramGuiScale);

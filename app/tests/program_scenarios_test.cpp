@@ -6,6 +6,7 @@
 
 #include <fstream>
 #include <future>
+#include <optional>
 #include <thread>
 
 #include "app/app_driver.h"
@@ -28,6 +29,21 @@ using testing::PresentedFrame;
 namespace ev = platform::event;
 
 constexpr std::int32_t kProgramScenariosScale = static_cast<std::int32_t>(testing::kProgramGuiScale);
+
+// The menu's time: the steady clock, until a test holds it at one instant and moves it by hand.
+// Released, it runs on from where it was held, never back.
+struct HeldClock {
+  std::optional<platform::Instant> held;
+  std::chrono::nanoseconds ahead{0};
+  platform::Instant now() const { return held ? *held : std::chrono::steady_clock::now() + ahead; }
+  void hold() { held = now(); }
+  void advance(std::chrono::nanoseconds by) { *held += by; }
+  void release() {
+    const platform::Instant running = std::chrono::steady_clock::now() + ahead;
+    if (*held > running) ahead += *held - running;
+    held.reset();
+  }
+};
 
 // One step of a scenario: it looks at the newest frame and, once that shows what it waits for,
 // queues its events and answers true.
@@ -54,6 +70,7 @@ class ProgramScenario : public ::testing::Test {
     std::string last_texts;
     const auto deadline = std::chrono::steady_clock::now() + 90s;
     DriverParts parts;
+    parts.clock = [this] { return clock.now(); };
     parts.create_menu = [this](MenuModelStart start) {
       start.before_world_preparation = before_world_preparation;
       return create_menu_model(std::move(start));
@@ -173,6 +190,8 @@ class ProgramScenario : public ::testing::Test {
   std::filesystem::path game_;
   std::function<void()> before_world_preparation;
   std::optional<std::vector<std::filesystem::path>> command_line_packs;
+  // Read and moved only on the event loop's thread.
+  HeldClock clock;
 };
 
 // Holds each world preparation until the test lets it go (at most a while, so a failed test ends).
@@ -205,13 +224,16 @@ TEST_F(ProgramScenario, ASecondClickOnAWorldRowShowsTheJoiningScreen) {
                   [&](FakeEventLoop& loop, const FrameText& row) {
                     row_x = row.centre_x();
                     row_y = row.centre_y();
+                    clock.hold();
                     click(loop, row_x, row_y);
                   }),
+       // Well inside the double-click window, however slowly the machine runs.
        now("the second click",
            [&](FakeEventLoop& loop) {
-             std::this_thread::sleep_for(100ms);
+             clock.advance(100ms);
              click(loop, row_x, row_y);
            }),
+       now("time running again", [&](FakeEventLoop&) { clock.release(); }),
        when_shown("Joining world...", [&](FakeEventLoop&, const FrameText&) { gate.open.set_value(); }),
        // The preparation's answer brings the list back.
        when_shown("Play Selected World")});

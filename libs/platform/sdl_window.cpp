@@ -496,6 +496,10 @@ Result<std::unique_ptr<EventLoop>> create_event_loop() {
   // Ctrl+C and SIGTERM end the program as they do any other; SDL would turn them into a quit event
   // that no window asked for.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // Software frames go to the window system's own framebuffer. Through an accelerated one, SDL would
+  // give a window made for Vulkan a new OpenGL window in its place on the first software frame (after
+  // the menu's GPU renderer failed): another native window, no longer a Vulkan one.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
     return std::unexpected(sdl_error("cannot start the window system"));
   SDL_StartTextInput();

@@ -273,8 +273,8 @@ class NameTable {
 };
 
 const NameTable& names() {
-  // Never destroyed: a sky-light job, which nobody waits for, may still read it while the process's
-  // statics are going.
+  // Never destroyed: a worker that interns block states and is not joined by an owner (a world being
+  // prepared, which ends by itself) may still read it while the process's statics are going.
   static const NameTable* const table = new NameTable;
   return *table;
 }

@@ -7,15 +7,13 @@
 
 namespace loam {
 
-bool start_sky_light_thread(SkyLightJob job) {
+std::optional<std::jthread> start_sky_light_thread(SkyLightJob job) {
   try {
-    std::jthread thread = platform::spawn_named(
+    // The job ends by itself once its one message is sent or refused; its tracker joins it.
+    return platform::spawn_named(
         "sky-light", [job = std::move(job)](std::stop_token) mutable { sky_light_thread_main(std::move(job)); });
-    // Nothing ever waits for a job: it ends by itself once its one message is sent or refused.
-    thread.detach();
-    return true;
   } catch (const std::system_error&) {
-    return false;
+    return std::nullopt;
   }
 }
 
@@ -81,10 +79,14 @@ std::set<ChunkPos> SkyLightTracker::poll(Shared<LoadedWorld>& world, const std::
   }
   auto [sender, receiver] = bounded_channel<SkyLightResult>(kJobChannelCapacity);
   SkyLightJob job{std::move(sender), dirty, world, *range, chunk_snapshots, columns, epoch};
-  if (!starter(std::move(job))) {
+  // The previous job has sent its message or given up by now; what is left of its thread ends here.
+  if (job_thread.joinable()) job_thread.join();
+  std::optional<std::jthread> started = starter(std::move(job));
+  if (!started) {
     fail_at(epoch);
     return changed;
   }
+  job_thread = std::move(*started);
   job_epoch = epoch;
   job_receiver = std::move(receiver);
   return changed;

@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <thread>
 #include <vector>
 
 #include "core/channel.h"
@@ -15,11 +16,12 @@
 
 namespace loam {
 
-// Starts a job on its own thread; false when no thread could be started (the job is then dropped).
-using SkyJobStarter = std::function<bool(SkyLightJob)>;
+// Starts a job on its own thread and hands the thread over (an empty one for a job run or held
+// elsewhere); none when no thread could be started (the job is then dropped).
+using SkyJobStarter = std::function<std::optional<std::jthread>(SkyLightJob)>;
 
-// Runs the job on a detached thread named "sky-light".
-bool start_sky_light_thread(SkyLightJob job);
+// Runs the job on a thread named "sky-light".
+std::optional<std::jthread> start_sky_light_thread(SkyLightJob job);
 
 // Keeps sky light in step with block changes without ever making the tick wait: changes are recorded
 // as they happen, and once per tick `poll` looks at the running job, applies a result that is still
@@ -41,6 +43,9 @@ struct SkyLightTracker {
   bool has_sky_light = false;
   std::uint8_t cooldown = 0;
   SkyJobStarter starter = start_sky_light_thread;
+  // The last job's thread. The tracker is not gone before it ends: a job reads the process's light
+  // tables, which outlive every tracker but not the program.
+  std::jthread job_thread;
 
   bool job_running() const { return job_receiver.has_value(); }
 

@@ -33,6 +33,7 @@ ChunkStream& ChunkStream::operator=(ChunkStream&& other) noexcept {
     radius = other.radius;
     held = std::move(other.held);
     drop_scan_next = other.drop_scan_next;
+    reader = std::move(other.reader);
   }
   return *this;
 }
@@ -41,6 +42,9 @@ void ChunkStream::close() {
   // The flag goes first: the reader tests it before serving what is still queued.
   if (shared) shared->closed.store(true, std::memory_order_release);
   requests.reset();
+  // What the reader holds it holds by value, but the stream is not over while it still reads a file
+  // of the world: the world's owner may write or let go of the folder next. A read ends by itself.
+  if (reader.joinable()) reader.join();
 }
 
 bool ChunkStream::in_main_square(ChunkPos chunk) const {
@@ -284,19 +288,17 @@ Result<ChunkStream> start_chunk_reader(const WorldHandle& world, BlockStateDefau
   Shared<ReaderStart> start = Shared<ReaderStart>::make(
       ReaderStart{ChunkReaderContext{std::move(own), std::move(defaults), std::move(heightmaps)},
                   std::move(request_receiver), std::move(reply_sender), shared});
+  ChunkStream stream;
   try {
-    std::jthread thread = spawn(kChunkReaderThread, [start](std::stop_token) {
+    stream.reader = spawn(kChunkReaderThread, [start](std::stop_token) {
       ChunkReaderContext context = std::move(*start->context);
       start->context.reset();
       chunk_reader_main(std::move(context), std::move(start->requests), std::move(start->replies), start->shared);
     });
-    // Nobody joins the reader: ending the viewer must never wait for a read in progress.
-    thread.detach();
   } catch (const std::system_error& error) {
     return std::unexpected(Error::msg(error.what()).context("cannot start the chunk reader thread"));
   }
 
-  ChunkStream stream;
   stream.read_epoch = epoch;
   stream.replies = std::move(reply_receiver);
   stream.requests = std::move(request_sender);

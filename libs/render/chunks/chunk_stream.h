@@ -35,7 +35,8 @@ struct StreamRetry {
   std::uint32_t attempts = 0;
 };
 
-// The streaming state; dropping it closes the reader, which then stops without a further read.
+// The streaming state; dropping it closes the reader, which then stops without a further read, and
+// waits for it to end.
 struct ChunkStream {
   std::optional<std::uint64_t> read_epoch;  // the world-write epoch seen at the last update
   Receiver<ChunkReply> replies;
@@ -56,13 +57,16 @@ struct ChunkStream {
   // are looked at a slice per update, from `drop_scan_next` on, so a large area stays cheap.
   std::set<ChunkPos> held;
   std::optional<ChunkPos> drop_scan_next;
+  // The reader's thread; it ends once closed, after the read it may be in the middle of.
+  std::jthread reader;
 
   ChunkStream() = default;
   ChunkStream(ChunkStream&&) noexcept = default;
   ChunkStream& operator=(ChunkStream&& other) noexcept;
   ~ChunkStream() { close(); }
 
-  // Sets the closed flag and lets go of the request channel; the reader stops at its next request.
+  // Sets the closed flag and lets go of the request channel, then waits for the reader, which stops
+  // at its next request.
   void close();
   bool wanted(ChunkPos chunk) const;
   bool in_main_square(ChunkPos chunk) const;

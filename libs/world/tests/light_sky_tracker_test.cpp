@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "light_test_util.h"
+#include "platform/thread.h"
 #include "testing/wait.h"
 #include "testing/world_fixture.h"
 
@@ -36,20 +37,20 @@ struct Game {
     tracker.starter = [this](SkyLightJob job) {
       ++starts;
       sky_light_thread_main(std::move(job));
-      return true;
+      return std::optional<std::jthread>(std::jthread());
     };
   }
   void hold_jobs() {
     tracker.starter = [this](SkyLightJob job) {
       ++starts;
       held->push_back(std::move(job));
-      return true;
+      return std::optional<std::jthread>(std::jthread());
     };
   }
   void refuse_jobs() {
     tracker.starter = [this](SkyLightJob) {
       ++starts;
-      return false;
+      return std::optional<std::jthread>();
     };
   }
 
@@ -294,9 +295,26 @@ TEST(SkyLightTracker, RunsJobsOnItsOwnThread) {
   }));
   EXPECT_EQ(changed, (std::set<ChunkPos>{{0, 0}}));
   EXPECT_EQ(game.world->light_at(4, 19, 4, 1), 14);
-  // Nothing joins the thread; it lets go of the job's world as it ends.
+  // The thread lets go of the job's world as it ends.
   ASSERT_TRUE(testing::wait_until([&] { return started.use_count() == 1; }));
   EXPECT_EQ(started.use_count(), 1u);
+}
+
+TEST(SkyLightTracker, ADroppedTrackerWaitsForItsRunningJob) {
+  WorldFixture f = flat_ground();
+  const std::size_t before = platform::running_worker_threads();
+  std::optional<Shared<LoadedWorld>> started;
+  {
+    Game game(f);
+    game.tracker.starter = start_sky_light_thread;
+    game.set({4, 20, 4}, kStone);
+    started = game.world;
+    game.poll();
+    ASSERT_TRUE(game.tracker.job_running());
+  }
+  // Gone with its tracker, not some time later: nothing of the job is left.
+  EXPECT_EQ(platform::running_worker_threads(), before);
+  EXPECT_EQ(started->use_count(), 1u);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <latch>
 #include <thread>
 
+#include "platform/thread.h"
 #include "render/chunks/chunk_stream.h"
 #include "testing/nbt_builder.h"
 #include "testing/result_text.h"
@@ -221,7 +222,8 @@ TEST(ChunkReader, BodyServesInOrderAndEndsWithItsChannels) {
   EXPECT_EQ(more.is_disconnected(), true);
 }
 
-// Holds a started body until released, so requests can queue before it first looks.
+// Holds a started body until released, so requests can queue before it first looks. The thread is
+// a counted worker, as every thread the program starts.
 struct GatedSpawner {
   std::shared_ptr<std::latch> gate = std::make_shared<std::latch>(1);
   std::shared_ptr<std::string> name = std::make_shared<std::string>();
@@ -229,7 +231,7 @@ struct GatedSpawner {
   ThreadSpawner spawner() const {
     return [gate = gate, name = name](std::string thread, std::function<void(std::stop_token)> body) {
       *name = thread;
-      return std::jthread([gate, body = std::move(body)](std::stop_token stop) {
+      return platform::spawn_named(thread, [gate, body = std::move(body)](std::stop_token stop) {
         gate->wait();
         body(stop);
       });
@@ -274,9 +276,10 @@ TEST(ChunkReaderStart, RadiusEpochAndKnownAbsentCopy) {
   EXPECT_TRUE(refused.starts_with("cannot start the chunk reader thread: ")) << refused;
 }
 
-TEST(ChunkReaderStart, DroppedStreamStopsTheReaderWithEightQueued) {
+TEST(ChunkReaderStart, DroppedStreamStopsTheReaderWithEightQueuedAndWaitsForIt) {
   ReaderWorld world;
   ASSERT_TRUE(world.handle);
+  const std::size_t workers = platform::running_worker_threads();
   GatedSpawner gated;
   auto stream = chunk_stream::start_chunk_reader(*world.handle, {}, 2, {}, std::nullopt, gated.spawner());
   ASSERT_TRUE(stream);
@@ -284,9 +287,16 @@ TEST(ChunkReaderStart, DroppedStreamStopsTheReaderWithEightQueued) {
   EXPECT_EQ(stream->requests->try_send(request(0, 1)).error(), TrySendError::Full);
   // The reader's handle shares the storage; it goes when the thread ends.
   EXPECT_EQ(world.handle->storage.use_count(), 2);
+  EXPECT_EQ(platform::running_worker_threads(), workers + 1);
+  // The reader is still busy when the stream goes, and gets on only once the stream is closing.
+  const Shared<ChunkReaderShared> shared = stream->shared;
+  std::jthread busy([&] {
+    (void)testing::wait_until([&] { return shared->closed.load(); });
+    gated.gate->count_down();
+  });
   stream = std::unexpected(Error::msg("dropped"));
-  gated.gate->count_down();
-  EXPECT_TRUE(eventually([&] { return world.handle->storage.use_count() == 1; }));
+  EXPECT_EQ(platform::running_worker_threads(), workers);
+  EXPECT_EQ(world.handle->storage.use_count(), 1);
   EXPECT_EQ(world.files_opened(), 0u);
 }
 

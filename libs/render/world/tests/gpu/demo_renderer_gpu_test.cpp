@@ -14,6 +14,7 @@
 #include "render/world/tests/gpu/lavapipe_factory.h"
 #include "testing/fake_window.h"
 #include "testing/temp_dir.h"
+#include "testing/wait.h"
 
 namespace loam {
 namespace {
@@ -94,11 +95,8 @@ TEST_P(DemoRendererGpuTest, FlatWorldFrameAndItsScreenshot) {
   expect_near(pixel(shown, 40, 160), {kGrassTop[0], kGrassTop[1], kGrassTop[2]}, 3, "grass");
 
   std::optional<gpu::ScreenshotResult> result;
-  for (int i = 0; i < 500 && !result; ++i) {
-    result = poll_pending_result(renderer);
-    if (!result) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  ASSERT_TRUE(result);
+  ASSERT_TRUE(testing::wait_until([&] { return (result = poll_pending_result(renderer)).has_value(); },
+                                  std::chrono::milliseconds(10)));
   ASSERT_TRUE(result->outcome) << result->outcome.error().to_string();
   std::ifstream file(*result->outcome, std::ios::binary);
   const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(file), {}};
