@@ -3,7 +3,7 @@
 // The work the play applications hand to the session loaders' threads, which live in libraries that
 // cannot reach the application.
 
-#include "render/sky/session_loaders.h"
+#include "render/particles/session_loaders.h"
 
 namespace loam::loader_tasks {
 

@@ -2,10 +2,10 @@
 
 #include <utility>
 
-#include "app/session_particles.h"
 #include "app/settings_store.h"
 #include "hud/item_presenter.h"
 #include "hud/survival_hud.h"
+#include "render/particles/session_particles.h"
 
 namespace loam {
 

@@ -9,7 +9,7 @@
 #include "app/play_particle_source.h"
 #include "audio/audio_thread.h"
 #include "hud/game_gui.h"
-#include "render/sky/session_loaders.h"
+#include "render/particles/session_loaders.h"
 
 namespace loam {
 

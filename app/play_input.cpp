@@ -5,6 +5,7 @@
 
 #include "hud/container_layout.h"
 #include "hud/game_gui.h"
+#include "hud/key_bindings.h"
 
 namespace loam {
 namespace {
@@ -112,6 +113,7 @@ void PlayInput::game_key(PlayWindowHost& host, bool with_gui, const platform::ev
   const KeyCode code = *key.key;
   const bool pressed = key.state == platform::ElementState::Pressed;
   const VideoSettings& settings = video();
+  const std::optional<KeyBinding> binding = key_binding(code);
 
   if (code == KeyCode::Escape && pressed) {
     if (key.repeat) {
@@ -121,35 +123,37 @@ void PlayInput::game_key(PlayWindowHost& host, bool with_gui, const platform::ev
     }
     return;
   }
-  if (pressed && code == KeyCode::KeyQ && host.cursor_captured()) {
+  if (pressed && binding == KeyBinding::Drop && host.cursor_captured()) {
     host.push_input(input::DropSelected{.whole_stack = flag(routing.ctrl)});
     return;
   }
-  if (pressed && code == KeyCode::KeyF && host.cursor_captured() && !key.repeat) {
+  if (pressed && binding == KeyBinding::SwapOffhand && host.cursor_captured() && !key.repeat) {
     host.push_input(PlayerInput(InputKind::SwapOffhand));
     return;
   }
 
-  bool movement = true;
-  switch (code) {
-    case KeyCode::KeyW: keys.forward = flag(pressed); break;
-    case KeyCode::KeyS: keys.back = flag(pressed); break;
-    case KeyCode::KeyA: keys.left = flag(pressed); break;
-    case KeyCode::KeyD: keys.right = flag(pressed); break;
-    case KeyCode::Space: keys.jump = flag(pressed); break;
-    case KeyCode::ShiftLeft:
-      pair_key(keys.left_shift, keys.right_shift, keys.sneak, settings.toggle_sneak, pressed, key.repeat);
-      break;
-    case KeyCode::ShiftRight:
-      pair_key(keys.right_shift, keys.left_shift, keys.sneak, settings.toggle_sneak, pressed, key.repeat);
-      break;
-    case KeyCode::ControlLeft:
-      pair_key(keys.left_control, keys.right_control, keys.sprint, settings.toggle_sprint, pressed, key.repeat);
-      break;
-    case KeyCode::ControlRight:
-      pair_key(keys.right_control, keys.left_control, keys.sprint, settings.toggle_sprint, pressed, key.repeat);
-      break;
-    default: movement = false; break;
+  bool movement = binding.has_value();
+  if (binding) {
+    switch (*binding) {
+      case KeyBinding::Forward: keys.forward = flag(pressed); break;
+      case KeyBinding::Back: keys.back = flag(pressed); break;
+      case KeyBinding::Left: keys.left = flag(pressed); break;
+      case KeyBinding::Right: keys.right = flag(pressed); break;
+      case KeyBinding::Jump: keys.jump = flag(pressed); break;
+      case KeyBinding::SneakLeft:
+        pair_key(keys.left_shift, keys.right_shift, keys.sneak, settings.toggle_sneak, pressed, key.repeat);
+        break;
+      case KeyBinding::SneakRight:
+        pair_key(keys.right_shift, keys.left_shift, keys.sneak, settings.toggle_sneak, pressed, key.repeat);
+        break;
+      case KeyBinding::SprintLeft:
+        pair_key(keys.left_control, keys.right_control, keys.sprint, settings.toggle_sprint, pressed, key.repeat);
+        break;
+      case KeyBinding::SprintRight:
+        pair_key(keys.right_control, keys.left_control, keys.sprint, settings.toggle_sprint, pressed, key.repeat);
+        break;
+      default: movement = false; break;
+    }
   }
   bool chose_slot = false;
   if (!movement && pressed && !key.repeat) {

@@ -2,7 +2,7 @@
 
 #include <variant>
 
-#include "app/session_particles.h"
+#include "render/particles/session_particles.h"
 
 namespace loam {
 namespace {

@@ -32,8 +32,8 @@
 #include "platform/window.h"
 #include "render/chunks/fluid_mesh.h"
 #include "render/items/container_lock_notice.h"
+#include "render/particles/particle_motion.h"
 #include "render/world/game_view.h"
-#include "render/world/particle_motion.h"
 #include "resources/png.h"
 #include "session/blocks/chest_access.h"
 

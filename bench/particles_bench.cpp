@@ -3,11 +3,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include "render/sky/ambient_bubbles.h"
-#include "render/sky/bubble_particles.h"
-#include "render/sky/event_particles.h"
-#include "render/sky/soul_particles.h"
-#include "render/sky/surface_particles.h"
+#include "render/particles/ambient_bubbles.h"
+#include "render/particles/bubble_particles.h"
+#include "render/particles/event_particles.h"
+#include "render/particles/soul_particles.h"
+#include "render/particles/surface_particles.h"
 #include "testing/world_fixture.h"
 
 namespace loam {

@@ -11,9 +11,9 @@
 #include <variant>
 #include <vector>
 
-#include "app/smoke_effects.h"
 #include "app/viewer_sounds.h"
-#include "render/sky/session_loaders.h"
+#include "render/particles/session_loaders.h"
+#include "render/particles/smoke_effects.h"
 #include "testing/world_fixture.h"
 
 namespace loam {

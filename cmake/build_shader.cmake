@@ -1,8 +1,9 @@
 cmake_minimum_required(VERSION 3.25)
 # Run by loam_shaders for one WGSL file: wgslc translates it, then glslc compiles each entry point's
-# GLSL to SPIR-V words that the generated source includes. Arguments: WGSLC, GLSLC, INPUT, NAME, OUT_DIR.
+# GLSL to SPIR-V words that the generated source includes. Arguments: WGSLC, GLSLC, INPUT, NAME, OUT_DIR,
+# INCLUDE_ROOT (optional: the folder include lines name their files from).
 set(source ${OUT_DIR}/${NAME}_wgsl.cpp)
-execute_process(COMMAND ${WGSLC} ${INPUT} ${NAME} ${OUT_DIR} RESULT_VARIABLE status)
+execute_process(COMMAND ${WGSLC} ${INPUT} ${NAME} ${OUT_DIR} ${INCLUDE_ROOT} RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   file(REMOVE ${source})
   message(FATAL_ERROR "wgslc refused ${INPUT}")

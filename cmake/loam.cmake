@@ -1,8 +1,10 @@
 # One static library per folder: every .cpp beside the CMakeLists belongs to it, tests/*_test.cpp form
 # one test executable. Globbing keeps adding a module to one new pair of files.
 # SUBDIRS names sub-folders whose .cpp files (and tests/ folders) join the same library and test executable.
+# LAYERS orders those sub-folders as LOAM_LAYERS orders the libraries (top first, "a|b" for siblings); a
+# library that gives it is checked inside as well.
 function(loam_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS;SUBDIRS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;SUBDIRS;LAYERS" ${ARGN})
   set(patterns ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   foreach(sub ${ARG_SUBDIRS})
     list(APPEND patterns ${CMAKE_CURRENT_SOURCE_DIR}/${sub}/*.cpp)
@@ -18,7 +20,7 @@ function(loam_library name)
     target_link_libraries(${name} INTERFACE ${ARG_DEPS})
   endif()
   add_library(loam::${name} ALIAS ${name})
-  loam_check_includes(${name})
+  loam_check_includes(${name} LAYERS ${ARG_LAYERS})
 endfunction()
 
 # The import order of DECISIONS.md, top layer first; names in one layer never include each other.
@@ -28,7 +30,10 @@ set(LOAM_LAYERS app "menu|hud" render "gui|audio" session gamedata models resour
 # folder's files whenever one changes. A library reaches the layers below its own and platform;
 # core reaches nothing and platform only core; gpu sits under render and gui and reaches resources, core and platform;
 # testing reaches every library but app and is reached only from tests.
+# With LAYERS, a file in one of the library's sub-folders reaches the sub-folders of the layers below its
+# own; every sub-folder holding code needs a place (a tests/ folder belongs to the sub-folder above it).
 function(loam_check_includes target)
+  cmake_parse_arguments(ARG "" "" "LAYERS" ${ARGN})
   file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   string(REGEX REPLACE "^libs/" "" folder "${folder}")
   string(REGEX REPLACE "/.*$" "" lib "${folder}")
@@ -66,12 +71,31 @@ function(loam_check_includes target)
   string(REPLACE ";" "|" allowed "${allowed}")
   string(REPLACE ";" "|" test_allowed "${test_allowed}")
   string(REPLACE ";" "|" known "${known}")
+  set(sublayers "")
+  if(ARG_LAYERS)
+    set(placed "")
+    foreach(layer ${ARG_LAYERS})
+      string(REPLACE "|" ";" names "${layer}")
+      list(APPEND placed ${names})
+    endforeach()
+    file(GLOB_RECURSE code RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*/*.h
+         ${CMAKE_CURRENT_SOURCE_DIR}/*/*.cpp)
+    foreach(file ${code})
+      string(REGEX REPLACE "/.*$" "" sub "${file}")
+      if(NOT sub IN_LIST placed)
+        message(FATAL_ERROR "${CMAKE_CURRENT_SOURCE_DIR}: sub-folder ${sub} has no place in the layers of ${lib}")
+      endif()
+    endforeach()
+    # One argument: layers joined with "/", siblings with "|".
+    string(REPLACE ";" "/" sublayers "${ARG_LAYERS}")
+  endif()
   file(GLOB_RECURSE checked CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${target}_includes.stamp)
   add_custom_command(
     OUTPUT ${stamp}
     COMMAND ${CMAKE_COMMAND} -DLIB=${lib} -DDIR=${CMAKE_CURRENT_SOURCE_DIR} -DALLOWED=${allowed}
-            -DTEST_ALLOWED=${test_allowed} -DKNOWN=${known} -DSTAMP=${stamp} -P ${PROJECT_SOURCE_DIR}/cmake/check_includes.cmake
+            -DTEST_ALLOWED=${test_allowed} -DKNOWN=${known} -DSUBLAYERS=${sublayers}
+            -DSTAMP=${stamp} -P ${PROJECT_SOURCE_DIR}/cmake/check_includes.cmake
     DEPENDS ${checked} ${PROJECT_SOURCE_DIR}/cmake/check_includes.cmake
     COMMENT "Checking the includes of ${folder}"
     VERBATIM)

@@ -2,6 +2,8 @@
 # accessor `std::string_view <name>_wgsl()` (header <name>_wgsl.h) whose first call registers the
 # file's SPIR-V and reflection with the GPU layer. wgslc translates at build time and glslc compiles; a
 # fault in a text fails the build with "path:line:col: error: what". Nothing compiles at run time.
+# A line `#include "gpu/shader_parts/x.wgsl"` stands for a shared piece, named from libs/; the pieces
+# live in folders named shader_parts, and a change to one translates every shader again.
 # LAYER is for the GPU layer's own shaders: the target is loam::gpu itself, so it is not linked to it
 # and the accessors' headers stay private to it.
 find_program(LOAM_GLSLC glslc)
@@ -13,14 +15,16 @@ function(loam_shaders target)
     message(FATAL_ERROR "glslc was not found; scripts/install-deps installs it")
   endif()
   set(out_dir ${CMAKE_CURRENT_BINARY_DIR}/${target}_shaders)
+  file(GLOB_RECURSE parts CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/libs/*.wgsl)
+  list(FILTER parts INCLUDE REGEX "/shader_parts/[^/]+$")
   foreach(file ${ARG_FILES})
     get_filename_component(input ${file} ABSOLUTE)
     get_filename_component(name ${file} NAME_WE)
     add_custom_command(
       OUTPUT ${out_dir}/${name}_wgsl.cpp ${out_dir}/${name}_wgsl.h
       COMMAND ${CMAKE_COMMAND} -DWGSLC=$<TARGET_FILE:wgslc> -DGLSLC=${LOAM_GLSLC} -DINPUT=${input} -DNAME=${name}
-              -DOUT_DIR=${out_dir} -P ${LOAM_SHADER_SCRIPT}
-      DEPENDS wgslc ${input} ${LOAM_SHADER_SCRIPT}
+              -DOUT_DIR=${out_dir} -DINCLUDE_ROOT=${PROJECT_SOURCE_DIR}/libs -P ${LOAM_SHADER_SCRIPT}
+      DEPENDS wgslc ${input} ${parts} ${LOAM_SHADER_SCRIPT}
       COMMENT "Translating shader ${file}"
       VERBATIM)
     target_sources(${target} PRIVATE ${out_dir}/${name}_wgsl.cpp)

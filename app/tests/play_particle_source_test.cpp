@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/session_particles.h"
+#include "render/particles/session_particles.h"
 
 namespace loam {
 namespace {

@@ -7,6 +7,7 @@
 #include <limits>
 #include <variant>
 
+#include "core/saturating.h"
 #include "gui/text_component.h"
 #include "gui/text_drawing.h"
 
@@ -16,16 +17,6 @@ namespace {
 constexpr float kMinScale = 0.001f;
 constexpr double kMinFade = 0.00001;
 constexpr std::int32_t kScaledLineHeight = 10;
-
-template <typename Float>
-std::int32_t saturate_i32(Float value) {
-  if (std::isnan(value)) return 0;
-  if (value <= static_cast<Float>(std::numeric_limits<std::int32_t>::min()))
-    return std::numeric_limits<std::int32_t>::min();
-  if (value >= static_cast<Float>(std::numeric_limits<std::int32_t>::max()))
-    return std::numeric_limits<std::int32_t>::max();
-  return static_cast<std::int32_t>(value);
-}
 
 std::int32_t advance_at(const GuiAssets* assets, std::string_view text, std::size_t& offset, std::size_t prefix_bytes) {
   const bool in_prefix = offset < prefix_bytes;
@@ -59,8 +50,8 @@ struct CurrentLine {
   }
 };
 
-std::int32_t floor_scaled(float value, float scale) { return saturate_i32(std::floor(value * scale)); }
-std::int32_t ceil_scaled(float value, float scale) { return saturate_i32(std::ceil(value * scale)); }
+std::int32_t floor_scaled(float value, float scale) { return saturating_cast<std::int32_t>(std::floor(value * scale)); }
+std::int32_t ceil_scaled(float value, float scale) { return saturating_cast<std::int32_t>(std::ceil(value * scale)); }
 
 std::uint8_t line_alpha(const ChatLineLayout& layout) {
   return static_cast<std::uint8_t>(std::clamp(layout.text_opacity * 255.0f, 0.0f, 255.0f));
@@ -98,12 +89,12 @@ std::optional<ChatLineLayout> line_layout(const ChatOptions& options, std::int32
   ChatLineLayout layout;
   layout.scale = scale;
   const double width = std::floor(options.width * 280.0 + 40.0);
-  layout.width = saturate_i32(std::ceil(static_cast<float>(width) / scale));
-  layout.bottom = saturate_i32(std::floor((static_cast<float>(canvas_height) - 40.0f) / scale));
-  layout.text_offset = saturate_i32(std::round(8.0 + 4.0 * options.line_spacing));
+  layout.width = saturating_cast<std::int32_t>(std::ceil(static_cast<float>(width) / scale));
+  layout.bottom = saturating_cast<std::int32_t>(std::floor((static_cast<float>(canvas_height) - 40.0f) / scale));
+  layout.text_offset = saturating_cast<std::int32_t>(std::round(8.0 + 4.0 * options.line_spacing));
   const double height = std::floor((open ? options.height_focused : options.height_unfocused) * 160.0 + 20.0);
-  layout.line_height = saturate_i32(std::trunc(9.0 * (1.0 + options.line_spacing)));
-  layout.max_lines = layout.line_height > 0 ? saturate_i32(height) / layout.line_height : 0;
+  layout.line_height = saturating_cast<std::int32_t>(std::trunc(9.0 * (1.0 + options.line_spacing)));
+  layout.max_lines = layout.line_height > 0 ? saturating_cast<std::int32_t>(height) / layout.line_height : 0;
   layout.text_opacity = static_cast<float>((options.text_opacity * 0.9 + 0.1) * fade);
   layout.background_opacity =
       static_cast<std::uint8_t>(std::clamp(options.background_opacity * fade * 255.0, 0.0, 255.0));
@@ -269,10 +260,10 @@ std::uint64_t draw(Canvas& canvas, const GuiAssets& assets, std::span<const Stam
     const std::int32_t columns = ceil_scaled(static_cast<float>(w + 2), scale);
     const std::int32_t rows = ceil_scaled(static_cast<float>(kScaledLineHeight), scale);
     for (std::int32_t j = 0; j < rows; ++j) {
-      const std::int32_t sy = saturate_i32(static_cast<float>(j) / scale);
+      const std::int32_t sy = saturating_cast<std::int32_t>(static_cast<float>(j) / scale);
       if (sy < 0 || sy >= scratch.height) continue;
       for (std::int32_t i2 = 0; i2 < columns; ++i2) {
-        const std::int32_t sx = saturate_i32(static_cast<float>(i2) / scale);
+        const std::int32_t sx = saturating_cast<std::int32_t>(static_cast<float>(i2) / scale);
         if (sx < 0 || sx >= scratch.width) continue;
         const std::uint32_t stored = scratch.pixel(sx, sy);
         if ((stored >> 24) == 0) continue;

@@ -1,6 +1,7 @@
 #include "hud/container_layout.h"
 
 #include "hud/game_gui.h"
+#include "hud/key_bindings.h"
 
 namespace loam {
 namespace container_layout {
@@ -125,11 +126,8 @@ ContainerHit normalised(ContainerHit hit) {
 }  // namespace container_layout
 
 std::optional<std::pair<ItemSlotKind, std::uint8_t>> hotbar_key_slot(platform::KeyCode key) {
-  const auto code = static_cast<std::int32_t>(key);
-  const auto digit1 = static_cast<std::int32_t>(platform::KeyCode::Digit1);
-  if (code >= digit1 && code < digit1 + 9)
-    return std::pair{ItemSlotKind::Main, static_cast<std::uint8_t>(code - digit1)};
-  if (key == platform::KeyCode::KeyF) return std::pair{ItemSlotKind::Offhand, std::uint8_t{0}};
+  if (const std::optional<std::uint8_t> slot = hotbar_slot_for_key(key)) return std::pair{ItemSlotKind::Main, *slot};
+  if (key_binding(key) == KeyBinding::SwapOffhand) return std::pair{ItemSlotKind::Offhand, std::uint8_t{0}};
   return std::nullopt;
 }
 

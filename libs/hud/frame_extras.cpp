@@ -9,6 +9,7 @@
 #include <tuple>
 
 #include "core/error.h"
+#include "core/saturating.h"
 #include "hud/game_gui.h"
 #include "platform/fs.h"
 #include "session/items/component_patch.h"
@@ -20,13 +21,6 @@ namespace {
 
 constexpr std::array<std::string_view, 3> kFallingBlockItems = {"voxelmoor:sand", "voxelmoor:red_sand",
                                                                 "voxelmoor:gravel"};
-
-std::int32_t floor_i32(double value) {
-  if (std::isnan(value)) return 0;
-  return static_cast<std::int32_t>(std::clamp(std::floor(value),
-                                              static_cast<double>(std::numeric_limits<std::int32_t>::min()),
-                                              static_cast<double>(std::numeric_limits<std::int32_t>::max())));
-}
 
 void report_failure(const LoaderPoll& poll, std::string_view prefix) {
   if (poll.kind == LoaderPoll::Kind::Failed) platform::write_stderr_line(fmt::format("{}{}", prefix, poll.error));
@@ -187,9 +181,9 @@ std::optional<ConsumableSummary> consumable_in(const ItemStack* stack) {
 
 std::uint32_t billboard_light(const FrameView& frame, const std::array<double, 3>& position) {
   if (frame.demo) return kNoLightData;
-  const std::int32_t x = floor_i32(position[0]);
-  const std::int32_t y = floor_i32(position[1]);
-  const std::int32_t z = floor_i32(position[2]);
+  const std::int32_t x = saturating_floor<std::int32_t>(position[0]);
+  const std::int32_t y = saturating_floor<std::int32_t>(position[1]);
+  const std::int32_t z = saturating_floor<std::int32_t>(position[2]);
   std::optional<std::uint8_t> block;
   std::optional<std::uint8_t> sky;
   if (frame.world != nullptr) {

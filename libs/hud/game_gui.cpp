@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "core/saturating.h"
 #include "gui/gui_scale.h"
 #include "gui/screenshot_viewer.h"
 #include "hud/game_menu.h"
@@ -15,13 +16,6 @@ GameGui::GameGui(GameGui&&) noexcept = default;
 GameGui& GameGui::operator=(GameGui&&) noexcept = default;
 
 namespace {
-
-std::int32_t saturate_i32(double value) {
-  if (std::isnan(value)) return 0;
-  return static_cast<std::int32_t>(std::clamp(std::trunc(value),
-                                              static_cast<double>(std::numeric_limits<std::int32_t>::min()),
-                                              static_cast<double>(std::numeric_limits<std::int32_t>::max())));
-}
 
 TextField closed_chat_line() {
   TextField field;
@@ -43,8 +37,8 @@ std::pair<std::int32_t, std::int32_t> gui_cursor_position(double x, double y, st
                                                           const VideoSettings& video) {
   if (width == 0 || height == 0) return {-1, -1};
   const auto [scaled_width, scaled_height] = scaled_gui_size(width, height, video);
-  return {saturate_i32(x * static_cast<double>(scaled_width) / static_cast<double>(width)),
-          saturate_i32(y * static_cast<double>(scaled_height) / static_cast<double>(height))};
+  return {saturating_cast<std::int32_t>(x * static_cast<double>(scaled_width) / static_cast<double>(width)),
+          saturating_cast<std::int32_t>(y * static_cast<double>(scaled_height) / static_cast<double>(height))};
 }
 
 }  // namespace game_ui

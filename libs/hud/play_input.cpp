@@ -7,10 +7,12 @@
 #include <limits>
 #include <variant>
 
+#include "core/saturating.h"
 #include "gui/chat_input.h"
 #include "hud/chat_submit.h"
 #include "hud/game_frame.h"
 #include "hud/game_gui.h"
+#include "hud/key_bindings.h"
 #include "platform/fs.h"
 
 namespace loam {
@@ -26,17 +28,11 @@ double finite_or_zero(double value) { return std::isfinite(value) ? value : 0.0;
 // Negative zero counts as negative, every other zero as positive.
 double sign_of(double value) { return std::signbit(value) ? -1.0 : 1.0; }
 
-std::int32_t whole_steps(double value) {
-  const double whole = std::trunc(value);
-  return static_cast<std::int32_t>(std::clamp(whole, static_cast<double>(std::numeric_limits<std::int32_t>::min()),
-                                              static_cast<double>(std::numeric_limits<std::int32_t>::max())));
-}
-
 // Adds a delta to one accumulator and takes its whole steps out.
 std::int32_t accumulate(double& accumulator, double delta) {
   const bool same_sign = sign_of(accumulator) == sign_of(delta);
   const double value = accumulator == 0.0 || same_sign ? accumulator + delta : delta;
-  const std::int32_t steps = whole_steps(value);
+  const std::int32_t steps = saturating_cast<std::int32_t>(value);
   accumulator = value - std::trunc(value);
   return steps;
 }
@@ -50,6 +46,9 @@ bool quit_confirmation_shown(const GameGui& gui) { return gui.death_screen && gu
 bool pressed_once(const event::KeyboardInput& key) { return key.state == ElementState::Pressed && !key.repeat; }
 
 bool is_key(const event::KeyboardInput& key, KeyCode code) { return key.key && *key.key == code; }
+bool is_bound(const event::KeyboardInput& key, KeyBinding binding) {
+  return key.key && key_binding(*key.key) == binding;
+}
 
 std::uint8_t button_byte(MouseButton button) { return button == MouseButton::Right ? 1 : 0; }
 
@@ -176,7 +175,7 @@ void container_keys(GameGui& gui, PlayInputState& state, PlayWindowHost& host, c
     }
     return;
   }
-  if (*key.key == KeyCode::KeyQ) {
+  if (key_binding(*key.key) == KeyBinding::Drop) {
     const ContainerHit hovered = ContainerScreen::hit_test(gui);
     if (!hovered.none()) {
       host.push_input(input::DropFromSlot{InputKind::DropFromSlot, hovered.kind, hovered.index,
@@ -184,17 +183,17 @@ void container_keys(GameGui& gui, PlayInputState& state, PlayWindowHost& host, c
     }
     return;
   }
-  if (escape || *key.key == KeyCode::KeyE) host.toggle_inventory();
+  if (escape || key_binding(*key.key) == KeyBinding::Inventory) host.toggle_inventory();
 }
 
 void route_key(PlayInputState& state, GameGui* gui, PlayWindowHost& host, const event::KeyboardInput& key) {
   const bool pressed = key.state == ElementState::Pressed;
-  if (is_key(key, KeyCode::F3)) state.f3_held = pressed;
-  if (pressed_once(key) && is_key(key, KeyCode::F2)) {
+  if (is_bound(key, KeyBinding::Debug)) state.f3_held = pressed;
+  if (pressed_once(key) && is_bound(key, KeyBinding::Screenshot)) {
     if (gui != nullptr) gui->request_screenshot(host.renderer());
     return;
   }
-  if (pressed_once(key) && is_key(key, KeyCode::F11)) {
+  if (pressed_once(key) && is_bound(key, KeyBinding::Fullscreen)) {
     toggle_fullscreen(state, gui, host);
     return;
   }
@@ -214,7 +213,7 @@ void route_key(PlayInputState& state, GameGui* gui, PlayWindowHost& host, const 
   }
   const bool dead = frame.death.has_value();
   const bool container = container_open(frame);
-  if (pressed_once(key) && is_key(key, KeyCode::KeyP) && state.f3_held && !dead && !gui->menu_open &&
+  if (pressed_once(key) && is_bound(key, KeyBinding::PauseOnLostFocus) && state.f3_held && !dead && !gui->menu_open &&
       !quit_confirmation_shown(*gui) && !container) {
     gui->toggle_pause_on_focus_loss(!gui->video.pause_on_lost_focus, frame.tick);
     gui->save_video_settings_now();
@@ -241,16 +240,23 @@ void route_key(PlayInputState& state, GameGui* gui, PlayWindowHost& host, const 
     return;
   }
   if (pressed_once(key) && key.key) {
-    switch (*key.key) {
-      case KeyCode::KeyE: host.toggle_inventory(); return;
-      case KeyCode::KeyT: open_chat(*gui, host, false); return;
-      case KeyCode::Slash: open_chat(*gui, host, true); return;
-      case KeyCode::F1:
-        gui->hide_gui = !gui->hide_gui;
-        gui->mark_overlay_stale();
-        return;
-      case KeyCode::Escape: open_game_menu(*gui, host); return;
-      default: break;
+    if (*key.key == KeyCode::Escape) {
+      open_game_menu(*gui, host);
+      return;
+    }
+    const std::optional<KeyBinding> binding = key_binding(*key.key);
+    if (binding == KeyBinding::Inventory) {
+      host.toggle_inventory();
+      return;
+    }
+    if (binding == KeyBinding::Chat || binding == KeyBinding::Command) {
+      open_chat(*gui, host, binding == KeyBinding::Command);
+      return;
+    }
+    if (binding == KeyBinding::HideGui) {
+      gui->hide_gui = !gui->hide_gui;
+      gui->mark_overlay_stale();
+      return;
     }
   }
   host.game_key(key);

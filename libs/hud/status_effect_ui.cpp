@@ -7,6 +7,7 @@
 #include <limits>
 #include <vector>
 
+#include "core/saturating.h"
 #include "core/sine_table.h"
 #include "gui/text_component.h"
 #include "gui/text_drawing.h"
@@ -22,13 +23,6 @@ constexpr std::int32_t kListOffset = 178;
 std::uint32_t colour_of(std::string_view name) {
   const auto index = effect_index(name);
   return index ? MOB_EFFECTS[*index].colour : 0;
-}
-
-std::int32_t saturate_i32(float value) {
-  if (std::isnan(value)) return 0;
-  if (value >= 2147483647.0f) return std::numeric_limits<std::int32_t>::max();
-  if (value <= -2147483648.0f) return std::numeric_limits<std::int32_t>::min();
-  return static_cast<std::int32_t>(value);
 }
 
 std::uint8_t icon_opacity(const ActiveEffect& effect) {
@@ -104,7 +98,7 @@ EffectEntries hud_entries(std::span<const ActiveEffect> effects) {
     entry.show_icon = effect->show_icon;
     entry.seconds = effect->duration == kInfiniteDuration
                         ? -1
-                        : saturate_i32(std::floor(static_cast<float>(effect->duration) / 20.0f));
+                        : saturating_cast<std::int32_t>(std::floor(static_cast<float>(effect->duration) / 20.0f));
     entry.opacity = icon_opacity(*effect);
   }
   return entries;

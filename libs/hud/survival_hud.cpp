@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "core/random.h"
+#include "core/saturating.h"
 
 namespace loam::survival_hud {
 namespace {
@@ -12,13 +13,6 @@ namespace {
 constexpr std::int32_t kIcon = 9;
 constexpr std::int32_t kMaxAir = 300;
 constexpr std::int32_t kBubbles = 10;
-
-std::int32_t saturate_i32(float value) {
-  if (std::isnan(value)) return 0;
-  if (value >= 2147483647.0f) return std::numeric_limits<std::int32_t>::max();
-  if (value <= -2147483648.0f) return std::numeric_limits<std::int32_t>::min();
-  return static_cast<std::int32_t>(value);
-}
 
 void icon(Canvas& canvas, const GuiSprite& sprite, std::int32_t x, std::int32_t y) {
   canvas.draw_gui_sprite(sprite.image, PixelRect{x, y, kIcon, kIcon}, sprite.scaling);
@@ -79,9 +73,12 @@ bool food_shakes_at(const HudValues& values, std::uint64_t tick) {
 HudValues hud_values(const HealthAndFood& survival, std::uint8_t game_mode, bool eyes_in_water) {
   HudValues values;
   const float m = std::isfinite(survival.max_health) ? std::clamp(survival.max_health, 1.0f, 1024.0f) : 20.0f;
-  values.health = std::isfinite(survival.health) ? saturate_i32(std::ceil(std::clamp(survival.health, 0.0f, m))) : 0;
-  values.absorption =
-      std::isfinite(survival.absorption) ? saturate_i32(std::ceil(std::clamp(survival.absorption, 0.0f, 2048.0f))) : 0;
+  values.health = std::isfinite(survival.health)
+                      ? saturating_cast<std::int32_t>(std::ceil(std::clamp(survival.health, 0.0f, m)))
+                      : 0;
+  values.absorption = std::isfinite(survival.absorption)
+                          ? saturating_cast<std::int32_t>(std::ceil(std::clamp(survival.absorption, 0.0f, 2048.0f)))
+                          : 0;
   values.max_health = std::max(m, static_cast<float>(values.health));
   values.rows_shown = game_mode == kSurvival || game_mode == kAdventure;
   if (values.rows_shown == 0 || (survival.air >= kMaxAir && !eyes_in_water)) {
@@ -89,9 +86,10 @@ HudValues hud_values(const HealthAndFood& survival, std::uint8_t game_mode, bool
   } else {
     const auto a = static_cast<float>(std::clamp(survival.air, 0, kMaxAir));
     const float d = survival.air > 0 && eyes_in_water ? 1.0f : 0.0f;
-    values.full_bubbles = saturate_i32(std::ceil((10.0f * a - 20.0f) / 300.0f));
-    const std::int32_t p = saturate_i32(std::ceil(10.0f * a / 300.0f));
-    values.empty_bubbles = std::clamp(kBubbles - saturate_i32(std::ceil(10.0f * (a + d) / 300.0f)), 0, kBubbles);
+    values.full_bubbles = saturating_cast<std::int32_t>(std::ceil((10.0f * a - 20.0f) / 300.0f));
+    const std::int32_t p = saturating_cast<std::int32_t>(std::ceil(10.0f * a / 300.0f));
+    values.empty_bubbles =
+        std::clamp(kBubbles - saturating_cast<std::int32_t>(std::ceil(10.0f * (a + d) / 300.0f)), 0, kBubbles);
     if (p != values.full_bubbles && eyes_in_water) {
       values.air_row = 1;
       values.popping_index = p;
@@ -132,10 +130,11 @@ void draw_rows(Canvas& canvas, const HudSprites& sprites, const HudValues& value
   const std::int32_t base_y = height - 39;
   const std::int32_t x0 = cx - 91;
 
-  const std::int32_t containers = saturate_i32(std::ceil(0.5f * values.max_health));
+  const std::int32_t containers = saturating_cast<std::int32_t>(std::ceil(0.5f * values.max_health));
   const std::int32_t absorption = values.absorption;
   const std::int64_t total_hearts = std::int64_t{containers} + (std::int64_t{absorption} + 1) / 2;
-  const std::int32_t rows = saturate_i32(std::ceil((static_cast<float>(absorption) + values.max_health) / 20.0f));
+  const std::int32_t rows =
+      saturating_cast<std::int32_t>(std::ceil((static_cast<float>(absorption) + values.max_health) / 20.0f));
   const std::int32_t spacing = std::max(12 - rows, 3);
   RowRandom random(tick);
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <limits>
 
+#include "core/saturating.h"
 #include "gui/scan_filter.h"
 #include "persistence/world.h"
 #include "platform/fs.h"
@@ -29,15 +30,6 @@ std::optional<GuiImage> read_icon(const std::filesystem::path& folder) {
   return std::move(*image);
 }
 
-std::int64_t saturating_i64(double value) {
-  if (std::isnan(value)) return 0;
-  // 2^63 is exact in a double; everything at or above it saturates.
-  constexpr double kLimit = 9223372036854775808.0;
-  if (value >= kLimit) return std::numeric_limits<std::int64_t>::max();
-  if (value <= -kLimit) return std::numeric_limits<std::int64_t>::min();
-  return static_cast<std::int64_t>(value);
-}
-
 }  // namespace
 
 std::optional<std::int64_t> last_played_of(const NbtTag& tag) {
@@ -45,8 +37,8 @@ std::optional<std::int64_t> last_played_of(const NbtTag& tag) {
   if (auto v = tag.get_if<std::int16_t>()) return *v;
   if (auto v = tag.get_if<std::int32_t>()) return *v;
   if (auto v = tag.get_if<std::int64_t>()) return *v;
-  if (auto v = tag.get_if<float>()) return saturating_i64(*v);
-  if (auto v = tag.get_if<double>()) return saturating_i64(*v);
+  if (auto v = tag.get_if<float>()) return saturating_cast<std::int64_t>(*v);
+  if (auto v = tag.get_if<double>()) return saturating_cast<std::int64_t>(*v);
   return std::nullopt;
 }
 

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "core/checked_position.h"
 #include "world/collision.h"
 
 namespace loam::testing {
@@ -64,7 +65,7 @@ void FluidGrid::wake(const IVec3& p, bool own, bool name_changed) {
       schedule_fluid_tick(p, *f, fluid_sim::tick_delay(f->fluid, env));
   }
   for (const IVec3& d : kNeighbours) {
-    const std::optional<IVec3> n = fluid_sim::offset(p, d);
+    const std::optional<IVec3> n = checked_add(p, d);
     if (!n || !in_box(*n)) continue;
     if (const std::optional<FluidState> f = cell_at(*n).carried_fluid())
       schedule_fluid_tick(*n, *f, fluid_sim::tick_delay(f->fluid, env));

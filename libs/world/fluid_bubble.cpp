@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "core/checked_position.h"
 #include "core/saturating.h"
 #include "world/fluid_cell.h"
 
@@ -87,7 +88,7 @@ std::optional<std::vector<BubbleContact>> bubble_column_contacts(const FluidQuer
   std::vector<BubbleContact> contacts;
   for (const BlockContact& contact : *touched) {
     if (contact.kind != kBubbleColumnContact || !walk.still_touching(box, movement, order, contact)) continue;
-    const std::optional<IVec3> above = fluid_sim::offset(contact.position, {0, 1, 0});
+    const std::optional<IVec3> above = checked_add(contact.position, {0, 1, 0});
     if (!above) return std::nullopt;
     const std::optional<BlockStateId> id = readable_state(context, *above);
     if (!id) return std::nullopt;

@@ -153,15 +153,6 @@ inline std::optional<FluidState> FluidCell::carried_fluid() const {
 
 namespace fluid_sim {
 
-// p + d, or none when a coordinate leaves the 32-bit range.
-constexpr std::optional<IVec3> offset(const IVec3& p, const IVec3& d) {
-  IVec3 r;
-  if (__builtin_add_overflow(p.x, d.x, &r.x) || __builtin_add_overflow(p.y, d.y, &r.y) ||
-      __builtin_add_overflow(p.z, d.z, &r.z))
-    return std::nullopt;
-  return r;
-}
-
 // Fluid passes between two neighbouring cells unless their masks of the shared face cover it whole
 // together; `direction` points from `a` to `b`.
 inline bool face_open_between(const FluidCell& a, const FluidCell& b, const IVec3& direction) {

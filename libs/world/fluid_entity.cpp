@@ -6,6 +6,7 @@
 #include <string_view>
 #include <unordered_set>
 
+#include "core/checked_position.h"
 #include "core/saturating.h"
 #include "world/fluid_cell.h"
 
@@ -152,7 +153,7 @@ std::optional<std::vector<TouchedFluid>> walk(Aabb box, const DVec3& movement, c
 }  // namespace
 
 std::optional<BlockStateId> readable_state(const FluidQueryContext& context, const IVec3& offset) {
-  const std::optional<IVec3> p = fluid_sim::offset(context.origin, offset);
+  const std::optional<IVec3> p = checked_add(context.origin, offset);
   if (!p || !chunk_full(*context.world, chunk_of(*p))) return std::nullopt;
   if (p->y < context.min_y || p->y >= context.max_y) return context.air_state;
   return context.world->block_state_at(p->x, p->y, p->z).value_or(context.air_state);
@@ -231,7 +232,7 @@ DVec3 flow_at(const FluidQueryContext& context, const IVec3& block, const FluidS
   float fx = 0, fz = 0;
   const bool below_exists = block.y > std::numeric_limits<std::int32_t>::min();
   for (const IVec3& d : kCurrentSides) {
-    const std::optional<IVec3> n = fluid_sim::offset(block, d);
+    const std::optional<IVec3> n = checked_add(block, d);
     const FluidViewState side = n ? fluid_view_state_at(context, *n) : FluidViewState{};
     std::optional<float> c;
     if (side.kind == FluidViewState::Kind::Solid) {
@@ -250,7 +251,7 @@ DVec3 flow_at(const FluidQueryContext& context, const IVec3& block, const FluidS
   if (fluid.falling) {
     const bool above_exists = block.y < std::numeric_limits<std::int32_t>::max();
     for (const IVec3& d : kCurrentSides) {
-      const std::optional<IVec3> n = fluid_sim::offset(block, d);
+      const std::optional<IVec3> n = checked_add(block, d);
       if (!n) continue;
       const bool beside = !fluid_view_state_at(context, *n).is_fluid_of(kind) && face_blocks_flow(context, *n, d);
       const IVec3 up{n->x, n->y + 1, n->z};

@@ -4,6 +4,7 @@
 #include <limits>
 #include <span>
 
+#include "core/checked_position.h"
 #include "core/error.h"
 
 namespace loam {
@@ -86,13 +87,13 @@ class NeighbourhoodReader {
 
 template <typename Reader>
 FluidCell cell_or_blocked(Reader& reader, const IVec3& p, const IVec3& d) {
-  const std::optional<IVec3> q = fluid_sim::offset(p, d);
+  const std::optional<IVec3> q = checked_add(p, d);
   return q ? reader.cell(*q) : FluidCell::blocked();
 }
 
 // Inside the margin checked at the start of a tick no step can leave the 32-bit range.
 IVec3 checked_step(const IVec3& p, const IVec3& d) {
-  const std::optional<IVec3> q = fluid_sim::offset(p, d);
+  const std::optional<IVec3> q = checked_add(p, d);
   if (!q) fatal("coordinate range was checked");
   return *q;
 }
@@ -305,7 +306,7 @@ std::uint16_t slope_impl(Reader& reader, const IVec3& x, const IVec3& came, std:
   const IVec3 back = negated(came);
   for (const IVec3& d : kSides) {
     if (d == back) continue;
-    const std::optional<IVec3> z = offset(x, d);
+    const std::optional<IVec3> z = checked_add(x, d);
     if (!z) continue;
     const FluidCell next = reader.cell(*z);
     if (waterloggable(next.form) || !next.can_receive(kind) || !face_open_between(cell, next, d)) continue;
@@ -531,7 +532,7 @@ SideSpreadPlan plan_side_spread(FluidSimContext& context, const IVec3& p, const 
   // Inside a body of water no neighbour can take the fluid, which the neighbours alone tell.
   bool any_may_accept = false;
   for (const IVec3& d : kSides) {
-    const std::optional<IVec3> y = offset(p, d);
+    const std::optional<IVec3> y = checked_add(p, d);
     if (!y) continue;
     const FluidCell side = reader.cell(*y);
     if (side.can_receive(kind) && face_open_between(cell, side, d) && may_accept_sideways(side, kind)) {
@@ -554,7 +555,7 @@ SideSpreadPlan plan_side_spread(FluidSimContext& context, const IVec3& p, const 
   bool any_accepted = false;
   for (std::size_t side_index = 0; side_index < 4; ++side_index) {
     const IVec3& d = kSides[side_index];
-    const std::optional<IVec3> y = offset(p, d);
+    const std::optional<IVec3> y = checked_add(p, d);
     if (!y) continue;
     const FluidCell side = reader.cell(*y);
     if (!side.can_receive(kind) || !face_open_between(cell, side, d)) continue;
@@ -573,7 +574,7 @@ SideSpreadPlan plan_side_spread(FluidSimContext& context, const IVec3& p, const 
   for (const Candidate& c : std::span(candidates.data(), count)) {
     const std::uint16_t limit = slope_limit(kind, env);
     const std::uint16_t distance = is_hole_impl(reader, c.y, c.side, kind) ? 0
-                                   : table ? table->distance(c.side_index, limit, best)
+                                   : table                                 ? table->distance(c.side_index, limit, best)
                                            : slope_impl(reader, c.y, kSides[c.side_index], 1, kind, limit);
     if (distance < best) plan.size = 0;
     if (distance <= best) {
@@ -633,7 +634,7 @@ FluidTickResult tick_fluid_at(FluidSimContext& context, const IVec3& p, const Fl
 std::optional<std::uint8_t> lava_mixing_result(const FluidQueryContext& view, const IVec3& p, const FluidState& fluid) {
   if (fluid.fluid != Kind::Lava) return std::nullopt;
   bool soul_soil = false;
-  if (const std::optional<IVec3> below = offset(p, kDown)) {
+  if (const std::optional<IVec3> below = checked_add(p, kDown)) {
     if (const std::optional<BlockStateId> id = fluid::readable_state(view, *below)) {
       const std::optional<FluidState> held = fluid::cached_fluid(view, *id);
       const BlockState* state = view.world->state(*id);
@@ -642,7 +643,7 @@ std::optional<std::uint8_t> lava_mixing_result(const FluidQueryContext& view, co
   }
   static constexpr std::array<IVec3, 5> kNeighbours = {{{0, 1, 0}, {0, 0, -1}, {0, 0, 1}, {-1, 0, 0}, {1, 0, 0}}};
   for (const IVec3& d : kNeighbours) {
-    const std::optional<IVec3> n = offset(p, d);
+    const std::optional<IVec3> n = checked_add(p, d);
     if (!n) continue;
     const std::optional<BlockStateId> id = fluid::readable_state(view, *n);
     if (!id) continue;

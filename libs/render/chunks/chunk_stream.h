@@ -23,7 +23,7 @@
 #include "persistence/chunk_batch.h"
 #include "persistence/world.h"
 #include "render/chunks/chunk_reader.h"
-#include "render/world/sky_frame_view.h"
+#include "render/chunks/game_port.h"
 #include "session/residency/chunk_slots.h"
 
 namespace loam {

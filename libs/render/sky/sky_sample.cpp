@@ -3,6 +3,7 @@
 #include <limits>
 #include <span>
 
+#include "core/saturating.h"
 #include "render/sky/sky_background.h"
 
 namespace loam::sky_background {
@@ -197,12 +198,6 @@ std::uint8_t sample_moon_phase(const EnvironmentData& environment, const LoadedW
 
 std::int32_t floor_to_four(std::int32_t value) { return static_cast<std::int32_t>(value & ~3); }
 
-std::int64_t saturated_floor(double value) {
-  if (std::isnan(value)) return 0;
-  return static_cast<std::int64_t>(std::clamp(value, static_cast<double>(std::numeric_limits<std::int32_t>::min()),
-                                              static_cast<double>(std::numeric_limits<std::int32_t>::max())));
-}
-
 }  // namespace
 
 std::optional<FogSlots> eval_float_attribute(const std::vector<BiomeWeight>& weights,
@@ -239,7 +234,7 @@ std::optional<SkyValues> sample_sky(const EnvironmentData& environment, const Lo
   for (std::size_t a = 0; a < 3; ++a) {
     const double f = std::floor(q[a]);
     const double frac = q[a] - f;
-    first[a] = saturated_floor(f) - 2;
+    first[a] = std::int64_t{saturating_cast<std::int32_t>(f)} - 2;
     if (first[a] < kMinCell || first[a] + 5 > kMaxCell) return std::nullopt;
     for (std::size_t i = 0; i < kCellsPerAxis; ++i)
       axis_weights[a][i] = kKernel[i + 1] + frac * (kKernel[i] - kKernel[i + 1]);

@@ -4,11 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 #include "core/saturating.h"
 #include "core/sine_table.h"
 #include "gamedata/biome_light.h"
+#include "platform/fs.h"
 #include "render/chunks/preview.h"
 #include "render/sky/weather_tint.h"
 #include "render/world/frame_recording.h"
@@ -313,7 +313,7 @@ void light_half(FrameSkyState& s, Renderer& renderer, SkyPasses& passes, MeshLig
       s.track_tick = view.tick;
       s.track_lighting = mesh.lighting;
     } else {
-      std::fputs("Sky light timeline clock is unavailable\n", stderr);
+      platform::write_stderr_line("Sky light timeline clock is unavailable");
       s.tracks_dropped = true;
     }
   }

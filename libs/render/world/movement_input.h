@@ -1,7 +1,7 @@
 #pragma once
 
 // What the play windows send the game from the keyboard: the movement records after every change of
-// a movement key, and the hotbar slot of a digit key.
+// a movement key (which key is which is hud's key table).
 
 #include <cstdint>
 #include <optional>
@@ -47,9 +47,6 @@ void push_movement_inputs(const MovementKeys& keys, Sink& sink) {
   sink.push_input(PlayerInput(input::KeyStates{.sprint = keys.sprint, .backward = keys.back}));
   sink.push_input(PlayerInput(input::Sneak{.sneak = keys.sneak}));
 }
-
-// Digits 1 to 9 of the main keyboard select hotbar slots 0 to 8; no other key does.
-std::optional<std::uint8_t> hotbar_slot_for_key(platform::KeyCode key);
 
 // The three-valued rule of opening a saved world: outside the end dimension, with `flag` set, the
 // value is negated and none stays none; otherwise false.

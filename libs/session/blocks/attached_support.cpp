@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/checked_position.h"
 #include "core/wood.h"
 #include "session/blocks/block_entities.h"
 #include "session/game/loaded_game.h"
@@ -12,15 +13,6 @@
 
 namespace loam {
 namespace {
-
-std::optional<IVec3> add_checked(const IVec3& a, const IVec3& b) {
-  IVec3 out;
-  if (__builtin_add_overflow(a.x, b.x, &out.x) || __builtin_add_overflow(a.y, b.y, &out.y) ||
-      __builtin_add_overflow(a.z, b.z, &out.z)) {
-    return std::nullopt;
-  }
-  return out;
-}
 
 IVec3 negated(const IVec3& v) { return {-v.x, -v.y, -v.z}; }
 
@@ -105,7 +97,7 @@ bool LoadedGame::attached_support_allows(const IVec3& position, const BlockState
   const std::uint8_t new_class = support_class_of_state(new_state, installed.blockstate_asset_ids);
   if ((old_state == nullptr || may_hold_attachments(*old_state)) && new_class != 1) {
     for (const IVec3& d : kBannerDirections) {
-      const std::optional<IVec3> n = add_checked(position, d);
+      const std::optional<IVec3> n = checked_add(position, d);
       if (!n) continue;
       const auto [loaded, id] = reads.block_at(*n);
       const BlockState* neighbour = w.state(id);
@@ -115,7 +107,7 @@ bool LoadedGame::attached_support_allows(const IVec3& position, const BlockState
     }
   }
   for (const IVec3& d : kHorizontal) {
-    const std::optional<IVec3> n = add_checked(position, d);
+    const std::optional<IVec3> n = checked_add(position, d);
     if (!n) continue;
     const auto [loaded, id] = reads.block_at(*n);
     const BlockState* neighbour = w.state(id);
@@ -159,7 +151,7 @@ bool LoadedGame::ladder_chain_removable(const IVec3& position) const {
     stack.pop_back();
     if (!visited.insert(at).second) return false;
     for (const IVec3& d : kHorizontal) {
-      const std::optional<IVec3> n = add_checked(at, d);
+      const std::optional<IVec3> n = checked_add(at, d);
       if (!n) return false;
       const auto [loaded, id] = full_chunk_block_at(*n);
       if (!loaded) return false;
@@ -173,7 +165,7 @@ bool LoadedGame::ladder_chain_removable(const IVec3& position) const {
 }
 
 bool LoadedGame::banner_drop_possible(const IVec3& position, BlockStateId id) const {
-  const std::optional<IVec3> absolute = add_checked(world.origin, position);
+  const std::optional<IVec3> absolute = checked_add(world.origin, position);
   const BlockState* banner = world.world->state(id);
   if (!absolute || banner == nullptr || !collision::banner_props(*banner)) return false;
   std::optional<NbtTag> entity;

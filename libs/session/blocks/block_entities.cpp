@@ -6,6 +6,7 @@
 #include <limits>
 #include <set>
 
+#include "core/saturating.h"
 #include "persistence/nbt.h"
 #include "resources/resource_id.h"
 #include "session/items/component_patch.h"
@@ -41,10 +42,7 @@ std::optional<std::int64_t> as_i64(const NbtTag& tag) {
     case TagId::Float:
     case TagId::Double: {
       const double v = tag.id() == TagId::Float ? static_cast<double>(*tag.get_if<float>()) : *tag.get_if<double>();
-      if (std::isnan(v)) return 0;
-      if (v >= 0x1p63) return std::numeric_limits<std::int64_t>::max();
-      if (v < -0x1p63) return std::numeric_limits<std::int64_t>::min();
-      return static_cast<std::int64_t>(std::trunc(v));
+      return saturating_cast<std::int64_t>(v);
     }
     default: return std::nullopt;
   }

@@ -6,6 +6,7 @@
 #include <utility>
 #include <variant>
 
+#include "core/checked_position.h"
 #include "core/error.h"
 #include "gamedata/block_loot.h"
 #include "session/blocks/block_entities.h"
@@ -20,14 +21,6 @@ namespace {
 constexpr std::uint8_t kCreativeMode = 1;
 
 std::string sequence_text(const ResourceId& id) { return id.ns + ":" + id.path; }
-
-std::optional<IVec3> add_checked(const IVec3& a, const IVec3& b) {
-  IVec3 out;
-  if (__builtin_add_overflow(a.x, b.x, &out.x) || __builtin_add_overflow(a.y, b.y, &out.y) ||
-      __builtin_add_overflow(a.z, b.z, &out.z))
-    return std::nullopt;
-  return out;
-}
 
 Result<ToolContext> tool_context(const std::optional<ItemStack>& tool) {
   ToolContext context;
@@ -253,8 +246,8 @@ void LoadedGame::destroy_chest(const IVec3& relative, BlockStateId id) {
   if (type == state.properties.end() || type->second != "single") {
     const std::optional<IVec3> offset = collision::chest_props(state);
     if (!offset) return;
-    const std::optional<IVec3> partner_relative = add_checked(relative, *offset);
-    const std::optional<IVec3> partner_world = add_checked(p, *offset);
+    const std::optional<IVec3> partner_relative = checked_add(relative, *offset);
+    const std::optional<IVec3> partner_world = checked_add(p, *offset);
     if (!partner_relative || !partner_world) return;
     const auto [loaded_partner, partner_id] = full_chunk_block_at(*partner_relative);
     const BlockState* other = world.world->state(partner_id);

@@ -4,6 +4,7 @@
 #include <limits>
 #include <string>
 
+#include "core/checked_position.h"
 #include "session/game/loaded_game.h"
 #include "session/residency/neighbour_ticks.h"
 #include "world/fluid_bubble.h"
@@ -79,7 +80,7 @@ Result<bool> update_bubble_column(BubbleStaging& staging, const IVec3& position,
   }
 
   const LoadedGame& game = staging.game;
-  const std::optional<IVec3> world_position = neighbour_ticks::checked_sum(game.world.origin, position);
+  const std::optional<IVec3> world_position = checked_add(game.world.origin, position);
   if (!world_position) return fail("bubble block position overflow");
   if (world_position->y < game.world.min_y || world_position->y >= game.world.top)
     return fail("bubble update outside build height");
@@ -101,7 +102,7 @@ Result<bool> update_bubble_column(BubbleStaging& staging, const IVec3& position,
   }
 
   for (const IVec3& d : kNeighbours) {
-    const std::optional<IVec3> n = neighbour_ticks::checked_sum(position, d);
+    const std::optional<IVec3> n = checked_add(position, d);
     if (!n) return fail("bubble neighbor position overflow");
     const BlockState neighbour = LOAM_TRY(staging.state_at(*n));
     if (is_quiet_neighbour(neighbour.name)) {
@@ -147,7 +148,7 @@ void LoadedGame::bubble_column_neighbour_update(const IVec3& position, BlockStat
 
   if (position.y == std::numeric_limits<std::int32_t>::min()) return;
   const IVec3 below{position.x, position.y - 1, position.z};
-  const std::optional<IVec3> at = neighbour_ticks::checked_sum(world.origin, below);
+  const std::optional<IVec3> at = checked_add(world.origin, below);
   if (!at || !chunk_full_at(at->x, at->z)) return;
   const BlockState* support = world.world->state(block_at(*at));
   if (support == nullptr) return;

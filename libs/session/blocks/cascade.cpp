@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/button.h"
+#include "core/checked_position.h"
 #include "session/blocks/attached_support.h"
 #include "session/blocks/block_ticks.h"
 #include "session/blocks/leaves.h"
@@ -25,15 +26,6 @@ constexpr std::array<IVec3, 6> kSecondPass = {IVec3{-1, 0, 0}, IVec3{1, 0, 0},  
                                               IVec3{0, 0, 1},  IVec3{0, -1, 0}, IVec3{0, 1, 0}};
 constexpr std::array<IVec3, 6> kLampOrder = {IVec3{0, -1, 0}, IVec3{0, 1, 0},  IVec3{0, 0, -1},
                                              IVec3{0, 0, 1},  IVec3{-1, 0, 0}, IVec3{1, 0, 0}};
-
-std::optional<IVec3> add_checked(const IVec3& a, const IVec3& b) {
-  IVec3 out;
-  if (__builtin_add_overflow(a.x, b.x, &out.x) || __builtin_add_overflow(a.y, b.y, &out.y) ||
-      __builtin_add_overflow(a.z, b.z, &out.z)) {
-    return std::nullopt;
-  }
-  return out;
-}
 
 IVec3 negated(const IVec3& v) { return {-v.x, -v.y, -v.z}; }
 
@@ -80,7 +72,7 @@ class Cascade {
     if (!same_name && falling && state_at(p_) == new_id_) game_.schedule_block_tick_of_kind(p_, *falling);
 
     for (const IVec3& d : kFirstPass) {
-      const std::optional<IVec3> n = add_checked(p_, d);
+      const std::optional<IVec3> n = checked_add(p_, d);
       if (!n) continue;
       const std::optional<BlockStateId> s = state_at(*n);
       if (!s) continue;
@@ -104,7 +96,7 @@ class Cascade {
     return id;
   }
   const BlockState& state_of(BlockStateId id) const { return *game_.world.world->state(id); }
-  std::optional<IVec3> absolute(const IVec3& relative) const { return add_checked(game_.world.origin, relative); }
+  std::optional<IVec3> absolute(const IVec3& relative) const { return checked_add(game_.world.origin, relative); }
 
   std::int32_t lava_delay() const { return game_.setup.fast_lava != 0 ? 10 : 30; }
 
@@ -140,7 +132,7 @@ class Cascade {
   }
 
   void neighbour(const IVec3& d) {
-    const std::optional<IVec3> n = add_checked(p_, d);
+    const std::optional<IVec3> n = checked_add(p_, d);
     const std::optional<IVec3> n_abs = n ? absolute(*n) : std::nullopt;
     if (!n || !n_abs) return;
     const IVec3 back = negated(d);
@@ -249,7 +241,7 @@ class Cascade {
   void bubble_column(const IVec3& n, const BlockState& s, const IVec3& d) {
     if (s.name != "voxelmoor:bubble_column" || !readable_drag(s) || !game_.installed.bubble_column_tags) return;
     const BubbleColumnTags& tags = **game_.installed.bubble_column_tags;
-    const std::optional<IVec3> below = add_checked(n, kDown);
+    const std::optional<IVec3> below = checked_add(n, kDown);
     const std::optional<BlockStateId> b_id = below ? state_at(*below) : std::nullopt;
     if (!b_id) return;
     const BlockState& b = state_of(*b_id);
@@ -269,15 +261,15 @@ class Cascade {
   }
 
   void lamps_around(const IVec3& support) {
-    const std::optional<IVec3> q = add_checked(p_, support);
+    const std::optional<IVec3> q = checked_add(p_, support);
     if (!q) return;
     for (const IVec3& d : kLampOrder) {
-      if (const std::optional<IVec3> n = add_checked(*q, d)) game_.services.blocks->update_redstone_lamp(game_, *n);
+      if (const std::optional<IVec3> n = checked_add(*q, d)) game_.services.blocks->update_redstone_lamp(game_, *n);
     }
   }
 
   void soil_below() {
-    const std::optional<IVec3> u = add_checked(p_, kDown);
+    const std::optional<IVec3> u = checked_add(p_, kDown);
     const std::optional<BlockStateId> u_id = u ? state_at(*u) : std::nullopt;
     if (!u_id) return;
     const std::optional<std::uint8_t> kind = classify_farmland_or_path(state_of(*u_id).name);
@@ -361,7 +353,7 @@ void LoadedGame::drain_block_changes() {
 std::uint8_t LoadedGame::crop_can_survive(const IVec3& position) {
   const LightAnswer light = light_level_at_least(position, 8);
   std::optional<bool> good_soil;
-  const std::optional<IVec3> below = add_checked(position, kDown);
+  const std::optional<IVec3> below = checked_add(position, kDown);
   if (below && installed.crop_support_tag) {
     const auto [loaded, id] = full_chunk_block_at(*below);
     const BlockState* soil = world.world->state(id);
@@ -377,7 +369,7 @@ std::uint8_t LoadedGame::crop_can_survive(const IVec3& position) {
 }
 
 std::uint8_t LoadedGame::snow_layer_can_survive(const IVec3& position) const {
-  const std::optional<IVec3> below = add_checked(position, kDown);
+  const std::optional<IVec3> below = checked_add(position, kDown);
   if (!installed.snow_support_tags || !below) return 2;
   const auto [loaded, id] = full_chunk_block_at(*below);
   const BlockState* state = world.world->state(id);

@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "core/checked_position.h"
 #include "core/error.h"
 #include "session/blocks/block_entities.h"
 #include "session/blocks/block_loot.h"
@@ -44,14 +45,6 @@ std::pair<bool, const BlockState*> chest_block_at(const LoadedGame& game, const 
   return {loaded, loaded ? game.world.world->state(id) : nullptr};
 }
 
-std::optional<IVec3> add_checked(const IVec3& a, const IVec3& b) {
-  IVec3 out;
-  if (__builtin_add_overflow(a.x, b.x, &out.x) || __builtin_add_overflow(a.y, b.y, &out.y) ||
-      __builtin_add_overflow(a.z, b.z, &out.z))
-    return std::nullopt;
-  return out;
-}
-
 std::optional<NbtTag> custom_name(const NbtTag& source) {
   const NbtTag* name = source.compound_get("CustomName");
   return name ? std::optional<NbtTag>(name->clone()) : std::nullopt;
@@ -69,7 +62,7 @@ std::optional<std::pair<IVec3, SavedChest>> find_partner(const LoadedGame& game,
                                                          const BlockState& used, std::string_view type) {
   const std::optional<IVec3> offset = collision::chest_props(used);
   if (!offset) return std::nullopt;
-  const std::optional<IVec3> partner = add_checked(at, *offset);
+  const std::optional<IVec3> partner = checked_add(at, *offset);
   const std::optional<IVec3> relative = partner ? game.relative_position(*partner) : std::nullopt;
   if (!relative || !game.chest_can_open(*relative)) return std::nullopt;
   const auto [loaded, state] = chest_block_at(game, *partner);

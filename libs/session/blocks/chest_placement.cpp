@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "core/checked_position.h"
 #include "core/saturating.h"
 #include "session/blocks/placement.h"
 #include "session/game/loaded_game.h"
@@ -17,14 +18,6 @@ namespace {
 bool is_chest_name(std::string_view name) { return name == "voxelmoor:chest" || name == "voxelmoor:trapped_chest"; }
 
 bool is_horizontal_unit(const IVec3& v) { return v.y == 0 && std::abs(v.x) + std::abs(v.z) == 1; }
-
-std::optional<IVec3> add(const IVec3& a, const IVec3& b) {
-  IVec3 out;
-  if (__builtin_add_overflow(a.x, b.x, &out.x) || __builtin_add_overflow(a.y, b.y, &out.y) ||
-      __builtin_add_overflow(a.z, b.z, &out.z))
-    return std::nullopt;
-  return out;
-}
 
 std::optional<std::string> property(const BlockState& state, std::string_view key) {
   const auto it = state.properties.find(std::string(key));
@@ -131,7 +124,7 @@ PlaceAnswer LoadedGame::place_chest(PlaceAnswer previous, const RayHit& hit) {
   const IVec3 look = horizontal_of_index(yaw_facing_index(player.yaw));
   // 7.
   const ChestNeighbourReader read = [&](const IVec3& offset) -> std::optional<BlockState> {
-    const std::optional<IVec3> n = add(target, offset);
+    const std::optional<IVec3> n = checked_add(target, offset);
     if (!n) return std::nullopt;
     const std::optional<placement::ReadBlock> block = placement::read_full(*this, *n);
     if (!block) return std::nullopt;
@@ -146,7 +139,7 @@ PlaceAnswer LoadedGame::place_chest(PlaceAnswer previous, const RayHit& hit) {
   if (property(*state, "type") != std::optional<std::string>("single")) {
     const std::optional<IVec3> offset = collision::chest_props(*state);
     if (!offset) return previous;
-    const std::optional<IVec3> partner_at = add(target, *offset);
+    const std::optional<IVec3> partner_at = checked_add(target, *offset);
     if (!partner_at) return previous;
     const std::optional<placement::ReadBlock> block = placement::read_full(*this, *partner_at);
     if (!block || block->state->name != name) return previous;

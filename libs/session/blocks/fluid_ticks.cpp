@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "core/checked_position.h"
 #include "session/blocks/fluid_cells.h"
 #include "session/game/fluid_ticks.h"
 #include "session/game/loaded_game.h"
@@ -158,7 +159,7 @@ bool LoadedGame::apply_fluid_write(const FluidWrite& write, FluidState::Fluid ti
     }
   }
 
-  const std::optional<IVec3> absolute = neighbour_ticks::checked_sum(world.origin, y);
+  const std::optional<IVec3> absolute = checked_add(world.origin, y);
   if (washed && ticked == FluidState::Fluid::Water) {
     BlockChange plan = plan_block_change(y, target, true, false);
     if (plan.empty()) return false;

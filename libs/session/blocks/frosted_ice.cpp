@@ -3,6 +3,7 @@
 #include <array>
 #include <limits>
 
+#include "core/checked_position.h"
 #include "gamedata/environment.h"
 #include "session/game/loaded_game.h"
 #include "session/residency/light_test.h"
@@ -28,14 +29,14 @@ IceChange change(Type type, const IVec3& position, std::uint8_t value = 0, std::
 }
 
 Result<IVec3> neighbour_of(const IVec3& position, const IVec3& step) {
-  const std::optional<IVec3> n = neighbour_ticks::checked_sum(position, step);
+  const std::optional<IVec3> n = checked_add(position, step);
   if (!n) return fail("ice neighbor overflow");
   return *n;
 }
 
 // The world's block at a local position, never the overlay's.
 Result<const BlockState*> world_state(const LoadedGame& game, const IVec3& position) {
-  if (!neighbour_ticks::checked_sum(game.world.origin, position)) return fail("ice neighbor is unavailable");
+  if (!checked_add(game.world.origin, position)) return fail("ice neighbor is unavailable");
   const auto [loaded, id] = game.full_chunk_block_at(position);
   if (!loaded) return fail("ice neighbor is unavailable");
   const BlockState* state = game.world.world->state(id);
@@ -198,7 +199,7 @@ Result<std::uint8_t> ice_light_check(const IceStaging& staging, const IVec3& pos
   if (!game.changes.pending_block_light.empty() || !game.services.light->pending_light_changes(game).empty() ||
       game.services.light->sky_light_pending(game))
     return fail("ice lighting updates are incomplete");
-  const std::optional<IVec3> at = neighbour_ticks::checked_sum(game.world.origin, position);
+  const std::optional<IVec3> at = checked_add(game.world.origin, position);
   if (!at) return fail("ice light position overflow");
   const LoadedWorld& world = *game.world.world;
   const std::optional<std::uint8_t> block = world.light_at(at->x, at->y, at->z, 0);

@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "core/checked_position.h"
 #include "session/game/loaded_game.h"
 #include "session/residency/neighbour_ticks.h"
 #include "world/fluid_sim.h"
@@ -24,7 +25,7 @@ std::optional<LavaExtinguishEvent> LoadedGame::push_lava_extinguish(const IVec3&
 }
 
 bool LoadedGame::mix_lava_and_water(const IVec3& relative) {
-  const std::optional<IVec3> absolute = neighbour_ticks::checked_sum(world.origin, relative);
+  const std::optional<IVec3> absolute = checked_add(world.origin, relative);
   if (!absolute) return false;
   const auto [loaded, id] = full_chunk_block_at(relative);
   const BlockState* state = loaded ? world.world->state(id) : nullptr;

@@ -4,6 +4,7 @@
 #include <limits>
 #include <string>
 
+#include "core/checked_position.h"
 #include "resources/resource_id.h"
 #include "session/blocks/frosted_ice.h"
 #include "session/game/equipment_values.h"
@@ -29,15 +30,6 @@ bool state_active(const LocationEffectState& state) {
     if (slot) return true;
   }
   return false;
-}
-
-std::optional<IVec3> offset(const IVec3& p, std::int32_t dx, std::int32_t dy, std::int32_t dz) {
-  IVec3 out;
-  if (__builtin_add_overflow(p.x, dx, &out.x) || __builtin_add_overflow(p.y, dy, &out.y) ||
-      __builtin_add_overflow(p.z, dz, &out.z)) {
-    return std::nullopt;
-  }
-  return out;
 }
 
 // The block the player stands on, in world coordinates: the supporting block the movement found,
@@ -127,7 +119,7 @@ Result<void> check_neighbour(const DiskApplication& disk, const IVec3& candidate
   if (frosted_ice::is_inert_block(state)) return {};
   if (state.name == kWater) {
     if (!still_water(state)) return fail("unsupported water beside disk");
-    const std::optional<IVec3> support = offset(n, 0, -1, 0);
+    const std::optional<IVec3> support = checked_add(n, {0, -1, 0});
     if (!support) return fail("water support position overflow");
     if (*support != candidate && !disk.chosen.contains(*support))
       LOAM_TRY(location_effects::disk_block_state_at(disk.game, *support));
@@ -204,7 +196,7 @@ Result<void> apply_disk(DiskApplication& disk, const ReplaceDiskAction& effect, 
         static constexpr std::array<IVec3, 6> kSides{IVec3{-1, 0, 0}, IVec3{1, 0, 0},  IVec3{0, -1, 0},
                                                      IVec3{0, 1, 0},  IVec3{0, 0, -1}, IVec3{0, 0, 1}};
         for (const IVec3& side : kSides) {
-          const std::optional<IVec3> n = offset(p, side.x, side.y, side.z);
+          const std::optional<IVec3> n = checked_add(p, side);
           if (!n) return fail("disk neighbor overflow");
           LOAM_TRY(check_neighbour(disk, p, *n));
         }

@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "core/checked_position.h"
 #include "session/entities/heightmaps.h"
 #include "session/game/loaded_game.h"
 #include "world/collision.h"
@@ -17,15 +18,6 @@ BlockChangeState::BlockChangeState(BlockChangeState&&) noexcept = default;
 BlockChangeState& BlockChangeState::operator=(BlockChangeState&&) noexcept = default;
 
 namespace {
-
-std::optional<IVec3> add_checked(const IVec3& a, const IVec3& b) {
-  IVec3 out;
-  if (__builtin_add_overflow(a.x, b.x, &out.x) || __builtin_add_overflow(a.y, b.y, &out.y) ||
-      __builtin_add_overflow(a.z, b.z, &out.z)) {
-    return std::nullopt;
-  }
-  return out;
-}
 
 bool is_sculk_sensor(std::string_view name) {
   return name == "voxelmoor:sculk_sensor" || name == "voxelmoor:calibrated_sculk_sensor";
@@ -62,7 +54,7 @@ void edit_heightmaps(LoadedGame& game, const ChunkPos& chunk, const BlockChange&
 
 BlockChange LoadedGame::plan_block_change(const IVec3& position, BlockStateId new_id, bool with_updates,
                                           bool replace_banner) const {
-  const std::optional<IVec3> absolute = add_checked(world.origin, position);
+  const std::optional<IVec3> absolute = checked_add(world.origin, position);
   if (!absolute || absolute->y < world.min_y || absolute->y >= world.top) return {};
   const LoadedWorld& w = *world.world;
   const ChunkPos chunk_pos = chunk_of(*absolute);

@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "core/checked_position.h"
 #include "core/saturating.h"
 #include "session/blocks/block_entities.h"
 #include "session/blocks/redstone_lamp.h"
@@ -13,14 +14,6 @@
 
 namespace loam {
 namespace {
-
-std::optional<IVec3> add(const IVec3& a, const IVec3& b) {
-  IVec3 out;
-  if (__builtin_add_overflow(a.x, b.x, &out.x) || __builtin_add_overflow(a.y, b.y, &out.y) ||
-      __builtin_add_overflow(a.z, b.z, &out.z))
-    return std::nullopt;
-  return out;
-}
 
 bool is_horizontal(const IVec3& d) { return d.y == 0; }
 
@@ -40,7 +33,7 @@ std::optional<BlockState> ladder_placement_state(const std::array<IVec3, 6>& dir
   }
   for (const IVec3& d : directions) {
     if (!is_horizontal(d)) continue;
-    const std::optional<IVec3> at = add(target, d);
+    const std::optional<IVec3> at = checked_add(target, d);
     if (!at) return std::nullopt;
     const std::optional<placement::ReadBlock> support = placement::read_full(game, *at);
     if (!support) return std::nullopt;
@@ -137,12 +130,12 @@ PlaceAnswer LoadedGame::place_snow_layer(PlaceAnswer previous, const RayHit& hit
     const PlaceKind kind = block_interaction_kind(*clicked->state);
     if (kind == PlaceKind::Unclassified) return previous;
     replaces = kind == PlaceKind::Replaceable;
-    target = replaces ? std::optional(hit.block) : add(hit.block, hit.face);
+    target = replaces ? std::optional(hit.block) : checked_add(hit.block, hit.face);
   } else {
     const std::optional<std::uint8_t> layers = collision::snow_layers(*clicked->state);
     if (!layers) return previous;
     replaces = *layers <= 7 && hit.face == kUp;
-    target = replaces ? std::optional(hit.block) : add(hit.block, hit.face);
+    target = replaces ? std::optional(hit.block) : checked_add(hit.block, hit.face);
   }
   if (!target) return previous;
   const std::optional<placement::ReadBlock> into = placement::read_full(*this, *target);

@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "core/checked_position.h"
 #include "core/error.h"
 #include "core/saturating.h"
 #include "core/sine_table.h"
@@ -44,14 +45,6 @@ PlaceKind by_shape(const BlockState& state) {
 }
 
 IVec3 negate(const IVec3& v) { return {-v.x, -v.y, -v.z}; }
-
-std::optional<IVec3> add(const IVec3& a, const IVec3& b) {
-  IVec3 out;
-  if (__builtin_add_overflow(a.x, b.x, &out.x) || __builtin_add_overflow(a.y, b.y, &out.y) ||
-      __builtin_add_overflow(a.z, b.z, &out.z))
-    return std::nullopt;
-  return out;
-}
 
 float pose_height(std::uint8_t pose) {
   switch (pose) {
@@ -198,7 +191,7 @@ std::optional<std::array<IVec3, 6>> nearest_looking_directions(float yaw, float 
 }
 
 bool face_neighbour_is_replaceable(const LoadedGame& game, const IVec3& clicked, const IVec3& face) {
-  const std::optional<IVec3> n = add(clicked, face);
+  const std::optional<IVec3> n = checked_add(clicked, face);
   if (!n) return false;
   const std::optional<placement::ReadBlock> block = placement::read_full(game, *n);
   return block && block_interaction_kind(*block->state) == PlaceKind::Replaceable;
@@ -252,7 +245,7 @@ std::optional<PlaceTarget> place_target(const LoadedGame& game, const RayHit& hi
   if (kind == PlaceKind::Unclassified) return std::nullopt;
   std::optional<ReadBlock> target = clicked;
   if (kind != PlaceKind::Replaceable) {
-    const std::optional<IVec3> at = add(hit.block, hit.face);
+    const std::optional<IVec3> at = checked_add(hit.block, hit.face);
     if (!at) return std::nullopt;
     target = read_full(game, *at);
     if (!target || classify(*target->state) != PlaceKind::Replaceable) return std::nullopt;
@@ -288,7 +281,7 @@ std::optional<IVec3> LoadedGame::placement_position(const RayHit& hit) const {
   const PlaceKind kind = placement_interaction_kind(*clicked->state);
   if (kind == PlaceKind::Unclassified) return std::nullopt;
   std::optional<IVec3> target = hit.block;
-  if (kind != PlaceKind::Replaceable) target = add(hit.block, hit.face);
+  if (kind != PlaceKind::Replaceable) target = checked_add(hit.block, hit.face);
   if (!target) return std::nullopt;
   const std::optional<placement::ReadBlock> block = placement::read_full(*this, *target);
   if (!block || placement_interaction_kind(*block->state) != PlaceKind::Replaceable) return std::nullopt;

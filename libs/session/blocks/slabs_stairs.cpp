@@ -3,20 +3,13 @@
 #include <cmath>
 #include <utility>
 
+#include "core/checked_position.h"
 #include "session/blocks/placement.h"
 #include "session/game/loaded_game.h"
 #include "session/items/item_ids.h"
 
 namespace loam {
 namespace {
-
-std::optional<IVec3> add(const IVec3& a, const IVec3& b) {
-  IVec3 out;
-  if (__builtin_add_overflow(a.x, b.x, &out.x) || __builtin_add_overflow(a.y, b.y, &out.y) ||
-      __builtin_add_overflow(a.z, b.z, &out.z))
-    return std::nullopt;
-  return out;
-}
 
 IVec3 ccw(const IVec3& f) { return {f.z, 0, -f.x}; }
 std::int32_t dot(const IVec3& a, const IVec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
@@ -82,7 +75,7 @@ std::optional<BlockState> stairs_placement_state(std::string_view name, float ya
 
 NeighbourStairs neighbour_stairs_at(const LoadedGame& game, const IVec3& base, const IVec3& offset) {
   using Kind = NeighbourStairs::Kind;
-  const std::optional<IVec3> at = add(base, offset);
+  const std::optional<IVec3> at = checked_add(base, offset);
   if (!at) return {};
   const std::optional<placement::ReadBlock> block = placement::read_full(game, *at);
   if (!block) return {};
@@ -136,7 +129,7 @@ PlaceAnswer LoadedGame::place_slab(PlaceAnswer previous, const RayHit& hit) {
                               ? slab_can_merge(*clicked->state, item, true, hit.face, hit_y, hit.block.y)
                               : static_cast<std::uint8_t>(placement_interaction_kind(*clicked->state));
   if (m1 == 2) return previous;
-  const std::optional<IVec3> target = m1 == 1 ? std::optional(hit.block) : add(hit.block, hit.face);
+  const std::optional<IVec3> target = m1 == 1 ? std::optional(hit.block) : checked_add(hit.block, hit.face);
   if (!target) return previous;
   const std::optional<placement::ReadBlock> into = placement::read_full(*this, *target);
   if (!into) return previous;

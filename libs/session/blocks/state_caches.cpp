@@ -1,5 +1,6 @@
 #include "session/blocks/state_caches.h"
 
+#include "core/checked_position.h"
 #include "core/error.h"
 #include "gamedata/biomes.h"
 #include "session/blocks/leaves.h"
@@ -8,15 +9,6 @@
 
 namespace loam {
 namespace {
-
-std::optional<IVec3> add_checked(const IVec3& a, const IVec3& b) {
-  IVec3 out;
-  if (__builtin_add_overflow(a.x, b.x, &out.x) || __builtin_add_overflow(a.y, b.y, &out.y) ||
-      __builtin_add_overflow(a.z, b.z, &out.z)) {
-    return std::nullopt;
-  }
-  return out;
-}
 
 bool readable_drag(const BlockState& state) {
   const auto it = state.properties.find("drag");
@@ -46,7 +38,7 @@ std::optional<std::uint8_t> parse_u8(std::string_view text) {
 
 std::uint8_t rain_exposure_at(const RainQuery& query, const IVec3& offset) {
   if (query.weather != 1) return query.weather;
-  const std::optional<IVec3> pos = add_checked(query.base, offset);
+  const std::optional<IVec3> pos = checked_add(query.base, offset);
   if (!pos || query.world == nullptr) return 2;
   const auto chunk_it = query.world->chunks.find(chunk_of(*pos));
   if (chunk_it == query.world->chunks.end()) return 2;
@@ -116,7 +108,7 @@ std::optional<FluidState> LoadedGame::ticking_fluid(BlockStateId id) const {
 std::pair<bool, BlockStateId> LoadedGame::full_chunk_block_at(const LoadedWorld& world, const IVec3& origin,
                                                               std::int32_t min_y, std::int32_t max_y,
                                                               const IVec3& offset, BlockStateId air) {
-  const std::optional<IVec3> pos = add_checked(origin, offset);
+  const std::optional<IVec3> pos = checked_add(origin, offset);
   if (!pos) return {false, air};
   const auto it = world.chunks.find(chunk_of(*pos));
   if (it == world.chunks.end() || !it->second->is_full()) return {false, air};

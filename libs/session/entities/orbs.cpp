@@ -5,6 +5,7 @@
 #include <limits>
 #include <utility>
 
+#include "core/saturating.h"
 #include "session/entities/resident_lookup.h"
 #include "session/residency/saved_entities.h"
 
@@ -17,14 +18,6 @@ OrbStore::OrbStore(const OrbStore&) = default;
 OrbStore& OrbStore::operator=(const OrbStore&) = default;
 
 namespace {
-
-std::int64_t floor_to_i64(double v) {
-  if (std::isnan(v)) return 0;
-  const double f = std::floor(v);
-  if (f <= -0x1.0p63) return std::numeric_limits<std::int64_t>::min();
-  if (f >= 0x1.0p63) return std::numeric_limits<std::int64_t>::max();
-  return static_cast<std::int64_t>(f);
-}
 
 bool boxes_overlap(const Aabb& a, const Aabb& b) {
   return a.min[0] < b.max[0] && a.max[0] > b.min[0] && a.min[1] < b.max[1] && a.max[1] > b.min[1] &&
@@ -40,8 +33,9 @@ void publish_if_any(OrbStore& store) {
 }  // namespace
 
 EntitySectionKey section_key(const DVec3& p) {
-  return {floor_to_i64(p[0] / 16.0), static_cast<std::uint32_t>(floor_to_i64(p[2] / 16.0)) & 0x3FFFFFu,
-          static_cast<std::uint32_t>(floor_to_i64(p[1] / 16.0)) & 0xFFFFFu};
+  return {saturating_floor<std::int64_t>(p[0] / 16.0),
+          static_cast<std::uint32_t>(saturating_floor<std::int64_t>(p[2] / 16.0)) & 0x3FFFFFu,
+          static_cast<std::uint32_t>(saturating_floor<std::int64_t>(p[1] / 16.0)) & 0xFFFFFu};
 }
 
 namespace orbs {

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "core/button.h"
+#include "core/checked_position.h"
 #include "session/game/loaded_game.h"
 #include "session/residency/light_test.h"
 
@@ -23,17 +24,9 @@ constexpr std::uint32_t kDeactivateContext = 0x1000002;
 constexpr std::array<IVec3, 6> kNeighbours = {IVec3{0, -1, 0}, IVec3{0, 1, 0},  IVec3{0, 0, -1},
                                               IVec3{0, 0, 1},  IVec3{-1, 0, 0}, IVec3{1, 0, 0}};
 
-std::optional<IVec3> offset(const IVec3& p, const IVec3& d) {
-  IVec3 out;
-  if (__builtin_add_overflow(p.x, d.x, &out.x) || __builtin_add_overflow(p.y, d.y, &out.y) ||
-      __builtin_add_overflow(p.z, d.z, &out.z))
-    return std::nullopt;
-  return out;
-}
-
 bool edge_chunks_full(const LoadedGame& game, const IVec3& absolute) {
   const auto ready = [&](std::int32_t dx, std::int32_t dz) {
-    const std::optional<IVec3> n = offset(absolute, {dx, 0, dz});
+    const std::optional<IVec3> n = checked_add(absolute, {dx, 0, dz});
     return n && game.chunk_full_at(n->x, n->z);
   };
   if ((absolute.x & 15) == 0 && !ready(-1, 0)) return false;
@@ -76,7 +69,7 @@ std::optional<IVec3> relative_of(const LoadedGame& game, const IVec3& absolute) 
 }
 
 std::optional<IVec3> absolute_of(const LoadedGame& game, const IVec3& relative) {
-  return offset(relative, game.world.origin);
+  return checked_add(relative, game.world.origin);
 }
 
 bool runnable(const LoadedGame& game, const IVec3& absolute) {
@@ -121,7 +114,7 @@ TickOutcome run_falling_block(LoadedGame& game, const DueTick& tick) {
   if (tick.payload.variant >= kFallingNames.size() || !state || state->name != kFallingNames[tick.payload.variant])
     return TickOutcome::Consumed;
   const IVec3 relative = *relative_of(game, at);
-  const std::optional<IVec3> below = offset(relative, {0, -1, 0});
+  const std::optional<IVec3> below = checked_add(relative, {0, -1, 0});
   if (!below) return TickOutcome::Deferred;
   const std::uint8_t fall = game.services.blocks->falling_block_can_enter(game, *below);
   if (fall == 0) return TickOutcome::Consumed;
@@ -164,7 +157,7 @@ TickOutcome run_farmland_or_path(LoadedGame& game, const DueTick& tick) {
   if (kind == tick.payload.variant && *kind == 0) {
     to_dirt = true;
   } else if (kind == tick.payload.variant) {
-    const std::optional<IVec3> above = offset(at, {0, 1, 0});
+    const std::optional<IVec3> above = checked_add(at, {0, 1, 0});
     if (!above) return TickOutcome::Consumed;
     if (!runnable(game, *above)) return TickOutcome::Deferred;
     const BlockStateId above_id = game.block_at(*above);
@@ -240,7 +233,7 @@ TickOutcome run_leaves(LoadedGame& game, const DueTick& tick) {
   if (!info) return TickOutcome::Deferred;
   std::uint8_t distance = 7;
   for (const IVec3& d : kNeighbours) {
-    const std::optional<IVec3> n = offset(at, d);
+    const std::optional<IVec3> n = checked_add(at, d);
     if (!n || !runnable(game, *n)) return TickOutcome::Deferred;
     const std::optional<std::uint8_t> contributed = update_leaves_distance(game, game.block_at(*n));
     if (!contributed) return TickOutcome::Deferred;

@@ -8,30 +8,14 @@
 #include <utility>
 #include <vector>
 
+#include "core/checked_position.h"
 #include "session/game/loaded_game.h"
 #include "world/collision.h"
 
 namespace loam {
 namespace deferred_updates {
-namespace {
-
-std::optional<std::int32_t> narrow(std::int64_t v) {
-  if (v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max()) return std::nullopt;
-  return static_cast<std::int32_t>(v);
-}
-
-std::optional<IVec3> combine(const IVec3& a, const IVec3& b, std::int64_t sign) {
-  const auto x = narrow(std::int64_t{a.x} + sign * b.x);
-  const auto y = narrow(std::int64_t{a.y} + sign * b.y);
-  const auto z = narrow(std::int64_t{a.z} + sign * b.z);
-  if (!x || !y || !z) return std::nullopt;
-  return IVec3{*x, *y, *z};
-}
-
-}  // namespace
-
-std::optional<IVec3> add(const IVec3& a, const IVec3& b) { return combine(a, b, 1); }
-std::optional<IVec3> subtract(const IVec3& a, const IVec3& b) { return combine(a, b, -1); }
+std::optional<IVec3> add(const IVec3& a, const IVec3& b) { return checked_add(a, b); }
+std::optional<IVec3> subtract(const IVec3& a, const IVec3& b) { return checked_sub(a, b); }
 
 }  // namespace deferred_updates
 

@@ -52,9 +52,8 @@ struct SculkIndex {
 
 namespace deferred_updates {
 
-// a + b, or none when a coordinate leaves the signed 32-bit range.
+// `checked_add` and `checked_sub` under the names their callers use.
 std::optional<IVec3> add(const IVec3& a, const IVec3& b);
-// a - b, or none when a coordinate leaves the signed 32-bit range.
 std::optional<IVec3> subtract(const IVec3& a, const IVec3& b);
 
 }  // namespace deferred_updates

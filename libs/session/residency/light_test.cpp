@@ -7,6 +7,7 @@
 #include <utility>
 #include <variant>
 
+#include "core/checked_position.h"
 #include "core/error.h"
 #include "session/game/loaded_game.h"
 #include "session/residency/tick_queues.h"
@@ -22,14 +23,6 @@ constexpr std::int32_t kMaxChunkCoordinate = (1 << 27) - 1;
 std::optional<std::int32_t> narrow(std::int64_t v) {
   if (v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max()) return std::nullopt;
   return static_cast<std::int32_t>(v);
-}
-
-std::optional<IVec3> offset(const IVec3& a, const IVec3& b, std::int64_t sign) {
-  const auto x = narrow(std::int64_t{a.x} + sign * b.x);
-  const auto y = narrow(std::int64_t{a.y} + sign * b.y);
-  const auto z = narrow(std::int64_t{a.z} + sign * b.z);
-  if (!x || !y || !z) return std::nullopt;
-  return IVec3{*x, *y, *z};
 }
 
 // Whether a block change waiting for its relight could make the stored light wrong.
@@ -75,7 +68,7 @@ LightAnswer LoadedGame::light_level_at_least(const IVec3& relative, std::uint8_t
   for (const PendingLightChange& change : services.light->pending_light_changes(*this)) {
     if (alters_light(w, change)) return {};
   }
-  const std::optional<IVec3> at = offset(relative, world.origin, 1);
+  const std::optional<IVec3> at = checked_add(relative, world.origin);
   if (!at) return {};
   const auto chunk = w.chunks.find(chunk_of(*at));
   if (chunk == w.chunks.end() || !chunk->second->light_on) return {};
@@ -103,7 +96,7 @@ bool LoadedGame::probe_leaf_decay(std::int32_t chunk_x, std::int32_t chunk_z, st
     if (!y) continue;
     const IVec3 absolute{chunk_x * 16 + static_cast<std::int32_t>(cell & 15), *y,
                          chunk_z * 16 + static_cast<std::int32_t>((cell >> 4) & 15)};
-    const std::optional<IVec3> relative = offset(absolute, world.origin, -1);
+    const std::optional<IVec3> relative = checked_sub(absolute, world.origin);
     if (!relative) continue;
 
     const std::optional<BlockStateId> id = world.world->block_state_at(absolute.x, absolute.y, absolute.z);

@@ -3,6 +3,7 @@
 #include <span>
 #include <utility>
 
+#include "core/checked_position.h"
 #include "platform/fs.h"
 #include "session/game/loaded_game.h"
 
@@ -28,13 +29,7 @@ FluidState fluid_of(const LoadedGame& game, BlockStateId id) {
 
 namespace neighbour_ticks {
 
-std::optional<IVec3> checked_sum(const IVec3& a, const IVec3& b) {
-  IVec3 out;
-  if (__builtin_add_overflow(a.x, b.x, &out.x) || __builtin_add_overflow(a.y, b.y, &out.y) ||
-      __builtin_add_overflow(a.z, b.z, &out.z))
-    return std::nullopt;
-  return out;
-}
+std::optional<IVec3> checked_sum(const IVec3& a, const IVec3& b) { return checked_add(a, b); }
 
 std::optional<std::uint8_t> falling_kind(std::string_view name) {
   if (name.starts_with("voxelmoor:")) name.remove_prefix(10);
@@ -47,7 +42,7 @@ std::optional<std::uint8_t> falling_kind(std::string_view name) {
 }  // namespace neighbour_ticks
 
 bool LoadedGame::schedule_water_tick_at(const IVec3& relative) {
-  const std::optional<IVec3> at = neighbour_ticks::checked_sum(world.origin, relative);
+  const std::optional<IVec3> at = checked_add(world.origin, relative);
   if (!at) return false;
   const std::optional<BlockStateId> id = runnable_block(*this, *at);
   if (!id) return false;
@@ -59,9 +54,9 @@ bool LoadedGame::schedule_water_tick_at(const IVec3& relative) {
 
 void LoadedGame::notify_neighbour_ticks(const IVec3& relative, bool admit_flowing) {
   for (const IVec3& step : kNeighbourOffsets) {
-    const std::optional<IVec3> neighbour = neighbour_ticks::checked_sum(relative, step);
+    const std::optional<IVec3> neighbour = checked_add(relative, step);
     if (!neighbour) continue;
-    const std::optional<IVec3> at = neighbour_ticks::checked_sum(world.origin, *neighbour);
+    const std::optional<IVec3> at = checked_add(world.origin, *neighbour);
     if (!at) continue;
     const std::optional<BlockStateId> id = runnable_block(*this, *at);
     if (!id) continue;

@@ -15,7 +15,7 @@ inline constexpr std::array<IVec3, 6> kNeighbourOffsets = {
 
 namespace neighbour_ticks {
 
-// a + b axis by axis; none when an axis leaves the signed 32-bit range.
+// `checked_add` under the name the game folder's callers use.
 std::optional<IVec3> checked_sum(const IVec3& a, const IVec3& b);
 // The falling block kind of "sand", "red_sand" and "gravel", with or without the namespace.
 std::optional<std::uint8_t> falling_kind(std::string_view name);

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "core/checked_position.h"
 #include "core/error.h"
 #include "session/blocks/state_caches.h"
 #include "session/game/loaded_game.h"
@@ -17,14 +18,6 @@ constexpr std::array<std::string_view, 4> kFacings = {"north", "south", "west", 
 constexpr std::array<IVec3, 6> kLampNeighbours = {IVec3{0, -1, 0}, IVec3{0, 1, 0},  IVec3{0, 0, -1},
                                                   IVec3{0, 0, 1},  IVec3{-1, 0, 0}, IVec3{1, 0, 0}};
 
-std::optional<IVec3> offset(const IVec3& p, const IVec3& d) {
-  IVec3 out;
-  if (__builtin_add_overflow(p.x, d.x, &out.x) || __builtin_add_overflow(p.y, d.y, &out.y) ||
-      __builtin_add_overflow(p.z, d.z, &out.z))
-    return std::nullopt;
-  return out;
-}
-
 template <std::size_t N>
 std::optional<std::uint8_t> index_of(const std::array<std::string_view, N>& names, std::string_view text) {
   for (std::size_t i = 0; i < N; ++i)
@@ -34,7 +27,7 @@ std::optional<std::uint8_t> index_of(const std::array<std::string_view, N>& name
 
 void update_lamps_around(LoadedGame& game, const IVec3& centre) {
   for (const IVec3& d : kLampNeighbours) {
-    if (const std::optional<IVec3> n = offset(centre, d)) game.services.blocks->update_redstone_lamp(game, *n);
+    if (const std::optional<IVec3> n = checked_add(centre, d)) game.services.blocks->update_redstone_lamp(game, *n);
   }
 }
 
@@ -113,7 +106,7 @@ TickOutcome run(LoadedGame& game, const DueTick& tick) {
   if (cooling) {
     game.schedule_sculk_sensor_tick(at, sensor->variant, kCooldownTicks);
     update_lamps_around(game, relative);
-    if (const std::optional<IVec3> below = offset(relative, {0, -1, 0})) update_lamps_around(game, *below);
+    if (const std::optional<IVec3> below = checked_add(relative, {0, -1, 0})) update_lamps_around(game, *below);
   } else if (!sensor->waterlogged) {
     const float f = game.randoms.world_random.next_float();
     game.queues.sound_events.push(SoundRecord{SoundText::fixed(kClickingStop), 1.0f, 0.8f + 0.2f * f,

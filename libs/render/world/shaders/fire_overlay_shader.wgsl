@@ -21,12 +21,7 @@ fn vertex(@location(0) position: vec3<f32>, @location(1) uv: vec2<f32>) -> Sprit
   return out;
 }
 
-fn decode(c: f32) -> f32 {
-  if c <= 0.04045 {
-    return c / 12.92;
-  }
-  return pow((c + 0.055) / 1.055, 2.4);
-}
+#include "render/world/shader_parts/srgb_decode.wgsl"
 
 fn color(uv: vec2<f32>) -> vec4<f32> {
   let texel: vec4<f32> = textureSample(image, image_sampler, uv);

@@ -5,11 +5,7 @@ struct Transform {
   matrix: mat4x4<f32>,
 }
 
-struct GlintUniform {
-  offset: vec2<f32>,
-  strength: f32,
-  enabled: f32,
-}
+#include "render/world/shader_parts/glint_uniform.wgsl"
 
 struct HandOutput {
   @builtin(position) position: vec4<f32>,
@@ -51,17 +47,6 @@ fn fragment(in: HandOutput) -> @location(0) vec4<f32> {
   }
   var rgb: vec3<f32> = texel.rgb * in.tint * in.shade;
   var opacity: f32 = texel.a;
-  if glint.enabled > 0.5 && in.glint.z > 0.5 {
-    var scale: f32 = 8.0;
-    if in.glint.z > 1.5 {
-      scale = 0.125;
-    }
-    let g: vec2<f32> = in.glint.xy * scale;
-    let rotated: vec2<f32> = vec2<f32>(0.98480775 * g.x - 0.17364818 * g.y, 0.17364818 * g.x + 0.98480775 * g.y);
-    let glint_texel: vec3<f32> = textureSampleLevel(glint_texture, glint_sampler, rotated + glint.offset, 0.0).rgb;
-    let contribution: vec3<f32> = glint_texel * glint.strength;
-    rgb = rgb + contribution * contribution;
-    opacity = max(opacity, glint.strength);
-  }
+  #include "render/world/shader_parts/item_glint.wgsl"
   return vec4<f32>(rgb, opacity);
 }

@@ -1,11 +1,7 @@
 // The GUI overlay drawn over the world: a full-screen quad reading the overlay texel under each
 // pixel, with the enchantment glint added where the glint mask marks an item.
 
-struct GlintUniform {
-  offset: vec2<f32>,
-  strength: f32,
-  enabled: f32,
-}
+#include "render/world/shader_parts/glint_uniform.wgsl"
 
 struct VertexOutput {
   @builtin(position) position: vec4<f32>,
@@ -20,22 +16,7 @@ struct VertexOutput {
 @group(0) @binding(5) var<uniform> glint: GlintUniform;
 @group(1) @binding(0) var<uniform> gui: vec4<f32>;
 
-const POSITIONS: array<vec2<f32>, 6> = array<vec2<f32>, 6>(
-  vec2<f32>(-1.0, 1.0), vec2<f32>(-1.0, -1.0), vec2<f32>(1.0, -1.0),
-  vec2<f32>(-1.0, 1.0), vec2<f32>(1.0, -1.0), vec2<f32>(1.0, 1.0),
-);
-const UVS: array<vec2<f32>, 6> = array<vec2<f32>, 6>(
-  vec2<f32>(0.0, 0.0), vec2<f32>(0.0, 1.0), vec2<f32>(1.0, 1.0),
-  vec2<f32>(0.0, 0.0), vec2<f32>(1.0, 1.0), vec2<f32>(1.0, 0.0),
-);
-
-@vertex
-fn vertex(@builtin(vertex_index) index: u32) -> VertexOutput {
-  var out: VertexOutput;
-  out.position = vec4<f32>(POSITIONS[index], 0.0, 1.0);
-  out.uv = UVS[index];
-  return out;
-}
+#include "gpu/shader_parts/fullscreen_quad.wgsl"
 
 @fragment
 fn fragment(in: VertexOutput) -> @location(0) vec4<f32> {

@@ -12,12 +12,7 @@ fn vertex(@builtin(vertex_index) index: u32) -> @builtin(position) vec4<f32> {
   return vec4<f32>(POSITIONS[index], 0.0, 1.0);
 }
 
-fn decode(c: f32) -> f32 {
-  if c <= 0.04045 {
-    return c / 12.92;
-  }
-  return pow((c + 0.055) / 1.055, 2.4);
-}
+#include "render/world/shader_parts/srgb_decode.wgsl"
 
 fn sky_rgb(position: vec4<f32>) -> vec3<f32> {
   return textureLoad(sky, vec2<i32>(position.xy), 0).rgb;

@@ -1,17 +1,9 @@
 // The world's blocks: chunk vertices lit by the lightmap and fogged, plus the orbs', breaking
 // overlay's and crosshair's entry points that share its bindings.
 
-struct Camera {
-  view_projection: mat4x4<f32>,
-  viewport: vec2<f32>,
-  padding: vec2<f32>,
-}
+#include "render/world/shader_parts/camera.wgsl"
 
-struct Fog {
-  eye: vec4<f32>,
-  color: vec4<f32>,
-  range: vec4<f32>,
-}
+#include "render/world/shader_parts/fog.wgsl"
 
 struct WorldOutput {
   @builtin(position) position: vec4<f32>,
@@ -82,14 +74,7 @@ fn terrain_fragment(in: WorldOutput) -> @location(0) vec4<f32> {
     discard;
   }
   let source: vec3<f32> = colour.rgb * in.shade * in.tint;
-  var amount: f32 = 0.0;
-  if fog.range.z > 0.5 && in.fog_distance > fog.range.x {
-    if in.fog_distance >= fog.range.y {
-      amount = 1.0;
-    } else {
-      amount = (in.fog_distance - fog.range.x) / (fog.range.y - fog.range.x);
-    }
-  }
+  #include "render/world/shader_parts/fog_amount.wgsl"
   return vec4<f32>(mix(source, fog.color.rgb, amount), colour.a);
 }
 

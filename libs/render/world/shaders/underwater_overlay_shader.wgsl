@@ -23,12 +23,7 @@ fn vertex(@builtin(vertex_index) index: u32) -> OverlayOutput {
   return out;
 }
 
-fn decode(c: f32) -> f32 {
-  if c <= 0.04045 {
-    return c / 12.92;
-  }
-  return pow((c + 0.055) / 1.055, 2.4);
-}
+#include "render/world/shader_parts/srgb_decode.wgsl"
 
 fn sample_color(uv: vec2<f32>) -> vec4<f32> {
   let texel: vec4<f32> = textureSample(image, image_sampler, uv);

@@ -1,16 +1,8 @@
 // Rain and snow quads: the weather texture lit from the lightmap and fogged like the terrain.
 
-struct Camera {
-  view_projection: mat4x4<f32>,
-  viewport: vec2<f32>,
-  padding: vec2<f32>,
-}
+#include "render/world/shader_parts/camera.wgsl"
 
-struct Fog {
-  eye: vec4<f32>,
-  color: vec4<f32>,
-  range: vec4<f32>,
-}
+#include "render/world/shader_parts/fog.wgsl"
 
 struct WeatherOutput {
   @builtin(position) position: vec4<f32>,
@@ -49,13 +41,6 @@ fn fragment(in: WeatherOutput) -> @location(0) vec4<f32> {
   if alpha < 0.1 {
     discard;
   }
-  var amount: f32 = 0.0;
-  if fog.range.z > 0.5 && in.fog_distance > fog.range.x {
-    if in.fog_distance >= fog.range.y {
-      amount = 1.0;
-    } else {
-      amount = (in.fog_distance - fog.range.x) / (fog.range.y - fog.range.x);
-    }
-  }
+  #include "render/world/shader_parts/fog_amount.wgsl"
   return vec4<f32>(mix(texel.rgb * in.tint, fog.color.rgb, amount), alpha);
 }

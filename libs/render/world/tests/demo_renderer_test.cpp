@@ -9,8 +9,8 @@
 
 #include "recording_machine.h"
 #include "render/chunks/mesh.h"
-#include "render/tests/game_view_builder.h"
 #include "render/world/breaking_render.h"
+#include "render/world/tests/game_view_builder.h"
 #include "testing/temp_dir.h"
 
 namespace loam {
@@ -82,8 +82,8 @@ TEST_F(DemoTest, SavedWorldIsRefusedBeforeAnythingIsDrawn) {
   BlockWorld world;
   world.set_block({0, 0, 0}, BlockKind::of(BlockKind::kStone));
   upload(GameViewBuilder{}.demo_world(world).build());
-  const Result<void> refused =
-      upload_snapshot_mesh(*renderer, GameViewBuilder{}.saved_world(Shared<LoadedWorld>::make()).build(), 0, kDemoRendererForward);
+  const Result<void> refused = upload_snapshot_mesh(
+      *renderer, GameViewBuilder{}.saved_world(Shared<LoadedWorld>::make()).build(), 0, kDemoRendererForward);
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().to_string(), "demo renderer received a saved-world snapshot");
   EXPECT_THAT(lines_starting(machine.backend.take_trace(), {"submit", "begin_render_pass"}), IsEmpty());

@@ -5,8 +5,8 @@
 
 #include <numbers>
 
-#include "render/tests/game_view_builder.h"
 #include "render/world/frame_content.h"
+#include "render/world/tests/game_view_builder.h"
 #include "render/world/tests/recording_machine.h"
 #include "render/world/tests/viewer_fakes.h"
 #include "render/world/world_viewer.h"

@@ -7,8 +7,8 @@
 
 #include "recording_machine.h"
 #include "render/items/item_models.h"
-#include "render/tests/game_view_builder.h"
 #include "render/world/demo_renderer.h"
+#include "render/world/tests/game_view_builder.h"
 
 namespace loam {
 namespace {

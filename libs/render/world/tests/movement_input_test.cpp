@@ -42,15 +42,6 @@ TEST(MovementInputs, ThreeRecordsEveryTimeWithAxes) {
   EXPECT_EQ(sink.inputs[2].get<input::Sneak>()->sneak, 1);
 }
 
-TEST(MovementInputs, HotbarSlotsComeFromMainKeyboardDigitsOnly) {
-  using platform::KeyCode;
-  EXPECT_EQ(hotbar_slot_for_key(KeyCode::Digit1), 0);
-  EXPECT_EQ(hotbar_slot_for_key(KeyCode::Digit9), 8);
-  for (KeyCode key : {KeyCode::Digit0, KeyCode::Numpad1, KeyCode::Numpad9, KeyCode::Equal, KeyCode::KeyA}) {
-    EXPECT_FALSE(hotbar_slot_for_key(key)) << static_cast<int>(key);
-  }
-}
-
 TEST(MovementInputs, DimensionModeOutsideEnd) {
   EXPECT_EQ(dimension_mode_outside_end(true, "voxelmoor:overworld", true), false);
   EXPECT_EQ(dimension_mode_outside_end(true, "voxelmoor:overworld", false), true);

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "recording_machine.h"
-#include "render/tests/game_view_builder.h"
 #include "render/world/demo_renderer.h"
+#include "render/world/tests/game_view_builder.h"
 #include "testing/result_text.h"
 
 namespace loam {

@@ -8,9 +8,9 @@
 #include <thread>
 
 #include "gpu/vk_backend.h"
-#include "render/tests/game_view_builder.h"
 #include "render/world/demo_renderer.h"
 #include "render/world/graphics_backend.h"
+#include "render/world/tests/game_view_builder.h"
 #include "render/world/tests/gpu/lavapipe_factory.h"
 #include "testing/fake_window.h"
 #include "testing/temp_dir.h"

@@ -9,7 +9,7 @@
 #include "render/chunks/chunk_stream.h"
 #include "render/chunks/preview_worker.h"
 #include "render/chunks/tests/chunk_pack.h"
-#include "render/tests/game_view_builder.h"
+#include "render/world/tests/game_view_builder.h"
 #include "render/world/tests/gpu/lavapipe_factory.h"
 #include "render/world/world_viewer.h"
 #include "testing/fake_window.h"

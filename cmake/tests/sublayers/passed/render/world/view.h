@@ -1,0 +1,4 @@
+#pragma once
+
+#include "render/chunks/mesh.h"
+#include "render/items/i.h"

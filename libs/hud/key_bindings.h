@@ -1,0 +1,43 @@
+#pragma once
+
+// The keys of play, one table for both play windows: what a key asks of the game (moving, the
+// hotbar, dropping, the offhand) or of the in-game interface (the inventory, chat, the overlays).
+// Escape, the arrows and the editing keys of the screens are the screens' own.
+
+#include <cstdint>
+#include <optional>
+
+#include "platform/key_code.h"
+
+namespace loam {
+
+enum class KeyBinding : std::uint8_t {
+  Forward,
+  Back,
+  Left,
+  Right,
+  Jump,
+  // Each side of a modifier pair is its own key: releasing one leaves the other held.
+  SneakLeft,
+  SneakRight,
+  SprintLeft,
+  SprintRight,
+  Drop,
+  SwapOffhand,
+  Inventory,
+  Chat,
+  Command,
+  HideGui,
+  Screenshot,
+  Debug,
+  Fullscreen,
+  // With Debug held.
+  PauseOnLostFocus,
+};
+
+std::optional<KeyBinding> key_binding(platform::KeyCode key);
+
+// Digits 1 to 9 of the main keyboard select hotbar slots 0 to 8; no other key does.
+std::optional<std::uint8_t> hotbar_slot_for_key(platform::KeyCode key);
+
+}  // namespace loam
