@@ -105,9 +105,6 @@ Result<std::uint8_t> FakeLootEffects::sky_light_environment(const LoadedGame&, c
   return value;
 }
 
-bool FakeLightEngine::sky_light_pending(const LoadedGame&) { return sky_pending; }
-std::span<const PendingLightChange> FakeLightEngine::pending_light_changes(const LoadedGame&) { return changes; }
-
 std::optional<std::string> FakeBlockRules::stair_shape_name(const LoadedGame&, const StairsFacingHalf&,
                                                             const IVec3& relative) {
   stair_shape_asks.push_back(relative);

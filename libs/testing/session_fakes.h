@@ -180,15 +180,6 @@ class FakeFluidRules final : public FluidRules {
                            std::int32_t delay) override;
 };
 
-class FakeLightEngine final : public LightEngine {
- public:
-  bool sky_pending = false;
-  std::vector<PendingLightChange> changes;
-
-  bool sky_light_pending(const LoadedGame& game) override;
-  std::span<const PendingLightChange> pending_light_changes(const LoadedGame& game) override;
-};
-
 class FakeEntityRules final : public EntityRules {
  public:
   // Run as the tick's step for dropped items; tests append world events or move items here.

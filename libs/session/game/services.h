@@ -354,23 +354,6 @@ class FluidRules {
                                              const IVec3& block);
 };
 
-class LightEngine {
- public:
-  virtual ~LightEngine() = default;
-  // The vertical range the sky-light step of this tick works in: [min_y, top).
-  virtual void set_height_range(LoadedGame& game, std::int32_t min_y, std::int32_t top);
-  // Scheduled ticks.
-  // Whether sky-light work (a change not yet covered, a job in flight) is still pending.
-  virtual bool sky_light_pending(const LoadedGame& game);
-  // The block changes waiting for their relight.
-  virtual std::span<const PendingLightChange> pending_light_changes(const LoadedGame& game);
-  // World tick phases.
-  // Looks at the sky-light worker without waiting; the tracker's pending results go with the answer.
-  virtual SkyLightPoll poll_sky_light(LoadedGame& game);
-  // Relights the block at `relative` after its change.
-  virtual void relight(LoadedGame& game, const IVec3& relative);
-};
-
 class EntityRules {
  public:
   virtual ~EntityRules() = default;
@@ -680,7 +663,6 @@ class LootServices {
 struct GameServices {
   std::unique_ptr<BlockRules> blocks;
   std::unique_ptr<FluidRules> fluids;
-  std::unique_ptr<LightEngine> light;
   std::unique_ptr<EntityRules> entities;
   std::unique_ptr<InventoryRules> inventory;
   std::unique_ptr<LootEffects> loot;

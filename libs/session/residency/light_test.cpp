@@ -10,7 +10,6 @@
 #include "core/error.h"
 #include "session/game/loaded_game.h"
 #include "session/residency/tick_queues.h"
-#include "world/light_properties.h"
 
 namespace loam {
 namespace {
@@ -30,14 +29,6 @@ std::optional<IVec3> offset(const IVec3& a, const IVec3& b, std::int64_t sign) {
   const auto z = narrow(std::int64_t{a.z} + sign * b.z);
   if (!x || !y || !z) return std::nullopt;
   return IVec3{*x, *y, *z};
-}
-
-// Whether a block change waiting for its relight could make the stored light wrong.
-bool alters_light(const LoadedWorld& world, const PendingLightChange& change) {
-  const BlockState* next = world.state(change.new_state);
-  if (!next) return true;
-  const BlockState* before = change.old_state ? world.state(*change.old_state) : nullptr;
-  return light::light_properties_differ(before, *next);
 }
 
 }  // namespace
@@ -70,11 +61,9 @@ std::optional<LeavesProperties> leaves_properties(const BlockState& state) {
 }  // namespace light_test
 
 LightAnswer LoadedGame::light_level_at_least(const IVec3& relative, std::uint8_t threshold) const {
-  if (services.light->sky_light_pending(*this)) return {};
+  // A change waits in the pipeline's pending block light only when it alters the light.
+  if (changes.sky_light_pending() || !changes.pending_block_light.empty()) return {};
   const LoadedWorld& w = *world.world;
-  for (const PendingLightChange& change : services.light->pending_light_changes(*this)) {
-    if (alters_light(w, change)) return {};
-  }
   const std::optional<IVec3> at = offset(relative, world.origin, 1);
   if (!at) return {};
   const auto chunk = w.chunks.find(chunk_of(*at));
