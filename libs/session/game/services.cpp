@@ -825,10 +825,6 @@ FallingLanding BlockRules::falling_block_landing(const LoadedGame& game, const I
     return FallingLanding::Free;
   return FallingLanding::Place;
 }
-bool BlockRules::box_touches_blocks(const LoadedGame&, const std::array<double, 3>&, const std::array<double, 3>&,
-                                    CollisionMemo&) {
-  return false;
-}
 void BlockRules::retire_falling_block(LoadedGame& game, const FallingBlock& block) {
   static constexpr std::array<std::string_view, 3> kNames = {"voxelmoor:sand", "voxelmoor:red_sand",
                                                              "voxelmoor:gravel"};

@@ -170,14 +170,14 @@ class BlockRules {
   // blocks: 0 sand, 1 red sand, 2 gravel).
   virtual void schedule_block_tick_of_kind(LoadedGame& game, const IVec3& relative, std::uint8_t kind);
   // The fluid the block takes fluid ticks as; fluid None when it takes none.
-  virtual FluidState block_tick_kind(const LoadedGame& game, BlockStateId state);
+  FluidState block_tick_kind(const LoadedGame& game, BlockStateId state);
   // Tick-side helpers.
   virtual std::optional<CropInfo> crop_kind_and_age(const BlockState& state);
   // Whether the block drops loot when a neighbour change removes it.
   virtual bool neighbour_drop_loot(const LoadedGame& game, BlockStateId state);
   // World tick phases.
   // 1 when a falling block may move into the block at `relative`, 0 when not, 2 when unknown.
-  virtual std::uint8_t falling_block_can_enter(const LoadedGame& game, const IVec3& relative);
+  std::uint8_t falling_block_can_enter(const LoadedGame& game, const IVec3& relative);
   // Sets the "powered" property of the button at `relative`; true when the state changed.
   virtual bool set_powered(LoadedGame& game, const IVec3& relative, std::string_view button, bool powered);
   // 1 when a neighbour powers the lamp at `relative`, 0 when none does, 2 when one cannot be read.
@@ -188,26 +188,23 @@ class BlockRules {
   // 1 solid, 0 not solid, 2 unknown to the block tables.
   virtual std::uint8_t support_class(std::string_view id);
   // Of a slab or stairs state: 0 keeps farmland, 1 turns it to dirt (with the maintenance tag), 2 neither.
-  virtual std::uint8_t slab_or_stairs_form(const LoadedGame& game, BlockStateId state);
+  std::uint8_t slab_or_stairs_form(const LoadedGame& game, BlockStateId state);
   // Random ticks. True when a lit redstone ore at `relative` went out.
-  virtual bool redstone_ore_random_tick(LoadedGame& game, const IVec3& relative);
+  bool redstone_ore_random_tick(LoadedGame& game, const IVec3& relative);
   // The farmland rule: 0 no change, 1 new moisture in `moisture`, 2 turns to dirt.
-  virtual std::uint8_t farmland_random_tick(LoadedGame& game, const IVec3& relative, BlockStateId state,
-                                            std::uint8_t& moisture);
+  std::uint8_t farmland_random_tick(LoadedGame& game, const IVec3& relative, BlockStateId state,
+                                    std::uint8_t& moisture);
   // Whether some listed farmland would change (cells as section indices).
-  virtual bool section_farmland_changes(const LoadedGame& game, ChunkPos chunk, std::int8_t section_y,
-                                        std::span<const std::uint16_t> cells);
+  bool section_farmland_changes(const LoadedGame& game, ChunkPos chunk, std::int8_t section_y,
+                                std::span<const std::uint16_t> cells);
   // The crop's new age, or none when it does not grow; draws from `random`.
   virtual std::optional<std::uint8_t> roll_crop_growth(LoadedGame& game, const IVec3& relative, BlockStateId state,
                                                        bool lit, std::uint8_t level, Lcg48Random& random);
   // Falling blocks. Whether the block name may be replaced by a landing block; none: undecided.
-  virtual std::optional<bool> falling_block_replaces(std::string_view name);
+  std::optional<bool> falling_block_replaces(std::string_view name);
   // What the cell under a landing block (world coordinates) lets it do.
-  virtual FallingLanding falling_block_landing(const LoadedGame& game, const IVec3& below);
-  // Whether the box touches blocks, answered through the tick's memo.
-  virtual bool box_touches_blocks(const LoadedGame& game, const std::array<double, 3>& min,
-                                  const std::array<double, 3>& max, CollisionMemo& memo);
-  virtual void retire_falling_block(LoadedGame& game, const FallingBlock& block);
+  FallingLanding falling_block_landing(const LoadedGame& game, const IVec3& below);
+  void retire_falling_block(LoadedGame& game, const FallingBlock& block);
   // A game event with its context word; without rules of their own it announces as the plain one.
   virtual void emit_context_game_event(LoadedGame& game, std::string_view event, const DVec3& position,
                                        const std::optional<EntityUuid>& source, std::uint32_t context);
@@ -258,7 +255,7 @@ class BlockRules {
   virtual std::optional<std::string> stair_shape_name(const LoadedGame& game, const StairsFacingHalf& facing_half,
                                                       const IVec3& relative);
   // Interns `state` and extends the per-state tables when it is new.
-  virtual BlockStateId intern_block_state(LoadedGame& game, BlockState state);
+  BlockStateId intern_block_state(LoadedGame& game, BlockState state);
   // Sets the block at `relative` with its consequences; true when it was set.
   virtual Result<bool> set_block_with_updates(LoadedGame& game, const IVec3& relative, BlockStateId state);
   // Recomputes the connections of the fence-like block at `relative` toward its neighbour; true when
@@ -272,7 +269,7 @@ class BlockRules {
   // Breaks the banner at `position` with its drops and game event.
   virtual void destroy_banner(LoadedGame& game, const IVec3& position);
   virtual void emit_block_place_event(LoadedGame& game, const IVec3& position, BlockStateId state);
-  virtual void emit_player_block_event(LoadedGame& game, std::string_view event, const IVec3& position);
+  void emit_player_block_event(LoadedGame& game, std::string_view event, const IVec3& position);
   // The step of a player standing on the sculk sensor at `sensor` (world coordinates).
   virtual void step_on_sculk_sensor(LoadedGame& game, const IVec3& sensor);
   virtual std::optional<SculkSensorState> parse_sculk_sensor_state(const BlockState& state);
@@ -285,20 +282,20 @@ class BlockRules {
   virtual void schedule_sculk_sensor_tick(LoadedGame& game, const IVec3& absolute, std::uint8_t variant,
                                           std::int32_t delay);
   // The vibration frequency (0 to 15) of a game event.
-  virtual std::uint32_t vibration_frequency(std::string_view event);
+  std::uint32_t vibration_frequency(std::string_view event);
   // Player phases. Positions are origin-relative unless named world.
   // The block's speed factor for jumps and walking: 0.5 on honey, 1.0 elsewhere.
-  virtual float velocity_factor_at(const LoadedGame& game, const IVec3& position);
+  float velocity_factor_at(const LoadedGame& game, const IVec3& position);
   // 0 not climbable, 1 climbable, 2 cannot tell.
-  virtual std::uint8_t climbable_at(const LoadedGame& game, const IVec3& position);
+  std::uint8_t climbable_at(const LoadedGame& game, const IVec3& position);
   // 0 no rain at the player, 1 rain at the feet or head, 2 cannot tell; `raining` as the weather gives it.
-  virtual std::uint8_t rain_at_player(const LoadedGame& game, const std::array<double, 3>& position, double height,
-                                      std::uint8_t raining);
+  std::uint8_t rain_at_player(const LoadedGame& game, const std::array<double, 3>& position, double height,
+                              std::uint8_t raining);
   // Game events and chests. Without the breaking rules a held stack has no evaluation and wears nothing.
   virtual std::optional<ToolEvaluation> evaluate_held_tool(const LoadedGame& game, std::string_view block_name,
                                                            const std::optional<ItemStack>& held,
                                                            std::uint8_t mining_class);
-  virtual void wear_item_in_slot(LoadedGame& game, ItemSlotKind kind, std::uint8_t index, std::uint32_t amount);
+  void wear_item_in_slot(LoadedGame& game, ItemSlotKind kind, std::uint8_t index, std::uint32_t amount);
   // Block placement.
   // `interaction_kind` with the replacement rules deciding the blocks it leaves unclassified.
   virtual std::uint8_t placement_interaction_kind(const LoadedGame& game, BlockStateId state);

@@ -47,7 +47,8 @@ struct FallingTravel {
 // What the cell under a landing falling block lets it do.
 enum class FallingLanding : std::uint8_t { Free = 0, Drop = 1, Place = 2 };
 
-// The collision answers the falling blocks of one tick share, by world cell.
+// Whether a cell holds collision boxes, as the falling blocks of one tick share it; by cell relative
+// to the origin.
 using CollisionMemo = std::map<IVec3, bool>;
 
 }  // namespace loam

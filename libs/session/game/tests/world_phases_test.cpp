@@ -374,6 +374,32 @@ TEST(FallingBlocks, LongFallsEndAsDropsAndSoonerOutsideTheWorld) {
   }
 }
 
+// The block-contact flag stays set while the moved box touches blocks; then the fall distance grows
+// by each downward step, and a box that touches nothing clears the flag for good.
+TEST(FallingBlocks, FallDistanceGrowsOnlyWhileTheBoxTouchesBlocks) {
+  PhaseWorld w([](auto& f) {
+    for (int y = 5; y < 30; ++y) f.set({3, y, 4}, "voxelmoor:stone");
+  });
+  const double beside_wall = 4.0 + falling_blocks::kHalfWidth;
+  ASSERT_EQ(beside_wall - falling_blocks::kHalfWidth, 4.0) << "the box meets the wall's face exactly";
+  for (const double x : {beside_wall, 8.5}) {
+    w.game.falling.push_back(falling_at(x, 20.0, 4.5));
+    w.game.falling.back().block_contact = 1;
+  }
+  double expected = 0.0;
+  for (int tick = 0; tick < 2; ++tick) {
+    falling_blocks::run(w.game);
+    ASSERT_EQ(w.game.falling.size(), 2u);
+    const FallingBlock& sliding = w.game.falling[0];
+    ASSERT_LT(sliding.motion[1], 0.0);
+    expected += static_cast<double>(static_cast<float>(-sliding.motion[1]));
+    EXPECT_EQ(sliding.block_contact, 1);
+    EXPECT_EQ(sliding.fall_distance, expected);
+    EXPECT_EQ(w.game.falling[1].block_contact, 0);
+    EXPECT_EQ(w.game.falling[1].fall_distance, 0.0);
+  }
+}
+
 TEST(WorldPhasesEndToEnd, SavedGravelTickFallsAndLandsTwoTicksLater) {
   testing::WorldFixture fixture(testing::small_world(1));
   fixture.set({5, 0, 5}, "voxelmoor:stone").set({5, 3, 5}, "voxelmoor:gravel");
