@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <type_traits>
+#include <utility>
+#include <vector>
 
 namespace loam::testing {
 namespace {
@@ -80,13 +84,25 @@ bool PipelineBlockRules::connection_state_update(LoadedGame&, const IVec3& neigh
   return connections_handled;
 }
 
-void PipelineFluidRules::schedule_fluid_tick(LoadedGame&, const IVec3& position, const FluidState& fluid,
-                                             std::int32_t delay) {
-  fluid_ticks.push_back({position, fluid, delay});
-}
-void PipelineFluidRules::schedule_bubble_column_tick(LoadedGame&, const IVec3& position, std::uint8_t,
-                                                     std::int32_t delay) {
-  bubble_column_ticks.emplace_back(position, delay);
+QueuedFluidTicks queued_fluid_ticks(const LoadedGame& game) {
+  // The sub-tick order of a key is the order its tick was scheduled in.
+  const auto by_order = [](const auto& queue) {
+    std::vector<std::pair<TickKey, typename std::decay_t<decltype(queue)>::mapped_type>> entries(queue.begin(),
+                                                                                                 queue.end());
+    std::sort(entries.begin(), entries.end(),
+              [](const auto& a, const auto& b) { return a.first.order < b.first.order; });
+    return entries;
+  };
+  const TickClock now = game.tick_clock();
+  const auto delay = [now](const TickKey& key) { return static_cast<std::int32_t>(key.due - now); };
+  QueuedFluidTicks out;
+  for (const auto& [key, tick] : by_order(game.scheduled.queues.fluid.queue)) {
+    out.fluid_ticks.push_back(
+        {tick.position, tick.lava ? FluidState::Fluid::Lava : FluidState::Fluid::Water, tick.source, delay(key)});
+  }
+  for (const auto& [key, tick] : by_order(game.scheduled.queues.water_column.queue))
+    out.bubble_column_ticks.emplace_back(tick.position, delay(key));
+  return out;
 }
 
 Result<void> PipelineLootServices::check_block_loot(const LoadedGame&, std::string_view, const NbtTag&) {
@@ -146,17 +162,14 @@ BlockGameFixture::BlockGameFixture(WorldSpec spec, const std::function<void(Worl
   game_.set_block_loot_tables(Shared<BlockLootTables>::make(std::move(tables)));
 
   auto blocks = std::make_unique<PipelineBlockRules>();
-  auto fluids = std::make_unique<PipelineFluidRules>();
   auto loot = std::make_unique<PipelineLootServices>();
   blocks_ = blocks.get();
-  fluids_ = fluids.get();
   loot_ = loot.get();
   for (const std::string& name : data.looted_blocks) {
     std::optional<ItemStack> stack = ItemStack::new_unresolved(name, 1, NbtTag{NbtCompound{}});
     if (stack) blocks_->loot[name] = {*stack};
   }
   game_.services.blocks = std::move(blocks);
-  game_.services.fluids = std::move(fluids);
   game_.services.loot_services = std::move(loot);
 }
 

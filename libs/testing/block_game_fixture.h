@@ -44,21 +44,19 @@ class PipelineBlockRules final : public BlockRules {
                                const IVec3& toward_change, BlockStateId changed_state) override;
 };
 
-class PipelineFluidRules final : public FluidRules {
- public:
+// The fluid and water-column ticks a game holds queued, in the order they were scheduled (a tick
+// already queued is not queued again). Positions are world coordinates; the delay counts from now.
+struct QueuedFluidTicks {
   struct Scheduled {
     IVec3 position;
-    FluidState fluid;
+    FluidState::Fluid fluid = FluidState::Fluid::Water;
+    bool source = false;
     std::int32_t delay = 0;
   };
   std::vector<Scheduled> fluid_ticks;
-  std::vector<std::pair<IVec3, std::int32_t>> bubble_column_ticks;
-
-  void schedule_fluid_tick(LoadedGame& game, const IVec3& position, const FluidState& fluid,
-                           std::int32_t delay) override;
-  void schedule_bubble_column_tick(LoadedGame& game, const IVec3& position, std::uint8_t kind,
-                                   std::int32_t delay) override;
+  std::vector<std::pair<IVec3, std::int32_t>> bubble_column_ticks;  // water and bubble-column ticks alike
 };
+QueuedFluidTicks queued_fluid_ticks(const LoadedGame& game);
 
 class PipelineLootServices final : public LootServices {
  public:
@@ -111,13 +109,12 @@ class BlockGameFixture {
   BlockState state_at(const IVec3& position) const;
 
   PipelineBlockRules& blocks() { return *blocks_; }
-  PipelineFluidRules& fluids() { return *fluids_; }
+  QueuedFluidTicks fluids() const { return queued_fluid_ticks(game_); }
   PipelineLootServices& loot() { return *loot_; }
 
  private:
   LoadedGame game_;
   PipelineBlockRules* blocks_ = nullptr;
-  PipelineFluidRules* fluids_ = nullptr;
   PipelineLootServices* loot_ = nullptr;
 };
 

@@ -123,16 +123,6 @@ bool FakeBlockRules::connection_state_update(LoadedGame&, const IVec3& relative,
   return false;
 }
 
-void FakeFluidRules::schedule_fluid_tick(LoadedGame&, const IVec3& relative, const FluidState& fluid,
-                                         std::int32_t delay) {
-  fluid_ticks.push_back({relative, fluid, delay});
-}
-
-float FakeFluidRules::fluid_height(const LoadedGame&, const IVec3& position, const FluidState&) {
-  asked.push_back(position);
-  return height;
-}
-
 void FakeEntityRules::tick_item_entities(LoadedGame& game) {
   ++item_ticks;
   if (on_item_tick) on_item_tick(game);

@@ -311,10 +311,10 @@ class FluidRules {
  public:
   virtual ~FluidRules() = default;
   // The surface height of the fluid in a cell, 0 to 1, from its fluid state.
-  virtual float fluid_height(const LoadedGame& game, const IVec3& position, const FluidState& fluid);
+  float fluid_height(const LoadedGame& game, const IVec3& position, const FluidState& fluid);
   // Scheduled ticks.
   // The interned block state that stands for `fluid`.
-  virtual BlockStateId fluid_block_state(LoadedGame& game, const FluidState& fluid);
+  BlockStateId fluid_block_state(LoadedGame& game, const FluidState& fluid);
   // Runs the fluid tick at `relative` (origin-relative).
   virtual FluidTickOutcome tick_fluid(LoadedGame& game, const FluidEnvironment& environment, const IVec3& relative);
   // World tick phases.
@@ -322,33 +322,30 @@ class FluidRules {
   virtual Result<bool> update_bubble_column(BubbleStaging& staging, const IVec3& relative, const BlockState& state);
   // Chunk residency.
   // Schedules the tick of `fluid` at `relative`, `delay` ticks ahead.
-  virtual void schedule_fluid_tick(LoadedGame& game, const IVec3& relative, const FluidState& fluid,
-                                   std::int32_t delay);
+  void schedule_fluid_tick(LoadedGame& game, const IVec3& relative, const FluidState& fluid, std::int32_t delay);
   // Block change pipeline.
   // Positions below are relative to the world origin; without the fluid rules nothing reacts.
-  virtual void bubble_column_neighbour_update(LoadedGame& game, const IVec3& position, BlockStateId state);
+  void bubble_column_neighbour_update(LoadedGame& game, const IVec3& position, BlockStateId state);
   // `kind` 0 water, 1 bubble column.
-  virtual void schedule_bubble_column_tick(LoadedGame& game, const IVec3& position, std::uint8_t kind,
-                                           std::int32_t delay);
+  void schedule_bubble_column_tick(LoadedGame& game, const IVec3& position, std::uint8_t kind, std::int32_t delay);
   // Whether lava at `position` met water and was turned into stone.
-  virtual bool mix_lava_and_water(LoadedGame& game, const IVec3& position);
+  bool mix_lava_and_water(LoadedGame& game, const IVec3& position);
   // Player phases.
   // What the fluids round the player's box measure, with the eye level (both origin-relative).
-  virtual FluidMeasurement measure_fluids(const LoadedGame& game, const PlayerBox& box, double eye_y);
+  FluidMeasurement measure_fluids(const LoadedGame& game, const PlayerBox& box, double eye_y);
   // The water and lava cells and the fire-like blocks the box meets along `movement`; none when the
   // collection failed.
-  virtual std::optional<std::vector<FluidCellContact>> box_fluid_contacts(const LoadedGame& game, const PlayerBox& box,
-                                                                          const std::array<double, 3>& movement);
-  virtual std::optional<std::vector<FireContact>> fire_contacts(const LoadedGame& game, const PlayerBox& box,
-                                                                const std::array<double, 3>& movement);
+  std::optional<std::vector<FluidCellContact>> box_fluid_contacts(const LoadedGame& game, const PlayerBox& box,
+                                                                  const std::array<double, 3>& movement);
+  std::optional<std::vector<FireContact>> fire_contacts(const LoadedGame& game, const PlayerBox& box,
+                                                        const std::array<double, 3>& movement);
   // Where along `movement` the box meets the block: smaller keys are met first.
-  virtual std::int64_t contact_key(const LoadedGame& game, const PlayerBox& box, const std::array<double, 3>& movement,
-                                   std::uint8_t order, const IVec3& block);
+  std::int64_t contact_key(const LoadedGame& game, const PlayerBox& box, const std::array<double, 3>& movement,
+                           std::uint8_t order, const IVec3& block);
   // Of a bubble column the box met in sub-step `order` of `movement`: 0 inside it, 1 at its surface, 2
   // cannot tell, 3 not touching.
-  virtual std::uint8_t bubble_column_contact(const LoadedGame& game, const PlayerBox& box,
-                                             const std::array<double, 3>& movement, std::uint8_t order,
-                                             const IVec3& block);
+  std::uint8_t bubble_column_contact(const LoadedGame& game, const PlayerBox& box,
+                                     const std::array<double, 3>& movement, std::uint8_t order, const IVec3& block);
 };
 
 class EntityRules {

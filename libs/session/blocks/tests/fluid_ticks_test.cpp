@@ -345,7 +345,8 @@ TEST(FluidCascade, ALadderLosingItsSupportLeavesItsWaterAndAKeptOneIsWoken) {
     EXPECT_EQ(fx.state_at(ladder), c.left) << c.waterlogged << " " << c.replacement;
     bool ticked = false;
     for (const auto& tick : fx.fluids().fluid_ticks)
-      if (tick.position == ladder && tick.fluid == kFluidTicksWaterSource && tick.delay == 5) ticked = true;
+      if (tick.position == ladder && tick.fluid == FluidState::Fluid::Water && tick.source && tick.delay == 5)
+        ticked = true;
     EXPECT_EQ(ticked, c.fluid_tick) << c.waterlogged << " " << c.replacement;
     EXPECT_EQ(fx.loot().drops.size(), c.replacement == "voxelmoor:air" ? 1u : 0u);
   }
