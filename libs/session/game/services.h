@@ -265,10 +265,10 @@ class BlockRules {
   // Block change pipeline.
   // Positions below are relative to the world origin. Without the lamp rules no block is a lamp.
   virtual void update_redstone_lamp(LoadedGame& game, const IVec3& position);
-  virtual std::optional<bool> redstone_lamp_lit_state(const LoadedGame& game, BlockStateId state);
+  std::optional<bool> redstone_lamp_lit_state(const LoadedGame& game, BlockStateId state);
   // Breaks the banner at `position` with its drops and game event.
-  virtual void destroy_banner(LoadedGame& game, const IVec3& position);
-  virtual void emit_block_place_event(LoadedGame& game, const IVec3& position, BlockStateId state);
+  void destroy_banner(LoadedGame& game, const IVec3& position);
+  void emit_block_place_event(LoadedGame& game, const IVec3& position, BlockStateId state);
   void emit_player_block_event(LoadedGame& game, std::string_view event, const IVec3& position);
   // The step of a player standing on the sculk sensor at `sensor` (world coordinates).
   virtual void step_on_sculk_sensor(LoadedGame& game, const IVec3& sensor);
