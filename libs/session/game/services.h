@@ -272,15 +272,13 @@ class BlockRules {
   void emit_player_block_event(LoadedGame& game, std::string_view event, const IVec3& position);
   // The step of a player standing on the sculk sensor at `sensor` (world coordinates).
   virtual void step_on_sculk_sensor(LoadedGame& game, const IVec3& sensor);
-  virtual std::optional<SculkSensorState> parse_sculk_sensor_state(const BlockState& state);
+  std::optional<SculkSensorState> parse_sculk_sensor_state(const BlockState& state);
   // None when the properties are inconsistent.
-  virtual std::optional<BlockState> sculk_sensor_block_state(const SculkSensorState& sensor);
+  std::optional<BlockState> sculk_sensor_block_state(const SculkSensorState& sensor);
   // The sculk sensors among a chunk's block entities, in load order.
-  virtual Result<std::vector<LoadedSensor>> sculk_sensor_block_entity_load(const LoadedGame& game,
-                                                                           const BlockEntityData& entities,
-                                                                           ChunkPos chunk);
-  virtual void schedule_sculk_sensor_tick(LoadedGame& game, const IVec3& absolute, std::uint8_t variant,
-                                          std::int32_t delay);
+  Result<std::vector<LoadedSensor>> sculk_sensor_block_entity_load(const LoadedGame& game,
+                                                                   const BlockEntityData& entities, ChunkPos chunk);
+  void schedule_sculk_sensor_tick(LoadedGame& game, const IVec3& absolute, std::uint8_t variant, std::int32_t delay);
   // The vibration frequency (0 to 15) of a game event.
   std::uint32_t vibration_frequency(std::string_view event);
   // Player phases. Positions are origin-relative unless named world.
