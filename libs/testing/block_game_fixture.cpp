@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <type_traits>
+#include <utility>
+#include <vector>
 
 namespace loam::testing {
 namespace {
@@ -46,47 +50,46 @@ LoadedGame make_game(WorldSpec spec, const std::function<void(WorldFixture&)>& b
 
 }  // namespace
 
-void PipelineBlockRules::emit_game_event(LoadedGame&, std::string_view event, const DVec3& position,
-                                         const std::optional<EntityUuid>&) {
-  game_events.push_back({std::string(event), position});
-}
-void PipelineBlockRules::update_redstone_lamp(LoadedGame&, const IVec3& position) { lamp_updates.push_back(position); }
-std::optional<bool> PipelineBlockRules::redstone_lamp_lit_state(const LoadedGame& game, BlockStateId state) {
-  const BlockState* s = game.world.world->state(state);
-  if (s == nullptr || !lamps.contains(s->name)) return std::nullopt;
-  return s->properties.contains("lit") && s->properties.at("lit") == "true";
-}
-Result<BlockLootRoll> PipelineBlockRules::roll_block_loot(LoadedGame& game, BlockStateId state,
-                                                          const std::optional<ItemStack>&, bool) {
-  const BlockState* s = game.world.world->state(state);
-  if (s == nullptr) return fail("block loot table unavailable");
-  const auto it = loot.find(s->name);
-  if (it == loot.end()) return fail("block loot table unavailable");
-  return BlockLootRoll{it->second, game.randoms.world_random};
-}
-void PipelineBlockRules::destroy_banner(LoadedGame&, const IVec3& position) { destroyed_banners.push_back(position); }
-void PipelineBlockRules::emit_block_place_event(LoadedGame&, const IVec3& position, BlockStateId state) {
-  place_events.emplace_back(position, state);
-}
-std::optional<CropInfo> PipelineBlockRules::crop_kind_and_age(const BlockState& state) {
-  const auto age = state.properties.find("age");
-  if (age == state.properties.end() || age->second.size() != 1 || age->second[0] < '0' || age->second[0] > '7')
-    return std::nullopt;
-  return CropInfo{0, static_cast<std::uint8_t>(age->second[0] - '0')};
-}
-bool PipelineBlockRules::connection_state_update(LoadedGame&, const IVec3& neighbour, BlockStateId, const IVec3&,
-                                                 BlockStateId) {
-  connection_updates.push_back(neighbour);
-  return connections_handled;
+QueuedFluidTicks queued_fluid_ticks(const LoadedGame& game) {
+  // The sub-tick order of a key is the order its tick was scheduled in.
+  const auto by_order = [](const auto& queue) {
+    std::vector<std::pair<TickKey, typename std::decay_t<decltype(queue)>::mapped_type>> entries(queue.begin(),
+                                                                                                 queue.end());
+    std::sort(entries.begin(), entries.end(),
+              [](const auto& a, const auto& b) { return a.first.order < b.first.order; });
+    return entries;
+  };
+  const TickClock now = game.tick_clock();
+  const auto delay = [now](const TickKey& key) { return static_cast<std::int32_t>(key.due - now); };
+  QueuedFluidTicks out;
+  for (const auto& [key, tick] : by_order(game.scheduled.queues.fluid.queue)) {
+    out.fluid_ticks.push_back(
+        {tick.position, tick.lava ? FluidState::Fluid::Lava : FluidState::Fluid::Water, tick.source, delay(key)});
+  }
+  for (const auto& [key, tick] : by_order(game.scheduled.queues.water_column.queue))
+    out.bubble_column_ticks.emplace_back(tick.position, delay(key));
+  return out;
 }
 
-void PipelineFluidRules::schedule_fluid_tick(LoadedGame&, const IVec3& position, const FluidState& fluid,
-                                             std::int32_t delay) {
-  fluid_ticks.push_back({position, fluid, delay});
+void install_vibration_tags(LoadedGame& game) {
+  VibrationGameEventTags events;
+  events.vibrations = {"voxelmoor:step", "voxelmoor:block_place", "voxelmoor:block_destroy", "voxelmoor:splash",
+                       "voxelmoor:block_open"};
+  events.ignore_vibrations_sneaking = {"voxelmoor:step"};
+  VibrationTags blocks;
+  blocks.all_blocks = **game.installed.blockstate_asset_ids;
+  blocks.all_blocks.insert({"voxelmoor:white_wool", "voxelmoor:sculk_sensor", "voxelmoor:calibrated_sculk_sensor"});
+  blocks.occludes = {"voxelmoor:white_wool"};
+  blocks.dampens = {"voxelmoor:white_wool"};
+  game.set_vibration_tags(Shared<std::pair<VibrationGameEventTags, VibrationTags>>::make(std::move(events), blocks));
 }
-void PipelineFluidRules::schedule_bubble_column_tick(LoadedGame&, const IVec3& position, std::uint8_t,
-                                                     std::int32_t delay) {
-  bubble_column_ticks.emplace_back(position, delay);
+
+void add_vibration_sensor(LoadedGame& game, const IVec3& at, std::uint8_t calibrated) {
+  game.residency.sculk.sensors.insert_or_assign(at, SensorListener{VibrationListener{}, 0, calibrated});
+}
+
+const std::optional<Vibration>& heard_vibration(const LoadedGame& game, const IVec3& at) {
+  return game.residency.sculk.sensors.at(at).listener.selector.event;
 }
 
 Result<void> PipelineLootServices::check_block_loot(const LoadedGame&, std::string_view, const NbtTag&) {
@@ -114,8 +117,9 @@ BlockGameData BlockGameData::standard() {
                           "voxelmoor:sculk_sensor"};
   data.leaf_support = {"voxelmoor:oak_log"};
   data.snowy_blocks = {"voxelmoor:snow"};
-  data.looted_blocks = {"voxelmoor:lever", "voxelmoor:ladder",       "voxelmoor:wheat",
-                        "voxelmoor:torch", "voxelmoor:white_banner", "voxelmoor:white_wall_banner"};
+  data.looted_blocks = {"voxelmoor:lever", "voxelmoor:ladder", "voxelmoor:wheat", "voxelmoor:torch",
+                        "voxelmoor:white_banner"};
+  data.drops = {{"voxelmoor:white_wall_banner", "voxelmoor:white_banner"}};
   return data;
 }
 
@@ -143,20 +147,15 @@ BlockGameFixture::BlockGameFixture(WorldSpec spec, const std::function<void(Worl
     tables.blocks->emplace(ResourceId{name.substr(0, colon), "blocks/" + name.substr(colon + 1)},
                            single_item_table(name));
   }
+  for (const auto& [name, item] : data.drops) {
+    const std::size_t colon = name.find(':');
+    tables.blocks->insert_or_assign(ResourceId{name.substr(0, colon), "blocks/" + name.substr(colon + 1)},
+                                    single_item_table(item));
+  }
   game_.set_block_loot_tables(Shared<BlockLootTables>::make(std::move(tables)));
 
-  auto blocks = std::make_unique<PipelineBlockRules>();
-  auto fluids = std::make_unique<PipelineFluidRules>();
   auto loot = std::make_unique<PipelineLootServices>();
-  blocks_ = blocks.get();
-  fluids_ = fluids.get();
   loot_ = loot.get();
-  for (const std::string& name : data.looted_blocks) {
-    std::optional<ItemStack> stack = ItemStack::new_unresolved(name, 1, NbtTag{NbtCompound{}});
-    if (stack) blocks_->loot[name] = {*stack};
-  }
-  game_.services.blocks = std::move(blocks);
-  game_.services.fluids = std::move(fluids);
   game_.services.loot_services = std::move(loot);
 }
 

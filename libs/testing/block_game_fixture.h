@@ -15,50 +15,26 @@
 
 namespace loam::testing {
 
-// Block rules of the later issues, scripted: every call is recorded, loot comes from `loot`.
-class PipelineBlockRules final : public BlockRules {
- public:
-  struct GameEvent {
-    std::string event;
-    DVec3 position{};
-  };
-  std::vector<GameEvent> game_events;
-  std::vector<IVec3> lamp_updates;
-  std::set<std::string> lamps;  // block names that read as redstone lamps
-  std::vector<IVec3> destroyed_banners;
-  std::vector<std::pair<IVec3, BlockStateId>> place_events;
-  std::map<std::string, std::vector<ItemStack>> loot;  // by block name; a missing name fails the roll
-  std::vector<IVec3> connection_updates;
-  bool connections_handled = false;
-
-  void emit_game_event(LoadedGame& game, std::string_view event, const DVec3& position,
-                       const std::optional<EntityUuid>& source) override;
-  void update_redstone_lamp(LoadedGame& game, const IVec3& position) override;
-  std::optional<bool> redstone_lamp_lit_state(const LoadedGame& game, BlockStateId state) override;
-  Result<BlockLootRoll> roll_block_loot(LoadedGame& game, BlockStateId state, const std::optional<ItemStack>& tool,
-                                        bool player) override;
-  void destroy_banner(LoadedGame& game, const IVec3& position) override;
-  void emit_block_place_event(LoadedGame& game, const IVec3& position, BlockStateId state) override;
-  std::optional<CropInfo> crop_kind_and_age(const BlockState& state) override;
-  bool connection_state_update(LoadedGame& game, const IVec3& neighbour, BlockStateId neighbour_state,
-                               const IVec3& toward_change, BlockStateId changed_state) override;
-};
-
-class PipelineFluidRules final : public FluidRules {
- public:
+// The fluid and water-column ticks a game holds queued, in the order they were scheduled (a tick
+// already queued is not queued again). Positions are world coordinates; the delay counts from now.
+struct QueuedFluidTicks {
   struct Scheduled {
     IVec3 position;
-    FluidState fluid;
+    FluidState::Fluid fluid = FluidState::Fluid::Water;
+    bool source = false;
     std::int32_t delay = 0;
   };
   std::vector<Scheduled> fluid_ticks;
-  std::vector<std::pair<IVec3, std::int32_t>> bubble_column_ticks;
-
-  void schedule_fluid_tick(LoadedGame& game, const IVec3& position, const FluidState& fluid,
-                           std::int32_t delay) override;
-  void schedule_bubble_column_tick(LoadedGame& game, const IVec3& position, std::uint8_t kind,
-                                   std::int32_t delay) override;
+  std::vector<std::pair<IVec3, std::int32_t>> bubble_column_ticks;  // water and bubble-column ticks alike
 };
+QueuedFluidTicks queued_fluid_ticks(const LoadedGame& game);
+
+// Vibration tags under which block steps, placements, breaks, splashes and openings vibrate and
+// wool occludes and dampens; every block the game knows is a known block.
+void install_vibration_tags(LoadedGame& game);
+// A sculk sensor listening at `at` (world coordinates), and the vibration it would take next.
+void add_vibration_sensor(LoadedGame& game, const IVec3& at, std::uint8_t calibrated = 0);
+const std::optional<Vibration>& heard_vibration(const LoadedGame& game, const IVec3& at);
 
 class PipelineLootServices final : public LootServices {
  public:
@@ -81,13 +57,14 @@ struct BlockGameData {
   std::set<std::string, std::less<>> known_block_ids;
   std::set<std::string, std::less<>> leaf_support;  // "voxelmoor:prevents_nearby_leaf_decay"
   std::set<std::string, std::less<>> snowy_blocks;
-  std::set<std::string, std::less<>> looted_blocks;  // each drops one item of its own name
+  std::set<std::string, std::less<>> looted_blocks;       // each drops one item of its own name
+  std::map<std::string, std::string, std::less<>> drops;  // blocks whose one dropped item is another
 
   static BlockGameData standard();
 };
 
 // A `LoadedGame` over a small fixture world (origin 0, so relative positions are world positions)
-// with the real pipeline and scripted rules of the later issues.
+// with the game's own block rules and scripted loot services.
 class BlockGameFixture {
  public:
   explicit BlockGameFixture(WorldSpec spec = standard_spec(), const std::function<void(WorldFixture&)>& build = {},
@@ -110,14 +87,11 @@ class BlockGameFixture {
   // The state the game reads at a position (air where nothing is stored).
   BlockState state_at(const IVec3& position) const;
 
-  PipelineBlockRules& blocks() { return *blocks_; }
-  PipelineFluidRules& fluids() { return *fluids_; }
+  QueuedFluidTicks fluids() const { return queued_fluid_ticks(game_); }
   PipelineLootServices& loot() { return *loot_; }
 
  private:
   LoadedGame game_;
-  PipelineBlockRules* blocks_ = nullptr;
-  PipelineFluidRules* fluids_ = nullptr;
   PipelineLootServices* loot_ = nullptr;
 };
 

@@ -95,8 +95,6 @@ Result<void> FakeEntityRules::tick_experience_orbs(LoadedGame&, bool alive, std:
   return {};
 }
 
-bool FakeLightEngine::sky_light_pending(const LoadedGame&) { return sky_pending; }
-std::span<const PendingLightChange> FakeLightEngine::pending_light_changes(const LoadedGame&) { return changes; }
 
 std::optional<std::string> FakeBlockRules::stair_shape_name(const LoadedGame&, const StairsFacingHalf&,
                                                             const IVec3& relative) {
@@ -114,16 +112,6 @@ bool FakeBlockRules::connection_state_update(LoadedGame&, const IVec3& relative,
                                              const IVec3& direction, BlockStateId neighbour) {
   connection_updates.push_back({relative, state, direction, neighbour});
   return false;
-}
-
-void FakeFluidRules::schedule_fluid_tick(LoadedGame&, const IVec3& relative, const FluidState& fluid,
-                                         std::int32_t delay) {
-  fluid_ticks.push_back({relative, fluid, delay});
-}
-
-float FakeFluidRules::fluid_height(const LoadedGame&, const IVec3& position, const FluidState&) {
-  asked.push_back(position);
-  return height;
 }
 
 void FakeEntityRules::tick_item_entities(LoadedGame& game) {

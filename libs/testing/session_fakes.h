@@ -158,35 +158,11 @@ class FakeBlockRules final : public BlockRules {
 
 class FakeFluidRules final : public FluidRules {
  public:
-  float height = 0.5f;
-  std::vector<IVec3> asked;
-
-  float fluid_height(const LoadedGame& game, const IVec3& position, const FluidState& fluid) override;
-
   // Scheduled ticks: every fluid tick is recorded with its environment; `on_tick` answers it.
   std::vector<std::pair<IVec3, FluidEnvironment>> ticked;
   std::function<FluidTickOutcome(LoadedGame&, const IVec3&)> on_tick;
 
   FluidTickOutcome tick_fluid(LoadedGame& game, const FluidEnvironment& environment, const IVec3& relative) override;
-
-  // Chunk residency.
-  struct FluidTick {
-    IVec3 relative;
-    FluidState fluid;
-    std::int32_t delay = 0;
-  };
-  std::vector<FluidTick> fluid_ticks;
-  void schedule_fluid_tick(LoadedGame& game, const IVec3& relative, const FluidState& fluid,
-                           std::int32_t delay) override;
-};
-
-class FakeLightEngine final : public LightEngine {
- public:
-  bool sky_pending = false;
-  std::vector<PendingLightChange> changes;
-
-  bool sky_light_pending(const LoadedGame& game) override;
-  std::span<const PendingLightChange> pending_light_changes(const LoadedGame& game) override;
 };
 
 class FakeEntityRules final : public EntityRules {

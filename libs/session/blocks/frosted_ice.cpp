@@ -196,8 +196,7 @@ bool is_inert_block(const BlockState& state) {
 
 Result<std::uint8_t> ice_light_check(const IceStaging& staging, const IVec3& position) {
   const LoadedGame& game = staging.game;
-  if (!game.changes.pending_block_light.empty() || !game.services.light->pending_light_changes(game).empty() ||
-      game.services.light->sky_light_pending(game))
+  if (!game.changes.pending_block_light.empty() || game.changes.sky_light_pending())
     return fail("ice lighting updates are incomplete");
   const std::optional<IVec3> at = checked_add(game.world.origin, position);
   if (!at) return fail("ice light position overflow");

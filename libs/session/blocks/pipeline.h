@@ -104,6 +104,9 @@ struct BlockChangeState {
   std::map<IVec3, NbtTag> removed_banner_entities;
   std::vector<EndedFallingBlock> ended_falling_blocks;
   SkyLightTracker sky_light;
+
+  // Whether sky-light work (a change not yet covered, a job in flight) is still pending.
+  bool sky_light_pending() const { return sky_light.enabled && (!sky_light.dirty.empty() || sky_light.job_running()); }
 };
 
 }  // namespace loam

@@ -9,6 +9,8 @@
 
 #include "core/saturating.h"
 #include "session/blocks/entity_rain.h"
+#include "session/blocks/movement_queries.h"
+#include "session/entities/movement.h"
 #include "session/game/loaded_game.h"
 #include "session/residency/block_tick_kinds.h"
 #include "session/residency/bubble_column.h"
@@ -76,6 +78,47 @@ bool replaceable(const LoadedGame& game, BlockStateId id) {
          game.states.collision_shapes[id]->empty();
 }
 
+// Whether the box (world coordinates) touches a block's collision shape, faces included: a block
+// resting on the ground or sliding down a wall touches it. Unloaded and not yet full chunks touch
+// it, as they are solid to every mover. The memo keeps which cells hold no box at all, so the blocks
+// of one tick read such a cell once. A box over more than 4096 cells touches nothing.
+bool box_touches_blocks(const LoadedGame& game, const Aabb& world_box, CollisionMemo& memo) {
+  const IVec3& o = game.world.origin;
+  const Aabb box{{world_box.min[0] - o.x, world_box.min[1] - o.y, world_box.min[2] - o.z},
+                 {world_box.max[0] - o.x, world_box.max[1] - o.y, world_box.max[2] - o.z}};
+  // A cell touches from one below the box's floor (its top face may meet the box's bottom).
+  std::array<std::int64_t, 3> lo{}, hi{};
+  std::int64_t count = 1;
+  for (std::size_t i = 0; i < 3; ++i) {
+    lo[i] = std::max<std::int64_t>(std::int64_t{saturating_floor(box.min[i])} - 1,
+                                   std::numeric_limits<std::int32_t>::min());
+    hi[i] = saturating_floor(box.max[i]);
+    const std::int64_t span = hi[i] - lo[i] + 1;
+    if (span < 1 || span > kReadinessCells) return false;
+    count *= span;
+    if (count > kReadinessCells) return false;
+  }
+  const MovementQueryContext context = movement_query_context(game);
+  const BlockShapeSource source = movement::saved_shape_source(context);
+  for (std::int64_t x = lo[0]; x <= hi[0]; ++x) {
+    for (std::int64_t y = lo[1]; y <= hi[1]; ++y) {
+      for (std::int64_t z = lo[2]; z <= hi[2]; ++z) {
+        const IVec3 cell{static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), static_cast<std::int32_t>(z)};
+        if (const auto known = memo.find(cell); known != memo.end() && !known->second) continue;
+        const std::span<const ShapeBox> boxes = source.boxes_at(cell);
+        memo.insert_or_assign(cell, !boxes.empty());
+        const double i = cell.x, j = cell.y, k = cell.z;
+        for (const ShapeBox& b : boxes) {
+          if (box.max[0] >= b.min_x + i && box.min[0] <= b.max_x + i && box.max[1] >= b.min_y + j &&
+              box.min[1] <= b.max_y + j && box.max[2] >= b.min_z + k && box.min[2] <= b.max_z + k)
+            return true;
+        }
+      }
+    }
+  }
+  return false;
+}
+
 void drop_and_retire(LoadedGame& game, const FallingBlock& block) {
   game.drop_falling_block_item(block);
   game.services.blocks->retire_falling_block(game, block);
@@ -90,10 +133,9 @@ bool step(LoadedGame& game, FallingBlock& block, CollisionMemo& memo) {
     if (flagged) push_surface_bubbles(game, position);
   }
   if (block.block_contact) {
-    const std::array<double, 3> min{block.position[0] - kHalfWidth, block.position[1], block.position[2] - kHalfWidth};
-    const std::array<double, 3> max{block.position[0] + kHalfWidth, block.position[1] + kHeight,
-                                    block.position[2] + kHalfWidth};
-    block.block_contact = game.services.blocks->box_touches_blocks(game, min, max, memo) ? 1 : 0;
+    const Aabb box{{block.position[0] - kHalfWidth, block.position[1], block.position[2] - kHalfWidth},
+                   {block.position[0] + kHalfWidth, block.position[1] + kHeight, block.position[2] + kHalfWidth}};
+    block.block_contact = box_touches_blocks(game, box, memo) ? 1 : 0;
     if (block.block_contact && travel.on_ground) {
       block.fall_distance = 0.0;
     } else if (block.block_contact && block.motion[1] < 0.0) {

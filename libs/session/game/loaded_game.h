@@ -472,7 +472,6 @@ struct WorldPhaseState {
   std::uint8_t ice_cascade = 0;  // only while a frosted ice cascade is applied
   std::uint8_t fluid_changed = 0;
   // Sky light and relights.
-  std::map<ChunkPos, Shared<SkyLightData>> sky_light_results;
   std::set<ChunkPos> sky_lit_chunks;
   std::map<IVec3, RelightMark> relight_marks;  // relative positions
   // The marks not relit at `relight_epoch`, so the relight step never rescans the relit ones.

@@ -26,12 +26,6 @@ struct BlockLootRoll {
   StagedRandom staged;
 };
 
-// A block change the light engine has not relit yet.
-struct PendingLightChange {
-  std::optional<BlockStateId> old_state;  // none: nothing was stored there
-  BlockStateId new_state = 0;
-};
-
 // The game rules and the fluid of one fluid tick, as the fluid simulation reads them.
 struct FluidEnvironment {
   std::uint8_t water_source_conversion = 1;

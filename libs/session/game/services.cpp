@@ -321,17 +321,6 @@ void LootServices::scatter_container_contents(LoadedGame& game, const IVec3& pos
   items::scatter_container_contents(game.items, position, slots, game.randoms.world_random);
 }
 
-// The range is the tick opening's, which the poll reads from the game.
-void LightEngine::set_height_range(LoadedGame& game, std::int32_t min_y, std::int32_t top) {
-  game.opening.light_min_y = min_y;
-  game.opening.light_top = top;
-}
-bool LightEngine::sky_light_pending(const LoadedGame& game) {
-  const SkyLightTracker& tracker = game.changes.sky_light;
-  return tracker.enabled && (!tracker.dirty.empty() || tracker.job_running());
-}
-std::span<const PendingLightChange> LightEngine::pending_light_changes(const LoadedGame&) { return {}; }
-
 Result<void> LootServices::take_pending_chest_loot(SavedChest& chest, const ResourceId& table_id,
                                                    const ChestLootTable& table, std::optional<float> luck,
                                                    const ItemRegistry& registry) {
@@ -759,7 +748,6 @@ GameServices GameServices::standard() {
   GameServices services;
   services.blocks = std::make_unique<BlockRules>();
   services.fluids = std::make_unique<FluidRules>();
-  services.light = std::make_unique<LightEngine>();
   services.entities = std::make_unique<EntityRules>();
   services.inventory = std::make_unique<InventoryRules>();
   services.loot = std::make_unique<LootEffects>();
@@ -837,10 +825,6 @@ FallingLanding BlockRules::falling_block_landing(const LoadedGame& game, const I
     return FallingLanding::Free;
   return FallingLanding::Place;
 }
-bool BlockRules::box_touches_blocks(const LoadedGame&, const std::array<double, 3>&, const std::array<double, 3>&,
-                                    CollisionMemo&) {
-  return false;
-}
 void BlockRules::retire_falling_block(LoadedGame& game, const FallingBlock& block) {
   static constexpr std::array<std::string_view, 3> kNames = {"voxelmoor:sand", "voxelmoor:red_sand",
                                                              "voxelmoor:gravel"};
@@ -862,24 +846,6 @@ void BlockRules::emit_context_game_event(LoadedGame& game, std::string_view even
 
 Result<bool> FluidRules::update_bubble_column(BubbleStaging& staging, const IVec3& relative, const BlockState& state) {
   return bubble_columns::update_bubble_column(staging, relative, state);
-}
-
-// A result the tracker applied writes the live world's sky light; its chunks are remeshed and published
-// as any other relit chunk.
-SkyLightPoll LightEngine::poll_sky_light(LoadedGame& game) {
-  SkyLightTracker& tracker = game.changes.sky_light;
-  SkyLightPoll poll;
-  poll.delivered =
-      tracker.poll(game.world.world, LightHeightRange::make(game.opening.light_min_y, game.opening.light_top));
-  if (poll.delivered.empty()) return poll;
-  for (auto& [chunk, before] : tracker.relit_chunks) game.changes.relit_chunks.try_emplace(chunk, std::move(before));
-  tracker.relit_chunks.clear();
-  game.changes.changed_chunks.insert(poll.delivered.begin(), poll.delivered.end());
-  ++game.changes.world_revision;
-  return poll;
-}
-void LightEngine::relight(LoadedGame& game, const IVec3& relative) {
-  if (const std::optional<IVec3> at = game.absolute_position(relative)) game.relight_captured_range(*at);
 }
 
 FallingTravel EntityRules::travel_falling_block(LoadedGame& game, FallingBlock& block) {

@@ -170,14 +170,14 @@ class BlockRules {
   // blocks: 0 sand, 1 red sand, 2 gravel).
   virtual void schedule_block_tick_of_kind(LoadedGame& game, const IVec3& relative, std::uint8_t kind);
   // The fluid the block takes fluid ticks as; fluid None when it takes none.
-  virtual FluidState block_tick_kind(const LoadedGame& game, BlockStateId state);
+  FluidState block_tick_kind(const LoadedGame& game, BlockStateId state);
   // Tick-side helpers.
   virtual std::optional<CropInfo> crop_kind_and_age(const BlockState& state);
   // Whether the block drops loot when a neighbour change removes it.
   virtual bool neighbour_drop_loot(const LoadedGame& game, BlockStateId state);
   // World tick phases.
   // 1 when a falling block may move into the block at `relative`, 0 when not, 2 when unknown.
-  virtual std::uint8_t falling_block_can_enter(const LoadedGame& game, const IVec3& relative);
+  std::uint8_t falling_block_can_enter(const LoadedGame& game, const IVec3& relative);
   // Sets the "powered" property of the button at `relative`; true when the state changed.
   virtual bool set_powered(LoadedGame& game, const IVec3& relative, std::string_view button, bool powered);
   // 1 when a neighbour powers the lamp at `relative`, 0 when none does, 2 when one cannot be read.
@@ -188,26 +188,23 @@ class BlockRules {
   // 1 solid, 0 not solid, 2 unknown to the block tables.
   virtual std::uint8_t support_class(std::string_view id);
   // Of a slab or stairs state: 0 keeps farmland, 1 turns it to dirt (with the maintenance tag), 2 neither.
-  virtual std::uint8_t slab_or_stairs_form(const LoadedGame& game, BlockStateId state);
+  std::uint8_t slab_or_stairs_form(const LoadedGame& game, BlockStateId state);
   // Random ticks. True when a lit redstone ore at `relative` went out.
-  virtual bool redstone_ore_random_tick(LoadedGame& game, const IVec3& relative);
+  bool redstone_ore_random_tick(LoadedGame& game, const IVec3& relative);
   // The farmland rule: 0 no change, 1 new moisture in `moisture`, 2 turns to dirt.
-  virtual std::uint8_t farmland_random_tick(LoadedGame& game, const IVec3& relative, BlockStateId state,
-                                            std::uint8_t& moisture);
+  std::uint8_t farmland_random_tick(LoadedGame& game, const IVec3& relative, BlockStateId state,
+                                    std::uint8_t& moisture);
   // Whether some listed farmland would change (cells as section indices).
-  virtual bool section_farmland_changes(const LoadedGame& game, ChunkPos chunk, std::int8_t section_y,
-                                        std::span<const std::uint16_t> cells);
+  bool section_farmland_changes(const LoadedGame& game, ChunkPos chunk, std::int8_t section_y,
+                                std::span<const std::uint16_t> cells);
   // The crop's new age, or none when it does not grow; draws from `random`.
   virtual std::optional<std::uint8_t> roll_crop_growth(LoadedGame& game, const IVec3& relative, BlockStateId state,
                                                        bool lit, std::uint8_t level, Lcg48Random& random);
   // Falling blocks. Whether the block name may be replaced by a landing block; none: undecided.
-  virtual std::optional<bool> falling_block_replaces(std::string_view name);
+  std::optional<bool> falling_block_replaces(std::string_view name);
   // What the cell under a landing block (world coordinates) lets it do.
-  virtual FallingLanding falling_block_landing(const LoadedGame& game, const IVec3& below);
-  // Whether the box touches blocks, answered through the tick's memo.
-  virtual bool box_touches_blocks(const LoadedGame& game, const std::array<double, 3>& min,
-                                  const std::array<double, 3>& max, CollisionMemo& memo);
-  virtual void retire_falling_block(LoadedGame& game, const FallingBlock& block);
+  FallingLanding falling_block_landing(const LoadedGame& game, const IVec3& below);
+  void retire_falling_block(LoadedGame& game, const FallingBlock& block);
   // A game event with its context word; without rules of their own it announces as the plain one.
   virtual void emit_context_game_event(LoadedGame& game, std::string_view event, const DVec3& position,
                                        const std::optional<EntityUuid>& source, std::uint32_t context);
@@ -258,7 +255,7 @@ class BlockRules {
   virtual std::optional<std::string> stair_shape_name(const LoadedGame& game, const StairsFacingHalf& facing_half,
                                                       const IVec3& relative);
   // Interns `state` and extends the per-state tables when it is new.
-  virtual BlockStateId intern_block_state(LoadedGame& game, BlockState state);
+  BlockStateId intern_block_state(LoadedGame& game, BlockState state);
   // Sets the block at `relative` with its consequences; true when it was set.
   virtual Result<bool> set_block_with_updates(LoadedGame& game, const IVec3& relative, BlockStateId state);
   // Recomputes the connections of the fence-like block at `relative` toward its neighbour; true when
@@ -268,37 +265,35 @@ class BlockRules {
   // Block change pipeline.
   // Positions below are relative to the world origin. Without the lamp rules no block is a lamp.
   virtual void update_redstone_lamp(LoadedGame& game, const IVec3& position);
-  virtual std::optional<bool> redstone_lamp_lit_state(const LoadedGame& game, BlockStateId state);
+  std::optional<bool> redstone_lamp_lit_state(const LoadedGame& game, BlockStateId state);
   // Breaks the banner at `position` with its drops and game event.
-  virtual void destroy_banner(LoadedGame& game, const IVec3& position);
-  virtual void emit_block_place_event(LoadedGame& game, const IVec3& position, BlockStateId state);
-  virtual void emit_player_block_event(LoadedGame& game, std::string_view event, const IVec3& position);
+  void destroy_banner(LoadedGame& game, const IVec3& position);
+  void emit_block_place_event(LoadedGame& game, const IVec3& position, BlockStateId state);
+  void emit_player_block_event(LoadedGame& game, std::string_view event, const IVec3& position);
   // The step of a player standing on the sculk sensor at `sensor` (world coordinates).
   virtual void step_on_sculk_sensor(LoadedGame& game, const IVec3& sensor);
-  virtual std::optional<SculkSensorState> parse_sculk_sensor_state(const BlockState& state);
+  std::optional<SculkSensorState> parse_sculk_sensor_state(const BlockState& state);
   // None when the properties are inconsistent.
-  virtual std::optional<BlockState> sculk_sensor_block_state(const SculkSensorState& sensor);
+  std::optional<BlockState> sculk_sensor_block_state(const SculkSensorState& sensor);
   // The sculk sensors among a chunk's block entities, in load order.
-  virtual Result<std::vector<LoadedSensor>> sculk_sensor_block_entity_load(const LoadedGame& game,
-                                                                           const BlockEntityData& entities,
-                                                                           ChunkPos chunk);
-  virtual void schedule_sculk_sensor_tick(LoadedGame& game, const IVec3& absolute, std::uint8_t variant,
-                                          std::int32_t delay);
+  Result<std::vector<LoadedSensor>> sculk_sensor_block_entity_load(const LoadedGame& game,
+                                                                   const BlockEntityData& entities, ChunkPos chunk);
+  void schedule_sculk_sensor_tick(LoadedGame& game, const IVec3& absolute, std::uint8_t variant, std::int32_t delay);
   // The vibration frequency (0 to 15) of a game event.
-  virtual std::uint32_t vibration_frequency(std::string_view event);
+  std::uint32_t vibration_frequency(std::string_view event);
   // Player phases. Positions are origin-relative unless named world.
   // The block's speed factor for jumps and walking: 0.5 on honey, 1.0 elsewhere.
-  virtual float velocity_factor_at(const LoadedGame& game, const IVec3& position);
+  float velocity_factor_at(const LoadedGame& game, const IVec3& position);
   // 0 not climbable, 1 climbable, 2 cannot tell.
-  virtual std::uint8_t climbable_at(const LoadedGame& game, const IVec3& position);
+  std::uint8_t climbable_at(const LoadedGame& game, const IVec3& position);
   // 0 no rain at the player, 1 rain at the feet or head, 2 cannot tell; `raining` as the weather gives it.
-  virtual std::uint8_t rain_at_player(const LoadedGame& game, const std::array<double, 3>& position, double height,
-                                      std::uint8_t raining);
+  std::uint8_t rain_at_player(const LoadedGame& game, const std::array<double, 3>& position, double height,
+                              std::uint8_t raining);
   // Game events and chests. Without the breaking rules a held stack has no evaluation and wears nothing.
   virtual std::optional<ToolEvaluation> evaluate_held_tool(const LoadedGame& game, std::string_view block_name,
                                                            const std::optional<ItemStack>& held,
                                                            std::uint8_t mining_class);
-  virtual void wear_item_in_slot(LoadedGame& game, ItemSlotKind kind, std::uint8_t index, std::uint32_t amount);
+  void wear_item_in_slot(LoadedGame& game, ItemSlotKind kind, std::uint8_t index, std::uint32_t amount);
   // Block placement.
   // `interaction_kind` with the replacement rules deciding the blocks it leaves unclassified.
   virtual std::uint8_t placement_interaction_kind(const LoadedGame& game, BlockStateId state);
@@ -314,10 +309,10 @@ class FluidRules {
  public:
   virtual ~FluidRules() = default;
   // The surface height of the fluid in a cell, 0 to 1, from its fluid state.
-  virtual float fluid_height(const LoadedGame& game, const IVec3& position, const FluidState& fluid);
+  float fluid_height(const LoadedGame& game, const IVec3& position, const FluidState& fluid);
   // Scheduled ticks.
   // The interned block state that stands for `fluid`.
-  virtual BlockStateId fluid_block_state(LoadedGame& game, const FluidState& fluid);
+  BlockStateId fluid_block_state(LoadedGame& game, const FluidState& fluid);
   // Runs the fluid tick at `relative` (origin-relative).
   virtual FluidTickOutcome tick_fluid(LoadedGame& game, const FluidEnvironment& environment, const IVec3& relative);
   // World tick phases.
@@ -325,50 +320,30 @@ class FluidRules {
   virtual Result<bool> update_bubble_column(BubbleStaging& staging, const IVec3& relative, const BlockState& state);
   // Chunk residency.
   // Schedules the tick of `fluid` at `relative`, `delay` ticks ahead.
-  virtual void schedule_fluid_tick(LoadedGame& game, const IVec3& relative, const FluidState& fluid,
-                                   std::int32_t delay);
+  void schedule_fluid_tick(LoadedGame& game, const IVec3& relative, const FluidState& fluid, std::int32_t delay);
   // Block change pipeline.
   // Positions below are relative to the world origin; without the fluid rules nothing reacts.
-  virtual void bubble_column_neighbour_update(LoadedGame& game, const IVec3& position, BlockStateId state);
+  void bubble_column_neighbour_update(LoadedGame& game, const IVec3& position, BlockStateId state);
   // `kind` 0 water, 1 bubble column.
-  virtual void schedule_bubble_column_tick(LoadedGame& game, const IVec3& position, std::uint8_t kind,
-                                           std::int32_t delay);
+  void schedule_bubble_column_tick(LoadedGame& game, const IVec3& position, std::uint8_t kind, std::int32_t delay);
   // Whether lava at `position` met water and was turned into stone.
-  virtual bool mix_lava_and_water(LoadedGame& game, const IVec3& position);
+  bool mix_lava_and_water(LoadedGame& game, const IVec3& position);
   // Player phases.
   // What the fluids round the player's box measure, with the eye level (both origin-relative).
-  virtual FluidMeasurement measure_fluids(const LoadedGame& game, const PlayerBox& box, double eye_y);
+  FluidMeasurement measure_fluids(const LoadedGame& game, const PlayerBox& box, double eye_y);
   // The water and lava cells and the fire-like blocks the box meets along `movement`; none when the
   // collection failed.
-  virtual std::optional<std::vector<FluidCellContact>> box_fluid_contacts(const LoadedGame& game, const PlayerBox& box,
-                                                                          const std::array<double, 3>& movement);
-  virtual std::optional<std::vector<FireContact>> fire_contacts(const LoadedGame& game, const PlayerBox& box,
-                                                                const std::array<double, 3>& movement);
+  std::optional<std::vector<FluidCellContact>> box_fluid_contacts(const LoadedGame& game, const PlayerBox& box,
+                                                                  const std::array<double, 3>& movement);
+  std::optional<std::vector<FireContact>> fire_contacts(const LoadedGame& game, const PlayerBox& box,
+                                                        const std::array<double, 3>& movement);
   // Where along `movement` the box meets the block: smaller keys are met first.
-  virtual std::int64_t contact_key(const LoadedGame& game, const PlayerBox& box, const std::array<double, 3>& movement,
-                                   std::uint8_t order, const IVec3& block);
+  std::int64_t contact_key(const LoadedGame& game, const PlayerBox& box, const std::array<double, 3>& movement,
+                           std::uint8_t order, const IVec3& block);
   // Of a bubble column the box met in sub-step `order` of `movement`: 0 inside it, 1 at its surface, 2
   // cannot tell, 3 not touching.
-  virtual std::uint8_t bubble_column_contact(const LoadedGame& game, const PlayerBox& box,
-                                             const std::array<double, 3>& movement, std::uint8_t order,
-                                             const IVec3& block);
-};
-
-class LightEngine {
- public:
-  virtual ~LightEngine() = default;
-  // The vertical range the sky-light step of this tick works in: [min_y, top).
-  virtual void set_height_range(LoadedGame& game, std::int32_t min_y, std::int32_t top);
-  // Scheduled ticks.
-  // Whether sky-light work (a change not yet covered, a job in flight) is still pending.
-  virtual bool sky_light_pending(const LoadedGame& game);
-  // The block changes waiting for their relight.
-  virtual std::span<const PendingLightChange> pending_light_changes(const LoadedGame& game);
-  // World tick phases.
-  // Looks at the sky-light worker without waiting; the tracker's pending results go with the answer.
-  virtual SkyLightPoll poll_sky_light(LoadedGame& game);
-  // Relights the block at `relative` after its change.
-  virtual void relight(LoadedGame& game, const IVec3& relative);
+  std::uint8_t bubble_column_contact(const LoadedGame& game, const PlayerBox& box,
+                                     const std::array<double, 3>& movement, std::uint8_t order, const IVec3& block);
 };
 
 class EntityRules {
@@ -674,7 +649,6 @@ class LootServices {
 struct GameServices {
   std::unique_ptr<BlockRules> blocks;
   std::unique_ptr<FluidRules> fluids;
-  std::unique_ptr<LightEngine> light;
   std::unique_ptr<EntityRules> entities;
   std::unique_ptr<InventoryRules> inventory;
   std::unique_ptr<LootEffects> loot;

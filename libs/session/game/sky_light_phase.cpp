@@ -1,21 +1,36 @@
 #include "session/game/sky_light_phase.h"
 
+#include <optional>
+#include <set>
 #include <utility>
 
 #include "session/game/loaded_game.h"
 
 namespace loam::sky_light_phase {
 
+namespace {
+
+// Looks at the sky-light worker without waiting. A result the tracker applied writes the live world's
+// sky light; its chunks are remeshed and published as any other relit chunk.
+std::set<ChunkPos> poll_sky_light(LoadedGame& game) {
+  SkyLightTracker& tracker = game.changes.sky_light;
+  std::set<ChunkPos> delivered =
+      tracker.poll(game.world.world, LightHeightRange::make(game.opening.light_min_y, game.opening.light_top));
+  if (delivered.empty()) return delivered;
+  for (auto& [chunk, before] : tracker.relit_chunks) game.changes.relit_chunks.try_emplace(chunk, std::move(before));
+  tracker.relit_chunks.clear();
+  game.changes.changed_chunks.insert(delivered.begin(), delivered.end());
+  ++game.changes.world_revision;
+  return delivered;
+}
+
+}  // namespace
+
 void run(LoadedGame& game) {
   WorldPhaseState& phases = game.phases;
-  SkyLightPoll poll = game.services.light->poll_sky_light(game);
-  // A chunk keeps its first result; later ones and those of chunks the poll did not deliver go.
-  for (auto& [chunk, data] : poll.pending) {
-    if (poll.delivered.contains(chunk)) phases.sky_light_results.try_emplace(chunk, std::move(data));
-  }
-  poll.pending.clear();
-  if (!poll.delivered.empty()) {
-    phases.sky_lit_chunks.insert(poll.delivered.begin(), poll.delivered.end());
+  const std::set<ChunkPos> delivered = poll_sky_light(game);
+  if (!delivered.empty()) {
+    phases.sky_lit_chunks.insert(delivered.begin(), delivered.end());
     ++game.ticks.light_revision;
   }
   if (phases.waiting_epoch != phases.relight_epoch) {
@@ -31,7 +46,7 @@ void run(LoadedGame& game) {
   while (!phases.relight_waiting.empty()) {
     const IVec3 position = *phases.relight_waiting.begin();
     phases.relight_waiting.erase(phases.relight_waiting.begin());
-    game.services.light->relight(game, position);
+    if (const std::optional<IVec3> at = game.absolute_position(position)) game.relight_captured_range(*at);
     phases.relight_marks.insert_or_assign(position, RelightMark{1, phases.relight_epoch});
   }
 }

@@ -69,7 +69,6 @@ void opening(LoadedGame& game) {
 
   game.opening.light_min_y = game.world.min_y;
   game.opening.light_top = game.world.top;
-  game.services.light->set_height_range(game, game.world.min_y, game.world.top);
 }
 
 }  // namespace tick

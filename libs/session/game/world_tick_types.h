@@ -4,13 +4,10 @@
 #include <cstdint>
 #include <map>
 #include <optional>
-#include <set>
 #include <utility>
 #include <vector>
 
 #include "core/position.h"
-#include "core/shared.h"
-#include "core/shared_array.h"
 #include "world/block_state.h"
 #include "world/loaded.h"
 
@@ -34,16 +31,6 @@ struct FrostedIceEntry {
 
 inline constexpr std::size_t kFrostedIceCascadeLimit = 4096;
 
-// The sky light a finished job computed for one chunk, by section.
-using SkyLightData = std::map<std::int8_t, SharedArray<std::uint8_t, kSectionLightBytes>>;
-
-// What a poll of the sky-light worker brought: the chunks whose light a finished job delivered, and
-// the tracker's pending results (which the tick takes whole).
-struct SkyLightPoll {
-  std::set<ChunkPos> delivered;
-  std::map<ChunkPos, Shared<SkyLightData>> pending;
-};
-
 // A block position waiting to be relit, or relit at `epoch` when `state` is 1.
 struct RelightMark {
   std::int32_t state = 0;
@@ -60,7 +47,8 @@ struct FallingTravel {
 // What the cell under a landing falling block lets it do.
 enum class FallingLanding : std::uint8_t { Free = 0, Drop = 1, Place = 2 };
 
-// The collision answers the falling blocks of one tick share, by world cell.
+// Whether a cell holds collision boxes, as the falling blocks of one tick share it; by cell relative
+// to the origin.
 using CollisionMemo = std::map<IVec3, bool>;
 
 }  // namespace loam

@@ -161,8 +161,8 @@ TickOutcome run_due_tick(LoadedGame& game, const DueTick& tick) {
 
 void LoadedGame::run_block_ticks() {
   const std::uint64_t epoch = world.change_epoch;
-  const std::tuple<std::uint64_t, std::size_t, bool> ice_marker{
-      epoch, services.light->pending_light_changes(*this).size(), !services.light->sky_light_pending(*this)};
+  const std::tuple<std::uint64_t, std::size_t, bool> ice_marker{epoch, changes.pending_block_light.size(),
+                                                                !changes.sky_light_pending()};
   TickQueues& q = scheduled.queues;
   for (std::size_t k = 0; k < kBlockTickKinds; ++k) {
     const BlockTickKind kind = static_cast<BlockTickKind>(k);

@@ -11,7 +11,6 @@
 #include "core/error.h"
 #include "session/game/loaded_game.h"
 #include "session/residency/tick_queues.h"
-#include "world/light_properties.h"
 
 namespace loam {
 namespace {
@@ -23,14 +22,6 @@ constexpr std::int32_t kMaxChunkCoordinate = (1 << 27) - 1;
 std::optional<std::int32_t> narrow(std::int64_t v) {
   if (v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max()) return std::nullopt;
   return static_cast<std::int32_t>(v);
-}
-
-// Whether a block change waiting for its relight could make the stored light wrong.
-bool alters_light(const LoadedWorld& world, const PendingLightChange& change) {
-  const BlockState* next = world.state(change.new_state);
-  if (!next) return true;
-  const BlockState* before = change.old_state ? world.state(*change.old_state) : nullptr;
-  return light::light_properties_differ(before, *next);
 }
 
 }  // namespace
@@ -63,11 +54,9 @@ std::optional<LeavesProperties> leaves_properties(const BlockState& state) {
 }  // namespace light_test
 
 LightAnswer LoadedGame::light_level_at_least(const IVec3& relative, std::uint8_t threshold) const {
-  if (services.light->sky_light_pending(*this)) return {};
+  // A change waits in the pipeline's pending block light only when it alters the light.
+  if (changes.sky_light_pending() || !changes.pending_block_light.empty()) return {};
   const LoadedWorld& w = *world.world;
-  for (const PendingLightChange& change : services.light->pending_light_changes(*this)) {
-    if (alters_light(w, change)) return {};
-  }
   const std::optional<IVec3> at = checked_add(relative, world.origin);
   if (!at) return {};
   const auto chunk = w.chunks.find(chunk_of(*at));

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <vector>
+
 #include "session/game/loaded_game.h"
 #include "testing/block_game_fixture.h"
+#include "testing/nbt_builder.h"
 
 namespace loam {
 namespace {
@@ -114,27 +118,34 @@ TEST(Cascade, WallBannerGoesOnlyWhenItsSupportOpens) {
   BlockGameFixture fx([](testing::WorldFixture& w) {
     w.set({0, 40, 0}, "voxelmoor:stone");
     w.set({0, 40, 1}, block("voxelmoor:white_wall_banner", {{"facing", "south"}}));
+    w.world().block_entities[{0, 0}] = BlockEntityData{
+        BlockEntityData::Tag::Buffer,
+        Shared<std::vector<std::uint8_t>>::make(testing::nbt_bytes(testing::list(TagId::Compound, {})))};
   });
   fx.game().changes.placed_banner_entities[{0, 40, 1}] = NbtTag{NbtCompound{}};
   ASSERT_TRUE(fx.set({0, 40, 0}, "voxelmoor:cobblestone"));
-  EXPECT_TRUE(fx.blocks().destroyed_banners.empty());
+  EXPECT_EQ(fx.state_at({0, 40, 1}).name, "voxelmoor:white_wall_banner");
   ASSERT_TRUE(fx.set({0, 40, 0}, "voxelmoor:air"));
-  EXPECT_EQ(fx.blocks().destroyed_banners, (std::vector<IVec3>{{0, 40, 1}}));
+  EXPECT_EQ(fx.state_at({0, 40, 1}).name, "voxelmoor:air");
 }
 
-TEST(Cascade, LampsAroundTheSwitchSupportAreUpdatedOncePerSupport) {
-  BlockGameFixture fx([](testing::WorldFixture& w) {
+TEST(Cascade, LampsAroundTheSwitchSupportAreUpdated) {
+  const BlockState unlit = block("voxelmoor:redstone_lamp", {{"lit", "false"}});
+  const std::vector<IVec3> around = {{0, 39, 0}, {0, 41, 0}, {0, 40, -1}, {0, 40, 1}, {-1, 40, 0}};
+  BlockGameFixture fx([&](testing::WorldFixture& w) {
     w.set({0, 40, 0}, "voxelmoor:stone");
     w.set({1, 40, 0}, wall_lever("east"));
+    for (const IVec3& at : around) w.set(at, unlit);
   });
   ASSERT_TRUE(fx.set({1, 40, 0}, wall_lever("east", "true")));
-  const std::vector<IVec3> around = {{0, 39, 0}, {0, 41, 0}, {0, 40, -1}, {0, 40, 1}, {-1, 40, 0}, {1, 40, 0}};
-  EXPECT_EQ(fx.blocks().lamp_updates, around);
+  for (const IVec3& at : around) EXPECT_EQ(fx.state_at(at).properties.at("lit"), "true") << at.x << at.y << at.z;
 
-  fx.blocks().lamp_updates.clear();
+  // Off the old support, its lamps lose their power and are queued to go out.
   ASSERT_TRUE(
       fx.set({1, 40, 0}, block("voxelmoor:lever", {{"face", "floor"}, {"facing", "east"}, {"powered", "true"}})));
-  EXPECT_EQ(fx.blocks().lamp_updates.size(), 12u) << "the old and the new support";
+  std::set<IVec3> queued;
+  for (const auto& [key, tick] : fx.game().scheduled.queues.redstone_lamp.queue) queued.insert(tick);
+  EXPECT_EQ(queued, std::set<IVec3>(around.begin(), around.end()));
 }
 
 TEST(Cascade, SoilBelowGetsItsTickWhenCovered) {
@@ -182,16 +193,21 @@ TEST(Cascade, UnsupportedCropIsRemovedWithItsLootAndEvent) {
   BlockGameFixture fx([](testing::WorldFixture& w) {
     w.set({0, 39, 0}, "voxelmoor:farmland");
     w.set({0, 40, 0}, block("voxelmoor:wheat", {{"age", "3"}}));
+    w.set({3, 40, 0}, block("voxelmoor:sculk_sensor",
+                            {{"power", "0"}, {"sculk_sensor_phase", "inactive"}, {"waterlogged", "false"}}));
   });
   LoadedGame& game = fx.game();
+  testing::install_vibration_tags(game);
+  testing::add_vibration_sensor(game, {3, 40, 0});
   game.set_crop_support_tag(single_tag(game, "voxelmoor:supports_crops", {"voxelmoor:farmland"}));
   ASSERT_TRUE(fx.set({0, 39, 0}, "voxelmoor:stone"));
   EXPECT_EQ(fx.state_at({0, 40, 0}).name, "voxelmoor:air");
   ASSERT_EQ(fx.loot().drops.size(), 1u);
   EXPECT_EQ(fx.loot().drops[0].position, (IVec3{0, 40, 0}));
-  ASSERT_EQ(fx.blocks().game_events.size(), 1u);
-  EXPECT_EQ(fx.blocks().game_events[0].event, "voxelmoor:block_destroy");
-  EXPECT_EQ(fx.blocks().game_events[0].position, (DVec3{0.5, 40.5, 0.5}));
+  const std::optional<Vibration>& heard = testing::heard_vibration(game, {3, 40, 0});
+  ASSERT_TRUE(heard);
+  EXPECT_EQ(heard->game_event, "voxelmoor:block_destroy");
+  EXPECT_EQ(heard->pos, (DVec3{0.5, 40.5, 0.5}));
 }
 
 TEST(CropSurvival, NeedsLightOfEightAndSupportingSoil) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -213,27 +214,36 @@ TEST(OpenChest, ATrappedChestPowersItsNeighboursOnceUntilItCloses) {
   ChestGame g;
   LoadedGame& game = g.game();
   const BlockState trapped = chest("single", "north", "voxelmoor:trapped_chest");
+  const BlockState unlit = block("voxelmoor:redstone_lamp", {{"lit", "false"}});
+  const BlockState lit = block("voxelmoor:redstone_lamp", {{"lit", "true"}});
+  const IVec3 east = shifted(kSingle, 1, 0, 0);
+  const IVec3 west = shifted(kSingle, -1, 0, 0);
   g.put(kSingle, trapped, saved_entity(kSingle, "voxelmoor:trapped_chest"));
-  std::vector<IVec3>& lamps = g.fixture().blocks().lamp_updates;
+  g.put(east, unlit, std::nullopt);
+  const auto queued_lamps = [&] {
+    std::set<IVec3> out;
+    for (const auto& [key, at] : game.scheduled.queues.redstone_lamp.queue) out.insert(at);
+    return out;
+  };
 
   ASSERT_TRUE(game.open_chest(kSingle));
   EXPECT_TRUE(game.open_trapped_chests.contains(kSingle));
-  ASSERT_EQ(lamps.size(), 12u);
-  EXPECT_EQ(lamps[0], shifted(kSingle, 0, -1, 0));
-  EXPECT_EQ(lamps[7], kSingle);  // the block below's upper neighbour
+  EXPECT_EQ(g.fixture().state_at(east), lit);
   g.close_screen();
   game.close_chest();
   EXPECT_FALSE(game.open_trapped_chests.contains(kSingle));
-  EXPECT_EQ(lamps.size(), 24u);
+  EXPECT_EQ(queued_lamps(), (std::set<IVec3>{east})) << "the lamp goes out on its tick";
 
-  // Already counted as open: the opening does not update the lamps again; the closing does, once.
-  lamps.clear();
+  // Already counted as open: the opening does not update the lamps again (the unlit one stays
+  // unlit though the chest powers it); the closing does (the lit one, unpowered, queues its tick).
+  g.put(east, unlit, std::nullopt);
+  g.put(west, lit, std::nullopt);
   game.open_trapped_chests.insert(kSingle);
   ASSERT_TRUE(game.open_chest(kSingle));
-  EXPECT_TRUE(lamps.empty());
+  EXPECT_EQ(g.fixture().state_at(east), unlit);
   g.close_screen();
   game.close_chest();
-  EXPECT_EQ(lamps.size(), 12u);
+  EXPECT_EQ(queued_lamps(), (std::set<IVec3>{east, west}));
   EXPECT_TRUE(game.open_trapped_chests.empty());
 }
 

@@ -26,15 +26,18 @@ constexpr FluidEnv kEnv{};
 
 BlockState level(std::string_view name, std::string_view value) { return block(name, {{"level", std::string(value)}}); }
 
-// A fixture whose fluid rules are the game's own, so ticks land in the one fluid queue.
+// A fixture whose fluid rules are the game's own, so ticks land in the one fluid queue; short grass
+// washes away and drops seeds.
 struct RealFluids {
   explicit RealFluids(const std::function<void(testing::WorldFixture&)>& build = {},
                       testing::BlockGameData data = testing::BlockGameData::standard())
-      : fx(build, std::move(data)) {
+      : fx(build, with_grass_loot(std::move(data))) {
     fx.game().services.fluids = std::make_unique<FluidRules>();
     fx.game().installed.washed_away_blocks = Shared<IdTextSet>::make(IdTextSet{"voxelmoor:short_grass"});
-    std::optional<ItemStack> grass = ItemStack::new_unresolved("voxelmoor:short_grass", 1, NbtTag{NbtCompound{}});
-    fx.blocks().loot["voxelmoor:short_grass"] = {*grass};
+  }
+  static testing::BlockGameData with_grass_loot(testing::BlockGameData data) {
+    data.drops.insert_or_assign("voxelmoor:short_grass", "voxelmoor:wheat_seeds");
+    return data;
   }
   LoadedGame& game() { return fx.game(); }
   std::vector<std::pair<TickKey, FluidTickPayload>> queued() {
@@ -106,7 +109,7 @@ TEST(ApplyFluidWrite, WashedGrassDropsItsLootUnderWaterAndGoesOutUnderLava) {
   }
   {  // a roll that fails leaves the grass standing
     RealFluids t([&](testing::WorldFixture& w) { w.set(at, block("voxelmoor:short_grass")); });
-    t.fx.blocks().loot.clear();
+    t.game().installed.block_loot_tables.reset();
     FluidWrite write{WriteKind::SetFluid, at, kFluidTicksWaterSource};
     EXPECT_FALSE(t.game().apply_fluid_write(write, Kind::Water, kEnv));
     EXPECT_EQ(t.fx.state_at(at), block("voxelmoor:short_grass"));
@@ -215,7 +218,8 @@ TEST(ApplyFluidWrite, RefusedWritesAnswerFalseAndLavaTakesItsEventBack) {
   EXPECT_TRUE(t.fx.loot().drops.empty());
 
   // Below the build height and onto the state already there, nothing can be planned.
-  EXPECT_FALSE(game.apply_fluid_write(FluidWrite{WriteKind::SetFluid, {2, -1, 2}, kFluidTicksWaterSource}, Kind::Water, kEnv));
+  EXPECT_FALSE(
+      game.apply_fluid_write(FluidWrite{WriteKind::SetFluid, {2, -1, 2}, kFluidTicksWaterSource}, Kind::Water, kEnv));
   EXPECT_FALSE(game.apply_fluid_write(FluidWrite{WriteKind::RemoveFluid, {2, 40, 2}}, Kind::Water, kEnv));
 }
 
@@ -345,7 +349,8 @@ TEST(FluidCascade, ALadderLosingItsSupportLeavesItsWaterAndAKeptOneIsWoken) {
     EXPECT_EQ(fx.state_at(ladder), c.left) << c.waterlogged << " " << c.replacement;
     bool ticked = false;
     for (const auto& tick : fx.fluids().fluid_ticks)
-      if (tick.position == ladder && tick.fluid == kFluidTicksWaterSource && tick.delay == 5) ticked = true;
+      if (tick.position == ladder && tick.fluid == FluidState::Fluid::Water && tick.source && tick.delay == 5)
+        ticked = true;
     EXPECT_EQ(ticked, c.fluid_tick) << c.waterlogged << " " << c.replacement;
     EXPECT_EQ(fx.loot().drops.size(), c.replacement == "voxelmoor:air" ? 1u : 0u);
   }

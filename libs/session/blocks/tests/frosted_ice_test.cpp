@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "session/game/loaded_game.h"
+#include "session/game/tests/game_test_support.h"
 #include "testing/block_game_fixture.h"
 #include "testing/session_fakes.h"
 
@@ -221,8 +222,7 @@ TEST(IceLightCheck, RefusesWhileLightWorkIsPendingOrTheLightIsMissing) {
   game.changes.pending_block_light[kP] = {};
   EXPECT_EQ(frosted_ice::ice_light_check(staging, kP).error().to_string(), "ice lighting updates are incomplete");
   game.changes.pending_block_light.clear();
-  auto& light = testing::install_fake<testing::FakeLightEngine>(game.services.light);
-  light.sky_pending = true;
+  testing::leave_sky_light_work(game);
   EXPECT_EQ(frosted_ice::ice_light_check(staging, kP).error().to_string(), "ice lighting updates are incomplete");
 }
 

@@ -10,8 +10,11 @@
 namespace loam {
 namespace {
 
+using testing::add_vibration_sensor;
 using testing::block;
 using testing::BlockGameFixture;
+using testing::heard_vibration;
+using testing::install_vibration_tags;
 using testing::WorldFixture;
 
 constexpr EventSource kPlayer{0, 0, 0};
@@ -23,28 +26,6 @@ BlockState sensor_block(std::string_view phase = "inactive") {
 BlockState calibrated_block(std::string_view facing = "north") {
   return block("voxelmoor:calibrated_sculk_sensor",
                {{"facing", facing}, {"power", "0"}, {"sculk_sensor_phase", "inactive"}, {"waterlogged", "false"}});
-}
-
-// Wool occludes; everything the fixture knows is a known block.
-void install_tags(LoadedGame& game) {
-  VibrationGameEventTags events;
-  events.vibrations = {"voxelmoor:step", "voxelmoor:block_place", "voxelmoor:block_destroy", "voxelmoor:splash",
-                       "voxelmoor:block_open"};
-  events.ignore_vibrations_sneaking = {"voxelmoor:step"};
-  VibrationTags blocks;
-  blocks.all_blocks = **game.installed.blockstate_asset_ids;
-  blocks.all_blocks.insert({"voxelmoor:white_wool", "voxelmoor:sculk_sensor", "voxelmoor:calibrated_sculk_sensor"});
-  blocks.occludes = {"voxelmoor:white_wool"};
-  blocks.dampens = {"voxelmoor:white_wool"};
-  game.set_vibration_tags(Shared<std::pair<VibrationGameEventTags, VibrationTags>>::make(std::move(events), blocks));
-}
-
-void add_sensor(LoadedGame& game, const IVec3& at, std::uint8_t calibrated = 0) {
-  game.residency.sculk.sensors.insert_or_assign(at, SensorListener{VibrationListener{}, 0, calibrated});
-}
-
-const std::optional<Vibration>& candidate(LoadedGame& game, const IVec3& at) {
-  return game.residency.sculk.sensors.at(at).listener.selector.event;
 }
 
 DVec3 centre(const IVec3& p) { return {p.x + 0.5, p.y + 0.5, p.z + 0.5}; }
@@ -84,10 +65,10 @@ TEST(GameEvents, HearingRangeOfPlainAndCalibratedSensors) {
   for (const Case c : {Case{false, 8, true}, Case{false, 9, false}, Case{true, 16, true}, Case{true, 17, false}}) {
     BlockGameFixture fx([&](WorldFixture& w) { w.set(kSensor, c.calibrated ? calibrated_block() : sensor_block()); });
     LoadedGame& game = fx.game();
-    install_tags(game);
-    add_sensor(game, kSensor, c.calibrated ? 1 : 0);
+    install_vibration_tags(game);
+    add_vibration_sensor(game, kSensor, c.calibrated ? 1 : 0);
     game.emit_game_event("voxelmoor:step", centre({c.dx, 40, 0}), {}, kPlayer, std::nullopt);
-    EXPECT_EQ(candidate(game, kSensor).has_value(), c.heard) << c.calibrated << " " << c.dx;
+    EXPECT_EQ(heard_vibration(game, kSensor).has_value(), c.heard) << c.calibrated << " " << c.dx;
     EXPECT_EQ(game.residency.sculk.pending.contains(kSensor), c.heard);
     EXPECT_EQ(game.changes.changed_sensor_positions.contains(kSensor), c.heard);
   }
@@ -117,19 +98,19 @@ TEST(GameEvents, SourceRulesDecideWhatIsHeard) {
   for (const Case& c : cases) {
     BlockGameFixture fx([](WorldFixture& w) { w.set(kSensor, sensor_block()); });
     LoadedGame& game = fx.game();
-    install_tags(game);
-    add_sensor(game, kSensor);
+    install_vibration_tags(game);
+    add_vibration_sensor(game, kSensor);
     game.emit_game_event(c.event, centre({3, 40, 0}), {}, c.source, c.affected);
-    EXPECT_EQ(candidate(game, kSensor).has_value(), c.heard) << c.name;
+    EXPECT_EQ(heard_vibration(game, kSensor).has_value(), c.heard) << c.name;
   }
 }
 
 TEST(GameEvents, NothingIsHeardWithoutTagsOrBySensorsThatCannotListen) {
   {
     BlockGameFixture fx([](WorldFixture& w) { w.set(kSensor, sensor_block()); });
-    add_sensor(fx.game(), kSensor);
+    add_vibration_sensor(fx.game(), kSensor);
     fx.game().emit_game_event("voxelmoor:step", centre({1, 40, 0}), {}, kPlayer, std::nullopt);
-    EXPECT_FALSE(candidate(fx.game(), kSensor)) << "no tags installed";
+    EXPECT_FALSE(heard_vibration(fx.game(), kSensor)) << "no tags installed";
   }
   struct Case {
     const char* name;
@@ -139,22 +120,22 @@ TEST(GameEvents, NothingIsHeardWithoutTagsOrBySensorsThatCannotListen) {
   for (const Case& c : {Case{"active phase", sensor_block("active"), 0}, Case{"cooldown", sensor_block("cooldown"), 0},
                         Case{"flag mismatch", sensor_block(), 1}, Case{"not a sensor", block("voxelmoor:stone"), 0}}) {
     BlockGameFixture fx([&](WorldFixture& w) { w.set(kSensor, c.block); });
-    install_tags(fx.game());
-    add_sensor(fx.game(), kSensor, c.calibrated_flag);
+    install_vibration_tags(fx.game());
+    add_vibration_sensor(fx.game(), kSensor, c.calibrated_flag);
     fx.game().emit_game_event("voxelmoor:step", centre({1, 40, 0}), {}, kPlayer, std::nullopt);
-    EXPECT_FALSE(candidate(fx.game(), kSensor)) << c.name;
+    EXPECT_FALSE(heard_vibration(fx.game(), kSensor)) << c.name;
   }
 }
 
 TEST(GameEvents, ASensorIgnoresBlocksPlacedOnItself) {
   BlockGameFixture fx([](WorldFixture& w) { w.set(kSensor, sensor_block()); });
   LoadedGame& game = fx.game();
-  install_tags(game);
-  add_sensor(game, kSensor);
+  install_vibration_tags(game);
+  add_vibration_sensor(game, kSensor);
   game.emit_game_event("voxelmoor:block_place", centre(kSensor), {}, kPlayer, std::nullopt);
-  EXPECT_FALSE(candidate(game, kSensor));
+  EXPECT_FALSE(heard_vibration(game, kSensor));
   game.emit_game_event("voxelmoor:step", centre(kSensor), {}, kPlayer, std::nullopt);
-  EXPECT_TRUE(candidate(game, kSensor)) << "other events at its own block are heard";
+  EXPECT_TRUE(heard_vibration(game, kSensor)) << "other events at its own block are heard";
 }
 
 TEST(GameEvents, AClosedWallHidesTheEventAndAGapLetsItThrough) {
@@ -165,10 +146,10 @@ TEST(GameEvents, AClosedWallHidesTheEventAndAGapLetsItThrough) {
       if (gap) w.set({2, 40, 0}, "voxelmoor:air");
     });
     LoadedGame& game = fx.game();
-    install_tags(game);
-    add_sensor(game, kSensor);
+    install_vibration_tags(game);
+    add_vibration_sensor(game, kSensor);
     game.emit_game_event("voxelmoor:step", centre({4, 40, 0}), {}, kPlayer, std::nullopt);
-    EXPECT_EQ(candidate(game, kSensor).has_value(), gap);
+    EXPECT_EQ(heard_vibration(game, kSensor).has_value(), gap);
   }
 }
 
@@ -185,7 +166,7 @@ TEST(GameEvents, OcclusionOfLinesAlongFacesAndOfUndecidedWalks) {
     BlockGameFixture fx([&](WorldFixture& w) {
       for (const IVec3& p : c.wool) w.set(p, "voxelmoor:white_wool");
     });
-    install_tags(fx.game());
+    install_vibration_tags(fx.game());
     EXPECT_EQ(fx.game().vibration_occluded(centre({0, 40, 0}), centre({1, 40, 1})), c.occluded) << c.name;
   }
 
@@ -194,7 +175,7 @@ TEST(GameEvents, OcclusionOfLinesAlongFacesAndOfUndecidedWalks) {
     w.set({3, 40, 0}, "voxelmoor:stained_glass");  // not a known block
   });
   LoadedGame& game = fx.game();
-  install_tags(game);
+  install_vibration_tags(game);
   const double nan = std::numeric_limits<double>::quiet_NaN();
   EXPECT_EQ(game.vibration_occluded({nan, 40, 0}, centre({0, 40, 0})), 2);
   EXPECT_EQ(game.vibration_occluded({2147483646.0, 40, 0}, centre({0, 40, 0})), 2);
@@ -210,19 +191,19 @@ TEST(GameEvents, OcclusionOfLinesAlongFacesAndOfUndecidedWalks) {
 TEST(GameEvents, TheTicksCandidateIsTheClosestThenTheHigherFrequency) {
   BlockGameFixture fx([](WorldFixture& w) { w.set(kSensor, sensor_block()); });
   LoadedGame& game = fx.game();
-  install_tags(game);
-  add_sensor(game, kSensor);
+  install_vibration_tags(game);
+  add_vibration_sensor(game, kSensor);
   game.emit_game_event("voxelmoor:step", centre({3, 40, 0}), {}, kPlayer, std::nullopt);
   game.emit_game_event("voxelmoor:block_place", centre({-3, 40, 0}), {}, kPlayer, std::nullopt);
-  ASSERT_TRUE(candidate(game, kSensor));
-  EXPECT_EQ(candidate(game, kSensor)->game_event, "voxelmoor:block_place") << "equal distance, higher frequency";
+  ASSERT_TRUE(heard_vibration(game, kSensor));
+  EXPECT_EQ(heard_vibration(game, kSensor)->game_event, "voxelmoor:block_place") << "equal distance, higher frequency";
   game.emit_game_event("voxelmoor:step", centre({1, 40, 0}), {}, kPlayer, std::nullopt);
-  EXPECT_EQ(candidate(game, kSensor)->game_event, "voxelmoor:step") << "closer wins within the tick";
-  EXPECT_FLOAT_EQ(candidate(game, kSensor)->distance, 1.0f);
+  EXPECT_EQ(heard_vibration(game, kSensor)->game_event, "voxelmoor:step") << "closer wins within the tick";
+  EXPECT_FLOAT_EQ(heard_vibration(game, kSensor)->distance, 1.0f);
 
   game.driver.game_time += 1;
   game.emit_game_event("voxelmoor:block_place", centre({0, 41, 0}), {}, kPlayer, std::nullopt);
-  EXPECT_EQ(candidate(game, kSensor)->pos, centre({1, 40, 0})) << "an earlier tick's candidate stays";
+  EXPECT_EQ(heard_vibration(game, kSensor)->pos, centre({1, 40, 0})) << "an earlier tick's candidate stays";
 }
 
 TEST(GameEvents, ACalibratedSensorListensToTheFrequencyAtItsBack) {
@@ -243,26 +224,26 @@ TEST(GameEvents, ACalibratedSensorListensToTheFrequencyAtItsBack) {
       w.set({0, 40, 1}, c.back);
     });
     LoadedGame& game = fx.game();
-    install_tags(game);
-    add_sensor(game, kSensor, 1);
+    install_vibration_tags(game);
+    add_vibration_sensor(game, kSensor, 1);
     game.emit_game_event(c.event, centre({3, 40, 0}), {}, kPlayer, std::nullopt);
-    EXPECT_EQ(candidate(game, kSensor).has_value(), c.heard) << c.name;
+    EXPECT_EQ(heard_vibration(game, kSensor).has_value(), c.heard) << c.name;
   }
 }
 
 TEST(GameEvents, TheDefaultRulesEmitForThePlayer) {
   BlockGameFixture fx([](WorldFixture& w) { w.set(kSensor, sensor_block()); });
   LoadedGame& game = fx.game();
-  install_tags(game);
-  add_sensor(game, kSensor);
+  install_vibration_tags(game);
+  add_vibration_sensor(game, kSensor);
   BlockRules defaults;
   game.player.game_mode = 3;
   defaults.emit_player_block_event(game, "voxelmoor:block_place", {2, 40, 0});
-  EXPECT_FALSE(candidate(game, kSensor)) << "a spectator's placement";
+  EXPECT_FALSE(heard_vibration(game, kSensor)) << "a spectator's placement";
   game.player.game_mode = 1;
   defaults.emit_player_block_event(game, "voxelmoor:block_place", {2, 40, 0});
-  ASSERT_TRUE(candidate(game, kSensor));
-  EXPECT_EQ(candidate(game, kSensor)->pos, centre({2, 40, 0}));
+  ASSERT_TRUE(heard_vibration(game, kSensor));
+  EXPECT_EQ(heard_vibration(game, kSensor)->pos, centre({2, 40, 0}));
 }
 
 TEST(GameEvents, AStepOnASensorGoesStraightToItsListener) {
@@ -287,16 +268,16 @@ TEST(GameEvents, AStepOnASensorGoesStraightToItsListener) {
       w.set({0, 40, 1}, c.back);
     });
     LoadedGame& game = fx.game();
-    add_sensor(game, kSensor, c.listener_kind);
+    add_vibration_sensor(game, kSensor, c.listener_kind);
     game.player.game_mode = c.game_mode;
     game.player.position = {0.5, 41.0, 0.5};
     game.sculk_sensor_step_vibration(kSensor);
-    ASSERT_EQ(candidate(game, kSensor).has_value(), c.heard) << c.name;
+    ASSERT_EQ(heard_vibration(game, kSensor).has_value(), c.heard) << c.name;
     EXPECT_EQ(game.residency.sculk.pending.contains(kSensor), c.heard) << c.name;
     if (!c.heard) continue;
-    EXPECT_EQ(candidate(game, kSensor)->game_event, "voxelmoor:step");
-    EXPECT_EQ(candidate(game, kSensor)->pos, (std::array{0.5, 41.0, 0.5}));
-    EXPECT_EQ(candidate(game, kSensor)->distance, 0.5f);
+    EXPECT_EQ(heard_vibration(game, kSensor)->game_event, "voxelmoor:step");
+    EXPECT_EQ(heard_vibration(game, kSensor)->pos, (std::array{0.5, 41.0, 0.5}));
+    EXPECT_EQ(heard_vibration(game, kSensor)->distance, 0.5f);
   }
   BlockGameFixture empty;
   empty.game().sculk_sensor_step_vibration(kSensor);  // no listener there: nothing to do

@@ -96,7 +96,7 @@ TEST(MixLavaAndWater, PlacedLavaMixesBeforeItIsScheduled) {
     EXPECT_EQ(fx.state_at(kLavaMixingP), wet ? block("voxelmoor:obsidian") : lava("0"));
     bool lava_tick = false;
     for (const auto& tick : fx.fluids().fluid_ticks)
-      if (tick.position == kLavaMixingP && tick.fluid.fluid == FluidState::Fluid::Lava && tick.delay == 10) lava_tick = true;
+      if (tick.position == kLavaMixingP && tick.fluid == FluidState::Fluid::Lava && tick.delay == 10) lava_tick = true;
     EXPECT_EQ(lava_tick, !wet);
     EXPECT_EQ(fx.game().queues.lava_mix.size(), wet ? 1u : 0u);
   }

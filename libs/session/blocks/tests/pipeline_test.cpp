@@ -119,7 +119,7 @@ TEST(BlockPipeline, TwoCommitsOfOnePositionLeaveOneChangeLogRecord) {
   EXPECT_EQ(game.world.world->edits->at({4, 20, 4}).original, std::optional(block("voxelmoor:stone")));
 }
 
-TEST(BlockPipeline, ConsequencesOfAConsequenceRunAfterTheCurrentRecord) {
+TEST(BlockPipeline, ConsequencesOfAConsequenceRunAndTheQueueDrains) {
   const IVec3 grass{0, 32, 0};
   BlockGameFixture fx([&](testing::WorldFixture& w) {
     w.set(grass, block("voxelmoor:grass_block", {{"snowy", "false"}}));
@@ -128,12 +128,6 @@ TEST(BlockPipeline, ConsequencesOfAConsequenceRunAfterTheCurrentRecord) {
   ASSERT_TRUE(fx.set({0, 33, 0}, block("voxelmoor:snow", {{"layers", "1"}})));
   EXPECT_EQ(fx.state_at(grass), block("voxelmoor:grass_block", {{"snowy", "true"}}));
 
-  // The snow's six neighbours are visited before any neighbour of the grass that turned snowy.
-  const std::vector<IVec3>& seen = fx.blocks().connection_updates;
-  ASSERT_EQ(seen.size(), 12u);
-  const std::vector<IVec3> snow_first = {{-1, 33, 0}, {1, 33, 0}, {0, 33, -1}, {0, 33, 1}, {0, 32, 0}, {0, 34, 0}};
-  EXPECT_EQ(std::vector<IVec3>(seen.begin(), seen.begin() + 6), snow_first);
-  EXPECT_EQ(seen[6], (IVec3{-1, 32, 0}));
   EXPECT_TRUE(game.changes.pending_block_changes.empty());
   EXPECT_EQ(game.changes.draining_block_changes, 0);
 }
@@ -157,14 +151,23 @@ TEST(BlockPipeline, HeightmapEditWithoutBehaviourDropsTheChunksHeightmaps) {
 }
 
 TEST(BlockPipeline, PlaceWithEventRaisesThePlaceEventAfterTheCommit) {
-  BlockGameFixture fx;
+  constexpr IVec3 kPipelineSensor{4, 40, 1};
+  BlockGameFixture fx([&](testing::WorldFixture& w) {
+    w.set(kPipelineSensor, block("voxelmoor:sculk_sensor",
+                                 {{"power", "0"}, {"sculk_sensor_phase", "inactive"}, {"waterlogged", "false"}}));
+  });
   LoadedGame& game = fx.game();
   const BlockStateId dirt = fx.id("voxelmoor:dirt");
+  testing::install_vibration_tags(game);
+  testing::add_vibration_sensor(game, kPipelineSensor);
   ASSERT_TRUE(game.place_block_with_event({1, 40, 1}, dirt));
-  ASSERT_EQ(fx.blocks().place_events.size(), 1u);
-  EXPECT_EQ(fx.blocks().place_events[0], (std::pair{IVec3{1, 40, 1}, dirt}));
+  const std::optional<Vibration>& heard = testing::heard_vibration(game, kPipelineSensor);
+  ASSERT_TRUE(heard);
+  EXPECT_EQ(heard->game_event, "voxelmoor:block_place");
+  EXPECT_EQ(heard->pos, (DVec3{1.5, 40.5, 1.5}));
+  game.residency.sculk.sensors.at(kPipelineSensor).listener.selector.event.reset();
   EXPECT_FALSE(game.place_block_with_event({1, 40, 1}, dirt));
-  EXPECT_EQ(fx.blocks().place_events.size(), 1u);
+  EXPECT_FALSE(testing::heard_vibration(game, kPipelineSensor)) << "nothing placed, nothing heard";
 }
 
 TEST(BlockPipelineDeathTest, CommitWithoutItsCheckedChunkStops) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <numbers>
+#include <vector>
 
 #include "session/blocks/placement.h"
 #include "session/blocks/tests/placement_support.h"
@@ -256,21 +258,22 @@ TEST(FencePlacement, AWaterloggedFenceTicksItsWaterOnEveryNeighbourChange) {
   fx.hold("voxelmoor:oak_fence");
   fx.use_on(kFloor, kUp);
   ASSERT_EQ(fx.at(kPlaceBlocksAbove), place_blocks_fence("true"));
-  auto& ticks = fx.blocks().fluids().fluid_ticks;
-  ticks.clear();
+  // Each change queues the water's tick anew once the last one was taken.
+  const auto water_ticked = [&] {
+    const std::vector<testing::QueuedFluidTicks::Scheduled> ticks = fx.blocks().fluids().fluid_ticks;
+    g.scheduled.queues.fluid = {};
+    return std::any_of(ticks.begin(), ticks.end(), [](const auto& tick) {
+      return tick.position == kPlaceBlocksAbove && tick.delay == 5 && tick.fluid == FluidState::Fluid::Water;
+    });
+  };
+  (void)water_ticked();
   // A block above changes no arm but still ticks the water; one beside it also connects.
   ASSERT_TRUE(fx.blocks().set({0, 33, 0}, "voxelmoor:stone"));
   EXPECT_EQ(fx.at(kPlaceBlocksAbove), place_blocks_fence("true"));
+  EXPECT_TRUE(water_ticked()) << "a change above";
   ASSERT_TRUE(fx.blocks().set({-1, 32, 0}, "voxelmoor:stone"));
   EXPECT_EQ(fx.at(kPlaceBlocksAbove), place_blocks_fence("true", "true"));
-  std::size_t at_fence = 0;
-  for (const auto& tick : ticks) {
-    if (tick.position != kPlaceBlocksAbove) continue;
-    ++at_fence;
-    EXPECT_EQ(tick.delay, 5);
-    EXPECT_EQ(tick.fluid.fluid, FluidState::Fluid::Water);
-  }
-  EXPECT_GE(at_fence, 2u);
+  EXPECT_TRUE(water_ticked()) << "a change beside";
   // A fence placed over a flowing water block is not waterlogged.
   PlaceFixture flowing([](WorldFixture& w) { w.set(kPlaceBlocksAbove, block("voxelmoor:water", {{"level", "3"}})); });
   flowing.game().set_fence_connection_tags(Shared<BlockTagSet>::make(fence_tags()));

@@ -84,15 +84,17 @@ TEST(RedstoneLamp, APlannedLampReadsItsOwnCellAsPlanned) {
 }
 
 TEST(RedstoneLamp, LightsAtOnceWithoutConsequences) {
-  BlockGameFixture fx([](WorldFixture& w) {
+  // Grass marked snowy under the lamp would lose the mark if the lamp's change ran its consequences.
+  const BlockState snowy_grass = block("voxelmoor:grass_block", {{"snowy", "true"}});
+  BlockGameFixture fx([&](WorldFixture& w) {
     w.set(kLamp, lamp("false"));
     w.set({1, 40, 0}, "voxelmoor:redstone_block");
+    w.set({0, 39, 0}, snowy_grass);
   });
   LoadedGame& game = fx.game();
-  const std::size_t events = fx.blocks().lamp_updates.size();
   game.update_redstone_lamp(kLamp);
   EXPECT_EQ(fx.state_at(kLamp), lamp("true"));
-  EXPECT_EQ(fx.blocks().lamp_updates.size(), events) << "no cascade ran";
+  EXPECT_EQ(fx.state_at({0, 39, 0}), snowy_grass) << "no cascade ran";
   EXPECT_TRUE(game.changes.pending_block_changes.empty());
   EXPECT_TRUE(game.scheduled.queues.redstone_lamp.queue.empty());
 }

@@ -70,7 +70,7 @@ class UseFixture {
   FakeItemServices& items() { return *items_; }
   FakeLootServices& loot() { return *loot_; }
   FakeInventoryRules& inventory() { return *inventory_; }
-  PipelineFluidRules& fluids() { return fx_.fluids(); }
+  testing::QueuedFluidTicks fluids() const { return fx_.fluids(); }
   BlockState at(const IVec3& p) const { return fx_.state_at(p); }
   bool set(const IVec3& p, const BlockState& s) { return fx_.set(p, s); }
 

@@ -28,6 +28,12 @@ inline LoadedGame game_over(WorldFixture& fixture, PlayerPlacement placement = p
   return std::move(*game);
 }
 
+// Sky-light work in hand, as an enabled tracker holds it after a change no finished job covers yet.
+inline void leave_sky_light_work(LoadedGame& game) {
+  game.changes.sky_light.enabled = true;
+  game.changes.sky_light.dirty.push_back(DirtyBlockChange{});
+}
+
 inline WorldSpec chunks_around_origin(std::int32_t radius) {
   WorldSpec spec;
   spec.min_chunk = {-radius, -radius};

@@ -214,8 +214,6 @@ TEST(LoadedGameCamera, WaterSurfaceAndLavaSamples) {
   fixture.set({3, 10, 0}, block("voxelmoor:lava", {{"level", "2"}}));
   fixture.set({5, 10, 0}, "voxelmoor:powder_snow");
   LoadedGame game = game_over(fixture);
-  auto& fluids = testing::install_fake<testing::FakeFluidRules>(game.services.fluids);
-  fluids.height = 0.5f;
 
   const double surface = static_cast<double>(10.0f + 8.0f / 9.0f);
   EXPECT_FALSE(game.camera_in_water({0.5, surface, 0.5}));  // exactly at the surface
@@ -226,8 +224,10 @@ TEST(LoadedGameCamera, WaterSurfaceAndLavaSamples) {
   std::array<std::array<double, 3>, 5> to_lava{};
   to_lava[2] = {3.0, 0.0, -2.0};
   EXPECT_EQ(game.camera_in_powder_snow({0.5, 10.2, 0.5}, none), 1);
-  EXPECT_EQ(game.camera_in_powder_snow({0.5, 10.5, 2.5}, to_lava), 2);  // exactly at the lava surface
-  EXPECT_EQ(game.camera_in_powder_snow({0.5, 10.51, 2.5}, to_lava), 0);
+  // Lava of level 2 holds six ninths of a block.
+  const double lava_surface = 10.0 + static_cast<double>(6.0f / 9.0f);
+  EXPECT_EQ(game.camera_in_powder_snow({0.5, lava_surface, 2.5}, to_lava), 2);  // exactly at the surface
+  EXPECT_EQ(game.camera_in_powder_snow({0.5, std::nextafter(lava_surface, 11.0), 2.5}, to_lava), 0);
   std::array<std::array<double, 3>, 5> to_snow{};
   to_snow[4] = {5.0, 0.0, -2.0};
   EXPECT_EQ(game.camera_in_powder_snow({0.5, 10.9, 2.5}, to_snow), 3);

@@ -19,29 +19,6 @@ namespace {
 using testing::game_over;
 using testing::WorldFixture;
 
-// Fluids as scripted by each test, contacts as listed.
-class ScriptedFluids : public FluidRules {
- public:
-  FluidMeasurement measurement;
-  std::optional<std::vector<FluidCellContact>> fluid_list = std::vector<FluidCellContact>{};
-  std::optional<std::vector<FireContact>> fire_list = std::vector<FireContact>{};
-  std::uint8_t bubble_answer = 2;
-
-  FluidMeasurement measure_fluids(const LoadedGame&, const PlayerBox&, double) override { return measurement; }
-  std::optional<std::vector<FluidCellContact>> box_fluid_contacts(const LoadedGame&, const PlayerBox&,
-                                                                  const std::array<double, 3>&) override {
-    return fluid_list;
-  }
-  std::optional<std::vector<FireContact>> fire_contacts(const LoadedGame&, const PlayerBox&,
-                                                        const std::array<double, 3>&) override {
-    return fire_list;
-  }
-  std::uint8_t bubble_column_contact(const LoadedGame&, const PlayerBox&, const std::array<double, 3>&, std::uint8_t,
-                                     const IVec3&) override {
-    return bubble_answer;
-  }
-};
-
 // Counts the damage calls and passes them to the plain rule.
 class CountingEntities : public EntityRules {
  public:
@@ -53,11 +30,23 @@ class CountingEntities : public EntityRules {
   void tick_item_entities(LoadedGame&) override {}
 };
 
+// Where the player, standing at (0.5, 64, 0.5), is in a fluid: not at all, at the feet (the source
+// block in y 64 reaches up to 64.89) or over the eyes at 65.62 (sources in y 64 to 66).
+enum class Immersion : std::uint8_t { None, Feet, OverTheEyes };
+
 struct PhaseGame {
   WorldFixture fixture;
-  LoadedGame game = game_over(fixture);
-  ScriptedFluids& fluids = testing::install_fake<ScriptedFluids>(game.services.fluids);
-  CountingEntities& entities = testing::install_fake<CountingEntities>(game.services.entities);
+  LoadedGame game;
+  CountingEntities& entities;
+
+  explicit PhaseGame(Immersion immersion = Immersion::None, std::string_view fluid = "voxelmoor:water")
+      : game(make(immersion, fluid)), entities(testing::install_fake<CountingEntities>(game.services.entities)) {}
+  LoadedGame make(Immersion immersion, std::string_view fluid) {
+    const BlockState source = testing::block(fluid, {{"level", "0"}});
+    if (immersion != Immersion::None) fixture.set({0, 64, 0}, source);
+    if (immersion == Immersion::OverTheEyes) fixture.set({0, 65, 0}, source).set({0, 66, 0}, source);
+    return game_over(fixture);
+  }
 };
 
 TEST(BubbleColumnPush, CapsAndSurfaceRecords) {
@@ -194,9 +183,7 @@ TEST(Breathing, AirTable) {
            BreathCase{"creative refills", 200, true, {}, 1, 20.0f, 204},
            BreathCase{"a dead player keeps the air", 200, true, {}, 0, 0.0f, 200},
        }) {
-    PhaseGame g;
-    g.fluids.measurement.water.height = 1.0;
-    g.fluids.measurement.eyes_in_water = c.eyes_in_water ? 1 : 0;
+    PhaseGame g(c.eyes_in_water ? Immersion::OverTheEyes : Immersion::Feet);
     g.game.survival.health_and_food.air = c.air;
     g.game.survival.health_and_food.health = c.health;
     g.game.player.game_mode = c.game_mode;
@@ -208,9 +195,7 @@ TEST(Breathing, AirTable) {
 }
 
 TEST(Breathing, OxygenBonusDrawsAndDrowning) {
-  PhaseGame g;
-  g.fluids.measurement.water.height = 1.0;
-  g.fluids.measurement.eyes_in_water = 1;
+  PhaseGame g(Immersion::OverTheEyes);
   g.game.player_phases.oxygen_before_refresh = 3.0;
   g.game.randoms.player_random = Lcg48Random(77);
   Lcg48Random mirror(77);
@@ -242,21 +227,20 @@ TEST(Breathing, BurningAndWaterVision) {
   struct Case {
     const char* name;
     std::int16_t fire;
-    double lava;
+    bool lava;
     std::uint64_t ticks_completed;
     std::uint8_t game_mode;
     std::size_t damage_calls;
     std::int16_t after;
   };
   for (const Case& c : {
-           Case{"at 40 outside lava", 40, 0.0, 5, 0, 1, 39},
-           Case{"at 39", 39, 0.0, 5, 0, 0, 38},
-           Case{"at 20 in lava", 20, 0.5, 5, 0, 0, 19},
-           Case{"in lava on the first tick", 20, 0.5, 0, 0, 1, 19},
-           Case{"creative", 100, 0.0, 5, 1, 1, 1},
+           Case{"at 40 outside lava", 40, false, 5, 0, 1, 39},
+           Case{"at 39", 39, false, 5, 0, 0, 38},
+           Case{"at 20 in lava", 20, true, 5, 0, 0, 19},
+           Case{"in lava on the first tick", 20, true, 0, 0, 1, 19},
+           Case{"creative", 100, false, 5, 1, 1, 1},
        }) {
-    PhaseGame g;
-    g.fluids.measurement.lava.height = c.lava;
+    PhaseGame g(c.lava ? Immersion::Feet : Immersion::None, "voxelmoor:lava");
     g.game.player.fire_ticks = c.fire;
     g.game.player.game_mode = c.game_mode;
     g.game.driver.ticks_completed = c.ticks_completed;
@@ -265,14 +249,12 @@ TEST(Breathing, BurningAndWaterVision) {
     EXPECT_EQ(g.game.player.fire_ticks, c.after) << c.name;
     EXPECT_EQ(g.game.player_phases.on_fire, 1) << c.name;
   }
-  PhaseGame g;
-  g.fluids.measurement.water.height = 1.0;
-  g.fluids.measurement.eyes_in_water = 1;
+  PhaseGame g(Immersion::OverTheEyes);
   g.game.player.game_mode = 3;
   g.game.player.underwater_counter = 595;
   breathing::run(g.game);
   EXPECT_EQ(g.game.player.underwater_counter, 600);
-  g.fluids.measurement.eyes_in_water = 0;
+  g.game.player.position[1] = 67.0;  // the eyes above the surface
   breathing::run(g.game);
   EXPECT_EQ(g.game.player.underwater_counter, 590);
 }

@@ -124,10 +124,9 @@ TEST(SectionHasGrowingCrop, CountsWhenTheLightCannotBeRead) {
   LoadedGame game = game_over(fixture);
   auto& rules = install_fake<testing::FakeBlockRules>(game.services.blocks);
   rules.crops["voxelmoor:wheat"] = {0, 1};
-  auto& light = install_fake<testing::FakeLightEngine>(game.services.light);
   const std::vector<std::uint64_t> cells = {crop_cell(2, 4, 3)};
   EXPECT_FALSE(game.section_has_growing_crop(0, 0, 1, cells));
-  light.sky_pending = true;
+  testing::leave_sky_light_work(game);
   EXPECT_TRUE(game.section_has_growing_crop(0, 0, 1, cells));
 }
 

@@ -155,22 +155,17 @@ TEST(TickOpening, FastLavaKeepsItsFlagWithoutAValue) {
 }
 
 TEST(TickOpening, EyeHeightSpeedAndLightRange) {
-  struct RecordingLight final : LightEngine {
-    std::vector<std::pair<std::int32_t, std::int32_t>> ranges;
-    void set_height_range(LoadedGame&, std::int32_t min_y, std::int32_t top) override {
-      ranges.emplace_back(min_y, top);
-    }
-  };
   const std::vector<std::pair<std::uint8_t, float>> poses = {{0, 1.62f}, {1, 1.27f}, {2, 0.4f}, {3, 0.4f}};
   for (const auto& [pose, eye] : poses) {
     WorldFixture fixture;
     LoadedGame game = game_over(fixture);
-    auto& light = testing::install_fake<RecordingLight>(game.services.light);
+    game.opening.light_min_y = 1;
+    game.opening.light_top = 2;
     game.player.pose = pose;
     game.tick();
     EXPECT_EQ(game.opening.eye_height, eye);
-    ASSERT_EQ(light.ranges.size(), 1u);
-    EXPECT_EQ(light.ranges[0], (std::pair{game.world.min_y, game.world.top}));
+    EXPECT_EQ((std::pair{game.opening.light_min_y, game.opening.light_top}),
+              (std::pair{game.world.min_y, game.world.top}));
   }
   WorldFixture fixture;
   LoadedGame game = game_over(fixture);

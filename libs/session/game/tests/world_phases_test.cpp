@@ -11,19 +11,16 @@ namespace {
 using testing::block;
 using testing::name_at;
 using testing::ScriptedBlockRules;
-using testing::ScriptedLightEngine;
 
 struct PhaseWorld {
   testing::WorldFixture fixture;
   LoadedGame game;
   ScriptedBlockRules* rules = nullptr;
-  ScriptedLightEngine* light = nullptr;
 
   explicit PhaseWorld(const std::function<void(testing::WorldFixture&)>& build = {},
                       testing::WorldSpec spec = testing::small_world(2))
       : fixture(spec), game(make(build)) {
     rules = &testing::install_scripted<ScriptedBlockRules>(game.services.blocks);
-    light = &testing::install_scripted<ScriptedLightEngine>(game.services.light);
   }
   LoadedGame make(const std::function<void(testing::WorldFixture&)>& build) {
     if (build) build(fixture);
@@ -31,51 +28,77 @@ struct PhaseWorld {
   }
 };
 
-Shared<SkyLightData> sky_data(std::uint8_t level) {
-  return Shared<SkyLightData>::make(SkyLightData{{0, SharedArray<std::uint8_t, kSectionLightBytes>::uniform(level)}});
+// The sky-light worker is started here by the test's own starter, and its job run on this thread when
+// the test says it finished.
+TEST(SkyLightPhase, InstallsWhatAFinishedJobDeliversAndCountsArrivals) {
+  testing::WorldFixture fixture(testing::chunks_around_origin(1));
+  LoadedGame game = testing::game_over(fixture);
+  SkyLightTracker& tracker = game.changes.sky_light;
+  tracker.enabled = true;
+  tracker.has_sky_light = true;
+  std::vector<SkyLightJob> held;
+  tracker.starter = [&held](SkyLightJob job) {
+    held.push_back(std::move(job));
+    return true;
+  };
+  game.opening.light_min_y = game.world.min_y;
+  game.opening.light_top = game.world.top;
+  ASSERT_TRUE(game.set_block_with_updates({4, 20, 4}, game.intern_block_state(block("voxelmoor:stone"))));
+  EXPECT_EQ(game.world.world->light_at(4, 19, 4, 1), 15);
+
+  sky_light_phase::run(game);  // starts the job
+  ASSERT_EQ(held.size(), 1u);
+  sky_light_phase::run(game);  // not finished yet
+  EXPECT_EQ(game.ticks.light_revision, 0u);
+  EXPECT_TRUE(game.phases.sky_lit_chunks.empty());
+
+  sky_light_thread_main(std::move(held.front()));
+  held.clear();
+  game.changes.relit_chunks.clear();
+  game.changes.changed_chunks.clear();
+  const std::uint64_t revision = game.changes.world_revision;
+  sky_light_phase::run(game);
+  EXPECT_EQ(game.world.world->light_at(4, 19, 4, 1), 14);
+  EXPECT_EQ(game.ticks.light_revision, 1u);
+  EXPECT_EQ(game.phases.sky_lit_chunks, (std::set<ChunkPos>{{0, 0}}));
+  EXPECT_EQ(game.changes.changed_chunks, (std::set<ChunkPos>{{0, 0}}));
+  EXPECT_TRUE(game.changes.relit_chunks.contains({0, 0}));
+  EXPECT_EQ(game.changes.world_revision, revision + 1);
+
+  sky_light_phase::run(game);  // nothing left to do
+  EXPECT_TRUE(held.empty());
+  EXPECT_EQ(game.ticks.light_revision, 1u);
 }
 
-TEST(SkyLightPhase, KeepsTheFirstResultPerChunkAndCountsArrivals) {
-  PhaseWorld w;
-  const Shared<SkyLightData> first = sky_data(1);
-  w.light->next_poll = {{{0, 0}}, {{{0, 0}, first}, {{1, 0}, sky_data(2)}}};  // (1, 0) was not delivered
-  sky_light_phase::run(w.game);
-  EXPECT_EQ(w.game.ticks.light_revision, 1u);
-  EXPECT_EQ(w.game.phases.sky_lit_chunks, (std::set<ChunkPos>{{0, 0}}));
-  ASSERT_EQ(w.game.phases.sky_light_results.size(), 1u);
-  EXPECT_TRUE(Shared<SkyLightData>::same(w.game.phases.sky_light_results.at({0, 0}), first));
-
-  w.light->next_poll = {{{0, 0}, {1, 0}}, {{{0, 0}, sky_data(3)}}};
-  sky_light_phase::run(w.game);
-  EXPECT_TRUE(Shared<SkyLightData>::same(w.game.phases.sky_light_results.at({0, 0}), first));
-  EXPECT_EQ(w.game.phases.sky_lit_chunks, (std::set<ChunkPos>{{0, 0}, {1, 0}}));
-  EXPECT_EQ(w.game.ticks.light_revision, 2u);
-
-  sky_light_phase::run(w.game);  // no job finished
-  EXPECT_EQ(w.game.ticks.light_revision, 2u);
-}
-
-TEST(SkyLightPhase, RelightsWaitingMarksOnceInAscendingPositionOrder) {
-  PhaseWorld w;
+TEST(SkyLightPhase, RelightsWaitingMarksOnceEach) {
+  PhaseWorld w({}, testing::chunks_around_origin(1));
+  // Each mark's position waits with a block-light change; its relight takes it.
+  const auto wait_at = [&](const IVec3& position) { w.game.changes.pending_block_light[position] = PendingLight{}; };
+  const std::vector<IVec3> waiting = {{2, 10, 0}, {1, 19, 9}, {1, 12, 5}, {3, 10, 0}};
+  const IVec3 relit{0, 10, 0};
   w.game.phases.relight_epoch = 4;
   w.game.phases.waiting_epoch = 4;
-  w.game.mark_for_relight({2, 0, 0});
-  w.game.mark_for_relight({1, 9, 9});
-  w.game.mark_for_relight({1, 2, 5});
-  w.game.set_relight_mark({0, 0, 0}, RelightMark{1, 4});  // relit already
-  w.game.set_relight_mark({3, 0, 0}, RelightMark{1, 3});  // relit at an older epoch
+  for (const IVec3& p : waiting) wait_at(p);
+  wait_at(relit);
+  w.game.mark_for_relight({2, 10, 0});
+  w.game.mark_for_relight({1, 19, 9});
+  w.game.mark_for_relight({1, 12, 5});
+  w.game.set_relight_mark(relit, RelightMark{1, 4});        // relit already
+  w.game.set_relight_mark({3, 10, 0}, RelightMark{1, 3});  // relit at an older epoch
   sky_light_phase::run(w.game);
-  EXPECT_EQ(w.light->relit, (std::vector<IVec3>{{1, 2, 5}, {1, 9, 9}, {2, 0, 0}, {3, 0, 0}}));
+  EXPECT_EQ(w.game.changes.pending_block_light.size(), 1u);
+  EXPECT_TRUE(w.game.changes.pending_block_light.contains(relit));
   for (const auto& [pos, mark] : w.game.phases.relight_marks) {
     EXPECT_EQ(mark.state, 1);
     EXPECT_EQ(mark.epoch, 4u);
   }
+  for (const IVec3& p : waiting) wait_at(p);
   sky_light_phase::run(w.game);
-  EXPECT_EQ(w.light->relit.size(), 4u);
+  EXPECT_EQ(w.game.changes.pending_block_light.size(), 5u) << "every mark was relit already";
   // A new epoch makes every mark wait again.
   w.game.phases.relight_epoch = 5;
   sky_light_phase::run(w.game);
-  EXPECT_EQ(w.light->relit.size(), 9u);
+  EXPECT_TRUE(w.game.changes.pending_block_light.empty());
 }
 
 TEST(RandomTicks, TheJumpEqualsSingleSteps) {
@@ -348,6 +371,32 @@ TEST(FallingBlocks, LongFallsEndAsDropsAndSoonerOutsideTheWorld) {
     w.game.falling[0].fall_time = c.fall_time;
     falling_blocks::run(w.game);
     EXPECT_EQ(w.game.falling.empty(), c.removed);
+  }
+}
+
+// The block-contact flag stays set while the moved box touches blocks; then the fall distance grows
+// by each downward step, and a box that touches nothing clears the flag for good.
+TEST(FallingBlocks, FallDistanceGrowsOnlyWhileTheBoxTouchesBlocks) {
+  PhaseWorld w([](auto& f) {
+    for (int y = 5; y < 30; ++y) f.set({3, y, 4}, "voxelmoor:stone");
+  });
+  const double beside_wall = 4.0 + falling_blocks::kHalfWidth;
+  ASSERT_EQ(beside_wall - falling_blocks::kHalfWidth, 4.0) << "the box meets the wall's face exactly";
+  for (const double x : {beside_wall, 8.5}) {
+    w.game.falling.push_back(falling_at(x, 20.0, 4.5));
+    w.game.falling.back().block_contact = 1;
+  }
+  double expected = 0.0;
+  for (int tick = 0; tick < 2; ++tick) {
+    falling_blocks::run(w.game);
+    ASSERT_EQ(w.game.falling.size(), 2u);
+    const FallingBlock& sliding = w.game.falling[0];
+    ASSERT_LT(sliding.motion[1], 0.0);
+    expected += static_cast<double>(static_cast<float>(-sliding.motion[1]));
+    EXPECT_EQ(sliding.block_contact, 1);
+    EXPECT_EQ(sliding.fall_distance, expected);
+    EXPECT_EQ(w.game.falling[1].block_contact, 0);
+    EXPECT_EQ(w.game.falling[1].fall_distance, 0.0);
   }
 }
 

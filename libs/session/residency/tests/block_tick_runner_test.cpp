@@ -9,17 +9,14 @@ namespace {
 
 using testing::queue_block_tick;
 using testing::ScriptedBlockRules;
-using testing::ScriptedLightEngine;
 
 struct RunnerWorld {
   testing::WorldFixture fixture{testing::small_world(2)};
   LoadedGame game;
   ScriptedBlockRules* rules = nullptr;
-  ScriptedLightEngine* light = nullptr;
 
   explicit RunnerWorld(std::function<void(testing::WorldFixture&)> build = {}) : game(make(build)) {
     rules = &testing::install_scripted<ScriptedBlockRules>(game.services.blocks);
-    light = &testing::install_scripted<ScriptedLightEngine>(game.services.light);
     game.driver.in_tick = 1;  // the runner works on the clock of the tick in progress: 1
   }
   LoadedGame make(const std::function<void(testing::WorldFixture&)>& build) {
@@ -88,7 +85,7 @@ TEST(BlockTickRunner, PutBackFrostedIceIsRetriedWhenOnlyTheSkyLightIdleFlagChang
   EXPECT_EQ(w.rules->ice_calls, 1u);
   w.game.run_block_ticks();
   EXPECT_EQ(w.rules->ice_calls, 1u);
-  w.light->pending = true;
+  testing::leave_sky_light_work(w.game);
   w.game.run_block_ticks();
   EXPECT_EQ(w.rules->ice_calls, 2u);
   EXPECT_EQ(w.game.scheduled.queues.frosted_ice.put_back.size(), 1u);

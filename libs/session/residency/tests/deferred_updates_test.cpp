@@ -5,9 +5,11 @@
 #include <limits>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "session/game/loaded_game.h"
 #include "session/game/tests/game_test_support.h"
+#include "testing/block_game_fixture.h"
 #include "testing/session_fakes.h"
 
 namespace loam {
@@ -16,7 +18,6 @@ namespace {
 using testing::block;
 using testing::chunks_around_origin;
 using testing::FakeBlockRules;
-using testing::FakeFluidRules;
 using testing::game_over;
 using testing::install_fake;
 using testing::WorldFixture;
@@ -42,7 +43,6 @@ struct StairsGame {
   }()};
   LoadedGame game;
   FakeBlockRules* blocks = nullptr;
-  FakeFluidRules* fluids = nullptr;
   static constexpr IVec3 kOrigin{16, 0, 0};
 
   explicit StairsGame(const BlockState& at_edge, bool east_missing = false) {
@@ -51,7 +51,6 @@ struct StairsGame {
     if (east_missing) fixture.remove_chunk({1, 0});
     game = game_over(fixture, testing::placement_at(0.5f, 64.0f, 0.5f), kOrigin);
     blocks = &install_fake<FakeBlockRules>(game.services.blocks);
-    fluids = &install_fake<FakeFluidRules>(game.services.fluids);
     game.set_blockstate_asset_ids(Shared<IdTextSet>::make(IdTextSet{"voxelmoor:oak_stairs"}));
   }
 
@@ -83,7 +82,7 @@ TEST(DeferredStairs, WaitUnderTheMissingNeighbourChunkOnlyAndLeaveEveryEntryOnce
   EXPECT_EQ(s.blocks->block_sets[0].first, s.relative(at));
   EXPECT_EQ(s.blocks->block_sets[0].second, s.id(deferred_updates_stairs("outer_left")));
   EXPECT_EQ(*s.game.world.world->block_state_ref_at(15, 10, 3), deferred_updates_stairs("outer_left"));
-  EXPECT_TRUE(s.fluids->fluid_ticks.empty());
+  EXPECT_TRUE(testing::queued_fluid_ticks(s.game).fluid_ticks.empty());
 }
 
 TEST(DeferredStairs, RightShapeChangesNothingAndWaterloggedReshapeTicksWater) {
@@ -92,16 +91,17 @@ TEST(DeferredStairs, RightShapeChangesNothingAndWaterloggedReshapeTicksWater) {
     s.blocks->stair_shape = "outer_left";
     ASSERT_TRUE(s.game.refresh_stairs_shape(s.relative({15, 10, 3}), s.id(deferred_updates_stairs("outer_left"))));
     EXPECT_TRUE(s.blocks->block_sets.empty());
-    EXPECT_TRUE(s.fluids->fluid_ticks.empty());
+    EXPECT_TRUE(testing::queued_fluid_ticks(s.game).fluid_ticks.empty());
   }
   {
     StairsGame s(deferred_updates_stairs("straight", "true"));
     s.blocks->stair_shape = "inner_right";
     ASSERT_TRUE(s.game.refresh_stairs_shape(s.relative({15, 10, 3}), s.id(deferred_updates_stairs("straight", "true"))));
-    ASSERT_EQ(s.fluids->fluid_ticks.size(), 1u);
-    EXPECT_EQ(s.fluids->fluid_ticks[0].relative, s.relative({15, 10, 3}));
-    EXPECT_EQ(s.fluids->fluid_ticks[0].fluid.fluid, FluidState::Fluid::Water);
-    EXPECT_EQ(s.fluids->fluid_ticks[0].delay, 5);
+    const std::vector<testing::QueuedFluidTicks::Scheduled> ticks = testing::queued_fluid_ticks(s.game).fluid_ticks;
+    ASSERT_EQ(ticks.size(), 1u);
+    EXPECT_EQ(ticks[0].position, (IVec3{15, 10, 3}));
+    EXPECT_EQ(ticks[0].fluid, FluidState::Fluid::Water);
+    EXPECT_EQ(ticks[0].delay, 5);
     EXPECT_EQ(*s.game.world.world->block_state_ref_at(15, 10, 3), deferred_updates_stairs("inner_right", "true"));
   }
 }

@@ -94,28 +94,17 @@ TEST(LightLevelAtLeast, CannotAnswerWithoutReadableLight) {
 
 TEST(LightLevelAtLeast, PendingLightWorkAnswersNothing) {
   WorldFixture fixture(chunks_around_origin(0));
-  const BlockStateId stone = fixture.id("voxelmoor:stone");
-  const BlockStateId air = fixture.id("voxelmoor:air");
-  const BlockStateId torch = fixture.id("voxelmoor:torch");
   LoadedGame game = game_over(fixture);
-  auto& light = install_fake<testing::FakeLightEngine>(game.services.light);
   const LightAnswer lit{true, 15};
   ASSERT_EQ(game.light_level_at_least(kCell, 9), lit);
 
-  light.sky_pending = true;
+  // The pipeline keeps a change in its pending block light only while it alters the light unrelit.
+  game.changes.pending_block_light[{0, 10, 0}] = PendingLight{};
+  EXPECT_EQ(game.light_level_at_least(kCell, 9), LightAnswer{}) << "a block-light change waiting for its relight";
+  game.changes.pending_block_light.clear();
+  EXPECT_EQ(game.light_level_at_least(kCell, 9), lit) << "relit";
+  testing::leave_sky_light_work(game);
   EXPECT_EQ(game.light_level_at_least(kCell, 9), LightAnswer{}) << "sky-light job pending";
-  light.sky_pending = false;
-
-  light.changes = {{stone, stone}};
-  EXPECT_EQ(game.light_level_at_least(kCell, 9), lit) << "a change that keeps the light";
-  light.changes = {{stone, stone}, {air, torch}};
-  EXPECT_EQ(game.light_level_at_least(kCell, 9), LightAnswer{}) << "a torch placed";
-  light.changes = {{std::nullopt, stone}};
-  EXPECT_EQ(game.light_level_at_least(kCell, 9), LightAnswer{}) << "no old state";
-  light.changes = {{stone, 9999}};
-  EXPECT_EQ(game.light_level_at_least(kCell, 9), LightAnswer{}) << "new state outside the registry";
-  light.changes = {{9999, stone}};
-  EXPECT_EQ(game.light_level_at_least(kCell, 9), LightAnswer{}) << "old state outside the registry";
 }
 
 BlockState light_test_leaves(std::string_view persistent, std::string_view distance, std::string_view waterlogged = "false") {

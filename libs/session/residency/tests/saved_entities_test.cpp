@@ -206,39 +206,17 @@ TEST(SculkDelivery, PowerFallsWithDistanceAndNeverOverflows) {
     EXPECT_EQ(sculk_delivery::vibration_power(distance, calibrated), power) << distance;
 }
 
-// Scripted sensor rules: any "voxelmoor:sculk_sensor" parses as an inactive sensor.
-class SensorRules final : public BlockRules {
- public:
-  std::vector<LoadedSensor> sensors;
-  std::optional<SculkSensorState> parse_sculk_sensor_state(const BlockState& state) override {
-    if (state.name != "voxelmoor:sculk_sensor") return std::nullopt;
-    return SculkSensorState{0, "", state.properties.contains("waterlogged"), 0, 0, 0};
-  }
-  Result<std::vector<LoadedSensor>> sculk_sensor_block_entity_load(const LoadedGame&, const BlockEntityData&,
-                                                                   ChunkPos) override {
-    return sensors;
-  }
-  std::optional<BlockState> sculk_sensor_block_state(const SculkSensorState& sensor) override {
-    BlockState state{"voxelmoor:sculk_sensor", {{"power", std::to_string(sensor.power)}}};
-    if (sensor.waterlogged) state.properties["waterlogged"] = "true";
-    if (sensor.phase != 0) state.properties["phase"] = "active";
-    return state;
-  }
-  std::vector<std::pair<IVec3, std::int32_t>> sensor_ticks;
-  std::vector<IVec3> lamps;
-  void schedule_sculk_sensor_tick(LoadedGame&, const IVec3& absolute, std::uint8_t, std::int32_t delay) override {
-    sensor_ticks.emplace_back(absolute, delay);
-  }
-  void update_redstone_lamp(LoadedGame&, const IVec3& relative) override { lamps.push_back(relative); }
-};
+BlockState saved_entities_sensor(bool waterlogged = false) {
+  return {"voxelmoor:sculk_sensor",
+          {{"sculk_sensor_phase", "inactive"}, {"power", "0"}, {"waterlogged", waterlogged ? "true" : "false"}}};
+}
 
 TEST(SculkDelivery, AnArrivedVibrationActivatesTheSensorAndClicksUnlessWaterlogged) {
   for (const bool waterlogged : {false, true}) {
     WorldFixture fixture(chunks_around_origin(1));
-    fixture.set({1, 5, 1}, waterlogged ? testing::block("voxelmoor:sculk_sensor", {{"waterlogged", "true"}})
-                                       : testing::block("voxelmoor:sculk_sensor"));
+    fixture.set({1, 5, 1}, saved_entities_sensor(waterlogged));
+    fixture.set({1, 6, 1}, testing::block("voxelmoor:redstone_lamp", {{"lit", "false"}}));
     LoadedGame game = game_over(fixture);
-    auto& rules = testing::install_fake<SensorRules>(game.services.blocks);
     VibrationListener listener;
     listener.event = Vibration{"voxelmoor:step", {5.5, 5.5, 1.5}, std::nullopt, std::nullopt, 4.0f};
     listener.event_delay = 1;
@@ -249,8 +227,14 @@ TEST(SculkDelivery, AnArrivedVibrationActivatesTheSensorAndClicksUnlessWaterlogg
     const BlockState* now = game.world.world->block_state_ref_at(1, 5, 1);
     ASSERT_TRUE(now);
     EXPECT_EQ(now->properties.at("power"), "8");  // 15 - floor(4 * 1.875)
-    EXPECT_EQ(rules.sensor_ticks, (std::vector<std::pair<IVec3, std::int32_t>>{{{1, 5, 1}, 30}}));
-    EXPECT_EQ(rules.lamps.size(), 12u);
+    EXPECT_EQ(now->properties.at("sculk_sensor_phase"), "active");
+    const auto& ticks = game.scheduled.queues.sculk_sensor.queue;
+    ASSERT_EQ(ticks.size(), 1u);
+    EXPECT_EQ(ticks.begin()->second.position, (IVec3{1, 5, 1}));
+    EXPECT_EQ(ticks.begin()->first.due, game.tick_clock() + 30);
+    const BlockState* lamp = game.world.world->block_state_ref_at(1, 6, 1);
+    ASSERT_TRUE(lamp);
+    EXPECT_EQ(lamp->properties.at("lit"), "true") << "the sensor's neighbours are updated";
     EXPECT_EQ(game.queues.sound_events.take().size(), waterlogged ? 0u : 1u);
     EXPECT_TRUE(game.residency.sculk.pending.empty());
     EXPECT_TRUE(game.residency.changed_chunks.contains({0, 0}));
@@ -259,17 +243,25 @@ TEST(SculkDelivery, AnArrivedVibrationActivatesTheSensorAndClicksUnlessWaterlogg
 
 TEST(SculkIndex, SensorsAreIndexedOnceAndReplacedSensorsDetached) {
   WorldFixture fixture(chunks_around_origin(1));
-  fixture.set({1, 5, 1}, "voxelmoor:sculk_sensor");
-  fixture.world().block_entities[{0, 0}] =
-      BlockEntityData{BlockEntityData::Tag::Buffer, Shared<std::vector<std::uint8_t>>::make()};
+  fixture.set({1, 5, 1}, saved_entities_sensor());
+  const NbtTag candidate = Compound{{"game_event", str("voxelmoor:step")},
+                                    {"distance", NbtTag{3.0f}},
+                                    {"pos", list(TagId::Double, {NbtTag{4.5}, NbtTag{5.5}, NbtTag{1.5}})}};
+  const auto sensor_entity = [&](std::int32_t x, std::string_view id) -> NbtTag {
+    return Compound{
+        {"id", str(id)},
+        {"x", NbtTag{x}},
+        {"y", NbtTag{5}},
+        {"z", NbtTag{1}},
+        {"listener",
+         Compound{{"selector", Compound{{"tick", NbtTag{std::int64_t{-1}}}, {"event", candidate.clone()}}}}}};
+  };
+  // The second record stands where no sensor block is.
+  const NbtTag entities = list(TagId::Compound, {sensor_entity(1, "voxelmoor:sculk_sensor"),
+                                                 sensor_entity(2, "voxelmoor:calibrated_sculk_sensor")});
+  fixture.world().block_entities[{0, 0}] = BlockEntityData{
+      BlockEntityData::Tag::Buffer, Shared<std::vector<std::uint8_t>>::make(testing::nbt_bytes(entities))};
   LoadedGame game = game_over(fixture);
-  auto& rules = testing::install_fake<SensorRules>(game.services.blocks);
-  VibrationListener listener;
-  listener.selector.event = Vibration{"voxelmoor:step", {4.5, 5.5, 1.5}, std::nullopt, std::nullopt, 3.0f};
-  rules.sensors = {LoadedSensor{{1, 5, 1}, listener, 0}, LoadedSensor{{2, 5, 1}, listener, 1}};
-  // The construction indexed the chunk with the game's own rules, which refuse the empty record.
-  game.residency.sculk.indexed_chunks.clear();
-  game.diagnostics.clear();
   game.index_sculk_listeners({0, 0});
   game.index_sculk_listeners({0, 0});
   EXPECT_EQ(game.diagnostics, (std::vector<std::string>{"sculk listener at [2, 5, 1] disagrees with its block"}));

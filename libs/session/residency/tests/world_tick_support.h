@@ -88,19 +88,6 @@ class ScriptedBlockRules : public BlockRules {
   }
 };
 
-class ScriptedLightEngine : public LightEngine {
- public:
-  bool pending = false;
-  std::vector<PendingLightChange> changes;
-  SkyLightPoll next_poll;
-  std::vector<IVec3> relit;
-
-  bool sky_light_pending(const LoadedGame&) override { return pending; }
-  std::span<const PendingLightChange> pending_light_changes(const LoadedGame&) override { return changes; }
-  SkyLightPoll poll_sky_light(LoadedGame&) override { return std::exchange(next_poll, {}); }
-  void relight(LoadedGame&, const IVec3& relative) override { relit.push_back(relative); }
-};
-
 template <typename Fake, typename Base>
 Fake& install_scripted(std::unique_ptr<Base>& slot) {
   auto fake = std::make_unique<Fake>();
