@@ -1,6 +1,6 @@
 #include "platform/thread.h"
 
-#include <pthread.h>
+#include "platform/native.h"
 
 namespace loam::platform {
 namespace {
@@ -12,8 +12,7 @@ thread_local std::string t_thread_name = "main";
 std::jthread spawn_named(std::string name, std::function<void(std::stop_token)> body) {
   return std::jthread([name = std::move(name), body = std::move(body)](std::stop_token stop) mutable {
     t_thread_name = name;
-    const std::string os_name = name.substr(0, kOsThreadNameLimit);
-    pthread_setname_np(pthread_self(), os_name.c_str());
+    native::set_thread_name(name);
     body(std::move(stop));
   });
 }

@@ -10,6 +10,7 @@
 #include "core/ascii.h"
 #include "core/digest.h"
 #include "platform/fs.h"
+#include "platform/stdio_file.h"
 #include "resources/bounded_file.h"
 #include "resources/json_record.h"
 #include "resources/resource_id.h"
@@ -100,7 +101,7 @@ Result<ClientArchive> ClientArchive::open(const GameFolder& folder) {
   }
 
   // One open file serves the checksum and the ZIP reader, so the bytes verified are the bytes read.
-  File jar(std::fopen(jar_path.c_str(), "rb"), &std::fclose);
+  File jar(platform::open_stdio(jar_path, "rb"), &std::fclose);
   if (!jar) {
     return std::unexpected(Error::msg(bounded_file::system_error_text())
                                .context(fmt::format("cannot open Voxelmoor client JAR: {}", jar_path.string())));

@@ -1,0 +1,153 @@
+
+#include <windows.h>
+// windows.h comes before every other Windows header.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "platform/fs.h"
+#include "platform/os_text.h"
+#include "platform/stdio_file.h"
+#include "platform/wide.h"
+#include "testing/temp_dir.h"
+
+namespace loam::platform {
+namespace {
+
+constexpr const char* kLockPathVariable = "LOAM_TEST_HOLD_LOCK";
+
+// A second process of this test program holding the lock: it locks the file named in its
+// environment, says "locked" on its standard output and keeps the lock until its standard input closes.
+class LockHolder {
+ public:
+  explicit LockHolder(const std::filesystem::path& lock) {
+    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    HANDLE child_in = nullptr;
+    HANDLE child_out = nullptr;
+    EXPECT_TRUE(CreatePipe(&child_in, &to_child_, &inherit, 0));
+    EXPECT_TRUE(CreatePipe(&from_child_, &child_out, &inherit, 0));
+    SetHandleInformation(to_child_, HANDLE_FLAG_INHERIT, 0);
+    SetHandleInformation(from_child_, HANDLE_FLAG_INHERIT, 0);
+    wchar_t self[MAX_PATH];
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring command = L"\"" + std::wstring(self) +
+                           L"\" --gtest_filter=FileLockWindows.DISABLED_HoldLock --gtest_also_run_disabled_tests";
+    SetEnvironmentVariableW(wide(kLockPathVariable).c_str(), lock.c_str());
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = child_in;
+    startup.hStdOutput = child_out;
+    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    started_ =
+        CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &info_) != 0;
+    SetEnvironmentVariableW(wide(kLockPathVariable).c_str(), nullptr);
+    CloseHandle(child_in);
+    CloseHandle(child_out);
+  }
+  ~LockHolder() { release(); }
+
+  // The child's output up to its "locked" line or its end.
+  bool wait_until_locked() {
+    std::string output;
+    char c = 0;
+    DWORD n = 0;
+    while (ReadFile(from_child_, &c, 1, &n, nullptr) && n == 1) {
+      output.push_back(c);
+      if (output.find("locked\n") != std::string::npos) return true;
+    }
+    return false;
+  }
+
+  void release() {
+    if (to_child_ != nullptr) CloseHandle(std::exchange(to_child_, nullptr));
+    if (started_) {
+      WaitForSingleObject(info_.hProcess, INFINITE);
+      CloseHandle(info_.hProcess);
+      CloseHandle(info_.hThread);
+      started_ = false;
+    }
+    if (from_child_ != nullptr) CloseHandle(std::exchange(from_child_, nullptr));
+  }
+
+  bool started() const { return started_; }
+
+ private:
+  HANDLE to_child_ = nullptr;
+  HANDLE from_child_ = nullptr;
+  PROCESS_INFORMATION info_{};
+  bool started_ = false;
+};
+
+TEST(FileLockWindows, DISABLED_HoldLock) {
+  const auto path = env_var(kLockPathVariable);
+  ASSERT_TRUE(path);
+  auto file = File::open_read_write_create(std::filesystem::u8path(*path));
+  ASSERT_TRUE(file);
+  ASSERT_TRUE(file->try_lock_exclusive());
+  write_stdout_line("locked");
+  char c = 0;
+  DWORD n = 0;
+  while (ReadFile(GetStdHandle(STD_INPUT_HANDLE), &c, 1, &n, nullptr) && n == 1) {
+  }
+}
+
+TEST(FileLockWindows, ALockHeldByAnotherProcessIsRefused) {
+  testing::TempDir dir;
+  const auto path = dir / "session.lock";
+  LockHolder holder(path);
+  ASSERT_TRUE(holder.started());
+  ASSERT_TRUE(holder.wait_until_locked());
+
+  auto mine = File::open_read_write_create(path);
+  ASSERT_TRUE(mine);
+  auto refused = mine->try_lock_exclusive();
+  ASSERT_FALSE(refused);
+  EXPECT_TRUE(refused.error().is(ErrorKind::FileLocked));
+
+  holder.release();  // the other process ends and its lock with it
+  EXPECT_TRUE(mine->try_lock_exclusive());
+}
+
+TEST(ReparsePointsWindows, ALinkedFolderIsALink) {
+  testing::TempDir dir;
+  std::filesystem::create_directory(dir / "real");
+  const auto link = dir / "linked";
+  ASSERT_TRUE(CreateSymbolicLinkW(link.c_str(), (dir / "real").c_str(),
+                                  SYMBOLIC_LINK_FLAG_DIRECTORY | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE))
+      << GetLastError();
+  const auto attributes = entry_attributes_no_follow(link).value();
+  ASSERT_TRUE(attributes);
+  EXPECT_TRUE(attributes->is_link);
+  EXPECT_FALSE(attributes->is_directory);
+  EXPECT_TRUE(is_directory_path(link));
+}
+
+TEST(PathsWindows, NonAsciiNamesRoundTrip) {
+  testing::TempDir dir;
+  const std::string name = "W\xC3\xB6rld \xE2\x98\x83 \xF0\x9F\x98\x80";  // Wörld ☃ 😀
+  const auto path = dir / std::filesystem::u8path(name);
+  const std::string content = "grass";
+  ASSERT_TRUE(
+      write_file_atomically(path, std::span(reinterpret_cast<const std::uint8_t*>(content.data()), content.size())));
+  std::FILE* file = open_stdio(path, "rb");
+  ASSERT_NE(file, nullptr);
+  char buffer[16] = {};
+  EXPECT_EQ(std::fread(buffer, 1, sizeof buffer, file), content.size());
+  std::fclose(file);
+  EXPECT_EQ(os_text::display(path.filename()), name);
+  EXPECT_EQ(entry_attributes_no_follow(path).value()->size, content.size());
+}
+
+TEST(EnvironmentWindows, VariablesAreUtf8) {
+  ASSERT_TRUE(SetEnvironmentVariableW(L"LOAM_TEST_VALUE", L"C:\\Users\\J\u00f6rg\\AppData"));
+  EXPECT_EQ(env_var("LOAM_TEST_VALUE"), "C:\\Users\\J\xC3\xB6rg\\AppData");
+  SetEnvironmentVariableW(L"LOAM_TEST_VALUE", nullptr);
+  EXPECT_FALSE(env_var("LOAM_TEST_VALUE"));
+}
+
+}  // namespace
+}  // namespace loam::platform
