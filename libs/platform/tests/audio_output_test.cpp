@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <thread>
 
+#include "platform/tests/test_env.h"
+
 namespace loam::platform {
 namespace {
 
@@ -33,7 +35,7 @@ struct CountingHandler final : OutputHandler {
 
 // SDL's null driver cannot name a default format, so the stream takes the fallback and plays it.
 TEST(AudioOutput, DummyDriverTakesTheFallbackFormatAndCallsTheHandler) {
-  ASSERT_EQ(setenv("SDL_AUDIODRIVER", "dummy", 1), 0);
+  ASSERT_EQ(test_env::set_env("SDL_AUDIODRIVER", "dummy"), 0);
   auto device = default_audio_host().default_output_device();
   ASSERT_TRUE(device && *device) << (device ? "no device" : device.error().to_string());
   auto config = (*device)->default_output_config();
@@ -51,7 +53,7 @@ TEST(AudioOutput, DummyDriverTakesTheFallbackFormatAndCallsTheHandler) {
   EXPECT_GE(calls.load(), 2);
   stream->reset();
   device->reset();
-  unsetenv("SDL_AUDIODRIVER");
+  test_env::unset_env("SDL_AUDIODRIVER");
 }
 
 }  // namespace

@@ -42,7 +42,7 @@ class HandleWindow final : public platform::WindowBackend, public platform::Nati
 };
 
 platform::WindowHandle window_of(Result<platform::NativeWindow> native) {
-  return platform::WindowHandle(platform::Window(std::make_unique<HandleWindow>(std::move(native))));
+  return platform::WindowHandle::make(std::make_unique<HandleWindow>(std::move(native)));
 }
 
 platform::WindowHandle windows_window(std::uintptr_t handle) {

@@ -85,7 +85,7 @@ class LockHolder {
 TEST(FileLockWindows, DISABLED_HoldLock) {
   const auto path = env_var(kLockPathVariable);
   ASSERT_TRUE(path);
-  auto file = File::open_read_write_create(std::filesystem::u8path(*path));
+  auto file = File::open_read_write_create(std::filesystem::path(std::u8string(path->begin(), path->end())));
   ASSERT_TRUE(file);
   ASSERT_TRUE(file->try_lock_exclusive());
   write_stdout_line("locked");
@@ -129,7 +129,7 @@ TEST(ReparsePointsWindows, ALinkedFolderIsALink) {
 TEST(PathsWindows, NonAsciiNamesRoundTrip) {
   testing::TempDir dir;
   const std::string name = "W\xC3\xB6rld \xE2\x98\x83 \xF0\x9F\x98\x80";  // Wörld ☃ 😀
-  const auto path = dir / std::filesystem::u8path(name);
+  const auto path = dir.path() / std::filesystem::path(std::u8string(name.begin(), name.end()));
   const std::string content = "grass";
   ASSERT_TRUE(
       write_file_atomically(path, std::span(reinterpret_cast<const std::uint8_t*>(content.data()), content.size())));

@@ -1,9 +1,10 @@
 #include "platform/window.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <thread>
+
+#include "platform/tests/test_env.h"
 
 namespace loam::platform {
 namespace {
@@ -40,7 +41,7 @@ class OneFrameApp : public ApplicationHandler {
 };
 
 TEST(SdlEventLoop, DrawsItsFirstFrameAndRunsAgain) {
-  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  test_env::set_env("SDL_VIDEODRIVER", "dummy");
   auto loop = create_event_loop();
   ASSERT_TRUE(loop) << loop.error().to_string();
   EXPECT_FALSE(create_event_loop());  // one per process
