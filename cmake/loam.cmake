@@ -1,7 +1,15 @@
 # One static library per folder: every .cpp beside the CMakeLists belongs to it, tests/*_test.cpp form
 # one test executable. Globbing keeps adding a module to one new pair of files.
 # SUBDIRS names sub-folders whose .cpp files (and tests/ folders) join the same library and test executable.
-# EXCLUDE drops the files whose path matches a regular expression (another operating system's branch).
+# EXCLUDE drops the files whose path matches a regular expression.
+# A file named *_posix.cpp or *_windows.cpp (tests *_posix_test.cpp, *_windows_test.cpp) belongs to one
+# operating system's branch; every library and test executable leaves out the other system's.
+if(WIN32)
+  set(LOAM_OTHER_SYSTEM "_posix(_test)?\\.cpp$")
+else()
+  set(LOAM_OTHER_SYSTEM "_windows(_test)?\\.cpp$")
+endif()
+
 function(loam_library name)
   cmake_parse_arguments(ARG "" "" "DEPS;SUBDIRS;EXCLUDE" ${ARGN})
   set(patterns ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -9,7 +17,7 @@ function(loam_library name)
     list(APPEND patterns ${CMAKE_CURRENT_SOURCE_DIR}/${sub}/*.cpp)
   endforeach()
   file(GLOB sources CONFIGURE_DEPENDS ${patterns})
-  foreach(regex ${ARG_EXCLUDE})
+  foreach(regex ${LOAM_OTHER_SYSTEM} ${ARG_EXCLUDE})
     list(FILTER sources EXCLUDE REGEX "${regex}")
   endforeach()
   if(sources)
@@ -93,7 +101,7 @@ function(loam_tests name)
     list(APPEND patterns ${CMAKE_CURRENT_SOURCE_DIR}/${sub}/tests/*.cpp)
   endforeach()
   file(GLOB tests CONFIGURE_DEPENDS ${patterns})
-  foreach(regex ${ARG_EXCLUDE})
+  foreach(regex ${LOAM_OTHER_SYSTEM} ${ARG_EXCLUDE})
     list(FILTER tests EXCLUDE REGEX "${regex}")
   endforeach()
   if(NOT tests)

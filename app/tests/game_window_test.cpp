@@ -10,13 +10,13 @@
 
 #include "app/settings_store.h"
 #include "app/tests/play_fakes.h"
-#include "app/tests/scoped_env.h"
 #include "app/world_tasks.h"
 #include "hud/game_gui.h"
 #include "models/demo_atlas.h"
 #include "testing/fake_window.h"
 #include "testing/play_installation.h"
 #include "testing/png.h"
+#include "testing/scoped_env.h"
 #include "testing/temp_dir.h"
 
 namespace loam {

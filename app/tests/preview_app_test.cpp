@@ -15,7 +15,6 @@
 
 #include "app/tests/play_fakes.h"
 #include "app/tests/saved_player.h"
-#include "app/tests/scoped_env.h"
 #include "app/world_tasks.h"
 #include "hud/game_gui.h"
 #include "render/world/tests/recording_machine.h"
@@ -23,6 +22,7 @@
 #include "testing/nbt_builder.h"
 #include "testing/play_installation.h"
 #include "testing/png.h"
+#include "testing/scoped_env.h"
 #include "testing/temp_dir.h"
 #include "testing/world_builder.h"
 

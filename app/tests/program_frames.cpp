@@ -1,11 +1,10 @@
 #include "app/tests/program_frames.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <map>
 
+#include "platform/testing/process.h"
 #include "testing/png.h"
 
 namespace loam::testing {
@@ -61,7 +60,7 @@ std::uint32_t gui_pixel(const PresentedFrame& frame, std::int32_t gx, std::int32
                   static_cast<std::uint32_t>(gy) * kProgramGuiScale + 1);
 }
 
-std::uint32_t first_display_to_try() { return 1000 + static_cast<std::uint32_t>(getpid()) % 30000; }
+std::uint32_t first_display_to_try() { return 1000 + process_id() % 30000; }
 
 std::vector<FrameText> read_texts(const PresentedFrame& frame) {
   const auto width = static_cast<std::int32_t>(frame.width / kProgramGuiScale);

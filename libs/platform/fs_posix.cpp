@@ -12,6 +12,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/env.h"
+#include "platform/file_names.h"
 #include "platform/fs.h"
 #include "platform/stdio_file.h"
 
@@ -64,6 +66,8 @@ Result<std::filesystem::path> canonical_path(const std::filesystem::path& path) 
   std::free(resolved);
   return out;
 }
+
+bool file_names_ignore_case() { return false; }
 
 void File::close() {
   if (fd_ >= 0) ::close(fd_);
@@ -193,5 +197,9 @@ std::optional<std::string> env_var(const char* name) {
   if (value == nullptr) return std::nullopt;
   return std::string(value);
 }
+
+bool set_env_var(const char* name, const std::string& value) { return ::setenv(name, value.c_str(), 1) == 0; }
+
+bool unset_env_var(const char* name) { return ::unsetenv(name) == 0; }
 
 }  // namespace loam::platform

@@ -10,7 +10,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
+#include "platform/env.h"
+#include "platform/file_names.h"
 #include "platform/fs.h"
 #include "platform/stdio_file.h"
 #include "platform/wide.h"
@@ -110,6 +113,8 @@ Result<std::filesystem::path> canonical_path(const std::filesystem::path& path) 
   }
   return std::filesystem::path(out);
 }
+
+bool file_names_ignore_case() { return true; }
 
 void File::close() {
   if (fd_ >= 0) _close(fd_);
@@ -243,5 +248,14 @@ std::optional<std::string> env_var(const char* name) {
   value.resize(length);
   return narrow(value);
 }
+
+// The C runtime keeps its own copy of the environment beside the system's; _wputenv_s changes both.
+bool set_env_var(const char* name, const std::string& value) {
+  // An empty value would remove the variable there.
+  if (value.empty()) return SetEnvironmentVariableW(wide(name).c_str(), L"") != 0;
+  return _wputenv_s(wide(name).c_str(), wide(value).c_str()) == 0;
+}
+
+bool unset_env_var(const char* name) { return _wputenv_s(wide(name).c_str(), L"") == 0; }
 
 }  // namespace loam::platform

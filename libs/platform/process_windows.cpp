@@ -6,12 +6,10 @@
 #include <string>
 
 #include "platform/process.h"
+#include "platform/wide.h"
 
 namespace loam::platform {
-namespace {
 
-// One argument quoted the way CommandLineToArgvW and the C runtime read it back: backslashes are
-// literal except before a quote, where they and the quote are escaped.
 std::wstring quoted_argument(const std::wstring& argument) {
   std::wstring out = L"\"";
   std::size_t backslashes = 0;
@@ -32,6 +30,8 @@ std::wstring quoted_argument(const std::wstring& argument) {
   out.push_back(L'"');
   return out;
 }
+
+namespace {
 
 std::int32_t wait_for(HANDLE process) {
   WaitForSingleObject(process, INFINITE);

@@ -18,4 +18,8 @@ inline std::string narrow(std::wstring_view text) {
   return os_text::utf8_from_utf16(std::u16string_view(reinterpret_cast<const char16_t*>(text.data()), text.size()));
 }
 
+// One argument of a command line, quoted the way CommandLineToArgvW and the C runtime read it back:
+// backslashes are literal except before a quote, where they and the quote are escaped.
+std::wstring quoted_argument(const std::wstring& argument);
+
 }  // namespace loam::platform

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "testing/symlinks.h"
 #include "testing/temp_dir.h"
 
 namespace loam::saves {
@@ -43,6 +44,7 @@ TEST(ChooseFolder, TitlesBecomeWindowsFolderNames) {
 }
 
 TEST(ChooseFolder, TakenNamesGetACounter) {
+  if (const auto why = testing::symlinks_unavailable()) GTEST_SKIP() << *why;
   testing::TempDir saves;
   std::filesystem::create_directory(saves / "World");
   std::filesystem::create_directory(saves / "World (1)");

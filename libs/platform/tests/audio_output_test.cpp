@@ -7,7 +7,8 @@
 #include <cstdlib>
 #include <thread>
 
-#include "platform/tests/test_env.h"
+#include "platform/env.h"
+#include "platform/fs.h"
 
 namespace loam::platform {
 namespace {
@@ -35,7 +36,7 @@ struct CountingHandler final : OutputHandler {
 
 // SDL's null driver cannot name a default format, so the stream takes the fallback and plays it.
 TEST(AudioOutput, DummyDriverTakesTheFallbackFormatAndCallsTheHandler) {
-  ASSERT_EQ(test_env::set_env("SDL_AUDIODRIVER", "dummy"), 0);
+  ASSERT_TRUE(platform::set_env_var("SDL_AUDIODRIVER", "dummy"));
   auto device = default_audio_host().default_output_device();
   ASSERT_TRUE(device && *device) << (device ? "no device" : device.error().to_string());
   auto config = (*device)->default_output_config();
@@ -53,7 +54,7 @@ TEST(AudioOutput, DummyDriverTakesTheFallbackFormatAndCallsTheHandler) {
   EXPECT_GE(calls.load(), 2);
   stream->reset();
   device->reset();
-  test_env::unset_env("SDL_AUDIODRIVER");
+  platform::unset_env_var("SDL_AUDIODRIVER");
 }
 
 }  // namespace

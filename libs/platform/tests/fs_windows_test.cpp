@@ -8,9 +8,11 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/env.h"
 #include "platform/fs.h"
 #include "platform/os_text.h"
 #include "platform/stdio_file.h"
+#include "platform/thread.h"
 #include "platform/wide.h"
 #include "testing/temp_dir.h"
 
@@ -57,7 +59,8 @@ class LockHolder {
     DWORD n = 0;
     while (ReadFile(from_child_, &c, 1, &n, nullptr) && n == 1) {
       output.push_back(c);
-      if (output.find("locked\n") != std::string::npos) return true;
+      // The child's C runtime writes its line end as CR LF.
+      if (c == '\n' && output.find("locked") != std::string::npos) return true;
     }
     return false;
   }
@@ -116,9 +119,11 @@ TEST(ReparsePointsWindows, ALinkedFolderIsALink) {
   testing::TempDir dir;
   std::filesystem::create_directory(dir / "real");
   const auto link = dir / "linked";
-  ASSERT_TRUE(CreateSymbolicLinkW(link.c_str(), (dir / "real").c_str(),
-                                  SYMBOLIC_LINK_FLAG_DIRECTORY | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE))
-      << GetLastError();
+  if (!CreateSymbolicLinkW(link.c_str(), (dir / "real").c_str(),
+                           SYMBOLIC_LINK_FLAG_DIRECTORY | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE)) {
+    // Wine answers that it does not implement symbolic links.
+    GTEST_SKIP() << "this system cannot make symbolic links (error " << GetLastError() << ")";
+  }
   const auto attributes = entry_attributes_no_follow(link).value();
   ASSERT_TRUE(attributes);
   EXPECT_TRUE(attributes->is_link);
@@ -147,6 +152,36 @@ TEST(EnvironmentWindows, VariablesAreUtf8) {
   EXPECT_EQ(env_var("LOAM_TEST_VALUE"), "C:\\Users\\J\xC3\xB6rg\\AppData");
   SetEnvironmentVariableW(L"LOAM_TEST_VALUE", nullptr);
   EXPECT_FALSE(env_var("LOAM_TEST_VALUE"));
+}
+
+TEST(ThreadsWindows, TheSystemKeepsTheFullName) {
+  // Looked up as the platform layer looks up its setter: the headers may not declare it.
+  using GetThreadDescriptionFn = HRESULT(WINAPI*)(HANDLE, PWSTR*);
+  const auto get_description = reinterpret_cast<GetThreadDescriptionFn>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "GetThreadDescription")));
+  if (get_description == nullptr) GTEST_SKIP() << "this system has no thread descriptions";
+  std::wstring os_name;
+  {
+    auto t = spawn_named("voxelmoor-chunk-reader", [&](std::stop_token) {
+      wchar_t* description = nullptr;
+      if (SUCCEEDED(get_description(GetCurrentThread(), &description))) {
+        os_name = description;
+        LocalFree(description);
+      }
+    });
+  }
+  EXPECT_EQ(os_name, L"voxelmoor-chunk-reader");
+}
+
+TEST(EnvironmentWindows, ASetVariableReachesTheSystemAndTheCRuntime) {
+  ASSERT_TRUE(set_env_var("LOAM_TEST_SET", "J\xC3\xB6rg"));
+  EXPECT_EQ(env_var("LOAM_TEST_SET"), "J\xC3\xB6rg");
+  const wchar_t* runtime = _wgetenv(L"LOAM_TEST_SET");
+  ASSERT_NE(runtime, nullptr);
+  EXPECT_EQ(std::wstring(runtime), L"J\u00f6rg");
+  ASSERT_TRUE(unset_env_var("LOAM_TEST_SET"));
+  EXPECT_FALSE(env_var("LOAM_TEST_SET"));
+  EXPECT_EQ(_wgetenv(L"LOAM_TEST_SET"), nullptr);
 }
 
 }  // namespace

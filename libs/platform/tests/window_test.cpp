@@ -4,7 +4,8 @@
 
 #include <thread>
 
-#include "platform/tests/test_env.h"
+#include "platform/env.h"
+#include "platform/fs.h"
 
 namespace loam::platform {
 namespace {
@@ -41,7 +42,7 @@ class OneFrameApp : public ApplicationHandler {
 };
 
 TEST(SdlEventLoop, DrawsItsFirstFrameAndRunsAgain) {
-  test_env::set_env("SDL_VIDEODRIVER", "dummy");
+  platform::set_env_var("SDL_VIDEODRIVER", "dummy");
   auto loop = create_event_loop();
   ASSERT_TRUE(loop) << loop.error().to_string();
   EXPECT_FALSE(create_event_loop());  // one per process

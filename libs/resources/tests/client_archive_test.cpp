@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "testing/game_folder.h"
+#include "testing/scoped_env.h"
 #include "testing/temp_dir.h"
 
 namespace loam {
@@ -22,20 +23,16 @@ Result<ClientArchive> open_built(const TempDir& dir, const GameFolderBuilder& bu
 }
 
 TEST(GameFolderTest, DefaultPathFollowsAppdata) {
-  const char* saved = std::getenv("APPDATA");
-  std::string saved_value = saved ? saved : "";
-  unsetenv("APPDATA");
-  auto missing = GameFolder::default_path();
-  ASSERT_FALSE(missing);
-  EXPECT_EQ(missing.error().to_string(), "APPDATA is unavailable; choose the Voxelmoor game folder");
-  setenv("APPDATA", "/home/p/AppData/Roaming", 1);
+  {
+    const testing::ScopedEnv unset("APPDATA", std::nullopt);
+    auto missing = GameFolder::default_path();
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().to_string(), "APPDATA is unavailable; choose the Voxelmoor game folder");
+  }
+  const testing::ScopedEnv set("APPDATA", "/home/p/AppData/Roaming");
   auto folder = GameFolder::default_path();
   ASSERT_TRUE(folder);
   EXPECT_EQ(folder->path, std::filesystem::path("/home/p/AppData/Roaming/.voxelmoor"));
-  if (saved)
-    setenv("APPDATA", saved_value.c_str(), 1);
-  else
-    unsetenv("APPDATA");
 }
 
 TEST(ClientArchiveTest, OpensAVerifiedArchiveAndReadsEntries) {

@@ -8,6 +8,7 @@
 #include "resources/game_resources.h"
 #include "resources/pack_metadata.h"
 #include "testing/game_folder.h"
+#include "testing/symlinks.h"
 #include "testing/temp_dir.h"
 
 namespace loam {
@@ -185,6 +186,7 @@ TEST(WorldDataPacksTest, VanillaAloneWithBrokenBuiltInWarned) {
 }
 
 TEST(WorldDataPacksTest, SelectsWorldPacksAndChecksFeatures) {
+  if (const auto why = testing::symlinks_unavailable()) GTEST_SKIP() << *why;
   World w;
   PackBuilder().metadata(kMeta).write_folder(w.world / "datapacks/extra");
   PackBuilder().metadata(kMeta).write_folder(w.world / "datapacks/off");
@@ -241,6 +243,7 @@ TEST(WorldDataPacksTest, UnlistedPacksJoinInUtf16Order) {
 }
 
 TEST(WorldDataPacksTest, Errors) {
+  if (const auto why = testing::symlinks_unavailable()) GTEST_SKIP() << *why;
   World w;
   auto feature = w.load({{"vanilla"}, {}, {"voxelmoor:vanilla", "voxelmoor:bundle"}});
   ASSERT_FALSE(feature);
