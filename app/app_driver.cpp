@@ -1,12 +1,18 @@
 #include "app/app_driver.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <utility>
 
 #include "app/game_window.h"
 #include "app/preview_app.h"
 #include "app/settings_store.h"
 #include "app/world_tasks.h"
+#include "platform/fs.h"
+#include "platform/thread.h"
 #include "resources/client_archive.h"
 
 namespace loam {
@@ -14,6 +20,7 @@ namespace menu {
 
 GameFolderChoice resolve_game_folder(LaunchOptions options, const Settings& settings) {
   GameFolderChoice choice;
+  choice.packs_from_command_line = options.resource_packs.has_value();
   if (options.game_folder) {
     choice.game_folder = std::move(*options.game_folder);
     if (options.resource_packs) choice.resource_packs = std::move(*options.resource_packs);
@@ -137,11 +144,18 @@ Result<void> run_application(LaunchOptions options, const DriverParts& parts) {
 
   std::unique_ptr<platform::EventLoop> loop =
       LOAM_TRY(with_context(parts.create_event_loop(), "Cannot create the Voxelmoor window"));
-  // SDL's audio start and stop are not locked against its shut-down: the audio thread ends first.
-  struct AudioStop {
-    MenuModelHandle& menu;
-    ~AudioStop() { menu.stop_audio(); }
-  } audio_stop{*menu};
+  // Whatever way the runs end, the menu and every thread go before the loop does: SDL's audio start
+  // and stop are not locked against its shut-down, a worker may still wake the loop, and the menu's
+  // renderers hold devices and surfaces of its windows.
+  struct Teardown {
+    std::unique_ptr<MenuModelHandle>& menu;
+    const std::function<void()>& before_loop_ends;
+    ~Teardown() {
+      menu->stop_audio();
+      menu.reset();
+      if (before_loop_ends) before_loop_ends();
+    }
+  } teardown{menu, parts.before_loop_ends};
 
   for (;;) {
     MenuRunStart run_start;
@@ -168,10 +182,22 @@ Result<void> run_application(LaunchOptions options, const DriverParts& parts) {
   }
 }
 
+void join_worker_threads() {
+  if (platform::wait_for_worker_threads(kWorkerJoinLimit)) return;
+  // A worker that has not ended by now (a world still being prepared, a stalled read) would run on
+  // while the window system, the loader and the program's static objects go. Ending the process here
+  // drops nothing under it; there is nothing left to save.
+  platform::write_stderr_line(
+      fmt::format("Voxelmoor Loam: {} worker threads still running at exit", platform::running_worker_threads()));
+  std::fflush(nullptr);
+  std::_Exit(0);
+}
+
 Result<void> menu_app_main(LaunchOptions options) {
   DriverParts parts;
   parts.create_event_loop = platform::create_event_loop;
   parts.create_menu = create_menu_model;
+  parts.before_loop_ends = join_worker_threads;
   return run_application(std::move(options), parts);
 }
 

@@ -29,6 +29,8 @@ namespace loam {
 struct GameFolderChoice {
   std::filesystem::path game_folder;
   std::vector<std::filesystem::path> resource_packs;
+  // The packs were named with "--resource-pack", not taken from the settings.
+  bool packs_from_command_line = false;
 };
 
 namespace menu {
@@ -170,7 +172,16 @@ struct DriverParts {
   EventLoopFactory create_event_loop;
   MenuFactory create_menu;
   PlayRunner run_play = loam::run_play;
+  // Runs once the menu model is gone and before the event loop goes.
+  std::function<void()> before_loop_ends;
 };
+
+// How long the program waits at its end for its worker threads before it ends without them.
+inline constexpr std::chrono::milliseconds kWorkerJoinLimit{10'000};
+
+// Waits for every worker thread (`platform::wait_for_worker_threads`); past the limit it ends the
+// process at once, so that nothing is dropped under a thread still running.
+void join_worker_threads();
 
 // Set-up, then menu runs and play runs in turn until the menu is left or a play window closed.
 Result<void> run_application(LaunchOptions options, const DriverParts& parts);

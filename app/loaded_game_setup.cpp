@@ -215,8 +215,17 @@ Result<void> restore_world_tables(Series& s, std::uint8_t weather_mode) {
     print_warning("Spawn entity collision registry is unavailable: ", entities.error());
   }
 
-  if (s.in.heightmap_tags)
+  if (s.in.heightmap_tags) {
     warn_on_failure(game.set_heightmap_tags(*s.in.heightmap_tags), "Spawn heightmaps are unavailable: ");
+    // The chunks the opening already holds get theirs from their blocks; the spawn chunks read later
+    // bring their own.
+    std::vector<ChunkPos> held;
+    for (const auto& [chunk, data] : game.world.world->chunks) held.push_back(chunk);
+    for (const ChunkPos& chunk : held) {
+      warn_on_failure(game.prepare_chunk_spawn_heightmaps(chunk),
+                      fmt::format("Could not prepare spawn heightmaps for chunk {}, {}: ", chunk.x, chunk.z));
+    }
+  }
   return {};
 }
 

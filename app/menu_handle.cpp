@@ -34,6 +34,7 @@ class MenuModelImpl final : public MenuModelHandle {
   explicit MenuModelImpl(MenuModelStart start) {
     model_.game_folder = std::move(start.folder.game_folder);
     model_.selected_packs = std::move(start.folder.resource_packs);
+    packs_from_command_line_ = start.folder.packs_from_command_line;
     model_.language = std::move(start.language);
     model_.video = start.video;
     model_.volumes = start.volumes;
@@ -52,7 +53,9 @@ class MenuModelImpl final : public MenuModelHandle {
   }
 
   void start_asset_load(std::filesystem::path game_folder, std::vector<std::filesystem::path> packs) override {
-    menu::start_asset_load(model_, std::move(game_folder), std::move(packs), AssetLoadReason::start_up());
+    AssetLoadReason reason = AssetLoadReason::start_up();
+    reason.packs_from_command_line = packs_from_command_line_;
+    menu::start_asset_load(model_, std::move(game_folder), std::move(packs), std::move(reason));
   }
   std::unique_ptr<MenuRun> new_run(const MenuRunStart& start) override {
     return std::make_unique<MenuRunImpl>(model_, start);
@@ -82,6 +85,7 @@ class MenuModelImpl final : public MenuModelHandle {
 
  private:
   MenuModel model_;
+  bool packs_from_command_line_ = false;
 };
 
 }  // namespace

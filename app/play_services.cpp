@@ -351,3 +351,19 @@ void PlayHost::resize_surface(std::uint32_t width, std::uint32_t height) {
 }
 
 }  // namespace loam
+
+namespace loam::play_services {
+
+void update_lock_notice(const std::optional<Shared<LockedChestNotice>>& refused,
+                        std::optional<Shared<LockNotice>>& shown) {
+  if (!refused) {
+    shown.reset();
+    return;
+  }
+  const LockedChestNotice& notice = **refused;
+  const bool same = shown && (*shown)->start_tick == notice.tick &&
+                    (*shown)->double_chest == (notice.double_chest != 0) && (*shown)->custom_name == notice.title;
+  if (!same) shown = Shared<LockNotice>::make(LockNotice{notice.title, notice.tick, notice.double_chest != 0});
+}
+
+}  // namespace loam::play_services

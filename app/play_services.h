@@ -31,9 +31,11 @@
 #include "hud/play_input.h"
 #include "platform/window.h"
 #include "render/chunks/fluid_mesh.h"
+#include "render/items/container_lock_notice.h"
 #include "render/world/game_view.h"
 #include "render/world/particle_motion.h"
 #include "resources/png.h"
+#include "session/blocks/chest_access.h"
 
 namespace loam {
 
@@ -163,6 +165,11 @@ FrameView frame_view_of(const PublishedView& view, float partial_tick);
 
 // The look direction of a yaw and pitch: (cos p sin y, sin p, -cos p cos y).
 Vec3 look_direction(float yaw, float pitch);
+
+// Brings `shown`, the notice the interface draws, up to the game's last refused chest; a refusal
+// already shown keeps its record, so the overlay is not redrawn for it every frame.
+void update_lock_notice(const std::optional<Shared<LockedChestNotice>>& refused,
+                        std::optional<Shared<LockNotice>>& shown);
 
 }  // namespace play_services
 

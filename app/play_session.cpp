@@ -142,6 +142,21 @@ std::uint8_t game_mode_of(std::int32_t level_game_type, std::optional<std::int32
   return static_cast<std::uint8_t>(mode);
 }
 
+std::optional<std::string> settled_summary(const ChunkStream& stream, const GamePort& game) {
+  if (!stream.player_chunk || !stream.in_flight.empty() || !stream.installed.empty()) return std::nullopt;
+  std::size_t loaded = 0, missing = 0;
+  for (const ChunkPos& p : stream.wanted_order) {
+    if (game.chunk_known(p.x, p.z)) {
+      ++loaded;
+    } else if (stream.known_absent.contains(p) || stream.terrain_retries.contains(p)) {
+      ++missing;
+    } else {
+      return std::nullopt;
+    }
+  }
+  return fmt::format(kSummaryLine, loaded, missing);
+}
+
 }  // namespace loam::play_session
 
 namespace loam {
@@ -360,8 +375,6 @@ Result<std::unique_ptr<PreparedPlaySession>> start_play_session(const std::files
   std::vector<std::string> issues = meshes.issues;
   issues.insert(issues.end(), pack_texts.begin(), pack_texts.end());
   session_loaders::print_issue_lines("preview issue: ", issues);
-
-  platform::write_stdout_line(fmt::format(play_session::kSummaryLine, built.spawn_chunks_loaded, 0));
 
   ChunkReaderStart reader_start;
   reader_start.world = &world;

@@ -24,6 +24,7 @@
 #include "menu/menu_workers.h"
 #include "persistence/dimension_id.h"
 #include "persistence/nbt_tag.h"
+#include "render/chunks/chunk_stream.h"
 #include "render/world/sky_frame_view.h"
 #include "resources/game_resources.h"
 #include "session/game/loaded_game.h"
@@ -74,6 +75,12 @@ namespace play_session {
 inline constexpr std::string_view kOpeningDimension = "voxelmoor:overworld";
 inline constexpr std::string_view kSummaryLine =
     "Experimental unsaved world play: {} loaded chunks, {} missing; changes are discarded on exit";
+
+// The summary of the opening once the first streaming round has settled: every chunk of the square
+// round the player is held by the game, known to be absent from the world, or failed to read. None
+// while any is still on its way. Printed then rather than at preparation, where no chunk has been
+// read yet and the count would say 0 of a world that shows them all.
+std::optional<std::string> settled_summary(const ChunkStream& stream, const GamePort& game);
 
 // Yaw and pitch in degrees, as saved.
 struct SavedRotation {

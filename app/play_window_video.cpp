@@ -1,14 +1,10 @@
 #include "app/play_window_video.h"
 
-#include <chrono>
-
 #include "render/world/renderer.h"
 
 namespace loam {
 
-void RendererWindowVideo::restart_pacer(std::uint16_t max_fps) {
-  pacer_.reset(max_fps, std::chrono::steady_clock::now());
-}
+void RendererWindowVideo::restart_pacer(std::uint16_t max_fps) { pacer_.reset(max_fps, clock_()); }
 
 void RendererWindowVideo::set_vsync(bool vsync) {
   if (renderer_ != nullptr) renderer_->set_vsync(vsync);

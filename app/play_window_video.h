@@ -3,6 +3,10 @@
 // What applying the in-game video settings writes to a play window: its frame pacer and, once the
 // window has one, its renderer.
 
+#include <chrono>
+#include <functional>
+#include <utility>
+
 #include "gui/frame_pacer.h"
 #include "hud/option_pages.h"
 
@@ -13,8 +17,12 @@ struct Renderer;
 
 class RendererWindowVideo final : public PlayWindowVideo {
  public:
-  // `renderer` may be null while the window has none; both must outlive this object.
-  RendererWindowVideo(FramePacer& pacer, Renderer* renderer) : pacer_(pacer), renderer_(renderer) {}
+  using Clock = std::function<platform::Instant()>;
+  // `renderer` may be null while the window has none; both must outlive this object. The pacer restarts
+  // from `clock`'s time, the window's own clock unless a test sets one.
+  RendererWindowVideo(
+      FramePacer& pacer, Renderer* renderer, Clock clock = [] { return std::chrono::steady_clock::now(); })
+      : pacer_(pacer), renderer_(renderer), clock_(std::move(clock)) {}
 
   bool has_renderer() const override { return renderer_ != nullptr; }
   void restart_pacer(std::uint16_t max_fps) override;
@@ -25,6 +33,7 @@ class RendererWindowVideo final : public PlayWindowVideo {
  private:
   FramePacer& pacer_;
   Renderer* renderer_;
+  Clock clock_;
 };
 
 }  // namespace loam

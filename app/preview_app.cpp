@@ -12,6 +12,7 @@
 #include "hud/container_layout.h"
 #include "hud/game_frame.h"
 #include "hud/game_gui.h"
+#include "platform/fs.h"
 #include "render/sky/weather_texture.h"
 #include "render/world/fire_overlay.h"
 #include "render/world/frame_update.h"
@@ -70,6 +71,8 @@ void take_snapshot(WorldViewer& viewer) {
   WorldViewerState& r = viewer.render;
   r.view = view_of(game, r.view ? r.view->constants : session_constants(game));
   viewer.frame = play_services::frame_view_of(*game.published_view(), game.partial_tick());
+  play_services::update_lock_notice(game.locked_chest_notice, viewer.lock_notice);
+  viewer.frame.locked_notice = viewer.lock_notice;
 }
 
 FrameDuration elapsed_between(platform::Instant from, platform::Instant to) {
@@ -414,6 +417,12 @@ void about_to_wait(WorldViewer& viewer, platform::ActiveEventLoop& loop) {
     }
     take_snapshot(viewer);
     drain_queues(viewer);
+    if (!viewer.summary_printed) {
+      if (std::optional<std::string> summary = play_session::settled_summary(*r.stream, *viewer.game)) {
+        platform::write_stdout_line(*summary);
+        viewer.summary_printed = true;
+      }
+    }
   }
 
   r.last_step = now;

@@ -102,6 +102,7 @@ struct WorldViewer {
   std::unique_ptr<ViewerHost> host;
   // The newest snapshot as the interface and the routing read it.
   FrameView frame;
+  std::optional<Shared<LockNotice>> lock_notice;  // the frame's, kept while the game's refusal stays
   std::unique_ptr<GuiRenderTarget> gui_target;    // over the renderer, once there is one
   std::unique_ptr<PlayWindowVideo> window_video;  // the pacer and, once there is one, the renderer
 
@@ -112,6 +113,7 @@ struct WorldViewer {
   std::optional<Shared<MenuScreenshotWriter>> screenshot_writer;
 
   PlayClock clock;
+  bool summary_printed = false;
   bool quit_requested = false;
   std::optional<Error> exit_error;
   platform::ActiveEventLoop* loop = nullptr;  // while a callback runs

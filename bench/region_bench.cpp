@@ -56,7 +56,8 @@ void report(benchmark::State& state, const Fixture& f) {
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kSide * kSide));
 }
 
-// The whole path: region read, decompression, NBT read and section decode of every chunk.
+// The whole path as a chunk load takes it: region read, decompression, NBT read, header check and
+// section decode of every chunk.
 void BM_RegionDecodeAll(benchmark::State& state) {
   const auto type = static_cast<std::uint8_t>(state.range(0));
   const Fixture& f = fixture(type);
@@ -64,9 +65,9 @@ void BM_RegionDecodeAll(benchmark::State& state) {
   for (auto _ : state) {
     for (int z = 0; z < kSide; ++z) {
       for (int x = 0; x < kSide; ++x) {
-        auto root = file.read_chunk_nbt(x, z).value();
-        auto sections = chunk_nbt::read_sections(root->tag).value();
-        benchmark::DoNotOptimize(sections);
+        auto stored = file.read_stored(x, z).value();
+        auto document = chunk_nbt::decode_stored(*stored).value();
+        benchmark::DoNotOptimize(document);
       }
     }
   }

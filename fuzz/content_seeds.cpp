@@ -27,19 +27,6 @@ using testing::list;
 using testing::nbt_bytes;
 using testing::str;
 
-std::string parts(std::initializer_list<std::string_view> files) {
-  std::string joined;
-  bool first = true;
-  for (std::string_view file : files) {
-    if (!first) joined += kPartSeparator;
-    joined += file;
-    first = false;
-  }
-  return joined;
-}
-
-std::string text_of(const std::vector<std::uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
-
 void add_all(const Corpus& c, std::string_view harness, std::initializer_list<std::string> inputs) {
   std::size_t n = 0;
   for (const std::string& input : inputs) c.add(harness, fmt::format("seed_{}", n++), input);
@@ -457,6 +444,41 @@ void transformer_seeds(const Corpus& c) {
        parts({R"([{"block_state_provider":{"type":"voxelmoor:rule_based"}}])", "{"}), parts({"{}"})});
 }
 
+void equipment_seeds(const Corpus& c) {
+  add_all(
+      c, "equipment_models",
+      {parts(
+           {R"({"layers":{"humanoid":[{"texture":"voxelmoor:plain"},{"texture":"voxelmoor:fuzz","dyeable":)"
+            R"({"color_when_undyed":-6265536}}],"humanoid_leggings":[{"texture":"voxelmoor:plain",)"
+            R"("dyeable":{}}]},"trim_overrides":[{"when":{"material":"voxelmoor:other"},"palette":"voxelmoor:wide"}]})",
+            R"({"palette_id":"voxelmoor:gold","asset_name":"gold","description":"x"})",
+            R"({"asset_id":"voxelmoor:fuzz","decal":true,"template_item":"voxelmoor:stick"})",
+            R"({"palette":{"base_palette":"voxelmoor:trim_palette"}})",
+            text_of(testing::solid_png(8, 4, {9, 8, 7, 255}))}),
+       parts({R"({"layers":{"humanoid":[{"texture":"voxelmoor:fuzz"}]}})", R"({"palette_id":5})",
+              R"({"asset_id":"Bad Id"})", R"({"palette":{"base_palette":"voxelmoor:wide"}})",
+              text_of(testing::solid_png(8, 8, {9, 8, 7, 255})) + R"({"animation":{"frametime":1}})"}),
+       parts({R"({"layers":{"humanoid":[]}})"}), parts({R"({"layers":{"humanoid":{"texture":1}}})", "[", "{"})});
+}
+
+void gui_sprite_seeds(const Corpus& c) {
+  const std::string button = text_of(testing::solid_png(20, 8, {90, 90, 90, 255}));
+  add_all(c, "gui_sprites",
+          {parts({button, R"({"gui":{"scaling":{"type":"nine_slice","width":200,"height":20,"border":3}}})"}),
+           parts({button, R"({"gui":{"scaling":{"type":"voxelmoor:nine_slice","width":20,"height":8,)"
+                          R"("border":{"left":20,"top":0,"right":7,"bottom":9},"stretch_inner":true}}})"}),
+           parts({button, R"({"gui":{"scaling":{"type":"tile","width":3,"height":2147483647}}})"}),
+           parts({button, R"({"gui":{"scaling":{"type":"stretch"}}})"}),
+           parts({button, R"({"gui":{"scaling":{"type":"nine_slice","width":1,"height":1,"border":-1}}})"}),
+           parts({button})});
+}
+
+void screenshot_viewer_seeds(const Corpus& c) {
+  add_all(c, "screenshot_viewer",
+          {"screenshots/2026-12-28_04.44.53.png", "/tmp/a b/\u00e9.png", std::string("screens\0hots/x.png", 19),
+           std::string(1, '\xff') + "..//x"});
+}
+
 }  // namespace
 
 void content_seeds(const Corpus& c) {
@@ -474,6 +496,9 @@ void content_seeds(const Corpus& c) {
   chat_seeds(c);
   item_and_player_seeds(c);
   transformer_seeds(c);
+  equipment_seeds(c);
+  screenshot_viewer_seeds(c);
+  gui_sprite_seeds(c);
 }
 
 }  // namespace loam::fuzz

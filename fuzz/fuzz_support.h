@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "platform/fs.h"
+#include "platform/os_text.h"
 #include "platform/stdio_file.h"
 
 // Shared by the harnesses: each one is a few lines over one reader's public call, and every input
@@ -23,6 +24,9 @@ inline std::span<const std::uint8_t> bytes(const std::uint8_t* data, std::size_t
 inline std::string_view text(const std::uint8_t* data, std::size_t size) {
   return {reinterpret_cast<const char*>(data), size};
 }
+
+// Bytes as text, for the builders' files where a map of text contents is taken.
+inline std::string text_of(std::span<const std::uint8_t> bytes) { return {bytes.begin(), bytes.end()}; }
 
 // One scratch folder per process, for the readers that take a path; kept for the whole run, so each
 // input overwrites the same few files instead of filling the disk, and removed when the process exits.
@@ -46,12 +50,21 @@ inline const std::filesystem::path& scratch() {
   return folder;
 }
 
+// A scratch file that cannot be written (a full disk) stops the run, saying so: the abort that follows
+// is then not mistaken for a fault of the reader.
+[[noreturn]] inline void scratch_write_failed(const std::filesystem::path& path) {
+  std::fprintf(stderr, "fuzz scratch: cannot write %s\n", os_text::display(path).c_str());
+  std::abort();
+}
+
 inline void write_file(const std::filesystem::path& path, std::span<const std::uint8_t> contents) {
-  std::filesystem::create_directories(path.parent_path());
+  std::error_code error;
+  std::filesystem::create_directories(path.parent_path(), error);
+  if (error) scratch_write_failed(path.parent_path());
   std::FILE* file = platform::open_stdio(path, "wb");
-  if (file == nullptr) std::abort();
-  if (!contents.empty() && std::fwrite(contents.data(), 1, contents.size(), file) != contents.size()) std::abort();
-  if (std::fclose(file) != 0) std::abort();
+  if (file == nullptr) scratch_write_failed(path);
+  const bool written = contents.empty() || std::fwrite(contents.data(), 1, contents.size(), file) == contents.size();
+  if (std::fclose(file) != 0 || !written) scratch_write_failed(path);
 }
 
 }  // namespace loam::fuzz

@@ -7,12 +7,6 @@
 #include "render/items/item_model_loading.h"
 #include "testing/png.h"
 
-namespace {
-
-std::string text_of(const std::vector<std::uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
-
-}  // namespace
-
 // The input's parts (cut at the seed separator) stand as an item's model definition, the item model it
 // names, that model's texture and the items atlas's source list of the resource pack; the item-model
 // loader builds the item's model for keys of every kind, with a loader of its own each time so no
@@ -22,8 +16,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       {"assets/voxelmoor/models/block/cube.json",
        R"({"textures":{"all":"block/stone"},"elements":[{"from":[0,0,0],"to":[16,16,16],)"
        R"("faces":{"up":{"texture":"#all"},"north":{"texture":"#all","tintindex":0}}}]})"},
-      {"assets/voxelmoor/textures/block/stone.png", text_of(loam::testing::solid_png(16, 16, {100, 100, 100, 255}))},
-      {"assets/voxelmoor/textures/item/stick.png", text_of(loam::testing::solid_png(16, 16, {10, 200, 50, 255}))}});
+      {"assets/voxelmoor/textures/block/stone.png",
+       loam::fuzz::text_of(loam::testing::solid_png(16, 16, {100, 100, 100, 255}))},
+      {"assets/voxelmoor/textures/item/stick.png",
+       loam::fuzz::text_of(loam::testing::solid_png(16, 16, {10, 200, 50, 255}))}});
   static constexpr std::array<std::string_view, 4> kPaths = {
       "assets/voxelmoor/items/fuzz.json", "assets/voxelmoor/models/item/fuzz.json",
       "assets/voxelmoor/textures/item/fuzz.png", "assets/voxelmoor/atlases/items.json"};

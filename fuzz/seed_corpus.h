@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <initializer_list>
 #include <span>
 #include <string>
 #include <string_view>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
+#include "fuzz/scratch_resources.h"
 
 namespace loam::fuzz {
 
@@ -34,8 +36,23 @@ class Corpus {
   std::filesystem::path root_;
 };
 
+// One input standing as several files: the files joined at the separator `split` cuts at.
+inline std::string parts(std::initializer_list<std::string_view> files) {
+  std::string joined;
+  bool first = true;
+  for (std::string_view file : files) {
+    if (!first) joined += kPartSeparator;
+    joined += file;
+    first = false;
+  }
+  return joined;
+}
+
 // The seeds of the readers of game and pack content, of item stacks and players, sounds, shaders and
 // chat lines (content_seeds.cpp).
 void content_seeds(const Corpus& c);
+// The seeds of the readers of a chunk's block entities and entities, banners and text components
+// (saved_object_seeds.cpp).
+void saved_object_seeds(const Corpus& c);
 
 }  // namespace loam::fuzz

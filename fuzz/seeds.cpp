@@ -372,6 +372,14 @@ void gui_seeds(const Corpus& c) {
   c.add("language", "placeholders", R"({"a":"%d of %2$s %.2f%%","b":1,"c":true})");
   c.add("language", "pack_metadata", fixture.assets().at("pack.tdmeta"));
   c.add("language", "options", "version:1\nlang:de_de\nmainHand:\"left\"\n");
+  // A pack's own languages: codes at and past the 16-unit bound, one outside the Basic Multilingual Plane,
+  // a bidirectional one and a member with a missing name.
+  c.add("language", "pack_languages",
+        R"({"pack":{},"language":{"xx_16_units_long":{"name":"X","region":"Y"},)"
+        R"("x\ud83d\ude00_15_units_xx":{"name":"Emoji","region":"Z","bidirectional":true},)"
+        R"("ar_fz":{"name":"Arabic","region":"Fuzz","bidirectional":true}}})");
+  c.add("language", "pack_language_faults",
+        R"({"language":{"xx_seventeen_units":{"name":"X","region":"Y"},"aa_bb":{"region":"Y"},"":{"name":1}}})");
 
   c.add("bitmap_font", "fixture", 1, client.at("assets/voxelmoor/font/include/default.json"));
   Bytes square{1, 1};
@@ -412,5 +420,6 @@ int main(int argc, char** argv) {
   class_seeds(corpus);
   gui_seeds(corpus);
   content_seeds(corpus);
+  saved_object_seeds(corpus);
   return 0;
 }

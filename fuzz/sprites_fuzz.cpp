@@ -7,20 +7,15 @@
 #include "models/sprites.h"
 #include "testing/png.h"
 
-namespace {
-
-std::string text_of(const std::vector<std::uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
-
-}  // namespace
-
 // The input's parts (cut at the seed separator) stand as the animation sidecar of a block texture, the
 // blocks atlas's source list, a particle definition and a second block texture of the resource pack;
 // the atlases are laid out and built from them as the renderer and the particle loader build them, and
 // the animation is stepped.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static loam::fuzz::ScratchResources scratch(std::map<std::string, std::string>{
-      {"assets/voxelmoor/textures/block/a.png", text_of(loam::testing::solid_png(16, 64, {9, 9, 9, 255}))},
-      {"assets/voxelmoor/textures/particle/a.png", text_of(loam::testing::solid_png(8, 8, {1, 2, 3, 128}))}});
+      {"assets/voxelmoor/textures/block/a.png", loam::fuzz::text_of(loam::testing::solid_png(16, 64, {9, 9, 9, 255}))},
+      {"assets/voxelmoor/textures/particle/a.png",
+       loam::fuzz::text_of(loam::testing::solid_png(8, 8, {1, 2, 3, 128}))}});
   static constexpr std::array<std::string_view, 4> kPaths = {
       "assets/voxelmoor/textures/block/a.png.tdmeta", "assets/voxelmoor/atlases/blocks.json",
       "assets/voxelmoor/particles/fuzz.json", "assets/voxelmoor/textures/block/b.png"};

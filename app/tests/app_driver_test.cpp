@@ -37,20 +37,22 @@ TEST_F(GameFolderChoiceTest, OptionsThenSettingsThenTheDefault) {
     const Settings* settings;
     std::filesystem::path folder;
     Paths packs;
+    bool packs_from_command_line;
   };
   const Case cases[] = {
-      {{}, &with_folder, "/saved/folder", {"saved.zip"}},
-      {{}, &without_folder, default_folder, {"saved.zip"}},
+      {{}, &with_folder, "/saved/folder", {"saved.zip"}, false},
+      {{}, &without_folder, default_folder, {"saved.zip"}, false},
       // The command line's folder never takes the settings' packs.
-      {{"/cli", std::nullopt}, &with_folder, "/cli", {}},
-      {{"/cli", Paths{"cli.zip"}}, &with_folder, "/cli", {"cli.zip"}},
-      {{std::nullopt, Paths{"a.zip", "b.zip"}}, &with_folder, "/saved/folder", {"a.zip", "b.zip"}},
-      {{std::nullopt, Paths{"a.zip"}}, &without_folder, default_folder, {"a.zip"}},
+      {{"/cli", std::nullopt}, &with_folder, "/cli", {}, false},
+      {{"/cli", Paths{"cli.zip"}}, &with_folder, "/cli", {"cli.zip"}, true},
+      {{std::nullopt, Paths{"a.zip", "b.zip"}}, &with_folder, "/saved/folder", {"a.zip", "b.zip"}, true},
+      {{std::nullopt, Paths{"a.zip"}}, &without_folder, default_folder, {"a.zip"}, true},
   };
   for (const Case& c : cases) {
     const GameFolderChoice choice = menu::resolve_game_folder(c.options, *c.settings);
     EXPECT_EQ(choice.game_folder, c.folder);
     EXPECT_EQ(choice.resource_packs, c.packs);
+    EXPECT_EQ(choice.packs_from_command_line, c.packs_from_command_line) << c.folder;
   }
 }
 
@@ -154,6 +156,8 @@ struct MenuLog {
   bool hud_hidden = false;
   VideoSettings video;
   std::optional<Shared<GuiAssets>> gui_assets;
+  // The end of the program, in order: "audio stopped", "menu gone", "loop ends".
+  std::vector<std::string> teardown;
 };
 
 class ScriptedRun final : public MenuRun, platform::ApplicationHandler {
@@ -189,6 +193,8 @@ class ScriptedMenu final : public MenuModelHandle {
     log_.video = start.video;
     log_.start = std::move(start);
   }
+  ~ScriptedMenu() override { log_.teardown.push_back("menu gone"); }
+  void stop_audio() override { log_.teardown.push_back("audio stopped"); }
   void start_asset_load(std::filesystem::path folder, Paths packs) override {
     log_.asset_loads.emplace_back(std::move(folder), std::move(packs));
   }
@@ -237,6 +243,7 @@ class DriverTest : public ::testing::Test {
       return std::make_unique<ScriptedMenu>(log, scripts, std::move(start));
     };
     if (play) parts.run_play = play;
+    parts.before_loop_ends = [this] { log.teardown.push_back("loop ends"); };
     return run_application(std::move(options), parts);
   }
 
@@ -272,6 +279,20 @@ TEST_F(DriverTest, SetsUpTheModelFromSettingsAndOptionsAndEndsWhenTheMenuIsLeft)
   EXPECT_EQ(log.flows_at_resume, std::vector{platform::ControlFlow::Kind::Wait});
   EXPECT_EQ(log.closed, 1);
   EXPECT_TRUE(log.screens.empty());
+}
+
+TEST_F(DriverTest, AudioAndTheMenuGoBeforeTheThreadsAreWaitedForAndTheLoopEnds) {
+  const std::vector<std::string> order{"audio stopped", "menu gone", "loop ends"};
+  ASSERT_TRUE(run());
+  EXPECT_EQ(log.teardown, order);
+  // Ended from a play run, it goes the same way.
+  log = {};
+  scripts = {launching(7)};
+  play = [](platform::EventLoop&, LaunchSlot&, MenuModelHandle&) {
+    return outcome_of(ViewerOutcome::Code::EndProgram);
+  };
+  ASSERT_TRUE(run());
+  EXPECT_EQ(log.teardown, order);
 }
 
 TEST_F(DriverTest, ALaunchWithoutAWorldComesBackWithTheErrorInTheStatusLine) {

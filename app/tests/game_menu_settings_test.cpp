@@ -12,6 +12,7 @@
 #include "testing/gui_asset_fixture.h"
 #include "testing/scoped_env.h"
 #include "testing/temp_dir.h"
+#include "testing/wait.h"
 
 namespace loam {
 namespace {
@@ -21,6 +22,9 @@ using namespace std::chrono_literals;
 struct GameMenuSettingsPlayGui {
   testing::TempDir dir;
   testing::ScopedEnv appdata{"APPDATA", (dir / "appdata").string()};
+  // The GUI's time, which moves only when a test moves it: two clicks in a row are a double click
+  // however long the machine takes between them.
+  std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now();
   GameGui gui;
 
   GameMenuSettingsPlayGui() {
@@ -29,6 +33,7 @@ struct GameMenuSettingsPlayGui {
     if (!assets) fatal(assets.error().to_string());
     gui = GameGui::make(Shared<GuiAssets>::make(std::move(*assets)), SoundSettings{}, std::nullopt);
     gui.savers = {save_video_settings, save_sound_settings, save_language_setting};
+    gui.clock = [this] { return now; };
     gui.resize(1280, 720);
     gui.menu_open = true;
     gui.page = option_pages::kOptionsPage;
@@ -56,13 +61,13 @@ TEST(GameMenuSettings, ADoubleClickedLanguageIsLoadedAndWritten) {
   GameMenuSettingsPlayGui play;
   play.click(100, 115);  // Language...
   play.click(213, 40);   // "de_de", the first row
+  play.now += 100ms;
   play.click(213, 40);
   ASSERT_TRUE(play.gui.reload);
-  const auto until = std::chrono::steady_clock::now() + 30s;
-  while (play.gui.reload && std::chrono::steady_clock::now() < until) {
+  ASSERT_TRUE(testing::wait_until([&] {
     play.gui.poll_language_reload();
-    std::this_thread::sleep_for(2ms);
-  }
+    return !play.gui.reload;
+  })) << "the reload did not finish";
   EXPECT_EQ(play.gui.status_text, std::nullopt);
   EXPECT_EQ(play.gui.assets->language_code, "de_de");
   EXPECT_EQ(load_settings().language, "de_de");
@@ -94,19 +99,20 @@ TEST(GameMenuSettings, CloseShowsEverySaveFailureInOneMessageBox) {
 TEST(GameMenuSettings, MaxFpsRestartsTheWindowsPacer) {
   GameMenuSettingsPlayGui play;
   FramePacer pacer;
-  pacer.reset(120, std::chrono::steady_clock::now() - 10s);
+  platform::Instant now = std::chrono::steady_clock::now();
+  pacer.reset(120, now - 10s);
   VideoSettings window_copy = play.gui.video;
-  RendererWindowVideo window(pacer, nullptr);
+  RendererWindowVideo window(pacer, nullptr, [&] { return now; });
   for (const auto& [max_fps, interval] : {std::pair{std::uint16_t{1}, std::optional<std::chrono::nanoseconds>(1s)},
                                           {std::uint16_t{0}, 1s},
                                           {std::uint16_t{250}, std::chrono::nanoseconds(4'000'000)},
                                           {std::uint16_t{260}, std::nullopt}}) {
-    const auto before = std::chrono::steady_clock::now();
+    now += 1s;
     play.gui.video.max_fps = max_fps;
     apply_video_settings(&play.gui, window_copy, window);
     EXPECT_EQ(pacer.interval, interval) << max_fps;
     EXPECT_EQ(pacer.rate, max_fps);
-    EXPECT_GE(pacer.deadline, before);  // restarted from now
+    EXPECT_EQ(pacer.deadline, now);  // restarted from the window's time
   }
   EXPECT_EQ(window_copy, play.gui.video);
 }

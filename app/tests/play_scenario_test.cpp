@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 namespace loam {
 namespace {
 
@@ -18,6 +21,242 @@ TEST(PlayScenario, ThePlayWorldOpensAsTheProgramOpensItAndThePlayerStandsOnTheGr
   EXPECT_EQ(play.player().on_ground, 1);
   EXPECT_EQ(play.sky_light({0, world::kStandY, 0}), 15);
   EXPECT_EQ(play.sky_light(world::kRoomCentre), 0);
+}
+
+using testing::PlayItem;
+using testing::walk;
+
+constexpr std::array<double, 3> kPondBottom{5.5, world::kPondMin.y, 0.5};
+
+// Breaks the block the view points at in creative mode, where one attack takes it.
+void break_in_creative(PlayScenario& play) {
+  play.input(PlayerInput(InputKind::Attack));
+  play.ticks(1);
+  play.input(PlayerInput(InputKind::StopBreaking));
+  play.ticks(1);
+}
+
+TEST(PlayScenario, WalkingIntoThePondTheGameSwimsBreathesAndDrowns) {
+  PlayWorldOptions options;
+  options.position = {5.5, world::kStandY, world::kPondMin.z - 3.5};  // north of the pond, facing it
+  PlayScenario play(options);
+  EXPECT_FALSE(play.game().player_phases.in_water);
+  play.ticks(40, {walk(1.0f)});
+  play.ticks(1, {walk(0.0f)});
+  EXPECT_GT(play.position()[2], world::kPondMin.z);
+  EXPECT_TRUE(play.game().player_phases.in_water);
+  EXPECT_GT(play.game().player_phases.fluids.water.height, 0.0);
+
+  // Holding jump in deep water swims up.
+  play.place_player(kPondBottom);
+  play.ticks(2);
+  const double bottom = play.position()[1];
+  play.ticks(10, {walk(0.0f, 0.0f, true)});
+  play.ticks(1, {walk(0.0f)});
+  EXPECT_GT(play.position()[1], bottom + 0.3);
+
+  // At the bottom the air runs out, and then the player drowns.
+  play.place_player(kPondBottom);
+  play.ticks(20);
+  EXPECT_EQ(play.player().eyes_in_water, 1);
+  EXPECT_LT(play.health().air, 300);
+  EXPECT_EQ(play.health().health, 20.0f);
+  play.ticks(300);
+  EXPECT_LT(play.health().health, 20.0f);
+}
+
+TEST(PlayScenario, AFallOfTenBlocksHurtsOnStoneAndNotIntoDeepWater) {
+  PlayWorldOptions options;
+  options.natural_regeneration = false;  // nothing heals the fall before it is read
+  PlayScenario play(options);
+  play.place_player({-5.5, world::kStandY + 10.0, 6.5});
+  play.ticks(40);
+  EXPECT_EQ(play.position()[1], world::kStandY);
+  EXPECT_LE(play.health().health, 14.0f);
+
+  PlayScenario wet(options);
+  wet.place_player({5.5, world::kStandY + 10.0, 0.5});
+  wet.ticks(40);
+  EXPECT_LT(wet.position()[1], world::kStandY);
+  EXPECT_EQ(wet.health().health, 20.0f);
+}
+
+TEST(PlayScenario, LavaSetsThePlayerBurningAndWaterPutsTheFireOut) {
+  PlayScenario play;
+  play.place_player({-5.5, world::kLavaMin.y, -5.5});
+  play.ticks(10);
+  EXPECT_GT(play.player().fire_ticks, 0);
+  EXPECT_LT(play.health().health, 20.0f);
+  play.place_player(kPondBottom);
+  play.ticks(3);
+  EXPECT_LE(play.player().fire_ticks, 0);
+}
+
+TEST(PlayScenario, BreakingTheRoofLetsSkyLightIntoTheRoom) {
+  PlayWorldOptions options;
+  options.game_mode = 1;
+  options.position = {world::kRoomCentre.x + 0.5, world::kStandY, world::kRoomCentre.z + 0.5};
+  options.pitch = -90.0f;
+  PlayScenario play(options);
+  const IVec3 roof{world::kRoomCentre.x, world::kRoomMax.y, world::kRoomCentre.z};
+  const IVec3 below{roof.x, roof.y - 1, roof.z};
+  ASSERT_EQ(play.block_name(roof), "voxelmoor:oak_planks");
+  ASSERT_EQ(play.sky_light(below), 0);
+  break_in_creative(play);
+  EXPECT_EQ(play.block_name(roof), "voxelmoor:air");
+  // The sky-light job runs on its own thread and the tick only looks at it; the bound only keeps a
+  // broken job from hanging the test.
+  for (int i = 0; i < 2000 && play.sky_light(world::kRoomCentre) == 0; ++i) {
+    play.ticks(1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_EQ(play.sky_light(below), 15);
+  EXPECT_EQ(play.sky_light(world::kRoomCentre), 15);
+  EXPECT_EQ(play.sky_light({world::kRoomCentre.x + 1, world::kRoomCentre.y, world::kRoomCentre.z}), 14);
+}
+
+TEST(PlayScenario, MiningTheOreWithAPickaxeDropsExperience) {
+  PlayWorldOptions options;
+  options.inventory = {PlayItem{0, "voxelmoor:stone_pickaxe", 1}};
+  options.pitch = 35.0f;  // down at the ore two blocks south
+  PlayScenario play(options);
+  ASSERT_EQ(play.block_name(world::kOre), "voxelmoor:diamond_ore");
+  play.input(PlayerInput(InputKind::Attack));
+  for (int i = 0; i < 200 && play.block_name(world::kOre) != "voxelmoor:air"; ++i) play.ticks(1);
+  EXPECT_EQ(play.block_name(world::kOre), "voxelmoor:air");
+  play.input(PlayerInput(InputKind::StopBreaking));
+  play.ticks(1);
+  EXPECT_TRUE(!play.game().orbs.orbs.empty() || play.game().survival.experience.total > 0);
+}
+
+TEST(PlayScenario, TheChestOpensAndAnAppleTakenFromItIsTheOnesAfterClosing) {
+  PlayWorldOptions options;
+  options.position = {world::kChest.x - 1.5, world::kStandY, world::kChest.z + 0.5};
+  options.yaw = -90.0f;   // east, at the chest
+  options.pitch = 35.0f;  // down at its front
+  PlayScenario play(options);
+  play.input(PlayerInput(InputKind::Use));
+  play.ticks(1);
+  ASSERT_TRUE(play.game().inventory->container);
+  input::ClickSlot take;
+  take.slot_kind = static_cast<std::uint8_t>(ItemSlotKind::Container);
+  take.slot_index = 0;
+  input::ClickSlot put;
+  put.slot_kind = static_cast<std::uint8_t>(ItemSlotKind::Main);
+  put.slot_index = 3;
+  play.input(PlayerInput(take));
+  play.input(PlayerInput(put));
+  play.input(PlayerInput(InputKind::ToggleInventory));
+  play.ticks(2);
+
+  const PlayerInventory& inventory = *play.game().inventory;
+  EXPECT_FALSE(inventory.container);
+  ASSERT_TRUE(inventory.main[3]);
+  EXPECT_EQ(inventory.main[3]->id, "voxelmoor:apple");
+  EXPECT_EQ(inventory.main[3]->count, 3);
+  const SavedChest& chest = play.game().chest_records.at(world::kChest);
+  EXPECT_FALSE(chest.items[0]);
+  ASSERT_TRUE(chest.items[1]);
+  EXPECT_EQ(chest.items[1]->id, "voxelmoor:coal");
+}
+
+TEST(PlayScenario, SavedBootsCountAsArmourFromTheStart) {
+  PlayWorldOptions options;
+  options.equipment = {{"feet", "voxelmoor:iron_boots"}};
+  PlayScenario play(options);
+  ASSERT_TRUE(play.game().inventory->armor[3]);
+  EXPECT_EQ(play.game().survival.armor_values, (std::pair{2.0, 0.0}));
+  EXPECT_EQ(play.game().published_view()->armor, (std::pair{2.0, 0.0}));
+}
+
+TEST(PlayScenario, DroppingTheSelectedStackThrowsOneItemAndThenTheRest) {
+  PlayWorldOptions options;
+  options.inventory = {PlayItem{0, "voxelmoor:apple", 5}};
+  PlayScenario play(options);
+  input::DropSelected one;
+  play.input(PlayerInput(one));
+  play.ticks(1);
+  ASSERT_TRUE(play.game().inventory->main[0]);
+  EXPECT_EQ(play.game().inventory->main[0]->count, 4);
+  ASSERT_EQ(play.game().items.items.size(), 1u);
+  EXPECT_EQ(play.game().items.items[0].stack.id, "voxelmoor:apple");
+  EXPECT_EQ(play.game().items.items[0].stack.count, 1);
+
+  input::DropSelected all;
+  all.whole_stack = 1;
+  play.input(PlayerInput(all));
+  play.ticks(1);
+  EXPECT_FALSE(play.game().inventory->main[0]);
+  std::int32_t thrown = 0;
+  for (const ItemEntity& item : play.game().items.items) thrown += item.stack.count;
+  EXPECT_EQ(thrown, 5);
+}
+
+TEST(PlayScenario, BreakingTheStoneBesideTheSandLetsTheSandFall) {
+  PlayWorldOptions options;
+  options.game_mode = 1;
+  options.yaw = 90.0f;     // west
+  options.pitch = -30.0f;  // up at the stone beside the sand
+  PlayScenario play(options);
+  ASSERT_EQ(play.block_name(world::kSandNeighbour), "voxelmoor:stone");
+  break_in_creative(play);
+  EXPECT_EQ(play.block_name(world::kSandNeighbour), "voxelmoor:air");
+  play.ticks(40);
+  EXPECT_EQ(play.block_name(world::kSand), "voxelmoor:air");
+  EXPECT_EQ(play.block_name({world::kSand.x, world::kStandY, world::kSand.z}), "voxelmoor:sand");
+}
+
+TEST(PlayScenario, TheWorldsDifficultyAndRegenerationRuleDecideHealingAndStarving) {
+  struct Case {
+    std::string difficulty;
+    bool regeneration;
+    float health;
+    bool heals, starves;
+  };
+  for (const Case& c : {Case{"peaceful", true, 10.0f, true, false}, Case{"peaceful", false, 10.0f, false, false},
+                        Case{"easy", true, 10.0f, false, false}, Case{"normal", true, 10.0f, false, true},
+                        Case{"normal", true, 1.0f, false, false}, Case{"hard", true, 5.0f, false, true}}) {
+    PlayWorldOptions options;
+    options.difficulty = c.difficulty;
+    options.natural_regeneration = c.regeneration;
+    options.health = c.health;
+    options.food = 0;
+    options.saturation = 0.0f;
+    PlayScenario play(options);
+    play.ticks(100);
+    EXPECT_EQ(play.health().health > c.health, c.heals) << c.difficulty << " " << c.health;
+    EXPECT_EQ(play.health().health < c.health, c.starves) << c.difficulty << " " << c.health;
+  }
+}
+
+TEST(PlayScenario, SnowBesideTheTorchIsOneTheRandomTicksMayMelt) {
+  PlayScenario play;
+  const IVec3 snow = world::kSnow;
+  const auto local = [](std::int32_t v) { return static_cast<std::uint64_t>(v & 15); };
+  const std::uint64_t cell = static_cast<std::uint64_t>(snow.y & 15) * 256 + local(snow.z) * 16 + local(snow.x);
+  const std::vector<std::uint64_t> cells{cell};
+  EXPECT_TRUE(
+      play.game().section_has_melting_snow(snow.x >> 4, snow.z >> 4, static_cast<std::int8_t>(snow.y >> 4), cells));
+}
+
+TEST(PlayScenario, FarmlandCoveredByAStoneTurnsToDirt) {
+  PlayScenario play;
+  LoadedGame& game = play.game();
+  const IVec3 above{world::kFarmland.x, world::kFarmland.y + 1, world::kFarmland.z};
+  const std::optional<IVec3> relative = game.relative_position(above);
+  ASSERT_TRUE(relative);
+  ASSERT_TRUE(game.set_block_with_updates(*relative, game.intern_block_state(BlockState{"voxelmoor:stone", {}})));
+  play.ticks(5);
+  EXPECT_EQ(play.block_name(world::kFarmland), "voxelmoor:dirt");
+}
+
+TEST(PlayScenario, TheSpawnHeightmapsOfAResidentChunkAreBuiltFromItsBlocks) {
+  PlayScenario play;
+  LoadedGame& game = play.game();
+  const Result<SpawnHeightmaps> built = game.services.entities->build_spawn_heightmaps(game, ChunkPos{0, 0});
+  ASSERT_TRUE(built) << built.error().to_string();
+  EXPECT_EQ(built->top_y(HeightmapKind::MotionBlocking, 0, 0), world::kGroundTop);
+  EXPECT_EQ(built->top_y(HeightmapKind::MotionBlocking, world::kOre.x, world::kOre.z), world::kOre.y);
 }
 
 }  // namespace

@@ -127,5 +127,29 @@ TEST(PlayServices, TheLookDirectionFollowsYawAndPitch) {
   EXPECT_NEAR(up.y, 1.0f, 1e-6);
 }
 
+TEST(PlayServices, TheGamesLockedChestNoticeReachesTheFrameOncePerRefusal) {
+  std::optional<Shared<LockNotice>> shown;
+  play_services::update_lock_notice(std::nullopt, shown);
+  EXPECT_FALSE(shown);
+
+  LockedChestNotice refused;
+  refused.title = NbtTag(TarnString(u"Vault"));
+  refused.tick = 40;
+  refused.double_chest = 1;
+  const std::optional<Shared<LockedChestNotice>> game_notice = Shared<LockedChestNotice>::make(refused);
+  play_services::update_lock_notice(game_notice, shown);
+  ASSERT_TRUE(shown);
+  EXPECT_EQ((*shown)->start_tick, 40u);
+  EXPECT_TRUE((*shown)->double_chest);
+  EXPECT_EQ((*shown)->custom_name, refused.title);
+  const LockNotice* first = &**shown;
+  play_services::update_lock_notice(game_notice, shown);
+  EXPECT_EQ(&**shown, first);
+
+  refused.tick = 90;
+  play_services::update_lock_notice(Shared<LockedChestNotice>::make(refused), shown);
+  EXPECT_EQ((*shown)->start_tick, 90u);
+}
+
 }  // namespace
 }  // namespace loam

@@ -3,6 +3,7 @@
 
 #include "app/preview_app.h"
 
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -22,6 +23,7 @@
 #include "testing/nbt_builder.h"
 #include "testing/play_installation.h"
 #include "testing/png.h"
+#include "testing/result_text.h"
 #include "testing/scoped_env.h"
 #include "testing/temp_dir.h"
 #include "testing/world_builder.h"
@@ -426,6 +428,45 @@ TEST(WorldViewer, AStreamThatCannotRunEndsTheRunWithItsError) {
   EXPECT_EQ(outcome.error->to_string(), "chunk reader is closed");
 }
 
+TEST(WorldViewer, TheOpeningSummaryCountsTheChunksTheStreamBroughtInOnceItHasSettled) {
+  ViewerRig rig;
+  // The saved world holds chunks 0 to 2 by -2 to 0; the player's square round chunk (1, -1) holds
+  // all nine and the rest are places the world has nothing for.
+  const auto held = [](const WorldViewer& viewer) {
+    int count = 0;
+    for (std::int32_t z = -2; z <= 0; ++z)
+      for (std::int32_t x = 0; x <= 2; ++x) count += viewer.loaded_game().chunk_known(x, z) ? 1 : 0;
+    return count;
+  };
+  std::optional<int> held_when_printed;
+  std::uint32_t radius = 0;
+  int steps_after = 0;
+  rig.script = [&](WorldViewer& viewer, platform::ActiveEventLoop& loop) {
+    if (!viewer.summary_printed) return;
+    if (!held_when_printed) {
+      held_when_printed = held(viewer);
+      radius = viewer.render.stream->radius;
+    }
+    if (++steps_after == 5) loop.exit();
+  };
+  std::unique_ptr<PreparedPlaySession> session = rig.prepare();
+  ASSERT_TRUE(session);
+  ::testing::internal::CaptureStdout();
+  const ViewerOutcome outcome = rig.run(std::move(session));
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  ASSERT_TRUE(held_when_printed) << outcome_text(outcome) << rig.err;
+  EXPECT_EQ(*held_when_printed, 9);
+  const std::uint32_t square = (2 * radius + 1) * (2 * radius + 1);
+  std::string summaries;
+  for (const std::string& line : testing::lines_of(out)) {
+    if (line.starts_with("Experimental")) summaries += line + "\n";
+  }
+  EXPECT_EQ(summaries,
+            fmt::format("Experimental unsaved world play: 9 loaded chunks, {} missing; changes are discarded on "
+                        "exit\n",
+                        square - 9));
+}
+
 TEST(WorldViewer, AMeshWorkerThatCannotStartEndsTheRunBeforeTheWindow) {
   ViewerRig rig;
   rig.mesh_worker_failure = "cannot start the world mesh worker";
@@ -593,6 +634,37 @@ TEST(WorldViewer, TheFirstPersonArmRisesIntoViewAndIsDrawn) {
   EXPECT_FLOAT_EQ(state->main_equip, 0.0f);
   EXPECT_TRUE(right);
   EXPECT_FALSE(passes.empty());
+}
+
+// ---- the locked-chest notice
+
+TEST(WorldViewer, AChestTheGameRefusedAsLockedIsNoticedInTheFrameTheInterfaceDraws) {
+  ViewerRig rig;
+  std::optional<Shared<LockNotice>> shown, kept;
+  rig.script = [&](WorldViewer& viewer, platform::ActiveEventLoop& loop) {
+    LoadedGame& game = viewer.loaded_game();
+    if (rig.idle_batches == 1) {
+      EXPECT_FALSE(viewer.frame.locked_notice);
+      LockedChestNotice refused;
+      refused.title = NbtTag(TarnString(u"Vault"));
+      refused.tick = 12;
+      refused.double_chest = 1;
+      game.locked_chest_notice = Shared<LockedChestNotice>::make(refused);
+    } else if (rig.idle_batches == 2) {
+      shown = viewer.frame.locked_notice;
+    } else if (rig.idle_batches == 3) {
+      kept = viewer.frame.locked_notice;
+      loop.exit();
+    }
+  };
+  const ViewerOutcome outcome = rig.run(rig.prepare());
+  ASSERT_TRUE(shown) << outcome_text(outcome) << rig.err;
+  EXPECT_EQ((*shown)->start_tick, 12u);
+  EXPECT_TRUE((*shown)->double_chest);
+  EXPECT_EQ((*shown)->custom_name, NbtTag(TarnString(u"Vault")));
+  // The same refusal keeps its record from frame to frame.
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(&**kept, &**shown);
 }
 
 // ---- sounds and the listener

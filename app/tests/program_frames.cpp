@@ -14,9 +14,10 @@ namespace {
 constexpr std::string_view kTextures = "assets/voxelmoor/textures/";
 constexpr std::array<std::uint8_t, 4> kDark{40, 40, 60, 255};
 
-// Text is white or a light tint; nothing else in the fixture is this bright.
+// Text is white, a light tint or the status line's pale blue (0x82, 0x82, 0xFF); nothing else in the
+// fixture is this bright.
 bool bright(std::uint32_t pixel) {
-  return ((pixel >> 16) & 0xFF) >= 0x90 && ((pixel >> 8) & 0xFF) >= 0x90 && (pixel & 0xFF) >= 0x90;
+  return ((pixel >> 16) & 0xFF) >= 0x80 && ((pixel >> 8) & 0xFF) >= 0x80 && (pixel & 0xFF) >= 0x80;
 }
 
 }  // namespace

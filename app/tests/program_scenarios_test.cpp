@@ -87,6 +87,7 @@ class ProgramScenario : public ::testing::Test {
     };
     LaunchOptions options;
     options.game_folder = game_;
+    options.resource_packs = command_line_packs;
     const Result<void> ran = run_application(std::move(options), parts);
     ASSERT_TRUE(ran) << ran.error().to_string() << "\nwaiting for: " << (next < steps.size() ? steps[next].what : "")
                      << "\nlast frame: " << last_texts;
@@ -171,6 +172,7 @@ class ProgramScenario : public ::testing::Test {
   testing::ScopedEnv env_;
   std::filesystem::path game_;
   std::function<void()> before_world_preparation;
+  std::optional<std::vector<std::filesystem::path>> command_line_packs;
 };
 
 // Holds each world preparation until the test lets it go (at most a while, so a failed test ends).
@@ -276,6 +278,22 @@ TEST_F(ProgramScenario, AClickOnAnAvailablePackSelectsItAfterTheReload) {
   const Settings settings = saved_settings();
   ASSERT_EQ(settings.resource_packs.size(), 1u);
   EXPECT_EQ(settings.resource_packs.front().filename(), "mine");
+}
+
+TEST_F(ProgramScenario, APackNamedOnTheCommandLineThatFailsIsNamedInTheStatusLineAndTheTitleShows) {
+  // Without a Vulkan driver the menu draws in software from the start, so no later GPU failure takes
+  // the status line.
+  testing::ScopedEnv no_driver("VK_ICD_FILENAMES", "/nonexistent/icd.json");
+  std::ofstream(dir_ / "broken.zip") << "not a zip";
+  command_line_packs = std::vector<std::filesystem::path>{dir_ / "broken.zip"};
+  std::string status;
+  run({when_shown(
+           "Could not load the resource packs given with --resource-pack: ",
+           [&](FakeEventLoop&, const FrameText& line) { status = line.text; }, true),
+       when_shown("Singleplayer")});
+  EXPECT_EQ(status,
+            "Could not load the resource packs given with --resource-pack: broken.zip: Resource pack is not a valid "
+            "ZIP: Not a zip archive");
 }
 
 TEST_F(ProgramScenario, ASearchedLanguageIsChosenWithTheArrowAndEnter) {

@@ -111,7 +111,7 @@ OpeningServices start_play_session_fake_services(FakeOpening& fake) {
     return TrimRegistry{};
   };
   s.game_services = [&fake] {
-    GameServices services = GameServices::unavailable();
+    GameServices services = GameServices::standard();
     services.entities = std::make_unique<ScriptedSpawnSearch>(fake);
     return services;
   };
@@ -192,7 +192,8 @@ TEST(StartPlaySession, ASavedSurvivalPlayerOpensAndLeavesTheWorldUntouched) {
   {
     Result<std::unique_ptr<PreparedPlaySession>> session = o.open();
     ASSERT_TRUE(session) << start_play_session_error_of(session) << "\n" << o.err;
-    EXPECT_EQ(o.out, "Experimental unsaved world play: 0 loaded chunks, 0 missing; changes are discarded on exit\n");
+    // The summary waits for the viewer's first streaming round: nothing has been read yet.
+    EXPECT_EQ(o.out, "");
     // The installation has no loot tables: the first twenty missing ones are listed, then the preview.
     std::vector<std::string> lines = testing::lines_of(o.err);
     ASSERT_GE(lines.size(), 20u) << o.err;
@@ -288,7 +289,7 @@ TEST(StartPlaySession, TheSpawnSearchImportsTheChunksItAsksFor) {
   o.gui = Shared<GuiAssets>::make();
   Result<std::unique_ptr<PreparedPlaySession>> session = o.open();
   ASSERT_TRUE(session) << start_play_session_error_of(session) << "\n" << o.err;
-  EXPECT_EQ(o.out, "Experimental unsaved world play: 2 loaded chunks, 0 missing; changes are discarded on exit\n");
+  EXPECT_EQ(o.out, "");
   const LoadedGame& game = (*session)->game;
   EXPECT_TRUE(game.has_loaded_chunk(1, 0));
   EXPECT_TRUE(game.has_loaded_chunk(2, 0));

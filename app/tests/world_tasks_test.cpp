@@ -78,7 +78,7 @@ TEST(WorldTasks, ASavedWorldIsPreparedOnceAndBecomesTheMenusLaunch) {
   SavedWorldRun run;
   PreparationResult answer = run.prepare();
   ASSERT_TRUE(std::holds_alternative<SavedWorldLaunch>(answer)) << error_text(answer) << "\n" << run.err;
-  EXPECT_EQ(run.out, "Experimental unsaved world play: 0 loaded chunks, 0 missing; changes are discarded on exit\n");
+  EXPECT_EQ(run.out, "");
   const PreparedPlaySession* session = std::get<SavedWorldLaunch>(answer).session.get();
   ASSERT_NE(session, nullptr);
   EXPECT_FALSE(session->gui_assets);

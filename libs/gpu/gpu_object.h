@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -277,6 +278,9 @@ struct SurfaceState final : Object {
   // Off-screen surfaces keep the last presented texture for `read_presented`.
   bool offscreen = false;
   Texture presented;
+  // Off-screen surfaces: the newest submission at each present not known to be finished yet, oldest
+  // first, so that acquiring waits for the GPU as a swapchain's does.
+  std::deque<SubmissionIndex> frames_in_flight;
 };
 
 // Reports each of `problems` against one object; true when there were none.

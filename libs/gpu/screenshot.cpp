@@ -242,12 +242,13 @@ void drain_screenshot_results(Receiver<ScreenshotResult>& replies, ScreenshotRes
 }
 
 std::optional<TakenScreenshotResult> take_screenshot_result(Receiver<ScreenshotResult>& replies,
-                                                            ScreenshotResultQueue& queue) {
+                                                            ScreenshotResultQueue& queue,
+                                                            ScreenshotClock::time_point now) {
   drain_screenshot_results(replies, queue);
   if (queue.results.empty()) return std::nullopt;
   ScreenshotResult result = std::move(queue.results.front());
   queue.results.pop_front();
-  const auto age = ScreenshotClock::now() - result.finished_at;
+  const auto age = now - result.finished_at;
   return TakenScreenshotResult{std::move(result), age};
 }
 

@@ -145,8 +145,9 @@ void reply_screenshot_error(FrameScreenshotRequest request, Error error);
 
 // Moves every waiting reply into the ring, dropping the oldest beyond its limit.
 void drain_screenshot_results(Receiver<ScreenshotResult>& replies, ScreenshotResultQueue& queue);
-// Drains, then takes the oldest result with the time since it was finished.
+// Drains, then takes the oldest result with the time from its finish to `now`.
 std::optional<TakenScreenshotResult> take_screenshot_result(Receiver<ScreenshotResult>& replies,
-                                                            ScreenshotResultQueue& queue);
+                                                            ScreenshotResultQueue& queue,
+                                                            ScreenshotClock::time_point now = ScreenshotClock::now());
 
 }  // namespace loam::gpu

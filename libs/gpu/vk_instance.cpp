@@ -207,6 +207,7 @@ class VulkanAdapter final : public backend::AdapterImpl {
     if (VkResult r = core_.fn.vkCreateDevice(c_.physical, &info, nullptr, &device); r != VK_SUCCESS) {
       return std::unexpected(vk_error("vkCreateDevice", r));
     }
+    platform::keep_vulkan_drivers_loaded();
     auto functions = load_device(core_.fn, device, c_.swapchain);
     if (!functions) {
       auto destroy = reinterpret_cast<PFN_vkDestroyDevice>(core_.fn.vkGetDeviceProcAddr(device, "vkDestroyDevice"));

@@ -1,5 +1,8 @@
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <chrono>
+
 #include "gpu/gpu.h"
 #include "gpu/gpu_object.h"
 #include "gpu/offscreen_surface.h"
@@ -12,7 +15,23 @@ using namespace detail;
 using validate::Problems;
 
 constexpr std::string_view kSurfaceLabel = "window surface";
+// How long an off-screen acquisition waits for the GPU to finish the oldest frame it allows in
+// flight; past it the frame is acquired anyway.
+constexpr Timeout kFrameWaitLimit = std::chrono::seconds(30);
 
+// A swapchain hands out an image only once the GPU is done with the frame that last used it, which
+// keeps the CPU at most the frame latency ahead. An off-screen surface has no images to wait for:
+// without this a fast frame loop on a slow GPU would queue frames, and every texture and buffer they
+// hold, without bound.
+void wait_for_frames_in_flight(SurfaceState& surface) {
+  const std::uint32_t latency = std::max<std::uint32_t>(surface.configuration->desired_maximum_frame_latency, 1);
+  if (surface.frames_in_flight.size() < latency || !surface.device) return;
+  auto& device = static_cast<DeviceState&>(*surface.device->object);
+  while (surface.frames_in_flight.size() >= latency) {
+    (void)device.impl->poll(surface.frames_in_flight.front(), kFrameWaitLimit);
+    surface.frames_in_flight.pop_front();
+  }
+}
 }  // namespace
 
 // Windows with an off-screen descriptor get an off-screen surface on every back end; the rest go to
@@ -83,6 +102,7 @@ SurfaceTexture Surface::get_current_texture() const {
     return SurfaceTexture(*this, Texture(), SurfaceTextureStatus::Validation);
   }
   surface.outstanding = {};
+  if (surface.offscreen) wait_for_frames_in_flight(surface);
   backend::AcquiredTexture acquired = surface.impl->acquire();
   Texture texture;
   if (acquired.texture) {
@@ -108,7 +128,14 @@ void SurfaceTexture::present() {
   {
     std::lock_guard lock(surface.mutex);
     surface.impl->present();
-    if (surface.offscreen) surface.presented = texture;
+    if (surface.offscreen) {
+      surface.presented = texture;
+      if (surface.device) {
+        auto& device = static_cast<DeviceState&>(*surface.device->object);
+        std::lock_guard submissions(device.mutex);
+        surface.frames_in_flight.push_back(SubmissionIndex{device.submissions});
+      }
+    }
     surface.outstanding = {};
   }
   surface_ = {};

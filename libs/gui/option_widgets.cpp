@@ -7,6 +7,7 @@
 
 #include "core/saturating.h"
 #include "gui/text_component.h"
+#include "gui/text_drawing.h"
 
 namespace loam::option_widgets {
 
@@ -19,15 +20,15 @@ void draw_slider(Canvas& canvas, const GuiAssets& assets, PixelRect rect, std::i
   canvas.draw_gui_sprite(track.image, rect, track.scaling);
   canvas.draw_gui_sprite(knob.image, {saturating_add(rect.x, handle), rect.y, kHandleWidth, kControlHeight},
                          knob.scaling);
-  canvas.draw_centered_text(&assets, saturating_add(rect.x, rect.width / 2), saturating_add(rect.y, kLabelDrop), label,
-                            kLiveLabel);
+  canvas.draw_centered_text(&assets, saturating_add(rect.x, rect.width / 2), saturating_add(rect.y, kLabelDrop),
+                            menu_draw::widget_label(&assets, label, rect.width), kLiveLabel);
 }
 
 void draw_row_button(Canvas& canvas, const GuiAssets& assets, PixelRect rect, const GuiImage& sprite, bool live,
                      std::string_view label) {
   canvas.draw_widget_sprite(sprite, rect);
-  canvas.draw_centered_text(&assets, saturating_add(rect.x, rect.width / 2), saturating_add(rect.y, kLabelDrop), label,
-                            live ? kLiveLabel : kDisabledLabel);
+  canvas.draw_centered_text(&assets, saturating_add(rect.x, rect.width / 2), saturating_add(rect.y, kLabelDrop),
+                            menu_draw::widget_label(&assets, label, rect.width), live ? kLiveLabel : kDisabledLabel);
 }
 
 bool inside(PixelRect rect, std::int32_t x, std::int32_t y) {

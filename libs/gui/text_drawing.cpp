@@ -274,7 +274,26 @@ std::size_t fit_text(const GuiAssets* assets, std::string_view text, std::int32_
   return text.size();
 }
 
+std::string widget_label(const GuiAssets* assets, std::string_view text, std::int32_t width) {
+  constexpr std::int32_t kInset = 2;
+  // A control narrower than its insets still shows an empty label as empty.
+  return menu::fit_label(assets, text, std::max(0, saturating_add(width, -2 * kInset)));
+}
+
 }  // namespace menu_draw
+
+namespace menu {
+
+std::string fit_label(const GuiAssets* assets, std::string_view text, std::int32_t max_width) {
+  static constexpr std::string_view kEllipsis = "...";
+  if (menu_draw::text_width(assets, text) <= max_width) return std::string(text);
+  const std::int32_t room = saturating_add(max_width, -std::int64_t{menu_draw::text_width(assets, kEllipsis)});
+  std::string fitted(text.substr(0, menu_draw::fit_text(assets, text, room)));
+  fitted += kEllipsis;
+  return fitted;
+}
+
+}  // namespace menu
 
 void Canvas::draw_text(const GuiAssets* assets, std::int32_t x, std::int32_t y, std::string_view text,
                        std::uint32_t colour, std::uint8_t opacity) {

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "gui/canvas.h"
@@ -17,6 +18,9 @@ std::int32_t text_width(const GuiAssets* assets, std::string_view text);
 // The byte length of the longest prefix whose advances sum to at most `max_width`.
 std::size_t fit_text(const GuiAssets* assets, std::string_view text, std::int32_t max_width);
 
+// The label a widget `width` wide shows: fitted with two pixels to spare on either side.
+std::string widget_label(const GuiAssets* assets, std::string_view text, std::int32_t width);
+
 // Decodes the character at `offset`, moving it past the character; malformed bytes give U+FFFD.
 char32_t next_char(std::string_view text, std::size_t& offset);
 
@@ -24,3 +28,12 @@ char32_t next_char(std::string_view text, std::size_t& offset);
 constexpr std::uint32_t shadow_colour(std::uint32_t colour) { return (colour >> 2) & 0x3F3F3Fu; }
 
 }  // namespace loam::menu_draw
+
+namespace loam::menu {
+
+// `text` when it fits `max_width` GUI pixels, else its longest prefix that fits with "..." after it
+// ("..." alone when not even one character does). Every label that a widget of fixed width shows
+// goes through it, so a long translation never spills out of its button.
+std::string fit_label(const GuiAssets* assets, std::string_view text, std::int32_t max_width);
+
+}  // namespace loam::menu

@@ -115,8 +115,8 @@ void Canvas::draw_button(const GuiAssets* assets, PixelRect rect, bool active, b
               0xFF373737u);
   }
   draw_centered_text(assets, saturating_add(rect.x, rect.width / 2),
-                     saturating_add(rect.y, (std::int64_t{rect.height} - 8) / 2), label,
-                     active ? kActiveLabel : kInactiveLabel);
+                     saturating_add(rect.y, (std::int64_t{rect.height} - 8) / 2),
+                     menu_draw::widget_label(assets, label, rect.width), active ? kActiveLabel : kInactiveLabel);
 }
 
 void Canvas::mark_item_glint(const GuiImage& icon, PixelRect rect, const std::optional<GlintUvRect>& uv_rect,

@@ -9,12 +9,11 @@ namespace loam {
 GpuMenuRendererHandle::~GpuMenuRendererHandle() {
   if (!frame_slot) return;
   gpu::close_menu_render_slot(*frame_slot);
-  if (!thread_.joinable()) return;
-  if (done_ && done_->done.load()) {
-    thread_.join();
-  } else {
-    thread_.detach();
-  }
+  // A renderer waiting for a surface is answered by the dropped request: its reply end goes with it.
+  surface_requests = {};
+  // Joined, never left running: its device and its surface of the window must be gone before the
+  // window is, and before the program lets the Vulkan loader go.
+  if (thread_.joinable()) thread_.join();
 }
 
 namespace menu_renderer {

@@ -45,8 +45,8 @@ struct RendererThreadDone {
 };
 
 // The main thread's ends of a running "menu-renderer". Releasing it closes the slot, answering the
-// screenshots of a job not taken yet, then joins a thread that has ended or lets a running one end
-// on its own at its next wait.
+// screenshots of a job not taken yet, refuses a surface request still waiting and joins the thread,
+// which ends at its next wait.
 class GpuMenuRendererHandle {
  public:
   GpuMenuRendererHandle(Receiver<Error> errors, Receiver<SurfaceRequest> surface_requests,

@@ -37,23 +37,6 @@ std::string label(const GuiAssets* assets, std::string_view key, std::string_vie
   return text_component::translate_owned(assets, key, fallback);
 }
 
-std::string fit_label(const GuiAssets* assets, std::string_view text, std::int32_t max_width) {
-  static constexpr std::string_view kEllipsis = "...";
-  if (menu_draw::text_width(assets, text) <= max_width) return std::string(text);
-  const std::int32_t ellipsis = menu_draw::text_width(assets, kEllipsis);
-  std::int64_t width = 0;
-  std::size_t end = 0;
-  for (std::size_t offset = 0; offset < text.size();) {
-    const std::int64_t next = width + menu_draw::glyph_advance(assets, menu_draw::next_char(text, offset));
-    if (next + ellipsis > max_width) break;
-    width = next;
-    end = offset;
-  }
-  std::string fitted(text.substr(0, end));
-  fitted += kEllipsis;
-  return fitted;
-}
-
 namespace {
 
 constexpr std::int32_t kWidgetHeight = 20;

@@ -19,6 +19,7 @@
 #include "gui/gui_scale.h"
 #include "gui/menu_assets.h"
 #include "gui/settings.h"
+#include "gui/text_drawing.h"
 #include "menu/menu_gpu.h"
 #include "menu/menu_screenshots.h"
 #include "menu/menu_workers.h"
@@ -176,8 +177,6 @@ Settings settings_record(const MenuModel& model);
 
 // The translation of `key` with `fallback` as its default; the fallback without an asset set.
 std::string label(const GuiAssets* assets, std::string_view key, std::string_view fallback);
-// `text` when it fits `max_width` GUI pixels, else its longest fitting prefix followed by "...".
-std::string fit_label(const GuiAssets* assets, std::string_view text, std::int32_t max_width);
 // The widgets of the current screen in hit-test and drawing order. Pure.
 std::vector<MenuWidget> layout_screen(const MenuModel& model, const MenuGeometry& geometry);
 

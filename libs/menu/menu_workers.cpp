@@ -1,11 +1,13 @@
 #include "menu/menu_workers.h"
 
 #include <algorithm>
+#include <optional>
 #include <system_error>
 #include <thread>
 
 #include "menu/menu_screens.h"
 #include "menu/resource_pack.h"
+#include "platform/thread.h"
 
 namespace loam {
 
@@ -15,7 +17,13 @@ namespace {
 template <typename F>
 void spawn_unnamed(F&& body) {
   try {
-    std::thread(std::forward<F>(body)).detach();
+    // Counted like the named workers, so the program's end waits for it.
+    std::thread([body = std::optional<std::decay_t<F>>(std::forward<F>(body)),
+                 token = platform::WorkerToken()]() mutable {
+      (*body)();
+      body.reset();
+      platform::WorkerToken done = std::move(token);
+    }).detach();
   } catch (const std::system_error&) {
     fatal("failed to spawn thread");
   }
@@ -88,6 +96,16 @@ namespace loam {
 namespace {
 
 constexpr std::chrono::milliseconds kPendingWorkerPoll{50};
+
+// "a.zip, b.zip": the packs' own names, as the pack list shows them.
+std::string pack_names(const std::vector<std::filesystem::path>& packs) {
+  std::string names;
+  for (const std::filesystem::path& pack : packs) {
+    if (!names.empty()) names += ", ";
+    names += pack.filename().string();
+  }
+  return names;
+}
 
 }  // namespace
 
@@ -213,8 +231,11 @@ void MenuApp::poll_workers(platform::ActiveEventLoop& loop) {
       if (!outcome) {
         std::string text = outcome.error().to_string();
         if (load.reason.kind == AssetLoadReasonKind::StartUp && !load.resource_packs.empty()) {
-          menu::start_asset_load(model, std::move(load.game_folder), {},
-                                 AssetLoadReason::retry_without_packs(std::move(text)));
+          // The load's error does not say which pack failed: the packs the command named lead it.
+          if (load.reason.packs_from_command_line) text = fmt::format("{}: {}", pack_names(load.resource_packs), text);
+          menu::start_asset_load(
+              model, std::move(load.game_folder), {},
+              AssetLoadReason::retry_without_packs(std::move(text), load.reason.packs_from_command_line));
         } else {
           if (!model.gui_assets) model.screen = MenuScreen::GameFolderMissing;
           model.status_message = std::move(text);
@@ -332,7 +353,11 @@ void MenuApp::apply_loaded_assets(PendingAssetLoad load, GuiAssets assets) {
   model.gui_assets = Shared<GuiAssets>::make(std::move(assets));
   menu::preload_audio(model);
   if (load.reason.kind == AssetLoadReasonKind::RetryWithoutPacks) {
-    model.status_message = "Could not load the saved resource packs: " + load.reason.failure_text;
+    // Packs named on the command line are not the saved ones; saying so would send the player to
+    // the settings for a fault of the command.
+    model.status_message =
+        std::string(load.reason.packs_from_command_line ? kCommandLinePacksFailed : kSavedPacksFailed) +
+        load.reason.failure_text;
   } else {
     model.status_message.reset();
   }

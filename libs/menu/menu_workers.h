@@ -44,12 +44,15 @@ struct AssetLoadReason {
   std::string language_code;                  // LanguageChosen
   bool force_unicode_font = false;            // FontOptionsChanged
   bool japanese_glyph_variants = false;       // FontOptionsChanged
+  // StartUp and RetryWithoutPacks: the packs came from "--resource-pack", not from the settings.
+  bool packs_from_command_line = false;
 
   static AssetLoadReason start_up() { return {}; }
-  static AssetLoadReason retry_without_packs(std::string failure_text) {
+  static AssetLoadReason retry_without_packs(std::string failure_text, bool packs_from_command_line = false) {
     AssetLoadReason reason;
     reason.kind = AssetLoadReasonKind::RetryWithoutPacks;
     reason.failure_text = std::move(failure_text);
+    reason.packs_from_command_line = packs_from_command_line;
     return reason;
   }
   static AssetLoadReason game_folder_chosen() {
@@ -167,5 +170,10 @@ inline constexpr std::string_view kRecoveryThreadName = "world-recovery";
 inline constexpr std::string_view kAudioThreadName = "audio-resources";
 inline constexpr std::uint8_t kPrepareSavedWorld = 1;
 inline constexpr std::uint8_t kPrepareDemo = 2;
+// The status line after a start-up load failed for its packs and the load without them succeeded;
+// the first load's error follows, after the names of the packs when the command line gave them.
+inline constexpr std::string_view kSavedPacksFailed = "Could not load the saved resource packs: ";
+inline constexpr std::string_view kCommandLinePacksFailed =
+    "Could not load the resource packs given with --resource-pack: ";
 
 }  // namespace loam

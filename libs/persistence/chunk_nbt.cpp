@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <set>
+#include <bitset>
 
 #include "persistence/palette.h"
 
@@ -26,12 +26,13 @@ const NbtList* palette_list(const NbtTag& storage, bool allow_compounds) {
   return nullptr;
 }
 
-// The packed data of a storage compound: none when absent, an error when not a long array.
-Result<const NbtLongArray*> packed_data(const NbtTag& storage, std::string_view message) {
+// The packed data of a storage compound: none when absent, an error when not a long array. The
+// message, "section {y} {what} data is not a long array", is only built for a failure.
+Result<const NbtLongArray*> packed_data(const NbtTag& storage, std::int8_t y, std::string_view what) {
   const NbtTag* d = storage.compound_get("data");
   if (!d) return nullptr;
   const auto* longs = d->get_if<NbtLongArray>();
-  if (!longs) return fail(std::string(message));
+  if (!longs) return fail(fmt::format("section {} {} data is not a long array", y, what));
   return longs;
 }
 
@@ -47,13 +48,18 @@ Result<SharedArray<std::uint8_t, kLightArrayBytes>> light(const NbtTag& section,
       std::span<const std::uint8_t, kLightArrayBytes>(data, kLightArrayBytes));
 }
 
+// The section heights met so far, one bit per signed byte.
+using SeenSections = std::bitset<256>;
+
 // `source`, when set, is the document holding `s`: the packed indices then stay where they are.
-Result<RawSection> read_section(const NbtTag& s, std::set<std::int8_t>& seen, const Shared<NbtRoot>& source) {
+Result<RawSection> read_section(const NbtTag& s, SeenSections& seen, const Shared<NbtRoot>& source) {
   const NbtTag* y_tag = s.compound_get("Y");
   const auto* y_byte = y_tag ? y_tag->get_if<std::int8_t>() : nullptr;
   if (!y_byte) return fail("chunk section is missing byte Y");
   const std::int8_t y = *y_byte;
-  if (!seen.insert(y).second) return fail(fmt::format("duplicate chunk section Y {}", y));
+  const auto slot = static_cast<std::uint8_t>(y);
+  if (seen.test(slot)) return fail(fmt::format("duplicate chunk section Y {}", y));
+  seen.set(slot);
 
   RawSection out;
   out.y = y;
@@ -63,8 +69,7 @@ Result<RawSection> read_section(const NbtTag& s, std::set<std::int8_t>& seen, co
     std::vector<PaletteState> entries;
     entries.reserve(palette->elements.size());
     for (const auto& e : palette->elements) entries.push_back(LOAM_TRY(read_palette_state(e, y)));
-    const auto* data =
-        LOAM_TRY(packed_data(*states, fmt::format("section {} block-state data is not a long array", y)));
+    const auto* data = LOAM_TRY(packed_data(*states, y, "block-state"));
     out.block_indices = LOAM_TRY(with_context(
         palette::read_indices(entries.size(), data, palette::kBlocksPerSection, palette::kMinBlockBits, source),
         [&] { return fmt::format("invalid block-state storage in section {}", y); }));
@@ -74,7 +79,7 @@ Result<RawSection> read_section(const NbtTag& s, std::set<std::int8_t>& seen, co
     const NbtList* palette = palette_list(*biomes, false);
     if (!palette) return fail(fmt::format("section {} has no biome palette", y));
     auto names = NbtTag::string_list(palette->elements);
-    const auto* data = LOAM_TRY(packed_data(*biomes, fmt::format("section {} biome data is not a long array", y)));
+    const auto* data = LOAM_TRY(packed_data(*biomes, y, "biome"));
     out.biome_indices = LOAM_TRY(with_context(
         palette::read_indices(names.size(), data, palette::kBiomesPerSection, palette::kMinBiomeBits, source),
         [&] { return fmt::format("invalid biome storage in section {}", y); }));
@@ -93,7 +98,7 @@ Result<std::vector<RawSection>> sections_of(const NbtTag& root, const Shared<Nbt
   if (!l || l->element_type != TagId::Compound) return fail("chunk sections must be a compound list");
   std::vector<RawSection> out;
   out.reserve(l->elements.size());
-  std::set<std::int8_t> seen;
+  SeenSections seen;
   for (const auto& s : l->elements) out.push_back(LOAM_TRY(read_section(s, seen, source)));
   return out;
 }

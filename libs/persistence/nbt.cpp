@@ -2,10 +2,11 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <array>
 #include <bit>
 #include <compare>
 #include <cstring>
-#include <deque>
 #include <iterator>
 
 namespace loam::nbt {
@@ -140,21 +141,33 @@ class Reader {
 
   static std::unexpected<Error> truncated() { return fail("truncated NBT"); }
 
-  static Result<void> decode_modified_utf8(const std::uint8_t* p, std::size_t n, TarnString& out) {
-    // Names and identifiers are nearly always ASCII: one unit per byte, in a loop the compiler widens
-    // many bytes at a time.
-    std::uint8_t high = 0;
-    for (std::size_t i = 0; i < n; ++i) high |= p[i];
-    if (high < 0x80) {
-      out.resize_and_overwrite(n, [&](char16_t* units, std::size_t) {
-        for (std::size_t i = 0; i < n; ++i) units[i] = p[i];
-        return n;
-      });
-      return {};
+  // Widens the bytes to units and says whether all of them were ASCII. Eight bytes go through a local
+  // copy at a time: the units may not alias the input then, so the compiler widens them at once.
+  static bool widen_ascii(const std::uint8_t* p, char16_t* units, std::size_t n) {
+    std::uint64_t high = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+      std::array<std::uint8_t, 8> bytes;
+      std::memcpy(bytes.data(), p + i, bytes.size());
+      std::uint64_t word;
+      std::memcpy(&word, bytes.data(), sizeof(word));
+      high |= word;
+      for (std::size_t k = 0; k < bytes.size(); ++k) units[i + k] = bytes[k];
     }
+    for (; i < n; ++i) {
+      units[i] = p[i];
+      high |= p[i];
+    }
+    return (high & 0x8080808080808080u) == 0;
+  }
+
+  static Result<void> decode_modified_utf8(const std::uint8_t* p, std::size_t n, TarnString& out) {
     bool valid = true;
     // Never more units than bytes; the units past the last one written are cut off again.
     out.resize_and_overwrite(n, [&](char16_t* units, std::size_t) {
+      // Names and identifiers are nearly always ASCII: one unit per byte, widened in the same pass
+      // that looks for a byte that is not, so a plain string is touched once.
+      if (widen_ascii(p, units, n)) return n;
       std::size_t o = 0;
       std::size_t i = 0;
       while (i < n) {
@@ -221,13 +234,14 @@ class Reader {
     return {};
   }
 
-  // A compound's length is known only at its end tag, so its entries wait on a stack of their depth
-  // and then move into a vector of exactly their number: growing each compound's own vector would
-  // allocate several times per compound. Only one compound of a depth is open at a time, and the
-  // stacks never move, so an entry is read where it waits.
+  // A compound's length is known only at its end tag. Compounds at one depth mostly have the same
+  // shape (palette entries, sections, ticks), so each is read straight into a vector sized like the
+  // last compound of its depth, never more than the input left could fill; one that differs is
+  // brought to exactly its length afterwards, as it would be if its length had been known.
   Result<void> read_compound(std::uint32_t depth, NbtTag& out) {
-    while (pending_.size() <= depth) pending_.emplace_back();
-    std::vector<NbtEntry>& entries = pending_[depth];
+    if (depth >= size_hints_.size()) size_hints_.resize(depth + 1, 0);
+    std::vector<NbtEntry>& entries = out.value.emplace<NbtCompound>().entries;
+    entries.reserve(std::min(size_hints_[depth], left() / kMinEntryBytes));
     for (;;) {
       const std::uint8_t id = LOAM_TRY(u8());
       if (id == 0) break;
@@ -236,17 +250,18 @@ class Reader {
       LOAM_TRY(read_string(entry.name));
       LOAM_TRY(read_payload(static_cast<TagId>(id), depth + 1, entry.value));
     }
-    NbtCompound& compound = out.value.emplace<NbtCompound>();
-    compound.entries.reserve(entries.size());
-    for (NbtEntry& entry : entries) compound.entries.push_back(std::move(entry));
-    entries.clear();
+    size_hints_[depth] = entries.size();
+    if (entries.capacity() != entries.size()) entries.shrink_to_fit();
     return {};
   }
+
+  // An entry takes its id, its name's length and at least one byte of payload.
+  static constexpr std::size_t kMinEntryBytes = 4;
 
   const std::uint8_t* data_;
   const std::uint8_t* end_;
   std::uint32_t tags_ = 0;
-  std::deque<std::vector<NbtEntry>> pending_;  // entries of the compound open at each depth
+  std::vector<std::size_t> size_hints_;  // the length of the last compound read at each depth
 };
 
 class Writer {

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <limits>
 #include <utility>
 
 namespace loam::palette {
@@ -38,6 +37,65 @@ void dispatch(unsigned bits, const std::uint64_t* data, std::size_t count, Visit
 template <typename Visit>
 void each_index(unsigned bits, const std::uint64_t* data, std::size_t count, Visit&& visit) {
   dispatch(bits, data, count, visit, std::make_integer_sequence<unsigned, kMaxIndexBits>{});
+}
+
+// What a check of every entry against the palette finds, learnt a whole long at a time.
+struct IndexScan {
+  bool out_of_bounds = false;  // some entry is not below the palette's length
+  bool uniform = false;        // every entry equals the first
+};
+
+// The low `n` bits set, for n from 0 to 64.
+constexpr std::uint64_t low_bits(std::size_t n) { return n >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1; }
+
+// Entries lie `bits` wide with no room between them, so a long's entries are tested in two halves:
+// with every other entry masked out, each entry left has `bits` zero bits above it, and adding
+// 2^bits - length to it carries into them exactly when the entry is not below the length. Bits above
+// a long's last entry, and above the last entry of the last long, belong to no entry and are ignored.
+IndexScan scan_indices(const std::uint64_t* words, std::size_t count, unsigned bits, std::uint64_t length) {
+  const std::size_t per_long = 64 / bits;
+  const std::uint64_t field = low_bits(bits);
+  const std::uint64_t excess = (std::uint64_t{1} << bits) - length;  // the length is at most 2^bits
+  // Halves: the entries 0, 2, 4, ... in place, and 1, 3, 5, ... shifted down by one entry.
+  struct Half {
+    std::uint64_t mask = 0;
+    std::uint64_t add = 0;
+    std::uint64_t carry = 0;
+  };
+  const auto half = [&](std::size_t first, std::size_t entries) {
+    Half h;
+    for (std::size_t k = first; k < entries; k += 2) {
+      const std::size_t at = (k - first) * bits;
+      h.mask |= field << at;
+      h.add |= excess << at;
+      h.carry |= std::uint64_t{1} << (at + bits);
+    }
+    return h;
+  };
+  const auto over = [&](std::uint64_t word, const Half& even, const Half& odd) {
+    const std::uint64_t even_carries = ((word & even.mask) + even.add) & even.carry;
+    const std::uint64_t odd_carries = (((word >> bits) & odd.mask) + odd.add) & odd.carry;
+    return (even_carries | odd_carries) != 0;
+  };
+  const std::uint64_t first = words[0] & field;
+  std::uint64_t repeated = 0;
+  for (std::size_t k = 0; k < per_long; ++k) repeated |= first << (k * bits);
+
+  IndexScan scan{false, true};
+  const std::size_t full = count / per_long;
+  const Half even = half(0, per_long);
+  const Half odd = half(1, per_long);
+  const std::uint64_t entries = low_bits(per_long * bits);
+  for (std::size_t w = 0; w < full; ++w) {
+    scan.out_of_bounds |= over(words[w], even, odd);
+    scan.uniform &= (words[w] & entries) == repeated;
+  }
+  if (const std::size_t rest = count - full * per_long; rest != 0) {
+    const std::uint64_t used = low_bits(rest * bits);
+    scan.out_of_bounds |= over(words[full] & used, half(0, rest), half(1, rest));
+    scan.uniform &= (words[full] & used) == (repeated & used);
+  }
+  return scan;
 }
 
 }  // namespace
@@ -88,13 +146,8 @@ Result<PackedIndices> read_indices(std::size_t palette_length, const std::vector
   result.bits_ = static_cast<std::uint8_t>(bits);
   // Signed and unsigned longs may alias; the bits are what is unpacked.
   const auto* words = reinterpret_cast<const std::uint64_t*>(data->data());
-  std::uint32_t smallest = std::numeric_limits<std::uint32_t>::max();
-  std::uint32_t largest = 0;
-  each_index(bits, words, count, [&](std::size_t, std::uint32_t v) {
-    smallest = std::min(smallest, v);
-    largest = std::max(largest, v);
-  });
-  if (largest >= palette_length) {
+  const IndexScan scan = scan_indices(words, count, bits, palette_length);
+  if (scan.out_of_bounds) {
     // The first entry out of bounds is the one reported.
     result.words_ = words;
     for (std::size_t i = 0;; ++i) {
@@ -102,8 +155,8 @@ Result<PackedIndices> read_indices(std::size_t palette_length, const std::vector
         return fail(fmt::format("palette index {} is out of bounds", v));
     }
   }
-  if (smallest == largest) {
-    result.single_ = smallest;
+  if (scan.uniform) {
+    result.single_ = static_cast<std::uint32_t>(words[0] & low_bits(bits));
   } else if (source) {
     result.source_ = source;
     result.words_ = words;

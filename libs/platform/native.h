@@ -22,6 +22,10 @@ void set_thread_name(const std::string& name);
 
 // The system Vulkan loader's entry point, the library opened directly and kept open.
 Result<PFN_vkGetInstanceProcAddr> open_vulkan_loader();
+// Takes the program's own reference to the system loader before SDL loads it, never given back: SDL
+// unloads its copy when its video system stops, while a thread or a static object may still destroy
+// a device or an instance after that. Held this way the loader goes last, with the process.
+void hold_vulkan_loader();
 // The loader's failure: "Vulkan loader is not available" with the cause.
 Result<PFN_vkGetInstanceProcAddr> vulkan_loader_unavailable(std::string cause);
 

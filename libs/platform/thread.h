@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <cstddef>
 #include <functional>
 #include <stop_token>
 #include <string>
@@ -10,8 +12,29 @@ namespace loam::platform {
 // Linux keeps at most 15 bytes of a thread name; longer names are cut for the OS only.
 inline constexpr std::size_t kOsThreadNameLimit = 15;
 
+// Counts a worker as running for as long as it lives; `spawn_named` holds one for every thread it
+// starts, until the body and everything it captured are gone. Threads started otherwise take one
+// into their body.
+class WorkerToken {
+ public:
+  WorkerToken();
+  WorkerToken(WorkerToken&& other) noexcept;
+  WorkerToken& operator=(WorkerToken&&) = delete;
+  WorkerToken(const WorkerToken&) = delete;
+  ~WorkerToken();
+
+ private:
+  bool held_ = false;
+};
+
 // Starts a worker thread under `name`; the full name stays readable through `current_thread_name`.
 std::jthread spawn_named(std::string name, std::function<void(std::stop_token)> body);
+
+// Workers whose token is still held, detached ones included.
+std::size_t running_worker_threads();
+// Waits until no worker runs, at most `limit`; false when some still do. The program waits here
+// before it lets go of what workers may use (the window system, the Vulkan loader, static objects).
+bool wait_for_worker_threads(std::chrono::milliseconds limit);
 
 // The name given to `spawn_named` for this thread, or "main" for a thread not started by it.
 const std::string& current_thread_name();

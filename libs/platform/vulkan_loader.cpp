@@ -11,6 +11,7 @@ namespace loam::platform {
 namespace {
 
 Result<PFN_vkGetInstanceProcAddr> load_through_sdl() {
+  native::hold_vulkan_loader();
   if (SDL_Vulkan_LoadLibrary(nullptr) != 0) return native::vulkan_loader_unavailable(SDL_GetError());
   auto* entry = reinterpret_cast<PFN_vkGetInstanceProcAddr>(SDL_Vulkan_GetVkGetInstanceProcAddr());
   if (entry == nullptr) return native::vulkan_loader_unavailable(SDL_GetError());

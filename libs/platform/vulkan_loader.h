@@ -13,6 +13,12 @@ namespace loam::platform {
 // Fails with "Vulkan loader is not available" and the cause.
 Result<PFN_vkGetInstanceProcAddr> vulkan_loader();
 
+// Keeps every driver and layer the loader has opened so far mapped until the process ends, as the
+// loader itself is: the loader would close them with the last instance, while a driver's own threads
+// and exit handlers may still run their code, and the leak checker of the sanitized build can only
+// name a library that is still there.
+void keep_vulkan_drivers_loaded();
+
 inline constexpr std::string_view kVulkanLoaderUnavailable = "Vulkan loader is not available";
 
 }  // namespace loam::platform

@@ -185,7 +185,7 @@ constexpr std::array<PlayBlock, 12> kCubeBlocks = {{
     {"sand", {219, 207, 163, 255}},
     {"oak_planks", {162, 130, 78, 255}},
     {"oak_log", {109, 85, 50, 255}},
-    {"coal_ore", {60, 60, 60, 255}},
+    {"diamond_ore", {60, 60, 60, 255}},
     {"chest", {155, 110, 40, 255}},
     {"furnace", {100, 100, 100, 255}},
     {"wool", {233, 236, 236, 255}},
@@ -214,6 +214,36 @@ std::string self_drop(std::string_view item) {
                      item);
 }
 
+struct DamageType {
+  std::string_view name;
+  std::string_view exhaustion;
+  std::string_view effects;
+};
+
+constexpr std::array<DamageType, 9> kDamageTypes = {{
+    {"lava", "0.1", "burning"},
+    {"in_fire", "0.1", "burning"},
+    {"campfire", "0.1", "burning"},
+    {"hot_floor", "0.1", "burning"},
+    {"on_fire", "0.0", "burning"},
+    {"drown", "0.0", "drowning"},
+    {"fall", "0.0", "hurt"},
+    {"magic", "0.0", "hurt"},
+    {"starve", "0.0", "hurt"},
+}};
+
+constexpr std::array<std::pair<std::string_view, std::string_view>, 9> kDamageTypeTags = {{
+    {"is_fall", R"(["fall"])"},
+    {"is_fire", R"(["lava","in_fire","on_fire","campfire","hot_floor"])"},
+    {"no_knockback", R"(["lava","fall","drown","magic","starve","in_fire","on_fire","campfire","hot_floor"])"},
+    {"bypasses_armor", R"(["fall","drown","magic","starve"])"},
+    {"bypasses_effects", R"(["starve"])"},
+    {"bypasses_cooldown", "[]"},
+    {"bypasses_enchantments", "[]"},
+    {"bypasses_invulnerability", "[]"},
+    {"bypasses_resistance", "[]"},
+}};
+
 SoundSpec sound_file(std::string name) {
   SoundSpec spec;
   spec.name = std::move(name);
@@ -222,17 +252,18 @@ SoundSpec sound_file(std::string name) {
 
 RegistryTables rich_tables() {
   RegistryTables tables = RegistryTables::small();
-  for (std::string_view name : {"dirt", "grass_block", "sand", "oak_planks", "coal_ore", "torch", "chest"}) {
+  for (std::string_view name : {"dirt", "grass_block", "sand", "oak_planks", "diamond_ore", "torch", "chest"}) {
     std::string field(name);
     for (char& c : field) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     tables.items.push_back({.field = field, .name = std::string(name), .form = ItemForm::Block, .block_item = true});
   }
-  for (std::string_view name : {"coal", "apple", "snowball", "stone_pickaxe", "water_bucket"}) {
+  for (std::string_view name :
+       {"diamond", "coal", "apple", "snowball", "stone_pickaxe", "water_bucket", "iron_boots"}) {
     std::string field(name);
     for (char& c : field) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     tables.items.push_back({.field = field, .name = std::string(name)});
   }
-  for (std::string_view name : {"sand", "water", "lava", "oak_planks", "coal_ore", "torch", "snow", "farmland"}) {
+  for (std::string_view name : {"sand", "water", "lava", "oak_planks", "diamond_ore", "torch", "snow", "farmland"}) {
     std::string field(name);
     for (char& c : field) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     tables.blocks.push_back({.field = field, .name = std::string(name), .form = BlockForm::Plain});
@@ -278,19 +309,28 @@ GameFolderBuilder rich_play_installation() {
 
   text("data/voxelmoor/dimension_type/overworld.json",
        R"({"has_skylight":true,"has_ceiling":false,"min_y":0,"height":64})");
-  text(data_tag_path("block", "mineable/pickaxe"), tag_document(R"(["stone","furnace","coal_ore"])"));
+  text(data_tag_path("block", "mineable/pickaxe"), tag_document(R"(["stone","furnace","diamond_ore"])"));
   text(data_tag_path("block", "mineable/shovel"), tag_document(R"(["dirt","grass_block","sand","snow","farmland"])"));
   text(data_tag_path("block", "mineable/axe"), tag_document(R"(["oak_log","oak_planks","chest"])"));
-  text(data_tag_path("block", "blocks_motion_in_heightmap"),
-       tag_document(R"(["stone","dirt","grass_block","oak_log","oak_planks","sand","coal_ore","chest","farmland"])"));
+  text(
+      data_tag_path("block", "blocks_motion_in_heightmap"),
+      tag_document(R"(["stone","dirt","grass_block","oak_log","oak_planks","sand","diamond_ore","chest","farmland"])"));
   text(data_tag_path("block", "blocks_motion_in_heightmap_no_leaves"),
-       tag_document(R"(["stone","dirt","grass_block","oak_planks","sand","coal_ore","farmland"])"));
+       tag_document(R"(["stone","dirt","grass_block","oak_planks","sand","diamond_ore","farmland"])"));
   text(data_tag_path("block", "maintains_farmland"), tag_document("[]"));
   text(data_tag_path("fluid", "lava"), tag_document(R"(["lava","flowing_lava"])"));
+  text(data_tag_path("entity_type", "fall_damage_immune"), tag_document("[]"));
+  // The damage the player takes in play: each type's definition and the tags the damage rules ask about.
+  for (const auto& [type, exhaustion, effects] : kDamageTypes) {
+    text(fmt::format("data/voxelmoor/damage_type/{}.json", type),
+         fmt::format(R"({{"message_id":"{}","exhaustion":{},"scaling":"never","effects":"{}"}})", type, exhaustion,
+                     effects));
+  }
+  for (const auto& [tag, members] : kDamageTypeTags) text(data_tag_path("damage_type", tag), tag_document(members));
   for (const std::string& block : loot_json::block_table_names())
     text(fmt::format("data/voxelmoor/loot_table/blocks/{}.json", block), self_drop(block));
   text("data/voxelmoor/loot_table/blocks/grass_block.json", self_drop("dirt"));
-  text("data/voxelmoor/loot_table/blocks/coal_ore.json", self_drop("coal"));
+  text("data/voxelmoor/loot_table/blocks/diamond_ore.json", self_drop("diamond"));
   text("data/voxelmoor/loot_table/blocks/snow.json", self_drop("snowball"));
 
   const std::vector<std::uint8_t> ogg = ogg_vorbis(sine_samples(2205, 1, 22050), 1, 22050);

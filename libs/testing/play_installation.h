@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/position.h"
@@ -27,7 +28,7 @@ GameFolderBuilder play_installation(const std::set<std::string, std::less<>>& le
 // `play_installation` made playable and drawable: an overworld of y 0 to 64 with sky light; the GUI
 // assets with an ASCII font sheet whose letters and digits read as text; cube models and textures of
 // every block of the play world, a torch, water and lava with their still and flowing textures; a
-// block loot table for every built-in name (each block drops itself; grass drops dirt, coal ore coal,
+// block loot table for every built-in name (each block drops itself; grass drops dirt, diamond ore a diamond,
 // snow a snowball); the pickaxe, shovel and axe tags of its blocks; and a few sounds (click, stone
 // break, hurt, fire going out, orb pickup) as Ogg Vorbis files.
 GameFolderBuilder rich_play_installation();
@@ -56,7 +57,7 @@ inline constexpr IVec3 kRoomMax{16, 17, 16};
 inline constexpr IVec3 kRoomCentre{13, 13, 13};
 inline constexpr IVec3 kRoomTorch{11, 13, 11};
 inline constexpr IVec3 kChest{15, 13, 15};
-// A coal ore block standing on the grass two blocks south of the spawn.
+// A diamond ore block standing on the grass two blocks south of the spawn.
 inline constexpr IVec3 kOre{0, 13, 2};
 // Sand at y 15 over two cells of air, beside a stone block that stands on a stone column.
 inline constexpr IVec3 kSand{-3, 15, 0};
@@ -89,6 +90,8 @@ struct PlayWorldOptions {
   std::int32_t food = 20;
   float saturation = 5.0f;
   std::vector<PlayItem> inventory;
+  // Worn items by equipment key ("head", "chest", "legs", "feet", "offhand") and item id.
+  std::vector<std::pair<std::string, std::string>> equipment;
   std::vector<PlayItem> chest{{0, "voxelmoor:apple", 3}, {1, "voxelmoor:coal", 5}};
 };
 

@@ -50,7 +50,7 @@ Cell cell_at(const IVec3& p) {
     if (p == kChest) return {"voxelmoor:chest", {{"facing", "west"}, {"type", "single"}, {"waterlogged", "false"}}};
     return {"voxelmoor:air", {}};
   }
-  if (p == kOre) return {"voxelmoor:coal_ore", {}};
+  if (p == kOre) return {"voxelmoor:diamond_ore", {}};
   if (p == kSand) return {"voxelmoor:sand", {}};
   if (p.x == kSandNeighbour.x && p.z == kSandNeighbour.z && p.y > kGroundTop && p.y <= kSandNeighbour.y)
     return {"voxelmoor:stone", {}};
@@ -154,6 +154,8 @@ NbtTag chunk_at(std::int32_t cx, std::int32_t cz, const PlayWorldOptions& option
   }
 
   Compound chunk = WorldBuilder::chunk_compound(cx, cz, std::move(sections));
+  // The light written above is complete, as the game marks a chunk whose light it has computed.
+  chunk.put("isLightOn", NbtTag(std::int8_t{1}));
   std::vector<NbtTag> entities;
   if (cx == kChest.x >> 4 && cz == kChest.z >> 4) entities.push_back(chest_entity(options.chest));
   const TagId entity_type = entities.empty() ? TagId::End : TagId::Compound;
@@ -166,6 +168,8 @@ NbtTag player_data(const PlayWorldOptions& options) {
   for (const PlayItem& item : options.inventory) {
     inventory.push_back(Compound{{"Slot", NbtTag(item.slot)}, {"id", str(item.id)}, {"count", NbtTag(item.count)}});
   }
+  Compound equipment;
+  for (const auto& [key, id] : options.equipment) equipment.put(key, Compound{{"id", str(id)}, {"count", NbtTag(1)}});
   const auto& [x, y, z] = options.position;
   const TagId inventory_type = inventory.empty() ? TagId::End : TagId::Compound;
   return Compound{{"Pos", list(TagId::Double, {NbtTag(x), NbtTag(y), NbtTag(z)})},
@@ -177,7 +181,8 @@ NbtTag player_data(const PlayWorldOptions& options) {
                   {"foodSaturationLevel", NbtTag(options.saturation)},
                   {"Air", NbtTag(std::int16_t{300})},
                   {"SelectedItemSlot", NbtTag(0)},
-                  {"Inventory", list(inventory_type, std::move(inventory))}};
+                  {"Inventory", list(inventory_type, std::move(inventory))},
+                  {"equipment", std::move(equipment)}};
 }
 
 std::string uuid_text() {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/error.h"
+#include "core/shared.h"
 
 namespace loam {
 
@@ -49,6 +50,11 @@ std::uint64_t next_registry_instance();
 
 // Interns values into dense 32-bit ids handed out in first-intern order; it only ever grows.
 //
+// The values and their index sit behind one shared handle, so copying a registry (as every copy of a
+// world does, and a world is copied whenever the game writes while the client holds a snapshot) costs
+// one count; the contents are cloned only when a new value is interned while another copy shares
+// them. Readers on other threads only ever see contents that no writer changes.
+//
 // Each registry object carries an instance number that no other registry object ever had, and a copy
 // gets a fresh one. Since a registry only grows, (instance, length) identifies its exact contents,
 // which lets id remaps between two worlds be cached safely.
@@ -59,50 +65,70 @@ class InternRegistry {
 
   InternRegistry() : instance_(detail::next_registry_instance()) {}
   InternRegistry(const InternRegistry& other)
-      : values_(other.values_), ids_(other.ids_), instance_(detail::next_registry_instance()) {}
+      : contents_(other.contents_),
+        first_(other.first_),
+        size_(other.size_),
+        instance_(detail::next_registry_instance()) {}
   InternRegistry(InternRegistry&& other) noexcept
-      : values_(std::move(other.values_)), ids_(std::move(other.ids_)), instance_(other.instance_) {
-    other.values_.clear();
-    other.ids_.clear();
-    other.instance_ = detail::next_registry_instance();
-  }
+      : contents_(std::move(other.contents_)),
+        first_(std::exchange(other.first_, nullptr)),
+        size_(std::exchange(other.size_, 0)),
+        instance_(std::exchange(other.instance_, detail::next_registry_instance())) {}
   InternRegistry& operator=(const InternRegistry& other) {
     if (this != &other) *this = InternRegistry(other);
     return *this;
   }
   InternRegistry& operator=(InternRegistry&& other) noexcept {
     if (this != &other) {
-      values_ = std::move(other.values_);
-      ids_ = std::move(other.ids_);
+      contents_ = std::move(other.contents_);
+      first_ = std::exchange(other.first_, nullptr);
+      size_ = std::exchange(other.size_, 0);
       instance_ = std::exchange(other.instance_, detail::next_registry_instance());
-      other.values_.clear();
-      other.ids_.clear();
     }
     return *this;
   }
   ~InternRegistry() = default;
 
   std::uint32_t intern(Value value) {
-    if (auto it = ids_.find(value); it != ids_.end()) return it->second;
-    if (values_.size() > kCapacity) fatal("registry exceeds u32 capacity");
-    const auto id = static_cast<std::uint32_t>(values_.size());
-    values_.push_back(value);
-    ids_.emplace(std::move(value), id);
+    if (contents_) {
+      if (auto it = contents_->ids.find(value); it != contents_->ids.end()) return it->second;
+    } else {
+      contents_ = Shared<Contents>::make();
+    }
+    Contents& contents = contents_.make_mut();
+    if (contents.values.size() > kCapacity) fatal("registry exceeds u32 capacity");
+    const auto id = static_cast<std::uint32_t>(contents.values.size());
+    contents.values.push_back(value);
+    contents.ids.emplace(std::move(value), id);
+    first_ = contents.values.data();
+    size_ = contents.values.size();
     return id;
   }
 
-  const Value* get(std::uint32_t id) const { return id < values_.size() ? &values_[id] : nullptr; }
+  const Value* get(std::uint32_t id) const { return id < size_ ? first_ + id : nullptr; }
   std::optional<std::uint32_t> find(const Value& value) const {
-    if (auto it = ids_.find(value); it != ids_.end()) return it->second;
+    if (!contents_) return std::nullopt;
+    if (auto it = contents_->ids.find(value); it != contents_->ids.end()) return it->second;
     return std::nullopt;
   }
-  std::size_t size() const { return values_.size(); }
-  const std::vector<Value>& values() const { return values_; }
+  std::size_t size() const { return size_; }
+  const std::vector<Value>& values() const {
+    static const std::vector<Value> kNone;
+    return contents_ ? contents_->values : kNone;
+  }
   std::uint64_t instance() const { return instance_; }
 
  private:
-  std::vector<Value> values_;
-  std::map<Value, std::uint32_t> ids_;
+  struct Contents {
+    std::vector<Value> values;
+    std::map<Value, std::uint32_t> ids;
+  };
+
+  Shared<Contents> contents_;  // empty: nothing interned yet
+  // The values of `contents_`, kept here so that a lookup reads no more than before they were shared;
+  // shared contents never change, and unshared ones only through `intern`, which renews these.
+  const Value* first_ = nullptr;
+  std::size_t size_ = 0;
   std::uint64_t instance_;
 };
 

@@ -273,8 +273,10 @@ class NameTable {
 };
 
 const NameTable& names() {
-  static const NameTable table;
-  return table;
+  // Never destroyed: a sky-light job, which nobody waits for, may still read it while the process's
+  // statics are going.
+  static const NameTable* const table = new NameTable;
+  return *table;
 }
 
 // The verdict of one step: undecided (go on with the next step), or decided with a behaviour or none.

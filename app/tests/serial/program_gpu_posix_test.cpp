@@ -112,12 +112,13 @@ ProgramRun run_program(const testing::TempDir& dir, std::string_view name, std::
     std::ofstream script(root / "drive.sh");
     script << kScript;
   }
+  // A session bus address that refuses at once, as the other program tests give: D-Bus starting a bus
+  // through the virtual display now and then never answers.
   const std::string command = fmt::format(
-      "env {} PROGRAM='{}' GAME='{}' DIR='{}' APPDATA='{}' timeout -k 10 140 xvfb-run -a -n {} -s '-screen 0 "
-      "1280x720x24' "
-      "sh '{}' >'{}' 2>&1",
-      env, program, game.string(), root.string(), (root / "appdata").string(), testing::first_display_to_try(),
-      (root / "drive.sh").string(), (root / "driver.log").string());
+      "env {} DBUS_SESSION_BUS_ADDRESS='unix:path={}' PROGRAM='{}' GAME='{}' DIR='{}' APPDATA='{}' timeout -k 10 "
+      "140 xvfb-run -a -n {} -s '-screen 0 1280x720x24' sh '{}' >'{}' 2>&1",
+      env, (root / "no-session-bus").string(), program, game.string(), root.string(), (root / "appdata").string(),
+      testing::first_display_to_try(), (root / "drive.sh").string(), (root / "driver.log").string());
   ProgramRun run;
   run.exit_code = testing::run_shell(command);
   run.log = testing::read_text(root / "driver.log");

@@ -77,6 +77,29 @@ TEST(OffscreenSurface, ASecondTextureWhileTheFirstIsHeldIsRefused) {
   EXPECT_THAT(gpu.take_errors(), IsEmpty());
 }
 
+TEST(OffscreenSurface, AcquiringWaitsForTheFrameTheLatencyAllowsNoLonger) {
+  testing::Gpu gpu;
+  loam::testing::FakeEventLoop loop;
+  loop.gpu_surface = OffscreenSurfaceDescriptor{};
+  const Surface surface = gpu.instance.create_surface(loop.create_window({}).value()).value();
+  SurfaceConfiguration configuration = surface.default_configuration(gpu.adapter, 8, 4).value();
+  configuration.desired_maximum_frame_latency = 2;
+  surface.configure(gpu.device, configuration);
+  std::vector<std::string> polls;
+  for (int frame = 1; frame <= 4; ++frame) {
+    SurfaceTexture texture = surface.get_current_texture();
+    for (const std::string& line : gpu.backend.take_trace())
+      if (line.starts_with("poll")) polls.push_back(std::to_string(frame) + ": " + line);
+    ASSERT_EQ(texture.status, Status::Ready);
+    // Two submissions a frame: each present marks the newer.
+    for (int i = 0; i < 2; ++i) (void)gpu.queue.submit({gpu.device.create_command_encoder("frame").finish()});
+    texture.present();
+  }
+  // Frames 1 and 2 may be in flight at once; frame 3 waits for frame 1's work, 4 for frame 2's.
+  EXPECT_EQ(polls, (std::vector<std::string>{"3: poll wait=2", "4: poll wait=4"}));
+  EXPECT_THAT(gpu.take_errors(), IsEmpty());
+}
+
 TEST(OffscreenSurface, WindowSurfacesKeepNoFrames) {
   testing::Gpu gpu;
   loam::testing::FakeEventLoop loop;

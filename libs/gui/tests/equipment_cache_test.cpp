@@ -10,6 +10,7 @@
 
 #include "testing/png.h"
 #include "testing/test_resources.h"
+#include "testing/wait.h"
 
 namespace loam {
 namespace {
@@ -136,11 +137,10 @@ struct LoaderFixture {
   }
   // Waits for the loader's answers to arrive and takes them in.
   void resolve_until(const std::function<bool()>& done) {
-    for (int i = 0; i < 2000 && !done(); ++i) {
+    ASSERT_TRUE(testing::wait_until([&] {
       resolve_worn_equipment(cache);
-      if (!done()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ASSERT_TRUE(done());
+      return done();
+    }));
   }
 };
 

@@ -9,6 +9,7 @@
 #include "gpu/recording_backend.h"
 #include "testing/fake_window.h"
 #include "testing/result_text.h"
+#include "testing/wait.h"
 
 namespace loam {
 namespace {
@@ -98,10 +99,11 @@ Result<bool> frame(MenuRenderer& renderer, bool blur, std::uint8_t menu_blur) {
 
 // Frames until the blur pipelines have come from their worker.
 void wait_for_blur(MenuRenderer& renderer) {
-  for (int i = 0; i < 2000 && !renderer.has_blur_pipelines(); ++i) {
-    ASSERT_TRUE(frame(renderer, true, 5).has_value());
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
+  ASSERT_TRUE(testing::wait_until([&] {
+    const bool drawn = frame(renderer, true, 5).has_value();
+    EXPECT_TRUE(drawn);
+    return !drawn || renderer.has_blur_pipelines();
+  }));
   ASSERT_TRUE(renderer.has_blur_pipelines());
 }
 

@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "testing/wait.h"
+
 namespace loam {
 namespace {
 
@@ -74,14 +76,16 @@ Shared<GuiAssets> panorama_assets(std::uint32_t shade) {
 }
 
 MenuFrame wait_frame(SoftwareMenuRenderer& renderer) {
-  for (int i = 0; i < 2000; ++i) {
+  MenuFrame arrived;
+  const bool taken = testing::wait_until([&] {
     auto frame = renderer.take_frame();
     EXPECT_TRUE(frame.has_value());
-    if (frame && *frame) return std::move(**frame);
-    std::this_thread::sleep_for(5ms);
-  }
-  ADD_FAILURE() << "no frame arrived";
-  return {};
+    if (!frame || !*frame) return !frame.has_value();
+    arrived = std::move(**frame);
+    return true;
+  });
+  if (!taken) ADD_FAILURE() << "no frame arrived";
+  return arrived;
 }
 
 TEST(OverlayComposite, ScalesRunsAndBlendsTranslucentPixels) {
@@ -208,7 +212,7 @@ TEST(SoftwareMenuRenderer, WorkerFailureIsReportedOnTake) {
   });
   ASSERT_TRUE(renderer.has_value());
   ASSERT_TRUE(renderer->request_frame(request(1, overlay_of(1, 1, 0))));
-  for (int i = 0; i < 2000 && calls.load() < 2; ++i) std::this_thread::sleep_for(5ms);
+  ASSERT_TRUE(testing::wait_until([&] { return calls.load() >= 2; }));
   for (int take = 0; take < 2; ++take) {
     auto frame = renderer->take_frame();
     ASSERT_FALSE(frame.has_value());

@@ -120,6 +120,15 @@ TEST(MenuFont, FitTextKeepsWholeCharacters) {
   EXPECT_EQ(menu_draw::fit_text(&assets, text, menu_draw::text_width(&assets, text)), text.size());
 }
 
+TEST(MenuFitLabel, KeepsFittingTextAndShortensTheRestWithAnEllipsis) {
+  // Without an asset set every character but the space is 6 wide, so "..." takes 18.
+  EXPECT_EQ(menu::fit_label(nullptr, "abcde", 30), "abcde");
+  EXPECT_EQ(menu::fit_label(nullptr, "abcdef", 30), "ab...");
+  EXPECT_EQ(menu::fit_label(nullptr, "abcdef", 23), "...");
+  EXPECT_EQ(menu::fit_label(nullptr, "a b c d", 28), "a ...");
+  EXPECT_EQ(menu::fit_label(nullptr, "abc", -5), "...");
+}
+
 TEST(MenuFont, GlyphPaintingUsesOnlyAlphaAndTheTextColour) {
   const GuiAssets assets = font_assets();
   Canvas canvas(10, 8);

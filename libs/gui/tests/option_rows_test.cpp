@@ -1,8 +1,15 @@
 #include <gtest/gtest.h>
 
 #include "gui/controls_ui.h"
+#include "gui/menu_assets.h"
 #include "gui/mouse_ui.h"
+#include "gui/option_widgets.h"
 #include "gui/options_ui.h"
+#include "gui/text_drawing.h"
+#include "gui/video_ui.h"
+#include "testing/gui_asset_fixture.h"
+#include "testing/png.h"
+#include "testing/temp_dir.h"
 
 namespace loam {
 namespace {
@@ -100,6 +107,75 @@ TEST(OptionRows, SprintWindowAndToggleHoldTexts) {
   video.toggle_sprint = true;
   EXPECT_EQ(controls_ui::toggle_hold_label(1, nullptr, video), "Sprint: Toggle");
   EXPECT_EQ(controls_ui::toggle_hold_label(3, nullptr, video), "Use Item/Place Block: Hold");
+}
+
+// The menu font as the game ships it, read by the asset loader: every glyph but the space is five
+// columns wide, an advance of 6.
+GuiAssets assets_with_game_metrics(const testing::TempDir& dir) {
+  std::vector<std::uint8_t> sheet(128 * 128 * 4, 0);
+  for (std::uint32_t code = 0; code < 128; ++code) {
+    if (code == ' ') continue;
+    for (std::uint32_t row = 0; row < 8; ++row)
+      for (std::uint32_t column = 0; column < 5; ++column)
+        for (std::size_t channel = 0; channel < 4; ++channel)
+          sheet[(((code / 16) * 8 + row) * 128 + (code % 16) * 8 + column) * 4 + channel] = 255;
+  }
+  testing::GuiAssetFixture fixture;
+  fixture.client("assets/voxelmoor/textures/font/ascii.png", testing::encode_png(128, 128, sheet));
+  Result<GuiAssets> assets = load_menu_assets(fixture.write(dir / "game"), {}, std::nullopt, false, false);
+  EXPECT_TRUE(assets) << assets.error().to_string();
+  return assets ? std::move(*assets) : GuiAssets{};
+}
+
+TEST(OptionRows, LabelsLongerThanTheirControlAreFittedInsideIt) {
+  testing::TempDir dir;
+  const GuiAssets assets = assets_with_game_metrics(dir);
+  VideoSettings video;
+  video.weather_radius = 10;
+  video.attack_indicator = AttackIndicator::Crosshair;
+  video.menu_blur = 5;
+  const VideoOptionsScreen state = VideoOptionsScreen::from_settings(video);
+  const std::string weather = option_widgets::generic_value(
+      &assets, "Weather Effect Radius", video_ui::value_text(&assets, state, video, VideoControl::WeatherRadius));
+  const std::string attack = option_widgets::generic_value(
+      &assets, "Attack Indicator", video_ui::value_text(&assets, state, video, VideoControl::AttackIndicator));
+  ASSERT_EQ(weather, "Weather Effect Radius: 10 Blocks");
+  ASSERT_EQ(attack, "Attack Indicator: Crosshair");
+
+  constexpr PixelRect kRect{125, 10, option_widgets::kControlWidth, option_widgets::kControlHeight};
+  struct Case {
+    std::string_view what;
+    std::string label;
+    std::function<void(Canvas&)> draw;
+  };
+  const Case cases[] = {
+      {"the menu blur slider", "Menu Background Blurriness: 5",
+       [&](Canvas& canvas) { options_ui::draw_menu_blur_row(canvas, assets, kRect, 5, 0.5, false); }},
+      {"a value slider", weather,
+       [&](Canvas& canvas) {
+         option_widgets::draw_slider(canvas, assets, kRect, 71, {false, false}, weather);
+       }},
+      {"a cycling button", attack, [&](Canvas& canvas) { canvas.draw_button(&assets, kRect, true, false, attack); }},
+      {"a row button", attack,
+       [&](Canvas& canvas) { option_widgets::draw_row_button(canvas, assets, kRect, assets.button, true, attack); }},
+  };
+  for (const Case& c : cases) {
+    // Unfitted, the label would reach past both ends of the control.
+    EXPECT_GT(menu_draw::text_width(&assets, c.label), kRect.width) << c.what;
+    Canvas canvas(400, 40);
+    c.draw(canvas);
+    std::int32_t inked_outside = 0;
+    for (std::int32_t y = 0; y < canvas.height; ++y) {
+      for (std::int32_t x = 0; x < canvas.width; ++x) {
+        const bool inside = x >= kRect.x && x < kRect.x + kRect.width && y >= kRect.y && y < kRect.y + kRect.height;
+        if (!inside && (canvas.pixel(x, y) >> 24) != 0) ++inked_outside;
+      }
+    }
+    EXPECT_EQ(inked_outside, 0) << c.what;
+    const std::string fitted = menu::fit_label(&assets, c.label, kRect.width - 4);
+    EXPECT_TRUE(fitted.ends_with("...")) << fitted;
+    EXPECT_LE(menu_draw::text_width(&assets, fitted), kRect.width - 4);
+  }
 }
 
 }  // namespace

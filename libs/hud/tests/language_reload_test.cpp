@@ -11,6 +11,7 @@
 #include "hud/game_gui.h"
 #include "hud/tests/game_menu_fixture.h"
 #include "testing/fake_window.h"
+#include "testing/wait.h"
 
 namespace loam {
 namespace {
@@ -43,12 +44,10 @@ struct Starter {
 GuiAssets copy_of_assets() { return *testing::menu_test_assets(); }
 
 void wait_for_reload(GameGui& gui) {
-  const auto until = std::chrono::steady_clock::now() + 30s;
-  while (gui.reload && std::chrono::steady_clock::now() < until) {
+  ASSERT_TRUE(testing::wait_until([&] {
     gui.poll_language_reload();
-    std::this_thread::sleep_for(2ms);
-  }
-  ASSERT_FALSE(gui.reload) << "the reload did not finish";
+    return !gui.reload;
+  })) << "the reload did not finish";
 }
 
 // The language page with its screen, the search field focused.

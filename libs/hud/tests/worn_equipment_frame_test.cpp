@@ -12,6 +12,7 @@
 #include "hud/tests/hud_fakes.h"
 #include "testing/png.h"
 #include "testing/test_resources.h"
+#include "testing/wait.h"
 
 namespace loam {
 namespace {
@@ -71,16 +72,18 @@ TEST(WornEquipmentFrame, LayersReachThePreviewAfterTheLoaderAnswers) {
   for (const auto& slot : items->last_worn) EXPECT_FALSE(slot);
 
   // The frame's paints skip while nothing changed; the models' arrival makes the next one paint.
-  for (int i = 0; i < 2000 && items->previews_drawn == 1; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_TRUE(build_game_gui(gui, renderer, 1280, 720, view));
-  }
+  ASSERT_TRUE(testing::wait_until([&] {
+    const bool built = build_game_gui(gui, renderer, 1280, 720, view).has_value();
+    EXPECT_TRUE(built);
+    return !built || items->previews_drawn != 1;
+  }));
   // Both models may come in one paint or two.
-  for (int i = 0; i < 2000 && !(items->last_worn[0] && items->last_worn[2]); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_TRUE(testing::wait_until([&] {
     gui.mark_overlay_stale();
-    ASSERT_TRUE(build_game_gui(gui, renderer, 1280, 720, view));
-  }
+    const bool built = build_game_gui(gui, renderer, 1280, 720, view).has_value();
+    EXPECT_TRUE(built);
+    return !built || (items->last_worn[0] && items->last_worn[2]);
+  }));
   ASSERT_TRUE(items->last_worn[0] && items->last_worn[2]);
   EXPECT_FALSE(items->last_worn[1] || items->last_worn[3]);
   ASSERT_EQ((*items->last_worn[0])->size(), 1u);

@@ -16,6 +16,7 @@
 #include "testing/png.h"
 #include "testing/save_transaction.h"
 #include "testing/temp_dir.h"
+#include "testing/wait.h"
 #include "testing/world_builder.h"
 
 namespace loam {
@@ -160,10 +161,10 @@ TEST_F(MenuAppTest, AWindowThatCannotBeCreatedEndsTheMenuWithItsError) {
 
 // Runs `poll_workers` until the model's pending asset load has delivered.
 void finish_asset_load(MenuApp& app, FakeEventLoop& loop) {
-  for (int i = 0; i < 5000 && app.model.asset_load; ++i) {
+  testing::wait_until([&] {
     app.poll_workers(loop);
-    if (app.model.asset_load) std::this_thread::sleep_for(1ms);
-  }
+    return !app.model.asset_load;
+  });
 }
 
 TEST_F(MenuAppTest, AFailedStartUpLoadWithSavedPacksRetriesWithoutThem) {
@@ -183,6 +184,19 @@ TEST_F(MenuAppTest, AFailedStartUpLoadWithSavedPacksRetriesWithoutThem) {
   EXPECT_EQ(model.screen, MenuScreen::Title);
   EXPECT_TRUE(model.selected_packs.empty());
   EXPECT_EQ(model.status_message, "Could not load the saved resource packs: invalid resource pack ZIP p.zip");
+
+  // Packs named on the command line are not called the saved ones.
+  model.gui_assets.reset();
+  model.screen = MenuScreen::LoadingResources;
+  AssetLoadReason command_line = AssetLoadReason::start_up();
+  command_line.packs_from_command_line = true;
+  menu::start_asset_load(model, dir.path(), {dir / "p.zip"}, command_line);
+  finish_asset_load(app, loop);
+  finish_asset_load(app, loop);
+  EXPECT_EQ(model.screen, MenuScreen::Title);
+  EXPECT_TRUE(model.selected_packs.empty());
+  EXPECT_EQ(model.status_message,
+            "Could not load the resource packs given with --resource-pack: p.zip: invalid resource pack ZIP p.zip");
 
   // With a set loaded, a failed load keeps the screen and shows the error.
   model.asset_loader = [](AssetLoadRequest request) { request.reply.send(fail("broken")); };

@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <latch>
 #include <mutex>
 
 #include "gpu/recording_backend.h"
@@ -96,6 +98,37 @@ TEST_F(MenuAppTest, WithoutAStarterTheWindowIsPlainAndTheMenuDrawsInSoftware) {
   EXPECT_FALSE(app.gpu_renderer);
   EXPECT_TRUE(app.software_renderer);
   app.close();
+}
+
+TEST(MenuSurfaceRequests, ReleasingTheHandleJoinsARendererWaitingForItsSurfaceOrItsNextJob) {
+  RecordingGpu gpu;
+  const gpu::Instance instance = gpu.backend.create_instance({});
+  for (const bool after_surface : {false, true}) {
+    auto [error_sender, errors] = unbounded_channel<Error>();
+    auto [request_sender, requests] = unbounded_channel<SurfaceRequest>();
+    const auto slot = Shared<MenuRenderJobSlot>::make();
+    auto finished = std::make_shared<std::atomic<bool>>(false);
+    std::latch asked(1);
+    std::jthread thread([requester = SurfaceRequester{request_sender, [&asked] { asked.count_down(); }}, instance, slot,
+                         finished, after_surface, &asked](std::stop_token) {
+      if (after_surface) {
+        asked.count_down();
+        // Waits for a job until the slot closes.
+        while (gpu::take_menu_render_job(*slot)) {
+        }
+      } else {
+        EXPECT_FALSE(menu_renderer::request_window_surface(requester, instance));
+      }
+      finished->store(true);
+    });
+    request_sender = {};
+    std::optional<GpuMenuRendererHandle> handle;
+    handle.emplace(std::move(errors), std::move(requests), slot, std::move(thread), Shared<RendererThreadDone>::make());
+    asked.wait();
+    // The thread is held where the handle must release it: nothing is left running after the handle.
+    handle.reset();
+    EXPECT_TRUE(finished->load()) << after_surface;
+  }
 }
 
 TEST(MenuSurfaceRequests, AGoneWindowAndAnUnansweredRequestAreNamed) {

@@ -7,14 +7,6 @@
 namespace loam {
 namespace {
 
-TEST(MenuFitLabel, KeepsFittingTextAndShortensTheRestWithAnEllipsis) {
-  // Without an asset set every character but the space is 6 wide, so "..." takes 18.
-  EXPECT_EQ(menu::fit_label(nullptr, "abcde", 30), "abcde");
-  EXPECT_EQ(menu::fit_label(nullptr, "abcdef", 30), "ab...");
-  EXPECT_EQ(menu::fit_label(nullptr, "abcdef", 23), "...");
-  EXPECT_EQ(menu::fit_label(nullptr, "a b c d", 28), "a ...");
-}
-
 MenuGeometry at_1280x720() { return {1280, 720, 3, 0, 0, 0}; }
 
 const MenuWidget& find(const std::vector<MenuWidget>& widgets, std::uint64_t id) {

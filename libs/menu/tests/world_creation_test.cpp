@@ -7,6 +7,7 @@
 #include "menu/menu_screens.h"
 #include "platform/stdio_file.h"
 #include "testing/temp_dir.h"
+#include "testing/wait.h"
 
 namespace loam {
 namespace {
@@ -109,10 +110,7 @@ TEST(FolderProposal, ABlankTitleIsProposedFromTheFallbackByTheNamedWorker) {
   ASSERT_TRUE(started) << started.error().to_string();
   FolderProposal proposal = std::move(*started);
   world_creation::request_folder_proposal(proposal, "   ");
-  const auto deadline = std::chrono::steady_clock::now() + 10s;
-  while (!world_creation::collect_folder_result(proposal) && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(1ms);
-  }
+  testing::wait_until([&] { return world_creation::collect_folder_result(proposal); });
   EXPECT_EQ(proposal.answer_for("   "), (FolderAnswer{false, "New World"}));
 }
 
@@ -131,8 +129,11 @@ TEST(WorldCreation, DefaultsAndTheNameField) {
 }
 
 TEST(WorldCreation, CyclingWrapsBothWaysAndAnEmptyListLeavesThePreset) {
-  const std::vector<ResourceId> normal{world_creation_id("normal"), world_creation_id("flat"), world_creation_id("large_biomes")};
-  const std::vector<ResourceId> extended{world_creation_id("normal"), world_creation_id("flat"), world_creation_id("large_biomes"), world_creation_id("debug_all_block_states")};
+  const std::vector<ResourceId> normal{world_creation_id("normal"), world_creation_id("flat"),
+                                       world_creation_id("large_biomes")};
+  const std::vector<ResourceId> extended{world_creation_id("normal"), world_creation_id("flat"),
+                                         world_creation_id("large_biomes"),
+                                         world_creation_id("debug_all_block_states")};
   WorldCreation creation = WorldCreation::make("World");
   creation.cycle_preset(normal, extended, false, true);
   EXPECT_EQ(creation.preset, world_creation_id("large_biomes"));

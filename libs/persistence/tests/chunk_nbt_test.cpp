@@ -1,6 +1,11 @@
 #include "persistence/chunk_nbt.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "persistence/palette.h"
 #include "testing/nbt_builder.h"
@@ -41,6 +46,60 @@ TEST(Palette, UnpacksIndicesOfEveryWidth) {
   const std::vector<std::int64_t> wrong(1);
   EXPECT_EQ(palette::unpack_indices(2, &wrong, 4096, 4).error().to_string(),
             "packed palette has 1 longs; expected 256");
+}
+
+// Entries are checked against the palette a whole long at a time. Against an entry-by-entry reading
+// of the same longs, for every width, palette lengths below and at the width's limit, a last long
+// that is not filled, garbage in the bits that hold no entry, one entry out of range anywhere, and
+// entries that are all the same: the same error, the same single index, the same entries.
+TEST(Palette, EveryWidthFindsTheSameEntriesErrorsAndUniformIndicesAsAnEntryByEntryReading) {
+  std::uint64_t state = 12345;
+  const auto next = [&] {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return state >> 11;
+  };
+  for (unsigned bits = 1; bits <= 32; ++bits) {
+    const std::size_t per_long = 64 / bits;
+    for (const std::size_t count : {std::size_t{4096}, std::size_t{64}, std::size_t{100}}) {
+      const std::uint64_t limit = std::min<std::uint64_t>(std::uint64_t{1} << bits, count);
+      for (const std::uint64_t length : {std::uint64_t{2}, std::uint64_t{3}, limit - 1, limit}) {
+        if (length < 2 || length > limit) continue;
+        for (int shape = 0; shape < 4; ++shape) {
+          // 0: varied; 1: all one index; 2: varied with one bad entry; 3: all one index but one bad.
+          std::vector<std::uint64_t> entries(count);
+          const std::uint64_t same = next() % length;
+          for (auto& e : entries) e = shape % 2 ? same : next() % length;
+          const bool bad = shape >= 2 && length < (std::uint64_t{1} << bits);
+          if (shape >= 2 && !bad) continue;
+          const std::size_t bad_at = next() % count;
+          if (bad) entries[bad_at] = length + next() % ((std::uint64_t{1} << bits) - length);
+          std::vector<std::int64_t> longs((count + per_long - 1) / per_long);
+          for (auto& w : longs) w = static_cast<std::int64_t>(next() << 11);  // garbage where no entry lies
+          for (std::size_t i = 0; i < count; ++i) {
+            auto& w = reinterpret_cast<std::uint64_t&>(longs[i / per_long]);
+            const unsigned at = static_cast<unsigned>((i % per_long) * bits);
+            const std::uint64_t field = bits == 64 ? ~0ull : (1ull << bits) - 1;
+            w = (w & ~(field << at)) | (entries[i] << at);
+          }
+          const auto read = palette::read_indices(length, &longs, count, bits);
+          const std::string what = fmt::format("bits {} count {} length {} shape {}", bits, count, length, shape);
+          if (bad) {
+            std::size_t first = 0;
+            while (entries[first] < length) ++first;
+            ASSERT_FALSE(read) << what;
+            EXPECT_EQ(read.error().to_string(), fmt::format("palette index {} is out of bounds", entries[first]))
+                << what;
+            continue;
+          }
+          ASSERT_TRUE(read) << what << ": " << read.error().to_string();
+          EXPECT_EQ(read->single(),
+                    shape == 1 ? std::optional<std::uint32_t>(static_cast<std::uint32_t>(same)) : std::nullopt)
+              << what;
+          EXPECT_EQ(read->unpacked(), std::vector<std::uint32_t>(entries.begin(), entries.end())) << what;
+        }
+      }
+    }
+  }
 }
 
 TEST(Palette, RefusesBadLengthsMissingDataAndOutOfRangeIndices) {

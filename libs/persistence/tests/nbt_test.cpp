@@ -4,6 +4,9 @@
 
 #include <bit>
 #include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "testing/nbt_builder.h"
 
@@ -92,6 +95,41 @@ TEST(BinaryNbt, StringsKeepEveryCodeUnit) {
             named_byte({0xC0, 0x80, 0xC0, 0x80, 0xED, 0xA0, 0x80, 0x41, 0xE4, 0xB8, 0xAD}));
 }
 
+// Identifiers are read eight bytes at a time; a character or a fault anywhere in a long string, in
+// a whole group of eight or in the bytes after the last one, is decoded or refused as in a short one.
+TEST(BinaryNbt, LongStringsAreDecodedWhereverTheirCharactersLie) {
+  const auto units = [](std::string_view ascii) { return TarnString(ascii.begin(), ascii.end()); };
+  const auto bytes = [](std::string_view ascii) { return Bytes(ascii.begin(), ascii.end()); };
+  const auto join = [](std::initializer_list<Bytes> parts) {
+    Bytes out;
+    for (const Bytes& part : parts) out.insert(out.end(), part.begin(), part.end());
+    return out;
+  };
+  struct Case {
+    Bytes name;
+    std::optional<TarnString> expected;  // none: refused
+  };
+  const Case cases[] = {
+      {bytes("voxelmoor:stone_bricks"), units("voxelmoor:stone_bricks")},
+      {join({bytes("voxelmoo"), {0xC3, 0xA9}, bytes("stone")}), units("voxelmoo") + u"\u00E9" + units("stone")},
+      {join({{0xC3, 0xA9}, bytes("0123456789")}), u"\u00E9" + units("0123456789")},
+      {join({bytes("0123456789abcdef"), {0xE4, 0xB8, 0xAD}}), units("0123456789abcdef") + u"\u4E2D"},
+      {join({bytes("0123456789abcdef"), {0xC0, 0x80}}), units("0123456789abcdef") + TarnString(1, 0)},
+      {join({bytes("01234567"), {0x80}, bytes("abcdefgh")}), std::nullopt},
+      {join({bytes("0123456789"), {0xC3}}), std::nullopt},
+      {join({bytes("0123456789abcdef"), {0xF0, 0x9F, 0x98, 0x80}}), std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const auto root = nbt::read_root(named_byte(c.name));
+    if (c.expected) {
+      ASSERT_TRUE(root) << ::testing::PrintToString(c.name) << ": " << root.error().to_string();
+      EXPECT_EQ(root->name, *c.expected) << ::testing::PrintToString(c.name);
+    } else {
+      EXPECT_EQ(read_error(named_byte(c.name)), "invalid modified UTF-8") << ::testing::PrintToString(c.name);
+    }
+  }
+}
+
 TEST(BinaryNbt, RoundTripsBitForBit) {
   const float nan = std::bit_cast<float>(std::uint32_t{0x7FC12345});
   const NbtTag tree = Compound{
@@ -135,6 +173,22 @@ TEST(BinaryNbt, NestedCompoundsKeepTheirOwnEntries) {
   EXPECT_EQ(back.tag.compound()->entries.size(), 3u);
   EXPECT_EQ(back.tag.compound_get("first")->compound()->entries.size(), 3u);
   EXPECT_EQ(back.tag.compound_get("items")->list()->elements[2].compound()->entries.size(), 2u);
+}
+
+// Compounds of one depth are read into room sized like the one before them; siblings of other
+// sizes, larger and smaller, still hold exactly their own entries and no room beyond them.
+TEST(BinaryNbt, SiblingCompoundsOfEverySizeKeepExactlyTheirEntries) {
+  std::vector<NbtTag> siblings;
+  for (const int size : {3, 1, 5, 0, 5, 9, 2, 2}) {
+    Compound c;
+    for (int i = 0; i < size; ++i) c.put("k" + std::to_string(i), NbtTag(std::int32_t{size * 10 + i}));
+    siblings.push_back(c.build());
+  }
+  const NbtTag tree = Compound{{"list", list(TagId::Compound, siblings)}};
+  const auto back = nbt::read_root(nbt::write_root({}, tree).value()).value();
+  EXPECT_EQ(back.tag, tree);
+  for (const NbtTag& read : back.tag.compound_get("list")->list()->elements)
+    EXPECT_EQ(read.compound()->entries.capacity(), read.compound()->entries.size());
 }
 
 // A document nesting `depth` compounds below the root compound, the innermost holding `inner`.

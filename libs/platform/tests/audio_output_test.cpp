@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "platform/env.h"
-#include "platform/fs.h"
+#include "testing/wait.h"
 
 namespace loam::platform {
 namespace {
@@ -47,11 +47,7 @@ TEST(AudioOutput, DummyDriverTakesTheFallbackFormatAndCallsTheHandler) {
   ASSERT_TRUE(stream) << stream.error().to_string();
   EXPECT_EQ(calls.load(), 0);  // silent until played
   ASSERT_TRUE((*stream)->play());
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (calls.load() < 2 && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  EXPECT_GE(calls.load(), 2);
+  EXPECT_TRUE(testing::wait_until([&] { return calls.load() >= 2; }));
   stream->reset();
   device->reset();
   platform::unset_env_var("SDL_AUDIODRIVER");

@@ -68,11 +68,13 @@ bool stale(const FrameUpdateState& state, const MeshReply& reply, std::uint8_t b
          (reply.revision == state.applied_revision && reply.biome_blend == state.applied_biome_blend);
 }
 
-// The screenshots finished since the last frame, into the chat history.
-void post_screenshots(WorldViewerState& viewer, const PublishedView& view) {
+// The screenshots finished since the last frame, into the chat history; their ages count to the
+// frame's time.
+void post_screenshots(WorldViewerState& viewer, const PublishedView& view, platform::Instant now) {
   if (!viewer.gui) return;
   if (viewer.screenshots) {
-    while (std::optional<gpu::TakenScreenshotResult> taken = viewer_screenshots::take_finished(*viewer.screenshots)) {
+    while (std::optional<gpu::TakenScreenshotResult> taken =
+               viewer_screenshots::take_finished(*viewer.screenshots, now)) {
       viewer.gui->post_screenshot_message(taken->result.outcome, view.tick_counter,
                                           std::chrono::duration_cast<std::chrono::nanoseconds>(taken->age));
     }
@@ -98,10 +100,10 @@ bool cursor_may_be_captured(const WorldViewerState& viewer) {
 // the pointer: the open-container record names only the chest opened last and outlives its screen.
 bool screen_open(const PublishedView& view) { return view.inventory && has_screen(view.inventory->screen); }
 
-void sync_interface(WorldViewerState& viewer, const GameView& game_view) {
+void sync_interface(WorldViewerState& viewer, const GameView& game_view, platform::Instant now) {
   const PublishedView& view = game_view.view();
   FrameUpdateState& state = viewer.frame;
-  post_screenshots(viewer, view);
+  post_screenshots(viewer, view, now);
 
   const bool dead = death_state(view) != kAlive;
   if (dead != state.death_shown) {
@@ -233,7 +235,7 @@ Result<void> run(WorldViewerState& viewer, platform::Instant now) {
   FrameUpdateState& state = viewer.frame;
   const float partial = viewer.game ? viewer.game->partial_tick() : 0.0f;
 
-  if (view) sync_interface(viewer, *view);
+  if (view) sync_interface(viewer, *view, now);
 
   if (view) {
     state.animation_tick = view->view().tick_counter;

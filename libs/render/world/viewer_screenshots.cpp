@@ -23,8 +23,9 @@ void set_window(const ViewerScreenshotService& service, const platform::WindowHa
   service.target->window = Weak<platform::Window>(window);
 }
 
-std::optional<gpu::TakenScreenshotResult> take_finished(ViewerScreenshotService& service) {
-  return gpu::take_screenshot_result(service.writer.results, service.results);
+std::optional<gpu::TakenScreenshotResult> take_finished(ViewerScreenshotService& service,
+                                                        gpu::ScreenshotClock::time_point now) {
+  return gpu::take_screenshot_result(service.writer.results, service.results, now);
 }
 
 }  // namespace loam::viewer_screenshots

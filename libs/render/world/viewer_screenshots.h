@@ -37,8 +37,9 @@ namespace viewer_screenshots {
 Result<ViewerScreenshotService> start_service(platform::Waker waker);
 // The window the results are for; the previous one is let go.
 void set_window(const ViewerScreenshotService& service, const platform::WindowHandle& window);
-// The oldest finished outcome with the time since it was written.
-std::optional<gpu::TakenScreenshotResult> take_finished(ViewerScreenshotService& service);
+// The oldest finished outcome with the time from its writing to `now`.
+std::optional<gpu::TakenScreenshotResult> take_finished(
+    ViewerScreenshotService& service, gpu::ScreenshotClock::time_point now = gpu::ScreenshotClock::now());
 
 }  // namespace viewer_screenshots
 }  // namespace loam

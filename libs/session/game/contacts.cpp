@@ -98,7 +98,8 @@ void run(LoadedGame& game) {
         case kFireContactHoney: honey_slide(game, c.block); break;
         default: {
           if (p.flying != 0) break;
-          const std::uint8_t answer = game.services.fluids->bubble_column_contact(game, s.start_box, c.block);
+          const std::uint8_t answer =
+              game.services.fluids->bubble_column_contact(game, s.start_box, movement, c.order, c.block);
           if (answer <= 1) {
             const std::optional<IVec3> column = game.absolute_position(c.block);
             if (column) {

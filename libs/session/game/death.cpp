@@ -53,7 +53,7 @@ void drops(LoadedGame& game) {
         const Shared<EnchantmentRegistry> registry =
             game.installed.enchantments ? *game.installed.enchantments : Shared<EnchantmentRegistry>::make();
         Result<std::pair<double, double>> armor = game.services.inventory->evaluate_armor(
-            *game.inventory, p.attributes.armor, p.attributes.armor_toughness, *registry);
+            *game.inventory, p.attributes.armor, p.attributes.armor_toughness, registry);
         if (armor) {
           s.armor_values = *armor;
         } else {

@@ -83,16 +83,32 @@ bool drag_readable(const BlockState& state) {
   return drag != state.properties.end() && (drag->second == "true" || drag->second == "false");
 }
 
+bool origin_relative(const LoadedGame& game, const IVec3& at, IVec3& relative) {
+  return !__builtin_sub_overflow(at.x, game.world.origin.x, &relative.x) &&
+         !__builtin_sub_overflow(at.y, game.world.origin.y, &relative.y) &&
+         !__builtin_sub_overflow(at.z, game.world.origin.z, &relative.z);
+}
+
 // Where a fluid tick can be looked at now: its position relative to the origin, in a resident full
 // chunk; none when it must wait.
 std::optional<IVec3> runnable_position(const LoadedGame& game, const IVec3& at) {
   IVec3 relative;
-  if (__builtin_sub_overflow(at.x, game.world.origin.x, &relative.x) ||
-      __builtin_sub_overflow(at.y, game.world.origin.y, &relative.y) ||
-      __builtin_sub_overflow(at.z, game.world.origin.z, &relative.z))
-    return std::nullopt;
-  if (!game.chunk_full_at(at.x, at.z)) return std::nullopt;
+  if (!origin_relative(game, at, relative) || !game.chunk_full_at(at.x, at.z)) return std::nullopt;
   return relative;
+}
+
+// Puts the parked ticks of every chunk that is now resident and full back into the queue.
+void release_parked_ticks(LoadedGame& game) {
+  auto& parked = game.scheduled.parked_fluid_ticks;
+  for (auto it = parked.begin(); it != parked.end();) {
+    if (!game.chunk_full_at(it->first.x * 16, it->first.z * 16)) {
+      ++it;
+      continue;
+    }
+    // Keys are unique, so every node moves over.
+    game.scheduled.queues.fluid.queue.merge(it->second);
+    it = parked.erase(it);
+  }
 }
 
 const BlockState& state_at(const LoadedGame& game, const IVec3& at) {
@@ -143,9 +159,11 @@ std::string tick_name(bool lava, bool source) {
 std::vector<std::pair<TickKey, FluidTickPayload>> LoadedGame::choose_due_fluid_ticks(TickClock now) {
   TickQueue<FluidTickPayload>& q = scheduled.queues.fluid;
   std::vector<FluidPair> run;
+  release_parked_ticks(*this);
   if (scheduled.fluid_ordering) {
     std::optional<TickOrdering> mirror = std::exchange(scheduled.fluid_ordering, std::nullopt);
-    if (q.queue.empty() || q.queue.begin()->first.due > now) {
+    // Parked ticks are due, so with any of them the queue would have had a due tick here.
+    if ((q.queue.empty() || q.queue.begin()->first.due > now) && scheduled.parked_fluid_ticks.empty()) {
       scheduled.fluid_ordering = std::move(mirror);
       return run;
     }
@@ -195,7 +213,14 @@ std::vector<std::pair<TickKey, FluidTickPayload>> LoadedGame::choose_due_fluid_t
   while (!q.queue.empty() && q.queue.begin()->first.due <= now && run.size() < kFluidTicksPerTick) {
     auto node = q.queue.extract(q.queue.begin());
     const IVec3& at = node.mapped().position;
-    bool wait = !runnable_position(*this, at);
+    IVec3 relative;
+    bool wait = !origin_relative(*this, at, relative);
+    if (!wait && !chunk_full_at(at.x, at.z)) {
+      // Kept like any tick that must wait, only out of the walk until its chunk is full.
+      const ChunkPos chunk = chunk_of(at);
+      scheduled.parked_fluid_ticks[chunk].insert(std::move(node));
+      continue;
+    }
     if (!wait && is_water_source_tick(node.mapped())) {
       const BlockState& state = state_at(*this, at);
       wait = state.name == "voxelmoor:bubble_column" && !drag_readable(state);

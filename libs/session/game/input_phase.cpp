@@ -69,17 +69,13 @@ void drop_selected(LoadedGame& game, bool whole_stack) {
   const PlayerInventory& current = *game.inventory;
   if (current.selected_slot >= kMainSlots || !current.main[current.selected_slot]) return;
   PlayerInventory& inventory = PlayerInventory::make_mut(game.inventory);
-  std::optional<ItemStack>& cell = inventory.main[inventory.selected_slot];
-  ItemStack dropped = *cell;
-  if (whole_stack || cell->count <= 1) {
-    cell.reset();
-  } else {
-    dropped.count = 1;
-    --cell->count;
-  }
+  // The stack's own split, so a dropped item is a checked stack like every other one that leaves.
+  std::optional<ItemStack> dropped =
+      PlayerInventory::drop_carried(inventory.main[inventory.selected_slot], whole_stack);
+  if (!dropped) return;
   ++inventory.revision;
   release_attack(game);
-  game.services.inventory->throw_item_from_player(game, std::move(dropped), false);
+  game.services.inventory->throw_item_from_player(game, std::move(*dropped), false);
 }
 
 void drop_carried(LoadedGame& game, std::uint8_t button) {

@@ -391,6 +391,12 @@ struct ScheduledTicks {
   std::optional<TickOrdering> block_ordering;
   std::optional<TickOrdering> fluid_ordering;
   bool ordering_installed = false;  // set when an install completes, so it never runs twice
+  // Due fluid ticks whose chunk was not resident and full when their turn came, by that chunk, under
+  // their own keys: out of the queue, so that a waiting chunk costs each tick one look, not one per
+  // tick it holds. A chunk's ticks go back into the queue before the first choice that finds it full,
+  // which is where a walk of the whole queue would have found them. Their records stay in
+  // `queues.fluid.payloads`.
+  std::map<ChunkPos, std::map<TickKey, FluidTickPayload>> parked_fluid_ticks;
   // Fluid ticks: the game rules that let flowing water or lava between two sources become a source.
   std::uint8_t water_source_conversion = 1;
   std::uint8_t lava_source_conversion = 0;
@@ -483,6 +489,7 @@ struct OpeningRules {
   bool has_skylight = false;
   bool sky_light_configured = false;
   std::optional<std::array<std::int32_t, 4>> singleplayer_uuid;
+  // The food and peaceful-healing steps of every tick read these two; difficulty 0 is peaceful.
   bool natural_health_regeneration = true;
   std::uint8_t difficulty = 2;
   bool block_drops = true;
@@ -513,7 +520,7 @@ struct LoadedGame {
   ScheduledTicks scheduled;
   TickState ticks;
   GameRandoms randoms;
-  GameServices services = GameServices::unavailable();
+  GameServices services = GameServices::standard();
   Shared<PlayerInventory> inventory;
   ChestLids chest_lids;
   ItemStore items;
@@ -770,7 +777,7 @@ struct LoadedGame {
   // ordering agrees with the queue, else by key; ticks that cannot run yet go back under their keys.
   void run_fluid_ticks();
   // The due pairs taken out of the fluid queue for this tick, with the ordering's run order when it
-  // agrees; the ticks that must wait are already back in the queue.
+  // agrees; the ticks that must wait are already back in the queue or parked.
   std::vector<std::pair<TickKey, FluidTickPayload>> choose_due_fluid_ticks(TickClock now);
 
   // World tick phases.

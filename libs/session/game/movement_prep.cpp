@@ -110,7 +110,7 @@ void flight(LoadedGame& game) {
 
 void peaceful_regeneration(LoadedGame& game) {
   if (game.survival.death.state != kDeathStateAlive) return;
-  if (game.player_phases.natural_regeneration == 0 || game.player_phases.difficulty != 0) return;
+  if (!game.opening_rules.natural_health_regeneration || game.opening_rules.difficulty != 0) return;
   HealthAndFood& h = game.survival.health_and_food;
   const std::uint64_t n = game.driver.ticks_completed + 1;
   if (n % 20 == 0) {

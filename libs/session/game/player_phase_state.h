@@ -235,9 +235,6 @@ struct PlayerPhaseState {
   TravelResult travel_result;
   std::optional<std::vector<FireContact>> fire_contacts;
   std::optional<std::vector<FluidCellContact>> fluid_contacts;
-  // The world's rules as the food steps read them; difficulty 0 is peaceful.
-  std::uint8_t natural_regeneration = 1;
-  std::uint8_t difficulty = 2;
   // Movement report.
   std::int32_t report_counter = 0;
   std::array<double, 3> reported_position{};

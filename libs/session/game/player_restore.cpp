@@ -131,7 +131,7 @@ Result<void> LoadedGame::restore_player_data(const NbtRoot& player_compound) {
   AttributeInstance knockback = LOAM_TRY(attributes::read_saved(saved, "knockback_resistance", 0.0));
   const double knockback_value = LOAM_TRY(evaluate(knockback, -2.0, 1.0));
   const double burning_value = LOAM_TRY(evaluate(burning, 0.0, 1024.0));
-  const bool silent = player_data::byte_flag(saved.compound_get("Silent")).value_or(false);
+  const bool silent = player_data::i32_flag(saved.compound_get("Silent")).value_or(false);
   Result<std::optional<DeathLocation>> last_death = read_last_death(saved);
   std::vector<std::uint8_t> bytes = LOAM_TRY(nbt::write_root(player_compound.name, saved));
 

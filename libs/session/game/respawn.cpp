@@ -149,7 +149,7 @@ void reset_player(LoadedGame& game, const std::array<double, 3>& local, float ya
   const Shared<EnchantmentRegistry> registry =
       game.installed.enchantments ? *game.installed.enchantments : Shared<EnchantmentRegistry>::make();
   Result<std::pair<double, double>> armor =
-      game.services.inventory->evaluate_armor(*game.inventory, attrs.armor, attrs.armor_toughness, *registry);
+      game.services.inventory->evaluate_armor(*game.inventory, attrs.armor, attrs.armor_toughness, registry);
   if (armor) {
     s.armor_values = *armor;
   } else {

@@ -360,7 +360,7 @@ Result<void> LoadedGame::apply_armor_equipment(const AttributeInstance& armor, c
   const Shared<EnchantmentRegistry> registry =
       installed.enchantments ? *installed.enchantments : Shared<EnchantmentRegistry>::make();
   const std::pair<double, double> values =
-      LOAM_TRY(services.inventory->evaluate_armor(*inventory, armor, toughness, *registry));
+      LOAM_TRY(services.inventory->evaluate_armor(*inventory, armor, toughness, registry));
   player.attributes.armor = armor;
   player.attributes.armor_toughness = toughness;
   survival.armor_values = values;

@@ -223,6 +223,8 @@ Result<void> LoadedGame::restore_fluid_ticks(const TickSnapshot& snapshot, TickS
   std::set<FluidTickRecord> queued;
   for (const auto& [key, p] : scheduled.queues.fluid.queue)
     queued.insert({key.due, key.order, key.priority, p.position, p.lava, p.source});
+  for (const auto& [chunk, parked] : scheduled.parked_fluid_ticks)
+    for (const auto& [key, p] : parked) queued.insert({key.due, key.order, key.priority, p.position, p.lava, p.source});
   if (expected != queued) return fail("session fluid ticks changed before ordering was installed");
   scheduled.fluid_ordering = TickOrdering{std::move(store), driver.game_time, {}};
   return {};

@@ -10,6 +10,7 @@
 
 #include "gamedata/interaction_loot.h"
 #include "resources/resource_id.h"
+#include "session/blocks/attached_support.h"
 #include "session/blocks/block_entities.h"
 #include "session/blocks/block_use_tools.h"
 #include "session/blocks/bubble_columns.h"
@@ -18,6 +19,7 @@
 #include "session/blocks/fluid_ticks.h"
 #include "session/blocks/frosted_ice.h"
 #include "session/blocks/location_effects.h"
+#include "session/blocks/movement_queries.h"
 #include "session/blocks/pick_block.h"
 #include "session/blocks/placement.h"
 #include "session/blocks/redstone_lamp.h"
@@ -26,6 +28,7 @@
 #include "session/entities/damage.h"
 #include "session/entities/entity_worlds.h"
 #include "session/entities/fall.h"
+#include "session/entities/fire_contact.h"
 #include "session/entities/heightmaps.h"
 #include "session/entities/items.h"
 #include "session/entities/movement.h"
@@ -54,6 +57,7 @@
 #include "session/items/tools.h"
 #include "session/items/weather_cycle.h"
 #include "session/residency/bubble_column.h"
+#include "world/light_block.h"
 
 namespace loam {
 
@@ -135,7 +139,14 @@ FluidState BlockRules::block_tick_kind(const LoadedGame& game, BlockStateId stat
 std::optional<CropInfo> BlockRules::crop_kind_and_age(const BlockState& state) {
   return loam::crop_kind_and_age(state);
 }
-bool BlockRules::neighbour_drop_loot(const LoadedGame&, BlockStateId) { return false; }
+// A block drops loot when something else removes it exactly when the game has a loot table for it.
+bool BlockRules::neighbour_drop_loot(const LoadedGame& game, BlockStateId state) {
+  const BlockState* block = game.world.world->state(state);
+  const BlockLootTables* tables = game.installed.block_loot_tables ? &**game.installed.block_loot_tables : nullptr;
+  if (block == nullptr || tables == nullptr || !tables->blocks) return false;
+  const Result<ResourceId> id = ResourceId::parse(block->name);
+  return id && tables->blocks->contains(ResourceId{id->ns, "blocks/" + id->path});
+}
 std::optional<std::string> BlockRules::stair_shape_name(const LoadedGame& game, const StairsFacingHalf& facing_half,
                                                         const IVec3& relative) {
   return loam::stair_shape_name(facing_half, game, relative);
@@ -159,10 +170,20 @@ std::optional<SculkSensorState> BlockRules::parse_sculk_sensor_state(const Block
 std::optional<BlockState> BlockRules::sculk_sensor_block_state(const SculkSensorState& sensor) {
   return loam::sculk_sensor_block_state(sensor);
 }
-// Without the block-entity rules no sensor is known.
-Result<std::vector<LoadedSensor>> BlockRules::sculk_sensor_block_entity_load(const LoadedGame&, const BlockEntityData&,
-                                                                             ChunkPos) {
-  return std::vector<LoadedSensor>{};
+// Saved vibrations name their game event; only the events the game knows are read back.
+Result<std::vector<LoadedSensor>> BlockRules::sculk_sensor_block_entity_load(const LoadedGame&,
+                                                                             const BlockEntityData& entities,
+                                                                             ChunkPos chunk) {
+  std::vector<VibrationListener> listeners =
+      LOAM_TRY(loam::sculk_sensor_block_entity_load(entities, chunk.x, chunk.z, game_events::game_event_table()));
+  std::vector<LoadedSensor> sensors;
+  sensors.reserve(listeners.size());
+  for (VibrationListener& listener : listeners) {
+    const IVec3 position{listener.x, listener.y, listener.z};
+    const std::uint8_t calibrated = listener.calibrated ? 1 : 0;
+    sensors.push_back(LoadedSensor{position, std::move(listener), calibrated});
+  }
+  return sensors;
 }
 void BlockRules::update_redstone_lamp(LoadedGame& game, const IVec3& position) { game.update_redstone_lamp(position); }
 void BlockRules::schedule_sculk_sensor_tick(LoadedGame& game, const IVec3& absolute, std::uint8_t variant,
@@ -173,10 +194,11 @@ std::uint32_t BlockRules::vibration_frequency(std::string_view event) {
   return game_events::vibration_frequency(event);
 }
 
-// Without the fluid rules a level reads as its share of a full block, the plain height of flowing
-// fluid.
-float FluidRules::fluid_height(const LoadedGame&, const IVec3&, const FluidState& fluid) {
-  return static_cast<float>(fluid.amount) / 9.0f;
+// A cell under the same fluid is full; a surface cell is as high as its amount.
+float FluidRules::fluid_height(const LoadedGame& game, const IVec3& position, const FluidState& fluid) {
+  const std::optional<IVec3> relative = game.relative_position(position);
+  if (!relative) return static_cast<float>(fluid.amount) / 9.0f;
+  return fluid::fluid_height_at(fluid_query_context(game), *relative, fluid.fluid);
 }
 
 // Block change pipeline.
@@ -299,8 +321,15 @@ void LootServices::scatter_container_contents(LoadedGame& game, const IVec3& pos
   items::scatter_container_contents(game.items, position, slots, game.randoms.world_random);
 }
 
-void LightEngine::set_height_range(LoadedGame&, std::int32_t, std::int32_t) {}
-bool LightEngine::sky_light_pending(const LoadedGame&) { return false; }
+// The range is the tick opening's, which the poll reads from the game.
+void LightEngine::set_height_range(LoadedGame& game, std::int32_t min_y, std::int32_t top) {
+  game.opening.light_min_y = min_y;
+  game.opening.light_top = top;
+}
+bool LightEngine::sky_light_pending(const LoadedGame& game) {
+  const SkyLightTracker& tracker = game.changes.sky_light;
+  return tracker.enabled && (!tracker.dirty.empty() || tracker.job_running());
+}
 std::span<const PendingLightChange> LightEngine::pending_light_changes(const LoadedGame&) { return {}; }
 
 Result<void> LootServices::take_pending_chest_loot(SavedChest& chest, const ResourceId& table_id,
@@ -410,8 +439,17 @@ void EntityRules::import_orbs_from_chunks(LoadedGame& game, const std::set<Chunk
   orbs::set_resident_chunks(game.orbs, resident);
 }
 void EntityRules::import_item_entity(LoadedGame& game, SavedItemRecord item) { items::import_entity(game.items, item); }
-Result<SpawnHeightmaps> EntityRules::build_spawn_heightmaps(const LoadedGame&, ChunkPos) {
-  return std::unexpected(Error::msg("heightmap builder is unavailable"));
+// Every column scanned down from the chunk's highest block, with the installed behaviour of each state.
+Result<SpawnHeightmaps> EntityRules::build_spawn_heightmaps(const LoadedGame& game, ChunkPos chunk) {
+  if (!game.heightmap.air) return fail("heightmap tags are unavailable");
+  const auto found = game.world.world->chunks.find(chunk);
+  if (found == game.world.world->chunks.end() || !found->second) return fail("heightmap chunk is not loaded");
+  SpawnHeightmaps maps;
+  maps.min_y = game.world.min_y;
+  maps.max_y = game.world.top;
+  LOAM_TRY(
+      heightmaps::prime_chunk_heightmaps(maps, found->second->sections, game.heightmap.behaviors, *game.heightmap.air));
+  return maps;
 }
 
 Result<HeightmapBehavior> EntityRules::blocks_motion_state(const BlockState& state, const HeightmapBlockTags& tags) {
@@ -473,13 +511,12 @@ void InventoryRules::advance_weather_cycle(WeatherState& weather, Lcg48Random& r
   weather::advance_cycle(weather, random);
 }
 
-// Without the equipment rules nothing worn counts: the attributes alone, in their bounds.
-Result<std::pair<double, double>> InventoryRules::evaluate_armor(const PlayerInventory&, const AttributeInstance& armor,
+// What is worn counts with its modifiers and enchantments, as the damage rules count it.
+Result<std::pair<double, double>> InventoryRules::evaluate_armor(const PlayerInventory& inventory,
+                                                                 const AttributeInstance& armor,
                                                                  const AttributeInstance& toughness,
-                                                                 const EnchantmentRegistry&) {
-  const double total = LOAM_TRY(armor.value(0.0, 30.0));
-  const double tough = LOAM_TRY(toughness.value(0.0, 20.0));
-  return std::pair{total, tough};
+                                                                 const Shared<EnchantmentRegistry>& enchantments) {
+  return inventory::armor_and_toughness(armor, toughness, inventory, ActiveRegistries(enchantments));
 }
 
 // The condition is the sky's darkness; without the dimension's timelines, or when they cannot be
@@ -580,7 +617,10 @@ std::optional<BlockState> BlockRules::placement_state(const LoadedGame& game, co
 std::optional<ItemStack> BlockRules::pick_stack_for_block(const LoadedGame&, const BlockState& state) {
   return pick_block_stack(state);
 }
-bool BlockRules::set_block_with_updates(LoadedGame&, const IVec3&, const BlockState&, std::uint8_t) { return false; }
+bool BlockRules::set_block_with_updates(LoadedGame& game, const IVec3& position, const BlockState& state,
+                                        std::uint8_t) {
+  return game.set_block_with_updates(position, game.intern_block_state(state));
+}
 
 void EntityRules::select_respawn(LoadedGame& game) { update_respawn_availability(game); }
 
@@ -715,7 +755,7 @@ void InventoryRules::pick_matching_stack(PlayerInventory& inventory, ItemStack s
   inventory.pick_matching_stack(std::move(stack), creative);
 }
 
-GameServices GameServices::unavailable() {
+GameServices GameServices::standard() {
   GameServices services;
   services.blocks = std::make_unique<BlockRules>();
   services.fluids = std::make_unique<FluidRules>();
@@ -732,13 +772,6 @@ GameServices GameServices::unavailable() {
 
 // World tick phases.
 namespace loam {
-namespace {
-
-bool is_air_name(std::string_view name) {
-  return name == "voxelmoor:air" || name == "voxelmoor:cave_air" || name == "voxelmoor:void_air";
-}
-
-}  // namespace
 
 std::uint8_t BlockRules::falling_block_can_enter(const LoadedGame& game, const IVec3& relative) {
   return game.falling_block_can_enter(relative);
@@ -757,11 +790,12 @@ Result<void> BlockRules::frosted_ice_tick(LoadedGame& game, std::vector<FrostedI
   out = std::move(staging.changes);
   return {};
 }
-std::uint8_t BlockRules::support_class(std::string_view id) {
-  if (is_air_name(id) || id == "voxelmoor:water" || id == "voxelmoor:lava") return 0;
-  return 2;
+std::uint8_t BlockRules::support_class(std::string_view id) { return loam::support_class(id); }
+// A well-formed slab or stairs state turns covered farmland to dirt; anything else leaves it undecided.
+std::uint8_t BlockRules::slab_or_stairs_form(const LoadedGame& game, BlockStateId state) {
+  const BlockState* block = game.world.world->state(state);
+  return block != nullptr && collision::is_slab_or_stairs(*block) == OptionalBool::True ? 1 : 2;
 }
-std::uint8_t BlockRules::slab_or_stairs_form(const LoadedGame&, BlockStateId) { return 2; }
 bool BlockRules::redstone_ore_random_tick(LoadedGame& game, const IVec3& relative) {
   return game.set_redstone_ore_lit(relative, false);
 }
@@ -807,7 +841,20 @@ bool BlockRules::box_touches_blocks(const LoadedGame&, const std::array<double, 
                                     CollisionMemo&) {
   return false;
 }
-void BlockRules::retire_falling_block(LoadedGame&, const FallingBlock&) {}
+void BlockRules::retire_falling_block(LoadedGame& game, const FallingBlock& block) {
+  static constexpr std::array<std::string_view, 3> kNames = {"voxelmoor:sand", "voxelmoor:red_sand",
+                                                             "voxelmoor:gravel"};
+  EndedFallingBlock record;
+  if (block.saved) record.saved_data = *(*block.saved)->saved;
+  record.position = block.position;
+  record.previous_position = block.previous_position;
+  record.state = BlockState{std::string(kNames[static_cast<std::size_t>(block.kind)]), {}};
+  if (block.start) {
+    record.first_flag = block.start->first_flag ? 1 : 0;
+    record.second_flag = block.start->second_flag ? 1 : 0;
+  }
+  game.file_ended_falling_block(std::move(record));
+}
 void BlockRules::emit_context_game_event(LoadedGame& game, std::string_view event, const DVec3& position,
                                          const std::optional<EntityUuid>& source, std::uint32_t) {
   emit_game_event(game, event, position, source);
@@ -817,8 +864,23 @@ Result<bool> FluidRules::update_bubble_column(BubbleStaging& staging, const IVec
   return bubble_columns::update_bubble_column(staging, relative, state);
 }
 
-SkyLightPoll LightEngine::poll_sky_light(LoadedGame&) { return {}; }
-void LightEngine::relight(LoadedGame&, const IVec3&) {}
+// A result the tracker applied writes the live world's sky light; its chunks are remeshed and published
+// as any other relit chunk.
+SkyLightPoll LightEngine::poll_sky_light(LoadedGame& game) {
+  SkyLightTracker& tracker = game.changes.sky_light;
+  SkyLightPoll poll;
+  poll.delivered =
+      tracker.poll(game.world.world, LightHeightRange::make(game.opening.light_min_y, game.opening.light_top));
+  if (poll.delivered.empty()) return poll;
+  for (auto& [chunk, before] : tracker.relit_chunks) game.changes.relit_chunks.try_emplace(chunk, std::move(before));
+  tracker.relit_chunks.clear();
+  game.changes.changed_chunks.insert(poll.delivered.begin(), poll.delivered.end());
+  ++game.changes.world_revision;
+  return poll;
+}
+void LightEngine::relight(LoadedGame& game, const IVec3& relative) {
+  if (const std::optional<IVec3> at = game.absolute_position(relative)) game.relight_captured_range(*at);
+}
 
 FallingTravel EntityRules::travel_falling_block(LoadedGame& game, FallingBlock& block) {
   return travel::falling_block_step(game, block);
@@ -847,11 +909,15 @@ float BlockRules::velocity_factor_at(const LoadedGame& game, const IVec3& positi
   return state != nullptr && state->name == "voxelmoor:honey_block" ? 0.5f : 1.0f;
 }
 
-// Without the climbable tag's rules only the plain climbing blocks count.
+// The climbable tag with trapdoors over ladders; without the tag only the plain climbing blocks count.
 std::uint8_t BlockRules::climbable_at(const LoadedGame& game, const IVec3& position) {
   bool loaded = false;
   const BlockState* state = full_chunk_state(game, position, loaded);
   if (!loaded || state == nullptr) return 2;
+  if (game.installed.climbable_tag)
+    return loam::climbable_at(movement_query_context(game), position, **game.installed.climbable_tag) != kNotClimbable
+               ? 1
+               : 0;
   return state->name == "voxelmoor:ladder" || state->name == "voxelmoor:vine" ? 1 : 0;
 }
 
@@ -862,32 +928,79 @@ std::uint8_t BlockRules::rain_at_player(const LoadedGame& game, const std::array
                         rain_query(game, game.world.origin, raining));
 }
 
-FluidMeasurement FluidRules::measure_fluids(const LoadedGame&, const PlayerBox&, double) { return {}; }
+namespace {
 
-std::optional<std::vector<FluidCellContact>> FluidRules::box_fluid_contacts(const LoadedGame&, const PlayerBox&,
-                                                                            const std::array<double, 3>&) {
-  return std::vector<FluidCellContact>{};
+Aabb aabb_of(const PlayerBox& box) { return Aabb{box.min, box.max}; }
+
+FluidPart fluid_part(const FluidContact& contact) {
+  return FluidPart{contact.height, contact.flow, static_cast<std::int32_t>(contact.cell_count)};
 }
 
-std::optional<std::vector<FireContact>> FluidRules::fire_contacts(const LoadedGame&, const PlayerBox&,
-                                                                  const std::array<double, 3>&) {
-  return std::vector<FireContact>{};
+// The index of an axis among the sub-steps of a movement: y first, then the larger horizontal axis of
+// the movement, as the fire and fluid walks split it.
+std::uint8_t step_of_axis(std::uint8_t axis, const std::array<double, 3>& movement) {
+  if (axis == 1) return 0;
+  const bool z_first = std::abs(movement[2]) > std::abs(movement[0]);
+  return (axis == 2) == z_first ? 1 : 2;
 }
 
-// The distance of the block's centre from the box's centre along the movement, in 1/65536 blocks.
+}  // namespace
+
+FluidMeasurement FluidRules::measure_fluids(const LoadedGame& game, const PlayerBox& box, double eye_y) {
+  const std::array<FluidContact, 2> contact = fluid::box_contact(aabb_of(box), eye_y, fluid_query_context(game));
+  return FluidMeasurement{fluid_part(contact[0]), static_cast<std::uint8_t>(contact[0].eyes ? 1 : 0),
+                          fluid_part(contact[1])};
+}
+
+std::optional<std::vector<FluidCellContact>> FluidRules::box_fluid_contacts(const LoadedGame& game,
+                                                                            const PlayerBox& box,
+                                                                            const std::array<double, 3>& movement) {
+  const std::optional<std::vector<TouchedFluid>> touched =
+      fluid::touched_fluid_blocks(aabb_of(box), movement, movement, fluid_query_context(game));
+  if (!touched) return std::nullopt;
+  std::vector<FluidCellContact> out;
+  out.reserve(touched->size());
+  for (const TouchedFluid& t : *touched)
+    out.push_back(FluidCellContact{t.position, step_of_axis(t.axis, movement), t.kind});
+  return out;
+}
+
+std::optional<std::vector<FireContact>> FluidRules::fire_contacts(const LoadedGame& game, const PlayerBox& box,
+                                                                  const std::array<double, 3>& movement) {
+  const std::optional<std::vector<PathContact>> found =
+      fire_contact::collect_path_contacts(aabb_of(box), movement, movement, fluid_query_context(game));
+  if (!found) return std::nullopt;
+  std::vector<FireContact> out;
+  out.reserve(found->size());
+  for (const PathContact& c : *found) out.push_back(FireContact{c.pos, c.step, c.kind, c.variant});
+  return out;
+}
+
+// How many whole cells ahead of the box's leading face the contact lies as its sub-step begins.
 std::int64_t FluidRules::contact_key(const LoadedGame&, const PlayerBox& box, const std::array<double, 3>& movement,
-                                     std::uint8_t, const IVec3& block) {
-  const std::array<double, 3> centre{(box.min[0] + box.max[0]) * 0.5, (box.min[1] + box.max[1]) * 0.5,
-                                     (box.min[2] + box.max[2]) * 0.5};
-  const double along = (block.x + 0.5 - centre[0]) * movement[0] + (block.y + 0.5 - centre[1]) * movement[1] +
-                       (block.z + 0.5 - centre[2]) * movement[2];
-  const double scaled = along * 65536.0;
-  if (!(scaled > -9.0e18)) return std::numeric_limits<std::int64_t>::min();
-  if (!(scaled < 9.0e18)) return std::numeric_limits<std::int64_t>::max();
-  return static_cast<std::int64_t>(scaled);
+                                     std::uint8_t order, const IVec3& block) {
+  return fire_contact::cells_before_contact(aabb_of(box), movement, movement, std::min<std::uint8_t>(order, 2), block);
 }
 
-std::uint8_t FluidRules::bubble_column_contact(const LoadedGame&, const PlayerBox&, const IVec3&) { return 2; }
+// The column counts once the moving box really overlaps its cell; then the block above tells whether
+// the player is inside it or at its surface.
+std::uint8_t FluidRules::bubble_column_contact(const LoadedGame& game, const PlayerBox& box,
+                                               const std::array<double, 3>& movement, std::uint8_t order,
+                                               const IVec3& block) {
+  if (!fire_contact::still_touching(aabb_of(box), movement, movement, std::min<std::uint8_t>(order, 2), block))
+    return 3;
+  std::int32_t above_y = 0;
+  if (__builtin_add_overflow(block.y, 1, &above_y)) return 2;
+  const auto [loaded, id] = game.full_chunk_block_at(IVec3{block.x, above_y, block.z});
+  if (!loaded) return 2;
+  const BlockState* state = game.world.world->state(id);
+  if (state == nullptr || id >= game.states.collision_shapes.size() || !game.states.collision_shapes[id]) return 2;
+  const std::optional<FluidState> fluid =
+      id < game.states.fluids.size() ? std::optional<FluidState>(game.states.fluids[id]) : std::nullopt;
+  const OptionalBool top = fluid::bubble_column_top_state(*state, game.states.collision_shapes[id]->size(), fluid);
+  if (top == OptionalBool::None) return 2;
+  return top == OptionalBool::True ? 1 : 0;
+}
 
 // A hit worked out on copies of everything but the health record it is given; what the game holds
 // stays as it is.
@@ -952,8 +1065,12 @@ float ItemServices::block_slipperiness(std::string_view block_name) { return ite
 std::optional<std::string> BlockRules::fall_sound_for_block(std::string_view block_name) {
   return loam::fall_sound_for_block(block_name);
 }
-void BlockRules::emit_hit_ground(LoadedGame& game, const DVec3& position, const BlockState&, bool, bool) {
-  emit_game_event(game, "voxelmoor:hit_ground", position, EntityUuid{});
+// The block landed on is the affected block, so a landing on a dampening block stays quiet.
+void BlockRules::emit_hit_ground(LoadedGame& game, const DVec3& position, const BlockState& block, bool spectator,
+                                 bool sneaking) {
+  const EventSource source{static_cast<std::uint8_t>(spectator ? 1 : 0), static_cast<std::uint8_t>(sneaking ? 1 : 0),
+                           0};
+  game.emit_game_event("voxelmoor:hit_ground", position, game_events::player_entity(game), source, block.name);
 }
 
 // The block nearest the feet whose boxes reach into the thin probe under the shifted box.
@@ -986,8 +1103,8 @@ void EntityRules::movement_game_events(LoadedGame& game, const MovementEventInpu
   game.movement_game_events(input);
 }
 FoodStepAnswer EntityRules::food_step(LoadedGame& game) {
-  return survival::food_exhaustion_step(game.survival.health_and_food, game.player_phases.natural_regeneration != 0,
-                                        game.player_phases.difficulty);
+  return survival::food_exhaustion_step(game.survival.health_and_food, game.opening_rules.natural_health_regeneration,
+                                        game.opening_rules.difficulty);
 }
 
 void InventoryRules::validate_item_use(LoadedGame& game) { item_use_phase::validate(game); }
@@ -1098,9 +1215,16 @@ bool ItemServices::damage_held_item(PlayerInventory& inventory, ItemSlotKind kin
                                     std::uint32_t amount, Lcg48Random& random) {
   return inventory::damage_held_item(inventory, kind, index, amount, random);
 }
-Result<std::pair<bool, std::int32_t>> ItemServices::block_experience_bonus(std::string_view, const ItemStack*,
-                                                                           const EnchantmentRegistry*, Lcg48Random&) {
-  return std::pair<bool, std::int32_t>{false, 0};
+Result<std::pair<bool, std::int32_t>> ItemServices::block_experience_bonus(std::string_view block_name,
+                                                                           const ItemStack* held,
+                                                                           const EnchantmentRegistry* enchantments,
+                                                                           Lcg48Random& random) {
+  std::optional<ActiveRegistries> registries;
+  if (enchantments != nullptr) registries.emplace(Shared<EnchantmentRegistry>::make(*enchantments));
+  const std::optional<std::int32_t> bonus =
+      LOAM_TRY(inventory::block_experience_bonus(block_name, held, registries ? &*registries : nullptr, random));
+  if (!bonus) return std::pair<bool, std::int32_t>{false, 0};
+  return std::pair<bool, std::int32_t>{true, *bonus};
 }
 
 void LootServices::roll_and_drop_block_loot(LoadedGame& game, const IVec3& position, std::string_view block_name,

@@ -13,7 +13,10 @@
 #include "core/error.h"
 #include "core/position.h"
 #include "core/random.h"
+#include "gamedata/block_transformer.h"
 #include "gamedata/enchantment_registry.h"
+#include "gamedata/loot.h"
+#include "gamedata/mining_tags.h"
 #include "persistence/data_documents.h"
 #include "persistence/nbt_tag.h"
 #include "session/entities/item_store.h"
@@ -22,9 +25,6 @@
 #include "session/game/rule_records.h"
 #include "session/game/tick.h"
 #include "session/game/world_tick_types.h"
-#include "gamedata/block_transformer.h"
-#include "gamedata/loot.h"
-#include "gamedata/mining_tags.h"
 #include "session/items/custom_tool.h"
 #include "session/items/inventory.h"
 #include "session/items/item_ids.h"
@@ -71,9 +71,9 @@ struct ActiveRegistries;
 // demo
 struct Session;
 
-// The seams to the subsystems that come later. Each interface holds only what the game state calls
-// of that subsystem; its default answers as the rules do when their data is missing, and the issue
-// that builds a subsystem replaces the default. Tests script answers through libs/testing/session_fakes.
+// What the game state calls of each subsystem. Each member's body is the game's own rule (answering
+// as the rule does when its data is missing); the running game uses them as they are, and tests
+// replace single members to script an answer (libs/testing/session_fakes).
 
 inline constexpr std::uint8_t kInteractionSolid = 2;
 
@@ -347,8 +347,11 @@ class FluidRules {
   // Where along `movement` the box meets the block: smaller keys are met first.
   virtual std::int64_t contact_key(const LoadedGame& game, const PlayerBox& box, const std::array<double, 3>& movement,
                                    std::uint8_t order, const IVec3& block);
-  // Of a bubble column the box touches: 0 inside it, 1 at its surface, 2 cannot tell, 3 not touching.
-  virtual std::uint8_t bubble_column_contact(const LoadedGame& game, const PlayerBox& box, const IVec3& block);
+  // Of a bubble column the box met in sub-step `order` of `movement`: 0 inside it, 1 at its surface, 2
+  // cannot tell, 3 not touching.
+  virtual std::uint8_t bubble_column_contact(const LoadedGame& game, const PlayerBox& box,
+                                             const std::array<double, 3>& movement, std::uint8_t order,
+                                             const IVec3& block);
 };
 
 class LightEngine {
@@ -459,7 +462,7 @@ class InventoryRules {
   virtual Result<std::pair<double, double>> evaluate_armor(const PlayerInventory& inventory,
                                                            const AttributeInstance& armor,
                                                            const AttributeInstance& toughness,
-                                                           const EnchantmentRegistry& enchantments);
+                                                           const Shared<EnchantmentRegistry>& enchantments);
   // Player actions.
   // The first block whose collision shape a ray from `eye` (local coordinates) meets within `reach`.
   virtual RayHit target_block(const LoadedGame& game, const std::array<double, 3>& eye,
@@ -565,12 +568,12 @@ class ItemServices {
   virtual std::optional<BlockMiningClass> block_mining_class(std::string_view block_name);
   virtual std::optional<ToolEvaluation> mining_speed(const BlockMiningClass& mining_class, const ItemStack* held);
   virtual std::optional<ToolEvaluation> mining_evaluation(const BlockMiningClass& mining_class, const ItemStack* held,
-                                           std::uint16_t tag_bits);
+                                                          std::uint16_t tag_bits);
   virtual std::optional<ToolEvaluation> tool_rule_speed(const BlockMiningClass& mining_class, const ItemStack& held,
-                                         std::string_view block_name, const MiningTags& tags);
+                                                        std::string_view block_name, const MiningTags& tags);
   // Wears the stack in a slot by `amount`; true when it broke.
-  virtual bool damage_held_item(PlayerInventory& inventory, ItemSlotKind kind, std::uint8_t index,
-                                std::uint32_t amount, Lcg48Random& random);
+  virtual bool damage_held_item(PlayerInventory& inventory, ItemSlotKind kind, std::uint8_t index, std::uint32_t amount,
+                                Lcg48Random& random);
   // (applies, amount): the experience a mined block grants through the tool's enchantments; none
   // without the experience rules.
   virtual Result<std::pair<bool, std::int32_t>> block_experience_bonus(std::string_view block_name,
@@ -668,13 +671,12 @@ class LootServices {
                                                                        const ResourceId& table);
   // A tool transformation table's answer for the clicked state and face at `position` (origin-
   // relative); no answer without the transformation rules.
-  virtual Result<std::optional<TransformOutcome>> transform_block(const LoadedGame& game,
-                                                                  const BlockTransformer& table,
+  virtual Result<std::optional<TransformOutcome>> transform_block(const LoadedGame& game, const BlockTransformer& table,
                                                                   const BlockState& clicked, std::string_view face,
                                                                   const IVec3& position);
 };
 
-// The seams both game states hold; `unavailable` fills each with its default.
+// The rules both game states hold; `standard` fills each with the game's own.
 struct GameServices {
   std::unique_ptr<BlockRules> blocks;
   std::unique_ptr<FluidRules> fluids;
@@ -685,7 +687,7 @@ struct GameServices {
   std::unique_ptr<ItemServices> items;
   std::unique_ptr<LootServices> loot_services;
 
-  static GameServices unavailable();
+  static GameServices standard();
 };
 
 }  // namespace loam

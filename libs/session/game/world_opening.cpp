@@ -9,6 +9,10 @@ Result<void> LoadedGame::configure_sky_light(bool has_skylight) {
   opening_rules.has_skylight = has_skylight;
   opening_rules.sky_light_configured = true;
   if (has_skylight) ++setup.sky_light_capability;
+  // In play the tracker follows every committed change, so a changed cell's sky light is recomputed
+  // within the ticks its job takes.
+  changes.sky_light.enabled = has_skylight;
+  changes.sky_light.has_sky_light = has_skylight;
   return {};
 }
 

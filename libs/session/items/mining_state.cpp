@@ -1,16 +1,12 @@
 #include "session/items/mining_state.h"
 
+#include "session/items/item_readers.h"
+
 namespace loam {
 namespace {
 
 bool carries_tool(const ItemStack& stack) {
   return custom_tool::find_component(stack.components, "voxelmoor:tool") != nullptr;
-}
-
-// Both bare hands are the same hand; a stack is the same while the recorded one still merges with it.
-bool same_held(const HeldAtStart& recorded, const ItemStack* current) {
-  if (!recorded.stack || !current) return !recorded.stack && !current;
-  return recorded.stack->can_stack_with(*current);
 }
 
 BreakReport broken_at(MiningState& state, const IVec3& position) {
@@ -83,7 +79,11 @@ BreakReport MiningState::tick(const std::optional<BreakTarget>& new_target, cons
     held.reset();
     return {};
   }
-  if (!held || !target || target->position != new_target->position || !same_held(*held, held_stack) || !c) {
+  const bool unchanged =
+      held && target &&
+      items::breaking_target_unchanged(true, target->position, new_target->position, held->stack,
+                                       held_stack ? std::optional<ItemStack>(*held_stack) : std::nullopt);
+  if (!unchanged || !c) {
     return restart(new_target, held_stack, false, params);
   }
   const std::optional<ToolEvaluation> evaluation = tools::select_evaluation(*new_target, held_stack);

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "light_test_util.h"
+#include "testing/wait.h"
 #include "testing/world_fixture.h"
 
 namespace loam {
@@ -287,14 +288,14 @@ TEST(SkyLightTracker, RunsJobsOnItsOwnThread) {
   game.poll();
   ASSERT_TRUE(game.tracker.job_running());
   std::set<ChunkPos> changed;
-  for (int i = 0; i < 2000 && changed.empty(); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_TRUE(testing::wait_until([&] {
     changed = game.poll();
-  }
+    return !changed.empty();
+  }));
   EXPECT_EQ(changed, (std::set<ChunkPos>{{0, 0}}));
   EXPECT_EQ(game.world->light_at(4, 19, 4, 1), 14);
   // Nothing joins the thread; it lets go of the job's world as it ends.
-  for (int i = 0; i < 2000 && started.use_count() > 1; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_TRUE(testing::wait_until([&] { return started.use_count() == 1; }));
   EXPECT_EQ(started.use_count(), 1u);
 }
 

@@ -79,6 +79,32 @@ TEST(Registry, CopyGetsAFreshInstanceAndGrowsApart) {
   EXPECT_EQ(b.size(), 0u);
 }
 
+TEST(Registry, CopiesShareTheirValuesUntilOneInternsANewOne) {
+  BlockStateRegistry a;
+  a.intern(loaded_state("voxelmoor:stone"));
+  a.intern(loaded_state("voxelmoor:dirt"));
+  const BlockStateRegistry b = a;
+  EXPECT_EQ(&a.values(), &b.values());
+  EXPECT_EQ(a.intern(loaded_state("voxelmoor:dirt")), 1u);  // known: still shared
+  EXPECT_EQ(&a.values(), &b.values());
+  const BlockState* held = b.get(1);
+  EXPECT_EQ(a.intern(loaded_state("voxelmoor:grass_block")), 2u);
+  EXPECT_NE(&a.values(), &b.values());
+  EXPECT_EQ(b.get(1), held);  // what a snapshot holds is never touched
+  EXPECT_EQ(held->name, "voxelmoor:dirt");
+  EXPECT_EQ(b.size(), 2u);
+  EXPECT_EQ(b.find(loaded_state("voxelmoor:grass_block")), std::nullopt);
+  EXPECT_EQ(a.find(loaded_state("voxelmoor:grass_block")), 2u);
+  // A registry nobody shares grows where it is.
+  const std::vector<BlockState>* own = &a.values();
+  a.intern(loaded_state("voxelmoor:sand"));
+  EXPECT_EQ(&a.values(), own);
+  const BlockStateRegistry empty;
+  EXPECT_EQ(empty.size(), 0u);
+  EXPECT_EQ(empty.get(0), nullptr);
+  EXPECT_EQ(empty.find(loaded_state("voxelmoor:stone")), std::nullopt);
+}
+
 TEST(LoadedWorldQueries, SectionRangeAndNegativeCoordinates) {
   Fixture f;
   f.add_section({0, 0}, 127, f.stone);

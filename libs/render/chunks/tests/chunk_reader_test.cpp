@@ -10,6 +10,7 @@
 #include "testing/nbt_builder.h"
 #include "testing/result_text.h"
 #include "testing/temp_dir.h"
+#include "testing/wait.h"
 #include "testing/world_builder.h"
 
 namespace loam {
@@ -236,13 +237,7 @@ struct GatedSpawner {
   }
 };
 
-bool eventually(const std::function<bool()>& done) {
-  for (int i = 0; i < 4000; ++i) {
-    if (done()) return true;
-    std::this_thread::sleep_for(5ms);
-  }
-  return false;
-}
+bool eventually(const std::function<bool()>& done) { return testing::wait_until(done); }
 
 TEST(ChunkReaderStart, RadiusEpochAndKnownAbsentCopy) {
   ReaderWorld world;

@@ -8,6 +8,7 @@
 #include "testing/nbt_builder.h"
 #include "testing/result_text.h"
 #include "testing/temp_dir.h"
+#include "testing/wait.h"
 #include "testing/world_builder.h"
 
 namespace loam {
@@ -512,12 +513,13 @@ TEST(ChunkStream, StreamsASavedWorldThroughTheRealReader) {
 
   StreamGame game;
   const std::size_t wanted = chunk_stream::wanted_order({0, 0}, 3).size();
-  for (int i = 0; i < 4000 && game.known.size() + stream->known_absent.size() < wanted; ++i) {
-    ASSERT_TRUE(chunk_stream::update(*stream, game));
+  ASSERT_TRUE(testing::wait_until([&] {
+    const bool updated = chunk_stream::update(*stream, game).has_value();
     game.install();
-    ASSERT_TRUE(chunk_stream::update(*stream, game));
-    std::this_thread::sleep_for(2ms);
-  }
+    const bool again = updated && chunk_stream::update(*stream, game).has_value();
+    EXPECT_TRUE(again);
+    return !again || game.known.size() + stream->known_absent.size() >= wanted;
+  }));
   EXPECT_EQ(game.known.size(), 24u);
   EXPECT_EQ(stream->known_absent.size(), wanted - 24);
   EXPECT_TRUE(stream->known_absent.contains({1, -1}));

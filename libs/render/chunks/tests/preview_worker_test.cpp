@@ -10,6 +10,7 @@
 #include "platform/thread.h"
 #include "render/chunks/tests/chunk_pack.h"
 #include "testing/result_text.h"
+#include "testing/wait.h"
 
 namespace loam {
 namespace {
@@ -76,11 +77,7 @@ struct Fixture {
   MeshJob job(std::int32_t x, std::uint64_t revision) const { return MeshJob{world, revision, {}, IVec3{x, 0, 0}, 3}; }
   // The thread's captures are gone once nothing but the fixture holds the probe.
   bool thread_ended() const {
-    for (int i = 0; i < 2000; ++i) {
-      if (probe.use_count() == 1 && resources.use_count() == 1) return true;
-      std::this_thread::sleep_for(10ms);
-    }
-    return false;
+    return testing::wait_until([&] { return probe.use_count() == 1 && resources.use_count() == 1; });
   }
 
   testing::TempDir dir;

@@ -15,6 +15,7 @@
 #include "testing/png.h"
 #include "testing/temp_dir.h"
 #include "testing/test_resources.h"
+#include "testing/wait.h"
 
 namespace loam {
 namespace {
@@ -177,13 +178,12 @@ struct LoaderThread {
   }
   // Polls until `key` has a settled entry.
   const ItemModels::Entry& settle(const ItemModelKey& key) {
-    for (int i = 0; i < 2000; ++i) {
+    const bool settled = testing::wait_until([&] {
       models.poll_loaded();
       const auto it = models.cache().find(key);
-      if (it != models.cache().end() && it->second.state != ItemModels::EntryState::Pending) return it->second;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    ADD_FAILURE() << "no answer for " << key.item;
+      return it != models.cache().end() && it->second.state != ItemModels::EntryState::Pending;
+    });
+    if (!settled) ADD_FAILURE() << "no answer for " << key.item;
     return models.cache().at(key);
   }
 };

@@ -85,15 +85,17 @@ class FrameUpdateTest : public ::testing::Test {
     std::string err;
     std::vector<std::string> trace;
   };
+  // Every frame runs at the same instant, so ages measured to the frame are exact.
   Frame frame() {
     ::testing::internal::CaptureStdout();
     ::testing::internal::CaptureStderr();
-    Result<void> result = frame_update::run(viewer, std::chrono::steady_clock::now());
+    Result<void> result = frame_update::run(viewer, now);
     Frame f{std::move(result), ::testing::internal::GetCapturedStdout(), ::testing::internal::GetCapturedStderr(),
             machine.backend.take_trace()};
     return f;
   }
 
+  const platform::Instant now = std::chrono::steady_clock::now();
   render_testing::Machine machine;
   WorldViewerState viewer;
   render_testing::FakeViewerGame* game = nullptr;
@@ -352,9 +354,8 @@ TEST_F(FrameUpdateTest, TheViewersOwnScreenshotsReachTheChatWithTheirAgeBeforeTh
   Result<ViewerScreenshotService> service = viewer_screenshots::start_service(platform::Waker{});
   ASSERT_TRUE(service) << service.error().to_string();
   viewer.screenshots.emplace(std::move(*service));
-  viewer.screenshots->writer.replies.send({std::filesystem::path("shots/a.png"), gpu::ScreenshotClock::now() - 2s});
-  viewer.screenshots->writer.replies.send(
-      {std::unexpected(Error::msg("cannot write screenshot")), gpu::ScreenshotClock::now()});
+  viewer.screenshots->writer.replies.send({std::filesystem::path("shots/a.png"), now - 2s});
+  viewer.screenshots->writer.replies.send({std::unexpected(Error::msg("cannot write screenshot")), now - 5ms});
   viewer.renderer->screenshot_errors.push_back(Error::msg("screenshot queue is full"));
   builder.published.tick_counter = 12;
   set_view(1);
@@ -362,8 +363,8 @@ TEST_F(FrameUpdateTest, TheViewersOwnScreenshotsReachTheChatWithTheirAgeBeforeTh
   EXPECT_THAT(gui->messages,
               ElementsAre("shots/a.png @12", "cannot write screenshot @12", "screenshot queue is full @12"));
   ASSERT_EQ(gui->ages.size(), 3u);
-  EXPECT_GE(gui->ages[0], 2s);
-  EXPECT_LT(gui->ages[1], 2s);
+  EXPECT_EQ(gui->ages[0], 2s);
+  EXPECT_EQ(gui->ages[1], 5ms);
   EXPECT_EQ(gui->ages[2], 0ns);
   // Taken once: the next frame posts nothing again.
   gui->messages.clear();

@@ -7,6 +7,7 @@
 
 #include "testing/fake_window.h"
 #include "testing/temp_dir.h"
+#include "testing/wait.h"
 
 namespace loam {
 namespace {
@@ -17,11 +18,9 @@ using namespace std::chrono_literals;
 std::optional<gpu::TakenScreenshotResult> shoot(ViewerScreenshotService& service, const std::filesystem::path& folder) {
   const Result<void> sent = gpu::save_software_screenshot(service.channels(), {0x102030u}, 1, 1, folder);
   EXPECT_TRUE(sent) << sent.error().to_string();
-  for (int i = 0; i < 1000; ++i) {
-    if (auto taken = viewer_screenshots::take_finished(service)) return taken;
-    std::this_thread::sleep_for(10ms);
-  }
-  return std::nullopt;
+  std::optional<gpu::TakenScreenshotResult> taken;
+  testing::wait_until([&] { return (taken = viewer_screenshots::take_finished(service)).has_value(); });
+  return taken;
 }
 
 TEST(ViewerScreenshots, EachResultWakesTheLoopOnlyWhileTheWindowLives) {

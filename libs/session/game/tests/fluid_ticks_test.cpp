@@ -96,6 +96,29 @@ TEST(FluidTicks, ATickInAChunkThatIsNotFullWaitsAndRunsFirstOnceItIs) {
   EXPECT_EQ(ticked_positions(fluids), (std::vector<IVec3>{second, waiting, third}));
 }
 
+TEST(FluidTicks, WaitingTicksOfSeveralChunksKeepTheirOrderAgainstTheRest) {
+  WorldFixture fixture(chunks_around_origin(1));
+  fixture.fill({-16, 5, -16}, {31, 5, 31}, game_fluid_water("0"));
+  fixture.set_status({1, 0}, "voxelmoor:features");
+  fixture.set_status({-1, 0}, "voxelmoor:features");
+  LoadedGame game = game_over(fixture);
+  auto& fluids = install_fake<testing::FakeFluidRules>(game.services.fluids);
+  const IVec3 a1{17, 5, 1}, b1{1, 5, 1}, c1{-15, 5, 1}, a2{18, 5, 2}, b2{2, 5, 2}, c2{-14, 5, 2}, d{3, 5, 3};
+  for (const IVec3& p : {a1, b1, c1, a2, b2, c2}) game.schedule_fluid_tick(p, kGameFluidWaterSource, 1);
+  fluid_phase(game);
+  fluid_phase(game);
+  EXPECT_EQ(ticked_positions(fluids), (std::vector<IVec3>{b1, b2}));
+  EXPECT_EQ(game.scheduled.queues.fluid.payloads.size(), 4u);
+  game.world_mut().chunks.at({1, 0}).make_mut().status = "voxelmoor:full";
+  fluid_phase(game);
+  EXPECT_EQ(ticked_positions(fluids), (std::vector<IVec3>{b1, b2, a1, a2}));
+  game.world_mut().chunks.at({-1, 0}).make_mut().status = "voxelmoor:full";
+  game.schedule_fluid_tick(d, kGameFluidWaterSource, 0);  // due now, but keyed after the waiting ones
+  fluid_phase(game);
+  EXPECT_EQ(ticked_positions(fluids), (std::vector<IVec3>{b1, b2, a1, a2, c1, c2, d}));
+  EXPECT_TRUE(game.scheduled.queues.fluid.payloads.empty());
+}
+
 TEST(FluidTicks, ChangedFluidsGetTheirNextTick) {
   struct Case {
     std::string name;

@@ -36,7 +36,8 @@ class ScriptedFluids : public FluidRules {
                                                         const std::array<double, 3>&) override {
     return fire_list;
   }
-  std::uint8_t bubble_column_contact(const LoadedGame&, const PlayerBox&, const IVec3&) override {
+  std::uint8_t bubble_column_contact(const LoadedGame&, const PlayerBox&, const std::array<double, 3>&, std::uint8_t,
+                                     const IVec3&) override {
     return bubble_answer;
   }
 };
@@ -289,13 +290,14 @@ TEST(Contacts, OrderOfWaterAndFire) {
        }) {
     PhaseGame g;
     g.game.player.fire_ticks = c.fire_before;
-    g.game.player_phases.fluid_contacts = std::vector<FluidCellContact>{{IVec3{0, 64, 0}, 0, 0}};
-    g.game.player_phases.fire_contacts = std::vector<FireContact>{{IVec3{1, 64, 0}, 0, kFireContactFire, 1}};
-    // Keys along the movement: the first block met has the smaller one.
+    // A walk along +x is met in the x sub-step, the second of the axis order (y is first); the block
+    // nearer the box's leading face has the smaller key.
+    g.game.player_phases.fluid_contacts = std::vector<FluidCellContact>{{IVec3{0, 64, 0}, 1, 0}};
+    g.game.player_phases.fire_contacts = std::vector<FireContact>{{IVec3{1, 64, 0}, 1, kFireContactFire, 1}};
     g.game.player_phases.travel_result.movement = {1.0, 0.0, 0.0};
     if (c.water_key > c.fire_key) {
-      g.game.player_phases.fluid_contacts = std::vector<FluidCellContact>{{IVec3{1, 64, 0}, 0, 0}};
-      g.game.player_phases.fire_contacts = std::vector<FireContact>{{IVec3{0, 64, 0}, 0, kFireContactFire, 1}};
+      g.game.player_phases.fluid_contacts = std::vector<FluidCellContact>{{IVec3{1, 64, 0}, 1, 0}};
+      g.game.player_phases.fire_contacts = std::vector<FireContact>{{IVec3{0, 64, 0}, 1, kFireContactFire, 1}};
     }
     contacts::run(g.game);
     EXPECT_EQ(g.game.player.fire_ticks > 0, c.burning) << c.name;
@@ -492,59 +494,7 @@ TEST(Upkeep, FieldOfViewEasesHalfway) {
   EXPECT_EQ(g.game.player.view.previous_fov, 1.0f);
 }
 
-// The world's water and fire as the fluid rules see them, and a travel that moves by the velocity.
-class BlockFluids : public FluidRules {
- public:
-  static bool holds(const LoadedGame& game, const IVec3& p, std::string_view name) {
-    const auto [loaded, id] = game.full_chunk_block_at(p);
-    const BlockState* state = loaded ? game.world.world->state(id) : nullptr;
-    return state != nullptr && state->name == name;
-  }
-  template <typename F>
-  static void cells(const PlayerBox& box, const std::array<double, 3>& movement, F f) {
-    std::array<std::int32_t, 3> lo{}, hi{};
-    for (int i = 0; i < 3; ++i) {
-      lo[i] = static_cast<std::int32_t>(std::floor(std::min(box.min[i], box.min[i] + movement[i])));
-      hi[i] = static_cast<std::int32_t>(std::ceil(std::max(box.max[i], box.max[i] + movement[i]))) - 1;
-    }
-    for (std::int32_t x = lo[0]; x <= hi[0]; ++x) {
-      for (std::int32_t y = lo[1]; y <= hi[1]; ++y) {
-        for (std::int32_t z = lo[2]; z <= hi[2]; ++z) f(IVec3{x, y, z});
-      }
-    }
-  }
-  FluidMeasurement measure_fluids(const LoadedGame& game, const PlayerBox& box, double eye_y) override {
-    FluidMeasurement m;
-    cells(box, {}, [&](const IVec3& p) {
-      if (holds(game, p, "voxelmoor:water")) {
-        m.water.height = 1.0;
-        ++m.water.cells;
-      }
-    });
-    const IVec3 eye{static_cast<std::int32_t>(std::floor((box.min[0] + box.max[0]) / 2)),
-                    static_cast<std::int32_t>(std::floor(eye_y)),
-                    static_cast<std::int32_t>(std::floor((box.min[2] + box.max[2]) / 2))};
-    m.eyes_in_water = holds(game, eye, "voxelmoor:water") ? 1 : 0;
-    return m;
-  }
-  std::optional<std::vector<FluidCellContact>> box_fluid_contacts(const LoadedGame& game, const PlayerBox& box,
-                                                                  const std::array<double, 3>& movement) override {
-    std::vector<FluidCellContact> out;
-    cells(box, movement, [&](const IVec3& p) {
-      if (holds(game, p, "voxelmoor:water")) out.push_back({p, 0, 0});
-    });
-    return out;
-  }
-  std::optional<std::vector<FireContact>> fire_contacts(const LoadedGame& game, const PlayerBox& box,
-                                                        const std::array<double, 3>& movement) override {
-    std::vector<FireContact> out;
-    cells(box, movement, [&](const IVec3& p) {
-      if (holds(game, p, "voxelmoor:fire")) out.push_back({p, 0, kFireContactFire, 1});
-    });
-    return out;
-  }
-};
-
+// A travel that moves by the velocity; the fluids and fires are the world's, as the game's rules see them.
 class VelocityTravel : public EntityRules {
  public:
   TravelResult travel(LoadedGame& game, const TravelValues&) override {
@@ -579,7 +529,6 @@ TEST(PlayerPhasesEndToEnd, WalkingBetweenWaterAndFire) {
                         Case{"fire into water", "voxelmoor:fire", "voxelmoor:water", 100, false, true}}) {
     EndToEnd world(c.first, c.second);
     LoadedGame game = game_over(world.fixture, testing::placement_at(0.5f, 64.0f, 0.5f));
-    testing::install_fake<BlockFluids>(game.services.fluids);
     testing::install_fake<VelocityTravel>(game.services.entities);
     game.player.position = {0.5, 64.0, 0.5};
     game.player.motion = {0.8, 0.0, 0.0};
@@ -598,7 +547,6 @@ TEST(PlayerPhasesEndToEnd, WalkingBetweenWaterAndFire) {
 TEST(PlayerPhasesEndToEnd, TwentyTicksUnderWaterTakeTwentyAir) {
   EndToEnd world("voxelmoor:water", "voxelmoor:water");
   LoadedGame game = game_over(world.fixture, testing::placement_at(0.5f, 64.0f, 0.5f));
-  testing::install_fake<BlockFluids>(game.services.fluids);
   testing::install_fake<VelocityTravel>(game.services.entities);
   ASSERT_TRUE(game.restore_breathing_state(BreathingEffects{}, AttributeInstance{0.0, {}},
                                            Shared<EnchantmentRegistry>::make()));
@@ -606,6 +554,60 @@ TEST(PlayerPhasesEndToEnd, TwentyTicksUnderWaterTakeTwentyAir) {
   for (int i = 0; i < 20; ++i) game.tick();
   EXPECT_EQ(game.survival.health_and_food.air, 280);
   EXPECT_EQ(game.player.eyes_in_water, 1);
+}
+
+}  // namespace
+}  // namespace loam
+
+namespace loam {
+namespace {
+
+// A player falling through a cell of `block` (with `below` under it), with the game's climbing rules
+// and a climbable tag that lists only "voxelmoor:weeping_vines".
+double fall_speed_through(const BlockState& block, const BlockState& below) {
+  WorldFixture fixture;
+  fixture.set({0, 64, 0}, block);
+  fixture.set({0, 63, 0}, below);
+  LoadedGame game = game_over(fixture, testing::placement_at(0.5f, 64.0f, 0.5f));
+  BlockTagSet tag;
+  tag.tags[ResourceId{"voxelmoor", "climbable"}] = {"voxelmoor:weeping_vines"};
+  tag.block_ids = {block.name, below.name};
+  game.set_climbable_tag(Shared<BlockTagSet>::make(std::move(tag)));
+  game.player.position = {0.5, 64.2, 0.5};
+  game.player.motion = {0.0, -0.5, 0.0};
+  game.player.on_ground = 0;
+  game.tick();
+  return game.player.motion[1];
+}
+
+TEST(PlayerPhasesEndToEnd, TheClimbableTagAndATrapdoorOverALadderHoldTheFallToTheClimbingSpeed) {
+  const auto trapdoor = [](std::string_view facing, std::string_view open) {
+    return testing::block("voxelmoor:oak_trapdoor", {{"facing", std::string(facing)},
+                                                     {"half", "bottom"},
+                                                     {"open", std::string(open)},
+                                                     {"powered", "false"},
+                                                     {"waterlogged", "false"}});
+  };
+  const BlockState ladder = testing::block("voxelmoor:ladder", {{"facing", "north"}, {"waterlogged", "false"}});
+  const BlockState air = testing::block("voxelmoor:air");
+  struct Case {
+    const char* name;
+    BlockState block, below;
+    bool climbs;
+  };
+  for (const Case& c :
+       {Case{"tagged block", testing::block("voxelmoor:weeping_vines"), air, true},
+        Case{"untagged block", air, air, false},
+        Case{"open trapdoor over a ladder of its facing", trapdoor("north", "true"), ladder, true},
+        Case{"open trapdoor over a ladder facing elsewhere", trapdoor("south", "true"), ladder, false}}) {
+    const double vy = fall_speed_through(c.block, c.below);
+    // Climbing caps the downward speed at 0.15 before gravity and drag; a free fall keeps its 0.5.
+    if (c.climbs) {
+      EXPECT_GT(vy, -0.3) << c.name;
+    } else {
+      EXPECT_LT(vy, -0.5) << c.name;
+    }
+  }
 }
 
 }  // namespace

@@ -68,7 +68,7 @@ TEST(PlayerRestores, PlayerDataConvertsItsScalars) {
       {"{Fire:7.9f}", 7, 0.0, 0},
       {"{Fire:65537L}", 1, 0.0, 0},
       {"{Fire:-20s,Silent:1b}", -20, 0.0, 1},
-      {"{Fire:'hot',Silent:256}", 0, 0.0, 0},
+      {"{Fire:'hot',Silent:256}", 0, 0.0, 1},
       {"{attributes:[{id:'knockback_resistance',base:-5.0d}]}", 0, -2.0, 0},
       {"{attributes:[{id:'knockback_resistance',base:3.0d}]}", 0, 1.0, 0},
   };
@@ -82,7 +82,8 @@ TEST(PlayerRestores, PlayerDataConvertsItsScalars) {
     EXPECT_EQ(game.player.silent, c.silent) << c.compound;
     ASSERT_TRUE(game.player.source && *game.player.source);
     EXPECT_EQ(**game.player.source, *nbt::write_root(saved.name, saved.tag));
-    EXPECT_EQ(player_restore_error_of(game.restore_player_data(saved)), "saved player inventory source was already captured");
+    EXPECT_EQ(player_restore_error_of(game.restore_player_data(saved)),
+              "saved player inventory source was already captured");
   }
 }
 
@@ -261,7 +262,8 @@ TEST(PlayerRestores, FlightRestores) {
   }
   WorldFixture fixture;
   LoadedGame game = game_over(fixture);
-  EXPECT_EQ(player_restore_error_of(game.restore_flight_speed(std::numeric_limits<float>::infinity())), "invalid saved flight speed");
+  EXPECT_EQ(player_restore_error_of(game.restore_flight_speed(std::numeric_limits<float>::infinity())),
+            "invalid saved flight speed");
   EXPECT_EQ(player_restore_error_of(game.restore_walking_speed(std::nanf(""))), "invalid saved walking speed");
   ASSERT_TRUE(game.restore_flight_speed(0.1f));
   EXPECT_EQ(game.player.flight_speed, 0.1f);

@@ -139,7 +139,7 @@ TEST(PendingChestLoot, FailuresLeaveTheChestPending) {
 
 TEST(PendingChestLoot, TheGameServicesRollChestsAndWeather) {
   const ItemRegistry items = registry();
-  GameServices services = GameServices::unavailable();
+  GameServices services = GameServices::standard();
   SavedChest seeded = pending_chest_loot_pending(77);
   SavedChest reference = pending_chest_loot_pending(77);
   ASSERT_TRUE(services.loot_services->take_pending_chest_loot(seeded, kTable, ruin(), std::nullopt, items));

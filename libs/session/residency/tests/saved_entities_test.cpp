@@ -54,7 +54,9 @@ EntitySlot saved_entities_entities_of(std::int32_t x, std::int32_t z, std::vecto
   return EntitySlot::present(EntityChunk{Shared<NbtRoot>::make(NbtRoot{{}, root}), x, z});
 }
 
-std::string saved_entities_error_of(const auto& result) { return result ? std::string("ok") : result.error().to_string(); }
+std::string saved_entities_error_of(const auto& result) {
+  return result ? std::string("ok") : result.error().to_string();
+}
 
 TEST(SavedEntityWalk, ValidationsOfTheListAndItsRiders) {
   const saved_entities::CollisionRegistry registry{{"voxelmoor:item", false}, {"voxelmoor:boat", true}};
@@ -80,7 +82,8 @@ TEST(SavedEntityWalk, ValidationsOfTheListAndItsRiders) {
   }
 
   const auto obstructing = [](NbtTag entity) {
-    return saved_entities_error_of(saved_entities::find_obstructing(*saved_entities_entities_of(0, 0, {std::move(entity)}).document.value()));
+    return saved_entities_error_of(
+        saved_entities::find_obstructing(*saved_entities_entities_of(0, 0, {std::move(entity)}).document.value()));
   };
   EXPECT_EQ(obstructing(Compound{{"id", str("voxelmoor:item")},
                                  {"Passengers", list(TagId::Compound, {Compound{{"id", str("voxelmoor:zombie")}}})}}),
@@ -96,7 +99,8 @@ TEST(SavedEntityReaders, DefaultsAndConversions) {
   const auto read = saved_entities::read_item_entity(health_text);
   ASSERT_TRUE(read && *read) << saved_entities_error_of(read);
   EXPECT_EQ((*read)->health, 5);
-  EXPECT_EQ(saved_entities_error_of(saved_entities::read_item_entity(Compound{{"id", str("voxelmoor:item")}, {"Pos", pos(0, 0, 0)}})),
+  EXPECT_EQ(saved_entities_error_of(
+                saved_entities::read_item_entity(Compound{{"id", str("voxelmoor:item")}, {"Pos", pos(0, 0, 0)}})),
             "saved item has no stack");
   EXPECT_FALSE(*saved_entities::read_item_entity(orb(1.0, 1)));  // another kind is none
 
@@ -149,7 +153,8 @@ struct ImportGame {
 TEST(SavedEntityImport, DuplicateUuidsKeepOutTheWholeItemChunkButOnlyTheOneOrb) {
   ImportGame g;
   g.game.residency.entity_slots[{0, 0}] = saved_entities_entities_of(0, 0, {saved_entities_item(1.0, 1), orb(1.0, 7)});
-  g.game.residency.entity_slots[{1, 0}] = saved_entities_entities_of(1, 0, {saved_entities_item(17.0, 2), saved_entities_item(18.0, 1), orb(17.0, 7), orb(18.0, 8)});
+  g.game.residency.entity_slots[{1, 0}] = saved_entities_entities_of(
+      1, 0, {saved_entities_item(17.0, 2), saved_entities_item(18.0, 1), orb(17.0, 7), orb(18.0, 8)});
   g.game.residency.entity_slots[{0, 1}] = EntitySlot::wanted();
   g.game.update_chunk_residency();  // the first update of a game imports
   EXPECT_EQ(g.game.diagnostics,
@@ -262,7 +267,9 @@ TEST(SculkIndex, SensorsAreIndexedOnceAndReplacedSensorsDetached) {
   VibrationListener listener;
   listener.selector.event = Vibration{"voxelmoor:step", {4.5, 5.5, 1.5}, std::nullopt, std::nullopt, 3.0f};
   rules.sensors = {LoadedSensor{{1, 5, 1}, listener, 0}, LoadedSensor{{2, 5, 1}, listener, 1}};
-  game.residency.sculk.indexed_chunks.clear();  // the construction indexed it with no sensor rules
+  // The construction indexed the chunk with the game's own rules, which refuse the empty record.
+  game.residency.sculk.indexed_chunks.clear();
+  game.diagnostics.clear();
   game.index_sculk_listeners({0, 0});
   game.index_sculk_listeners({0, 0});
   EXPECT_EQ(game.diagnostics, (std::vector<std::string>{"sculk listener at [2, 5, 1] disagrees with its block"}));
@@ -277,13 +284,48 @@ TEST(SculkIndex, SensorsAreIndexedOnceAndReplacedSensorsDetached) {
   EXPECT_TRUE(game.residency.sculk.pending.empty());
 }
 
+TEST(SculkIndex, TheGamesRulesIndexASavedSensorWithItsTravellingVibration) {
+  WorldFixture fixture(chunks_around_origin(1));
+  const BlockState sensor{"voxelmoor:sculk_sensor",
+                          {{"sculk_sensor_phase", "inactive"}, {"power", "0"}, {"waterlogged", "false"}}};
+  fixture.set({1, 5, 1}, sensor);
+  const NbtTag vibration = Compound{{"game_event", str("voxelmoor:step")},
+                                    {"distance", NbtTag{3.0f}},
+                                    {"pos", list(TagId::Double, {NbtTag{4.5}, NbtTag{5.5}, NbtTag{1.5}})}};
+  const NbtTag entities = list(
+      TagId::Compound, {Compound{{"id", str("voxelmoor:chest")}, {"x", NbtTag{3}}, {"y", NbtTag{5}}, {"z", NbtTag{3}}},
+                        Compound{{"id", str("voxelmoor:sculk_sensor")},
+                                 {"x", NbtTag{1}},
+                                 {"y", NbtTag{5}},
+                                 {"z", NbtTag{1}},
+                                 {"listener", Compound{{"event", vibration},
+                                                       {"event_delay", NbtTag{4}},
+                                                       {"selector", Compound{{"tick", NbtTag{std::int64_t{-1}}}}}}}}});
+  fixture.world().block_entities[{0, 0}] = BlockEntityData{
+      BlockEntityData::Tag::Buffer, Shared<std::vector<std::uint8_t>>::make(testing::nbt_bytes(entities))};
+  LoadedGame game = game_over(fixture);
+  game.residency.sculk.indexed_chunks.clear();
+  game.index_sculk_listeners({0, 0});
+  EXPECT_TRUE(game.diagnostics.empty()) << game.diagnostics.front();
+  ASSERT_EQ(game.residency.sculk.sensors.size(), 1u);
+  const SensorListener& indexed = game.residency.sculk.sensors.begin()->second;
+  EXPECT_EQ(game.residency.sculk.sensors.begin()->first, (IVec3{1, 5, 1}));
+  ASSERT_TRUE(indexed.listener.event);
+  EXPECT_EQ(indexed.listener.event->game_event, "voxelmoor:step");
+  EXPECT_EQ(indexed.listener.event_delay, 4);
+  EXPECT_EQ(game.residency.sculk.pending, (std::set<IVec3>{{1, 5, 1}}));
+}
+
 TEST(SpawnChunkSetUp, RestoreCallsRefuseWhatIsAlreadyThere) {
   WorldFixture fixture(chunks_around_origin(0));
   LoadedGame game = game_over(fixture);
   ASSERT_TRUE(game.set_poi_chunks(0, 0, PoiSlot::absent()));
-  EXPECT_EQ(saved_entities_error_of(game.set_poi_chunks(0, 0, PoiSlot::absent())), "POI source was already captured or edited");
-  EXPECT_EQ(saved_entities_error_of(game.set_poi_chunks(1, 0, PoiSlot::absent())), "POI chunk has no loaded block chunk");
-  EXPECT_EQ(saved_entities_error_of(game.set_entity_chunks(0, 0, saved_entities_entities_of(0, 1, {}))), "entity chunk position mismatch");
+  EXPECT_EQ(saved_entities_error_of(game.set_poi_chunks(0, 0, PoiSlot::absent())),
+            "POI source was already captured or edited");
+  EXPECT_EQ(saved_entities_error_of(game.set_poi_chunks(1, 0, PoiSlot::absent())),
+            "POI chunk has no loaded block chunk");
+  EXPECT_EQ(saved_entities_error_of(game.set_entity_chunks(0, 0, saved_entities_entities_of(0, 1, {}))),
+            "entity chunk position mismatch");
 
   SpawnHeightmaps partial;
   partial.min_y = game.world.min_y;
@@ -293,10 +335,12 @@ TEST(SpawnChunkSetUp, RestoreCallsRefuseWhatIsAlreadyThere) {
   HeightmapBlockTags tags;
   tags.block_ids = {"voxelmoor:air"};
   ASSERT_TRUE(game.set_heightmap_tags(Shared<HeightmapBlockTags>::make(tags)));
-  EXPECT_EQ(saved_entities_error_of(game.set_chunk_spawn_heightmaps(0, 0, partial)), "spawn heightmaps have not been primed");
+  EXPECT_EQ(saved_entities_error_of(game.set_chunk_spawn_heightmaps(0, 0, partial)),
+            "spawn heightmaps have not been primed");
   for (auto& column : partial.columns) column.emplace();
   partial.min_y -= 16;
-  EXPECT_EQ(saved_entities_error_of(game.set_chunk_spawn_heightmaps(0, 0, partial)), "heightmap bounds differ from the dimension");
+  EXPECT_EQ(saved_entities_error_of(game.set_chunk_spawn_heightmaps(0, 0, partial)),
+            "heightmap bounds differ from the dimension");
 
   for (const auto& [type, expected] :
        std::vector<std::pair<std::string, PoiTypeClass>>{{"lodestone", PoiTypeClass::Other},
@@ -316,8 +360,8 @@ TEST(SpawnChunkSetUp, RestoreCallsRefuseWhatIsAlreadyThere) {
       game.import_initial_spawn_chunks(1, 0, source_fixture.world(), EntitySlot::absent(), std::nullopt, std::nullopt));
   EXPECT_EQ(game.states.size(), states + 1);
   EXPECT_EQ(game.heightmap.behaviors.size(), game.world.world->block_states.size());
-  EXPECT_EQ(saved_entities_error_of(game.import_initial_spawn_chunks(1, 0, source_fixture.world(), EntitySlot::absent(), std::nullopt,
-                                                      std::nullopt)),
+  EXPECT_EQ(saved_entities_error_of(game.import_initial_spawn_chunks(1, 0, source_fixture.world(), EntitySlot::absent(),
+                                                                     std::nullopt, std::nullopt)),
             "initial spawn chunk is already loaded");
 }
 
