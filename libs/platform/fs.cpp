@@ -5,7 +5,11 @@
 
 #include <cstdio>
 
+#include "platform/env.h"
+#include "platform/os_text.h"
+
 // What the two systems share; the system calls themselves are in fs_posix.cpp and fs_windows.cpp.
+
 namespace loam::platform {
 namespace {
 
@@ -81,18 +85,10 @@ Result<void> write_file_atomically(const std::filesystem::path& target, std::spa
   return {};
 }
 
-void write_stderr_line(std::string_view text) {
-  std::string line(text);
-  line.push_back('\n');
-  std::fwrite(line.data(), 1, line.size(), stderr);
-  std::fflush(stderr);
-}
-
-void write_stdout_line(std::string_view text) {
-  std::string line(text);
-  line.push_back('\n');
-  std::fwrite(line.data(), 1, line.size(), stdout);
-  std::fflush(stdout);
+std::optional<std::filesystem::path> env_path(const char* name) {
+  const std::optional<std::string> value = env_var(name);
+  if (!value) return std::nullopt;
+  return os_text::path_from_utf8(*value);
 }
 
 }  // namespace loam::platform

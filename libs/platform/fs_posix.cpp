@@ -192,6 +192,20 @@ LocalTime local_time_now() {
 
 std::FILE* open_stdio(const std::filesystem::path& path, const char* mode) { return std::fopen(path.c_str(), mode); }
 
+void write_stderr_line(std::string_view text) {
+  std::string line(text);
+  line.push_back('\n');
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fflush(stderr);
+}
+
+void write_stdout_line(std::string_view text) {
+  std::string line(text);
+  line.push_back('\n');
+  std::fwrite(line.data(), 1, line.size(), stdout);
+  std::fflush(stdout);
+}
+
 std::optional<std::string> env_var(const char* name) {
   const char* value = std::getenv(name);
   if (value == nullptr) return std::nullopt;

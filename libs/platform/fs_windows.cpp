@@ -238,6 +238,40 @@ std::FILE* open_stdio(const std::filesystem::path& path, const char* mode) {
   return _wfopen(path.c_str(), wide(mode).c_str());
 }
 
+namespace {
+
+// A line for a console is written as UTF-16, which the console shows whatever its code page. A line
+// for a file or a pipe is the UTF-8 bytes with a bare LF, as on every other system: a log written here
+// reads the same wherever it is read, and Windows' own tools read LF line ends.
+void write_line(DWORD which, std::FILE* stream, std::string_view text) {
+  std::fflush(stream);
+  const HANDLE handle = GetStdHandle(which);
+  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return;
+  std::string line(text);
+  line.push_back('\n');
+  DWORD mode = 0;
+  if (GetConsoleMode(handle, &mode)) {
+    const std::wstring units = wide(line);
+    DWORD written = 0;
+    WriteConsoleW(handle, units.data(), static_cast<DWORD>(units.size()), &written, nullptr);
+    return;
+  }
+  std::string_view rest = line;
+  while (!rest.empty()) {
+    DWORD written = 0;
+    if (!WriteFile(handle, rest.data(), static_cast<DWORD>(std::min(rest.size(), kMaxTransfer)), &written, nullptr) ||
+        written == 0)
+      return;
+    rest.remove_prefix(written);
+  }
+}
+
+}  // namespace
+
+void write_stderr_line(std::string_view text) { write_line(STD_ERROR_HANDLE, stderr, text); }
+
+void write_stdout_line(std::string_view text) { write_line(STD_OUTPUT_HANDLE, stdout, text); }
+
 std::optional<std::string> env_var(const char* name) {
   const std::wstring wide_name = wide(name);
   const DWORD needed = GetEnvironmentVariableW(wide_name.c_str(), nullptr, 0);

@@ -98,4 +98,8 @@ std::string display(const OsString& value) { return display_native(value); }
 
 std::string display(const std::filesystem::path& path) { return display(path.native()); }
 
+std::filesystem::path path_from_utf8(std::string_view text) {
+  return std::filesystem::path(std::u8string(text.begin(), text.end()));
+}
+
 }  // namespace loam::os_text

@@ -9,6 +9,7 @@
 
 #include "core/ascii.h"
 #include "core/digest.h"
+#include "platform/env.h"
 #include "platform/fs.h"
 #include "platform/stdio_file.h"
 #include "resources/bounded_file.h"
@@ -70,9 +71,9 @@ Result<std::string> sha1_of_file(std::FILE* file) {
 }  // namespace
 
 Result<GameFolder> GameFolder::default_path() {
-  const std::optional<std::string> appdata = platform::env_var("APPDATA");
+  const std::optional<std::filesystem::path> appdata = platform::env_path("APPDATA");
   if (!appdata) return fail("APPDATA is unavailable; choose the Voxelmoor game folder");
-  return GameFolder{std::filesystem::path(*appdata) / ".voxelmoor"};
+  return GameFolder{*appdata / ".voxelmoor"};
 }
 
 std::filesystem::path GameFolder::version_document() const {

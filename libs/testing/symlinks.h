@@ -5,7 +5,7 @@
 
 namespace loam::testing {
 
-// Why symbolic links cannot be made in a temporary folder here (Wine does not implement them), or
+// Why symbolic links cannot be made in a temporary folder here (Wine reports them made and makes none), or
 // none when they can; a test of links skips with it.
 std::optional<std::string> symlinks_unavailable();
 

@@ -74,8 +74,11 @@ std::optional<std::string> symlinks_unavailable() {
     const TempDir dir;
     std::error_code ec;
     std::filesystem::create_symlink(dir / "target", dir / "link", ec);
-    if (!ec) return std::nullopt;
-    return "this system cannot make symbolic links (" + ec.message() + ")";
+    if (ec) return "this system cannot make symbolic links (" + ec.message() + ")";
+    // Wine answers that it made the link and makes nothing.
+    if (!std::filesystem::is_symlink(std::filesystem::symlink_status(dir / "link", ec)))
+      return std::string("this system reports a symbolic link made, but none exists");
+    return std::nullopt;
   }();
   return reason;
 }

@@ -55,6 +55,14 @@ TEST(ChooseFolder, TakenNamesGetACounter) {
   EXPECT_EQ(choose(saves, "World"), "World (4)");
 }
 
+// A folder name beyond ASCII is looked up as the name the player sees, on every system's encoding.
+TEST(ChooseFolder, ATakenNameBeyondAsciiGetsACounter) {
+  testing::TempDir saves;
+  const std::string name = "W\xC3\xB6rld \xE2\x98\x83";  // Wörld ☃
+  std::filesystem::create_directory(saves.path() / std::filesystem::path(std::u8string(name.begin(), name.end())));
+  EXPECT_EQ(choose(saves, name), name + " (1)");
+}
+
 TEST(ChooseFolder, LongTitlesAreCutToTheLimitCounterIncluded) {
   testing::TempDir saves;
   const std::string a300(300, 'a');

@@ -1,12 +1,14 @@
 
 #include <windows.h>
 // windows.h comes before every other Windows header.
-
 #include <gtest/gtest.h>
+#include <winioctl.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/env.h"
 #include "platform/fs.h"
@@ -115,14 +117,77 @@ TEST(FileLockWindows, ALockHeldByAnotherProcessIsRefused) {
   EXPECT_TRUE(mine->try_lock_exclusive());
 }
 
+// The mount-point reparse data a junction carries (the layout of REPARSE_DATA_BUFFER, which the
+// user-mode headers leave out).
+struct MountPointReparseData {
+  ULONG tag;
+  USHORT data_length;
+  USHORT reserved;
+  USHORT substitute_offset;
+  USHORT substitute_length;
+  USHORT print_offset;
+  USHORT print_length;
+  // The substitute name and the print name follow, each with its terminating zero.
+};
+
+// Makes `link` a junction to the folder `target` (a reparse point an ordinary user may make); the
+// system's error code when it cannot.
+DWORD make_junction(const std::filesystem::path& link, const std::filesystem::path& target) {
+  if (!CreateDirectoryW(link.c_str(), nullptr)) return GetLastError();
+  const std::wstring substitute =
+      L"\\?"
+      L"?\\" +
+      std::filesystem::absolute(target).wstring();
+  const std::wstring print = std::filesystem::absolute(target).wstring();
+  const auto substitute_bytes = static_cast<USHORT>(substitute.size() * sizeof(wchar_t));
+  const auto print_bytes = static_cast<USHORT>(print.size() * sizeof(wchar_t));
+  std::vector<BYTE> buffer(sizeof(MountPointReparseData) + substitute_bytes + print_bytes + 2 * sizeof(wchar_t));
+  MountPointReparseData header{};
+  header.tag = IO_REPARSE_TAG_MOUNT_POINT;
+  header.substitute_length = substitute_bytes;
+  header.print_offset = static_cast<USHORT>(substitute_bytes + sizeof(wchar_t));
+  header.print_length = print_bytes;
+  header.data_length = static_cast<USHORT>(buffer.size() - 8);
+  std::memcpy(buffer.data(), &header, sizeof header);
+  std::memcpy(buffer.data() + sizeof header, substitute.c_str(), substitute_bytes + sizeof(wchar_t));
+  std::memcpy(buffer.data() + sizeof header + header.print_offset, print.c_str(), print_bytes + sizeof(wchar_t));
+  HANDLE folder = CreateFileW(link.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (folder == INVALID_HANDLE_VALUE) return GetLastError();
+  DWORD returned = 0;
+  const BOOL set = DeviceIoControl(folder, FSCTL_SET_REPARSE_POINT, buffer.data(), static_cast<DWORD>(buffer.size()),
+                                   nullptr, 0, &returned, nullptr);
+  const DWORD code = set ? ERROR_SUCCESS : GetLastError();
+  CloseHandle(folder);
+  return code;
+}
+
+bool is_reparse_point(const std::filesystem::path& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+// A folder reached through a reparse point counts as a link, whichever kind the system lets a
+// user make: a symbolic link where allowed, a junction otherwise.
 TEST(ReparsePointsWindows, ALinkedFolderIsALink) {
   testing::TempDir dir;
   std::filesystem::create_directory(dir / "real");
   const auto link = dir / "linked";
+  std::string tried;
   if (!CreateSymbolicLinkW(link.c_str(), (dir / "real").c_str(),
                            SYMBOLIC_LINK_FLAG_DIRECTORY | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE)) {
-    // Wine answers that it does not implement symbolic links.
-    GTEST_SKIP() << "this system cannot make symbolic links (error " << GetLastError() << ")";
+    tried = "a symbolic link fails with error " + std::to_string(GetLastError());
+  } else if (!is_reparse_point(link)) {
+    // Wine reports the link made and makes nothing.
+    tried = "a symbolic link is reported made but none exists";
+  }
+  if (!tried.empty()) {
+    std::error_code ignored;
+    std::filesystem::remove(link, ignored);
+    const DWORD junction = make_junction(link, dir / "real");
+    if (junction != ERROR_SUCCESS || !is_reparse_point(link))
+      GTEST_SKIP() << "this system makes no reparse point here: " << tried << "; a junction fails with error "
+                   << junction;
   }
   const auto attributes = entry_attributes_no_follow(link).value();
   ASSERT_TRUE(attributes);

@@ -33,6 +33,12 @@ TEST(GameFolderTest, DefaultPathFollowsAppdata) {
   auto folder = GameFolder::default_path();
   ASSERT_TRUE(folder);
   EXPECT_EQ(folder->path, std::filesystem::path("/home/p/AppData/Roaming/.voxelmoor"));
+  // A player's folder with a name beyond ASCII: the variable's UTF-8 names that folder, not its bytes
+  // read in another code page.
+  const testing::ScopedEnv named("APPDATA", "/home/J\xC3\xB6rg/AppData/Roaming");
+  folder = GameFolder::default_path();
+  ASSERT_TRUE(folder);
+  EXPECT_EQ(folder->path, std::filesystem::path(u8"/home/J\u00f6rg/AppData/Roaming/.voxelmoor"));
 }
 
 TEST(ClientArchiveTest, OpensAVerifiedArchiveAndReadsEntries) {
