@@ -8,7 +8,6 @@
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
-#include <malloc.h>
 
 #include <algorithm>
 #include <array>
@@ -41,8 +40,7 @@ namespace loam::bench {
 // the next benchmark that touches it, and with a radius-32 area that is seconds: each figure would
 // depend on which benchmark ran before it. Set before main, so before any benchmark allocates.
 [[maybe_unused]] inline const bool heap_kept = [] {
-  mallopt(M_TRIM_THRESHOLD, -1);
-  mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+  testing::keep_heap_pages();
   return true;
 }();
 

@@ -10,6 +10,10 @@ namespace loam::testing {
 // libraries'; the Windows build has no leak checker and keeps nothing.
 void keep_loaded(std::initializer_list<const char*> libraries);
 
+// Keeps every page the heap was given instead of handing it back to the system, so that a benchmark's
+// figure does not depend on which benchmark ran before it. The Windows heap has no such setting.
+void keep_heap_pages();
+
 // The most memory the process has had resident, in KiB.
 long peak_resident_kib();
 

@@ -1,5 +1,6 @@
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +13,11 @@ namespace loam::testing {
 
 void keep_loaded(std::initializer_list<const char*> libraries) {
   for (const char* library : libraries) dlopen(library, RTLD_NOW | RTLD_NODELETE);
+}
+
+void keep_heap_pages() {
+  mallopt(M_TRIM_THRESHOLD, -1);
+  mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
 }
 
 long peak_resident_kib() {

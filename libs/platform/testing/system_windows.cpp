@@ -13,6 +13,8 @@ namespace loam::testing {
 
 void keep_loaded(std::initializer_list<const char*>) {}
 
+void keep_heap_pages() {}
+
 long peak_resident_kib() {
   PROCESS_MEMORY_COUNTERS counters{};
   counters.cb = sizeof counters;
