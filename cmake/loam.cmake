@@ -1,3 +1,16 @@
+# Listing a test program's tests may take a while: a Windows build's programs start under Wine.
+set(LOAM_DISCOVERY_TIMEOUT 120)
+# The GPU tests' environment goes through `env` in front of the test program, which runs without a
+# display on Linux; a Windows build's programs run under Wine after it, and on the display: Wine's
+# Vulkan needs its X11 driver.
+if(CMAKE_CROSSCOMPILING_EMULATOR)
+  set(LOAM_GPU_TEST_LAUNCH "${CMAKE_CROSSCOMPILING_EMULATOR}")
+  set(LOAM_GPU_TEST_NO_DISPLAY "")
+else()
+  set(LOAM_GPU_TEST_LAUNCH "")
+  set(LOAM_GPU_TEST_NO_DISPLAY -u DISPLAY)
+endif()
+
 # One static library per folder: every .cpp beside the CMakeLists belongs to it, tests/*_test.cpp form
 # one test executable. Globbing keeps adding a module to one new pair of files.
 # SUBDIRS names sub-folders whose .cpp files (and tests/ folders) join the same library and test executable.
@@ -116,7 +129,7 @@ function(loam_tests name)
   # buys little: the code they exercise is optimised in its libraries.
   target_compile_options(${name}_tests PRIVATE $<$<CONFIG:Debug>:-O0>)
   loam_unity(${name}_tests)
-  gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 300)
+  gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT ${LOAM_DISCOVERY_TIMEOUT} PROPERTIES TIMEOUT 300)
 endfunction()
 
 # Test files share most of their headers, and parsing those is most of their compile time: with LOAM_UNITY
