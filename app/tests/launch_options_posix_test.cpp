@@ -18,5 +18,13 @@ TEST(LaunchOptionsPosix, PathsKeepTheirBytes) {
   EXPECT_EQ(options->resource_packs->at(0).native(), "caf\xC3\xA9.zip");
 }
 
+// Shown as text with the invalid byte replaced; the first bad argument ends the parsing.
+TEST(LaunchOptionsPosix, AnArgumentThatIsNotUtf8IsShownWithItsByteReplaced) {
+  const std::vector<std::string> arguments = {"bad\xFFname", "--bogus"};
+  auto options = LaunchOptions::parse(arguments);
+  ASSERT_FALSE(options);
+  EXPECT_EQ(options.error().to_string(), "Unknown launch option: bad\xEF\xBF\xBDname");
+}
+
 }  // namespace
 }  // namespace loam

@@ -57,8 +57,6 @@ TEST(LaunchOptions, RefusedCommandLines) {
       {{"--voxelmoor-dir=/games/vm"}, "Unknown launch option: --voxelmoor-dir=/games/vm"},
       {{"--VOXELMOOR-DIR", "/games/vm"}, "Unknown launch option: --VOXELMOOR-DIR"},
       {{"plain"}, "Unknown launch option: plain"},
-      // Shown as text with the invalid byte replaced; the first bad argument ends the parsing.
-      {{"bad\xFFname", "--bogus"}, "Unknown launch option: bad\xEF\xBF\xBDname"},
   };
   for (const auto& [arguments, message] : cases) {
     SCOPED_TRACE(::testing::PrintToString(arguments));
