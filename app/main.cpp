@@ -3,6 +3,7 @@
 
 #include "app/app_driver.h"
 #include "app/launch_options.h"
+#include "platform/command_line.h"
 #include "platform/fs.h"
 #include "platform/window.h"
 
@@ -25,8 +26,6 @@ void user_main(std::vector<loam::os_text::OsString> arguments) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<loam::os_text::OsString> arguments;
-  for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
-  user_main(std::move(arguments));
+  user_main(loam::os_text::command_line_arguments(argc, argv));
   return 0;
 }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <system_error>
 
+#include "platform/env.h"
 #include "platform/fs.h"
 #include "platform/os_text.h"
 
@@ -67,9 +68,9 @@ Result<std::vector<std::uint8_t>> read_file(const std::filesystem::path& path) {
 }  // namespace
 
 std::optional<std::filesystem::path> settings_path() {
-  const auto appdata = platform::env_var("APPDATA");
+  const auto appdata = platform::env_path("APPDATA");
   if (!appdata) return std::nullopt;
-  return std::filesystem::path(*appdata) / "VoxelmoorLoam" / "options.json";
+  return *appdata / "VoxelmoorLoam" / "options.json";
 }
 
 Settings load_settings() {

@@ -3,12 +3,12 @@
 // column heights of a whole chunk beside a bare read of its block ids; and one sky-light job that
 // removes a roof, with the cost of polling the tracker while such a job runs.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <cstdlib>
 #include <memory>
 #include <random>
 
+#include "platform/testing/system.h"
 #include "testing/world_fixture.h"
 #include "world/light_block.h"
 #include "world/light_sky_column.h"
@@ -222,27 +222,21 @@ const RoofedWorld& roofed_world() {
   return roofed;
 }
 
-long peak_rss_kib() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss;
-}
-
 void BM_SkyJobRemovesRoof(benchmark::State& state) {
   const RoofedWorld& roofed = roofed_world();
   LoadedWorld removed = roofed.world;
   for (const DirtyBlockChange& c : roofed.removal) removed.set_block_state(c.x, c.y, c.z, c.new_state);
   const Shared<LoadedWorld> live = Shared<LoadedWorld>::make(std::move(removed));
   const ChunkSnapshots snapshots = {{{0, 0}, roofed.world.chunks.at({0, 0})}};
-  const long rss_before = peak_rss_kib();
+  const long rss_before = testing::peak_resident_kib();
   for (auto _ : state) {
     SkyLightJob job{{}, roofed.removal, live, kRange, snapshots, roofed.columns, 1};
     SkyLightResult result = run_job(std::move(job));
     if (!result.finished) state.SkipWithError("the job failed");
     benchmark::DoNotOptimize(result);
   }
-  state.counters["peak_rss_MiB"] = static_cast<double>(peak_rss_kib()) / 1024.0;
-  state.counters["peak_rss_growth_MiB"] = static_cast<double>(peak_rss_kib() - rss_before) / 1024.0;
+  state.counters["peak_rss_MiB"] = static_cast<double>(testing::peak_resident_kib()) / 1024.0;
+  state.counters["peak_rss_growth_MiB"] = static_cast<double>(testing::peak_resident_kib() - rss_before) / 1024.0;
 }
 BENCHMARK(BM_SkyJobRemovesRoof)->Unit(benchmark::kMillisecond);
 

@@ -7,10 +7,7 @@
 // with the alive tick's phases timed apart.
 
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
 #include <fmt/format.h>
-#include <malloc.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -30,6 +27,7 @@
 #include "bench/peak_heap.h"
 #include "persistence/chunk_batch.h"
 #include "persistence/storage.h"
+#include "platform/testing/system.h"
 #include "session/game/tick.h"
 #include "testing/nbt_builder.h"
 #include "testing/play_installation.h"
@@ -42,8 +40,7 @@ namespace loam::bench {
 // the next benchmark that touches it, and with a radius-32 area that is seconds: each figure would
 // depend on which benchmark ran before it. Set before main, so before any benchmark allocates.
 [[maybe_unused]] inline const bool heap_kept = [] {
-  mallopt(M_TRIM_THRESHOLD, -1);
-  mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+  testing::keep_heap_pages();
   return true;
 }();
 
@@ -90,41 +87,12 @@ const Fixture& fixture() {
   return *built;
 }
 
-// Standard output and error go nowhere while it lives: the opening's warnings and issue lines would
-// bury the figures.
-class Quiet {
- public:
-  Quiet() {
-    std::fflush(stdout);
-    std::fflush(stderr);
-    saved_out_ = ::dup(STDOUT_FILENO);
-    saved_err_ = ::dup(STDERR_FILENO);
-    const int null = ::open("/dev/null", O_WRONLY);
-    ::dup2(null, STDOUT_FILENO);
-    ::dup2(null, STDERR_FILENO);
-    ::close(null);
-  }
-  ~Quiet() {
-    std::fflush(stdout);
-    std::fflush(stderr);
-    ::dup2(saved_out_, STDOUT_FILENO);
-    ::dup2(saved_err_, STDERR_FILENO);
-    ::close(saved_out_);
-    ::close(saved_err_);
-  }
-  Quiet(const Quiet&) = delete;
-  Quiet& operator=(const Quiet&) = delete;
-
- private:
-  int saved_out_ = -1;
-  int saved_err_ = -1;
-};
-
 Result<std::unique_ptr<PreparedPlaySession>> open_session(std::uint32_t radius) {
   PlaySessionRequest request;
   request.video.render_distance = static_cast<std::uint8_t>(radius);
   request.preload_radius = radius;
-  const Quiet quiet;
+  // The opening's warnings and issue lines would bury the figures.
+  const testing::QuietOutput quiet;
   return start_play_session(fixture().world, fixture().game, {}, request, std::nullopt);
 }
 

@@ -1,15 +1,40 @@
+# Listing a test program's tests may take a while: a Windows build's programs start under Wine.
+set(LOAM_DISCOVERY_TIMEOUT 120)
+# The GPU tests' environment goes through `env` in front of the test program, which runs without a
+# display on Linux; a Windows build's programs run under Wine after it, and on the display: Wine's
+# Vulkan needs its X11 driver.
+if(CMAKE_CROSSCOMPILING_EMULATOR)
+  set(LOAM_GPU_TEST_LAUNCH "${CMAKE_CROSSCOMPILING_EMULATOR}")
+  set(LOAM_GPU_TEST_NO_DISPLAY "")
+else()
+  set(LOAM_GPU_TEST_LAUNCH "")
+  set(LOAM_GPU_TEST_NO_DISPLAY -u DISPLAY)
+endif()
+
 # One static library per folder: every .cpp beside the CMakeLists belongs to it, tests/*_test.cpp form
 # one test executable. Globbing keeps adding a module to one new pair of files.
 # SUBDIRS names sub-folders whose .cpp files (and tests/ folders) join the same library and test executable.
 # LAYERS orders those sub-folders as LOAM_LAYERS orders the libraries (top first, "a|b" for siblings); a
 # library that gives it is checked inside as well.
+# EXCLUDE drops the files whose path matches a regular expression.
+# A file named *_posix.cpp or *_windows.cpp (tests *_posix_test.cpp, *_windows_test.cpp) belongs to one
+# operating system's branch; every library and test executable leaves out the other system's.
+if(WIN32)
+  set(LOAM_OTHER_SYSTEM "_posix(_test)?\\.cpp$")
+else()
+  set(LOAM_OTHER_SYSTEM "_windows(_test)?\\.cpp$")
+endif()
+
 function(loam_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS;SUBDIRS;LAYERS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;SUBDIRS;LAYERS;EXCLUDE" ${ARGN})
   set(patterns ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   foreach(sub ${ARG_SUBDIRS})
     list(APPEND patterns ${CMAKE_CURRENT_SOURCE_DIR}/${sub}/*.cpp)
   endforeach()
   file(GLOB sources CONFIGURE_DEPENDS ${patterns})
+  foreach(regex ${LOAM_OTHER_SYSTEM} ${ARG_EXCLUDE})
+    list(FILTER sources EXCLUDE REGEX "${regex}")
+  endforeach()
   if(sources)
     add_library(${name} STATIC ${sources})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/libs ${PROJECT_SOURCE_DIR})
@@ -104,7 +129,7 @@ function(loam_check_includes target)
 endfunction()
 
 function(loam_tests name)
-  cmake_parse_arguments(ARG "" "" "DEPS;SUBDIRS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;SUBDIRS;EXCLUDE" ${ARGN})
   if(NOT LOAM_TESTS)
     return()
   endif()
@@ -113,6 +138,9 @@ function(loam_tests name)
     list(APPEND patterns ${CMAKE_CURRENT_SOURCE_DIR}/${sub}/tests/*.cpp)
   endforeach()
   file(GLOB tests CONFIGURE_DEPENDS ${patterns})
+  foreach(regex ${LOAM_OTHER_SYSTEM} ${ARG_EXCLUDE})
+    list(FILTER tests EXCLUDE REGEX "${regex}")
+  endforeach()
   if(NOT tests)
     return()
   endif()
@@ -125,7 +153,7 @@ function(loam_tests name)
   # buys little: the code they exercise is optimised in its libraries.
   target_compile_options(${name}_tests PRIVATE $<$<CONFIG:Debug>:-O0>)
   loam_unity(${name}_tests)
-  gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 300)
+  gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT ${LOAM_DISCOVERY_TIMEOUT} PROPERTIES TIMEOUT 300)
 endfunction()
 
 # Test files share most of their headers, and parsing those is most of their compile time: with LOAM_UNITY

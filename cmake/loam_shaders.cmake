@@ -9,6 +9,26 @@
 find_program(LOAM_GLSLC glslc)
 set(LOAM_SHADER_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/build_shader.cmake)
 
+# The translator runs on the build machine. A cross build makes it in a host build of its own first,
+# with the build machine's compiler and libraries.
+if(CMAKE_CROSSCOMPILING)
+  include(ExternalProject)
+  set(LOAM_HOST_TOOLS_DIR ${CMAKE_BINARY_DIR}/host-tools)
+  ExternalProject_Add(host_wgslc
+    SOURCE_DIR ${PROJECT_SOURCE_DIR}
+    BINARY_DIR ${LOAM_HOST_TOOLS_DIR}
+    CMAKE_ARGS -G Ninja -DCMAKE_BUILD_TYPE=Release -DLOAM_TESTS=OFF -DLOAM_BENCH=OFF
+    BUILD_COMMAND ${CMAKE_COMMAND} --build ${LOAM_HOST_TOOLS_DIR} --target wgslc
+    INSTALL_COMMAND ""
+    BUILD_ALWAYS ON
+    BUILD_BYPRODUCTS ${LOAM_HOST_TOOLS_DIR}/tools/wgslc/wgslc)
+  set(LOAM_WGSLC ${LOAM_HOST_TOOLS_DIR}/tools/wgslc/wgslc)
+  set(LOAM_WGSLC_TARGET host_wgslc)
+else()
+  set(LOAM_WGSLC $<TARGET_FILE:wgslc>)
+  set(LOAM_WGSLC_TARGET wgslc)
+endif()
+
 function(loam_shaders target)
   cmake_parse_arguments(ARG "LAYER" "" "FILES" ${ARGN})
   if(NOT LOAM_GLSLC)
@@ -22,9 +42,9 @@ function(loam_shaders target)
     get_filename_component(name ${file} NAME_WE)
     add_custom_command(
       OUTPUT ${out_dir}/${name}_wgsl.cpp ${out_dir}/${name}_wgsl.h
-      COMMAND ${CMAKE_COMMAND} -DWGSLC=$<TARGET_FILE:wgslc> -DGLSLC=${LOAM_GLSLC} -DINPUT=${input} -DNAME=${name}
+      COMMAND ${CMAKE_COMMAND} -DWGSLC=${LOAM_WGSLC} -DGLSLC=${LOAM_GLSLC} -DINPUT=${input} -DNAME=${name}
               -DOUT_DIR=${out_dir} -DINCLUDE_ROOT=${PROJECT_SOURCE_DIR}/libs -P ${LOAM_SHADER_SCRIPT}
-      DEPENDS wgslc ${input} ${parts} ${LOAM_SHADER_SCRIPT}
+      DEPENDS ${LOAM_WGSLC_TARGET} ${input} ${parts} ${LOAM_SHADER_SCRIPT}
       COMMENT "Translating shader ${file}"
       VERBATIM)
     target_sources(${target} PRIVATE ${out_dir}/${name}_wgsl.cpp)

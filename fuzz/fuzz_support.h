@@ -10,6 +10,10 @@
 #include <string_view>
 #include <system_error>
 
+#include "platform/fs.h"
+#include "platform/os_text.h"
+#include "platform/stdio_file.h"
+
 // Shared by the harnesses: each one is a few lines over one reader's public call, and every input
 // the reader refuses is just an error to drop. Only crashes, sanitizer reports, leaks, time-outs and
 // memory growth count.
@@ -28,15 +32,20 @@ inline std::string text_of(std::span<const std::uint8_t> bytes) { return {bytes.
 // input overwrites the same few files instead of filling the disk, and removed when the process exits.
 inline const std::filesystem::path& scratch() {
   static const std::filesystem::path folder = [] {
-    std::string pattern = (std::filesystem::temp_directory_path() / "loam-fuzz-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) std::abort();
+    std::filesystem::path made;
+    for (int attempt = 0; attempt < 100 && made.empty(); ++attempt) {
+      std::error_code ec;
+      const auto candidate = std::filesystem::temp_directory_path() / ("loam-fuzz-" + platform::random_name_part(12));
+      if (std::filesystem::create_directory(candidate, ec)) made = candidate;
+    }
+    if (made.empty()) std::abort();
     // Its own copy: the exit handler runs after `folder` itself is destroyed.
-    static const std::string* const removed_at_exit = new std::string(pattern);
+    static const std::filesystem::path* const removed_at_exit = new std::filesystem::path(made);
     std::atexit([] {
       std::error_code ignored;
       std::filesystem::remove_all(*removed_at_exit, ignored);
     });
-    return std::filesystem::path(pattern);
+    return made;
   }();
   return folder;
 }
@@ -44,7 +53,7 @@ inline const std::filesystem::path& scratch() {
 // A scratch file that cannot be written (a full disk) stops the run, saying so: the abort that follows
 // is then not mistaken for a fault of the reader.
 [[noreturn]] inline void scratch_write_failed(const std::filesystem::path& path) {
-  std::fprintf(stderr, "fuzz scratch: cannot write %s\n", path.c_str());
+  std::fprintf(stderr, "fuzz scratch: cannot write %s\n", os_text::display(path).c_str());
   std::abort();
 }
 
@@ -52,7 +61,7 @@ inline void write_file(const std::filesystem::path& path, std::span<const std::u
   std::error_code error;
   std::filesystem::create_directories(path.parent_path(), error);
   if (error) scratch_write_failed(path.parent_path());
-  std::FILE* file = std::fopen(path.c_str(), "wb");
+  std::FILE* file = platform::open_stdio(path, "wb");
   if (file == nullptr) scratch_write_failed(path);
   const bool written = contents.empty() || std::fwrite(contents.data(), 1, contents.size(), file) == contents.size();
   if (std::fclose(file) != 0 || !written) scratch_write_failed(path);

@@ -32,11 +32,11 @@ int main(int argc, char** argv) {
     std::vector<std::uint8_t> bytes(file ? static_cast<std::size_t>(file.tellg()) : 0);
     file.seekg(0);
     if (!file || !file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) {
-      std::fprintf(stderr, "%s: cannot read\n", input.c_str());
+      std::fprintf(stderr, "%s: cannot read\n", input.string().c_str());
       return 1;
     }
     // A report names the input it came from.
-    std::fprintf(stderr, "%s\n", input.c_str());
+    std::fprintf(stderr, "%s\n", input.string().c_str());
     // Like libFuzzer, never hand the harness a null pointer, even for an empty input.
     const std::uint8_t empty = 0;
     LLVMFuzzerTestOneInput(bytes.empty() ? &empty : bytes.data(), bytes.size());

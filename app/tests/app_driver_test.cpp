@@ -7,8 +7,8 @@
 #include <functional>
 #include <memory>
 
-#include "app/tests/scoped_env.h"
 #include "testing/fake_window.h"
+#include "testing/scoped_env.h"
 #include "testing/temp_dir.h"
 
 namespace loam {

@@ -8,9 +8,9 @@
 
 #include "app/play_window_video.h"
 #include "app/settings_store.h"
-#include "app/tests/scoped_env.h"
 #include "hud/game_gui.h"
 #include "testing/gui_asset_fixture.h"
+#include "testing/scoped_env.h"
 #include "testing/temp_dir.h"
 #include "testing/wait.h"
 

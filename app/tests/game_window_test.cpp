@@ -10,13 +10,13 @@
 
 #include "app/settings_store.h"
 #include "app/tests/play_fakes.h"
-#include "app/tests/scoped_env.h"
 #include "app/world_tasks.h"
 #include "hud/game_gui.h"
 #include "models/demo_atlas.h"
 #include "testing/fake_window.h"
 #include "testing/play_installation.h"
 #include "testing/png.h"
+#include "testing/scoped_env.h"
 #include "testing/temp_dir.h"
 
 namespace loam {
@@ -332,7 +332,10 @@ class DemoMenu final : public MenuModelHandle {
         if (result && std::holds_alternative<DemoLaunch>(*result)) {
           slot_.presence = LaunchSlot::kPresent;
           slot_.kind = LaunchKind::Demo;
-          slot_.request = std::make_unique<LaunchRequest>(LaunchRequest{std::get<DemoLaunch>(std::move(*result))});
+          // Made in place: GCC 12 at -O2 takes a moved temporary's unused alternative for uninitialized.
+          auto request = std::make_unique<LaunchRequest>();
+          request->kind.emplace<DemoLaunch>(std::get<DemoLaunch>(std::move(*result)));
+          slot_.request = std::move(request);
         } else {
           error_ = result ? std::get<Error>(*result) : Error::msg("the preparation did not answer");
         }

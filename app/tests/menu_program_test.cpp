@@ -6,11 +6,11 @@
 #include <thread>
 
 #include "app/app_driver.h"
-#include "app/tests/scoped_env.h"
 #include "gui/settings.h"
 #include "testing/fake_window.h"
 #include "testing/gui_asset_fixture.h"
 #include "testing/png.h"
+#include "testing/scoped_env.h"
 #include "testing/temp_dir.h"
 
 namespace loam {

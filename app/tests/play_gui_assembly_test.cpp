@@ -8,10 +8,10 @@
 #include <thread>
 
 #include "app/settings_store.h"
-#include "app/tests/scoped_env.h"
 #include "hud/frame_extras.h"
 #include "hud/survival_hud.h"
 #include "testing/game_folder.h"
+#include "testing/scoped_env.h"
 #include "testing/temp_dir.h"
 #include "testing/test_resources.h"
 

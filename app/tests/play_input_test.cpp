@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "app/tests/play_fakes.h"
-#include "app/tests/scoped_env.h"
 #include "hud/game_gui.h"
 #include "hud/play_input.h"
 #include "testing/fake_window.h"
 #include "testing/result_text.h"
+#include "testing/scoped_env.h"
 #include "testing/temp_dir.h"
 
 namespace loam {

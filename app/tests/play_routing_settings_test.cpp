@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "app/settings_store.h"
-#include "app/tests/scoped_env.h"
 #include "hud/chat_submit.h"
 #include "hud/game_gui.h"
 #include "hud/play_input.h"
 #include "testing/gui_asset_fixture.h"
+#include "testing/scoped_env.h"
 #include "testing/temp_dir.h"
 
 namespace loam {

@@ -11,10 +11,10 @@
 
 #include "app/game_window.h"
 #include "app/tests/play_fakes.h"
-#include "app/tests/scoped_env.h"
 #include "gpu/recording_backend.h"
 #include "hud/game_gui.h"
 #include "testing/fake_window.h"
+#include "testing/scoped_env.h"
 #include "testing/temp_dir.h"
 
 namespace loam {

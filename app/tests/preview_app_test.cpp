@@ -16,7 +16,6 @@
 
 #include "app/tests/play_fakes.h"
 #include "app/tests/saved_player.h"
-#include "app/tests/scoped_env.h"
 #include "app/world_tasks.h"
 #include "hud/game_gui.h"
 #include "render/world/tests/recording_machine.h"
@@ -25,6 +24,7 @@
 #include "testing/play_installation.h"
 #include "testing/png.h"
 #include "testing/result_text.h"
+#include "testing/scoped_env.h"
 #include "testing/temp_dir.h"
 #include "testing/world_builder.h"
 

@@ -1,12 +1,11 @@
 #include "app/tests/program_frames.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <map>
 
+#include "platform/testing/process.h"
 #include "testing/png.h"
 
 namespace loam::testing {
@@ -66,9 +65,9 @@ std::uint32_t gui_pixel(const PresentedFrame& frame, std::int32_t gx, std::int32
 std::uint32_t first_display_to_try() {
   // A machine shared by several people gives each a block of ten displays ("LOAM_FIRST_DISPLAY=140").
   if (const char* first = std::getenv("LOAM_FIRST_DISPLAY"); first != nullptr && *first != '\0') {
-    return static_cast<std::uint32_t>(std::strtoul(first, nullptr, 10)) + static_cast<std::uint32_t>(getpid()) % 10;
+    return static_cast<std::uint32_t>(std::strtoul(first, nullptr, 10)) + process_id() % 10;
   }
-  return 1000 + static_cast<std::uint32_t>(getpid()) % 30000;
+  return 1000 + process_id() % 30000;
 }
 
 std::vector<FrameText> read_texts(const PresentedFrame& frame) {

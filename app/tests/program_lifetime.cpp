@@ -1,7 +1,6 @@
 #include "app/tests/program_lifetime.h"
 
 #include <fmt/format.h>
-#include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -11,6 +10,7 @@
 #include "app/tests/saved_player.h"
 #include "gui/settings.h"
 #include "models/demo_atlas.h"
+#include "platform/testing/process.h"
 #include "resources/png.h"
 #include "testing/gui_asset_fixture.h"
 #include "testing/play_installation.h"
@@ -177,8 +177,8 @@ std::vector<std::int64_t> quit_milliseconds(std::string_view times) {
 }
 
 std::optional<std::string> missing_program_tools() {
-  if (std::system("command -v xdotool >/dev/null 2>&1 && command -v import >/dev/null 2>&1 && "
-                  "command -v xvfb-run >/dev/null 2>&1") != 0)
+  if (run_shell("command -v xdotool >/dev/null 2>&1 && command -v import >/dev/null 2>&1 && "
+                "command -v xvfb-run >/dev/null 2>&1") != 0)
     return "xdotool, ImageMagick or xvfb-run is not installed";
   if (!std::filesystem::exists(kLavapipe)) return "the software Vulkan driver is not installed";
   return std::nullopt;
@@ -207,8 +207,7 @@ ProgramRuns run_program_script(const TempDir& dir, std::string_view script, std:
       (dir / "appdata").string(), limit_seconds, first_display_to_try(), (dir / "drive.sh").string(),
       (dir / "driver.log").string());
   ProgramRuns runs;
-  const int status = std::system(command.c_str());
-  if (status != -1 && WIFEXITED(status)) runs.exit_code = WEXITSTATUS(status);
+  runs.exit_code = run_shell(command);
   runs.log = read_text(dir / "driver.log");
   runs.times = read_text(dir / "times");
   if (runs.exit_code != 0) runs.last_screen = texts_of_screenshot(dir / "shot.png");

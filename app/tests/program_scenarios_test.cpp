@@ -11,10 +11,10 @@
 
 #include "app/app_driver.h"
 #include "app/tests/program_frames.h"
-#include "app/tests/scoped_env.h"
 #include "gui/settings.h"
 #include "testing/fake_window.h"
 #include "testing/png.h"
+#include "testing/scoped_env.h"
 #include "testing/temp_dir.h"
 #include "testing/world_builder.h"
 

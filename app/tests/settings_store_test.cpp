@@ -2,12 +2,12 @@
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <string>
 #include <string_view>
 
-#include "app/tests/scoped_env.h"
+#include "platform/testing/system.h"
+#include "testing/scoped_env.h"
 #include "testing/temp_dir.h"
 
 namespace loam {
@@ -160,7 +160,8 @@ TEST_F(SettingsStore, WithoutAppdataLoadsDefaultsAndCannotSave) {
 }
 
 TEST_F(SettingsStore, AFailedWriteNamesTheFileAndKeepsTheOldSettings) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+  if (!testing::read_only_folders_refuse_writes())
+    GTEST_SKIP() << "a folder without write permission does not keep this process from writing into it";
   testing::write_file(file, R"({"language": "fr"})");
   std::filesystem::permissions(file.parent_path(),
                                std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);

@@ -12,6 +12,7 @@
 #include "testing/nbt_builder.h"
 #include "testing/play_installation.h"
 #include "testing/result_text.h"
+#include "testing/symlinks.h"
 #include "testing/temp_dir.h"
 #include "testing/world_builder.h"
 
@@ -449,6 +450,7 @@ void break_enchantments(Opening& o, Compound& data) {
 }
 
 TEST(StartPlaySession, WithoutEnchantmentsANewPlayerOpensButASavedOneFails) {
+  if (const auto why = testing::symlinks_unavailable()) GTEST_SKIP() << *why;
   {
     Opening o;
     Compound data = testing::WorldBuilder::level_data();

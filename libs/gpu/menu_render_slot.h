@@ -78,9 +78,7 @@ std::optional<Job> take_menu_render_job(const MenuRenderJobSlot<Job>& slot) {
   std::unique_lock lock(slot.mutex);
   slot.changed.wait(lock, [&] { return slot.closed || slot.pending.has_value(); });
   if (slot.closed) return std::nullopt;
-  std::optional<Job> job = std::move(slot.pending);
-  slot.pending.reset();
-  return job;
+  return std::exchange(slot.pending, std::nullopt);
 }
 
 // Stops the slot; a pending job's screenshots are answered and the job dropped.

@@ -97,7 +97,7 @@ void open(TextField& field, bool with_slash, TextField::Clock::time_point now) {
   field.dragging = false;
   field.last_click.reset();
   field.opened_at = now;
-  field.text = with_slash ? "/" : "";
+  field.text.assign(with_slash ? 1 : 0, '/');
   field.cursor = field.anchor = field.text.size();
   field.preedit.clear();
   field.unsent_line.clear();

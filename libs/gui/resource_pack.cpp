@@ -10,6 +10,7 @@
 
 #include "core/ascii.h"
 #include "platform/fs.h"
+#include "platform/stdio_file.h"
 #include "resources/bounded_file.h"
 #include "resources/json_record.h"
 
@@ -50,7 +51,7 @@ struct ZipHandle {
 };
 
 Result<std::vector<std::uint8_t>> read_zip_metadata(const std::filesystem::path& path) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
+  std::FILE* file = platform::open_stdio(path, "rb");
   if (file == nullptr) return fail(bounded_file::system_error_text());
   zip_error_t error;
   zip_error_init(&error);

@@ -7,6 +7,7 @@
 #include <functional>
 #include <limits>
 #include <set>
+#include <system_error>
 #include <type_traits>
 
 #include "core/ascii.h"
@@ -310,13 +311,15 @@ Result<Settings> read_settings(const Document& document) {
 }
 
 Result<std::string> path_to_text(const std::filesystem::path& path) {
-  std::string text;
-  if constexpr (std::is_same_v<std::filesystem::path::string_type, std::string>) {
-    text = path.native();
-  } else {
-    const std::u8string wide = path.u8string();
-    text.assign(wide.begin(), wide.end());
+  std::u8string bytes;
+  try {
+    // The bytes themselves on POSIX; converted from UTF-16 on Windows, where an unpaired surrogate
+    // cannot be converted.
+    bytes = path.u8string();
+  } catch (const std::system_error&) {
+    return fail("path contains invalid UTF-8 characters");
   }
+  const std::string text(bytes.begin(), bytes.end());
   if (!is_valid_utf8(text)) return fail("path contains invalid UTF-8 characters");
   return text;
 }

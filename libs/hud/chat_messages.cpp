@@ -5,6 +5,7 @@
 #include "gui/text_component.h"
 #include "gui/text_drawing.h"
 #include "hud/chat_hud.h"
+#include "platform/os_text.h"
 
 namespace loam::chat_hud {
 namespace {
@@ -13,13 +14,6 @@ using text_component::format_args;
 
 std::string_view text_of(const Shared<std::string>& text) {
   return text ? std::string_view(*text) : std::string_view();
-}
-
-// The bytes of a file name as UTF-8, each invalid sequence replaced.
-std::string lossy_utf8(std::string_view bytes) {
-  std::string out;
-  for (std::size_t offset = 0; offset < bytes.size();) append_utf8(out, menu_draw::next_char(bytes, offset));
-  return out;
 }
 
 struct Translated {
@@ -59,7 +53,7 @@ ChatMessage seed_message(const Translated& tr, std::int64_t seed) {
 }
 
 ChatMessage screenshot_message(const Translated& tr, const Shared<std::filesystem::path>& path) {
-  const std::string name = path ? lossy_utf8(path->filename().native()) : std::string();
+  const std::string name = path ? os_text::display(path->filename()) : std::string();
   const MarkedFill filled = fill_marked(tr("screenshot.success", "Saved screenshot as %s"), name);
   ChatMessage message = plain(filled.text);
   message.marked = filled.ranges;

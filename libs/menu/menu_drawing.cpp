@@ -362,11 +362,13 @@ void MenuApp::serve_software_screenshot(const MenuFrame& frame) {
 void MenuApp::redraw(platform::ActiveEventLoop& loop) {
   if (window_size.width == 0 || window_size.height == 0) return;
   if (software_renderer) {
-    SoftwareFrameKey key{window_size.width,     window_size.height, model.assets(), model.gui_assets, scale,
+    // The key keeps the assets alive only once it is the posted frame's.
+    SoftwareFrameKey key{window_size.width,     window_size.height, model.assets(), std::nullopt, scale,
                          model.video.menu_blur, model.screen};
     if (!software_frame_key || !software_frame_key->same_inputs(key)) {
       ++frame_generation;
       software_frame_key = std::move(key);
+      software_frame_key->assets_ref = model.gui_assets;
     }
     Result<std::optional<MenuFrame>> taken = software_renderer->take_frame();
     if (!taken) return fail(loop, std::move(taken.error()));

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <system_error>
 
+#include "platform/stdio_file.h"
+
 namespace loam {
 namespace {
 
@@ -14,7 +16,7 @@ std::unexpected<Error> os_error(int code) {
 
 Result<InputFile> InputFile::open(const std::filesystem::path& path) {
   errno = 0;
-  std::FILE* f = std::fopen(path.c_str(), "rb");
+  std::FILE* f = platform::open_stdio(path, "rb");
   if (!f) return os_error(errno ? errno : EIO);
   return InputFile(f);
 }

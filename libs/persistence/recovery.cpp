@@ -10,6 +10,7 @@
 #include "persistence/transaction_manifest.h"
 #include "persistence/transaction_paths.h"
 #include "persistence/world.h"
+#include "platform/os_text.h"
 
 namespace loam {
 namespace recovery {
@@ -71,7 +72,7 @@ Result<fs::path> locate_transaction_folder(const fs::path& world, std::string_vi
   const fs::path canonical_backups = LOAM_TRY(platform::canonical_path(backups));
   if (canonical_backups.parent_path() != world) return fail("backup directory is outside the world");
 
-  const fs::path folder = canonical_backups / fs::path(std::string(name));
+  const fs::path folder = canonical_backups / os_text::path_from_utf8(name);
   auto attributes = platform::entry_attributes_no_follow(folder);
   if (!attributes) return std::unexpected(std::move(attributes).error().context("recovery backup is unavailable"));
   if (!*attributes) {

@@ -10,6 +10,7 @@
 #include "core/utf8.h"
 #include "persistence/dimension_id.h"
 #include "persistence/world_creation.h"
+#include "platform/file_names.h"
 
 namespace loam::recovery {
 namespace {
@@ -355,9 +356,9 @@ Result<std::string> normalize_transaction_path(std::string_view text) {
 
 std::string path_identity(std::string_view normalized) {
   std::string out(normalized);
-#ifdef _WIN32
-  for (char& c : out) c = ascii_lower(c);
-#endif
+  if (platform::file_names_ignore_case()) {
+    for (char& c : out) c = ascii_lower(c);
+  }
   return out;
 }
 

@@ -6,6 +6,7 @@
 #include "core/digest.h"
 #include "core/utf8.h"
 #include "platform/fs.h"
+#include "platform/os_text.h"
 
 namespace loam::recovery {
 namespace {
@@ -62,7 +63,7 @@ bool path_starts_with(const fs::path& path, const fs::path& root) {
 
 fs::path join_transaction_path(const fs::path& root, std::string_view relative) {
   fs::path out = root;
-  for (const PathComponent& part : split_transaction_path(relative)) out /= fs::path(std::string(part.text));
+  for (const PathComponent& part : split_transaction_path(relative)) out /= os_text::path_from_utf8(part.text);
   return out;
 }
 
@@ -76,7 +77,7 @@ Result<ResolvedPath> resolve_transaction_path(const fs::path& root, std::string_
     const PathComponent& part = parts[i];
     if (!part.ordinary) return fail(std::string(kFileWalk.invalid_component));
     if (i == 0 && protect && is_protected_name(part.text)) return fail("protected transaction target");
-    result /= fs::path(std::string(part.text));
+    result /= os_text::path_from_utf8(part.text);
     const bool last = i + 1 == parts.size();
     auto attributes = platform::entry_attributes_no_follow(result);
     if (!attributes) return std::unexpected(cannot_inspect(result, std::move(attributes).error()));
@@ -116,7 +117,7 @@ Result<ResolvedPath> resolve_absent_directory(const fs::path& world, const fs::p
   fs::path result = world;
   for (std::size_t i = 0; i < parts.size(); ++i) {
     if (!parts[i].ordinary) return fail(std::string(kFolderWalk.invalid_component));
-    result /= fs::path(std::string(parts[i].text));
+    result /= os_text::path_from_utf8(parts[i].text);
     auto attributes = platform::entry_attributes_no_follow(result);
     if (!attributes) return std::unexpected(cannot_inspect(result, std::move(attributes).error()));
     if (!*attributes) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "platform/fs.h"
+#include "platform/os_text.h"
 
 namespace loam::saves {
 namespace {
@@ -31,7 +32,7 @@ bool has_control_char(std::string_view name) {
 
 // True when the name is free: nothing of that name, not even a dangling link, is there.
 Result<bool> is_free(const std::filesystem::path& saves_folder, std::string_view candidate) {
-  auto attributes = platform::entry_attributes_no_follow(saves_folder / std::filesystem::path(candidate));
+  auto attributes = platform::entry_attributes_no_follow(saves_folder / os_text::path_from_utf8(candidate));
   if (!attributes) return std::unexpected(std::move(attributes).error().context("cannot inspect world folder"));
   return !attributes->has_value();
 }

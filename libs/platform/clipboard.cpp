@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "platform/native.h"
 #include "platform/os_text.h"
 
 namespace loam::clipboard {
@@ -30,14 +31,14 @@ Result<std::string> read_text(const platform::WindowHandle* window) {
   if (window == nullptr) return fail("clipboard window unavailable");
   if (auto* own = dynamic_cast<platform::ClipboardBackend*>(&(*window)->backend()))
     return limit_text(LOAM_TRY(own->clipboard_text()));
-  return limit_text(LOAM_TRY(platform::clipboard_text()));
+  return platform::native::read_system_clipboard(*window);
 }
 
 Result<void> write_text(const platform::WindowHandle* window, std::string_view text) {
   if (window == nullptr) return fail("clipboard window unavailable");
   if (auto* own = dynamic_cast<platform::ClipboardBackend*>(&(*window)->backend()))
     return own->set_clipboard_text(os_text::lossy_utf8(text));
-  return platform::set_clipboard_text(os_text::lossy_utf8(text));
+  return platform::native::write_system_clipboard(*window, os_text::lossy_utf8(text));
 }
 
 }  // namespace loam::clipboard

@@ -1,7 +1,8 @@
 #include "platform/os_text.h"
 
 #include <cstdint>
-#include <type_traits>
+
+#include "platform/utf16.h"
 
 namespace loam::os_text {
 namespace {
@@ -79,15 +80,26 @@ std::string lossy_utf8(std::string_view bytes) {
   return out;
 }
 
-std::string display(const OsString& value) {
-  if constexpr (std::is_same_v<OsString, std::string>) {
-    return lossy_utf8(value);
+namespace {
+
+[[maybe_unused]] std::string display_native(const std::string& value) { return lossy_utf8(value); }
+[[maybe_unused]] std::string display_native(const std::wstring& value) {
+  if constexpr (sizeof(wchar_t) == 2) {
+    return utf8_from_utf16(std::u16string(value.begin(), value.end()));
   } else {
     const std::u8string text = std::filesystem::path(value).u8string();
     return std::string(text.begin(), text.end());
   }
 }
 
+}  // namespace
+
+std::string display(const OsString& value) { return display_native(value); }
+
 std::string display(const std::filesystem::path& path) { return display(path.native()); }
+
+std::filesystem::path path_from_utf8(std::string_view text) {
+  return std::filesystem::path(std::u8string(text.begin(), text.end()));
+}
 
 }  // namespace loam::os_text

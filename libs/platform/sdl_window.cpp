@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/native.h"
+#include "platform/native_window.h"
 #include "platform/vulkan_loader.h"
 #include "platform/window.h"
 
@@ -118,7 +120,10 @@ std::uint32_t modifiers_of(Uint16 mod) {
 
 class SdlEventLoop;
 
-class SdlWindow final : public WindowBackend, public SoftwarePresenterBackend, public VulkanWindowBackend {
+class SdlWindow final : public WindowBackend,
+                        public SoftwarePresenterBackend,
+                        public VulkanWindowBackend,
+                        public NativeWindowBackend {
  public:
   SdlWindow(SdlEventLoop& loop, SDL_Window* window, std::shared_ptr<std::atomic<bool>> loop_alive, bool vulkan)
       : loop_(&loop), window_(window), loop_alive_(std::move(loop_alive)), vulkan_(vulkan) {}
@@ -217,6 +222,8 @@ class SdlWindow final : public WindowBackend, public SoftwarePresenterBackend, p
     SDL_Vulkan_GetDrawableSize(window_, &w, &h);
     return {static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h)};
   }
+
+  Result<NativeWindow> native_window() const override { return native::sdl_native_window(window_); }
 
   SDL_Window* sdl() const { return window_; }
   bool ime_allowed() const { return ime_allowed_; }
@@ -510,15 +517,6 @@ Result<std::unique_ptr<SoftwareSurface>> create_software_surface(const WindowHan
   auto* presenter = dynamic_cast<SoftwarePresenterBackend*>(&window->backend());
   if (presenter == nullptr) return fail("this window cannot present software frames");
   return presenter->create_software_surface();
-}
-
-void show_message_box(const std::string& title, const std::string& text) {
-  // With no display a box cannot show, and SDL would run the desktop's dialog helper, which writes its
-  // own complaint into standard error after the message that is already there.
-  if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr) return;
-  if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, title.c_str(), text.c_str(), nullptr) != 0) {
-    // Without a display the message has already gone to standard error; nothing more to show.
-  }
 }
 
 Result<std::string> clipboard_text() {

@@ -1,10 +1,10 @@
 #include "platform/thread.h"
 
-#include <pthread.h>
-
 #include <condition_variable>
 #include <mutex>
 #include <utility>
+
+#include "platform/native.h"
 
 namespace loam::platform {
 namespace {
@@ -48,8 +48,7 @@ std::jthread spawn_named(std::string name, std::function<void(std::stop_token)> 
   return std::jthread(
       [name = std::move(name), body = std::move(body), token = WorkerToken()](std::stop_token stop) mutable {
         t_thread_name = name;
-        const std::string os_name = name.substr(0, kOsThreadNameLimit);
-        pthread_setname_np(pthread_self(), os_name.c_str());
+        native::set_thread_name(name);
         body(std::move(stop));
         // What the body captured goes before the thread counts as finished.
         body = nullptr;

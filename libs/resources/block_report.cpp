@@ -8,6 +8,7 @@
 
 #include "core/ascii.h"
 #include "core/digest.h"
+#include "platform/stdio_file.h"
 #include "resources/bounded_file.h"
 #include "resources/client_archive.h"
 #include "resources/json_record.h"
@@ -149,7 +150,7 @@ Result<std::map<std::string, std::string>> default_state_of(const std::string& n
 }  // namespace
 
 Result<Bytes> read_limited(const std::filesystem::path& path, std::uint64_t limit) {
-  std::unique_ptr<std::FILE, decltype(&std::fclose)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+  std::unique_ptr<std::FILE, decltype(&std::fclose)> file(platform::open_stdio(path, "rb"), &std::fclose);
   if (!file) {
     return std::unexpected(
         Error::msg(bounded_file::system_error_text()).context(fmt::format("cannot read {}", path.string())));

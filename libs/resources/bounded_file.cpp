@@ -5,6 +5,8 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/stdio_file.h"
+
 namespace loam::bounded_file {
 
 std::string system_error_text() { return std::strerror(errno); }
@@ -27,7 +29,7 @@ Result<Bytes> read_at_most(std::FILE* file, std::uint64_t limit) {
 }
 
 Result<Bytes> read_at_most(const std::filesystem::path& path, std::uint64_t limit) {
-  std::unique_ptr<std::FILE, decltype(&std::fclose)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+  std::unique_ptr<std::FILE, decltype(&std::fclose)> file(platform::open_stdio(path, "rb"), &std::fclose);
   if (!file) return fail(system_error_text());
   return read_at_most(file.get(), limit);
 }

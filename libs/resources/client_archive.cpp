@@ -9,7 +9,9 @@
 
 #include "core/ascii.h"
 #include "core/digest.h"
+#include "platform/env.h"
 #include "platform/fs.h"
+#include "platform/stdio_file.h"
 #include "resources/bounded_file.h"
 #include "resources/json_record.h"
 #include "resources/resource_id.h"
@@ -69,9 +71,9 @@ Result<std::string> sha1_of_file(std::FILE* file) {
 }  // namespace
 
 Result<GameFolder> GameFolder::default_path() {
-  const std::optional<std::string> appdata = platform::env_var("APPDATA");
+  const std::optional<std::filesystem::path> appdata = platform::env_path("APPDATA");
   if (!appdata) return fail("APPDATA is unavailable; choose the Voxelmoor game folder");
-  return GameFolder{std::filesystem::path(*appdata) / ".voxelmoor"};
+  return GameFolder{*appdata / ".voxelmoor"};
 }
 
 std::filesystem::path GameFolder::version_document() const {
@@ -100,7 +102,7 @@ Result<ClientArchive> ClientArchive::open(const GameFolder& folder) {
   }
 
   // One open file serves the checksum and the ZIP reader, so the bytes verified are the bytes read.
-  File jar(std::fopen(jar_path.c_str(), "rb"), &std::fclose);
+  File jar(platform::open_stdio(jar_path, "rb"), &std::fclose);
   if (!jar) {
     return std::unexpected(Error::msg(bounded_file::system_error_text())
                                .context(fmt::format("cannot open Voxelmoor client JAR: {}", jar_path.string())));

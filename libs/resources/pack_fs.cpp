@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "core/utf8.h"
+#include "platform/stdio_file.h"
 #include "resources/bounded_file.h"
 #include "resources/client_archive.h"
 
@@ -240,7 +241,7 @@ Result<PackFileSystem> PackFileSystem::open(const fs::path& path) {
     }
     return PackFileSystem(std::move(root));
   }
-  std::FILE* file = std::fopen(path.c_str(), "rb");
+  std::FILE* file = platform::open_stdio(path, "rb");
   if (file == nullptr) {
     return std::unexpected(Error::msg(bounded_file::system_error_text())
                                .context(fmt::format("cannot open resource pack {}", path.string())));
@@ -265,7 +266,7 @@ ReadResult PackFileSystem::read_asset(std::string_view entry_path) const {
   if (!*resolved) return std::optional<Bytes>{};
   const fs::path& canonical = **resolved;
   if (!pack_fs::lies_under(canonical, root)) return fail("resource pack asset escapes its root");
-  std::unique_ptr<std::FILE, decltype(&std::fclose)> file(std::fopen(canonical.c_str(), "rb"), &std::fclose);
+  std::unique_ptr<std::FILE, decltype(&std::fclose)> file(platform::open_stdio(canonical, "rb"), &std::fclose);
   if (!file) {
     return std::unexpected(
         Error::msg(bounded_file::system_error_text()).context(fmt::format("cannot read {}", canonical.string())));

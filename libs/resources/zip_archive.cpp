@@ -7,6 +7,8 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/stdio_file.h"
+
 namespace loam {
 
 namespace {
@@ -57,7 +59,7 @@ Result<ZipArchive> ZipArchive::from_file(std::FILE* file) {
 }
 
 Result<ZipArchive> ZipArchive::open(const std::filesystem::path& path) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
+  std::FILE* file = platform::open_stdio(path, "rb");
   if (file == nullptr) return fail(std::strerror(errno));
   return from_file(file);
 }

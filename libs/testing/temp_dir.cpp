@@ -1,19 +1,27 @@
 #include "testing/temp_dir.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <fstream>
 #include <iterator>
 
+#include "platform/fs.h"
+#include "testing/symlinks.h"
+
 namespace loam::testing {
 
 TempDir::TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "loam-test-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) {
-    ADD_FAILURE() << "cannot create a temporary folder";
+  const std::filesystem::path base = std::filesystem::temp_directory_path();
+  // A name nobody else holds: creating the folder fails when it is there already.
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::error_code ec;
+    const std::filesystem::path candidate = base / ("loam-test-" + platform::random_name_part(12));
+    if (std::filesystem::create_directory(candidate, ec)) {
+      path_ = candidate;
+      return;
+    }
   }
-  path_ = pattern;
+  ADD_FAILURE() << "cannot create a temporary folder";
 }
 
 TempDir::~TempDir() {
@@ -59,6 +67,20 @@ std::string read_text(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) ADD_FAILURE() << "cannot read " << path;
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::optional<std::string> symlinks_unavailable() {
+  static const std::optional<std::string> reason = []() -> std::optional<std::string> {
+    const TempDir dir;
+    std::error_code ec;
+    std::filesystem::create_symlink(dir / "target", dir / "link", ec);
+    if (ec) return "this system cannot make symbolic links (" + ec.message() + ")";
+    // Wine answers that it made the link and makes nothing.
+    if (!std::filesystem::is_symlink(std::filesystem::symlink_status(dir / "link", ec)))
+      return std::string("this system reports a symbolic link made, but none exists");
+    return std::nullopt;
+  }();
+  return reason;
 }
 
 }  // namespace loam::testing

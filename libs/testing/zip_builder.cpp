@@ -42,7 +42,9 @@ void ZipBuilder::write(const std::filesystem::path& path) const {
     return;
   }
   int code = 0;
-  zip_t* zip = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+  // libzip takes its file names as UTF-8 on every system.
+  const std::u8string name = path.u8string();
+  zip_t* zip = zip_open(reinterpret_cast<const char*>(name.c_str()), ZIP_CREATE | ZIP_TRUNCATE, &code);
   if (zip == nullptr) die("cannot create " + path.string(), nullptr);
   for (const Entry& entry : entries_) {
     if (entry.folder) {

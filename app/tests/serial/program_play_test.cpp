@@ -5,7 +5,6 @@
 // check below reads the captures that run left.
 #include <fmt/format.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -17,6 +16,7 @@
 #include "gui/gui_image.h"
 #include "gui/settings.h"
 #include "hud/container_layout.h"
+#include "platform/testing/process.h"
 #include "testing/play_installation.h"
 #include "testing/png.h"
 #include "testing/result_text.h"
@@ -286,8 +286,8 @@ void set_up(const fs::path& root, const fs::path& game, const fs::path& pack) {
 
 PlayRun play(const testing::TempDir& dir) {
   PlayRun run;
-  if (std::system("command -v xdotool >/dev/null 2>&1 && command -v import >/dev/null 2>&1 && "
-                  "command -v Xvfb >/dev/null 2>&1") != 0) {
+  if (testing::run_shell("command -v xdotool >/dev/null 2>&1 && command -v import >/dev/null 2>&1 && "
+                         "command -v Xvfb >/dev/null 2>&1") != 0) {
     run.skipped = "xdotool, ImageMagick or Xvfb is not installed";
     return run;
   }
@@ -308,8 +308,8 @@ PlayRun play(const testing::TempDir& dir) {
       "timeout -k 10 200 sh '{}' >'{}' 2>&1",
       kLavapipe, LOAM_PROGRAM_PATH, game.string(), pack.string(), root.string(), (root / "appdata").string(),
       apple.centre_x(), apple.centre_y(), (root / "drive.sh").string(), (root / "driver.log").string());
-  const int status = std::system(command.c_str());
-  run.ran = status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  const int status = testing::run_shell(command);
+  run.ran = status == 0;
   run.log = testing::read_text(root / "driver.log");
   if (!run.ran) run.log += fmt::format("\ndriver status {}", status);
   run.out = testing::read_text(root / "stdout");

@@ -9,6 +9,8 @@
 #include <thread>
 
 #include "audio/audio_thread.h"
+#include "platform/env.h"
+#include "platform/fs.h"
 #include "platform/thread.h"
 #include "testing/ogg_vorbis.h"
 #include "testing/sound_folder.h"
@@ -28,11 +30,11 @@ class ScopedEnvironment {
   ScopedEnvironment(std::initializer_list<std::pair<const char*, std::string>> values) {
     for (const auto& [name, value] : values) {
       names_.push_back(name);
-      setenv(name, value.c_str(), 1);
+      platform::set_env_var(name, value);
     }
   }
   ~ScopedEnvironment() {
-    for (const char* name : names_) unsetenv(name);
+    for (const char* name : names_) platform::unset_env_var(name);
   }
 
  private:

@@ -242,8 +242,9 @@ TEST(WorldDataEndToEnd, EveryReaderInTheOpenersOrder) {
   const auto biomes = resources.list_data("worldgen/biome");
   ASSERT_TRUE(biomes);
   for (const ResourceId& biome : *biomes) {
-    auto bytes = *resources.read_data(fmt::format("data/{}/worldgen/biome/{}.json", biome.ns, biome.path));
-    const std::string text(bytes->begin(), bytes->end());
+    const auto bytes = resources.read_data(fmt::format("data/{}/worldgen/biome/{}.json", biome.ns, biome.path));
+    ASSERT_TRUE(bytes && *bytes) << biome.to_string();
+    const std::string text((*bytes)->begin(), (*bytes)->end());
     auto colors = biome_json::parse(text, {});
     auto climate = biome_json::parse_precipitation(text);
     ASSERT_TRUE(colors && climate) << biome.to_string();
@@ -463,8 +464,9 @@ TEST(WorldDataEndToEnd, MalformedDocumentsGiveErrorValues) {
   HolderTagMemo memo;
   EXPECT_FALSE(holder_set::parse(resources, "enchantment", {id("sharpness")}, memo, "#weapon"));
   EXPECT_EQ(error_of(tags::expand_registry_tag(resources, "enchantment", id("weapon"))), kTooDeep);
-  auto biome = *resources.read_data("data/voxelmoor/worldgen/biome/plains.json");
-  EXPECT_EQ(error_of(biome_json::parse(std::string(biome->begin(), biome->end()), {})),
+  const auto biome = resources.read_data("data/voxelmoor/worldgen/biome/plains.json");
+  ASSERT_TRUE(biome && *biome);
+  EXPECT_EQ(error_of(biome_json::parse(std::string((*biome)->begin(), (*biome)->end()), {})),
             fmt::format("invalid biome JSON: {}", kTooDeep));
 }
 

@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -252,8 +253,13 @@ std::vector<std::uint8_t> read_texture(Gpu& gpu, const Readback& readback) {
   EXPECT_TRUE(gpu.device.poll(index, kWait).has_value());
   EXPECT_TRUE(mapped);
   const std::span<const std::uint8_t> bytes = readback.buffer.get_mapped_range();
-  std::vector<std::uint8_t> rows(bytes.begin(), bytes.begin() + 400);
-  rows.insert(rows.end(), bytes.begin() + 512, bytes.begin() + 912);
+  std::vector<std::uint8_t> rows(800);
+  if (bytes.size() < 912) {
+    ADD_FAILURE() << "the mapped range holds " << bytes.size() << " bytes";
+  } else {
+    std::copy_n(bytes.begin(), 400, rows.begin());
+    std::copy_n(bytes.begin() + 512, 400, rows.begin() + 400);
+  }
   readback.buffer.unmap();
   return rows;
 }

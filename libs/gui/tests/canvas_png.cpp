@@ -6,6 +6,8 @@
 #include <memory>
 #include <vector>
 
+#include "platform/stdio_file.h"
+
 namespace loam::testing {
 
 std::string write_canvas_png(const Canvas& canvas, const std::filesystem::path& path) {
@@ -34,7 +36,7 @@ std::string write_canvas_png(const Canvas& canvas, const std::filesystem::path& 
   int rc = 0;
   std::unique_ptr<void, decltype(&std::free)> png(spng_get_png_buffer(ctx.get(), &size, &rc), std::free);
   if (!png) return spng_strerror(rc);
-  std::unique_ptr<std::FILE, decltype(&std::fclose)> file(std::fopen(path.c_str(), "wb"), std::fclose);
+  std::unique_ptr<std::FILE, decltype(&std::fclose)> file(platform::open_stdio(path, "wb"), std::fclose);
   if (!file || std::fwrite(png.get(), 1, size, file.get()) != size) return "cannot write " + path.string();
   return {};
 }

@@ -124,8 +124,12 @@ TEST(ChatEntryText, TranslatedAndMarkedKinds) {
   EXPECT_EQ(saved.marked, (std::vector<ByteRange>{{20, 43}}));
   ASSERT_TRUE(saved.click);
   EXPECT_TRUE(std::holds_alternative<ChatClick::OpenFile>(saved.click->action));
-  shot.path = Shared<std::filesystem::path>::make(std::string("/tmp/bad\xFF.png"));
-  EXPECT_EQ(chat_hud::message_of(nullptr, shot).text, "Saved screenshot as bad\uFFFD.png");
+  // A path of bytes (POSIX) that are not UTF-8 is shown with the byte replaced; a Windows path is
+  // UTF-16 and has no such bytes.
+  if constexpr (sizeof(std::filesystem::path::value_type) == 1) {
+    shot.path = Shared<std::filesystem::path>::make(std::string("/tmp/bad\xFF.png"));
+    EXPECT_EQ(chat_hud::message_of(nullptr, shot).text, "Saved screenshot as bad\uFFFD.png");
+  }
 }
 
 TEST(ChatEntryText, SeedDigitsAreTheClickableText) {

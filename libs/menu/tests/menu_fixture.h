@@ -12,6 +12,8 @@
 #include <thread>
 
 #include "menu/menu_app.h"
+#include "platform/env.h"
+#include "platform/fs.h"
 #include "testing/fake_window.h"
 #include "testing/gui_asset_fixture.h"
 #include "testing/png.h"
@@ -86,7 +88,7 @@ class MenuAppTest : public ::testing::Test {
  protected:
   void SetUp() override {
     // A loaded asset set starts the audio thread; the dummy driver gives it an output everywhere.
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    platform::set_env_var("SDL_AUDIODRIVER", "dummy");
     model.settings_saver = [this](const Settings& s) { return record_save(s); };
   }
   void TearDown() override { menu::stop_audio(model); }

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "menu/menu_screens.h"
+#include "platform/stdio_file.h"
 #include "testing/temp_dir.h"
 #include "testing/wait.h"
 
@@ -92,7 +93,7 @@ TEST(FolderProposal, TheWorkerAnswersOnlyTheNewestOfQueuedRequests) {
   ASSERT_TRUE(bad_sender.send({1, "World"}));
   bad_sender = Sender<FolderProposalRequest>();
   {
-    std::FILE* file = std::fopen((saves / "file").c_str(), "w");
+    std::FILE* file = platform::open_stdio(saves / "file", "w");
     ASSERT_NE(file, nullptr);
     std::fclose(file);
   }

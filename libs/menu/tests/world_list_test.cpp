@@ -7,7 +7,7 @@
 #include <limits>
 
 #include "persistence/world.h"
-#include "testing/lock_holder.h"
+#include "platform/testing/lock_holder.h"
 #include "testing/png.h"
 #include "testing/temp_dir.h"
 #include "testing/world_builder.h"

@@ -66,7 +66,9 @@ TEST(LevelDatReaders, PlayerDataFile) {
   auto missing = read_player(level, world.path());
   ASSERT_FALSE(missing);
   EXPECT_TRUE(missing.error().message().starts_with("cannot open player data "));
-  EXPECT_NE(missing.error().message().find("players/data/00000001-0000-0002-0000-000300000004.dat"), std::string::npos);
+  const std::filesystem::path relative =
+      std::filesystem::path("players") / "data" / "00000001-0000-0002-0000-000300000004.dat";
+  EXPECT_NE(missing.error().message().find(relative.string()), std::string::npos);
 
   const auto file = world.write("players/data/00000001-0000-0002-0000-000300000004.dat",
                                 testing::gzip(testing::nbt_bytes(Compound{{"Health", 20.0f}}, "player")));
@@ -78,7 +80,8 @@ TEST(LevelDatReaders, PlayerDataFile) {
   testing::write_file(file, std::string_view("not gzip"));
   auto broken = read_player(level, world.path());
   ASSERT_FALSE(broken);
-  EXPECT_EQ(broken.error().message(), "invalid player data " + file.string());
+  // Named with the system's own separators, as the reader builds the path.
+  EXPECT_EQ(broken.error().message(), "invalid player data " + (world.path() / relative).string());
 }
 
 TEST(LevelDatReaders, GameTypeAndCommands) {

@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 
+#include "platform/file_names.h"
+
 namespace loam::recovery {
 namespace {
 
@@ -244,13 +246,13 @@ TEST(ManifestValidation, ComparesPathsAsTheFileSystemDoes) {
   Manifest m = full_manifest();
   m.dependencies.push_back(record("Data/voxelmoor/weather.dat", "b/upper"));
   const auto result = validate_manifest(m);
-#ifdef _WIN32
-  // One file named in two letter cases is one file there.
-  ASSERT_FALSE(result);
-  EXPECT_EQ(result.error().to_string(), "duplicate transaction target");
-#else
-  EXPECT_TRUE(result) << result.error().to_string();
-#endif
+  if (platform::file_names_ignore_case()) {
+    // One file named in two letter cases is one file there.
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().to_string(), "duplicate transaction target");
+  } else {
+    EXPECT_TRUE(result) << result.error().to_string();
+  }
 }
 
 TEST(ManifestValidation, AbsentFoldersCatchOnlyTargetsAlreadySeen) {

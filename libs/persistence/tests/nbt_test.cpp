@@ -25,8 +25,10 @@ std::string read_error(const Bytes& bytes) {
 
 // A root Byte whose name is the given raw string bytes.
 Bytes named_byte(Bytes name) {
-  Bytes out{1, 0, static_cast<std::uint8_t>(name.size())};
-  out.insert(out.end(), name.begin(), name.end());
+  // The name goes in first and the fixed bytes around it: GCC 12 misjudges the bounds of a vector
+  // made from a short list and then grown.
+  Bytes out = std::move(name);
+  out.insert(out.begin(), {1, 0, static_cast<std::uint8_t>(out.size())});
   out.push_back(7);
   return out;
 }

@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <filesystem>
 #include <functional>
@@ -12,7 +11,9 @@
 #include "persistence/pending_marker.h"
 #include "persistence/world.h"
 #include "platform/fs.h"
+#include "platform/testing/system.h"
 #include "testing/save_transaction.h"
+#include "testing/symlinks.h"
 #include "testing/temp_dir.h"
 #include "testing/world_builder.h"
 
@@ -137,6 +138,23 @@ class InterruptedSave : public ::testing::Test {
     EXPECT_EQ(testing::read_text(save.folder() / "transaction-complete"), "rolled_back\n");
   }
 
+  using RefusalCase = std::tuple<std::string, std::function<void()>, std::string>;
+
+  // Each case changes a fresh copy of the world; the recovery refuses it with its message and
+  // leaves the region as the save left it.
+  void expect_refused(const std::vector<RefusalCase>& cases) {
+    for (const auto& [name, change, message] : cases) {
+      reset_world();
+      change();
+      const auto result = recover_interrupted_save(world);
+      ASSERT_FALSE(result) << name;
+      EXPECT_TRUE(result.error().to_string().starts_with(message)) << name << ": " << result.error().to_string();
+      if (fs::is_regular_file(world / kRecoveryRegion)) {
+        EXPECT_EQ(testing::read_text(world / kRecoveryRegion), "region after") << name;
+      }
+    }
+  }
+
   std::string recover_error(FileOperations& operations = recovery::system_file_operations()) {
     const auto result = recover_interrupted_save(world, operations);
     return result ? "recovered" : result.error().to_string();
@@ -205,7 +223,8 @@ TEST_F(InterruptedSave, RefusesAWorldChangedOutsideTheTransactionBeforeTouchingI
   const std::vector<std::tuple<std::string, std::string, std::string, std::string>> cases = {
       {"created file edited", kRecoveryEntities, "edited", "world file was changed outside the transaction: {}"},
       {"replaced file edited", kRecoveryRegion, "edited", "world file was changed outside the transaction: {}"},
-      {"deleted chunk reappeared", kRecoveryChunk, "edited", "deleted world file was changed outside the transaction: {}"},
+      {"deleted chunk reappeared", kRecoveryChunk, "edited",
+       "deleted world file was changed outside the transaction: {}"},
       {"dependency edited", kWeather, "edited", "world dependency changed: {}"},
       {"absent file appeared", "dimensions/voxelmoor/overworld/poi/r.0.0.tda", "x",
        "absent world dependency appeared: {}"},
@@ -293,7 +312,7 @@ TEST_F(InterruptedSave, FinishedTransactionsOnlyLoseTheirMarker) {
 
 TEST_F(InterruptedSave, RefusesABadMarkerOrTransactionFolder) {
   const fs::path backups = world / ".voxelmoor-loam-backups";
-  const std::vector<std::tuple<std::string, std::function<void()>, std::string>> cases = {
+  const std::vector<RefusalCase> cases = {
       {"marker with a line end", [&] { dir.write(".voxelmoor-loam-pending", "transaction-1\n"); },
        "invalid pending backup directory name"},
       {"marker of 129 bytes", [&] { dir.write(".voxelmoor-loam-pending", "transaction-" + std::string(117, 'a')); },
@@ -310,37 +329,10 @@ TEST_F(InterruptedSave, RefusesABadMarkerOrTransactionFolder) {
          fs::create_directory(save.marker());
        },
        "invalid pending transaction record"},
-      {"marker as a pipe",
-       [&] {
-         fs::remove(save.marker());
-         ASSERT_EQ(::mkfifo(save.marker().c_str(), 0600), 0);
-       },
-       "invalid pending transaction record"},
-      {"completion record as a pipe",
-       [&] { ASSERT_EQ(::mkfifo((save.folder() / "transaction-complete").c_str(), 0600), 0); },
-       "invalid completed transaction record"},
-      {"world file as a pipe",
-       [&] {
-         fs::remove(world / kRecoveryRegion);
-         ASSERT_EQ(::mkfifo((world / kRecoveryRegion).c_str(), 0600), 0);
-       },
-       "transaction file is not an ordinary file"},
       {"marker naming a missing folder", [&] { dir.write(".voxelmoor-loam-pending", "region-"); },
        "recovery backup is unavailable: no such file or directory"},
-      {"backups as a link",
-       [&] {
-         fs::rename(backups, world / "elsewhere");
-         fs::create_directory_symlink(world / "elsewhere", backups);
-       },
-       "backup directory is not ordinary"},
       {"backups missing", [&] { fs::remove_all(backups); },
        "recovery backup directory is unavailable: no such file or directory"},
-      {"transaction folder as a link",
-       [&] {
-         fs::rename(save.folder(), world / "elsewhere");
-         fs::create_directory_symlink(world / "elsewhere", save.folder());
-       },
-       "transaction backup is not an ordinary directory"},
       {"manifest not JSON", [&] { save.finish("{\"version\": 14,"); }, "invalid transaction manifest"},
       {"manifest with a repeated key",
        [&] { save.finish(R"({"version": 14, "version": 1, "files": [], "dependencies": []})"); },
@@ -348,18 +340,51 @@ TEST_F(InterruptedSave, RefusesABadMarkerOrTransactionFolder) {
       {"manifest failing validation", [&] { save.finish(R"({"version": 14, "files": [], "dependencies": []})"); },
        "invalid transaction file count"},
   };
-  for (const auto& [name, change, message] : cases) {
-    reset_world();
-    change();
-    const auto result = recover_interrupted_save(world);
-    ASSERT_FALSE(result) << name;
-    EXPECT_TRUE(result.error().to_string().starts_with(message)) << name << ": " << result.error().to_string();
-    if (fs::is_regular_file(world / kRecoveryRegion)) {
-      EXPECT_EQ(testing::read_text(world / kRecoveryRegion), "region after") << name;
-    }
-  }
+  expect_refused(cases);
   // A folder marker still keeps the world from being played.
   EXPECT_TRUE(recovery::pending_check(world).error().is(ErrorKind::InterruptedWorldSave));
+}
+
+TEST_F(InterruptedSave, RefusesALinkInPlaceOfABackupFolder) {
+  if (const auto why = testing::symlinks_unavailable()) GTEST_SKIP() << *why;
+  const fs::path backups = world / ".voxelmoor-loam-backups";
+  const std::vector<RefusalCase> cases = {
+      {"backups as a link",
+       [&] {
+         fs::rename(backups, world / "elsewhere");
+         fs::create_directory_symlink(world / "elsewhere", backups);
+       },
+       "backup directory is not ordinary"},
+      {"transaction folder as a link",
+       [&] {
+         fs::rename(save.folder(), world / "elsewhere");
+         fs::create_directory_symlink(world / "elsewhere", save.folder());
+       },
+       "transaction backup is not an ordinary directory"},
+  };
+  expect_refused(cases);
+}
+
+TEST_F(InterruptedSave, RefusesAPipeInPlaceOfARecordOrFile) {
+  const testing::TempDir probe;
+  if (!testing::make_fifo(probe / "fifo")) GTEST_SKIP() << "this system has no named pipes in its file system";
+  const std::vector<RefusalCase> cases = {
+      {"marker as a pipe",
+       [&] {
+         fs::remove(save.marker());
+         ASSERT_TRUE(testing::make_fifo(save.marker()));
+       },
+       "invalid pending transaction record"},
+      {"completion record as a pipe", [&] { ASSERT_TRUE(testing::make_fifo(save.folder() / "transaction-complete")); },
+       "invalid completed transaction record"},
+      {"world file as a pipe",
+       [&] {
+         fs::remove(world / kRecoveryRegion);
+         ASSERT_TRUE(testing::make_fifo(world / kRecoveryRegion));
+       },
+       "transaction file is not an ordinary file"},
+  };
+  expect_refused(cases);
 }
 
 TEST(OpenWorldWithRecovery, ReportsOpeningAndLockingFailures) {

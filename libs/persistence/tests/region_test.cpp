@@ -23,8 +23,11 @@ NbtTag marker(std::int32_t x, std::int32_t z) {
 // The payload bytes: length L, the compression byte and `data`.
 Bytes payload(std::uint8_t compression, const Bytes& data, std::optional<std::uint32_t> length = {}) {
   const std::uint32_t l = length.value_or(static_cast<std::uint32_t>(data.size() + 1));
-  Bytes out{std::uint8_t(l >> 24), std::uint8_t(l >> 16), std::uint8_t(l >> 8), std::uint8_t(l), compression};
-  out.insert(out.end(), data.begin(), data.end());
+  // The data first and the head in front of it: GCC 12 misjudges the bounds of a vector made from a
+  // short list and then grown.
+  Bytes out = data;
+  out.insert(out.begin(),
+             {std::uint8_t(l >> 24), std::uint8_t(l >> 16), std::uint8_t(l >> 8), std::uint8_t(l), compression});
   return out;
 }
 
@@ -109,12 +112,15 @@ TEST(RegionFile, RefusesBadLocationsAndPayloads) {
   EXPECT_EQ(region_read_error(file, 4, 0), "invalid chunk payload length");
   EXPECT_EQ(region_read_error(file, 5, 0), "chunk");
   EXPECT_EQ(region_read_error(file, 6, 0), "invalid chunk payload length");
-  EXPECT_EQ(region_read_error(file, 7, 0).rfind("cannot open external chunk " + (dir / "c.7.0.tdc").string() + ": ", 0), 0u);
+  EXPECT_EQ(region_read_error(file, 7, 0).rfind("cannot open external chunk " + (dir / "c.7.0.tdc").string() + ": ", 0),
+            0u);
   EXPECT_EQ(region_read_error(file, 8, 0), "external chunk marker contains unexpected inline bytes");
-  EXPECT_EQ(region_read_error(file, 9, 0), "cannot decode chunk (9, 0)" + where + ": unsupported Furrow compression type 0");
+  EXPECT_EQ(region_read_error(file, 9, 0),
+            "cannot decode chunk (9, 0)" + where + ": unsupported Furrow compression type 0");
   EXPECT_EQ(region_read_error(file, 10, 0),
             "cannot decode chunk (10, 0)" + where + ": unsupported Furrow compression type 127");
-  EXPECT_EQ(region_read_error(file, 11, 0).rfind("cannot decode chunk (11, 0)" + where + ": cannot decompress NBT: ", 0), 0u);
+  EXPECT_EQ(
+      region_read_error(file, 11, 0).rfind("cannot decode chunk (11, 0)" + where + ": cannot decompress NBT: ", 0), 0u);
 }
 
 TEST(RegionFile, SectorsMustLieInsideTheFileAndItsLengthAtOpen) {

@@ -7,6 +7,7 @@
 
 #include "persistence/pending_marker.h"
 #include "persistence/world.h"
+#include "testing/symlinks.h"
 #include "testing/temp_dir.h"
 
 namespace loam {
@@ -39,6 +40,7 @@ TEST(SessionLockTest, ExistingContentIsKept) {
 }
 
 TEST(SessionLockTest, OnlyAnOrdinaryFileIsLocked) {
+  if (const auto why = testing::symlinks_unavailable()) GTEST_SKIP() << *why;
   testing::TempDir world;
   std::filesystem::create_directory(world / "session.lock");
   auto as_dir = lock_session_file(world.path());
@@ -105,6 +107,7 @@ TEST(ReadGuards, ACommittedReadHoldsOffTheNext) {
 }
 
 TEST(PendingCheck, AnyMarkerEntryRefusesTheWorld) {
+  if (const auto why = testing::symlinks_unavailable()) GTEST_SKIP() << *why;
   testing::TempDir world;
   EXPECT_TRUE(recovery::pending_check(world.path()));
 

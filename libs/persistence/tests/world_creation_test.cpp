@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "testing/symlinks.h"
 #include "testing/temp_dir.h"
 
 namespace loam::saves {
@@ -43,6 +44,7 @@ TEST(ChooseFolder, TitlesBecomeWindowsFolderNames) {
 }
 
 TEST(ChooseFolder, TakenNamesGetACounter) {
+  if (const auto why = testing::symlinks_unavailable()) GTEST_SKIP() << *why;
   testing::TempDir saves;
   std::filesystem::create_directory(saves / "World");
   std::filesystem::create_directory(saves / "World (1)");
@@ -51,6 +53,14 @@ TEST(ChooseFolder, TakenNamesGetACounter) {
   EXPECT_EQ(choose(saves, "World"), "World (3)");
   std::filesystem::create_symlink(saves / "nowhere", saves / "World (3)");
   EXPECT_EQ(choose(saves, "World"), "World (4)");
+}
+
+// A folder name beyond ASCII is looked up as the name the player sees, on every system's encoding.
+TEST(ChooseFolder, ATakenNameBeyondAsciiGetsACounter) {
+  testing::TempDir saves;
+  const std::string name = "W\xC3\xB6rld \xE2\x98\x83";  // Wörld ☃
+  std::filesystem::create_directory(saves.path() / std::filesystem::path(std::u8string(name.begin(), name.end())));
+  EXPECT_EQ(choose(saves, name), name + " (1)");
 }
 
 TEST(ChooseFolder, LongTitlesAreCutToTheLimitCounterIncluded) {

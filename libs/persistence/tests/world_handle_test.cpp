@@ -60,6 +60,28 @@ TEST(WorldHandleTest, OpensAndLeavesEveryFileAsItWas) {
   EXPECT_TRUE(WorldHandle::open_for_play(world.path(), world_handle_overworld()));  // the lock went with the handle
 }
 
+TEST(WorldHandleTest, AFolderNamedBeyondAsciiOpensAndLocksAsAnyOther) {
+  testing::TempDir dir;
+  // Letters of three scripts and one outside the basic plane: every system's wide and narrow forms.
+  const std::filesystem::path folder = dir.path() / std::filesystem::path(u8"Welt \u00e4 \u4e16\u754c \U0001F600");
+  WorldBuilder builder(folder);
+  builder.level(WorldBuilder::level_data());
+  builder.chunk(0, 0, WorldBuilder::stone_chunk(0, 0));
+  builder.write();
+  {
+    auto handle = WorldHandle::open_for_play(folder, world_handle_overworld());
+    ASSERT_TRUE(handle) << handle.error().to_string();
+    EXPECT_EQ(handle->path, std::filesystem::canonical(folder));
+    EXPECT_EQ(handle->data_version, 5023);
+    ASSERT_TRUE(handle->lock.has_value());
+    EXPECT_TRUE(std::filesystem::exists(folder / "session.lock"));
+    const auto second = WorldHandle::open_for_play(folder, world_handle_overworld());
+    ASSERT_FALSE(second);
+    EXPECT_TRUE(second.error().is(ErrorKind::WorldInUse));
+  }
+  EXPECT_EQ(open_error(folder), "<success>");
+}
+
 TEST(WorldHandleTest, OpenWithoutTheLockTouchesNothing) {
   testing::TempDir world;
   WorldBuilder(world.path()).level(WorldBuilder::level_data());

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "platform/env.h"
 #include "testing/wait.h"
 
 namespace loam::platform {
@@ -35,7 +36,7 @@ struct CountingHandler final : OutputHandler {
 
 // SDL's null driver cannot name a default format, so the stream takes the fallback and plays it.
 TEST(AudioOutput, DummyDriverTakesTheFallbackFormatAndCallsTheHandler) {
-  ASSERT_EQ(setenv("SDL_AUDIODRIVER", "dummy", 1), 0);
+  ASSERT_TRUE(platform::set_env_var("SDL_AUDIODRIVER", "dummy"));
   auto device = default_audio_host().default_output_device();
   ASSERT_TRUE(device && *device) << (device ? "no device" : device.error().to_string());
   auto config = (*device)->default_output_config();
@@ -49,7 +50,7 @@ TEST(AudioOutput, DummyDriverTakesTheFallbackFormatAndCallsTheHandler) {
   EXPECT_TRUE(testing::wait_until([&] { return calls.load() >= 2; }));
   stream->reset();
   device->reset();
-  unsetenv("SDL_AUDIODRIVER");
+  platform::unset_env_var("SDL_AUDIODRIVER");
 }
 
 }  // namespace

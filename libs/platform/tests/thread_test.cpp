@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <latch>
 #include <memory>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace loam::platform {
 namespace {
@@ -57,6 +60,30 @@ TEST(WorkerThreads, AMovedTokenCountsOnce) {
     EXPECT_EQ(running_worker_threads(), 1u);
   }
   EXPECT_EQ(running_worker_threads(), 0u);
+}
+
+// A thread's own objects are destroyed when it ends, while their storage is still theirs: a worker's
+// scratch buffers are freed once, not read from memory the thread has already given back.
+struct ThreadScratch {
+  std::vector<int> values = std::vector<int>(64, 7);
+  std::string name = std::string(40, 'w');
+  ~ThreadScratch();
+};
+std::atomic<int> g_intact_at_exit{0};
+ThreadScratch::~ThreadScratch() {
+  if (values.size() == 64 && values.back() == 7 && name == std::string(40, 'w')) ++g_intact_at_exit;
+}
+thread_local ThreadScratch t_scratch;
+
+TEST(WorkerThreads, AThreadsOwnObjectsAreIntactWhenItEnds) {
+  g_intact_at_exit = 0;
+  {
+    std::vector<std::jthread> workers;
+    for (int i = 0; i < 4; ++i)
+      workers.push_back(spawn_named("scratch", [](std::stop_token) { t_scratch.values.back() = 7; }));
+    workers.emplace_back([] { t_scratch.values.back() = 7; });
+  }
+  EXPECT_EQ(g_intact_at_exit.load(), 5);
 }
 
 }  // namespace

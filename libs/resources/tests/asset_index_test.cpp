@@ -53,7 +53,7 @@ TEST(AssetIndexTest, LoadFailsWithItsMessages) {
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().message(),
             fmt::format("Missing asset index {}; run Voxelmoor 26.3 once in the official launcher",
-                        (missing / "assets/indexes/26.json").string()));
+                        (missing.path() / "assets" / "indexes" / "26.json").string()));
 }
 
 TEST(AssetIndexTest, ObjectEntriesAreCheckedWhenRead) {

@@ -28,9 +28,11 @@ std::string entity_error(const Bytes& bytes, bool collect = true) {
 
 // A header with a chosen constant pool and nothing after it.
 Bytes header(std::uint16_t count, Bytes pool) {
-  Bytes out{
-      0xCA, 0xFE, 0xBA, 0xBE, 0, 0, 0, 61, static_cast<std::uint8_t>(count >> 8), static_cast<std::uint8_t>(count)};
-  out.insert(out.end(), pool.begin(), pool.end());
+  // The pool first and the head in front of it: GCC 12 misjudges the bounds of a vector made from a
+  // short list and then grown.
+  Bytes out = std::move(pool);
+  out.insert(out.begin(), {0xCA, 0xFE, 0xBA, 0xBE, 0, 0, 0, 61, static_cast<std::uint8_t>(count >> 8),
+                           static_cast<std::uint8_t>(count)});
   return out;
 }
 

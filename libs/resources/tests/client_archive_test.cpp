@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "testing/game_folder.h"
+#include "testing/scoped_env.h"
 #include "testing/temp_dir.h"
 
 namespace loam {
@@ -22,20 +23,22 @@ Result<ClientArchive> open_built(const TempDir& dir, const GameFolderBuilder& bu
 }
 
 TEST(GameFolderTest, DefaultPathFollowsAppdata) {
-  const char* saved = std::getenv("APPDATA");
-  std::string saved_value = saved ? saved : "";
-  unsetenv("APPDATA");
-  auto missing = GameFolder::default_path();
-  ASSERT_FALSE(missing);
-  EXPECT_EQ(missing.error().to_string(), "APPDATA is unavailable; choose the Voxelmoor game folder");
-  setenv("APPDATA", "/home/p/AppData/Roaming", 1);
+  {
+    const testing::ScopedEnv unset("APPDATA", std::nullopt);
+    auto missing = GameFolder::default_path();
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().to_string(), "APPDATA is unavailable; choose the Voxelmoor game folder");
+  }
+  const testing::ScopedEnv set("APPDATA", "/home/p/AppData/Roaming");
   auto folder = GameFolder::default_path();
   ASSERT_TRUE(folder);
   EXPECT_EQ(folder->path, std::filesystem::path("/home/p/AppData/Roaming/.voxelmoor"));
-  if (saved)
-    setenv("APPDATA", saved_value.c_str(), 1);
-  else
-    unsetenv("APPDATA");
+  // A player's folder with a name beyond ASCII: the variable's UTF-8 names that folder, not its bytes
+  // read in another code page.
+  const testing::ScopedEnv named("APPDATA", "/home/J\xC3\xB6rg/AppData/Roaming");
+  folder = GameFolder::default_path();
+  ASSERT_TRUE(folder);
+  EXPECT_EQ(folder->path, std::filesystem::path(u8"/home/J\u00f6rg/AppData/Roaming/.voxelmoor"));
 }
 
 TEST(ClientArchiveTest, OpensAVerifiedArchiveAndReadsEntries) {
@@ -77,7 +80,7 @@ TEST(ClientArchiveTest, FailsAtEachStepWithItsMessage) {
   struct Case {
     std::string name;
     std::function<void(GameFolderBuilder&)> setup;
-    std::string expected_prefix;  // "{dir}" stands for the game folder
+    std::string expected_prefix;  // "{json}" and "{jar}" stand for the version's two files
   };
   const std::vector<std::uint8_t> not_a_zip = {'n', 'o', 't', ' ', 'z', 'i', 'p'};
   std::vector<Case> cases = {
@@ -86,16 +89,16 @@ TEST(ClientArchiveTest, FailsAtEachStepWithItsMessage) {
       {"id with a trailing space", [](auto& g) { g.manifest_id("26.3 "); },
        "expected Voxelmoor 26.3, but metadata identifies 26.3 "},
       {"no downloads.client", [](auto& g) { g.manifest_text(R"({"id":"26.3","downloads":{}})"); },
-       "invalid version metadata: {dir}/versions/26.3/26.3.json: missing field `client`"},
+       "invalid version metadata: {json}: missing field `client`"},
       {"id given twice",
        [](auto& g) { g.manifest_text(R"({"id":"26.3","id":"26.3","downloads":{"client":{"sha1":"{jar_sha1}"}}})"); },
-       "invalid version metadata: {dir}/versions/26.3/26.3.json: duplicate field `id`"},
-      {"syntax", [](auto& g) { g.manifest_text("{"); }, "invalid version metadata: {dir}/versions/26.3/26.3.json: "},
+       "invalid version metadata: {json}: duplicate field `id`"},
+      {"syntax", [](auto& g) { g.manifest_text("{"); }, "invalid version metadata: {json}: "},
       {"39-digit checksum", [](auto& g) { g.manifest_sha1(std::string(39, 'a')); },
-       "Voxelmoor client JAR checksum differs from its 26.3 version metadata: {dir}/versions/26.3/26.3.jar"},
+       "Voxelmoor client JAR checksum differs from its 26.3 version metadata: {jar}"},
       {"checksum with a space",
        [](auto& g) { g.manifest_text(R"({"id":"26.3","downloads":{"client":{"sha1":" {jar_sha1}"}}})"); },
-       "Voxelmoor client JAR checksum differs from its 26.3 version metadata: {dir}/versions/26.3/26.3.jar"},
+       "Voxelmoor client JAR checksum differs from its 26.3 version metadata: {jar}"},
       {"not a zip", [&](auto& g) { g.jar_bytes(not_a_zip); }, "Voxelmoor client JAR is not a valid ZIP archive: "},
       {"no version.json", [](auto& g) { g.version_json(std::nullopt); },
        "Voxelmoor client JAR is missing version.json: "},
@@ -115,7 +118,11 @@ TEST(ClientArchiveTest, FailsAtEachStepWithItsMessage) {
     auto archive = open_built(dir, game);
     ASSERT_FALSE(archive) << c.name;
     std::string expected = c.expected_prefix;
-    if (auto at = expected.find("{dir}"); at != std::string::npos) expected.replace(at, 5, dir.path().string());
+    // Named with the system's own separators, as the folder's paths are.
+    const std::filesystem::path version = dir.path() / "versions" / "26.3";
+    for (const auto& [token, file] : {std::pair{"{json}", "26.3.json"}, std::pair{"{jar}", "26.3.jar"}})
+      if (auto at = expected.find(token); at != std::string::npos)
+        expected.replace(at, std::string_view(token).size(), (version / file).string());
     EXPECT_EQ(archive.error().to_string().substr(0, expected.size()), expected) << c.name;
   }
 }
@@ -124,7 +131,7 @@ TEST(ClientArchiveTest, MissingFilesNameTheirPathAndRemedy) {
   TempDir dir;
   auto none = ClientArchive::open(GameFolder{dir.path()});
   ASSERT_FALSE(none);
-  EXPECT_EQ(none.error().message(), "cannot read " + (dir / "versions/26.3/26.3.json").string() +
+  EXPECT_EQ(none.error().message(), "cannot read " + (dir / "versions" / "26.3" / "26.3.json").string() +
                                         "; install Tarn Edition 26.3 or choose its game folder");
   EXPECT_FALSE(none.error().causes().empty());
 
@@ -132,7 +139,8 @@ TEST(ClientArchiveTest, MissingFilesNameTheirPathAndRemedy) {
   std::filesystem::remove(dir / "versions/26.3/26.3.jar");
   auto no_jar = ClientArchive::open(GameFolder{dir.path()});
   ASSERT_FALSE(no_jar);
-  EXPECT_EQ(no_jar.error().message(), "cannot open Voxelmoor client JAR: " + (dir / "versions/26.3/26.3.jar").string());
+  EXPECT_EQ(no_jar.error().message(),
+            "cannot open Voxelmoor client JAR: " + (dir / "versions" / "26.3" / "26.3.jar").string());
 }
 
 TEST(ClientArchiveTest, EntryReadsAreBoundedByTheDeclaredSize) {

@@ -5,9 +5,11 @@
 
 #include <filesystem>
 
+#include "platform/os_text.h"
 #include "resources/game_resources.h"
 #include "resources/pack_metadata.h"
 #include "testing/game_folder.h"
+#include "testing/symlinks.h"
 #include "testing/temp_dir.h"
 
 namespace loam {
@@ -185,6 +187,7 @@ TEST(WorldDataPacksTest, VanillaAloneWithBrokenBuiltInWarned) {
 }
 
 TEST(WorldDataPacksTest, SelectsWorldPacksAndChecksFeatures) {
+  if (const auto why = testing::symlinks_unavailable()) GTEST_SKIP() << *why;
   World w;
   PackBuilder().metadata(kMeta).write_folder(w.world / "datapacks/extra");
   PackBuilder().metadata(kMeta).write_folder(w.world / "datapacks/off");
@@ -233,14 +236,15 @@ TEST(WorldDataPacksTest, BuiltInPackBringsAnEnabledFeature) {
 TEST(WorldDataPacksTest, UnlistedPacksJoinInUtf16Order) {
   World w;
   const std::string replacement = "\xEF\xBF\xBD", linear_b = "\xF0\x90\x80\x80";
-  PackBuilder().metadata(kMeta).write_folder(w.world / "datapacks" / replacement);
-  PackBuilder().metadata(kMeta).write_folder(w.world / "datapacks" / linear_b);
+  PackBuilder().metadata(kMeta).write_folder(w.world / "datapacks" / os_text::path_from_utf8(replacement));
+  PackBuilder().metadata(kMeta).write_folder(w.world / "datapacks" / os_text::path_from_utf8(linear_b));
   auto loaded = w.load({{"vanilla"}, {}, {"voxelmoor:vanilla"}});
   ASSERT_TRUE(loaded) << loaded.error().to_string();
   EXPECT_EQ(names_of(*loaded), (std::vector<std::string>{"vanilla", "file/" + linear_b, "file/" + replacement}));
 }
 
 TEST(WorldDataPacksTest, Errors) {
+  if (const auto why = testing::symlinks_unavailable()) GTEST_SKIP() << *why;
   World w;
   auto feature = w.load({{"vanilla"}, {}, {"voxelmoor:vanilla", "voxelmoor:bundle"}});
   ASSERT_FALSE(feature);

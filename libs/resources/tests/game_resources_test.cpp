@@ -7,6 +7,7 @@
 
 #include "testing/game_folder.h"
 #include "testing/registry_archive.h"
+#include "testing/symlinks.h"
 #include "testing/temp_dir.h"
 
 namespace loam {
@@ -107,6 +108,7 @@ TEST(GameResourcesTest, AnOversizedHigherCopyFailsTheRead) {
 }
 
 TEST(GameResourcesTest, ListsTexturesAndNamespaces) {
+  if (const auto why = testing::symlinks_unavailable()) GTEST_SKIP() << *why;
   Installation game;
   // A link to a namespace folder: its textures are listed, the namespace itself is not reported.
   fs::rename(game.dir / "packs/A/assets/linked_only", game.dir / "packs/A/linked_only");
@@ -129,6 +131,7 @@ TEST(GameResourcesTest, ListsTexturesAndNamespaces) {
 }
 
 TEST(GameResourcesTest, FolderPackAssetsLinkedOutsideAreRefused) {
+  if (const auto why = testing::symlinks_unavailable()) GTEST_SKIP() << *why;
   Installation game;
   fs::create_directories(game.dir / "elsewhere");
   fs::rename(game.dir / "packs/A/assets", game.dir / "elsewhere/assets");

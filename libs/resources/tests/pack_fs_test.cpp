@@ -9,6 +9,7 @@
 #include "resources/client_archive.h"
 #include "testing/game_folder.h"
 #include "testing/result_text.h"
+#include "testing/symlinks.h"
 #include "testing/temp_dir.h"
 #include "testing/zip_builder.h"
 
@@ -106,6 +107,7 @@ TEST(PackFsTest, OpensFolderAndZipPacksAndRefusesOthers) {
 }
 
 TEST(PackFsTest, FolderPackIsConfinedToItsRoot) {
+  if (const auto why = testing::symlinks_unavailable()) GTEST_SKIP() << *why;
   TempDir dir;
   dir.write("outside/secret.png", "x");
   dir.write("pack/assets/voxelmoor/textures/block/ok.png", "x");
@@ -127,6 +129,7 @@ TEST(PackFsTest, FolderPackIsConfinedToItsRoot) {
 }
 
 TEST(PackFsTest, WalkRefusesCyclesAndDeepNesting) {
+  if (const auto why = testing::symlinks_unavailable()) GTEST_SKIP() << *why;
   TempDir dir;
   dir.write("pack/assets/v/textures/a/b/t.png", "x");
   fs::create_symlink(dir / "pack/assets/v/textures/a", dir / "pack/assets/v/textures/a/b/up");
@@ -172,6 +175,7 @@ TEST(PackFsTest, WalkRefusesCyclesAndDeepNesting) {
 // A folder reached through two links is walked once per listing, so doubled links cannot make a walk
 // exponential: 40 levels of two links each would otherwise take 2^40 steps.
 TEST(PackFsTest, WalkVisitsEachFolderOnce) {
+  if (const auto why = testing::symlinks_unavailable()) GTEST_SKIP() << *why;
   TempDir dir;
   fs::path base = dir / "pack/assets/v/textures";
   fs::create_directories(base / "l0");

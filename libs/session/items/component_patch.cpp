@@ -371,14 +371,18 @@ class ItemFacts {
   ItemFacts(std::string_view id, std::uint32_t default_max) : id_(id), default_max_(default_max) {}
   std::string_view id() const { return id_; }
   bool durable() {
-    if (!durable_) durable_ = item_defaults::default_max_damage(id_, default_max_).has_value();
-    return *durable_;
+    if (!durable_known_) {
+      durable_ = item_defaults::default_max_damage(id_, default_max_).has_value();
+      durable_known_ = true;
+    }
+    return durable_;
   }
 
  private:
   std::string_view id_;
   std::uint32_t default_max_;
-  std::optional<bool> durable_;
+  bool durable_known_ = false;
+  bool durable_ = false;
 };
 
 bool applies_to(Applies applies, ItemFacts& item) {

@@ -1,12 +1,13 @@
 #include "vk_fixture.h"
 
-#include <dlfcn.h>
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstring>
+
+#include "platform/testing/system.h"
 
 namespace loam::gpu::testing {
 namespace {
@@ -23,9 +24,7 @@ void VulkanTest::SetUp() {
   // The loader unloads the driver and the layer with the last instance; kept loaded, what they
   // keep until exit stays attributable to them, which the leak checker's suppressions need.
   static const bool pinned = [] {
-    for (const char* library : {"libvulkan_lvp.so", "libVkLayer_khronos_validation.so"}) {
-      dlopen(library, RTLD_NOW | RTLD_NODELETE);
-    }
+    loam::testing::keep_loaded({"libvulkan_lvp.so", "libVkLayer_khronos_validation.so"});
     return true;
   }();
   (void)pinned;
@@ -35,7 +34,7 @@ void VulkanTest::SetUp() {
     std::lock_guard lock(mutex_);
     messages_.push_back(e.to_string());
   };
-  VulkanOptions options{.validation = true};
+  VulkanOptions options{.validation = loam::testing::vulkan_validation_in_tests()};
   options.on_message = [this](std::string message) {
     std::lock_guard lock(mutex_);
     messages_.push_back("Vulkan validation: " + message);

@@ -1,13 +1,12 @@
 #pragma once
 
-#include <dlfcn.h>
-
 #include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "gpu/vk_backend.h"
+#include "platform/testing/system.h"
 
 namespace loam::testing {
 
@@ -31,14 +30,12 @@ class ValidationLog {
 // The default factory with Vulkan on lavapipe and its validation layer on, reporting into `log`,
 // which must outlive every instance the factory makes.
 inline gpu::InstanceFactory lavapipe_factory(ValidationLog& log) {
-  for (const char* library : {"libvulkan_lvp.so", "libVkLayer_khronos_validation.so"}) {
-    dlopen(library, RTLD_NOW | RTLD_NODELETE);
-  }
+  testing::keep_loaded({"libvulkan_lvp.so", "libVkLayer_khronos_validation.so"});
   gpu::InstanceFactory factory = gpu::InstanceFactory::defaults();
   factory.set(gpu::Backend::Vulkan, [&log](const gpu::InstanceDescriptor& descriptor) {
     gpu::InstanceDescriptor captured = descriptor;
     captured.on_validation_error = [&log](const gpu::ValidationError& e) { log.note(e.to_string()); };
-    gpu::VulkanOptions options{.validation = true};
+    gpu::VulkanOptions options{.validation = loam::testing::vulkan_validation_in_tests()};
     options.on_message = [&log](std::string message) { log.note("Vulkan validation: " + message); };
     return gpu::create_vulkan_instance(captured, options);
   });

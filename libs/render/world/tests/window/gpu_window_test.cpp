@@ -1,4 +1,3 @@
-#include <dlfcn.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -7,11 +6,14 @@
 #include <thread>
 
 #include "gpu/vk_backend.h"
+#include "platform/env.h"
+#include "platform/fs.h"
+#include "platform/testing/system.h"
+#include "platform/testing/xvfb_server.h"
 #include "platform/window.h"
 #include "render/world/graphics_backend.h"
 #include "render/world/tests/window/validated_vulkan.h"
 #include "testing/result_text.h"
-#include "testing/xvfb_server.h"
 
 namespace loam {
 namespace {
@@ -36,13 +38,12 @@ void with_sdl_window_system(Body body) {
   // SDL unloads the Vulkan loader and driver, the X libraries and Mesa's GL driver (its software
   // frames go through it) when it quits; kept loaded, what they keep until exit stays attributable
   // to them, which the leak checker's suppressions need.
-  for (const char* library : {"libvulkan.so.1", "libvulkan_lvp.so", "libVkLayer_MESA_device_select.so", "libX11.so.6",
-                              "libX11-xcb.so.1", "libxcb.so.1", "libGLX_mesa.so.0",
-                              "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", "libVkLayer_khronos_validation.so"})
-    dlopen(library, RTLD_NOW | RTLD_NODELETE);
+  testing::keep_loaded({"libvulkan.so.1", "libvulkan_lvp.so", "libVkLayer_MESA_device_select.so", "libX11.so.6",
+                        "libX11-xcb.so.1", "libxcb.so.1", "libGLX_mesa.so.0",
+                        "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", "libVkLayer_khronos_validation.so"});
   Result<testing::XvfbServer> server = testing::XvfbServer::start();
   ASSERT_TRUE(server) << server.error().to_string();
-  ASSERT_EQ(setenv("DISPLAY", server->display().c_str(), 1), 0);
+  ASSERT_TRUE(platform::set_env_var("DISPLAY", server->display()));
   Result<std::unique_ptr<platform::EventLoop>> loop = platform::create_event_loop();
   ASSERT_TRUE(loop) << loop.error().to_string();
   struct App final : platform::ApplicationHandler {

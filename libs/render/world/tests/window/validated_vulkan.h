@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "gpu/vk_backend.h"
+#include "platform/testing/system.h"
 
 namespace loam::testing {
 
@@ -17,7 +18,7 @@ class ValidatedVulkan {
     factory.set(gpu::Backend::Vulkan, [this](const gpu::InstanceDescriptor& descriptor) {
       gpu::InstanceDescriptor captured = descriptor;
       captured.on_validation_error = [this](const gpu::ValidationError& e) { note(e.to_string()); };
-      gpu::VulkanOptions options{.validation = true};
+      gpu::VulkanOptions options{.validation = loam::testing::vulkan_validation_in_tests()};
       options.on_message = [this](std::string message) { note("Vulkan validation: " + message); };
       return gpu::create_vulkan_instance(captured, options);
     });

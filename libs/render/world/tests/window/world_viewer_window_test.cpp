@@ -1,14 +1,16 @@
-#include <dlfcn.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
 #include "gpu/vk_backend.h"
+#include "platform/env.h"
+#include "platform/fs.h"
+#include "platform/testing/system.h"
+#include "platform/testing/xvfb_server.h"
 #include "platform/window.h"
 #include "render/world/tests/window/validated_vulkan.h"
 #include "render/world/world_viewer.h"
-#include "testing/xvfb_server.h"
 
 namespace loam {
 namespace {
@@ -20,13 +22,12 @@ using testing::ValidatedVulkan;
 // draw into its swapchain until thirty frames are done.
 TEST(WorldViewerWindow, OpensAVulkanWindowAndDrawsThirtyFrames) {
   ValidatedVulkan vulkan;
-  for (const char* library : {"libvulkan.so.1", "libvulkan_lvp.so", "libVkLayer_MESA_device_select.so", "libX11.so.6",
-                              "libX11-xcb.so.1", "libxcb.so.1", "libGLX_mesa.so.0",
-                              "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", "libVkLayer_khronos_validation.so"})
-    dlopen(library, RTLD_NOW | RTLD_NODELETE);
+  testing::keep_loaded({"libvulkan.so.1", "libvulkan_lvp.so", "libVkLayer_MESA_device_select.so", "libX11.so.6",
+                        "libX11-xcb.so.1", "libxcb.so.1", "libGLX_mesa.so.0",
+                        "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", "libVkLayer_khronos_validation.so"});
   Result<testing::XvfbServer> server = testing::XvfbServer::start();
   ASSERT_TRUE(server) << server.error().to_string();
-  ASSERT_EQ(setenv("DISPLAY", server->display().c_str(), 1), 0);
+  ASSERT_TRUE(platform::set_env_var("DISPLAY", server->display()));
   Result<std::unique_ptr<platform::EventLoop>> loop = platform::create_event_loop();
   ASSERT_TRUE(loop) << loop.error().to_string();
 

@@ -1,10 +1,9 @@
-#include "platform/process.h"
-
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <fstream>
 
+#include "platform/process.h"
 #include "testing/temp_dir.h"
 
 namespace loam {

@@ -1,7 +1,7 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
-#include <sys/types.h>
 
 #include "core/error.h"
 
@@ -9,6 +9,8 @@ namespace loam::testing {
 
 // A virtual X server of the test's own: Xvfb picks a free display number itself (-displayfd), so
 // tests running in parallel never share one. The server is stopped by its process id when this goes.
+// A Windows program draws on the desktop it runs in (under Wine, the X display Wine was started on):
+// there `start` gives that desktop, named by the DISPLAY the process inherited.
 class XvfbServer {
  public:
   static Result<XvfbServer> start();
@@ -22,8 +24,8 @@ class XvfbServer {
   const std::string& display() const { return display_; }
 
  private:
-  XvfbServer(pid_t pid, std::string display) : pid_(pid), display_(std::move(display)) {}
-  pid_t pid_ = -1;
+  XvfbServer(std::intptr_t pid, std::string display) : pid_(pid), display_(std::move(display)) {}
+  std::intptr_t pid_ = -1;
   std::string display_;
 };
 

@@ -1,9 +1,9 @@
-#include "testing/lock_holder.h"
-
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "platform/testing/lock_holder.h"
 
 namespace loam::testing {
 
@@ -15,8 +15,9 @@ LockHolder::LockHolder(const std::filesystem::path& path, Kind kind) {
     close(ready[1]);
     return;
   }
-  pid_ = fork();
-  if (pid_ == 0) {
+  const pid_t pid = fork();
+  holder_ = pid;
+  if (pid == 0) {
     // Only async-signal-safe calls between fork and _exit: the parent may run other threads.
     close(ready[0]);
     close(release[1]);
@@ -37,13 +38,13 @@ LockHolder::LockHolder(const std::filesystem::path& path, Kind kind) {
   close(release[0]);
   release_ = release[1];
   char answer = 'n';
-  held_ = pid_ > 0 && read(ready[0], &answer, 1) == 1 && answer == 'y';
+  held_ = pid > 0 && read(ready[0], &answer, 1) == 1 && answer == 'y';
   close(ready[0]);
 }
 
 LockHolder::~LockHolder() {
-  if (release_ >= 0) close(release_);
-  if (pid_ > 0) waitpid(pid_, nullptr, 0);
+  if (release_ >= 0) close(static_cast<int>(release_));
+  if (holder_ > 0) waitpid(static_cast<pid_t>(holder_), nullptr, 0);
 }
 
 }  // namespace loam::testing

@@ -1,16 +1,17 @@
 #pragma once
 
-#include <cstdlib>
 #include <optional>
 #include <string>
+
+#include "platform/env.h"
+#include "platform/fs.h"
 
 namespace loam::testing {
 
 // Sets or unsets an environment variable for one test and puts the old value back afterwards.
 class ScopedEnv {
  public:
-  ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
+  ScopedEnv(const char* name, std::optional<std::string> value) : name_(name), old_(platform::env_var(name)) {
     apply(value);
   }
   ~ScopedEnv() { apply(old_); }
@@ -20,9 +21,9 @@ class ScopedEnv {
  private:
   void apply(const std::optional<std::string>& value) {
     if (value) {
-      ::setenv(name_, value->c_str(), 1);
+      platform::set_env_var(name_, *value);
     } else {
-      ::unsetenv(name_);
+      platform::unset_env_var(name_);
     }
   }
   const char* name_;

@@ -1,10 +1,10 @@
-#include "platform/process.h"
-
 #include <spawn.h>
 #include <sys/wait.h>
 
 #include <cerrno>
 #include <string>
+
+#include "platform/process.h"
 
 extern char** environ;
 

@@ -2,7 +2,6 @@
 // GPU, and its F2 screenshot matches what the software drawing shows for the same frame.
 #include <fmt/format.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -10,6 +9,7 @@
 #include "app/tests/program_frames.h"
 #include "gui/gui_image.h"
 #include "gui/settings.h"
+#include "platform/testing/process.h"
 #include "testing/gui_asset_fixture.h"
 #include "testing/png.h"
 #include "testing/temp_dir.h"
@@ -89,7 +89,9 @@ struct ProgramRun {
 };
 
 // One run of the program on a fresh copy of the game folder and settings; `env` is put in front.
-ProgramRun run_program(const testing::TempDir& dir, std::string_view name, std::string_view env) {
+// `program` is the command that starts it.
+ProgramRun run_program(const testing::TempDir& dir, std::string_view name, std::string_view env,
+                       const std::string& program = LOAM_PROGRAM_PATH) {
   const std::filesystem::path root = dir / name;
   testing::GuiAssetFixture fixture;
   fixture.client("assets/voxelmoor/textures/gui/sprites/widget/button.png", testing::solid_png(1, 1, {255, 0, 0, 255}));
@@ -110,15 +112,15 @@ ProgramRun run_program(const testing::TempDir& dir, std::string_view name, std::
     std::ofstream script(root / "drive.sh");
     script << kScript;
   }
+  // A session bus address that refuses at once, as the other program tests give: D-Bus starting a bus
+  // through the virtual display now and then never answers.
   const std::string command = fmt::format(
-      "env {} PROGRAM='{}' GAME='{}' DIR='{}' APPDATA='{}' timeout -k 10 140 xvfb-run -a -n {} -s '-screen 0 "
-      "1280x720x24' "
-      "sh '{}' >'{}' 2>&1",
-      env, LOAM_PROGRAM_PATH, game.string(), root.string(), (root / "appdata").string(),
+      "env {} DBUS_SESSION_BUS_ADDRESS='unix:path={}' PROGRAM='{}' GAME='{}' DIR='{}' APPDATA='{}' timeout -k 10 "
+      "140 xvfb-run -a -n {} -s '-screen 0 1280x720x24' sh '{}' >'{}' 2>&1",
+      env, (root / "no-session-bus").string(), program, game.string(), root.string(), (root / "appdata").string(),
       testing::first_display_to_try(), (root / "drive.sh").string(), (root / "driver.log").string());
   ProgramRun run;
-  const int status = std::system(command.c_str());
-  if (status != -1 && WIFEXITED(status)) run.exit_code = WEXITSTATUS(status);
+  run.exit_code = testing::run_shell(command);
   run.log = testing::read_text(root / "driver.log");
   run.err = testing::read_text(root / "stderr");
   if (std::filesystem::is_directory(game / "screenshots")) {
@@ -140,28 +142,11 @@ int channel_difference(std::uint32_t a, std::uint32_t b) {
   return most;
 }
 
-TEST(ProgramGpu, TheMenuIsDrawnOnTheGpuAndItsScreenshotMatchesTheSoftwareFrame) {
-  if (std::system("command -v xdotool >/dev/null 2>&1 && command -v import >/dev/null 2>&1 && "
-                  "command -v xvfb-run >/dev/null 2>&1") != 0) {
-    GTEST_SKIP() << "xdotool, ImageMagick or xvfb-run is not installed";
-  }
-  if (!std::filesystem::exists(kLavapipe)) GTEST_SKIP() << "the software Vulkan driver is not installed";
-  testing::TempDir dir;
-  const ProgramRun gpu = run_program(dir, "gpu", fmt::format("VK_ICD_FILENAMES='{}'", kLavapipe));
-  ASSERT_EQ(gpu.exit_code, 0) << gpu.log << gpu.err;
-  EXPECT_EQ(gpu.err.find("Menu GPU unavailable"), std::string::npos) << gpu.err;
-  // Without a Vulkan driver the menu falls back to drawing in software.
-  const ProgramRun software = run_program(dir, "software", "VK_ICD_FILENAMES=/nonexistent/icd.json");
-  ASSERT_EQ(software.exit_code, 0) << software.log << software.err << testing::read_text(dir / "software" / "stdout");
-  ASSERT_TRUE(gpu.screenshot && software.screenshot);
-  ASSERT_EQ(gpu.screenshot->width, 1280u);
-  ASSERT_EQ(gpu.screenshot->height, 720u);
-  ASSERT_EQ(software.screenshot->width, 1280u);
-  ASSERT_EQ(software.screenshot->height, 720u);
-
-  // The software run starts on the GPU path too and falls back once the driver fails; whether the
-  // fallback notice in the bottom band is still shown depends on whether that failure came before
-  // the assets had loaded (loading them clears it), so the band's rows are not compared.
+// Compares two title screens of the same installation pixel by pixel, the band of status lines
+// at the foot left out.
+void expect_same_title(const GuiImage& want_frame, const GuiImage& got_frame) {
+  // Whether a fallback notice in the bottom band is still shown depends on whether the failure
+  // came before the assets had loaded (loading them clears it), so the band's rows are not compared.
   constexpr std::uint32_t kStatusBandTop = 720 - 12 * 3;
   std::size_t opaque = 0, opaque_wrong = 0, translucent = 0, translucent_wrong = 0, panorama = 0, panorama_close = 0;
   // Where the wrong pixels lie, for the failure messages: a band, a shift and scattered noise each
@@ -175,8 +160,8 @@ TEST(ProgramGpu, TheMenuIsDrawnOnTheGpuAndItsScreenshotMatchesTheSoftwareFrame) 
   };
   for (std::uint32_t y = 0; y < kStatusBandTop; ++y) {
     for (std::uint32_t x = 0; x < 1280; ++x) {
-      const std::uint32_t want = software.screenshot->rgba_at(x, y) & 0xFFFFFFu;
-      const std::uint32_t got = gpu.screenshot->rgba_at(x, y) & 0xFFFFFFu;
+      const std::uint32_t want = want_frame.rgba_at(x, y) & 0xFFFFFFu;
+      const std::uint32_t got = got_frame.rgba_at(x, y) & 0xFFFFFFu;
       const int difference = channel_difference(want, got);
       // Words hold red in the low byte.
       if (want == 0x0000FFu || want == 0xFFFFFFu) {  // a button or a text: opaque overlay
@@ -205,6 +190,58 @@ TEST(ProgramGpu, TheMenuIsDrawnOnTheGpuAndItsScreenshotMatchesTheSoftwareFrame) 
   ASSERT_GT(panorama, 0u);
   EXPECT_GE(static_cast<double>(panorama_close), 0.99 * static_cast<double>(panorama))
       << panorama_close << " of " << panorama << wrong_area;
+}
+
+TEST(ProgramGpu, TheMenuIsDrawnOnTheGpuAndItsScreenshotMatchesTheSoftwareFrame) {
+  if (testing::run_shell("command -v xdotool >/dev/null 2>&1 && command -v import >/dev/null 2>&1 && "
+                         "command -v xvfb-run >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "xdotool, ImageMagick or xvfb-run is not installed";
+  }
+  if (!std::filesystem::exists(kLavapipe)) GTEST_SKIP() << "the software Vulkan driver is not installed";
+  testing::TempDir dir;
+  const ProgramRun gpu = run_program(dir, "gpu", fmt::format("VK_ICD_FILENAMES='{}'", kLavapipe));
+  ASSERT_EQ(gpu.exit_code, 0) << gpu.log << gpu.err;
+  EXPECT_EQ(gpu.err.find("Menu GPU unavailable"), std::string::npos) << gpu.err;
+  // Without a Vulkan driver the menu falls back to drawing in software.
+  const ProgramRun software = run_program(dir, "software", "VK_ICD_FILENAMES=/nonexistent/icd.json");
+  ASSERT_EQ(software.exit_code, 0) << software.log << software.err << testing::read_text(dir / "software" / "stdout");
+  ASSERT_TRUE(gpu.screenshot && software.screenshot);
+  ASSERT_EQ(gpu.screenshot->width, 1280u);
+  ASSERT_EQ(gpu.screenshot->height, 720u);
+  ASSERT_EQ(software.screenshot->width, 1280u);
+  ASSERT_EQ(software.screenshot->height, 720u);
+
+  expect_same_title(*software.screenshot, *gpu.screenshot);
+}
+
+// The Windows build of the program under Wine, on the same installation and display size: Wine's
+// Vulkan over the same software driver draws the title screen the Linux program draws.
+TEST(ProgramGpu, TheWindowsProgramUnderWineDrawsTheSameTitleScreen) {
+  const char* windows_program = std::getenv("LOAM_WINDOWS_PROGRAM");
+  const char* wine = std::getenv("LOAM_WINE");
+  if (windows_program == nullptr || wine == nullptr)
+    GTEST_SKIP() << "LOAM_WINDOWS_PROGRAM and LOAM_WINE name no Windows build (scripts/test-windows sets them)";
+  if (testing::run_shell("command -v xdotool >/dev/null 2>&1 && command -v import >/dev/null 2>&1 && "
+                         "command -v xvfb-run >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "xdotool, ImageMagick or xvfb-run is not installed";
+  }
+  if (!std::filesystem::exists(kLavapipe)) GTEST_SKIP() << "the software Vulkan driver is not installed";
+  testing::TempDir dir;
+  const std::string icd = fmt::format("VK_ICD_FILENAMES='{}'", kLavapipe);
+  const ProgramRun linux_run = run_program(dir, "linux", icd);
+  ASSERT_EQ(linux_run.exit_code, 0) << linux_run.log << linux_run.err;
+  // Wine reads the Linux paths of the arguments and of APPDATA through its drive Z:.
+  {
+    std::ofstream launcher(dir / "wine-program");
+    launcher << "#!/bin/sh\nexec '" << wine << "' '" << windows_program << "' \"$@\"\n";
+  }
+  std::filesystem::permissions(dir / "wine-program", std::filesystem::perms::owner_all);
+  const ProgramRun windows_run = run_program(dir, "windows", icd, (dir / "wine-program").string());
+  ASSERT_EQ(windows_run.exit_code, 0) << windows_run.log << windows_run.err;
+  ASSERT_TRUE(linux_run.screenshot && windows_run.screenshot);
+  ASSERT_EQ(windows_run.screenshot->width, 1280u);
+  ASSERT_EQ(windows_run.screenshot->height, 720u);
+  expect_same_title(*linux_run.screenshot, *windows_run.screenshot);
 }
 
 }  // namespace

@@ -1,5 +1,3 @@
-#include "platform/file_chooser.h"
-
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -9,6 +7,7 @@
 #include <cerrno>
 #include <vector>
 
+#include "platform/file_chooser.h"
 #include "platform/fs.h"
 
 extern char** environ;

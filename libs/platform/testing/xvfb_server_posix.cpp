@@ -1,5 +1,3 @@
-#include "testing/xvfb_server.h"
-
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -13,6 +11,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "platform/testing/xvfb_server.h"
 
 extern char** environ;
 
@@ -59,7 +59,8 @@ Result<XvfbServer> XvfbServer::start() {
   std::string number;
   const auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
   while (number.empty() || number.back() != '\n') {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     pollfd p{fds[0], POLLIN, 0};
     if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
     char buffer[16];
@@ -80,7 +81,7 @@ XvfbServer::XvfbServer(XvfbServer&& other) noexcept
     : pid_(std::exchange(other.pid_, -1)), display_(std::move(other.display_)) {}
 
 XvfbServer::~XvfbServer() {
-  if (pid_ > 0) stop(pid_);
+  if (pid_ > 0) stop(static_cast<pid_t>(pid_));
 }
 
 }  // namespace loam::testing

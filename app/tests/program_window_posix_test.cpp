@@ -2,12 +2,12 @@
 // captures: what a player would see, with nothing of the program faked.
 #include <fmt/format.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdlib>
 #include <fstream>
 
 #include "app/tests/program_frames.h"
+#include "platform/testing/process.h"
 #include "testing/gui_asset_fixture.h"
 #include "testing/png.h"
 #include "testing/temp_dir.h"
@@ -58,8 +58,8 @@ wait_for 230 140 'srgb(0,255,0)'
 
 TEST(ProgramWindow, TheTitleAndTheWorldListAnswerThePointerAndTheKeyboard) {
   // The pointer, the keys and the screen captures come from X tools that the set-up does not install.
-  if (std::system("command -v xdotool >/dev/null 2>&1 && command -v import >/dev/null 2>&1 && "
-                  "command -v xvfb-run >/dev/null 2>&1") != 0) {
+  if (testing::run_shell("command -v xdotool >/dev/null 2>&1 && command -v import >/dev/null 2>&1 && "
+                         "command -v xvfb-run >/dev/null 2>&1") != 0) {
     GTEST_SKIP() << "xdotool, ImageMagick or xvfb-run is not installed";
   }
   testing::TempDir dir;
@@ -83,9 +83,8 @@ TEST(ProgramWindow, TheTitleAndTheWorldListAnswerThePointerAndTheKeyboard) {
       "'{}' >'{}' 2>&1",
       LOAM_PROGRAM_PATH, game.string(), dir.path().string(), (dir / "appdata").string(),
       testing::first_display_to_try(), (dir / "drive.sh").string(), (dir / "driver.log").string());
-  const int status = std::system(command.c_str());
-  ASSERT_TRUE(status != -1 && WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << testing::read_text(dir / "driver.log") << testing::read_text(dir / "stderr");
+  const int code = testing::run_shell(command);
+  EXPECT_EQ(code, 0) << testing::read_text(dir / "driver.log") << testing::read_text(dir / "stderr");
 }
 
 }  // namespace

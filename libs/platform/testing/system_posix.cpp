@@ -1,0 +1,55 @@
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <malloc.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "platform/testing/system.h"
+
+namespace loam::testing {
+
+void keep_loaded(std::initializer_list<const char*> libraries) {
+  for (const char* library : libraries) dlopen(library, RTLD_NOW | RTLD_NODELETE);
+}
+
+void keep_heap_pages() {
+  mallopt(M_TRIM_THRESHOLD, -1);
+  mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+}
+
+long peak_resident_kib() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+bool make_fifo(const std::filesystem::path& path) { return ::mkfifo(path.c_str(), 0600) == 0; }
+
+bool read_only_folders_refuse_writes() { return ::geteuid() != 0; }
+
+bool vulkan_validation_in_tests() { return true; }
+
+QuietOutput::QuietOutput() {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  saved_out_ = ::dup(STDOUT_FILENO);
+  saved_err_ = ::dup(STDERR_FILENO);
+  const int null = ::open("/dev/null", O_WRONLY);
+  ::dup2(null, STDOUT_FILENO);
+  ::dup2(null, STDERR_FILENO);
+  ::close(null);
+}
+
+QuietOutput::~QuietOutput() {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  ::dup2(saved_out_, STDOUT_FILENO);
+  ::dup2(saved_err_, STDERR_FILENO);
+  ::close(saved_out_);
+  ::close(saved_err_);
+}
+
+}  // namespace loam::testing

@@ -1,0 +1,51 @@
+#include <windows.h>
+// windows.h comes before every other Windows header.
+
+#include <fcntl.h>
+#include <io.h>
+#include <psapi.h>
+
+#include <cstdio>
+
+#include "platform/testing/system.h"
+
+namespace loam::testing {
+
+void keep_loaded(std::initializer_list<const char*>) {}
+
+void keep_heap_pages() {}
+
+long peak_resident_kib() {
+  PROCESS_MEMORY_COUNTERS counters{};
+  counters.cb = sizeof counters;
+  if (!GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters)) return 0;
+  return static_cast<long>(counters.PeakWorkingSetSize / 1024);
+}
+
+bool make_fifo(const std::filesystem::path&) { return false; }
+
+bool read_only_folders_refuse_writes() { return false; }
+
+bool vulkan_validation_in_tests() { return false; }
+
+QuietOutput::QuietOutput() {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  saved_out_ = _dup(_fileno(stdout));
+  saved_err_ = _dup(_fileno(stderr));
+  const int null = _open("NUL", _O_WRONLY);
+  _dup2(null, _fileno(stdout));
+  _dup2(null, _fileno(stderr));
+  _close(null);
+}
+
+QuietOutput::~QuietOutput() {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  _dup2(saved_out_, _fileno(stdout));
+  _dup2(saved_err_, _fileno(stderr));
+  _close(saved_out_);
+  _close(saved_err_);
+}
+
+}  // namespace loam::testing

@@ -1,0 +1,253 @@
+
+#include <windows.h>
+// windows.h comes before every other Windows header.
+#include <gtest/gtest.h>
+#include <winioctl.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/env.h"
+#include "platform/fs.h"
+#include "platform/os_text.h"
+#include "platform/stdio_file.h"
+#include "platform/thread.h"
+#include "platform/wide.h"
+#include "testing/temp_dir.h"
+
+namespace loam::platform {
+namespace {
+
+constexpr const char* kLockPathVariable = "LOAM_TEST_HOLD_LOCK";
+
+// A second process of this test program holding the lock: it locks the file named in its
+// environment, says "locked" on its standard output and keeps the lock until its standard input closes.
+class LockHolder {
+ public:
+  explicit LockHolder(const std::filesystem::path& lock) {
+    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    HANDLE child_in = nullptr;
+    HANDLE child_out = nullptr;
+    EXPECT_TRUE(CreatePipe(&child_in, &to_child_, &inherit, 0));
+    EXPECT_TRUE(CreatePipe(&from_child_, &child_out, &inherit, 0));
+    SetHandleInformation(to_child_, HANDLE_FLAG_INHERIT, 0);
+    SetHandleInformation(from_child_, HANDLE_FLAG_INHERIT, 0);
+    wchar_t self[MAX_PATH];
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring command = L"\"" + std::wstring(self) +
+                           L"\" --gtest_filter=FileLockWindows.DISABLED_HoldLock --gtest_also_run_disabled_tests";
+    SetEnvironmentVariableW(wide(kLockPathVariable).c_str(), lock.c_str());
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = child_in;
+    startup.hStdOutput = child_out;
+    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    started_ =
+        CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &info_) != 0;
+    SetEnvironmentVariableW(wide(kLockPathVariable).c_str(), nullptr);
+    CloseHandle(child_in);
+    CloseHandle(child_out);
+  }
+  ~LockHolder() { release(); }
+
+  // The child's output up to its "locked" line or its end.
+  bool wait_until_locked() {
+    std::string output;
+    char c = 0;
+    DWORD n = 0;
+    while (ReadFile(from_child_, &c, 1, &n, nullptr) && n == 1) {
+      output.push_back(c);
+      // The child's C runtime writes its line end as CR LF.
+      if (c == '\n' && output.find("locked") != std::string::npos) return true;
+    }
+    return false;
+  }
+
+  void release() {
+    if (to_child_ != nullptr) CloseHandle(std::exchange(to_child_, nullptr));
+    if (started_) {
+      WaitForSingleObject(info_.hProcess, INFINITE);
+      CloseHandle(info_.hProcess);
+      CloseHandle(info_.hThread);
+      started_ = false;
+    }
+    if (from_child_ != nullptr) CloseHandle(std::exchange(from_child_, nullptr));
+  }
+
+  bool started() const { return started_; }
+
+ private:
+  HANDLE to_child_ = nullptr;
+  HANDLE from_child_ = nullptr;
+  PROCESS_INFORMATION info_{};
+  bool started_ = false;
+};
+
+TEST(FileLockWindows, DISABLED_HoldLock) {
+  const auto path = env_var(kLockPathVariable);
+  ASSERT_TRUE(path);
+  auto file = File::open_read_write_create(std::filesystem::path(std::u8string(path->begin(), path->end())));
+  ASSERT_TRUE(file);
+  ASSERT_TRUE(file->try_lock_exclusive());
+  write_stdout_line("locked");
+  char c = 0;
+  DWORD n = 0;
+  while (ReadFile(GetStdHandle(STD_INPUT_HANDLE), &c, 1, &n, nullptr) && n == 1) {
+  }
+}
+
+TEST(FileLockWindows, ALockHeldByAnotherProcessIsRefused) {
+  testing::TempDir dir;
+  const auto path = dir / "session.lock";
+  LockHolder holder(path);
+  ASSERT_TRUE(holder.started());
+  ASSERT_TRUE(holder.wait_until_locked());
+
+  auto mine = File::open_read_write_create(path);
+  ASSERT_TRUE(mine);
+  auto refused = mine->try_lock_exclusive();
+  ASSERT_FALSE(refused);
+  EXPECT_TRUE(refused.error().is(ErrorKind::FileLocked));
+
+  holder.release();  // the other process ends and its lock with it
+  EXPECT_TRUE(mine->try_lock_exclusive());
+}
+
+// The mount-point reparse data a junction carries (the layout of REPARSE_DATA_BUFFER, which the
+// user-mode headers leave out).
+struct MountPointReparseData {
+  ULONG tag;
+  USHORT data_length;
+  USHORT reserved;
+  USHORT substitute_offset;
+  USHORT substitute_length;
+  USHORT print_offset;
+  USHORT print_length;
+  // The substitute name and the print name follow, each with its terminating zero.
+};
+
+// Makes `link` a junction to the folder `target` (a reparse point an ordinary user may make); the
+// system's error code when it cannot.
+DWORD make_junction(const std::filesystem::path& link, const std::filesystem::path& target) {
+  if (!CreateDirectoryW(link.c_str(), nullptr)) return GetLastError();
+  const std::wstring substitute =
+      L"\\?"
+      L"?\\" +
+      std::filesystem::absolute(target).wstring();
+  const std::wstring print = std::filesystem::absolute(target).wstring();
+  const auto substitute_bytes = static_cast<USHORT>(substitute.size() * sizeof(wchar_t));
+  const auto print_bytes = static_cast<USHORT>(print.size() * sizeof(wchar_t));
+  std::vector<BYTE> buffer(sizeof(MountPointReparseData) + substitute_bytes + print_bytes + 2 * sizeof(wchar_t));
+  MountPointReparseData header{};
+  header.tag = IO_REPARSE_TAG_MOUNT_POINT;
+  header.substitute_length = substitute_bytes;
+  header.print_offset = static_cast<USHORT>(substitute_bytes + sizeof(wchar_t));
+  header.print_length = print_bytes;
+  header.data_length = static_cast<USHORT>(buffer.size() - 8);
+  std::memcpy(buffer.data(), &header, sizeof header);
+  std::memcpy(buffer.data() + sizeof header, substitute.c_str(), substitute_bytes + sizeof(wchar_t));
+  std::memcpy(buffer.data() + sizeof header + header.print_offset, print.c_str(), print_bytes + sizeof(wchar_t));
+  HANDLE folder = CreateFileW(link.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (folder == INVALID_HANDLE_VALUE) return GetLastError();
+  DWORD returned = 0;
+  const BOOL set = DeviceIoControl(folder, FSCTL_SET_REPARSE_POINT, buffer.data(), static_cast<DWORD>(buffer.size()),
+                                   nullptr, 0, &returned, nullptr);
+  const DWORD code = set ? ERROR_SUCCESS : GetLastError();
+  CloseHandle(folder);
+  return code;
+}
+
+bool is_reparse_point(const std::filesystem::path& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+// A folder reached through a reparse point counts as a link, whichever kind the system lets a
+// user make: a symbolic link where allowed, a junction otherwise.
+TEST(ReparsePointsWindows, ALinkedFolderIsALink) {
+  testing::TempDir dir;
+  std::filesystem::create_directory(dir / "real");
+  const auto link = dir / "linked";
+  std::string tried;
+  if (!CreateSymbolicLinkW(link.c_str(), (dir / "real").c_str(),
+                           SYMBOLIC_LINK_FLAG_DIRECTORY | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE)) {
+    tried = "a symbolic link fails with error " + std::to_string(GetLastError());
+  } else if (!is_reparse_point(link)) {
+    // Wine reports the link made and makes nothing.
+    tried = "a symbolic link is reported made but none exists";
+  }
+  if (!tried.empty()) {
+    std::error_code ignored;
+    std::filesystem::remove(link, ignored);
+    const DWORD junction = make_junction(link, dir / "real");
+    if (junction != ERROR_SUCCESS || !is_reparse_point(link))
+      GTEST_SKIP() << "this system makes no reparse point here: " << tried << "; a junction fails with error "
+                   << junction;
+  }
+  const auto attributes = entry_attributes_no_follow(link).value();
+  ASSERT_TRUE(attributes);
+  EXPECT_TRUE(attributes->is_link);
+  EXPECT_FALSE(attributes->is_directory);
+  EXPECT_TRUE(is_directory_path(link));
+}
+
+TEST(PathsWindows, NonAsciiNamesRoundTrip) {
+  testing::TempDir dir;
+  const std::string name = "W\xC3\xB6rld \xE2\x98\x83 \xF0\x9F\x98\x80";  // Wörld ☃ 😀
+  const auto path = dir.path() / std::filesystem::path(std::u8string(name.begin(), name.end()));
+  const std::string content = "grass";
+  ASSERT_TRUE(
+      write_file_atomically(path, std::span(reinterpret_cast<const std::uint8_t*>(content.data()), content.size())));
+  std::FILE* file = open_stdio(path, "rb");
+  ASSERT_NE(file, nullptr);
+  char buffer[16] = {};
+  EXPECT_EQ(std::fread(buffer, 1, sizeof buffer, file), content.size());
+  std::fclose(file);
+  EXPECT_EQ(os_text::display(path.filename()), name);
+  EXPECT_EQ(entry_attributes_no_follow(path).value()->size, content.size());
+}
+
+TEST(EnvironmentWindows, VariablesAreUtf8) {
+  ASSERT_TRUE(SetEnvironmentVariableW(L"LOAM_TEST_VALUE", L"C:\\Users\\J\u00f6rg\\AppData"));
+  EXPECT_EQ(env_var("LOAM_TEST_VALUE"), "C:\\Users\\J\xC3\xB6rg\\AppData");
+  SetEnvironmentVariableW(L"LOAM_TEST_VALUE", nullptr);
+  EXPECT_FALSE(env_var("LOAM_TEST_VALUE"));
+}
+
+TEST(ThreadsWindows, TheSystemKeepsTheFullName) {
+  // Looked up as the platform layer looks up its setter: the headers may not declare it.
+  using GetThreadDescriptionFn = HRESULT(WINAPI*)(HANDLE, PWSTR*);
+  const auto get_description = reinterpret_cast<GetThreadDescriptionFn>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "GetThreadDescription")));
+  if (get_description == nullptr) GTEST_SKIP() << "this system has no thread descriptions";
+  std::wstring os_name;
+  {
+    auto t = spawn_named("voxelmoor-chunk-reader", [&](std::stop_token) {
+      wchar_t* description = nullptr;
+      if (SUCCEEDED(get_description(GetCurrentThread(), &description))) {
+        os_name = description;
+        LocalFree(description);
+      }
+    });
+  }
+  EXPECT_EQ(os_name, L"voxelmoor-chunk-reader");
+}
+
+TEST(EnvironmentWindows, ASetVariableReachesTheSystemAndTheCRuntime) {
+  ASSERT_TRUE(set_env_var("LOAM_TEST_SET", "J\xC3\xB6rg"));
+  EXPECT_EQ(env_var("LOAM_TEST_SET"), "J\xC3\xB6rg");
+  const wchar_t* runtime = _wgetenv(L"LOAM_TEST_SET");
+  ASSERT_NE(runtime, nullptr);
+  EXPECT_EQ(std::wstring(runtime), L"J\u00f6rg");
+  ASSERT_TRUE(unset_env_var("LOAM_TEST_SET"));
+  EXPECT_FALSE(env_var("LOAM_TEST_SET"));
+  EXPECT_EQ(_wgetenv(L"LOAM_TEST_SET"), nullptr);
+}
+
+}  // namespace
+}  // namespace loam::platform
