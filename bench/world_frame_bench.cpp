@@ -20,11 +20,11 @@
 
 #include "app/preview_app.h"
 #include "app/tests/play_fakes.h"
-#include "app/tests/scoped_env.h"
 #include "app/world_tasks.h"
 #include "gpu/offscreen_surface.h"
 #include "render/world/tests/recording_machine.h"
 #include "testing/play_installation.h"
+#include "testing/scoped_env.h"
 #include "testing/temp_dir.h"
 
 namespace loam {

@@ -39,7 +39,7 @@ TEST(SkyLightPhase, InstallsWhatAFinishedJobDeliversAndCountsArrivals) {
   std::vector<SkyLightJob> held;
   tracker.starter = [&held](SkyLightJob job) {
     held.push_back(std::move(job));
-    return true;
+    return std::optional<std::jthread>(std::jthread());
   };
   game.opening.light_min_y = game.world.min_y;
   game.opening.light_top = game.world.top;
