@@ -7,7 +7,6 @@
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
-#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -15,22 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "app/preview_app.h"
-#include "app/tests/play_fakes.h"
 #include "app/tests/saved_player.h"
-#include "app/world_tasks.h"
 #include "bench/peak_heap.h"
-#include "gpu/offscreen_surface.h"
-#include "render/world/tests/recording_machine.h"
-#include "testing/scoped_env.h"
-#include "testing/temp_dir.h"
+#include "bench/viewer_bench.h"
 
 namespace loam {
 namespace {
-
-using namespace std::chrono_literals;
-
-constexpr std::string_view kLavapipe = "/usr/share/vulkan/icd.d/lvp_icd.x86_64.json";
 
 struct Sample {
   std::int64_t heap = 0;      // bytes
@@ -52,47 +41,20 @@ std::vector<Sample> play_standing_still(const testing::TempDir& dir, bool lavapi
   testing::write_saved_world_on_stone(world);
   PlaySessionRequest request;
   request.preload_radius = 2;
-  Receiver<PreparationResult> prepared =
-      world_tasks::start_saved_world_preparation(world, game, {}, request, std::nullopt);
-  std::optional<PreparationResult> answer = prepared.recv();
-  if (!answer || !std::holds_alternative<SavedWorldLaunch>(*answer)) return {};
-  std::unique_ptr<PreparedPlaySession> session =
-      world_tasks::unbox_session(std::move(std::get<SavedWorldLaunch>(*answer).session));
   testing::TempDir gui_dir;
-  session->gui_assets = testing::fixture_gui_assets(gui_dir);
+  std::unique_ptr<PreparedPlaySession> session = bench::prepare_saved_world(world, game, request, gui_dir);
+  if (!session) return {};
 
-  render_testing::Machine machine;
-  // A wake-up and a redraw each frame, with room to spare.
-  machine.loop.max_batches = 4 * frames_to_play + 1000;
-  if (lavapipe) machine.loop.gpu_surface = gpu::OffscreenSurfaceDescriptor{};
-  testing::SteppedClock clock;
-  auto audio = std::make_shared<testing::RecordingPlayAudio>();
-  auto gui_log = std::make_shared<testing::GuiLog>();
-  machine.loop.on_idle = [&](testing::FakeEventLoop& loop) {
-    clock.advance(50ms);
-    loop.push_wake();
-  };
+  bench::ViewerBench viewer(lavapipe, frames_to_play);
   std::vector<Sample> samples;
   int frames = 0;
-  WorldViewerServices services;
-  services.play.create_renderer = nullptr;
-  services.play.clock = clock.clock();
-  services.play.audio = audio;
-  services.play.create_gui = [log = gui_log](Shared<GuiAssets> assets) -> std::unique_ptr<PlayGui> {
-    return std::make_unique<testing::ScriptedPlayGui>(testing::fixture_game_gui(std::move(assets)), log);
-  };
-  services.backends = lavapipe ? gpu::InstanceFactory::defaults() : machine.factory;
-  services.after_frame_step = [&](WorldViewer&, platform::ActiveEventLoop& loop) {
+  viewer.services.after_frame_step = [&](WorldViewer&, platform::ActiveEventLoop& loop) {
     if (++frames % every != 0) return;
-    // What only the test doubles keep: the back end's call trace and the sounds and listeners sent.
-    (void)machine.backend.take_trace();
-    audio->sent.clear();
-    audio->listeners.clear();
-    gui_log->viewer_particle_ticks.clear();
+    (void)viewer.take_doubles();
     samples.push_back({bench::live_bytes.load(), resident_bytes()});
     if (frames >= frames_to_play) loop.exit();
   };
-  (void)start_world_from_menu(machine.loop, std::move(session), std::nullopt, false, std::nullopt, services);
+  viewer.run(std::move(session));
   return samples;
 }
 
@@ -100,13 +62,7 @@ std::vector<Sample> play_standing_still(const testing::TempDir& dir, bool lavapi
 void BM_SavedWorldHeapWhileStandingStill(benchmark::State& state) {
   const bool lavapipe = state.range(2) != 0;
   std::optional<testing::ScopedEnv> driver;
-  if (lavapipe) {
-    if (!std::filesystem::exists(kLavapipe)) {
-      state.SkipWithError("the software Vulkan driver is not installed");
-      return;
-    }
-    driver.emplace("VK_ICD_FILENAMES", std::string(kLavapipe));
-  }
+  if (lavapipe && !bench::use_software_vulkan(state, driver)) return;
   const auto frames = static_cast<int>(state.range(0));
   const auto every = static_cast<int>(state.range(1));
   std::vector<Sample> samples;

@@ -18,21 +18,13 @@
 #include <string_view>
 #include <utility>
 
-#include "app/preview_app.h"
-#include "app/tests/play_fakes.h"
-#include "app/world_tasks.h"
-#include "gpu/offscreen_surface.h"
-#include "render/world/tests/recording_machine.h"
+#include "bench/viewer_bench.h"
 #include "testing/play_installation.h"
-#include "testing/scoped_env.h"
 #include "testing/temp_dir.h"
 
 namespace loam {
 namespace {
 
-using namespace std::chrono_literals;
-
-constexpr std::string_view kLavapipe = "/usr/share/vulkan/icd.d/lvp_icd.x86_64.json";
 constexpr std::uint32_t kRenderDistance = 12;
 // Frames allowed for the world to stream and mesh before the run gives up.
 constexpr int kSettleLimit = 20'000;
@@ -66,53 +58,26 @@ std::optional<FrameCost> play_frames(const testing::TempDir& dir, std::int32_t c
   PlaySessionRequest request;
   request.video.render_distance = kRenderDistance;
   request.preload_radius = kRenderDistance;
-  Receiver<PreparationResult> prepared =
-      world_tasks::start_saved_world_preparation(world, game, {}, request, std::nullopt);
-  std::optional<PreparationResult> answer = prepared.recv();
-  if (!answer || !std::holds_alternative<SavedWorldLaunch>(*answer)) return std::nullopt;
-  std::unique_ptr<PreparedPlaySession> session =
-      world_tasks::unbox_session(std::move(std::get<SavedWorldLaunch>(*answer).session));
   testing::TempDir gui_dir;
-  session->gui_assets = testing::fixture_gui_assets(gui_dir);
+  std::unique_ptr<PreparedPlaySession> session = bench::prepare_saved_world(world, game, request, gui_dir);
+  if (!session) return std::nullopt;
 
-  render_testing::Machine machine;
-  machine.loop.max_batches = 4 * (kSettleLimit + timed) + 1000;
-  if (lavapipe) machine.loop.gpu_surface = gpu::OffscreenSurfaceDescriptor{};
-  testing::SteppedClock clock;
-  machine.loop.on_idle = [&](testing::FakeEventLoop& loop) {
-    clock.advance(50ms);
-    loop.push_wake();
-  };
-  auto audio = std::make_shared<testing::RecordingPlayAudio>();
-  auto gui_log = std::make_shared<testing::GuiLog>();
-  WorldViewerServices services;
-  services.play.create_renderer = nullptr;
-  services.play.clock = clock.clock();
-  services.play.audio = audio;
-  services.play.create_gui = [log = gui_log](Shared<GuiAssets> assets) -> std::unique_ptr<PlayGui> {
-    return std::make_unique<testing::ScriptedPlayGui>(testing::fixture_game_gui(std::move(assets)), log);
-  };
-  services.backends = lavapipe ? gpu::InstanceFactory::defaults() : machine.factory;
-
+  bench::ViewerBench viewer(lavapipe, kSettleLimit + timed);
   FrameCost cost;
   bool settled = false;
   int frames = 0, in_a_row = 0, measured = 0;
   std::chrono::steady_clock::time_point wall_start;
   std::clock_t cpu_start = 0;
-  services.after_frame_step = [&](WorldViewer& viewer, platform::ActiveEventLoop& loop) {
-    // What only the test doubles keep would grow with every frame timed; the trace is read for the
-    // frames presented and their draws.
-    for (const std::string& line : machine.backend.take_trace()) {
+  viewer.services.after_frame_step = [&](WorldViewer& played, platform::ActiveEventLoop& loop) {
+    // The trace tells the frames presented and their draws.
+    for (const std::string& line : viewer.take_doubles()) {
       if (!settled) break;
       if (line == "present") ++cost.presents;
       if (line.starts_with("draw ")) ++cost.draws;
     }
-    audio->sent.clear();
-    audio->listeners.clear();
-    gui_log->viewer_particle_ticks.clear();
     ++frames;
     if (!settled) {
-      in_a_row = caught_up(viewer) ? in_a_row + 1 : 0;
+      in_a_row = caught_up(played) ? in_a_row + 1 : 0;
       if (in_a_row >= kSettledFrames) {
         settled = true;
         cost.frames_to_settle = frames;
@@ -131,7 +96,7 @@ std::optional<FrameCost> play_frames(const testing::TempDir& dir, std::int32_t c
     cost.draws /= timed;
     loop.exit();
   };
-  (void)start_world_from_menu(machine.loop, std::move(session), std::nullopt, false, std::nullopt, services);
+  viewer.run(std::move(session));
   if (!settled || measured < timed) return std::nullopt;
   return cost;
 }
@@ -141,13 +106,7 @@ std::optional<FrameCost> play_frames(const testing::TempDir& dir, std::int32_t c
 void BM_SavedWorldFrameCpu(benchmark::State& state) {
   const bool lavapipe = state.range(1) != 0;
   std::optional<testing::ScopedEnv> driver;
-  if (lavapipe) {
-    if (!std::filesystem::exists(kLavapipe)) {
-      state.SkipWithError("the software Vulkan driver is not installed");
-      return;
-    }
-    driver.emplace("VK_ICD_FILENAMES", std::string(kLavapipe));
-  }
+  if (lavapipe && !bench::use_software_vulkan(state, driver)) return;
   const int timed = lavapipe ? 120 : 300;
   std::optional<FrameCost> cost;
   for (auto _ : state) {

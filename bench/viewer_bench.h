@@ -1,0 +1,99 @@
+// What the benchmarks that play a saved world through the world viewer share: the session prepared as
+// the menu prepares it, the viewer's services over the recording machine or the software Vulkan
+// driver with one 50 ms tick a frame, and the software driver chosen for a run.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+
+#include "app/preview_app.h"
+#include "app/tests/play_fakes.h"
+#include "app/world_tasks.h"
+#include "gpu/offscreen_surface.h"
+#include "render/world/tests/recording_machine.h"
+#include "testing/scoped_env.h"
+#include "testing/temp_dir.h"
+
+namespace loam::bench {
+
+inline constexpr std::string_view kLavapipe = "/usr/share/vulkan/icd.d/lvp_icd.x86_64.json";
+
+// Points the Vulkan loader at the software driver for as long as `driver` lives; false, with the run
+// skipped, when the driver is not installed.
+inline bool use_software_vulkan(benchmark::State& state, std::optional<testing::ScopedEnv>& driver) {
+  if (!std::filesystem::exists(kLavapipe)) {
+    state.SkipWithError("the software Vulkan driver is not installed");
+    return false;
+  }
+  driver.emplace("VK_ICD_FILENAMES", std::string(kLavapipe));
+  return true;
+}
+
+// The saved world's play session as the menu hands it to the viewer, with the fixture's interface
+// assets written under `gui_dir`; null when the world did not open.
+inline std::unique_ptr<PreparedPlaySession> prepare_saved_world(const std::filesystem::path& world,
+                                                                const std::filesystem::path& game,
+                                                                const PlaySessionRequest& request,
+                                                                const testing::TempDir& gui_dir) {
+  Receiver<PreparationResult> prepared =
+      world_tasks::start_saved_world_preparation(world, game, {}, request, std::nullopt);
+  std::optional<PreparationResult> answer = prepared.recv();
+  if (!answer || !std::holds_alternative<SavedWorldLaunch>(*answer)) return nullptr;
+  std::unique_ptr<PreparedPlaySession> session =
+      world_tasks::unbox_session(std::move(std::get<SavedWorldLaunch>(*answer).session));
+  session->gui_assets = testing::fixture_gui_assets(gui_dir);
+  return session;
+}
+
+// The world viewer's machine and services: a wake-up and a redraw each frame, the game's clock moved
+// one tick a frame, the sounds and the interface recorded. Set `services.after_frame_step`, then `run`.
+struct ViewerBench {
+  render_testing::Machine machine;
+  testing::SteppedClock clock;
+  std::shared_ptr<testing::RecordingPlayAudio> audio = std::make_shared<testing::RecordingPlayAudio>();
+  std::shared_ptr<testing::GuiLog> gui_log = std::make_shared<testing::GuiLog>();
+  WorldViewerServices services;
+
+  // Without `lavapipe` the GPU is the recording back end. `max_frames` bounds the run, with room to spare.
+  ViewerBench(bool lavapipe, int max_frames) {
+    using namespace std::chrono_literals;
+    machine.loop.max_batches = 4 * max_frames + 1000;
+    if (lavapipe) machine.loop.gpu_surface = gpu::OffscreenSurfaceDescriptor{};
+    machine.loop.on_idle = [this](testing::FakeEventLoop& loop) {
+      clock.advance(50ms);
+      loop.push_wake();
+    };
+    services.play.create_renderer = nullptr;
+    services.play.clock = clock.clock();
+    services.play.audio = audio;
+    services.play.create_gui = [log = gui_log](Shared<GuiAssets> assets) -> std::unique_ptr<PlayGui> {
+      return std::make_unique<testing::ScriptedPlayGui>(testing::fixture_game_gui(std::move(assets)), log);
+    };
+    services.backends = lavapipe ? gpu::InstanceFactory::defaults() : machine.factory;
+  }
+  ViewerBench(const ViewerBench&) = delete;
+  ViewerBench& operator=(const ViewerBench&) = delete;
+
+  // Drops what only the test doubles keep, which would otherwise grow with every frame: the sounds and
+  // listeners sent and the interface's particle ticks. Returns the back end's call trace so far.
+  std::vector<std::string> take_doubles() {
+    audio->sent.clear();
+    audio->listeners.clear();
+    gui_log->viewer_particle_ticks.clear();
+    return machine.backend.take_trace();
+  }
+
+  void run(std::unique_ptr<PreparedPlaySession> session) {
+    (void)start_world_from_menu(machine.loop, std::move(session), std::nullopt, false, std::nullopt, services);
+  }
+};
+
+}  // namespace loam::bench
