@@ -16,6 +16,7 @@
 #include "testing/nbt_builder.h"
 #include "testing/temp_dir.h"
 #include "testing/test_resources.h"
+#include "testing/wait.h"
 #include "testing/world_builder.h"
 
 namespace loam {
@@ -161,21 +162,28 @@ TEST_F(WorldViewerGpuTest, StreamedWorldIsMeshedAndDrawn) {
   ASSERT_TRUE(viewer.renderer);
 
   // Streams and draws until the mesh of everything installed is on screen.
-  const auto frames_until_current = [&](int limit) {
+  const auto frames_until_current = [&] {
     std::string out;
-    for (int i = 0; i < limit; ++i) {
-      if (!chunk_stream::update(*viewer.stream, game)) return out + "stream failed";
-      viewer.view = game.view();
-      ::testing::internal::CaptureStdout();
-      Renderer::update_frame(viewer, loop);
-      out += ::testing::internal::GetCapturedStdout();
-      if (viewer.error) return out + viewer.error->to_string();
-      if (game.known.size() == 25 && viewer.frame.applied_revision == game.revision) return out;
-      std::this_thread::sleep_for(5ms);
-    }
-    return out + "timed out";
+    const bool current = testing::wait_until(
+        [&] {
+          if (!chunk_stream::update(*viewer.stream, game)) {
+            out += "stream failed";
+            return true;
+          }
+          viewer.view = game.view();
+          ::testing::internal::CaptureStdout();
+          Renderer::update_frame(viewer, loop);
+          out += ::testing::internal::GetCapturedStdout();
+          if (viewer.error) {
+            out += viewer.error->to_string();
+            return true;
+          }
+          return game.known.size() == 25 && viewer.frame.applied_revision == game.revision;
+        },
+        5ms);
+    return current ? out : out + "timed out";
   };
-  const std::string out = frames_until_current(3000);
+  const std::string out = frames_until_current();
   EXPECT_THAT(game.problems, IsEmpty());
   ASSERT_EQ(game.known.size(), 25u) << out;
   EXPECT_THAT(out, HasSubstr(fmt::format("World play mesh updated: revision {}\n", game.revision)));
@@ -196,7 +204,7 @@ TEST_F(WorldViewerGpuTest, StreamedWorldIsMeshedAndDrawn) {
   const BlockStateId stone = game.world->block_state_at(8, 0, 8).value();
   ASSERT_TRUE(game.world.make_mut().set_block_state(8, 3, 8, stone));
   ++game.revision;
-  frames_until_current(2000);
+  frames_until_current();
   ASSERT_EQ(viewer.frame.applied_revision, game.revision);
   std::vector<ChunkPos> remeshed;
   for (const auto& [pos, mesh] : *viewer.frame.mesh->meshes) {

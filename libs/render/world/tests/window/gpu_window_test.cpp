@@ -14,6 +14,7 @@
 #include "render/world/graphics_backend.h"
 #include "render/world/tests/window/validated_vulkan.h"
 #include "testing/result_text.h"
+#include "testing/wait.h"
 
 namespace loam {
 namespace {
@@ -129,16 +130,19 @@ TEST(GpuWindow, RendererPresentsThroughTheWindowSwapchain) {
     // The X server takes the new size in its own time; until then the surface is out of date and,
     // as the frame recording does, is configured again.
     int presented = 0;
-    for (int attempt = 0; attempt < 300 && presented < 10; ++attempt) {
-      const Status status = present_cleared(renderer);
-      if (status == Status::Ready || status == Status::Suboptimal) {
-        ++presented;
-      } else {
-        ASSERT_EQ(status, Status::Outdated) << gpu::surface_status_name(status);
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        renderer.surface.configure(renderer.device, renderer.surface_config);
-      }
-    }
+    const bool settled = testing::wait_until(
+        [&] {
+          const Status status = present_cleared(renderer);
+          if (status == Status::Ready || status == Status::Suboptimal) return ++presented == 10;
+          if (status != Status::Outdated) {
+            ADD_FAILURE() << gpu::surface_status_name(status);
+            return true;
+          }
+          renderer.surface.configure(renderer.device, renderer.surface_config);
+          return false;
+        },
+        std::chrono::milliseconds(10));
+    EXPECT_TRUE(settled);
     EXPECT_EQ(presented, 10);
     renderer = {};
     inputs = {};
