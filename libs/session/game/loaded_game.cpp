@@ -4,6 +4,7 @@
 #include <limits>
 #include <utility>
 
+#include "core/checked_position.h"
 #include "core/saturating.h"
 #include "gamedata/environment.h"
 #include "session/game/player_control.h"
@@ -76,12 +77,6 @@ std::optional<std::int32_t> checked_add(std::int32_t a, std::int32_t b) {
   std::int32_t out = 0;
   if (__builtin_add_overflow(a, b, &out)) return std::nullopt;
   return out;
-}
-
-std::optional<IVec3> checked_add(const IVec3& a, const IVec3& b) {
-  const auto x = checked_add(a.x, b.x), y = checked_add(a.y, b.y), z = checked_add(a.z, b.z);
-  if (!x || !y || !z) return std::nullopt;
-  return IVec3{*x, *y, *z};
 }
 
 IVec3 floored_cell(const std::array<double, 3>& p) {
