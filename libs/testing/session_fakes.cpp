@@ -90,12 +90,6 @@ bool FakeBlockRules::neighbour_drop_loot(const LoadedGame&, BlockStateId state) 
   return drops_loot.contains(state);
 }
 
-Result<void> FakeEntityRules::tick_experience_orbs(LoadedGame&, bool alive, std::uint8_t rain) {
-  orb_ticks.emplace_back(alive, rain);
-  return {};
-}
-
-
 std::optional<std::string> FakeBlockRules::stair_shape_name(const LoadedGame&, const StairsFacingHalf&,
                                                             const IVec3& relative) {
   stair_shape_asks.push_back(relative);
@@ -112,16 +106,6 @@ bool FakeBlockRules::connection_state_update(LoadedGame&, const IVec3& relative,
                                              const IVec3& direction, BlockStateId neighbour) {
   connection_updates.push_back({relative, state, direction, neighbour});
   return false;
-}
-
-void FakeEntityRules::tick_item_entities(LoadedGame& game) {
-  ++item_ticks;
-  if (on_item_tick) on_item_tick(game);
-}
-
-bool FakeEntityRules::drop_item(LoadedGame&, ItemStack stack, const DVec3& position) {
-  dropped.emplace_back(std::move(stack), position);
-  return drop_succeeds;
 }
 
 bool FakeInventoryRules::discard_crafting_overlay(PlayerInventory&) {
@@ -272,16 +256,6 @@ Result<RespawnCandidate> FakeEntityRules::respawn_position(const LoadedGame& gam
 
 Result<std::optional<IVec3>> FakeEntityRules::resolve_world_spawn(const LoadedGame& game) {
   return world_spawn ? *world_spawn : EntityRules::resolve_world_spawn(game);
-}
-
-void FakeEntityRules::tick_items_while_dead(LoadedGame& game, std::uint8_t raining) {
-  dead_item_ticks.push_back(raining);
-  tick_item_entities(game);
-}
-
-bool FakeEntityRules::scan_blocks(const LoadedGame&, const std::array<double, 6>& box) {
-  scanned.push_back(box);
-  return scan ? scan(box) : true;
 }
 
 RayHit FakeInventoryRules::target_block(const LoadedGame&, const std::array<double, 3>& eye,

@@ -167,32 +167,14 @@ class FakeFluidRules final : public FluidRules {
 
 class FakeEntityRules final : public EntityRules {
  public:
-  // Run as the tick's step for dropped items; tests append world events or move items here.
-  std::function<void(LoadedGame&)> on_item_tick;
-  std::uint32_t item_ticks = 0;
-  bool drop_succeeds = true;
-  std::vector<std::pair<ItemStack, DVec3>> dropped;
-
-  void tick_item_entities(LoadedGame& game) override;
-  bool drop_item(LoadedGame& game, ItemStack stack, const DVec3& position) override;
-
-  // Tick-side helpers.
-  std::vector<std::pair<bool, std::uint8_t>> orb_ticks;  // alive, rain
-
-  Result<void> tick_experience_orbs(LoadedGame& game, bool alive, std::uint8_t rain) override;
-  // Player actions. Unset answers fall back to the defaults.
+  // Player actions. Unset answers fall back to the game's own.
   std::optional<Result<RespawnCandidate>> candidate;
   std::optional<Result<std::optional<IVec3>>> world_spawn;
-  std::vector<std::uint8_t> dead_item_ticks;               // the raining state of each
-  std::function<bool(const std::array<double, 6>&)> scan;  // unset: every box is free
-  std::vector<std::array<double, 6>> scanned;
   std::uint32_t selections = 0;
 
   void select_respawn(LoadedGame& game) override;
   Result<RespawnCandidate> respawn_position(const LoadedGame& game) override;
   Result<std::optional<IVec3>> resolve_world_spawn(const LoadedGame& game) override;
-  void tick_items_while_dead(LoadedGame& game, std::uint8_t raining) override;
-  bool scan_blocks(const LoadedGame& game, const std::array<double, 6>& box) override;
 };
 
 class FakeInventoryRules final : public InventoryRules {

@@ -340,22 +340,16 @@ Result<void> LootServices::apply_pending_chest_loot_from_sequence(SavedChest& ch
   return loam::apply_pending_chest_loot(chest, table_id, table, random, luck, registry);
 }
 
-namespace {
-
-// 0 dry, 1 raining, 2 unknown, as the weather of the game gives it.
-std::uint8_t raining_byte(const LoadedGame& game) {
+std::uint8_t entity_rain_state(const LoadedGame& game) {
   if (game.restores.weather_participation == 0) return 0;
   if (game.restores.weather_participation != 2 && game.restores.weather_levels)
     return game.restores.weather_levels->rain > 0.2f ? 1 : 0;
   return 2;
 }
 
-}  // namespace
-
-// Dropped items, then orbs, after the player moved.
+// The dropped items after the player moved; the upkeep ticks the orbs after them, once.
 void EntityRules::tick_item_entities(LoadedGame& game) {
-  entity_ticks::tick_items(game, true, raining_byte(game));
-  (void)game.tick_experience_orbs(true);
+  entity_ticks::tick_items(game, true, entity_rain_state(game));
 }
 // A missing chunk is answered with its position, so that the opening loads it and asks again.
 Result<SpawnAnswer> EntityRules::search_world_spawn(LoadedGame& game) {
@@ -1060,8 +1054,6 @@ Result<FallDamageOutcome> EntityRules::apply_fall_damage(LoadedGame& game, doubl
   outcome.died = result.hit.has_value() && !(game.survival.health_and_food.health > 0.0f);
   return outcome;
 }
-// The reaction to every hit already plays the death sound; nothing is left to check.
-void EntityRules::check_player_death(LoadedGame&) {}
 void EntityRules::knockback_player(LoadedGame& game, std::string_view damage_type, float) {
   damage::knock_back_player(game, damage_type);
 }

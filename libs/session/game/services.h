@@ -346,23 +346,27 @@ class FluidRules {
                                      const std::array<double, 3>& movement, std::uint8_t order, const IVec3& block);
 };
 
+// Whether it rains on the dropped items and orbs: 0 dry, 1 raining, 2 unknown, as the game's weather
+// gives it.
+std::uint8_t entity_rain_state(const LoadedGame& game);
+
 class EntityRules {
  public:
   virtual ~EntityRules() = default;
-  // The tick's step for dropped items and experience orbs.
-  virtual void tick_item_entities(LoadedGame& game);
+  // The tick's step for dropped items (the upkeep ticks the experience orbs after it).
+  void tick_item_entities(LoadedGame& game);
   // Drops `stack` as an item entity at `position` (world coordinates); false when it was not dropped.
-  virtual bool drop_item(LoadedGame& game, ItemStack stack, const DVec3& position);
+  bool drop_item(LoadedGame& game, ItemStack stack, const DVec3& position);
   // One answer of the initial spawn search round the world respawn.
   virtual Result<SpawnAnswer> search_world_spawn(LoadedGame& game);
   // Tick-side helpers.
   // Lifts the experience orbs that overlap the top of the block at `block` (world coordinates).
   void push_orbs_up(LoadedGame& game, const IVec3& block);
   // The experience orb tick; `rain` is 0 dry, 1 raining, 2 unknown.
-  virtual Result<void> tick_experience_orbs(LoadedGame& game, bool alive, std::uint8_t rain);
+  Result<void> tick_experience_orbs(LoadedGame& game, bool alive, std::uint8_t rain);
   // World tick phases.
   // Moves a falling block one tick (gravity, drag, bubble columns, collisions).
-  virtual FallingTravel travel_falling_block(LoadedGame& game, FallingBlock& block);
+  FallingTravel travel_falling_block(LoadedGame& game, FallingBlock& block);
   // Player actions.
   // The respawn choice of each tick; the default makes it from the two operations below.
   virtual void select_respawn(LoadedGame& game);
@@ -373,9 +377,9 @@ class EntityRules {
   Result<void> respawn_chunk_ready(const LoadedGame& game, std::int32_t x, std::int32_t z);
   void spawn_experience_orbs(LoadedGame& game, const DVec3& position, std::int32_t amount);
   // The dropped items and orbs of a dead player's tick; `raining` 0 dry, 1 raining, 2 unknown.
-  virtual void tick_items_while_dead(LoadedGame& game, std::uint8_t raining);
+  void tick_items_while_dead(LoadedGame& game, std::uint8_t raining);
   // Whether no block collision box intersects the box (world coordinates, min then max).
-  virtual bool scan_blocks(const LoadedGame& game, const std::array<double, 6>& box);
+  bool scan_blocks(const LoadedGame& game, const std::array<double, 6>& box);
   // Chunk residency.
   // What `state` means to the heightmaps under `tags`.
   Result<HeightmapBehavior> blocks_motion_state(const BlockState& state, const HeightmapBlockTags& tags);
@@ -394,23 +398,22 @@ class EntityRules {
   // Hurts the health record (a copy or the player's own); the damage that took effect, 0 when none.
   Result<float> hurt(const LoadedGame& game, HealthAndFood& health, float amount, std::string_view damage_type);
   // Hurts the player and records a death it causes; the damage that took effect.
-  virtual Result<float> damage_player(LoadedGame& game, float amount, std::string_view damage_type, DeathCause cause);
+  Result<float> damage_player(LoadedGame& game, float amount, std::string_view damage_type, DeathCause cause);
   // Sets the player burning for at least `ticks`, scaled by the burning time; never lowers the fire.
   void ignite_player(LoadedGame& game, std::int32_t ticks);
   // Moves the player by one of the four travel variants, updating the motion state in place.
-  virtual TravelResult travel(LoadedGame& game, const TravelValues& values);
+  TravelResult travel(LoadedGame& game, const TravelValues& values);
   // Player phases: landing and upkeep (phases2).
   // The block (origin-relative) whose collision shape holds up the box, moved by `offset`; none when
   // nothing does.
-  virtual std::optional<IVec3> supporting_block(const LoadedGame& game, const PlayerBox& box,
-                                                const std::array<double, 3>& offset);
+  std::optional<IVec3> supporting_block(const LoadedGame& game, const PlayerBox& box,
+                                        const std::array<double, 3>& offset);
   // The fall damage of landing on `on_block` after falling `fall_distance`.
-  virtual Result<FallDamageOutcome> apply_fall_damage(LoadedGame& game, double fall_distance, BlockStateId on_block);
-  virtual void check_player_death(LoadedGame& game);
-  virtual void knockback_player(LoadedGame& game, std::string_view damage_type, float amount);
-  virtual void movement_game_events(LoadedGame& game, const MovementEventInput& input);
+  Result<FallDamageOutcome> apply_fall_damage(LoadedGame& game, double fall_distance, BlockStateId on_block);
+  void knockback_player(LoadedGame& game, std::string_view damage_type, float amount);
+  void movement_game_events(LoadedGame& game, const MovementEventInput& input);
   // The food step of the tick, from the health and food values and the world's rules.
-  virtual FoodStepAnswer food_step(LoadedGame& game);
+  FoodStepAnswer food_step(LoadedGame& game);
 };
 
 class InventoryRules {

@@ -158,6 +158,7 @@ TEST(Respawn, APlayerSavedDeadCanRespawnWithoutDroppingAgain) {
 
 TEST(Respawn, HardcorePlayersStayDead) {
   ActionGame t = dead_game();
+  testing::drop_stick(t.game, DVec3{8.5, 64.0, 8.5});
   t.game.survival.health_and_food.hardcore = 1;
   for (int i = 0; i < 3; ++i) {
     t.push(PlayerInput(InputKind::Respawn));
@@ -165,11 +166,12 @@ TEST(Respawn, HardcorePlayersStayDead) {
     EXPECT_EQ(t.game.survival.death.state, kDeathStateDead);
     EXPECT_EQ(t.game.survival.respawn.pending, 0);
   }
-  EXPECT_EQ(t.entities.dead_item_ticks.size(), 3u);
+  EXPECT_EQ(t.game.items.items.at(0).age, 3);  // the dead path still moves the dropped items
 }
 
 TEST(Respawn, DeadTicksCountAndMoveItemsButNeverThePlayer) {
   ActionGame t = dead_game();
+  testing::drop_stick(t.game, DVec3{8.5, 64.0, 8.5});
   t.game.set_weather_state(1, WeatherState{0, 100, 0, true, false}, true);
   t.game.restores.weather_levels->rain = 0.5f;
   t.game.player.view.current_bob = 1.0f;
@@ -177,14 +179,15 @@ TEST(Respawn, DeadTicksCountAndMoveItemsButNeverThePlayer) {
   t.game.tick();
   t.game.tick();
   EXPECT_EQ(t.game.driver.ticks_completed, 2u);
-  EXPECT_EQ(t.entities.dead_item_ticks, (std::vector<std::uint8_t>{1, 1}));
   EXPECT_EQ(t.game.player.position, position);
   EXPECT_FLOAT_EQ(t.game.player.view.current_bob, 0.36f);
-  EXPECT_EQ(t.entities.item_ticks, 2u);
+  EXPECT_EQ(t.game.items.items.at(0).age, 2);
 }
 
 TEST(Respawn, AWorldSpawnRespawnMovesTheOriginAndResetsThePlayer) {
   ActionGame t = dead_game();
+  // An orb where the player respawns: the respawn tick takes the dead path, which picks nothing up.
+  t.game.services.entities->spawn_experience_orbs(t.game, DVec3{10.5, 64.0, -4.5}, 5);
   t.game.survival.experience = ExperienceView{0.5f, 7, 90};
   t.game.player.actions.ticks_alive = 400;
   t.game.player.effects.slot(EffectSlotId::Speed).effect = StatusEffect{100, 0, {}, {}};
@@ -214,7 +217,7 @@ TEST(Respawn, AWorldSpawnRespawnMovesTheOriginAndResetsThePlayer) {
   EXPECT_EQ(g.survival.respawn.player_dead, 0);
   EXPECT_EQ(g.driver.ticks_completed, 1u);
   EXPECT_TRUE(g.command_feedback->empty());  // there was no saved point to give up
-  EXPECT_EQ(t.entities.dead_item_ticks.size(), 1u);
+  EXPECT_EQ(t.orb_experience(), 5);
 }
 
 TEST(Respawn, KeepInventoryKeepsSlotsAndExperience) {

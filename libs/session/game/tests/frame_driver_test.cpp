@@ -147,18 +147,18 @@ TEST(FrameDriver, TheViewIsRebuiltOnlyWhenATickRanAndKeepsItsCarriedFields) {
 
 TEST(FrameDriver, WorldEventsAreAnnouncedThenStampedIntoTheBoundedQueue) {
   WorldFixture fixture;
+  fixture.set({8, 64, 8}, testing::block("voxelmoor:water", {{"level", "0"}}));
   LoadedGame game = game_over(fixture);
   auto& blocks = testing::install_fake<testing::FakeBlockRules>(game.services.blocks);
-  auto& entities = testing::install_fake<testing::FakeEntityRules>(game.services.entities);
   for (std::size_t i = 0; i < kEventQueueBound; ++i) game.queues.world_events.push(WorldEvent{});
-  entities.on_item_tick = [](LoadedGame& g) { g.items.splash_events.push_back(SplashEvent{{1, 2, 3}, {}, 9, {}}); };
+  const std::int32_t splashing = testing::drop_stick_into_water(game, DVec3{8.5, 64.2, 8.5}).entity_id;
   game.advance_frame(ms(50));
   EXPECT_EQ(game.queues.world_events.size(), kEventQueueBound);
-  EXPECT_EQ(game.queues.world_events.back().key, 9u);
+  EXPECT_EQ(game.queues.world_events.back().key, static_cast<std::uint32_t>(splashing));
   EXPECT_EQ(game.queues.world_events.back().stamp, 1u);
   ASSERT_EQ(blocks.game_events.size(), 1u);
   EXPECT_EQ(blocks.game_events[0].event, "voxelmoor:splash");
-  EXPECT_EQ(blocks.game_events[0].position, (DVec3{1, 2, 3}));
+  EXPECT_EQ(blocks.game_events[0].position, (DVec3{8.5, 64.2, 8.5}));
   EXPECT_TRUE(game.items.splash_events.empty());
 }
 

@@ -248,18 +248,23 @@ TEST(RefreshSkyEnvironment, WeatherArgumentAndCacheInvalidation) {
 TEST(TickExperienceOrbs, RainByteFromTheWeather) {
   WorldFixture fixture(chunks_around_origin(0));
   LoadedGame game = game_over(fixture);
-  auto& entities = install_fake<testing::FakeEntityRules>(game.services.entities);
-  game.restores.weather_participation = 0;
-  ASSERT_TRUE(game.tick_experience_orbs(true));
-  game.restores.weather_participation = 1;
-  game.restores.weather_levels.reset();
-  ASSERT_TRUE(game.tick_experience_orbs(false));
-  game.restores.weather_levels = WeatherLevels{0.3f, 0.0f, 0.0f, 0.0f};
-  ASSERT_TRUE(game.tick_experience_orbs(true));
-  game.restores.weather_levels = WeatherLevels{0.2f, 0.0f, 0.0f, 0.0f};
-  ASSERT_TRUE(game.tick_experience_orbs(true));
-  const std::vector<std::pair<bool, std::uint8_t>> expected = {{true, 0}, {false, 2}, {true, 1}, {true, 0}};
-  EXPECT_EQ(entities.orb_ticks, expected);
+  game.services.entities->spawn_experience_orbs(game, DVec3{8.5, 64.0, 8.5}, 3);
+  struct Case {
+    std::uint8_t participation;
+    std::optional<WeatherLevels> levels;
+    std::uint8_t rain;
+  };
+  for (const Case& c :
+       {Case{0, WeatherLevels{0.3f, 0.0f, 0.0f, 0.0f}, 0}, Case{1, std::nullopt, 2},
+        Case{1, WeatherLevels{0.3f, 0.0f, 0.0f, 0.0f}, 1}, Case{1, WeatherLevels{0.2f, 0.0f, 0.0f, 0.0f}, 0},
+        Case{2, WeatherLevels{0.3f, 0.0f, 0.0f, 0.0f}, 2}}) {
+    game.restores.weather_participation = c.participation;
+    game.restores.weather_levels = c.levels;
+    EXPECT_EQ(entity_rain_state(game), c.rain) << int(c.participation);
+    ASSERT_TRUE(game.tick_experience_orbs(true));
+  }
+  ASSERT_EQ(game.orbs.orbs.size(), 1u);
+  EXPECT_EQ(game.orbs.orbs[0].age, 5);
 }
 
 TEST(LookTarget, RayFromTheEyeOfTheClientCopyAlongTheView) {
