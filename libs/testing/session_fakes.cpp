@@ -434,30 +434,6 @@ bool FakeItemServices::damage_held_item(PlayerInventory& inventory, ItemSlotKind
   return true;
 }
 
-void FakeLootServices::drop_block_loot(LoadedGame&, const IVec3& position, std::optional<IVec3> face,
-                                       std::vector<ItemStack> stacks) {
-  drops.push_back(Drop{position, face, std::move(stacks)});
-}
-void FakeLootServices::roll_and_drop_block_loot(LoadedGame&, const IVec3& position, std::string_view block_name,
-                                                const std::optional<ItemStack>&,
-                                                const std::optional<ToolEvaluation>& evaluation) {
-  unrolled.push_back(UnrolledDrop{position, std::string(block_name), evaluation});
-}
-Result<bool> FakeLootServices::evaluate_interaction_loot(const BlockLootTables&, const ResourceId&,
-                                                         const ToolContext&) {
-  return interaction_passes;
-}
-Result<std::optional<ResourceId>> FakeLootServices::interaction_loot_table_for(const BlockLootTables&,
-                                                                               const ResourceId&) {
-  return interaction_sequence;
-}
-Result<std::optional<TransformOutcome>> FakeLootServices::transform_block(const LoadedGame&, const BlockTransformer&,
-                                                                          const BlockState&, std::string_view face,
-                                                                          const IVec3&) {
-  transform_faces.emplace_back(face);
-  return transform;
-}
-
 MiningState breaking_at(const IVec3& position, float progress) {
   MiningState state;
   state.held = HeldAtStart{};

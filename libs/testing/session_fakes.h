@@ -316,42 +316,6 @@ class FakeItemServices final : public ItemServices {
                            std::string operation, std::initializer_list<std::string_view> hand_items, ItemStack result);
 };
 
-// use chain and block breaking
-// Scripted loot services: drops and the unrolled drop path are recorded, the interaction loot and
-// transformation answers are fixed.
-class FakeLootServices final : public LootServices {
- public:
-  struct Drop {
-    IVec3 position;
-    std::optional<IVec3> face;
-    std::vector<ItemStack> stacks;
-  };
-  struct UnrolledDrop {
-    IVec3 position;
-    std::string block;
-    std::optional<ToolEvaluation> evaluation;
-  };
-  std::vector<Drop> drops;
-  std::vector<UnrolledDrop> unrolled;
-  Result<bool> interaction_passes = true;
-  Result<std::optional<ResourceId>> interaction_sequence = std::optional<ResourceId>{};
-  Result<std::optional<TransformOutcome>> transform = std::optional<TransformOutcome>{};
-  std::vector<std::string> transform_faces;
-
-  void drop_block_loot(LoadedGame& game, const IVec3& position, std::optional<IVec3> face,
-                       std::vector<ItemStack> stacks) override;
-  void roll_and_drop_block_loot(LoadedGame& game, const IVec3& position, std::string_view block_name,
-                                const std::optional<ItemStack>& held,
-                                const std::optional<ToolEvaluation>& evaluation) override;
-  Result<bool> evaluate_interaction_loot(const BlockLootTables& tables, const ResourceId& table,
-                                         const ToolContext& tool) override;
-  Result<std::optional<ResourceId>> interaction_loot_table_for(const BlockLootTables& tables,
-                                                               const ResourceId& table) override;
-  Result<std::optional<TransformOutcome>> transform_block(const LoadedGame& game, const BlockTransformer& table,
-                                                          const BlockState& clicked, std::string_view face,
-                                                          const IVec3& position) override;
-};
-
 // Puts a new fake into `slot` and returns it; the game keeps ownership.
 template <typename Fake, typename Base>
 Fake& install_fake(std::unique_ptr<Base>& slot) {

@@ -592,12 +592,12 @@ class LootServices {
                                                       std::optional<float> luck, const ItemRegistry& registry);
   // Block change pipeline.
   // Whether a block carrying block-entity components can have its loot rolled.
-  virtual Result<void> check_block_loot(const LoadedGame& game, std::string_view block_name, const NbtTag& components);
+  Result<void> check_block_loot(const LoadedGame& game, std::string_view block_name, const NbtTag& components);
   // Spawns rolled stacks at a block (world coordinates), at `face` when given.
-  virtual void drop_block_loot(LoadedGame& game, const IVec3& position, std::optional<IVec3> face,
-                               std::vector<ItemStack> stacks);
+  void drop_block_loot(LoadedGame& game, const IVec3& position, std::optional<IVec3> face,
+                       std::vector<ItemStack> stacks);
   // Spawns the drops of a block a consequence removed (world coordinates).
-  virtual void drop_block_loot_for_change(LoadedGame& game, const IVec3& position, std::string_view block_name);
+  void drop_block_loot_for_change(LoadedGame& game, const IVec3& position, std::string_view block_name);
   // Tick-side helpers.
   // Lifts the dropped items that overlap the block at `block` (world coordinates).
   void push_small_entities_up(LoadedGame& game, const IVec3& block);
@@ -609,8 +609,8 @@ class LootServices {
                                                                    const NbtTag& components,
                                                                    const BlockLootTables& tables, RandomSource& random);
   // Drops a broken container's stacks as item entities at `position` (world coordinates).
-  virtual void scatter_container_contents(LoadedGame& game, const IVec3& position,
-                                          std::span<const std::optional<ItemStack>> slots);
+  void scatter_container_contents(LoadedGame& game, const IVec3& position,
+                                  std::span<const std::optional<ItemStack>> slots);
   // Respawn (spawn group). The respawn rules of the saved respawn point's environment at `biome`.
   Result<RespawnRuleValues> respawn_rules_at(const LoadedGame& game, std::string_view biome);
   // Whether the respawn dimension's sky is dark now; none when it cannot be told.
@@ -632,20 +632,18 @@ class LootServices {
   // use chain and block breaking
   // The drops of a broken block that no preflight rolled (world coordinates), with the held stack and
   // its evaluation when one was made; nothing without the loot rules.
-  virtual void roll_and_drop_block_loot(LoadedGame& game, const IVec3& position, std::string_view block_name,
-                                        const std::optional<ItemStack>& held,
-                                        const std::optional<ToolEvaluation>& evaluation);
+  void roll_and_drop_block_loot(LoadedGame& game, const IVec3& position, std::string_view block_name,
+                                const std::optional<ItemStack>& held, const std::optional<ToolEvaluation>& evaluation);
   // Whether an interaction loot table's conditions pass for the tool, and the random sequence the
   // table names; both unavailable without the interaction loot rules.
-  virtual Result<bool> evaluate_interaction_loot(const BlockLootTables& tables, const ResourceId& table,
-                                                 const ToolContext& tool);
-  virtual Result<std::optional<ResourceId>> interaction_loot_table_for(const BlockLootTables& tables,
-                                                                       const ResourceId& table);
+  Result<bool> evaluate_interaction_loot(const BlockLootTables& tables, const ResourceId& table,
+                                         const ToolContext& tool);
+  Result<std::optional<ResourceId>> interaction_loot_table_for(const BlockLootTables& tables, const ResourceId& table);
   // A tool transformation table's answer for the clicked state and face at `position` (origin-
   // relative); no answer without the transformation rules.
-  virtual Result<std::optional<TransformOutcome>> transform_block(const LoadedGame& game, const BlockTransformer& table,
-                                                                  const BlockState& clicked, std::string_view face,
-                                                                  const IVec3& position);
+  Result<std::optional<TransformOutcome>> transform_block(const LoadedGame& game, const BlockTransformer& table,
+                                                          const BlockState& clicked, std::string_view face,
+                                                          const IVec3& position);
 };
 
 // The rules both game states hold; `standard` fills each with the game's own.

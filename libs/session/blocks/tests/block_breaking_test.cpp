@@ -51,7 +51,7 @@ TEST(PlayerBreakBlock, WaterloggedBlocksLeaveASource) {
     Breaking b(c.before);
     b.run();
     EXPECT_EQ(b.now(), c.after) << c.before.name << " " << c.before.properties.at("waterlogged");
-    EXPECT_EQ(b.fx.loot().drops.size(), 1u);
+    EXPECT_EQ(b.fx.dropped(), (std::vector<std::pair<IVec3, std::string>>{{kBlock, c.before.name}}));
   }
 }
 
@@ -76,8 +76,7 @@ TEST(PlayerBreakBlock, WhatDropsWearsAndGivesExperience) {
     Breaking b(c.state, c.evaluation, c.mode);
     b.run();
     EXPECT_EQ(b.now().name, "voxelmoor:air") << c.what;
-    EXPECT_EQ(b.fx.loot().drops.size(), c.drops ? 1u : 0u) << c.what;
-    EXPECT_TRUE(b.fx.loot().unrolled.empty()) << c.what;
+    EXPECT_EQ(b.fx.dropped().size(), c.drops ? 1u : 0u) << c.what;
     EXPECT_EQ(b.fx.items().wear.size(), c.wear) << c.what;
     EXPECT_EQ(b.fx.game().orbs.orbs.empty(), !c.experience) << c.what;
     EXPECT_TRUE(b.fx.game().warnings.empty()) << c.what;
@@ -102,7 +101,7 @@ TEST(PlayerBreakBlock, AnExperienceFailureIsOnlyAWarning) {
   b.fx.hold("voxelmoor:iron_pickaxe", 1, testing::snbt("{'voxelmoor:enchantments':{'x:rich':1}}"));
   b.run();
   EXPECT_EQ(b.now().name, "voxelmoor:air");
-  EXPECT_EQ(b.fx.loot().drops.size(), 1u);
+  EXPECT_EQ(b.fx.dropped().size(), 1u);
   EXPECT_TRUE(b.fx.game().orbs.orbs.empty());
   ASSERT_EQ(b.fx.game().warnings.size(), 1u);
   EXPECT_EQ(b.fx.game().warnings[0],
@@ -146,7 +145,7 @@ TEST(PlayerBreakBlock, AFailingFinalRollIsAWarningAndDropsNothing) {
   b.run();
   EXPECT_EQ(r.rolls, 2);
   EXPECT_EQ(b.now().name, "voxelmoor:air");
-  EXPECT_TRUE(b.fx.loot().drops.empty());
+  EXPECT_TRUE(b.fx.dropped().empty());
   ASSERT_EQ(b.fx.game().warnings.size(), 1u);
   EXPECT_EQ(b.fx.game().warnings[0], "block loot for voxelmoor:dirt: loot table changed");
 }
@@ -163,14 +162,25 @@ TEST(PlayerBreakBlock, RefusesMalformedAndUnevaluatedBlocks) {
     b.run();
     EXPECT_EQ(b.now().name, "voxelmoor:ladder");
   }
-  {
-    // A plain block without a class takes the unrolled drop path.
+  for (const bool table : {true, false}) {
+    // A plain block without a class takes the unrolled drop path: it rolls from the items' own random
+    // after the change, and a missing table only loses the drop.
     Breaking b(block("voxelmoor:cobblestone"));
+    if (table) {
+      BlockLootTables tables = **b.fx.game().installed.block_loot_tables;
+      tables.blocks->emplace(ResourceId{"voxelmoor", "blocks/cobblestone"},
+                             testing::single_item_table("voxelmoor:cobblestone"));
+      b.fx.game().set_block_loot_tables(Shared<BlockLootTables>::make(std::move(tables)));
+    }
+    const Lcg48Random world = b.fx.game().randoms.world_random;
     b.run();
-    EXPECT_EQ(b.now().name, "voxelmoor:air");
-    ASSERT_EQ(b.fx.loot().unrolled.size(), 1u);
-    EXPECT_EQ(b.fx.loot().unrolled[0].block, "voxelmoor:cobblestone");
-    EXPECT_EQ(b.fx.loot().unrolled[0].position, kBlock);
+    EXPECT_EQ(b.now().name, "voxelmoor:air") << table;
+    EXPECT_EQ(b.fx.game().randoms.world_random.state(), world.state()) << table;
+    if (table) {
+      EXPECT_EQ(b.fx.dropped(), (std::vector<std::pair<IVec3, std::string>>{{kBlock, "voxelmoor:cobblestone"}}));
+    } else {
+      EXPECT_TRUE(b.fx.dropped().empty());
+    }
   }
 }
 
@@ -260,10 +270,7 @@ TEST(PlayerBreakBlockEndToEnd, SurvivalAndCreative) {
     EXPECT_EQ(fx.at(kBlock).name, "voxelmoor:air");
 
     if (mode == 0) {
-      ASSERT_EQ(fx.loot().drops.size(), 1u);
-      ASSERT_EQ(fx.loot().drops[0].stacks.size(), 1u);
-      EXPECT_EQ(fx.loot().drops[0].stacks[0].id, "voxelmoor:diamond_ore");
-      EXPECT_EQ(fx.loot().drops[0].position, kBlock);
+      EXPECT_EQ(fx.dropped(), (std::vector<std::pair<IVec3, std::string>>{{kBlock, "voxelmoor:diamond_ore"}}));
       ASSERT_EQ(fx.items().wear.size(), 1u);
       EXPECT_EQ(fx.items().wear[0].amount, 1u);
       ASSERT_FALSE(fx.game().orbs.orbs.empty());
@@ -275,7 +282,7 @@ TEST(PlayerBreakBlockEndToEnd, SurvivalAndCreative) {
       EXPECT_GE(total, 3);
       EXPECT_LE(total, 7);
     } else {
-      EXPECT_TRUE(fx.loot().drops.empty());
+      EXPECT_TRUE(fx.dropped().empty());
       EXPECT_TRUE(fx.items().wear.empty());
       EXPECT_TRUE(fx.game().orbs.orbs.empty());
       EXPECT_EQ(fx.game().randoms.world_random.state(), expected.state());

@@ -132,9 +132,10 @@ TEST(TransformedBlockKind, ReadsTheKindProperties) {
   EXPECT_FALSE(transformed_block_kind(block("voxelmoor:lever")));
 }
 
-// A hoe in the main hand whose table tills the clicked block.
+// A hoe in the main hand whose table tills the clicked block from any face but below.
 struct Tilling {
   UseFixture fx;
+  TransformEntry entry;
   explicit Tilling(const std::optional<BlockState>& above = std::nullopt, std::uint8_t mode = 0)
       : fx([&](testing::WorldFixture& w) {
           w.set(kBlockUseToolsBlock, "voxelmoor:dirt");
@@ -142,23 +143,27 @@ struct Tilling {
         }) {
     fx.mode(mode);
     fx.hold("voxelmoor:iron_hoe");
-    fx.game().set_tool_block_transformations(2, Shared<BlockTransformer>::make());
-    TransformOutcome outcome;
-    outcome.state = block("voxelmoor:farmland", {{"moisture", "0"}});
-    outcome.above_check = true;
-    outcome.durability_cost = 1;
-    fx.loot().transform = std::optional<TransformOutcome>(outcome);
+    entry.provider = StateProvider{StateProvider::Kind::Simple, block("voxelmoor:farmland", {{"moisture", "0"}}), {}};
+    entry.disallowed_faces = {"down"};
+    entry.item_damage_per_use = 1;
+    entry.update_from_neighbors = true;
+    install();
   }
-  bool apply() { return fx.game().apply_use_transformation(kBlockUseToolsBlock, kUp); }
+  // The hoe's table as `entry` now gives it.
+  void install() {
+    fx.game().set_tool_block_transformations(2, Shared<BlockTransformer>::make(BlockTransformer{{entry}, {}}));
+  }
+  bool apply(const IVec3& face = kUp) { return fx.game().apply_use_transformation(kBlockUseToolsBlock, face); }
 };
 
 TEST(ApplyUseTransformation, TillsAndWears) {
   Tilling t;
+  EXPECT_FALSE(t.apply(IVec3{0, -1, 0}));  // no entry tills from below
+  EXPECT_EQ(t.fx.at(kBlockUseToolsBlock), block("voxelmoor:dirt"));
   ASSERT_TRUE(t.apply());
   EXPECT_EQ(t.fx.at(kBlockUseToolsBlock), block("voxelmoor:farmland", {{"moisture", "0"}}));
   ASSERT_EQ(t.fx.items().wear.size(), 1u);
   EXPECT_EQ(t.fx.items().wear[0].amount, 1u);
-  EXPECT_EQ(t.fx.loot().transform_faces, std::vector<std::string>{"up"});
   EXPECT_EQ(t.fx.game().player.hands.main_hand.current, 0.0f);
 }
 
@@ -179,18 +184,21 @@ TEST(ApplyUseTransformation, EveryProblemAfterAToolIsFoundTakesTheUseAndChangesN
   }
   {
     Tilling t;
-    t.fx.loot().transform = fail("unsupported block state provider");
+    t.entry.provider = StateProvider{};  // a provider the game does not support
+    t.install();
     unchanged(t, "a table error");
   }
   {
     Tilling t;
-    t.fx.loot().transform->value().state = block("voxelmoor:lever");
+    std::get<StateProvider>(t.entry.provider).state = block("voxelmoor:lever");
+    t.install();
     unchanged(t, "a result that is no block kind");
   }
   {
+    // The installed tables hold no interaction table of that name.
     Tilling t;
-    t.fx.loot().transform->value().loot = ResourceId{"voxelmoor", "tilling"};
-    t.fx.loot().interaction_passes = false;
+    t.entry.loot = ResourceId{"voxelmoor", "tilling"};
+    t.install();
     unchanged(t, "interaction loot that does not apply");
   }
 }
@@ -201,25 +209,30 @@ TEST(ApplyUseTransformation, DeclinesWithoutATool) {
   EXPECT_FALSE(t.apply());
   t.fx.hold("voxelmoor:iron_hoe");
   EXPECT_FALSE(t.fx.game().apply_use_transformation(kBlockUseToolsBlock, IVec3{1, 1, 0}));
-  t.fx.loot().transform = std::optional<TransformOutcome>{};
+  t.fx.game().set_tool_block_transformations(2, Shared<BlockTransformer>::make());  // a table with no entry
   EXPECT_FALSE(t.apply());
 }
 
 TEST(ApplyUseTransformation, AnUnchangedResultStillRollsWearsAndSwings) {
   Tilling t;
-  TransformOutcome& outcome = t.fx.loot().transform->value();
-  outcome.state = block("voxelmoor:dirt");
-  outcome.loot = ResourceId{"voxelmoor", "scraping"};
-  outcome.drop_at_face = true;
+  std::get<StateProvider>(t.entry.provider).state = block("voxelmoor:dirt");
+  t.entry.loot = ResourceId{"voxelmoor", "scraping"};
+  t.entry.drop_at_clicked_face = true;
+  t.install();
   const std::uint64_t changes = t.fx.game().world.change_epoch;
   // The interaction table is missing from the installed tables, so the roll fails: taken, nothing.
   EXPECT_TRUE(t.apply());
-  EXPECT_TRUE(t.fx.loot().drops.empty());
+  EXPECT_TRUE(t.fx.dropped().empty());
   EXPECT_TRUE(t.fx.items().wear.empty());
-  // Without loot the same result wears and swings with no block change.
-  outcome.loot.reset();
+  // With the table the same result drops its loot at the clicked face, wears and swings with no
+  // block change.
+  BlockLootTables tables = **t.fx.game().installed.block_loot_tables;
+  tables.interactions.emplace();
+  tables.interactions->emplace(ResourceId{"voxelmoor", "scraping"}, testing::seeds_table());
+  t.fx.game().set_block_loot_tables(Shared<BlockLootTables>::make(std::move(tables)));
   t.fx.game().player.hands.main_hand.current = 1.0f;
   EXPECT_TRUE(t.apply());
+  EXPECT_EQ(t.fx.dropped(), (std::vector<std::pair<IVec3, std::string>>{{IVec3{0, 41, 0}, "voxelmoor:wheat_seeds"}}));
   EXPECT_EQ(t.fx.items().wear.size(), 1u);
   EXPECT_EQ(t.fx.game().world.change_epoch, changes);
   EXPECT_EQ(t.fx.game().player.hands.main_hand.current, 0.0f);
@@ -235,7 +248,10 @@ TEST(ApplyUseTransformation, CreativeNeverWears) {
 TEST(InteractionLootRoll, NamesWhatIsMissing) {
   UseFixture fx;
   const ResourceId table{"voxelmoor", "tilling"};
-  fx.loot().interaction_sequence = std::optional<ResourceId>(ResourceId{"voxelmoor", "tools"});
+  BlockLootTables tables = **fx.game().installed.block_loot_tables;
+  tables.interactions.emplace();
+  tables.interactions->emplace(table, testing::seeds_table(ResourceId{"voxelmoor", "tools"}));
+  fx.game().set_block_loot_tables(Shared<BlockLootTables>::make(std::move(tables)));
   EXPECT_EQ(testing::error_of(fx.game().interaction_loot_roll(table, ToolContext{}, LootBlockState{})),
             "world random sequences unavailable");
   fx.game().installed.block_loot_tables.reset();

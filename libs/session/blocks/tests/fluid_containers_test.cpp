@@ -211,8 +211,7 @@ TEST(PourBucket, WashedPlantsDropTheirLootOrStay) {
     fx.aim(kTarget, kFluidContainersUp);
     ASSERT_TRUE(fx.game().pour_bucket(ItemSlotKind::Main, 0));
     EXPECT_EQ(fx.at(kAbove), water("0"));
-    ASSERT_EQ(fx.loot().drops.size(), 1u);
-    EXPECT_EQ(fx.loot().drops[0].position, kAbove);
+    EXPECT_EQ(fx.dropped(), (std::vector<std::pair<IVec3, std::string>>{{kAbove, "voxelmoor:wheat_seeds"}}));
     const std::vector<ItemUseSound> cues = fx.game().take_outgoing_ring_c();
     ASSERT_EQ(cues.size(), 2u);
     EXPECT_EQ(cues[0].kind, 11);

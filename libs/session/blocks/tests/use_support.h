@@ -44,7 +44,7 @@ inline BlockGameData use_data() {
   return data;
 }
 
-// A game over the block fixture world with the real block rules and scripted item, loot and ray
+// A game over the block fixture world with the real block and loot rules and scripted item and ray
 // services. The player stands at (8.5, 32, 8.5) looking north, with an empty inventory.
 class UseFixture {
  public:
@@ -53,7 +53,6 @@ class UseFixture {
     LoadedGame& g = fx_.game();
     g.services.blocks = std::make_unique<BlockRules>();
     items_ = &install_fake<FakeItemServices>(g.services.items);
-    loot_ = &install_fake<FakeLootServices>(g.services.loot_services);
     inventory_ = &install_fake<FakeInventoryRules>(g.services.inventory);
     g.player.position = {8.5, 32.0, 8.5};
     g.player.yaw = 0.0f;
@@ -68,7 +67,7 @@ class UseFixture {
   LoadedGame& game() { return fx_.game(); }
   BlockGameFixture& blocks() { return fx_; }
   FakeItemServices& items() { return *items_; }
-  FakeLootServices& loot() { return *loot_; }
+  std::vector<std::pair<IVec3, std::string>> dropped() const { return fx_.dropped(); }
   FakeInventoryRules& inventory() { return *inventory_; }
   testing::QueuedFluidTicks fluids() const { return fx_.fluids(); }
   BlockState at(const IVec3& p) const { return fx_.state_at(p); }
@@ -125,7 +124,6 @@ class UseFixture {
  private:
   BlockGameFixture fx_;
   FakeItemServices* items_ = nullptr;
-  FakeLootServices* loot_ = nullptr;
   FakeInventoryRules* inventory_ = nullptr;
 };
 
