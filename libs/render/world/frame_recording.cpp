@@ -51,13 +51,24 @@ gpu::RenderPass begin(const gpu::CommandEncoder& encoder, std::string label, gpu
   return encoder.begin_render_pass(pass);
 }
 
+// The overlay's quad covers the whole target, but only its visible pixels can change what is under
+// them, so the draw is cut to those; on a software GPU the transparent rest of a HUD costs a large
+// part of the frame.
 void overlay_pass(const gpu::CommandEncoder& encoder, std::string label, const gpu::TextureView& target,
-                  const gpu::RenderPipeline& pipeline, const gpu::BindGroup& overlay, const gpu::BindGroup& scale) {
+                  const gpu::RenderPipeline& pipeline, const GuiOverlay& overlay, const gpu::GuiScaleBinding& scale,
+                  std::uint32_t width, std::uint32_t height) {
   const gpu::RenderPass pass = begin(encoder, std::move(label), load(target));
-  pass.set_pipeline(pipeline);
-  pass.set_bind_group(0, overlay);
-  pass.set_bind_group(1, scale);
-  pass.draw({0, 6}, {0, 1});
+  const std::optional<ScissorRect> rect =
+      overlay.visible
+          ? overlay_scissor_rect(*overlay.visible, overlay.width, overlay.height, scale.scale, width, height)
+          : std::nullopt;
+  if (rect) {
+    pass.set_pipeline(pipeline);
+    pass.set_bind_group(0, overlay.bind_group);
+    pass.set_bind_group(1, scale.bind_group);
+    pass.set_scissor_rect(rect->x, rect->y, rect->width, rect->height);
+    pass.draw({0, 6}, {0, 1});
+  }
   pass.end();
 }
 
@@ -276,14 +287,14 @@ Result<void> Renderer::record_frame(Vec3 eye, Vec3 direction) {
   }
   if (blur_radius != 0) {
     if (hud_before_blur.bind_group) {
-      overlay_pass(encoder, "HUD before screen blur", world_target, gui_overlay_pipeline, hud_before_blur.bind_group,
-                   gui_scale_binding.bind_group);
+      overlay_pass(encoder, "HUD before screen blur", world_target, gui_overlay_pipeline, hud_before_blur,
+                   gui_scale_binding, width, height);
     }
     draw_world_blur(*world_blur, encoder, final_target);
   }
   if (gui_overlay.bind_group) {
-    overlay_pass(encoder, "GUI overlay pass", final_target, gui_overlay_pipeline, gui_overlay.bind_group,
-                 gui_scale_binding.bind_group);
+    overlay_pass(encoder, "GUI overlay pass", final_target, gui_overlay_pipeline, gui_overlay, gui_scale_binding, width,
+                 height);
   }
 
   std::optional<Result<gpu::ScreenshotReadback>> readback;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <set>
 
 #include "render/chunks/fluid_mesh.h"
 #include "render/world/graphics_backend.h"
@@ -365,6 +366,50 @@ TEST_F(PipelinesTest, WorldBlurAveragesAlongBothAxesAndKeepsItsEdges) {
     for (std::uint32_t x = 0; x < kWidth; ++x) {
       expect_pixel(image, x, 3, {expected[x], expected[x], expected[x], 1}, "radius " + std::to_string(radius));
     }
+  }
+}
+
+// The GUI overlay pass draws only where its overlay has visible pixels; over a world of many colours
+// on either surface it stores the same bytes as the quad over the whole screen, whose transparent
+// pixels blend to what they cover.
+TEST_F(PipelinesTest, GuiOverlayCutToItsVisiblePixelsStoresTheWholeScreenBytes) {
+  for (const gpu::TextureFormat format : {gpu::TextureFormat::Bgra8UnormSrgb, gpu::TextureFormat::Rgba8Unorm}) {
+    loop = {};
+    create(test_atlas(), format, {160, 90});
+    // A quad filling the view whose corner tints spread over most colour values.
+    const std::array<std::array<float, 3>, 4> corners{{{-2, -2, -1}, {2, -2, -1}, {2, 2, -1}, {-2, 2, -1}}};
+    const std::array<std::array<float, 3>, 4> tints{{{0, 0, 0}, {1, 0.2f, 0.9f}, {0.1f, 1, 1}, {0.6f, 0.7f, 0}}};
+    std::vector<ChunkVertex> world;
+    for (const int k : {0, 1, 2, 0, 2, 3}) world.push_back({corners[k], {kOpaque, 0.5f}, 1.0f, tints[k], kUnlitVertex});
+    renderer->cached_terrain_draws = false;
+    renderer->opaque_vertices = vertex_buffer(world);
+    renderer->opaque_vertex_count = static_cast<std::uint32_t>(world.size());
+    // An 80 x 45 overlay at scale 2: transparent (its colour bytes set) but for a block of opaque and
+    // translucent pixels.
+    GuiFrame overlay{std::vector<std::uint32_t>(80 * 45, 0x00FFFFFF), std::nullopt, 80, 45};
+    for (std::uint32_t y = 10; y < 20; ++y) {
+      for (std::uint32_t x = 30; x < 44; ++x)
+        overlay.pixels[y * 80 + x] = (x % 3 == 0 ? 0xFF : 0x60) << 24 | x * 5 << 16;
+    }
+    ASSERT_TRUE(GuiOverlay::upload(*renderer, overlay, false));
+    EXPECT_EQ(renderer->gui_overlay.visible, (GuiPixelBounds{30, 10, 44, 20}));
+    update_gui_scale_uniform(*renderer, 2);
+    const auto frame = [&](std::optional<GuiPixelBounds> visible) {
+      renderer->gui_overlay.visible = visible;
+      EXPECT_TRUE(renderer->record_frame({0, 0, 0}, {0, 0, -1}));
+      return renderer->surface.read_presented().value();
+    };
+    const RgbaImage cut = frame(GuiPixelBounds{30, 10, 44, 20});
+    const RgbaImage whole = frame(GuiPixelBounds{0, 0, 80, 45});
+    const RgbaImage none = frame(std::nullopt);
+    EXPECT_EQ(cut.pixels, whole.pixels) << "format " << static_cast<int>(format);
+    // The overlay did draw its block, and nothing else.
+    EXPECT_NE(std::vector(at(cut, 70, 30), at(cut, 70, 30) + 4), std::vector(at(none, 70, 30), at(none, 70, 30) + 4));
+    EXPECT_EQ(std::vector(at(cut, 10, 60), at(cut, 10, 60) + 4), std::vector(at(none, 10, 60), at(none, 10, 60) + 4));
+    std::set<std::uint32_t> colours;
+    for (std::size_t i = 0; i < none.pixels.size(); i += 4) colours.insert(none.pixels[i] << 8 | none.pixels[i + 1]);
+    EXPECT_GT(colours.size(), 2000u) << "the world under the overlay has too few colours to show a blend";
+    renderer.reset();
   }
 }
 
