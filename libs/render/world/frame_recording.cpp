@@ -126,6 +126,24 @@ void Renderer::set_fog_color(std::optional<Vec3> color) {
            static_cast<float>(surface_channel(color->z, srgb))};
 }
 
+namespace {
+
+// The world's projection for the surface's size and the field of view, as both the frame and the
+// terrain culling take it.
+Mat4 world_projection(const Renderer& r) {
+  const float aspect = static_cast<float>(r.surface_config.width) / static_cast<float>(r.surface_config.height);
+  const float half = r.fov * r.fov_multiplier * kDegreesToRadians * 0.5f;
+  return camera_projection(aspect, std::cos(half) / std::sin(half));
+}
+
+}  // namespace
+
+std::optional<Mat4> Renderer::world_view_projection(Vec3 eye, Vec3 direction) const {
+  if (surface_config.width == 0 || surface_config.height == 0) return std::nullopt;
+  const Mat4 bob = view_bob ? view_bob_matrix : Mat4::identity();
+  return world_projection(*this) * bob * look_in_direction(eye, direction, camera_up(direction, yaw));
+}
+
 Result<void> Renderer::record_frame(Vec3 eye, Vec3 direction) {
   if (is_device_lost()) return fail("graphics device was lost; restart the application");
   const platform::PhysicalSize client = window->inner_size();
@@ -150,8 +168,7 @@ Result<void> Renderer::record_frame(Vec3 eye, Vec3 direction) {
   const std::uint32_t width = surface_config.width;
   const std::uint32_t height = surface_config.height;
   const float aspect = static_cast<float>(width) / static_cast<float>(height);
-  const float half = fov * fov_multiplier * kDegreesToRadians * 0.5f;
-  const Mat4 projection = camera_projection(aspect, std::cos(half) / std::sin(half));
+  const Mat4 projection = world_projection(*this);
   const Mat4 bob = view_bob ? view_bob_matrix : Mat4::identity();
   const Mat4 view = look_in_direction(eye, direction, camera_up(direction, yaw));
   const std::array<float, 20> camera = camera_values(projection * bob * view, width, height);
