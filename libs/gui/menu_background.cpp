@@ -139,10 +139,10 @@ std::int32_t clamp_index(std::int64_t index, std::int32_t size) {
   return static_cast<std::int32_t>(std::clamp<std::int64_t>(index, 0, size - 1));
 }
 
-// The rows or columns one thread takes at a time: small enough that a thread kept waiting holds up
-// little, large enough to keep the passes' rows long.
+// The rows one thread takes at a time: few enough that a thread kept waiting holds up little. A
+// vertical pass's item starts with the 2r + 1 rows of its first window, so its items are longer.
 constexpr std::size_t kRowsPerItem = 16;
-constexpr std::size_t kColumnsPerItem = 128;
+constexpr std::size_t kVerticalRowsPerItem = 68;
 
 // A thread's scratch space for the blur: the horizontal pass's window sums and spread row, the
 // vertical pass's column sums.
@@ -154,7 +154,7 @@ struct BlurScratch {
 };
 
 // One round of the blur over a `width` x `height` canvas: the horizontal pass from the canvas into
-// `temporary` over some rows, the vertical pass back over some columns. Each polls the
+// `temporary` and the vertical pass back, each over some rows. Each polls the
 // cancel check before every row whose index is a multiple of 8 and returns false when cancelled.
 struct BlurRound {
   std::uint32_t* pixels;
@@ -189,22 +189,23 @@ struct BlurRound {
     return true;
   }
 
-  bool vertical(frame_bands::Band columns, BlurScratch& scratch) const {
-    const std::size_t count = columns.end - columns.begin;
+  // Each row's window sums start from the rows around the first row of the band, so a band of rows
+  // gives the same sums, and pixels, as the pass from the top.
+  bool vertical(frame_bands::Band rows, BlurScratch& scratch) const {
     std::uint16_t* blue_red = scratch.blue_red.data();
     std::uint16_t* green_alpha = scratch.green_alpha.data();
-    std::fill(blue_red, blue_red + 2 * count, 0);
-    std::fill(green_alpha, green_alpha + 2 * count, 0);
+    std::fill(scratch.blue_red.begin(), scratch.blue_red.end(), 0);
+    std::fill(scratch.green_alpha.begin(), scratch.green_alpha.end(), 0);
     const auto row = [&](std::uint32_t* base, std::int64_t y) {
-      return base + static_cast<std::size_t>(clamp_index(y, height)) * width + columns.begin;
+      return base + static_cast<std::size_t>(clamp_index(y, height)) * width;
     };
-    for (std::int32_t i = -r; i <= r; ++i)
-      move_column_windows(blue_red, green_alpha, row(temporary, i), nullptr, count);
-    for (std::int32_t y = 0; y < height; ++y) {
+    const auto first = static_cast<std::int64_t>(rows.begin);
+    for (std::int64_t i = first - r; i <= first + r; ++i)
+      move_column_windows(blue_red, green_alpha, row(temporary, i), nullptr, width);
+    for (std::int64_t y = first; y < static_cast<std::int64_t>(rows.end); ++y) {
       if (y % panorama::kCancelPollRows == 0 && cancel->is_cancelled()) return false;
-      write_column_averages(blue_red, green_alpha, row(pixels, y), count, divide);
-      move_column_windows(blue_red, green_alpha, row(temporary, std::int64_t{y} + r + 1),
-                          row(temporary, std::int64_t{y} - r), count);
+      write_column_averages(blue_red, green_alpha, row(pixels, y), width, divide);
+      move_column_windows(blue_red, green_alpha, row(temporary, y + r + 1), row(temporary, y - r), width);
     }
     return true;
   }
@@ -294,21 +295,22 @@ bool blur_canvas(Canvas& canvas, std::uint8_t amount, const FrameCancelCheck& ca
   for (BlurScratch& own : scratch) {
     own.windows.resize(width);
     own.spread_row.resize(width + 2 * static_cast<std::size_t>(r) + 1);
-    own.blue_red.resize(2 * kColumnsPerItem);
-    own.green_alpha.resize(2 * kColumnsPerItem);
+    own.blue_red.resize(2 * width);
+    own.green_alpha.resize(2 * width);
   }
-  // Rows of a horizontal pass and columns of a vertical one are independent of one another, so
-  // each item computes what one thread would; the passes themselves follow one another.
+  // The rows of a pass are independent of one another, so each item computes what one thread would;
+  // the passes themselves follow one another. Alone, a thread takes each vertical pass whole.
+  const std::size_t vertical_rows = workers == 1 ? height : kVerticalRowsPerItem;
   const std::size_t row_items = frame_bands::items_over(height, kRowsPerItem);
-  const std::size_t column_items = frame_bands::items_over(width, kColumnsPerItem);
+  const std::size_t vertical_items = frame_bands::items_over(height, vertical_rows);
   std::array<std::size_t, 2 * kBlurIterations> items{};
-  for (std::size_t i = 0; i < items.size(); ++i) items[i] = i % 2 == 0 ? row_items : column_items;
+  for (std::size_t i = 0; i < items.size(); ++i) items[i] = i % 2 == 0 ? row_items : vertical_items;
   std::atomic<bool> stopped{false};
   frame_bands::run(workers, items, [&](std::uint32_t phase, std::size_t item, std::uint32_t worker) {
     if (stopped.load(std::memory_order_relaxed)) return;
     const bool finished = phase % 2 == 0
                               ? round.horizontal(frame_bands::item_of(height, kRowsPerItem, item), scratch[worker])
-                              : round.vertical(frame_bands::item_of(width, kColumnsPerItem, item), scratch[worker]);
+                              : round.vertical(frame_bands::item_of(height, vertical_rows, item), scratch[worker]);
     if (!finished) stopped.store(true, std::memory_order_relaxed);
   });
   if (stopped.load(std::memory_order_relaxed)) return false;
