@@ -510,12 +510,11 @@ class ItemServices {
   // and east, 2-3 north and south, 4-7 diagonal).
   float growth_speed_from_cells(const std::array<std::uint8_t, 9>& cells, const std::array<bool, 8>& same_crop);
   // use chain and block breaking
-  // The view ray that also stops at the surface of fluid sources (local coordinates); a miss without
-  // the ray rules.
+  // The view ray that also stops at the surface of fluid sources (local coordinates).
   RayHit target_block_for_use(const LoadedGame& game, const std::array<double, 3>& eye,
                               const std::array<float, 3>& direction, double reach);
   // The hand exchanges of bottles, buckets, potions, banners, dyed items and compasses; each refuses
-  // without the exchange rules.
+  // a hand that holds nothing it can exchange.
   ExchangeOutcome fill_bucket_in_hand(PlayerInventory& inventory, ItemSlotKind kind, std::uint8_t index,
                                       std::string_view filled_bucket, bool creative);
   // True when the poured bucket is accounted for in the hand.
@@ -530,7 +529,8 @@ class ItemServices {
   ExchangeOutcome wash_dyed_item_in_hand(PlayerInventory& inventory, ItemSlotKind kind, std::uint8_t index);
   ExchangeOutcome bind_compass_to_lodestone(PlayerInventory& inventory, ItemSlotKind kind, std::uint8_t index,
                                             const LodestoneTracker& tracker, bool creative);
-  // The tool rules: without them no block has a mining class and no stack an evaluation.
+  // The tool rules: a block outside the class table has no mining class, and a stack that is neither
+  // hand, shears nor a checked tool has no evaluation.
   std::optional<BlockMiningClass> block_mining_class(std::string_view block_name);
   std::optional<ToolEvaluation> mining_speed(const BlockMiningClass& mining_class, const ItemStack* held);
   std::optional<ToolEvaluation> mining_evaluation(const BlockMiningClass& mining_class, const ItemStack* held,
@@ -540,8 +540,8 @@ class ItemServices {
   // Wears the stack in a slot by `amount`; true when it broke.
   bool damage_held_item(PlayerInventory& inventory, ItemSlotKind kind, std::uint8_t index, std::uint32_t amount,
                         Lcg48Random& random);
-  // (applies, amount): the experience a mined block grants through the tool's enchantments; none
-  // without the experience rules.
+  // (applies, amount): the experience a mined block grants through the tool's enchantments; (false, 0)
+  // for a block that grants none.
   Result<std::pair<bool, std::int32_t>> block_experience_bonus(std::string_view block_name, const ItemStack* held,
                                                                const EnchantmentRegistry* enchantments,
                                                                Lcg48Random& random);
