@@ -1116,8 +1116,8 @@ Result<void> LootServices::apply_movement_modifiers(LoadedGame& game, const Loca
 }
 
 // use chain and block breaking
-// Without the item rules the ray meets nothing, every hand exchange refuses and no block has a
-// mining class; wear goes through the durability rules, which need no data of their own.
+// The use ray also stops at fluid sources; the exchanges and the tool rules are the inventory's and
+// the tools' own, and wear goes through the durability rules, which need no data of their own.
 RayHit ItemServices::target_block_for_use(const LoadedGame& game, const std::array<double, 3>& eye,
                                           const std::array<float, 3>& direction, double reach) {
   return saved_world_ray(game, eye, direction, reach, raycast::target_block_for_use);

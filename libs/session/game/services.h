@@ -418,22 +418,20 @@ class EntityRules {
 
 class InventoryRules {
  public:
-  virtual ~InventoryRules() = default;
   // Whether the stack passes the tool check of the mining rules.
   bool passes_tool_check(const ItemStack& stack);
   // Discards the pending crafting overlay; true when there was one.
-  virtual bool discard_crafting_overlay(PlayerInventory& inventory);
-  virtual void recompute_crafting_result(PlayerInventory& inventory, const RecipeSet& recipes);
+  bool discard_crafting_overlay(PlayerInventory& inventory);
+  void recompute_crafting_result(PlayerInventory& inventory, const RecipeSet& recipes);
   // Takes the whole crafting result onto the cursor; returns the stacks to throw.
-  virtual std::vector<ItemStack> take_crafting_result(PlayerInventory& inventory, const RecipeSet& recipes,
-                                                      bool creative);
-  virtual std::vector<ItemStack> drop_from_slot(PlayerInventory& inventory, ItemSlotKind kind, std::uint8_t index,
-                                                bool whole_stack, bool creative);
-  virtual bool quick_move(PlayerInventory& inventory, ItemSlotKind kind, std::uint8_t index, bool creative);
+  std::vector<ItemStack> take_crafting_result(PlayerInventory& inventory, const RecipeSet& recipes, bool creative);
+  std::vector<ItemStack> drop_from_slot(PlayerInventory& inventory, ItemSlotKind kind, std::uint8_t index,
+                                        bool whole_stack, bool creative);
+  bool quick_move(PlayerInventory& inventory, ItemSlotKind kind, std::uint8_t index, bool creative);
   // Crafts repeatedly into the inventory; returns the stacks to throw.
-  virtual std::vector<ItemStack> quick_craft(PlayerInventory& inventory, const RecipeSet& recipes, bool creative);
-  virtual std::vector<ItemStack> drop_carried(PlayerInventory& inventory, bool whole_stack);
-  virtual void update_recipe_book(PlayerInventory& inventory, const std::vector<ResourceId>& recipes);
+  std::vector<ItemStack> quick_craft(PlayerInventory& inventory, const RecipeSet& recipes, bool creative);
+  std::vector<ItemStack> drop_carried(PlayerInventory& inventory, bool whole_stack);
+  void update_recipe_book(PlayerInventory& inventory, const std::vector<ResourceId>& recipes);
   // One step of the weather cycle's timers and flags.
   void advance_weather_cycle(WeatherState& weather, Lcg48Random& random);
   // Total armour and toughness of the worn equipment with the two attributes.
@@ -442,25 +440,24 @@ class InventoryRules {
                                                    const Shared<EnchantmentRegistry>& enchantments);
   // Player actions.
   // The first block whose collision shape a ray from `eye` (local coordinates) meets within `reach`.
-  virtual RayHit target_block(const LoadedGame& game, const std::array<double, 3>& eye,
-                              const std::array<float, 3>& direction, double reach);
+  RayHit target_block(const LoadedGame& game, const std::array<double, 3>& eye, const std::array<float, 3>& direction,
+                      double reach);
   // The start-breaking input (active, a restart, skip next on a break) and every later tick.
-  virtual BreakStep continue_breaking(const LoadedGame& game, MiningState& state,
-                                      const std::optional<MiningTarget>& target, const ItemStack* held, bool creative,
-                                      const MiningParams& params);
-  virtual BreakStep tick_breaking(const LoadedGame& game, MiningState& state, const std::optional<MiningTarget>& target,
-                                  const ItemStack* held, bool creative, const MiningParams& params);
+  BreakStep continue_breaking(const LoadedGame& game, MiningState& state, const std::optional<MiningTarget>& target,
+                              const ItemStack* held, bool creative, const MiningParams& params);
+  BreakStep tick_breaking(const LoadedGame& game, MiningState& state, const std::optional<MiningTarget>& target,
+                          const ItemStack* held, bool creative, const MiningParams& params);
   // Starts eating or drinking the item of a hand slot; true when handled.
-  virtual bool begin_item_use(LoadedGame& game, std::uint8_t hand, std::uint8_t slot);
-  virtual void apply_consume_effects(LoadedGame& game);
-  virtual void throw_item_from_player(LoadedGame& game, ItemStack stack, bool no_thrower);
-  virtual void drop_item_scattered(LoadedGame& game, ItemStack stack);
-  virtual Result<DrainedInventory> drain_for_death(PlayerInventory& inventory, bool keep);
+  bool begin_item_use(LoadedGame& game, std::uint8_t hand, std::uint8_t slot);
+  void apply_consume_effects(LoadedGame& game);
+  void throw_item_from_player(LoadedGame& game, ItemStack stack, bool no_thrower);
+  void drop_item_scattered(LoadedGame& game, ItemStack stack);
+  Result<DrainedInventory> drain_for_death(PlayerInventory& inventory, bool keep);
   std::vector<ItemStack> hotbar_swap(PlayerInventory& inventory, std::uint8_t slot_kind, std::uint8_t index,
                                      std::uint8_t target_kind, std::uint8_t target_index, bool creative,
                                      const std::optional<Shared<RecipeSet>>& recipes);
   void place_recipe(PlayerInventory& inventory, const Recipe& recipe, const RecipeSet& recipes, bool craft_all);
-  virtual void pick_matching_stack(PlayerInventory& inventory, ItemStack stack, bool creative);
+  void pick_matching_stack(PlayerInventory& inventory, ItemStack stack, bool creative);
   // Player phases: item use (phases2).
   // Ends the active use when the used stack left its slot.
   void validate_item_use(LoadedGame& game);
@@ -468,8 +465,8 @@ class InventoryRules {
   void tick_item_use(LoadedGame& game);
   // demo
   // The throw and the death scatter of the demo world's player into its item store.
-  virtual void session_throw_item_from_player(Session& session, ItemStack stack, bool no_thrower);
-  virtual void session_drop_item_scattered(Session& session, ItemStack stack);
+  void session_throw_item_from_player(Session& session, ItemStack stack, bool no_thrower);
+  void session_drop_item_scattered(Session& session, ItemStack stack);
 };
 
 class LootEffects {
@@ -499,17 +496,15 @@ class LootEffects {
 // What block rules and entity rules call of the inventory and items subsystem.
 class ItemServices {
  public:
-  virtual ~ItemServices() = default;
   // items and orbs
   // kNotResistant, kResistant or kResistanceUndecided: whether the stack resists the damage type.
-  virtual Result<std::uint8_t> read_damage_resistant(const LoadedGame& game, const ItemStack& stack,
-                                                     const EnchantmentRegistry& damage_types,
-                                                     std::string_view damage_type);
+  Result<std::uint8_t> read_damage_resistant(const LoadedGame& game, const ItemStack& stack,
+                                             const EnchantmentRegistry& damage_types, std::string_view damage_type);
   // The path bookkeeping of a spawned dropped item.
-  virtual void move_item_entity(ItemEntity& item, const DVec3& from, const DVec3& to, bool plain);
+  void move_item_entity(ItemEntity& item, const DVec3& from, const DVec3& to, bool plain);
   // Mending by an experience orb's value, drawing from `random`.
-  virtual Result<RepairOutcome> repair_with_experience(const PlayerInventory& inventory, std::int32_t value,
-                                                       Lcg48Random& random);
+  Result<RepairOutcome> repair_with_experience(const PlayerInventory& inventory, std::int32_t value,
+                                               Lcg48Random& random);
   float block_slipperiness(std::string_view block_name);
   // Block placement.
   // The bone-meal step of a crop (kind 3 the four-stage crop): (applicable, new age); draws from `random`.
@@ -518,61 +513,58 @@ class ItemServices {
   // and east, 2-3 north and south, 4-7 diagonal).
   float growth_speed_from_cells(const std::array<std::uint8_t, 9>& cells, const std::array<bool, 8>& same_crop);
   // use chain and block breaking
-  // The view ray that also stops at the surface of fluid sources (local coordinates); a miss without
-  // the ray rules.
-  virtual RayHit target_block_for_use(const LoadedGame& game, const std::array<double, 3>& eye,
-                                      const std::array<float, 3>& direction, double reach);
+  // The view ray that also stops at the surface of fluid sources (local coordinates).
+  RayHit target_block_for_use(const LoadedGame& game, const std::array<double, 3>& eye,
+                              const std::array<float, 3>& direction, double reach);
   // The hand exchanges of bottles, buckets, potions, banners, dyed items and compasses; each refuses
-  // without the exchange rules.
-  virtual ExchangeOutcome fill_bucket_in_hand(PlayerInventory& inventory, ItemSlotKind kind, std::uint8_t index,
-                                              std::string_view filled_bucket, bool creative);
+  // a hand that holds nothing it can exchange.
+  ExchangeOutcome fill_bucket_in_hand(PlayerInventory& inventory, ItemSlotKind kind, std::uint8_t index,
+                                      std::string_view filled_bucket, bool creative);
   // True when the poured bucket is accounted for in the hand.
-  virtual bool pour_bucket_result(PlayerInventory& inventory, ItemSlotKind kind, std::uint8_t index, bool creative);
-  virtual ExchangeOutcome fill_glass_bottle_in_hand(PlayerInventory& inventory, ItemSlotKind kind, std::uint8_t index,
-                                                    bool creative);
-  virtual ExchangeOutcome empty_potion_in_hand(PlayerInventory& inventory, ItemSlotKind kind, std::uint8_t index,
-                                               bool creative);
-  virtual ExchangeOutcome empty_bucket_in_cauldron(PlayerInventory& inventory, ItemSlotKind kind, std::uint8_t index,
-                                                   bool creative);
-  virtual ExchangeOutcome wash_banner_in_hand(PlayerInventory& inventory, ItemSlotKind kind, std::uint8_t index,
-                                              bool creative);
-  virtual ExchangeOutcome wash_dyed_item_in_hand(PlayerInventory& inventory, ItemSlotKind kind, std::uint8_t index);
-  virtual ExchangeOutcome bind_compass_to_lodestone(PlayerInventory& inventory, ItemSlotKind kind, std::uint8_t index,
-                                                    const LodestoneTracker& tracker, bool creative);
-  // The tool rules: without them no block has a mining class and no stack an evaluation.
-  virtual std::optional<BlockMiningClass> block_mining_class(std::string_view block_name);
-  virtual std::optional<ToolEvaluation> mining_speed(const BlockMiningClass& mining_class, const ItemStack* held);
-  virtual std::optional<ToolEvaluation> mining_evaluation(const BlockMiningClass& mining_class, const ItemStack* held,
-                                                          std::uint16_t tag_bits);
-  virtual std::optional<ToolEvaluation> tool_rule_speed(const BlockMiningClass& mining_class, const ItemStack& held,
-                                                        std::string_view block_name, const MiningTags& tags);
+  bool pour_bucket_result(PlayerInventory& inventory, ItemSlotKind kind, std::uint8_t index, bool creative);
+  ExchangeOutcome fill_glass_bottle_in_hand(PlayerInventory& inventory, ItemSlotKind kind, std::uint8_t index,
+                                            bool creative);
+  ExchangeOutcome empty_potion_in_hand(PlayerInventory& inventory, ItemSlotKind kind, std::uint8_t index,
+                                       bool creative);
+  ExchangeOutcome empty_bucket_in_cauldron(PlayerInventory& inventory, ItemSlotKind kind, std::uint8_t index,
+                                           bool creative);
+  ExchangeOutcome wash_banner_in_hand(PlayerInventory& inventory, ItemSlotKind kind, std::uint8_t index, bool creative);
+  ExchangeOutcome wash_dyed_item_in_hand(PlayerInventory& inventory, ItemSlotKind kind, std::uint8_t index);
+  ExchangeOutcome bind_compass_to_lodestone(PlayerInventory& inventory, ItemSlotKind kind, std::uint8_t index,
+                                            const LodestoneTracker& tracker, bool creative);
+  // The tool rules: a block outside the class table has no mining class, and a stack that is neither
+  // hand, shears nor a checked tool has no evaluation.
+  std::optional<BlockMiningClass> block_mining_class(std::string_view block_name);
+  std::optional<ToolEvaluation> mining_speed(const BlockMiningClass& mining_class, const ItemStack* held);
+  std::optional<ToolEvaluation> mining_evaluation(const BlockMiningClass& mining_class, const ItemStack* held,
+                                                  std::uint16_t tag_bits);
+  std::optional<ToolEvaluation> tool_rule_speed(const BlockMiningClass& mining_class, const ItemStack& held,
+                                                std::string_view block_name, const MiningTags& tags);
   // Wears the stack in a slot by `amount`; true when it broke.
-  virtual bool damage_held_item(PlayerInventory& inventory, ItemSlotKind kind, std::uint8_t index, std::uint32_t amount,
-                                Lcg48Random& random);
-  // (applies, amount): the experience a mined block grants through the tool's enchantments; none
-  // without the experience rules.
+  bool damage_held_item(PlayerInventory& inventory, ItemSlotKind kind, std::uint8_t index, std::uint32_t amount,
+                        Lcg48Random& random);
+  // (applies, amount): the experience a mined block grants through the tool's enchantments; (false, 0)
+  // for a block that grants none.
   Result<std::pair<bool, std::int32_t>> block_experience_bonus(std::string_view block_name, const ItemStack* held,
                                                                const EnchantmentRegistry* enchantments,
                                                                Lcg48Random& random);
   // damage and survival
   // (armor 0..30, armor toughness 0..20) of the attributes with the worn items' modifiers.
-  virtual Result<std::pair<double, double>> armor_and_toughness(const AttributeInstance& armor,
-                                                                const AttributeInstance& toughness,
-                                                                const PlayerInventory& inventory,
-                                                                const ActiveRegistries& registries);
+  Result<std::pair<double, double>> armor_and_toughness(const AttributeInstance& armor,
+                                                        const AttributeInstance& toughness,
+                                                        const PlayerInventory& inventory,
+                                                        const ActiveRegistries& registries);
   // Recomputes the cached armour values when the inventory's revision is not the cached one.
-  virtual Result<void> refresh_armor_cache(ArmorCache& cache, const PlayerInventory& inventory);
+  Result<void> refresh_armor_cache(ArmorCache& cache, const PlayerInventory& inventory);
   // Wears the worn pieces that take damage when their wearer is hurt; on error nothing changes.
-  virtual Result<void> damage_equipment_on_hurt(PlayerInventory& inventory, float amount, std::string_view damage_type,
-                                                Lcg48Random& random, const ItemDamageRules& rules);
+  Result<void> damage_equipment_on_hurt(PlayerInventory& inventory, float amount, std::string_view damage_type,
+                                        Lcg48Random& random, const ItemDamageRules& rules);
   // A copy of `base` with the worn items' modifiers of one attribute, named by its path.
-  virtual Result<AttributeInstance> collect_attribute_modifiers(const AttributeInstance& base,
-                                                                const PlayerInventory& inventory,
-                                                                const ActiveRegistries& registries,
-                                                                std::string_view attribute);
+  Result<AttributeInstance> collect_attribute_modifiers(const AttributeInstance& base, const PlayerInventory& inventory,
+                                                        const ActiveRegistries& registries, std::string_view attribute);
   // Whether an item use event's effects apply, with its sounds; hands its particles to `particles`.
-  virtual ConsumeEventOutcome consume_effect_outcome(const ItemUseEvent& event, Lcg48Random& random,
-                                                     ConsumeParticleSink* particles);
+  ConsumeEventOutcome consume_effect_outcome(const ItemUseEvent& event, Lcg48Random& random,
+                                             ConsumeParticleSink* particles);
   // Merges a new effect into an occupied slot's effect; whether it changed.
   bool apply_effect(StatusEffect& current, const StatusEffect& incoming);
 };

@@ -36,7 +36,7 @@ TEST(UseChainOnRedstoneOre, LightsItAndEndsTheUseUnlessABlockIsPlaced) {
     fx.aim(kBlockUseToolsBlock, kUp);
     fx.use();
     EXPECT_EQ(fx.at(kBlockUseToolsBlock), ore("true"));
-    EXPECT_TRUE(fx.inventory().calls.empty());  // the chain ended before the item's own use
+    EXPECT_EQ(fx.game().player.hands.swinging_hand, kSwingMainHand);  // the ore ended the use
   }
   {
     // A lit ore stays as it is.
@@ -70,9 +70,17 @@ TEST(UseCompassOnLodestone, BindsAndRingsTheLock) {
   fx.game().world_mut().dimension = "voxelmoor:overworld";
   fx.hold("voxelmoor:compass", 2);
   EXPECT_EQ(fx.game().use_compass_on_lodestone(kBlockUseToolsBlock), kMainHand);
-  ASSERT_TRUE(fx.items().bound_tracker);
-  EXPECT_EQ(fx.items().bound_tracker->target->pos, kBlockUseToolsBlock);
-  EXPECT_EQ(fx.items().bound_tracker->target->dimension.to_string(), "voxelmoor:overworld");
+  // One compass of the two is bound and goes into the inventory; the other stays in the hand.
+  EXPECT_EQ(fx.main()->count, 1);
+  std::optional<LodestoneTracker> bound;
+  for (const auto& cell : fx.game().inventory->main) {
+    if (!cell || cell->id != "voxelmoor:compass") continue;
+    if (const NbtTag* tracker = cell->components.compound_get("voxelmoor:lodestone_tracker"))
+      bound = custom_tool::read_lodestone_tracker(*tracker);
+  }
+  ASSERT_TRUE(bound && bound->target);
+  EXPECT_EQ(bound->target->pos, kBlockUseToolsBlock);
+  EXPECT_EQ(bound->target->dimension.to_string(), "voxelmoor:overworld");
   const std::vector<LodestoneSound> rings = fx.game().take_outgoing_ring_f();
   ASSERT_EQ(rings.size(), 1u);
   EXPECT_EQ((std::array{rings[0].x, rings[0].y, rings[0].z}), (std::array{0.5, 40.5, 0.5}));
@@ -110,18 +118,19 @@ TEST(HeldToolCandidates, MainFirstAndNoTableBesideAnOddOffhand) {
   UseFixture fx;
   fx.hold("voxelmoor:iron_hoe");
   fx.hold_offhand("voxelmoor:iron_axe");
-  auto candidates = held_tool_candidates(*fx.game().inventory, false, fx.inventory());
+  auto candidates = held_tool_candidates(*fx.game().inventory, false, *fx.game().services.inventory);
   EXPECT_EQ(candidates[0], (ToolCandidate{ItemSlotKind::Main, 0, 2}));
   EXPECT_EQ(candidates[1], (ToolCandidate{ItemSlotKind::Offhand, 0, 0}));
   // A tool the tool check refuses (one with its own tool component) has no table.
   fx.hold("voxelmoor:iron_hoe", 1, own_tool_component());
-  candidates = held_tool_candidates(*fx.game().inventory, false, fx.inventory());
+  candidates = held_tool_candidates(*fx.game().inventory, false, *fx.game().services.inventory);
   EXPECT_FALSE(candidates[0].table);
   // An offhand stack that is not plain hides both tables unless the player sneaks.
   fx.hold("voxelmoor:iron_hoe");
   PlayerInventory::make_mut(fx.game().inventory).offhand->max_stack_size = 7;
-  EXPECT_FALSE(held_tool_candidates(*fx.game().inventory, false, fx.inventory())[0].table);
-  EXPECT_EQ(held_tool_candidates(*fx.game().inventory, true, fx.inventory())[0].table, std::optional<std::uint8_t>(2));
+  EXPECT_FALSE(held_tool_candidates(*fx.game().inventory, false, *fx.game().services.inventory)[0].table);
+  EXPECT_EQ(held_tool_candidates(*fx.game().inventory, true, *fx.game().services.inventory)[0].table,
+            std::optional<std::uint8_t>(2));
 }
 
 TEST(TransformedBlockKind, ReadsTheKindProperties) {
@@ -162,8 +171,7 @@ TEST(ApplyUseTransformation, TillsAndWears) {
   EXPECT_EQ(t.fx.at(kBlockUseToolsBlock), block("voxelmoor:dirt"));
   ASSERT_TRUE(t.apply());
   EXPECT_EQ(t.fx.at(kBlockUseToolsBlock), block("voxelmoor:farmland", {{"moisture", "0"}}));
-  ASSERT_EQ(t.fx.items().wear.size(), 1u);
-  EXPECT_EQ(t.fx.items().wear[0].amount, 1u);
+  EXPECT_EQ(t.fx.main_damage(), 1);
   EXPECT_EQ(t.fx.game().player.hands.main_hand.current, 0.0f);
 }
 
@@ -171,7 +179,7 @@ TEST(ApplyUseTransformation, EveryProblemAfterAToolIsFoundTakesTheUseAndChangesN
   const auto unchanged = [](Tilling& t, const char* what) {
     EXPECT_TRUE(t.apply()) << what;
     EXPECT_EQ(t.fx.at(kBlockUseToolsBlock), block("voxelmoor:dirt")) << what;
-    EXPECT_TRUE(t.fx.items().wear.empty()) << what;
+    EXPECT_EQ(t.fx.main_damage(), 0) << what;
   };
   {
     Tilling t(block("voxelmoor:stone"));
@@ -223,7 +231,7 @@ TEST(ApplyUseTransformation, AnUnchangedResultStillRollsWearsAndSwings) {
   // The interaction table is missing from the installed tables, so the roll fails: taken, nothing.
   EXPECT_TRUE(t.apply());
   EXPECT_TRUE(t.fx.dropped().empty());
-  EXPECT_TRUE(t.fx.items().wear.empty());
+  EXPECT_EQ(t.fx.main_damage(), 0);
   // With the table the same result drops its loot at the clicked face, wears and swings with no
   // block change.
   BlockLootTables tables = **t.fx.game().installed.block_loot_tables;
@@ -233,7 +241,7 @@ TEST(ApplyUseTransformation, AnUnchangedResultStillRollsWearsAndSwings) {
   t.fx.game().player.hands.main_hand.current = 1.0f;
   EXPECT_TRUE(t.apply());
   EXPECT_EQ(t.fx.dropped(), (std::vector<std::pair<IVec3, std::string>>{{IVec3{0, 41, 0}, "voxelmoor:wheat_seeds"}}));
-  EXPECT_EQ(t.fx.items().wear.size(), 1u);
+  EXPECT_EQ(t.fx.main_damage(), 1);
   EXPECT_EQ(t.fx.game().world.change_epoch, changes);
   EXPECT_EQ(t.fx.game().player.hands.main_hand.current, 0.0f);
 }
@@ -242,7 +250,7 @@ TEST(ApplyUseTransformation, CreativeNeverWears) {
   Tilling t(std::nullopt, 1);
   ASSERT_TRUE(t.apply());
   EXPECT_EQ(t.fx.at(kBlockUseToolsBlock).name, "voxelmoor:farmland");
-  EXPECT_TRUE(t.fx.items().wear.empty());
+  EXPECT_EQ(t.fx.main_damage(), 0);
 }
 
 TEST(InteractionLootRoll, NamesWhatIsMissing) {

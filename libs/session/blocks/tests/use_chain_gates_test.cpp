@@ -60,26 +60,24 @@ std::set<std::string> asked(std::uint8_t mode, bool sneaking, const char* main_i
   if (main_item) fx.hold(main_item);
   fx.aim(kUseChainGatesBlock, IVec3{0, 1, 0});
   fx.use();
-  std::set<std::string> out = r.asked;
-  for (const std::string& call : fx.inventory().calls) {
-    if (call.starts_with("begin_item_use")) out.insert(call == "begin_item_use" ? "own use@main" : "own use@off");
-  }
-  return out;
+  return r.asked;
 }
 
 TEST(UseChainGates, WhichHandlersEachModeRuns) {
-  const std::set<std::string> survival = {"button",      "lever",        "cauldron@main", "plant@main",   "mud@main",
-                                          "bottle@main", "own use@main", "bucket@main",   "pour@main",    "tool",
-                                          "lodestone",   "place",        "plant@off",     "cauldron@off", "mud@off",
-                                          "bottle@off",  "bucket@off",   "pour@off",      "own use@off"};
+  // The items' own uses (eating, drinking) are not asked of the block rules; the use chain's tests
+  // show where they stand.
+  const std::set<std::string> survival = {"button",      "lever",       "cauldron@main", "plant@main", "mud@main",
+                                          "bottle@main", "bucket@main", "pour@main",     "tool",       "lodestone",
+                                          "place",       "plant@off",   "cauldron@off",  "mud@off",    "bottle@off",
+                                          "bucket@off",  "pour@off"};
   EXPECT_EQ(asked(0, false, nullptr), survival);
   EXPECT_EQ(asked(1, false, nullptr), survival);
   // Sneaking with empty hands is no bypass: buttons and cauldrons still run.
   EXPECT_EQ(asked(0, true, nullptr), survival);
-  const std::set<std::string> adventure = {"button",       "lever",        "cauldron@main", "bottle@main",
-                                           "own use@main", "cauldron@off", "bottle@off",    "own use@off"};
+  const std::set<std::string> adventure = {"button",      "lever",        "cauldron@main",
+                                           "bottle@main", "cauldron@off", "bottle@off"};
   EXPECT_EQ(asked(2, false, nullptr), adventure);
-  EXPECT_EQ(asked(3, false, nullptr), (std::set<std::string>{"own use@main", "own use@off"}));
+  EXPECT_TRUE(asked(3, false, nullptr).empty());
 
   // A sneaking player with a stack skips the block interactions but still plants, makes mud and
   // uses buckets.

@@ -30,9 +30,10 @@ TEST(ActionsEndToEnd, APlayerDiesDropsEverythingAndRespawnsAtTheWorldSpawn) {
   EXPECT_EQ(t.game.survival.death.state, kDeathStateRespawnAvailable);
   EXPECT_EQ(t.orb_experience(), 100);
   EXPECT_TRUE(t.orbs_at(DVec3{0.5, 64.0, 0.5}));
-  ASSERT_EQ(t.inventory.scattered.size(), 2u);
-  EXPECT_EQ(t.inventory.scattered[0].count, 12);
-  EXPECT_EQ(t.inventory.scattered[1].id, "voxelmoor:stick");
+  const std::vector<ItemStack> scattered = t.dropped();
+  ASSERT_EQ(scattered.size(), 2u);
+  EXPECT_EQ(scattered[0].count, 12);
+  EXPECT_EQ(scattered[1].id, "voxelmoor:stick");
 
   t.push(input::Movement{InputKind::Movement, 1, 1.0f, 0.0f});
   t.game.advance_frame(one_tick);

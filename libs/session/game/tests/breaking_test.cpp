@@ -14,15 +14,11 @@ namespace {
 using testing::ActionGame;
 using testing::stack_of;
 
-std::size_t count_of(const std::vector<std::string>& calls, std::string_view name) {
-  return static_cast<std::size_t>(std::count(calls.begin(), calls.end(), name));
-}
-
-// A game aiming at the stone at world (2, 63, 1) while the origin is (16, 0, -16).
-ActionGame aiming_game() {
+// A game aiming at the block at world (2, 63, 1), stone unless told, while the origin is (16, 0, -16).
+ActionGame aiming_game(std::string_view block = "voxelmoor:stone") {
   ActionGame t = ActionGame::make();
   t.game.world.origin = {16, 0, -16};
-  t.blocks.mining_target = MiningTarget{{2, 63, 1}, 0};
+  t.blocks.mining_target = MiningTarget{{2, 63, 1}, t.game.intern_block_state(testing::block(block))};
   return t;
 }
 
@@ -30,16 +26,12 @@ TEST(Breaking, APressLightsTheOreAndBreaksWhatOneStepFinishes) {
   ActionGame t = aiming_game();
   t.game.player.game_mode = 1;
   t.game.player.mining_values = MiningValues{3.0, 1.5, 0.2};
-  t.inventory.continue_answer = BreakStep{1, {2, 63, 1}};
-  EXPECT_TRUE(breaking::attack(t.game));
+  EXPECT_TRUE(breaking::attack(t.game));  // creative breaks at once
   EXPECT_EQ(t.blocks.lit_ores, (std::vector<IVec3>{{-14, 63, 17}}));
   EXPECT_EQ(t.blocks.broken, (std::vector<IVec3>{{-14, 63, 17}}));
   EXPECT_EQ(t.game.player.actions.attack_held, 1);
   EXPECT_EQ(t.game.player.actions.attack_result, 1);
   EXPECT_NE(t.game.player.hands.swinging_hand, kNoSwing);
-  ASSERT_EQ(t.inventory.breaking_targets.size(), 1u);
-  EXPECT_EQ(t.inventory.breaking_targets[0], t.blocks.mining_target);
-  EXPECT_EQ(t.inventory.breaking_contexts[0].mining_efficiency, 3.0);
 
   // Without a target both counts of the attack timer restart.
   t.blocks.mining_target.reset();
@@ -58,8 +50,7 @@ TEST(Breaking, ASpearNeverBreaksUnlessItsPatchRemovesThePiercing) {
     t.game.player.actions.attack_cooldown.ticks_since_attack = 5;  // full charge at speed 4.0
     EXPECT_TRUE(breaking::attack(t.game)) << removed;
     breaking::continue_breaking(t.game);
-    EXPECT_EQ(count_of(t.inventory.calls, "continue_breaking"), removed ? 1u : 0u) << removed;
-    EXPECT_EQ(count_of(t.inventory.calls, "tick_breaking"), removed ? 1u : 0u) << removed;
+    EXPECT_EQ(t.game.player.mining.breaking(), removed) << removed;  // the stone takes many ticks
     EXPECT_EQ(t.game.player.actions.attack_held, 1) << removed;
     if (!removed) {
       EXPECT_EQ(t.game.player.actions.attack_cooldown.ticks_since_attack, 0);
@@ -101,7 +92,6 @@ TEST(Breaking, TheMinimumAttackChargeGatesThePress) {
 TEST(Breaking, AdventureModeSwingsButNeverLightsOrBreaks) {
   ActionGame t = aiming_game();
   t.game.player.game_mode = 2;
-  t.inventory.continue_answer = BreakStep{1, {2, 63, 1}};
   EXPECT_TRUE(breaking::attack(t.game));
   EXPECT_NE(t.game.player.hands.swinging_hand, kNoSwing);
   EXPECT_TRUE(t.blocks.lit_ores.empty());
@@ -119,8 +109,9 @@ TEST(Breaking, AdventureModeSwingsButNeverLightsOrBreaks) {
   EXPECT_EQ(t.blocks.mining_casts, 1u);  // the spectator's press was ignored
 }
 
+// Short grass breaks in one tick of the held button.
 TEST(Breaking, ReleasingLosesTheProgressAndEatingOnlyMarksTheButton) {
-  ActionGame t = aiming_game();
+  ActionGame t = aiming_game("voxelmoor:short_grass");
   t.game.player.mining = loam::testing::breaking_at({2, 63, 1}, 0.7f);
   t.game.player.actions.attack_held = 1;
   t.game.player.actions.attack_result = 1;
@@ -129,7 +120,7 @@ TEST(Breaking, ReleasingLosesTheProgressAndEatingOnlyMarksTheButton) {
   EXPECT_FALSE(t.game.player.mining.breaking());
   EXPECT_EQ(t.game.player.actions.attack_held, 0);
   EXPECT_EQ(t.game.player.actions.attack_result, 0);
-  EXPECT_EQ(count_of(t.inventory.calls, "tick_breaking"), 0u);
+  EXPECT_TRUE(t.blocks.broken.empty());
 
   t.game.player.active_use.state = 0;  // eating
   t.push(PlayerInput(InputKind::Attack));
@@ -137,9 +128,10 @@ TEST(Breaking, ReleasingLosesTheProgressAndEatingOnlyMarksTheButton) {
   EXPECT_EQ(t.game.player.actions.attack_held, 1);
   EXPECT_EQ(t.blocks.mining_casts, 0u);
   t.game.player.active_use = ActiveItemUse{};
-  t.inventory.tick_answer = BreakStep{1, {2, 63, 1}};
-  input_phase::run(t.game);  // the next tick's continued breaking starts
-  EXPECT_EQ(count_of(t.inventory.calls, "tick_breaking"), 1u);
+  input_phase::run(t.game);  // the held button alone starts no breaking: the press only marked it
+  EXPECT_TRUE(t.blocks.broken.empty());
+  t.push(PlayerInput(InputKind::Attack));
+  input_phase::run(t.game);
   EXPECT_EQ(t.blocks.broken, (std::vector<IVec3>{{-14, 63, 17}}));
 }
 

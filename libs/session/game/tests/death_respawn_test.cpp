@@ -60,7 +60,7 @@ TEST(Death, TheDropsHappenOncePerDeath) {
   death::drops(t.game);
   EXPECT_EQ(t.orb_experience(), 21);
   EXPECT_TRUE(t.orbs_at(DVec3{0.5, 64.0, 0.5}));
-  EXPECT_EQ(t.inventory.scattered.size(), 2u);
+  EXPECT_EQ(t.dropped().size(), 2u);
   EXPECT_FALSE(t.game.inventory->main[0]);
   EXPECT_EQ(t.game.player.held_block_kind, kNoHeldBlockKind);
   EXPECT_EQ(t.game.survival.respawn.player_dead, 1);
@@ -84,7 +84,7 @@ TEST(Death, KeepInventorySpectatorsAndAFailedDrain) {
   death_respawn_kill(keep.game);
   death::drops(keep.game);
   EXPECT_TRUE(keep.game.orbs.orbs.empty());
-  EXPECT_EQ(keep.inventory.calls, (std::vector<std::string>{"drain_for_death_keep"}));
+  EXPECT_TRUE(keep.dropped().empty());
   EXPECT_EQ(keep.game.inventory->main[0]->count, 4);
 
   ActionGame spectator = with_world_spawn();
@@ -92,18 +92,19 @@ TEST(Death, KeepInventorySpectatorsAndAFailedDrain) {
   death_respawn_kill(spectator.game);
   death::drops(spectator.game);
   EXPECT_TRUE(spectator.game.orbs.orbs.empty());
-  EXPECT_TRUE(spectator.inventory.calls.empty());
+  EXPECT_TRUE(spectator.dropped().empty());
   EXPECT_EQ(spectator.game.survival.respawn.death_drops_done, 0);
   EXPECT_EQ(spectator.game.survival.death.state, kDeathStateDead);
 
+  // A carried stack with no screen open has nowhere safe to go.
   ActionGame failed = with_world_spawn();
-  failed.inventory.drain_error = Error::msg("slot 3 is unreadable");
+  failed.inv().carried = stack_of("voxelmoor:dirt");
   death_respawn_kill(failed.game);
   death::drops(failed.game);
   EXPECT_EQ(failed.game.survival.death.drops_failed, 1);
   EXPECT_EQ(failed.game.survival.respawn.death_drops_done, 0);
   EXPECT_EQ(failed.game.status_messages,
-            (std::vector<std::string>{"player death inventory preserved: slot 3 is unreadable"}));
+            (std::vector<std::string>{"player death inventory preserved: closed container has unhandled items"}));
   EXPECT_EQ(failed.game.survival.death.state, kDeathStateDead);
   failed.push(PlayerInput(InputKind::Respawn));
   failed.game.tick();
@@ -149,7 +150,7 @@ TEST(Respawn, APlayerSavedDeadCanRespawnWithoutDroppingAgain) {
   t.game.restore_health_and_food(HealthAndFood{0.0f, 20.0f, 0.0f, 300, 20, 5.0f, 0.0f, 0, 0});
   t.game.tick();
   EXPECT_EQ(t.game.survival.death.state, kDeathStateRespawnAvailable);
-  EXPECT_TRUE(t.inventory.scattered.empty());
+  EXPECT_TRUE(t.dropped().empty());
   EXPECT_EQ(t.game.inventory->main[t.game.inventory->selected_slot], stack_of("voxelmoor:stone", 5));
   t.push(PlayerInput(InputKind::Respawn));
   t.game.tick();

@@ -281,7 +281,6 @@ TEST(Upkeep, FoodExhaustionStep) {
 }
 
 struct UpkeepGame : LandingUpkeepLandingGame {
-  testing::FakeInventoryRules& inventory = testing::install_fake<testing::FakeInventoryRules>(game.services.inventory);
   UpkeepGame() : LandingUpkeepLandingGame("voxelmoor:stone") {
     game.inventory = Shared<PlayerInventory>::make(PlayerInventory::make());
   }

@@ -42,8 +42,6 @@ TEST(UseChain, EveryLinkRunsInOrderUntilOneHandlesTheUse) {
   ActionGame t = stone_target();
   use_chain::use(t.game);
   EXPECT_EQ(t.blocks.uses, kWholeChain);
-  EXPECT_EQ(t.inventory.calls, (Names{"begin_item_use", "begin_item_use", "begin_item_use@offhand"}));
-  EXPECT_EQ(t.inventory.rays.size(), 3u);  // the use, then the offhand's cauldron and dirt
   EXPECT_EQ(t.game.player.actions.use_cooldown, 4);
   EXPECT_EQ(t.game.player.hands.interact[0].type, kNoInteractAnimation);
 
@@ -62,10 +60,13 @@ TEST(UseChain, EveryLinkRunsInOrderUntilOneHandlesTheUse) {
     EXPECT_EQ(u.game.player.hands.interact[0].type, kNoInteractAnimation) << name;
   }
 
+  // A hungry player's apple is eaten after the glass bottle link.
   ActionGame eating = stone_target();
-  eating.inventory.item_use_answers[kMainHand] = true;
+  eating.game.survival.health_and_food.food_level = 10;
+  eating.hold(stack_of("voxelmoor:apple"));
   use_chain::use(eating.game);
   EXPECT_EQ(eating.blocks.uses, prefix_through(kWholeChain, "use_glass_bottle"));
+  EXPECT_NE(eating.game.player.active_use.state, kNoItemUse);
 }
 
 TEST(UseChain, GameModesGateTheLinks) {
@@ -77,7 +78,6 @@ TEST(UseChain, GameModesGateTheLinks) {
   ActionGame spectator = stone_target(3);
   use_chain::use(spectator.game);
   EXPECT_TRUE(spectator.blocks.uses.empty());
-  EXPECT_EQ(spectator.inventory.calls, (Names{"begin_item_use", "begin_item_use", "begin_item_use@offhand"}));
 
   ActionGame missed = ActionGame::make();
   use_chain::use(missed.game);
@@ -127,15 +127,16 @@ TEST(UseChain, RedstoneOreLightsAndPassesOnlyToABlockThatFitsOnTheFace) {
   struct Case {
     const char* name;
     std::string_view held;
-    bool solid_above;
+    bool taken_above;
     bool goes_on;
   };
   for (const Case& c :
        {Case{"sword", "voxelmoor:iron_sword", false, false}, Case{"stone, air above", "voxelmoor:stone", false, true},
-        Case{"stone, stone above", "voxelmoor:stone", true, false}}) {
+        Case{"stone, torch above", "voxelmoor:stone", true, false}}) {
+    // The look passes through the torch, which has no collision shape, to the ore below it.
     ActionGame t = ActionGame::make([&](WorldFixture& f) {
       f.set({0, 63, 0}, "voxelmoor:redstone_ore");
-      if (c.solid_above) f.set({0, 64, 0}, "voxelmoor:stone");
+      if (c.taken_above) f.set({0, 64, 0}, "voxelmoor:torch");
     });
     t.blocks.redstone_ores = {"voxelmoor:redstone_ore"};
     t.blocks.interaction_kinds = {{"voxelmoor:air", 1}};
@@ -201,32 +202,37 @@ TEST(UseChain, APlaceLinkSwingsItsHandAndConsumesFromIt) {
   EXPECT_EQ(t.blocks.uses.back(), "place_ladder");
 }
 
-TEST(UseChain, PickBlockReachDependsOnTheGameModeAndBannersKeepTheirData) {
+TEST(UseChain, PickBlockReachDependsOnTheGameModeAndTheRayPassesThroughBanners) {
+  // The west face of the stone at (5, 64, 0) is 4.64 from the eye: beyond survival's reach of 4.5.
+  // Within reach the pick brings the stone from the inventory into the hand.
   for (const std::uint8_t mode : {0, 1}) {
-    ActionGame t = ActionGame::make();
+    ActionGame t = ActionGame::make([](WorldFixture& f) { f.set({5, 64, 0}, "voxelmoor:stone"); });
     t.game.player.game_mode = mode;
-    const std::array<double, 3> eye{0.5, 64.0 + eye_height_of_pose(0), 0.5};
-    t.inventory.ray = RayHit{{eye[0] + 4.6, eye[1], eye[2]}, {5, 65, 0}, {-1, 0, 0}, 0};
+    t.inv().main[20] = stack_of("voxelmoor:stone", 3);
+    testing::look_at(t.game, {5.0, 64.5, 0.5});
     t.blocks.pick_stack = stack_of("voxelmoor:stone");
     use_chain::pick_block(t.game);
-    EXPECT_EQ(t.inventory.picked.size(), mode == 1 ? 1u : 0u) << int{mode};
+    EXPECT_EQ(t.game.inventory->main[0].has_value(), mode == 1) << int{mode};
   }
 
+  // The pick ray meets collision shapes only: it passes through a wall banner, which has none, to the
+  // floor behind it, so no banner is asked for.
   ActionGame t = ActionGame::make([](WorldFixture& f) {
     f.set({0, 64, 2}, testing::block("voxelmoor:red_wall_banner", {{"facing", "north"}}));
   });
+  t.game.player.game_mode = 1;
   t.aim_at({0, 64, 2}, {0, 0, -1});
   t.blocks.banner_stack = stack_of("voxelmoor:red_banner");
+  t.blocks.pick_stack = stack_of("voxelmoor:stone");
   use_chain::pick_block(t.game);
-  ASSERT_EQ(t.blocks.banner_requests.size(), 1u);
-  EXPECT_EQ(t.blocks.banner_requests[0].first, "voxelmoor:red_banner");
-  EXPECT_EQ(t.blocks.banner_requests[0].second, (IVec3{0, 64, 2}));
-  ASSERT_EQ(t.inventory.picked.size(), 1u);
-  EXPECT_EQ(t.inventory.picked[0].id, "voxelmoor:red_banner");
+  EXPECT_TRUE(t.blocks.banner_requests.empty());
+  ASSERT_TRUE(t.game.inventory->main[0]);
+  EXPECT_EQ(t.game.inventory->main[0]->id, "voxelmoor:stone");
 
   t.game.player.game_mode = 3;
+  PlayerInventory::make_mut(t.game.inventory).main[0].reset();
   use_chain::pick_block(t.game);
-  EXPECT_EQ(t.inventory.picked.size(), 1u);
+  EXPECT_FALSE(t.game.inventory->main[0]);
 }
 
 }  // namespace
