@@ -161,8 +161,8 @@ TEST(PlayerBreakBlock, RefusesMalformedAndUnevaluatedBlocks) {
     EXPECT_EQ(b.now().name, "voxelmoor:ladder");
   }
   for (const bool table : {true, false}) {
-    // A plain block without a class takes the unrolled drop path: it rolls from the items' own random
-    // after the change, and a missing table only loses the drop.
+    // A plain block without a class takes the unrolled drop path, which rolls nothing for a block the
+    // tool rules give no class, table or not, and leaves the world's random as it was.
     Breaking b(block("voxelmoor:glowstone"));
     if (table) {
       BlockLootTables tables = **b.fx.game().installed.block_loot_tables;
@@ -174,11 +174,7 @@ TEST(PlayerBreakBlock, RefusesMalformedAndUnevaluatedBlocks) {
     b.run();
     EXPECT_EQ(b.now().name, "voxelmoor:air") << table;
     EXPECT_EQ(b.fx.game().randoms.world_random.state(), world.state()) << table;
-    if (table) {
-      EXPECT_EQ(b.fx.dropped(), (std::vector<std::pair<IVec3, std::string>>{{kBlock, "voxelmoor:glowstone"}}));
-    } else {
-      EXPECT_TRUE(b.fx.dropped().empty());
-    }
+    EXPECT_TRUE(b.fx.dropped().empty()) << table;
   }
 }
 
