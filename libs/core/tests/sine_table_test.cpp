@@ -18,7 +18,9 @@ namespace {
 // double nearest pi (pi minus that double) to within a few units of long double's last place, which
 // an x87 sine instruction misses.
 TEST(SineTable, EveryEntryIsTheCorrectlyRoundedSineOfItsAngle) {
-  const long double near_pi = std::sin(static_cast<long double>(std::numbers::pi));
+  // Through a volatile, so that the compiler does not work the sine out itself.
+  volatile long double pi = std::numbers::pi;
+  const long double near_pi = std::sin(static_cast<long double>(pi));
   if (std::abs(near_pi - 1.2246467991473531772260659e-16L) > 1e-33L) {
     GTEST_SKIP() << "this C library's long double sine is inexact near pi (it gives " << near_pi
                  << "), so it cannot judge the table";

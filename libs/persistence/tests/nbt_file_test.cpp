@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cerrno>
 #include <filesystem>
 #include <system_error>
@@ -91,6 +92,11 @@ TEST(NbtFile, ReadErrorsAreReportedWithTheirCause) {
     holder = platform::File::open_read_write_create(failing).value();
     ASSERT_TRUE(holder.try_lock_exclusive());
     cause = EACCES;
+    std::array<std::uint8_t, 1> byte{};
+    if (open_file(failing).read_some(byte)) {
+      GTEST_SKIP() << "this system reads a range another open file holds locked (Wine does not enforce "
+                      "byte-range locks on reads), and opens no folder as a file";
+    }
   }
   const std::string expected = "cannot decompress NBT: " + std::error_code(cause, std::generic_category()).message();
   EXPECT_EQ(nbt_file::read_capped(open_file(failing)).error().to_string(), expected);

@@ -239,7 +239,9 @@ TEST_F(InterruptedSave, RefusesAWorldChangedOutsideTheTransactionBeforeTouchingI
     reset_world();
     dir.write(relative, content);
     const Snapshot before = snapshot(world);
-    EXPECT_EQ(recover_error(), fmt::format(fmt::runtime(message), (world / relative).string())) << name;
+    // The message names the file with the system's own separators.
+    EXPECT_EQ(recover_error(), fmt::format(fmt::runtime(message), (world / relative).make_preferred().string()))
+        << name;
     EXPECT_EQ(snapshot(world), before) << name;
   }
 }
