@@ -18,11 +18,10 @@ constexpr double kRiseBoost = 0.005;
 constexpr double kSwirlDrag = 0.07;
 constexpr double kSpread = 1.1;
 
-// The renderer's table-free quantised sine: the angle scaled in 64 bits, low 16 bits of its integer
-// part, then the exact sine of that step.
+// The quantised sine of an angle already scaled to table steps: the low 16 bits of its integer part
+// pick the entry.
 float quantised_sin(double scaled) {
-  const auto k = static_cast<std::uint64_t>(saturating_cast<std::int64_t>(scaled)) & 0xFFFF;
-  return static_cast<float>(std::sin(static_cast<double>(k) / sine_table::kIndexPerRadianWide));
+  return sine_table::table()[static_cast<std::uint64_t>(saturating_cast<std::int64_t>(scaled)) & 0xFFFF];
 }
 
 }  // namespace
