@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "session/items/tests/item_test_support.h"
+#include "testing/block_game_fixture.h"
 
 namespace loam {
 namespace {
@@ -163,15 +164,7 @@ TEST(BlockLootDrops, LargeStacksScatterInFragmentsOfTenToThirty) {
 }
 
 LootTable table_dropping(std::string_view path) {
-  LootEntry entry;
-  entry.kind = LootEntry::Kind::item;
-  entry.name = ResourceId{"voxelmoor", std::string(path)};
-  LootPool pool;
-  pool.entries.push_back(std::move(entry));
-  pool.rolls = 1;
-  LootTable table;
-  table.pools.push_back(std::move(pool));
-  return table;
+  return testing::single_item_table("voxelmoor:" + std::string(path));
 }
 
 TEST(BlockLootDrops, PreflightRefusesWhatTheSpawnerWouldNotTake) {
