@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <deque>
 #include <filesystem>
 #include <limits>
 #include <map>
@@ -31,7 +30,6 @@ struct FakeOpening {
   std::vector<std::string> calls;
   // The dimension type of each dimension (by its id text); the overworld's by default.
   std::map<std::string, DimensionType> types;
-  std::deque<Result<SpawnAnswer>> spawn_answers;
   std::optional<std::vector<std::string>> mesh_issues;
   bool reader_started = false;
 };
@@ -45,21 +43,6 @@ DimensionType dimension_type(std::optional<bool> has_ceiling, bool has_skylight 
   type.has_ceiling = has_ceiling;
   return type;
 }
-
-class ScriptedSpawnSearch final : public EntityRules {
- public:
-  explicit ScriptedSpawnSearch(FakeOpening& fake) : fake_(fake) {}
-  Result<SpawnAnswer> search_world_spawn(LoadedGame&) override {
-    fake_.calls.emplace_back("spawn search");
-    if (fake_.spawn_answers.empty()) return fail("no scripted spawn answer");
-    Result<SpawnAnswer> answer = std::move(fake_.spawn_answers.front());
-    fake_.spawn_answers.pop_front();
-    return answer;
-  }
-
- private:
-  FakeOpening& fake_;
-};
 
 class FakeReader final : public ChunkReader {};
 
@@ -110,12 +93,30 @@ OpeningServices start_play_session_fake_services(FakeOpening& fake) {
     note("trims");
     return TrimRegistry{};
   };
-  s.game_services = [&fake] {
-    GameServices services = GameServices::standard();
-    services.entities = std::make_unique<ScriptedSpawnSearch>(fake);
-    return services;
-  };
   return s;
+}
+
+// A terrain chunk of one section at y 0: stone below y `top`, air above, the biome plains.
+Compound stone_chunk_to(std::int32_t x, std::int32_t z, std::int32_t top, std::string_view status = "voxelmoor:full") {
+  testing::SectionSpec spec;
+  spec.y = 0;
+  spec.block_palette = {testing::block_entry("voxelmoor:stone"), testing::block_entry("voxelmoor:air")};
+  spec.block_indices.assign(4096, 1);
+  for (std::size_t i = 0; i < static_cast<std::size_t>(top) * 256; ++i) spec.block_indices[i] = 0;
+  spec.biome_palette = {"voxelmoor:plains"};
+  return Compound{{"xPos", NbtTag(x)},
+                  {"zPos", NbtTag(z)},
+                  {"DataVersion", NbtTag(testing::kDataVersion)},
+                  {"Status", str(std::string(status))},
+                  {"sections", list(TagId::Compound, {testing::section(spec)})}};
+}
+
+// The level's world spawn at `pos` in `dimension`, facing south.
+void put_spawn(Compound& data, NbtIntArray pos, std::string_view dimension = "voxelmoor:overworld") {
+  data.put("spawn", Compound{{"dimension", str(std::string(dimension))},
+                             {"pos", NbtTag(std::move(pos))},
+                             {"yaw", NbtTag(0.0f)},
+                             {"pitch", NbtTag(0.0f)}});
 }
 
 NbtTag position(double x, double y, double z) { return list(TagId::Double, {NbtTag(x), NbtTag(y), NbtTag(z)}); }
@@ -217,7 +218,6 @@ TEST(StartPlaySession, ASavedSurvivalPlayerOpensAndLeavesTheWorldUntouched) {
     const auto at = [&calls](std::string_view call) { return std::ranges::find(calls, call) - calls.begin(); };
     EXPECT_LT(at("mesh 4096"), at("chunk reader 6"));
     EXPECT_LT(at("chunk reader 6"), at("trims"));
-    EXPECT_EQ(std::ranges::count(calls, std::string("spawn search")), 0);
   }
   EXPECT_EQ(start_play_session_files_below(o.world), before);
 }
@@ -271,21 +271,17 @@ TEST(StartPlaySession, SavedRotationAndPositionCases) {
   }
 }
 
-// A world without player data, whose spawn search is scripted.
+// A world without player data. In adventure the search keeps to the spawn column (31, 3), at the
+// east edge of chunk (1, 0): it rises through the stone eight steps per answer, asks for the spawn
+// chunk, then for chunk (2, 0), which the standing box reaches into, and starts over after each.
 TEST(StartPlaySession, TheSpawnSearchImportsTheChunksItAsksFor) {
   Opening o;
   Compound data = testing::WorldBuilder::level_data();
-  data.put("spawn", Compound{{"dimension", str("voxelmoor:overworld")},
-                             {"pos", NbtTag(NbtIntArray{20, 4, 3})},
-                             {"yaw", NbtTag(0.0f)},
-                             {"pitch", NbtTag(0.0f)}});
+  put_spawn(data, NbtIntArray{31, 0, 3});
+  data.put("GameType", NbtTag(2));
   testing::WorldBuilder world = o.write_world(data, std::nullopt);
-  world.chunk(1, 0, testing::WorldBuilder::stone_chunk(1, 0)).chunk(2, 0, testing::WorldBuilder::stone_chunk(2, 0));
+  world.chunk(1, 0, stone_chunk_to(1, 0, 12)).chunk(2, 0, stone_chunk_to(2, 0, 12));
   world.write();
-  o.fake.spawn_answers.push_back(SpawnAnswer{ChunkPos{1, 0}});
-  o.fake.spawn_answers.push_back(SpawnAnswer{SpawnAskAgain{}});
-  o.fake.spawn_answers.push_back(SpawnAnswer{ChunkPos{2, 0}});
-  o.fake.spawn_answers.push_back(SpawnAnswer{std::array<double, 3>{4.5, 4.0, 3.5}});
   o.gui = Shared<GuiAssets>::make();
   Result<std::unique_ptr<PreparedPlaySession>> session = o.open();
   ASSERT_TRUE(session) << start_play_session_error_of(session) << "\n" << o.err;
@@ -294,7 +290,7 @@ TEST(StartPlaySession, TheSpawnSearchImportsTheChunksItAsksFor) {
   EXPECT_TRUE(game.has_loaded_chunk(1, 0));
   EXPECT_TRUE(game.has_loaded_chunk(2, 0));
   EXPECT_EQ(game.world.origin, (IVec3{16, 0, 0}));
-  EXPECT_EQ(game.player.position, (std::array<double, 3>{4.5, 4.0, 3.5}));
+  EXPECT_EQ(game.player.position, (std::array<double, 3>{15.5, 12.0, 3.5}));  // on the stone
   ASSERT_TRUE(game.setup.world_respawn);
   EXPECT_EQ(game.setup.world_respawn->radius, 10);
   // A new player's fresh identity names the skins.
@@ -305,29 +301,45 @@ TEST(StartPlaySession, TheSpawnSearchImportsTheChunksItAsksFor) {
   EXPECT_EQ(game.survival.health_and_food, HealthAndFood{});
 }
 
+// A survival player's search walks the columns round the spawn in an order of its own random; every
+// column of these four chunks offers the stone's top.
+TEST(StartPlaySession, ASurvivalSpawnSearchStandsOnTheGroundNearTheSpawn) {
+  Opening o;
+  testing::WorldBuilder world = o.write_world(testing::WorldBuilder::level_data(), std::nullopt);
+  for (const std::int32_t x : {-1, 0}) {
+    for (const std::int32_t z : {-1, 0}) world.chunk(x, z, testing::WorldBuilder::stone_chunk(x, z));
+  }
+  world.write();
+  Result<std::unique_ptr<PreparedPlaySession>> session = o.open();
+  ASSERT_TRUE(session) << start_play_session_error_of(session) << "\n" << o.err;
+  const LoadedGame& game = (*session)->game;
+  const IVec3& origin = game.world.origin;
+  const std::array<double, 3>& p = game.player.position;
+  EXPECT_EQ(p[1], 4.0);
+  EXPECT_LE(std::abs(p[0] + origin.x - 0.5), 10.0);
+  EXPECT_LE(std::abs(p[2] + origin.z - 0.5), 10.0);
+  EXPECT_EQ(game.player.game_mode, 0);
+}
+
 TEST(StartPlaySession, SpawnSearchFailures) {
   struct Case {
     const char* name;
-    std::vector<Result<SpawnAnswer>> answers;
+    std::optional<Compound> chunk;  // chunk (0, 0), when the world has it
     const char* error;
   };
   const std::vector<Case> cases = {
-      {"the same chunk twice",
-       {SpawnAnswer{ChunkPos{1, 0}}, SpawnAnswer{ChunkPos{1, 0}}},
-       "cannot determine a safe initial player spawn: spawn search asked again for loaded chunk 1, 0"},
-      {"a chunk the world lacks",
-       {SpawnAnswer{ChunkPos{5, 5}}},
-       "initial spawn chunk 5, 5 is missing and cannot yet be generated"},
-      {"another error",
-       {std::unexpected(Error::msg("no safe column"))},
-       "cannot determine a safe initial player spawn: no safe column"},
+      {"a chunk the world lacks", std::nullopt, "initial spawn chunk 0, 0 is missing and cannot yet be generated"},
+      {"a chunk that is not complete", stone_chunk_to(0, 0, 4, "voxelmoor:features"),
+       "cannot determine a safe initial player spawn: respawn chunk is not complete"},
   };
   for (const Case& c : cases) {
     Opening o;
-    testing::WorldBuilder world = o.write_world(testing::WorldBuilder::level_data(), std::nullopt);
-    world.chunk(1, 0, testing::WorldBuilder::stone_chunk(1, 0));
+    Compound data = testing::WorldBuilder::level_data();
+    put_spawn(data, NbtIntArray{8, 0, 8});
+    data.put("GameType", NbtTag(2));
+    testing::WorldBuilder world = o.write_world(data, std::nullopt);
+    if (c.chunk) world.chunk(0, 0, *c.chunk);
     world.write();
-    for (const Result<SpawnAnswer>& answer : c.answers) o.fake.spawn_answers.push_back(answer);
     EXPECT_EQ(start_play_session_error_of(o.open()), c.error) << c.name;
     EXPECT_EQ(o.out, "") << c.name;
   }
@@ -352,16 +364,17 @@ TEST(StartPlaySession, AWorldSpawnOutsideTheBorderStartsAtItsCentre) {
                                                                {"size", NbtTag(64.0)},
                                                                {"lerp_time", NbtTag(std::int64_t{0})},
                                                                {"lerp_target", NbtTag(64.0)}}));
-  o.fake.spawn_answers.push_back(SpawnAnswer{std::array<double, 3>{7.5, 9.0, 3.5}});
+  world.chunk(-3, 0, testing::WorldBuilder::stone_chunk(-3, 0));
+  world.write();
   Result<std::unique_ptr<PreparedPlaySession>> session = o.open();
   ASSERT_TRUE(session) << start_play_session_error_of(session) << "\n" << o.err;
   const LoadedGame& game = (*session)->game;
-  // Column (-41, 3) of chunk (-3, 0); the search runs without its walk and places the player.
+  // Column (-41, 3) of chunk (-3, 0); the search runs without its walk and places the player on
+  // the column's stone.
   EXPECT_EQ(game.world.origin, (IVec3{-48, 0, 0}));
   EXPECT_TRUE(game.spawn_respawn.walk_disabled);
-  EXPECT_EQ(game.player.position, (std::array<double, 3>{7.5, 9.0, 3.5}));
+  EXPECT_EQ(game.player.position, (std::array<double, 3>{7.5, 4.0, 3.5}));
   EXPECT_EQ(game.player.game_mode, 2);
-  EXPECT_EQ(std::ranges::count(o.fake.calls, std::string("spawn search")), 1);
 }
 
 TEST(StartPlaySession, ANetherWorldSpawnStartNeedsAdventure) {
@@ -369,16 +382,16 @@ TEST(StartPlaySession, ANetherWorldSpawnStartNeedsAdventure) {
     Opening o;
     o.fake.types["voxelmoor:the_nether"] = dimension_type(true, false);
     Compound data = testing::WorldBuilder::level_data();
-    data.put("spawn", Compound{{"dimension", str("voxelmoor:the_nether")},
-                               {"pos", NbtTag(NbtIntArray{0, 70, 0})},
-                               {"yaw", NbtTag(0.0f)},
-                               {"pitch", NbtTag(0.0f)}});
+    put_spawn(data, NbtIntArray{8, 70, 8}, "voxelmoor:the_nether");
     data.put("GameType", NbtTag(game_type));
-    o.write_world(data, std::nullopt);
-    o.fake.spawn_answers.push_back(SpawnAnswer{std::array<double, 3>{0.5, 70.0, 0.5}});
+    testing::WorldBuilder world = o.write_world(data, std::nullopt);
+    world.chunk(0, 0, testing::WorldBuilder::stone_chunk(0, 0), "voxelmoor/the_nether");
+    world.write();
     Result<std::unique_ptr<PreparedPlaySession>> session = o.open();
     if (game_type == 2) {
       ASSERT_TRUE(session) << start_play_session_error_of(session);
+      // Down from above the build height to the stone's top.
+      EXPECT_EQ((*session)->game.player.position, (std::array<double, 3>{8.5, 4.0, 8.5}));
       EXPECT_EQ((*session)->game.world.world->dimension, "voxelmoor:the_nether");
       EXPECT_EQ((*session)->game.restores.weather_participation, 0);
     } else {
@@ -455,8 +468,11 @@ TEST(StartPlaySession, WithoutEnchantmentsANewPlayerOpensButASavedOneFails) {
     Opening o;
     Compound data = testing::WorldBuilder::level_data();
     break_enchantments(o, data);
-    o.write_world(data, std::nullopt);
-    o.fake.spawn_answers.push_back(SpawnAnswer{std::array<double, 3>{0.5, 4.0, 0.5}});
+    put_spawn(data, NbtIntArray{8, 0, 8});
+    data.put("GameType", NbtTag(2));
+    testing::WorldBuilder world = o.write_world(data, std::nullopt);
+    world.chunk(0, 0, testing::WorldBuilder::stone_chunk(0, 0));
+    world.write();
     Result<std::unique_ptr<PreparedPlaySession>> session = o.open();
     ASSERT_TRUE(session) << start_play_session_error_of(session);
     EXPECT_NE(o.err.find("Item damage rules are unavailable: "), std::string::npos) << o.err;

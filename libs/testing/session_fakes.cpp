@@ -206,19 +206,6 @@ bool FakeBlockRules::set_block_with_updates(LoadedGame&, const IVec3& position, 
   return block_updates_succeed;
 }
 
-void FakeEntityRules::select_respawn(LoadedGame& game) {
-  ++selections;
-  EntityRules::select_respawn(game);
-}
-
-Result<RespawnCandidate> FakeEntityRules::respawn_position(const LoadedGame& game) {
-  return candidate ? *candidate : EntityRules::respawn_position(game);
-}
-
-Result<std::optional<IVec3>> FakeEntityRules::resolve_world_spawn(const LoadedGame& game) {
-  return world_spawn ? *world_spawn : EntityRules::resolve_world_spawn(game);
-}
-
 MiningState breaking_at(const IVec3& position, float progress) {
   MiningState state;
   state.held = HeldAtStart{};

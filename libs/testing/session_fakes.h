@@ -165,18 +165,6 @@ class FakeFluidRules final : public FluidRules {
   FluidTickOutcome tick_fluid(LoadedGame& game, const FluidEnvironment& environment, const IVec3& relative) override;
 };
 
-class FakeEntityRules final : public EntityRules {
- public:
-  // Player actions. Unset answers fall back to the game's own.
-  std::optional<Result<RespawnCandidate>> candidate;
-  std::optional<Result<std::optional<IVec3>>> world_spawn;
-  std::uint32_t selections = 0;
-
-  void select_respawn(LoadedGame& game) override;
-  Result<RespawnCandidate> respawn_position(const LoadedGame& game) override;
-  Result<std::optional<IVec3>> resolve_world_spawn(const LoadedGame& game) override;
-};
-
 // Puts a new fake into `slot` and returns it; the game keeps ownership.
 template <typename Fake, typename Base>
 Fake& install_fake(std::unique_ptr<Base>& slot) {

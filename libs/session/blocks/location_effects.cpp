@@ -70,25 +70,6 @@ void refresh_movement_values(LoadedGame& game) {
   equipment_values::refresh_movement_speed(game);
 }
 
-// The predicate's view of one disk application.
-class DiskPredicateContext final : public DiskContext {
- public:
-  explicit DiskPredicateContext(const DiskApplication& disk) : disk_(disk) {}
-  Result<bool> block_matches(const IVec3& cell, const IdTextSet& blocks) override {
-    return disk_.block_matches(cell, blocks);
-  }
-  Result<bool> fluid_matches(const IVec3& cell, const IdTextSet& fluids) override {
-    return disk_.fluid_matches(cell, fluids);
-  }
-  Result<bool> unobstructed(const IVec3& cell) override {
-    replace_disk::DiskContext context{disk_.game, disk_.verdicts};
-    return replace_disk::placement_clear_of_entities(context, cell);
-  }
-
- private:
-  const DiskApplication& disk_;
-};
-
 Result<void> check_provider(const ReplaceDiskAction& effect) {
   const nlohmann::json& provider = effect.block_state;
   if (!provider.is_object() || !provider.contains("id")) return fail("disk state provider is not a fixed block state");
@@ -142,6 +123,11 @@ Result<bool> DiskApplication::block_matches(const IVec3& position, const IdTextS
   if (chosen.contains(position)) return blocks.contains(kFrostedIce);
   const BlockState state = LOAM_TRY(location_effects::disk_block_state_at(game, position));
   return blocks.contains(state.name);
+}
+
+Result<bool> DiskApplication::unobstructed(const IVec3& position) const {
+  replace_disk::DiskContext context{game, verdicts};
+  return replace_disk::placement_clear_of_entities(context, position);
 }
 
 Result<bool> DiskApplication::fluid_matches(const IVec3& position, const IdTextSet& fluids) const {
@@ -245,11 +231,6 @@ Result<LocationEffectOutcome> evaluate(const LoadedGame& game, std::uint8_t mode
   outcome.inventory_changed = result.equipment_changed;
   outcome.touched_modifiers = std::move(result.touched_modifiers);
   return outcome;
-}
-
-Result<bool> eval_disk_predicate(const DiskPredicate& predicate, const DiskApplication& disk, const IVec3& position) {
-  DiskPredicateContext context(disk);
-  return location_predicates::eval_disk_predicate(predicate, context, position);
 }
 
 Result<void> check_location_attribute_modifiers(const LoadedGame& game, const LocationEffectOutcome& outcome,

@@ -64,8 +64,11 @@ struct DiskApplication {
   // A cache of the saved entities' verdicts, filled as the predicate and the placement ask.
   mutable replace_disk::DiskVerdicts verdicts;
 
+  // Cells chosen so far read as frosted ice without fluid.
   Result<bool> block_matches(const IVec3& position, const IdTextSet& blocks) const;
   Result<bool> fluid_matches(const IVec3& position, const IdTextSet& fluids) const;
+  // No entity stands in the cell, by the disk's own obstruction verdicts.
+  Result<bool> unobstructed(const IVec3& position) const;
 };
 
 namespace location_effects {
@@ -86,9 +89,6 @@ Result<void> apply_disk(DiskApplication& disk, const ReplaceDiskAction& effect, 
 // The location-enchantment run of the mode on the input's copies (state, inventory, random): mode 0
 // runs every slot, mode 1 only the slots whose equipment changed.
 Result<LocationEffectOutcome> evaluate(const LoadedGame& game, std::uint8_t mode, LocationEffectInput& input);
-// A disk predicate whose block and fluid tests the disk answers, and whose entity test asks the
-// disk's own obstruction verdicts.
-Result<bool> eval_disk_predicate(const DiskPredicate& predicate, const DiskApplication& disk, const IVec3& position);
 // Proves that no modifier the run touched takes the id of an equipment modifier of the game's or the
 // new inventory; changes nothing.
 Result<void> check_location_attribute_modifiers(const LoadedGame& game, const LocationEffectOutcome& outcome,

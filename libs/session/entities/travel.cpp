@@ -440,17 +440,6 @@ FallingBlockStep falling_block(FallingBlock& block, const IVec3& origin, const B
 
 namespace {
 
-// What a landing's location effects leave for the tick to adopt once the move is made.
-struct LandingSlot {
-  bool run = false;
-  std::optional<Error> error;
-  bool changed = false;
-  LocationEffectState state;
-  std::optional<PlayerInventory> inventory;  // when the run wore the equipment
-  Lcg48Random random{0};
-  std::vector<ItemStack> broken;
-};
-
 // The location effects of landing on `below` (origin-relative), on copies of the game's state,
 // inventory and world random; answers the movement efficiency they give.
 std::optional<double> run_landing_effects(LoadedGame& game, LandingSlot& slot, const IVec3& below,
@@ -531,78 +520,72 @@ void apply_landing_slot(LoadedGame& game, LandingSlot& slot) {
   for (const ItemStack& broken : slot.broken) game.item_break_effects_at_player(broken);
 }
 
-// The saved world's side of a player move.
-class SavedTravelSurface final : public TravelSurface {
- public:
-  SavedTravelSurface(LoadedGame& game, const TravelValues& values)
-      : game_(game), context_(movement_query_context(game)), fluids_(fluid_query_context(game)) {
-    const PlayerPhaseState& s = game.player_phases;
-    landing_.context = context_;
-    landing_.gravity = values.gravity;
-    landing_.slow_falling = values.slow_falling != 0;
-    landing_.bounciness = values.bounciness;
-    landing_.sneak = s.shift_key_down != 0;
-    landing_.no_support = s.unsupported != 0;
-    if (game.installed.bounce_suppression_tag) landing_.suppress_bounce_tag = &**game.installed.bounce_suppression_tag;
-    landing_.movement_efficiency = values.movement_efficiency;
-    landing_.support = &support_;
-    // Evaluated once per move, and only for a fall onto the ground in enchanted equipment.
-    if (game.player.fall_distance > 0.0 && game.services.loot->any_enchanted_equipment(game)) {
-      landing_.landing_effects = [this](const IVec3& below) -> std::optional<double> {
-        if (slot_.run) return std::nullopt;
-        return run_landing_effects(game_, slot_, below, landing_position_, landing_made_, fluids_);
-      };
-    }
-  }
+}  // namespace
+}  // namespace loam::travel
 
-  std::uint8_t climbable(const DVec3& position) override {
-    const IVec3 at = floored(position);
-    if (game_.installed.climbable_tag) return climbable_at(context_, at, **game_.installed.climbable_tag);
-    return game_.services.blocks->climbable_at(game_, at) == 1 ? kClimbable : kNotClimbable;
+namespace loam {
+
+TravelSurface::TravelSurface(LoadedGame& game, const TravelValues& values)
+    : game_(game), context_(movement_query_context(game)), fluids_(fluid_query_context(game)) {
+  const PlayerPhaseState& s = game.player_phases;
+  landing_.context = context_;
+  landing_.gravity = values.gravity;
+  landing_.slow_falling = values.slow_falling != 0;
+  landing_.bounciness = values.bounciness;
+  landing_.sneak = s.shift_key_down != 0;
+  landing_.no_support = s.unsupported != 0;
+  if (game.installed.bounce_suppression_tag) landing_.suppress_bounce_tag = &**game.installed.bounce_suppression_tag;
+  landing_.movement_efficiency = values.movement_efficiency;
+  landing_.support = &support_;
+  // Evaluated once per move, and only for a fall onto the ground in enchanted equipment.
+  if (game.player.fall_distance > 0.0 && game.services.loot->any_enchanted_equipment(game)) {
+    landing_.landing_effects = [this](const IVec3& below) -> std::optional<double> {
+      if (slot_.run) return std::nullopt;
+      return travel::run_landing_effects(game_, slot_, below, landing_position_, landing_made_, fluids_);
+    };
   }
-  std::pair<double, double> landing_bounce(const DVec3& position, const DVec3& w, const DVec3& r) override {
-    return travel::landing_bounce(position, w, r, landing_);
-  }
-  float surface_effects(const DVec3& position, const DVec3& r, bool landed) override {
-    landing_position_ = position;
-    landing_made_ = r;
-    return travel::surface_effects(position, r, landed, landing_);
-  }
-  void store_wanted_motion(const DVec3& w) override { game_.player_phases.wanted_motion = w; }
-  bool fluid_or_unreadable_in(const IVec3& lo, const IVec3& hi) override {
-    for (std::int64_t x = lo.x; x <= hi.x; ++x) {
-      for (std::int64_t y = lo.y; y <= hi.y; ++y) {
-        for (std::int64_t z = lo.z; z <= hi.z; ++z) {
-          const FluidViewState v = fluid::fluid_view_state_at(
-              fluids_, IVec3{static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), static_cast<std::int32_t>(z)});
-          if (v.is_fluid() || v.kind == FluidViewState::Kind::Unloaded) return true;
-        }
+}
+
+std::uint8_t TravelSurface::climbable(const DVec3& position) {
+  const IVec3 at = travel::floored(position);
+  if (game_.installed.climbable_tag) return climbable_at(context_, at, **game_.installed.climbable_tag);
+  return game_.services.blocks->climbable_at(game_, at) == 1 ? kClimbable : kNotClimbable;
+}
+
+std::pair<double, double> TravelSurface::landing_bounce(const DVec3& position, const DVec3& wanted, const DVec3& made) {
+  return travel::landing_bounce(position, wanted, made, landing_);
+}
+
+float TravelSurface::surface_effects(const DVec3& position, const DVec3& made, bool landed) {
+  landing_position_ = position;
+  landing_made_ = made;
+  return travel::surface_effects(position, made, landed, landing_);
+}
+
+void TravelSurface::store_wanted_motion(const DVec3& wanted) { game_.player_phases.wanted_motion = wanted; }
+
+bool TravelSurface::fluid_or_unreadable_in(const IVec3& lo, const IVec3& hi) {
+  for (std::int64_t x = lo.x; x <= hi.x; ++x) {
+    for (std::int64_t y = lo.y; y <= hi.y; ++y) {
+      for (std::int64_t z = lo.z; z <= hi.z; ++z) {
+        const FluidViewState v = fluid::fluid_view_state_at(
+            fluids_, IVec3{static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), static_cast<std::int32_t>(z)});
+        if (v.is_fluid() || v.kind == FluidViewState::Kind::Unloaded) return true;
       }
     }
-    return false;
   }
+  return false;
+}
 
-  const FluidQueryContext& fluids() const { return fluids_; }
-  const MovementQueryContext& context() const { return context_; }
-  LandingSlot& landing_slot() { return slot_; }
+}  // namespace loam
 
- private:
-  LoadedGame& game_;
-  MovementQueryContext context_;
-  FluidQueryContext fluids_;
-  LandingValues landing_;
-  std::optional<SupportingBlock> support_;
-  LandingSlot slot_;
-  DVec3 landing_position_{};
-  DVec3 landing_made_{};
-};
-
-}  // namespace
+namespace loam::travel {
+namespace {}  // namespace
 
 TravelResult player_travel(LoadedGame& game, const TravelValues& values) {
   PlayerState& p = game.player;
   PlayerPhaseState& s = game.player_phases;
-  SavedTravelSurface surface(game, values);
+  TravelSurface surface(game, values);
   TravelEnvironment env{movement::saved_shape_source(surface.context())};
   env.height = static_cast<float>(player_box_height(p.pose));
   env.fall_distance = p.fall_distance;

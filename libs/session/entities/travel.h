@@ -2,12 +2,19 @@
 
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "core/error.h"
+#include "core/random.h"
+#include "session/blocks/movement_queries.h"
 #include "session/entities/movement.h"
+#include "session/entities/movement_attributes.h"
 #include "session/game/player_phase_state.h"
+#include "session/items/inventory.h"
+#include "session/items/location_enchantments.h"
 #include "world/fluid_bubble.h"
+#include "world/fluid_entity.h"
 
 namespace loam {
 
@@ -26,20 +33,49 @@ struct TravelMotion {
   friend bool operator==(const TravelMotion&, const TravelMotion&) = default;
 };
 
+// What a landing's location effects leave for the tick to adopt once the move is made.
+struct LandingSlot {
+  bool run = false;
+  std::optional<Error> error;
+  bool changed = false;
+  LocationEffectState state;
+  std::optional<PlayerInventory> inventory;  // when the run wore the equipment
+  Lcg48Random random{0};
+  std::vector<ItemStack> broken;
+};
+
 // What the saved world adds to a move: climbing, the landing bounce, block speed factors, the wanted
 // motion the tick reads after travel, and the fluid test of climbing out of water. The demo world has
 // none of them.
 class TravelSurface {
  public:
-  virtual ~TravelSurface() = default;
+  TravelSurface(LoadedGame& game, const TravelValues& values);
+  // The landing effects refer to the surface itself.
+  TravelSurface(const TravelSurface&) = delete;
+  TravelSurface& operator=(const TravelSurface&) = delete;
+
   // kClimbable, kClimbableScaffolding or kNotClimbable at floor(position).
-  virtual std::uint8_t climbable(const DVec3& position) = 0;
+  std::uint8_t climbable(const DVec3& position);
   // The horizontal factor and the vertical velocity after a move with a collision.
-  virtual std::pair<double, double> landing_bounce(const DVec3& position, const DVec3& wanted, const DVec3& made) = 0;
-  virtual float surface_effects(const DVec3& position, const DVec3& made, bool landed) = 0;
-  virtual void store_wanted_motion(const DVec3& wanted) = 0;
+  std::pair<double, double> landing_bounce(const DVec3& position, const DVec3& wanted, const DVec3& made);
+  float surface_effects(const DVec3& position, const DVec3& made, bool landed);
+  void store_wanted_motion(const DVec3& wanted);
   // Whether a block of the range [lo, hi] holds water or lava, or cannot be read.
-  virtual bool fluid_or_unreadable_in(const IVec3& lo, const IVec3& hi) = 0;
+  bool fluid_or_unreadable_in(const IVec3& lo, const IVec3& hi);
+
+  const FluidQueryContext& fluids() const { return fluids_; }
+  const MovementQueryContext& context() const { return context_; }
+  LandingSlot& landing_slot() { return slot_; }
+
+ private:
+  LoadedGame& game_;
+  MovementQueryContext context_;
+  FluidQueryContext fluids_;
+  LandingValues landing_;
+  std::optional<SupportingBlock> support_;
+  LandingSlot slot_;
+  DVec3 landing_position_{};
+  DVec3 landing_made_{};
 };
 
 // What a travel call reads beside the per-tick values.

@@ -65,7 +65,7 @@ MovementEventInput movement_input(const LoadedGame& game, const std::optional<IV
                             on_block};
 }
 
-// The fall damage with its sounds and knockback; true when the call failed.
+// The fall damage with its sounds; the hurt reaction with its knockback is the fall damage's own.
 void fall_damage(LoadedGame& game, BlockStateId on_id, bool honey_landing) {
   PlayerState& p = game.player;
   EntityRules& entities = *game.services.entities;
@@ -90,7 +90,6 @@ void fall_damage(LoadedGame& game, BlockStateId on_id, bool honey_landing) {
       if (honey_landing) push_sound(game, "block.honey_block.fall", 0.5f, 0.75f);
     }
   }
-  if (outcome->knockback_source) entities.knockback_player(game, *outcome->knockback_source, outcome->knockback_amount);
 }
 
 }  // namespace

@@ -57,11 +57,13 @@ void recompute_if_recipes(PlayerInventory& inventory, const InventoryContext& co
 
 }  // namespace
 
+// An empty main hand has nothing to place, so the offhand places instead, as it does behind a tool.
 HandChoice held_item_is_tool_like(const PlayerInventory& inventory, InventoryRules& rules) {
   const HandChoice offhand{ItemSlotKind::Offhand, 0};
   if (inventory.selected_slot >= kHotbarSlots) return offhand;
   const ItemStack* stack = selected_stack(inventory);
-  if (stack && consistent(*stack)) {
+  if (!stack) return offhand;
+  if (consistent(*stack)) {
     if (is_handheld_item(stack->id) || qualifying_tool(*stack, rules) != ToolKind::None) return offhand;
   }
   return {ItemSlotKind::Main, inventory.selected_slot};

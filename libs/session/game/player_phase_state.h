@@ -165,13 +165,11 @@ struct MovementSpeedKey {
   friend bool operator==(const MovementSpeedKey&, const MovementSpeedKey&) = default;
 };
 
-// What a landing's fall damage came to: the damage as a whole number, whether it killed, and the
-// damage type that knocks the player back.
+// What a landing's fall damage came to: the damage as a whole number and whether it killed. The hit
+// already had its reaction (knockback, exhaustion, hurt sound) when this is returned.
 struct FallDamageOutcome {
   std::int32_t damage = 0;
   bool died = false;
-  std::optional<std::string> knockback_source;
-  float knockback_amount = 0.0f;
 };
 
 // One tick's movement and what the player stood on, for the step and swim game events.

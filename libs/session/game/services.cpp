@@ -1054,9 +1054,6 @@ Result<FallDamageOutcome> EntityRules::apply_fall_damage(LoadedGame& game, doubl
   outcome.died = result.hit.has_value() && !(game.survival.health_and_food.health > 0.0f);
   return outcome;
 }
-void EntityRules::knockback_player(LoadedGame& game, std::string_view damage_type, float) {
-  damage::knock_back_player(game, damage_type);
-}
 void EntityRules::movement_game_events(LoadedGame& game, const MovementEventInput& input) {
   game.movement_game_events(input);
 }
@@ -1105,7 +1102,7 @@ Result<LocationEffectOutcome> LootServices::evaluate_location_effects(const Load
 }
 Result<bool> LootServices::eval_disk_predicate(const DiskPredicate& predicate, const DiskApplication& disk,
                                                const IVec3& position) {
-  return location_effects::eval_disk_predicate(predicate, disk, position);
+  return location_predicates::eval_disk_predicate(predicate, disk, position);
 }
 Result<void> LootServices::apply_location_attribute_modifier(LoadedGame& game, const LocationEffectOutcome& outcome,
                                                              PlayerInventory& inventory) {

@@ -352,13 +352,12 @@ std::uint8_t entity_rain_state(const LoadedGame& game);
 
 class EntityRules {
  public:
-  virtual ~EntityRules() = default;
   // The tick's step for dropped items (the upkeep ticks the experience orbs after it).
   void tick_item_entities(LoadedGame& game);
   // Drops `stack` as an item entity at `position` (world coordinates); false when it was not dropped.
   bool drop_item(LoadedGame& game, ItemStack stack, const DVec3& position);
   // One answer of the initial spawn search round the world respawn.
-  virtual Result<SpawnAnswer> search_world_spawn(LoadedGame& game);
+  Result<SpawnAnswer> search_world_spawn(LoadedGame& game);
   // Tick-side helpers.
   // Lifts the experience orbs that overlap the top of the block at `block` (world coordinates).
   void push_orbs_up(LoadedGame& game, const IVec3& block);
@@ -368,11 +367,11 @@ class EntityRules {
   // Moves a falling block one tick (gravity, drag, bubble columns, collisions).
   FallingTravel travel_falling_block(LoadedGame& game, FallingBlock& block);
   // Player actions.
-  // The respawn choice of each tick; the default makes it from the two operations below.
-  virtual void select_respawn(LoadedGame& game);
-  virtual Result<RespawnCandidate> respawn_position(const LoadedGame& game);
+  // The respawn choice of each tick, made from the two operations below.
+  void select_respawn(LoadedGame& game);
+  Result<RespawnCandidate> respawn_position(const LoadedGame& game);
   // The block the world spawn resolves to now, or none.
-  virtual Result<std::optional<IVec3>> resolve_world_spawn(const LoadedGame& game);
+  Result<std::optional<IVec3>> resolve_world_spawn(const LoadedGame& game);
   // Whether the chunk of a world block position is loaded and complete.
   Result<void> respawn_chunk_ready(const LoadedGame& game, std::int32_t x, std::int32_t z);
   void spawn_experience_orbs(LoadedGame& game, const DVec3& position, std::int32_t amount);
@@ -410,7 +409,6 @@ class EntityRules {
                                         const std::array<double, 3>& offset);
   // The fall damage of landing on `on_block` after falling `fall_distance`.
   Result<FallDamageOutcome> apply_fall_damage(LoadedGame& game, double fall_distance, BlockStateId on_block);
-  void knockback_player(LoadedGame& game, std::string_view damage_type, float amount);
   void movement_game_events(LoadedGame& game, const MovementEventInput& input);
   // The food step of the tick, from the health and food values and the world's rules.
   FoodStepAnswer food_step(LoadedGame& game);
@@ -609,14 +607,13 @@ class LootServices {
   std::optional<bool> respawn_sky_dark(const LoadedGame& game);
   // location effects
   // Whether the worn and held equipment differs from the snapshot `state` last applied.
-  virtual bool location_equipment_changed(const LoadedGame& game, const LocationEffectState& state);
+  bool location_equipment_changed(const LoadedGame& game, const LocationEffectState& state);
   // The location effects at the supporting block: mode 0 after a move, mode 1 on an equipment
   // change. Works on the input's copies of the state, the inventory and the random.
-  virtual Result<LocationEffectOutcome> evaluate_location_effects(const LoadedGame& game, std::uint8_t mode,
-                                                                  LocationEffectInput& input);
+  Result<LocationEffectOutcome> evaluate_location_effects(const LoadedGame& game, std::uint8_t mode,
+                                                          LocationEffectInput& input);
   // The disk predicate at `position`, its block and fluid tests answered by the disk.
-  virtual Result<bool> eval_disk_predicate(const DiskPredicate& predicate, const DiskApplication& disk,
-                                           const IVec3& position);
+  Result<bool> eval_disk_predicate(const DiskPredicate& predicate, const DiskApplication& disk, const IVec3& position);
   // The outcome's attribute modifier changes, on the inventory copy; then the movement modifiers.
   Result<void> apply_location_attribute_modifier(LoadedGame& game, const LocationEffectOutcome& outcome,
                                                  PlayerInventory& inventory);

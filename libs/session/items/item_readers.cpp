@@ -143,9 +143,12 @@ bool ItemStack::fits_equipment_slot(EquipmentSlot wanted) const {
   return false;
 }
 
-bool ItemStack::max_confirmed_by_prototype() const { return confirmed(*this, item_prototype); }
+// The prototype's own enchantment row names only the four that the tool rules read; a tool that also
+// carries mending or any other valid enchantment is still the same tool, so the enchantment-tolerant
+// check confirms it (else a mending pickaxe would neither mine, wear nor move like a pickaxe).
+bool ItemStack::max_confirmed_by_prototype() const { return confirmed(*this, item_prototype_with_enchantments); }
 
-bool ItemStack::prototype_disagrees() const { return !confirmed(*this, item_prototype); }
+bool ItemStack::prototype_disagrees() const { return !confirmed(*this, item_prototype_with_enchantments); }
 
 bool ItemStack::patch_disagrees() const { return !confirmed(*this, ComponentPatch::validate); }
 

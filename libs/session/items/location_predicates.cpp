@@ -11,6 +11,7 @@
 #include "gamedata/enchantment_json.h"
 #include "gamedata/environment.h"
 #include "gamedata/equipment_slot.h"
+#include "session/blocks/location_effects.h"
 
 namespace loam::location_predicates {
 namespace {
@@ -71,28 +72,26 @@ Result<EffectEvaluation> evaluate_effect(const LocationEffects& effects, std::si
   return result;
 }
 
-Result<bool> eval_disk_predicate(const DiskPredicate& predicate, DiskContext& context, const IVec3& cell) {
+Result<bool> eval_disk_predicate(const DiskPredicate& predicate, const DiskApplication& disk, const IVec3& cell) {
   using Kind = DiskPredicate::Kind;
   switch (predicate.kind) {
     case Kind::AllOf:
       for (const DiskPredicate& term : predicate.terms) {
-        if (!LOAM_TRY(eval_disk_predicate(term, context, cell))) return false;
+        if (!LOAM_TRY(eval_disk_predicate(term, disk, cell))) return false;
       }
       return true;
     case Kind::AnyOf:
       for (const DiskPredicate& term : predicate.terms) {
-        if (LOAM_TRY(eval_disk_predicate(term, context, cell))) return true;
+        if (LOAM_TRY(eval_disk_predicate(term, disk, cell))) return true;
       }
       return false;
     case Kind::Not:
       if (predicate.terms.empty()) return fail("disk predicate has no term");
-      return !LOAM_TRY(eval_disk_predicate(predicate.terms[0], context, cell));
-    case Kind::MatchingBlocks:
-      return context.block_matches(LOAM_TRY(offset_cell(cell, predicate.offset)), *predicate.ids);
-    case Kind::MatchingFluids:
-      return context.fluid_matches(LOAM_TRY(offset_cell(cell, predicate.offset)), *predicate.ids);
+      return !LOAM_TRY(eval_disk_predicate(predicate.terms[0], disk, cell));
+    case Kind::MatchingBlocks: return disk.block_matches(LOAM_TRY(offset_cell(cell, predicate.offset)), *predicate.ids);
+    case Kind::MatchingFluids: return disk.fluid_matches(LOAM_TRY(offset_cell(cell, predicate.offset)), *predicate.ids);
     // The offset is read with the predicate but the obstruction test is made at the cell itself.
-    case Kind::Unobstructed: return context.unobstructed(cell);
+    case Kind::Unobstructed: return disk.unobstructed(cell);
   }
   return false;
 }

@@ -21,16 +21,8 @@
 // rules.
 namespace loam {
 
-// What a replace-disk predicate asks of the world at one cell; the replace-disk driver answers, and
-// its errors pass through.
-class DiskContext {
- public:
-  virtual ~DiskContext() = default;
-  virtual Result<bool> block_matches(const IVec3& cell, const IdTextSet& blocks) = 0;
-  virtual Result<bool> fluid_matches(const IVec3& cell, const IdTextSet& fluids) = 0;
-  // No entity stands in the cell.
-  virtual Result<bool> unobstructed(const IVec3& cell) = 0;
-};
+// The replace-disk application a disk predicate asks about its cells; its errors pass through.
+struct DiskApplication;
 
 struct EffectEvaluation {
   bool active = false;
@@ -57,7 +49,7 @@ Result<bool> evaluate(const LocationPredicate& predicate, const LocationContext&
 // its outcomes given whether it was active before (`context.enchantment_active`).
 Result<EffectEvaluation> evaluate_effect(const LocationEffects& effects, std::size_t index, std::uint8_t slot,
                                          const LocationContext& context, Lcg48Random& random);
-Result<bool> eval_disk_predicate(const DiskPredicate& predicate, DiskContext& context, const IVec3& cell);
+Result<bool> eval_disk_predicate(const DiskPredicate& predicate, const DiskApplication& disk, const IVec3& cell);
 // Whether the sky is dark (darkness 4 or more) under the clocks and the weather.
 Result<bool> environment(const RespawnEnvironment& timelines, const ClockStates& clocks, const WeatherSample& weather);
 Result<RespawnRulesAt> respawn_rules_at(const RespawnEnvironment& timelines, std::string_view biome,

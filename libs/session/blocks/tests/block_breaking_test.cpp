@@ -285,5 +285,38 @@ TEST(PlayerBreakBlockEndToEnd, SurvivalAndCreative) {
   }
 }
 
+// A pickaxe that also carries an enchantment its kind does not list is still a pickaxe; and a press
+// made while eating holds the button, so the block starts breaking once the eating ends.
+TEST(PlayerBreakBlockEndToEnd, AMendingPickaxeAndAPressMadeWhileEating) {
+  for (const bool eating : {false, true}) {
+    UseFixture fx([](testing::WorldFixture& w) { w.set(kBlock, "voxelmoor:diamond_ore"); });
+    // Mending as a world defines it, with none of the effects that mining reads.
+    EnchantmentRegistry registry;
+    const ResourceId mending{"voxelmoor", "mending"};
+    registry.definitions.insert_or_assign(mending, EnchantmentDefinition{});
+    registry.location_effects.insert_or_assign(mending, LocationEffects{});
+    registry.tick_effects.insert_or_assign(mending, TickEffects{});
+    registry.damage_protection.insert_or_assign(mending, std::vector<DamageProtectionEffect>{});
+    registry.damage_immunity.insert_or_assign(mending, std::vector<DamageImmunityEffect>{});
+    registry.repair_with_xp.insert_or_assign(mending, std::optional<std::vector<ValueEffect>>{});
+    registry.item_damage.insert_or_assign(mending, std::vector<ItemDamageEffect>{});
+    registry.block_experience.insert_or_assign(mending, std::vector<ItemDamageEffect>{});
+    fx.game().installed.enchantments = Shared<EnchantmentRegistry>::make(std::move(registry));
+    fx.hold("voxelmoor:iron_pickaxe", 1, testing::snbt("{'voxelmoor:enchantments':{'voxelmoor:mending':1}}"));
+    fx.aim(kBlock, IVec3{1, 0, 0});
+    fx.game().player.on_ground = 1;
+    if (eating) fx.game().player.active_use.state = 0;
+    ASSERT_TRUE(breaking::attack(fx.game()));
+    EXPECT_EQ(fx.game().player.actions.attack_held, 1);
+    fx.game().player.active_use = ActiveItemUse{};
+    int ticks = 0;
+    for (; ticks < 200 && fx.at(kBlock).name != "voxelmoor:air"; ++ticks) breaking::continue_breaking(fx.game());
+    EXPECT_EQ(fx.at(kBlock).name, "voxelmoor:air") << eating;
+    EXPECT_EQ(fx.dropped(), (std::vector<std::pair<IVec3, std::string>>{{kBlock, "voxelmoor:diamond_ore"}})) << eating;
+    EXPECT_TRUE(fx.game().warnings.empty()) << fx.game().warnings.front();
+    EXPECT_TRUE(fx.game().status_messages.empty()) << fx.game().status_messages.front();
+  }
+}
+
 }  // namespace
 }  // namespace loam

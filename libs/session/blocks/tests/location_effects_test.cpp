@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "session/game/loaded_game.h"
 #include "session/items/tests/item_test_support.h"
@@ -17,229 +18,10 @@ using testing::block;
 using testing::BlockGameFixture;
 using testing::WorldFixture;
 
-class ScriptedLocationLoot final : public LootServices {
- public:
-  std::function<Result<LocationEffectOutcome>(LocationEffectInput&)> evaluate;
-  std::function<Result<bool>(const DiskApplication&, const IVec3&)> predicate;
-  bool equipment_changed = true;
-  int evaluations = 0;
-
-  bool location_equipment_changed(const LoadedGame&, const LocationEffectState&) override { return equipment_changed; }
-  Result<LocationEffectOutcome> evaluate_location_effects(const LoadedGame&, std::uint8_t,
-                                                          LocationEffectInput& input) override {
-    ++evaluations;
-    return evaluate(input);
-  }
-  Result<bool> eval_disk_predicate(const DiskPredicate&, const DiskApplication& disk, const IVec3& p) override {
-    return predicate(disk, p);
-  }
-};
-
-ReplaceDiskAction frost_disk(std::int32_t radius) {
-  ReplaceDiskAction disk;
-  disk.radius = radius;
-  disk.height = 1;
-  disk.offset = IVec3{0, -1, 0};
-  disk.block_state = nlohmann::json{{"id", "voxelmoor:frosted_ice"}, {"properties", {{"age", "0"}}}};
-  return disk;
-}
-
 BlockState location_effects_water(std::string_view level = "0") { return block("voxelmoor:water", {{"level", level}}); }
 
-// A still pool at y 31 round the origin with the player standing at (0.5, 32, 0.5) over it.
-struct Pool {
-  BlockGameFixture fixture;
-  LoadedGame& game = fixture.game();
-  ScriptedLocationLoot* loot = nullptr;
-
-  explicit Pool(const std::function<void(WorldFixture&)>& extra = {})
-      : fixture([&](WorldFixture& w) {
-          w.fill({-6, 31, -6}, {6, 31, 6}, location_effects_water());
-          if (extra) extra(w);
-        }) {
-    auto services = std::make_unique<ScriptedLocationLoot>();
-    loot = services.get();
-    game.services.loot_services = std::move(services);
-    game.installed.enchantments = Shared<EnchantmentRegistry>::make();
-    // Enchanted boots let the location effects run at all.
-    game.inventory.make_mut().armor[3] =
-        testing::checked_stack("voxelmoor:iron_boots", testing::snbt("{'voxelmoor:enchantments':{'x:frost':1}}"));
-    game.installed.bubble_column_tags = Shared<BubbleColumnTags>::make();
-    for (const auto& [pos, chunk] : game.world.world->chunks)
-      game.residency.entity_slots.emplace(pos, EntitySlot::absent());
-    game.player.position = {0.5, 32.0, 0.5};
-    game.player_phases.supporting_block = IVec3{0, 31, 0};
-  }
-
-  void answer(std::vector<ReplaceDiskAction> disks) {
-    loot->evaluate = [disks](LocationEffectInput& input) -> Result<LocationEffectOutcome> {
-      input.random.next(8);
-      input.state.last_equipment[0] = ItemStack::new_unresolved("voxelmoor:iron_boots", 1, NbtTag{NbtCompound{}});
-      LocationEffectOutcome outcome;
-      outcome.disks = disks;
-      return outcome;
-    };
-  }
-
-  int ice_count() {
-    int count = 0;
-    for (std::int32_t x = -6; x <= 6; ++x) {
-      for (std::int32_t z = -6; z <= 6; ++z) {
-        if (fixture.state_at({x, 31, z}) == block("voxelmoor:frosted_ice", {{"age", "0"}})) ++count;
-      }
-    }
-    return count;
-  }
-};
-
-TEST(PlayerLocationEffects, ARadiusThreeDiskFreezesTwentyFiveColumns) {
-  Pool pool;
-  pool.answer({frost_disk(3)});
-  location_effects::apply_player_location_effects(pool.game, 0);
-  EXPECT_TRUE(pool.game.warnings.empty()) << pool.game.warnings.front();
-  EXPECT_EQ(pool.ice_count(), 25);
-  EXPECT_EQ(pool.fixture.state_at({2, 31, -2}), block("voxelmoor:frosted_ice", {{"age", "0"}}));
-  EXPECT_EQ(pool.fixture.state_at({3, 31, 0}), location_effects_water());  // at exactly the radius
-  EXPECT_EQ(pool.fixture.state_at({0, 30, 0}).name, "voxelmoor:stone");
-  EXPECT_TRUE(pool.game.location_effects.state.last_equipment[0].has_value());
-}
-
-TEST(PlayerLocationEffects, APredicateSeesEarlierChoicesAsIceWithoutFluid) {
-  Pool pool([](WorldFixture& w) { w.set({5, 31, 5}, location_effects_water("2")); });
-  std::vector<bool> seen;
-  pool.loot->predicate = [&](const DiskApplication& disk, const IVec3& p) -> Result<bool> {
-    if (p == IVec3{0, 31, 0}) {
-      // (-1, 31, 0) was chosen before: it reads as frosted ice and as no fluid.
-      seen.push_back(LOAM_TRY(disk.block_matches(IVec3{-1, 31, 0}, IdTextSet{"voxelmoor:frosted_ice"})));
-      seen.push_back(LOAM_TRY(disk.fluid_matches(IVec3{-1, 31, 0}, IdTextSet{"voxelmoor:empty"})));
-      seen.push_back(LOAM_TRY(disk.fluid_matches(IVec3{0, 31, 0}, IdTextSet{"voxelmoor:water"})));
-      seen.push_back(LOAM_TRY(disk.fluid_matches(IVec3{5, 31, 5}, IdTextSet{"voxelmoor:flowing_water"})));
-      seen.push_back(LOAM_TRY(disk.fluid_matches(IVec3{0, 30, 0}, IdTextSet{"voxelmoor:empty"})));
-    }
-    return p.x != 2;
-  };
-  ReplaceDiskAction disk = frost_disk(3);
-  disk.predicate = DiskPredicate{};
-  pool.answer({disk});
-  location_effects::apply_player_location_effects(pool.game, 0);
-  EXPECT_TRUE(pool.game.warnings.empty()) << pool.game.warnings.front();
-  EXPECT_EQ(pool.ice_count(), 20);
-  EXPECT_EQ(pool.fixture.state_at({2, 31, 0}), location_effects_water());
-  EXPECT_EQ(seen, (std::vector<bool>{true, true, true, true, true}));
-
-  const DiskApplication lone{pool.game, {}, {}, {}};
-  pool.fixture.set({6, 31, 6}, "voxelmoor:kelp");
-  EXPECT_EQ(lone.fluid_matches(IVec3{6, 31, 6}, IdTextSet{}).error().to_string(), "unknown disk fluid state");
-}
-
-TEST(PlayerLocationEffects, FailuresRollBackOrClearAndWarn) {
-  struct Case {
-    std::string name;
-    std::function<void(WorldFixture&)> build;
-    std::vector<ReplaceDiskAction> disks;
-    std::string warning;
-  };
-  ReplaceDiskAction lava = frost_disk(3);
-  lava.block_state = nlohmann::json{{"id", "voxelmoor:lava"}};
-  ReplaceDiskAction provider = frost_disk(3);
-  provider.block_state = nlohmann::json{{"type", "voxelmoor:rule_based"}};
-  ReplaceDiskAction aged = frost_disk(3);
-  aged.block_state = nlohmann::json{{"id", "voxelmoor:frosted_ice"}, {"properties", {{"age", "2"}}}};
-  ReplaceDiskAction event = frost_disk(3);
-  event.game_event = ResourceId{"voxelmoor", "step"};
-  const Case cases[] = {
-      // The first candidate of the walk, and a neighbour of a later one.
-      {"flowing water",
-       [](WorldFixture& w) {
-         w.set({-2, 31, -2}, location_effects_water("2"));
-       },
-       {frost_disk(3)},
-       "unsupported disk replacement target"},
-      {"flowing neighbour",
-       [](WorldFixture& w) {
-         w.set({3, 31, 0}, location_effects_water("2"));
-       },
-       {frost_disk(3)},
-       "unsupported water beside disk"},
-      {"kelp",
-       [](WorldFixture& w) {
-         w.set({0, 31, 3}, "voxelmoor:kelp");
-       },
-       {frost_disk(3)},
-       "unsupported block beside disk"},
-      {"old ice",
-       [](WorldFixture& w) {
-         w.set({0, 31, 3}, block("voxelmoor:frosted_ice", {{"age", "5"}}));
-       },
-       {frost_disk(3)},
-       "unsupported ice beside disk"},
-      {"two disks", {}, {frost_disk(3), frost_disk(1)}, "mixed location disk effects are not yet supported"},
-      {"lava", {}, {lava}, "unsupported disk replacement block"},
-      {"provider", {}, {provider}, "disk state provider is not a fixed block state"},
-      {"age", {}, {aged}, "unsupported frosted ice state"},
-      {"event", {}, {event}, "unsupported disk game event"},
-  };
-  for (const Case& c : cases) {
-    Pool pool(c.build);
-    pool.answer(c.disks);
-    const std::uint64_t random_before = pool.game.randoms.world_random.state();
-    location_effects::apply_player_location_effects(pool.game, 0);
-    ASSERT_EQ(pool.game.warnings.size(), 1u) << c.name;
-    EXPECT_EQ(pool.game.warnings[0], "player location enchantment: " + c.warning) << c.name;
-    EXPECT_EQ(pool.ice_count(), 0) << c.name;
-    // Nothing was committed: the state and the random are put back.
-    EXPECT_FALSE(pool.game.location_effects.state.last_equipment[0].has_value()) << c.name;
-    EXPECT_EQ(pool.game.randoms.world_random.state(), random_before) << c.name;
-    EXPECT_TRUE(pool.game.location_effects.cache_valid) << c.name;
-  }
-
-  // A saved entity chunk that is not available stops the disk too.
-  Pool pool;
-  pool.answer({frost_disk(3)});
-  pool.game.residency.entity_slots.insert_or_assign(ChunkPos{-1, -1}, EntitySlot::wanted());
-  location_effects::apply_player_location_effects(pool.game, 0);
-  ASSERT_EQ(pool.game.warnings.size(), 1u);
-  EXPECT_EQ(pool.game.warnings[0], "player location enchantment: disk entity collision information is incomplete");
-}
-
-TEST(PlayerLocationEffects, AnEvaluationErrorClearsAndModeOneWaitsForAChange) {
-  Pool pool;
-  pool.game.location_effects.state.last_equipment[2] =
-      ItemStack::new_unresolved("voxelmoor:iron_boots", 1, NbtTag{NbtCompound{}});
-  pool.loot->evaluate = [](LocationEffectInput&) -> Result<LocationEffectOutcome> {
-    return fail("location modifier conflicts with another attribute");
-  };
-  location_effects::apply_player_location_effects(pool.game, 1);
-  ASSERT_EQ(pool.game.warnings.size(), 1u);
-  EXPECT_EQ(pool.game.warnings[0], "player location enchantment: location modifier conflicts with another attribute");
-  EXPECT_FALSE(pool.game.location_effects.state.last_equipment[2].has_value());
-
-  // The state is clear now and the equipment unchanged, so nothing runs; with a change the cache
-  // holds until the world or the inventory moves on.
-  pool.loot->equipment_changed = false;
-  location_effects::apply_player_location_effects(pool.game, 1);
-  pool.loot->equipment_changed = true;
-  location_effects::apply_player_location_effects(pool.game, 1);
-  EXPECT_EQ(pool.loot->evaluations, 1);
-  ++pool.game.world.change_epoch;
-  location_effects::apply_player_location_effects(pool.game, 1);
-  EXPECT_EQ(pool.loot->evaluations, 2);
-  // Mode 0 does not read the cache.
-  location_effects::apply_player_location_effects(pool.game, 0);
-  EXPECT_EQ(pool.loot->evaluations, 3);
-}
-
-TEST(DiskBlockStateAt, ChunksAndTheBuildHeight) {
-  Pool pool([](WorldFixture& w) { w.set_status({1, 0}, std::string("voxelmoor:features")); });
-  EXPECT_EQ(location_effects::disk_block_state_at(pool.game, {0, 31, 0})->name, "voxelmoor:water");
-  EXPECT_EQ(location_effects::disk_block_state_at(pool.game, {0, 500, 0})->name, "voxelmoor:air");
-  EXPECT_EQ(location_effects::disk_block_state_at(pool.game, {20, 31, 0}).error().to_string(),
-            "disk block chunk is unavailable");
-  EXPECT_EQ(location_effects::disk_block_state_at(pool.game, {90, 31, 0}).error().to_string(),
-            "disk block chunk is unavailable");
-}
-
-// The same pool with the game's own location rules: a registry of enchantments and enchanted boots.
+// A still pool at y 31 round the origin with the player standing at (0.5, 32, 0.5) over it, with the
+// game's own location rules: a registry of enchantments and enchanted boots.
 struct EnchantedPool {
   BlockGameFixture fixture;
   LoadedGame& game = fixture.game();
@@ -270,6 +52,11 @@ struct EnchantedPool {
     game.inventory.make_mut().armor[3] = testing::checked_stack(
         "voxelmoor:iron_boots", testing::snbt("{'voxelmoor:enchantments':{" + std::string(enchantments) + "}}"));
   }
+  // Boots enchanted with the one effect.
+  void wear_effect(LocationEffect effect) {
+    add({"x", "frost"}, std::move(effect));
+    wear("'x:frost':1");
+  }
   int ice_count() {
     int count = 0;
     for (std::int32_t x = -6; x <= 6; ++x) {
@@ -281,19 +68,31 @@ struct EnchantedPool {
   }
 };
 
-LocationEffect frost_effect() {
+DiskPredicate disk_term(DiskPredicate::Kind kind, IdTextSet ids = {}, IVec3 offset = {}) {
+  DiskPredicate predicate;
+  predicate.kind = kind;
+  predicate.ids = Shared<IdTextSet>::make(std::move(ids));
+  predicate.offset = offset;
+  return predicate;
+}
+
+// A disk of frosted ice one block below the feet, without a predicate.
+LocationEffect plain_frost(float radius) {
   LocationEffect effect;
   effect.kind = LocationEffect::Kind::ReplaceDisk;
-  effect.radius = LevelBasedValue::constant(2.0f);
+  effect.radius = LevelBasedValue::constant(radius);
   effect.height = LevelBasedValue::constant(1.0f);
   effect.offset = IVec3{0, -1, 0};
   effect.block_state = nlohmann::json{{"id", "voxelmoor:frosted_ice"}, {"properties", {{"age", "0"}}}};
-  DiskPredicate water_only;
-  water_only.kind = DiskPredicate::Kind::MatchingFluids;
-  water_only.ids = Shared<IdTextSet>::make(IdTextSet{"voxelmoor:water"});
-  DiskPredicate predicate;
-  predicate.kind = DiskPredicate::Kind::AllOf;
-  predicate.terms = {water_only, DiskPredicate{}};  // the second: no entity in the way
+  return effect;
+}
+
+// The frost of radius 2 over water only, where no entity stands in the way.
+LocationEffect frost_effect() {
+  LocationEffect effect = plain_frost(2.0f);
+  DiskPredicate predicate = disk_term(DiskPredicate::Kind::AllOf);
+  predicate.terms = {disk_term(DiskPredicate::Kind::MatchingFluids, {"voxelmoor:water"}),
+                     disk_term(DiskPredicate::Kind::Unobstructed)};
   effect.predicate = predicate;
   effect.predicate_json = nlohmann::json::object();
   return effect;
@@ -306,6 +105,159 @@ LocationEffect movement_effect(std::string_view attribute, std::string_view id) 
   effect.id = ResourceId{"x", std::string(id)};
   effect.amount = LevelBasedValue::constant(0.5f);
   return effect;
+}
+
+TEST(PlayerLocationEffects, ARadiusThreeDiskFreezesTwentyFiveColumns) {
+  EnchantedPool pool;
+  pool.wear_effect(plain_frost(3.0f));
+  location_effects::apply_player_location_effects(pool.game, 0);
+  EXPECT_TRUE(pool.game.warnings.empty()) << pool.game.warnings.front();
+  EXPECT_EQ(pool.ice_count(), 25);
+  EXPECT_EQ(pool.fixture.state_at({2, 31, -2}), block("voxelmoor:frosted_ice", {{"age", "0"}}));
+  EXPECT_EQ(pool.fixture.state_at({3, 31, 0}), location_effects_water());  // at exactly the radius
+  EXPECT_EQ(pool.fixture.state_at({0, 30, 0}).name, "voxelmoor:stone");
+}
+
+TEST(PlayerLocationEffects, APredicateSeesEarlierChoicesAsIceWithoutFluid) {
+  // The walk runs west to east along each row: a cell whose western neighbour was chosen before it
+  // sees that neighbour as frosted ice without fluid, and is passed over, so every other cell freezes.
+  struct Case {
+    const char* name;
+    DiskPredicate west;
+  };
+  const Case cases[] = {
+      {"as ice", disk_term(DiskPredicate::Kind::MatchingBlocks, {"voxelmoor:frosted_ice"}, {-1, 0, 0})},
+      {"without fluid", disk_term(DiskPredicate::Kind::MatchingFluids, {"voxelmoor:empty"}, {-1, 0, 0})},
+  };
+  for (const Case& c : cases) {
+    EnchantedPool pool;
+    LocationEffect effect = plain_frost(3.0f);
+    DiskPredicate not_west = disk_term(DiskPredicate::Kind::Not);
+    not_west.terms = {c.west};
+    effect.predicate = not_west;
+    effect.predicate_json = nlohmann::json::object();
+    pool.wear_effect(effect);
+    location_effects::apply_player_location_effects(pool.game, 0);
+    EXPECT_TRUE(pool.game.warnings.empty()) << c.name << ": " << pool.game.warnings.front();
+    EXPECT_EQ(pool.ice_count(), 15) << c.name;
+    for (const std::int32_t x : {-2, 0, 2})
+      EXPECT_EQ(pool.fixture.state_at({x, 31, 1}).name, "voxelmoor:frosted_ice") << c.name << " " << x;
+    for (const std::int32_t x : {-1, 1})
+      EXPECT_EQ(pool.fixture.state_at({x, 31, 1}), location_effects_water()) << c.name;
+  }
+
+  EnchantedPool pool([](WorldFixture& w) { w.set({5, 31, 5}, location_effects_water("2")); });
+  const DiskApplication lone{pool.game, {}, {}, {}};
+  EXPECT_EQ(lone.fluid_matches(IVec3{5, 31, 5}, IdTextSet{"voxelmoor:flowing_water"}), true);
+  EXPECT_EQ(lone.fluid_matches(IVec3{0, 31, 0}, IdTextSet{"voxelmoor:water"}), true);
+  EXPECT_EQ(lone.fluid_matches(IVec3{0, 30, 0}, IdTextSet{"voxelmoor:empty"}), true);
+  pool.fixture.set({6, 31, 6}, "voxelmoor:kelp");
+  EXPECT_EQ(lone.fluid_matches(IVec3{6, 31, 6}, IdTextSet{}).error().to_string(), "unknown disk fluid state");
+}
+
+TEST(PlayerLocationEffects, FailuresRollBackOrClearAndWarn) {
+  struct Case {
+    std::string name;
+    std::function<void(WorldFixture&)> build;
+    LocationEffect effect;
+    std::string warning;
+  };
+  LocationEffect lava = plain_frost(3.0f);
+  lava.block_state = nlohmann::json{{"id", "voxelmoor:lava"}};
+  LocationEffect provider = plain_frost(3.0f);
+  provider.block_state = nlohmann::json{{"type", "voxelmoor:rule_based"}};
+  LocationEffect aged = plain_frost(3.0f);
+  aged.block_state = nlohmann::json{{"id", "voxelmoor:frosted_ice"}, {"properties", {{"age", "2"}}}};
+  LocationEffect event = plain_frost(3.0f);
+  event.game_event = ResourceId{"voxelmoor", "step"};
+  LocationEffect two;
+  two.kind = LocationEffect::Kind::AllOf;
+  two.effects = {plain_frost(3.0f), plain_frost(1.0f)};
+  const Case cases[] = {
+      // The first candidate of the walk, and a neighbour of a later one.
+      {"flowing water",
+       [](WorldFixture& w) {
+         w.set({-2, 31, -2}, location_effects_water("2"));
+       },
+       plain_frost(3.0f), "unsupported disk replacement target"},
+      {"flowing neighbour",
+       [](WorldFixture& w) {
+         w.set({3, 31, 0}, location_effects_water("2"));
+       },
+       plain_frost(3.0f), "unsupported water beside disk"},
+      {"kelp",
+       [](WorldFixture& w) {
+         w.set({0, 31, 3}, "voxelmoor:kelp");
+       },
+       plain_frost(3.0f), "unsupported block beside disk"},
+      {"old ice",
+       [](WorldFixture& w) {
+         w.set({0, 31, 3}, block("voxelmoor:frosted_ice", {{"age", "5"}}));
+       },
+       plain_frost(3.0f), "unsupported ice beside disk"},
+      {"two disks", {}, two, "mixed location disk effects are not yet supported"},
+      {"lava", {}, lava, "unsupported disk replacement block"},
+      {"provider", {}, provider, "disk state provider is not a fixed block state"},
+      {"age", {}, aged, "unsupported frosted ice state"},
+      {"event", {}, event, "unsupported disk game event"},
+  };
+  for (const Case& c : cases) {
+    EnchantedPool pool(c.build);
+    pool.wear_effect(c.effect);
+    const std::uint64_t random_before = pool.game.randoms.world_random.state();
+    location_effects::apply_player_location_effects(pool.game, 0);
+    ASSERT_EQ(pool.game.warnings.size(), 1u) << c.name;
+    EXPECT_EQ(pool.game.warnings[0], "player location enchantment: " + c.warning) << c.name;
+    EXPECT_EQ(pool.ice_count(), 0) << c.name;
+    // Nothing was committed: the state and the random are put back.
+    EXPECT_FALSE(pool.game.location_effects.state.last_equipment[2].has_value()) << c.name;
+    EXPECT_TRUE(pool.game.location_effects.state.active_effects.empty()) << c.name;
+    EXPECT_EQ(pool.game.randoms.world_random.state(), random_before) << c.name;
+    EXPECT_TRUE(pool.game.location_effects.cache_valid) << c.name;
+  }
+
+  // A saved entity chunk that is not available stops the disk too.
+  EnchantedPool pool;
+  pool.wear_effect(plain_frost(3.0f));
+  pool.game.residency.entity_slots.insert_or_assign(ChunkPos{-1, -1}, EntitySlot::wanted());
+  location_effects::apply_player_location_effects(pool.game, 0);
+  ASSERT_EQ(pool.game.warnings.size(), 1u);
+  EXPECT_EQ(pool.game.warnings[0], "player location enchantment: disk entity collision information is incomplete");
+}
+
+TEST(PlayerLocationEffects, AnEvaluationErrorClearsAndModeOneWaitsForAChange) {
+  // Two location enchantments on the boots: the run cannot tell their order and fails.
+  EnchantedPool pool;
+  pool.add({"x", "swift"}, movement_effect("movement_speed", "swift"));
+  pool.add({"x", "sure"}, movement_effect("movement_efficiency", "sure"));
+  pool.wear("'x:swift':1,'x:sure':1");
+  pool.game.location_effects.state.last_equipment[2] =
+      ItemStack::new_unresolved("voxelmoor:iron_boots", 1, NbtTag{NbtCompound{}});
+  const std::string warning = "player location enchantment: multiple location enchantment iteration order is unknown";
+  location_effects::apply_player_location_effects(pool.game, 1);
+  ASSERT_EQ(pool.game.warnings, (std::vector<std::string>{warning}));
+  EXPECT_FALSE(pool.game.location_effects.state.last_equipment[2].has_value());
+
+  // The cleared state differs from the worn boots, but the failure is cached until the world or the
+  // inventory moves on.
+  location_effects::apply_player_location_effects(pool.game, 1);
+  EXPECT_EQ(pool.game.warnings.size(), 1u);
+  ++pool.game.world.change_epoch;
+  location_effects::apply_player_location_effects(pool.game, 1);
+  EXPECT_EQ(pool.game.warnings.size(), 2u);
+  // Mode 0 does not read the cache.
+  location_effects::apply_player_location_effects(pool.game, 0);
+  EXPECT_EQ(pool.game.warnings.size(), 3u);
+}
+
+TEST(DiskBlockStateAt, ChunksAndTheBuildHeight) {
+  EnchantedPool pool([](WorldFixture& w) { w.set_status({1, 0}, std::string("voxelmoor:features")); });
+  EXPECT_EQ(location_effects::disk_block_state_at(pool.game, {0, 31, 0})->name, "voxelmoor:water");
+  EXPECT_EQ(location_effects::disk_block_state_at(pool.game, {0, 500, 0})->name, "voxelmoor:air");
+  EXPECT_EQ(location_effects::disk_block_state_at(pool.game, {20, 31, 0}).error().to_string(),
+            "disk block chunk is unavailable");
+  EXPECT_EQ(location_effects::disk_block_state_at(pool.game, {90, 31, 0}).error().to_string(),
+            "disk block chunk is unavailable");
 }
 
 TEST(PlayerLocationEffects, EnchantedBootsFreezeThePoolThroughTheGameRules) {

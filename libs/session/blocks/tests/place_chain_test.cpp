@@ -197,6 +197,23 @@ TEST(SwitchPlacement, AttachesToTheClickedFaceOrTheViewOrder) {
   EXPECT_EQ(fx.held_count(), 9);
 }
 
+TEST(SwitchPlacement, AnEmptyMainHandPlacesFromTheOffhand) {
+  PlaceFixture fx([](WorldFixture& w) { w.set({0, 32, 0}, "voxelmoor:stone"); });
+  PlayerInventory& inventory = PlayerInventory::make_mut(fx.game().inventory);
+  inventory.selected_slot = 0;
+  inventory.main[0].reset();
+  inventory.offhand = ItemStack::make("voxelmoor:lever", 2, 64, NbtCompound{});
+  fx.use_on({0, 32, 0}, kUp);
+  EXPECT_EQ(fx.at({0, 33, 0}),
+            block("voxelmoor:lever", {{"face", "floor"}, {"facing", "north"}, {"powered", "false"}}));
+  EXPECT_EQ(fx.game().inventory->offhand->count, 1);
+  // A block in the main hand is placed from there; the offhand keeps its lever.
+  fx.hold("voxelmoor:stone", 1);
+  fx.use_on({0, 32, 0}, kNorth);
+  EXPECT_EQ(fx.at({0, 32, -1}).name, "voxelmoor:stone");
+  EXPECT_EQ(fx.game().inventory->offhand->count, 1);
+}
+
 TEST(Switches, PressingAndReleasingAButton) {
   const BlockState released =
       block("voxelmoor:oak_button", {{"face", "floor"}, {"facing", "north"}, {"powered", "false"}});
@@ -223,7 +240,8 @@ TEST(Switches, PressingAndReleasingAButton) {
 
 TEST(Switches, StoneButtonsReleaseSooner) {
   PlaceFixture fx([](WorldFixture& w) {
-    w.set(kPlaceChainAbove, block("voxelmoor:stone_button", {{"face", "floor"}, {"facing", "north"}, {"powered", "false"}}));
+    w.set(kPlaceChainAbove,
+          block("voxelmoor:stone_button", {{"face", "floor"}, {"facing", "north"}, {"powered", "false"}}));
   });
   ASSERT_TRUE(fx.game().press_button(kPlaceChainAbove));
   EXPECT_EQ(fx.game().scheduled.queues.button.queue.begin()->first.due, fx.game().tick_clock() + 20);
@@ -298,7 +316,8 @@ TEST(BannerPlacement, StandsTurnedByTheYawOrHangsOnAWall) {
 TEST(BannerPlacement, RefusedWhereABlockEntityStands) {
   PlaceFixture fx([](WorldFixture& w) {
     w.set(kPlaceChainFloor, "voxelmoor:dirt");
-    const Result<NbtTag> entity = banner_block_entity_from_item("voxelmoor:white_banner", NbtCompound{}, kPlaceChainAbove);
+    const Result<NbtTag> entity =
+        banner_block_entity_from_item("voxelmoor:white_banner", NbtCompound{}, kPlaceChainAbove);
     ASSERT_TRUE(entity);
     const Result<BlockEntityData> occupied = add_banner_block_entity(BlockEntityData{}, 0, 0, *entity);
     ASSERT_TRUE(occupied);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "gamedata/enchantment_registry.h"
+#include "session/entities/damage.h"
 #include "session/game/loaded_game.h"
 #include "session/game/tests/game_test_support.h"
 #include "session/items/tests/item_test_support.h"
@@ -185,6 +186,40 @@ TEST(FallDamage, TheLandingStepHurtsReactsAndSounds) {
   // A creative player takes nothing and the landing step has no damage to sound.
   game.player.game_mode = 1;
   EXPECT_EQ(fall::land(game, 30.0, &stone)->damage, 0);
+}
+
+// The landing step's fall damage reacts to its own hit: with damage data whose "no_knockback" tag
+// leaves falls out, the landing knocks the player back, once; the built-in tag spares falls.
+TEST(FallDamage, TheLandingKnocksBackOnceWhereTheDamageDataAllowsIt) {
+  for (const bool world_data : {false, true}) {
+    testing::WorldFixture fixture(testing::chunks_around_origin(0));
+    LoadedGame game = testing::game_over(fixture);
+    if (world_data) {
+      EnchantmentRegistry data;
+      for (const std::string_view tag : {"bypasses_armor", "bypasses_cooldown", "bypasses_effects",
+                                         "bypasses_resistance", "bypasses_enchantments", "is_fire", "no_knockback"}) {
+        data.damage_type_tags[ResourceId{"voxelmoor", std::string(tag)}] = IdTextSet{};
+      }
+      data.damage_type_tags[ResourceId{"voxelmoor", "is_fall"}] = IdTextSet{"voxelmoor:fall"};
+      data.damage_types.emplace(ResourceId{"voxelmoor", "fall"}, DamageTypeDefinition{0.0f, DamageEffects::Hurt});
+      game.installed.enchantments = Shared<EnchantmentRegistry>::make(std::move(data));
+    }
+    game.player.position = {0.5, 40.0, 0.5};
+    game.player.on_ground = 1;
+    game.player.values.knockback_resistance = 0.0;
+    Lcg48Random random = game.randoms.effects_random;
+    const std::array<double, 3> knocked = damage::knockback_vector(game.player.motion, true, 0.0, random);
+    const BlockStateId stone = game.intern_block_state(fall_block("voxelmoor:stone"));
+    const Result<FallDamageOutcome> landed = game.services.entities->apply_fall_damage(game, 9.0, stone);
+    ASSERT_TRUE(landed) << landed.error().to_string();
+    EXPECT_EQ(landed->damage, 6) << world_data;
+    EXPECT_TRUE(game.status_messages.empty()) << game.status_messages.front();
+    const std::array<double, 3> expected = world_data ? knocked : std::array<double, 3>{};
+    EXPECT_EQ(game.player.motion, expected) << world_data;
+    if (world_data) {
+      EXPECT_EQ(game.randoms.effects_random.state(), random.state());
+    }
+  }
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "session/game/loaded_game.h"
 #include "session/items/tests/item_test_support.h"
 #include "testing/block_game_fixture.h"
@@ -23,23 +25,28 @@ BlockWorld stone_floor() {
   return world;
 }
 
-// A saved-world surface without bounce, speed factors or fluids; climbable everywhere when asked.
-class PlainSurface final : public TravelSurface {
- public:
-  bool climbable_everywhere = false;
-  bool fluid_everywhere = false;
-  DVec3 wanted{};
-  std::uint8_t climbable(const DVec3&) override { return climbable_everywhere ? kClimbable : kNotClimbable; }
-  std::pair<double, double> landing_bounce(const DVec3&, const DVec3&, const DVec3&) override { return {0.0, 0.0}; }
-  float surface_effects(const DVec3&, const DVec3&, bool) override { return 1.0f; }
-  void store_wanted_motion(const DVec3& w) override { wanted = w; }
-  bool fluid_or_unreadable_in(const IVec3&, const IVec3&) override { return fluid_everywhere; }
-};
-
 TravelEnvironment environment(const BlockShapeSource& shapes, TravelSurface* surface = nullptr) {
   TravelEnvironment env{shapes};
   env.surface = surface;
   return env;
+}
+
+// The saved world's side of a move over the block fixture's stone (top at y 31), taken once the
+// blocks are built.
+struct SavedSurface {
+  BlockGameFixture fx;
+  TravelSurface surface;
+  BlockShapeSource shapes;
+
+  explicit SavedSurface(const std::function<void(testing::WorldFixture&)>& build = {})
+      : fx(build), surface(fx.game(), TravelValues{}), shapes(movement::saved_shape_source(surface.context())) {}
+  TravelEnvironment env() { return environment(shapes, &surface); }
+};
+
+// A ladder column at x 0, z 0 from y 32 to 40 on a stone wall to its south.
+void ladder_on_wall(testing::WorldFixture& w) {
+  w.fill({0, 32, 1}, {0, 40, 1}, "voxelmoor:stone");
+  w.fill({0, 32, 0}, {0, 40, 0}, block("voxelmoor:ladder", {{"facing", "north"}, {"waterlogged", "false"}}));
 }
 
 TEST(LandMove, StandingStillEndsEveryTickAtTheSameDownwardVelocity) {
@@ -56,29 +63,30 @@ TEST(LandMove, StandingStillEndsEveryTickAtTheSameDownwardVelocity) {
 }
 
 TEST(LandMove, SlipperinessSetsTheGroundDragOnlyInTheSavedWorld) {
-  const BlockWorld world = stone_floor();
-  const BlockShapeSource shapes = movement::demo_shape_source(world);
-  PlainSurface surface;
+  SavedSurface saved;
   const std::pair<float, double> cases[] = {{0.6f, 0.546000063419342}, {0.98f, static_cast<double>(0.98f * 0.91f)}};
   for (const auto& [slipperiness, drag] : cases) {
     TravelValues values;
     values.slipperiness = slipperiness;
-    TravelMotion motion{{0.5, 1.0, 0.5}, {0.0, -0.0784, 0.25}, 0, true};
-    travel::land_move(motion, TravelInput{}, values, environment(shapes, &surface));
+    TravelMotion motion{{0.5, 32.0, 0.5}, {0.0, -0.0784, 0.25}, 0, true};
+    travel::land_move(motion, TravelInput{}, values, saved.env());
     EXPECT_DOUBLE_EQ(motion.velocity[2], 0.25 * drag) << slipperiness;
-    EXPECT_EQ(surface.wanted[2], 0.25) << "the wanted motion reaches the tick";
+    EXPECT_EQ(saved.fx.game().player_phases.wanted_motion.value_or(DVec3{})[2], 0.25)
+        << "the wanted motion reaches the tick";
   }
   // On ice the walking speed is scaled by 0.21600002f / f^3.
   TravelValues ice;
   ice.slipperiness = 0.98f;
-  TravelMotion still{{0.5, 1.0, 0.5}, {0.0, -0.0784, 0.0}, 0, true};
+  TravelMotion still{{0.5, 32.0, 0.5}, {0.0, -0.0784, 0.0}, 0, true};
   TravelInput forward;
   forward.forward = 1.0f;
-  travel::land_move(still, forward, ice, environment(shapes, &surface));
+  travel::land_move(still, forward, ice, saved.env());
   const float speed = 0.1f * (0.21600002f / (0.98f * 0.98f * 0.98f));
   EXPECT_DOUBLE_EQ(still.velocity[2],
                    static_cast<double>(speed) * static_cast<double>(0.98f) * static_cast<double>(0.98f * 0.91f));
   // The demo world always walks on 0.6f.
+  const BlockWorld world = stone_floor();
+  const BlockShapeSource shapes = movement::demo_shape_source(world);
   TravelMotion demo{{0.5, 1.0, 0.5}, {0.0, -0.0784, 0.25}, 0, true};
   travel::land_move(demo, TravelInput{}, ice, environment(shapes));
   EXPECT_DOUBLE_EQ(demo.velocity[2], 0.25 * 0.546000063419342);
@@ -106,29 +114,28 @@ TEST(LandMove, ASprintJumpLiftsToTheJumpPowerAndPushesForward) {
 }
 
 TEST(LandMove, LaddersHoldTheFallAndWalkingIntoThemClimbs) {
-  BlockWorld world = stone_floor();
-  world.set_block({0, 1, 1}, BlockKind::of(BlockKind::kStone));
-  world.set_block({0, 2, 1}, BlockKind::of(BlockKind::kStone));
-  const BlockShapeSource shapes = movement::demo_shape_source(world);
-  PlainSurface ladder;
-  ladder.climbable_everywhere = true;
+  SavedSurface ladder(ladder_on_wall);
 
   // Falling past a ladder is held at 0.15f per tick.
-  TravelMotion falling{{0.5, 5.0, 0.5}, {0.0, -0.5, 0.0}, 0, false};
-  EXPECT_DOUBLE_EQ(travel::land_move(falling, TravelInput{}, TravelValues{}, environment(shapes, &ladder)).movement[1],
+  TravelMotion falling{{0.5, 37.0, 0.5}, {0.0, -0.5, 0.0}, 0, false};
+  EXPECT_DOUBLE_EQ(travel::land_move(falling, TravelInput{}, TravelValues{}, ladder.env()).movement[1],
                    static_cast<double>(-0.15f));
   // Holding the sneak key on a ladder stops the slide.
-  TravelEnvironment holding = environment(shapes, &ladder);
+  TravelEnvironment holding = ladder.env();
   holding.descend = true;
-  TravelMotion held{{0.5, 5.0, 0.5}, {0.0, -0.5, 0.0}, 0, false};
+  TravelMotion held{{0.5, 37.0, 0.5}, {0.0, -0.5, 0.0}, 0, false};
   EXPECT_EQ(travel::land_move(held, TravelInput{}, TravelValues{}, holding).movement[1], 0.0);
 
-  // Walking into the wall sets 0.2 before gravity and drag, so the next tick rises by 0.1176.
-  TravelMotion walking{{0.5, 1.0, 0.6}, {0.0, -0.0784, 0.15}, 0, true};
-  travel::land_move(walking, TravelInput{}, TravelValues{}, environment(shapes, &ladder));
+  // Walking into the ladder sets 0.2 before gravity and drag, so the next tick rises by 0.1176.
+  TravelMotion walking{{0.5, 32.0, 0.45}, {0.0, -0.0784, 0.15}, 0, true};
+  travel::land_move(walking, TravelInput{}, TravelValues{}, ladder.env());
   EXPECT_DOUBLE_EQ(walking.velocity[1], (0.2 - 0.08) * kDrop);
-  EXPECT_DOUBLE_EQ(travel::land_move(walking, TravelInput{}, TravelValues{}, environment(shapes, &ladder)).movement[1],
+  EXPECT_DOUBLE_EQ(travel::land_move(walking, TravelInput{}, TravelValues{}, ladder.env()).movement[1],
                    (0.2 - 0.08) * kDrop);
+
+  // Away from the ladder the same fall is not held.
+  TravelMotion free_fall{{4.5, 37.0, 4.5}, {0.0, -0.5, 0.0}, 0, false};
+  EXPECT_LT(travel::land_move(free_fall, TravelInput{}, TravelValues{}, ladder.env()).movement[1], -0.15);
 }
 
 TEST(BackOffFromEdge, HoldsASneakingPlayerOverTheBlock) {
@@ -204,29 +211,30 @@ TEST(Flight, SpectatorsPassThroughBlocksAndCreativeFlyersDoNot) {
 }
 
 TEST(FluidMove, SwimmingAndClimbingOutOfWater) {
-  BlockWorld world = stone_floor();
-  world.set_block({0, 1, 1}, BlockKind::of(BlockKind::kStone));
-  const BlockShapeSource shapes = movement::demo_shape_source(world);
-  PlainSurface surface;
+  const auto wall = [](testing::WorldFixture& w) { w.set({0, 32, 1}, "voxelmoor:stone"); };
   FluidTravel water;
   water.height = 0.8;
 
   // Pressing against a wall one block high whose top is dry: out at 0.3f.
-  TravelMotion pressing{{0.5, 1.0, 0.6}, {0.0, 0.0, 0.2}, 0, true};
-  travel::fluid_move(pressing, TravelInput{}, TravelValues{}, water, environment(shapes, &surface));
+  SavedSurface dry(wall);
+  TravelMotion pressing{{0.5, 32.0, 0.6}, {0.0, 0.0, 0.2}, 0, true};
+  travel::fluid_move(pressing, TravelInput{}, TravelValues{}, water, dry.env());
   EXPECT_DOUBLE_EQ(pressing.velocity[1], static_cast<double>(0.3f));
   // Water above the wall keeps the player in.
-  surface.fluid_everywhere = true;
-  TravelMotion wet{{0.5, 1.0, 0.6}, {0.0, 0.0, 0.2}, 0, true};
-  travel::fluid_move(wet, TravelInput{}, TravelValues{}, water, environment(shapes, &surface));
-  EXPECT_LT(wet.velocity[1], 0.0);
+  SavedSurface wet([&](testing::WorldFixture& w) {
+    wall(w);
+    w.set({0, 33, 1}, block("voxelmoor:water", {{"level", "0"}}));
+  });
+  TravelMotion kept{{0.5, 32.0, 0.6}, {0.0, 0.0, 0.2}, 0, true};
+  travel::fluid_move(kept, TravelInput{}, TravelValues{}, water, wet.env());
+  EXPECT_LT(kept.velocity[1], 0.0);
 
   // Looking steeply down while swimming sinks with the factor 0.085.
   FluidTravel diving = water;
   diving.swimming = true;
   diving.look_y = -0.5;
-  TravelMotion swimmer{{0.5, 5.0, 0.5}, {0.0, 0.0, 0.0}, 0, false};
-  travel::fluid_move(swimmer, TravelInput{}, TravelValues{}, diving, environment(shapes, &surface));
+  TravelMotion swimmer{{0.5, 37.0, 0.5}, {0.0, 0.0, 0.0}, 0, false};
+  travel::fluid_move(swimmer, TravelInput{}, TravelValues{}, diving, dry.env());
   // The pull toward the look, the water drag 0.8f, then a sixteenth of gravity.
   EXPECT_DOUBLE_EQ(swimmer.velocity[1], (-0.5 * 0.085) * static_cast<double>(0.8f) - 0.08 / 16.0);
 }

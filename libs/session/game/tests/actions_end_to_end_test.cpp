@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "session/game/tests/actions_test_support.h"
+#include "session/game/tests/respawn_test_support.h"
 
 namespace loam {
 namespace {
@@ -10,13 +11,7 @@ using testing::stack_of;
 
 TEST(ActionsEndToEnd, APlayerDiesDropsEverythingAndRespawnsAtTheWorldSpawn) {
   ActionGame t = ActionGame::make();
-  RespawnPoint spawn;
-  spawn.dimension = *DimensionId::parse("voxelmoor:overworld");
-  spawn.x = 10;
-  spawn.y = 64;
-  spawn.z = -5;
-  ASSERT_TRUE(t.game.set_world_respawn(WorldRespawn{spawn, 0, 20.0f}));
-  t.entities.world_spawn = Result<std::optional<IVec3>>(std::optional{IVec3{10, 64, -5}});  // as the search finds it
+  testing::give_world_spawn(t.game, testing::respawn_point(10, 64, -5));
   // Starving on hard with half a heart: the first tick's food step kills.
   t.game.opening_rules.difficulty = 3;
   t.game.restore_health_and_food(HealthAndFood{1.0f, 20.0f, 0.0f, 300, 0, 0.0f, 0.0f, 79, 0});

@@ -12,8 +12,8 @@
 #include "testing/session_fakes.h"
 #include "testing/view_aim.h"
 
-// A game over a 3x3-chunk stone floor (top at y 63) with an empty inventory, whose block and entity
-// rules are the scripted fakes, for the tests of the player's actions; the inventory rules and the
+// A game over a 3x3-chunk stone floor (top at y 63) with an empty inventory, whose block rules are
+// the scripted fakes, for the tests of the player's actions; the entity and inventory rules and the
 // view ray are the game's own.
 namespace loam::testing {
 
@@ -24,7 +24,6 @@ inline ItemStack stack_of(std::string_view id, std::int32_t count = 1, std::stri
 struct ActionGame {
   LoadedGame game;
   FakeBlockRules& blocks;
-  FakeEntityRules& entities;
 
   static ActionGame make(const std::function<void(WorldFixture&)>& build = {}) {
     WorldFixture fixture(chunks_around_origin(1));
@@ -32,9 +31,8 @@ struct ActionGame {
     if (build) build(fixture);
     LoadedGame game = game_over(fixture, placement_at(0.5f, 64.0f, 0.5f));
     auto& blocks = install_fake<FakeBlockRules>(game.services.blocks);
-    auto& entities = install_fake<FakeEntityRules>(game.services.entities);
     game.inventory = Shared<PlayerInventory>::make(PlayerInventory::make());  // empty hands
-    return ActionGame{std::move(game), blocks, entities};
+    return ActionGame{std::move(game), blocks};
   }
 
   PlayerInventory& inv() { return PlayerInventory::make_mut(game.inventory); }

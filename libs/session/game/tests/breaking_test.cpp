@@ -110,7 +110,7 @@ TEST(Breaking, AdventureModeSwingsButNeverLightsOrBreaks) {
 }
 
 // Short grass breaks in one tick of the held button.
-TEST(Breaking, ReleasingLosesTheProgressAndEatingOnlyMarksTheButton) {
+TEST(Breaking, ReleasingLosesTheProgressAndAPressWhileEatingBreaksOnceTheEatingEnds) {
   ActionGame t = aiming_game("voxelmoor:short_grass");
   t.game.player.mining = loam::testing::breaking_at({2, 63, 1}, 0.7f);
   t.game.player.actions.attack_held = 1;
@@ -127,11 +127,10 @@ TEST(Breaking, ReleasingLosesTheProgressAndEatingOnlyMarksTheButton) {
   input_phase::run(t.game);
   EXPECT_EQ(t.game.player.actions.attack_held, 1);
   EXPECT_EQ(t.blocks.mining_casts, 0u);
-  t.game.player.active_use = ActiveItemUse{};
-  input_phase::run(t.game);  // the held button alone starts no breaking: the press only marked it
+  input_phase::run(t.game);  // still eating: the held button waits
   EXPECT_TRUE(t.blocks.broken.empty());
-  t.push(PlayerInput(InputKind::Attack));
-  input_phase::run(t.game);
+  t.game.player.active_use = ActiveItemUse{};
+  input_phase::run(t.game);  // the eating ended: the held button starts breaking
   EXPECT_EQ(t.blocks.broken, (std::vector<IVec3>{{-14, 63, 17}}));
 }
 

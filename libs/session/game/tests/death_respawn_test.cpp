@@ -1,36 +1,24 @@
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <limits>
-
+#include "session/entities/respawn.h"
 #include "session/game/death.h"
 #include "session/game/respawn.h"
 #include "session/game/tests/actions_test_support.h"
+#include "session/game/tests/respawn_test_support.h"
 
 namespace loam {
 namespace {
 
 using testing::ActionGame;
+using testing::respawn_point;
 using testing::stack_of;
 using testing::WorldFixture;
 
-RespawnPoint point_at(std::int32_t x, std::int32_t y, std::int32_t z, float yaw = 0.0f, float pitch = 0.0f) {
-  RespawnPoint p;
-  p.dimension = *DimensionId::parse("voxelmoor:overworld");
-  p.x = x;
-  p.y = y;
-  p.z = z;
-  p.yaw = yaw;
-  p.pitch = pitch;
-  return p;
-}
-
-// A game whose world respawn is at (10, 64, -5), before its first tick.
+// A game whose world respawn is at (10, 64, -5) on the stone floor, before its first tick: the spawn
+// search finds that block itself.
 ActionGame with_world_spawn(const std::function<void(WorldFixture&)>& build = {}) {
   ActionGame t = ActionGame::make(build);
-  EXPECT_TRUE(t.game.set_world_respawn(WorldRespawn{point_at(10, 64, -5, 90.0f, 30.0f), 0, 20.0f}));
-  t.entities.world_spawn =
-      Result<std::optional<IVec3>>(std::optional{IVec3{10, 64, -5}});  // the spawn search finds the spawn itself
+  testing::give_world_spawn(t.game, respawn_point(10, 64, -5, 90.0f, 30.0f));
   return t;
 }
 
@@ -73,7 +61,7 @@ TEST(Death, TheDropsHappenOncePerDeath) {
   death::drops(t.game);
   EXPECT_EQ(t.orb_experience(), 21);
   EXPECT_EQ(t.blocks.finished_containers, 2u);
-  EXPECT_EQ(t.entities.selections, 2u);
+  EXPECT_EQ(t.game.survival.death.state, kDeathStateRespawnAvailable);
 }
 
 TEST(Death, KeepInventorySpectatorsAndAFailedDrain) {
@@ -121,8 +109,11 @@ ActionGame dead_game(const std::function<void(WorldFixture&)>& build = {}) {
 }
 
 TEST(Respawn, ARequestNeedsAUsableRespawnUnlessTheRuleRespawnsAtOnce) {
-  ActionGame t = dead_game();
-  t.entities.world_spawn = Result<std::optional<IVec3>>(std::optional<IVec3>{});  // nowhere to go yet
+  // The world spawn's chunk is not loaded: the search cannot place the player yet.
+  ActionGame t = ActionGame::make();
+  testing::give_world_spawn(t.game, respawn_point(200, 64, 200));
+  death_respawn_kill(t.game);
+  death::drops(t.game);
   t.game.tick();
   EXPECT_EQ(t.game.survival.death.state, kDeathStateDead);
   t.push(PlayerInput(InputKind::Respawn));
@@ -237,11 +228,10 @@ TEST(Respawn, KeepInventoryKeepsSlotsAndExperience) {
 }
 
 TEST(Respawn, AnUnusableSavedPointIsForgottenWithOneChatEntry) {
-  ActionGame t = ActionGame::make();
-  ASSERT_TRUE(t.game.set_world_respawn(WorldRespawn{point_at(10, 64, -5), 0, 20.0f}));
-  ASSERT_TRUE(t.game.restore_saved_respawn(SavedRespawn{point_at(3, 64, 3), false, 16.0f}));
-  t.entities.candidate = RespawnCandidate{};  // the bed is obstructed
-  t.entities.world_spawn = Result<std::optional<IVec3>>(std::optional{IVec3{10, 64, -5}});
+  // The saved bed is gone.
+  ActionGame t = with_world_spawn();
+  testing::give_respawn_rules(t.game);
+  ASSERT_TRUE(t.game.restore_saved_respawn(SavedRespawn{respawn_point(3, 64, 3), false, 16.0f}));
   death_respawn_kill(t.game);
   death::drops(t.game);
   EXPECT_EQ(t.game.survival.respawn.saved_unusable, 1);
@@ -254,15 +244,19 @@ TEST(Respawn, AnUnusableSavedPointIsForgottenWithOneChatEntry) {
   EXPECT_EQ(t.last_answer().kind, ChatKind::RespawnPointNotValid);
   EXPECT_EQ(t.last_answer().stamp, 1u);
   EXPECT_EQ(t.game.survival.health_and_food.health, 20.0f);
+  const IVec3& o = t.game.world.origin;
+  EXPECT_EQ((std::array<double, 3>{t.game.player.position[0] + o.x, t.game.player.position[1] + o.y,
+                                   t.game.player.position[2] + o.z}),
+            (std::array<double, 3>{10.5, 64.0, -4.5}));
 }
 
-TEST(Respawn, AnAnchorGetsItsChargeWrittenAndAChangedAnchorIsRetried) {
+TEST(Respawn, AnAnchorGivesUpAChargeAndABrokenOneFallsBackToTheWorldSpawn) {
   const auto anchor_game = [] {
-    ActionGame t = ActionGame::make([](WorldFixture& f) {
+    ActionGame t = with_world_spawn([](WorldFixture& f) {
       f.set({3, 64, 3}, testing::block("voxelmoor:respawn_anchor", {{"charges", "3"}}));
     });
-    EXPECT_TRUE(t.game.restore_saved_respawn(SavedRespawn{point_at(3, 64, 3), false, 12.0f}));
-    t.entities.candidate = RespawnCandidate{1, {3.5, 65.0, 3.5}, 0.0f, 0.0f, 2};
+    testing::give_respawn_rules(t.game);
+    EXPECT_TRUE(t.game.restore_saved_respawn(SavedRespawn{respawn_point(3, 64, 3), false, 12.0f}));
     death_respawn_kill(t.game);
     death::drops(t.game);
     return t;
@@ -271,22 +265,27 @@ TEST(Respawn, AnAnchorGetsItsChargeWrittenAndAChangedAnchorIsRetried) {
   t.push(PlayerInput(InputKind::Respawn));
   t.game.tick();
   EXPECT_EQ(t.game.survival.death.state, kDeathStateAlive);
+  // The first place round the anchor with a floor is to its north, facing it.
+  EXPECT_EQ(t.game.player.position, (std::array<double, 3>{3.5, 64.0, 2.5}));
+  EXPECT_EQ(t.game.player.yaw, (respawn_facing({3.5, 64.0, 2.5}, IVec3{3, 64, 3}) + 180.0f) * 0.017453292f);
   ASSERT_EQ(t.blocks.block_updates.size(), 1u);
   EXPECT_EQ(t.blocks.block_updates[0].first, (IVec3{3, 64, 3}));
   EXPECT_EQ(t.blocks.block_updates[0].second.properties.at("charges"), "2");
   EXPECT_EQ(t.game.survival.health_and_food.health, 12.0f);
   EXPECT_TRUE(t.game.command_feedback->empty());
+  EXPECT_TRUE(t.game.setup.saved_respawn);
 
+  // Broken before the request: the player comes back at the world spawn and loses the point.
   ActionGame broken = anchor_game();
-  ASSERT_TRUE(broken.game.world_mut().set_block_state(3, 64, 3, broken.game.blocks.air));
+  ASSERT_TRUE(broken.game.set_block_with_updates(IVec3{3, 64, 3}, broken.game.blocks.air));
   broken.push(PlayerInput(InputKind::Respawn));
   broken.game.tick();
-  broken.game.tick();
-  EXPECT_EQ(broken.game.survival.death.state, kDeathStateRespawnAvailable);
-  EXPECT_EQ(broken.game.survival.respawn.pending, 1);
-  EXPECT_EQ(broken.game.status_messages, (std::vector<std::string>{"cannot respawn: respawn anchor changed",
-                                                                   "cannot respawn: respawn anchor changed"}));
-  EXPECT_EQ(broken.game.driver.ticks_completed, 2u);
+  EXPECT_EQ(broken.game.survival.death.state, kDeathStateAlive);
+  EXPECT_EQ(broken.game.player.position, (std::array<double, 3>{10.5, 64.0, 11.5}));
+  EXPECT_TRUE(broken.blocks.block_updates.empty());
+  EXPECT_FALSE(broken.game.setup.saved_respawn);
+  ASSERT_EQ(broken.game.command_feedback->size(), 1u);
+  EXPECT_EQ(broken.last_answer().kind, ChatKind::RespawnPointNotValid);
 
   ActionGame stuck = anchor_game();
   stuck.blocks.block_updates_succeed = false;
@@ -294,37 +293,23 @@ TEST(Respawn, AnAnchorGetsItsChargeWrittenAndAChangedAnchorIsRetried) {
   stuck.game.tick();
   EXPECT_EQ(stuck.game.status_messages,
             (std::vector<std::string>{"cannot respawn: cannot update respawn anchor charge"}));
+  EXPECT_EQ(stuck.game.survival.death.state, kDeathStateRespawnAvailable);
 }
 
-TEST(Respawn, AnImpossiblePositionFailsWithItsMessage) {
-  const double inf = std::numeric_limits<double>::infinity();
-  struct Case {
-    std::array<double, 3> position;
-    const char* message;
-  };
-  for (const Case& c : {Case{{0.5, inf, 0.5}, "cannot respawn: respawn position is not finite"},
-                        Case{{3e9, 64.0, 0.5}, "cannot respawn: respawn position is outside supported coordinates"},
-                        Case{{0.5, 1e39, 0.5}, "cannot respawn: respawn position is out of range"},
-                        Case{{100.5, 64.0, 0.5}, "cannot respawn: cannot activate respawn chunk"}}) {
-    ActionGame t = ActionGame::make();
-    ASSERT_TRUE(t.game.restore_saved_respawn(SavedRespawn{point_at(0, 64, 0), false, 20.0f}));
-    t.entities.candidate = RespawnCandidate{0, c.position, 0.0f, 0.0f, 0};
-    death_respawn_kill(t.game);
-    death::drops(t.game);
-    t.push(PlayerInput(InputKind::Respawn));
-    t.game.tick();
-    EXPECT_EQ(t.game.status_messages, (std::vector<std::string>{c.message})) << c.message;
-    EXPECT_EQ(t.game.survival.death.state, kDeathStateRespawnAvailable) << c.message;
-  }
-
-  ActionGame t = ActionGame::make();
-  ASSERT_TRUE(t.game.restore_saved_respawn(SavedRespawn{point_at(0, 64, 0), false, 20.0f}));
+TEST(Respawn, ASavedPointThatCannotBeCheckedOffersNoRespawn) {
+  // An anchor whose charge cannot be read is neither usable nor known to be gone.
+  ActionGame t = with_world_spawn([](WorldFixture& f) {
+    f.set({3, 64, 3}, testing::block("voxelmoor:respawn_anchor", {{"charges", "7"}}));
+  });
+  testing::give_respawn_rules(t.game);
+  ASSERT_TRUE(t.game.restore_saved_respawn(SavedRespawn{respawn_point(3, 64, 3), false, 20.0f}));
   death_respawn_kill(t.game);
   death::drops(t.game);
-  t.entities.candidate = std::unexpected(Error::msg("bed is missing"));
+  EXPECT_EQ(t.game.survival.death.state, kDeathStateDead);
   t.push(PlayerInput(InputKind::Respawn));
   t.game.tick();
-  EXPECT_EQ(t.game.survival.death.state, kDeathStateDead);  // a failed check offers no respawn
+  EXPECT_EQ(t.game.survival.death.state, kDeathStateDead);
+  EXPECT_EQ(t.game.survival.respawn.pending, 0);
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ ItemStack own_tool(std::string id) {
   return testing::checked_stack(id, testing::snbt("{'voxelmoor:tool':{rules:[]}}"));
 }
 
-TEST(HeldItemIsToolLike, ToolLikeMainHandsGiveWayToTheOffhand) {
+TEST(HeldItemIsToolLike, ToolLikeAndEmptyMainHandsGiveWayToTheOffhand) {
   InventoryRules rules;
   const HandChoice offhand{ItemSlotKind::Offhand, 0};
   struct Case {
@@ -33,7 +33,7 @@ TEST(HeldItemIsToolLike, ToolLikeMainHandsGiveWayToTheOffhand) {
   const Case cases[] = {
       {"voxelmoor:wooden_sword", true},      {"voxelmoor:stone_pickaxe", true}, {"voxelmoor:stick", true},
       {"voxelmoor:compass", true},           {"voxelmoor:iron_shovel", true},   {"voxelmoor:golden_hoe", true},
-      {"voxelmoor:golden_hoe", false, true}, {"voxelmoor:stone", false},        {std::nullopt, false},
+      {"voxelmoor:golden_hoe", false, true}, {"voxelmoor:stone", false},        {std::nullopt, true},
   };
   for (const Case& c : cases) {
     PlayerInventory inventory = PlayerInventory::make();

@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "persistence/data_documents.h"
+#include "session/entities/tests/spawn_test_support.h"
 #include "session/game/installed_tables.h"
 #include "session/game/loaded_game.h"
 #include "session/game/tests/game_test_support.h"
 #include "session/game/world_clocks.h"
 #include "testing/nbt_builder.h"
-#include "testing/session_fakes.h"
 
 namespace loam {
 namespace {
@@ -22,6 +22,7 @@ namespace {
 using testing::Compound;
 using testing::game_over;
 using testing::WorldFixture;
+using testing::WorldSpec;
 
 constexpr FrameDuration restore_ms(std::uint32_t n) { return {0, n * 1'000'000u}; }
 
@@ -173,14 +174,16 @@ TEST(WorldRestores, LevelSourceFollowsTheGameTime) {
   WorldFixture fixture;
   LoadedGame game = game_over(fixture);
   const auto level = Shared<NbtRoot>::make(level_with_time(100));
-  EXPECT_EQ(restore_error_of(game.set_level_data(level)), "initial level time is not ready or source was already captured");
+  EXPECT_EQ(restore_error_of(game.set_level_data(level)),
+            "initial level time is not ready or source was already captured");
   ASSERT_TRUE(game.set_game_time(99));
   EXPECT_EQ(restore_error_of(game.set_level_data(level)), "level source differs from the initialized time");
   EXPECT_FALSE(game.setup.level_source);
   ASSERT_TRUE(game.set_game_time(100));
   EXPECT_EQ(game.published_view()->game_time, 100);
   ASSERT_TRUE(game.set_level_data(level));
-  EXPECT_EQ(restore_error_of(game.set_level_data(level)), "initial level time is not ready or source was already captured");
+  EXPECT_EQ(restore_error_of(game.set_level_data(level)),
+            "initial level time is not ready or source was already captured");
   // Restoring the time again releases the captured source.
   ASSERT_TRUE(game.set_game_time(100));
   EXPECT_FALSE(game.setup.level_source);
@@ -192,7 +195,8 @@ TEST(WorldRestores, WeatherTickOrderMustMatchTheParticipation) {
   LoadedGame game = game_over(fixture);
   game.set_weather_state(1, WeatherState{}, true);
   const std::vector<std::uint8_t> zeros{0, 0, 0};
-  EXPECT_EQ(restore_error_of(game.set_weather_tick_order(zeros)), "weather tick order does not match the current dimension");
+  EXPECT_EQ(restore_error_of(game.set_weather_tick_order(zeros)),
+            "weather tick order does not match the current dimension");
   ASSERT_EQ(game.setup.weather_drivers.size(), 1u);
   const std::vector<std::uint8_t> mixed{0, 1, 0};
   ASSERT_TRUE(game.set_weather_tick_order(mixed));
@@ -212,11 +216,13 @@ TEST(WorldRestores, WeatherSourceIsComparedWithTheState) {
   WorldFixture fixture;
   LoadedGame game = game_over(fixture);
   game.set_weather_state(1, rain, true);
-  EXPECT_EQ(restore_error_of(game.capture_weather_source(std::nullopt)), "weather source differs from the initialized state");
+  EXPECT_EQ(restore_error_of(game.capture_weather_source(std::nullopt)),
+            "weather source differs from the initialized state");
   EXPECT_EQ(restore_error_of(game.capture_weather_source(weather_document({0, 1200, 301, true, false}))),
             "weather source differs from the initialized state");
   ASSERT_TRUE(game.capture_weather_source(weather_document(rain)));
-  EXPECT_EQ(restore_error_of(game.capture_weather_source(weather_document(rain))), "weather source was already captured");
+  EXPECT_EQ(restore_error_of(game.capture_weather_source(weather_document(rain))),
+            "weather source was already captured");
   // A new weather state releases the source, so it can be captured again.
   game.set_weather_state(1, WeatherState{}, true);
   EXPECT_FALSE(game.setup.weather_source);
@@ -310,24 +316,36 @@ TEST(WorldRestores, SmallSettersAndQueries) {
   EXPECT_EQ(game.count_fallback_outline_states(), fallback);
 }
 
-TEST(WorldRestores, InitialSpawnAsksTheEntityRules) {
-  struct ScriptedSpawn final : EntityRules {
-    std::vector<SpawnAnswer> answers;
-    Result<SpawnAnswer> search_world_spawn(LoadedGame&) override {
-      SpawnAnswer a = answers.front();
-      answers.erase(answers.begin());
-      return a;
-    }
-  };
-  WorldFixture fixture;
+TEST(WorldRestores, InitialSpawnAsksAgainLoadsChunksAndStartsOverAfterEach) {
+  // Stone up to y 11; the spawn column (15, 8) lies at the east edge of chunk (0, 0), so the standing
+  // box there also reads chunk (1, 0), which the game does not hold yet. Without the walk the search
+  // rises through the stone eight steps at a time.
+  WorldSpec spec;
+  spec.min_chunk = {0, 0};
+  spec.max_chunk = {1, 0};
+  spec.min_y = 0;
+  spec.max_y = 64;
+  WorldFixture both(spec);
+  both.fill({0, 0, 0}, {31, 11, 15}, "voxelmoor:stone");
+  WorldFixture fixture(spec);
+  fixture.fill({0, 0, 0}, {31, 11, 15}, "voxelmoor:stone");
+  fixture.remove_chunk({1, 0});
   LoadedGame game = game_over(fixture);
-  auto& rules = testing::install_fake<ScriptedSpawn>(game.services.entities);
-  rules.answers = {SpawnAskAgain{}, ChunkPos{3, 4}, std::array<double, 3>{0.5, 70.0, 0.5}};
+  spawn_test::set_world_spawn(game, IVec3{15, 0, 8}, 0, spawn_test::border(1000));
+  game.spawn_respawn.walk_disabled = true;
+  spawn_test::prepare(game);
+
   ASSERT_TRUE(std::holds_alternative<SpawnAskAgain>(*game.set_initial_player_spawn()));
   EXPECT_EQ(game.setup.spawn_search_resets, 0u);
-  EXPECT_EQ(std::get<ChunkPos>(*game.set_initial_player_spawn()), (ChunkPos{3, 4}));
+  EXPECT_EQ(std::get<ChunkPos>(*game.set_initial_player_spawn()), (ChunkPos{1, 0}));
   EXPECT_EQ(game.setup.spawn_search_resets, 1u);
-  EXPECT_EQ(std::get<0>(*game.set_initial_player_spawn())[1], 70.0);
+  ASSERT_TRUE(game.import_initial_spawn_chunks(1, 0, both.world(), EntitySlot::absent(), std::nullopt, std::nullopt));
+  // The search starts again from the spawn: another round in the stone, then the free block above it.
+  ASSERT_TRUE(std::holds_alternative<SpawnAskAgain>(*game.set_initial_player_spawn()));
+  const Result<SpawnAnswer> found = game.set_initial_player_spawn();
+  ASSERT_TRUE(found) << found.error().to_string();
+  EXPECT_EQ(std::get<0>(*found), (std::array<double, 3>{15.5, 12.0, 8.5}));
+  EXPECT_EQ(game.setup.spawn_search_resets, 2u);
 }
 
 TEST(WorldRestores, InitialWeatherTerrainIsPublished) {
@@ -543,7 +561,8 @@ TEST(WorldClocks, DefaultClocksMustStartAtTheirDefault) {
   EXPECT_TRUE(game.setup.advance_time);
   EXPECT_EQ(game.setup.clock_source,
             std::optional<std::optional<std::vector<std::uint8_t>>>(std::optional<std::vector<std::uint8_t>>{}));
-  EXPECT_EQ(restore_error_of(game.default_world_clocks({}, true)), "world clocks must be restored once before the first tick");
+  EXPECT_EQ(restore_error_of(game.default_world_clocks({}, true)),
+            "world clocks must be restored once before the first tick");
 }
 
 TEST(WorldClocks, RestoredClocksMustAgreeWithTheDocument) {

@@ -3,7 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "session/blocks/location_effects.h"
+#include "session/game/loaded_game.h"
+#include "testing/block_game_fixture.h"
 
 namespace loam {
 namespace {
@@ -14,7 +19,9 @@ LocationPredicate of_kind(LocationPredicate::Kind kind) {
   return predicate;
 }
 
-std::string location_predicates_message(const auto& result) { return result ? std::string("ok") : result.error().to_string(); }
+std::string location_predicates_message(const auto& result) {
+  return result ? std::string("ok") : result.error().to_string();
+}
 
 TEST(LocationPredicates, EmptyGroupsAndChances) {
   Lcg48Random random = Lcg48Random::from_state(99);
@@ -41,7 +48,8 @@ TEST(LocationPredicates, EmptyGroupsAndChances) {
 
   LocationPredicate tag = of_kind(LocationPredicate::Kind::BlockTag);
   tag.tag = ResourceId{"voxelmoor", "ice"};
-  EXPECT_EQ(location_predicates_message(location_predicates::evaluate(tag, context, nullptr, random)), "location block tag unavailable");
+  EXPECT_EQ(location_predicates_message(location_predicates::evaluate(tag, context, nullptr, random)),
+            "location block tag unavailable");
 }
 
 LocationEffects speed_effect(std::vector<std::string> groups) {
@@ -81,60 +89,54 @@ TEST(LocationPredicates, EffectSlotsAndLevels) {
 
   for (const std::uint32_t level : {0u, 256u}) {
     context.level = level;
-    EXPECT_EQ(location_predicates_message(location_predicates::evaluate_effect(any, 7, 9, context, random)), "invalid enchantment level");
+    EXPECT_EQ(location_predicates_message(location_predicates::evaluate_effect(any, 7, 9, context, random)),
+              "invalid enchantment level");
   }
   context.level = 1;
-  EXPECT_EQ(location_predicates_message(location_predicates::evaluate_effect(any, 1, 0, context, random)), "unknown location effect");
+  EXPECT_EQ(location_predicates_message(location_predicates::evaluate_effect(any, 1, 0, context, random)),
+            "unknown location effect");
 }
 
-struct FakeDisk final : DiskContext {
-  std::vector<IVec3> asked;
-  Result<bool> block_matches(const IVec3& cell, const IdTextSet&) override {
-    asked.push_back(cell);
-    return true;
-  }
-  Result<bool> fluid_matches(const IVec3& cell, const IdTextSet&) override {
-    asked.push_back(cell);
-    return false;
-  }
-  Result<bool> unobstructed(const IVec3& cell) override {
-    asked.push_back(cell);
-    return true;
-  }
-};
-
-DiskPredicate disk(DiskPredicate::Kind kind, IVec3 offset = {}) {
+DiskPredicate disk(DiskPredicate::Kind kind, IVec3 offset = {}, IdTextSet ids = {}) {
   DiskPredicate predicate;
   predicate.kind = kind;
   predicate.offset = offset;
-  predicate.ids = Shared<IdTextSet>::make();
+  predicate.ids = Shared<IdTextSet>::make(std::move(ids));
   return predicate;
 }
 
 TEST(LocationPredicates, DiskPredicates) {
-  FakeDisk world;
-  const IVec3 cell{5, 2147483000, -7};
-  EXPECT_EQ(location_predicates::eval_disk_predicate(disk(DiskPredicate::Kind::AllOf), world, cell), true);
-  EXPECT_EQ(location_predicates::eval_disk_predicate(disk(DiskPredicate::Kind::AnyOf), world, cell), false);
+  // The fixture's stone up to y 31 with the player standing on it at (0.5, 32, 0.5).
+  testing::BlockGameFixture fixture;
+  LoadedGame& game = fixture.game();
+  for (const auto& [pos, chunk] : game.world.world->chunks)
+    game.residency.entity_slots.emplace(pos, EntitySlot::absent());
+  game.player.position = {0.5, 32.0, 0.5};
+  const DiskApplication application{game, {}, {}, {}};
+  const auto eval = [&](const DiskPredicate& predicate, const IVec3& cell) {
+    return location_predicates::eval_disk_predicate(predicate, application, cell);
+  };
+  const IVec3 cell{5, 32, -7};
+  EXPECT_EQ(eval(disk(DiskPredicate::Kind::AllOf), cell), true);
+  EXPECT_EQ(eval(disk(DiskPredicate::Kind::AnyOf), cell), false);
 
-  EXPECT_EQ(
-      location_predicates::eval_disk_predicate(disk(DiskPredicate::Kind::MatchingBlocks, {1, -1, 2}), world, cell),
-      true);
-  // The obstruction test ignores its offset.
-  EXPECT_EQ(location_predicates::eval_disk_predicate(disk(DiskPredicate::Kind::Unobstructed, {3, 3, 3}), world, cell),
-            true);
-  EXPECT_EQ(world.asked, (std::vector<IVec3>{{6, 2147482999, -5}, cell}));
+  // The block test reads the offset cell: the stone below and beside, not the air of the cell.
+  EXPECT_EQ(eval(disk(DiskPredicate::Kind::MatchingBlocks, {1, -1, 2}, {"voxelmoor:stone"}), cell), true);
+  EXPECT_EQ(eval(disk(DiskPredicate::Kind::MatchingBlocks, {}, {"voxelmoor:stone"}), cell), false);
+  // The obstruction test ignores its offset: the player's own cell stays obstructed.
+  EXPECT_EQ(eval(disk(DiskPredicate::Kind::Unobstructed, {3, 3, 3}), IVec3{0, 32, 0}), false);
+  EXPECT_EQ(eval(disk(DiskPredicate::Kind::Unobstructed), cell), true);
 
-  EXPECT_EQ(location_predicates_message(location_predicates::eval_disk_predicate(disk(DiskPredicate::Kind::MatchingFluids, {0, 1000, 0}),
-                                                             world, cell)),
+  EXPECT_EQ(location_predicates_message(
+                eval(disk(DiskPredicate::Kind::MatchingFluids, {0, 1000, 0}), IVec3{5, 2147483000, -7})),
             "predicate y overflow");
   DiskPredicate all = disk(DiskPredicate::Kind::AllOf);
-  all.terms = {disk(DiskPredicate::Kind::MatchingBlocks), disk(DiskPredicate::Kind::MatchingBlocks, {-10, 0, 0})};
-  EXPECT_EQ(location_predicates_message(location_predicates::eval_disk_predicate(all, world, IVec3{-2147483645, 0, 0})),
-            "predicate x overflow");
+  all.terms = {disk(DiskPredicate::Kind::AllOf), disk(DiskPredicate::Kind::MatchingBlocks, {-10, 0, 0})};
+  EXPECT_EQ(location_predicates_message(eval(all, IVec3{-2147483645, 0, 0})), "predicate x overflow");
+  // Air holds no fluid of an empty list.
   DiskPredicate negated = disk(DiskPredicate::Kind::Not);
   negated.terms = {disk(DiskPredicate::Kind::MatchingFluids)};
-  EXPECT_EQ(location_predicates::eval_disk_predicate(negated, world, IVec3{}), true);
+  EXPECT_EQ(eval(negated, cell), true);
 }
 
 ResourceId day_clock() { return ResourceId{"voxelmoor", "day"}; }
@@ -159,7 +161,8 @@ TEST(LocationPredicates, SkyDarkness) {
 
   EXPECT_EQ(location_predicates_message(location_predicates::environment(RespawnEnvironment{}, clocks, dry)),
             "sky light environment is unavailable");
-  EXPECT_EQ(location_predicates_message(location_predicates::environment(sky(12.0f), clocks, std::nullopt)), "weather is unavailable");
+  EXPECT_EQ(location_predicates_message(location_predicates::environment(sky(12.0f), clocks, std::nullopt)),
+            "weather is unavailable");
   RespawnEnvironment tracked = sky(15.0f);
   SkyLightTrack track;
   track.clock = day_clock();
@@ -202,7 +205,8 @@ TEST(LocationPredicates, RespawnRules) {
   night.respawn_anchor_works = BooleanModification{BooleanModifier::Xor, true};
   track.keyframes = {Keyframe<RespawnRules>{0, night}};
   environment.respawn_tracks = {track, track};
-  EXPECT_EQ(location_predicates_message(location_predicates::respawn_rules_at(environment, "plains", {})), "missing clock voxelmoor:day");
+  EXPECT_EQ(location_predicates_message(location_predicates::respawn_rules_at(environment, "plains", {})),
+            "missing clock voxelmoor:day");
   ClockStates clocks;
   clocks[DimensionId{"voxelmoor", "day"}] = ClockState{};
   // Two xors with true cancel out.
