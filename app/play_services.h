@@ -33,6 +33,7 @@
 #include "render/chunks/fluid_mesh.h"
 #include "render/items/container_lock_notice.h"
 #include "render/particles/particle_motion.h"
+#include "render/particles/play_particles.h"
 #include "render/world/game_view.h"
 #include "resources/png.h"
 #include "session/blocks/chest_access.h"
@@ -73,22 +74,6 @@ struct PlayRendererInputs {
 };
 
 using PlayRendererFactory = std::function<Result<std::unique_ptr<PlayRenderer>>(PlayRendererInputs inputs)>;
-
-// world viewer
-// The game's particle queues of one world viewer frame, each taken whole.
-struct ViewerParticleEvents {
-  std::vector<ParticleBurst> particle_events;
-  std::vector<BlockEffect> keyed_a;
-  std::vector<HoneySlide> keyed_b;
-  std::vector<BubbleParticle> bubble_spawns;
-  std::vector<BubbleSurface> block_events;
-  std::vector<WorldEvent> world_events;
-  std::vector<PlantParticle> plant_spawns;
-  std::vector<BlockEffect> effect_events;
-  std::vector<BlockEffect> queued_records;
-  // Taken beside them: the plants washed away, which the plant particles show.
-  std::vector<WashedPlantEvent> washed_plants;
-};
 
 // ---------------------------------------------------------------------------------------------------
 // The in-game interface as the play windows drive it outside the event routing, which works on the
