@@ -284,20 +284,11 @@ void GameWindow::sounds() {
     services_.audio->write_listener(*audio_->listener, listener);
     last_listener_ = listener;
   }
-  // The game's sound events name their sound, so they go as positioned sounds of their own category; the
-  // position sounds are pickups, told apart by their source. The order stays events, position sounds,
-  // extinguished fires.
-  for (const SoundRecord& record : events) {
-    services_.audio->send_sound_request_9(
-        *audio_, AudioRequest::PositionedSound{std::string(record.sound.view()), record.volume, record.pitch,
-                                               record.category, record.x, record.y, record.z});
-  }
-  for (const PositionSound& sound : positioned) {
-    services_.audio->send_sound_request_8(*audio_, sound.source, sound.record.x, sound.record.y, sound.record.z);
-  }
-  for (const ExtinguishRecord& record : extinguished) {
-    services_.audio->send_extinguish_fire_sound(*audio_, AudioRequest::ExtinguishFire{record.x, record.y, record.z});
-  }
+  GameSounds sounds;
+  sounds.ring_g = std::move(events);
+  sounds.positioned = std::move(positioned);
+  sounds.extinguish = std::move(extinguished);
+  services_.audio->send_game_sounds(*audio_, sounds);
 }
 
 void GameWindow::about_to_wait(platform::ActiveEventLoop& loop) {

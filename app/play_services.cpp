@@ -92,32 +92,8 @@ class AudioThreadSenders final : public PlayAudio {
   void write_listener(const ListenerState& listener, const ListenerPosition& position) override {
     audio::write_listener(listener, position);
   }
-  void send_sound_request_2(AudioHandle& handle, const AudioRequest::ButtonClick& record) override {
-    audio::send_sound_request_2(handle, record);
-  }
-  void send_sound_request_3(AudioHandle& handle, const AudioRequest::LeverClick& record) override {
-    audio::send_sound_request_3(handle, record);
-  }
-  void send_sound_request_4(AudioHandle& handle, const AudioRequest::ChestLid& record) override {
-    audio::send_sound_request_4(handle, record);
-  }
-  void send_sound_request_5(AudioHandle& handle, const AudioRequest::ChestLocked& record) override {
-    audio::send_sound_request_5(handle, record);
-  }
-  void send_sound_request_6(AudioHandle& handle, const AudioRequest::FluidCue& record) override {
-    audio::send_sound_request_6(handle, record);
-  }
-  void send_lodestone_lock_sound(AudioHandle& handle, const AudioRequest::LodestoneLock& record) override {
-    audio::send_lodestone_lock_sound(handle, record);
-  }
-  void send_sound_request_8(AudioHandle& handle, std::uint64_t tag, double x, double y, double z) override {
-    audio::send_sound_request_8(handle, tag, x, y, z);
-  }
-  void send_sound_request_9(AudioHandle& handle, const AudioRequest::PositionedSound& record) override {
-    audio::send_sound_request_9(handle, record);
-  }
-  void send_extinguish_fire_sound(AudioHandle& handle, const AudioRequest::ExtinguishFire& record) override {
-    audio::send_extinguish_fire_sound(handle, record);
+  void send_game_sounds(AudioHandle& handle, const GameSounds& sounds) override {
+    audio::send_game_sounds(handle, sounds);
   }
 };
 

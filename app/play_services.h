@@ -18,6 +18,7 @@
 #include "app/play_input.h"
 #include "app/play_particle_source.h"
 #include "audio/audio_thread.h"
+#include "audio/game_sounds.h"
 #include "core/error.h"
 #include "core/shared.h"
 #include "core/vector_math.h"
@@ -111,15 +112,8 @@ class PlayAudio {
                              std::span<const double, audio::kSoundSettingCount> volumes) = 0;
   // Publishes the listener when it changed and is finite.
   virtual void write_listener(const ListenerState& listener, const ListenerPosition& position) = 0;
-  virtual void send_sound_request_2(AudioHandle& handle, const AudioRequest::ButtonClick& record) = 0;
-  virtual void send_sound_request_3(AudioHandle& handle, const AudioRequest::LeverClick& record) = 0;
-  virtual void send_sound_request_4(AudioHandle& handle, const AudioRequest::ChestLid& record) = 0;
-  virtual void send_sound_request_5(AudioHandle& handle, const AudioRequest::ChestLocked& record) = 0;
-  virtual void send_sound_request_6(AudioHandle& handle, const AudioRequest::FluidCue& record) = 0;
-  virtual void send_lodestone_lock_sound(AudioHandle& handle, const AudioRequest::LodestoneLock& record) = 0;
-  virtual void send_sound_request_8(AudioHandle& handle, std::uint64_t tag, double x, double y, double z) = 0;
-  virtual void send_sound_request_9(AudioHandle& handle, const AudioRequest::PositionedSound& record) = 0;
-  virtual void send_extinguish_fire_sound(AudioHandle& handle, const AudioRequest::ExtinguishFire& record) = 0;
+  // The frame's sounds, every record as its audio request in the order it is heard.
+  virtual void send_game_sounds(AudioHandle& handle, const GameSounds& sounds) = 0;
 };
 
 // The three seams of a play window.

@@ -207,7 +207,7 @@ void pause_on_lost_focus(WorldViewer& viewer, platform::Instant now) {
 
 struct FrameQueues {
   ViewerParticleEvents particles;
-  FrameSounds sounds;
+  GameSounds sounds;
 };
 
 FrameQueues take_queues(LoadedGame& game) {
@@ -234,51 +234,6 @@ FrameQueues take_queues(LoadedGame& game) {
   q.sounds.extinguish = game.take_extinguish_sounds();
   return q;
 }
-
-// The frame's sounds through the play seam's senders. The game's sound events name their sound, so
-// they go as positioned sounds of their own category, as the game window sends them.
-class SeamSoundSink final : public ViewerSoundSink {
- public:
-  SeamSoundSink(PlayAudio& audio, AudioHandle& handle) : audio_(audio), handle_(handle) {}
-
-  void send_effect_sound(const SoundRecord& sound) override {
-    audio_.send_sound_request_9(handle_, viewer_sounds::positioned_request(sound));
-  }
-  void send_button_sound(const ButtonSound& r) override {
-    audio_.send_sound_request_2(
-        handle_, {r.block_id, r.tick, r.sequence, r.position.x, r.position.y, r.position.z, r.pressed != 0});
-  }
-  void send_lever_sound(const LeverSound& r) override {
-    audio_.send_sound_request_3(handle_,
-                                {r.tick, r.sequence, r.position.x, r.position.y, r.position.z, r.powered != 0});
-  }
-  void send_chest_sound(const ChestSound& r) override {
-    audio_.send_sound_request_4(handle_, {r.x, r.y, r.z, r.tick, r.sequence, r.pitch, r.kind != 0});
-  }
-  void send_container_open_sound(const ContainerOpenSound& r) override {
-    audio_.send_sound_request_5(handle_, {r.x, r.y, r.z, r.sequence});
-  }
-  void send_item_use_sound(const ItemUseSound& r) override {
-    audio_.send_sound_request_6(handle_, {r.x, r.y, r.z, r.sequence, r.volume, r.pitch, r.kind});
-  }
-  void send_lodestone_sound(const LodestoneSound& r) override {
-    audio_.send_lodestone_lock_sound(handle_, {r.x, r.y, r.z, r.sequence});
-  }
-  void send_sound_event(const SoundRecord& r) override {
-    audio_.send_sound_request_9(handle_, viewer_sounds::positioned_request(r));
-  }
-  // Position sounds are the pickups of items (source 0) and orbs (source 1).
-  void send_position_sound(const PositionSound& r) override {
-    audio_.send_sound_request_8(handle_, r.source, r.record.x, r.record.y, r.record.z);
-  }
-  void send_extinguish_sound(const ExtinguishRecord& r) override {
-    audio_.send_extinguish_fire_sound(handle_, {r.x, r.y, r.z});
-  }
-
- private:
-  PlayAudio& audio_;
-  AudioHandle& handle_;
-};
 
 void end_run_with_error(WorldViewer& viewer, platform::ActiveEventLoop& loop) {
   if (!viewer.render.error) return;
@@ -393,10 +348,7 @@ void drain_queues(WorldViewer& viewer) {
   }
   update_camera(viewer);
   publish_listener(viewer);
-  if (AudioHandle* handle = viewer.audio_handle()) {
-    SeamSoundSink sink(*viewer.audio_senders, *handle);
-    viewer_sounds::send_frame_sounds(queues.sounds, sink);
-  }
+  if (AudioHandle* handle = viewer.audio_handle()) viewer.audio_senders->send_game_sounds(*handle, queues.sounds);
 }
 
 void about_to_wait(WorldViewer& viewer, platform::ActiveEventLoop& loop) {

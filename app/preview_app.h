@@ -14,7 +14,6 @@
 #include "app/play_services.h"
 #include "app/play_session.h"
 #include "app/viewer_game_port.h"
-#include "app/viewer_sounds.h"
 #include "audio/audio_thread.h"
 #include "core/error.h"
 #include "core/shared.h"

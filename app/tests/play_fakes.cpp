@@ -7,6 +7,14 @@
 #include "testing/gui_asset_fixture.h"
 
 namespace loam::testing {
+namespace {
+
+template <typename... Visit>
+struct Overloaded : Visit... {
+  using Visit::operator()...;
+};
+
+}  // namespace
 
 void RecordingPlayRenderer::set_field_of_view(float degrees) { log_->calls.push_back(fmt::format("fov {}", degrees)); }
 
@@ -48,16 +56,19 @@ void RecordingPlayAudio::write_listener(const ListenerState&, const ListenerPosi
   listeners.push_back(position);
 }
 
-void RecordingPlayAudio::send_sound_request_8(AudioHandle&, std::uint64_t tag, double x, double y, double z) {
-  sent.push_back(fmt::format("8 {} {} {} {}", tag, x, y, z));
-}
-
-void RecordingPlayAudio::send_sound_request_9(AudioHandle&, const AudioRequest::PositionedSound& record) {
-  sent.push_back(fmt::format("9 {} {} {} {}", record.event, record.x, record.y, record.z));
-}
-
-void RecordingPlayAudio::send_extinguish_fire_sound(AudioHandle&, const AudioRequest::ExtinguishFire& record) {
-  sent.push_back(fmt::format("10 {} {} {}", record.x, record.y, record.z));
+void RecordingPlayAudio::send_game_sounds(AudioHandle&, const GameSounds& sounds) {
+  const auto cue = [this](const char* request) { sent.push_back(request); };
+  audio::for_each_game_sound(
+      sounds,
+      Overloaded{
+          [&](const SoundRecord& r) { sent.push_back(fmt::format("9 {} {} {} {}", r.sound.view(), r.x, r.y, r.z)); },
+          [&](const ButtonSound&) { cue("2"); }, [&](const LeverSound&) { cue("3"); },
+          [&](const ChestSound&) { cue("4"); }, [&](const ContainerOpenSound&) { cue("5"); },
+          [&](const ItemUseSound&) { cue("6"); }, [&](const LodestoneSound&) { cue("7"); },
+          [&](const PositionSound& r) {
+            sent.push_back(fmt::format("8 {} {} {} {}", r.source, r.record.x, r.record.y, r.record.z));
+          },
+          [&](const ExtinguishRecord& r) { sent.push_back(fmt::format("10 {} {} {}", r.x, r.y, r.z)); }});
 }
 
 Shared<GuiAssets> fixture_gui_assets(const TempDir& dir) {
