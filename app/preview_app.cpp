@@ -164,22 +164,8 @@ class ViewerInput final : public ViewerInputPort {
   void set_cursor_captured(bool captured) override { viewer_.input.set_cursor_captured(*viewer_.host, captured); }
   void clear_held_keys() override { viewer_.input.clear_for_death(); }
   // The frame update sends the records of the released keys itself.
-  void clear_held_and_toggled_keys() override {
-    PlayInput& in = viewer_.input;
-    const VideoSettings& video = in.video();
-    MovementKeys& k = in.keys;
-    k.forward = k.back = k.left = k.right = k.jump = 0;
-    if (video.toggle_sneak && k.sneak != 0) in.sneak_restore = true;
-    k.left_shift = k.right_shift = k.sneak = 0;
-    if (video.toggle_sprint && k.sprint != 0) in.sprint_restore = true;
-    k.left_control = k.right_control = k.sprint = 0;
-  }
-  void rearm_toggles() override {
-    PlayInput& in = viewer_.input;
-    if (in.sneak_restore) in.keys.sneak = in.video().toggle_sneak ? 1 : 0;
-    if (in.sprint_restore) in.keys.sprint = in.video().toggle_sprint ? 1 : 0;
-    in.sneak_restore = in.sprint_restore = false;
-  }
+  void clear_held_and_toggled_keys() override { viewer_.input.release_keys(); }
+  void rearm_toggles() override { viewer_.input.rearm_toggles(); }
   void push_movement_inputs() override { viewer_.input.push_movement(*viewer_.host); }
   MovementKeys movement_keys() const override { return viewer_.input.keys; }
 
