@@ -22,17 +22,18 @@ namespace {
 constexpr std::size_t kCueRecords = 4096;
 
 // Adds up what it is given, so no send can be optimised away.
-struct SummingSink {
+class SummingSink final : public GameSoundVisitor {
+ public:
   std::uint64_t sum = 0;
-  void operator()(const SoundRecord& s) { sum += static_cast<std::uint64_t>(s.x); }
-  void operator()(const ButtonSound& r) { sum += r.sequence; }
-  void operator()(const LeverSound& r) { sum += r.sequence ^ 1; }
-  void operator()(const ChestSound& r) { sum += r.sequence ^ 2; }
-  void operator()(const ContainerOpenSound& r) { sum += r.sequence ^ 3; }
-  void operator()(const ItemUseSound& r) { sum += r.sequence ^ 4; }
-  void operator()(const LodestoneSound& r) { sum += r.sequence ^ 5; }
-  void operator()(const PositionSound& r) { sum += static_cast<std::uint64_t>(r.record.x); }
-  void operator()(const ExtinguishRecord& r) { sum += static_cast<std::uint64_t>(r.x); }
+  void visit(const SoundRecord& s) override { sum += static_cast<std::uint64_t>(s.x); }
+  void visit(const ButtonSound& r) override { sum += r.sequence; }
+  void visit(const LeverSound& r) override { sum += r.sequence ^ 1; }
+  void visit(const ChestSound& r) override { sum += r.sequence ^ 2; }
+  void visit(const ContainerOpenSound& r) override { sum += r.sequence ^ 3; }
+  void visit(const ItemUseSound& r) override { sum += r.sequence ^ 4; }
+  void visit(const LodestoneSound& r) override { sum += r.sequence ^ 5; }
+  void visit(const PositionSound& r) override { sum += static_cast<std::uint64_t>(r.record.x); }
+  void visit(const ExtinguishRecord& r) override { sum += static_cast<std::uint64_t>(r.x); }
 };
 
 using Cue = std::variant<ButtonSound, LeverSound, ChestSound, ContainerOpenSound, ItemUseSound, LodestoneSound>;
@@ -79,16 +80,16 @@ BENCHMARK(BM_SoundDispatchMerged);
 void BM_SoundDispatchSinglePass(benchmark::State& state) {
   const std::vector<Cue>& cues = spread_cues().in_order;
   SummingSink sink;
-  SummingSink& out = sink;
+  GameSoundVisitor& out = sink;
   for (auto _ : state) {
     for (const Cue& cue : cues) {
       switch (cue.index()) {
-        case 0: out(*std::get_if<0>(&cue)); break;
-        case 1: out(*std::get_if<1>(&cue)); break;
-        case 2: out(*std::get_if<2>(&cue)); break;
-        case 3: out(*std::get_if<3>(&cue)); break;
-        case 4: out(*std::get_if<4>(&cue)); break;
-        default: out(*std::get_if<5>(&cue)); break;
+        case 0: out.visit(*std::get_if<0>(&cue)); break;
+        case 1: out.visit(*std::get_if<1>(&cue)); break;
+        case 2: out.visit(*std::get_if<2>(&cue)); break;
+        case 3: out.visit(*std::get_if<3>(&cue)); break;
+        case 4: out.visit(*std::get_if<4>(&cue)); break;
+        default: out.visit(*std::get_if<5>(&cue)); break;
       }
     }
     benchmark::DoNotOptimize(sink.sum);
@@ -101,14 +102,14 @@ BENCHMARK(BM_SoundDispatchSinglePass);
 void BM_SoundDispatchQueueByQueue(benchmark::State& state) {
   const GameSounds& s = spread_cues().queues;
   SummingSink sink;
-  SummingSink& out = sink;
+  GameSoundVisitor& out = sink;
   for (auto _ : state) {
-    for (const auto& r : s.ring_d) out(r);
-    for (const auto& r : s.ring_b) out(r);
-    for (const auto& r : s.ring_a) out(r);
-    for (const auto& r : s.ring_e) out(r);
-    for (const auto& r : s.ring_c) out(r);
-    for (const auto& r : s.ring_f) out(r);
+    for (const auto& r : s.ring_d) out.visit(r);
+    for (const auto& r : s.ring_b) out.visit(r);
+    for (const auto& r : s.ring_a) out.visit(r);
+    for (const auto& r : s.ring_e) out.visit(r);
+    for (const auto& r : s.ring_c) out.visit(r);
+    for (const auto& r : s.ring_f) out.visit(r);
     benchmark::DoNotOptimize(sink.sum);
   }
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(kCueRecords));

@@ -9,9 +9,27 @@
 namespace loam::testing {
 namespace {
 
-template <typename... Visit>
-struct Overloaded : Visit... {
-  using Visit::operator()...;
+// The requests as the fake's text.
+class Texts final : public GameSoundVisitor {
+ public:
+  explicit Texts(std::vector<std::string>& sent) : sent_(sent) {}
+
+  void visit(const SoundRecord& r) override {
+    sent_.push_back(fmt::format("9 {} {} {} {}", r.sound.view(), r.x, r.y, r.z));
+  }
+  void visit(const ButtonSound&) override { sent_.push_back("2"); }
+  void visit(const LeverSound&) override { sent_.push_back("3"); }
+  void visit(const ChestSound&) override { sent_.push_back("4"); }
+  void visit(const ContainerOpenSound&) override { sent_.push_back("5"); }
+  void visit(const ItemUseSound&) override { sent_.push_back("6"); }
+  void visit(const LodestoneSound&) override { sent_.push_back("7"); }
+  void visit(const PositionSound& r) override {
+    sent_.push_back(fmt::format("8 {} {} {} {}", r.source, r.record.x, r.record.y, r.record.z));
+  }
+  void visit(const ExtinguishRecord& r) override { sent_.push_back(fmt::format("10 {} {} {}", r.x, r.y, r.z)); }
+
+ private:
+  std::vector<std::string>& sent_;
 };
 
 }  // namespace
@@ -57,18 +75,8 @@ void RecordingPlayAudio::write_listener(const ListenerState&, const ListenerPosi
 }
 
 void RecordingPlayAudio::send_game_sounds(AudioHandle&, const GameSounds& sounds) {
-  const auto cue = [this](const char* request) { sent.push_back(request); };
-  audio::for_each_game_sound(
-      sounds,
-      Overloaded{
-          [&](const SoundRecord& r) { sent.push_back(fmt::format("9 {} {} {} {}", r.sound.view(), r.x, r.y, r.z)); },
-          [&](const ButtonSound&) { cue("2"); }, [&](const LeverSound&) { cue("3"); },
-          [&](const ChestSound&) { cue("4"); }, [&](const ContainerOpenSound&) { cue("5"); },
-          [&](const ItemUseSound&) { cue("6"); }, [&](const LodestoneSound&) { cue("7"); },
-          [&](const PositionSound& r) {
-            sent.push_back(fmt::format("8 {} {} {} {}", r.source, r.record.x, r.record.y, r.record.z));
-          },
-          [&](const ExtinguishRecord& r) { sent.push_back(fmt::format("10 {} {} {}", r.x, r.y, r.z)); }});
+  Texts texts(sent);
+  audio::for_each_game_sound(sounds, texts);
 }
 
 Shared<GuiAssets> fixture_gui_assets(const TempDir& dir) {

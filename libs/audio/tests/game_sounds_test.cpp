@@ -14,18 +14,19 @@ namespace {
 using ::testing::ElementsAre;
 
 // Records each record as "<request>:<sequence or position>".
-struct Recorder {
+class Recorder final : public GameSoundVisitor {
+ public:
   std::vector<std::string> sent;
 
-  void operator()(const SoundRecord& s) { add(s.category == 1 ? "9e" : "8", s.x); }
-  void operator()(const ButtonSound& r) { add("2", r.sequence); }
-  void operator()(const LeverSound& r) { add("3", r.sequence); }
-  void operator()(const ChestSound& r) { add("4", r.sequence); }
-  void operator()(const ContainerOpenSound& r) { add("5", r.sequence); }
-  void operator()(const ItemUseSound& r) { add("6", r.sequence); }
-  void operator()(const LodestoneSound& r) { add("7", r.sequence); }
-  void operator()(const PositionSound& r) { add("9", r.record.x); }
-  void operator()(const ExtinguishRecord& r) { add("10", r.x); }
+  void visit(const SoundRecord& s) override { add(s.category == 1 ? "9e" : "8", s.x); }
+  void visit(const ButtonSound& r) override { add("2", r.sequence); }
+  void visit(const LeverSound& r) override { add("3", r.sequence); }
+  void visit(const ChestSound& r) override { add("4", r.sequence); }
+  void visit(const ContainerOpenSound& r) override { add("5", r.sequence); }
+  void visit(const ItemUseSound& r) override { add("6", r.sequence); }
+  void visit(const LodestoneSound& r) override { add("7", r.sequence); }
+  void visit(const PositionSound& r) override { add("9", r.record.x); }
+  void visit(const ExtinguishRecord& r) override { add("10", r.x); }
 
  private:
   void add(const char* request, std::uint64_t sequence) {
