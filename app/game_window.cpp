@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "app/play_gui_target.h"
+#include "app/play_loop.h"
 #include "gpu/screenshot.h"
 #include "hud/game_gui.h"
 #include "hud/option_pages.h"
@@ -18,322 +19,128 @@ namespace {
 
 namespace event = platform::event;
 
-FrameDuration duration_between(platform::Instant from, platform::Instant to) {
-  if (to <= from) return {};
-  const auto elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(to - from).count();
-  return {static_cast<std::uint64_t>(elapsed / kNanosPerSecond), static_cast<std::uint32_t>(elapsed % kNanosPerSecond)};
-}
+// The demo's `Session` as the play loop drives it.
+class DemoGame final : public PlayGame {
+ public:
+  explicit DemoGame(Session session) : session_(std::move(session)) {}
 
-bool container_open(const FrameView& frame) {
-  return container_layout::screen_mode(frame.inventory->screen) != container_layout::kNoScreen;
-}
+  Session& session() { return session_; }
 
-bool quit_confirmation_shown(const GameGui& gui) { return gui.death_screen && gui.death_screen->confirm_quit; }
+  void push_input(PlayerInput input) override { session_.push_input(std::move(input)); }
+  void set_fov_effect_scale(float scale) override { session_.set_fov_effect_scale(scale); }
+  void set_sprint_window(std::uint8_t ticks) override { session_.set_sprint_window(ticks); }
+  const Shared<PublishedView>& published() const override { return session_.published; }
+  float partial_tick() const override { return session_.partial_tick(); }
+  FrameView take_snapshot() override {
+    return play_services::frame_view_of(*session_.published, session_.partial_tick());
+  }
+  Result<void> advance(FrameDuration elapsed) override {
+    session_.advance(elapsed);
+    return {};
+  }
+  GameSounds drain_events(PlayGui* gui, const FrameView&) override {
+    std::vector<ParticleBurst> particle_events = session_.take_particle_events();
+    std::vector<WorldEvent> world_events = session_.take_world_events();
+    if (gui != nullptr) {
+      gui->step_demo_particles(ParticleWorld(&session_.world), session_.published->tick_counter,
+                               std::move(world_events), std::move(particle_events));
+    }
+    GameSounds sounds;
+    sounds.ring_g = session_.take_sound_events();
+    sounds.positioned = session_.take_position_sounds();
+    sounds.extinguish = session_.take_extinguish_sounds();
+    return sounds;
+  }
 
-// The game window's whole state, handed to the event loop as its handler.
-class GameWindow final : public platform::ApplicationHandler {
+ private:
+  Session session_;
+};
+
+// The demo's window: the renderer of the demo world, drawn at every redraw the pacing asks for.
+class GameWindow final : public PlayLoop {
  public:
   GameWindow(const PlayServices& services, DemoLaunch launch, std::optional<AudioHandle> audio, bool hud_hidden,
              std::optional<Shared<MenuScreenshotWriter>> screenshots, platform::Waker waker);
 
-  ViewerOutcome outcome(Result<void> ran);
-
-  void resumed(platform::ActiveEventLoop& loop) override;
-  void window_event(platform::ActiveEventLoop& loop, platform::WindowId window,
-                    const platform::WindowEvent& event) override;
-  void device_event(platform::ActiveEventLoop& loop, const platform::DeviceMouseMotion& motion) override;
-  void about_to_wait(platform::ActiveEventLoop& loop) override;
+ protected:
+  void open_window(platform::ActiveEventLoop& loop) override;
+  void redraw(platform::ActiveEventLoop& loop) override;
+  Result<void> render_frame() override;
 
  private:
-  // The routing's window: records go to the session, the snapshot is the session's newest.
-  class Host final : public PlayHost {
-   public:
-    Host(GameWindow& window, PlayInput& input, PlayClock clock) : PlayHost(input, std::move(clock)), window_(window) {}
+  Session& session() { return static_cast<DemoGame&>(*game).session(); }
 
-    void push_input(PlayerInput input) override { window_.session_.push_input(std::move(input)); }
-    const FrameView& frame() const override { return window_.frame(); }
-    void set_fov_effect_scale(float scale) override { window_.session_.set_fov_effect_scale(scale); }
-    void set_sprint_window(std::uint8_t ticks) override { window_.session_.set_sprint_window(ticks); }
-    void end_loop() override {
-      if (window_.loop_ != nullptr) window_.loop_->exit();
-    }
-    Result<void> render_frame() override { return window_.draw_world(); }
-
-   private:
-    GameWindow& window_;
-  };
-
-  GameGui* gui() { return play_gui_ ? &play_gui_->gui() : nullptr; }
-  const FrameView& frame() const;
-  // The frame view again, for the partial tick of now.
-  const FrameView& refresh_frame() const;
-  bool paused();
-  void fail(Error error);
-  void sounds();
-  void redraw();
-  Result<void> draw_world();
-  void route(const platform::WindowEvent& event);
-
-  PlayServices services_;
-  platform::Instant start_;
-  Session session_;
   demo_atlas::Image atlas_;
-  std::unique_ptr<PlayGui> play_gui_;
-  std::optional<AudioHandle> audio_;
   std::optional<Shared<MenuScreenshotWriter>> screenshots_;
   gpu::ScreenshotResultQueue menu_results_;
   platform::Waker waker_;
-
-  PlayInput input_;
-  Host host_;
   std::unique_ptr<PlayRenderer> renderer_;
   // The demo world's sky and height range never change.
   Shared<PlaySessionConstants> constants_ = Shared<PlaySessionConstants>::make();
-  platform::Instant last_advance_;
-  std::optional<ListenerPosition> last_listener_;
-  bool quit_requested_ = false;
-  std::optional<Error> exit_error_;
-  platform::ActiveEventLoop* loop_ = nullptr;
-
-  // The frame view and the snapshot it was built from, held so that a new snapshot is always told apart.
-  mutable std::optional<Shared<PublishedView>> framed_;
-  mutable FrameView frame_;
 };
 
 GameWindow::GameWindow(const PlayServices& services, DemoLaunch launch, std::optional<AudioHandle> audio,
                        bool hud_hidden, std::optional<Shared<MenuScreenshotWriter>> screenshots, platform::Waker waker)
-    : services_(services),
-      start_(services_.clock()),
-      session_(game_window::demo_session(launch)),
+    : PlayLoop(PlayLoopOptions::game_window(), std::make_unique<DemoGame>(game_window::demo_session(launch)), services,
+               launch.video),
       atlas_(std::move(launch.atlas)),
       screenshots_(std::move(screenshots)),
-      waker_(std::move(waker)),
-      input_(PlayInput::make(PlayInputOptions::game_window(), launch.video, start_)),
-      host_(*this, input_, services_.clock),
-      last_advance_(start_) {
-  if (launch.gui_assets) play_gui_ = services_.create_gui(*launch.gui_assets);
-  if (play_gui_) {
-    play_gui_->set_recipes(launch.recipes);
-    play_gui_->gui().load_video_settings(launch.video);
-    host_.set_gui(&play_gui_->gui());
-  }
-
-  audio_ = audio;
-  if (GameGui* interface = gui()) {
-    if (audio) {
-      services_.audio->attach_output(interface->audio, std::move(*audio),
-                                     std::span<const double, audio::kSoundSettingCount>(interface->volumes.volumes));
-      // The sound page's sliders reach the audio thread through the handle's cells.
-      if (interface->audio) interface->volume_cells = interface->audio->cells;
-    }
-    if (interface->hide_gui != hud_hidden) {
-      interface->hide_gui = hud_hidden;
-      interface->mark_overlay_stale();
-    }
-  }
+      waker_(std::move(waker)) {
+  std::unique_ptr<PlayGui> interface = launch.gui_assets ? services.create_gui(*launch.gui_assets) : nullptr;
+  if (interface) interface->set_recipes(launch.recipes);
+  attach_interface(std::move(interface), std::move(audio), hud_hidden);
 }
 
-const FrameView& GameWindow::frame() const {
-  if (!framed_ || &**framed_ != &*session_.published) return refresh_frame();
-  return frame_;
-}
-
-const FrameView& GameWindow::refresh_frame() const {
-  framed_ = session_.published;
-  frame_ = play_services::frame_view_of(*session_.published, session_.partial_tick());
-  return frame_;
-}
-
-bool GameWindow::paused() {
-  const GameGui* interface = gui();
-  return interface != nullptr && (interface->menu_open || quit_confirmation_shown(*interface));
-}
-
-void GameWindow::fail(Error error) {
-  exit_error_ = std::move(error);
-  if (loop_ != nullptr) loop_->exit();
-}
-
-ViewerOutcome GameWindow::outcome(Result<void> ran) {
-  ViewerOutcome outcome;
-  if (!ran) {
-    outcome.code = ViewerOutcome::Code::MenuWithError;
-    outcome.error = std::move(ran).error().context(std::string(game_window::kLoopFailed));
-  } else if (exit_error_) {
-    outcome.code = ViewerOutcome::Code::MenuWithError;
-    outcome.error = std::move(exit_error_);
-  } else if (quit_requested_) {
-    outcome.code = ViewerOutcome::Code::EndProgram;
-  } else {
-    outcome.code = ViewerOutcome::Code::BackToMenu;
-    outcome.video = input_.video();
-    if (GameGui* interface = gui()) {
-      outcome.hud_hidden = interface->hide_gui;
-      outcome.gui_assets = interface->assets;
-    }
-  }
-  return outcome;
-}
-
-void GameWindow::resumed(platform::ActiveEventLoop& loop) {
-  loop_ = &loop;
-  if (input_.cursor.window) return;
-  Result<platform::WindowHandle> window = loop.create_window(world_viewer::window_attributes(input_.video()));
-  if (!window) {
-    fail(std::move(window).error());
-    return;
-  }
+void GameWindow::open_window(platform::ActiveEventLoop& loop) {
+  if (input.cursor.window) return;
+  Result<platform::WindowHandle> window = loop.create_window(world_viewer::window_attributes(input.video()));
+  if (!window) return fail(std::move(window).error());
   if (screenshots_) menu::wake_screenshots_into(**screenshots_, waker_);
 
   PlayRendererInputs inputs;
   inputs.window = *window;
   inputs.atlas = atlas_;
-  if (GameGui* interface = gui()) inputs.gui_assets = interface->assets;
-  inputs.vsync = input_.video().vsync;
-  Result<std::unique_ptr<PlayRenderer>> created = services_.create_renderer(std::move(inputs));
-  if (!created) {
-    fail(std::move(created).error());
-    return;
-  }
+  if (GameGui* interface = game_gui()) inputs.gui_assets = interface->assets;
+  inputs.vsync = input.video().vsync;
+  Result<std::unique_ptr<PlayRenderer>> created = services.create_renderer(std::move(inputs));
+  if (!created) return fail(std::move(created).error());
   std::unique_ptr<PlayRenderer> renderer = std::move(*created);
   renderer->set_field_of_view(
-      static_cast<float>(std::clamp(input_.video().fov, world_viewer::kMinFov, world_viewer::kMaxFov)));
-  renderer->set_view_bobbing(input_.video().view_bobbing);
+      static_cast<float>(std::clamp(input.video().fov, world_viewer::kMinFov, world_viewer::kMaxFov)));
+  renderer->set_view_bobbing(input.video().view_bobbing);
 
-  input_.cursor.window = std::move(*window);
   renderer_ = std::move(renderer);
-  host_.set_renderer(renderer_.get());
-  if (GameGui* interface = gui()) {
-    const platform::PhysicalSize size = (*input_.cursor.window)->inner_size();
-    interface->resize(size.width, size.height);
-  }
-  const platform::Instant now = services_.clock();
-  last_advance_ = now;
-  input_.pacing.start(input_.video().max_fps, now);
+  host.set_renderer(renderer_.get());
+  window_opened(std::move(*window));
 }
 
-void GameWindow::route(const platform::WindowEvent& event) {
-  GameGui* interface = gui();
-  const bool menu_was_open = paused();
-  if (Result<void> routed = route_window_event(input_.routing, interface, host_, event, services_.clock()); !routed) {
-    fail(std::move(routed).error());
-  }
-  // Opening the game menu stops the clock of the game and closing it starts it again, so the time in
-  // the menu is never simulated.
-  if (paused() != menu_was_open) last_advance_ = services_.clock();
-}
-
-void GameWindow::window_event(platform::ActiveEventLoop& loop, platform::WindowId window,
-                              const platform::WindowEvent& event) {
-  loop_ = &loop;
-  if (!input_.cursor.window || (*input_.cursor.window)->id() != window) return;
-  if (std::holds_alternative<event::CloseRequested>(event)) {
-    if (GameGui* interface = gui()) interface->save_pending_settings();
-    quit_requested_ = true;
-    loop.exit();
-    return;
-  }
-  if (std::holds_alternative<event::RedrawRequested>(event)) {
-    redraw();
-    return;
-  }
-  route(event);
-}
-
-void GameWindow::device_event(platform::ActiveEventLoop& loop, const platform::DeviceMouseMotion& motion) {
-  loop_ = &loop;
-  input_.mouse_motion(host_, motion.dx, motion.dy, services_.clock());
-}
-
-void GameWindow::redraw() {
+void GameWindow::redraw(platform::ActiveEventLoop&) {
   const FrameView& view = refresh_frame();
-  GameGui* interface = gui();
+  GameGui* interface = game_gui();
   if (interface != nullptr && screenshots_) {
     while (std::optional<gpu::TakenScreenshotResult> taken =
                gpu::take_screenshot_result((*screenshots_)->writer.results, menu_results_)) {
       interface->post_screenshot_message(taken->result.outcome, view.tick, play_gui_target::duration_of(taken->age));
     }
   }
-  input_.settle_redraw(view);
-  route(event::RedrawRequested{});
+  input.settle_redraw(view);
+  if (Result<void> routed =
+          route_window_event(input.routing, interface, host, event::RedrawRequested{}, services.clock());
+      !routed) {
+    fail(std::move(routed).error());
+  }
 }
 
-Result<void> GameWindow::draw_world() {
+Result<void> GameWindow::render_frame() {
   if (!renderer_) return {};
-  const FrameView& view = frame();
-  const LookCache& look = input_.refresh_look(view);
+  const FrameView& view = current_frame();
+  const LookCache& look = input.refresh_look(view);
   renderer_->set_yaw(look.yaw);
   GameView game_view;
-  game_view.published = session_.published;
+  game_view.published = session().published;
   game_view.constants = constants_;
-  return renderer_->upload_snapshot_mesh(game_view, session_.partial_tick(),
+  return renderer_->upload_snapshot_mesh(game_view, session().partial_tick(),
                                          play_services::look_direction(look.yaw, look.pitch));
-}
-
-void GameWindow::sounds() {
-  std::vector<SoundRecord> events = session_.take_sound_events();
-  std::vector<PositionSound> positioned = session_.take_position_sounds();
-  std::vector<ExtinguishRecord> extinguished = session_.take_extinguish_sounds();
-  if (!audio_) return;
-  const PublishedView& published = *session_.published;
-  const std::array<double, 3> eye = published.player_view.eye_position(session_.partial_tick());
-  const ListenerPosition listener{static_cast<double>(published.origin.x) + eye[0],
-                                  static_cast<double>(published.origin.y) + eye[1],
-                                  static_cast<double>(published.origin.z) + eye[2], input_.refresh_look(frame()).yaw};
-  if (!last_listener_ || *last_listener_ != listener) {
-    services_.audio->write_listener(*audio_->listener, listener);
-    last_listener_ = listener;
-  }
-  // The game's sound events name their sound, so they go as positioned sounds of their own category; the
-  // position sounds are pickups, told apart by their source. The order stays events, position sounds,
-  // extinguished fires.
-  for (const SoundRecord& record : events) {
-    services_.audio->send_sound_request_9(
-        *audio_, AudioRequest::PositionedSound{std::string(record.sound.view()), record.volume, record.pitch,
-                                               record.category, record.x, record.y, record.z});
-  }
-  for (const PositionSound& sound : positioned) {
-    services_.audio->send_sound_request_8(*audio_, sound.source, sound.record.x, sound.record.y, sound.record.z);
-  }
-  for (const ExtinguishRecord& record : extinguished) {
-    services_.audio->send_extinguish_fire_sound(*audio_, AudioRequest::ExtinguishFire{record.x, record.y, record.z});
-  }
-}
-
-void GameWindow::about_to_wait(platform::ActiveEventLoop& loop) {
-  loop_ = &loop;
-  GameGui* interface = gui();
-  if (interface != nullptr) interface->poll_language_reload();
-  const platform::Instant now = services_.clock();
-
-  const std::optional<platform::Instant>& lost = input_.routing.focus_lost_at;
-  if (interface != nullptr && input_.video().pause_on_lost_focus && lost &&
-      now - *lost > game_window::kPauseAfterFocusLoss && !input_.inventory_request && !paused() &&
-      !interface->chat_line.open && !container_open(frame()) && !frame().death) {
-    interface->menu_open = true;
-    interface->page = option_pages::kGameMenuPage;
-    interface->focused_control.reset();
-    interface->mark_overlay_stale();
-    host_.release_cursor();
-  }
-  if (!input_.cursor.window) return;
-
-  if (!paused()) session_.advance(duration_between(last_advance_, now));
-  std::vector<ParticleBurst> particle_events = session_.take_particle_events();
-  std::vector<WorldEvent> world_events = session_.take_world_events();
-  if (play_gui_) {
-    play_gui_->step_demo_particles(ParticleWorld(&session_.world), session_.published->tick_counter,
-                                   std::move(world_events), std::move(particle_events));
-  }
-  sounds();
-  last_advance_ = now;
-
-  const platform::Window& window = **input_.cursor.window;
-  const platform::PhysicalSize size = window.inner_size();
-  const bool visible = size.width != 0 && size.height != 0 && !input_.routing.occluded;
-  const PaceStep step = input_.pacing.step(input_.video(), visible, now);
-  loop.set_control_flow(step.flow);
-  if (step.redraw) window.request_redraw();
 }
 
 }  // namespace
@@ -361,27 +168,7 @@ ViewerOutcome run_game_window(platform::EventLoop& loop, DemoLaunch launch, std:
                               const PlayServices& services) {
   auto window = std::make_unique<GameWindow>(services, std::move(launch), std::move(audio), hud_hidden,
                                              std::move(screenshots), loop.waker());
-  // The loop polls from the start; the pacing takes over once the window exists.
-  struct Start final : platform::ApplicationHandler {
-    GameWindow& window;
-    bool started = false;
-    explicit Start(GameWindow& w) : window(w) {}
-    void resumed(platform::ActiveEventLoop& loop) override {
-      if (!started) loop.set_control_flow(platform::ControlFlow::poll());
-      started = true;
-      window.resumed(loop);
-    }
-    void window_event(platform::ActiveEventLoop& loop, platform::WindowId id,
-                      const platform::WindowEvent& event) override {
-      window.window_event(loop, id, event);
-    }
-    void device_event(platform::ActiveEventLoop& loop, const platform::DeviceMouseMotion& motion) override {
-      window.device_event(loop, motion);
-    }
-    void about_to_wait(platform::ActiveEventLoop& loop) override { window.about_to_wait(loop); }
-  } handler(*window);
-  Result<void> ran = loop.run_app_on_demand(handler);
-  return window->outcome(std::move(ran));
+  return window->run(loop, game_window::kLoopFailed);
 }
 
 ViewerOutcome run_game_window(platform::EventLoop& loop, DemoLaunch launch, std::optional<AudioHandle> audio,

@@ -19,7 +19,6 @@ namespace loam {
 
 namespace game_window {
 
-inline constexpr auto kPauseAfterFocusLoss = std::chrono::milliseconds(500);
 inline constexpr std::string_view kLoopFailed = "window event loop failed";
 
 // The demo session with the launch's settings and tables; an absent table leaves its setter out.

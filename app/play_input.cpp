@@ -11,7 +11,6 @@ namespace loam {
 namespace {
 
 using platform::KeyCode;
-using platform::MouseButton;
 
 bool container_open(const FrameView& frame) {
   return container_layout::screen_mode(frame.inventory->screen) != container_layout::kNoScreen;
@@ -84,21 +83,29 @@ PlayInput PlayInput::make(PlayInputOptions options, const VideoSettings& video, 
 
 void PlayInput::push_movement(PlayWindowHost& host) { push_movement_inputs(keys, host); }
 
-void PlayInput::release_movement_keys(PlayWindowHost& host) {
+void PlayInput::release_keys() {
   const VideoSettings& settings = video();
   keys.forward = keys.back = keys.left = keys.right = keys.jump = 0;
   if (settings.toggle_sneak && keys.sneak != 0) sneak_restore = true;
   keys.left_shift = keys.right_shift = keys.sneak = 0;
   if (settings.toggle_sprint && keys.sprint != 0) sprint_restore = true;
   keys.left_control = keys.right_control = keys.sprint = 0;
+}
+
+void PlayInput::rearm_toggles() {
+  if (sneak_restore) keys.sneak = flag(video().toggle_sneak);
+  if (sprint_restore) keys.sprint = flag(video().toggle_sprint);
+  sneak_restore = sprint_restore = false;
+}
+
+void PlayInput::release_movement_keys(PlayWindowHost& host) {
+  release_keys();
   // A dead player's keys are dropped without telling the game.
   if (!host.frame().death) push_movement(host);
 }
 
 void PlayInput::restore_toggles(PlayWindowHost& host) {
-  if (sneak_restore) keys.sneak = flag(video().toggle_sneak);
-  if (sprint_restore) keys.sprint = flag(video().toggle_sprint);
-  sneak_restore = sprint_restore = false;
+  rearm_toggles();
   push_movement(host);
 }
 
@@ -206,21 +213,22 @@ void PlayInput::use_button(PlayWindowHost& host, bool pressed) {
   }
 }
 
-void PlayInput::mouse_action(PlayWindowHost& host, MouseButton button, bool pressed) {
+void PlayInput::mouse_action(PlayWindowHost& host, platform::MouseButton button, bool pressed) {
   if (!cursor.captured) return;
+  const std::optional<KeyBinding> binding = button_binding(button);
   if (pressed) {
-    if (inventory_request) return;
-    switch (button) {
-      case MouseButton::Middle: host.push_input(PlayerInput(InputKind::PickBlock)); break;
-      case MouseButton::Right: use_button(host, true); break;
-      case MouseButton::Left: press_attack(host); break;
+    if (inventory_request || !binding) return;
+    switch (*binding) {
+      case KeyBinding::PickBlock: host.push_input(PlayerInput(InputKind::PickBlock)); break;
+      case KeyBinding::Use: use_button(host, true); break;
+      case KeyBinding::Attack: press_attack(host); break;
       default: break;
     }
     return;
   }
-  if (button == MouseButton::Right) {
+  if (binding == KeyBinding::Use) {
     use_button(host, false);
-  } else if (button == MouseButton::Left) {
+  } else if (binding == KeyBinding::Attack) {
     cursor.attack.held = false;
     if (!video().toggle_attack) cursor.attack.active = false;
     if (!cursor.attack.active) host.push_input(PlayerInput(InputKind::StopBreaking));

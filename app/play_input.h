@@ -100,9 +100,12 @@ struct PlayInput {
   bool mouse_motion(PlayWindowHost& host, double dx, double dy, platform::Instant now);
 
   void push_movement(PlayWindowHost& host);
-  // Input taken away: the held keys go, a toggled sneak or sprint is remembered.
+  // Input taken away: the held keys go, a toggled sneak or sprint is remembered; without records, and
+  // with the movement records unless the player is dead.
+  void release_keys();
   void release_movement_keys(PlayWindowHost& host);
-  // Input back: the remembered toggles come back.
+  // Input back: the remembered toggles come back; without records, and with them.
+  void rearm_toggles();
   void restore_toggles(PlayWindowHost& host);
   // The player died: every key, toggle and memory released, without records.
   void clear_for_death();

@@ -12,10 +12,7 @@
 #include "hud/game_gui.h"
 #include "models/item_model_loader.h"
 #include "platform/fs.h"
-#include "render/particles/event_particles.h"
-#include "render/particles/particle_events.h"
 #include "render/particles/session_particles.h"
-#include "render/particles/smoke_effects.h"
 #include "render/world/demo_renderer.h"
 #include "render/world/graphics_backend.h"
 #include "render/world/renderer.h"
@@ -70,40 +67,15 @@ class SessionPlayGui final : public PlayGui {
   void step_demo_particles(const ParticleWorld& world, std::uint64_t tick, std::vector<WorldEvent> world_events,
                            std::vector<ParticleBurst> particle_events) override {
     if (particles_ == nullptr) return;
-    ParticleStates& states = particles_->particles().states;
-    particles_from_session_events(states.splash_random, states.bubbles, states.splashes, std::move(world_events));
-    states.bubbles.step(tick, world, {});
-    states.splashes.step(tick, world);
-    spawn_event_particles(states.event_ring, tick, world, std::move(particle_events));
+    play_particles::step_demo(particles_->particles().states, world, tick, std::move(world_events),
+                              std::move(particle_events));
   }
-  // world viewer
   std::vector<SoundRecord> step_viewer_particles(const ParticleWorld& world, std::uint64_t tick, const FrameView& frame,
                                                  ViewerParticleEvents events) override {
     if (particles_ == nullptr) return {};
-    ParticleStates& states = particles_->particles().states;
-    std::vector<PlantBreakEvent> plants;
-    for (const WashedPlantEvent& washed : events.washed_plants)
-      plants.push_back({washed.stamp, washed.position, washed.plant});
-    states.event_ring.file_plant_events(std::move(plants));
-    states.event_ring.file_honey_events(std::move(events.keyed_b));
-    particles_from_block_events(states.burst_random, states.bubbles, states.splashes, std::move(events.block_events));
-    particles_from_session_events(states.splash_random, states.bubbles, states.splashes,
-                                  std::move(events.world_events));
-    std::vector<ParticleSpawn> bubbles;
-    for (const BubbleParticle& b : events.bubble_spawns) bubbles.push_back({b.stamp, b.x, b.y, b.z, b.vx, b.vy, b.vz});
-    states.bubbles.step(tick, world, std::move(bubbles));
-    states.splashes.step(tick, world);
-    spawn_event_particles(states.event_ring, tick, world, std::move(events.particle_events));
-    std::vector<SoundRecord> sounds =
-        smoke_effects::advance(states.list_state, tick, world, events.effect_events, events.queued_records);
-    for (SoundRecord& sound : states.bubble_columns.step(
-             AmbientView{tick,
-                         world,
-                         frame.camera_block,
-                         {frame.camera_fraction[0], frame.camera_fraction[1], frame.camera_fraction[2]}})) {
-      sounds.push_back(std::move(sound));
-    }
-    return sounds;
+    const DVec3 fraction{frame.camera_fraction[0], frame.camera_fraction[1], frame.camera_fraction[2]};
+    return play_particles::step_saved_world(particles_->particles().states, world, tick, frame.camera_block, fraction,
+                                            std::move(events));
   }
 
  private:
@@ -120,32 +92,8 @@ class AudioThreadSenders final : public PlayAudio {
   void write_listener(const ListenerState& listener, const ListenerPosition& position) override {
     audio::write_listener(listener, position);
   }
-  void send_sound_request_2(AudioHandle& handle, const AudioRequest::ButtonClick& record) override {
-    audio::send_sound_request_2(handle, record);
-  }
-  void send_sound_request_3(AudioHandle& handle, const AudioRequest::LeverClick& record) override {
-    audio::send_sound_request_3(handle, record);
-  }
-  void send_sound_request_4(AudioHandle& handle, const AudioRequest::ChestLid& record) override {
-    audio::send_sound_request_4(handle, record);
-  }
-  void send_sound_request_5(AudioHandle& handle, const AudioRequest::ChestLocked& record) override {
-    audio::send_sound_request_5(handle, record);
-  }
-  void send_sound_request_6(AudioHandle& handle, const AudioRequest::FluidCue& record) override {
-    audio::send_sound_request_6(handle, record);
-  }
-  void send_lodestone_lock_sound(AudioHandle& handle, const AudioRequest::LodestoneLock& record) override {
-    audio::send_lodestone_lock_sound(handle, record);
-  }
-  void send_sound_request_8(AudioHandle& handle, std::uint64_t tag, double x, double y, double z) override {
-    audio::send_sound_request_8(handle, tag, x, y, z);
-  }
-  void send_sound_request_9(AudioHandle& handle, const AudioRequest::PositionedSound& record) override {
-    audio::send_sound_request_9(handle, record);
-  }
-  void send_extinguish_fire_sound(AudioHandle& handle, const AudioRequest::ExtinguishFire& record) override {
-    audio::send_extinguish_fire_sound(handle, record);
+  void send_game_sounds(AudioHandle& handle, const GameSounds& sounds) override {
+    audio::send_game_sounds(handle, sounds);
   }
 };
 

@@ -18,6 +18,7 @@
 #include "app/play_input.h"
 #include "app/play_particle_source.h"
 #include "audio/audio_thread.h"
+#include "audio/game_sounds.h"
 #include "core/error.h"
 #include "core/shared.h"
 #include "core/vector_math.h"
@@ -33,6 +34,7 @@
 #include "render/chunks/fluid_mesh.h"
 #include "render/items/container_lock_notice.h"
 #include "render/particles/particle_motion.h"
+#include "render/particles/play_particles.h"
 #include "render/world/game_view.h"
 #include "resources/png.h"
 #include "session/blocks/chest_access.h"
@@ -74,22 +76,6 @@ struct PlayRendererInputs {
 
 using PlayRendererFactory = std::function<Result<std::unique_ptr<PlayRenderer>>(PlayRendererInputs inputs)>;
 
-// world viewer
-// The game's particle queues of one world viewer frame, each taken whole.
-struct ViewerParticleEvents {
-  std::vector<ParticleBurst> particle_events;
-  std::vector<BlockEffect> keyed_a;
-  std::vector<HoneySlide> keyed_b;
-  std::vector<BubbleParticle> bubble_spawns;
-  std::vector<BubbleSurface> block_events;
-  std::vector<WorldEvent> world_events;
-  std::vector<PlantParticle> plant_spawns;
-  std::vector<BlockEffect> effect_events;
-  std::vector<BlockEffect> queued_records;
-  // Taken beside them: the plants washed away, which the plant particles show.
-  std::vector<WashedPlantEvent> washed_plants;
-};
-
 // ---------------------------------------------------------------------------------------------------
 // The in-game interface as the play windows drive it outside the event routing, which works on the
 // interface itself.
@@ -126,15 +112,8 @@ class PlayAudio {
                              std::span<const double, audio::kSoundSettingCount> volumes) = 0;
   // Publishes the listener when it changed and is finite.
   virtual void write_listener(const ListenerState& listener, const ListenerPosition& position) = 0;
-  virtual void send_sound_request_2(AudioHandle& handle, const AudioRequest::ButtonClick& record) = 0;
-  virtual void send_sound_request_3(AudioHandle& handle, const AudioRequest::LeverClick& record) = 0;
-  virtual void send_sound_request_4(AudioHandle& handle, const AudioRequest::ChestLid& record) = 0;
-  virtual void send_sound_request_5(AudioHandle& handle, const AudioRequest::ChestLocked& record) = 0;
-  virtual void send_sound_request_6(AudioHandle& handle, const AudioRequest::FluidCue& record) = 0;
-  virtual void send_lodestone_lock_sound(AudioHandle& handle, const AudioRequest::LodestoneLock& record) = 0;
-  virtual void send_sound_request_8(AudioHandle& handle, std::uint64_t tag, double x, double y, double z) = 0;
-  virtual void send_sound_request_9(AudioHandle& handle, const AudioRequest::PositionedSound& record) = 0;
-  virtual void send_extinguish_fire_sound(AudioHandle& handle, const AudioRequest::ExtinguishFire& record) = 0;
+  // The frame's sounds, every record as its audio request in the order it is heard.
+  virtual void send_game_sounds(AudioHandle& handle, const GameSounds& sounds) = 0;
 };
 
 // The three seams of a play window.

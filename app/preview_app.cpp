@@ -33,15 +33,7 @@ void warn(std::string_view prefix, const Error& error) {
   std::fputs(fmt::format("{}{}\n", prefix, error.to_string()).c_str(), stderr);
 }
 
-bool finite(const ListenerPosition& p) {
-  return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z) && std::isfinite(p.yaw);
-}
-
 RgbaImage rgba_of(const GuiImage& image) { return RgbaImage{image.width, image.height, image.pixels}; }
-
-bool container_open(const FrameView& frame) {
-  return container_layout::screen_mode(frame.inventory->screen) != container_layout::kNoScreen;
-}
 
 bool quit_confirmation_shown(const GameGui& gui) { return gui.death_screen && gui.death_screen->confirm_quit; }
 
@@ -66,31 +58,78 @@ IVec3 renderer_origin(const WorldViewer& viewer) {
   return frame.mesh ? frame.mesh->origin : viewer.loaded_game().published_view()->origin;
 }
 
-// The newest snapshot, for the renderer and for the interface and the routing.
-void take_snapshot(WorldViewer& viewer) {
-  const LoadedGame& game = viewer.loaded_game();
-  WorldViewerState& r = viewer.render;
-  r.view = view_of(game, r.view ? r.view->constants : session_constants(game));
-  viewer.frame = play_services::frame_view_of(*game.published_view(), game.partial_tick());
-  play_services::update_lock_notice(game.locked_chest_notice, viewer.lock_notice);
-  viewer.frame.locked_notice = viewer.lock_notice;
-}
+// The saved world's `LoadedGame` as the play loop drives it: each tick streams around the player, and
+// the drain takes every queue the game fills.
+class SavedGame final : public PlayGame {
+ public:
+  explicit SavedGame(WorldViewer& viewer) : viewer_(viewer) {}
 
-FrameDuration elapsed_between(platform::Instant from, platform::Instant to) {
-  return play_gui_target::duration_of(to > from ? to - from : platform::Instant::duration{});
-}
+  void push_input(PlayerInput input) override { game().push_input(std::move(input)); }
+  void set_fov_effect_scale(float scale) override { game().set_fov_effect_scale(scale); }
+  void set_sprint_window(std::uint8_t ticks) override { game().set_sprint_window(ticks); }
+  const Shared<PublishedView>& published() const override { return viewer_.loaded_game().published_view(); }
+  float partial_tick() const override { return viewer_.loaded_game().partial_tick(); }
 
-// The interface's edits to the video settings, as far as they concern the viewer state: the renderer
-// reads its copy, and a new render distance makes the stream plan its area again.
-void sync_video(WorldViewer& viewer) {
-  WorldViewerState& r = viewer.render;
-  r.video = viewer.input.routing.video;
-  const std::uint32_t radius = std::max<std::uint32_t>(r.video.render_distance, 1);
-  if (viewer.stream && viewer.stream->radius != radius) {
-    viewer.stream->radius = radius;
-    viewer.stream->player_chunk.reset();
+  // The renderer's view beside the routing's, with the game's last refused chest.
+  FrameView take_snapshot() override {
+    const LoadedGame& g = game();
+    WorldViewerState& r = viewer_.render;
+    r.view = view_of(g, r.view ? r.view->constants : session_constants(g));
+    FrameView frame = play_services::frame_view_of(*g.published_view(), g.partial_tick());
+    play_services::update_lock_notice(g.locked_chest_notice, viewer_.lock_notice);
+    frame.locked_notice = viewer_.lock_notice;
+    return frame;
   }
-}
+
+  Result<void> advance(FrameDuration elapsed) override {
+    if (!viewer_.stream) return fail(std::string(world_viewer::kStreamClosed));
+    LOAM_TRY(streamed_frame::advance(game(), *viewer_.stream, elapsed));
+    if (!viewer_.summary_printed) {
+      if (std::optional<std::string> summary = play_session::settled_summary(*viewer_.stream, game())) {
+        platform::write_stdout_line(*summary);
+        viewer_.summary_printed = true;
+      }
+    }
+    return {};
+  }
+
+  GameSounds drain_events(PlayGui* gui, const FrameView& frame) override {
+    LoadedGame& g = game();
+    ViewerParticleEvents particles;
+    particles.particle_events = g.take_particle_events();
+    particles.keyed_a = g.take_keyed_events_a();
+    particles.keyed_b = g.take_keyed_events_b();
+    particles.bubble_spawns = g.take_bubble_spawns();
+    particles.block_events = g.take_block_events();
+    particles.world_events = g.take_world_events();
+    particles.plant_spawns = g.take_plant_spawns();
+    particles.effect_events = g.take_effect_events();
+    particles.queued_records = g.take_queued_records();
+    particles.washed_plants = g.take_washed_plants();
+    GameSounds sounds;
+    sounds.ring_d = g.take_outgoing_ring_d();
+    sounds.ring_b = g.take_outgoing_ring_b();
+    sounds.ring_a = g.take_outgoing_ring_a();
+    sounds.ring_e = g.take_outgoing_ring_e();
+    sounds.ring_c = g.take_outgoing_ring_c();
+    sounds.ring_f = g.take_outgoing_ring_f();
+    sounds.ring_g = g.take_outgoing_ring_g();
+    sounds.positioned = g.take_positioned_sounds();
+    sounds.extinguish = g.take_extinguish_sounds();
+    if (gui != nullptr) {
+      const PublishedView& view = *g.published_view();
+      ParticleWorld world{static_cast<const LoadedWorld*>(nullptr)};
+      if (const auto* saved = std::get_if<Shared<LoadedWorld>>(&view.world)) world = &**saved;
+      sounds.effects = gui->step_viewer_particles(world, view.tick_counter, frame, std::move(particles));
+    }
+    return sounds;
+  }
+
+ private:
+  LoadedGame& game() { return viewer_.loaded_game(); }
+  const LoadedGame& game() const { return viewer_.loaded_game(); }
+  WorldViewer& viewer_;
+};
 
 // The ports of the renderer's frame update over the interface and the input state.
 class ViewerGuiPort final : public GameGuiPort {
@@ -161,183 +200,106 @@ class ViewerInput final : public ViewerInputPort {
     viewer_.input.settle_inventory_request(viewer_.frame.tick);
     viewer_.render.frame.pending_inventory_request = viewer_.input.inventory_request;
   }
-  void set_cursor_captured(bool captured) override { viewer_.input.set_cursor_captured(*viewer_.host, captured); }
+  void set_cursor_captured(bool captured) override { viewer_.input.set_cursor_captured(viewer_.host, captured); }
   void clear_held_keys() override { viewer_.input.clear_for_death(); }
   // The frame update sends the records of the released keys itself.
-  void clear_held_and_toggled_keys() override {
-    PlayInput& in = viewer_.input;
-    const VideoSettings& video = in.video();
-    MovementKeys& k = in.keys;
-    k.forward = k.back = k.left = k.right = k.jump = 0;
-    if (video.toggle_sneak && k.sneak != 0) in.sneak_restore = true;
-    k.left_shift = k.right_shift = k.sneak = 0;
-    if (video.toggle_sprint && k.sprint != 0) in.sprint_restore = true;
-    k.left_control = k.right_control = k.sprint = 0;
-  }
-  void rearm_toggles() override {
-    PlayInput& in = viewer_.input;
-    if (in.sneak_restore) in.keys.sneak = in.video().toggle_sneak ? 1 : 0;
-    if (in.sprint_restore) in.keys.sprint = in.video().toggle_sprint ? 1 : 0;
-    in.sneak_restore = in.sprint_restore = false;
-  }
-  void push_movement_inputs() override { viewer_.input.push_movement(*viewer_.host); }
+  void clear_held_and_toggled_keys() override { viewer_.input.release_keys(); }
+  void rearm_toggles() override { viewer_.input.rearm_toggles(); }
+  void push_movement_inputs() override { viewer_.input.push_movement(viewer_.host); }
   MovementKeys movement_keys() const override { return viewer_.input.keys; }
 
  private:
   WorldViewer& viewer_;
 };
 
-// The pause on lost focus: the game menu opens once the focus has been away for more than 500 ms,
-// unless something else holds the screen.
-void pause_on_lost_focus(WorldViewer& viewer, platform::Instant now) {
-  GameGui* gui = viewer.game_gui();
-  const PlayInputState& routing = viewer.input.routing;
-  if (gui == nullptr || !viewer.input.video().pause_on_lost_focus || !routing.focus_lost_at) return;
-  if (now - *routing.focus_lost_at <= world_viewer::kFocusPauseDelay) return;
-  if (viewer.input.inventory_request || gui->menu_open || quit_confirmation_shown(*gui) || gui->chat_line.open ||
-      container_open(viewer.frame) || viewer.frame.death) {
-    return;
-  }
-  gui->menu_open = true;
-  gui->page = option_pages::kGameMenuPage;
-  gui->focused_control.reset();
-  gui->mark_overlay_stale();
-  viewer.input.set_cursor_captured(*viewer.host, false);
-}
-
-struct FrameQueues {
-  ViewerParticleEvents particles;
-  FrameSounds sounds;
-};
-
-FrameQueues take_queues(LoadedGame& game) {
-  FrameQueues q;
-  ViewerParticleEvents& p = q.particles;
-  p.particle_events = game.take_particle_events();
-  p.keyed_a = game.take_keyed_events_a();
-  p.keyed_b = game.take_keyed_events_b();
-  p.bubble_spawns = game.take_bubble_spawns();
-  p.block_events = game.take_block_events();
-  p.world_events = game.take_world_events();
-  p.plant_spawns = game.take_plant_spawns();
-  p.effect_events = game.take_effect_events();
-  p.queued_records = game.take_queued_records();
-  p.washed_plants = game.take_washed_plants();
-  q.sounds.ring_d = game.take_outgoing_ring_d();
-  q.sounds.ring_b = game.take_outgoing_ring_b();
-  q.sounds.ring_a = game.take_outgoing_ring_a();
-  q.sounds.ring_e = game.take_outgoing_ring_e();
-  q.sounds.ring_c = game.take_outgoing_ring_c();
-  q.sounds.ring_f = game.take_outgoing_ring_f();
-  q.sounds.ring_g = game.take_outgoing_ring_g();
-  q.sounds.positioned = game.take_positioned_sounds();
-  q.sounds.extinguish = game.take_extinguish_sounds();
-  return q;
-}
-
-// The frame's sounds through the play seam's senders. The game's sound events name their sound, so
-// they go as positioned sounds of their own category, as the game window sends them.
-class SeamSoundSink final : public ViewerSoundSink {
- public:
-  SeamSoundSink(PlayAudio& audio, AudioHandle& handle) : audio_(audio), handle_(handle) {}
-
-  void send_effect_sound(const SoundRecord& sound) override {
-    audio_.send_sound_request_9(handle_, viewer_sounds::positioned_request(sound));
-  }
-  void send_button_sound(const ButtonSound& r) override {
-    audio_.send_sound_request_2(
-        handle_, {r.block_id, r.tick, r.sequence, r.position.x, r.position.y, r.position.z, r.pressed != 0});
-  }
-  void send_lever_sound(const LeverSound& r) override {
-    audio_.send_sound_request_3(handle_,
-                                {r.tick, r.sequence, r.position.x, r.position.y, r.position.z, r.powered != 0});
-  }
-  void send_chest_sound(const ChestSound& r) override {
-    audio_.send_sound_request_4(handle_, {r.x, r.y, r.z, r.tick, r.sequence, r.pitch, r.kind != 0});
-  }
-  void send_container_open_sound(const ContainerOpenSound& r) override {
-    audio_.send_sound_request_5(handle_, {r.x, r.y, r.z, r.sequence});
-  }
-  void send_item_use_sound(const ItemUseSound& r) override {
-    audio_.send_sound_request_6(handle_, {r.x, r.y, r.z, r.sequence, r.volume, r.pitch, r.kind});
-  }
-  void send_lodestone_sound(const LodestoneSound& r) override {
-    audio_.send_lodestone_lock_sound(handle_, {r.x, r.y, r.z, r.sequence});
-  }
-  void send_sound_event(const SoundRecord& r) override {
-    audio_.send_sound_request_9(handle_, viewer_sounds::positioned_request(r));
-  }
-  // Position sounds are the pickups of items (source 0) and orbs (source 1).
-  void send_position_sound(const PositionSound& r) override {
-    audio_.send_sound_request_8(handle_, r.source, r.record.x, r.record.y, r.record.z);
-  }
-  void send_extinguish_sound(const ExtinguishRecord& r) override {
-    audio_.send_extinguish_fire_sound(handle_, {r.x, r.y, r.z});
-  }
-
- private:
-  PlayAudio& audio_;
-  AudioHandle& handle_;
-};
-
-void end_run_with_error(WorldViewer& viewer, platform::ActiveEventLoop& loop) {
-  if (!viewer.render.error) return;
-  viewer.exit_error = std::move(viewer.render.error);
-  viewer.render.error.reset();
-  loop.exit();
-}
-
-// The window and the renderer exist now: the input, the interface and the video target reach them.
-void window_opened(WorldViewer& viewer, platform::ActiveEventLoop& loop) {
-  WorldViewerState& r = viewer.render;
-  viewer.input.cursor.window = *r.window;
-  if (r.renderer) {
-    viewer.gui_target = std::make_unique<RendererGuiTarget>(*r.renderer);
-    viewer.window_video = std::make_unique<RendererWindowVideo>(viewer.input.pacing.pacer, &*r.renderer);
-  }
-  // The window opens on the viewer's own clock.
-  const platform::Instant now = viewer.clock();
-  r.last_step = r.render_start = now;
-  viewer.input.pacing.start(r.video.max_fps, now);
-  if (GameGui* gui = viewer.game_gui()) {
-    const platform::PhysicalSize size = (*r.window)->inner_size();
-    gui->resize(size.width, size.height);
-  }
-  (void)loop;
-}
-
 }  // namespace
 
-AudioHandle* WorldViewer::audio_handle() {
-  if (GameGui* g = game_gui()) return g->audio && g->audio->has_audio() ? &*g->audio : nullptr;
-  return audio && audio->has_audio() ? &*audio : nullptr;
+WorldViewer::WorldViewer(const WorldViewerServices& services, const VideoSettings& video)
+    : PlayLoop(PlayLoopOptions::world_viewer(), std::make_unique<SavedGame>(*this), services.play, video),
+      on_frame_step(services.after_frame_step) {}
+
+void WorldViewer::sync_video() {
+  render.video = input.routing.video;
+  const std::uint32_t radius = std::max<std::uint32_t>(render.video.render_distance, 1);
+  if (stream && stream->radius != radius) {
+    stream->radius = radius;
+    stream->player_chunk.reset();
+  }
 }
 
-ViewerHost::ViewerHost(WorldViewer& viewer, PlayClock clock)
-    : PlayHost(viewer.input, std::move(clock)), viewer_(viewer) {}
-
-void ViewerHost::push_input(PlayerInput input) { viewer_.loaded_game().push_input(std::move(input)); }
-const FrameView& ViewerHost::frame() const { return viewer_.frame; }
-void ViewerHost::set_fov_effect_scale(float scale) { viewer_.loaded_game().set_fov_effect_scale(scale); }
-void ViewerHost::set_sprint_window(std::uint8_t ticks) { viewer_.loaded_game().set_sprint_window(ticks); }
-void ViewerHost::end_loop() {
-  if (viewer_.loop != nullptr) viewer_.loop->exit();
+void WorldViewer::update_camera() {
+  const LoadedGame& game = loaded_game();
+  const PublishedView& view = *game.published_view();
+  render.frame.mesh_eye = frame_update::mesh_eye_position(view, renderer_origin(*this), game.partial_tick());
+  const LookCache& look = input.refresh_look(current_frame());
+  render.yaw = look.yaw;
+  render.pitch = look.pitch;
 }
-Result<void> ViewerHost::render_frame() {
-  if (viewer_.loop == nullptr) return {};
-  Renderer::update_frame(viewer_.render, *viewer_.loop);
-  if (viewer_.render.error) {
-    Error error = std::move(*viewer_.render.error);
-    viewer_.render.error.reset();
+
+void WorldViewer::end_run_with_error(platform::ActiveEventLoop& event_loop) {
+  if (!render.error) return;
+  exit_error = std::move(render.error);
+  render.error.reset();
+  event_loop.exit();
+}
+
+void WorldViewer::open_window(platform::ActiveEventLoop& event_loop) {
+  const bool had_window = render.window.has_value();
+  world_viewer::resumed(render, event_loop);
+  if (render.error) return end_run_with_error(event_loop);
+  if (had_window || !render.window) return;
+  // The window and the renderer exist now: the input, the interface and the video target reach them.
+  if (render.renderer) {
+    gui_target = std::make_unique<RendererGuiTarget>(*render.renderer);
+    renderer_video = std::make_unique<RendererWindowVideo>(input.pacing.pacer, &*render.renderer, services.clock);
+  }
+  window_opened(*render.window);
+  render.render_start = last_step;
+}
+
+void WorldViewer::redraw(platform::ActiveEventLoop& event_loop) {
+  // The delayed sliders and the interface's video edits reach the frame before it is drawn.
+  if (GameGui* g = game_gui()) {
+    g->commit_delayed_sliders(services.clock());
+    play_input::apply_video(input.routing, g, host);
+    sync_video();
+  }
+  Renderer::update_frame(render, event_loop);
+  input.inventory_request = render.frame.pending_inventory_request;
+  end_run_with_error(event_loop);
+}
+
+Result<void> WorldViewer::render_frame() {
+  if (loop == nullptr) return {};
+  Renderer::update_frame(render, *loop);
+  if (render.error) {
+    Error error = std::move(*render.error);
+    render.error.reset();
     return std::unexpected(std::move(error));
   }
   return {};
 }
-GuiRenderTarget* ViewerHost::renderer() { return viewer_.gui_target.get(); }
-void ViewerHost::resize_surface(std::uint32_t width, std::uint32_t height) {
-  if (viewer_.render.renderer) viewer_.render.renderer->resize_surface(width, height);
+
+void WorldViewer::resize_surface(std::uint32_t width, std::uint32_t height) {
+  if (render.renderer) render.renderer->resize_surface(width, height);
 }
-PlayWindowVideo& ViewerHost::video() { return viewer_.window_video ? *viewer_.window_video : PlayHost::video(); }
+
+PlayWindowVideo& WorldViewer::window_video() { return renderer_video ? *renderer_video : PlayLoop::window_video(); }
+
+void WorldViewer::after_route() {
+  sync_video();
+  // Mouse motion and the routing's keys may have turned the look; the camera follows at once.
+  if (input.look.valid) look_turned();
+}
+
+void WorldViewer::look_turned() {
+  render.yaw = input.look.yaw;
+  render.pitch = input.look.pitch;
+}
+
+void WorldViewer::after_frame_step(platform::ActiveEventLoop& event_loop) {
+  if (on_frame_step) on_frame_step(*this, event_loop);
+}
 
 namespace world_viewer {
 
@@ -350,156 +312,12 @@ Result<RgbaImage> load_underwater_overlay(const GameResources& resources) {
   return image;
 }
 
-void end_with_error(WorldViewer& viewer, platform::ActiveEventLoop& loop, Error error) {
-  viewer.exit_error = std::move(error);
-  loop.exit();
-}
-
-bool paused(WorldViewer& viewer) {
-  const GameGui* gui = viewer.game_gui();
-  return gui != nullptr && (gui->menu_open || quit_confirmation_shown(*gui));
-}
-
-void update_camera(WorldViewer& viewer) {
-  const LoadedGame& game = viewer.loaded_game();
-  const PublishedView& view = *game.published_view();
-  viewer.render.frame.mesh_eye = frame_update::mesh_eye_position(view, renderer_origin(viewer), game.partial_tick());
-  const LookCache& look = viewer.input.refresh_look(viewer.frame);
-  viewer.render.yaw = look.yaw;
-  viewer.render.pitch = look.pitch;
-}
-
-void publish_listener(WorldViewer& viewer) {
-  AudioHandle* handle = viewer.audio_handle();
-  if (handle == nullptr) return;
-  const LoadedGame& game = viewer.loaded_game();
-  const PublishedView& view = *game.published_view();
-  const std::array<double, 3> eye = view.player_view.eye_position(game.partial_tick());
-  const ListenerPosition next{static_cast<double>(view.origin.x) + eye[0], static_cast<double>(view.origin.y) + eye[1],
-                              static_cast<double>(view.origin.z) + eye[2], viewer.render.yaw};
-  if (viewer.listener.valid && viewer.listener.position == next) return;
-  if (finite(next)) viewer.audio_senders->write_listener(*handle->listener, next);
-  viewer.listener = {true, next};
-}
-
-void drain_queues(WorldViewer& viewer) {
-  FrameQueues queues = take_queues(viewer.loaded_game());
-  if (viewer.gui) {
-    const PublishedView& view = *viewer.loaded_game().published_view();
-    ParticleWorld world{static_cast<const LoadedWorld*>(nullptr)};
-    if (const auto* saved = std::get_if<Shared<LoadedWorld>>(&view.world)) world = &**saved;
-    queues.sounds.effects =
-        viewer.gui->step_viewer_particles(world, view.tick_counter, viewer.frame, std::move(queues.particles));
-  }
-  update_camera(viewer);
-  publish_listener(viewer);
-  if (AudioHandle* handle = viewer.audio_handle()) {
-    SeamSoundSink sink(*viewer.audio_senders, *handle);
-    viewer_sounds::send_frame_sounds(queues.sounds, sink);
-  }
-}
-
-void about_to_wait(WorldViewer& viewer, platform::ActiveEventLoop& loop) {
-  play_input::about_to_wait(viewer.game_gui());
-  const platform::Instant now = viewer.clock();
-  WorldViewerState& r = viewer.render;
-  pause_on_lost_focus(viewer, now);
-  sync_video(viewer);
-
-  if (!paused(viewer)) {
-    const FrameDuration elapsed = elapsed_between(r.last_step, now);
-    if (!viewer.stream) return end_with_error(viewer, loop, Error::msg(std::string(kStreamClosed)));
-    if (Result<void> advanced = streamed_frame::advance(viewer.loaded_game(), *viewer.stream, elapsed); !advanced) {
-      return end_with_error(viewer, loop, std::move(advanced.error()));
-    }
-    take_snapshot(viewer);
-    drain_queues(viewer);
-    if (!viewer.summary_printed) {
-      if (std::optional<std::string> summary = play_session::settled_summary(*viewer.stream, viewer.loaded_game())) {
-        platform::write_stdout_line(*summary);
-        viewer.summary_printed = true;
-      }
-    }
-  }
-
-  r.last_step = now;
-  if (!r.window) return;
-  const platform::PhysicalSize size = (*r.window)->inner_size();
-  const bool visible = size.width != 0 && size.height != 0 && !viewer.input.routing.occluded;
-  const PaceStep step = viewer.input.pacing.step(r.video, visible, now);
-  if (step.redraw) (*r.window)->request_redraw();
-  loop.set_control_flow(step.flow);
-}
-
-void window_event(WorldViewer& viewer, platform::ActiveEventLoop& loop, platform::WindowId window,
-                  const platform::WindowEvent& event) {
-  WorldViewerState& r = viewer.render;
-  if (!r.window || (*r.window)->id() != window) return;
-  if (std::holds_alternative<platform::event::RedrawRequested>(event)) {
-    // The delayed sliders and the interface's video edits reach the frame before it is drawn.
-    if (GameGui* gui = viewer.game_gui()) {
-      gui->commit_delayed_sliders(viewer.clock());
-      play_input::apply_video(viewer.input.routing, gui, *viewer.host);
-      sync_video(viewer);
-    }
-    Renderer::update_frame(r, loop);
-    viewer.input.inventory_request = r.frame.pending_inventory_request;
-    return end_run_with_error(viewer, loop);
-  }
-  if (std::holds_alternative<platform::event::CloseRequested>(event)) viewer.quit_requested = true;
-  Result<void> routed =
-      route_window_event(viewer.input.routing, viewer.game_gui(), *viewer.host, event, viewer.clock());
-  if (!routed) end_with_error(viewer, loop, std::move(routed.error()));
-  sync_video(viewer);
-  // Mouse motion and the routing's keys may have turned the look; the camera follows at once.
-  r.yaw = viewer.input.look.valid ? viewer.input.look.yaw : r.yaw;
-  r.pitch = viewer.input.look.valid ? viewer.input.look.pitch : r.pitch;
-}
-
-void device_event(WorldViewer& viewer, platform::ActiveEventLoop&, const platform::DeviceMouseMotion& motion) {
-  if (viewer.input.mouse_motion(*viewer.host, motion.dx, motion.dy, viewer.clock())) {
-    viewer.render.yaw = viewer.input.look.yaw;
-    viewer.render.pitch = viewer.input.look.pitch;
-  }
-}
-
 }  // namespace world_viewer
 
-void WorldViewerHandler::resumed(platform::ActiveEventLoop& loop) {
-  viewer_.loop = &loop;
-  WorldViewerState& r = viewer_.render;
-  const bool had_window = r.window.has_value();
-  if (!had_window) loop.set_control_flow(platform::ControlFlow::poll());
-  world_viewer::resumed(r, loop);
-  if (r.error) return end_run_with_error(viewer_, loop);
-  if (!had_window && r.window) window_opened(viewer_, loop);
-}
-
-void WorldViewerHandler::window_event(platform::ActiveEventLoop& loop, platform::WindowId window,
-                                      const platform::WindowEvent& event) {
-  viewer_.loop = &loop;
-  world_viewer::window_event(viewer_, loop, window, event);
-}
-
-void WorldViewerHandler::device_event(platform::ActiveEventLoop& loop, const platform::DeviceMouseMotion& motion) {
-  viewer_.loop = &loop;
-  world_viewer::device_event(viewer_, loop, motion);
-}
-
-void WorldViewerHandler::about_to_wait(platform::ActiveEventLoop& loop) {
-  viewer_.loop = &loop;
-  if (loop.exiting()) return;
-  world_viewer::about_to_wait(viewer_, loop);
-  if (viewer_.after_frame_step) viewer_.after_frame_step(viewer_, loop);
-}
-
 ViewerOutcome run_world_viewer(platform::EventLoop& loop, WorldViewerStart start, const WorldViewerServices& services) {
-  WorldViewer viewer;
-  viewer.clock = services.play.clock;
-  viewer.audio_senders = services.play.audio;
-  viewer.after_frame_step = services.after_frame_step;
-  WorldViewerState& r = viewer.render;
   const VideoSettings& video = start.video;
+  WorldViewer viewer(services, video);
+  WorldViewerState& r = viewer.render;
 
   LoadedGame& game = start.game;
   game.set_fov_effect_scale(static_cast<float>(video.fov_effect_scale));
@@ -555,30 +373,14 @@ ViewerOutcome run_world_viewer(platform::EventLoop& loop, WorldViewerStart start
   }
   r.mesh_worker.emplace(std::move(*worker));
 
-  const platform::Instant started = viewer.clock();
-
   auto port = std::make_unique<LoadedGamePort>(std::move(start.game));
-  viewer.game = port.get();
+  viewer.port = port.get();
   r.game = std::move(port);
 
-  viewer.input = PlayInput::make(PlayInputOptions::world_viewer(), video, started);
-  viewer.host = std::make_unique<ViewerHost>(viewer, viewer.clock);
-  viewer.hud_hidden = start.hud_hidden;
-  if (start.gui_assets && services.play.create_gui) viewer.gui = services.play.create_gui(*start.gui_assets);
-  if (GameGui* gui = viewer.game_gui()) {
-    gui->load_video_settings(video);
-    if (start.audio) {
-      viewer.audio_senders->attach_output(gui->audio, std::move(*start.audio), gui->volumes.volumes);
-    }
-    if (gui->hide_gui != start.hud_hidden) {
-      gui->hide_gui = start.hud_hidden;
-      gui->mark_overlay_stale();
-    }
-    viewer.host->set_gui(gui);
-    r.gui = std::make_unique<ViewerGuiPort>(viewer);
-  } else {
-    viewer.audio = std::move(start.audio);
-  }
+  std::unique_ptr<PlayGui> gui =
+      start.gui_assets && services.play.create_gui ? services.play.create_gui(*start.gui_assets) : nullptr;
+  viewer.attach_interface(std::move(gui), std::move(start.audio), start.hud_hidden);
+  if (viewer.game_gui() != nullptr) r.gui = std::make_unique<ViewerGuiPort>(viewer);
   r.input = std::make_unique<ViewerInput>(viewer);
 
   viewer.stream = std::move(start.stream);
@@ -587,30 +389,10 @@ ViewerOutcome run_world_viewer(platform::EventLoop& loop, WorldViewerStart start
   r.video = video;
   r.backends = services.backends;
   viewer.screenshot_writer = std::move(start.screenshot_writer);
-  r.last_step = started;
-  take_snapshot(viewer);
+  viewer.last_step = r.last_step = viewer.services.clock();
+  viewer.refresh_frame();
 
-  WorldViewerHandler handler(viewer);
-  Result<void> ran = loop.run_app_on_demand(handler);
-  viewer.loop = nullptr;
-
-  ViewerOutcome outcome;
-  if (!ran) {
-    outcome.code = ViewerOutcome::Code::MenuWithError;
-    outcome.error = std::move(ran.error()).context(std::string(world_viewer::kLoopFailed));
-  } else if (viewer.exit_error) {
-    outcome.code = ViewerOutcome::Code::MenuWithError;
-    outcome.error = std::move(viewer.exit_error);
-  } else if (viewer.quit_requested) {
-    outcome.code = ViewerOutcome::Code::EndProgram;
-  } else {
-    outcome.code = ViewerOutcome::Code::BackToMenu;
-    outcome.video = viewer.input.routing.video;
-    if (GameGui* gui = viewer.game_gui()) {
-      outcome.hud_hidden = gui->hide_gui;
-      outcome.gui_assets = gui->assets;
-    }
-  }
+  ViewerOutcome outcome = viewer.run(loop, world_viewer::kLoopFailed);
   // The ports reach into the viewer; they go before what they reach.
   r.gui.reset();
   r.input.reset();

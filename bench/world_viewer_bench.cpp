@@ -11,7 +11,7 @@
 #include <variant>
 #include <vector>
 
-#include "app/viewer_sounds.h"
+#include "audio/game_sounds.h"
 #include "render/particles/session_loaders.h"
 #include "render/particles/smoke_effects.h"
 #include "testing/world_fixture.h"
@@ -22,25 +22,24 @@ namespace {
 constexpr std::size_t kCueRecords = 4096;
 
 // Adds up what it is given, so no send can be optimised away.
-class SummingSink final : public ViewerSoundSink {
+class SummingSink final : public GameSoundVisitor {
  public:
   std::uint64_t sum = 0;
-  void send_effect_sound(const SoundRecord& s) override { sum += static_cast<std::uint64_t>(s.x); }
-  void send_button_sound(const ButtonSound& r) override { sum += r.sequence; }
-  void send_lever_sound(const LeverSound& r) override { sum += r.sequence ^ 1; }
-  void send_chest_sound(const ChestSound& r) override { sum += r.sequence ^ 2; }
-  void send_container_open_sound(const ContainerOpenSound& r) override { sum += r.sequence ^ 3; }
-  void send_item_use_sound(const ItemUseSound& r) override { sum += r.sequence ^ 4; }
-  void send_lodestone_sound(const LodestoneSound& r) override { sum += r.sequence ^ 5; }
-  void send_sound_event(const SoundRecord& r) override { sum += static_cast<std::uint64_t>(r.x); }
-  void send_position_sound(const PositionSound& r) override { sum += static_cast<std::uint64_t>(r.record.x); }
-  void send_extinguish_sound(const ExtinguishRecord& r) override { sum += static_cast<std::uint64_t>(r.x); }
+  void visit(const SoundRecord& s) override { sum += static_cast<std::uint64_t>(s.x); }
+  void visit(const ButtonSound& r) override { sum += r.sequence; }
+  void visit(const LeverSound& r) override { sum += r.sequence ^ 1; }
+  void visit(const ChestSound& r) override { sum += r.sequence ^ 2; }
+  void visit(const ContainerOpenSound& r) override { sum += r.sequence ^ 3; }
+  void visit(const ItemUseSound& r) override { sum += r.sequence ^ 4; }
+  void visit(const LodestoneSound& r) override { sum += r.sequence ^ 5; }
+  void visit(const PositionSound& r) override { sum += static_cast<std::uint64_t>(r.record.x); }
+  void visit(const ExtinguishRecord& r) override { sum += static_cast<std::uint64_t>(r.x); }
 };
 
 using Cue = std::variant<ButtonSound, LeverSound, ChestSound, ContainerOpenSound, ItemUseSound, LodestoneSound>;
 
 struct SpreadCues {
-  FrameSounds queues;
+  GameSounds queues;
   std::vector<Cue> in_order;
 };
 
@@ -49,7 +48,7 @@ struct SpreadCues {
 const SpreadCues& spread_cues() {
   static const SpreadCues cues = [] {
     SpreadCues out;
-    FrameSounds& s = out.queues;
+    GameSounds& s = out.queues;
     Lcg48Random random(5);
     for (std::uint64_t seq = 0; seq < kCueRecords; ++seq) {
       switch (random.next_int(6)) {
@@ -67,10 +66,10 @@ const SpreadCues& spread_cues() {
 }
 
 void BM_SoundDispatchMerged(benchmark::State& state) {
-  const FrameSounds& sounds = spread_cues().queues;
+  const GameSounds& sounds = spread_cues().queues;
   SummingSink sink;
   for (auto _ : state) {
-    viewer_sounds::send_frame_sounds(sounds, sink);
+    audio::for_each_game_sound(sounds, sink);
     benchmark::DoNotOptimize(sink.sum);
   }
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(kCueRecords));
@@ -81,16 +80,16 @@ BENCHMARK(BM_SoundDispatchMerged);
 void BM_SoundDispatchSinglePass(benchmark::State& state) {
   const std::vector<Cue>& cues = spread_cues().in_order;
   SummingSink sink;
-  ViewerSoundSink& out = sink;
+  GameSoundVisitor& out = sink;
   for (auto _ : state) {
     for (const Cue& cue : cues) {
       switch (cue.index()) {
-        case 0: out.send_button_sound(*std::get_if<0>(&cue)); break;
-        case 1: out.send_lever_sound(*std::get_if<1>(&cue)); break;
-        case 2: out.send_chest_sound(*std::get_if<2>(&cue)); break;
-        case 3: out.send_container_open_sound(*std::get_if<3>(&cue)); break;
-        case 4: out.send_item_use_sound(*std::get_if<4>(&cue)); break;
-        default: out.send_lodestone_sound(*std::get_if<5>(&cue)); break;
+        case 0: out.visit(*std::get_if<0>(&cue)); break;
+        case 1: out.visit(*std::get_if<1>(&cue)); break;
+        case 2: out.visit(*std::get_if<2>(&cue)); break;
+        case 3: out.visit(*std::get_if<3>(&cue)); break;
+        case 4: out.visit(*std::get_if<4>(&cue)); break;
+        default: out.visit(*std::get_if<5>(&cue)); break;
       }
     }
     benchmark::DoNotOptimize(sink.sum);
@@ -101,16 +100,16 @@ BENCHMARK(BM_SoundDispatchSinglePass);
 
 // The queues sent one after the other, out of order: no dispatch can be cheaper.
 void BM_SoundDispatchQueueByQueue(benchmark::State& state) {
-  const FrameSounds& s = spread_cues().queues;
+  const GameSounds& s = spread_cues().queues;
   SummingSink sink;
-  ViewerSoundSink& out = sink;
+  GameSoundVisitor& out = sink;
   for (auto _ : state) {
-    for (const auto& r : s.ring_d) out.send_button_sound(r);
-    for (const auto& r : s.ring_b) out.send_lever_sound(r);
-    for (const auto& r : s.ring_a) out.send_chest_sound(r);
-    for (const auto& r : s.ring_e) out.send_container_open_sound(r);
-    for (const auto& r : s.ring_c) out.send_item_use_sound(r);
-    for (const auto& r : s.ring_f) out.send_lodestone_sound(r);
+    for (const auto& r : s.ring_d) out.visit(r);
+    for (const auto& r : s.ring_b) out.visit(r);
+    for (const auto& r : s.ring_a) out.visit(r);
+    for (const auto& r : s.ring_e) out.visit(r);
+    for (const auto& r : s.ring_c) out.visit(r);
+    for (const auto& r : s.ring_f) out.visit(r);
     benchmark::DoNotOptimize(sink.sum);
   }
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(kCueRecords));

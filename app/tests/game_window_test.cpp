@@ -276,7 +276,8 @@ TEST(GameWindow, TheListenerAndTheSoundsGoOutOnlyWithAnAudioHandle) {
   demo.each_step = [](Demo& d, int step) {
     if (step == 4) d.events().exit();
   };
-  demo.run(demo.launch(true), false, AudioHandle{});
+  auto [requests, receiver] = unbounded_channel<AudioRequest>();
+  demo.run(demo.launch(true), false, AudioHandle{.requests = std::move(requests)});
   EXPECT_EQ(demo.audio->attached, 1u);
   // The standing player does not move: the listener is published once.
   ASSERT_EQ(demo.audio->listeners.size(), 1u);

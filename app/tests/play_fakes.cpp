@@ -7,6 +7,32 @@
 #include "testing/gui_asset_fixture.h"
 
 namespace loam::testing {
+namespace {
+
+// The requests as the fake's text.
+class Texts final : public GameSoundVisitor {
+ public:
+  explicit Texts(std::vector<std::string>& sent) : sent_(sent) {}
+
+  void visit(const SoundRecord& r) override {
+    sent_.push_back(fmt::format("9 {} {} {} {}", r.sound.view(), r.x, r.y, r.z));
+  }
+  void visit(const ButtonSound&) override { sent_.push_back("2"); }
+  void visit(const LeverSound&) override { sent_.push_back("3"); }
+  void visit(const ChestSound&) override { sent_.push_back("4"); }
+  void visit(const ContainerOpenSound&) override { sent_.push_back("5"); }
+  void visit(const ItemUseSound&) override { sent_.push_back("6"); }
+  void visit(const LodestoneSound&) override { sent_.push_back("7"); }
+  void visit(const PositionSound& r) override {
+    sent_.push_back(fmt::format("8 {} {} {} {}", r.source, r.record.x, r.record.y, r.record.z));
+  }
+  void visit(const ExtinguishRecord& r) override { sent_.push_back(fmt::format("10 {} {} {}", r.x, r.y, r.z)); }
+
+ private:
+  std::vector<std::string>& sent_;
+};
+
+}  // namespace
 
 void RecordingPlayRenderer::set_field_of_view(float degrees) { log_->calls.push_back(fmt::format("fov {}", degrees)); }
 
@@ -48,16 +74,9 @@ void RecordingPlayAudio::write_listener(const ListenerState&, const ListenerPosi
   listeners.push_back(position);
 }
 
-void RecordingPlayAudio::send_sound_request_8(AudioHandle&, std::uint64_t tag, double x, double y, double z) {
-  sent.push_back(fmt::format("8 {} {} {} {}", tag, x, y, z));
-}
-
-void RecordingPlayAudio::send_sound_request_9(AudioHandle&, const AudioRequest::PositionedSound& record) {
-  sent.push_back(fmt::format("9 {} {} {} {}", record.event, record.x, record.y, record.z));
-}
-
-void RecordingPlayAudio::send_extinguish_fire_sound(AudioHandle&, const AudioRequest::ExtinguishFire& record) {
-  sent.push_back(fmt::format("10 {} {} {}", record.x, record.y, record.z));
+void RecordingPlayAudio::send_game_sounds(AudioHandle&, const GameSounds& sounds) {
+  Texts texts(sent);
+  audio::for_each_game_sound(sounds, texts);
 }
 
 Shared<GuiAssets> fixture_gui_assets(const TempDir& dir) {

@@ -75,7 +75,7 @@ class RecordingPlayRenderer final : public PlayRenderer {
 
 PlayRendererFactory recording_renderers(std::shared_ptr<RendererLog> log);
 
-// Every request the window sent, as text: "8 tag x y z", "9 event x y z", "10 x y z", "listener x y z yaw".
+// Every request the window sent, as text: "2" to "7" for the cues, "8 tag x y z", "9 event x y z", "10 x y z".
 class RecordingPlayAudio final : public PlayAudio {
  public:
   std::vector<std::string> sent;
@@ -85,15 +85,7 @@ class RecordingPlayAudio final : public PlayAudio {
   void attach_output(std::optional<AudioHandle>& slot, AudioHandle handle,
                      std::span<const double, audio::kSoundSettingCount> volumes) override;
   void write_listener(const ListenerState& listener, const ListenerPosition& position) override;
-  void send_sound_request_2(AudioHandle&, const AudioRequest::ButtonClick&) override { sent.push_back("2"); }
-  void send_sound_request_3(AudioHandle&, const AudioRequest::LeverClick&) override { sent.push_back("3"); }
-  void send_sound_request_4(AudioHandle&, const AudioRequest::ChestLid&) override { sent.push_back("4"); }
-  void send_sound_request_5(AudioHandle&, const AudioRequest::ChestLocked&) override { sent.push_back("5"); }
-  void send_sound_request_6(AudioHandle&, const AudioRequest::FluidCue&) override { sent.push_back("6"); }
-  void send_lodestone_lock_sound(AudioHandle&, const AudioRequest::LodestoneLock&) override { sent.push_back("7"); }
-  void send_sound_request_8(AudioHandle&, std::uint64_t tag, double x, double y, double z) override;
-  void send_sound_request_9(AudioHandle&, const AudioRequest::PositionedSound& record) override;
-  void send_extinguish_fire_sound(AudioHandle&, const AudioRequest::ExtinguishFire& record) override;
+  void send_game_sounds(AudioHandle&, const GameSounds& sounds) override;
 };
 
 // What the scripted interfaces were asked; `live` is the interface while it exists.

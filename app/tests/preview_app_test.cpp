@@ -689,10 +689,10 @@ TEST(WorldViewer, TheFramesCuesGoOutInTheGamesOrderAndOnlyFiniteListenersArePubl
       listeners_before = rig.audio->listeners.size();
       PlayerView& view = game.published_view_mut().player_view;
       view.current_position[0] = std::nan("");
-      world_viewer::publish_listener(viewer);
+      viewer.publish_listener();
       listeners_after_nan = rig.audio->listeners.size();
       view.current_position[0] = view.previous_position[0] = 3.0;
-      world_viewer::publish_listener(viewer);
+      viewer.publish_listener();
       listeners_after_move = rig.audio->listeners.size();
       loop.exit();
     }
@@ -703,6 +703,26 @@ TEST(WorldViewer, TheFramesCuesGoOutInTheGamesOrderAndOnlyFiniteListenersArePubl
   EXPECT_EQ(listeners_after_nan, listeners_before);
   EXPECT_EQ(listeners_after_move, listeners_before + 1);
   EXPECT_TRUE(std::isfinite(rig.audio->listeners.back().x));
+}
+
+TEST(WorldViewer, TheSoundSlidersReachTheAudioThreadThroughTheHandlesCells) {
+  ViewerRig rig;
+  rig.with_gui = true;
+  auto [requests, receiver] = unbounded_channel<AudioRequest>();
+  AudioHandle handle;
+  handle.requests = std::move(requests);
+  const VolumeCells cells = handle.cells;
+  std::optional<bool> same_cells;
+  rig.script = [&](WorldViewer& viewer, platform::ActiveEventLoop& loop) {
+    const GameGui& gui = *viewer.game_gui();
+    same_cells = true;
+    for (std::size_t i = 0; i < kVolumeCellCount; ++i) same_cells = *same_cells && &*gui.volume_cells[i] == &*cells[i];
+    loop.exit();
+  };
+  const ViewerOutcome outcome = rig.run(rig.prepare(), std::move(handle));
+  ASSERT_TRUE(same_cells) << outcome_text(outcome) << rig.err;
+  EXPECT_TRUE(*same_cells);
+  EXPECT_EQ(rig.audio->attached, 1u);
 }
 
 // ---- the underwater overlay

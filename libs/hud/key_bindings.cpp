@@ -28,6 +28,16 @@ std::optional<KeyBinding> key_binding(platform::KeyCode key) {
   }
 }
 
+std::optional<KeyBinding> button_binding(platform::MouseButton button) {
+  using platform::MouseButton;
+  switch (button) {
+    case MouseButton::Left: return KeyBinding::Attack;
+    case MouseButton::Right: return KeyBinding::Use;
+    case MouseButton::Middle: return KeyBinding::PickBlock;
+    default: return std::nullopt;
+  }
+}
+
 std::optional<std::uint8_t> hotbar_slot_for_key(platform::KeyCode key) {
   const auto code = static_cast<int>(key);
   const auto first = static_cast<int>(platform::KeyCode::Digit1);

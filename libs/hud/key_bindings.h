@@ -1,13 +1,15 @@
 #pragma once
 
-// The keys of play, one table for both play windows: what a key asks of the game (moving, the
-// hotbar, dropping, the offhand) or of the in-game interface (the inventory, chat, the overlays).
-// Escape, the arrows and the editing keys of the screens are the screens' own.
+// The keys and mouse buttons of play, one table for both play windows: what a key or button asks of
+// the game (moving, the hotbar, dropping, the offhand, attacking, using, picking a block) or of the
+// in-game interface (the inventory, chat, the overlays). Escape, the arrows, the editing keys of the
+// screens and the buttons' clicks on a screen are the screens' own.
 
 #include <cstdint>
 #include <optional>
 
 #include "platform/key_code.h"
+#include "platform/window.h"
 
 namespace loam {
 
@@ -33,9 +35,15 @@ enum class KeyBinding : std::uint8_t {
   Fullscreen,
   // With Debug held.
   PauseOnLostFocus,
+  // The mouse buttons in play.
+  Attack,
+  Use,
+  PickBlock,
 };
 
 std::optional<KeyBinding> key_binding(platform::KeyCode key);
+// Left attacks, right uses, middle picks the block looked at; other buttons do nothing in play.
+std::optional<KeyBinding> button_binding(platform::MouseButton button);
 
 // Digits 1 to 9 of the main keyboard select hotbar slots 0 to 8; no other key does.
 std::optional<std::uint8_t> hotbar_slot_for_key(platform::KeyCode key);

@@ -49,5 +49,13 @@ TEST(KeyBindings, EachKeyOfPlayHasOneBindingAndOtherKeysNone) {
   }
 }
 
+TEST(KeyBindings, TheThreeMainButtonsAttackUseAndPick) {
+  using platform::MouseButton;
+  EXPECT_EQ(button_binding(MouseButton::Left), KeyBinding::Attack);
+  EXPECT_EQ(button_binding(MouseButton::Right), KeyBinding::Use);
+  EXPECT_EQ(button_binding(MouseButton::Middle), KeyBinding::PickBlock);
+  EXPECT_EQ(button_binding(MouseButton::Back), std::nullopt);
+}
+
 }  // namespace
 }  // namespace loam

@@ -130,10 +130,7 @@ void sync_interface(WorldViewerState& viewer, const GameView& game_view, platfor
   state.container_open = open;
   if (open) {
     if (viewer.input) viewer.input->clear_held_and_toggled_keys();
-    const MovementKeys keys = viewer.input ? viewer.input->movement_keys() : MovementKeys{};
-    viewer.game->push_input(PlayerInput(input::Movement{}));
-    viewer.game->push_input(PlayerInput(input::KeyStates{.sprint = keys.sprint, .backward = keys.back}));
-    viewer.game->push_input(PlayerInput(input::Sneak{.sneak = keys.sneak}));
+    push_movement_inputs(viewer.input ? viewer.input->movement_keys() : MovementKeys{}, *viewer.game);
     if (viewer.input) viewer.input->set_cursor_captured(false);
   } else if (!dead && cursor_may_be_captured(viewer) && viewer.input) {
     viewer.input->rearm_toggles();
