@@ -311,9 +311,8 @@ TEST_F(ProgramScenario, AClickOnAnAvailablePackSelectsItAfterTheReload) {
 }
 
 TEST_F(ProgramScenario, APackNamedOnTheCommandLineThatFailsIsNamedInTheStatusLineAndTheTitleShows) {
-  // Without a Vulkan driver the menu draws in software from the start, so no later GPU failure takes
-  // the status line.
-  testing::ScopedEnv no_driver("VK_ICD_FILENAMES", "/nonexistent/icd.json");
+  // The fake window offers the GPU renderer no surface: it fails, before the load or after it as the
+  // machine goes, and the pack failure holds the status line either way.
   std::ofstream(dir_ / "broken.zip") << "not a zip";
   command_line_packs = std::vector<std::filesystem::path>{dir_ / "broken.zip"};
   std::string status;

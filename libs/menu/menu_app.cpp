@@ -193,7 +193,11 @@ void MenuApp::gpu_failed(platform::ActiveEventLoop& loop, const Error& cause) {
   if (Result<void> switched = menu::switch_to_software(*this); !switched) {
     return fail(loop, std::move(switched.error()).context(fmt::format("Menu GPU failed: {}", cause.to_string())));
   }
-  model.status_message = fmt::format("Graphics device unavailable; using software rendering: {}", cause.to_string());
+  // The renderer fails whenever it finds out, often after the start-up load has reported its packs;
+  // the menu goes on drawing either way, so the pack failure keeps the status line.
+  if (!shows_pack_failure(model.status_message)) {
+    model.status_message = fmt::format("Graphics device unavailable; using software rendering: {}", cause.to_string());
+  }
   invalidate_overlay();
 }
 

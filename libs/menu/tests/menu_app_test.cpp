@@ -167,14 +167,17 @@ void finish_asset_load(MenuApp& app, FakeEventLoop& loop) {
   });
 }
 
+// Fails every load with packs; without them, loads an empty set.
+void load_only_without_packs(AssetLoadRequest request) {
+  if (!request.resource_packs.empty()) {
+    request.reply.send(fail("invalid resource pack ZIP p.zip"));
+  } else {
+    request.reply.send(GuiAssets{});
+  }
+}
+
 TEST_F(MenuAppTest, AFailedStartUpLoadWithSavedPacksRetriesWithoutThem) {
-  model.asset_loader = [](AssetLoadRequest request) {
-    if (!request.resource_packs.empty()) {
-      request.reply.send(fail("invalid resource pack ZIP p.zip"));
-    } else {
-      request.reply.send(GuiAssets{});
-    }
-  };
+  model.asset_loader = load_only_without_packs;
   menu::start_asset_load(model, dir.path(), {dir / "p.zip"}, AssetLoadReason::start_up());
   MenuApp app(model, loop.waker());
   app.poll_workers(loop);
@@ -213,6 +216,61 @@ TEST_F(MenuAppTest, AFailedStartUpLoadWithSavedPacksRetriesWithoutThem) {
   finish_asset_load(app, loop);
   EXPECT_EQ(model.screen, MenuScreen::GameFolderMissing);
   EXPECT_EQ(model.status_message, "Resource loading stopped unexpectedly.");
+}
+
+// Shows the menu's window with a stand-in for its GPU renderer; the answer is the sending end of
+// the renderer's error channel.
+Sender<Error> show_with_renderer_stand_in(MenuApp& app, FakeEventLoop& loop) {
+  app.resumed(loop);
+  auto [error_sender, errors] = unbounded_channel<Error>();
+  auto [surface_sender, surfaces] = unbounded_channel<SurfaceRequest>();
+  app.gpu_renderer.emplace(std::move(errors), std::move(surfaces), Shared<MenuRenderJobSlot>::make(), std::jthread(),
+                           Shared<RendererThreadDone>::make());
+  return std::move(error_sender);
+}
+
+// The renderer fails when it finds out, before or after the start-up load has reported its packs;
+// the pack failure is on the status line either way. Any other status line gives way to the notice.
+TEST_F(MenuAppTest, ARendererFailureLeavesTheStartUpPackFailureOnTheStatusLine) {
+  model.asset_loader = load_only_without_packs;
+  const std::string pack_failure = "Could not load the saved resource packs: invalid resource pack ZIP p.zip";
+  const std::string notice = "Graphics device unavailable; using software rendering: device lost";
+  for (const bool renderer_first : {true, false}) {
+    SCOPED_TRACE(renderer_first ? "the renderer fails first" : "the packs fail first");
+    FakeEventLoop run_loop;
+    model.gui_assets.reset();
+    model.status_message.reset();
+    model.screen = MenuScreen::LoadingResources;
+    MenuApp app(model, run_loop.waker());
+    Sender<Error> renderer_errors = show_with_renderer_stand_in(app, run_loop);
+    const auto renderer_fails = [&] {
+      ASSERT_TRUE(renderer_errors.send(Error::msg("device lost")));
+      app.poll_workers(run_loop);
+      EXPECT_FALSE(app.gpu_renderer);
+      EXPECT_TRUE(app.software_renderer);
+    };
+    if (renderer_first) {
+      renderer_fails();
+      EXPECT_EQ(model.status_message, notice);
+    }
+    menu::start_asset_load(model, dir.path(), {dir / "p.zip"}, AssetLoadReason::start_up());
+    finish_asset_load(app, run_loop);
+    finish_asset_load(app, run_loop);
+    if (!renderer_first) renderer_fails();
+    EXPECT_EQ(model.status_message, pack_failure);
+    EXPECT_EQ(model.screen, MenuScreen::Title);
+    app.close();
+  }
+
+  FakeEventLoop run_loop;
+  MenuApp app(model, run_loop.waker());
+  Sender<Error> renderer_errors = show_with_renderer_stand_in(app, run_loop);
+  model.status_message = "Could not read the world list.";
+  renderer_errors = {};
+  app.poll_workers(run_loop);
+  EXPECT_EQ(model.status_message,
+            "Graphics device unavailable; using software rendering: menu renderer stopped unexpectedly");
+  app.close();
 }
 
 TEST_F(MenuAppTest, NewFontOptionsTakeEffectOnlyOnceSaved) {
