@@ -51,7 +51,12 @@ class RingQueue {
   std::vector<T> take_all() {
     std::vector<T> out;
     out.reserve(length_);
-    while (length_ != 0) out.push_back(std::move(*pop_front()));
+    for (; length_ != 0; --length_) {
+      std::optional<T>& slot = slots_[head_];
+      out.push_back(std::move(*slot));
+      slot.reset();
+      head_ = (head_ + 1) % slots_.size();
+    }
     head_ = 0;
     return out;
   }
