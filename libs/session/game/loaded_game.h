@@ -184,14 +184,6 @@ struct ActionState {
   AttackCooldown attack_cooldown = initial_attack_cooldown();
 };
 
-// The cached check of the saved respawn point: 0 failed, 1 usable, 2 stale.
-struct RespawnCheck {
-  std::uint8_t tag = 2;
-  std::uint64_t light_revision = 0;
-  std::uint64_t residency_revision = 0;
-  friend bool operator==(const RespawnCheck&, const RespawnCheck&) = default;
-};
-
 // What the world spawn resolved to; tag 2 is none.
 struct WorldSpawnChoice {
   std::uint8_t tag = 2;
@@ -209,7 +201,6 @@ struct RespawnState {
   std::uint8_t available = 0;
   std::uint8_t saved_unusable = 0;
   std::uint8_t no_saved_respawn = 0;
-  RespawnCheck check;
   WorldSpawnChoice world_spawn_choice;
 };
 

@@ -19,28 +19,6 @@ bool respawn_blocked(const LoadedGame& game) {
   return game.survival.death.drops_failed != 0 || game.survival.health_and_food.hardcore != 0;
 }
 
-void report_none(LoadedGame& game) {
-  RespawnState& r = game.survival.respawn;
-  r.saved_unusable = 0;
-  r.world_spawn_choice = WorldSpawnChoice{};
-  r.pending = 0;
-  r.available = 0;
-}
-
-RespawnCheck current_key(const LoadedGame& game, std::uint8_t tag) {
-  return RespawnCheck{tag, game.ticks.light_revision, game.world.resident_change_epoch};
-}
-
-void resolve_world_spawn(LoadedGame& game) {
-  RespawnState& r = game.survival.respawn;
-  Result<std::optional<IVec3>> resolved = game.services.entities->resolve_world_spawn(game);
-  if (resolved && *resolved) {
-    r.world_spawn_choice = WorldSpawnChoice{1, true, **resolved};
-  } else {
-    r.world_spawn_choice = WorldSpawnChoice{0, false, {}};
-  }
-}
-
 // The respawn values that come from an attribute's base alone once its modifiers are dropped.
 double base_value_or(const AttributeInstance& instance, double minimum, double maximum, double fallback) {
   Result<double> value = AttributeInstance{instance.base, {}}.value(minimum, maximum);
@@ -80,7 +58,6 @@ void reset_player(LoadedGame& game, const std::array<double, 3>& local, float ya
   s.respawn.saved_unusable = 0;
   s.respawn.available = 0;
   s.respawn.pending = 0;
-  s.respawn.check = RespawnCheck{};
   s.respawn.world_spawn_choice = WorldSpawnChoice{};
   game.setup.respawn_choice_stale = true;
 
@@ -159,40 +136,6 @@ void reset_player(LoadedGame& game, const std::array<double, 3>& local, float ya
 }
 
 }  // namespace
-
-void select(LoadedGame& game) {
-  RespawnState& r = game.survival.respawn;
-  DeathRecord& death = game.survival.death;
-  const bool dead = death.state != kDeathStateAlive;
-  if (!dead || respawn_blocked(game) || r.death_drops_done == 0) {
-    report_none(game);
-  } else if (!game.setup.respawn_choice_stale && r.check.tag != 2 && r.check == current_key(game, r.check.tag) &&
-             r.saved_unusable == 0) {
-    r.available = r.check.tag == 1 ? 1 : 0;
-  } else {
-    Result<RespawnCandidate> candidate = game.services.entities->respawn_position(game);
-    game.setup.respawn_choice_stale = false;
-    if (!candidate) {
-      r.check = current_key(game, 0);
-      r.world_spawn_choice = WorldSpawnChoice{};
-      r.available = 0;
-    } else if (candidate->kind == 2) {
-      r.saved_unusable = 1;
-      r.check = RespawnCheck{};
-      if (!game.setup.world_respawn) r.pending = 0;
-      resolve_world_spawn(game);
-      r.available = r.world_spawn_choice.found ? 1 : 0;
-    } else {
-      r.check = current_key(game, 1);
-      r.world_spawn_choice = WorldSpawnChoice{};
-      r.available = 1;
-    }
-  }
-  if (dead) {
-    death.state = r.available != 0 ? kDeathStateRespawnAvailable : kDeathStateDead;
-    death.pending = r.pending;
-  }
-}
 
 bool drain_inputs(LoadedGame& game) {
   bool requested = false;

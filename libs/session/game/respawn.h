@@ -10,13 +10,9 @@ struct LoadedGame;
 
 inline constexpr std::string_view kCannotRespawn = "cannot respawn: ";
 
-// The dead player's side of the tick: the respawn choice, the request, the respawn step and the
+// The dead player's side of the tick: the request, the respawn step and the
 // reduced tick that runs while no respawn happens.
 namespace respawn {
-
-// The respawn choice of every tick: whether a respawn can be made now, kept in the respawn state and,
-// while dead, in the death record's state and pending bytes.
-void select(LoadedGame& game);
 
 // Empties the input ring; true when a respawn request (kind 4) was among the records.
 bool drain_inputs(LoadedGame& game);
