@@ -21,12 +21,25 @@
 
 #include "persistence/chunk_batch.h"
 #include "persistence/storage.h"
+#include "platform/testing/system.h"
 #include "platform/thread.h"
 #include "session/residency/chunk_stream.h"
 #include "testing/idle_stream_game.h"
 #include "testing/nbt_builder.h"
 #include "testing/temp_dir.h"
 #include "testing/world_builder.h"
+
+namespace loam::bench {
+
+// The heap keeps every page it was given, as in the saved-game benchmarks: a page handed back to the
+// system is faulted in again by the next run, by whichever reader threads take it, and the figure
+// would measure that instead of the reads. Set before main, so before any benchmark allocates.
+[[maybe_unused]] inline const bool heap_kept = [] {
+  testing::keep_heap_pages();
+  return true;
+}();
+
+}  // namespace loam::bench
 
 namespace loam {
 namespace {
