@@ -1,8 +1,8 @@
 // Chunk streaming over a 33 x 33-chunk saved world of full overworld-shaped chunks, streamed from
 // nothing at radius 16 through `chunk_stream::update` with a game that installs every delivery at
-// once, beside a bare loop of the same loads and decodes on one thread in the same run: the ratio is
-// what the reader thread and its channels cost. And one steady-state update at radius 32 with every
-// chunk held and nothing to send.
+// once, on one reader thread and on eight, beside a bare loop of the same loads and decodes on one
+// thread in the same run: the one-thread ratio is what the reader and its channels cost. And one steady-state update at
+// radius 32 with every chunk held and nothing to send.
 //
 // Both sides keep every chunk they decoded, as a game keeps what it installs, and let go of them
 // outside the timing. A game that freed each delivery at once would hand the reader's allocations
@@ -21,11 +21,25 @@
 
 #include "persistence/chunk_batch.h"
 #include "persistence/storage.h"
+#include "platform/testing/system.h"
+#include "platform/thread.h"
 #include "session/residency/chunk_stream.h"
 #include "testing/idle_stream_game.h"
 #include "testing/nbt_builder.h"
 #include "testing/temp_dir.h"
 #include "testing/world_builder.h"
+
+namespace loam::bench {
+
+// The heap keeps every page it was given, as in the saved-game benchmarks: a page handed back to the
+// system is faulted in again by the next run, by whichever reader threads take it, and the figure
+// would measure that instead of the reads. Set before main, so before any benchmark allocates.
+[[maybe_unused]] inline const bool heap_kept = [] {
+  testing::keep_heap_pages();
+  return true;
+}();
+
+}  // namespace loam::bench
 
 namespace loam {
 namespace {
@@ -87,21 +101,37 @@ const Fixture& fixture() {
   return *built;
 }
 
+// Streams the whole area from nothing through `stream`; false (with the benchmark marked failed)
+// when an update fails.
+bool stream_all(benchmark::State& state, ChunkStream& stream, InstantGame& game) {
+  while (game.known.size() < kChunks) {
+    if (auto done = chunk_stream::update(stream, game); !done) {
+      state.SkipWithError(done.error().to_string().c_str());
+      return false;
+    }
+  }
+  return true;
+}
+
 void BM_StreamFromNothing(benchmark::State& state) {
   const WorldHandle& world = *fixture().world;
-  for (auto _ : state) {
-    auto stream = chunk_stream::start_chunk_reader(world, {}, kRadius, {}, std::nullopt);
-    if (!stream) {
-      state.SkipWithError(stream.error().to_string().c_str());
-      return;
-    }
+  const auto workers = static_cast<std::size_t>(state.range(0));
+  const auto start = [&] {
+    return chunk_stream::start_chunk_reader(world, {}, kRadius, {}, std::nullopt, platform::spawn_named, workers);
+  };
+  // One untimed stream first, so that no run pays for faulting in the heaps that the reader threads
+  // of the ones after it reuse.
+  {
+    auto stream = start();
     auto game = std::make_unique<InstantGame>();
-    while (game->known.size() < kChunks) {
-      if (auto done = chunk_stream::update(*stream, *game); !done) {
-        state.SkipWithError(done.error().to_string().c_str());
-        return;
-      }
-    }
+    if (!stream) return state.SkipWithError(stream.error().to_string().c_str());
+    if (!stream_all(state, *stream, *game)) return;
+  }
+  for (auto _ : state) {
+    auto stream = start();
+    if (!stream) return state.SkipWithError(stream.error().to_string().c_str());
+    auto game = std::make_unique<InstantGame>();
+    if (!stream_all(state, *stream, *game)) return;
     state.PauseTiming();
     game.reset();
     stream->close();
@@ -147,7 +177,7 @@ void BM_SteadyUpdateRadius32(benchmark::State& state) {
   }
 }
 
-BENCHMARK(BM_StreamFromNothing)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StreamFromNothing)->ArgName("workers")->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BareLoadAndDecode)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SteadyUpdateRadius32)->Unit(benchmark::kMicrosecond);
 

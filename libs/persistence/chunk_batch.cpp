@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <atomic>
 #include <limits>
-#include <mutex>
 #include <string>
 
+#include "core/ordered_turns.h"
 #include "persistence/nbt.h"
 #include "persistence/nbt_numbers.h"
 #include "persistence/storage.h"
@@ -265,24 +265,23 @@ DecodedChunk build_chunk(ChunkPos pos, const ChunkDocument& document, PreparedDo
 
 // Hands the world's registries to one document at a time, in document order, so that every id is
 // interned in the order a one-by-one decode interns it however the documents are spread over
-// threads. No thread waits for its turn: a document prepared early is left in its slot, and the
-// thread that moves the turn up to it interns it and builds its chunk. A waiting thread would hold
-// up every document after its own whenever the system paused the thread whose turn it was. Once a
-// document has failed, the ones after it need no turn: their world is dropped.
+// threads: the thread that moves the turn up to a prepared document interns it and builds its chunk.
+// Once a document has failed, the ones after it need no turn: their world is dropped.
 class InternTurns {
  public:
-  explicit InternTurns(std::size_t documents) : prepared_(documents, false), first_failure_(documents) {}
+  explicit InternTurns(std::size_t documents) : turns_(documents), first_failure_(documents) {}
 
   // Marks `document` prepared (or failed) and, when the turn has come to it, interns it and every
   // prepared document after it through `intern`. Answers the documents this call interned, as
   // [first, last), for the caller to build; none when the turn had not come.
   template <typename F>
   std::pair<std::size_t, std::size_t> arrive(std::size_t document, F&& intern) {
-    const std::lock_guard lock(mutex_);
-    prepared_[document] = true;
-    if (next_ != document) return {document, document};
-    while (next_ < prepared_.size() && prepared_[next_] && next_ < first_failure()) intern(next_++);
-    return {document, next_};
+    const auto [first, last] = turns_.arrive(document, [&](std::uint64_t next) {
+      if (next >= first_failure()) return false;
+      intern(static_cast<std::size_t>(next));
+      return true;
+    });
+    return {static_cast<std::size_t>(first), static_cast<std::size_t>(last)};
   }
 
   void fail(std::size_t document) {
@@ -294,9 +293,7 @@ class InternTurns {
   std::size_t first_failure() const { return first_failure_.load(std::memory_order_relaxed); }
 
  private:
-  std::mutex mutex_;
-  std::vector<bool> prepared_;
-  std::size_t next_ = 0;
+  OrderedTurns turns_;
   std::atomic<std::size_t> first_failure_;
 };
 

@@ -33,6 +33,57 @@ Result<std::optional<Decoded>> load_through(RegionCache& cache, const std::files
   return std::optional<Decoded>(std::move(*decoded));
 }
 
+// A document's payload as stored, taken under the storage mutex to be decoded outside it; a failed
+// read has already evicted its region file, as a guarded load does.
+using StoredRead = Result<std::optional<StoredChunk>>;
+
+StoredRead stored_in(RegionCache& cache, const std::filesystem::path& folder, std::int32_t x, std::int32_t z) {
+  StoredRead read = cache.get_stored(folder, x, z);
+  if (!read) cache.evict(x, z);
+  return read;
+}
+
+// The stored payload decoded without the storage mutex, which is taken again only to evict the
+// region file of a payload that does not decode: the result and the cache's state are a guarded
+// load's.
+template <typename Decoded, typename Decode>
+Result<std::optional<Decoded>> decode_outside(const WorldHandle& world, RegionCache& cache, StoredRead stored,
+                                              Decode decode) {
+  if (!stored) return std::unexpected(std::move(stored).error());
+  if (!*stored) return std::nullopt;
+  Result<Decoded> decoded = decode(**stored);
+  if (!decoded) {
+    const std::lock_guard held(world.storage->mutex);
+    cache.evict((*stored)->x, (*stored)->z);
+    return std::unexpected(std::move(decoded).error());
+  }
+  return std::optional<Decoded>(std::move(*decoded));
+}
+
+Result<EntityChunk> decode_entities(const StoredChunk& stored) {
+  return entity_chunk::decode(LOAM_TRY(read_stored_nbt(stored)), stored.x, stored.z);
+}
+
+Result<PoiChunk> decode_poi(const StoredChunk& stored) {
+  return poi_chunk::decode(LOAM_TRY(read_stored_nbt(stored)), stored.x, stored.z);
+}
+
+// The stored payloads of a chunk's entity and POI documents; the caller holds the storage mutex.
+std::pair<StoredRead, StoredRead> stored_side_data(const WorldHandle& world, std::int32_t x, std::int32_t z) {
+  RegionCaches& caches = world.storage->caches;
+  StoredRead entities = stored_in(caches.entities, entities_dir(world), x, z);
+  StoredRead poi = stored_in(caches.poi, poi_dir(world), x, z);
+  return {std::move(entities), std::move(poi)};
+}
+
+std::pair<EntityResult, PoiResult> decode_side_data(const WorldHandle& world,
+                                                    std::pair<StoredRead, StoredRead> stored) {
+  RegionCaches& caches = world.storage->caches;
+  EntityResult entities = decode_outside<EntityChunk>(world, caches.entities, std::move(stored.first), decode_entities);
+  PoiResult poi = decode_outside<PoiChunk>(world, caches.poi, std::move(stored.second), decode_poi);
+  return {std::move(entities), std::move(poi)};
+}
+
 }  // namespace
 
 std::filesystem::path region_dir(const WorldHandle& world) { return dimension_dir(world) / "region"; }
@@ -54,25 +105,13 @@ Result<std::optional<ChunkDocument>> load_chunk(const WorldHandle& world, std::i
 }
 
 Result<std::optional<ChunkDocument>> load_chunk_concurrently(const WorldHandle& world, std::int32_t x, std::int32_t z) {
-  RegionCache& terrain = world.storage->caches.terrain;
-  std::optional<StoredChunk> stored;
+  StoredRead stored;
   {
     auto held = LOAM_TRY(guard(world));
-    auto read = terrain.get_stored(region_dir(world), x, z);
-    if (!read) {
-      terrain.evict(x, z);
-      return std::unexpected(std::move(read).error());
-    }
-    if (!*read) return std::nullopt;
-    stored = std::move(**read);
+    stored = stored_in(world.storage->caches.terrain, region_dir(world), x, z);
   }
-  Result<ChunkDocument> document = chunk_nbt::decode_stored(*stored);
-  if (!document) {
-    const std::lock_guard held(world.storage->mutex);
-    terrain.evict(x, z);
-    return std::unexpected(std::move(document).error());
-  }
-  return std::optional(std::move(*document));
+  return decode_outside<ChunkDocument>(world, world.storage->caches.terrain, std::move(stored),
+                                       chunk_nbt::decode_stored);
 }
 
 EntityResult load_entities(const WorldHandle& world, std::int32_t x, std::int32_t z) {
@@ -101,6 +140,34 @@ Result<std::pair<EntityResult, PoiResult>> load_entities_and_poi(const WorldHand
   EntityResult entities = load_entity_chunk(world.storage->caches, entities_dir(world), x, z);
   PoiResult poi = load_poi_chunk(world.storage->caches, poi_dir(world), x, z);
   return std::pair{std::move(entities), std::move(poi)};
+}
+
+// The three stored payloads are taken under one hold of the mutex, as the guarded load reads them;
+// when the terrain does not decode, the side documents read with it are dropped undecoded.
+Result<std::optional<ChunkBundle>> load_chunk_bundle_concurrently(const WorldHandle& world, std::int32_t x,
+                                                                  std::int32_t z) {
+  StoredRead terrain;
+  std::pair<StoredRead, StoredRead> side;
+  {
+    auto held = LOAM_TRY(guard(world));
+    terrain = stored_in(world.storage->caches.terrain, region_dir(world), x, z);
+    if (terrain && *terrain) side = stored_side_data(world, x, z);
+  }
+  std::optional<ChunkDocument> document = LOAM_TRY(decode_outside<ChunkDocument>(
+      world, world.storage->caches.terrain, std::move(terrain), chunk_nbt::decode_stored));
+  if (!document) return std::nullopt;
+  auto [entities, poi] = decode_side_data(world, std::move(side));
+  return ChunkBundle{std::move(*document), std::move(entities), std::move(poi)};
+}
+
+Result<std::pair<EntityResult, PoiResult>> load_entities_and_poi_concurrently(const WorldHandle& world, std::int32_t x,
+                                                                              std::int32_t z) {
+  std::pair<StoredRead, StoredRead> side;
+  {
+    auto held = LOAM_TRY(guard(world));
+    side = stored_side_data(world, x, z);
+  }
+  return decode_side_data(world, std::move(side));
 }
 
 }  // namespace loam::storage

@@ -47,6 +47,12 @@ PoiResult load_poi(const WorldHandle& world, std::int32_t x, std::int32_t z);
 Result<std::optional<ChunkBundle>> load_chunk_bundle(const WorldHandle& world, std::int32_t x, std::int32_t z);
 Result<std::pair<EntityResult, PoiResult>> load_entities_and_poi(const WorldHandle& world, std::int32_t x,
                                                                  std::int32_t z);
+// The two loads above with only the stored payloads read under the storage mutex, as
+// `load_chunk_concurrently` reads one chunk; results and evictions are the guarded loads'.
+Result<std::optional<ChunkBundle>> load_chunk_bundle_concurrently(const WorldHandle& world, std::int32_t x,
+                                                                  std::int32_t z);
+Result<std::pair<EntityResult, PoiResult>> load_entities_and_poi_concurrently(const WorldHandle& world, std::int32_t x,
+                                                                              std::int32_t z);
 
 }  // namespace loam::storage
 

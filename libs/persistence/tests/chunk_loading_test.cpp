@@ -91,26 +91,58 @@ TEST(GuardedLoads, RefusedWhileAWriteIsInProgress) {
   EXPECT_EQ(error_of(storage::load_poi(h, 0, 0)), expected);
   EXPECT_EQ(error_of(storage::load_chunk_bundle(h, 0, 0)), expected);
   EXPECT_EQ(error_of(storage::load_entities_and_poi(h, 0, 0)), expected);
+  EXPECT_EQ(error_of(storage::load_chunk_bundle_concurrently(h, 0, 0)), expected);
+  EXPECT_EQ(error_of(storage::load_entities_and_poi_concurrently(h, 0, 0)), expected);
   EXPECT_EQ(error_of(storage::chunk_range(h, 0, 0, 1)), expected);
   EXPECT_EQ(h.storage->caches.terrain.size(), 0u);  // nothing was read
   (*h.lock)->mark_write_finished();
   EXPECT_TRUE(storage::load_chunk(h, 0, 0).value().has_value());
 }
 
+// The concurrent loads decode outside the storage mutex, with the guarded loads' results and
+// evictions.
 TEST(GuardedLoads, BundleKeepsTheTerrainWhenItsEntitiesAreDamaged) {
-  OpenedWorld world([](WorldBuilder& b) {
-    b.chunk(3, 4, WorldBuilder::stone_chunk(3, 4));
-    b.entity_chunk(3, 4, Compound{{"DataVersion", std::int32_t{5023}}, {"Position", NbtIntArray{9, 9}}});
-  });
-  ASSERT_TRUE(world.handle);
-  auto bundle = storage::load_chunk_bundle(*world.handle, 3, 4);
-  ASSERT_TRUE(bundle) << bundle.error().to_string();
-  ASSERT_TRUE(bundle->has_value());
-  EXPECT_EQ((*bundle)->terrain.x, 3);
-  EXPECT_EQ(error_of((*bundle)->entities), "entity chunk position does not match its region entry");
-  EXPECT_EQ((*bundle)->poi.value(), std::nullopt);
-  EXPECT_EQ(storage::load_chunk_bundle(*world.handle, 5, 5).value(), std::nullopt);
-  EXPECT_EQ(world.handle->storage->caches.entities.size(), 0u);  // the failed region file was closed
+  using Bundle = Result<std::optional<storage::ChunkBundle>>;
+  using SideData = Result<std::pair<storage::EntityResult, storage::PoiResult>>;
+  struct Loader {
+    std::string name;
+    std::function<Bundle(const WorldHandle&, std::int32_t, std::int32_t)> bundle;
+    std::function<SideData(const WorldHandle&, std::int32_t, std::int32_t)> side_data;
+  };
+  const std::vector<Loader> loaders = {
+      {"guarded", storage::load_chunk_bundle, storage::load_entities_and_poi},
+      {"concurrent", storage::load_chunk_bundle_concurrently, storage::load_entities_and_poi_concurrently},
+  };
+  for (const Loader& load : loaders) {
+    OpenedWorld world([](WorldBuilder& b) {
+      b.chunk(3, 4, WorldBuilder::stone_chunk(3, 4));
+      b.entity_chunk(3, 4, Compound{{"DataVersion", std::int32_t{5023}}, {"Position", NbtIntArray{9, 9}}});
+      Compound broken = WorldBuilder::chunk_compound(3, 5, {});
+      broken.put("sections", NbtTag(std::int32_t{7}));
+      b.chunk(3, 5, broken);
+      b.poi_chunk(3, 5, Compound{{"DataVersion", std::int32_t{5023}}, {"Sections", Compound{}}});
+    });
+    ASSERT_TRUE(world.handle);
+    const WorldHandle& h = *world.handle;
+    const RegionCaches& caches = h.storage->caches;
+    auto bundle = load.bundle(h, 3, 4);
+    ASSERT_TRUE(bundle) << bundle.error().to_string();
+    ASSERT_TRUE(bundle->has_value());
+    EXPECT_EQ((*bundle)->terrain.x, 3);
+    EXPECT_EQ(error_of((*bundle)->entities), "entity chunk position does not match its region entry") << load.name;
+    EXPECT_EQ((*bundle)->poi.value(), std::nullopt);
+    EXPECT_EQ(load.bundle(h, 5, 5).value(), std::nullopt);
+    EXPECT_EQ(caches.entities.size(), 0u) << "the failed region file was closed: " << load.name;
+    EXPECT_EQ(caches.terrain.size(), 1u);
+
+    auto side = load.side_data(h, 3, 4);
+    ASSERT_TRUE(side);
+    EXPECT_EQ(error_of(side->first), "entity chunk position does not match its region entry") << load.name;
+    EXPECT_EQ(side->second.value(), std::nullopt);
+
+    EXPECT_EQ(error_of(load.bundle(h, 3, 5)), "chunk sections must be a compound list") << load.name;
+    EXPECT_EQ(caches.terrain.size(), 0u) << "the failed terrain region was closed: " << load.name;
+  }
 }
 
 TEST(GuardedLoads, DimensionFoldersNestByPath) {

@@ -2,10 +2,15 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <chrono>
+#include <expected>
 #include <utility>
 
+#include "core/ordered_turns.h"
 #include "persistence/storage.h"
 #include "platform/fs.h"
+#include "platform/parallel.h"
 #include "session/entities/heightmaps.h"
 
 namespace loam {
@@ -31,14 +36,16 @@ void ChunkReaderShared::publish(StreamArea next) const {
 namespace chunk_stream {
 namespace {
 
+// How often a reader thread waiting for a request looks whether the reader is to stop.
+constexpr std::chrono::milliseconds kIdleLook{50};
+
 // A part that cannot be read costs only itself: it is reported and the terrain still goes out.
 template <typename Document>
-ReadSidePart<Document> take_part(Result<std::optional<Document>> read, std::string_view label, std::int32_t x,
-                                 std::int32_t z) {
+ReadSidePart<Document> take_part(Result<std::optional<Document>> read, std::string_view label, ChunkReply& reply) {
   using Part = ReadSidePart<Document>;
   if (!read) {
-    platform::write_stderr_line(
-        fmt::format("Could not read {} chunk {}, {}: {}", label, x, z, read.error().to_string()));
+    reply.notices.push_back(
+        fmt::format("Could not read {} chunk {}, {}: {}", label, reply.x, reply.z, read.error().to_string()));
     return Part{Part::State::Unreadable, std::nullopt};
   }
   if (!*read) return Part{};
@@ -48,7 +55,8 @@ ReadSidePart<Document> take_part(Result<std::optional<Document>> read, std::stri
 ChunkOutcome failed(const Error& error) { return ChunkFailed{error.to_string()}; }
 
 void read_terrain(const ChunkReaderContext& context, ChunkReply& reply) {
-  Result<std::optional<storage::ChunkBundle>> bundle = storage::load_chunk_bundle(context.world, reply.x, reply.z);
+  Result<std::optional<storage::ChunkBundle>> bundle =
+      storage::load_chunk_bundle_concurrently(context.world, reply.x, reply.z);
   if (!bundle) {
     reply.outcome = failed(bundle.error());
     return;
@@ -63,13 +71,13 @@ void read_terrain(const ChunkReaderContext& context, ChunkReply& reply) {
   batch.center_z = reply.z;
   const Shared<ChunkDocument> document = Shared<ChunkDocument>::make(std::move(read.terrain));
   batch.documents.emplace(ChunkPos{reply.x, reply.z}, document);
-  Result<LoadedWorld> decoded = chunk_nbt::decode_chunk(batch, context.world, context.defaults);
+  Result<LoadedWorld> decoded = chunk_nbt::decode_chunk(batch, context.world, context.defaults, 1);
   if (!decoded) {
     reply.outcome = failed(decoded.error());
     return;
   }
-  reply.entities = take_part(std::move(read.entities), "entity", reply.x, reply.z);
-  reply.poi = take_part(std::move(read.poi), "POI", reply.x, reply.z);
+  reply.entities = take_part(std::move(read.entities), "entity", reply);
+  reply.poi = take_part(std::move(read.poi), "POI", reply);
 
   ChunkLoaded loaded;
   if (const std::optional<SpawnHeightmapContext>& h = context.heightmaps) {
@@ -78,8 +86,8 @@ void read_terrain(const ChunkReaderContext& context, ChunkReply& reply) {
     if (maps) {
       loaded.heightmaps = std::move(*maps);
     } else {
-      platform::write_stderr_line(fmt::format("Could not prepare spawn heightmaps for chunk {}, {}: {}", reply.x,
-                                              reply.z, maps.error().to_string()));
+      reply.notices.push_back(fmt::format("Could not prepare spawn heightmaps for chunk {}, {}: {}", reply.x, reply.z,
+                                          maps.error().to_string()));
     }
   }
   loaded.terrain = std::move(*decoded);
@@ -88,13 +96,13 @@ void read_terrain(const ChunkReaderContext& context, ChunkReply& reply) {
 
 void read_side_data(const ChunkReaderContext& context, ChunkReply& reply) {
   Result<std::pair<storage::EntityResult, storage::PoiResult>> read =
-      storage::load_entities_and_poi(context.world, reply.x, reply.z);
+      storage::load_entities_and_poi_concurrently(context.world, reply.x, reply.z);
   if (!read) {
     reply.outcome = failed(read.error());
     return;
   }
-  reply.entities = take_part(std::move(read->first), "entity", reply.x, reply.z);
-  reply.poi = take_part(std::move(read->second), "POI", reply.x, reply.z);
+  reply.entities = take_part(std::move(read->first), "entity", reply);
+  reply.poi = take_part(std::move(read->second), "POI", reply);
   reply.outcome = ChunkLoaded{};
 }
 
@@ -118,15 +126,63 @@ ChunkReply serve_request(const ChunkReaderContext& context, const ChunkReaderSha
   return reply;
 }
 
+std::size_t request_capacity(std::size_t workers) { return kChunkRequestCapacity * std::max<std::size_t>(workers, 1); }
+
 void chunk_reader_main(ChunkReaderContext context, Receiver<ChunkRequest> requests, Sender<ChunkReply> replies,
-                       Shared<ChunkReaderShared> shared) {
-  for (;;) {
-    std::optional<ChunkRequest> request = requests.recv();
-    if (!request) return;
-    // A stream that is gone wants nothing more, even what it queued before it went.
-    if (shared->closed.load(std::memory_order_acquire)) return;
-    if (!replies.send(serve_request(context, *shared, std::move(*request)))) return;
-  }
+                       Shared<ChunkReaderShared> shared, std::size_t workers) {
+  workers = std::max<std::size_t>(workers, 1);
+  // Requests are numbered as they are taken, which is the order the stream sent them; a reply waits
+  // in `held` until every earlier one has gone.
+  OrderedTurns turns(workers * kChunkReadAhead);
+  std::vector<std::optional<ChunkReply>> held(turns.window());
+  std::mutex intake;
+  std::uint64_t taken = 0;  // under `intake`
+  std::atomic<bool> nobody_receives{false};
+
+  // The next request, or none once the reader is to stop. A waiting thread looks up now and then, so
+  // that it also stops when the replies went nowhere while the stream still holds its end.
+  const auto next_request = [&]() -> std::optional<ChunkRequest> {
+    while (!turns.stopped()) {
+      std::expected<ChunkRequest, TryRecvError> request = requests.recv_timeout(kIdleLook);
+      if (request) return std::move(*request);
+      if (request.error() == TryRecvError::Disconnected) return std::nullopt;
+    }
+    return std::nullopt;
+  };
+  const auto send = [&](std::uint64_t item) {
+    std::optional<ChunkReply>& reply = held[turns.slot(item)];
+    if (!nobody_receives.load(std::memory_order_relaxed)) {
+      for (const std::string& line : reply->notices) platform::write_stderr_line(line);
+      reply->notices.clear();
+      if (!replies.send(std::move(*reply))) nobody_receives.store(true, std::memory_order_relaxed);
+    }
+    reply.reset();
+    return true;
+  };
+  const auto work = [&](std::size_t) {
+    for (;;) {
+      std::uint64_t item = 0;
+      std::optional<ChunkRequest> request;
+      {
+        const std::lock_guard lock(intake);
+        if (!turns.wait_for_room(taken)) return;
+        request = next_request();
+        // A stream that is gone wants nothing more, even what it queued before it went.
+        if (!request || shared->closed.load(std::memory_order_acquire)) {
+          turns.stop();
+          return;
+        }
+        item = taken++;
+      }
+      held[turns.slot(item)] = serve_request(context, *shared, std::move(*request));
+      turns.arrive(item, send);
+      if (nobody_receives.load(std::memory_order_relaxed)) {
+        turns.stop();
+        return;
+      }
+    }
+  };
+  platform::parallel_for(kChunkReaderThread, workers, workers, work);
 }
 
 }  // namespace chunk_stream

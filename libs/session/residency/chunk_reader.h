@@ -1,8 +1,9 @@
 #pragma once
 
-// The "voxelmoor-chunk-reader" thread: reads the chunks the streaming step asks for, one request at a
-// time, so region access and NBT decoding never stall a frame. It knows nothing of the game: it
-// skips what is no longer wanted and answers every request it takes with exactly one reply.
+// The "voxelmoor-chunk-reader" threads: read the chunks the streaming step asks for, so region access
+// and NBT decoding never stall a frame. They know nothing of the game: they skip what is no longer
+// wanted and answer every request they take with exactly one reply, in the order the requests were
+// sent, however many threads read them.
 
 #include <atomic>
 #include <cstddef>
@@ -11,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "core/channel.h"
 #include "core/position.h"
@@ -26,8 +28,11 @@
 
 namespace loam {
 
-// How far the streaming step can run ahead of the reader.
+// How far the streaming step can run ahead of each reader thread.
 inline constexpr std::size_t kChunkRequestCapacity = 8;
+// How far each reader thread may read ahead of the reply the stream is to take next: the replies
+// held back for their turn are at most this many per thread.
+inline constexpr std::size_t kChunkReadAhead = 4;
 
 enum class ChunkReadKind : std::uint8_t {
   Terrain = 0,   // the terrain chunk with its entity and POI chunks
@@ -75,6 +80,9 @@ struct ChunkReply {
   std::optional<ReadTicket> ticket;
   bool skipped = false;  // the position was no longer wanted; nothing was read
   ChunkReadKind kind = ChunkReadKind::Terrain;
+  // Problems met along the way that cost only a part (an entity or POI document, the heightmaps):
+  // lines for standard error, written as the reply is sent so they come in request order.
+  std::vector<std::string> notices;
 };
 
 // The positions the streaming step currently wants.
@@ -115,13 +123,18 @@ namespace chunk_stream {
 
 inline constexpr const char* kChunkReaderThread = "voxelmoor-chunk-reader";
 
-// The reply to one request; skipped without touching a file when its position is not wanted.
+// The reply to one request; skipped without touching a file when its position is not wanted. It
+// depends on nothing but the request, the context and the area, so requests can be served side by side.
 ChunkReply serve_request(const ChunkReaderContext& context, const ChunkReaderShared& shared, ChunkRequest request);
 
-// The thread body: serves requests until the request channel disconnects, the closed flag is set or
-// nobody receives the replies.
+// The request channel's capacity for `workers` reader threads.
+std::size_t request_capacity(std::size_t workers);
+
+// The reader's body, on the calling thread and `workers` - 1 more it starts and joins: serves
+// requests until the request channel disconnects, the closed flag is set or nobody receives the
+// replies, and sends the replies in the order their requests were taken.
 void chunk_reader_main(ChunkReaderContext context, Receiver<ChunkRequest> requests, Sender<ChunkReply> replies,
-                       Shared<ChunkReaderShared> shared);
+                       Shared<ChunkReaderShared> shared, std::size_t workers);
 
 }  // namespace chunk_stream
 }  // namespace loam

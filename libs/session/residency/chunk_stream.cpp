@@ -66,6 +66,7 @@ struct ReaderStart {
   mutable Receiver<ChunkRequest> requests;
   mutable Sender<ChunkReply> replies;
   Shared<ChunkReaderShared> shared;
+  std::size_t workers = 1;
 };
 
 void reset_learnt(ChunkStream& s) {
@@ -276,11 +277,11 @@ StreamRetry back_off(const std::optional<StreamRetry>& previous, StreamClock::ti
 
 Result<ChunkStream> start_chunk_reader(const WorldHandle& world, BlockStateDefaults defaults, std::uint32_t radius,
                                        std::set<ChunkPos> world_absent, std::optional<SpawnHeightmapContext> heightmaps,
-                                       const ThreadSpawner& spawn) {
+                                       const ThreadSpawner& spawn, std::size_t workers) {
   std::optional<std::uint64_t> epoch;
   if (world.lock) epoch = LOAM_TRY(WorldHandle::begin_read(*world.lock)).epoch;
 
-  auto [request_sender, request_receiver] = make_channel<ChunkRequest>(kChunkRequestCapacity);
+  auto [request_sender, request_receiver] = make_channel<ChunkRequest>(request_capacity(workers));
   auto [reply_sender, reply_receiver] = make_channel<ChunkReply>(0);
   Shared<ChunkReaderShared> shared = Shared<ChunkReaderShared>::make();
 
@@ -288,13 +289,14 @@ Result<ChunkStream> start_chunk_reader(const WorldHandle& world, BlockStateDefau
   own.data_version = world.data_version;
   Shared<ReaderStart> start = Shared<ReaderStart>::make(
       ReaderStart{ChunkReaderContext{std::move(own), std::move(defaults), std::move(heightmaps)},
-                  std::move(request_receiver), std::move(reply_sender), shared});
+                  std::move(request_receiver), std::move(reply_sender), shared, workers});
   ChunkStream stream;
   try {
     stream.reader = spawn(kChunkReaderThread, [start](std::stop_token) {
       ChunkReaderContext context = std::move(*start->context);
       start->context.reset();
-      chunk_reader_main(std::move(context), std::move(start->requests), std::move(start->replies), start->shared);
+      chunk_reader_main(std::move(context), std::move(start->requests), std::move(start->replies), start->shared,
+                        start->workers);
     });
   } catch (const std::system_error& error) {
     return std::unexpected(Error::msg(error.what()).context("cannot start the chunk reader thread"));
@@ -314,7 +316,7 @@ Result<ChunkStream> start_chunk_reader(const WorldHandle& world, BlockStateDefau
                                        std::set<ChunkPos> world_absent,
                                        std::optional<SpawnHeightmapContext> heightmaps) {
   return start_chunk_reader(world, std::move(defaults), radius, std::move(world_absent), std::move(heightmaps),
-                            platform::spawn_named);
+                            platform::spawn_named, chunk_nbt::default_area_workers());
 }
 
 Result<void> update(ChunkStream& s, StreamHooks& game, StreamClock::time_point now) {

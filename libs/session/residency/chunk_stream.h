@@ -5,8 +5,8 @@
 // the player are wanted, hands the reader's replies to the game's delivery queue, schedules retries
 // with back-off and sends requests until the reader's channel is full. It never blocks and never
 // reads a file itself. Replies are the only way a read reaches the game, and they are taken here
-// one at a time on the main thread, so the reads themselves (`serve_request` is a function of its
-// request and the reader's read-only context) may run on any number of threads.
+// one at a time on the main thread in the order the requests were sent, so the reads themselves
+// run on several reader threads and the game sees what one reader would show it.
 
 #include <chrono>
 #include <cstdint>
@@ -38,8 +38,8 @@ struct StreamRetry {
   std::uint32_t attempts = 0;
 };
 
-// The streaming state; dropping it closes the reader, which then stops without a further read, and
-// waits for it to end.
+// The streaming state; dropping it closes the reader, whose threads then stop without a further
+// read, and waits for them to end.
 struct ChunkStream {
   std::optional<std::uint64_t> read_epoch;  // the world-write epoch seen at the last update
   Receiver<ChunkReply> replies;
@@ -62,7 +62,8 @@ struct ChunkStream {
   std::optional<ChunkPos> drop_scan_next;
   // Updates that got past the world-epoch step.
   std::uint64_t updates = 0;
-  // The reader's thread; it ends once closed, after the read it may be in the middle of.
+  // The reader's first thread, which starts and joins the others; it ends once closed, after the
+  // reads they may be in the middle of.
   std::jthread reader;
 
   ChunkStream() = default;
@@ -70,8 +71,8 @@ struct ChunkStream {
   ChunkStream& operator=(ChunkStream&& other) noexcept;
   ~ChunkStream() { close(); }
 
-  // Sets the closed flag and lets go of the request channel, then waits for the reader, which stops
-  // at its next request.
+  // Sets the closed flag and lets go of the request channel, then waits for the reader, whose
+  // threads stop at their next request.
   void close();
   bool wanted(ChunkPos chunk) const;
   bool in_main_square(ChunkPos chunk) const;
@@ -87,15 +88,17 @@ inline constexpr std::int32_t kMaxStreamChunk = 134217727;
 // Dropped chunks looked at per update.
 inline constexpr std::size_t kDropScanBudget = 256;
 
-// Starts the reader on its own handle of `world`. `world_absent` (the positions the world is known not
-// to hold) seeds the known-absent set only when the world has no lock, since a locked world's reads
-// are re-learnt after every world write anyway.
+// Starts the reader on its own handle of `world`, on the machine's cores (at most
+// `chunk_nbt::kMaxAreaWorkers` threads) unless told `workers`. `world_absent` (the positions the world
+// is known not to hold) seeds the known-absent set only when the world has no lock, since a locked
+// world's reads are re-learnt after every world write anyway.
 Result<ChunkStream> start_chunk_reader(const WorldHandle& world, BlockStateDefaults defaults, std::uint32_t radius,
                                        std::set<ChunkPos> world_absent,
                                        std::optional<SpawnHeightmapContext> heightmaps);
 Result<ChunkStream> start_chunk_reader(const WorldHandle& world, BlockStateDefaults defaults, std::uint32_t radius,
                                        std::set<ChunkPos> world_absent, std::optional<SpawnHeightmapContext> heightmaps,
-                                       const ThreadSpawner& spawn);
+                                       const ThreadSpawner& spawn,
+                                       std::size_t workers = chunk_nbt::default_area_workers());
 
 // The positions of the square round `centre` in request order: nearest ring first, then by
 // distance, then by z, then by x; positions outside the supported range are left out.

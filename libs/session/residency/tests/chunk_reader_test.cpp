@@ -1,13 +1,14 @@
 #include "session/residency/chunk_reader.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <latch>
 #include <thread>
 
 #include "platform/thread.h"
 #include "session/residency/chunk_stream.h"
+#include "testing/gated_spawner.h"
 #include "testing/nbt_builder.h"
 #include "testing/result_text.h"
 #include "testing/temp_dir.h"
@@ -141,10 +142,13 @@ TEST(ChunkReader, FailuresTravelAsRepliesAndADamagedEntityFileCostsOnlyItself) {
   const ChunkReaderContext context = world.context();
   ChunkReaderShared shared;
 
+  // The line goes with the reply, to be written when the reply is sent in its turn.
   ::testing::internal::CaptureStderr();
   const ChunkReply damaged = chunk_stream::serve_request(context, shared, request(3, 4));
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-            "Could not read entity chunk 3, 4: entity chunk position does not match its region entry\n");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(damaged.notices,
+            std::vector<std::string>{
+                "Could not read entity chunk 3, 4: entity chunk position does not match its region entry"});
   EXPECT_EQ(outcome_of(damaged), "loaded");
   EXPECT_EQ(damaged.entities.state, EntityPart::State::Unreadable);
 
@@ -175,69 +179,76 @@ TEST(ChunkReader, SpawnHeightmapsWhenTheContextAllows) {
   // A context under which the chunk cannot be prepared: one line, and the chunk still arrives.
   SpawnHeightmapContext unknown = heightmap_context({"voxelmoor:stone"});
   unknown.tags = Shared<HeightmapBlockTags>::make(HeightmapBlockTags{});
-  ::testing::internal::CaptureStderr();
   const ChunkReply without = chunk_stream::serve_request(world.context(unknown), shared, request(0, 0));
-  const std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(outcome_of(without), "loaded");
-  EXPECT_TRUE(err.starts_with("Could not prepare spawn heightmaps for chunk 0, 0: ")) << err;
-  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1);
+  ASSERT_EQ(without.notices.size(), 1u);
+  EXPECT_TRUE(without.notices[0].starts_with("Could not prepare spawn heightmaps for chunk 0, 0: "))
+      << without.notices[0];
 }
 
 TEST(ChunkReader, ClosedFlagEndsTheBodyWithoutAReply) {
   ReaderWorld world;
   ASSERT_TRUE(world.handle);
-  auto [request_sender, request_receiver] = make_channel<ChunkRequest>(kChunkRequestCapacity);
-  auto [reply_sender, reply_receiver] = make_channel<ChunkReply>(0);
-  for (std::int32_t i = 0; i < 8; ++i) ASSERT_TRUE(request_sender.try_send(request(i - 3, 0)));
-  Shared<ChunkReaderShared> shared = Shared<ChunkReaderShared>::make();
-  shared->closed.store(true);
+  for (const std::size_t workers : {1u, 8u}) {
+    auto [request_sender, request_receiver] = make_channel<ChunkRequest>(chunk_stream::request_capacity(workers));
+    auto [reply_sender, reply_receiver] = make_channel<ChunkReply>(0);
+    for (std::int32_t i = 0; i < 8; ++i) ASSERT_TRUE(request_sender.try_send(request(i - 3, 0)));
+    Shared<ChunkReaderShared> shared = Shared<ChunkReaderShared>::make();
+    shared->closed.store(true);
 
-  chunk_stream::chunk_reader_main(world.context(), std::move(request_receiver), std::move(reply_sender), shared);
-  EXPECT_EQ(reply_receiver.try_recv().error(), TryRecvError::Disconnected);
-  EXPECT_EQ(world.files_opened(), 0u);
+    chunk_stream::chunk_reader_main(world.context(), std::move(request_receiver), std::move(reply_sender), shared,
+                                    workers);
+    EXPECT_EQ(reply_receiver.try_recv().error(), TryRecvError::Disconnected) << workers << " workers";
+    EXPECT_EQ(world.files_opened(), 0u);
+  }
 }
 
+// One thread or eight, the replies and the lines that go with them come in request order; the
+// broken entity file's line comes right before its chunk's reply is sent.
 TEST(ChunkReader, BodyServesInOrderAndEndsWithItsChannels) {
   ReaderWorld world;
   ASSERT_TRUE(world.handle);
-  auto [request_sender, request_receiver] = make_channel<ChunkRequest>(kChunkRequestCapacity);
-  auto [reply_sender, reply_receiver] = make_channel<ChunkReply>(0);
-  ASSERT_TRUE(request_sender.try_send(request(0, 0)));
-  ASSERT_TRUE(request_sender.try_send(request(40, 0)));
-  { auto gone = std::move(request_sender); }
-  chunk_stream::chunk_reader_main(world.context(), std::move(request_receiver), std::move(reply_sender),
-                                  Shared<ChunkReaderShared>::make());
-  std::vector<std::string> seen;
-  while (auto reply = reply_receiver.try_recv()) seen.push_back(std::to_string(reply->x) + " " + outcome_of(*reply));
-  EXPECT_EQ(seen, (std::vector<std::string>{"0 loaded", "40 absent"}));
+  const std::vector<ChunkPos> asked = {{0, 0}, {40, 0}, {3, 4}, {2, 2}, {-3, -3}, {1, 1}, {3, 4}, {-1, 2}};
+  std::vector<std::string> expected;
+  for (const std::size_t workers : {1u, 8u}) {
+    auto [request_sender, request_receiver] = make_channel<ChunkRequest>(chunk_stream::request_capacity(1));
+    auto [reply_sender, reply_receiver] = make_channel<ChunkReply>(0);
+    for (const ChunkPos& p : asked) ASSERT_TRUE(request_sender.try_send(request(p.x, p.z)));
+    { auto gone = std::move(request_sender); }
+    ::testing::internal::CaptureStderr();
+    chunk_stream::chunk_reader_main(world.context(), std::move(request_receiver), std::move(reply_sender),
+                                    Shared<ChunkReaderShared>::make(), workers);
+    const std::string lines = ::testing::internal::GetCapturedStderr();
+    std::vector<std::string> seen;
+    while (auto reply = reply_receiver.try_recv()) {
+      seen.push_back(fmt::format("{} {} {}", reply->x, reply->z, outcome_of(*reply)));
+      EXPECT_TRUE(reply->notices.empty()) << "written, not sent on";
+    }
+    EXPECT_EQ(lines,
+              "Could not read entity chunk 3, 4: entity chunk position does not match its region entry\n"
+              "Could not read entity chunk 3, 4: entity chunk position does not match its region entry\n");
+    ASSERT_EQ(seen.size(), asked.size());
+    EXPECT_EQ(seen[1], "40 0 absent");
+    EXPECT_TRUE(seen[3].starts_with("2 2 failed: ")) << seen[3];
+    if (workers == 1) expected = seen;
+    EXPECT_EQ(seen, expected) << workers << " workers";
+  }
 
-  // Nobody receiving: the body stops after the reply it could not deliver.
-  auto [more, more_receiver] = make_channel<ChunkRequest>(kChunkRequestCapacity);
-  auto [lost, lost_receiver] = make_channel<ChunkReply>(0);
-  { auto gone = std::move(lost_receiver); }
-  ASSERT_TRUE(more.try_send(request(0, 0)));
-  ASSERT_TRUE(more.try_send(request(1, 0)));
-  chunk_stream::chunk_reader_main(world.context(), std::move(more_receiver), std::move(lost),
-                                  Shared<ChunkReaderShared>::make());
-  EXPECT_EQ(more.is_disconnected(), true);
+  // Nobody receiving: the body stops after the reply it could not deliver, the stream's end of the
+  // request channel still held.
+  for (const std::size_t workers : {1u, 8u}) {
+    auto [more, more_receiver] = make_channel<ChunkRequest>(chunk_stream::request_capacity(1));
+    auto [lost, lost_receiver] = make_channel<ChunkReply>(0);
+    { auto gone = std::move(lost_receiver); }
+    ASSERT_TRUE(more.try_send(request(0, 0)));
+    ASSERT_TRUE(more.try_send(request(1, 0)));
+    chunk_stream::chunk_reader_main(world.context(), std::move(more_receiver), std::move(lost),
+                                    Shared<ChunkReaderShared>::make(), workers);
+    EXPECT_EQ(more.is_disconnected(), true) << workers << " workers";
+  }
 }
 
-// Holds a started body until released, so requests can queue before it first looks. The thread is
-// a counted worker, as every thread the program starts.
-struct GatedSpawner {
-  std::shared_ptr<std::latch> gate = std::make_shared<std::latch>(1);
-  std::shared_ptr<std::string> name = std::make_shared<std::string>();
-
-  ThreadSpawner spawner() const {
-    return [gate = gate, name = name](std::string thread, std::function<void(std::stop_token)> body) {
-      *name = thread;
-      return platform::spawn_named(thread, [gate, body = std::move(body)](std::stop_token stop) {
-        gate->wait();
-        body(stop);
-      });
-    };
-  }
-};
+using testing::GatedSpawner;
 
 bool eventually(const std::function<bool()>& done) { return testing::wait_until(done); }
 
@@ -258,7 +269,7 @@ TEST(ChunkReaderStart, RadiusEpochAndKnownAbsentCopy) {
   EXPECT_EQ(stream->read_epoch, (*world.handle->lock)->epoch());
   EXPECT_TRUE(stream->known_absent.empty()) << "a locked world learns its absent chunks afresh";
   EXPECT_EQ(stream->cursor, 0u);
-  gated.gate->count_down();
+  gated.release();
 
   // Without a lock the copy seeds the known-absent set.
   const WorldHandle unlocked(world.handle->dimension, world.handle->path, world.handle->level, world.handle->storage,
@@ -276,28 +287,35 @@ TEST(ChunkReaderStart, RadiusEpochAndKnownAbsentCopy) {
   EXPECT_TRUE(refused.starts_with("cannot start the chunk reader thread: ")) << refused;
 }
 
-TEST(ChunkReaderStart, DroppedStreamStopsTheReaderWithEightQueuedAndWaitsForIt) {
+TEST(ChunkReaderStart, DroppedStreamStopsTheReaderWithItsQueueFullAndWaitsForIt) {
   ReaderWorld world;
   ASSERT_TRUE(world.handle);
-  const std::size_t workers = platform::running_worker_threads();
-  GatedSpawner gated;
-  auto stream = chunk_stream::start_chunk_reader(*world.handle, {}, 2, {}, std::nullopt, gated.spawner());
-  ASSERT_TRUE(stream);
-  for (std::int32_t i = 0; i < 8; ++i) ASSERT_TRUE(stream->requests->try_send(request(i - 3, 0)));
-  EXPECT_EQ(stream->requests->try_send(request(0, 1)).error(), TrySendError::Full);
-  // The reader's handle shares the storage; it goes when the thread ends.
-  EXPECT_EQ(world.handle->storage.use_count(), 2);
-  EXPECT_EQ(platform::running_worker_threads(), workers + 1);
-  // The reader is still busy when the stream goes, and gets on only once the stream is closing.
-  const Shared<ChunkReaderShared> shared = stream->shared;
-  std::jthread busy([&] {
-    (void)testing::wait_until([&] { return shared->closed.load(); });
-    gated.gate->count_down();
-  });
-  stream = std::unexpected(Error::msg("dropped"));
-  EXPECT_EQ(platform::running_worker_threads(), workers);
-  EXPECT_EQ(world.handle->storage.use_count(), 1);
-  EXPECT_EQ(world.files_opened(), 0u);
+  for (const std::size_t workers : {1u, 8u}) {
+    const std::size_t running = platform::running_worker_threads();
+    GatedSpawner gated;
+    auto stream = chunk_stream::start_chunk_reader(*world.handle, {}, 2, {}, std::nullopt, gated.spawner(), workers);
+    ASSERT_TRUE(stream);
+    const std::size_t capacity = chunk_stream::request_capacity(workers);
+    EXPECT_EQ(capacity, 8 * workers);
+    for (std::size_t i = 0; i < capacity; ++i) {
+      const auto x = static_cast<std::int32_t>(i % 7) - 3;
+      ASSERT_TRUE(stream->requests->try_send(request(x, static_cast<std::int32_t>(i / 7 % 7) - 3)));
+    }
+    EXPECT_EQ(stream->requests->try_send(request(0, 1)).error(), TrySendError::Full);
+    // The reader's handle shares the storage; it goes when the threads end.
+    EXPECT_EQ(world.handle->storage.use_count(), 2);
+    EXPECT_EQ(platform::running_worker_threads(), running + 1);
+    // The reader is still held when the stream goes, and gets on only once the stream is closing.
+    const Shared<ChunkReaderShared> shared = stream->shared;
+    std::jthread busy([&] {
+      (void)testing::wait_until([&] { return shared->closed.load(); });
+      gated.release();
+    });
+    stream = std::unexpected(Error::msg("dropped"));
+    EXPECT_EQ(platform::running_worker_threads(), running) << workers << " workers";
+    EXPECT_EQ(world.handle->storage.use_count(), 1);
+    EXPECT_EQ(world.files_opened(), 0u);
+  }
 }
 
 TEST(ChunkReaderStart, RealThreadServesAStream) {

@@ -1,13 +1,22 @@
 #include "session/residency/chunk_stream.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
+#include "core/digest.h"
+#include "persistence/storage.h"
+#include "platform/thread.h"
+#include "testing/gated_spawner.h"
 #include "testing/nbt_builder.h"
 #include "testing/result_text.h"
 #include "testing/temp_dir.h"
+#include "testing/varied_world.h"
 #include "testing/wait.h"
 #include "testing/world_builder.h"
 
@@ -37,6 +46,8 @@ class StreamGame final : public StreamHooks {
   std::set<ChunkPos> known;
   std::vector<Delivery> queue;
   std::vector<Delivery> delivered;
+  // Every delivery as text, the terrain's whole decoded content included (by its digest).
+  std::vector<std::string> delivered_text;
   std::map<ChunkPos, EntitySlot> entity_slots;
   std::map<ChunkPos, PoiSlot> poi_slots;
   std::set<ChunkPos> notices;
@@ -85,6 +96,18 @@ class StreamGame final : public StreamHooks {
   void queue_chunk_delivery(std::int32_t x, std::int32_t z, std::optional<LoadedWorld> terrain,
                             std::optional<EntitySlot> entities, std::optional<PoiSlot> poi,
                             std::optional<SpawnHeightmaps> heightmaps, std::optional<ReadTicket> ticket) override {
+    const auto slot_text = [](const auto& slot) {
+      if (!slot) return std::string("-");
+      return fmt::format("{}{}", static_cast<int>(slot->state), slot->is_present() ? " present" : "");
+    };
+    // The terrain's text by its digest, so that a failure shows which delivery differs, not all of it.
+    const std::string text = terrain ? testing::world_text(*terrain) : "";
+    const std::string digest =
+        terrain
+            ? to_hex(sha256(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()))).substr(0, 16)
+            : "-";
+    delivered_text.push_back(fmt::format("{} {} terrain {} entities {} poi {} heightmaps {}", x, z, digest,
+                                         slot_text(entities), slot_text(poi), heightmaps.has_value()));
     Delivery d{{x, z},         terrain.has_value(),    std::move(entities),
                std::move(poi), heightmaps.has_value(), std::move(ticket)};
     queue.push_back(d);
@@ -521,6 +544,169 @@ TEST(ChunkStream, StreamsASavedWorldThroughTheRealReader) {
     if (d.terrain) {
       EXPECT_EQ(d.ticket->epoch, (*world->lock)->epoch());
     }
+  }
+}
+
+// Inverts a stretch in the middle of chunk (x, z)'s compressed payload, so that it no longer
+// decompresses.
+void damage_payload(const std::filesystem::path& region, std::int32_t x, std::int32_t z) {
+  std::fstream file(region, std::ios::in | std::ios::out | std::ios::binary);
+  std::array<unsigned char, 4> entry{};
+  file.seekg(4 * ((x & 31) + 32 * (z & 31)));
+  file.read(reinterpret_cast<char*>(entry.data()), 4);
+  const std::streamoff payload = static_cast<std::streamoff>((entry[0] << 16) | (entry[1] << 8) | entry[2]) * 4096;
+  std::array<char, 32> stretch{};
+  file.seekg(payload + 5 + 8);
+  file.read(stretch.data(), stretch.size());
+  for (char& c : stretch) c = static_cast<char>(~c);
+  file.seekp(payload + 5 + 8);
+  file.write(stretch.data(), stretch.size());
+  ASSERT_TRUE(file.good());
+}
+
+// Varied chunks over x -2..4, z -2..2, with (3, 0) absent, (2, 0) damaged, (-1, -1) broken, a broken
+// entity file at (3, -1) and a good one at (1, 1).
+struct WorkersWorld {
+  testing::TempDir dir;
+  std::optional<WorldHandle> handle;
+
+  WorkersWorld() {
+    testing::WorldBuilder b(dir.path());
+    b.level(testing::WorldBuilder::level_data());
+    for (std::int32_t z = -2; z <= 2; ++z)
+      for (std::int32_t x = -2; x <= 4; ++x)
+        if (ChunkPos{x, z} != ChunkPos{3, 0}) b.chunk(x, z, testing::varied_chunk(x, z));
+    testing::Compound broken = testing::WorldBuilder::chunk_compound(-1, -1, {});
+    broken.put("sections", NbtTag(std::int32_t{7}));
+    b.chunk(-1, -1, broken);
+    b.entity_chunk(3, -1, testing::Compound{{"DataVersion", std::int32_t{5023}}, {"Position", NbtIntArray{9, 9}}});
+    b.entity_chunk(1, 1,
+                   testing::Compound{{"DataVersion", std::int32_t{5023}},
+                                     {"Position", NbtIntArray{1, 1}},
+                                     {"Entities", testing::list(TagId::End, {})}});
+    b.write();
+    auto opened = WorldHandle::open_for_play(dir.path(), DimensionId::parse("overworld").value());
+    EXPECT_TRUE(opened) << opened.error().to_string();
+    if (!opened) return;
+    handle.emplace(std::move(*opened));
+    damage_payload(region(), 2, 0);
+  }
+
+  std::filesystem::path region() const { return storage::region_dir(*handle) / "r.0.0.tda"; }
+};
+
+// What a stream showed the game and wrote. The reader's lines and the stream's each come in order,
+// but from different threads, so they are kept apart.
+struct StreamRecord {
+  std::vector<std::string> deliveries;
+  std::vector<std::string> reader_lines;
+  std::vector<std::string> stream_lines;
+};
+
+// Updates and installs until `done`, at `now`, with nothing in flight and every delivery looked at
+// again after the game took it.
+bool stream_until(ChunkStream& stream, StreamGame& game, StreamClock::time_point now,
+                  const std::function<bool()>& done) {
+  return testing::wait_until([&] {
+    const bool updated = chunk_stream::update(stream, game, now).has_value();
+    EXPECT_TRUE(updated);
+    game.install();
+    return !updated || (stream.in_flight.empty() && stream.installed.empty() && done());
+  });
+}
+
+// The player at (0, 0) with its centre settled, so the first update asks for the other eight
+// chunks whatever the channel holds; the player moves to (2, 0) before the reader first looks, so
+// five of those leave the wanted area in flight, (-1, -1) among them. Then, 5 s on, the retries of
+// the broken terrain and the broken entity file.
+StreamRecord stream_with(const WorldHandle& world, std::size_t workers) {
+  StreamRecord record;
+  testing::GatedSpawner gated;
+  Result<ChunkStream> stream =
+      chunk_stream::start_chunk_reader(world, {}, 1, {}, std::nullopt, gated.spawner(), workers);
+  EXPECT_TRUE(stream) << stream.error().to_string();
+  if (!stream) return record;
+  StreamGame game;
+  game.settle({0, 0});
+  ::testing::internal::CaptureStderr();
+  EXPECT_TRUE(chunk_stream::update(*stream, game, t0));
+  EXPECT_EQ(stream->in_flight.size(), 8u);
+  game.player = ChunkPos{2, 0};
+  EXPECT_TRUE(chunk_stream::update(*stream, game, t0));
+  gated.release();
+
+  const std::vector<ChunkPos> wanted = chunk_stream::wanted_order({2, 0}, 1);
+  EXPECT_TRUE(stream_until(*stream, game, t0, [&] {
+    return std::ranges::all_of(wanted, [&](ChunkPos p) {
+      return game.known.contains(p) || stream->known_absent.contains(p) || stream->terrain_retries.contains(p);
+    });
+  }));
+  EXPECT_TRUE(stream_until(*stream, game, t0 + 5s, [&] {
+    const auto terrain = stream->terrain_retries.find({2, 0});
+    const auto entities = stream->entity_retries.find({3, -1});
+    return terrain != stream->terrain_retries.end() && terrain->second.attempts == 1 &&
+           entities != stream->entity_retries.end() && entities->second.attempts == 1;
+  }));
+  stream = std::unexpected(Error::msg("closed"));
+  const std::string lines = ::testing::internal::GetCapturedStderr();
+  for (std::size_t at = 0, end = 0; at < lines.size(); at = end + 1) {
+    end = lines.find('\n', at);
+    const std::string line = lines.substr(at, end - at);
+    (line.starts_with("Could not read ") ? record.reader_lines : record.stream_lines).push_back(line);
+  }
+  record.deliveries = std::move(game.delivered_text);
+  return record;
+}
+
+TEST(ChunkStreamWorkers, OneAndEightReaderThreadsShowTheGameTheSameStream) {
+  WorkersWorld world;
+  ASSERT_TRUE(world.handle);
+  const StreamRecord one = stream_with(*world.handle, 1);
+  std::vector<std::string> order;
+  for (const std::string& d : one.deliveries) order.push_back(d.substr(0, d.find(" terrain")));
+  EXPECT_EQ(order, (std::vector<std::string>{"1 0", "1 -1", "1 1", "2 -1", "3 0", "2 1", "3 -1", "3 1", "3 -1"}))
+      << "the three chunks still wanted of those in flight, then the new square, then the entity retry";
+  EXPECT_TRUE(one.deliveries[2].ends_with("entities 1 present poi 0 heightmaps false")) << one.deliveries[2];
+  EXPECT_TRUE(one.deliveries[4].starts_with("3 0 terrain - entities - poi -")) << "announced absent";
+  EXPECT_TRUE(one.deliveries[6].ends_with("entities - poi 0 heightmaps false")) << one.deliveries[6];
+  const std::string entity_line =
+      "Could not read entity chunk 3, -1: entity chunk position does not match its region entry";
+  EXPECT_EQ(one.reader_lines, (std::vector<std::string>{entity_line, entity_line}));
+  ASSERT_EQ(one.stream_lines.size(), 2u) << "nothing for (-1, -1), which left the area before it was read";
+  EXPECT_EQ(one.stream_lines[0], one.stream_lines[1]);
+  EXPECT_TRUE(one.stream_lines[0].starts_with("Could not load chunk 2, 0: ")) << one.stream_lines[0];
+  EXPECT_NE(one.stream_lines[0].find(world.region().string()), std::string::npos) << one.stream_lines[0];
+
+  // Several runs, so that an order that depends on which thread finishes first has its chances.
+  for (int run = 0; run < 3; ++run) {
+    const StreamRecord eight = stream_with(*world.handle, 8);
+    EXPECT_EQ(eight.deliveries, one.deliveries) << "run " << run;
+    EXPECT_EQ(eight.reader_lines, one.reader_lines) << "run " << run;
+    EXPECT_EQ(eight.stream_lines, one.stream_lines) << "run " << run;
+  }
+}
+
+// Dropping the stream while its eight reader threads are busy with a full queue: every thread is
+// joined before the stream is gone, and the world's storage is the owner's alone again.
+TEST(ChunkStreamWorkers, DroppedMidStreamJoinsEveryReaderThread) {
+  WorkersWorld world;
+  ASSERT_TRUE(world.handle);
+  const std::size_t running = platform::running_worker_threads();
+  for (int run = 0; run < 3; ++run) {
+    auto stream = chunk_stream::start_chunk_reader(*world.handle, {}, 2, {}, std::nullopt, platform::spawn_named, 8);
+    ASSERT_TRUE(stream) << stream.error().to_string();
+    StreamGame game;
+    ASSERT_TRUE(chunk_stream::update(*stream, game, t0));
+    EXPECT_EQ(stream->in_flight.size(), 25u);
+    if (run > 0) {
+      // Let some replies arrive first, and leave them untaken.
+      ASSERT_TRUE(testing::wait_until([&] { return platform::running_worker_threads() >= running + 8; }));
+    }
+    ::testing::internal::CaptureStderr();
+    stream = std::unexpected(Error::msg("closed"));
+    (void)::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(platform::running_worker_threads(), running) << "run " << run;
+    EXPECT_EQ(world.handle->storage.use_count(), 1) << "run " << run;
   }
 }
 
