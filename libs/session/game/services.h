@@ -271,7 +271,7 @@ class BlockRules {
   void emit_block_place_event(LoadedGame& game, const IVec3& position, BlockStateId state);
   void emit_player_block_event(LoadedGame& game, std::string_view event, const IVec3& position);
   // The step of a player standing on the sculk sensor at `sensor` (world coordinates).
-  virtual void step_on_sculk_sensor(LoadedGame& game, const IVec3& sensor);
+  void step_on_sculk_sensor(LoadedGame& game, const IVec3& sensor);
   std::optional<SculkSensorState> parse_sculk_sensor_state(const BlockState& state);
   // None when the properties are inconsistent.
   std::optional<BlockState> sculk_sensor_block_state(const SculkSensorState& sensor);
@@ -290,19 +290,17 @@ class BlockRules {
   std::uint8_t rain_at_player(const LoadedGame& game, const std::array<double, 3>& position, double height,
                               std::uint8_t raining);
   // Game events and chests. Without the breaking rules a held stack has no evaluation and wears nothing.
-  virtual std::optional<ToolEvaluation> evaluate_held_tool(const LoadedGame& game, std::string_view block_name,
-                                                           const std::optional<ItemStack>& held,
-                                                           std::uint8_t mining_class);
+  std::optional<ToolEvaluation> evaluate_held_tool(const LoadedGame& game, std::string_view block_name,
+                                                   const std::optional<ItemStack>& held, std::uint8_t mining_class);
   void wear_item_in_slot(LoadedGame& game, ItemSlotKind kind, std::uint8_t index, std::uint32_t amount);
   // Block placement.
   // `interaction_kind` with the replacement rules deciding the blocks it leaves unclassified.
   virtual std::uint8_t placement_interaction_kind(const LoadedGame& game, BlockStateId state);
   // Player phases: landing (phases2).
   // The fall sound of the block's sound group, or none.
-  virtual std::optional<std::string> fall_sound_for_block(std::string_view block_name);
+  std::optional<std::string> fall_sound_for_block(std::string_view block_name);
   // The "voxelmoor:hit_ground" event at the player's position (world coordinates) with the block landed on.
-  virtual void emit_hit_ground(LoadedGame& game, const DVec3& position, const BlockState& block, bool spectator,
-                               bool sneaking);
+  void emit_hit_ground(LoadedGame& game, const DVec3& position, const BlockState& block, bool spectator, bool sneaking);
 };
 
 class FluidRules {
@@ -317,7 +315,7 @@ class FluidRules {
   virtual FluidTickOutcome tick_fluid(LoadedGame& game, const FluidEnvironment& environment, const IVec3& relative);
   // World tick phases.
   // Stages `state` at `relative` with its consequences; false when the block already holds it.
-  virtual Result<bool> update_bubble_column(BubbleStaging& staging, const IVec3& relative, const BlockState& state);
+  Result<bool> update_bubble_column(BubbleStaging& staging, const IVec3& relative, const BlockState& state);
   // Chunk residency.
   // Schedules the tick of `fluid` at `relative`, `delay` ticks ahead.
   void schedule_fluid_tick(LoadedGame& game, const IVec3& relative, const FluidState& fluid, std::int32_t delay);

@@ -121,15 +121,13 @@ TEST(RollBlockLootDeathTest, RestoringASequenceWithoutSequencesIsABrokenInvarian
                "staged random sequence has a source");
 }
 
-// Every held stack is the right tool; the block entity roll answers from a script.
-class ToolRules final : public BlockRules {
- public:
-  std::optional<ToolEvaluation> evaluate_held_tool(const LoadedGame&, std::string_view, const std::optional<ItemStack>&,
-                                                   std::uint8_t) override {
-    return ToolEvaluation{1.0f, 0, true, false};
-  }
-};
+// An axe, the right tool for chests and banners, in the selected slot.
+void hold_axe(LoadedGame& game) {
+  PlayerInventory& inventory = PlayerInventory::make_mut(game.inventory);
+  inventory.main[inventory.selected_slot] = *ItemStack::make("voxelmoor:iron_axe", 1, 1, NbtTag{NbtCompound{}});
+}
 
+// The block entity roll answers from a script.
 class ChestLoot final : public LootServices {
  public:
   std::vector<std::vector<std::optional<ItemStack>>> scattered;
@@ -164,7 +162,8 @@ ItemStack block_loot_stack_of(std::string id, std::int32_t count) {
   return *ItemStack::new_unresolved(std::move(id), count, NbtTag{NbtCompound{}});
 }
 
-// A double chest placed in play at (4, 40, 4) (right) and (3, 40, 4) (left), facing north.
+// A double chest placed in play at (4, 40, 4) (right) and (3, 40, 4) (left), facing north, with an
+// axe in hand.
 struct ChestWorld {
   BlockGameFixture fixture;
   ChestLoot* loot = nullptr;
@@ -184,7 +183,7 @@ struct ChestWorld {
     }
     game.chest_records.at(right).items[0] = block_loot_stack_of("voxelmoor:apple", 3);
     game.changed_chest_chunks.insert(chunk_of(right));
-    game.services.blocks = std::make_unique<ToolRules>();
+    hold_axe(game);
     auto services = std::make_unique<ChestLoot>();
     loot = services.get();
     game.services.loot_services = std::move(services);
@@ -281,7 +280,7 @@ struct BannerWorld {
     install_tables(game, {{"blocks/white_banner", counted_table("voxelmoor:white_banner")}});
     banner = fixture.id(BlockState{"voxelmoor:white_banner", {{"rotation", "0"}}});
     game.world_mut().set_block_state(at.x, at.y, at.z, banner);
-    game.services.blocks = std::make_unique<ToolRules>();
+    hold_axe(game);
     auto services = std::make_unique<ChestLoot>();
     loot = services.get();
     game.services.loot_services = std::move(services);

@@ -151,34 +151,37 @@ TEST(WaterColumnTicks, WithoutColumnTagsTheTickWaits) {
   EXPECT_EQ(testing::state_at(w.game, {2, 5, 2}), column(false));
 }
 
-// Fluid rules that stage one extra fluid tick request beside each block change.
-class StagingFluids : public FluidRules {
- public:
-  FluidState extra;
-  Result<bool> update_bubble_column(BubbleStaging& staging, const IVec3& relative, const BlockState& state) override {
-    const bool changed = LOAM_TRY(FluidRules::update_bubble_column(staging, relative, state));
-    if (changed) staging.changes.push_back(BubbleChange{BubbleChange::Kind::FluidTick, relative, {}, extra, 0, 0});
-    return changed;
-  }
-};
-
-TEST(WaterColumnTicks, LavaRequestsWaitThirtyTicksOrTenWithFastLava) {
+// A column's cascade only ever asks for water ticks, five ticks ahead, fast lava or not: a lava
+// neighbour is outside its rules and leaves the water as it was, with no fluid tick asked for.
+TEST(WaterColumnTicks, CascadeWaterWaitsFiveTicksAndALavaNeighbourStopsTheCascade) {
   for (const bool fast : {false, true}) {
     SCOPED_TRACE(fast);
-    CascadeWorld w([](auto& f) { f.set({2, 4, 2}, "voxelmoor:soul_sand").set({2, 5, 2}, staged_cascades_water()); });
-    auto& fluids = testing::install_scripted<StagingFluids>(w.game.services.fluids);
-    fluids.extra = FluidState{FluidState::Fluid::Lava, true, false, 8};
+    CascadeWorld w([](auto& f) {
+      f.set({2, 4, 2}, "voxelmoor:soul_sand").set({2, 5, 2}, staged_cascades_water());
+      f.set({3, 5, 2}, staged_cascades_water(2));
+    });
     w.game.setup.fast_lava = fast ? 1 : 0;
     w.game.set_bubble_column_tags(Shared<BubbleColumnTags>::make(column_tags()));
     EXPECT_EQ(w.run(BlockTickKind::WaterOrBubbleColumn, {{2, 5, 2}, 0, {}}), TickOutcome::Consumed);
     ASSERT_EQ(w.game.scheduled.queues.fluid.queue.size(), 1u);
-    EXPECT_EQ(w.game.scheduled.queues.fluid.queue.begin()->first.due, w.game.tick_clock() + (fast ? 10 : 30));
+    EXPECT_EQ(w.game.scheduled.queues.fluid.queue.begin()->first.due, w.game.tick_clock() + 5);
+    EXPECT_FALSE(w.game.scheduled.queues.fluid.queue.begin()->second.lava);
   }
+  CascadeWorld w([](auto& f) {
+    f.set({2, 4, 2}, "voxelmoor:soul_sand").set({2, 5, 2}, staged_cascades_water());
+    f.set({3, 5, 2}, block("voxelmoor:lava", {{"level", "0"}}));
+  });
+  w.game.set_bubble_column_tags(Shared<BubbleColumnTags>::make(column_tags()));
+  EXPECT_EQ(w.run(BlockTickKind::WaterOrBubbleColumn, {{2, 5, 2}, 0, {}}), TickOutcome::Deferred);
+  EXPECT_TRUE(w.game.scheduled.queues.fluid.queue.empty());
+  EXPECT_EQ(testing::state_at(w.game, {2, 5, 2}), staged_cascades_water());
 }
 
 TEST(WaterColumnTicks, AChangeThatCannotBeAppliedStopsTheRestWithADiagnostic) {
   CascadeWorld w([](auto& f) {
-    f.set({2, 4, 2}, "voxelmoor:soul_sand").set({2, 5, 2}, staged_cascades_water()).set({2, 6, 2}, staged_cascades_water());
+    f.set({2, 4, 2}, "voxelmoor:soul_sand")
+        .set({2, 5, 2}, staged_cascades_water())
+        .set({2, 6, 2}, staged_cascades_water());
   });
   w.game.set_bubble_column_tags(Shared<BubbleColumnTags>::make(column_tags()));
   w.rules->fail_plan_number = 4;  // plans 1, 2 plan; 3 applies the first; 4 would apply the second
@@ -221,7 +224,8 @@ TEST(BubbleColumns, AColumnWithoutSupportTurnsBackIntoWaterAndStopsAtAnUnchanged
     f.set({2, 7, 2}, staged_cascades_water()).set({2, 8, 2}, column(false));
   });
   ASSERT_TRUE(bubble_column::column_tick(w.staging, {2, 5, 2}, w.tags));
-  EXPECT_EQ(w.blocks(), (std::vector<std::pair<IVec3, BlockState>>{{{2, 5, 2}, staged_cascades_water()}, {{2, 6, 2}, staged_cascades_water()}}));
+  EXPECT_EQ(w.blocks(), (std::vector<std::pair<IVec3, BlockState>>{{{2, 5, 2}, staged_cascades_water()},
+                                                                   {{2, 6, 2}, staged_cascades_water()}}));
 }
 
 TEST(BubbleColumns, LiquidSourcesAndTheirErrors) {
@@ -246,7 +250,8 @@ TEST(BubbleColumns, LiquidSourcesAndTheirErrors) {
   EXPECT_EQ(far.error().to_string(), "bubble neighbor is unavailable");
 }
 
-BlockState staged_cascades_sensor(const char* phase, int power, bool waterlogged = false, const char* facing = nullptr) {
+BlockState staged_cascades_sensor(const char* phase, int power, bool waterlogged = false,
+                                  const char* facing = nullptr) {
   BlockState s = block(facing ? "voxelmoor:calibrated_sculk_sensor" : "voxelmoor:sculk_sensor",
                        {{"sculk_sensor_phase", phase},
                         {"power", std::to_string(power)},
@@ -306,7 +311,9 @@ TEST(SculkSensorTicks, CooldownEndsWithAClickUnlessWaterlogged) {
 }
 
 TEST(SculkSensorTicks, InactiveOrOtherSensorsChangeNothing) {
-  CascadeWorld w([](auto& f) { f.set({4, 5, 4}, staged_cascades_sensor("inactive", 0)).set({6, 5, 4}, staged_cascades_sensor("active", 5)); });
+  CascadeWorld w([](auto& f) {
+    f.set({4, 5, 4}, staged_cascades_sensor("inactive", 0)).set({6, 5, 4}, staged_cascades_sensor("active", 5));
+  });
   EXPECT_EQ(w.run(BlockTickKind::SculkSensor, {{4, 5, 4}, 0, {}}), TickOutcome::Consumed);
   EXPECT_EQ(w.run(BlockTickKind::SculkSensor, {{6, 5, 4}, 1, {}}), TickOutcome::Consumed);  // scheduled as calibrated
   EXPECT_EQ(testing::state_at(w.game, {4, 5, 4}), staged_cascades_sensor("inactive", 0));
