@@ -143,18 +143,18 @@ class BlockRules {
  public:
   virtual ~BlockRules() = default;
   // Announces a game event to the vibration listeners round `position` (world coordinates).
-  virtual void emit_game_event(LoadedGame& game, std::string_view event, const DVec3& position,
-                               const std::optional<EntityUuid>& source);
+  void emit_game_event(LoadedGame& game, std::string_view event, const DVec3& position,
+                       const std::optional<EntityUuid>& source);
   // How a use on the block acts: 0 places beside it, 1 replaces it, 2 neither.
-  virtual std::uint8_t interaction_kind(const LoadedGame& game, BlockStateId state);
+  std::uint8_t interaction_kind(const LoadedGame& game, BlockStateId state);
   // Whether no entity stands in the full cube at `position` (world coordinates).
-  virtual bool cell_free_of_entities(const LoadedGame& game, const IVec3& position);
+  bool cell_free_of_entities(const LoadedGame& game, const IVec3& position);
   // Interns `state` and places it at `position` (world coordinates) with its placement event; false
   // when nothing was placed.
-  virtual bool place_block(LoadedGame& game, const IVec3& position, BlockState state);
+  bool place_block(LoadedGame& game, const IVec3& position, BlockState state);
   // The stack that picking the banner at `position` gives, from the chunk's block entities.
-  virtual Result<std::optional<ItemStack>> banner_pick_stack(const LoadedGame& game, std::string item_id,
-                                                             const IVec3& position);
+  Result<std::optional<ItemStack>> banner_pick_stack(const LoadedGame& game, std::string item_id,
+                                                     const IVec3& position);
   // Scheduled ticks.
   // Stages the change of the block at `relative` (origin-relative) to `state`; none when it cannot be
   // set now.
@@ -168,11 +168,11 @@ class BlockRules {
                                                 const std::optional<ItemStack>& tool, bool player);
   // Schedules the block tick of one kind of the game's per-kind table at `relative` (falling
   // blocks: 0 sand, 1 red sand, 2 gravel).
-  virtual void schedule_block_tick_of_kind(LoadedGame& game, const IVec3& relative, std::uint8_t kind);
+  void schedule_block_tick_of_kind(LoadedGame& game, const IVec3& relative, std::uint8_t kind);
   // The fluid the block takes fluid ticks as; fluid None when it takes none.
   FluidState block_tick_kind(const LoadedGame& game, BlockStateId state);
   // Tick-side helpers.
-  virtual std::optional<CropInfo> crop_kind_and_age(const BlockState& state);
+  std::optional<CropInfo> crop_kind_and_age(const BlockState& state);
   // Whether the block drops loot when a neighbour change removes it.
   virtual bool neighbour_drop_loot(const LoadedGame& game, BlockStateId state);
   // World tick phases.
@@ -209,59 +209,58 @@ class BlockRules {
   virtual void emit_context_game_event(LoadedGame& game, std::string_view event, const DVec3& position,
                                        const std::optional<EntityUuid>& source, std::uint32_t context);
   // Player actions. Positions are local unless named world; a use answers whether it handled it.
-  virtual void finish_closed_container(LoadedGame& game);
+  void finish_closed_container(LoadedGame& game);
   // 2 when the state is no redstone ore, else its lit state.
-  virtual std::uint8_t redstone_ore_lit_state(const LoadedGame& game, BlockStateId state);
-  virtual bool light_redstone_ore_on_use(LoadedGame& game, const IVec3& position, std::uint8_t mode);
-  virtual std::optional<MiningTarget> mining_progress(LoadedGame& game);
-  virtual void player_break_block(LoadedGame& game, const IVec3& position);
-  virtual bool press_button(LoadedGame& game, const IVec3& position);
-  virtual bool toggle_lever(LoadedGame& game, const IVec3& position);
-  virtual bool open_chest(LoadedGame& game, const IVec3& position);
-  virtual bool use_on_cauldron(LoadedGame& game, std::uint8_t hand, std::uint8_t slot, const IVec3& position);
-  virtual bool use_item_on_block(LoadedGame& game, std::uint8_t hand, std::uint8_t slot, const RayHit& hit);
+  std::uint8_t redstone_ore_lit_state(const LoadedGame& game, BlockStateId state);
+  bool light_redstone_ore_on_use(LoadedGame& game, const IVec3& position, std::uint8_t mode);
+  std::optional<MiningTarget> mining_progress(LoadedGame& game);
+  void player_break_block(LoadedGame& game, const IVec3& position);
+  bool press_button(LoadedGame& game, const IVec3& position);
+  bool toggle_lever(LoadedGame& game, const IVec3& position);
+  bool open_chest(LoadedGame& game, const IVec3& position);
+  bool use_on_cauldron(LoadedGame& game, std::uint8_t hand, std::uint8_t slot, const IVec3& position);
+  bool use_item_on_block(LoadedGame& game, std::uint8_t hand, std::uint8_t slot, const RayHit& hit);
   // The hand that bound a compass, or `kNoHandAnswer`.
-  virtual std::uint8_t use_compass_on_lodestone(LoadedGame& game, const IVec3& position);
-  virtual bool use_on_dirt(LoadedGame& game, std::uint8_t hand, std::uint8_t slot, const RayHit& hit);
-  virtual bool use_glass_bottle(LoadedGame& game, std::uint8_t hand, std::uint8_t slot);
-  virtual bool use_bucket(LoadedGame& game, std::uint8_t hand, std::uint8_t slot);
-  virtual bool pour_water_bucket(LoadedGame& game, std::uint8_t hand, std::uint8_t slot);
-  virtual bool apply_use_transformation(LoadedGame& game, const IVec3& position, const IVec3& face);
+  std::uint8_t use_compass_on_lodestone(LoadedGame& game, const IVec3& position);
+  bool use_on_dirt(LoadedGame& game, std::uint8_t hand, std::uint8_t slot, const RayHit& hit);
+  bool use_glass_bottle(LoadedGame& game, std::uint8_t hand, std::uint8_t slot);
+  bool use_bucket(LoadedGame& game, std::uint8_t hand, std::uint8_t slot);
+  bool pour_water_bucket(LoadedGame& game, std::uint8_t hand, std::uint8_t slot);
+  bool apply_use_transformation(LoadedGame& game, const IVec3& position, const IVec3& face);
   // The place chain: each link passes a placed answer on unchanged, else tries its own item.
-  virtual PlaceAnswer place_lever(LoadedGame& game, PlaceAnswer previous, const RayHit& hit);
-  virtual PlaceAnswer place_ladder(LoadedGame& game, PlaceAnswer previous, const RayHit& hit);
-  virtual PlaceAnswer place_redstone_lamp(LoadedGame& game, PlaceAnswer previous, const RayHit& hit);
-  virtual PlaceAnswer place_snow_layer(LoadedGame& game, PlaceAnswer previous, const RayHit& hit);
-  virtual PlaceAnswer place_honey_or_tinted_glass(LoadedGame& game, PlaceAnswer previous, const RayHit& hit);
-  virtual PlaceAnswer place_chest(LoadedGame& game, PlaceAnswer previous, const RayHit& hit);
-  virtual PlaceAnswer place_banner(LoadedGame& game, PlaceAnswer previous, const RayHit& hit);
-  virtual PlaceAnswer place_fence(LoadedGame& game, PlaceAnswer previous, const RayHit& hit);
-  virtual PlaceAnswer place_slab(LoadedGame& game, PlaceAnswer previous, const RayHit& hit);
-  virtual PlaceAnswer place_stairs(LoadedGame& game, PlaceAnswer previous, const RayHit& hit);
+  PlaceAnswer place_lever(LoadedGame& game, PlaceAnswer previous, const RayHit& hit);
+  PlaceAnswer place_ladder(LoadedGame& game, PlaceAnswer previous, const RayHit& hit);
+  PlaceAnswer place_redstone_lamp(LoadedGame& game, PlaceAnswer previous, const RayHit& hit);
+  PlaceAnswer place_snow_layer(LoadedGame& game, PlaceAnswer previous, const RayHit& hit);
+  PlaceAnswer place_honey_or_tinted_glass(LoadedGame& game, PlaceAnswer previous, const RayHit& hit);
+  PlaceAnswer place_chest(LoadedGame& game, PlaceAnswer previous, const RayHit& hit);
+  PlaceAnswer place_banner(LoadedGame& game, PlaceAnswer previous, const RayHit& hit);
+  PlaceAnswer place_fence(LoadedGame& game, PlaceAnswer previous, const RayHit& hit);
+  PlaceAnswer place_slab(LoadedGame& game, PlaceAnswer previous, const RayHit& hit);
+  PlaceAnswer place_stairs(LoadedGame& game, PlaceAnswer previous, const RayHit& hit);
   // The kind to place at `position` (a dirt path or farmland may become dirt), or none.
-  virtual std::optional<BlockKind> placed_block_kind(const LoadedGame& game, const IVec3& position, BlockKind kind);
+  std::optional<BlockKind> placed_block_kind(const LoadedGame& game, const IVec3& position, BlockKind kind);
   // Whether no entity box stands in a block of height `box_top` at `position` (world coordinates).
-  virtual bool placement_unobstructed(const LoadedGame& game, const IVec3& position, double box_top);
-  virtual std::optional<BlockState> placement_state(const LoadedGame& game, const IVec3& position, BlockKind kind);
+  bool placement_unobstructed(const LoadedGame& game, const IVec3& position, double box_top);
+  std::optional<BlockState> placement_state(const LoadedGame& game, const IVec3& position, BlockKind kind);
   // The stack that picking the block state gives, or none.
-  virtual std::optional<ItemStack> pick_stack_for_block(const LoadedGame& game, const BlockState& state);
+  std::optional<ItemStack> pick_stack_for_block(const LoadedGame& game, const BlockState& state);
   // Interns `state`, plans its change at `position` with `flags` and commits it; false when the plan
   // had nothing to do.
-  virtual bool set_block_with_updates(LoadedGame& game, const IVec3& position, const BlockState& state,
-                                      std::uint8_t flags);
+  bool set_block_with_updates(LoadedGame& game, const IVec3& position, const BlockState& state, std::uint8_t flags);
   // Chunk residency.
   // The shape text of stairs with `facing_half` at `relative` from their neighbours; none while a
   // neighbour it needs is not available.
-  virtual std::optional<std::string> stair_shape_name(const LoadedGame& game, const StairsFacingHalf& facing_half,
-                                                      const IVec3& relative);
+  std::optional<std::string> stair_shape_name(const LoadedGame& game, const StairsFacingHalf& facing_half,
+                                              const IVec3& relative);
   // Interns `state` and extends the per-state tables when it is new.
   BlockStateId intern_block_state(LoadedGame& game, BlockState state);
   // Sets the block at `relative` with its consequences; true when it was set.
-  virtual Result<bool> set_block_with_updates(LoadedGame& game, const IVec3& relative, BlockStateId state);
+  Result<bool> set_block_with_updates(LoadedGame& game, const IVec3& relative, BlockStateId state);
   // Recomputes the connections of the fence-like block at `relative` toward its neighbour; true when
   // the connection rules handled the block.
-  virtual bool connection_state_update(LoadedGame& game, const IVec3& relative, BlockStateId state,
-                                       const IVec3& direction, BlockStateId neighbour);
+  bool connection_state_update(LoadedGame& game, const IVec3& relative, BlockStateId state, const IVec3& direction,
+                               BlockStateId neighbour);
   // Block change pipeline.
   // Positions below are relative to the world origin. Without the lamp rules no block is a lamp.
   virtual void update_redstone_lamp(LoadedGame& game, const IVec3& position);
@@ -295,7 +294,7 @@ class BlockRules {
   void wear_item_in_slot(LoadedGame& game, ItemSlotKind kind, std::uint8_t index, std::uint32_t amount);
   // Block placement.
   // `interaction_kind` with the replacement rules deciding the blocks it leaves unclassified.
-  virtual std::uint8_t placement_interaction_kind(const LoadedGame& game, BlockStateId state);
+  std::uint8_t placement_interaction_kind(const LoadedGame& game, BlockStateId state);
   // Player phases: landing (phases2).
   // The fall sound of the block's sound group, or none.
   std::optional<std::string> fall_sound_for_block(std::string_view block_name);

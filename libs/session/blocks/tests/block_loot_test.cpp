@@ -17,32 +17,8 @@ namespace {
 
 using testing::BlockGameFixture;
 
-// A table dropping one to three of `item`: every roll draws from its random source.
-LootTable counted_table(const std::string& item, std::optional<ResourceId> sequence = std::nullopt) {
-  const std::size_t colon = item.find(':');
-  LootEntry entry;
-  entry.kind = LootEntry::Kind::item;
-  entry.name = ResourceId{item.substr(0, colon), item.substr(colon + 1)};
-  LootModifier count;
-  count.kind = LootModifier::Kind::set_count_uniform;
-  count.min = 1;
-  count.max = 3;
-  entry.modifiers.push_back(count);
-  LootPool pool;
-  pool.entries.push_back(std::move(entry));
-  pool.rolls = 1;
-  LootTable table;
-  table.pools.push_back(std::move(pool));
-  table.random_sequence = std::move(sequence);
-  return table;
-}
-
-void install_tables(LoadedGame& game, std::vector<std::pair<std::string, LootTable>> tables) {
-  BlockLootTables loot;
-  loot.blocks.emplace();
-  for (auto& [path, table] : tables) loot.blocks->emplace(ResourceId{"voxelmoor", path}, std::move(table));
-  game.set_block_loot_tables(Shared<BlockLootTables>::make(std::move(loot)));
-}
+using testing::counted_table;
+using testing::install_tables;
 
 std::string text_of(const Error& error) { return error.to_string(); }
 

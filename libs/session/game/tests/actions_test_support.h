@@ -9,10 +9,11 @@
 #include "session/game/loaded_game.h"
 #include "session/game/tests/game_test_support.h"
 #include "session/items/tests/item_test_support.h"
+#include "session/residency/saved_chest.h"
 #include "testing/session_fakes.h"
 
-// A game over a 3x3-chunk stone floor (top at y 63) with an empty inventory, whose block, entity and
-// inventory rules are the scripted fakes, for the tests of the player's actions.
+// A game over a 3x3-chunk stone floor (top at y 63) with an empty inventory, with the game's own block
+// rules and scripted entity and inventory rules, for the tests of the player's actions.
 namespace loam::testing {
 
 inline ItemStack stack_of(std::string_view id, std::int32_t count = 1, std::string_view patch = "{}") {
@@ -21,7 +22,6 @@ inline ItemStack stack_of(std::string_view id, std::int32_t count = 1, std::stri
 
 struct ActionGame {
   LoadedGame game;
-  FakeBlockRules& blocks;
   FakeEntityRules& entities;
   FakeInventoryRules& inventory;
 
@@ -30,11 +30,10 @@ struct ActionGame {
     fixture.fill({-16, 0, -16}, {31, 63, 31}, "voxelmoor:stone");
     if (build) build(fixture);
     LoadedGame game = game_over(fixture, placement_at(0.5f, 64.0f, 0.5f));
-    auto& blocks = install_fake<FakeBlockRules>(game.services.blocks);
     auto& entities = install_fake<FakeEntityRules>(game.services.entities);
     auto& inventory = install_fake<FakeInventoryRules>(game.services.inventory);
     game.inventory = Shared<PlayerInventory>::make(PlayerInventory::make());  // empty hands
-    return ActionGame{std::move(game), blocks, entities, inventory};
+    return ActionGame{std::move(game), entities, inventory};
   }
 
   PlayerInventory& inv() { return PlayerInventory::make_mut(game.inventory); }
@@ -46,6 +45,20 @@ struct ActionGame {
         {block.x + 0.5 + 0.5 * face.x, block.y + 0.5 + 0.5 * face.y, block.z + 0.5 + 0.5 * face.z}, block, face, 0};
   }
   const ChatEntry& last_answer() const { return game.command_feedback->back(); }
+  // A chest at `at` (world) whose closed screen left its container attached, holding `stack` in its
+  // first slot: the next closing step writes it back into the chest's record.
+  void attach_closed_chest(const IVec3& at, ItemStack stack) {
+    Result<SavedChest> record = saved_chest::read_items("voxelmoor:chest", at, nullptr, nullptr);
+    ASSERT_TRUE(record) << record.error().to_string();
+    game.chest_records.insert_or_assign(at, std::move(*record));
+    std::vector<std::optional<ItemStack>> slots(kSavedChestSlots);
+    slots[0] = std::move(stack);
+    inv().container = OpenContainer{std::move(slots), std::nullopt, std::nullopt, std::nullopt, at};
+  }
+  // Whether the attached container was closed and its first slot written back.
+  bool chest_written_back(const IVec3& at, const ItemStack& stack) const {
+    return !game.inventory->container && game.chest_records.at(at).items[0] == stack;
+  }
   // The experience the game's orbs hold, and whether every orb stands at `position`.
   std::int32_t orb_experience() const {
     std::int32_t total = 0;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <string>
 
 #include "session/game/input_phase.h"
 #include "session/game/tests/actions_test_support.h"
@@ -18,12 +19,24 @@ std::size_t count_of(const std::vector<std::string>& calls, std::string_view nam
   return static_cast<std::size_t>(std::count(calls.begin(), calls.end(), name));
 }
 
-// A game aiming at the stone at world (2, 63, 1) while the origin is (16, 0, -16).
+constexpr IVec3 kOre{2, 63, 1};          // world coordinates
+constexpr IVec3 kOreLocal{-14, 63, 17};  // the same block from the origin (16, 0, -16)
+
+// A game aiming at the unlit redstone ore at world (2, 63, 1) while the origin is (16, 0, -16).
 ActionGame aiming_game() {
-  ActionGame t = ActionGame::make();
+  ActionGame t = ActionGame::make([](testing::WorldFixture& f) {
+    f.set(kOre, testing::block("voxelmoor:redstone_ore", {{"lit", "false"}}));
+  });
   t.game.world.origin = {16, 0, -16};
-  t.blocks.mining_target = MiningTarget{{2, 63, 1}, 0};
+  t.aim_at(kOreLocal);
   return t;
+}
+
+// "lit", "unlit" or the block's name when the ore is gone.
+std::string ore(const ActionGame& t) {
+  const BlockState* state = t.game.world.world->state(t.game.block_at(kOre));
+  if (state->name != "voxelmoor:redstone_ore") return state->name;
+  return state->properties.at("lit") == "true" ? "lit" : "unlit";
 }
 
 TEST(Breaking, APressLightsTheOreAndBreaksWhatOneStepFinishes) {
@@ -32,23 +45,29 @@ TEST(Breaking, APressLightsTheOreAndBreaksWhatOneStepFinishes) {
   t.game.player.mining_values = MiningValues{3.0, 1.5, 0.2};
   t.inventory.continue_answer = BreakStep{1, {2, 63, 1}};
   EXPECT_TRUE(breaking::attack(t.game));
-  EXPECT_EQ(t.blocks.lit_ores, (std::vector<IVec3>{{-14, 63, 17}}));
-  EXPECT_EQ(t.blocks.broken, (std::vector<IVec3>{{-14, 63, 17}}));
+  EXPECT_EQ(ore(t), "voxelmoor:air");
   EXPECT_EQ(t.game.player.actions.attack_held, 1);
   EXPECT_EQ(t.game.player.actions.attack_result, 1);
   EXPECT_NE(t.game.player.hands.swinging_hand, kNoSwing);
   ASSERT_EQ(t.inventory.breaking_targets.size(), 1u);
-  EXPECT_EQ(t.inventory.breaking_targets[0], t.blocks.mining_target);
+  ASSERT_TRUE(t.inventory.breaking_targets[0]);
+  EXPECT_EQ(t.inventory.breaking_targets[0]->position, kOre);
   EXPECT_EQ(t.inventory.breaking_contexts[0].mining_efficiency, 3.0);
 
   // Without a target both counts of the attack timer restart.
-  t.blocks.mining_target.reset();
+  t.inventory.ray = RayHit{};
   t.game.player.actions.attack_cooldown.ticks_since_attack = 7;
   t.game.player.actions.attack_cooldown.charge_ticks = 7;
   breaking::attack(t.game);
   EXPECT_EQ(t.game.player.actions.attack_cooldown.ticks_since_attack, 0);
   EXPECT_EQ(t.game.player.actions.attack_cooldown.charge_ticks, 0);
-  EXPECT_EQ(t.blocks.lit_ores.size(), 1u);
+  ASSERT_EQ(t.inventory.breaking_targets.size(), 2u);
+  EXPECT_FALSE(t.inventory.breaking_targets.back());
+
+  // A press that breaks nothing yet lights the ore.
+  ActionGame survival = aiming_game();
+  EXPECT_TRUE(breaking::attack(survival.game));
+  EXPECT_EQ(ore(survival), "lit");
 }
 
 TEST(Breaking, ASpearNeverBreaksUnlessItsPatchRemovesThePiercing) {
@@ -104,8 +123,7 @@ TEST(Breaking, AdventureModeSwingsButNeverLightsOrBreaks) {
   t.inventory.continue_answer = BreakStep{1, {2, 63, 1}};
   EXPECT_TRUE(breaking::attack(t.game));
   EXPECT_NE(t.game.player.hands.swinging_hand, kNoSwing);
-  EXPECT_TRUE(t.blocks.lit_ores.empty());
-  EXPECT_TRUE(t.blocks.broken.empty());
+  EXPECT_EQ(ore(t), "unlit");
   EXPECT_EQ(t.game.player.actions.attack_held, 0);
 
   // Short of the charge an adventurer's press is dropped without marking the button.
@@ -114,9 +132,11 @@ TEST(Breaking, AdventureModeSwingsButNeverLightsOrBreaks) {
   EXPECT_FALSE(breaking::attack(t.game));
   EXPECT_EQ(t.game.player.hands.swinging_hand, kNoSwing);
 
+  const std::size_t rays = t.inventory.rays.size();
   t.game.player.game_mode = 3;
   EXPECT_TRUE(breaking::attack(t.game));
-  EXPECT_EQ(t.blocks.mining_casts, 1u);  // the spectator's press was ignored
+  EXPECT_EQ(t.inventory.rays.size(), rays);  // the spectator's press was ignored
+  EXPECT_EQ(ore(t), "unlit");
 }
 
 TEST(Breaking, ReleasingLosesTheProgressAndEatingOnlyMarksTheButton) {
@@ -135,12 +155,12 @@ TEST(Breaking, ReleasingLosesTheProgressAndEatingOnlyMarksTheButton) {
   t.push(PlayerInput(InputKind::Attack));
   input_phase::run(t.game);
   EXPECT_EQ(t.game.player.actions.attack_held, 1);
-  EXPECT_EQ(t.blocks.mining_casts, 0u);
+  EXPECT_TRUE(t.inventory.rays.empty());
   t.game.player.active_use = ActiveItemUse{};
   t.inventory.tick_answer = BreakStep{1, {2, 63, 1}};
   input_phase::run(t.game);  // the next tick's continued breaking starts
   EXPECT_EQ(count_of(t.inventory.calls, "tick_breaking"), 1u);
-  EXPECT_EQ(t.blocks.broken, (std::vector<IVec3>{{-14, 63, 17}}));
+  EXPECT_EQ(ore(t), "voxelmoor:air");
 }
 
 }  // namespace

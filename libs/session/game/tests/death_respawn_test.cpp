@@ -56,6 +56,7 @@ TEST(Death, TheDropsHappenOncePerDeath) {
   t.inv().armor[0] = stack_of("voxelmoor:iron_helmet");
   t.game.player.actions.attack_held = 1;
   t.game.player.mining = loam::testing::breaking_at({0, 63, 0}, 0.5f);
+  t.attach_closed_chest({0, 64, 2}, stack_of("voxelmoor:apple"));
   death_respawn_kill(t.game);
   death::drops(t.game);
   EXPECT_EQ(t.orb_experience(), 21);
@@ -67,12 +68,11 @@ TEST(Death, TheDropsHappenOncePerDeath) {
   EXPECT_EQ(t.game.survival.respawn.death_drops_done, 1);
   EXPECT_EQ(t.game.player.actions.attack_held, 0);
   EXPECT_FALSE(t.game.player.mining.breaking());
-  EXPECT_EQ(t.blocks.finished_containers, 1u);
+  EXPECT_TRUE(t.chest_written_back({0, 64, 2}, stack_of("voxelmoor:apple")));
   EXPECT_EQ(t.game.survival.death.state, kDeathStateRespawnAvailable);  // the world spawn resolves
 
   death::drops(t.game);
   EXPECT_EQ(t.orb_experience(), 21);
-  EXPECT_EQ(t.blocks.finished_containers, 2u);
   EXPECT_EQ(t.entities.selections, 2u);
 }
 
@@ -253,9 +253,9 @@ TEST(Respawn, AnUnusableSavedPointIsForgottenWithOneChatEntry) {
 }
 
 TEST(Respawn, AnAnchorGetsItsChargeWrittenAndAChangedAnchorIsRetried) {
-  const auto anchor_game = [] {
-    ActionGame t = ActionGame::make([](WorldFixture& f) {
-      f.set({3, 64, 3}, testing::block("voxelmoor:respawn_anchor", {{"charges", "3"}}));
+  const auto anchor_game = [](const char* charges = "3") {
+    ActionGame t = ActionGame::make([&](WorldFixture& f) {
+      f.set({3, 64, 3}, testing::block("voxelmoor:respawn_anchor", {{"charges", charges}}));
     });
     EXPECT_TRUE(t.game.restore_saved_respawn(SavedRespawn{point_at(3, 64, 3), false, 12.0f}));
     t.entities.candidate = RespawnCandidate{1, {3.5, 65.0, 3.5}, 0.0f, 0.0f, 2};
@@ -267,9 +267,7 @@ TEST(Respawn, AnAnchorGetsItsChargeWrittenAndAChangedAnchorIsRetried) {
   t.push(PlayerInput(InputKind::Respawn));
   t.game.tick();
   EXPECT_EQ(t.game.survival.death.state, kDeathStateAlive);
-  ASSERT_EQ(t.blocks.block_updates.size(), 1u);
-  EXPECT_EQ(t.blocks.block_updates[0].first, (IVec3{3, 64, 3}));
-  EXPECT_EQ(t.blocks.block_updates[0].second.properties.at("charges"), "2");
+  EXPECT_EQ(t.game.world.world->state(t.game.block_at({3, 64, 3}))->properties.at("charges"), "2");
   EXPECT_EQ(t.game.survival.health_and_food.health, 12.0f);
   EXPECT_TRUE(t.game.command_feedback->empty());
 
@@ -284,8 +282,8 @@ TEST(Respawn, AnAnchorGetsItsChargeWrittenAndAChangedAnchorIsRetried) {
                                                                    "cannot respawn: respawn anchor changed"}));
   EXPECT_EQ(broken.game.driver.ticks_completed, 2u);
 
-  ActionGame stuck = anchor_game();
-  stuck.blocks.block_updates_succeed = false;
+  // An anchor already holding the charge to store has nothing to update.
+  ActionGame stuck = anchor_game("2");
   stuck.push(PlayerInput(InputKind::Respawn));
   stuck.game.tick();
   EXPECT_EQ(stuck.game.status_messages,

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "session/game/loaded_game.h"
 #include "session/game/tests/game_test_support.h"
 #include "session/game/time_command.h"
+#include "testing/block_game_fixture.h"
 #include "testing/session_fakes.h"
 
 namespace loam {
@@ -147,8 +150,12 @@ TEST(FrameDriver, TheViewIsRebuiltOnlyWhenATickRanAndKeepsItsCarriedFields) {
 
 TEST(FrameDriver, WorldEventsAreAnnouncedThenStampedIntoTheBoundedQueue) {
   WorldFixture fixture;
+  const IVec3 sensor{1, 2, 5};
+  fixture.set(sensor, testing::block("voxelmoor:sculk_sensor",
+                                     {{"power", "0"}, {"sculk_sensor_phase", "inactive"}, {"waterlogged", "false"}}));
   LoadedGame game = game_over(fixture);
-  auto& blocks = testing::install_fake<testing::FakeBlockRules>(game.services.blocks);
+  testing::install_vibration_tags(game, {"voxelmoor:air"});
+  testing::add_vibration_sensor(game, sensor);
   auto& entities = testing::install_fake<testing::FakeEntityRules>(game.services.entities);
   for (std::size_t i = 0; i < kEventQueueBound; ++i) game.queues.world_events.push(WorldEvent{});
   entities.on_item_tick = [](LoadedGame& g) { g.items.splash_events.push_back(SplashEvent{{1, 2, 3}, {}, 9, {}}); };
@@ -156,9 +163,11 @@ TEST(FrameDriver, WorldEventsAreAnnouncedThenStampedIntoTheBoundedQueue) {
   EXPECT_EQ(game.queues.world_events.size(), kEventQueueBound);
   EXPECT_EQ(game.queues.world_events.back().key, 9u);
   EXPECT_EQ(game.queues.world_events.back().stamp, 1u);
-  ASSERT_EQ(blocks.game_events.size(), 1u);
-  EXPECT_EQ(blocks.game_events[0].event, "voxelmoor:splash");
-  EXPECT_EQ(blocks.game_events[0].position, (DVec3{1, 2, 3}));
+  // The splash is announced as a game event at its position.
+  const std::optional<Vibration>& heard = testing::heard_vibration(game, sensor);
+  ASSERT_TRUE(heard);
+  EXPECT_EQ(heard->game_event, "voxelmoor:splash");
+  EXPECT_EQ(heard->pos, (std::array<double, 3>{1, 2, 3}));
   EXPECT_TRUE(game.items.splash_events.empty());
 }
 

@@ -71,6 +71,7 @@ TEST(InputPhase, PreambleCountsDownAndTheHeldBlockKindFollowsEveryInput) {
   t.game.player.actions.use_cooldown = 2;
   t.hold(stack_of("voxelmoor:stone", 3));
   t.inv().main[1] = stack_of("voxelmoor:stick");
+  t.attach_closed_chest({0, 64, 2}, stack_of("voxelmoor:apple"));
   t.push(input::SelectHotbarSlot{InputKind::SelectHotbarSlot, 0});
   input_phase::run(t.game);
   EXPECT_EQ(t.game.player.actions.hurt_cooldown, 0);
@@ -78,7 +79,7 @@ TEST(InputPhase, PreambleCountsDownAndTheHeldBlockKindFollowsEveryInput) {
   EXPECT_EQ(t.game.player.actions.use_cooldown, 1);
   EXPECT_EQ(t.game.player.held_block_kind, BlockKind::from_name("voxelmoor:stone")->value);
   EXPECT_EQ(t.inventory.consume_effect_runs, 1u);
-  EXPECT_EQ(t.blocks.finished_containers, 1u);
+  EXPECT_TRUE(t.chest_written_back({0, 64, 2}, stack_of("voxelmoor:apple")));
 
   t.push(input::SelectHotbarSlot{InputKind::SelectHotbarSlot, 1});
   input_phase::run(t.game);
@@ -105,7 +106,7 @@ TEST(InputPhase, AnOpenScreenStopsTheHeldUseButNotTheHeldAttack) {
   t.game.player.actions.attack_held = 1;
   t.inv().screen = InventoryScreen{InventoryOwnScreen{}};
   input_phase::run(t.game);
-  EXPECT_EQ(t.inventory.rays.size(), 0u);
+  EXPECT_EQ(input_phase_count_of(t.inventory.calls, "begin_item_use"), 0u);
   EXPECT_EQ(input_phase_count_of(t.inventory.calls, "tick_breaking"), 1u);
 
   // In adventure mode, or while eating, the held attack does not break either.
@@ -123,10 +124,11 @@ TEST(InputPhase, AnAttackShortOfItsChargeSkipsTheStepsAfterTheInput) {
   ActionGame t = ActionGame::make();
   t.hold(stack_of("voxelmoor:iron_spear"));
   t.game.player.actions.attack_cooldown.ticks_since_attack = 3;  // charge 0.6 at speed 4.0
+  t.attach_closed_chest({0, 64, 2}, stack_of("voxelmoor:apple"));
   t.push(PlayerInput(InputKind::Attack));
   input_phase::run(t.game);
   EXPECT_EQ(t.inventory.consume_effect_runs, 0u);
-  EXPECT_EQ(t.blocks.finished_containers, 0u);
+  EXPECT_TRUE(t.game.inventory->container);
   EXPECT_EQ(t.game.player.actions.attack_held, 1);
   EXPECT_EQ(t.game.player.hands.swinging_hand, kNoSwing);
 }
