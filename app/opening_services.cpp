@@ -4,9 +4,9 @@
 
 #include "app/play_session.h"
 #include "gamedata/weather_topology.h"
-#include "render/chunks/chunk_stream.h"
 #include "render/chunks/preview_snapshot.h"
 #include "session/entities/world_border.h"
+#include "session/residency/chunk_stream.h"
 
 namespace loam {
 

@@ -142,7 +142,7 @@ std::uint8_t game_mode_of(std::int32_t level_game_type, std::optional<std::int32
   return static_cast<std::uint8_t>(mode);
 }
 
-std::optional<std::string> settled_summary(const ChunkStream& stream, const GamePort& game) {
+std::optional<std::string> settled_summary(const ChunkStream& stream, const LoadedGame& game) {
   if (!stream.player_chunk || !stream.in_flight.empty() || !stream.installed.empty()) return std::nullopt;
   std::size_t loaded = 0, missing = 0;
   for (const ChunkPos& p : stream.wanted_order) {

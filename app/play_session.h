@@ -24,11 +24,11 @@
 #include "menu/menu_workers.h"
 #include "persistence/dimension_id.h"
 #include "persistence/nbt_tag.h"
-#include "render/chunks/chunk_stream.h"
 #include "render/world/sky_frame_view.h"
 #include "resources/game_resources.h"
 #include "session/game/loaded_game.h"
 #include "session/game/published_view.h"
+#include "session/residency/chunk_stream.h"
 
 namespace loam {
 
@@ -80,7 +80,7 @@ inline constexpr std::string_view kSummaryLine =
 // round the player is held by the game, known to be absent from the world, or failed to read. None
 // while any is still on its way. Printed then rather than at preparation, where no chunk has been
 // read yet and the count would say 0 of a world that shows them all.
-std::optional<std::string> settled_summary(const ChunkStream& stream, const GamePort& game);
+std::optional<std::string> settled_summary(const ChunkStream& stream, const LoadedGame& game);
 
 // Yaw and pitch in degrees, as saved.
 struct SavedRotation {

@@ -18,6 +18,7 @@
 #include "render/world/frame_update.h"
 #include "render/world/renderer.h"
 #include "resources/png.h"
+#include "session/game/streamed_frame.h"
 
 namespace loam {
 namespace {
@@ -85,9 +86,9 @@ void sync_video(WorldViewer& viewer) {
   WorldViewerState& r = viewer.render;
   r.video = viewer.input.routing.video;
   const std::uint32_t radius = std::max<std::uint32_t>(r.video.render_distance, 1);
-  if (r.stream && r.stream->radius != radius) {
-    r.stream->radius = radius;
-    r.stream->player_chunk.reset();
+  if (viewer.stream && viewer.stream->radius != radius) {
+    viewer.stream->radius = radius;
+    viewer.stream->player_chunk.reset();
   }
 }
 
@@ -407,18 +408,14 @@ void about_to_wait(WorldViewer& viewer, platform::ActiveEventLoop& loop) {
 
   if (!paused(viewer)) {
     const FrameDuration elapsed = elapsed_between(r.last_step, now);
-    if (!r.stream) return end_with_error(viewer, loop, Error::msg(std::string(kStreamClosed)));
-    if (Result<void> streamed = chunk_stream::update(*r.stream, *viewer.game); !streamed) {
-      return end_with_error(viewer, loop, std::move(streamed.error()));
-    }
-    viewer.loaded_game().advance_frame(elapsed);
-    if (Result<void> streamed = chunk_stream::update(*r.stream, *viewer.game); !streamed) {
-      return end_with_error(viewer, loop, std::move(streamed.error()));
+    if (!viewer.stream) return end_with_error(viewer, loop, Error::msg(std::string(kStreamClosed)));
+    if (Result<void> advanced = streamed_frame::advance(viewer.loaded_game(), *viewer.stream, elapsed); !advanced) {
+      return end_with_error(viewer, loop, std::move(advanced.error()));
     }
     take_snapshot(viewer);
     drain_queues(viewer);
     if (!viewer.summary_printed) {
-      if (std::optional<std::string> summary = play_session::settled_summary(*r.stream, *viewer.game)) {
+      if (std::optional<std::string> summary = play_session::settled_summary(*viewer.stream, viewer.loaded_game())) {
         platform::write_stdout_line(*summary);
         viewer.summary_printed = true;
       }
@@ -584,7 +581,7 @@ ViewerOutcome run_world_viewer(platform::EventLoop& loop, WorldViewerStart start
   }
   r.input = std::make_unique<ViewerInput>(viewer);
 
-  r.stream = std::move(start.stream);
+  viewer.stream = std::move(start.stream);
   r.environment = std::move(start.environment);
   r.sky_environment = std::move(start.sky);
   r.video = video;

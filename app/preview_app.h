@@ -22,11 +22,11 @@
 #include "gui/settings.h"
 #include "menu/menu_screenshots.h"
 #include "platform/window.h"
-#include "render/chunks/chunk_stream.h"
 #include "render/chunks/preview_worker.h"
 #include "render/world/world_viewer.h"
 #include "resources/game_resources.h"
 #include "session/game/loaded_game.h"
+#include "session/residency/chunk_stream.h"
 
 namespace loam {
 
@@ -93,9 +93,11 @@ class ViewerHost final : public PlayHost {
 };
 
 struct WorldViewer {
-  // The renderer's side: window, renderer, mesh worker, stream, images, video copy, ports.
+  // The renderer's side: window, renderer, mesh worker, images, video copy, ports.
   WorldViewerState render;
   LoadedGamePort* game = nullptr;  // owned by `render.game`
+  // The game's chunk source; it goes first, so its reader is joined before the game is dropped.
+  std::optional<ChunkStream> stream;
 
   std::unique_ptr<PlayGui> gui;  // none without the driver's asset set
   PlayInput input;

@@ -8,6 +8,7 @@
 #include "platform/env.h"
 #include "platform/fs.h"
 #include "platform/os_text.h"
+#include "platform/std_error.h"
 
 namespace loam {
 namespace {
@@ -121,7 +122,7 @@ Result<void> save_settings_group(const std::filesystem::path& path, nlohmann::js
   if (!parent.empty()) {
     std::error_code error;
     std::filesystem::create_directories(parent, error);
-    if (error) return std::unexpected(platform::os_error(error.value(), os_text::display(parent)));
+    if (error) return std::unexpected(platform::os_error(error, os_text::display(parent)));
   }
   const std::string text = write_settings_json(existing);
   const auto* data = reinterpret_cast<const std::uint8_t*>(text.data());

@@ -1,7 +1,5 @@
 #include "app/viewer_game_port.h"
 
-#include <variant>
-
 namespace loam {
 
 SubmersionKind LoadedGamePort::camera_submersion(const std::array<double, 3>& eye,
@@ -23,20 +21,6 @@ SubmersionKind LoadedGamePort::camera_submersion(const std::array<double, 3>& ey
 const ClockStates& LoadedGamePort::world_clocks() const {
   static const ClockStates none;
   return game_.restores.world_clocks ? *game_.restores.world_clocks : none;
-}
-
-void LoadedGamePort::set_secondary_stream_area(std::optional<ChunkWindow> window) {
-  PendingRespawnWindow& pending = game_.residency.pending_respawn_window;
-  if (window) {
-    pending = {PendingRespawnWindow::Kind::Set, *window};
-  } else {
-    pending = {PendingRespawnWindow::Kind::Clear, {}};
-  }
-}
-
-const LoadedWorld* LoadedGamePort::published_world() const {
-  const auto* world = std::get_if<Shared<LoadedWorld>>(&game_.published_view()->world);
-  return world ? &**world : nullptr;
 }
 
 }  // namespace loam

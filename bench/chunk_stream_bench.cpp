@@ -21,7 +21,8 @@
 
 #include "persistence/chunk_batch.h"
 #include "persistence/storage.h"
-#include "render/chunks/chunk_stream.h"
+#include "session/residency/chunk_stream.h"
+#include "testing/idle_stream_game.h"
 #include "testing/nbt_builder.h"
 #include "testing/temp_dir.h"
 #include "testing/world_builder.h"
@@ -34,24 +35,16 @@ constexpr std::size_t kChunks = (2 * kRadius + 1) * (2 * kRadius + 1);
 
 // Holds what it is given at once: every delivery with terrain becomes a known chunk with both side
 // documents settled.
-class InstantGame final : public GamePort {
+class InstantGame final : public testing::IdleStreamGame {
  public:
   std::set<ChunkPos> known;
   LoadedWorld world{"voxelmoor:overworld"};
-  ClockStates clocks;
   EntitySlot entities = EntitySlot::absent();
   PoiSlot poi = PoiSlot::absent();
   std::vector<LoadedWorld> installed;
 
   InstantGame() { installed.reserve(kChunks); }
 
-  float partial_tick() const override { return 0.0f; }
-  std::optional<ClockState> world_clock_state(const ResourceId&) const override { return std::nullopt; }
-  SubmersionKind camera_submersion(const std::array<double, 3>&,
-                                   const std::array<std::array<double, 3>, 5>&) const override {
-    return SubmersionKind::None;
-  }
-  const ClockStates& world_clocks() const override { return clocks; }
   std::optional<ChunkPos> player_chunk() const override { return ChunkPos{0, 0}; }
   bool chunk_known(std::int32_t x, std::int32_t z) const override { return known.contains({x, z}); }
   const EntitySlot* chunk_entry_primary(std::int32_t x, std::int32_t z) const override {

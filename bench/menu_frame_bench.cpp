@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "gui/canvas.h"
+#include "gui/frame_bands.h"
 #include "gui/menu_background.h"
 #include "gui/menu_software_worker.h"
 
@@ -107,15 +108,18 @@ void BM_Blur(benchmark::State& state) {
     state.PauseTiming();
     Canvas canvas = source;
     state.ResumeTiming();
-    benchmark::DoNotOptimize(
-        menu_draw::blur_canvas(canvas, static_cast<std::uint8_t>(state.range(2)), FrameCancelCheck::never()));
+    benchmark::DoNotOptimize(menu_draw::blur_canvas(canvas, static_cast<std::uint8_t>(state.range(2)),
+                                                    FrameCancelCheck::never(),
+                                                    state.range(3) != 0 ? 1 : frame_bands::frame_thread_count()));
   }
   set_frame_rate(state);
 }
+// The last argument 1: the blur on the calling thread alone.
 BENCHMARK(BM_Blur)
-    ->Args({1920, 1080, 5})
-    ->Args({1920, 1080, 10})
-    ->Args({1280, 720, 5})
+    ->Args({1920, 1080, 5, 0})
+    ->Args({1920, 1080, 5, 1})
+    ->Args({1920, 1080, 10, 0})
+    ->Args({1280, 720, 5, 0})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
@@ -154,6 +158,24 @@ void BM_SoftwareMenuFrame(benchmark::State& state) {
   set_frame_rate(state);
 }
 BENCHMARK(BM_SoftwareMenuFrame)->Args({1920, 1080})->Args({1280, 720})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same frame on the calling thread alone, the figure the bands divide: the rays of a canvas
+// with a glint mask are never split, and every other step is given one thread.
+void BM_SoftwareMenuFrameOneThread(benchmark::State& state) {
+  const Canvas overlay = menu_overlay(1920, 1080);
+  float angle = 0.0f;
+  for (auto _ : state) {
+    Canvas canvas(1920, 1080);
+    canvas.ensure_glint_mask();
+    (void)menu_draw::draw_panorama(canvas, faces(), panorama_overlay(), angle, FrameCancelCheck::never(), 1);
+    menu_draw::blur_canvas(canvas, 5, FrameCancelCheck::never(), 1);
+    software_menu_worker::composite_overlay(canvas.pixels, 1920, 1080, overlay, 2, 1);
+    benchmark::DoNotOptimize(canvas.pixels.data());
+    angle += 0.01f;
+  }
+  set_frame_rate(state);
+}
+BENCHMARK(BM_SoftwareMenuFrameOneThread)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace loam

@@ -16,6 +16,11 @@ namespace loam::bench {
 inline std::atomic<std::int64_t> live_bytes{0};
 inline std::atomic<std::int64_t> peak_bytes{0};
 
+// Off while a stretch is timed on several threads: every allocation would otherwise meet every other
+// thread's on the two shared counters, and the figure would measure that cache line instead of the
+// code. Only this flag's line is shared then, and it is only read.
+inline std::atomic<bool> counting{true};
+
 // Every block carries the size asked for in front of it, so the figures are the program's own and do
 // not move with the allocator's rounding.
 inline constexpr std::size_t kSizeHeader = alignof(std::max_align_t);
@@ -26,6 +31,7 @@ inline constexpr std::size_t kSizeHeader = alignof(std::max_align_t);
   auto* block = static_cast<unsigned char*>(std::malloc(size + kSizeHeader));
   if (block == nullptr) throw std::bad_alloc();
   std::memcpy(block, &size, sizeof size);
+  if (!counting.load(std::memory_order_relaxed)) return block + kSizeHeader;
   const auto bytes = static_cast<std::int64_t>(size);
   const std::int64_t now = live_bytes.fetch_add(bytes, std::memory_order_relaxed) + bytes;
   std::int64_t peak = peak_bytes.load(std::memory_order_relaxed);
@@ -47,9 +53,20 @@ inline void tracked_free(void* p) noexcept {
   unsigned char* block = static_cast<unsigned char*>(p) - kSizeHeader;
   std::size_t size = 0;
   std::memcpy(&size, block, sizeof size);
-  live_bytes.fetch_sub(static_cast<std::int64_t>(size), std::memory_order_relaxed);
+  if (counting.load(std::memory_order_relaxed))
+    live_bytes.fetch_sub(static_cast<std::int64_t>(size), std::memory_order_relaxed);
   std::free(block);
 }
+
+// Holds the counting off for its lifetime. The held figure drifts meanwhile, by what is allocated or
+// freed uncounted, so a peak is read only against `restart_peak` taken with the counting on.
+class Uncounted {
+ public:
+  Uncounted() { counting.store(false); }
+  ~Uncounted() { counting.store(true); }
+  Uncounted(const Uncounted&) = delete;
+  Uncounted& operator=(const Uncounted&) = delete;
+};
 
 // Starts a new peak at what is held now, and returns that level.
 inline std::int64_t restart_peak() {

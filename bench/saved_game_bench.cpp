@@ -131,8 +131,23 @@ std::int64_t peak_growth(F&& body) {
   return bench::peak_bytes.load() - start;
 }
 
-void set_peak(benchmark::State& state, std::int64_t bytes) {
-  state.counters["peak_MiB"] = static_cast<double>(bytes) / (1024.0 * 1024.0);
+// Times `body` with the heap uncounted, then runs it once more, untimed, for its peak: counting every
+// allocation on the shared counters would make the workers of a parallel opening queue on them.
+// `release` drops what one run left, outside the timing.
+template <typename Body, typename Release>
+void run_timed_then_peak(benchmark::State& state, Body&& body, Release&& release) {
+  for (auto _ : state) {
+    {
+      const bench::Uncounted uncounted;
+      body();
+    }
+    state.PauseTiming();
+    release();
+    state.ResumeTiming();
+  }
+  if (state.error_occurred()) return;
+  state.counters["peak_MiB"] = static_cast<double>(peak_growth(body)) / (1024.0 * 1024.0);
+  release();
 }
 
 // One untimed read and decode of the area before the first timed iteration of a benchmark that
@@ -143,52 +158,40 @@ void warm_heap(const Reading& reading, std::uint32_t radius) {
 }
 
 // The session's chunk reader thread holds a copy of the world handle, and with it the world's lock,
-// until it sees its channel closed; the next opening waits for that outside the timing.
-void close_session(benchmark::State& state, std::unique_ptr<PreparedPlaySession>& session) {
-  state.PauseTiming();
+// until it sees its channel closed; the next opening waits for that.
+void close_session(std::unique_ptr<PreparedPlaySession>& session) {
   session.reset();
   while (!WorldHandle::open_for_play(fixture().world, kOverworld))
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  state.ResumeTiming();
 }
 
 void BM_OpenSavedWorld(benchmark::State& state) {
   const auto radius = static_cast<std::uint32_t>(state.range(0));
   fixture();
-  std::int64_t peak = 0;
-  for (auto _ : state) {
-    std::unique_ptr<PreparedPlaySession> session;
-    const auto open = [&] {
-      auto opened = open_session(radius);
-      if (!opened) return state.SkipWithError(opened.error().to_string().c_str());
-      session = std::move(*opened);
-    };
-    peak = std::max(peak, peak_growth(open));
-    close_session(state, session);
-  }
-  set_peak(state, peak);
+  std::unique_ptr<PreparedPlaySession> session;
+  const auto open = [&] {
+    auto opened = open_session(radius);
+    if (!opened) return state.SkipWithError(opened.error().to_string().c_str());
+    session = std::move(*opened);
+  };
+  run_timed_then_peak(state, open, [&] { close_session(session); });
 }
 
 void BM_OpenWithSpawnArea(benchmark::State& state) {
   const auto radius = static_cast<std::uint32_t>(state.range(0));
   const Reading reading = reading_handle();
   warm_heap(reading, radius);
-  std::int64_t peak = 0;
+  std::unique_ptr<PreparedPlaySession> session;
   std::size_t chunks = 0;
-  for (auto _ : state) {
-    std::unique_ptr<PreparedPlaySession> session;
-    const auto open_and_import = [&] {
-      auto opened = open_session(radius);
-      if (!opened) return state.SkipWithError(opened.error().to_string().c_str());
-      session = std::move(*opened);
-      Result<std::size_t> imported = import_spawn_area(session->game, reading.world, reading.defaults, radius);
-      if (!imported) return state.SkipWithError(imported.error().to_string().c_str());
-      chunks = *imported;
-    };
-    peak = std::max(peak, peak_growth(open_and_import));
-    close_session(state, session);
-  }
-  set_peak(state, peak);
+  const auto open_and_import = [&] {
+    auto opened = open_session(radius);
+    if (!opened) return state.SkipWithError(opened.error().to_string().c_str());
+    session = std::move(*opened);
+    Result<std::size_t> imported = import_spawn_area(session->game, reading.world, reading.defaults, radius);
+    if (!imported) return state.SkipWithError(imported.error().to_string().c_str());
+    chunks = *imported;
+  };
+  run_timed_then_peak(state, open_and_import, [&] { close_session(session); });
   state.counters["chunks"] = static_cast<double>(chunks);
 }
 
@@ -198,33 +201,26 @@ void BM_BareRangeAndDecode(benchmark::State& state) {
   const auto workers = static_cast<std::size_t>(state.range(1));
   const Reading reading = reading_handle();
   warm_heap(reading, radius);
-  std::int64_t peak = 0;
+  // The decoded world is what the opening would hand on, as the opened session is there: like the
+  // session, it is dropped outside the timing.
+  std::optional<LoadedWorld> kept;
   std::size_t chunks = 0;
-  for (auto _ : state) {
-    // The decoded world is what the opening would hand on, as the opened session is there: like the
-    // session, it is dropped outside the timing.
-    std::optional<LoadedWorld> kept;
-    const auto read_and_decode = [&] {
-      Result<ChunkBatch> batch = storage::chunk_range(reading.world, 0, 0, radius, workers);
-      if (!batch) return state.SkipWithError(batch.error().to_string().c_str());
-      Result<LoadedWorld> decoded =
-          chunk_nbt::decode_chunk(std::move(*batch), reading.world, reading.defaults, workers);
-      if (!decoded) return state.SkipWithError(decoded.error().to_string().c_str());
-      chunks = decoded->chunks.size();
-      benchmark::DoNotOptimize(decoded);
-      kept = std::move(*decoded);
-    };
-    peak = std::max(peak, peak_growth(read_and_decode));
-    state.PauseTiming();
-    kept.reset();
-    state.ResumeTiming();
-  }
-  set_peak(state, peak);
+  const auto read_and_decode = [&] {
+    Result<ChunkBatch> batch = storage::chunk_range(reading.world, 0, 0, radius, workers);
+    if (!batch) return state.SkipWithError(batch.error().to_string().c_str());
+    Result<LoadedWorld> decoded = chunk_nbt::decode_chunk(std::move(*batch), reading.world, reading.defaults, workers);
+    if (!decoded) return state.SkipWithError(decoded.error().to_string().c_str());
+    chunks = decoded->chunks.size();
+    benchmark::DoNotOptimize(decoded);
+    kept = std::move(*decoded);
+  };
+  run_timed_then_peak(state, read_and_decode, [&] { kept.reset(); });
   state.counters["chunks"] = static_cast<double>(chunks);
 }
 
-BENCHMARK(BM_OpenSavedWorld)->Arg(8)->Arg(32)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_OpenWithSpawnArea)->Arg(8)->Arg(32)->Unit(benchmark::kMillisecond)->UseRealTime();
+// The CPU column is the whole process's, every worker included.
+BENCHMARK(BM_OpenSavedWorld)->Arg(8)->Arg(32)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(BM_OpenWithSpawnArea)->Arg(8)->Arg(32)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 BENCHMARK(BM_BareRangeAndDecode)
     ->ArgNames({"radius", "workers"})
     ->Args({8, 1})
@@ -232,7 +228,8 @@ BENCHMARK(BM_BareRangeAndDecode)
     ->Args({8, 8})
     ->Args({32, 8})
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
 
 // The opened game with the radius-8 area resident and the player settled on the ground.
 PreparedPlaySession& playing_session() {

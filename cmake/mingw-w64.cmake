@@ -7,6 +7,9 @@ set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++-posix)
 set(CMAKE_RC_COMPILER x86_64-w64-mingw32-windres)
 
 set(LOAM_MINGW_PREFIX /var/cache/voxelmoor-loam/mingw-w64/prefix CACHE PATH "The Windows libraries' tree")
+# The compiler checks read this file again, in the same process: without the tree named with -D they
+# would point pkg-config at the default one.
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES LOAM_MINGW_PREFIX)
 set(CMAKE_FIND_ROOT_PATH ${LOAM_MINGW_PREFIX} /usr/x86_64-w64-mingw32)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)

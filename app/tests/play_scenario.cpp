@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/opening_services.h"
+#include "session/game/streamed_frame.h"
 #include "testing/result_text.h"
 #include "testing/wait.h"
 
@@ -43,14 +44,14 @@ PlayScenario::PlayScenario(const PlayWorldOptions& options) {
     return;
   }
   stream_.emplace(std::move(*stream));
-  port_ = std::make_unique<LoadedGamePort>(std::move(prepared.game));
+  game_ = std::make_unique<LoadedGame>(std::move(prepared.game));
   session->reset();
 
   // Reading sixteen small chunks takes the reader thread milliseconds; the wait's bound only stops a
   // broken stream from hanging the test.
   std::optional<Error> failed;
   (void)wait_until([&] {
-    if (Result<void> streamed = chunk_stream::update(*stream_, *port_); !streamed) {
+    if (Result<void> streamed = streamed_frame::pull(game(), *stream_); !streamed) {
       failed = std::move(streamed).error();
       return true;
     }
@@ -76,7 +77,7 @@ PlayScenario::~PlayScenario() {
 
 void PlayScenario::ticks(std::size_t count, const std::vector<PlayerInput>& each) {
   for (std::size_t i = 0; i < count; ++i) {
-    if (Result<void> streamed = chunk_stream::update(*stream_, *port_); !streamed)
+    if (Result<void> streamed = streamed_frame::pull(game(), *stream_); !streamed)
       ADD_FAILURE() << streamed.error().to_string();
     for (const PlayerInput& input : each) game().push_input(input);
     game().tick();

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "app/play_session.h"
-#include "app/viewer_game_port.h"
-#include "render/chunks/chunk_stream.h"
+#include "session/game/loaded_game.h"
+#include "session/residency/chunk_stream.h"
 #include "testing/play_installation.h"
 #include "testing/temp_dir.h"
 
@@ -23,7 +23,7 @@ class PlayScenario {
   explicit PlayScenario(const PlayWorldOptions& options = {});
   ~PlayScenario();
 
-  LoadedGame& game() { return port_->game(); }
+  LoadedGame& game() { return *game_; }
   PlayerState& player() { return game().player; }
   HealthAndFood& health() { return game().survival.health_and_food; }
 
@@ -44,7 +44,7 @@ class PlayScenario {
 
  private:
   TempDir dir_;
-  std::unique_ptr<LoadedGamePort> port_;
+  std::unique_ptr<LoadedGame> game_;
   std::optional<ChunkStream> stream_;
 };
 

@@ -248,10 +248,10 @@ Result<void> run_through_driver(ViewerRig& rig, ScriptedMenuLog& log, bool close
       rig.loop.push(key(KeyCode::F11));
     }
     if (rig.idle_batches != last_idle && phase == 0) {
-      play.stream_updates_per_idle_step.push_back(viewer.game->stream_updates() - last_updates);
+      play.stream_updates_per_idle_step.push_back(viewer.stream->updates - last_updates);
       last_idle = rig.idle_batches;
     }
-    last_updates = viewer.game->stream_updates();
+    last_updates = viewer.stream->updates;
     if (phase == 0 && rig.idle_batches == 10) {
       phase = 1;
       play.ticks_after_ten = ticks(viewer);
@@ -445,7 +445,7 @@ TEST(WorldViewer, TheOpeningSummaryCountsTheChunksTheStreamBroughtInOnceItHasSet
     if (!viewer.summary_printed) return;
     if (!held_when_printed) {
       held_when_printed = held(viewer);
-      radius = viewer.render.stream->radius;
+      radius = viewer.stream->radius;
     }
     if (++steps_after == 5) loop.exit();
   };

@@ -85,17 +85,25 @@ class ProgramScenario : public ::testing::Test {
           return;
         }
         if (!closed && !l.windows().empty() && !l.window().frames.empty()) {
-          const PresentedFrame& frame = l.window().frames.back();
+          // Every frame presented since the last look is looked at in turn, so that a text shown
+          // for a frame or two only (a status line that a later notice replaces) is seen. One step
+          // at most is taken per look, so that what it did is handled before the next.
+          std::vector<PresentedFrame>& frames = l.window().frames;
+          auto looked = frames.begin();
           if (next == steps.size()) {
             l.push(ev::CloseRequested{});
             closed = true;
-          } else if (steps[next].act(l, frame)) {
-            ++next;
           } else {
-            last_texts = testing::describe_texts(frame);
+            for (; looked != frames.end(); ++looked) {
+              if (steps[next].act(l, *looked)) {
+                ++next;
+                break;
+              }
+              last_texts = testing::describe_texts(*looked);
+            }
           }
-          // Only the newest frame is looked at; the older ones would fill the memory.
-          if (l.window().frames.size() > 2) l.window().frames.erase(l.window().frames.begin());
+          // The frames looked at go, the newest stays for the next look; they would fill the memory.
+          frames.erase(frames.begin(), std::min(looked, frames.end() - 1));
         }
         std::this_thread::sleep_for(1ms);
         l.push_wake();

@@ -107,7 +107,7 @@ TEST_F(SettingsStore, SavingTheWholeRecordWritesNullForAnAbsentFolder) {
   EXPECT_TRUE(saved.at("resource_packs").empty());
   EXPECT_EQ(load_settings(), settings);
 
-  settings.voxelmoor_dir = "/games/\xFF";
+  settings.voxelmoor_dir = std::filesystem::path("/games") / testing::name_that_is_not_unicode();
   EXPECT_EQ(save_all_settings(settings).error().to_string(), "path contains invalid UTF-8 characters");
   EXPECT_EQ(load_settings().language, "de_de");
 }

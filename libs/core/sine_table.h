@@ -8,8 +8,15 @@ namespace loam::sine_table {
 inline constexpr std::size_t kEntries = 65536;
 inline constexpr float kIndexPerRadian = 10430.378f;
 
-// The shared table of 65536 sines over one full turn.
+// The shared table of 65536 sines over one full turn: entry i is the sine of i / 10430.378350470453
+// rounded to a 32-bit float.
 const std::array<float, kEntries>& table();
+
+// The sine the table is built from, computed here rather than by the C library, whose sines differ
+// between systems (some take the x87 instruction, inexact near multiples of pi), so the game's
+// results are the same everywhere. Within one unit in the last place; `radians` must be finite with
+// a magnitude below 2^19.
+double exact_sin(double radians);
 
 // The table index of an angle in radians: angle * 10430.378, truncated toward zero (saturating
 // like the game's float-to-int conversion), wrapped to the table.

@@ -182,9 +182,16 @@ void Canvas::fill_rect(PixelRect rect, std::uint32_t colour) {
 }
 
 void Canvas::draw_image(const GuiImage& image, PixelRect rect, std::uint8_t opacity) {
+  draw_image_rows(image, rect, opacity, 0, height);
+}
+
+void Canvas::draw_image_rows(const GuiImage& image, PixelRect rect, std::uint8_t opacity, std::int32_t first_row,
+                             std::int32_t end_row) {
   if (rect.width <= 0 || rect.height <= 0 || image.empty()) return;
   const Span columns = clip_columns(rect.x, rect.width);
-  const Span rows = clip_rows(rect.y, rect.height);
+  Span rows = clip_rows(rect.y, rect.height);
+  rows.begin = std::max(rows.begin, first_row);
+  rows.end = std::min(rows.end, end_row);
   if (columns.begin >= columns.end || rows.begin >= rows.end) return;
   const auto w = static_cast<std::size_t>(width);
   const bool has_mask = glint_mask.has_value();

@@ -84,6 +84,10 @@ class Canvas {
   void blend_pixel(std::int32_t x, std::int32_t y, std::uint32_t colour);
   void fill_rect(PixelRect rect, std::uint32_t colour);
   void draw_image(const GuiImage& image, PixelRect rect, std::uint8_t opacity);
+  // `draw_image` for the canvas rows [first_row, end_row) only: those rows as the whole draw leaves
+  // them, the others untouched, so that bands of rows can be drawn at once.
+  void draw_image_rows(const GuiImage& image, PixelRect rect, std::uint8_t opacity, std::int32_t first_row,
+                       std::int32_t end_row);
   void tile_image(const GuiImage& image);
   void draw_canvas(const Canvas& source, std::int32_t x, std::int32_t y);
 

@@ -1,8 +1,11 @@
 #include "gui/menu_background.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "gui/panorama.h"
 
@@ -16,7 +19,7 @@ namespace {
 // The title panorama turns by 2 degrees per unit of angle.
 constexpr float kRadiansPerAngleUnit = 0.034906585f;
 constexpr std::uint8_t kMaxBlurRadius = 10;
-constexpr int kBlurIterations = 3;
+constexpr std::uint32_t kBlurIterations = 3;
 
 // The blue, green and red bytes of a stored pixel spread into 16-bit lanes of one word, so that a
 // running window sum of all three is one addition; no lane can exceed 21 * 255.
@@ -136,10 +139,87 @@ std::int32_t clamp_index(std::int64_t index, std::int32_t size) {
   return static_cast<std::int32_t>(std::clamp<std::int64_t>(index, 0, size - 1));
 }
 
+// The rows one thread takes at a time: few enough that a thread kept waiting holds up little. A
+// vertical pass's item starts with the 2r + 1 rows of its first window, so its items are longer.
+constexpr std::size_t kRowsPerItem = 16;
+constexpr std::size_t kVerticalRowsPerItem = 68;
+
+// A thread's scratch space for the blur: the horizontal pass's window sums and spread row, the
+// vertical pass's column sums.
+struct BlurScratch {
+  std::vector<std::uint64_t> windows;
+  std::vector<std::uint64_t> spread_row;
+  std::vector<std::uint16_t> blue_red;
+  std::vector<std::uint16_t> green_alpha;
+};
+
+// One round of the blur over a `width` x `height` canvas: the horizontal pass from the canvas into
+// `temporary` and the vertical pass back, each over some rows. Each polls the
+// cancel check before every row whose index is a multiple of 8 and returns false when cancelled.
+struct BlurRound {
+  std::uint32_t* pixels;
+  std::uint32_t* temporary;
+  std::size_t width;
+  std::int32_t height;
+  std::int32_t r;
+  LaneDivider divide;
+  const FrameCancelCheck* cancel;
+
+  bool horizontal(frame_bands::Band rows, BlurScratch& scratch) const {
+    const auto radius = static_cast<std::size_t>(r);
+    // The row's pixels spread into lanes, with r clamped copies of the edge pixels on either side,
+    // so that the running window needs no clamping: entry k holds column k - r.
+    std::uint64_t* padded = scratch.spread_row.data();
+    for (std::size_t y = rows.begin; y < rows.end; ++y) {
+      if (y % panorama::kCancelPollRows == 0 && cancel->is_cancelled()) return false;
+      const std::uint32_t* source = pixels + y * width;
+      std::fill(padded, padded + radius, spread(source[0]));
+      spread_pixels(source, padded + radius, width);
+      std::fill(padded + radius + width, padded + scratch.spread_row.size(), spread(source[width - 1]));
+      std::uint64_t sums = 0;
+      for (std::size_t k = 0; k < 2 * radius + 1; ++k) sums += padded[k];
+      // The serial running sum only records each window; the divisions then run on whole rows.
+      for (std::size_t x = 0; x < width; ++x) {
+        scratch.windows[x] = sums;
+        sums += padded[x + 2 * radius + 1];
+        sums -= padded[x];
+      }
+      write_row_averages(scratch.windows.data(), temporary + y * width, width, divide);
+    }
+    return true;
+  }
+
+  // Each row's window sums start from the rows around the first row of the band, so a band of rows
+  // gives the same sums, and pixels, as the pass from the top.
+  bool vertical(frame_bands::Band rows, BlurScratch& scratch) const {
+    std::uint16_t* blue_red = scratch.blue_red.data();
+    std::uint16_t* green_alpha = scratch.green_alpha.data();
+    std::fill(scratch.blue_red.begin(), scratch.blue_red.end(), 0);
+    std::fill(scratch.green_alpha.begin(), scratch.green_alpha.end(), 0);
+    const auto row = [&](std::uint32_t* base, std::int64_t y) {
+      return base + static_cast<std::size_t>(clamp_index(y, height)) * width;
+    };
+    const auto first = static_cast<std::int64_t>(rows.begin);
+    for (std::int64_t i = first - r; i <= first + r; ++i)
+      move_column_windows(blue_red, green_alpha, row(temporary, i), nullptr, width);
+    for (std::int64_t y = first; y < static_cast<std::int64_t>(rows.end); ++y) {
+      if (y % panorama::kCancelPollRows == 0 && cancel->is_cancelled()) return false;
+      write_column_averages(blue_red, green_alpha, row(pixels, y), width, divide);
+      move_column_windows(blue_red, green_alpha, row(temporary, y + r + 1), row(temporary, y - r), width);
+    }
+    return true;
+  }
+};
+
 }  // namespace
 
+std::uint32_t frame_threads_for(std::uint32_t width, std::uint32_t height, std::uint32_t threads) {
+  if (std::uint64_t{width} * height < static_cast<std::uint64_t>(panorama::kBandThreadMinPixels)) return 1;
+  return std::clamp<std::uint32_t>(threads, 1, frame_bands::kMaxFrameThreads);
+}
+
 Result<bool> draw_panorama(Canvas& canvas, std::span<const GuiImage> faces, const GuiImage& overlay, float angle,
-                           const FrameCancelCheck& cancel) {
+                           const FrameCancelCheck& cancel, std::uint32_t threads) {
   if (!panorama::validate_faces(faces)) return !cancel.is_cancelled();
   const float yaw = angle * kRadiansPerAngleUnit;
   const std::int32_t w = canvas.width;
@@ -186,64 +266,54 @@ Result<bool> draw_panorama(Canvas& canvas, std::span<const GuiImage> faces, cons
     }
     if (cancel.is_cancelled()) return false;
   }
-  canvas.draw_image(overlay, {0, 0, w, h}, 255);
+  // Rows blend the overlay image independently of one another.
+  const auto height = static_cast<std::size_t>(h);
+  const std::array<std::size_t, 1> items{frame_bands::items_over(height, kRowsPerItem)};
+  frame_bands::run(frame_threads_for(static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h), threads), items,
+                   [&](std::uint32_t, std::size_t item, std::uint32_t) {
+                     const frame_bands::Band rows = frame_bands::item_of(height, kRowsPerItem, item);
+                     canvas.draw_image_rows(overlay, {0, 0, w, h}, 255, static_cast<std::int32_t>(rows.begin),
+                                            static_cast<std::int32_t>(rows.end));
+                   });
   return !cancel.is_cancelled();
 }
 
-bool blur_canvas(Canvas& canvas, std::uint8_t amount, const FrameCancelCheck& cancel) {
+bool blur_canvas(Canvas& canvas, std::uint8_t amount, const FrameCancelCheck& cancel, std::uint32_t threads) {
   const std::int32_t w = canvas.width;
   const std::int32_t h = canvas.height;
   if (w == 0 || h == 0 || amount == 0) return !cancel.is_cancelled();
   const std::int32_t r = std::min(amount, kMaxBlurRadius);
   const auto width = static_cast<std::size_t>(w);
+  const auto height = static_cast<std::size_t>(h);
   std::vector<std::uint32_t> temporary(canvas.pixels.size());
-  const LaneDivider divide_lane(static_cast<std::uint32_t>(2 * r + 1));
-  // The horizontal pass's window sum at each column of a row, and the vertical pass's sums of
-  // every column's window.
-  std::vector<std::uint64_t> windows(width);
-  std::vector<std::uint16_t> blue_red(2 * width);
-  std::vector<std::uint16_t> green_alpha(2 * width);
-  std::uint32_t* const pixels = canvas.pixels.data();
-  // One row's pixels spread into lanes, with r clamped copies of the edge pixels on either side,
-  // so that the running window needs no clamping: entry k holds column k - r.
-  std::vector<std::uint64_t> spread_row(width + 2 * static_cast<std::size_t>(r) + 1);
-  for (int iteration = 0; iteration < kBlurIterations; ++iteration) {
-    for (std::int32_t y = 0; y < h; ++y) {
-      if (y % panorama::kCancelPollRows == 0 && cancel.is_cancelled()) return false;
-      const std::uint32_t* source = pixels + static_cast<std::size_t>(y) * width;
-      std::uint32_t* target = temporary.data() + static_cast<std::size_t>(y) * width;
-      const auto radius = static_cast<std::size_t>(r);
-      std::uint64_t* padded = spread_row.data();
-      std::fill(padded, padded + radius, spread(source[0]));
-      spread_pixels(source, padded + radius, width);
-      std::fill(padded + radius + width, padded + spread_row.size(), spread(source[width - 1]));
-      std::uint64_t sums = 0;
-      for (std::size_t k = 0; k < 2 * radius + 1; ++k) sums += padded[k];
-      // The serial running sum only records each window; the divisions then run on whole rows.
-      for (std::size_t x = 0; x < width; ++x) {
-        windows[x] = sums;
-        sums += padded[x + 2 * radius + 1];
-        sums -= padded[x];
-      }
-      write_row_averages(windows.data(), target, width, divide_lane);
-    }
-    std::fill(blue_red.begin(), blue_red.end(), 0);
-    std::fill(green_alpha.begin(), green_alpha.end(), 0);
-    for (std::int32_t i = -r; i <= r; ++i) {
-      const std::uint32_t* row = temporary.data() + static_cast<std::size_t>(clamp_index(i, h)) * width;
-      move_column_windows(blue_red.data(), green_alpha.data(), row, nullptr, width);
-    }
-    for (std::int32_t y = 0; y < h; ++y) {
-      if (y % panorama::kCancelPollRows == 0 && cancel.is_cancelled()) return false;
-      write_column_averages(blue_red.data(), green_alpha.data(), pixels + static_cast<std::size_t>(y) * width, width,
-                            divide_lane);
-      const std::uint32_t* entering =
-          temporary.data() + static_cast<std::size_t>(clamp_index(std::int64_t{y} + r + 1, h)) * width;
-      const std::uint32_t* leaving =
-          temporary.data() + static_cast<std::size_t>(clamp_index(std::int64_t{y} - r, h)) * width;
-      move_column_windows(blue_red.data(), green_alpha.data(), entering, leaving, width);
-    }
+  const BlurRound round{
+      canvas.pixels.data(), temporary.data(), width, h, r, LaneDivider(static_cast<std::uint32_t>(2 * r + 1)), &cancel};
+  const std::uint32_t workers =
+      frame_threads_for(static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h), threads);
+  // Made before any item starts: a thread must not fail part-way.
+  std::vector<BlurScratch> scratch(workers);
+  for (BlurScratch& own : scratch) {
+    own.windows.resize(width);
+    own.spread_row.resize(width + 2 * static_cast<std::size_t>(r) + 1);
+    own.blue_red.resize(2 * width);
+    own.green_alpha.resize(2 * width);
   }
+  // The rows of a pass are independent of one another, so each item computes what one thread would;
+  // the passes themselves follow one another. Alone, a thread takes each vertical pass whole.
+  const std::size_t vertical_rows = workers == 1 ? height : kVerticalRowsPerItem;
+  const std::size_t row_items = frame_bands::items_over(height, kRowsPerItem);
+  const std::size_t vertical_items = frame_bands::items_over(height, vertical_rows);
+  std::array<std::size_t, 2 * kBlurIterations> items{};
+  for (std::size_t i = 0; i < items.size(); ++i) items[i] = i % 2 == 0 ? row_items : vertical_items;
+  std::atomic<bool> stopped{false};
+  frame_bands::run(workers, items, [&](std::uint32_t phase, std::size_t item, std::uint32_t worker) {
+    if (stopped.load(std::memory_order_relaxed)) return;
+    const bool finished = phase % 2 == 0
+                              ? round.horizontal(frame_bands::item_of(height, kRowsPerItem, item), scratch[worker])
+                              : round.vertical(frame_bands::item_of(height, vertical_rows, item), scratch[worker]);
+    if (!finished) stopped.store(true, std::memory_order_relaxed);
+  });
+  if (stopped.load(std::memory_order_relaxed)) return false;
   return !cancel.is_cancelled();
 }
 

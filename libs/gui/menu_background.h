@@ -7,16 +7,25 @@
 
 #include "core/error.h"
 #include "gui/canvas.h"
+#include "gui/frame_bands.h"
 #include "gui/gui_image.h"
 
 namespace loam::menu_draw {
 
 // The rotating title panorama over the whole canvas, then the overlay image. True when finished,
-// false when cancelled; an error only when a band thread cannot be run.
+// false when cancelled; an error only when a band thread cannot be run. The rays are drawn in the
+// panorama's own bands; the overlay image is laid in bands of rows over `threads` threads.
 Result<bool> draw_panorama(Canvas& canvas, std::span<const GuiImage> faces, const GuiImage& overlay, float angle,
-                           const FrameCancelCheck& cancel);
+                           const FrameCancelCheck& cancel, std::uint32_t threads = frame_bands::frame_thread_count());
 
 // A box blur of radius min(amount, 10), three times over; alpha becomes 0xFF. False when cancelled.
-bool blur_canvas(Canvas& canvas, std::uint8_t amount, const FrameCancelCheck& cancel);
+// Its horizontal passes run in bands of rows, its vertical ones in bands of columns, over `threads`
+// threads; the pixels are the same for any count.
+bool blur_canvas(Canvas& canvas, std::uint8_t amount, const FrameCancelCheck& cancel,
+                 std::uint32_t threads = frame_bands::frame_thread_count());
+
+// The threads a canvas of this size is split over when `threads` are offered: one below the size at
+// which the panorama starts its bands, where starting threads would cost more than they save.
+std::uint32_t frame_threads_for(std::uint32_t width, std::uint32_t height, std::uint32_t threads);
 
 }  // namespace loam::menu_draw

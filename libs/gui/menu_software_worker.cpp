@@ -1,6 +1,7 @@
 #include "gui/menu_software_worker.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 #include <exception>
@@ -150,38 +151,47 @@ void run(const Shared<SoftwareRendererState>& state, const RequestRedraw& reques
 }
 
 void composite_overlay(std::span<std::uint32_t> pixels, std::uint32_t width, std::uint32_t height,
-                       const Canvas& overlay, std::uint32_t gui_scale) {
+                       const Canvas& overlay, std::uint32_t gui_scale, std::uint32_t threads) {
   if (overlay.width <= 0 || overlay.height <= 0 || width == 0) return;
   const std::uint64_t scale = std::max<std::uint32_t>(gui_scale, 1);
   const auto overlay_width = static_cast<std::uint64_t>(overlay.width);
   const auto overlay_height = static_cast<std::uint64_t>(overlay.height);
-  for (std::uint32_t y = 0; y < height; ++y) {
-    const std::uint64_t overlay_row = std::min<std::uint64_t>(y / scale, overlay_height - 1);
-    const std::uint32_t* source = overlay.pixels.data() + overlay_row * overlay_width;
-    std::uint32_t* row = pixels.data() + std::size_t{y} * width;
-    for (std::uint64_t ox = 0; ox < overlay_width; ++ox) {
-      const std::uint64_t begin = ox * scale;
-      if (begin >= width) break;
-      const std::uint64_t end = ox + 1 == overlay_width ? width : std::min<std::uint64_t>(width, begin + scale);
-      const std::uint32_t o = source[ox];
-      const std::uint32_t a = o >> 24;
-      if (a == 0) continue;
-      if (a == 255) {
-        std::fill(row + begin, row + end, o);
-        continue;
-      }
-      for (std::uint64_t x = begin; x < end; ++x) {
-        const std::uint32_t d = row[x];
-        std::uint32_t result = 0xFF000000u;
-        for (std::uint32_t shift = 0; shift < 24; shift += 8) {
-          const std::uint32_t dc = d >> shift & 0xFFu;
-          const std::uint32_t oc = o >> shift & 0xFFu;
-          result |= ((dc * (255 - a) + oc * a) / 255) << shift;
+  const auto composite_rows = [&](frame_bands::Band rows) {
+    for (std::size_t y = rows.begin; y < rows.end; ++y) {
+      const std::uint64_t overlay_row = std::min<std::uint64_t>(y / scale, overlay_height - 1);
+      const std::uint32_t* source = overlay.pixels.data() + overlay_row * overlay_width;
+      std::uint32_t* row = pixels.data() + y * width;
+      for (std::uint64_t ox = 0; ox < overlay_width; ++ox) {
+        const std::uint64_t begin = ox * scale;
+        if (begin >= width) break;
+        const std::uint64_t end = ox + 1 == overlay_width ? width : std::min<std::uint64_t>(width, begin + scale);
+        const std::uint32_t o = source[ox];
+        const std::uint32_t a = o >> 24;
+        if (a == 0) continue;
+        if (a == 255) {
+          std::fill(row + begin, row + end, o);
+          continue;
         }
-        row[x] = result;
+        for (std::uint64_t x = begin; x < end; ++x) {
+          const std::uint32_t d = row[x];
+          std::uint32_t result = 0xFF000000u;
+          for (std::uint32_t shift = 0; shift < 24; shift += 8) {
+            const std::uint32_t dc = d >> shift & 0xFFu;
+            const std::uint32_t oc = o >> shift & 0xFFu;
+            result |= ((dc * (255 - a) + oc * a) / 255) << shift;
+          }
+          row[x] = result;
+        }
       }
     }
-  }
+  };
+  // Window rows are composited independently of one another, a few at a time.
+  constexpr std::size_t kRowsPerItem = 16;
+  const std::array<std::size_t, 1> items{frame_bands::items_over(height, kRowsPerItem)};
+  frame_bands::run(menu_draw::frame_threads_for(width, height, threads), items,
+                   [&](std::uint32_t, std::size_t item, std::uint32_t) {
+                     composite_rows(frame_bands::item_of(height, kRowsPerItem, item));
+                   });
 }
 
 bool present_frame(FramebufferPresenter& presenter, const MenuFrame& frame, std::uint32_t window_width,

@@ -17,6 +17,7 @@
 #include "core/error.h"
 #include "core/shared.h"
 #include "gui/canvas.h"
+#include "gui/frame_bands.h"
 #include "gui/menu_assets.h"
 
 namespace loam {
@@ -105,9 +106,10 @@ namespace software_menu_worker {
 void run(const Shared<SoftwareRendererState>& state, const RequestRedraw& request_redraw);
 
 // Lays the overlay over `pixels` (width by height stored pixels), each overlay pixel covering
-// gui_scale by gui_scale window pixels.
+// gui_scale by gui_scale window pixels, in bands of rows over `threads` threads.
 void composite_overlay(std::span<std::uint32_t> pixels, std::uint32_t width, std::uint32_t height,
-                       const Canvas& overlay, std::uint32_t gui_scale);
+                       const Canvas& overlay, std::uint32_t gui_scale,
+                       std::uint32_t threads = frame_bands::frame_thread_count());
 
 // Presents a frame only when it still matches the window size and layout generation; true when presented.
 bool present_frame(FramebufferPresenter& presenter, const MenuFrame& frame, std::uint32_t window_width,

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/power_of_ten.h"
 #include "core/saturating.h"
 #include "gui/option_widgets.h"
 #include "gui/text_component.h"
@@ -98,7 +99,7 @@ std::string sensitivity_label(const GuiAssets* assets, double s) {
 }
 
 std::string wheel_label(const GuiAssets* assets, std::int16_t v) {
-  const double factor = std::pow(10.0, static_cast<double>(v) / 100.0) * 100.0;
+  const double factor = power_of_ten(static_cast<double>(v) / 100.0) * 100.0;
   return ow::percent_value(assets, translate(assets, "options.mouseWheelSensitivity", "Mouse Wheel Sensitivity"),
                            saturating_cast<std::int64_t>(std::round(factor)));
 }

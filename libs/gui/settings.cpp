@@ -11,6 +11,7 @@
 #include <type_traits>
 
 #include "core/ascii.h"
+#include "core/power_of_ten.h"
 #include "core/utf8.h"
 #include "platform/fs.h"
 
@@ -362,7 +363,7 @@ std::int16_t wheel_sensitivity_from_json(double factor) {
   return static_cast<std::int16_t>(std::clamp(stored, -200.0, 100.0));
 }
 
-double wheel_sensitivity_to_json(std::int16_t stored) { return std::pow(10.0, static_cast<double>(stored) / 100.0); }
+double wheel_sensitivity_to_json(std::int16_t stored) { return power_of_ten(static_cast<double>(stored) / 100.0); }
 
 Result<SoundSettings> SoundSettings::from_json(std::span<const std::uint8_t> text) {
   const Document document = LOAM_TRY(parse_document(text));

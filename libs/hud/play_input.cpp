@@ -7,6 +7,7 @@
 #include <limits>
 #include <variant>
 
+#include "core/power_of_ten.h"
 #include "core/saturating.h"
 #include "gui/chat_input.h"
 #include "hud/chat_submit.h"
@@ -454,7 +455,7 @@ std::pair<double, double> wheel_lines(const event::MouseWheel& wheel, const Vide
   const double divisor = wheel.in_lines ? 1.0 : kPixelsPerLine;
   double h = finite_or_zero(wheel.dx) / divisor;
   double v = finite_or_zero(wheel.dy) / divisor;
-  const double factor = std::pow(10.0, static_cast<double>(video.mouse_wheel_sensitivity) / 100.0);
+  const double factor = power_of_ten(static_cast<double>(video.mouse_wheel_sensitivity) / 100.0);
   if (video.discrete_mouse_scroll) {
     h = sign_of(h) * factor;
     v = sign_of(v) * factor;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/power_of_ten.h"
 #include "core/saturating.h"
 #include "menu/menu_keys.h"
 #include "menu/resource_pack.h"
@@ -408,7 +409,7 @@ double wheel_amount(const platform::event::MouseWheel& wheel, const VideoSetting
   if (!std::isfinite(v)) return 0;
   // A wheel turned only sideways has no vertical notch, discrete or not.
   if (video.discrete_mouse_scroll && v != 0) v = v > 0 ? 1.0 : -1.0;
-  return v * std::pow(10.0, video.mouse_wheel_sensitivity / 100.0);
+  return v * power_of_ten(video.mouse_wheel_sensitivity / 100.0);
 }
 
 std::uint64_t world_rows_shown(std::int32_t gh) {

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
 #include <limits>
 #include <mutex>
 #include <string>
@@ -266,35 +265,37 @@ DecodedChunk build_chunk(ChunkPos pos, const ChunkDocument& document, PreparedDo
 
 // Hands the world's registries to one document at a time, in document order, so that every id is
 // interned in the order a one-by-one decode interns it however the documents are spread over
-// threads. Once a document has failed, the ones after it need no turn: their world is dropped.
+// threads. No thread waits for its turn: a document prepared early is left in its slot, and the
+// thread that moves the turn up to it interns it and builds its chunk. A waiting thread would hold
+// up every document after its own whenever the system paused the thread whose turn it was. Once a
+// document has failed, the ones after it need no turn: their world is dropped.
 class InternTurns {
  public:
-  explicit InternTurns(std::size_t documents) : first_failure_(documents) {}
+  explicit InternTurns(std::size_t documents) : prepared_(documents, false), first_failure_(documents) {}
 
+  // Marks `document` prepared (or failed) and, when the turn has come to it, interns it and every
+  // prepared document after it through `intern`. Answers the documents this call interned, as
+  // [first, last), for the caller to build; none when the turn had not come.
   template <typename F>
-  void take(std::size_t document, F&& body) {
-    std::unique_lock lock(mutex_);
-    turn_changed_.wait(lock, [&] { return next_ == document || first_failure() < document; });
-    if (next_ != document) return;
-    body();
-    ++next_;
-    turn_changed_.notify_all();
+  std::pair<std::size_t, std::size_t> arrive(std::size_t document, F&& intern) {
+    const std::lock_guard lock(mutex_);
+    prepared_[document] = true;
+    if (next_ != document) return {document, document};
+    while (next_ < prepared_.size() && prepared_[next_] && next_ < first_failure()) intern(next_++);
+    return {document, next_};
   }
 
   void fail(std::size_t document) {
     std::size_t seen = first_failure_.load(std::memory_order_relaxed);
     while (document < seen && !first_failure_.compare_exchange_weak(seen, document, std::memory_order_relaxed)) {
     }
-    // Under the lock, so that no waiter misses the change between its test and its sleep.
-    std::lock_guard lock(mutex_);
-    turn_changed_.notify_all();
   }
 
   std::size_t first_failure() const { return first_failure_.load(std::memory_order_relaxed); }
 
  private:
   std::mutex mutex_;
-  std::condition_variable turn_changed_;
+  std::vector<bool> prepared_;
   std::size_t next_ = 0;
   std::atomic<std::size_t> first_failure_;
 };
@@ -303,6 +304,7 @@ struct DocumentSlot {
   ChunkPos pos;
   Shared<ChunkDocument> document;
   std::optional<Error> error;
+  std::optional<PreparedDocument> prepared;
   DecodedChunk decoded;
 };
 
@@ -315,19 +317,20 @@ Result<void> decode_documents(LoadedWorld& loaded, std::vector<DocumentSlot>& sl
     DocumentSlot& slot = slots[i];
     if (turns.first_failure() < i) return;
     Result<PreparedDocument> prepared = prepare_document(*slot.document, defaults);
-    if (!prepared) {
+    if (prepared) {
+      slot.prepared = std::move(*prepared);
+    } else {
       slot.error = std::move(prepared).error();
       turns.fail(i);
-      return;
     }
-    bool interned = false;
-    turns.take(i, [&] {
-      intern_prepared(*prepared, loaded);
-      interned = true;
-    });
-    if (!interned) return;
-    slot.decoded = build_chunk(slot.pos, *slot.document, *prepared);
-    slot.document = Shared<ChunkDocument>();
+    const auto [first, last] =
+        turns.arrive(i, [&](std::size_t next) { intern_prepared(*slots[next].prepared, loaded); });
+    for (std::size_t next = first; next < last; ++next) {
+      DocumentSlot& interned = slots[next];
+      interned.decoded = build_chunk(interned.pos, *interned.document, *interned.prepared);
+      interned.document = Shared<ChunkDocument>();
+      interned.prepared.reset();
+    }
   });
   if (const std::size_t failed = turns.first_failure(); failed < slots.size())
     return std::unexpected(std::move(*slots[failed].error));
@@ -357,7 +360,7 @@ Result<LoadedWorld> decode_chunk(const ChunkBatch& batch, const WorldHandle& wor
   LoadedWorld loaded = empty_world(batch, world);
   std::vector<DocumentSlot> slots;
   slots.reserve(batch.documents.size());
-  for (const auto& [pos, document] : batch.documents) slots.push_back(DocumentSlot{pos, document, {}, {}});
+  for (const auto& [pos, document] : batch.documents) slots.push_back(DocumentSlot{pos, document, {}, {}, {}});
   LOAM_TRY(decode_documents(loaded, slots, defaults, workers));
   return loaded;
 }
@@ -367,7 +370,7 @@ Result<LoadedWorld> decode_chunk(ChunkBatch&& batch, const WorldHandle& world, c
   LoadedWorld loaded = empty_world(batch, world);
   std::vector<DocumentSlot> slots;
   slots.reserve(batch.documents.size());
-  for (auto& [pos, document] : batch.documents) slots.push_back(DocumentSlot{pos, std::move(document), {}, {}});
+  for (auto& [pos, document] : batch.documents) slots.push_back(DocumentSlot{pos, std::move(document), {}, {}, {}});
   batch.documents.clear();
   LOAM_TRY(decode_documents(loaded, slots, defaults, workers));
   return loaded;

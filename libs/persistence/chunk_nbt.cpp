@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bitset>
+#include <cstring>
 
 #include "persistence/palette.h"
 
@@ -44,6 +45,11 @@ Result<SharedArray<std::uint8_t, kLightArrayBytes>> light(const NbtTag& section,
     return fail(fmt::format("section {} {} must be a 2048-byte array", y, key));
   }
   const auto* data = reinterpret_cast<const std::uint8_t*>(bytes->data());
+  // Most saved light arrays hold one level throughout (dark below ground, fully lit above it) and
+  // become the shared instance of that level. Comparing the array with itself one byte further on
+  // finds them at the library's speed, where the element-wise test would walk all 2,048 bytes.
+  if (std::memcmp(data, data + 1, kLightArrayBytes - 1) == 0)
+    return SharedArray<std::uint8_t, kLightArrayBytes>::uniform(data[0]);
   return SharedArray<std::uint8_t, kLightArrayBytes>::copy_of(
       std::span<const std::uint8_t, kLightArrayBytes>(data, kLightArrayBytes));
 }

@@ -17,6 +17,19 @@ namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
 
+bool is_ascii(std::string_view text) {
+  return std::ranges::all_of(text, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// `units` equal to ASCII `text`: one unit per byte.
+bool same_ascii(std::u16string_view units, std::string_view text) {
+  if (units.size() != text.size()) return false;
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    if (units[i] != static_cast<unsigned char>(text[i])) return false;
+  }
+  return true;
+}
+
 bool is_high(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
 bool is_low(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
 
@@ -112,13 +125,8 @@ TarnString from_str(std::string_view text) {
 bool eq_str(std::u16string_view units, std::string_view text) {
   // Keys and identifiers compared here are nearly always ASCII, whose UTF-16 form is one unit per
   // byte: compare in place, and encode only text that holds other characters.
-  const bool ascii = std::ranges::all_of(text, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-  if (!ascii) return units == from_str(text);
-  if (units.size() != text.size()) return false;
-  for (std::size_t i = 0; i < units.size(); ++i) {
-    if (units[i] != static_cast<unsigned char>(text[i])) return false;
-  }
-  return true;
+  if (!is_ascii(text)) return units == from_str(text);
+  return same_ascii(units, text);
 }
 
 std::string to_string_lossy(std::u16string_view units) { return *decode(units, true); }
@@ -140,8 +148,18 @@ std::string debug(std::u16string_view units) {
 const NbtTag* NbtTag::compound_get(std::string_view key) const {
   const auto* c = compound();
   if (!c) return nullptr;
+  // The comparison of `tarn::eq_str`, with what depends on the key alone (is it ASCII, its UTF-16
+  // form) worked out once per lookup rather than once per entry: readers look up every key they need
+  // this way, in compounds of up to a few dozen entries.
+  if (!tarn::is_ascii(key)) {
+    const TarnString units = tarn::from_str(key);
+    for (auto it = c->entries.rbegin(); it != c->entries.rend(); ++it) {
+      if (it->name == units) return &it->value;
+    }
+    return nullptr;
+  }
   for (auto it = c->entries.rbegin(); it != c->entries.rend(); ++it) {
-    if (tarn::eq_str(it->name, key)) return &it->value;
+    if (tarn::same_ascii(it->name, key)) return &it->value;
   }
   return nullptr;
 }

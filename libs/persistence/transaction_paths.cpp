@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <system_error>
+
 #include "core/ascii.h"
 #include "core/digest.h"
 #include "core/utf8.h"
@@ -104,7 +106,14 @@ Result<std::string> relative_transaction_text(const fs::path& world, const fs::p
   }
   fs::path rest;
   for (; j != joined.end(); ++j) rest /= *j;
-  std::string text = rest.string();
+  std::string text;
+  try {
+    // The same separator on every system; on Windows the UTF-16 name is converted, which fails for an
+    // unpaired surrogate.
+    text = rest.generic_string();
+  } catch (const std::system_error&) {
+    return fail("transaction path is not valid Unicode");
+  }
   if (!is_valid_utf8(text)) return fail("transaction path is not valid Unicode");
   if (text.empty()) return fail("empty transaction path");
   return text;

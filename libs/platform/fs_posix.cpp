@@ -15,6 +15,7 @@
 #include "platform/env.h"
 #include "platform/file_names.h"
 #include "platform/fs.h"
+#include "platform/std_error.h"
 #include "platform/stdio_file.h"
 
 namespace loam::platform {
@@ -39,6 +40,8 @@ Error os_error(int code) {
   if (code == EEXIST) kind = ErrorKind::AlreadyExists;
   return Error::of_kind(kind, fmt::format("{} (os error {})", text, code));
 }
+
+Error os_error(const std::error_code& error, std::string_view what) { return os_error(error.value(), what); }
 
 Result<std::optional<EntryAttributes>> entry_attributes_no_follow(const std::filesystem::path& path) {
   struct stat st {};

@@ -15,6 +15,7 @@
 #include "platform/env.h"
 #include "platform/file_names.h"
 #include "platform/fs.h"
+#include "platform/std_error.h"
 #include "platform/stdio_file.h"
 #include "platform/wide.h"
 
@@ -24,6 +25,22 @@ namespace {
 HANDLE handle_of(int fd) { return reinterpret_cast<HANDLE>(_get_osfhandle(fd)); }
 
 Error last_error() { return os_error(static_cast<int>(GetLastError())); }
+
+// ERROR_PATH_NOT_FOUND also answers a path that runs through a file, where POSIX answers ENOTDIR; that
+// case is told as ERROR_DIRECTORY, so that only a missing entry reads as missing.
+Error open_error(const std::filesystem::path& path) {
+  const DWORD code = GetLastError();
+  if (code == ERROR_PATH_NOT_FOUND) {
+    for (auto parent = path.parent_path(); !parent.empty() && parent != parent.parent_path();
+         parent = parent.parent_path()) {
+      const DWORD attributes = GetFileAttributesW(parent.c_str());
+      if (attributes == INVALID_FILE_ATTRIBUTES) continue;
+      if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return os_error(ERROR_DIRECTORY);
+      break;
+    }
+  }
+  return os_error(static_cast<int>(code));
+}
 
 // One transfer moves at most this much: ReadFile and WriteFile count in 32-bit units.
 constexpr std::size_t kMaxTransfer = 1u << 30;
@@ -57,6 +74,15 @@ Error os_error(int code) {
   if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) kind = ErrorKind::NotFound;
   if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) kind = ErrorKind::AlreadyExists;
   return Error::of_kind(kind, fmt::format("{} (os error {})", text, code));
+}
+
+Error os_error(const std::error_code& error, std::string_view what) {
+  if (error.category() == std::system_category()) return os_error(error.value(), what);
+  // The standard library's own codes are C runtime numbers, which the system's texts do not describe.
+  ErrorKind kind = ErrorKind::None;
+  if (error == std::errc::no_such_file_or_directory) kind = ErrorKind::NotFound;
+  if (error == std::errc::file_exists) kind = ErrorKind::AlreadyExists;
+  return Error::of_kind(kind, error.message()).context(std::string(what));
 }
 
 Result<std::optional<EntryAttributes>> entry_attributes_no_follow(const std::filesystem::path& path) {
@@ -130,7 +156,7 @@ Result<File> File::open_with(const std::filesystem::path& path, int flags) {
   HANDLE h = CreateFileW(path.c_str(), GENERIC_READ | (write ? GENERIC_WRITE : 0),
                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, disposition,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return std::unexpected(last_error());
+  if (h == INVALID_HANDLE_VALUE) return std::unexpected(open_error(path));
   const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_BINARY | (write ? 0 : _O_RDONLY));
   if (fd < 0) {
     CloseHandle(h);

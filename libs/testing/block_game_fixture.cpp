@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <type_traits>
 #include <utility>
@@ -10,19 +11,6 @@
 
 namespace loam::testing {
 namespace {
-
-LootTable single_item_table(const std::string& item) {
-  const std::size_t colon = item.find(':');
-  LootEntry entry;
-  entry.kind = LootEntry::Kind::item;
-  entry.name = ResourceId{item.substr(0, colon), item.substr(colon + 1)};
-  LootPool pool;
-  pool.entries.push_back(std::move(entry));
-  pool.rolls = 1;
-  LootTable table;
-  table.pools.push_back(std::move(pool));
-  return table;
-}
 
 Shared<BlockTagSet> tag_set(const IdTextSet& known, std::string_view tag, const IdTextSet& members) {
   BlockTagSet set;
@@ -49,6 +37,19 @@ LoadedGame make_game(WorldSpec spec, const std::function<void(WorldFixture&)>& b
 }
 
 }  // namespace
+
+LootTable single_item_table(const std::string& item) {
+  const std::size_t colon = item.find(':');
+  LootEntry entry;
+  entry.kind = LootEntry::Kind::item;
+  entry.name = ResourceId{item.substr(0, colon), item.substr(colon + 1)};
+  LootPool pool;
+  pool.entries.push_back(std::move(entry));
+  pool.rolls = 1;
+  LootTable table;
+  table.pools.push_back(std::move(pool));
+  return table;
+}
 
 QueuedFluidTicks queued_fluid_ticks(const LoadedGame& game) {
   // The sub-tick order of a key is the order its tick was scheduled in.
@@ -120,16 +121,15 @@ const std::optional<Vibration>& heard_vibration(const LoadedGame& game, const IV
   return game.residency.sculk.sensors.at(at).listener.selector.event;
 }
 
-Result<void> PipelineLootServices::check_block_loot(const LoadedGame&, std::string_view, const NbtTag&) {
-  if (!block_entity_loot_rolls) return fail("block loot table unavailable");
-  return {};
-}
-void PipelineLootServices::drop_block_loot(LoadedGame&, const IVec3& position, std::optional<IVec3>,
-                                           std::vector<ItemStack> stacks) {
-  drops.push_back({position, std::move(stacks)});
-}
-void PipelineLootServices::drop_block_loot_for_change(LoadedGame&, const IVec3& position, std::string_view block_name) {
-  change_drops.emplace_back(position, std::string(block_name));
+std::vector<std::pair<IVec3, std::string>> dropped_items(const LoadedGame& game) {
+  std::vector<std::pair<IVec3, std::string>> out;
+  for (const ItemEntity& item : game.items.items) {
+    const DVec3& at = item.spawn_position;
+    out.emplace_back(IVec3{static_cast<std::int32_t>(std::floor(at[0])), static_cast<std::int32_t>(std::floor(at[1])),
+                           static_cast<std::int32_t>(std::floor(at[2]))},
+                     item.stack.id);
+  }
+  return out;
 }
 
 BlockGameData BlockGameData::standard() {
@@ -181,10 +181,6 @@ BlockGameFixture::BlockGameFixture(WorldSpec spec, const std::function<void(Worl
                                     single_item_table(item));
   }
   game_.set_block_loot_tables(Shared<BlockLootTables>::make(std::move(tables)));
-
-  auto loot = std::make_unique<PipelineLootServices>();
-  loot_ = loot.get();
-  game_.services.loot_services = std::move(loot);
 }
 
 BlockState BlockGameFixture::state_at(const IVec3& position) const {

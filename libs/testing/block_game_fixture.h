@@ -38,21 +38,12 @@ void install_vibration_tags(LoadedGame& game, IdTextSet known_blocks);
 void add_vibration_sensor(LoadedGame& game, const IVec3& at, std::uint8_t calibrated = 0);
 const std::optional<Vibration>& heard_vibration(const LoadedGame& game, const IVec3& at);
 
-class PipelineLootServices final : public LootServices {
- public:
-  struct Drop {
-    IVec3 position;
-    std::vector<ItemStack> stacks;
-  };
-  std::vector<Drop> drops;
-  std::vector<std::pair<IVec3, std::string>> change_drops;
-  bool block_entity_loot_rolls = true;
+// A block loot table of one roll of `item` ("namespace:path").
+LootTable single_item_table(const std::string& item);
 
-  Result<void> check_block_loot(const LoadedGame& game, std::string_view block_name, const NbtTag& components) override;
-  void drop_block_loot(LoadedGame& game, const IVec3& position, std::optional<IVec3> face,
-                       std::vector<ItemStack> stacks) override;
-  void drop_block_loot_for_change(LoadedGame& game, const IVec3& position, std::string_view block_name) override;
-};
+// The item entities the game holds, each with the block it was spawned in (world coordinates) and
+// its item.
+std::vector<std::pair<IVec3, std::string>> dropped_items(const LoadedGame& game);
 
 // A table dropping one to three of `item`: every roll draws from its random source.
 LootTable counted_table(const std::string& item, std::optional<ResourceId> sequence = std::nullopt);
@@ -71,7 +62,7 @@ struct BlockGameData {
 };
 
 // A `LoadedGame` over a small fixture world (origin 0, so relative positions are world positions)
-// with the game's own block rules and scripted loot services.
+// with the game's own block rules and loot services.
 class BlockGameFixture {
  public:
   explicit BlockGameFixture(WorldSpec spec = standard_spec(), const std::function<void(WorldFixture&)>& build = {},
@@ -95,11 +86,10 @@ class BlockGameFixture {
   BlockState state_at(const IVec3& position) const;
 
   QueuedFluidTicks fluids() const { return queued_fluid_ticks(game_); }
-  PipelineLootServices& loot() { return *loot_; }
+  std::vector<std::pair<IVec3, std::string>> dropped() const { return dropped_items(game_); }
 
  private:
   LoadedGame game_;
-  PipelineLootServices* loot_ = nullptr;
 };
 
 }  // namespace loam::testing

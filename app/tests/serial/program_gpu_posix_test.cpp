@@ -230,10 +230,15 @@ TEST(ProgramGpu, TheWindowsProgramUnderWineDrawsTheSameTitleScreen) {
   const std::string icd = fmt::format("VK_ICD_FILENAMES='{}'", kLavapipe);
   const ProgramRun linux_run = run_program(dir, "linux", icd);
   ASSERT_EQ(linux_run.exit_code, 0) << linux_run.log << linux_run.err;
-  // Wine reads the Linux paths of the arguments and of APPDATA through its drive Z:.
+  // Wine reads the Linux paths of the arguments through its drive Z:. It gives a program the APPDATA
+  // of its prefix's user, whatever the environment says, so a cmd sets the run's own (as a Z: path)
+  // and starts the program with it.
   {
     std::ofstream launcher(dir / "wine-program");
-    launcher << "#!/bin/sh\nexec '" << wine << "' '" << windows_program << "' \"$@\"\n";
+    launcher << fmt::format(R"(#!/bin/sh
+exec '{}' cmd /c "set APPDATA=Z:$(printf %s "$APPDATA" | tr / '\\')&& Z:$(printf %s '{}' | tr / '\\') $*"
+)",
+                            wine, windows_program);
   }
   std::filesystem::permissions(dir / "wine-program", std::filesystem::perms::owner_all);
   const ProgramRun windows_run = run_program(dir, "windows", icd, (dir / "wine-program").string());

@@ -6,6 +6,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
 #include <thread>
 
 #include "audio/audio_thread.h"
@@ -124,19 +127,27 @@ platform::OutputConfig disk_config() {
   return config.value_or(platform::OutputConfig{});
 }
 
-// Waits until `count` sounds have been written and the last has been followed by some silence.
-std::vector<float> wait_for_sounds(const std::filesystem::path& file, const platform::OutputConfig& config,
-                                   std::size_t count) {
+// Waits until `count` sounds have been written and the last has been followed by some silence; the
+// caller reads the output once the audio has stopped. On Windows the disk driver holds its file
+// unshared while the device is open, so there the wait goes by the file's size, which its folder entry
+// gives without opening it: a second and a half of output for each sound, far more than one click and
+// the silence after it take.
+void wait_for_sounds(const std::filesystem::path& file, const platform::OutputConfig& config, std::size_t count) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  std::vector<float> samples;
+  const std::size_t sample_bytes = config.format == platform::SampleFormat::F32 ? 4 : 2;
+  const std::uintmax_t paced_bytes = count * (kRate * 3 / 2) * config.channels * sample_bytes;
   while (std::chrono::steady_clock::now() < deadline) {
-    samples = read_output(file, config.format);
-    const auto runs = sounds_in(samples, config.channels);
-    if (runs.size() >= count && samples.size() / config.channels > runs.back().second + kRate / 5) return samples;
+    if (std::filesystem::exists(file) && !std::ifstream(file, std::ios::binary)) {
+      std::error_code error;
+      if (std::filesystem::file_size(file, error) >= paced_bytes && !error) return;
+    } else {
+      const std::vector<float> samples = read_output(file, config.format);
+      const auto runs = sounds_in(samples, config.channels);
+      if (runs.size() >= count && samples.size() / config.channels > runs.back().second + kRate / 5) return;
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   ADD_FAILURE() << "the output did not get " << count << " sounds";
-  return samples;
 }
 
 TEST(AudioOutputEndToEnd, UiClickIsWrittenToTheDeviceAsDecodedTimesVolumeAndCell) {
@@ -156,8 +167,9 @@ TEST(AudioOutputEndToEnd, UiClickIsWrittenToTheDeviceAsDecodedTimesVolumeAndCell
   RunningAudio audio;
   audio.handle.cells[0]->store(0.5f);
   audio::send_ui_click(audio.handle, folder, {});
-  const std::vector<float> samples = wait_for_sounds(output, config, 1);
+  wait_for_sounds(output, config, 1);
   audio.stop();
+  const std::vector<float> samples = read_output(output, config.format);
   EXPECT_EQ(our_lines(::testing::internal::GetCapturedStderr()), "");
 
   const DecodedSound decoded = audio::decode_sound(click).value();
@@ -203,8 +215,9 @@ TEST(AudioOutputEndToEnd, PreloadAfterAPackChangeServesTheNextClicksFromTheCache
   // Gone from the pack, the click still plays: it is decoded already and nothing was reloaded.
   std::filesystem::remove(pack / "assets/voxelmoor/sounds/quiet.ogg");
   audio::send_ui_click(audio.handle, folder, packs);
-  const std::vector<float> samples = wait_for_sounds(output, config, 3);
+  wait_for_sounds(output, config, 3);
   audio.stop();
+  const std::vector<float> samples = read_output(output, config.format);
   EXPECT_EQ(our_lines(::testing::internal::GetCapturedStderr()), "");
 
   const auto runs = sounds_in(samples, config.channels);

@@ -2,16 +2,56 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <numbers>
+#include <vector>
+
+#include "core/digest.h"
 
 namespace loam {
 namespace {
 
-TEST(SineTable, EntriesAreTheRoundedSinesOfTheirAngles) {
-  for (std::uint32_t i : {0u, 1u, 4096u, 16384u, 32768u, 49152u, 65535u}) {
-    EXPECT_EQ(sine_table::table()[i], static_cast<float>(std::sin(static_cast<double>(i) / 10430.378350470453))) << i;
+// Judged against the C library's long double sine where that is exact: it must give the sine of the
+// double nearest pi (pi minus that double) to within a few units of long double's last place, which
+// an x87 sine instruction misses.
+TEST(SineTable, EveryEntryIsTheCorrectlyRoundedSineOfItsAngle) {
+  // Through a volatile, so that the compiler does not work the sine out itself.
+  volatile long double pi = std::numbers::pi;
+  const long double near_pi = std::sin(static_cast<long double>(pi));
+  if (std::abs(near_pi - 1.2246467991473531772260659e-16L) > 1e-33L) {
+    GTEST_SKIP() << "this C library's long double sine is inexact near pi (it gives " << near_pi
+                 << "), so it cannot judge the table";
   }
+  int wrong = 0;
+  for (std::size_t i = 0; i < sine_table::kEntries; ++i) {
+    const double angle = static_cast<double>(i) / sine_table::kIndexPerRadianWide;
+    const long double reference = std::sin(static_cast<long double>(angle));
+    const double sine = sine_table::exact_sin(angle);
+    const double ulp = std::nextafter(std::abs(sine), 2.0) - std::abs(sine);
+    EXPECT_LE(std::abs(static_cast<long double>(sine) - reference), static_cast<long double>(ulp)) << i;
+    if (sine_table::table()[i] != static_cast<float>(reference) && ++wrong <= 5) {
+      ADD_FAILURE() << "entry " << i << " is " << sine_table::table()[i] << ", not " << static_cast<float>(reference);
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+}
+
+// The same table on every system: its bytes digest to what the entries checked above give.
+TEST(SineTable, IsTheSameOnEverySystem) {
+  const auto& table = sine_table::table();
+  std::vector<std::uint8_t> bytes;
+  bytes.reserve(table.size() * 4);
+  for (const float value : table) {
+    const auto bits = std::bit_cast<std::uint32_t>(value);
+    for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<std::uint8_t>(bits >> shift));
+  }
+  EXPECT_EQ(to_hex(sha256(bytes)), "cdfaec6870788e193dff3f1ddfa3ca7d3f1a897042d78365a1fe3a433be3627d");
+  EXPECT_EQ(table[32768], 1.2246469e-16f);  // the sine of the double nearest pi, not 0
+  EXPECT_EQ(table[16384], 1.0f);
+  EXPECT_EQ(table[49152], -1.0f);
 }
 
 TEST(SineTable, WideAngleIndexTruncatesSaturatesAndWraps) {

@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <atomic>
 #include <cmath>
 #include <random>
 #include <vector>
 
 #include "gui/canvas.h"
+#include "gui/frame_bands.h"
 #include "gui/menu_background.h"
+#include "gui/menu_software_worker.h"
 
 namespace loam {
 namespace {
@@ -203,6 +207,65 @@ TEST(Panorama, BandThreadsDrawTheSamePixelsAsOneThread) {
   EXPECT_EQ(single.glint_strength(0, 0), 0);
 }
 
+// A whole software frame (panorama with its overlay image, blur, overlay composite) on more than one
+// thread against the same frame on the calling thread alone, over a canvas past the band threshold
+// whose rows and columns do not split evenly.
+TEST(SoftwareMenuFrame, AnyThreadCountGivesTheOneThreadPixels) {
+  const auto faces = numbered_faces(64);
+  GuiImage shade = GuiImage::blank(3, 7);
+  for (std::uint32_t y = 0; y < 7; ++y)
+    for (std::uint32_t x = 0; x < 3; ++x) shade.set_rgba(x, y, (y * 36 + x * 20) << 24 | 0x102030u * (x + 1));
+  Canvas overlay(403, 201);
+  for (std::size_t i = 0; i < overlay.pixels.size(); ++i)
+    overlay.pixels[i] = static_cast<std::uint32_t>(i * 2654435761u) >> (i % 3 == 0 ? 0 : 8);
+  constexpr std::uint32_t kWidth = 805, kHeight = 402;
+  const auto draw = [&](std::uint32_t threads, bool rays_here) {
+    Canvas canvas(kWidth, kHeight);
+    if (rays_here) canvas.ensure_glint_mask();  // a canvas with a mask has its rays drawn on the calling thread
+    EXPECT_TRUE(*menu_draw::draw_panorama(canvas, faces, shade, 21.5f, FrameCancelCheck::never(), threads));
+    EXPECT_TRUE(menu_draw::blur_canvas(canvas, 5, FrameCancelCheck::never(), threads));
+    software_menu_worker::composite_overlay(canvas.pixels, kWidth, kHeight, overlay, 2, threads);
+    return canvas.pixels;
+  };
+  const std::vector<std::uint32_t> single = draw(1, true);
+  for (const std::uint32_t threads : {2u, 3u, 8u}) EXPECT_EQ(draw(threads, false), single) << threads << " threads";
+}
+
+TEST(SoftwareMenuFrame, ItemsCoverEveryRowOnce) {
+  EXPECT_EQ(frame_bands::items_over(1080, 16), 68u);
+  EXPECT_EQ(frame_bands::items_over(0, 16), 0u);
+  EXPECT_EQ(frame_bands::items_over(5, 0), 5u);  // a size of 0 counts as 1
+  const frame_bands::Band last = frame_bands::item_of(1080, 16, 67);
+  EXPECT_EQ(std::pair(last.begin, last.end), std::pair(std::size_t{1072}, std::size_t{1080}));
+  const frame_bands::Band past = frame_bands::item_of(1080, 16, 68);
+  EXPECT_EQ(past.begin, past.end);
+  EXPECT_EQ(menu_draw::frame_threads_for(512, 511, 8), 1u);
+  EXPECT_EQ(menu_draw::frame_threads_for(512, 512, 8), 8u);
+  EXPECT_EQ(menu_draw::frame_threads_for(512, 512, 20), frame_bands::kMaxFrameThreads);
+}
+
+TEST(SoftwareMenuFrame, PhasesRunEveryItemOnceAndInTurn) {
+  constexpr std::uint32_t kThreads = 5;
+  const std::vector<std::size_t> items{7, 1, 0, 12};
+  std::vector<std::atomic<int>> runs(7 + 1 + 0 + 12);
+  std::vector<std::atomic<int>> ended(items.size());
+  std::atomic<bool> out_of_turn{false};
+  std::atomic<bool> bad_worker{false};
+  frame_bands::run(kThreads, items, [&](std::uint32_t phase, std::size_t item, std::uint32_t worker) {
+    // Every item of the phases before has ended before any of this one starts.
+    for (std::uint32_t p = 0; p < phase; ++p)
+      if (ended[p].load() != static_cast<int>(items[p])) out_of_turn = true;
+    if (worker >= kThreads) bad_worker = true;
+    std::size_t first = 0;
+    for (std::uint32_t p = 0; p < phase; ++p) first += items[p];
+    ++runs[first + item];
+    ++ended[phase];
+  });
+  for (const auto& count : runs) EXPECT_EQ(count.load(), 1);
+  EXPECT_FALSE(out_of_turn.load());
+  EXPECT_FALSE(bad_worker.load());
+}
+
 TEST(Panorama, CancelledFramesStopEarly) {
   const auto faces = numbered_faces(8);
   std::atomic<bool> cancelled{false};
@@ -215,6 +278,12 @@ TEST(Panorama, CancelledFramesStopEarly) {
   }
   Canvas canvas(16, 16);
   EXPECT_FALSE(menu_draw::blur_canvas(canvas, 3, stale));
+  // Banded, every band stops at its first poll and the passes after it are not run.
+  Canvas banded(640, 480);
+  for (std::size_t i = 0; i < banded.pixels.size(); ++i) banded.pixels[i] = 0xFF000000u | static_cast<std::uint32_t>(i);
+  const std::vector<std::uint32_t> before = banded.pixels;
+  EXPECT_FALSE(menu_draw::blur_canvas(banded, 3, stale, 8));
+  EXPECT_EQ(banded.pixels, before);
 }
 
 // The blur as written: three rounds of a clamped box filter along rows, then along columns.

@@ -3,8 +3,11 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <string_view>
+
+#include "platform/testing/system.h"
 
 namespace loam {
 namespace {
@@ -163,7 +166,7 @@ TEST(SettingsJson, LocaleRuleForJapaneseGlyphVariants) {
 
 TEST(SettingsJson, PathsThatAreNotUnicodeCannotBeWritten) {
   Settings settings;
-  settings.resource_packs = {"/packs/\xFF.zip"};
+  settings.resource_packs = {std::filesystem::path("/packs") / testing::name_that_is_not_unicode()};
   auto json = settings.to_json();
   ASSERT_FALSE(json);
   EXPECT_EQ(json.error().to_string(), "path contains invalid UTF-8 characters");

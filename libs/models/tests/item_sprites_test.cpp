@@ -158,7 +158,10 @@ TEST(ItemSprites, HigherPackAndLaterSourceWin) {
                           .metadata(R"({"pack":{}})")
                           .file(std::string(item_sprites::kItemAtlasPath), "{\"sources\":")
                           .write_folder(dir / "broken");
-  const GameResources stopped = test_support::open_resources(dir, game, {broken});
+  // A game folder of its own: the one above is still open, and Windows keeps an open archive from
+  // being replaced.
+  const testing::TempDir other;
+  const GameResources stopped = test_support::open_resources(other, game, {broken});
   const std::string error = error_of(item_sprites::load_item_sprite(stopped, cache, id("item/dye_x")));
   EXPECT_TRUE(error.starts_with("invalid item atlas JSON: ")) << error;
 }

@@ -191,6 +191,26 @@ TEST(ChunkSections, ReadsPalettesIndicesAndLight) {
   EXPECT_FALSE(plain[0].biome_palette);
 }
 
+// A light array of one level is the shared instance of that level; one byte apart anywhere, at
+// either end included, keeps the array as saved.
+TEST(ChunkSections, UniformLightIsTheSharedLevelAndAnyOtherIsKeptAsSaved) {
+  using Light = SharedArray<std::uint8_t, kLightArrayBytes>;
+  for (const std::size_t odd : {std::size_t{0}, std::size_t{1}, std::size_t{1024}, std::size_t{2047}}) {
+    SectionSpec spec;
+    spec.y = 2;
+    spec.sky_light = std::vector<std::int8_t>(2048, 0x77);
+    spec.block_light = std::vector<std::int8_t>(2048, 0);
+    (*spec.block_light)[odd] = 0x10;
+    const auto sections = chunk_nbt::read_sections(chunk_with({testing::section(spec)})).value();
+    const RawSection& s = sections.at(0);
+    EXPECT_TRUE(Light::same(s.sky_light, Light::uniform(0x77))) << odd;
+    ASSERT_TRUE(s.block_light);
+    EXPECT_FALSE(Light::same(s.block_light, Light::uniform(0))) << odd;
+    for (std::size_t i = 0; i < kLightArrayBytes; ++i)
+      ASSERT_EQ((*s.block_light)[i], i == odd ? 0x10 : 0) << odd << " " << i;
+  }
+}
+
 TEST(ChunkSections, AbsentOrEmptySectionsMeanNone) {
   EXPECT_TRUE(chunk_nbt::read_sections(Compound{{"xPos", NbtTag(0)}}).value().empty());
   EXPECT_TRUE(chunk_nbt::read_sections(Compound{{"sections", list(TagId::End, {})}}).value().empty());

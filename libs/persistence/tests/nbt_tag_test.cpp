@@ -23,6 +23,23 @@ TEST(NbtTag, CompoundGetTakesTheLastEntryAndIgnoresOtherTags) {
   EXPECT_EQ(testing::list(TagId::Compound, {c}).compound_get("a"), nullptr);
 }
 
+// Keys are matched by their UTF-16 form, whole: neither a prefix nor the same length suffices, and a
+// key beyond ASCII finds its entry.
+TEST(NbtTag, CompoundGetMatchesWholeKeysBeyondAscii) {
+  const NbtTag c = Compound{{"ab", NbtTag(std::int32_t{1})},
+                            {"\u00e9t\u00e9", NbtTag(std::int32_t{2})},
+                            {"\U0001F600", NbtTag(std::int32_t{3})},
+                            {"ac", NbtTag(std::int32_t{4})}};
+  EXPECT_EQ(c.compound_get("a"), nullptr);
+  EXPECT_EQ(c.compound_get("abc"), nullptr);
+  EXPECT_EQ(c.compound_get("ad"), nullptr);
+  EXPECT_EQ(*c.compound_get("ab"), NbtTag(std::int32_t{1}));
+  EXPECT_EQ(*c.compound_get("\u00e9t\u00e9"), NbtTag(std::int32_t{2}));
+  EXPECT_EQ(*c.compound_get("\U0001F600"), NbtTag(std::int32_t{3}));
+  EXPECT_EQ(c.compound_get("\u00e9t"), nullptr);
+  EXPECT_EQ(c.compound_get("\uFFFD"), nullptr);
+}
+
 TEST(TarnString, EqStrComparesCodeUnitsExactly) {
   EXPECT_TRUE(tarn::eq_str(u"\u00e9", "\u00e9"));
   EXPECT_TRUE(tarn::eq_str(u"\U0001F600", "\U0001F600"));

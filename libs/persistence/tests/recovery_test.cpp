@@ -111,14 +111,15 @@ class InterruptedSave : public ::testing::Test {
     fs::create_directories(world / "dimensions/voxelmoor/overworld/poi");
     fs::create_directories(world / "dimensions/voxelmoor/the_nether");
     fs::create_directories(world / "players/data");
-    fs::copy(world, pristine.path(), fs::copy_options::recursive);
+    // Copied into a folder that does not exist yet: the Windows standard library refuses to copy a
+    // folder onto an existing one.
+    fs::copy(world, pristine / "world", fs::copy_options::recursive);
   }
 
   // Puts the world back as the constructor left it.
   void reset_world() {
     fs::remove_all(world);
-    fs::create_directory(world);
-    fs::copy(pristine.path(), world, fs::copy_options::recursive);
+    fs::copy(pristine / "world", world, fs::copy_options::recursive);
   }
 
   std::string make_level() {
@@ -238,7 +239,9 @@ TEST_F(InterruptedSave, RefusesAWorldChangedOutsideTheTransactionBeforeTouchingI
     reset_world();
     dir.write(relative, content);
     const Snapshot before = snapshot(world);
-    EXPECT_EQ(recover_error(), fmt::format(fmt::runtime(message), (world / relative).string())) << name;
+    // The message names the file with the system's own separators.
+    EXPECT_EQ(recover_error(), fmt::format(fmt::runtime(message), (world / relative).make_preferred().string()))
+        << name;
     EXPECT_EQ(snapshot(world), before) << name;
   }
 }

@@ -8,6 +8,7 @@
 
 #include "core/digest.h"
 #include "platform/fs.h"
+#include "platform/testing/system.h"
 #include "testing/save_transaction.h"
 #include "testing/symlinks.h"
 #include "testing/temp_dir.h"
@@ -146,7 +147,9 @@ TEST(TransactionPathText, ComparesComponentsNotText) {
   EXPECT_EQ(relative_transaction_text("/saves/World/", "/saves/World/a").value_or("?"), "a");
   EXPECT_EQ(relative_transaction_text("/saves/World", "/saves/World2/a").error().to_string(),
             "transaction path is outside its directory");
-  EXPECT_EQ(relative_transaction_text("/saves/World", "/saves/World/a/\xc3").error().to_string(),
+  EXPECT_EQ(relative_transaction_text("/saves/World", fs::path("/saves/World/a") / testing::name_that_is_not_unicode())
+                .error()
+                .to_string(),
             "transaction path is not valid Unicode");
 }
 

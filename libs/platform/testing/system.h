@@ -17,6 +17,10 @@ void keep_heap_pages();
 // The most memory the process has had resident, in KiB.
 long peak_resident_kib();
 
+// A file name that is not Unicode text: a byte that is not UTF-8 on POSIX, an unpaired surrogate on
+// Windows, where names are UTF-16.
+std::filesystem::path name_that_is_not_unicode();
+
 // Makes a named pipe at `path`; false where the system has none in its file system (Windows).
 bool make_fifo(const std::filesystem::path& path);
 

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <string>
 
 #include "platform/testing/system.h"
 
@@ -25,6 +26,8 @@ long peak_resident_kib() {
   getrusage(RUSAGE_SELF, &usage);
   return usage.ru_maxrss;
 }
+
+std::filesystem::path name_that_is_not_unicode() { return std::filesystem::path(std::string(1, '\xFF')); }
 
 bool make_fifo(const std::filesystem::path& path) { return ::mkfifo(path.c_str(), 0600) == 0; }
 

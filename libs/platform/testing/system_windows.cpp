@@ -6,6 +6,7 @@
 #include <psapi.h>
 
 #include <cstdio>
+#include <string>
 
 #include "platform/testing/system.h"
 
@@ -21,6 +22,8 @@ long peak_resident_kib() {
   if (!GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters)) return 0;
   return static_cast<long>(counters.PeakWorkingSetSize / 1024);
 }
+
+std::filesystem::path name_that_is_not_unicode() { return std::filesystem::path(std::wstring(1, L'\xD800')); }
 
 bool make_fifo(const std::filesystem::path&) { return false; }
 

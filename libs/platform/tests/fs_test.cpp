@@ -42,6 +42,18 @@ TEST(FileLock, OpenFailureIsNotALockConflict) {
   EXPECT_NE(missing.error().message().find("(os error 2)"), std::string::npos);
 }
 
+TEST(FileOpen, APathThroughAFileIsNotMissing) {
+  testing::TempDir dir;
+  const auto file = dir.write("file", "x");
+  for (const auto& path : {file / "child", file / "a" / "child"}) {
+    auto opened = File::open_read(path);
+    ASSERT_FALSE(opened);
+    EXPECT_FALSE(opened.error().is(ErrorKind::NotFound)) << opened.error().to_string();
+    EXPECT_FALSE(File::open_read_write_create(path).error().is(ErrorKind::NotFound));
+  }
+  EXPECT_TRUE(File::open_read(dir / "absent" / "child").error().is(ErrorKind::NotFound));
+}
+
 TEST(Attributes, LinksAreReportedAsLinks) {
   if (const auto why = testing::symlinks_unavailable()) GTEST_SKIP() << *why;
   testing::TempDir dir;

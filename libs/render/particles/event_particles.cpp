@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <optional>
 
 #include "core/clock_seed.h"
@@ -16,7 +15,6 @@ constexpr double kWide01 = static_cast<double>(0.1f);
 constexpr double kWide02 = static_cast<double>(0.2f);
 constexpr double kWide04 = static_cast<double>(0.4f);
 constexpr double kDrag = static_cast<double>(0.98f);
-constexpr double kGroundFriction = static_cast<double>(0.7f);
 constexpr double kGravity = 0.04;
 
 template <typename Event>
@@ -108,22 +106,12 @@ EventParticle& make_particle(EventParticleRing& ring, decltype(EventParticle::so
 
 bool particle_physics_tick_plain(EventParticle& particle, const ParticleWorld& world, ParticleShapeCache& cache) {
   ParticleMotion& motion = particle.motion;
-  motion.previous_position = motion.position;
-  const std::int32_t age = particle.age;
-  particle.age = age == std::numeric_limits<std::int32_t>::max() ? age : age + 1;
-  if (age >= particle.lifetime) return false;
+  if (!particle_motion::age_one_tick(motion, particle.age, particle.lifetime)) return false;
   DVec3& v = motion.velocity;
   v[1] -= kGravity;
-  if (!particle.stopped) {
-    const DVec3 wanted = v;
-    const DVec3 allowed = particle_motion::collide_move(world, cache, motion.box, wanted);
-    particle_motion::apply_move(motion, wanted, allowed, particle.stopped, particle.on_ground);
-  }
+  particle_motion::collide(motion, world, cache, particle.stopped, particle.on_ground);
   for (double& c : v) c *= kDrag;
-  if (particle.on_ground) {
-    v[0] *= kGroundFriction;
-    v[2] *= kGroundFriction;
-  }
+  particle_motion::slow_on_ground(v, particle.on_ground);
   return true;
 }
 

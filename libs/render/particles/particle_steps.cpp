@@ -1,6 +1,7 @@
 #include "render/particles/particle_steps.h"
 
 #include <cmath>
+#include <limits>
 
 #include "core/saturating.h"
 #include "core/sine_table.h"
@@ -18,11 +19,10 @@ constexpr double kRiseBoost = 0.005;
 constexpr double kSwirlDrag = 0.07;
 constexpr double kSpread = 1.1;
 
-// The renderer's table-free quantised sine: the angle scaled in 64 bits, low 16 bits of its integer
-// part, then the exact sine of that step.
+// The quantised sine of an angle already scaled to table steps: the low 16 bits of its integer part
+// pick the entry.
 float quantised_sin(double scaled) {
-  const auto k = static_cast<std::uint64_t>(saturating_cast<std::int64_t>(scaled)) & 0xFFFF;
-  return static_cast<float>(std::sin(static_cast<double>(k) / sine_table::kIndexPerRadianWide));
+  return sine_table::table()[static_cast<std::uint64_t>(saturating_cast<std::int64_t>(scaled)) & 0xFFFF];
 }
 
 }  // namespace
@@ -41,6 +41,27 @@ void apply_move(ParticleMotion& motion, const DVec3& v, const DVec3& m, bool& st
   on_ground = m[1] != v[1] && v[1] < 0;
   if (m[0] != v[0]) motion.velocity[0] = 0;
   if (m[2] != v[2]) motion.velocity[2] = 0;
+}
+
+bool age_one_tick(ParticleMotion& motion, std::int32_t& age, std::int32_t lifetime) {
+  motion.previous_position = motion.position;
+  const std::int32_t before = age;
+  age = before == std::numeric_limits<std::int32_t>::max() ? before : before + 1;
+  return before < lifetime;
+}
+
+void collide(ParticleMotion& motion, const ParticleWorld& world, ParticleShapeCache& cache, bool& stopped,
+             bool& on_ground) {
+  if (stopped) return;
+  const DVec3 wanted = motion.velocity;
+  const DVec3 allowed = collide_move(world, cache, motion.box, wanted);
+  apply_move(motion, wanted, allowed, stopped, on_ground);
+}
+
+void slow_on_ground(DVec3& velocity, bool on_ground) {
+  if (!on_ground) return;
+  velocity[0] *= kGroundFriction;
+  velocity[2] *= kGroundFriction;
 }
 
 ParticleBox box_at(double x, double y, double z, double size) {
@@ -67,10 +88,7 @@ bool in_water(const ParticleWorld& world, const DVec3& position) {
 bool bubble_column_particle_step(BubbleColumnParticle& particle, const ParticleWorld& world,
                                  ParticleShapeCache& cache) {
   ParticleMotion& motion = particle.motion;
-  motion.previous_position = motion.position;
-  const std::int32_t age = particle.age;
-  particle.age = age == std::numeric_limits<std::int32_t>::max() ? age : age + 1;
-  if (age >= particle.lifetime) return false;
+  if (!particle_motion::age_one_tick(motion, particle.age, particle.lifetime)) return false;
 
   DVec3& v = motion.velocity;
   if (particle.current_down) {
@@ -94,10 +112,7 @@ bool bubble_column_particle_step(BubbleColumnParticle& particle, const ParticleW
     particle.angle += 0.08f;
   } else {
     for (double& c : v) c *= kBubbleDrag;
-    if (particle.on_ground) {
-      v[0] *= kGroundFriction;
-      v[2] *= kGroundFriction;
-    }
+    particle_motion::slow_on_ground(v, particle.on_ground);
   }
   return particle_motion::in_water(world, motion.position);
 }
@@ -105,27 +120,17 @@ bool bubble_column_particle_step(BubbleColumnParticle& particle, const ParticleW
 bool extinguish_smoke_particle_step(ExtinguishSmokeParticle& particle, const ParticleWorld& world,
                                     ParticleShapeCache& cache) {
   ParticleMotion& motion = particle.motion;
-  motion.previous_position = motion.position;
-  const std::int32_t age = particle.age;
-  particle.age = age == std::numeric_limits<std::int32_t>::max() ? age : age + 1;
-  if (age >= particle.lifetime) return false;
+  if (!particle_motion::age_one_tick(motion, particle.age, particle.lifetime)) return false;
 
   DVec3& v = motion.velocity;
   v[1] += kSmokeLift;
-  if (!particle.stopped) {
-    const DVec3 wanted = v;
-    const DVec3 allowed = particle_motion::collide_move(world, cache, motion.box, wanted);
-    particle_motion::apply_move(motion, wanted, allowed, particle.stopped, particle.on_ground);
-  }
+  particle_motion::collide(motion, world, cache, particle.stopped, particle.on_ground);
   if (motion.position[1] == motion.previous_position[1]) {
     v[0] *= kSpread;
     v[2] *= kSpread;
   }
   for (double& c : v) c *= kSmokeDrag;
-  if (particle.on_ground) {
-    v[0] *= kGroundFriction;
-    v[2] *= kGroundFriction;
-  }
+  particle_motion::slow_on_ground(v, particle.on_ground);
   return true;
 }
 

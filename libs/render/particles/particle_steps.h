@@ -46,6 +46,17 @@ namespace particle_motion {
 // `stopped` and sets `on_ground`; zeroes the horizontal velocities that were cut short.
 void apply_move(ParticleMotion& motion, const DVec3& v, const DVec3& m, bool& stopped, bool& on_ground);
 
+// Starts a particle's tick: keeps where it was and counts `age` up, held at the largest value. False
+// when the particle had already lived its `lifetime`.
+bool age_one_tick(ParticleMotion& motion, std::int32_t& age, std::int32_t lifetime);
+
+// The collision move of the particle's velocity through `apply_move`, skipped once `stopped` latched.
+void collide(ParticleMotion& motion, const ParticleWorld& world, ParticleShapeCache& cache, bool& stopped,
+             bool& on_ground);
+
+// Ground friction on the horizontal velocity of a particle that stands on a block.
+void slow_on_ground(DVec3& velocity, bool on_ground);
+
 // The collision box of a new particle of width `size` at (x, y, z): centred in x and z, bottom at y.
 ParticleBox box_at(double x, double y, double z, double size);
 

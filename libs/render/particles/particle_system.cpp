@@ -46,11 +46,8 @@ std::optional<std::uint64_t> update_sprite_count(const SpriteSlot& slot) {
 
 void collide_particle(ParticleMotion& motion, const ParticleWorld& world, ParticleShapeCache& cache, bool& stopped,
                       bool* on_ground) {
-  if (stopped) return;
-  const DVec3 wanted = motion.velocity;
-  const DVec3 allowed = particle_motion::collide_move(world, cache, motion.box, wanted);
   bool ground = on_ground ? *on_ground : false;
-  particle_motion::apply_move(motion, wanted, allowed, stopped, ground);
+  particle_motion::collide(motion, world, cache, stopped, ground);
   if (on_ground) *on_ground = ground;
 }
 

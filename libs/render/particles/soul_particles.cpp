@@ -35,7 +35,6 @@ constexpr double kWide04 = static_cast<double>(0.4f);
 constexpr double kWide01 = static_cast<double>(0.1f);
 constexpr double kWide001 = static_cast<double>(0.01f);
 constexpr double kDrag = static_cast<double>(0.96f);
-constexpr double kGroundFriction = static_cast<double>(0.7f);
 
 }  // namespace
 
@@ -68,17 +67,11 @@ SoulParticle make_soul(const ParticleSpawn& spawn, Lcg48Random& seeds) {
 
 bool particle_drag_step(SoulParticle& particle, const ParticleWorld& world, ParticleShapeCache& cache) {
   ParticleMotion& motion = particle.motion;
-  motion.previous_position = motion.position;
-  const std::int32_t age = particle.age;
-  particle.age = age == std::numeric_limits<std::int32_t>::max() ? age : age + 1;
-  if (age >= particle.lifetime) return false;
+  if (!particle_motion::age_one_tick(motion, particle.age, particle.lifetime)) return false;
   DVec3& v = motion.velocity;
   if (!particle.stopped) particle_system::collide_particle(motion, world, cache, particle.stopped, &particle.on_ground);
   for (double& c : v) c *= kDrag;
-  if (particle.on_ground) {
-    v[0] *= kGroundFriction;
-    v[2] *= kGroundFriction;
-  }
+  particle_motion::slow_on_ground(v, particle.on_ground);
   return true;
 }
 

@@ -77,16 +77,16 @@ SkyFrameView sky_frame_view(const GameView& game_view) {
 
 Vec3 orb_up_hint(Vec3 direction, float yaw) { return camera_up(direction, yaw); }
 
-Result<void> update_terrain(FrameUpdateState& state, Renderer& renderer) {
+Result<void> update_terrain(FrameUpdateState& state, Renderer& renderer, Vec3 direction) {
   if (!state.mesh) return {};
   WorldMesh& mesh = *state.mesh;
   terrain_cache::TerrainGpuCache& cache = state.terrain;
+  const terrain_cache::TerrainDrawSetup setup{
+      renderer.surface_config.format,
+      &renderer.terrain_pipeline,
+      {&renderer.terrain_bind_group, &renderer.lightmap_bind_group, &renderer.fog_bind_group}};
   if (!state.mesh_synced) {
     if (mesh.lightmap) frame_update::write_lightmap(renderer, *mesh.lightmap);
-    const terrain_cache::TerrainDrawSetup setup{
-        renderer.surface_config.format,
-        &renderer.terrain_pipeline,
-        {&renderer.terrain_bind_group, &renderer.lightmap_bind_group, &renderer.fog_bind_group}};
     LOAM_TRY(terrain_cache::sync_chunks(cache, renderer.device, renderer.queue, mesh, setup));
     state.mesh_synced = true;
   }
@@ -94,6 +94,8 @@ Result<void> update_terrain(FrameUpdateState& state, Renderer& renderer) {
     LOAM_TRY(terrain_cache::pose_chest_lids(cache, renderer.queue, *state.chest_lids, state.chest_partial));
   }
   LOAM_TRY(terrain_cache::pose_banner_flags(cache, renderer.queue, state.banner_time, state.banner_partial));
+  // After the posing, which may have grown a chunk's box; with the camera the frame draws with.
+  terrain_cache::cull_draws(cache, renderer.device, setup, renderer.world_view_projection(state.mesh_eye, direction));
   terrain_cache::animate_atlas(mesh, renderer.queue, renderer.block_atlas, state.animation_tick);
   LOAM_TRY(terrain_cache::order_translucent(cache, renderer.device, renderer.queue, mesh, as_array(state.mesh_eye)));
 
@@ -136,7 +138,7 @@ Result<void> run(WorldViewerState& viewer, const GameView* view, const SkyFrameV
   }
   const Vec3 eye = state.mesh_eye;
 
-  LOAM_TRY(update_terrain(state, renderer));
+  LOAM_TRY(update_terrain(state, renderer, direction));
 
   if (renderer.breaking) {
     std::optional<breaking_render::BreakingState> breaking;

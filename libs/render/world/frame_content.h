@@ -24,9 +24,10 @@ SkyFrameView sky_frame_view(const GameView& view);
 // The up hint the orbs face with: (0, 1, 0), or from the yaw when looking straight up or down.
 Vec3 orb_up_hint(Vec3 direction, float yaw);
 
-// Chunk buffers (only while the mesh is not synced), chest lids, banner flags, the atlas animation and
-// the translucent order, then the draws the frame recording takes. Nothing without a mesh.
-Result<void> update_terrain(FrameUpdateState& state, Renderer& renderer);
+// Chunk buffers (only while the mesh is not synced), chest lids, banner flags, the chunks in view of
+// the eye looking along `direction`, the atlas animation and the translucent order, then the draws
+// the frame recording takes. Nothing without a mesh.
+Result<void> update_terrain(FrameUpdateState& state, Renderer& renderer, Vec3 direction);
 
 // The stage for one frame: `view` and `sky_view` absent without a game.
 Result<void> run(WorldViewerState& viewer, const GameView* view, const SkyFrameView* sky_view);

@@ -51,13 +51,24 @@ gpu::RenderPass begin(const gpu::CommandEncoder& encoder, std::string label, gpu
   return encoder.begin_render_pass(pass);
 }
 
+// The overlay's quad covers the whole target, but only its visible pixels can change what is under
+// them, so the draw is cut to those; on a software GPU the transparent rest of a HUD costs a large
+// part of the frame.
 void overlay_pass(const gpu::CommandEncoder& encoder, std::string label, const gpu::TextureView& target,
-                  const gpu::RenderPipeline& pipeline, const gpu::BindGroup& overlay, const gpu::BindGroup& scale) {
+                  const gpu::RenderPipeline& pipeline, const GuiOverlay& overlay, const gpu::GuiScaleBinding& scale,
+                  std::uint32_t width, std::uint32_t height) {
   const gpu::RenderPass pass = begin(encoder, std::move(label), load(target));
-  pass.set_pipeline(pipeline);
-  pass.set_bind_group(0, overlay);
-  pass.set_bind_group(1, scale);
-  pass.draw({0, 6}, {0, 1});
+  const std::optional<ScissorRect> rect =
+      overlay.visible
+          ? overlay_scissor_rect(*overlay.visible, overlay.width, overlay.height, scale.scale, width, height)
+          : std::nullopt;
+  if (rect) {
+    pass.set_pipeline(pipeline);
+    pass.set_bind_group(0, overlay.bind_group);
+    pass.set_bind_group(1, scale.bind_group);
+    pass.set_scissor_rect(rect->x, rect->y, rect->width, rect->height);
+    pass.draw({0, 6}, {0, 1});
+  }
   pass.end();
 }
 
@@ -115,6 +126,24 @@ void Renderer::set_fog_color(std::optional<Vec3> color) {
            static_cast<float>(surface_channel(color->z, srgb))};
 }
 
+namespace {
+
+// The world's projection for the surface's size and the field of view, as both the frame and the
+// terrain culling take it.
+Mat4 world_projection(const Renderer& r) {
+  const float aspect = static_cast<float>(r.surface_config.width) / static_cast<float>(r.surface_config.height);
+  const float half = r.fov * r.fov_multiplier * kDegreesToRadians * 0.5f;
+  return camera_projection(aspect, std::cos(half) / std::sin(half));
+}
+
+}  // namespace
+
+std::optional<Mat4> Renderer::world_view_projection(Vec3 eye, Vec3 direction) const {
+  if (surface_config.width == 0 || surface_config.height == 0) return std::nullopt;
+  const Mat4 bob = view_bob ? view_bob_matrix : Mat4::identity();
+  return world_projection(*this) * bob * look_in_direction(eye, direction, camera_up(direction, yaw));
+}
+
 Result<void> Renderer::record_frame(Vec3 eye, Vec3 direction) {
   if (is_device_lost()) return fail("graphics device was lost; restart the application");
   const platform::PhysicalSize client = window->inner_size();
@@ -139,8 +168,7 @@ Result<void> Renderer::record_frame(Vec3 eye, Vec3 direction) {
   const std::uint32_t width = surface_config.width;
   const std::uint32_t height = surface_config.height;
   const float aspect = static_cast<float>(width) / static_cast<float>(height);
-  const float half = fov * fov_multiplier * kDegreesToRadians * 0.5f;
-  const Mat4 projection = camera_projection(aspect, std::cos(half) / std::sin(half));
+  const Mat4 projection = world_projection(*this);
   const Mat4 bob = view_bob ? view_bob_matrix : Mat4::identity();
   const Mat4 view = look_in_direction(eye, direction, camera_up(direction, yaw));
   const std::array<float, 20> camera = camera_values(projection * bob * view, width, height);
@@ -276,14 +304,14 @@ Result<void> Renderer::record_frame(Vec3 eye, Vec3 direction) {
   }
   if (blur_radius != 0) {
     if (hud_before_blur.bind_group) {
-      overlay_pass(encoder, "HUD before screen blur", world_target, gui_overlay_pipeline, hud_before_blur.bind_group,
-                   gui_scale_binding.bind_group);
+      overlay_pass(encoder, "HUD before screen blur", world_target, gui_overlay_pipeline, hud_before_blur,
+                   gui_scale_binding, width, height);
     }
     draw_world_blur(*world_blur, encoder, final_target);
   }
   if (gui_overlay.bind_group) {
-    overlay_pass(encoder, "GUI overlay pass", final_target, gui_overlay_pipeline, gui_overlay.bind_group,
-                 gui_scale_binding.bind_group);
+    overlay_pass(encoder, "GUI overlay pass", final_target, gui_overlay_pipeline, gui_overlay, gui_scale_binding, width,
+                 height);
   }
 
   std::optional<Result<gpu::ScreenshotReadback>> readback;

@@ -120,6 +120,7 @@ Result<void> GuiOverlay::upload(Renderer& r, const GuiFrame& frame, bool screen_
   // Converted straight into the memory the write reads, one pass over the frame.
   r.queue.write_texture_with({.texture = slot.overlay}, {frame.width, frame.height, 1},
                              [&](std::span<std::uint8_t> rgba) { gui_pixels_to_rgba(frame.pixels, rgba); });
+  slot.visible = visible_bounds(frame.pixels, frame.width);
 
   if (r.has_glint_texture && frame.glint_mask && any_glint(*frame.glint_mask)) {
     slot.glint_present = true;
@@ -158,6 +159,46 @@ Result<void> GuiOverlay::upload_hud_before_blur(Renderer& r, const GuiFrame& fra
 void update_gui_scale_uniform(Renderer& r, std::uint32_t scale) {
   r.gui_scale_binding.write(r.queue, std::max(scale, 1u), {0, 0});
   write_indicator_position(r);
+}
+
+std::optional<GuiPixelBounds> visible_bounds(std::span<const std::uint32_t> pixels, std::uint32_t width) {
+  if (width == 0) return std::nullopt;
+  const std::size_t rows = pixels.size() / width;
+  std::optional<GuiPixelBounds> bounds;
+  for (std::size_t y = 0; y < rows; ++y) {
+    const std::uint32_t* row = pixels.data() + y * width;
+    std::uint32_t first = 0;
+    while (first < width && row[first] >> 24 == 0) ++first;
+    if (first == width) continue;
+    std::uint32_t end = width;
+    while (row[end - 1] >> 24 == 0) --end;
+    const auto at = static_cast<std::uint32_t>(y);
+    if (!bounds) {
+      bounds = GuiPixelBounds{first, at, end, at + 1};
+      continue;
+    }
+    bounds->x0 = std::min(bounds->x0, first);
+    bounds->x1 = std::max(bounds->x1, end);
+    bounds->y1 = at + 1;
+  }
+  return bounds;
+}
+
+std::optional<ScissorRect> overlay_scissor_rect(const GuiPixelBounds& visible, std::uint32_t overlay_width,
+                                                std::uint32_t overlay_height, std::uint32_t scale,
+                                                std::uint32_t framebuffer_width, std::uint32_t framebuffer_height) {
+  const std::uint64_t s = std::max(scale, 1u);
+  // The last column and row of the overlay also serve every framebuffer pixel past its end.
+  const auto span = [&](std::uint32_t start, std::uint32_t end, std::uint32_t size, std::uint32_t limit) {
+    const std::uint64_t from = std::min<std::uint64_t>(start * s, limit);
+    const std::uint64_t to = end >= size ? limit : std::min<std::uint64_t>(end * s, limit);
+    return std::pair{from, to};
+  };
+  const auto [x0, x1] = span(visible.x0, visible.x1, overlay_width, framebuffer_width);
+  const auto [y0, y1] = span(visible.y0, visible.y1, overlay_height, framebuffer_height);
+  if (x1 <= x0 || y1 <= y0) return std::nullopt;
+  return ScissorRect{static_cast<std::uint32_t>(x0), static_cast<std::uint32_t>(y0),
+                     static_cast<std::uint32_t>(x1 - x0), static_cast<std::uint32_t>(y1 - y0)};
 }
 
 std::pair<float, float> glint_offsets(double speed, double milliseconds) {

@@ -22,6 +22,15 @@ struct GuiFrame {
   std::uint32_t height = 0;
 };
 
+// Overlay pixels [x0, x1) x [y0, y1).
+struct GuiPixelBounds {
+  std::uint32_t x0 = 0;
+  std::uint32_t y0 = 0;
+  std::uint32_t x1 = 0;
+  std::uint32_t y1 = 0;
+  friend bool operator==(const GuiPixelBounds&, const GuiPixelBounds&) = default;
+};
+
 // One overlay on the GPU: the frame's pixels, its glint mask and the bind group that draws them.
 // The renderer keeps four: the main GUI overlay, the HUD drawn under the world blur and two attack
 // indicators; the uploads below all go through the main slot, the others trading places with it.
@@ -34,6 +43,9 @@ struct GuiOverlay {
   std::uint32_t width = 0;
   std::uint32_t height = 0;
   bool glint_present = false;
+  // Where the uploaded frame has pixels that are not fully transparent; none when it has none. The
+  // overlay pass is drawn only there: a transparent pixel, glint or not, blends to what it covers.
+  std::optional<GuiPixelBounds> visible;
 
   // The main overlay, with whether a screen covers the view.
   static Result<void> upload(Renderer& renderer, const GuiFrame& frame, bool screen_open);
@@ -67,6 +79,16 @@ struct ScissorRect {
 std::optional<ScissorRect> crosshair_indicator_rect(std::uint32_t gui_width, std::uint32_t gui_height,
                                                     std::uint32_t scale, std::uint32_t framebuffer_width,
                                                     std::uint32_t framebuffer_height);
+
+// The smallest bounds holding every pixel of a `width`-pixel-wide frame whose alpha is not 0.
+std::optional<GuiPixelBounds> visible_bounds(std::span<const std::uint32_t> pixels, std::uint32_t width);
+
+// The framebuffer pixels whose overlay texel (the shader's min(position / scale, size - 1)) lies in
+// `visible`, for an overlay of `overlay_width` x `overlay_height` at the GUI scale (0 counts as 1);
+// none when no such pixel is inside the framebuffer.
+std::optional<ScissorRect> overlay_scissor_rect(const GuiPixelBounds& visible, std::uint32_t overlay_width,
+                                                std::uint32_t overlay_height, std::uint32_t scale,
+                                                std::uint32_t framebuffer_width, std::uint32_t framebuffer_height);
 
 // The glint texture offsets (u, v) after `milliseconds` at `speed`.
 std::pair<float, float> glint_offsets(double speed, double milliseconds);

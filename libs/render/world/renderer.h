@@ -207,6 +207,9 @@ struct Renderer {
   // Records, submits and presents one frame from the eye at `eye` looking along `direction`. A
   // skipped frame (minimised window, surface not ready) is a success.
   Result<void> record_frame(Vec3 eye, Vec3 direction);
+  // The world camera's projection x bob x view that `record_frame` draws the world with, from the
+  // renderer's field of view, bob and surface size; none for a surface with a zero side.
+  std::optional<Mat4> world_view_projection(Vec3 eye, Vec3 direction) const;
   // The sky colour as the sky passes take it; the clear colour is its linear form on sRGB surfaces.
   void set_sky_color(float red, float green, float blue);
   // Replaces the fog colour taken from the clear colour; none clears the override.

@@ -1,8 +1,8 @@
 #pragma once
 
 // The narrow inputs of the sky, weather and light stage: what it reads of the game's newest
-// published tick (`SkyFrameView`), the game queries it makes (`GamePort`, beside the chunk stream that
-// shares it) and the sky environment of the world's dimension (`SkyEnvironment`), filled when play starts.
+// published tick (`SkyFrameView`), the game queries it makes (`GamePort`) and the sky environment
+// of the world's dimension (`SkyEnvironment`), filled when play starts.
 
 #include <array>
 #include <cstdint>
@@ -17,12 +17,11 @@
 #include "gamedata/biome_list.h"
 #include "gamedata/sky_light.h"
 #include "persistence/world_clocks.h"
-#include "render/chunks/game_port.h"
+#include "render/world/game_port.h"
 #include "resources/resource_id.h"
 #include "session/game/frame_driver.h"
 #include "session/game/published_view.h"
 #include "session/game/weather_levels.h"
-#include "session/residency/chunk_slots.h"
 #include "session/residency/spawn_heightmaps.h"
 #include "world/loaded.h"
 

@@ -73,7 +73,77 @@ Result<TranslucentOrder> sort_translucent(const WorldMesh& mesh, const std::arra
   return out;
 }
 
+std::optional<VertexBounds> bounds_of(std::span<const ChunkVertex> vertices, std::optional<VertexBounds> bounds) {
+  for (const ChunkVertex& v : vertices) {
+    if (!bounds) bounds = VertexBounds{v.position, v.position};
+    for (std::size_t i = 0; i < 3; ++i) {
+      bounds->lower[i] = std::min(bounds->lower[i], v.position[i]);
+      bounds->upper[i] = std::max(bounds->upper[i], v.position[i]);
+    }
+  }
+  return bounds;
+}
+
+bool box_may_show(const Mat4& m, const VertexBounds& box) {
+  // Far beyond what f32 clip coordinates of block-sized boxes can be off by.
+  constexpr double kSlack = 1.0 / 64;
+  const auto row = [&](int r) { return std::array<double, 4>{m.m[0][r], m.m[1][r], m.m[2][r], m.m[3][r]}; };
+  const std::array<double, 4> x = row(0), y = row(1), z = row(2), w = row(3);
+  const auto plane = [](const std::array<double, 4>& a, const std::array<double, 4>& b, double sign) {
+    return std::array<double, 4>{a[0] + sign * b[0], a[1] + sign * b[1], a[2] + sign * b[2], a[3] + sign * b[3]};
+  };
+  const std::array<std::array<double, 4>, 6> planes{plane(w, x, 1), plane(w, x, -1), plane(w, y, 1), plane(w, y, -1), z,
+                                                    plane(w, z, -1)};
+  for (const std::array<double, 4>& p : planes) {
+    // The corner furthest along the plane's normal; if even it is outside, every point of the box is.
+    double furthest = p[3];
+    for (std::size_t i = 0; i < 3; ++i) {
+      const double lower = static_cast<double>(box.lower[i]) - kSlack;
+      const double upper = static_cast<double>(box.upper[i]) + kSlack;
+      furthest += p[i] * (p[i] > 0 ? upper : lower);
+    }
+    if (furthest < 0) return false;
+  }
+  return true;
+}
+
 namespace {
+
+// Records the bundle of chunk draws for `chunks`, in their order.
+void record_draws(TerrainGpuCache& cache, const gpu::Device& device, const TerrainDrawSetup& setup,
+                  std::vector<ChunkPos> chunks) {
+  // The terrain writes depth; stencil it never touches.
+  gpu::RenderBundleEncoder encoder = device.create_render_bundle_encoder(
+      gpu::RenderBundleEncoderDescriptor{.label = "cached chunk terrain draws",
+                                         .color_formats = {setup.color_format},
+                                         .depth_stencil_format = gpu::TextureFormat::Depth32Float,
+                                         .sample_count = 1,
+                                         .depth_read_only = false,
+                                         .stencil_read_only = true});
+  if (setup.pipeline) encoder.set_pipeline(*setup.pipeline);
+  for (std::uint32_t i = 0; i < setup.bind_groups.size(); ++i)
+    if (setup.bind_groups[i]) encoder.set_bind_group(i, *setup.bind_groups[i]);
+  for (const ChunkPos pos : chunks) {
+    const ChunkGpuEntry& entry = cache.entries.at(pos);
+    encoder.set_vertex_buffer(0, *entry.vertex_buffer);
+    encoder.draw({0, entry.vertex_count}, {0, 1});
+  }
+  cache.cached_draws = encoder.finish(gpu::RenderBundleDescriptor{"cached chunk terrain draws"});
+  cache.drawn = std::move(chunks);
+}
+
+// The chunks with something to draw, in key order, and of them only those whose box may show when
+// a clip transform is given.
+std::vector<ChunkPos> drawable_chunks(const TerrainGpuCache& cache, const std::optional<Mat4>& view_projection) {
+  std::vector<ChunkPos> out;
+  for (const auto& [pos, entry] : cache.entries) {
+    if (entry.vertex_count == 0 || !entry.vertex_buffer) continue;
+    // A chunk whose extent is unknown is drawn.
+    if (view_projection && entry.bounds && !box_may_show(*view_projection, *entry.bounds)) continue;
+    out.push_back(pos);
+  }
+  return out;
+}
 
 std::span<const std::uint8_t> bytes_of(const std::vector<ChunkVertex>& vertices) {
   return {reinterpret_cast<const std::uint8_t*>(vertices.data()), vertices.size() * sizeof(ChunkVertex)};
@@ -128,6 +198,7 @@ Result<void> sync_chunks(TerrainGpuCache& cache, const gpu::Device& device, cons
         if (!entry.vertex_buffer) return fail("missing chunk vertex buffer");
         queue.write_buffer(*entry.vertex_buffer, 0, bytes_of(*chunk->opaque));
       }
+      entry.bounds = bounds_of(*chunk->opaque);
       entry.opaque = chunk->opaque;
       entry.opaque_length = opaque_length;
     }
@@ -140,26 +211,18 @@ Result<void> sync_chunks(TerrainGpuCache& cache, const gpu::Device& device, cons
     entry.banners = chunk->banners;
   }
   if (cache.draws_dirty) {
-    // The terrain writes depth; stencil it never touches.
-    gpu::RenderBundleEncoder encoder = device.create_render_bundle_encoder(
-        gpu::RenderBundleEncoderDescriptor{.label = "cached chunk terrain draws",
-                                           .color_formats = {setup.color_format},
-                                           .depth_stencil_format = gpu::TextureFormat::Depth32Float,
-                                           .sample_count = 1,
-                                           .depth_read_only = false,
-                                           .stencil_read_only = true});
-    if (setup.pipeline) encoder.set_pipeline(*setup.pipeline);
-    for (std::uint32_t i = 0; i < setup.bind_groups.size(); ++i)
-      if (setup.bind_groups[i]) encoder.set_bind_group(i, *setup.bind_groups[i]);
-    for (const auto& [pos, entry] : cache.entries) {
-      if (entry.vertex_count == 0 || !entry.vertex_buffer) continue;
-      encoder.set_vertex_buffer(0, *entry.vertex_buffer);
-      encoder.draw({0, entry.vertex_count}, {0, 1});
-    }
-    cache.cached_draws = encoder.finish(gpu::RenderBundleDescriptor{"cached chunk terrain draws"});
+    record_draws(cache, device, setup, drawable_chunks(cache, std::nullopt));
     cache.draws_dirty = false;
   }
   return {};
+}
+
+void cull_draws(TerrainGpuCache& cache, const gpu::Device& device, const TerrainDrawSetup& setup,
+                const std::optional<Mat4>& view_projection) {
+  std::vector<ChunkPos> chunks = drawable_chunks(cache, view_projection);
+  if (!cache.draws_dirty && cache.cached_draws && chunks == cache.drawn) return;
+  record_draws(cache, device, setup, std::move(chunks));
+  cache.draws_dirty = false;
 }
 
 Result<void> pose_chest_lids(TerrainGpuCache& cache, const gpu::Queue& queue, const std::vector<ChestLid>& lids) {
@@ -195,6 +258,8 @@ Result<void> pose_chest_lids(TerrainGpuCache& cache, const gpu::Queue& queue, co
         const std::vector<ChunkVertex> posed = preview::copy_face_vertices(*chest, *entry.opaque, angle);
         const std::uint64_t offset = LOAM_TRY(byte_offset(chest->lid_first, "chest vertex offset overflow"));
         queue.write_buffer(*entry.vertex_buffer, offset, bytes_of(posed));
+        // A lid swung open may reach out of the chunk's box; the box only grows until the next mesh.
+        entry.bounds = bounds_of(posed, entry.bounds);
       }
       if (angle == 0.0f) {
         entry.written_chest_angles.erase(block);
@@ -225,6 +290,7 @@ Result<void> pose_banner_flags(TerrainGpuCache& cache, const gpu::Queue& queue, 
         const std::vector<ChunkVertex> posed = preview::banner_flag_quads(banner, *entry.opaque, time, partial);
         const std::uint64_t offset = LOAM_TRY(byte_offset(banner.flag_first, "banner vertex offset overflow"));
         queue.write_buffer(*entry.vertex_buffer, offset, bytes_of(posed));
+        entry.bounds = bounds_of(posed, entry.bounds);
       }
     }
     entry.banners_written = true;

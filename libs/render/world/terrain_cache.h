@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/error.h"
+#include "core/vector_math.h"
 #include "gpu/gpu.h"
 #include "render/chunks/preview_snapshot.h"
 #include "session/items/chest_lids.h"
@@ -40,6 +41,22 @@ struct TranslucentOrder {
 Result<TranslucentOrder> sort_translucent(const WorldMesh& mesh, const std::array<float, 3>& eye,
                                           std::uint64_t max_buffer_size);
 
+// The box a chunk's opaque vertices lie in, in mesh coordinates.
+struct VertexBounds {
+  std::array<float, 3> lower{};
+  std::array<float, 3> upper{};
+  friend bool operator==(const VertexBounds&, const VertexBounds&) = default;
+};
+
+// The smallest box holding `vertices`, grown to hold `bounds` when given; none for no vertices.
+std::optional<VertexBounds> bounds_of(std::span<const ChunkVertex> vertices,
+                                      std::optional<VertexBounds> bounds = std::nullopt);
+
+// Whether anything inside `box` can reach the screen of a camera with this clip transform (clip x and
+// y within -w..w, depth 0..w, as the GPU clips): false only when the whole box, widened a little
+// against rounding, lies beyond one of those six planes.
+bool box_may_show(const Mat4& view_projection, const VertexBounds& box);
+
 // One chunk's GPU copy: its opaque vertices in a buffer of their own, the lists they came from (by
 // identity only) and the lid angles written over its chests.
 struct ChunkGpuEntry {
@@ -56,6 +73,8 @@ struct ChunkGpuEntry {
   std::uint64_t capacity = 0;
   std::map<IVec3, float> written_chest_angles;  // non-zero angles only
   std::uint32_t vertex_count = 0;
+  // Where the vertices in the buffer lie, posed lids and flags included; none when there are none.
+  std::optional<VertexBounds> bounds;
 };
 
 // What recording the bundle of chunk draws takes from the renderer.
@@ -73,6 +92,7 @@ struct ChestLid {
 struct TerrainGpuCache {
   std::map<ChunkPos, ChunkGpuEntry> entries;
   std::optional<gpu::RenderBundle> cached_draws;
+  std::vector<ChunkPos> drawn;  // the chunks `cached_draws` draws, in order
   std::map<ChunkPos, std::map<IVec3, float>> animated_chest_chunks;
   bool draws_dirty = true;
   bool translucent_dirty = false;
@@ -89,6 +109,12 @@ struct TerrainGpuCache {
 Result<void> sync_chunks(TerrainGpuCache& cache, const gpu::Device& device, const gpu::Queue& queue,
                          const WorldMesh& mesh, const TerrainDrawSetup& setup);
 
+// Records the bundle again with only the chunks whose box may show through `view_projection` (every
+// chunk without one), in the same order, when that set differs from what it draws. Leaving out a
+// chunk that cannot reach the screen changes no pixel; on a software GPU the vertices of the chunks
+// behind and beside the camera are most of the frame.
+void cull_draws(TerrainGpuCache& cache, const gpu::Device& device, const TerrainDrawSetup& setup,
+                const std::optional<Mat4>& view_projection);
 // Writes the lids whose angle changed since the last write, and the closing ones once more at 0.
 Result<void> pose_chest_lids(TerrainGpuCache& cache, const gpu::Queue& queue, const std::vector<ChestLid>& lids);
 

@@ -1,7 +1,7 @@
 #pragma once
 
 // The rendering side of the world viewer, the play window of a saved world: the window and renderer
-// slots, the frame update's and the sky stage's state, the mesh worker and the chunk stream, the images
+// slots, the frame update's and the sky stage's state, the mesh worker, the images
 // loaded before the window opens and the frame clocks. The world viewer application holds it, wires
 // its ports and forwards its window callbacks here.
 
@@ -15,7 +15,6 @@
 #include "gui/frame_pacer.h"
 #include "gui/settings.h"
 #include "platform/window.h"
-#include "render/chunks/chunk_stream.h"
 #include "render/chunks/preview_worker.h"
 #include "render/sky/end_sky_texture.h"
 #include "render/sky/sky_background.h"
@@ -63,7 +62,6 @@ struct WorldViewerState {
   FrameUpdateState frame;
   std::optional<FrameSkyState> sky = FrameSkyState{};  // absent: no sky, weather or overlay pass
   std::optional<MeshWorker> mesh_worker;
-  std::optional<ChunkStream> stream;
 
   WorldViewerImages images;
   Shared<Atlas> block_atlas;  // the opened world's, given to the renderer

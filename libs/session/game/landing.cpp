@@ -75,7 +75,6 @@ void fall_damage(LoadedGame& game, BlockStateId on_id, bool honey_landing) {
     game.ticks.damage_inexact = 1;
     return;
   }
-  if (outcome->died) entities.check_player_death(game);
   if (outcome->damage >= 1) {
     push_sound(game, outcome->damage < 5 ? "entity.player.small_fall" : "entity.player.big_fall", 1.0f, 1.0f);
     if (p.silent == 0) {

@@ -340,22 +340,16 @@ Result<void> LootServices::apply_pending_chest_loot_from_sequence(SavedChest& ch
   return loam::apply_pending_chest_loot(chest, table_id, table, random, luck, registry);
 }
 
-namespace {
-
-// 0 dry, 1 raining, 2 unknown, as the weather of the game gives it.
-std::uint8_t raining_byte(const LoadedGame& game) {
+std::uint8_t entity_rain_state(const LoadedGame& game) {
   if (game.restores.weather_participation == 0) return 0;
   if (game.restores.weather_participation != 2 && game.restores.weather_levels)
     return game.restores.weather_levels->rain > 0.2f ? 1 : 0;
   return 2;
 }
 
-}  // namespace
-
-// Dropped items, then orbs, after the player moved.
+// The dropped items after the player moved; the upkeep ticks the orbs after them, once.
 void EntityRules::tick_item_entities(LoadedGame& game) {
-  entity_ticks::tick_items(game, true, raining_byte(game));
-  (void)game.tick_experience_orbs(true);
+  entity_ticks::tick_items(game, true, entity_rain_state(game));
 }
 // A missing chunk is answered with its position, so that the opening loads it and asks again.
 Result<SpawnAnswer> EntityRules::search_world_spawn(LoadedGame& game) {
@@ -1060,8 +1054,6 @@ Result<FallDamageOutcome> EntityRules::apply_fall_damage(LoadedGame& game, doubl
   outcome.died = result.hit.has_value() && !(game.survival.health_and_food.health > 0.0f);
   return outcome;
 }
-// The reaction to every hit already plays the death sound; nothing is left to check.
-void EntityRules::check_player_death(LoadedGame&) {}
 void EntityRules::knockback_player(LoadedGame& game, std::string_view damage_type, float) {
   damage::knock_back_player(game, damage_type);
 }
@@ -1124,8 +1116,8 @@ Result<void> LootServices::apply_movement_modifiers(LoadedGame& game, const Loca
 }
 
 // use chain and block breaking
-// Without the item rules the ray meets nothing, every hand exchange refuses and no block has a
-// mining class; wear goes through the durability rules, which need no data of their own.
+// The use ray also stops at fluid sources; the exchanges and the tool rules are the inventory's and
+// the tools' own, and wear goes through the durability rules, which need no data of their own.
 RayHit ItemServices::target_block_for_use(const LoadedGame& game, const std::array<double, 3>& eye,
                                           const std::array<float, 3>& direction, double reach) {
   return saved_world_ray(game, eye, direction, reach, raycast::target_block_for_use);

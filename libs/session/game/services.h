@@ -343,23 +343,27 @@ class FluidRules {
                                      const std::array<double, 3>& movement, std::uint8_t order, const IVec3& block);
 };
 
+// Whether it rains on the dropped items and orbs: 0 dry, 1 raining, 2 unknown, as the game's weather
+// gives it.
+std::uint8_t entity_rain_state(const LoadedGame& game);
+
 class EntityRules {
  public:
   virtual ~EntityRules() = default;
-  // The tick's step for dropped items and experience orbs.
-  virtual void tick_item_entities(LoadedGame& game);
+  // The tick's step for dropped items (the upkeep ticks the experience orbs after it).
+  void tick_item_entities(LoadedGame& game);
   // Drops `stack` as an item entity at `position` (world coordinates); false when it was not dropped.
-  virtual bool drop_item(LoadedGame& game, ItemStack stack, const DVec3& position);
+  bool drop_item(LoadedGame& game, ItemStack stack, const DVec3& position);
   // One answer of the initial spawn search round the world respawn.
   virtual Result<SpawnAnswer> search_world_spawn(LoadedGame& game);
   // Tick-side helpers.
   // Lifts the experience orbs that overlap the top of the block at `block` (world coordinates).
   void push_orbs_up(LoadedGame& game, const IVec3& block);
   // The experience orb tick; `rain` is 0 dry, 1 raining, 2 unknown.
-  virtual Result<void> tick_experience_orbs(LoadedGame& game, bool alive, std::uint8_t rain);
+  Result<void> tick_experience_orbs(LoadedGame& game, bool alive, std::uint8_t rain);
   // World tick phases.
   // Moves a falling block one tick (gravity, drag, bubble columns, collisions).
-  virtual FallingTravel travel_falling_block(LoadedGame& game, FallingBlock& block);
+  FallingTravel travel_falling_block(LoadedGame& game, FallingBlock& block);
   // Player actions.
   // The respawn choice of each tick; the default makes it from the two operations below.
   virtual void select_respawn(LoadedGame& game);
@@ -370,9 +374,9 @@ class EntityRules {
   Result<void> respawn_chunk_ready(const LoadedGame& game, std::int32_t x, std::int32_t z);
   void spawn_experience_orbs(LoadedGame& game, const DVec3& position, std::int32_t amount);
   // The dropped items and orbs of a dead player's tick; `raining` 0 dry, 1 raining, 2 unknown.
-  virtual void tick_items_while_dead(LoadedGame& game, std::uint8_t raining);
+  void tick_items_while_dead(LoadedGame& game, std::uint8_t raining);
   // Whether no block collision box intersects the box (world coordinates, min then max).
-  virtual bool scan_blocks(const LoadedGame& game, const std::array<double, 6>& box);
+  bool scan_blocks(const LoadedGame& game, const std::array<double, 6>& box);
   // Chunk residency.
   // What `state` means to the heightmaps under `tags`.
   Result<HeightmapBehavior> blocks_motion_state(const BlockState& state, const HeightmapBlockTags& tags);
@@ -391,43 +395,40 @@ class EntityRules {
   // Hurts the health record (a copy or the player's own); the damage that took effect, 0 when none.
   Result<float> hurt(const LoadedGame& game, HealthAndFood& health, float amount, std::string_view damage_type);
   // Hurts the player and records a death it causes; the damage that took effect.
-  virtual Result<float> damage_player(LoadedGame& game, float amount, std::string_view damage_type, DeathCause cause);
+  Result<float> damage_player(LoadedGame& game, float amount, std::string_view damage_type, DeathCause cause);
   // Sets the player burning for at least `ticks`, scaled by the burning time; never lowers the fire.
   void ignite_player(LoadedGame& game, std::int32_t ticks);
   // Moves the player by one of the four travel variants, updating the motion state in place.
-  virtual TravelResult travel(LoadedGame& game, const TravelValues& values);
+  TravelResult travel(LoadedGame& game, const TravelValues& values);
   // Player phases: landing and upkeep (phases2).
   // The block (origin-relative) whose collision shape holds up the box, moved by `offset`; none when
   // nothing does.
-  virtual std::optional<IVec3> supporting_block(const LoadedGame& game, const PlayerBox& box,
-                                                const std::array<double, 3>& offset);
+  std::optional<IVec3> supporting_block(const LoadedGame& game, const PlayerBox& box,
+                                        const std::array<double, 3>& offset);
   // The fall damage of landing on `on_block` after falling `fall_distance`.
-  virtual Result<FallDamageOutcome> apply_fall_damage(LoadedGame& game, double fall_distance, BlockStateId on_block);
-  virtual void check_player_death(LoadedGame& game);
-  virtual void knockback_player(LoadedGame& game, std::string_view damage_type, float amount);
-  virtual void movement_game_events(LoadedGame& game, const MovementEventInput& input);
+  Result<FallDamageOutcome> apply_fall_damage(LoadedGame& game, double fall_distance, BlockStateId on_block);
+  void knockback_player(LoadedGame& game, std::string_view damage_type, float amount);
+  void movement_game_events(LoadedGame& game, const MovementEventInput& input);
   // The food step of the tick, from the health and food values and the world's rules.
-  virtual FoodStepAnswer food_step(LoadedGame& game);
+  FoodStepAnswer food_step(LoadedGame& game);
 };
 
 class InventoryRules {
  public:
-  virtual ~InventoryRules() = default;
   // Whether the stack passes the tool check of the mining rules.
   bool passes_tool_check(const ItemStack& stack);
   // Discards the pending crafting overlay; true when there was one.
-  virtual bool discard_crafting_overlay(PlayerInventory& inventory);
-  virtual void recompute_crafting_result(PlayerInventory& inventory, const RecipeSet& recipes);
+  bool discard_crafting_overlay(PlayerInventory& inventory);
+  void recompute_crafting_result(PlayerInventory& inventory, const RecipeSet& recipes);
   // Takes the whole crafting result onto the cursor; returns the stacks to throw.
-  virtual std::vector<ItemStack> take_crafting_result(PlayerInventory& inventory, const RecipeSet& recipes,
-                                                      bool creative);
-  virtual std::vector<ItemStack> drop_from_slot(PlayerInventory& inventory, ItemSlotKind kind, std::uint8_t index,
-                                                bool whole_stack, bool creative);
-  virtual bool quick_move(PlayerInventory& inventory, ItemSlotKind kind, std::uint8_t index, bool creative);
+  std::vector<ItemStack> take_crafting_result(PlayerInventory& inventory, const RecipeSet& recipes, bool creative);
+  std::vector<ItemStack> drop_from_slot(PlayerInventory& inventory, ItemSlotKind kind, std::uint8_t index,
+                                        bool whole_stack, bool creative);
+  bool quick_move(PlayerInventory& inventory, ItemSlotKind kind, std::uint8_t index, bool creative);
   // Crafts repeatedly into the inventory; returns the stacks to throw.
-  virtual std::vector<ItemStack> quick_craft(PlayerInventory& inventory, const RecipeSet& recipes, bool creative);
-  virtual std::vector<ItemStack> drop_carried(PlayerInventory& inventory, bool whole_stack);
-  virtual void update_recipe_book(PlayerInventory& inventory, const std::vector<ResourceId>& recipes);
+  std::vector<ItemStack> quick_craft(PlayerInventory& inventory, const RecipeSet& recipes, bool creative);
+  std::vector<ItemStack> drop_carried(PlayerInventory& inventory, bool whole_stack);
+  void update_recipe_book(PlayerInventory& inventory, const std::vector<ResourceId>& recipes);
   // One step of the weather cycle's timers and flags.
   void advance_weather_cycle(WeatherState& weather, Lcg48Random& random);
   // Total armour and toughness of the worn equipment with the two attributes.
@@ -436,25 +437,24 @@ class InventoryRules {
                                                    const Shared<EnchantmentRegistry>& enchantments);
   // Player actions.
   // The first block whose collision shape a ray from `eye` (local coordinates) meets within `reach`.
-  virtual RayHit target_block(const LoadedGame& game, const std::array<double, 3>& eye,
-                              const std::array<float, 3>& direction, double reach);
+  RayHit target_block(const LoadedGame& game, const std::array<double, 3>& eye, const std::array<float, 3>& direction,
+                      double reach);
   // The start-breaking input (active, a restart, skip next on a break) and every later tick.
-  virtual BreakStep continue_breaking(const LoadedGame& game, MiningState& state,
-                                      const std::optional<MiningTarget>& target, const ItemStack* held, bool creative,
-                                      const MiningParams& params);
-  virtual BreakStep tick_breaking(const LoadedGame& game, MiningState& state, const std::optional<MiningTarget>& target,
-                                  const ItemStack* held, bool creative, const MiningParams& params);
+  BreakStep continue_breaking(const LoadedGame& game, MiningState& state, const std::optional<MiningTarget>& target,
+                              const ItemStack* held, bool creative, const MiningParams& params);
+  BreakStep tick_breaking(const LoadedGame& game, MiningState& state, const std::optional<MiningTarget>& target,
+                          const ItemStack* held, bool creative, const MiningParams& params);
   // Starts eating or drinking the item of a hand slot; true when handled.
-  virtual bool begin_item_use(LoadedGame& game, std::uint8_t hand, std::uint8_t slot);
-  virtual void apply_consume_effects(LoadedGame& game);
-  virtual void throw_item_from_player(LoadedGame& game, ItemStack stack, bool no_thrower);
-  virtual void drop_item_scattered(LoadedGame& game, ItemStack stack);
-  virtual Result<DrainedInventory> drain_for_death(PlayerInventory& inventory, bool keep);
+  bool begin_item_use(LoadedGame& game, std::uint8_t hand, std::uint8_t slot);
+  void apply_consume_effects(LoadedGame& game);
+  void throw_item_from_player(LoadedGame& game, ItemStack stack, bool no_thrower);
+  void drop_item_scattered(LoadedGame& game, ItemStack stack);
+  Result<DrainedInventory> drain_for_death(PlayerInventory& inventory, bool keep);
   std::vector<ItemStack> hotbar_swap(PlayerInventory& inventory, std::uint8_t slot_kind, std::uint8_t index,
                                      std::uint8_t target_kind, std::uint8_t target_index, bool creative,
                                      const std::optional<Shared<RecipeSet>>& recipes);
   void place_recipe(PlayerInventory& inventory, const Recipe& recipe, const RecipeSet& recipes, bool craft_all);
-  virtual void pick_matching_stack(PlayerInventory& inventory, ItemStack stack, bool creative);
+  void pick_matching_stack(PlayerInventory& inventory, ItemStack stack, bool creative);
   // Player phases: item use (phases2).
   // Ends the active use when the used stack left its slot.
   void validate_item_use(LoadedGame& game);
@@ -462,8 +462,8 @@ class InventoryRules {
   void tick_item_use(LoadedGame& game);
   // demo
   // The throw and the death scatter of the demo world's player into its item store.
-  virtual void session_throw_item_from_player(Session& session, ItemStack stack, bool no_thrower);
-  virtual void session_drop_item_scattered(Session& session, ItemStack stack);
+  void session_throw_item_from_player(Session& session, ItemStack stack, bool no_thrower);
+  void session_drop_item_scattered(Session& session, ItemStack stack);
 };
 
 class LootEffects {
@@ -493,17 +493,15 @@ class LootEffects {
 // What block rules and entity rules call of the inventory and items subsystem.
 class ItemServices {
  public:
-  virtual ~ItemServices() = default;
   // items and orbs
   // kNotResistant, kResistant or kResistanceUndecided: whether the stack resists the damage type.
-  virtual Result<std::uint8_t> read_damage_resistant(const LoadedGame& game, const ItemStack& stack,
-                                                     const EnchantmentRegistry& damage_types,
-                                                     std::string_view damage_type);
+  Result<std::uint8_t> read_damage_resistant(const LoadedGame& game, const ItemStack& stack,
+                                             const EnchantmentRegistry& damage_types, std::string_view damage_type);
   // The path bookkeeping of a spawned dropped item.
-  virtual void move_item_entity(ItemEntity& item, const DVec3& from, const DVec3& to, bool plain);
+  void move_item_entity(ItemEntity& item, const DVec3& from, const DVec3& to, bool plain);
   // Mending by an experience orb's value, drawing from `random`.
-  virtual Result<RepairOutcome> repair_with_experience(const PlayerInventory& inventory, std::int32_t value,
-                                                       Lcg48Random& random);
+  Result<RepairOutcome> repair_with_experience(const PlayerInventory& inventory, std::int32_t value,
+                                               Lcg48Random& random);
   float block_slipperiness(std::string_view block_name);
   // Block placement.
   // The bone-meal step of a crop (kind 3 the four-stage crop): (applicable, new age); draws from `random`.
@@ -512,61 +510,58 @@ class ItemServices {
   // and east, 2-3 north and south, 4-7 diagonal).
   float growth_speed_from_cells(const std::array<std::uint8_t, 9>& cells, const std::array<bool, 8>& same_crop);
   // use chain and block breaking
-  // The view ray that also stops at the surface of fluid sources (local coordinates); a miss without
-  // the ray rules.
-  virtual RayHit target_block_for_use(const LoadedGame& game, const std::array<double, 3>& eye,
-                                      const std::array<float, 3>& direction, double reach);
+  // The view ray that also stops at the surface of fluid sources (local coordinates).
+  RayHit target_block_for_use(const LoadedGame& game, const std::array<double, 3>& eye,
+                              const std::array<float, 3>& direction, double reach);
   // The hand exchanges of bottles, buckets, potions, banners, dyed items and compasses; each refuses
-  // without the exchange rules.
-  virtual ExchangeOutcome fill_bucket_in_hand(PlayerInventory& inventory, ItemSlotKind kind, std::uint8_t index,
-                                              std::string_view filled_bucket, bool creative);
+  // a hand that holds nothing it can exchange.
+  ExchangeOutcome fill_bucket_in_hand(PlayerInventory& inventory, ItemSlotKind kind, std::uint8_t index,
+                                      std::string_view filled_bucket, bool creative);
   // True when the poured bucket is accounted for in the hand.
-  virtual bool pour_bucket_result(PlayerInventory& inventory, ItemSlotKind kind, std::uint8_t index, bool creative);
-  virtual ExchangeOutcome fill_glass_bottle_in_hand(PlayerInventory& inventory, ItemSlotKind kind, std::uint8_t index,
-                                                    bool creative);
-  virtual ExchangeOutcome empty_potion_in_hand(PlayerInventory& inventory, ItemSlotKind kind, std::uint8_t index,
-                                               bool creative);
-  virtual ExchangeOutcome empty_bucket_in_cauldron(PlayerInventory& inventory, ItemSlotKind kind, std::uint8_t index,
-                                                   bool creative);
-  virtual ExchangeOutcome wash_banner_in_hand(PlayerInventory& inventory, ItemSlotKind kind, std::uint8_t index,
-                                              bool creative);
-  virtual ExchangeOutcome wash_dyed_item_in_hand(PlayerInventory& inventory, ItemSlotKind kind, std::uint8_t index);
-  virtual ExchangeOutcome bind_compass_to_lodestone(PlayerInventory& inventory, ItemSlotKind kind, std::uint8_t index,
-                                                    const LodestoneTracker& tracker, bool creative);
-  // The tool rules: without them no block has a mining class and no stack an evaluation.
-  virtual std::optional<BlockMiningClass> block_mining_class(std::string_view block_name);
-  virtual std::optional<ToolEvaluation> mining_speed(const BlockMiningClass& mining_class, const ItemStack* held);
-  virtual std::optional<ToolEvaluation> mining_evaluation(const BlockMiningClass& mining_class, const ItemStack* held,
-                                                          std::uint16_t tag_bits);
-  virtual std::optional<ToolEvaluation> tool_rule_speed(const BlockMiningClass& mining_class, const ItemStack& held,
-                                                        std::string_view block_name, const MiningTags& tags);
+  bool pour_bucket_result(PlayerInventory& inventory, ItemSlotKind kind, std::uint8_t index, bool creative);
+  ExchangeOutcome fill_glass_bottle_in_hand(PlayerInventory& inventory, ItemSlotKind kind, std::uint8_t index,
+                                            bool creative);
+  ExchangeOutcome empty_potion_in_hand(PlayerInventory& inventory, ItemSlotKind kind, std::uint8_t index,
+                                       bool creative);
+  ExchangeOutcome empty_bucket_in_cauldron(PlayerInventory& inventory, ItemSlotKind kind, std::uint8_t index,
+                                           bool creative);
+  ExchangeOutcome wash_banner_in_hand(PlayerInventory& inventory, ItemSlotKind kind, std::uint8_t index, bool creative);
+  ExchangeOutcome wash_dyed_item_in_hand(PlayerInventory& inventory, ItemSlotKind kind, std::uint8_t index);
+  ExchangeOutcome bind_compass_to_lodestone(PlayerInventory& inventory, ItemSlotKind kind, std::uint8_t index,
+                                            const LodestoneTracker& tracker, bool creative);
+  // The tool rules: a block outside the class table has no mining class, and a stack that is neither
+  // hand, shears nor a checked tool has no evaluation.
+  std::optional<BlockMiningClass> block_mining_class(std::string_view block_name);
+  std::optional<ToolEvaluation> mining_speed(const BlockMiningClass& mining_class, const ItemStack* held);
+  std::optional<ToolEvaluation> mining_evaluation(const BlockMiningClass& mining_class, const ItemStack* held,
+                                                  std::uint16_t tag_bits);
+  std::optional<ToolEvaluation> tool_rule_speed(const BlockMiningClass& mining_class, const ItemStack& held,
+                                                std::string_view block_name, const MiningTags& tags);
   // Wears the stack in a slot by `amount`; true when it broke.
-  virtual bool damage_held_item(PlayerInventory& inventory, ItemSlotKind kind, std::uint8_t index, std::uint32_t amount,
-                                Lcg48Random& random);
-  // (applies, amount): the experience a mined block grants through the tool's enchantments; none
-  // without the experience rules.
+  bool damage_held_item(PlayerInventory& inventory, ItemSlotKind kind, std::uint8_t index, std::uint32_t amount,
+                        Lcg48Random& random);
+  // (applies, amount): the experience a mined block grants through the tool's enchantments; (false, 0)
+  // for a block that grants none.
   Result<std::pair<bool, std::int32_t>> block_experience_bonus(std::string_view block_name, const ItemStack* held,
                                                                const EnchantmentRegistry* enchantments,
                                                                Lcg48Random& random);
   // damage and survival
   // (armor 0..30, armor toughness 0..20) of the attributes with the worn items' modifiers.
-  virtual Result<std::pair<double, double>> armor_and_toughness(const AttributeInstance& armor,
-                                                                const AttributeInstance& toughness,
-                                                                const PlayerInventory& inventory,
-                                                                const ActiveRegistries& registries);
+  Result<std::pair<double, double>> armor_and_toughness(const AttributeInstance& armor,
+                                                        const AttributeInstance& toughness,
+                                                        const PlayerInventory& inventory,
+                                                        const ActiveRegistries& registries);
   // Recomputes the cached armour values when the inventory's revision is not the cached one.
-  virtual Result<void> refresh_armor_cache(ArmorCache& cache, const PlayerInventory& inventory);
+  Result<void> refresh_armor_cache(ArmorCache& cache, const PlayerInventory& inventory);
   // Wears the worn pieces that take damage when their wearer is hurt; on error nothing changes.
-  virtual Result<void> damage_equipment_on_hurt(PlayerInventory& inventory, float amount, std::string_view damage_type,
-                                                Lcg48Random& random, const ItemDamageRules& rules);
+  Result<void> damage_equipment_on_hurt(PlayerInventory& inventory, float amount, std::string_view damage_type,
+                                        Lcg48Random& random, const ItemDamageRules& rules);
   // A copy of `base` with the worn items' modifiers of one attribute, named by its path.
-  virtual Result<AttributeInstance> collect_attribute_modifiers(const AttributeInstance& base,
-                                                                const PlayerInventory& inventory,
-                                                                const ActiveRegistries& registries,
-                                                                std::string_view attribute);
+  Result<AttributeInstance> collect_attribute_modifiers(const AttributeInstance& base, const PlayerInventory& inventory,
+                                                        const ActiveRegistries& registries, std::string_view attribute);
   // Whether an item use event's effects apply, with its sounds; hands its particles to `particles`.
-  virtual ConsumeEventOutcome consume_effect_outcome(const ItemUseEvent& event, Lcg48Random& random,
-                                                     ConsumeParticleSink* particles);
+  ConsumeEventOutcome consume_effect_outcome(const ItemUseEvent& event, Lcg48Random& random,
+                                             ConsumeParticleSink* particles);
   // Merges a new effect into an occupied slot's effect; whether it changed.
   bool apply_effect(StatusEffect& current, const StatusEffect& incoming);
 };
@@ -586,12 +581,12 @@ class LootServices {
                                                       std::optional<float> luck, const ItemRegistry& registry);
   // Block change pipeline.
   // Whether a block carrying block-entity components can have its loot rolled.
-  virtual Result<void> check_block_loot(const LoadedGame& game, std::string_view block_name, const NbtTag& components);
+  Result<void> check_block_loot(const LoadedGame& game, std::string_view block_name, const NbtTag& components);
   // Spawns rolled stacks at a block (world coordinates), at `face` when given.
-  virtual void drop_block_loot(LoadedGame& game, const IVec3& position, std::optional<IVec3> face,
-                               std::vector<ItemStack> stacks);
+  void drop_block_loot(LoadedGame& game, const IVec3& position, std::optional<IVec3> face,
+                       std::vector<ItemStack> stacks);
   // Spawns the drops of a block a consequence removed (world coordinates).
-  virtual void drop_block_loot_for_change(LoadedGame& game, const IVec3& position, std::string_view block_name);
+  void drop_block_loot_for_change(LoadedGame& game, const IVec3& position, std::string_view block_name);
   // Tick-side helpers.
   // Lifts the dropped items that overlap the block at `block` (world coordinates).
   void push_small_entities_up(LoadedGame& game, const IVec3& block);
@@ -603,8 +598,8 @@ class LootServices {
                                                                    const NbtTag& components,
                                                                    const BlockLootTables& tables, RandomSource& random);
   // Drops a broken container's stacks as item entities at `position` (world coordinates).
-  virtual void scatter_container_contents(LoadedGame& game, const IVec3& position,
-                                          std::span<const std::optional<ItemStack>> slots);
+  void scatter_container_contents(LoadedGame& game, const IVec3& position,
+                                  std::span<const std::optional<ItemStack>> slots);
   // Respawn (spawn group). The respawn rules of the saved respawn point's environment at `biome`.
   Result<RespawnRuleValues> respawn_rules_at(const LoadedGame& game, std::string_view biome);
   // Whether the respawn dimension's sky is dark now; none when it cannot be told.
@@ -626,20 +621,18 @@ class LootServices {
   // use chain and block breaking
   // The drops of a broken block that no preflight rolled (world coordinates), with the held stack and
   // its evaluation when one was made; nothing without the loot rules.
-  virtual void roll_and_drop_block_loot(LoadedGame& game, const IVec3& position, std::string_view block_name,
-                                        const std::optional<ItemStack>& held,
-                                        const std::optional<ToolEvaluation>& evaluation);
+  void roll_and_drop_block_loot(LoadedGame& game, const IVec3& position, std::string_view block_name,
+                                const std::optional<ItemStack>& held, const std::optional<ToolEvaluation>& evaluation);
   // Whether an interaction loot table's conditions pass for the tool, and the random sequence the
   // table names; both unavailable without the interaction loot rules.
-  virtual Result<bool> evaluate_interaction_loot(const BlockLootTables& tables, const ResourceId& table,
-                                                 const ToolContext& tool);
-  virtual Result<std::optional<ResourceId>> interaction_loot_table_for(const BlockLootTables& tables,
-                                                                       const ResourceId& table);
+  Result<bool> evaluate_interaction_loot(const BlockLootTables& tables, const ResourceId& table,
+                                         const ToolContext& tool);
+  Result<std::optional<ResourceId>> interaction_loot_table_for(const BlockLootTables& tables, const ResourceId& table);
   // A tool transformation table's answer for the clicked state and face at `position` (origin-
   // relative); no answer without the transformation rules.
-  virtual Result<std::optional<TransformOutcome>> transform_block(const LoadedGame& game, const BlockTransformer& table,
-                                                                  const BlockState& clicked, std::string_view face,
-                                                                  const IVec3& position);
+  Result<std::optional<TransformOutcome>> transform_block(const LoadedGame& game, const BlockTransformer& table,
+                                                          const BlockState& clicked, std::string_view face,
+                                                          const IVec3& position);
 };
 
 // The rules both game states hold; `standard` fills each with the game's own.

@@ -281,13 +281,7 @@ bool LoadedGame::section_has_melting_snow(std::int32_t chunk_x, std::int32_t chu
 }
 
 Result<void> LoadedGame::tick_experience_orbs(bool alive) {
-  std::uint8_t rain = 2;
-  if (restores.weather_participation == 0) {
-    rain = 0;
-  } else if (restores.weather_participation != 2 && restores.weather_levels) {
-    rain = restores.weather_levels->rain > 0.2f ? 1 : 0;
-  }
-  return services.entities->tick_experience_orbs(*this, alive, rain);
+  return services.entities->tick_experience_orbs(*this, alive, entity_rain_state(*this));
 }
 
 }  // namespace loam

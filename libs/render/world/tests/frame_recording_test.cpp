@@ -103,6 +103,30 @@ TEST_F(FrameTest, PassesFollowTheFrameFlags) {
   }
 }
 
+TEST_F(FrameTest, TheGuiOverlayIsDrawnOnlyOverItsVisiblePixels) {
+  GuiFrame hud = frame(160, 90, 0);
+  for (std::uint32_t x = 40; x < 120; ++x) hud.pixels[80 * 160 + x] = 0xFF102030;
+  ASSERT_TRUE(GuiOverlay::upload(*renderer, hud, false));
+  update_gui_scale_uniform(*renderer, 2);
+  machine.backend.take_trace();
+  const auto gui_pass = [](const std::vector<std::string>& trace) {
+    const auto begin = std::find_if(trace.begin(), trace.end(), [](const std::string& line) {
+      return line.starts_with("begin_render_pass \"GUI overlay pass\"");
+    });
+    std::vector<std::string> out;
+    for (auto it = begin; it != trace.end() && !it->starts_with("end_pass"); ++it)
+      if (it->starts_with("set_scissor_rect") || it->starts_with("draw")) out.push_back(*it);
+    return out;
+  };
+  EXPECT_THAT(gui_pass(record()), ElementsAre("set_scissor_rect 80 160 160 2", "draw 0..6 0..1"));
+  // A frame with nothing to show keeps its pass but draws nothing in it.
+  ASSERT_TRUE(GuiOverlay::upload(*renderer, frame(160, 90, 0x00FFFFFF), false));
+  machine.backend.take_trace();
+  const std::vector<std::string> trace = record();
+  EXPECT_EQ(passes(trace).back(), "GUI overlay pass -> surface texture");
+  EXPECT_THAT(gui_pass(trace), IsEmpty());
+}
+
 TEST_F(FrameTest, SkyAndScreenOverlaysTakeTheirPlaces) {
   Renderer& r = *renderer;
   SkyPasses& sky = r.sky_passes;
@@ -222,7 +246,8 @@ TEST_F(FrameTest, AcquisitionOutcomes) {
   EXPECT_FALSE(same_object(before, renderer->surface));
 
   machine.backend.push_acquisition(Status::Validation);
-  EXPECT_EQ(testing::error_of(renderer->record_frame(kEye, kFrameRecordingForward)), "graphics surface validation failed");
+  EXPECT_EQ(testing::error_of(renderer->record_frame(kEye, kFrameRecordingForward)),
+            "graphics surface validation failed");
 }
 
 TEST(FrameRecording, ALostSurfaceThatCannotBeRecreatedFailsTheFrame) {

@@ -41,6 +41,7 @@ class FakeGame final : public GamePort {
     return submersion;
   }
   const ClockStates& world_clocks() const override { return clocks; }
+  void push_input(PlayerInput) override {}
 };
 
 ResourceId id(std::string_view text) { return ResourceId::parse(text).value(); }

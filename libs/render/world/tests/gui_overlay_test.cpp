@@ -119,7 +119,8 @@ TEST_F(OverlayTest, WithoutAGlintTextureMasksAreIgnored) {
 TEST_F(OverlayTest, IndicatorAndHudUploadsLeaveTheMainSlotAndFlagAsTheyWere) {
   ASSERT_TRUE(GuiOverlay::upload(*renderer, gui_overlay_frame(40, 20), true));
   const gpu::BindGroup main = renderer->gui_overlay.bind_group;
-  ASSERT_TRUE(GuiOverlay::upload_attack_indicators(*renderer, std::pair{gui_overlay_frame(16, 16), gui_overlay_frame(16, 8)}, 427, 240));
+  ASSERT_TRUE(GuiOverlay::upload_attack_indicators(
+      *renderer, std::pair{gui_overlay_frame(16, 16), gui_overlay_frame(16, 8)}, 427, 240));
   ASSERT_TRUE(GuiOverlay::upload_hud_before_blur(*renderer, gui_overlay_frame(30, 10)));
   EXPECT_TRUE(same_object(main, renderer->gui_overlay.bind_group));
   EXPECT_EQ(renderer->gui_overlay.width, 40u);
@@ -131,9 +132,9 @@ TEST_F(OverlayTest, IndicatorAndHudUploadsLeaveTheMainSlotAndFlagAsTheyWere) {
   EXPECT_EQ(renderer->indicator_scale_binding.offset, (std::array<std::int32_t, 2>{205, 129}));
 
   // A failing indicator upload still trades the slots back.
-  EXPECT_EQ(
-      testing::error_of(GuiOverlay::upload_attack_indicators(*renderer, std::pair{gui_overlay_frame(0, 0), gui_overlay_frame(4, 4)}, 427, 240)),
-      "GUI overlay size is unsupported");
+  EXPECT_EQ(testing::error_of(GuiOverlay::upload_attack_indicators(
+                *renderer, std::pair{gui_overlay_frame(0, 0), gui_overlay_frame(4, 4)}, 427, 240)),
+            "GUI overlay size is unsupported");
   EXPECT_TRUE(same_object(main, renderer->gui_overlay.bind_group));
   EXPECT_TRUE(renderer->screen_open);
 }
@@ -207,6 +208,54 @@ TEST(GuiOverlayMath, PixelConversionOfEveryLength) {
       EXPECT_EQ(rgba[4 * i + 3], p >> 24) << n << " " << i;
     }
     EXPECT_EQ(rgba[4 * n], 0xEE) << "wrote past the end at length " << n;
+  }
+}
+
+TEST(GuiOverlayMath, VisibleBoundsHoldEveryPixelWithAlpha) {
+  struct Case {
+    const char* name;
+    std::uint32_t width;
+    std::vector<std::uint32_t> pixels;
+    std::optional<GuiPixelBounds> bounds;
+  };
+  const std::uint32_t clear = 0x00FFFFFF;  // colour bytes without alpha count as transparent
+  const std::vector<Case> cases{
+      {"all transparent", 3, {clear, clear, clear, clear, clear, clear}, std::nullopt},
+      {"empty frame", 3, {}, std::nullopt},
+      {"zero width", 0, {0xFF000000u}, std::nullopt},
+      {"one faint pixel", 3, {clear, clear, clear, clear, 0x01000000u, clear}, GuiPixelBounds{1, 1, 2, 2}},
+      {"corners", 3, {0xFF000000u, clear, clear, clear, clear, 0x80000000u}, GuiPixelBounds{0, 0, 3, 2}},
+      {"rows apart",
+       4,
+       {clear, clear, 0xFF000000u, clear, clear, clear, clear, clear, clear, 0xFF000000u, clear, clear},
+       GuiPixelBounds{1, 0, 3, 3}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(visible_bounds(c.pixels, c.width), c.bounds) << c.name;
+}
+
+TEST(GuiOverlayMath, OverlayScissorCoversTheScaledVisiblePixels) {
+  struct Case {
+    const char* name;
+    GuiPixelBounds visible;
+    std::uint32_t scale, framebuffer_width, framebuffer_height;
+    std::optional<ScissorRect> rect;
+  };
+  // An overlay of 160 x 90.
+  const std::vector<Case> cases{
+      {"inside at scale 2", {10, 20, 30, 25}, 2, 320, 180, ScissorRect{20, 40, 40, 10}},
+      {"scale 0 counts as 1", {10, 20, 30, 25}, 0, 320, 180, ScissorRect{10, 20, 20, 5}},
+      {"the last column and row reach the framebuffer's edges",
+       {150, 80, 160, 90},
+       2,
+       330,
+       187,
+       ScissorRect{300, 160, 30, 27}},
+      {"clamped to a smaller framebuffer", {100, 50, 150, 60}, 2, 250, 110, ScissorRect{200, 100, 50, 10}},
+      {"wholly outside", {140, 0, 150, 10}, 2, 250, 110, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(overlay_scissor_rect(c.visible, 160, 90, c.scale, c.framebuffer_width, c.framebuffer_height), c.rect)
+        << c.name;
   }
 }
 

@@ -3,8 +3,11 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
+#include "render/world/frame_recording.h"
+#include "render/world/renderer.h"
 #include "render/world/tests/recording_machine.h"
 #include "session/items/hand_animation.h"
 #include "testing/png.h"
@@ -150,6 +153,81 @@ TEST_F(GpuCacheTest, UnchangedHandlesCostNothingAndSameCountsKeepTheBundle) {
   EXPECT_EQ(count(sync(mesh), "finish_bundle"), 1u);
 }
 
+// A chunk of one quad at height 0 over its 16 x 16 columns, in mesh coordinates.
+Shared<std::vector<ChunkVertex>> ground_of(ChunkPos pos) {
+  const float x = 16.0f * static_cast<float>(pos.x);
+  const float z = 16.0f * static_cast<float>(pos.z);
+  std::vector<ChunkVertex> out;
+  for (const auto& [dx, dz] : {std::pair{0, 0}, {16, 0}, {16, 16}, {0, 0}, {16, 16}, {0, 16}})
+    out.push_back(ChunkVertex{{x + static_cast<float>(dx), 0, z + static_cast<float>(dz)}});
+  return make_shared_value<std::vector<ChunkVertex>>(std::move(out));
+}
+
+TEST(TerrainCache, BoxesOutsideTheViewAreTheOnlyOnesThatCannotShow) {
+  // From (0, 2, 0) looking along -z, 70 degrees high, 16:9.
+  const float half = 35.0f * 0.017453292f;
+  const Mat4 camera = camera_projection(16.0f / 9.0f, std::cos(half) / std::sin(half)) *
+                      look_in_direction({0, 2, 0}, {0, 0, -1}, {0, 1, 0});
+  struct Case {
+    const char* name;
+    terrain_cache::VertexBounds box;
+    bool shows;
+  };
+  const std::vector<Case> cases{
+      {"ahead", {{-1, 0, -10}, {1, 1, -9}}, true},
+      {"behind", {{-1, 0, 5}, {1, 1, 6}}, false},
+      {"around the eye", {{-8, -8, -8}, {8, 8, 8}}, true},
+      {"far to the left", {{-200, 0, -10}, {-150, 1, -9}}, false},
+      {"a sliver past the right edge", {{30, 0, -20}, {60, 0, -20}}, false},
+      {"the same sliver reaching in", {{10, 0, -20}, {60, 0, -20}}, true},
+      {"beyond the far plane", {{-1, 0, -2000}, {1, 1, -1500}}, false},
+      {"crossing the far plane", {{-1, 0, -2000}, {1, 1, -1000}}, true},
+      {"flat on the ground below", {{-50, 0, -50}, {50, 0, 50}}, true},
+      {"high above", {{-5, 100, -20}, {5, 110, -10}}, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(terrain_cache::box_may_show(camera, c.box), c.shows) << c.name;
+  // A camera that is not a number hides nothing.
+  Mat4 broken;
+  for (auto& column : broken.m) column.fill(std::nanf(""));
+  EXPECT_TRUE(terrain_cache::box_may_show(broken, {{-1, 0, 5}, {1, 1, 6}}));
+  EXPECT_EQ(terrain_cache::bounds_of(*ground_of({1, -2})), (terrain_cache::VertexBounds{{16, 0, -32}, {32, 0, -16}}));
+  EXPECT_EQ(terrain_cache::bounds_of(std::vector<ChunkVertex>{}), std::nullopt);
+}
+
+TEST_F(GpuCacheTest, OnlyChunksInViewAreDrawnInTheirOrder) {
+  WorldMesh mesh;
+  for (std::int32_t z = -2; z <= 1; ++z)
+    for (std::int32_t x = -2; x <= 1; ++x)
+      mesh.meshes.make_mut().emplace(ChunkPos{x, z}, chunk_mesh(ground_of({x, z})));
+  sync(mesh);
+  const terrain_cache::TerrainDrawSetup setup{
+      renderer->surface_config.format,
+      &renderer->terrain_pipeline,
+      {&renderer->terrain_bind_group, &renderer->lightmap_bind_group, &renderer->fog_bind_group}};
+  const auto cull = [&](Vec3 eye, Vec3 direction) {
+    terrain_cache::cull_draws(cache, renderer->device, setup, renderer->world_view_projection(eye, direction));
+    return machine.backend.take_trace();
+  };
+  // The machine's square surface sees 35 degrees to either side. Looking north (-z) from just above
+  // the corner of four chunks: the two rows behind are left out, and the two chunks of the row ahead
+  // that lie wholly beyond those 35 degrees; the rest are drawn in key order.
+  EXPECT_EQ(count(cull({0, 1, 0}, {0, 0, -1}), "finish_bundle"), 1u);
+  EXPECT_EQ(cache.drawn, (std::vector<ChunkPos>{{-2, -2}, {-1, -2}, {-1, -1}, {0, -2}, {0, -1}, {1, -2}}));
+  // The same view again records nothing.
+  EXPECT_TRUE(cull({0, 1, 0}, {0, 0, -1}).empty());
+  // Looking east from the west column's east edge: that column is left out, and the two corners of the
+  // next beyond 35 degrees; the rest are kept in key order.
+  EXPECT_EQ(count(cull({-15.5f, 1, 0}, {1, 0, 0}), "finish_bundle"), 1u);
+  EXPECT_EQ(cache.drawn.size(), 10u);
+  EXPECT_TRUE(std::is_sorted(cache.drawn.begin(), cache.drawn.end()));
+  EXPECT_EQ(std::count_if(cache.drawn.begin(), cache.drawn.end(), [](ChunkPos p) { return p.x == -2; }), 0);
+  // Without a camera every chunk is drawn; each draw is its chunk's whole buffer.
+  terrain_cache::cull_draws(cache, renderer->device, setup, std::nullopt);
+  const std::vector<std::string> whole = machine.backend.take_trace();
+  EXPECT_EQ(cache.drawn.size(), 16u);
+  EXPECT_EQ(count(whole, "draw 0..6 0..1"), 16u);
+}
+
 TEST_F(GpuCacheTest, ChestLidsAreWrittenWhenTheirAngleChanges) {
   const ChestEntry chest{"south", 6, 12, IVec3{3, 1, 4}, {3, 1, 4}};
   WorldMesh mesh;
@@ -203,10 +281,10 @@ TEST_F(GpuCacheTest, BannerFlagsArePosedOncePerMoment) {
   banner.flag_end = 72;
   WorldMesh mesh;
   mesh.meshes.make_mut().emplace(
-      ChunkPos{0, 0},
-      Shared<ChunkMesh>::make(ChunkMesh{
-          terrain_cache_vertices(72), make_shared_value<std::vector<TranslucentQuad>>(), make_shared_value<std::vector<ChestEntry>>(),
-          make_shared_value<std::vector<BannerEntry>>(std::vector<BannerEntry>{banner})}));
+      ChunkPos{0, 0}, Shared<ChunkMesh>::make(
+                          ChunkMesh{terrain_cache_vertices(72), make_shared_value<std::vector<TranslucentQuad>>(),
+                                    make_shared_value<std::vector<ChestEntry>>(),
+                                    make_shared_value<std::vector<BannerEntry>>(std::vector<BannerEntry>{banner})}));
   sync(mesh);
   const auto flags = [&](std::int64_t time, float partial) {
     EXPECT_TRUE(terrain_cache::pose_banner_flags(cache, renderer->queue, time, partial));

@@ -56,7 +56,7 @@ TEST(AttachedSupport, StandingBannerGoesWithItsDropOnlyWithUpdates) {
   const BlockStateId air = game.blocks.air;
   EXPECT_FALSE(game.plan_block_change(kHolder, air, true, false).empty());
   EXPECT_TRUE(game.plan_block_change(kHolder, air, false, false).empty());
-  fx.loot().block_entity_loot_rolls = false;
+  game.installed.block_loot_tables.reset();
   EXPECT_TRUE(game.plan_block_change(kHolder, air, true, false).empty()) << "the drop cannot be rolled";
 }
 

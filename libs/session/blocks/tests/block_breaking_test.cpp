@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <numbers>
+
 #include "session/game/breaking.h"
 #include "session/items/tests/item_test_support.h"
 #include "use_support.h"
@@ -14,23 +16,14 @@ using testing::UseFixture;
 
 constexpr IVec3 kBlock{4, 40, 4};
 
-// The right tool for every block: it drops loot and costs one use.
-constexpr ToolEvaluation kRightTool{4.0f, 1, true, true};
-constexpr ToolEvaluation kWrongTool{1.0f, 1, false, true};
-
-// A survival player with a pickaxe and the tool rules scripted to `evaluation`.
+// A survival player holding `tool` (an iron pickaxe unless told): the right tool for the ores, one
+// that every plain block takes by hand.
 struct Breaking {
   UseFixture fx;
-  explicit Breaking(const BlockState& state, std::optional<ToolEvaluation> evaluation = kRightTool,
-                    std::uint8_t mode = 0)
+  explicit Breaking(const BlockState& state, std::string tool = "voxelmoor:iron_pickaxe", std::uint8_t mode = 0)
       : fx([&](testing::WorldFixture& w) { w.set(kBlock, state); }) {
     fx.mode(mode);
-    fx.hold("voxelmoor:iron_pickaxe");
-    fx.items().evaluation = evaluation;
-    fx.items().mining_classes = {{"voxelmoor:dirt", {1, 0, 0}},        {"voxelmoor:stone", {9, 0, 0}},
-                                 {"voxelmoor:oak_slab", {26, 20, 0}},  {"voxelmoor:ladder", {24, 0, 0}},
-                                 {"voxelmoor:wheat", {6, 0, 0}},       {"voxelmoor:honey_block", {7, 0, 0}},
-                                 {"voxelmoor:diamond_ore", {9, 0, 0}}, {"voxelmoor:iron_ore", {9, 0, 0}}};
+    fx.hold(std::move(tool));
   }
   void run() { fx.game().player_break_block(kBlock); }
   BlockState now() const { return fx.at(kBlock); }
@@ -51,34 +44,34 @@ TEST(PlayerBreakBlock, WaterloggedBlocksLeaveASource) {
     Breaking b(c.before);
     b.run();
     EXPECT_EQ(b.now(), c.after) << c.before.name << " " << c.before.properties.at("waterlogged");
-    EXPECT_EQ(b.fx.loot().drops.size(), 1u);
+    EXPECT_EQ(b.fx.dropped(), (std::vector<std::pair<IVec3, std::string>>{{kBlock, c.before.name}}));
   }
 }
 
-// Diamond ore gives 3 to 7 experience to the right tool; dirt and wheat give none.
+// Diamond ore gives 3 to 7 experience to the right tool (an iron pickaxe, not a shovel); dirt and
+// wheat give none.
 TEST(PlayerBreakBlock, WhatDropsWearsAndGivesExperience) {
   const struct {
     const char* what;
     BlockState state;
-    ToolEvaluation evaluation;
+    std::string tool;
     std::uint8_t mode;
     bool drops;
-    std::size_t wear;
+    std::int32_t wear;
     bool experience;
   } cases[] = {
-      {"survival, right tool", block("voxelmoor:diamond_ore"), kRightTool, 0, true, 1, true},
-      {"survival, right tool, no ore", block("voxelmoor:dirt"), kRightTool, 0, true, 1, false},
-      {"survival, wrong tool", block("voxelmoor:diamond_ore"), kWrongTool, 0, false, 1, false},
-      {"creative", block("voxelmoor:diamond_ore"), kRightTool, 1, false, 0, false},
-      {"wheat costs no wear", block("voxelmoor:wheat", {{"age", "7"}}), kRightTool, 0, true, 0, false},
+      {"survival, right tool", block("voxelmoor:diamond_ore"), "voxelmoor:iron_pickaxe", 0, true, 1, true},
+      {"survival, right tool, no ore", block("voxelmoor:dirt"), "voxelmoor:iron_pickaxe", 0, true, 1, false},
+      {"survival, wrong tool", block("voxelmoor:diamond_ore"), "voxelmoor:iron_shovel", 0, false, 1, false},
+      {"creative", block("voxelmoor:diamond_ore"), "voxelmoor:iron_pickaxe", 1, false, 0, false},
+      {"wheat costs no wear", block("voxelmoor:wheat", {{"age", "7"}}), "voxelmoor:iron_pickaxe", 0, true, 0, false},
   };
   for (const auto& c : cases) {
-    Breaking b(c.state, c.evaluation, c.mode);
+    Breaking b(c.state, c.tool, c.mode);
     b.run();
     EXPECT_EQ(b.now().name, "voxelmoor:air") << c.what;
-    EXPECT_EQ(b.fx.loot().drops.size(), c.drops ? 1u : 0u) << c.what;
-    EXPECT_TRUE(b.fx.loot().unrolled.empty()) << c.what;
-    EXPECT_EQ(b.fx.items().wear.size(), c.wear) << c.what;
+    EXPECT_EQ(b.fx.dropped().size(), c.drops ? 1u : 0u) << c.what;
+    EXPECT_EQ(b.fx.main_damage(), c.wear) << c.what;
     EXPECT_EQ(b.fx.game().orbs.orbs.empty(), !c.experience) << c.what;
     EXPECT_TRUE(b.fx.game().warnings.empty()) << c.what;
   }
@@ -91,7 +84,7 @@ TEST(PlayerBreakBlock, AMissingLootTableKeepsTheBlock) {
   EXPECT_EQ(b.now(), block("voxelmoor:stone"));
   ASSERT_EQ(b.fx.game().warnings.size(), 1u);
   EXPECT_EQ(b.fx.game().warnings[0], "block loot for voxelmoor:stone: block loot table unavailable");
-  EXPECT_TRUE(b.fx.items().wear.empty());
+  EXPECT_EQ(b.fx.main_damage(), 0);
   EXPECT_EQ(b.fx.game().randoms.world_random.state(), random.state());
 }
 
@@ -99,10 +92,10 @@ TEST(PlayerBreakBlock, AnExperienceFailureIsOnlyAWarning) {
   // An enchanted pickaxe cannot be rated without an active enchantment registry.
   Breaking b(block("voxelmoor:diamond_ore"));
   ASSERT_FALSE(b.fx.game().installed.enchantments);
-  b.fx.hold("voxelmoor:iron_pickaxe", 1, testing::snbt("{'voxelmoor:enchantments':{'x:rich':1}}"));
+  b.fx.hold("voxelmoor:iron_pickaxe", 1, testing::snbt("{'voxelmoor:enchantments':{'voxelmoor:efficiency':1}}"));
   b.run();
   EXPECT_EQ(b.now().name, "voxelmoor:air");
-  EXPECT_EQ(b.fx.loot().drops.size(), 1u);
+  EXPECT_EQ(b.fx.dropped().size(), 1u);
   EXPECT_TRUE(b.fx.game().orbs.orbs.empty());
   ASSERT_EQ(b.fx.game().warnings.size(), 1u);
   EXPECT_EQ(b.fx.game().warnings[0],
@@ -110,15 +103,18 @@ TEST(PlayerBreakBlock, AnExperienceFailureIsOnlyAWarning) {
 }
 
 // The active registry is read as the game holds it: an enchantment adding 2 turns iron ore's none into 2.
+// The tool rules rate a pickaxe only with the enchantments its kind lists, so the registry gives the
+// experience to efficiency.
 TEST(PlayerBreakBlock, TheToolsEnchantmentAddsOreExperience) {
   Breaking b(block("voxelmoor:iron_ore"));
   EnchantmentRegistry registry;
   ItemDamageEffect more;
   more.effect.kind = ValueEffect::Kind::Add;
   more.effect.value = LevelBasedValue::constant(2.0f);
-  registry.block_experience.insert_or_assign(ResourceId{"x", "rich"}, std::vector<ItemDamageEffect>{more});
+  registry.block_experience.insert_or_assign(ResourceId{"voxelmoor", "efficiency"},
+                                             std::vector<ItemDamageEffect>{more});
   b.fx.game().installed.enchantments = Shared<EnchantmentRegistry>::make(std::move(registry));
-  b.fx.hold("voxelmoor:iron_pickaxe", 1, testing::snbt("{'voxelmoor:enchantments':{'x:rich':1}}"));
+  b.fx.hold("voxelmoor:iron_pickaxe", 1, testing::snbt("{'voxelmoor:enchantments':{'voxelmoor:efficiency':1}}"));
   b.run();
   EXPECT_TRUE(b.fx.game().warnings.empty()) << b.fx.game().warnings.front();
   std::int32_t total = 0;
@@ -146,31 +142,39 @@ TEST(PlayerBreakBlock, AFailingFinalRollIsAWarningAndDropsNothing) {
   b.run();
   EXPECT_EQ(r.rolls, 2);
   EXPECT_EQ(b.now().name, "voxelmoor:air");
-  EXPECT_TRUE(b.fx.loot().drops.empty());
+  EXPECT_TRUE(b.fx.dropped().empty());
   ASSERT_EQ(b.fx.game().warnings.size(), 1u);
   EXPECT_EQ(b.fx.game().warnings[0], "block loot for voxelmoor:dirt: loot table changed");
 }
 
 TEST(PlayerBreakBlock, RefusesMalformedAndUnevaluatedBlocks) {
   {
-    Breaking b(block("voxelmoor:honey_block", {{"x", "1"}}), kRightTool, 1);
+    Breaking b(block("voxelmoor:honey_block", {{"x", "1"}}), "voxelmoor:iron_pickaxe", 1);
     b.run();
     EXPECT_EQ(b.now().name, "voxelmoor:honey_block");
   }
   {
-    // A ladder without an evaluation in survival stays.
-    Breaking b(block("voxelmoor:ladder", {{"facing", "north"}, {"waterlogged", "false"}}), std::nullopt);
+    // A ladder in survival stays when the held item has no tool evaluation: a water bucket is neither
+    // hand, shears nor tool.
+    Breaking b(block("voxelmoor:ladder", {{"facing", "north"}, {"waterlogged", "false"}}), "voxelmoor:water_bucket");
     b.run();
     EXPECT_EQ(b.now().name, "voxelmoor:ladder");
   }
-  {
-    // A plain block without a class takes the unrolled drop path.
-    Breaking b(block("voxelmoor:cobblestone"));
+  for (const bool table : {true, false}) {
+    // A plain block without a class takes the unrolled drop path, which rolls nothing for a block the
+    // tool rules give no class, table or not, and leaves the world's random as it was.
+    Breaking b(block("voxelmoor:glowstone"));
+    if (table) {
+      BlockLootTables tables = **b.fx.game().installed.block_loot_tables;
+      tables.blocks->emplace(ResourceId{"voxelmoor", "blocks/glowstone"},
+                             testing::single_item_table("voxelmoor:glowstone"));
+      b.fx.game().set_block_loot_tables(Shared<BlockLootTables>::make(std::move(tables)));
+    }
+    const Lcg48Random world = b.fx.game().randoms.world_random;
     b.run();
-    EXPECT_EQ(b.now().name, "voxelmoor:air");
-    ASSERT_EQ(b.fx.loot().unrolled.size(), 1u);
-    EXPECT_EQ(b.fx.loot().unrolled[0].block, "voxelmoor:cobblestone");
-    EXPECT_EQ(b.fx.loot().unrolled[0].position, kBlock);
+    EXPECT_EQ(b.now().name, "voxelmoor:air") << table;
+    EXPECT_EQ(b.fx.game().randoms.world_random.state(), world.state()) << table;
+    EXPECT_TRUE(b.fx.dropped().empty()) << table;
   }
 }
 
@@ -180,8 +184,6 @@ TEST(PlayerBreakBlock, ABlockBesideAChunkThatIsNotFullStays) {
       w.set(IVec3{x, 40, 4}, "voxelmoor:dirt");
       w.world().chunks.at(ChunkPos{1, 0}).make_mut().status = "voxelmoor:features";
     });
-    fx.items().evaluation = kRightTool;
-    fx.items().mining_classes = {{"voxelmoor:dirt", {1, 0, 0}}};
     EXPECT_EQ(fx.game().edge_chunks_full(IVec3{x, 40, 4}), x == 14);
     fx.game().player_break_block(IVec3{x, 40, 4});
     EXPECT_EQ(fx.at(IVec3{x, 40, 4}).name, x == 15 ? "voxelmoor:dirt" : "voxelmoor:air") << x;
@@ -190,8 +192,7 @@ TEST(PlayerBreakBlock, ABlockBesideAChunkThatIsNotFullStays) {
 
 TEST(WearItemInSlot, ABrokenStackQueuesItsBreakEffects) {
   UseFixture fx;
-  fx.hold("voxelmoor:iron_pickaxe");
-  fx.items().wear_breaks = true;
+  fx.hold("voxelmoor:iron_pickaxe", 1, testing::snbt("{'voxelmoor:damage':249}"));  // one use left
   fx.game().wear_item_in_slot(ItemSlotKind::Main, 0, 3);
   EXPECT_EQ(fx.main(), nullptr);
   EXPECT_FALSE(fx.game().take_particle_events().empty());
@@ -232,13 +233,13 @@ TEST(MiningTarget, TheBlockUnderTheCrosshair) {
   ASSERT_TRUE(target);
   EXPECT_EQ(target->position, kBlock);
   EXPECT_EQ(target->state, fx.game().intern_block_state(block("voxelmoor:dirt")));
-  fx.inventory().ray = RayHit{};
+  fx.game().player.pitch = static_cast<float>(std::numbers::pi / 2);  // up at the empty sky
   EXPECT_FALSE(fx.game().mining_target());
 }
 
-// The whole break from the attack input: the right tool, loot preflighted and rolled for real, wear,
-// orbs at the centre (diamond ore gives 3 to 7), and the sand above falling on its tick; then the
-// same in creative.
+// The whole break from the attack input and the held button: the right tool, loot preflighted and
+// rolled for real, wear, orbs at the centre (diamond ore gives 3 to 7), and the sand above falling on
+// its tick; then the same in creative, where the press breaks at once.
 TEST(PlayerBreakBlockEndToEnd, SurvivalAndCreative) {
   for (const std::uint8_t mode : {std::uint8_t{0}, std::uint8_t{1}}) {
     UseFixture fx([&](testing::WorldFixture& w) {
@@ -247,25 +248,20 @@ TEST(PlayerBreakBlockEndToEnd, SurvivalAndCreative) {
     });
     fx.mode(mode);
     fx.hold("voxelmoor:iron_pickaxe");
-    fx.items().evaluation = kRightTool;
-    fx.items().mining_classes = {{"voxelmoor:diamond_ore", {9, 0, 0}}};
-    fx.aim(kBlock, IVec3{0, 1, 0});
-    fx.inventory().continue_answer = BreakStep{1, kBlock};
+    fx.aim(kBlock, IVec3{1, 0, 0});  // the sand covers the top
     Lcg48Random expected = fx.game().randoms.world_random;
 
+    fx.game().player.on_ground = 1;
     ASSERT_TRUE(breaking::attack(fx.game()));
-    ASSERT_EQ(fx.inventory().breaking_targets.size(), 1u);
-    ASSERT_TRUE(fx.inventory().breaking_targets[0]);
-    EXPECT_EQ(fx.inventory().breaking_targets[0]->position, kBlock);
-    EXPECT_EQ(fx.at(kBlock).name, "voxelmoor:air");
+    // The press breaks at once only in creative; survival holds the button until the ore gives.
+    EXPECT_EQ(fx.at(kBlock).name == "voxelmoor:air", mode == 1);
+    int ticks = 0;
+    for (; ticks < 200 && fx.at(kBlock).name != "voxelmoor:air"; ++ticks) breaking::continue_breaking(fx.game());
+    EXPECT_EQ(fx.at(kBlock).name, "voxelmoor:air") << fx.game().player.mining.progress;
 
     if (mode == 0) {
-      ASSERT_EQ(fx.loot().drops.size(), 1u);
-      ASSERT_EQ(fx.loot().drops[0].stacks.size(), 1u);
-      EXPECT_EQ(fx.loot().drops[0].stacks[0].id, "voxelmoor:diamond_ore");
-      EXPECT_EQ(fx.loot().drops[0].position, kBlock);
-      ASSERT_EQ(fx.items().wear.size(), 1u);
-      EXPECT_EQ(fx.items().wear[0].amount, 1u);
+      EXPECT_EQ(fx.dropped(), (std::vector<std::pair<IVec3, std::string>>{{kBlock, "voxelmoor:diamond_ore"}}));
+      EXPECT_EQ(fx.main_damage(), 1);
       ASSERT_FALSE(fx.game().orbs.orbs.empty());
       std::int32_t total = 0;
       for (const ExperienceOrb& orb : fx.game().orbs.orbs) {
@@ -275,8 +271,8 @@ TEST(PlayerBreakBlockEndToEnd, SurvivalAndCreative) {
       EXPECT_GE(total, 3);
       EXPECT_LE(total, 7);
     } else {
-      EXPECT_TRUE(fx.loot().drops.empty());
-      EXPECT_TRUE(fx.items().wear.empty());
+      EXPECT_TRUE(fx.dropped().empty());
+      EXPECT_EQ(fx.main_damage(), 0);
       EXPECT_TRUE(fx.game().orbs.orbs.empty());
       EXPECT_EQ(fx.game().randoms.world_random.state(), expected.state());
     }

@@ -32,8 +32,7 @@ TEST(BlockChangesEndToEnd, RemovingACarryingBlockAndATorch) {
 
   ASSERT_TRUE(fx.set(carrier, "voxelmoor:air"));
   EXPECT_EQ(fx.state_at(lever).name, "voxelmoor:air");
-  ASSERT_EQ(fx.loot().change_drops.size(), 1u);
-  EXPECT_EQ(fx.loot().change_drops[0], (std::pair{lever, std::string("voxelmoor:lever")}));
+  EXPECT_EQ(fx.dropped(), (std::vector<std::pair<IVec3, std::string>>{{lever, "voxelmoor:lever"}}));
 
   const auto& falling = game.scheduled.queues.falling_block.queue;
   ASSERT_EQ(falling.size(), 1u);

@@ -103,32 +103,34 @@ void hold_axe(LoadedGame& game) {
   inventory.main[inventory.selected_slot] = *ItemStack::make("voxelmoor:iron_axe", 1, 1, NbtTag{NbtCompound{}});
 }
 
-// The block entity roll answers from a script.
-class ChestLoot final : public LootServices {
+// The game's own loot services, except that every roll after the first `rolls_left` fails. With the
+// game's rules a roll after a passed preflight gives the same answer; only a cut roll can fail it.
+class FailingRolls final : public LootServices {
  public:
-  std::vector<std::vector<std::optional<ItemStack>>> scattered;
-  std::vector<std::vector<ItemStack>> dropped;
-  std::vector<NbtTag> rolled_components;
-  std::uint32_t rolls_left = 100;  // rolls that succeed before they fail
+  std::uint32_t rolls_left = 1;
 
-  Result<void> check_block_loot(const LoadedGame&, std::string_view, const NbtTag&) override { return {}; }
-  Result<std::vector<ItemStack>> roll_block_loot_with_tool(const LoadedGame&, std::string_view name, BlockStateId,
-                                                           const std::optional<ItemStack>&, bool,
-                                                           const NbtTag& components, const BlockLootTables&,
+  Result<std::vector<ItemStack>> roll_block_loot_with_tool(const LoadedGame& game, std::string_view name,
+                                                           BlockStateId state, const std::optional<ItemStack>& tool,
+                                                           bool player, const NbtTag& components,
+                                                           const BlockLootTables& tables,
                                                            RandomSource& random) override {
-    rolled_components.push_back(components.clone());
     if (rolls_left == 0) return fail("loot changed");
     --rolls_left;
-    random.next_float();
-    return std::vector<ItemStack>{*ItemStack::new_unresolved(std::string(name), 1, NbtTag{NbtCompound{}})};
-  }
-  void drop_block_loot(LoadedGame&, const IVec3&, std::optional<IVec3>, std::vector<ItemStack> stacks) override {
-    dropped.push_back(std::move(stacks));
-  }
-  void scatter_container_contents(LoadedGame&, const IVec3&, std::span<const std::optional<ItemStack>> slots) override {
-    scattered.emplace_back(slots.begin(), slots.end());
+    return LootServices::roll_block_loot_with_tool(game, name, state, tool, player, components, tables, random);
   }
 };
+
+// The item entities the game holds, as (item, count) in spawn order.
+std::vector<std::pair<std::string, std::int32_t>> spawned_stacks(const LoadedGame& game) {
+  std::vector<std::pair<std::string, std::int32_t>> out;
+  for (const ItemEntity& item : game.items.items) out.emplace_back(item.stack.id, item.stack.count);
+  return out;
+}
+std::size_t spawned_count_of(const LoadedGame& game, std::string_view id) {
+  std::size_t n = 0;
+  for (const ItemEntity& item : game.items.items) n += item.stack.id == id ? 1 : 0;
+  return n;
+}
 
 BlockState block_loot_chest(std::string type, std::string facing = "north") {
   return BlockState{"voxelmoor:chest", {{"facing", facing}, {"type", type}, {"waterlogged", "false"}}};
@@ -142,7 +144,6 @@ ItemStack block_loot_stack_of(std::string id, std::int32_t count) {
 // axe in hand.
 struct ChestWorld {
   BlockGameFixture fixture;
-  ChestLoot* loot = nullptr;
   IVec3 right{4, 40, 4};
   IVec3 left{3, 40, 4};
 
@@ -160,9 +161,6 @@ struct ChestWorld {
     game.chest_records.at(right).items[0] = block_loot_stack_of("voxelmoor:apple", 3);
     game.changed_chest_chunks.insert(chunk_of(right));
     hold_axe(game);
-    auto services = std::make_unique<ChestLoot>();
-    loot = services.get();
-    game.services.loot_services = std::move(services);
   }
   LoadedGame& game() { return fixture.game(); }
 };
@@ -175,10 +173,8 @@ TEST(DestroyChest, BreakingTheRightHalfInCreativeScattersItsSlotsAndLeavesTheLef
 
   EXPECT_EQ(w.fixture.state_at(w.right).name, "voxelmoor:air");
   EXPECT_EQ(w.fixture.state_at(w.left), block_loot_chest("single"));
-  ASSERT_EQ(w.loot->scattered.size(), 1u);
-  ASSERT_EQ(w.loot->scattered[0].size(), kSavedChestSlots);
-  EXPECT_EQ(w.loot->scattered[0][0], block_loot_stack_of("voxelmoor:apple", 3));
-  EXPECT_TRUE(w.loot->dropped.empty());  // no chest item in creative
+  // The right half's one stack scatters; there is no chest item in creative.
+  EXPECT_EQ(spawned_stacks(game), (std::vector<std::pair<std::string, std::int32_t>>{{"voxelmoor:apple", 3}}));
   EXPECT_FALSE(game.chest_records.contains(w.right));
   EXPECT_TRUE(game.chest_records.contains(w.left));
   EXPECT_FALSE(game.placed_chests.contains(w.right));
@@ -198,9 +194,8 @@ TEST(DestroyChest, AnAttachedContainerIsWrittenBackBeforeTheChestBreaks) {
 
   game.destroy_chest(w.right, game.block_at(w.right));
   EXPECT_FALSE(game.inventory->container);
-  ASSERT_EQ(w.loot->scattered.size(), 1u);
-  EXPECT_FALSE(w.loot->scattered[0][0]);  // the player had taken the apples
-  EXPECT_EQ(w.loot->scattered[0][1], block_loot_stack_of("voxelmoor:stick", 5));
+  // The player had taken the apples and left five sticks.
+  EXPECT_EQ(spawned_stacks(game), (std::vector<std::pair<std::string, std::int32_t>>{{"voxelmoor:stick", 5}}));
   game.close_chest();  // nothing left to close: no broken invariant
 }
 
@@ -208,28 +203,36 @@ TEST(DestroyChest, AFinalRollThatFailsAfterTheChangeDropsNothingAndWarns) {
   ChestWorld w;
   LoadedGame& game = w.game();
   game.player.game_mode = 0;
-  w.loot->rolls_left = 1;  // the preflight succeeds, the final roll does not
+  game.services.loot_services = std::make_unique<FailingRolls>();  // the preflight succeeds, the final roll does not
   game.destroy_chest(w.right, game.block_at(w.right));
 
   EXPECT_EQ(w.fixture.state_at(w.right).name, "voxelmoor:air");
-  EXPECT_EQ(w.loot->scattered.size(), 1u);
-  EXPECT_TRUE(w.loot->dropped.empty());
+  EXPECT_EQ(spawned_stacks(game), (std::vector<std::pair<std::string, std::int32_t>>{{"voxelmoor:apple", 3}}));
   ASSERT_FALSE(game.warnings.empty());
   EXPECT_NE(game.warnings.back().find("block loot for voxelmoor:chest: "), std::string::npos);
 }
 
 TEST(DestroyChest, ARightToolDropsTheChestItemOnceFromTheFinalRoll) {
+  // Broken in creative, only the scatter draws from the world random.
+  ChestWorld creative;
+  creative.game().randoms.world_random = Lcg48Random(77);
+  creative.game().player.game_mode = 1;
+  creative.game().destroy_chest(creative.right, creative.game().block_at(creative.right));
+
   ChestWorld w;
   LoadedGame& game = w.game();
+  game.randoms.world_random = Lcg48Random(77);
   game.player.game_mode = 0;
-  const std::uint64_t before = game.randoms.world_random.state();
   game.destroy_chest(w.right, game.block_at(w.right));
-  ASSERT_EQ(w.loot->dropped.size(), 1u);
-  EXPECT_EQ(w.loot->dropped[0].at(0).id, "voxelmoor:chest");
-  // The preflight's draw was undone; only the final roll's stays.
-  Lcg48Random expected = Lcg48Random::from_state(before);
-  expected.next_float();
-  EXPECT_EQ(game.randoms.world_random.state(), expected.state());
+  EXPECT_EQ(spawned_count_of(game, "voxelmoor:chest"), 1u);
+  EXPECT_EQ(spawned_count_of(game, "voxelmoor:apple"), 1u);
+  // The preflight's draws were undone: after the scatter's draws only one roll and its drop stay.
+  LoadedGame& twin = creative.game();
+  Result<BlockLootRoll> roll = twin.roll_block_entity_loot(
+      "voxelmoor:chest", creative.fixture.id(block_loot_chest("right")), std::nullopt, true, NbtTag{NbtCompound{}});
+  ASSERT_TRUE(roll) << text_of(roll.error());
+  twin.services.loot_services->drop_block_loot(twin, w.right, std::nullopt, std::move(roll->stacks));
+  EXPECT_EQ(game.randoms.world_random.state(), twin.randoms.world_random.state());
 }
 
 TEST(DestroyChest, RefusalsLeaveTheChestAsItWas) {
@@ -240,14 +243,13 @@ TEST(DestroyChest, RefusalsLeaveTheChestAsItWas) {
   game.world_mut().set_block_state(w.left.x, w.left.y, w.left.z, w.fixture.id(block_loot_chest("left", "south")));
   game.destroy_chest(w.right, game.block_at(w.right));
   EXPECT_EQ(w.fixture.state_at(w.right), block_loot_chest("right"));
-  EXPECT_TRUE(w.loot->scattered.empty());
+  EXPECT_TRUE(game.items.items.empty());
   EXPECT_TRUE(game.chest_records.contains(w.right));
 }
 
 // A white banner at (6, 40, 6) with the right tool in hand; its block entity as `entity` gives it.
 struct BannerWorld {
   BlockGameFixture fixture;
-  ChestLoot* loot = nullptr;
   IVec3 at{6, 40, 6};
   BlockStateId banner = 0;
 
@@ -257,9 +259,6 @@ struct BannerWorld {
     banner = fixture.id(BlockState{"voxelmoor:white_banner", {{"rotation", "0"}}});
     game.world_mut().set_block_state(at.x, at.y, at.z, banner);
     hold_axe(game);
-    auto services = std::make_unique<ChestLoot>();
-    loot = services.get();
-    game.services.loot_services = std::move(services);
   }
   LoadedGame& game() { return fixture.game(); }
 
@@ -286,7 +285,7 @@ TEST(DestroyBanner, ASavedBannerIsRememberedAsRemovedAndAPlacedOneIsOnlyForgotte
 
     game.destroy_banner(w.at, w.banner, true);
     EXPECT_EQ(w.fixture.state_at(w.at).name, "voxelmoor:air") << placed;
-    EXPECT_EQ(w.loot->dropped.size(), 1u) << placed;
+    EXPECT_EQ(spawned_count_of(game, "voxelmoor:white_banner"), 1u) << placed;
     EXPECT_TRUE(game.changes.placed_banner_entities.empty()) << placed;
     ASSERT_EQ(game.changes.removed_banner_entities.contains(w.at), !placed);
     if (!placed) {
@@ -308,7 +307,7 @@ TEST(DestroyBanner, ABannerWhoseEntityDiffersFromTheSaveStaysPut) {
   const std::uint64_t random_before = game.randoms.world_random.state();
   game.destroy_banner(w.at, w.banner, true);
   EXPECT_EQ(game.block_at(w.at), w.banner);
-  EXPECT_TRUE(w.loot->dropped.empty());
+  EXPECT_TRUE(game.items.items.empty());
   EXPECT_TRUE(game.changes.removed_banner_entities.empty());
   EXPECT_EQ(game.randoms.world_random.state(), random_before);
 }
@@ -320,13 +319,11 @@ TEST(DestroyBanner, TheCascadeDropsLootInAnyModeAndABannerWithoutEntityDropsNoCo
   game.world_mut().block_entities[chunk_of(w.at)] = BannerWorld::record_of({});
   game.destroy_banner(w.at, w.banner, false);
   EXPECT_EQ(w.fixture.state_at(w.at).name, "voxelmoor:air");
-  ASSERT_EQ(w.loot->dropped.size(), 1u);
-  EXPECT_EQ(w.loot->dropped[0].at(0).id, "voxelmoor:white_banner");
-  ASSERT_FALSE(w.loot->rolled_components.empty());
-  for (const NbtTag& components : w.loot->rolled_components) {
-    ASSERT_NE(components.compound(), nullptr);
-    EXPECT_TRUE(components.compound()->entries.empty());
-  }
+  ASSERT_EQ(game.items.items.size(), 1u);
+  const ItemStack& dropped = game.items.items[0].stack;
+  EXPECT_EQ(dropped.id, "voxelmoor:white_banner");
+  ASSERT_NE(dropped.components.compound(), nullptr);
+  EXPECT_TRUE(dropped.components.compound()->entries.empty());
   EXPECT_TRUE(game.changes.removed_banner_entities.empty());
 }
 

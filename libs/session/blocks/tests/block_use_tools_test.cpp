@@ -36,7 +36,7 @@ TEST(UseChainOnRedstoneOre, LightsItAndEndsTheUseUnlessABlockIsPlaced) {
     fx.aim(kBlockUseToolsBlock, kUp);
     fx.use();
     EXPECT_EQ(fx.at(kBlockUseToolsBlock), ore("true"));
-    EXPECT_TRUE(fx.inventory().calls.empty());  // the chain ended before the item's own use
+    EXPECT_EQ(fx.game().player.hands.swinging_hand, kSwingMainHand);  // the ore ended the use
   }
   {
     // A lit ore stays as it is.
@@ -70,9 +70,17 @@ TEST(UseCompassOnLodestone, BindsAndRingsTheLock) {
   fx.game().world_mut().dimension = "voxelmoor:overworld";
   fx.hold("voxelmoor:compass", 2);
   EXPECT_EQ(fx.game().use_compass_on_lodestone(kBlockUseToolsBlock), kMainHand);
-  ASSERT_TRUE(fx.items().bound_tracker);
-  EXPECT_EQ(fx.items().bound_tracker->target->pos, kBlockUseToolsBlock);
-  EXPECT_EQ(fx.items().bound_tracker->target->dimension.to_string(), "voxelmoor:overworld");
+  // One compass of the two is bound and goes into the inventory; the other stays in the hand.
+  EXPECT_EQ(fx.main()->count, 1);
+  std::optional<LodestoneTracker> bound;
+  for (const auto& cell : fx.game().inventory->main) {
+    if (!cell || cell->id != "voxelmoor:compass") continue;
+    if (const NbtTag* tracker = cell->components.compound_get("voxelmoor:lodestone_tracker"))
+      bound = custom_tool::read_lodestone_tracker(*tracker);
+  }
+  ASSERT_TRUE(bound && bound->target);
+  EXPECT_EQ(bound->target->pos, kBlockUseToolsBlock);
+  EXPECT_EQ(bound->target->dimension.to_string(), "voxelmoor:overworld");
   const std::vector<LodestoneSound> rings = fx.game().take_outgoing_ring_f();
   ASSERT_EQ(rings.size(), 1u);
   EXPECT_EQ((std::array{rings[0].x, rings[0].y, rings[0].z}), (std::array{0.5, 40.5, 0.5}));
@@ -110,18 +118,19 @@ TEST(HeldToolCandidates, MainFirstAndNoTableBesideAnOddOffhand) {
   UseFixture fx;
   fx.hold("voxelmoor:iron_hoe");
   fx.hold_offhand("voxelmoor:iron_axe");
-  auto candidates = held_tool_candidates(*fx.game().inventory, false, fx.inventory());
+  auto candidates = held_tool_candidates(*fx.game().inventory, false, *fx.game().services.inventory);
   EXPECT_EQ(candidates[0], (ToolCandidate{ItemSlotKind::Main, 0, 2}));
   EXPECT_EQ(candidates[1], (ToolCandidate{ItemSlotKind::Offhand, 0, 0}));
   // A tool the tool check refuses (one with its own tool component) has no table.
   fx.hold("voxelmoor:iron_hoe", 1, own_tool_component());
-  candidates = held_tool_candidates(*fx.game().inventory, false, fx.inventory());
+  candidates = held_tool_candidates(*fx.game().inventory, false, *fx.game().services.inventory);
   EXPECT_FALSE(candidates[0].table);
   // An offhand stack that is not plain hides both tables unless the player sneaks.
   fx.hold("voxelmoor:iron_hoe");
   PlayerInventory::make_mut(fx.game().inventory).offhand->max_stack_size = 7;
-  EXPECT_FALSE(held_tool_candidates(*fx.game().inventory, false, fx.inventory())[0].table);
-  EXPECT_EQ(held_tool_candidates(*fx.game().inventory, true, fx.inventory())[0].table, std::optional<std::uint8_t>(2));
+  EXPECT_FALSE(held_tool_candidates(*fx.game().inventory, false, *fx.game().services.inventory)[0].table);
+  EXPECT_EQ(held_tool_candidates(*fx.game().inventory, true, *fx.game().services.inventory)[0].table,
+            std::optional<std::uint8_t>(2));
 }
 
 TEST(TransformedBlockKind, ReadsTheKindProperties) {
@@ -132,9 +141,10 @@ TEST(TransformedBlockKind, ReadsTheKindProperties) {
   EXPECT_FALSE(transformed_block_kind(block("voxelmoor:lever")));
 }
 
-// A hoe in the main hand whose table tills the clicked block.
+// A hoe in the main hand whose table tills the clicked block from any face but below.
 struct Tilling {
   UseFixture fx;
+  TransformEntry entry;
   explicit Tilling(const std::optional<BlockState>& above = std::nullopt, std::uint8_t mode = 0)
       : fx([&](testing::WorldFixture& w) {
           w.set(kBlockUseToolsBlock, "voxelmoor:dirt");
@@ -142,23 +152,26 @@ struct Tilling {
         }) {
     fx.mode(mode);
     fx.hold("voxelmoor:iron_hoe");
-    fx.game().set_tool_block_transformations(2, Shared<BlockTransformer>::make());
-    TransformOutcome outcome;
-    outcome.state = block("voxelmoor:farmland", {{"moisture", "0"}});
-    outcome.above_check = true;
-    outcome.durability_cost = 1;
-    fx.loot().transform = std::optional<TransformOutcome>(outcome);
+    entry.provider = StateProvider{StateProvider::Kind::Simple, block("voxelmoor:farmland", {{"moisture", "0"}}), {}};
+    entry.disallowed_faces = {"down"};
+    entry.item_damage_per_use = 1;
+    entry.update_from_neighbors = true;
+    install();
   }
-  bool apply() { return fx.game().apply_use_transformation(kBlockUseToolsBlock, kUp); }
+  // The hoe's table as `entry` now gives it.
+  void install() {
+    fx.game().set_tool_block_transformations(2, Shared<BlockTransformer>::make(BlockTransformer{{entry}, {}}));
+  }
+  bool apply(const IVec3& face = kUp) { return fx.game().apply_use_transformation(kBlockUseToolsBlock, face); }
 };
 
 TEST(ApplyUseTransformation, TillsAndWears) {
   Tilling t;
+  EXPECT_FALSE(t.apply(IVec3{0, -1, 0}));  // no entry tills from below
+  EXPECT_EQ(t.fx.at(kBlockUseToolsBlock), block("voxelmoor:dirt"));
   ASSERT_TRUE(t.apply());
   EXPECT_EQ(t.fx.at(kBlockUseToolsBlock), block("voxelmoor:farmland", {{"moisture", "0"}}));
-  ASSERT_EQ(t.fx.items().wear.size(), 1u);
-  EXPECT_EQ(t.fx.items().wear[0].amount, 1u);
-  EXPECT_EQ(t.fx.loot().transform_faces, std::vector<std::string>{"up"});
+  EXPECT_EQ(t.fx.main_damage(), 1);
   EXPECT_EQ(t.fx.game().player.hands.main_hand.current, 0.0f);
 }
 
@@ -166,7 +179,7 @@ TEST(ApplyUseTransformation, EveryProblemAfterAToolIsFoundTakesTheUseAndChangesN
   const auto unchanged = [](Tilling& t, const char* what) {
     EXPECT_TRUE(t.apply()) << what;
     EXPECT_EQ(t.fx.at(kBlockUseToolsBlock), block("voxelmoor:dirt")) << what;
-    EXPECT_TRUE(t.fx.items().wear.empty()) << what;
+    EXPECT_EQ(t.fx.main_damage(), 0) << what;
   };
   {
     Tilling t(block("voxelmoor:stone"));
@@ -179,18 +192,21 @@ TEST(ApplyUseTransformation, EveryProblemAfterAToolIsFoundTakesTheUseAndChangesN
   }
   {
     Tilling t;
-    t.fx.loot().transform = fail("unsupported block state provider");
+    t.entry.provider = StateProvider{};  // a provider the game does not support
+    t.install();
     unchanged(t, "a table error");
   }
   {
     Tilling t;
-    t.fx.loot().transform->value().state = block("voxelmoor:lever");
+    std::get<StateProvider>(t.entry.provider).state = block("voxelmoor:lever");
+    t.install();
     unchanged(t, "a result that is no block kind");
   }
   {
+    // The installed tables hold no interaction table of that name.
     Tilling t;
-    t.fx.loot().transform->value().loot = ResourceId{"voxelmoor", "tilling"};
-    t.fx.loot().interaction_passes = false;
+    t.entry.loot = ResourceId{"voxelmoor", "tilling"};
+    t.install();
     unchanged(t, "interaction loot that does not apply");
   }
 }
@@ -201,26 +217,31 @@ TEST(ApplyUseTransformation, DeclinesWithoutATool) {
   EXPECT_FALSE(t.apply());
   t.fx.hold("voxelmoor:iron_hoe");
   EXPECT_FALSE(t.fx.game().apply_use_transformation(kBlockUseToolsBlock, IVec3{1, 1, 0}));
-  t.fx.loot().transform = std::optional<TransformOutcome>{};
+  t.fx.game().set_tool_block_transformations(2, Shared<BlockTransformer>::make());  // a table with no entry
   EXPECT_FALSE(t.apply());
 }
 
 TEST(ApplyUseTransformation, AnUnchangedResultStillRollsWearsAndSwings) {
   Tilling t;
-  TransformOutcome& outcome = t.fx.loot().transform->value();
-  outcome.state = block("voxelmoor:dirt");
-  outcome.loot = ResourceId{"voxelmoor", "scraping"};
-  outcome.drop_at_face = true;
+  std::get<StateProvider>(t.entry.provider).state = block("voxelmoor:dirt");
+  t.entry.loot = ResourceId{"voxelmoor", "scraping"};
+  t.entry.drop_at_clicked_face = true;
+  t.install();
   const std::uint64_t changes = t.fx.game().world.change_epoch;
   // The interaction table is missing from the installed tables, so the roll fails: taken, nothing.
   EXPECT_TRUE(t.apply());
-  EXPECT_TRUE(t.fx.loot().drops.empty());
-  EXPECT_TRUE(t.fx.items().wear.empty());
-  // Without loot the same result wears and swings with no block change.
-  outcome.loot.reset();
+  EXPECT_TRUE(t.fx.dropped().empty());
+  EXPECT_EQ(t.fx.main_damage(), 0);
+  // With the table the same result drops its loot at the clicked face, wears and swings with no
+  // block change.
+  BlockLootTables tables = **t.fx.game().installed.block_loot_tables;
+  tables.interactions.emplace();
+  tables.interactions->emplace(ResourceId{"voxelmoor", "scraping"}, testing::seeds_table());
+  t.fx.game().set_block_loot_tables(Shared<BlockLootTables>::make(std::move(tables)));
   t.fx.game().player.hands.main_hand.current = 1.0f;
   EXPECT_TRUE(t.apply());
-  EXPECT_EQ(t.fx.items().wear.size(), 1u);
+  EXPECT_EQ(t.fx.dropped(), (std::vector<std::pair<IVec3, std::string>>{{IVec3{0, 41, 0}, "voxelmoor:wheat_seeds"}}));
+  EXPECT_EQ(t.fx.main_damage(), 1);
   EXPECT_EQ(t.fx.game().world.change_epoch, changes);
   EXPECT_EQ(t.fx.game().player.hands.main_hand.current, 0.0f);
 }
@@ -229,13 +250,16 @@ TEST(ApplyUseTransformation, CreativeNeverWears) {
   Tilling t(std::nullopt, 1);
   ASSERT_TRUE(t.apply());
   EXPECT_EQ(t.fx.at(kBlockUseToolsBlock).name, "voxelmoor:farmland");
-  EXPECT_TRUE(t.fx.items().wear.empty());
+  EXPECT_EQ(t.fx.main_damage(), 0);
 }
 
 TEST(InteractionLootRoll, NamesWhatIsMissing) {
   UseFixture fx;
   const ResourceId table{"voxelmoor", "tilling"};
-  fx.loot().interaction_sequence = std::optional<ResourceId>(ResourceId{"voxelmoor", "tools"});
+  BlockLootTables tables = **fx.game().installed.block_loot_tables;
+  tables.interactions.emplace();
+  tables.interactions->emplace(table, testing::seeds_table(ResourceId{"voxelmoor", "tools"}));
+  fx.game().set_block_loot_tables(Shared<BlockLootTables>::make(std::move(tables)));
   EXPECT_EQ(testing::error_of(fx.game().interaction_loot_roll(table, ToolContext{}, LootBlockState{})),
             "world random sequences unavailable");
   fx.game().installed.block_loot_tables.reset();

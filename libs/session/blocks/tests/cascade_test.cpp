@@ -110,8 +110,7 @@ TEST(Cascade, LeverOnTheSideOfARemovedBlockDropsWithIt) {
   EXPECT_EQ(fx.state_at({1, 40, 0}).name, "voxelmoor:lever") << "another full block keeps it";
   ASSERT_TRUE(fx.set({0, 40, 0}, "voxelmoor:air"));
   EXPECT_EQ(fx.state_at({1, 40, 0}).name, "voxelmoor:air");
-  ASSERT_EQ(fx.loot().change_drops.size(), 1u);
-  EXPECT_EQ(fx.loot().change_drops[0], (std::pair{IVec3{1, 40, 0}, std::string("voxelmoor:lever")}));
+  EXPECT_EQ(fx.dropped(), (std::vector<std::pair<IVec3, std::string>>{{{1, 40, 0}, "voxelmoor:lever"}}));
 }
 
 TEST(Cascade, WallBannerGoesOnlyWhenItsSupportOpens) {
@@ -202,8 +201,7 @@ TEST(Cascade, UnsupportedCropIsRemovedWithItsLootAndEvent) {
   game.set_crop_support_tag(single_tag(game, "voxelmoor:supports_crops", {"voxelmoor:farmland"}));
   ASSERT_TRUE(fx.set({0, 39, 0}, "voxelmoor:stone"));
   EXPECT_EQ(fx.state_at({0, 40, 0}).name, "voxelmoor:air");
-  ASSERT_EQ(fx.loot().drops.size(), 1u);
-  EXPECT_EQ(fx.loot().drops[0].position, (IVec3{0, 40, 0}));
+  EXPECT_EQ(fx.dropped(), (std::vector<std::pair<IVec3, std::string>>{{{0, 40, 0}, "voxelmoor:wheat"}}));
   const std::optional<Vibration>& heard = testing::heard_vibration(game, {3, 40, 0});
   ASSERT_TRUE(heard);
   EXPECT_EQ(heard->game_event, "voxelmoor:block_destroy");

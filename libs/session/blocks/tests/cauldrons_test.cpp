@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "session/blocks/mud.h"
+#include "session/items/tests/item_test_support.h"
 #include "use_support.h"
 
 namespace loam {
@@ -17,6 +18,11 @@ BlockState water_cauldron(std::string_view level) { return block("voxelmoor:wate
 const BlockState kEmpty = block("voxelmoor:cauldron");
 const BlockState kLava = block("voxelmoor:lava_cauldron");
 const BlockState kSnow = block("voxelmoor:powder_snow_cauldron", {{"level", "2"}});
+
+// A hit on the centre of `block`'s face `face`, as the use passes it on.
+RayHit face_hit(const IVec3& block, const IVec3& face) {
+  return RayHit{testing::face_centre(block, face), block, face, 0};
+}
 
 NbtTag water_potion() {
   NbtCompound contents;
@@ -53,6 +59,7 @@ TEST(UseOnCauldron, TheActionTable) {
     std::string item;
     std::optional<BlockState> after;  // none: declined
     std::optional<std::uint8_t> cue;
+    std::string_view patch = "{}";
   } cases[] = {
       {"water bucket on empty", kEmpty, "voxelmoor:water_bucket", water_cauldron("3"), 8},
       {"water bucket on level 1", water_cauldron("1"), "voxelmoor:water_bucket", water_cauldron("3"), 8},
@@ -66,15 +73,19 @@ TEST(UseOnCauldron, TheActionTable) {
       {"bucket on powder snow", kSnow, "voxelmoor:bucket", std::nullopt, std::nullopt},
       {"bottle on level 1", water_cauldron("1"), "voxelmoor:glass_bottle", kEmpty, 3},
       {"bottle on empty", kEmpty, "voxelmoor:glass_bottle", std::nullopt, std::nullopt},
-      {"helmet on level 2", water_cauldron("2"), "voxelmoor:leather_helmet", water_cauldron("1"), std::nullopt},
-      {"banner on level 1", water_cauldron("1"), "voxelmoor:white_banner", kEmpty, std::nullopt},
+      {"dyed helmet on level 2", water_cauldron("2"), "voxelmoor:leather_helmet", water_cauldron("1"), std::nullopt,
+       "{'voxelmoor:dyed_color':16711680}"},
+      {"undyed helmet", water_cauldron("2"), "voxelmoor:leather_helmet", std::nullopt, std::nullopt},
+      {"patterned banner on level 1", water_cauldron("1"), "voxelmoor:white_banner", kEmpty, std::nullopt,
+       "{'voxelmoor:banner_patterns':[{pattern:'voxelmoor:stripe_top',color:'red'}]}"},
+      {"plain banner", water_cauldron("1"), "voxelmoor:white_banner", std::nullopt, std::nullopt},
       {"a level out of range", water_cauldron("4"), "voxelmoor:water_bucket", std::nullopt, std::nullopt},
       {"an extra property", block("voxelmoor:cauldron", {{"level", "1"}}), "voxelmoor:water_bucket", std::nullopt,
        std::nullopt},
       {"stone in hand", kEmpty, "voxelmoor:stone", std::nullopt, std::nullopt},
   };
   for (const auto& c : cases) {
-    const Used used = use_on(c.before, c.item);
+    const Used used = use_on(c.before, c.item, testing::snbt(c.patch));
     EXPECT_EQ(used.taken, c.after.has_value()) << c.what;
     EXPECT_EQ(used.after, c.after.value_or(c.before)) << c.what;
     ASSERT_EQ(used.cues.size(), c.cue ? 1u : 0u) << c.what;
@@ -109,10 +120,11 @@ TEST(UseOnCauldron, LavaUnderWaterIsTakenWithoutEffect) {
       w.set(IVec3{0, 41, 0}, above);
     });
     fx.hold("voxelmoor:lava_bucket");
+    const Shared<PlayerInventory> before = fx.game().inventory;
     EXPECT_TRUE(fx.game().use_on_cauldron(ItemSlotKind::Main, 0, kCauldron));
     EXPECT_EQ(fx.at(kCauldron), kEmpty);
     EXPECT_EQ(fx.main()->id, "voxelmoor:lava_bucket");
-    EXPECT_TRUE(fx.items().exchanges.empty());
+    EXPECT_EQ(fx.game().inventory.get(), before.get());  // no exchange was made
     EXPECT_TRUE(fx.game().take_outgoing_ring_c().empty());
   }
 }
@@ -131,9 +143,7 @@ TEST(UseOnDirt, TurnsDirtToMudFromAnyFaceButTheBottom) {
   for (const auto& c : cases) {
     UseFixture fx([&](testing::WorldFixture& w) { w.set(kCauldron, c.block); });
     fx.hold("voxelmoor:potion", 3, water_potion());
-    fx.aim(kCauldron, c.face);
-    RayHit hit = fx.inventory().ray;
-    EXPECT_EQ(fx.game().use_on_dirt(ItemSlotKind::Main, 0, hit), c.converts) << c.block.name;
+    EXPECT_EQ(fx.game().use_on_dirt(ItemSlotKind::Main, 0, face_hit(kCauldron, c.face)), c.converts) << c.block.name;
     EXPECT_EQ(fx.at(kCauldron), c.converts ? block("voxelmoor:mud") : c.block);
     const std::vector<ItemUseSound> cues = fx.game().take_outgoing_ring_c();
     if (!c.converts) {
@@ -151,8 +161,7 @@ TEST(UseOnDirt, TurnsDirtToMudFromAnyFaceButTheBottom) {
 TEST(UseOnDirt, ARefusedPotionLeavesTheDirt) {
   UseFixture fx([&](testing::WorldFixture& w) { w.set(kCauldron, "voxelmoor:dirt"); });
   fx.hold("voxelmoor:glass_bottle");
-  fx.aim(kCauldron, IVec3{0, 1, 0});
-  EXPECT_FALSE(fx.game().use_on_dirt(ItemSlotKind::Main, 0, fx.inventory().ray));
+  EXPECT_FALSE(fx.game().use_on_dirt(ItemSlotKind::Main, 0, face_hit(kCauldron, IVec3{0, 1, 0})));
   EXPECT_EQ(fx.at(kCauldron), block("voxelmoor:dirt"));
 }
 

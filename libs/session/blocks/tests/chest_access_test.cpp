@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -46,15 +47,6 @@ IVec3 shifted(const IVec3& p, std::int32_t dx, std::int32_t dy, std::int32_t dz)
 }
 
 bool screen_open(const LoadedGame& game) { return game.inventory->container.has_value(); }
-
-// Records the stacks a broken chest scatters; everything else keeps its default.
-class ScatterLog final : public LootServices {
- public:
-  std::vector<std::vector<std::optional<ItemStack>>> scattered;
-  void scatter_container_contents(LoadedGame&, const IVec3&, std::span<const std::optional<ItemStack>> slots) override {
-    scattered.emplace_back(slots.begin(), slots.end());
-  }
-};
 
 TEST(OpenChest, TheBlockAboveDecidesWhetherTheLidOpens) {
   struct Case {
@@ -259,9 +251,6 @@ TEST(ChestEndToEnd, ASavedDoubleChestSharingOneSequence) {
   g.put(kRight, chest("right"), with_loot(saved_entity(kRight), "voxelmoor:chests/east"));
   g.put(kLeft, chest("left"), with_loot(saved_entity(kLeft), "voxelmoor:chests/west"));
   ASSERT_TRUE(game.set_random_sequences(42, RandomSequences{}));
-  auto scatter = std::make_unique<ScatterLog>();
-  ScatterLog& log = *scatter;
-  game.services.loot_services = std::move(scatter);
   RandomSequences& sequences = (*game.setup.random_sequences)->first;
   const ChestLootTables& tables = **game.installed.chest_loot_tables;
   const ItemRegistry& registry = **game.installed.item_registry;
@@ -337,8 +326,19 @@ TEST(ChestEndToEnd, ASavedDoubleChestSharingOneSequence) {
   const ChestSlots right_slots = game.chest_records.at(kRight).items;
   game.player.game_mode = 1;
   game.destroy_chest(kRight, game.block_at(kRight));
-  ASSERT_EQ(log.scattered.size(), 1u);
-  EXPECT_TRUE(std::equal(right_slots.begin(), right_slots.end(), log.scattered[0].begin(), log.scattered[0].end()));
+  // Every stack scatters in fragments of 10 to 30 inside the chest's cell; together they are its slots.
+  std::map<std::string, std::int32_t> kept, scattered;
+  for (const std::optional<ItemStack>& slot : right_slots)
+    if (slot) kept[slot->id] += slot->count;
+  for (const ItemEntity& item : game.items.items) {
+    scattered[item.stack.id] += item.stack.count;
+    EXPECT_EQ((IVec3{static_cast<std::int32_t>(std::floor(item.spawn_position[0])),
+                     static_cast<std::int32_t>(std::floor(item.spawn_position[1])),
+                     static_cast<std::int32_t>(std::floor(item.spawn_position[2]))}),
+              kRight);
+  }
+  EXPECT_FALSE(kept.empty());
+  EXPECT_EQ(scattered, kept);
   EXPECT_EQ(g.fixture().state_at(kLeft), chest("single"));
   EXPECT_EQ(g.fixture().state_at(kRight).name, "voxelmoor:air");
   EXPECT_FALSE(game.chest_records.contains(kRight));

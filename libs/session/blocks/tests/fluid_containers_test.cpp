@@ -92,9 +92,10 @@ TEST(UseBucket, AStackKeepsTheRestAndThrowsWhatDoesNotFit) {
     ASSERT_TRUE(fx.game().use_bucket(ItemSlotKind::Main, 0));
     EXPECT_EQ(fx.main()->count, 15);
     EXPECT_EQ(fx.count_of("voxelmoor:water_bucket"), full ? 0 : 1);
-    ASSERT_EQ(fx.inventory().thrown.size(), full ? 1u : 0u);
+    const std::vector<ItemStack> thrown = fx.thrown();
+    ASSERT_EQ(thrown.size(), full ? 1u : 0u);
     if (full) {
-      EXPECT_EQ(fx.inventory().thrown[0].first.id, "voxelmoor:water_bucket");
+      EXPECT_EQ(thrown[0].id, "voxelmoor:water_bucket");
     }
     EXPECT_EQ(fx.game().player.hands.main_hand.current, 0.0f);
   }
@@ -102,8 +103,9 @@ TEST(UseBucket, AStackKeepsTheRestAndThrowsWhatDoesNotFit) {
 
 TEST(UseBucket, ARefusedExchangeChangesNothing) {
   UseFixture fx([&](testing::WorldFixture& w) { w.set(kTarget, water("0")); });
-  fx.hold("voxelmoor:bucket");
-  fx.items().refuse_exchanges = true;
+  // A bucket whose stack size is not its kind's own is refused by the hand exchange.
+  PlayerInventory::make_mut(fx.game().inventory).main[0] =
+      *ItemStack::make("voxelmoor:bucket", 1, 64, NbtTag(NbtCompound{}));
   fx.aim(kTarget, kFluidContainersUp);
   const Shared<PlayerInventory> before = fx.game().inventory;
   EXPECT_FALSE(fx.game().use_bucket(ItemSlotKind::Main, 0));
@@ -155,6 +157,14 @@ TEST(PourBucket, AWaterloggedBlockGetsItsFluidTick) {
   EXPECT_EQ(fx.fluids().fluid_ticks.back().delay, 5);
 }
 
+// Pours onto the top of a stone at the target.
+UseFixture on_stone(const std::function<void(testing::WorldFixture&)>& build = {}) {
+  return UseFixture([&](testing::WorldFixture& w) {
+    w.set(kTarget, "voxelmoor:stone");
+    if (build) build(w);
+  });
+}
+
 TEST(PourBucket, AnUnsupportedHolderOrAMissingEvaporationRuleDeclines) {
   {
     UseFixture fx([&](testing::WorldFixture& w) {
@@ -167,17 +177,18 @@ TEST(PourBucket, AnUnsupportedHolderOrAMissingEvaporationRuleDeclines) {
     EXPECT_EQ(fx.at(kAbove).name, "voxelmoor:air");
   }
   {
-    UseFixture fx;
+    UseFixture fx = on_stone();
     fx.hold("voxelmoor:water_bucket");
     fx.aim(kTarget, kFluidContainersUp);
+    const Shared<PlayerInventory> before = fx.game().inventory;
     EXPECT_FALSE(fx.game().pour_bucket(ItemSlotKind::Main, 0));
-    EXPECT_TRUE(fx.items().exchanges.empty());
+    EXPECT_EQ(fx.game().inventory.get(), before.get());  // no exchange was made
     EXPECT_EQ(fx.main()->id, "voxelmoor:water_bucket");
   }
 }
 
 TEST(PourBucket, EvaporatingWaterEmptiesTheBucketAndChangesNoBlock) {
-  UseFixture fx;
+  UseFixture fx = on_stone();
   fx.evaporation(true);
   fx.hold("voxelmoor:water_bucket");
   fx.aim(kTarget, kFluidContainersUp);
@@ -203,16 +214,21 @@ TEST(PourBucket, EvaporatingWaterEmptiesTheBucketAndChangesNoBlock) {
   EXPECT_EQ(fx.game().world.world->block_states.size(), revision);
 }
 
+// The view looks straight down at a corner of the stone's top face, past the outline of the plant
+// standing on it, so the water goes into the plant's cell.
+void aim_beside_the_plant(UseFixture& fx) {
+  testing::view_face_from(fx.game(), {kTarget.x + 0.05, kTarget.y + 1.0, kTarget.z + 0.05}, kFluidContainersUp);
+}
+
 TEST(PourBucket, WashedPlantsDropTheirLootOrStay) {
   {
-    UseFixture fx([&](testing::WorldFixture& w) { w.set(kAbove, "voxelmoor:short_grass"); });
+    UseFixture fx = on_stone([&](testing::WorldFixture& w) { w.set(kAbove, "voxelmoor:short_grass"); });
     fx.evaporation(false);
     fx.hold("voxelmoor:water_bucket");
-    fx.aim(kTarget, kFluidContainersUp);
+    aim_beside_the_plant(fx);
     ASSERT_TRUE(fx.game().pour_bucket(ItemSlotKind::Main, 0));
     EXPECT_EQ(fx.at(kAbove), water("0"));
-    ASSERT_EQ(fx.loot().drops.size(), 1u);
-    EXPECT_EQ(fx.loot().drops[0].position, kAbove);
+    EXPECT_EQ(fx.dropped(), (std::vector<std::pair<IVec3, std::string>>{{kAbove, "voxelmoor:wheat_seeds"}}));
     const std::vector<ItemUseSound> cues = fx.game().take_outgoing_ring_c();
     ASSERT_EQ(cues.size(), 2u);
     EXPECT_EQ(cues[0].kind, 11);
@@ -226,10 +242,10 @@ TEST(PourBucket, WashedPlantsDropTheirLootOrStay) {
   }
   for (const BlockState& plant : {block("voxelmoor:fern"), block("voxelmoor:short_grass", {{"x", "1"}})}) {
     // The fern has no loot table here; short grass with a property is no washable plant.
-    UseFixture fx([&](testing::WorldFixture& w) { w.set(kAbove, plant); });
+    UseFixture fx = on_stone([&](testing::WorldFixture& w) { w.set(kAbove, plant); });
     fx.evaporation(false);
     fx.hold("voxelmoor:water_bucket");
-    fx.aim(kTarget, kFluidContainersUp);
+    aim_beside_the_plant(fx);
     EXPECT_FALSE(fx.game().pour_bucket(ItemSlotKind::Main, 0));
     EXPECT_EQ(fx.at(kAbove), plant);
     EXPECT_EQ(fx.main()->id, "voxelmoor:water_bucket");
@@ -237,19 +253,28 @@ TEST(PourBucket, WashedPlantsDropTheirLootOrStay) {
   }
 }
 
-TEST(UseGlassBottle, FillsFromAnyWaterWithoutChangingIt) {
-  for (const BlockState& state :
-       {water("0"), water("3"), slab("bottom", "true"), block("voxelmoor:lava", {{"level", "0"}})}) {
-    UseFixture fx([&](testing::WorldFixture& w) { w.set(kTarget, state); });
+// The look ray stops at water sources and waterlogged blocks; it passes through flowing water to
+// the stone below, and lava is no water.
+TEST(UseGlassBottle, FillsFromTheWaterTheRayMeetsWithoutChangingIt) {
+  const struct {
+    BlockState state;
+    bool fills;
+  } cases[] = {
+      {water("0"), true},
+      {water("3"), false},
+      {slab("bottom", "true"), true},
+      {block("voxelmoor:lava", {{"level", "0"}}), false},
+  };
+  for (const auto& c : cases) {
+    UseFixture fx([&](testing::WorldFixture& w) { w.set(kTarget, c.state); });
     fx.hold("voxelmoor:glass_bottle", 3);
     fx.aim(kTarget, kFluidContainersUp);
-    const bool lava = state.name == "voxelmoor:lava";
-    EXPECT_EQ(fx.game().use_glass_bottle(ItemSlotKind::Main, 0), !lava) << state.name;
-    EXPECT_EQ(fx.at(kTarget), state);
-    EXPECT_EQ(fx.count_of("voxelmoor:potion"), lava ? 0 : 1);
+    EXPECT_EQ(fx.game().use_glass_bottle(ItemSlotKind::Main, 0), c.fills) << c.state.name;
+    EXPECT_EQ(fx.at(kTarget), c.state);
+    EXPECT_EQ(fx.count_of("voxelmoor:potion"), c.fills ? 1 : 0);
     const std::vector<ItemUseSound> cues = fx.game().take_outgoing_ring_c();
-    EXPECT_EQ(cues.size(), lava ? 0u : 1u);
-    if (!lava) {
+    EXPECT_EQ(cues.size(), c.fills ? 1u : 0u);
+    if (c.fills) {
       EXPECT_EQ(cues[0].kind, 2);
     }
   }

@@ -94,8 +94,7 @@ TEST(ApplyFluidWrite, WashedGrassDropsItsLootUnderWaterAndGoesOutUnderLava) {
     FluidWrite write{WriteKind::SetFluid, at, FluidState{Kind::Water, false, false, 7}};
     EXPECT_TRUE(t.game().apply_fluid_write(write, Kind::Water, kEnv));
     EXPECT_EQ(t.fx.state_at(at), level("voxelmoor:water", "1"));
-    ASSERT_EQ(t.fx.loot().drops.size(), 1u);
-    EXPECT_EQ(t.fx.loot().drops[0].position, at);
+    EXPECT_EQ(t.fx.dropped(), (std::vector<std::pair<IVec3, std::string>>{{at, "voxelmoor:wheat_seeds"}}));
     EXPECT_EQ(t.game().queues.lava_mix.size(), 0u);
   }
   {
@@ -103,7 +102,7 @@ TEST(ApplyFluidWrite, WashedGrassDropsItsLootUnderWaterAndGoesOutUnderLava) {
     FluidWrite write{WriteKind::SetFluid, at, FluidState{Kind::Lava, false, false, 6}};
     EXPECT_TRUE(t.game().apply_fluid_write(write, Kind::Lava, kEnv));
     EXPECT_EQ(t.fx.state_at(at), level("voxelmoor:lava", "2"));
-    EXPECT_TRUE(t.fx.loot().drops.empty());
+    EXPECT_TRUE(t.fx.dropped().empty());
     ASSERT_EQ(t.game().queues.lava_mix.size(), 1u);
     EXPECT_EQ(t.game().queues.lava_mix.front(), (LavaExtinguishEvent{1, at}));
   }
@@ -215,7 +214,7 @@ TEST(ApplyFluidWrite, RefusedWritesAnswerFalseAndLavaTakesItsEventBack) {
 
   FluidWrite water{WriteKind::SetFluid, at, kFluidTicksWaterSource};
   EXPECT_FALSE(game.apply_fluid_write(water, Kind::Water, kEnv));
-  EXPECT_TRUE(t.fx.loot().drops.empty());
+  EXPECT_TRUE(t.fx.dropped().empty());
 
   // Below the build height and onto the state already there, nothing can be planned.
   EXPECT_FALSE(
@@ -352,7 +351,7 @@ TEST(FluidCascade, ALadderLosingItsSupportLeavesItsWaterAndAKeptOneIsWoken) {
       if (tick.position == ladder && tick.fluid == FluidState::Fluid::Water && tick.source && tick.delay == 5)
         ticked = true;
     EXPECT_EQ(ticked, c.fluid_tick) << c.waterlogged << " " << c.replacement;
-    EXPECT_EQ(fx.loot().drops.size(), c.replacement == "voxelmoor:air" ? 1u : 0u);
+    EXPECT_EQ(fx.dropped().size(), c.replacement == "voxelmoor:air" ? 1u : 0u);
   }
 }
 

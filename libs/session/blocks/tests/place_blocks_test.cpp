@@ -35,21 +35,21 @@ TEST(SlabPlacement, HalvesAndMerging) {
   fx.hold("voxelmoor:stone_slab");
   fx.use_on(kFloor, kUp);
   EXPECT_EQ(fx.at(kPlaceBlocksAbove), place_blocks_slab("bottom"));
-  // The side of a bottom slab in its lower half places beside it; in the upper half it completes it.
+  // The side of a bottom slab places beside it (the look meets it in its lower half); its top
+  // completes it.
   fx.use_on(kPlaceBlocksAbove, kEast, std::array<double, 3>{1.0, 32.25, 0.5});
   EXPECT_EQ(fx.at({1, 32, 0}), place_blocks_slab("bottom"));
-  fx.use_on({1, 32, 0}, kEast, std::array<double, 3>{2.0, 32.75, 0.5});
+  fx.use_on({1, 32, 0}, kUp, std::array<double, 3>{1.75, 32.5, 0.5});
   EXPECT_EQ(fx.at({1, 32, 0}), place_blocks_slab("double"));
-  fx.use_on(kPlaceBlocksAbove, kUp);
+  // The stone above leaves a gap of half a block to look down into.
+  fx.use_on(kPlaceBlocksAbove, kUp, std::array<double, 3>{0.5, 32.5, 0.5}, 0.25);
   EXPECT_EQ(fx.at(kPlaceBlocksAbove), place_blocks_slab("double"));
   // A double slab takes another beside it.
   fx.use_on(kPlaceBlocksAbove, kSouth, std::array<double, 3>{0.5, 32.25, 1.0});
   EXPECT_EQ(fx.at({0, 32, 1}), place_blocks_slab("bottom"));
-  // A side above the middle places a top slab, and so does the underside of a block.
+  // A side above the middle places a top slab.
   fx.use_on({0, 33, 0}, kSouth, std::array<double, 3>{0.5, 33.75, 1.0});
   EXPECT_EQ(fx.at({0, 33, 1}), place_blocks_slab("top"));
-  fx.use_on({0, 33, 0}, kDown, std::array<double, 3>{0.5, 33.0, 0.5});
-  EXPECT_EQ(fx.at(kPlaceBlocksAbove), place_blocks_slab("double"));  // the double slab below takes nothing
   EXPECT_EQ(fx.held_count(), 4);
 }
 

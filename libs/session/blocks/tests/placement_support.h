@@ -10,17 +10,9 @@
 #include "session/game/use_chain.h"
 #include "session/items/item_defaults.h"
 #include "testing/block_game_fixture.h"
+#include "testing/view_aim.h"
 
 namespace loam::testing {
-
-// The view ray of the use input, scripted.
-class ScriptedRay final : public InventoryRules {
- public:
-  RayHit hit;
-  RayHit target_block(const LoadedGame&, const std::array<double, 3>&, const std::array<float, 3>&, double) override {
-    return hit;
-  }
-};
 
 inline BlockGameData placement_data() {
   BlockGameData data = BlockGameData::standard();
@@ -48,9 +40,6 @@ class PlaceFixture {
             std::move(data)) {
     LoadedGame& g = fx_.game();
     g.services.blocks = std::make_unique<BlockRules>();
-    auto ray = std::make_unique<ScriptedRay>();
-    ray_ = ray.get();
-    g.services.inventory = std::move(ray);
     move_player({8.5, 32.0, 8.5});
     g.player.yaw = 0.0f;
     g.player.pitch = 0.0f;
@@ -77,11 +66,19 @@ class PlaceFixture {
   const ItemStack* held() { return game().inventory->slot(ItemSlotKind::Main, 0); }
   std::int32_t held_count() { return held() ? held()->count : 0; }
 
-  // The use input on `block`'s face `face`, hit at the face's centre unless `point` is given.
-  void use_on(const IVec3& block, const IVec3& face, std::optional<std::array<double, 3>> point = std::nullopt) {
-    ray_->hit = make_hit(block, face, point);
-    game().player.actions.use_cooldown = 0;
+  // The use input on `block`'s face `face`, hit at the face's centre unless `point` is given: for
+  // this use the view looks at that point from `distance` outside the face.
+  void use_on(const IVec3& block, const IVec3& face, std::optional<std::array<double, 3>> point = std::nullopt,
+              double distance = 0.75) {
+    PlayerState& p = game().player;
+    const std::array<float, 3> view = p.view_position;
+    const float yaw = p.yaw, pitch = p.pitch;
+    view_face_from(game(), point.value_or(face_centre(block, face)), face, distance);
+    p.actions.use_cooldown = 0;
     use_chain::use(game());
+    p.view_position = view;
+    p.yaw = yaw;
+    p.pitch = pitch;
   }
   static RayHit make_hit(const IVec3& block, const IVec3& face,
                          std::optional<std::array<double, 3>> point = std::nullopt) {
@@ -96,7 +93,6 @@ class PlaceFixture {
 
  private:
   BlockGameFixture fx_;
-  ScriptedRay* ray_ = nullptr;
 };
 
 }  // namespace loam::testing

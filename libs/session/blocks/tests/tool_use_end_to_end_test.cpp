@@ -1,5 +1,5 @@
-// Tool transformations and cauldron washing through the real loot and item bindings: only the
-// inventory's tool check and the wear stay scripted.
+// Tool transformations and cauldron washing through the real loot, item and inventory rules: the
+// hoe's wear is the damage its stack takes.
 
 #include <gtest/gtest.h>
 
@@ -57,8 +57,7 @@ TEST(ToolUseEndToEnd, AHoeTillsDirtUnderAirAndDropsItsInteractionLootAtTheFace) 
   EXPECT_EQ(t.dropped()[0].stack.id, "voxelmoor:wheat_seeds");
   // Popped out of the top face, not from the block's middle.
   EXPECT_GE(t.dropped()[0].position[1], kToolUseEndToEndBlock.y + 1.0);
-  ASSERT_EQ(t.fx.items().wear.size(), 1u);
-  EXPECT_EQ(t.fx.items().wear[0].amount, 1u);
+  EXPECT_EQ(t.fx.main_damage(), 1);
 }
 
 TEST(ToolUseEndToEnd, WhatTheTableOrTheLootRefusesChangesNothing) {
@@ -66,7 +65,7 @@ TEST(ToolUseEndToEnd, WhatTheTableOrTheLootRefusesChangesNothing) {
     t.fx.use();
     EXPECT_EQ(t.fx.at(kToolUseEndToEndBlock), block("voxelmoor:dirt")) << what;
     EXPECT_TRUE(t.dropped().empty()) << what;
-    EXPECT_TRUE(t.fx.items().wear.empty()) << what;
+    EXPECT_EQ(t.fx.main_damage(), 0) << what;
   };
   {
     // The rule reads the block above in the game's own frame: stone there fails it.

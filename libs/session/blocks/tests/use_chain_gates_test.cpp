@@ -95,15 +95,28 @@ TEST(UseChainGates, WhichHandlersEachModeRuns) {
   }
 }
 
-TEST(UseChainGates, TheItemsOwnUseRunsInEveryMode) {
-  for (const std::uint8_t mode : {std::uint8_t{0}, std::uint8_t{2}, std::uint8_t{3}}) {
-    UseFixture fx([](testing::WorldFixture& w) { w.set(kUseChainGatesBlock, "voxelmoor:stone"); });
-    fx.mode(mode);
-    fx.aim(kUseChainGatesBlock, IVec3{0, 1, 0});
-    fx.use();
-    const std::vector<std::string>& calls = fx.inventory().calls;
-    EXPECT_NE(std::find(calls.begin(), calls.end(), "begin_item_use"), calls.end()) << int(mode);
-    EXPECT_NE(std::find(calls.begin(), calls.end(), "begin_item_use@offhand"), calls.end()) << int(mode);
+// A hungry player starts eating the apple in either hand in every mode but spectator, whose use is
+// refused.
+TEST(UseChainGates, TheItemsOwnUseRunsInEveryModeButSpectator) {
+  for (const std::uint8_t mode : {std::uint8_t{0}, std::uint8_t{1}, std::uint8_t{2}, std::uint8_t{3}}) {
+    for (const bool offhand : {false, true}) {
+      UseFixture fx([](testing::WorldFixture& w) { w.set(kUseChainGatesBlock, "voxelmoor:stone"); });
+      fx.mode(mode);
+      fx.game().survival.health_and_food.food_level = 10;
+      if (offhand) {
+        fx.hold_offhand("voxelmoor:apple");
+      } else {
+        fx.hold("voxelmoor:apple");
+      }
+      fx.aim(kUseChainGatesBlock, IVec3{0, 1, 0});
+      fx.use();
+      const ActiveItemUse& active = fx.game().player.active_use;
+      SCOPED_TRACE(std::to_string(mode) + (offhand ? " offhand" : " main"));
+      ASSERT_EQ(active.in_progress(), mode != 3);
+      if (active.in_progress()) {
+        EXPECT_EQ(active.use->slot_kind, offhand ? ItemSlotKind::Offhand : ItemSlotKind::Main);
+      }
+    }
   }
 }
 

@@ -13,6 +13,7 @@
 #include "session/items/item_defaults.h"
 #include "testing/block_game_fixture.h"
 #include "testing/session_fakes.h"
+#include "testing/view_aim.h"
 
 namespace loam::testing {
 
@@ -44,17 +45,14 @@ inline BlockGameData use_data() {
   return data;
 }
 
-// A game over the block fixture world with the real block rules and scripted item, loot and ray
-// services. The player stands at (8.5, 32, 8.5) looking north, with an empty inventory.
+// A game over the block fixture world with the real block, loot, item and inventory rules. The
+// player stands at (8.5, 32, 8.5) looking north, with an empty inventory.
 class UseFixture {
  public:
   explicit UseFixture(const std::function<void(WorldFixture&)>& build = {}, BlockGameData data = use_data())
       : fx_(build, std::move(data)) {
     LoadedGame& g = fx_.game();
     g.services.blocks = std::make_unique<BlockRules>();
-    items_ = &install_fake<FakeItemServices>(g.services.items);
-    loot_ = &install_fake<FakeLootServices>(g.services.loot_services);
-    inventory_ = &install_fake<FakeInventoryRules>(g.services.inventory);
     g.player.position = {8.5, 32.0, 8.5};
     g.player.yaw = 0.0f;
     g.player.pitch = 0.0f;
@@ -67,9 +65,7 @@ class UseFixture {
 
   LoadedGame& game() { return fx_.game(); }
   BlockGameFixture& blocks() { return fx_; }
-  FakeItemServices& items() { return *items_; }
-  FakeLootServices& loot() { return *loot_; }
-  FakeInventoryRules& inventory() { return *inventory_; }
+  std::vector<std::pair<IVec3, std::string>> dropped() const { return fx_.dropped(); }
   testing::QueuedFluidTicks fluids() const { return fx_.fluids(); }
   BlockState at(const IVec3& p) const { return fx_.state_at(p); }
   bool set(const IVec3& p, const BlockState& s) { return fx_.set(p, s); }
@@ -79,8 +75,11 @@ class UseFixture {
     game().set_water_evaporation_environment(Shared<BooleanAttribute>::make(BooleanAttribute{evaporates, {}}));
   }
 
+  // The maximum is the item's own, armour's from its equippable prototype.
   static ItemStack stack(std::string item, std::int32_t count = 1, NbtTag components = NbtCompound{}) {
-    const std::uint32_t max = item_defaults::default_max_stack_size(item).value_or(64);
+    const std::optional<EquippablePrototype> armour = item_defaults::special_equippable(item);
+    const std::uint32_t max =
+        item_defaults::default_max_stack_size(item).value_or(armour ? armour->max_stack_size : 64);
     return *ItemStack::make(std::move(item), count, max, std::move(components));
   }
   // Puts `count` of `item` into the selected hotbar slot (0).
@@ -93,6 +92,13 @@ class UseFixture {
     PlayerInventory::make_mut(game().inventory).offhand = stack(std::move(item), count);
   }
   const ItemStack* main() { return game().inventory->slot(ItemSlotKind::Main, 0); }
+  // The wear the main-hand stack carries; -1 without a stack.
+  std::int32_t main_damage() {
+    const ItemStack* held = main();
+    if (held == nullptr) return -1;
+    const NbtTag* damage = held->components.compound_get("voxelmoor:damage");
+    return damage ? damage->as_i32().value_or(-1) : 0;
+  }
   // Every main slot but the selected one holds a full stack of stone.
   void fill_inventory() {
     PlayerInventory& inv = PlayerInventory::make_mut(game().inventory);
@@ -107,15 +113,13 @@ class UseFixture {
     return total;
   }
 
-  // Both rays (plain and for use) hit `block` on `face`.
-  void aim(const IVec3& block, const IVec3& face) {
-    RayHit hit;
-    hit.block = block;
-    hit.face = face;
-    hit.kind = 0;
-    hit.point = {block.x + 0.5 + face.x * 0.5, block.y + 0.5 + face.y * 0.5, block.z + 0.5 + face.z * 0.5};
-    inventory_->ray = hit;
-    items_->use_ray = hit;
+  // The view looks at the centre of `block`'s face `face` from just outside it.
+  void aim(const IVec3& block, const IVec3& face) { view_face_from(game(), face_centre(block, face), face); }
+  // The stacks the player threw, as dropped items in the game.
+  std::vector<ItemStack> thrown() {
+    std::vector<ItemStack> out;
+    for (const ItemEntity& item : game().items.items) out.push_back(item.stack);
+    return out;
   }
   void use() {
     game().player.actions.use_cooldown = 0;
@@ -124,9 +128,6 @@ class UseFixture {
 
  private:
   BlockGameFixture fx_;
-  FakeItemServices* items_ = nullptr;
-  FakeLootServices* loot_ = nullptr;
-  FakeInventoryRules* inventory_ = nullptr;
 };
 
 }  // namespace loam::testing

@@ -31,12 +31,11 @@ struct Player {
   PlayerVitals vitals;
   HurtCooldown cooldown;
   Lcg48Random random{7};
-  testing::FakeItemServices items;
+  ItemServices items;
 
   Player() {
     armor.cached_revision = inventory.revision;
     armor.cached_values = std::pair{0.0, 0.0};
-    items.equipment_wear = [](PlayerInventory&, float, std::string_view) -> Result<void> { return {}; };
   }
   PlayerDamageContext context() { return PlayerDamageContext{safe, multiplier, data, effects}; }
   Result<HurtResult> hurt(float amount, std::string_view type, std::uint8_t mode = 0) {
@@ -140,24 +139,19 @@ TEST(Hurt, FailuresChangeNothing) {
   EXPECT_EQ(p.hit(4.0f, "voxelmoor:drown"), (HurtHit{4.0f, true}));
 
   Player worn;
-  worn.items.equipment_wear = [](PlayerInventory&, float, std::string_view) -> Result<void> { return fail("invalid item data"); };
-  EXPECT_EQ(error_of(worn.hurt(4.0f, "voxelmoor:lava")), "invalid item data");
+  worn.inventory.armor[3] = stack("voxelmoor:iron_boots", "{'voxelmoor:damage':'worn'}");
+  EXPECT_EQ(error_of(worn.hurt(4.0f, "voxelmoor:lava")), "invalid equipment damage");
   EXPECT_EQ(worn.vitals.health, 20.0f);
+  EXPECT_EQ(worn.inventory.armor[3], stack("voxelmoor:iron_boots", "{'voxelmoor:damage':'worn'}"));
 }
 
 TEST(Hurt, APieceTheHitBreaksNoLongerProtects) {
+  // Boots with one use left; without them the equipment comes to no armour.
   Player p;
-  p.inventory.armor[3] = stack("voxelmoor:iron_boots");
+  p.inventory.armor[3] = stack("voxelmoor:iron_boots", "{'voxelmoor:max_damage':10,'voxelmoor:damage':9}");
   p.armor.cached_values = std::pair{20.0, 0.0};
-  p.items.armor = std::pair{0.0, 0.0};  // what the equipment comes to without the boots
-  p.items.equipment_wear = [](PlayerInventory& inventory, float, std::string_view) -> Result<void> {
-    inventory.armor[3].reset();
-    ++inventory.revision;
-    return {};
-  };
   EXPECT_EQ(p.hit(5.0f, "voxelmoor:lava"), (HurtHit{5.0f, true}));
   EXPECT_FALSE(p.inventory.armor[3]);
-  EXPECT_EQ(p.items.worn_amounts, std::vector<float>{5.0f});
   EXPECT_EQ(p.armor.cached_values, (std::pair{0.0, 0.0}));
   EXPECT_EQ(p.armor.cached_revision, p.inventory.revision);
 }
@@ -238,11 +232,14 @@ TEST_F(WorldDamageData, ProtectionIsCappedAtTwenty) {
     std::string_view boots, chest;
     float left;
   };
+  // Unbreakable pieces take no wear, so the hit keeps the cached armour of none and only the
+  // protection counts.
   const Case cases[] = {
-      {"{}", "{}", 10.0f},
-      {"{'voxelmoor:enchantments':{'voxelmoor:protection':1}}", "{}", 8.4f},
-      {"{'voxelmoor:enchantments':{'voxelmoor:protection':2b}}",
-       "{'voxelmoor:enchantments':{'voxelmoor:protection':4L}}", 2.0f},
+      {"{'voxelmoor:unbreakable':{}}", "{'voxelmoor:unbreakable':{}}", 10.0f},
+      {"{'voxelmoor:unbreakable':{},'voxelmoor:enchantments':{'voxelmoor:protection':1}}",
+       "{'voxelmoor:unbreakable':{}}", 8.4f},
+      {"{'voxelmoor:unbreakable':{},'voxelmoor:enchantments':{'voxelmoor:protection':2b}}",
+       "{'voxelmoor:unbreakable':{},'voxelmoor:enchantments':{'voxelmoor:protection':4L}}", 2.0f},
   };
   for (const Case& c : cases) {
     Player p = player();
@@ -258,7 +255,10 @@ TEST_F(WorldDamageData, ProtectionIsCappedAtTwenty) {
 
 TEST_F(WorldDamageData, ImmunityAndUnreadableEnchantments) {
   Player warded = player();
-  warded.inventory.armor[3] = stack("voxelmoor:iron_boots", "{'voxelmoor:enchantments':{'voxelmoor:fire_ward':1}}");
+  // Unbreakable, so that the cactus hit wears nothing: wearing an enchanted piece needs the active
+  // enchantment registry, which this player has not.
+  warded.inventory.armor[3] =
+      stack("voxelmoor:iron_boots", "{'voxelmoor:unbreakable':{},'voxelmoor:enchantments':{'voxelmoor:fire_ward':1}}");
   EXPECT_EQ(warded.hit(10.0f, "voxelmoor:lava"), HurtResult{});
   EXPECT_TRUE(warded.hit(10.0f, "voxelmoor:cactus"));
 
@@ -307,7 +307,6 @@ class GameDamage : public ::testing::Test {
   GameDamage() : fixture_(testing::chunks_around_origin(0)), game_(testing::game_over(fixture_)) {
     game_.player.position = {0.5, 40.0, 0.5};
     game_.player.values.knockback_resistance = 0.0;
-    items_ = &testing::install_fake<testing::FakeItemServices>(game_.services.items);
   }
   std::vector<std::string> sounds() {
     std::vector<std::string> out;
@@ -317,7 +316,6 @@ class GameDamage : public ::testing::Test {
 
   testing::WorldFixture fixture_;
   LoadedGame game_;
-  testing::FakeItemServices* items_ = nullptr;
 };
 
 TEST_F(GameDamage, LethalLavaRecordsTheDeathOnce) {
@@ -369,18 +367,14 @@ TEST_F(GameDamage, ANegativeHitRestartsTheCooldownAndSoundsWithoutExhaustion) {
 }
 
 TEST_F(GameDamage, BrokenArmourPlaysItsBreakEffects) {
+  // The boots have one use left; the helmet takes one point of wear.
   PlayerInventory& inventory = PlayerInventory::make_mut(game_.inventory);
-  inventory.armor[3] = stack("voxelmoor:iron_boots");
+  inventory.armor[3] = stack("voxelmoor:iron_boots", "{'voxelmoor:max_damage':10,'voxelmoor:damage':9}");
   inventory.armor[0] = stack("voxelmoor:iron_helmet");
-  items_->equipment_wear = [](PlayerInventory& worn, float, std::string_view) -> Result<void> {
-    worn.armor[3].reset();
-    ++worn.revision;
-    return {};
-  };
-  items_->armor = std::pair{0.0, 0.0};
   EXPECT_TRUE(game_.damage_player(2.0f, "voxelmoor:in_fire", DeathCause::Fire));
   EXPECT_FALSE(game_.inventory->armor[3]);
-  EXPECT_TRUE(game_.inventory->armor[0]);
+  ASSERT_TRUE(game_.inventory->armor[0]);
+  EXPECT_EQ(game_.inventory->armor[0], stack("voxelmoor:iron_helmet", "{'voxelmoor:damage':1}"));
   EXPECT_EQ(game_.queues.particle_bursts.size(), 5u);
   EXPECT_EQ(sounds(), (std::vector<std::string>{"entity.item.break", "entity.player.hurt_on_fire"}));
   EXPECT_EQ(game_.player_phases.armor_key, game_.inventory->revision);

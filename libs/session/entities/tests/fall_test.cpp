@@ -5,6 +5,7 @@
 #include "gamedata/enchantment_registry.h"
 #include "session/game/loaded_game.h"
 #include "session/game/tests/game_test_support.h"
+#include "session/items/tests/item_test_support.h"
 #include "testing/result_text.h"
 #include "testing/session_fakes.h"
 #include "testing/world_fixture.h"
@@ -28,14 +29,13 @@ struct Landing {
   PlayerVitals vitals;
   HurtCooldown cooldown;
   Lcg48Random random{1};
-  testing::FakeItemServices items;
+  ItemServices items;
   bool rule = true;
   std::uint8_t mode = 0;
 
-  Landing() {
-    armor.cached_values = std::pair{0.0, 0.0};
-    items.equipment_wear = [](PlayerInventory&, float, std::string_view) -> Result<void> { return {}; };
-  }
+  Landing() { armor.cached_values = std::pair{0.0, 0.0}; }
+  // Puts `stack` into the selected hotbar slot, whose modifiers count for every attribute.
+  void hold(ItemStack stack) { PlayerInventory::make_mut(inventory).main[0] = std::move(stack); }
   PlayerDamageContext context() { return PlayerDamageContext{safe, multiplier, data, effects}; }
   Result<FallDamageResult> fall(double distance, const BlockState* on) {
     return fall::apply_fall_damage(context(), distance, on, inventory, armor, vitals, mode, rule, cooldown, random,
@@ -103,7 +103,7 @@ TEST(FallDamage, TheRuleOffComputesButDoesNotHurt) {
   EXPECT_EQ(result, (FallDamageResult{std::nullopt, "voxelmoor:fall", 7}));
   EXPECT_EQ(l.vitals.health, 20.0f);
   EXPECT_EQ(l.cooldown, HurtCooldown{});
-  EXPECT_TRUE(l.items.worn_amounts.empty());
+  EXPECT_TRUE(Shared<PlayerInventory>::same(before, l.inventory));
 }
 
 TEST(FallDamage, JumpBoostRaisesTheSafeDistance) {
@@ -132,11 +132,10 @@ TEST(FallDamage, WorldDataAddsEquipmentAndImmunity) {
   }
   Landing l;
   l.data = &data;
-  l.items.modifiers = [](const AttributeInstance& base, std::string_view attribute) -> Result<AttributeInstance> {
-    AttributeInstance worn = base;
-    if (attribute == "fall_damage_multiplier") worn.base = 2.0;
-    return worn;
-  };
+  // A held stick that adds 1 to the fall damage multiplier doubles the damage.
+  l.hold(testing::checked_stack("voxelmoor:stick",
+                                testing::snbt("{'voxelmoor:attribute_modifiers':[{type:'fall_damage_multiplier',"
+                                              "id:'x:heavy',amount:1.0d,operation:'add_value'}]}")));
   EXPECT_EQ(l.fall(4.0, &stone)->damage, 2);
 
   data.fall_damage_immune = IdTextSet{"voxelmoor:player"};
@@ -145,10 +144,8 @@ TEST(FallDamage, WorldDataAddsEquipmentAndImmunity) {
   EXPECT_EQ(error_of(l.fall(40.0, &stone)), "invalid entity fall immunity tag: cycle");
 
   data.fall_damage_immune = IdTextSet{};
-  l.items.modifiers = [](const AttributeInstance&, std::string_view) -> Result<AttributeInstance> {
-    return fail("invalid item modifiers");
-  };
-  EXPECT_EQ(error_of(l.fall(40.0, &stone)), "invalid item modifiers");
+  l.hold(testing::checked_stack("voxelmoor:stick", testing::snbt("{'voxelmoor:attribute_modifiers':3}")));
+  EXPECT_EQ(error_of(l.fall(40.0, &stone)), "item attribute modifiers are not a list");
   EXPECT_EQ(l.vitals.health, 18.0f);
 }
 

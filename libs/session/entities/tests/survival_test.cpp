@@ -102,13 +102,9 @@ class SurvivalGame : public ::testing::Test {
  protected:
   SurvivalGame() : fixture_(testing::chunks_around_origin(0)), game_(testing::game_over(fixture_)) {
     game_.player.position = {0.5, 40.0, 0.5};
-    items_ = &testing::install_fake<testing::FakeItemServices>(game_.services.items);
   }
   PlayerDamageContext context() { return damage::damage_context(game_); }
   void consume(ItemUseEvent event) { game_.item_use_events.push_back(std::move(event)); }
-  void answer(bool apply) {
-    items_->consume_answer = ConsumeEventOutcome{apply, {ConsumeSound{"entity.generic.eat", 1.0f, 1.1f, 0}}};
-  }
   std::vector<EffectChange> changes() {
     return game_.player_phases.effect_journal ? game_.player_phases.effect_journal->changes
                                               : std::vector<EffectChange>{};
@@ -116,7 +112,6 @@ class SurvivalGame : public ::testing::Test {
 
   testing::WorldFixture fixture_;
   LoadedGame game_;
-  testing::FakeItemServices* items_ = nullptr;
 };
 
 TEST_F(SurvivalGame, IgnitionNeverLowersTheFire) {
@@ -140,24 +135,24 @@ TEST_F(SurvivalGame, IgnitionNeverLowersTheFire) {
   }
   EXPECT_TRUE(game_.status_messages.empty());
 
-  items_->modifiers = [](const AttributeInstance&, std::string_view) -> Result<AttributeInstance> {
-    return fail("invalid item modifiers");
-  };
+  PlayerInventory::make_mut(game_.inventory).main[game_.inventory->selected_slot] =
+      testing::checked_stack("voxelmoor:stick", testing::snbt("{'voxelmoor:attribute_modifiers':3}"));
   game_.player.fire_ticks = -20;
   survival::ignite_player(game_, 160);
   EXPECT_EQ(game_.player.fire_ticks, -20);
-  EXPECT_EQ(game_.status_messages, std::vector<std::string>{"player burning time: invalid item modifiers"});
+  EXPECT_EQ(game_.status_messages,
+            std::vector<std::string>{"player burning time: item attribute modifiers are not a list"});
 }
 
 TEST_F(SurvivalGame, JumpBoostFollowsTheEffect) {
   const EffectInstance jump{600, 1, EffectId::JumpBoost, 0, 1, 1};
-  EXPECT_TRUE(survival::add_effect(context(), jump, *items_));
+  EXPECT_TRUE(survival::add_effect(context(), jump, *game_.services.items));
   EXPECT_EQ(game_.survival.fall_damage.safe_fall_distance.value(-1024, 1024), 5.0);
   // A weaker, shorter instance changes nothing and leaves the modifier alone.
-  EXPECT_FALSE(survival::add_effect(context(), EffectInstance{100, 0, EffectId::JumpBoost, 0, 1, 1}, *items_));
+  EXPECT_FALSE(
+      survival::add_effect(context(), EffectInstance{100, 0, EffectId::JumpBoost, 0, 1, 1}, *game_.services.items));
   EXPECT_EQ(game_.survival.fall_damage.safe_fall_distance.value(-1024, 1024), 5.0);
 
-  answer(true);
   consume(ClearAllEffects{});
   survival::apply_consume_results(game_);
   EXPECT_EQ(game_.survival.fall_damage.safe_fall_distance.value(-1024, 1024), 3.0);
@@ -166,7 +161,6 @@ TEST_F(SurvivalGame, JumpBoostFollowsTheEffect) {
 }
 
 TEST_F(SurvivalGame, ConsumeOutcomesAddRemoveAndThrow) {
-  answer(true);
   consume(UseFinished{});
   consume(PotionEffects{
       {EffectInstance{3600, 0, EffectId::Speed, 0, 1, 1}, EffectInstance{1800, 0, EffectId::WaterBreathing, 0, 1, 1}}});
@@ -174,11 +168,9 @@ TEST_F(SurvivalGame, ConsumeOutcomesAddRemoveAndThrow) {
 
   survival::apply_consume_results(game_);
   EXPECT_TRUE(game_.item_use_events.empty());
-  EXPECT_EQ(items_->consumed, (std::vector<std::size_t>{1, 3}));
-  EXPECT_EQ(game_.queues.sound_events.size(), 2u);
-  const EffectSlot& hunger = game_.player.effects.slot(EffectSlotId::Hunger);
-  ASSERT_TRUE(hunger.effect);
-  EXPECT_EQ(hunger.effect->duration, 600);
+  // A finished use without the hunger roll eats with its three sounds and adds no effect.
+  EXPECT_EQ(game_.queues.sound_events.size(), 3u);
+  EXPECT_FALSE(game_.player.effects.slot(EffectSlotId::Hunger).effect);
   // The water breathing potion fills its own slot; speed reaches the movement speed and its cache.
   EXPECT_TRUE(game_.player.breathing.slot(EffectSlotId::WaterBreathing).effect);
   const ResourceId speed_modifier{"voxelmoor", "effect.speed"};
@@ -193,20 +185,20 @@ TEST_F(SurvivalGame, ConsumeOutcomesAddRemoveAndThrow) {
   EXPECT_FALSE(game_.player.effects.slot(EffectSlotId::Speed).effect);
   EXPECT_FALSE(game_.player.attributes.movement_speed.modifiers.contains(speed_modifier));
   EXPECT_FLOAT_EQ((*game_.player.movement_speed_cache)[0], 0.1f);
-  // Added hunger, speed and water breathing, removed speed; the absent poison leaves no event.
+  // Added speed and water breathing, removed speed; the absent poison leaves no event.
   const std::vector<EffectChange> events = changes();
-  ASSERT_EQ(events.size(), 4u);
-  EXPECT_EQ(events[3].effect_id, static_cast<std::uint8_t>(EffectId::Speed));
-  EXPECT_EQ(events[3].flags, (std::array<std::uint8_t, 2>{1, 0}));
+  ASSERT_EQ(events.size(), 3u);
+  EXPECT_EQ(events[2].effect_id, static_cast<std::uint8_t>(EffectId::Speed));
+  EXPECT_EQ(events[2].flags, (std::array<std::uint8_t, 2>{1, 0}));
 }
 
-TEST_F(SurvivalGame, AnOutcomeThatDoesNotApplyOnlySounds) {
-  answer(false);
-  consume(ApplyEffects{{EffectInstance{100, 0, EffectId::Poison, 0, 1, 1}}, 0.5f});
+// A chance of nothing never applies, and the effect records make no sound.
+TEST_F(SurvivalGame, AnOutcomeThatDoesNotApplyChangesNothing) {
+  consume(ApplyEffects{{EffectInstance{100, 0, EffectId::Poison, 0, 1, 1}}, 0.0f});
   survival::apply_consume_results(game_);
   EXPECT_FALSE(game_.player.effects.slot(EffectSlotId::Poison).effect);
   EXPECT_TRUE(changes().empty());
-  EXPECT_EQ(game_.queues.sound_events.size(), 1u);
+  EXPECT_TRUE(game_.queues.sound_events.empty());
 }
 
 TEST_F(SurvivalGame, TheRealResolutionRollsOnTheEffectsRandom) {
@@ -224,7 +216,7 @@ TEST_F(SurvivalGame, TheRealResolutionRollsOnTheEffectsRandom) {
 TEST(SurvivalEffects, BreathingKindsNeverReachTheActiveEffects) {
   AttributeInstance safe{3.0, {}}, multiplier{1.0, {}};
   ActiveEffects effects;
-  testing::FakeItemServices items;
+  ItemServices items;
   const PlayerDamageContext context{safe, multiplier, nullptr, effects};
   EXPECT_DEATH(survival::add_effect(context, EffectInstance{10, 0, EffectId::ConduitPower, 0, 1, 1}, items),
                "breathing effects are handled separately");

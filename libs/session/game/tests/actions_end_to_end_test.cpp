@@ -17,15 +17,12 @@ TEST(ActionsEndToEnd, APlayerDiesDropsEverythingAndRespawnsAtTheWorldSpawn) {
   spawn.z = -5;
   ASSERT_TRUE(t.game.set_world_respawn(WorldRespawn{spawn, 0, 20.0f}));
   t.entities.world_spawn = Result<std::optional<IVec3>>(std::optional{IVec3{10, 64, -5}});  // as the search finds it
-  t.game.restore_health_and_food(HealthAndFood{1.0f, 20.0f, 0.0f, 300, 20, 5.0f, 0.0f, 0, 0});
+  // Starving on hard with half a heart: the first tick's food step kills.
+  t.game.opening_rules.difficulty = 3;
+  t.game.restore_health_and_food(HealthAndFood{1.0f, 20.0f, 0.0f, 300, 0, 0.0f, 0.0f, 79, 0});
   t.game.restore_experience(0.25f, 20, 500);
   t.hold(stack_of("voxelmoor:stone", 12));
   t.inv().main[5] = stack_of("voxelmoor:stick", 2);
-  t.entities.on_item_tick = [](LoadedGame& g) {
-    if (g.driver.ticks_completed != 0) return;
-    g.survival.health_and_food.health -= 1.0f;  // the fake damage of the first tick
-    g.record_death(DeathCause::Fall);
-  };
   const FrameDuration one_tick{0, kTickNanos};
 
   t.game.advance_frame(one_tick);
@@ -33,15 +30,15 @@ TEST(ActionsEndToEnd, APlayerDiesDropsEverythingAndRespawnsAtTheWorldSpawn) {
   EXPECT_EQ(t.game.survival.death.state, kDeathStateRespawnAvailable);
   EXPECT_EQ(t.orb_experience(), 100);
   EXPECT_TRUE(t.orbs_at(DVec3{0.5, 64.0, 0.5}));
-  ASSERT_EQ(t.inventory.scattered.size(), 2u);
-  EXPECT_EQ(t.inventory.scattered[0].count, 12);
-  EXPECT_EQ(t.inventory.scattered[1].id, "voxelmoor:stick");
-  EXPECT_TRUE(t.entities.dead_item_ticks.empty());
+  const std::vector<ItemStack> scattered = t.dropped();
+  ASSERT_EQ(scattered.size(), 2u);
+  EXPECT_EQ(scattered[0].count, 12);
+  EXPECT_EQ(scattered[1].id, "voxelmoor:stick");
 
   t.push(input::Movement{InputKind::Movement, 1, 1.0f, 0.0f});
   t.game.advance_frame(one_tick);
   EXPECT_EQ(t.game.driver.ticks_completed, 2u);
-  EXPECT_EQ(t.entities.dead_item_ticks.size(), 1u);  // the dead path
+  EXPECT_EQ(t.orb_experience(), 100);  // the dead path leaves the orbs under the player
   EXPECT_EQ(t.game.player.actions.movement_input, MovementInput{});
   EXPECT_EQ(t.game.player.actions.ticks_alive, 1);
 

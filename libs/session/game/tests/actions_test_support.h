@@ -11,9 +11,11 @@
 #include "session/items/tests/item_test_support.h"
 #include "session/residency/saved_chest.h"
 #include "testing/session_fakes.h"
+#include "testing/view_aim.h"
 
-// A game over a 3x3-chunk stone floor (top at y 63) with an empty inventory, with the game's own block
-// rules and scripted entity and inventory rules, for the tests of the player's actions.
+// A game over a 3x3-chunk stone floor (top at y 63) with an empty inventory, with scripted entity
+// rules, for the tests of the player's actions; the block and inventory rules and the view ray are
+// the game's own.
 namespace loam::testing {
 
 inline ItemStack stack_of(std::string_view id, std::int32_t count = 1, std::string_view patch = "{}") {
@@ -23,7 +25,6 @@ inline ItemStack stack_of(std::string_view id, std::int32_t count = 1, std::stri
 struct ActionGame {
   LoadedGame game;
   FakeEntityRules& entities;
-  FakeInventoryRules& inventory;
 
   static ActionGame make(const std::function<void(WorldFixture&)>& build = {}) {
     WorldFixture fixture(chunks_around_origin(1));
@@ -31,18 +32,20 @@ struct ActionGame {
     if (build) build(fixture);
     LoadedGame game = game_over(fixture, placement_at(0.5f, 64.0f, 0.5f));
     auto& entities = install_fake<FakeEntityRules>(game.services.entities);
-    auto& inventory = install_fake<FakeInventoryRules>(game.services.inventory);
     game.inventory = Shared<PlayerInventory>::make(PlayerInventory::make());  // empty hands
-    return ActionGame{std::move(game), entities, inventory};
+    return ActionGame{std::move(game), entities};
   }
 
   PlayerInventory& inv() { return PlayerInventory::make_mut(game.inventory); }
   void hold(ItemStack stack) { inv().main[game.inventory->selected_slot] = std::move(stack); }
   void push(PlayerInput input) { game.push_input(std::move(input)); }
-  // The ray of the next uses hits `block` (local) on its `face`, at the face's centre.
-  void aim_at(IVec3 block, IVec3 face = {0, 1, 0}) {
-    inventory.ray = RayHit{
-        {block.x + 0.5 + 0.5 * face.x, block.y + 0.5 + 0.5 * face.y, block.z + 0.5 + 0.5 * face.z}, block, face, 0};
+  // The player looks at the centre of `block`'s (local) face `face` from where they stand.
+  void aim_at(IVec3 block, IVec3 face = {0, 1, 0}) { look_at(game, face_centre(block, face)); }
+  // The stacks of the dropped items the game holds: what the player threw or scattered.
+  std::vector<ItemStack> dropped() const {
+    std::vector<ItemStack> out;
+    for (const ItemEntity& item : game.items.items) out.push_back(item.stack);
+    return out;
   }
   const ChatEntry& last_answer() const { return game.command_feedback->back(); }
   // A chest at `at` (world) whose closed screen left its container attached, holding `stack` in its

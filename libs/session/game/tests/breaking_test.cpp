@@ -15,26 +15,25 @@ namespace {
 using testing::ActionGame;
 using testing::stack_of;
 
-std::size_t count_of(const std::vector<std::string>& calls, std::string_view name) {
-  return static_cast<std::size_t>(std::count(calls.begin(), calls.end(), name));
-}
+constexpr IVec3 kTarget{2, 63, 1};          // world coordinates
+constexpr IVec3 kTargetLocal{-14, 63, 17};  // the same block from the origin (16, 0, -16)
 
-constexpr IVec3 kOre{2, 63, 1};          // world coordinates
-constexpr IVec3 kOreLocal{-14, 63, 17};  // the same block from the origin (16, 0, -16)
+const BlockState kUnlitOre = testing::block("voxelmoor:redstone_ore", {{"lit", "false"}});
 
-// A game aiming at the unlit redstone ore at world (2, 63, 1) while the origin is (16, 0, -16).
-ActionGame aiming_game() {
-  ActionGame t = ActionGame::make([](testing::WorldFixture& f) {
-    f.set(kOre, testing::block("voxelmoor:redstone_ore", {{"lit", "false"}}));
-  });
+// A game whose player stands on the block at world (2, 63, 1), an unlit redstone ore unless told,
+// looking down at it, while the origin is (16, 0, -16).
+ActionGame aiming_game(const BlockState& block = kUnlitOre) {
+  ActionGame t = ActionGame::make([&](testing::WorldFixture& f) { f.set(kTarget, block); });
   t.game.world.origin = {16, 0, -16};
-  t.aim_at(kOreLocal);
+  t.game.player.position = {kTargetLocal.x + 0.5, 64.0, kTargetLocal.z + 0.5};
+  t.game.player.view_position = {kTargetLocal.x + 0.5f, 64.0f, kTargetLocal.z + 0.5f};
+  t.aim_at(kTargetLocal);
   return t;
 }
 
-// "lit", "unlit" or the block's name when the ore is gone.
-std::string ore(const ActionGame& t) {
-  const BlockState* state = t.game.world.world->state(t.game.block_at(kOre));
+// "lit", "unlit" or the block's name when it is no redstone ore.
+std::string target(const ActionGame& t) {
+  const BlockState* state = t.game.world.world->state(t.game.block_at(kTarget));
   if (state->name != "voxelmoor:redstone_ore") return state->name;
   return state->properties.at("lit") == "true" ? "lit" : "unlit";
 }
@@ -43,31 +42,24 @@ TEST(Breaking, APressLightsTheOreAndBreaksWhatOneStepFinishes) {
   ActionGame t = aiming_game();
   t.game.player.game_mode = 1;
   t.game.player.mining_values = MiningValues{3.0, 1.5, 0.2};
-  t.inventory.continue_answer = BreakStep{1, {2, 63, 1}};
-  EXPECT_TRUE(breaking::attack(t.game));
-  EXPECT_EQ(ore(t), "voxelmoor:air");
+  EXPECT_TRUE(breaking::attack(t.game));  // creative breaks at once
+  EXPECT_EQ(target(t), "voxelmoor:air");
   EXPECT_EQ(t.game.player.actions.attack_held, 1);
   EXPECT_EQ(t.game.player.actions.attack_result, 1);
   EXPECT_NE(t.game.player.hands.swinging_hand, kNoSwing);
-  ASSERT_EQ(t.inventory.breaking_targets.size(), 1u);
-  ASSERT_TRUE(t.inventory.breaking_targets[0]);
-  EXPECT_EQ(t.inventory.breaking_targets[0]->position, kOre);
-  EXPECT_EQ(t.inventory.breaking_contexts[0].mining_efficiency, 3.0);
 
   // Without a target both counts of the attack timer restart.
-  t.inventory.ray = RayHit{};
+  testing::look_at(t.game, {kTargetLocal.x + 0.5, 100.0, kTargetLocal.z + 0.5});  // the open sky
   t.game.player.actions.attack_cooldown.ticks_since_attack = 7;
   t.game.player.actions.attack_cooldown.charge_ticks = 7;
   breaking::attack(t.game);
   EXPECT_EQ(t.game.player.actions.attack_cooldown.ticks_since_attack, 0);
   EXPECT_EQ(t.game.player.actions.attack_cooldown.charge_ticks, 0);
-  ASSERT_EQ(t.inventory.breaking_targets.size(), 2u);
-  EXPECT_FALSE(t.inventory.breaking_targets.back());
 
   // A press that breaks nothing yet lights the ore.
   ActionGame survival = aiming_game();
   EXPECT_TRUE(breaking::attack(survival.game));
-  EXPECT_EQ(ore(survival), "lit");
+  EXPECT_EQ(target(survival), "lit");
 }
 
 TEST(Breaking, ASpearNeverBreaksUnlessItsPatchRemovesThePiercing) {
@@ -77,8 +69,7 @@ TEST(Breaking, ASpearNeverBreaksUnlessItsPatchRemovesThePiercing) {
     t.game.player.actions.attack_cooldown.ticks_since_attack = 5;  // full charge at speed 4.0
     EXPECT_TRUE(breaking::attack(t.game)) << removed;
     breaking::continue_breaking(t.game);
-    EXPECT_EQ(count_of(t.inventory.calls, "continue_breaking"), removed ? 1u : 0u) << removed;
-    EXPECT_EQ(count_of(t.inventory.calls, "tick_breaking"), removed ? 1u : 0u) << removed;
+    EXPECT_EQ(t.game.player.mining.breaking(), removed) << removed;  // the ore takes many ticks
     EXPECT_EQ(t.game.player.actions.attack_held, 1) << removed;
     if (!removed) {
       EXPECT_EQ(t.game.player.actions.attack_cooldown.ticks_since_attack, 0);
@@ -120,10 +111,9 @@ TEST(Breaking, TheMinimumAttackChargeGatesThePress) {
 TEST(Breaking, AdventureModeSwingsButNeverLightsOrBreaks) {
   ActionGame t = aiming_game();
   t.game.player.game_mode = 2;
-  t.inventory.continue_answer = BreakStep{1, {2, 63, 1}};
   EXPECT_TRUE(breaking::attack(t.game));
   EXPECT_NE(t.game.player.hands.swinging_hand, kNoSwing);
-  EXPECT_EQ(ore(t), "unlit");
+  EXPECT_EQ(target(t), "unlit");
   EXPECT_EQ(t.game.player.actions.attack_held, 0);
 
   // Short of the charge an adventurer's press is dropped without marking the button.
@@ -132,16 +122,16 @@ TEST(Breaking, AdventureModeSwingsButNeverLightsOrBreaks) {
   EXPECT_FALSE(breaking::attack(t.game));
   EXPECT_EQ(t.game.player.hands.swinging_hand, kNoSwing);
 
-  const std::size_t rays = t.inventory.rays.size();
   t.game.player.game_mode = 3;
   EXPECT_TRUE(breaking::attack(t.game));
-  EXPECT_EQ(t.inventory.rays.size(), rays);  // the spectator's press was ignored
-  EXPECT_EQ(ore(t), "unlit");
+  EXPECT_EQ(target(t), "unlit");  // the spectator's press was ignored
+  EXPECT_FALSE(t.game.player.mining.breaking());
 }
 
+// Short grass breaks in one tick of the held button.
 TEST(Breaking, ReleasingLosesTheProgressAndEatingOnlyMarksTheButton) {
-  ActionGame t = aiming_game();
-  t.game.player.mining = loam::testing::breaking_at({2, 63, 1}, 0.7f);
+  ActionGame t = aiming_game(testing::block("voxelmoor:short_grass"));
+  t.game.player.mining = loam::testing::breaking_at(kTarget, 0.7f);
   t.game.player.actions.attack_held = 1;
   t.game.player.actions.attack_result = 1;
   t.push(PlayerInput(InputKind::StopBreaking));
@@ -149,18 +139,19 @@ TEST(Breaking, ReleasingLosesTheProgressAndEatingOnlyMarksTheButton) {
   EXPECT_FALSE(t.game.player.mining.breaking());
   EXPECT_EQ(t.game.player.actions.attack_held, 0);
   EXPECT_EQ(t.game.player.actions.attack_result, 0);
-  EXPECT_EQ(count_of(t.inventory.calls, "tick_breaking"), 0u);
+  EXPECT_EQ(target(t), "voxelmoor:short_grass");
 
   t.game.player.active_use.state = 0;  // eating
   t.push(PlayerInput(InputKind::Attack));
   input_phase::run(t.game);
   EXPECT_EQ(t.game.player.actions.attack_held, 1);
-  EXPECT_TRUE(t.inventory.rays.empty());
+  EXPECT_FALSE(t.game.player.mining.breaking());
   t.game.player.active_use = ActiveItemUse{};
-  t.inventory.tick_answer = BreakStep{1, {2, 63, 1}};
-  input_phase::run(t.game);  // the next tick's continued breaking starts
-  EXPECT_EQ(count_of(t.inventory.calls, "tick_breaking"), 1u);
-  EXPECT_EQ(ore(t), "voxelmoor:air");
+  input_phase::run(t.game);  // the held button alone starts no breaking: the press only marked it
+  EXPECT_EQ(target(t), "voxelmoor:short_grass");
+  t.push(PlayerInput(InputKind::Attack));
+  input_phase::run(t.game);
+  EXPECT_EQ(target(t), "voxelmoor:air");
 }
 
 }  // namespace

@@ -71,18 +71,14 @@ TEST(ChatCommands, GameModeKeepsThePreviousModesAndTheFlyingRules) {
   EXPECT_EQ(t.last_answer().kind, ChatKind::GameModeSet);
   EXPECT_EQ(t.last_answer().byte, 3);
 
-  // Creative keeps flying while the player floats, and stops on the ground.
+  // Creative keeps flying while the player floats, and stops on the ground: the body's box is free
+  // and the block below the feet is not.
+  t.game.player.position = {0.5, 66.0, 0.5};
   chat_commands::game_mode(t.game, 1);
   EXPECT_EQ(t.game.player.actions.previous_modes, (std::array<std::uint8_t, 4>{1, 0, 3, 1}));
   EXPECT_EQ(t.game.player.flying, 1);
-  ASSERT_EQ(t.entities.scanned.size(), 2u);
-  const std::array<std::array<double, 6>, 2> boxes = {
-      {{0.2, 64.0, 0.2, 0.8, 65.8, 0.8}, {0.2, 63.0, 0.2, 0.8, 64.0, 0.8}}};  // the body, then below the feet
-  for (std::size_t b = 0; b < 2; ++b) {
-    for (std::size_t i = 0; i < 6; ++i) EXPECT_NEAR(t.entities.scanned[b][i], boxes[b][i], 1e-9) << b << " " << i;
-  }
   chat_commands::game_mode(t.game, 3);
-  t.entities.scan = [](const std::array<double, 6>& box) { return box[1] >= 64.0; };  // solid floor below
+  t.game.player.position = {0.5, 64.0, 0.5};  // on the stone floor
   chat_commands::game_mode(t.game, 1);
   EXPECT_EQ(t.game.player.flying, 0);
   EXPECT_EQ(t.game.player.actions.previous_modes, (std::array<std::uint8_t, 4>{1, 0, 3, 1}));
@@ -141,17 +137,19 @@ TEST(ChatCommands, TimeChangesAnswerByTheirEdgeCases) {
       {"marker reached", 37000, TimeSetMarker{chat_commands_id("night")}, ChatKind::TimeMarker, 0, 37000},
       {"absolute marker", 5, TimeSetMarker{chat_commands_id("dawn")}, ChatKind::TimeMarker, 0, 1000},
       {"query", 1234, TimeQueryTime{}, ChatKind::ClockQuery, 1234, 1234},
-      {"timeline position", 50000, TimeQueryMarker{chat_commands_id("day"), false}, ChatKind::TimelineQuery, 2000, 50000},
-      {"timeline repetitions", 50000, TimeQueryMarker{chat_commands_id("day"), true}, ChatKind::TimelineQuery, 2, 50000},
+      {"timeline position", 50000, TimeQueryMarker{chat_commands_id("day"), false}, ChatKind::TimelineQuery, 2000,
+       50000},
+      {"timeline repetitions", 50000, TimeQueryMarker{chat_commands_id("day"), true}, ChatKind::TimelineQuery, 2,
+       50000},
       {"rate too low", 10, TimeRate{0.000001f}, kInvalid, 0, 10},
   };
   for (const Case& c : cases) {
     ActionGame t = clock_game(c.total);
-    t.game.installed.time_markers =
-        Shared<TimeMarkerMap>::make(TimeMarkerMap{{{chat_commands_id("overworld"), chat_commands_id("night")}, TimeMarker{24000, 13000}},
-                                                  {{chat_commands_id("overworld"), chat_commands_id("dawn")}, TimeMarker{{}, 1000}}});
-    t.game.installed.timelines =
-        Shared<TimelineMap>::make(TimelineMap{{chat_commands_id("day"), TimelineClock{chat_commands_id("overworld"), 24000}}});
+    t.game.installed.time_markers = Shared<TimeMarkerMap>::make(
+        TimeMarkerMap{{{chat_commands_id("overworld"), chat_commands_id("night")}, TimeMarker{24000, 13000}},
+                      {{chat_commands_id("overworld"), chat_commands_id("dawn")}, TimeMarker{{}, 1000}}});
+    t.game.installed.timelines = Shared<TimelineMap>::make(
+        TimelineMap{{chat_commands_id("day"), TimelineClock{chat_commands_id("overworld"), 24000}}});
     chat_commands::time(t.game, TimeCommand{std::nullopt, c.action});
     ASSERT_EQ(t.game.command_feedback->size(), 1u) << c.name;
     EXPECT_EQ(t.last_answer().kind, c.kind) << c.name;
@@ -247,7 +245,8 @@ TEST(ChatCommands, TimeLooksUpItsClockTimelineAndMarkerInOrder) {
        "voxelmoor:day"},
       {"timeline of another clock",
        [](LoadedGame& g) {
-         g.installed.timelines = Shared<TimelineMap>::make(TimelineMap{{chat_commands_id("day"), TimelineClock{chat_commands_id("moon"), 10}}});
+         g.installed.timelines = Shared<TimelineMap>::make(
+             TimelineMap{{chat_commands_id("day"), TimelineClock{chat_commands_id("moon"), 10}}});
        },
        {std::nullopt, TimeQueryMarker{chat_commands_id("day"), false}},
        ChatKind::TimelineDoesNotUseClock,

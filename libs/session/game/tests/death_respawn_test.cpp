@@ -61,7 +61,7 @@ TEST(Death, TheDropsHappenOncePerDeath) {
   death::drops(t.game);
   EXPECT_EQ(t.orb_experience(), 21);
   EXPECT_TRUE(t.orbs_at(DVec3{0.5, 64.0, 0.5}));
-  EXPECT_EQ(t.inventory.scattered.size(), 2u);
+  EXPECT_EQ(t.dropped().size(), 2u);
   EXPECT_FALSE(t.game.inventory->main[0]);
   EXPECT_EQ(t.game.player.held_block_kind, kNoHeldBlockKind);
   EXPECT_EQ(t.game.survival.respawn.player_dead, 1);
@@ -84,7 +84,7 @@ TEST(Death, KeepInventorySpectatorsAndAFailedDrain) {
   death_respawn_kill(keep.game);
   death::drops(keep.game);
   EXPECT_TRUE(keep.game.orbs.orbs.empty());
-  EXPECT_EQ(keep.inventory.calls, (std::vector<std::string>{"drain_for_death_keep"}));
+  EXPECT_TRUE(keep.dropped().empty());
   EXPECT_EQ(keep.game.inventory->main[0]->count, 4);
 
   ActionGame spectator = with_world_spawn();
@@ -92,18 +92,19 @@ TEST(Death, KeepInventorySpectatorsAndAFailedDrain) {
   death_respawn_kill(spectator.game);
   death::drops(spectator.game);
   EXPECT_TRUE(spectator.game.orbs.orbs.empty());
-  EXPECT_TRUE(spectator.inventory.calls.empty());
+  EXPECT_TRUE(spectator.dropped().empty());
   EXPECT_EQ(spectator.game.survival.respawn.death_drops_done, 0);
   EXPECT_EQ(spectator.game.survival.death.state, kDeathStateDead);
 
+  // A carried stack with no screen open has nowhere safe to go.
   ActionGame failed = with_world_spawn();
-  failed.inventory.drain_error = Error::msg("slot 3 is unreadable");
+  failed.inv().carried = stack_of("voxelmoor:dirt");
   death_respawn_kill(failed.game);
   death::drops(failed.game);
   EXPECT_EQ(failed.game.survival.death.drops_failed, 1);
   EXPECT_EQ(failed.game.survival.respawn.death_drops_done, 0);
   EXPECT_EQ(failed.game.status_messages,
-            (std::vector<std::string>{"player death inventory preserved: slot 3 is unreadable"}));
+            (std::vector<std::string>{"player death inventory preserved: closed container has unhandled items"}));
   EXPECT_EQ(failed.game.survival.death.state, kDeathStateDead);
   failed.push(PlayerInput(InputKind::Respawn));
   failed.game.tick();
@@ -149,7 +150,7 @@ TEST(Respawn, APlayerSavedDeadCanRespawnWithoutDroppingAgain) {
   t.game.restore_health_and_food(HealthAndFood{0.0f, 20.0f, 0.0f, 300, 20, 5.0f, 0.0f, 0, 0});
   t.game.tick();
   EXPECT_EQ(t.game.survival.death.state, kDeathStateRespawnAvailable);
-  EXPECT_TRUE(t.inventory.scattered.empty());
+  EXPECT_TRUE(t.dropped().empty());
   EXPECT_EQ(t.game.inventory->main[t.game.inventory->selected_slot], stack_of("voxelmoor:stone", 5));
   t.push(PlayerInput(InputKind::Respawn));
   t.game.tick();
@@ -158,6 +159,7 @@ TEST(Respawn, APlayerSavedDeadCanRespawnWithoutDroppingAgain) {
 
 TEST(Respawn, HardcorePlayersStayDead) {
   ActionGame t = dead_game();
+  testing::drop_stick(t.game, DVec3{8.5, 64.0, 8.5});
   t.game.survival.health_and_food.hardcore = 1;
   for (int i = 0; i < 3; ++i) {
     t.push(PlayerInput(InputKind::Respawn));
@@ -165,11 +167,12 @@ TEST(Respawn, HardcorePlayersStayDead) {
     EXPECT_EQ(t.game.survival.death.state, kDeathStateDead);
     EXPECT_EQ(t.game.survival.respawn.pending, 0);
   }
-  EXPECT_EQ(t.entities.dead_item_ticks.size(), 3u);
+  EXPECT_EQ(t.game.items.items.at(0).age, 3);  // the dead path still moves the dropped items
 }
 
 TEST(Respawn, DeadTicksCountAndMoveItemsButNeverThePlayer) {
   ActionGame t = dead_game();
+  testing::drop_stick(t.game, DVec3{8.5, 64.0, 8.5});
   t.game.set_weather_state(1, WeatherState{0, 100, 0, true, false}, true);
   t.game.restores.weather_levels->rain = 0.5f;
   t.game.player.view.current_bob = 1.0f;
@@ -177,14 +180,15 @@ TEST(Respawn, DeadTicksCountAndMoveItemsButNeverThePlayer) {
   t.game.tick();
   t.game.tick();
   EXPECT_EQ(t.game.driver.ticks_completed, 2u);
-  EXPECT_EQ(t.entities.dead_item_ticks, (std::vector<std::uint8_t>{1, 1}));
   EXPECT_EQ(t.game.player.position, position);
   EXPECT_FLOAT_EQ(t.game.player.view.current_bob, 0.36f);
-  EXPECT_EQ(t.entities.item_ticks, 2u);
+  EXPECT_EQ(t.game.items.items.at(0).age, 2);
 }
 
 TEST(Respawn, AWorldSpawnRespawnMovesTheOriginAndResetsThePlayer) {
   ActionGame t = dead_game();
+  // An orb where the player respawns: the respawn tick takes the dead path, which picks nothing up.
+  t.game.services.entities->spawn_experience_orbs(t.game, DVec3{10.5, 64.0, -4.5}, 5);
   t.game.survival.experience = ExperienceView{0.5f, 7, 90};
   t.game.player.actions.ticks_alive = 400;
   t.game.player.effects.slot(EffectSlotId::Speed).effect = StatusEffect{100, 0, {}, {}};
@@ -214,7 +218,7 @@ TEST(Respawn, AWorldSpawnRespawnMovesTheOriginAndResetsThePlayer) {
   EXPECT_EQ(g.survival.respawn.player_dead, 0);
   EXPECT_EQ(g.driver.ticks_completed, 1u);
   EXPECT_TRUE(g.command_feedback->empty());  // there was no saved point to give up
-  EXPECT_EQ(t.entities.dead_item_ticks.size(), 1u);
+  EXPECT_EQ(t.orb_experience(), 5);
 }
 
 TEST(Respawn, KeepInventoryKeepsSlotsAndExperience) {

@@ -145,9 +145,13 @@ TEST(DemoSurvival, ADeathIsReadyEvenWhenStacksWentBackIntoTheEmptiedSlots) {
   EXPECT_EQ(s.death->ready, 0);
   s.death_step();
   EXPECT_EQ(s.death->ready, 1);
-  ASSERT_EQ(rules->scattered.size(), 3u);  // the three starter stacks, scattered round the player
-  EXPECT_EQ(rules->scattered[0].id, "voxelmoor:grass_block");
-  EXPECT_TRUE(rules->thrown.empty());
+  // The three starter stacks, scattered round the player; the stack that went back is not thrown.
+  ASSERT_EQ(s.items.items.size(), 3u);
+  EXPECT_EQ(s.items.items[0].stack.id, "voxelmoor:grass_block");
+  for (const ItemEntity& item : s.items.items) {
+    EXPECT_EQ(item.motion[1], static_cast<double>(0.2f)) << item.stack.id;  // a scatter's lift, not a throw's
+    EXPECT_FALSE(item.owner);
+  }
   ASSERT_TRUE(s.inventory->main[0]);
   EXPECT_EQ(s.inventory->main[0]->id, "voxelmoor:oak_log");
   ASSERT_TRUE(s.last_death);
@@ -155,7 +159,7 @@ TEST(DemoSurvival, ADeathIsReadyEvenWhenStacksWentBackIntoTheEmptiedSlots) {
 
   // Running again for the same death changes nothing.
   s.death_step();
-  EXPECT_EQ(rules->scattered.size(), 3u);
+  EXPECT_EQ(s.items.items.size(), 3u);
 }
 
 TEST(DemoSurvival, AFailedDrainKeepsTheInventoryAndSaysWhy) {
@@ -170,7 +174,7 @@ TEST(DemoSurvival, AFailedDrainKeepsTheInventoryAndSaysWhy) {
   EXPECT_EQ(s.death->drop_failed, 1);
   EXPECT_EQ(s.death->ready, 0);
   EXPECT_TRUE(s.inventory->main[2]);
-  EXPECT_TRUE(rules->scattered.empty());
+  EXPECT_TRUE(s.items.items.empty());
 }
 
 TEST(DemoSurvival, MovementSpeedsAreRecomputedOnlyWhenTheirEffectsChange) {

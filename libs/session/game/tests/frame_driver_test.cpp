@@ -150,24 +150,24 @@ TEST(FrameDriver, TheViewIsRebuiltOnlyWhenATickRanAndKeepsItsCarriedFields) {
 
 TEST(FrameDriver, WorldEventsAreAnnouncedThenStampedIntoTheBoundedQueue) {
   WorldFixture fixture;
-  const IVec3 sensor{1, 2, 5};
+  const IVec3 sensor{8, 64, 4};
   fixture.set(sensor, testing::block("voxelmoor:sculk_sensor",
                                      {{"power", "0"}, {"sculk_sensor_phase", "inactive"}, {"waterlogged", "false"}}));
+  fixture.set({8, 64, 8}, testing::block("voxelmoor:water", {{"level", "0"}}));
   LoadedGame game = game_over(fixture);
-  testing::install_vibration_tags(game, {"voxelmoor:air"});
+  testing::install_vibration_tags(game, {"voxelmoor:air", "voxelmoor:water"});
   testing::add_vibration_sensor(game, sensor);
-  auto& entities = testing::install_fake<testing::FakeEntityRules>(game.services.entities);
   for (std::size_t i = 0; i < kEventQueueBound; ++i) game.queues.world_events.push(WorldEvent{});
-  entities.on_item_tick = [](LoadedGame& g) { g.items.splash_events.push_back(SplashEvent{{1, 2, 3}, {}, 9, {}}); };
+  const std::int32_t splashing = testing::drop_stick_into_water(game, DVec3{8.5, 64.2, 8.5}).entity_id;
   game.advance_frame(ms(50));
   EXPECT_EQ(game.queues.world_events.size(), kEventQueueBound);
-  EXPECT_EQ(game.queues.world_events.back().key, 9u);
+  EXPECT_EQ(game.queues.world_events.back().key, static_cast<std::uint32_t>(splashing));
   EXPECT_EQ(game.queues.world_events.back().stamp, 1u);
   // The splash is announced as a game event at its position.
   const std::optional<Vibration>& heard = testing::heard_vibration(game, sensor);
   ASSERT_TRUE(heard);
   EXPECT_EQ(heard->game_event, "voxelmoor:splash");
-  EXPECT_EQ(heard->pos, (std::array<double, 3>{1, 2, 3}));
+  EXPECT_EQ(heard->pos, (std::array<double, 3>{8.5, 64.2, 8.5}));
   EXPECT_TRUE(game.items.splash_events.empty());
 }
 

@@ -10,15 +10,12 @@ namespace {
 TEST(GameEndToEnd, AFrameOfFiveTicksPublishesOneNewViewAndTheTicksSplashes) {
   testing::WorldFixture fixture(testing::chunks_around_origin(1));
   fixture.fill({-16, 0, -16}, {31, 62, 31}, "voxelmoor:stone");
+  fixture.fill({4, 63, 4}, {6, 63, 4}, testing::block("voxelmoor:water", {{"level", "0"}}));
   LoadedGame game = testing::game_over(fixture, testing::placement_at(0.5f, 63.0f, 0.5f));
-  auto& entities = testing::install_fake<testing::FakeEntityRules>(game.services.entities);
-  entities.on_item_tick = [](LoadedGame& g) {
-    if (g.driver.ticks_completed != 2) return;  // only the third tick splashes
-    for (std::uint32_t key = 1; key <= 3; ++key) {
-      g.items.splash_events.push_back(
-          SplashEvent{{1.0 * key, 63, 0.5}, {0, 0.1, 0}, static_cast<std::int32_t>(key), SavedUuid{}});
-    }
-  };
+  // Three sticks in the pool splash in the first tick; the water holds them after that.
+  std::vector<std::int32_t> splashing;
+  for (int x = 4; x <= 6; ++x)
+    splashing.push_back(testing::drop_stick_into_water(game, DVec3{x + 0.5, 63.2, 4.5}).entity_id);
   const Shared<PublishedView> before = game.published_view();
 
   game.advance_frame({1, 0});
@@ -29,8 +26,8 @@ TEST(GameEndToEnd, AFrameOfFiveTicksPublishesOneNewViewAndTheTicksSplashes) {
   const std::vector<WorldEvent> events = game.take_world_events();
   ASSERT_EQ(events.size(), 3u);
   for (std::uint32_t i = 0; i < 3; ++i) {
-    EXPECT_EQ(events[i].key, i + 1);
-    EXPECT_EQ(events[i].stamp, 3u);
+    EXPECT_EQ(events[i].key, static_cast<std::uint32_t>(splashing[i]));
+    EXPECT_EQ(events[i].stamp, 1u);
   }
   EXPECT_TRUE(game.take_world_events().empty());
 }

@@ -28,6 +28,20 @@ inline LoadedGame game_over(WorldFixture& fixture, PlayerPlacement placement = p
   return std::move(*game);
 }
 
+// A stick dropped at `at` (world coordinates) by the game's own drop, as the item entity it became.
+inline ItemEntity& drop_stick(LoadedGame& game, const DVec3& at) {
+  std::optional<ItemStack> stick = ItemStack::make("voxelmoor:stick", 1, 64, NbtTag{NbtCompound{}});
+  EXPECT_TRUE(game.services.entities->drop_item(game, std::move(*stick), at));
+  return game.items.items.back();
+}
+
+// A stick in water past its first tick: the item's next tick splashes.
+inline ItemEntity& drop_stick_into_water(LoadedGame& game, const DVec3& at) {
+  ItemEntity& item = drop_stick(game, at);
+  item.first_tick = false;
+  return item;
+}
+
 // Sky-light work in hand, as an enabled tracker holds it after a change no finished job covers yet.
 inline void leave_sky_light_work(LoadedGame& game) {
   game.changes.sky_light.enabled = true;

@@ -14,10 +14,6 @@ namespace {
 using testing::ActionGame;
 using testing::stack_of;
 
-std::size_t input_phase_count_of(const std::vector<std::string>& calls, std::string_view name) {
-  return static_cast<std::size_t>(std::count(calls.begin(), calls.end(), name));
-}
-
 TEST(InputPhase, MovementAndLookInputsClampAndRefuseNonFiniteValues) {
   ActionGame t = ActionGame::make();
   const float inf = std::numeric_limits<float>::infinity();
@@ -78,7 +74,6 @@ TEST(InputPhase, PreambleCountsDownAndTheHeldBlockKindFollowsEveryInput) {
   EXPECT_EQ(t.game.player.actions.ticks_alive, 1);
   EXPECT_EQ(t.game.player.actions.use_cooldown, 1);
   EXPECT_EQ(t.game.player.held_block_kind, BlockKind::from_name("voxelmoor:stone")->value);
-  EXPECT_EQ(t.inventory.consume_effect_runs, 1u);
   EXPECT_TRUE(t.chest_written_back({0, 64, 2}, stack_of("voxelmoor:apple")));
 
   t.push(input::SelectHotbarSlot{InputKind::SelectHotbarSlot, 1});
@@ -87,36 +82,39 @@ TEST(InputPhase, PreambleCountsDownAndTheHeldBlockKindFollowsEveryInput) {
   EXPECT_EQ(t.game.player.held_block_kind, kNoHeldBlockKind);
 }
 
+// Each use restarts the cooldown at 4, which the following ticks count down.
 TEST(InputPhase, AHeldUseButtonUsesEveryFourTicks) {
   ActionGame t = ActionGame::make();
   t.push(input::UseButtonState{InputKind::UseButtonState, 1});
   std::vector<int> use_ticks;
   for (int tick = 1; tick <= 9; ++tick) {
-    const std::size_t before = input_phase_count_of(t.inventory.calls, "begin_item_use");
     input_phase::run(t.game);
-    if (input_phase_count_of(t.inventory.calls, "begin_item_use") > before) use_ticks.push_back(tick);
+    if (t.game.player.actions.use_cooldown == 4) use_ticks.push_back(tick);
   }
   EXPECT_EQ(use_ticks, (std::vector<int>{1, 5, 9}));
-  EXPECT_EQ(t.game.player.actions.use_cooldown, 4);  // nothing handled the use, still 4
 }
 
+// The held attack's breaking tick, with nothing under the crosshair, ends the breaking that was under
+// way; where no tick runs it stays.
 TEST(InputPhase, AnOpenScreenStopsTheHeldUseButNotTheHeldAttack) {
   ActionGame t = ActionGame::make();
   t.game.player.actions.use_held = 1;
   t.game.player.actions.attack_held = 1;
+  t.game.player.mining = loam::testing::breaking_at({1, 63, 0}, 0.5f);
   t.inv().screen = InventoryScreen{InventoryOwnScreen{}};
   input_phase::run(t.game);
-  EXPECT_EQ(input_phase_count_of(t.inventory.calls, "begin_item_use"), 0u);
-  EXPECT_EQ(input_phase_count_of(t.inventory.calls, "tick_breaking"), 1u);
+  EXPECT_EQ(t.game.player.actions.use_cooldown, 0);  // no use
+  EXPECT_FALSE(t.game.player.mining.breaking());
 
   // In adventure mode, or while eating, the held attack does not break either.
   for (auto prepare :
        {+[](LoadedGame& g) { g.player.game_mode = 2; }, +[](LoadedGame& g) { g.player.active_use.state = 0; }}) {
     ActionGame u = ActionGame::make();
     u.game.player.actions.attack_held = 1;
+    u.game.player.mining = loam::testing::breaking_at({1, 63, 0}, 0.5f);
     prepare(u.game);
     input_phase::run(u.game);
-    EXPECT_EQ(input_phase_count_of(u.inventory.calls, "tick_breaking"), 0u);
+    EXPECT_TRUE(u.game.player.mining.breaking());
   }
 }
 
@@ -127,7 +125,6 @@ TEST(InputPhase, AnAttackShortOfItsChargeSkipsTheStepsAfterTheInput) {
   t.attach_closed_chest({0, 64, 2}, stack_of("voxelmoor:apple"));
   t.push(PlayerInput(InputKind::Attack));
   input_phase::run(t.game);
-  EXPECT_EQ(t.inventory.consume_effect_runs, 0u);
   EXPECT_TRUE(t.game.inventory->container);
   EXPECT_EQ(t.game.player.actions.attack_held, 1);
   EXPECT_EQ(t.game.player.hands.swinging_hand, kNoSwing);
@@ -161,14 +158,14 @@ TEST(InputPhase, DroppingTheSelectedStackThrowsItAndReleasesTheAttack) {
   t.game.player.actions.attack_held = 1;
   t.game.player.mining = loam::testing::breaking_at({1, 63, 0}, 0.5f);
   input_phase::dispatch(t.game, input::DropSelected{InputKind::DropSelected, 0});
-  ASSERT_EQ(t.inventory.thrown.size(), 1u);
-  EXPECT_EQ(t.inventory.thrown[0].first.count, 1);
-  EXPECT_FALSE(t.inventory.thrown[0].second);  // the player is the thrower
+  ASSERT_EQ(t.dropped().size(), 1u);
+  EXPECT_EQ(t.dropped()[0].count, 1);
+  EXPECT_NE(t.game.items.items[0].thrower, kNoThrower);  // the player is the thrower
   EXPECT_EQ(t.game.inventory->main[0]->count, 4);
   EXPECT_EQ(t.game.player.actions.attack_held, 0);
   EXPECT_FALSE(t.game.player.mining.breaking());
   input_phase::dispatch(t.game, input::DropSelected{InputKind::DropSelected, 1});
-  EXPECT_EQ(t.inventory.thrown.at(1).first.count, 4);
+  EXPECT_EQ(t.dropped().at(1).count, 4);
   EXPECT_FALSE(t.game.inventory->main[0]);
 }
 

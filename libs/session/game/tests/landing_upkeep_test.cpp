@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -19,41 +20,6 @@ namespace {
 using testing::game_over;
 using testing::WorldFixture;
 
-// Fall damage as scripted: the outcome, and the health the player is left with.
-class LandingEntities : public EntityRules {
- public:
-  Result<FallDamageOutcome> outcome = FallDamageOutcome{};
-  std::optional<float> health_after;
-  std::vector<std::string> calls;
-  std::vector<std::pair<float, std::string>> damage;
-  std::vector<MovementEventInput> movement_events;
-  std::optional<IVec3> support;
-  FoodStepAnswer food{};
-
-  Result<FallDamageOutcome> apply_fall_damage(LoadedGame& game, double, BlockStateId) override {
-    if (health_after) game.survival.health_and_food.health = *health_after;
-    return outcome;
-  }
-  void check_player_death(LoadedGame&) override { calls.emplace_back("check_player_death"); }
-  void knockback_player(LoadedGame&, std::string_view type, float) override {
-    calls.push_back("knockback " + std::string(type));
-  }
-  void movement_game_events(LoadedGame&, const MovementEventInput& input) override { movement_events.push_back(input); }
-  std::optional<IVec3> supporting_block(const LoadedGame&, const PlayerBox&, const std::array<double, 3>&) override {
-    return support;
-  }
-  Result<float> damage_player(LoadedGame& game, float amount, std::string_view type, DeathCause cause) override {
-    damage.emplace_back(amount, std::string(type));
-    return EntityRules::damage_player(game, amount, type, cause);
-  }
-  FoodStepAnswer food_step(LoadedGame&) override { return food; }
-  void tick_item_entities(LoadedGame&) override { calls.emplace_back("items"); }
-  Result<void> tick_experience_orbs(LoadedGame&, bool alive, std::uint8_t) override {
-    calls.push_back(alive ? "orbs alive" : "orbs dead");
-    return {};
-  }
-};
-
 // The floor the player stands on, and a plain sculk sensor three blocks off the landing.
 constexpr IVec3 kFloor{0, 63, 0};
 constexpr IVec3 kListener{3, 64, 0};
@@ -61,12 +27,9 @@ constexpr IVec3 kListener{3, 64, 0};
 struct LandingUpkeepLandingGame {
   WorldFixture fixture;
   LoadedGame game;
-  LandingEntities& entities;
 
   explicit LandingUpkeepLandingGame(const BlockState& floor, std::string_view below = "voxelmoor:stone")
-      : fixture(make(floor, below)),
-        game(game_over(fixture)),
-        entities(testing::install_fake<LandingEntities>(game.services.entities)) {
+      : fixture(make(floor, below)), game(game_over(fixture)) {
     game.player.position = {0.5, 64.0, 0.5};
     game.player.on_ground = 1;
   }
@@ -109,8 +72,6 @@ TEST(Landing, FallDistanceInTheAirAndInWater) {
   g.land(2.0, -0.5);
   EXPECT_EQ(g.game.player.fall_distance, 2.5);
   EXPECT_FALSE(g.game.player_phases.supporting_block);
-  ASSERT_EQ(g.entities.movement_events.size(), 1u);
-  EXPECT_FALSE(g.entities.movement_events[0].supporting_block);
 
   g.game.player_phases.in_water = true;
   g.land(2.5, -0.5);
@@ -136,41 +97,59 @@ TEST(Landing, FarmlandTramplingDrawsEvenWhenTooSmall) {
   }
 }
 
-TEST(Landing, FallSoundsHoneyAndKnockback) {
+TEST(Landing, FallSoundsHoneyAndDamage) {
   struct Case {
     const char* name;
     const char* floor;
-    std::int32_t damage;
+    double fall;  // 3 blocks are safe; honey takes a fifth of the rest
+    float damage;
     bool silent;
     std::vector<std::string> sounds;
   };
+  // The hit's own reaction sounds first, silent or not; the landing's sounds follow it.
   const Case cases[] = {
-      {"small fall", "voxelmoor:stone", 4, false, {"entity.player.small_fall@1.000000", "block.stone.fall@0.500000"}},
-      {"big fall", "voxelmoor:stone", 5, false, {"entity.player.big_fall@1.000000", "block.stone.fall@0.500000"}},
-      {"silent", "voxelmoor:stone", 5, true, {"entity.player.big_fall@1.000000"}},
-      {"no damage", "voxelmoor:stone", 0, false, {}},
-      {"honey without damage", "voxelmoor:honey_block", 0, false, {"block.honey_block.slide@1.000000"}},
+      {"small fall",
+       "voxelmoor:stone",
+       7.0,
+       4.0f,
+       false,
+       {"entity.player.hurt@1.000000", "entity.player.small_fall@1.000000", "block.stone.fall@0.500000"}},
+      {"big fall",
+       "voxelmoor:stone",
+       8.0,
+       5.0f,
+       false,
+       {"entity.player.hurt@1.000000", "entity.player.big_fall@1.000000", "block.stone.fall@0.500000"}},
+      {"silent",
+       "voxelmoor:stone",
+       8.0,
+       5.0f,
+       true,
+       {"entity.player.hurt@1.000000", "entity.player.big_fall@1.000000"}},
+      {"no damage", "voxelmoor:stone", 3.0, 0.0f, false, {}},
+      {"honey without damage", "voxelmoor:honey_block", 7.0, 0.0f, false, {"block.honey_block.slide@1.000000"}},
       {"honey with damage",
        "voxelmoor:honey_block",
-       1,
+       8.0,
+       1.0f,
        false,
-       {"block.honey_block.slide@1.000000", "entity.player.small_fall@1.000000", "block.honey_block.fall@0.500000"}},
+       {"block.honey_block.slide@1.000000", "entity.player.hurt@1.000000", "entity.player.small_fall@1.000000",
+        "block.honey_block.fall@0.500000"}},
   };
   for (const Case& c : cases) {
     LandingUpkeepLandingGame g(c.floor);
     g.game.player.silent = c.silent ? 1 : 0;
-    g.entities.outcome = FallDamageOutcome{c.damage, false, std::string("voxelmoor:fall"), 1.0f};
-    g.land(3.0);
+    g.land(c.fall);
     EXPECT_EQ(g.sounds(), c.sounds) << c.name;
     EXPECT_EQ(g.game.take_keyed_events_b().size(), std::string_view(c.floor) == "voxelmoor:honey_block" ? 1u : 0u)
         << c.name;
-    EXPECT_EQ(g.entities.calls, std::vector<std::string>{"knockback voxelmoor:fall"}) << c.name;
+    EXPECT_EQ(g.game.survival.health_and_food.health, 20.0f - c.damage) << c.name;
     EXPECT_EQ(g.game.player.fall_distance, 0.0) << c.name;
   }
   LandingUpkeepLandingGame failed("voxelmoor:stone");
-  failed.entities.outcome = std::unexpected(Error::msg("no fall rules"));
-  failed.land(3.0);
-  EXPECT_EQ(failed.game.status_messages, std::vector<std::string>{"player fall damage: no fall rules"});
+  failed.game.survival.fall_damage.safe_fall_distance.base = std::numeric_limits<double>::infinity();
+  failed.land(4.0);
+  EXPECT_EQ(failed.game.status_messages, std::vector<std::string>{"player fall damage: saved attribute is not finite"});
   EXPECT_EQ(failed.game.ticks.damage_inexact, 1);
 }
 
@@ -183,11 +162,10 @@ TEST(Landing, DeathCausesOfAFall) {
   for (const Case& c : {Case{"voxelmoor:stone", 6.0, 2}, Case{"voxelmoor:stone", 4.0, 1},
                         Case{"voxelmoor:pointed_dripstone", 6.0, 3}}) {
     LandingUpkeepLandingGame g(c.floor);
-    g.entities.health_after = 0.0f;
-    g.entities.outcome = FallDamageOutcome{20, true, std::nullopt, 0.0f};
+    g.game.survival.health_and_food.health = 1.0f;
     g.land(c.fall);
+    EXPECT_EQ(g.game.survival.health_and_food.health, 0.0f) << c.floor << " " << c.fall;
     EXPECT_EQ(g.game.survival.death.cause, c.cause) << c.floor << " " << c.fall;
-    EXPECT_EQ(g.entities.calls, std::vector<std::string>{"check_player_death"});
   }
 }
 
@@ -259,11 +237,8 @@ TEST(Landing, EventsRedstoneOreAndHotFloor) {
     g.land(c.fall);
     EXPECT_EQ(heard(g.game, kListener), c.listener_hears) << c.name;
     EXPECT_EQ(heard(g.game, kFloor), c.floor_hears) << c.name;
-    EXPECT_EQ(!g.entities.damage.empty(), c.burnt) << c.name;
-    if (c.burnt) {
-      EXPECT_EQ(g.entities.damage[0], (std::pair{1.0f, std::string("voxelmoor:hot_floor")}));
-    }
-    EXPECT_EQ(g.entities.movement_events.size(), 1u) << c.name;
+    EXPECT_EQ(g.game.survival.health_and_food.health, c.burnt ? 19.0f : 20.0f) << c.name;
+    EXPECT_EQ(g.game.ticks.fire_inexact, c.burnt ? 1 : 0) << c.name;
   }
 }
 
@@ -279,13 +254,19 @@ TEST(Landing, StandingOnRedstoneOreLightsIt) {
 }
 
 TEST(Landing, SupportingBlockAndTheFenceUnderfoot) {
+  // Standing on the fence's collision box, which reaches half a block into the air cell above it.
   LandingUpkeepLandingGame g("voxelmoor:air", "voxelmoor:oak_fence");
-  g.entities.support = IVec3{0, 62, 0};
+  g.game.set_block_with_updates(
+      IVec3{0, 62, 0},
+      g.game.intern_block_state(testing::block(
+          "voxelmoor:oak_fence",
+          {{"east", "false"}, {"north", "false"}, {"south", "false"}, {"waterlogged", "false"}, {"west", "false"}})));
+  g.game.player.position = {0.5, 63.5, 0.5};
   g.land(0.0);
   EXPECT_EQ(g.game.player_phases.supporting_block, (IVec3{0, 62, 0}));
   EXPECT_EQ(g.game.player_phases.unsupported, 0);
   EXPECT_EQ(landing::on_block_pos(g.game), (IVec3{0, 62, 0}));
-  g.entities.support.reset();
+  g.game.player.position = {0.5, 70.0, 0.5};  // on the ground as far as the flag tells, over air
   g.land(0.0);
   EXPECT_EQ(g.game.player_phases.unsupported, 1);
   EXPECT_FALSE(g.game.player_phases.supporting_block);
@@ -341,7 +322,6 @@ TEST(Upkeep, FoodExhaustionStep) {
 }
 
 struct UpkeepGame : LandingUpkeepLandingGame {
-  testing::FakeInventoryRules& inventory = testing::install_fake<testing::FakeInventoryRules>(game.services.inventory);
   UpkeepGame() : LandingUpkeepLandingGame("voxelmoor:stone") {
     game.inventory = Shared<PlayerInventory>::make(PlayerInventory::make());
   }
@@ -412,6 +392,12 @@ TEST(Upkeep, ChestScreensStayOpenOnlyOnASingleChest) {
 
 TEST(Upkeep, PublishedValuesItemsAttackChargeAndStarvation) {
   UpkeepGame g;
+  // A dropped item and an orb out of the player's reach, resting on the stone floor.
+  ASSERT_TRUE(g.game.services.entities->drop_item(
+      g.game, testing::checked_stack("voxelmoor:stick", testing::snbt("{}"), 1), DVec3{8.5, 64.0, 8.5}));
+  g.game.services.entities->spawn_experience_orbs(g.game, DVec3{-8.5, 64.0, 8.5}, 3);
+  ASSERT_EQ(g.game.items.items.size(), 1u);
+  ASSERT_EQ(g.game.orbs.orbs.size(), 1u);
 
   AttackCooldown& cooldown = g.game.player.actions.attack_cooldown;
   cooldown.saved_attack_speed.base = 4.0;
@@ -424,18 +410,28 @@ TEST(Upkeep, PublishedValuesItemsAttackChargeAndStarvation) {
     EXPECT_NEAR(g.game.player_phases.attack_indicator.strength, strength, 1e-6f);
     EXPECT_EQ(g.game.player_phases.attack_indicator.use_kind, 2);
   }
-  EXPECT_EQ(g.entities.calls[0], "items");
-  EXPECT_EQ(g.entities.calls[1], "orbs alive");
+  // Each upkeep ticks the dropped items and the orbs of a living player.
+  ASSERT_EQ(g.game.items.items.size(), 1u);
+  EXPECT_EQ(g.game.items.items[0].age, 6);
+  ASSERT_EQ(g.game.orbs.orbs.size(), 1u);
+  EXPECT_EQ(g.game.orbs.orbs[0].age, 6);
 
-  g.entities.food = FoodStepAnswer{kFoodHeal, 2.0f};
-  g.game.survival.health_and_food.health = 19.5f;
+  // Saturated and full, the tenth food step heals by the saturation's sixth.
+  HealthAndFood& vitals = g.game.survival.health_and_food;
+  vitals.health = 19.5f;
+  vitals.food_tick_timer = 9;
   upkeep::run(g.game);
-  EXPECT_EQ(g.game.survival.health_and_food.health, 20.0f);
+  EXPECT_EQ(vitals.health, 20.0f);
 
-  g.entities.food = FoodStepAnswer{kFoodStarving, 0.0f};
-  g.game.survival.health_and_food.health = 1.0f;
+  // Starving on hard, the eightieth step hurts even at the last half heart.
+  g.game.opening_rules.difficulty = 3;
+  vitals = HealthAndFood{};
+  vitals.food_level = 0;
+  vitals.saturation = 0.0f;
+  vitals.food_tick_timer = 79;
+  vitals.health = 1.0f;
   upkeep::run(g.game);
-  EXPECT_EQ(g.entities.damage.back(), (std::pair{1.0f, std::string("voxelmoor:starve")}));
+  EXPECT_EQ(vitals.health, 0.0f);
   EXPECT_NE(g.game.survival.death.state, kDeathStateAlive);
   EXPECT_EQ(g.game.survival.death.cause, 11);
   // The client's copy of the player.

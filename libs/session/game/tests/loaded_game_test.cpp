@@ -323,19 +323,19 @@ TEST(LoadedGameDeath, RecordsTheCauseAndThePlaceOnce) {
 TEST(LoadedGameClient, SmallSharedOperations) {
   WorldFixture fixture(chunks_around_origin(0));
   LoadedGame game = game_over(fixture);
-  auto& entities = testing::install_fake<testing::FakeEntityRules>(game.services.entities);
 
   FallingBlock gravel{FallingBlock::Kind::Gravel, {1.5, 70.0, 2.5}, 1};
   EXPECT_TRUE(game.drop_falling_block_item(gravel));
-  ASSERT_EQ(entities.dropped.size(), 1u);
-  EXPECT_EQ(entities.dropped[0].first.id, "voxelmoor:gravel");
-  EXPECT_EQ(entities.dropped[0].first.max_stack_size, 64u);
+  ASSERT_EQ(game.items.items.size(), 1u);
+  EXPECT_EQ(game.items.items[0].stack.id, "voxelmoor:gravel");
+  EXPECT_EQ(game.items.items[0].stack.max_stack_size, 64u);
+  EXPECT_EQ(game.items.items[0].position, (DVec3{1.5, 70.0, 2.5}));
   gravel.drop_item = 0;
   EXPECT_FALSE(game.drop_falling_block_item(gravel));
   gravel.drop_item = 1;
   game.restores.entity_drops = 0;
   EXPECT_FALSE(game.drop_falling_block_item(gravel));
-  EXPECT_EQ(entities.dropped.size(), 1u);
+  EXPECT_EQ(game.items.items.size(), 1u);
 
   EXPECT_TRUE(is_chest_block_name("voxelmoor:trapped_chest"));
   EXPECT_FALSE(is_chest_block_name("voxelmoor:ender_chest"));

@@ -8,7 +8,6 @@
 namespace loam {
 namespace {
 
-using testing::FakeInventoryRules;
 using testing::plain;
 
 ChatEntry seed_entry(std::int64_t seed) {
@@ -147,7 +146,7 @@ TEST(QueueSoundTriple, SkipsGapsAndStopsAtTheEnd) {
 }
 
 TEST(UnlockRecipesOnInventoryChange, NewStacksUnlockTheirRecipesOnce) {
-  FakeInventoryRules rules;
+  InventoryRules rules;
   RecipeSet set;
   set.unlocks["voxelmoor:oak_log"] = {ResourceId{"voxelmoor", "oak_planks"}};
   set.unlocks["voxelmoor:stick"] = {ResourceId{"voxelmoor", "torch"}, ResourceId{"voxelmoor", "oak_planks"}};
@@ -156,17 +155,15 @@ TEST(UnlockRecipesOnInventoryChange, NewStacksUnlockTheirRecipesOnce) {
   Shared<PlayerInventory> inventory = Shared<PlayerInventory>::make(PlayerInventory::make());
   const Shared<PlayerInventory> before = inventory;
   unlock_recipes_on_inventory_change(before, inventory, recipes, rules);
-  EXPECT_TRUE(rules.recipe_book_updates.empty());  // not replaced: nothing to look at
+  EXPECT_TRUE(Shared<PlayerInventory>::same(before, inventory));  // not replaced: nothing to look at
 
   PlayerInventory& changed = PlayerInventory::make_mut(inventory);
   EXPECT_FALSE(Shared<PlayerInventory>::same(before, inventory));
   changed.main[3] = plain("voxelmoor:oak_log", 1);
   changed.offhand = plain("voxelmoor:stick", 1);
   unlock_recipes_on_inventory_change(before, inventory, recipes, rules);
-  ASSERT_EQ(rules.recipe_book_updates.size(), 1u);
-  EXPECT_EQ(rules.recipe_book_updates[0],
-            (std::vector<ResourceId>{{"voxelmoor", "oak_planks"}, {"voxelmoor", "torch"}}));
-  EXPECT_TRUE(inventory->recipe_book->recipes.contains(RecipeId{"voxelmoor", "torch"}));
+  ASSERT_TRUE(inventory->recipe_book);
+  EXPECT_EQ(inventory->recipe_book->recipes, (std::set<RecipeId>{{"voxelmoor", "oak_planks"}, {"voxelmoor", "torch"}}));
   EXPECT_TRUE(before->recipe_book->recipes.empty());
 
   // A stack equal to the one before unlocks nothing; without a recipe set nothing happens.
@@ -174,7 +171,7 @@ TEST(UnlockRecipesOnInventoryChange, NewStacksUnlockTheirRecipesOnce) {
   PlayerInventory::make_mut(inventory);
   unlock_recipes_on_inventory_change(second_before, inventory, recipes, rules);
   unlock_recipes_on_inventory_change(before, inventory, std::nullopt, rules);
-  EXPECT_EQ(rules.recipe_book_updates.size(), 1u);
+  EXPECT_EQ(inventory->recipe_book->recipes.size(), 2u);
 }
 
 TEST(CraftingTableInReach, SquaredDistanceFromTheEyeToTheCube) {
@@ -185,37 +182,52 @@ TEST(CraftingTableInReach, SquaredDistanceFromTheEyeToTheCube) {
   EXPECT_FALSE(crafting_table_in_reach(feet, {10, 65, 0}, 0, true));  // 9.5
 }
 
+// A crafting slot's action discards the recipe book's pending placement (a change of the inventory)
+// and every action that moved something recomputes the result: a stale result the empty grid cannot
+// make is cleared.
 TEST(InventoryWrappers, CraftingSlotsDiscardTheOverlayAndRecompute) {
-  FakeInventoryRules rules;
+  InventoryRules rules;
   const std::optional<Shared<RecipeSet>> recipes = Shared<RecipeSet>::make();
   const ArmorChangeRule armor = testing::fake_armor_rule();
   const InventoryContext context{rules, recipes, false, armor};
   PlayerInventory inventory = PlayerInventory::make();
   inventory.screen = InventoryOwnScreen{};
 
-  rules.has_overlay = true;
+  inventory.placement = RecipeId{"voxelmoor", "torch"};
   const std::uint64_t revision = inventory.revision;
-  inventory_quick_move(inventory, context, ItemSlotKind::CraftingResult, 0);
-  EXPECT_EQ(rules.calls, (std::vector<std::string>{"discard_crafting_overlay", "quick_craft"}));
+  EXPECT_TRUE(inventory_quick_move(inventory, context, ItemSlotKind::CraftingResult, 0).empty());
+  EXPECT_FALSE(inventory.placement);
   EXPECT_EQ(inventory.revision, revision + 1);
 
-  rules.calls.clear();
+  inventory.main[3] = plain("voxelmoor:stone", 8);
+  inventory.crafting_result = plain("voxelmoor:stick", 4);
   inventory_quick_move(inventory, context, ItemSlotKind::Main, 3);
-  EXPECT_EQ(rules.calls, (std::vector<std::string>{"quick_move", "recompute_crafting_result"}));
+  EXPECT_FALSE(inventory.main[3]);
+  EXPECT_FALSE(inventory.crafting_result);
 
-  rules.calls.clear();
-  inventory_drop_from_slot(inventory, context, ItemSlotKind::CraftingGrid, 1, true);
-  EXPECT_EQ(rules.calls,
-            (std::vector<std::string>{"discard_crafting_overlay", "drop_from_slot", "recompute_crafting_result"}));
+  inventory.placement = RecipeId{"voxelmoor", "torch"};
+  inventory.crafting_grid[1] = plain("voxelmoor:oak_log", 2);
+  inventory.crafting_result = plain("voxelmoor:stick", 4);
+  const std::vector<ItemStack> dropped =
+      inventory_drop_from_slot(inventory, context, ItemSlotKind::CraftingGrid, 1, true);
+  EXPECT_EQ(dropped, std::vector<ItemStack>{plain("voxelmoor:oak_log", 2)});
+  EXPECT_FALSE(inventory.placement);
+  EXPECT_FALSE(inventory.crafting_grid[1]);
+  EXPECT_FALSE(inventory.crafting_result);
 
-  rules.calls.clear();
-  inventory_action(inventory, context, static_cast<std::uint8_t>(ItemSlotKind::OutsideWindow), 0, 0, false);
-  inventory_action(inventory, context, static_cast<std::uint8_t>(ItemSlotKind::NoSlot), 0, 0, false);
-  EXPECT_EQ(rules.calls, (std::vector<std::string>{"drop_carried_whole"}));
+  // Outside the window the carried stack is dropped whole; no slot drops nothing.
+  inventory.carried = plain("voxelmoor:stone", 8);
+  EXPECT_EQ(inventory_action(inventory, context, static_cast<std::uint8_t>(ItemSlotKind::OutsideWindow), 0, 0, false),
+            std::vector<ItemStack>{plain("voxelmoor:stone", 8)});
+  EXPECT_FALSE(inventory.carried);
+  inventory.carried = plain("voxelmoor:stone", 8);
+  EXPECT_TRUE(
+      inventory_action(inventory, context, static_cast<std::uint8_t>(ItemSlotKind::NoSlot), 0, 0, false).empty());
+  EXPECT_TRUE(inventory.carried);
 }
 
 TEST(InventoryWrappers, DragStartRemembersTheButtonAndMode) {
-  FakeInventoryRules rules;
+  InventoryRules rules;
   const std::optional<Shared<RecipeSet>> recipes;
   const ArmorChangeRule armor = testing::fake_armor_rule();
   const InventoryContext context{rules, recipes, false, armor};

@@ -19,17 +19,6 @@ namespace {
 using testing::game_over;
 using testing::WorldFixture;
 
-// Counts the damage calls and passes them to the plain rule.
-class CountingEntities : public EntityRules {
- public:
-  std::vector<std::pair<float, std::string>> damage;
-  Result<float> damage_player(LoadedGame& game, float amount, std::string_view type, DeathCause cause) override {
-    damage.emplace_back(amount, std::string(type));
-    return EntityRules::damage_player(game, amount, type, cause);
-  }
-  void tick_item_entities(LoadedGame&) override {}
-};
-
 // Where the player, standing at (0.5, 64, 0.5), is in a fluid: not at all, at the feet (the source
 // block in y 64 reaches up to 64.89) or over the eyes at 65.62 (sources in y 64 to 66).
 enum class Immersion : std::uint8_t { None, Feet, OverTheEyes };
@@ -37,10 +26,11 @@ enum class Immersion : std::uint8_t { None, Feet, OverTheEyes };
 struct PhaseGame {
   WorldFixture fixture;
   LoadedGame game;
-  CountingEntities& entities;
 
   explicit PhaseGame(Immersion immersion = Immersion::None, std::string_view fluid = "voxelmoor:water")
-      : game(make(immersion, fluid)), entities(testing::install_fake<CountingEntities>(game.services.entities)) {}
+      : game(make(immersion, fluid)) {}
+  // The health the hits so far took from a full bar.
+  float health_lost() const { return 20.0f - game.survival.health_and_food.health; }
   LoadedGame make(Immersion immersion, std::string_view fluid) {
     const BlockState source = testing::block(fluid, {{"level", "0"}});
     if (immersion != Immersion::None) fixture.set({0, 64, 0}, source);
@@ -213,8 +203,8 @@ TEST(Breathing, OxygenBonusDrawsAndDrowning) {
   g.game.randoms.effects_random = Lcg48Random(5);
   breathing::run(g.game);
   EXPECT_EQ(g.game.survival.health_and_food.air, 0);
-  ASSERT_EQ(g.entities.damage.size(), 1u);
-  EXPECT_EQ(g.entities.damage[0], (std::pair<float, std::string>{2.0f, "voxelmoor:drown"}));
+  EXPECT_EQ(g.health_lost(), 2.0f);
+  EXPECT_EQ(g.game.survival.death.state, kDeathStateAlive);
   EXPECT_EQ(g.game.take_bubble_spawns().size(), 8u);
   Lcg48Random used(5);
   for (int i = 0; i < 48; ++i) (void)used.next_double();
@@ -230,22 +220,23 @@ TEST(Breathing, BurningAndWaterVision) {
     bool lava;
     std::uint64_t ticks_completed;
     std::uint8_t game_mode;
-    std::size_t damage_calls;
+    float lost;
     std::int16_t after;
   };
   for (const Case& c : {
-           Case{"at 40 outside lava", 40, false, 5, 0, 1, 39},
-           Case{"at 39", 39, false, 5, 0, 0, 38},
-           Case{"at 20 in lava", 20, true, 5, 0, 0, 19},
-           Case{"in lava on the first tick", 20, true, 0, 0, 1, 19},
-           Case{"creative", 100, false, 5, 1, 1, 1},
+           Case{"at 40 outside lava", 40, false, 5, 0, 1.0f, 39},
+           Case{"at 39", 39, false, 5, 0, 0.0f, 38},
+           Case{"at 20 in lava", 20, true, 5, 0, 0.0f, 19},
+           Case{"in lava on the first tick", 20, true, 0, 0, 1.0f, 19},
+           // The burn is dealt, and a creative player takes none of it.
+           Case{"creative", 100, false, 5, 1, 0.0f, 1},
        }) {
     PhaseGame g(c.lava ? Immersion::Feet : Immersion::None, "voxelmoor:lava");
     g.game.player.fire_ticks = c.fire;
     g.game.player.game_mode = c.game_mode;
     g.game.driver.ticks_completed = c.ticks_completed;
     breathing::run(g.game);
-    EXPECT_EQ(g.entities.damage.size(), c.damage_calls) << c.name;
+    EXPECT_EQ(g.health_lost(), c.lost) << c.name;
     EXPECT_EQ(g.game.player.fire_ticks, c.after) << c.name;
     EXPECT_EQ(g.game.player_phases.on_fire, 1) << c.name;
   }
@@ -285,7 +276,7 @@ TEST(Contacts, OrderOfWaterAndFire) {
     EXPECT_EQ(g.game.player.fire_ticks > 0, c.burning) << c.name;
     std::vector<SoundRecord> sounds = g.game.take_outgoing_ring_g();
     EXPECT_EQ(!sounds.empty() && sounds.back().sound.view() == "entity.generic.extinguish_fire", c.sound) << c.name;
-    EXPECT_EQ(g.entities.damage.size(), 1u) << c.name;
+    EXPECT_EQ(g.health_lost(), 1.0f) << c.name;
   }
 }
 
@@ -298,7 +289,9 @@ TEST(Contacts, ImmunityLavaAndSort) {
         std::vector<FireContact>{{IVec3{0, 64, 0}, 0, kFireContactFire, 1}, {IVec3{0, 64, 0}, 0, kFireContactFire, 1}};
     contacts::run(g.game);
     EXPECT_EQ(g.game.player.fire_ticks, -19);
-    EXPECT_EQ(g.entities.damage.size(), 2u);
+    // Both entries burn; the second falls in the first one's hurt cooldown.
+    EXPECT_EQ(g.health_lost(), 1.0f);
+    EXPECT_GT(g.game.player.actions.hurt_cooldown, 0);
   }
   {
     // A silent player in lava is hurt without the burn sound or its draw: the one sound, with the two
@@ -308,7 +301,7 @@ TEST(Contacts, ImmunityLavaAndSort) {
     g.game.randoms.player_random = Lcg48Random(3);
     g.game.player_phases.fluid_contacts = std::vector<FluidCellContact>{{IVec3{0, 64, 0}, 0, 1}};
     contacts::run(g.game);
-    EXPECT_EQ(g.entities.damage.size(), 1u);
+    EXPECT_EQ(g.health_lost(), 4.0f);
     EXPECT_EQ(g.game.player.fire_ticks, 300);
     const std::vector<SoundRecord> sounds = g.game.take_outgoing_ring_g();
     ASSERT_EQ(sounds.size(), 1u);
@@ -476,19 +469,6 @@ TEST(Upkeep, FieldOfViewEasesHalfway) {
   EXPECT_EQ(g.game.player.view.previous_fov, 1.0f);
 }
 
-// A travel that moves by the velocity; the fluids and fires are the world's, as the game's rules see them.
-class VelocityTravel : public EntityRules {
- public:
-  TravelResult travel(LoadedGame& game, const TravelValues&) override {
-    TravelResult r;
-    r.movement = game.player.motion;
-    for (int i = 0; i < 3; ++i) game.player.position[i] += game.player.motion[i];
-    return r;
-  }
-  bool scan_blocks(const LoadedGame&, const std::array<double, 6>&) override { return true; }
-  void tick_item_entities(LoadedGame&) override {}
-};
-
 struct EndToEnd {
   WorldFixture fixture;
   explicit EndToEnd(const char* first, const char* second) {
@@ -511,7 +491,6 @@ TEST(PlayerPhasesEndToEnd, WalkingBetweenWaterAndFire) {
                         Case{"fire into water", "voxelmoor:fire", "voxelmoor:water", 100, false, true}}) {
     EndToEnd world(c.first, c.second);
     LoadedGame game = game_over(world.fixture, testing::placement_at(0.5f, 64.0f, 0.5f));
-    testing::install_fake<VelocityTravel>(game.services.entities);
     game.player.position = {0.5, 64.0, 0.5};
     game.player.motion = {0.8, 0.0, 0.0};
     game.player.fire_ticks = c.fire;
@@ -529,7 +508,6 @@ TEST(PlayerPhasesEndToEnd, WalkingBetweenWaterAndFire) {
 TEST(PlayerPhasesEndToEnd, TwentyTicksUnderWaterTakeTwentyAir) {
   EndToEnd world("voxelmoor:water", "voxelmoor:water");
   LoadedGame game = game_over(world.fixture, testing::placement_at(0.5f, 64.0f, 0.5f));
-  testing::install_fake<VelocityTravel>(game.services.entities);
   ASSERT_TRUE(game.restore_breathing_state(BreathingEffects{}, AttributeInstance{0.0, {}},
                                            Shared<EnchantmentRegistry>::make()));
   game.player.position = {0.5, 64.0, 0.5};

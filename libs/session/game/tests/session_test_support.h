@@ -17,8 +17,6 @@ class RecordingDemoRules final : public DemoRules {
  public:
   std::vector<std::int32_t> orb_amounts;
   std::vector<std::pair<IVec3, std::string>> loot_drops;
-  std::vector<std::pair<ItemStack, bool>> thrown;  // with the no-thrower flag
-  std::vector<ItemStack> scattered;
   std::uint32_t item_ticks = 0;
   std::optional<std::uint32_t> finish_mining_on_tick;  // the breaking tick that finishes the block
   std::uint32_t mining_ticks = 0;
@@ -59,21 +57,6 @@ class RecordingDemoRules final : public DemoRules {
   std::optional<std::string> fall_sound_for_block(std::string_view) override { return "block.grass.fall"; }
 };
 
-// The real inventory rules, with the throws and scatters recorded instead of spawned.
-class RecordingInventoryRules final : public InventoryRules {
- public:
-  explicit RecordingInventoryRules(RecordingDemoRules& record) : record_(record) {}
-  void session_throw_item_from_player(Session&, ItemStack stack, bool no_thrower) override {
-    record_.thrown.emplace_back(std::move(stack), no_thrower);
-  }
-  void session_drop_item_scattered(Session&, ItemStack stack) override {
-    record_.scattered.push_back(std::move(stack));
-  }
-
- private:
-  RecordingDemoRules& record_;
-};
-
 inline FrameDuration millis(std::uint64_t ms) { return {ms / 1000, static_cast<std::uint32_t>(ms % 1000) * 1'000'000}; }
 
 // A demo session whose rules the test keeps a handle on.
@@ -81,7 +64,6 @@ inline std::pair<Session, RecordingDemoRules*> recorded_session() {
   Session session = Session::new_demo();
   auto rules = std::make_unique<RecordingDemoRules>();
   RecordingDemoRules* handle = rules.get();
-  session.inventory_rules = std::make_unique<RecordingInventoryRules>(*handle);
   session.rules = std::move(rules);
   return {std::move(session), handle};
 }

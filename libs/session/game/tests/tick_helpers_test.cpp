@@ -246,31 +246,39 @@ TEST(RefreshSkyEnvironment, WeatherArgumentAndCacheInvalidation) {
 TEST(TickExperienceOrbs, RainByteFromTheWeather) {
   WorldFixture fixture(chunks_around_origin(0));
   LoadedGame game = game_over(fixture);
-  auto& entities = install_fake<testing::FakeEntityRules>(game.services.entities);
-  game.restores.weather_participation = 0;
-  ASSERT_TRUE(game.tick_experience_orbs(true));
-  game.restores.weather_participation = 1;
-  game.restores.weather_levels.reset();
-  ASSERT_TRUE(game.tick_experience_orbs(false));
-  game.restores.weather_levels = WeatherLevels{0.3f, 0.0f, 0.0f, 0.0f};
-  ASSERT_TRUE(game.tick_experience_orbs(true));
-  game.restores.weather_levels = WeatherLevels{0.2f, 0.0f, 0.0f, 0.0f};
-  ASSERT_TRUE(game.tick_experience_orbs(true));
-  const std::vector<std::pair<bool, std::uint8_t>> expected = {{true, 0}, {false, 2}, {true, 1}, {true, 0}};
-  EXPECT_EQ(entities.orb_ticks, expected);
+  game.services.entities->spawn_experience_orbs(game, DVec3{8.5, 64.0, 8.5}, 3);
+  struct Case {
+    std::uint8_t participation;
+    std::optional<WeatherLevels> levels;
+    std::uint8_t rain;
+  };
+  for (const Case& c :
+       {Case{0, WeatherLevels{0.3f, 0.0f, 0.0f, 0.0f}, 0}, Case{1, std::nullopt, 2},
+        Case{1, WeatherLevels{0.3f, 0.0f, 0.0f, 0.0f}, 1}, Case{1, WeatherLevels{0.2f, 0.0f, 0.0f, 0.0f}, 0},
+        Case{2, WeatherLevels{0.3f, 0.0f, 0.0f, 0.0f}, 2}}) {
+    game.restores.weather_participation = c.participation;
+    game.restores.weather_levels = c.levels;
+    EXPECT_EQ(entity_rain_state(game), c.rain) << int(c.participation);
+    ASSERT_TRUE(game.tick_experience_orbs(true));
+  }
+  ASSERT_EQ(game.orbs.orbs.size(), 1u);
+  EXPECT_EQ(game.orbs.orbs[0].age, 5);
 }
 
+// The crouching eye of the client copy (1.27 above its feet at y 2) looks north along the bottom
+// half of a slab; the standing player's eye would pass above it.
 TEST(LookTarget, RayFromTheEyeOfTheClientCopyAlongTheView) {
   WorldFixture fixture(chunks_around_origin(0));
   LoadedGame game = game_over(fixture);
-  auto& inventory = install_fake<testing::FakeInventoryRules>(game.services.inventory);
-  game.player.placement = PlayerPlacement{1.0f, 2.0f, 3.0f, 0.0f, 0.0f, 0.0f, 1, 0};
+  game.player.placement = PlayerPlacement{1.5f, 2.0f, 3.5f, 0.0f, 0.0f, 0.0f, 1, 0};
   EXPECT_EQ(game.look_target(), std::nullopt);
-  inventory.ray = RayHit{{1.5, 3.0, 3.5}, {1, 2, 3}, {0, 1, 0}, 0};
-  EXPECT_EQ(game.look_target(), (LookTarget{{1, 2, 3}, {0, 1, 0}}));
-  ASSERT_EQ(inventory.rays.size(), 2u);
-  EXPECT_DOUBLE_EQ(inventory.rays[0].first[1], 2.0 + static_cast<double>(1.27f));
-  EXPECT_EQ(inventory.rays[0].second, (std::array<float, 3>{0.0f, 0.0f, -1.0f}));
+  const IVec3 slab{1, 3, 0};
+  ASSERT_TRUE(game.set_block_with_updates(
+      slab,
+      game.intern_block_state(testing::block("voxelmoor:stone_slab", {{"type", "bottom"}, {"waterlogged", "false"}}))));
+  EXPECT_EQ(game.look_target(), (LookTarget{slab, {0, 0, 1}}));
+  game.player.placement.pose = 0;
+  EXPECT_EQ(game.look_target(), std::nullopt);
 }
 
 TEST(HiddenEffectClone, CopiesLongChainsInOrder) {

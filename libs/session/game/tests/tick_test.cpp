@@ -22,7 +22,9 @@ TEST(Tick, EveryEndingAddsOneTickAndMovesTheRestoredChunks) {
                         Case{"dead, respawn available", kDeathStateRespawnAvailable, false}}) {
     WorldFixture fixture;
     LoadedGame game = game_over(fixture);
-    auto& entities = testing::install_fake<testing::FakeEntityRules>(game.services.entities);
+    // A stick out of the player's reach, and orbs on the player that only a living player takes.
+    testing::drop_stick(game, DVec3{8.5, 64.0, 8.5});
+    game.services.entities->spawn_experience_orbs(game, DVec3{0.5, 64.0, 0.5}, 5);
     game.survival.death.state = c.death_state;
     game.ticks.scheduled_tick_chunks = {{5, 5}};
     for (int i = 0; i < 3; ++i) {
@@ -33,8 +35,9 @@ TEST(Tick, EveryEndingAddsOneTickAndMovesTheRestoredChunks) {
     EXPECT_EQ(game.driver.game_time, 3) << c.name;
     EXPECT_TRUE(game.ticks.restored_tick_chunks.empty()) << c.name;
     EXPECT_EQ(game.ticks.scheduled_tick_chunks, (std::set<ChunkPos>{{0, 0}, {1, 0}, {2, 0}, {5, 5}})) << c.name;
-    EXPECT_EQ(entities.item_ticks, 3u) << c.name;  // a dead player's tick moves the dropped items too
-    EXPECT_EQ(entities.dead_item_ticks.size(), c.alive_path ? 0u : 3u) << c.name;
+    ASSERT_EQ(game.items.items.size(), 1u) << c.name;
+    EXPECT_EQ(game.items.items[0].age, 3) << c.name;  // a dead player's tick moves the dropped items too
+    EXPECT_EQ(game.survival.experience.total > 0, c.alive_path) << c.name;
   }
 }
 
@@ -48,19 +51,23 @@ TEST(Tick, GameTimeSaturates) {
 
 TEST(Tick, APlayerWhoDiesInATickFinishesItOnTheAlivePath) {
   WorldFixture fixture;
+  fixture.fill({0, 0, 0}, {15, 63, 15}, "voxelmoor:stone");
   LoadedGame game = game_over(fixture);
-  auto& entities = testing::install_fake<testing::FakeEntityRules>(game.services.entities);
-  entities.on_item_tick = [](LoadedGame& g) {
-    g.survival.health_and_food.health = -1.0f;
-    g.record_death(DeathCause::Starvation);
-  };
+  // Starving on hard with half a heart left: the first tick's food step kills.
+  game.opening_rules.difficulty = 3;
+  HealthAndFood& vitals = game.survival.health_and_food;
+  vitals.health = 1.0f;
+  vitals.food_level = 0;
+  vitals.saturation = 0.0f;
+  vitals.food_tick_timer = 79;
   game.tick();
   EXPECT_EQ(game.survival.death.state, kDeathStateDead);
   EXPECT_EQ(game.survival.death.death_tick, 1u);
   EXPECT_EQ(game.survival.death.cause, 11);
-  entities.on_item_tick = nullptr;
+  game.services.entities->spawn_experience_orbs(game, DVec3{0.5, 64.0, 0.5}, 5);
+  const std::size_t orbs = game.orbs.orbs.size();
   game.tick();
-  EXPECT_EQ(entities.dead_item_ticks.size(), 1u);  // the second tick took the dead path
+  EXPECT_EQ(game.orbs.orbs.size(), orbs);  // the second tick took the dead path, which picks nothing up
   EXPECT_EQ(game.driver.ticks_completed, 2u);
 }
 

@@ -37,12 +37,11 @@ bool lever_on(const ActionGame& t, const IVec3& p) {
   return t.game.world.world->state(t.game.block_at(p))->properties.at("powered") == "true";
 }
 
-TEST(UseChain, AnEmptyHandedUseThatNothingHandlesAsksTheItemsOwnUses) {
+TEST(UseChain, AnEmptyHandedUseThatNothingHandlesOnlyRestartsTheCooldown) {
   ActionGame t = stone_target();
   use_chain::use(t.game);
-  EXPECT_EQ(t.inventory.calls, (Names{"begin_item_use", "begin_item_use", "begin_item_use@offhand"}));
-  EXPECT_EQ(t.inventory.rays.size(), 3u);  // the use, then the offhand's cauldron and dirt
   EXPECT_EQ(t.game.player.actions.use_cooldown, 4);
+  EXPECT_FALSE(t.game.player.active_use.in_progress());
   EXPECT_EQ(t.game.player.hands.interact[0].type, kNoInteractAnimation);
   EXPECT_EQ(name_at(t, {0, 64, 0}), "voxelmoor:air");
 }
@@ -65,14 +64,12 @@ TEST(UseChain, TheFirstLinkThatHandlesTheUseEndsIt) {
   EXPECT_EQ(name_at(cauldron, {0, 64, 0}), "voxelmoor:air");
   EXPECT_EQ(cauldron.game.inventory->main[0]->id, "voxelmoor:bucket");
 
-  // The item's own use (eating, drinking) comes before the place chain.
+  // A hungry player's apple is eaten.
   ActionGame eating = stone_target();
-  eating.hold(stack_of("voxelmoor:lever"));
-  eating.inventory.item_use_answers[kMainHand] = true;
+  eating.game.survival.health_and_food.food_level = 10;
+  eating.hold(stack_of("voxelmoor:apple"));
   use_chain::use(eating.game);
-  EXPECT_EQ(name_at(eating, {0, 64, 0}), "voxelmoor:air");
-  EXPECT_EQ(eating.game.inventory->main[0]->count, 1);
-  EXPECT_EQ(eating.inventory.calls, (Names{"begin_item_use"}));
+  EXPECT_NE(eating.game.player.active_use.state, kNoItemUse);
 
   // Without it the lever is placed on the stone.
   ActionGame placing = stone_target();
@@ -97,7 +94,6 @@ TEST(UseChain, GameModesGateTheLinks) {
   ActionGame spectator = stone_target(3, [](WorldFixture& f) { f.set({0, 63, 0}, kLever); });
   use_chain::use(spectator.game);
   EXPECT_FALSE(lever_on(spectator, {0, 63, 0}));
-  EXPECT_EQ(spectator.inventory.calls, (Names{"begin_item_use", "begin_item_use", "begin_item_use@offhand"}));
 
   ActionGame missed = ActionGame::make();
   missed.hold(stack_of("voxelmoor:lever"));
@@ -110,7 +106,6 @@ TEST(UseChain, GameModesGateTheLinks) {
   busy.game.player.mining = loam::testing::breaking_at({0, 63, 0}, 0.1f);
   use_chain::use(busy.game);
   EXPECT_FALSE(lever_on(busy, {0, 63, 0}));
-  EXPECT_TRUE(busy.inventory.calls.empty());
   EXPECT_EQ(busy.game.player.actions.use_cooldown, 0);
 }
 
@@ -153,17 +148,18 @@ TEST(UseChain, RedstoneOreLightsAndPassesOnlyToABlockThatFitsOnTheFace) {
   struct Case {
     const char* name;
     std::string_view held;
-    bool solid_above;
+    bool taken_above;
     bool goes_on;
   };
   for (const Case& c :
        {Case{"sword", "voxelmoor:iron_sword", false, false}, Case{"stone, air above", "voxelmoor:stone", false, true},
-        Case{"stone, stone above", "voxelmoor:stone", true, false}}) {
+        Case{"stone, torch above", "voxelmoor:stone", true, false}}) {
     ActionGame t = ActionGame::make([&](WorldFixture& f) {
       f.set({0, 63, 0}, testing::block("voxelmoor:redstone_ore", {{"lit", "false"}}));
-      if (c.solid_above) f.set({0, 64, 0}, "voxelmoor:stone");
+      if (c.taken_above) f.set({0, 64, 0}, "voxelmoor:torch");
     });
-    t.aim_at({0, 63, 0});
+    // Near the corner of the ore's top face the look passes beside the torch standing on it.
+    testing::look_at(t.game, {0.1, 64.0, 0.1});
     t.hold(stack_of(c.held, 2));
     use_chain::use(t.game);
     EXPECT_EQ(t.game.world.world->state(t.game.block_at({0, 63, 0}))->properties.at("lit"), "true") << c.name;
@@ -220,18 +216,18 @@ TEST(UseChain, APlaceLinkSwingsItsHandAndConsumesFromIt) {
 }
 
 TEST(UseChain, PickBlockReachDependsOnTheGameModeAndBannersKeepTheirData) {
+  // The west face of the stone at (5, 64, 0) is 4.64 from the eye: beyond survival's reach of 4.5.
+  // Within reach the pick brings the stone from the inventory into the hand.
   for (const std::uint8_t mode : {0, 1}) {
-    ActionGame t = ActionGame::make([](WorldFixture& f) { f.set({5, 65, 0}, "voxelmoor:stone"); });
+    ActionGame t = ActionGame::make([](WorldFixture& f) { f.set({5, 64, 0}, "voxelmoor:stone"); });
     t.game.player.game_mode = mode;
-    const std::array<double, 3> eye{0.5, 64.0 + eye_height_of_pose(0), 0.5};
-    t.inventory.ray = RayHit{{eye[0] + 4.6, eye[1], eye[2]}, {5, 65, 0}, {-1, 0, 0}, 0};
+    t.inv().main[20] = stack_of("voxelmoor:stone", 3);
+    testing::look_at(t.game, {5.0, 64.5, 0.5});
     use_chain::pick_block(t.game);
-    ASSERT_EQ(t.inventory.picked.size(), mode == 1 ? 1u : 0u) << int{mode};
-    if (mode == 1) {
-      EXPECT_EQ(t.inventory.picked[0].id, "voxelmoor:stone");
-    }
+    EXPECT_EQ(t.game.inventory->main[0].has_value(), mode == 1) << int{mode};
   }
 
+  // The look meets the wall banner's outline: the pick is a banner with the block entity's name.
   ActionGame t = ActionGame::make([](WorldFixture& f) {
     f.set({0, 64, 2}, testing::block("voxelmoor:red_wall_banner", {{"facing", "north"}}));
   });
@@ -243,15 +239,17 @@ TEST(UseChain, PickBlockReachDependsOnTheGameModeAndBannersKeepTheirData) {
   t.game.world_mut().block_entities[ChunkPos{0, 0}] = BlockEntityData{
       BlockEntityData::Tag::Buffer, Shared<std::vector<std::uint8_t>>::make(testing::nbt_bytes(
                                         testing::list(TagId::Compound, std::vector<NbtTag>{banner.clone()})))};
-  t.aim_at({0, 64, 2}, {0, 0, -1});
+  t.game.player.game_mode = 1;
+  testing::look_at(t.game, {0.5, 64.4, 2.875});  // the banner hangs on the cell's south side
   use_chain::pick_block(t.game);
-  ASSERT_EQ(t.inventory.picked.size(), 1u);
-  EXPECT_EQ(t.inventory.picked[0].id, "voxelmoor:red_banner");
-  EXPECT_NE(t.inventory.picked[0].components.compound_get("voxelmoor:custom_name"), nullptr);
+  ASSERT_TRUE(t.game.inventory->main[0]);
+  EXPECT_EQ(t.game.inventory->main[0]->id, "voxelmoor:red_banner");
+  EXPECT_NE(t.game.inventory->main[0]->components.compound_get("voxelmoor:custom_name"), nullptr);
 
   t.game.player.game_mode = 3;
+  PlayerInventory::make_mut(t.game.inventory).main[0].reset();
   use_chain::pick_block(t.game);
-  EXPECT_EQ(t.inventory.picked.size(), 1u);
+  EXPECT_FALSE(t.game.inventory->main[0]);
 }
 
 }  // namespace

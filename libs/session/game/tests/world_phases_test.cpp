@@ -83,7 +83,7 @@ TEST(SkyLightPhase, RelightsWaitingMarksOnceEach) {
   w.game.mark_for_relight({2, 10, 0});
   w.game.mark_for_relight({1, 19, 9});
   w.game.mark_for_relight({1, 12, 5});
-  w.game.set_relight_mark(relit, RelightMark{1, 4});        // relit already
+  w.game.set_relight_mark(relit, RelightMark{1, 4});       // relit already
   w.game.set_relight_mark({3, 10, 0}, RelightMark{1, 3});  // relit at an older epoch
   sky_light_phase::run(w.game);
   EXPECT_EQ(w.game.changes.pending_block_light.size(), 1u);
@@ -281,27 +281,6 @@ TEST(RandomTicks, CropsGrowWithTheLightAnswerAndTheWorldGenerator) {
   EXPECT_EQ(grown, 3);
 }
 
-// Entity rules whose travel drops a block one cell a tick until the cell below it is solid.
-class StepTravel : public EntityRules {
- public:
-  std::uint32_t travels = 0;
-  FallingTravel travel_falling_block(LoadedGame& game, FallingBlock& block) override {
-    ++travels;
-    block.previous_position = block.position;
-    const IVec3 below{static_cast<std::int32_t>(std::floor(block.position[0])),
-                      static_cast<std::int32_t>(std::floor(block.position[1])) - 1,
-                      static_cast<std::int32_t>(std::floor(block.position[2]))};
-    if (name_at(game, below) != "voxelmoor:air" || below.y < game.world.min_y - 64) return {true, {}};
-    block.position[1] -= 1.0;
-    return {false, {}};
-  }
-  std::vector<ItemStack> dropped;
-  bool drop_item(LoadedGame&, ItemStack stack, const DVec3&) override {
-    dropped.push_back(std::move(stack));
-    return true;
-  }
-};
-
 FallingBlock falling_at(double x, double y, double z, FallingBlock::Kind kind = FallingBlock::Kind::Gravel) {
   FallingBlock b;
   b.kind = kind;
@@ -312,14 +291,13 @@ FallingBlock falling_at(double x, double y, double z, FallingBlock::Kind kind = 
 
 TEST(FallingBlocks, ABlockBesideALoadingChunkNeitherMovesNorAges) {
   PhaseWorld w([](auto& f) { f.set_status({1, 0}, "voxelmoor:features"); });
-  auto& travel = testing::install_scripted<StepTravel>(w.game.services.entities);
   w.game.falling.push_back(falling_at(15.7, 20.0, 4.5));
   w.game.falling[0].fall_time = 50;
   falling_blocks::run(w.game);
   ASSERT_EQ(w.game.falling.size(), 1u);
   EXPECT_EQ(w.game.falling[0].fall_time, 50);
   EXPECT_EQ(w.game.falling[0].position[1], 20.0);
-  EXPECT_EQ(travel.travels, 0u);
+  EXPECT_EQ(w.game.falling[0].motion, (DVec3{0.0, 0.0, 0.0}));  // no gravity step either
 }
 
 TEST(FallingBlocks, LandingReplacesOrDropsByTheBlockItLandsIn) {
@@ -341,14 +319,13 @@ TEST(FallingBlocks, LandingReplacesOrDropsByTheBlockItLandsIn) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     PhaseWorld w([&](auto& f) { f.set({4, 9, 4}, "voxelmoor:stone").set({4, 10, 4}, c.in); });
-    auto& travel = testing::install_scripted<StepTravel>(w.game.services.entities);
     w.game.restores.entity_drops = c.entity_drops;
     w.game.falling.push_back(falling_at(4.5, 10.0, 4.5));
     w.game.falling[0].cancel_drop = c.cancel;
     falling_blocks::run(w.game);
     EXPECT_TRUE(w.game.falling.empty());
     EXPECT_EQ(name_at(w.game, {4, 10, 4}), c.after);
-    EXPECT_EQ(travel.dropped.size(), c.drops);
+    EXPECT_EQ(w.game.items.items.size(), c.drops);
   }
 }
 
@@ -406,23 +383,27 @@ TEST(WorldPhasesEndToEnd, SavedGravelTickFallsAndLandsTwoTicksLater) {
   fixture.world().block_ticks[{0, 0}] = {TickRecord{"voxelmoor:gravel", 5, 3, 5, 0, 0}};
   LoadedGame game = testing::game_over(fixture);
   testing::install_scripted<ScriptedBlockRules>(game.services.blocks);
-  auto& travel = testing::install_scripted<StepTravel>(game.services.entities);
   ASSERT_EQ(game.scheduled.queues.falling_block.queue.size(), 1u);
 
-  game.driver.in_tick = 1;
-  game.tick();
-  game.driver.in_tick = 0;
-  ASSERT_EQ(game.falling.size(), 1u);
-  EXPECT_EQ(name_at(game, {5, 3, 5}), "voxelmoor:air");
-  EXPECT_EQ(game.falling[0].position[1], 2.0);  // it moved in the tick it started
-  for (int i = 0; i < 2; ++i) {
+  const auto tick = [&game] {
     game.driver.in_tick = 1;
     game.tick();
     game.driver.in_tick = 0;
+  };
+  tick();
+  ASSERT_EQ(game.falling.size(), 1u);
+  EXPECT_EQ(name_at(game, {5, 3, 5}), "voxelmoor:air");
+  EXPECT_LT(game.falling[0].position[1], 3.0);  // it moved in the tick it started
+  // Gravity takes it the two blocks down to the stone in a handful of ticks.
+  int ticks = 1;
+  while (!game.falling.empty() && ticks < 40) {
+    tick();
+    ++ticks;
   }
   EXPECT_TRUE(game.falling.empty());
   EXPECT_EQ(name_at(game, {5, 1, 5}), "voxelmoor:gravel");
-  EXPECT_EQ(travel.travels, 3u);
+  EXPECT_GT(ticks, 3);
+  EXPECT_LT(ticks, 20);
 }
 
 }  // namespace

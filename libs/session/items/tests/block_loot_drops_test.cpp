@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "session/items/tests/item_test_support.h"
+#include "testing/block_game_fixture.h"
 
 namespace loam {
 namespace {
@@ -162,17 +163,7 @@ TEST(BlockLootDrops, LargeStacksScatterInFragmentsOfTenToThirty) {
   EXPECT_EQ(total, 64);
 }
 
-LootTable table_dropping(std::string_view path) {
-  LootEntry entry;
-  entry.kind = LootEntry::Kind::item;
-  entry.name = ResourceId{"voxelmoor", std::string(path)};
-  LootPool pool;
-  pool.entries.push_back(std::move(entry));
-  pool.rolls = 1;
-  LootTable table;
-  table.pools.push_back(std::move(pool));
-  return table;
-}
+LootTable table_dropping(std::string_view path) { return testing::single_item_table("voxelmoor:" + std::string(path)); }
 
 TEST(BlockLootDrops, PreflightRefusesWhatTheSpawnerWouldNotTake) {
   BlockLootTables tables;

@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <set>
 
 #include "render/chunks/fluid_mesh.h"
 #include "render/world/graphics_backend.h"
+#include "render/world/terrain_cache.h"
 #include "render/world/terrain_pipelines.h"
 #include "render/world/tests/gpu/lavapipe_factory.h"
 #include "render/world/tests/gpu/texture_readback.h"
@@ -366,6 +368,106 @@ TEST_F(PipelinesTest, WorldBlurAveragesAlongBothAxesAndKeepsItsEdges) {
       expect_pixel(image, x, 3, {expected[x], expected[x], expected[x], 1}, "radius " + std::to_string(radius));
     }
   }
+}
+
+// The GUI overlay pass draws only where its overlay has visible pixels; over a world of many colours
+// on either surface it stores the same bytes as the quad over the whole screen, whose transparent
+// pixels blend to what they cover.
+TEST_F(PipelinesTest, GuiOverlayCutToItsVisiblePixelsStoresTheWholeScreenBytes) {
+  for (const gpu::TextureFormat format : {gpu::TextureFormat::Bgra8UnormSrgb, gpu::TextureFormat::Rgba8Unorm}) {
+    loop = {};
+    create(test_atlas(), format, {160, 90});
+    // A quad filling the view whose corner tints spread over most colour values.
+    const std::array<std::array<float, 3>, 4> corners{{{-2, -2, -1}, {2, -2, -1}, {2, 2, -1}, {-2, 2, -1}}};
+    const std::array<std::array<float, 3>, 4> tints{{{0, 0, 0}, {1, 0.2f, 0.9f}, {0.1f, 1, 1}, {0.6f, 0.7f, 0}}};
+    std::vector<ChunkVertex> world;
+    for (const int k : {0, 1, 2, 0, 2, 3}) world.push_back({corners[k], {kOpaque, 0.5f}, 1.0f, tints[k], kUnlitVertex});
+    renderer->cached_terrain_draws = false;
+    renderer->opaque_vertices = vertex_buffer(world);
+    renderer->opaque_vertex_count = static_cast<std::uint32_t>(world.size());
+    // An 80 x 45 overlay at scale 2: transparent (its colour bytes set) but for a block of opaque and
+    // translucent pixels.
+    GuiFrame overlay{std::vector<std::uint32_t>(80 * 45, 0x00FFFFFF), std::nullopt, 80, 45};
+    for (std::uint32_t y = 10; y < 20; ++y) {
+      for (std::uint32_t x = 30; x < 44; ++x)
+        overlay.pixels[y * 80 + x] = (x % 3 == 0 ? 0xFF : 0x60) << 24 | x * 5 << 16;
+    }
+    ASSERT_TRUE(GuiOverlay::upload(*renderer, overlay, false));
+    EXPECT_EQ(renderer->gui_overlay.visible, (GuiPixelBounds{30, 10, 44, 20}));
+    update_gui_scale_uniform(*renderer, 2);
+    const auto frame = [&](std::optional<GuiPixelBounds> visible) {
+      renderer->gui_overlay.visible = visible;
+      EXPECT_TRUE(renderer->record_frame({0, 0, 0}, {0, 0, -1}));
+      return renderer->surface.read_presented().value();
+    };
+    const RgbaImage cut = frame(GuiPixelBounds{30, 10, 44, 20});
+    const RgbaImage whole = frame(GuiPixelBounds{0, 0, 80, 45});
+    const RgbaImage none = frame(std::nullopt);
+    EXPECT_EQ(cut.pixels, whole.pixels) << "format " << static_cast<int>(format);
+    // The overlay did draw its block, and nothing else.
+    EXPECT_NE(std::vector(at(cut, 70, 30), at(cut, 70, 30) + 4), std::vector(at(none, 70, 30), at(none, 70, 30) + 4));
+    EXPECT_EQ(std::vector(at(cut, 10, 60), at(cut, 10, 60) + 4), std::vector(at(none, 10, 60), at(none, 10, 60) + 4));
+    std::set<std::uint32_t> colours;
+    for (std::size_t i = 0; i < none.pixels.size(); i += 4) colours.insert(none.pixels[i] << 8 | none.pixels[i + 1]);
+    EXPECT_GT(colours.size(), 2000u) << "the world under the overlay has too few colours to show a blend";
+    renderer.reset();
+  }
+}
+
+// Chunks around the camera, some behind it and some beside its view: the draws of only those whose
+// box meets the view give the same frame as the draws of all of them.
+TEST_F(PipelinesTest, TerrainCulledToTheViewDrawsTheSameFrameAsEveryChunk) {
+  create(test_atlas(), gpu::TextureFormat::Rgba8Unorm, {160, 90});
+  WorldMesh mesh;
+  for (std::int32_t z = -3; z <= 3; ++z) {
+    for (std::int32_t x = -3; x <= 3; ++x) {
+      // Ground at a height of its own and a wall along its north edge, tinted by its position.
+      const float x0 = 16.0f * static_cast<float>(x), z0 = 16.0f * static_cast<float>(z);
+      const float ground = static_cast<float>((x * 7 + z * 3 + 21) % 4);
+      const std::array<float, 3> tint{0.1f + 0.12f * static_cast<float>(x + 3), 0.2f + 0.1f * static_cast<float>(z + 3),
+                                      0.5f};
+      std::vector<ChunkVertex> vertices;
+      const auto face = [&](std::array<std::array<float, 3>, 4> c, float shade) {
+        for (const int k : {0, 1, 2, 0, 2, 3}) vertices.push_back({c[k], {kOpaque, 0.5f}, shade, tint, kUnlitVertex});
+      };
+      face({{{x0, ground, z0}, {x0 + 16, ground, z0}, {x0 + 16, ground, z0 + 16}, {x0, ground, z0 + 16}}}, 1.0f);
+      face({{{x0 + 2, ground, z0}, {x0 + 14, ground, z0}, {x0 + 14, ground + 5, z0}, {x0 + 2, ground + 5, z0}}}, 0.7f);
+      mesh.meshes.make_mut().emplace(
+          ChunkPos{x, z},
+          Shared<ChunkMesh>::make(ChunkMesh{make_shared_value<std::vector<ChunkVertex>>(std::move(vertices)),
+                                            make_shared_value<std::vector<TranslucentQuad>>(),
+                                            make_shared_value<std::vector<ChestEntry>>(),
+                                            make_shared_value<std::vector<BannerEntry>>()}));
+    }
+  }
+  terrain_cache::TerrainGpuCache cache;
+  const terrain_cache::TerrainDrawSetup setup{
+      renderer->surface_config.format,
+      &renderer->terrain_pipeline,
+      {&renderer->terrain_bind_group, &renderer->lightmap_bind_group, &renderer->fog_bind_group}};
+  ASSERT_TRUE(terrain_cache::sync_chunks(cache, renderer->device, renderer->queue, mesh, setup));
+  renderer->cached_terrain_draws = true;
+  renderer->set_sky_color(0.9f, 0.1f, 0.9f);
+  const Vec3 eye{5, 9, 3};
+  const Vec3 direction = normalized(Vec3{0.8f, -0.35f, -0.5f});
+  const auto frame = [&](std::optional<Mat4> camera) {
+    terrain_cache::cull_draws(cache, renderer->device, setup, camera);
+    renderer->terrain_bundles = {*cache.cached_draws};
+    EXPECT_TRUE(renderer->record_frame(eye, direction));
+    return renderer->surface.read_presented().value();
+  };
+  const RgbaImage culled = frame(renderer->world_view_projection(eye, direction));
+  const std::size_t drawn = cache.drawn.size();
+  const RgbaImage every = frame(std::nullopt);
+  EXPECT_EQ(cache.drawn.size(), 49u);
+  EXPECT_GT(drawn, 4u);
+  EXPECT_LT(drawn, 30u) << "too few chunks left out to show the culling";
+  EXPECT_EQ(culled.pixels, every.pixels);
+  std::set<std::uint32_t> colours;
+  for (std::size_t i = 0; i < culled.pixels.size(); i += 4)
+    colours.insert(std::uint32_t{culled.pixels[i]} << 16 | std::uint32_t{culled.pixels[i + 1]} << 8 |
+                   culled.pixels[i + 2]);
+  EXPECT_GT(colours.size(), 8u) << "the frame shows too few chunks";
 }
 
 TEST_F(PipelinesTest, SrgbAndUnormSurfacesStoreTheSameClearColourBytes) {

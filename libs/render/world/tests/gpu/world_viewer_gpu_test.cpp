@@ -6,13 +6,14 @@
 #include <cstdlib>
 #include <thread>
 
-#include "render/chunks/chunk_stream.h"
 #include "render/chunks/preview_worker.h"
 #include "render/chunks/tests/chunk_pack.h"
 #include "render/world/tests/game_view_builder.h"
 #include "render/world/tests/gpu/lavapipe_factory.h"
 #include "render/world/world_viewer.h"
+#include "session/residency/chunk_stream.h"
 #include "testing/fake_window.h"
+#include "testing/idle_stream_game.h"
 #include "testing/nbt_builder.h"
 #include "testing/temp_dir.h"
 #include "testing/test_resources.h"
@@ -73,7 +74,7 @@ chunk_test::ChunkPack viewer_pack() {
 
 // A game that installs every streamed chunk at once into the world it publishes, each install a
 // new revision.
-class StreamedGame final : public GamePort {
+class StreamedGame final : public GamePort, public testing::IdleStreamGame {
  public:
   Shared<LoadedWorld> world = Shared<LoadedWorld>::make(LoadedWorld("voxelmoor:overworld"));
   std::uint64_t revision = 0;
@@ -90,6 +91,7 @@ class StreamedGame final : public GamePort {
     return SubmersionKind::None;
   }
   const ClockStates& world_clocks() const override { return clocks; }
+  void push_input(PlayerInput) override {}
   std::optional<ChunkPos> player_chunk() const override { return ChunkPos{0, 0}; }
   bool chunk_known(std::int32_t x, std::int32_t z) const override { return known.contains({x, z}); }
   const EntitySlot* chunk_entry_primary(std::int32_t x, std::int32_t z) const override {
@@ -148,7 +150,6 @@ TEST_F(WorldViewerGpuTest, StreamedWorldIsMeshedAndDrawn) {
   WorldViewerState viewer;
   viewer.backends = testing::lavapipe_factory(log);
   viewer.mesh_worker.emplace(std::move(*worker));
-  viewer.stream.emplace(std::move(*stream));
   viewer.pitch = -0.5f;
   auto owned = std::make_unique<StreamedGame>();
   StreamedGame& game = *owned;
@@ -166,7 +167,7 @@ TEST_F(WorldViewerGpuTest, StreamedWorldIsMeshedAndDrawn) {
     std::string out;
     const bool current = testing::wait_until(
         [&] {
-          if (!chunk_stream::update(*viewer.stream, game)) {
+          if (!chunk_stream::update(*stream, game)) {
             out += "stream failed";
             return true;
           }

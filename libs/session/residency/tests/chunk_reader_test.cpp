@@ -1,4 +1,4 @@
-#include "render/chunks/chunk_reader.h"
+#include "session/residency/chunk_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "platform/thread.h"
-#include "render/chunks/chunk_stream.h"
+#include "session/residency/chunk_stream.h"
 #include "testing/nbt_builder.h"
 #include "testing/result_text.h"
 #include "testing/temp_dir.h"

@@ -1,4 +1,4 @@
-#include "render/chunks/chunk_reader.h"
+#include "session/residency/chunk_reader.h"
 
 #include <fmt/format.h>
 

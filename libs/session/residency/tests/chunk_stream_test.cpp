@@ -1,4 +1,4 @@
-#include "render/chunks/chunk_stream.h"
+#include "session/residency/chunk_stream.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +21,7 @@ const StreamClock::time_point t0 = StreamClock::time_point{} + 1000s;
 
 // A game whose residency is a few sets: `install` plays the part of the game's tick taking its
 // delivery queue.
-class StreamGame final : public GamePort {
+class StreamGame final : public StreamHooks {
  public:
   struct Delivery {
     ChunkPos pos;
@@ -44,7 +44,6 @@ class StreamGame final : public GamePort {
   std::vector<ChunkWindow> centres;
   std::vector<std::optional<ChunkWindow>> secondaries;
   std::optional<LoadedWorld> world = LoadedWorld("voxelmoor:overworld");
-  ClockStates clocks;
 
   void install() {
     for (Delivery& d : queue) {
@@ -66,14 +65,6 @@ class StreamGame final : public GamePort {
     poi_slots.insert_or_assign(p, PoiSlot::absent());
   }
 
-  float partial_tick() const override { return 0.0f; }
-  std::optional<ClockState> world_clock_state(const ResourceId&) const override { return std::nullopt; }
-  SubmersionKind camera_submersion(const std::array<double, 3>&,
-                                   const std::array<std::array<double, 3>, 5>&) const override {
-    return SubmersionKind::None;
-  }
-  const ClockStates& world_clocks() const override { return clocks; }
-
   std::optional<ChunkPos> player_chunk() const override { return player; }
   std::optional<ChunkWindow> respawn_stream_chunk() const override { return respawn; }
   bool chunk_known(std::int32_t x, std::int32_t z) const override { return known.contains({x, z}); }
@@ -90,6 +81,7 @@ class StreamGame final : public GamePort {
     const auto it = poi_slots.find({x, z});
     return it == poi_slots.end() ? nullptr : &it->second;
   }
+  bool poi_source_unedited(std::int32_t, std::int32_t) const override { return true; }
   void queue_chunk_delivery(std::int32_t x, std::int32_t z, std::optional<LoadedWorld> terrain,
                             std::optional<EntitySlot> entities, std::optional<PoiSlot> poi,
                             std::optional<SpawnHeightmaps> heightmaps, std::optional<ReadTicket> ticket) override {

@@ -1,9 +1,12 @@
 #pragma once
 
-// Chunk streaming while a saved world is played: the main thread's side of the chunk reader. Each
-// update works out which chunks round the player are wanted, hands the reader's replies to the
-// game's delivery queue, schedules retries with back-off and sends requests until the reader's
-// channel is full. It never blocks and never reads a file itself.
+// Chunk streaming while a saved world is played: the main thread's side of the chunk reader, the
+// source the game pulls its chunks from in its frame step. Each update works out which chunks round
+// the player are wanted, hands the reader's replies to the game's delivery queue, schedules retries
+// with back-off and sends requests until the reader's channel is full. It never blocks and never
+// reads a file itself. Replies are the only way a read reaches the game, and they are taken here
+// one at a time on the main thread, so the reads themselves (`serve_request` is a function of its
+// request and the reader's read-only context) may run on any number of threads.
 
 #include <chrono>
 #include <cstdint>
@@ -22,9 +25,9 @@
 #include "core/shared.h"
 #include "persistence/chunk_batch.h"
 #include "persistence/world.h"
-#include "render/chunks/chunk_reader.h"
-#include "render/chunks/game_port.h"
+#include "session/residency/chunk_reader.h"
 #include "session/residency/chunk_slots.h"
+#include "session/residency/stream_hooks.h"
 
 namespace loam {
 
@@ -57,6 +60,8 @@ struct ChunkStream {
   // are looked at a slice per update, from `drop_scan_next` on, so a large area stays cheap.
   std::set<ChunkPos> held;
   std::optional<ChunkPos> drop_scan_next;
+  // Updates that got past the world-epoch step.
+  std::uint64_t updates = 0;
   // The reader's thread; it ends once closed, after the read it may be in the middle of.
   std::jthread reader;
 
@@ -99,8 +104,8 @@ std::vector<ChunkPos> wanted_order(ChunkPos centre, std::uint32_t radius);
 // 5 s doubling per failure up to 80 s; a new entry (none) starts at 5 s with 0 attempts.
 StreamRetry back_off(const std::optional<StreamRetry>& previous, StreamClock::time_point now);
 
-Result<void> update(ChunkStream& stream, GamePort& game, StreamClock::time_point now);
-Result<void> update(ChunkStream& stream, GamePort& game);
+Result<void> update(ChunkStream& stream, StreamHooks& game, StreamClock::time_point now);
+Result<void> update(ChunkStream& stream, StreamHooks& game);
 
 }  // namespace chunk_stream
 }  // namespace loam

@@ -1,4 +1,4 @@
-#include "render/chunks/chunk_stream.h"
+#include "session/residency/chunk_stream.h"
 
 #include <fmt/format.h>
 
@@ -33,6 +33,7 @@ ChunkStream& ChunkStream::operator=(ChunkStream&& other) noexcept {
     radius = other.radius;
     held = std::move(other.held);
     drop_scan_next = other.drop_scan_next;
+    updates = other.updates;
     reader = std::move(other.reader);
   }
   return *this;
@@ -75,7 +76,7 @@ void reset_learnt(ChunkStream& s) {
   s.player_chunk.reset();
 }
 
-bool entities_parked(const GamePort& game, ChunkPos p) {
+bool entities_parked(const StreamHooks& game, ChunkPos p) {
   const EntitySlot* primary = game.chunk_entry_primary(p.x, p.z);
   if (primary && primary->is_wanted()) return true;
   if (!game.poi_source_unedited(p.x, p.z)) return false;
@@ -83,7 +84,7 @@ bool entities_parked(const GamePort& game, ChunkPos p) {
   return secondary && secondary->is_wanted();
 }
 
-bool entities_missing(const GamePort& game, ChunkPos p) {
+bool entities_missing(const StreamHooks& game, ChunkPos p) {
   const EntitySlot* primary = game.chunk_entry_primary(p.x, p.z);
   if (!primary || primary->is_wanted()) return true;
   if (!game.poi_source_unedited(p.x, p.z)) return false;
@@ -108,12 +109,12 @@ std::optional<Slot> delivered(ReadSidePart<Document> part) {
   return std::nullopt;
 }
 
-void push_absent(GamePort& game, ChunkPos p, const std::optional<ReadTicket>& ticket) {
+void push_absent(StreamHooks& game, ChunkPos p, const std::optional<ReadTicket>& ticket) {
   game.queue_chunk_delivery(p.x, p.z, std::nullopt, std::nullopt, std::nullopt, std::nullopt, ticket);
 }
 
 // Step 2: the game's stale refusals, and the held chunks it no longer knows.
-std::set<ChunkPos> take_dropped(ChunkStream& s, GamePort& game) {
+std::set<ChunkPos> take_dropped(ChunkStream& s, StreamHooks& game) {
   std::set<ChunkPos> dropped = game.take_stream_notices();
   if (!s.held.empty()) {
     auto it = s.drop_scan_next ? s.held.lower_bound(*s.drop_scan_next) : s.held.begin();
@@ -132,7 +133,7 @@ std::set<ChunkPos> take_dropped(ChunkStream& s, GamePort& game) {
 }
 
 // Step 4, when the player's chunk or the secondary area changed.
-Result<void> recompute_area(ChunkStream& s, GamePort& game, ChunkPos player,
+Result<void> recompute_area(ChunkStream& s, StreamHooks& game, ChunkPos player,
                             const std::optional<ChunkWindow>& secondary, const std::optional<ReadTicket>& ticket,
                             StreamClock::time_point now) {
   const bool centre_changed = s.player_chunk != player;
@@ -165,7 +166,7 @@ Result<void> recompute_area(ChunkStream& s, GamePort& game, ChunkPos player,
   return {};
 }
 
-void take_reply(ChunkStream& s, GamePort& game, ChunkReply reply, StreamClock::time_point now) {
+void take_reply(ChunkStream& s, StreamHooks& game, ChunkReply reply, StreamClock::time_point now) {
   const ChunkPos p{reply.x, reply.z};
   s.in_flight.erase(p);
   if (reply.skipped || !s.wanted(p)) return;
@@ -195,7 +196,7 @@ void take_reply(ChunkStream& s, GamePort& game, ChunkReply reply, StreamClock::t
 }
 
 // Step 6: what became of the chunks handed to the game that left its queue since.
-void check_installed(ChunkStream& s, GamePort& game, StreamClock::time_point now) {
+void check_installed(ChunkStream& s, StreamHooks& game, StreamClock::time_point now) {
   if (s.installed.empty()) return;
   const std::set<ChunkPos> queued = game.queued_delivery_chunks();
   for (auto it = s.installed.begin(); it != s.installed.end();) {
@@ -220,8 +221,8 @@ void check_installed(ChunkStream& s, GamePort& game, StreamClock::time_point now
   }
 }
 
-Result<void> send_requests(ChunkStream& s, GamePort& game, std::size_t start, const std::optional<ReadTicket>& ticket,
-                           StreamClock::time_point now) {
+Result<void> send_requests(ChunkStream& s, StreamHooks& game, std::size_t start,
+                           const std::optional<ReadTicket>& ticket, StreamClock::time_point now) {
   for (std::size_t i = start; i < s.wanted_order.size(); ++i) {
     const ChunkPos p = s.wanted_order[i];
     if (s.known_absent.contains(p)) continue;
@@ -316,7 +317,7 @@ Result<ChunkStream> start_chunk_reader(const WorldHandle& world, BlockStateDefau
                             platform::spawn_named);
 }
 
-Result<void> update(ChunkStream& s, GamePort& game, StreamClock::time_point now) {
+Result<void> update(ChunkStream& s, StreamHooks& game, StreamClock::time_point now) {
   // 1. A world write in progress pauses streaming; a new epoch forgets what the folder taught.
   std::optional<ReadTicket> ticket;
   if (s.world) {
@@ -332,6 +333,7 @@ Result<void> update(ChunkStream& s, GamePort& game, StreamClock::time_point now)
     s.read_epoch.reset();
   }
 
+  ++s.updates;
   // 2. Dropped chunks.
   const std::set<ChunkPos> dropped = take_dropped(s, game);
   for (const ChunkPos& p : dropped) {
@@ -395,7 +397,7 @@ Result<void> update(ChunkStream& s, GamePort& game, StreamClock::time_point now)
   return {};
 }
 
-Result<void> update(ChunkStream& stream, GamePort& game) { return update(stream, game, StreamClock::now()); }
+Result<void> update(ChunkStream& stream, StreamHooks& game) { return update(stream, game, StreamClock::now()); }
 
 }  // namespace chunk_stream
 }  // namespace loam

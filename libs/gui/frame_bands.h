@@ -1,0 +1,42 @@
+#pragma once
+
+// The software menu frame's steps past the panorama's rays (its overlay image, the blur and the
+// overlay composite) split into items of rows or columns and run on several threads at once. Each
+// item computes exactly what one thread would for its rows or columns, so the frame is the same for
+// any number of threads.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <span>
+
+namespace loam::frame_bands {
+
+// The most threads one of these steps is split over.
+inline constexpr std::uint32_t kMaxFrameThreads = 8;
+
+// The hardware threads, capped at `kMaxFrameThreads`, 1 when the system cannot tell; computed once.
+std::uint32_t frame_thread_count();
+
+struct Band {
+  std::size_t begin = 0;
+  std::size_t end = 0;
+};
+
+// Item `index` of the items of `size` consecutive rows or columns over [0, total); the last one may
+// be shorter.
+Band item_of(std::size_t total, std::size_t size, std::size_t index);
+// How many items of `size` cover [0, total).
+std::size_t items_over(std::size_t total, std::size_t size);
+
+// Runs one phase per entry of `items`, each of that many items: body(phase, item, worker) for every
+// item, on up to `threads` threads, the calling thread one of them; `worker` (0 to threads - 1)
+// names the thread, for scratch space of its own. Items are taken by whichever thread is free, so
+// a thread the system keeps waiting holds up only the item it has; a phase starts once every item
+// of the one before has ended, and the call returns once the last has. A helper thread that cannot
+// be started leaves its share to the others: the items of a phase must not depend on one another.
+// `body` must not throw.
+void run(std::uint32_t threads, std::span<const std::size_t> items,
+         const std::function<void(std::uint32_t, std::size_t, std::uint32_t)>& body);
+
+}  // namespace loam::frame_bands

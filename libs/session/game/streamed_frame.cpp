@@ -1,0 +1,65 @@
+#include "session/game/streamed_frame.h"
+
+#include <utility>
+#include <variant>
+
+namespace loam::streamed_frame {
+namespace {
+
+// The game as the stream reads and feeds it. It lives here, where every part of the game is in
+// view: the player's chunk and the respawn area come from the entities, the rest from the residency
+// and the published view.
+class GameStreamHooks final : public StreamHooks {
+ public:
+  explicit GameStreamHooks(LoadedGame& game) : game_(game) {}
+
+  std::optional<ChunkPos> player_chunk() const override { return game_.player_chunk(); }
+  std::optional<ChunkWindow> respawn_stream_chunk() const override { return game_.respawn_stream_chunk(); }
+  bool chunk_known(std::int32_t x, std::int32_t z) const override { return game_.chunk_known(x, z); }
+  bool chunk_known_or_queued(std::int32_t x, std::int32_t z) const override {
+    return game_.chunk_known_or_queued(x, z);
+  }
+  const EntitySlot* chunk_entry_primary(std::int32_t x, std::int32_t z) const override {
+    return game_.chunk_entry_primary(x, z);
+  }
+  const PoiSlot* chunk_entry_secondary(std::int32_t x, std::int32_t z) const override {
+    return game_.chunk_entry_secondary(x, z);
+  }
+  bool poi_source_unedited(std::int32_t x, std::int32_t z) const override { return game_.poi_source_unedited(x, z); }
+  void queue_chunk_delivery(std::int32_t x, std::int32_t z, std::optional<LoadedWorld> block_chunk,
+                            std::optional<EntitySlot> entities, std::optional<PoiSlot> poi,
+                            std::optional<SpawnHeightmaps> heightmaps, std::optional<ReadTicket> ticket) override {
+    game_.queue_chunk_delivery(x, z, std::move(block_chunk), std::move(entities), std::move(poi), std::move(heightmaps),
+                               std::move(ticket));
+  }
+  std::set<ChunkPos> queued_delivery_chunks() const override { return game_.queued_delivery_chunks(); }
+  std::set<ChunkPos> take_stream_notices() override { return game_.take_stream_notices(); }
+  std::vector<std::string> take_diagnostics() override { return game_.take_diagnostics(); }
+  void set_stream_centre(ChunkWindow window) override { game_.residency.pending_resident_window = window; }
+  void set_secondary_stream_area(std::optional<ChunkWindow> window) override {
+    game_.residency.pending_respawn_window = window ? PendingRespawnWindow{PendingRespawnWindow::Kind::Set, *window}
+                                                    : PendingRespawnWindow{PendingRespawnWindow::Kind::Clear, {}};
+  }
+  const LoadedWorld* published_world() const override {
+    const auto* world = std::get_if<Shared<LoadedWorld>>(&game_.published_view()->world);
+    return world ? &**world : nullptr;
+  }
+
+ private:
+  LoadedGame& game_;
+};
+
+}  // namespace
+
+Result<void> pull(LoadedGame& game, ChunkStream& stream) {
+  GameStreamHooks hooks(game);
+  return chunk_stream::update(stream, hooks);
+}
+
+Result<void> advance(LoadedGame& game, ChunkStream& stream, FrameDuration elapsed) {
+  LOAM_TRY(pull(game, stream));
+  game.advance_frame(elapsed);
+  return pull(game, stream);
+}
+
+}  // namespace loam::streamed_frame
