@@ -174,7 +174,7 @@ class BlockRules {
   // Tick-side helpers.
   std::optional<CropInfo> crop_kind_and_age(const BlockState& state);
   // Whether the block drops loot when a neighbour change removes it.
-  virtual bool neighbour_drop_loot(const LoadedGame& game, BlockStateId state);
+  bool neighbour_drop_loot(const LoadedGame& game, BlockStateId state);
   // World tick phases.
   // 1 when a falling block may move into the block at `relative`, 0 when not, 2 when unknown.
   std::uint8_t falling_block_can_enter(const LoadedGame& game, const IVec3& relative);
@@ -186,7 +186,7 @@ class BlockRules {
   virtual Result<void> frosted_ice_tick(LoadedGame& game, std::vector<FrostedIceEntry>& out, const IVec3& relative,
                                         std::uint8_t age, Lcg48Random& random);
   // 1 solid, 0 not solid, 2 unknown to the block tables.
-  virtual std::uint8_t support_class(std::string_view id);
+  std::uint8_t support_class(std::string_view id);
   // Of a slab or stairs state: 0 keeps farmland, 1 turns it to dirt (with the maintenance tag), 2 neither.
   std::uint8_t slab_or_stairs_form(const LoadedGame& game, BlockStateId state);
   // Random ticks. True when a lit redstone ore at `relative` went out.
@@ -198,16 +198,16 @@ class BlockRules {
   bool section_farmland_changes(const LoadedGame& game, ChunkPos chunk, std::int8_t section_y,
                                 std::span<const std::uint16_t> cells);
   // The crop's new age, or none when it does not grow; draws from `random`.
-  virtual std::optional<std::uint8_t> roll_crop_growth(LoadedGame& game, const IVec3& relative, BlockStateId state,
-                                                       bool lit, std::uint8_t level, Lcg48Random& random);
+  std::optional<std::uint8_t> roll_crop_growth(LoadedGame& game, const IVec3& relative, BlockStateId state, bool lit,
+                                               std::uint8_t level, Lcg48Random& random);
   // Falling blocks. Whether the block name may be replaced by a landing block; none: undecided.
   std::optional<bool> falling_block_replaces(std::string_view name);
   // What the cell under a landing block (world coordinates) lets it do.
   FallingLanding falling_block_landing(const LoadedGame& game, const IVec3& below);
   void retire_falling_block(LoadedGame& game, const FallingBlock& block);
   // A game event with its context word; without rules of their own it announces as the plain one.
-  virtual void emit_context_game_event(LoadedGame& game, std::string_view event, const DVec3& position,
-                                       const std::optional<EntityUuid>& source, std::uint32_t context);
+  void emit_context_game_event(LoadedGame& game, std::string_view event, const DVec3& position,
+                               const std::optional<EntityUuid>& source, std::uint32_t context);
   // Player actions. Positions are local unless named world; a use answers whether it handled it.
   void finish_closed_container(LoadedGame& game);
   // 2 when the state is no redstone ore, else its lit state.
@@ -263,7 +263,7 @@ class BlockRules {
                                BlockStateId neighbour);
   // Block change pipeline.
   // Positions below are relative to the world origin. Without the lamp rules no block is a lamp.
-  virtual void update_redstone_lamp(LoadedGame& game, const IVec3& position);
+  void update_redstone_lamp(LoadedGame& game, const IVec3& position);
   std::optional<bool> redstone_lamp_lit_state(const LoadedGame& game, BlockStateId state);
   // Breaks the banner at `position` with its drops and game event.
   void destroy_banner(LoadedGame& game, const IVec3& position);

@@ -260,37 +260,42 @@ BlockState staged_cascades_sensor(const char* phase, int power, bool waterlogged
   return s;
 }
 
+const BlockState kLitLamp = block("voxelmoor:redstone_lamp", {{"lit", "true"}});
+
+// The lamps that a lamp update found unpowered and queued to go out, in queue order.
+std::vector<IVec3> lamps_going_out(const LoadedGame& game) {
+  std::vector<IVec3> out;
+  for (const auto& [key, position] : game.scheduled.queues.redstone_lamp.queue) out.push_back(position);
+  return out;
+}
+
+// The sensor's own neighbours and those of the block below it are updated; a lit lamp that nothing
+// powers is queued to go out. The lamp two cells east is no neighbour of either.
 TEST(SculkSensorTicks, AnActiveCalibratedSensorCoolsDownAndUpdatesLampsRoundTwoCentres) {
-  CascadeWorld w([](auto& f) { f.set({4, 5, 4}, staged_cascades_sensor("active", 9, false, "west")); });
+  CascadeWorld w([](auto& f) {
+    f.set({4, 5, 4}, staged_cascades_sensor("active", 9, false, "west"));
+    f.set({4, 3, 4}, kLitLamp).set({5, 4, 4}, kLitLamp).set({6, 5, 4}, kLitLamp);
+  });
   EXPECT_EQ(w.run(BlockTickKind::SculkSensor, {{4, 5, 4}, 1, {}}), TickOutcome::Consumed);
   EXPECT_EQ(testing::state_at(w.game, {4, 5, 4}), staged_cascades_sensor("cooldown", 0, false, "west"));
   const auto& q = w.game.scheduled.queues.sculk_sensor.queue;
   ASSERT_EQ(q.size(), 1u);
   EXPECT_EQ(q.begin()->first.due, w.game.tick_clock() + 10);
   EXPECT_EQ(q.begin()->second, (VariantTickPayload{{4, 5, 4}, 1}));
-  EXPECT_EQ(w.rules->lamp_updates, (std::vector<IVec3>{{4, 4, 4},
-                                                       {4, 6, 4},
-                                                       {4, 5, 3},
-                                                       {4, 5, 5},
-                                                       {3, 5, 4},
-                                                       {5, 5, 4},
-                                                       {4, 3, 4},
-                                                       {4, 5, 4},
-                                                       {4, 4, 3},
-                                                       {4, 4, 5},
-                                                       {3, 4, 4},
-                                                       {5, 4, 4}}));
+  EXPECT_EQ(lamps_going_out(w.game), (std::vector<IVec3>{{4, 3, 4}, {5, 4, 4}}));
   EXPECT_TRUE(w.game.queues.sound_events.empty());
 }
 
 TEST(SculkSensorTicks, CooldownEndsWithAClickUnlessWaterlogged) {
   for (const bool waterlogged : {false, true}) {
     SCOPED_TRACE(waterlogged);
-    CascadeWorld w([&](auto& f) { f.set({4, 5, 4}, staged_cascades_sensor("cooldown", 3, waterlogged)); });
+    CascadeWorld w([&](auto& f) {
+      f.set({4, 5, 4}, staged_cascades_sensor("cooldown", 3, waterlogged)).set({5, 5, 4}, kLitLamp);
+    });
     const std::uint64_t before = w.game.randoms.world_random.state();
     EXPECT_EQ(w.run(BlockTickKind::SculkSensor, {{4, 5, 4}, 0, {}}), TickOutcome::Consumed);
     EXPECT_EQ(testing::state_at(w.game, {4, 5, 4}), staged_cascades_sensor("inactive", 3, waterlogged));
-    EXPECT_TRUE(w.rules->lamp_updates.empty());
+    EXPECT_TRUE(lamps_going_out(w.game).empty());
     EXPECT_TRUE(w.game.scheduled.queues.sculk_sensor.queue.empty());
     if (waterlogged) {
       EXPECT_TRUE(w.game.queues.sound_events.empty());
@@ -324,12 +329,20 @@ TEST(SculkSensorTicks, InactiveOrOtherSensorsChangeNothing) {
 TEST(SculkSensorTicks, AtTheLowestRepresentableYOnlyTheSensorsOwnLampsUpdate) {
   testing::WorldSpec spec = testing::small_world(2);
   spec.min_y = -16;
-  CascadeWorld w([](auto& f) { f.set({4, -1, 4}, staged_cascades_sensor("active", 5)); }, spec);
+  CascadeWorld w(
+      [](auto& f) {
+        f.set({4, -1, 4}, staged_cascades_sensor("active", 5));
+        for (const IVec3& p : {IVec3{3, -1, 4}, IVec3{5, -1, 4}, IVec3{4, -1, 3}, IVec3{4, -1, 5}, IVec3{4, 0, 4}})
+          f.set(p, kLitLamp);
+      },
+      spec);
   // Relative to this origin the sensor sits at the lowest representable y.
   w.game.world.origin = {0, std::numeric_limits<std::int32_t>::max(), 0};
   const IVec3 at{4, -1, 4};
   EXPECT_EQ(w.run(BlockTickKind::SculkSensor, {at, 0, {}}), TickOutcome::Consumed);
-  EXPECT_EQ(w.rules->lamp_updates.size(), 5u);  // six neighbours, one of which would overflow
+  // The neighbour below would overflow and is skipped; of the lamps beside the sensor only the one
+  // above can read all of its own neighbours' power, so only it is queued to go out.
+  EXPECT_EQ(lamps_going_out(w.game), (std::vector<IVec3>{{4, 0, 4}}));  // the queue holds world positions
 }
 
 }  // namespace
