@@ -436,7 +436,7 @@ class InventoryRules {
                                                    const AttributeInstance& toughness,
                                                    const Shared<EnchantmentRegistry>& enchantments);
   // Player actions.
-  // The first block whose collision shape a ray from `eye` (local coordinates) meets within `reach`.
+  // The first block whose outline shape a ray from `eye` (local coordinates) meets within `reach`.
   RayHit target_block(const LoadedGame& game, const std::array<double, 3>& eye, const std::array<float, 3>& direction,
                       double reach);
   // The start-breaking input (active, a restart, skip next on a break) and every later tick.

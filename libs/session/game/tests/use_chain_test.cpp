@@ -19,7 +19,6 @@ using testing::ActionGame;
 using testing::stack_of;
 using testing::WorldFixture;
 
-using Names = std::vector<std::string>;
 
 ActionGame stone_target(std::uint8_t mode = 0, const std::function<void(WorldFixture&)>& build = {}) {
   ActionGame t = ActionGame::make(build);
