@@ -72,13 +72,41 @@ QueuedFluidTicks queued_fluid_ticks(const LoadedGame& game) {
   return out;
 }
 
-void install_vibration_tags(LoadedGame& game) {
+LootTable counted_table(const std::string& item, std::optional<ResourceId> sequence) {
+  const std::size_t colon = item.find(':');
+  LootEntry entry;
+  entry.kind = LootEntry::Kind::item;
+  entry.name = ResourceId{item.substr(0, colon), item.substr(colon + 1)};
+  LootModifier count;
+  count.kind = LootModifier::Kind::set_count_uniform;
+  count.min = 1;
+  count.max = 3;
+  entry.modifiers.push_back(count);
+  LootPool pool;
+  pool.entries.push_back(std::move(entry));
+  pool.rolls = 1;
+  LootTable table;
+  table.pools.push_back(std::move(pool));
+  table.random_sequence = std::move(sequence);
+  return table;
+}
+
+void install_tables(LoadedGame& game, std::vector<std::pair<std::string, LootTable>> tables) {
+  BlockLootTables loot;
+  loot.blocks.emplace();
+  for (auto& [path, table] : tables) loot.blocks->emplace(ResourceId{"voxelmoor", path}, std::move(table));
+  game.set_block_loot_tables(Shared<BlockLootTables>::make(std::move(loot)));
+}
+
+void install_vibration_tags(LoadedGame& game) { install_vibration_tags(game, **game.installed.blockstate_asset_ids); }
+
+void install_vibration_tags(LoadedGame& game, IdTextSet known_blocks) {
   VibrationGameEventTags events;
   events.vibrations = {"voxelmoor:step", "voxelmoor:block_place", "voxelmoor:block_destroy", "voxelmoor:splash",
                        "voxelmoor:block_open"};
   events.ignore_vibrations_sneaking = {"voxelmoor:step"};
   VibrationTags blocks;
-  blocks.all_blocks = **game.installed.blockstate_asset_ids;
+  blocks.all_blocks = std::move(known_blocks);
   blocks.all_blocks.insert({"voxelmoor:white_wool", "voxelmoor:sculk_sensor", "voxelmoor:calibrated_sculk_sensor"});
   blocks.occludes = {"voxelmoor:white_wool"};
   blocks.dampens = {"voxelmoor:white_wool"};

@@ -32,6 +32,8 @@ QueuedFluidTicks queued_fluid_ticks(const LoadedGame& game);
 // Vibration tags under which block steps, placements, breaks, splashes and openings vibrate and
 // wool occludes and dampens; every block the game knows is a known block.
 void install_vibration_tags(LoadedGame& game);
+// The same for a game without the fixture's installation, knowing `known_blocks`.
+void install_vibration_tags(LoadedGame& game, IdTextSet known_blocks);
 // A sculk sensor listening at `at` (world coordinates), and the vibration it would take next.
 void add_vibration_sensor(LoadedGame& game, const IVec3& at, std::uint8_t calibrated = 0);
 const std::optional<Vibration>& heard_vibration(const LoadedGame& game, const IVec3& at);
@@ -42,6 +44,11 @@ LootTable single_item_table(const std::string& item);
 // The item entities the game holds, each with the block it was spawned in (world coordinates) and
 // its item.
 std::vector<std::pair<IVec3, std::string>> dropped_items(const LoadedGame& game);
+
+// A table dropping one to three of `item`: every roll draws from its random source.
+LootTable counted_table(const std::string& item, std::optional<ResourceId> sequence = std::nullopt);
+// Installs block loot tables by path ("blocks/stone").
+void install_tables(LoadedGame& game, std::vector<std::pair<std::string, LootTable>> tables);
 
 // The blocks the fixture's installation knows, and the few tags and loot tables it installs.
 struct BlockGameData {

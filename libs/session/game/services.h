@@ -143,18 +143,18 @@ class BlockRules {
  public:
   virtual ~BlockRules() = default;
   // Announces a game event to the vibration listeners round `position` (world coordinates).
-  virtual void emit_game_event(LoadedGame& game, std::string_view event, const DVec3& position,
-                               const std::optional<EntityUuid>& source);
+  void emit_game_event(LoadedGame& game, std::string_view event, const DVec3& position,
+                       const std::optional<EntityUuid>& source);
   // How a use on the block acts: 0 places beside it, 1 replaces it, 2 neither.
-  virtual std::uint8_t interaction_kind(const LoadedGame& game, BlockStateId state);
+  std::uint8_t interaction_kind(const LoadedGame& game, BlockStateId state);
   // Whether no entity stands in the full cube at `position` (world coordinates).
-  virtual bool cell_free_of_entities(const LoadedGame& game, const IVec3& position);
+  bool cell_free_of_entities(const LoadedGame& game, const IVec3& position);
   // Interns `state` and places it at `position` (world coordinates) with its placement event; false
   // when nothing was placed.
-  virtual bool place_block(LoadedGame& game, const IVec3& position, BlockState state);
+  bool place_block(LoadedGame& game, const IVec3& position, BlockState state);
   // The stack that picking the banner at `position` gives, from the chunk's block entities.
-  virtual Result<std::optional<ItemStack>> banner_pick_stack(const LoadedGame& game, std::string item_id,
-                                                             const IVec3& position);
+  Result<std::optional<ItemStack>> banner_pick_stack(const LoadedGame& game, std::string item_id,
+                                                     const IVec3& position);
   // Scheduled ticks.
   // Stages the change of the block at `relative` (origin-relative) to `state`; none when it cannot be
   // set now.
@@ -168,13 +168,13 @@ class BlockRules {
                                                 const std::optional<ItemStack>& tool, bool player);
   // Schedules the block tick of one kind of the game's per-kind table at `relative` (falling
   // blocks: 0 sand, 1 red sand, 2 gravel).
-  virtual void schedule_block_tick_of_kind(LoadedGame& game, const IVec3& relative, std::uint8_t kind);
+  void schedule_block_tick_of_kind(LoadedGame& game, const IVec3& relative, std::uint8_t kind);
   // The fluid the block takes fluid ticks as; fluid None when it takes none.
   FluidState block_tick_kind(const LoadedGame& game, BlockStateId state);
   // Tick-side helpers.
-  virtual std::optional<CropInfo> crop_kind_and_age(const BlockState& state);
+  std::optional<CropInfo> crop_kind_and_age(const BlockState& state);
   // Whether the block drops loot when a neighbour change removes it.
-  virtual bool neighbour_drop_loot(const LoadedGame& game, BlockStateId state);
+  bool neighbour_drop_loot(const LoadedGame& game, BlockStateId state);
   // World tick phases.
   // 1 when a falling block may move into the block at `relative`, 0 when not, 2 when unknown.
   std::uint8_t falling_block_can_enter(const LoadedGame& game, const IVec3& relative);
@@ -186,7 +186,7 @@ class BlockRules {
   virtual Result<void> frosted_ice_tick(LoadedGame& game, std::vector<FrostedIceEntry>& out, const IVec3& relative,
                                         std::uint8_t age, Lcg48Random& random);
   // 1 solid, 0 not solid, 2 unknown to the block tables.
-  virtual std::uint8_t support_class(std::string_view id);
+  std::uint8_t support_class(std::string_view id);
   // Of a slab or stairs state: 0 keeps farmland, 1 turns it to dirt (with the maintenance tag), 2 neither.
   std::uint8_t slab_or_stairs_form(const LoadedGame& game, BlockStateId state);
   // Random ticks. True when a lit redstone ore at `relative` went out.
@@ -198,80 +198,79 @@ class BlockRules {
   bool section_farmland_changes(const LoadedGame& game, ChunkPos chunk, std::int8_t section_y,
                                 std::span<const std::uint16_t> cells);
   // The crop's new age, or none when it does not grow; draws from `random`.
-  virtual std::optional<std::uint8_t> roll_crop_growth(LoadedGame& game, const IVec3& relative, BlockStateId state,
-                                                       bool lit, std::uint8_t level, Lcg48Random& random);
+  std::optional<std::uint8_t> roll_crop_growth(LoadedGame& game, const IVec3& relative, BlockStateId state, bool lit,
+                                               std::uint8_t level, Lcg48Random& random);
   // Falling blocks. Whether the block name may be replaced by a landing block; none: undecided.
   std::optional<bool> falling_block_replaces(std::string_view name);
   // What the cell under a landing block (world coordinates) lets it do.
   FallingLanding falling_block_landing(const LoadedGame& game, const IVec3& below);
   void retire_falling_block(LoadedGame& game, const FallingBlock& block);
   // A game event with its context word; without rules of their own it announces as the plain one.
-  virtual void emit_context_game_event(LoadedGame& game, std::string_view event, const DVec3& position,
-                                       const std::optional<EntityUuid>& source, std::uint32_t context);
+  void emit_context_game_event(LoadedGame& game, std::string_view event, const DVec3& position,
+                               const std::optional<EntityUuid>& source, std::uint32_t context);
   // Player actions. Positions are local unless named world; a use answers whether it handled it.
-  virtual void finish_closed_container(LoadedGame& game);
+  void finish_closed_container(LoadedGame& game);
   // 2 when the state is no redstone ore, else its lit state.
-  virtual std::uint8_t redstone_ore_lit_state(const LoadedGame& game, BlockStateId state);
-  virtual bool light_redstone_ore_on_use(LoadedGame& game, const IVec3& position, std::uint8_t mode);
-  virtual std::optional<MiningTarget> mining_progress(LoadedGame& game);
-  virtual void player_break_block(LoadedGame& game, const IVec3& position);
-  virtual bool press_button(LoadedGame& game, const IVec3& position);
-  virtual bool toggle_lever(LoadedGame& game, const IVec3& position);
-  virtual bool open_chest(LoadedGame& game, const IVec3& position);
-  virtual bool use_on_cauldron(LoadedGame& game, std::uint8_t hand, std::uint8_t slot, const IVec3& position);
-  virtual bool use_item_on_block(LoadedGame& game, std::uint8_t hand, std::uint8_t slot, const RayHit& hit);
+  std::uint8_t redstone_ore_lit_state(const LoadedGame& game, BlockStateId state);
+  bool light_redstone_ore_on_use(LoadedGame& game, const IVec3& position, std::uint8_t mode);
+  std::optional<MiningTarget> mining_progress(LoadedGame& game);
+  void player_break_block(LoadedGame& game, const IVec3& position);
+  bool press_button(LoadedGame& game, const IVec3& position);
+  bool toggle_lever(LoadedGame& game, const IVec3& position);
+  bool open_chest(LoadedGame& game, const IVec3& position);
+  bool use_on_cauldron(LoadedGame& game, std::uint8_t hand, std::uint8_t slot, const IVec3& position);
+  bool use_item_on_block(LoadedGame& game, std::uint8_t hand, std::uint8_t slot, const RayHit& hit);
   // The hand that bound a compass, or `kNoHandAnswer`.
-  virtual std::uint8_t use_compass_on_lodestone(LoadedGame& game, const IVec3& position);
-  virtual bool use_on_dirt(LoadedGame& game, std::uint8_t hand, std::uint8_t slot, const RayHit& hit);
-  virtual bool use_glass_bottle(LoadedGame& game, std::uint8_t hand, std::uint8_t slot);
-  virtual bool use_bucket(LoadedGame& game, std::uint8_t hand, std::uint8_t slot);
-  virtual bool pour_water_bucket(LoadedGame& game, std::uint8_t hand, std::uint8_t slot);
-  virtual bool apply_use_transformation(LoadedGame& game, const IVec3& position, const IVec3& face);
+  std::uint8_t use_compass_on_lodestone(LoadedGame& game, const IVec3& position);
+  bool use_on_dirt(LoadedGame& game, std::uint8_t hand, std::uint8_t slot, const RayHit& hit);
+  bool use_glass_bottle(LoadedGame& game, std::uint8_t hand, std::uint8_t slot);
+  bool use_bucket(LoadedGame& game, std::uint8_t hand, std::uint8_t slot);
+  bool pour_water_bucket(LoadedGame& game, std::uint8_t hand, std::uint8_t slot);
+  bool apply_use_transformation(LoadedGame& game, const IVec3& position, const IVec3& face);
   // The place chain: each link passes a placed answer on unchanged, else tries its own item.
-  virtual PlaceAnswer place_lever(LoadedGame& game, PlaceAnswer previous, const RayHit& hit);
-  virtual PlaceAnswer place_ladder(LoadedGame& game, PlaceAnswer previous, const RayHit& hit);
-  virtual PlaceAnswer place_redstone_lamp(LoadedGame& game, PlaceAnswer previous, const RayHit& hit);
-  virtual PlaceAnswer place_snow_layer(LoadedGame& game, PlaceAnswer previous, const RayHit& hit);
-  virtual PlaceAnswer place_honey_or_tinted_glass(LoadedGame& game, PlaceAnswer previous, const RayHit& hit);
-  virtual PlaceAnswer place_chest(LoadedGame& game, PlaceAnswer previous, const RayHit& hit);
-  virtual PlaceAnswer place_banner(LoadedGame& game, PlaceAnswer previous, const RayHit& hit);
-  virtual PlaceAnswer place_fence(LoadedGame& game, PlaceAnswer previous, const RayHit& hit);
-  virtual PlaceAnswer place_slab(LoadedGame& game, PlaceAnswer previous, const RayHit& hit);
-  virtual PlaceAnswer place_stairs(LoadedGame& game, PlaceAnswer previous, const RayHit& hit);
+  PlaceAnswer place_lever(LoadedGame& game, PlaceAnswer previous, const RayHit& hit);
+  PlaceAnswer place_ladder(LoadedGame& game, PlaceAnswer previous, const RayHit& hit);
+  PlaceAnswer place_redstone_lamp(LoadedGame& game, PlaceAnswer previous, const RayHit& hit);
+  PlaceAnswer place_snow_layer(LoadedGame& game, PlaceAnswer previous, const RayHit& hit);
+  PlaceAnswer place_honey_or_tinted_glass(LoadedGame& game, PlaceAnswer previous, const RayHit& hit);
+  PlaceAnswer place_chest(LoadedGame& game, PlaceAnswer previous, const RayHit& hit);
+  PlaceAnswer place_banner(LoadedGame& game, PlaceAnswer previous, const RayHit& hit);
+  PlaceAnswer place_fence(LoadedGame& game, PlaceAnswer previous, const RayHit& hit);
+  PlaceAnswer place_slab(LoadedGame& game, PlaceAnswer previous, const RayHit& hit);
+  PlaceAnswer place_stairs(LoadedGame& game, PlaceAnswer previous, const RayHit& hit);
   // The kind to place at `position` (a dirt path or farmland may become dirt), or none.
-  virtual std::optional<BlockKind> placed_block_kind(const LoadedGame& game, const IVec3& position, BlockKind kind);
+  std::optional<BlockKind> placed_block_kind(const LoadedGame& game, const IVec3& position, BlockKind kind);
   // Whether no entity box stands in a block of height `box_top` at `position` (world coordinates).
-  virtual bool placement_unobstructed(const LoadedGame& game, const IVec3& position, double box_top);
-  virtual std::optional<BlockState> placement_state(const LoadedGame& game, const IVec3& position, BlockKind kind);
+  bool placement_unobstructed(const LoadedGame& game, const IVec3& position, double box_top);
+  std::optional<BlockState> placement_state(const LoadedGame& game, const IVec3& position, BlockKind kind);
   // The stack that picking the block state gives, or none.
-  virtual std::optional<ItemStack> pick_stack_for_block(const LoadedGame& game, const BlockState& state);
+  std::optional<ItemStack> pick_stack_for_block(const LoadedGame& game, const BlockState& state);
   // Interns `state`, plans its change at `position` with `flags` and commits it; false when the plan
   // had nothing to do.
-  virtual bool set_block_with_updates(LoadedGame& game, const IVec3& position, const BlockState& state,
-                                      std::uint8_t flags);
+  bool set_block_with_updates(LoadedGame& game, const IVec3& position, const BlockState& state, std::uint8_t flags);
   // Chunk residency.
   // The shape text of stairs with `facing_half` at `relative` from their neighbours; none while a
   // neighbour it needs is not available.
-  virtual std::optional<std::string> stair_shape_name(const LoadedGame& game, const StairsFacingHalf& facing_half,
-                                                      const IVec3& relative);
+  std::optional<std::string> stair_shape_name(const LoadedGame& game, const StairsFacingHalf& facing_half,
+                                              const IVec3& relative);
   // Interns `state` and extends the per-state tables when it is new.
   BlockStateId intern_block_state(LoadedGame& game, BlockState state);
   // Sets the block at `relative` with its consequences; true when it was set.
-  virtual Result<bool> set_block_with_updates(LoadedGame& game, const IVec3& relative, BlockStateId state);
+  Result<bool> set_block_with_updates(LoadedGame& game, const IVec3& relative, BlockStateId state);
   // Recomputes the connections of the fence-like block at `relative` toward its neighbour; true when
   // the connection rules handled the block.
-  virtual bool connection_state_update(LoadedGame& game, const IVec3& relative, BlockStateId state,
-                                       const IVec3& direction, BlockStateId neighbour);
+  bool connection_state_update(LoadedGame& game, const IVec3& relative, BlockStateId state, const IVec3& direction,
+                               BlockStateId neighbour);
   // Block change pipeline.
   // Positions below are relative to the world origin. Without the lamp rules no block is a lamp.
-  virtual void update_redstone_lamp(LoadedGame& game, const IVec3& position);
+  void update_redstone_lamp(LoadedGame& game, const IVec3& position);
   std::optional<bool> redstone_lamp_lit_state(const LoadedGame& game, BlockStateId state);
   // Breaks the banner at `position` with its drops and game event.
   void destroy_banner(LoadedGame& game, const IVec3& position);
   void emit_block_place_event(LoadedGame& game, const IVec3& position, BlockStateId state);
   void emit_player_block_event(LoadedGame& game, std::string_view event, const IVec3& position);
   // The step of a player standing on the sculk sensor at `sensor` (world coordinates).
-  virtual void step_on_sculk_sensor(LoadedGame& game, const IVec3& sensor);
+  void step_on_sculk_sensor(LoadedGame& game, const IVec3& sensor);
   std::optional<SculkSensorState> parse_sculk_sensor_state(const BlockState& state);
   // None when the properties are inconsistent.
   std::optional<BlockState> sculk_sensor_block_state(const SculkSensorState& sensor);
@@ -290,19 +289,17 @@ class BlockRules {
   std::uint8_t rain_at_player(const LoadedGame& game, const std::array<double, 3>& position, double height,
                               std::uint8_t raining);
   // Game events and chests. Without the breaking rules a held stack has no evaluation and wears nothing.
-  virtual std::optional<ToolEvaluation> evaluate_held_tool(const LoadedGame& game, std::string_view block_name,
-                                                           const std::optional<ItemStack>& held,
-                                                           std::uint8_t mining_class);
+  std::optional<ToolEvaluation> evaluate_held_tool(const LoadedGame& game, std::string_view block_name,
+                                                   const std::optional<ItemStack>& held, std::uint8_t mining_class);
   void wear_item_in_slot(LoadedGame& game, ItemSlotKind kind, std::uint8_t index, std::uint32_t amount);
   // Block placement.
   // `interaction_kind` with the replacement rules deciding the blocks it leaves unclassified.
-  virtual std::uint8_t placement_interaction_kind(const LoadedGame& game, BlockStateId state);
+  std::uint8_t placement_interaction_kind(const LoadedGame& game, BlockStateId state);
   // Player phases: landing (phases2).
   // The fall sound of the block's sound group, or none.
-  virtual std::optional<std::string> fall_sound_for_block(std::string_view block_name);
+  std::optional<std::string> fall_sound_for_block(std::string_view block_name);
   // The "voxelmoor:hit_ground" event at the player's position (world coordinates) with the block landed on.
-  virtual void emit_hit_ground(LoadedGame& game, const DVec3& position, const BlockState& block, bool spectator,
-                               bool sneaking);
+  void emit_hit_ground(LoadedGame& game, const DVec3& position, const BlockState& block, bool spectator, bool sneaking);
 };
 
 class FluidRules {
@@ -317,7 +314,7 @@ class FluidRules {
   virtual FluidTickOutcome tick_fluid(LoadedGame& game, const FluidEnvironment& environment, const IVec3& relative);
   // World tick phases.
   // Stages `state` at `relative` with its consequences; false when the block already holds it.
-  virtual Result<bool> update_bubble_column(BubbleStaging& staging, const IVec3& relative, const BlockState& state);
+  Result<bool> update_bubble_column(BubbleStaging& staging, const IVec3& relative, const BlockState& state);
   // Chunk residency.
   // Schedules the tick of `fluid` at `relative`, `delay` ticks ahead.
   void schedule_fluid_tick(LoadedGame& game, const IVec3& relative, const FluidState& fluid, std::int32_t delay);
@@ -437,7 +434,7 @@ class InventoryRules {
                                                    const AttributeInstance& toughness,
                                                    const Shared<EnchantmentRegistry>& enchantments);
   // Player actions.
-  // The first block whose collision shape a ray from `eye` (local coordinates) meets within `reach`.
+  // The first block whose outline shape a ray from `eye` (local coordinates) meets within `reach`.
   RayHit target_block(const LoadedGame& game, const std::array<double, 3>& eye, const std::array<float, 3>& direction,
                       double reach);
   // The start-breaking input (active, a restart, skip next on a break) and every later tick.

@@ -20,14 +20,16 @@ std::optional<std::int32_t> add_checked(std::int32_t a, std::int32_t b) {
   return sum;
 }
 
-std::span<const ShapeBox> shape_of(const SavedBlockView& view, BlockStateId id) {
-  static constexpr ShapeBox kCube[] = {kFullCube};
-  if (id >= view.shapes.size() || !view.shapes[id]) return kCube;
-  return *view.shapes[id];
-}
-
 const FluidState* fluid_of(const SavedBlockView& view, BlockStateId id) {
   return id < view.fluids.size() ? &view.fluids[id] : nullptr;
+}
+
+std::span<const ShapeBox> shape_of(const SavedBlockView& view, BlockStateId id) {
+  static constexpr ShapeBox kCube[] = {kFullCube};
+  if (id < view.shapes.size() && view.shapes[id]) return *view.shapes[id];
+  const FluidState* fluid = fluid_of(view, id);
+  if (fluid && fluid->fluid != FluidState::Fluid::None) return {};
+  return kCube;
 }
 
 double squared_distance(const DVec3& a, const DVec3& b) {
@@ -118,10 +120,10 @@ std::optional<BlockStateId> SavedBlockView::full_chunk_block_at(const IVec3& cel
   return id;
 }
 
+// Outline shapes, not collision shapes: a player aims at what the selection box shows.
 SavedBlockView SavedBlockView::of(const LoadedGame& game) {
-  return SavedBlockView{&*game.world.world, game.world.origin, game.world.min_y,
-                        game.world.top,     game.blocks.air,   game.states.collision_shapes,
-                        game.states.fluids};
+  return SavedBlockView{&*game.world.world, game.world.origin,          game.world.min_y,  game.world.top,
+                        game.blocks.air,    game.states.outline_shapes, game.states.fluids};
 }
 
 namespace raycast {

@@ -11,7 +11,7 @@
 #include "world/loaded.h"
 
 // The block the look ray meets first: a walk through the block grid that clips the ray against
-// each cell's collision shape, and for the bottle and bucket uses against fluid sources too.
+// each cell's outline shape, and for the bottle and bucket uses against fluid sources too.
 namespace loam {
 
 struct LoadedGame;
@@ -24,7 +24,8 @@ struct SavedBlockView {
   std::int32_t min_y = 0;
   std::int32_t top = 0;  // exclusive
   BlockStateId air = 0;
-  // By state; an id past the end or an absent entry is the full cube.
+  // Outline shapes by state; an id past the end or an absent entry is the full cube, unless the
+  // state holds a fluid (a bubble column, a water plant), which the ray passes like the fluid itself.
   std::span<const std::optional<CollisionShape>> shapes;
   std::span<const FluidState> fluids;
 

@@ -17,32 +17,8 @@ namespace {
 
 using testing::BlockGameFixture;
 
-// A table dropping one to three of `item`: every roll draws from its random source.
-LootTable counted_table(const std::string& item, std::optional<ResourceId> sequence = std::nullopt) {
-  const std::size_t colon = item.find(':');
-  LootEntry entry;
-  entry.kind = LootEntry::Kind::item;
-  entry.name = ResourceId{item.substr(0, colon), item.substr(colon + 1)};
-  LootModifier count;
-  count.kind = LootModifier::Kind::set_count_uniform;
-  count.min = 1;
-  count.max = 3;
-  entry.modifiers.push_back(count);
-  LootPool pool;
-  pool.entries.push_back(std::move(entry));
-  pool.rolls = 1;
-  LootTable table;
-  table.pools.push_back(std::move(pool));
-  table.random_sequence = std::move(sequence);
-  return table;
-}
-
-void install_tables(LoadedGame& game, std::vector<std::pair<std::string, LootTable>> tables) {
-  BlockLootTables loot;
-  loot.blocks.emplace();
-  for (auto& [path, table] : tables) loot.blocks->emplace(ResourceId{"voxelmoor", path}, std::move(table));
-  game.set_block_loot_tables(Shared<BlockLootTables>::make(std::move(loot)));
-}
+using testing::counted_table;
+using testing::install_tables;
 
 std::string text_of(const Error& error) { return error.to_string(); }
 
@@ -121,14 +97,11 @@ TEST(RollBlockLootDeathTest, RestoringASequenceWithoutSequencesIsABrokenInvarian
                "staged random sequence has a source");
 }
 
-// Every held stack is the right tool; the block entity roll answers from a script.
-class ToolRules final : public BlockRules {
- public:
-  std::optional<ToolEvaluation> evaluate_held_tool(const LoadedGame&, std::string_view, const std::optional<ItemStack>&,
-                                                   std::uint8_t) override {
-    return ToolEvaluation{1.0f, 0, true, false};
-  }
-};
+// An axe, the right tool for chests and banners, in the selected slot.
+void hold_axe(LoadedGame& game) {
+  PlayerInventory& inventory = PlayerInventory::make_mut(game.inventory);
+  inventory.main[inventory.selected_slot] = *ItemStack::make("voxelmoor:iron_axe", 1, 1, NbtTag{NbtCompound{}});
+}
 
 // The game's own loot services, except that every roll after the first `rolls_left` fails. With the
 // game's rules a roll after a passed preflight gives the same answer; only a cut roll can fail it.
@@ -167,7 +140,8 @@ ItemStack block_loot_stack_of(std::string id, std::int32_t count) {
   return *ItemStack::new_unresolved(std::move(id), count, NbtTag{NbtCompound{}});
 }
 
-// A double chest placed in play at (4, 40, 4) (right) and (3, 40, 4) (left), facing north.
+// A double chest placed in play at (4, 40, 4) (right) and (3, 40, 4) (left), facing north, with an
+// axe in hand.
 struct ChestWorld {
   BlockGameFixture fixture;
   IVec3 right{4, 40, 4};
@@ -186,7 +160,7 @@ struct ChestWorld {
     }
     game.chest_records.at(right).items[0] = block_loot_stack_of("voxelmoor:apple", 3);
     game.changed_chest_chunks.insert(chunk_of(right));
-    game.services.blocks = std::make_unique<ToolRules>();
+    hold_axe(game);
   }
   LoadedGame& game() { return fixture.game(); }
 };
@@ -284,7 +258,7 @@ struct BannerWorld {
     install_tables(game, {{"blocks/white_banner", counted_table("voxelmoor:white_banner")}});
     banner = fixture.id(BlockState{"voxelmoor:white_banner", {{"rotation", "0"}}});
     game.world_mut().set_block_state(at.x, at.y, at.z, banner);
-    game.services.blocks = std::make_unique<ToolRules>();
+    hold_axe(game);
   }
   LoadedGame& game() { return fixture.game(); }
 

@@ -214,12 +214,18 @@ TEST(PourBucket, EvaporatingWaterEmptiesTheBucketAndChangesNoBlock) {
   EXPECT_EQ(fx.game().world.world->block_states.size(), revision);
 }
 
+// The view looks straight down at a corner of the stone's top face, past the outline of the plant
+// standing on it, so the water goes into the plant's cell.
+void aim_beside_the_plant(UseFixture& fx) {
+  testing::view_face_from(fx.game(), {kTarget.x + 0.05, kTarget.y + 1.0, kTarget.z + 0.05}, kFluidContainersUp);
+}
+
 TEST(PourBucket, WashedPlantsDropTheirLootOrStay) {
   {
     UseFixture fx = on_stone([&](testing::WorldFixture& w) { w.set(kAbove, "voxelmoor:short_grass"); });
     fx.evaporation(false);
     fx.hold("voxelmoor:water_bucket");
-    fx.aim(kTarget, kFluidContainersUp);
+    aim_beside_the_plant(fx);
     ASSERT_TRUE(fx.game().pour_bucket(ItemSlotKind::Main, 0));
     EXPECT_EQ(fx.at(kAbove), water("0"));
     EXPECT_EQ(fx.dropped(), (std::vector<std::pair<IVec3, std::string>>{{kAbove, "voxelmoor:wheat_seeds"}}));
@@ -239,7 +245,7 @@ TEST(PourBucket, WashedPlantsDropTheirLootOrStay) {
     UseFixture fx = on_stone([&](testing::WorldFixture& w) { w.set(kAbove, plant); });
     fx.evaporation(false);
     fx.hold("voxelmoor:water_bucket");
-    fx.aim(kTarget, kFluidContainersUp);
+    aim_beside_the_plant(fx);
     EXPECT_FALSE(fx.game().pour_bucket(ItemSlotKind::Main, 0));
     EXPECT_EQ(fx.at(kAbove), plant);
     EXPECT_EQ(fx.main()->id, "voxelmoor:water_bucket");

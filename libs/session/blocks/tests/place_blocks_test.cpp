@@ -173,24 +173,13 @@ TEST(ChestPlacement, ALockedItemPlacesALockedChest) {
   EXPECT_TRUE(g.locked_chest_notice.has_value());
 }
 
-// Fails the partner's change: when the cascade of the new half's change reaches the partner, the
-// partner's chunk stops being full.
-class PartnerChunkLeaves final : public BlockRules {
- public:
-  IVec3 partner;
-  bool connection_state_update(LoadedGame& game, const IVec3& relative, BlockStateId state, const IVec3& direction,
-                               BlockStateId neighbour) override {
-    if (relative == partner) game.world_mut().chunks.at(chunk_of(partner)).make_mut().status = "voxelmoor:features";
-    return BlockRules::connection_state_update(game, relative, state, direction, neighbour);
-  }
-};
-
-TEST(ChestPlacement, APartnerThatCannotBeSetUndoesTheNewHalf) {
-  PlaceFixture fx([](WorldFixture& w) { w.set(kPlaceBlocksAbove, place_blocks_chest("north", "single")); });
+// A partner in a chunk that is not full cannot be joined: nothing is placed and the item stays.
+TEST(ChestPlacement, APartnerThatCannotBeSetLeavesBothAsTheyWere) {
+  PlaceFixture fx([](WorldFixture& w) {
+    w.set(kPlaceBlocksAbove, place_blocks_chest("north", "single"));
+    w.set_status({0, 0}, "voxelmoor:features");
+  });
   LoadedGame& g = fx.game();
-  auto rules = std::make_unique<PartnerChunkLeaves>();
-  rules->partner = kPlaceBlocksAbove;
-  g.services.blocks = std::move(rules);
   g.player.yaw = kLookSouth;
   fx.hold("voxelmoor:chest");
   fx.use_on({-1, 31, 0}, kUp);

@@ -9,12 +9,12 @@
 #include "session/game/loaded_game.h"
 #include "session/game/tests/game_test_support.h"
 #include "session/items/tests/item_test_support.h"
+#include "session/residency/saved_chest.h"
 #include "testing/session_fakes.h"
 #include "testing/view_aim.h"
 
-// A game over a 3x3-chunk stone floor (top at y 63) with an empty inventory, whose block rules are
-// the scripted fakes, for the tests of the player's actions; the entity and inventory rules and the
-// view ray are the game's own.
+// A game over a 3x3-chunk stone floor (top at y 63) with an empty inventory, for the tests of the
+// player's actions; the block, entity and inventory rules and the view ray are the game's own.
 namespace loam::testing {
 
 inline ItemStack stack_of(std::string_view id, std::int32_t count = 1, std::string_view patch = "{}") {
@@ -23,16 +23,14 @@ inline ItemStack stack_of(std::string_view id, std::int32_t count = 1, std::stri
 
 struct ActionGame {
   LoadedGame game;
-  FakeBlockRules& blocks;
 
   static ActionGame make(const std::function<void(WorldFixture&)>& build = {}) {
     WorldFixture fixture(chunks_around_origin(1));
     fixture.fill({-16, 0, -16}, {31, 63, 31}, "voxelmoor:stone");
     if (build) build(fixture);
     LoadedGame game = game_over(fixture, placement_at(0.5f, 64.0f, 0.5f));
-    auto& blocks = install_fake<FakeBlockRules>(game.services.blocks);
     game.inventory = Shared<PlayerInventory>::make(PlayerInventory::make());  // empty hands
-    return ActionGame{std::move(game), blocks};
+    return ActionGame{std::move(game)};
   }
 
   PlayerInventory& inv() { return PlayerInventory::make_mut(game.inventory); }
@@ -47,6 +45,20 @@ struct ActionGame {
     return out;
   }
   const ChatEntry& last_answer() const { return game.command_feedback->back(); }
+  // A chest at `at` (world) whose closed screen left its container attached, holding `stack` in its
+  // first slot: the next closing step writes it back into the chest's record.
+  void attach_closed_chest(const IVec3& at, ItemStack stack) {
+    Result<SavedChest> record = saved_chest::read_items("voxelmoor:chest", at, nullptr, nullptr);
+    ASSERT_TRUE(record) << record.error().to_string();
+    game.chest_records.insert_or_assign(at, std::move(*record));
+    std::vector<std::optional<ItemStack>> slots(kSavedChestSlots);
+    slots[0] = std::move(stack);
+    inv().container = OpenContainer{std::move(slots), std::nullopt, std::nullopt, std::nullopt, at};
+  }
+  // Whether the attached container was closed and its first slot written back.
+  bool chest_written_back(const IVec3& at, const ItemStack& stack) const {
+    return !game.inventory->container && game.chest_records.at(at).items[0] == stack;
+  }
   // The experience the game's orbs hold, and whether every orb stands at `position`.
   std::int32_t orb_experience() const {
     std::int32_t total = 0;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <string>
 
 #include "session/game/input_phase.h"
 #include "session/game/tests/actions_test_support.h"
@@ -14,12 +15,27 @@ namespace {
 using testing::ActionGame;
 using testing::stack_of;
 
-// A game aiming at the block at world (2, 63, 1), stone unless told, while the origin is (16, 0, -16).
-ActionGame aiming_game(std::string_view block = "voxelmoor:stone") {
-  ActionGame t = ActionGame::make();
+constexpr IVec3 kTarget{2, 63, 1};          // world coordinates
+constexpr IVec3 kTargetLocal{-14, 63, 17};  // the same block from the origin (16, 0, -16)
+
+const BlockState kUnlitOre = testing::block("voxelmoor:redstone_ore", {{"lit", "false"}});
+
+// A game whose player stands on the block at world (2, 63, 1), an unlit redstone ore unless told,
+// looking down at it, while the origin is (16, 0, -16).
+ActionGame aiming_game(const BlockState& block = kUnlitOre) {
+  ActionGame t = ActionGame::make([&](testing::WorldFixture& f) { f.set(kTarget, block); });
   t.game.world.origin = {16, 0, -16};
-  t.blocks.mining_target = MiningTarget{{2, 63, 1}, t.game.intern_block_state(testing::block(block))};
+  t.game.player.position = {kTargetLocal.x + 0.5, 64.0, kTargetLocal.z + 0.5};
+  t.game.player.view_position = {kTargetLocal.x + 0.5f, 64.0f, kTargetLocal.z + 0.5f};
+  t.aim_at(kTargetLocal);
   return t;
+}
+
+// "lit", "unlit" or the block's name when it is no redstone ore.
+std::string target(const ActionGame& t) {
+  const BlockState* state = t.game.world.world->state(t.game.block_at(kTarget));
+  if (state->name != "voxelmoor:redstone_ore") return state->name;
+  return state->properties.at("lit") == "true" ? "lit" : "unlit";
 }
 
 TEST(Breaking, APressLightsTheOreAndBreaksWhatOneStepFinishes) {
@@ -27,20 +43,23 @@ TEST(Breaking, APressLightsTheOreAndBreaksWhatOneStepFinishes) {
   t.game.player.game_mode = 1;
   t.game.player.mining_values = MiningValues{3.0, 1.5, 0.2};
   EXPECT_TRUE(breaking::attack(t.game));  // creative breaks at once
-  EXPECT_EQ(t.blocks.lit_ores, (std::vector<IVec3>{{-14, 63, 17}}));
-  EXPECT_EQ(t.blocks.broken, (std::vector<IVec3>{{-14, 63, 17}}));
+  EXPECT_EQ(target(t), "voxelmoor:air");
   EXPECT_EQ(t.game.player.actions.attack_held, 1);
   EXPECT_EQ(t.game.player.actions.attack_result, 1);
   EXPECT_NE(t.game.player.hands.swinging_hand, kNoSwing);
 
   // Without a target both counts of the attack timer restart.
-  t.blocks.mining_target.reset();
+  testing::look_at(t.game, {kTargetLocal.x + 0.5, 100.0, kTargetLocal.z + 0.5});  // the open sky
   t.game.player.actions.attack_cooldown.ticks_since_attack = 7;
   t.game.player.actions.attack_cooldown.charge_ticks = 7;
   breaking::attack(t.game);
   EXPECT_EQ(t.game.player.actions.attack_cooldown.ticks_since_attack, 0);
   EXPECT_EQ(t.game.player.actions.attack_cooldown.charge_ticks, 0);
-  EXPECT_EQ(t.blocks.lit_ores.size(), 1u);
+
+  // A press that breaks nothing yet lights the ore.
+  ActionGame survival = aiming_game();
+  EXPECT_TRUE(breaking::attack(survival.game));
+  EXPECT_EQ(target(survival), "lit");
 }
 
 TEST(Breaking, ASpearNeverBreaksUnlessItsPatchRemovesThePiercing) {
@@ -50,7 +69,7 @@ TEST(Breaking, ASpearNeverBreaksUnlessItsPatchRemovesThePiercing) {
     t.game.player.actions.attack_cooldown.ticks_since_attack = 5;  // full charge at speed 4.0
     EXPECT_TRUE(breaking::attack(t.game)) << removed;
     breaking::continue_breaking(t.game);
-    EXPECT_EQ(t.game.player.mining.breaking(), removed) << removed;  // the stone takes many ticks
+    EXPECT_EQ(t.game.player.mining.breaking(), removed) << removed;  // the ore takes many ticks
     EXPECT_EQ(t.game.player.actions.attack_held, 1) << removed;
     if (!removed) {
       EXPECT_EQ(t.game.player.actions.attack_cooldown.ticks_since_attack, 0);
@@ -94,8 +113,7 @@ TEST(Breaking, AdventureModeSwingsButNeverLightsOrBreaks) {
   t.game.player.game_mode = 2;
   EXPECT_TRUE(breaking::attack(t.game));
   EXPECT_NE(t.game.player.hands.swinging_hand, kNoSwing);
-  EXPECT_TRUE(t.blocks.lit_ores.empty());
-  EXPECT_TRUE(t.blocks.broken.empty());
+  EXPECT_EQ(target(t), "unlit");
   EXPECT_EQ(t.game.player.actions.attack_held, 0);
 
   // Short of the charge an adventurer's press is dropped without marking the button.
@@ -106,13 +124,14 @@ TEST(Breaking, AdventureModeSwingsButNeverLightsOrBreaks) {
 
   t.game.player.game_mode = 3;
   EXPECT_TRUE(breaking::attack(t.game));
-  EXPECT_EQ(t.blocks.mining_casts, 1u);  // the spectator's press was ignored
+  EXPECT_EQ(target(t), "unlit");  // the spectator's press was ignored
+  EXPECT_FALSE(t.game.player.mining.breaking());
 }
 
 // Short grass breaks in one tick of the held button.
 TEST(Breaking, ReleasingLosesTheProgressAndAPressWhileEatingBreaksOnceTheEatingEnds) {
-  ActionGame t = aiming_game("voxelmoor:short_grass");
-  t.game.player.mining = loam::testing::breaking_at({2, 63, 1}, 0.7f);
+  ActionGame t = aiming_game(testing::block("voxelmoor:short_grass"));
+  t.game.player.mining = loam::testing::breaking_at(kTarget, 0.7f);
   t.game.player.actions.attack_held = 1;
   t.game.player.actions.attack_result = 1;
   t.push(PlayerInput(InputKind::StopBreaking));
@@ -120,18 +139,17 @@ TEST(Breaking, ReleasingLosesTheProgressAndAPressWhileEatingBreaksOnceTheEatingE
   EXPECT_FALSE(t.game.player.mining.breaking());
   EXPECT_EQ(t.game.player.actions.attack_held, 0);
   EXPECT_EQ(t.game.player.actions.attack_result, 0);
-  EXPECT_TRUE(t.blocks.broken.empty());
+  EXPECT_EQ(target(t), "voxelmoor:short_grass");
 
   t.game.player.active_use.state = 0;  // eating
   t.push(PlayerInput(InputKind::Attack));
   input_phase::run(t.game);
   EXPECT_EQ(t.game.player.actions.attack_held, 1);
-  EXPECT_EQ(t.blocks.mining_casts, 0u);
   input_phase::run(t.game);  // still eating: the held button waits
-  EXPECT_TRUE(t.blocks.broken.empty());
+  EXPECT_EQ(target(t), "voxelmoor:short_grass");
   t.game.player.active_use = ActiveItemUse{};
   input_phase::run(t.game);  // the eating ended: the held button starts breaking
-  EXPECT_EQ(t.blocks.broken, (std::vector<IVec3>{{-14, 63, 17}}));
+  EXPECT_EQ(target(t), "voxelmoor:air");
 }
 
 }  // namespace

@@ -44,6 +44,7 @@ TEST(Death, TheDropsHappenOncePerDeath) {
   t.inv().armor[0] = stack_of("voxelmoor:iron_helmet");
   t.game.player.actions.attack_held = 1;
   t.game.player.mining = loam::testing::breaking_at({0, 63, 0}, 0.5f);
+  t.attach_closed_chest({0, 64, 2}, stack_of("voxelmoor:apple"));
   death_respawn_kill(t.game);
   death::drops(t.game);
   EXPECT_EQ(t.orb_experience(), 21);
@@ -55,12 +56,11 @@ TEST(Death, TheDropsHappenOncePerDeath) {
   EXPECT_EQ(t.game.survival.respawn.death_drops_done, 1);
   EXPECT_EQ(t.game.player.actions.attack_held, 0);
   EXPECT_FALSE(t.game.player.mining.breaking());
-  EXPECT_EQ(t.blocks.finished_containers, 1u);
+  EXPECT_TRUE(t.chest_written_back({0, 64, 2}, stack_of("voxelmoor:apple")));
   EXPECT_EQ(t.game.survival.death.state, kDeathStateRespawnAvailable);  // the world spawn resolves
 
   death::drops(t.game);
   EXPECT_EQ(t.orb_experience(), 21);
-  EXPECT_EQ(t.blocks.finished_containers, 2u);
   EXPECT_EQ(t.game.survival.death.state, kDeathStateRespawnAvailable);
 }
 
@@ -251,9 +251,9 @@ TEST(Respawn, AnUnusableSavedPointIsForgottenWithOneChatEntry) {
 }
 
 TEST(Respawn, AnAnchorGivesUpAChargeAndABrokenOneFallsBackToTheWorldSpawn) {
-  const auto anchor_game = [] {
-    ActionGame t = with_world_spawn([](WorldFixture& f) {
-      f.set({3, 64, 3}, testing::block("voxelmoor:respawn_anchor", {{"charges", "3"}}));
+  const auto anchor_game = [](const char* charges = "3") {
+    ActionGame t = with_world_spawn([&](WorldFixture& f) {
+      f.set({3, 64, 3}, testing::block("voxelmoor:respawn_anchor", {{"charges", charges}}));
     });
     testing::give_respawn_rules(t.game);
     EXPECT_TRUE(t.game.restore_saved_respawn(SavedRespawn{respawn_point(3, 64, 3), false, 12.0f}));
@@ -268,9 +268,7 @@ TEST(Respawn, AnAnchorGivesUpAChargeAndABrokenOneFallsBackToTheWorldSpawn) {
   // The first place round the anchor with a floor is to its north, facing it.
   EXPECT_EQ(t.game.player.position, (std::array<double, 3>{3.5, 64.0, 2.5}));
   EXPECT_EQ(t.game.player.yaw, (respawn_facing({3.5, 64.0, 2.5}, IVec3{3, 64, 3}) + 180.0f) * 0.017453292f);
-  ASSERT_EQ(t.blocks.block_updates.size(), 1u);
-  EXPECT_EQ(t.blocks.block_updates[0].first, (IVec3{3, 64, 3}));
-  EXPECT_EQ(t.blocks.block_updates[0].second.properties.at("charges"), "2");
+  EXPECT_EQ(t.game.world.world->state(t.game.block_at({3, 64, 3}))->properties.at("charges"), "2");
   EXPECT_EQ(t.game.survival.health_and_food.health, 12.0f);
   EXPECT_TRUE(t.game.command_feedback->empty());
   EXPECT_TRUE(t.game.setup.saved_respawn);
@@ -282,13 +280,13 @@ TEST(Respawn, AnAnchorGivesUpAChargeAndABrokenOneFallsBackToTheWorldSpawn) {
   broken.game.tick();
   EXPECT_EQ(broken.game.survival.death.state, kDeathStateAlive);
   EXPECT_EQ(broken.game.player.position, (std::array<double, 3>{10.5, 64.0, 11.5}));
-  EXPECT_TRUE(broken.blocks.block_updates.empty());
+  EXPECT_EQ(broken.game.block_at({3, 64, 3}), broken.game.blocks.air);
   EXPECT_FALSE(broken.game.setup.saved_respawn);
   ASSERT_EQ(broken.game.command_feedback->size(), 1u);
   EXPECT_EQ(broken.last_answer().kind, ChatKind::RespawnPointNotValid);
 
-  ActionGame stuck = anchor_game();
-  stuck.blocks.block_updates_succeed = false;
+  // An anchor already holding the charge to store has nothing to update.
+  ActionGame stuck = anchor_game("2");
   stuck.push(PlayerInput(InputKind::Respawn));
   stuck.game.tick();
   EXPECT_EQ(stuck.game.status_messages,

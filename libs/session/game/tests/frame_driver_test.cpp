@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "session/game/loaded_game.h"
 #include "session/game/tests/game_test_support.h"
 #include "session/game/time_command.h"
+#include "testing/block_game_fixture.h"
 #include "testing/session_fakes.h"
 
 namespace loam {
@@ -147,18 +150,24 @@ TEST(FrameDriver, TheViewIsRebuiltOnlyWhenATickRanAndKeepsItsCarriedFields) {
 
 TEST(FrameDriver, WorldEventsAreAnnouncedThenStampedIntoTheBoundedQueue) {
   WorldFixture fixture;
+  const IVec3 sensor{8, 64, 4};
+  fixture.set(sensor, testing::block("voxelmoor:sculk_sensor",
+                                     {{"power", "0"}, {"sculk_sensor_phase", "inactive"}, {"waterlogged", "false"}}));
   fixture.set({8, 64, 8}, testing::block("voxelmoor:water", {{"level", "0"}}));
   LoadedGame game = game_over(fixture);
-  auto& blocks = testing::install_fake<testing::FakeBlockRules>(game.services.blocks);
+  testing::install_vibration_tags(game, {"voxelmoor:air", "voxelmoor:water"});
+  testing::add_vibration_sensor(game, sensor);
   for (std::size_t i = 0; i < kEventQueueBound; ++i) game.queues.world_events.push(WorldEvent{});
   const std::int32_t splashing = testing::drop_stick_into_water(game, DVec3{8.5, 64.2, 8.5}).entity_id;
   game.advance_frame(ms(50));
   EXPECT_EQ(game.queues.world_events.size(), kEventQueueBound);
   EXPECT_EQ(game.queues.world_events.back().key, static_cast<std::uint32_t>(splashing));
   EXPECT_EQ(game.queues.world_events.back().stamp, 1u);
-  ASSERT_EQ(blocks.game_events.size(), 1u);
-  EXPECT_EQ(blocks.game_events[0].event, "voxelmoor:splash");
-  EXPECT_EQ(blocks.game_events[0].position, (DVec3{8.5, 64.2, 8.5}));
+  // The splash is announced as a game event at its position.
+  const std::optional<Vibration>& heard = testing::heard_vibration(game, sensor);
+  ASSERT_TRUE(heard);
+  EXPECT_EQ(heard->game_event, "voxelmoor:splash");
+  EXPECT_EQ(heard->pos, (std::array<double, 3>{8.5, 64.2, 8.5}));
   EXPECT_TRUE(game.items.splash_events.empty());
 }
 

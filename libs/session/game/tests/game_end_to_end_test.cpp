@@ -12,7 +12,6 @@ TEST(GameEndToEnd, AFrameOfFiveTicksPublishesOneNewViewAndTheTicksSplashes) {
   fixture.fill({-16, 0, -16}, {31, 62, 31}, "voxelmoor:stone");
   fixture.fill({4, 63, 4}, {6, 63, 4}, testing::block("voxelmoor:water", {{"level", "0"}}));
   LoadedGame game = testing::game_over(fixture, testing::placement_at(0.5f, 63.0f, 0.5f));
-  auto& blocks = testing::install_fake<testing::FakeBlockRules>(game.services.blocks);
   // Three sticks in the pool splash in the first tick; the water holds them after that.
   std::vector<std::int32_t> splashing;
   for (int x = 4; x <= 6; ++x)
@@ -26,12 +25,9 @@ TEST(GameEndToEnd, AFrameOfFiveTicksPublishesOneNewViewAndTheTicksSplashes) {
   EXPECT_EQ(game.partial_tick(), 1.0f);
   const std::vector<WorldEvent> events = game.take_world_events();
   ASSERT_EQ(events.size(), 3u);
-  ASSERT_EQ(blocks.game_events.size(), 3u);
   for (std::uint32_t i = 0; i < 3; ++i) {
     EXPECT_EQ(events[i].key, static_cast<std::uint32_t>(splashing[i]));
     EXPECT_EQ(events[i].stamp, 1u);
-    EXPECT_EQ(blocks.game_events[i].event, "voxelmoor:splash");
-    EXPECT_EQ(blocks.game_events[i].position[0], 4.5 + i);
   }
   EXPECT_TRUE(game.take_world_events().empty());
 }

@@ -67,13 +67,14 @@ TEST(InputPhase, PreambleCountsDownAndTheHeldBlockKindFollowsEveryInput) {
   t.game.player.actions.use_cooldown = 2;
   t.hold(stack_of("voxelmoor:stone", 3));
   t.inv().main[1] = stack_of("voxelmoor:stick");
+  t.attach_closed_chest({0, 64, 2}, stack_of("voxelmoor:apple"));
   t.push(input::SelectHotbarSlot{InputKind::SelectHotbarSlot, 0});
   input_phase::run(t.game);
   EXPECT_EQ(t.game.player.actions.hurt_cooldown, 0);
   EXPECT_EQ(t.game.player.actions.ticks_alive, 1);
   EXPECT_EQ(t.game.player.actions.use_cooldown, 1);
   EXPECT_EQ(t.game.player.held_block_kind, BlockKind::from_name("voxelmoor:stone")->value);
-  EXPECT_EQ(t.blocks.finished_containers, 1u);
+  EXPECT_TRUE(t.chest_written_back({0, 64, 2}, stack_of("voxelmoor:apple")));
 
   t.push(input::SelectHotbarSlot{InputKind::SelectHotbarSlot, 1});
   input_phase::run(t.game);
@@ -121,9 +122,10 @@ TEST(InputPhase, AnAttackShortOfItsChargeSkipsTheStepsAfterTheInput) {
   ActionGame t = ActionGame::make();
   t.hold(stack_of("voxelmoor:iron_spear"));
   t.game.player.actions.attack_cooldown.ticks_since_attack = 3;  // charge 0.6 at speed 4.0
+  t.attach_closed_chest({0, 64, 2}, stack_of("voxelmoor:apple"));
   t.push(PlayerInput(InputKind::Attack));
   input_phase::run(t.game);
-  EXPECT_EQ(t.blocks.finished_containers, 0u);
+  EXPECT_TRUE(t.game.inventory->container);
   EXPECT_EQ(t.game.player.actions.attack_held, 1);
   EXPECT_EQ(t.game.player.hands.swinging_hand, kNoSwing);
 }

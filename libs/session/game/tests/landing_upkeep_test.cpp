@@ -2,6 +2,7 @@
 
 #include <limits>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "session/game/landing.h"
@@ -9,6 +10,8 @@
 #include "session/game/tests/game_test_support.h"
 #include "session/game/upkeep.h"
 #include "session/items/tests/item_test_support.h"
+#include "session/residency/saved_chest.h"
+#include "testing/block_game_fixture.h"
 #include "testing/session_fakes.h"
 
 namespace loam {
@@ -17,45 +20,32 @@ namespace {
 using testing::game_over;
 using testing::WorldFixture;
 
-class LandingBlocks : public BlockRules {
- public:
-  std::vector<std::string> events;
-  std::vector<IVec3> ore_steps;
-  std::optional<std::string> fall_sound_for_block(std::string_view name) override {
-    if (name == "voxelmoor:stone") return std::string("block.stone.fall");
-    return std::nullopt;
-  }
-  void emit_hit_ground(LoadedGame&, const DVec3&, const BlockState& block, bool, bool) override {
-    events.push_back("hit_ground " + block.name);
-  }
-  void step_on_sculk_sensor(LoadedGame&, const IVec3& position) override {
-    events.push_back("sculk step " + std::to_string(position.y));
-  }
-  // Chest screens here are opened without chest records to write back.
-  void finish_closed_container(LoadedGame&) override {}
-  bool light_redstone_ore_on_use(LoadedGame&, const IVec3& position, std::uint8_t) override {
-    ore_steps.push_back(position);
-    return false;
-  }
-};
+// The floor the player stands on, and a plain sculk sensor three blocks off the landing.
+constexpr IVec3 kFloor{0, 63, 0};
+constexpr IVec3 kListener{3, 64, 0};
 
 struct LandingUpkeepLandingGame {
   WorldFixture fixture;
   LoadedGame game;
-  LandingBlocks& blocks;
 
-  explicit LandingUpkeepLandingGame(std::string_view floor, std::string_view below = "voxelmoor:stone")
-      : fixture(make(floor, below)),
-        game(game_over(fixture)),
-        blocks(testing::install_fake<LandingBlocks>(game.services.blocks)) {
+  explicit LandingUpkeepLandingGame(const BlockState& floor, std::string_view below = "voxelmoor:stone")
+      : fixture(make(floor, below)), game(game_over(fixture)) {
     game.player.position = {0.5, 64.0, 0.5};
     game.player.on_ground = 1;
   }
-  static WorldFixture make(std::string_view floor, std::string_view below) {
+  explicit LandingUpkeepLandingGame(std::string_view floor, std::string_view below = "voxelmoor:stone")
+      : LandingUpkeepLandingGame(testing::block(floor), below) {}
+  static WorldFixture make(const BlockState& floor, std::string_view below) {
     WorldFixture f;
     f.set({0, 62, 0}, below);
-    f.set({0, 63, 0}, floor);
+    f.set(kFloor, floor);
+    f.set(kListener, testing::block("voxelmoor:sculk_sensor",
+                                    {{"power", "0"}, {"sculk_sensor_phase", "inactive"}, {"waterlogged", "false"}}));
     return f;
+  }
+  BlockState floor() const {
+    const auto [loaded, id] = game.full_chunk_block_at(kFloor);
+    return loaded ? *game.world.world->state(id) : BlockState{};
   }
   void land(double fall, double dy = 0.0) {
     game.player.fall_distance = fall;
@@ -179,6 +169,42 @@ TEST(Landing, DeathCausesOfAFall) {
   }
 }
 
+BlockState sensor_block(std::string_view name) {
+  BlockState state =
+      testing::block(name, {{"power", "0"}, {"sculk_sensor_phase", "inactive"}, {"waterlogged", "false"}});
+  if (name == "voxelmoor:calibrated_sculk_sensor") state.properties.emplace("facing", "north");
+  return state;
+}
+
+// Landings and steps are heard by sculk sensors: one listening three blocks off, and the floor itself
+// when it is one. Wool dampens what lands on it; a sneaking step is not heard.
+void listen_for_landings(LoadedGame& game, const IVec3& floor) {
+  VibrationGameEventTags events;
+  events.vibrations = {"voxelmoor:hit_ground", "voxelmoor:step"};
+  events.ignore_vibrations_sneaking = {"voxelmoor:step"};
+  VibrationTags blocks;
+  blocks.all_blocks = {"voxelmoor:air",
+                       "voxelmoor:stone",
+                       "voxelmoor:white_wool",
+                       "voxelmoor:magma_block",
+                       "voxelmoor:redstone_ore",
+                       "voxelmoor:sculk_sensor",
+                       "voxelmoor:calibrated_sculk_sensor"};
+  blocks.occludes = {"voxelmoor:white_wool"};
+  blocks.dampens = {"voxelmoor:white_wool"};
+  game.set_vibration_tags(Shared<std::pair<VibrationGameEventTags, VibrationTags>>::make(std::move(events), blocks));
+  testing::add_vibration_sensor(game, kListener);
+  const BlockState* state = game.world.world->state(game.block_at(floor));
+  if (state && state->name.find("sculk_sensor") != std::string::npos)
+    testing::add_vibration_sensor(game, floor, state->name == "voxelmoor:calibrated_sculk_sensor" ? 1 : 0);
+}
+
+std::string heard(const LoadedGame& game, const IVec3& sensor) {
+  if (!game.residency.sculk.sensors.contains(sensor)) return "";
+  const std::optional<Vibration>& v = testing::heard_vibration(game, sensor);
+  return v ? v->game_event : "";
+}
+
 TEST(Landing, EventsRedstoneOreAndHotFloor) {
   struct Case {
     const char* name;
@@ -186,29 +212,44 @@ TEST(Landing, EventsRedstoneOreAndHotFloor) {
     std::uint8_t mode;
     bool sneaking;
     double fall;
-    std::vector<std::string> events;
-    std::size_t ore_steps;
+    const char* listener_hears;
+    const char* floor_hears;
     bool burnt;
   };
   const Case cases[] = {
-      {"hit ground", "voxelmoor:stone", 0, false, 1.0, {"hit_ground voxelmoor:stone"}, 1, false},
-      {"no fall, no hit", "voxelmoor:stone", 0, false, 0.0, {}, 1, false},
-      {"sculk step", "voxelmoor:calibrated_sculk_sensor", 0, false, 0.0, {"sculk step 63"}, 1, false},
-      {"sneaking on sculk", "voxelmoor:sculk_sensor", 0, true, 0.0, {"sculk step 63"}, 0, false},
-      {"spectator on sculk", "voxelmoor:sculk_sensor", 3, false, 0.0, {}, 0, false},
-      {"magma", "voxelmoor:magma_block", 0, false, 0.0, {}, 1, true},
-      {"sneaking on magma", "voxelmoor:magma_block", 0, true, 0.0, {}, 0, false},
-      {"spectator on magma", "voxelmoor:magma_block", 3, false, 0.0, {}, 0, false},
+      {"hit ground", "voxelmoor:stone", 0, false, 1.0, "voxelmoor:hit_ground", "", false},
+      {"on wool", "voxelmoor:white_wool", 0, false, 1.0, "", "", false},
+      {"no fall, no hit", "voxelmoor:stone", 0, false, 0.0, "", "", false},
+      {"sculk step", "voxelmoor:calibrated_sculk_sensor", 0, false, 0.0, "", "voxelmoor:step", false},
+      {"sneaking on sculk", "voxelmoor:sculk_sensor", 0, true, 0.0, "", "voxelmoor:step", false},
+      {"spectator on sculk", "voxelmoor:sculk_sensor", 3, false, 0.0, "", "", false},
+      {"magma", "voxelmoor:magma_block", 0, false, 0.0, "", "", true},
+      {"sneaking on magma", "voxelmoor:magma_block", 0, true, 0.0, "", "", false},
+      {"spectator on magma", "voxelmoor:magma_block", 3, false, 0.0, "", "", false},
   };
   for (const Case& c : cases) {
-    LandingUpkeepLandingGame g(c.floor);
+    const std::string_view floor = c.floor;
+    LandingUpkeepLandingGame g(floor.find("sculk_sensor") != std::string_view::npos ? sensor_block(floor)
+                                                                                    : testing::block(floor));
+    listen_for_landings(g.game, kFloor);
     g.game.player.game_mode = c.mode;
     g.game.player.actions.sneaking = c.sneaking ? 1 : 0;
     g.land(c.fall);
-    EXPECT_EQ(g.blocks.events, c.events) << c.name;
-    EXPECT_EQ(g.blocks.ore_steps.size(), c.ore_steps) << c.name;
+    EXPECT_EQ(heard(g.game, kListener), c.listener_hears) << c.name;
+    EXPECT_EQ(heard(g.game, kFloor), c.floor_hears) << c.name;
     EXPECT_EQ(g.game.survival.health_and_food.health, c.burnt ? 19.0f : 20.0f) << c.name;
     EXPECT_EQ(g.game.ticks.fire_inexact, c.burnt ? 1 : 0) << c.name;
+  }
+}
+
+// Standing on redstone ore lights it, unless the player sneaks or spectates.
+TEST(Landing, StandingOnRedstoneOreLightsIt) {
+  for (const auto& [mode, sneaking, lit] : {std::tuple{0, false, true}, {0, true, false}, {3, false, false}}) {
+    LandingUpkeepLandingGame g(testing::block("voxelmoor:redstone_ore", {{"lit", "false"}}));
+    g.game.player.game_mode = static_cast<std::uint8_t>(mode);
+    g.game.player.actions.sneaking = sneaking ? 1 : 0;
+    g.land(0.0);
+    EXPECT_EQ(g.floor().properties.at("lit"), lit ? "true" : "false") << mode << " " << sneaking;
   }
 }
 
@@ -285,6 +326,12 @@ struct UpkeepGame : LandingUpkeepLandingGame {
     game.inventory = Shared<PlayerInventory>::make(PlayerInventory::make());
   }
   PlayerInventory& inv() { return PlayerInventory::make_mut(game.inventory); }
+  // The chest's record, which a closing screen writes its slots back to.
+  void record_chest(const IVec3& at, std::string_view id = "voxelmoor:chest") {
+    Result<SavedChest> record = saved_chest::read_items(id, at, nullptr, nullptr);
+    ASSERT_TRUE(record) << record.error().to_string();
+    game.chest_records.emplace(at, std::move(*record));
+  }
 };
 
 TEST(Upkeep, ScreensCloseWhenTheirBlockIsGoneOrOutOfReach) {
@@ -320,6 +367,7 @@ TEST(Upkeep, ChestScreensStayOpenOnlyOnASingleChest) {
     const IVec3 chest{0, 64, 2};
     g.game.set_block_with_updates(
         chest, g.game.intern_block_state(testing::block("voxelmoor:chest", {{"type", type}, {"facing", "north"}})));
+    g.record_chest(chest);
     ASSERT_TRUE(g.inv().open_chest(chest, {}));
     upkeep::run(g.game);
     EXPECT_EQ(std::holds_alternative<ChestScreen>(g.game.inventory->screen), open) << type;
@@ -334,6 +382,8 @@ TEST(Upkeep, ChestScreensStayOpenOnlyOnASingleChest) {
     };
     g.game.set_block_with_updates(right, chest("voxelmoor:chest", "right"));
     g.game.set_block_with_updates(left, chest(partner, "left"));
+    g.record_chest(right);
+    g.record_chest(left, partner);
     ASSERT_TRUE(g.inv().open_container_with_items(right, left, {}, {}));
     upkeep::run(g.game);
     EXPECT_EQ(std::holds_alternative<DoubleChestScreen>(g.game.inventory->screen), open) << partner;

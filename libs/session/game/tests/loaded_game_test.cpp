@@ -7,6 +7,7 @@
 
 #include "session/game/tests/game_test_support.h"
 #include "session/items/tests/inventory_test_support.h"
+#include "testing/nbt_builder.h"
 #include "testing/result_text.h"
 #include "testing/session_fakes.h"
 
@@ -271,30 +272,28 @@ TEST(LoadedGameClient, PlaceNamedBlockLinksOfThePlaceChain) {
   spec.fill = "voxelmoor:air";
   WorldFixture fixture(spec);
   fixture.fill({0, 0, 0}, {15, 9, 15}, "voxelmoor:stone");
+  fixture.set({4, 9, 4}, "other:block");  // a block no placement rule classifies
   LoadedGame game = game_over(fixture, placement_at(8.5f, 10.0f, 8.5f));
   game.player.box_min = {8.2, 10.0, 8.2};
   game.player.box_max = {8.8, 11.8, 8.8};
-  auto& blocks = testing::install_fake<testing::FakeBlockRules>(game.services.blocks);
-  blocks.interaction_kinds = {{"voxelmoor:stone", 0}, {"voxelmoor:air", 1}};
   PlayerInventory::make_mut(game.inventory).main[0] = testing::plain("voxelmoor:snow_block", 4);
+  const auto name_at = [&](const IVec3& p) { return game.world.world->state(game.block_at(p))->name; };
 
   const BlockHit hit{ItemSlotKind::Main, 0, {2, 9, 2}, {0, 1, 0}};
   EXPECT_EQ(game.place_named_block(hit, "voxelmoor:lodestone"), kNotHandled);  // another item
+  EXPECT_EQ(name_at({2, 10, 2}), "voxelmoor:air");
   EXPECT_EQ(game.place_named_block(hit, "voxelmoor:snow_block"), 0);
-  ASSERT_EQ(blocks.placed.size(), 1u);
-  EXPECT_EQ(blocks.placed[0].position, (IVec3{2, 10, 2}));
-  EXPECT_EQ(blocks.placed[0].state, block("voxelmoor:snow_block"));
+  EXPECT_EQ(game.world.world->state(game.block_at({2, 10, 2}))->properties.size(), 0u);
+  EXPECT_EQ(name_at({2, 10, 2}), "voxelmoor:snow_block");
 
   const BlockHit under_player{ItemSlotKind::Main, 0, {8, 9, 8}, {0, 1, 0}};
   EXPECT_EQ(game.place_named_block(under_player, "voxelmoor:snow_block"), kNotHandled);
+  EXPECT_EQ(name_at({8, 10, 8}), "voxelmoor:air");
   const BlockHit off_world{ItemSlotKind::Main, 0, {40, 9, 8}, {0, 1, 0}};
   EXPECT_EQ(game.place_named_block(off_world, "voxelmoor:snow_block"), kNotHandled);
-  blocks.cells_free = false;
-  EXPECT_EQ(game.place_named_block(hit, "voxelmoor:snow_block"), kNotHandled);
-  blocks.cells_free = true;
-  blocks.interaction_kinds["voxelmoor:stone"] = 2;
-  EXPECT_EQ(game.place_named_block(hit, "voxelmoor:snow_block"), kNotHandled);
-  EXPECT_EQ(blocks.placed.size(), 1u);
+  const BlockHit unclassified{ItemSlotKind::Main, 0, {4, 9, 4}, {0, 1, 0}};
+  EXPECT_EQ(game.place_named_block(unclassified, "voxelmoor:snow_block"), kNotHandled);
+  EXPECT_EQ(name_at({4, 10, 4}), "voxelmoor:air");
 }
 
 TEST(LoadedGameDeath, RecordsTheCauseAndThePlaceOnce) {
@@ -341,11 +340,20 @@ TEST(LoadedGameClient, SmallSharedOperations) {
   EXPECT_TRUE(is_chest_block_name("voxelmoor:trapped_chest"));
   EXPECT_FALSE(is_chest_block_name("voxelmoor:ender_chest"));
 
-  auto& blocks = testing::install_fake<testing::FakeBlockRules>(game.services.blocks);
+  // No resident chunk there; in a resident one the banner's block entity gives the stack.
   EXPECT_EQ(game.banner_pick_stack("voxelmoor:white_banner", {100, 64, 0}).value(), std::nullopt);
-  EXPECT_TRUE(blocks.banner_requests.empty());  // no resident chunk there
-  game.banner_pick_stack("voxelmoor:white_banner", {3, 64, 4});
-  EXPECT_EQ(blocks.banner_requests.size(), 1u);
+  const NbtTag banner = testing::Compound{{"id", testing::str("voxelmoor:banner")},
+                                          {"x", NbtTag{3}},
+                                          {"y", NbtTag{64}},
+                                          {"z", NbtTag{4}},
+                                          {"CustomName", testing::str("Flag")}};
+  game.world_mut().block_entities[ChunkPos{0, 0}] = BlockEntityData{
+      BlockEntityData::Tag::Buffer, Shared<std::vector<std::uint8_t>>::make(testing::nbt_bytes(
+                                        testing::list(TagId::Compound, std::vector<NbtTag>{banner.clone()})))};
+  const Result<std::optional<ItemStack>> picked = game.banner_pick_stack("voxelmoor:white_banner", {3, 64, 4});
+  ASSERT_TRUE(picked && *picked);
+  EXPECT_EQ((*picked)->id, "voxelmoor:white_banner");
+  EXPECT_NE((*picked)->components.compound_get("voxelmoor:custom_name"), nullptr);
 
   game.player.effects.slot(EffectSlotId::Haste).effect = StatusEffect{100, 2, {}, {}};
   game.player.on_ground = 1;

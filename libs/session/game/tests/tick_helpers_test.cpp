@@ -91,24 +91,23 @@ TEST(SectionHasGrowingCrop, AgesAndTheLightDecide) {
   struct Case {
     std::string name;
     std::string block;
-    CropInfo crop;
+    const char* age;
     std::uint8_t sky;
     bool counts;
   };
   const std::vector<Case> cases = {
-      {"mature wheat", "voxelmoor:wheat", {0, 7}, 15, false},
-      {"beetroot in the dark", "voxelmoor:beetroots", {3, 2}, 0, true},
-      {"mature beetroot", "voxelmoor:beetroots", {3, 3}, 15, false},
-      {"carrot at light 9", "voxelmoor:carrots", {1, 3}, 9, true},
-      {"carrot at light 8", "voxelmoor:carrots", {1, 3}, 8, false},
+      {"mature wheat", "voxelmoor:wheat", "7", 15, false},
+      {"beetroot in the dark", "voxelmoor:beetroots", "2", 0, true},
+      {"mature beetroot", "voxelmoor:beetroots", "3", 15, false},
+      {"carrot at light 9", "voxelmoor:carrots", "3", 9, true},
+      {"carrot at light 8", "voxelmoor:carrots", "3", 8, false},
+      {"wheat without an age", "voxelmoor:wheat", nullptr, 15, false},
   };
   for (const Case& c : cases) {
     WorldFixture fixture(chunks_around_origin(0));
-    fixture.set({2, 20, 3}, c.block);
+    fixture.set({2, 20, 3}, c.age ? block(c.block, {{"age", c.age}}) : block(c.block));
     fixture.set_sky_light({2, 20, 3}, c.sky);
     LoadedGame game = game_over(fixture);
-    auto& rules = install_fake<testing::FakeBlockRules>(game.services.blocks);
-    rules.crops[c.block] = c.crop;
     const std::vector<std::uint64_t> cells = {crop_cell(2, 4, 3)};
     EXPECT_EQ(game.section_has_growing_crop(0, 0, 1, cells), c.counts) << c.name;
   }
@@ -119,11 +118,9 @@ TEST(SectionHasGrowingCrop, AgesAndTheLightDecide) {
 
 TEST(SectionHasGrowingCrop, CountsWhenTheLightCannotBeRead) {
   WorldFixture fixture(chunks_around_origin(0));
-  fixture.set({2, 20, 3}, "voxelmoor:wheat");
+  fixture.set({2, 20, 3}, block("voxelmoor:wheat", {{"age", "1"}}));
   fixture.set_sky_light({2, 20, 3}, 0);
   LoadedGame game = game_over(fixture);
-  auto& rules = install_fake<testing::FakeBlockRules>(game.services.blocks);
-  rules.crops["voxelmoor:wheat"] = {0, 1};
   const std::vector<std::uint64_t> cells = {crop_cell(2, 4, 3)};
   EXPECT_FALSE(game.section_has_growing_crop(0, 0, 1, cells));
   testing::leave_sky_light_work(game);
@@ -137,13 +134,14 @@ TEST(SectionHasMeltingSnow, SnowUnderBrightBlockLightThatDropsLoot) {
   fixture.set_block_light({1, 16, 0}, 11).set_block_light({2, 16, 0}, 12).set_block_light({3, 16, 0}, 15);
   fixture.set_block_light({4, 16, 0}, 15);
   LoadedGame game = game_over(fixture);
-  const BlockStateId snow_id = *game.world.world->block_state_at(1, 16, 0);
-  auto& rules = install_fake<testing::FakeBlockRules>(game.services.blocks);
   const std::vector<std::uint64_t> cells = {1, 4, 2, 3};  // y 0, z 0
 
+  // Snow drops loot once the game has a loot table for it.
   EXPECT_FALSE(game.section_has_melting_snow(0, 0, 1, cells));
-  EXPECT_EQ(rules.drop_asks, std::vector<BlockStateId>{snow_id});  // asked once for the one state
-  rules.drops_loot.insert(snow_id);
+  BlockLootTables tables;
+  tables.blocks.emplace();
+  tables.blocks->emplace(ResourceId{"voxelmoor", "blocks/snow"}, LootTable{});
+  game.set_block_loot_tables(Shared<BlockLootTables>::make(std::move(tables)));
   EXPECT_TRUE(game.section_has_melting_snow(0, 0, 1, cells));
   game.ticks.random_tick_switch = 0;
   EXPECT_FALSE(game.section_has_melting_snow(0, 0, 1, cells));

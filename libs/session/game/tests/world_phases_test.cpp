@@ -4,24 +4,21 @@
 #include "session/game/random_ticks.h"
 #include "session/game/sky_light_phase.h"
 #include "session/residency/tests/world_tick_support.h"
+#include "testing/block_game_fixture.h"
 
 namespace loam {
 namespace {
 
 using testing::block;
 using testing::name_at;
-using testing::ScriptedBlockRules;
 
 struct PhaseWorld {
   testing::WorldFixture fixture;
   LoadedGame game;
-  ScriptedBlockRules* rules = nullptr;
 
   explicit PhaseWorld(const std::function<void(testing::WorldFixture&)>& build = {},
                       testing::WorldSpec spec = testing::small_world(2))
-      : fixture(spec), game(make(build)) {
-    rules = &testing::install_scripted<ScriptedBlockRules>(game.services.blocks);
-  }
+      : fixture(spec), game(make(build)) {}
   LoadedGame make(const std::function<void(testing::WorldFixture&)>& build) {
     if (build) build(fixture);
     return testing::game_over(fixture);
@@ -164,6 +161,7 @@ TEST(RandomTicks, SnowMeltsUnderBlockLightTwelveOnlyWhileNoRelightWaits) {
               for (int z = 0; z < 16; ++z) f.set_block_light({x, y, z}, c.light);
         },
         testing::small_world(1));
+    testing::install_tables(w.game, {{"blocks/snow", testing::single_item_table("voxelmoor:snowball")}});
     if (c.marks == 1) w.game.mark_for_relight({0, 0, 0});
     if (c.marks == 2) w.game.set_relight_mark({0, 0, 0}, RelightMark{1, 0});
     random_ticks::run(w.game);
@@ -251,34 +249,29 @@ TEST(RandomTicks, TheSectionIndexHoldsItsStorageWeaklyAndIsRebuiltWhenItChanges)
   EXPECT_TRUE(w.game.phases.random_ticks.work[1].index.farmland.empty());
 }
 
-// Crop rules that grow every crop they are asked about by one age, with one draw of the generator.
-class GrowingRules : public ScriptedBlockRules {
- public:
-  std::vector<std::pair<bool, std::uint8_t>> light_answers;
-  std::optional<std::uint8_t> roll_crop_growth(LoadedGame&, const IVec3&, BlockStateId state, bool lit,
-                                               std::uint8_t level, Lcg48Random& random) override {
-    light_answers.emplace_back(lit, level);
-    random.next_float();
-    return static_cast<std::uint8_t>(std::stoi(state_age(state)) + 1);
-  }
-  const LoadedGame* game = nullptr;
-  std::string state_age(BlockStateId state) const { return game->world.world->state(state)->properties.at("age"); }
-};
-
-TEST(RandomTicks, CropsGrowWithTheLightAnswerAndTheWorldGenerator) {
+// Three random ticks a run land in the section of wheat; in full light, with no farmland and wheat on
+// every side, a crop grows one age in about one roll of 51, drawn from the world generator.
+TEST(RandomTicks, CropsGrowInTheLightWithTheWorldGenerator) {
   PhaseWorld w([](auto& f) { fill_section(f, block("voxelmoor:wheat", {{"age", "2"}})); }, testing::small_world(1));
-  auto& rules = testing::install_scripted<GrowingRules>(w.game.services.blocks);
-  rules.game = &w.game;
-  Lcg48Random expected = w.game.randoms.world_random;
-  for (int i = 0; i < 3; ++i) expected.next_float();
-  random_ticks::run(w.game);
-  EXPECT_EQ(rules.light_answers, (std::vector<std::pair<bool, std::uint8_t>>(3, {true, 15})));
-  EXPECT_EQ(w.game.randoms.world_random.state(), expected.state());
+  BlockTagSet soil;
+  soil.tags[ResourceId{"voxelmoor", "supports_crops"}] = {"voxelmoor:farmland"};
+  w.game.set_crop_soil_tag(Shared<BlockTagSet>::make(soil));
+  w.game.set_blockstate_asset_ids(
+      Shared<IdTextSet>::make(IdTextSet{"voxelmoor:air", "voxelmoor:stone", "voxelmoor:wheat", "voxelmoor:farmland"}));
+  const std::uint64_t before = w.game.randoms.world_random.state();
+  for (int run = 0; run < 100; ++run) random_ticks::run(w.game);
+  EXPECT_NE(w.game.randoms.world_random.state(), before);
   int grown = 0;
   for (int x = 0; x < 16; ++x)
     for (int y = 16; y < 32; ++y)
-      for (int z = 0; z < 16; ++z) grown += testing::state_at(w.game, {x, y, z}).properties.at("age") == "3";
-  EXPECT_EQ(grown, 3);
+      for (int z = 0; z < 16; ++z) {
+        const int age = std::stoi(testing::state_at(w.game, {x, y, z}).properties.at("age"));
+        EXPECT_GE(age, 2);
+        EXPECT_LE(age, 7);
+        grown += age > 2;
+      }
+  EXPECT_GT(grown, 0);
+  EXPECT_LT(grown, 30);
 }
 
 FallingBlock falling_at(double x, double y, double z, FallingBlock::Kind kind = FallingBlock::Kind::Gravel) {
@@ -382,7 +375,6 @@ TEST(WorldPhasesEndToEnd, SavedGravelTickFallsAndLandsTwoTicksLater) {
   fixture.set({5, 0, 5}, "voxelmoor:stone").set({5, 3, 5}, "voxelmoor:gravel");
   fixture.world().block_ticks[{0, 0}] = {TickRecord{"voxelmoor:gravel", 5, 3, 5, 0, 0}};
   LoadedGame game = testing::game_over(fixture);
-  testing::install_scripted<ScriptedBlockRules>(game.services.blocks);
   ASSERT_EQ(game.scheduled.queues.falling_block.queue.size(), 1u);
 
   const auto tick = [&game] {

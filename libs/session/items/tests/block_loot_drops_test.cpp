@@ -163,9 +163,7 @@ TEST(BlockLootDrops, LargeStacksScatterInFragmentsOfTenToThirty) {
   EXPECT_EQ(total, 64);
 }
 
-LootTable table_dropping(std::string_view path) {
-  return testing::single_item_table("voxelmoor:" + std::string(path));
-}
+LootTable table_dropping(std::string_view path) { return testing::single_item_table("voxelmoor:" + std::string(path)); }
 
 TEST(BlockLootDrops, PreflightRefusesWhatTheSpawnerWouldNotTake) {
   BlockLootTables tables;

@@ -6,6 +6,9 @@
 #include <limits>
 #include <vector>
 
+#include "session/game/loaded_game.h"
+#include "session/game/services.h"
+#include "testing/block_game_fixture.h"
 #include "testing/world_fixture.h"
 
 namespace loam {
@@ -115,6 +118,54 @@ TEST(Raycast, DiagonalTiesStepZThenYThenX) {
     if (hit) {
       EXPECT_EQ(hit->block, c.cube);
     }
+  }
+}
+
+// The game's own look rays meet what the selection box shows: thin blocks without collision are
+// targets, air and fluids are not (the use ray still meets a water source), and a block whose outline
+// is unknown is hit as a full cube.
+TEST(Raycast, TheGamesLookRaysMeetOutlineShapes) {
+  constexpr IVec3 kCell{4, 41, 4};
+  constexpr IVec3 kFloor{4, 40, 4};
+  const struct {
+    const char* name;
+    BlockState state;
+    std::array<double, 2> drop;  // where in the cell (x, z) the ray falls straight down
+    IVec3 hit;
+    IVec3 use_hit;
+  } cases[] = {
+      {"lever",
+       block("voxelmoor:lever", {{"face", "floor"}, {"facing", "north"}, {"powered", "false"}}),
+       {0.5, 0.5},
+       kCell,
+       kCell},
+      {"button",
+       block("voxelmoor:stone_button", {{"face", "floor"}, {"facing", "north"}, {"powered", "false"}}),
+       {0.5, 0.5},
+       kCell,
+       kCell},
+      {"torch", block("voxelmoor:torch"), {0.5, 0.5}, kCell, kCell},
+      {"wall banner", block("voxelmoor:red_wall_banner", {{"facing", "north"}}), {0.5, 0.95}, kCell, kCell},
+      {"beside the wall banner", block("voxelmoor:red_wall_banner", {{"facing", "north"}}), {0.5, 0.5}, kFloor, kFloor},
+      {"short grass", block("voxelmoor:short_grass"), {0.5, 0.5}, kCell, kCell},
+      {"flower without an outline", block("voxelmoor:dandelion"), {0.05, 0.05}, kCell, kCell},
+      {"air", block("voxelmoor:air"), {0.5, 0.5}, kFloor, kFloor},
+      {"water source", block("voxelmoor:water", {{"level", "0"}}), {0.5, 0.5}, kFloor, kCell},
+      {"flowing water", block("voxelmoor:water", {{"level", "3"}}), {0.5, 0.5}, kFloor, kFloor},
+      {"bubble column", block("voxelmoor:bubble_column", {{"drag", "true"}}), {0.5, 0.5}, kFloor, kCell},
+  };
+  for (const auto& c : cases) {
+    testing::BlockGameFixture fixture([&](testing::WorldFixture& w) {
+      w.set(kFloor, "voxelmoor:stone");
+      w.set(kCell, c.state);
+    });
+    LoadedGame& game = fixture.game();
+    const std::array<double, 3> eye{kCell.x + c.drop[0], kCell.y + 3.0, kCell.z + c.drop[1]};
+    const RayHit look = game.services.inventory->target_block(game, eye, kRaycastDown, 5.0);
+    const RayHit use = game.services.items->target_block_for_use(game, eye, kRaycastDown, 5.0);
+    EXPECT_EQ(look.block, c.hit) << c.name;
+    EXPECT_EQ(use.block, c.use_hit) << c.name;
+    EXPECT_EQ(look.face, (IVec3{0, 1, 0})) << c.name;
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include "session/residency/block_tick_runner.h"
 #include "session/residency/tests/world_tick_support.h"
+#include "testing/block_game_fixture.h"
 
 namespace loam {
 namespace {
@@ -109,12 +110,27 @@ TEST(FallingBlockTicks, OutcomesByBlockAndSurroundings) {
   }
 }
 
+// A sculk sensor nearby hears the deactivation.
+void listen_for_deactivation(LoadedGame& game, const IVec3& sensor) {
+  VibrationGameEventTags events;
+  events.vibrations = {"voxelmoor:block_deactivate"};
+  VibrationTags blocks;
+  blocks.all_blocks = {"voxelmoor:air", "voxelmoor:stone", "voxelmoor:sculk_sensor"};
+  game.set_vibration_tags(Shared<std::pair<VibrationGameEventTags, VibrationTags>>::make(std::move(events), blocks));
+  testing::add_vibration_sensor(game, sensor);
+}
+
 TEST(ButtonTicks, AReleaseQueuesItsSoundAndDeactivationOnlyWhenThePowerChanged) {
-  KindWorld w([](auto&) {});
+  constexpr IVec3 kSensor{6, 5, 3};
+  KindWorld w([&](auto& f) {
+    f.set(kSensor, block("voxelmoor:sculk_sensor",
+                         {{"power", "0"}, {"sculk_sensor_phase", "inactive"}, {"waterlogged", "false"}}));
+  });
+  listen_for_deactivation(w.game, kSensor);
   const BlockTickPayload payload{{2, 5, 3}, 0, "voxelmoor:stone_button"};
   EXPECT_EQ(w.run(BlockTickKind::Button, payload), TickOutcome::Consumed);
   EXPECT_TRUE(w.game.queues.button_sounds.empty());
-  EXPECT_TRUE(w.rules->events.empty());
+  EXPECT_FALSE(testing::heard_vibration(w.game, kSensor));
 
   w.rules->powered_changes = true;
   w.game.queues.event_serial = 7;
@@ -128,8 +144,10 @@ TEST(ButtonTicks, AReleaseQueuesItsSoundAndDeactivationOnlyWhenThePowerChanged) 
   EXPECT_EQ(sound.position, (IVec3{2, 5, 3}));
   EXPECT_EQ(sound.pressed, 0);
   EXPECT_EQ(w.game.queues.event_serial, 8u);
-  EXPECT_EQ(w.rules->events,
-            (std::vector<std::pair<std::string, std::uint32_t>>{{"voxelmoor:block_deactivate", 0x1000002}}));
+  const std::optional<Vibration>& heard = testing::heard_vibration(w.game, kSensor);
+  ASSERT_TRUE(heard);
+  EXPECT_EQ(heard->game_event, "voxelmoor:block_deactivate");
+  EXPECT_EQ(heard->pos, (std::array<double, 3>{2.5, 5.5, 3.5}));
   EXPECT_TRUE(w.game.ticks.scheduled_tick_chunks.contains({0, 0}));
 }
 
@@ -153,8 +171,6 @@ TEST(FarmlandTicks, TheBlockAboveDecides) {
     KindWorld w([&](auto& f) {
       f.set({4, 5, 4}, block("voxelmoor:farmland", {{"moisture", "0"}})).set({4, 6, 4}, c.above);
     });
-    w.rules->solid["voxelmoor:stone"] = 1;
-    w.rules->solid["voxelmoor:wheat"] = 0;
     if (c.tag) w.game.set_farmland_maintenance_tag(tag_of({"voxelmoor:wheat"}));
     EXPECT_EQ(w.run(BlockTickKind::FarmlandOrPath, {{4, 5, 4}, 1, {}}), c.outcome);
     EXPECT_EQ(name_at(w.game, {4, 5, 4}), c.after);
@@ -178,7 +194,9 @@ TEST(RedstoneLampTicks, AnUnanswerablePowerTestKeepsTheLampLitForLater) {
 
 TEST(LeavesTicks, DistanceComesFromTheNeighbours) {
   // Support below ends the visit at 1, before the missing chunk to the east is looked at.
-  KindWorld supported([](auto& f) { f.set({31, 5, 4}, block_tick_kinds_leaves(7)).set({31, 4, 4}, "voxelmoor:oak_log"); });
+  KindWorld supported([](auto& f) {
+    f.set({31, 5, 4}, block_tick_kinds_leaves(7)).set({31, 4, 4}, "voxelmoor:oak_log");
+  });
   supported.game.set_leaf_support_tag(tag_of({"voxelmoor:oak_log"}));
   EXPECT_EQ(supported.run(BlockTickKind::Leaves, {{31, 5, 4}, 0, "voxelmoor:oak_leaves"}), TickOutcome::Consumed);
   EXPECT_EQ(testing::state_at(supported.game, {31, 5, 4}), block_tick_kinds_leaves(1));
@@ -188,7 +206,9 @@ TEST(LeavesTicks, DistanceComesFromTheNeighbours) {
   waiting.game.set_leaf_support_tag(tag_of({"voxelmoor:oak_log"}));
   EXPECT_EQ(waiting.run(BlockTickKind::Leaves, {{31, 5, 4}, 0, "voxelmoor:oak_leaves"}), TickOutcome::Deferred);
 
-  KindWorld chain([](auto& f) { f.set({4, 5, 4}, block_tick_kinds_leaves(2)).set({5, 5, 4}, block_tick_kinds_leaves(3)); });
+  KindWorld chain([](auto& f) {
+    f.set({4, 5, 4}, block_tick_kinds_leaves(2)).set({5, 5, 4}, block_tick_kinds_leaves(3));
+  });
   chain.game.set_leaf_support_tag(tag_of({"voxelmoor:oak_log"}));
   EXPECT_EQ(chain.run(BlockTickKind::Leaves, {{4, 5, 4}, 0, "voxelmoor:oak_leaves"}), TickOutcome::Consumed);
   EXPECT_EQ(testing::state_at(chain.game, {4, 5, 4}), block_tick_kinds_leaves(4));

@@ -17,9 +17,7 @@ namespace {
 
 using testing::block;
 using testing::chunks_around_origin;
-using testing::FakeBlockRules;
 using testing::game_over;
-using testing::install_fake;
 using testing::WorldFixture;
 
 BlockState deferred_updates_stairs(std::string_view shape, std::string_view waterlogged = "false") {
@@ -33,8 +31,14 @@ BlockState deferred_updates_fence() {
       {{"east", "false"}, {"north", "false"}, {"south", "false"}, {"waterlogged", "false"}, {"west", "false"}});
 }
 
+BlockState deferred_updates_stairs_facing(std::string_view facing) {
+  return block("voxelmoor:oak_stairs",
+               {{"facing", facing}, {"half", "bottom"}, {"shape", "straight"}, {"waterlogged", "false"}});
+}
+
 // Chunks (0, 0) and (1, 0), both complete; the origin sits one chunk east so relative and world
-// positions differ.
+// positions differ. The stairs at the chunk edge face east, toward (1, 0); `front` and `back` are
+// the stairs before and behind them, which decide their shape.
 struct StairsGame {
   WorldFixture fixture{[] {
     testing::WorldSpec spec = chunks_around_origin(0);
@@ -42,16 +46,19 @@ struct StairsGame {
     return spec;
   }()};
   LoadedGame game;
-  FakeBlockRules* blocks = nullptr;
   static constexpr IVec3 kOrigin{16, 0, 0};
+  static constexpr IVec3 kFront{16, 10, 3};
+  static constexpr IVec3 kBack{14, 10, 3};
 
-  explicit StairsGame(const BlockState& at_edge, bool east_missing = false) {
+  explicit StairsGame(const BlockState& at_edge, bool east_missing = false,
+                      std::optional<BlockState> front = std::nullopt, std::optional<BlockState> back = std::nullopt) {
     fixture.set({15, 10, 3}, at_edge);
+    if (front) fixture.set(kFront, *front);
+    if (back) fixture.set(kBack, *back);
     fixture.id(deferred_updates_stairs("outer_left"));
     if (east_missing) fixture.remove_chunk({1, 0});
     game = game_over(fixture, testing::placement_at(0.5f, 64.0f, 0.5f), kOrigin);
-    blocks = &install_fake<FakeBlockRules>(game.services.blocks);
-    game.set_blockstate_asset_ids(Shared<IdTextSet>::make(IdTextSet{"voxelmoor:oak_stairs"}));
+    game.set_blockstate_asset_ids(Shared<IdTextSet>::make(IdTextSet{"voxelmoor:air", "voxelmoor:oak_stairs"}));
   }
 
   BlockStateId id(const BlockState& state) { return *game.world.world->block_states.find(state); }
@@ -59,44 +66,41 @@ struct StairsGame {
 };
 
 TEST(DeferredStairs, WaitUnderTheMissingNeighbourChunkOnlyAndLeaveEveryEntryOnceReshaped) {
-  StairsGame s(deferred_updates_stairs("straight"), true);
   const IVec3 at{15, 10, 3};
-  const BlockStateId straight = s.id(deferred_updates_stairs("straight"));
-
-  Result<bool> handled = s.game.refresh_stairs_shape(s.relative(at), straight);
-  ASSERT_TRUE(handled);
-  EXPECT_TRUE(*handled);
-  ASSERT_EQ(s.blocks->stair_shape_asks.size(), 1u);
-  EXPECT_EQ(s.blocks->stair_shape_asks[0], s.relative(at));
-  EXPECT_EQ(s.game.deferred.stairs, (std::map<ChunkPos, std::set<IVec3>>{{{1, 0}, {at}}}));
-  EXPECT_TRUE(s.blocks->block_sets.empty());
-
-  // The position may also sit under its own chunk (the residency files it back there); a reshape
-  // clears both.
+  {
+    StairsGame s(deferred_updates_stairs("straight"), true);
+    const BlockStateId straight = s.id(deferred_updates_stairs("straight"));
+    Result<bool> handled = s.game.refresh_stairs_shape(s.relative(at), straight);
+    ASSERT_TRUE(handled);
+    EXPECT_TRUE(*handled);
+    EXPECT_EQ(s.game.deferred.stairs, (std::map<ChunkPos, std::set<IVec3>>{{{1, 0}, {at}}}));
+    EXPECT_EQ(*s.game.world.world->block_state_ref_at(15, 10, 3), deferred_updates_stairs("straight"));
+  }
+  // The position may also sit under its own chunk (the residency files it back there); a reshape,
+  // here by the stairs in front facing north, clears both.
+  StairsGame s(deferred_updates_stairs("straight"), false, deferred_updates_stairs_facing("north"));
+  s.game.deferred.stairs[{1, 0}].insert(at);
   s.game.deferred.stairs[{0, 0}].insert(at);
-  s.blocks->stair_shape = "outer_left";
-  handled = s.game.refresh_stairs_shape(s.relative(at), straight);
+  const Result<bool> handled = s.game.refresh_stairs_shape(s.relative(at), s.id(deferred_updates_stairs("straight")));
   ASSERT_TRUE(handled);
   EXPECT_TRUE(s.game.deferred.stairs.empty());
-  ASSERT_EQ(s.blocks->block_sets.size(), 1u);
-  EXPECT_EQ(s.blocks->block_sets[0].first, s.relative(at));
-  EXPECT_EQ(s.blocks->block_sets[0].second, s.id(deferred_updates_stairs("outer_left")));
   EXPECT_EQ(*s.game.world.world->block_state_ref_at(15, 10, 3), deferred_updates_stairs("outer_left"));
   EXPECT_TRUE(testing::queued_fluid_ticks(s.game).fluid_ticks.empty());
 }
 
 TEST(DeferredStairs, RightShapeChangesNothingAndWaterloggedReshapeTicksWater) {
   {
-    StairsGame s(deferred_updates_stairs("outer_left"));
-    s.blocks->stair_shape = "outer_left";
+    StairsGame s(deferred_updates_stairs("outer_left"), false, deferred_updates_stairs_facing("north"));
+    const auto epoch = s.game.world.change_epoch;
     ASSERT_TRUE(s.game.refresh_stairs_shape(s.relative({15, 10, 3}), s.id(deferred_updates_stairs("outer_left"))));
-    EXPECT_TRUE(s.blocks->block_sets.empty());
+    EXPECT_EQ(s.game.world.change_epoch, epoch);
     EXPECT_TRUE(testing::queued_fluid_ticks(s.game).fluid_ticks.empty());
   }
   {
-    StairsGame s(deferred_updates_stairs("straight", "true"));
-    s.blocks->stair_shape = "inner_right";
-    ASSERT_TRUE(s.game.refresh_stairs_shape(s.relative({15, 10, 3}), s.id(deferred_updates_stairs("straight", "true"))));
+    StairsGame s(deferred_updates_stairs("straight", "true"), false, std::nullopt,
+                 deferred_updates_stairs_facing("south"));
+    ASSERT_TRUE(
+        s.game.refresh_stairs_shape(s.relative({15, 10, 3}), s.id(deferred_updates_stairs("straight", "true"))));
     const std::vector<testing::QueuedFluidTicks::Scheduled> ticks = testing::queued_fluid_ticks(s.game).fluid_ticks;
     ASSERT_EQ(ticks.size(), 1u);
     EXPECT_EQ(ticks[0].position, (IVec3{15, 10, 3}));
@@ -106,24 +110,18 @@ TEST(DeferredStairs, RightShapeChangesNothingAndWaterloggedReshapeTicksWater) {
   }
 }
 
-TEST(DeferredStairs, OnlyKnownStairsAreHandledAndABlockErrorIsReturned) {
-  StairsGame s(deferred_updates_stairs("straight"));
-  s.blocks->stair_shape = "inner_left";
+TEST(DeferredStairs, OnlyKnownStairsAreHandled) {
+  StairsGame s(deferred_updates_stairs("straight"), false, deferred_updates_stairs_facing("north"));
   const Result<bool> stone = s.game.refresh_stairs_shape({0, 10, 0}, s.game.blocks.stone);
   ASSERT_TRUE(stone);
   EXPECT_FALSE(*stone);
 
   s.game.set_blockstate_asset_ids(Shared<IdTextSet>::make(IdTextSet{"voxelmoor:stone"}));
-  const Result<bool> unlisted = s.game.refresh_stairs_shape(s.relative({15, 10, 3}), s.id(deferred_updates_stairs("straight")));
+  const Result<bool> unlisted =
+      s.game.refresh_stairs_shape(s.relative({15, 10, 3}), s.id(deferred_updates_stairs("straight")));
   ASSERT_TRUE(unlisted);
   EXPECT_FALSE(*unlisted);
-  EXPECT_TRUE(s.blocks->stair_shape_asks.empty());
-
-  s.game.set_blockstate_asset_ids(Shared<IdTextSet>::make(IdTextSet{"voxelmoor:oak_stairs"}));
-  s.blocks->set_block_error = "chunk was not ready";
-  const Result<bool> failed = s.game.refresh_stairs_shape(s.relative({15, 10, 3}), s.id(deferred_updates_stairs("straight")));
-  ASSERT_FALSE(failed);
-  EXPECT_EQ(failed.error().to_string(), "chunk was not ready");
+  EXPECT_EQ(*s.game.world.world->block_state_ref_at(15, 10, 3), deferred_updates_stairs("straight"));
 }
 
 TEST(DeferredStairs, ClearingAtTheEdgeOfTheCoordinateRangeSkipsTheChunksBeyond) {
@@ -144,16 +142,19 @@ struct FenceGame {
     return spec;
   }()};
   LoadedGame game;
-  FakeBlockRules* blocks = nullptr;
 
+  // The fence at (15, 10, 0) has stone to its east, which it connects to once it is updated.
   FenceGame() {
     fixture.set({15, 10, 0}, deferred_updates_fence());
+    fixture.set({16, 10, 0}, "voxelmoor:stone");
     fixture.set({31, 10, 0}, deferred_updates_fence());
     fixture.set({32, 10, 0}, "voxelmoor:stone");
     fixture.set_status({1, 0}, "voxelmoor:features");
     fixture.remove_chunk({2, 0});
     game = game_over(fixture);
-    blocks = &install_fake<FakeBlockRules>(game.services.blocks);
+  }
+  std::string east_of(const IVec3& fence) const {
+    return game.world.world->state(game.block_at(fence))->properties.at("east");
   }
 };
 
@@ -172,18 +173,17 @@ TEST(DeferredConnections, WaitForCompleteChunksThenUpdateOrStayUnderTheNeighbour
   // (0, 0) is complete: the pair of a non-fence block is dropped. (1, 0) is not: its pairs wait.
   EXPECT_EQ(f.game.deferred.connections,
             (std::map<ChunkPos, std::set<std::pair<IVec3, IVec3>>>{{{1, 0}, {{a, a_east}, {b, b_east}}}}));
-  EXPECT_TRUE(f.blocks->connection_updates.empty());
+  EXPECT_EQ(f.east_of(a), "false");
 
+  // Once (1, 0) is complete the fence at `a` connects to the stone east of it; `b`'s neighbour is
+  // still missing.
   f.game.world_mut().chunks.at({1, 0}).make_mut().status = "voxelmoor:full";
   f.game.apply_deferred_connections();
-  ASSERT_EQ(f.blocks->connection_updates.size(), 1u);
-  const FakeBlockRules::ConnectionUpdate& update = f.blocks->connection_updates[0];
-  EXPECT_EQ(update.relative, a);
-  EXPECT_EQ(update.direction, (IVec3{1, 0, 0}));
-  EXPECT_EQ(update.state, f.game.block_at(a));
-  EXPECT_EQ(update.neighbour, f.game.blocks.air);
-  EXPECT_EQ(f.game.deferred.connections,
-            (std::map<ChunkPos, std::set<std::pair<IVec3, IVec3>>>{{{2, 0}, {{b, b_east}}}}));
+  EXPECT_EQ(f.east_of(a), "true");
+  EXPECT_EQ(f.east_of(b), "false");
+  // Its own change asks its neighbours to connect, and the one in the missing chunk (0, -1) waits.
+  EXPECT_EQ(f.game.deferred.connections, (std::map<ChunkPos, std::set<std::pair<IVec3, IVec3>>>{
+                                             {{0, -1}, {{{15, 10, -1}, a}}}, {{2, 0}, {{b, b_east}}}}));
   EXPECT_EQ(f.game.deferred.update_overflow, 0);
 }
 
@@ -195,7 +195,7 @@ TEST(DeferredConnections, APairThatCannotBeMadeRelativeSetsTheOverflowFlag) {
   f.game.deferred.connections[{0, 0}] = {{{15, 10, 0}, {kMax, 10, 0}}};
   f.game.apply_deferred_connections();
   EXPECT_TRUE(f.game.deferred.connections.empty());
-  EXPECT_TRUE(f.blocks->connection_updates.empty());
+  EXPECT_EQ(f.east_of({15, 10, 0}), "false");
   EXPECT_EQ(f.game.deferred.update_overflow, 1);
 }
 

@@ -8,6 +8,7 @@
 
 #include "session/game/loaded_game.h"
 #include "session/game/tests/game_test_support.h"
+#include "testing/block_game_fixture.h"
 #include "testing/session_fakes.h"
 #include "testing/world_fixture.h"
 
@@ -17,7 +18,6 @@ namespace {
 using testing::block;
 using testing::chunks_around_origin;
 using testing::game_over;
-using testing::install_fake;
 using testing::WorldFixture;
 using testing::WorldSpec;
 
@@ -107,7 +107,8 @@ TEST(LightLevelAtLeast, PendingLightWorkAnswersNothing) {
   EXPECT_EQ(game.light_level_at_least(kCell, 9), LightAnswer{}) << "sky-light job pending";
 }
 
-BlockState light_test_leaves(std::string_view persistent, std::string_view distance, std::string_view waterlogged = "false") {
+BlockState light_test_leaves(std::string_view persistent, std::string_view distance,
+                             std::string_view waterlogged = "false") {
   return block("voxelmoor:oak_leaves",
                {{"persistent", persistent}, {"distance", distance}, {"waterlogged", waterlogged}});
 }
@@ -138,19 +139,22 @@ TEST(ProbeLeafDecay, OnlyDecayingLeavesWhoseRemovalCanBePlannedQualify) {
     WorldFixture fixture(chunks_around_origin(0));
     fixture.set({4, 37, 6}, c.state);
     if (!c.chunk_full) fixture.set_status({0, 0}, "voxelmoor:features");
+    WorldFixture twin_fixture = fixture;
     LoadedGame game = game_over(fixture);
-    auto& rules = install_fake<testing::FakeBlockRules>(game.services.blocks);
-    rules.loot_staged = StagedRandom(Lcg48Random::from_state(1234));
+    testing::install_tables(game, {{"blocks/oak_leaves", testing::counted_table("voxelmoor:stick")}});
+    // What the leaves' one roll leaves the world random at.
+    LoadedGame twin = game_over(twin_fixture);
+    testing::install_tables(twin, {{"blocks/oak_leaves", testing::counted_table("voxelmoor:stick")}});
+    twin.randoms.world_random = game.randoms.world_random;
+    ASSERT_TRUE(twin.roll_block_loot(twin.block_at({4, 37, 6}), std::nullopt, false) || !c.qualifies) << c.name;
     const std::uint64_t before = game.randoms.world_random.state();
     const std::vector<std::uint64_t> cells = {cell_entry(1, 1, 1), cell_entry(4, 5, 6)};
     EXPECT_EQ(game.probe_leaf_decay(0, 0, 2, cells), c.qualifies) << c.name;
     if (c.qualifies) {
       // The roll's advance is kept; the block itself stays.
-      EXPECT_EQ(game.randoms.world_random.state(), 1234u) << c.name;
-      EXPECT_TRUE(rules.committed.empty()) << c.name;
+      EXPECT_NE(game.randoms.world_random.state(), before) << c.name;
+      EXPECT_EQ(game.randoms.world_random.state(), twin.randoms.world_random.state()) << c.name;
       EXPECT_EQ(game.world.world->state(game.block_at({4, 37, 6}))->name, "voxelmoor:oak_leaves") << c.name;
-      ASSERT_EQ(rules.planned.size(), 1u) << c.name;
-      EXPECT_EQ(rules.planned[0].second, game.blocks.air) << c.name;
     } else {
       EXPECT_EQ(game.randoms.world_random.state(), before) << c.name;
     }
@@ -163,18 +167,17 @@ TEST(ProbeLeafDecay, WaterloggedLeavesPlanAWaterSourceAndAFailedRollSkips) {
   fixture.set({2, 17, 1}, light_test_leaves("false", "7"));
   LoadedGame game = game_over(fixture);
   game.world.origin = {0, 1, 0};  // the probe plans at origin-relative positions
-  auto& rules = install_fake<testing::FakeBlockRules>(game.services.blocks);
   const std::vector<std::uint64_t> cells = {cell_entry(1, 1, 1), cell_entry(2, 1, 1)};
 
-  EXPECT_FALSE(game.probe_leaf_decay(0, 0, 1, cells));  // every roll fails
-  EXPECT_EQ(rules.rolled.size(), 2u);
-  ASSERT_EQ(rules.planned.size(), 2u);
-  EXPECT_EQ(rules.planned[0].first, (IVec3{1, 16, 1}));
-  const BlockState* water = game.world.world->state(rules.planned[0].second);
-  ASSERT_NE(water, nullptr);
-  EXPECT_EQ(*water, block("voxelmoor:water", {{"level", "0"}}));
+  // Without loot tables every roll fails; planning the waterlogged leaves' water source interned it.
+  const std::uint64_t before = game.randoms.world_random.state();
+  EXPECT_FALSE(game.probe_leaf_decay(0, 0, 1, cells));
+  EXPECT_EQ(game.randoms.world_random.state(), before);
+  EXPECT_TRUE(game.world.world->block_states.find(block("voxelmoor:water", {{"level", "0"}})));
   EXPECT_EQ(game.states.fluids.size(), game.world.world->block_states.size());
-  EXPECT_EQ(rules.planned[1].second, game.blocks.air);
+  EXPECT_EQ(game.world.world->state(game.block_at({1, 17, 1}))->name, "voxelmoor:oak_leaves");
+  testing::install_tables(game, {{"blocks/oak_leaves", testing::counted_table("voxelmoor:stick")}});
+  EXPECT_TRUE(game.probe_leaf_decay(0, 0, 1, cells));
 }
 
 TEST(ProbeLeafDecay, SequenceOutcomesGoToTheRandomSequences) {
@@ -182,14 +185,14 @@ TEST(ProbeLeafDecay, SequenceOutcomesGoToTheRandomSequences) {
   fixture.set({4, 37, 6}, light_test_leaves("false", "7"));
   LoadedGame game = game_over(fixture);
   ASSERT_TRUE(game.set_random_sequences(5, RandomSequences{}));
-  auto& rules = install_fake<testing::FakeBlockRules>(game.services.blocks);
-  const SequenceChange change{DimensionId{"voxelmoor", "blocks/oak_leaves"}, XoroshiroRandom{7, 8}};
-  rules.loot_staged = StagedRandom(change);
+  testing::install_tables(
+      game, {{"blocks/oak_leaves", testing::counted_table("voxelmoor:stick", ResourceId{"voxelmoor", "leaves"})}});
+  const std::uint64_t world_before = game.randoms.world_random.state();
   const std::vector<std::uint64_t> cells = {cell_entry(4, 5, 6)};
   EXPECT_TRUE(game.probe_leaf_decay(0, 0, 2, cells));
   const RandomSequences& sequences = (*game.setup.random_sequences)->first;
-  ASSERT_EQ(sequences.overlay.size(), 1u);
-  EXPECT_EQ(sequences.overlay.begin()->second, (XoroshiroRandom{7, 8}));
+  EXPECT_EQ(sequences.overlay.size(), 1u);
+  EXPECT_EQ(game.randoms.world_random.state(), world_before);
 
   EXPECT_FALSE(game.probe_leaf_decay(1 << 27, 0, 2, cells));  // block coordinates would overflow
 }
@@ -198,8 +201,8 @@ TEST(ProbeLeafDecay, ASequenceRollWithoutSequencesFailsAndChangesNothing) {
   WorldFixture fixture(chunks_around_origin(0));
   fixture.set({4, 37, 6}, light_test_leaves("false", "7"));
   LoadedGame game = game_over(fixture);
-  auto& rules = install_fake<testing::FakeBlockRules>(game.services.blocks);
-  rules.loot_staged = StagedRandom(SequenceChange{DimensionId{"voxelmoor", "x"}, std::nullopt});
+  testing::install_tables(
+      game, {{"blocks/oak_leaves", testing::counted_table("voxelmoor:stick", ResourceId{"voxelmoor", "leaves"})}});
   const std::uint64_t before = game.randoms.world_random.state();
   const std::vector<std::uint64_t> cells = {cell_entry(4, 5, 6)};
   EXPECT_FALSE(game.probe_leaf_decay(0, 0, 2, cells));

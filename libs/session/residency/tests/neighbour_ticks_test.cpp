@@ -18,10 +18,17 @@ namespace {
 using testing::block;
 using testing::chunks_around_origin;
 using testing::game_over;
-using testing::install_fake;
 using testing::WorldFixture;
 
 BlockState neighbour_ticks_water(std::string_view level) { return block("voxelmoor:water", {{"level", level}}); }
+
+// The falling-block ticks queued, in queue order, with their kinds (0 sand, 1 red sand, 2 gravel).
+std::vector<std::pair<IVec3, std::uint8_t>> falling_ticks(const LoadedGame& game) {
+  std::vector<std::pair<IVec3, std::uint8_t>> out;
+  for (const auto& [key, payload] : game.scheduled.queues.falling_block.queue)
+    out.emplace_back(payload.position, payload.variant);
+  return out;
+}
 
 std::set<FluidTickPayload> fluid_payloads(const LoadedGame& game) {
   std::set<FluidTickPayload> out;
@@ -37,16 +44,15 @@ TEST(NotifyNeighbourTicks, FallingBlocksAndWaterBesideTheChangedBlock) {
   fixture.set({4, 22, 4}, "voxelmoor:sand");                           // two above: never
   fixture.set({3, 20, 4}, "red_sand");                                 // -x, bare name
   fixture.set({4, 20, 3}, "voxelmoor:gravel");                         // -z
-  fixture.set({5, 20, 4}, neighbour_ticks_water("3"));                                 // +x, flowing
-  fixture.set({4, 20, 5}, neighbour_ticks_water("0"));                                 // +z, source
+  fixture.set({5, 20, 4}, neighbour_ticks_water("3"));                 // +x, flowing
+  fixture.set({4, 20, 5}, neighbour_ticks_water("0"));                 // +z, source
   fixture.set({4, 19, 4}, block("voxelmoor:lava", {{"level", "0"}}));  // below
   for (const bool flowing : {false, true}) {
     WorldFixture copy = fixture;
     LoadedGame game = game_over(copy);
-    auto& rules = install_fake<testing::FakeBlockRules>(game.services.blocks);
     game.notify_neighbour_ticks(changed, flowing);
     const std::vector<std::pair<IVec3, std::uint8_t>> kinds = {{{3, 20, 4}, 1}, {{4, 20, 3}, 2}, {{4, 21, 4}, 0}};
-    EXPECT_EQ(rules.kind_ticks, kinds) << flowing;
+    EXPECT_EQ(falling_ticks(game), kinds) << flowing;
     std::set<FluidTickPayload> expected = {{{4, 20, 5}, false, true}};
     if (flowing) expected.insert({{5, 20, 4}, false, false});
     EXPECT_EQ(fluid_payloads(game), expected) << flowing;
@@ -60,15 +66,14 @@ TEST(NotifyNeighbourTicks, SkipsChunksThatAreNotFullAndCellsAboveTheBuildHeight)
   fixture.set({16, 20, 4}, "voxelmoor:sand");  // +x lies in chunk (1, 0)
   fixture.set_status({1, 0}, "voxelmoor:features");
   LoadedGame game = game_over(fixture);
-  auto& rules = install_fake<testing::FakeBlockRules>(game.services.blocks);
   game.notify_neighbour_ticks({15, 20, 4}, true);
-  EXPECT_TRUE(rules.kind_ticks.empty());
+  EXPECT_TRUE(falling_ticks(game).empty());
 
   // Above the build height reads as air even where a stored section holds sand.
   game.world.top = 20;
   game.notify_neighbour_ticks({4, 20, 4}, true);
   game.notify_neighbour_ticks({std::numeric_limits<std::int32_t>::max(), 20, 4}, true);
-  EXPECT_TRUE(rules.kind_ticks.empty());
+  EXPECT_TRUE(falling_ticks(game).empty());
   EXPECT_TRUE(game.scheduled.queues.fluid.queue.empty());
 }
 
@@ -152,17 +157,18 @@ TEST(ScheduleFluidTick, AnOverflowingDueTimeDropsTheOrdering) {
 }
 
 TEST(PlanAndCommitBlockChange, CommitsOnlyWhatCanBePlanned) {
-  WorldFixture fixture(chunks_around_origin(0));
+  WorldFixture fixture(chunks_around_origin(1));
   const BlockStateId stone = fixture.id("voxelmoor:stone");
+  fixture.set_status({1, 0}, "voxelmoor:features");
   LoadedGame game = game_over(fixture);
-  auto& rules = install_fake<testing::FakeBlockRules>(game.services.blocks);
-  rules.unplannable.insert({1, 1, 1});
-  EXPECT_FALSE(game.plan_and_commit_block_change({1, 1, 1}, stone, 1));
-  EXPECT_EQ(game.block_at({1, 1, 1}), game.blocks.air);
-  EXPECT_TRUE(rules.committed.empty());
+  // Nothing can be planned in a chunk that is not full, nor where the block already holds the state.
+  EXPECT_FALSE(game.plan_and_commit_block_change({17, 1, 1}, stone, 1));
+  EXPECT_EQ(game.block_at({17, 1, 1}), game.blocks.air);
+  const auto epoch = game.world.change_epoch;
   EXPECT_TRUE(game.plan_and_commit_block_change({2, 1, 1}, stone, 1));
   EXPECT_EQ(game.block_at({2, 1, 1}), stone);
-  EXPECT_EQ(rules.committed, (std::vector<std::pair<IVec3, BlockStateId>>{{{2, 1, 1}, stone}}));
+  EXPECT_NE(game.world.change_epoch, epoch);
+  EXPECT_FALSE(game.plan_and_commit_block_change({2, 1, 1}, stone, 1));
 }
 
 TEST(FallingBlockNewSpawn, RandomVersionFourIdentityAndTheOriginChunk) {

@@ -151,34 +151,37 @@ TEST(WaterColumnTicks, WithoutColumnTagsTheTickWaits) {
   EXPECT_EQ(testing::state_at(w.game, {2, 5, 2}), column(false));
 }
 
-// Fluid rules that stage one extra fluid tick request beside each block change.
-class StagingFluids : public FluidRules {
- public:
-  FluidState extra;
-  Result<bool> update_bubble_column(BubbleStaging& staging, const IVec3& relative, const BlockState& state) override {
-    const bool changed = LOAM_TRY(FluidRules::update_bubble_column(staging, relative, state));
-    if (changed) staging.changes.push_back(BubbleChange{BubbleChange::Kind::FluidTick, relative, {}, extra, 0, 0});
-    return changed;
-  }
-};
-
-TEST(WaterColumnTicks, LavaRequestsWaitThirtyTicksOrTenWithFastLava) {
+// A column's cascade only ever asks for water ticks, five ticks ahead, fast lava or not: a lava
+// neighbour is outside its rules and leaves the water as it was, with no fluid tick asked for.
+TEST(WaterColumnTicks, CascadeWaterWaitsFiveTicksAndALavaNeighbourStopsTheCascade) {
   for (const bool fast : {false, true}) {
     SCOPED_TRACE(fast);
-    CascadeWorld w([](auto& f) { f.set({2, 4, 2}, "voxelmoor:soul_sand").set({2, 5, 2}, staged_cascades_water()); });
-    auto& fluids = testing::install_scripted<StagingFluids>(w.game.services.fluids);
-    fluids.extra = FluidState{FluidState::Fluid::Lava, true, false, 8};
+    CascadeWorld w([](auto& f) {
+      f.set({2, 4, 2}, "voxelmoor:soul_sand").set({2, 5, 2}, staged_cascades_water());
+      f.set({3, 5, 2}, staged_cascades_water(2));
+    });
     w.game.setup.fast_lava = fast ? 1 : 0;
     w.game.set_bubble_column_tags(Shared<BubbleColumnTags>::make(column_tags()));
     EXPECT_EQ(w.run(BlockTickKind::WaterOrBubbleColumn, {{2, 5, 2}, 0, {}}), TickOutcome::Consumed);
     ASSERT_EQ(w.game.scheduled.queues.fluid.queue.size(), 1u);
-    EXPECT_EQ(w.game.scheduled.queues.fluid.queue.begin()->first.due, w.game.tick_clock() + (fast ? 10 : 30));
+    EXPECT_EQ(w.game.scheduled.queues.fluid.queue.begin()->first.due, w.game.tick_clock() + 5);
+    EXPECT_FALSE(w.game.scheduled.queues.fluid.queue.begin()->second.lava);
   }
+  CascadeWorld w([](auto& f) {
+    f.set({2, 4, 2}, "voxelmoor:soul_sand").set({2, 5, 2}, staged_cascades_water());
+    f.set({3, 5, 2}, block("voxelmoor:lava", {{"level", "0"}}));
+  });
+  w.game.set_bubble_column_tags(Shared<BubbleColumnTags>::make(column_tags()));
+  EXPECT_EQ(w.run(BlockTickKind::WaterOrBubbleColumn, {{2, 5, 2}, 0, {}}), TickOutcome::Deferred);
+  EXPECT_TRUE(w.game.scheduled.queues.fluid.queue.empty());
+  EXPECT_EQ(testing::state_at(w.game, {2, 5, 2}), staged_cascades_water());
 }
 
 TEST(WaterColumnTicks, AChangeThatCannotBeAppliedStopsTheRestWithADiagnostic) {
   CascadeWorld w([](auto& f) {
-    f.set({2, 4, 2}, "voxelmoor:soul_sand").set({2, 5, 2}, staged_cascades_water()).set({2, 6, 2}, staged_cascades_water());
+    f.set({2, 4, 2}, "voxelmoor:soul_sand")
+        .set({2, 5, 2}, staged_cascades_water())
+        .set({2, 6, 2}, staged_cascades_water());
   });
   w.game.set_bubble_column_tags(Shared<BubbleColumnTags>::make(column_tags()));
   w.rules->fail_plan_number = 4;  // plans 1, 2 plan; 3 applies the first; 4 would apply the second
@@ -221,7 +224,8 @@ TEST(BubbleColumns, AColumnWithoutSupportTurnsBackIntoWaterAndStopsAtAnUnchanged
     f.set({2, 7, 2}, staged_cascades_water()).set({2, 8, 2}, column(false));
   });
   ASSERT_TRUE(bubble_column::column_tick(w.staging, {2, 5, 2}, w.tags));
-  EXPECT_EQ(w.blocks(), (std::vector<std::pair<IVec3, BlockState>>{{{2, 5, 2}, staged_cascades_water()}, {{2, 6, 2}, staged_cascades_water()}}));
+  EXPECT_EQ(w.blocks(), (std::vector<std::pair<IVec3, BlockState>>{{{2, 5, 2}, staged_cascades_water()},
+                                                                   {{2, 6, 2}, staged_cascades_water()}}));
 }
 
 TEST(BubbleColumns, LiquidSourcesAndTheirErrors) {
@@ -246,7 +250,8 @@ TEST(BubbleColumns, LiquidSourcesAndTheirErrors) {
   EXPECT_EQ(far.error().to_string(), "bubble neighbor is unavailable");
 }
 
-BlockState staged_cascades_sensor(const char* phase, int power, bool waterlogged = false, const char* facing = nullptr) {
+BlockState staged_cascades_sensor(const char* phase, int power, bool waterlogged = false,
+                                  const char* facing = nullptr) {
   BlockState s = block(facing ? "voxelmoor:calibrated_sculk_sensor" : "voxelmoor:sculk_sensor",
                        {{"sculk_sensor_phase", phase},
                         {"power", std::to_string(power)},
@@ -255,37 +260,42 @@ BlockState staged_cascades_sensor(const char* phase, int power, bool waterlogged
   return s;
 }
 
+const BlockState kLitLamp = block("voxelmoor:redstone_lamp", {{"lit", "true"}});
+
+// The lamps that a lamp update found unpowered and queued to go out, in queue order.
+std::vector<IVec3> lamps_going_out(const LoadedGame& game) {
+  std::vector<IVec3> out;
+  for (const auto& [key, position] : game.scheduled.queues.redstone_lamp.queue) out.push_back(position);
+  return out;
+}
+
+// The sensor's own neighbours and those of the block below it are updated; a lit lamp that nothing
+// powers is queued to go out. The lamp two cells east is no neighbour of either.
 TEST(SculkSensorTicks, AnActiveCalibratedSensorCoolsDownAndUpdatesLampsRoundTwoCentres) {
-  CascadeWorld w([](auto& f) { f.set({4, 5, 4}, staged_cascades_sensor("active", 9, false, "west")); });
+  CascadeWorld w([](auto& f) {
+    f.set({4, 5, 4}, staged_cascades_sensor("active", 9, false, "west"));
+    f.set({4, 3, 4}, kLitLamp).set({5, 4, 4}, kLitLamp).set({6, 5, 4}, kLitLamp);
+  });
   EXPECT_EQ(w.run(BlockTickKind::SculkSensor, {{4, 5, 4}, 1, {}}), TickOutcome::Consumed);
   EXPECT_EQ(testing::state_at(w.game, {4, 5, 4}), staged_cascades_sensor("cooldown", 0, false, "west"));
   const auto& q = w.game.scheduled.queues.sculk_sensor.queue;
   ASSERT_EQ(q.size(), 1u);
   EXPECT_EQ(q.begin()->first.due, w.game.tick_clock() + 10);
   EXPECT_EQ(q.begin()->second, (VariantTickPayload{{4, 5, 4}, 1}));
-  EXPECT_EQ(w.rules->lamp_updates, (std::vector<IVec3>{{4, 4, 4},
-                                                       {4, 6, 4},
-                                                       {4, 5, 3},
-                                                       {4, 5, 5},
-                                                       {3, 5, 4},
-                                                       {5, 5, 4},
-                                                       {4, 3, 4},
-                                                       {4, 5, 4},
-                                                       {4, 4, 3},
-                                                       {4, 4, 5},
-                                                       {3, 4, 4},
-                                                       {5, 4, 4}}));
+  EXPECT_EQ(lamps_going_out(w.game), (std::vector<IVec3>{{4, 3, 4}, {5, 4, 4}}));
   EXPECT_TRUE(w.game.queues.sound_events.empty());
 }
 
 TEST(SculkSensorTicks, CooldownEndsWithAClickUnlessWaterlogged) {
   for (const bool waterlogged : {false, true}) {
     SCOPED_TRACE(waterlogged);
-    CascadeWorld w([&](auto& f) { f.set({4, 5, 4}, staged_cascades_sensor("cooldown", 3, waterlogged)); });
+    CascadeWorld w([&](auto& f) {
+      f.set({4, 5, 4}, staged_cascades_sensor("cooldown", 3, waterlogged)).set({5, 5, 4}, kLitLamp);
+    });
     const std::uint64_t before = w.game.randoms.world_random.state();
     EXPECT_EQ(w.run(BlockTickKind::SculkSensor, {{4, 5, 4}, 0, {}}), TickOutcome::Consumed);
     EXPECT_EQ(testing::state_at(w.game, {4, 5, 4}), staged_cascades_sensor("inactive", 3, waterlogged));
-    EXPECT_TRUE(w.rules->lamp_updates.empty());
+    EXPECT_TRUE(lamps_going_out(w.game).empty());
     EXPECT_TRUE(w.game.scheduled.queues.sculk_sensor.queue.empty());
     if (waterlogged) {
       EXPECT_TRUE(w.game.queues.sound_events.empty());
@@ -306,7 +316,9 @@ TEST(SculkSensorTicks, CooldownEndsWithAClickUnlessWaterlogged) {
 }
 
 TEST(SculkSensorTicks, InactiveOrOtherSensorsChangeNothing) {
-  CascadeWorld w([](auto& f) { f.set({4, 5, 4}, staged_cascades_sensor("inactive", 0)).set({6, 5, 4}, staged_cascades_sensor("active", 5)); });
+  CascadeWorld w([](auto& f) {
+    f.set({4, 5, 4}, staged_cascades_sensor("inactive", 0)).set({6, 5, 4}, staged_cascades_sensor("active", 5));
+  });
   EXPECT_EQ(w.run(BlockTickKind::SculkSensor, {{4, 5, 4}, 0, {}}), TickOutcome::Consumed);
   EXPECT_EQ(w.run(BlockTickKind::SculkSensor, {{6, 5, 4}, 1, {}}), TickOutcome::Consumed);  // scheduled as calibrated
   EXPECT_EQ(testing::state_at(w.game, {4, 5, 4}), staged_cascades_sensor("inactive", 0));
@@ -317,12 +329,20 @@ TEST(SculkSensorTicks, InactiveOrOtherSensorsChangeNothing) {
 TEST(SculkSensorTicks, AtTheLowestRepresentableYOnlyTheSensorsOwnLampsUpdate) {
   testing::WorldSpec spec = testing::small_world(2);
   spec.min_y = -16;
-  CascadeWorld w([](auto& f) { f.set({4, -1, 4}, staged_cascades_sensor("active", 5)); }, spec);
+  CascadeWorld w(
+      [](auto& f) {
+        f.set({4, -1, 4}, staged_cascades_sensor("active", 5));
+        for (const IVec3& p : {IVec3{3, -1, 4}, IVec3{5, -1, 4}, IVec3{4, -1, 3}, IVec3{4, -1, 5}, IVec3{4, 0, 4}})
+          f.set(p, kLitLamp);
+      },
+      spec);
   // Relative to this origin the sensor sits at the lowest representable y.
   w.game.world.origin = {0, std::numeric_limits<std::int32_t>::max(), 0};
   const IVec3 at{4, -1, 4};
   EXPECT_EQ(w.run(BlockTickKind::SculkSensor, {at, 0, {}}), TickOutcome::Consumed);
-  EXPECT_EQ(w.rules->lamp_updates.size(), 5u);  // six neighbours, one of which would overflow
+  // The neighbour below would overflow and is skipped; of the lamps beside the sensor only the one
+  // above can read all of its own neighbours' power, so only it is queued to go out.
+  EXPECT_EQ(lamps_going_out(w.game), (std::vector<IVec3>{{4, 0, 4}}));  // the queue holds world positions
 }
 
 }  // namespace

@@ -17,18 +17,16 @@
 // Games over small fixture worlds with scripted rules, for the world phases of the tick.
 namespace loam::testing {
 
-// Block rules whose answers tests script; what is not scripted answers as the defaults do.
+// Block rules whose answers tests script, for the tick runner's order and the cascades' failures;
+// what is not scripted answers as the game's own rules do.
 class ScriptedBlockRules : public BlockRules {
  public:
   std::vector<std::string> log;                    // calls that show the order ticks ran in
   std::function<bool(const IVec3&)> plan_refused;  // relative positions whose changes cannot be planned
   std::optional<bool> powered_changes;
-  std::map<std::string, std::uint8_t> solid;  // support_class by name
-  std::map<IVec3, std::uint8_t> lamp_power;   // by relative position
-  std::vector<IVec3> lamp_updates;
+  std::map<IVec3, std::uint8_t> lamp_power;  // by relative position
   std::function<Result<void>(std::vector<FrostedIceEntry>&, const IVec3&, std::uint8_t, Lcg48Random&)> ice;
   std::uint32_t ice_calls = 0;
-  std::vector<std::pair<std::string, std::uint32_t>> events;  // event with its context word
   std::uint32_t plans = 0;
   std::optional<std::uint32_t> fail_plan_number;  // the n-th plan (counting from 1) is refused
 
@@ -61,7 +59,6 @@ class ScriptedBlockRules : public BlockRules {
   void commit_block_change(LoadedGame& game, const IVec3&, BlockStateId state, bool, BlockChange change) override {
     if (game.world_mut().set_block_state(change.x, change.y, change.z, state)) ++game.world.change_epoch;
   }
-  bool neighbour_drop_loot(const LoadedGame&, BlockStateId) override { return true; }
   bool set_powered(LoadedGame&, const IVec3& relative, std::string_view button, bool) override {
     log.push_back(std::string(button) + "@" + std::to_string(relative.x));
     return powered_changes.value_or(false);
@@ -71,20 +68,11 @@ class ScriptedBlockRules : public BlockRules {
     const auto it = lamp_power.find(relative);
     return it == lamp_power.end() ? 0 : it->second;
   }
-  void update_redstone_lamp(LoadedGame&, const IVec3& relative) override { lamp_updates.push_back(relative); }
-  std::uint8_t support_class(std::string_view id) override {
-    const auto it = solid.find(std::string(id));
-    return it == solid.end() ? BlockRules::support_class(id) : it->second;
-  }
   Result<void> frosted_ice_tick(LoadedGame& game, std::vector<FrostedIceEntry>& out, const IVec3& relative,
                                 std::uint8_t age, Lcg48Random& random) override {
     ++ice_calls;
     if (!ice) return BlockRules::frosted_ice_tick(game, out, relative, age, random);
     return ice(out, relative, age, random);
-  }
-  void emit_context_game_event(LoadedGame&, std::string_view event, const DVec3&, const std::optional<EntityUuid>&,
-                               std::uint32_t context) override {
-    events.emplace_back(std::string(event), context);
   }
 };
 
