@@ -110,12 +110,16 @@ TEST(FallingBlockTicks, OutcomesByBlockAndSurroundings) {
   }
 }
 
+BlockState pressed_button(const char* name) {
+  return block(name, {{"face", "floor"}, {"facing", "north"}, {"powered", "true"}});
+}
+
 // A sculk sensor nearby hears the deactivation.
 void listen_for_deactivation(LoadedGame& game, const IVec3& sensor) {
   VibrationGameEventTags events;
   events.vibrations = {"voxelmoor:block_deactivate"};
   VibrationTags blocks;
-  blocks.all_blocks = {"voxelmoor:air", "voxelmoor:stone", "voxelmoor:sculk_sensor"};
+  blocks.all_blocks = {"voxelmoor:air", "voxelmoor:stone", "voxelmoor:stone_button", "voxelmoor:sculk_sensor"};
   game.set_vibration_tags(Shared<std::pair<VibrationGameEventTags, VibrationTags>>::make(std::move(events), blocks));
   testing::add_vibration_sensor(game, sensor);
 }
@@ -132,7 +136,8 @@ TEST(ButtonTicks, AReleaseQueuesItsSoundAndDeactivationOnlyWhenThePowerChanged) 
   EXPECT_TRUE(w.game.queues.button_sounds.empty());
   EXPECT_FALSE(testing::heard_vibration(w.game, kSensor));
 
-  w.rules->powered_changes = true;
+  // A pressed button there is released.
+  w.game.world_mut().set_block_state(2, 5, 3, w.game.intern_block_state(pressed_button("voxelmoor:stone_button")));
   w.game.queues.event_serial = 7;
   w.game.driver.ticks_completed = 12;
   w.run(BlockTickKind::Button, payload);
@@ -181,14 +186,19 @@ TEST(FarmlandTicks, TheBlockAboveDecides) {
 }
 
 TEST(RedstoneLampTicks, AnUnanswerablePowerTestKeepsTheLampLitForLater) {
+  // 0: nothing powers the lamp; 1: a pressed button beside it does; 2: its eastern neighbour lies in a
+  // chunk the world does not hold.
   for (const std::uint8_t power : {0, 1, 2}) {
     SCOPED_TRACE(static_cast<int>(power));
-    KindWorld w([](auto& f) { f.set({4, 5, 4}, block("voxelmoor:redstone_lamp", {{"lit", "true"}})); });
-    w.rules->lamp_power[{4, 5, 4}] = power;
-    const TickOutcome outcome = w.run(BlockTickKind::RedstoneLamp, {{4, 5, 4}, 0, {}});
+    const IVec3 lamp = power == 2 ? IVec3{31, 5, 4} : IVec3{4, 5, 4};
+    KindWorld w([&](auto& f) {
+      f.set(lamp, block("voxelmoor:redstone_lamp", {{"lit", "true"}}));
+      if (power == 1) f.set({4, 5, 5}, pressed_button("voxelmoor:stone_button"));
+    });
+    const TickOutcome outcome = w.run(BlockTickKind::RedstoneLamp, {lamp, 0, {}});
     EXPECT_EQ(outcome, power == 2 ? TickOutcome::Deferred : TickOutcome::Consumed);
-    EXPECT_EQ(testing::state_at(w.game, {4, 5, 4}).properties.at("lit"), power == 0 ? "false" : "true");
-    EXPECT_EQ(w.game.ticks.scheduled_tick_chunks.contains({0, 0}), power != 2);
+    EXPECT_EQ(testing::state_at(w.game, lamp).properties.at("lit"), power == 0 ? "false" : "true");
+    EXPECT_EQ(w.game.ticks.scheduled_tick_chunks.contains({lamp.x / 16, 0}), power != 2);
   }
 }
 

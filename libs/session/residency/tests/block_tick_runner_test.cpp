@@ -172,16 +172,16 @@ TEST(BlockTickRunner, ACallWithNothingDueChangesOnlyTheRetryMarkers) {
 }
 
 TEST(BlockTickRunner, ADeferralOnTheMirrorPathDropsTheOrdering) {
+  // The lamp's western neighbour lies outside the world: its power cannot be read.
   RunnerWorld w([](testing::WorldFixture& f) {
-    f.set({1, 5, 0}, testing::block("voxelmoor:redstone_lamp", {{"lit", "true"}}));
+    f.set({0, 5, 0}, testing::block("voxelmoor:redstone_lamp", {{"lit", "true"}}));
   });
-  w.rules->lamp_power[{1, 5, 0}] = 2;  // a neighbour cannot be read
-  queue_block_tick(w.game, BlockTickKind::RedstoneLamp, {{1, 5, 0}, 0, {}}, 1, 0, 5);
-  w.game.scheduled.block_ordering = ordering_of({{"voxelmoor:redstone_lamp", 101, 5, 1, 5, 0, 0}});
+  queue_block_tick(w.game, BlockTickKind::RedstoneLamp, {{0, 5, 0}, 0, {}}, 1, 0, 5);
+  w.game.scheduled.block_ordering = ordering_of({{"voxelmoor:redstone_lamp", 101, 5, 0, 5, 0, 0}});
   w.game.run_block_ticks();
   EXPECT_FALSE(w.game.scheduled.block_ordering.has_value());
   EXPECT_EQ(w.game.scheduled.queues.redstone_lamp.put_back.size(), 1u);
-  EXPECT_EQ(testing::state_at(w.game, {1, 5, 0}).properties.at("lit"), "true");
+  EXPECT_EQ(testing::state_at(w.game, {0, 5, 0}).properties.at("lit"), "true");
 }
 
 TEST(BlockTickRunnerDeath, AKindBeyondTheTableIsABrokenInvariant) {

@@ -21,10 +21,9 @@ namespace loam::testing {
 // what is not scripted answers as the game's own rules do.
 class ScriptedBlockRules : public BlockRules {
  public:
-  std::vector<std::string> log;                    // calls that show the order ticks ran in
+  std::vector<std::string>
+      log;  // button and lamp calls, which show the order ticks ran in; they answer as the game's own
   std::function<bool(const IVec3&)> plan_refused;  // relative positions whose changes cannot be planned
-  std::optional<bool> powered_changes;
-  std::map<IVec3, std::uint8_t> lamp_power;  // by relative position
   std::function<Result<void>(std::vector<FrostedIceEntry>&, const IVec3&, std::uint8_t, Lcg48Random&)> ice;
   std::uint32_t ice_calls = 0;
   std::uint32_t plans = 0;
@@ -59,14 +58,13 @@ class ScriptedBlockRules : public BlockRules {
   void commit_block_change(LoadedGame& game, const IVec3&, BlockStateId state, bool, BlockChange change) override {
     if (game.world_mut().set_block_state(change.x, change.y, change.z, state)) ++game.world.change_epoch;
   }
-  bool set_powered(LoadedGame&, const IVec3& relative, std::string_view button, bool) override {
+  bool set_powered(LoadedGame& game, const IVec3& relative, std::string_view button, bool powered) override {
     log.push_back(std::string(button) + "@" + std::to_string(relative.x));
-    return powered_changes.value_or(false);
+    return BlockRules::set_powered(game, relative, button, powered);
   }
-  std::uint8_t lamp_has_power(const LoadedGame&, const IVec3& relative) override {
+  std::uint8_t lamp_has_power(const LoadedGame& game, const IVec3& relative) override {
     log.push_back("lamp@" + std::to_string(relative.x));
-    const auto it = lamp_power.find(relative);
-    return it == lamp_power.end() ? 0 : it->second;
+    return BlockRules::lamp_has_power(game, relative);
   }
   Result<void> frosted_ice_tick(LoadedGame& game, std::vector<FrostedIceEntry>& out, const IVec3& relative,
                                 std::uint8_t age, Lcg48Random& random) override {
