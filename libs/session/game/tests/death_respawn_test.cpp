@@ -285,13 +285,13 @@ TEST(Respawn, AnAnchorGivesUpAChargeAndABrokenOneFallsBackToTheWorldSpawn) {
   ASSERT_EQ(broken.game.command_feedback->size(), 1u);
   EXPECT_EQ(broken.last_answer().kind, ChatKind::RespawnPointNotValid);
 
-  // An anchor already holding the charge to store has nothing to update.
-  ActionGame stuck = anchor_game("2");
-  stuck.push(PlayerInput(InputKind::Respawn));
-  stuck.game.tick();
-  EXPECT_EQ(stuck.game.status_messages,
-            (std::vector<std::string>{"cannot respawn: cannot update respawn anchor charge"}));
-  EXPECT_EQ(stuck.game.survival.death.state, kDeathStateRespawnAvailable);
+  // The last charge is given up like any other.
+  ActionGame last = anchor_game("1");
+  last.push(PlayerInput(InputKind::Respawn));
+  last.game.tick();
+  EXPECT_EQ(last.game.survival.death.state, kDeathStateAlive);
+  EXPECT_TRUE(last.game.status_messages.empty());
+  EXPECT_EQ(last.game.world.world->state(last.game.block_at({3, 64, 3}))->properties.at("charges"), "0");
 }
 
 TEST(Respawn, ASavedPointThatCannotBeCheckedOffersNoRespawn) {
