@@ -2,12 +2,6 @@
 
 namespace loam::testing {
 
-FluidTickOutcome FakeFluidRules::tick_fluid(LoadedGame& game, const FluidEnvironment& environment,
-                                            const IVec3& relative) {
-  ticked.emplace_back(relative, environment);
-  return on_tick ? on_tick(game, relative) : FluidTickOutcome{};
-}
-
 MiningState breaking_at(const IVec3& position, float progress) {
   MiningState state;
   state.held = HeldAtStart{};

@@ -18,15 +18,6 @@
 
 namespace loam::testing {
 
-class FakeFluidRules final : public FluidRules {
- public:
-  // Scheduled ticks: every fluid tick is recorded with its environment; `on_tick` answers it.
-  std::vector<std::pair<IVec3, FluidEnvironment>> ticked;
-  std::function<FluidTickOutcome(LoadedGame&, const IVec3&)> on_tick;
-
-  FluidTickOutcome tick_fluid(LoadedGame& game, const FluidEnvironment& environment, const IVec3& relative) override;
-};
-
 // Puts a new fake into `slot` and returns it; the game keeps ownership.
 template <typename Fake, typename Base>
 Fake& install_fake(std::unique_ptr<Base>& slot) {

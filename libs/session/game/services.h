@@ -304,14 +304,13 @@ class BlockRules {
 
 class FluidRules {
  public:
-  virtual ~FluidRules() = default;
   // The surface height of the fluid in a cell, 0 to 1, from its fluid state.
   float fluid_height(const LoadedGame& game, const IVec3& position, const FluidState& fluid);
   // Scheduled ticks.
   // The interned block state that stands for `fluid`.
   BlockStateId fluid_block_state(LoadedGame& game, const FluidState& fluid);
   // Runs the fluid tick at `relative` (origin-relative).
-  virtual FluidTickOutcome tick_fluid(LoadedGame& game, const FluidEnvironment& environment, const IVec3& relative);
+  FluidTickOutcome tick_fluid(LoadedGame& game, const FluidEnvironment& environment, const IVec3& relative);
   // World tick phases.
   // Stages `state` at `relative` with its consequences; false when the block already holds it.
   Result<bool> update_bubble_column(BubbleStaging& staging, const IVec3& relative, const BlockState& state);

@@ -8,7 +8,6 @@
 
 #include "session/game/loaded_game.h"
 #include "session/game/tests/game_test_support.h"
-#include "testing/session_fakes.h"
 #include "testing/world_fixture.h"
 
 namespace loam {
@@ -17,13 +16,16 @@ namespace {
 using testing::block;
 using testing::chunks_around_origin;
 using testing::game_over;
-using testing::install_fake;
 using testing::WorldFixture;
 
 constexpr FluidState kGameFluidWaterSource{FluidState::Fluid::Water, true, false, 8};
 constexpr FluidState kGameFluidLavaSource{FluidState::Fluid::Lava, true, false, 8};
 
 BlockState game_fluid_water(std::string_view level) { return block("voxelmoor:water", {{"level", level}}); }
+
+const BlockState& state_at(const LoadedGame& game, const IVec3& at) {
+  return *game.world.world->state(game.block_at(at));
+}
 
 // Runs the fluid phase of the next tick as the frame driver would, inside the tick.
 void fluid_phase(LoadedGame& game) {
@@ -33,33 +35,50 @@ void fluid_phase(LoadedGame& game) {
   ++game.driver.ticks_completed;
 }
 
-std::vector<IVec3> ticked_positions(const testing::FakeFluidRules& fluids) {
+// The sources over air whose ticks ran, in the order they ran: each left falling water one below,
+// queued for its own tick in that order.
+std::vector<IVec3> fallen_from(const LoadedGame& game, std::int32_t y) {
   std::vector<IVec3> out;
-  for (const auto& [position, environment] : fluids.ticked) out.push_back(position);
+  for (const auto& [key, tick] : game.scheduled.queues.fluid.queue)
+    if (tick.position.y == y - 1 && !tick.source) out.push_back({tick.position.x, y, tick.position.z});
+  return out;
+}
+
+// The queued ticks still due at `due`, in queue order.
+std::vector<IVec3> queued_at(const LoadedGame& game, TickClock due) {
+  std::vector<IVec3> out;
+  for (const auto& [key, tick] : game.scheduled.queues.fluid.queue)
+    if (key.due == due) out.push_back(tick.position);
   return out;
 }
 
 TEST(FluidTicks, AtMost65536RunInOneTickAndTheRestNext) {
-  WorldFixture fixture(chunks_around_origin(1));
-  fixture.fill({-16, 0, -16}, {31, 30, 31}, game_fluid_water("0"));
-  LoadedGame game = game_over(fixture);
-  auto& fluids = install_fake<testing::FakeFluidRules>(game.services.fluids);
   std::vector<IVec3> scheduled;
-  for (std::int32_t y = 0; y <= 30 && scheduled.size() < 70000; ++y)
+  for (std::int32_t y = 1; y <= 31 && scheduled.size() < 70000; ++y)
     for (std::int32_t x = -16; x <= 31 && scheduled.size() < 70000; ++x)
       for (std::int32_t z = -16; z <= 31 && scheduled.size() < 70000; ++z) scheduled.push_back({x, y, z});
-  for (const IVec3& p : scheduled) game.schedule_fluid_tick(p, kGameFluidWaterSource, 1);
+  // Still water ticks without a trace; the last tick of the budget and the first one past it are
+  // flowing water, which its tick turns into the still water round it.
+  const IVec3 last_in = scheduled[kFluidTicksPerTick - 1], first_out = scheduled[kFluidTicksPerTick];
+  WorldFixture fixture(chunks_around_origin(1));
+  fixture.fill({-16, 0, -16}, {31, 0, 31}, "voxelmoor:stone");
+  fixture.fill({-16, 1, -16}, {31, 31, 31}, game_fluid_water("0"));
+  fixture.set(last_in, game_fluid_water("3"));
+  fixture.set(first_out, game_fluid_water("3"));
+  LoadedGame game = game_over(fixture);
+  const FluidState flowing{FluidState::Fluid::Water, false, false, 5};
+  for (const IVec3& p : scheduled)
+    game.schedule_fluid_tick(p, p == last_in || p == first_out ? flowing : kGameFluidWaterSource, 1);
+  const TickClock due = game.scheduled.queues.fluid.queue.begin()->first.due;
 
   fluid_phase(game);
-  ASSERT_EQ(fluids.ticked.size(), kFluidTicksPerTick);
-  EXPECT_EQ(fluids.ticked.front().first, scheduled.front());  // in sub-tick order
-  EXPECT_EQ(fluids.ticked.back().first, scheduled[kFluidTicksPerTick - 1]);
-  EXPECT_EQ(game.scheduled.queues.fluid.queue.size(), 70000 - kFluidTicksPerTick);
-  EXPECT_EQ(game.scheduled.queues.fluid.payloads.size(), 70000 - kFluidTicksPerTick);
+  EXPECT_NE(state_at(game, last_in), game_fluid_water("3"));
+  EXPECT_EQ(state_at(game, first_out), game_fluid_water("3"));
+  const std::vector<IVec3> rest = queued_at(game, due);  // in sub-tick order
+  EXPECT_EQ(rest, std::vector<IVec3>(scheduled.begin() + kFluidTicksPerTick, scheduled.end()));
   fluid_phase(game);
-  EXPECT_EQ(fluids.ticked.size(), 70000u);
-  EXPECT_EQ(fluids.ticked.back().first, scheduled.back());
-  EXPECT_TRUE(game.scheduled.queues.fluid.queue.empty());
+  EXPECT_NE(state_at(game, first_out), game_fluid_water("3"));
+  EXPECT_TRUE(queued_at(game, due).empty());
 }
 
 TEST(FluidTicks, ATickWhoseFluidNoLongerMatchesIsDropped) {
@@ -67,12 +86,11 @@ TEST(FluidTicks, ATickWhoseFluidNoLongerMatchesIsDropped) {
   fixture.set({1, 5, 1}, game_fluid_water("0"));
   fixture.set({2, 5, 1}, "voxelmoor:stone");
   LoadedGame game = game_over(fixture);
-  auto& fluids = install_fake<testing::FakeFluidRules>(game.services.fluids);
   game.schedule_fluid_tick({1, 5, 1}, FluidState{FluidState::Fluid::Water, false, false, 5}, 1);  // flowing
   game.schedule_fluid_tick({1, 5, 1}, kGameFluidLavaSource, 1);
   game.schedule_fluid_tick({2, 5, 1}, kGameFluidWaterSource, 1);
   fluid_phase(game);
-  EXPECT_TRUE(fluids.ticked.empty());
+  EXPECT_EQ(state_at(game, {1, 4, 1}), block("voxelmoor:air"));  // the source never ran to fall
   EXPECT_TRUE(game.scheduled.queues.fluid.queue.empty());
   EXPECT_TRUE(game.scheduled.queues.fluid.payloads.empty());
 }
@@ -82,18 +100,23 @@ TEST(FluidTicks, ATickInAChunkThatIsNotFullWaitsAndRunsFirstOnceItIs) {
   fixture.fill({-16, 5, -16}, {31, 5, 31}, game_fluid_water("0"));
   fixture.set_status({1, 0}, "voxelmoor:features");
   LoadedGame game = game_over(fixture);
-  auto& fluids = install_fake<testing::FakeFluidRules>(game.services.fluids);
   const IVec3 waiting{20, 5, 1}, second{1, 5, 1}, third{2, 5, 1};
   game.schedule_fluid_tick(waiting, kGameFluidWaterSource, 1);
   game.schedule_fluid_tick(second, kGameFluidWaterSource, 2);
   game.schedule_fluid_tick(third, kGameFluidWaterSource, 3);
   fluid_phase(game);
   fluid_phase(game);
-  EXPECT_EQ(ticked_positions(fluids), std::vector<IVec3>{second});
+  EXPECT_EQ(fallen_from(game, 5), std::vector<IVec3>{second});
   ASSERT_TRUE(game.scheduled.queues.fluid.payloads.contains(FluidTickPayload{waiting, false, true}));
   game.world_mut().chunks.at({1, 0}).make_mut().status = "voxelmoor:full";
   fluid_phase(game);
-  EXPECT_EQ(ticked_positions(fluids), (std::vector<IVec3>{second, waiting, third}));
+  EXPECT_EQ(fallen_from(game, 5), (std::vector<IVec3>{second, waiting, third}));
+}
+
+std::size_t parked_ticks(const LoadedGame& game) {
+  std::size_t n = 0;
+  for (const auto& [chunk, ticks] : game.scheduled.parked_fluid_ticks) n += ticks.size();
+  return n;
 }
 
 TEST(FluidTicks, WaitingTicksOfSeveralChunksKeepTheirOrderAgainstTheRest) {
@@ -102,24 +125,25 @@ TEST(FluidTicks, WaitingTicksOfSeveralChunksKeepTheirOrderAgainstTheRest) {
   fixture.set_status({1, 0}, "voxelmoor:features");
   fixture.set_status({-1, 0}, "voxelmoor:features");
   LoadedGame game = game_over(fixture);
-  auto& fluids = install_fake<testing::FakeFluidRules>(game.services.fluids);
   const IVec3 a1{17, 5, 1}, b1{1, 5, 1}, c1{-15, 5, 1}, a2{18, 5, 2}, b2{2, 5, 2}, c2{-14, 5, 2}, d{3, 5, 3};
   for (const IVec3& p : {a1, b1, c1, a2, b2, c2}) game.schedule_fluid_tick(p, kGameFluidWaterSource, 1);
   fluid_phase(game);
   fluid_phase(game);
-  EXPECT_EQ(ticked_positions(fluids), (std::vector<IVec3>{b1, b2}));
-  EXPECT_EQ(game.scheduled.queues.fluid.payloads.size(), 4u);
+  EXPECT_EQ(fallen_from(game, 5), (std::vector<IVec3>{b1, b2}));
+  EXPECT_EQ(parked_ticks(game), 4u);
   game.world_mut().chunks.at({1, 0}).make_mut().status = "voxelmoor:full";
   fluid_phase(game);
-  EXPECT_EQ(ticked_positions(fluids), (std::vector<IVec3>{b1, b2, a1, a2}));
+  EXPECT_EQ(fallen_from(game, 5), (std::vector<IVec3>{b1, b2, a1, a2}));
   game.world_mut().chunks.at({-1, 0}).make_mut().status = "voxelmoor:full";
   game.schedule_fluid_tick(d, kGameFluidWaterSource, 0);  // due now, but keyed after the waiting ones
   fluid_phase(game);
-  EXPECT_EQ(ticked_positions(fluids), (std::vector<IVec3>{b1, b2, a1, a2, c1, c2, d}));
-  EXPECT_TRUE(game.scheduled.queues.fluid.payloads.empty());
+  EXPECT_EQ(fallen_from(game, 5), (std::vector<IVec3>{b1, b2, a1, a2, c1, c2, d}));
+  EXPECT_EQ(parked_ticks(game), 0u);
 }
 
-TEST(FluidTicks, ChangedFluidsGetTheirNextTick) {
+// A source at the bottom of the build height plans to fall out of the world; the refused write
+// brings the tick back after its fluid's delay.
+TEST(FluidTicks, ARefusedWriteGetsTheFluidsNextTick) {
   struct Case {
     std::string name;
     BlockState state;
@@ -134,45 +158,81 @@ TEST(FluidTicks, ChangedFluidsGetTheirNextTick) {
   };
   for (const Case& c : cases) {
     WorldFixture fixture(chunks_around_origin(0));
-    fixture.set({1, 5, 1}, c.state);
+    const IVec3 at{1, fixture.spec().min_y, 1};
+    fixture.set(at, c.state);
     LoadedGame game = game_over(fixture);
     game.setup.fast_lava = c.fast_lava;
-    game.scheduled.lava_source_conversion = 1;
-    auto& fluids = install_fake<testing::FakeFluidRules>(game.services.fluids);
-    fluids.on_tick = [](LoadedGame&, const IVec3&) { return FluidTickOutcome{true, true}; };
-    game.schedule_fluid_tick({1, 5, 1}, c.fluid, 1);
+    game.schedule_fluid_tick(at, c.fluid, 1);
     fluid_phase(game);
-    ASSERT_EQ(fluids.ticked.size(), 1u) << c.name;
-    const FluidEnvironment& env = fluids.ticked[0].second;
-    EXPECT_EQ(env.water_source_conversion, 1) << c.name;
-    EXPECT_EQ(env.lava_source_conversion, 1) << c.name;
-    EXPECT_EQ(env.fast_lava, c.fast_lava) << c.name;
-    EXPECT_EQ(env.fluid, c.fluid) << c.name;
+    EXPECT_EQ(state_at(game, at), c.state) << c.name;
+    EXPECT_EQ(state_at(game, {2, at.y, 1}), block("voxelmoor:air")) << c.name;
     ASSERT_EQ(game.scheduled.queues.fluid.queue.size(), 1u) << c.name;
+    EXPECT_EQ(game.scheduled.queues.fluid.queue.begin()->second.position, at) << c.name;
     EXPECT_EQ(game.scheduled.queues.fluid.queue.begin()->first.due, 1 + c.delay) << c.name;
   }
 }
 
+// Flowing fluid between two sources on stone: the world's source conversion rules and fast lava
+// decide what its tick makes of it.
+TEST(FluidTicks, TheTickRunsUnderTheWorldsFluidRules) {
+  struct Case {
+    std::string name;
+    std::string fluid;
+    std::string level;  // of the flowing fluid
+    std::uint8_t water_conversion;
+    std::uint8_t lava_conversion;
+    std::uint8_t fast_lava;
+    std::string after;
+  };
+  const std::vector<Case> cases = {
+      {"water converts", "voxelmoor:water", "1", 1, 0, 0, "0"},
+      {"water stays", "voxelmoor:water", "1", 0, 1, 0, "1"},
+      {"lava converts", "voxelmoor:lava", "2", 0, 1, 0, "0"},
+      {"lava stays", "voxelmoor:lava", "2", 1, 0, 0, "2"},
+      {"fast lava drops less", "voxelmoor:lava", "2", 1, 0, 1, "1"},
+  };
+  for (const Case& c : cases) {
+    WorldFixture fixture(chunks_around_origin(0));
+    fixture.fill({0, 4, 0}, {4, 4, 4}, "voxelmoor:stone");
+    fixture.set({0, 5, 1}, block(c.fluid, {{"level", "0"}}));
+    fixture.set({1, 5, 1}, block(c.fluid, {{"level", c.level}}));
+    fixture.set({2, 5, 1}, block(c.fluid, {{"level", "0"}}));
+    LoadedGame game = game_over(fixture);
+    game.scheduled.water_source_conversion = c.water_conversion;
+    game.scheduled.lava_source_conversion = c.lava_conversion;
+    game.setup.fast_lava = c.fast_lava;
+    const bool lava = c.fluid == "voxelmoor:lava";
+    const auto amount = static_cast<std::uint8_t>(8 - std::stoi(c.level));
+    game.schedule_fluid_tick(
+        {1, 5, 1}, FluidState{lava ? FluidState::Fluid::Lava : FluidState::Fluid::Water, false, false, amount}, 1);
+    fluid_phase(game);
+    EXPECT_EQ(state_at(game, {1, 5, 1}), block(c.fluid, {{"level", c.after}})) << c.name;
+  }
+}
+
+// A waterlogged trapdoor holds water the fluid rules cannot move, so its tick stays unfinished; a
+// bubble column whose drag cannot be read waits. Both go back.
 TEST(FluidTicks, UnfinishedTicksAndUnreadableBubbleColumnsGoBack) {
   WorldFixture fixture(chunks_around_origin(0));
-  fixture.set({1, 5, 1}, game_fluid_water("0"));
+  fixture.set({1, 5, 1}, block("voxelmoor:oak_trapdoor", {{"waterlogged", "true"}}));
   fixture.set({2, 5, 1}, block("voxelmoor:bubble_column", {{"drag", "sideways"}}));
   LoadedGame game = game_over(fixture);
-  auto& fluids = install_fake<testing::FakeFluidRules>(game.services.fluids);
-  fluids.on_tick = [](LoadedGame&, const IVec3&) { return FluidTickOutcome{false, false}; };
   game.schedule_fluid_tick({1, 5, 1}, kGameFluidWaterSource, 1);
   game.schedule_fluid_tick({2, 5, 1}, kGameFluidWaterSource, 1);
   const auto keys = game.scheduled.queues.fluid.queue;
   fluid_phase(game);
   fluid_phase(game);
-  EXPECT_EQ(ticked_positions(fluids), (std::vector<IVec3>{{1, 5, 1}, {1, 5, 1}}));
   EXPECT_EQ(game.scheduled.queues.fluid.queue, keys);  // back under their own keys
   EXPECT_EQ(game.scheduled.queues.fluid.payloads.size(), 2u);
+  for (const IVec3& below : {IVec3{1, 4, 1}, IVec3{2, 4, 1}}) EXPECT_EQ(state_at(game, below), block("voxelmoor:air"));
 }
 
-// A game over one chunk of water with saved fluid ticks and both orderings installed at game time.
-LoadedGame game_with_saved_fluid_ticks(WorldFixture& fixture, std::int64_t game_time) {
+// A game over one chunk of water with saved fluid ticks and both orderings installed at game time;
+// `at_second` stands at the second tick's position.
+LoadedGame game_with_saved_fluid_ticks(WorldFixture& fixture, std::int64_t game_time,
+                                       const BlockState& at_second = game_fluid_water("0")) {
   fixture.fill({0, 5, 0}, {15, 5, 15}, game_fluid_water("0"));
+  fixture.set({1, 5, 1}, at_second);
   fixture.world().fluid_ticks[{0, 0}] = {{"voxelmoor:water", 3, 5, 3, 1, 0}, {"water", 1, 5, 1, 1, 0}};
   LoadedGame game = game_over(fixture);
   EXPECT_TRUE(game.set_game_time(game_time));
@@ -185,43 +245,43 @@ LoadedGame game_with_saved_fluid_ticks(WorldFixture& fixture, std::int64_t game_
 TEST(FluidTicks, TheOrderingDecidesWhileItAgrees) {
   WorldFixture fixture(chunks_around_origin(0));
   LoadedGame game = game_with_saved_fluid_ticks(fixture, 500);
-  auto& fluids = install_fake<testing::FakeFluidRules>(game.services.fluids);
+  const TickClock due = game.scheduled.queues.fluid.queue.begin()->first.due;
   fluid_phase(game);
-  EXPECT_EQ(ticked_positions(fluids), (std::vector<IVec3>{{3, 5, 3}, {1, 5, 1}}));
-  EXPECT_TRUE(game.scheduled.fluid_ordering);
-  EXPECT_TRUE(game.scheduled.queues.fluid.queue.empty());
-  EXPECT_TRUE(game.scheduled.fluid_ordering->store.containers.at({0, 0}).empty());
+  EXPECT_EQ(fallen_from(game, 5), (std::vector<IVec3>{{3, 5, 3}, {1, 5, 1}}));
+  EXPECT_TRUE(queued_at(game, due).empty());
+  ASSERT_TRUE(game.scheduled.fluid_ordering);
+  // It still mirrors the queue: the falling water's ticks went into both.
+  EXPECT_EQ(game.scheduled.fluid_ordering->store.containers.at({0, 0}).size(),
+            game.scheduled.queues.fluid.queue.size());
 }
 
 TEST(FluidTicks, ADisagreeingOrderingIsDroppedAndTheQueueDecides) {
   WorldFixture fixture(chunks_around_origin(0));
   LoadedGame game = game_with_saved_fluid_ticks(fixture, 500);
-  auto& fluids = install_fake<testing::FakeFluidRules>(game.services.fluids);
   // A tick the queue lost: the ordering no longer mirrors it.
   game.scheduled.queues.fluid.queue.erase(game.scheduled.queues.fluid.queue.begin());
   fluid_phase(game);
   EXPECT_FALSE(game.scheduled.fluid_ordering);
-  EXPECT_EQ(ticked_positions(fluids), (std::vector<IVec3>{{1, 5, 1}}));
+  EXPECT_EQ(fallen_from(game, 5), (std::vector<IVec3>{{1, 5, 1}}));
 }
 
 TEST(FluidTicks, AnOverflowingOrderingLimitDropsTheOrderingInsteadOfStoppingFluids) {
   WorldFixture fixture(chunks_around_origin(0));
   LoadedGame game = game_with_saved_fluid_ticks(fixture, std::numeric_limits<std::int64_t>::max() - 1);
-  auto& fluids = install_fake<testing::FakeFluidRules>(game.services.fluids);
   game.driver.ticks_completed = 3;  // the limit is past the 64-bit range from now on
   fluid_phase(game);
   EXPECT_FALSE(game.scheduled.fluid_ordering);
-  EXPECT_EQ(ticked_positions(fluids), (std::vector<IVec3>{{3, 5, 3}, {1, 5, 1}}));
+  EXPECT_EQ(fallen_from(game, 5), (std::vector<IVec3>{{3, 5, 3}, {1, 5, 1}}));
 }
 
 TEST(FluidTicks, AKeptTickDropsTheOrdering) {
   WorldFixture fixture(chunks_around_origin(0));
-  LoadedGame game = game_with_saved_fluid_ticks(fixture, 500);
-  auto& fluids = install_fake<testing::FakeFluidRules>(game.services.fluids);
-  fluids.on_tick = [](LoadedGame&, const IVec3& at) { return FluidTickOutcome{at != IVec3{1, 5, 1}, false}; };
+  // The waterlogged trapdoor's tick stays unfinished.
+  LoadedGame game =
+      game_with_saved_fluid_ticks(fixture, 500, block("voxelmoor:oak_trapdoor", {{"waterlogged", "true"}}));
   fluid_phase(game);
   EXPECT_FALSE(game.scheduled.fluid_ordering);
-  EXPECT_EQ(game.scheduled.queues.fluid.queue.size(), 1u);
+  EXPECT_EQ(fallen_from(game, 5), (std::vector<IVec3>{{3, 5, 3}}));
   EXPECT_TRUE(game.scheduled.queues.fluid.payloads.contains(FluidTickPayload{{1, 5, 1}, false, true}));
 }
 

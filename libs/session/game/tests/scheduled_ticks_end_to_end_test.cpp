@@ -5,7 +5,6 @@
 
 #include "session/game/loaded_game.h"
 #include "session/game/tests/game_test_support.h"
-#include "testing/session_fakes.h"
 #include "testing/world_fixture.h"
 
 namespace loam {
@@ -46,7 +45,6 @@ std::vector<ChunkPos> all_chunks() {
 TEST(ScheduledTicksEndToEnd, SavedTicksInstallBothOrderingsAndRunInTheirSavedOrder) {
   testing::WorldFixture fixture = saved_tick_world(std::nullopt);
   LoadedGame game = testing::game_over(fixture, testing::placement_at(0.5f, 20.0f, 0.5f));
-  auto& fluids = testing::install_fake<testing::FakeFluidRules>(game.services.fluids);
   ASSERT_TRUE(game.set_game_time(1200));
   const std::vector<ChunkPos> chunks = all_chunks();
   const auto installed = game.install_tick_ordering(chunks);
@@ -59,19 +57,29 @@ TEST(ScheduledTicksEndToEnd, SavedTicksInstallBothOrderingsAndRunInTheirSavedOrd
   EXPECT_EQ(q.frosted_ice.queue.size(), 9u);
   EXPECT_EQ(q.fluid.queue.size(), 18u);
 
+  // Each saved water tick lets its source fall into the air below; the flowing lava, cut off from
+  // any lava, dries up on its tick.
+  const auto fallen = [&](std::int32_t x, std::int32_t z) {
+    return game.world.world->state(game.block_at({x + 4, 3, z + 4}))->name == "voxelmoor:water";
+  };
+  const auto lava_left = [&](std::int32_t x, std::int32_t z) {
+    return *game.world.world->state(game.block_at({x + 5, 4, z + 5})) == block("voxelmoor:lava", {{"level", "3"}});
+  };
+  const auto count_chunks = [&](const auto& holds) {
+    std::size_t n = 0;
+    for (std::int32_t cx = -1; cx <= 1; ++cx)
+      for (std::int32_t cz = -1; cz <= 1; ++cz) n += holds(cx * 16, cz * 16) ? 1 : 0;
+    return n;
+  };
   game.advance_frame({0, 50'000'000});
   // The water ticks were due in the first tick and ran chunk by chunk through the ordering; the
   // lava ticks (due after 3) wait, and the orderings still mirror the queues.
-  ASSERT_EQ(fluids.ticked.size(), 9u);
+  EXPECT_EQ(count_chunks(fallen), 9u);
+  EXPECT_EQ(count_chunks(lava_left), 9u);
   EXPECT_TRUE(game.scheduled.fluid_ordering);
   EXPECT_TRUE(game.scheduled.block_ordering);
-  std::set<IVec3> ran;
-  for (const auto& [at, environment] : fluids.ticked) ran.insert(at);
-  EXPECT_EQ(ran.size(), 9u);
-  EXPECT_EQ(q.fluid.queue.size(), 9u);
   game.advance_frame({0, 100'000'000});
-  EXPECT_EQ(fluids.ticked.size(), 18u);
-  EXPECT_EQ(fluids.ticked.back().second.fluid.fluid, FluidState::Fluid::Lava);
+  EXPECT_EQ(count_chunks(lava_left), 0u);
   EXPECT_TRUE(game.scheduled.fluid_ordering);
 }
 
