@@ -1,6 +1,6 @@
 // A saved world of realistic sections opened for play: the opening itself at preload radius 8 and 32,
 // the opening with the spawn area of that radius read, decoded and imported into the game, and the
-// bare `storage::chunk_range` plus `decode_chunk` of the same chunks in the same run, so that the
+// bare read and decode of the same chunks (`chunk_nbt::decode_area`) in the same run, so that the
 // ratio shows what the rest of the opening costs. Peak heap is what operator new holds at most above
 // the start of an iteration (the compression libraries' own mallocs are not counted). Then one game
 // tick with the radius-8 area resident, the player standing and walking, against the 50 ms budget,
@@ -100,8 +100,7 @@ Result<std::unique_ptr<PreparedPlaySession>> open_session(std::uint32_t radius) 
 // from the decoded world, so that no chunk is ever held twice.
 Result<std::size_t> import_spawn_area(LoadedGame& game, const WorldHandle& world, const BlockStateDefaults& defaults,
                                       std::uint32_t radius) {
-  ChunkBatch batch = LOAM_TRY(storage::chunk_range(world, 0, 0, radius));
-  LoadedWorld decoded = LOAM_TRY(chunk_nbt::decode_chunk(std::move(batch), world, defaults));
+  LoadedWorld decoded = LOAM_TRY(chunk_nbt::decode_area(world, 0, 0, radius, defaults));
   std::vector<ChunkPos> positions;
   positions.reserve(decoded.chunks.size());
   for (const auto& entry : decoded.chunks) positions.push_back(entry.first);
@@ -153,8 +152,7 @@ void run_timed_then_peak(benchmark::State& state, Body&& body, Release&& release
 // One untimed read and decode of the area before the first timed iteration of a benchmark that
 // reads it, so that no benchmark pays for faulting in the heap that the one after it reuses.
 void warm_heap(const Reading& reading, std::uint32_t radius) {
-  Result<ChunkBatch> batch = storage::chunk_range(reading.world, 0, 0, radius);
-  if (batch) benchmark::DoNotOptimize(chunk_nbt::decode_chunk(std::move(*batch), reading.world, reading.defaults));
+  benchmark::DoNotOptimize(chunk_nbt::decode_area(reading.world, 0, 0, radius, reading.defaults));
 }
 
 // The session's chunk reader thread holds a copy of the world handle, and with it the world's lock,
@@ -206,9 +204,7 @@ void BM_BareRangeAndDecode(benchmark::State& state) {
   std::optional<LoadedWorld> kept;
   std::size_t chunks = 0;
   const auto read_and_decode = [&] {
-    Result<ChunkBatch> batch = storage::chunk_range(reading.world, 0, 0, radius, workers);
-    if (!batch) return state.SkipWithError(batch.error().to_string().c_str());
-    Result<LoadedWorld> decoded = chunk_nbt::decode_chunk(std::move(*batch), reading.world, reading.defaults, workers);
+    Result<LoadedWorld> decoded = chunk_nbt::decode_area(reading.world, 0, 0, radius, reading.defaults, workers);
     if (!decoded) return state.SkipWithError(decoded.error().to_string().c_str());
     chunks = decoded->chunks.size();
     benchmark::DoNotOptimize(decoded);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <limits>
 #include <string>
 
@@ -14,6 +15,36 @@
 #include "platform/parallel.h"
 
 namespace loam {
+namespace {
+
+// Lowers `first` to `index` unless it is already lower: the first failure of work done in any order.
+void lower_to(std::atomic<std::size_t>& first, std::size_t index) {
+  std::size_t seen = first.load(std::memory_order_relaxed);
+  while (index < seen && !first.compare_exchange_weak(seen, index, std::memory_order_relaxed)) {
+  }
+}
+
+// The square of chunks around (cx, cz), row by row (z outer, x inner).
+Result<std::vector<ChunkPos>> area_positions(std::int32_t center_x, std::int32_t center_z, std::uint32_t radius) {
+  if (radius > storage::kMaxAreaRadius)
+    return fail(fmt::format("area radius must be at most {} chunks", storage::kMaxAreaRadius));
+  const std::int64_t r = radius;
+  const auto fits = [](std::int64_t v) {
+    return v >= std::numeric_limits<std::int32_t>::min() && v <= std::numeric_limits<std::int32_t>::max();
+  };
+  if (!fits(center_x - r) || !fits(center_x + r)) return fail("chunk X range overflow");
+  if (!fits(center_z - r) || !fits(center_z + r)) return fail("chunk Z range overflow");
+
+  std::vector<ChunkPos> positions;
+  positions.reserve(static_cast<std::size_t>((2 * r + 1) * (2 * r + 1)));
+  for (std::int64_t z = center_z - r; z <= center_z + r; ++z)
+    for (std::int64_t x = center_x - r; x <= center_x + r; ++x)
+      positions.push_back(ChunkPos{static_cast<std::int32_t>(x), static_cast<std::int32_t>(z)});
+  return positions;
+}
+
+}  // namespace
+
 namespace chunk_nbt {
 namespace {
 
@@ -141,11 +172,19 @@ Result<PreparedDocument> prepare_document(const ChunkDocument& document, const B
   return out;
 }
 
+// A state or name the world already holds is only looked up: the document's copy stays with it, to be
+// freed on the thread that made it rather than on whichever thread has the interning turn.
 void intern_prepared(PreparedDocument& prepared, LoadedWorld& world) {
   prepared.state_ids.reserve(prepared.states.size());
-  for (BlockState& state : prepared.states) prepared.state_ids.push_back(world.intern_state(std::move(state)));
+  for (BlockState& state : prepared.states) {
+    const std::optional<std::uint32_t> held = world.block_states.find(state);
+    prepared.state_ids.push_back(held ? BlockStateId{*held} : world.intern_state(std::move(state)));
+  }
   prepared.name_ids.reserve(prepared.names.size());
-  for (std::string& name : prepared.names) prepared.name_ids.push_back(world.intern_name(std::move(name)));
+  for (std::string& name : prepared.names) {
+    const std::optional<std::uint32_t> held = world.names.find(name);
+    prepared.name_ids.push_back(held ? NameId{*held} : world.intern_name(std::move(name)));
+  }
 }
 
 // The ids of the next `count` palette entries, taken from the front of `slots`.
@@ -265,36 +304,61 @@ DecodedChunk build_chunk(ChunkPos pos, const ChunkDocument& document, PreparedDo
 
 // Hands the world's registries to one document at a time, in document order, so that every id is
 // interned in the order a one-by-one decode interns it however the documents are spread over
-// threads: the thread that moves the turn up to a prepared document interns it and builds its chunk.
-// Once a document has failed, the ones after it need no turn: their world is dropped.
+// threads: the thread that moves the turn up to a prepared document interns it. Once a document has
+// failed, or the decode has been halted, the ones after it need no turn: their world is dropped.
 class InternTurns {
  public:
   explicit InternTurns(std::size_t documents) : turns_(documents), first_failure_(documents) {}
 
   // Marks `document` prepared (or failed) and, when the turn has come to it, interns it and every
-  // prepared document after it through `intern`. Answers the documents this call interned, as
-  // [first, last), for the caller to build; none when the turn had not come.
+  // prepared document after it through `intern`.
   template <typename F>
-  std::pair<std::size_t, std::size_t> arrive(std::size_t document, F&& intern) {
+  void arrive(std::size_t document, F&& intern) {
     const auto [first, last] = turns_.arrive(document, [&](std::uint64_t next) {
-      if (next >= first_failure()) return false;
+      if (next >= first_failure() || halted()) return false;
       intern(static_cast<std::size_t>(next));
+      interned_.store(static_cast<std::size_t>(next) + 1);
       return true;
     });
-    return {static_cast<std::size_t>(first), static_cast<std::size_t>(last)};
+    if (first != last) progressed();
   }
 
   void fail(std::size_t document) {
-    std::size_t seen = first_failure_.load(std::memory_order_relaxed);
-    while (document < seen && !first_failure_.compare_exchange_weak(seen, document, std::memory_order_relaxed)) {
-    }
+    lower_to(first_failure_, document);
+    progressed();
+  }
+
+  // Stops every turn: the decode's result will be dropped whole.
+  void halt() {
+    halted_.store(true);
+    progressed();
   }
 
   std::size_t first_failure() const { return first_failure_.load(std::memory_order_relaxed); }
+  bool halted() const { return halted_.load(std::memory_order_relaxed); }
+  bool interned(std::size_t document) const { return interned_.load() > document; }
+
+  // Waits until `document` is interned; false when it never will be.
+  bool wait_interned(std::size_t document) {
+    while (true) {
+      const std::uint64_t seen = progress_.load();
+      if (interned(document)) return true;
+      if (first_failure_.load() <= document || halted_.load()) return false;
+      progress_.wait(seen);
+    }
+  }
 
  private:
+  void progressed() {
+    progress_.fetch_add(1);
+    progress_.notify_all();
+  }
+
   OrderedTurns turns_;
   std::atomic<std::size_t> first_failure_;
+  std::atomic<std::size_t> interned_{0};
+  std::atomic<bool> halted_{false};
+  std::atomic<std::uint64_t> progress_{0};
 };
 
 struct DocumentSlot {
@@ -302,38 +366,61 @@ struct DocumentSlot {
   Shared<ChunkDocument> document;
   std::optional<Error> error;
   std::optional<PreparedDocument> prepared;
-  DecodedChunk decoded;
+  std::optional<DecodedChunk> decoded;
 };
 
-// Decodes the documents, in ascending position order, into `loaded`. Each document's handle is
-// dropped as soon as its chunk is built, so a batch handed over shrinks while the world grows.
+// Fills a slot's document before it is decoded (reading it, for an area read and decoded in one
+// pass); false halts the decode. A slot left without a document holds no chunk.
+using FetchDocument = std::function<bool(std::size_t, DocumentSlot&)>;
+
+// Decodes the documents, in ascending position order, into `loaded`. Each worker builds the chunks
+// of the documents it prepared, and drops each document and its prepared palettes once its chunk is
+// built: a batch handed over shrinks while the world grows, and every document is freed by the
+// thread that last worked through it, not queued on the heap of another. A document whose turn to be
+// interned has not come yet waits in its worker's list while the worker goes on with the next.
 Result<void> decode_documents(LoadedWorld& loaded, std::vector<DocumentSlot>& slots, const BlockStateDefaults& defaults,
-                              std::size_t workers) {
+                              std::size_t workers, const FetchDocument& fetch) {
   InternTurns turns(slots.size());
-  platform::parallel_for(std::string(kAreaWorkerThread), workers, slots.size(), [&](std::size_t i) {
+  std::atomic<std::size_t> next_slot{0};
+  const auto build = [&](std::size_t i) {
     DocumentSlot& slot = slots[i];
-    if (turns.first_failure() < i) return;
-    Result<PreparedDocument> prepared = prepare_document(*slot.document, defaults);
-    if (prepared) {
-      slot.prepared = std::move(*prepared);
-    } else {
-      slot.error = std::move(prepared).error();
-      turns.fail(i);
+    if (slot.prepared) slot.decoded = build_chunk(slot.pos, *slot.document, *slot.prepared);
+    slot.document = Shared<ChunkDocument>();
+    slot.prepared.reset();
+  };
+  const auto work = [&](std::size_t) {
+    std::vector<std::size_t> waiting;
+    std::size_t built = 0;  // waiting[built..] are still to be built
+    for (std::size_t i; (i = next_slot.fetch_add(1)) < slots.size();) {
+      DocumentSlot& slot = slots[i];
+      if (fetch && !fetch(i, slot)) turns.halt();
+      if (turns.halted() || turns.first_failure() < i) continue;
+      if (slot.document) {
+        Result<PreparedDocument> prepared = prepare_document(*slot.document, defaults);
+        if (prepared) {
+          slot.prepared = std::move(*prepared);
+        } else {
+          slot.error = std::move(prepared).error();
+          turns.fail(i);
+        }
+      }
+      turns.arrive(i, [&](std::size_t next) {
+        if (slots[next].prepared) intern_prepared(*slots[next].prepared, loaded);
+      });
+      waiting.push_back(i);
+      while (built < waiting.size() && turns.interned(waiting[built])) build(waiting[built++]);
     }
-    const auto [first, last] =
-        turns.arrive(i, [&](std::size_t next) { intern_prepared(*slots[next].prepared, loaded); });
-    for (std::size_t next = first; next < last; ++next) {
-      DocumentSlot& interned = slots[next];
-      interned.decoded = build_chunk(interned.pos, *interned.document, *interned.prepared);
-      interned.document = Shared<ChunkDocument>();
-      interned.prepared.reset();
-    }
-  });
+    for (; built < waiting.size(); ++built)
+      if (turns.wait_interned(waiting[built])) build(waiting[built]);
+  };
+  platform::parallel_for(std::string(kAreaWorkerThread), workers, std::max<std::size_t>(workers, 1), work);
+  if (turns.halted()) return {};
   if (const std::size_t failed = turns.first_failure(); failed < slots.size())
     return std::unexpected(std::move(*slots[failed].error));
   for (DocumentSlot& slot : slots) {
+    if (!slot.decoded) continue;
     const ChunkPos pos = slot.pos;
-    DecodedChunk& decoded = slot.decoded;
+    DecodedChunk& decoded = *slot.decoded;
     loaded.chunks.insert_or_assign(pos, std::move(decoded.chunk));
     if (!decoded.fluid_ticks.empty()) loaded.fluid_ticks[pos] = std::move(decoded.fluid_ticks);
     if (!decoded.block_ticks.empty()) loaded.block_ticks[pos] = std::move(decoded.block_ticks);
@@ -358,7 +445,7 @@ Result<LoadedWorld> decode_chunk(const ChunkBatch& batch, const WorldHandle& wor
   std::vector<DocumentSlot> slots;
   slots.reserve(batch.documents.size());
   for (const auto& [pos, document] : batch.documents) slots.push_back(DocumentSlot{pos, document, {}, {}, {}});
-  LOAM_TRY(decode_documents(loaded, slots, defaults, workers));
+  LOAM_TRY(decode_documents(loaded, slots, defaults, workers, {}));
   return loaded;
 }
 
@@ -369,7 +456,43 @@ Result<LoadedWorld> decode_chunk(ChunkBatch&& batch, const WorldHandle& world, c
   slots.reserve(batch.documents.size());
   for (auto& [pos, document] : batch.documents) slots.push_back(DocumentSlot{pos, std::move(document), {}, {}, {}});
   batch.documents.clear();
-  LOAM_TRY(decode_documents(loaded, slots, defaults, workers));
+  LOAM_TRY(decode_documents(loaded, slots, defaults, workers, {}));
+  return loaded;
+}
+
+Result<LoadedWorld> decode_area(const WorldHandle& world, std::int32_t center_x, std::int32_t center_z,
+                                std::uint32_t radius, const BlockStateDefaults& defaults, std::size_t workers) {
+  std::vector<ChunkPos> rows = LOAM_TRY(area_positions(center_x, center_z, radius));
+  // Decoded in position order (x first), read failures ranked in row order (z first) as the area's.
+  std::vector<std::size_t> row_of(rows.size());
+  for (std::size_t i = 0; i < row_of.size(); ++i) row_of[i] = i;
+  std::ranges::sort(row_of, [&](std::size_t a, std::size_t b) { return rows[a] < rows[b]; });
+
+  std::vector<DocumentSlot> slots;
+  slots.reserve(rows.size());
+  for (const std::size_t row : row_of) slots.push_back(DocumentSlot{rows[row], {}, {}, {}, {}});
+  std::vector<std::optional<Error>> read_errors(rows.size());
+  std::atomic<std::size_t> first_read_failure{rows.size()};
+  const FetchDocument read = [&](std::size_t i, DocumentSlot& slot) {
+    const std::size_t row = row_of[i];
+    if (first_read_failure.load(std::memory_order_relaxed) < row) return false;
+    Result<std::optional<ChunkDocument>> document = storage::load_chunk_concurrently(world, slot.pos.x, slot.pos.z);
+    if (!document) {
+      read_errors[row] = std::move(document).error();
+      lower_to(first_read_failure, row);
+      return false;
+    }
+    if (*document) slot.document = Shared<ChunkDocument>::make(std::move(**document));
+    return first_read_failure.load(std::memory_order_relaxed) == rows.size();
+  };
+
+  LoadedWorld loaded(world.dimension.to_string());
+  Result<void> decoded = decode_documents(loaded, slots, defaults, workers, read);
+  if (const std::size_t failed = first_read_failure.load(); failed < rows.size())
+    return std::unexpected(std::move(*read_errors[failed]));
+  LOAM_TRY(std::move(decoded));
+  for (const DocumentSlot& slot : slots)
+    if (!slot.decoded) loaded.requested_chunks.insert(slot.pos);
   return loaded;
 }
 
@@ -377,19 +500,7 @@ Result<LoadedWorld> decode_chunk(ChunkBatch&& batch, const WorldHandle& world, c
 
 Result<ChunkBatch> storage::chunk_range(const WorldHandle& world, std::int32_t center_x, std::int32_t center_z,
                                         std::uint32_t radius, std::size_t workers) {
-  if (radius > kMaxAreaRadius) return fail(fmt::format("area radius must be at most {} chunks", kMaxAreaRadius));
-  const std::int64_t r = radius;
-  const auto fits = [](std::int64_t v) {
-    return v >= std::numeric_limits<std::int32_t>::min() && v <= std::numeric_limits<std::int32_t>::max();
-  };
-  if (!fits(center_x - r) || !fits(center_x + r)) return fail("chunk X range overflow");
-  if (!fits(center_z - r) || !fits(center_z + r)) return fail("chunk Z range overflow");
-
-  std::vector<ChunkPos> positions;
-  positions.reserve(static_cast<std::size_t>((2 * r + 1) * (2 * r + 1)));
-  for (std::int64_t z = center_z - r; z <= center_z + r; ++z)
-    for (std::int64_t x = center_x - r; x <= center_x + r; ++x)
-      positions.push_back(ChunkPos{static_cast<std::int32_t>(x), static_cast<std::int32_t>(z)});
+  const std::vector<ChunkPos> positions = LOAM_TRY(area_positions(center_x, center_z, radius));
 
   // Each chunk's stored bytes are read under the storage lock, one chunk at a time as the guarded
   // load does; decompressing, parsing and checking them, the bulk of the work, runs outside it on
@@ -399,10 +510,7 @@ Result<ChunkBatch> storage::chunk_range(const WorldHandle& world, std::int32_t c
   platform::parallel_for(std::string(chunk_nbt::kAreaWorkerThread), workers, positions.size(), [&](std::size_t i) {
     if (first_failure.load(std::memory_order_relaxed) < i) return;
     read[i] = load_chunk_concurrently(world, positions[i].x, positions[i].z);
-    if (read[i]) return;
-    std::size_t seen = first_failure.load(std::memory_order_relaxed);
-    while (i < seen && !first_failure.compare_exchange_weak(seen, i, std::memory_order_relaxed)) {
-    }
+    if (!read[i]) lower_to(first_failure, i);
   });
   if (const std::size_t failed = first_failure.load(); failed < positions.size())
     return std::unexpected(std::move(read[failed]).error());

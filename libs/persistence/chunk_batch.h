@@ -48,6 +48,13 @@ Result<LoadedWorld> decode_chunk(const ChunkBatch& batch, const WorldHandle& wor
 // area never holds all of its documents beside all of its sections.
 Result<LoadedWorld> decode_chunk(ChunkBatch&& batch, const WorldHandle& world, const BlockStateDefaults& defaults,
                                  std::size_t workers = default_area_workers());
+// The world `decode_chunk` builds from the batch of `storage::chunk_range` for the same area, or the
+// error the two give (a read error first, in row order; then the first decode error), read and
+// decoded in one pass: each worker reads, parses and decodes its chunks and frees their documents
+// itself, and no document of the area waits for a second pass over the others.
+Result<LoadedWorld> decode_area(const WorldHandle& world, std::int32_t center_x, std::int32_t center_z,
+                                std::uint32_t radius, const BlockStateDefaults& defaults,
+                                std::size_t workers = default_area_workers());
 // A saved scheduled tick, or none when the entry is malformed or lies outside the chunk.
 std::optional<TickRecord> read_tick(std::int32_t chunk_x, std::int32_t chunk_z, const NbtTag& entry);
 std::vector<BlockStateId> map_block_indices(std::span<const std::uint32_t> indices, std::span<const BlockStateId> ids);

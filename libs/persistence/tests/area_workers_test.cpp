@@ -45,28 +45,35 @@ void fill_area(WorldBuilder& b) {
       if ((x * 7 + z * 3) % 11 != 0) b.chunk(x, z, varied_chunk(x, z));  // some chunks absent
 }
 
-Result<LoadedWorld> open_area(const WorldHandle& world, std::size_t workers, bool take_batch) {
-  ChunkBatch batch = LOAM_TRY(storage::chunk_range(world, 0, 0, kRadius, workers));
+// The batch decoded while the caller keeps it, taken over by the decode, or read and decoded in one
+// pass.
+enum class Opening { Borrow, Take, OnePass };
+constexpr Opening kOpenings[] = {Opening::Borrow, Opening::Take, Opening::OnePass};
+
+Result<LoadedWorld> open_area(const WorldHandle& world, std::size_t workers, Opening opening) {
   const BlockStateDefaults defaults = {{"voxelmoor:block_4", {{"facing", "north"}, {"variant", "9"}}}};
-  if (take_batch) return chunk_nbt::decode_chunk(std::move(batch), world, defaults, workers);
+  if (opening == Opening::OnePass) return chunk_nbt::decode_area(world, 0, 0, kRadius, defaults, workers);
+  ChunkBatch batch = LOAM_TRY(storage::chunk_range(world, 0, 0, kRadius, workers));
+  if (opening == Opening::Take) return chunk_nbt::decode_chunk(std::move(batch), world, defaults, workers);
   return chunk_nbt::decode_chunk(batch, world, defaults, workers);
 }
 
 TEST(AreaWorkers, OneAndEightThreadsOpenTheSameWorldByteForByte) {
   AreaWorld world(fill_area);
   ASSERT_TRUE(world.handle);
-  const Result<LoadedWorld> one = open_area(*world.handle, 1, true);
+  const Result<LoadedWorld> one = open_area(*world.handle, 1, Opening::Borrow);
   ASSERT_TRUE(one) << one.error().to_string();
   const std::string expected = world_text(*one);
   EXPECT_EQ(one->chunks.size() + one->requested_chunks.size(), std::size_t{(2 * kRadius + 1) * (2 * kRadius + 1)});
   EXPECT_FALSE(one->requested_chunks.empty());
   EXPECT_GT(one->block_states.size(), 20u);
-  for (const bool take_batch : {true, false}) {
+  for (const Opening opening : kOpenings) {
     // Several runs, so that a numbering that depends on which thread comes first has its chances.
-    for (int run = 0; run < 4; ++run) {
-      const Result<LoadedWorld> eight = open_area(*world.handle, 8, take_batch);
-      ASSERT_TRUE(eight) << eight.error().to_string();
-      EXPECT_EQ(world_text(*eight), expected) << "take_batch " << take_batch << ", run " << run;
+    for (const std::size_t workers : {1u, 8u, 8u, 8u, 8u}) {
+      const Result<LoadedWorld> opened = open_area(*world.handle, workers, opening);
+      ASSERT_TRUE(opened) << opened.error().to_string();
+      EXPECT_EQ(world_text(*opened), expected)
+          << "opening " << static_cast<int>(opening) << ", " << workers << " workers";
     }
   }
 }
@@ -102,6 +109,13 @@ TEST(AreaWorkers, EveryThreadCountReportsTheFirstError) {
          b.chunk(-1, 2, bad_text(-1, 2, false));
        },
        "block identifier contains invalid UTF-16"},
+      // A read error ends the area even when a chunk before it in position order fails to decode.
+      {"reads before decode",
+       [&](WorldBuilder& b) {
+         b.chunk(-4, 3, bad_text(-4, 3, false));
+         b.chunk(3, -2, WorldBuilder::chunk_compound(3, -20, {}));
+       },
+       "chunk coordinates (3, -20) do not match region entry (3, -2)"},
   };
   for (const Case& c : cases) {
     AreaWorld world([&](WorldBuilder& b) {
@@ -110,9 +124,9 @@ TEST(AreaWorkers, EveryThreadCountReportsTheFirstError) {
     });
     ASSERT_TRUE(world.handle);
     for (const std::size_t workers : {1u, 2u, 8u})
-      for (const bool take_batch : {true, false})
-        EXPECT_EQ(testing::error_of(open_area(*world.handle, workers, take_batch)), c.error)
-            << c.name << " with " << workers << " workers";
+      for (const Opening opening : kOpenings)
+        EXPECT_EQ(testing::error_of(open_area(*world.handle, workers, opening)), c.error)
+            << c.name << " with " << workers << " workers, opening " << static_cast<int>(opening);
   }
 }
 
