@@ -38,8 +38,8 @@
 #include "render/sky/sky_background.h"
 #include "render/world/sun_render.h"
 #include "resources/game_resources.h"
-#include "session/entities/heightmaps.h"
 #include "session/game/services.h"
+#include "session/residency/heightmaps.h"
 #include "world/loaded.h"
 
 namespace loam {

@@ -5,8 +5,8 @@
 #include <utility>
 
 #include "core/checked_position.h"
-#include "session/entities/heightmaps.h"
 #include "session/game/loaded_game.h"
+#include "session/residency/heightmaps.h"
 #include "world/collision.h"
 #include "world/light_block.h"
 #include "world/poi.h"

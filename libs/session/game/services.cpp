@@ -29,7 +29,6 @@
 #include "session/entities/entity_worlds.h"
 #include "session/entities/fall.h"
 #include "session/entities/fire_contact.h"
-#include "session/entities/heightmaps.h"
 #include "session/entities/items.h"
 #include "session/entities/movement.h"
 #include "session/entities/orbs.h"
@@ -57,6 +56,7 @@
 #include "session/items/tools.h"
 #include "session/items/weather_cycle.h"
 #include "session/residency/bubble_column.h"
+#include "session/residency/heightmaps.h"
 #include "world/light_block.h"
 
 namespace loam {

@@ -11,7 +11,7 @@
 #include "persistence/storage.h"
 #include "platform/fs.h"
 #include "platform/parallel.h"
-#include "session/entities/heightmaps.h"
+#include "session/residency/heightmaps.h"
 
 namespace loam {
 

@@ -1,4 +1,4 @@
-#include "session/entities/heightmaps.h"
+#include "session/residency/heightmaps.h"
 
 #include <fmt/format.h>
 
