@@ -131,9 +131,10 @@ void BlockRules::schedule_block_tick_of_kind(LoadedGame& game, const IVec3& rela
   game.schedule_block_tick_of_kind(relative, kind);
 }
 
-// Without the block rules a block takes fluid ticks as the fluid its state holds.
+// Only the fluid holders the simulation has a form for take fluid ticks: a saved tick of a waterlogged
+// trapdoor or a water plant, whose cell never carries the ticked water, would otherwise come back forever.
 FluidState BlockRules::block_tick_kind(const LoadedGame& game, BlockStateId state) {
-  return state < game.states.fluids.size() ? game.states.fluids[state] : FluidState{};
+  return game.ticking_fluid(state).value_or(FluidState{});
 }
 
 std::optional<CropInfo> BlockRules::crop_kind_and_age(const BlockState& state) {

@@ -158,11 +158,11 @@ class BlockRules {
   // Scheduled ticks.
   // Stages the change of the block at `relative` (origin-relative) to `state`; none when it cannot be
   // set now.
-  virtual std::optional<BlockChange> plan_block_change(const LoadedGame& game, const IVec3& relative,
-                                                       BlockStateId state, bool with_updates, bool replace_banner);
+  std::optional<BlockChange> plan_block_change(const LoadedGame& game, const IVec3& relative, BlockStateId state,
+                                               bool with_updates, bool replace_banner);
   // Applies a change planned for exactly this position and state, with no other change in between.
-  virtual void commit_block_change(LoadedGame& game, const IVec3& relative, BlockStateId state, bool with_updates,
-                                   BlockChange change);
+  void commit_block_change(LoadedGame& game, const IVec3& relative, BlockStateId state, bool with_updates,
+                           BlockChange change);
   // Rolls the loot of a broken block; the advance is kept unless the roll's staged state is restored.
   virtual Result<BlockLootRoll> roll_block_loot(LoadedGame& game, BlockStateId state,
                                                 const std::optional<ItemStack>& tool, bool player);
@@ -179,12 +179,12 @@ class BlockRules {
   // 1 when a falling block may move into the block at `relative`, 0 when not, 2 when unknown.
   std::uint8_t falling_block_can_enter(const LoadedGame& game, const IVec3& relative);
   // Sets the "powered" property of the button at `relative`; true when the state changed.
-  virtual bool set_powered(LoadedGame& game, const IVec3& relative, std::string_view button, bool powered);
+  bool set_powered(LoadedGame& game, const IVec3& relative, std::string_view button, bool powered);
   // 1 when a neighbour powers the lamp at `relative`, 0 when none does, 2 when one cannot be read.
-  virtual std::uint8_t lamp_has_power(const LoadedGame& game, const IVec3& relative);
+  std::uint8_t lamp_has_power(const LoadedGame& game, const IVec3& relative);
   // Fills `out` with the frosted ice cascade at `relative`, drawing from `random`.
-  virtual Result<void> frosted_ice_tick(LoadedGame& game, std::vector<FrostedIceEntry>& out, const IVec3& relative,
-                                        std::uint8_t age, Lcg48Random& random);
+  Result<void> frosted_ice_tick(LoadedGame& game, std::vector<FrostedIceEntry>& out, const IVec3& relative,
+                                std::uint8_t age, Lcg48Random& random);
   // 1 solid, 0 not solid, 2 unknown to the block tables.
   std::uint8_t support_class(std::string_view id);
   // Of a slab or stairs state: 0 keeps farmland, 1 turns it to dirt (with the maintenance tag), 2 neither.

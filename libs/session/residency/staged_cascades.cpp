@@ -66,6 +66,8 @@ TickOutcome run_frosted_ice(LoadedGame& game, const DueTick& tick) {
   game.randoms.world_random = random;
   block_tick_kinds::mark_chunk(game, at);
   game.phases.ice_cascade = 1;
+  // The cascade carries its own ice ticks and their draws; a commit must not schedule another.
+  game.changes.frosted_ice_batch = 1;
   std::size_t committed = 0;
   bool stopped = false;
   for (std::size_t i = 0; i < cascade.size() && !stopped; ++i) {
@@ -90,6 +92,7 @@ TickOutcome run_frosted_ice(LoadedGame& game, const DueTick& tick) {
     }
   }
   game.phases.ice_cascade = 0;
+  game.changes.frosted_ice_batch = 0;
   if (!stopped) return TickOutcome::Consumed;
   if (committed != 0) {
     game.diagnostics.emplace_back(kIceCascadeChangedText);

@@ -210,22 +210,23 @@ TEST(FluidTicks, TheTickRunsUnderTheWorldsFluidRules) {
   }
 }
 
-// A waterlogged trapdoor holds water the fluid rules cannot move, so its tick stays unfinished; a
-// bubble column whose drag cannot be read waits. Both go back.
-TEST(FluidTicks, UnfinishedTicksAndUnreadableBubbleColumnsGoBack) {
+// A bubble column whose drag cannot be read waits, and its tick goes back under its own key.
+TEST(FluidTicks, UnreadableBubbleColumnsGoBack) {
   WorldFixture fixture(chunks_around_origin(0));
-  fixture.set({1, 5, 1}, block("voxelmoor:oak_trapdoor", {{"waterlogged", "true"}}));
   fixture.set({2, 5, 1}, block("voxelmoor:bubble_column", {{"drag", "sideways"}}));
   LoadedGame game = game_over(fixture);
-  game.schedule_fluid_tick({1, 5, 1}, kGameFluidWaterSource, 1);
   game.schedule_fluid_tick({2, 5, 1}, kGameFluidWaterSource, 1);
   const auto keys = game.scheduled.queues.fluid.queue;
   fluid_phase(game);
   fluid_phase(game);
-  EXPECT_EQ(game.scheduled.queues.fluid.queue, keys);  // back under their own keys
-  EXPECT_EQ(game.scheduled.queues.fluid.payloads.size(), 2u);
-  for (const IVec3& below : {IVec3{1, 4, 1}, IVec3{2, 4, 1}}) EXPECT_EQ(state_at(game, below), block("voxelmoor:air"));
+  EXPECT_EQ(game.scheduled.queues.fluid.queue, keys);
+  EXPECT_EQ(game.scheduled.queues.fluid.payloads.size(), 1u);
+  EXPECT_EQ(state_at(game, {2, 4, 1}), block("voxelmoor:air"));
 }
+
+const BlockState kWaterloggedTrapdoor =
+    block("voxelmoor:oak_trapdoor",
+          {{"facing", "north"}, {"half", "bottom"}, {"open", "false"}, {"powered", "false"}, {"waterlogged", "true"}});
 
 // A game over one chunk of water with saved fluid ticks and both orderings installed at game time;
 // `at_second` stands at the second tick's position.
@@ -276,13 +277,30 @@ TEST(FluidTicks, AnOverflowingOrderingLimitDropsTheOrderingInsteadOfStoppingFlui
 
 TEST(FluidTicks, AKeptTickDropsTheOrdering) {
   WorldFixture fixture(chunks_around_origin(0));
-  // The waterlogged trapdoor's tick stays unfinished.
-  LoadedGame game =
-      game_with_saved_fluid_ticks(fixture, 500, block("voxelmoor:oak_trapdoor", {{"waterlogged", "true"}}));
+  // The bubble column's water-source tick waits for a readable drag.
+  LoadedGame game = game_with_saved_fluid_ticks(fixture, 500, block("voxelmoor:bubble_column", {{"drag", "x"}}));
   fluid_phase(game);
   EXPECT_FALSE(game.scheduled.fluid_ordering);
   EXPECT_EQ(fallen_from(game, 5), (std::vector<IVec3>{{3, 5, 3}}));
   EXPECT_TRUE(game.scheduled.queues.fluid.payloads.contains(FluidTickPayload{{1, 5, 1}, false, true}));
+}
+
+// A saved water tick at a waterlogged trapdoor: the fluid rules have no form for a trapdoor, so its
+// water never moves and the tick is dropped once, instead of coming back every tick.
+TEST(FluidTicks, ASavedTickOfWaterTheRulesDoNotMoveIsDroppedOnce) {
+  WorldFixture fixture(chunks_around_origin(0));
+  LoadedGame game = game_with_saved_fluid_ticks(fixture, 500, kWaterloggedTrapdoor);
+  ASSERT_TRUE(game.scheduled.queues.fluid.payloads.contains(FluidTickPayload{{1, 5, 1}, false, true}));
+  fluid_phase(game);
+  EXPECT_EQ(fallen_from(game, 5), (std::vector<IVec3>{{3, 5, 3}}));
+  EXPECT_FALSE(game.scheduled.queues.fluid.payloads.contains(FluidTickPayload{{1, 5, 1}, false, true}));
+  for (const auto& [key, tick] : game.scheduled.queues.fluid.queue) EXPECT_NE(tick.position, (IVec3{1, 5, 1}));
+  // Dropping is not keeping back: the ordering still mirrors the queue.
+  ASSERT_TRUE(game.scheduled.fluid_ordering);
+  EXPECT_EQ(game.scheduled.fluid_ordering->store.containers.at({0, 0}).size(),
+            game.scheduled.queues.fluid.queue.size());
+  EXPECT_EQ(state_at(game, {1, 5, 1}), kWaterloggedTrapdoor);
+  EXPECT_EQ(state_at(game, {1, 4, 1}), block("voxelmoor:air"));
 }
 
 TEST(FluidTicks, NothingDueLeavesTheOrderingAlone) {

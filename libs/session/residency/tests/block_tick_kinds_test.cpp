@@ -12,16 +12,13 @@ namespace {
 using testing::block;
 using testing::name_at;
 using testing::queue_block_tick;
-using testing::ScriptedBlockRules;
 
 struct KindWorld {
   testing::WorldFixture fixture;
   LoadedGame game;
-  ScriptedBlockRules* rules = nullptr;
 
   explicit KindWorld(const std::function<void(testing::WorldFixture&)>& build, std::int32_t chunks = 2)
       : fixture(testing::small_world(chunks)), game(make(build)) {
-    rules = &testing::install_scripted<ScriptedBlockRules>(game.services.blocks);
     game.driver.in_tick = 1;
   }
   LoadedGame make(const std::function<void(testing::WorldFixture&)>& build) {

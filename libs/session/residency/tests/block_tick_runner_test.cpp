@@ -2,21 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "session/residency/tests/world_tick_support.h"
 
 namespace loam {
 namespace {
 
 using testing::queue_block_tick;
-using testing::ScriptedBlockRules;
 
 struct RunnerWorld {
   testing::WorldFixture fixture{testing::small_world(2)};
   LoadedGame game;
-  ScriptedBlockRules* rules = nullptr;
 
   explicit RunnerWorld(std::function<void(testing::WorldFixture&)> build = {}) : game(make(build)) {
-    rules = &testing::install_scripted<ScriptedBlockRules>(game.services.blocks);
     game.driver.in_tick = 1;  // the runner works on the clock of the tick in progress: 1
   }
   LoadedGame make(const std::function<void(testing::WorldFixture&)>& build) {
@@ -27,21 +26,58 @@ struct RunnerWorld {
 
 BlockTickPayload button_at(std::int32_t x) { return {{x, 5, 0}, 0, "voxelmoor:oak_button"}; }
 
+const BlockState kPressedButton =
+    testing::block("voxelmoor:oak_button", {{"face", "floor"}, {"facing", "north"}, {"powered", "true"}});
+const BlockState kLitLamp = testing::block("voxelmoor:redstone_lamp", {{"lit", "true"}});
+
+// Where the buttons that button ticks released stood, in the order of their release sounds.
+std::vector<IVec3> released_buttons(const LoadedGame& game) {
+  std::vector<IVec3> out;
+  for (std::size_t i = 0; i < game.queues.button_sounds.size(); ++i) {
+    const ButtonSound& sound = game.queues.button_sounds[i];
+    if (i > 0) {
+      EXPECT_GT(sound.sequence, game.queues.button_sounds[i - 1].sequence);
+    }
+    if (sound.pressed == 0) out.push_back(sound.position);
+  }
+  return out;
+}
+
+bool lit(const LoadedGame& game, const IVec3& lamp) {
+  return testing::state_at(game, lamp).properties.at("lit") == "true";
+}
+
+// A lamp that a pressed button alone powers stays lit through its own tick exactly when that tick runs
+// before the button's release, so the lamps tell the order across the two kinds.
 TEST(BlockTickRunner, MergePathRunsByDueThenPriorityThenOrder) {
-  RunnerWorld w([](testing::WorldFixture& f) {
-    for (int x = 0; x < 4; ++x) f.set({x, 5, 2}, testing::block("voxelmoor:redstone_lamp", {{"lit", "true"}}));
+  constexpr IVec3 kPriorityLamp{2, 5, 2}, kOrderLamp{2, 5, 4}, kSharedButton{2, 5, 3};
+  constexpr IVec3 kEarlyButton{10, 5, 10}, kLateButton{12, 5, 10};
+  RunnerWorld w([&](testing::WorldFixture& f) {
+    f.set(kPriorityLamp, kLitLamp).set(kOrderLamp, kLitLamp);
+    for (const IVec3& p : {kSharedButton, kEarlyButton, kLateButton}) f.set(p, kPressedButton);
   });
-  // Priority -1 in the lamp queue runs before priority 0 in the button queue; equal due and priority
-  // fall back to the sub-tick order across kinds.
-  queue_block_tick(w.game, BlockTickKind::Button, button_at(1), 1, 0, 7);
-  queue_block_tick(w.game, BlockTickKind::RedstoneLamp, {{2, 5, 2}, 0, {}}, 1, -1, 9);
-  queue_block_tick(w.game, BlockTickKind::RedstoneLamp, {{3, 5, 2}, 0, {}}, 1, 0, 3);
-  queue_block_tick(w.game, BlockTickKind::Button, button_at(0), 0, 2, 99);
-  queue_block_tick(w.game, BlockTickKind::Button, button_at(9), 2, -3, 0);  // not due yet
+  const auto button = [](const IVec3& p) { return BlockTickPayload{p, 0, "voxelmoor:oak_button"}; };
+  // Priority -1 in the lamp queue runs before priority 0 in the button queue whatever the orders;
+  // equal due and priority fall back to the sub-tick order across kinds; an earlier due beats both.
+  queue_block_tick(w.game, BlockTickKind::Button, button(kSharedButton), 1, 0, 7);
+  queue_block_tick(w.game, BlockTickKind::RedstoneLamp, {kPriorityLamp, 0, {}}, 1, -1, 9);
+  queue_block_tick(w.game, BlockTickKind::RedstoneLamp, {kOrderLamp, 0, {}}, 1, 0, 3);
+  queue_block_tick(w.game, BlockTickKind::Button, button(kEarlyButton), 0, 2, 99);
+  queue_block_tick(w.game, BlockTickKind::Button, button(kLateButton), 2, -3, 0);  // not due yet
   w.game.run_block_ticks();
-  EXPECT_EQ(w.rules->log,
-            (std::vector<std::string>{"voxelmoor:oak_button@0", "lamp@2", "lamp@3", "voxelmoor:oak_button@1"}));
+  EXPECT_EQ(released_buttons(w.game), (std::vector<IVec3>{kEarlyButton, kSharedButton}));
+  EXPECT_TRUE(lit(w.game, kPriorityLamp));
+  EXPECT_TRUE(lit(w.game, kOrderLamp));
+  EXPECT_EQ(testing::state_at(w.game, kLateButton), kPressedButton);
   EXPECT_EQ(w.game.scheduled.queues.button.queue.size(), 1u);
+
+  // A lamp tick after the release finds nothing powering the lamp, which goes out.
+  RunnerWorld late(
+      [&](testing::WorldFixture& f) { f.set(kPriorityLamp, kLitLamp).set(kSharedButton, kPressedButton); });
+  queue_block_tick(late.game, BlockTickKind::Button, button(kSharedButton), 1, 0, 7);
+  queue_block_tick(late.game, BlockTickKind::RedstoneLamp, {kPriorityLamp, 0, {}}, 1, 0, 9);
+  late.game.run_block_ticks();
+  EXPECT_FALSE(lit(late.game, kPriorityLamp));
 }
 
 TEST(BlockTickRunner, MergePathTakesAtMost65536RunnableTicks) {
@@ -55,13 +91,19 @@ TEST(BlockTickRunner, MergePathTakesAtMost65536RunnableTicks) {
   EXPECT_TRUE(w.game.scheduled.queues.air.queue.empty());
 }
 
+// A button tick that runs marks its chunk as holding scheduled ticks, whether or not a button is
+// there to release; the one at x 3 has none, so running it changes no block and moves no epoch.
 TEST(BlockTickRunner, UnrunnableTicksWaitUncountedUntilTheChangeEpochMoves) {
-  RunnerWorld w([](testing::WorldFixture& f) { f.set_status({1, 0}, "voxelmoor:features"); });
+  RunnerWorld w([](testing::WorldFixture& f) {
+    f.set_status({1, 0}, "voxelmoor:features");
+    f.set({20, 5, 0}, kPressedButton);
+  });
   queue_block_tick(w.game, BlockTickKind::Button, button_at(20), 1);
   queue_block_tick(w.game, BlockTickKind::Button, button_at(3), 1);
   w.game.run_block_ticks();
   auto& q = w.game.scheduled.queues.button;
-  EXPECT_EQ(w.rules->log, std::vector<std::string>{"voxelmoor:oak_button@3"});
+  EXPECT_EQ(w.game.ticks.scheduled_tick_chunks, (std::set<ChunkPos>{{0, 0}}));
+  EXPECT_TRUE(released_buttons(w.game).empty());
   EXPECT_TRUE(q.queue.empty());
   ASSERT_EQ(q.put_back.size(), 1u);
   EXPECT_TRUE(q.payloads.contains(NamedTickPayload{"voxelmoor:oak_button", {20, 5, 0}}));
@@ -73,7 +115,7 @@ TEST(BlockTickRunner, UnrunnableTicksWaitUncountedUntilTheChangeEpochMoves) {
   ++w.game.world.change_epoch;
   w.game.run_block_ticks();
   EXPECT_TRUE(q.put_back.empty());
-  EXPECT_EQ(w.rules->log.back(), "voxelmoor:oak_button@20");
+  EXPECT_EQ(released_buttons(w.game), (std::vector<IVec3>{{20, 5, 0}}));
 }
 
 TEST(BlockTickRunner, PutBackFrostedIceIsRetriedWhenOnlyTheSkyLightIdleFlagChanges) {
@@ -81,14 +123,19 @@ TEST(BlockTickRunner, PutBackFrostedIceIsRetriedWhenOnlyTheSkyLightIdleFlagChang
     f.set({1, 5, 1}, testing::block("voxelmoor:frosted_ice", {{"age", "0"}}));
   });
   queue_block_tick(w.game, BlockTickKind::FrostedIce, {{1, 5, 1}, 0, {}}, 1);
-  w.game.run_block_ticks();  // the unavailable ice rules defer it
-  EXPECT_EQ(w.rules->ice_calls, 1u);
-  w.game.run_block_ticks();
-  EXPECT_EQ(w.rules->ice_calls, 1u);
+  // Each run of the tick raises the ice tick flag. The sky decides whether this ice melts, so the
+  // ice rules defer it.
+  const auto ran = [&] {
+    w.game.phases.ice_tick = 0;
+    w.game.run_block_ticks();
+    return w.game.phases.ice_tick == 1;
+  };
+  EXPECT_TRUE(ran());
+  EXPECT_FALSE(ran());
   testing::leave_sky_light_work(w.game);
-  w.game.run_block_ticks();
-  EXPECT_EQ(w.rules->ice_calls, 2u);
+  EXPECT_TRUE(ran());
   EXPECT_EQ(w.game.scheduled.queues.frosted_ice.put_back.size(), 1u);
+  EXPECT_EQ(testing::state_at(w.game, {1, 5, 1}), testing::block("voxelmoor:frosted_ice", {{"age", "0"}}));
 }
 
 TEST(BlockTickRunner, MergeDeferredTicksLetsALaterEntryReplaceAnEqualKey) {
@@ -109,8 +156,12 @@ TickOrdering ordering_of(std::initializer_list<ScheduledTick> ticks) {
   return ordering;
 }
 
+void press_buttons(testing::WorldFixture& f) {
+  for (const std::int32_t x : {1, 2}) f.set(button_at(x).position, kPressedButton);
+}
+
 TEST(BlockTickRunner, MirrorPathRunsInTheOrderingsOrderAndKeepsIt) {
-  RunnerWorld w;
+  RunnerWorld w(press_buttons);
   // The queues alone would run the button with order 1 first; the ordering has the other first.
   queue_block_tick(w.game, BlockTickKind::Button, button_at(1), 1, 0, 5);
   queue_block_tick(w.game, BlockTickKind::Button, button_at(2), 1, 0, 6);
@@ -120,7 +171,7 @@ TEST(BlockTickRunner, MirrorPathRunsInTheOrderingsOrderAndKeepsIt) {
   });
   // Run order of the ordering is due, priority, order: order 5 then 6, as the queues.
   w.game.run_block_ticks();
-  EXPECT_EQ(w.rules->log, (std::vector<std::string>{"voxelmoor:oak_button@1", "voxelmoor:oak_button@2"}));
+  EXPECT_EQ(released_buttons(w.game), (std::vector<IVec3>{{1, 5, 0}, {2, 5, 0}}));
   EXPECT_TRUE(w.game.scheduled.block_ordering.has_value());
   EXPECT_TRUE(w.game.scheduled.queues.button.queue.empty());
   EXPECT_TRUE(w.game.scheduled.queues.button.payloads.empty());
@@ -138,24 +189,28 @@ TEST(BlockTickRunner, MirrorDisagreementsDropTheOrderingAndMergeInTheSameCall) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    RunnerWorld w;
+    RunnerWorld w(press_buttons);
     queue_block_tick(w.game, BlockTickKind::Button, button_at(1), 1, 0, 5);
     w.game.scheduled.block_ordering = ordering_of({c.mirrored});
     w.game.run_block_ticks();
     EXPECT_FALSE(w.game.scheduled.block_ordering.has_value());
-    EXPECT_EQ(w.rules->log, std::vector<std::string>{"voxelmoor:oak_button@1"});
+    EXPECT_EQ(released_buttons(w.game), (std::vector<IVec3>{{1, 5, 0}}));
   }
 }
 
 TEST(BlockTickRunner, WithTheOrderingATickInAChunkThatIsNotFullStaysInBoth) {
-  RunnerWorld w([](testing::WorldFixture& f) { f.set_status({0, 0}, "voxelmoor:features"); });
+  RunnerWorld w([](testing::WorldFixture& f) {
+    press_buttons(f);
+    f.set_status({0, 0}, "voxelmoor:features");
+  });
   queue_block_tick(w.game, BlockTickKind::Button, button_at(1), 1, 0, 5);
   w.game.scheduled.block_ordering = ordering_of({{"voxelmoor:oak_button", 101, 5, 1, 5, 0, 0}});
   w.game.run_block_ticks();
   ASSERT_TRUE(w.game.scheduled.block_ordering.has_value());
   EXPECT_EQ(w.game.scheduled.block_ordering->store.containers.at({0, 0}).size(), 1u);
   EXPECT_EQ(w.game.scheduled.queues.button.queue.size(), 1u);
-  EXPECT_TRUE(w.rules->log.empty());
+  EXPECT_TRUE(released_buttons(w.game).empty());
+  EXPECT_EQ(testing::state_at(w.game, {1, 5, 0}), kPressedButton);
 }
 
 TEST(BlockTickRunner, ACallWithNothingDueChangesOnlyTheRetryMarkers) {

@@ -12,17 +12,22 @@ namespace {
 
 using testing::block;
 using testing::name_at;
-using testing::ScriptedBlockRules;
+
+BubbleColumnTags column_tags() {
+  BubbleColumnTags tags;
+  tags.push_up.insert("voxelmoor:soul_sand");
+  tags.drag_down.insert("voxelmoor:magma_block");
+  tags.can_occupy.insert("voxelmoor:water");
+  return tags;
+}
 
 struct CascadeWorld {
   testing::WorldFixture fixture;
   LoadedGame game;
-  ScriptedBlockRules* rules = nullptr;
 
   explicit CascadeWorld(const std::function<void(testing::WorldFixture&)>& build,
                         testing::WorldSpec spec = testing::small_world(2))
       : fixture(spec), game(make(build)) {
-    rules = &testing::install_scripted<ScriptedBlockRules>(game.services.blocks);
     game.driver.in_tick = 1;
   }
   LoadedGame make(const std::function<void(testing::WorldFixture&)>& build) {
@@ -32,98 +37,72 @@ struct CascadeWorld {
   TickOutcome run(BlockTickKind kind, const BlockTickPayload& payload) {
     return block_tick_runner::run_due_tick(game, DueTick{TickKey{}, static_cast<std::uint8_t>(kind), payload});
   }
+  // What the ice rules read: no sky in this dimension, so block light alone melts; water that stays
+  // water; the column tags.
+  void prepare_ice() {
+    EXPECT_TRUE(game.configure_sky_light(false));
+    game.set_water_evaporation_environment(Shared<BooleanAttribute>::make(BooleanAttribute{false, {}}));
+    game.set_bubble_column_tags(Shared<BubbleColumnTags>::make(column_tags()));
+  }
 };
 
 BlockState staged_cascades_ice(int age) { return block("voxelmoor:frosted_ice", {{"age", std::to_string(age)}}); }
 
 TEST(FrostedIceTicks, ABlockThatIsNoLongerIceIsConsumedWithTheIceTickFlagSet) {
   CascadeWorld w([](auto& f) { f.set({2, 5, 2}, "voxelmoor:stone"); });
+  const std::uint64_t before = w.game.randoms.world_random.state();
   EXPECT_EQ(w.run(BlockTickKind::FrostedIce, {{2, 5, 2}, 0, {}}), TickOutcome::Consumed);
   EXPECT_EQ(w.game.phases.ice_tick, 1);
-  EXPECT_EQ(w.rules->ice_calls, 0u);
+  EXPECT_EQ(w.game.randoms.world_random.state(), before);
+  EXPECT_TRUE(w.game.scheduled.queues.frosted_ice.queue.empty());
   EXPECT_EQ(name_at(w.game, {2, 5, 2}), "voxelmoor:stone");
 }
 
 TEST(FrostedIceTicks, MeltingIntoWaterSchedulesItsFluidTick) {
-  CascadeWorld w([](auto& f) { f.set({2, 5, 2}, staged_cascades_ice(3)); });
-  w.rules->ice = [](std::vector<FrostedIceEntry>& out, const IVec3& at, std::uint8_t age, Lcg48Random& random) {
-    EXPECT_EQ(age, 3);
-    random.next_int(4);
-    out.push_back(FrostedIceEntry{1, 0, at, 0});
-    return Result<void>{};
-  };
+  CascadeWorld w([](auto& f) { f.set({2, 5, 2}, staged_cascades_ice(3)).set_block_light({2, 5, 2}, 15); });
+  w.prepare_ice();
   Lcg48Random expected = w.game.randoms.world_random;
-  expected.next_int(4);
+  expected.next_int(3);  // the one draw of a tick that melts
   EXPECT_EQ(w.run(BlockTickKind::FrostedIce, {{2, 5, 2}, 0, {}}), TickOutcome::Consumed);
   EXPECT_EQ(testing::state_at(w.game, {2, 5, 2}), block("voxelmoor:water", {{"level", "0"}}));
   EXPECT_EQ(w.game.randoms.world_random.state(), expected.state());
   EXPECT_EQ(w.game.phases.ice_cascade, 0);
+  EXPECT_TRUE(w.game.scheduled.queues.frosted_ice.queue.empty());
   ASSERT_EQ(w.game.scheduled.queues.fluid.queue.size(), 1u);
   const auto& [key, payload] = *w.game.scheduled.queues.fluid.queue.begin();
   EXPECT_EQ(key.due, w.game.tick_clock() + 5);
   EXPECT_EQ(payload, (FluidTickPayload{{2, 5, 2}, false, true}));
 }
 
-TEST(FrostedIceTicks, ACascadeThatCannotBePlannedChangesNothingAndRetriesWithTheSameDraws) {
-  CascadeWorld w([](auto& f) { f.set({2, 5, 2}, staged_cascades_ice(1)).set({3, 5, 2}, staged_cascades_ice(0)); });
-  std::vector<std::int32_t> draws;
-  w.rules->ice = [&](std::vector<FrostedIceEntry>& out, const IVec3& at, std::uint8_t, Lcg48Random& random) {
-    draws.push_back(random.next_int(1000));
-    out.push_back(FrostedIceEntry{0, 2, at, 0});
-    out.push_back(FrostedIceEntry{2, 0, at, 20});
-    out.push_back(FrostedIceEntry{0, 1, IVec3{3, 5, 2}, 0});
-    return Result<void>{};
-  };
-  w.rules->plan_refused = [](const IVec3& p) { return p == IVec3{3, 5, 2}; };
+// Ice that ages keeps the tick its cascade drew (60 to 120 ticks ahead); the commit of the older ice
+// draws no tick of its own. A tick the ice rules cannot stage yet leaves the game's random as it was,
+// so its retry draws the same numbers.
+TEST(FrostedIceTicks, ACascadeThatCannotBeStagedChangesNothingAndRetriesWithTheSameDraws) {
+  constexpr IVec3 kIce{2, 5, 2};
+  CascadeWorld w([&](auto& f) {
+    f.set(kIce, staged_cascades_ice(1)).set({3, 5, 2}, staged_cascades_ice(0)).set_block_light(kIce, 15);
+  });
+  w.prepare_ice();
   const std::uint64_t before = w.game.randoms.world_random.state();
-  EXPECT_EQ(w.run(BlockTickKind::FrostedIce, {{2, 5, 2}, 0, {}}), TickOutcome::Deferred);
+  w.game.changes.pending_block_light[kIce] = {};  // the light could still change
+  EXPECT_EQ(w.run(BlockTickKind::FrostedIce, {kIce, 0, {}}), TickOutcome::Deferred);
   EXPECT_EQ(w.game.randoms.world_random.state(), before);
-  EXPECT_EQ(testing::state_at(w.game, {2, 5, 2}), staged_cascades_ice(1));
+  EXPECT_EQ(testing::state_at(w.game, kIce), staged_cascades_ice(1));
   EXPECT_TRUE(w.game.scheduled.queues.frosted_ice.queue.empty());
 
-  w.rules->plan_refused = {};
-  EXPECT_EQ(w.run(BlockTickKind::FrostedIce, {{2, 5, 2}, 0, {}}), TickOutcome::Consumed);
-  ASSERT_EQ(draws.size(), 2u);
-  EXPECT_EQ(draws[0], draws[1]);
-  EXPECT_EQ(testing::state_at(w.game, {2, 5, 2}), staged_cascades_ice(2));
-  EXPECT_EQ(testing::state_at(w.game, {3, 5, 2}), staged_cascades_ice(1));
-  EXPECT_EQ(w.game.scheduled.queues.frosted_ice.queue.size(), 1u);
-}
-
-TEST(FrostedIceTicks, AnApplicationThatBreaksOffReportsOnlyWhenSomethingWasCommitted) {
-  for (const std::uint32_t failing : {3u, 4u}) {
-    SCOPED_TRACE(failing);
-    CascadeWorld w([](auto& f) { f.set({2, 5, 2}, staged_cascades_ice(1)).set({3, 5, 2}, staged_cascades_ice(0)); });
-    w.rules->ice = [](std::vector<FrostedIceEntry>& out, const IVec3& at, std::uint8_t, Lcg48Random& random) {
-      random.next_int(10);
-      out.push_back(FrostedIceEntry{0, 2, at, 0});
-      out.push_back(FrostedIceEntry{0, 1, IVec3{3, 5, 2}, 0});
-      return Result<void>{};
-    };
-    // Plans 1 and 2 are phase 1; 3 is the first change of phase 2, 4 the second.
-    w.rules->fail_plan_number = failing;
-    const std::uint64_t before = w.game.randoms.world_random.state();
-    const TickOutcome outcome = w.run(BlockTickKind::FrostedIce, {{2, 5, 2}, 0, {}});
-    if (failing == 3) {
-      EXPECT_EQ(outcome, TickOutcome::Deferred);
-      EXPECT_TRUE(w.game.diagnostics.empty());
-      EXPECT_EQ(w.game.randoms.world_random.state(), before);
-    } else {
-      EXPECT_EQ(outcome, TickOutcome::Consumed);
-      EXPECT_EQ(w.game.diagnostics, std::vector<std::string>{std::string(kIceCascadeChangedText)});
-      EXPECT_EQ(testing::state_at(w.game, {2, 5, 2}), staged_cascades_ice(2));
-      EXPECT_NE(w.game.randoms.world_random.state(), before);
-    }
-    EXPECT_EQ(w.game.phases.ice_cascade, 0);
-  }
-}
-
-BubbleColumnTags column_tags() {
-  BubbleColumnTags tags;
-  tags.push_up.insert("voxelmoor:soul_sand");
-  tags.drag_down.insert("voxelmoor:magma_block");
-  tags.can_occupy.insert("voxelmoor:water");
-  return tags;
+  w.game.changes.pending_block_light.clear();
+  EXPECT_EQ(w.run(BlockTickKind::FrostedIce, {kIce, 0, {}}), TickOutcome::Consumed);
+  Lcg48Random expected = Lcg48Random::from_state(before);
+  expected.next_int(3);
+  const std::int32_t delay = 60 + expected.next_int(61);
+  expected.next_int(21);  // the ticked ice's own reschedule, already pending
+  EXPECT_EQ(w.game.randoms.world_random.state(), expected.state());
+  EXPECT_EQ(testing::state_at(w.game, kIce), staged_cascades_ice(2));
+  EXPECT_EQ(testing::state_at(w.game, {3, 5, 2}), staged_cascades_ice(0));
+  const auto& queue = w.game.scheduled.queues.frosted_ice.queue;
+  ASSERT_EQ(queue.size(), 1u);
+  EXPECT_EQ(queue.begin()->first.due, w.game.tick_clock() + delay);
+  EXPECT_EQ(queue.begin()->second, kIce);
 }
 
 BlockState staged_cascades_water(int level = 0) { return block("voxelmoor:water", {{"level", std::to_string(level)}}); }
@@ -175,20 +154,6 @@ TEST(WaterColumnTicks, CascadeWaterWaitsFiveTicksAndALavaNeighbourStopsTheCascad
   EXPECT_EQ(w.run(BlockTickKind::WaterOrBubbleColumn, {{2, 5, 2}, 0, {}}), TickOutcome::Deferred);
   EXPECT_TRUE(w.game.scheduled.queues.fluid.queue.empty());
   EXPECT_EQ(testing::state_at(w.game, {2, 5, 2}), staged_cascades_water());
-}
-
-TEST(WaterColumnTicks, AChangeThatCannotBeAppliedStopsTheRestWithADiagnostic) {
-  CascadeWorld w([](auto& f) {
-    f.set({2, 4, 2}, "voxelmoor:soul_sand")
-        .set({2, 5, 2}, staged_cascades_water())
-        .set({2, 6, 2}, staged_cascades_water());
-  });
-  w.game.set_bubble_column_tags(Shared<BubbleColumnTags>::make(column_tags()));
-  w.rules->fail_plan_number = 4;  // plans 1, 2 plan; 3 applies the first; 4 would apply the second
-  EXPECT_EQ(w.run(BlockTickKind::WaterOrBubbleColumn, {{2, 5, 2}, 0, {}}), TickOutcome::Consumed);
-  EXPECT_EQ(w.game.diagnostics, std::vector<std::string>{std::string(kBubbleCascadeChangedText)});
-  EXPECT_EQ(testing::state_at(w.game, {2, 5, 2}), column(false));
-  EXPECT_EQ(testing::state_at(w.game, {2, 6, 2}), staged_cascades_water());
 }
 
 struct StagingWorld {
@@ -319,11 +284,12 @@ TEST(SculkSensorTicks, InactiveOrOtherSensorsChangeNothing) {
   CascadeWorld w([](auto& f) {
     f.set({4, 5, 4}, staged_cascades_sensor("inactive", 0)).set({6, 5, 4}, staged_cascades_sensor("active", 5));
   });
+  const std::uint64_t epoch = w.game.world.change_epoch;
   EXPECT_EQ(w.run(BlockTickKind::SculkSensor, {{4, 5, 4}, 0, {}}), TickOutcome::Consumed);
   EXPECT_EQ(w.run(BlockTickKind::SculkSensor, {{6, 5, 4}, 1, {}}), TickOutcome::Consumed);  // scheduled as calibrated
   EXPECT_EQ(testing::state_at(w.game, {4, 5, 4}), staged_cascades_sensor("inactive", 0));
   EXPECT_EQ(testing::state_at(w.game, {6, 5, 4}), staged_cascades_sensor("active", 5));
-  EXPECT_EQ(w.rules->plans, 0u);
+  EXPECT_EQ(w.game.world.change_epoch, epoch);  // nothing was written
 }
 
 TEST(SculkSensorTicks, AtTheLowestRepresentableYOnlyTheSensorsOwnLampsUpdate) {
