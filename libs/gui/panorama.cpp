@@ -267,29 +267,115 @@ void draw_row_pixels(const PanoramaView& view, float dy, float zf, std::uint32_t
   return static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_packus_epi16(words, words)));
 }
 
-// The rays of one row, two pixels at a time where both samples lie on their faces.
-[[gnu::target("avx2")]] void draw_row_pairs(const PanoramaView& view, float dy, float zf, std::uint32_t* row) {
-  std::int32_t x = 0;
-  for (; x + 2 <= view.width; x += 2) {
-    const RaySample first = ray_sample(view, dy, zf, static_cast<std::size_t>(x));
-    const RaySample second = ray_sample(view, dy, zf, static_cast<std::size_t>(x) + 1);
-    const GuiImage& first_face = view.faces[first.face];
-    const GuiImage& second_face = view.faces[second.face];
-    const auto d0 = static_cast<float>(first_face.width);
-    const auto d1 = static_cast<float>(second_face.width);
-    const std::optional<FaceTexels> a = face_texels(first_face, first.u * d0 - 0.5f, first.v * d0 - 0.5f);
-    const std::optional<FaceTexels> b = face_texels(second_face, second.u * d1 - 0.5f, second.v * d1 - 0.5f);
-    if (a && b) {
-      const std::uint64_t both = mix_face_pair(*a, *b);
-      row[x] = stored_pixel(static_cast<std::uint32_t>(both));
-      row[x + 1] = stored_pixel(static_cast<std::uint32_t>(both >> 32));
-      continue;
+// Eight rays of a row at once: each lane takes the face `face_of` picks with its comparisons in its
+// order, divides the same numerator by the same axis and scales the quotient as `sample_rgba` does,
+// so every lane holds the scalar value. Every face has the first face's size.
+struct WideRays {
+  alignas(32) std::array<std::int32_t, 8> face;
+  alignas(32) std::array<float, 8> u;  // 0..1
+  alignas(32) std::array<float, 8> v;
+  alignas(32) std::array<std::int32_t, 8> on_face;  // all ones where the four texels lie on the face
+  alignas(32) std::array<std::int32_t, 8> x0;
+  alignas(32) std::array<std::int32_t, 8> y0;
+  alignas(32) std::array<float, 8> fx;
+  alignas(32) std::array<float, 8> fy;
+};
+
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256 wide_negated(__m256 value, __m256 sign) {
+  return _mm256_xor_ps(value, sign);
+}
+
+// `when_x` in the lanes of `x_mask`, else `when_y` in those of `y_mask`, else `otherwise`.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256 wide_pick(__m256 when_x, __m256 when_y, __m256 otherwise,
+                                                                    __m256 x_mask, __m256 y_mask) {
+  return _mm256_blendv_ps(_mm256_blendv_ps(otherwise, when_y, y_mask), when_x, x_mask);
+}
+
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i wide_face(__m256 mask, int yes, int no) {
+  return _mm256_blendv_epi8(_mm256_set1_epi32(no), _mm256_set1_epi32(yes), _mm256_castps_si256(mask));
+}
+
+[[gnu::target("avx2"), gnu::always_inline]] inline void cast_wide_rays(const PanoramaView& view, float dy, float zf,
+                                                                       std::size_t column, WideRays& out) {
+  const __m256 sign = _mm256_set1_ps(-0.0f);
+  const __m256 y = _mm256_set1_ps(dy);
+  const __m256 ay = _mm256_set1_ps(std::abs(dy));
+  const __m256 x = _mm256_add_ps(_mm256_loadu_ps(view.px_cos.data() + column), _mm256_set1_ps(zf * view.sin_yaw));
+  const __m256 z = _mm256_sub_ps(_mm256_set1_ps(zf * view.cos_yaw), _mm256_loadu_ps(view.px_sin.data() + column));
+  const __m256 ax = _mm256_andnot_ps(sign, x);
+  const __m256 az = _mm256_andnot_ps(sign, z);
+  const __m256 zero = _mm256_setzero_ps();
+  const __m256 x_face = _mm256_and_ps(_mm256_cmp_ps(ax, ay, _CMP_GE_OQ), _mm256_cmp_ps(ax, az, _CMP_GE_OQ));
+  const __m256 y_face = _mm256_andnot_ps(x_face, _mm256_cmp_ps(ay, az, _CMP_GE_OQ));
+  const __m256 x_positive = _mm256_cmp_ps(x, zero, _CMP_GT_OQ);
+  const __m256 y_positive = _mm256_cmp_ps(y, zero, _CMP_GT_OQ);
+  const __m256 z_positive = _mm256_cmp_ps(z, zero, _CMP_GT_OQ);
+  // x faces: 1 (-z, -y) or 3 (z, -y) over |x|; y faces: 4 (x, z) or 5 (x, -z) over |y|; z faces:
+  // 0 (x, -y) or 2 (-x, -y) over |z|.
+  const __m256 axis = wide_pick(ax, ay, az, x_face, y_face);
+  const __m256 u_numerator = wide_pick(_mm256_blendv_ps(z, wide_negated(z, sign), x_positive), x,
+                                       _mm256_blendv_ps(wide_negated(x, sign), x, z_positive), x_face, y_face);
+  const __m256 v_numerator = wide_pick(wide_negated(y, sign), _mm256_blendv_ps(wide_negated(z, sign), z, y_positive),
+                                       wide_negated(y, sign), x_face, y_face);
+  const __m256i face = _mm256_blendv_epi8(
+      _mm256_blendv_epi8(wide_face(z_positive, 0, 2), wide_face(y_positive, 4, 5), _mm256_castps_si256(y_face)),
+      wide_face(x_positive, 1, 3), _mm256_castps_si256(x_face));
+  const __m256 one = _mm256_set1_ps(1.0f);
+  const __m256 half = _mm256_set1_ps(0.5f);
+  const __m256 u = _mm256_mul_ps(_mm256_add_ps(_mm256_div_ps(u_numerator, axis), one), half);
+  const __m256 v = _mm256_mul_ps(_mm256_add_ps(_mm256_div_ps(v_numerator, axis), one), half);
+  const auto size = static_cast<std::int32_t>(view.faces[0].width);
+  const __m256 d = _mm256_set1_ps(static_cast<float>(size));
+  const __m256 last = _mm256_set1_ps(static_cast<float>(size - 1));
+  const __m256 sx = _mm256_sub_ps(_mm256_mul_ps(u, d), half);
+  const __m256 sy = _mm256_sub_ps(_mm256_mul_ps(v, d), half);
+  const __m256 on_face =
+      _mm256_and_ps(_mm256_and_ps(_mm256_cmp_ps(sx, zero, _CMP_GE_OQ), _mm256_cmp_ps(sx, last, _CMP_LT_OQ)),
+                    _mm256_and_ps(_mm256_cmp_ps(sy, zero, _CMP_GE_OQ), _mm256_cmp_ps(sy, last, _CMP_LT_OQ)));
+  // Off the face the truncations are never read, and may be anything.
+  const __m256i x0 = _mm256_cvttps_epi32(_mm256_and_ps(sx, on_face));
+  const __m256i y0 = _mm256_cvttps_epi32(_mm256_and_ps(sy, on_face));
+  _mm256_store_si256(reinterpret_cast<__m256i*>(out.face.data()), face);
+  _mm256_store_ps(out.u.data(), u);
+  _mm256_store_ps(out.v.data(), v);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(out.on_face.data()), _mm256_castps_si256(on_face));
+  _mm256_store_si256(reinterpret_cast<__m256i*>(out.x0.data()), x0);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(out.y0.data()), y0);
+  _mm256_store_ps(out.fx.data(), _mm256_sub_ps(sx, _mm256_cvtepi32_ps(x0)));
+  _mm256_store_ps(out.fy.data(), _mm256_sub_ps(sy, _mm256_cvtepi32_ps(y0)));
+}
+
+// The rays of one row, eight at a time, their samples mixed two at a time where both lie on their
+// faces.
+[[gnu::target("avx2")]] void draw_row_wide(const PanoramaView& view, float dy, float zf, std::uint32_t* row) {
+  const std::size_t stride = std::size_t{view.faces[0].width} * 4;
+  const auto texels = [&](const WideRays& rays, std::size_t k) {
+    const GuiImage& image = view.faces[static_cast<std::size_t>(rays.face[k])];
+    return FaceTexels{
+        image.pixels.data() + static_cast<std::size_t>(rays.y0[k]) * stride + static_cast<std::size_t>(rays.x0[k]) * 4,
+        stride, rays.fx[k], rays.fy[k]};
+  };
+  const auto one = [&](const WideRays& rays, std::size_t k) {
+    return stored_pixel(sample_rgba(view.faces, static_cast<std::uint32_t>(rays.face[k]), rays.u[k], rays.v[k]));
+  };
+  WideRays rays;
+  std::size_t x = 0;
+  const auto width = static_cast<std::size_t>(view.width);
+  for (; x + 8 <= width; x += 8) {
+    cast_wide_rays(view, dy, zf, x, rays);
+    for (std::size_t k = 0; k < 8; k += 2) {
+      if (rays.on_face[k] != 0 && rays.on_face[k + 1] != 0) {
+        const std::uint64_t both = mix_face_pair(texels(rays, k), texels(rays, k + 1));
+        row[x + k] = stored_pixel(static_cast<std::uint32_t>(both));
+        row[x + k + 1] = stored_pixel(static_cast<std::uint32_t>(both >> 32));
+      } else {
+        row[x + k] = one(rays, k);
+        row[x + k + 1] = one(rays, k + 1);
+      }
     }
-    row[x] = stored_pixel(sample_rgba(view.faces, first.face, first.u, first.v));
-    row[x + 1] = stored_pixel(sample_rgba(view.faces, second.face, second.u, second.v));
   }
-  for (; x < view.width; ++x) {
-    const RaySample ray = ray_sample(view, dy, zf, static_cast<std::size_t>(x));
+  for (; x < width; ++x) {
+    const RaySample ray = ray_sample(view, dy, zf, x);
     row[x] = stored_pixel(sample_rgba(view.faces, ray.face, ray.u, ray.v));
   }
 }
@@ -339,7 +425,7 @@ void draw_row(const PanoramaView& view, std::int32_t y, std::uint32_t* row) {
   const float zf = py * kSinPitch + kCosPitch;
 #if defined(LOAM_PANORAMA_AVX2)
   if (pairs_supported()) {
-    draw_row_pairs(view, dy, zf, row);
+    draw_row_wide(view, dy, zf, row);
     return;
   }
 #endif
