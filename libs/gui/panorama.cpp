@@ -424,7 +424,7 @@ void draw_row(const PanoramaView& view, std::int32_t y, std::uint32_t* row) {
   const float dy = py * kCosPitch - kSinPitch;
   const float zf = py * kSinPitch + kCosPitch;
 #if defined(LOAM_PANORAMA_AVX2)
-  if (pairs_supported()) {
+  if (view.wide && pairs_supported()) {
     draw_row_wide(view, dy, zf, row);
     return;
   }
