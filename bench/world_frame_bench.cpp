@@ -5,7 +5,8 @@
 // tick of game time, the player standing still. The counters give the wall and the process CPU time a
 // frame takes; the same frames with no chunk resident are the floor the world's share is read against.
 // The last run draws the same world at 1280x720 on the software Vulkan driver through an off-screen
-// surface, for the frame rate a player without a GPU gets.
+// surface, for the frame rate a player without a GPU gets. The chunks and vertices the terrain's draws
+// hold after culling to the view tell how much of the world a frame hands the GPU.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -33,11 +34,22 @@ constexpr int kSettledFrames = 20;
 
 struct FrameCost {
   int frames_to_settle = 0;
-  double wall_ms = 0;   // per timed frame
-  double cpu_ms = 0;    // per timed frame, every thread of the process
-  double presents = 0;  // per timed frame
-  double draws = 0;     // per timed frame
+  double wall_ms = 0;               // per timed frame
+  double cpu_ms = 0;                // per timed frame, every thread of the process
+  double presents = 0;              // per timed frame
+  double draws = 0;                 // per timed frame
+  double chunks_drawn = 0;          // per timed frame, of the chunks with opaque vertices
+  double opaque_vertices = 0;       // per timed frame
+  double translucent_vertices = 0;  // per timed frame
 };
+
+// What the terrain's draws of this frame hold.
+void count_terrain(const FrameUpdateState& frame, FrameCost& cost) {
+  const terrain_cache::TerrainGpuCache& cache = frame.terrain;
+  cost.chunks_drawn += static_cast<double>(cache.drawn.size());
+  for (const ChunkPos pos : cache.drawn) cost.opaque_vertices += cache.entries.at(pos).vertex_count;
+  cost.translucent_vertices += cache.translucent_vertex_count;
+}
 
 bool caught_up(const WorldViewer& viewer) {
   const FrameUpdateState& frame = viewer.render.frame;
@@ -88,12 +100,16 @@ std::optional<FrameCost> play_frames(const testing::TempDir& dir, std::int32_t c
       }
       return;
     }
+    count_terrain(played.render.frame, cost);
     if (++measured < timed) return;
     const std::chrono::duration<double, std::milli> wall = std::chrono::steady_clock::now() - wall_start;
     cost.wall_ms = wall.count() / timed;
     cost.cpu_ms = 1000.0 * static_cast<double>(std::clock() - cpu_start) / CLOCKS_PER_SEC / timed;
     cost.presents /= timed;
     cost.draws /= timed;
+    cost.chunks_drawn /= timed;
+    cost.opaque_vertices /= timed;
+    cost.translucent_vertices /= timed;
     loop.exit();
   };
   viewer.run(std::move(session));
@@ -122,6 +138,9 @@ void BM_SavedWorldFrameCpu(benchmark::State& state) {
   state.counters["cpu_ms_per_frame"] = cost->cpu_ms;
   state.counters["presents_per_frame"] = cost->presents;
   state.counters["fps"] = cost->wall_ms > 0 ? 1000.0 / cost->wall_ms : 0.0;
+  state.counters["chunks_drawn"] = cost->chunks_drawn;
+  state.counters["opaque_vertices"] = cost->opaque_vertices;
+  state.counters["translucent_vertices"] = cost->translucent_vertices;
   if (lavapipe) return;
   state.counters["draws_per_frame"] = cost->draws;
 }

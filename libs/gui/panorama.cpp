@@ -14,6 +14,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#define LOAM_PANORAMA_AVX2 1
+#endif
 
 namespace loam::panorama {
 namespace {
@@ -161,23 +165,35 @@ std::uint32_t mix_rgba(const TexelColour& t00, const TexelColour& t10, const Tex
 #endif
 }
 
-// Bilinear sample of a face at (u, v) in 0..1: bytes R, G, B, A as one little-endian word.
+// Where a bilinear sample of a face at (u, v) in 0..1 reads when all four texels lie on the face:
+// the first texel and the weights; none when the sample reaches over an edge.
+struct FaceTexels {
+  const std::uint8_t* p00;
+  std::size_t stride;
+  float fx;
+  float fy;
+};
+
+[[gnu::always_inline]] inline std::optional<FaceTexels> face_texels(const GuiImage& image, float x, float y) {
+  const auto d = static_cast<std::int32_t>(image.width);
+  // floor(x) lies in 0..d-2 exactly when 0 <= x < d-1, and there truncation is the floor.
+  const auto last = static_cast<float>(d - 1);
+  if (!(x >= 0.0f && x < last && y >= 0.0f && y < last)) return std::nullopt;
+  const auto x0 = static_cast<std::int32_t>(x);
+  const auto y0 = static_cast<std::int32_t>(y);
+  const std::size_t stride = std::size_t{image.width} * 4;
+  return FaceTexels{image.pixels.data() + static_cast<std::size_t>(y0) * stride + static_cast<std::size_t>(x0) * 4,
+                    stride, x - static_cast<float>(x0), y - static_cast<float>(y0)};
+}
+
 [[gnu::always_inline]] inline std::uint32_t sample_rgba(std::span<const GuiImage> faces, std::uint32_t face, float u,
                                                         float v) {
   const GuiImage& image = faces[face];
-  const auto d = static_cast<std::int32_t>(image.width);
-  const float x = u * static_cast<float>(d) - 0.5f;
-  const float y = v * static_cast<float>(d) - 0.5f;
-  // floor(x) lies in 0..d-2 exactly when 0 <= x < d-1, and there truncation is the floor.
-  const auto last = static_cast<float>(d - 1);
-  if (x >= 0.0f && x < last && y >= 0.0f && y < last) {
-    const auto x0 = static_cast<std::int32_t>(x);
-    const auto y0 = static_cast<std::int32_t>(y);
-    const std::size_t stride = std::size_t{image.width} * 4;
-    const std::uint8_t* p00 =
-        image.pixels.data() + static_cast<std::size_t>(y0) * stride + static_cast<std::size_t>(x0) * 4;
-    return mix_face_rgba(p00, p00 + stride, x - static_cast<float>(x0), y - static_cast<float>(y0));
-  }
+  const auto d = static_cast<float>(image.width);
+  const float x = u * d - 0.5f;
+  const float y = v * d - 0.5f;
+  if (const std::optional<FaceTexels> texels = face_texels(image, x, y))
+    return mix_face_rgba(texels->p00, texels->p00 + texels->stride, texels->fx, texels->fy);
   const std::int32_t x0 = saturating_floor(x);
   const std::int32_t y0 = saturating_floor(y);
   const auto x1 = static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t{x0} + 1, INT32_MAX));
@@ -185,6 +201,190 @@ std::uint32_t mix_rgba(const TexelColour& t00, const TexelColour& t10, const Tex
   return mix_rgba(cube_texel(faces, face, x0, y0), cube_texel(faces, face, x1, y0), cube_texel(faces, face, x0, y1),
                   cube_texel(faces, face, x1, y1), x - static_cast<float>(x0), y - static_cast<float>(y0));
 }
+
+// A ray's face and its sample coordinates on that face, in texels.
+struct RaySample {
+  std::uint32_t face;
+  float u;  // 0..1
+  float v;
+};
+
+[[gnu::always_inline]] inline RaySample ray_sample(const PanoramaView& view, float dy, float zf, std::size_t column) {
+  const float dx = view.px_cos[column] + zf * view.sin_yaw;
+  const float dz = zf * view.cos_yaw - view.px_sin[column];
+  const FacePoint point = face_of(dx, dy, dz);
+  return {point.face, (point.u + 1.0f) * 0.5f, (point.v + 1.0f) * 0.5f};
+}
+
+// Red and blue change places; the sampled alpha is dropped.
+constexpr std::uint32_t stored_pixel(std::uint32_t rgba) {
+  return 0xFF000000u | (rgba & 0xFFu) << 16 | (rgba & 0xFF00u) | (rgba >> 16 & 0xFFu);
+}
+
+// The rays of one row, a pixel at a time.
+void draw_row_pixels(const PanoramaView& view, float dy, float zf, std::uint32_t* row) {
+  for (std::int32_t x = 0; x < view.width; ++x) {
+    const RaySample ray = ray_sample(view, dy, zf, static_cast<std::size_t>(x));
+    row[x] = stored_pixel(sample_rgba(view.faces, ray.face, ray.u, ray.v));
+  }
+}
+
+#if defined(LOAM_PANORAMA_AVX2)
+// Texels x0 and x0 + 1 of a row of two samples, as [t0 of a, t0 of b] and [t1 of a, t1 of b] in
+// floats.
+[[gnu::target("avx2"), gnu::always_inline]] inline void row_pair(const std::uint8_t* pa, const std::uint8_t* pb,
+                                                                 __m256& first, __m256& second) {
+  const __m128i both = _mm_unpacklo_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(pa)),
+                                          _mm_loadl_epi64(reinterpret_cast<const __m128i*>(pb)));
+  first = _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(both));
+  second = _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(_mm_srli_si128(both, 8)));
+}
+
+// Two neighbouring pixels whose samples lie on their faces mixed at once: the eight lanes hold
+// the four channels of both, and every lane does the operations of `mix_face_rgba` in its order
+// (no fused multiply-add is enabled here), so the bytes are the same. Bytes R, G, B, A of the
+// first, then of the second.
+[[gnu::target("avx2"), gnu::always_inline]] inline std::uint64_t mix_face_pair(const FaceTexels& a,
+                                                                               const FaceTexels& b) {
+  __m256 t00, t10, t01, t11;
+  row_pair(a.p00, b.p00, t00, t10);
+  row_pair(a.p00 + a.stride, b.p00 + b.stride, t01, t11);
+  const float gxa = 1.0f - a.fx, gxb = 1.0f - b.fx, gya = 1.0f - a.fy, gyb = 1.0f - b.fy;
+  const __m256 gx = _mm256_setr_ps(gxa, gxa, gxa, gxa, gxb, gxb, gxb, gxb);
+  const __m256 gy = _mm256_setr_ps(gya, gya, gya, gya, gyb, gyb, gyb, gyb);
+  const __m256 vx = _mm256_setr_ps(a.fx, a.fx, a.fx, a.fx, b.fx, b.fx, b.fx, b.fx);
+  const __m256 vy = _mm256_setr_ps(a.fy, a.fy, a.fy, a.fy, b.fy, b.fy, b.fy, b.fy);
+  const __m256 top = _mm256_add_ps(_mm256_mul_ps(gx, t00), _mm256_mul_ps(vx, t10));
+  const __m256 bottom = _mm256_add_ps(_mm256_mul_ps(gx, t01), _mm256_mul_ps(vx, t11));
+  const __m256 value = _mm256_add_ps(_mm256_mul_ps(gy, top), _mm256_mul_ps(vy, bottom));
+  // to_byte lane by lane, as in `mix_face_rgba`.
+  const __m256 clamped = _mm256_min_ps(_mm256_max_ps(value, _mm256_setzero_ps()), _mm256_set1_ps(255.0f));
+  const __m256i whole = _mm256_cvttps_epi32(clamped);
+  const __m256 half_up =
+      _mm256_cmp_ps(_mm256_sub_ps(clamped, _mm256_cvtepi32_ps(whole)), _mm256_set1_ps(0.5f), _CMP_GE_OQ);
+  const __m256i rounded = _mm256_sub_epi32(whole, _mm256_castps_si256(half_up));
+  const __m128i words = _mm_packs_epi32(_mm256_castsi256_si128(rounded), _mm256_extracti128_si256(rounded, 1));
+  return static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_packus_epi16(words, words)));
+}
+
+// Eight rays of a row at once: each lane takes the face `face_of` picks with its comparisons in its
+// order, divides the same numerator by the same axis and scales the quotient as `sample_rgba` does,
+// so every lane holds the scalar value. Every face has the first face's size.
+struct WideRays {
+  alignas(32) std::array<std::int32_t, 8> face;
+  alignas(32) std::array<float, 8> u;  // 0..1
+  alignas(32) std::array<float, 8> v;
+  alignas(32) std::array<std::int32_t, 8> on_face;  // all ones where the four texels lie on the face
+  alignas(32) std::array<std::int32_t, 8> x0;
+  alignas(32) std::array<std::int32_t, 8> y0;
+  alignas(32) std::array<float, 8> fx;
+  alignas(32) std::array<float, 8> fy;
+};
+
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256 wide_negated(__m256 value, __m256 sign) {
+  return _mm256_xor_ps(value, sign);
+}
+
+// `when_x` in the lanes of `x_mask`, else `when_y` in those of `y_mask`, else `otherwise`.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256 wide_pick(__m256 when_x, __m256 when_y, __m256 otherwise,
+                                                                    __m256 x_mask, __m256 y_mask) {
+  return _mm256_blendv_ps(_mm256_blendv_ps(otherwise, when_y, y_mask), when_x, x_mask);
+}
+
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i wide_face(__m256 mask, int yes, int no) {
+  return _mm256_blendv_epi8(_mm256_set1_epi32(no), _mm256_set1_epi32(yes), _mm256_castps_si256(mask));
+}
+
+[[gnu::target("avx2"), gnu::always_inline]] inline void cast_wide_rays(const PanoramaView& view, float dy, float zf,
+                                                                       std::size_t column, WideRays& out) {
+  const __m256 sign = _mm256_set1_ps(-0.0f);
+  const __m256 y = _mm256_set1_ps(dy);
+  const __m256 ay = _mm256_set1_ps(std::abs(dy));
+  const __m256 x = _mm256_add_ps(_mm256_loadu_ps(view.px_cos.data() + column), _mm256_set1_ps(zf * view.sin_yaw));
+  const __m256 z = _mm256_sub_ps(_mm256_set1_ps(zf * view.cos_yaw), _mm256_loadu_ps(view.px_sin.data() + column));
+  const __m256 ax = _mm256_andnot_ps(sign, x);
+  const __m256 az = _mm256_andnot_ps(sign, z);
+  const __m256 zero = _mm256_setzero_ps();
+  const __m256 x_face = _mm256_and_ps(_mm256_cmp_ps(ax, ay, _CMP_GE_OQ), _mm256_cmp_ps(ax, az, _CMP_GE_OQ));
+  const __m256 y_face = _mm256_andnot_ps(x_face, _mm256_cmp_ps(ay, az, _CMP_GE_OQ));
+  const __m256 x_positive = _mm256_cmp_ps(x, zero, _CMP_GT_OQ);
+  const __m256 y_positive = _mm256_cmp_ps(y, zero, _CMP_GT_OQ);
+  const __m256 z_positive = _mm256_cmp_ps(z, zero, _CMP_GT_OQ);
+  // x faces: 1 (-z, -y) or 3 (z, -y) over |x|; y faces: 4 (x, z) or 5 (x, -z) over |y|; z faces:
+  // 0 (x, -y) or 2 (-x, -y) over |z|.
+  const __m256 axis = wide_pick(ax, ay, az, x_face, y_face);
+  const __m256 u_numerator = wide_pick(_mm256_blendv_ps(z, wide_negated(z, sign), x_positive), x,
+                                       _mm256_blendv_ps(wide_negated(x, sign), x, z_positive), x_face, y_face);
+  const __m256 v_numerator = wide_pick(wide_negated(y, sign), _mm256_blendv_ps(wide_negated(z, sign), z, y_positive),
+                                       wide_negated(y, sign), x_face, y_face);
+  const __m256i face = _mm256_blendv_epi8(
+      _mm256_blendv_epi8(wide_face(z_positive, 0, 2), wide_face(y_positive, 4, 5), _mm256_castps_si256(y_face)),
+      wide_face(x_positive, 1, 3), _mm256_castps_si256(x_face));
+  const __m256 one = _mm256_set1_ps(1.0f);
+  const __m256 half = _mm256_set1_ps(0.5f);
+  const __m256 u = _mm256_mul_ps(_mm256_add_ps(_mm256_div_ps(u_numerator, axis), one), half);
+  const __m256 v = _mm256_mul_ps(_mm256_add_ps(_mm256_div_ps(v_numerator, axis), one), half);
+  const auto size = static_cast<std::int32_t>(view.faces[0].width);
+  const __m256 d = _mm256_set1_ps(static_cast<float>(size));
+  const __m256 last = _mm256_set1_ps(static_cast<float>(size - 1));
+  const __m256 sx = _mm256_sub_ps(_mm256_mul_ps(u, d), half);
+  const __m256 sy = _mm256_sub_ps(_mm256_mul_ps(v, d), half);
+  const __m256 on_face =
+      _mm256_and_ps(_mm256_and_ps(_mm256_cmp_ps(sx, zero, _CMP_GE_OQ), _mm256_cmp_ps(sx, last, _CMP_LT_OQ)),
+                    _mm256_and_ps(_mm256_cmp_ps(sy, zero, _CMP_GE_OQ), _mm256_cmp_ps(sy, last, _CMP_LT_OQ)));
+  // Off the face the truncations are never read, and may be anything.
+  const __m256i x0 = _mm256_cvttps_epi32(_mm256_and_ps(sx, on_face));
+  const __m256i y0 = _mm256_cvttps_epi32(_mm256_and_ps(sy, on_face));
+  _mm256_store_si256(reinterpret_cast<__m256i*>(out.face.data()), face);
+  _mm256_store_ps(out.u.data(), u);
+  _mm256_store_ps(out.v.data(), v);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(out.on_face.data()), _mm256_castps_si256(on_face));
+  _mm256_store_si256(reinterpret_cast<__m256i*>(out.x0.data()), x0);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(out.y0.data()), y0);
+  _mm256_store_ps(out.fx.data(), _mm256_sub_ps(sx, _mm256_cvtepi32_ps(x0)));
+  _mm256_store_ps(out.fy.data(), _mm256_sub_ps(sy, _mm256_cvtepi32_ps(y0)));
+}
+
+// The rays of one row, eight at a time, their samples mixed two at a time where both lie on their
+// faces.
+[[gnu::target("avx2")]] void draw_row_wide(const PanoramaView& view, float dy, float zf, std::uint32_t* row) {
+  const std::size_t stride = std::size_t{view.faces[0].width} * 4;
+  const auto texels = [&](const WideRays& rays, std::size_t k) {
+    const GuiImage& image = view.faces[static_cast<std::size_t>(rays.face[k])];
+    return FaceTexels{
+        image.pixels.data() + static_cast<std::size_t>(rays.y0[k]) * stride + static_cast<std::size_t>(rays.x0[k]) * 4,
+        stride, rays.fx[k], rays.fy[k]};
+  };
+  const auto one = [&](const WideRays& rays, std::size_t k) {
+    return stored_pixel(sample_rgba(view.faces, static_cast<std::uint32_t>(rays.face[k]), rays.u[k], rays.v[k]));
+  };
+  WideRays rays;
+  std::size_t x = 0;
+  const auto width = static_cast<std::size_t>(view.width);
+  for (; x + 8 <= width; x += 8) {
+    cast_wide_rays(view, dy, zf, x, rays);
+    for (std::size_t k = 0; k < 8; k += 2) {
+      if (rays.on_face[k] != 0 && rays.on_face[k + 1] != 0) {
+        const std::uint64_t both = mix_face_pair(texels(rays, k), texels(rays, k + 1));
+        row[x + k] = stored_pixel(static_cast<std::uint32_t>(both));
+        row[x + k + 1] = stored_pixel(static_cast<std::uint32_t>(both >> 32));
+      } else {
+        row[x + k] = one(rays, k);
+        row[x + k + 1] = one(rays, k + 1);
+      }
+    }
+  }
+  for (; x < width; ++x) {
+    const RaySample ray = ray_sample(view, dy, zf, x);
+    row[x] = stored_pixel(sample_rgba(view.faces, ray.face, ray.u, ray.v));
+  }
+}
+
+bool pairs_supported() {
+  static const bool supported = __builtin_cpu_supports("avx2");
+  return supported;
+}
+#endif
 
 }  // namespace
 
@@ -223,15 +423,13 @@ void draw_row(const PanoramaView& view, std::int32_t y, std::uint32_t* row) {
   const float py = (1.0f - 2.0f * (static_cast<float>(y) + 0.5f) / h) * kFocal;
   const float dy = py * kCosPitch - kSinPitch;
   const float zf = py * kSinPitch + kCosPitch;
-  for (std::int32_t x = 0; x < view.width; ++x) {
-    const auto column = static_cast<std::size_t>(x);
-    const float dx = view.px_cos[column] + zf * view.sin_yaw;
-    const float dz = zf * view.cos_yaw - view.px_sin[column];
-    const FacePoint point = face_of(dx, dy, dz);
-    const std::uint32_t rgba = sample_rgba(view.faces, point.face, (point.u + 1.0f) * 0.5f, (point.v + 1.0f) * 0.5f);
-    // Red and blue change places; the sampled alpha is dropped.
-    row[x] = 0xFF000000u | (rgba & 0xFFu) << 16 | (rgba & 0xFF00u) | (rgba >> 16 & 0xFFu);
+#if defined(LOAM_PANORAMA_AVX2)
+  if (view.wide && pairs_supported()) {
+    draw_row_wide(view, dy, zf, row);
+    return;
   }
+#endif
+  draw_row_pixels(view, dy, zf, row);
 }
 
 void band_worker(std::span<std::uint32_t> band, std::size_t band_index, const PanoramaView& view) {

@@ -55,6 +55,8 @@ struct PanoramaView {
   std::span<const GuiImage> faces;
   const FrameCancelCheck* cancel = nullptr;
   std::atomic<bool>* abort = nullptr;
+  // Eight rays at once where the processor has AVX2; off, one at a time, as on a processor without.
+  bool wide = true;
 };
 
 // Fills `px_cos` and `px_sin` storage for a view's width, aspect and yaw.

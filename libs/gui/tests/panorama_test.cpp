@@ -207,6 +207,41 @@ TEST(Panorama, BandThreadsDrawTheSamePixelsAsOneThread) {
   EXPECT_EQ(single.glint_strength(0, 0), 0);
 }
 
+// Rays cast eight at a time (where the processor can) and one at a time give the same pixels, over
+// random faces, face edges and row widths that leave a few rays over.
+TEST(Panorama, WideAndSingleRaysDrawTheSamePixels) {
+  std::mt19937 random(5);
+  std::vector<GuiImage> faces;
+  for (int f = 0; f < 6; ++f) {
+    GuiImage face = GuiImage::blank(32, 32);
+    for (std::uint8_t& byte : face.pixels) byte = static_cast<std::uint8_t>(random());
+    faces.push_back(std::move(face));
+  }
+  for (const float angle : {0.0f, 31.5f, 90.0f, -140.25f}) {
+    for (const std::int32_t w : {203, 64, 9}) {
+      panorama::PanoramaView view;
+      view.width = w;
+      view.height = 57;
+      view.aspect = static_cast<float>(w) / 57.0f;
+      view.sin_yaw = std::sin(angle * 0.034906585f);
+      view.cos_yaw = std::cos(angle * 0.034906585f);
+      view.faces = faces;
+      std::vector<float> px_cos, px_sin;
+      panorama::column_terms(view, px_cos, px_sin);
+      view.px_cos = px_cos;
+      view.px_sin = px_sin;
+      std::vector<std::uint32_t> wide(static_cast<std::size_t>(w)), single(static_cast<std::size_t>(w));
+      for (std::int32_t y = 0; y < view.height; ++y) {
+        view.wide = true;
+        panorama::draw_row(view, y, wide.data());
+        view.wide = false;
+        panorama::draw_row(view, y, single.data());
+        ASSERT_EQ(wide, single) << "angle " << angle << " width " << w << " row " << y;
+      }
+    }
+  }
+}
+
 // A whole software frame (panorama with its overlay image, blur, overlay composite) on more than one
 // thread against the same frame on the calling thread alone, over a canvas past the band threshold
 // whose rows and columns do not split evenly.

@@ -221,6 +221,15 @@ TEST_F(GpuCacheTest, OnlyChunksInViewAreDrawnInTheirOrder) {
   EXPECT_EQ(cache.drawn.size(), 10u);
   EXPECT_TRUE(std::is_sorted(cache.drawn.begin(), cache.drawn.end()));
   EXPECT_EQ(std::count_if(cache.drawn.begin(), cache.drawn.end(), [](ChunkPos p) { return p.x == -2; }), 0);
+  // Looking straight up from above the ground, nothing is drawn; straight down onto the corner of
+  // four chunks, the chunks within 35 degrees of the vertical, whose boxes reach within 0.7 blocks of
+  // the corner, are, in key order.
+  const std::vector<std::string> up = cull({0, 1, 0}, {0, 1, 0});
+  EXPECT_EQ(count(up, "finish_bundle"), 1u);
+  EXPECT_EQ(count(up, "draw 0..6 0..1"), 0u);
+  EXPECT_TRUE(cache.drawn.empty());
+  EXPECT_EQ(count(cull({0, 1, 0}, {0, -1, 0}), "draw 0..6 0..1"), 4u);
+  EXPECT_EQ(cache.drawn, (std::vector<ChunkPos>{{-1, -1}, {-1, 0}, {0, -1}, {0, 0}}));
   // Without a camera every chunk is drawn; each draw is its chunk's whole buffer.
   terrain_cache::cull_draws(cache, renderer->device, setup, std::nullopt);
   const std::vector<std::string> whole = machine.backend.take_trace();

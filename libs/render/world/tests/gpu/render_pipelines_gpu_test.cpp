@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <set>
 
@@ -414,10 +415,14 @@ TEST_F(PipelinesTest, GuiOverlayCutToItsVisiblePixelsStoresTheWholeScreenBytes) 
   }
 }
 
-// Chunks around the camera, some behind it and some beside its view: the draws of only those whose
-// box meets the view give the same frame as the draws of all of them.
+// Chunks around the camera, some behind it and some beside its view, three of them under a sheet of
+// translucent water: from every camera (looking down over the chunks, straight up, along and across a
+// chunk edge, from inside the water up through its surface and down onto it) the draws of only the
+// chunks whose box meets the view give the same frame as the draws of all of them, the translucent
+// layer drawn after them as before.
 TEST_F(PipelinesTest, TerrainCulledToTheViewDrawsTheSameFrameAsEveryChunk) {
   create(test_atlas(), gpu::TextureFormat::Rgba8Unorm, {160, 90});
+  constexpr float kWater = 6.5f;
   WorldMesh mesh;
   for (std::int32_t z = -3; z <= 3; ++z) {
     for (std::int32_t x = -3; x <= 3; ++x) {
@@ -432,10 +437,26 @@ TEST_F(PipelinesTest, TerrainCulledToTheViewDrawsTheSameFrameAsEveryChunk) {
       };
       face({{{x0, ground, z0}, {x0 + 16, ground, z0}, {x0 + 16, ground, z0 + 16}, {x0, ground, z0 + 16}}}, 1.0f);
       face({{{x0 + 2, ground, z0}, {x0 + 14, ground, z0}, {x0 + 14, ground + 5, z0}, {x0 + 2, ground + 5, z0}}}, 0.7f);
+      // The water of three chunks, in four quads each, so that its back-to-front order crosses chunks.
+      std::vector<TranslucentQuad> water;
+      if ((x == 0 || x == 1) && (z == 0 || z == -1) && !(x == 1 && z == -1)) {
+        for (const auto& [qx, qz] : {std::pair{0.0f, 0.0f}, {8.0f, 0.0f}, {0.0f, 8.0f}, {8.0f, 8.0f}}) {
+          const std::array<std::array<float, 3>, 4> c{{{x0 + qx, kWater, z0 + qz},
+                                                       {x0 + qx + 8, kWater, z0 + qz},
+                                                       {x0 + qx + 8, kWater, z0 + qz + 8},
+                                                       {x0 + qx, kWater, z0 + qz + 8}}};
+          TranslucentQuad quad;
+          std::size_t i = 0;
+          for (const int k : {0, 1, 2, 0, 2, 3})
+            quad.vertices[i++] = {c[k], {kAboveCutoff, 0.5f}, 1.0f, {0.2f, 0.4f, 1.0f}, kUnlitVertex};
+          quad.centre = {x0 + qx + 4, kWater, z0 + qz + 4};
+          water.push_back(quad);
+        }
+      }
       mesh.meshes.make_mut().emplace(
           ChunkPos{x, z},
           Shared<ChunkMesh>::make(ChunkMesh{make_shared_value<std::vector<ChunkVertex>>(std::move(vertices)),
-                                            make_shared_value<std::vector<TranslucentQuad>>(),
+                                            make_shared_value<std::vector<TranslucentQuad>>(std::move(water)),
                                             make_shared_value<std::vector<ChestEntry>>(),
                                             make_shared_value<std::vector<BannerEntry>>()}));
     }
@@ -448,26 +469,48 @@ TEST_F(PipelinesTest, TerrainCulledToTheViewDrawsTheSameFrameAsEveryChunk) {
   ASSERT_TRUE(terrain_cache::sync_chunks(cache, renderer->device, renderer->queue, mesh, setup));
   renderer->cached_terrain_draws = true;
   renderer->set_sky_color(0.9f, 0.1f, 0.9f);
-  const Vec3 eye{5, 9, 3};
-  const Vec3 direction = normalized(Vec3{0.8f, -0.35f, -0.5f});
-  const auto frame = [&](std::optional<Mat4> camera) {
-    terrain_cache::cull_draws(cache, renderer->device, setup, camera);
-    renderer->terrain_bundles = {*cache.cached_draws};
-    EXPECT_TRUE(renderer->record_frame(eye, direction));
-    return renderer->surface.read_presented().value();
+  struct Camera {
+    const char* name;
+    Vec3 eye;
+    Vec3 direction;
+    std::size_t most_drawn;  // of 49
   };
-  const RgbaImage culled = frame(renderer->world_view_projection(eye, direction));
-  const std::size_t drawn = cache.drawn.size();
-  const RgbaImage every = frame(std::nullopt);
-  EXPECT_EQ(cache.drawn.size(), 49u);
-  EXPECT_GT(drawn, 4u);
-  EXPECT_LT(drawn, 30u) << "too few chunks left out to show the culling";
-  EXPECT_EQ(culled.pixels, every.pixels);
+  const std::vector<Camera> cameras{
+      {"down over the chunks", {5, 9, 3}, normalized(Vec3{0.8f, -0.35f, -0.5f}), 24},
+      {"straight up", {3, 4, 5}, {0, 1, 0}, 4},
+      {"along a chunk edge", {16, 3, 0.5f}, {0, 0, -1}, 24},
+      {"across a chunk edge", {16, 3, 8}, {1, 0, 0}, 20},
+      {"in the water, up through it", {8, 5, 8}, normalized(Vec3{0.3f, 0.5f, -0.8f}), 24},
+      {"above the water, down onto it", {12, 9, 10}, normalized(Vec3{-0.2f, -0.8f, -0.55f}), 12},
+  };
+  RgbaImage shown;
+  for (const Camera& camera : cameras) {
+    ASSERT_TRUE(terrain_cache::order_translucent(cache, renderer->device, renderer->queue, mesh,
+                                                 {camera.eye.x, camera.eye.y, camera.eye.z}));
+    renderer->translucent_vertices = *cache.translucent_buffer;
+    renderer->translucent_vertex_count = cache.translucent_vertex_count;
+    const auto frame = [&](std::optional<Mat4> view) {
+      terrain_cache::cull_draws(cache, renderer->device, setup, view);
+      renderer->terrain_bundles = {*cache.cached_draws};
+      EXPECT_TRUE(renderer->record_frame(camera.eye, camera.direction));
+      return renderer->surface.read_presented().value();
+    };
+    const RgbaImage culled = frame(renderer->world_view_projection(camera.eye, camera.direction));
+    const std::vector<ChunkPos> drawn = cache.drawn;
+    const RgbaImage every = frame(std::nullopt);
+    EXPECT_EQ(cache.drawn.size(), 49u) << camera.name;
+    EXPECT_LE(drawn.size(), camera.most_drawn) << camera.name << ": too few chunks left out to show the culling";
+    EXPECT_TRUE(std::is_sorted(drawn.begin(), drawn.end())) << camera.name;
+    EXPECT_EQ(culled.pixels, every.pixels) << camera.name;
+    shown = culled;
+  }
+  EXPECT_EQ(renderer->translucent_vertex_count, 12u * 6u);
+  // The last frame shows the water over the ground, and the ground through it.
   std::set<std::uint32_t> colours;
-  for (std::size_t i = 0; i < culled.pixels.size(); i += 4)
-    colours.insert(std::uint32_t{culled.pixels[i]} << 16 | std::uint32_t{culled.pixels[i + 1]} << 8 |
-                   culled.pixels[i + 2]);
-  EXPECT_GT(colours.size(), 8u) << "the frame shows too few chunks";
+  for (std::size_t i = 0; i < shown.pixels.size(); i += 4)
+    colours.insert(std::uint32_t{shown.pixels[i]} << 16 | std::uint32_t{shown.pixels[i + 1]} << 8 |
+                   shown.pixels[i + 2]);
+  EXPECT_GT(colours.size(), 4u) << "the frame shows too few chunks";
 }
 
 TEST_F(PipelinesTest, SrgbAndUnormSurfacesStoreTheSameClearColourBytes) {
