@@ -413,7 +413,10 @@ Result<void> decode_documents(LoadedWorld& loaded, std::vector<DocumentSlot>& sl
     for (; built < waiting.size(); ++built)
       if (turns.wait_interned(waiting[built])) build(waiting[built]);
   };
-  platform::parallel_for(std::string(kAreaWorkerThread), workers, std::max<std::size_t>(workers, 1), work);
+  // No more threads than documents: a single spawn chunk, or the empty batch a session opens with,
+  // is decoded on the calling thread rather than beside idle helpers started and joined for it.
+  const std::size_t threads = std::clamp<std::size_t>(workers, 1, std::max<std::size_t>(slots.size(), 1));
+  platform::parallel_for(std::string(kAreaWorkerThread), threads, threads, work);
   if (turns.halted()) return {};
   if (const std::size_t failed = turns.first_failure(); failed < slots.size())
     return std::unexpected(std::move(*slots[failed].error));
