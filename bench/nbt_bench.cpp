@@ -1,6 +1,7 @@
 // Binary NBT throughput on a large chunk document: bytes and tags read per second, and the writer.
 #include <benchmark/benchmark.h>
 
+#include "bench/counting_allocator.h"
 #include "persistence/nbt.h"
 #include "persistence/snbt.h"
 #include "testing/nbt_builder.h"
@@ -27,6 +28,9 @@ const testing::Bytes& chunk_bytes() {
 void BM_NbtReadChunk(benchmark::State& state) {
   const auto& bytes = chunk_bytes();
   const std::size_t tags = count_tags(nbt::read_root(bytes).value().tag);
+  const std::int64_t before = bench::allocations.load();
+  benchmark::DoNotOptimize(nbt::read_root(bytes));
+  const std::int64_t allocations = bench::allocations.load() - before;
   for (auto _ : state) {
     auto root = nbt::read_root(bytes);
     benchmark::DoNotOptimize(root);
@@ -35,6 +39,7 @@ void BM_NbtReadChunk(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * tags));
   state.counters["doc_bytes"] = static_cast<double>(bytes.size());
   state.counters["doc_tags"] = static_cast<double>(tags);
+  state.counters["doc_allocations"] = static_cast<double>(allocations);
 }
 BENCHMARK(BM_NbtReadChunk);
 

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 
+#include "bench/counting_allocator.h"
 #include "persistence/chunk_nbt.h"
 #include "persistence/nbt.h"
 #include "persistence/region.h"
@@ -62,6 +63,12 @@ void BM_RegionDecodeAll(benchmark::State& state) {
   const auto type = static_cast<std::uint8_t>(state.range(0));
   const Fixture& f = fixture(type);
   auto file = RegionFile::open(f.region, 0, 0).value();
+  {
+    // What one chunk's decode asks of the heap, its document's tree included.
+    const std::int64_t before = bench::allocations.load();
+    benchmark::DoNotOptimize(chunk_nbt::decode_stored(*file.read_stored(0, 0).value()).value());
+    state.counters["chunk_allocations"] = static_cast<double>(bench::allocations.load() - before);
+  }
   for (auto _ : state) {
     for (int z = 0; z < kSide; ++z) {
       for (int x = 0; x < kSide; ++x) {

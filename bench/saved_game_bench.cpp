@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <utility>
@@ -193,6 +194,39 @@ void BM_OpenWithSpawnArea(benchmark::State& state) {
   state.counters["chunks"] = static_cast<double>(chunks);
 }
 
+// What the decoded world itself holds on the heap, the figure the opening's peak is held against:
+// every distinct array once (the uniform ones are shared by every section that has them), each
+// section, chunk and map entry, the ticks and the block entity buffers. Allocator overhead is not
+// counted, so the figure is a little low.
+std::size_t world_bytes(const LoadedWorld& world) {
+  constexpr std::size_t kMapNode = 32;  // a red-black tree node's links and colour, beside its value
+  std::set<const void*> arrays;
+  std::size_t bytes = 0;
+  const auto array = [&](const auto& shared) {
+    if (shared && arrays.insert(shared.get()).second) bytes += sizeof(*shared.get());
+  };
+  for (const auto& [pos, chunk] : world.chunks) {
+    bytes += kMapNode + sizeof(pos) + sizeof(chunk) + sizeof(Chunk);
+    for (const auto& [y, section] : chunk->sections) {
+      bytes += kMapNode + sizeof(y) + sizeof(section) + sizeof(Section);
+      array(section->states);
+      array(section->biomes);
+      array(section->block_light);
+      array(section->sky_light);
+    }
+  }
+  for (const auto* ticks : {&world.fluid_ticks, &world.block_ticks})
+    for (const auto& [pos, records] : *ticks) {
+      bytes += kMapNode + sizeof(pos) + sizeof(records) + records.capacity() * sizeof(TickRecord);
+      for (const TickRecord& record : records) bytes += record.id.capacity() > 15 ? record.id.capacity() + 1 : 0;
+    }
+  for (const auto& [pos, data] : world.block_entities) {
+    bytes += kMapNode + sizeof(pos) + sizeof(data);
+    if (data.buffer) bytes += sizeof(*data.buffer) + data.buffer->capacity();
+  }
+  return bytes;
+}
+
 // With 1 worker, the single-thread figure the spawn area's parallel opening is measured against.
 void BM_BareRangeAndDecode(benchmark::State& state) {
   const auto radius = static_cast<std::uint32_t>(state.range(0));
@@ -210,8 +244,13 @@ void BM_BareRangeAndDecode(benchmark::State& state) {
     benchmark::DoNotOptimize(decoded);
     kept = std::move(*decoded);
   };
-  run_timed_then_peak(state, read_and_decode, [&] { kept.reset(); });
+  std::size_t world = 0;
+  run_timed_then_peak(state, read_and_decode, [&] {
+    if (kept) world = world_bytes(*kept);
+    kept.reset();
+  });
   state.counters["chunks"] = static_cast<double>(chunks);
+  state.counters["world_MiB"] = static_cast<double>(world) / (1024.0 * 1024.0);
 }
 
 // The CPU column is the whole process's, every worker included.

@@ -48,7 +48,7 @@ Result<std::vector<ChunkPos>> area_positions(std::int32_t center_x, std::int32_t
 namespace chunk_nbt {
 namespace {
 
-Result<std::string> text_of(const TarnString& units, std::string_view message) {
+Result<std::string> text_of(std::u16string_view units, std::string_view message) {
   auto text = tarn::to_utf8(units);
   if (!text) return fail(std::string(message));
   return std::move(*text);
@@ -81,12 +81,12 @@ class PaletteSlots {
     states_.push_back({&entry, hash, slot});
   }
 
-  const std::uint32_t* find_name(const TarnString& name) const {
+  const std::uint32_t* find_name(std::u16string_view name) const {
     for (const NameEntry& e : names_)
-      if (*e.key == name) return &e.slot;
+      if (e.key == name) return &e.slot;
     return nullptr;
   }
-  void add_name(const TarnString& name, std::uint32_t slot) { names_.push_back({&name, slot}); }
+  void add_name(std::u16string_view name, std::uint32_t slot) { names_.push_back({name, slot}); }
 
   static std::size_t hash_of(const PaletteState& entry) {
     const std::hash<std::u16string_view> hash;
@@ -107,7 +107,7 @@ class PaletteSlots {
     std::uint32_t slot;
   };
   struct NameEntry {
-    const TarnString* key;
+    std::u16string_view key;
     std::uint32_t slot;
   };
   std::vector<StateEntry> states_;
@@ -147,7 +147,7 @@ Result<std::uint32_t> state_slot(const PaletteState& entry, const BlockStateDefa
   return slot;
 }
 
-Result<std::uint32_t> biome_slot(const TarnString& biome, PaletteSlots& seen, PreparedDocument& out) {
+Result<std::uint32_t> biome_slot(std::u16string_view biome, PaletteSlots& seen, PreparedDocument& out) {
   if (const std::uint32_t* slot = seen.find_name(biome)) return *slot;
   const auto slot = static_cast<std::uint32_t>(out.names.size());
   out.names.push_back(LOAM_TRY(text_of(biome, "biome identifier contains invalid UTF-16")));
@@ -165,7 +165,7 @@ Result<PreparedDocument> prepare_document(const ChunkDocument& document, const B
       for (const PaletteState& entry : *raw.block_palette)
         out.block_slots.push_back(LOAM_TRY(state_slot(entry, defaults, seen, out)));
     if (raw.biome_palette)
-      for (const TarnString& biome : *raw.biome_palette)
+      for (const std::u16string_view biome : *raw.biome_palette)
         out.biome_slots.push_back(LOAM_TRY(biome_slot(biome, seen, out)));
   }
   if (document.status) out.status = LOAM_TRY(text_of(*document.status, "chunk status contains invalid UTF-16"));
@@ -413,7 +413,10 @@ Result<void> decode_documents(LoadedWorld& loaded, std::vector<DocumentSlot>& sl
     for (; built < waiting.size(); ++built)
       if (turns.wait_interned(waiting[built])) build(waiting[built]);
   };
-  platform::parallel_for(std::string(kAreaWorkerThread), workers, std::max<std::size_t>(workers, 1), work);
+  // No more threads than documents: a single spawn chunk, or the empty batch a session opens with,
+  // is decoded on the calling thread rather than beside idle helpers started and joined for it.
+  const std::size_t threads = std::clamp<std::size_t>(workers, 1, std::max<std::size_t>(slots.size(), 1));
+  platform::parallel_for(std::string(kAreaWorkerThread), threads, threads, work);
   if (turns.halted()) return {};
   if (const std::size_t failed = turns.first_failure(); failed < slots.size())
     return std::unexpected(std::move(*slots[failed].error));

@@ -54,6 +54,28 @@ Result<SharedArray<std::uint8_t, kLightArrayBytes>> light(const NbtTag& section,
       std::span<const std::uint8_t, kLightArrayBytes>(data, kLightArrayBytes));
 }
 
+// Points the section's palette texts at copies the section holds, for a tree it does not share.
+void own_texts(RawSection& section) {
+  std::size_t count = section.biome_palette ? section.biome_palette->size() : 0;
+  if (section.block_palette)
+    for (const PaletteState& state : *section.block_palette) count += 1 + 2 * state.properties.size();
+  std::vector<TarnString> texts;
+  texts.reserve(count);  // never grown again: the views below point into its strings
+  const auto own = [&](std::u16string_view& text) { text = texts.emplace_back(text); };
+  if (section.block_palette) {
+    for (PaletteState& state : *section.block_palette) {
+      own(state.name);
+      for (auto& [name, value] : state.properties) {
+        own(name);
+        own(value);
+      }
+    }
+  }
+  if (section.biome_palette)
+    for (std::u16string_view& name : *section.biome_palette) own(name);
+  section.own_texts = Shared<std::vector<TarnString>>::make(std::move(texts));
+}
+
 // The section heights met so far, one bit per signed byte.
 using SeenSections = std::bitset<256>;
 
@@ -84,7 +106,9 @@ Result<RawSection> read_section(const NbtTag& s, SeenSections& seen, const Share
   if (const NbtTag* biomes = s.compound_get("biomes")) {
     const NbtList* palette = palette_list(*biomes, false);
     if (!palette) return fail(fmt::format("section {} has no biome palette", y));
-    auto names = NbtTag::string_list(palette->elements);
+    std::vector<std::u16string_view> names;
+    names.reserve(palette->elements.size());
+    for (const NbtTag& e : palette->elements) names.emplace_back(*e.string());
     const auto* data = LOAM_TRY(packed_data(*biomes, y, "biome"));
     out.biome_indices = LOAM_TRY(with_context(
         palette::read_indices(names.size(), data, palette::kBiomesPerSection, palette::kMinBiomeBits, source),
@@ -93,6 +117,11 @@ Result<RawSection> read_section(const NbtTag& s, SeenSections& seen, const Share
   }
   out.block_light = LOAM_TRY(light(s, "BlockLight", y));
   out.sky_light = LOAM_TRY(light(s, "SkyLight", y));
+  if (source) {
+    out.texts = source;
+  } else {
+    own_texts(out);
+  }
   return out;
 }
 
@@ -165,14 +194,20 @@ Result<PaletteState> read_palette_state(const NbtTag& entry, std::int8_t section
   };
   if (const auto* s = e->string()) return PaletteState{*s, {}};
   if (!e->compound()) return no_identifier();
-  const bool by_id = e->compound_get("id") != nullptr;
-  const NbtTag* name = e->compound_get(by_id ? "id" : "Name");
+  const NbtTag* id = e->compound_get("id");
+  const bool by_id = id != nullptr;
+  const NbtTag* name = by_id ? id : e->compound_get("Name");
   if (!name || !name->string()) return no_identifier();
   PaletteState out{*name->string(), {}};
   if (const NbtTag* props = e->compound_get(by_id ? "properties" : "Properties")) {
     const auto* c = props->compound();
     if (!c) return fail("block-state properties are not a compound");
-    out.properties = LOAM_TRY(NbtTag::string_pairs(*c, "block-state property is not a string"));
+    out.properties.reserve(c->entries.size());
+    for (const NbtEntry& property : c->entries) {
+      const TarnString* value = property.value.string();
+      if (!value) return fail("block-state property is not a string");
+      out.properties.emplace_back(property.name, *value);
+    }
   }
   return out;
 }
