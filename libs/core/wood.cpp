@@ -12,6 +12,13 @@ std::vector<std::string_view> family_variants() {
   return names;
 }
 
+bool is_wood_name(std::string_view text) {
+  for (std::string_view name : kWoodNames) {
+    if (name == text) return true;
+  }
+  return false;
+}
+
 std::optional<std::uint8_t> wood_type_from_planks(std::string_view id) {
   for (std::size_t i = 0; i < kPlanksIds.size(); ++i) {
     if (kPlanksIds[i] == id) return static_cast<std::uint8_t>(i);

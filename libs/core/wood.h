@@ -11,6 +11,12 @@ namespace loam::wood {
 // Wood types are stored as a byte (for example in the demo world's block kinds); the order is fixed.
 inline constexpr std::size_t kWoodTypeCount = 13;
 
+// The wood names that prefix every wooden block ("<wood>_fence", "<wood>_door"), in wood-type order.
+inline constexpr std::array<std::string_view, kWoodTypeCount> kWoodNames = {
+    "oak",    "spruce",   "birch",  "jungle",  "acacia", "dark_oak", "mangrove",
+    "cherry", "pale_oak", "bamboo", "crimson", "warped", "poplar",
+};
+
 inline constexpr std::array<std::string_view, kWoodTypeCount> kPlanksIds = {
     "voxelmoor:oak_planks",      "voxelmoor:spruce_planks",   "voxelmoor:birch_planks",    "voxelmoor:jungle_planks",
     "voxelmoor:acacia_planks",   "voxelmoor:dark_oak_planks", "voxelmoor:mangrove_planks", "voxelmoor:cherry_planks",
@@ -57,6 +63,9 @@ struct WoodBlock {
 // The log, wood, stripped log and stripped wood of every wood type, in wood-type order, as full ids;
 // bamboo has no wood forms, so it gives two names and the family fifty.
 std::vector<std::string_view> family_variants();
+
+// Exact, without a namespace.
+bool is_wood_name(std::string_view text);
 
 std::optional<std::uint8_t> wood_type_from_planks(std::string_view id);
 std::optional<WoodBlock> wood_block_from_name(std::string_view id);

@@ -5,29 +5,17 @@
 #include <array>
 #include <utility>
 
+#include "core/dye.h"
 #include "gamedata/data_document.h"
 
 namespace loam {
 namespace {
 
-constexpr std::array<std::pair<std::string_view, std::uint32_t>, 16> kDyeColors{{
-    {"white", 0xF9FFFE},
-    {"orange", 0xF9801D},
-    {"magenta", 0xC74EBD},
-    {"light_blue", 0x3AB3DA},
-    {"yellow", 0xFED83D},
-    {"lime", 0x80C71F},
-    {"pink", 0xF38BAA},
-    {"gray", 0x474F52},
-    {"light_gray", 0x9D9D97},
-    {"cyan", 0x169C9C},
-    {"purple", 0x8932B8},
-    {"blue", 0x3C44AA},
-    {"brown", 0x835432},
-    {"green", 0x5E7C16},
-    {"red", 0xB02E26},
-    {"black", 0x1D1D21},
-}};
+// In the order of the dye colours.
+constexpr std::array<std::uint32_t, dye::kDyeColourCount> kDyeRgb{
+    0xF9FFFE, 0xF9801D, 0xC74EBD, 0x3AB3DA, 0xFED83D, 0x80C71F, 0xF38BAA, 0x474F52,
+    0x9D9D97, 0x169C9C, 0x8932B8, 0x3C44AA, 0x835432, 0x5E7C16, 0xB02E26, 0x1D1D21,
+};
 
 std::optional<std::string> string_of(const NbtTag* tag) {
   if (tag == nullptr || tag->string() == nullptr) return std::nullopt;
@@ -37,8 +25,8 @@ std::optional<std::string> string_of(const NbtTag* tag) {
 }  // namespace
 
 std::optional<std::uint32_t> dye_color_rgb(std::string_view name) {
-  for (const auto& [dye, rgb] : kDyeColors) {
-    if (dye == name) return rgb;
+  for (std::size_t i = 0; i < dye::kDyeColourCount; ++i) {
+    if (dye::kDyeColours[i] == name) return kDyeRgb[i];
   }
   return std::nullopt;
 }

@@ -4,6 +4,7 @@
 
 #include "core/wood.h"
 #include "gamedata/data_document.h"
+#include "world/block_traits.h"
 
 namespace loam {
 
@@ -189,8 +190,8 @@ Result<BlockState> parse_block_state(const nlohmann::json& value) {
     }
   }
   if (wood::wood_block_from_name(state.name)) state.properties.try_emplace("axis", "y");
-  if (state.name == "voxelmoor:farmland") state.properties.try_emplace("moisture", "0");
-  if (state.name == "voxelmoor:grass_block" || state.name == "voxelmoor:podzol" || state.name == "voxelmoor:mycelium") {
+  if (block_traits::named_block(state.name) == NamedBlock::Farmland) state.properties.try_emplace("moisture", "0");
+  if (block_traits::classify(state.name).has(BlockFlag::SnowyGround)) {
     state.properties.try_emplace("snow", "false");
   }
   return state;

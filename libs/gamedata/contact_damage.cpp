@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 
+#include "world/block_traits.h"
+
 namespace loam {
 
 namespace {
@@ -23,7 +25,7 @@ Result<std::string> known_block(const IdTextSet& block_ids, std::string_view blo
 Result<bool> damaging(const RespawnBlockTags& tags, const std::string& block, const PropertyMap& properties) {
   if (tags.default_immune_to.contains(block)) return false;
   if (tags.fire.contains(block)) return true;
-  if (block == "voxelmoor:campfire" || block == "voxelmoor:soul_campfire") {
+  if (block_traits::named_any(block, {NamedBlock::Campfire, NamedBlock::SoulCampfire})) {
     const std::string* lit = find_property(properties, "lit");
     if (lit != nullptr && *lit == "true") return true;
     if (lit != nullptr && *lit == "false") return false;

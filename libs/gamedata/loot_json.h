@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/dye.h"
 #include "core/error.h"
 #include "gamedata/block_loot.h"
 #include "resources/game_resources.h"
@@ -184,9 +185,7 @@ inline constexpr std::array<std::string_view, 97> kStairsBlocks = {
 
 inline constexpr std::array<std::string_view, 4> kFurtherSlabs = {"cut_red_sandstone_slab", "cut_sandstone_slab",
                                                                   "petrified_oak_slab", "smooth_stone_slab"};
-inline constexpr std::array<std::string_view, 16> kBannerColours = {
-    "white",      "orange", "magenta", "light_blue", "yellow", "lime",  "pink", "gray",
-    "light_gray", "cyan",   "purple",  "blue",       "brown",  "green", "red",  "black"};
+inline constexpr const auto& kBannerColours = dye::kDyeColours;
 inline constexpr std::size_t kBlockTableCount = 355;
 
 // The block names whose tables are requested, in load order.

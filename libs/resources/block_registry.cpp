@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "core/ascii.h"
+#include "core/dye.h"
 #include "resources/item_registry.h"
 #include "resources/resource_id.h"
 
@@ -63,9 +64,7 @@ constexpr std::size_t kMaxStateChain = 64;
 constexpr std::size_t kMaxEntityChain = 128;
 constexpr std::size_t kMinBlockClassName = 31;  // a name must be longer
 
-constexpr std::array<std::string_view, 16> kColours = {"white", "orange", "magenta",    "light_blue", "yellow", "lime",
-                                                       "pink",  "gray",   "light_gray", "cyan",       "purple", "blue",
-                                                       "brown", "green",  "red",        "black"};
+constexpr const auto& kColours = dye::kDyeColours;
 
 struct ColourFamily {
   std::string_view field, suffix, block_class;

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "core/ascii.h"
+#include "core/dye.h"
 
 namespace loam {
 
@@ -30,9 +31,7 @@ constexpr std::string_view kPropertiesClass = "net/voxelmoor/world/item/Item$Pro
 constexpr std::string_view kColorCollectionClass = "net/voxelmoor/world/level/block/ColorCollection";
 constexpr std::string_view kCopperCollectionClass = "net/voxelmoor/world/level/block/WeatheringCopperCollection";
 
-constexpr std::array<std::string_view, 16> kColours = {"white", "orange", "magenta",    "light_blue", "yellow", "lime",
-                                                       "pink",  "gray",   "light_gray", "cyan",       "purple", "blue",
-                                                       "brown", "green",  "red",        "black"};
+constexpr const auto& kColours = dye::kDyeColours;
 constexpr std::array<std::string_view, 8> kCopperPrefixes = {
     "", "exposed_", "weathered_", "oxidized_", "waxed_", "waxed_exposed_", "waxed_weathered_", "waxed_oxidized_"};
 

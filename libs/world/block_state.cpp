@@ -3,6 +3,8 @@
 #include <array>
 #include <atomic>
 
+#include "world/block_traits.h"
+
 namespace loam {
 
 namespace detail {
@@ -56,8 +58,8 @@ bool copper_grate_name(std::string_view id) {
 }
 
 Result<FluidState> BlockState::fluid_state() const {
-  const bool water = name == "voxelmoor:water";
-  if (water || name == "voxelmoor:lava") {
+  const bool water = block_traits::named_block(name) == NamedBlock::Water;
+  if (water || block_traits::named_block(name) == NamedBlock::Lava) {
     const FluidState::Fluid fluid = water ? FluidState::Fluid::Water : FluidState::Fluid::Lava;
     const auto level_it = properties.find("level");
     if (level_it == properties.end()) return FluidState{fluid, true, false, 8};

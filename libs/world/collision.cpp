@@ -4,6 +4,10 @@
 #include <cmath>
 #include <limits>
 
+#include "core/dye.h"
+#include "core/wood.h"
+#include "world/block_traits.h"
+
 namespace loam::collision {
 namespace {
 
@@ -12,16 +16,6 @@ constexpr double kSegmentTolerance = 1e-7;
 // Face coverage works on the 32-bit block-unit boxes themselves.
 constexpr float kFaceTolerance = 1e-7f;
 constexpr float kFaceReach = 0.9999999f;
-
-constexpr std::array<std::string_view, 16> kDyeColours = {
-    "white",      "orange", "magenta", "light_blue", "yellow", "lime",  "pink", "gray",
-    "light_gray", "cyan",   "purple",  "blue",       "brown",  "green", "red",  "black",
-};
-
-constexpr std::array<std::string_view, 13> kWoodNames = {
-    "oak",    "spruce",   "birch",  "jungle",  "acacia", "dark_oak", "mangrove",
-    "cherry", "pale_oak", "bamboo", "crimson", "warped", "poplar",
-};
 
 // ---- Text helpers ----
 
@@ -49,7 +43,7 @@ bool is_dye_then(std::string_view path, std::string_view suffix) {
 
 bool is_wood_then(std::string_view path, std::string_view suffix) {
   auto wood = before_suffix(path, suffix);
-  return wood && contains(kWoodNames, *wood);
+  return wood && wood::is_wood_name(*wood);
 }
 
 // ---- Property helpers ----
@@ -168,133 +162,8 @@ const CollisionShape kAnvilB = {
     px(6, 10, 0, 13, 16, 4), px(6, 10, 12, 13, 16, 16), px(10, 10, 4, 13, 16, 12),
 };
 
-const std::array<std::string_view, 30> kEmptyBlocks = {
-    "air",         "cave_air",   "void_air",    "water",         "lava",        "bubble_column",
-    "fire",        "soul_fire",  "torch",       "soul_torch",    "wall_torch",  "soul_wall_torch",
-    "kelp",        "kelp_plant", "seagrass",    "tall_seagrass", "fern",        "large_fern",
-    "short_grass", "tall_grass", "dead_bush",   "vine",          "dandelion",   "poppy",
-    "allium",      "cornflower", "blue_orchid", "azure_bluet",   "oxeye_daisy", "lily_of_the_valley",
-};
-
-const std::array<std::string_view, 54> kFullBlocks = {
-    "ice",
-    "tuff",
-    "dirt",
-    "sand",
-    "clay",
-    "stone",
-    "glass",
-    "podzol",
-    "gravel",
-    "basalt",
-    "granite",
-    "diorite",
-    "bedrock",
-    "andesite",
-    "mycelium",
-    "red_sand",
-    "obsidian",
-    "blue_ice",
-    "deepslate",
-    "sandstone",
-    "end_stone",
-    "soul_soil",
-    "hay_block",
-    "glowstone",
-    "netherrack",
-    "snow_block",
-    "terracotta",
-    "moss_block",
-    "blackstone",
-    "packed_ice",
-    "coal_block",
-    "iron_block",
-    "gold_block",
-    "coarse_dirt",
-    "rooted_dirt",
-    "grass_block",
-    "cobblestone",
-    "slime_block",
-    "warped_stem",
-    "stone_bricks",
-    "crimson_stem",
-    "bamboo_block",
-    "redstone_lamp",
-    "red_sandstone",
-    "nether_bricks",
-    "diamond_block",
-    "redstone_block",
-    "crafting_table",
-    "respawn_anchor",
-    "cobbled_deepslate",
-    "mossy_cobblestone",
-    "stripped_warped_stem",
-    "stripped_crimson_stem",
-    "stripped_bamboo_block",
-};
-
 const std::array<std::string_view, 10> kFullSuffixes = {
     "_log", "_wood", "_hyphae", "_leaves", "_planks", "_wool", "_concrete", "_ore", "_terracotta", "_stained_glass",
-};
-
-const std::array<std::string_view, 32> kWalls = {
-    "tuff_wall",
-    "brick_wall",
-    "sulfur_wall",
-    "diorite_wall",
-    "granite_wall",
-    "andesite_wall",
-    "cinnabar_wall",
-    "mud_brick_wall",
-    "sandstone_wall",
-    "blackstone_wall",
-    "prismarine_wall",
-    "tuff_brick_wall",
-    "cobblestone_wall",
-    "resin_brick_wall",
-    "stone_brick_wall",
-    "nether_brick_wall",
-    "sulfur_brick_wall",
-    "polished_tuff_wall",
-    "red_sandstone_wall",
-    "cinnabar_brick_wall",
-    "deepslate_tile_wall",
-    "deepslate_brick_wall",
-    "end_stone_brick_wall",
-    "polished_sulfur_wall",
-    "red_nether_brick_wall",
-    "cobbled_deepslate_wall",
-    "mossy_cobblestone_wall",
-    "mossy_stone_brick_wall",
-    "polished_cinnabar_wall",
-    "polished_deepslate_wall",
-    "polished_blackstone_wall",
-    "polished_blackstone_brick_wall",
-};
-
-const std::array<std::string_view, 8> kCopperTrapdoors = {
-    "copper_trapdoor",
-    "exposed_copper_trapdoor",
-    "weathered_copper_trapdoor",
-    "oxidized_copper_trapdoor",
-    "waxed_copper_trapdoor",
-    "waxed_exposed_copper_trapdoor",
-    "waxed_weathered_copper_trapdoor",
-    "waxed_oxidized_copper_trapdoor",
-};
-
-
-const std::array<std::string_view, 10> kBars = {
-    "iron_bars",
-    "glass_pane",
-    "copper_bars",
-    "exposed_copper_bars",
-    "weathered_copper_bars",
-    "oxidized_copper_bars",
-    "waxed_copper_bars",
-    "waxed_exposed_copper_bars",
-    "waxed_weathered_copper_bars",
-    "waxed_oxidized_copper_bars",
 };
 
 const std::array<std::string_view, 12> kJigsawOrientations = {
@@ -313,7 +182,7 @@ constexpr std::array<std::string_view, 5> kStairShapes = {"straight", "inner_lef
 
 // ---- Property readers of the shape families ----
 
-bool is_dye_colour_name(std::string_view text) { return contains(kDyeColours, text); }
+bool is_dye_colour_name(std::string_view text) { return dye::is_dye_colour(text); }
 
 OptionalBool bool_property(const PropertyMap& properties, std::string_view key) {
   auto value = read_bool(properties, key);
@@ -331,7 +200,7 @@ bool any_not_boolean(std::span<const std::string_view> names, const PropertyMap&
 
 std::optional<LadderProps> ladder_props(const BlockState& state) {
   const auto& p = state.properties;
-  if (state.name != "voxelmoor:ladder" || p.size() != 2) return std::nullopt;
+  if (block_traits::named_block(state.name) != NamedBlock::Ladder || p.size() != 2) return std::nullopt;
   auto facing = read_facing(p);
   auto waterlogged = read_bool(p, "waterlogged");
   if (!facing || !waterlogged) return std::nullopt;
@@ -351,12 +220,12 @@ std::optional<CandleProps> candle_props(const BlockState& state) {
 }
 
 std::optional<std::uint8_t> snow_layers(const BlockState& state) {
-  if (state.name != "voxelmoor:snow" || state.properties.size() != 1) return std::nullopt;
+  if (block_traits::named_block(state.name) != NamedBlock::Snow || state.properties.size() != 1) return std::nullopt;
   return read_digit(state.properties, "layers", '1', '8');
 }
 
 bool orientation_props(const BlockState& state) {
-  if (state.name != "voxelmoor:jigsaw" || state.properties.size() != 1) return false;
+  if (block_traits::named_block(state.name) != NamedBlock::Jigsaw || state.properties.size() != 1) return false;
   return read_choice(state.properties, "orientation", kJigsawOrientations).has_value();
 }
 
@@ -397,7 +266,8 @@ std::optional<std::string_view> bed_props(const BlockState& state) {
 OptionalBool trapdoor_props(const BlockState& state) {
   auto path = path_of(state);
   if (!path || !path->ends_with("_trapdoor")) return OptionalBool::None;
-  if (!is_wood_then(*path, "_trapdoor") && *path != "iron_trapdoor" && !contains(kCopperTrapdoors, *path)) {
+  if (!is_wood_then(*path, "_trapdoor") && *path != "iron_trapdoor" &&
+      block_traits::classify(state).shape_family != ShapeFamily::CopperTrapdoor) {
     return OptionalBool::None;
   }
   const auto& p = state.properties;
@@ -410,7 +280,7 @@ OptionalBool trapdoor_props(const BlockState& state) {
 
 std::optional<WallProps> wall_family(const BlockState& state) {
   auto path = path_of(state);
-  if (!path || !contains(kWalls, *path)) return std::nullopt;
+  if (!path || block_traits::classify(state).shape_family != ShapeFamily::Wall) return std::nullopt;
   const auto& p = state.properties;
   if (p.size() != 6) return std::nullopt;
   auto north = read_choice(p, "north", kWallSideNames);
@@ -457,7 +327,7 @@ OptionalBool door_props(const BlockState& state) {
   auto path = path_of(state);
   if (!path) return OptionalBool::None;
   auto material = before_suffix(*path, "_door");
-  if (!material || (!contains(kWoodNames, *material) && !contains(kMetalDoorMaterials, *material))) {
+  if (!material || (!wood::is_wood_name(*material) && !contains(kMetalDoorMaterials, *material))) {
     return OptionalBool::None;
   }
   const auto& p = state.properties;
@@ -487,17 +357,20 @@ OptionalBool fence_family(const BlockState& state) {
 
 OptionalBool bars_family(const BlockState& state) {
   auto path = path_of(state);
-  if (!path || (!contains(kBars, *path) && !is_dye_then(*path, "_stained_glass_pane"))) return OptionalBool::None;
+  if (!path ||
+      (block_traits::classify(state).shape_family != ShapeFamily::Bars && !is_dye_then(*path, "_stained_glass_pane")))
+    return OptionalBool::None;
   return connected_sides_props(state.properties);
 }
 
 OptionalBool barrier_props(const BlockState& state) {
-  if (state.name != "voxelmoor:barrier" || state.properties.size() != 1) return OptionalBool::None;
+  if (block_traits::named_block(state.name) != NamedBlock::Barrier || state.properties.size() != 1)
+    return OptionalBool::None;
   return waterlogged_property(state.properties);
 }
 
 std::optional<IVec3> chest_props(const BlockState& state) {
-  if (state.name != "voxelmoor:chest" && state.name != "voxelmoor:trapped_chest") return std::nullopt;
+  if (!block_traits::is_chest(state.name)) return std::nullopt;
   const auto& p = state.properties;
   auto facing = read_facing(p);
   if (!facing || !is_bool(p, "waterlogged")) return std::nullopt;
@@ -526,7 +399,7 @@ OptionalBool is_slab_or_stairs(const BlockState& state) {
 
 bool leaf_litter_valid(const BlockState& state) {
   const auto& p = state.properties;
-  return state.name == "voxelmoor:leaf_litter" && p.size() == 2 && read_facing(p) &&
+  return block_traits::named_block(state.name) == NamedBlock::LeafLitter && p.size() == 2 && read_facing(p) &&
          read_digit(p, "segment_amount", '1', '4');
 }
 
@@ -849,6 +722,7 @@ CollisionShape cauldron_shape() {
 }
 
 std::optional<CollisionShape> collision_shape(const BlockState& state) {
+  const BlockTraits traits = block_traits::classify(state);
   const auto& p = state.properties;
 
   if (crop_age_valid(state)) return empty_shape();
@@ -886,7 +760,7 @@ std::optional<CollisionShape> collision_shape(const BlockState& state) {
   }
   if (path == "jigsaw") return orientation_props(state) ? std::optional(full_block_shape()) : std::nullopt;
   if (path == "barrier") return has_value(barrier_props(state)) ? std::optional(full_block_shape()) : std::nullopt;
-  if (path.ends_with("_wall")) {
+  if (traits.has(BlockFlag::Wall)) {
     auto wall = wall_family(state);
     if (!wall) return std::nullopt;
     return wall_shape(*wall, ShapeVariant::Collision);
@@ -929,7 +803,7 @@ std::optional<CollisionShape> collision_shape(const BlockState& state) {
     return CollisionShape{px(1, 0, 1, 15, 2, 15), px(7, 2, 7, 9, 14, 9)};
   }
   if (banner_props(state)) return empty_shape();
-  if (path == "chest" || path == "trapped_chest") {
+  if (traits.has(BlockFlag::Chest)) {
     auto type = read_choice(p, "type", std::array<std::string_view, 3>{"single", "left", "right"});
     if (p.size() != 3 || !read_facing(p) || !type || !is_bool(p, "waterlogged")) return std::nullopt;
     if (*type == 0) return one(px(1, 0, 1, 15, 14, 15));
@@ -939,7 +813,7 @@ std::optional<CollisionShape> collision_shape(const BlockState& state) {
     const float z0 = other->z == -1 ? 0 : 1, z1 = other->z == 1 ? 16 : 15;
     return one(px(x0, 0, z0, x1, 14, z1));
   }
-  if (path.ends_with("_button")) return button_shape(p) ? empty_shape() : std::nullopt;
+  if (traits.has(BlockFlag::Button)) return button_shape(p) ? empty_shape() : std::nullopt;
   if (path == "lever") return lever_shape(state) ? empty_shape() : std::nullopt;
   if (path == "snow") {
     auto layers = snow_layers(state);
@@ -965,18 +839,18 @@ std::optional<CollisionShape> collision_shape(const BlockState& state) {
   }
   if (path == "straw_bed") return straw_bed_shape(p);
   if (path == "honey_block") return one(px(1, 0, 1, 15, 15, 15));
-  if (path.ends_with("_bed")) return bed_shape(state);
-  if (path == "flower_pot" || path.starts_with("potted_")) return one(px(5, 0, 5, 11, 6, 11));
-  if (contains(kEmptyBlocks, path)) return empty_shape();
-  if (path.ends_with("_sapling") || path.ends_with("_tulip")) return empty_shape();
-  if (path.ends_with("_slab")) {
+  if (traits.has(BlockFlag::Bed)) return bed_shape(state);
+  if (path == "flower_pot" || traits.has(BlockFlag::Potted)) return one(px(5, 0, 5, 11, 6, 11));
+  if (traits.shape_family == ShapeFamily::Empty) return empty_shape();
+  if (traits.has(BlockFlag::Sapling) || path.ends_with("_tulip")) return empty_shape();
+  if (traits.has(BlockFlag::Slab)) {
     if (has(p, "type", "top")) return one(px(0, 8, 0, 16, 16, 16));
     if (has(p, "type", "bottom")) return bottom_slab_shape();
     if (has(p, "type", "double")) return full_block_shape();
     return std::nullopt;
   }
-  if (path.ends_with("_stairs")) return stairs_shape(p);
-  if (path.ends_with("_fence_gate")) {
+  if (traits.has(BlockFlag::Stairs)) return stairs_shape(p);
+  if (traits.has(BlockFlag::FenceGate)) {
     const OptionalBool open = fence_gate_props(state);
     if (open == OptionalBool::None) return std::nullopt;
     if (open == OptionalBool::True) return empty_shape();
@@ -984,11 +858,11 @@ std::optional<CollisionShape> collision_shape(const BlockState& state) {
     if (!box) return std::nullopt;
     return one(*box);
   }
-  if (path.ends_with("_door")) return door_shape(state);
-  if (path.ends_with("_trapdoor")) return trapdoor_shape(state);
-  if (path.ends_with("_fence")) return cross_shape(state, 0.375f, 0.625f, 1.5f);
+  if (traits.has(BlockFlag::Door)) return door_shape(state);
+  if (traits.has(BlockFlag::Trapdoor)) return trapdoor_shape(state);
+  if (traits.has(BlockFlag::Fence)) return cross_shape(state, 0.375f, 0.625f, 1.5f);
   if (has_value(bars_family(state))) return cross_shape(state, 0.4375f, 0.5625f, 1.0f);
-  if (contains(kFullBlocks, path)) return full_block_shape();
+  if (traits.shape_family == ShapeFamily::Full) return full_block_shape();
   for (std::string_view suffix : kFullSuffixes) {
     if (path.ends_with(suffix)) return full_block_shape();
   }
@@ -1002,11 +876,12 @@ std::optional<CollisionShape> snow_outline(const BlockState& state) {
 }
 
 std::optional<CollisionShape> outline_shape(const BlockState& state) {
+  const BlockTraits traits = block_traits::classify(state);
   const auto& p = state.properties;
 
   if (crop_age_valid(state)) {
     const float age = static_cast<float>((*find_property(p, "age"))[0] - '0');
-    const bool tall = state.name == "voxelmoor:wheat" || state.name == "voxelmoor:beetroots";
+    const bool tall = block_traits::named_any(state.name, {NamedBlock::Wheat, NamedBlock::Beetroots});
     return one(px(0, 0, 0, 16, tall ? 2 * age + 2 : age + 2, 16));
   }
 
@@ -1014,18 +889,18 @@ std::optional<CollisionShape> outline_shape(const BlockState& state) {
   if (!maybe_path) return std::nullopt;
   const std::string_view path = *maybe_path;
 
-  if (path.ends_with("_wall")) {
+  if (traits.has(BlockFlag::Wall)) {
     auto wall = wall_family(state);
     if (!wall) return std::nullopt;
     return wall_shape(*wall, ShapeVariant::Outline);
   }
-  if (path.ends_with("_fence_gate")) {
+  if (traits.has(BlockFlag::FenceGate)) {
     auto box = fence_gate_box(state, has(p, "in_wall", "true") ? 0.8125f : 1.0f);
     if (!box) return std::nullopt;
     return one(*box);
   }
   if (banner_props(state)) {
-    if (!path.ends_with("_wall_banner")) return one(px(4, 0, 4, 12, 16, 12));
+    if (!traits.has(BlockFlag::WallBanner)) return one(px(4, 0, 4, 12, 16, 12));
     auto facing = read_facing(p);
     if (!facing) return std::nullopt;
     switch (*facing) {
@@ -1038,16 +913,16 @@ std::optional<CollisionShape> outline_shape(const BlockState& state) {
   }
   if (path == "snow") return snow_outline(state);
   if (path == "lever") return lever_shape(state);
-  if (path.ends_with("_button")) return button_shape(p);
-  if (path == "air" || path == "cave_air" || path == "void_air" || path == "water" || path == "lava") {
+  if (traits.has(BlockFlag::Button)) return button_shape(p);
+  if (traits.has(BlockFlag::Air) || traits.has(BlockFlag::FluidBlock)) {
     return empty_shape();
   }
   if (path == "soul_sand" && p.empty()) return full_block_shape();
-  if (path == "flower_pot" || path.starts_with("potted_")) return one(px(5, 0, 5, 11, 6, 11));
+  if (path == "flower_pot" || traits.has(BlockFlag::Potted)) return one(px(5, 0, 5, 11, 6, 11));
   if (path == "honey_block") return full_block_shape();
   if (path == "fern" || path == "dead_bush" || path == "short_grass") return one(px(2, 0, 2, 14, 13, 14));
   if (path == "tall_grass" || path == "large_fern") return full_block_shape();
-  if (path.ends_with("_sapling") && path != "bamboo_sapling") return one(px(2, 0, 2, 14, 12, 14));
+  if (traits.has(BlockFlag::Sapling) && path != "bamboo_sapling") return one(px(2, 0, 2, 14, 12, 14));
   if (path == "torch" || path == "soul_torch") return one(px(6, 0, 6, 10, 10, 10));
   if (path == "wall_torch" || path == "soul_wall_torch") {
     auto facing = read_facing(p);
@@ -1061,7 +936,7 @@ std::optional<CollisionShape> outline_shape(const BlockState& state) {
     return std::nullopt;
   }
   if (path == "vine") return vine_outline(p);
-  if (path.ends_with("_fence")) return cross_shape(state, 0.375f, 0.625f, 1.0f);
+  if (traits.has(BlockFlag::Fence)) return cross_shape(state, 0.375f, 0.625f, 1.0f);
   if (has_value(bars_family(state))) return cross_shape(state, 0.4375f, 0.5625f, 1.0f);
 
   auto shape = collision_shape(state);
@@ -1141,6 +1016,7 @@ bool shape_covers_face(std::span<const ShapeBox> shape, IVec3 direction) {
 }
 
 Sturdiness face_is_sturdy(const BlockState& state, IVec3 direction) {
+  const BlockTraits traits = block_traits::classify(state);
   auto maybe_path = path_of(state);
   if (!is_unit_axis(direction) || !maybe_path) return Sturdiness::Undetermined;
   const std::string_view path = *maybe_path;
@@ -1158,24 +1034,25 @@ Sturdiness face_is_sturdy(const BlockState& state, IVec3 direction) {
     if (!shape) return Sturdiness::Undetermined;
     return sturdy_if(shape_face_coverage(*shape, direction));
   }
-  if (path == "air" || path == "cave_air" || path == "void_air") return Sturdiness::NotSturdy;
+  if (traits.has(BlockFlag::Air)) return Sturdiness::NotSturdy;
   if (path == "soul_sand") return p.empty() ? Sturdiness::Sturdy : Sturdiness::Undetermined;
 
   auto shape = collision_shape(state);
   if (!shape) return Sturdiness::Undetermined;
   if (shape->empty()) return Sturdiness::NotSturdy;
 
-  if (path == "chest" || path == "trapped_chest" || path == "honey_block" || path == "flower_pot" ||
-      path == "glass_pane" || path.starts_with("potted_")) {
+  if (traits.has(BlockFlag::Chest) || path == "honey_block" || path == "flower_pot" || path == "glass_pane" ||
+      traits.has(BlockFlag::Potted)) {
     return Sturdiness::NotSturdy;
   }
   if (path == "farmland" || path == "dirt_path" || path == "straw_bed") return sturdy_if(down);
   if (path == "iron_bars" || path == "lantern" || path == "soul_lantern" || candle_props(state) ||
-      path.ends_with("_stained_glass_pane") || path.ends_with("_fence") || path.ends_with("_leaves") ||
-      path.ends_with("_bed")) {
+      path.ends_with("_stained_glass_pane") || traits.has(BlockFlag::Fence) || traits.has(BlockFlag::Leaves) ||
+      traits.has(BlockFlag::Bed)) {
     return Sturdiness::NotSturdy;
   }
-  if (path.ends_with("_slab") || path.ends_with("_stairs")) return sturdy_if(shape_face_coverage(*shape, direction));
+  if (traits.has(BlockFlag::Slab) || traits.has(BlockFlag::Stairs))
+    return sturdy_if(shape_face_coverage(*shape, direction));
   const ShapeBox unit{0, 0, 0, 1, 1, 1};
   if (boxes_equal(*shape, std::span(&unit, 1))) return Sturdiness::Sturdy;
   return Sturdiness::Undetermined;

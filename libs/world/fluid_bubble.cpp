@@ -6,6 +6,7 @@
 
 #include "core/checked_position.h"
 #include "core/saturating.h"
+#include "world/block_traits.h"
 #include "world/fluid_cell.h"
 
 namespace loam::fluid {
@@ -69,7 +70,7 @@ OptionalBool bubble_column_top_state(const BlockState& state, std::size_t box_co
   if (const auto w = state.properties.find("waterlogged");
       w != state.properties.end() && w->second != "true" && w->second != "false")
     return OptionalBool::None;
-  if ((state.name == "voxelmoor:water" || state.name == "voxelmoor:lava") &&
+  if ((block_traits::classify(state.name).has(BlockFlag::FluidBlock)) &&
       !(state.properties.size() == 1 && state.properties.contains("level")))
     return OptionalBool::None;
   const Result<FluidState> read = state.fluid_state();

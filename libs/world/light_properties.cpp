@@ -6,8 +6,10 @@
 #include <vector>
 
 #include "core/button.h"
+#include "core/dye.h"
 #include "core/wood.h"
 #include "world/block_properties.h"
+#include "world/block_traits.h"
 #include "world/collision.h"
 
 namespace loam::light {
@@ -15,269 +17,12 @@ namespace {
 
 constexpr std::string_view kNamespace = "voxelmoor:";
 
-// The named rows of the decision list. Each name belongs to exactly one row, so a name is looked up
-// once and every step asks only whether the row is one of its own.
-enum class Row : std::uint8_t {
-  None,
-  PlainOpen,      // no properties: 0 0
-  MushroomBlock,  // six boolean sides: 15 0
-  Snow,
-  Rail,
-  Chest,
-  Farmland,
-  DirtPath,
-  CaveVines,
-  CaveVinesPlant,
-  RedstoneOre,
-  RedstoneLamp,
-  RedstoneBlock,
-  BigDripleaf,
-  BigDripleafStem,
-  SmallDripleaf,
-  Torch,      // param: emission
-  WallTorch,  // param: emission
-  Lantern,    // param: emission
-  RedstoneTorch,
-  RedstoneWallTorch,
-  Water,
-  Lava,
-  Ladder,
-  Plant,      // no properties, 0 0
-  TallPlant,  // "half"
-  AgedPlant,  // param: maximum age
-  Sapling,
-  PlainEmitter,  // no properties, 0 param; continues otherwise
-  IronChain,
-  AmethystBud,  // param: emission
-  GlowLichen,
-  Solid,        // no properties, 15 param
-  Translucent,  // no properties, 1 0
-  AxisSolid,
-  Snowy,
-  Vine,
-  Kelp,
-  FrostedIce,
-  TallSeagrass,
-  PotentSulfur,
-  MangroveRoots,
-  JackOLantern,
-  LeafLitter,
-  Leaves,
-  Dripstone,
-};
+using Row = LightRow;
 
 struct NamedRow {
   Row row = Row::None;
   std::uint8_t param = 0;
 };
-
-// Names grouped by length: a lookup compares only names of the same length as the one asked for.
-class NameTable {
- public:
-  NameTable() {
-    auto add = [&](std::string_view name, Row row, std::uint8_t param = 0) {
-      if (by_length_.size() <= name.size()) by_length_.resize(name.size() + 1);
-      by_length_[name.size()].push_back({name, NamedRow{row, param}});
-    };
-    static constexpr std::string_view kDyes[] = {"white", "orange", "magenta",    "light_blue", "yellow", "lime",
-                                                 "pink",  "gray",   "light_gray", "cyan",       "purple", "blue",
-                                                 "brown", "green",  "red",        "black"};
-    for (std::string_view n :
-         {"air", "cave_air", "void_air", "cauldron", "potted_red_mushroom", "spore_blossom", "moss_carpet"}) {
-      add(n, Row::PlainOpen);
-    }
-    for (std::string_view dye : kDyes) {
-      carpets_.push_back(std::string(dye) + "_carpet");
-    }
-    for (const std::string& carpet : carpets_) add(carpet, Row::PlainOpen);
-    for (std::string_view n : {"mushroom_stem", "red_mushroom_block", "brown_mushroom_block"}) {
-      add(n, Row::MushroomBlock);
-    }
-    add("snow", Row::Snow);
-    add("rail", Row::Rail);
-    add("chest", Row::Chest);
-    add("trapped_chest", Row::Chest);
-    add("farmland", Row::Farmland);
-    add("dirt_path", Row::DirtPath);
-    add("cave_vines", Row::CaveVines);
-    add("cave_vines_plant", Row::CaveVinesPlant);
-    add("redstone_ore", Row::RedstoneOre);
-    add("deepslate_redstone_ore", Row::RedstoneOre);
-    add("redstone_lamp", Row::RedstoneLamp);
-    add("redstone_block", Row::RedstoneBlock);
-    add("big_dripleaf", Row::BigDripleaf);
-    add("big_dripleaf_stem", Row::BigDripleafStem);
-    add("small_dripleaf", Row::SmallDripleaf);
-    add("torch", Row::Torch, 14);
-    add("wall_torch", Row::WallTorch, 14);
-    add("soul_torch", Row::Torch, 10);
-    add("soul_wall_torch", Row::WallTorch, 10);
-    add("lantern", Row::Lantern, 15);
-    add("soul_lantern", Row::Lantern, 10);
-    add("redstone_torch", Row::RedstoneTorch);
-    add("redstone_wall_torch", Row::RedstoneWallTorch);
-    add("water", Row::Water);
-    add("lava", Row::Lava);
-    add("ladder", Row::Ladder);
-    for (std::string_view n : {"fern",
-                               "bush",
-                               "poppy",
-                               "allium",
-                               "azalea",
-                               "dandelion",
-                               "red_tulip",
-                               "dead_bush",
-                               "pink_tulip",
-                               "cornflower",
-                               "short_grass",
-                               "blue_orchid",
-                               "azure_bluet",
-                               "white_tulip",
-                               "oxeye_daisy",
-                               "wither_rose",
-                               "torchflower",
-                               "orange_tulip",
-                               "red_mushroom",
-                               "tall_dry_grass",
-                               "short_dry_grass",
-                               "open_eyeblossom",
-                               "closed_eyeblossom",
-                               "flowering_azalea",
-                               "lily_of_the_valley"}) {
-      add(n, Row::Plant);
-    }
-    for (std::string_view n : {"peony", "lilac", "sunflower", "rose_bush", "tall_grass", "large_fern"}) {
-      add(n, Row::TallPlant);
-    }
-    for (std::string_view n : {"wheat", "carrots", "potatoes"}) add(n, Row::AgedPlant, 7);
-    add("beetroots", Row::AgedPlant, 3);
-    add("cactus", Row::AgedPlant, 15);
-    add("sugar_cane", Row::AgedPlant, 15);
-    for (std::string_view n : {"oak_sapling", "spruce_sapling", "birch_sapling", "jungle_sapling", "acacia_sapling",
-                               "cherry_sapling", "dark_oak_sapling", "pale_oak_sapling"}) {
-      add(n, Row::Sapling);
-    }
-    add("firefly_bush", Row::PlainEmitter, 2);
-    add("brown_mushroom", Row::PlainEmitter, 1);
-    add("iron_chain", Row::IronChain);
-    add("amethyst_cluster", Row::AmethystBud, 5);
-    add("large_amethyst_bud", Row::AmethystBud, 4);
-    add("medium_amethyst_bud", Row::AmethystBud, 2);
-    add("small_amethyst_bud", Row::AmethystBud, 1);
-    add("glow_lichen", Row::GlowLichen);
-    for (std::string_view n : {"mud",
-                               "dirt",
-                               "tuff",
-                               "sand",
-                               "clay",
-                               "stone",
-                               "melon",
-                               "gravel",
-                               "sulfur",
-                               "pumpkin",
-                               "granite",
-                               "diorite",
-                               "bedrock",
-                               "calcite",
-                               "andesite",
-                               "coal_ore",
-                               "iron_ore",
-                               "gold_ore",
-                               "red_sand",
-                               "obsidian",
-                               "cinnabar",
-                               "blue_ice",
-                               "lapis_ore",
-                               "lodestone",
-                               "end_stone",
-                               "sandstone",
-                               "soul_sand",
-                               "soul_soil",
-                               "copper_ore",
-                               "netherrack",
-                               "blackstone",
-                               "moss_block",
-                               "packed_ice",
-                               "snow_block",
-                               "diamond_ore",
-                               "emerald_ore",
-                               "cobblestone",
-                               "coarse_dirt",
-                               "rooted_dirt",
-                               "tuff_bricks",
-                               "tinted_glass",
-                               "stone_bricks",
-                               "quartz_block",
-                               "smooth_stone",
-                               "smooth_basalt",
-                               "polished_tuff",
-                               "red_sandstone",
-                               "nether_bricks",
-                               "bamboo_mosaic",
-                               "raw_iron_block",
-                               "ancient_debris",
-                               "amethyst_block",
-                               "crafting_table",
-                               "nether_gold_ore",
-                               "dripstone_block",
-                               "raw_copper_block",
-                               "budding_amethyst",
-                               "polished_granite",
-                               "polished_diorite",
-                               "nether_quartz_ore",
-                               "cobbled_deepslate",
-                               "mossy_cobblestone",
-                               "polished_andesite",
-                               "deepslate_coal_ore",
-                               "deepslate_iron_ore",
-                               "deepslate_gold_ore",
-                               "deepslate_lapis_ore",
-                               "deepslate_copper_ore",
-                               "deepslate_diamond_ore",
-                               "deepslate_emerald_ore"}) {
-      add(n, Row::Solid, 0);
-    }
-    for (std::string_view n : {"glowstone", "sea_lantern", "shroomlight"}) add(n, Row::Solid, 15);
-    add("magma_block", Row::Solid, 3);
-    for (std::string_view n : {"ice", "cobweb", "spawner", "seagrass", "kelp_plant"}) add(n, Row::Translucent);
-    for (std::string_view n : {"basalt", "deepslate", "hay_block", "muddy_mangrove_roots"}) add(n, Row::AxisSolid);
-    for (std::string_view n : {"grass_block", "podzol", "mycelium"}) add(n, Row::Snowy);
-    add("vine", Row::Vine);
-    add("kelp", Row::Kelp);
-    add("frosted_ice", Row::FrostedIce);
-    add("tall_seagrass", Row::TallSeagrass);
-    add("potent_sulfur", Row::PotentSulfur);
-    add("mangrove_roots", Row::MangroveRoots);
-    add("jack_o_lantern", Row::JackOLantern);
-    add("leaf_litter", Row::LeafLitter);
-    for (std::string_view n :
-         {"oak_leaves", "spruce_leaves", "birch_leaves", "jungle_leaves", "acacia_leaves", "cherry_leaves",
-          "azalea_leaves", "dark_oak_leaves", "mangrove_leaves", "pale_oak_leaves", "flowering_azalea_leaves"}) {
-      add(n, Row::Leaves);
-    }
-    add("pointed_dripstone", Row::Dripstone);
-    add("sulfur_spike", Row::Dripstone);
-  }
-
-  NamedRow find(std::string_view path) const {
-    if (path.size() >= by_length_.size()) return {};
-    for (const auto& [name, row] : by_length_[path.size()]) {
-      if (name == path) return row;
-    }
-    return {};
-  }
-
- private:
-  std::vector<std::string> carpets_;  // the storage behind the carpet names
-  std::vector<std::vector<std::pair<std::string_view, NamedRow>>> by_length_;
-};
-
-const NameTable& names() {
-  // Never destroyed: a worker that interns block states and is not joined by an owner (a world being
-  // prepared, which ends by itself) may still read it while the process's statics are going.
-  static const NameTable* const table = new NameTable;
-  return *table;
-}
 
 // The verdict of one step: undecided (go on with the next step), or decided with a behaviour or none.
 struct Verdict {
@@ -427,20 +172,20 @@ Verdict slabs_and_stairs(const BlockState& s) {
   return kNoLight;
 }
 
-Verdict shape_families(const BlockState& s, std::string_view path) {
-  if (path == "jigsaw" && collision::orientation_props(s)) return light_of(15, 0);
+Verdict shape_families(const BlockState& s, const BlockTraits& traits) {
+  if (traits.is(NamedBlock::Jigsaw) && collision::orientation_props(s)) return light_of(15, 0);
   auto waterlogged_verdict = [](OptionalBool waterlogged) {
     return has_value(waterlogged) ? light_of(as_opacity(is_true(waterlogged)), 0) : kNoLight;
   };
-  if (path == "barrier") return waterlogged_verdict(collision::barrier_props(s));
-  if (path.ends_with("_fence")) return waterlogged_verdict(collision::fence_family(s));
-  if (path.ends_with("_wall")) {
+  if (traits.is(NamedBlock::Barrier)) return waterlogged_verdict(collision::barrier_props(s));
+  if (traits.has(BlockFlag::Fence)) return waterlogged_verdict(collision::fence_family(s));
+  if (traits.has(BlockFlag::Wall)) {
     const auto wall = collision::wall_family(s);
     return wall ? light_of(as_opacity(wall->waterlogged), 0) : kNoLight;
   }
-  if (path.ends_with("_fence_gate")) return has_value(collision::fence_gate_props(s)) ? light_of(0, 0) : kNoLight;
-  if (path.ends_with("_door")) return has_value(collision::door_props(s)) ? light_of(0, 0) : kNoLight;
-  if (path.ends_with("_trapdoor")) {
+  if (traits.has(BlockFlag::FenceGate)) return has_value(collision::fence_gate_props(s)) ? light_of(0, 0) : kNoLight;
+  if (traits.has(BlockFlag::Door)) return has_value(collision::door_props(s)) ? light_of(0, 0) : kNoLight;
+  if (traits.has(BlockFlag::Trapdoor)) {
     // The reader validates "waterlogged" but answers the open flag.
     if (!has_value(collision::trapdoor_props(s))) return kNoLight;
     return waterlogged_verdict(boolean(s, "waterlogged"));
@@ -523,7 +268,7 @@ Verdict named_with_properties(const BlockState& s, Row row) {
 }
 
 Verdict buttons_and_lever(const BlockState& s) {
-  if (s.name != "voxelmoor:lever" && !core::button_block_id(s.name)) return kContinue;
+  if (!block_traits::classify(s).is(NamedBlock::Lever) && !core::button_block_id(s.name)) return kContinue;
   // The shape is computed only to validate the state.
   return collision::outline_shape(s) ? light_of(0, 0) : kNoLight;
 }
@@ -705,7 +450,8 @@ std::optional<CollisionShape> face_boxes(const BlockState& s) {
     if (property_is(s, "type", "double")) return CollisionShape{};
     return collision::collision_shape(s);
   }
-  if (s.name == "voxelmoor:snow") {
+  const NamedBlock block = block_traits::classify(s).kind;
+  if (block == NamedBlock::Snow) {
     const std::string* layers = property(s, "layers");
     if (layers == nullptr) return std::nullopt;
     float count = 0;
@@ -713,7 +459,7 @@ std::optional<CollisionShape> face_boxes(const BlockState& s) {
     if (error != std::errc() || end != layers->data() + layers->size()) return std::nullopt;
     return CollisionShape{ShapeBox{0, 0, 0, 1, count * 0.125f, 1}};
   }
-  if (s.name == "voxelmoor:farmland" || s.name == "voxelmoor:dirt_path") return collision::collision_shape(s);
+  if (block == NamedBlock::Farmland || block == NamedBlock::DirtPath) return collision::collision_shape(s);
   return CollisionShape{};
 }
 
@@ -767,27 +513,27 @@ bool is_known_slab_or_stairs(std::string_view name) {
 
 std::optional<LightBehaviour> light_behaviour(const BlockState& state) {
   if (!std::string_view(state.name).starts_with(kNamespace)) return std::nullopt;
-  const std::string_view path = std::string_view(state.name).substr(kNamespace.size());
-  const NamedRow named = names().find(path);
+  const BlockTraits traits = block_traits::classify(state);
+  const NamedRow named{traits.light_row, traits.light_param};
   // The steps in order, evaluated only until one decides.
-  using Step = Verdict (*)(const BlockState&, std::string_view, NamedRow);
+  using Step = Verdict (*)(const BlockState&, const BlockTraits&, NamedRow);
   static constexpr Step kSteps[] = {
-      [](const BlockState& s, std::string_view, NamedRow n) { return simple_blocks(s, n.row); },
-      [](const BlockState& s, std::string_view, NamedRow) { return slabs_and_stairs(s); },
-      [](const BlockState& s, std::string_view path, NamedRow) { return shape_families(s, path); },
-      [](const BlockState& s, std::string_view, NamedRow n) { return named_with_properties(s, n.row); },
-      [](const BlockState& s, std::string_view, NamedRow) { return buttons_and_lever(s); },
-      [](const BlockState& s, std::string_view, NamedRow n) { return torches_and_lanterns(s, n); },
-      [](const BlockState& s, std::string_view, NamedRow) { return candles(s); },
-      [](const BlockState& s, std::string_view, NamedRow n) { return fluids_and_ladder(s, n.row); },
-      [](const BlockState& s, std::string_view, NamedRow) { return glass_and_terracotta(s); },
-      [](const BlockState& s, std::string_view, NamedRow n) { return plants(s, n); },
-      [](const BlockState& s, std::string_view, NamedRow) { return bars_and_panes(s); },
-      [](const BlockState& s, std::string_view, NamedRow n) { return solid_and_named(s, n); },
-      [](const BlockState& s, std::string_view, NamedRow) { return wood(s); },
+      [](const BlockState& s, const BlockTraits&, NamedRow n) { return simple_blocks(s, n.row); },
+      [](const BlockState& s, const BlockTraits&, NamedRow) { return slabs_and_stairs(s); },
+      [](const BlockState& s, const BlockTraits& t, NamedRow) { return shape_families(s, t); },
+      [](const BlockState& s, const BlockTraits&, NamedRow n) { return named_with_properties(s, n.row); },
+      [](const BlockState& s, const BlockTraits&, NamedRow) { return buttons_and_lever(s); },
+      [](const BlockState& s, const BlockTraits&, NamedRow n) { return torches_and_lanterns(s, n); },
+      [](const BlockState& s, const BlockTraits&, NamedRow) { return candles(s); },
+      [](const BlockState& s, const BlockTraits&, NamedRow n) { return fluids_and_ladder(s, n.row); },
+      [](const BlockState& s, const BlockTraits&, NamedRow) { return glass_and_terracotta(s); },
+      [](const BlockState& s, const BlockTraits&, NamedRow n) { return plants(s, n); },
+      [](const BlockState& s, const BlockTraits&, NamedRow) { return bars_and_panes(s); },
+      [](const BlockState& s, const BlockTraits&, NamedRow n) { return solid_and_named(s, n); },
+      [](const BlockState& s, const BlockTraits&, NamedRow) { return wood(s); },
   };
   for (const Step step : kSteps) {
-    const Verdict verdict = step(state, path, named);
+    const Verdict verdict = step(state, traits, named);
     if (verdict.decided) return verdict.behaviour;
   }
   return std::nullopt;

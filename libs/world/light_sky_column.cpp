@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string_view>
 
+#include "world/block_traits.h"
+
 namespace loam {
 namespace {
 
@@ -23,10 +25,6 @@ const Section* find_section(const Chunk& chunk, std::int32_t sy) {
   return it != chunk.sections.end() ? it->second.get() : nullptr;
 }
 
-bool is_air_name(std::string_view name) {
-  return name == "voxelmoor:air" || name == "voxelmoor:cave_air" || name == "voxelmoor:void_air";
-}
-
 // How a section scan treats one id: passed over (property-less air), scanned (a registered block),
 // or not scannable (an unregistered id, or an air name with properties).
 enum class ScanEntry : std::uint8_t { Air, Block, Unscannable };
@@ -34,7 +32,7 @@ enum class ScanEntry : std::uint8_t { Air, Block, Unscannable };
 ScanEntry scan_entry(const LoadedWorld& world, BlockStateId id) {
   const BlockState* state = world.state(id);
   if (state == nullptr) return ScanEntry::Unscannable;
-  if (!is_air_name(state->name)) return ScanEntry::Block;
+  if (!block_traits::is_air(state->name)) return ScanEntry::Block;
   return state->properties.empty() ? ScanEntry::Air : ScanEntry::Unscannable;
 }
 

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "core/dye.h"
+
 namespace loam::poi {
 namespace {
 
@@ -48,18 +50,9 @@ constexpr std::array kEntries = {
     Entry{"test_instance_block", unticketed("voxelmoor:test_instance")},
 };
 
-constexpr std::array<std::string_view, 16> kBedColours = {
-    "white",      "orange", "magenta", "light_blue", "yellow", "lime",  "pink", "gray",
-    "light_gray", "cyan",   "purple",  "blue",       "brown",  "green", "red",  "black",
-};
-
 bool is_bed(std::string_view path) {
   if (!path.ends_with("_bed")) return false;
-  const std::string_view colour = path.substr(0, path.size() - 4);
-  for (std::string_view c : kBedColours) {
-    if (c == colour) return true;
-  }
-  return false;
+  return dye::is_dye_colour(path.substr(0, path.size() - 4));
 }
 
 }  // namespace

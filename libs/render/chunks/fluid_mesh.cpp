@@ -9,6 +9,7 @@
 
 #include "models/special_transformation.h"
 #include "render/items/banner_item.h"
+#include "world/block_traits.h"
 
 namespace loam::fluid_mesh {
 namespace {
@@ -358,7 +359,7 @@ class Mesher {
     if (translucent) return {};
     const auto orientation = banner_item::banner_block_turn(state);
     if (!orientation) return fail("invalid banner orientation");
-    const bool wall = state.name.ends_with("_wall_banner");
+    const bool wall = block_traits::classify(state.name).has(BlockFlag::WallBanner);
     const Vec3 pivot =
         special_transformation::rotate(*orientation, wall ? Vec3{0, 0.8541667f, -0.4375f} : Vec3{0, 1.8333334f, -0.0f});
     const float c = banner_item::flag_cosine(f);

@@ -9,6 +9,7 @@
 
 #include "models/texture_source.h"
 #include "resources/png.h"
+#include "world/block_traits.h"
 
 namespace loam {
 
@@ -67,7 +68,7 @@ Result<BlockstateSelection> chest_part(const BlockState& state) {
   if (type == properties.end() || (type->second != "single" && type->second != "left" && type->second != "right"))
     return fail("invalid chest type");
 
-  const bool trapped = state.name == "voxelmoor:trapped_chest";
+  const bool trapped = block_traits::named_block(state.name) == NamedBlock::TrappedChest;
   const std::string_view suffix = type->second == "single" ? "" : type->second == "left" ? "_left" : "_right";
   const ResourceId sprite =
       LOAM_TRY(ResourceId::parse(fmt::format("voxelmoor:entity/chest/{}{}", trapped ? "trapped" : "normal", suffix)));
@@ -161,19 +162,20 @@ void tint_rules(const BlockState& state, MeshStateInfo& info) {
     const auto it = state.properties.find(key);
     return it == state.properties.end() ? nullptr : &it->second;
   };
-  if (n == "voxelmoor:birch_leaves" || n == "voxelmoor:spruce_leaves") {
+  if (block_traits::named_block(n) == NamedBlock::BirchLeaves ||
+      block_traits::named_block(n) == NamedBlock::SpruceLeaves) {
     info.tint0 = TintKind::Fixed;
-    info.fixed_tint = n == "voxelmoor:birch_leaves" ? rgb8(128, 167, 85) : rgb8(97, 153, 97);
+    info.fixed_tint = block_traits::named_block(n) == NamedBlock::BirchLeaves ? rgb8(128, 167, 85) : rgb8(97, 153, 97);
     return;
   }
-  if (n == "voxelmoor:redstone_wire") {
+  if (block_traits::named_block(n) == NamedBlock::RedstoneWire) {
     const float f =
         static_cast<float>(std::min<std::uint64_t>(whole_number(state.properties, "power").value_or(0), 15)) / 15.0f;
     info.tint0 = TintKind::Fixed;
     info.fixed_tint = {0.7f * f + 0.3f, std::max(0.7f * f * f - 0.5f, 0.0f), std::max(0.6f * f * f - 0.7f, 0.0f)};
     return;
   }
-  if (n == "voxelmoor:tall_grass" || n == "voxelmoor:large_fern") {
+  if (block_traits::named_block(n) == NamedBlock::TallGrass || block_traits::named_block(n) == NamedBlock::LargeFern) {
     const std::string* half = property("half");
     info.tint_below = half && *half == "upper";
   }
@@ -188,32 +190,35 @@ void tint_rules(const BlockState& state, MeshStateInfo& info) {
     info.tint0 = TintKind::Grass;
   } else if (in(kFoliage)) {
     info.tint0 = TintKind::Foliage;
-  } else if (n == "voxelmoor:leaf_litter") {
+  } else if (block_traits::named_block(n) == NamedBlock::LeafLitter) {
     info.tint0 = TintKind::DryFoliage;
-  } else if (n == "voxelmoor:water_cauldron") {
+  } else if (block_traits::named_block(n) == NamedBlock::WaterCauldron) {
     info.tint0 = TintKind::Water;
-  } else if (n == "voxelmoor:lily_pad") {
+  } else if (block_traits::named_block(n) == NamedBlock::LilyPad) {
     info.tint0 = TintKind::Fixed;
     info.fixed_tint = rgb8(32, 128, 48);
-  } else if (n == "voxelmoor:attached_melon_stem" || n == "voxelmoor:attached_pumpkin_stem") {
+  } else if (block_traits::named_block(n) == NamedBlock::AttachedMelonStem ||
+             block_traits::named_block(n) == NamedBlock::AttachedPumpkinStem) {
     info.tint0 = TintKind::Fixed;
     info.fixed_tint = rgb8(224, 199, 28);
-  } else if (n == "voxelmoor:melon_stem" || n == "voxelmoor:pumpkin_stem") {
+  } else if (block_traits::named_block(n) == NamedBlock::MelonStem ||
+             block_traits::named_block(n) == NamedBlock::PumpkinStem) {
     const auto age = static_cast<float>(std::min<std::uint64_t>(whole_number(state.properties, "age").value_or(0), 7));
     info.tint0 = TintKind::Fixed;
     info.fixed_tint = rgb8(32 * age, 255 - 8 * age, 4 * age);
   }
-  if (n == "voxelmoor:pink_petals" || n == "voxelmoor:wildflowers") info.tint1 = TintKind::Grass;
+  if (block_traits::named_block(n) == NamedBlock::PinkPetals || block_traits::named_block(n) == NamedBlock::Wildflowers)
+    info.tint1 = TintKind::Grass;
 }
 
 bool glass_name(std::string_view n) {
-  return n == "voxelmoor:glass" || n == "voxelmoor:tinted_glass" ||
+  return block_traits::named_block(n) == NamedBlock::Glass || block_traits::named_block(n) == NamedBlock::TintedGlass ||
          (n.starts_with("voxelmoor:") && n.ends_with("_stained_glass"));
 }
 
 bool overlay_name(std::string_view n) {
   if (!n.starts_with("voxelmoor:")) return false;
-  if (n.ends_with("_leaves") || (n.size() > 13 && n.ends_with("_stained_glass"))) return true;
+  if (block_traits::classify(n).has(BlockFlag::Leaves) || (n.size() > 13 && n.ends_with("_stained_glass"))) return true;
   static constexpr std::array<std::string_view, 6> kNames = {"voxelmoor:ice",         "voxelmoor:glass",
                                                              "voxelmoor:frosted_ice", "voxelmoor:slime_block",
                                                              "voxelmoor:honey_block", "voxelmoor:tinted_glass"};
@@ -583,9 +588,9 @@ Result<MeshMaterials> bake_block_models(const LoadedWorld& world, const GameReso
       fluid = true;
     }
     if (std::find(kInvisibleBlocks.begin(), kInvisibleBlocks.end(), state->name) != kInvisibleBlocks.end()) continue;
-    if (fluid && (state->name == "voxelmoor:water" || state->name == "voxelmoor:lava")) continue;
+    if (fluid && block_traits::classify(state->name).has(BlockFlag::FluidBlock)) continue;
 
-    if (state->name == "voxelmoor:chest" || state->name == "voxelmoor:trapped_chest") {
+    if (block_traits::classify(state->name).has(BlockFlag::Chest)) {
       auto chest = chest_part(*state);
       if (!chest) {
         out.issues.push_back(block_issue(*state, chest.error()));

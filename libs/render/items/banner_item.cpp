@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/sine_table.h"
+#include "world/block_traits.h"
 #include "world/collision.h"
 
 namespace loam::banner_item {
@@ -172,7 +173,7 @@ Quat flag_rotation(float c) {
 std::optional<Quat> banner_block_turn(const BlockState& state) {
   if (!collision::banner_props(state)) return std::nullopt;
   float a = 0;
-  if (state.name.ends_with("_wall_banner")) {
+  if (block_traits::classify(state.name).has(BlockFlag::WallBanner)) {
     const auto facing = state.properties.find("facing");
     if (facing == state.properties.end()) return std::nullopt;
     if (facing->second == "south") {
@@ -202,7 +203,7 @@ std::optional<Quat> banner_block_turn(const BlockState& state) {
 std::optional<BannerGeometry> banner_block_geometry(const BlockState& state, float t) {
   if (!collision::banner_props(state)) return std::nullopt;
   if (!std::isfinite(t)) return std::nullopt;
-  const bool wall = state.name.ends_with("_wall_banner");
+  const bool wall = block_traits::classify(state.name).has(BlockFlag::WallBanner);
   const auto yaw = banner_block_turn(state);
   if (!yaw) return std::nullopt;
   SpecialTransformation placed;

@@ -8,6 +8,7 @@
 #include "core/wood.h"
 #include "session/blocks/block_entities.h"
 #include "session/game/loaded_game.h"
+#include "world/block_traits.h"
 #include "world/block_world.h"
 #include "world/collision.h"
 
@@ -43,7 +44,7 @@ bool sequence_derivable(const LoadedGame& game, const BlockLootTables& tables, s
 }  // namespace
 
 bool is_wooden_fence_gate(std::string_view name) {
-  if (!name.ends_with("_fence_gate")) return false;
+  if (!block_traits::classify(name).has(BlockFlag::FenceGate)) return false;
   const std::string_view stem = name.substr(0, name.size() - std::string_view("_fence_gate").size());
   for (std::string_view planks : wood::kPlanksIds) {
     if (planks.substr(0, planks.size() - std::string_view("_planks").size()) == stem) return true;
@@ -53,8 +54,8 @@ bool is_wooden_fence_gate(std::string_view name) {
 
 std::uint8_t support_class(std::string_view name) {
   if (is_wooden_fence_gate(name)) return 1;
-  if (name == "voxelmoor:air" || name == "voxelmoor:lava" || name == "voxelmoor:water" ||
-      name == "voxelmoor:cave_air" || name == "voxelmoor:void_air") {
+  if (block_traits::named_any(
+          name, {NamedBlock::Air, NamedBlock::Lava, NamedBlock::Water, NamedBlock::CaveAir, NamedBlock::VoidAir})) {
     return 0;
   }
   const std::optional<BlockKind> kind = BlockKind::from_name(name);
@@ -74,7 +75,7 @@ bool may_hold_attachments(const BlockState& state) { return support_class(state.
 
 std::optional<IVec3> banner_support_direction(const BlockState& state) {
   if (!collision::banner_props(state)) return std::nullopt;
-  if (!state.name.ends_with("_wall_banner")) return IVec3{0, -1, 0};
+  if (!block_traits::classify(state.name).has(BlockFlag::WallBanner)) return IVec3{0, -1, 0};
   const auto facing = state.properties.find("facing");
   return facing == state.properties.end() ? std::nullopt : facing_back(facing->second);
 }

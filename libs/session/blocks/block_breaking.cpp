@@ -10,6 +10,7 @@
 #include "session/blocks/slabs_stairs.h"
 #include "session/game/loaded_game.h"
 #include "session/game/player_actions.h"
+#include "world/block_traits.h"
 #include "world/collision.h"
 
 namespace loam {
@@ -29,14 +30,11 @@ constexpr std::array<std::string_view, 7> kOperatorBlocks = {
 };
 
 bool is_air_or_fluid_name(std::string_view name) {
-  return name == "voxelmoor:air" || name == "voxelmoor:cave_air" || name == "voxelmoor:void_air" ||
-         name == "voxelmoor:water" || name == "voxelmoor:lava";
+  const BlockTraits traits = block_traits::classify(name);
+  return traits.has(BlockFlag::Air) || traits.has(BlockFlag::FluidBlock);
 }
 
-bool is_crop_name(std::string_view name) {
-  return name == "voxelmoor:wheat" || name == "voxelmoor:carrots" || name == "voxelmoor:potatoes" ||
-         name == "voxelmoor:beetroots";
-}
+bool is_crop_name(std::string_view name) { return block_traits::classify(name).has(BlockFlag::Crop); }
 
 bool has_tool_component(const ItemStack& stack) { return stack.components.compound_get("voxelmoor:tool") != nullptr; }
 
@@ -52,6 +50,7 @@ enum class Family : std::uint8_t { General, Special, Invalid };
 
 Family family_of(const LoadedGame& game, BlockStateId id, const BlockState& state) {
   const std::string_view name = state.name;
+  const NamedBlock block = block_traits::named_block(name);
   const auto valid = [](bool ok) { return ok ? Family::Special : Family::Invalid; };
   if (stairs_kind(name)) return valid(game.known_stairs_octants(id).has_value());
   if (slab_kind(name) != kNoSlab) {
@@ -59,9 +58,9 @@ Family family_of(const LoadedGame& game, BlockStateId id, const BlockState& stat
     return valid(known && (*known)->contains(name) && collision::is_slab_or_stairs(state) == OptionalBool::True);
   }
   if (is_crop_name(name)) return valid(crop_kind_and_age(state).has_value());
-  if (name == "voxelmoor:ladder") return valid(collision::ladder_props(state).has_value());
-  if (name == "voxelmoor:honey_block" || name == "voxelmoor:lodestone") return valid(state.properties.empty());
-  if (name == "voxelmoor:snow" || name == "voxelmoor:snow_block") return Family::Special;
+  if (block == NamedBlock::Ladder) return valid(collision::ladder_props(state).has_value());
+  if (block == NamedBlock::HoneyBlock || block == NamedBlock::Lodestone) return valid(state.properties.empty());
+  if (block == NamedBlock::Snow || block == NamedBlock::SnowBlock) return Family::Special;
   return Family::General;
 }
 
@@ -176,8 +175,8 @@ void LoadedGame::player_break_block(const IVec3& world_position) {
   }
 
   if (drops) {
-    if (name == "voxelmoor:snow" && !collision::snow_layers(state)) return;
-    if (name == "voxelmoor:snow_block" && !state.properties.empty()) return;
+    if (block_traits::named_block(name) == NamedBlock::Snow && !collision::snow_layers(state)) return;
+    if (block_traits::named_block(name) == NamedBlock::SnowBlock && !state.properties.empty()) return;
     Result<BlockLootRoll> preflight = services.blocks->roll_block_loot(*this, id, held, true);
     if (!preflight) {
       warnings.push_back(fmt::format("block loot for {}: {}", name, preflight.error().to_string()));
@@ -191,7 +190,7 @@ void LoadedGame::player_break_block(const IVec3& world_position) {
   const bool waterlogged_slab =
       slab_kind(name) != kNoSlab && waterlogged != state.properties.end() && waterlogged->second == "true";
   const bool holds_water = [&] {
-    if (!stairs_kind(name) && name != "voxelmoor:ladder") return false;
+    if (!stairs_kind(name) && block_traits::named_block(name) != NamedBlock::Ladder) return false;
     const std::optional<FluidState> fluid = ticking_fluid(id);
     return fluid && fluid->fluid == FluidState::Fluid::Water;
   }();

@@ -12,6 +12,7 @@
 #include "session/game/loaded_game.h"
 #include "session/game/player_control.h"
 #include "session/items/item_readers.h"
+#include "world/block_traits.h"
 
 namespace loam {
 namespace {
@@ -38,7 +39,7 @@ std::string sequence_text(const ResourceId& id) { return id.ns + ":" + id.path; 
 }  // namespace
 
 std::uint8_t redstone_ore_lit_state(const BlockState& state) {
-  if (state.name != "voxelmoor:redstone_ore" && state.name != "voxelmoor:deepslate_redstone_ore") return 2;
+  if (!block_traits::named_any(state.name, {NamedBlock::RedstoneOre, NamedBlock::DeepslateRedstoneOre})) return 2;
   if (state.properties.size() != 1) return 2;
   const auto it = state.properties.find("lit");
   if (it == state.properties.end()) return 2;
@@ -113,7 +114,8 @@ std::uint8_t LoadedGame::use_compass_on_lodestone(const IVec3& position) {
   const auto [loaded, id] = full_chunk_block_at(position);
   const BlockState* state = loaded ? world.world->state(id) : nullptr;
   const std::optional<IVec3> at = absolute_position(position);
-  if (state == nullptr || !at || state->name != "voxelmoor:lodestone" || !state->properties.empty())
+  if (state == nullptr || !at || block_traits::named_block(state->name) != NamedBlock::Lodestone ||
+      !state->properties.empty())
     return kNoHandAnswer;
   HandChoice hand{ItemSlotKind::Main, inventory->selected_slot};
   const ItemStack* main = use_chain::hand_stack(*inventory, ItemSlotKind::Main, inventory->selected_slot);

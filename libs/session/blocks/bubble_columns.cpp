@@ -7,6 +7,7 @@
 #include "core/checked_position.h"
 #include "session/game/loaded_game.h"
 #include "session/residency/neighbour_ticks.h"
+#include "world/block_traits.h"
 #include "world/fluid_bubble.h"
 
 namespace loam {
@@ -23,9 +24,8 @@ constexpr std::array<IVec3, 6> kNeighbours = {{{-1, 0, 0}, {1, 0, 0}, {0, 0, -1}
 
 // Neighbours a column may stand beside without reacting to it, when they carry no properties.
 bool is_quiet_neighbour(std::string_view name) {
-  return name == "voxelmoor:air" || name == "voxelmoor:cave_air" || name == "voxelmoor:void_air" ||
-         name == "voxelmoor:stone" || name == "voxelmoor:glass" || name == "voxelmoor:soul_sand" ||
-         name == "voxelmoor:magma_block";
+  return block_traits::named_any(name, {NamedBlock::Air, NamedBlock::CaveAir, NamedBlock::VoidAir, NamedBlock::Stone,
+                                        NamedBlock::Glass, NamedBlock::SoulSand, NamedBlock::MagmaBlock});
 }
 
 Error unsupported_neighbour(std::string_view name) {
@@ -140,7 +140,7 @@ Result<bool> update_bubble_column(BubbleStaging& staging, const IVec3& position,
 
 void LoadedGame::bubble_column_neighbour_update(const IVec3& position, BlockStateId state) {
   const BlockState* changed = world.world->state(state);
-  if (changed == nullptr || (changed->name != "voxelmoor:water" && changed->name != "voxelmoor:lava")) return;
+  if (changed == nullptr || !block_traits::classify(changed->name).has(BlockFlag::FluidBlock)) return;
   if (state >= states.fluids.size()) return;
   const FluidState& fluid = states.fluids[state];
   if (fluid.fluid != FluidState::Fluid::Water || !fluid.source) return;

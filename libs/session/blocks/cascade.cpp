@@ -10,6 +10,7 @@
 #include "session/blocks/block_ticks.h"
 #include "session/blocks/leaves.h"
 #include "session/game/loaded_game.h"
+#include "world/block_traits.h"
 #include "world/collision.h"
 
 namespace loam {
@@ -30,14 +31,11 @@ constexpr std::array<IVec3, 6> kLampOrder = {IVec3{0, -1, 0}, IVec3{0, 1, 0},  I
 IVec3 negated(const IVec3& v) { return {-v.x, -v.y, -v.z}; }
 
 bool is_open_name(std::string_view name) {
-  return name == "voxelmoor:air" || name == "voxelmoor:cave_air" || name == "voxelmoor:void_air" ||
-         name == "voxelmoor:water" || name == "voxelmoor:lava";
+  const BlockTraits traits = block_traits::classify(name);
+  return traits.has(BlockFlag::Air) || traits.has(BlockFlag::FluidBlock);
 }
 
-bool is_crop_name(std::string_view name) {
-  return name == "voxelmoor:wheat" || name == "voxelmoor:carrots" || name == "voxelmoor:potatoes" ||
-         name == "voxelmoor:beetroots";
-}
+bool is_crop_name(std::string_view name) { return block_traits::classify(name).has(BlockFlag::Crop); }
 
 bool readable_drag(const BlockState& state) {
   const auto it = state.properties.find("drag");
@@ -65,7 +63,8 @@ class Cascade {
     const std::optional<IVec3> support_a = attached_switch_support(game_, old_id_);
     const std::optional<IVec3> support_b = attached_switch_support(game_, new_id_);
 
-    if ((!same_name && new_name != "voxelmoor:bubble_column") || (same_name && new_name == "voxelmoor:water")) {
+    if ((!same_name && block_traits::named_block(new_name) != NamedBlock::BubbleColumn) ||
+        (same_name && block_traits::named_block(new_name) == NamedBlock::Water)) {
       if (state_at(p_) == new_id_) fluid_tick(p_, new_id_);
     }
     if (state_at(p_) == new_id_) game_.services.fluids->bubble_column_neighbour_update(game_, p_, new_id_);
@@ -163,8 +162,7 @@ class Cascade {
 
     // Snowy ground, then straight on to the connections.
     bool ground = false;
-    if (d == kDown &&
-        (s->name == "voxelmoor:grass_block" || s->name == "voxelmoor:podzol" || s->name == "voxelmoor:mycelium")) {
+    if (d == kDown && (block_traits::classify(s->name).has(BlockFlag::SnowyGround))) {
       const auto snowy = s->properties.find("snowy");
       if (s->properties.size() == 1 && snowy != s->properties.end() &&
           (snowy->second == "true" || snowy->second == "false")) {
@@ -192,14 +190,15 @@ class Cascade {
       if (blocks.crop_kind_and_age(*s) && game_.crop_can_survive(*n) == 0) break_with_loot(*n, *s_id, game_.blocks.air);
       return;
     }
-    if (s->name == "voxelmoor:snow" && game_.snow_layer_can_survive(*n) == 0) {
+    if (block_traits::named_block(s->name) == NamedBlock::Snow && game_.snow_layer_can_survive(*n) == 0) {
       BlockChange plan = game_.plan_block_change(*n, game_.blocks.air, true, false);
       if (!plan.empty()) {
         game_.commit_block_change(*n, game_.blocks.air, true, std::move(plan));
         return;
       }
     }
-    if (s->name.ends_with("_wall_banner") && banner_support_direction(*s) == back && is_open_name(at_p->name)) {
+    if (block_traits::classify(s->name).has(BlockFlag::WallBanner) && banner_support_direction(*s) == back &&
+        is_open_name(at_p->name)) {
       blocks.destroy_banner(game_, *n);
       return;
     }
@@ -239,18 +238,21 @@ class Cascade {
   }
 
   void bubble_column(const IVec3& n, const BlockState& s, const IVec3& d) {
-    if (s.name != "voxelmoor:bubble_column" || !readable_drag(s) || !game_.installed.bubble_column_tags) return;
+    if (block_traits::named_block(s.name) != NamedBlock::BubbleColumn || !readable_drag(s) ||
+        !game_.installed.bubble_column_tags)
+      return;
     const BubbleColumnTags& tags = **game_.installed.bubble_column_tags;
     const std::optional<IVec3> below = checked_add(n, kDown);
     const std::optional<BlockStateId> b_id = below ? state_at(*below) : std::nullopt;
     if (!b_id) return;
     const BlockState& b = state_of(*b_id);
-    if (b.name == "voxelmoor:bubble_column" && !readable_drag(b)) return;
-    const bool can_stand = b.name == "voxelmoor:bubble_column" || tags.is_column_source(b.name);
+    if (block_traits::named_block(b.name) == NamedBlock::BubbleColumn && !readable_drag(b)) return;
+    const bool can_stand =
+        block_traits::named_block(b.name) == NamedBlock::BubbleColumn || tags.is_column_source(b.name);
     bool opening = false;
     if (d == kDown) {
       const BlockState& placed = state_of(new_id_);
-      if (placed.name != "voxelmoor:bubble_column") {
+      if (block_traits::named_block(placed.name) != NamedBlock::BubbleColumn) {
         const Result<bool> source = is_liquid_source_block(placed, tags);
         if (!source) return;
         opening = *source;
@@ -299,7 +301,8 @@ bool tag_holds(const BlockTagSet& set, std::string_view name) {
 std::optional<IVec3> attached_switch_support(const LoadedGame& game, BlockStateId id) {
   const BlockState* state = game.world.world->state(id);
   if (state == nullptr) return std::nullopt;
-  if (state->name != "voxelmoor:lever" && !core::button_block_id(state->name)) return std::nullopt;
+  if (block_traits::named_block(state->name) != NamedBlock::Lever && !core::button_block_id(state->name))
+    return std::nullopt;
   if (id >= game.states.outline_shapes.size() || !game.states.outline_shapes[id]) return std::nullopt;
   const auto face = state->properties.find("face");
   if (face == state->properties.end()) return std::nullopt;
@@ -377,7 +380,7 @@ std::uint8_t LoadedGame::snow_layer_can_survive(const IVec3& position) const {
   const SnowTags& tags = **installed.snow_support_tags;
   if (tags.cannot_support.contains(state->name)) return 0;
   if (tags.support_override.contains(state->name)) return 1;
-  if (state->name == "voxelmoor:snow") {
+  if (block_traits::named_block(state->name) == NamedBlock::Snow) {
     const std::optional<std::uint8_t> layers = collision::snow_layers(*state);
     if (!layers) return 2;
     return *layers == 8 ? 1 : 0;

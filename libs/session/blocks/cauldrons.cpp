@@ -8,6 +8,7 @@
 #include "session/blocks/use_chain.h"
 #include "session/game/loaded_game.h"
 #include "session/items/item_ids.h"
+#include "world/block_traits.h"
 
 namespace loam {
 namespace {
@@ -46,12 +47,15 @@ enum class Action : std::uint8_t { Dye, Banner, Potion, BucketWater, BucketLava,
 
 std::optional<CauldronState> cauldron_state(const BlockState& state) {
   using C = CauldronState::Contents;
-  if (state.name == "voxelmoor:cauldron" && state.properties.empty()) return CauldronState{C::Empty, 0};
-  if (state.name == "voxelmoor:lava_cauldron" && state.properties.empty()) return CauldronState{C::Lava, 0};
-  if (state.name == "voxelmoor:water_cauldron") {
+  if (block_traits::named_block(state.name) == NamedBlock::Cauldron && state.properties.empty())
+    return CauldronState{C::Empty, 0};
+  if (block_traits::named_block(state.name) == NamedBlock::LavaCauldron && state.properties.empty())
+    return CauldronState{C::Lava, 0};
+  if (block_traits::named_block(state.name) == NamedBlock::WaterCauldron) {
     if (const std::optional<std::uint8_t> level = level_of(state)) return CauldronState{C::Water, *level};
   }
-  if (state.name == "voxelmoor:powder_snow_cauldron" && level_of(state)) return CauldronState{C::PowderSnow, 0};
+  if (block_traits::named_block(state.name) == NamedBlock::PowderSnowCauldron && level_of(state))
+    return CauldronState{C::PowderSnow, 0};
   return std::nullopt;
 }
 

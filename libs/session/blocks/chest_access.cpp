@@ -10,6 +10,7 @@
 #include "session/blocks/block_loot.h"
 #include "session/blocks/redstone_signal.h"
 #include "session/game/loaded_game.h"
+#include "world/block_traits.h"
 #include "world/collision.h"
 
 namespace loam {
@@ -18,7 +19,7 @@ namespace {
 constexpr std::uint8_t kSpectatorMode = 3;
 
 bool is_chest_name_of(const BlockState* state) {
-  return state != nullptr && (state->name == "voxelmoor:chest" || state->name == "voxelmoor:trapped_chest");
+  return state != nullptr && block_traits::classify(state->name).has(BlockFlag::Chest);
 }
 
 std::optional<std::string_view> property(const BlockState& state, std::string_view key) {
@@ -115,7 +116,7 @@ void emit_container_event(LoadedGame& game, const IVec3& position, bool open) {
 
 void update_trapped_chest(LoadedGame& game, const IVec3& position, bool open) {
   const auto [loaded, state] = chest_block_at(game, position);
-  const bool trapped = loaded && state != nullptr && state->name == "voxelmoor:trapped_chest";
+  const bool trapped = loaded && state != nullptr && block_traits::named_block(state->name) == NamedBlock::TrappedChest;
   if (open) {
     if (!trapped || !game.open_trapped_chests.insert(position).second) return;
   } else {
@@ -149,7 +150,8 @@ bool LoadedGame::chest_can_open(const IVec3& position) const {
   if (!loaded) return false;
   const BlockState* state = world.world->state(id);
   if (state == nullptr) return false;
-  if (state->name == "voxelmoor:trapped_chest") return collision::collision_shape(*state).has_value();
+  if (block_traits::named_block(state->name) == NamedBlock::TrappedChest)
+    return collision::collision_shape(*state).has_value();
   return redstone_signal::block_signal(*state, IVec3{0, 1, 0}).conductor == 0;
 }
 

@@ -10,12 +10,13 @@
 #include "session/game/loaded_game.h"
 #include "session/residency/chest_components.h"
 #include "session/residency/saved_chest.h"
+#include "world/block_traits.h"
 #include "world/collision.h"
 
 namespace loam {
 namespace {
 
-bool is_chest_name(std::string_view name) { return name == "voxelmoor:chest" || name == "voxelmoor:trapped_chest"; }
+bool is_chest_name(std::string_view name) { return block_traits::classify(name).has(BlockFlag::Chest); }
 
 bool is_horizontal_unit(const IVec3& v) { return v.y == 0 && std::abs(v.x) + std::abs(v.z) == 1; }
 
@@ -105,7 +106,7 @@ PlaceAnswer LoadedGame::place_chest(PlaceAnswer previous, const RayHit& hit) {
   if (!place) return previous;
   const IVec3 target = place->target.position;
   bool waterlogged = false;
-  if (place->target.state->name == "voxelmoor:water") {
+  if (block_traits::named_block(place->target.state->name) == NamedBlock::Water) {
     if (!fluid_block_cache(place->target.id)) return previous;
     waterlogged = true;
   }

@@ -12,6 +12,7 @@
 #include "session/blocks/placement.h"
 #include "session/game/loaded_game.h"
 #include "session/items/durability.h"
+#include "world/block_traits.h"
 
 namespace loam {
 namespace {
@@ -55,7 +56,7 @@ std::optional<std::uint8_t> crop_of_seed(std::string_view id) {
 std::optional<std::uint8_t> soil_cell(const LoadedGame& game, const BlockState& state) {
   if (!game.is_known_block(state.name)) return std::nullopt;
   if (!tag_holds(**game.installed.crop_soil_tag, state.name)) return 0;
-  if (state.name == "voxelmoor:farmland") {
+  if (block_traits::named_block(state.name) == NamedBlock::Farmland) {
     const std::optional<std::uint8_t> moisture = farmland_moisture(state);
     if (!moisture) return std::nullopt;
     return *moisture > 0 ? 2 : 1;
@@ -83,7 +84,8 @@ std::optional<CropInfo> crop_kind_and_age(const BlockState& state) {
 }
 
 std::optional<std::uint8_t> farmland_moisture(const BlockState& state) {
-  if (state.name != "voxelmoor:farmland" || state.properties.size() != 1) return std::nullopt;
+  if (block_traits::named_block(state.name) != NamedBlock::Farmland || state.properties.size() != 1)
+    return std::nullopt;
   const auto moisture = state.properties.find("moisture");
   if (moisture == state.properties.end()) return std::nullopt;
   const std::optional<std::uint8_t> value = parse_u8(moisture->second);

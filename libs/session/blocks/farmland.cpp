@@ -9,6 +9,7 @@
 #include "session/blocks/entity_rain.h"
 #include "session/blocks/state_caches.h"
 #include "session/game/loaded_game.h"
+#include "world/block_traits.h"
 
 namespace loam {
 namespace {
@@ -19,10 +20,6 @@ constexpr std::uint8_t kToDirt = 2;
 constexpr std::uint8_t kUndecided = 255;
 constexpr std::uint8_t kWet = 7;
 constexpr std::int64_t kChunkCoordinateLimit = std::int64_t{1} << 27;
-
-bool is_air_name(std::string_view name) {
-  return name == "voxelmoor:air" || name == "voxelmoor:cave_air" || name == "voxelmoor:void_air";
-}
 
 enum class Search : std::uint8_t { Found, None, Unknown };
 
@@ -35,7 +32,7 @@ std::optional<std::uint8_t> fluid_bit(const LoadedGame& game, const IVec3& relat
   const FluidState& fluid = game.states.fluids[id];
   if (fluid.fluid == FluidState::Fluid::Water) return fluid.source ? kFarmlandWater : kFarmlandFlowingWater;
   if (fluid.fluid == FluidState::Fluid::Lava) return fluid.source ? kFarmlandLava : kFarmlandFlowingLava;
-  if (!is_air_name(state->name) && !game.is_known_block(state->name)) return std::nullopt;
+  if (!block_traits::is_air(state->name) && !game.is_known_block(state->name)) return std::nullopt;
   if (const auto w = state->properties.find("waterlogged"); w != state->properties.end()) {
     if (w->second != "true" && w->second != "false") return std::nullopt;
   }
@@ -107,7 +104,7 @@ FarmlandStep LoadedGame::farmland_moisture_step(const IVec3& position) const {
   const auto [loaded, above_id] = full_chunk_block_at(IVec3{position.x, position.y + 1, position.z});
   const BlockState* above = loaded ? world.world->state(above_id) : nullptr;
   if (above == nullptr) return undecided;
-  if (!is_air_name(above->name) && !is_known_block(above->name)) return undecided;
+  if (!block_traits::is_air(above->name) && !is_known_block(above->name)) return undecided;
   if (!installed.farmland_maintenance_tag) return undecided;
   return tag_holds(**installed.farmland_maintenance_tag, above->name) ? FarmlandStep{kLeave, 0}
                                                                       : FarmlandStep{kToDirt, 0};

@@ -7,6 +7,7 @@
 #include "session/blocks/placement.h"
 #include "session/game/loaded_game.h"
 #include "session/residency/tick_queues.h"
+#include "world/block_traits.h"
 #include "world/collision.h"
 
 namespace loam::fences {
@@ -65,7 +66,8 @@ Result<bool> connects(const BlockTagSet& tags, const BlockState& fence, const Bl
     if (t_wooden == f_wooden) return true;
   }
   const std::string_view name = t.name;
-  if (name.starts_with("voxelmoor:") && name.ends_with("_fence_gate")) {
+  const NamedBlock block = block_traits::named_block(name);
+  if (name.starts_with("voxelmoor:") && block_traits::classify(name).has(BlockFlag::FenceGate)) {
     const auto& p = t.properties;
     if (p.size() != 4 || !p.contains("in_wall") || !p.contains("open") || !p.contains("powered"))
       return fail("invalid fence gate state");
@@ -83,7 +85,7 @@ Result<bool> connects(const BlockTagSet& tags, const BlockState& fence, const Bl
     if (Result<void> valid = check_leaves(t); !valid) return std::unexpected(std::move(valid).error());
     return false;
   }
-  if (name == "voxelmoor:melon" || name == "voxelmoor:carved_pumpkin" || name == "voxelmoor:barrier") return false;
+  if (block == NamedBlock::Melon || block == NamedBlock::CarvedPumpkin || block == NamedBlock::Barrier) return false;
   const bool shulker = LOAM_TRY(in_tag(tags, "voxelmoor:shulker_boxes", name));
   if (shulker) return false;
   switch (collision::face_is_sturdy(t, {-direction.x, -direction.y, -direction.z})) {
@@ -111,7 +113,7 @@ Result<BlockState> placement_state(std::string_view fence_name, const BlockState
     const bool connect = LOAM_TRY(connects(tags, fence, *neighbour, d));
     fence.properties[std::string(arm)] = connect ? "true" : "false";
   }
-  const bool fluid_name = current.name == "voxelmoor:water" || current.name == "voxelmoor:lava";
+  const bool fluid_name = block_traits::classify(current.name).has(BlockFlag::FluidBlock);
   const bool source = fluid_name && current_id < game.states.fluids.size() &&
                       game.states.fluids[current_id].fluid == FluidState::Fluid::Water &&
                       game.states.fluids[current_id].source;

@@ -4,6 +4,7 @@
 #include "session/blocks/leaves.h"
 #include "session/blocks/shared_queries.h"
 #include "session/game/loaded_game.h"
+#include "world/block_traits.h"
 #include "world/collision.h"
 #include "world/fluid_bubble.h"
 
@@ -17,14 +18,11 @@ bool waterlogged_true(const BlockState& state) {
   return it != state.properties.end() && it->second == "true";
 }
 
-bool is_air_name(std::string_view name) {
-  return name == "voxelmoor:air" || name == "voxelmoor:cave_air" || name == "voxelmoor:void_air";
-}
-
 }  // namespace
 
 bool is_washable_plant_name(std::string_view name) {
-  return name == "voxelmoor:fern" || name == "voxelmoor:dead_bush" || name == "voxelmoor:short_grass";
+  const NamedBlock block = block_traits::named_block(name);
+  return block == NamedBlock::Fern || block == NamedBlock::DeadBush || block == NamedBlock::ShortGrass;
 }
 
 FluidCell LoadedGame::fluid_cell_at(const IVec3& relative) const {
@@ -58,14 +56,15 @@ FluidCell LoadedGame::classify_fluid_cell(BlockStateId id) const {
   if (state == nullptr) return FluidCell::blocked();
   const std::string& name = state->name;
   const auto& properties = state->properties;
+  const BlockTraits traits = block_traits::classify(*state);
   std::optional<FluidState> fluid;
   if (id < states.fluids.size() && states.fluids[id].fluid != FluidState::Fluid::None) fluid = states.fluids[id];
 
-  if (is_air_name(name)) return FluidCell::empty();
+  if (traits.has(BlockFlag::Air)) return FluidCell::empty();
   if (is_washable_plant_name(name) && properties.empty() && installed.washed_away_blocks &&
       (*installed.washed_away_blocks)->contains(name))
     return FluidCell::empty();
-  if ((name == "voxelmoor:lava" || name == "voxelmoor:water") && fluid) return FluidCell::of_fluid(*fluid);
+  if (traits.has(BlockFlag::FluidBlock) && fluid) return FluidCell::of_fluid(*fluid);
   if (fluid && fluid::bubble_column_drag(*state) != OptionalBool::None)
     return FluidCell::holding(Form::BubbleColumn, *fluid);
   if (fluid && copper_grate_name(name)) return FluidCell::holding(Form::SealedWater, *fluid);
@@ -77,8 +76,7 @@ FluidCell LoadedGame::classify_fluid_cell(BlockStateId id) const {
     if (const std::optional<IVec3> wall = ladder_support_direction(*state))
       return FluidCell::ladder(ladder->waterlogged, *wall);
   }
-  if ((name == "voxelmoor:chest" || name == "voxelmoor:trapped_chest") && id < states.collision_shapes.size() &&
-      states.collision_shapes[id])
+  if (traits.has(BlockFlag::Chest) && id < states.collision_shapes.size() && states.collision_shapes[id])
     return FluidCell::chest(waterlogged_true(*state));
   if (const std::uint8_t half = slab_half(installed.blockstate_asset_ids, *state); half != 2)
     return FluidCell::slab(half == 1, waterlogged_true(*state));

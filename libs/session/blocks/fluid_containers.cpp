@@ -11,6 +11,7 @@
 #include "session/blocks/use_chain.h"
 #include "session/game/loaded_game.h"
 #include "session/game/player_actions.h"
+#include "world/block_traits.h"
 #include "world/collision.h"
 
 namespace loam {
@@ -24,12 +25,6 @@ constexpr std::uint8_t kCuePourLava = 9;
 constexpr std::uint8_t kCueEvaporate = 10;
 constexpr std::uint8_t kCueWashedPlant = 11;
 constexpr std::int32_t kWaterDelay = 5;
-
-bool is_air_name(std::string_view name) {
-  return name == "voxelmoor:air" || name == "voxelmoor:cave_air" || name == "voxelmoor:void_air";
-}
-
-bool is_chest_name(std::string_view name) { return name == "voxelmoor:chest" || name == "voxelmoor:trapped_chest"; }
 
 std::optional<std::string_view> property(const BlockState& state, std::string_view key) {
   const auto it = state.properties.find(std::string(key));
@@ -45,15 +40,15 @@ bool level_zero(const BlockState& state) {
 // The holder families an empty bucket may drain.
 bool drainable_family(const BlockState& state) {
   return stairs_kind(state.name) || slab_kind(state.name) != kNoSlab || collision::ladder_props(state) ||
-         has_value(collision::fence_family(state)) || is_chest_name(state.name);
+         has_value(collision::fence_family(state)) || block_traits::is_chest(state.name);
 }
 
 // None for a plant a poured fluid does not wash away; else its kind in the washed plant queue.
 std::optional<std::uint8_t> washable_plant(const BlockState& state) {
   if (!state.properties.empty()) return std::nullopt;
-  if (state.name == "voxelmoor:short_grass") return 0;
-  if (state.name == "voxelmoor:fern") return 1;
-  if (state.name == "voxelmoor:dead_bush") return 2;
+  if (block_traits::named_block(state.name) == NamedBlock::ShortGrass) return 0;
+  if (block_traits::named_block(state.name) == NamedBlock::Fern) return 1;
+  if (block_traits::named_block(state.name) == NamedBlock::DeadBush) return 2;
   return std::nullopt;
 }
 
@@ -69,7 +64,7 @@ std::uint8_t water_holder_kind(const BlockState& state) {
   if (slab && type && *type == "double") return kNotWaterHolder;
   if (*waterlogged != "true" && *waterlogged != "false") return kUnsupportedWaterHolder;
   if (has_value(collision::fence_family(state)) || collision::ladder_props(state)) return kWaterHolder;
-  if (stairs_kind(state.name) || is_chest_name(state.name))
+  if (stairs_kind(state.name) || block_traits::is_chest(state.name))
     return collision::outline_shape(state) ? kWaterHolder : kUnsupportedWaterHolder;
   if (slab && type && (*type == "bottom" || *type == "top")) return kWaterHolder;
   return kUnsupportedWaterHolder;
@@ -94,10 +89,10 @@ bool LoadedGame::use_bucket(ItemSlotKind kind, std::uint8_t index) {
   std::optional<BlockState> drained;  // none: the block becomes air
   std::string_view item;
   std::uint8_t cue = kCueFillWater;
-  if (state->name == "voxelmoor:lava" && level_zero(*state)) {
+  if (block_traits::named_block(state->name) == NamedBlock::Lava && level_zero(*state)) {
     item = "voxelmoor:lava_bucket";
     cue = kCueFillLava;
-  } else if (state->name == "voxelmoor:water" && level_zero(*state)) {
+  } else if (block_traits::named_block(state->name) == NamedBlock::Water && level_zero(*state)) {
     item = "voxelmoor:water_bucket";
   } else if (property(*state, "waterlogged") == std::optional<std::string_view>("true") && drainable_family(*state)) {
     drained = *state;
@@ -145,7 +140,7 @@ bool LoadedGame::pour_bucket(ItemSlotKind kind, std::uint8_t index) {
   if (old_state == nullptr) return false;
   const bool holder = water && water_holder_kind(*old_state) == kWaterHolder;
   const std::optional<std::uint8_t> plant = washable_plant(*old_state);
-  if (!holder && !plant && !is_air_name(old_state->name) && !fluid_block_cache(old_id)) return false;
+  if (!holder && !plant && !block_traits::is_air(old_state->name) && !fluid_block_cache(old_id)) return false;
 
   BlockState placed;
   if (holder) {

@@ -11,6 +11,7 @@
 #include "session/game/loaded_game.h"
 #include "session/items/location_enchantments.h"
 #include "session/items/location_predicates.h"
+#include "world/block_traits.h"
 
 namespace loam {
 namespace {
@@ -136,7 +137,8 @@ Result<bool> DiskApplication::fluid_matches(const IVec3& position, const IdTextS
   static const IdTextSet kDry{"voxelmoor:air",  "voxelmoor:cave_air", "voxelmoor:void_air",
                               "voxelmoor:dirt", "voxelmoor:stone",    std::string(kFrostedIce)};
   if (kDry.contains(state.name)) return fluids.contains(kEmptyFluid);
-  if (state.name != kWater && state.name != "voxelmoor:lava") return fail("unknown disk fluid state");
+  if (state.name != kWater && block_traits::named_block(state.name) != NamedBlock::Lava)
+    return fail("unknown disk fluid state");
   if (state.properties.size() != 1) return fail("unsupported disk fluid state");
   const FluidState fluid = LOAM_TRY(state.fluid_state());
   if (fluid.fluid == FluidState::Fluid::None) return fail("missing disk fluid");

@@ -4,6 +4,7 @@
 
 #include "gamedata/block_tags.h"
 #include "session/game/loaded_game.h"
+#include "world/block_traits.h"
 
 namespace loam {
 namespace {
@@ -119,7 +120,7 @@ std::span<const ShapeBox> collision_boxes_at(const MovementQueryContext& c, cons
 
 float velocity_factor_at(const MovementQueryContext& c, const IVec3& position) {
   const BlockState* state = movement_state_at(c, position);
-  return state != nullptr && state->name == "voxelmoor:honey_block" ? 0.5f : 1.0f;
+  return state != nullptr && block_traits::named_block(state->name) == NamedBlock::HoneyBlock ? 0.5f : 1.0f;
 }
 
 float velocity_factor_at(const LoadedGame& game, const IVec3& position) {
@@ -130,7 +131,8 @@ std::uint8_t climbable_at(const MovementQueryContext& c, const IVec3& offset, co
   const BlockState* state = movement_state_at(c, offset);
   if (state == nullptr) return kNotClimbable;
   const Result<bool> tagged = block_tags::contains(tag, climbable_tag_id(), state->name);
-  if (tagged && *tagged) return state->name == "voxelmoor:scaffolding" ? kClimbableScaffolding : kClimbable;
+  if (tagged && *tagged)
+    return block_traits::named_block(state->name) == NamedBlock::Scaffolding ? kClimbableScaffolding : kClimbable;
   if (collision::trapdoor_props(*state) == OptionalBool::True && offset.y != std::numeric_limits<std::int32_t>::min()) {
     const BlockState* below = movement_state_at(c, IVec3{offset.x, offset.y - 1, offset.z});
     if (below != nullptr) {
@@ -144,7 +146,8 @@ std::uint8_t climbable_at(const MovementQueryContext& c, const IVec3& offset, co
 bool is_tall_support_at(const MovementQueryContext& c, const IVec3& offset) {
   const BlockState* state = movement_state_at(c, offset);
   if (state == nullptr) return false;
-  return state->name.ends_with("_wall") || state->name.ends_with("_fence_gate");
+  return block_traits::classify(state->name).has(BlockFlag::Wall) ||
+         block_traits::classify(state->name).has(BlockFlag::FenceGate);
 }
 
 }  // namespace loam

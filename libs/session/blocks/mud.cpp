@@ -5,6 +5,7 @@
 
 #include "session/blocks/use_chain.h"
 #include "session/game/loaded_game.h"
+#include "world/block_traits.h"
 
 namespace loam {
 namespace {
@@ -15,8 +16,7 @@ constexpr std::uint8_t kCueEmptyPotion = 6;
 }  // namespace
 
 bool convertible_to_mud(std::string_view block_name) {
-  return block_name == "voxelmoor:dirt" || block_name == "voxelmoor:coarse_dirt" ||
-         block_name == "voxelmoor:rooted_dirt";
+  return block_traits::named_any(block_name, {NamedBlock::Dirt, NamedBlock::CoarseDirt, NamedBlock::RootedDirt});
 }
 
 bool LoadedGame::use_on_dirt(ItemSlotKind kind, std::uint8_t index, const RayHit& hit) {

@@ -6,6 +6,7 @@
 #include "session/blocks/redstone_lamp.h"
 #include "session/blocks/slabs_stairs.h"
 #include "session/items/item_defaults.h"
+#include "world/block_traits.h"
 #include "world/block_world.h"
 #include "world/collision.h"
 
@@ -22,12 +23,14 @@ std::optional<ItemStack> named_stack(const std::string& name) {
 
 bool accepted_by_name(const BlockState& s) {
   const std::string& n = s.name;
-  if (n == "voxelmoor:snow") return collision::snow_layers(s).has_value();
-  if (n == "voxelmoor:chest" || n == "voxelmoor:trapped_chest") return collision::collision_shape(s).has_value();
-  if (n == "voxelmoor:lodestone" || n == "voxelmoor:snow_block" || n == "voxelmoor:honey_block" ||
-      n == "voxelmoor:redstone_block")
+  if (block_traits::named_block(n) == NamedBlock::Snow) return collision::snow_layers(s).has_value();
+  if (block_traits::named_block(n) == NamedBlock::Chest || block_traits::named_block(n) == NamedBlock::TrappedChest)
+    return collision::collision_shape(s).has_value();
+  if (block_traits::named_block(n) == NamedBlock::Lodestone || block_traits::named_block(n) == NamedBlock::SnowBlock ||
+      block_traits::named_block(n) == NamedBlock::HoneyBlock ||
+      block_traits::named_block(n) == NamedBlock::RedstoneBlock)
     return s.properties.empty();
-  if (n == "voxelmoor:redstone_lamp") return redstone_lamp::redstone_lamp_lit_state(s) != 2;
+  if (block_traits::named_block(n) == NamedBlock::RedstoneLamp) return redstone_lamp::redstone_lamp_lit_state(s) != 2;
   return false;
 }
 
@@ -40,7 +43,7 @@ std::optional<ItemStack> pick_block_stack(const BlockState& s) {
     if (!name) return std::nullopt;
     return ItemStack::make(std::string(*name), 1, kBlockKindStack, NbtCompound{});
   }
-  if (n == "voxelmoor:lever" || core::button_block_id(n)) {
+  if (block_traits::named_block(n) == NamedBlock::Lever || core::button_block_id(n)) {
     if (!collision::outline_shape(s)) return std::nullopt;
     return named_stack(n);
   }

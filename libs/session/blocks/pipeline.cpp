@@ -7,6 +7,7 @@
 #include "core/checked_position.h"
 #include "session/game/loaded_game.h"
 #include "session/residency/heightmaps.h"
+#include "world/block_traits.h"
 #include "world/collision.h"
 #include "world/light_block.h"
 #include "world/poi.h"
@@ -19,9 +20,7 @@ BlockChangeState& BlockChangeState::operator=(BlockChangeState&&) noexcept = def
 
 namespace {
 
-bool is_sculk_sensor(std::string_view name) {
-  return name == "voxelmoor:sculk_sensor" || name == "voxelmoor:calibrated_sculk_sensor";
-}
+bool is_sculk_sensor(std::string_view name) { return block_traits::classify(name).has(BlockFlag::SculkSensor); }
 
 constexpr std::size_t kLastSectionIndex = kSectionBlocks - 1;
 
@@ -132,7 +131,7 @@ void LoadedGame::commit_block_change(const IVec3& position, BlockStateId new_id,
   target.states.make_mut()[change.section_index] = new_id;
 
   // 6. The plan's copies of the two states are handed over; nothing below reads them.
-  const bool frosted_ice = new_state.name == "voxelmoor:frosted_ice";
+  const bool frosted_ice = block_traits::named_block(new_state.name) == NamedBlock::FrostedIce;
   w.record_block_change(at, std::move(change.old_state), std::move(*change.new_state));
   // 7.
   changes.sky_light.on_block_changed(w, at);

@@ -11,6 +11,7 @@
 #include "session/blocks/shared_queries.h"
 #include "session/game/loaded_game.h"
 #include "session/items/item_ids.h"
+#include "world/block_traits.h"
 
 namespace loam {
 namespace {
@@ -126,7 +127,7 @@ PlaceAnswer LoadedGame::place_snow_layer(PlaceAnswer previous, const RayHit& hit
   if (!clicked) return previous;
   std::optional<IVec3> target;
   bool replaces = false;
-  if (clicked->state->name != "voxelmoor:snow") {
+  if (block_traits::named_block(clicked->state->name) != NamedBlock::Snow) {
     const PlaceKind kind = block_interaction_kind(*clicked->state);
     if (kind == PlaceKind::Unclassified) return previous;
     replaces = kind == PlaceKind::Replaceable;
@@ -141,7 +142,7 @@ PlaceAnswer LoadedGame::place_snow_layer(PlaceAnswer previous, const RayHit& hit
   const std::optional<placement::ReadBlock> into = placement::read_full(*this, *target);
   if (!into) return previous;
   std::uint8_t count = 1;
-  if (into->state->name != "voxelmoor:snow") {
+  if (block_traits::named_block(into->state->name) != NamedBlock::Snow) {
     if (block_interaction_kind(*into->state) != PlaceKind::Replaceable) return previous;
   } else {
     const std::optional<std::uint8_t> layers = collision::snow_layers(*into->state);

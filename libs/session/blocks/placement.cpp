@@ -15,6 +15,7 @@
 #include "session/blocks/replaceable.h"
 #include "session/game/loaded_game.h"
 #include "session/items/component_patch.h"
+#include "world/block_traits.h"
 #include "world/collision.h"
 
 namespace loam {
@@ -73,8 +74,8 @@ bool is_low_soil(BlockKind kind) {
 PlaceKind block_interaction_kind(const BlockState& state) {
   if (crop_kind_and_age(state)) return PlaceKind::Solid;
   if (collision::banner_props(state) || collision::ladder_props(state)) return PlaceKind::Solid;
-  if (state.name == "voxelmoor:trapped_chest" || state.name == "voxelmoor:chest") return by_shape(state);
-  if (state.name == "voxelmoor:snow") {
+  if (block_traits::classify(state.name).has(BlockFlag::Chest)) return by_shape(state);
+  if (block_traits::named_block(state.name) == NamedBlock::Snow) {
     const std::optional<std::uint8_t> layers = collision::snow_layers(state);
     if (!layers) return PlaceKind::Unclassified;
     return *layers == 1 ? PlaceKind::Replaceable : PlaceKind::Solid;
@@ -87,7 +88,7 @@ PlaceKind block_interaction_kind(const BlockState& state) {
   for (std::string_view suffix : kShapeJudgedSuffixes) {
     if (name.ends_with(suffix)) return by_shape(state);
   }
-  if (name.starts_with("voxelmoor:potted_")) return by_shape(state);
+  if (block_traits::classify(name).has(BlockFlag::Potted)) return by_shape(state);
   for (std::string_view n : kShapeJudgedNames) {
     if (n == name) return by_shape(state);
   }
@@ -329,7 +330,7 @@ void LoadedGame::emit_player_block_event(std::string_view event, const IVec3& re
 
 std::optional<FluidState> LoadedGame::fluid_block_cache(BlockStateId id) const {
   const BlockState* state = world.world->state(id);
-  if (state == nullptr || (state->name != "voxelmoor:water" && state->name != "voxelmoor:lava")) return std::nullopt;
+  if (state == nullptr || !block_traits::classify(state->name).has(BlockFlag::FluidBlock)) return std::nullopt;
   if (id >= states.fluids.size() || states.fluids[id].fluid == FluidState::Fluid::None) return std::nullopt;
   return states.fluids[id];
 }

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "core/saturating.h"
+#include "world/block_traits.h"
 
 namespace loam {
 
@@ -109,10 +110,6 @@ constexpr std::string_view kPlainNames[] = {
 
 constexpr double kInset = 1e-7;
 
-bool is_air_name(std::string_view name) {
-  return name == "voxelmoor:air" || name == "voxelmoor:cave_air" || name == "voxelmoor:void_air";
-}
-
 constexpr std::uint8_t kKnown = 1, kPlain = 2, kAir = 4;
 
 // Reads cells of one scan through a cursor; what a state id is comes from the cache's table.
@@ -197,7 +194,7 @@ class CellReader {
     if (state == nullptr) return 0;
     std::uint8_t kind = kKnown;
     if (is_plain_block(*state)) kind |= kPlain;
-    if (is_air_name(state->name)) kind |= kAir;
+    if (block_traits::is_air(state->name)) kind |= kAir;
     if (id >= kinds.size()) kinds.resize(std::max<std::size_t>(id + 1, world_.block_states.size()), 0);
     kinds[id] = kind;
     return kind & (kPlain | kAir);
@@ -213,7 +210,7 @@ class CellReader {
 
 bool is_plain_block(const BlockState& state) {
   if (std::find(std::begin(kPlainNames), std::end(kPlainNames), state.name) == std::end(kPlainNames)) return false;
-  if (state.name != "voxelmoor:grass_block") return state.properties.empty();
+  if (block_traits::named_block(state.name) != NamedBlock::GrassBlock) return state.properties.empty();
   if (state.properties.size() != 1) return false;
   const auto snowy = state.properties.find("snowy");
   return snowy != state.properties.end() && (snowy->second == "true" || snowy->second == "false");

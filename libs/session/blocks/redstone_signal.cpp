@@ -12,6 +12,7 @@
 #include "session/blocks/sculk_sensor.h"
 #include "session/game/loaded_game.h"
 #include "session/residency/saved_chest.h"
+#include "world/block_traits.h"
 #include "world/collision.h"
 
 namespace loam {
@@ -98,9 +99,8 @@ bool only_property(const BlockState& state, std::string_view key, std::initializ
 }
 
 bool is_wood_table_axis_block(std::string_view name) {
-  if (name == "voxelmoor:bamboo_block" || name == "voxelmoor:stripped_bamboo_block") return true;
-  if (!(name.ends_with("_log") || name.ends_with("_wood") || name.ends_with("_stem") || name.ends_with("_hyphae")))
-    return false;
+  if (block_traits::named_any(name, {NamedBlock::BambooBlock, NamedBlock::StrippedBambooBlock})) return true;
+  if (!block_traits::classify(name).has(BlockFlag::Log)) return false;
   return wood::wood_block_from_name(name).has_value();
 }
 
@@ -161,36 +161,38 @@ bool unit_axis(const IVec3& d) {
 BlockSignal block_signal(const BlockState& state, const IVec3& d) {
   if (!unit_axis(d)) return kUnknownSignal;
   const std::string_view name = state.name;
-  if (name == "voxelmoor:chest") return collision::collision_shape(state) ? kNoSignal : kUnknownSignal;
-  if (name == "voxelmoor:lever") return state.properties.size() == 3 ? switch_signal(state, d) : kUnknownSignal;
+  const NamedBlock block = block_traits::named_block(name);
+  if (block == NamedBlock::Chest) return collision::collision_shape(state) ? kNoSignal : kUnknownSignal;
+  if (block == NamedBlock::Lever) return state.properties.size() == 3 ? switch_signal(state, d) : kUnknownSignal;
   if (core::button_block_id(name) == name)
     return collision::outline_shape(state) ? switch_signal(state, d) : kUnknownSignal;
-  if (name == "voxelmoor:sculk_sensor" || name == "voxelmoor:calibrated_sculk_sensor") {
+  if (block == NamedBlock::SculkSensor || block == NamedBlock::CalibratedSculkSensor) {
     const std::optional<SculkSensorState> sensor = parse_sculk_sensor_state(state);
     if (!sensor) return kUnknownSignal;
     if (sensor->variant == 1 && sculk_sensor::facing_vector(*sensor) == d) return kNoSignal;
     const IVec3 up{0, 1, 0};
     return BlockSignal{sensor->power, d == up ? sensor->power : std::uint8_t{0}, 0};
   }
-  if (name == "voxelmoor:redstone_block") {
+  if (block == NamedBlock::RedstoneBlock) {
     return state.properties.empty() ? BlockSignal{kMaxSignal, 0, 0} : kUnknownSignal;
   }
-  if (listed(kPlainConductors, name) || (name.ends_with("_planks") && wood::wood_type_from_planks(name))) {
+  if (listed(kPlainConductors, name) ||
+      (block_traits::classify(name).has(BlockFlag::Planks) && wood::wood_type_from_planks(name))) {
     return state.properties.empty() ? kConducts : kUnknownSignal;
   }
   if (listed(kSnowyConductors, name))
     return only_property(state, "snowy", {"true", "false"}) ? kConducts : kUnknownSignal;
-  if (name == "voxelmoor:redstone_lamp")
+  if (block == NamedBlock::RedstoneLamp)
     return only_property(state, "lit", {"true", "false"}) ? kConducts : kUnknownSignal;
-  if (name == "voxelmoor:basalt" || name == "voxelmoor:hay_block" || is_wood_table_axis_block(name)) {
+  if (block == NamedBlock::Basalt || block == NamedBlock::HayBlock || is_wood_table_axis_block(name)) {
     return only_property(state, "axis", {"x", "y", "z"}) ? kConducts : kUnknownSignal;
   }
   if (listed(kPlainNonConductors, name)) return state.properties.empty() ? kNoSignal : kUnknownSignal;
-  if (name == "voxelmoor:water" || name == "voxelmoor:lava") {
+  if (block == NamedBlock::Water || block == NamedBlock::Lava) {
     const std::string* level = property(state, "level");
     return state.properties.size() == 1 && level && canonical_level(*level) ? kNoSignal : kUnknownSignal;
   }
-  if (name == "voxelmoor:farmland") {
+  if (block == NamedBlock::Farmland) {
     const std::string* moisture = property(state, "moisture");
     return state.properties.size() == 1 && moisture && moisture->size() == 1 && (*moisture)[0] >= '0' &&
                    (*moisture)[0] <= '7'
@@ -226,7 +228,7 @@ BlockSignal LoadedGame::block_signal_at(const IVec3& position, const IVec3& d) c
   if (!loaded) return kUnknownSignal;
   const BlockState* state = world.world->state(id);
   if (!state) return kUnknownSignal;
-  if (state->name == "voxelmoor:trapped_chest") {
+  if (block_traits::named_block(state->name) == NamedBlock::TrappedChest) {
     if (!redstone_signal::unit_axis(d) || !trapped_chest_known(*this, *absolute) || !collision::collision_shape(*state))
       return kUnknownSignal;
     const std::uint8_t level = open_trapped_chests.contains(*absolute) ? 1 : 0;

@@ -4,6 +4,7 @@
 
 #include "gamedata/block_tags.h"
 #include "session/game/loaded_game.h"
+#include "world/block_traits.h"
 #include "world/collision.h"
 
 namespace loam {
@@ -37,7 +38,8 @@ bool well_formed_snow(const BlockState& state) {
 }  // namespace
 
 std::uint8_t replaceable_by_name(std::string_view name) {
-  if (name.size() >= 10 && name.starts_with(kNamespace) && (name.ends_with("_sapling") || name.ends_with("_tulip")))
+  if (name.size() >= 10 && name.starts_with(kNamespace) &&
+      (block_traits::classify(name).has(BlockFlag::Sapling) || name.ends_with("_tulip")))
     return kAnswerNo;
   for (std::string_view n : kReplaceable) {
     if (n == name) return kAnswerYes;
@@ -49,8 +51,8 @@ std::uint8_t replaceable_by_name(std::string_view name) {
 }
 
 std::uint8_t is_replaceable_state(const BlockState& state) {
-  if (state.name == "voxelmoor:soul_fire" || state.name == "voxelmoor:fire") return kAnswerYes;
-  if (state.name == "voxelmoor:snow") {
+  if (block_traits::classify(state.name).has(BlockFlag::Fire)) return kAnswerYes;
+  if (block_traits::named_block(state.name) == NamedBlock::Snow) {
     if (!well_formed_snow(state)) return kUndecided;
     return *collision::snow_layers(state) == 1 ? kAnswerYes : kAnswerNo;
   }
@@ -68,8 +70,8 @@ std::uint8_t LoadedGame::falling_block_can_enter(const IVec3& relative) const {
       if (members.contains(state->name)) return kAnswerYes;
     }
   }
-  if (state->name == "voxelmoor:snow" && well_formed_snow(*state)) return kAnswerYes;
-  if (state->name != "voxelmoor:snow") {
+  if (block_traits::named_block(state->name) == NamedBlock::Snow && well_formed_snow(*state)) return kAnswerYes;
+  if (block_traits::named_block(state->name) != NamedBlock::Snow) {
     const std::uint8_t by_name = replaceable_by_name(state->name);
     if (by_name != kUndecided) return by_name;
   }

@@ -2,12 +2,13 @@
 
 #include "session/blocks/attached_support.h"
 #include "session/game/loaded_game.h"
+#include "world/block_traits.h"
 #include "world/collision.h"
 
 namespace loam {
 
 std::uint8_t slab_half(const std::optional<Shared<IdTextSet>>& known_block_ids, const BlockState& state) {
-  if (state.name.size() < 5 || !state.name.ends_with("_slab") || !known_block_ids ||
+  if (state.name.size() < 5 || !block_traits::classify(state.name).has(BlockFlag::Slab) || !known_block_ids ||
       !(*known_block_ids)->contains(state.name)) {
     return 2;
   }

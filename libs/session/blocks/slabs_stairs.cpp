@@ -7,6 +7,7 @@
 #include "session/blocks/placement.h"
 #include "session/game/loaded_game.h"
 #include "session/items/item_ids.h"
+#include "world/block_traits.h"
 
 namespace loam {
 namespace {
@@ -84,7 +85,7 @@ NeighbourStairs neighbour_stairs_at(const LoadedGame& game, const IVec3& base, c
     if (!read) return {};
     return {Kind::Stairs, *read};
   }
-  if (block->state->name.ends_with("_stairs")) return {};
+  if (block_traits::classify(block->state->name).has(BlockFlag::Stairs)) return {};
   if (game.is_known_block(block->state->name)) return {Kind::NoStairs, {}};
   return {};
 }

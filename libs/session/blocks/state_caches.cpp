@@ -6,6 +6,7 @@
 #include "session/blocks/leaves.h"
 #include "session/blocks/shared_queries.h"
 #include "session/game/loaded_game.h"
+#include "world/block_traits.h"
 
 namespace loam {
 namespace {
@@ -92,14 +93,15 @@ std::optional<FluidState> LoadedGame::ticking_fluid(BlockStateId id) const {
   if (state == nullptr || id >= states.fluids.size()) return std::nullopt;
   const FluidState fluid = states.fluids[id];
   if (fluid.fluid == FluidState::Fluid::None) return std::nullopt;
-  if (state->name == "voxelmoor:lava" || state->name == "voxelmoor:water") return fluid;
-  if (state->name == "voxelmoor:bubble_column" && readable_drag(*state)) return fluid;
+  const BlockTraits traits = block_traits::classify(*state);
+  if (traits.has(BlockFlag::FluidBlock)) return fluid;
+  if (traits.is(NamedBlock::BubbleColumn) && readable_drag(*state)) return fluid;
   if (leaves_state_info(*state).valid) return fluid;
   if (collision::fence_family(*state) != OptionalBool::None) return fluid;
   if (collision::ladder_props(*state)) return fluid;
-  if (state->name.ends_with("_slab") && slab_half(installed.blockstate_asset_ids, *state) != 2) return fluid;
+  if (traits.has(BlockFlag::Slab) && slab_half(installed.blockstate_asset_ids, *state) != 2) return fluid;
   if (known_stairs_octants(id)) return fluid;
-  if (state->name == "voxelmoor:chest" || state->name == "voxelmoor:trapped_chest") {
+  if (traits.has(BlockFlag::Chest)) {
     return id < states.collision_shapes.size() && states.collision_shapes[id] ? std::optional(fluid) : std::nullopt;
   }
   return std::nullopt;

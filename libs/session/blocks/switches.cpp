@@ -7,6 +7,7 @@
 #include "core/button.h"
 #include "session/blocks/placement.h"
 #include "session/game/loaded_game.h"
+#include "world/block_traits.h"
 
 namespace loam {
 namespace {
@@ -127,7 +128,7 @@ bool LoadedGame::press_button(const IVec3& relative) {
 
 bool LoadedGame::toggle_lever(const IVec3& relative) {
   const std::optional<placement::ReadBlock> block = read_switch(*this, relative);
-  if (!block || block->state->name != "voxelmoor:lever") return false;
+  if (!block || block_traits::named_block(block->state->name) != NamedBlock::Lever) return false;
   const auto powered = block->state->properties.find("powered");
   const bool value = !(powered != block->state->properties.end() && powered->second == "true");
   BlockState changed = *block->state;

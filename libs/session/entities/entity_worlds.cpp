@@ -14,6 +14,7 @@
 #include "session/entities/orb_tick.h"
 #include "session/game/loaded_game.h"
 #include "session/game/tick_helpers.h"
+#include "world/block_traits.h"
 #include "world/fluid_entity.h"
 
 namespace loam {
@@ -331,7 +332,8 @@ std::uint8_t SavedEntityWorld::learn_state_kind(BlockStateId id) {
   const LoadedWorld& world = *fluids_.world;
   std::uint8_t kind = kKnownState;
   if (id >= fluids_.fluids.size() || fluids_.fluids[id].fluid == FluidState::Fluid::None) kind |= kDryState;
-  if (const BlockState* state = world.state(id); state != nullptr && state->name != "voxelmoor:bubble_column")
+  if (const BlockState* state = world.state(id);
+      state != nullptr && block_traits::named_block(state->name) != NamedBlock::BubbleColumn)
     kind |= kNoColumnState;
   if (id >= state_kinds_.size()) state_kinds_.resize(std::max<std::size_t>(id + 1, world.block_states.size()), 0);
   state_kinds_[id] = kind;

@@ -11,6 +11,7 @@
 #include "gamedata/damage_types.h"
 #include "session/game/loaded_game.h"
 #include "session/game/services.h"
+#include "world/block_traits.h"
 
 namespace loam {
 namespace {
@@ -109,8 +110,8 @@ std::optional<std::string> fall_sound_for_block(std::string_view block_id) {
   }
   if (ore::ore_kind_from_id(block_id)) {
     if (block_id.starts_with("voxelmoor:deepslate_")) return "block.deepslate.fall";
-    if (block_id == "voxelmoor:nether_quartz_ore") return "block.nether_ore.fall";
-    if (block_id == "voxelmoor:nether_gold_ore") return "block.nether_gold_ore.fall";
+    if (block_traits::named_block(block_id) == NamedBlock::NetherQuartzOre) return "block.nether_ore.fall";
+    if (block_traits::named_block(block_id) == NamedBlock::NetherGoldOre) return "block.nether_gold_ore.fall";
     return "block.stone.fall";
   }
   for (const ExactFallSound& entry : kExactFallSounds) {
@@ -125,13 +126,14 @@ LandingRule landing_rule(const BlockState* block) {
   const LandingRule plain{kFall, 0.0, 1.0, 1.0};
   if (block == nullptr || block->name.size() < 10) return plain;
   const std::string_view name = block->name;
-  if (name == "voxelmoor:hay_block" || name == "voxelmoor:honey_block") return {kFall, 0.0, 1.0, kSoftLanding};
-  if (name == "voxelmoor:slime_block" || name == "voxelmoor:powder_snow") return {kFall, 0.0, 1.0, 0.0};
-  if (name == "voxelmoor:shelf_mushroom") return {kFall, 0.0, 0.5, 1.0};
-  if (name == "voxelmoor:straw_bed") return plain;
-  if (name.starts_with("voxelmoor:") && name.ends_with("_bed")) return {kFall, 0.0, 0.5, 1.0};
-  if (name == "voxelmoor:pointed_dripstone" && property_is(*block, "vertical_direction", "up") &&
-      property_is(*block, "thickness", "tip")) {
+  if (block_traits::named_any(name, {NamedBlock::HayBlock, NamedBlock::HoneyBlock}))
+    return {kFall, 0.0, 1.0, kSoftLanding};
+  if (block_traits::named_any(name, {NamedBlock::SlimeBlock, NamedBlock::PowderSnow})) return {kFall, 0.0, 1.0, 0.0};
+  if (block_traits::named_block(name) == NamedBlock::ShelfMushroom) return {kFall, 0.0, 0.5, 1.0};
+  if (block_traits::named_block(name) == NamedBlock::StrawBed) return plain;
+  if (name.starts_with("voxelmoor:") && block_traits::classify(name).has(BlockFlag::Bed)) return {kFall, 0.0, 0.5, 1.0};
+  if (block_traits::named_block(name) == NamedBlock::PointedDripstone &&
+      property_is(*block, "vertical_direction", "up") && property_is(*block, "thickness", "tip")) {
     return {kStalagmite, 2.5, 1.0, 2.0};
   }
   return plain;

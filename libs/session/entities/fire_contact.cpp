@@ -7,6 +7,7 @@
 
 #include "core/error.h"
 #include "core/saturating.h"
+#include "world/block_traits.h"
 
 namespace loam::fire_contact {
 namespace {
@@ -40,8 +41,9 @@ struct Recognised {
 std::optional<Recognised> recognise(const BlockState& state, Scan scan) {
   constexpr Recognised kNotListed{255, 0};
   const std::string_view name = state.name;
+  const NamedBlock block = block_traits::named_block(name);
   if (scan == Scan::BubbleColumns) {
-    if (name != "voxelmoor:bubble_column") return kNotListed;
+    if (block != NamedBlock::BubbleColumn) return kNotListed;
     const OptionalBool drag = fluid::bubble_column_drag(state);
     if (drag == OptionalBool::None) return std::nullopt;
     return Recognised{3, static_cast<std::uint8_t>(drag == OptionalBool::True ? 1 : 0)};
@@ -50,12 +52,12 @@ std::optional<Recognised> recognise(const BlockState& state, Scan scan) {
     const auto it = state.properties.find(std::string(key));
     return it != state.properties.end() && it->second == value;
   };
-  if (name == "voxelmoor:fire") return Recognised{0, 1};
-  if (name == "voxelmoor:soul_fire") return Recognised{0, 2};
-  if (name == "voxelmoor:campfire" && property_is("lit", "true")) return Recognised{1, 1};
-  if (name == "voxelmoor:soul_campfire" && property_is("lit", "true")) return Recognised{1, 2};
-  if (name == "voxelmoor:honey_block" && state.properties.empty()) return Recognised{2, 7};
-  if (name == "voxelmoor:bubble_column" && state.properties.size() == 1) {
+  if (block == NamedBlock::Fire) return Recognised{0, 1};
+  if (block == NamedBlock::SoulFire) return Recognised{0, 2};
+  if (block == NamedBlock::Campfire && property_is("lit", "true")) return Recognised{1, 1};
+  if (block == NamedBlock::SoulCampfire && property_is("lit", "true")) return Recognised{1, 2};
+  if (block == NamedBlock::HoneyBlock && state.properties.empty()) return Recognised{2, 7};
+  if (block == NamedBlock::BubbleColumn && state.properties.size() == 1) {
     if (property_is("drag", "false")) return Recognised{3, 0};
     if (property_is("drag", "true")) return Recognised{3, 1};
   }

@@ -10,6 +10,7 @@
 #include "session/entities/orbs.h"
 #include "session/entities/resident_lookup.h"
 #include "session/items/damage_resistance.h"
+#include "world/block_traits.h"
 
 namespace loam {
 namespace {
@@ -661,15 +662,15 @@ void tick_items(ItemStore& store, const ItemTickInputs& in, EntityWorld& world, 
 }  // namespace
 
 float EntityWorld::bounce_factor(std::string_view name) {
-  if (name == "voxelmoor:slime_block") return 1.0f;
+  if (block_traits::named_block(name) == NamedBlock::SlimeBlock) return 1.0f;
   if (ends_with(name, "_bed")) return 0.75f;
   return 0.0f;
 }
 
 float EntityWorld::slipperiness(std::string_view name) {
-  if (name == "voxelmoor:ice" || name == "voxelmoor:packed_ice" || name == "voxelmoor:frosted_ice") return 0.98f;
-  if (name == "voxelmoor:blue_ice") return 0.989f;
-  if (name == "voxelmoor:slime_block") return 0.8f;
+  if (block_traits::named_any(name, {NamedBlock::Ice, NamedBlock::PackedIce, NamedBlock::FrostedIce})) return 0.98f;
+  if (block_traits::named_block(name) == NamedBlock::BlueIce) return 0.989f;
+  if (block_traits::named_block(name) == NamedBlock::SlimeBlock) return 0.8f;
   return 0.6f;
 }
 

@@ -7,6 +7,7 @@
 #include "core/saturating.h"
 #include "gamedata/block_tags.h"
 #include "session/game/loaded_game.h"
+#include "world/block_traits.h"
 
 namespace loam {
 namespace {
@@ -37,7 +38,9 @@ SupportingBlock search_support(const DVec3& position, const DVec3& made, const L
                                            movement::saved_shape_source(values.context));
 }
 
-bool slows(std::string_view name) { return name == "voxelmoor:soul_sand" || name == "voxelmoor:honey_block"; }
+bool slows(std::string_view name) {
+  return block_traits::named_any(name, {NamedBlock::SoulSand, NamedBlock::HoneyBlock});
+}
 
 std::string_view name_or_air(const BlockState* state) {
   return state != nullptr ? std::string_view(state->name) : std::string_view("voxelmoor:air");
@@ -57,7 +60,7 @@ float block_bounce_factor(std::string_view id) {
 
 float block_speed_factor(std::string_view at, std::string_view below, double efficiency) {
   float x = 1.0f;
-  if (at == "voxelmoor:water" || at == "voxelmoor:bubble_column") {
+  if (block_traits::named_block(at) == NamedBlock::Water || block_traits::named_block(at) == NamedBlock::BubbleColumn) {
     x = 1.0f;
   } else if (slows(at) || slows(below)) {
     x = 0.4f;
@@ -76,8 +79,9 @@ std::optional<MovementBlockClass> movement_block_class(const MovementQueryContex
     return std::nullopt;
   }
   const std::string_view name = state->name;
-  const bool air = name == "voxelmoor:air" || name == "voxelmoor:cave_air" || name == "voxelmoor:void_air";
-  bool climbable = name == "voxelmoor:powder_snow";
+  const NamedBlock block = block_traits::named_block(name);
+  const bool air = block == NamedBlock::Air || block == NamedBlock::CaveAir || block == NamedBlock::VoidAir;
+  bool climbable = block == NamedBlock::PowderSnow;
   if (!climbable) {
     const Result<bool> tagged = block_tags::contains(*climbable_tag, climbable_tag_id(), name);
     if (!tagged) return std::nullopt;

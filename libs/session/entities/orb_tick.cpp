@@ -10,6 +10,7 @@
 #include "resources/resource_id.h"
 #include "session/entities/resident_lookup.h"
 #include "session/items/damage_resistance.h"
+#include "world/block_traits.h"
 
 namespace loam {
 namespace {
@@ -51,10 +52,10 @@ bool ends_with(std::string_view s, std::string_view suffix) {
 }
 
 double ground_friction(std::string_view name) {
-  if (name == "voxelmoor:ice" || name == "voxelmoor:packed_ice" || name == "voxelmoor:frosted_ice")
+  if (block_traits::named_any(name, {NamedBlock::Ice, NamedBlock::PackedIce, NamedBlock::FrostedIce}))
     return 0.9604000449180603;
-  if (name == "voxelmoor:blue_ice") return 0.9692200422286987;
-  if (name == "voxelmoor:slime_block") return 0.784000039100647;
+  if (block_traits::named_block(name) == NamedBlock::BlueIce) return 0.9692200422286987;
+  if (block_traits::named_block(name) == NamedBlock::SlimeBlock) return 0.784000039100647;
   return kGroundFriction;
 }
 

@@ -13,6 +13,7 @@
 #include "gamedata/contact_damage.h"
 #include "session/entities/world_spawn.h"
 #include "session/game/loaded_game.h"
+#include "world/block_traits.h"
 
 namespace loam {
 namespace {
@@ -129,7 +130,7 @@ std::uint64_t border_stamp(const LoadedGame& game) {
 }  // namespace
 
 bool is_respawn_bed_name(std::string_view name) {
-  return name.size() >= 14 && name.starts_with("voxelmoor:") && name.ends_with("_bed");
+  return name.size() >= 14 && name.starts_with("voxelmoor:") && block_traits::classify(name).has(BlockFlag::Bed);
 }
 
 SpawnResult<BlockStateId> respawn_block_state_at(const LoadedGame& game, const RespawnBlockTags& registry,
@@ -145,7 +146,8 @@ SpawnResult<BlockStateId> respawn_block_state_at(const LoadedGame& game, const R
 SpawnResult<RespawnBlockKind> respawn_block_kind(const RespawnContext& c, const IVec3& p) {
   const BlockState* state = LOAM_TRY(state_at(c, p));
   if (is_respawn_bed_name(state->name))
-    return RespawnBlockKind{RespawnBlockKind::Kind::Bed, state->name == "voxelmoor:straw_bed", 0};
+    return RespawnBlockKind{RespawnBlockKind::Kind::Bed, block_traits::named_block(state->name) == NamedBlock::StrawBed,
+                            0};
   if (state->name == kAnchor) {
     const std::optional<std::uint8_t> charges = parse_charges(find_property(state->properties, "charges"));
     if (!charges) return spawn_fail("respawn anchor charge is missing or invalid");
@@ -249,7 +251,7 @@ SpawnResult<std::optional<double>> respawn_floor_height(const RespawnContext& c,
   const BlockContact contact =
       LOAM_SPAWN_TRY(contact_damage::classify_block(c.registry, state->name, state->properties));
   if (contact.climbable) return std::optional<double>{};
-  if (state->name.ends_with("_trapdoor")) {
+  if (block_traits::classify(state->name).has(BlockFlag::Trapdoor)) {
     const std::string* open = find_property(state->properties, "open");
     if (open == nullptr || (*open != "true" && *open != "false"))
       return spawn_fail("trapdoor open state is missing or invalid");
@@ -351,7 +353,8 @@ SpawnResult<RespawnPosition> respawn_block_position(const LoadedGame& game) {
   if (block == nullptr) return spawn_fail("saved respawn block is not loaded");
   const std::optional<bool> sky_dark = game.services.loot_services->respawn_sky_dark(game);
   if (is_respawn_bed_name(block->name)) {
-    const std::uint8_t rule = block->name == "voxelmoor:straw_bed" ? rules.straw_bed : rules.bed;
+    const std::uint8_t rule =
+        block_traits::named_block(block->name) == NamedBlock::StrawBed ? rules.straw_bed : rules.bed;
     if (rule == 1 && !sky_dark) return spawn_fail("dimension sky darkness is unavailable");
   }
   const BorderBounds bounds = LOAM_SPAWN_TRY(world_border_bounds(st.respawn_border, spawn_game_time(game)));

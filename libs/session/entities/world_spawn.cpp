@@ -8,6 +8,7 @@
 #include "session/entities/world_border.h"
 #include "session/game/loaded_game.h"
 #include "session/game/player_control.h"
+#include "world/block_traits.h"
 #include "world/collision.h"
 
 namespace loam {
@@ -292,7 +293,7 @@ SpawnResult<bool> spawn_blocks_free(const LoadedGame& game, const std::array<dou
           remember(kept, SpawnError::of(Error::msg("unknown spawn collision state")));
           continue;
         }
-        if (edges == 2 && state->name != "voxelmoor:moving_piston") continue;
+        if (edges == 2 && block_traits::named_block(state->name) != NamedBlock::MovingPiston) continue;
         const auto& shapes = game.states.collision_shapes;
         if (*id >= shapes.size() || !shapes[*id]) {
           remember(kept, SpawnError::of(Error::msg("spawn collision shape is unavailable")));
@@ -310,7 +311,7 @@ SpawnResult<bool> spawn_blocks_free(const LoadedGame& game, const std::array<dou
           continue;
         }
         static const CollisionShape kFluidCube{ShapeBox{0, 0, 0, 1, 1, 1}};
-        const bool fluid = state->name == "voxelmoor:water" || state->name == "voxelmoor:lava";
+        const bool fluid = block_traits::classify(state->name).has(BlockFlag::FluidBlock);
         const CollisionShape& tested = fluid ? kFluidCube : shape;
         const double m = tested.size() == 1 && is_full_cube(tested[0]) ? 0.0 : kCellMargin;
         for (const ShapeBox& b : tested) {

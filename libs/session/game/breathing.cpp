@@ -5,6 +5,7 @@
 
 #include "session/game/loaded_game.h"
 #include "session/game/published_view.h"
+#include "world/block_traits.h"
 
 namespace loam::breathing {
 
@@ -58,7 +59,7 @@ bool eyes_in_bubble_column(const LoadedGame& game) {
       IVec3{static_cast<std::int32_t>(at[0]), static_cast<std::int32_t>(at[1]), static_cast<std::int32_t>(at[2])});
   if (!loaded) return false;
   const BlockState* state = game.world.world->state(id);
-  return state != nullptr && state->name == "voxelmoor:bubble_column";
+  return state != nullptr && block_traits::named_block(state->name) == NamedBlock::BubbleColumn;
 }
 
 void refill(std::int32_t& air) {

@@ -8,6 +8,7 @@
 #include "core/error.h"
 #include "session/game/session.h"
 #include "session/items/item_readers.h"
+#include "world/block_traits.h"
 
 namespace loam {
 namespace {
@@ -65,7 +66,8 @@ BlockState block_state_of_kind(BlockKind kind) {
 }
 
 std::optional<BlockKind> kind_of_block_state(const BlockState& state) {
-  if (state.name == "voxelmoor:air") return state.properties.empty() ? std::optional(BlockKind::air()) : std::nullopt;
+  if (block_traits::named_block(state.name) == NamedBlock::Air)
+    return state.properties.empty() ? std::optional(BlockKind::air()) : std::nullopt;
   std::optional<BlockKind> kind = BlockKind::from_name(state.name);
   if (!kind) return std::nullopt;
   const auto only = [&](std::string_view key) -> const std::string* {

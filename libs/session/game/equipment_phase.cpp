@@ -10,6 +10,7 @@
 #include "session/game/loaded_game.h"
 #include "session/items/equipment_attributes.h"
 #include "session/items/item_readers.h"
+#include "world/block_traits.h"
 
 namespace loam::equipment_phase {
 namespace {
@@ -121,7 +122,9 @@ std::optional<IVec3> supporting_block_pos(const LoadedGame& game) {
   if (hint) {
     const auto [loaded, id] = game.full_chunk_block_at(*hint);
     const BlockState* state = loaded ? game.world.world->state(id) : nullptr;
-    if (state != nullptr && (state->name.ends_with("_wall") || state->name.ends_with("_fence_gate"))) return hint;
+    if (state != nullptr && (block_traits::classify(state->name).has(BlockFlag::Wall) ||
+                             block_traits::classify(state->name).has(BlockFlag::FenceGate)))
+      return hint;
   }
   const std::optional<std::int32_t> y = checked_floor_i32(p.position[1] - static_cast<double>(0.500001f));
   if (!y) return std::nullopt;

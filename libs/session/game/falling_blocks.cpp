@@ -14,6 +14,7 @@
 #include "session/game/loaded_game.h"
 #include "session/residency/block_tick_kinds.h"
 #include "session/residency/bubble_column.h"
+#include "world/block_traits.h"
 
 namespace loam::falling_blocks {
 namespace {
@@ -52,7 +53,7 @@ bool ready(const LoadedGame& game, const FallingBlock& block) {
         if (game.states.fluids[id].fluid == FluidState::Fluid::None) continue;
         const BlockState* state = game.world.world->state(id);
         if (!state) return false;
-        const bool plain = state->name == "voxelmoor:water" || state->name == "voxelmoor:lava";
+        const bool plain = block_traits::classify(state->name).has(BlockFlag::FluidBlock);
         if (!plain && !bubble_column_drag(*state)) return false;
       }
     }
@@ -68,8 +69,8 @@ void push_surface_bubbles(LoadedGame& game, const IVec3& block) {
 bool replaceable(const LoadedGame& game, BlockStateId id) {
   const BlockState* state = game.world.world->state(id);
   if (!state) return false;
-  if (state->name == "voxelmoor:fire" || state->name == "voxelmoor:soul_fire") return true;
-  if (state->name == "voxelmoor:snow") {
+  if (block_traits::classify(state->name).has(BlockFlag::Fire)) return true;
+  if (block_traits::named_block(state->name) == NamedBlock::Snow) {
     const auto it = state->properties.find("layers");
     return it != state->properties.end() && it->second == "1";
   }

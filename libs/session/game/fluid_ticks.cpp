@@ -9,6 +9,7 @@
 #include "session/game/loaded_game.h"
 #include "session/game/tick_helpers.h"
 #include "session/residency/neighbour_ticks.h"
+#include "world/block_traits.h"
 
 namespace loam {
 namespace {
@@ -117,7 +118,7 @@ const BlockState& state_at(const LoadedGame& game, const IVec3& at) {
 }
 
 bool at_bubble_column(const LoadedGame& game, const IVec3& at) {
-  return state_at(game, at).name == "voxelmoor:bubble_column";
+  return block_traits::named_block(state_at(game, at).name) == NamedBlock::BubbleColumn;
 }
 
 // The queue entry a drained ordering tick stands for: the same due, position and fluid, and not
@@ -223,7 +224,7 @@ std::vector<std::pair<TickKey, FluidTickPayload>> LoadedGame::choose_due_fluid_t
     }
     if (!wait && is_water_source_tick(node.mapped())) {
       const BlockState& state = state_at(*this, at);
-      wait = state.name == "voxelmoor:bubble_column" && !drag_readable(state);
+      wait = block_traits::named_block(state.name) == NamedBlock::BubbleColumn && !drag_readable(state);
     }
     if (wait) {
       keep.emplace_back(node.key(), std::move(node.mapped()));
@@ -260,7 +261,8 @@ void LoadedGame::run_fluid_ticks() {
     }
     const BlockStateId id = block_at(tick.position);
     const BlockState* state = world.world->state(id);
-    if (is_water_source_tick(tick) && state && state->name == "voxelmoor:bubble_column" && !drag_readable(*state)) {
+    if (is_water_source_tick(tick) && state && block_traits::named_block(state->name) == NamedBlock::BubbleColumn &&
+        !drag_readable(*state)) {
       set_aside(pair);
       continue;
     }

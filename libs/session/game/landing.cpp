@@ -7,6 +7,7 @@
 #include "session/game/breathing.h"
 #include "session/game/loaded_game.h"
 #include "session/game/published_view.h"
+#include "world/block_traits.h"
 
 namespace loam::landing {
 namespace {
@@ -24,11 +25,8 @@ const BlockState* full_state(const LoadedGame& game, const IVec3& at, BlockState
 }
 
 bool fence_like(std::string_view name) {
-  return name.ends_with("_fence") || name.ends_with("_wall") || name.ends_with("_fence_gate");
-}
-
-bool is_air(std::string_view name) {
-  return name == "voxelmoor:air" || name == "voxelmoor:cave_air" || name == "voxelmoor:void_air";
+  return block_traits::classify(name).has(BlockFlag::Fence) || block_traits::classify(name).has(BlockFlag::Wall) ||
+         block_traits::classify(name).has(BlockFlag::FenceGate);
 }
 
 void push_sound(LoadedGame& game, std::string_view sound, float volume, float pitch) {
@@ -82,7 +80,7 @@ void fall_damage(LoadedGame& game, BlockStateId on_id, bool honey_landing) {
       const std::optional<std::int32_t> y = checked_floor_i32(p.position[1] - 0.2);
       const std::optional<std::int32_t> z = checked_floor_i32(p.position[2]);
       const BlockState* below = x && y && z ? full_state(game, IVec3{*x, *y, *z}) : nullptr;
-      if (below != nullptr && below->name != "voxelmoor:honey_block") {
+      if (below != nullptr && block_traits::named_block(below->name) != NamedBlock::HoneyBlock) {
         if (std::optional<std::string> sound = game.services.blocks->fall_sound_for_block(below->name)) {
           bounded_sound_queue::push_owned(game.queues.sound_events, absolute_of(game), std::move(*sound), 0.5f, 0.75f);
         }
@@ -104,7 +102,7 @@ std::optional<IVec3> on_block_pos(const LoadedGame& game) {
   if (!x || !y || !z) return std::nullopt;
   const IVec3 at{*x, *y, *z};
   const BlockState* here = full_state(game, at);
-  if (here != nullptr && is_air(here->name) && *y > INT32_MIN) {
+  if (here != nullptr && block_traits::is_air(here->name) && *y > INT32_MIN) {
     const IVec3 under{*x, *y - 1, *z};
     const BlockState* below = full_state(game, under);
     if (below != nullptr && fence_like(below->name)) return under;
@@ -141,7 +139,8 @@ void run(LoadedGame& game) {
   const std::string_view on_name = on != nullptr ? std::string_view(on->name) : std::string_view();
 
   // The draw is taken even when the player is too small to trample, so the world random stays in step.
-  if (on != nullptr && !spectator && p.fall_distance > 0.0 && on_name == "voxelmoor:farmland") {
+  if (on != nullptr && !spectator && p.fall_distance > 0.0 &&
+      block_traits::named_block(on_name) == NamedBlock::Farmland) {
     const float draw = game.randoms.world_random.next_float();
     if (0.36 * breathing::pose_height(p.pose) > 0.512 && p.fall_distance - 0.5 > static_cast<double>(draw)) {
       game.push_entities_out_of_blocks(*on_at);
@@ -151,15 +150,15 @@ void run(LoadedGame& game) {
   }
 
   bool honey_landing = false;
-  if (p.fall_distance > 0.0 && on != nullptr && !spectator && on->name == "voxelmoor:honey_block" &&
-      on->properties.empty()) {
+  if (p.fall_distance > 0.0 && on != nullptr && !spectator &&
+      block_traits::named_block(on->name) == NamedBlock::HoneyBlock && on->properties.empty()) {
     const std::array<double, 3> at = absolute_of(game);
     push_sound(game, "block.honey_block.slide", 1.0f, 1.0f);
     game.queues.honey_slides.push(HoneySlide{at[0], at[1], at[2], next_tick_stamp(game.driver.ticks_completed), 1});
     honey_landing = true;
   }
 
-  const bool dripstone = on != nullptr && on->name == "voxelmoor:pointed_dripstone";
+  const bool dripstone = on != nullptr && block_traits::named_block(on->name) == NamedBlock::PointedDripstone;
   if (on != nullptr) fall_damage(game, on_id, honey_landing);
 
   if (on != nullptr && game.survival.death.state == kDeathStateAlive &&
@@ -183,14 +182,13 @@ void run(LoadedGame& game) {
 
   if (!spectator && p.actions.sneaking == 0 && on_at) game.services.blocks->light_redstone_ore_on_use(game, *on_at, 1);
 
-  if (!spectator && on != nullptr &&
-      (on->name == "voxelmoor:sculk_sensor" || on->name == "voxelmoor:calibrated_sculk_sensor")) {
+  if (!spectator && on != nullptr && (block_traits::classify(on->name).has(BlockFlag::SculkSensor))) {
     if (const std::optional<IVec3> sensor = game.absolute_position(*on_at))
       game.services.blocks->step_on_sculk_sensor(game, *sensor);
   }
 
   if (game.survival.death.state == kDeathStateAlive && on != nullptr && !spectator && p.actions.sneaking == 0 &&
-      on->name == "voxelmoor:magma_block") {
+      block_traits::named_block(on->name) == NamedBlock::MagmaBlock) {
     game.ticks.fire_inexact = 1;
     game.damage_player(1.0f, "voxelmoor:hot_floor", DeathCause::HotFloor);
   }

@@ -8,6 +8,7 @@
 #include "core/saturating.h"
 #include "gamedata/environment.h"
 #include "session/game/player_control.h"
+#include "world/block_traits.h"
 
 namespace loam {
 ScheduledTicks::ScheduledTicks() = default;
@@ -105,9 +106,7 @@ std::vector<SavedChunkTicks> collect_saved_ticks(const std::map<ChunkPos, std::v
 
 void push_falling_block(std::vector<FallingBlock>& list, FallingBlock block) { list.push_back(block); }
 
-bool is_chest_block_name(std::string_view name) {
-  return name == "voxelmoor:chest" || name == "voxelmoor:trapped_chest";
-}
+bool is_chest_block_name(std::string_view name) { return block_traits::classify(name).has(BlockFlag::Chest); }
 
 LoadedGame::LoadedGame() = default;
 LoadedGame::~LoadedGame() = default;
@@ -319,7 +318,7 @@ std::uint8_t LoadedGame::camera_in_powder_snow(const std::array<double, 3>& came
     }
     if (!chunk_full_at(cell->x, cell->z)) continue;
     const BlockState* state = world.world->state(block_at(*cell));
-    if (state && state->name == "voxelmoor:powder_snow") return 3;
+    if (state && block_traits::named_block(state->name) == NamedBlock::PowderSnow) return 3;
   }
   return 0;
 }

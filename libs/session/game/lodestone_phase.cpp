@@ -8,6 +8,7 @@
 
 #include "session/game/loaded_game.h"
 #include "session/items/custom_tool.h"
+#include "world/block_traits.h"
 #include "world/poi.h"
 
 namespace loam::lodestone_phase {
@@ -72,8 +73,9 @@ std::uint8_t from_blocks(const LoadedGame& game, const IVec3& at, const std::opt
   const BlockState* state = world.block_state_ref_at(at.x, at.y, at.z);
   if (state == nullptr || !state->properties.empty()) return kUndetermined;
   const std::string_view name = state->name;
-  if (name == "voxelmoor:air" || name == "voxelmoor:cave_air" || name == "voxelmoor:void_air" ||
-      name == "voxelmoor:dirt" || name == "voxelmoor:stone") {
+  const NamedBlock block = block_traits::named_block(name);
+  if (block == NamedBlock::Air || block == NamedBlock::CaveAir || block == NamedBlock::VoidAir ||
+      block == NamedBlock::Dirt || block == NamedBlock::Stone) {
     return kNoLodestone;
   }
   if (name == kLodestoneName) return found ? poi_type_for_block(*found) : kLodestone;

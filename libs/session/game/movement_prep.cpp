@@ -6,14 +6,15 @@
 #include "core/sine_table.h"
 #include "session/game/breathing.h"
 #include "session/game/loaded_game.h"
+#include "world/block_traits.h"
 #include "world/movement.h"
 
 namespace loam::movement_prep {
 
 float slipperiness_of(std::string_view name) {
-  if (name == "voxelmoor:ice" || name == "voxelmoor:packed_ice" || name == "voxelmoor:frosted_ice") return 0.98f;
-  if (name == "voxelmoor:blue_ice") return 0.989f;
-  if (name == "voxelmoor:slime_block") return 0.8f;
+  if (block_traits::named_any(name, {NamedBlock::Ice, NamedBlock::PackedIce, NamedBlock::FrostedIce})) return 0.98f;
+  if (block_traits::named_block(name) == NamedBlock::BlueIce) return 0.989f;
+  if (block_traits::named_block(name) == NamedBlock::SlimeBlock) return 0.8f;
   return 0.6f;
 }
 
@@ -67,7 +68,7 @@ void swim_and_currents(LoadedGame& game) {
     if (const std::optional<IVec3> at = floored(p.position)) {
       const auto [loaded, id] = game.full_chunk_block_at(*at);
       const BlockState* state = loaded ? game.world.world->state(id) : nullptr;
-      if (state != nullptr && state->name == "voxelmoor:water") s.swimming = 1;
+      if (state != nullptr && block_traits::named_block(state->name) == NamedBlock::Water) s.swimming = 1;
     }
   }
   const auto push = [&](const FluidPart& part, double factor) {

@@ -6,6 +6,7 @@
 #include "session/game/loaded_game.h"
 #include "session/residency/block_tick_kinds.h"
 #include "session/residency/light_test.h"
+#include "world/block_traits.h"
 
 namespace loam::random_ticks {
 namespace {
@@ -20,8 +21,8 @@ std::optional<std::uint8_t> single_digit(const BlockState& state, const char* ke
 }
 
 std::optional<std::uint8_t> crop_max_age(std::string_view name) {
-  if (name == "voxelmoor:beetroots") return 3;
-  if (name == "voxelmoor:wheat" || name == "voxelmoor:carrots" || name == "voxelmoor:potatoes") return 7;
+  if (block_traits::named_block(name) == NamedBlock::Beetroots) return 3;
+  if (block_traits::named_any(name, {NamedBlock::Wheat, NamedBlock::Carrots, NamedBlock::Potatoes})) return 7;
   return std::nullopt;
 }
 
@@ -215,10 +216,11 @@ bool rebuild(LoadedGame& game) {
 
 RandomTickClass classify(const BlockState& state) {
   const auto only = [&](const char* key) { return state.properties.size() == 1 && state.properties.contains(key); };
-  if ((state.name == "voxelmoor:redstone_ore" || state.name == "voxelmoor:deepslate_redstone_ore") && only("lit"))
+  if ((block_traits::named_any(state.name, {NamedBlock::RedstoneOre, NamedBlock::DeepslateRedstoneOre})) && only("lit"))
     return state.properties.at("lit") == "true" ? RandomTickClass::LitRedstoneOre : RandomTickClass::None;
-  if (state.name == "voxelmoor:snow") return only("layers") ? RandomTickClass::SnowLayer : RandomTickClass::None;
-  if (state.name == "voxelmoor:farmland") {
+  if (block_traits::named_block(state.name) == NamedBlock::Snow)
+    return only("layers") ? RandomTickClass::SnowLayer : RandomTickClass::None;
+  if (block_traits::named_block(state.name) == NamedBlock::Farmland) {
     const std::optional<std::uint8_t> moisture = single_digit(state, "moisture", '7');
     if (!moisture) return RandomTickClass::None;
     return *moisture < 7 ? RandomTickClass::DryFarmland : RandomTickClass::WetFarmland;

@@ -9,6 +9,7 @@
 #include "session/game/loaded_game.h"
 #include "session/game/player_actions.h"
 #include "session/game/player_control.h"
+#include "world/block_traits.h"
 
 namespace loam::respawn {
 namespace {
@@ -207,7 +208,7 @@ Result<void> step(LoadedGame& game, bool& respawned) {
     LOAM_TRY(game.services.entities->respawn_chunk_ready(game, point.x, point.z));
     const BlockState* state = game.world.world->state(game.block_at(IVec3{point.x, point.y, point.z}));
     if (!state) return fail("respawn anchor is no longer loaded");
-    if (state->name != "voxelmoor:respawn_anchor") return fail("respawn anchor changed");
+    if (block_traits::named_block(state->name) != NamedBlock::RespawnAnchor) return fail("respawn anchor changed");
     anchor = *state;
     anchor->properties["charges"] = std::to_string(candidate.charges);
   }

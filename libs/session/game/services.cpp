@@ -57,6 +57,7 @@
 #include "session/items/weather_cycle.h"
 #include "session/residency/bubble_column.h"
 #include "session/residency/heightmaps.h"
+#include "world/block_traits.h"
 #include "world/light_block.h"
 
 namespace loam {
@@ -867,7 +868,7 @@ const BlockState* full_chunk_state(const LoadedGame& game, const IVec3& relative
 float BlockRules::velocity_factor_at(const LoadedGame& game, const IVec3& position) {
   bool loaded = false;
   const BlockState* state = full_chunk_state(game, position, loaded);
-  return state != nullptr && state->name == "voxelmoor:honey_block" ? 0.5f : 1.0f;
+  return state != nullptr && block_traits::named_block(state->name) == NamedBlock::HoneyBlock ? 0.5f : 1.0f;
 }
 
 // The climbable tag with trapdoors over ladders; without the tag only the plain climbing blocks count.
@@ -879,7 +880,7 @@ std::uint8_t BlockRules::climbable_at(const LoadedGame& game, const IVec3& posit
     return loam::climbable_at(movement_query_context(game), position, **game.installed.climbable_tag) != kNotClimbable
                ? 1
                : 0;
-  return state->name == "voxelmoor:ladder" || state->name == "voxelmoor:vine" ? 1 : 0;
+  return block_traits::named_any(state->name, {NamedBlock::Ladder, NamedBlock::Vine}) ? 1 : 0;
 }
 
 // The sky above the player is not known here, so only a dry world answers for certain.

@@ -2,12 +2,14 @@
 
 #include <array>
 
+#include "world/block_traits.h"
+
 namespace loam {
 namespace {
 
 bool on_half_grid(float v) { return v == 0.0f || v == 0.5f || v == 1.0f; }
 
-bool is_stairs_name(std::string_view name) { return name.ends_with("_stairs"); }
+bool is_stairs_name(std::string_view name) { return block_traits::classify(name).has(BlockFlag::Stairs); }
 
 StairsOctants stairs_entry(const BlockState& state, const std::optional<CollisionShape>& shape) {
   if (!is_stairs_name(state.name) || !shape || collision::is_slab_or_stairs(state) != OptionalBool::True) return {};

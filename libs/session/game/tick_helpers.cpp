@@ -10,6 +10,7 @@
 #include "session/game/fluid_ticks.h"
 #include "session/game/loaded_game.h"
 #include "session/residency/neighbour_ticks.h"
+#include "world/block_traits.h"
 #include "world/collision.h"
 #include "world/movement.h"
 
@@ -193,7 +194,7 @@ void LoadedGame::push_entities_out_of_blocks(const IVec3& relative) {
 void LoadedGame::recheck_fluid_source(const IVec3& relative, BlockStateId state) {
   const BlockState* s = world.world->state(state);
   if (!s || state >= states.fluids.size()) return;
-  if (s->name != "voxelmoor:water" && s->name != "voxelmoor:lava") return;
+  if (!block_traits::classify(s->name).has(BlockFlag::FluidBlock)) return;
   const FluidState& fluid = states.fluids[state];
   if (fluid.fluid != FluidState::Fluid::Water) return;
   schedule_fluid_tick(relative, fluid, kWaterTickDelay);

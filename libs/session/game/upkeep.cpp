@@ -12,6 +12,7 @@
 #include "session/game/player_actions.h"
 #include "session/game/player_control.h"
 #include "session/items/attack_cooldown.h"
+#include "world/block_traits.h"
 #include "world/collision.h"
 
 namespace loam::upkeep {
@@ -31,9 +32,7 @@ bool in_reach(const LoadedGame& game, const IVec3& world) {
   return local && crafting_table_in_reach(game.player.position, *local, game.player.pose, creative(game));
 }
 
-bool is_chest(const BlockState& state) {
-  return state.name == "voxelmoor:chest" || state.name == "voxelmoor:trapped_chest";
-}
+bool is_chest(const BlockState& state) { return block_traits::classify(state.name).has(BlockFlag::Chest); }
 
 std::string_view property(const BlockState& state, std::string_view key) {
   const auto it = state.properties.find(std::string(key));
@@ -157,7 +156,8 @@ bool screen_stays_open(const LoadedGame& game) {
   const InventoryScreen& screen = game.inventory->screen;
   if (const auto* table = std::get_if<CraftingTableScreen>(&screen)) {
     const BlockState* state = block_at_world(game, table->position);
-    return state != nullptr && state->name == "voxelmoor:crafting_table" && in_reach(game, table->position);
+    return state != nullptr && block_traits::named_block(state->name) == NamedBlock::CraftingTable &&
+           in_reach(game, table->position);
   }
   if (const auto* chest = std::get_if<ChestScreen>(&screen)) {
     const BlockState* state = block_at_world(game, chest->position);

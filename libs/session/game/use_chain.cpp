@@ -9,6 +9,7 @@
 #include "session/game/player_control.h"
 #include "session/items/item_ids.h"
 #include "session/items/item_readers.h"
+#include "world/block_traits.h"
 
 namespace loam::use_chain {
 namespace {
@@ -213,7 +214,7 @@ bool on_block(Use& u) {
   if (hit_world && game.chunk_full_at(hit_world->x, hit_world->z)) {
     const BlockStateId id = game.block_at(*hit_world);
     if (const BlockState* state = game.world.world->state(id)) {
-      crafting_table = state->name == "voxelmoor:crafting_table";
+      crafting_table = block_traits::named_block(state->name) == NamedBlock::CraftingTable;
       chest = is_chest_block_name(state->name);
     }
     ore = blocks.redstone_ore_lit_state(game, id) != 2 && !secondary;

@@ -7,6 +7,7 @@
 #include "core/checked_position.h"
 #include "session/game/loaded_game.h"
 #include "session/residency/light_test.h"
+#include "world/block_traits.h"
 
 namespace loam {
 
@@ -37,7 +38,8 @@ bool edge_chunks_full(const LoadedGame& game, const IVec3& absolute) {
 }
 
 bool is_lit_lamp(const BlockState* state) {
-  if (!state || state->name != "voxelmoor:redstone_lamp" || state->properties.size() != 1) return false;
+  if (!state || block_traits::named_block(state->name) != NamedBlock::RedstoneLamp || state->properties.size() != 1)
+    return false;
   const auto it = state->properties.find("lit");
   return it != state->properties.end() && it->second == "true";
 }

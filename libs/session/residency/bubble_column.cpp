@@ -4,6 +4,7 @@
 
 #include "session/game/loaded_game.h"
 #include "session/residency/block_tick_kinds.h"
+#include "world/block_traits.h"
 
 namespace loam {
 namespace {
@@ -31,7 +32,7 @@ void BubbleStaging::stage_block(const IVec3& relative, BlockState state) {
 }
 
 Result<bool> is_liquid_source_block(const BlockState& state, const BubbleColumnTags& tags) {
-  if (state.name == "voxelmoor:water" || state.name == "voxelmoor:lava") {
+  if (block_traits::classify(state.name).has(BlockFlag::FluidBlock)) {
     const FluidState fluid = LOAM_TRY(state.fluid_state());
     if (fluid.fluid == FluidState::Fluid::None) return fail("liquid block has no fluid state");
     return tags.can_occupy_fluid(state.name) && fluid.source && fluid.amount == 8;
@@ -91,7 +92,7 @@ Result<void> column_tick(BubbleStaging& staging, const IVec3& position, const Bu
 
 Result<void> water_tick(BubbleStaging& staging, const IVec3& position, const BlockState& state,
                         const BubbleColumnTags& tags) {
-  if (state.name != "voxelmoor:lava" && state.name != "voxelmoor:water")
+  if (!block_traits::classify(state.name).has(BlockFlag::FluidBlock))
     return fail("liquid block tick requires a liquid block state");
   if (!LOAM_TRY(is_liquid_source_block(state, tags))) return {};
   if (position.y == std::numeric_limits<std::int32_t>::min()) return fail("bubble support coordinate overflow");

@@ -5,6 +5,7 @@
 #include <array>
 
 #include "resources/resource_id.h"
+#include "world/block_traits.h"
 
 namespace loam::heightmaps {
 namespace {
@@ -17,10 +18,6 @@ bool counts(std::size_t kind, const HeightmapBehavior& b) {
     case kSurface: return !b.is_air;
     default: return b.blocks_motion;
   }
-}
-
-bool is_air_name(std::string_view name) {
-  return name == "voxelmoor:air" || name == "voxelmoor:cave_air" || name == "voxelmoor:void_air";
 }
 
 std::size_t column_index(std::int32_t x, std::int32_t z) { return static_cast<std::size_t>((z & 15) * 16 + (x & 15)); }
@@ -73,7 +70,7 @@ Result<HeightmapBehavior> heightmap_behavior(const BlockState& state, const Heig
   b.blocks_motion = tags.blocks_motion.contains(canonical);
   const FluidState fluid = LOAM_TRY(state.fluid_state());
   b.has_fluid = fluid.fluid != FluidState::Fluid::None;
-  b.is_air = is_air_name(state.name);
+  b.is_air = block_traits::is_air(state.name);
   return b;
 }
 

@@ -6,6 +6,7 @@
 #include "core/checked_position.h"
 #include "platform/fs.h"
 #include "session/game/loaded_game.h"
+#include "world/block_traits.h"
 
 namespace loam {
 namespace {
@@ -19,7 +20,7 @@ std::optional<BlockStateId> runnable_block(const LoadedGame& game, const IVec3& 
   return id;
 }
 
-bool is_water_or_lava_block(std::string_view name) { return name == "voxelmoor:water" || name == "voxelmoor:lava"; }
+bool is_water_or_lava_block(std::string_view name) { return block_traits::classify(name).has(BlockFlag::FluidBlock); }
 
 FluidState fluid_of(const LoadedGame& game, BlockStateId id) {
   return id < game.states.fluids.size() ? game.states.fluids[id] : FluidState{};

@@ -7,6 +7,7 @@
 #include "core/error.h"
 #include "session/game/loaded_game.h"
 #include "session/residency/bubble_column.h"
+#include "world/block_traits.h"
 
 namespace loam::staged_cascades {
 namespace {
@@ -38,7 +39,7 @@ TickOutcome run_frosted_ice(LoadedGame& game, const DueTick& tick) {
   const IVec3& at = tick.payload.position;
   if (!block_tick_kinds::runnable(game, at)) return TickOutcome::Deferred;
   const BlockState* state = block_tick_kinds::state_at(game, at);
-  if (!state || state->name != "voxelmoor:frosted_ice") {
+  if (!state || block_traits::named_block(state->name) != NamedBlock::FrostedIce) {
     block_tick_kinds::mark_chunk(game, at);
     return TickOutcome::Consumed;
   }

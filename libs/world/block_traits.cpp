@@ -1,0 +1,445 @@
+#include "world/block_traits.h"
+
+#include <array>
+#include <span>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "core/dye.h"
+
+namespace loam::block_traits {
+namespace {
+
+constexpr std::string_view kNamespace = "voxelmoor:";
+
+constexpr std::array<std::string_view, kNamedBlockCount> kKindPaths = {"",
+#define LOAM_NAMED_BLOCK_PATH(kind, path) path,
+                                                                       LOAM_NAMED_BLOCKS(LOAM_NAMED_BLOCK_PATH)
+#undef LOAM_NAMED_BLOCK_PATH
+};
+
+constexpr std::array<std::string_view, 30> kEmptyBlocks = {
+    "air",         "cave_air",   "void_air",    "water",         "lava",        "bubble_column",
+    "fire",        "soul_fire",  "torch",       "soul_torch",    "wall_torch",  "soul_wall_torch",
+    "kelp",        "kelp_plant", "seagrass",    "tall_seagrass", "fern",        "large_fern",
+    "short_grass", "tall_grass", "dead_bush",   "vine",          "dandelion",   "poppy",
+    "allium",      "cornflower", "blue_orchid", "azure_bluet",   "oxeye_daisy", "lily_of_the_valley",
+};
+
+constexpr std::array<std::string_view, 54> kFullBlocks = {
+    "ice",
+    "tuff",
+    "dirt",
+    "sand",
+    "clay",
+    "stone",
+    "glass",
+    "podzol",
+    "gravel",
+    "basalt",
+    "granite",
+    "diorite",
+    "bedrock",
+    "andesite",
+    "mycelium",
+    "red_sand",
+    "obsidian",
+    "blue_ice",
+    "deepslate",
+    "sandstone",
+    "end_stone",
+    "soul_soil",
+    "hay_block",
+    "glowstone",
+    "netherrack",
+    "snow_block",
+    "terracotta",
+    "moss_block",
+    "blackstone",
+    "packed_ice",
+    "coal_block",
+    "iron_block",
+    "gold_block",
+    "coarse_dirt",
+    "rooted_dirt",
+    "grass_block",
+    "cobblestone",
+    "slime_block",
+    "warped_stem",
+    "stone_bricks",
+    "crimson_stem",
+    "bamboo_block",
+    "redstone_lamp",
+    "red_sandstone",
+    "nether_bricks",
+    "diamond_block",
+    "redstone_block",
+    "crafting_table",
+    "respawn_anchor",
+    "cobbled_deepslate",
+    "mossy_cobblestone",
+    "stripped_warped_stem",
+    "stripped_crimson_stem",
+    "stripped_bamboo_block",
+};
+
+constexpr std::array<std::string_view, 32> kWalls = {
+    "tuff_wall",
+    "brick_wall",
+    "sulfur_wall",
+    "diorite_wall",
+    "granite_wall",
+    "andesite_wall",
+    "cinnabar_wall",
+    "mud_brick_wall",
+    "sandstone_wall",
+    "blackstone_wall",
+    "prismarine_wall",
+    "tuff_brick_wall",
+    "cobblestone_wall",
+    "resin_brick_wall",
+    "stone_brick_wall",
+    "nether_brick_wall",
+    "sulfur_brick_wall",
+    "polished_tuff_wall",
+    "red_sandstone_wall",
+    "cinnabar_brick_wall",
+    "deepslate_tile_wall",
+    "deepslate_brick_wall",
+    "end_stone_brick_wall",
+    "polished_sulfur_wall",
+    "red_nether_brick_wall",
+    "cobbled_deepslate_wall",
+    "mossy_cobblestone_wall",
+    "mossy_stone_brick_wall",
+    "polished_cinnabar_wall",
+    "polished_deepslate_wall",
+    "polished_blackstone_wall",
+    "polished_blackstone_brick_wall",
+};
+
+constexpr std::array<std::string_view, 8> kCopperTrapdoors = {
+    "copper_trapdoor",
+    "exposed_copper_trapdoor",
+    "weathered_copper_trapdoor",
+    "oxidized_copper_trapdoor",
+    "waxed_copper_trapdoor",
+    "waxed_exposed_copper_trapdoor",
+    "waxed_weathered_copper_trapdoor",
+    "waxed_oxidized_copper_trapdoor",
+};
+
+constexpr std::array<std::string_view, 10> kBars = {
+    "iron_bars",
+    "glass_pane",
+    "copper_bars",
+    "exposed_copper_bars",
+    "weathered_copper_bars",
+    "oxidized_copper_bars",
+    "waxed_copper_bars",
+    "waxed_exposed_copper_bars",
+    "waxed_weathered_copper_bars",
+    "waxed_oxidized_copper_bars",
+};
+
+struct Entry {
+  NamedBlock kind = NamedBlock::Other;
+  LightRow row = LightRow::None;
+  std::uint8_t param = 0;
+  ShapeFamily shape = ShapeFamily::None;
+};
+
+class NameTable {
+ public:
+  NameTable() {
+    for (std::size_t i = 1; i < kKindPaths.size(); ++i) entries_[kKindPaths[i]].kind = static_cast<NamedBlock>(i);
+    using Row = LightRow;
+    auto add = [&](std::string_view name, Row row, std::uint8_t param = 0) {
+      Entry& entry = entries_[name];
+      entry.row = row;
+      entry.param = param;
+    };
+    auto shape = [&](std::span<const std::string_view> names, ShapeFamily family) {
+      for (std::string_view name : names) entries_[name].shape = family;
+    };
+    shape(kEmptyBlocks, ShapeFamily::Empty);
+    shape(kFullBlocks, ShapeFamily::Full);
+    shape(kWalls, ShapeFamily::Wall);
+    shape(kBars, ShapeFamily::Bars);
+    shape(kCopperTrapdoors, ShapeFamily::CopperTrapdoor);
+    for (std::string_view n :
+         {"air", "cave_air", "void_air", "cauldron", "potted_red_mushroom", "spore_blossom", "moss_carpet"}) {
+      add(n, Row::PlainOpen);
+    }
+    for (std::string_view dye : dye::kDyeColours) {
+      carpets_.push_back(std::string(dye) + "_carpet");
+    }
+    for (const std::string& carpet : carpets_) add(carpet, Row::PlainOpen);
+    for (std::string_view n : {"mushroom_stem", "red_mushroom_block", "brown_mushroom_block"}) {
+      add(n, Row::MushroomBlock);
+    }
+    add("snow", Row::Snow);
+    add("rail", Row::Rail);
+    add("chest", Row::Chest);
+    add("trapped_chest", Row::Chest);
+    add("farmland", Row::Farmland);
+    add("dirt_path", Row::DirtPath);
+    add("cave_vines", Row::CaveVines);
+    add("cave_vines_plant", Row::CaveVinesPlant);
+    add("redstone_ore", Row::RedstoneOre);
+    add("deepslate_redstone_ore", Row::RedstoneOre);
+    add("redstone_lamp", Row::RedstoneLamp);
+    add("redstone_block", Row::RedstoneBlock);
+    add("big_dripleaf", Row::BigDripleaf);
+    add("big_dripleaf_stem", Row::BigDripleafStem);
+    add("small_dripleaf", Row::SmallDripleaf);
+    add("torch", Row::Torch, 14);
+    add("wall_torch", Row::WallTorch, 14);
+    add("soul_torch", Row::Torch, 10);
+    add("soul_wall_torch", Row::WallTorch, 10);
+    add("lantern", Row::Lantern, 15);
+    add("soul_lantern", Row::Lantern, 10);
+    add("redstone_torch", Row::RedstoneTorch);
+    add("redstone_wall_torch", Row::RedstoneWallTorch);
+    add("water", Row::Water);
+    add("lava", Row::Lava);
+    add("ladder", Row::Ladder);
+    for (std::string_view n : {"fern",
+                               "bush",
+                               "poppy",
+                               "allium",
+                               "azalea",
+                               "dandelion",
+                               "red_tulip",
+                               "dead_bush",
+                               "pink_tulip",
+                               "cornflower",
+                               "short_grass",
+                               "blue_orchid",
+                               "azure_bluet",
+                               "white_tulip",
+                               "oxeye_daisy",
+                               "wither_rose",
+                               "torchflower",
+                               "orange_tulip",
+                               "red_mushroom",
+                               "tall_dry_grass",
+                               "short_dry_grass",
+                               "open_eyeblossom",
+                               "closed_eyeblossom",
+                               "flowering_azalea",
+                               "lily_of_the_valley"}) {
+      add(n, Row::Plant);
+    }
+    for (std::string_view n : {"peony", "lilac", "sunflower", "rose_bush", "tall_grass", "large_fern"}) {
+      add(n, Row::TallPlant);
+    }
+    for (std::string_view n : {"wheat", "carrots", "potatoes"}) add(n, Row::AgedPlant, 7);
+    add("beetroots", Row::AgedPlant, 3);
+    add("cactus", Row::AgedPlant, 15);
+    add("sugar_cane", Row::AgedPlant, 15);
+    for (std::string_view n : {"oak_sapling", "spruce_sapling", "birch_sapling", "jungle_sapling", "acacia_sapling",
+                               "cherry_sapling", "dark_oak_sapling", "pale_oak_sapling"}) {
+      add(n, Row::Sapling);
+    }
+    add("firefly_bush", Row::PlainEmitter, 2);
+    add("brown_mushroom", Row::PlainEmitter, 1);
+    add("iron_chain", Row::IronChain);
+    add("amethyst_cluster", Row::AmethystBud, 5);
+    add("large_amethyst_bud", Row::AmethystBud, 4);
+    add("medium_amethyst_bud", Row::AmethystBud, 2);
+    add("small_amethyst_bud", Row::AmethystBud, 1);
+    add("glow_lichen", Row::GlowLichen);
+    for (std::string_view n : {"mud",
+                               "dirt",
+                               "tuff",
+                               "sand",
+                               "clay",
+                               "stone",
+                               "melon",
+                               "gravel",
+                               "sulfur",
+                               "pumpkin",
+                               "granite",
+                               "diorite",
+                               "bedrock",
+                               "calcite",
+                               "andesite",
+                               "coal_ore",
+                               "iron_ore",
+                               "gold_ore",
+                               "red_sand",
+                               "obsidian",
+                               "cinnabar",
+                               "blue_ice",
+                               "lapis_ore",
+                               "lodestone",
+                               "end_stone",
+                               "sandstone",
+                               "soul_sand",
+                               "soul_soil",
+                               "copper_ore",
+                               "netherrack",
+                               "blackstone",
+                               "moss_block",
+                               "packed_ice",
+                               "snow_block",
+                               "diamond_ore",
+                               "emerald_ore",
+                               "cobblestone",
+                               "coarse_dirt",
+                               "rooted_dirt",
+                               "tuff_bricks",
+                               "tinted_glass",
+                               "stone_bricks",
+                               "quartz_block",
+                               "smooth_stone",
+                               "smooth_basalt",
+                               "polished_tuff",
+                               "red_sandstone",
+                               "nether_bricks",
+                               "bamboo_mosaic",
+                               "raw_iron_block",
+                               "ancient_debris",
+                               "amethyst_block",
+                               "crafting_table",
+                               "nether_gold_ore",
+                               "dripstone_block",
+                               "raw_copper_block",
+                               "budding_amethyst",
+                               "polished_granite",
+                               "polished_diorite",
+                               "nether_quartz_ore",
+                               "cobbled_deepslate",
+                               "mossy_cobblestone",
+                               "polished_andesite",
+                               "deepslate_coal_ore",
+                               "deepslate_iron_ore",
+                               "deepslate_gold_ore",
+                               "deepslate_lapis_ore",
+                               "deepslate_copper_ore",
+                               "deepslate_diamond_ore",
+                               "deepslate_emerald_ore"}) {
+      add(n, Row::Solid, 0);
+    }
+    for (std::string_view n : {"glowstone", "sea_lantern", "shroomlight"}) add(n, Row::Solid, 15);
+    add("magma_block", Row::Solid, 3);
+    for (std::string_view n : {"ice", "cobweb", "spawner", "seagrass", "kelp_plant"}) add(n, Row::Translucent);
+    for (std::string_view n : {"basalt", "deepslate", "hay_block", "muddy_mangrove_roots"}) add(n, Row::AxisSolid);
+    for (std::string_view n : {"grass_block", "podzol", "mycelium"}) add(n, Row::Snowy);
+    add("vine", Row::Vine);
+    add("kelp", Row::Kelp);
+    add("frosted_ice", Row::FrostedIce);
+    add("tall_seagrass", Row::TallSeagrass);
+    add("potent_sulfur", Row::PotentSulfur);
+    add("mangrove_roots", Row::MangroveRoots);
+    add("jack_o_lantern", Row::JackOLantern);
+    add("leaf_litter", Row::LeafLitter);
+    for (std::string_view n :
+         {"oak_leaves", "spruce_leaves", "birch_leaves", "jungle_leaves", "acacia_leaves", "cherry_leaves",
+          "azalea_leaves", "dark_oak_leaves", "mangrove_leaves", "pale_oak_leaves", "flowering_azalea_leaves"}) {
+      add(n, Row::Leaves);
+    }
+    add("pointed_dripstone", Row::Dripstone);
+    add("sulfur_spike", Row::Dripstone);
+  }
+
+  const Entry* find(std::string_view path) const {
+    const auto it = entries_.find(path);
+    return it == entries_.end() ? nullptr : &it->second;
+  }
+
+ private:
+  std::vector<std::string> carpets_;                     // the storage behind the carpet names
+  std::unordered_map<std::string_view, Entry> entries_;  // looked up only, never walked
+};
+
+const NameTable& names() {
+  // Never destroyed: a worker that interns block states and is not joined by an owner (a world being
+  // prepared, which ends by itself) may still read it while the process's statics are going.
+  static const NameTable* const table = new NameTable;
+  return *table;
+}
+
+constexpr std::uint32_t bit(BlockFlag flag) { return static_cast<std::uint32_t>(flag); }
+
+std::uint32_t kind_flags(NamedBlock kind) {
+  using K = NamedBlock;
+  switch (kind) {
+    case K::Air:
+    case K::CaveAir:
+    case K::VoidAir: return bit(BlockFlag::Air);
+    case K::Chest:
+    case K::TrappedChest: return bit(BlockFlag::Chest);
+    case K::Water:
+    case K::Lava: return bit(BlockFlag::FluidBlock);
+    case K::Wheat:
+    case K::Carrots:
+    case K::Potatoes:
+    case K::Beetroots: return bit(BlockFlag::Crop);
+    case K::GrassBlock:
+    case K::Podzol:
+    case K::Mycelium: return bit(BlockFlag::SnowyGround);
+    case K::SculkSensor:
+    case K::CalibratedSculkSensor: return bit(BlockFlag::SculkSensor);
+    case K::Ice:
+    case K::PackedIce:
+    case K::BlueIce: return bit(BlockFlag::Ice);
+    case K::Fire:
+    case K::SoulFire: return bit(BlockFlag::Fire);
+    default: return 0;
+  }
+}
+
+struct Suffix {
+  std::string_view text;
+  BlockFlag flag;
+};
+
+constexpr std::array<Suffix, 17> kSuffixes = {{
+    {"_wall", BlockFlag::Wall},
+    {"_slab", BlockFlag::Slab},
+    {"_stairs", BlockFlag::Stairs},
+    {"_fence", BlockFlag::Fence},
+    {"_fence_gate", BlockFlag::FenceGate},
+    {"_door", BlockFlag::Door},
+    {"_trapdoor", BlockFlag::Trapdoor},
+    {"_bed", BlockFlag::Bed},
+    {"_button", BlockFlag::Button},
+    {"_sapling", BlockFlag::Sapling},
+    {"_leaves", BlockFlag::Leaves},
+    {"_wall_banner", BlockFlag::WallBanner},
+    {"_log", BlockFlag::Log},
+    {"_wood", BlockFlag::Log},
+    {"_stem", BlockFlag::Log},
+    {"_hyphae", BlockFlag::Log},
+    {"_planks", BlockFlag::Planks},
+}};
+
+}  // namespace
+
+BlockTraits classify(std::string_view name) {
+  BlockTraits traits;
+  for (const Suffix& suffix : kSuffixes) {
+    if (name.ends_with(suffix.text)) traits.flags |= bit(suffix.flag);
+  }
+  if (!name.starts_with(kNamespace)) return traits;
+  const std::string_view path = name.substr(kNamespace.size());
+  if (path.starts_with("potted_")) traits.flags |= bit(BlockFlag::Potted);
+  if (const Entry* entry = names().find(path)) {
+    traits.kind = entry->kind;
+    traits.light_row = entry->row;
+    traits.light_param = entry->param;
+    traits.shape_family = entry->shape;
+    traits.flags |= kind_flags(traits.kind);
+  }
+  return traits;
+}
+
+std::string_view named_path(NamedBlock kind) {
+  const auto index = static_cast<std::size_t>(kind);
+  return index < kKindPaths.size() ? kKindPaths[index] : std::string_view();
+}
+
+}  // namespace loam::block_traits

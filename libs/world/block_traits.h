@@ -1,0 +1,241 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <string_view>
+
+#include "world/block_state.h"
+
+namespace loam {
+
+// The blocks that rules single out by name. Every other name is `Other`; its families still show
+// in the flags.
+#define LOAM_NAMED_BLOCKS(X)                          \
+  X(Air, "air")                                       \
+  X(CaveAir, "cave_air")                              \
+  X(VoidAir, "void_air")                              \
+  X(Water, "water")                                   \
+  X(Lava, "lava")                                     \
+  X(BubbleColumn, "bubble_column")                    \
+  X(Chest, "chest")                                   \
+  X(TrappedChest, "trapped_chest")                    \
+  X(Snow, "snow")                                     \
+  X(SnowBlock, "snow_block")                          \
+  X(PowderSnow, "powder_snow")                        \
+  X(HoneyBlock, "honey_block")                        \
+  X(SlimeBlock, "slime_block")                        \
+  X(Farmland, "farmland")                             \
+  X(DirtPath, "dirt_path")                            \
+  X(Dirt, "dirt")                                     \
+  X(CoarseDirt, "coarse_dirt")                        \
+  X(RootedDirt, "rooted_dirt")                        \
+  X(GrassBlock, "grass_block")                        \
+  X(Podzol, "podzol")                                 \
+  X(Mycelium, "mycelium")                             \
+  X(RedstoneLamp, "redstone_lamp")                    \
+  X(RedstoneBlock, "redstone_block")                  \
+  X(RedstoneOre, "redstone_ore")                      \
+  X(DeepslateRedstoneOre, "deepslate_redstone_ore")   \
+  X(RedstoneWire, "redstone_wire")                    \
+  X(Lever, "lever")                                   \
+  X(FrostedIce, "frosted_ice")                        \
+  X(Ice, "ice")                                       \
+  X(PackedIce, "packed_ice")                          \
+  X(BlueIce, "blue_ice")                              \
+  X(Wheat, "wheat")                                   \
+  X(Carrots, "carrots")                               \
+  X(Potatoes, "potatoes")                             \
+  X(Beetroots, "beetroots")                           \
+  X(SculkSensor, "sculk_sensor")                      \
+  X(CalibratedSculkSensor, "calibrated_sculk_sensor") \
+  X(Lodestone, "lodestone")                           \
+  X(Ladder, "ladder")                                 \
+  X(StrawBed, "straw_bed")                            \
+  X(Fire, "fire")                                     \
+  X(SoulFire, "soul_fire")                            \
+  X(Campfire, "campfire")                             \
+  X(SoulCampfire, "soul_campfire")                    \
+  X(Cauldron, "cauldron")                             \
+  X(WaterCauldron, "water_cauldron")                  \
+  X(LavaCauldron, "lava_cauldron")                    \
+  X(PowderSnowCauldron, "powder_snow_cauldron")       \
+  X(Stone, "stone")                                   \
+  X(SoulSand, "soul_sand")                            \
+  X(SoulSoil, "soul_soil")                            \
+  X(MagmaBlock, "magma_block")                        \
+  X(ShortGrass, "short_grass")                        \
+  X(TallGrass, "tall_grass")                          \
+  X(Fern, "fern")                                     \
+  X(LargeFern, "large_fern")                          \
+  X(DeadBush, "dead_bush")                            \
+  X(PointedDripstone, "pointed_dripstone")            \
+  X(LeafLitter, "leaf_litter")                        \
+  X(HayBlock, "hay_block")                            \
+  X(Glass, "glass")                                   \
+  X(TintedGlass, "tinted_glass")                      \
+  X(CraftingTable, "crafting_table")                  \
+  X(Barrier, "barrier")                               \
+  X(Vine, "vine")                                     \
+  X(Basalt, "basalt")                                 \
+  X(BambooBlock, "bamboo_block")                      \
+  X(StrippedBambooBlock, "stripped_bamboo_block")     \
+  X(RespawnAnchor, "respawn_anchor")                  \
+  X(Scaffolding, "scaffolding")                       \
+  X(MovingPiston, "moving_piston")                    \
+  X(LilyPad, "lily_pad")                              \
+  X(Melon, "melon")                                   \
+  X(CarvedPumpkin, "carved_pumpkin")                  \
+  X(MelonStem, "melon_stem")                          \
+  X(PumpkinStem, "pumpkin_stem")                      \
+  X(AttachedMelonStem, "attached_melon_stem")         \
+  X(AttachedPumpkinStem, "attached_pumpkin_stem")     \
+  X(Jigsaw, "jigsaw")                                 \
+  X(NetherGoldOre, "nether_gold_ore")                 \
+  X(NetherQuartzOre, "nether_quartz_ore")             \
+  X(PinkPetals, "pink_petals")                        \
+  X(Wildflowers, "wildflowers")                       \
+  X(ShelfMushroom, "shelf_mushroom")                  \
+  X(StoneBricks, "stone_bricks")                      \
+  X(Cobblestone, "cobblestone")                       \
+  X(BirchLeaves, "birch_leaves")                      \
+  X(SpruceLeaves, "spruce_leaves")                    \
+  X(HangingRoots, "hanging_roots")                    \
+  X(Light, "light")                                   \
+  X(SnifferEgg, "sniffer_egg")
+
+enum class NamedBlock : std::uint8_t {
+  Other,
+#define LOAM_NAMED_BLOCK_ENUM(kind, path) kind,
+  LOAM_NAMED_BLOCKS(LOAM_NAMED_BLOCK_ENUM)
+#undef LOAM_NAMED_BLOCK_ENUM
+};
+
+#define LOAM_NAMED_BLOCK_ONE(kind, path) +1
+inline constexpr std::size_t kNamedBlockCount = 1 LOAM_NAMED_BLOCKS(LOAM_NAMED_BLOCK_ONE);
+#undef LOAM_NAMED_BLOCK_ONE
+
+// The named rows of the light engine's decision list. Each name belongs to exactly one row, so a name
+// is looked up once and every step asks only whether the row is one of its own; the row's number
+// (an emission, a maximum age) travels beside it.
+enum class LightRow : std::uint8_t {
+  None,
+  PlainOpen,      // no properties: 0 0
+  MushroomBlock,  // six boolean sides: 15 0
+  Snow,
+  Rail,
+  Chest,
+  Farmland,
+  DirtPath,
+  CaveVines,
+  CaveVinesPlant,
+  RedstoneOre,
+  RedstoneLamp,
+  RedstoneBlock,
+  BigDripleaf,
+  BigDripleafStem,
+  SmallDripleaf,
+  Torch,      // param: emission
+  WallTorch,  // param: emission
+  Lantern,    // param: emission
+  RedstoneTorch,
+  RedstoneWallTorch,
+  Water,
+  Lava,
+  Ladder,
+  Plant,      // no properties, 0 0
+  TallPlant,  // "half"
+  AgedPlant,  // param: maximum age
+  Sapling,
+  PlainEmitter,  // no properties, 0 param; continues otherwise
+  IronChain,
+  AmethystBud,  // param: emission
+  GlowLichen,
+  Solid,        // no properties, 15 param
+  Translucent,  // no properties, 1 0
+  AxisSolid,
+  Snowy,
+  Vine,
+  Kelp,
+  FrostedIce,
+  TallSeagrass,
+  PotentSulfur,
+  MangroveRoots,
+  JackOLantern,
+  LeafLitter,
+  Leaves,
+  Dripstone,
+};
+
+// The collision shape's lists of plain names: blocks without collision, full cubes, walls, bars and
+// panes, copper trapdoors.
+enum class ShapeFamily : std::uint8_t { None, Empty, Full, Wall, Bars, CopperTrapdoor };
+
+// Families and groups the rules test. The name families follow the spelling of the name (a suffix
+// on the whole name, whatever its namespace), so a family flag answers exactly what a test of the
+// name's ending answered.
+enum class BlockFlag : std::uint32_t {
+  Air = 1u << 0,           // air, cave air, void air
+  Chest = 1u << 1,         // chest, trapped chest
+  FluidBlock = 1u << 2,    // water, lava
+  Crop = 1u << 3,          // wheat, carrots, potatoes, beetroots
+  SnowyGround = 1u << 4,   // grass block, podzol, mycelium
+  Wall = 1u << 5,          // "_wall"
+  Slab = 1u << 6,          // "_slab"
+  Stairs = 1u << 7,        // "_stairs"
+  Fence = 1u << 8,         // "_fence"
+  FenceGate = 1u << 9,     // "_fence_gate"
+  Door = 1u << 10,         // "_door"
+  Trapdoor = 1u << 11,     // "_trapdoor"
+  Bed = 1u << 12,          // "_bed"
+  Button = 1u << 13,       // "_button"
+  Sapling = 1u << 14,      // "_sapling"
+  Leaves = 1u << 15,       // "_leaves"
+  WallBanner = 1u << 16,   // "_wall_banner"
+  Log = 1u << 17,          // "_log", "_wood", "_stem", "_hyphae"
+  Planks = 1u << 18,       // "_planks"
+  Potted = 1u << 19,       // "voxelmoor:potted_"
+  SculkSensor = 1u << 20,  // sculk sensor, calibrated sculk sensor
+  Ice = 1u << 21,          // ice, packed ice, blue ice
+  Fire = 1u << 22,         // fire, soul fire
+};
+
+// What rules need to know about a block state beyond its properties; computed from the name once
+// when a state is interned and looked up by id afterwards.
+struct BlockTraits {
+  NamedBlock kind = NamedBlock::Other;
+  LightRow light_row = LightRow::None;
+  std::uint8_t light_param = 0;
+  ShapeFamily shape_family = ShapeFamily::None;
+  std::uint32_t flags = 0;
+
+  constexpr bool is(NamedBlock k) const { return kind == k; }
+  constexpr bool has(BlockFlag flag) const { return (flags & static_cast<std::uint32_t>(flag)) != 0; }
+
+  friend bool operator==(const BlockTraits&, const BlockTraits&) = default;
+};
+
+namespace block_traits {
+
+// The traits of a block name, kept as read: only "voxelmoor:" names are kinds.
+BlockTraits classify(std::string_view name);
+inline BlockTraits classify(const BlockState& state) { return classify(std::string_view(state.name)); }
+
+// The "voxelmoor:" path of a named block ("air" for `Air`); empty for `Other`.
+std::string_view named_path(NamedBlock kind);
+
+// Air, cave air or void air.
+inline bool is_air(std::string_view name) { return classify(name).has(BlockFlag::Air); }
+inline bool is_chest(std::string_view name) { return classify(name).has(BlockFlag::Chest); }
+inline NamedBlock named_block(std::string_view name) { return classify(name).kind; }
+// Whether the name is one of `blocks`.
+inline bool named_any(std::string_view name, std::initializer_list<NamedBlock> blocks) {
+  const NamedBlock block = named_block(name);
+  for (const NamedBlock b : blocks) {
+    if (b == block) return true;
+  }
+  return false;
+}
+
+}  // namespace block_traits
+}  // namespace loam
