@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <system_error>
 #include <thread>
@@ -17,7 +18,7 @@ constexpr const char* kThreadName = "menu-frame-band";
 // One phase's items: the next to take and how many have ended.
 struct Phase {
   std::atomic<std::size_t> next{0};
-  std::atomic<std::size_t> ended{0};
+  std::atomic<std::uint64_t> ended{0};
 };
 
 }  // namespace
@@ -51,12 +52,12 @@ void run(std::uint32_t threads, std::span<const std::size_t> items,
       for (std::size_t item = phase.next.fetch_add(1, std::memory_order_relaxed); item < count;
            item = phase.next.fetch_add(1, std::memory_order_relaxed)) {
         body(p, item, worker);
-        if (phase.ended.fetch_add(1, std::memory_order_acq_rel) + 1 == count) phase.ended.notify_all();
+        if (phase.ended.fetch_add(1, std::memory_order_acq_rel) + 1 == count) platform::wake_waiters(phase.ended);
       }
       // The next phase reads what every item of this one wrote.
-      for (std::size_t ended = phase.ended.load(std::memory_order_acquire); ended < count;
+      for (std::uint64_t ended = phase.ended.load(std::memory_order_acquire); ended < count;
            ended = phase.ended.load(std::memory_order_acquire)) {
-        phase.ended.wait(ended, std::memory_order_acquire);
+        platform::wait_while_equal(phase.ended, ended);
       }
     }
   };

@@ -13,6 +13,7 @@
 #include "persistence/nbt_numbers.h"
 #include "persistence/storage.h"
 #include "platform/parallel.h"
+#include "platform/thread.h"
 
 namespace loam {
 namespace {
@@ -344,14 +345,14 @@ class InternTurns {
       const std::uint64_t seen = progress_.load();
       if (interned(document)) return true;
       if (first_failure_.load() <= document || halted_.load()) return false;
-      progress_.wait(seen);
+      platform::wait_while_equal(progress_, seen);
     }
   }
 
  private:
   void progressed() {
     progress_.fetch_add(1);
-    progress_.notify_all();
+    platform::wake_waiters(progress_);
   }
 
   OrderedTurns turns_;

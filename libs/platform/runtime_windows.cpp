@@ -7,9 +7,12 @@
 #include <io.h>
 #include <pthread.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <new>
+#include <vector>
 
 // Thread-local objects live in storage the compiler's runtime allocates per thread and frees from a
 // threads-library exit handler when the thread's function returns. The toolchain's own registry of
@@ -44,6 +47,68 @@ extern "C" int __cxa_thread_atexit(void (*destructor)(void*), void* object, void
       new (std::nothrow) ThreadExit{destructor, object, static_cast<ThreadExit*>(pthread_getspecific(g_thread_exits))};
   if (exit == nullptr) return -1;
   pthread_setspecific(g_thread_exits, exit);
+  return 0;
+}
+
+// A thread the threads library has detached may never run: under load, a thread started just after
+// another detached one ended was seen to start and never reach its function, so whoever waited for
+// it waited for ever. A joined thread never showed this. The build sends every detach here instead
+// (the linker's --wrap), and one reaper thread, started by the system outside the threads library,
+// joins each detached thread once it has ended.
+namespace {
+
+struct Reaper {
+  std::mutex mutex;
+  std::vector<pthread_t> added;
+  HANDLE wake = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+};
+
+// Leaked on purpose: detached threads may still end while static objects go.
+Reaper& reaper() {
+  static Reaper* const instance = new Reaper;
+  return *instance;
+}
+
+DWORD WINAPI reap_detached_threads(void*) {
+  Reaper& r = reaper();
+  std::vector<pthread_t> running;
+  std::vector<HANDLE> handles;
+  for (;;) {
+    {
+      const std::lock_guard lock(r.mutex);
+      running.insert(running.end(), r.added.begin(), r.added.end());
+      r.added.clear();
+    }
+    // The wake event first; past the system's limit, later threads wait for a place.
+    handles.assign(1, r.wake);
+    for (std::size_t i = 0; i < running.size() && handles.size() < MAXIMUM_WAIT_OBJECTS; ++i)
+      handles.push_back(pthread_gethandle(running[i]));
+    const DWORD signalled = WaitForMultipleObjects(static_cast<DWORD>(handles.size()), handles.data(), FALSE, INFINITE);
+    if (signalled > WAIT_OBJECT_0 && signalled < WAIT_OBJECT_0 + handles.size()) {
+      const std::size_t ended = signalled - WAIT_OBJECT_0 - 1;
+      pthread_join(running[ended], nullptr);
+      running.erase(running.begin() + static_cast<std::ptrdiff_t>(ended));
+    }
+  }
+}
+
+}  // namespace
+
+extern "C" int __wrap_pthread_detach(pthread_t thread) {
+  Reaper& r = reaper();
+  static const bool started = [] {
+    const HANDLE reaper_thread = CreateThread(nullptr, 0, reap_detached_threads, nullptr, 0, nullptr);
+    if (reaper_thread == nullptr) return false;
+    CloseHandle(reaper_thread);
+    return true;
+  }();
+  // Without a reaper the thread stays joinable: its handle is kept, and it runs as any other.
+  if (!started || r.wake == nullptr) return 0;
+  {
+    const std::lock_guard lock(r.mutex);
+    r.added.push_back(thread);
+  }
+  SetEvent(r.wake);
   return 0;
 }
 

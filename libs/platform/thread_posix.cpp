@@ -3,6 +3,14 @@
 #include "platform/native.h"
 #include "platform/thread.h"
 
+namespace loam::platform {
+
+void wait_while_equal(const std::atomic<std::uint64_t>& value, std::uint64_t old) { value.wait(old); }
+
+void wake_waiters(std::atomic<std::uint64_t>& value) { value.notify_all(); }
+
+}  // namespace loam::platform
+
 namespace loam::platform::native {
 
 void set_thread_name(const std::string& name) {

@@ -1,12 +1,12 @@
 #pragma once
 
 #include <functional>
-#include <latch>
 #include <memory>
 #include <stop_token>
 #include <string>
 #include <thread>
 
+#include "platform/testing/latch.h"
 #include "platform/thread.h"
 #include "session/residency/chunk_stream.h"
 
@@ -15,7 +15,7 @@ namespace loam::testing {
 // Holds a started body until released, so requests can queue before it first looks. The thread is
 // a counted worker, as every thread the program starts.
 struct GatedSpawner {
-  std::shared_ptr<std::latch> gate = std::make_shared<std::latch>(1);
+  std::shared_ptr<Latch> gate = std::make_shared<Latch>(1);
   std::shared_ptr<std::string> name = std::make_shared<std::string>();
 
   ThreadSpawner spawner() const {

@@ -4,12 +4,15 @@
 
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <system_error>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <thread>
+#include <variant>
 
 #include "audio/audio_thread.h"
 #include "platform/env.h"
@@ -48,9 +51,89 @@ Bytes click_ogg(double hertz, double peak) {
   return testing::ogg_vorbis(testing::sine_samples(kClickFrames, 1, kRate, hertz, peak), 1, kRate, {.quality = 1.0f});
 }
 
+// Every buffer the device's stream was given, as its handler filled it, kept as floats: the same
+// samples the disk driver writes to its file, seen as they are made. On Windows the driver holds the file
+// unshared until the device closes, so the file is read only once the audio has stopped.
+class OutputTap {
+ public:
+  void append(const platform::OutputSamples& samples) {
+    {
+      const std::lock_guard lock(mutex_);
+      std::visit(
+          [&](auto span) {
+            using Sample = typename decltype(span)::value_type;
+            for (const Sample s : span) samples_.push_back(as_float(s));
+          },
+          samples);
+    }
+    changed_.notify_all();
+  }
+  // Waits until `enough` holds of the samples so far; false once the failure bound has passed.
+  bool wait_until(const std::function<bool(const std::vector<float>&)>& enough) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(60), [&] { return enough(samples_); });
+  }
+
+ private:
+  static float as_float(float s) { return s; }
+  static float as_float(std::int16_t s) { return static_cast<float>(s) / 32768; }
+  static float as_float(std::uint16_t s) { return static_cast<float>(static_cast<std::int16_t>(s ^ 0x8000)) / 32768; }
+  static float as_float(std::int32_t s) { return static_cast<float>(static_cast<double>(s) / 2147483648.0); }
+  static float as_float(std::uint8_t s) { return static_cast<float>(static_cast<int>(s) - 128) / 128; }
+  static float as_float(std::int8_t s) { return static_cast<float>(s) / 128; }
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<float> samples_;
+};
+
+// The system's audio host, its streams' buffers copied to a tap once filled.
+class TappedHost final : public platform::AudioHost {
+ public:
+  explicit TappedHost(std::shared_ptr<OutputTap> tap) : tap_(std::move(tap)) {}
+  Result<std::unique_ptr<platform::OutputDevice>> default_output_device() override {
+    std::unique_ptr<platform::OutputDevice> device = LOAM_TRY(platform::default_audio_host().default_output_device());
+    if (device == nullptr) return nullptr;
+    return std::make_unique<Device>(std::move(device), tap_);
+  }
+
+ private:
+  class Handler final : public platform::OutputHandler {
+   public:
+    Handler(std::unique_ptr<platform::OutputHandler> inner, std::shared_ptr<OutputTap> tap)
+        : inner_(std::move(inner)), tap_(std::move(tap)) {}
+    void on_samples(platform::OutputSamples samples) override {
+      inner_->on_samples(samples);
+      tap_->append(samples);
+    }
+    void on_error(const Error& error) override { inner_->on_error(error); }
+
+   private:
+    std::unique_ptr<platform::OutputHandler> inner_;
+    std::shared_ptr<OutputTap> tap_;
+  };
+  class Device final : public platform::OutputDevice {
+   public:
+    Device(std::unique_ptr<platform::OutputDevice> inner, std::shared_ptr<OutputTap> tap)
+        : inner_(std::move(inner)), tap_(std::move(tap)) {}
+    Result<platform::OutputConfig> default_output_config() override { return inner_->default_output_config(); }
+    Result<std::unique_ptr<platform::OutputStream>> build_output_stream(
+        const platform::OutputConfig& config, std::unique_ptr<platform::OutputHandler> handler) override {
+      return inner_->build_output_stream(config, std::make_unique<Handler>(std::move(handler), tap_));
+    }
+
+   private:
+    std::unique_ptr<platform::OutputDevice> inner_;
+    std::shared_ptr<OutputTap> tap_;
+  };
+
+  std::shared_ptr<OutputTap> tap_;
+};
+
 // The audio service on its own thread with a handle to it; closing the handle ends the thread.
 struct RunningAudio {
   AudioHandle handle;
+  std::shared_ptr<OutputTap> tap = std::make_shared<OutputTap>();
   std::jthread thread;
 
   RunningAudio() {
@@ -58,8 +141,9 @@ struct RunningAudio {
     handle.requests = std::move(send);
     thread = platform::spawn_named("audio-resources",
                                    [receive = std::make_shared<Receiver<AudioRequest>>(std::move(receive)),
-                                    cells = handle.cells, listener = handle.listener](std::stop_token) {
-                                     audio::run_audio_service(std::move(*receive), cells, listener);
+                                    cells = handle.cells, listener = handle.listener, tap = tap](std::stop_token) {
+                                     TappedHost host(tap);
+                                     audio::run_audio_service(std::move(*receive), cells, listener, host);
                                    });
   }
   void stop() {
@@ -127,27 +211,14 @@ platform::OutputConfig disk_config() {
   return config.value_or(platform::OutputConfig{});
 }
 
-// Waits until `count` sounds have been written and the last has been followed by some silence; the
-// caller reads the output once the audio has stopped. On Windows the disk driver holds its file
-// unshared while the device is open, so there the wait goes by the file's size, which its folder entry
-// gives without opening it: a second and a half of output for each sound, far more than one click and
-// the silence after it take.
-void wait_for_sounds(const std::filesystem::path& file, const platform::OutputConfig& config, std::size_t count) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  const std::size_t sample_bytes = config.format == platform::SampleFormat::F32 ? 4 : 2;
-  const std::uintmax_t paced_bytes = count * (kRate * 3 / 2) * config.channels * sample_bytes;
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (std::filesystem::exists(file) && !std::ifstream(file, std::ios::binary)) {
-      std::error_code error;
-      if (std::filesystem::file_size(file, error) >= paced_bytes && !error) return;
-    } else {
-      const std::vector<float> samples = read_output(file, config.format);
-      const auto runs = sounds_in(samples, config.channels);
-      if (runs.size() >= count && samples.size() / config.channels > runs.back().second + kRate / 5) return;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  ADD_FAILURE() << "the output did not get " << count << " sounds";
+// Waits until `count` sounds have gone to the device and the last has been followed by some silence;
+// the caller reads the output file once the audio has stopped.
+void wait_for_sounds(RunningAudio& audio, const platform::OutputConfig& config, std::size_t count) {
+  const bool got = audio.tap->wait_until([&](const std::vector<float>& samples) {
+    const auto runs = sounds_in(samples, config.channels);
+    return runs.size() >= count && samples.size() / config.channels > runs.back().second + kRate / 5;
+  });
+  if (!got) ADD_FAILURE() << "the output did not get " << count << " sounds";
 }
 
 TEST(AudioOutputEndToEnd, UiClickIsWrittenToTheDeviceAsDecodedTimesVolumeAndCell) {
@@ -167,7 +238,7 @@ TEST(AudioOutputEndToEnd, UiClickIsWrittenToTheDeviceAsDecodedTimesVolumeAndCell
   RunningAudio audio;
   audio.handle.cells[0]->store(0.5f);
   audio::send_ui_click(audio.handle, folder, {});
-  wait_for_sounds(output, config, 1);
+  wait_for_sounds(audio, config, 1);
   audio.stop();
   const std::vector<float> samples = read_output(output, config.format);
   EXPECT_EQ(our_lines(::testing::internal::GetCapturedStderr()), "");
@@ -207,15 +278,15 @@ TEST(AudioOutputEndToEnd, PreloadAfterAPackChangeServesTheNextClicksFromTheCache
   RunningAudio audio;
   audio.handle.game_folder = folder;
   audio::send_ui_click(audio.handle, folder, {});
-  wait_for_sounds(output, config, 1);
+  wait_for_sounds(audio, config, 1);
   const std::vector<SelectedPack> packs = {{pack, 0}};
   audio::try_send_request(audio.handle, AudioRequest{ResourceContext{folder, packs}, AudioRequest::Preload{}});
   audio::send_ui_click(audio.handle, folder, packs);
-  wait_for_sounds(output, config, 2);
+  wait_for_sounds(audio, config, 2);
   // Gone from the pack, the click still plays: it is decoded already and nothing was reloaded.
   std::filesystem::remove(pack / "assets/voxelmoor/sounds/quiet.ogg");
   audio::send_ui_click(audio.handle, folder, packs);
-  wait_for_sounds(output, config, 3);
+  wait_for_sounds(audio, config, 3);
   audio.stop();
   const std::vector<float> samples = read_output(output, config.format);
   EXPECT_EQ(our_lines(::testing::internal::GetCapturedStderr()), "");

@@ -3,11 +3,11 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include <barrier>
 #include <limits>
 #include <set>
 #include <thread>
 
+#include "platform/testing/latch.h"
 #include "testing/result_text.h"
 
 namespace loam {
@@ -165,7 +165,7 @@ TEST(BiomeClimateTest, NoisesBuiltOnceForManyThreads) {
   // Eight threads reach the noises at once, before any other call in this process.
   constexpr int kThreads = 8;
   const BiomeClimate frozen{0.5f, true, BiomeClimate::TemperatureModifier::Frozen};
-  std::barrier start(kThreads);
+  testing::Latch start(kThreads);
   std::vector<std::vector<float>> results(kThreads);
   std::vector<std::uint32_t> swamp(kThreads);
   {

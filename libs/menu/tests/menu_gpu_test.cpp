@@ -2,11 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <latch>
 #include <mutex>
 
 #include "gpu/recording_backend.h"
 #include "menu_fixture.h"
+#include "platform/testing/latch.h"
 
 namespace loam::menu_test {
 namespace {
@@ -108,7 +108,7 @@ TEST(MenuSurfaceRequests, ReleasingTheHandleJoinsARendererWaitingForItsSurfaceOr
     auto [request_sender, requests] = unbounded_channel<SurfaceRequest>();
     const auto slot = Shared<MenuRenderJobSlot>::make();
     auto finished = std::make_shared<std::atomic<bool>>(false);
-    std::latch asked(1);
+    testing::Latch asked(1);
     std::jthread thread([requester = SurfaceRequester{request_sender, [&asked] { asked.count_down(); }}, instance, slot,
                          finished, after_surface, &asked](std::stop_token) {
       if (after_surface) {

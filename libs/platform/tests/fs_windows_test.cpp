@@ -4,10 +4,14 @@
 #include <gtest/gtest.h>
 #include <winioctl.h>
 
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/env.h"
@@ -17,6 +21,7 @@
 #include "platform/thread.h"
 #include "platform/wide.h"
 #include "testing/temp_dir.h"
+#include "testing/wait.h"
 
 namespace loam::platform {
 namespace {
@@ -236,6 +241,37 @@ TEST(ThreadsWindows, TheSystemKeepsTheFullName) {
     });
   }
   EXPECT_EQ(os_name, L"voxelmoor-chunk-reader");
+}
+
+// Each thread is started as the one before ends: the pattern in which the threads library, detaching
+// them itself, lost one now and then. Joined by the runtime's reaper instead, every thread runs, and
+// their handles go.
+TEST(ThreadsWindows, EveryDetachedThreadRunsAndItsHandleGoes) {
+  struct Count {
+    std::mutex mutex;
+    std::condition_variable changed;
+    int ran = 0;
+  };
+  constexpr int kThreads = 3000;
+  const auto count = std::make_shared<Count>();
+  DWORD handles_before = 0;
+  ASSERT_TRUE(GetProcessHandleCount(GetCurrentProcess(), &handles_before));
+  for (int i = 1; i <= kThreads; ++i) {
+    std::thread([count] {
+      {
+        const std::lock_guard lock(count->mutex);
+        ++count->ran;
+      }
+      count->changed.notify_all();
+    }).detach();
+    std::unique_lock lock(count->mutex);
+    ASSERT_TRUE(count->changed.wait_for(lock, testing::kWaitBound, [&] { return count->ran == i; }))
+        << "thread " << i << " never ran";
+  }
+  EXPECT_TRUE(testing::wait_until([&] {
+    DWORD handles = 0;
+    return GetProcessHandleCount(GetCurrentProcess(), &handles) && handles < handles_before + 100;
+  }));
 }
 
 TEST(EnvironmentWindows, ASetVariableReachesTheSystemAndTheCRuntime) {

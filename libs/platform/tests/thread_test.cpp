@@ -4,11 +4,12 @@
 
 #include <atomic>
 #include <chrono>
-#include <latch>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "platform/testing/latch.h"
 
 namespace loam::platform {
 namespace {
@@ -18,14 +19,14 @@ using namespace std::chrono_literals;
 // Counted workers are the program's own threads only: the test's main thread and gtest's are not.
 TEST(WorkerThreads, ANamedWorkerCountsUntilItsBodyAndWhatItCapturedAreGone) {
   ASSERT_TRUE(wait_for_worker_threads(60s));
-  std::latch release(1);
-  std::latch started(1);
+  testing::Latch release(1);
+  testing::Latch started(1);
   struct Captured {
-    explicit Captured(std::latch& latch) : destroyed(latch) {}
+    explicit Captured(testing::Latch& latch) : destroyed(latch) {}
     ~Captured() { destroyed.count_down(); }
-    std::latch& destroyed;
+    testing::Latch& destroyed;
   };
-  std::latch destroyed(1);
+  testing::Latch destroyed(1);
   std::jthread worker = spawn_named("counted", [&, held = std::make_shared<Captured>(destroyed)](std::stop_token) {
     started.count_down();
     release.wait();
@@ -44,13 +45,31 @@ TEST(WorkerThreads, ANamedWorkerCountsUntilItsBodyAndWhatItCapturedAreGone) {
 
 TEST(WorkerThreads, ADetachedThreadHoldingATokenIsWaitedFor) {
   ASSERT_TRUE(wait_for_worker_threads(60s));
-  std::latch release(1);
+  testing::Latch release(1);
   std::thread([token = WorkerToken(), &release] { release.wait(); }).detach();
   EXPECT_EQ(running_worker_threads(), 1u);
   EXPECT_FALSE(wait_for_worker_threads(0ms));
   release.count_down();
   EXPECT_TRUE(wait_for_worker_threads(60s));
   EXPECT_EQ(running_worker_threads(), 0u);
+}
+
+// Two threads hand a turn back and forth many times, each sleeping until the other's wake: a wake that
+// came between a waiter's look at the value and its sleep would leave both asleep.
+TEST(AtomicWait, NoWakeIsLostBetweenTheLookAndTheSleep) {
+  constexpr std::uint64_t kTurns = 20'000;
+  std::atomic<std::uint64_t> turn{0};
+  const auto play = [&](std::uint64_t first) {
+    for (std::uint64_t mine = first; mine < kTurns; mine += 2) {
+      for (std::uint64_t seen = turn.load(); seen != mine; seen = turn.load()) wait_while_equal(turn, seen);
+      turn.store(mine + 1);
+      wake_waiters(turn);
+    }
+  };
+  std::jthread other(play, 1);
+  play(0);
+  other.join();
+  EXPECT_EQ(turn.load(), kTurns);
 }
 
 TEST(WorkerThreads, AMovedTokenCountsOnce) {
