@@ -56,7 +56,7 @@ FluidCell LoadedGame::classify_fluid_cell(BlockStateId id) const {
   if (state == nullptr) return FluidCell::blocked();
   const std::string& name = state->name;
   const auto& properties = state->properties;
-  const BlockTraits traits = block_traits::classify(*state);
+  const BlockTraits traits = states.traits_of(id, *state);
   std::optional<FluidState> fluid;
   if (id < states.fluids.size() && states.fluids[id].fluid != FluidState::Fluid::None) fluid = states.fluids[id];
 

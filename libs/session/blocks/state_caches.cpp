@@ -93,7 +93,7 @@ std::optional<FluidState> LoadedGame::ticking_fluid(BlockStateId id) const {
   if (state == nullptr || id >= states.fluids.size()) return std::nullopt;
   const FluidState fluid = states.fluids[id];
   if (fluid.fluid == FluidState::Fluid::None) return std::nullopt;
-  const BlockTraits traits = block_traits::classify(*state);
+  const BlockTraits traits = states.traits_of(id, *state);
   if (traits.has(BlockFlag::FluidBlock)) return fluid;
   if (traits.is(NamedBlock::BubbleColumn) && readable_drag(*state)) return fluid;
   if (leaves_state_info(*state).valid) return fluid;

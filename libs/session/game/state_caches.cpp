@@ -62,6 +62,9 @@ void build_state_caches(StateCaches& caches, const BlockStateRegistry& registry)
   }
   for (std::size_t id = caches.fluids.size(); id < states.size(); ++id)
     caches.fluids.push_back(fluid_entry(states[id]));
+  for (std::size_t id = caches.traits.size(); id < states.size(); ++id) {
+    caches.traits.push_back(block_traits::classify(states[id]));
+  }
 }
 
 }  // namespace loam

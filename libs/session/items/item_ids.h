@@ -6,6 +6,8 @@
 #include <span>
 #include <string_view>
 
+#include "core/dye.h"
+
 // Classes of item and block ids decided by their text alone. Ids are compared byte for byte in their
 // full "voxelmoor:" form; the tables are sorted and searched by bisection.
 namespace loam {
@@ -58,12 +60,8 @@ struct TextLess {
   }
 };
 
-inline constexpr std::size_t kDyeColorCount = 16;
-// In the game's colour order.
-inline constexpr std::array<std::string_view, kDyeColorCount> kDyeColors = {
-    "white",      "orange", "magenta", "light_blue", "yellow", "lime",  "pink", "gray",
-    "light_gray", "cyan",   "purple",  "blue",       "brown",  "green", "red",  "black",
-};
+inline constexpr std::size_t kDyeColorCount = dye::kDyeColourCount;
+inline constexpr const auto& kDyeColors = dye::kDyeColours;
 
 inline constexpr std::uint8_t kStairsCode = 25;
 inline constexpr std::uint8_t kSlabCode = 26;

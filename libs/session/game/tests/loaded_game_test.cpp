@@ -181,6 +181,27 @@ TEST(StateCaches, StairsGetAnOctantEntrySlabsNever) {
   EXPECT_EQ(caches.collisionless_state_count, collisionless + (caches.collision_shapes[3] ? 0 : 1));
 }
 
+TEST(StateCaches, TraitsAreClassifiedOncePerStateInIdOrder) {
+  BlockStateRegistry registry;
+  const BlockStateId chest = registry.intern(block("voxelmoor:trapped_chest", {{"facing", "north"}}));
+  const BlockStateId stairs = registry.intern(block("voxelmoor:oak_stairs", {{"facing", "north"}}));
+  StateCaches caches;
+  build_state_caches(caches, registry);
+  ASSERT_EQ(caches.traits.size(), 2u);
+  EXPECT_TRUE(caches.traits[chest].is(NamedBlock::TrappedChest));
+  EXPECT_TRUE(caches.traits[chest].has(BlockFlag::Chest));
+  EXPECT_TRUE(caches.traits[stairs].has(BlockFlag::Stairs));
+
+  const BlockStateId air = registry.intern(block("voxelmoor:cave_air"));
+  const BlockState& air_state = *registry.get(air);
+  // Not covered yet: the state is classified where it is asked for, with the same answer.
+  EXPECT_TRUE(caches.traits_of(air, air_state).has(BlockFlag::Air));
+  build_state_caches(caches, registry);
+  ASSERT_EQ(caches.traits.size(), 3u);
+  EXPECT_EQ(caches.traits_of(air, air_state), block_traits::classify(air_state));
+  EXPECT_TRUE(caches.traits[air].is(NamedBlock::CaveAir));
+}
+
 TEST(LoadedGameCopyOnWrite, HeldSnapshotsNeverChange) {
   WorldFixture fixture(chunks_around_origin(0));
   LoadedGame game = game_over(fixture);
