@@ -54,26 +54,33 @@ Result<SharedArray<std::uint8_t, kLightArrayBytes>> light(const NbtTag& section,
       std::span<const std::uint8_t, kLightArrayBytes>(data, kLightArrayBytes));
 }
 
-// Points the section's palette texts at copies the section holds, for a tree it does not share.
-void own_texts(RawSection& section) {
-  std::size_t count = section.biome_palette ? section.biome_palette->size() : 0;
-  if (section.block_palette)
-    for (const PaletteState& state : *section.block_palette) count += 1 + 2 * state.properties.size();
+// Points the sections' palette texts at copies they share, for a tree they do not share: one block
+// of texts for the whole document, since a block per section would cost as much as the copies.
+void own_texts(std::vector<RawSection>& sections) {
+  std::size_t count = 0;
+  for (const RawSection& section : sections) {
+    if (section.biome_palette) count += section.biome_palette->size();
+    if (section.block_palette)
+      for (const PaletteState& state : *section.block_palette) count += 1 + 2 * state.properties.size();
+  }
   std::vector<TarnString> texts;
   texts.reserve(count);  // never grown again: the views below point into its strings
   const auto own = [&](std::u16string_view& text) { text = texts.emplace_back(text); };
-  if (section.block_palette) {
-    for (PaletteState& state : *section.block_palette) {
-      own(state.name);
-      for (auto& [name, value] : state.properties) {
-        own(name);
-        own(value);
+  for (RawSection& section : sections) {
+    if (section.block_palette) {
+      for (PaletteState& state : *section.block_palette) {
+        own(state.name);
+        for (auto& [name, value] : state.properties) {
+          own(name);
+          own(value);
+        }
       }
     }
+    if (section.biome_palette)
+      for (std::u16string_view& name : *section.biome_palette) own(name);
   }
-  if (section.biome_palette)
-    for (std::u16string_view& name : *section.biome_palette) own(name);
-  section.own_texts = Shared<std::vector<TarnString>>::make(std::move(texts));
+  const auto shared = Shared<std::vector<TarnString>>::make(std::move(texts));
+  for (RawSection& section : sections) section.own_texts = shared;
 }
 
 // The section heights met so far, one bit per signed byte.
@@ -117,11 +124,7 @@ Result<RawSection> read_section(const NbtTag& s, SeenSections& seen, const Share
   }
   out.block_light = LOAM_TRY(light(s, "BlockLight", y));
   out.sky_light = LOAM_TRY(light(s, "SkyLight", y));
-  if (source) {
-    out.texts = source;
-  } else {
-    own_texts(out);
-  }
+  out.texts = source;  // none for a tree not shared: `sections_of` gives the texts their copies
   return out;
 }
 
@@ -135,6 +138,7 @@ Result<std::vector<RawSection>> sections_of(const NbtTag& root, const Shared<Nbt
   out.reserve(l->elements.size());
   SeenSections seen;
   for (const auto& s : l->elements) out.push_back(LOAM_TRY(read_section(s, seen, source)));
+  if (!source) own_texts(out);
   return out;
 }
 

@@ -31,7 +31,7 @@ struct PaletteState {
 // are the very arrays the decoded section will hold, so a read batch costs little beside its world.
 // The palettes' texts are those of the document the section was read from, which `texts` then keeps
 // alive: a chunk's palettes repeat a few dozen names hundreds of times, and copying each would cost
-// more than the rest of the section. A section read from a tree it does not share owns copies.
+// more than the rest of the section. Sections read from a tree they do not share hold copies.
 struct RawSection {
   std::optional<std::vector<PaletteState>> block_palette;
   palette::PackedIndices block_indices;  // 4096 when block_palette is present, y << 8 | z << 4 | x
@@ -41,7 +41,7 @@ struct RawSection {
   SharedArray<std::uint8_t, kLightArrayBytes> sky_light;
   std::int8_t y = 0;
   Shared<NbtRoot> texts;                      // the document the palettes' texts lie in, when shared
-  Shared<std::vector<TarnString>> own_texts;  // else their copies, never resized once filled
+  Shared<std::vector<TarnString>> own_texts;  // else their copies, shared by the document's sections
 };
 
 // A terrain chunk whose header and sections have been checked; the root stays for later readers
