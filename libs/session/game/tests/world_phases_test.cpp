@@ -258,6 +258,9 @@ TEST(RandomTicks, CropsGrowInTheLightWithTheWorldGenerator) {
   w.game.set_crop_soil_tag(Shared<BlockTagSet>::make(soil));
   w.game.set_blockstate_asset_ids(
       Shared<IdTextSet>::make(IdTextSet{"voxelmoor:air", "voxelmoor:stone", "voxelmoor:wheat", "voxelmoor:farmland"}));
+  // A fixed seed: the game seeds its generator from the system, and about one seed in a few hundred
+  // grows nothing in 300 rolls.
+  w.game.randoms.world_random = Lcg48Random(51);
   const std::uint64_t before = w.game.randoms.world_random.state();
   for (int run = 0; run < 100; ++run) random_ticks::run(w.game);
   EXPECT_NE(w.game.randoms.world_random.state(), before);
