@@ -437,6 +437,16 @@ BlockTraits classify(std::string_view name) {
   return traits;
 }
 
+NamedBlock named_block(std::string_view name) {
+  if (!name.starts_with(kNamespace)) return NamedBlock::Other;
+  const Entry* entry = names().find(name.substr(kNamespace.size()));
+  return entry != nullptr ? entry->kind : NamedBlock::Other;
+}
+
+bool is_air(std::string_view name) { return (kind_flags(named_block(name)) & bit(BlockFlag::Air)) != 0; }
+
+bool is_chest(std::string_view name) { return (kind_flags(named_block(name)) & bit(BlockFlag::Chest)) != 0; }
+
 std::string_view named_path(NamedBlock kind) {
   const auto index = static_cast<std::size_t>(kind);
   return index < kKindPaths.size() ? kKindPaths[index] : std::string_view();

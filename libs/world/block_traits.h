@@ -224,10 +224,12 @@ inline BlockTraits classify(const BlockState& state) { return classify(std::stri
 // The "voxelmoor:" path of a named block ("air" for `Air`); empty for `Other`.
 std::string_view named_path(NamedBlock kind);
 
+// The named block alone, without the name's family endings: the shape and rule helpers ask this of
+// one state several times, so it costs one table lookup.
+NamedBlock named_block(std::string_view name);
 // Air, cave air or void air.
-inline bool is_air(std::string_view name) { return classify(name).has(BlockFlag::Air); }
-inline bool is_chest(std::string_view name) { return classify(name).has(BlockFlag::Chest); }
-inline NamedBlock named_block(std::string_view name) { return classify(name).kind; }
+bool is_air(std::string_view name);
+bool is_chest(std::string_view name);
 // Whether the name is one of `blocks`.
 inline bool named_any(std::string_view name, std::initializer_list<NamedBlock> blocks) {
   const NamedBlock block = named_block(name);

@@ -355,13 +355,20 @@ OptionalBool fence_family(const BlockState& state) {
   return connected_sides_props(state.properties);
 }
 
-OptionalBool bars_family(const BlockState& state) {
+namespace {
+
+// The shape readers take the traits their caller has already classified: one state's shape asks
+// several of them, and classifying again for each would dominate the lookup.
+OptionalBool bars_family_of(const BlockState& state, const BlockTraits& traits) {
   auto path = path_of(state);
-  if (!path ||
-      (block_traits::classify(state).shape_family != ShapeFamily::Bars && !is_dye_then(*path, "_stained_glass_pane")))
+  if (!path || (traits.shape_family != ShapeFamily::Bars && !is_dye_then(*path, "_stained_glass_pane")))
     return OptionalBool::None;
   return connected_sides_props(state.properties);
 }
+
+}  // namespace
+
+OptionalBool bars_family(const BlockState& state) { return bars_family_of(state, block_traits::classify(state)); }
 
 OptionalBool barrier_props(const BlockState& state) {
   if (block_traits::named_block(state.name) != NamedBlock::Barrier || state.properties.size() != 1)
@@ -721,8 +728,9 @@ CollisionShape cauldron_shape() {
   };
 }
 
-std::optional<CollisionShape> collision_shape(const BlockState& state) {
-  const BlockTraits traits = block_traits::classify(state);
+namespace {
+
+std::optional<CollisionShape> collision_shape_of(const BlockState& state, const BlockTraits& traits) {
   const auto& p = state.properties;
 
   if (crop_age_valid(state)) return empty_shape();
@@ -861,12 +869,18 @@ std::optional<CollisionShape> collision_shape(const BlockState& state) {
   if (traits.has(BlockFlag::Door)) return door_shape(state);
   if (traits.has(BlockFlag::Trapdoor)) return trapdoor_shape(state);
   if (traits.has(BlockFlag::Fence)) return cross_shape(state, 0.375f, 0.625f, 1.5f);
-  if (has_value(bars_family(state))) return cross_shape(state, 0.4375f, 0.5625f, 1.0f);
+  if (has_value(bars_family_of(state, traits))) return cross_shape(state, 0.4375f, 0.5625f, 1.0f);
   if (traits.shape_family == ShapeFamily::Full) return full_block_shape();
   for (std::string_view suffix : kFullSuffixes) {
     if (path.ends_with(suffix)) return full_block_shape();
   }
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<CollisionShape> collision_shape(const BlockState& state) {
+  return collision_shape_of(state, block_traits::classify(state));
 }
 
 std::optional<CollisionShape> snow_outline(const BlockState& state) {
@@ -937,9 +951,9 @@ std::optional<CollisionShape> outline_shape(const BlockState& state) {
   }
   if (path == "vine") return vine_outline(p);
   if (traits.has(BlockFlag::Fence)) return cross_shape(state, 0.375f, 0.625f, 1.0f);
-  if (has_value(bars_family(state))) return cross_shape(state, 0.4375f, 0.5625f, 1.0f);
+  if (has_value(bars_family_of(state, traits))) return cross_shape(state, 0.4375f, 0.5625f, 1.0f);
 
-  auto shape = collision_shape(state);
+  auto shape = collision_shape_of(state, traits);
   if (!shape || shape->empty()) return std::nullopt;
   return shape;
 }
