@@ -443,8 +443,6 @@ NamedBlock named_block(std::string_view name) {
   return entry != nullptr ? entry->kind : NamedBlock::Other;
 }
 
-bool is_air(std::string_view name) { return (kind_flags(named_block(name)) & bit(BlockFlag::Air)) != 0; }
-
 bool is_chest(std::string_view name) { return (kind_flags(named_block(name)) & bit(BlockFlag::Chest)) != 0; }
 
 std::string_view named_path(NamedBlock kind) {

@@ -227,8 +227,11 @@ std::string_view named_path(NamedBlock kind);
 // The named block alone, without the name's family endings: the shape and rule helpers ask this of
 // one state several times, so it costs one table lookup.
 NamedBlock named_block(std::string_view name);
-// Air, cave air or void air.
-bool is_air(std::string_view name);
+// Air, cave air or void air. Section scans ask this of every id, so it compares the three names
+// rather than looking the name up.
+inline bool is_air(std::string_view name) {
+  return name == "voxelmoor:air" || name == "voxelmoor:cave_air" || name == "voxelmoor:void_air";
+}
 bool is_chest(std::string_view name);
 // Whether the name is one of `blocks`.
 inline bool named_any(std::string_view name, std::initializer_list<NamedBlock> blocks) {
