@@ -24,8 +24,10 @@ set(OPENSSL_ROOT_DIR ${LOAM_MINGW_PREFIX})
 # One self-contained program: the compiler's runtime and the threads library are linked in.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 
-# Tests and the program's own checks run under Wine.
+# Tests and the program's own checks run under Wine, with the address space laid out the same every
+# time: Debian's Wine has no preloader to reserve the fixed address of Windows' shared user data, and
+# about one start in 2,000 a randomly placed heap already covers it and Wine gives up at once.
 find_program(LOAM_WINE NAMES wine64 wine PATHS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH)
 if(LOAM_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${LOAM_WINE})
+  set(CMAKE_CROSSCOMPILING_EMULATOR setarch -R ${LOAM_WINE})
 endif()

@@ -232,11 +232,12 @@ TEST(ProgramGpu, TheWindowsProgramUnderWineDrawsTheSameTitleScreen) {
   ASSERT_EQ(linux_run.exit_code, 0) << linux_run.log << linux_run.err;
   // Wine reads the Linux paths of the arguments through its drive Z:. It gives a program the APPDATA
   // of its prefix's user, whatever the environment says, so a cmd sets the run's own (as a Z: path)
-  // and starts the program with it.
+  // and starts the program with it. Wine starts without address randomization, as the Windows build's
+  // tests do (cmake/mingw-w64.cmake says why).
   {
     std::ofstream launcher(dir / "wine-program");
     launcher << fmt::format(R"(#!/bin/sh
-exec '{}' cmd /c "set APPDATA=Z:$(printf %s "$APPDATA" | tr / '\\')&& Z:$(printf %s '{}' | tr / '\\') $*"
+exec setarch -R '{}' cmd /c "set APPDATA=Z:$(printf %s "$APPDATA" | tr / '\\')&& Z:$(printf %s '{}' | tr / '\\') $*"
 )",
                             wine, windows_program);
   }
