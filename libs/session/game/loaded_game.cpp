@@ -104,8 +104,6 @@ std::vector<SavedChunkTicks> collect_saved_ticks(const std::map<ChunkPos, std::v
 
 }  // namespace loaded_game
 
-void push_falling_block(std::vector<FallingBlock>& list, FallingBlock block) { list.push_back(block); }
-
 bool is_chest_block_name(std::string_view name) { return block_traits::classify(name).has(BlockFlag::Chest); }
 
 LoadedGame::LoadedGame() = default;

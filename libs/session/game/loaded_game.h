@@ -40,15 +40,14 @@
 #include "session/blocks/pipeline.h"
 #include "session/blocks/redstone_signal.h"
 #include "session/blocks/sculk_sensor.h"
-#include "session/entities/effects.h"
+#include "session/entities/falling_block.h"
 #include "session/entities/item_store.h"
 #include "session/entities/items.h"
 #include "session/entities/orbs.h"
+#include "session/entities/player_phase_state.h"
 #include "session/entities/survival.h"
 #include "session/entities/world_spawn.h"
-#include "session/game/event_queues.h"
 #include "session/game/frame_driver.h"
-#include "session/game/player_phase_state.h"
 #include "session/game/published_view.h"
 #include "session/game/random_ticks.h"
 #include "session/game/restore.h"
@@ -58,6 +57,8 @@
 #include "session/game/world_tick_types.h"
 #include "session/items/attack_cooldown.h"
 #include "session/items/chest_lids.h"
+#include "session/items/effects.h"
+#include "session/items/event_queues.h"
 #include "session/items/hand_animation.h"
 #include "session/items/inventory.h"
 #include "session/items/item_use.h"
@@ -399,39 +400,6 @@ struct SavedChunkTicks {
   std::vector<TickRecord> entries;
 };
 
-// What a falling block starts with when a block begins to fall.
-struct FallingBlockStart {
-  DVec3 position{};                    // world coordinates of the entity
-  std::set<ChunkPos> chunks;           // the chunk of the origin block
-  IVec3 origin;                        // the block it comes from
-  std::optional<EntityUuid> identity;  // a random version-4 UUID
-  bool first_flag = false;
-  bool second_flag = true;
-  friend bool operator==(const FallingBlockStart&, const FallingBlockStart&) = default;
-};
-
-// A falling block of sand, red sand or gravel.
-struct FallingBlock {
-  enum class Kind : std::uint8_t { Sand = 0, RedSand = 1, Gravel = 2 };
-  Kind kind = Kind::Sand;
-  std::array<double, 3> position{};  // world coordinates
-  std::uint8_t drop_item = 1;
-  // Neighbour scheduling.
-  static FallingBlockStart new_spawn(const IVec3& origin, const DVec3& position);
-  // World tick phases.
-  std::array<double, 3> previous_position{};
-  std::array<double, 3> motion{};
-  std::uint8_t no_gravity = 0;
-  std::int32_t fall_time = 0;
-  double fall_distance = 0.0;
-  std::uint8_t block_contact = 0;
-  std::uint8_t cancel_drop = 0;
-  std::optional<FallingBlockStart> start;  // as the block began to fall
-  // Chunk residency.
-  std::optional<Shared<SavedFallingBlockRecord>> saved;  // what the save held, when it came from one
-};
-
-void push_falling_block(std::vector<FallingBlock>& list, FallingBlock block);
 bool is_chest_block_name(std::string_view name);
 
 // A use of a held stack on a block face, as the place chain of the tick passes it on.
