@@ -26,11 +26,6 @@ InstalledHandles::~InstalledHandles() = default;
 InstalledHandles::InstalledHandles(InstalledHandles&&) noexcept = default;
 InstalledHandles& InstalledHandles::operator=(InstalledHandles&&) noexcept = default;
 
-PlayerState::PlayerState() = default;
-PlayerState::~PlayerState() = default;
-PlayerState::PlayerState(PlayerState&&) noexcept = default;
-PlayerState& PlayerState::operator=(PlayerState&&) noexcept = default;
-
 namespace {
 
 bool placement_finite(const PlayerPlacement& p) {
