@@ -21,6 +21,7 @@
 #include "session/entities/items.h"
 #include "session/entities/orbs.h"
 #include "session/game/loaded_game.h"
+#include "session/game/saved_entity_world.h"
 #include "testing/world_fixture.h"
 
 namespace loam {

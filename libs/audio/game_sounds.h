@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "audio/audio_thread.h"
-#include "session/game/event_queues.h"
+#include "session/items/event_queues.h"
 
 namespace loam {
 

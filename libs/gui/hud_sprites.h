@@ -9,7 +9,7 @@
 #include "gui/gui_image.h"
 #include "gui/gui_sprite.h"
 #include "resources/game_resources.h"
-#include "session/entities/effects.h"
+#include "session/items/effects.h"
 
 namespace loam {
 

@@ -8,7 +8,7 @@
 #include <limits>
 
 #include "render/items/attribute_tooltip.h"
-#include "session/entities/effects.h"
+#include "session/items/effects.h"
 
 namespace loam::attribute_tooltip {
 namespace {

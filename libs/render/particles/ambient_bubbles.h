@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "render/particles/particle_system.h"
-#include "session/game/event_queues.h"
+#include "session/items/event_queues.h"
 
 namespace loam {
 

@@ -12,7 +12,7 @@
 #include "core/random.h"
 #include "core/shared.h"
 #include "render/particles/particle_steps.h"
-#include "session/game/event_queues.h"
+#include "session/items/event_queues.h"
 
 namespace loam {
 

@@ -12,7 +12,7 @@
 #include "render/particles/bubble_particles.h"
 #include "render/particles/surface_particles.h"
 #include "session/entities/item_store.h"
-#include "session/game/event_queues.h"
+#include "session/items/event_queues.h"
 
 namespace loam {
 

@@ -9,7 +9,7 @@
 
 #include "core/position.h"
 #include "render/particles/session_loaders.h"
-#include "session/game/event_queues.h"
+#include "session/items/event_queues.h"
 
 namespace loam {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "render/particles/particle_motion.h"
-#include "session/game/event_queues.h"
+#include "session/items/event_queues.h"
 
 namespace loam {
 

@@ -5,7 +5,7 @@
 #include "core/position.h"
 #include "core/random.h"
 #include "session/blocks/state_caches.h"
-#include "session/game/event_queues.h"
+#include "session/items/event_queues.h"
 #include "world/collision.h"
 
 namespace loam {

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "session/game/event_queues.h"
+#include "session/items/event_queues.h"
 
 namespace loam {
 

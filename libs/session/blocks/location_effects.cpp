@@ -9,6 +9,7 @@
 #include "session/blocks/frosted_ice.h"
 #include "session/game/equipment_values.h"
 #include "session/game/loaded_game.h"
+#include "session/game/spawn_obstruction.h"
 #include "session/items/location_enchantments.h"
 #include "session/items/location_predicates.h"
 #include "world/block_traits.h"
@@ -326,4 +327,43 @@ void apply_player_location_effects(LoadedGame& game, std::uint8_t mode) {
 }
 
 }  // namespace location_effects
+
+namespace location_predicates {
+namespace {
+
+Result<IVec3> offset_cell(const IVec3& cell, const IVec3& offset) {
+  IVec3 at;
+  if (__builtin_add_overflow(cell.x, offset.x, &at.x)) return fail("predicate x overflow");
+  if (__builtin_add_overflow(cell.y, offset.y, &at.y)) return fail("predicate y overflow");
+  if (__builtin_add_overflow(cell.z, offset.z, &at.z)) return fail("predicate z overflow");
+  return at;
+}
+
+}  // namespace
+
+Result<bool> eval_disk_predicate(const DiskPredicate& predicate, const DiskApplication& disk, const IVec3& cell) {
+  using Kind = DiskPredicate::Kind;
+  switch (predicate.kind) {
+    case Kind::AllOf:
+      for (const DiskPredicate& term : predicate.terms) {
+        if (!LOAM_TRY(eval_disk_predicate(term, disk, cell))) return false;
+      }
+      return true;
+    case Kind::AnyOf:
+      for (const DiskPredicate& term : predicate.terms) {
+        if (LOAM_TRY(eval_disk_predicate(term, disk, cell))) return true;
+      }
+      return false;
+    case Kind::Not:
+      if (predicate.terms.empty()) return fail("disk predicate has no term");
+      return !LOAM_TRY(eval_disk_predicate(predicate.terms[0], disk, cell));
+    case Kind::MatchingBlocks: return disk.block_matches(LOAM_TRY(offset_cell(cell, predicate.offset)), *predicate.ids);
+    case Kind::MatchingFluids: return disk.fluid_matches(LOAM_TRY(offset_cell(cell, predicate.offset)), *predicate.ids);
+    // The offset is read with the predicate but the obstruction test is made at the cell itself.
+    case Kind::Unobstructed: return disk.unobstructed(cell);
+  }
+  return false;
+}
+
+}  // namespace location_predicates
 }  // namespace loam

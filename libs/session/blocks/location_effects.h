@@ -6,18 +6,20 @@
 // other form is refused with its own message.
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <set>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/error.h"
 #include "core/position.h"
 #include "core/random.h"
+#include "gamedata/disk_predicate.h"
 #include "gamedata/enchantment_location.h"
-#include "session/entities/entity_obstruction.h"
-#include "session/game/event_queues.h"
 #include "session/items/equipment_attributes.h"
+#include "session/items/event_queues.h"
 #include "session/items/inventory.h"
 #include "session/items/item_stack.h"
 #include "world/block_state.h"
@@ -25,6 +27,13 @@
 namespace loam {
 
 struct LoadedGame;
+
+namespace replace_disk {
+
+// One disk's verdict per chunk: none when clear, else the message naming the obstruction.
+using DiskVerdicts = std::map<ChunkPos, std::optional<std::string>>;
+
+}  // namespace replace_disk
 
 // What one evaluation answers, in order.
 struct LocationEffectOutcome {
@@ -97,4 +106,12 @@ Result<void> check_location_attribute_modifiers(const LoadedGame& game, const Lo
 Result<void> check_movement_modifiers(const LoadedGame& game);
 
 }  // namespace location_effects
+
+namespace location_predicates {
+
+// A replace-disk block predicate at `cell`, its cells asked of the application; its errors pass
+// through.
+Result<bool> eval_disk_predicate(const DiskPredicate& predicate, const DiskApplication& disk, const IVec3& cell);
+
+}  // namespace location_predicates
 }  // namespace loam

@@ -8,8 +8,6 @@
 #include "core/saturating.h"
 #include "gamedata/enchantment_effects.h"
 #include "gamedata/equipment_slot.h"
-#include "session/game/loaded_game.h"
-#include "session/game/services.h"
 
 namespace loam::damage {
 namespace {
@@ -106,18 +104,6 @@ Result<bool> immune_by_enchantment(const EnchantmentRegistry& data, const Player
 // Single-precision clamp that never asserts on its bounds.
 float clamp_f32(float value, float low, float high) { return std::min(std::max(value, low), high); }
 
-std::array<double, 3> player_world_position(const LoadedGame& game) {
-  const IVec3& o = game.world.origin;
-  return {game.player.position[0] + o.x, game.player.position[1] + o.y, game.player.position[2] + o.z};
-}
-
-void push_player_sound(LoadedGame& game, std::string_view sound) {
-  const float f1 = game.randoms.player_random.next_float();
-  const float f2 = game.randoms.player_random.next_float();
-  bounded_sound_queue::push_static(game.queues.sound_events, player_world_position(game), sound, 1.0f,
-                                   (f1 - f2) * 0.2f + 1.0f);
-}
-
 std::string_view without_default_namespace(std::string_view damage_type) {
   constexpr std::string_view kPrefix = "voxelmoor:";
   return damage_type.starts_with(kPrefix) ? damage_type.substr(kPrefix.size()) : damage_type;
@@ -206,7 +192,7 @@ Result<HurtResult> apply_damage_reductions(const PlayerDamageContext& context, f
 Result<HurtResult> hurt(const PlayerDamageContext& context, float amount, std::string_view damage_type,
                         PlayerInventory& inventory, ArmorCache& armor, PlayerVitals& vitals, std::uint8_t game_mode,
                         HurtCooldown& cooldown, Lcg48Random& equipment_random, const ItemDamageRules* rules,
-                        ItemServices& items) {
+                        EquipmentRules& items) {
   if (!(vitals.health > 0.0f)) return HurtResult{};
   if (game_mode == kCreativeMode || game_mode == kSpectatorMode) return HurtResult{};
   const EnchantmentRegistry* data = context.world_damage_data;
@@ -284,101 +270,6 @@ std::array<double, 3> knockback_vector(const std::array<double, 3>& velocity, bo
   return {velocity[0] * 0.5 - strength * dx / length,
           on_ground ? std::min(0.4, velocity[1] * 0.5 + strength) : velocity[1],
           velocity[2] * 0.5 - strength * dz / length};
-}
-
-ItemDamageRules item_damage_rules(const LoadedGame& game, const ActiveRegistries& enchantments) {
-  return ItemDamageRules{&enchantments, game.installed.item_registry ? &**game.installed.item_registry : nullptr,
-                         game.installed.enchantments ? &**game.installed.enchantments : nullptr};
-}
-
-PlayerDamageContext damage_context(LoadedGame& game) {
-  const EnchantmentRegistry* data = game.installed.enchantments ? &**game.installed.enchantments : nullptr;
-  return PlayerDamageContext{game.survival.fall_damage.safe_fall_distance,
-                             game.survival.fall_damage.fall_damage_multiplier, data, game.player.effects};
-}
-
-ArmorCache armor_cache(const LoadedGame& game) {
-  ArmorCache cache;
-  cache.cached_revision = game.player_phases.armor_key;
-  cache.cached_values = game.survival.armor_values;
-  cache.registries = Shared<ActiveRegistries>::make(game.installed.enchantments ? *game.installed.enchantments
-                                                                                : Shared<EnchantmentRegistry>::make());
-  cache.armor = game.player.attributes.armor;
-  cache.armor_toughness = game.player.attributes.armor_toughness;
-  return cache;
-}
-
-void store_armor_cache(LoadedGame& game, const ArmorCache& cache) {
-  game.player_phases.armor_key = cache.cached_revision;
-  game.survival.armor_values = cache.cached_values;
-}
-
-HurtCooldown hurt_cooldown(const LoadedGame& game) {
-  return HurtCooldown{game.player.actions.hurt_cooldown, game.survival.hurt_last_amount};
-}
-
-void store_hurt_cooldown(LoadedGame& game, const HurtCooldown& cooldown) {
-  game.player.actions.hurt_cooldown = cooldown.timer;
-  game.survival.hurt_last_amount = cooldown.last_amount;
-}
-
-Result<HurtResult> damage_player(LoadedGame& game, float amount, std::string_view damage_type, DeathCause cause) {
-  const Shared<PlayerInventory> before = game.inventory;
-  PlayerInventory& inventory = PlayerInventory::make_mut(game.inventory);
-  ArmorCache armor = armor_cache(game);
-  HurtCooldown cooldown = hurt_cooldown(game);
-  const ActiveRegistries enchantments = *armor.registries;
-  const ItemDamageRules rules = item_damage_rules(game, enchantments);
-  const HurtResult result =
-      LOAM_TRY(hurt(damage_context(game), amount, damage_type, inventory, armor, game.survival.health_and_food,
-                    game.player.game_mode, cooldown, game.survival.equipment_random, &rules, *game.services.items));
-  store_armor_cache(game, armor);
-  store_hurt_cooldown(game, cooldown);
-  if (result) {
-    play_armor_break_effects(game, *before);
-    react_to_player_damage(game, damage_type, result);
-    game.record_death(cause);
-  }
-  return result;
-}
-
-void knock_back_player(LoadedGame& game, std::string_view damage_type) {
-  const EnchantmentRegistry* data = game.installed.enchantments ? &**game.installed.enchantments : nullptr;
-  Result<bool> immune = damage_type_has_tag(data, "voxelmoor:no_knockback", damage_type);
-  if (!immune) {
-    game.status_messages.push_back("player damage knockback tag: " + immune.error().to_string());
-    return;
-  }
-  if (*immune) return;
-  const std::optional<double> resistance = game.player.values.knockback_resistance;
-  if (!resistance) {
-    game.status_messages.push_back("player knockback resistance is unavailable for " + std::string(damage_type));
-    return;
-  }
-  game.player.motion =
-      knockback_vector(game.player.motion, game.player.on_ground != 0, *resistance, game.randoms.effects_random);
-}
-
-void react_to_player_damage(LoadedGame& game, std::string_view damage_type, const HurtResult& result) {
-  if (!result) return;
-  if (result->new_hit) knock_back_player(game, damage_type);
-  if (result->amount > 0.0f || result->new_hit) {
-    Result<DamageTypeDefinition> definition = damage_type_lookup(damage_context(game), damage_type);
-    if (!definition) {
-      game.status_messages.push_back("player damage type: " + definition.error().to_string());
-    } else {
-      HealthAndFood& vitals = game.survival.health_and_food;
-      if (result->amount > 0.0f) vitals.exhaustion = std::min(40.0f, vitals.exhaustion + definition->exhaustion);
-      if (result->new_hit) push_player_sound(game, hurt_sound(definition->effects));
-    }
-  }
-  if (!(game.survival.health_and_food.health > 0.0f)) push_player_sound(game, "entity.player.death");
-}
-
-void play_armor_break_effects(LoadedGame& game, const PlayerInventory& before) {
-  for (std::size_t slot : {3u, 2u, 1u, 0u}) {
-    if (before.armor[slot] && !game.inventory->armor[slot]) game.item_break_effects_at_player(*before.armor[slot]);
-  }
 }
 
 std::string damage_failure_message(std::string_view damage_type, const Error& error) {

@@ -16,17 +16,15 @@
 #include "core/random.h"
 #include "gamedata/damage_types.h"
 #include "gamedata/enchantment_registry.h"
-#include "session/entities/effects.h"
+#include "session/entities/equipment_rules.h"
+#include "session/items/effects.h"
 #include "session/items/inventory.h"
 #include "session/residency/attribute_instance.h"
 #include "session/residency/player_data.h"
 
 namespace loam {
 
-struct LoadedGame;
 class ItemRegistry;
-class ItemServices;
-enum class DeathCause : std::uint8_t;
 
 // The player's health and food record.
 using PlayerVitals = HealthAndFood;
@@ -96,30 +94,12 @@ Result<HurtResult> apply_damage_reductions(const PlayerDamageContext& context, f
 Result<HurtResult> hurt(const PlayerDamageContext& context, float amount, std::string_view damage_type,
                         PlayerInventory& inventory, ArmorCache& armor, PlayerVitals& vitals, std::uint8_t game_mode,
                         HurtCooldown& cooldown, Lcg48Random& equipment_random, const ItemDamageRules* rules,
-                        ItemServices& items);
+                        EquipmentRules& items);
 
 // The velocity after a knockback in a random horizontal direction drawn from `effect_random`.
 std::array<double, 3> knockback_vector(const std::array<double, 3>& velocity, bool on_ground,
                                        double knockback_resistance, Lcg48Random& effect_random);
 
-// The saved game's side. The context over the game's own records.
-ItemDamageRules item_damage_rules(const LoadedGame& game, const ActiveRegistries& enchantments);
-PlayerDamageContext damage_context(LoadedGame& game);
-// The armour cache over the game's armour key and values; `store_armor_cache` writes it back.
-ArmorCache armor_cache(const LoadedGame& game);
-void store_armor_cache(LoadedGame& game, const ArmorCache& cache);
-HurtCooldown hurt_cooldown(const LoadedGame& game);
-void store_hurt_cooldown(LoadedGame& game, const HurtCooldown& cooldown);
-
-// Hurts the player with the game's records, plays the break effects of armour the hit broke and the
-// reaction, and records a death the hit caused. An error of `hurt` changes nothing and is returned.
-Result<HurtResult> damage_player(LoadedGame& game, float amount, std::string_view damage_type, DeathCause cause);
-// Knockback, exhaustion, the hurt sound and the death sound; errors become status messages.
-void react_to_player_damage(LoadedGame& game, std::string_view damage_type, const HurtResult& result);
-// The knockback part of the reaction alone.
-void knock_back_player(LoadedGame& game, std::string_view damage_type);
-// The break effects of each armour piece that `before` held and the inventory no longer does.
-void play_armor_break_effects(LoadedGame& game, const PlayerInventory& before);
 // The problem message of a failed hit: "player lava damage: …".
 std::string damage_failure_message(std::string_view damage_type, const Error& error);
 

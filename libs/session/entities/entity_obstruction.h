@@ -1,13 +1,10 @@
 #pragma once
 
-// Whether an entity the game does not simulate may stand where the spawn search would put the player,
-// or where a replace-disk effect would put a block. The saved entities of every nearby chunk are
-// consulted through a per-chunk verdict; a chunk whose entities are not available fails the check
-// rather than guess.
+// The errors of the spawn and respawn checks and the player's box they test with. Where the saved
+// entities are consulted, a chunk whose entities are not available fails the check rather than guess.
 
 #include <cstdint>
 #include <expected>
-#include <map>
 #include <optional>
 #include <string>
 
@@ -15,8 +12,6 @@
 #include "core/position.h"
 
 namespace loam {
-
-struct LoadedGame;
 
 // An error of the spawn and respawn checks. A missing chunk (`missing` set) is its own kind, so that
 // callers can load that chunk and ask again.
@@ -49,23 +44,4 @@ inline std::unexpected<SpawnError> spawn_fail(std::string text) {
 inline constexpr double kSpawnBoxHalfWidth = 0.30000001192092896;
 inline constexpr double kPoseBoxHeights[4] = {1.7999999523162842, 1.5, 0.6000000238418579, 0.6000000238418579};
 
-// Whether no saved entity of the chunks round column (x, z) may stand in the player's way; computes
-// (and keeps) the collision verdict of each chunk on first use.
-SpawnResult<void> spawn_entities_clear(LoadedGame& game, std::int32_t x, std::int32_t z);
-
-namespace replace_disk {
-
-// One disk's verdict per chunk: none when clear, else the message naming the obstruction.
-using DiskVerdicts = std::map<ChunkPos, std::optional<std::string>>;
-
-struct DiskContext {
-  LoadedGame& game;
-  DiskVerdicts& verdicts;
-};
-
-// Whether the block at `position` (world coordinates) may be placed: not inside the player, not
-// where a simulated entity is, and no saved entity nearby that may stand there.
-Result<bool> placement_clear_of_entities(DiskContext& disk, const IVec3& position);
-
-}  // namespace replace_disk
 }  // namespace loam

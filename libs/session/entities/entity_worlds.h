@@ -5,111 +5,11 @@
 #include <optional>
 #include <vector>
 
-#include "session/blocks/movement_queries.h"
-#include "session/blocks/plain_space.h"
 #include "session/entities/item_tick.h"
 #include "session/entities/movement.h"
 #include "world/block_world.h"
-#include "world/fluid_entity.h"
 
 namespace loam {
-
-struct LoadedGame;
-
-// The item and orb ticks' view of a saved game: movement through the collision shape cache, fluids
-// from the per-state tables, block names of full chunks and the game's rain and item services.
-class SavedEntityWorld final : public EntityWorld {
- public:
-  // `raining`: 0 dry, 1 raining, 2 unknown.
-  SavedEntityWorld(LoadedGame& game, std::uint8_t raining);
-
-  DVec3 move_box(const Aabb& box, const DVec3& motion, bool on_ground) override;
-  bool box_is_free(const Aabb& box) override;
-  std::optional<IVec3> find_supporting_block(const DVec3& position, double half_width, const DVec3& offset) override;
-  EntityFluids fluids(const Aabb& box, double eye_y) override;
-  std::optional<std::vector<std::uint8_t>> fluid_contacts(const Aabb& box, const DVec3& movement,
-                                                          const DVec3& requested) override;
-  std::optional<EntityBlock> block_at(const IVec3& position) override;
-  std::optional<bool> suppresses_bounce(const EntityBlock& block) override;
-  float slipperiness(std::string_view name) override;
-  std::optional<std::vector<BubbleContact>> bubble_columns(const Aabb& box, const DVec3& movement,
-                                                           const DVec3& requested) override;
-  void note_bubble_column_contact() override;
-  std::uint8_t rain_exposure(const DVec3& position, double height) override;
-  Result<std::uint8_t> damage_resistance(const ItemStack& stack, const EnchantmentRegistry& damage,
-                                         std::string_view damage_type) override;
-  void trace_movement(ItemEntity& item, const DVec3& from, const DVec3& to, bool plain) override;
-  Result<RepairOutcome> repair_with_experience(const PlayerInventory& inventory, std::int32_t value,
-                                               Lcg48Random& random) override;
-  bool add_experience(std::int32_t points) override;
-  bool sweep_is_plain(const Aabb& box, const DVec3& motion) override;
-  // location
-  void bubble_column_surface_effect(const IVec3& absolute) override;
-  // Room for the plain-space answers of `count` entities, so the tick's table is made once.
-  void expect_entities(std::size_t count);
-  // Each fluid query is followed by a free-box test of the same box, as in the orb tick: the fluid
-  // query then reads the cells of both in one walk.
-  void expect_free_box_tests() { free_box_follows_ = true; }
-
- private:
-  // Whether the box's path surely meets no bubble column, as the column query's own first look
-  // would find.
-  bool clearly_no_bubble_column(const Aabb& box, const DVec3& movement);
-  // Walks the cells of the free-box test of `box`, keeping its answer; true when it found the box
-  // free and every cell dry or unloaded.
-  bool free_walk_shows_dry(BlockCursor& cursor, const Aabb& box);
-  // The tick's cursor, emptied first when the world changed since it was last used; every query asks
-  // for it, so the test is inline.
-  BlockCursor& cursor() {
-    if (*change_epoch_ != epochs_[0] || *resident_epoch_ != epochs_[1] || &cursor_.world() != world_->get() ||
-        kinds_registry_ != (*world_)->block_states.instance()) {
-      refresh();
-    }
-    return cursor_;
-  }
-  void refresh();
-  std::uint8_t state_kind(BlockStateId id) {
-    if (id < state_kinds_.size() && state_kinds_[id] != 0) return state_kinds_[id];
-    return learn_state_kind(id);
-  }
-  std::uint8_t learn_state_kind(BlockStateId id);
-
-  LoadedGame& game_;
-  // The game's world and change epochs, as `cursor` reads them.
-  const Shared<LoadedWorld>* world_;
-  const std::uint64_t* change_epoch_;
-  const std::uint64_t* resident_epoch_;
-  MovementQueryContext movement_;
-  FluidQueryContext fluids_;
-  std::uint8_t raining_;
-  PlainSpaceCache plain_;  // one tick's pass
-  // Per block state id of `kinds_registry_`, what the first looks ask of a cell that holds it: 0 not
-  // yet seen, else kKnownState with kDryState and kNoColumnState as they hold.
-  std::vector<std::uint8_t> state_kinds_;
-  std::uint64_t kinds_registry_ = 0;
-  // The swept box and movement of the last column query whose cells were all loaded and dry, as the
-  // fluid contact's first look of the same move would find them.
-  struct DrySweep {
-    Aabb box;
-    DVec3 movement{};
-    std::int64_t cells = 0;
-    bool known = false;
-    bool matches(const Aabb& box, const DVec3& movement) const;
-  };
-  DrySweep dry_sweep_;
-  // The answer of the free-box test of `box`, read on the way by the fluid query.
-  struct FreeBox {
-    Aabb box;
-    movement::CellBounds cells;  // those walked
-    bool free = false;
-    bool known = false;
-    bool matches(const Aabb& box) const;
-  };
-  FreeBox free_box_;
-  bool free_box_follows_ = false;
-  BlockCursor cursor_;
-  std::array<std::uint64_t, 2> epochs_;  // the world's change and residency epochs the cursor reads
-};
 
 // The demo world's blocks for the item and orb ticks; it has no fluids, rain or block names.
 class DemoEntityWorld final : public EntityWorld {
@@ -124,12 +24,4 @@ class DemoEntityWorld final : public EntityWorld {
   const BlockWorld& world_;
 };
 
-namespace entity_ticks {
-
-// The saved game's item and orb ticks after the player moved; `alive` false while the player is dead
-// (mode 3 for the items, no orb pickup).
-void tick_items(LoadedGame& game, bool alive, std::uint8_t raining);
-void tick_orbs(LoadedGame& game, bool alive, std::uint8_t raining);
-
-}  // namespace entity_ticks
 }  // namespace loam

@@ -9,8 +9,6 @@
 #include "core/saturating.h"
 #include "core/wood.h"
 #include "gamedata/damage_types.h"
-#include "session/game/loaded_game.h"
-#include "session/game/services.h"
 #include "world/block_traits.h"
 
 namespace loam {
@@ -78,7 +76,7 @@ bool property_is(const BlockState& state, std::string_view key, std::string_view
 
 // The attribute's value, with the worn equipment's modifiers only when the world has damage data.
 Result<double> fall_attribute(const PlayerDamageContext& context, const AttributeInstance& base,
-                              const PlayerInventory& inventory, const ArmorCache& armor, ItemServices& items,
+                              const PlayerInventory& inventory, const ArmorCache& armor, EquipmentRules& items,
                               std::string_view attribute, double low, double high) {
   if (context.world_damage_data == nullptr) return base.value(low, high);
   const ActiveRegistries registries = armor.registries ? *armor.registries : ActiveRegistries();
@@ -143,7 +141,7 @@ Result<FallDamageResult> apply_fall_damage(const PlayerDamageContext& context, d
                                            const BlockState* landing, Shared<PlayerInventory>& inventory,
                                            ArmorCache& armor, PlayerVitals& vitals, std::uint8_t game_mode,
                                            bool fall_damage_rule, HurtCooldown& cooldown, Lcg48Random& equipment_random,
-                                           const ItemDamageRules* rules, ItemServices& items) {
+                                           const ItemDamageRules* rules, EquipmentRules& items) {
   if (!(fall_distance > 0.0) || !(vitals.health > 0.0f) || game_mode == damage::kCreativeMode ||
       game_mode == damage::kSpectatorMode) {
     return FallDamageResult{};
@@ -180,25 +178,6 @@ void refresh_jump_boost_modifier(const PlayerDamageContext& context) {
     context.safe_fall_distance.insert_modifier(
         AttributeModifier{key, static_cast<double>(jump.effect->amplifier) + 1.0, AttributeOperation::AddValue});
   }
-}
-
-Result<FallDamageResult> land(LoadedGame& game, double fall_distance, const BlockState* landing) {
-  const Shared<PlayerInventory> before = game.inventory;
-  ArmorCache armor = damage::armor_cache(game);
-  HurtCooldown cooldown = damage::hurt_cooldown(game);
-  const ActiveRegistries enchantments = *armor.registries;
-  const ItemDamageRules rules = damage::item_damage_rules(game, enchantments);
-  const FallDamageResult result =
-      LOAM_TRY(apply_fall_damage(damage::damage_context(game), fall_distance, landing, game.inventory, armor,
-                                 game.survival.health_and_food, game.player.game_mode, game.survival.fall_damage_rule,
-                                 cooldown, game.survival.equipment_random, &rules, *game.services.items));
-  damage::store_armor_cache(game, armor);
-  damage::store_hurt_cooldown(game, cooldown);
-  if (result.hit && result.damage_type) {
-    damage::play_armor_break_effects(game, *before);
-    damage::react_to_player_damage(game, *result.damage_type, result.hit);
-  }
-  return result;
 }
 
 }  // namespace fall

@@ -12,12 +12,10 @@
 #include "core/error.h"
 #include "core/random.h"
 #include "session/entities/damage.h"
+#include "session/entities/equipment_rules.h"
 #include "world/block_state.h"
 
 namespace loam {
-
-struct LoadedGame;
-class ItemServices;
 
 // What a landing came to: the hit (none when nothing was dealt), the damage type used (none when no
 // damage was computed) and the computed damage.
@@ -51,14 +49,10 @@ Result<FallDamageResult> apply_fall_damage(const PlayerDamageContext& context, d
                                            const BlockState* landing, Shared<PlayerInventory>& inventory,
                                            ArmorCache& armor, PlayerVitals& vitals, std::uint8_t game_mode,
                                            bool fall_damage_rule, HurtCooldown& cooldown, Lcg48Random& equipment_random,
-                                           const ItemDamageRules* rules, ItemServices& items);
+                                           const ItemDamageRules* rules, EquipmentRules& items);
 
 // Each level of jump boost lets the player fall one block further unhurt.
 void refresh_jump_boost_modifier(const PlayerDamageContext& context);
-
-// The saved game's landing: the fall damage with the game's records, then the break effects of
-// armour it broke and the reaction to the hit.
-Result<FallDamageResult> land(LoadedGame& game, double fall_distance, const BlockState* landing);
 
 }  // namespace fall
 }  // namespace loam

@@ -1,8 +1,6 @@
 #include "session/entities/item_break_effects.h"
 
 #include "core/sine_table.h"
-#include "session/game/loaded_game.h"
-#include "session/game/player_control.h"
 #include "session/items/item_readers.h"
 
 namespace loam {
@@ -52,20 +50,6 @@ void play_item_break_effects(const Shared<ItemStack>& stack, bool silent, const 
     const BreakParticleStart start = break_particle_origin(r0, r1, r2, r3, eye, yaw_degrees, pitch_degrees);
     particle_event_queue::push(particles, stack, start.position, start.velocity, stamp.value_or(0));
   }
-}
-
-void LoadedGame::item_break_effects_at_player(const ItemStack& broken) {
-  const Shared<ItemStack> stack = Shared<ItemStack>::make(broken);
-  const std::array<double, 3> feet{player.position[0] + world.origin.x, player.position[1] + world.origin.y,
-                                   player.position[2] + world.origin.z};
-  const double eye_height = item_break_effects::kEyeHeights[std::min<std::size_t>(player.pose, 3)];
-  const std::array<double, 3> eye{feet[0], feet[1] + eye_height, feet[2]};
-  const float yaw = player.yaw * 57.29578f - 180.0f;
-  const float pitch = player.pitch * -57.29578f;
-  const std::int64_t time = driver.game_time;
-  const std::uint64_t stamp = time < 0 ? 0 : static_cast<std::uint64_t>(time) + 1;
-  play_item_break_effects(stack, player.silent != 0, feet, eye, yaw, pitch, stamp, randoms.player_random,
-                          queues.sound_events, queues.particle_bursts);
 }
 
 }  // namespace loam

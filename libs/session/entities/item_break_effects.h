@@ -10,7 +10,7 @@
 
 #include "core/random.h"
 #include "core/shared.h"
-#include "session/game/event_queues.h"
+#include "session/items/event_queues.h"
 #include "session/items/item_stack.h"
 
 namespace loam {

@@ -7,23 +7,10 @@
 #include <vector>
 
 #include "core/shared.h"
+#include "session/items/event_queues.h"
 #include "session/items/item_stack.h"
 
 namespace loam {
-
-using EntityUuid = std::array<std::uint8_t, 16>;
-
-// A splash of a dropped item that the client shows as particles; the frame driver makes one of each
-// splash event of the item store, stamped with the tick counter.
-struct WorldEvent {
-  std::uint64_t stamp = 0;
-  double x = 0, y = 0, z = 0;     // world coordinates
-  double vx = 0, vy = 0, vz = 0;  // the item's motion
-  std::uint32_t key = 0;
-  std::optional<EntityUuid> source;
-
-  friend bool operator==(const WorldEvent&, const WorldEvent&) = default;
-};
 
 // What the renderer draws of one dropped item; the item store publishes them.
 struct ItemSnapshot {

@@ -6,8 +6,8 @@
 
 #include "core/saturating.h"
 #include "gamedata/block_tags.h"
-#include "session/game/loaded_game.h"
 #include "world/block_traits.h"
+#include "world/loaded.h"
 
 namespace loam {
 namespace {
@@ -71,8 +71,8 @@ float block_speed_factor(std::string_view at, std::string_view below, double eff
 
 std::optional<MovementBlockClass> movement_block_class(const MovementQueryContext& context, const IVec3& position,
                                                        const IdTextSet* known, const BlockTagSet* climbable_tag) {
-  const auto [loaded, id] = LoadedGame::full_chunk_block_at(*context.world, context.base, context.min_y, context.max_y,
-                                                            position, context.air);
+  const auto [loaded, id] =
+      FullChunkReader(*context.world, context.base, context.min_y, context.max_y, context.air).block_at(position);
   if (!loaded) return std::nullopt;
   const BlockState* state = context.world->state(id);
   if (state == nullptr || known == nullptr || !known->contains(state->name) || climbable_tag == nullptr) {

@@ -16,8 +16,6 @@
 
 namespace loam {
 
-struct LoadedGame;
-
 // The rules at the respawn block's biome: per bed kind 0 allowed, 1 allowed only while the sky is
 // dark, anything else refused; and whether respawn anchors work.
 struct RespawnRuleValues {
@@ -45,30 +43,6 @@ struct RespawnBlockKind {
   friend bool operator==(const RespawnBlockKind&, const RespawnBlockKind&) = default;
 };
 
-struct RespawnContext {
-  const LoadedGame& game;
-  const RespawnBlockTags& registry;
-  BorderBounds bounds;
-  RespawnRuleValues rules;
-  std::optional<bool> sky_dark;  // none: unavailable
-};
-
-// The respawn at the saved respawn block; none when the world spawn must be used.
-SpawnResult<RespawnPosition> respawn_block_position(const LoadedGame& game);
-SpawnResult<RespawnPosition> respawn_at_block(const RespawnContext& context, const IVec3& position, float yaw,
-                                              float pitch, bool forced, bool consume_charge);
-SpawnResult<RespawnBlockKind> respawn_block_kind(const RespawnContext& context, const IVec3& position);
-SpawnResult<BlockStateId> respawn_block_state_at(const LoadedGame& game, const RespawnBlockTags& registry,
-                                                 const IVec3& position);
-SpawnResult<std::optional<std::array<double, 3>>> bed_stand_up_position(const RespawnContext& context, const IVec3& bed,
-                                                                        float yaw);
-SpawnResult<std::optional<std::array<double, 3>>> anchor_stand_up_position(const RespawnContext& context,
-                                                                           const IVec3& anchor);
-SpawnResult<std::optional<std::array<double, 3>>> dismount_position(const RespawnContext& context, const IVec3& cell,
-                                                                    bool safe_only);
-SpawnResult<std::optional<double>> respawn_floor_height(const RespawnContext& context, const IVec3& cell);
-// `box`: min x, y, z then max x, y, z, world coordinates.
-SpawnResult<bool> respawn_box_collides(const RespawnContext& context, const std::array<double, 6>& box);
 // The yaw that faces the respawn block from the found position.
 float respawn_facing(const std::array<double, 3>& found, const IVec3& block);
 // The arc tangent of (y, x) from the game's tables, which the facing must match to the bit.
@@ -76,8 +50,5 @@ double table_atan2(double y, double x);
 
 // Whether a block name is a bed by the respawn rules' name test.
 bool is_respawn_bed_name(std::string_view name);
-
-// The availability update of the end of every tick: whether the dead player can respawn now.
-void update_respawn_availability(LoadedGame& game);
 
 }  // namespace loam

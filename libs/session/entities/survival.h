@@ -1,8 +1,8 @@
 #pragma once
 
 // The player's survival bookkeeping beside damage itself: status effects added and removed (the
-// breathing effects kept apart), the outcomes of consumed items, catching fire, and the food step
-// with its exhaustion, natural regeneration and starvation.
+// breathing effects kept apart), and the food step with its exhaustion, natural regeneration and
+// starvation.
 
 #include <array>
 #include <cstdint>
@@ -13,16 +13,15 @@
 #include "core/random.h"
 #include "core/shared.h"
 #include "session/entities/damage.h"
-#include "session/entities/effects.h"
-#include "session/game/event_queues.h"
-#include "session/game/player_phase_state.h"
+#include "session/entities/equipment_rules.h"
+#include "session/entities/player_phase_state.h"
 #include "session/items/consumables.h"
+#include "session/items/effects.h"
+#include "session/items/event_queues.h"
 #include "session/items/item_stack.h"
 #include "session/items/item_use.h"
 
 namespace loam {
-
-struct LoadedGame;
 
 namespace survival {
 
@@ -38,16 +37,8 @@ bool is_breathing_effect(EffectId effect);
 StatusEffect status_effect(const EffectInstance& instance);
 
 // Not for the breathing effects, which have slots of their own; whether the slot changed.
-bool add_effect(const PlayerDamageContext& context, const EffectInstance& instance, ItemServices& items);
+bool add_effect(const PlayerDamageContext& context, const EffectInstance& instance, EquipmentRules& items);
 void remove_effect(const PlayerDamageContext& context, EffectId effect);
-
-// Takes item use's pending events whole and applies them in order (sounds, particles and random rolls
-// first, then the effects of those that apply), then throws the pending remainders from the player.
-// The one place where consumed items reach the player's status effects.
-void apply_consume_results(LoadedGame& game);
-
-// Sets the player burning for `ticks` scaled by the burning time, never lowering the fire.
-void ignite_player(LoadedGame& game, std::int32_t ticks);
 
 // Exhaustion paid in saturation then food, then natural healing or starvation on the food timer.
 FoodStepAnswer food_exhaustion_step(PlayerVitals& vitals, bool natural_regeneration, std::uint8_t difficulty);

@@ -8,21 +8,16 @@
 #include "core/error.h"
 #include "core/random.h"
 #include "session/blocks/movement_queries.h"
+#include "session/entities/falling_block.h"
 #include "session/entities/movement.h"
 #include "session/entities/movement_attributes.h"
-#include "session/game/player_phase_state.h"
+#include "session/entities/player_phase_state.h"
 #include "session/items/inventory.h"
 #include "session/items/location_enchantments.h"
 #include "world/fluid_bubble.h"
 #include "world/fluid_entity.h"
 
 namespace loam {
-
-struct FallingBlock;
-struct FallingTravel;
-struct LoadedGame;
-struct Session;
-struct DemoTravelRequest;
 
 // The player's travel state, in the game's local frame (the saved record of motion is `PlayerMotion`).
 struct TravelMotion {
@@ -47,35 +42,18 @@ struct LandingSlot {
 // What the saved world adds to a move: climbing, the landing bounce, block speed factors, the wanted
 // motion the tick reads after travel, and the fluid test of climbing out of water. The demo world has
 // none of them.
-class TravelSurface {
+class MoveSurface {
  public:
-  TravelSurface(LoadedGame& game, const TravelValues& values);
-  // The landing effects refer to the surface itself.
-  TravelSurface(const TravelSurface&) = delete;
-  TravelSurface& operator=(const TravelSurface&) = delete;
+  virtual ~MoveSurface() = default;
 
   // kClimbable, kClimbableScaffolding or kNotClimbable at floor(position).
-  std::uint8_t climbable(const DVec3& position);
+  virtual std::uint8_t climbable(const DVec3& position) = 0;
   // The horizontal factor and the vertical velocity after a move with a collision.
-  std::pair<double, double> landing_bounce(const DVec3& position, const DVec3& wanted, const DVec3& made);
-  float surface_effects(const DVec3& position, const DVec3& made, bool landed);
-  void store_wanted_motion(const DVec3& wanted);
+  virtual std::pair<double, double> landing_bounce(const DVec3& position, const DVec3& wanted, const DVec3& made) = 0;
+  virtual float surface_effects(const DVec3& position, const DVec3& made, bool landed) = 0;
+  virtual void store_wanted_motion(const DVec3& wanted) = 0;
   // Whether a block of the range [lo, hi] holds water or lava, or cannot be read.
-  bool fluid_or_unreadable_in(const IVec3& lo, const IVec3& hi);
-
-  const FluidQueryContext& fluids() const { return fluids_; }
-  const MovementQueryContext& context() const { return context_; }
-  LandingSlot& landing_slot() { return slot_; }
-
- private:
-  LoadedGame& game_;
-  MovementQueryContext context_;
-  FluidQueryContext fluids_;
-  LandingValues landing_;
-  std::optional<SupportingBlock> support_;
-  LandingSlot slot_;
-  DVec3 landing_position_{};
-  DVec3 landing_made_{};
+  virtual bool fluid_or_unreadable_in(const IVec3& lo, const IVec3& hi) = 0;
 };
 
 // What a travel call reads beside the per-tick values.
@@ -85,7 +63,7 @@ struct TravelEnvironment {
   double fall_distance = 0.0;
   bool descend = false;  // the sneak key: edge back-off, holding on to ladders, flying down
   float fly_speed = 0.05f;
-  TravelSurface* surface = nullptr;  // null in the demo world
+  MoveSurface* surface = nullptr;  // null in the demo world
 };
 
 // What fluid travel reads of the fluid round the player.
@@ -110,6 +88,9 @@ namespace travel {
 
 inline constexpr double kBackOffStep = 0.05;
 
+// The block holding a point, each coordinate floored and held within 32 bits.
+IVec3 floored(const DVec3& position);
+
 // The horizontal movement shortened so that the moved box still stands on something within
 // `step_height` below; unchanged unless `back_off` is set and the player is above ground.
 DVec3 back_off_from_edge(const Aabb& box, const DVec3& movement, bool on_ground, double fall_distance,
@@ -131,12 +112,6 @@ TravelResult spectator_flight(TravelMotion& motion, const TravelInput& input, bo
 using BubbleContactsSlot = std::optional<Result<std::vector<BubbleContact>>>;
 FallingBlockStep falling_block(FallingBlock& block, const IVec3& origin, const BlockShapeSource& shapes,
                                const FluidQueryContext* fluids, BubbleContactsSlot& contacts);
-
-// The tick's entry points: the player's travel in the mode the tick chose, over the saved world or
-// the demo world, and one falling block's step.
-TravelResult player_travel(LoadedGame& game, const TravelValues& values);
-FallingTravel falling_block_step(LoadedGame& game, FallingBlock& block);
-DVec3 demo_travel(Session& session, const DemoTravelRequest& request);
 
 }  // namespace travel
 }  // namespace loam

@@ -20,8 +20,6 @@
 
 namespace loam {
 
-struct LoadedGame;
-
 inline constexpr std::int32_t kSpawnStepBudget = 8;
 inline constexpr std::int32_t kMaxSpawnCandidates = 1024;
 
@@ -93,34 +91,23 @@ struct SpawnRespawnState {
   std::function<std::uint64_t()> seed_source;
 };
 
+// The search radius R and the candidate count for a respawn radius and a distance to the border.
+struct SpawnSearchExtent {
+  std::int32_t radius = 0;
+  std::int32_t count = 0;
+};
+Result<SpawnSearchExtent> spawn_search_extent(std::int32_t respawn_radius, double border_distance);
+
 // R, the candidate count and the first candidate number `random` (0 <= random < count).
 Result<SpawnSearch> spawn_search_parameters(const IVec3& origin, std::int32_t respawn_radius, double border_distance,
                                             std::int32_t random);
-// At most `budget` steps; the found block position, or none while pending.
-SpawnResult<std::optional<IVec3>> spawn_search_step(SpawnSearch& search, LoadedGame& game, std::int32_t budget);
-
-// The search of the world spawn with the game's cache; see the cache forms for when it resumes.
-SpawnResult<SpawnPosition> world_spawn_position(LoadedGame& game);
-
-// The standing position of the column, or none when the column offers none.
-SpawnResult<std::optional<IVec3>> spawn_column_position(LoadedGame& game, std::int32_t x, std::int32_t z);
 
 struct SpawnColumnHeights {
   std::int32_t motion = 0;
   std::int32_t surface = 0;
   std::int32_t ocean_floor = 0;
 };
-SpawnResult<SpawnColumnHeights> spawn_column_heights(const LoadedGame& game, std::int32_t x, std::int32_t z);
-SpawnResult<bool> spawn_position_free(LoadedGame& game, const IVec3& position);
-// `box`: min x, y, z then max x, y, z, world coordinates.
-SpawnResult<bool> spawn_blocks_free(const LoadedGame& game, const std::array<double, 6>& box);
-SpawnResult<BlockStateId> spawn_block_state_at(const LoadedGame& game, const IVec3& position);
-SpawnResult<bool> spawn_top_face_full(const LoadedGame& game, const IVec3& position);
-// The loaded chunk of block column (x, z), resident or parked, and complete.
-SpawnResult<const Chunk*> respawn_chunk_ready(const LoadedGame& game, std::int32_t x, std::int32_t z);
 
-// The game time the border is read at: ticks run since the world was opened.
-std::uint64_t spawn_game_time(const LoadedGame& game);
 // min(lerp_time, t) with a lerp, else 0.
 std::uint64_t border_time_stamp(const WorldBorder& border, std::uint64_t time);
 // The chunk the search needs next: of the found position, the candidate, or the scan column.

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "session/game/player_phase_state.h"
+#include "session/entities/player_phase_state.h"
 
 namespace loam {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "session/game/player_phase_state.h"
+#include "session/entities/player_phase_state.h"
 
 namespace loam {
 

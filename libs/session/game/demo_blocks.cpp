@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -13,23 +12,13 @@
 namespace loam {
 namespace {
 
-constexpr std::uint8_t kPodzol = 10;
-constexpr std::uint8_t kMycelium = 11;
 constexpr double kHalfWidth = static_cast<double>(0.3f);
 constexpr double kLowBlockTop = 0.9375;
-constexpr std::array<std::string_view, 3> kAxisNames = {"x", "y", "z"};
 
-bool snowy_kind(BlockKind kind) {
-  const std::uint8_t k = kind.byte(0);
-  return kind.kind_class() != BlockKind::kWoodClass && (k == BlockKind::kGrassBlock || k == kPodzol || k == kMycelium);
-}
-bool is_farmland(BlockKind kind) {
-  return kind.kind_class() != BlockKind::kWoodClass && kind.byte(0) == BlockKind::kFarmland;
-}
-bool is_dirt_path(BlockKind kind) {
-  return kind.kind_class() != BlockKind::kWoodClass && kind.byte(0) == BlockKind::kDirtPath;
-}
-bool is_wood(BlockKind kind) { return kind.kind_class() == BlockKind::kWoodClass; }
+using block_kinds::is_dirt_path;
+using block_kinds::is_farmland;
+using block_kinds::is_snowy;
+using block_kinds::is_wood;
 
 std::string_view face_name(const IVec3& normal) {
   if (normal.x < 0) return "west";
@@ -54,50 +43,6 @@ double player_box_height(std::uint8_t pose) {
     case 1: return static_cast<double>(1.5f);
     default: return static_cast<double>(0.6f);
   }
-}
-
-BlockState block_state_of_kind(BlockKind kind) {
-  BlockState state;
-  state.name = std::string(kind.name().value_or("voxelmoor:air"));
-  if (snowy_kind(kind)) state.properties.emplace("snowy", "false");
-  if (is_farmland(kind)) state.properties.emplace("moisture", std::to_string(kind.byte(1)));
-  if (is_wood(kind)) state.properties.emplace("axis", std::string(kAxisNames[kind.byte(3) % 3]));
-  return state;
-}
-
-std::optional<BlockKind> kind_of_block_state(const BlockState& state) {
-  if (block_traits::named_block(state.name) == NamedBlock::Air)
-    return state.properties.empty() ? std::optional(BlockKind::air()) : std::nullopt;
-  std::optional<BlockKind> kind = BlockKind::from_name(state.name);
-  if (!kind) return std::nullopt;
-  const auto only = [&](std::string_view key) -> const std::string* {
-    if (state.properties.size() != 1) return nullptr;
-    const auto it = state.properties.find(std::string(key));
-    return it == state.properties.end() ? nullptr : &it->second;
-  };
-  if (snowy_kind(*kind)) {
-    const std::string* snowy = only("snowy");
-    if (!snowy || (*snowy != "true" && *snowy != "false")) return std::nullopt;
-    return kind;
-  }
-  if (is_farmland(*kind)) {
-    const std::string* moisture = only("moisture");
-    if (!moisture) return std::nullopt;
-    unsigned value = 0;
-    const auto [end, ec] = std::from_chars(moisture->data(), moisture->data() + moisture->size(), value);
-    if (ec != std::errc{} || end != moisture->data() + moisture->size() || value > 255) return std::nullopt;
-    return BlockKind::of(BlockKind::kFarmland, static_cast<std::uint8_t>(value));
-  }
-  if (is_wood(*kind)) {
-    const std::string* axis = only("axis");
-    if (!axis) return std::nullopt;
-    for (std::uint8_t i = 0; i < kAxisNames.size(); ++i) {
-      if (*axis == kAxisNames[i]) return BlockKind::of(kind->byte(0), kind->byte(1), kind->byte(2), i);
-    }
-    return std::nullopt;
-  }
-  if (!state.properties.empty()) return std::nullopt;
-  return kind;
 }
 
 std::optional<Aabb> demo_block_shape(BlockKind kind) {
@@ -300,7 +245,7 @@ bool Session::use_tool_on_block(const PickResult& hit) {
     if (!kind) return true;
     const bool above_air = hit.block.y == std::numeric_limits<std::int32_t>::max() ||
                            !world.block_at({hit.block.x, hit.block.y + 1, hit.block.z}).is_present();
-    if (snowy_kind(block)) {
+    if (is_snowy(block)) {
       const auto snowy = use.state.properties.find("snowy");
       if (use.needs_air_above || (snowy != use.state.properties.end() && snowy->second == "true")) return true;
     } else if ((is_dirt_path(block) || is_farmland(block)) && use.needs_air_above && !above_air) {

@@ -8,8 +8,8 @@
 #include <utility>
 
 #include "core/shared.h"
-#include "session/game/event_queues.h"
 #include "session/game/published_view.h"
+#include "session/items/event_queues.h"
 
 namespace loam {
 

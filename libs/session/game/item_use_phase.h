@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "session/entities/effects.h"
+#include "session/items/effects.h"
 #include "session/items/item_use.h"
 
 namespace loam {

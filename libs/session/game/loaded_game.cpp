@@ -26,11 +26,6 @@ InstalledHandles::~InstalledHandles() = default;
 InstalledHandles::InstalledHandles(InstalledHandles&&) noexcept = default;
 InstalledHandles& InstalledHandles::operator=(InstalledHandles&&) noexcept = default;
 
-PlayerState::PlayerState() = default;
-PlayerState::~PlayerState() = default;
-PlayerState::PlayerState(PlayerState&&) noexcept = default;
-PlayerState& PlayerState::operator=(PlayerState&&) noexcept = default;
-
 namespace {
 
 bool placement_finite(const PlayerPlacement& p) {
@@ -103,8 +98,6 @@ std::vector<SavedChunkTicks> collect_saved_ticks(const std::map<ChunkPos, std::v
 }
 
 }  // namespace loaded_game
-
-void push_falling_block(std::vector<FallingBlock>& list, FallingBlock block) { list.push_back(block); }
 
 bool is_chest_block_name(std::string_view name) { return block_traits::classify(name).has(BlockFlag::Chest); }
 

@@ -165,16 +165,6 @@ void transfer_sound_records(BoundedQueue<SoundRecord>& queue, std::vector<SoundR
   own.clear();
 }
 
-namespace particle_event_queue {
-
-void push(BoundedQueue<ParticleBurst>& queue, Shared<ItemStack> stack, const std::array<double, 3>& position,
-          const std::array<double, 3>& velocity, std::uint64_t stamp) {
-  queue.push(ParticleBurst{std::move(stack), position[0], position[1], position[2], velocity[0], velocity[1],
-                           velocity[2], stamp});
-}
-
-}  // namespace particle_event_queue
-
 void queue_sound_triple(BoundedQueue<SoundRecord>& queue, const std::array<double, 3>& position,
                         std::span<const SoundTripleEntry, 3> entries) {
   for (const SoundTripleEntry& entry : entries) {

@@ -13,8 +13,8 @@
 #include "session/entities/items.h"
 #include "session/entities/orbs.h"
 #include "session/game/chat_entry.h"
-#include "session/game/event_queues.h"
 #include "session/game/services.h"
+#include "session/items/event_queues.h"
 #include "session/items/inventory.h"
 
 namespace loam {
@@ -76,13 +76,6 @@ void transfer_position_records(BoundedQueue<PositionSound>& queue, std::vector<P
 void transfer_extinguish_records(BoundedQueue<ExtinguishRecord>& queue, std::vector<ExtinguishRecord>& own,
                                  std::vector<ExtinguishRecord>& entities);
 void transfer_sound_records(BoundedQueue<SoundRecord>& queue, std::vector<SoundRecord>& own);
-
-namespace particle_event_queue {
-
-void push(BoundedQueue<ParticleBurst>& queue, Shared<ItemStack> stack, const std::array<double, 3>& position,
-          const std::array<double, 3>& velocity, std::uint64_t stamp);
-
-}  // namespace particle_event_queue
 
 // One entry of a sound triple: a sound, a gap that is skipped, or the end of the list.
 struct SoundTripleEntry {

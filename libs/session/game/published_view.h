@@ -15,6 +15,7 @@
 #include "gamedata/dimension_timelines.h"
 #include "persistence/level_dat.h"
 #include "session/entities/item_store.h"
+#include "session/entities/player_view.h"
 #include "session/game/chat_entry.h"
 #include "session/game/weather_levels.h"
 #include "session/items/chest_lids.h"
@@ -25,46 +26,6 @@
 #include "world/loaded.h"
 
 namespace loam {
-
-// The player's starting placement in local coordinates, as the world-preparation worker gives it.
-struct PlayerPlacement {
-  float x = 0.0f, y = 0.0f, z = 0.0f;  // feet
-  float yaw = 0.0f, pitch = 0.0f;      // radians
-  float vertical_speed = 0.0f;         // blocks per second
-  std::uint8_t pose = 0;               // 0 standing, 1 crouching, 2 and 3 the low poses
-  std::uint8_t flag = 0;
-
-  friend bool operator==(const PlayerPlacement&, const PlayerPlacement&) = default;
-};
-
-// The eye height of a pose: 1.62 standing, 1.27 crouching, 0.4 in the low poses.
-float eye_height_of_pose(std::uint8_t pose);
-
-// The player values the client interpolates between the last two ticks; the tick copies each current
-// value into its previous one before computing the new one.
-struct PlayerView {
-  std::array<double, 3> previous_position{};  // local coordinates
-  std::array<double, 3> current_position{};
-  float previous_eye_height = 1.62f;
-  float current_eye_height = 1.62f;
-  float previous_fov = 1.0f;
-  float current_fov = 1.0f;
-  float previous_walk = 0.0f;
-  float current_walk = 0.0f;
-  float previous_bob = 0.0f;
-  float current_bob = 0.0f;
-
-  // The camera at fraction t: the interpolated position raised by the interpolated eye height.
-  std::array<double, 3> eye_position(float t) const;
-  float fov_modifier(float t) const;
-  // The view-bobbing matrix, column-major (m[column][row]).
-  std::array<std::array<float, 4>, 4> bob_transform(float t) const;
-
-  friend bool operator==(const PlayerView&, const PlayerView&) = default;
-};
-
-// t clamped to [0, 1]; NaN fails the first comparison and becomes 0.
-float clamp_fraction(float t);
 
 struct AttackBases {
   double attack_damage = 1.0;
@@ -77,19 +38,6 @@ struct DeathLocation {
   std::string dimension_path;
   IVec3 position;
   friend bool operator==(const DeathLocation&, const DeathLocation&) = default;
-};
-
-// How the player died and what may follow; `state` is 2 while alive, 0 once a death is recorded and
-// 1 while dead with a usable respawn.
-struct DeathRecord {
-  std::uint64_t death_tick = 0;
-  std::int32_t score = 0;
-  std::uint8_t cause = 0;
-  std::uint8_t rule = 0;
-  std::uint8_t drops_failed = 0;
-  std::uint8_t pending = 0;
-  std::uint8_t state = 2;
-  friend bool operator==(const DeathRecord&, const DeathRecord&) = default;
 };
 
 // The precipitation of the player's surroundings, as the set-up publishes it once before play.
@@ -124,24 +72,6 @@ struct MiningView {
   IVec3 position;
   std::uint8_t stage = 0;  // 0 to 9
   friend bool operator==(const MiningView&, const MiningView&) = default;
-};
-
-struct ExperienceView {
-  float progress = 0.0f;
-  std::int32_t level = 0;
-  std::int32_t total = 0;
-  friend bool operator==(const ExperienceView&, const ExperienceView&) = default;
-};
-
-struct PlayerFlags {
-  std::uint8_t hunger = 0;
-  std::uint8_t poison = 0;
-  std::uint8_t burning = 0;
-  std::uint8_t eyes_in_water = 0;
-  std::uint8_t flag_a = 0;
-  std::uint8_t flag_b = 0;
-  std::uint8_t game_mode = 0;
-  friend bool operator==(const PlayerFlags&, const PlayerFlags&) = default;
 };
 
 // The demo world as the client reads it.

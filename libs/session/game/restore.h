@@ -18,14 +18,10 @@
 #include "persistence/nbt_tag.h"
 #include "persistence/random_sequences.h"
 #include "persistence/world_clocks.h"
+#include "session/entities/player_state.h"
 #include "session/game/published_view.h"
 
 namespace loam {
-
-// Saved data kept beside what was restored from it: none until captured, then either the mark that
-// the world had no document (an empty inner value) or the document itself. Captured once only.
-template <typename T>
-using CapturedSlot = std::optional<std::optional<T>>;
 
 // The player's saved respawn point.
 struct SavedRespawn {

@@ -25,10 +25,12 @@
 #include "session/blocks/redstone_lamp.h"
 #include "session/blocks/replaceable.h"
 #include "session/blocks/slabs_stairs.h"
+#include "session/entities/block_loot_drops.h"
 #include "session/entities/damage.h"
 #include "session/entities/entity_worlds.h"
 #include "session/entities/fall.h"
 #include "session/entities/fire_contact.h"
+#include "session/entities/item_drops.h"
 #include "session/entities/items.h"
 #include "session/entities/movement.h"
 #include "session/entities/orbs.h"
@@ -39,16 +41,21 @@
 #include "session/entities/world_spawn.h"
 #include "session/game/item_use_phase.h"
 #include "session/game/loaded_game.h"
+#include "session/game/player_damage.h"
+#include "session/game/player_survival.h"
+#include "session/game/player_travel.h"
 #include "session/game/respawn.h"
+#include "session/game/respawn_point.h"
+#include "session/game/saved_entity_world.h"
+#include "session/game/spawn_obstruction.h"
+#include "session/game/spawn_search.h"
 #include "session/game/upkeep.h"
-#include "session/items/block_loot_drops.h"
 #include "session/items/block_transformations.h"
 #include "session/items/component_patch.h"
 #include "session/items/damage_resistance.h"
 #include "session/items/durability.h"
 #include "session/items/equipment_attributes.h"
 #include "session/items/hand_exchanges.h"
-#include "session/items/item_drops.h"
 #include "session/items/location_enchantments.h"
 #include "session/items/location_predicates.h"
 #include "session/items/pending_chest_loot.h"
@@ -63,6 +70,12 @@
 namespace loam {
 
 namespace {
+
+// Outline shapes, not collision shapes: a player aims at what the selection box shows.
+SavedBlockView saved_block_view(const LoadedGame& game) {
+  return SavedBlockView{&*game.world.world, game.world.origin,          game.world.min_y,  game.world.top,
+                        game.blocks.air,    game.states.outline_shapes, game.states.fluids};
+}
 
 std::optional<DVec3> block_centre(const LoadedGame& game, const IVec3& relative) {
   const std::optional<IVec3> at = game.absolute_position(relative);
@@ -656,7 +669,7 @@ using SavedRayCast = std::optional<SegmentHit> (*)(const std::array<float, 3>&, 
 RayHit saved_world_ray(const LoadedGame& game, const std::array<double, 3>& eye, const std::array<float, 3>& direction,
                        double reach, SavedRayCast cast) {
   const std::array<float, 3> start{static_cast<float>(eye[0]), static_cast<float>(eye[1]), static_cast<float>(eye[2])};
-  const std::optional<SegmentHit> hit = cast(start, direction, static_cast<float>(reach), SavedBlockView::of(game));
+  const std::optional<SegmentHit> hit = cast(start, direction, static_cast<float>(reach), saved_block_view(game));
   if (!hit) return RayHit{};
   return RayHit{hit->point, hit->block, hit->face, static_cast<std::uint8_t>(hit->kind)};
 }
@@ -1200,7 +1213,7 @@ Result<std::optional<TransformOutcome>> LootServices::transform_block(const Load
                                                                       const BlockTransformer& table,
                                                                       const BlockState& clicked, std::string_view face,
                                                                       const IVec3& position) {
-  const block_transformers::SavedWorldContext context{SavedBlockView::of(game), position};
+  const block_transformers::SavedWorldContext context{saved_block_view(game), position};
   std::optional<TransformationResult> found =
       LOAM_TRY(block_transformers::find_transformation(table, clicked, face, context));
   if (!found) return std::optional<TransformOutcome>{};

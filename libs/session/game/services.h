@@ -19,8 +19,9 @@
 #include "gamedata/mining_tags.h"
 #include "persistence/data_documents.h"
 #include "persistence/nbt_tag.h"
+#include "session/entities/equipment_rules.h"
 #include "session/entities/item_store.h"
-#include "session/game/player_phase_state.h"
+#include "session/entities/player_phase_state.h"
 #include "session/game/restore.h"
 #include "session/game/rule_records.h"
 #include "session/game/tick.h"
@@ -488,7 +489,7 @@ class LootEffects {
 };
 
 // What block rules and entity rules call of the inventory and items subsystem.
-class ItemServices {
+class ItemServices final : public EquipmentRules {
  public:
   // items and orbs
   // kNotResistant, kResistant or kResistanceUndecided: whether the stack resists the damage type.
@@ -547,20 +548,21 @@ class ItemServices {
   Result<std::pair<double, double>> armor_and_toughness(const AttributeInstance& armor,
                                                         const AttributeInstance& toughness,
                                                         const PlayerInventory& inventory,
-                                                        const ActiveRegistries& registries);
+                                                        const ActiveRegistries& registries) override;
   // Recomputes the cached armour values when the inventory's revision is not the cached one.
-  Result<void> refresh_armor_cache(ArmorCache& cache, const PlayerInventory& inventory);
+  Result<void> refresh_armor_cache(ArmorCache& cache, const PlayerInventory& inventory) override;
   // Wears the worn pieces that take damage when their wearer is hurt; on error nothing changes.
   Result<void> damage_equipment_on_hurt(PlayerInventory& inventory, float amount, std::string_view damage_type,
-                                        Lcg48Random& random, const ItemDamageRules& rules);
+                                        Lcg48Random& random, const ItemDamageRules& rules) override;
   // A copy of `base` with the worn items' modifiers of one attribute, named by its path.
   Result<AttributeInstance> collect_attribute_modifiers(const AttributeInstance& base, const PlayerInventory& inventory,
-                                                        const ActiveRegistries& registries, std::string_view attribute);
+                                                        const ActiveRegistries& registries,
+                                                        std::string_view attribute) override;
   // Whether an item use event's effects apply, with its sounds; hands its particles to `particles`.
   ConsumeEventOutcome consume_effect_outcome(const ItemUseEvent& event, Lcg48Random& random,
                                              ConsumeParticleSink* particles);
   // Merges a new effect into an occupied slot's effect; whether it changed.
-  bool apply_effect(StatusEffect& current, const StatusEffect& incoming);
+  bool apply_effect(StatusEffect& current, const StatusEffect& incoming) override;
 };
 
 // What block rules and entity rules call of loot generation and enchantment effects.

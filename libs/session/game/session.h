@@ -17,20 +17,21 @@
 #include "gamedata/enchantment_registry.h"
 #include "gamedata/recipes.h"
 #include "session/entities/damage.h"
-#include "session/entities/effects.h"
 #include "session/entities/item_store.h"
 #include "session/entities/items.h"
 #include "session/entities/orbs.h"
-#include "session/game/event_queues.h"
 #include "session/game/frame_driver.h"
 #include "session/game/player_control.h"
 #include "session/game/published_view.h"
 #include "session/game/services.h"
 #include "session/items/attack_cooldown.h"
+#include "session/items/effects.h"
+#include "session/items/event_queues.h"
 #include "session/items/hand_animation.h"
 #include "session/items/inventory.h"
 #include "session/items/item_use.h"
 #include "session/residency/attribute_instance.h"
+#include "world/block_kind_states.h"
 #include "world/block_state.h"
 #include "world/block_world.h"
 #include "world/movement.h"
@@ -400,9 +401,6 @@ struct Session {
 // Writes "{prefix}{error}" to standard error: a shared rule failed and only its step is skipped.
 void write_step_error(std::string_view prefix, const Error& error);
 
-// The block state of a demo kind and its inverse; none when the state has no demo kind.
-BlockState block_state_of_kind(BlockKind kind);
-std::optional<BlockKind> kind_of_block_state(const BlockState& state);
 // Whether a block of `kind` at `position` would cut into the player's box (touching is no overlap).
 bool placement_overlaps_player(const std::array<float, 3>& player, std::uint8_t pose, const IVec3& position,
                                BlockKind kind);

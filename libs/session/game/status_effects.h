@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "session/entities/effects.h"
+#include "session/items/effects.h"
 
 namespace loam {
 

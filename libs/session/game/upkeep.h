@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdint>
 
-#include "session/game/player_phase_state.h"
+#include "session/entities/player_phase_state.h"
 #include "session/residency/player_data.h"
 
 namespace loam {

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "core/error.h"
-#include "session/entities/effects.h"
 #include "session/items/active_registries.h"
+#include "session/items/effects.h"
 #include "session/items/inventory.h"
 #include "session/residency/attribute_instance.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <variant>
 
-#include "session/game/session.h"
+#include "world/block_kind_states.h"
 
 namespace loam::block_transformers {
 namespace {

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "core/shared.h"
-#include "session/entities/effects.h"
+#include "session/items/effects.h"
 #include "session/items/item_readers.h"
 #include "session/items/item_stack.h"
 

@@ -11,7 +11,6 @@
 #include "gamedata/enchantment_json.h"
 #include "gamedata/environment.h"
 #include "gamedata/equipment_slot.h"
-#include "session/blocks/location_effects.h"
 
 namespace loam::location_predicates {
 namespace {
@@ -29,14 +28,6 @@ bool slot_matches(const LocationEffects& effects, std::uint8_t slot) {
   return std::ranges::any_of(effects.definition.slot_groups, [&](const std::string& group) {
     return EquipmentSlotGroup::matches(static_cast<EquipmentSlot>(slot), group);
   });
-}
-
-Result<IVec3> offset_cell(const IVec3& cell, const IVec3& offset) {
-  IVec3 at;
-  if (__builtin_add_overflow(cell.x, offset.x, &at.x)) return fail("predicate x overflow");
-  if (__builtin_add_overflow(cell.y, offset.y, &at.y)) return fail("predicate y overflow");
-  if (__builtin_add_overflow(cell.z, offset.z, &at.z)) return fail("predicate z overflow");
-  return at;
 }
 
 void apply_rules(RespawnRulesAt& current, const RespawnRules& rules) {
@@ -70,30 +61,6 @@ Result<EffectEvaluation> evaluate_effect(const LocationEffects& effects, std::si
   LOAM_TRY(location_effects::evaluate(effect.effect, context.level, static_cast<EquipmentSlot>(slot),
                                       context.enchantment_active, now, result.outcomes));
   return result;
-}
-
-Result<bool> eval_disk_predicate(const DiskPredicate& predicate, const DiskApplication& disk, const IVec3& cell) {
-  using Kind = DiskPredicate::Kind;
-  switch (predicate.kind) {
-    case Kind::AllOf:
-      for (const DiskPredicate& term : predicate.terms) {
-        if (!LOAM_TRY(eval_disk_predicate(term, disk, cell))) return false;
-      }
-      return true;
-    case Kind::AnyOf:
-      for (const DiskPredicate& term : predicate.terms) {
-        if (LOAM_TRY(eval_disk_predicate(term, disk, cell))) return true;
-      }
-      return false;
-    case Kind::Not:
-      if (predicate.terms.empty()) return fail("disk predicate has no term");
-      return !LOAM_TRY(eval_disk_predicate(predicate.terms[0], disk, cell));
-    case Kind::MatchingBlocks: return disk.block_matches(LOAM_TRY(offset_cell(cell, predicate.offset)), *predicate.ids);
-    case Kind::MatchingFluids: return disk.fluid_matches(LOAM_TRY(offset_cell(cell, predicate.offset)), *predicate.ids);
-    // The offset is read with the predicate but the obstruction test is made at the cell itself.
-    case Kind::Unobstructed: return disk.unobstructed(cell);
-  }
-  return false;
 }
 
 Result<bool> environment(const RespawnEnvironment& timelines, const ClockStates& clocks, const WeatherSample& weather) {

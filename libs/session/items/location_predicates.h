@@ -17,12 +17,9 @@
 #include "persistence/world_clocks.h"
 
 // The conditions of location-based behaviour: an enchantment's location requirements, one location
-// effect for one equipment slot, replace-disk block predicates, the sky darkness and a biome's respawn
+// effect for one equipment slot, the sky darkness and a biome's respawn
 // rules.
 namespace loam {
-
-// The replace-disk application a disk predicate asks about its cells; its errors pass through.
-struct DiskApplication;
 
 struct EffectEvaluation {
   bool active = false;
@@ -49,7 +46,6 @@ Result<bool> evaluate(const LocationPredicate& predicate, const LocationContext&
 // its outcomes given whether it was active before (`context.enchantment_active`).
 Result<EffectEvaluation> evaluate_effect(const LocationEffects& effects, std::size_t index, std::uint8_t slot,
                                          const LocationContext& context, Lcg48Random& random);
-Result<bool> eval_disk_predicate(const DiskPredicate& predicate, const DiskApplication& disk, const IVec3& cell);
 // Whether the sky is dark (darkness 4 or more) under the clocks and the weather.
 Result<bool> environment(const RespawnEnvironment& timelines, const ClockStates& clocks, const WeatherSample& weather);
 Result<RespawnRulesAt> respawn_rules_at(const RespawnEnvironment& timelines, std::string_view biome,

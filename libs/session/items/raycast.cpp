@@ -4,7 +4,6 @@
 #include <limits>
 
 #include "core/saturating.h"
-#include "session/game/loaded_game.h"
 
 namespace loam {
 namespace {
@@ -115,15 +114,9 @@ std::optional<BlockStateId> SavedBlockView::full_chunk_block_at(const IVec3& cel
   if (!world) return std::nullopt;
   const std::optional<std::int32_t> y = add_checked(origin.y, cell.y);
   if (!y || *y < min_y || *y >= top) return std::nullopt;
-  const auto [found, id] = LoadedGame::full_chunk_block_at(*world, origin, min_y, top, cell, air);
+  const auto [found, id] = FullChunkReader(*world, origin, min_y, top, air).block_at(cell);
   if (!found) return std::nullopt;
   return id;
-}
-
-// Outline shapes, not collision shapes: a player aims at what the selection box shows.
-SavedBlockView SavedBlockView::of(const LoadedGame& game) {
-  return SavedBlockView{&*game.world.world, game.world.origin,          game.world.min_y,  game.world.top,
-                        game.blocks.air,    game.states.outline_shapes, game.states.fluids};
 }
 
 namespace raycast {

@@ -14,8 +14,6 @@
 // each cell's outline shape, and for the bottle and bucket uses against fluid sources too.
 namespace loam {
 
-struct LoadedGame;
-
 // What the walk reads of a saved world. Cells are in the caller's frame; `origin` turns them into
 // world positions.
 struct SavedBlockView {
@@ -31,8 +29,6 @@ struct SavedBlockView {
 
   // The state of a fully generated chunk's cell within the build height; none elsewhere.
   std::optional<BlockStateId> full_chunk_block_at(const IVec3& cell) const;
-
-  static SavedBlockView of(const LoadedGame& game);
 };
 
 namespace raycast {

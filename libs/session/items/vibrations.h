@@ -71,4 +71,10 @@ Result<const NbtTag*> block_entity_field(const NbtTag& entity, std::string_view 
 // The optional entity identifier `field` ("source" or "projectile_owner") of a saved vibration.
 Result<std::optional<VibrationEntityId>> read_vibration_entity_id(const NbtTag& vibration, std::string_view field);
 
+namespace game_events {
+
+// 0 to 15; a name is taken plain or with the "voxelmoor:" namespace, any other namespace gives 0.
+std::uint8_t vibration_frequency(std::string_view event);
+
+}  // namespace game_events
 }  // namespace loam

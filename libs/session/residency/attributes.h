@@ -6,7 +6,7 @@
 
 #include "core/error.h"
 #include "persistence/nbt_tag.h"
-#include "session/entities/effects.h"
+#include "session/items/effects.h"
 #include "session/residency/attribute_instance.h"
 #include "session/residency/nbt_read.h"
 

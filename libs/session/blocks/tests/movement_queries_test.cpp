@@ -13,6 +13,7 @@
 #include "session/entities/fire_contact.h"
 #include "session/entities/movement.h"
 #include "session/game/loaded_game.h"
+#include "session/game/saved_entity_world.h"
 #include "testing/block_game_fixture.h"
 
 namespace loam {

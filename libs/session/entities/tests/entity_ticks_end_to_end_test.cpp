@@ -2,6 +2,7 @@
 
 #include "session/entities/entity_worlds.h"
 #include "session/game/loaded_game.h"
+#include "session/game/saved_entity_world.h"
 #include "session/game/tests/game_test_support.h"
 #include "testing/world_fixture.h"
 

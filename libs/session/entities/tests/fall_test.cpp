@@ -5,6 +5,7 @@
 #include "gamedata/enchantment_registry.h"
 #include "session/entities/damage.h"
 #include "session/game/loaded_game.h"
+#include "session/game/player_damage.h"
 #include "session/game/tests/game_test_support.h"
 #include "session/items/tests/item_test_support.h"
 #include "testing/result_text.h"

@@ -8,8 +8,8 @@
 #include <set>
 #include <vector>
 
+#include "session/entities/item_drops.h"
 #include "session/entities/resident_lookup.h"
-#include "session/items/item_drops.h"
 #include "session/residency/saved_entities.h"
 
 namespace loam {

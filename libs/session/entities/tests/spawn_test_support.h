@@ -10,6 +10,7 @@
 
 #include "session/entities/world_spawn.h"
 #include "session/game/loaded_game.h"
+#include "session/game/spawn_search.h"
 #include "testing/block_game_fixture.h"
 
 namespace loam::spawn_test {

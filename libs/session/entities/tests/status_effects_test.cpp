@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "session/entities/effects.h"
+#include "session/items/effects.h"
 
 namespace loam {
 namespace {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "session/game/loaded_game.h"
+#include "session/game/player_damage.h"
+#include "session/game/player_survival.h"
 #include "session/game/tests/game_test_support.h"
 #include "session/items/tests/item_test_support.h"
 #include "testing/session_fakes.h"

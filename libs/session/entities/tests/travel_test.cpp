@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "session/game/loaded_game.h"
+#include "session/game/player_travel.h"
 #include "session/items/tests/item_test_support.h"
 #include "testing/block_game_fixture.h"
 

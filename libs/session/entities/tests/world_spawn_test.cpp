@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "session/entities/tests/spawn_test_support.h"
+#include "session/game/spawn_search.h"
 #include "testing/world_fixture.h"
 
 namespace loam {

@@ -3,6 +3,7 @@
 #include "session/entities/respawn.h"
 #include "session/game/death.h"
 #include "session/game/respawn.h"
+#include "session/game/respawn_point.h"
 #include "session/game/tests/actions_test_support.h"
 #include "session/game/tests/respawn_test_support.h"
 

@@ -1,4 +1,4 @@
-#include "session/game/event_queues.h"
+#include "session/items/event_queues.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "session/items/block_loot_drops.h"
+#include "session/entities/block_loot_drops.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "session/items/item_drops.h"
+#include "session/entities/item_drops.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -12,10 +13,23 @@
 #include "core/error.h"
 #include "core/position.h"
 #include "core/shared.h"
-#include "session/entities/item_store.h"
 #include "session/items/item_stack.h"
 
 namespace loam {
+
+using EntityUuid = std::array<std::uint8_t, 16>;
+
+// A splash of a dropped item that the client shows as particles; the frame driver makes one of each
+// splash event of the item store, stamped with the tick counter.
+struct WorldEvent {
+  std::uint64_t stamp = 0;
+  double x = 0, y = 0, z = 0;     // world coordinates
+  double vx = 0, vy = 0, vz = 0;  // the item's motion
+  std::uint32_t key = 0;
+  std::optional<EntityUuid> source;
+
+  friend bool operator==(const WorldEvent&, const WorldEvent&) = default;
+};
 
 // A double-ended queue on one ring buffer that grows when full and never shrinks, so that a queue
 // emptied every frame keeps its buffer for the next one. Slots are optional so that a removed record
@@ -321,6 +335,13 @@ void push_static(BoundedQueue<SoundRecord>& queue, const std::array<double, 3>& 
                  float volume, float pitch);
 
 }  // namespace bounded_sound_queue
+
+namespace particle_event_queue {
+
+void push(BoundedQueue<ParticleBurst>& queue, Shared<ItemStack> stack, const std::array<double, 3>& position,
+          const std::array<double, 3>& velocity, std::uint64_t stamp);
+
+}  // namespace particle_event_queue
 
 // The stamp of records made during a tick for the client's next frame: the tick counter plus 1,
 // held at the largest value.

@@ -1,4 +1,4 @@
-#include "session/game/event_queues.h"
+#include "session/items/event_queues.h"
 
 namespace loam::bounded_sound_queue {
 
@@ -17,6 +17,16 @@ void push_static(BoundedQueue<SoundRecord>& queue, const std::array<double, 3>& 
 }  // namespace loam::bounded_sound_queue
 
 namespace loam {
+
+namespace particle_event_queue {
+
+void push(BoundedQueue<ParticleBurst>& queue, Shared<ItemStack> stack, const std::array<double, 3>& position,
+          const std::array<double, 3>& velocity, std::uint64_t stamp) {
+  queue.push(ParticleBurst{std::move(stack), position[0], position[1], position[2], velocity[0], velocity[1],
+                           velocity[2], stamp});
+}
+
+}  // namespace particle_event_queue
 
 EventQueues::EventQueues() = default;
 EventQueues::~EventQueues() = default;

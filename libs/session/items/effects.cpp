@@ -1,4 +1,4 @@
-#include "session/entities/effects.h"
+#include "session/items/effects.h"
 
 namespace loam {
 

@@ -1,0 +1,107 @@
+#include "session/entities/player_view.h"
+
+#include <cmath>
+#include <cstddef>
+
+#include "core/sine_table.h"
+
+namespace loam {
+
+namespace {
+
+using Matrix = std::array<std::array<float, 4>, 4>;  // m[column][row]
+
+Matrix identity() {
+  Matrix m{};
+  for (std::size_t i = 0; i < 4; ++i) m[i][i] = 1.0f;
+  return m;
+}
+
+Matrix multiply(const Matrix& a, const Matrix& b) {
+  Matrix out{};
+  for (std::size_t c = 0; c < 4; ++c) {
+    for (std::size_t r = 0; r < 4; ++r) {
+      float sum = 0.0f;
+      for (std::size_t k = 0; k < 4; ++k) sum += a[k][r] * b[c][k];
+      out[c][r] = sum;
+    }
+  }
+  return out;
+}
+
+Matrix translation(float x, float y, float z) {
+  Matrix m = identity();
+  m[3][0] = x;
+  m[3][1] = y;
+  m[3][2] = z;
+  return m;
+}
+
+Matrix rotation_z(float radians) {
+  Matrix m = identity();
+  const float c = std::cos(radians), s = std::sin(radians);
+  m[0][0] = c;
+  m[0][1] = s;
+  m[1][0] = -s;
+  m[1][1] = c;
+  return m;
+}
+
+Matrix rotation_x(float radians) {
+  Matrix m = identity();
+  const float c = std::cos(radians), s = std::sin(radians);
+  m[1][1] = c;
+  m[1][2] = s;
+  m[2][1] = -s;
+  m[2][2] = c;
+  return m;
+}
+
+constexpr float kDegreesToRadians = 0.017453292f;
+
+}  // namespace
+
+float eye_height_of_pose(std::uint8_t pose) {
+  switch (pose) {
+    case 0: return 1.62f;
+    case 1: return 1.27f;
+    default: return 0.4f;
+  }
+}
+
+float clamp_fraction(float t) {
+  if (!(t >= 0.0f)) t = 0.0f;
+  if (t > 1.0f) t = 1.0f;
+  return t;
+}
+
+std::array<double, 3> PlayerView::eye_position(float t) const {
+  t = clamp_fraction(t);
+  const double td = t;
+  std::array<double, 3> p{};
+  for (std::size_t i = 0; i < 3; ++i) p[i] = previous_position[i] + (current_position[i] - previous_position[i]) * td;
+  const float e = previous_eye_height + (current_eye_height - previous_eye_height) * t;
+  p[1] += e;
+  return p;
+}
+
+float PlayerView::fov_modifier(float t) const {
+  t = clamp_fraction(t);
+  return previous_fov + (current_fov - previous_fov) * t;
+}
+
+std::array<std::array<float, 4>, 4> PlayerView::bob_transform(float t) const {
+  t = clamp_fraction(t);
+  // The walk distance runs on past its current value by t: the camera leads the step.
+  const float g = -(current_walk + (current_walk - previous_walk) * t) * 3.1415927f;
+  const float h = previous_bob + (current_bob - previous_bob) * t;
+  const float sin_g = sine_table::sin_f64(g);
+  const float cos_g = sine_table::cos_f64(g);
+  const float cos_tilt = sine_table::cos_f64(g - 0.2f);
+  const Matrix m = multiply(multiply(translation(sin_g * h * 0.5f, -std::abs(cos_g * h), 0.0f),
+                                     rotation_z(sin_g * h * 3.0f * kDegreesToRadians)),
+                            rotation_x(std::abs(cos_tilt * h) * 5.0f * kDegreesToRadians));
+  return m;
+}
+
+}  // namespace loam

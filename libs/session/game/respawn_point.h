@@ -1,0 +1,50 @@
+#pragma once
+
+// The respawn at the saved respawn block over the saved game's world: whether the block still
+// stands, what its place's rules allow and where there is free space round it, and the availability
+// update of every tick.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+
+#include "core/position.h"
+#include "gamedata/respawn_tags.h"
+#include "session/entities/entity_obstruction.h"
+#include "session/entities/respawn.h"
+#include "session/entities/world_border.h"
+#include "world/block_state.h"
+
+namespace loam {
+
+struct LoadedGame;
+
+struct RespawnContext {
+  const LoadedGame& game;
+  const RespawnBlockTags& registry;
+  BorderBounds bounds;
+  RespawnRuleValues rules;
+  std::optional<bool> sky_dark;  // none: unavailable
+};
+
+// The respawn at the saved respawn block; none when the world spawn must be used.
+SpawnResult<RespawnPosition> respawn_block_position(const LoadedGame& game);
+SpawnResult<RespawnPosition> respawn_at_block(const RespawnContext& context, const IVec3& position, float yaw,
+                                              float pitch, bool forced, bool consume_charge);
+SpawnResult<RespawnBlockKind> respawn_block_kind(const RespawnContext& context, const IVec3& position);
+SpawnResult<BlockStateId> respawn_block_state_at(const LoadedGame& game, const RespawnBlockTags& registry,
+                                                 const IVec3& position);
+SpawnResult<std::optional<std::array<double, 3>>> bed_stand_up_position(const RespawnContext& context, const IVec3& bed,
+                                                                        float yaw);
+SpawnResult<std::optional<std::array<double, 3>>> anchor_stand_up_position(const RespawnContext& context,
+                                                                           const IVec3& anchor);
+SpawnResult<std::optional<std::array<double, 3>>> dismount_position(const RespawnContext& context, const IVec3& cell,
+                                                                    bool safe_only);
+SpawnResult<std::optional<double>> respawn_floor_height(const RespawnContext& context, const IVec3& cell);
+// `box`: min x, y, z then max x, y, z, world coordinates.
+SpawnResult<bool> respawn_box_collides(const RespawnContext& context, const std::array<double, 6>& box);
+
+// The availability update of the end of every tick: whether the dead player can respawn now.
+void update_respawn_availability(LoadedGame& game);
+
+}  // namespace loam
