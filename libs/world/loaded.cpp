@@ -1,8 +1,11 @@
 #include "world/loaded.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
+#include <cstdint>
 #include <limits>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -43,18 +46,78 @@ SharedArray<std::uint32_t, N> remapped(const SharedArray<std::uint32_t, N>& from
   });
 }
 
-// The lowest and the highest id of an array, in one branch-free pass that the compiler vectorises: a
-// merge checks every id of every section, and a loop that stops at the first bad one reads them one
-// at a time.
+// What the check of one array found: whether every id lies below the registry's length, and whether
+// the array holds one id throughout.
+struct IdScan {
+  bool known = true;
+  bool uniform = false;
+};
+
+// One branch-free pass that the compiler vectorises: a merge checks every id of every section, and a
+// loop that stops at the first bad one reads them one at a time. Marks of ids out of range and the
+// bits in which each id differs from the first are or-ed together, a few instructions for every four
+// ids, where a running unsigned minimum and maximum costs about three times that on the baseline
+// instruction set. `limit` is the registry's length; none when every 32-bit id is below it.
 template <std::size_t N>
-std::pair<std::uint32_t, std::uint32_t> id_bounds(const std::array<std::uint32_t, N>& ids) {
-  std::uint32_t lowest = ids[0], highest = ids[0];
-  for (const std::uint32_t id : ids) {
-    lowest = std::min(lowest, id);
-    highest = std::max(highest, id);
+IdScan scan_ids(const std::array<std::uint32_t, N>& ids, std::optional<std::uint32_t> limit) {
+  const std::uint32_t first = ids[0];
+  std::uint32_t differs = 0;
+  if (!limit) {
+    for (const std::uint32_t id : ids) differs |= id ^ first;
+    return {true, differs == 0};
   }
-  return {lowest, highest};
+  const std::uint32_t count = *limit;
+  std::uint32_t outside = 0;
+  for (const std::uint32_t id : ids) {
+    outside |= id >= count ? ~0u : 0u;
+    differs |= id ^ first;
+  }
+  return {outside == 0, differs == 0};
 }
+
+// Sections of a chunk often share one array (the many all-air sections hold the one uniform
+// instance), and an array's ids do not change while a merge looks at it: each distinct array is
+// checked once per merge.
+template <std::size_t N>
+class ScanMemo {
+ public:
+  explicit ScanMemo(std::size_t count)
+      : limit_(count > UINT32_MAX ? std::nullopt : std::optional(static_cast<std::uint32_t>(count))) {}
+
+  IdScan scan(const SharedArray<std::uint32_t, N>& array) {
+    if (array.get() != last_) {
+      last_ = array.get();
+      found_ = scan_ids(*array, limit_);
+    }
+    return found_;
+  }
+
+ private:
+  std::optional<std::uint32_t> limit_;
+  const std::array<std::uint32_t, N>* last_ = nullptr;
+  IdScan found_;
+};
+
+// The shared instance that a uniform array becomes under `table`, looked up in the pool once for a
+// run of sections that hold the same source array.
+template <std::size_t N>
+class UniformRemap {
+ public:
+  explicit UniformRemap(const std::vector<std::uint32_t>& table) : table_(&table) {}
+
+  SharedArray<std::uint32_t, N> of(const SharedArray<std::uint32_t, N>& from) {
+    if (from.get() != last_) {
+      last_ = from.get();
+      to_ = SharedArray<std::uint32_t, N>::uniform((*table_)[(*from)[0]]);
+    }
+    return to_;
+  }
+
+ private:
+  const std::vector<std::uint32_t>* table_;
+  const std::array<std::uint32_t, N>* last_ = nullptr;
+  SharedArray<std::uint32_t, N> to_;
+};
 
 bool identity(const std::vector<std::uint32_t>& table) {
   for (std::size_t i = 0; i < table.size(); ++i) {
@@ -69,10 +132,10 @@ bool identity(const std::vector<std::uint32_t>& table) {
 // the remap exactly when it was before, and a uniform one takes the shared instance as before.
 template <std::size_t N>
 void remap_in_place(SharedArray<std::uint32_t, N>& from, const std::vector<std::uint32_t>& table, bool unchanged,
-                    bool uniform) {
+                    bool uniform, UniformRemap<N>& uniforms) {
   if (unchanged) return;
   if (uniform) {
-    from = SharedArray<std::uint32_t, N>::uniform(table[(*from)[0]]);
+    from = uniforms.of(from);
     return;
   }
   for (std::uint32_t& id : from.make_mut()) id = table[id];
@@ -92,6 +155,8 @@ Chunk taken_chunk(LoadedWorld& owner, ChunkPos pos, const std::vector<std::uint3
   handle = Shared<Chunk>();
   const bool same_states = identity(states);
   const bool same_names = identity(names);
+  UniformRemap<kSectionBlocks> uniform_states(states);
+  UniformRemap<kSectionBiomeCells> uniform_names(names);
   auto flags = uniform.begin();
   for (auto section = merged.sections.begin(); section != merged.sections.end();) {
     if (!section->second) {
@@ -99,8 +164,8 @@ Chunk taken_chunk(LoadedWorld& owner, ChunkPos pos, const std::vector<std::uint3
       continue;
     }
     Section& to = section->second.make_mut();
-    if (to.states) remap_in_place(to.states, states, same_states, (*flags & kUniformStates) != 0);
-    if (to.biomes) remap_in_place(to.biomes, names, same_names, (*flags & kUniformBiomes) != 0);
+    if (to.states) remap_in_place(to.states, states, same_states, (*flags & kUniformStates) != 0, uniform_states);
+    if (to.biomes) remap_in_place(to.biomes, names, same_names, (*flags & kUniformBiomes) != 0, uniform_names);
     ++flags;
     ++section;
   }
@@ -262,18 +327,21 @@ std::expected<bool, OverlayError> LoadedWorld::merge_overlay_chunk(const LoadedW
   // Which arrays hold one id throughout, by section in order: a take gives those the shared
   // instance, and the pass that checks the ids finds it out anyway.
   std::vector<std::uint8_t> uniform;
+  uniform.reserve(source_chunk.sections.size());
+  ScanMemo<kSectionBlocks> state_scans(source_state_count);
+  ScanMemo<kSectionBiomeCells> name_scans(source_name_count);
   for (const auto& [sy, handle] : source_chunk.sections) {
     if (!handle) continue;
     std::uint8_t flags = 0;
     if (handle->states) {
-      const auto [lowest, highest] = id_bounds(*handle->states);
-      if (highest >= source_state_count) return std::unexpected(OverlayError::UnknownBlockStateId);
-      if (lowest == highest) flags |= kUniformStates;
+      const IdScan scan = state_scans.scan(handle->states);
+      if (!scan.known) return std::unexpected(OverlayError::UnknownBlockStateId);
+      if (scan.uniform) flags |= kUniformStates;
     }
     if (handle->biomes) {
-      const auto [lowest, highest] = id_bounds(*handle->biomes);
-      if (highest >= source_name_count) return std::unexpected(OverlayError::UnknownBiomeId);
-      if (lowest == highest) flags |= kUniformBiomes;
+      const IdScan scan = name_scans.scan(handle->biomes);
+      if (!scan.known) return std::unexpected(OverlayError::UnknownBiomeId);
+      if (scan.uniform) flags |= kUniformBiomes;
     }
     uniform.push_back(flags);
   }
@@ -285,12 +353,20 @@ std::expected<bool, OverlayError> LoadedWorld::merge_overlay_chunk(const LoadedW
     merged = taken_chunk(*owner, pos, remap_.states, remap_.names, uniform);
   } else {
     merged = Chunk{source_chunk.status, pos, {}, source_chunk.light_on};
+    UniformRemap<kSectionBlocks> uniform_states(remap_.states);
+    UniformRemap<kSectionBiomeCells> uniform_names(remap_.names);
+    auto flags = uniform.begin();
     for (const auto& [sy, handle] : source_chunk.sections) {
       if (!handle) continue;
       const Section& from = *handle;
       Section to;
-      if (from.states) to.states = remapped(from.states, remap_.states);
-      if (from.biomes) to.biomes = remapped(from.biomes, remap_.names);
+      if (from.states)
+        to.states =
+            (*flags & kUniformStates) != 0 ? uniform_states.of(from.states) : remapped(from.states, remap_.states);
+      if (from.biomes)
+        to.biomes =
+            (*flags & kUniformBiomes) != 0 ? uniform_names.of(from.biomes) : remapped(from.biomes, remap_.names);
+      ++flags;
       // Light keeps its values, so the arrays are shared rather than copied; a later write copies.
       to.block_light = from.block_light;
       to.sky_light = from.sky_light;

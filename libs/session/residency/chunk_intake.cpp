@@ -70,7 +70,9 @@ void LoadedGame::install_new_chunk(ChunkDelivery& delivery, bool resident, Resid
   }
 
   const std::size_t before = world.world->block_states.size();
-  const std::expected<bool, OverlayError> copied = world_mut().copy_overlay_chunk(source, c.x, c.z);
+  // The delivery's world is dropped after this, so its arrays are handed over and renumbered where
+  // they lie instead of being copied beside it.
+  const std::expected<bool, OverlayError> copied = world_mut().take_overlay_chunk(source, c.x, c.z);
   if (!copied) {
     problems.push_back({"chunk", c, Error::msg(std::string(overlay_error_text(copied.error())))});
     return;

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
+#include <set>
 #include <utility>
 
 #include "core/button.h"
@@ -48,6 +50,15 @@ void insert(TickQueue<Payload>& queue, std::uint64_t& counter, TickClock clock, 
   queue.queue.insert_or_assign(key, std::move(payload));
 }
 
+// A chunk's saved ticks come as one list and lie in that chunk, so the set of restored chunks,
+// thousands of entries at an opening, is searched once for a run of ticks in one chunk rather than
+// once per tick.
+void note_restored(std::set<ChunkPos>& restored, ChunkPos chunk, std::optional<ChunkPos>& last) {
+  if (last == chunk) return;
+  restored.insert(chunk);
+  last = chunk;
+}
+
 // The payload a block kind makes of a saved entry, or none when the kind does not take it.
 template <typename Payload>
 using Accept = std::optional<Payload> (*)(const TickRecord&);
@@ -56,6 +67,7 @@ template <typename Payload>
 void restore_into(TickQueue<Payload>& queue, TickQueues& queues, TickClock clock, std::span<const TickRecord> saved,
                   std::set<ChunkPos>& restored, Accept<Payload> accept, bool skip_pending) {
   const auto n = static_cast<std::int64_t>(saved.size());
+  std::optional<ChunkPos> last_restored;
   for (std::int64_t k = 0; k < n; ++k) {
     const TickRecord& entry = saved[static_cast<std::size_t>(k)];
     std::optional<Payload> payload = accept(entry);
@@ -63,7 +75,7 @@ void restore_into(TickQueue<Payload>& queue, TickQueues& queues, TickClock clock
     if (skip_pending) {
       if (queue.payloads.contains(*payload)) continue;
     }
-    restored.insert(chunk_of_tick(entry));
+    note_restored(restored, chunk_of_tick(entry), last_restored);
     queue.payloads.insert(*payload);
     insert(queue, queues.insertion_counter, clock, entry, k - n, std::move(*payload));
   }
@@ -121,6 +133,7 @@ std::uint64_t restore_fluid(TickQueues& queues, TickClock clock, std::span<const
                             std::set<ChunkPos>& restored_chunks) {
   std::uint64_t unsupported = 0;
   const auto n = static_cast<std::int64_t>(saved.size());
+  std::optional<ChunkPos> last_restored;
   for (std::int64_t k = 0; k < n; ++k) {
     const TickRecord& entry = saved[static_cast<std::size_t>(k)];
     std::optional<FluidTickPayload> payload = fluid_payload(entry.id, position_of(entry));
@@ -128,7 +141,7 @@ std::uint64_t restore_fluid(TickQueues& queues, TickClock clock, std::span<const
       ++unsupported;
       continue;
     }
-    restored_chunks.insert(chunk_of_tick(entry));
+    note_restored(restored_chunks, chunk_of_tick(entry), last_restored);
     queues.fluid.payloads.insert(*payload);
     insert(queues.fluid, queues.fluid_insertion_counter, clock, entry, k - n, *payload);
   }

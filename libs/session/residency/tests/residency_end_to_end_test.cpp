@@ -1,13 +1,17 @@
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "persistence/chunk_batch.h"
 #include "persistence/storage.h"
 #include "session/game/loaded_game.h"
+#include "testing/nbt_builder.h"
 #include "testing/temp_dir.h"
+#include "testing/varied_world.h"
 #include "testing/world_builder.h"
 
 namespace loam {
@@ -180,6 +184,95 @@ TEST(ResidencyEndToEnd, WalkingAcrossAChunkBorderMovesTheOriginAndTheWindow) {
   EXPECT_EQ(streamer.notices, (std::set<ChunkPos>{{2, -1}, {2, 0}, {2, 1}}));
   EXPECT_TRUE(game.residency.stream_notices.empty());
   EXPECT_TRUE(game.diagnostics.empty());
+}
+
+// An area of chunks of both kinds the opening meets: sections that share the one all-air array and
+// one biome array, and sections whose states and biomes all differ; one position holds no chunk.
+struct MixedArea {
+  static constexpr std::int32_t kRadius = 3;
+  testing::TempDir dir;
+  std::optional<WorldHandle> handle;
+  std::vector<ChunkPos> held;  // ascending, as the area's decode orders them
+
+  MixedArea() {
+    WorldBuilder builder(dir.path());
+    builder.level(WorldBuilder::level_data());
+    for (std::int32_t x = -kRadius; x <= kRadius; ++x) {
+      for (std::int32_t z = -kRadius; z <= kRadius; ++z) {
+        if (x == 1 && z == -2) continue;
+        const bool realistic = (x + z) % 2 == 0;
+        builder.chunk(x, z,
+                      realistic ? testing::realistic_chunk(x, z, static_cast<std::uint64_t>((x + 9) * 31 + z + 9))
+                                : NbtTag(testing::varied_chunk(x, z)));
+        held.push_back({x, z});
+      }
+    }
+    builder.write();
+    Result<WorldHandle> opened = WorldHandle::open_for_play(dir.path(), DimensionId::parse("overworld").value());
+    EXPECT_TRUE(opened) << opened.error().to_string();
+    if (opened) handle.emplace(std::move(*opened));
+  }
+};
+
+// A game holding nothing yet, numbered apart from any decoded world by the states it interns itself.
+Result<LoadedGame> empty_area_game() {
+  PlayerPlacement placement;
+  placement.x = 8.5f;
+  placement.y = 140.0f;
+  placement.z = 8.5f;
+  return LoadedGame::create(LoadedWorld("voxelmoor:overworld"), IVec3{0, 0, 0}, -64, 320, placement);
+}
+
+// The world, ids and bytes included, with what the game built from it: its queued fluid ticks, the
+// chunks it indexed and what it had to say (the varied chunks' chests lack coordinates).
+std::string area_game_text(const LoadedGame& game) {
+  std::string text = testing::world_text(*game.world.world) + fmt::format("fluid ticks {}\nindexed {}\n",
+                                                                          game.scheduled.queues.fluid.queue.size(),
+                                                                          game.residency.indexed_chunks.size());
+  for (const std::string& line : game.diagnostics) text += line + "\n";
+  return text;
+}
+
+// The opening takes the spawn area chunk by chunk from one decoded world, on one decode thread or
+// eight; the chunk stream installs the same chunks one delivery at a time, each decoded alone. All
+// three must leave the game with the same world, ids and bytes included.
+TEST(SpawnAreaIntake, TakenOnOneOrEightThreadsOrStreamedTheAreaIsTheSameWorld) {
+  MixedArea area;
+  ASSERT_TRUE(area.handle);
+  std::vector<std::string> texts;
+  for (const std::size_t workers : {1u, 8u}) {
+    Result<LoadedGame> game = empty_area_game();
+    ASSERT_TRUE(game) << game.error().to_string();
+    Result<LoadedWorld> decoded = chunk_nbt::decode_area(*area.handle, 0, 0, MixedArea::kRadius, {}, workers);
+    ASSERT_TRUE(decoded) << decoded.error().to_string();
+    for (const ChunkPos& c : area.held) {
+      Result<void> taken =
+          game->take_initial_spawn_chunk(c.x, c.z, *decoded, EntitySlot::absent(), std::nullopt, std::nullopt);
+      ASSERT_TRUE(taken) << taken.error().to_string();
+    }
+    EXPECT_TRUE(decoded->chunks.empty());
+    texts.push_back(area_game_text(*game));
+  }
+
+  Result<LoadedGame> streamed = empty_area_game();
+  ASSERT_TRUE(streamed) << streamed.error().to_string();
+  for (const ChunkPos& c : area.held) {
+    Result<std::optional<ChunkDocument>> document = storage::load_chunk(*area.handle, c.x, c.z);
+    ASSERT_TRUE(document && *document);
+    ChunkBatch batch;
+    batch.documents.emplace(c, Shared<ChunkDocument>::make(std::move(**document)));
+    Result<LoadedWorld> chunk = chunk_nbt::decode_chunk(batch, *area.handle, {}, 1);
+    ASSERT_TRUE(chunk) << chunk.error().to_string();
+    streamed->queue_chunk_delivery(c.x, c.z, std::move(*chunk), EntitySlot::absent(), PoiSlot::absent(), std::nullopt,
+                                   std::nullopt);
+  }
+  streamed->update_chunk_residency();
+  EXPECT_EQ(streamed->world.world->chunks.size(), area.held.size());
+  texts.push_back(area_game_text(*streamed));
+
+  EXPECT_NE(texts[0].find("state"), std::string::npos);
+  EXPECT_EQ(texts[1], texts[0]) << "eight decode threads";
+  EXPECT_EQ(texts[2], texts[0]) << "streamed";
 }
 
 }  // namespace
