@@ -188,11 +188,29 @@ struct Recorder {
     impl.set_vertex_buffer(slot, buffer);
   }
 
+  void set_index_buffer(const Buffer& buffer, IndexFormat format) {
+    Problems problems;
+    if (!closed) validate::set_index_buffer(problems, device, buffer);
+    if (!check(problems)) return;
+    render.index_buffer = buffer.ref();
+    render.index_format = format;
+    used.push_back(buffer.ref());
+    buffers.push_back(buffer.ref());
+    impl.set_index_buffer(buffer, format);
+  }
+
   void draw(Range vertices, Range instances) {
     Problems problems;
     if (!closed) validate::draw(problems, render, vertices, instances);
     if (!check(problems)) return;
     impl.draw(vertices, instances);
+  }
+
+  void draw_indexed(Range indices, std::int32_t base_vertex, Range instances) {
+    Problems problems;
+    if (!closed) validate::draw_indexed(problems, render, indices, instances);
+    if (!check(problems)) return;
+    impl.draw_indexed(indices, base_vertex, instances);
   }
 };
 
@@ -714,8 +732,16 @@ void RenderCommands::set_vertex_buffer(std::uint32_t slot, const Buffer& buffer)
   if (auto recorder = recorder_of(*this)) recorder->set_vertex_buffer(slot, buffer);
 }
 
+void RenderCommands::set_index_buffer(const Buffer& buffer, IndexFormat format) const {
+  if (auto recorder = recorder_of(*this)) recorder->set_index_buffer(buffer, format);
+}
+
 void RenderCommands::draw(Range vertices, Range instances) const {
   if (auto recorder = recorder_of(*this)) recorder->draw(vertices, instances);
+}
+
+void RenderCommands::draw_indexed(Range indices, std::int32_t base_vertex, Range instances) const {
+  if (auto recorder = recorder_of(*this)) recorder->draw_indexed(indices, base_vertex, instances);
 }
 
 void RenderPass::set_scissor_rect(std::uint32_t x, std::uint32_t y, std::uint32_t width, std::uint32_t height) const {

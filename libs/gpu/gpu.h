@@ -245,14 +245,18 @@ class RenderCommands : public detail::Handle {
   void set_bind_group(std::uint32_t index, const BindGroup& group) const;
   // Binds the whole buffer.
   void set_vertex_buffer(std::uint32_t slot, const Buffer& buffer) const;
+  // Binds the whole buffer.
+  void set_index_buffer(const Buffer& buffer, IndexFormat format) const;
   void draw(Range vertices, Range instances) const;
+  // Draws the vertices the bound index buffer names at `indices`, each index added to `base_vertex`.
+  void draw_indexed(Range indices, std::int32_t base_vertex, Range instances) const;
 };
 
 class RenderPass : public RenderCommands {
  public:
   using RenderCommands::RenderCommands;
   void set_scissor_rect(std::uint32_t x, std::uint32_t y, std::uint32_t width, std::uint32_t height) const;
-  // Runs the bundles, then clears the pass's pipeline, bind groups and vertex buffers: a draw after it
+  // Runs the bundles, then clears the pass's pipeline, bind groups, vertex and index buffers: a draw after it
   // needs `set_pipeline` again.
   void execute_bundles(std::span<const RenderBundle> bundles) const;
   void end() const;

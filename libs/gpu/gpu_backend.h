@@ -93,13 +93,15 @@ class RenderCommandsImpl {
   virtual void set_pipeline(const RenderPipeline& pipeline) = 0;
   virtual void set_bind_group(std::uint32_t index, const BindGroup& group) = 0;
   virtual void set_vertex_buffer(std::uint32_t slot, const Buffer& buffer) = 0;
+  virtual void set_index_buffer(const Buffer& buffer, IndexFormat format) = 0;
   virtual void draw(Range vertices, Range instances) = 0;
+  virtual void draw_indexed(Range indices, std::int32_t base_vertex, Range instances) = 0;
 };
 
 class RenderPassImpl : public RenderCommandsImpl {
  public:
   virtual void set_scissor_rect(std::uint32_t x, std::uint32_t y, std::uint32_t width, std::uint32_t height) = 0;
-  // After the bundles the pass has no pipeline, bind groups or vertex buffers.
+  // After the bundles the pass has no pipeline, bind groups, vertex or index buffers.
   virtual void execute_bundles(std::span<const RenderBundle> bundles) = 0;
   virtual void end() = 0;
 };

@@ -202,10 +202,13 @@ struct RenderState {
   ObjectRef pipeline;
   std::array<ObjectRef, kMaxBindGroupSlots> bind_groups;
   std::array<ObjectRef, kMaxVertexBufferSlots> vertex_buffers;
+  ObjectRef index_buffer;
+  IndexFormat index_format = IndexFormat::Uint32;
   void reset() {
     pipeline = {};
     bind_groups = {};
     vertex_buffers = {};
+    index_buffer = {};
   }
 };
 

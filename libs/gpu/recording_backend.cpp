@@ -116,8 +116,16 @@ struct RecordingCommands : Base {
   void set_vertex_buffer(std::uint32_t slot, const Buffer& buffer) override {
     state->log(fmt::format("set_vertex_buffer {} {}", slot, quoted(buffer.label())));
   }
+  void set_index_buffer(const Buffer& buffer, IndexFormat format) override {
+    state->log(fmt::format("set_index_buffer {} {}", quoted(buffer.label()),
+                           format == IndexFormat::Uint16 ? "uint16" : "uint32"));
+  }
   void draw(Range vertices, Range instances) override {
     state->log(fmt::format("draw {}..{} {}..{}", vertices.start, vertices.end, instances.start, instances.end));
+  }
+  void draw_indexed(Range indices, std::int32_t base_vertex, Range instances) override {
+    state->log(fmt::format("draw_indexed {}..{} {} {}..{}", indices.start, indices.end, base_vertex, instances.start,
+                           instances.end));
   }
   StateRef state;
 };

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <set>
 
 namespace loam::gpu::validate {
@@ -731,12 +732,18 @@ void set_vertex_buffer(Problems& problems, const DeviceState& device, std::uint3
   if (!contains(b.descriptor.usage, BufferUsage::Vertex)) add(problems, "buffer \"{}\" lacks vertex usage", b.label);
 }
 
-void draw(Problems& problems, const detail::RenderState& state, Range vertices, Range instances) {
-  if (!state.pipeline) {
-    add(problems, "draw without a pipeline");
-    return;
-  }
-  if (vertices.start > vertices.end) add(problems, "vertex range {}..{} is reversed", vertices.start, vertices.end);
+void set_index_buffer(Problems& problems, const DeviceState& device, const Buffer& buffer) {
+  if (!object(problems, buffer, device, "index buffer")) return;
+  const auto& b = state_of<BufferState>(buffer);
+  if (!contains(b.descriptor.usage, BufferUsage::Index)) add(problems, "buffer \"{}\" lacks index usage", b.label);
+}
+
+namespace {
+
+// What a draw needs whatever names its vertices: the pipeline's bind groups and its buffers. Without
+// `vertices` (an indexed draw) only the buffers stepped per instance are measured against the draw.
+void draw_bindings(Problems& problems, const detail::RenderState& state, std::optional<Range> vertices,
+                   Range instances) {
   if (instances.start > instances.end) {
     add(problems, "instance range {}..{} is reversed", instances.start, instances.end);
   }
@@ -773,7 +780,8 @@ void draw(Problems& problems, const detail::RenderState& state, Range vertices, 
     }
     const auto& buffer = static_cast<const BufferState&>(*state.vertex_buffers[slot]->object);
     const bool per_vertex = layout.step_mode == VertexStepMode::Vertex;
-    const Range range = per_vertex ? vertices : instances;
+    if (per_vertex && !vertices) continue;
+    const Range range = per_vertex ? *vertices : instances;
     if (range.end <= range.start || layout.attributes.empty()) continue;
     std::uint64_t element_end = 0;
     for (const VertexAttribute& a : layout.attributes) {
@@ -786,6 +794,37 @@ void draw(Problems& problems, const detail::RenderState& state, Range vertices, 
           buffer.descriptor.size);
     }
   }
+}
+
+}  // namespace
+
+void draw(Problems& problems, const detail::RenderState& state, Range vertices, Range instances) {
+  if (!state.pipeline) {
+    add(problems, "draw without a pipeline");
+    return;
+  }
+  if (vertices.start > vertices.end) add(problems, "vertex range {}..{} is reversed", vertices.start, vertices.end);
+  draw_bindings(problems, state, vertices, instances);
+}
+
+void draw_indexed(Problems& problems, const detail::RenderState& state, Range indices, Range instances) {
+  if (!state.pipeline) {
+    add(problems, "draw without a pipeline");
+    return;
+  }
+  if (indices.start > indices.end) add(problems, "index range {}..{} is reversed", indices.start, indices.end);
+  if (!state.index_buffer) {
+    add(problems, "indexed draw without an index buffer");
+  } else if (indices.end > indices.start) {
+    const auto& buffer = static_cast<const BufferState&>(*state.index_buffer->object);
+    const std::uint64_t size = state.index_format == IndexFormat::Uint16 ? 2 : 4;
+    const std::uint64_t needed = std::uint64_t{indices.end} * size;
+    if (needed > buffer.descriptor.size) {
+      add(problems, "indices {}..{} need {} bytes of index buffer \"{}\", which holds {}", indices.start, indices.end,
+          needed, buffer.label, buffer.descriptor.size);
+    }
+  }
+  draw_bindings(problems, state, std::nullopt, instances);
 }
 
 void scissor_rect(Problems& problems, const Extent3d& attachment, std::uint32_t x, std::uint32_t y, std::uint32_t width,

@@ -44,7 +44,9 @@ void set_pipeline(Problems& problems, const detail::DeviceState& device, const d
                   const RenderPipeline& pipeline);
 void set_bind_group(Problems& problems, const detail::DeviceState& device, std::uint32_t index, const BindGroup& group);
 void set_vertex_buffer(Problems& problems, const detail::DeviceState& device, std::uint32_t slot, const Buffer& buffer);
+void set_index_buffer(Problems& problems, const detail::DeviceState& device, const Buffer& buffer);
 void draw(Problems& problems, const detail::RenderState& state, Range vertices, Range instances);
+void draw_indexed(Problems& problems, const detail::RenderState& state, Range indices, Range instances);
 void scissor_rect(Problems& problems, const Extent3d& attachment, std::uint32_t x, std::uint32_t y, std::uint32_t width,
                   std::uint32_t height);
 void execute_bundle(Problems& problems, const detail::DeviceState& device, const detail::RenderState& state,

@@ -38,7 +38,11 @@ struct DrawState {
     const VkDeviceSize offset = 0;
     fn.vkCmdBindVertexBuffers(commands, slot, 1, &buffer, &offset);
   }
-  void draw(Range vertices, Range instances) {
+  void set_index_buffer(VkBuffer buffer, IndexFormat format) {
+    fn.vkCmdBindIndexBuffer(commands, buffer, 0,
+                            format == IndexFormat::Uint16 ? VK_INDEX_TYPE_UINT16 : VK_INDEX_TYPE_UINT32);
+  }
+  void bind_groups() {
     for (std::uint32_t i = 0; i < pipeline->groups; ++i) {
       if ((dirty & (1u << i)) == 0) continue;
       fn.vkCmdBindDescriptorSets(commands, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline->layout, i, 1, &groups[i], 0,
@@ -46,9 +50,18 @@ struct DrawState {
       dirty &= ~(1u << i);
     }
     bound_layout = pipeline->layout;
+  }
+  void draw(Range vertices, Range instances) {
+    bind_groups();
     if (vertices.end == vertices.start || instances.end == instances.start) return;
     fn.vkCmdDraw(commands, vertices.end - vertices.start, instances.end - instances.start, vertices.start,
                  instances.start);
+  }
+  void draw_indexed(Range indices, std::int32_t base_vertex, Range instances) {
+    bind_groups();
+    if (indices.end == indices.start || instances.end == instances.start) return;
+    fn.vkCmdDrawIndexed(commands, indices.end - indices.start, instances.end - instances.start, indices.start,
+                        base_vertex, instances.start);
   }
   // What WebGPU's pass holds after bundles: nothing bound. Vulkan keeps its bindings, which the
   // front end's rules never let a draw rely on.
@@ -77,11 +90,20 @@ struct SetVertexBuffer {
   std::uint32_t slot;
   VkBuffer buffer;
 };
+struct SetIndexBuffer {
+  VkBuffer buffer;
+  IndexFormat format;
+};
 struct Draw {
   Range vertices;
   Range instances;
 };
-using BundleCommand = std::variant<SetPipeline, SetBindGroup, SetVertexBuffer, Draw>;
+struct DrawIndexed {
+  Range indices;
+  std::int32_t base_vertex;
+  Range instances;
+};
+using BundleCommand = std::variant<SetPipeline, SetBindGroup, SetVertexBuffer, SetIndexBuffer, Draw, DrawIndexed>;
 
 struct VulkanBundle final : backend::RenderBundleImpl {
   std::vector<BundleCommand> commands;
@@ -96,7 +118,13 @@ class VulkanBundleEncoder final : public backend::RenderBundleEncoderImpl {
   void set_vertex_buffer(std::uint32_t slot, const Buffer& b) override {
     commands_.push_back(SetVertexBuffer{slot, buffer_of(b)});
   }
+  void set_index_buffer(const Buffer& b, IndexFormat format) override {
+    commands_.push_back(SetIndexBuffer{buffer_of(b), format});
+  }
   void draw(Range vertices, Range instances) override { commands_.push_back(Draw{vertices, instances}); }
+  void draw_indexed(Range indices, std::int32_t base_vertex, Range instances) override {
+    commands_.push_back(DrawIndexed{indices, base_vertex, instances});
+  }
   Result<std::unique_ptr<backend::RenderBundleImpl>> finish(const RenderBundleDescriptor&) override {
     auto bundle = std::make_unique<VulkanBundle>();
     bundle->commands = std::move(commands_);
@@ -114,7 +142,11 @@ class VulkanPass final : public backend::RenderPassImpl {
   void set_pipeline(const RenderPipeline& p) override { state_.set_pipeline(pipeline_of(p)); }
   void set_bind_group(std::uint32_t index, const BindGroup& g) override { state_.set_bind_group(index, set_of(g)); }
   void set_vertex_buffer(std::uint32_t slot, const Buffer& b) override { state_.set_vertex_buffer(slot, buffer_of(b)); }
+  void set_index_buffer(const Buffer& b, IndexFormat format) override { state_.set_index_buffer(buffer_of(b), format); }
   void draw(Range vertices, Range instances) override { state_.draw(vertices, instances); }
+  void draw_indexed(Range indices, std::int32_t base_vertex, Range instances) override {
+    state_.draw_indexed(indices, base_vertex, instances);
+  }
 
   void set_scissor_rect(std::uint32_t x, std::uint32_t y, std::uint32_t width, std::uint32_t height) override {
     const VkRect2D rect{{static_cast<std::int32_t>(x), static_cast<std::int32_t>(y)}, {width, height}};
@@ -131,7 +163,11 @@ class VulkanPass final : public backend::RenderPassImpl {
               if constexpr (std::is_same_v<T, SetPipeline>) state_.set_pipeline(*command.pipeline);
               if constexpr (std::is_same_v<T, SetBindGroup>) state_.set_bind_group(command.index, command.set);
               if constexpr (std::is_same_v<T, SetVertexBuffer>) state_.set_vertex_buffer(command.slot, command.buffer);
+              if constexpr (std::is_same_v<T, SetIndexBuffer>) state_.set_index_buffer(command.buffer, command.format);
               if constexpr (std::is_same_v<T, Draw>) state_.draw(command.vertices, command.instances);
+              if constexpr (std::is_same_v<T, DrawIndexed>) {
+                state_.draw_indexed(command.indices, command.base_vertex, command.instances);
+              }
             },
             c);
       }

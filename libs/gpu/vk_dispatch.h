@@ -95,7 +95,9 @@ namespace loam::gpu::vk {
   X(vkCmdBindPipeline)              \
   X(vkCmdBindDescriptorSets)        \
   X(vkCmdBindVertexBuffers)         \
+  X(vkCmdBindIndexBuffer)           \
   X(vkCmdDraw)                      \
+  X(vkCmdDrawIndexed)               \
   X(vkCmdSetViewport)               \
   X(vkCmdSetScissor)                \
   X(vkCmdCopyBufferToImage)         \

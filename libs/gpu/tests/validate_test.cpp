@@ -3,7 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
+#include <optional>
 
 #include "gpu_fixture.h"
 
@@ -26,6 +28,31 @@ void world_draw(const Device& device, const WorldObjects& o, Range vertices) {
   pass.set_vertex_buffer(0, o.vertices);
   pass.draw(vertices, {0, 1});
   pass.end();
+}
+
+// The same draw through `indices` of a buffer of six indices (24 bytes); none bound without one.
+void indexed_world_draw(const Device& device, const WorldObjects& o, Range indices, std::optional<Buffer> index_buffer,
+                        bool bundle_between = false) {
+  const CommandEncoder encoder = device.create_command_encoder("frame encoder");
+  const RenderPass pass = testing::begin_world_pass(encoder, o);
+  if (index_buffer) pass.set_index_buffer(*index_buffer, IndexFormat::Uint32);
+  if (bundle_between) {
+    const RenderBundleEncoder recorder =
+        device.create_render_bundle_encoder({"chunk bundle", {testing::kTargetFormat}, TextureFormat::Depth32Float});
+    const RenderBundle bundle = recorder.finish();
+    pass.execute_bundles(std::span(&bundle, 1));
+  }
+  pass.set_pipeline(o.pipeline);
+  pass.set_bind_group(0, o.bind_group);
+  pass.set_vertex_buffer(0, o.vertices);
+  pass.draw_indexed(indices, 0, {0, 1});
+  pass.end();
+}
+
+Buffer quad_indices(const Device& device, BufferUsage usage = BufferUsage::Index) {
+  const std::array<std::uint32_t, 6> indices{0, 1, 2, 0, 2, 3};
+  return device.create_buffer(
+      BufferInitDescriptor{"chunk quad indices", {reinterpret_cast<const std::uint8_t*>(indices.data()), 24}, usage});
 }
 
 struct BadCall {
@@ -82,6 +109,30 @@ TEST(Validation, EachBrokenRuleGivesOneErrorNamingItsObject) {
        },
        "GPU validation error: render pass \"terrain pass\": vertices 0..37 need 1480 bytes of vertex buffer \"block "
        "breaking vertices\" at slot 0, which holds 1440"},
+      {"an indexed draw without an index buffer",
+       [](Gpu& g, const WorldObjects& o) {
+         indexed_world_draw(g.device, o, {0, 6}, std::nullopt);
+       },
+       "GPU validation error: render pass \"terrain pass\": indexed draw without an index buffer"},
+      {"indices past the end of the index buffer",
+       [](Gpu& g, const WorldObjects& o) {
+         indexed_world_draw(g.device, o, {0, 7}, quad_indices(g.device));
+       },
+       "GPU validation error: render pass \"terrain pass\": indices 0..7 need 28 bytes of index buffer \"chunk quad "
+       "indices\", which holds 24"},
+      {"an index buffer without index usage",
+       [](Gpu& g, const WorldObjects& o) {
+         const CommandEncoder encoder = g.device.create_command_encoder("frame encoder");
+         const RenderPass pass = testing::begin_world_pass(encoder, o);
+         pass.set_index_buffer(quad_indices(g.device, BufferUsage::Vertex), IndexFormat::Uint32);
+         pass.end();
+       },
+       "GPU validation error: render pass \"terrain pass\": buffer \"chunk quad indices\" lacks index usage"},
+      {"an indexed draw after execute_bundles without set_index_buffer",
+       [](Gpu& g, const WorldObjects& o) {
+         indexed_world_draw(g.device, o, {0, 6}, quad_indices(g.device), true);
+       },
+       "GPU validation error: render pass \"terrain pass\": indexed draw without an index buffer"},
       {"draw after execute_bundles without set_pipeline",
        [](Gpu& g, const WorldObjects& o) {
          const RenderBundleEncoder recorder = g.device.create_render_bundle_encoder(
@@ -214,6 +265,8 @@ TEST(Validation, GoodFrameRaisesNothing) {
   Gpu gpu;
   const WorldObjects o = testing::make_world_objects(gpu.device);
   world_draw(gpu.device, o, {0, 36});
+  // An indexed draw is measured by its indices, whatever vertices they name.
+  indexed_world_draw(gpu.device, o, {0, 6}, quad_indices(gpu.device));
   const Buffer readback =
       gpu.device.create_buffer({"screenshot readback", 256 * 32, BufferUsage::MapRead | BufferUsage::CopyDst});
   const CommandEncoder encoder = gpu.device.create_command_encoder("copy encoder");

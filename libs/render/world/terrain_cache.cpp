@@ -109,6 +109,40 @@ bool box_may_show(const Mat4& m, const VertexBounds& box) {
 
 namespace {
 
+bool same_bytes(const ChunkVertex& a, const ChunkVertex& b) { return std::memcmp(&a, &b, sizeof(ChunkVertex)) == 0; }
+
+// Corners 0, 1, 2 and 5 of each six vertices.
+std::vector<ChunkVertex> corners_of(std::span<const ChunkVertex> vertices) {
+  std::vector<ChunkVertex> out;
+  out.reserve(vertices.size() / 6 * 4);
+  for (std::size_t i = 0; i + 6 <= vertices.size(); i += 6) {
+    for (const std::size_t k : {0, 1, 2, 5}) out.push_back(vertices[i + k]);
+  }
+  return out;
+}
+
+constexpr std::uint64_t kQuadIndexBytes = kQuadIndexPattern.size() * sizeof(std::uint32_t);
+
+}  // namespace
+
+std::optional<std::vector<ChunkVertex>> quad_corners(std::span<const ChunkVertex> vertices,
+                                                     std::span<const ChestEntry> chests,
+                                                     std::span<const BannerEntry> banners) {
+  if (vertices.size() % 6 != 0) return std::nullopt;
+  const auto between_quads = [](std::uint64_t first, std::uint64_t end) { return first % 6 == 0 && end % 6 == 0; };
+  for (const ChestEntry& chest : chests)
+    if (!between_quads(chest.lid_first, chest.lid_end)) return std::nullopt;
+  for (const BannerEntry& banner : banners)
+    if (!between_quads(banner.flag_first, banner.flag_end)) return std::nullopt;
+  for (std::size_t i = 0; i < vertices.size(); i += 6) {
+    // Bytes, not values: a corner whose copies differ in any bit (a zero's sign) keeps its six vertices.
+    if (!same_bytes(vertices[i + 3], vertices[i]) || !same_bytes(vertices[i + 4], vertices[i + 2])) return std::nullopt;
+  }
+  return corners_of(vertices);
+}
+
+namespace {
+
 // Records the bundle of chunk draws for `chunks`, in their order.
 void record_draws(TerrainGpuCache& cache, const gpu::Device& device, const TerrainDrawSetup& setup,
                   std::vector<ChunkPos> chunks) {
@@ -123,10 +157,17 @@ void record_draws(TerrainGpuCache& cache, const gpu::Device& device, const Terra
   if (setup.pipeline) encoder.set_pipeline(*setup.pipeline);
   for (std::uint32_t i = 0; i < setup.bind_groups.size(); ++i)
     if (setup.bind_groups[i]) encoder.set_bind_group(i, *setup.bind_groups[i]);
+  bool indices_bound = false;
   for (const ChunkPos pos : chunks) {
     const ChunkGpuEntry& entry = cache.entries.at(pos);
     encoder.set_vertex_buffer(0, *entry.vertex_buffer);
-    encoder.draw({0, entry.vertex_count}, {0, 1});
+    if (entry.indexed && cache.quad_indices) {
+      if (!indices_bound) encoder.set_index_buffer(*cache.quad_indices, gpu::IndexFormat::Uint32);
+      indices_bound = true;
+      encoder.draw_indexed({0, entry.vertex_count}, 0, {0, 1});
+    } else {
+      encoder.draw({0, entry.vertex_count}, {0, 1});
+    }
   }
   cache.cached_draws = encoder.finish(gpu::RenderBundleDescriptor{"cached chunk terrain draws"});
   cache.drawn = std::move(chunks);
@@ -145,8 +186,30 @@ std::vector<ChunkPos> drawable_chunks(const TerrainGpuCache& cache, const std::o
   return out;
 }
 
-std::span<const std::uint8_t> bytes_of(const std::vector<ChunkVertex>& vertices) {
+std::span<const std::uint8_t> bytes_of(std::span<const ChunkVertex> vertices) {
   return {reinterpret_cast<const std::uint8_t*>(vertices.data()), vertices.size() * sizeof(ChunkVertex)};
+}
+
+// Grows the shared quad indices to cover `quads` quads; a new buffer means new draws.
+void grow_quad_indices(TerrainGpuCache& cache, const gpu::Device& device, std::uint64_t quads,
+                       std::uint64_t max_buffer) {
+  if (quads <= cache.quad_index_capacity) return;
+  const std::uint64_t capacity = std::min(std::bit_ceil(quads), max_buffer / kQuadIndexBytes);
+  std::vector<std::uint32_t> indices;
+  indices.reserve(capacity * kQuadIndexPattern.size());
+  for (std::uint64_t q = 0; q < capacity; ++q)
+    for (const std::uint32_t k : kQuadIndexPattern) indices.push_back(static_cast<std::uint32_t>(4 * q + k));
+  cache.quad_indices = device.create_buffer(gpu::BufferInitDescriptor{
+      "chunk quad indices",
+      {reinterpret_cast<const std::uint8_t*>(indices.data()), indices.size() * sizeof(std::uint32_t)},
+      gpu::BufferUsage::Index});
+  cache.quad_index_capacity = capacity;
+  cache.draws_dirty = true;
+}
+
+// Where vertex `first` of the opaque list lies in the entry's buffer.
+std::uint64_t buffer_vertex(const ChunkGpuEntry& entry, std::uint64_t first) {
+  return entry.indexed ? first / 6 * 4 : first;
 }
 
 // Chunk positions of a block, rounding down.
@@ -187,8 +250,20 @@ Result<void> sync_chunks(TerrainGpuCache& cache, const gpu::Device& device, cons
       if (count != entry.vertex_count) cache.draws_dirty = true;
       entry.vertex_count = count;
       if (opaque_length > 0) {
-        const std::uint64_t bytes = opaque_length * kVertexBytes;
-        if (max_buffer < bytes) return fail("chunk vertex buffer exceeds GPU limits");
+        if (max_buffer < opaque_length * kVertexBytes) return fail("chunk vertex buffer exceeds GPU limits");
+        std::optional<std::vector<ChunkVertex>> corners;
+        if (opaque_length / 6 <= max_buffer / kQuadIndexBytes) {
+          corners = quad_corners(
+              *chunk->opaque,
+              chunk->chests ? std::span<const ChestEntry>(*chunk->chests) : std::span<const ChestEntry>{},
+              chunk->banners ? std::span<const BannerEntry>(*chunk->banners) : std::span<const BannerEntry>{});
+        }
+        if (corners.has_value() != entry.indexed) cache.draws_dirty = true;
+        entry.indexed = corners.has_value();
+        if (corners) grow_quad_indices(cache, device, opaque_length / 6, max_buffer);
+        const std::span<const ChunkVertex> upload =
+            corners ? std::span<const ChunkVertex>(*corners) : std::span<const ChunkVertex>(*chunk->opaque);
+        const std::uint64_t bytes = upload.size() * kVertexBytes;
         if (!entry.vertex_buffer || entry.capacity < bytes) {
           entry.capacity = grown_capacity(bytes, max_buffer);
           entry.vertex_buffer = device.create_buffer(gpu::BufferDescriptor{
@@ -196,7 +271,7 @@ Result<void> sync_chunks(TerrainGpuCache& cache, const gpu::Device& device, cons
           cache.draws_dirty = true;
         }
         if (!entry.vertex_buffer) return fail("missing chunk vertex buffer");
-        queue.write_buffer(*entry.vertex_buffer, 0, bytes_of(*chunk->opaque));
+        queue.write_buffer(*entry.vertex_buffer, 0, bytes_of(upload));
       }
       entry.bounds = bounds_of(*chunk->opaque);
       entry.opaque = chunk->opaque;
@@ -256,8 +331,10 @@ Result<void> pose_chest_lids(TerrainGpuCache& cache, const gpu::Queue& queue, co
       if (!chest) continue;
       if (entry.vertex_buffer && entry.opaque) {
         const std::vector<ChunkVertex> posed = preview::copy_face_vertices(*chest, *entry.opaque, angle);
-        const std::uint64_t offset = LOAM_TRY(byte_offset(chest->lid_first, "chest vertex offset overflow"));
-        queue.write_buffer(*entry.vertex_buffer, offset, bytes_of(posed));
+        const std::uint64_t offset =
+            LOAM_TRY(byte_offset(buffer_vertex(entry, chest->lid_first), "chest vertex offset overflow"));
+        // The lid is posed vertex by vertex, so its quads keep the corners their list repeated.
+        queue.write_buffer(*entry.vertex_buffer, offset, bytes_of(entry.indexed ? corners_of(posed) : posed));
         // A lid swung open may reach out of the chunk's box; the box only grows until the next mesh.
         entry.bounds = bounds_of(posed, entry.bounds);
       }
@@ -288,8 +365,9 @@ Result<void> pose_banner_flags(TerrainGpuCache& cache, const gpu::Queue& queue, 
     if (entry.banners && !entry.banners->empty() && entry.vertex_buffer && entry.opaque) {
       for (const BannerEntry& banner : *entry.banners) {
         const std::vector<ChunkVertex> posed = preview::banner_flag_quads(banner, *entry.opaque, time, partial);
-        const std::uint64_t offset = LOAM_TRY(byte_offset(banner.flag_first, "banner vertex offset overflow"));
-        queue.write_buffer(*entry.vertex_buffer, offset, bytes_of(posed));
+        const std::uint64_t offset =
+            LOAM_TRY(byte_offset(buffer_vertex(entry, banner.flag_first), "banner vertex offset overflow"));
+        queue.write_buffer(*entry.vertex_buffer, offset, bytes_of(entry.indexed ? corners_of(posed) : posed));
         entry.bounds = bounds_of(posed, entry.bounds);
       }
     }

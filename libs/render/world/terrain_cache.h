@@ -57,6 +57,17 @@ std::optional<VertexBounds> bounds_of(std::span<const ChunkVertex> vertices,
 // against rounding, lies beyond one of those six planes.
 bool box_may_show(const Mat4& view_projection, const VertexBounds& box);
 
+// Each quad of the list as its four distinct corners (0, 1, 2 and 5 of its six vertices), when every
+// quad repeats corners 0 and 2 exactly and every lid and flag range starts and ends between quads;
+// none otherwise. Drawn through `kQuadIndexPattern`, the corners make the same triangles in the same
+// order as the six vertices, so the frame is the same while the GPU shades a third fewer vertices.
+std::optional<std::vector<ChunkVertex>> quad_corners(std::span<const ChunkVertex> vertices,
+                                                     std::span<const ChestEntry> chests = {},
+                                                     std::span<const BannerEntry> banners = {});
+
+// The six indices of quad q are 4q plus these: corners 0, 1, 2, then 0, 2, 3.
+inline constexpr std::array<std::uint32_t, 6> kQuadIndexPattern{0, 1, 2, 0, 2, 3};
+
 // One chunk's GPU copy: its opaque vertices in a buffer of their own, the lists they came from (by
 // identity only) and the lid angles written over its chests.
 struct ChunkGpuEntry {
@@ -72,7 +83,10 @@ struct ChunkGpuEntry {
   std::optional<gpu::Buffer> vertex_buffer;
   std::uint64_t capacity = 0;
   std::map<IVec3, float> written_chest_angles;  // non-zero angles only
-  std::uint32_t vertex_count = 0;
+  std::uint32_t vertex_count = 0;               // of the opaque list, six a quad
+  // The buffer holds four corners a quad, drawn through the cache's quad indices, rather than the
+  // list as it is.
+  bool indexed = false;
   // Where the vertices in the buffer lie, posed lids and flags included; none when there are none.
   std::optional<VertexBounds> bounds;
 };
@@ -93,6 +107,9 @@ struct TerrainGpuCache {
   std::map<ChunkPos, ChunkGpuEntry> entries;
   std::optional<gpu::RenderBundle> cached_draws;
   std::vector<ChunkPos> drawn;  // the chunks `cached_draws` draws, in order
+  // The indices of the first `quad_index_capacity` quads, shared by every indexed chunk.
+  std::optional<gpu::Buffer> quad_indices;
+  std::uint64_t quad_index_capacity = 0;
   std::map<ChunkPos, std::map<IVec3, float>> animated_chest_chunks;
   bool draws_dirty = true;
   bool translucent_dirty = false;

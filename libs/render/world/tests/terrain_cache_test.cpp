@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "render/world/frame_recording.h"
 #include "render/world/renderer.h"
@@ -226,15 +227,117 @@ TEST_F(GpuCacheTest, OnlyChunksInViewAreDrawnInTheirOrder) {
   // the corner, are, in key order.
   const std::vector<std::string> up = cull({0, 1, 0}, {0, 1, 0});
   EXPECT_EQ(count(up, "finish_bundle"), 1u);
-  EXPECT_EQ(count(up, "draw 0..6 0..1"), 0u);
+  EXPECT_EQ(count(up, "draw"), 0u);
   EXPECT_TRUE(cache.drawn.empty());
-  EXPECT_EQ(count(cull({0, 1, 0}, {0, -1, 0}), "draw 0..6 0..1"), 4u);
+  EXPECT_EQ(count(cull({0, 1, 0}, {0, -1, 0}), "draw_indexed 0..6 0 0..1"), 4u);
   EXPECT_EQ(cache.drawn, (std::vector<ChunkPos>{{-1, -1}, {-1, 0}, {0, -1}, {0, 0}}));
-  // Without a camera every chunk is drawn; each draw is its chunk's whole buffer.
+  // Without a camera every chunk is drawn; each draw is its chunk's whole quad.
   terrain_cache::cull_draws(cache, renderer->device, setup, std::nullopt);
   const std::vector<std::string> whole = machine.backend.take_trace();
   EXPECT_EQ(cache.drawn.size(), 16u);
-  EXPECT_EQ(count(whole, "draw 0..6 0..1"), 16u);
+  EXPECT_EQ(count(whole, "draw_indexed 0..6 0 0..1"), 16u);
+}
+
+// `quads` quads side by side along x, each in the corner order 0, 1, 2, 0, 2, 3.
+Shared<std::vector<ChunkVertex>> quads_of(std::size_t quads) {
+  std::vector<ChunkVertex> out;
+  for (std::size_t q = 0; q < quads; ++q) {
+    const float x = static_cast<float>(q);
+    const std::array<std::array<float, 3>, 4> c{{{x, 0, 0}, {x + 1, 0, 0}, {x + 1, 0, 1}, {x, 0, 1}}};
+    for (const int k : {0, 1, 2, 0, 2, 3}) out.push_back(ChunkVertex{c[k], {0.1f * x, 0.5f}, 0.8f, {1, 1, 1}, 17});
+  }
+  return make_shared_value<std::vector<ChunkVertex>>(std::move(out));
+}
+
+TEST(TerrainCache, OnlyListsOfWholeQuadsThatRepeatTheirCornersExactlyGoToFourCorners) {
+  const std::vector<ChunkVertex> two = *quads_of(2);
+  const auto corners = terrain_cache::quad_corners(two);
+  ASSERT_TRUE(corners);
+  ASSERT_EQ(corners->size(), 8u);
+  for (std::size_t q = 0; q < 2; ++q)
+    for (std::size_t k = 0; k < 4; ++k)
+      EXPECT_EQ(std::memcmp(&(*corners)[4 * q + k], &two[6 * q + std::array{0, 1, 2, 5}[k]], sizeof(ChunkVertex)), 0);
+  EXPECT_EQ(terrain_cache::quad_corners(std::vector<ChunkVertex>{}), std::vector<ChunkVertex>{});
+
+  struct Case {
+    const char* name;
+    std::vector<ChunkVertex> vertices;
+    std::vector<ChestEntry> chests;
+    std::vector<BannerEntry> banners;
+  };
+  std::vector<ChunkVertex> signed_zero = two;
+  signed_zero[9].position[2] = -0.0f;
+  std::vector<ChunkVertex> other_light = two;
+  other_light[4].light = 18;
+  std::vector<ChunkVertex> loose_vertex = two;
+  loose_vertex.push_back(two[0]);
+  BannerEntry banner;
+  banner.flag_first = 6;
+  banner.flag_end = 9;
+  const std::vector<Case> kept{
+      {"a repeated corner with the other sign of zero", signed_zero, {}, {}},
+      {"a repeated corner with another light", other_light, {}, {}},
+      {"a vertex past the last quad", loose_vertex, {}, {}},
+      {"a lid that starts inside a quad", two, {ChestEntry{"south", 3, 12, {}, {}}}, {}},
+      {"a flag that ends inside a quad", two, {}, {banner}},
+  };
+  for (const Case& c : kept) EXPECT_FALSE(terrain_cache::quad_corners(c.vertices, c.chests, c.banners)) << c.name;
+}
+
+TEST_F(GpuCacheTest, ChunksOfWholeQuadsAreDrawnThroughTheSharedQuadIndices) {
+  WorldMesh mesh;
+  mesh.meshes.make_mut().emplace(ChunkPos{0, 0}, chunk_mesh(quads_of(2)));
+  // Every vertex its own: drawn as its list.
+  mesh.meshes.make_mut().emplace(ChunkPos{1, 0}, chunk_mesh(terrain_cache_vertices(18)));
+  const auto first = sync(mesh);
+  EXPECT_EQ(lines_starting(first, {"create_buffer"}),
+            (std::vector<std::string>{
+                "create_buffer \"chunk quad indices\" size=48 usage=index with contents",
+                "create_buffer \"chunk terrain vertices\" size=512 usage=copy-dst|vertex",
+                "create_buffer \"chunk terrain vertices\" size=1024 usage=copy-dst|vertex",
+            }));
+  EXPECT_EQ(lines_starting(first, {"write_buffer"}),
+            (std::vector<std::string>{"write_buffer \"chunk terrain vertices\" offset=0 size=320",
+                                      "write_buffer \"chunk terrain vertices\" offset=0 size=720"}));
+  EXPECT_EQ(lines_starting(first, {"set_vertex_buffer", "set_index_buffer", "draw"}),
+            (std::vector<std::string>{"set_vertex_buffer 0 \"chunk terrain vertices\"",
+                                      "set_index_buffer \"chunk quad indices\" uint32", "draw_indexed 0..12 0 0..1",
+                                      "set_vertex_buffer 0 \"chunk terrain vertices\"", "draw 0..18 0..1"}));
+  EXPECT_EQ(cache.entries.at({0, 0}).vertex_count, 12u);
+
+  // A chunk of more quads than the indices cover grows them, and the draws that bind them are new.
+  mesh.meshes.make_mut()[{1, 0}] = chunk_mesh(quads_of(5));
+  const auto grown = sync(mesh);
+  EXPECT_EQ(lines_starting(grown, {"create_buffer \"chunk quad indices\""}),
+            (std::vector<std::string>{"create_buffer \"chunk quad indices\" size=192 usage=index with contents"}));
+  EXPECT_EQ(count(grown, "finish_bundle"), 1u);
+  EXPECT_EQ(count(grown, "draw_indexed"), 2u);
+  EXPECT_EQ(cache.quad_index_capacity, 8u);
+  // Fewer quads than the indices cover: they stay, and so does the bundle when the count holds.
+  mesh.meshes.make_mut()[{1, 0}] = chunk_mesh(quads_of(5));
+  EXPECT_EQ(lines_starting(sync(mesh), {"create_buffer", "finish_bundle"}), std::vector<std::string>{});
+}
+
+TEST_F(GpuCacheTest, LidsAndFlagsOfIndexedChunksAreWrittenAsCorners) {
+  const ChestEntry chest{"south", 6, 12, IVec3{3, 1, 4}, {3, 1, 4}};
+  BannerEntry banner;
+  banner.flag_first = 18;
+  banner.flag_end = 54;
+  WorldMesh mesh;
+  mesh.meshes.make_mut().emplace(
+      ChunkPos{0, 0}, Shared<ChunkMesh>::make(
+                          ChunkMesh{quads_of(10), make_shared_value<std::vector<TranslucentQuad>>(),
+                                    make_shared_value<std::vector<ChestEntry>>(std::vector<ChestEntry>{chest}),
+                                    make_shared_value<std::vector<BannerEntry>>(std::vector<BannerEntry>{banner})}));
+  sync(mesh);
+  ASSERT_TRUE(cache.entries.at({0, 0}).indexed);
+  // The lid is the second quad: four corners from the fourth.
+  EXPECT_EQ(lines_starting(lids({{{3, 1, 4}, -0.5f}}), {"write_buffer"}),
+            (std::vector<std::string>{"write_buffer \"chunk terrain vertices\" offset=160 size=160"}));
+  // The flag's six quads from the fourth quad on.
+  EXPECT_TRUE(terrain_cache::pose_banner_flags(cache, renderer->queue, 10, 0.5f));
+  EXPECT_EQ(lines_starting(machine.backend.take_trace(), {"write_buffer"}),
+            (std::vector<std::string>{"write_buffer \"chunk terrain vertices\" offset=480 size=960"}));
 }
 
 TEST_F(GpuCacheTest, ChestLidsAreWrittenWhenTheirAngleChanges) {

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "render/chunks/fluid_mesh.h"
+#include "render/chunks/preview_posing.h"
 #include "render/world/graphics_backend.h"
 #include "render/world/terrain_cache.h"
 #include "render/world/terrain_pipelines.h"
@@ -511,6 +512,119 @@ TEST_F(PipelinesTest, TerrainCulledToTheViewDrawsTheSameFrameAsEveryChunk) {
     colours.insert(std::uint32_t{shown.pixels[i]} << 16 | std::uint32_t{shown.pixels[i + 1]} << 8 |
                    shown.pixels[i + 2]);
   EXPECT_GT(colours.size(), 4u) << "the frame shows too few chunks";
+}
+
+// Unit cubes of six faces, each face a quad of six vertices in the corner order 0, 1, 2, 0, 2, 3.
+void add_cube(std::vector<ChunkVertex>& out, std::array<float, 3> at, std::array<float, 3> tint, float u = kOpaque) {
+  const auto [x, y, z] = at;
+  const std::array<std::array<std::array<float, 3>, 4>, 6> faces{{
+      {{{x, y, z}, {x + 1, y, z}, {x + 1, y, z + 1}, {x, y, z + 1}}},
+      {{{x, y + 1, z}, {x, y + 1, z + 1}, {x + 1, y + 1, z + 1}, {x + 1, y + 1, z}}},
+      {{{x, y, z}, {x, y + 1, z}, {x + 1, y + 1, z}, {x + 1, y, z}}},
+      {{{x, y, z + 1}, {x + 1, y, z + 1}, {x + 1, y + 1, z + 1}, {x, y + 1, z + 1}}},
+      {{{x, y, z}, {x, y, z + 1}, {x, y + 1, z + 1}, {x, y + 1, z}}},
+      {{{x + 1, y, z}, {x + 1, y + 1, z}, {x + 1, y + 1, z + 1}, {x + 1, y, z + 1}}},
+  }};
+  const std::array<float, 6> shades{0.5f, 1.0f, 0.8f, 0.8f, 0.6f, 0.6f};
+  for (std::size_t f = 0; f < faces.size(); ++f) {
+    const std::array<float, 3> face_tint{tint[0], tint[1] * (0.5f + 0.1f * static_cast<float>(f)), tint[2]};
+    for (const int k : {0, 1, 2, 0, 2, 3})
+      out.push_back({faces[f][k], {u, 0.5f}, shades[f], face_tint, static_cast<std::uint32_t>(16 * f + 3)});
+  }
+}
+
+TEST_F(PipelinesTest, ChunksDrawnThroughQuadIndicesGiveTheFrameOfTheirVertexLists) {
+  create(test_atlas(), gpu::TextureFormat::Rgba8Unorm, {160, 90});
+  std::vector<std::array<float, 4>> lightmap(256);
+  for (std::size_t i = 0; i < lightmap.size(); ++i)
+    lightmap[i] = {0.3f + 0.7f * static_cast<float>(i % 16) / 15.0f, 0.4f + 0.6f * static_cast<float>(i / 16) / 15.0f,
+                   0.9f, 1.0f};
+  renderer->queue.write_buffer(renderer->lightmap_buffer, 0,
+                               {reinterpret_cast<const std::uint8_t*>(lightmap.data()), sizeof(float) * 4 * 256});
+  WorldMesh mesh;
+  std::map<ChunkPos, std::vector<ChunkVertex>> lists;
+  const ChestEntry chest{"south", 36, 72, IVec3{4, 1, 3}, {4, 1, 3}};
+  for (std::int32_t z = -1; z <= 1; ++z) {
+    for (std::int32_t x = -1; x <= 1; ++x) {
+      std::vector<ChunkVertex>& v = lists[{x, z}];
+      const float x0 = 16.0f * static_cast<float>(x), z0 = 16.0f * static_cast<float>(z);
+      for (int i = 0; i < 24; ++i) {
+        const float bx = x0 + static_cast<float>((i * 5 + x * 3) % 16), bz = z0 + static_cast<float>((i * 7) % 16);
+        const float by = static_cast<float>((i * 3 + z) % 4);
+        add_cube(v, {bx, by, bz},
+                 {0.3f + 0.02f * static_cast<float>(i), 0.9f, 0.2f + 0.1f * static_cast<float>(x + 1)});
+      }
+      // An overlay over a side, at the very depth of the face beneath it: only the draw order makes it show.
+      for (std::size_t k = 12; k < 18; ++k) {
+        ChunkVertex overlay = v[k];
+        overlay.tint = {0.9f, 0.1f, 0.1f};
+        overlay.uv = {kAboveCutoff, 0.5f};
+        v.push_back(overlay);
+      }
+    }
+  }
+  // A corner repeated with the other sign of zero (the down face of the chunk's second cube, at height
+  // 0): that chunk keeps its six vertices a quad.
+  std::vector<ChunkVertex>& corner_chunk = lists[ChunkPos{1, 1}];
+  ASSERT_EQ(corner_chunk[39].position[1], 0.0f);
+  corner_chunk[39].position[1] = -0.0f;
+  ASSERT_FALSE(terrain_cache::quad_corners(corner_chunk));
+  ASSERT_TRUE(terrain_cache::quad_corners(lists[ChunkPos{0, 0}]));
+  for (const auto& [pos, vertices] : lists) {
+    std::vector<ChestEntry> chests;
+    if (pos == ChunkPos{0, 0}) chests.push_back(chest);
+    mesh.meshes.make_mut().emplace(
+        pos, Shared<ChunkMesh>::make(ChunkMesh{make_shared_value<std::vector<ChunkVertex>>(vertices),
+                                               make_shared_value<std::vector<TranslucentQuad>>(),
+                                               make_shared_value<std::vector<ChestEntry>>(std::move(chests)),
+                                               make_shared_value<std::vector<BannerEntry>>()}));
+  }
+  terrain_cache::TerrainGpuCache cache;
+  const terrain_cache::TerrainDrawSetup setup{
+      renderer->surface_config.format,
+      &renderer->terrain_pipeline,
+      {&renderer->terrain_bind_group, &renderer->lightmap_bind_group, &renderer->fog_bind_group}};
+  ASSERT_TRUE(terrain_cache::sync_chunks(cache, renderer->device, renderer->queue, mesh, setup));
+  EXPECT_TRUE(cache.entries.at({0, 0}).indexed);
+  EXPECT_FALSE(cache.entries.at({1, 1}).indexed);
+  constexpr float kLidAngle = -0.9f;
+  ASSERT_TRUE(terrain_cache::pose_chest_lids(cache, renderer->queue, {{chest.block, kLidAngle}}));
+  terrain_cache::cull_draws(cache, renderer->device, setup, std::nullopt);
+
+  // The same vertices, the lid posed alike, in one plain draw in the chunks' order.
+  std::vector<ChunkVertex> whole;
+  for (auto& [pos, vertices] : lists) {
+    if (pos == ChunkPos{0, 0}) {
+      const std::vector<ChunkVertex> lid = preview::copy_face_vertices(chest, vertices, kLidAngle);
+      std::copy(lid.begin(), lid.end(), vertices.begin() + 36);
+    }
+    whole.insert(whole.end(), vertices.begin(), vertices.end());
+  }
+  const gpu::Buffer plain = vertex_buffer(whole);
+  renderer->set_sky_color(0.9f, 0.1f, 0.9f);
+  const std::vector<std::pair<Vec3, Vec3>> cameras{
+      {{2, 7, 2}, normalized(Vec3{0.6f, -0.5f, 0.4f})},
+      {{-20, 3, -20}, normalized(Vec3{1, -0.1f, 1})},
+      {{4.5f, 2.5f, 8}, normalized(Vec3{0, -0.3f, -1})},
+  };
+  for (const auto& [eye, direction] : cameras) {
+    const auto frame = [&](bool indexed) {
+      renderer->cached_terrain_draws = indexed;
+      renderer->terrain_bundles = {*cache.cached_draws};
+      renderer->opaque_vertices = plain;
+      renderer->opaque_vertex_count = static_cast<std::uint32_t>(whole.size());
+      EXPECT_TRUE(renderer->record_frame(eye, direction));
+      return renderer->surface.read_presented().value();
+    };
+    const RgbaImage indexed = frame(true);
+    const RgbaImage listed = frame(false);
+    EXPECT_EQ(indexed.pixels, listed.pixels) << eye.x << "," << eye.y << "," << eye.z;
+    std::set<std::uint32_t> colours;
+    for (std::size_t i = 0; i < indexed.pixels.size(); i += 4)
+      colours.insert(std::uint32_t{indexed.pixels[i]} << 16 | std::uint32_t{indexed.pixels[i + 1]} << 8 |
+                     indexed.pixels[i + 2]);
+    EXPECT_GT(colours.size(), 8u) << "the frame shows too few faces";
+  }
 }
 
 TEST_F(PipelinesTest, SrgbAndUnormSurfacesStoreTheSameClearColourBytes) {
