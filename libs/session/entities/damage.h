@@ -3,7 +3,7 @@
 // The player's damage model: every source of player damage ends in `hurt`, which decides whether the
 // hit counts, applies the hurt cooldown, wears the armour, runs the reductions in a fixed order and
 // takes the result from absorption and health; around it sit the damage-type tags and definitions
-// (with built-in tables for worlds without damage data) and the game's reaction to a hit.
+// (with built-in tables for worlds without damage data) and the knockback a hit gives.
 
 #include <array>
 #include <cstdint>

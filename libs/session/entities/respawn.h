@@ -1,8 +1,7 @@
 #pragma once
 
-// Where a dead player comes back: at the saved respawn block (a bed, a straw bed or a respawn
-// anchor) when it still stands, its place's rules allow it and there is free space round it;
-// otherwise at the world spawn that the spawn search finds.
+// The records of a respawn at the saved respawn block (a bed, a straw bed or a respawn anchor): the
+// rules of its place, what the block is and where the player ends up, and the facing back towards it.
 
 #include <array>
 #include <cstdint>

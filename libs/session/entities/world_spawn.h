@@ -1,9 +1,9 @@
 #pragma once
 
-// The world spawn search: from the level's spawn moved into the world border, up to 1024 columns in
-// a scrambled order round it, then a vertical adjustment that finds free space above and below. It
-// runs in bounded steps and keeps its state in the game, so callers run it a little at a time and
-// answer a missing chunk by loading it.
+// The world spawn search's state: from the level's spawn moved into the world border, up to 1024
+// columns in a scrambled order round it, then a vertical adjustment that finds free space above and
+// below. The search runs in bounded steps and keeps this state in the game, so callers run it a
+// little at a time and answer a missing chunk by loading it.
 
 #include <array>
 #include <cstdint>
