@@ -3,12 +3,40 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <bitset>
 #include <cstring>
 
+#include "persistence/nbt.h"
 #include "persistence/palette.h"
+#include "persistence/region.h"
 
-namespace loam::chunk_nbt {
+namespace loam {
+
+char16_t* PaletteTexts::room(std::size_t n) {
+  if (blocks_.empty() || capacity_ - used_ < n) {
+    capacity_ = std::max(n, kBlockUnits);
+    blocks_.push_back(std::make_unique_for_overwrite<char16_t[]>(capacity_));
+    used_ = 0;
+  }
+  return blocks_.back().get() + used_;
+}
+
+std::u16string_view PaletteTexts::add(std::u16string_view text) {
+  char16_t* units = room(text.size());
+  std::copy(text.begin(), text.end(), units);
+  used_ += text.size();
+  return {units, text.size()};
+}
+
+std::u16string_view PaletteTexts::add_modified_utf8(const std::uint8_t* bytes, std::size_t n) {
+  char16_t* units = room(n);
+  const std::size_t count = nbt::decode_checked_string(bytes, n, units);
+  used_ += count;
+  return {units, count};
+}
+
+namespace chunk_nbt {
 namespace {
 
 Result<std::int32_t> required_int(const NbtTag& root, std::string_view key) {
@@ -37,35 +65,32 @@ Result<const NbtLongArray*> packed_data(const NbtTag& storage, std::int8_t y, st
   return longs;
 }
 
-Result<SharedArray<std::uint8_t, kLightArrayBytes>> light(const NbtTag& section, std::string_view key, std::int8_t y) {
-  const NbtTag* v = section.compound_get(key);
-  if (!v) return SharedArray<std::uint8_t, kLightArrayBytes>();
-  const auto* bytes = v->get_if<NbtByteArray>();
-  if (!bytes || bytes->size() != kLightArrayBytes) {
-    return fail(fmt::format("section {} {} must be a 2048-byte array", y, key));
-  }
-  const auto* data = reinterpret_cast<const std::uint8_t*>(bytes->data());
-  // Most saved light arrays hold one level throughout (dark below ground, fully lit above it) and
-  // become the shared instance of that level. Comparing the array with itself one byte further on
-  // finds them at the library's speed, where the element-wise test would walk all 2,048 bytes.
+// Most saved light arrays hold one level throughout (dark below ground, fully lit above it) and
+// become the shared instance of that level. Comparing the array with itself one byte further on
+// finds them at the library's speed, where the element-wise test would walk all 2,048 bytes.
+SharedArray<std::uint8_t, kLightArrayBytes> light_of(const std::uint8_t* data) {
   if (std::memcmp(data, data + 1, kLightArrayBytes - 1) == 0)
     return SharedArray<std::uint8_t, kLightArrayBytes>::uniform(data[0]);
   return SharedArray<std::uint8_t, kLightArrayBytes>::copy_of(
       std::span<const std::uint8_t, kLightArrayBytes>(data, kLightArrayBytes));
 }
 
-// Points the sections' palette texts at copies they share, for a tree they do not share: one block
-// of texts for the whole document, since a block per section would cost as much as the copies.
+std::unexpected<Error> bad_light(std::int8_t y, std::string_view key) {
+  return fail(fmt::format("section {} {} must be a 2048-byte array", y, key));
+}
+
+Result<SharedArray<std::uint8_t, kLightArrayBytes>> light(const NbtTag& section, std::string_view key, std::int8_t y) {
+  const NbtTag* v = section.compound_get(key);
+  if (!v) return SharedArray<std::uint8_t, kLightArrayBytes>();
+  const auto* bytes = v->get_if<NbtByteArray>();
+  if (!bytes || bytes->size() != kLightArrayBytes) return bad_light(y, key);
+  return light_of(reinterpret_cast<const std::uint8_t*>(bytes->data()));
+}
+
+// Copies the sections' palette texts into one store for the document, for a tree they do not share.
 void own_texts(std::vector<RawSection>& sections) {
-  std::size_t count = 0;
-  for (const RawSection& section : sections) {
-    if (section.biome_palette) count += section.biome_palette->size();
-    if (section.block_palette)
-      for (const PaletteState& state : *section.block_palette) count += 1 + 2 * state.properties.size();
-  }
-  std::vector<TarnString> texts;
-  texts.reserve(count);  // never grown again: the views below point into its strings
-  const auto own = [&](std::u16string_view& text) { text = texts.emplace_back(text); };
+  PaletteTexts texts;
+  const auto own = [&](std::u16string_view& text) { text = texts.add(text); };
   for (RawSection& section : sections) {
     if (section.block_palette) {
       for (PaletteState& state : *section.block_palette) {
@@ -79,22 +104,27 @@ void own_texts(std::vector<RawSection>& sections) {
     if (section.biome_palette)
       for (std::u16string_view& name : *section.biome_palette) own(name);
   }
-  const auto shared = Shared<std::vector<TarnString>>::make(std::move(texts));
-  for (RawSection& section : sections) section.own_texts = shared;
+  const auto shared = Shared<PaletteTexts>::make(std::move(texts));
+  for (RawSection& section : sections) section.texts = shared;
 }
 
 // The section heights met so far, one bit per signed byte.
 using SeenSections = std::bitset<256>;
 
-// `source`, when set, is the document holding `s`: the packed indices then stay where they are.
-Result<RawSection> read_section(const NbtTag& s, SeenSections& seen, const Shared<NbtRoot>& source) {
+Result<void> first_of(SeenSections& seen, std::int8_t y) {
+  const auto slot = static_cast<std::uint8_t>(y);
+  if (seen.test(slot)) return fail(fmt::format("duplicate chunk section Y {}", y));
+  seen.set(slot);
+  return {};
+}
+
+// The palette texts are views of `s`'s tree.
+Result<RawSection> read_section(const NbtTag& s, SeenSections& seen) {
   const NbtTag* y_tag = s.compound_get("Y");
   const auto* y_byte = y_tag ? y_tag->get_if<std::int8_t>() : nullptr;
   if (!y_byte) return fail("chunk section is missing byte Y");
   const std::int8_t y = *y_byte;
-  const auto slot = static_cast<std::uint8_t>(y);
-  if (seen.test(slot)) return fail(fmt::format("duplicate chunk section Y {}", y));
-  seen.set(slot);
+  LOAM_TRY(first_of(seen, y));
 
   RawSection out;
   out.y = y;
@@ -105,9 +135,9 @@ Result<RawSection> read_section(const NbtTag& s, SeenSections& seen, const Share
     entries.reserve(palette->elements.size());
     for (const auto& e : palette->elements) entries.push_back(LOAM_TRY(read_palette_state(e, y)));
     const auto* data = LOAM_TRY(packed_data(*states, y, "block-state"));
-    out.block_indices = LOAM_TRY(with_context(
-        palette::read_indices(entries.size(), data, palette::kBlocksPerSection, palette::kMinBlockBits, source),
-        [&] { return fmt::format("invalid block-state storage in section {}", y); }));
+    out.block_indices = LOAM_TRY(
+        with_context(palette::read_indices(entries.size(), data, palette::kBlocksPerSection, palette::kMinBlockBits),
+                     [&] { return fmt::format("invalid block-state storage in section {}", y); }));
     out.block_palette = std::move(entries);
   }
   if (const NbtTag* biomes = s.compound_get("biomes")) {
@@ -117,18 +147,17 @@ Result<RawSection> read_section(const NbtTag& s, SeenSections& seen, const Share
     names.reserve(palette->elements.size());
     for (const NbtTag& e : palette->elements) names.emplace_back(*e.string());
     const auto* data = LOAM_TRY(packed_data(*biomes, y, "biome"));
-    out.biome_indices = LOAM_TRY(with_context(
-        palette::read_indices(names.size(), data, palette::kBiomesPerSection, palette::kMinBiomeBits, source),
-        [&] { return fmt::format("invalid biome storage in section {}", y); }));
+    out.biome_indices = LOAM_TRY(
+        with_context(palette::read_indices(names.size(), data, palette::kBiomesPerSection, palette::kMinBiomeBits),
+                     [&] { return fmt::format("invalid biome storage in section {}", y); }));
     out.biome_palette = std::move(names);
   }
   out.block_light = LOAM_TRY(light(s, "BlockLight", y));
   out.sky_light = LOAM_TRY(light(s, "SkyLight", y));
-  out.texts = source;  // none for a tree not shared: `sections_of` gives the texts their copies
   return out;
 }
 
-Result<std::vector<RawSection>> sections_of(const NbtTag& root, const Shared<NbtRoot>& source) {
+Result<std::vector<RawSection>> sections_of(const NbtTag& root) {
   const NbtTag* sections = root.compound_get("sections");
   if (!sections) return std::vector<RawSection>{};
   const NbtList* l = sections->list();
@@ -137,13 +166,298 @@ Result<std::vector<RawSection>> sections_of(const NbtTag& root, const Shared<Nbt
   std::vector<RawSection> out;
   out.reserve(l->elements.size());
   SeenSections seen;
-  for (const auto& s : l->elements) out.push_back(LOAM_TRY(read_section(s, seen, source)));
-  if (!source) own_texts(out);
+  for (const auto& s : l->elements) out.push_back(LOAM_TRY(read_section(s, seen)));
+  own_texts(out);
   return out;
 }
 
-Result<ChunkDocument> check_header(NbtRoot root, std::int32_t x, std::int32_t z) {
-  const NbtTag& tag = root.tag;
+// The sections list of a document is read from its bytes, which the NBT read has already checked,
+// rather than from a tree: a chunk's sections are nearly all of its tags, and the tree would cost an
+// allocation per tag only to be copied out of and dropped. The rules, their order and their messages
+// are those of the tree readers above; a compound's key is its last entry of that name, as
+// `NbtTag::compound_get` finds it.
+namespace raw {
+
+std::uint16_t be16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] << 8 | p[1]); }
+std::uint32_t be32(const std::uint8_t* p) {
+  return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
+}
+
+// A value of a compound or list: its tag id and where its payload starts.
+struct Value {
+  TagId id = TagId::End;
+  const std::uint8_t* at = nullptr;
+};
+
+// The end of the payload of type `t` at `p`.
+const std::uint8_t* skip(TagId t, const std::uint8_t* p) {
+  switch (t) {
+    case TagId::Byte: return p + 1;
+    case TagId::Short: return p + 2;
+    case TagId::Int:
+    case TagId::Float: return p + 4;
+    case TagId::Long:
+    case TagId::Double: return p + 8;
+    case TagId::ByteArray: return p + 4 + be32(p);
+    case TagId::IntArray: return p + 4 + std::size_t{4} * be32(p);
+    case TagId::LongArray: return p + 4 + std::size_t{8} * be32(p);
+    case TagId::String: return p + 2 + be16(p);
+    case TagId::List: {
+      const auto element = static_cast<TagId>(p[0]);
+      const std::uint32_t n = be32(p + 1);
+      p += 5;
+      for (std::uint32_t i = 0; i < n; ++i) p = skip(element, p);
+      return p;
+    }
+    case TagId::Compound:
+      for (;;) {
+        const auto id = static_cast<TagId>(*p++);
+        if (id == TagId::End) return p;
+        p = skip(id, p + 2 + be16(p));
+      }
+    case TagId::End: break;
+  }
+  return p;
+}
+
+// An entry's name, as its bytes of modified UTF-8.
+struct Name {
+  const std::uint8_t* bytes;
+  std::size_t size;
+
+  // Whether the name's units are the ASCII `key`'s. A name of the key's length matches only byte for
+  // byte; a longer one only through overlong forms (which are valid), so it is decoded first.
+  bool is(std::string_view key) const {
+    if (size == key.size()) return std::memcmp(bytes, key.data(), size) == 0;
+    return size > key.size() && decodes_to(key);
+  }
+
+  [[gnu::noinline]] bool decodes_to(std::string_view key) const {
+    if (std::all_of(bytes, bytes + size, [](std::uint8_t b) { return b < 0x80; })) return false;
+    TarnString units(size, u'\0');
+    units.resize(nbt::decode_checked_string(bytes, size, units.data()));
+    return tarn::eq_str(units, key);
+  }
+};
+
+// Calls `visit(id, name, value)` for each entry of the compound at `p`, in order; gives its end.
+template <typename Visit>
+const std::uint8_t* each_entry(const std::uint8_t* p, Visit&& visit) {
+  for (;;) {
+    const auto id = static_cast<TagId>(*p++);
+    if (id == TagId::End) return p;
+    const Name name{p + 2, be16(p)};
+    const std::uint8_t* value = name.bytes + name.size;
+    visit(id, name, value);
+    p = skip(id, value);
+  }
+}
+
+// What one walk over a compound finds: the last entries named by its keys, its first entry, its
+// number of entries and its end.
+template <std::size_t N>
+struct Scan {
+  std::array<std::optional<Value>, N> found;
+  std::optional<Value> first;
+  bool first_unnamed = false;
+  std::size_t entries = 0;
+  const std::uint8_t* end = nullptr;
+};
+
+template <std::size_t N>
+Scan<N> scan(const std::uint8_t* p, const std::array<std::string_view, N>& keys) {
+  Scan<N> out;
+  out.end = each_entry(p, [&](TagId id, const Name& name, const std::uint8_t* value) {
+    if (out.entries++ == 0) {
+      out.first = Value{id, value};
+      out.first_unnamed = name.size == 0;
+    }
+    for (std::size_t k = 0; k < N; ++k) {
+      if (name.is(keys[k])) {
+        out.found[k] = Value{id, value};
+        break;
+      }
+    }
+  });
+  return out;
+}
+
+std::u16string_view text(PaletteTexts& texts, const std::uint8_t* string) {
+  return texts.add_modified_utf8(string + 2, be16(string));
+}
+
+// The elements of the list at `p`: their type and count, and where the first starts.
+struct Elements {
+  TagId type;
+  std::uint32_t count;
+  const std::uint8_t* first;
+};
+Elements elements(const std::uint8_t* p) { return {static_cast<TagId>(p[0]), be32(p + 1), p + 5}; }
+
+// A block_states or biomes value, with the last palette and data entries found in it when it is a
+// compound.
+struct Storage {
+  TagId id = TagId::End;
+  std::optional<Value> palette;
+  std::optional<Value> data;
+};
+
+// `palette_list`: the palette of a storage compound, when it is a list of an allowed element type.
+std::optional<Elements> palette_list(const Storage& storage, bool allow_compounds) {
+  if (storage.id != TagId::Compound || !storage.palette || storage.palette->id != TagId::List) return std::nullopt;
+  const Elements list = elements(storage.palette->at);
+  if (list.type == TagId::String || (allow_compounds && list.type == TagId::Compound)) return list;
+  return std::nullopt;
+}
+
+// `packed_data`: the long array of a storage compound as a payload, none when absent.
+Result<std::optional<std::span<const std::uint8_t>>> packed_data(const Storage& storage, std::int8_t y,
+                                                                 std::string_view what) {
+  const std::optional<Value>& data = storage.data;
+  if (!data) return std::nullopt;
+  if (data->id != TagId::LongArray) return fail(fmt::format("section {} {} data is not a long array", y, what));
+  return std::span<const std::uint8_t>(data->at, skip(TagId::LongArray, data->at));
+}
+
+// `read_palette_state` on the list element `e`; `end` is set to the element's end.
+Result<PaletteState> palette_state(Value e, std::int8_t section_y, PaletteTexts& texts, const std::uint8_t*& end) {
+  constexpr std::array<std::string_view, 4> kKeys = {"id", "Name", "properties", "Properties"};
+  const auto no_identifier = [&] {
+    return fail(fmt::format("section {} contains a block state without an identifier", section_y));
+  };
+  if (e.id == TagId::String) {
+    end = skip(TagId::String, e.at);
+    return PaletteState{text(texts, e.at), {}};
+  }
+  if (e.id != TagId::Compound) return no_identifier();
+  Scan<4> fields = scan(e.at, kKeys);
+  end = fields.end;
+  if (fields.entries == 1 && fields.first_unnamed) {
+    e = *fields.first;
+    if (e.id == TagId::String) return PaletteState{text(texts, e.at), {}};
+    if (e.id != TagId::Compound) return no_identifier();
+    fields = scan(e.at, kKeys);
+  }
+  const auto& [id, name_key, lower_properties, upper_properties] = fields.found;
+  const bool by_id = id.has_value();
+  const std::optional<Value>& name = by_id ? id : name_key;
+  if (!name || name->id != TagId::String) return no_identifier();
+  PaletteState out{text(texts, name->at), {}};
+  if (const std::optional<Value>& props = by_id ? lower_properties : upper_properties) {
+    if (props->id != TagId::Compound) return fail("block-state properties are not a compound");
+    std::size_t count = 0;
+    each_entry(props->at, [&](TagId, const Name&, const std::uint8_t*) { ++count; });
+    out.properties.reserve(count);
+    bool strings = true;
+    each_entry(props->at, [&](TagId value_id, const Name& property, const std::uint8_t* value) {
+      if (!strings) return;
+      if (value_id != TagId::String) {
+        strings = false;
+        return;
+      }
+      out.properties.emplace_back(texts.add_modified_utf8(property.bytes, property.size), text(texts, value));
+    });
+    if (!strings) return fail("block-state property is not a string");
+  }
+  return out;
+}
+
+// `read_section` on the compound at `p`; `end` is set to the compound's end. A storage compound is
+// walked once, for its palette and data, and that walk also finds where it ends.
+Result<RawSection> section(const std::uint8_t* p, SeenSections& seen, PaletteTexts& texts, const std::uint8_t*& end) {
+  std::optional<Value> y_tag, block_light, sky_light;
+  std::optional<Storage> states, biomes;
+  for (;;) {
+    const auto id = static_cast<TagId>(*p++);
+    if (id == TagId::End) break;
+    const Name name{p + 2, be16(p)};
+    const std::uint8_t* value = name.bytes + name.size;
+    p = nullptr;
+    if (name.is("Y")) {
+      y_tag = Value{id, value};
+    } else if (name.is("BlockLight")) {
+      block_light = Value{id, value};
+    } else if (name.is("SkyLight")) {
+      sky_light = Value{id, value};
+    } else if (const bool block = name.is("block_states"); block || name.is("biomes")) {
+      Storage storage{id, std::nullopt, std::nullopt};
+      if (id == TagId::Compound) {
+        const Scan<2> fields = scan<2>(value, {"palette", "data"});
+        storage.palette = fields.found[0];
+        storage.data = fields.found[1];
+        p = fields.end;
+      }
+      (block ? states : biomes) = storage;
+    }
+    if (p == nullptr) p = skip(id, value);
+  }
+  end = p;
+  if (!y_tag || y_tag->id != TagId::Byte) return fail("chunk section is missing byte Y");
+  const auto y = static_cast<std::int8_t>(*y_tag->at);
+  LOAM_TRY(first_of(seen, y));
+
+  RawSection out;
+  out.y = y;
+  if (states) {
+    const std::optional<Elements> palette = palette_list(*states, true);
+    if (!palette) return fail(fmt::format("section {} has no block-state palette", y));
+    std::vector<PaletteState> entries;
+    entries.reserve(palette->count);
+    const std::uint8_t* e = palette->first;
+    for (std::uint32_t i = 0; i < palette->count; ++i)
+      entries.push_back(LOAM_TRY(palette_state(Value{palette->type, e}, y, texts, e)));
+    const auto data = LOAM_TRY(packed_data(*states, y, "block-state"));
+    out.block_indices = LOAM_TRY(with_context(
+        palette::read_big_endian_indices(entries.size(), data, palette::kBlocksPerSection, palette::kMinBlockBits),
+        [&] { return fmt::format("invalid block-state storage in section {}", y); }));
+    out.block_palette = std::move(entries);
+  }
+  if (biomes) {
+    const std::optional<Elements> palette = palette_list(*biomes, false);
+    if (!palette) return fail(fmt::format("section {} has no biome palette", y));
+    std::vector<std::u16string_view> names;
+    names.reserve(palette->count);
+    const std::uint8_t* e = palette->first;
+    for (std::uint32_t i = 0; i < palette->count; ++i, e = skip(TagId::String, e)) names.push_back(text(texts, e));
+    const auto data = LOAM_TRY(packed_data(*biomes, y, "biome"));
+    out.biome_indices = LOAM_TRY(with_context(
+        palette::read_big_endian_indices(names.size(), data, palette::kBiomesPerSection, palette::kMinBiomeBits),
+        [&] { return fmt::format("invalid biome storage in section {}", y); }));
+    out.biome_palette = std::move(names);
+  }
+  const auto light_at = [&](const std::optional<Value>& v,
+                            std::string_view key) -> Result<SharedArray<std::uint8_t, kLightArrayBytes>> {
+    if (!v) return SharedArray<std::uint8_t, kLightArrayBytes>();
+    if (v->id != TagId::ByteArray || be32(v->at) != kLightArrayBytes) return bad_light(y, key);
+    return light_of(v->at + 4);
+  };
+  out.block_light = LOAM_TRY(light_at(block_light, "BlockLight"));
+  out.sky_light = LOAM_TRY(light_at(sky_light, "SkyLight"));
+  return out;
+}
+
+// `sections_of` on the payload of the chunk compound's last sections entry.
+Result<std::vector<RawSection>> sections(const std::optional<nbt::RawPayload>& held) {
+  if (!held) return std::vector<RawSection>{};
+  if (held->id != TagId::List) return fail("chunk sections must be a compound list");
+  const Elements list = elements(held->bytes.data());
+  if (list.count == 0) return std::vector<RawSection>{};
+  if (list.type != TagId::Compound) return fail("chunk sections must be a compound list");
+  std::vector<RawSection> out;
+  out.reserve(list.count);
+  SeenSections seen;
+  PaletteTexts texts;
+  const std::uint8_t* p = list.first;
+  for (std::uint32_t i = 0; i < list.count; ++i) out.push_back(LOAM_TRY(section(p, seen, texts, p)));
+  const auto shared = Shared<PaletteTexts>::make(std::move(texts));
+  for (RawSection& s : out) s.texts = shared;
+  return out;
+}
+
+}  // namespace raw
+
+Result<ChunkDocument> check_header(nbt::HeldOutRoot read, std::int32_t x, std::int32_t z) {
+  const NbtTag& tag = read.root.tag;
   const std::int32_t x_pos = LOAM_TRY(required_int(tag, "xPos"));
   const std::int32_t z_pos = LOAM_TRY(required_int(tag, "zPos"));
   if (x_pos != x || z_pos != z) {
@@ -159,9 +473,8 @@ Result<ChunkDocument> check_header(NbtRoot root, std::int32_t x, std::int32_t z)
     if (!s) return fail("chunk Status must be a string");
     doc.status = *s;
   }
-  // Shared before the sections are read, so that they can point into it rather than copy.
-  doc.root = Shared<NbtRoot>::make(std::move(root));
-  doc.sections = LOAM_TRY(sections_of(doc.root->tag, doc.root));
+  doc.sections = LOAM_TRY(raw::sections(read.held_out));
+  doc.root = Shared<NbtRoot>::make(std::move(read.root));
   doc.x = x;
   doc.z = z;
   doc.data_version = version;
@@ -172,9 +485,9 @@ Result<ChunkDocument> check_header(NbtRoot root, std::int32_t x, std::int32_t z)
 
 Result<std::optional<ChunkDocument>> read_header(RegionCache& terrain, const std::filesystem::path& region_dir,
                                                  std::int32_t x, std::int32_t z) {
-  auto root = terrain.get(region_dir, x, z);
-  if (root && !*root) return std::nullopt;
-  Result<ChunkDocument> doc = root ? check_header(std::move(**root), x, z) : std::unexpected(std::move(root).error());
+  auto stored = terrain.get_stored(region_dir, x, z);
+  if (stored && !*stored) return std::nullopt;
+  Result<ChunkDocument> doc = stored ? decode_stored(**stored) : std::unexpected(std::move(stored).error());
   if (!doc) {
     terrain.evict(x, z);
     return std::unexpected(std::move(doc).error());
@@ -183,10 +496,16 @@ Result<std::optional<ChunkDocument>> read_header(RegionCache& terrain, const std
 }
 
 Result<ChunkDocument> decode_stored(const StoredChunk& stored) {
-  return check_header(LOAM_TRY(read_stored_nbt(stored)), stored.x, stored.z);
+  std::optional<ChunkDocument> doc;
+  // The held-out sections are views of the decompressed bytes, so they are decoded before those go.
+  LOAM_TRY(with_decompressed(stored, [&](std::span<const std::uint8_t> bytes) -> Result<void> {
+    doc = LOAM_TRY(check_header(LOAM_TRY(nbt::read_root_holding_out(bytes, "sections")), stored.x, stored.z));
+    return {};
+  }));
+  return std::move(*doc);
 }
 
-Result<std::vector<RawSection>> read_sections(const NbtTag& root) { return sections_of(root, {}); }
+Result<std::vector<RawSection>> read_sections(const NbtTag& root) { return sections_of(root); }
 
 Result<PaletteState> read_palette_state(const NbtTag& entry, std::int8_t section_y) {
   const NbtTag* e = &entry;
@@ -220,4 +539,5 @@ bool is_full_status(const ChunkDocument& document) {
   return document.status && tarn::eq_str(*document.status, "voxelmoor:full");
 }
 
-}  // namespace loam::chunk_nbt
+}  // namespace chunk_nbt
+}  // namespace loam

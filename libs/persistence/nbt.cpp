@@ -8,6 +8,8 @@
 #include <compare>
 #include <cstring>
 #include <iterator>
+#include <optional>
+#include <utility>
 
 namespace loam::nbt {
 namespace {
@@ -164,42 +166,52 @@ class Reader {
   static Result<void> decode_modified_utf8(const std::uint8_t* p, std::size_t n, TarnString& out) {
     bool valid = true;
     // Never more units than bytes; the units past the last one written are cut off again.
-    out.resize_and_overwrite(n, [&](char16_t* units, std::size_t) {
-      // Names and identifiers are nearly always ASCII: one unit per byte, widened in the same pass
-      // that looks for a byte that is not, so a plain string is touched once.
-      if (widen_ascii(p, units, n)) return n;
-      std::size_t o = 0;
-      std::size_t i = 0;
-      while (i < n) {
-        const std::uint8_t b = p[i];
-        if (b < 0x80) {
-          units[o++] = b;
-          ++i;
-        } else if ((b & 0xE0) == 0xC0) {
-          if (i + 1 >= n || (p[i + 1] & 0xC0) != 0x80) {
-            valid = false;
-            break;
-          }
-          units[o++] = static_cast<char16_t>(((b & 0x1F) << 6) | (p[i + 1] & 0x3F));
-          i += 2;
-        } else if ((b & 0xF0) == 0xE0) {
-          if (i + 2 >= n || (p[i + 1] & 0xC0) != 0x80 || (p[i + 2] & 0xC0) != 0x80) {
-            valid = false;
-            break;
-          }
-          units[o++] = static_cast<char16_t>(((b & 0x0F) << 12) | ((p[i + 1] & 0x3F) << 6) | (p[i + 2] & 0x3F));
-          i += 3;
-        } else {
-          valid = false;
-          break;
-        }
-      }
-      return o;
-    });
+    out.resize_and_overwrite(n, [&](char16_t* units, std::size_t) { return decode_units(p, n, units, valid); });
     if (!valid) return fail("invalid modified UTF-8");
     return {};
   }
 
+ public:
+  // Writes the units of `n` bytes of modified UTF-8 to `units` and gives their number; clears `valid`
+  // and stops at the first byte that is not modified UTF-8.
+  static std::size_t decode_units(const std::uint8_t* p, std::size_t n, char16_t* units, bool& valid) {
+    // Names and identifiers are nearly always ASCII: one unit per byte, widened in the same pass
+    // that looks for a byte that is not, so a plain string is touched once.
+    if (widen_ascii(p, units, n)) return n;
+    std::size_t o = 0;
+    std::size_t i = 0;
+    while (i < n) {
+      const std::uint8_t b = p[i];
+      if (b < 0x80) {
+        units[o++] = b;
+        ++i;
+      } else if ((b & 0xE0) == 0xC0) {
+        if (i + 1 >= n || (p[i + 1] & 0xC0) != 0x80) {
+          valid = false;
+          break;
+        }
+        units[o++] = static_cast<char16_t>(((b & 0x1F) << 6) | (p[i + 1] & 0x3F));
+        i += 2;
+      } else if ((b & 0xF0) == 0xE0) {
+        if (i + 2 >= n || (p[i + 1] & 0xC0) != 0x80 || (p[i + 2] & 0xC0) != 0x80) {
+          valid = false;
+          break;
+        }
+        units[o++] = static_cast<char16_t>(((b & 0x0F) << 12) | ((p[i + 1] & 0x3F) << 6) | (p[i + 2] & 0x3F));
+        i += 3;
+      } else {
+        valid = false;
+        break;
+      }
+    }
+    return o;
+  }
+
+  // Holds the root compound's entries named `key` out of the tree (see `read_root_holding_out`).
+  void hold_out(std::string_view key) { hold_out_ = key; }
+  std::optional<RawPayload> take_held_out() { return std::exchange(held_, std::nullopt); }
+
+ private:
   Result<std::size_t> count(std::size_t element_size) {
     const auto c = LOAM_TRY(number<std::int32_t>());
     if (c < 0) return fail("negative NBT collection length");
@@ -248,6 +260,13 @@ class Reader {
       if (id > kMaxTagId) return std::unexpected(unknown_tag(id));
       NbtEntry& entry = entries.emplace_back();
       LOAM_TRY(read_string(entry.name));
+      if (depth == 0 && hold_out_ && tarn::eq_str(entry.name, *hold_out_)) {
+        entries.pop_back();
+        const std::uint8_t* first = data_;
+        LOAM_TRY(skip_payload(static_cast<TagId>(id), depth + 1));
+        held_ = RawPayload{static_cast<TagId>(id), std::span<const std::uint8_t>(first, data_)};
+        continue;
+      }
       LOAM_TRY(read_payload(static_cast<TagId>(id), depth + 1, entry.value));
     }
     size_hints_[depth] = entries.size();
@@ -255,8 +274,73 @@ class Reader {
     return {};
   }
 
+  // `read_payload`'s checks and count, in the same order, with nothing built.
+  Result<void> skip_payload(TagId t, std::uint32_t depth) {
+    if (depth > kMaxDepth) return fail(fmt::format("NBT nesting exceeds {}", kMaxDepth));
+    if (++tags_ > kMaxTags) return fail("NBT contains too many tags");
+    switch (t) {
+      case TagId::Byte: return skip(1);
+      case TagId::Short: return skip(2);
+      case TagId::Int:
+      case TagId::Float: return skip(4);
+      case TagId::Long:
+      case TagId::Double: return skip(8);
+      case TagId::ByteArray: return skip_array(1);
+      case TagId::IntArray: return skip_array(4);
+      case TagId::LongArray: return skip_array(8);
+      case TagId::String: return check_string();
+      case TagId::List: {
+        const std::uint8_t element = LOAM_TRY(u8());
+        if (element > kMaxTagId) return std::unexpected(unknown_tag(element));
+        const std::size_t n = LOAM_TRY(count(1));
+        if (n != 0 && element == 0) return fail("nonempty NBT list has end element type");
+        if (kMaxTags - tags_ < n) return fail("NBT list contains too many tags");
+        for (std::size_t i = 0; i < n; ++i) LOAM_TRY(skip_payload(static_cast<TagId>(element), depth + 1));
+        return {};
+      }
+      case TagId::Compound:
+        for (;;) {
+          const std::uint8_t id = LOAM_TRY(u8());
+          if (id == 0) return {};
+          if (id > kMaxTagId) return std::unexpected(unknown_tag(id));
+          LOAM_TRY(check_string());
+          LOAM_TRY(skip_payload(static_cast<TagId>(id), depth + 1));
+        }
+      case TagId::End: break;
+    }
+    return fail("NBT root cannot be an end tag");  // callers refuse End before reaching here
+  }
+
+  // `read_string`'s checks: a string of ASCII bytes is valid as it is, any other is decoded.
+  Result<void> check_string() {
+    if (left() < 2) return truncated();
+    const std::size_t n = (std::size_t(data_[0]) << 8) | data_[1];
+    if (left() - 2 < n) return truncated();
+    const std::uint8_t* p = data_ + 2;
+    if (std::all_of(p, p + n, [](std::uint8_t b) { return b < 0x80; })) {
+      data_ = p + n;
+      return {};
+    }
+    return read_string(skipped_);
+  }
+
+  Result<void> skip(std::size_t n) {
+    if (left() < n) return truncated();
+    data_ += n;
+    return {};
+  }
+
+  Result<void> skip_array(std::size_t element_size) {
+    data_ += LOAM_TRY(count(element_size)) * element_size;
+    return {};
+  }
+
   // An entry takes its id, its name's length and at least one byte of payload.
   static constexpr std::size_t kMinEntryBytes = 4;
+
+  std::optional<std::string_view> hold_out_;
+  std::optional<RawPayload> held_;
+  TarnString skipped_;  // the strings of skipped payloads, decoded only to be checked
 
   const std::uint8_t* data_;
   const std::uint8_t* end_;
@@ -370,9 +454,10 @@ class Writer {
 
 }  // namespace
 
-Result<NbtRoot> read_root(std::span<const std::uint8_t> input) {
+namespace {
+
+Result<NbtRoot> read_with(Reader& reader, std::span<const std::uint8_t> input) {
   if (input.size() > kMaxInputBytes) return fail(fmt::format("NBT exceeds the {}-byte limit", kMaxInputBytes));
-  Reader reader(input);
   const std::uint8_t id = LOAM_TRY(reader.u8());
   if (id > kMaxTagId) return std::unexpected(unknown_tag(id));
   if (id == 0) return fail("NBT root cannot be an end tag");
@@ -381,6 +466,25 @@ Result<NbtRoot> read_root(std::span<const std::uint8_t> input) {
   LOAM_TRY(reader.read_payload(static_cast<TagId>(id), 0, root.tag));
   if (!reader.at_end()) return fail("trailing bytes after NBT root");
   return root;
+}
+
+}  // namespace
+
+Result<NbtRoot> read_root(std::span<const std::uint8_t> input) {
+  Reader reader(input);
+  return read_with(reader, input);
+}
+
+Result<HeldOutRoot> read_root_holding_out(std::span<const std::uint8_t> input, std::string_view key) {
+  Reader reader(input);
+  reader.hold_out(key);
+  NbtRoot root = LOAM_TRY(read_with(reader, input));
+  return HeldOutRoot{std::move(root), reader.take_held_out()};
+}
+
+std::size_t decode_checked_string(const std::uint8_t* bytes, std::size_t n, char16_t* out) {
+  bool valid = true;
+  return Reader::decode_units(bytes, n, out, valid);
 }
 
 Result<std::vector<std::uint8_t>> write_root(const TarnString& name, const NbtTag& value) {

@@ -2,7 +2,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "core/error.h"
@@ -21,6 +23,25 @@ inline constexpr std::size_t kMaxCollectionCount = 2'147'483'647;
 
 // Reads one whole document; trailing bytes are an error.
 Result<NbtRoot> read_root(std::span<const std::uint8_t> input);
+
+// A payload left in its binary form: its tag id and its bytes (no id, no name), already checked.
+struct RawPayload {
+  TagId id = TagId::End;
+  std::span<const std::uint8_t> bytes;
+};
+
+// A document read by `read_root`'s rules, with the root compound's entries named `key` checked as
+// every other value (limits and tag count included) but kept out of the tree: `held_out` is the payload
+// of the last of them, a view of `input`, for a caller that decodes it into a form of its own.
+struct HeldOutRoot {
+  NbtRoot root;
+  std::optional<RawPayload> held_out;
+};
+Result<HeldOutRoot> read_root_holding_out(std::span<const std::uint8_t> input, std::string_view key);
+
+// The units of a string's `n` bytes of modified UTF-8, which a read has already accepted, written to
+// `out` (room for `n` units); gives their number.
+std::size_t decode_checked_string(const std::uint8_t* bytes, std::size_t n, char16_t* out);
 
 // Serialises a root; the value must keep the list invariants of `NbtList`.
 Result<std::vector<std::uint8_t>> write_root(const TarnString& name, const NbtTag& value);

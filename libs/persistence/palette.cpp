@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <utility>
 
 namespace loam::palette {
@@ -127,25 +128,23 @@ void PackedIndices::map(std::span<const std::uint32_t> table, std::span<std::uin
   each_index(bits_, words_, count, [&](std::size_t i, std::uint32_t v) { to[i] = ids[v]; });
 }
 
-Result<PackedIndices> read_indices(std::size_t palette_length, const std::vector<std::int64_t>* data, std::size_t count,
-                                   unsigned minimum_bits, const Shared<NbtRoot>& source) {
+Result<PackedIndices> PackedIndices::checked(std::size_t palette_length, const std::uint64_t* words,
+                                             std::size_t word_count, std::size_t count, unsigned minimum_bits) {
   if (palette_length == 0 || palette_length > count)
     return fail(fmt::format("invalid palette length {}", palette_length));
   PackedIndices result;
   result.count_ = static_cast<std::uint32_t>(count);
   result.palette_length_ = static_cast<std::uint32_t>(palette_length);
-  if (!data && palette_length == 1) return result;
+  if (!words && palette_length == 1) return result;
   const unsigned bits = std::max(minimum_bits, static_cast<unsigned>(std::bit_width(palette_length - 1)));
-  if (!data) return fail("multi-entry palette is missing packed data");
+  if (!words) return fail("multi-entry palette is missing packed data");
   if (bits > kMaxIndexBits) return fail(fmt::format("invalid palette length {}", palette_length));
   const std::size_t per_long = 64 / bits;
   const std::size_t expected = (count + per_long - 1) / per_long;
-  if (data->size() != expected) {
-    return fail(fmt::format("packed palette has {} longs; expected {}", data->size(), expected));
+  if (word_count != expected) {
+    return fail(fmt::format("packed palette has {} longs; expected {}", word_count, expected));
   }
   result.bits_ = static_cast<std::uint8_t>(bits);
-  // Signed and unsigned longs may alias; the bits are what is unpacked.
-  const auto* words = reinterpret_cast<const std::uint64_t*>(data->data());
   const IndexScan scan = scan_indices(words, count, bits, palette_length);
   if (scan.out_of_bounds) {
     // The first entry out of bounds is the one reported.
@@ -157,13 +156,41 @@ Result<PackedIndices> read_indices(std::size_t palette_length, const std::vector
   }
   if (scan.uniform) {
     result.single_ = static_cast<std::uint32_t>(words[0] & low_bits(bits));
-  } else if (source) {
-    result.source_ = source;
-    result.words_ = words;
   } else {
+    result.words_ = words;
+  }
+  return result;
+}
+
+Result<PackedIndices> read_indices(std::size_t palette_length, const std::vector<std::int64_t>* data, std::size_t count,
+                                   unsigned minimum_bits) {
+  // Signed and unsigned longs may alias; the bits are what is unpacked.
+  const auto* words = data ? reinterpret_cast<const std::uint64_t*>(data->data()) : nullptr;
+  PackedIndices result =
+      LOAM_TRY(PackedIndices::checked(palette_length, words, data ? data->size() : 0, count, minimum_bits));
+  if (result.words_ != nullptr) {
     result.own_ = Shared<std::vector<std::uint64_t>>::make(words, words + data->size());
     result.words_ = result.own_->data();
   }
+  return result;
+}
+
+Result<PackedIndices> read_big_endian_indices(std::size_t palette_length,
+                                              std::optional<std::span<const std::uint8_t>> data, std::size_t count,
+                                              unsigned minimum_bits) {
+  if (!data) return PackedIndices::checked(palette_length, nullptr, 0, count, minimum_bits);
+  // The longs are put in native order before they are checked, into the copy the result keeps when
+  // they vary: a section's indices nearly always do.
+  const std::span<const std::uint8_t> bytes = data->subspan(4);
+  auto own = Shared<std::vector<std::uint64_t>>::make(bytes.size() / 8);
+  std::vector<std::uint64_t>& words = own.make_mut();
+  std::memcpy(words.data(), bytes.data(), words.size() * 8);
+  if constexpr (std::endian::native == std::endian::little) {
+    for (std::uint64_t& word : words) word = std::byteswap(word);
+  }
+  PackedIndices result =
+      LOAM_TRY(PackedIndices::checked(palette_length, words.data(), words.size(), count, minimum_bits));
+  if (result.words_ != nullptr) result.own_ = std::move(own);
   return result;
 }
 

@@ -19,9 +19,8 @@ inline constexpr std::size_t kBlocksPerSection = 4096;
 inline constexpr std::size_t kBiomesPerSection = 64;
 
 // Palette indices kept in their saved packed form once checked against their palette: a section
-// waiting to be decoded holds at most a copy of its packed longs, none when it may keep the document
-// they came from alive, and indices that never vary hold no data at all. An empty value has no
-// entries. Copies share the longs.
+// waiting to be decoded holds one copy of its packed longs, and indices that never vary hold no data
+// at all. An empty value has no entries. Copies share the longs.
 class PackedIndices {
  public:
   PackedIndices() = default;
@@ -30,7 +29,6 @@ class PackedIndices {
   PackedIndices(PackedIndices&& other) noexcept { *this = std::move(other); }
   PackedIndices& operator=(PackedIndices&& other) noexcept {
     own_ = std::move(other.own_);
-    source_ = std::move(other.source_);
     words_ = std::exchange(other.words_, nullptr);
     count_ = std::exchange(other.count_, 0);
     single_ = other.single_;
@@ -59,12 +57,16 @@ class PackedIndices {
   }
 
  private:
-  friend Result<PackedIndices> read_indices(std::size_t, const std::vector<std::int64_t>*, std::size_t, unsigned,
-                                            const Shared<NbtRoot>&);
+  // The checks of `read_indices` on `word_count` longs at `words` (null when there are none); the
+  // result reads them where they are, when they vary.
+  static Result<PackedIndices> checked(std::size_t palette_length, const std::uint64_t* words, std::size_t word_count,
+                                       std::size_t count, unsigned minimum_bits);
+  friend Result<PackedIndices> read_indices(std::size_t, const std::vector<std::int64_t>*, std::size_t, unsigned);
+  friend Result<PackedIndices> read_big_endian_indices(std::size_t, std::optional<std::span<const std::uint8_t>>,
+                                                       std::size_t, unsigned);
 
-  // The longs live in `own_` or, borrowed, inside the document `source_`; neither is ever written.
+  // The longs, never written once read; `words_` points into them.
   Shared<std::vector<std::uint64_t>> own_;
-  Shared<NbtRoot> source_;
   const std::uint64_t* words_ = nullptr;  // null when every entry is `single_`
   std::uint32_t count_ = 0;
   std::uint32_t single_ = 0;
@@ -74,10 +76,13 @@ class PackedIndices {
 
 // The `count` palette indices packed into `data`: max(minimum, bit length of length - 1) bits each,
 // floor(64 / bits) to a long, lowest bits first, checked against the palette's length. `data` may be
-// omitted only for a one-entry palette. Given the document `source` whose tree holds `data`, the
-// result keeps that document alive and reads the longs where they are; without one it copies them.
+// omitted only for a one-entry palette. Indices that vary keep a copy of the longs.
 Result<PackedIndices> read_indices(std::size_t palette_length, const std::vector<std::int64_t>* data, std::size_t count,
-                                   unsigned minimum_bits, const Shared<NbtRoot>& source = {});
+                                   unsigned minimum_bits);
+// The same from the payload of a saved long array: its 32-bit count, then its longs big-endian.
+Result<PackedIndices> read_big_endian_indices(std::size_t palette_length,
+                                              std::optional<std::span<const std::uint8_t>> data, std::size_t count,
+                                              unsigned minimum_bits);
 // The same indices as a list.
 Result<std::vector<std::uint32_t>> unpack_indices(std::size_t palette_length, const std::vector<std::int64_t>* data,
                                                   std::size_t count, unsigned minimum_bits);

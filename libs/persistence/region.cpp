@@ -252,15 +252,25 @@ std::optional<std::span<const std::uint8_t>> decompress_in_scratch(const StoredC
 
 }  // namespace
 
-Result<NbtRoot> read_stored_nbt(const StoredChunk& stored) {
+Result<void> with_decompressed(const StoredChunk& stored,
+                               const std::function<Result<void>(std::span<const std::uint8_t>)>& use) {
   if (const std::optional<std::span<const std::uint8_t>> bytes = decompress_in_scratch(stored)) {
-    Result<NbtRoot> root = nbt::read_root(*bytes);
+    Result<void> used = use(*bytes);
     t_scratch.trim();
-    return root;
+    return used;
   }
   t_scratch.trim();
   const auto bytes = LOAM_TRY(decompress_stored(stored));
-  return nbt::read_root(bytes);
+  return use(bytes);
+}
+
+Result<NbtRoot> read_stored_nbt(const StoredChunk& stored) {
+  std::optional<NbtRoot> root;
+  LOAM_TRY(with_decompressed(stored, [&](std::span<const std::uint8_t> bytes) -> Result<void> {
+    root = LOAM_TRY(nbt::read_root(bytes));
+    return {};
+  }));
+  return std::move(*root);
 }
 
 Result<std::optional<NbtRoot>> RegionFile::read_chunk_nbt(std::int32_t x, std::int32_t z) {

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -64,5 +65,9 @@ Result<std::vector<std::uint8_t>> decompress_chunk_payload(std::uint8_t type, st
 Result<std::vector<std::uint8_t>> decompress_stored(const StoredChunk& stored);
 // A stored payload decompressed and parsed as one NBT document.
 Result<NbtRoot> read_stored_nbt(const StoredChunk& stored);
+// Calls `use` with a stored payload's decompressed bytes, which live only for the call; a failure to
+// decompress is `decompress_stored`'s.
+Result<void> with_decompressed(const StoredChunk& stored,
+                               const std::function<Result<void>(std::span<const std::uint8_t>)>& use);
 
 }  // namespace loam

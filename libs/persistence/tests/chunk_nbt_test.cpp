@@ -3,11 +3,15 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "persistence/nbt.h"
 #include "persistence/palette.h"
+#include "persistence/region.h"
 #include "testing/nbt_builder.h"
 #include "testing/temp_dir.h"
 
@@ -25,6 +29,53 @@ std::string sections_error(const NbtTag& root) {
 }
 
 NbtTag chunk_with(std::vector<NbtTag> sections) { return testing::chunk_document(0, 0, std::move(sections)); }
+
+// Chunk (0, 0) decoded from its stored bytes, as a region read gives them.
+Result<ChunkDocument> stored_document(std::span<const std::uint8_t> bytes) {
+  return chunk_nbt::decode_stored(StoredChunk{{bytes.begin(), bytes.end()}, "r.0.0.tda", 0, 0, 3});
+}
+
+void expect_same_sections(const std::vector<RawSection>& stored, const std::vector<RawSection>& tree,
+                          const std::string& why) {
+  using Light = SharedArray<std::uint8_t, kLightArrayBytes>;
+  const auto same_light = [](const Light& a, const Light& b) {
+    return a.has_value() == b.has_value() &&
+           (!a || (*a == *b && Light::same(a, Light::uniform((*a)[0])) == Light::same(b, Light::uniform((*b)[0]))));
+  };
+  ASSERT_EQ(stored.size(), tree.size()) << why;
+  for (std::size_t i = 0; i < tree.size(); ++i) {
+    const RawSection& a = stored[i];
+    const RawSection& b = tree[i];
+    EXPECT_EQ(a.y, b.y) << why;
+    EXPECT_EQ(a.block_palette, b.block_palette) << why;
+    EXPECT_EQ(a.block_indices.unpacked(), b.block_indices.unpacked()) << why;
+    EXPECT_EQ(a.block_indices.single(), b.block_indices.single()) << why;
+    EXPECT_EQ(a.block_indices.palette_length(), b.block_indices.palette_length()) << why;
+    EXPECT_EQ(a.biome_palette, b.biome_palette) << why;
+    EXPECT_EQ(a.biome_indices.unpacked(), b.biome_indices.unpacked()) << why;
+    EXPECT_EQ(a.biome_indices.single(), b.biome_indices.single()) << why;
+    EXPECT_TRUE(same_light(a.block_light, b.block_light)) << why;
+    EXPECT_TRUE(same_light(a.sky_light, b.sky_light)) << why;
+  }
+}
+
+// A chunk (0, 0) document's sections read from its tree and decoded from its stored bytes, which
+// must agree, result or error; gives the tree's.
+Result<std::vector<RawSection>> read_both(const NbtTag& document, const std::string& why = "") {
+  auto tree = chunk_nbt::read_sections(document);
+  const auto stored = stored_document(testing::nbt_bytes(document));
+  EXPECT_EQ(stored.has_value(), tree.has_value()) << why;
+  if (stored && tree) expect_same_sections(stored->sections, *tree, why);
+  if (!stored && !tree) {
+    EXPECT_EQ(stored.error().to_string(), tree.error().to_string()) << why;
+  }
+  return tree;
+}
+
+std::string both_error(const NbtTag& document) {
+  auto r = read_both(document);
+  return r ? "ok" : r.error().to_string();
+}
 
 TEST(Palette, UnpacksIndicesOfEveryWidth) {
   std::vector<std::uint32_t> indices(4096);
@@ -83,6 +134,20 @@ TEST(Palette, EveryWidthFindsTheSameEntriesErrorsAndUniformIndicesAsAnEntryByEnt
           }
           const auto read = palette::read_indices(length, &longs, count, bits);
           const std::string what = fmt::format("bits {} count {} length {} shape {}", bits, count, length, shape);
+          // The same longs as a saved long array's payload read the same.
+          std::vector<std::uint8_t> payload;
+          for (int b = 3; b >= 0; --b) payload.push_back(static_cast<std::uint8_t>(longs.size() >> (8 * b)));
+          for (const std::int64_t w : longs)
+            for (int b = 7; b >= 0; --b)
+              payload.push_back(static_cast<std::uint8_t>(static_cast<std::uint64_t>(w) >> (8 * b)));
+          const auto from_bytes = palette::read_big_endian_indices(length, payload, count, bits);
+          ASSERT_EQ(from_bytes.has_value(), read.has_value()) << what;
+          if (read) {
+            EXPECT_EQ(from_bytes->unpacked(), read->unpacked()) << what;
+            EXPECT_EQ(from_bytes->single(), read->single()) << what;
+          } else {
+            EXPECT_EQ(from_bytes.error().to_string(), read.error().to_string()) << what;
+          }
           if (bad) {
             std::size_t first = 0;
             while (entries[first] < length) ++first;
@@ -168,7 +233,7 @@ TEST(ChunkSections, ReadsPalettesIndicesAndLight) {
   spec.biome_palette = {"voxelmoor:plains", "voxelmoor:desert"};
   spec.biome_indices = biomes;
   spec.sky_light = std::vector<std::int8_t>(2048, -1);
-  const auto sections = chunk_nbt::read_sections(chunk_with({testing::section(spec)})).value();
+  const auto sections = read_both(chunk_with({testing::section(spec)})).value();
   ASSERT_EQ(sections.size(), 1u);
   const RawSection& s = sections[0];
   EXPECT_EQ(s.y, -4);
@@ -185,7 +250,7 @@ TEST(ChunkSections, ReadsPalettesIndicesAndLight) {
 
   SectionSpec bare;
   bare.y = 3;
-  const auto plain = chunk_nbt::read_sections(chunk_with({testing::section(bare)})).value();
+  const auto plain = read_both(chunk_with({testing::section(bare)})).value();
   EXPECT_FALSE(plain[0].block_palette);
   EXPECT_TRUE(plain[0].block_indices.empty());
   EXPECT_FALSE(plain[0].biome_palette);
@@ -201,7 +266,7 @@ TEST(ChunkSections, UniformLightIsTheSharedLevelAndAnyOtherIsKeptAsSaved) {
     spec.sky_light = std::vector<std::int8_t>(2048, 0x77);
     spec.block_light = std::vector<std::int8_t>(2048, 0);
     (*spec.block_light)[odd] = 0x10;
-    const auto sections = chunk_nbt::read_sections(chunk_with({testing::section(spec)})).value();
+    const auto sections = read_both(chunk_with({testing::section(spec)})).value();
     const RawSection& s = sections.at(0);
     EXPECT_TRUE(Light::same(s.sky_light, Light::uniform(0x77))) << odd;
     ASSERT_TRUE(s.block_light);
@@ -259,8 +324,8 @@ TEST(ChunkSections, RefusesMalformedSections) {
        Compound(with_y(0)).put("block_states", palette_of(list(TagId::Compound, {Compound{{"Name", NbtTag(1)}}}))),
        "section 0 contains a block state without an identifier"},
   };
-  for (const auto& c : cases) EXPECT_EQ(sections_error(chunk_with({c.section})), c.error) << c.name;
-  EXPECT_EQ(sections_error(chunk_with({with_y(3), with_y(4), with_y(3)})), "duplicate chunk section Y 3");
+  for (const auto& c : cases) EXPECT_EQ(both_error(chunk_with({c.section})), c.error) << c.name;
+  EXPECT_EQ(both_error(chunk_with({with_y(3), with_y(4), with_y(3)})), "duplicate chunk section Y 3");
 }
 
 TEST(ChunkSections, PaletteEntryForms) {
@@ -285,18 +350,133 @@ TEST(ChunkSections, PaletteEntryForms) {
        "voxelmoor:c", 0},
   };
   for (const auto& c : cases) {
+    const auto palette = Compound{{"palette", list(c.entry.id(), {c.entry})}};
+    EXPECT_EQ(both_error(chunk_with({Compound{{"Y", NbtTag(std::int8_t{0})}, {"block_states", palette}}})), "ok")
+        << c.name;
     const auto state = chunk_nbt::read_palette_state(c.entry, 0);
     ASSERT_TRUE(state) << c.name << ": " << state.error().to_string();
     EXPECT_TRUE(tarn::eq_str(state->name, c.block)) << c.name;
     EXPECT_EQ(state->properties.size(), c.properties) << c.name;
   }
-  const auto error = [](const NbtTag& e) { return chunk_nbt::read_palette_state(e, -2).error().to_string(); };
+  const auto error = [](const NbtTag& e) {
+    const std::string tree = chunk_nbt::read_palette_state(e, -2).error().to_string();
+    // A palette holds only strings or compounds; any other entry is refused before it is read.
+    if (e.compound()) {
+      const auto palette = Compound{{"palette", list(TagId::Compound, {e})}};
+      EXPECT_EQ(both_error(chunk_with({Compound{{"Y", NbtTag(std::int8_t{-2})}, {"block_states", palette}}})), tree);
+    }
+    return tree;
+  };
   EXPECT_EQ(error(NbtTag(1)), "section -2 contains a block state without an identifier");
   EXPECT_EQ(error(Compound{{"id", NbtTag(1)}, {"Name", str("a")}}),
             "section -2 contains a block state without an identifier");
   EXPECT_EQ(error(Compound{{"Name", str("a")}, {"Properties", str("x")}}), "block-state properties are not a compound");
   EXPECT_EQ(error(Compound{{"Name", str("a")}, {"Properties", Compound{{"x", NbtTag(1)}}}}),
             "block-state property is not a string");
+}
+
+// The stored bytes of a document are decoded straight into sections, without a tree; whatever a
+// document holds, that must give what the tree readers give, results and errors alike. The document
+// here holds every palette entry form, repeated keys and an earlier sections entry; its bytes are
+// then changed and cut at random, to reach the readers' rarer paths.
+TEST(ChunkSections, StoredBytesDecodeAsTheTreeReadersReadThem) {
+  SectionSpec varied;
+  varied.y = -1;
+  varied.block_palette = {testing::block_entry("voxelmoor:air"),
+                          testing::block_entry("voxelmoor:oak_stairs", {{"facing", "east"}, {"half", "top"}}),
+                          Compound{{"", str("voxelmoor:stone")}},
+                          Compound{{"", testing::block_entry("voxelmoor:lever", {{"powered", "true"}})}},
+                          Compound{{"Name", str("voxelmoor:a")},
+                                   {"id", str("voxelmoor:b")},
+                                   {"properties", Compound{{"z", str("3")}, {"z", str("4")}}}},
+                          Compound{{"", str("voxelmoor:dirt\u00e9")}}};
+  varied.block_indices.assign(4096, 5);
+  varied.block_indices[4095] = 1;
+  varied.biome_palette = {"voxelmoor:plains", "voxelmoor:desert"};
+  varied.biome_indices.resize(64);
+  for (std::size_t i = 0; i < 64; ++i) varied.biome_indices[i] = static_cast<std::uint32_t>(i % 3 == 0);
+  varied.block_light = std::vector<std::int8_t>(2048, 0);
+  (*varied.block_light)[100] = 0x3F;
+  varied.sky_light = std::vector<std::int8_t>(2048, -1);
+  SectionSpec plain;
+  plain.y = 2;
+  plain.block_palette = {str("voxelmoor:stone")};
+  plain.biome_palette = {"voxelmoor:plains"};
+  // Repeated keys: the last of each counts.
+  Compound repeated;
+  const NbtTag plain_section = testing::section(plain);
+  for (const NbtEntry& e : plain_section.compound()->entries) repeated.put_units(e.name, e.value);
+  repeated.put("Y", NbtTag(std::int8_t{5}));
+  repeated.put("block_states", Compound{{"palette", list(TagId::String, {str("voxelmoor:gravel")})}});
+  Compound document{{"sections", str("an earlier sections entry")}};
+  const NbtTag chunk = chunk_with({testing::section(varied), testing::section(plain), repeated});
+  for (const NbtEntry& e : chunk.compound()->entries) document.put_units(e.name, e.value);
+  document.put("block_ticks", list(TagId::End, {}));
+
+  const auto expect_as_tree = [](const testing::Bytes& bytes, const std::string& why) {
+    const auto tree = nbt::read_root(bytes);
+    const auto stored = stored_document(bytes);
+    if (!tree) {
+      ASSERT_FALSE(stored) << why;
+      EXPECT_EQ(stored.error().to_string(), tree.error().to_string()) << why;
+      return;
+    }
+    const NbtTag& root = tree->tag;
+    const auto int_of = [&](std::string_view key) {
+      const NbtTag* v = root.compound_get(key);
+      return v && v->get_if<std::int32_t>() ? std::optional(*v->get_if<std::int32_t>()) : std::nullopt;
+    };
+    const NbtTag* status = root.compound_get("Status");
+    if (int_of("xPos") != 0 || int_of("zPos") != 0 || int_of("DataVersion") != kSupportedDataVersion ||
+        (status && !status->string())) {
+      EXPECT_FALSE(stored) << why;  // the header's errors are its own tests'
+      return;
+    }
+    const auto sections = chunk_nbt::read_sections(root);
+    ASSERT_EQ(stored.has_value(), sections.has_value()) << why;
+    if (!stored) {
+      EXPECT_EQ(stored.error().to_string(), sections.error().to_string()) << why;
+      return;
+    }
+    expect_same_sections(stored->sections, *sections, why);
+    NbtTag rest = root;
+    std::erase_if(rest.get_if<NbtCompound>()->entries,
+                  [](const NbtEntry& e) { return tarn::eq_str(e.name, "sections"); });
+    EXPECT_EQ(stored->root->tag, rest) << why;
+  };
+  const testing::Bytes bytes = testing::nbt_bytes(document);
+  expect_as_tree(bytes, "as written");
+  const auto decoded = stored_document(bytes).value();
+  ASSERT_EQ(decoded.sections.size(), 3u);
+  EXPECT_EQ(decoded.sections[2].y, 5);
+  EXPECT_TRUE(tarn::eq_str((*decoded.sections[2].block_palette)[0].name, "voxelmoor:gravel"));
+  EXPECT_FALSE(decoded.root->tag.compound_get("sections"));
+  EXPECT_TRUE(decoded.root->tag.compound_get("block_ticks"));
+
+  std::uint64_t state = 0x2545F4914F6CDD1Dull;
+  const auto next = [&](std::uint64_t bound) {
+    state ^= state << 13, state ^= state >> 7, state ^= state << 17;
+    return state % bound;
+  };
+  // Most of the bytes are arrays (light, packed indices): long runs of one byte. Two changes in three
+  // go to the bytes outside them, where the document's shape lies.
+  std::vector<std::size_t> shape;
+  for (std::size_t i = 0, run = 0; i < bytes.size(); i += run) {
+    run = 1;
+    while (i + run < bytes.size() && bytes[i + run] == bytes[i]) ++run;
+    if (run < 16)
+      for (std::size_t k = 0; k < run; ++k) shape.push_back(i + k);
+  }
+  for (int round = 0; round < 3000; ++round) {
+    testing::Bytes changed = bytes;
+    for (std::uint64_t k = 1 + next(3); k > 0; --k) {
+      const std::size_t at = next(3) == 0 ? next(changed.size()) : shape[next(shape.size())];
+      changed[at] = static_cast<std::uint8_t>(next(256));
+    }
+    if (round % 10 == 0) changed.resize(next(changed.size()));
+    expect_as_tree(changed, "round " + std::to_string(round));
+    if (::testing::Test::HasFailure()) break;
+  }
 }
 
 class ChunkHeader : public ::testing::Test {
@@ -328,7 +508,9 @@ TEST_F(ChunkHeader, ReadsADocument) {
   EXPECT_TRUE(chunk_nbt::is_full_status(*doc));
   ASSERT_EQ(doc->sections.size(), 1u);
   EXPECT_EQ(doc->sections[0].block_indices, std::vector<std::uint32_t>(4096, 0));
-  EXPECT_TRUE(doc->root->tag.compound_get("sections"));
+  // The sections are the document's: the root keeps the rest of the chunk compound.
+  EXPECT_FALSE(doc->root->tag.compound_get("sections"));
+  EXPECT_TRUE(doc->root->tag.compound_get("Status"));
   EXPECT_EQ(header_error(3, 3), "absent");
 }
 

@@ -234,6 +234,86 @@ TEST(BinaryNbt, TagBudgetCountsEveryPayload) {
   EXPECT_EQ(read_error(compounds), "ok");
 }
 
+// Reading with an entry held out must refuse and accept exactly the documents a whole read does, and
+// give the same tree without the root's entries of that name.
+void expect_held_out_read_as_whole(const Bytes& bytes, std::string_view why) {
+  const auto whole = nbt::read_root(bytes);
+  const auto held = nbt::read_root_holding_out(bytes, "sections");
+  ASSERT_EQ(held.has_value(), whole.has_value()) << why;
+  if (!whole) {
+    EXPECT_EQ(held.error().to_string(), whole.error().to_string()) << why;
+    return;
+  }
+  NbtRoot expected = *whole;
+  if (auto* c = expected.tag.get_if<NbtCompound>())
+    std::erase_if(c->entries, [](const NbtEntry& e) { return tarn::eq_str(e.name, "sections"); });
+  EXPECT_EQ(held->root, expected) << why;
+}
+
+TEST(BinaryNbt, AHeldOutEntryIsCheckedButNotBuilt) {
+  const NbtTag doc = Compound{{"a", NbtTag(1)},
+                              {"sections", list(TagId::Byte, {NbtTag(std::int8_t{1})})},
+                              {"b", Compound{{"sections", NbtTag(5)}}},
+                              {"sections", str("x")}};
+  const Bytes bytes = testing::nbt_bytes(doc);
+  const auto held = nbt::read_root_holding_out(bytes, "sections").value();
+  // The last one is given, as its payload's bytes; one deeper down is an ordinary value.
+  ASSERT_TRUE(held.held_out);
+  EXPECT_EQ(held.held_out->id, TagId::String);
+  EXPECT_EQ(Bytes(held.held_out->bytes.begin(), held.held_out->bytes.end()), (Bytes{0, 1, 'x'}));
+  EXPECT_EQ(held.root.tag, (NbtTag(Compound{{"a", NbtTag(1)}, {"b", Compound{{"sections", NbtTag(5)}}}})));
+  EXPECT_FALSE(nbt::read_root_holding_out(testing::nbt_bytes(Compound{{"a", NbtTag(1)}}), "sections")->held_out);
+  EXPECT_FALSE(nbt::read_root_holding_out(testing::nbt_bytes(list(TagId::Int, {})), "sections")->held_out);
+
+  // A name is compared by its units: an overlong form of its first letter still names the entry.
+  Bytes overlong{10, 0, 0, 1, 0, 9, 0xC1, 0xB3};
+  for (char c : std::string_view("ections")) overlong.push_back(static_cast<std::uint8_t>(c));
+  overlong.insert(overlong.end(), {7, 0});
+  const auto odd = nbt::read_root_holding_out(overlong, "sections").value();
+  ASSERT_TRUE(odd.held_out);
+  EXPECT_EQ(odd.held_out->id, TagId::Byte);
+  EXPECT_EQ(odd.root.tag, NbtTag(NbtCompound{}));
+}
+
+TEST(BinaryNbt, AHeldOutEntryFailsAsTheWholeReadFails) {
+  const NbtTag inner = Compound{
+      {"palette", list(TagId::String, {str("voxelmoor:stone"), str("x\u00e9")})},
+      {"data", testing::long_array({1, 2, 3})},
+      {"light", NbtTag(NbtByteArray(16, 3))},
+      {"ints", NbtTag(NbtIntArray{1, 2})},
+      {"numbers",
+       Compound{
+           {"s", NbtTag(std::int16_t{2})}, {"l", NbtTag(std::int64_t{3})}, {"f", NbtTag(1.5f)}, {"d", NbtTag(2.5)}}}};
+  const Bytes whole = testing::nbt_bytes(
+      Compound{{"xPos", NbtTag(1)}, {"sections", list(TagId::Compound, {inner, inner})}, {"after", str("z")}});
+  expect_held_out_read_as_whole(whole, "whole");
+  // Every cut, and every byte changed to a few telling values, is refused or accepted alike.
+  for (std::size_t n = 0; n < whole.size(); ++n)
+    expect_held_out_read_as_whole(Bytes(whole.begin(), whole.begin() + n), "cut");
+  for (std::size_t i = 0; i < whole.size(); ++i) {
+    for (const std::uint8_t v : {0x00, 0x01, 0x0A, 0x0D, 0x80, 0xC3, 0xFF}) {
+      Bytes changed = whole;
+      changed[i] = v;
+      expect_held_out_read_as_whole(changed, "byte " + std::to_string(i) + " = " + std::to_string(v));
+    }
+  }
+  // Nesting and the tag budget count inside the held-out entry as anywhere else.
+  Bytes deep{10, 0, 0, 9, 0, 8, 's', 'e', 'c', 't', 'i', 'o', 'n', 's'};
+  for (int i = 0; i < 520; ++i) {
+    deep.push_back(9);
+    append_be32(deep, 1);
+  }
+  expect_held_out_read_as_whole(deep, "deep");
+  Bytes compounds{10, 0, 0, 9, 0, 8, 's', 'e', 'c', 't', 'i', 'o', 'n', 's', 10};
+  append_be32(compounds, 999'998);
+  compounds.resize(compounds.size() + 999'998, 0);
+  compounds.insert(compounds.end(), {1, 0, 1, 'b', 0, 0});
+  expect_held_out_read_as_whole(compounds, "one tag too many");
+  EXPECT_EQ(nbt::read_root_holding_out(compounds, "sections").error().to_string(), "NBT contains too many tags");
+  compounds.erase(compounds.end() - 6, compounds.end() - 1);
+  expect_held_out_read_as_whole(compounds, "budget");
+}
+
 TEST(BinaryNbt, WriterRefusesBrokenLists) {
   EXPECT_EQ(nbt::write_root(u"", list(TagId::Float, {NbtTag(std::int32_t{1})})).error().to_string(),
             "NBT list has mixed element types");
