@@ -6,7 +6,8 @@
 // frame takes; the same frames with no chunk resident are the floor the world's share is read against.
 // The last run draws the same world at 1280x720 on the software Vulkan driver through an off-screen
 // surface, for the frame rate a player without a GPU gets. The chunks and vertices the terrain's draws
-// hold after culling to the view tell how much of the world a frame hands the GPU.
+// hold after culling to the view tell how much of the world a frame hands the GPU, and the shaded
+// vertices how many of those the GPU's vertex stage runs on.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -39,7 +40,8 @@ struct FrameCost {
   double presents = 0;              // per timed frame
   double draws = 0;                 // per timed frame
   double chunks_drawn = 0;          // per timed frame, of the chunks with opaque vertices
-  double opaque_vertices = 0;       // per timed frame
+  double opaque_vertices = 0;       // per timed frame, six a quad as the mesher lists them
+  double shaded_vertices = 0;       // per timed frame, of those: what the GPU runs its vertex stage on
   double translucent_vertices = 0;  // per timed frame
 };
 
@@ -47,7 +49,12 @@ struct FrameCost {
 void count_terrain(const FrameUpdateState& frame, FrameCost& cost) {
   const terrain_cache::TerrainGpuCache& cache = frame.terrain;
   cost.chunks_drawn += static_cast<double>(cache.drawn.size());
-  for (const ChunkPos pos : cache.drawn) cost.opaque_vertices += cache.entries.at(pos).vertex_count;
+  for (const ChunkPos pos : cache.drawn) {
+    const terrain_cache::ChunkGpuEntry& entry = cache.entries.at(pos);
+    cost.opaque_vertices += entry.vertex_count;
+    // A chunk drawn through the quad indices sends each quad's four corners once.
+    cost.shaded_vertices += entry.indexed ? entry.vertex_count / 6 * 4 : entry.vertex_count;
+  }
   cost.translucent_vertices += cache.translucent_vertex_count;
 }
 
@@ -109,6 +116,7 @@ std::optional<FrameCost> play_frames(const testing::TempDir& dir, std::int32_t c
     cost.draws /= timed;
     cost.chunks_drawn /= timed;
     cost.opaque_vertices /= timed;
+    cost.shaded_vertices /= timed;
     cost.translucent_vertices /= timed;
     loop.exit();
   };
@@ -140,6 +148,7 @@ void BM_SavedWorldFrameCpu(benchmark::State& state) {
   state.counters["fps"] = cost->wall_ms > 0 ? 1000.0 / cost->wall_ms : 0.0;
   state.counters["chunks_drawn"] = cost->chunks_drawn;
   state.counters["opaque_vertices"] = cost->opaque_vertices;
+  state.counters["shaded_vertices"] = cost->shaded_vertices;
   state.counters["translucent_vertices"] = cost->translucent_vertices;
   if (lavapipe) return;
   state.counters["draws_per_frame"] = cost->draws;
