@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <deque>
 #include <filesystem>
@@ -26,6 +27,7 @@
 #include "testing/result_text.h"
 #include "testing/scoped_env.h"
 #include "testing/temp_dir.h"
+#include "testing/wait.h"
 #include "testing/world_builder.h"
 
 namespace loam {
@@ -75,6 +77,31 @@ struct ViewerRig {
   std::chrono::nanoseconds elapsed{0};
   std::function<void(WorldViewer&, platform::ActiveEventLoop&)> script;
   std::string err;
+  // Set when the ground round the player had not come in within the wait's bound.
+  bool ground_never_came = false;
+  std::optional<std::chrono::steady_clock::time_point> ground_give_up;
+
+  // The world starts empty and the chunk reader brings the chunks in while the game ticks. Until the
+  // player's chunk and the eight round it are resident and full, unloaded space is solid, so W would
+  // move the player only to the edge of the block it stands in; on a loaded machine they come some
+  // ticks later than usual. A script that walks keeps ticking until they are in; the bound only turns
+  // a stream that never delivers into a failure instead of a hang.
+  bool ground_ready(const WorldViewer& viewer, platform::ActiveEventLoop& loop) {
+    const LoadedGame& game = viewer.loaded_game();
+    if (const std::optional<ChunkPos> chunk = game.player_chunk()) {
+      bool loaded = true;
+      for (std::int32_t dx = -1; dx <= 1; ++dx)
+        loaded = loaded && !LoadedGame::chunk_column_incomplete(chunk->x, chunk->z, game, dx);
+      if (loaded) return true;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (!ground_give_up) ground_give_up = now + testing::kWaitBound;
+    if (now > *ground_give_up) {
+      ground_never_came = true;
+      loop.exit();
+    }
+    return false;
+  }
 
   ViewerRig() {
     testing::write_saved_world_on_stone(world);
@@ -237,24 +264,29 @@ Result<void> run_through_driver(ViewerRig& rig, ScriptedMenuLog& log, bool close
 
   std::array<double, 3> start{};
   std::uint64_t last_updates = 0;
+  std::uint64_t ticks_at_press = 0;
   int last_idle = 0;
+  int pressed_at = -1;
   int phase = 0;
-  rig.script = [&](WorldViewer& viewer, platform::ActiveEventLoop&) {
+  rig.script = [&](WorldViewer& viewer, platform::ActiveEventLoop& loop) {
     const LoadedGame& game = viewer.loaded_game();
-    if (play.windows_at_first_step == 0) {
-      play.windows_at_first_step = rig.loop.windows().size();
-      start = game.player.position;
-      rig.loop.push(key(KeyCode::KeyW));
-      rig.loop.push(key(KeyCode::F11));
-    }
+    if (play.windows_at_first_step == 0) play.windows_at_first_step = rig.loop.windows().size();
     if (rig.idle_batches != last_idle && phase == 0) {
       play.stream_updates_per_idle_step.push_back(viewer.stream->updates - last_updates);
       last_idle = rig.idle_batches;
     }
     last_updates = viewer.stream->updates;
-    if (phase == 0 && rig.idle_batches == 10) {
+    if (pressed_at < 0) {
+      if (!rig.ground_ready(viewer, loop)) return;
+      pressed_at = rig.idle_batches;
+      ticks_at_press = ticks(viewer);
+      start = game.player.position;
+      rig.loop.push(key(KeyCode::KeyW));
+      rig.loop.push(key(KeyCode::F11));
+    }
+    if (phase == 0 && rig.idle_batches == pressed_at + 10) {
       phase = 1;
-      play.ticks_after_ten = ticks(viewer);
+      play.ticks_after_ten = ticks(viewer) - ticks_at_press;
       play.walked = std::hypot(game.player.position[0] - start[0], game.player.position[2] - start[2]);
       if (close_window) {
         rig.loop.push(platform::event::CloseRequested{});
@@ -303,6 +335,7 @@ TEST(WorldViewer, TheMenusSavedWorldLaunchPlaysUntilTheTitleActionAndLeavesTheWo
   PlayLog play;
   const Result<void> ran = run_through_driver(rig, log, false, play);
   ASSERT_TRUE(ran) << ran.error().to_string() << "\n" << rig.err;
+  ASSERT_FALSE(rig.ground_never_came) << rig.err;
   ASSERT_TRUE(play.outcome);
   EXPECT_EQ(play.outcome->code, ViewerOutcome::Code::BackToMenu) << outcome_text(*play.outcome) << "\n" << rig.err;
 
@@ -310,7 +343,7 @@ TEST(WorldViewer, TheMenusSavedWorldLaunchPlaysUntilTheTitleActionAndLeavesTheWo
   EXPECT_EQ(play.windows_at_first_step, 1u);
   ASSERT_FALSE(play.stream_updates_per_idle_step.empty());
   for (std::uint64_t updates : play.stream_updates_per_idle_step) EXPECT_EQ(updates, 2u);
-  // Ten 50 ms steps are ten ticks, and W walked the player.
+  // Ten 50 ms steps from the key press are ten ticks, and W walked the player.
   EXPECT_EQ(play.ticks_after_ten, 10u);
   EXPECT_GT(play.walked, 0.5);
 
@@ -332,6 +365,7 @@ TEST(WorldViewer, ClosingTheWindowEndsTheProgramAfterTheSettingsWereSaved) {
   PlayLog play;
   const Result<void> ran = run_through_driver(rig, log, true, play);
   ASSERT_TRUE(ran) << ran.error().to_string() << "\n" << rig.err;
+  ASSERT_FALSE(rig.ground_never_came) << rig.err;
   ASSERT_TRUE(play.outcome);
   EXPECT_EQ(play.outcome->code, ViewerOutcome::Code::EndProgram) << outcome_text(*play.outcome);
   EXPECT_EQ(log.runs, 1);
@@ -561,7 +595,7 @@ TEST(WorldViewer, MouseLookTurnsTheCameraAndTheGameAndWWalksTheWayTheViewFaces) 
         phase = 4;
         break;
       case 4:
-        if (ticks(viewer) < mark + 2) break;
+        if (ticks(viewer) < mark + 2 || !rig.ground_ready(viewer, loop)) break;
         after_second_motion = look_of(viewer);
         walk_start = game.player.position;
         rig.loop.push(key(KeyCode::KeyW));
@@ -576,6 +610,7 @@ TEST(WorldViewer, MouseLookTurnsTheCameraAndTheGameAndWWalksTheWayTheViewFaces) 
     }
   };
   const ViewerOutcome outcome = rig.run(rig.prepare());
+  ASSERT_FALSE(rig.ground_never_came) << rig.err;
   ASSERT_TRUE(after_second_motion) << outcome_text(outcome) << rig.err;
   EXPECT_EQ(captured, true);
 
