@@ -5,6 +5,7 @@
 #include "app/launch_options.h"
 #include "platform/command_line.h"
 #include "platform/fs.h"
+#include "platform/heap.h"
 #include "platform/window.h"
 
 namespace {
@@ -26,6 +27,7 @@ void user_main(std::vector<loam::os_text::OsString> arguments) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  loam::platform::keep_heap_between_frames();
   user_main(loam::os_text::command_line_arguments(argc, argv));
   return 0;
 }

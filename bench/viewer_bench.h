@@ -18,6 +18,7 @@
 #include "app/tests/play_fakes.h"
 #include "app/world_tasks.h"
 #include "gpu/offscreen_surface.h"
+#include "platform/heap.h"
 #include "render/world/tests/recording_machine.h"
 #include "testing/scoped_env.h"
 #include "testing/temp_dir.h"
@@ -65,6 +66,7 @@ struct ViewerBench {
   // Without `lavapipe` the GPU is the recording back end. `max_frames` bounds the run, with room to spare.
   ViewerBench(bool lavapipe, int max_frames) {
     using namespace std::chrono_literals;
+    platform::keep_heap_between_frames();  // as the program does first thing
     machine.loop.max_batches = 4 * max_frames + 1000;
     if (lavapipe) machine.loop.gpu_surface = gpu::OffscreenSurfaceDescriptor{};
     machine.loop.on_idle = [this](testing::FakeEventLoop& loop) {
