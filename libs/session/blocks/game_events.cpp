@@ -17,8 +17,6 @@ namespace loam {
 namespace game_events {
 namespace {
 
-constexpr std::string_view kNamespace = "voxelmoor:";
-
 const std::array<std::string_view, 46> kEventNames = {
     "block_activate",
     "block_attach",
@@ -68,55 +66,6 @@ const std::array<std::string_view, 46> kEventNames = {
     "unequip",
 };
 
-struct FrequencyEntry {
-  std::string_view name;
-  std::uint8_t frequency;
-};
-
-constexpr FrequencyEntry kFrequencies[] = {
-    {"step", 1},
-    {"swim", 1},
-    {"flap", 1},
-    {"projectile_land", 2},
-    {"hit_ground", 2},
-    {"splash", 2},
-    {"bounce", 2},
-    {"item_interact_finish", 3},
-    {"projectile_shoot", 3},
-    {"instrument_play", 3},
-    {"entity_action", 4},
-    {"elytra_glide", 4},
-    {"unequip", 4},
-    {"entity_dismount", 5},
-    {"equip", 5},
-    {"entity_interact", 6},
-    {"shear", 6},
-    {"entity_mount", 6},
-    {"entity_damage", 7},
-    {"drink", 8},
-    {"eat", 8},
-    {"container_close", 9},
-    {"block_close", 9},
-    {"block_deactivate", 9},
-    {"block_detach", 9},
-    {"container_open", 10},
-    {"block_open", 10},
-    {"block_activate", 10},
-    {"block_attach", 10},
-    {"prime_fuse", 10},
-    {"note_block_play", 10},
-    {"block_change", 11},
-    {"block_destroy", 12},
-    {"fluid_pickup", 12},
-    {"block_place", 13},
-    {"fluid_place", 13},
-    {"entity_place", 14},
-    {"lightning_strike", 14},
-    {"teleport", 14},
-    {"entity_die", 15},
-    {"explode", 15},
-};
-
 }  // namespace
 
 const IdTextSet& game_event_table() {
@@ -128,25 +77,6 @@ const IdTextSet& game_event_table() {
     return out;
   }();
   return table;
-}
-
-std::uint8_t vibration_frequency(std::string_view event) {
-  if (event.starts_with(kNamespace)) {
-    event.remove_prefix(kNamespace.size());
-  } else if (event.find(':') != std::string_view::npos) {
-    return 0;
-  }
-  for (const FrequencyEntry& entry : kFrequencies) {
-    if (entry.name == event) return entry.frequency;
-  }
-  constexpr std::string_view kResonate = "resonate_";
-  if (event.starts_with(kResonate)) {
-    const std::string_view digits = event.substr(kResonate.size());
-    for (int n = 1; n <= 15; ++n) {
-      if (digits == std::to_string(n)) return static_cast<std::uint8_t>(n);
-    }
-  }
-  return 0;
 }
 
 std::optional<float> vibration_distance(const DVec3& a, const DVec3& b) {

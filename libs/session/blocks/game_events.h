@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "gamedata/tags.h"
-#include "session/items/vibrations.h"
+#include "session/residency/vibrations.h"
 #include "world/collision.h"
 
 namespace loam {
@@ -39,8 +39,6 @@ inline constexpr double kMaxOcclusionWalk = 4096.0;
 
 // Every game event id the tag loader recognises.
 const IdTextSet& game_event_table();
-// 0 to 15; a name is taken plain or with the "voxelmoor:" namespace, any other namespace gives 0.
-std::uint8_t vibration_frequency(std::string_view event);
 // None when a coordinate is not finite or the distance overflows.
 std::optional<float> vibration_distance(const DVec3& a, const DVec3& b);
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "session/entities/resident_lookup.h"
+#include "session/entities/saved_entities.h"
 #include "session/items/item_drops.h"
-#include "session/residency/saved_entities.h"
 
 namespace loam {
 namespace {
