@@ -26,6 +26,7 @@
 #include "persistence/world_gen.h"
 #include "platform/fs.h"
 #include "session/blocks/game_events.h"
+#include "session/entities/saved_effects.h"
 #include "session/items/inventory.h"
 #include "session/residency/attributes.h"
 #include "session/residency/player_data.h"

@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
+#include "session/game/block_tick_kinds.h"
 #include "session/game/loaded_game.h"
 #include "session/game/random_ticks.h"
-#include "session/residency/block_tick_kinds.h"
 #include "testing/world_fixture.h"
 
 namespace loam {

@@ -2,24 +2,31 @@ cmake_minimum_required(VERSION 3.25)
 # Run at build time by loam_check_includes: fails when a file under DIR includes a library that LIB
 # may not reach, or a sub-folder of LIB that its own sub-folder may not reach. Arguments: LIB, DIR, ALLOWED,
 # TEST_ALLOWED, KNOWN (lists joined with "|"), SUBLAYERS (LIB's sub-folders top first, layers joined with
-# "/", siblings with "|"; may be empty), STAMP.
+# "/", siblings that never reach each other with "|", and sub-folders that may reach each other with "+";
+# may be empty), STAMP.
 string(REPLACE "|" ";" allowed "${ALLOWED}")
 string(REPLACE "|" ";" test_allowed "${TEST_ALLOWED}")
 string(REPLACE "|" ";" known "${KNOWN}")
 
-# For each sub-folder the sub-folders it may reach: its own and those of every layer below its own.
+# For each sub-folder the sub-folders it may reach: those of its own group ("+"), and those of every
+# layer below its own.
 set(subfolders "")
 if(SUBLAYERS)
   string(REPLACE "/" ";" layers "${SUBLAYERS}")
   set(below "")
   list(REVERSE layers)
   foreach(layer ${layers})
-    string(REPLACE "|" ";" names "${layer}")
-    foreach(name ${names})
-      list(APPEND subfolders ${name})
-      set(reach_${name} ${below} ${name})
+    string(REPLACE "|" ";" groups "${layer}")
+    set(layer_names "")
+    foreach(group ${groups})
+      string(REPLACE "+" ";" names "${group}")
+      foreach(name ${names})
+        list(APPEND subfolders ${name})
+        set(reach_${name} ${below} ${names})
+      endforeach()
+      list(APPEND layer_names ${names})
     endforeach()
-    list(APPEND below ${names})
+    list(APPEND below ${layer_names})
   endforeach()
 endif()
 

@@ -14,8 +14,9 @@ endif()
 # One static library per folder: every .cpp beside the CMakeLists belongs to it, tests/*_test.cpp form
 # one test executable. Globbing keeps adding a module to one new pair of files.
 # SUBDIRS names sub-folders whose .cpp files (and tests/ folders) join the same library and test executable.
-# LAYERS orders those sub-folders as LOAM_LAYERS orders the libraries (top first, "a|b" for siblings); a
-# library that gives it is checked inside as well.
+# LAYERS orders those sub-folders as LOAM_LAYERS orders the libraries (top first, "a|b" for siblings that
+# never reach each other, "a+b" for sub-folders of one layer that may); a library that gives it is checked
+# inside as well.
 # EXCLUDE drops the files whose path matches a regular expression.
 # A file named *_posix.cpp or *_windows.cpp (tests *_posix_test.cpp, *_windows_test.cpp) belongs to one
 # operating system's branch; every library and test executable leaves out the other system's.
@@ -100,7 +101,7 @@ function(loam_check_includes target)
   if(ARG_LAYERS)
     set(placed "")
     foreach(layer ${ARG_LAYERS})
-      string(REPLACE "|" ";" names "${layer}")
+      string(REGEX REPLACE "[|+]" ";" names "${layer}")
       list(APPEND placed ${names})
     endforeach()
     file(GLOB_RECURSE code RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*/*.h

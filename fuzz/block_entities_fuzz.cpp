@@ -9,7 +9,7 @@
 #include "persistence/nbt.h"
 #include "resources/item_registry.h"
 #include "session/blocks/block_entities.h"
-#include "session/residency/saved_chest.h"
+#include "session/items/saved_chest.h"
 
 namespace {
 

@@ -2,13 +2,13 @@
 
 #include "fuzz/fuzz_support.h"
 #include "persistence/nbt.h"
+#include "session/items/chest_components.h"
 #include "session/items/component_patch.h"
 #include "session/items/consumables.h"
 #include "session/items/custom_tool.h"
 #include "session/items/item_readers.h"
 #include "session/items/item_stack.h"
-#include "session/residency/chest_components.h"
-#include "session/residency/item_stack_nbt.h"
+#include "session/items/item_stack_nbt.h"
 
 // The input is a saved item stack in NBT, as a player's inventory or a chest holds it. The stack is read
 // as a world's data is, its component patch checked against the prototypes of the items the game knows,

@@ -1,5 +1,7 @@
 #include "fuzz/fuzz_support.h"
 #include "persistence/nbt.h"
+#include "session/entities/saved_effects.h"
+#include "session/items/saved_inventory.h"
 #include "session/residency/attributes.h"
 #include "session/residency/player_data.h"
 

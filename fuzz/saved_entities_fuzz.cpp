@@ -3,7 +3,7 @@
 #include "fuzz/fuzz_support.h"
 #include "persistence/entity_chunk.h"
 #include "persistence/nbt.h"
-#include "session/residency/saved_entities.h"
+#include "session/entities/saved_entities.h"
 
 // The input is one entity chunk of a world's "entities" region, read as residency reads it when the
 // chunk comes into play: the entity list, the checks that no entity could stand in the way of a block

@@ -12,7 +12,7 @@
 #include "gamedata/tags.h"
 #include "persistence/nbt_tag.h"
 #include "session/items/item_stack.h"
-#include "session/items/vibrations.h"
+#include "session/residency/vibrations.h"
 #include "world/loaded.h"
 
 namespace loam {

@@ -9,7 +9,7 @@
 #include "core/position.h"
 #include "gamedata/loot.h"
 #include "session/items/item_stack.h"
-#include "session/residency/saved_chest.h"
+#include "session/items/saved_chest.h"
 
 namespace loam {
 

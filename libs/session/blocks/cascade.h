@@ -8,8 +8,8 @@
 #include "core/shared.h"
 #include "gamedata/block_tags.h"
 #include "gamedata/bubble_column_tags.h"
+#include "session/blocks/bubble_column.h"
 #include "session/game/fluid_ticks.h"
-#include "session/residency/bubble_column.h"
 #include "world/block_state.h"
 
 namespace loam {

@@ -8,8 +8,8 @@
 #include "core/saturating.h"
 #include "session/blocks/placement.h"
 #include "session/game/loaded_game.h"
-#include "session/residency/chest_components.h"
-#include "session/residency/saved_chest.h"
+#include "session/items/chest_components.h"
+#include "session/items/saved_chest.h"
 #include "world/block_traits.h"
 #include "world/collision.h"
 

@@ -65,6 +65,7 @@ const std::array<std::string_view, 46> kEventNames = {
     "teleport",
     "unequip",
 };
+
 }  // namespace
 
 const IdTextSet& game_event_table() {

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "gamedata/tags.h"
-#include "session/items/vibrations.h"
+#include "session/residency/vibrations.h"
 #include "world/collision.h"
 
 namespace loam {

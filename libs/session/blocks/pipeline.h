@@ -11,7 +11,7 @@
 #include "core/position.h"
 #include "core/shared.h"
 #include "persistence/nbt_tag.h"
-#include "session/items/vibrations.h"
+#include "session/residency/vibrations.h"
 #include "world/block_state.h"
 #include "world/light_sky_tracker.h"
 #include "world/loaded.h"

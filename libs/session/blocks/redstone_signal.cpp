@@ -11,7 +11,7 @@
 #include "core/wood.h"
 #include "session/blocks/sculk_sensor.h"
 #include "session/game/loaded_game.h"
-#include "session/residency/saved_chest.h"
+#include "session/items/saved_chest.h"
 #include "world/block_traits.h"
 #include "world/collision.h"
 

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "core/position.h"
-#include "session/residency/sculk_phase.h"
+#include "session/game/sculk_phase.h"
 
 namespace loam {
 

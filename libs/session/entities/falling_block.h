@@ -9,7 +9,7 @@
 #include "core/position.h"
 #include "core/shared.h"
 #include "session/entities/item_store.h"
-#include "session/residency/saved_entities.h"
+#include "session/entities/saved_entities.h"
 #include "world/collision.h"
 
 namespace loam {

@@ -10,7 +10,7 @@
 #include "core/saturating.h"
 #include "platform/fs.h"
 #include "session/entities/resident_lookup.h"
-#include "session/residency/saved_entities.h"
+#include "session/entities/saved_entities.h"
 #include "world/block_world.h"
 
 namespace loam {

@@ -7,7 +7,7 @@
 
 #include "core/saturating.h"
 #include "session/entities/resident_lookup.h"
-#include "session/residency/saved_entities.h"
+#include "session/entities/saved_entities.h"
 
 namespace loam {
 OrbStore::OrbStore() = default;

@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "core/saturating.h"
+#include "session/blocks/bubble_column.h"
 #include "session/blocks/entity_rain.h"
 #include "session/blocks/movement_queries.h"
 #include "session/entities/movement.h"
+#include "session/game/block_tick_kinds.h"
 #include "session/game/loaded_game.h"
-#include "session/residency/block_tick_kinds.h"
-#include "session/residency/bubble_column.h"
 #include "world/block_traits.h"
 
 namespace loam::falling_blocks {

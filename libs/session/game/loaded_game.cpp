@@ -11,15 +11,6 @@
 #include "world/block_traits.h"
 
 namespace loam {
-ScheduledTicks::ScheduledTicks() = default;
-ScheduledTicks::~ScheduledTicks() = default;
-ScheduledTicks::ScheduledTicks(ScheduledTicks&&) noexcept = default;
-ScheduledTicks& ScheduledTicks::operator=(ScheduledTicks&&) noexcept = default;
-
-ResidencyState::ResidencyState() = default;
-ResidencyState::~ResidencyState() = default;
-ResidencyState::ResidencyState(ResidencyState&&) noexcept = default;
-ResidencyState& ResidencyState::operator=(ResidencyState&&) noexcept = default;
 
 InstalledHandles::InstalledHandles() = default;
 InstalledHandles::~InstalledHandles() = default;

@@ -46,6 +46,7 @@
 #include "session/entities/orbs.h"
 #include "session/entities/player_phase_state.h"
 #include "session/entities/player_state.h"
+#include "session/entities/saved_entities.h"
 #include "session/entities/survival.h"
 #include "session/entities/world_spawn.h"
 #include "session/game/frame_driver.h"
@@ -63,6 +64,7 @@
 #include "session/items/hand_animation.h"
 #include "session/items/inventory.h"
 #include "session/items/item_use.h"
+#include "session/items/saved_chest.h"
 #include "session/residency/attribute_instance.h"
 #include "session/residency/attributes.h"
 #include "session/residency/chunk_slots.h"
@@ -71,8 +73,8 @@
 #include "session/residency/light_test.h"
 #include "session/residency/player_data.h"
 #include "session/residency/residency.h"
-#include "session/residency/saved_chest.h"
-#include "session/residency/saved_entities.h"
+#include "session/residency/residency_state.h"
+#include "session/residency/scheduled_ticks.h"
 #include "session/residency/spawn_heightmaps.h"
 #include "session/residency/tick_ordering.h"
 #include "session/residency/tick_queues.h"
@@ -161,67 +163,6 @@ struct InstalledHandles {
   std::uint64_t derived_cache_drops = 0;
   // fluids
   std::optional<Shared<IdTextSet>> washed_away_blocks;  // "voxelmoor:washed_away_by_fluids"
-};
-
-struct ResidencyState {
-  // Out of line: compiled once rather than in every file that holds one.
-  ResidencyState();
-  ~ResidencyState();
-  ResidencyState(ResidencyState&&) noexcept;
-  ResidencyState& operator=(ResidencyState&&) noexcept;
-
-  std::set<ChunkPos> indexed_chunks;
-  // Player actions.
-  std::optional<std::int32_t> streaming_radius;  // enabled while present
-  // Chunk residency.
-  std::optional<ChunkWindow> resident_window;
-  std::optional<ChunkWindow> pending_resident_window;
-  std::optional<ChunkWindow> respawn_window;
-  PendingRespawnWindow pending_respawn_window;
-  std::map<ChunkPos, Shared<Chunk>> parked_chunks;
-  std::set<ChunkPos> stream_notices;  // deliveries refused as stale
-  std::uint64_t revision = 0;         // raised by every update that changed anything
-  std::deque<ChunkDelivery> deliveries;
-  std::map<ChunkPos, EntitySlot> entity_slots;
-  std::map<ChunkPos, PoiSlot> poi_slots;
-  std::set<ChunkPos> poi_edited;
-  // Chunks that must never be parked: block changes and relighting, tick scheduling, saved tick
-  // restore, chest opening.
-  std::array<std::set<ChunkPos>, 4> pin_sets;
-  // Per chunk: none until computed, then none (the saved entities cannot interfere) or the reason.
-  std::map<ChunkPos, std::optional<std::optional<std::string>>> entity_collision_cache;
-  SavedEntityImports imports;
-  SculkIndex sculk;
-  // The session core's two environment switch bytes and the byte after them, and the counter raised
-  // when the first is 1 as the resident set changes.
-  std::array<std::uint8_t, 3> environment_switches{};
-  std::uint64_t environment_counter = 0;
-  // Chunks whose contents changed.
-  std::set<ChunkPos> changed_chunks;
-};
-
-// The pending scheduled ticks: what each is (the per-kind queues) and, while they agree with the
-// queues, the orders they run in.
-struct ScheduledTicks {
-  // Out of line: compiled once rather than in every file that holds one.
-  ScheduledTicks();
-  ~ScheduledTicks();
-  ScheduledTicks(ScheduledTicks&&) noexcept;
-  ScheduledTicks& operator=(ScheduledTicks&&) noexcept;
-
-  TickQueues queues;
-  std::optional<TickOrdering> block_ordering;
-  std::optional<TickOrdering> fluid_ordering;
-  bool ordering_installed = false;  // set when an install completes, so it never runs twice
-  // Due fluid ticks whose chunk was not resident and full when their turn came, by that chunk, under
-  // their own keys: out of the queue, so that a waiting chunk costs each tick one look, not one per
-  // tick it holds. A chunk's ticks go back into the queue before the first choice that finds it full,
-  // which is where a walk of the whole queue would have found them. Their records stay in
-  // `queues.fluid.payloads`.
-  std::map<ChunkPos, std::map<TickKey, FluidTickPayload>> parked_fluid_ticks;
-  // Fluid ticks: the game rules that let flowing water or lava between two sources become a source.
-  std::uint8_t water_source_conversion = 1;
-  std::uint8_t lava_source_conversion = 0;
 };
 
 // One chunk's saved ticks, copied from the world for the restores of the construction.

@@ -6,6 +6,7 @@
 #include "platform/fs.h"
 #include "session/game/loaded_game.h"
 #include "session/items/custom_tool.h"
+#include "session/items/saved_inventory.h"
 #include "world/block_world.h"
 
 namespace loam {

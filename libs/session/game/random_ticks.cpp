@@ -3,8 +3,8 @@
 #include <map>
 #include <string>
 
+#include "session/game/block_tick_kinds.h"
 #include "session/game/loaded_game.h"
-#include "session/residency/block_tick_kinds.h"
 #include "session/residency/light_test.h"
 #include "world/block_traits.h"
 

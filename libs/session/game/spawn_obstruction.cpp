@@ -7,8 +7,8 @@
 #include <limits>
 #include <span>
 
+#include "session/entities/saved_entities.h"
 #include "session/game/loaded_game.h"
-#include "session/residency/saved_entities.h"
 
 namespace loam {
 namespace {

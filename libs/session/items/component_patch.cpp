@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "resources/resource_id.h"
+#include "session/items/chest_components.h"
 #include "session/items/consumables.h"
 #include "session/items/custom_tool.h"
 #include "session/items/item_defaults.h"
 #include "session/items/item_ids.h"
 #include "session/items/item_readers.h"
 #include "session/items/item_stack.h"
-#include "session/residency/chest_components.h"
 #include "world/block_world.h"
 
 namespace loam {

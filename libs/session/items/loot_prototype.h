@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/error.h"
@@ -59,10 +60,23 @@ struct LootItemInfo {
   friend bool operator==(const LootItemInfo&, const LootItemInfo&) = default;
 };
 
+// How a loot item's durability is decided: 0 by its own patch (or not at all: an unknown item), 1 it
+// stacks (`value` the maximum stack size, 0 for an equippable item without durability), 2 it has a
+// default durability `value`.
+struct DamageProfile {
+  std::uint8_t kind = 0;
+  std::uint32_t value = 0;
+  std::int32_t count = 0;
+
+  friend bool operator==(const DamageProfile&, const DamageProfile&) = default;
+};
+
 // Only potions and tipped arrows carry a potion, and only one of the game's own.
 Result<LootItemPrototype> potion_loot_prototype(const LootPrototypeRequest& request, const ItemRegistry& registry);
 
 namespace loot_prototype {
+
+Result<DamageProfile> max_damage_of(std::string_view id, const NbtTag& components, bool resolved, std::int32_t count);
 
 // Builds and checks the request's prototype and remembers the first of each (item, potion) pair; a
 // later resolution must agree with it.

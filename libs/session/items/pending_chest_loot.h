@@ -6,7 +6,7 @@
 #include "core/random.h"
 #include "gamedata/chest_loot.h"
 #include "resources/resource_id.h"
-#include "session/residency/saved_chest.h"
+#include "session/items/saved_chest.h"
 
 namespace loam {
 

@@ -6,7 +6,6 @@
 
 #include "core/error.h"
 #include "persistence/nbt_tag.h"
-#include "session/items/effects.h"
 #include "session/residency/attribute_instance.h"
 #include "session/residency/nbt_read.h"
 
@@ -55,15 +54,6 @@ Result<AttributeInstance> read_movement_speed(const NbtTag& player);
 Result<AttributeInstance> read_attack_speed(const NbtTag& player);
 // 1.0 and 4.0 without "attributes"; none when the list is no list or a named element lacks a finite base.
 SavedAttackBases read_attack_bases(const NbtTag& player);
-// The saved "active_effects" into the sixteen slots, or the three breathing slots; ids of other
-// effects are skipped, and a later entry for one slot replaces an earlier one.
-Result<ActiveEffects> read_active_effects(const NbtTag& player);
-Result<BreathingEffects> read_breathing_effects(const NbtTag& player);
-// A saved effect with its hidden chain as a slot's effect.
-StatusEffect to_status_effect(const SavedEffectInstance& saved);
-// Refuses any saved effect or attribute data that could move luck in a way play does not model, as
-// chest loot depends on it.
-Result<AttributeInstance> read_luck(const NbtTag& player);
 
 }  // namespace player_data
 }  // namespace loam

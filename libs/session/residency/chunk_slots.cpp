@@ -1,15 +1,6 @@
 #include "session/residency/chunk_slots.h"
 
-#include <algorithm>
-#include <cmath>
-#include <limits>
-#include <utility>
-#include <variant>
-#include <vector>
-
 #include "persistence/storage.h"
-#include "session/game/loaded_game.h"
-#include "session/residency/saved_entities.h"
 
 namespace loam {
 namespace {
@@ -17,34 +8,6 @@ namespace {
 std::uint32_t distance(std::int32_t a, std::int32_t b) {
   return a > b ? static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b)
                : static_cast<std::uint32_t>(b) - static_cast<std::uint32_t>(a);
-}
-
-// floor(v) saturated to 32 bits, NaN as 0: the chunk column a live entity counts in.
-std::int32_t floor_to_i32(double v) {
-  if (std::isnan(v)) return 0;
-  const double f = std::floor(v);
-  if (f <= std::numeric_limits<std::int32_t>::min()) return std::numeric_limits<std::int32_t>::min();
-  if (f >= std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
-  return static_cast<std::int32_t>(f);
-}
-
-ChunkPos entity_chunk_of(double x, double z) { return {floor_to_i32(x) >> 4, floor_to_i32(z) >> 4}; }
-
-// floor(v) saturated to 64 bits, NaN as 0.
-std::int64_t floor_to_i64(double v) {
-  if (std::isnan(v)) return 0;
-  const double f = std::floor(v);
-  if (f <= -0x1p63) return std::numeric_limits<std::int64_t>::min();
-  if (f >= 0x1p63) return std::numeric_limits<std::int64_t>::max();
-  return static_cast<std::int64_t>(f);
-}
-
-std::optional<std::int32_t> player_chunk_axis(double local, std::int32_t origin) {
-  std::int64_t sum = 0;
-  if (__builtin_add_overflow(floor_to_i64(local), std::int64_t{origin}, &sum)) return std::nullopt;
-  if (sum < std::numeric_limits<std::int32_t>::min() || sum > std::numeric_limits<std::int32_t>::max())
-    return std::nullopt;
-  return static_cast<std::int32_t>(sum) >> 4;
 }
 
 }  // namespace
@@ -62,137 +25,5 @@ Result<void> poi_chunk::validate_for(std::int32_t x, std::int32_t z, const std::
   LOAM_TRY(poi_chunk::decode_entry(*document.root, x, z));
   return {};
 }
-
-std::optional<ChunkPos> LoadedGame::player_chunk() const {
-  const std::optional<std::int32_t> x = player_chunk_axis(player.position[0], world.origin.x);
-  const std::optional<std::int32_t> z = player_chunk_axis(player.position[2], world.origin.z);
-  if (!x || !z) return std::nullopt;
-  return ChunkPos{*x, *z};
-}
-
-std::optional<ChunkWindow> LoadedGame::respawn_stream_chunk() const {
-  const std::optional<RespawnStreamState> respawn = services.entities->respawn_stream_state(*this);
-  if (!respawn || respawn->death_guard || !respawn->requested) return std::nullopt;
-  std::optional<IVec3> position;
-  if (respawn->use_world_spawn) {
-    if (!setup.world_respawn) return std::nullopt;
-    position = respawn->cached_position ? respawn->cached_position
-                                        : services.entities->spawn_within_border(
-                                              *this, IVec3{setup.world_respawn->point.x, setup.world_respawn->point.y,
-                                                           setup.world_respawn->point.z});
-  } else {
-    if (!setup.saved_respawn) return std::nullopt;
-    const RespawnPoint& point = setup.saved_respawn->point;
-    const std::string& dimension = world.world->dimension;
-    const std::size_t colon = dimension.find(':');
-    if (colon == std::string::npos || dimension.substr(0, colon) != point.dimension.namespace_ ||
-        dimension.substr(colon + 1) != point.dimension.path)
-      return std::nullopt;
-    position = IVec3{point.x, point.y, point.z};
-  }
-  if (!position) return std::nullopt;
-  return ChunkWindow{chunk_of(*position), 1};
-}
-
-const EntitySlot* LoadedGame::chunk_entry_primary(std::int32_t x, std::int32_t z) const {
-  const auto it = residency.entity_slots.find({x, z});
-  return it != residency.entity_slots.end() ? &it->second : nullptr;
-}
-
-const PoiSlot* LoadedGame::chunk_entry_secondary(std::int32_t x, std::int32_t z) const {
-  const auto it = residency.poi_slots.find({x, z});
-  return it != residency.poi_slots.end() ? &it->second : nullptr;
-}
-
-bool LoadedGame::poi_source_unedited(std::int32_t x, std::int32_t z) const {
-  return !residency.poi_edited.contains({x, z});
-}
-
-bool LoadedGame::chunk_known(std::int32_t x, std::int32_t z) const {
-  return world.world->chunks.contains({x, z}) || residency.parked_chunks.contains({x, z});
-}
-
-bool LoadedGame::chunk_known_or_queued(std::int32_t x, std::int32_t z) const {
-  if (chunk_known(x, z)) return true;
-  return std::ranges::any_of(residency.deliveries, [&](const ChunkDelivery& d) {
-    return d.pos == ChunkPos{x, z} && d.block_chunk.has_value();
-  });
-}
-
-void LoadedGame::queue_chunk_delivery(std::int32_t x, std::int32_t z, std::optional<LoadedWorld> block_chunk,
-                                      std::optional<EntitySlot> entities, std::optional<PoiSlot> poi,
-                                      std::optional<SpawnHeightmaps> heightmaps, std::optional<ReadTicket> ticket) {
-  residency.deliveries.push_back(ChunkDelivery{std::move(heightmaps), std::move(block_chunk), std::move(entities),
-                                               std::move(poi), ChunkPos{x, z}, std::move(ticket)});
-}
-
-std::set<ChunkPos> LoadedGame::queued_delivery_chunks() const {
-  std::set<ChunkPos> out;
-  for (const ChunkDelivery& delivery : residency.deliveries) {
-    if (delivery.carries_something()) out.insert(delivery.pos);
-  }
-  return out;
-}
-
-bool LoadedGame::chunk_pinned(std::int32_t x, std::int32_t z) const {
-  const ChunkPos chunk{x, z};
-  for (const std::set<ChunkPos>& pins : residency.pin_sets) {
-    if (pins.contains(chunk)) return true;
-  }
-  const InventoryScreen& screen = inventory->screen;
-  if (const auto* chest = std::get_if<ChestScreen>(&screen)) return chunk_of(chest->position) == chunk;
-  if (const auto* pair = std::get_if<DoubleChestScreen>(&screen))
-    return chunk_of(pair->position) == chunk || chunk_of(pair->second_position) == chunk;
-  return false;
-}
-
-bool LoadedGame::chunk_has_tracked_entities(std::int32_t x, std::int32_t z) const {
-  const ChunkPos chunk{x, z};
-  const EntitySlot* slot = chunk_entry_primary(x, z);
-  if (!slot || slot->is_wanted()) return false;
-  if (slot->is_present() && residency.imports.item_chunks.contains(chunk) &&
-      !entity_chunk::entities_list(**slot->document).empty())
-    return true;
-  if (items::any_item_in_chunk(items, x, z)) return true;
-  for (const ExperienceOrb& orb : orbs.orbs) {
-    if (entity_chunk_of(orb.position[0], orb.position[2]) == chunk) return true;
-  }
-  for (const FallingBlock& block : falling) {
-    if (entity_chunk_of(block.position[0], block.position[2]) == chunk) return true;
-  }
-  return false;
-}
-
-Result<void> LoadedGame::store_poi_chunk(std::int32_t x, std::int32_t z, std::optional<PoiSlot> field) {
-  LOAM_TRY(poi_chunk::validate_for(x, z, field));
-  if (!field || residency.poi_edited.contains({x, z})) return {};
-  const auto it = residency.poi_slots.find({x, z});
-  if (it == residency.poi_slots.end()) {
-    residency.poi_slots.emplace(ChunkPos{x, z}, std::move(*field));
-  } else if (it->second.is_wanted()) {
-    it->second = std::move(*field);
-  }
-  return {};
-}
-
-Result<std::optional<std::vector<SavedItemRecord>>> LoadedGame::saved_items_of_chunk(std::int32_t x,
-                                                                                     std::int32_t z) const {
-  const EntitySlot* slot = chunk_entry_primary(x, z);
-  if (!slot || slot->is_wanted()) return std::nullopt;
-  std::vector<SavedItemRecord> out;
-  if (!slot->is_present()) return out;
-  std::set<SavedUuid> seen;
-  for (const NbtTag& entity : entity_chunk::entities_list(**slot->document)) {
-    std::optional<SavedItemRecord> item = LOAM_TRY(saved_entities::read_item_entity(entity));
-    if (!item) continue;
-    if (item->uuid && !seen.insert(*item->uuid).second) return fail("duplicate saved item UUID in entity chunk");
-    out.push_back(std::move(*item));
-  }
-  return out;
-}
-
-std::set<ChunkPos> LoadedGame::take_stream_notices() { return std::exchange(residency.stream_notices, {}); }
-
-std::vector<std::string> LoadedGame::take_diagnostics() { return std::exchange(diagnostics, {}); }
 
 }  // namespace loam

@@ -8,8 +8,7 @@
 #include <utility>
 
 #include "core/position.h"
-#include "session/items/vibrations.h"
-#include "session/residency/sculk_phase.h"
+#include "session/residency/vibrations.h"
 
 namespace loam {
 

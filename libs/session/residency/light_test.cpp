@@ -1,32 +1,11 @@
 #include "session/residency/light_test.h"
 
-#include <algorithm>
 #include <charconv>
-#include <limits>
 #include <string>
-#include <utility>
-#include <variant>
 
-#include "core/checked_position.h"
-#include "core/error.h"
-#include "session/game/loaded_game.h"
 #include "session/residency/tick_queues.h"
 
-namespace loam {
-namespace {
-
-constexpr FluidState kWaterSource{FluidState::Fluid::Water, true, false, 8};
-constexpr std::int32_t kMinChunkCoordinate = -(1 << 27);
-constexpr std::int32_t kMaxChunkCoordinate = (1 << 27) - 1;
-
-std::optional<std::int32_t> narrow(std::int64_t v) {
-  if (v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max()) return std::nullopt;
-  return static_cast<std::int32_t>(v);
-}
-
-}  // namespace
-
-namespace light_test {
+namespace loam::light_test {
 
 std::optional<LeavesProperties> leaves_properties(const BlockState& state) {
   if (!leaves_kind(state.name) || state.properties.size() != 3) return std::nullopt;
@@ -51,57 +30,4 @@ std::optional<LeavesProperties> leaves_properties(const BlockState& state) {
   return out;
 }
 
-}  // namespace light_test
-
-LightAnswer LoadedGame::light_level_at_least(const IVec3& relative, std::uint8_t threshold) const {
-  // A change waits in the pipeline's pending block light only when it alters the light.
-  if (changes.sky_light_pending() || !changes.pending_block_light.empty()) return {};
-  const LoadedWorld& w = *world.world;
-  const std::optional<IVec3> at = checked_add(relative, world.origin);
-  if (!at) return {};
-  const auto chunk = w.chunks.find(chunk_of(*at));
-  if (chunk == w.chunks.end() || !chunk->second->light_on) return {};
-  const std::optional<std::uint8_t> sky = w.light_at(at->x, at->y, at->z, 1);
-  if (!sky) return {};
-  if (*sky >= threshold || w.dimension == kEndDimension) return {true, sky};
-  if (ticks.light_switch != 0 && ticks.light_value_switch == 0) return {true, sky};
-  if (ticks.light_switch != 0 && ticks.light_value_switch != 0) {
-    const std::optional<std::uint8_t> block = w.light_at(at->x, at->y, at->z, 0);
-    if (!block) return {false, sky};
-    return {true, std::max(*sky, *block)};
-  }
-  return {false, sky};
-}
-
-bool LoadedGame::probe_leaf_decay(std::int32_t chunk_x, std::int32_t chunk_z, std::int8_t section_y,
-                                  std::span<const std::uint64_t> cells) {
-  if (chunk_x < kMinChunkCoordinate || chunk_x > kMaxChunkCoordinate || chunk_z < kMinChunkCoordinate ||
-      chunk_z > kMaxChunkCoordinate)
-    return false;
-  for (const std::uint64_t cell : cells) {
-    const std::uint64_t local_y = cell >> 8;
-    if (local_y > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) continue;
-    const auto y = narrow(std::int64_t{section_y} * 16 + static_cast<std::int64_t>(local_y));
-    if (!y) continue;
-    const IVec3 absolute{chunk_x * 16 + static_cast<std::int32_t>(cell & 15), *y,
-                         chunk_z * 16 + static_cast<std::int32_t>((cell >> 4) & 15)};
-    const std::optional<IVec3> relative = checked_sub(absolute, world.origin);
-    if (!relative) continue;
-
-    const std::optional<BlockStateId> id = world.world->block_state_at(absolute.x, absolute.y, absolute.z);
-    const BlockState* state = id ? world.world->state(*id) : nullptr;
-    if (!state) continue;
-    const std::optional<LeavesProperties> leaves = light_test::leaves_properties(*state);
-    if (!leaves || leaves->distance != 7 || leaves->persistent) continue;
-
-    const BlockStateId replacement =
-        leaves->waterlogged ? services.fluids->fluid_block_state(*this, kWaterSource) : blocks.air;
-    if (!services.blocks->plan_block_change(*this, *relative, replacement, true, false)) continue;
-    // The roll's advance stays with the game.
-    if (!services.blocks->roll_block_loot(*this, *id, std::nullopt, false)) continue;
-    return true;
-  }
-  return false;
-}
-
-}  // namespace loam
+}  // namespace loam::light_test

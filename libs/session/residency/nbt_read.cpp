@@ -129,6 +129,12 @@ std::optional<std::array<double, 3>> vec3(const NbtTag& tag) {
   return std::nullopt;
 }
 
+std::optional<std::string> string_text(const NbtTag* tag) {
+  const TarnString* units = tag ? tag->string() : nullptr;
+  if (!units) return std::nullopt;
+  return tarn::to_utf8(*units);
+}
+
 Result<const NbtTag*> unique_child(const NbtTag& tag, std::string_view key) {
   const NbtCompound* compound = tag.compound();
   if (!compound) return fail(fmt::format("{} parent is not a compound", key));

@@ -57,6 +57,8 @@ Result<std::int32_t> int_or_default(const NbtTag& compound, std::string_view key
 // The first three values of a numeric List (every element numeric) or a numeric array.
 std::optional<std::array<double, 3>> vec3(const NbtTag& tag);
 // The value of `key`, refusing a compound that holds the key twice; null when absent.
+// The text of a String tag of valid UTF-16; none for anything else.
+std::optional<std::string> string_text(const NbtTag* tag);
 Result<const NbtTag*> unique_child(const NbtTag& tag, std::string_view key);
 Result<SavedEffectInstance> effect_instance(const NbtTag& tag, std::uint32_t depth);
 // A numeric value that rounds, as a 32-bit float, into [-0.0, 1.0].

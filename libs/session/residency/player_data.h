@@ -10,7 +10,6 @@
 
 #include "core/error.h"
 #include "persistence/nbt_tag.h"
-#include "session/items/inventory.h"
 #include "session/residency/nbt_uuid.h"
 
 namespace loam {
@@ -85,14 +84,6 @@ std::int32_t read_score(const NbtTag& player);
 
 // The in-memory compound of a player the world has never seen; nothing writes it to disk.
 Result<NbtRoot> new_player_compound(const SavedUuid& uuid, std::int32_t xp_seed, std::uint8_t game_mode, bool flying);
-
-// "SelectedItemSlot", "Inventory", "equipment" and the recipe book into a new inventory; any error
-// drops the whole inventory.
-Result<PlayerInventory> read_inventory(const NbtTag& player);
-// None for any fault: a broken book costs the player only its display state, never the inventory.
-std::optional<RecipeBook> read_recipe_book(const NbtTag& player);
-// The ids of a saved recipe list, each once, or none when one is no valid id.
-std::optional<std::set<RecipeId>> collect_recipe_ids(std::span<const NbtTag> elements);
 
 }  // namespace player_data
 }  // namespace loam

@@ -1,10 +1,15 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <set>
 #include <string_view>
+#include <vector>
 
 #include "core/error.h"
 #include "core/position.h"
+#include "session/residency/residency_state.h"
+#include "session/residency/tick_ordering.h"
 
 namespace loam {
 
@@ -25,4 +30,14 @@ struct IntakeProblem {
   Error error;
 };
 
+namespace residency {
+
+// Takes the pending respawn window in; a change raises `flags.changed`.
+void apply_respawn_window(ResidencyState& state, ResidencyFlags& flags);
+// Moves the ordering's containers of the chunks leaving the resident set aside and brings back those of
+// the indexed chunks returning; an ordering that cannot follow is dropped.
+void park_ordering(std::optional<TickOrdering>& ordering, const std::vector<ChunkPos>& to_park,
+                   const std::vector<ChunkPos>& to_unpark, const std::set<ChunkPos>& indexed);
+
+}  // namespace residency
 }  // namespace loam

@@ -6,7 +6,7 @@
 
 #include "session/blocks/placement.h"
 #include "session/blocks/tests/placement_support.h"
-#include "session/residency/saved_chest.h"
+#include "session/items/saved_chest.h"
 
 namespace loam {
 namespace {

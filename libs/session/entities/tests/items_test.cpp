@@ -10,7 +10,8 @@
 
 #include "session/entities/item_drops.h"
 #include "session/entities/resident_lookup.h"
-#include "session/residency/saved_entities.h"
+#include "session/entities/item_drops.h"
+#include "session/entities/saved_entities.h"
 
 namespace loam {
 namespace {

@@ -8,8 +8,8 @@
 
 #include "session/game/loaded_game.h"
 #include "session/game/tests/game_test_support.h"
+#include "session/items/saved_chest.h"
 #include "session/items/tests/item_test_support.h"
-#include "session/residency/saved_chest.h"
 #include "testing/session_fakes.h"
 #include "testing/view_aim.h"
 

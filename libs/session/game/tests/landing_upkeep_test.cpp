@@ -9,8 +9,8 @@
 #include "session/game/loaded_game.h"
 #include "session/game/tests/game_test_support.h"
 #include "session/game/upkeep.h"
+#include "session/items/saved_chest.h"
 #include "session/items/tests/item_test_support.h"
-#include "session/residency/saved_chest.h"
 #include "testing/block_game_fixture.h"
 #include "testing/session_fakes.h"
 

@@ -4,6 +4,7 @@
 #include "persistence/level_dat.h"
 #include "persistence/world.h"
 #include "persistence/world_clocks.h"
+#include "session/entities/saved_effects.h"
 #include "session/game/loaded_game.h"
 #include "session/game/tests/game_test_support.h"
 #include "session/items/tests/item_test_support.h"

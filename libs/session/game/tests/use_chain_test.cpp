@@ -9,7 +9,7 @@
 
 #include "session/game/input_phase.h"
 #include "session/game/tests/actions_test_support.h"
-#include "session/residency/saved_chest.h"
+#include "session/items/saved_chest.h"
 #include "testing/nbt_builder.h"
 
 namespace loam {

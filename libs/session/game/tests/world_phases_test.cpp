@@ -3,7 +3,7 @@
 #include "session/game/falling_blocks.h"
 #include "session/game/random_ticks.h"
 #include "session/game/sky_light_phase.h"
-#include "session/residency/tests/world_tick_support.h"
+#include "session/game/tests/world_tick_support.h"
 #include "testing/block_game_fixture.h"
 
 namespace loam {

@@ -8,16 +8,10 @@
 #include "persistence/snbt.h"
 #include "session/items/component_patch.h"
 #include "session/items/item_stack.h"
+#include "testing/snbt_text.h"
 
 // Patches written as SNBT, and stacks built the way every producer builds them.
 namespace loam::testing {
-
-// A compound from SNBT text (quote names holding ":"); a parse error fails the test.
-inline NbtTag snbt(std::string_view text) {
-  auto parsed = snbt::parse_root(tarn::from_str(text));
-  EXPECT_TRUE(parsed) << text << ": " << (parsed ? "" : parsed.error().to_string());
-  return parsed ? std::move(*parsed) : NbtTag(NbtCompound{});
-}
 
 // Resolved with the maximum the check gives when it accepts, else unresolved.
 inline ItemStack checked_stack(std::string_view id, NbtTag components, std::int32_t count = 1) {

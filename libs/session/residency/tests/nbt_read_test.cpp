@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "session/items/tests/item_test_support.h"
 #include "session/residency/nbt_uuid.h"
 #include "session/residency/session_error.h"
 #include "testing/nbt_builder.h"
 #include "testing/result_text.h"
+#include "testing/snbt_text.h"
 
 namespace loam {
 namespace {

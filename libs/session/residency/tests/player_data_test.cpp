@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "session/items/tests/item_test_support.h"
 #include "testing/nbt_builder.h"
 #include "testing/result_text.h"
+#include "testing/snbt_text.h"
 
 namespace loam {
 namespace {

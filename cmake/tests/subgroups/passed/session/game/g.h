@@ -1,0 +1,4 @@
+#pragma once
+
+#include "session/blocks/b.h"
+#include "session/residency/r.h"

@@ -1,0 +1,1 @@
+#include "session/residency/r.h"

@@ -1,0 +1,2 @@
+#include "session/game/g.h"
+#include "session/residency/r.h"

@@ -1,0 +1,259 @@
+#include "session/game/block_tick_kinds.h"
+
+#include <algorithm>
+#include <array>
+
+#include "core/button.h"
+#include "core/checked_position.h"
+#include "session/game/loaded_game.h"
+#include "session/residency/light_test.h"
+#include "world/block_traits.h"
+
+namespace loam {
+
+bool tag_set_holds(const BlockTagSet& set, std::string_view block_id) {
+  return std::ranges::any_of(set.tags, [&](const auto& entry) { return entry.second.contains(block_id); });
+}
+
+namespace block_tick_kinds {
+namespace {
+
+constexpr std::array<std::string_view, 3> kFallingNames = {"voxelmoor:sand", "voxelmoor:red_sand", "voxelmoor:gravel"};
+constexpr std::uint32_t kDeactivateContext = 0x1000002;
+
+// The six neighbours in the order the block rules visit them: down, up, north, south, west, east.
+constexpr std::array<IVec3, 6> kNeighbours = {IVec3{0, -1, 0}, IVec3{0, 1, 0},  IVec3{0, 0, -1},
+                                              IVec3{0, 0, 1},  IVec3{-1, 0, 0}, IVec3{1, 0, 0}};
+
+bool edge_chunks_full(const LoadedGame& game, const IVec3& absolute) {
+  const auto ready = [&](std::int32_t dx, std::int32_t dz) {
+    const std::optional<IVec3> n = checked_add(absolute, {dx, 0, dz});
+    return n && game.chunk_full_at(n->x, n->z);
+  };
+  if ((absolute.x & 15) == 0 && !ready(-1, 0)) return false;
+  if ((absolute.x & 15) == 15 && !ready(1, 0)) return false;
+  if ((absolute.z & 15) == 0 && !ready(0, -1)) return false;
+  if ((absolute.z & 15) == 15 && !ready(0, 1)) return false;
+  return true;
+}
+
+bool is_lit_lamp(const BlockState* state) {
+  if (!state || block_traits::named_block(state->name) != NamedBlock::RedstoneLamp || state->properties.size() != 1)
+    return false;
+  const auto it = state->properties.find("lit");
+  return it != state->properties.end() && it->second == "true";
+}
+
+}  // namespace
+
+BlockTickKind kind_of(TickKind kind) {
+  switch (kind) {
+    case TickKind::FallingBlock: return BlockTickKind::FallingBlock;
+    case TickKind::Button: return BlockTickKind::Button;
+    case TickKind::RedstoneLamp: return BlockTickKind::RedstoneLamp;
+    case TickKind::FrostedIce: return BlockTickKind::FrostedIce;
+    case TickKind::SculkSensor: return BlockTickKind::SculkSensor;
+    case TickKind::WaterColumn: return BlockTickKind::WaterOrBubbleColumn;
+    case TickKind::FarmlandPath: return BlockTickKind::FarmlandOrPath;
+    case TickKind::Leaves: return BlockTickKind::Leaves;
+    case TickKind::Air: return BlockTickKind::Air;
+  }
+  return BlockTickKind::Air;
+}
+
+std::optional<IVec3> relative_of(const LoadedGame& game, const IVec3& absolute) {
+  const IVec3& o = game.world.origin;
+  IVec3 out;
+  if (__builtin_sub_overflow(absolute.x, o.x, &out.x) || __builtin_sub_overflow(absolute.y, o.y, &out.y) ||
+      __builtin_sub_overflow(absolute.z, o.z, &out.z))
+    return std::nullopt;
+  return out;
+}
+
+std::optional<IVec3> absolute_of(const LoadedGame& game, const IVec3& relative) {
+  return checked_add(relative, game.world.origin);
+}
+
+bool runnable(const LoadedGame& game, const IVec3& absolute) {
+  const std::optional<IVec3> relative = relative_of(game, absolute);
+  if (!relative || !absolute_of(game, *relative)) return false;
+  return game.chunk_full_at(absolute.x, absolute.z);
+}
+
+void mark_chunk(LoadedGame& game, const IVec3& absolute) {
+  game.ticks.scheduled_tick_chunks.insert(chunk_of(absolute));
+}
+
+const BlockState* state_at(const LoadedGame& game, const IVec3& absolute) {
+  return game.world.world->state(game.block_at(absolute));
+}
+
+std::optional<std::uint8_t> update_leaves_distance(const LoadedGame& game, BlockStateId id) {
+  if (!game.installed.leaf_support_tag) return std::nullopt;
+  const BlockState* state = game.world.world->state(id);
+  if (!state) return std::nullopt;
+  if (tag_set_holds(**game.installed.leaf_support_tag, state->name)) return 0;
+  if (leaves_kind(state->name)) {
+    const std::optional<LeavesProperties> info = light_test::leaves_properties(*state);
+    if (!info) return std::nullopt;
+    return info->distance;
+  }
+  if (state->properties.contains("distance")) return std::nullopt;
+  return 7;
+}
+
+TickOutcome run_air(LoadedGame& game, const DueTick& tick) {
+  if (!runnable(game, tick.payload.position)) return TickOutcome::Deferred;
+  mark_chunk(game, tick.payload.position);
+  return TickOutcome::Consumed;
+}
+
+TickOutcome run_falling_block(LoadedGame& game, const DueTick& tick) {
+  const IVec3& at = tick.payload.position;
+  if (!runnable(game, at)) return TickOutcome::Deferred;
+  mark_chunk(game, at);
+  const BlockState* state = state_at(game, at);
+  if (tick.payload.variant >= kFallingNames.size() || !state || state->name != kFallingNames[tick.payload.variant])
+    return TickOutcome::Consumed;
+  const IVec3 relative = *relative_of(game, at);
+  const std::optional<IVec3> below = checked_add(relative, {0, -1, 0});
+  if (!below) return TickOutcome::Deferred;
+  const std::uint8_t fall = game.services.blocks->falling_block_can_enter(game, *below);
+  if (fall == 0) return TickOutcome::Consumed;
+  if (fall != 1) return TickOutcome::Deferred;
+  if (at.y < game.world.min_y) return TickOutcome::Consumed;
+  if (!edge_chunks_full(game, at)) return TickOutcome::Deferred;
+  const Result<bool> set = game.services.blocks->set_block_with_updates(game, relative, game.blocks.air);
+  if (!set || !*set) return TickOutcome::Deferred;
+  FallingBlock block;
+  block.kind = static_cast<FallingBlock::Kind>(tick.payload.variant);
+  block.position = {at.x + 0.5, static_cast<double>(at.y), at.z + 0.5};
+  block.previous_position = block.position;
+  block.start = FallingBlock::new_spawn(at, DVec3{block.position[0], block.position[1], block.position[2]});
+  game.falling.push_back(block);
+  return TickOutcome::Consumed;
+}
+
+TickOutcome run_button(LoadedGame& game, const DueTick& tick) {
+  const IVec3& at = tick.payload.position;
+  if (!runnable(game, at)) return TickOutcome::Deferred;
+  mark_chunk(game, at);
+  const IVec3 relative = *relative_of(game, at);
+  if (!game.services.blocks->set_powered(game, relative, tick.payload.id, false)) return TickOutcome::Consumed;
+  const std::optional<IVec3> absolute = absolute_of(game, relative);
+  if (!absolute) return TickOutcome::Consumed;
+  const std::string_view id = core::button_block_id(tick.payload.id).value_or(core::kButtonIds[0]);
+  game.queues.button_sounds.push(ButtonSound{id, game.driver.ticks_completed, game.queues.next_serial(), *absolute, 0});
+  game.services.blocks->emit_context_game_event(game, "voxelmoor:block_deactivate",
+                                                DVec3{absolute->x + 0.5, absolute->y + 0.5, absolute->z + 0.5},
+                                                std::nullopt, kDeactivateContext);
+  return TickOutcome::Consumed;
+}
+
+TickOutcome run_farmland_or_path(LoadedGame& game, const DueTick& tick) {
+  const IVec3& at = tick.payload.position;
+  if (!runnable(game, at)) return TickOutcome::Deferred;
+  const BlockState* state = state_at(game, at);
+  const std::optional<std::uint8_t> kind = state ? classify_farmland_or_path(state->name) : std::nullopt;
+  bool to_dirt = false;
+  if (kind == tick.payload.variant && *kind == 0) {
+    to_dirt = true;
+  } else if (kind == tick.payload.variant) {
+    const std::optional<IVec3> above = checked_add(at, {0, 1, 0});
+    if (!above) return TickOutcome::Consumed;
+    if (!runnable(game, *above)) return TickOutcome::Deferred;
+    const BlockStateId above_id = game.block_at(*above);
+    const BlockState* above_state = game.world.world->state(above_id);
+    if (!above_state) return TickOutcome::Deferred;
+    const bool tagged = game.installed.farmland_maintenance_tag.has_value();
+    const std::string& name = above_state->name;
+    if (tagged && tag_set_holds(**game.installed.farmland_maintenance_tag, name)) {
+      to_dirt = false;
+    } else {
+      const std::uint8_t solid = game.services.blocks->support_class(name);
+      if (solid == 0) {
+        to_dirt = false;
+      } else if (solid == 1 && tagged) {
+        to_dirt = true;
+      } else {
+        const bool asset =
+            game.installed.blockstate_asset_ids && (*game.installed.blockstate_asset_ids)->contains(name);
+        const std::uint8_t form = asset ? game.services.blocks->slab_or_stairs_form(game, above_id) : 2;
+        if (form == 0) {
+          to_dirt = false;
+        } else if (form == 1 && tagged) {
+          to_dirt = true;
+        } else {
+          return TickOutcome::Deferred;
+        }
+      }
+    }
+  }
+  mark_chunk(game, at);
+  if (!to_dirt) return TickOutcome::Consumed;
+  const IVec3 relative = *relative_of(game, at);
+  game.push_entities_out_of_blocks(relative);
+  BlockRules& rules = *game.services.blocks;
+  if (const std::optional<BlockChange> plan = rules.plan_block_change(game, relative, game.blocks.dirt, true, false))
+    rules.commit_block_change(game, relative, game.blocks.dirt, true, *plan);
+  return TickOutcome::Consumed;
+}
+
+TickOutcome run_redstone_lamp(LoadedGame& game, const DueTick& tick) {
+  const IVec3& at = tick.payload.position;
+  if (!runnable(game, at)) return TickOutcome::Deferred;
+  const IVec3 relative = *relative_of(game, at);
+  const BlockStateId id = game.block_at(at);
+  const bool lit = is_lit_lamp(game.world.world->state(id));
+  std::uint8_t power = 0;
+  if (lit) {
+    power = game.services.blocks->lamp_has_power(game, relative);
+    if (power > 1) return TickOutcome::Deferred;
+  }
+  mark_chunk(game, at);
+  if (!lit || power == 1) return TickOutcome::Consumed;
+  const BlockState* state = game.world.world->state(id);
+  if (!state) fatal("lamp state exists");
+  BlockState unlit = *state;
+  unlit.properties["lit"] = "false";
+  const BlockStateId target = game.intern_block_state(unlit);
+  BlockRules& rules = *game.services.blocks;
+  if (const std::optional<BlockChange> plan = rules.plan_block_change(game, relative, target, false, false))
+    rules.commit_block_change(game, relative, target, false, *plan);
+  return TickOutcome::Consumed;
+}
+
+TickOutcome run_leaves(LoadedGame& game, const DueTick& tick) {
+  const IVec3& at = tick.payload.position;
+  if (!runnable(game, at)) return TickOutcome::Deferred;
+  const BlockState* state = state_at(game, at);
+  if (!state || state->name != tick.payload.id) {
+    mark_chunk(game, at);
+    return TickOutcome::Consumed;
+  }
+  const std::optional<LeavesProperties> info = light_test::leaves_properties(*state);
+  if (!info) return TickOutcome::Deferred;
+  std::uint8_t distance = 7;
+  for (const IVec3& d : kNeighbours) {
+    const std::optional<IVec3> n = checked_add(at, d);
+    if (!n || !runnable(game, *n)) return TickOutcome::Deferred;
+    const std::optional<std::uint8_t> contributed = update_leaves_distance(game, game.block_at(*n));
+    if (!contributed) return TickOutcome::Deferred;
+    distance = std::min<std::uint8_t>(distance, static_cast<std::uint8_t>(*contributed + 1));
+    if (distance == 1) break;
+  }
+  if (distance == info->distance) {
+    mark_chunk(game, at);
+    return TickOutcome::Consumed;
+  }
+  BlockState changed = *state;
+  changed.properties["distance"] = std::to_string(distance);
+  const BlockStateId target = game.intern_block_state(changed);
+  const Result<bool> set = game.services.blocks->set_block_with_updates(game, *relative_of(game, at), target);
+  if (!set || !*set) return TickOutcome::Deferred;
+  mark_chunk(game, at);
+  return TickOutcome::Consumed;
+}
+
+}  // namespace block_tick_kinds
+}  // namespace loam

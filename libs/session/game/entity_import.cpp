@@ -1,0 +1,175 @@
+#include "session/residency/entity_import.h"
+
+#include <fmt/format.h>
+
+#include <cmath>
+#include <limits>
+#include <utility>
+#include <vector>
+
+#include "session/entities/saved_entities.h"
+#include "session/game/loaded_game.h"
+
+namespace loam {
+namespace {
+
+constexpr std::string_view kGameNamespace = "voxelmoor:";
+
+// A boolean as saved entities store one: integers by their low byte, floats floored and saturated.
+bool saved_boolean(const NbtTag* tag) {
+  if (!tag) return false;
+  std::int64_t value = 0;
+  if (const auto* b = tag->get_if<std::int8_t>())
+    value = *b;
+  else if (const auto* s = tag->get_if<std::int16_t>())
+    value = *s;
+  else if (const auto* i = tag->get_if<std::int32_t>())
+    value = *i;
+  else if (const auto* l = tag->get_if<std::int64_t>())
+    value = *l;
+  else if (tag->get_if<float>() || tag->get_if<double>()) {
+    const double v = tag->get_if<float>() ? static_cast<double>(*tag->get_if<float>()) : *tag->get_if<double>();
+    if (std::isnan(v)) return false;
+    const double f = std::floor(v);
+    if (f <= std::numeric_limits<std::int32_t>::min())
+      value = std::numeric_limits<std::int32_t>::min();
+    else if (f >= std::numeric_limits<std::int32_t>::max())
+      value = std::numeric_limits<std::int32_t>::max();
+    else
+      value = static_cast<std::int64_t>(f);
+  } else {
+    return false;
+  }
+  return (value & 0xFF) != 0;
+}
+
+std::optional<FallingBlock::Kind> falling_kind(std::string_view name) {
+  if (name.starts_with(kGameNamespace)) name.remove_prefix(kGameNamespace.size());
+  if (name == "sand") return FallingBlock::Kind::Sand;
+  if (name == "red_sand") return FallingBlock::Kind::RedSand;
+  if (name == "gravel") return FallingBlock::Kind::Gravel;
+  return std::nullopt;
+}
+
+std::int32_t floor_saturated(double v) {
+  if (std::isnan(v)) return 0;
+  const double f = std::floor(v);
+  if (f <= std::numeric_limits<std::int32_t>::min()) return std::numeric_limits<std::int32_t>::min();
+  if (f >= std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
+  return static_cast<std::int32_t>(f);
+}
+
+}  // namespace
+
+void LoadedGame::import_saved_entities() {
+  std::vector<ChunkPos> resident;
+  for (const auto& [chunk, value] : world.world->chunks) resident.push_back(chunk);
+  services.entities->import_items_from_chunks(*this, std::set<ChunkPos>(resident.begin(), resident.end()));
+  services.entities->import_orbs_from_chunks(*this, std::set<ChunkPos>(resident.begin(), resident.end()));
+
+  SavedEntityImports& imports = residency.imports;
+  const auto listed = [&](const std::set<ChunkPos>& done) {
+    std::vector<ChunkPos> out;
+    for (const ChunkPos& chunk : resident) {
+      const EntitySlot* slot = chunk_entry_primary(chunk.x, chunk.z);
+      if (!done.contains(chunk) && slot && !slot->is_wanted()) out.push_back(chunk);
+    }
+    return out;
+  };
+
+  for (const ChunkPos& c : listed(imports.item_chunks)) {
+    imports.item_chunks.insert(c);
+    Result<std::optional<std::vector<SavedItemRecord>>> items = saved_items_of_chunk(c.x, c.z);
+    if (!items) {
+      diagnostics.push_back(fmt::format("saved items in chunk {}, {}: {}", c.x, c.z, items.error().to_string()));
+      continue;
+    }
+    if (!*items) continue;
+    const auto duplicate = std::ranges::find_if(
+        **items, [&](const SavedItemRecord& item) { return item.uuid && imports.item_uuids.contains(*item.uuid); });
+    if (duplicate != (*items)->end()) {
+      diagnostics.push_back(fmt::format("duplicate saved item UUID {} in chunk {}, {}",
+                                        entity_import::uuid_text(*duplicate->uuid), c.x, c.z));
+      continue;
+    }
+    for (SavedItemRecord& item : **items) {
+      if (item.uuid) imports.item_uuids.emplace(*item.uuid, c);
+      services.entities->import_item_entity(*this, std::move(item));
+    }
+  }
+
+  for (const ChunkPos& c : listed(imports.orb_chunks)) {
+    imports.orb_chunks.insert(c);
+    const EntitySlot& slot = *chunk_entry_primary(c.x, c.z);
+    if (!slot.is_present()) continue;
+    for (const NbtTag& entity : entity_chunk::entities_list(**slot.document)) {
+      Result<std::optional<SavedOrbRecord>> orb = saved_entities::read_experience_orb(entity);
+      if (!orb) {
+        diagnostics.push_back(
+            fmt::format("saved experience orb in chunk {}, {}: {}", c.x, c.z, orb.error().to_string()));
+        continue;
+      }
+      if (!*orb) continue;
+      if (entity.compound_get("Passengers")) {
+        diagnostics.push_back(fmt::format("saved experience orb has unsupported passengers in chunk {}, {}", c.x, c.z));
+        continue;
+      }
+      if ((*orb)->uuid && !imports.orb_uuids.emplace(*(*orb)->uuid, c).second) {
+        diagnostics.push_back(fmt::format("duplicate saved experience-orb UUID {} in chunk {}, {}",
+                                          entity_import::uuid_text(*(*orb)->uuid), c.x, c.z));
+        continue;
+      }
+      orbs::restore_saved_orb(orbs, **orb);
+    }
+  }
+
+  for (const ChunkPos& c : listed(imports.falling_block_chunks)) {
+    imports.falling_block_chunks.insert(c);
+    const EntitySlot& slot = *chunk_entry_primary(c.x, c.z);
+    if (!slot.is_present()) continue;
+    for (const NbtTag& entity : entity_chunk::entities_list(**slot.document)) {
+      Result<std::optional<SavedFallingBlockRecord>> read = saved_entities::read_falling_block(entity);
+      if (!read) {
+        diagnostics.push_back(
+            fmt::format("saved falling block in chunk {}, {}: {}", c.x, c.z, read.error().to_string()));
+        continue;
+      }
+      if (!*read) continue;
+      SavedFallingBlockRecord& record = **read;
+      const std::optional<FallingBlock::Kind> kind = falling_kind(record.block.name);
+      if (!kind) {
+        diagnostics.push_back(fmt::format("unsupported falling block {} in chunk {}, {}", record.block.name, c.x, c.z));
+        continue;
+      }
+      if (!record.block.properties.empty() || entity.compound_get("TileEntityData") ||
+          entity.compound_get("Passengers") || saved_boolean(entity.compound_get("HurtEntities"))) {
+        diagnostics.push_back(fmt::format("unsupported saved falling block in chunk {}, {}", c.x, c.z));
+        continue;
+      }
+      if (record.uuid && !imports.falling_block_uuids.emplace(*record.uuid, c).second) {
+        diagnostics.push_back(fmt::format("duplicate saved falling-block UUID {} in chunk {}, {}",
+                                          entity_import::uuid_text(*record.uuid), c.x, c.z));
+        continue;
+      }
+      FallingBlock block;
+      block.kind = *kind;
+      block.position = record.position;
+      block.drop_item = record.drop_item ? 1 : 0;
+      block.previous_position = record.position;
+      block.saved = Shared<SavedFallingBlockRecord>::make(std::move(record));
+      falling.push_back(std::move(block));
+    }
+  }
+}
+
+Shared<std::vector<FallingBlockView>> LoadedGame::falling_block_views() const {
+  std::vector<FallingBlockView> views;
+  for (const FallingBlock& block : falling) {
+    const ChunkPos chunk{floor_saturated(block.position[0]) >> 4, floor_saturated(block.position[2]) >> 4};
+    if (!world.world->chunks.contains(chunk)) continue;
+    views.push_back({block.previous_position, block.position, static_cast<std::uint8_t>(block.kind)});
+  }
+  return Shared<std::vector<FallingBlockView>>::make(std::move(views));
+}
+
+}  // namespace loam
