@@ -82,18 +82,20 @@ template <std::size_t N>
 class ScanMemo {
  public:
   explicit ScanMemo(std::size_t count)
-      : limit_(count > UINT32_MAX ? std::nullopt : std::optional(static_cast<std::uint32_t>(count))) {}
+      : bounded_(count <= UINT32_MAX), bound_(bounded_ ? static_cast<std::uint32_t>(count) : 0) {}
 
   IdScan scan(const SharedArray<std::uint32_t, N>& array) {
     if (array.get() != last_) {
       last_ = array.get();
-      found_ = scan_ids(*array, limit_);
+      found_ = scan_ids(*array, bounded_ ? std::optional(bound_) : std::nullopt);
     }
     return found_;
   }
 
  private:
-  std::optional<std::uint32_t> limit_;
+  // Two plain fields rather than an optional, whose value g++ 12 at -O2 takes for possibly unset.
+  bool bounded_;
+  std::uint32_t bound_;
   const std::array<std::uint32_t, N>* last_ = nullptr;
   IdScan found_;
 };
