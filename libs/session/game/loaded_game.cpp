@@ -11,12 +11,6 @@
 #include "world/block_traits.h"
 
 namespace loam {
-
-InstalledHandles::InstalledHandles() = default;
-InstalledHandles::~InstalledHandles() = default;
-InstalledHandles::InstalledHandles(InstalledHandles&&) noexcept = default;
-InstalledHandles& InstalledHandles::operator=(InstalledHandles&&) noexcept = default;
-
 namespace {
 
 bool placement_finite(const PlayerPlacement& p) {

@@ -73,11 +73,13 @@
 #include "session/residency/light_test.h"
 #include "session/residency/player_data.h"
 #include "session/residency/residency.h"
+#include "session/residency/game_world.h"
 #include "session/residency/residency_state.h"
 #include "session/residency/scheduled_ticks.h"
 #include "session/residency/spawn_heightmaps.h"
 #include "session/residency/tick_ordering.h"
 #include "session/residency/tick_queues.h"
+#include "session/residency/world_tables.h"
 #include "world/fluid_cell.h"
 #include "world/fluid_sim.h"
 #include "world/light_block.h"
@@ -87,27 +89,6 @@ namespace loam {
 
 inline constexpr std::string_view kInvalidBoundsMessage = "invalid world bounds or player position";
 inline constexpr std::string_view kNetherDimension = "voxelmoor:the_nether";
-
-// The world, its bounds and the local frame the player lives in.
-struct GameWorld {
-  Shared<LoadedWorld> world;
-  std::int32_t min_y = 0;
-  std::int32_t top = 0;  // exclusive
-  IVec3 origin;          // world = local + origin
-  bool is_nether = false;
-  Shared<HeightmapMap> heightmaps = Shared<HeightmapMap>::make();
-  std::uint64_t change_epoch = 0;
-  std::uint64_t resident_change_epoch = 0;
-};
-
-// The states every game interns first, in this order.
-struct DefaultBlocks {
-  BlockStateId air = 0;
-  BlockStateId grass_block = 0;  // snowy=false
-  BlockStateId dirt = 0;
-  BlockStateId stone = 0;
-  BlockStateId stone_bricks = 0;
-};
 
 // What the set-up restores fill before the first tick.
 struct RestoreSlots {
@@ -120,49 +101,6 @@ struct RestoreSlots {
   std::uint8_t entity_drops = 1;
   std::uint8_t keep_inventory = 0;
   std::uint8_t immediate_respawn = 0;
-};
-
-// Shared data installed by the set-up calls.
-struct InstalledHandles {
-  // Out of line: compiled once rather than in every file that holds one.
-  InstalledHandles();
-  ~InstalledHandles();
-  InstalledHandles(InstalledHandles&&) noexcept;
-  InstalledHandles& operator=(InstalledHandles&&) noexcept;
-
-  std::optional<Shared<RecipeSet>> recipes;
-  std::optional<Shared<EnchantmentRegistry>> enchantments;
-  std::optional<Shared<ItemRegistry>> item_registry;
-  std::optional<Shared<BlockLootTables>> block_loot_tables;
-  std::optional<Shared<ChestLootTables>> chest_loot_tables;
-  std::optional<Shared<MiningTags>> mining_tags;
-  std::optional<Shared<BlockTagSet>> crop_soil_tag;
-  std::optional<Shared<BlockTagSet>> crop_support_tag;
-  std::optional<Shared<BlockTagSet>> snowy_block_tag;
-  std::optional<Shared<TimelineMap>> timelines;
-  std::optional<Shared<TimeMarkerMap>> time_markers;
-  std::optional<Shared<TimelineIdSet>> world_clock_definitions;
-  std::optional<Shared<std::string>> dimension_id;
-  std::optional<ResourceId> default_clock;
-  std::optional<std::uint8_t> farmland_water_mask;
-  std::optional<Shared<EntityTypes>> entity_collision_registry;
-  std::map<std::string, std::optional<CollisionShape>, std::less<>> entity_collision_cache;
-  std::optional<Shared<IdTextSet>> blockstate_asset_ids;
-  std::optional<Shared<BlockTagSet>> climbable_tag;
-  std::optional<Shared<std::pair<VibrationGameEventTags, VibrationTags>>> vibration_tags;
-  std::optional<Shared<BlockTagSet>> fluid_block_tag;
-  std::optional<Shared<BlockTagSet>> falling_block_fire_tag;
-  std::optional<Shared<BlockTagSet>> leaf_support_tag;
-  std::optional<Shared<BlockTagSet>> fence_connection_tags;
-  std::optional<Shared<BlockTagSet>> bounce_suppression_tag;
-  std::optional<Shared<BlockTagSet>> farmland_maintenance_tag;
-  std::optional<Shared<SnowTags>> snow_support_tags;
-  std::optional<Shared<BubbleColumnTags>> bubble_column_tags;
-  std::array<std::optional<Shared<BlockTransformer>>, 3> tool_transformations;
-  // Raised whenever an installer drops values the tick derived from the data it replaced.
-  std::uint64_t derived_cache_drops = 0;
-  // fluids
-  std::optional<Shared<IdTextSet>> washed_away_blocks;  // "voxelmoor:washed_away_by_fluids"
 };
 
 // One chunk's saved ticks, copied from the world for the restores of the construction.
