@@ -182,7 +182,7 @@ struct LoadedGame {
   RestoreSlots restores;
   SetupState setup;
   OpeningValues opening;
-  InstalledHandles installed;
+  WorldTables installed;
   ResidencyState residency;
   ScheduledTicks scheduled;
   TickState ticks;

@@ -2,9 +2,9 @@
 
 namespace loam {
 
-InstalledHandles::InstalledHandles() = default;
-InstalledHandles::~InstalledHandles() = default;
-InstalledHandles::InstalledHandles(InstalledHandles&&) noexcept = default;
-InstalledHandles& InstalledHandles::operator=(InstalledHandles&&) noexcept = default;
+WorldTables::WorldTables() = default;
+WorldTables::~WorldTables() = default;
+WorldTables::WorldTables(WorldTables&&) noexcept = default;
+WorldTables& WorldTables::operator=(WorldTables&&) noexcept = default;
 
 }  // namespace loam

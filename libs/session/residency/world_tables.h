@@ -27,13 +27,13 @@
 
 namespace loam {
 
-// Shared data installed by the set-up calls.
-struct InstalledHandles {
+// The shared tables of the world: tags, loot tables, recipes and registries.
+struct WorldTables {
   // Out of line: compiled once rather than in every file that holds one.
-  InstalledHandles();
-  ~InstalledHandles();
-  InstalledHandles(InstalledHandles&&) noexcept;
-  InstalledHandles& operator=(InstalledHandles&&) noexcept;
+  WorldTables();
+  ~WorldTables();
+  WorldTables(WorldTables&&) noexcept;
+  WorldTables& operator=(WorldTables&&) noexcept;
 
   std::optional<Shared<RecipeSet>> recipes;
   std::optional<Shared<EnchantmentRegistry>> enchantments;
