@@ -2,6 +2,10 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <set>
+#include <span>
+#include <string>
 #include <utility>
 #include <variant>
 
@@ -61,12 +65,7 @@ Result<std::uint8_t> restore_world_state(LoadedGame& game, const OpeningServices
   if (Result<void> level = game.set_level_data(world.level); !level)
     print_warning("Level data is not eligible for a save draft: ", level.error());
 
-  Result<IdTextSet> water = tags::require_fluid_tag(*in.resources, "voxelmoor:water");
-  if (water) {
-    game.set_farmland_water_tag(*water);
-  } else {
-    print_warning("Farmland water fluid tag is unavailable: ", water.error());
-  }
+  for (const std::string& line : in.table_lines) platform::write_stderr_line(line);
 
   LOAM_TRY(game.configure_sky_light(in.has_skylight));
 
@@ -108,8 +107,7 @@ struct Series {
   GameInputs& in;
   const WorldHandle& world;
   const GameResources& resources;
-  Result<EnchantmentRegistry> enchantments = std::unexpected(Error::msg("enchantments were not loaded"));
-  std::optional<Shared<EnchantmentRegistry>> shared_enchantments;
+  OpeningTables& read;
   std::size_t spawn_chunks = 0;
   std::optional<std::array<std::uint32_t, 4>> new_identity;
 };
@@ -117,6 +115,14 @@ struct Series {
 template <typename T>
 void warn_on_failure(const Result<T>& result, std::string_view warning) {
   if (!result) print_warning(warning, result.error());
+}
+
+// One step's lines about its tables, then the failure that ends the opening there.
+Result<void> report_tables(const OpeningTables& read, TableStep step) {
+  const TableStepReport& report = read.reports[static_cast<std::size_t>(step)];
+  for (const std::string& line : report.lines) platform::write_stderr_line(line);
+  if (report.failure) return std::unexpected(*report.failure);
+  return {};
 }
 
 // The world-level restores after the weather: precipitation to the spawn heightmaps.
@@ -144,35 +150,17 @@ Result<void> restore_world_tables(Series& s, std::uint8_t weather_mode) {
   }
 
   constexpr std::string_view kClocksWarning = "World clocks are unavailable: ";
-  Result<session_loaders::WorldClocksSet> clocks = [&]() -> Result<session_loaders::WorldClocksSet> {
-    std::optional<NbtRoot> document = LOAM_TRY(world_clocks::read_document(world));
-    return session_loaders::load_world_clocks(resources, std::move(document));
-  }();
+  const Result<session_loaders::WorldClocksSet>& clocks = s.read.clocks;
   if (!clocks) {
     print_warning(kClocksWarning, clocks.error());
   } else {
-    game.set_world_clocks(Shared<TimelineIdSet>::make(clocks->registered));
     Result<void> started = clocks->document
                                ? game.restore_world_clocks(*clocks->document, clocks->states, rules.advance_time)
                                : game.default_world_clocks(clocks->states, rules.advance_time);
     warn_on_failure(started, kClocksWarning);
   }
 
-  if (s.in.environment.clock)
-    game.set_dimension_clock(s.in.environment.clock->name, s.in.environment.clock->default_clock);
-
-  Result<TimeMarkerMap> markers = time_markers::load(resources);
-  if (markers) {
-    game.set_time_markers(Shared<TimeMarkerMap>::make(std::move(*markers)));
-  } else {
-    print_warning("Time markers are unavailable: ", markers.error());
-  }
-  Result<TimelineMap> timelines = timelines::load_definitions(resources);
-  if (timelines) {
-    game.set_timelines(Shared<TimelineMap>::make(std::move(*timelines)));
-  } else {
-    print_warning("Timelines are unavailable: ", timelines.error());
-  }
+  LOAM_TRY(report_tables(s.read, TableStep::TimeTables));
 
   if (s.in.environment.fast_lava) {
     warn_on_failure(game.set_fast_lava_environment(Shared<BooleanAttribute>::make(*s.in.environment.fast_lava), 0.0),
@@ -190,31 +178,7 @@ Result<void> restore_world_tables(Series& s, std::uint8_t weather_mode) {
     print_warning("World spawn is unavailable for compass rendering: ", spawn.error());
   }
 
-  s.enchantments = enchantment_json::load_all(resources);
-  if (s.enchantments) {
-    s.shared_enchantments = Shared<EnchantmentRegistry>::make(*s.enchantments);
-    game.set_enchantments(*s.shared_enchantments);
-  }
-
-  Result<ItemRegistry> items = resources.item_registry();
-  if (items) {
-    Shared<ItemRegistry> registry = Shared<ItemRegistry>::make(std::move(*items));
-    game.set_item_registry(registry);
-    if (s.shared_enchantments) {
-      game.set_item_damage_rules(registry, *s.shared_enchantments);
-    } else {
-      print_warning("Item damage rules are unavailable: ", s.enchantments.error());
-    }
-  } else {
-    print_warning("Item registry is unavailable: ", items.error());
-  }
-
-  Result<EntityTypes> entities = resources.entity_types();
-  if (entities) {
-    LOAM_TRY(game.set_entity_collision_registry(Shared<EntityTypes>::make(std::move(*entities))));
-  } else {
-    print_warning("Spawn entity collision registry is unavailable: ", entities.error());
-  }
+  LOAM_TRY(report_tables(s.read, TableStep::Registries));
 
   if (s.in.heightmap_tags) {
     warn_on_failure(game.set_heightmap_tags(*s.in.heightmap_tags), "Spawn heightmaps are unavailable: ");
@@ -319,17 +283,6 @@ Shared<BlockTagSet> one_tag_set(const IdTextSet& block_ids, std::string_view tag
   return Shared<BlockTagSet>::make(std::move(set));
 }
 
-// One tag resolver's result to its setter, or its warning.
-template <typename Setter>
-void install_single_tag(Result<IdTextSet> resolved, const IdTextSet& block_ids, std::string_view tag,
-                        std::string_view warning, Setter&& set) {
-  if (!resolved) {
-    print_warning(warning, resolved.error());
-    return;
-  }
-  set(one_tag_set(block_ids, tag, std::move(*resolved)));
-}
-
 Result<TagIdSet> parse_tag_ids(std::initializer_list<std::string_view> texts) {
   TagIdSet ids;
   for (std::string_view text : texts) ids.insert(LOAM_TRY(ResourceId::parse(text)));
@@ -339,7 +292,6 @@ Result<TagIdSet> parse_tag_ids(std::initializer_list<std::string_view> texts) {
 // Game mode, flight, permissions, the seed, the block-state ids and the block tags, the rule values.
 Result<void> restore_rules_and_tags(Series& s) {
   LoadedGame& game = s.game;
-  const GameResources& resources = s.resources;
   const WorldHandle& world = s.world;
   const GameRules& rules = s.in.rules;
   const NbtTag* player = s.in.player != nullptr ? &s.in.player->tag : nullptr;
@@ -365,94 +317,7 @@ Result<void> restore_rules_and_tags(Series& s) {
   game.set_commands_allowed(LOAM_TRY(level_dat::read_allow_commands(world)));
   game.set_world_seed(s.in.world_seed.has_value(), s.in.world_seed.value_or(0));
 
-  IdTextSet block_ids;
-  {
-    std::set<std::string> listed =
-        LOAM_TRY(with_context(resources.client_archive().blockstate_ids(), kBlockstateIdsContext));
-    block_ids = IdTextSet(std::make_move_iterator(listed.begin()), std::make_move_iterator(listed.end()));
-  }
-  game.set_blockstate_asset_ids(Shared<IdTextSet>::make(block_ids));
-  const BlockTagFiles files(resources);
-
-  install_single_tag(single_tag::resolve_climbable(files, block_ids), block_ids, "voxelmoor:climbable",
-                     "Movement climbable tag is unavailable: ", [&](Shared<BlockTagSet> tag) {
-                       game.set_climbable_tag(std::move(tag));
-                     });
-
-  {
-    Result<std::pair<VibrationGameEventTags, VibrationTags>> vibrations =
-        [&]() -> Result<std::pair<VibrationGameEventTags, VibrationTags>> {
-      VibrationGameEventTags events =
-          LOAM_TRY(vibration_tags::resolve_game_events(resources, game_events::game_event_table()));
-      VibrationTags blocks = LOAM_TRY(vibration_tags::resolve(files, block_ids));
-      return std::pair{std::move(events), std::move(blocks)};
-    }();
-    if (vibrations) {
-      game.set_vibration_tags(Shared<std::pair<VibrationGameEventTags, VibrationTags>>::make(std::move(*vibrations)));
-    } else {
-      print_warning("Vibration tags are unavailable: ", vibrations.error());
-    }
-  }
-
-  install_single_tag(
-      fluid_tags::resolve_washed_away(files, block_ids), block_ids, "voxelmoor:washed_away_by_fluids",
-      "Fluid block tag is unavailable: ", [&](Shared<BlockTagSet> tag) { game.set_fluid_block_tag(std::move(tag)); });
-
-  MiningTags mining = LOAM_TRY(with_context(mining_tags::resolve(files, block_ids), kMiningTagsContext));
-  game.set_mining_tags(Shared<MiningTags>::make(std::move(mining)));
-
-  install_single_tag(fire_tags::resolve(files, block_ids), block_ids, "voxelmoor:fire",
-                     "Falling-block fire tag is unavailable: ", [&](Shared<BlockTagSet> tag) {
-                       game.set_falling_block_fire_tag(std::move(tag));
-                     });
-
-  const TagIdSet leaf_support = LOAM_TRY(parse_tag_ids({"voxelmoor:prevents_nearby_leaf_decay"}));
-  Result<BlockTagSet> leaves = block_tags::check_registry_ids(files, block_ids, leaf_support);
-  if (leaves) {
-    game.set_leaf_support_tag(Shared<BlockTagSet>::make(std::move(*leaves)));
-  } else {
-    print_warning("Leaf support tag is unavailable: ", leaves.error());
-  }
-
-  const TagIdSet fence_tags =
-      LOAM_TRY(parse_tag_ids({"voxelmoor:fences", "voxelmoor:wooden_fences", "voxelmoor:shulker_boxes"}));
-  Result<BlockTagSet> fences = block_tags::check_registry_ids(files, block_ids, fence_tags);
-  if (fences) {
-    game.set_fence_connection_tags(Shared<BlockTagSet>::make(std::move(*fences)));
-  } else {
-    print_warning("Fence connection tags are unavailable: ", fences.error());
-  }
-
-  install_single_tag(single_tag::resolve_suppresses_bounce(files, block_ids), block_ids, "voxelmoor:suppresses_bounce",
-                     "Bounce suppression tag is unavailable: ", [&](Shared<BlockTagSet> tag) {
-                       game.set_bounce_suppression_tag(std::move(tag));
-                     });
-  install_single_tag(single_tag::resolve_maintains_farmland(files, block_ids), block_ids,
-                     "voxelmoor:maintains_farmland", "Farmland maintenance tag is unavailable: ",
-                     [&](Shared<BlockTagSet> tag) { game.set_farmland_maintenance_tag(std::move(tag)); });
-  install_single_tag(
-      single_tag::resolve_grows_crops(files, block_ids), block_ids, "voxelmoor:grows_crops",
-      "Crop soil tag is unavailable: ", [&](Shared<BlockTagSet> tag) { game.set_crop_soil_tag(std::move(tag)); });
-  install_single_tag(
-      single_tag::resolve_supports_crops(files, block_ids), block_ids, "voxelmoor:supports_crops",
-      "Crop support tag is unavailable: ", [&](Shared<BlockTagSet> tag) { game.set_crop_support_tag(std::move(tag)); });
-
-  Result<SnowTags> snow = snow_tags::resolve(files, block_ids);
-  if (snow) {
-    game.set_snow_support_tags(Shared<SnowTags>::make(std::move(*snow)));
-  } else {
-    print_warning("Snow support tags are unavailable: ", snow.error());
-  }
-  install_single_tag(
-      snow_tags::resolve_snowy(files, block_ids), block_ids, "voxelmoor:snow",
-      "Snowy block tag is unavailable: ", [&](Shared<BlockTagSet> tag) { game.set_snowy_block_tag(std::move(tag)); });
-
-  Result<BubbleColumnTags> bubbles = BubbleColumnTags::resolve(files, block_ids);
-  if (bubbles) {
-    game.set_bubble_column_tags(Shared<BubbleColumnTags>::make(std::move(*bubbles)));
-  } else {
-    print_warning("Bubble-column block tags are unavailable: ", bubbles.error());
-  }
+  LOAM_TRY(report_tables(s.read, TableStep::BlockTags));
 
   game.apply_rule_values(rules.natural_health_regeneration, s.in.difficulty.difficulty, rules.random_tick_speed);
   game.survival.fall_damage_rule = rules.fall_damage;
@@ -479,10 +344,10 @@ Result<void> restore_saved_player(Series& s) {
       LOAM_TRY(with_context(player_data::read_breathing_effects(player), "cannot read saved breathing effects"));
   const AttributeInstance oxygen =
       LOAM_TRY(with_context(player_data::read_oxygen_attribute(player), "cannot read saved oxygen attribute"));
-  if (!s.shared_enchantments)
-    return std::unexpected(s.enchantments.error().context("cannot load enchantments from the active data packs"));
-  LOAM_TRY(with_context(game.restore_breathing_state(std::move(breathing), oxygen, *s.shared_enchantments),
-                        "cannot evaluate oxygen equipment"));
+  if (!game.installed.enchantments)
+    return std::unexpected(s.read.enchantments_error.context("cannot load enchantments from the active data packs"));
+  LOAM_TRY(
+      with_context(game.restore_breathing_state(std::move(breathing), oxygen), "cannot evaluate oxygen equipment"));
 
   const auto [armor, toughness] =
       LOAM_TRY(with_context(player_data::read_armor_attributes(player), "cannot read saved armor attributes"));
@@ -572,40 +437,209 @@ Result<void> restore_player_state(Series& s) {
 
 Result<void> restore_tables(Series& s) {
   LoadedGame& game = s.game;
-  const GameResources& resources = s.resources;
-
-  RecipeSet recipes = LOAM_TRY(with_context(recipes::load_all(resources), "cannot load crafting recipes"));
-  print_issue_lines("recipe issue: ", recipes.problems);
-  game.set_crafting_recipes(Shared<RecipeSet>::make(std::move(recipes)));
-
-  const session_loaders::ToolTransformations tools = LOAM_TRY(
-      with_context(session_loaders::load_tool_transformations(resources), "cannot load tool block transformations"));
-  BlockLootTables loot = LOAM_TRY(
-      with_context(session_loaders::load_block_interaction_loot(resources, tools), "cannot load block loot tables"));
-  print_issue_lines("loot issue: ", loot.messages);
-  game.set_block_loot_tables(Shared<BlockLootTables>::make(std::move(loot)));
-
-  Result<ChestLootTables> chests = loot_tables::load_for_session(resources);
-  if (chests) {
-    game.set_chest_loot_tables(Shared<ChestLootTables>::make(std::move(*chests)));
-  } else {
-    print_warning("Chest loot is unavailable: ", chests.error());
-  }
-
-  for (std::uint8_t kind = 0; kind < tools.size(); ++kind) game.set_tool_block_transformations(kind, tools[kind]);
+  LOAM_TRY(report_tables(s.read, TableStep::LootAndRecipes));
   const GameRules& rules = s.in.rules;
   game.apply_drop_rules(rules.block_drops, rules.entity_drops, rules.water_source_conversion,
                         rules.lava_source_conversion);
   return {};
 }
 
+// ---- The world's tables, read before the game exists ----
+
+void warn(TableStepReport& report, std::string_view text, const Error& error) {
+  report.lines.push_back(fmt::format("{}{}", text, error.to_string()));
+}
+
+void issue_lines(TableStepReport& report, std::string_view prefix, std::span<const std::string> issues) {
+  const std::size_t shown = std::min(issues.size(), session_loaders::kMaxIssueLines);
+  for (std::size_t i = 0; i < shown; ++i) report.lines.push_back(fmt::format("{}{}", prefix, issues[i]));
+}
+
+// One resolved tag as a tag set of its own, or its warning.
+std::optional<Shared<BlockTagSet>> single_tag_or_warn(TableStepReport& report, Result<IdTextSet> resolved,
+                                                      const IdTextSet& block_ids, std::string_view tag,
+                                                      std::string_view warning) {
+  if (!resolved) {
+    warn(report, warning, resolved.error());
+    return std::nullopt;
+  }
+  return one_tag_set(block_ids, tag, std::move(*resolved));
+}
+
+template <typename T>
+std::optional<Shared<T>> shared_or_warn(TableStepReport& report, Result<T> read, std::string_view warning) {
+  if (!read) {
+    warn(report, warning, read.error());
+    return std::nullopt;
+  }
+  return Shared<T>::make(std::move(*read));
+}
+
+void read_time_tables(OpeningTables& out, const GameInputs& in) {
+  const GameResources& resources = *in.resources;
+  WorldTables& tables = out.tables;
+  TableStepReport& report = out.reports[static_cast<std::size_t>(TableStep::TimeTables)];
+  out.clocks = [&]() -> Result<session_loaders::WorldClocksSet> {
+    std::optional<NbtRoot> document = LOAM_TRY(world_clocks::read_document(*in.world_handle));
+    return session_loaders::load_world_clocks(resources, std::move(document));
+  }();
+  if (out.clocks) tables.world_clock_definitions = Shared<TimelineIdSet>::make(out.clocks->registered);
+  if (in.environment.clock) {
+    tables.dimension_id = in.environment.clock->name;
+    tables.default_clock = in.environment.clock->default_clock;
+  }
+  tables.time_markers = shared_or_warn(report, time_markers::load(resources), "Time markers are unavailable: ");
+  tables.timelines = shared_or_warn(report, timelines::load_definitions(resources), "Timelines are unavailable: ");
+}
+
+void read_registries(OpeningTables& out, const GameResources& resources) {
+  WorldTables& tables = out.tables;
+  TableStepReport& report = out.reports[static_cast<std::size_t>(TableStep::Registries)];
+  Result<EnchantmentRegistry> enchantments = enchantment_json::load_all(resources);
+  if (enchantments) {
+    tables.enchantments = Shared<EnchantmentRegistry>::make(std::move(*enchantments));
+  } else {
+    out.enchantments_error = enchantments.error();
+  }
+  Result<ItemRegistry> items = resources.item_registry();
+  if (items) {
+    tables.item_registry = Shared<ItemRegistry>::make(std::move(*items));
+    if (!tables.enchantments) warn(report, "Item damage rules are unavailable: ", out.enchantments_error);
+  } else {
+    warn(report, "Item registry is unavailable: ", items.error());
+  }
+  tables.entity_collision_registry =
+      shared_or_warn(report, resources.entity_types(), "Spawn entity collision registry is unavailable: ");
+}
+
+// The block-state ids and the block tags, in the order the opening has always resolved them; the ids
+// and the mining tags are needed to play at all.
+void read_block_tags(OpeningTables& out, const GameResources& resources) {
+  WorldTables& tables = out.tables;
+  TableStepReport& report = out.reports[static_cast<std::size_t>(TableStep::BlockTags)];
+  Result<std::set<std::string>> listed =
+      with_context(resources.client_archive().blockstate_ids(), kBlockstateIdsContext);
+  if (!listed) {
+    report.failure = listed.error();
+    return;
+  }
+  const IdTextSet block_ids(std::make_move_iterator(listed->begin()), std::make_move_iterator(listed->end()));
+  tables.blockstate_asset_ids = Shared<IdTextSet>::make(block_ids);
+  const BlockTagFiles files(resources);
+
+  tables.climbable_tag = single_tag_or_warn(report, single_tag::resolve_climbable(files, block_ids), block_ids,
+                                            "voxelmoor:climbable", "Movement climbable tag is unavailable: ");
+  {
+    Result<std::pair<VibrationGameEventTags, VibrationTags>> vibrations =
+        [&]() -> Result<std::pair<VibrationGameEventTags, VibrationTags>> {
+      VibrationGameEventTags events =
+          LOAM_TRY(vibration_tags::resolve_game_events(resources, game_events::game_event_table()));
+      VibrationTags blocks = LOAM_TRY(vibration_tags::resolve(files, block_ids));
+      return std::pair{std::move(events), std::move(blocks)};
+    }();
+    tables.vibration_tags = shared_or_warn(report, std::move(vibrations), "Vibration tags are unavailable: ");
+  }
+  if (std::optional<Shared<BlockTagSet>> fluid =
+          single_tag_or_warn(report, fluid_tags::resolve_washed_away(files, block_ids), block_ids,
+                             "voxelmoor:washed_away_by_fluids", "Fluid block tag is unavailable: ")) {
+    world_tables::add_fluid_block_tag(tables, std::move(*fluid));
+  }
+
+  Result<MiningTags> mining = with_context(mining_tags::resolve(files, block_ids), kMiningTagsContext);
+  if (!mining) {
+    report.failure = mining.error();
+    return;
+  }
+  tables.mining_tags = Shared<MiningTags>::make(std::move(*mining));
+
+  tables.falling_block_fire_tag = single_tag_or_warn(report, fire_tags::resolve(files, block_ids), block_ids,
+                                                     "voxelmoor:fire", "Falling-block fire tag is unavailable: ");
+  Result<TagIdSet> leaf_support = parse_tag_ids({"voxelmoor:prevents_nearby_leaf_decay"});
+  Result<TagIdSet> fence_tags =
+      parse_tag_ids({"voxelmoor:fences", "voxelmoor:wooden_fences", "voxelmoor:shulker_boxes"});
+  if (!leaf_support || !fence_tags) {
+    report.failure = leaf_support ? fence_tags.error() : leaf_support.error();
+    return;
+  }
+  tables.leaf_support_tag = shared_or_warn(report, block_tags::check_registry_ids(files, block_ids, *leaf_support),
+                                           "Leaf support tag is unavailable: ");
+  tables.fence_connection_tags = shared_or_warn(report, block_tags::check_registry_ids(files, block_ids, *fence_tags),
+                                                "Fence connection tags are unavailable: ");
+  tables.bounce_suppression_tag =
+      single_tag_or_warn(report, single_tag::resolve_suppresses_bounce(files, block_ids), block_ids,
+                         "voxelmoor:suppresses_bounce", "Bounce suppression tag is unavailable: ");
+  tables.farmland_maintenance_tag =
+      single_tag_or_warn(report, single_tag::resolve_maintains_farmland(files, block_ids), block_ids,
+                         "voxelmoor:maintains_farmland", "Farmland maintenance tag is unavailable: ");
+  tables.crop_soil_tag = single_tag_or_warn(report, single_tag::resolve_grows_crops(files, block_ids), block_ids,
+                                            "voxelmoor:grows_crops", "Crop soil tag is unavailable: ");
+  tables.crop_support_tag = single_tag_or_warn(report, single_tag::resolve_supports_crops(files, block_ids), block_ids,
+                                               "voxelmoor:supports_crops", "Crop support tag is unavailable: ");
+  tables.snow_support_tags =
+      shared_or_warn(report, snow_tags::resolve(files, block_ids), "Snow support tags are unavailable: ");
+  tables.snowy_block_tag = single_tag_or_warn(report, snow_tags::resolve_snowy(files, block_ids), block_ids,
+                                              "voxelmoor:snow", "Snowy block tag is unavailable: ");
+  tables.bubble_column_tags =
+      shared_or_warn(report, BubbleColumnTags::resolve(files, block_ids), "Bubble-column block tags are unavailable: ");
+}
+
+// Recipes, the tools' block transformations and the loot; all but the chest loot are needed to play.
+void read_loot_and_recipes(OpeningTables& out, const GameResources& resources) {
+  WorldTables& tables = out.tables;
+  TableStepReport& report = out.reports[static_cast<std::size_t>(TableStep::LootAndRecipes)];
+  Result<RecipeSet> recipes = with_context(recipes::load_all(resources), "cannot load crafting recipes");
+  if (!recipes) {
+    report.failure = recipes.error();
+    return;
+  }
+  issue_lines(report, "recipe issue: ", recipes->problems);
+  tables.recipes = Shared<RecipeSet>::make(std::move(*recipes));
+
+  Result<session_loaders::ToolTransformations> tools =
+      with_context(session_loaders::load_tool_transformations(resources), "cannot load tool block transformations");
+  if (!tools) {
+    report.failure = tools.error();
+    return;
+  }
+  Result<BlockLootTables> loot =
+      with_context(session_loaders::load_block_interaction_loot(resources, *tools), "cannot load block loot tables");
+  if (!loot) {
+    report.failure = loot.error();
+    return;
+  }
+  issue_lines(report, "loot issue: ", loot->messages);
+  tables.block_loot_tables = Shared<BlockLootTables>::make(std::move(*loot));
+  tables.chest_loot_tables =
+      shared_or_warn(report, loot_tables::load_for_session(resources), "Chest loot is unavailable: ");
+  for (std::size_t kind = 0; kind < tools->size(); ++kind) tables.tool_transformations[kind] = (*tools)[kind];
+}
+
 }  // namespace
 
+OpeningTables read_world_tables(const GameInputs& in) {
+  const GameResources& resources = *in.resources;
+  OpeningTables out;
+  Result<IdTextSet> water = tags::require_fluid_tag(resources, "voxelmoor:water");
+  if (water) {
+    out.tables.farmland_water_mask = world_tables::farmland_water_mask(*water);
+  } else {
+    warn(out.reports[static_cast<std::size_t>(TableStep::FarmlandWater)],
+         "Farmland water fluid tag is unavailable: ", water.error());
+  }
+  read_time_tables(out, in);
+  read_registries(out, resources);
+  read_block_tags(out, resources);
+  // A failure there ends the opening before the rest is wanted.
+  if (!out.reports[static_cast<std::size_t>(TableStep::BlockTags)].failure) read_loot_and_recipes(out, resources);
+  return out;
+}
+
 Result<BuiltGame> build_loaded_game(GameInputs in, const OpeningServices& services) {
+  OpeningTables read = read_world_tables(in);
   std::vector<ChunkPos> initial_chunks;
   for (const auto& entry : in.world.chunks) initial_chunks.push_back(entry.first);
-  LoadedGame game =
-      LOAM_TRY(LoadedGame::create(std::move(in.world), in.origin, in.min_y, in.min_y + in.height, in.start));
+  LoadedGame game = LOAM_TRY(LoadedGame::create(std::move(in.world), in.origin, in.min_y, in.min_y + in.height,
+                                                in.start, std::move(read.tables)));
   if (services.game_services) game.services = services.game_services();
 
   WorldStateInputs state;
@@ -617,9 +651,10 @@ Result<BuiltGame> build_loaded_game(GameInputs in, const OpeningServices& servic
   state.has_ceiling = in.has_ceiling;
   state.saved_dimensions = in.saved_dimensions;
   state.initial_chunks = std::move(initial_chunks);
+  state.table_lines = read.reports[static_cast<std::size_t>(TableStep::FarmlandWater)].lines;
   const std::uint8_t weather_mode = LOAM_TRY(restore_world_state(game, services, state));
 
-  Series series{game, services, in, *in.world_handle, *in.resources};
+  Series series{game, services, in, *in.world_handle, *in.resources, read};
   LOAM_TRY(restore_world_tables(series, weather_mode));
   LOAM_TRY(place_player(series));
   LOAM_TRY(restore_rules_and_tags(series));

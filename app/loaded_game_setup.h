@@ -5,6 +5,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "app/opening_services.h"
@@ -31,6 +32,8 @@ struct WorldStateInputs {
   std::optional<bool> has_ceiling;
   const std::map<DimensionId, SavedDimensionType>* saved_dimensions = nullptr;
   std::vector<ChunkPos> initial_chunks;
+  // What the world's tables printed about the farmland water tag, shown in its place in the series.
+  std::vector<std::string> table_lines;
 };
 
 // The world-level restores from the random sequences to the weather source, in their fixed order;
@@ -74,6 +77,28 @@ struct GameInputs {
   std::array<double, 3> saved_position{};
   std::optional<WorldSpawnStart> spawn_start;
 };
+
+// The steps of the series that report on the world's tables, in their order.
+enum class TableStep : std::uint8_t { FarmlandWater, TimeTables, Registries, BlockTags, LootAndRecipes, Count };
+
+// The lines one step prints about the tables it read, then the failure that ends the opening there.
+struct TableStepReport {
+  std::vector<std::string> lines;
+  std::optional<Error> failure;
+};
+
+// The world's tables as the opening reads them before the game exists, with what each step of the
+// series reports about them: the player sees the same lines in the same places as when each step read
+// its own.
+struct OpeningTables {
+  WorldTables tables;
+  std::array<TableStepReport, static_cast<std::size_t>(TableStep::Count)> reports;
+  // The clocks' states and source go to the clock restore, the definitions to the tables.
+  Result<session_loaders::WorldClocksSet> clocks = std::unexpected(Error::msg("world clocks were not read"));
+  Error enchantments_error = Error::msg("enchantments were not loaded");
+};
+
+OpeningTables read_world_tables(const GameInputs& in);
 
 struct BuiltGame {
   LoadedGame game;

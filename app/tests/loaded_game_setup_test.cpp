@@ -153,5 +153,54 @@ TEST(LoadedGameSetup, AnUnreadableWeatherDocumentWarnsAndIsNotCaptured) {
   EXPECT_FALSE(o.game->setup.weather_source);
 }
 
+// The tables are read before the game exists and print nothing then; each step's lines wait for the
+// step of the series that has always printed them, and the first failure ends the reading.
+TEST(LoadedGameSetup, TheTablesAreReadQuietlyAndReportedInTheirSteps) {
+  Opened o;
+  open(o, "voxelmoor:overworld", [](testing::WorldBuilder& w) {
+    w.document("data/voxelmoor/weather.dat", Compound{{"DataVersion", NbtTag(5023)}}.build());
+  });
+  loaded_game_setup::GameInputs in;
+  in.world_handle = &*o.world;
+  in.resources = &*o.resources;
+  ::testing::internal::CaptureStderr();
+  loaded_game_setup::OpeningTables read = loaded_game_setup::read_world_tables(in);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+
+  using loaded_game_setup::TableStep;
+  const auto report = [&](TableStep step) -> const loaded_game_setup::TableStepReport& {
+    return read.reports[static_cast<std::size_t>(step)];
+  };
+  EXPECT_EQ(report(TableStep::FarmlandWater).lines,
+            std::vector<std::string>{"Farmland water fluid tag is unavailable: required voxelmoor:water fluid tag is "
+                                     "missing"});
+  EXPECT_TRUE(report(TableStep::TimeTables).lines.empty());
+  EXPECT_TRUE(read.tables.timelines && read.tables.time_markers);
+  ASSERT_EQ(report(TableStep::Registries).lines.size(), 2u);
+  EXPECT_TRUE(report(TableStep::Registries).lines[0].starts_with("Item registry is unavailable: "));
+  EXPECT_TRUE(report(TableStep::Registries).lines[1].starts_with("Spawn entity collision registry is unavailable: "));
+  EXPECT_FALSE(read.tables.item_registry);
+  ASSERT_TRUE(report(TableStep::BlockTags).failure);
+  EXPECT_TRUE(report(TableStep::BlockTags).failure->to_string().starts_with(loaded_game_setup::kBlockstateIdsContext));
+  EXPECT_FALSE(read.tables.blockstate_asset_ids);
+  EXPECT_FALSE(read.tables.mining_tags);
+  // The opening ends at the block tags: what comes after them is never read.
+  EXPECT_FALSE(report(TableStep::LootAndRecipes).failure);
+  EXPECT_FALSE(read.tables.recipes);
+
+  // The farmland line comes where the world state has always printed it: after the level data and
+  // before the weather.
+  GameRules rules;
+  int reads = 0;
+  loaded_game_setup::WorldStateInputs state = inputs(o, rules);
+  state.table_lines = report(TableStep::FarmlandWater).lines;
+  ::testing::internal::CaptureStderr();
+  ASSERT_TRUE(loaded_game_setup::restore_world_state(*o.game, services_with_topology(std::nullopt, &reads), state));
+  const std::string printed = ::testing::internal::GetCapturedStderr();
+  const std::size_t farmland = printed.find("Farmland water fluid tag is unavailable: ");
+  ASSERT_NE(farmland, std::string::npos) << printed;
+  EXPECT_LT(farmland, printed.find("Saved weather is unavailable: ")) << printed;
+}
+
 }  // namespace
 }  // namespace loam

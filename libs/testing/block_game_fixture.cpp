@@ -20,23 +20,27 @@ Shared<BlockTagSet> tag_set(const IdTextSet& known, std::string_view tag, const 
   return Shared<BlockTagSet>::make(std::move(set));
 }
 
-LoadedGame make_game(WorldSpec spec, const std::function<void(WorldFixture&)>& build) {
+LoadedGame make_game(WorldSpec spec, const std::function<void(WorldFixture&)>& build, WorldTables tables) {
   WorldFixture terrain(spec);
   if (spec.fill == "voxelmoor:air" && spec.min_y < 32) {
     terrain.fill({spec.min_chunk.x * 16, spec.min_y, spec.min_chunk.z * 16},
                  {spec.max_chunk.x * 16 + 15, 31, spec.max_chunk.z * 16 + 15}, "voxelmoor:stone");
   }
   if (build) build(terrain);
+  return game_with_tables(std::move(terrain.world()), spec.min_y, spec.max_y, std::move(tables));
+}
+
+}  // namespace
+
+LoadedGame game_with_tables(LoadedWorld world, std::int32_t min_y, std::int32_t max_y, WorldTables tables) {
   PlayerPlacement placement;
   placement.x = 0.5f;
   placement.y = 40.0f;
   placement.z = 0.5f;
-  Result<LoadedGame> game = LoadedGame::create(std::move(terrain.world()), {}, spec.min_y, spec.max_y, placement);
+  Result<LoadedGame> game = LoadedGame::create(std::move(world), {}, min_y, max_y, placement, std::move(tables));
   if (!game) ADD_FAILURE() << game.error().to_string();
   return std::move(*game);
 }
-
-}  // namespace
 
 LootTable single_item_table(const std::string& item) {
   const std::size_t colon = item.find(':');
@@ -91,16 +95,16 @@ LootTable counted_table(const std::string& item, std::optional<ResourceId> seque
   return table;
 }
 
-void install_tables(LoadedGame& game, std::vector<std::pair<std::string, LootTable>> tables) {
-  BlockLootTables loot;
-  loot.blocks.emplace();
-  for (auto& [path, table] : tables) loot.blocks->emplace(ResourceId{"voxelmoor", path}, std::move(table));
-  game.set_block_loot_tables(Shared<BlockLootTables>::make(std::move(loot)));
+void install_tables(WorldTables& tables, std::vector<std::pair<std::string, LootTable>> loot) {
+  BlockLootTables held;
+  held.blocks.emplace();
+  for (auto& [path, table] : loot) held.blocks->emplace(ResourceId{"voxelmoor", path}, std::move(table));
+  tables.block_loot_tables = Shared<BlockLootTables>::make(std::move(held));
 }
 
-void install_vibration_tags(LoadedGame& game) { install_vibration_tags(game, **game.installed.blockstate_asset_ids); }
+void install_vibration_tags(WorldTables& tables) { install_vibration_tags(tables, **tables.blockstate_asset_ids); }
 
-void install_vibration_tags(LoadedGame& game, IdTextSet known_blocks) {
+void install_vibration_tags(WorldTables& tables, IdTextSet known_blocks) {
   VibrationGameEventTags events;
   events.vibrations = {"voxelmoor:step", "voxelmoor:block_place", "voxelmoor:block_destroy", "voxelmoor:splash",
                        "voxelmoor:block_open"};
@@ -110,7 +114,7 @@ void install_vibration_tags(LoadedGame& game, IdTextSet known_blocks) {
   blocks.all_blocks.insert({"voxelmoor:white_wool", "voxelmoor:sculk_sensor", "voxelmoor:calibrated_sculk_sensor"});
   blocks.occludes = {"voxelmoor:white_wool"};
   blocks.dampens = {"voxelmoor:white_wool"};
-  game.set_vibration_tags(Shared<std::pair<VibrationGameEventTags, VibrationTags>>::make(std::move(events), blocks));
+  tables.vibration_tags = Shared<std::pair<VibrationGameEventTags, VibrationTags>>::make(std::move(events), blocks);
 }
 
 void add_vibration_sensor(LoadedGame& game, const IVec3& at, std::uint8_t calibrated) {
@@ -160,14 +164,30 @@ WorldSpec BlockGameFixture::standard_spec() {
   return spec;
 }
 
+BlockGameData BlockGameData::with_tables(std::function<void(WorldTables&)> change) {
+  BlockGameData data = standard();
+  data.tables = std::move(change);
+  return data;
+}
+
+BlockGameData BlockGameData::with_vibration_tags() {
+  return with_tables([](WorldTables& t) { install_vibration_tags(t); });
+}
+
+BlockGameData BlockGameData::with_loot(std::vector<std::pair<std::string, LootTable>> loot) {
+  return with_tables([loot = std::move(loot)](WorldTables& t) { install_tables(t, loot); });
+}
+
 BlockGameFixture::BlockGameFixture(WorldSpec spec, const std::function<void(WorldFixture&)>& build, BlockGameData data)
-    : game_(make_game(std::move(spec), build)) {
+    : game_(make_game(std::move(spec), build, tables_of(data))) {}
+
+WorldTables BlockGameFixture::tables_of(const BlockGameData& data) {
+  WorldTables out;
   const IdTextSet known(data.known_block_ids.begin(), data.known_block_ids.end());
-  game_.set_blockstate_asset_ids(Shared<IdTextSet>::make(known));
-  game_.set_leaf_support_tag(tag_set(known, "voxelmoor:prevents_nearby_leaf_decay",
-                                     IdTextSet(data.leaf_support.begin(), data.leaf_support.end())));
-  game_.set_snowy_block_tag(
-      tag_set(known, "voxelmoor:snow", IdTextSet(data.snowy_blocks.begin(), data.snowy_blocks.end())));
+  out.blockstate_asset_ids = Shared<IdTextSet>::make(known);
+  out.leaf_support_tag = tag_set(known, "voxelmoor:prevents_nearby_leaf_decay",
+                                 IdTextSet(data.leaf_support.begin(), data.leaf_support.end()));
+  out.snowy_block_tag = tag_set(known, "voxelmoor:snow", IdTextSet(data.snowy_blocks.begin(), data.snowy_blocks.end()));
   BlockLootTables tables;
   tables.blocks.emplace();
   for (const std::string& name : data.looted_blocks) {
@@ -180,7 +200,9 @@ BlockGameFixture::BlockGameFixture(WorldSpec spec, const std::function<void(Worl
     tables.blocks->insert_or_assign(ResourceId{name.substr(0, colon), "blocks/" + name.substr(colon + 1)},
                                     single_item_table(item));
   }
-  game_.set_block_loot_tables(Shared<BlockLootTables>::make(std::move(tables)));
+  out.block_loot_tables = Shared<BlockLootTables>::make(std::move(tables));
+  if (data.tables) data.tables(out);
+  return out;
 }
 
 BlockState BlockGameFixture::state_at(const IVec3& position) const {

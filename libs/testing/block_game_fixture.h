@@ -30,10 +30,10 @@ struct QueuedFluidTicks {
 QueuedFluidTicks queued_fluid_ticks(const LoadedGame& game);
 
 // Vibration tags under which block steps, placements, breaks, splashes and openings vibrate and
-// wool occludes and dampens; every block the game knows is a known block.
-void install_vibration_tags(LoadedGame& game);
-// The same for a game without the fixture's installation, knowing `known_blocks`.
-void install_vibration_tags(LoadedGame& game, IdTextSet known_blocks);
+// wool occludes and dampens; every block the tables know is a known block.
+void install_vibration_tags(WorldTables& tables);
+// The same for tables without the fixture's block ids, knowing `known_blocks`.
+void install_vibration_tags(WorldTables& tables, IdTextSet known_blocks);
 // A sculk sensor listening at `at` (world coordinates), and the vibration it would take next.
 void add_vibration_sensor(LoadedGame& game, const IVec3& at, std::uint8_t calibrated = 0);
 const std::optional<Vibration>& heard_vibration(const LoadedGame& game, const IVec3& at);
@@ -47,8 +47,11 @@ std::vector<std::pair<IVec3, std::string>> dropped_items(const LoadedGame& game)
 
 // A table dropping one to three of `item`: every roll draws from its random source.
 LootTable counted_table(const std::string& item, std::optional<ResourceId> sequence = std::nullopt);
-// Installs block loot tables by path ("blocks/stone").
-void install_tables(LoadedGame& game, std::vector<std::pair<std::string, LootTable>> tables);
+// Block loot tables by path ("blocks/stone"), in place of those the tables held.
+void install_tables(WorldTables& tables, std::vector<std::pair<std::string, LootTable>> loot);
+
+// A game over `world` holding `tables`, with the player at (0.5, 40, 0.5).
+LoadedGame game_with_tables(LoadedWorld world, std::int32_t min_y, std::int32_t max_y, WorldTables tables);
 
 // The blocks the fixture's installation knows, and the few tags and loot tables it installs.
 struct BlockGameData {
@@ -57,8 +60,16 @@ struct BlockGameData {
   std::set<std::string, std::less<>> snowy_blocks;
   std::set<std::string, std::less<>> looted_blocks;       // each drops one item of its own name
   std::map<std::string, std::string, std::less<>> drops;  // blocks whose one dropped item is another
+  // The test's own changes to the tables above, made before the game is built.
+  std::function<void(WorldTables&)> tables;
 
   static BlockGameData standard();
+  // The standard data with `change` made to its tables.
+  static BlockGameData with_tables(std::function<void(WorldTables&)> change);
+  // The standard data with the vibration tags of `install_vibration_tags`.
+  static BlockGameData with_vibration_tags();
+  // The standard data with `loot` (by path) as its block loot tables.
+  static BlockGameData with_loot(std::vector<std::pair<std::string, LootTable>> loot);
 };
 
 // A `LoadedGame` over a small fixture world (origin 0, so relative positions are world positions)
@@ -72,6 +83,11 @@ class BlockGameFixture {
   explicit BlockGameFixture(const std::function<void(WorldFixture&)>& build,
                             BlockGameData data = BlockGameData::standard())
       : BlockGameFixture(standard_spec(), build, std::move(data)) {}
+  // The standard world with `data`.
+  explicit BlockGameFixture(BlockGameData data) : BlockGameFixture(standard_spec(), {}, std::move(data)) {}
+
+  // The tables the fixture builds from `data`, with the data's own changes made.
+  static WorldTables tables_of(const BlockGameData& data);
 
   // 3 by 3 chunks round chunk 0, build height [0, 64), stone up to y 31.
   static WorldSpec standard_spec();

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <utility>
 
 #include "core/checked_position.h"
@@ -87,21 +88,32 @@ std::vector<SavedChunkTicks> collect_saved_ticks(const std::map<ChunkPos, std::v
 bool is_chest_block_name(std::string_view name) { return block_traits::classify(name).has(BlockFlag::Chest); }
 
 LoadedGame::LoadedGame() = default;
+LoadedGame::LoadedGame(WorldTables tables) : installed(std::move(tables)) {}
 LoadedGame::~LoadedGame() = default;
 LoadedGame::LoadedGame(LoadedGame&&) noexcept = default;
-LoadedGame& LoadedGame::operator=(LoadedGame&&) noexcept = default;
+
+// The tables are const, so a game is replaced whole: a moved-to game takes the other's tables with
+// everything else.
+LoadedGame& LoadedGame::operator=(LoadedGame&& other) noexcept {
+  if (this != &other) {
+    std::destroy_at(this);
+    std::construct_at(this, std::move(other));
+  }
+  return *this;
+}
 
 Result<LoadedGame> LoadedGame::create(LoadedWorld world, IVec3 origin, std::int32_t min_y, std::int32_t top,
-                                      const PlayerPlacement& placement) {
-  return make(std::move(world), origin, min_y, top, placement, std::nullopt);
+                                      const PlayerPlacement& placement, WorldTables tables) {
+  return make(std::move(world), origin, min_y, top, placement, std::nullopt, std::move(tables));
 }
 
 Result<LoadedGame> LoadedGame::make(LoadedWorld world, IVec3 origin, std::int32_t min_y, std::int32_t top,
-                                    const PlayerPlacement& placement, std::optional<Lcg48Random> world_random) {
+                                    const PlayerPlacement& placement, std::optional<Lcg48Random> world_random,
+                                    WorldTables tables) {
   if (!(min_y < top) || !placement_finite(placement))
     return std::unexpected(Error::msg(std::string(kInvalidBoundsMessage)));
 
-  LoadedGame game;
+  LoadedGame game(std::move(tables));
   game.blocks = intern_defaults(world);
   build_state_caches(game.states, world.block_states);
   std::vector<SavedChunkTicks> fluid_ticks = loaded_game::collect_saved_ticks(world.fluid_ticks, world);

@@ -167,6 +167,7 @@ struct LoadedGame {
   // Defined in loaded_game.cpp: a game's members are many and large, and implicit special members would
   // be compiled again in every file that creates, moves or drops a game.
   LoadedGame();
+  explicit LoadedGame(WorldTables tables);
   ~LoadedGame();
   LoadedGame(LoadedGame&&) noexcept;
   LoadedGame& operator=(LoadedGame&&) noexcept;
@@ -182,7 +183,8 @@ struct LoadedGame {
   RestoreSlots restores;
   SetupState setup;
   OpeningValues opening;
-  WorldTables installed;
+  // Built before the game and handed to its construction; nothing replaces a table afterwards.
+  const WorldTables installed;
   ResidencyState residency;
   ScheduledTicks scheduled;
   TickState ticks;
@@ -204,11 +206,14 @@ struct LoadedGame {
   std::vector<ItemStack> item_use_drops;
 
   // ---- Construction ----
+  // The game plays on `tables` as they are handed over; a game without them runs without every rule
+  // that reads one.
   static Result<LoadedGame> create(LoadedWorld world, IVec3 origin, std::int32_t min_y, std::int32_t top,
-                                   const PlayerPlacement& placement);
+                                   const PlayerPlacement& placement, WorldTables tables = {});
   // As `create`, with a ready world random generator instead of a clock-seeded one.
   static Result<LoadedGame> make(LoadedWorld world, IVec3 origin, std::int32_t min_y, std::int32_t top,
-                                 const PlayerPlacement& placement, std::optional<Lcg48Random> world_random);
+                                 const PlayerPlacement& placement, std::optional<Lcg48Random> world_random,
+                                 WorldTables tables = {});
 
   // The hooks of the construction's last steps: the saved ticks of each chunk go to the per-kind tick
   // queues, and the sculk sensors of each chunk to the listener index.
@@ -250,17 +255,7 @@ struct LoadedGame {
   // Re-evaluates whether the saved respawn point is usable now; the cached choice goes stale on a change.
   void refresh_respawn_validity();
 
-  // Set-up calls that install shared data and restore world and player state.
-  void set_item_registry(Shared<ItemRegistry> registry);
-  void set_block_loot_tables(Shared<BlockLootTables> tables);
-  void set_chest_loot_tables(Shared<ChestLootTables> tables);
-  void set_mining_tags(Shared<MiningTags> tags);
-  void set_crop_soil_tag(Shared<BlockTagSet> tag);
-  void set_crop_support_tag(Shared<BlockTagSet> tag);
-  void set_snowy_block_tag(Shared<BlockTagSet> tag);
-  void set_timelines(Shared<TimelineMap> timelines);
-  void set_time_markers(Shared<TimeMarkerMap> markers);
-  void set_dimension_clock(Shared<std::string> dimension_id, std::optional<ResourceId> default_clock);
+  // Set-up calls that restore world and player state.
   void set_weather_state(std::uint8_t participation, std::optional<WeatherState> state, bool advance_weather);
   void set_game_mode(std::uint8_t mode);
   void set_death_rules(std::uint32_t packed);
@@ -271,27 +266,7 @@ struct LoadedGame {
   Result<void> configure_fall_damage(AttributeInstance safe_fall_distance, AttributeInstance fall_damage_multiplier,
                                      ActiveEffects effects);
 
-  // Installed tags, registries and tables.
-  void set_farmland_water_tag(const IdTextSet& water_tag);
-  void set_enchantments(Shared<EnchantmentRegistry> enchantments);
-  void set_item_damage_rules(Shared<ItemRegistry> registry, Shared<EnchantmentRegistry> enchantments);
-  Result<void> set_entity_collision_registry(Shared<EntityTypes> registry);
-  void set_blockstate_asset_ids(Shared<IdTextSet> ids);
-  void set_climbable_tag(Shared<BlockTagSet> tag);
-  void set_vibration_tags(Shared<std::pair<VibrationGameEventTags, VibrationTags>> tags);
-  void set_fluid_block_tag(Shared<BlockTagSet> tag);
-  void set_falling_block_fire_tag(Shared<BlockTagSet> tag);
-  void set_leaf_support_tag(Shared<BlockTagSet> tag);
-  void set_fence_connection_tags(Shared<BlockTagSet> tags);
-  void set_bounce_suppression_tag(Shared<BlockTagSet> tag);
-  void set_farmland_maintenance_tag(Shared<BlockTagSet> tag);
-  void set_snow_support_tags(Shared<SnowTags> tags);
-  void set_bubble_column_tags(Shared<BubbleColumnTags> tags);
-  void set_crafting_recipes(Shared<RecipeSet> recipes);
-  void set_tool_block_transformations(std::uint8_t slot, Shared<BlockTransformer> transformer);
-
   // World clocks.
-  void set_world_clocks(Shared<TimelineIdSet> definitions);
   Result<void> default_world_clocks(ClockStates clocks, bool advance_time);
   Result<void> restore_world_clocks(const NbtRoot& document, ClockStates clocks, bool advance_time);
 
@@ -302,8 +277,7 @@ struct LoadedGame {
   Result<std::array<std::uint32_t, 4>> init_player_identity();
   void restore_experience(float progress, std::int32_t level, std::int32_t total);
   Result<void> restore_player_data(const NbtRoot& player_compound);
-  Result<void> restore_breathing_state(BreathingEffects effects, const AttributeInstance& oxygen_bonus,
-                                       Shared<EnchantmentRegistry> enchantments);
+  Result<void> restore_breathing_state(BreathingEffects effects, const AttributeInstance& oxygen_bonus);
   Result<void> restore_bounciness(AttributeInstance attribute);
   Result<void> restore_jump_strength(AttributeInstance attribute);
   Result<void> restore_gravity(AttributeInstance attribute, bool no_gravity);

@@ -159,8 +159,7 @@ Result<void> LoadedGame::restore_player_data(const NbtRoot& player_compound) {
   return {};
 }
 
-Result<void> LoadedGame::restore_breathing_state(BreathingEffects effects, const AttributeInstance& oxygen_bonus,
-                                                 Shared<EnchantmentRegistry> enchantments) {
+Result<void> LoadedGame::restore_breathing_state(BreathingEffects effects, const AttributeInstance& oxygen_bonus) {
   // The equipment's oxygen modifiers come with the equipment rules; until then the saved attribute
   // alone decides both evaluations.
   LOAM_TRY(evaluate(oxygen_bonus, 0.0, 1024.0));
@@ -169,7 +168,6 @@ Result<void> LoadedGame::restore_breathing_state(BreathingEffects effects, const
   const double value = LOAM_TRY(evaluate(oxygen_bonus, 0.0, 1024.0));
   player.attributes.oxygen_bonus = oxygen_bonus;
   player.values.oxygen_bonus = value;
-  installed.enchantments = enchantments;
   (void)apply_armor_equipment(player.attributes.armor, player.attributes.armor_toughness);
   PublishedView& view = published_view_mut();
   view.inventory = inventory;

@@ -258,28 +258,6 @@ void LoadedGame::refresh_respawn_validity() {
 
 // ---- Set-up calls ----
 
-void LoadedGame::set_item_registry(Shared<ItemRegistry> registry) { installed.item_registry = std::move(registry); }
-
-void LoadedGame::set_block_loot_tables(Shared<BlockLootTables> tables) {
-  installed.block_loot_tables = std::move(tables);
-  ++installed.derived_cache_drops;
-}
-
-void LoadedGame::set_chest_loot_tables(Shared<ChestLootTables> tables) {
-  installed.chest_loot_tables = std::move(tables);
-}
-void LoadedGame::set_mining_tags(Shared<MiningTags> tags) { installed.mining_tags = std::move(tags); }
-void LoadedGame::set_crop_soil_tag(Shared<BlockTagSet> tag) { installed.crop_soil_tag = std::move(tag); }
-void LoadedGame::set_crop_support_tag(Shared<BlockTagSet> tag) { installed.crop_support_tag = std::move(tag); }
-void LoadedGame::set_snowy_block_tag(Shared<BlockTagSet> tag) { installed.snowy_block_tag = std::move(tag); }
-void LoadedGame::set_timelines(Shared<TimelineMap> timelines) { installed.timelines = std::move(timelines); }
-void LoadedGame::set_time_markers(Shared<TimeMarkerMap> markers) { installed.time_markers = std::move(markers); }
-
-void LoadedGame::set_dimension_clock(Shared<std::string> dimension_id, std::optional<ResourceId> default_clock) {
-  installed.dimension_id = std::move(dimension_id);
-  installed.default_clock = std::move(default_clock);
-}
-
 void LoadedGame::set_weather_state(std::uint8_t participation, std::optional<WeatherState> state,
                                    bool advance_weather) {
   restores.weather_participation = participation;

@@ -36,10 +36,6 @@ constexpr std::string_view kClocksOnce = "world clocks must be restored once bef
 
 }  // namespace
 
-void LoadedGame::set_world_clocks(Shared<TimelineIdSet> definitions) {
-  installed.world_clock_definitions = std::move(definitions);
-}
-
 Result<void> LoadedGame::default_world_clocks(ClockStates clocks, bool advance_time) {
   if (simulation_begun() || setup.clock_source) return std::unexpected(Error::msg(std::string(kClocksOnce)));
   for (const auto& [id, state] : clocks) {

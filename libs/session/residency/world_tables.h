@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -23,15 +22,26 @@
 #include "resources/entity_types.h"
 #include "resources/item_registry.h"
 #include "resources/resource_id.h"
-#include "world/collision.h"
 
 namespace loam {
 
-// The shared tables of the world: tags, loot tables, recipes and registries.
+// Bits of the farmland water mask: which fluids of the water tag keep farmland moist.
+inline constexpr std::uint8_t kFarmlandEmpty = 1;
+inline constexpr std::uint8_t kFarmlandWater = 2;
+inline constexpr std::uint8_t kFarmlandFlowingWater = 4;
+inline constexpr std::uint8_t kFarmlandLava = 8;
+inline constexpr std::uint8_t kFarmlandFlowingLava = 16;
+
+// The shared tables of the world: tags, loot tables, recipes and registries. The opening builds the
+// record once, before the game exists, and the game reads it unchanged until it ends; a table that
+// could not be read stays empty and the rules that need it do without.
 struct WorldTables {
-  // Out of line: compiled once rather than in every file that holds one.
+  // Out of line: compiled once rather than in every file that holds one. A copy only shares the
+  // tables' handles.
   WorldTables();
   ~WorldTables();
+  WorldTables(const WorldTables&);
+  WorldTables& operator=(const WorldTables&);
   WorldTables(WorldTables&&) noexcept;
   WorldTables& operator=(WorldTables&&) noexcept;
 
@@ -51,7 +61,6 @@ struct WorldTables {
   std::optional<ResourceId> default_clock;
   std::optional<std::uint8_t> farmland_water_mask;
   std::optional<Shared<EntityTypes>> entity_collision_registry;
-  std::map<std::string, std::optional<CollisionShape>, std::less<>> entity_collision_cache;
   std::optional<Shared<IdTextSet>> blockstate_asset_ids;
   std::optional<Shared<BlockTagSet>> climbable_tag;
   std::optional<Shared<std::pair<VibrationGameEventTags, VibrationTags>>> vibration_tags;
@@ -64,10 +73,18 @@ struct WorldTables {
   std::optional<Shared<SnowTags>> snow_support_tags;
   std::optional<Shared<BubbleColumnTags>> bubble_column_tags;
   std::array<std::optional<Shared<BlockTransformer>>, 3> tool_transformations;
-  // Raised whenever an installer drops values the tick derived from the data it replaced.
-  std::uint64_t derived_cache_drops = 0;
-  // fluids
+  // Derived from `fluid_block_tag` by `world_tables::add_fluid_block_tag`.
   std::optional<Shared<IdTextSet>> washed_away_blocks;  // "voxelmoor:washed_away_by_fluids"
 };
+
+namespace world_tables {
+
+// The mask of the fluids in the water tag that keep farmland moist (the kFarmland bits).
+std::uint8_t farmland_water_mask(const IdTextSet& water_tag);
+
+// Adds the fluid tag set with what the fluid cells read from it: the blocks fluids wash away.
+void add_fluid_block_tag(WorldTables& tables, Shared<BlockTagSet> tag);
+
+}  // namespace world_tables
 
 }  // namespace loam

@@ -46,18 +46,26 @@ TEST(SupportClass, KnownSlabsAndStairsSupport) {
 }
 
 TEST(AttachedSupport, StandingBannerGoesWithItsDropOnlyWithUpdates) {
-  BlockGameFixture fx([](testing::WorldFixture& w) {
-    w.set(kHolder, "voxelmoor:stone");
-    w.set({0, 41, 0}, block("voxelmoor:white_banner", {{"rotation", "0"}}));
-  });
-  LoadedGame& game = fx.game();
-  game.changes.placed_banner_entities[{0, 41, 0}] = testing::Compound{
-      {"id", testing::str("voxelmoor:banner")}, {"x", NbtTag{0}}, {"y", NbtTag{41}}, {"z", NbtTag{0}}};
-  const BlockStateId air = game.blocks.air;
-  EXPECT_FALSE(game.plan_block_change(kHolder, air, true, false).empty());
-  EXPECT_TRUE(game.plan_block_change(kHolder, air, false, false).empty());
-  game.installed.block_loot_tables.reset();
-  EXPECT_TRUE(game.plan_block_change(kHolder, air, true, false).empty()) << "the drop cannot be rolled";
+  for (const bool loot : {true, false}) {
+    BlockGameFixture fx(
+        [](testing::WorldFixture& w) {
+          w.set(kHolder, "voxelmoor:stone");
+          w.set({0, 41, 0}, block("voxelmoor:white_banner", {{"rotation", "0"}}));
+        },
+        testing::BlockGameData::with_tables([loot](WorldTables& t) {
+          if (!loot) t.block_loot_tables.reset();
+        }));
+    LoadedGame& game = fx.game();
+    game.changes.placed_banner_entities[{0, 41, 0}] = testing::Compound{
+        {"id", testing::str("voxelmoor:banner")}, {"x", NbtTag{0}}, {"y", NbtTag{41}}, {"z", NbtTag{0}}};
+    const BlockStateId air = game.blocks.air;
+    if (!loot) {
+      EXPECT_TRUE(game.plan_block_change(kHolder, air, true, false).empty()) << "the drop cannot be rolled";
+      continue;
+    }
+    EXPECT_FALSE(game.plan_block_change(kHolder, air, true, false).empty());
+    EXPECT_TRUE(game.plan_block_change(kHolder, air, false, false).empty());
+  }
 }
 
 TEST(AttachedSupport, WallBannerRefusesABlockOfUnknownClass) {
@@ -73,17 +81,19 @@ TEST(AttachedSupport, WallBannerRefusesABlockOfUnknownClass) {
 }
 
 TEST(AttachedSupport, LadderStaysOnAFullBlockAndGoesOnlyWithUpdates) {
-  BlockGameFixture fx([](testing::WorldFixture& w) {
+  const auto world = [](testing::WorldFixture& w) {
     w.set(kHolder, "voxelmoor:stone");
     w.set({1, 40, 0}, ladder("east"));
-  });
+  };
+  BlockGameFixture fx(world);
   LoadedGame& game = fx.game();
   EXPECT_FALSE(game.plan_block_change(kHolder, fx.id("voxelmoor:cobblestone"), false, false).empty());
   EXPECT_TRUE(game.plan_block_change(kHolder, game.blocks.air, false, false).empty());
   EXPECT_FALSE(game.plan_block_change(kHolder, game.blocks.air, true, false).empty());
 
-  game.installed.block_loot_tables.reset();
-  EXPECT_TRUE(game.plan_block_change(kHolder, game.blocks.air, true, false).empty())
+  BlockGameFixture without_loot(
+      world, testing::BlockGameData::with_tables([](WorldTables& t) { t.block_loot_tables.reset(); }));
+  EXPECT_TRUE(without_loot.game().plan_block_change(kHolder, without_loot.game().blocks.air, true, false).empty())
       << "without block loot tables no ladder can be dropped";
 }
 

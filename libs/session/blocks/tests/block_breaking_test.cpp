@@ -20,8 +20,9 @@ constexpr IVec3 kBlock{4, 40, 4};
 // that every plain block takes by hand.
 struct Breaking {
   UseFixture fx;
-  explicit Breaking(const BlockState& state, std::string tool = "voxelmoor:iron_pickaxe", std::uint8_t mode = 0)
-      : fx([&](testing::WorldFixture& w) { w.set(kBlock, state); }) {
+  explicit Breaking(const BlockState& state, std::string tool = "voxelmoor:iron_pickaxe", std::uint8_t mode = 0,
+                    std::function<void(WorldTables&)> tables = {})
+      : fx([&](testing::WorldFixture& w) { w.set(kBlock, state); }, testing::use_data(std::move(tables))) {
     fx.mode(mode);
     fx.hold(std::move(tool));
   }
@@ -106,14 +107,14 @@ TEST(PlayerBreakBlock, AnExperienceFailureIsOnlyAWarning) {
 // The tool rules rate a pickaxe only with the enchantments its kind lists, so the registry gives the
 // experience to efficiency.
 TEST(PlayerBreakBlock, TheToolsEnchantmentAddsOreExperience) {
-  Breaking b(block("voxelmoor:iron_ore"));
   EnchantmentRegistry registry;
   ItemDamageEffect more;
   more.effect.kind = ValueEffect::Kind::Add;
   more.effect.value = LevelBasedValue::constant(2.0f);
   registry.block_experience.insert_or_assign(ResourceId{"voxelmoor", "efficiency"},
                                              std::vector<ItemDamageEffect>{more});
-  b.fx.game().installed.enchantments = Shared<EnchantmentRegistry>::make(std::move(registry));
+  Breaking b(block("voxelmoor:iron_ore"), "voxelmoor:iron_pickaxe", 0,
+             [&](WorldTables& t) { t.enchantments = Shared<EnchantmentRegistry>::make(std::move(registry)); });
   b.fx.hold("voxelmoor:iron_pickaxe", 1, testing::snbt("{'voxelmoor:enchantments':{'voxelmoor:efficiency':1}}"));
   b.run();
   EXPECT_TRUE(b.fx.game().warnings.empty()) << b.fx.game().warnings.front();
@@ -163,13 +164,13 @@ TEST(PlayerBreakBlock, RefusesMalformedAndUnevaluatedBlocks) {
   for (const bool table : {true, false}) {
     // A plain block without a class takes the unrolled drop path, which rolls nothing for a block the
     // tool rules give no class, table or not, and leaves the world's random as it was.
-    Breaking b(block("voxelmoor:glowstone"));
-    if (table) {
-      BlockLootTables tables = **b.fx.game().installed.block_loot_tables;
+    Breaking b(block("voxelmoor:glowstone"), "voxelmoor:iron_pickaxe", 0, [&](WorldTables& t) {
+      if (!table) return;
+      BlockLootTables tables = **t.block_loot_tables;
       tables.blocks->emplace(ResourceId{"voxelmoor", "blocks/glowstone"},
                              testing::single_item_table("voxelmoor:glowstone"));
-      b.fx.game().set_block_loot_tables(Shared<BlockLootTables>::make(std::move(tables)));
-    }
+      t.block_loot_tables = Shared<BlockLootTables>::make(std::move(tables));
+    });
     const Lcg48Random world = b.fx.game().randoms.world_random;
     b.run();
     EXPECT_EQ(b.now().name, "voxelmoor:air") << table;
@@ -289,7 +290,6 @@ TEST(PlayerBreakBlockEndToEnd, SurvivalAndCreative) {
 // made while eating holds the button, so the block starts breaking once the eating ends.
 TEST(PlayerBreakBlockEndToEnd, AMendingPickaxeAndAPressMadeWhileEating) {
   for (const bool eating : {false, true}) {
-    UseFixture fx([](testing::WorldFixture& w) { w.set(kBlock, "voxelmoor:diamond_ore"); });
     // Mending as a world defines it, with none of the effects that mining reads.
     EnchantmentRegistry registry;
     const ResourceId mending{"voxelmoor", "mending"};
@@ -301,7 +301,10 @@ TEST(PlayerBreakBlockEndToEnd, AMendingPickaxeAndAPressMadeWhileEating) {
     registry.repair_with_xp.insert_or_assign(mending, std::optional<std::vector<ValueEffect>>{});
     registry.item_damage.insert_or_assign(mending, std::vector<ItemDamageEffect>{});
     registry.block_experience.insert_or_assign(mending, std::vector<ItemDamageEffect>{});
-    fx.game().installed.enchantments = Shared<EnchantmentRegistry>::make(std::move(registry));
+    UseFixture fx([](testing::WorldFixture& w) { w.set(kBlock, "voxelmoor:diamond_ore"); },
+                  testing::use_data([&](WorldTables& t) {
+                    t.enchantments = Shared<EnchantmentRegistry>::make(std::move(registry));
+                  }));
     fx.hold("voxelmoor:iron_pickaxe", 1, testing::snbt("{'voxelmoor:enchantments':{'voxelmoor:mending':1}}"));
     fx.aim(kBlock, IVec3{1, 0, 0});
     fx.game().player.on_ground = 1;

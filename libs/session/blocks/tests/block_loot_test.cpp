@@ -15,6 +15,7 @@
 namespace loam {
 namespace {
 
+using testing::BlockGameData;
 using testing::BlockGameFixture;
 
 using testing::counted_table;
@@ -23,9 +24,8 @@ using testing::install_tables;
 std::string text_of(const Error& error) { return error.to_string(); }
 
 TEST(RollBlockLoot, TheWorldRandomAdvancesAtOnceAndTheStagedStateUndoesIt) {
-  BlockGameFixture fixture;
+  BlockGameFixture fixture(BlockGameData::with_loot({{"blocks/stone", counted_table("voxelmoor:cobblestone")}}));
   LoadedGame& game = fixture.game();
-  install_tables(game, {{"blocks/stone", counted_table("voxelmoor:cobblestone")}});
   const std::uint64_t before = game.randoms.world_random.state();
 
   Result<BlockLootRoll> roll = game.roll_block_loot(fixture.id("voxelmoor:stone"), std::nullopt, false);
@@ -58,14 +58,15 @@ TEST(RollBlockLoot, FailuresLeaveEveryRandomStateAlone) {
       {"sequence without world sequences", true, "voxelmoor:gravel", "world random sequences unavailable"},
   };
   for (const Case& c : cases) {
-    BlockGameFixture fixture;
+    BlockGameFixture fixture(BlockGameData::with_tables([&](WorldTables& t) {
+      if (c.tables) {
+        install_tables(t, {{"blocks/stone", counted_table("voxelmoor:cobblestone")},
+                           {"blocks/gravel", counted_table("voxelmoor:flint", ResourceId{"voxelmoor", "gravel"})}});
+      } else {
+        t.block_loot_tables.reset();
+      }
+    }));
     LoadedGame& game = fixture.game();
-    if (c.tables) {
-      install_tables(game, {{"blocks/stone", counted_table("voxelmoor:cobblestone")},
-                            {"blocks/gravel", counted_table("voxelmoor:flint", ResourceId{"voxelmoor", "gravel"})}});
-    } else {
-      game.installed.block_loot_tables.reset();
-    }
     const std::uint64_t before = game.randoms.world_random.state();
     Result<BlockLootRoll> roll = game.roll_block_loot(fixture.id(c.block), std::nullopt, false);
     ASSERT_FALSE(roll) << c.name;
@@ -75,9 +76,9 @@ TEST(RollBlockLoot, FailuresLeaveEveryRandomStateAlone) {
 }
 
 TEST(RollBlockLoot, ASequenceRollStoresAtOnceAndRestoringRemovesTheNewEntry) {
-  BlockGameFixture fixture;
+  BlockGameFixture fixture(BlockGameData::with_loot(
+      {{"blocks/gravel", counted_table("voxelmoor:flint", ResourceId{"voxelmoor", "gravel"})}}));
   LoadedGame& game = fixture.game();
-  install_tables(game, {{"blocks/gravel", counted_table("voxelmoor:flint", ResourceId{"voxelmoor", "gravel"})}});
   ASSERT_TRUE(game.set_random_sequences(42, RandomSequences{}));
   const std::uint64_t world_before = game.randoms.world_random.state();
 
@@ -143,13 +144,12 @@ ItemStack block_loot_stack_of(std::string id, std::int32_t count) {
 // A double chest placed in play at (4, 40, 4) (right) and (3, 40, 4) (left), facing north, with an
 // axe in hand.
 struct ChestWorld {
-  BlockGameFixture fixture;
+  BlockGameFixture fixture{BlockGameData::with_loot({{"blocks/chest", counted_table("voxelmoor:chest")}})};
   IVec3 right{4, 40, 4};
   IVec3 left{3, 40, 4};
 
   ChestWorld() {
     LoadedGame& game = fixture.game();
-    install_tables(game, {{"blocks/chest", counted_table("voxelmoor:chest")}});
     game.world_mut().set_block_state(right.x, right.y, right.z, fixture.id(block_loot_chest("right")));
     game.world_mut().set_block_state(left.x, left.y, left.z, fixture.id(block_loot_chest("left")));
     for (const IVec3& p : {right, left}) {
@@ -249,13 +249,13 @@ TEST(DestroyChest, RefusalsLeaveTheChestAsItWas) {
 
 // A white banner at (6, 40, 6) with the right tool in hand; its block entity as `entity` gives it.
 struct BannerWorld {
-  BlockGameFixture fixture;
+  BlockGameFixture fixture{
+      BlockGameData::with_loot({{"blocks/white_banner", counted_table("voxelmoor:white_banner")}})};
   IVec3 at{6, 40, 6};
   BlockStateId banner = 0;
 
   BannerWorld() {
     LoadedGame& game = fixture.game();
-    install_tables(game, {{"blocks/white_banner", counted_table("voxelmoor:white_banner")}});
     banner = fixture.id(BlockState{"voxelmoor:white_banner", {{"rotation", "0"}}});
     game.world_mut().set_block_state(at.x, at.y, at.z, banner);
     hold_axe(game);

@@ -141,27 +141,43 @@ TEST(TransformedBlockKind, ReadsTheKindProperties) {
   EXPECT_FALSE(transformed_block_kind(block("voxelmoor:lever")));
 }
 
-// A hoe in the main hand whose table tills the clicked block from any face but below.
-struct Tilling {
-  UseFixture fx;
-  TransformEntry entry;
-  explicit Tilling(const std::optional<BlockState>& above = std::nullopt, std::uint8_t mode = 0)
-      : fx([&](testing::WorldFixture& w) {
-          w.set(kBlockUseToolsBlock, "voxelmoor:dirt");
-          if (above) w.set(IVec3{0, 41, 0}, *above);
-        }) {
-    fx.mode(mode);
-    fx.hold("voxelmoor:iron_hoe");
+// The hoe's table of one entry that tills the clicked block from any face but below; `edit` changes
+// the entry and `change` the rest of the tables.
+struct TillingTables {
+  std::function<void(TransformEntry&)> edit;
+  std::function<void(WorldTables&)> change;
+};
+
+testing::BlockGameData tilling_data(const TillingTables& tables) {
+  testing::BlockGameData data = testing::use_data();
+  data.tables = [tables](WorldTables& t) {
+    TransformEntry entry;
     entry.provider = StateProvider{StateProvider::Kind::Simple, block("voxelmoor:farmland", {{"moisture", "0"}}), {}};
     entry.disallowed_faces = {"down"};
     entry.item_damage_per_use = 1;
     entry.update_from_neighbors = true;
-    install();
+    if (tables.edit) tables.edit(entry);
+    t.tool_transformations[2] = Shared<BlockTransformer>::make(BlockTransformer{{entry}, {}});
+    if (tables.change) tables.change(t);
+  };
+  return data;
+}
+
+// A hoe in the main hand over dirt, with the hoe's table of `tilling_data`.
+struct Tilling {
+  UseFixture fx;
+  explicit Tilling(const std::optional<BlockState>& above = std::nullopt, std::uint8_t mode = 0,
+                   const TillingTables& tables = {})
+      : fx(
+            [&](testing::WorldFixture& w) {
+              w.set(kBlockUseToolsBlock, "voxelmoor:dirt");
+              if (above) w.set(IVec3{0, 41, 0}, *above);
+            },
+            tilling_data(tables)) {
+    fx.mode(mode);
+    fx.hold("voxelmoor:iron_hoe");
   }
-  // The hoe's table as `entry` now gives it.
-  void install() {
-    fx.game().set_tool_block_transformations(2, Shared<BlockTransformer>::make(BlockTransformer{{entry}, {}}));
-  }
+  explicit Tilling(const TillingTables& tables) : Tilling(std::nullopt, 0, tables) {}
   bool apply(const IVec3& face = kUp) { return fx.game().apply_use_transformation(kBlockUseToolsBlock, face); }
 };
 
@@ -186,27 +202,22 @@ TEST(ApplyUseTransformation, EveryProblemAfterAToolIsFoundTakesTheUseAndChangesN
     unchanged(t, "a covering block above");
   }
   {
-    Tilling t;
-    t.fx.game().installed.tool_transformations[2].reset();
+    Tilling t(TillingTables{{}, [](WorldTables& tables) { tables.tool_transformations[2].reset(); }});
     unchanged(t, "no hoe table");
   }
   {
-    Tilling t;
-    t.entry.provider = StateProvider{};  // a provider the game does not support
-    t.install();
+    // A provider the game does not support.
+    Tilling t(TillingTables{[](TransformEntry& entry) { entry.provider = StateProvider{}; }, {}});
     unchanged(t, "a table error");
   }
   {
-    Tilling t;
-    std::get<StateProvider>(t.entry.provider).state = block("voxelmoor:lever");
-    t.install();
+    Tilling t(TillingTables{
+        [](TransformEntry& entry) { std::get<StateProvider>(entry.provider).state = block("voxelmoor:lever"); }, {}});
     unchanged(t, "a result that is no block kind");
   }
   {
     // The installed tables hold no interaction table of that name.
-    Tilling t;
-    t.entry.loot = ResourceId{"voxelmoor", "tilling"};
-    t.install();
+    Tilling t(TillingTables{[](TransformEntry& entry) { entry.loot = ResourceId{"voxelmoor", "tilling"}; }, {}});
     unchanged(t, "interaction loot that does not apply");
   }
 }
@@ -217,33 +228,42 @@ TEST(ApplyUseTransformation, DeclinesWithoutATool) {
   EXPECT_FALSE(t.apply());
   t.fx.hold("voxelmoor:iron_hoe");
   EXPECT_FALSE(t.fx.game().apply_use_transformation(kBlockUseToolsBlock, IVec3{1, 1, 0}));
-  t.fx.game().set_tool_block_transformations(2, Shared<BlockTransformer>::make());  // a table with no entry
-  EXPECT_FALSE(t.apply());
+  // A table with no entry.
+  Tilling empty(TillingTables{
+      {}, [](WorldTables& tables) { tables.tool_transformations[2] = Shared<BlockTransformer>::make(); }});
+  EXPECT_FALSE(empty.apply());
 }
 
 TEST(ApplyUseTransformation, AnUnchangedResultStillRollsWearsAndSwings) {
-  Tilling t;
-  std::get<StateProvider>(t.entry.provider).state = block("voxelmoor:dirt");
-  t.entry.loot = ResourceId{"voxelmoor", "scraping"};
-  t.entry.drop_at_clicked_face = true;
-  t.install();
-  const std::uint64_t changes = t.fx.game().world.change_epoch;
+  const auto scraping = [](TransformEntry& entry) {
+    std::get<StateProvider>(entry.provider).state = block("voxelmoor:dirt");
+    entry.loot = ResourceId{"voxelmoor", "scraping"};
+    entry.drop_at_clicked_face = true;
+  };
   // The interaction table is missing from the installed tables, so the roll fails: taken, nothing.
+  Tilling t(TillingTables{scraping, {}});
+  const std::uint64_t unchanged = t.fx.game().world.change_epoch;
   EXPECT_TRUE(t.apply());
   EXPECT_TRUE(t.fx.dropped().empty());
   EXPECT_EQ(t.fx.main_damage(), 0);
+  EXPECT_EQ(t.fx.game().world.change_epoch, unchanged);
   // With the table the same result drops its loot at the clicked face, wears and swings with no
   // block change.
-  BlockLootTables tables = **t.fx.game().installed.block_loot_tables;
-  tables.interactions.emplace();
-  tables.interactions->emplace(ResourceId{"voxelmoor", "scraping"}, testing::seeds_table());
-  t.fx.game().set_block_loot_tables(Shared<BlockLootTables>::make(std::move(tables)));
-  t.fx.game().player.hands.main_hand.current = 1.0f;
-  EXPECT_TRUE(t.apply());
-  EXPECT_EQ(t.fx.dropped(), (std::vector<std::pair<IVec3, std::string>>{{IVec3{0, 41, 0}, "voxelmoor:wheat_seeds"}}));
-  EXPECT_EQ(t.fx.main_damage(), 1);
-  EXPECT_EQ(t.fx.game().world.change_epoch, changes);
-  EXPECT_EQ(t.fx.game().player.hands.main_hand.current, 0.0f);
+  Tilling with_table(
+      TillingTables{scraping, [](WorldTables& tables) {
+                      BlockLootTables loot = **tables.block_loot_tables;
+                      loot.interactions.emplace();
+                      loot.interactions->emplace(ResourceId{"voxelmoor", "scraping"}, testing::seeds_table());
+                      tables.block_loot_tables = Shared<BlockLootTables>::make(std::move(loot));
+                    }});
+  const std::uint64_t changes = with_table.fx.game().world.change_epoch;
+  with_table.fx.game().player.hands.main_hand.current = 1.0f;
+  EXPECT_TRUE(with_table.apply());
+  EXPECT_EQ(with_table.fx.dropped(),
+            (std::vector<std::pair<IVec3, std::string>>{{IVec3{0, 41, 0}, "voxelmoor:wheat_seeds"}}));
+  EXPECT_EQ(with_table.fx.main_damage(), 1);
+  EXPECT_EQ(with_table.fx.game().world.change_epoch, changes);
+  EXPECT_EQ(with_table.fx.game().player.hands.main_hand.current, 0.0f);
 }
 
 TEST(ApplyUseTransformation, CreativeNeverWears) {
@@ -254,16 +274,21 @@ TEST(ApplyUseTransformation, CreativeNeverWears) {
 }
 
 TEST(InteractionLootRoll, NamesWhatIsMissing) {
-  UseFixture fx;
   const ResourceId table{"voxelmoor", "tilling"};
-  BlockLootTables tables = **fx.game().installed.block_loot_tables;
-  tables.interactions.emplace();
-  tables.interactions->emplace(table, testing::seeds_table(ResourceId{"voxelmoor", "tools"}));
-  fx.game().set_block_loot_tables(Shared<BlockLootTables>::make(std::move(tables)));
+  testing::BlockGameData data = testing::use_data();
+  data.tables = [&](WorldTables& t) {
+    BlockLootTables tables = **t.block_loot_tables;
+    tables.interactions.emplace();
+    tables.interactions->emplace(table, testing::seeds_table(ResourceId{"voxelmoor", "tools"}));
+    t.block_loot_tables = Shared<BlockLootTables>::make(std::move(tables));
+  };
+  UseFixture fx({}, std::move(data));
   EXPECT_EQ(testing::error_of(fx.game().interaction_loot_roll(table, ToolContext{}, LootBlockState{})),
             "world random sequences unavailable");
-  fx.game().installed.block_loot_tables.reset();
-  EXPECT_EQ(testing::error_of(fx.game().interaction_loot_roll(table, ToolContext{}, LootBlockState{})),
+  testing::BlockGameData without = testing::use_data();
+  without.tables = [](WorldTables& t) { t.block_loot_tables.reset(); };
+  UseFixture bare({}, std::move(without));
+  EXPECT_EQ(testing::error_of(bare.game().interaction_loot_roll(table, ToolContext{}, LootBlockState{})),
             "block loot table unavailable");
 }
 

@@ -32,6 +32,12 @@ BubbleColumnTags standard_tags() {
   return tags;
 }
 
+// The standard fixture data with the column tags.
+testing::BlockGameData column_data() {
+  return testing::BlockGameData::with_tables(
+      [](WorldTables& t) { t.bubble_column_tags = Shared<BubbleColumnTags>::make(standard_tags()); });
+}
+
 std::string text(const IVec3& p) { return fmt::format("{},{},{}", p.x, p.y, p.z); }
 
 // One line per staged change, so whole lists compare and print readably.
@@ -321,8 +327,11 @@ TEST(BubbleColumnCascade, ANewWaterSourceOnAColumnSourceGetsAWaterTick) {
       {block("voxelmoor:lava", {{"level", "0"}}), "voxelmoor:soul_sand", true, false},
   };
   for (const Case& c : cases) {
-    BlockGameFixture fx([&](testing::WorldFixture& f) { f.set({0, 31, 0}, c.support); });
-    if (c.tags) fx.game().set_bubble_column_tags(Shared<BubbleColumnTags>::make(standard_tags()));
+    BlockGameFixture fx(
+        [&](testing::WorldFixture& f) {
+          f.set({0, 31, 0}, c.support);
+        },
+        c.tags ? column_data() : testing::BlockGameData::standard());
     ASSERT_TRUE(fx.set({0, 32, 0}, c.placed));
     const std::vector<std::pair<IVec3, std::int32_t>> expected =
         c.ticked ? std::vector<std::pair<IVec3, std::int32_t>>{{{0, 32, 0}, 20}}
@@ -332,13 +341,14 @@ TEST(BubbleColumnCascade, ANewWaterSourceOnAColumnSourceGetsAWaterTick) {
 }
 
 TEST(BubbleColumnCascade, AColumnAboveAChangedSupportIsTickedAndItsWaterWoken) {
-  BlockGameFixture fx([](testing::WorldFixture& f) {
-    f.set({0, 30, 0}, "voxelmoor:soul_sand");
-    f.set({0, 31, 0}, kPushUp);
-    f.set({1, 31, 0}, kPushUp);
-    f.set({1, 30, 0}, "voxelmoor:soul_sand");
-  });
-  fx.game().set_bubble_column_tags(Shared<BubbleColumnTags>::make(standard_tags()));
+  BlockGameFixture fx(
+      [](testing::WorldFixture& f) {
+        f.set({0, 30, 0}, "voxelmoor:soul_sand");
+        f.set({0, 31, 0}, kPushUp);
+        f.set({1, 31, 0}, kPushUp);
+        f.set({1, 30, 0}, "voxelmoor:soul_sand");
+      },
+      column_data());
   ASSERT_TRUE(fx.set({0, 30, 0}, "voxelmoor:stone"));
   // Only the column above the change reacts; its neighbour still stands on soul sand.
   const std::vector<std::pair<IVec3, std::int32_t>> columns = {{{0, 31, 0}, 5}};
@@ -351,13 +361,14 @@ TEST(BubbleColumnCascade, AColumnAboveAChangedSupportIsTickedAndItsWaterWoken) {
 // A water source set in a one-wide shaft over soul sand becomes a column all the way up once its
 // water tick, 20 ticks later, has run.
 TEST(BubbleColumnsEndToEnd, AWaterShaftOverSoulSandTurnsIntoAColumn) {
-  BlockGameFixture fx([](testing::WorldFixture& f) {
-    f.set({0, 27, 0}, "voxelmoor:soul_sand");
-    f.fill({0, 29, 0}, {0, 30, 0}, kWater0);
-  });
+  BlockGameFixture fx(
+      [](testing::WorldFixture& f) {
+        f.set({0, 27, 0}, "voxelmoor:soul_sand");
+        f.fill({0, 29, 0}, {0, 30, 0}, kWater0);
+      },
+      column_data());
   LoadedGame& game = fx.game();
   game.services.fluids = std::make_unique<FluidRules>();
-  game.set_bubble_column_tags(Shared<BubbleColumnTags>::make(standard_tags()));
   ASSERT_TRUE(fx.set({0, 28, 0}, kWater0));
   for (int tick = 1; tick <= 19; ++tick) game.advance_frame({0, kTickNanos});
   EXPECT_EQ(fx.state_at({0, 28, 0}), kWater0);

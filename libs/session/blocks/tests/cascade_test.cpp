@@ -23,9 +23,9 @@ BlockState leaves(std::string_view distance) {
   return block("voxelmoor:oak_leaves", {{"distance", distance}, {"persistent", "false"}, {"waterlogged", "false"}});
 }
 
-Shared<BlockTagSet> single_tag(const LoadedGame& game, std::string_view tag, IdTextSet members) {
+Shared<BlockTagSet> single_tag(const WorldTables& tables, std::string_view tag, IdTextSet members) {
   BlockTagSet set;
-  set.block_ids = **game.installed.blockstate_asset_ids;
+  set.block_ids = **tables.blockstate_asset_ids;
   set.tags.emplace(*ResourceId::parse(tag), std::move(members));
   return Shared<BlockTagSet>::make(std::move(set));
 }
@@ -92,10 +92,13 @@ TEST(Cascade, LeavesAtDistanceOneTickOnlyWhenTheirSupportIsLost) {
 
 TEST(Cascade, SnowyGroundFollowsTheSnowyTag) {
   for (const bool tag : {true, false}) {
-    BlockGameFixture fx([](testing::WorldFixture& w) {
-      w.set({0, 39, 0}, block("voxelmoor:grass_block", {{"snowy", "false"}}));
-    });
-    if (!tag) fx.game().installed.snowy_block_tag.reset();
+    BlockGameFixture fx(
+        [](testing::WorldFixture& w) {
+          w.set({0, 39, 0}, block("voxelmoor:grass_block", {{"snowy", "false"}}));
+        },
+        BlockGameData::with_tables([tag](WorldTables& t) {
+          if (!tag) t.snowy_block_tag.reset();
+        }));
     ASSERT_TRUE(fx.set({0, 40, 0}, block("voxelmoor:snow", {{"layers", "1"}})));
     EXPECT_EQ(fx.state_at({0, 39, 0}).properties.at("snowy"), tag ? "true" : "false");
   }
@@ -163,10 +166,15 @@ TEST(Cascade, SoilBelowGetsItsTickWhenCovered) {
       {"voxelmoor:dirt_path", block("voxelmoor:oak_fence_gate"), false, 0},
   };
   for (const Case& c : cases) {
-    BlockGameFixture fx([&](testing::WorldFixture& w) { w.set({0, 39, 0}, c.soil); });
+    BlockGameFixture fx(
+        [&](testing::WorldFixture& w) {
+          w.set({0, 39, 0}, c.soil);
+        },
+        BlockGameData::with_tables([&](WorldTables& t) {
+          if (c.with_tag)
+            t.farmland_maintenance_tag = single_tag(t, "voxelmoor:maintains_farmland", {"voxelmoor:stone"});
+        }));
     LoadedGame& game = fx.game();
-    if (c.with_tag)
-      game.set_farmland_maintenance_tag(single_tag(game, "voxelmoor:maintains_farmland", {"voxelmoor:stone"}));
     ASSERT_TRUE(fx.set({0, 40, 0}, c.placed));
     EXPECT_EQ(game.scheduled.queues.farmland_path.queue.size(), c.ticks) << c.soil << " under " << c.placed.name;
   }
@@ -174,9 +182,14 @@ TEST(Cascade, SoilBelowGetsItsTickWhenCovered) {
 
 TEST(Cascade, ChangeBesideAChunkThatIsNotFullDefersHorizontalConnections) {
   for (const bool tags : {true, false}) {
-    BlockGameFixture fx([](testing::WorldFixture& w) { w.set_status({1, 0}, std::string("voxelmoor:features")); });
+    BlockGameFixture fx(
+        [](testing::WorldFixture& w) {
+          w.set_status({1, 0}, std::string("voxelmoor:features"));
+        },
+        BlockGameData::with_tables([tags](WorldTables& t) {
+          if (tags) t.fence_connection_tags = single_tag(t, "voxelmoor:fences", {});
+        }));
     LoadedGame& game = fx.game();
-    if (tags) game.set_fence_connection_tags(single_tag(game, "voxelmoor:fences", {}));
     ASSERT_TRUE(fx.set({15, 40, 3}, "voxelmoor:dirt"));
     const auto& deferred = game.deferred.connections;
     if (!tags) {
@@ -189,16 +202,19 @@ TEST(Cascade, ChangeBesideAChunkThatIsNotFullDefersHorizontalConnections) {
 }
 
 TEST(Cascade, UnsupportedCropIsRemovedWithItsLootAndEvent) {
-  BlockGameFixture fx([](testing::WorldFixture& w) {
-    w.set({0, 39, 0}, "voxelmoor:farmland");
-    w.set({0, 40, 0}, block("voxelmoor:wheat", {{"age", "3"}}));
-    w.set({3, 40, 0}, block("voxelmoor:sculk_sensor",
-                            {{"power", "0"}, {"sculk_sensor_phase", "inactive"}, {"waterlogged", "false"}}));
-  });
+  BlockGameFixture fx(
+      [](testing::WorldFixture& w) {
+        w.set({0, 39, 0}, "voxelmoor:farmland");
+        w.set({0, 40, 0}, block("voxelmoor:wheat", {{"age", "3"}}));
+        w.set({3, 40, 0}, block("voxelmoor:sculk_sensor",
+                                {{"power", "0"}, {"sculk_sensor_phase", "inactive"}, {"waterlogged", "false"}}));
+      },
+      BlockGameData::with_tables([](WorldTables& t) {
+        testing::install_vibration_tags(t);
+        t.crop_support_tag = single_tag(t, "voxelmoor:supports_crops", {"voxelmoor:farmland"});
+      }));
   LoadedGame& game = fx.game();
-  testing::install_vibration_tags(game);
   testing::add_vibration_sensor(game, {3, 40, 0});
-  game.set_crop_support_tag(single_tag(game, "voxelmoor:supports_crops", {"voxelmoor:farmland"}));
   ASSERT_TRUE(fx.set({0, 39, 0}, "voxelmoor:stone"));
   EXPECT_EQ(fx.state_at({0, 40, 0}).name, "voxelmoor:air");
   EXPECT_EQ(fx.dropped(), (std::vector<std::pair<IVec3, std::string>>{{{0, 40, 0}, "voxelmoor:wheat"}}));
@@ -226,13 +242,16 @@ TEST(CropSurvival, NeedsLightOfEightAndSupportingSoil) {
       {"unknown dark on stone", 7, 0, "voxelmoor:stone", true, 0},
   };
   for (const Case& c : cases) {
-    BlockGameFixture fx([&](testing::WorldFixture& w) {
-      w.set({0, 39, 0}, c.soil);
-      w.set_sky_light({0, 40, 0}, c.sky);
-    });
+    BlockGameFixture fx(
+        [&](testing::WorldFixture& w) {
+          w.set({0, 39, 0}, c.soil);
+          w.set_sky_light({0, 40, 0}, c.sky);
+        },
+        BlockGameData::with_tables([&](WorldTables& t) {
+          if (c.with_tag) t.crop_support_tag = single_tag(t, "voxelmoor:supports_crops", {"voxelmoor:farmland"});
+        }));
     LoadedGame& game = fx.game();
     game.ticks.light_switch = c.light_switch;
-    if (c.with_tag) game.set_crop_support_tag(single_tag(game, "voxelmoor:supports_crops", {"voxelmoor:farmland"}));
     EXPECT_EQ(game.crop_can_survive({0, 40, 0}), c.expected) << c.name;
   }
 }
@@ -270,18 +289,20 @@ TEST(CoversSoil, Table) {
 }
 
 TEST(SnowLayerSurvival, ReadsTheBlockBelow) {
-  BlockGameFixture fx([](testing::WorldFixture& w) {
+  const auto ground = [](testing::WorldFixture& w) {
     w.set({0, 39, 0}, block("voxelmoor:snow", {{"layers", "8"}}));
     w.set({1, 39, 0}, block("voxelmoor:snow", {{"layers", "3"}}));
     w.set({2, 39, 0}, "voxelmoor:stone");
     w.set({3, 39, 0}, "voxelmoor:air");
     w.set({4, 39, 0}, "voxelmoor:poppy");
-  });
-  LoadedGame& game = fx.game();
-  EXPECT_EQ(game.snow_layer_can_survive({0, 40, 0}), 2) << "no snow tags";
+  };
+  BlockGameFixture bare(ground);
+  EXPECT_EQ(bare.game().snow_layer_can_survive({0, 40, 0}), 2) << "no snow tags";
   SnowTags tags;
   tags.cannot_support = {"voxelmoor:poppy"};
-  game.set_snow_support_tags(Shared<SnowTags>::make(tags));
+  BlockGameFixture fx(
+      ground, BlockGameData::with_tables([&](WorldTables& t) { t.snow_support_tags = Shared<SnowTags>::make(tags); }));
+  LoadedGame& game = fx.game();
   EXPECT_EQ(game.snow_layer_can_survive({0, 40, 0}), 1);
   EXPECT_EQ(game.snow_layer_can_survive({1, 40, 0}), 0);
   EXPECT_EQ(game.snow_layer_can_survive({2, 40, 0}), 1);

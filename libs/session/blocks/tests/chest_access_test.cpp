@@ -19,6 +19,7 @@ namespace {
 
 using chest_test::chest;
 using chest_test::ChestGame;
+using chest_test::ChestTables;
 using chest_test::item_entry;
 using chest_test::items_list;
 using chest_test::saved_entity;
@@ -147,9 +148,8 @@ TEST(OpenChest, ALockedChestLeavesANoticeAndOneLockedSoundOnly) {
 }
 
 TEST(OpenChest, ASpectatorCannotOpenPendingLootAndARefusedOpeningChangesNothing) {
-  ChestGame g;
+  ChestGame g(ChestTables().table("chests/ruin", table_of(pool(uniform(1, 3), item("apple"), item("bread")))));
   LoadedGame& game = g.game();
-  g.table("chests/ruin", table_of(pool(uniform(1, 3), item("apple"), item("bread")))).install_tables();
   g.put(kSingle, chest("single"), with_loot(saved_entity(kSingle), "voxelmoor:chests/ruin"));
   const std::uint64_t random_before = game.randoms.world_random.state();
 
@@ -170,9 +170,8 @@ TEST(OpenChest, ASpectatorCannotOpenPendingLootAndARefusedOpeningChangesNothing)
 }
 
 TEST(OpenChest, AFailingLeftHalfLeavesBothHalvesPending) {
-  ChestGame g;
+  ChestGame g(ChestTables().table("chests/ruin", table_of(pool(uniform(1, 3), item("apple")))));
   LoadedGame& game = g.game();
-  g.table("chests/ruin", table_of(pool(uniform(1, 3), item("apple")))).install_tables();
   g.put(kRight, chest("right"), with_loot(saved_entity(kRight), "voxelmoor:chests/ruin"));
   g.put(kLeft, chest("left"), with_loot(saved_entity(kLeft), "voxelmoor:chests/missing"));
   const std::uint64_t random_before = game.randoms.world_random.state();
@@ -241,13 +240,12 @@ TEST(OpenChest, ATrappedChestPowersItsNeighboursOnceUntilItCloses) {
 
 // Two halves whose tables name one random sequence, opened, edited, closed and broken.
 TEST(ChestEndToEnd, ASavedDoubleChestSharingOneSequence) {
-  ChestGame g;
-  LoadedGame& game = g.game();
   ChestLootTable east = table_of(pool(uniform(3, 5), item("apple"), item("bread"), item("stick")));
   east.random_sequence = id("chests/shared");
   ChestLootTable west = table_of(pool(uniform(3, 5), item("diamond"), item("book"), item("shears")));
   west.random_sequence = id("chests/shared");
-  g.table("chests/east", std::move(east)).table("chests/west", std::move(west)).install_tables();
+  ChestGame g(ChestTables().table("chests/east", std::move(east)).table("chests/west", std::move(west)));
+  LoadedGame& game = g.game();
   g.put(kRight, chest("right"), with_loot(saved_entity(kRight), "voxelmoor:chests/east"));
   g.put(kLeft, chest("left"), with_loot(saved_entity(kLeft), "voxelmoor:chests/west"));
   ASSERT_TRUE(game.set_random_sequences(42, RandomSequences{}));

@@ -14,6 +14,7 @@ namespace loam {
 namespace {
 
 using chest_test::ChestGame;
+using chest_test::ChestTables;
 using chest_test::saved_entity;
 using chest_test::unresolved_stack;
 using chest_test::with_loot;
@@ -36,13 +37,13 @@ SavedChest pending(std::string_view table, std::int64_t seed = 0) {
 
 // "plain" never looks at luck; "lucky" does (an entry of non-zero quality); "sequenced" names a
 // random sequence.
-void chest_loot_install_tables(ChestGame& g) {
+ChestTables chest_loot_tables() {
   ChestLootTable sequenced = table_of(pool(uniform(1, 3), item("apple"), item("bread")));
   sequenced.random_sequence = id("chests/shared");
-  g.table("chests/plain", table_of(pool(uniform(1, 3), item("apple"), item("bread"))))
+  return ChestTables()
+      .table("chests/plain", table_of(pool(uniform(1, 3), item("apple"), item("bread"))))
       .table("chests/lucky", table_of(pool(uniform(1, 3), item("apple", 1, 2), item("bread"))))
-      .table("chests/sequenced", std::move(sequenced))
-      .install_tables();
+      .table("chests/sequenced", std::move(sequenced));
 }
 
 void give_effect(LoadedGame& game, EffectSlotId slot, std::uint8_t amplifier) {
@@ -61,6 +62,7 @@ TEST(GenerateChestLoot, RefusalsInOrderLeaveTheRecordAndTheRandomAlone) {
     std::string message;
     std::string table;
     std::function<void(ChestGame&)> setup;
+    std::function<void(WorldTables&)> tables = {};
   };
   const auto restored_luck = [](ChestGame& g) { ASSERT_TRUE(g.game().restore_luck(AttributeInstance{0.0, {}})); };
   const auto after_first_tick = [&](ChestGame& g) {
@@ -75,8 +77,7 @@ TEST(GenerateChestLoot, RefusalsInOrderLeaveTheRecordAndTheRandomAlone) {
       {"spectators cannot open pending loot", "voxelmoor:chests/plain",
        [](ChestGame& g) { g.game().player.game_mode = 3; }},
       {"chest loot table is unavailable or unsupported", "voxelmoor:chests/absent", {}},
-      {"item registry is unavailable", "voxelmoor:chests/plain",
-       [](ChestGame& g) { g.game().installed.item_registry.reset(); }},
+      {"item registry is unavailable", "voxelmoor:chests/plain", {}, [](WorldTables& t) { t.item_registry.reset(); }},
       {"saved player luck is unavailable", "voxelmoor:chests/lucky", {}},
       {"persistent effect modifier is unresolved", "voxelmoor:chests/lucky",
        [](ChestGame& g) {
@@ -107,8 +108,7 @@ TEST(GenerateChestLoot, RefusalsInOrderLeaveTheRecordAndTheRandomAlone) {
       {"world random sequences are unavailable", "voxelmoor:chests/sequenced", {}},
   };
   for (const Case& c : cases) {
-    ChestGame g;
-    chest_loot_install_tables(g);
+    ChestGame g(chest_loot_tables(), c.tables);
     if (c.setup) c.setup(g);
     SavedChest chest = pending(c.table);
     const SavedChest before = chest;
@@ -125,8 +125,7 @@ TEST(GenerateChestLoot, RefusalsInOrderLeaveTheRecordAndTheRandomAlone) {
 
   // Without pending loot nothing is checked, not even for a spectator; a table that does not depend
   // on luck rolls without the saved luck.
-  ChestGame g;
-  chest_loot_install_tables(g);
+  ChestGame g(chest_loot_tables());
   g.game().player.game_mode = 3;
   SavedChest plain;
   StagedSequences staged;
@@ -153,16 +152,16 @@ TEST(GenerateChestLoot, LuckComesFromTheSavedAttributeTheEffectsAndLaterTheEquip
       {1.0, 0, std::nullopt, true, 2.0f},  // refreshed equipment without luck modifiers adds nothing
   };
   for (const Case& c : cases) {
-    ChestGame g;
+    ChestGame g(chest_loot_tables(), [&](WorldTables& t) {
+      if (c.ticked) t.enchantments = Shared<EnchantmentRegistry>::make();
+    });
     LoadedGame& game = g.game();
-    chest_loot_install_tables(g);
     ASSERT_TRUE(game.restore_luck(AttributeInstance{c.base, {}}));
     if (c.luck) give_effect(game, EffectSlotId::Luck, *c.luck);
     if (c.unluck) give_effect(game, EffectSlotId::Unluck, *c.unluck);
     if (c.ticked) {
       game.driver.ticks_completed = 1;
       game.equipment_refresh_revision = game.inventory->revision;
-      game.set_enchantments(Shared<EnchantmentRegistry>::make());
     }
     SavedChest chest = pending("voxelmoor:chests/lucky");
     StagedSequences staged;
@@ -174,9 +173,8 @@ TEST(GenerateChestLoot, LuckComesFromTheSavedAttributeTheEffectsAndLaterTheEquip
 }
 
 TEST(GenerateChestLoot, TheThreeRandomSources) {
-  ChestGame g;
+  ChestGame g(chest_loot_tables());
   LoadedGame& game = g.game();
-  chest_loot_install_tables(g);
   ASSERT_TRUE(game.set_random_sequences(7, RandomSequences{}));
   StagedSequences staged;
 

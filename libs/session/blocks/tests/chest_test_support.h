@@ -2,7 +2,9 @@
 
 // A fixture game with chests saved in its chunks, chest loot tables and an item registry.
 
+#include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -38,10 +40,30 @@ inline Compound with_loot(Compound entity, std::string_view table, std::int64_t 
   return entity;
 }
 
-// Chests at y 40 of the fixture world (air above them), their saved block entities per chunk.
+// Chest loot tables hold move-only parts: they are collected first and handed to the game together.
+class ChestTables {
+ public:
+  ChestTables&& table(std::string_view path, ChestLootTable table) && {
+    tables_.tables.emplace(loot_test::id(path), std::move(table));
+    return std::move(*this);
+  }
+  ChestLootTables take() && { return std::move(tables_); }
+
+ private:
+  ChestLootTables tables_;
+};
+
+// Chests at y 40 of the fixture world (air above them), their saved block entities per chunk; the
+// game holds the test item registry, `chests` when given, and the tables as `change` leaves them.
 class ChestGame {
  public:
-  ChestGame() { game().set_item_registry(Shared<ItemRegistry>::make(loot_test::registry())); }
+  explicit ChestGame(std::optional<ChestTables> chests = std::nullopt,
+                     const std::function<void(WorldTables&)>& change = {})
+      : fixture_(testing::BlockGameData::with_tables([&](WorldTables& tables) {
+          tables.item_registry = Shared<ItemRegistry>::make(loot_test::registry());
+          if (chests) tables.chest_loot_tables = Shared<ChestLootTables>::make(std::move(*chests).take());
+          if (change) change(tables);
+        })) {}
 
   LoadedGame& game() { return fixture_.game(); }
   testing::BlockGameFixture& fixture() { return fixture_; }
@@ -60,16 +82,6 @@ class ChestGame {
     game().world_mut().set_block_state(at.x, at.y, at.z, fixture_.id(name));
   }
 
-  // Tables hold move-only parts: they are collected first and installed together.
-  ChestGame& table(std::string_view path, ChestLootTable table) {
-    tables_.tables.emplace(loot_test::id(path), std::move(table));
-    return *this;
-  }
-  void install_tables() {
-    game().set_chest_loot_tables(Shared<ChestLootTables>::make(std::move(tables_)));
-    tables_ = ChestLootTables{};
-  }
-
   void carry(ItemStack stack) { PlayerInventory::make_mut(game().inventory).carried = std::move(stack); }
   // Closes the screen the way the player does; the container stays attached until `close_chest`.
   void close_screen() { PlayerInventory::make_mut(game().inventory).screen = std::monostate{}; }
@@ -80,7 +92,6 @@ class ChestGame {
  private:
   testing::BlockGameFixture fixture_;
   std::map<ChunkPos, std::vector<NbtTag>> entities_;
-  ChestLootTables tables_;
 };
 
 inline ItemStack unresolved_stack(std::string id, std::int32_t count) {

@@ -15,20 +15,25 @@ constexpr IVec3 kFarmland{0, 40, 0};
 BlockState farmland(std::string_view moisture) { return block("voxelmoor:farmland", {{"moisture", moisture}}); }
 
 // Farmland on a stone floor under clear skies, with the hydration mask and the maintenance tag
-// holding wheat installed.
+// holding wheat installed, and then `change` made to the tables.
 struct Field {
   UseFixture fx;
   explicit Field(std::string_view moisture, const std::function<void(testing::WorldFixture&)>& more = {},
-                 std::uint8_t mask = kFarmlandWater | kFarmlandFlowingWater)
-      : fx([&](testing::WorldFixture& w) {
-          w.fill(IVec3{-6, 39, -6}, IVec3{6, 39, 6}, "voxelmoor:stone");
-          w.set(kFarmland, farmland(moisture));
-          if (more) more(w);
-        }) {
-    fx.game().installed.farmland_water_mask = mask;
-    BlockTagSet tag;
-    tag.tags[ResourceId{"voxelmoor", "maintains_farmland"}] = IdTextSet{"voxelmoor:wheat"};
-    fx.game().set_farmland_maintenance_tag(Shared<BlockTagSet>::make(std::move(tag)));
+                 std::uint8_t mask = kFarmlandWater | kFarmlandFlowingWater,
+                 const std::function<void(WorldTables&)>& change = {})
+      : fx(
+            [&](testing::WorldFixture& w) {
+              w.fill(IVec3{-6, 39, -6}, IVec3{6, 39, 6}, "voxelmoor:stone");
+              w.set(kFarmland, farmland(moisture));
+              if (more) more(w);
+            },
+            testing::use_data([&](WorldTables& t) {
+              t.farmland_water_mask = mask;
+              BlockTagSet tag;
+              tag.tags[ResourceId{"voxelmoor", "maintains_farmland"}] = IdTextSet{"voxelmoor:wheat"};
+              t.farmland_maintenance_tag = Shared<BlockTagSet>::make(std::move(tag));
+              if (change) change(t);
+            })) {
     fx.game().restores.weather_participation = 0;
   }
   FarmlandStep step() { return fx.game().farmland_moisture_step(kFarmland); }
@@ -58,16 +63,19 @@ TEST(FarmlandMoistureStep, DryFarmlandTurnsToDirtUnlessACropKeepsIt) {
     w.set(IVec3{0, 41, 0}, block("voxelmoor:wheat", {{"age", "0"}}));
   });
   EXPECT_EQ(planted.step().code, 0);
-  Field without_tag("0");
-  without_tag.fx.game().installed.farmland_maintenance_tag.reset();
+  Field without_tag("0", {}, kFarmlandWater | kFarmlandFlowingWater,
+                    [](WorldTables& t) { t.farmland_maintenance_tag.reset(); });
   EXPECT_EQ(without_tag.step().code, 255);
 }
 
 TEST(FarmlandMoistureStep, UndecidedWhenTheSearchOrTheWeatherCannotTell) {
   {
     // The square reaches into chunk -2, which the world does not hold.
-    UseFixture fx([](testing::WorldFixture& w) { w.set(IVec3{-14, 40, 0}, farmland("0")); });
-    fx.game().installed.farmland_water_mask = kFarmlandWater;
+    UseFixture fx(
+        [](testing::WorldFixture& w) {
+          w.set(IVec3{-14, 40, 0}, farmland("0"));
+        },
+        testing::use_data([](WorldTables& t) { t.farmland_water_mask = kFarmlandWater; }));
     fx.game().restores.weather_participation = 0;
     EXPECT_EQ(fx.game().farmland_moisture_step(IVec3{-14, 40, 0}).code, 255);
   }
@@ -77,8 +85,7 @@ TEST(FarmlandMoistureStep, UndecidedWhenTheSearchOrTheWeatherCannotTell) {
     EXPECT_EQ(f.step().code, 255);
   }
   {
-    Field f("3");
-    f.fx.game().installed.farmland_water_mask.reset();
+    Field f("3", {}, kFarmlandWater | kFarmlandFlowingWater, [](WorldTables& t) { t.farmland_water_mask.reset(); });
     EXPECT_EQ(f.step().code, 255);
   }
   {

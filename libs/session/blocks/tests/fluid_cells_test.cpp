@@ -30,11 +30,14 @@ struct Case {
 
 // Each state stands at its own x on row y 40, z 0; the washed-away set is installed when `washed` holds.
 void expect_cells(const std::vector<Case>& cases, std::optional<IdTextSet> washed) {
-  BlockGameFixture fx([&](testing::WorldFixture& w) {
-    for (std::size_t i = 0; i < cases.size(); ++i) w.set({static_cast<std::int32_t>(i), 40, 0}, cases[i].state);
-  });
+  BlockGameFixture fx(
+      [&](testing::WorldFixture& w) {
+        for (std::size_t i = 0; i < cases.size(); ++i) w.set({static_cast<std::int32_t>(i), 40, 0}, cases[i].state);
+      },
+      testing::BlockGameData::with_tables([&](WorldTables& t) {
+        if (washed) t.washed_away_blocks = Shared<IdTextSet>::make(*washed);
+      }));
   LoadedGame& game = fx.game();
-  if (washed) game.installed.washed_away_blocks = Shared<IdTextSet>::make(*washed);
   for (std::size_t i = 0; i < cases.size(); ++i) {
     EXPECT_EQ(game.fluid_cell_at({static_cast<std::int32_t>(i), 40, 0}), cases[i].cell)
         << cases[i].state.name << " with " << cases[i].state.properties.size() << " properties";

@@ -33,10 +33,14 @@ struct RealFluids {
                       testing::BlockGameData data = testing::BlockGameData::standard())
       : fx(build, with_grass_loot(std::move(data))) {
     fx.game().services.fluids = std::make_unique<FluidRules>();
-    fx.game().installed.washed_away_blocks = Shared<IdTextSet>::make(IdTextSet{"voxelmoor:short_grass"});
   }
+  // The data's own changes to the tables come after the washed-away blocks.
   static testing::BlockGameData with_grass_loot(testing::BlockGameData data) {
     data.drops.insert_or_assign("voxelmoor:short_grass", "voxelmoor:wheat_seeds");
+    data.tables = [test = std::move(data.tables)](WorldTables& t) {
+      t.washed_away_blocks = Shared<IdTextSet>::make(IdTextSet{"voxelmoor:short_grass"});
+      if (test) test(t);
+    };
     return data;
   }
   LoadedGame& game() { return fx.game(); }
@@ -107,8 +111,8 @@ TEST(ApplyFluidWrite, WashedGrassDropsItsLootUnderWaterAndGoesOutUnderLava) {
     EXPECT_EQ(t.game().queues.lava_mix.front(), (LavaExtinguishEvent{1, at}));
   }
   {  // a roll that fails leaves the grass standing
-    RealFluids t([&](testing::WorldFixture& w) { w.set(at, block("voxelmoor:short_grass")); });
-    t.game().installed.block_loot_tables.reset();
+    RealFluids t([&](testing::WorldFixture& w) { w.set(at, block("voxelmoor:short_grass")); },
+                 testing::BlockGameData::with_tables([](WorldTables& tables) { tables.block_loot_tables.reset(); }));
     FluidWrite write{WriteKind::SetFluid, at, kFluidTicksWaterSource};
     EXPECT_FALSE(t.game().apply_fluid_write(write, Kind::Water, kEnv));
     EXPECT_EQ(t.fx.state_at(at), block("voxelmoor:short_grass"));

@@ -53,12 +53,15 @@ Lcg48Random random_whose_first_draw_is_zero(bool zero) {
   }
 }
 
-// Stone to y 31 and air above, no sky light in this dimension, water that stays water, the column tags.
+// Stone to y 31 and air above, no sky light in this dimension, water that stays water, the column tags
+// unless told otherwise.
 struct IceWorld {
-  explicit IceWorld(const std::function<void(testing::WorldFixture&)>& build) : fx(build) {
+  explicit IceWorld(const std::function<void(testing::WorldFixture&)>& build, bool column_tags = true)
+      : fx(build, testing::BlockGameData::with_tables([column_tags](WorldTables& t) {
+             if (column_tags) t.bubble_column_tags = Shared<BubbleColumnTags>::make(frosted_ice_standard_tags());
+           })) {
     EXPECT_TRUE(game().configure_sky_light(false));
     game().set_water_evaporation_environment(Shared<BooleanAttribute>::make(BooleanAttribute{false, {}}));
-    game().set_bubble_column_tags(Shared<BubbleColumnTags>::make(frosted_ice_standard_tags()));
   }
   LoadedGame& game() { return fx.game(); }
 
@@ -122,14 +125,15 @@ TEST(FrostedIceTick, NeighbourCountStopsAtFourAndIsSkippedOnAZeroDraw) {
 
 TEST(FrostedIceTick, OldIceMeltsIntoWaterOrEvaporatesIntoAir) {
   for (const bool evaporates : {true, false}) {
-    IceWorld w([&](testing::WorldFixture& f) {
-      f.set({0, 31, 0}, "voxelmoor:soul_sand");
-      f.set(kP, ice(3));
-      f.set_block_light(kP, 8);
-    });
-    w.game().set_water_evaporation_environment(Shared<BooleanAttribute>::make(BooleanAttribute{evaporates, {}}));
     // Evaporating ice never looks at what it stands on, so it needs no column tags.
-    if (evaporates) w.game().installed.bubble_column_tags.reset();
+    IceWorld w(
+        [&](testing::WorldFixture& f) {
+          f.set({0, 31, 0}, "voxelmoor:soul_sand");
+          f.set(kP, ice(3));
+          f.set_block_light(kP, 8);
+        },
+        !evaporates);
+    w.game().set_water_evaporation_environment(Shared<BooleanAttribute>::make(BooleanAttribute{evaporates, {}}));
     const std::vector<std::string> expected =
         evaporates
             ? std::vector<std::string>{"melt 0,32,0 air", "neighbours 0,32,0 plain"}
@@ -267,8 +271,9 @@ TEST(IceStaging, HoldsAtMost4096ChangesAndNeedsTheEvaporationRule) {
   IceStaging fresh(w.game(), 3);
   EXPECT_EQ(frosted_ice::melt_ice_or_evaporate(fresh, kP).error().to_string(),
             "water evaporation or its clock is unavailable");
-  w.game().installed.bubble_column_tags.reset();
-  EXPECT_EQ(fresh.support_is_column_source(kP).error().to_string(), "bubble-column tags are unavailable");
+  IceWorld untagged([](testing::WorldFixture& f) { f.set(kP, ice(3)); }, false);
+  IceStaging without_tags(untagged.game(), 3);
+  EXPECT_EQ(without_tags.support_is_column_source(kP).error().to_string(), "bubble-column tags are unavailable");
 }
 
 TEST(FrostedIceEndToEnd, BrightOldIceMeltsThroughTheTickAndItsWaterFlows) {

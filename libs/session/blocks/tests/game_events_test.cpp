@@ -12,9 +12,9 @@ namespace {
 
 using testing::add_vibration_sensor;
 using testing::block;
+using testing::BlockGameData;
 using testing::BlockGameFixture;
 using testing::heard_vibration;
-using testing::install_vibration_tags;
 using testing::WorldFixture;
 
 constexpr EventSource kPlayer{0, 0, 0};
@@ -63,9 +63,9 @@ TEST(GameEvents, HearingRangeOfPlainAndCalibratedSensors) {
     bool heard;
   };
   for (const Case c : {Case{false, 8, true}, Case{false, 9, false}, Case{true, 16, true}, Case{true, 17, false}}) {
-    BlockGameFixture fx([&](WorldFixture& w) { w.set(kSensor, c.calibrated ? calibrated_block() : sensor_block()); });
+    BlockGameFixture fx([&](WorldFixture& w) { w.set(kSensor, c.calibrated ? calibrated_block() : sensor_block()); },
+                        BlockGameData::with_vibration_tags());
     LoadedGame& game = fx.game();
-    install_vibration_tags(game);
     add_vibration_sensor(game, kSensor, c.calibrated ? 1 : 0);
     game.emit_game_event("voxelmoor:step", centre({c.dx, 40, 0}), {}, kPlayer, std::nullopt);
     EXPECT_EQ(heard_vibration(game, kSensor).has_value(), c.heard) << c.calibrated << " " << c.dx;
@@ -96,9 +96,8 @@ TEST(GameEvents, SourceRulesDecideWhatIsHeard) {
       {"plain name", "step", kPlayer, std::nullopt, true},
   };
   for (const Case& c : cases) {
-    BlockGameFixture fx([](WorldFixture& w) { w.set(kSensor, sensor_block()); });
+    BlockGameFixture fx([](WorldFixture& w) { w.set(kSensor, sensor_block()); }, BlockGameData::with_vibration_tags());
     LoadedGame& game = fx.game();
-    install_vibration_tags(game);
     add_vibration_sensor(game, kSensor);
     game.emit_game_event(c.event, centre({3, 40, 0}), {}, c.source, c.affected);
     EXPECT_EQ(heard_vibration(game, kSensor).has_value(), c.heard) << c.name;
@@ -119,8 +118,7 @@ TEST(GameEvents, NothingIsHeardWithoutTagsOrBySensorsThatCannotListen) {
   };
   for (const Case& c : {Case{"active phase", sensor_block("active"), 0}, Case{"cooldown", sensor_block("cooldown"), 0},
                         Case{"flag mismatch", sensor_block(), 1}, Case{"not a sensor", block("voxelmoor:stone"), 0}}) {
-    BlockGameFixture fx([&](WorldFixture& w) { w.set(kSensor, c.block); });
-    install_vibration_tags(fx.game());
+    BlockGameFixture fx([&](WorldFixture& w) { w.set(kSensor, c.block); }, BlockGameData::with_vibration_tags());
     add_vibration_sensor(fx.game(), kSensor, c.calibrated_flag);
     fx.game().emit_game_event("voxelmoor:step", centre({1, 40, 0}), {}, kPlayer, std::nullopt);
     EXPECT_FALSE(heard_vibration(fx.game(), kSensor)) << c.name;
@@ -128,9 +126,8 @@ TEST(GameEvents, NothingIsHeardWithoutTagsOrBySensorsThatCannotListen) {
 }
 
 TEST(GameEvents, ASensorIgnoresBlocksPlacedOnItself) {
-  BlockGameFixture fx([](WorldFixture& w) { w.set(kSensor, sensor_block()); });
+  BlockGameFixture fx([](WorldFixture& w) { w.set(kSensor, sensor_block()); }, BlockGameData::with_vibration_tags());
   LoadedGame& game = fx.game();
-  install_vibration_tags(game);
   add_vibration_sensor(game, kSensor);
   game.emit_game_event("voxelmoor:block_place", centre(kSensor), {}, kPlayer, std::nullopt);
   EXPECT_FALSE(heard_vibration(game, kSensor));
@@ -140,13 +137,14 @@ TEST(GameEvents, ASensorIgnoresBlocksPlacedOnItself) {
 
 TEST(GameEvents, AClosedWallHidesTheEventAndAGapLetsItThrough) {
   for (const bool gap : {false, true}) {
-    BlockGameFixture fx([&](WorldFixture& w) {
-      w.set(kSensor, sensor_block());
-      w.fill({2, 32, -16}, {2, 63, 31}, "voxelmoor:white_wool");
-      if (gap) w.set({2, 40, 0}, "voxelmoor:air");
-    });
+    BlockGameFixture fx(
+        [&](WorldFixture& w) {
+          w.set(kSensor, sensor_block());
+          w.fill({2, 32, -16}, {2, 63, 31}, "voxelmoor:white_wool");
+          if (gap) w.set({2, 40, 0}, "voxelmoor:air");
+        },
+        BlockGameData::with_vibration_tags());
     LoadedGame& game = fx.game();
-    install_vibration_tags(game);
     add_vibration_sensor(game, kSensor);
     game.emit_game_event("voxelmoor:step", centre({4, 40, 0}), {}, kPlayer, std::nullopt);
     EXPECT_EQ(heard_vibration(game, kSensor).has_value(), gap);
@@ -163,19 +161,21 @@ TEST(GameEvents, OcclusionOfLinesAlongFacesAndOfUndecidedWalks) {
   };
   for (const Case& c : {Case{"open", {}, 0}, Case{"one side", {{0, 40, 1}}, 0}, Case{"other side", {{1, 40, 0}}, 0},
                         Case{"both sides", {{0, 40, 1}, {1, 40, 0}}, 1}}) {
-    BlockGameFixture fx([&](WorldFixture& w) {
-      for (const IVec3& p : c.wool) w.set(p, "voxelmoor:white_wool");
-    });
-    install_vibration_tags(fx.game());
+    BlockGameFixture fx(
+        [&](WorldFixture& w) {
+          for (const IVec3& p : c.wool) w.set(p, "voxelmoor:white_wool");
+        },
+        BlockGameData::with_vibration_tags());
     EXPECT_EQ(fx.game().vibration_occluded(centre({0, 40, 0}), centre({1, 40, 1})), c.occluded) << c.name;
   }
 
-  BlockGameFixture fx([](WorldFixture& w) {
-    w.set({1, 40, 0}, "voxelmoor:white_wool");
-    w.set({3, 40, 0}, "voxelmoor:stained_glass");  // not a known block
-  });
+  BlockGameFixture fx(
+      [](WorldFixture& w) {
+        w.set({1, 40, 0}, "voxelmoor:white_wool");
+        w.set({3, 40, 0}, "voxelmoor:stained_glass");  // not a known block
+      },
+      BlockGameData::with_vibration_tags());
   LoadedGame& game = fx.game();
-  install_vibration_tags(game);
   const double nan = std::numeric_limits<double>::quiet_NaN();
   EXPECT_EQ(game.vibration_occluded({nan, 40, 0}, centre({0, 40, 0})), 2);
   EXPECT_EQ(game.vibration_occluded({2147483646.0, 40, 0}, centre({0, 40, 0})), 2);
@@ -189,9 +189,8 @@ TEST(GameEvents, OcclusionOfLinesAlongFacesAndOfUndecidedWalks) {
 }
 
 TEST(GameEvents, TheTicksCandidateIsTheClosestThenTheHigherFrequency) {
-  BlockGameFixture fx([](WorldFixture& w) { w.set(kSensor, sensor_block()); });
+  BlockGameFixture fx([](WorldFixture& w) { w.set(kSensor, sensor_block()); }, BlockGameData::with_vibration_tags());
   LoadedGame& game = fx.game();
-  install_vibration_tags(game);
   add_vibration_sensor(game, kSensor);
   game.emit_game_event("voxelmoor:step", centre({3, 40, 0}), {}, kPlayer, std::nullopt);
   game.emit_game_event("voxelmoor:block_place", centre({-3, 40, 0}), {}, kPlayer, std::nullopt);
@@ -219,12 +218,13 @@ TEST(GameEvents, ACalibratedSensorListensToTheFrequencyAtItsBack) {
   for (const Case& c : {Case{"no input", block("voxelmoor:air"), "voxelmoor:step", true},
                         Case{"input 15 step", lever_on, "voxelmoor:step", false},
                         Case{"unknown input", block("voxelmoor:stained_glass"), "voxelmoor:step", false}}) {
-    BlockGameFixture fx([&](WorldFixture& w) {
-      w.set(kSensor, calibrated_block("north"));
-      w.set({0, 40, 1}, c.back);
-    });
+    BlockGameFixture fx(
+        [&](WorldFixture& w) {
+          w.set(kSensor, calibrated_block("north"));
+          w.set({0, 40, 1}, c.back);
+        },
+        BlockGameData::with_vibration_tags());
     LoadedGame& game = fx.game();
-    install_vibration_tags(game);
     add_vibration_sensor(game, kSensor, 1);
     game.emit_game_event(c.event, centre({3, 40, 0}), {}, kPlayer, std::nullopt);
     EXPECT_EQ(heard_vibration(game, kSensor).has_value(), c.heard) << c.name;
@@ -232,9 +232,8 @@ TEST(GameEvents, ACalibratedSensorListensToTheFrequencyAtItsBack) {
 }
 
 TEST(GameEvents, TheDefaultRulesEmitForThePlayer) {
-  BlockGameFixture fx([](WorldFixture& w) { w.set(kSensor, sensor_block()); });
+  BlockGameFixture fx([](WorldFixture& w) { w.set(kSensor, sensor_block()); }, BlockGameData::with_vibration_tags());
   LoadedGame& game = fx.game();
-  install_vibration_tags(game);
   add_vibration_sensor(game, kSensor);
   BlockRules defaults;
   game.player.game_mode = 3;

@@ -55,8 +55,9 @@ TEST(Leaves, DistanceValues) {
   for (const auto& [state, expected] : cases)
     EXPECT_EQ(game.leaves_distance_value(fx.id(state)), expected) << state.name;
   EXPECT_EQ(game.leaves_distance_value(999'999), std::nullopt);
-  game.installed.leaf_support_tag.reset();
-  EXPECT_EQ(game.leaves_distance_value(fx.id("voxelmoor:air")), std::nullopt) << "without the tag nothing is known";
+  BlockGameFixture untagged(testing::BlockGameData::with_tables([](WorldTables& t) { t.leaf_support_tag.reset(); }));
+  EXPECT_EQ(untagged.game().leaves_distance_value(untagged.id("voxelmoor:air")), std::nullopt)
+      << "without the tag nothing is known";
 }
 
 TEST(Leaves, RecomputationTakesTheNearestSupport) {

@@ -23,16 +23,29 @@ BlockState location_effects_water(std::string_view level = "0") { return block("
 // A still pool at y 31 round the origin with the player standing at (0.5, 32, 0.5) over it, with the
 // game's own location rules: a registry of enchantments and enchanted boots.
 struct EnchantedPool {
+  std::function<void(WorldFixture&)> extra;
   BlockGameFixture fixture;
   LoadedGame& game = fixture.game();
   EnchantmentRegistry registry;
 
-  explicit EnchantedPool(const std::function<void(WorldFixture&)>& extra = {})
-      : fixture([&](WorldFixture& w) {
+  explicit EnchantedPool(std::function<void(WorldFixture&)> more = {})
+      : extra(std::move(more)), fixture(pool_fixture(extra, std::nullopt)) {
+    prepare();
+  }
+
+  static BlockGameFixture pool_fixture(const std::function<void(WorldFixture&)>& extra,
+                                       const std::optional<EnchantmentRegistry>& registry) {
+    return BlockGameFixture(
+        [&](WorldFixture& w) {
           w.fill({-6, 31, -6}, {6, 31, 6}, location_effects_water());
           if (extra) extra(w);
-        }) {
-    game.installed.bubble_column_tags = Shared<BubbleColumnTags>::make();
+        },
+        testing::BlockGameData::with_tables([&](WorldTables& t) {
+          t.bubble_column_tags = Shared<BubbleColumnTags>::make();
+          if (registry) t.enchantments = Shared<EnchantmentRegistry>::make(*registry);
+        }));
+  }
+  void prepare() {
     for (const auto& [pos, chunk] : game.world.world->chunks)
       game.residency.entity_slots.emplace(pos, EntitySlot::absent());
     game.player.position = {0.5, 32.0, 0.5};
@@ -47,8 +60,11 @@ struct EnchantedPool {
     registry.item_damage.insert_or_assign(id, std::vector<ItemDamageEffect>{});
     registry.location_effects.insert_or_assign(id, std::move(effects));
   }
-  void wear(std::string_view enchantments) {
-    game.installed.enchantments = Shared<EnchantmentRegistry>::make(registry);
+  // The game is built again over the same pool, holding the registry as `add` left it unless told
+  // otherwise, and the boots go on.
+  void wear(std::string_view enchantments, bool with_registry = true) {
+    fixture = pool_fixture(extra, with_registry ? std::optional(registry) : std::nullopt);
+    prepare();
     game.inventory.make_mut().armor[3] = testing::checked_stack(
         "voxelmoor:iron_boots", testing::snbt("{'voxelmoor:enchantments':{" + std::string(enchantments) + "}}"));
   }
@@ -323,8 +339,7 @@ TEST(PlayerLocationEffects, ARunErrorOfTheGameRulesTakesTheErrorPath) {
 
   // Without a registry the evaluation cannot run at all, and nothing is attempted.
   EnchantedPool bare;
-  bare.wear("'x:swift':1");
-  bare.game.installed.enchantments.reset();
+  bare.wear("'x:swift':1", false);
   bare.game.services.loot->apply_location_effects(bare.game, false);
   EXPECT_TRUE(bare.game.warnings.empty());
 }

@@ -152,13 +152,14 @@ TEST(BlockPipeline, HeightmapEditWithoutBehaviourDropsTheChunksHeightmaps) {
 
 TEST(BlockPipeline, PlaceWithEventRaisesThePlaceEventAfterTheCommit) {
   constexpr IVec3 kPipelineSensor{4, 40, 1};
-  BlockGameFixture fx([&](testing::WorldFixture& w) {
-    w.set(kPipelineSensor, block("voxelmoor:sculk_sensor",
-                                 {{"power", "0"}, {"sculk_sensor_phase", "inactive"}, {"waterlogged", "false"}}));
-  });
+  BlockGameFixture fx(
+      [&](testing::WorldFixture& w) {
+        w.set(kPipelineSensor, block("voxelmoor:sculk_sensor",
+                                     {{"power", "0"}, {"sculk_sensor_phase", "inactive"}, {"waterlogged", "false"}}));
+      },
+      testing::BlockGameData::with_vibration_tags());
   LoadedGame& game = fx.game();
   const BlockStateId dirt = fx.id("voxelmoor:dirt");
-  testing::install_vibration_tags(game);
   testing::add_vibration_sensor(game, kPipelineSensor);
   ASSERT_TRUE(game.place_block_with_event({1, 40, 1}, dirt));
   const std::optional<Vibration>& heard = testing::heard_vibration(game, kPipelineSensor);

@@ -191,14 +191,17 @@ TEST(ChestPlacement, APartnerThatCannotBeSetLeavesBothAsTheyWere) {
   EXPECT_EQ(fx.held_count(), 10);
 }
 
+testing::BlockGameData with_fences(const BlockTagSet& tags) {
+  return testing::placement_data([tags](WorldTables& t) { t.fence_connection_tags = Shared<BlockTagSet>::make(tags); });
+}
+
 TEST(FencePlacement, ConnectsToNeighboursAndNeedsThemLoaded) {
   BlockTagSet tags;
   tags.tags[ResourceId{"voxelmoor", "fences"}] = {"voxelmoor:oak_fence"};
   tags.tags[ResourceId{"voxelmoor", "wooden_fences"}] = {"voxelmoor:oak_fence"};
   tags.tags[ResourceId{"voxelmoor", "shulker_boxes"}] = {};
   {
-    PlaceFixture fx([](WorldFixture& w) { w.set({1, 32, 0}, "voxelmoor:stone"); });
-    fx.game().set_fence_connection_tags(Shared<BlockTagSet>::make(tags));
+    PlaceFixture fx([](WorldFixture& w) { w.set({1, 32, 0}, "voxelmoor:stone"); }, with_fences(tags));
     fx.hold("voxelmoor:oak_fence");
     fx.use_on(kFloor, kUp);
     EXPECT_EQ(
@@ -211,8 +214,7 @@ TEST(FencePlacement, ConnectsToNeighboursAndNeedsThemLoaded) {
     EXPECT_EQ(fx.at(kPlaceBlocksAbove).properties.at("south"), "true");
   }
   {
-    PlaceFixture fx([](WorldFixture& w) { w.set_status({-1, 0}, "voxelmoor:features"); });
-    fx.game().set_fence_connection_tags(Shared<BlockTagSet>::make(tags));
+    PlaceFixture fx([](WorldFixture& w) { w.set_status({-1, 0}, "voxelmoor:features"); }, with_fences(tags));
     fx.hold("voxelmoor:oak_fence");
     fx.use_on(kFloor, kUp);
     EXPECT_EQ(fx.at(kPlaceBlocksAbove).name, "voxelmoor:air");
@@ -241,9 +243,12 @@ BlockState place_blocks_fence(const char* waterlogged = "false", const char* wes
 }
 
 TEST(FencePlacement, AWaterloggedFenceTicksItsWaterOnEveryNeighbourChange) {
-  PlaceFixture fx([](WorldFixture& w) { w.set(kPlaceBlocksAbove, block("voxelmoor:water", {{"level", "0"}})); });
+  PlaceFixture fx(
+      [](WorldFixture& w) {
+        w.set(kPlaceBlocksAbove, block("voxelmoor:water", {{"level", "0"}}));
+      },
+      with_fences(fence_tags()));
   LoadedGame& g = fx.game();
-  g.set_fence_connection_tags(Shared<BlockTagSet>::make(fence_tags()));
   fx.hold("voxelmoor:oak_fence");
   fx.use_on(kFloor, kUp);
   ASSERT_EQ(fx.at(kPlaceBlocksAbove), place_blocks_fence("true"));
@@ -264,8 +269,11 @@ TEST(FencePlacement, AWaterloggedFenceTicksItsWaterOnEveryNeighbourChange) {
   EXPECT_EQ(fx.at(kPlaceBlocksAbove), place_blocks_fence("true", "true"));
   EXPECT_TRUE(water_ticked()) << "a change beside";
   // A fence placed over a flowing water block is not waterlogged.
-  PlaceFixture flowing([](WorldFixture& w) { w.set(kPlaceBlocksAbove, block("voxelmoor:water", {{"level", "3"}})); });
-  flowing.game().set_fence_connection_tags(Shared<BlockTagSet>::make(fence_tags()));
+  PlaceFixture flowing(
+      [](WorldFixture& w) {
+        w.set(kPlaceBlocksAbove, block("voxelmoor:water", {{"level", "3"}}));
+      },
+      with_fences(fence_tags()));
   flowing.hold("voxelmoor:oak_fence");
   flowing.use_on(kFloor, kUp);
   EXPECT_EQ(flowing.at(kPlaceBlocksAbove), place_blocks_fence("false"));
@@ -275,12 +283,13 @@ TEST(FencePlacement, AWaterloggedFenceTicksItsWaterOnEveryNeighbourChange) {
 // the real connection rules give the fence its arm.
 TEST(FenceConnections, DeferredOnesAreReplayedWhenTheChunkIsFull) {
   constexpr IVec3 kFence{16, 40, 3};
-  PlaceFixture fx([&](WorldFixture& w) {
-    w.set(kFence, place_blocks_fence());
-    w.set_status({1, 0}, std::string("voxelmoor:features"));
-  });
+  PlaceFixture fx(
+      [&](WorldFixture& w) {
+        w.set(kFence, place_blocks_fence());
+        w.set_status({1, 0}, std::string("voxelmoor:features"));
+      },
+      with_fences(fence_tags()));
   LoadedGame& g = fx.game();
-  g.set_fence_connection_tags(Shared<BlockTagSet>::make(fence_tags()));
   // The game reads nothing of a chunk that is not full; the stored block is what changes.
   const auto stored = [&] { return *g.world.world->state(g.block_at(kFence)); };
   ASSERT_TRUE(fx.blocks().set({15, 40, 3}, "voxelmoor:stone"));
@@ -297,19 +306,22 @@ TEST(FenceConnections, DeferredOnesAreReplayedWhenTheChunkIsFull) {
 // A survival player builds beside a sculk sensor: every placement takes one item and is heard.
 TEST(PlacementEndToEnd, SurvivalPlayerBuilds) {
   constexpr IVec3 kSensor{3, 33, 1};
-  PlaceFixture fx([&](WorldFixture& w) {
-    w.set({0, 32, 0}, "voxelmoor:stone");
-    w.set({6, 32, 0}, place_blocks_chest("north", "single"));
-    w.set({0, 32, -4}, place_blocks_stairs("west"));
-    w.set(kSensor, block("voxelmoor:sculk_sensor",
-                         {{"power", "0"}, {"sculk_sensor_phase", "inactive"}, {"waterlogged", "false"}}));
-  });
+  PlaceFixture fx(
+      [&](WorldFixture& w) {
+        w.set({0, 32, 0}, "voxelmoor:stone");
+        w.set({6, 32, 0}, place_blocks_chest("north", "single"));
+        w.set({0, 32, -4}, place_blocks_stairs("west"));
+        w.set(kSensor, block("voxelmoor:sculk_sensor",
+                             {{"power", "0"}, {"sculk_sensor_phase", "inactive"}, {"waterlogged", "false"}}));
+      },
+      testing::placement_data([](WorldTables& t) {
+        VibrationGameEventTags events;
+        events.vibrations = {"voxelmoor:block_place"};
+        VibrationTags blocks;
+        blocks.all_blocks = **t.blockstate_asset_ids;
+        t.vibration_tags = Shared<std::pair<VibrationGameEventTags, VibrationTags>>::make(std::move(events), blocks);
+      }));
   LoadedGame& g = fx.game();
-  VibrationGameEventTags events;
-  events.vibrations = {"voxelmoor:block_place"};
-  VibrationTags blocks;
-  blocks.all_blocks = **g.installed.blockstate_asset_ids;
-  g.set_vibration_tags(Shared<std::pair<VibrationGameEventTags, VibrationTags>>::make(std::move(events), blocks));
   g.residency.sculk.sensors.insert_or_assign(kSensor, SensorListener{VibrationListener{}, 0, 0});
   const auto heard = [&] {
     std::optional<Vibration>& event = g.residency.sculk.sensors.at(kSensor).listener.selector.event;

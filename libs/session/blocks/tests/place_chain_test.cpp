@@ -280,13 +280,14 @@ TEST(LadderPlacement, HangsOnTheFirstWallInViewOrder) {
 }
 
 TEST(SnowLayers, StackOneLayerAtATime) {
-  PlaceFixture fx([](WorldFixture& w) {
-    w.set(kPlaceChainAbove, block("voxelmoor:snow", {{"layers", "7"}}));
-    w.set({3, 32, 0}, block("voxelmoor:snow", {{"layers", "8"}}));
-    w.set({6, 32, 0}, block("voxelmoor:snow", {{"layers", "3"}}));
-    w.set({5, 32, 0}, "voxelmoor:stone");
-  });
-  fx.game().set_snow_support_tags(Shared<SnowTags>::make());
+  PlaceFixture fx(
+      [](WorldFixture& w) {
+        w.set(kPlaceChainAbove, block("voxelmoor:snow", {{"layers", "7"}}));
+        w.set({3, 32, 0}, block("voxelmoor:snow", {{"layers", "8"}}));
+        w.set({6, 32, 0}, block("voxelmoor:snow", {{"layers", "3"}}));
+        w.set({5, 32, 0}, "voxelmoor:stone");
+      },
+      testing::placement_data([](WorldTables& t) { t.snow_support_tags = Shared<SnowTags>::make(); }));
   fx.hold("voxelmoor:snow");
   fx.use_on(kPlaceChainAbove, kUp);
   EXPECT_EQ(fx.at(kPlaceChainAbove), block("voxelmoor:snow", {{"layers", "8"}}));
@@ -331,13 +332,14 @@ TEST(BannerPlacement, RefusedWhereABlockEntityStands) {
 }
 
 TEST(Crops, PlantingAndBoneMeal) {
-  PlaceFixture fx([](WorldFixture& w) {
-    w.set(kPlaceChainFloor, block("voxelmoor:farmland", {{"moisture", "0"}}));
-    w.set({2, 32, 0}, block("voxelmoor:wheat", {{"age", "6"}}));
-    w.set({4, 32, 0}, block("voxelmoor:wheat", {{"age", "7"}}));
-  });
+  PlaceFixture fx(
+      [](WorldFixture& w) {
+        w.set(kPlaceChainFloor, block("voxelmoor:farmland", {{"moisture", "0"}}));
+        w.set({2, 32, 0}, block("voxelmoor:wheat", {{"age", "6"}}));
+        w.set({4, 32, 0}, block("voxelmoor:wheat", {{"age", "7"}}));
+      },
+      testing::placement_data([](WorldTables& t) { t.crop_support_tag = Shared<BlockTagSet>::make(); }));
   LoadedGame& g = fx.game();
-  g.set_crop_support_tag(Shared<BlockTagSet>::make());
   fx.hold("voxelmoor:bone_meal", 2);
   const Lcg48Random before = g.randoms.world_random;
   EXPECT_FALSE(g.use_item_on_block(kMainHand, 0, PlaceFixture::make_hit({4, 32, 0}, kUp)));
@@ -357,10 +359,10 @@ TEST(Crops, GrowthSpeedFromTheSoilAround) {
     };
   };
   for (const auto& [moisture, speed] : {std::pair{"0", 4.0f}, std::pair{"7", 10.0f}}) {
-    PlaceFixture fx(field(moisture));
     BlockTagSet soil;
     soil.tags[ResourceId{"voxelmoor", "supports_crops"}] = {"voxelmoor:farmland"};
-    fx.game().set_crop_soil_tag(Shared<BlockTagSet>::make(soil));
+    PlaceFixture fx(field(moisture), testing::placement_data(
+                                         [&](WorldTables& t) { t.crop_soil_tag = Shared<BlockTagSet>::make(soil); }));
     EXPECT_EQ(fx.game().crop_growth_speed(kPlaceChainAbove, "voxelmoor:wheat"), speed);
     // Another wheat on the diagonal halves it; one only west does not.
     fx.blocks().set({1, 32, 1}, block("voxelmoor:wheat", {{"age", "0"}}));

@@ -25,6 +25,13 @@ inline BlockGameData placement_data() {
   return data;
 }
 
+// The placement data with `change` made to its tables.
+inline BlockGameData placement_data(std::function<void(WorldTables&)> change) {
+  BlockGameData data = placement_data();
+  data.tables = std::move(change);
+  return data;
+}
+
 // A game over the fixture world with the real block rules, the player out of the way at (8.5, 32,
 // 8.5) looking north, and every chunk holding an empty block-entity list.
 class PlaceFixture {

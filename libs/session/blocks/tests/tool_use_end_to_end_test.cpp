@@ -32,19 +32,27 @@ constexpr const char* kHoeTable = R"([
 struct HoeUse {
   UseFixture fx;
   explicit HoeUse(const char* above = "voxelmoor:air", std::optional<LootTable> loot = seeds_table())
-      : fx([&](testing::WorldFixture& w) {
-          w.set(kToolUseEndToEndBlock, "voxelmoor:dirt");
-          w.set(IVec3{0, 41, 0}, above);
-        }) {
+      : fx(
+            [&](testing::WorldFixture& w) {
+              w.set(kToolUseEndToEndBlock, "voxelmoor:dirt");
+              w.set(IVec3{0, 41, 0}, above);
+            },
+            hoe_data(loot)) {
     LoadedGame& g = fx.game();
     g.services.loot_services = std::make_unique<LootServices>();
     fx.hold("voxelmoor:iron_hoe");
-    g.set_tool_block_transformations(2, Shared<BlockTransformer>::make(block_transformer::parse(kHoeTable).value()));
-    BlockLootTables tables = **g.installed.block_loot_tables;
-    tables.interactions.emplace();
-    if (loot) tables.interactions->emplace(kTilling, std::move(*loot));
-    g.set_block_loot_tables(Shared<BlockLootTables>::make(std::move(tables)));
     fx.aim(kToolUseEndToEndBlock, kToolUseEndToEndUp);
+  }
+  static testing::BlockGameData hoe_data(std::optional<LootTable>& loot) {
+    testing::BlockGameData data = testing::use_data();
+    data.tables = [&loot](WorldTables& t) {
+      t.tool_transformations[2] = Shared<BlockTransformer>::make(block_transformer::parse(kHoeTable).value());
+      BlockLootTables tables = **t.block_loot_tables;
+      tables.interactions.emplace();
+      if (loot) tables.interactions->emplace(kTilling, std::move(*loot));
+      t.block_loot_tables = Shared<BlockLootTables>::make(std::move(tables));
+    };
+    return data;
   }
   const std::vector<ItemEntity>& dropped() { return fx.game().items.items; }
 };

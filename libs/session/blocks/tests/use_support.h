@@ -45,22 +45,37 @@ inline BlockGameData use_data() {
   return data;
 }
 
+// The use data with `change` made to its tables.
+inline BlockGameData use_data(std::function<void(WorldTables&)> change) {
+  BlockGameData data = use_data();
+  data.tables = std::move(change);
+  return data;
+}
+
+// Short grass drops seeds, as plants washed away by a bucket do; the data's own changes to the tables
+// come after.
+inline BlockGameData with_seed_loot(BlockGameData data) {
+  data.tables = [test = std::move(data.tables)](WorldTables& t) {
+    BlockLootTables tables = **t.block_loot_tables;
+    tables.blocks->emplace(ResourceId{"voxelmoor", "blocks/short_grass"}, seeds_table());
+    t.block_loot_tables = Shared<BlockLootTables>::make(std::move(tables));
+    if (test) test(t);
+  };
+  return data;
+}
+
 // A game over the block fixture world with the real block, loot, item and inventory rules. The
 // player stands at (8.5, 32, 8.5) looking north, with an empty inventory.
 class UseFixture {
  public:
   explicit UseFixture(const std::function<void(WorldFixture&)>& build = {}, BlockGameData data = use_data())
-      : fx_(build, std::move(data)) {
+      : fx_(build, with_seed_loot(std::move(data))) {
     LoadedGame& g = fx_.game();
     g.services.blocks = std::make_unique<BlockRules>();
     g.player.position = {8.5, 32.0, 8.5};
     g.player.yaw = 0.0f;
     g.player.pitch = 0.0f;
     PlayerInventory::make_mut(g.inventory) = PlayerInventory::make();
-    // Short grass drops seeds, as plants washed away by a bucket do.
-    BlockLootTables tables = **g.installed.block_loot_tables;
-    tables.blocks->emplace(ResourceId{"voxelmoor", "blocks/short_grass"}, seeds_table());
-    g.set_block_loot_tables(Shared<BlockLootTables>::make(std::move(tables)));
   }
 
   LoadedGame& game() { return fx_.game(); }

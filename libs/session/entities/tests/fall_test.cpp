@@ -194,7 +194,7 @@ TEST(FallDamage, TheLandingStepHurtsReactsAndSounds) {
 TEST(FallDamage, TheLandingKnocksBackOnceWhereTheDamageDataAllowsIt) {
   for (const bool world_data : {false, true}) {
     testing::WorldFixture fixture(testing::chunks_around_origin(0));
-    LoadedGame game = testing::game_over(fixture);
+    WorldTables tables;
     if (world_data) {
       EnchantmentRegistry data;
       for (const std::string_view tag : {"bypasses_armor", "bypasses_cooldown", "bypasses_effects",
@@ -203,8 +203,9 @@ TEST(FallDamage, TheLandingKnocksBackOnceWhereTheDamageDataAllowsIt) {
       }
       data.damage_type_tags[ResourceId{"voxelmoor", "is_fall"}] = IdTextSet{"voxelmoor:fall"};
       data.damage_types.emplace(ResourceId{"voxelmoor", "fall"}, DamageTypeDefinition{0.0f, DamageEffects::Hurt});
-      game.installed.enchantments = Shared<EnchantmentRegistry>::make(std::move(data));
+      tables.enchantments = Shared<EnchantmentRegistry>::make(std::move(data));
     }
+    LoadedGame game = testing::game_over(fixture, std::move(tables));
     game.player.position = {0.5, 40.0, 0.5};
     game.player.on_ground = 1;
     game.player.values.knockback_resistance = 0.0;

@@ -21,23 +21,28 @@ constexpr IVec3 kMovementEventsSensor{3, 32, 0};
 class StepWorld {
  public:
   explicit StepWorld(bool climbable_tag = true)
-      : fx_([](WorldFixture& w) {
-          w.set(kMovementEventsSensor, block("voxelmoor:sculk_sensor",
-                               {{"power", "0"}, {"sculk_sensor_phase", "inactive"}, {"waterlogged", "false"}}));
-          w.fill({0, 33, 3}, {0, 34, 3}, "voxelmoor:water");
-        }) {
+      : fx_(
+            [](WorldFixture& w) {
+              w.set(kMovementEventsSensor,
+                    block("voxelmoor:sculk_sensor",
+                          {{"power", "0"}, {"sculk_sensor_phase", "inactive"}, {"waterlogged", "false"}}));
+              w.fill({0, 33, 3}, {0, 34, 3}, "voxelmoor:water");
+            },
+            testing::BlockGameData::with_tables([climbable_tag](WorldTables& t) {
+              VibrationGameEventTags events;
+              events.vibrations = {"voxelmoor:step", "voxelmoor:swim"};
+              VibrationTags blocks;
+              blocks.all_blocks = **t.blockstate_asset_ids;
+              t.vibration_tags =
+                  Shared<std::pair<VibrationGameEventTags, VibrationTags>>::make(std::move(events), blocks);
+              if (climbable_tag) {
+                BlockTagSet tag;
+                tag.tags[ResourceId{"voxelmoor", "climbable"}] = {"voxelmoor:ladder"};
+                tag.block_ids = {"voxelmoor:stone", "voxelmoor:ladder", "voxelmoor:water", "voxelmoor:air"};
+                t.climbable_tag = Shared<BlockTagSet>::make(std::move(tag));
+              }
+            })) {
     LoadedGame& game = fx_.game();
-    VibrationGameEventTags events;
-    events.vibrations = {"voxelmoor:step", "voxelmoor:swim"};
-    VibrationTags blocks;
-    blocks.all_blocks = **game.installed.blockstate_asset_ids;
-    game.set_vibration_tags(Shared<std::pair<VibrationGameEventTags, VibrationTags>>::make(std::move(events), blocks));
-    if (climbable_tag) {
-      BlockTagSet tag;
-      tag.tags[ResourceId{"voxelmoor", "climbable"}] = {"voxelmoor:ladder"};
-      tag.block_ids = {"voxelmoor:stone", "voxelmoor:ladder", "voxelmoor:water", "voxelmoor:air"};
-      game.set_climbable_tag(Shared<BlockTagSet>::make(std::move(tag)));
-    }
     listen();
     game.player.position = {0.5, 32.0, 0.5};
     game.player.on_ground = 1;

@@ -273,12 +273,23 @@ TEST(FallingBlockTravel, AnUpwardColumnLiftsUpToItsLimit) {
   EXPECT_EQ(gravel.motion[1], 0.0);
 }
 
-// A player in enchanted boots falling onto the stone floor of the fixture world.
+// A player in enchanted boots falling onto the stone floor of the fixture world; the game holds the
+// boots' enchantment unless `registry` says otherwise.
 struct LandingGame {
   BlockGameFixture fixture;
   LoadedGame& game = fixture.game();
 
-  LandingGame() {
+  explicit LandingGame(bool registry = true)
+      : fixture(testing::BlockGameData::with_tables([registry](WorldTables& t) {
+          if (registry) t.enchantments = boots_registry();
+        })) {
+    game.inventory.make_mut().armor[3] =
+        testing::checked_stack("voxelmoor:iron_boots", testing::snbt("{'voxelmoor:enchantments':{'x:sure':1}}"));
+    game.player.position = {0.5, 32.2, 0.5};
+    game.player.motion = {0.0, -0.5, 0.0};
+    game.player.fall_distance = 3.0;
+  }
+  static Shared<EnchantmentRegistry> boots_registry() {
     LocationEffect sure;
     sure.kind = LocationEffect::Kind::Attribute;
     sure.attribute = ResourceId{"voxelmoor", "movement_efficiency"};
@@ -292,12 +303,7 @@ struct LandingGame {
     registry.definitions.insert_or_assign(id, effects.definition);
     registry.item_damage.insert_or_assign(id, std::vector<ItemDamageEffect>{});
     registry.location_effects.insert_or_assign(id, std::move(effects));
-    game.installed.enchantments = Shared<EnchantmentRegistry>::make(std::move(registry));
-    game.inventory.make_mut().armor[3] =
-        testing::checked_stack("voxelmoor:iron_boots", testing::snbt("{'voxelmoor:enchantments':{'x:sure':1}}"));
-    game.player.position = {0.5, 32.2, 0.5};
-    game.player.motion = {0.0, -0.5, 0.0};
-    game.player.fall_distance = 3.0;
+    return Shared<EnchantmentRegistry>::make(std::move(registry));
   }
 };
 
@@ -317,8 +323,7 @@ TEST(LandingEffects, ALandingRunsTheLocationEffectsForTheBlockBelow) {
 }
 
 TEST(LandingEffects, AFailedLandingEvaluationIsReportedAndClearsTheState) {
-  LandingGame g;
-  g.game.installed.enchantments.reset();
+  LandingGame g(false);
   g.game.location_effects.state.last_equipment[2] = g.game.inventory->armor[3];
   travel::player_travel(g.game, TravelValues{});
   // The movement values recomputed after it warn too: the boots' enchantment is unknown now.

@@ -24,11 +24,11 @@ inline ItemStack stack_of(std::string_view id, std::int32_t count = 1, std::stri
 struct ActionGame {
   LoadedGame game;
 
-  static ActionGame make(const std::function<void(WorldFixture&)>& build = {}) {
+  static ActionGame make(const std::function<void(WorldFixture&)>& build = {}, WorldTables tables = {}) {
     WorldFixture fixture(chunks_around_origin(1));
     fixture.fill({-16, 0, -16}, {31, 63, 31}, "voxelmoor:stone");
     if (build) build(fixture);
-    LoadedGame game = game_over(fixture, placement_at(0.5f, 64.0f, 0.5f));
+    LoadedGame game = game_over(fixture, placement_at(0.5f, 64.0f, 0.5f), {}, std::move(tables));
     game.inventory = Shared<PlayerInventory>::make(PlayerInventory::make());  // empty hands
     return ActionGame{std::move(game)};
   }

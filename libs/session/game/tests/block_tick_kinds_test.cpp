@@ -17,13 +17,16 @@ struct KindWorld {
   testing::WorldFixture fixture;
   LoadedGame game;
 
-  explicit KindWorld(const std::function<void(testing::WorldFixture&)>& build, std::int32_t chunks = 2)
-      : fixture(testing::small_world(chunks)), game(make(build)) {
+  explicit KindWorld(const std::function<void(testing::WorldFixture&)>& build, std::int32_t chunks = 2,
+                     WorldTables tables = {})
+      : fixture(testing::small_world(chunks)), game(make(build, std::move(tables))) {
     game.driver.in_tick = 1;
   }
-  LoadedGame make(const std::function<void(testing::WorldFixture&)>& build) {
+  KindWorld(const std::function<void(testing::WorldFixture&)>& build, WorldTables tables)
+      : KindWorld(build, 2, std::move(tables)) {}
+  LoadedGame make(const std::function<void(testing::WorldFixture&)>& build, WorldTables tables) {
     build(fixture);
-    return testing::game_over(fixture);
+    return testing::game_over(fixture, std::move(tables));
   }
   TickOutcome run(BlockTickKind kind, const BlockTickPayload& payload) {
     return block_tick_runner::run_due_tick(game, DueTick{TickKey{}, static_cast<std::uint8_t>(kind), payload});
@@ -35,6 +38,13 @@ Shared<BlockTagSet> tag_of(std::initializer_list<const char*> ids) {
   IdTextSet& members = set.tags[*ResourceId::parse("voxelmoor:test")];
   for (const char* id : ids) members.insert(id);
   return Shared<BlockTagSet>::make(std::move(set));
+}
+
+// Oak logs support leaves.
+WorldTables log_support() {
+  WorldTables tables;
+  tables.leaf_support_tag = tag_of({"voxelmoor:oak_log"});
+  return tables;
 }
 
 BlockState block_tick_kinds_leaves(int distance, bool persistent = false) {
@@ -111,22 +121,28 @@ BlockState pressed_button(const char* name) {
   return block(name, {{"face", "floor"}, {"facing", "north"}, {"powered", "true"}});
 }
 
-// A sculk sensor nearby hears the deactivation.
-void listen_for_deactivation(LoadedGame& game, const IVec3& sensor) {
+// The vibration tags under which a sculk sensor hears a deactivation.
+WorldTables deactivation_tags() {
   VibrationGameEventTags events;
   events.vibrations = {"voxelmoor:block_deactivate"};
   VibrationTags blocks;
   blocks.all_blocks = {"voxelmoor:air", "voxelmoor:stone", "voxelmoor:stone_button", "voxelmoor:sculk_sensor"};
-  game.set_vibration_tags(Shared<std::pair<VibrationGameEventTags, VibrationTags>>::make(std::move(events), blocks));
-  testing::add_vibration_sensor(game, sensor);
+  WorldTables tables;
+  tables.vibration_tags = Shared<std::pair<VibrationGameEventTags, VibrationTags>>::make(std::move(events), blocks);
+  return tables;
 }
+
+// A sculk sensor nearby hears the deactivation.
+void listen_for_deactivation(LoadedGame& game, const IVec3& sensor) { testing::add_vibration_sensor(game, sensor); }
 
 TEST(ButtonTicks, AReleaseQueuesItsSoundAndDeactivationOnlyWhenThePowerChanged) {
   constexpr IVec3 kSensor{6, 5, 3};
-  KindWorld w([&](auto& f) {
-    f.set(kSensor, block("voxelmoor:sculk_sensor",
-                         {{"power", "0"}, {"sculk_sensor_phase", "inactive"}, {"waterlogged", "false"}}));
-  });
+  KindWorld w(
+      [&](auto& f) {
+        f.set(kSensor, block("voxelmoor:sculk_sensor",
+                             {{"power", "0"}, {"sculk_sensor_phase", "inactive"}, {"waterlogged", "false"}}));
+      },
+      deactivation_tags());
   listen_for_deactivation(w.game, kSensor);
   const BlockTickPayload payload{{2, 5, 3}, 0, "voxelmoor:stone_button"};
   EXPECT_EQ(w.run(BlockTickKind::Button, payload), TickOutcome::Consumed);
@@ -170,10 +186,13 @@ TEST(FarmlandTicks, TheBlockAboveDecides) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    KindWorld w([&](auto& f) {
-      f.set({4, 5, 4}, block("voxelmoor:farmland", {{"moisture", "0"}})).set({4, 6, 4}, c.above);
-    });
-    if (c.tag) w.game.set_farmland_maintenance_tag(tag_of({"voxelmoor:wheat"}));
+    WorldTables tables;
+    if (c.tag) tables.farmland_maintenance_tag = tag_of({"voxelmoor:wheat"});
+    KindWorld w(
+        [&](auto& f) {
+          f.set({4, 5, 4}, block("voxelmoor:farmland", {{"moisture", "0"}})).set({4, 6, 4}, c.above);
+        },
+        std::move(tables));
     EXPECT_EQ(w.run(BlockTickKind::FarmlandOrPath, {{4, 5, 4}, 1, {}}), c.outcome);
     EXPECT_EQ(name_at(w.game, {4, 5, 4}), c.after);
   }
@@ -201,22 +220,23 @@ TEST(RedstoneLampTicks, AnUnanswerablePowerTestKeepsTheLampLitForLater) {
 
 TEST(LeavesTicks, DistanceComesFromTheNeighbours) {
   // Support below ends the visit at 1, before the missing chunk to the east is looked at.
-  KindWorld supported([](auto& f) {
-    f.set({31, 5, 4}, block_tick_kinds_leaves(7)).set({31, 4, 4}, "voxelmoor:oak_log");
-  });
-  supported.game.set_leaf_support_tag(tag_of({"voxelmoor:oak_log"}));
+  KindWorld supported(
+      [](auto& f) {
+        f.set({31, 5, 4}, block_tick_kinds_leaves(7)).set({31, 4, 4}, "voxelmoor:oak_log");
+      },
+      log_support());
   EXPECT_EQ(supported.run(BlockTickKind::Leaves, {{31, 5, 4}, 0, "voxelmoor:oak_leaves"}), TickOutcome::Consumed);
   EXPECT_EQ(testing::state_at(supported.game, {31, 5, 4}), block_tick_kinds_leaves(1));
 
   // Without support below, the missing eastern chunk makes the tick wait.
-  KindWorld waiting([](auto& f) { f.set({31, 5, 4}, block_tick_kinds_leaves(7)); });
-  waiting.game.set_leaf_support_tag(tag_of({"voxelmoor:oak_log"}));
+  KindWorld waiting([](auto& f) { f.set({31, 5, 4}, block_tick_kinds_leaves(7)); }, log_support());
   EXPECT_EQ(waiting.run(BlockTickKind::Leaves, {{31, 5, 4}, 0, "voxelmoor:oak_leaves"}), TickOutcome::Deferred);
 
-  KindWorld chain([](auto& f) {
-    f.set({4, 5, 4}, block_tick_kinds_leaves(2)).set({5, 5, 4}, block_tick_kinds_leaves(3));
-  });
-  chain.game.set_leaf_support_tag(tag_of({"voxelmoor:oak_log"}));
+  KindWorld chain(
+      [](auto& f) {
+        f.set({4, 5, 4}, block_tick_kinds_leaves(2)).set({5, 5, 4}, block_tick_kinds_leaves(3));
+      },
+      log_support());
   EXPECT_EQ(chain.run(BlockTickKind::Leaves, {{4, 5, 4}, 0, "voxelmoor:oak_leaves"}), TickOutcome::Consumed);
   EXPECT_EQ(testing::state_at(chain.game, {4, 5, 4}), block_tick_kinds_leaves(4));
 

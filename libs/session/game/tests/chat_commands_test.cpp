@@ -18,17 +18,23 @@ constexpr ChatKind kInvalid = ChatKind::UnrecognisedCommand;
 ResourceId chat_commands_id(std::string_view path) { return ResourceId{"voxelmoor", std::string(path)}; }
 
 // Commands on, one clock "voxelmoor:overworld" at `total` that came from a saved document (or was
-// defaulted), declared and the dimension's default.
-ActionGame clock_game(std::int64_t total, bool saved = true) {
-  ActionGame t = ActionGame::make();
+// defaulted), declared and the dimension's default; then `change` made to the tables.
+ActionGame clock_game(std::int64_t total, bool saved = true, const std::function<void(WorldTables&)>& change = {}) {
+  WorldTables tables;
+  tables.world_clock_definitions = Shared<TimelineIdSet>::make(TimelineIdSet{chat_commands_id("overworld")});
+  tables.default_clock = chat_commands_id("overworld");
+  tables.dimension_id = Shared<std::string>::make("voxelmoor:overworld");
+  if (change) change(tables);
+  ActionGame t = ActionGame::make({}, std::move(tables));
   t.game.set_commands_allowed(true);
   t.game.restores.world_clocks = ClockStates{{DimensionId{"voxelmoor", "overworld"}, ClockState{total, 0.5f, 1.0f}}};
   t.game.setup.clock_source =
       saved ? std::optional{std::vector<std::uint8_t>{1}} : std::optional<std::vector<std::uint8_t>>{};
-  t.game.installed.world_clock_definitions = Shared<TimelineIdSet>::make(TimelineIdSet{chat_commands_id("overworld")});
-  t.game.installed.default_clock = chat_commands_id("overworld");
-  t.game.installed.dimension_id = Shared<std::string>::make("voxelmoor:overworld");
   return t;
+}
+
+ActionGame clock_game_with(std::int64_t total, const std::function<void(WorldTables&)>& change) {
+  return clock_game(total, true, change);
 }
 
 const ClockState& clock(const ActionGame& t) { return t.game.restores.world_clocks->begin()->second; }
@@ -144,12 +150,13 @@ TEST(ChatCommands, TimeChangesAnswerByTheirEdgeCases) {
       {"rate too low", 10, TimeRate{0.000001f}, kInvalid, 0, 10},
   };
   for (const Case& c : cases) {
-    ActionGame t = clock_game(c.total);
-    t.game.installed.time_markers = Shared<TimeMarkerMap>::make(
-        TimeMarkerMap{{{chat_commands_id("overworld"), chat_commands_id("night")}, TimeMarker{24000, 13000}},
-                      {{chat_commands_id("overworld"), chat_commands_id("dawn")}, TimeMarker{{}, 1000}}});
-    t.game.installed.timelines = Shared<TimelineMap>::make(
-        TimelineMap{{chat_commands_id("day"), TimelineClock{chat_commands_id("overworld"), 24000}}});
+    ActionGame t = clock_game_with(c.total, [](WorldTables& tables) {
+      tables.time_markers = Shared<TimeMarkerMap>::make(
+          TimeMarkerMap{{{chat_commands_id("overworld"), chat_commands_id("night")}, TimeMarker{24000, 13000}},
+                        {{chat_commands_id("overworld"), chat_commands_id("dawn")}, TimeMarker{{}, 1000}}});
+      tables.timelines = Shared<TimelineMap>::make(
+          TimelineMap{{chat_commands_id("day"), TimelineClock{chat_commands_id("overworld"), 24000}}});
+    });
     chat_commands::time(t.game, TimeCommand{std::nullopt, c.action});
     ASSERT_EQ(t.game.command_feedback->size(), 1u) << c.name;
     EXPECT_EQ(t.last_answer().kind, c.kind) << c.name;
@@ -202,6 +209,7 @@ TEST(ChatCommands, TimeLooksUpItsClockTimelineAndMarkerInOrder) {
     TimeCommand command;
     ChatKind kind;
     std::string text_a;
+    void (*tables)(WorldTables&) = nullptr;
   };
   const std::vector<Case> cases = {
       {"game time",
@@ -216,51 +224,57 @@ TEST(ChatCommands, TimeLooksUpItsClockTimelineAndMarkerInOrder) {
        ChatKind::ClockNotFound,
        "voxelmoor:moon"},
       {"no declared clocks",
-       [](LoadedGame& g) { g.installed.world_clock_definitions.reset(); },
+       [](LoadedGame&) {},
        {chat_commands_id("overworld"), TimeQueryTime{}},
        kInvalid,
-       ""},
+       "",
+       [](WorldTables& t) { t.world_clock_definitions.reset(); }},
       {"no default clock",
-       [](LoadedGame& g) { g.installed.default_clock.reset(); },
+       [](LoadedGame&) {},
        {std::nullopt, TimeQueryTime{}},
        ChatKind::NoDefaultClock,
-       "voxelmoor:overworld"},
+       "voxelmoor:overworld",
+       [](WorldTables& t) { t.default_clock.reset(); }},
       {"no default clock, no dimension",
-       [](LoadedGame& g) {
-         g.installed.default_clock.reset();
-         g.installed.dimension_id.reset();
-       },
+       [](LoadedGame&) {},
        {std::nullopt, TimeQueryTime{}},
        kInvalid,
-       ""},
+       "",
+       [](WorldTables& t) {
+         t.default_clock.reset();
+         t.dimension_id.reset();
+       }},
       {"no timelines",
        [](LoadedGame&) {},
        {std::nullopt, TimeQueryMarker{chat_commands_id("day"), false}},
        ChatKind::TimelinesUnverified,
        ""},
       {"unknown timeline",
-       [](LoadedGame& g) { g.installed.timelines = Shared<TimelineMap>::make(); },
+       [](LoadedGame&) {},
        {std::nullopt, TimeQueryMarker{chat_commands_id("day"), false}},
        ChatKind::TimelineNotFound,
-       "voxelmoor:day"},
+       "voxelmoor:day",
+       [](WorldTables& t) { t.timelines = Shared<TimelineMap>::make(); }},
       {"timeline of another clock",
-       [](LoadedGame& g) {
-         g.installed.timelines = Shared<TimelineMap>::make(
-             TimelineMap{{chat_commands_id("day"), TimelineClock{chat_commands_id("moon"), 10}}});
-       },
+       [](LoadedGame&) {},
        {std::nullopt, TimeQueryMarker{chat_commands_id("day"), false}},
        ChatKind::TimelineDoesNotUseClock,
-       "voxelmoor:overworld"},
+       "voxelmoor:overworld",
+       [](WorldTables& t) {
+         t.timelines = Shared<TimelineMap>::make(
+             TimelineMap{{chat_commands_id("day"), TimelineClock{chat_commands_id("moon"), 10}}});
+       }},
       {"no markers",
        [](LoadedGame&) {},
        {std::nullopt, TimeSetMarker{chat_commands_id("noon")}},
        ChatKind::TimeMarkersUnverified,
        ""},
       {"unknown marker",
-       [](LoadedGame& g) { g.installed.time_markers = Shared<TimeMarkerMap>::make(); },
+       [](LoadedGame&) {},
        {std::nullopt, TimeSetMarker{chat_commands_id("noon")}},
        ChatKind::TimeMarker,
-       "voxelmoor:overworld"},
+       "voxelmoor:overworld",
+       [](WorldTables& t) { t.time_markers = Shared<TimeMarkerMap>::make(); }},
       {"no clock state",
        [](LoadedGame& g) { g.restores.world_clocks = ClockStates{}; },
        {std::nullopt, TimeQueryTime{}},
@@ -268,7 +282,7 @@ TEST(ChatCommands, TimeLooksUpItsClockTimelineAndMarkerInOrder) {
        ""},
   };
   for (const Case& c : cases) {
-    ActionGame t = clock_game(5);
+    ActionGame t = clock_game_with(5, c.tables);
     c.prepare(t.game);
     chat_commands::time(t.game, c.command);
     ASSERT_EQ(t.game.command_feedback->size(), 1u) << c.name;
@@ -276,8 +290,7 @@ TEST(ChatCommands, TimeLooksUpItsClockTimelineAndMarkerInOrder) {
     EXPECT_EQ(t.last_answer().text_a ? *t.last_answer().text_a : std::string(), c.text_a) << c.name;
   }
 
-  ActionGame t = clock_game(5);
-  t.game.installed.time_markers = Shared<TimeMarkerMap>::make();
+  ActionGame t = clock_game_with(5, [](WorldTables& tables) { tables.time_markers = Shared<TimeMarkerMap>::make(); });
   chat_commands::time(t.game, TimeCommand{std::nullopt, TimeSetMarker{chat_commands_id("noon")}});
   EXPECT_FALSE(t.last_answer().flag_a);
   EXPECT_TRUE(t.last_answer().flag_b);  // the marker does not exist for the clock

@@ -51,14 +51,16 @@ struct StairsGame {
   static constexpr IVec3 kBack{14, 10, 3};
 
   explicit StairsGame(const BlockState& at_edge, bool east_missing = false,
-                      std::optional<BlockState> front = std::nullopt, std::optional<BlockState> back = std::nullopt) {
+                      std::optional<BlockState> front = std::nullopt, std::optional<BlockState> back = std::nullopt,
+                      IdTextSet known = {"voxelmoor:air", "voxelmoor:oak_stairs"}) {
     fixture.set({15, 10, 3}, at_edge);
     if (front) fixture.set(kFront, *front);
     if (back) fixture.set(kBack, *back);
     fixture.id(deferred_updates_stairs("outer_left"));
     if (east_missing) fixture.remove_chunk({1, 0});
-    game = game_over(fixture, testing::placement_at(0.5f, 64.0f, 0.5f), kOrigin);
-    game.set_blockstate_asset_ids(Shared<IdTextSet>::make(IdTextSet{"voxelmoor:air", "voxelmoor:oak_stairs"}));
+    WorldTables tables;
+    tables.blockstate_asset_ids = Shared<IdTextSet>::make(std::move(known));
+    game = game_over(fixture, testing::placement_at(0.5f, 64.0f, 0.5f), kOrigin, std::move(tables));
   }
 
   BlockStateId id(const BlockState& state) { return *game.world.world->block_states.find(state); }
@@ -116,12 +118,13 @@ TEST(DeferredStairs, OnlyKnownStairsAreHandled) {
   ASSERT_TRUE(stone);
   EXPECT_FALSE(*stone);
 
-  s.game.set_blockstate_asset_ids(Shared<IdTextSet>::make(IdTextSet{"voxelmoor:stone"}));
+  StairsGame u(deferred_updates_stairs("straight"), false, deferred_updates_stairs_facing("north"), std::nullopt,
+               IdTextSet{"voxelmoor:stone"});
   const Result<bool> unlisted =
-      s.game.refresh_stairs_shape(s.relative({15, 10, 3}), s.id(deferred_updates_stairs("straight")));
+      u.game.refresh_stairs_shape(u.relative({15, 10, 3}), u.id(deferred_updates_stairs("straight")));
   ASSERT_TRUE(unlisted);
   EXPECT_FALSE(*unlisted);
-  EXPECT_EQ(*s.game.world.world->block_state_ref_at(15, 10, 3), deferred_updates_stairs("straight"));
+  EXPECT_EQ(*u.game.world.world->block_state_ref_at(15, 10, 3), deferred_updates_stairs("straight"));
 }
 
 TEST(DeferredStairs, ClearingAtTheEdgeOfTheCoordinateRangeSkipsTheChunksBeyond) {
@@ -143,15 +146,18 @@ struct FenceGame {
   }()};
   LoadedGame game;
 
-  // The fence at (15, 10, 0) has stone to its east, which it connects to once it is updated.
-  FenceGame() {
+  // The fence at (15, 10, 0) has stone to its east, which it connects to once it is updated; the game
+  // holds empty fence connection tags when `tags` says so.
+  explicit FenceGame(bool tags) {
     fixture.set({15, 10, 0}, deferred_updates_fence());
     fixture.set({16, 10, 0}, "voxelmoor:stone");
     fixture.set({31, 10, 0}, deferred_updates_fence());
     fixture.set({32, 10, 0}, "voxelmoor:stone");
     fixture.set_status({1, 0}, "voxelmoor:features");
     fixture.remove_chunk({2, 0});
-    game = game_over(fixture);
+    WorldTables tables;
+    if (tags) tables.fence_connection_tags = Shared<BlockTagSet>::make();
+    game = game_over(fixture, std::move(tables));
   }
   std::string east_of(const IVec3& fence) const {
     return game.world.world->state(game.block_at(fence))->properties.at("east");
@@ -159,17 +165,19 @@ struct FenceGame {
 };
 
 TEST(DeferredConnections, WaitForCompleteChunksThenUpdateOrStayUnderTheNeighbour) {
-  FenceGame f;
   const IVec3 a{15, 10, 0}, a_east{16, 10, 0};  // into the incomplete chunk
   const IVec3 b{31, 10, 0}, b_east{32, 10, 0};  // from the incomplete chunk into the missing one
   const IVec3 stone{0, 10, 5};
+  FenceGame untagged(false);
+  untagged.game.deferred.connections[{1, 0}] = {{a, a_east}, {b, b_east}};
+  untagged.game.deferred.connections[{0, 0}] = {{stone, {0, 10, 6}}};
+  untagged.game.apply_deferred_connections();  // without tags nothing moves
+  EXPECT_EQ(untagged.game.deferred.connections.size(), 2u);
+
+  FenceGame f(true);
   f.game.deferred.connections[{1, 0}] = {{a, a_east}, {b, b_east}};
   f.game.deferred.connections[{0, 0}] = {{stone, {0, 10, 6}}};
-
-  f.game.apply_deferred_connections();  // no tags yet: nothing moves
-  EXPECT_EQ(f.game.deferred.connections.size(), 2u);
-
-  f.game.set_fence_connection_tags(Shared<BlockTagSet>::make());
+  f.game.apply_deferred_connections();
   // (0, 0) is complete: the pair of a non-fence block is dropped. (1, 0) is not: its pairs wait.
   EXPECT_EQ(f.game.deferred.connections,
             (std::map<ChunkPos, std::set<std::pair<IVec3, IVec3>>>{{{1, 0}, {{a, a_east}, {b, b_east}}}}));
@@ -188,10 +196,9 @@ TEST(DeferredConnections, WaitForCompleteChunksThenUpdateOrStayUnderTheNeighbour
 }
 
 TEST(DeferredConnections, APairThatCannotBeMadeRelativeSetsTheOverflowFlag) {
-  FenceGame f;
+  FenceGame f(true);
   f.game.world.origin = {-16, 0, 0};
   constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
-  f.game.set_fence_connection_tags(Shared<BlockTagSet>::make());
   f.game.deferred.connections[{0, 0}] = {{{15, 10, 0}, {kMax, 10, 0}}};
   f.game.apply_deferred_connections();
   EXPECT_TRUE(f.game.deferred.connections.empty());

@@ -75,9 +75,15 @@ ItemStack enchanted(std::string_view id, std::string_view enchantments) {
   return stack_of(id, 1, std::string("{'voxelmoor:enchantments':{") + std::string(enchantments) + "}}");
 }
 
+// The game holds the tick registry unless `registry` says otherwise.
 struct EquipmentGame {
-  ActionGame g = ActionGame::make();
-  EquipmentGame() { g.game.installed.enchantments = tick_registry(); }
+  ActionGame g;
+  explicit EquipmentGame(bool registry = true) : g(ActionGame::make({}, tables(registry))) {}
+  static WorldTables tables(bool registry) {
+    WorldTables out;
+    if (registry) out.enchantments = tick_registry();
+    return out;
+  }
   PlayerInventory& inv() {
     PlayerInventory& inventory = g.inv();
     ++inventory.revision;
@@ -123,8 +129,7 @@ TEST(TickEffects, FailuresAreLatchedUntilTheInventoryOrTheLightChanges) {
     EXPECT_EQ(e.g.game.status_messages.size(), 2u) << c.name;
   }
   {
-    EquipmentGame e;
-    e.g.game.installed.enchantments.reset();
+    EquipmentGame e(false);
     e.inv().offhand = enchanted("voxelmoor:shield", "'voxelmoor:chime':1");
     equipment_phase::tick_effects(e.g.game);
     EXPECT_EQ(e.g.game.status_messages, std::vector<std::string>{prefix + "enchantment registry is unavailable"});
@@ -229,8 +234,7 @@ TEST(EquipmentValues, MembersKeyedByRevisionWithTheirRangesAndPrefixes) {
   {
     // A broken component fails the mining values together, and without a registry the oxygen bonus
     // keeps its value while bounciness is computed from the item's own modifiers.
-    EquipmentGame e;
-    e.g.game.installed.enchantments.reset();
+    EquipmentGame e(false);
     e.g.game.player.values.oxygen_bonus = 3.0;
     e.inv().armor[2] = modifier("bounciness", 0.25);
     e.inv().armor[0] = stack_of("voxelmoor:stick", 1, "{'voxelmoor:attribute_modifiers':[{id:'x:a'}]}");
@@ -380,10 +384,13 @@ TEST(LodestoneCompasses, StagedChangesThenPointsOfInterestThenBlocks) {
 }
 
 TEST(PlayerPhasesTick, EquipmentCompassesAndTheHotFloorInOneTick) {
-  ActionGame g = ActionGame::make([](testing::WorldFixture& f) { f.set({0, 63, 0}, "voxelmoor:magma_block"); });
+  ActionGame g = ActionGame::make(
+      [](testing::WorldFixture& f) {
+        f.set({0, 63, 0}, "voxelmoor:magma_block");
+      },
+      EquipmentGame::tables(true));
   g.game.world_mut().dimension = "voxelmoor:overworld";
   g.game.residency.poi_slots[ChunkPos{0, 0}] = PoiSlot::absent();
-  g.game.installed.enchantments = tick_registry();
   g.game.player.on_ground = 1;
   // Standing: the travel presses the feet onto the magma block and lands again.
   g.game.player.motion = {0.0, -0.0784, 0.0};

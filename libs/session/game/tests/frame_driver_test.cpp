@@ -154,8 +154,9 @@ TEST(FrameDriver, WorldEventsAreAnnouncedThenStampedIntoTheBoundedQueue) {
   fixture.set(sensor, testing::block("voxelmoor:sculk_sensor",
                                      {{"power", "0"}, {"sculk_sensor_phase", "inactive"}, {"waterlogged", "false"}}));
   fixture.set({8, 64, 8}, testing::block("voxelmoor:water", {{"level", "0"}}));
-  LoadedGame game = game_over(fixture);
-  testing::install_vibration_tags(game, {"voxelmoor:air", "voxelmoor:water"});
+  WorldTables tables;
+  testing::install_vibration_tags(tables, {"voxelmoor:air", "voxelmoor:water"});
+  LoadedGame game = game_over(fixture, std::move(tables));
   testing::add_vibration_sensor(game, sensor);
   for (std::size_t i = 0; i < kEventQueueBound; ++i) game.queues.world_events.push(WorldEvent{});
   const std::int32_t splashing = testing::drop_stick_into_water(game, DVec3{8.5, 64.2, 8.5}).entity_id;

@@ -19,13 +19,17 @@ inline PlayerPlacement placement_at(float x, float y, float z) {
   return p;
 }
 
-// A game over the fixture's world (which it takes), origin 0, the fixture's bounds.
+// A game over the fixture's world (which it takes), origin 0, the fixture's bounds, holding `tables`.
 inline LoadedGame game_over(WorldFixture& fixture, PlayerPlacement placement = placement_at(0.5f, 64.0f, 0.5f),
-                            IVec3 origin = {}) {
-  Result<LoadedGame> game =
-      LoadedGame::create(std::move(fixture.world()), origin, fixture.spec().min_y, fixture.spec().max_y, placement);
+                            IVec3 origin = {}, WorldTables tables = {}) {
+  Result<LoadedGame> game = LoadedGame::create(std::move(fixture.world()), origin, fixture.spec().min_y,
+                                               fixture.spec().max_y, placement, std::move(tables));
   EXPECT_TRUE(game) << (game ? "" : game.error().to_string());
   return std::move(*game);
+}
+
+inline LoadedGame game_over(WorldFixture& fixture, WorldTables tables) {
+  return game_over(fixture, placement_at(0.5f, 64.0f, 0.5f), {}, std::move(tables));
 }
 
 // A stick dropped at `at` (world coordinates) by the game's own drop, as the item entity it became.

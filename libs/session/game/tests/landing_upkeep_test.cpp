@@ -28,8 +28,9 @@ struct LandingUpkeepLandingGame {
   WorldFixture fixture;
   LoadedGame game;
 
-  explicit LandingUpkeepLandingGame(const BlockState& floor, std::string_view below = "voxelmoor:stone")
-      : fixture(make(floor, below)), game(game_over(fixture)) {
+  explicit LandingUpkeepLandingGame(const BlockState& floor, std::string_view below = "voxelmoor:stone",
+                                    WorldTables tables = {})
+      : fixture(make(floor, below)), game(game_over(fixture, std::move(tables))) {
     game.player.position = {0.5, 64.0, 0.5};
     game.player.on_ground = 1;
   }
@@ -178,7 +179,7 @@ BlockState sensor_block(std::string_view name) {
 
 // Landings and steps are heard by sculk sensors: one listening three blocks off, and the floor itself
 // when it is one. Wool dampens what lands on it; a sneaking step is not heard.
-void listen_for_landings(LoadedGame& game, const IVec3& floor) {
+WorldTables landing_tags() {
   VibrationGameEventTags events;
   events.vibrations = {"voxelmoor:hit_ground", "voxelmoor:step"};
   events.ignore_vibrations_sneaking = {"voxelmoor:step"};
@@ -192,7 +193,13 @@ void listen_for_landings(LoadedGame& game, const IVec3& floor) {
                        "voxelmoor:calibrated_sculk_sensor"};
   blocks.occludes = {"voxelmoor:white_wool"};
   blocks.dampens = {"voxelmoor:white_wool"};
-  game.set_vibration_tags(Shared<std::pair<VibrationGameEventTags, VibrationTags>>::make(std::move(events), blocks));
+  WorldTables tables;
+  tables.vibration_tags = Shared<std::pair<VibrationGameEventTags, VibrationTags>>::make(std::move(events), blocks);
+  return tables;
+}
+
+// The listener, and the floor when it is a sensor, listen.
+void listen_for_landings(LoadedGame& game, const IVec3& floor) {
   testing::add_vibration_sensor(game, kListener);
   const BlockState* state = game.world.world->state(game.block_at(floor));
   if (state && state->name.find("sculk_sensor") != std::string::npos)
@@ -229,8 +236,9 @@ TEST(Landing, EventsRedstoneOreAndHotFloor) {
   };
   for (const Case& c : cases) {
     const std::string_view floor = c.floor;
-    LandingUpkeepLandingGame g(floor.find("sculk_sensor") != std::string_view::npos ? sensor_block(floor)
-                                                                                    : testing::block(floor));
+    LandingUpkeepLandingGame g(
+        floor.find("sculk_sensor") != std::string_view::npos ? sensor_block(floor) : testing::block(floor),
+        "voxelmoor:stone", landing_tags());
     listen_for_landings(g.game, kFloor);
     g.game.player.game_mode = c.mode;
     g.game.player.actions.sneaking = c.sneaking ? 1 : 0;

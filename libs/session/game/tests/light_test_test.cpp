@@ -117,6 +117,14 @@ std::uint64_t cell_entry(std::int32_t x, std::int32_t y, std::int32_t z) {
   return static_cast<std::uint64_t>(x) | static_cast<std::uint64_t>(z) << 4 | static_cast<std::uint64_t>(y) << 8;
 }
 
+// Oak leaves dropping one to three sticks, drawn from `sequence` when given.
+WorldTables leaf_loot(std::optional<ResourceId> sequence = std::nullopt) {
+  WorldTables tables;
+  testing::install_tables(tables,
+                          {{"blocks/oak_leaves", testing::counted_table("voxelmoor:stick", std::move(sequence))}});
+  return tables;
+}
+
 TEST(ProbeLeafDecay, OnlyDecayingLeavesWhoseRemovalCanBePlannedQualify) {
   struct Case {
     std::string name;
@@ -140,11 +148,9 @@ TEST(ProbeLeafDecay, OnlyDecayingLeavesWhoseRemovalCanBePlannedQualify) {
     fixture.set({4, 37, 6}, c.state);
     if (!c.chunk_full) fixture.set_status({0, 0}, "voxelmoor:features");
     WorldFixture twin_fixture = fixture;
-    LoadedGame game = game_over(fixture);
-    testing::install_tables(game, {{"blocks/oak_leaves", testing::counted_table("voxelmoor:stick")}});
+    LoadedGame game = game_over(fixture, leaf_loot());
     // What the leaves' one roll leaves the world random at.
-    LoadedGame twin = game_over(twin_fixture);
-    testing::install_tables(twin, {{"blocks/oak_leaves", testing::counted_table("voxelmoor:stick")}});
+    LoadedGame twin = game_over(twin_fixture, leaf_loot());
     twin.randoms.world_random = game.randoms.world_random;
     ASSERT_TRUE(twin.roll_block_loot(twin.block_at({4, 37, 6}), std::nullopt, false) || !c.qualifies) << c.name;
     const std::uint64_t before = game.randoms.world_random.state();
@@ -165,6 +171,7 @@ TEST(ProbeLeafDecay, WaterloggedLeavesPlanAWaterSourceAndAFailedRollSkips) {
   WorldFixture fixture(chunks_around_origin(0));
   fixture.set({1, 17, 1}, light_test_leaves("false", "7", "true"));
   fixture.set({2, 17, 1}, light_test_leaves("false", "7"));
+  WorldFixture looted_fixture = fixture;
   LoadedGame game = game_over(fixture);
   game.world.origin = {0, 1, 0};  // the probe plans at origin-relative positions
   const std::vector<std::uint64_t> cells = {cell_entry(1, 1, 1), cell_entry(2, 1, 1)};
@@ -176,17 +183,16 @@ TEST(ProbeLeafDecay, WaterloggedLeavesPlanAWaterSourceAndAFailedRollSkips) {
   EXPECT_TRUE(game.world.world->block_states.find(block("voxelmoor:water", {{"level", "0"}})));
   EXPECT_EQ(game.states.fluids.size(), game.world.world->block_states.size());
   EXPECT_EQ(game.world.world->state(game.block_at({1, 17, 1}))->name, "voxelmoor:oak_leaves");
-  testing::install_tables(game, {{"blocks/oak_leaves", testing::counted_table("voxelmoor:stick")}});
-  EXPECT_TRUE(game.probe_leaf_decay(0, 0, 1, cells));
+  LoadedGame looted = game_over(looted_fixture, leaf_loot());
+  looted.world.origin = {0, 1, 0};
+  EXPECT_TRUE(looted.probe_leaf_decay(0, 0, 1, cells));
 }
 
 TEST(ProbeLeafDecay, SequenceOutcomesGoToTheRandomSequences) {
   WorldFixture fixture(chunks_around_origin(0));
   fixture.set({4, 37, 6}, light_test_leaves("false", "7"));
-  LoadedGame game = game_over(fixture);
+  LoadedGame game = game_over(fixture, leaf_loot(ResourceId{"voxelmoor", "leaves"}));
   ASSERT_TRUE(game.set_random_sequences(5, RandomSequences{}));
-  testing::install_tables(
-      game, {{"blocks/oak_leaves", testing::counted_table("voxelmoor:stick", ResourceId{"voxelmoor", "leaves"})}});
   const std::uint64_t world_before = game.randoms.world_random.state();
   const std::vector<std::uint64_t> cells = {cell_entry(4, 5, 6)};
   EXPECT_TRUE(game.probe_leaf_decay(0, 0, 2, cells));
@@ -200,9 +206,7 @@ TEST(ProbeLeafDecay, SequenceOutcomesGoToTheRandomSequences) {
 TEST(ProbeLeafDecay, ASequenceRollWithoutSequencesFailsAndChangesNothing) {
   WorldFixture fixture(chunks_around_origin(0));
   fixture.set({4, 37, 6}, light_test_leaves("false", "7"));
-  LoadedGame game = game_over(fixture);
-  testing::install_tables(
-      game, {{"blocks/oak_leaves", testing::counted_table("voxelmoor:stick", ResourceId{"voxelmoor", "leaves"})}});
+  LoadedGame game = game_over(fixture, leaf_loot(ResourceId{"voxelmoor", "leaves"}));
   const std::uint64_t before = game.randoms.world_random.state();
   const std::vector<std::uint64_t> cells = {cell_entry(4, 5, 6)};
   EXPECT_FALSE(game.probe_leaf_decay(0, 0, 2, cells));

@@ -507,9 +507,10 @@ TEST(PlayerPhasesEndToEnd, WalkingBetweenWaterAndFire) {
 
 TEST(PlayerPhasesEndToEnd, TwentyTicksUnderWaterTakeTwentyAir) {
   EndToEnd world("voxelmoor:water", "voxelmoor:water");
-  LoadedGame game = game_over(world.fixture, testing::placement_at(0.5f, 64.0f, 0.5f));
-  ASSERT_TRUE(game.restore_breathing_state(BreathingEffects{}, AttributeInstance{0.0, {}},
-                                           Shared<EnchantmentRegistry>::make()));
+  WorldTables tables;
+  tables.enchantments = Shared<EnchantmentRegistry>::make();
+  LoadedGame game = game_over(world.fixture, testing::placement_at(0.5f, 64.0f, 0.5f), {}, std::move(tables));
+  ASSERT_TRUE(game.restore_breathing_state(BreathingEffects{}, AttributeInstance{0.0, {}}));
   game.player.position = {0.5, 64.0, 0.5};
   for (int i = 0; i < 20; ++i) game.tick();
   EXPECT_EQ(game.survival.health_and_food.air, 280);
@@ -528,11 +529,12 @@ double fall_speed_through(const BlockState& block, const BlockState& below) {
   WorldFixture fixture;
   fixture.set({0, 64, 0}, block);
   fixture.set({0, 63, 0}, below);
-  LoadedGame game = game_over(fixture, testing::placement_at(0.5f, 64.0f, 0.5f));
   BlockTagSet tag;
   tag.tags[ResourceId{"voxelmoor", "climbable"}] = {"voxelmoor:weeping_vines"};
   tag.block_ids = {block.name, below.name};
-  game.set_climbable_tag(Shared<BlockTagSet>::make(std::move(tag)));
+  WorldTables tables;
+  tables.climbable_tag = Shared<BlockTagSet>::make(std::move(tag));
+  LoadedGame game = game_over(fixture, testing::placement_at(0.5f, 64.0f, 0.5f), {}, std::move(tables));
   game.player.position = {0.5, 64.2, 0.5};
   game.player.motion = {0.0, -0.5, 0.0};
   game.player.on_ground = 0;

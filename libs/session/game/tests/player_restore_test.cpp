@@ -231,7 +231,9 @@ TEST(PlayerRestores, MiningAttributesAreAllEvaluatedBeforeAnyIsStored) {
 
 TEST(PlayerRestores, MovementSpeedAndBreathingMayComeLater) {
   WorldFixture fixture;
-  LoadedGame game = game_over(fixture);
+  WorldTables tables;
+  tables.enchantments = Shared<EnchantmentRegistry>::make();
+  LoadedGame game = game_over(fixture, std::move(tables));
   game.tick();
   ASSERT_TRUE(game.restore_movement_speed(AttributeInstance{0.2, {}}));
   EXPECT_EQ(game.player.attributes_changed_during_play, 1);
@@ -241,7 +243,7 @@ TEST(PlayerRestores, MovementSpeedAndBreathingMayComeLater) {
 
   BreathingEffects breathing;
   breathing.slot(EffectSlotId::WaterBreathing).effect = StatusEffect{};
-  ASSERT_TRUE(game.restore_breathing_state(breathing, AttributeInstance{2.0, {}}, Shared<EnchantmentRegistry>::make()));
+  ASSERT_TRUE(game.restore_breathing_state(breathing, AttributeInstance{2.0, {}}));
   EXPECT_EQ(game.player.values.oxygen_bonus, 2.0);
   EXPECT_TRUE(game.player.breathing.slot(EffectSlotId::WaterBreathing).effect);
   EXPECT_TRUE(game.installed.enchantments);

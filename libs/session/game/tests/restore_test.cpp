@@ -148,7 +148,6 @@ TEST(RestoreOrder, NoTickRestoresStillSucceedAfterAFrameWithoutATick) {
   WorldRespawn respawn;
   respawn.point = overworld_point();
   EXPECT_EQ(restore_error_of(game.set_world_respawn(respawn)), "");
-  EXPECT_TRUE(game.set_entity_collision_registry(Shared<EntityTypes>::make()));
 
   // A 50 ms frame runs a tick, after which they refuse too.
   game.advance_frame(restore_ms(50));
@@ -470,16 +469,20 @@ TEST(SetupCalls, ArmorAndFallDamage) {
             "active enchantment registry is unavailable");
   EXPECT_EQ(game.survival.fall_damage.safe_fall_distance.base, 3.0);
 
-  game.set_enchantments(Shared<EnchantmentRegistry>::make());
-  ASSERT_TRUE(game.configure_fall_damage(AttributeInstance{5.0, {}}, AttributeInstance{2.0, {}}, effects));
-  EXPECT_EQ(game.survival.fall_damage.safe_fall_distance.base, 5.0);
-  EXPECT_TRUE(game.survival.fall_damage.enchantments);
-  EXPECT_EQ(game.published_view()->night_vision, 300);
-  EXPECT_EQ(game.published_view()->flags.hunger, 1);
-  EXPECT_EQ(game.ticks.state_inexact, 0);
-  game.tick();
-  ASSERT_TRUE(game.configure_fall_damage(AttributeInstance{5.0, {}}, AttributeInstance{2.0, {}}, effects));
-  EXPECT_EQ(game.ticks.state_inexact, 1);
+  WorldFixture enchanted_fixture;
+  WorldTables tables;
+  tables.enchantments = Shared<EnchantmentRegistry>::make();
+  LoadedGame enchanted = game_over(enchanted_fixture, std::move(tables));
+  ASSERT_TRUE(enchanted.apply_armor_equipment(AttributeInstance{7.0, {}}, AttributeInstance{2.0, {}}));
+  ASSERT_TRUE(enchanted.configure_fall_damage(AttributeInstance{5.0, {}}, AttributeInstance{2.0, {}}, effects));
+  EXPECT_EQ(enchanted.survival.fall_damage.safe_fall_distance.base, 5.0);
+  EXPECT_TRUE(enchanted.survival.fall_damage.enchantments);
+  EXPECT_EQ(enchanted.published_view()->night_vision, 300);
+  EXPECT_EQ(enchanted.published_view()->flags.hunger, 1);
+  EXPECT_EQ(enchanted.ticks.state_inexact, 0);
+  enchanted.tick();
+  ASSERT_TRUE(enchanted.configure_fall_damage(AttributeInstance{5.0, {}}, AttributeInstance{2.0, {}}, effects));
+  EXPECT_EQ(enchanted.ticks.state_inexact, 1);
 }
 
 // ---- Installed tables ----
@@ -496,40 +499,44 @@ TEST(InstalledTables, FarmlandWaterMask) {
        31},
       {{"voxelmoor:lava", "voxelmoor:water_bucket", "water"}, 8},
   };
-  for (const Case& c : cases) {
+  for (const Case& c : cases) EXPECT_EQ(world_tables::farmland_water_mask(c.tag), c.mask);
+}
+
+TEST(InstalledTables, TheFluidTagCarriesTheBlocksFluidsWashAway) {
+  BlockTagSet fluid;
+  fluid.tags[ResourceId{"voxelmoor", "washed_away_by_fluids"}] = {"voxelmoor:short_grass"};
+  WorldTables tables;
+  world_tables::add_fluid_block_tag(tables, Shared<BlockTagSet>::make(fluid));
+  ASSERT_TRUE(tables.washed_away_blocks);
+  EXPECT_EQ(**tables.washed_away_blocks, IdTextSet{"voxelmoor:short_grass"});
+  world_tables::add_fluid_block_tag(tables, Shared<BlockTagSet>::make());
+  EXPECT_TRUE(tables.fluid_block_tag);
+  EXPECT_FALSE(tables.washed_away_blocks) << "a tag set without the tag washes nothing away";
+}
+
+// The game shares the handles it was built with, keeps them through its ticks and releases them when
+// it goes, and a moved game takes them along.
+TEST(InstalledTables, AGameHoldsItsTablesUntilItGoes) {
+  const auto climbable = Shared<BlockTagSet>::make();
+  const auto entities = Shared<EntityTypes>::make();
+  {
     WorldFixture fixture;
-    LoadedGame game = game_over(fixture);
-    game.set_farmland_water_tag(c.tag);
-    EXPECT_EQ(game.installed.farmland_water_mask, c.mask);
+    WorldTables tables;
+    tables.climbable_tag = climbable;
+    tables.entity_collision_registry = entities;
+    LoadedGame game = game_over(fixture, std::move(tables));
+    EXPECT_EQ(climbable.use_count(), 2u);
+    game.tick();
+    EXPECT_TRUE(Shared<EntityTypes>::same(*game.installed.entity_collision_registry, entities));
+    LoadedGame moved = std::move(game);
+    WorldFixture other_fixture;
+    LoadedGame other = game_over(other_fixture);
+    other = std::move(moved);
+    EXPECT_TRUE(Shared<BlockTagSet>::same(*other.installed.climbable_tag, climbable));
+    EXPECT_TRUE(Shared<EntityTypes>::same(*other.installed.entity_collision_registry, entities));
   }
-}
-
-TEST(InstalledTables, EntityCollisionRegistryOnlyBeforeTheFirstTick) {
-  WorldFixture fixture;
-  LoadedGame game = game_over(fixture);
-  const auto first = Shared<EntityTypes>::make();
-  game.installed.entity_collision_cache["voxelmoor:boat"] = std::nullopt;
-  ASSERT_TRUE(game.set_entity_collision_registry(first));
-  EXPECT_TRUE(game.installed.entity_collision_cache.empty());
-  game.tick();
-  const auto second = Shared<EntityTypes>::make();
-  EXPECT_EQ(restore_error_of(game.set_entity_collision_registry(second)),
-            "entity collision registry must be set before the first tick");
-  EXPECT_TRUE(Shared<EntityTypes>::same(*game.installed.entity_collision_registry, first));
-  EXPECT_EQ(second.use_count(), 1u);
-}
-
-TEST(InstalledTables, ReplacingAHandleReleasesTheOldOne) {
-  WorldFixture fixture;
-  LoadedGame game = game_over(fixture);
-  const auto first = Shared<BlockTagSet>::make();
-  game.set_climbable_tag(first);
-  EXPECT_EQ(first.use_count(), 2u);
-  game.set_climbable_tag(Shared<BlockTagSet>::make());
-  EXPECT_EQ(first.use_count(), 1u);
-  const std::uint64_t drops = game.installed.derived_cache_drops;
-  game.set_bubble_column_tags(Shared<BubbleColumnTags>::make());
-  EXPECT_EQ(game.installed.derived_cache_drops, drops + 4);
+  EXPECT_EQ(climbable.use_count(), 1u);
+  EXPECT_EQ(entities.use_count(), 1u);
 }
 
 TEST(InstalledTables, TagOrderAndWarnings) {

@@ -20,6 +20,15 @@ using testing::snbt;
 
 constexpr FrameDuration setup_end_to_end_ms(std::uint32_t n) { return {0, n * 1'000'000u}; }
 
+// The world open's tables: empty clock definitions and enchantments, an empty entity registry.
+WorldTables opening_tables() {
+  WorldTables tables;
+  tables.world_clock_definitions = Shared<TimelineIdSet>::make();
+  tables.enchantments = Shared<EnchantmentRegistry>::make();
+  tables.entity_collision_registry = Shared<EntityTypes>::make();
+  return tables;
+}
+
 // Stands in for the world open: the landed readers feed this calls in the open's order.
 void open_saved_world(LoadedGame& game, const WorldHandle& world) {
   const NbtRoot& level = *world.level;
@@ -33,12 +42,9 @@ void open_saved_world(LoadedGame& game, const WorldHandle& world) {
 
   const std::optional<NbtRoot> clocks_doc = *world_clocks::read_document(world);
   ASSERT_TRUE(clocks_doc);
-  game.set_world_clocks(Shared<TimelineIdSet>::make());
   ASSERT_TRUE(game.restore_world_clocks(*clocks_doc, *world_clocks::decode(*clocks_doc), true));
 
   ASSERT_TRUE(game.set_world_spawn(*level_dat::read_world_spawn(level)));
-  game.set_enchantments(Shared<EnchantmentRegistry>::make());
-  ASSERT_TRUE(game.set_entity_collision_registry(Shared<EntityTypes>::make()));
 
   const std::optional<NbtRoot> saved = *level_dat::read_player(world);
   ASSERT_TRUE(saved);
@@ -58,7 +64,7 @@ void open_saved_world(LoadedGame& game, const WorldHandle& world) {
   game.restore_health_and_food(*player_data::read_health_and_food(player, 0));
   ASSERT_TRUE(game.restore_player_data(*saved));
   ASSERT_TRUE(game.restore_breathing_state(*player_data::read_breathing_effects(player),
-                                           *player_data::read_oxygen_attribute(player), *game.installed.enchantments));
+                                           *player_data::read_oxygen_attribute(player)));
   const auto [armor, toughness] = *player_data::read_armor_attributes(player);
   ASSERT_TRUE(game.apply_armor_equipment(armor, toughness));
   auto [safe_fall, fall_multiplier] = *player_data::read_fall_attributes(player);
@@ -109,7 +115,8 @@ TEST(SetupEndToEnd, ASavedWorldOpensAndPlays) {
 
   testing::WorldFixture fixture(testing::chunks_around_origin(1));
   fixture.world().dimension = "voxelmoor:overworld";
-  LoadedGame game = testing::game_over(fixture, testing::placement_at(0.5f, 64.0f, 0.5f), IVec3{16, 0, -16});
+  LoadedGame game =
+      testing::game_over(fixture, testing::placement_at(0.5f, 64.0f, 0.5f), IVec3{16, 0, -16}, opening_tables());
   open_saved_world(game, *world);
   if (HasFatalFailure()) return;
 

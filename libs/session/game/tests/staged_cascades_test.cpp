@@ -26,23 +26,30 @@ struct CascadeWorld {
   LoadedGame game;
 
   explicit CascadeWorld(const std::function<void(testing::WorldFixture&)>& build,
-                        testing::WorldSpec spec = testing::small_world(2))
-      : fixture(spec), game(make(build)) {
+                        testing::WorldSpec spec = testing::small_world(2), WorldTables tables = {})
+      : fixture(spec), game(make(build, std::move(tables))) {
     game.driver.in_tick = 1;
   }
-  LoadedGame make(const std::function<void(testing::WorldFixture&)>& build) {
+  CascadeWorld(const std::function<void(testing::WorldFixture&)>& build, WorldTables tables)
+      : CascadeWorld(build, testing::small_world(2), std::move(tables)) {}
+  LoadedGame make(const std::function<void(testing::WorldFixture&)>& build, WorldTables tables) {
     build(fixture);
-    return testing::game_over(fixture);
+    return testing::game_over(fixture, std::move(tables));
+  }
+  // The column tags.
+  static WorldTables column_tables() {
+    WorldTables tables;
+    tables.bubble_column_tags = Shared<BubbleColumnTags>::make(column_tags());
+    return tables;
   }
   TickOutcome run(BlockTickKind kind, const BlockTickPayload& payload) {
     return block_tick_runner::run_due_tick(game, DueTick{TickKey{}, static_cast<std::uint8_t>(kind), payload});
   }
-  // What the ice rules read: no sky in this dimension, so block light alone melts; water that stays
-  // water; the column tags.
+  // What the ice rules read beside the column tags: no sky in this dimension, so block light alone
+  // melts; water that stays water.
   void prepare_ice() {
     EXPECT_TRUE(game.configure_sky_light(false));
     game.set_water_evaporation_environment(Shared<BooleanAttribute>::make(BooleanAttribute{false, {}}));
-    game.set_bubble_column_tags(Shared<BubbleColumnTags>::make(column_tags()));
   }
 };
 
@@ -59,7 +66,11 @@ TEST(FrostedIceTicks, ABlockThatIsNoLongerIceIsConsumedWithTheIceTickFlagSet) {
 }
 
 TEST(FrostedIceTicks, MeltingIntoWaterSchedulesItsFluidTick) {
-  CascadeWorld w([](auto& f) { f.set({2, 5, 2}, staged_cascades_ice(3)).set_block_light({2, 5, 2}, 15); });
+  CascadeWorld w(
+      [](auto& f) {
+        f.set({2, 5, 2}, staged_cascades_ice(3)).set_block_light({2, 5, 2}, 15);
+      },
+      CascadeWorld::column_tables());
   w.prepare_ice();
   Lcg48Random expected = w.game.randoms.world_random;
   expected.next_int(3);  // the one draw of a tick that melts
@@ -79,9 +90,11 @@ TEST(FrostedIceTicks, MeltingIntoWaterSchedulesItsFluidTick) {
 // so its retry draws the same numbers.
 TEST(FrostedIceTicks, ACascadeThatCannotBeStagedChangesNothingAndRetriesWithTheSameDraws) {
   constexpr IVec3 kIce{2, 5, 2};
-  CascadeWorld w([&](auto& f) {
-    f.set(kIce, staged_cascades_ice(1)).set({3, 5, 2}, staged_cascades_ice(0)).set_block_light(kIce, 15);
-  });
+  CascadeWorld w(
+      [&](auto& f) {
+        f.set(kIce, staged_cascades_ice(1)).set({3, 5, 2}, staged_cascades_ice(0)).set_block_light(kIce, 15);
+      },
+      CascadeWorld::column_tables());
   w.prepare_ice();
   const std::uint64_t before = w.game.randoms.world_random.state();
   w.game.changes.pending_block_light[kIce] = {};  // the light could still change
@@ -121,13 +134,6 @@ TEST(WaterColumnTicks, WithoutColumnTagsTheTickWaits) {
   w.game.run_block_ticks();
   EXPECT_EQ(w.game.scheduled.queues.water_column.put_back.size(), 1u);
   EXPECT_EQ(w.game.phases.fluid_changed, 1);
-  w.game.set_bubble_column_tags(Shared<BubbleColumnTags>::make(column_tags()));
-  w.game.run_block_ticks();  // tags alone do not bring it back
-  EXPECT_EQ(w.game.scheduled.queues.water_column.put_back.size(), 1u);
-  ++w.game.world.change_epoch;
-  w.game.run_block_ticks();
-  EXPECT_TRUE(w.game.scheduled.queues.water_column.put_back.empty());
-  EXPECT_EQ(testing::state_at(w.game, {2, 5, 2}), column(false));
 }
 
 // A column's cascade only ever asks for water ticks, five ticks ahead, fast lava or not: a lava
@@ -135,22 +141,24 @@ TEST(WaterColumnTicks, WithoutColumnTagsTheTickWaits) {
 TEST(WaterColumnTicks, CascadeWaterWaitsFiveTicksAndALavaNeighbourStopsTheCascade) {
   for (const bool fast : {false, true}) {
     SCOPED_TRACE(fast);
-    CascadeWorld w([](auto& f) {
-      f.set({2, 4, 2}, "voxelmoor:soul_sand").set({2, 5, 2}, staged_cascades_water());
-      f.set({3, 5, 2}, staged_cascades_water(2));
-    });
+    CascadeWorld w(
+        [](auto& f) {
+          f.set({2, 4, 2}, "voxelmoor:soul_sand").set({2, 5, 2}, staged_cascades_water());
+          f.set({3, 5, 2}, staged_cascades_water(2));
+        },
+        CascadeWorld::column_tables());
     w.game.setup.fast_lava = fast ? 1 : 0;
-    w.game.set_bubble_column_tags(Shared<BubbleColumnTags>::make(column_tags()));
     EXPECT_EQ(w.run(BlockTickKind::WaterOrBubbleColumn, {{2, 5, 2}, 0, {}}), TickOutcome::Consumed);
     ASSERT_EQ(w.game.scheduled.queues.fluid.queue.size(), 1u);
     EXPECT_EQ(w.game.scheduled.queues.fluid.queue.begin()->first.due, w.game.tick_clock() + 5);
     EXPECT_FALSE(w.game.scheduled.queues.fluid.queue.begin()->second.lava);
   }
-  CascadeWorld w([](auto& f) {
-    f.set({2, 4, 2}, "voxelmoor:soul_sand").set({2, 5, 2}, staged_cascades_water());
-    f.set({3, 5, 2}, block("voxelmoor:lava", {{"level", "0"}}));
-  });
-  w.game.set_bubble_column_tags(Shared<BubbleColumnTags>::make(column_tags()));
+  CascadeWorld w(
+      [](auto& f) {
+        f.set({2, 4, 2}, "voxelmoor:soul_sand").set({2, 5, 2}, staged_cascades_water());
+        f.set({3, 5, 2}, block("voxelmoor:lava", {{"level", "0"}}));
+      },
+      CascadeWorld::column_tables());
   EXPECT_EQ(w.run(BlockTickKind::WaterOrBubbleColumn, {{2, 5, 2}, 0, {}}), TickOutcome::Deferred);
   EXPECT_TRUE(w.game.scheduled.queues.fluid.queue.empty());
   EXPECT_EQ(testing::state_at(w.game, {2, 5, 2}), staged_cascades_water());

@@ -133,15 +133,17 @@ TEST(SectionHasMeltingSnow, SnowUnderBrightBlockLightThatDropsLoot) {
   fixture.set({1, 16, 0}, snow).set({2, 16, 0}, snow).set({3, 16, 0}, snow).set({4, 16, 0}, "voxelmoor:stone");
   fixture.set_block_light({1, 16, 0}, 11).set_block_light({2, 16, 0}, 12).set_block_light({3, 16, 0}, 15);
   fixture.set_block_light({4, 16, 0}, 15);
-  LoadedGame game = game_over(fixture);
+  WorldFixture unlooted_fixture = fixture;
+  BlockLootTables loot;
+  loot.blocks.emplace();
+  loot.blocks->emplace(ResourceId{"voxelmoor", "blocks/snow"}, LootTable{});
+  WorldTables tables;
+  tables.block_loot_tables = Shared<BlockLootTables>::make(std::move(loot));
+  LoadedGame game = game_over(fixture, std::move(tables));
   const std::vector<std::uint64_t> cells = {1, 4, 2, 3};  // y 0, z 0
 
-  // Snow drops loot once the game has a loot table for it.
-  EXPECT_FALSE(game.section_has_melting_snow(0, 0, 1, cells));
-  BlockLootTables tables;
-  tables.blocks.emplace();
-  tables.blocks->emplace(ResourceId{"voxelmoor", "blocks/snow"}, LootTable{});
-  game.set_block_loot_tables(Shared<BlockLootTables>::make(std::move(tables)));
+  // Snow drops loot only when the game has a loot table for it.
+  EXPECT_FALSE(game_over(unlooted_fixture).section_has_melting_snow(0, 0, 1, cells));
   EXPECT_TRUE(game.section_has_melting_snow(0, 0, 1, cells));
   game.ticks.random_tick_switch = 0;
   EXPECT_FALSE(game.section_has_melting_snow(0, 0, 1, cells));

@@ -12,16 +12,23 @@ namespace {
 using testing::block;
 using testing::name_at;
 
+// Snow that drops a snowball.
+WorldTables snow_loot() {
+  WorldTables tables;
+  testing::install_tables(tables, {{"blocks/snow", testing::single_item_table("voxelmoor:snowball")}});
+  return tables;
+}
+
 struct PhaseWorld {
   testing::WorldFixture fixture;
   LoadedGame game;
 
   explicit PhaseWorld(const std::function<void(testing::WorldFixture&)>& build = {},
-                      testing::WorldSpec spec = testing::small_world(2))
-      : fixture(spec), game(make(build)) {}
-  LoadedGame make(const std::function<void(testing::WorldFixture&)>& build) {
+                      testing::WorldSpec spec = testing::small_world(2), WorldTables tables = {})
+      : fixture(spec), game(make(build, std::move(tables))) {}
+  LoadedGame make(const std::function<void(testing::WorldFixture&)>& build, WorldTables tables) {
     if (build) build(fixture);
-    return testing::game_over(fixture);
+    return testing::game_over(fixture, std::move(tables));
   }
 };
 
@@ -160,8 +167,7 @@ TEST(RandomTicks, SnowMeltsUnderBlockLightTwelveOnlyWhileNoRelightWaits) {
             for (int y = 16; y < 32; ++y)
               for (int z = 0; z < 16; ++z) f.set_block_light({x, y, z}, c.light);
         },
-        testing::small_world(1));
-    testing::install_tables(w.game, {{"blocks/snow", testing::single_item_table("voxelmoor:snowball")}});
+        testing::small_world(1), snow_loot());
     if (c.marks == 1) w.game.mark_for_relight({0, 0, 0});
     if (c.marks == 2) w.game.set_relight_mark({0, 0, 0}, RelightMark{1, 0});
     random_ticks::run(w.game);
@@ -252,12 +258,17 @@ TEST(RandomTicks, TheSectionIndexHoldsItsStorageWeaklyAndIsRebuiltWhenItChanges)
 // Three random ticks a run land in the section of wheat; in full light, with no farmland and wheat on
 // every side, a crop grows one age in about one roll of 51, drawn from the world generator.
 TEST(RandomTicks, CropsGrowInTheLightWithTheWorldGenerator) {
-  PhaseWorld w([](auto& f) { fill_section(f, block("voxelmoor:wheat", {{"age", "2"}})); }, testing::small_world(1));
+  WorldTables tables;
   BlockTagSet soil;
   soil.tags[ResourceId{"voxelmoor", "supports_crops"}] = {"voxelmoor:farmland"};
-  w.game.set_crop_soil_tag(Shared<BlockTagSet>::make(soil));
-  w.game.set_blockstate_asset_ids(
-      Shared<IdTextSet>::make(IdTextSet{"voxelmoor:air", "voxelmoor:stone", "voxelmoor:wheat", "voxelmoor:farmland"}));
+  tables.crop_soil_tag = Shared<BlockTagSet>::make(soil);
+  tables.blockstate_asset_ids =
+      Shared<IdTextSet>::make(IdTextSet{"voxelmoor:air", "voxelmoor:stone", "voxelmoor:wheat", "voxelmoor:farmland"});
+  PhaseWorld w(
+      [](auto& f) {
+        fill_section(f, block("voxelmoor:wheat", {{"age", "2"}}));
+      },
+      testing::small_world(1), std::move(tables));
   // A fixed seed: the game seeds its generator from the system, and about one seed in a few hundred
   // grows nothing in 300 rolls.
   w.game.randoms.world_random = Lcg48Random(51);
