@@ -134,17 +134,36 @@ bool box_may_show(const Mat4& m, const VertexBounds& box) { return may_show(clip
 
 bool box_inside_view(const Mat4& m, const VertexBounds& box) { return inside(clip_planes(m), box); }
 
+std::vector<VertexBounds> run_bounds(std::span<const ChunkVertex> vertices) {
+  std::vector<VertexBounds> out;
+  const std::size_t quads = vertices.size() / 6;
+  out.reserve((quads + kQuadRun - 1) / kQuadRun);
+  for (std::size_t q = 0; q < quads; q += kQuadRun)
+    out.push_back(*bounds_of(vertices.subspan(6 * q, 6 * std::min(kQuadRun, quads - q))));
+  return out;
+}
+
 std::vector<gpu::Range> quads_in_view(const Mat4& m, std::span<const ChunkVertex> vertices,
-                                      std::span<const gpu::Range> moving) {
+                                      std::span<const gpu::Range> moving, std::span<const VertexBounds> runs) {
   const std::array<Plane, 6> planes = clip_planes(m);
   const auto quads = static_cast<std::uint32_t>(vertices.size() / 6);
+  if (runs.size() != (quads + kQuadRun - 1) / kQuadRun) runs = {};
+  // A quad's box lies within its run's, so a run wholly outside or wholly inside answers for each of
+  // its quads what the quad's own box would.
+  enum class Run { Hidden, Shown, Mixed };
+  Run run = Run::Mixed;
   const auto shows = [&](std::uint32_t q) {
     for (const gpu::Range& r : moving)
       if (r.start < 6 * q + 6 && 6 * q < r.end) return true;
+    if (run != Run::Mixed) return run == Run::Shown;
     return may_show(planes, *bounds_of(vertices.subspan(6 * std::size_t{q}, 6)));
   };
   std::vector<gpu::Range> out;
   for (std::uint32_t q = 0; q < quads; ++q) {
+    if (!runs.empty() && q % kQuadRun == 0) {
+      const VertexBounds& box = runs[q / kQuadRun];
+      run = !may_show(planes, box) ? Run::Hidden : inside(planes, box) ? Run::Shown : Run::Mixed;
+    }
     if (!shows(q)) continue;
     if (!out.empty() && q - out.back().end / 6 < kHiddenQuadGap) {
       out.back().end = 6 * q + 6;
@@ -263,7 +282,7 @@ std::vector<ChunkDraw> chunk_draws(TerrainGpuCache& cache, const std::optional<M
       continue;
     }
     if (!entry.in_view_for || entry.in_view_for->m != view_projection->m) {
-      entry.in_view = quads_in_view(*view_projection, *entry.opaque, moving_ranges(entry));
+      entry.in_view = quads_in_view(*view_projection, *entry.opaque, moving_ranges(entry), entry.run_bounds);
       entry.in_view_for = view_projection;
     }
     for (const gpu::Range& range : entry.in_view) out.push_back({pos, range});
@@ -359,6 +378,7 @@ Result<void> sync_chunks(TerrainGpuCache& cache, const gpu::Device& device, cons
         queue.write_buffer(*entry.vertex_buffer, 0, bytes_of(upload));
       }
       entry.bounds = bounds_of(*chunk->opaque);
+      entry.run_bounds = opaque_length % 6 == 0 ? run_bounds(*chunk->opaque) : std::vector<VertexBounds>{};
       entry.opaque = chunk->opaque;
       entry.opaque_length = opaque_length;
     }

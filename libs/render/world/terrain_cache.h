@@ -70,8 +70,15 @@ inline constexpr std::uint32_t kHiddenQuadGap = 16;
 // `kHiddenQuadGap` hidden quads. Quads that overlap `moving` (vertex ranges of posed lids and flags,
 // whose buffer copy lies elsewhere than the list says) always count as showing. The dropped quads
 // lie wholly outside the view, so what the ranges draw is every pixel the whole list draws.
+// With `runs` (the `run_bounds` of the list) a run wholly in or out of view is answered at once.
 std::vector<gpu::Range> quads_in_view(const Mat4& view_projection, std::span<const ChunkVertex> vertices,
-                                      std::span<const gpu::Range> moving = {});
+                                      std::span<const gpu::Range> moving = {}, std::span<const VertexBounds> runs = {});
+
+// The quads of a list taken this many at a time, in list order, for a first look at the view.
+inline constexpr std::size_t kQuadRun = 16;
+
+// The box of each run of `kQuadRun` quads of a list of whole quads, the last run holding the rest.
+std::vector<VertexBounds> run_bounds(std::span<const ChunkVertex> vertices);
 
 // Each quad of the list as its four distinct corners (0, 1, 2 and 5 of its six vertices), when every
 // quad repeats corners 0 and 2 exactly and every lid and flag range starts and ends between quads;
@@ -109,6 +116,7 @@ struct ChunkGpuEntry {
   // view; none until then, and again whenever the list or its lids and flags change.
   std::vector<gpu::Range> in_view;
   std::optional<Mat4> in_view_for;
+  std::vector<VertexBounds> run_bounds;  // of the opaque list as the mesher made it
 };
 
 // One draw of the cached bundle: a range of a chunk's opaque list, six vertices a quad.

@@ -232,10 +232,18 @@ TEST(TerrainCache, QuadsInViewAreKeptInRangesThatJoinAcrossShortGaps) {
       // A lid posed somewhere else than its list says is always drawn, as is a quad it reaches into.
       {"a moving quad", "hhhvh", {{6, 12}}, {{6, 24}}},
       {"a range ending inside a quad", "hhh", {{3, 9}}, {{0, 12}}},
+      {"whole runs in and out of view",
+       std::string(16, 'v') + std::string(16, 'h') + std::string(8, 'v'),
+       {},
+       {{0, 96}, {192, 240}}},
+      {"a moving quad among hidden ones", std::string(16, 'h'), {{30, 36}}, {{30, 36}}},
   };
   for (const Case& c : cases) {
     const std::vector<ChunkVertex> vertices = quads_spelling(c.pattern);
     EXPECT_EQ(terrain_cache::quads_in_view(camera, vertices, c.moving), c.ranges) << c.name;
+    // A first look at runs of quads answers the same.
+    EXPECT_EQ(terrain_cache::quads_in_view(camera, vertices, c.moving, terrain_cache::run_bounds(vertices)), c.ranges)
+        << c.name;
   }
   // Boxes wholly inside need no closer look; boxes across a plane, or a camera that is not a number, do.
   EXPECT_TRUE(terrain_cache::box_inside_view(camera, {{-1, 0, -10}, {1, 1, -9}}));
