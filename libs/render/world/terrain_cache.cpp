@@ -282,6 +282,8 @@ std::vector<ChunkDraw> chunk_draws(TerrainGpuCache& cache, const std::optional<M
       continue;
     }
     if (!entry.in_view_for || entry.in_view_for->m != view_projection->m) {
+      // Kept only by chunks that have been on the edge of the view since their list last changed.
+      if (entry.run_bounds.empty()) entry.run_bounds = run_bounds(*entry.opaque);
       entry.in_view = quads_in_view(*view_projection, *entry.opaque, moving_ranges(entry), entry.run_bounds);
       entry.in_view_for = view_projection;
     }
@@ -335,6 +337,7 @@ Result<void> sync_chunks(TerrainGpuCache& cache, const gpu::Device& device, cons
     }
     if (it->second.translucent_length != 0) cache.translucent_dirty = true;
     if (it->second.opaque_length != 0) cache.draws_dirty = true;
+    cache.culled_for.reset();
     it = cache.entries.erase(it);
   }
   const std::uint64_t max_buffer = device.limits().max_buffer_size;
@@ -347,6 +350,7 @@ Result<void> sync_chunks(TerrainGpuCache& cache, const gpu::Device& device, cons
     const bool translucent_changed = (entry.translucent_length != 0 || translucent_length != 0) &&
                                      !Shared<std::vector<TranslucentQuad>>::same(entry.translucent, chunk->translucent);
     if (opaque_changed) {
+      cache.culled_for.reset();
       entry.banners_written = false;
       entry.written_chest_angles.clear();
       if (opaque_length >= (std::uint64_t{1} << 32)) return fail("too many chunk vertices");
@@ -378,7 +382,7 @@ Result<void> sync_chunks(TerrainGpuCache& cache, const gpu::Device& device, cons
         queue.write_buffer(*entry.vertex_buffer, 0, bytes_of(upload));
       }
       entry.bounds = bounds_of(*chunk->opaque);
-      entry.run_bounds = opaque_length % 6 == 0 ? run_bounds(*chunk->opaque) : std::vector<VertexBounds>{};
+      entry.run_bounds = {};
       entry.opaque = chunk->opaque;
       entry.opaque_length = opaque_length;
     }
@@ -396,13 +400,19 @@ Result<void> sync_chunks(TerrainGpuCache& cache, const gpu::Device& device, cons
   if (cache.draws_dirty) {
     record_draws(cache, device, setup, chunk_draws(cache, std::nullopt));
     cache.draws_dirty = false;
+    cache.culled_for.reset();
   }
   return {};
 }
 
 void cull_draws(TerrainGpuCache& cache, const gpu::Device& device, const TerrainDrawSetup& setup,
                 const std::optional<Mat4>& view_projection) {
+  // A camera standing still over an unchanged mesh, the common frame, is answered at once.
+  if (!cache.draws_dirty && cache.cached_draws && view_projection && cache.culled_for &&
+      cache.culled_for->m == view_projection->m)
+    return;
   std::vector<ChunkDraw> draws = chunk_draws(cache, view_projection);
+  cache.culled_for = view_projection;
   if (!cache.draws_dirty && cache.cached_draws && draws == cache.draws) return;
   record_draws(cache, device, setup, std::move(draws));
   cache.draws_dirty = false;
@@ -444,7 +454,9 @@ Result<void> pose_chest_lids(TerrainGpuCache& cache, const gpu::Queue& queue, co
         // The lid is posed vertex by vertex, so its quads keep the corners their list repeated.
         queue.write_buffer(*entry.vertex_buffer, offset, bytes_of(entry.indexed ? corners_of(posed) : posed));
         // A lid swung open may reach out of the chunk's box; the box only grows until the next mesh.
-        entry.bounds = bounds_of(posed, entry.bounds);
+        const std::optional<VertexBounds> grown = bounds_of(posed, entry.bounds);
+        if (grown != entry.bounds) cache.culled_for.reset();
+        entry.bounds = grown;
       }
       if (angle == 0.0f) {
         entry.written_chest_angles.erase(block);
@@ -476,7 +488,9 @@ Result<void> pose_banner_flags(TerrainGpuCache& cache, const gpu::Queue& queue, 
         const std::uint64_t offset =
             LOAM_TRY(byte_offset(buffer_vertex(entry, banner.flag_first), "banner vertex offset overflow"));
         queue.write_buffer(*entry.vertex_buffer, offset, bytes_of(entry.indexed ? corners_of(posed) : posed));
-        entry.bounds = bounds_of(posed, entry.bounds);
+        const std::optional<VertexBounds> grown = bounds_of(posed, entry.bounds);
+        if (grown != entry.bounds) cache.culled_for.reset();
+        entry.bounds = grown;
       }
     }
     entry.banners_written = true;

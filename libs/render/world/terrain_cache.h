@@ -116,7 +116,7 @@ struct ChunkGpuEntry {
   // view; none until then, and again whenever the list or its lids and flags change.
   std::vector<gpu::Range> in_view;
   std::optional<Mat4> in_view_for;
-  std::vector<VertexBounds> run_bounds;  // of the opaque list as the mesher made it
+  std::vector<VertexBounds> run_bounds;  // of the opaque list as the mesher made it, once needed
 };
 
 // One draw of the cached bundle: a range of a chunk's opaque list, six vertices a quad.
@@ -143,6 +143,8 @@ struct TerrainGpuCache {
   std::optional<gpu::RenderBundle> cached_draws;
   std::vector<ChunkPos> drawn;   // the chunks `cached_draws` draws, in order
   std::vector<ChunkDraw> draws;  // what it draws of them, in order
+  // The camera `draws` were last culled for, while no chunk list or box has changed since.
+  std::optional<Mat4> culled_for;
   // The indices of the first `quad_index_capacity` quads, shared by every indexed chunk.
   std::optional<gpu::Buffer> quad_indices;
   std::uint64_t quad_index_capacity = 0;
