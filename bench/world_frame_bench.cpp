@@ -49,11 +49,12 @@ struct FrameCost {
 void count_terrain(const FrameUpdateState& frame, FrameCost& cost) {
   const terrain_cache::TerrainGpuCache& cache = frame.terrain;
   cost.chunks_drawn += static_cast<double>(cache.drawn.size());
-  for (const ChunkPos pos : cache.drawn) {
-    const terrain_cache::ChunkGpuEntry& entry = cache.entries.at(pos);
-    cost.opaque_vertices += entry.vertex_count;
+  for (const terrain_cache::ChunkDraw& draw : cache.draws) {
+    const terrain_cache::ChunkGpuEntry& entry = cache.entries.at(draw.pos);
+    const std::uint32_t count = draw.vertices.end - draw.vertices.start;
+    cost.opaque_vertices += count;
     // A chunk drawn through the quad indices sends each quad's four corners once.
-    cost.shaded_vertices += entry.indexed ? entry.vertex_count / 6 * 4 : entry.vertex_count;
+    cost.shaded_vertices += entry.indexed ? count / 6 * 4 : count;
   }
   cost.translucent_vertices += cache.translucent_vertex_count;
 }

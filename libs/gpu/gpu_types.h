@@ -149,6 +149,7 @@ struct Origin3d {
 struct Range {
   std::uint32_t start = 0;
   std::uint32_t end = 0;
+  friend bool operator==(const Range&, const Range&) = default;
 };
 
 struct SubmissionIndex {

@@ -84,27 +84,94 @@ std::optional<VertexBounds> bounds_of(std::span<const ChunkVertex> vertices, std
   return bounds;
 }
 
-bool box_may_show(const Mat4& m, const VertexBounds& box) {
-  // Far beyond what f32 clip coordinates of block-sized boxes can be off by.
-  constexpr double kSlack = 1.0 / 64;
-  const auto row = [&](int r) { return std::array<double, 4>{m.m[0][r], m.m[1][r], m.m[2][r], m.m[3][r]}; };
-  const std::array<double, 4> x = row(0), y = row(1), z = row(2), w = row(3);
-  const auto plane = [](const std::array<double, 4>& a, const std::array<double, 4>& b, double sign) {
-    return std::array<double, 4>{a[0] + sign * b[0], a[1] + sign * b[1], a[2] + sign * b[2], a[3] + sign * b[3]};
+namespace {
+
+using Plane = std::array<double, 4>;
+
+// Far beyond what f32 clip coordinates of block-sized boxes can be off by.
+constexpr double kSlack = 1.0 / 64;
+
+// The six planes of the clip volume (clip x and y within -w..w, depth 0..w), each as the coefficients
+// of a point's signed distance, positive inside.
+std::array<Plane, 6> clip_planes(const Mat4& m) {
+  const auto row = [&](int r) { return Plane{m.m[0][r], m.m[1][r], m.m[2][r], m.m[3][r]}; };
+  const Plane x = row(0), y = row(1), z = row(2), w = row(3);
+  const auto plane = [](const Plane& a, const Plane& b, double sign) {
+    return Plane{a[0] + sign * b[0], a[1] + sign * b[1], a[2] + sign * b[2], a[3] + sign * b[3]};
   };
-  const std::array<std::array<double, 4>, 6> planes{plane(w, x, 1), plane(w, x, -1), plane(w, y, 1), plane(w, y, -1), z,
-                                                    plane(w, z, -1)};
-  for (const std::array<double, 4>& p : planes) {
-    // The corner furthest along the plane's normal; if even it is outside, every point of the box is.
-    double furthest = p[3];
-    for (std::size_t i = 0; i < 3; ++i) {
-      const double lower = static_cast<double>(box.lower[i]) - kSlack;
-      const double upper = static_cast<double>(box.upper[i]) + kSlack;
-      furthest += p[i] * (p[i] > 0 ? upper : lower);
-    }
-    if (furthest < 0) return false;
+  return {plane(w, x, 1), plane(w, x, -1), plane(w, y, 1), plane(w, y, -1), z, plane(w, z, -1)};
+}
+
+// The plane's value at the corner of the widened box furthest along (`inner` false) or against
+// (`inner` true) its normal.
+double extreme(const Plane& p, const VertexBounds& box, bool inner) {
+  double value = p[3];
+  for (std::size_t i = 0; i < 3; ++i) {
+    const double lower = static_cast<double>(box.lower[i]) - kSlack;
+    const double upper = static_cast<double>(box.upper[i]) + kSlack;
+    value += p[i] * ((p[i] > 0) != inner ? upper : lower);
   }
+  return value;
+}
+
+bool may_show(const std::array<Plane, 6>& planes, const VertexBounds& box) {
+  // If even the corner furthest along a plane's normal is outside, every point of the box is.
+  for (const Plane& p : planes)
+    if (extreme(p, box, false) < 0) return false;
   return true;
+}
+
+bool inside(const std::array<Plane, 6>& planes, const VertexBounds& box) {
+  // Written so that a plane that is not a number keeps the box from counting as inside.
+  for (const Plane& p : planes)
+    if (!(extreme(p, box, true) > 0)) return false;
+  return true;
+}
+
+}  // namespace
+
+bool box_may_show(const Mat4& m, const VertexBounds& box) { return may_show(clip_planes(m), box); }
+
+bool box_inside_view(const Mat4& m, const VertexBounds& box) { return inside(clip_planes(m), box); }
+
+std::vector<VertexBounds> run_bounds(std::span<const ChunkVertex> vertices) {
+  std::vector<VertexBounds> out;
+  const std::size_t quads = vertices.size() / 6;
+  out.reserve((quads + kQuadRun - 1) / kQuadRun);
+  for (std::size_t q = 0; q < quads; q += kQuadRun)
+    out.push_back(*bounds_of(vertices.subspan(6 * q, 6 * std::min(kQuadRun, quads - q))));
+  return out;
+}
+
+std::vector<gpu::Range> quads_in_view(const Mat4& m, std::span<const ChunkVertex> vertices,
+                                      std::span<const gpu::Range> moving, std::span<const VertexBounds> runs) {
+  const std::array<Plane, 6> planes = clip_planes(m);
+  const auto quads = static_cast<std::uint32_t>(vertices.size() / 6);
+  if (runs.size() != (quads + kQuadRun - 1) / kQuadRun) runs = {};
+  // A quad's box lies within its run's, so a run wholly outside or wholly inside answers for each of
+  // its quads what the quad's own box would.
+  enum class Run { Hidden, Shown, Mixed };
+  Run run = Run::Mixed;
+  const auto shows = [&](std::uint32_t q) {
+    for (const gpu::Range& r : moving)
+      if (r.start < 6 * q + 6 && 6 * q < r.end) return true;
+    if (run != Run::Mixed) return run == Run::Shown;
+    return may_show(planes, *bounds_of(vertices.subspan(6 * std::size_t{q}, 6)));
+  };
+  std::vector<gpu::Range> out;
+  for (std::uint32_t q = 0; q < quads; ++q) {
+    if (!runs.empty() && q % kQuadRun == 0) {
+      const VertexBounds& box = runs[q / kQuadRun];
+      run = !may_show(planes, box) ? Run::Hidden : inside(planes, box) ? Run::Shown : Run::Mixed;
+    }
+    if (!shows(q)) continue;
+    if (!out.empty() && q - out.back().end / 6 < kHiddenQuadGap) {
+      out.back().end = 6 * q + 6;
+    } else {
+      out.push_back({6 * q, 6 * q + 6});
+    }
+  }
+  return out;
 }
 
 namespace {
@@ -143,9 +210,9 @@ std::optional<std::vector<ChunkVertex>> quad_corners(std::span<const ChunkVertex
 
 namespace {
 
-// Records the bundle of chunk draws for `chunks`, in their order.
+// Records the bundle of `draws`, in their order.
 void record_draws(TerrainGpuCache& cache, const gpu::Device& device, const TerrainDrawSetup& setup,
-                  std::vector<ChunkPos> chunks) {
+                  std::vector<ChunkDraw> draws) {
   // The terrain writes depth; stencil it never touches.
   gpu::RenderBundleEncoder encoder = device.create_render_bundle_encoder(
       gpu::RenderBundleEncoderDescriptor{.label = "cached chunk terrain draws",
@@ -158,30 +225,69 @@ void record_draws(TerrainGpuCache& cache, const gpu::Device& device, const Terra
   for (std::uint32_t i = 0; i < setup.bind_groups.size(); ++i)
     if (setup.bind_groups[i]) encoder.set_bind_group(i, *setup.bind_groups[i]);
   bool indices_bound = false;
-  for (const ChunkPos pos : chunks) {
-    const ChunkGpuEntry& entry = cache.entries.at(pos);
-    encoder.set_vertex_buffer(0, *entry.vertex_buffer);
+  std::vector<ChunkPos> chunks;
+  for (const ChunkDraw& draw : draws) {
+    const ChunkGpuEntry& entry = cache.entries.at(draw.pos);
+    if (chunks.empty() || chunks.back() != draw.pos) {
+      encoder.set_vertex_buffer(0, *entry.vertex_buffer);
+      chunks.push_back(draw.pos);
+    }
+    // Index i of the shared quad indices is vertex i of the list as the mesher made it.
     if (entry.indexed && cache.quad_indices) {
       if (!indices_bound) encoder.set_index_buffer(*cache.quad_indices, gpu::IndexFormat::Uint32);
       indices_bound = true;
-      encoder.draw_indexed({0, entry.vertex_count}, 0, {0, 1});
+      encoder.draw_indexed(draw.vertices, 0, {0, 1});
     } else {
-      encoder.draw({0, entry.vertex_count}, {0, 1});
+      encoder.draw(draw.vertices, {0, 1});
     }
   }
   cache.cached_draws = encoder.finish(gpu::RenderBundleDescriptor{"cached chunk terrain draws"});
   cache.drawn = std::move(chunks);
+  cache.draws = std::move(draws);
 }
 
-// The chunks with something to draw, in key order, and of them only those whose box may show when
-// a clip transform is given.
-std::vector<ChunkPos> drawable_chunks(const TerrainGpuCache& cache, const std::optional<Mat4>& view_projection) {
-  std::vector<ChunkPos> out;
-  for (const auto& [pos, entry] : cache.entries) {
+// The vertex ranges of lids and flags, which posing moves away from where the list has them.
+std::vector<gpu::Range> moving_ranges(const ChunkGpuEntry& entry) {
+  std::vector<gpu::Range> out;
+  const auto clamp = [](std::uint64_t v) {
+    return static_cast<std::uint32_t>(std::min<std::uint64_t>(v, std::numeric_limits<std::uint32_t>::max()));
+  };
+  if (entry.chests)
+    for (const ChestEntry& chest : *entry.chests) out.push_back({clamp(chest.lid_first), clamp(chest.lid_end)});
+  if (entry.banners)
+    for (const BannerEntry& banner : *entry.banners) out.push_back({clamp(banner.flag_first), clamp(banner.flag_end)});
+  return out;
+}
+
+// The draws of the chunks with something to draw, in key order, and when a clip transform is given, of
+// only those whose box may show (a chunk whose extent is unknown is drawn): the whole list, or for a
+// chunk of whole quads whose box reaches out of the view, the ranges of its quads in view, found again
+// only when the camera or the chunk changed.
+std::vector<ChunkDraw> chunk_draws(TerrainGpuCache& cache, const std::optional<Mat4>& view_projection) {
+  std::optional<std::array<Plane, 6>> planes;
+  if (view_projection) planes = clip_planes(*view_projection);
+  std::vector<ChunkDraw> out;
+  for (auto& [pos, entry] : cache.entries) {
     if (entry.vertex_count == 0 || !entry.vertex_buffer) continue;
-    // A chunk whose extent is unknown is drawn.
-    if (view_projection && entry.bounds && !box_may_show(*view_projection, *entry.bounds)) continue;
-    out.push_back(pos);
+    const gpu::Range whole{0, entry.vertex_count};
+    if (!planes || !entry.bounds) {
+      out.push_back({pos, whole});
+      continue;
+    }
+    if (!may_show(*planes, *entry.bounds)) continue;
+    const bool refine = entry.opaque && entry.vertex_count % 6 == 0 && entry.opaque->size() == entry.vertex_count &&
+                        !inside(*planes, *entry.bounds);
+    if (!refine) {
+      out.push_back({pos, whole});
+      continue;
+    }
+    if (!entry.in_view_for || entry.in_view_for->m != view_projection->m) {
+      // Kept only by chunks that have been on the edge of the view since their list last changed.
+      if (entry.run_bounds.empty()) entry.run_bounds = run_bounds(*entry.opaque);
+      entry.in_view = quads_in_view(*view_projection, *entry.opaque, moving_ranges(entry), entry.run_bounds);
+      entry.in_view_for = view_projection;
+    }
+    for (const gpu::Range& range : entry.in_view) out.push_back({pos, range});
   }
   return out;
 }
@@ -231,6 +337,7 @@ Result<void> sync_chunks(TerrainGpuCache& cache, const gpu::Device& device, cons
     }
     if (it->second.translucent_length != 0) cache.translucent_dirty = true;
     if (it->second.opaque_length != 0) cache.draws_dirty = true;
+    cache.culled_for.reset();
     it = cache.entries.erase(it);
   }
   const std::uint64_t max_buffer = device.limits().max_buffer_size;
@@ -243,6 +350,7 @@ Result<void> sync_chunks(TerrainGpuCache& cache, const gpu::Device& device, cons
     const bool translucent_changed = (entry.translucent_length != 0 || translucent_length != 0) &&
                                      !Shared<std::vector<TranslucentQuad>>::same(entry.translucent, chunk->translucent);
     if (opaque_changed) {
+      cache.culled_for.reset();
       entry.banners_written = false;
       entry.written_chest_angles.clear();
       if (opaque_length >= (std::uint64_t{1} << 32)) return fail("too many chunk vertices");
@@ -274,9 +382,13 @@ Result<void> sync_chunks(TerrainGpuCache& cache, const gpu::Device& device, cons
         queue.write_buffer(*entry.vertex_buffer, 0, bytes_of(upload));
       }
       entry.bounds = bounds_of(*chunk->opaque);
+      entry.run_bounds = {};
       entry.opaque = chunk->opaque;
       entry.opaque_length = opaque_length;
     }
+    if (opaque_changed || !Shared<std::vector<ChestEntry>>::same(entry.chests, chunk->chests) ||
+        !Shared<std::vector<BannerEntry>>::same(entry.banners, chunk->banners))
+      entry.in_view_for.reset();
     if (translucent_changed) {
       entry.translucent = chunk->translucent;
       entry.translucent_length = translucent_length;
@@ -286,17 +398,23 @@ Result<void> sync_chunks(TerrainGpuCache& cache, const gpu::Device& device, cons
     entry.banners = chunk->banners;
   }
   if (cache.draws_dirty) {
-    record_draws(cache, device, setup, drawable_chunks(cache, std::nullopt));
+    record_draws(cache, device, setup, chunk_draws(cache, std::nullopt));
     cache.draws_dirty = false;
+    cache.culled_for.reset();
   }
   return {};
 }
 
 void cull_draws(TerrainGpuCache& cache, const gpu::Device& device, const TerrainDrawSetup& setup,
                 const std::optional<Mat4>& view_projection) {
-  std::vector<ChunkPos> chunks = drawable_chunks(cache, view_projection);
-  if (!cache.draws_dirty && cache.cached_draws && chunks == cache.drawn) return;
-  record_draws(cache, device, setup, std::move(chunks));
+  // A camera standing still over an unchanged mesh, the common frame, is answered at once.
+  if (!cache.draws_dirty && cache.cached_draws && view_projection && cache.culled_for &&
+      cache.culled_for->m == view_projection->m)
+    return;
+  std::vector<ChunkDraw> draws = chunk_draws(cache, view_projection);
+  cache.culled_for = view_projection;
+  if (!cache.draws_dirty && cache.cached_draws && draws == cache.draws) return;
+  record_draws(cache, device, setup, std::move(draws));
   cache.draws_dirty = false;
 }
 
@@ -336,7 +454,9 @@ Result<void> pose_chest_lids(TerrainGpuCache& cache, const gpu::Queue& queue, co
         // The lid is posed vertex by vertex, so its quads keep the corners their list repeated.
         queue.write_buffer(*entry.vertex_buffer, offset, bytes_of(entry.indexed ? corners_of(posed) : posed));
         // A lid swung open may reach out of the chunk's box; the box only grows until the next mesh.
-        entry.bounds = bounds_of(posed, entry.bounds);
+        const std::optional<VertexBounds> grown = bounds_of(posed, entry.bounds);
+        if (grown != entry.bounds) cache.culled_for.reset();
+        entry.bounds = grown;
       }
       if (angle == 0.0f) {
         entry.written_chest_angles.erase(block);
@@ -368,7 +488,9 @@ Result<void> pose_banner_flags(TerrainGpuCache& cache, const gpu::Queue& queue, 
         const std::uint64_t offset =
             LOAM_TRY(byte_offset(buffer_vertex(entry, banner.flag_first), "banner vertex offset overflow"));
         queue.write_buffer(*entry.vertex_buffer, offset, bytes_of(entry.indexed ? corners_of(posed) : posed));
-        entry.bounds = bounds_of(posed, entry.bounds);
+        const std::optional<VertexBounds> grown = bounds_of(posed, entry.bounds);
+        if (grown != entry.bounds) cache.culled_for.reset();
+        entry.bounds = grown;
       }
     }
     entry.banners_written = true;

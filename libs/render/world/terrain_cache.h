@@ -57,6 +57,29 @@ std::optional<VertexBounds> bounds_of(std::span<const ChunkVertex> vertices,
 // against rounding, lies beyond one of those six planes.
 bool box_may_show(const Mat4& view_projection, const VertexBounds& box);
 
+// Whether the whole of `box`, widened as above, lies inside all six planes: nothing in it needs a
+// closer look.
+bool box_inside_view(const Mat4& view_projection, const VertexBounds& box);
+
+// Hidden quads fewer than this between two that may show are drawn with them: a draw costs a
+// software GPU more than a few quads it throws away.
+inline constexpr std::uint32_t kHiddenQuadGap = 16;
+
+// The vertex ranges of a list of whole quads (six vertices each) that hold every quad whose own box
+// may show through `view_projection`, in list order, a range joining its neighbour across fewer than
+// `kHiddenQuadGap` hidden quads. Quads that overlap `moving` (vertex ranges of posed lids and flags,
+// whose buffer copy lies elsewhere than the list says) always count as showing. The dropped quads
+// lie wholly outside the view, so what the ranges draw is every pixel the whole list draws.
+// With `runs` (the `run_bounds` of the list) a run wholly in or out of view is answered at once.
+std::vector<gpu::Range> quads_in_view(const Mat4& view_projection, std::span<const ChunkVertex> vertices,
+                                      std::span<const gpu::Range> moving = {}, std::span<const VertexBounds> runs = {});
+
+// The quads of a list taken this many at a time, in list order, for a first look at the view.
+inline constexpr std::size_t kQuadRun = 16;
+
+// The box of each run of `kQuadRun` quads of a list of whole quads, the last run holding the rest.
+std::vector<VertexBounds> run_bounds(std::span<const ChunkVertex> vertices);
+
 // Each quad of the list as its four distinct corners (0, 1, 2 and 5 of its six vertices), when every
 // quad repeats corners 0 and 2 exactly and every lid and flag range starts and ends between quads;
 // none otherwise. Drawn through `kQuadIndexPattern`, the corners make the same triangles in the same
@@ -89,6 +112,18 @@ struct ChunkGpuEntry {
   bool indexed = false;
   // Where the vertices in the buffer lie, posed lids and flags included; none when there are none.
   std::optional<VertexBounds> bounds;
+  // The ranges of the opaque list last found in view of `in_view_for`, for a chunk on the edge of the
+  // view; none until then, and again whenever the list or its lids and flags change.
+  std::vector<gpu::Range> in_view;
+  std::optional<Mat4> in_view_for;
+  std::vector<VertexBounds> run_bounds;  // of the opaque list as the mesher made it, once needed
+};
+
+// One draw of the cached bundle: a range of a chunk's opaque list, six vertices a quad.
+struct ChunkDraw {
+  ChunkPos pos;
+  gpu::Range vertices;
+  friend bool operator==(const ChunkDraw&, const ChunkDraw&) = default;
 };
 
 // What recording the bundle of chunk draws takes from the renderer.
@@ -106,7 +141,10 @@ struct ChestLid {
 struct TerrainGpuCache {
   std::map<ChunkPos, ChunkGpuEntry> entries;
   std::optional<gpu::RenderBundle> cached_draws;
-  std::vector<ChunkPos> drawn;  // the chunks `cached_draws` draws, in order
+  std::vector<ChunkPos> drawn;   // the chunks `cached_draws` draws, in order
+  std::vector<ChunkDraw> draws;  // what it draws of them, in order
+  // The camera `draws` were last culled for, while no chunk list or box has changed since.
+  std::optional<Mat4> culled_for;
   // The indices of the first `quad_index_capacity` quads, shared by every indexed chunk.
   std::optional<gpu::Buffer> quad_indices;
   std::uint64_t quad_index_capacity = 0;
@@ -127,9 +165,10 @@ Result<void> sync_chunks(TerrainGpuCache& cache, const gpu::Device& device, cons
                          const WorldMesh& mesh, const TerrainDrawSetup& setup);
 
 // Records the bundle again with only the chunks whose box may show through `view_projection` (every
-// chunk without one), in the same order, when that set differs from what it draws. Leaving out a
-// chunk that cannot reach the screen changes no pixel; on a software GPU the vertices of the chunks
-// behind and beside the camera are most of the frame.
+// chunk without one), in the same order, when that set differs from what it draws. Of a chunk of
+// whole quads on the edge of the view only the ranges `quads_in_view` keeps are drawn. Leaving out
+// geometry that cannot reach the screen changes no pixel; on a software GPU the vertices of the
+// chunks behind and beside the camera are most of the frame.
 void cull_draws(TerrainGpuCache& cache, const gpu::Device& device, const TerrainDrawSetup& setup,
                 const std::optional<Mat4>& view_projection);
 // Writes the lids whose angle changed since the last write, and the closing ones once more at 0.

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 #include "render/world/frame_recording.h"
 #include "render/world/renderer.h"
@@ -195,6 +197,63 @@ TEST(TerrainCache, BoxesOutsideTheViewAreTheOnlyOnesThatCannotShow) {
   EXPECT_EQ(terrain_cache::bounds_of(std::vector<ChunkVertex>{}), std::nullopt);
 }
 
+// One quad on the ground for each letter: 'v' in view ahead of the camera, 'h' hidden behind it.
+std::vector<ChunkVertex> quads_spelling(std::string_view pattern) {
+  std::vector<ChunkVertex> out;
+  for (std::size_t i = 0; i < pattern.size(); ++i) {
+    const float x = static_cast<float>(i % 8) - 4, z = pattern[i] == 'v' ? -10.0f : 10.0f;
+    const std::array<std::array<float, 3>, 4> c{{{x, 0, z}, {x + 1, 0, z}, {x + 1, 0, z + 1}, {x, 0, z + 1}}};
+    for (const int k : {0, 1, 2, 0, 2, 3}) out.push_back(ChunkVertex{c[k]});
+  }
+  return out;
+}
+
+TEST(TerrainCache, QuadsInViewAreKeptInRangesThatJoinAcrossShortGaps) {
+  // From (0, 2, 0) looking along -z, 70 degrees high, 16:9.
+  const float half = 35.0f * 0.017453292f;
+  const Mat4 camera = camera_projection(16.0f / 9.0f, std::cos(half) / std::sin(half)) *
+                      look_in_direction({0, 2, 0}, {0, 0, -1}, {0, 1, 0});
+  constexpr std::uint32_t n = terrain_cache::kHiddenQuadGap;
+  const std::string gap(n - 1, 'h');
+  const std::string wide_gap(n, 'h');
+  struct Case {
+    std::string name;
+    std::string pattern;
+    std::vector<gpu::Range> moving;
+    std::vector<gpu::Range> ranges;
+  };
+  const std::vector<Case> cases{
+      {"none", "", {}, {}},
+      {"all hidden", "hhh", {}, {}},
+      {"all in view", "vvv", {}, {{0, 18}}},
+      {"hidden ends", "hhvvh", {}, {{12, 24}}},
+      {"a short gap is drawn", "v" + gap + "v", {}, {{0, 6 * (n + 1)}}},
+      {"a long gap splits", "v" + wide_gap + "v", {}, {{0, 6}, {6 * (n + 1), 6 * (n + 2)}}},
+      // A lid posed somewhere else than its list says is always drawn, as is a quad it reaches into.
+      {"a moving quad", "hhhvh", {{6, 12}}, {{6, 24}}},
+      {"a range ending inside a quad", "hhh", {{3, 9}}, {{0, 12}}},
+      {"whole runs in and out of view",
+       std::string(16, 'v') + std::string(16, 'h') + std::string(8, 'v'),
+       {},
+       {{0, 96}, {192, 240}}},
+      {"a moving quad among hidden ones", std::string(16, 'h'), {{30, 36}}, {{30, 36}}},
+  };
+  for (const Case& c : cases) {
+    const std::vector<ChunkVertex> vertices = quads_spelling(c.pattern);
+    EXPECT_EQ(terrain_cache::quads_in_view(camera, vertices, c.moving), c.ranges) << c.name;
+    // A first look at runs of quads answers the same.
+    EXPECT_EQ(terrain_cache::quads_in_view(camera, vertices, c.moving, terrain_cache::run_bounds(vertices)), c.ranges)
+        << c.name;
+  }
+  // Boxes wholly inside need no closer look; boxes across a plane, or a camera that is not a number, do.
+  EXPECT_TRUE(terrain_cache::box_inside_view(camera, {{-1, 0, -10}, {1, 1, -9}}));
+  EXPECT_FALSE(terrain_cache::box_inside_view(camera, {{-8, -8, -8}, {8, 8, 8}}));
+  EXPECT_FALSE(terrain_cache::box_inside_view(camera, {{-1, 0, 5}, {1, 1, 6}}));
+  Mat4 broken;
+  for (auto& column : broken.m) column.fill(std::nanf(""));
+  EXPECT_FALSE(terrain_cache::box_inside_view(broken, {{-1, 0, -10}, {1, 1, -9}}));
+}
+
 TEST_F(GpuCacheTest, OnlyChunksInViewAreDrawnInTheirOrder) {
   WorldMesh mesh;
   for (std::int32_t z = -2; z <= 1; ++z)
@@ -236,6 +295,43 @@ TEST_F(GpuCacheTest, OnlyChunksInViewAreDrawnInTheirOrder) {
   const std::vector<std::string> whole = machine.backend.take_trace();
   EXPECT_EQ(cache.drawn.size(), 16u);
   EXPECT_EQ(count(whole, "draw_indexed 0..6 0 0..1"), 16u);
+}
+
+TEST_F(GpuCacheTest, ChunksOnTheEdgeOfTheViewDrawOnlyTheirQuadsInView) {
+  // Chunk (0, -1) holds quads ahead of the camera and behind it; chunk (0, -2) lies wholly in view.
+  const auto chunk_of = [](std::string_view pattern, float shift) {
+    std::vector<ChunkVertex> vertices = quads_spelling(pattern);
+    for (ChunkVertex& v : vertices) v.position[2] += shift;
+    return make_shared_value<std::vector<ChunkVertex>>(std::move(vertices));
+  };
+  WorldMesh mesh;
+  const std::string edge = "vv" + std::string(terrain_cache::kHiddenQuadGap, 'h') + "v";
+  mesh.meshes.make_mut().emplace(ChunkPos{0, -1}, chunk_mesh(chunk_of(edge, 0)));
+  mesh.meshes.make_mut().emplace(ChunkPos{0, -2}, chunk_mesh(chunk_of("vvv", -10)));
+  sync(mesh);
+  const terrain_cache::TerrainDrawSetup setup{
+      renderer->surface_config.format,
+      &renderer->terrain_pipeline,
+      {&renderer->terrain_bind_group, &renderer->lightmap_bind_group, &renderer->fog_bind_group}};
+  const auto cull = [&](Vec3 eye, Vec3 direction) {
+    terrain_cache::cull_draws(cache, renderer->device, setup, renderer->world_view_projection(eye, direction));
+    return lines_starting(machine.backend.take_trace(), {"set_vertex_buffer", "draw", "finish_bundle"});
+  };
+  const std::string last = fmt::format("draw_indexed {}..{} 0 0..1", 6 * (edge.size() - 1), 6 * edge.size());
+  EXPECT_EQ(cull({0, 2, 0}, {0, 0, -1}),
+            (std::vector<std::string>{"set_vertex_buffer 0 \"chunk terrain vertices\"", "draw_indexed 0..18 0 0..1",
+                                      "set_vertex_buffer 0 \"chunk terrain vertices\"", "draw_indexed 0..12 0 0..1",
+                                      last, "finish_bundle \"cached chunk terrain draws\""}));
+  EXPECT_EQ(cache.drawn, (std::vector<ChunkPos>{{0, -2}, {0, -1}}));
+  // The same view again records nothing; turned round, the quads behind are the ones drawn.
+  EXPECT_TRUE(cull({0, 2, 0}, {0, 0, -1}).empty());
+  const std::vector<std::string> back = cull({0, 2, 0}, {0, 0, 1});
+  EXPECT_EQ(count(back, "draw_indexed"), 1u);
+  EXPECT_EQ(count(back, fmt::format("draw_indexed 12..{} 0 0..1", 6 * (edge.size() - 1))), 1u);
+  // A new list for the chunk is looked at afresh for the same view.
+  mesh.meshes.make_mut()[{0, -1}] = chunk_mesh(chunk_of("hv", 0));
+  sync(mesh);
+  EXPECT_EQ(count(cull({0, 2, 0}, {0, 0, 1}), "draw_indexed 0..6 0 0..1"), 1u);
 }
 
 // `quads` quads side by side along x, each in the corner order 0, 1, 2, 0, 2, 3.

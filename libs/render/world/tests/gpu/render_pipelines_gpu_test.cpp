@@ -533,6 +533,81 @@ void add_cube(std::vector<ChunkVertex>& out, std::array<float, 3> at, std::array
   }
 }
 
+// Hills of block columns over 5 x 5 chunks, each column's top block a whole cube and the world's floor
+// under it, listed as the mesher lists them (layer by layer, rows of x in each): seen from cameras
+// where many chunks reach out of the view (over the hills, inside a block, at a chunk edge, looking
+// along the floor), drawing only the quads of those chunks that may show gives the frame of every
+// chunk drawn whole.
+TEST_F(PipelinesTest, QuadsCulledToTheViewDrawTheSameFrameAsWholeChunks) {
+  create(test_atlas(), gpu::TextureFormat::Rgba8Unorm, {160, 90});
+  const auto height = [](std::int32_t x, std::int32_t z) {
+    return static_cast<float>(3 + ((x * 3 + z * 5) % 7 + 7) % 7 / 2);
+  };
+  WorldMesh mesh;
+  for (std::int32_t cz = -2; cz <= 2; ++cz) {
+    for (std::int32_t cx = -2; cx <= 2; ++cx) {
+      std::vector<ChunkVertex> vertices;
+      const std::array<float, 3> tint{0.3f + 0.1f * static_cast<float>(cx + 2),
+                                      0.3f + 0.1f * static_cast<float>(cz + 2), 0.6f};
+      for (const bool floor : {true, false}) {
+        for (std::int32_t z = 16 * cz; z < 16 * cz + 16; ++z) {
+          for (std::int32_t x = 16 * cx; x < 16 * cx + 16; ++x) {
+            const float y = floor ? 0.0f : height(x, z);
+            add_cube(vertices, {static_cast<float>(x), y, static_cast<float>(z)}, tint);
+          }
+        }
+      }
+      mesh.meshes.make_mut().emplace(
+          ChunkPos{cx, cz},
+          Shared<ChunkMesh>::make(ChunkMesh{make_shared_value<std::vector<ChunkVertex>>(std::move(vertices)),
+                                            make_shared_value<std::vector<TranslucentQuad>>(),
+                                            make_shared_value<std::vector<ChestEntry>>(),
+                                            make_shared_value<std::vector<BannerEntry>>()}));
+    }
+  }
+  terrain_cache::TerrainGpuCache cache;
+  const terrain_cache::TerrainDrawSetup setup{
+      renderer->surface_config.format,
+      &renderer->terrain_pipeline,
+      {&renderer->terrain_bind_group, &renderer->lightmap_bind_group, &renderer->fog_bind_group}};
+  ASSERT_TRUE(terrain_cache::sync_chunks(cache, renderer->device, renderer->queue, mesh, setup));
+  ASSERT_TRUE(cache.entries.at({0, 0}).indexed);
+  renderer->cached_terrain_draws = true;
+  renderer->set_sky_color(0.9f, 0.1f, 0.9f);
+  struct Camera {
+    const char* name;
+    Vec3 eye;
+    Vec3 direction;
+  };
+  const float top = height(5, 5);
+  const std::vector<Camera> cameras{
+      {"over the hills", {3, 12, 2}, normalized(Vec3{0.6f, -0.45f, -0.65f})},
+      {"inside a block", {5.5f, top + 0.5f, 5.5f}, normalized(Vec3{0.3f, -0.2f, -0.9f})},
+      {"at a chunk edge", {15.95f, 8, 8}, normalized(Vec3{1, -0.3f, 0.05f})},
+      {"along the floor", {-20, 0.5f, 0.5f}, {1, 0, 0}},
+  };
+  std::size_t partial = 0;
+  for (const Camera& camera : cameras) {
+    const auto frame = [&](std::optional<Mat4> view) {
+      terrain_cache::cull_draws(cache, renderer->device, setup, view);
+      renderer->terrain_bundles = {*cache.cached_draws};
+      EXPECT_TRUE(renderer->record_frame(camera.eye, camera.direction));
+      return renderer->surface.read_presented().value();
+    };
+    const RgbaImage culled = frame(renderer->world_view_projection(camera.eye, camera.direction));
+    for (const terrain_cache::ChunkDraw& draw : cache.draws)
+      if (draw.vertices.end - draw.vertices.start != cache.entries.at(draw.pos).vertex_count) ++partial;
+    const RgbaImage every = frame(std::nullopt);
+    EXPECT_EQ(culled.pixels, every.pixels) << camera.name;
+    std::set<std::uint32_t> colours;
+    for (std::size_t i = 0; i < culled.pixels.size(); i += 4)
+      colours.insert(std::uint32_t{culled.pixels[i]} << 16 | std::uint32_t{culled.pixels[i + 1]} << 8 |
+                     culled.pixels[i + 2]);
+    EXPECT_GT(colours.size(), 3u) << camera.name << ": the frame shows too little of the hills";
+  }
+  EXPECT_GT(partial, 8u) << "too few chunks were drawn in part to show the culling";
+}
+
 TEST_F(PipelinesTest, ChunksDrawnThroughQuadIndicesGiveTheFrameOfTheirVertexLists) {
   create(test_atlas(), gpu::TextureFormat::Rgba8Unorm, {160, 90});
   std::vector<std::array<float, 4>> lightmap(256);
