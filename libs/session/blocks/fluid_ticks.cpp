@@ -8,7 +8,6 @@
 
 #include "core/checked_position.h"
 #include "session/blocks/fluid_cells.h"
-#include "session/game/fluid_ticks.h"
 #include "session/game/loaded_game.h"
 #include "session/residency/neighbour_ticks.h"
 
@@ -98,6 +97,11 @@ bool GameFluidContext::apply_fluid_write(const FluidWrite& write) {
 Lcg48Random& GameFluidContext::world_random() { return game_.randoms.world_random; }
 
 namespace fluid_ticks {
+
+std::string tick_name(bool lava, bool source) {
+  if (lava) return source ? "voxelmoor:lava" : "voxelmoor:flowing_lava";
+  return source ? "voxelmoor:water" : "voxelmoor:flowing_water";
+}
 
 FluidTickOutcome run_tick(LoadedGame& game, const FluidEnvironment& environment, const IVec3& relative) {
   const FluidEnv env{environment.water_source_conversion, environment.lava_source_conversion, environment.fast_lava};

@@ -11,7 +11,7 @@
 #include "core/error.h"
 #include "core/position.h"
 #include "core/random.h"
-#include "session/game/world_tick_types.h"
+#include "session/blocks/world_tick_types.h"
 #include "world/block_state.h"
 
 namespace loam {

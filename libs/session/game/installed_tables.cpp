@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "session/blocks/farmland.h"
 #include "session/game/loaded_game.h"
 
 namespace loam {

@@ -6,13 +6,6 @@
 
 namespace loam {
 
-// Bits of the farmland water mask: which fluids of the water tag keep farmland moist.
-inline constexpr std::uint8_t kFarmlandEmpty = 1;
-inline constexpr std::uint8_t kFarmlandWater = 2;
-inline constexpr std::uint8_t kFarmlandFlowingWater = 4;
-inline constexpr std::uint8_t kFarmlandLava = 8;
-inline constexpr std::uint8_t kFarmlandFlowingLava = 16;
-
 // One step of the world open's tag installation: the installer it calls and the line it prints when
 // the tag cannot be resolved ({} is the error chain). An empty warning means a failure ends the open.
 struct TagInstallStep {

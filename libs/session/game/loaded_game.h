@@ -34,6 +34,7 @@
 #include "resources/item_registry.h"
 #include "session/blocks/chest_access.h"
 #include "session/blocks/chest_loot.h"
+#include "session/blocks/farmland.h"
 #include "session/blocks/game_events.h"
 #include "session/blocks/lava_mixing.h"
 #include "session/blocks/location_effects.h"
@@ -54,9 +55,9 @@
 #include "session/game/random_ticks.h"
 #include "session/game/restore.h"
 #include "session/game/services.h"
-#include "session/game/state_caches.h"
+#include "session/residency/state_caches.h"
 #include "session/game/tick.h"
-#include "session/game/world_tick_types.h"
+#include "session/blocks/world_tick_types.h"
 #include "session/items/attack_cooldown.h"
 #include "session/items/chest_lids.h"
 #include "session/items/effects.h"
@@ -110,25 +111,6 @@ struct SavedChunkTicks {
 };
 
 bool is_chest_block_name(std::string_view name);
-
-// A use of a held stack on a block face, as the place chain of the tick passes it on.
-struct BlockHit {
-  ItemSlotKind slot_kind = ItemSlotKind::Main;
-  std::uint8_t slot_index = 0;
-  IVec3 position;  // world coordinates
-  IVec3 face;      // unit normal of the face that was hit
-};
-
-inline constexpr std::uint8_t kNotHandled = 255;
-
-// use chain and block breaking
-// One farmland block's random tick: code 0 leaves it, 1 sets "moisture" to `moisture`, 2 turns it to
-// dirt, 255 cannot tell (left as it is).
-struct FarmlandStep {
-  std::uint8_t code = 255;
-  std::uint8_t moisture = 0;
-  friend bool operator==(const FarmlandStep&, const FarmlandStep&) = default;
-};
 
 // What the world phases of the tick keep from one tick to the next.
 struct WorldPhaseState {
