@@ -39,7 +39,7 @@ GameFluidContext::GameFluidContext(LoadedGame& game, FluidEnv env, FluidState::F
 }
 
 void GameFluidContext::check_forms() {
-  const LoadedGame::FluidCellForms& forms = game_.fluid_cell_forms;
+  const FluidCellForms& forms = game_.fluid_cell_forms;
   const auto& asset_ids = game_.installed.blockstate_asset_ids;
   const auto& washed = game_.installed.washed_away_blocks;
   forms_current_ =
@@ -51,7 +51,7 @@ FluidCell GameFluidContext::cell_at(const IVec3& position) {
   if (!loaded) return FluidCell::blocked();
   // The classified states first, without `fluid_cell_of`'s checks of the installed tables, which
   // `check_forms` made.
-  const LoadedGame::FluidCellForms& forms = game_.fluid_cell_forms;
+  const FluidCellForms& forms = game_.fluid_cell_forms;
   if (forms_current_ && id < forms.known.size() && forms.known[id]) return forms.cells[id];
   const FluidCell cell = game_.fluid_cell_of(true, id);
   check_forms();
@@ -66,7 +66,7 @@ void GameFluidContext::cells_along_x(const IVec3& start, std::size_t count, Flui
     reads_.blocks_along_x({start.x + static_cast<std::int32_t>(done), start.y, start.z}, n, blocks.data());
     for (std::size_t i = 0; i < n; ++i) {
       const auto [loaded, id] = blocks[i];
-      const LoadedGame::FluidCellForms& forms = game_.fluid_cell_forms;
+      const FluidCellForms& forms = game_.fluid_cell_forms;
       if (!loaded) {
         out[done + i] = FluidCell::blocked();
       } else if (forms_current_ && id < forms.known.size() && forms.known[id]) {

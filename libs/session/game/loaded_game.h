@@ -35,6 +35,7 @@
 #include "session/blocks/chest_access.h"
 #include "session/blocks/chest_loot.h"
 #include "session/blocks/farmland.h"
+#include "session/blocks/fluid_cells.h"
 #include "session/blocks/game_events.h"
 #include "session/blocks/lava_mixing.h"
 #include "session/blocks/location_effects.h"
@@ -579,14 +580,6 @@ struct LoadedGame {
   // What the fluid simulation sees at a position, from the per-state caches; Blocked for anything
   // that cannot be read.
   FluidCell fluid_cell_at(const IVec3& relative) const;
-  // What a state is to the fluid simulation depends only on the state and two installed tables, and
-  // every tick asks it thousands of times, so each state is classified once.
-  struct FluidCellForms {
-    std::vector<FluidCell> cells;  // by state id, valid where `known`
-    std::vector<bool> known;
-    const IdTextSet* asset_ids = nullptr;
-    const IdTextSet* washed = nullptr;
-  };
   mutable FluidCellForms fluid_cell_forms;
   FluidCell classify_fluid_cell(BlockStateId id) const;
 

@@ -27,7 +27,8 @@ TickOutcome run(LoadedGame& game, const DueTick& tick) {
   const IVec3& at = tick.payload.position;
   const BlockState* state = block_tick_kinds::runnable(game, at) ? block_tick_kinds::state_at(game, at) : nullptr;
   if (!state) return TickOutcome::Deferred;
-  if (tick.payload.variant >= sculk_sensor::kSensorNames.size() || state->name != sculk_sensor::kSensorNames[tick.payload.variant]) {
+  if (tick.payload.variant >= sculk_sensor::kSensorNames.size() ||
+      state->name != sculk_sensor::kSensorNames[tick.payload.variant]) {
     block_tick_kinds::mark_chunk(game, at);
     return TickOutcome::Consumed;
   }
