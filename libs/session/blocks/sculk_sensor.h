@@ -7,16 +7,10 @@
 #include <string_view>
 
 #include "core/position.h"
+#include "session/blocks/redstone_signal.h"
 #include "world/block_state.h"
 
 namespace loam {
-
-// A received redstone signal: `known` false when some block on its way could not be decided.
-struct SignalReading {
-  bool known = false;
-  std::uint8_t level = 0;
-  friend bool operator==(const SignalReading&, const SignalReading&) = default;
-};
 
 // A sculk sensor's state as its properties give it.
 struct SculkSensorState {

@@ -5,6 +5,7 @@
 #include "core/error.h"
 #include "session/blocks/block_reads.h"
 #include "session/blocks/fluid_cells.h"
+#include "session/blocks/redstone_signal.h"
 #include "session/blocks/relight.h"
 #include "session/blocks/replaceable.h"
 #include "session/game/loaded_game.h"
@@ -31,6 +32,10 @@ RainQuery rain_query(const LoadedGame& game, const IVec3& base, std::uint8_t wea
   query.surface = game.opening_rules.has_skylight;
   query.weather = weather;
   return query;
+}
+
+SignalReads signal_reads(const LoadedGame& game) {
+  return SignalReads{BlockReads(game), game.placed_chests, game.open_trapped_chests};
 }
 
 // The game's members whose rules live with the blocks: each builds the narrow context its rule takes
@@ -91,6 +96,14 @@ void LoadedGame::relight_captured_range(const IVec3& absolute) {
 }
 
 void LoadedGame::relight_pending_block_light() { relight::relight_pending_block_light(world, changes); }
+
+BlockSignal LoadedGame::block_signal_at(const IVec3& position, const IVec3& d) const {
+  return redstone_signal::block_signal_at(signal_reads(*this), position, d);
+}
+
+SignalReading LoadedGame::redstone_signal_at(const IVec3& position, const IVec3& d) const {
+  return redstone_signal::signal_at(signal_reads(*this), position, d);
+}
 
 // Interning reaches every per-state table of the game, so it stays with the game.
 BlockStateId LoadedGame::intern_block_state(BlockState state) {
