@@ -5,6 +5,8 @@
 #include "core/error.h"
 #include "session/blocks/block_reads.h"
 #include "session/blocks/fluid_cells.h"
+#include "session/blocks/leaves.h"
+#include "session/blocks/redstone_lamp.h"
 #include "session/blocks/redstone_signal.h"
 #include "session/blocks/relight.h"
 #include "session/blocks/replaceable.h"
@@ -103,6 +105,14 @@ BlockSignal LoadedGame::block_signal_at(const IVec3& position, const IVec3& d) c
 
 SignalReading LoadedGame::redstone_signal_at(const IVec3& position, const IVec3& d) const {
   return redstone_signal::signal_at(signal_reads(*this), position, d);
+}
+
+std::optional<std::uint8_t> LoadedGame::leaves_distance_value(BlockStateId id) const {
+  return leaves::distance_value(*this, id);
+}
+
+std::uint8_t LoadedGame::lamp_has_power(const IVec3& position) const {
+  return redstone_lamp::has_power(signal_reads(*this), position);
 }
 
 // Interning reaches every per-state table of the game, so it stays with the game.
