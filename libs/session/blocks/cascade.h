@@ -9,7 +9,7 @@
 #include "gamedata/block_tags.h"
 #include "gamedata/bubble_column_tags.h"
 #include "session/blocks/bubble_column.h"
-#include "session/game/fluid_ticks.h"
+#include "session/blocks/fluid_ticks.h"
 #include "world/block_state.h"
 
 namespace loam {

@@ -6,7 +6,7 @@
 
 #include "core/position.h"
 #include "core/random.h"
-#include "session/game/rule_records.h"
+#include "session/blocks/rule_records.h"
 #include "world/block_state.h"
 
 namespace loam {

@@ -4,22 +4,8 @@
 #include <optional>
 
 #include "core/saturating.h"
-#include "session/game/loaded_game.h"
 
 namespace loam {
-
-RainQuery rain_query(const LoadedGame& game, const IVec3& base, std::uint8_t weather) {
-  RainQuery query;
-  query.precipitation_selector = static_cast<std::uint8_t>(game.setup.precipitation_first);
-  query.dimension_parameter = game.setup.precipitation_second;
-  query.heightmaps = &*game.world.heightmaps;
-  query.biomes = game.setup.precipitation_environment ? &**game.setup.precipitation_environment : nullptr;
-  query.world = &*game.world.world;
-  query.base = base;
-  query.surface = game.opening_rules.has_skylight;
-  query.weather = weather;
-  return query;
-}
 
 std::uint8_t entity_in_rain(const DVec3& position, double height, const RainQuery& query) {
   const std::optional<std::int32_t> fx = checked_floor_i32(position[0]);

@@ -10,8 +10,6 @@
 
 namespace loam {
 
-struct LoadedGame;
-
 // 0 no rain, 1 rain, 2 unknown.
 inline constexpr std::uint8_t kNoRain = 0;
 inline constexpr std::uint8_t kRain = 1;
@@ -20,9 +18,6 @@ inline constexpr std::uint8_t kRainUnknown = 2;
 // Whether rain falls on an entity at `position` (relative to the query's base) with a box of
 // `height`: on its feet block, or else on its head block.
 std::uint8_t entity_in_rain(const DVec3& position, double height, const RainQuery& query);
-
-// The saved game's rain query at `base` (world coordinates) under `weather` (0 dry, 1 raining, 2 unknown).
-RainQuery rain_query(const LoadedGame& game, const IVec3& base, std::uint8_t weather);
 
 // location
 // The four surface effects (kinds 0, 1, 0, 1) of an entity carried to the top of the bubble column

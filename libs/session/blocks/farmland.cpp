@@ -8,6 +8,7 @@
 #include "session/blocks/crops.h"
 #include "session/blocks/entity_rain.h"
 #include "session/blocks/state_caches.h"
+#include "session/game/block_rule_calls.h"
 #include "session/game/loaded_game.h"
 #include "world/block_traits.h"
 

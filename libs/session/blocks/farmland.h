@@ -2,13 +2,19 @@
 
 #include <cstdint>
 
-#include "session/game/installed_tables.h"
+#include "session/residency/world_tables.h"  // the farmland water mask bits
 
 namespace loam {
 
 // `LoadedGame::farmland_moisture_step` and `farmland_needs_tick` are declared with the game.
 
-// The fluid bits of the farmland water tag are kept with the installed tables.
+// One farmland block's random tick: code 0 leaves it, 1 sets "moisture" to `moisture`, 2 turns it to
+// dirt, 255 cannot tell (left as it is).
+struct FarmlandStep {
+  std::uint8_t code = 255;
+  std::uint8_t moisture = 0;
+  friend bool operator==(const FarmlandStep&, const FarmlandStep&) = default;
+};
 
 // The hydration search reaches this far from the farmland on each horizontal axis, at its own level
 // and one above.

@@ -3,7 +3,6 @@
 #include "session/blocks/attached_support.h"
 #include "session/blocks/leaves.h"
 #include "session/blocks/shared_queries.h"
-#include "session/game/loaded_game.h"
 #include "world/block_traits.h"
 #include "world/collision.h"
 #include "world/fluid_bubble.h"
@@ -25,16 +24,18 @@ bool is_washable_plant_name(std::string_view name) {
   return block == NamedBlock::Fern || block == NamedBlock::DeadBush || block == NamedBlock::ShortGrass;
 }
 
-FluidCell LoadedGame::fluid_cell_at(const IVec3& relative) const {
-  const auto [loaded, id] = full_chunk_block_at(relative);
-  return fluid_cell_of(loaded, id);
+namespace fluid_cells {
+
+FluidCell cell_at(const BlockReads& reads, FluidCellForms& forms, const IVec3& relative) {
+  const auto [loaded, id] = reads.full_chunk_block_at(relative);
+  return cell_of(reads, forms, loaded, id);
 }
 
-FluidCell LoadedGame::fluid_cell_of(bool loaded, BlockStateId id) const {
+FluidCell cell_of(const BlockReads& reads, FluidCellForms& forms, bool loaded, BlockStateId id) {
   if (!loaded) return FluidCell::blocked();
-  FluidCellForms& forms = fluid_cell_forms;
-  const IdTextSet* asset_ids = installed.blockstate_asset_ids ? installed.blockstate_asset_ids->get() : nullptr;
-  const IdTextSet* washed = installed.washed_away_blocks ? installed.washed_away_blocks->get() : nullptr;
+  const IdTextSet* asset_ids =
+      reads.installed.blockstate_asset_ids ? reads.installed.blockstate_asset_ids->get() : nullptr;
+  const IdTextSet* washed = reads.installed.washed_away_blocks ? reads.installed.washed_away_blocks->get() : nullptr;
   if (forms.asset_ids != asset_ids || forms.washed != washed) {
     forms.known.assign(forms.known.size(), false);
     forms.asset_ids = asset_ids;
@@ -45,24 +46,25 @@ FluidCell LoadedGame::fluid_cell_of(bool loaded, BlockStateId id) const {
     forms.cells.resize(std::size_t{id} + 1, FluidCell::blocked());
   }
   if (!forms.known[id]) {
-    forms.cells[id] = classify_fluid_cell(id);
+    forms.cells[id] = classify(reads, id);
     forms.known[id] = true;
   }
   return forms.cells[id];
 }
 
-FluidCell LoadedGame::classify_fluid_cell(BlockStateId id) const {
-  const BlockState* state = world.world->state(id);
+FluidCell classify(const BlockReads& reads, BlockStateId id) {
+  const BlockState* state = reads.world.world->state(id);
   if (state == nullptr) return FluidCell::blocked();
   const std::string& name = state->name;
   const auto& properties = state->properties;
-  const BlockTraits traits = states.traits_of(id, *state);
+  const BlockTraits traits = reads.states.traits_of(id, *state);
   std::optional<FluidState> fluid;
-  if (id < states.fluids.size() && states.fluids[id].fluid != FluidState::Fluid::None) fluid = states.fluids[id];
+  if (id < reads.states.fluids.size() && reads.states.fluids[id].fluid != FluidState::Fluid::None)
+    fluid = reads.states.fluids[id];
 
   if (traits.has(BlockFlag::Air)) return FluidCell::empty();
-  if (is_washable_plant_name(name) && properties.empty() && installed.washed_away_blocks &&
-      (*installed.washed_away_blocks)->contains(name))
+  if (is_washable_plant_name(name) && properties.empty() && reads.installed.washed_away_blocks &&
+      (*reads.installed.washed_away_blocks)->contains(name))
     return FluidCell::empty();
   if (traits.has(BlockFlag::FluidBlock) && fluid) return FluidCell::of_fluid(*fluid);
   if (fluid && fluid::bubble_column_drag(*state) != OptionalBool::None)
@@ -76,17 +78,19 @@ FluidCell LoadedGame::classify_fluid_cell(BlockStateId id) const {
     if (const std::optional<IVec3> wall = ladder_support_direction(*state))
       return FluidCell::ladder(ladder->waterlogged, *wall);
   }
-  if (traits.has(BlockFlag::Chest) && id < states.collision_shapes.size() && states.collision_shapes[id])
+  if (traits.has(BlockFlag::Chest) && id < reads.states.collision_shapes.size() && reads.states.collision_shapes[id])
     return FluidCell::chest(waterlogged_true(*state));
-  if (const std::uint8_t half = slab_half(installed.blockstate_asset_ids, *state); half != 2)
+  if (const std::uint8_t half = slab_half(reads.installed.blockstate_asset_ids, *state); half != 2)
     return FluidCell::slab(half == 1, waterlogged_true(*state));
-  if (const std::optional<std::uint8_t> octants = known_stairs_octants(id))
+  if (const std::optional<std::uint8_t> octants = reads.known_stairs_octants(id))
     return FluidCell::stairs(*octants, waterlogged_true(*state));
   if (fluid) return FluidCell::blocked();  // a fluid holder the simulation has no form for
-  if (id < states.collision_shapes.size() && states.collision_shapes[id] && states.collision_shapes[id]->size() == 1 &&
-      states.collision_shapes[id]->front() == ShapeBox{0, 0, 0, 1, 1, 1})
+  if (id < reads.states.collision_shapes.size() && reads.states.collision_shapes[id] &&
+      reads.states.collision_shapes[id]->size() == 1 &&
+      reads.states.collision_shapes[id]->front() == ShapeBox{0, 0, 0, 1, 1, 1})
     return FluidCell::full();
   return FluidCell::blocked();
 }
 
+}  // namespace fluid_cells
 }  // namespace loam

@@ -8,7 +8,6 @@
 
 #include "core/checked_position.h"
 #include "session/blocks/fluid_cells.h"
-#include "session/game/fluid_ticks.h"
 #include "session/game/loaded_game.h"
 #include "session/residency/neighbour_ticks.h"
 
@@ -40,7 +39,7 @@ GameFluidContext::GameFluidContext(LoadedGame& game, FluidEnv env, FluidState::F
 }
 
 void GameFluidContext::check_forms() {
-  const LoadedGame::FluidCellForms& forms = game_.fluid_cell_forms;
+  const FluidCellForms& forms = game_.fluid_cell_forms;
   const auto& asset_ids = game_.installed.blockstate_asset_ids;
   const auto& washed = game_.installed.washed_away_blocks;
   forms_current_ =
@@ -52,7 +51,7 @@ FluidCell GameFluidContext::cell_at(const IVec3& position) {
   if (!loaded) return FluidCell::blocked();
   // The classified states first, without `fluid_cell_of`'s checks of the installed tables, which
   // `check_forms` made.
-  const LoadedGame::FluidCellForms& forms = game_.fluid_cell_forms;
+  const FluidCellForms& forms = game_.fluid_cell_forms;
   if (forms_current_ && id < forms.known.size() && forms.known[id]) return forms.cells[id];
   const FluidCell cell = game_.fluid_cell_of(true, id);
   check_forms();
@@ -67,7 +66,7 @@ void GameFluidContext::cells_along_x(const IVec3& start, std::size_t count, Flui
     reads_.blocks_along_x({start.x + static_cast<std::int32_t>(done), start.y, start.z}, n, blocks.data());
     for (std::size_t i = 0; i < n; ++i) {
       const auto [loaded, id] = blocks[i];
-      const LoadedGame::FluidCellForms& forms = game_.fluid_cell_forms;
+      const FluidCellForms& forms = game_.fluid_cell_forms;
       if (!loaded) {
         out[done + i] = FluidCell::blocked();
       } else if (forms_current_ && id < forms.known.size() && forms.known[id]) {
@@ -98,6 +97,11 @@ bool GameFluidContext::apply_fluid_write(const FluidWrite& write) {
 Lcg48Random& GameFluidContext::world_random() { return game_.randoms.world_random; }
 
 namespace fluid_ticks {
+
+std::string tick_name(bool lava, bool source) {
+  if (lava) return source ? "voxelmoor:lava" : "voxelmoor:flowing_lava";
+  return source ? "voxelmoor:water" : "voxelmoor:flowing_water";
+}
 
 FluidTickOutcome run_tick(LoadedGame& game, const FluidEnvironment& environment, const IVec3& relative) {
   const FluidEnv env{environment.water_source_conversion, environment.lava_source_conversion, environment.fast_lava};

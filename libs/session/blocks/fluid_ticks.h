@@ -2,14 +2,22 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
-#include "session/game/rule_records.h"
+#include "session/blocks/rule_records.h"
 #include "world/fluid_sim.h"
 #include "world/loaded.h"
 
 namespace loam {
 
 struct LoadedGame;
+
+// Fluid ticks taken from the queue in one tick at most; the rest stay due for later ticks.
+inline constexpr std::size_t kFluidTicksPerTick = 65536;
+
+inline constexpr std::int32_t kWaterTickDelay = 5;
+inline constexpr std::int32_t kLavaTickDelay = 30;
+inline constexpr std::int32_t kFastLavaTickDelay = 10;
 
 // The simulation's view of a game for one run: cells from the per-state caches, writes through the
 // block-change pipeline, ticks into the game's one fluid queue.
@@ -34,6 +42,10 @@ class GameFluidContext final : public FluidSimContext {
 };
 
 namespace fluid_ticks {
+
+// The name a fluid tick has in the tick orderings: "voxelmoor:water", "voxelmoor:flowing_water",
+// "voxelmoor:lava" or "voxelmoor:flowing_lava".
+std::string tick_name(bool lava, bool source);
 
 // One fluid tick at `relative` over the real simulation. Not done keeps the tick pending; `changed`
 // asks the tick loop to reschedule the position because a write was refused.

@@ -5,7 +5,6 @@
 
 #include "core/checked_position.h"
 #include "gamedata/environment.h"
-#include "session/game/loaded_game.h"
 #include "session/residency/light_test.h"
 #include "session/residency/neighbour_ticks.h"
 
@@ -35,7 +34,7 @@ Result<IVec3> neighbour_of(const IVec3& position, const IVec3& step) {
 }
 
 // The world's block at a local position, never the overlay's.
-Result<const BlockState*> world_state(const LoadedGame& game, const IVec3& position) {
+Result<const BlockState*> world_state(const BlockReads& game, const IVec3& position) {
   if (!checked_add(game.world.origin, position)) return fail("ice neighbor is unavailable");
   const auto [loaded, id] = game.full_chunk_block_at(position);
   if (!loaded) return fail("ice neighbor is unavailable");
@@ -52,7 +51,7 @@ Result<std::uint8_t> frosted_ice_age(const BlockState& state) {
   return static_cast<std::uint8_t>(age->second[0] - '0');
 }
 
-Result<const BubbleColumnTags*> column_tags(const LoadedGame& game) {
+Result<const BubbleColumnTags*> column_tags(const BlockReads& game) {
   if (!game.installed.bubble_column_tags) return fail("bubble-column tags are unavailable");
   return &**game.installed.bubble_column_tags;
 }
@@ -195,7 +194,7 @@ bool is_inert_block(const BlockState& state) {
 }
 
 Result<std::uint8_t> ice_light_check(const IceStaging& staging, const IVec3& position) {
-  const LoadedGame& game = staging.game;
+  const IceReads& game = staging.game;
   if (!game.changes.pending_block_light.empty() || game.changes.sky_light_pending())
     return fail("ice lighting updates are incomplete");
   const std::optional<IVec3> at = checked_add(game.world.origin, position);
@@ -204,7 +203,7 @@ Result<std::uint8_t> ice_light_check(const IceStaging& staging, const IVec3& pos
   const std::optional<std::uint8_t> block = world.light_at(at->x, at->y, at->z, 0);
   if (!block) return fail("ice block light is unavailable");
   const int most = 10 - static_cast<int>(staging.ticked_age);
-  const bool no_sky = game.opening_rules.sky_light_configured && !game.opening_rules.has_skylight;
+  const bool no_sky = game.sky_light_configured && !game.has_skylight;
   if (world.dimension == kEndDimension || no_sky || *block > most) return *block;
   const std::optional<std::uint8_t> sky = world.light_at(at->x, at->y, at->z, 1);
   if (!sky) return fail("ice skylight is unavailable");
@@ -214,11 +213,10 @@ Result<std::uint8_t> ice_light_check(const IceStaging& staging, const IVec3& pos
 }
 
 Result<void> melt_ice_or_evaporate(IceStaging& staging, const IVec3& position) {
-  const LoadedGame& game = staging.game;
+  const IceReads& game = staging.game;
   std::optional<bool> evaporation;
-  if (game.setup.water_evaporation)
-    evaporation = environment::bool_attribute_at(**game.setup.water_evaporation,
-                                                 game.restores.world_clocks.value_or(ClockStates{}));
+  if (game.water_evaporation)
+    evaporation = environment::bool_attribute_at(**game.water_evaporation, game.world_clocks.value_or(ClockStates{}));
   if (!evaporation) return fail("water evaporation or its clock is unavailable");
   const bool evaporates = *evaporation;
 

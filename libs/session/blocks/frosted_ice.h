@@ -11,12 +11,15 @@
 #include "core/error.h"
 #include "core/position.h"
 #include "core/random.h"
-#include "session/game/world_tick_types.h"
+#include "core/shared.h"
+#include "gamedata/environment.h"
+#include "persistence/world_clocks.h"
+#include "session/blocks/block_reads.h"
+#include "session/blocks/pipeline.h"
+#include "session/blocks/world_tick_types.h"
 #include "world/block_state.h"
 
 namespace loam {
-
-struct LoadedGame;
 
 // One staged step of a frosted ice tick; its `type` is a `FrostedIceEntry::Type`: SetAge (value: the
 // new age), Melt (value 1: evaporates), FrostedIceTick (delay), WaterTick (the water's fluid tick),
@@ -24,6 +27,16 @@ struct LoadedGame;
 using IceChange = FrostedIceEntry;
 
 inline constexpr std::size_t kIceStagingLimit = kFrostedIceCascadeLimit;
+
+// What a frosted ice tick reads of the game besides its blocks: whether light is settled, whether the
+// dimension has a sky, and the evaporation rule with the clocks it is evaluated at.
+struct IceReads : BlockReads {
+  const BlockChangeState& changes;
+  bool sky_light_configured = false;
+  bool has_skylight = false;
+  const std::optional<Shared<BooleanAttribute>>& water_evaporation;
+  const std::optional<ClockStates>& world_clocks;
+};
 
 // What one frosted ice tick has staged over the running game, which it only reads. Every read sees
 // the positions staged earlier in the tick first: a melted block is no longer ice, and melted water
@@ -35,12 +48,12 @@ struct IceStaging {
   };
 
   std::vector<IceChange> changes;
-  const LoadedGame& game;
+  IceReads game;
   std::map<IVec3, Staged> overlay;
   std::set<IVec3> melted_water;
   std::uint8_t ticked_age = 0;
 
-  IceStaging(const LoadedGame& game, std::uint8_t ticked_age) : game(game), ticked_age(ticked_age) {}
+  IceStaging(const IceReads& game, std::uint8_t ticked_age) : game(game), ticked_age(ticked_age) {}
 
   Result<void> push(IceChange change);
   // Whether the block is frosted ice, with its age.

@@ -44,10 +44,13 @@ bool is_leaves_decay_candidate(const BlockState& state) {
   return info.valid && info.distance == kLeavesFarDistance && state.properties.at("persistent") == "false";
 }
 
-std::optional<std::uint8_t> LoadedGame::leaves_distance_value(BlockStateId id) const {
-  const BlockState* state = world.world->state(id);
-  if (state == nullptr || !installed.leaf_support_tag) return std::nullopt;
-  const Result<bool> in_tag = block_tags::contains(**installed.leaf_support_tag, leaf_support_tag_id(), state->name);
+namespace leaves {
+
+std::optional<std::uint8_t> distance_value(const BlockReads& reads, BlockStateId id) {
+  const BlockState* state = reads.world.world->state(id);
+  if (state == nullptr || !reads.installed.leaf_support_tag) return std::nullopt;
+  const Result<bool> in_tag =
+      block_tags::contains(**reads.installed.leaf_support_tag, leaf_support_tag_id(), state->name);
   if (!in_tag) return std::nullopt;
   if (*in_tag) return 0;
   if (leaves_kind(state->name)) {
@@ -59,6 +62,8 @@ std::optional<std::uint8_t> LoadedGame::leaves_distance_value(BlockStateId id) c
   return kLeavesFarDistance;
 }
 
+}  // namespace leaves
+
 bool LoadedGame::recompute_leaves_distance(const IVec3& position) {
   const auto [loaded, id] = full_chunk_block_at(position);
   const BlockState* state = loaded ? world.world->state(id) : nullptr;
@@ -68,6 +73,7 @@ bool LoadedGame::recompute_leaves_distance(const IVec3& position) {
   static constexpr std::array<IVec3, 6> kOrder = {IVec3{0, -1, 0}, IVec3{0, 1, 0},  IVec3{0, 0, -1},
                                                   IVec3{0, 0, 1},  IVec3{-1, 0, 0}, IVec3{1, 0, 0}};
   unsigned best = kLeavesFarDistance;
+  const BlockReads reads(*this);
   for (const IVec3& d : kOrder) {
     IVec3 n;
     if (__builtin_add_overflow(position.x, d.x, &n.x) || __builtin_add_overflow(position.y, d.y, &n.y) ||
@@ -76,7 +82,7 @@ bool LoadedGame::recompute_leaves_distance(const IVec3& position) {
     }
     const auto [neighbour_loaded, neighbour] = full_chunk_block_at(n);
     if (!neighbour_loaded) return false;
-    const std::optional<std::uint8_t> value = leaves_distance_value(neighbour);
+    const std::optional<std::uint8_t> value = leaves::distance_value(reads, neighbour);
     if (!value) return false;
     best = std::min(best, std::min(255u, static_cast<unsigned>(*value) + 1));
     if (best == 1) break;

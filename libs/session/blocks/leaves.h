@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "session/blocks/block_reads.h"
 #include "session/residency/tick_queues.h"
 #include "world/block_state.h"
 
@@ -22,5 +23,12 @@ struct LeavesInfo {
 LeavesInfo leaves_state_info(const BlockState& state);
 // Valid leaves at the far distance that nothing keeps.
 bool is_leaves_decay_candidate(const BlockState& state);
+
+namespace leaves {
+
+// The distance a state gives its leaves neighbours; none while it is unknown.
+std::optional<std::uint8_t> distance_value(const BlockReads& reads, BlockStateId id);
+
+}  // namespace leaves
 
 }  // namespace loam

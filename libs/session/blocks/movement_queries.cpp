@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "gamedata/block_tags.h"
-#include "session/game/loaded_game.h"
 #include "world/block_traits.h"
 
 namespace loam {
@@ -18,16 +17,16 @@ const ResourceId& climbable_tag_id() {
 
 }  // namespace
 
-MovementQueryContext movement_query_context(const LoadedGame& game) {
-  return MovementQueryContext{game.world.world.get(), game.world.origin, game.world.min_y,
-                              game.world.top,         game.blocks.air,   game.states.collision_shapes};
+MovementQueryContext movement_query_context(const BlockReads& reads) {
+  return MovementQueryContext{reads.world.world.get(), reads.world.origin, reads.world.min_y,
+                              reads.world.top,         reads.blocks.air,   reads.states.collision_shapes};
 }
 
-FluidQueryContext fluid_query_context(const LoadedGame& game) {
-  return FluidQueryContext{game.world.world.get(), game.states.collision_shapes,
-                           game.states.fluids,     game.world.min_y,
-                           game.world.top,         game.world.origin,
-                           game.blocks.air};
+FluidQueryContext fluid_query_context(const BlockReads& reads) {
+  return FluidQueryContext{reads.world.world.get(), reads.states.collision_shapes,
+                           reads.states.fluids,     reads.world.min_y,
+                           reads.world.top,         reads.world.origin,
+                           reads.blocks.air};
 }
 
 void BlockCursor::forget() {
@@ -108,12 +107,12 @@ std::span<const ShapeBox> collision_boxes_at(const MovementQueryContext& c, Bloc
 }
 
 const BlockState* movement_state_at(const MovementQueryContext& c, const IVec3& offset) {
-  const auto [loaded, id] = LoadedGame::full_chunk_block_at(*c.world, c.base, c.min_y, c.max_y, offset, c.air);
+  const auto [loaded, id] = BlockReads::full_chunk_block_at(*c.world, c.base, c.min_y, c.max_y, offset, c.air);
   return loaded ? c.world->state(id) : nullptr;
 }
 
 std::span<const ShapeBox> collision_boxes_at(const MovementQueryContext& c, const IVec3& offset) {
-  const auto [loaded, id] = LoadedGame::full_chunk_block_at(*c.world, c.base, c.min_y, c.max_y, offset, c.air);
+  const auto [loaded, id] = BlockReads::full_chunk_block_at(*c.world, c.base, c.min_y, c.max_y, offset, c.air);
   if (!loaded || id >= c.collision_shapes.size() || !c.collision_shapes[id]) return kFullBlockBoxes;
   return *c.collision_shapes[id];
 }
@@ -123,8 +122,8 @@ float velocity_factor_at(const MovementQueryContext& c, const IVec3& position) {
   return state != nullptr && block_traits::named_block(state->name) == NamedBlock::HoneyBlock ? 0.5f : 1.0f;
 }
 
-float velocity_factor_at(const LoadedGame& game, const IVec3& position) {
-  return velocity_factor_at(movement_query_context(game), position);
+float velocity_factor_at(const BlockReads& reads, const IVec3& position) {
+  return velocity_factor_at(movement_query_context(reads), position);
 }
 
 std::uint8_t climbable_at(const MovementQueryContext& c, const IVec3& offset, const BlockTagSet& tag) {

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "core/position.h"
+#include "session/blocks/block_reads.h"
 #include "world/block_state.h"
 #include "world/collision.h"
 #include "world/fluid_entity.h"
@@ -16,7 +17,6 @@
 
 namespace loam {
 
-struct LoadedGame;
 struct BlockTagSet;
 
 // What the block queries of moving entities read of a saved world. Offsets are relative to `base`
@@ -30,9 +30,9 @@ struct MovementQueryContext {
   std::span<const std::optional<CollisionShape>> collision_shapes;
 };
 
-MovementQueryContext movement_query_context(const LoadedGame& game);
+MovementQueryContext movement_query_context(const BlockReads& reads);
 // The same reads for the fluid and block-contact walks.
-FluidQueryContext fluid_query_context(const LoadedGame& game);
+FluidQueryContext fluid_query_context(const BlockReads& reads);
 
 // The one box of a full block, in block units.
 inline constexpr ShapeBox kFullBlockBox{0, 0, 0, 1, 1, 1};
@@ -132,7 +132,7 @@ class BlockCursor {
     }
     return true;
   }
-  // The same answer as `LoadedGame::full_chunk_block_at` for an offset from `base`.
+  // The same answer as `BlockReads::full_chunk_block_at` for an offset from `base`.
   std::pair<bool, BlockStateId> full_chunk_block_at(const IVec3& base, std::int32_t min_y, std::int32_t max_y,
                                                     const IVec3& offset, BlockStateId air) {
     IVec3 at;
@@ -206,7 +206,7 @@ std::span<const ShapeBox> collision_boxes_at(const MovementQueryContext& context
                                              const IVec3& offset);
 
 // 0.5 on honey blocks, 1.0 elsewhere (also where the world cannot be read).
-float velocity_factor_at(const LoadedGame& game, const IVec3& position);
+float velocity_factor_at(const BlockReads& reads, const IVec3& position);
 float velocity_factor_at(const MovementQueryContext& context, const IVec3& position);
 // Ladders, vines and the rest of the climbable tag; an open trapdoor over a ladder of its facing too.
 std::uint8_t climbable_at(const MovementQueryContext& context, const IVec3& offset, const BlockTagSet& climbable_tag);

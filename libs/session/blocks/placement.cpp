@@ -14,6 +14,7 @@
 #include "session/blocks/crops.h"
 #include "session/blocks/replaceable.h"
 #include "session/game/loaded_game.h"
+#include "session/game/player_control.h"
 #include "session/items/component_patch.h"
 #include "world/block_traits.h"
 #include "world/collision.h"

@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "core/position.h"
-#include "session/game/player_control.h"
-#include "session/game/services.h"
+#include "session/blocks/block_uses.h"
+#include "world/block_world.h"
 #include "world/block_state.h"
 #include "world/collision.h"
 

@@ -69,9 +69,14 @@ std::uint8_t planned_neighbour_signal(const IVec3& position, const IVec3& planne
   });
 }
 
-std::uint8_t LoadedGame::lamp_has_power(const IVec3& position) const {
-  return power_around(position, [&](const IVec3& at, const IVec3& d) { return block_signal_at(at, d); });
+namespace redstone_lamp {
+
+std::uint8_t has_power(const SignalReads& reads, const IVec3& position) {
+  return power_around(position,
+                      [&](const IVec3& at, const IVec3& d) { return redstone_signal::block_signal_at(reads, at, d); });
 }
+
+}  // namespace redstone_lamp
 
 void LoadedGame::update_redstone_lamp(const IVec3& position) {
   const auto [loaded, id] = full_chunk_block_at(position);

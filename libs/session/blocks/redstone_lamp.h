@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "core/position.h"
+#include "session/blocks/redstone_signal.h"
 #include "world/block_state.h"
 
 namespace loam {
@@ -15,6 +16,8 @@ inline constexpr std::string_view kLampName = "voxelmoor:redstone_lamp";
 
 // 1 lit, 0 unlit, 2 not a lamp (another block, or a lamp with other or more properties).
 std::uint8_t redstone_lamp_lit_state(const BlockState& state);
+// Whether a neighbour powers the lamp at `position` (origin-relative): 1 powered, 0 not, 2 undecided.
+std::uint8_t has_power(const SignalReads& reads, const IVec3& position);
 
 }  // namespace redstone_lamp
 

@@ -10,8 +10,8 @@
 #include "core/button.h"
 #include "core/wood.h"
 #include "session/blocks/sculk_sensor.h"
-#include "session/game/loaded_game.h"
 #include "session/items/saved_chest.h"
+#include "session/residency/deferred_updates.h"
 #include "world/block_traits.h"
 #include "world/collision.h"
 
@@ -209,7 +209,7 @@ namespace {
 constexpr std::array<IVec3, 6> kSignalOrder{{{0, -1, 0}, {0, 1, 0}, {0, 0, -1}, {0, 0, 1}, {-1, 0, 0}, {1, 0, 0}}};
 
 // Whether the trapped chest's data can be trusted: placed this session or saved with a readable entry.
-bool trapped_chest_known(const LoadedGame& game, const IVec3& absolute) {
+bool trapped_chest_known(const SignalReads& game, const IVec3& absolute) {
   if (game.placed_chests.contains(absolute)) return true;
   const ChunkPos chunk = chunk_of(absolute);
   const BlockEntityData* entities = game.world.world->chunk_block_entities(chunk);
@@ -221,26 +221,28 @@ bool trapped_chest_known(const LoadedGame& game, const IVec3& absolute) {
 
 }  // namespace
 
-BlockSignal LoadedGame::block_signal_at(const IVec3& position, const IVec3& d) const {
-  const std::optional<IVec3> absolute = absolute_position(position);
+namespace redstone_signal {
+
+BlockSignal block_signal_at(const SignalReads& reads, const IVec3& position, const IVec3& d) {
+  const std::optional<IVec3> absolute = reads.absolute_position(position);
   if (!absolute) return kUnknownSignal;
-  const auto [loaded, id] = full_chunk_block_at(position);
+  const auto [loaded, id] = reads.full_chunk_block_at(position);
   if (!loaded) return kUnknownSignal;
-  const BlockState* state = world.world->state(id);
+  const BlockState* state = reads.world.world->state(id);
   if (!state) return kUnknownSignal;
   if (block_traits::named_block(state->name) == NamedBlock::TrappedChest) {
-    if (!redstone_signal::unit_axis(d) || !trapped_chest_known(*this, *absolute) || !collision::collision_shape(*state))
+    if (!redstone_signal::unit_axis(d) || !trapped_chest_known(reads, *absolute) || !collision::collision_shape(*state))
       return kUnknownSignal;
-    const std::uint8_t level = open_trapped_chests.contains(*absolute) ? 1 : 0;
+    const std::uint8_t level = reads.open_trapped_chests.contains(*absolute) ? 1 : 0;
     const IVec3 up{0, 1, 0};
     return BlockSignal{level, d == up ? level : std::uint8_t{0}, 0};
   }
   return redstone_signal::block_signal(*state, d);
 }
 
-SignalReading LoadedGame::redstone_signal_at(const IVec3& position, const IVec3& d) const {
+SignalReading signal_at(const SignalReads& reads, const IVec3& position, const IVec3& d) {
   if (!redstone_signal::unit_axis(d)) return {false, 0};
-  const BlockSignal own = block_signal_at(position, d);
+  const BlockSignal own = block_signal_at(reads, position, d);
   if (own.conductor == 2) return {false, 0};
   if (own.conductor == 0 || own.weak == kMaxSignal) return {true, own.weak};
   std::uint8_t level = own.weak;
@@ -251,7 +253,7 @@ SignalReading LoadedGame::redstone_signal_at(const IVec3& position, const IVec3&
       known = false;
       continue;
     }
-    const BlockSignal signal = block_signal_at(*neighbour, n);
+    const BlockSignal signal = block_signal_at(reads, *neighbour, n);
     if (signal.conductor == 2) {
       known = false;
       continue;
@@ -262,4 +264,5 @@ SignalReading LoadedGame::redstone_signal_at(const IVec3& position, const IVec3&
   return {known, level};
 }
 
+}  // namespace redstone_signal
 }  // namespace loam

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 
 #include "core/position.h"
+#include "session/blocks/block_reads.h"
 #include "world/block_state.h"
 
 namespace loam {
@@ -19,6 +21,20 @@ struct BlockSignal {
 inline constexpr BlockSignal kUnknownSignal{0, 0, 2};
 inline constexpr std::uint8_t kMaxSignal = 15;
 
+// A received redstone signal: `known` false when some block on its way could not be decided.
+struct SignalReading {
+  bool known = false;
+  std::uint8_t level = 0;
+  friend bool operator==(const SignalReading&, const SignalReading&) = default;
+};
+
+// What the signals of placed blocks read besides the world: the trapped chests of this session, and
+// those the player holds open (absolute positions).
+struct SignalReads : BlockReads {
+  const std::set<IVec3>& placed_chests;
+  const std::set<IVec3>& open_trapped_chests;
+};
+
 namespace redstone_signal {
 
 // The signal `state` gives toward the block that lies opposite `d` (d points from the receiver to the
@@ -26,6 +42,10 @@ namespace redstone_signal {
 BlockSignal block_signal(const BlockState& state, const IVec3& d);
 
 bool unit_axis(const IVec3& d);
+
+// Positions are relative to the world origin; `d` points from the receiver to the emitter.
+BlockSignal block_signal_at(const SignalReads& reads, const IVec3& position, const IVec3& d);
+SignalReading signal_at(const SignalReads& reads, const IVec3& position, const IVec3& d);
 
 }  // namespace redstone_signal
 }  // namespace loam

@@ -4,7 +4,6 @@
 #include <set>
 #include <vector>
 
-#include "session/game/loaded_game.h"
 #include "world/light_block.h"
 
 namespace loam {
@@ -30,7 +29,10 @@ std::int64_t manhattan_distance(const IVec3& a, const IVec3& b) {
   return d(a.x, b.x) + d(a.y, b.y) + d(a.z, b.z);
 }
 
-void LoadedGame::record_block_light(const IVec3& absolute, std::uint8_t kind, std::uint8_t level) {
+namespace relight {
+
+void record_block_light(GameWorld& world, BlockChangeState& changes, const IVec3& absolute, std::uint8_t kind,
+                        std::uint8_t level) {
   auto& pending = changes.pending_block_light;
   ++changes.block_light_revision;
   const PendingLight request{0, 0, kind, level, 0};
@@ -50,10 +52,10 @@ void LoadedGame::record_block_light(const IVec3& absolute, std::uint8_t kind, st
   } else {
     pending.emplace(absolute, request);
   }
-  if (isolated) relight_captured_range(absolute);
+  if (isolated) relight_captured_range(world, changes, absolute);
 }
 
-void LoadedGame::relight_captured_range(const IVec3& absolute) {
+void relight_captured_range(GameWorld& world, BlockChangeState& changes, const IVec3& absolute) {
   auto& pending = changes.pending_block_light;
   if (!pending.contains(absolute)) return;
   std::set<IVec3> cluster{absolute};
@@ -87,7 +89,7 @@ void LoadedGame::relight_captured_range(const IVec3& absolute) {
   }
 
   const std::optional<LightHeightRange> range = LightHeightRange::make(world.min_y, world.top);
-  LoadedWorld& target = world_mut();
+  LoadedWorld& target = world.world.make_mut();
   const std::optional<block_light::ChunkSet> changed =
       range ? block_light::relight_in_range(target, requests, *range) : block_light::relight(target, requests);
   if (!changed) {
@@ -112,7 +114,7 @@ void LoadedGame::relight_captured_range(const IVec3& absolute) {
 
 // A failed cluster waits for something that may let it succeed: another block-light change, or a
 // change of the resident chunks (a chunk it needed may have arrived).
-void LoadedGame::relight_pending_block_light() {
+void relight_pending_block_light(GameWorld& world, BlockChangeState& changes) {
   for (;;) {
     std::optional<IVec3> next;
     for (const auto& [p, light] : changes.pending_block_light) {
@@ -123,8 +125,9 @@ void LoadedGame::relight_pending_block_light() {
       }
     }
     if (!next) return;
-    relight_captured_range(*next);
+    relight_captured_range(world, changes, *next);
   }
 }
 
+}  // namespace relight
 }  // namespace loam

@@ -3,7 +3,6 @@
 #include <array>
 
 #include "gamedata/block_tags.h"
-#include "session/game/loaded_game.h"
 #include "world/block_traits.h"
 #include "world/collision.h"
 
@@ -59,14 +58,16 @@ std::uint8_t is_replaceable_state(const BlockState& state) {
   return replaceable_by_name(state.name);
 }
 
-std::uint8_t LoadedGame::falling_block_can_enter(const IVec3& relative) const {
-  const std::optional<IVec3> at = absolute_position(relative);
-  if (!at || !chunk_full_at(at->x, at->z)) return kUndecided;
-  const BlockStateId id = block_at(*at);
-  const BlockState* state = world.world->state(id);
+namespace replaceable {
+
+std::uint8_t falling_block_can_enter(const BlockReads& reads, const IVec3& relative) {
+  const std::optional<IVec3> at = reads.absolute_position(relative);
+  if (!at || !reads.chunk_full_at(at->x, at->z)) return kUndecided;
+  const BlockStateId id = reads.block_at(*at);
+  const BlockState* state = reads.world.world->state(id);
   if (state == nullptr) return kUndecided;
-  if (installed.falling_block_fire_tag) {
-    for (const auto& [tag, members] : (*installed.falling_block_fire_tag)->tags) {
+  if (reads.installed.falling_block_fire_tag) {
+    for (const auto& [tag, members] : (*reads.installed.falling_block_fire_tag)->tags) {
       if (members.contains(state->name)) return kAnswerYes;
     }
   }
@@ -75,8 +76,9 @@ std::uint8_t LoadedGame::falling_block_can_enter(const IVec3& relative) const {
     const std::uint8_t by_name = replaceable_by_name(state->name);
     if (by_name != kUndecided) return by_name;
   }
-  if (id >= states.collision_shapes.size() || !states.collision_shapes[id]) return kUndecided;
-  return states.collision_shapes[id]->empty() ? kUndecided : kAnswerNo;
+  if (id >= reads.states.collision_shapes.size() || !reads.states.collision_shapes[id]) return kUndecided;
+  return reads.states.collision_shapes[id]->empty() ? kUndecided : kAnswerNo;
 }
 
+}  // namespace replaceable
 }  // namespace loam

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "core/position.h"
+#include "session/blocks/block_reads.h"
 #include "world/block_state.h"
 
 namespace loam {
@@ -17,5 +19,12 @@ inline constexpr std::uint8_t kUndecided = 2;
 std::uint8_t replaceable_by_name(std::string_view name);
 // `replaceable_by_name` with fire and single snow layers; properties matter only for snow.
 std::uint8_t is_replaceable_state(const BlockState& state);
+
+namespace replaceable {
+
+// 1 a falling block may enter the block at `relative` (origin-relative), 0 not, 2 undecided.
+std::uint8_t falling_block_can_enter(const BlockReads& reads, const IVec3& relative);
+
+}  // namespace replaceable
 
 }  // namespace loam

@@ -1,8 +1,69 @@
 #include "session/blocks/sculk_sensor.h"
 
-#include "session/blocks/game_events.h"
+#include <array>
 
-namespace loam::sculk_sensor {
+#include "session/blocks/game_events.h"
+#include "session/blocks/state_caches.h"
+
+namespace loam {
+namespace {
+
+constexpr std::array<std::string_view, 3> kPhases = {"inactive", "active", "cooldown"};
+constexpr std::array<std::string_view, 4> kFacings = {"north", "south", "west", "east"};
+
+template <std::size_t N>
+std::optional<std::uint8_t> index_of(const std::array<std::string_view, N>& names, std::string_view text) {
+  for (std::size_t i = 0; i < N; ++i)
+    if (names[i] == text) return static_cast<std::uint8_t>(i);
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<SculkSensorState> parse_sculk_sensor_state(const BlockState& state) {
+  const std::optional<std::uint8_t> variant = index_of(sculk_sensor::kSensorNames, state.name);
+  if (!variant) return std::nullopt;
+  if (state.properties.size() != (*variant == 1 ? 4u : 3u)) return std::nullopt;
+  const auto get = [&](const char* key) -> const std::string* {
+    const auto it = state.properties.find(key);
+    return it == state.properties.end() ? nullptr : &it->second;
+  };
+  const std::string* phase = get("sculk_sensor_phase");
+  const std::string* power = get("power");
+  const std::string* waterlogged = get("waterlogged");
+  if (!phase || !power || !waterlogged) return std::nullopt;
+  SculkSensorState out;
+  out.variant = *variant;
+  const std::optional<std::uint8_t> phase_index = index_of(kPhases, *phase);
+  if (!phase_index || (*waterlogged != "true" && *waterlogged != "false")) return std::nullopt;
+  // Read as every numeric block property is read, so "+5" is the power 5.
+  const std::optional<std::uint8_t> level = parse_u8(*power);
+  if (!level || *level > 15) return std::nullopt;
+  out.phase = *phase_index;
+  out.power = *level;
+  out.waterlogged = *waterlogged == "true";
+  if (out.variant == 1) {
+    const std::string* facing = get("facing");
+    if (!facing || !index_of(kFacings, *facing)) return std::nullopt;
+    out.facing = *facing;
+  }
+  return out;
+}
+
+std::optional<BlockState> sculk_sensor_block_state(const SculkSensorState& sensor) {
+  if (sensor.variant > 1 || sensor.phase > 2 || sensor.power >= 16) return std::nullopt;
+  BlockState state{std::string(sculk_sensor::kSensorNames[sensor.variant]), {}};
+  if (sensor.variant == 1) {
+    if (!index_of(kFacings, sensor.facing)) return std::nullopt;
+    state.properties["facing"] = sensor.facing;
+  }
+  state.properties["power"] = std::to_string(sensor.power);
+  state.properties["sculk_sensor_phase"] = std::string(kPhases[sensor.phase]);
+  state.properties["waterlogged"] = sensor.waterlogged ? "true" : "false";
+  return state;
+}
+
+namespace sculk_sensor {
 
 std::optional<IVec3> facing_vector(const SculkSensorState& sensor) {
   if (sensor.variant != 1) return std::nullopt;
@@ -28,4 +89,5 @@ std::uint8_t sensor_accepts_vibration(const SculkSensorState& sensor, std::strin
   return sensor.phase == 0 ? 1 : 0;
 }
 
-}  // namespace loam::sculk_sensor
+}  // namespace sculk_sensor
+}  // namespace loam

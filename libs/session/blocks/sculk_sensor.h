@@ -1,22 +1,36 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "core/position.h"
-#include "session/game/sculk_phase.h"
+#include "session/blocks/redstone_signal.h"
+#include "world/block_state.h"
 
 namespace loam {
 
-// A received redstone signal: `known` false when some block on its way could not be decided.
-struct SignalReading {
-  bool known = false;
-  std::uint8_t level = 0;
-  friend bool operator==(const SignalReading&, const SignalReading&) = default;
+// A sculk sensor's state as its properties give it.
+struct SculkSensorState {
+  std::uint8_t variant = 0;  // 0 plain, 1 calibrated
+  std::string facing;        // calibrated only
+  bool waterlogged = false;
+  std::uint8_t phase = 0;  // 0 inactive, 1 active, 2 cooldown
+  std::uint8_t power = 0;
+  std::uint8_t extra = 0;  // carried over unchanged
 };
 
+std::optional<SculkSensorState> parse_sculk_sensor_state(const BlockState& state);
+// None when the values do not make a sensor (power 16 or more, a facing that is not horizontal).
+std::optional<BlockState> sculk_sensor_block_state(const SculkSensorState& sensor);
+
 namespace sculk_sensor {
+
+// By variant: 0 plain, 1 calibrated.
+inline constexpr std::array<std::string_view, 2> kSensorNames = {"voxelmoor:sculk_sensor",
+                                                                 "voxelmoor:calibrated_sculk_sensor"};
 
 // The unit vector of a calibrated sensor's facing; none for a plain sensor or another text.
 std::optional<IVec3> facing_vector(const SculkSensorState& sensor);

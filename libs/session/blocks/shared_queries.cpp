@@ -1,7 +1,6 @@
 #include "session/blocks/shared_queries.h"
 
 #include "session/blocks/attached_support.h"
-#include "session/game/loaded_game.h"
 #include "world/block_traits.h"
 #include "world/collision.h"
 
@@ -20,16 +19,16 @@ std::uint8_t slab_half(const std::optional<Shared<IdTextSet>>& known_block_ids, 
   return 2;
 }
 
-std::uint8_t support_class_at(const IVec3& offset, const LoadedGame& game, const IVec3& base) {
+std::uint8_t support_class_at(const IVec3& offset, const BlockReads& reads, const IVec3& base) {
   IVec3 p;
   if (__builtin_add_overflow(base.x, offset.x, &p.x) || __builtin_add_overflow(base.y, offset.y, &p.y) ||
       __builtin_add_overflow(base.z, offset.z, &p.z)) {
     return 2;
   }
-  const auto [loaded, id] = game.full_chunk_block_at(p);
-  const BlockState* state = game.world.world->state(id);
+  const auto [loaded, id] = reads.full_chunk_block_at(p);
+  const BlockState* state = reads.world.world->state(id);
   if (!loaded || state == nullptr) return 2;
-  return support_class_of_state(*state, game.installed.blockstate_asset_ids);
+  return support_class_of_state(*state, reads.installed.blockstate_asset_ids);
 }
 
 bool component_key_differs(const ResourceId& id, const TarnString& key) {

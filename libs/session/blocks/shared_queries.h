@@ -10,16 +10,15 @@
 #include "gamedata/tags.h"
 #include "persistence/nbt_tag.h"
 #include "resources/resource_id.h"
+#include "session/blocks/block_reads.h"
 #include "world/block_state.h"
 
 namespace loam {
 
-struct LoadedGame;
-
 // 0 bottom, 1 top, 2 neither (not a known, well-formed slab, or a double one).
 std::uint8_t slab_half(const std::optional<Shared<IdTextSet>>& known_block_ids, const BlockState& state);
 // The support class of the block at base + offset: 0 none, 1 supports, 2 cannot tell.
-std::uint8_t support_class_at(const IVec3& offset, const LoadedGame& game, const IVec3& base);
+std::uint8_t support_class_at(const IVec3& offset, const BlockReads& reads, const IVec3& base);
 // True when `key` names another component than `id`; a key without a namespace is in "voxelmoor".
 bool component_key_differs(const ResourceId& id, const TarnString& key);
 std::vector<std::string> namespaced_ids(const std::vector<std::string>& names);

@@ -3,9 +3,10 @@
 #include "core/checked_position.h"
 #include "core/error.h"
 #include "gamedata/biomes.h"
+#include "session/blocks/block_reads.h"
 #include "session/blocks/leaves.h"
 #include "session/blocks/shared_queries.h"
-#include "session/game/loaded_game.h"
+#include "session/residency/deferred_updates.h"
 #include "world/block_traits.h"
 
 namespace loam {
@@ -63,24 +64,12 @@ std::uint8_t rain_exposure_at(const RainQuery& query, const IVec3& offset) {
   return Biome::precipitation_at(climate->second, pos->x, pos->y, pos->z, query.dimension_parameter) == 1 ? 1 : 0;
 }
 
-BlockStateId LoadedGame::intern_block_state(BlockState state) {
-  // Looking first keeps a known state from copying a world that a client snapshot shares.
-  if (const std::optional<BlockStateId> known = world.world->block_states.find(state)) return *known;
-  const std::size_t before = world.world->block_states.size();
-  LoadedWorld& w = world_mut();
-  const BlockStateId id = w.intern_state(std::move(state));
-  if (w.block_states.size() == before) return id;
-  if (w.state(id) == nullptr) fatal("new state is interned");
-  extend_state_tables();
-  return id;
-}
-
-bool LoadedGame::is_known_block(std::string_view name) const {
+bool BlockReads::is_known_block(std::string_view name) const {
   const auto& ids = installed.blockstate_asset_ids;
   return ids && (*ids)->contains(name);
 }
 
-std::optional<std::uint8_t> LoadedGame::known_stairs_octants(BlockStateId id) const {
+std::optional<std::uint8_t> BlockReads::known_stairs_octants(BlockStateId id) const {
   if (id >= states.stairs_octants.size() || states.stairs_octants[id].present == 0) return std::nullopt;
   const BlockState* state = world.world->state(id);
   const auto& ids = installed.blockstate_asset_ids;
@@ -88,7 +77,15 @@ std::optional<std::uint8_t> LoadedGame::known_stairs_octants(BlockStateId id) co
   return states.stairs_octants[id].mask;
 }
 
-std::optional<FluidState> LoadedGame::ticking_fluid(BlockStateId id) const {
+std::optional<IVec3> BlockReads::absolute_position(const IVec3& relative) const {
+  return deferred_updates::add(relative, world.origin);
+}
+
+std::optional<IVec3> BlockReads::relative_position(const IVec3& absolute) const {
+  return deferred_updates::subtract(absolute, world.origin);
+}
+
+std::optional<FluidState> BlockReads::ticking_fluid(BlockStateId id) const {
   const BlockState* state = world.world->state(id);
   if (state == nullptr || id >= states.fluids.size()) return std::nullopt;
   const FluidState fluid = states.fluids[id];
@@ -107,7 +104,7 @@ std::optional<FluidState> LoadedGame::ticking_fluid(BlockStateId id) const {
   return std::nullopt;
 }
 
-std::pair<bool, BlockStateId> LoadedGame::full_chunk_block_at(const LoadedWorld& world, const IVec3& origin,
+std::pair<bool, BlockStateId> BlockReads::full_chunk_block_at(const LoadedWorld& world, const IVec3& origin,
                                                               std::int32_t min_y, std::int32_t max_y,
                                                               const IVec3& offset, BlockStateId air) {
   const std::optional<IVec3> pos = checked_add(origin, offset);
@@ -122,10 +119,6 @@ std::pair<bool, BlockStateId> LoadedGame::full_chunk_block_at(const LoadedWorld&
   const auto section = sections.find(static_cast<std::int8_t>(section_y));
   if (section == sections.end() || !section->second->states) return {true, air};
   return {true, (*section->second->states)[Section::block_index(pos->x, pos->y, pos->z)]};
-}
-
-std::pair<bool, BlockStateId> LoadedGame::full_chunk_block_at(const IVec3& offset) const {
-  return full_chunk_block_at(*world.world, world.origin, world.min_y, world.top, offset, blocks.air);
 }
 
 }  // namespace loam

@@ -21,14 +21,6 @@ constexpr std::int32_t kLavaStairsDelay = 30;
 
 }  // namespace
 
-std::optional<IVec3> LoadedGame::absolute_position(const IVec3& relative) const {
-  return deferred_updates::add(relative, world.origin);
-}
-
-std::optional<IVec3> LoadedGame::relative_position(const IVec3& absolute) const {
-  return deferred_updates::subtract(absolute, world.origin);
-}
-
 bool LoadedGame::chunk_complete(ChunkPos chunk) const {
   const auto it = world.world->chunks.find(chunk);
   return it != world.world->chunks.end() && it->second->status == "voxelmoor:full";

@@ -1,11 +1,10 @@
-#include "session/game/fluid_ticks.h"
-
 #include <limits>
 #include <map>
 #include <set>
 #include <utility>
 #include <vector>
 
+#include "session/blocks/fluid_ticks.h"
 #include "session/game/loaded_game.h"
 #include "session/game/tick_helpers.h"
 #include "session/residency/neighbour_ticks.h"
@@ -147,15 +146,6 @@ std::optional<std::map<TickKey, FluidTickPayload>::iterator> queued_pair(std::ma
 }
 
 }  // namespace
-
-namespace fluid_ticks {
-
-std::string tick_name(bool lava, bool source) {
-  if (lava) return source ? "voxelmoor:lava" : "voxelmoor:flowing_lava";
-  return source ? "voxelmoor:water" : "voxelmoor:flowing_water";
-}
-
-}  // namespace fluid_ticks
 
 std::vector<std::pair<TickKey, FluidTickPayload>> LoadedGame::choose_due_fluid_ticks(TickClock now) {
   TickQueue<FluidTickPayload>& q = scheduled.queues.fluid;

@@ -242,16 +242,6 @@ std::optional<ClockState> LoadedGame::world_clock_state(const ResourceId& clock)
   return *state;
 }
 
-bool LoadedGame::chunk_full_at(std::int32_t x, std::int32_t z) const {
-  const auto it = world.world->chunks.find(ChunkPos{x >> 4, z >> 4});
-  return it != world.world->chunks.end() && it->second->is_full();
-}
-
-BlockStateId LoadedGame::block_at(const IVec3& position) const {
-  if (position.y < world.min_y || position.y >= world.top) return blocks.air;
-  return world.world->block_state_at(position.x, position.y, position.z).value_or(blocks.air);
-}
-
 namespace {
 
 // The fluid of a cell, in world coordinates; a cell whose chunk is not resident and full holds none.

@@ -34,6 +34,8 @@
 #include "resources/item_registry.h"
 #include "session/blocks/chest_access.h"
 #include "session/blocks/chest_loot.h"
+#include "session/blocks/farmland.h"
+#include "session/blocks/fluid_cells.h"
 #include "session/blocks/game_events.h"
 #include "session/blocks/lava_mixing.h"
 #include "session/blocks/location_effects.h"
@@ -54,9 +56,9 @@
 #include "session/game/random_ticks.h"
 #include "session/game/restore.h"
 #include "session/game/services.h"
-#include "session/game/state_caches.h"
+#include "session/residency/state_caches.h"
 #include "session/game/tick.h"
-#include "session/game/world_tick_types.h"
+#include "session/blocks/world_tick_types.h"
 #include "session/items/attack_cooldown.h"
 #include "session/items/chest_lids.h"
 #include "session/items/effects.h"
@@ -110,25 +112,6 @@ struct SavedChunkTicks {
 };
 
 bool is_chest_block_name(std::string_view name);
-
-// A use of a held stack on a block face, as the place chain of the tick passes it on.
-struct BlockHit {
-  ItemSlotKind slot_kind = ItemSlotKind::Main;
-  std::uint8_t slot_index = 0;
-  IVec3 position;  // world coordinates
-  IVec3 face;      // unit normal of the face that was hit
-};
-
-inline constexpr std::uint8_t kNotHandled = 255;
-
-// use chain and block breaking
-// One farmland block's random tick: code 0 leaves it, 1 sets "moisture" to `moisture`, 2 turns it to
-// dirt, 255 cannot tell (left as it is).
-struct FarmlandStep {
-  std::uint8_t code = 255;
-  std::uint8_t moisture = 0;
-  friend bool operator==(const FarmlandStep&, const FarmlandStep&) = default;
-};
 
 // What the world phases of the tick keep from one tick to the next.
 struct WorldPhaseState {
@@ -571,14 +554,6 @@ struct LoadedGame {
   // What the fluid simulation sees at a position, from the per-state caches; Blocked for anything
   // that cannot be read.
   FluidCell fluid_cell_at(const IVec3& relative) const;
-  // What a state is to the fluid simulation depends only on the state and two installed tables, and
-  // every tick asks it thousands of times, so each state is classified once.
-  struct FluidCellForms {
-    std::vector<FluidCell> cells;  // by state id, valid where `known`
-    std::vector<bool> known;
-    const IdTextSet* asset_ids = nullptr;
-    const IdTextSet* washed = nullptr;
-  };
   mutable FluidCellForms fluid_cell_forms;
   FluidCell classify_fluid_cell(BlockStateId id) const;
 

@@ -10,6 +10,7 @@
 #include "core/position.h"
 #include "core/shared.h"
 #include "gamedata/recipes.h"
+#include "session/blocks/block_uses.h"
 #include "session/entities/items.h"
 #include "session/entities/orbs.h"
 #include "session/game/chat_entry.h"
@@ -18,31 +19,6 @@
 #include "session/items/inventory.h"
 
 namespace loam {
-
-inline constexpr std::uint8_t kNoHand = 255;
-
-// A hand to act with: the slot kind (main or offhand) and index; index 255 means no hand.
-struct HandChoice {
-  ItemSlotKind kind = ItemSlotKind::Main;
-  std::uint8_t index = kNoHand;
-  friend bool operator==(const HandChoice&, const HandChoice&) = default;
-};
-
-enum class ToolKind : std::uint8_t { Axe = 0, Shovel = 1, Hoe = 2, None = 255 };
-
-struct ToolHand {
-  ItemSlotKind kind = ItemSlotKind::Main;
-  std::uint8_t index = 0;
-  ToolKind tool = ToolKind::None;
-  friend bool operator==(const ToolHand&, const ToolHand&) = default;
-};
-
-// Up to two hands that may use a tool on a block, main hand first.
-struct ToolChoice {
-  std::array<ToolHand, 2> hands{};
-  std::uint8_t count = 0;
-  friend bool operator==(const ToolChoice&, const ToolChoice&) = default;
-};
 
 // The hand that places a block: the offhand when the main hand holds a tool-like stack (or no
 // hotbar slot is selected), else the selected main-hand slot.

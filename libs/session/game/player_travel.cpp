@@ -7,7 +7,7 @@
 #include "session/game/equipment_values.h"
 #include "session/game/loaded_game.h"
 #include "session/game/session.h"
-#include "session/game/world_tick_types.h"
+#include "session/blocks/world_tick_types.h"
 #include "session/items/equipment_attributes.h"
 #include "session/items/location_enchantments.h"
 

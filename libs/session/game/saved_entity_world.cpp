@@ -12,6 +12,7 @@
 #include "session/entities/fire_contact.h"
 #include "session/entities/movement.h"
 #include "session/entities/orb_tick.h"
+#include "session/game/block_rule_calls.h"
 #include "session/game/loaded_game.h"
 #include "session/game/tick_helpers.h"
 #include "world/block_traits.h"

@@ -40,6 +40,7 @@
 #include "session/entities/travel.h"
 #include "session/entities/world_border.h"
 #include "session/entities/world_spawn.h"
+#include "session/game/block_rule_calls.h"
 #include "session/game/item_use_phase.h"
 #include "session/game/loaded_game.h"
 #include "session/game/player_damage.h"
@@ -782,7 +783,7 @@ std::uint8_t BlockRules::lamp_has_power(const LoadedGame& game, const IVec3& rel
 }
 Result<void> BlockRules::frosted_ice_tick(LoadedGame& game, std::vector<FrostedIceEntry>& out, const IVec3& relative,
                                           std::uint8_t age, Lcg48Random& random) {
-  IceStaging staging(game, age);
+  IceStaging staging(ice_reads(game), age);
   LOAM_TRY(frosted_ice::frosted_ice_tick(staging, relative, age, random));
   out = std::move(staging.changes);
   return {};

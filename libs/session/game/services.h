@@ -23,11 +23,12 @@
 #include "session/entities/item_store.h"
 #include "session/entities/player_phase_state.h"
 #include "session/entities/saved_entities.h"
+#include "session/blocks/block_uses.h"
 #include "session/game/restore.h"
-#include "session/game/rule_records.h"
+#include "session/blocks/rule_records.h"
 #include "session/game/sculk_phase.h"
 #include "session/game/tick.h"
-#include "session/game/world_tick_types.h"
+#include "session/blocks/world_tick_types.h"
 #include "session/items/custom_tool.h"
 #include "session/items/inventory.h"
 #include "session/items/item_ids.h"
@@ -78,37 +79,6 @@ struct Session;
 // replace single members to script an answer (libs/testing/session_fakes).
 
 inline constexpr std::uint8_t kInteractionSolid = 2;
-
-// Player actions.
-// Hands as the use operations name them: the main hand (with its slot index) or the offhand.
-inline constexpr std::uint8_t kMainHand = 0;
-inline constexpr std::uint8_t kOffhandHand = 4;
-inline constexpr std::uint8_t kNoHandAnswer = 255;
-inline constexpr std::uint8_t kRayMissed = 2;
-
-// What the view ray hit: the point, the block (local coordinates) and the unit normal of its face.
-struct RayHit {
-  std::array<double, 3> point{};
-  IVec3 block;
-  IVec3 face;
-  std::uint8_t kind = kRayMissed;
-  bool hit() const { return kind != kRayMissed; }
-};
-
-// A link of the place chain: the hand and slot whose item was placed, or `kNoHandAnswer`.
-struct PlaceAnswer {
-  std::uint8_t hand = kNoHandAnswer;
-  std::uint8_t slot = 0;
-  bool placed() const { return hand != kNoHandAnswer; }
-  friend bool operator==(const PlaceAnswer&, const PlaceAnswer&) = default;
-};
-
-// The block under the crosshair that breaking works on; what rates it stays with the mining rules.
-struct MiningTarget {
-  IVec3 position;  // world coordinates
-  BlockStateId state = 0;
-  friend bool operator==(const MiningTarget&, const MiningTarget&) = default;
-};
 
 // One breaking step's answer: kind 1 breaks the block at `position` (world coordinates) now.
 struct BreakStep {

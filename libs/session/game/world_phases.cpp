@@ -1,7 +1,7 @@
 #include <utility>
 
 #include "session/game/loaded_game.h"
-#include "session/game/state_caches.h"
+#include "session/residency/state_caches.h"
 
 namespace loam {
 

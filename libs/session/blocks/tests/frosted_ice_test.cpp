@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "session/game/block_rule_calls.h"
 #include "session/game/loaded_game.h"
 #include "session/game/tests/game_test_support.h"
 #include "testing/block_game_fixture.h"
@@ -67,7 +68,7 @@ struct IceWorld {
 
   // The staged list of one tick, or the tick's error as its only line.
   std::vector<std::string> tick(const IVec3& p, std::uint8_t age, Lcg48Random random) {
-    IceStaging staging(game(), age);
+    IceStaging staging(ice_reads(game()), age);
     const Result<void> r = frosted_ice::frosted_ice_tick(staging, p, age, random);
     if (!r) return {r.error().to_string()};
     std::vector<std::string> out;
@@ -208,7 +209,7 @@ TEST(IceLightCheck, GivesTheBlockLightUnlessTheSkyWouldDecide) {
     });
     w.game().opening_rules.sky_light_configured = c.sky_flag.has_value();
     w.game().opening_rules.has_skylight = c.sky_flag.value_or(false);
-    const IceStaging staging(w.game(), c.age);
+    const IceStaging staging(ice_reads(w.game()), c.age);
     const Result<std::uint8_t> light = frosted_ice::ice_light_check(staging, kP);
     EXPECT_EQ(light ? std::to_string(*light) : light.error().to_string(), c.answer) << c.name;
   }
@@ -217,7 +218,7 @@ TEST(IceLightCheck, GivesTheBlockLightUnlessTheSkyWouldDecide) {
 TEST(IceLightCheck, RefusesWhileLightWorkIsPendingOrTheLightIsMissing) {
   IceWorld w({});
   LoadedGame& game = w.game();
-  const IceStaging staging(game, 0);
+  const IceStaging staging(ice_reads(game), 0);
   EXPECT_EQ(frosted_ice::ice_light_check(staging, {0, 100, 0}).error().to_string(), "ice block light is unavailable");
   EXPECT_EQ(
       frosted_ice::ice_light_check(staging, {std::numeric_limits<std::int32_t>::max(), 32, 0}).error().to_string(),
@@ -250,25 +251,25 @@ TEST(IceStaging, NeighboursMustBeBlocksWhoseReactionsItKnows) {
       f.set(kP, ice(1));
       f.set({0, 32, 1}, c.neighbour);
     });
-    const IceStaging staging(w.game(), 1);
+    const IceStaging staging(ice_reads(w.game()), 1);
     const Result<void> r = staging.check_neighbours(kP);
     EXPECT_EQ(r ? std::string("ok") : r.error().to_string(), c.answer) << c.neighbour.name;
   }
   // A neighbour this tick has staged is taken as staged.
   IceWorld w([](testing::WorldFixture& f) { f.set({0, 32, 1}, block("voxelmoor:oak_log", {{"axis", "y"}})); });
-  IceStaging staging(w.game(), 1);
+  IceStaging staging(ice_reads(w.game()), 1);
   staging.overlay[{0, 32, 1}] = {};
   EXPECT_TRUE(staging.check_neighbours(kP));
 }
 
 TEST(IceStaging, HoldsAtMost4096ChangesAndNeedsTheEvaporationRule) {
   IceWorld w([](testing::WorldFixture& f) { f.set(kP, ice(3)); });
-  IceStaging staging(w.game(), 3);
+  IceStaging staging(ice_reads(w.game()), 3);
   for (int i = 0; i < 4096; ++i) ASSERT_TRUE(staging.push(IceChange{}));
   EXPECT_EQ(staging.push(IceChange{}).error().to_string(), "ice cascade exceeds staging limit");
 
   w.game().setup.water_evaporation.reset();
-  IceStaging fresh(w.game(), 3);
+  IceStaging fresh(ice_reads(w.game()), 3);
   EXPECT_EQ(frosted_ice::melt_ice_or_evaporate(fresh, kP).error().to_string(),
             "water evaporation or its clock is unavailable");
   IceWorld untagged([](testing::WorldFixture& f) { f.set(kP, ice(3)); }, false);

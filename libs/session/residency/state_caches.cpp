@@ -1,4 +1,4 @@
-#include "session/game/state_caches.h"
+#include "session/residency/state_caches.h"
 
 #include <array>
 

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "core/position.h"
+#include "session/items/slot_clicks.h"
+#include "world/block_state.h"
+
+namespace loam {
+
+// What a use of the player's hands on a block names: the hands, the block the view ray met, and what
+// the place chain answers.
+
+// Player actions.
+// Hands as the use operations name them: the main hand (with its slot index) or the offhand.
+inline constexpr std::uint8_t kMainHand = 0;
+inline constexpr std::uint8_t kOffhandHand = 4;
+inline constexpr std::uint8_t kNoHandAnswer = 255;
+inline constexpr std::uint8_t kRayMissed = 2;
+
+// What the view ray hit: the point, the block (local coordinates) and the unit normal of its face.
+struct RayHit {
+  std::array<double, 3> point{};
+  IVec3 block;
+  IVec3 face;
+  std::uint8_t kind = kRayMissed;
+  bool hit() const { return kind != kRayMissed; }
+};
+
+// A link of the place chain: the hand and slot whose item was placed, or `kNoHandAnswer`.
+struct PlaceAnswer {
+  std::uint8_t hand = kNoHandAnswer;
+  std::uint8_t slot = 0;
+  bool placed() const { return hand != kNoHandAnswer; }
+  friend bool operator==(const PlaceAnswer&, const PlaceAnswer&) = default;
+};
+
+// The block under the crosshair that breaking works on; what rates it stays with the mining rules.
+struct MiningTarget {
+  IVec3 position;  // world coordinates
+  BlockStateId state = 0;
+  friend bool operator==(const MiningTarget&, const MiningTarget&) = default;
+};
+
+inline constexpr std::uint8_t kNoHand = 255;
+
+// A hand to act with: the slot kind (main or offhand) and index; index 255 means no hand.
+struct HandChoice {
+  ItemSlotKind kind = ItemSlotKind::Main;
+  std::uint8_t index = kNoHand;
+  friend bool operator==(const HandChoice&, const HandChoice&) = default;
+};
+
+enum class ToolKind : std::uint8_t { Axe = 0, Shovel = 1, Hoe = 2, None = 255 };
+
+struct ToolHand {
+  ItemSlotKind kind = ItemSlotKind::Main;
+  std::uint8_t index = 0;
+  ToolKind tool = ToolKind::None;
+  friend bool operator==(const ToolHand&, const ToolHand&) = default;
+};
+
+// Up to two hands that may use a tool on a block, main hand first.
+struct ToolChoice {
+  std::array<ToolHand, 2> hands{};
+  std::uint8_t count = 0;
+  friend bool operator==(const ToolChoice&, const ToolChoice&) = default;
+};
+
+// A use of a held stack on a block face, as the place chain of the tick passes it on.
+struct BlockHit {
+  ItemSlotKind slot_kind = ItemSlotKind::Main;
+  std::uint8_t slot_index = 0;
+  IVec3 position;  // world coordinates
+  IVec3 face;      // unit normal of the face that was hit
+};
+
+inline constexpr std::uint8_t kNotHandled = 255;
+
+}  // namespace loam
