@@ -455,22 +455,22 @@ constexpr std::array<FamilyName<WoodenFamily>, 4> kWoodenFamilies = {{
     {"fence_gate", WoodenFamily::FenceGate},
 }};
 
-// Splits "<prefix>_<family>" where the prefix is one of `prefixes`: no prefix is another one followed
-// by "_", so at most one can match. Sets `index` and returns the family, or `Family::None`.
+// Splits "<prefix>_<family>" where the prefix is exactly one of `prefixes`. Sets `index` and returns
+// the family, or `Family::None`. The ending is tested first: most names end like no family, and
+// the prefix list is only walked for those that do.
 template <typename Family, std::size_t P, std::size_t F>
 Family prefixed_family(std::string_view path, const std::array<std::string_view, P>& prefixes,
                        const std::array<FamilyName<Family>, F>& families, std::uint8_t& index) {
-  for (std::size_t i = 0; i < P; ++i) {
-    const std::string_view prefix = prefixes[i];
-    if (path.size() <= prefix.size() + 1 || !path.starts_with(prefix) || path[prefix.size()] != '_') continue;
-    const std::string_view rest = path.substr(prefix.size() + 1);
-    for (const FamilyName<Family>& family : families) {
-      if (family.text == rest) {
+  for (const FamilyName<Family>& family : families) {
+    const std::string_view text = family.text;
+    if (path.size() < text.size() + 2 || !path.ends_with(text) || path[path.size() - text.size() - 1] != '_') continue;
+    const std::string_view prefix = path.substr(0, path.size() - text.size() - 1);
+    for (std::size_t i = 0; i < P; ++i) {
+      if (prefixes[i] == prefix) {
         index = static_cast<std::uint8_t>(i);
         return family.family;
       }
     }
-    return Family::None;
   }
   return Family::None;
 }
