@@ -736,19 +736,20 @@ std::optional<CollisionShape> collision_shape_of(const BlockState& state, const 
     if (*axis == 1) return one(px(6.5f, 0, 6.5f, 9.5f, 16, 9.5f));
     return one(px(6.5f, 6.5f, 0, 9.5f, 9.5f, 16));
   }
-  if (path == "jigsaw") return orientation_props(state) ? std::optional(full_block_shape()) : std::nullopt;
-  if (path == "barrier") return has_value(barrier_props(state)) ? std::optional(full_block_shape()) : std::nullopt;
+  if (traits.is(NamedBlock::Jigsaw)) return orientation_props(state) ? std::optional(full_block_shape()) : std::nullopt;
+  if (traits.is(NamedBlock::Barrier))
+    return has_value(barrier_props(state)) ? std::optional(full_block_shape()) : std::nullopt;
   if (traits.has(BlockFlag::Wall)) {
     auto wall = wall_family(state);
     if (!wall) return std::nullopt;
     return wall_shape(*wall, ShapeVariant::Collision);
   }
-  if (path == "leaf_litter") return leaf_litter_valid(state) ? empty_shape() : std::nullopt;
+  if (traits.is(NamedBlock::LeafLitter)) return leaf_litter_valid(state) ? empty_shape() : std::nullopt;
   if (path == "stonecutter") {
     if (p.size() != 1 || !read_facing(p)) return std::nullopt;
     return one(px(0, 0, 0, 16, 9, 16));
   }
-  if (path == "frosted_ice") {
+  if (traits.is(NamedBlock::FrostedIce)) {
     if (p.size() != 1 || !read_digit(p, "age", '0', '3')) return std::nullopt;
     return full_block_shape();
   }
@@ -757,15 +758,15 @@ std::optional<CollisionShape> collision_shape_of(const BlockState& state, const 
     if (!facing) return std::nullopt;
     return *facing == Facing::East || *facing == Facing::West ? kAnvilA : kAnvilB;
   }
-  if (path == "cauldron" || path == "lava_cauldron") {
+  if (traits.is(NamedBlock::Cauldron) || traits.is(NamedBlock::LavaCauldron)) {
     return p.empty() ? std::optional(cauldron_shape()) : std::nullopt;
   }
-  if (path == "water_cauldron" || path == "powder_snow_cauldron") {
+  if (traits.is(NamedBlock::WaterCauldron) || traits.is(NamedBlock::PowderSnowCauldron)) {
     if (p.size() != 1 || !read_digit(p, "level", '1', '3')) return std::nullopt;
     return cauldron_shape();
   }
-  if (path == "sculk_sensor" || path == "calibrated_sculk_sensor") {
-    const bool calibrated = path == "calibrated_sculk_sensor";
+  if (traits.is(NamedBlock::SculkSensor) || traits.is(NamedBlock::CalibratedSculkSensor)) {
+    const bool calibrated = traits.is(NamedBlock::CalibratedSculkSensor);
     const std::string* power = find_property(p, "power");
     auto phase =
         read_choice(p, "sculk_sensor_phase", std::array<std::string_view, 3>{"active", "inactive", "cooldown"});
@@ -792,8 +793,8 @@ std::optional<CollisionShape> collision_shape_of(const BlockState& state, const 
     return one(px(x0, 0, z0, x1, 14, z1));
   }
   if (traits.has(BlockFlag::Button)) return button_shape(p) ? empty_shape() : std::nullopt;
-  if (path == "lever") return lever_shape(state) ? empty_shape() : std::nullopt;
-  if (path == "snow") {
+  if (traits.is(NamedBlock::Lever)) return lever_shape(state) ? empty_shape() : std::nullopt;
+  if (traits.is(NamedBlock::Snow)) {
     auto layers = snow_layers(state);
     if (!layers) return std::nullopt;
     if (*layers == 1) return empty_shape();
@@ -805,18 +806,18 @@ std::optional<CollisionShape> collision_shape_of(const BlockState& state, const 
     const float h = *hanging ? 1.0f : 0.0f;
     return CollisionShape{px(5, h, 5, 11, h + 7, 11), px(6, h + 7, 6, 10, h + 9, 10)};
   }
-  if (path == "farmland" || path == "dirt_path") return one(px(0, 0, 0, 16, 15, 16));
-  if (path == "campfire" || path == "soul_campfire") {
+  if (traits.is(NamedBlock::Farmland) || traits.is(NamedBlock::DirtPath)) return one(px(0, 0, 0, 16, 15, 16));
+  if (traits.is(NamedBlock::Campfire) || traits.is(NamedBlock::SoulCampfire)) {
     static constexpr std::array<std::string_view, 3> kFlags = {"lit", "signal_fire", "waterlogged"};
     if (p.size() != 4 || !read_facing(p) || any_not_boolean(kFlags, p)) return std::nullopt;
     return one(px(0, 0, 0, 16, 7, 16));
   }
-  if (path == "soul_sand") return p.empty() ? one(px(0, 0, 0, 16, 14, 16)) : std::nullopt;
-  if (path == "lodestone" || path == "magma_block") {
+  if (traits.is(NamedBlock::SoulSand)) return p.empty() ? one(px(0, 0, 0, 16, 14, 16)) : std::nullopt;
+  if (traits.is(NamedBlock::Lodestone) || traits.is(NamedBlock::MagmaBlock)) {
     return p.empty() ? std::optional(full_block_shape()) : std::nullopt;
   }
-  if (path == "straw_bed") return straw_bed_shape(p);
-  if (path == "honey_block") return one(px(1, 0, 1, 15, 15, 15));
+  if (traits.is(NamedBlock::StrawBed)) return straw_bed_shape(p);
+  if (traits.is(NamedBlock::HoneyBlock)) return one(px(1, 0, 1, 15, 15, 15));
   if (traits.has(BlockFlag::Bed)) return bed_shape(state);
   if (path == "flower_pot" || traits.has(BlockFlag::Potted)) return one(px(5, 0, 5, 11, 6, 11));
   if (traits.shape_family == ShapeFamily::Empty) return empty_shape();
@@ -893,17 +894,18 @@ std::optional<CollisionShape> outline_shape(const BlockState& state) {
     }
     return std::nullopt;
   }
-  if (path == "snow") return snow_outline(state);
-  if (path == "lever") return lever_shape(state);
+  if (traits.is(NamedBlock::Snow)) return snow_outline(state);
+  if (traits.is(NamedBlock::Lever)) return lever_shape(state);
   if (traits.has(BlockFlag::Button)) return button_shape(p);
   if (traits.has(BlockFlag::Air) || traits.has(BlockFlag::FluidBlock)) {
     return empty_shape();
   }
-  if (path == "soul_sand" && p.empty()) return full_block_shape();
+  if (traits.is(NamedBlock::SoulSand) && p.empty()) return full_block_shape();
   if (path == "flower_pot" || traits.has(BlockFlag::Potted)) return one(px(5, 0, 5, 11, 6, 11));
-  if (path == "honey_block") return full_block_shape();
-  if (path == "fern" || path == "dead_bush" || path == "short_grass") return one(px(2, 0, 2, 14, 13, 14));
-  if (path == "tall_grass" || path == "large_fern") return full_block_shape();
+  if (traits.is(NamedBlock::HoneyBlock)) return full_block_shape();
+  if (traits.is(NamedBlock::Fern) || traits.is(NamedBlock::DeadBush) || traits.is(NamedBlock::ShortGrass))
+    return one(px(2, 0, 2, 14, 13, 14));
+  if (traits.is(NamedBlock::TallGrass) || traits.is(NamedBlock::LargeFern)) return full_block_shape();
   if (traits.has(BlockFlag::Sapling) && path != "bamboo_sapling") return one(px(2, 0, 2, 14, 12, 14));
   if (path == "torch" || path == "soul_torch") return one(px(6, 0, 6, 10, 10, 10));
   if (path == "wall_torch" || path == "soul_wall_torch") {
@@ -917,7 +919,7 @@ std::optional<CollisionShape> outline_shape(const BlockState& state) {
     }
     return std::nullopt;
   }
-  if (path == "vine") return vine_outline(p);
+  if (traits.is(NamedBlock::Vine)) return vine_outline(p);
   if (traits.has(BlockFlag::Fence)) return cross_shape(state, 0.375f, 0.625f, 1.0f);
   if (has_value(bars_family_of(state, traits))) return cross_shape(state, 0.4375f, 0.5625f, 1.0f);
 
@@ -1005,7 +1007,7 @@ Sturdiness face_is_sturdy(const BlockState& state, IVec3 direction) {
   const auto& p = state.properties;
   const bool down = direction == IVec3{0, -1, 0};
 
-  if (path == "snow") {
+  if (traits.is(NamedBlock::Snow)) {
     auto layers = p.size() == 1 ? read_digit(p, "layers", '1', '8') : std::nullopt;
     if (!layers) return Sturdiness::Undetermined;
     return sturdy_if(*layers == 8 || down);
@@ -1017,17 +1019,18 @@ Sturdiness face_is_sturdy(const BlockState& state, IVec3 direction) {
     return sturdy_if(shape_face_coverage(*shape, direction));
   }
   if (traits.has(BlockFlag::Air)) return Sturdiness::NotSturdy;
-  if (path == "soul_sand") return p.empty() ? Sturdiness::Sturdy : Sturdiness::Undetermined;
+  if (traits.is(NamedBlock::SoulSand)) return p.empty() ? Sturdiness::Sturdy : Sturdiness::Undetermined;
 
   auto shape = collision_shape(state);
   if (!shape) return Sturdiness::Undetermined;
   if (shape->empty()) return Sturdiness::NotSturdy;
 
-  if (traits.has(BlockFlag::Chest) || path == "honey_block" || path == "flower_pot" || path == "glass_pane" ||
-      traits.has(BlockFlag::Potted)) {
+  if (traits.has(BlockFlag::Chest) || traits.is(NamedBlock::HoneyBlock) || path == "flower_pot" ||
+      path == "glass_pane" || traits.has(BlockFlag::Potted)) {
     return Sturdiness::NotSturdy;
   }
-  if (path == "farmland" || path == "dirt_path" || path == "straw_bed") return sturdy_if(down);
+  if (traits.is(NamedBlock::Farmland) || traits.is(NamedBlock::DirtPath) || traits.is(NamedBlock::StrawBed))
+    return sturdy_if(down);
   if (path == "iron_bars" || path == "lantern" || path == "soul_lantern" || candle_of(state, traits) ||
       traits.has(BlockFlag::StainedGlassPane) || traits.has(BlockFlag::Fence) || traits.has(BlockFlag::Leaves) ||
       traits.has(BlockFlag::Bed)) {
