@@ -6,11 +6,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "core/error.h"
 #include "core/shared.h"
+#include "world/block_traits.h"
 
 namespace loam {
 
@@ -48,6 +50,21 @@ namespace detail {
 std::uint64_t next_registry_instance();
 }
 
+// What a registry keeps beside each value, worked out once when the value is interned so that readers
+// holding only the id never go back to the value. Most values keep nothing.
+template <typename Value>
+struct InternCompanion {
+  struct Entry {};
+  static Entry of(const Value&) { return {}; }
+};
+
+// A block state keeps its traits: every rule asks them by id, and classifying the name is a table lookup.
+template <>
+struct InternCompanion<BlockState> {
+  using Entry = BlockTraits;
+  static BlockTraits of(const BlockState& state) { return block_traits::classify(state); }
+};
+
 // Interns values into dense 32-bit ids handed out in first-intern order; it only ever grows.
 //
 // The values and their index sit behind one shared handle, so copying a registry (as every copy of a
@@ -60,6 +77,9 @@ std::uint64_t next_registry_instance();
 // which lets id remaps between two worlds be cached safely.
 template <typename Value>
 class InternRegistry {
+  using Companion = typename InternCompanion<Value>::Entry;
+  static constexpr bool kHasCompanion = !std::is_empty_v<Companion>;
+
  public:
   static constexpr std::uint64_t kCapacity = 0xFFFFFFFFull;
 
@@ -67,11 +87,13 @@ class InternRegistry {
   InternRegistry(const InternRegistry& other)
       : contents_(other.contents_),
         first_(other.first_),
+        first_companion_(other.first_companion_),
         size_(other.size_),
         instance_(detail::next_registry_instance()) {}
   InternRegistry(InternRegistry&& other) noexcept
       : contents_(std::move(other.contents_)),
         first_(std::exchange(other.first_, nullptr)),
+        first_companion_(std::exchange(other.first_companion_, nullptr)),
         size_(std::exchange(other.size_, 0)),
         instance_(std::exchange(other.instance_, detail::next_registry_instance())) {}
   InternRegistry& operator=(const InternRegistry& other) {
@@ -82,6 +104,7 @@ class InternRegistry {
     if (this != &other) {
       contents_ = std::move(other.contents_);
       first_ = std::exchange(other.first_, nullptr);
+      first_companion_ = std::exchange(other.first_companion_, nullptr);
       size_ = std::exchange(other.size_, 0);
       instance_ = std::exchange(other.instance_, detail::next_registry_instance());
     }
@@ -98,6 +121,10 @@ class InternRegistry {
     Contents& contents = contents_.make_mut();
     if (contents.values.size() > kCapacity) fatal("registry exceeds u32 capacity");
     const auto id = static_cast<std::uint32_t>(contents.values.size());
+    if constexpr (kHasCompanion) {
+      contents.companions.push_back(InternCompanion<Value>::of(value));
+      first_companion_ = contents.companions.data();
+    }
     contents.values.push_back(value);
     contents.ids.emplace(std::move(value), id);
     first_ = contents.values.data();
@@ -118,9 +145,17 @@ class InternRegistry {
   }
   std::uint64_t instance() const { return instance_; }
 
+  // What was worked out beside value `id` when it was interned; the empty default for an id never handed out.
+  Companion companion(std::uint32_t id) const requires kHasCompanion {
+    return id < size_ ? first_companion_[id] : Companion{};
+  }
+  // The traits of block state `id`; those of no block ("Other", no flags) for an id never handed out.
+  BlockTraits traits(std::uint32_t id) const requires std::is_same_v<Value, BlockState> { return companion(id); }
+
  private:
   struct Contents {
     std::vector<Value> values;
+    std::vector<Companion> companions;  // one per value when the value keeps any; empty otherwise
     std::map<Value, std::uint32_t> ids;
   };
 
@@ -128,6 +163,7 @@ class InternRegistry {
   // The values of `contents_`, kept here so that a lookup reads no more than before they were shared;
   // shared contents never change, and unshared ones only through `intern`, which renews these.
   const Value* first_ = nullptr;
+  const Companion* first_companion_ = nullptr;  // likewise for `companions`; null when none are kept
   std::size_t size_ = 0;
   std::uint64_t instance_;
 };

@@ -1,5 +1,6 @@
 #include "world/block_traits.h"
 
+#include <algorithm>
 #include <array>
 #include <span>
 #include <string>
@@ -7,6 +8,9 @@
 #include <vector>
 
 #include "core/dye.h"
+#include "core/wood.h"
+#include "world/block_state.h"
+#include "world/collision.h"
 
 namespace loam::block_traits {
 namespace {
@@ -397,7 +401,7 @@ struct Suffix {
   BlockFlag flag;
 };
 
-constexpr std::array<Suffix, 17> kSuffixes = {{
+constexpr std::array<Suffix, 21> kSuffixes = {{
     {"_wall", BlockFlag::Wall},
     {"_slab", BlockFlag::Slab},
     {"_stairs", BlockFlag::Stairs},
@@ -415,7 +419,61 @@ constexpr std::array<Suffix, 17> kSuffixes = {{
     {"_stem", BlockFlag::Log},
     {"_hyphae", BlockFlag::Log},
     {"_planks", BlockFlag::Planks},
+    {"_tulip", BlockFlag::Tulip},
+    {"_sign", BlockFlag::Sign},
+    {"_stained_glass", BlockFlag::StainedGlass},
+    {"_stained_glass_pane", BlockFlag::StainedGlassPane},
 }};
+
+constexpr std::array<std::string_view, 10> kFullEndings = {
+    "_log", "_wood", "_hyphae", "_leaves", "_planks", "_wool", "_concrete", "_ore", "_terracotta", "_stained_glass",
+};
+
+template <typename Family>
+struct FamilyName {
+  std::string_view text;
+  Family family;
+};
+
+constexpr std::array<FamilyName<DyedFamily>, 10> kDyedFamilies = {{
+    {"bed", DyedFamily::Bed},
+    {"banner", DyedFamily::Banner},
+    {"wall_banner", DyedFamily::WallBanner},
+    {"candle", DyedFamily::Candle},
+    {"carpet", DyedFamily::Carpet},
+    {"stained_glass", DyedFamily::StainedGlass},
+    {"stained_glass_pane", DyedFamily::StainedGlassPane},
+    {"terracotta", DyedFamily::Terracotta},
+    {"concrete", DyedFamily::Concrete},
+    {"wool", DyedFamily::Wool},
+}};
+
+constexpr std::array<FamilyName<WoodenFamily>, 4> kWoodenFamilies = {{
+    {"trapdoor", WoodenFamily::Trapdoor},
+    {"door", WoodenFamily::Door},
+    {"fence", WoodenFamily::Fence},
+    {"fence_gate", WoodenFamily::FenceGate},
+}};
+
+// Splits "<prefix>_<family>" where the prefix is exactly one of `prefixes`. Sets `index` and returns
+// the family, or `Family::None`. The ending is tested first: most names end like no family, and
+// the prefix list is only walked for those that do.
+template <typename Family, std::size_t P, std::size_t F>
+Family prefixed_family(std::string_view path, const std::array<std::string_view, P>& prefixes,
+                       const std::array<FamilyName<Family>, F>& families, std::uint8_t& index) {
+  for (const FamilyName<Family>& family : families) {
+    const std::string_view text = family.text;
+    if (path.size() < text.size() + 2 || !path.ends_with(text) || path[path.size() - text.size() - 1] != '_') continue;
+    const std::string_view prefix = path.substr(0, path.size() - text.size() - 1);
+    for (std::size_t i = 0; i < P; ++i) {
+      if (prefixes[i] == prefix) {
+        index = static_cast<std::uint8_t>(i);
+        return family.family;
+      }
+    }
+  }
+  return Family::None;
+}
 
 }  // namespace
 
@@ -427,6 +485,8 @@ BlockTraits classify(std::string_view name) {
   if (!name.starts_with(kNamespace)) return traits;
   const std::string_view path = name.substr(kNamespace.size());
   if (path.starts_with("potted_")) traits.flags |= bit(BlockFlag::Potted);
+  traits.dyed = prefixed_family(path, dye::kDyeColours, kDyedFamilies, traits.dye);
+  traits.wooden = prefixed_family(path, wood::kWoodNames, kWoodenFamilies, traits.wood);
   if (const Entry* entry = names().find(path)) {
     traits.kind = entry->kind;
     traits.light_row = entry->row;
@@ -434,8 +494,18 @@ BlockTraits classify(std::string_view name) {
     traits.shape_family = entry->shape;
     traits.flags |= kind_flags(traits.kind);
   }
+  if (traits.shape_family == ShapeFamily::None) {
+    if (path.ends_with("_door") && std::ranges::find(collision::kMetalDoorMaterials, path.substr(0, path.size() - 5)) !=
+                                       collision::kMetalDoorMaterials.end()) {
+      traits.shape_family = ShapeFamily::MetalDoor;
+    } else if (std::ranges::any_of(kFullEndings, [&](std::string_view e) { return path.ends_with(e); })) {
+      traits.shape_family = ShapeFamily::FullByEnding;
+    }
+  }
   return traits;
 }
+
+BlockTraits classify(const BlockState& state) { return classify(std::string_view(state.name)); }
 
 NamedBlock named_block(std::string_view name) {
   if (!name.starts_with(kNamespace)) return NamedBlock::Other;

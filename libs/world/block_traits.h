@@ -5,9 +5,9 @@
 #include <initializer_list>
 #include <string_view>
 
-#include "world/block_state.h"
-
 namespace loam {
+
+struct BlockState;
 
 // The blocks that rules single out by name. Every other name is `Other`; its families still show
 // in the flags.
@@ -102,7 +102,16 @@ namespace loam {
   X(SpruceLeaves, "spruce_leaves")                    \
   X(HangingRoots, "hanging_roots")                    \
   X(Light, "light")                                   \
-  X(SnifferEgg, "sniffer_egg")
+  X(SnifferEgg, "sniffer_egg")                        \
+  X(Candle, "candle")                                 \
+  X(IronTrapdoor, "iron_trapdoor")                    \
+  X(NetherBrickFence, "nether_brick_fence")           \
+  X(Terracotta, "terracotta")                         \
+  X(MossCarpet, "moss_carpet")                        \
+  X(StructureVoid, "structure_void")                  \
+  X(Sand, "sand")                                     \
+  X(RedSand, "red_sand")                              \
+  X(Gravel, "gravel")
 
 enum class NamedBlock : std::uint8_t {
   Other,
@@ -168,37 +177,63 @@ enum class LightRow : std::uint8_t {
 };
 
 // The collision shape's lists of plain names: blocks without collision, full cubes, walls, bars and
-// panes, copper trapdoors.
-enum class ShapeFamily : std::uint8_t { None, Empty, Full, Wall, Bars, CopperTrapdoor };
+// panes, copper trapdoors, iron and copper doors. `FullByEnding` is a "voxelmoor:" name on no list
+// that is a full cube by its ending alone ("_log", "_wood", "_hyphae", "_leaves", "_planks", "_wool",
+// "_concrete", "_ore", "_terracotta", "_stained_glass"; "_stem" is not one).
+enum class ShapeFamily : std::uint8_t { None, Empty, Full, Wall, Bars, CopperTrapdoor, MetalDoor, FullByEnding };
 
 // Families and groups the rules test. The name families follow the spelling of the name (a suffix
 // on the whole name, whatever its namespace), so a family flag answers exactly what a test of the
 // name's ending answered.
 enum class BlockFlag : std::uint32_t {
-  Air = 1u << 0,           // air, cave air, void air
-  Chest = 1u << 1,         // chest, trapped chest
-  FluidBlock = 1u << 2,    // water, lava
-  Crop = 1u << 3,          // wheat, carrots, potatoes, beetroots
-  SnowyGround = 1u << 4,   // grass block, podzol, mycelium
-  Wall = 1u << 5,          // "_wall"
-  Slab = 1u << 6,          // "_slab"
-  Stairs = 1u << 7,        // "_stairs"
-  Fence = 1u << 8,         // "_fence"
-  FenceGate = 1u << 9,     // "_fence_gate"
-  Door = 1u << 10,         // "_door"
-  Trapdoor = 1u << 11,     // "_trapdoor"
-  Bed = 1u << 12,          // "_bed"
-  Button = 1u << 13,       // "_button"
-  Sapling = 1u << 14,      // "_sapling"
-  Leaves = 1u << 15,       // "_leaves"
-  WallBanner = 1u << 16,   // "_wall_banner"
-  Log = 1u << 17,          // "_log", "_wood", "_stem", "_hyphae"
-  Planks = 1u << 18,       // "_planks"
-  Potted = 1u << 19,       // "voxelmoor:potted_"
-  SculkSensor = 1u << 20,  // sculk sensor, calibrated sculk sensor
-  Ice = 1u << 21,          // ice, packed ice, blue ice
-  Fire = 1u << 22,         // fire, soul fire
+  Air = 1u << 0,                // air, cave air, void air
+  Chest = 1u << 1,              // chest, trapped chest
+  FluidBlock = 1u << 2,         // water, lava
+  Crop = 1u << 3,               // wheat, carrots, potatoes, beetroots
+  SnowyGround = 1u << 4,        // grass block, podzol, mycelium
+  Wall = 1u << 5,               // "_wall"
+  Slab = 1u << 6,               // "_slab"
+  Stairs = 1u << 7,             // "_stairs"
+  Fence = 1u << 8,              // "_fence"
+  FenceGate = 1u << 9,          // "_fence_gate"
+  Door = 1u << 10,              // "_door"
+  Trapdoor = 1u << 11,          // "_trapdoor"
+  Bed = 1u << 12,               // "_bed"
+  Button = 1u << 13,            // "_button"
+  Sapling = 1u << 14,           // "_sapling"
+  Leaves = 1u << 15,            // "_leaves"
+  WallBanner = 1u << 16,        // "_wall_banner"
+  Log = 1u << 17,               // "_log", "_wood", "_stem", "_hyphae"
+  Planks = 1u << 18,            // "_planks"
+  Potted = 1u << 19,            // "voxelmoor:potted_"
+  SculkSensor = 1u << 20,       // sculk sensor, calibrated sculk sensor
+  Ice = 1u << 21,               // ice, packed ice, blue ice
+  Fire = 1u << 22,              // fire, soul fire
+  Tulip = 1u << 23,             // "_tulip"
+  Sign = 1u << 24,              // "_sign"
+  StainedGlass = 1u << 25,      // "_stained_glass"
+  StainedGlassPane = 1u << 26,  // "_stained_glass_pane"
 };
+
+// The coloured families: a "voxelmoor:" name that is exactly "<dye colour>_<family>" ("red_bed"),
+// with the colour beside it. A name that only ends like a family ("voxelmoor:straw_bed") is none.
+enum class DyedFamily : std::uint8_t {
+  None,
+  Bed,
+  Banner,
+  WallBanner,
+  Candle,
+  Carpet,
+  StainedGlass,
+  StainedGlassPane,
+  Terracotta,
+  Concrete,
+  Wool,
+};
+
+// The wooden families: a "voxelmoor:" name that is exactly "<wood>_<family>" ("oak_fence"), with the
+// wood beside it. Iron, copper and nether-brick forms of the same shapes are none.
+enum class WoodenFamily : std::uint8_t { None, Trapdoor, Door, Fence, FenceGate };
 
 // What rules need to know about a block state beyond its properties; computed from the name once
 // when a state is interned and looked up by id afterwards.
@@ -207,10 +242,16 @@ struct BlockTraits {
   LightRow light_row = LightRow::None;
   std::uint8_t light_param = 0;
   ShapeFamily shape_family = ShapeFamily::None;
+  DyedFamily dyed = DyedFamily::None;
+  std::uint8_t dye = 0;  // the colour's index in the dye order; 0 while `dyed` is none
+  WoodenFamily wooden = WoodenFamily::None;
+  std::uint8_t wood = 0;  // the wood's index in the wood order; 0 while `wooden` is none
   std::uint32_t flags = 0;
 
   constexpr bool is(NamedBlock k) const { return kind == k; }
   constexpr bool has(BlockFlag flag) const { return (flags & static_cast<std::uint32_t>(flag)) != 0; }
+  constexpr bool is(DyedFamily family) const { return dyed == family; }
+  constexpr bool is(WoodenFamily family) const { return wooden == family; }
 
   friend bool operator==(const BlockTraits&, const BlockTraits&) = default;
 };
@@ -219,7 +260,7 @@ namespace block_traits {
 
 // The traits of a block name, kept as read: only "voxelmoor:" names are kinds.
 BlockTraits classify(std::string_view name);
-inline BlockTraits classify(const BlockState& state) { return classify(std::string_view(state.name)); }
+BlockTraits classify(const BlockState& state);
 
 // The "voxelmoor:" path of a named block ("air" for `Air`); empty for `Other`.
 std::string_view named_path(NamedBlock kind);

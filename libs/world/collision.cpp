@@ -5,7 +5,6 @@
 #include <limits>
 
 #include "core/dye.h"
-#include "core/wood.h"
 #include "world/block_traits.h"
 
 namespace loam::collision {
@@ -19,31 +18,11 @@ constexpr float kFaceReach = 0.9999999f;
 
 // ---- Text helpers ----
 
-bool contains(std::span<const std::string_view> list, std::string_view text) {
-  return std::find(list.begin(), list.end(), text) != list.end();
-}
-
 // The path of a "voxelmoor:" identifier; none for any other namespace.
 std::optional<std::string_view> path_of(const BlockState& state) {
   std::string_view name = state.name;
   if (!name.starts_with(kNamespace)) return std::nullopt;
   return name.substr(kNamespace.size());
-}
-
-// The text in front of `suffix`, when `path` ends with it.
-std::optional<std::string_view> before_suffix(std::string_view path, std::string_view suffix) {
-  if (!path.ends_with(suffix)) return std::nullopt;
-  return path.substr(0, path.size() - suffix.size());
-}
-
-bool is_dye_then(std::string_view path, std::string_view suffix) {
-  auto colour = before_suffix(path, suffix);
-  return colour && is_dye_colour_name(*colour);
-}
-
-bool is_wood_then(std::string_view path, std::string_view suffix) {
-  auto wood = before_suffix(path, suffix);
-  return wood && wood::is_wood_name(*wood);
 }
 
 // ---- Property helpers ----
@@ -162,10 +141,6 @@ const CollisionShape kAnvilB = {
     px(6, 10, 0, 13, 16, 4), px(6, 10, 12, 13, 16, 16), px(10, 10, 4, 13, 16, 12),
 };
 
-const std::array<std::string_view, 10> kFullSuffixes = {
-    "_log", "_wood", "_hyphae", "_leaves", "_planks", "_wool", "_concrete", "_ore", "_terracotta", "_stained_glass",
-};
-
 const std::array<std::string_view, 12> kJigsawOrientations = {
     "down_east", "down_north", "down_south", "down_west", "up_east",  "up_north",
     "up_south",  "up_west",    "east_up",    "north_up",  "south_up", "west_up",
@@ -207,9 +182,11 @@ std::optional<LadderProps> ladder_props(const BlockState& state) {
   return LadderProps{facing_name(*facing), *waterlogged};
 }
 
-std::optional<CandleProps> candle_props(const BlockState& state) {
-  auto path = path_of(state);
-  if (!path || (*path != "candle" && !is_dye_then(*path, "_candle"))) return std::nullopt;
+namespace {
+
+// The candle reader for a caller that has classified the state already.
+std::optional<CandleProps> candle_of(const BlockState& state, const BlockTraits& traits) {
+  if (!traits.is(NamedBlock::Candle) && !traits.is(DyedFamily::Candle)) return std::nullopt;
   const auto& p = state.properties;
   if (p.size() != 3) return std::nullopt;
   auto candles = read_digit(p, "candles", '1', '4');
@@ -217,6 +194,12 @@ std::optional<CandleProps> candle_props(const BlockState& state) {
   auto waterlogged = read_bool(p, "waterlogged");
   if (!candles || !lit || !waterlogged) return std::nullopt;
   return CandleProps{*lit, *candles, *waterlogged};
+}
+
+}  // namespace
+
+std::optional<CandleProps> candle_props(const BlockState& state) {
+  return candle_of(state, block_traits::classify(state));
 }
 
 std::optional<std::uint8_t> snow_layers(const BlockState& state) {
@@ -230,31 +213,27 @@ bool orientation_props(const BlockState& state) {
 }
 
 std::optional<std::string> banner_props(const BlockState& state) {
-  auto path = path_of(state);
-  if (!path) return std::nullopt;
+  const BlockTraits traits = block_traits::classify(state);
   const auto& p = state.properties;
-  std::optional<std::string_view> colour;
-  if (auto wall = before_suffix(*path, "_wall_banner")) {
-    // A wall-banner suffix without a colour is rejected, not retried as a standing banner.
-    if (!is_dye_colour_name(*wall) || p.size() != 1 || !read_facing(p)) return std::nullopt;
-    colour = wall;
-  } else if (auto standing = before_suffix(*path, "_banner")) {
-    if (!is_dye_colour_name(*standing) || p.size() != 1) return std::nullopt;
+  if (traits.has(BlockFlag::WallBanner)) {
+    // A wall-banner ending without a colour is rejected, not retried as a standing banner.
+    if (!traits.is(DyedFamily::WallBanner) || p.size() != 1 || !read_facing(p)) return std::nullopt;
+  } else if (traits.is(DyedFamily::Banner)) {
+    if (p.size() != 1) return std::nullopt;
     const std::string* rotation = find_property(p, "rotation");
     if (rotation == nullptr || !plain_decimal(*rotation, 15)) return std::nullopt;
-    colour = standing;
   } else {
     return std::nullopt;
   }
+  const std::string_view colour = dye::kDyeColours[traits.dye];
   std::string id;
-  id.reserve(kNamespace.size() + colour->size() + 7);
-  id.append(kNamespace).append(*colour).append("_banner");
+  id.reserve(kNamespace.size() + colour.size() + 7);
+  id.append(kNamespace).append(colour).append("_banner");
   return id;
 }
 
 std::optional<std::string_view> bed_props(const BlockState& state) {
-  auto path = path_of(state);
-  if (!path || !is_dye_then(*path, "_bed")) return std::nullopt;
+  if (!block_traits::classify(state).is(DyedFamily::Bed)) return std::nullopt;
   const auto& p = state.properties;
   if (p.size() != 3 || !is_bool(p, "occupied")) return std::nullopt;
   auto facing = read_facing(p);
@@ -264,10 +243,9 @@ std::optional<std::string_view> bed_props(const BlockState& state) {
 }
 
 OptionalBool trapdoor_props(const BlockState& state) {
-  auto path = path_of(state);
-  if (!path || !path->ends_with("_trapdoor")) return OptionalBool::None;
-  if (!is_wood_then(*path, "_trapdoor") && *path != "iron_trapdoor" &&
-      block_traits::classify(state).shape_family != ShapeFamily::CopperTrapdoor) {
+  const BlockTraits traits = block_traits::classify(state);
+  if (!traits.is(WoodenFamily::Trapdoor) && !traits.is(NamedBlock::IronTrapdoor) &&
+      traits.shape_family != ShapeFamily::CopperTrapdoor) {
     return OptionalBool::None;
   }
   const auto& p = state.properties;
@@ -308,15 +286,14 @@ std::optional<StairsFacingHalf> stairs_facing_half(const BlockState& state) {
 
 bool is_glass_or_stained_glass(const BlockState& state) {
   if (!state.properties.empty()) return false;
-  auto path = path_of(state);
-  return path && (*path == "glass" || is_dye_then(*path, "_stained_glass"));
+  const BlockTraits traits = block_traits::classify(state);
+  return traits.is(NamedBlock::Glass) || traits.is(DyedFamily::StainedGlass);
 }
 
 // ---- Block-state family readers ----
 
 OptionalBool fence_gate_props(const BlockState& state) {
-  auto path = path_of(state);
-  if (!path || !is_wood_then(*path, "_fence_gate")) return OptionalBool::None;
+  if (!block_traits::classify(state).is(WoodenFamily::FenceGate)) return OptionalBool::None;
   const auto& p = state.properties;
   static constexpr std::array<std::string_view, 2> kFlags = {"in_wall", "powered"};
   if (p.size() != 4 || !read_facing(p) || !properties_contain_all(kFlags, p)) return OptionalBool::None;
@@ -324,12 +301,8 @@ OptionalBool fence_gate_props(const BlockState& state) {
 }
 
 OptionalBool door_props(const BlockState& state) {
-  auto path = path_of(state);
-  if (!path) return OptionalBool::None;
-  auto material = before_suffix(*path, "_door");
-  if (!material || (!wood::is_wood_name(*material) && !contains(kMetalDoorMaterials, *material))) {
-    return OptionalBool::None;
-  }
+  const BlockTraits traits = block_traits::classify(state);
+  if (!traits.is(WoodenFamily::Door) && traits.shape_family != ShapeFamily::MetalDoor) return OptionalBool::None;
   const auto& p = state.properties;
   if (p.size() != 5 || !read_facing(p) || !read_choice(p, "half", std::array<std::string_view, 2>{"lower", "upper"}) ||
       !read_choice(p, "hinge", kHingeNames) || !is_bool(p, "powered")) {
@@ -350,8 +323,8 @@ OptionalBool connected_sides_props(const PropertyMap& p) {
 }  // namespace
 
 OptionalBool fence_family(const BlockState& state) {
-  auto path = path_of(state);
-  if (!path || (*path != "nether_brick_fence" && !is_wood_then(*path, "_fence"))) return OptionalBool::None;
+  const BlockTraits traits = block_traits::classify(state);
+  if (!traits.is(NamedBlock::NetherBrickFence) && !traits.is(WoodenFamily::Fence)) return OptionalBool::None;
   return connected_sides_props(state.properties);
 }
 
@@ -360,9 +333,7 @@ namespace {
 // The shape readers take the traits their caller has already classified: one state's shape asks
 // several of them, and classifying again for each would dominate the lookup.
 OptionalBool bars_family_of(const BlockState& state, const BlockTraits& traits) {
-  auto path = path_of(state);
-  if (!path || (traits.shape_family != ShapeFamily::Bars && !is_dye_then(*path, "_stained_glass_pane")))
-    return OptionalBool::None;
+  if (traits.shape_family != ShapeFamily::Bars && !traits.is(DyedFamily::StainedGlassPane)) return OptionalBool::None;
   return connected_sides_props(state.properties);
 }
 
@@ -388,15 +359,15 @@ std::optional<IVec3> chest_props(const BlockState& state) {
 }
 
 OptionalBool is_slab_or_stairs(const BlockState& state) {
-  auto path = path_of(state);
-  if (!path) return OptionalBool::None;
+  if (!path_of(state)) return OptionalBool::None;
+  const BlockTraits traits = block_traits::classify(state);
   const auto& p = state.properties;
-  if (path->ends_with("_slab")) {
+  if (traits.has(BlockFlag::Slab)) {
     const bool valid = p.size() == 2 && is_bool(p, "waterlogged") &&
                        read_choice(p, "type", std::array<std::string_view, 3>{"top", "bottom", "double"});
     return valid ? OptionalBool::True : OptionalBool::None;
   }
-  if (path->ends_with("_stairs")) {
+  if (traits.has(BlockFlag::Stairs)) {
     const bool valid = p.size() == 4 && is_bool(p, "waterlogged") && read_facing(p) &&
                        read_choice(p, "half", kHalfNames) && read_choice(p, "shape", kStairShapes);
     return valid ? OptionalBool::True : OptionalBool::None;
@@ -411,12 +382,11 @@ bool leaf_litter_valid(const BlockState& state) {
 }
 
 bool crop_age_valid(const BlockState& state) {
-  auto path = path_of(state);
-  if (!path) return false;
+  const NamedBlock kind = block_traits::named_block(state.name);
   std::uint32_t max_age = 0;
-  if (*path == "wheat" || *path == "carrots" || *path == "potatoes") {
+  if (kind == NamedBlock::Wheat || kind == NamedBlock::Carrots || kind == NamedBlock::Potatoes) {
     max_age = 7;
-  } else if (*path == "beetroots") {
+  } else if (kind == NamedBlock::Beetroots) {
     max_age = 3;
   } else {
     return false;
@@ -428,8 +398,8 @@ bool crop_age_valid(const BlockState& state) {
 
 bool is_terracotta_or_dyed(const BlockState& state) {
   if (!state.properties.empty()) return false;
-  auto path = path_of(state);
-  return path && (*path == "terracotta" || is_dye_then(*path, "_terracotta"));
+  const BlockTraits traits = block_traits::classify(state);
+  return traits.is(NamedBlock::Terracotta) || traits.is(DyedFamily::Terracotta);
 }
 
 // ---- Box merging and composite shapes ----
@@ -735,7 +705,7 @@ std::optional<CollisionShape> collision_shape_of(const BlockState& state, const 
 
   if (crop_age_valid(state)) return empty_shape();
 
-  if (auto path = path_of(state); path && p.empty() && (*path == "moss_carpet" || is_dye_then(*path, "_carpet"))) {
+  if (p.empty() && (traits.is(NamedBlock::MossCarpet) || traits.is(DyedFamily::Carpet))) {
     return one(px(0, 0, 0, 16, 1, 16));
   }
 
@@ -746,7 +716,7 @@ std::optional<CollisionShape> collision_shape_of(const BlockState& state, const 
     return one(px(0, 0, 0, 3, 16, 16));
   }
 
-  if (auto candle = candle_props(state)) {
+  if (auto candle = candle_of(state, traits)) {
     switch (candle->candles) {
       case 1: return one(px(7, 0, 7, 9, 6, 9));
       case 2: return one(px(5, 0, 6, 11, 6, 9));
@@ -766,19 +736,20 @@ std::optional<CollisionShape> collision_shape_of(const BlockState& state, const 
     if (*axis == 1) return one(px(6.5f, 0, 6.5f, 9.5f, 16, 9.5f));
     return one(px(6.5f, 6.5f, 0, 9.5f, 9.5f, 16));
   }
-  if (path == "jigsaw") return orientation_props(state) ? std::optional(full_block_shape()) : std::nullopt;
-  if (path == "barrier") return has_value(barrier_props(state)) ? std::optional(full_block_shape()) : std::nullopt;
+  if (traits.is(NamedBlock::Jigsaw)) return orientation_props(state) ? std::optional(full_block_shape()) : std::nullopt;
+  if (traits.is(NamedBlock::Barrier))
+    return has_value(barrier_props(state)) ? std::optional(full_block_shape()) : std::nullopt;
   if (traits.has(BlockFlag::Wall)) {
     auto wall = wall_family(state);
     if (!wall) return std::nullopt;
     return wall_shape(*wall, ShapeVariant::Collision);
   }
-  if (path == "leaf_litter") return leaf_litter_valid(state) ? empty_shape() : std::nullopt;
+  if (traits.is(NamedBlock::LeafLitter)) return leaf_litter_valid(state) ? empty_shape() : std::nullopt;
   if (path == "stonecutter") {
     if (p.size() != 1 || !read_facing(p)) return std::nullopt;
     return one(px(0, 0, 0, 16, 9, 16));
   }
-  if (path == "frosted_ice") {
+  if (traits.is(NamedBlock::FrostedIce)) {
     if (p.size() != 1 || !read_digit(p, "age", '0', '3')) return std::nullopt;
     return full_block_shape();
   }
@@ -787,15 +758,15 @@ std::optional<CollisionShape> collision_shape_of(const BlockState& state, const 
     if (!facing) return std::nullopt;
     return *facing == Facing::East || *facing == Facing::West ? kAnvilA : kAnvilB;
   }
-  if (path == "cauldron" || path == "lava_cauldron") {
+  if (traits.is(NamedBlock::Cauldron) || traits.is(NamedBlock::LavaCauldron)) {
     return p.empty() ? std::optional(cauldron_shape()) : std::nullopt;
   }
-  if (path == "water_cauldron" || path == "powder_snow_cauldron") {
+  if (traits.is(NamedBlock::WaterCauldron) || traits.is(NamedBlock::PowderSnowCauldron)) {
     if (p.size() != 1 || !read_digit(p, "level", '1', '3')) return std::nullopt;
     return cauldron_shape();
   }
-  if (path == "sculk_sensor" || path == "calibrated_sculk_sensor") {
-    const bool calibrated = path == "calibrated_sculk_sensor";
+  if (traits.is(NamedBlock::SculkSensor) || traits.is(NamedBlock::CalibratedSculkSensor)) {
+    const bool calibrated = traits.is(NamedBlock::CalibratedSculkSensor);
     const std::string* power = find_property(p, "power");
     auto phase =
         read_choice(p, "sculk_sensor_phase", std::array<std::string_view, 3>{"active", "inactive", "cooldown"});
@@ -822,8 +793,8 @@ std::optional<CollisionShape> collision_shape_of(const BlockState& state, const 
     return one(px(x0, 0, z0, x1, 14, z1));
   }
   if (traits.has(BlockFlag::Button)) return button_shape(p) ? empty_shape() : std::nullopt;
-  if (path == "lever") return lever_shape(state) ? empty_shape() : std::nullopt;
-  if (path == "snow") {
+  if (traits.is(NamedBlock::Lever)) return lever_shape(state) ? empty_shape() : std::nullopt;
+  if (traits.is(NamedBlock::Snow)) {
     auto layers = snow_layers(state);
     if (!layers) return std::nullopt;
     if (*layers == 1) return empty_shape();
@@ -835,22 +806,22 @@ std::optional<CollisionShape> collision_shape_of(const BlockState& state, const 
     const float h = *hanging ? 1.0f : 0.0f;
     return CollisionShape{px(5, h, 5, 11, h + 7, 11), px(6, h + 7, 6, 10, h + 9, 10)};
   }
-  if (path == "farmland" || path == "dirt_path") return one(px(0, 0, 0, 16, 15, 16));
-  if (path == "campfire" || path == "soul_campfire") {
+  if (traits.is(NamedBlock::Farmland) || traits.is(NamedBlock::DirtPath)) return one(px(0, 0, 0, 16, 15, 16));
+  if (traits.is(NamedBlock::Campfire) || traits.is(NamedBlock::SoulCampfire)) {
     static constexpr std::array<std::string_view, 3> kFlags = {"lit", "signal_fire", "waterlogged"};
     if (p.size() != 4 || !read_facing(p) || any_not_boolean(kFlags, p)) return std::nullopt;
     return one(px(0, 0, 0, 16, 7, 16));
   }
-  if (path == "soul_sand") return p.empty() ? one(px(0, 0, 0, 16, 14, 16)) : std::nullopt;
-  if (path == "lodestone" || path == "magma_block") {
+  if (traits.is(NamedBlock::SoulSand)) return p.empty() ? one(px(0, 0, 0, 16, 14, 16)) : std::nullopt;
+  if (traits.is(NamedBlock::Lodestone) || traits.is(NamedBlock::MagmaBlock)) {
     return p.empty() ? std::optional(full_block_shape()) : std::nullopt;
   }
-  if (path == "straw_bed") return straw_bed_shape(p);
-  if (path == "honey_block") return one(px(1, 0, 1, 15, 15, 15));
+  if (traits.is(NamedBlock::StrawBed)) return straw_bed_shape(p);
+  if (traits.is(NamedBlock::HoneyBlock)) return one(px(1, 0, 1, 15, 15, 15));
   if (traits.has(BlockFlag::Bed)) return bed_shape(state);
   if (path == "flower_pot" || traits.has(BlockFlag::Potted)) return one(px(5, 0, 5, 11, 6, 11));
   if (traits.shape_family == ShapeFamily::Empty) return empty_shape();
-  if (traits.has(BlockFlag::Sapling) || path.ends_with("_tulip")) return empty_shape();
+  if (traits.has(BlockFlag::Sapling) || traits.has(BlockFlag::Tulip)) return empty_shape();
   if (traits.has(BlockFlag::Slab)) {
     if (has(p, "type", "top")) return one(px(0, 8, 0, 16, 16, 16));
     if (has(p, "type", "bottom")) return bottom_slab_shape();
@@ -870,10 +841,8 @@ std::optional<CollisionShape> collision_shape_of(const BlockState& state, const 
   if (traits.has(BlockFlag::Trapdoor)) return trapdoor_shape(state);
   if (traits.has(BlockFlag::Fence)) return cross_shape(state, 0.375f, 0.625f, 1.5f);
   if (has_value(bars_family_of(state, traits))) return cross_shape(state, 0.4375f, 0.5625f, 1.0f);
-  if (traits.shape_family == ShapeFamily::Full) return full_block_shape();
-  for (std::string_view suffix : kFullSuffixes) {
-    if (path.ends_with(suffix)) return full_block_shape();
-  }
+  if (traits.shape_family == ShapeFamily::Full || traits.shape_family == ShapeFamily::FullByEnding)
+    return full_block_shape();
   return std::nullopt;
 }
 
@@ -925,17 +894,18 @@ std::optional<CollisionShape> outline_shape(const BlockState& state) {
     }
     return std::nullopt;
   }
-  if (path == "snow") return snow_outline(state);
-  if (path == "lever") return lever_shape(state);
+  if (traits.is(NamedBlock::Snow)) return snow_outline(state);
+  if (traits.is(NamedBlock::Lever)) return lever_shape(state);
   if (traits.has(BlockFlag::Button)) return button_shape(p);
   if (traits.has(BlockFlag::Air) || traits.has(BlockFlag::FluidBlock)) {
     return empty_shape();
   }
-  if (path == "soul_sand" && p.empty()) return full_block_shape();
+  if (traits.is(NamedBlock::SoulSand) && p.empty()) return full_block_shape();
   if (path == "flower_pot" || traits.has(BlockFlag::Potted)) return one(px(5, 0, 5, 11, 6, 11));
-  if (path == "honey_block") return full_block_shape();
-  if (path == "fern" || path == "dead_bush" || path == "short_grass") return one(px(2, 0, 2, 14, 13, 14));
-  if (path == "tall_grass" || path == "large_fern") return full_block_shape();
+  if (traits.is(NamedBlock::HoneyBlock)) return full_block_shape();
+  if (traits.is(NamedBlock::Fern) || traits.is(NamedBlock::DeadBush) || traits.is(NamedBlock::ShortGrass))
+    return one(px(2, 0, 2, 14, 13, 14));
+  if (traits.is(NamedBlock::TallGrass) || traits.is(NamedBlock::LargeFern)) return full_block_shape();
   if (traits.has(BlockFlag::Sapling) && path != "bamboo_sapling") return one(px(2, 0, 2, 14, 12, 14));
   if (path == "torch" || path == "soul_torch") return one(px(6, 0, 6, 10, 10, 10));
   if (path == "wall_torch" || path == "soul_wall_torch") {
@@ -949,7 +919,7 @@ std::optional<CollisionShape> outline_shape(const BlockState& state) {
     }
     return std::nullopt;
   }
-  if (path == "vine") return vine_outline(p);
+  if (traits.is(NamedBlock::Vine)) return vine_outline(p);
   if (traits.has(BlockFlag::Fence)) return cross_shape(state, 0.375f, 0.625f, 1.0f);
   if (has_value(bars_family_of(state, traits))) return cross_shape(state, 0.4375f, 0.5625f, 1.0f);
 
@@ -1037,31 +1007,32 @@ Sturdiness face_is_sturdy(const BlockState& state, IVec3 direction) {
   const auto& p = state.properties;
   const bool down = direction == IVec3{0, -1, 0};
 
-  if (path == "snow") {
+  if (traits.is(NamedBlock::Snow)) {
     auto layers = p.size() == 1 ? read_digit(p, "layers", '1', '8') : std::nullopt;
     if (!layers) return Sturdiness::Undetermined;
     return sturdy_if(*layers == 8 || down);
   }
-  if (p.empty() && (path == "moss_carpet" || is_dye_then(path, "_carpet"))) return sturdy_if(down);
+  if (p.empty() && (traits.is(NamedBlock::MossCarpet) || traits.is(DyedFamily::Carpet))) return sturdy_if(down);
   if (ladder_props(state)) {
     auto shape = collision_shape(state);
     if (!shape) return Sturdiness::Undetermined;
     return sturdy_if(shape_face_coverage(*shape, direction));
   }
   if (traits.has(BlockFlag::Air)) return Sturdiness::NotSturdy;
-  if (path == "soul_sand") return p.empty() ? Sturdiness::Sturdy : Sturdiness::Undetermined;
+  if (traits.is(NamedBlock::SoulSand)) return p.empty() ? Sturdiness::Sturdy : Sturdiness::Undetermined;
 
   auto shape = collision_shape(state);
   if (!shape) return Sturdiness::Undetermined;
   if (shape->empty()) return Sturdiness::NotSturdy;
 
-  if (traits.has(BlockFlag::Chest) || path == "honey_block" || path == "flower_pot" || path == "glass_pane" ||
-      traits.has(BlockFlag::Potted)) {
+  if (traits.has(BlockFlag::Chest) || traits.is(NamedBlock::HoneyBlock) || path == "flower_pot" ||
+      path == "glass_pane" || traits.has(BlockFlag::Potted)) {
     return Sturdiness::NotSturdy;
   }
-  if (path == "farmland" || path == "dirt_path" || path == "straw_bed") return sturdy_if(down);
-  if (path == "iron_bars" || path == "lantern" || path == "soul_lantern" || candle_props(state) ||
-      path.ends_with("_stained_glass_pane") || traits.has(BlockFlag::Fence) || traits.has(BlockFlag::Leaves) ||
+  if (traits.is(NamedBlock::Farmland) || traits.is(NamedBlock::DirtPath) || traits.is(NamedBlock::StrawBed))
+    return sturdy_if(down);
+  if (path == "iron_bars" || path == "lantern" || path == "soul_lantern" || candle_of(state, traits) ||
+      traits.has(BlockFlag::StainedGlassPane) || traits.has(BlockFlag::Fence) || traits.has(BlockFlag::Leaves) ||
       traits.has(BlockFlag::Bed)) {
     return Sturdiness::NotSturdy;
   }

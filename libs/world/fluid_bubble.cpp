@@ -12,8 +12,6 @@
 namespace loam::fluid {
 namespace {
 
-constexpr std::string_view kBubbleColumn = "voxelmoor:bubble_column";
-
 // Whether the box's path is known to touch no column, read without the walk.
 bool clearly_no_column(const FluidQueryContext& context, const Aabb& box, const DVec3& movement) {
   const std::optional<BubbleScanBounds> bounds = bubble_scan_bounds(box, movement);
@@ -25,8 +23,7 @@ bool clearly_no_column(const FluidQueryContext& context, const Aabb& box, const 
         const std::optional<BlockStateId> id = readable_state(
             context, {static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), static_cast<std::int32_t>(z)});
         if (!id) return false;
-        const BlockState* state = context.world->state(*id);
-        if (!state || state->name == kBubbleColumn) return false;
+        if (!context.world->state(*id) || context.world->traits(*id).is(NamedBlock::BubbleColumn)) return false;
       }
     }
   }
@@ -56,7 +53,8 @@ std::optional<BubbleScanBounds> bubble_scan_bounds(const Aabb& box, const DVec3&
 }
 
 OptionalBool bubble_column_drag(const BlockState& state) {
-  if (state.name != kBubbleColumn || state.properties.size() != 1) return OptionalBool::None;
+  if (block_traits::named_block(state.name) != NamedBlock::BubbleColumn || state.properties.size() != 1)
+    return OptionalBool::None;
   const auto drag = state.properties.find("drag");
   if (drag == state.properties.end()) return OptionalBool::None;
   if (drag->second == "true") return OptionalBool::True;
@@ -66,12 +64,12 @@ OptionalBool bubble_column_drag(const BlockState& state) {
 
 OptionalBool bubble_column_top_state(const BlockState& state, std::size_t box_count,
                                      const std::optional<FluidState>& cached_fluid) {
-  if (state.name == kBubbleColumn && bubble_column_drag(state) == OptionalBool::None) return OptionalBool::None;
+  const BlockTraits traits = block_traits::classify(state);
+  if (traits.is(NamedBlock::BubbleColumn) && bubble_column_drag(state) == OptionalBool::None) return OptionalBool::None;
   if (const auto w = state.properties.find("waterlogged");
       w != state.properties.end() && w->second != "true" && w->second != "false")
     return OptionalBool::None;
-  if ((block_traits::classify(state.name).has(BlockFlag::FluidBlock)) &&
-      !(state.properties.size() == 1 && state.properties.contains("level")))
+  if (traits.has(BlockFlag::FluidBlock) && !(state.properties.size() == 1 && state.properties.contains("level")))
     return OptionalBool::None;
   const Result<FluidState> read = state.fluid_state();
   if (!read) return OptionalBool::None;

@@ -22,9 +22,9 @@ bool chunk_full(const LoadedWorld& world, ChunkPos pos) {
   return it != world.chunks.end() && it->second->is_full();
 }
 
-const BlockState* state_of(const FluidQueryContext& context, BlockStateId id) { return context.world->state(id); }
-
-bool name_is(const BlockState* state, std::string_view name) { return state && state->name == name; }
+BlockTraits traits_of(const FluidQueryContext& context, BlockStateId id) {
+  return context.world->block_states.traits(id);
+}
 
 // Block height of a fluid, as the fluid's own height reads it.
 double body_height(std::uint8_t amount) { return static_cast<double>(static_cast<float>(amount) / 9.0f); }
@@ -170,8 +170,7 @@ FluidViewState fluid_view_state_at(const FluidQueryContext& context, const IVec3
   if (const std::optional<FluidState> f = cached_fluid(context, *id)) return FluidViewState::of(*f);
   if (*id < context.collision_shapes.size() && context.collision_shapes[*id] &&
       context.collision_shapes[*id]->empty()) {
-    const BlockState* state = state_of(context, *id);
-    if (!state || !state->name.ends_with("_sign")) return FluidViewState{FluidViewState::Kind::Passable};
+    if (!traits_of(context, *id).has(BlockFlag::Sign)) return FluidViewState{FluidViewState::Kind::Passable};
   }
   return FluidViewState{FluidViewState::Kind::Solid};
 }
@@ -191,8 +190,8 @@ bool face_blocks_flow(const FluidQueryContext& context, const IVec3& offset, con
   const std::optional<BlockStateId> id = readable_state(context, offset);
   if (!id) return true;
   if (direction.y == 0) {
-    const BlockState* state = state_of(context, *id);
-    if (name_is(state, "voxelmoor:ice") || name_is(state, "voxelmoor:frosted_ice")) return false;
+    const BlockTraits traits = traits_of(context, *id);
+    if (traits.is(NamedBlock::Ice) || traits.is(NamedBlock::FrostedIce)) return false;
   }
   if (*id < context.collision_shapes.size() && context.collision_shapes[*id])
     return collision::shape_covers_face(*context.collision_shapes[*id], direction);

@@ -638,9 +638,7 @@ std::optional<std::uint8_t> lava_mixing_result(const FluidQueryContext& view, co
   if (const std::optional<IVec3> below = checked_add(p, kDown)) {
     if (const std::optional<BlockStateId> id = fluid::readable_state(view, *below)) {
       const std::optional<FluidState> held = fluid::cached_fluid(view, *id);
-      const BlockState* state = view.world->state(*id);
-      soul_soil = (!held || held->fluid != Kind::Water) && state &&
-                  block_traits::named_block(state->name) == NamedBlock::SoulSoil;
+      soul_soil = (!held || held->fluid != Kind::Water) && view.world->traits(*id).is(NamedBlock::SoulSoil);
     }
   }
   static constexpr std::array<IVec3, 5> kNeighbours = {{{0, 1, 0}, {0, 0, -1}, {0, 0, 1}, {-1, 0, 0}, {1, 0, 0}}};
@@ -651,8 +649,7 @@ std::optional<std::uint8_t> lava_mixing_result(const FluidQueryContext& view, co
     if (!id) continue;
     const std::optional<FluidState> held = fluid::cached_fluid(view, *id);
     if (held && held->fluid == Kind::Water) return fluid.source ? 1 : 2;
-    const BlockState* state = view.world->state(*id);
-    if (soul_soil && state && block_traits::named_block(state->name) == NamedBlock::BlueIce) return 3;
+    if (soul_soil && view.world->traits(*id).is(NamedBlock::BlueIce)) return 3;
   }
   return std::nullopt;
 }

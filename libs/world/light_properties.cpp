@@ -498,12 +498,12 @@ bool int_property_within(const BlockState& state, std::string_view name, std::ui
 bool is_known_slab_or_stairs(std::string_view name) {
   if (!name.starts_with(kNamespace)) return false;
   const std::string_view path = name.substr(kNamespace.size());
+  const BlockTraits traits = block_traits::classify(name);
   std::string_view base;
-  bool slab = false;
-  if (path.ends_with("_slab")) {
+  const bool slab = traits.has(BlockFlag::Slab);
+  if (slab) {
     base = path.substr(0, path.size() - 5);
-    slab = true;
-  } else if (path.ends_with("_stairs")) {
+  } else if (traits.has(BlockFlag::Stairs)) {
     base = path.substr(0, path.size() - 7);
   } else {
     return false;

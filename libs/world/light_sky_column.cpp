@@ -32,7 +32,7 @@ enum class ScanEntry : std::uint8_t { Air, Block, Unscannable };
 ScanEntry scan_entry(const LoadedWorld& world, BlockStateId id) {
   const BlockState* state = world.state(id);
   if (state == nullptr) return ScanEntry::Unscannable;
-  if (!block_traits::is_air(state->name)) return ScanEntry::Block;
+  if (!world.traits(id).has(BlockFlag::Air)) return ScanEntry::Block;
   return state->properties.empty() ? ScanEntry::Air : ScanEntry::Unscannable;
 }
 

@@ -155,6 +155,8 @@ struct LoadedWorld {
   BlockStateId intern_state(BlockState state) { return block_states.intern(std::move(state)); }
   NameId intern_name(std::string name) { return names.intern(std::move(name)); }
   const BlockState* state(BlockStateId id) const { return block_states.get(id); }
+  // The traits of state `id`, worked out when it was interned; no block's for an unknown id.
+  BlockTraits traits(BlockStateId id) const { return block_states.traits(id); }
   const std::string* name(NameId id) const { return names.get(id); }
 
   // The section holding block (x, y, z), or null when it is not loaded. No allocation.

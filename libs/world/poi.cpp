@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "core/dye.h"
+#include "world/block_traits.h"
 
 namespace loam::poi {
 namespace {
@@ -50,18 +50,13 @@ constexpr std::array kEntries = {
     Entry{"test_instance_block", unticketed("voxelmoor:test_instance")},
 };
 
-bool is_bed(std::string_view path) {
-  if (!path.ends_with("_bed")) return false;
-  return dye::is_dye_colour(path.substr(0, path.size() - 4));
-}
-
 }  // namespace
 
 std::optional<PoiKind> kind_of(const BlockState& state) {
   const std::string_view name = state.name;
   if (!name.starts_with(kNamespace)) return std::nullopt;
   const std::string_view path = name.substr(kNamespace.size());
-  if (is_bed(path)) {
+  if (block_traits::classify(state).is(DyedFamily::Bed)) {
     const auto part = state.properties.find("part");
     if (part != state.properties.end() && part->second == "head") return job("voxelmoor:home");
     return std::nullopt;

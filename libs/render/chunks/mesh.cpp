@@ -6,6 +6,7 @@
 
 #include "core/ore.h"
 #include "core/wood.h"
+#include "world/block_traits.h"
 
 namespace loam::mesh {
 namespace {
@@ -331,9 +332,11 @@ std::vector<ChunkVertex> dropped_item_block_mesh(std::span<const DroppedItemBloc
     const float wx = static_cast<float>(item.position[0] - origin.x);
     const float wy = static_cast<float>(item.position[1] - origin.y);
     const float wz = static_cast<float>(item.position[2] - origin.z);
-    const bool low = item.id == "voxelmoor:farmland" || item.id == "voxelmoor:dirt_path";
-    const bool thin = item.id == "voxelmoor:hanging_roots";
-    const bool grass = item.id == "voxelmoor:grass_block";
+    // A dropped block is drawn after the block its item places, which only its id names.
+    const NamedBlock kind = block_traits::named_block(item.id);
+    const bool low = kind == NamedBlock::Farmland || kind == NamedBlock::DirtPath;
+    const bool thin = kind == NamedBlock::HangingRoots;
+    const bool grass = kind == NamedBlock::GrassBlock;
     for (std::size_t f = 0; f < kFaceCount; ++f) {
       const Face face = static_cast<Face>(f);
       Uv t = cell_uv(item_cell(item.id, face), kItemAtlasRows);

@@ -30,9 +30,10 @@ constexpr std::string_view kCompositePrefix = "loam:entity/banner/composite_";
 constexpr float kPlaneEpsilon = 1e-5f;
 
 // Blocks that are never drawn as models, whatever their state.
-constexpr std::array<std::string_view, 6> kInvisibleBlocks = {"voxelmoor:air",      "voxelmoor:cave_air",
-                                                              "voxelmoor:void_air", "voxelmoor:structure_void",
-                                                              "voxelmoor:barrier",  "voxelmoor:light"};
+bool invisible(const BlockTraits& traits) {
+  return traits.has(BlockFlag::Air) || traits.is(NamedBlock::StructureVoid) || traits.is(NamedBlock::Barrier) ||
+         traits.is(NamedBlock::Light);
+}
 
 ResourceId fixed_id(std::string_view text) {
   auto id = ResourceId::parse(text);
@@ -156,26 +157,25 @@ std::optional<std::uint64_t> whole_number(const std::map<std::string, std::strin
 
 std::array<float, 3> rgb8(float r, float g, float b) { return {r / 255.0f, g / 255.0f, b / 255.0f}; }
 
-void tint_rules(const BlockState& state, MeshStateInfo& info) {
-  const std::string& n = state.name;
+void tint_rules(const BlockState& state, const BlockTraits& traits, MeshStateInfo& info) {
+  const NamedBlock kind = traits.kind;
   const auto property = [&](const char* key) -> const std::string* {
     const auto it = state.properties.find(key);
     return it == state.properties.end() ? nullptr : &it->second;
   };
-  if (block_traits::named_block(n) == NamedBlock::BirchLeaves ||
-      block_traits::named_block(n) == NamedBlock::SpruceLeaves) {
+  if (kind == NamedBlock::BirchLeaves || kind == NamedBlock::SpruceLeaves) {
     info.tint0 = TintKind::Fixed;
-    info.fixed_tint = block_traits::named_block(n) == NamedBlock::BirchLeaves ? rgb8(128, 167, 85) : rgb8(97, 153, 97);
+    info.fixed_tint = kind == NamedBlock::BirchLeaves ? rgb8(128, 167, 85) : rgb8(97, 153, 97);
     return;
   }
-  if (block_traits::named_block(n) == NamedBlock::RedstoneWire) {
+  if (kind == NamedBlock::RedstoneWire) {
     const float f =
         static_cast<float>(std::min<std::uint64_t>(whole_number(state.properties, "power").value_or(0), 15)) / 15.0f;
     info.tint0 = TintKind::Fixed;
     info.fixed_tint = {0.7f * f + 0.3f, std::max(0.7f * f * f - 0.5f, 0.0f), std::max(0.6f * f * f - 0.7f, 0.0f)};
     return;
   }
-  if (block_traits::named_block(n) == NamedBlock::TallGrass || block_traits::named_block(n) == NamedBlock::LargeFern) {
+  if (kind == NamedBlock::TallGrass || kind == NamedBlock::LargeFern) {
     const std::string* half = property("half");
     info.tint_below = half && *half == "upper";
   }
@@ -185,44 +185,49 @@ void tint_rules(const BlockState& state, MeshStateInfo& info) {
   static constexpr std::array<std::string_view, 6> kFoliage = {"voxelmoor:oak_leaves",      "voxelmoor:jungle_leaves",
                                                                "voxelmoor:acacia_leaves",   "voxelmoor:dark_oak_leaves",
                                                                "voxelmoor:mangrove_leaves", "voxelmoor:vine"};
-  const auto in = [&](const auto& names) { return std::find(names.begin(), names.end(), n) != names.end(); };
+  const auto in = [&](const auto& names) { return std::find(names.begin(), names.end(), state.name) != names.end(); };
   if (in(kGrass)) {
     info.tint0 = TintKind::Grass;
   } else if (in(kFoliage)) {
     info.tint0 = TintKind::Foliage;
-  } else if (block_traits::named_block(n) == NamedBlock::LeafLitter) {
+  } else if (kind == NamedBlock::LeafLitter) {
     info.tint0 = TintKind::DryFoliage;
-  } else if (block_traits::named_block(n) == NamedBlock::WaterCauldron) {
+  } else if (kind == NamedBlock::WaterCauldron) {
     info.tint0 = TintKind::Water;
-  } else if (block_traits::named_block(n) == NamedBlock::LilyPad) {
+  } else if (kind == NamedBlock::LilyPad) {
     info.tint0 = TintKind::Fixed;
     info.fixed_tint = rgb8(32, 128, 48);
-  } else if (block_traits::named_block(n) == NamedBlock::AttachedMelonStem ||
-             block_traits::named_block(n) == NamedBlock::AttachedPumpkinStem) {
+  } else if (kind == NamedBlock::AttachedMelonStem || kind == NamedBlock::AttachedPumpkinStem) {
     info.tint0 = TintKind::Fixed;
     info.fixed_tint = rgb8(224, 199, 28);
-  } else if (block_traits::named_block(n) == NamedBlock::MelonStem ||
-             block_traits::named_block(n) == NamedBlock::PumpkinStem) {
+  } else if (kind == NamedBlock::MelonStem || kind == NamedBlock::PumpkinStem) {
     const auto age = static_cast<float>(std::min<std::uint64_t>(whole_number(state.properties, "age").value_or(0), 7));
     info.tint0 = TintKind::Fixed;
     info.fixed_tint = rgb8(32 * age, 255 - 8 * age, 4 * age);
   }
-  if (block_traits::named_block(n) == NamedBlock::PinkPetals || block_traits::named_block(n) == NamedBlock::Wildflowers)
-    info.tint1 = TintKind::Grass;
+  if (kind == NamedBlock::PinkPetals || kind == NamedBlock::Wildflowers) info.tint1 = TintKind::Grass;
 }
 
-bool glass_name(std::string_view n) {
-  return block_traits::named_block(n) == NamedBlock::Glass || block_traits::named_block(n) == NamedBlock::TintedGlass ||
-         (n.starts_with("voxelmoor:") && n.ends_with("_stained_glass"));
+bool voxelmoor_stained_glass(std::string_view name, const BlockTraits& traits) {
+  return traits.has(BlockFlag::StainedGlass) && name.starts_with("voxelmoor:");
 }
 
-bool overlay_name(std::string_view n) {
-  if (!n.starts_with("voxelmoor:")) return false;
-  if (block_traits::classify(n).has(BlockFlag::Leaves) || (n.size() > 13 && n.ends_with("_stained_glass"))) return true;
-  static constexpr std::array<std::string_view, 6> kNames = {"voxelmoor:ice",         "voxelmoor:glass",
-                                                             "voxelmoor:frosted_ice", "voxelmoor:slime_block",
-                                                             "voxelmoor:honey_block", "voxelmoor:tinted_glass"};
-  return std::find(kNames.begin(), kNames.end(), n) != kNames.end();
+bool glass_name(std::string_view name, const BlockTraits& traits) {
+  return traits.is(NamedBlock::Glass) || traits.is(NamedBlock::TintedGlass) || voxelmoor_stained_glass(name, traits);
+}
+
+bool overlay_name(std::string_view name, const BlockTraits& traits) {
+  if (!name.starts_with("voxelmoor:")) return false;
+  if (traits.has(BlockFlag::Leaves) || voxelmoor_stained_glass(name, traits)) return true;
+  switch (traits.kind) {
+    case NamedBlock::Ice:
+    case NamedBlock::Glass:
+    case NamedBlock::FrostedIce:
+    case NamedBlock::SlimeBlock:
+    case NamedBlock::HoneyBlock:
+    case NamedBlock::TintedGlass: return true;
+    default: return false;
+  }
 }
 
 MeshLighting lighting_of(const DimensionType& type) {
@@ -309,13 +314,14 @@ MeshIndex build_index(const LoadedWorld& world, const MeshMaterials& materials) 
     MeshStateInfo& info = index.states[id];
     if (const BlockState* state = world.state(id)) {
       info.name = index.names.try_emplace(state->name, static_cast<std::uint32_t>(index.names.size())).first->second;
-      info.glass = glass_name(state->name);
-      info.fluid_overlay = overlay_name(state->name);
+      const BlockTraits traits = world.block_states.traits(id);
+      info.glass = glass_name(state->name, traits);
+      info.fluid_overlay = overlay_name(state->name, traits);
       if (const auto type = state->properties.find("type"); type != state->properties.end())
         info.chest_single = type->second == "single";
       if (const auto facing = state->properties.find("facing"); facing != state->properties.end())
         info.facing = facing->second;
-      tint_rules(*state, info);
+      tint_rules(*state, traits, info);
     }
     if (const auto model = materials.models.find(id); model != materials.models.end()) {
       info.model = &model->second;
@@ -587,10 +593,11 @@ Result<MeshMaterials> bake_block_models(const LoadedWorld& world, const GameReso
       out.fluids.emplace(id, *fluid_state);
       fluid = true;
     }
-    if (std::find(kInvisibleBlocks.begin(), kInvisibleBlocks.end(), state->name) != kInvisibleBlocks.end()) continue;
-    if (fluid && block_traits::classify(state->name).has(BlockFlag::FluidBlock)) continue;
+    const BlockTraits traits = world.block_states.traits(id);
+    if (invisible(traits)) continue;
+    if (fluid && traits.has(BlockFlag::FluidBlock)) continue;
 
-    if (block_traits::classify(state->name).has(BlockFlag::Chest)) {
+    if (traits.has(BlockFlag::Chest)) {
       auto chest = chest_part(*state);
       if (!chest) {
         out.issues.push_back(block_issue(*state, chest.error()));

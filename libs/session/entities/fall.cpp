@@ -124,14 +124,14 @@ LandingRule landing_rule(const BlockState* block) {
   const LandingRule plain{kFall, 0.0, 1.0, 1.0};
   if (block == nullptr || block->name.size() < 10) return plain;
   const std::string_view name = block->name;
-  if (block_traits::named_any(name, {NamedBlock::HayBlock, NamedBlock::HoneyBlock}))
-    return {kFall, 0.0, 1.0, kSoftLanding};
-  if (block_traits::named_any(name, {NamedBlock::SlimeBlock, NamedBlock::PowderSnow})) return {kFall, 0.0, 1.0, 0.0};
-  if (block_traits::named_block(name) == NamedBlock::ShelfMushroom) return {kFall, 0.0, 0.5, 1.0};
-  if (block_traits::named_block(name) == NamedBlock::StrawBed) return plain;
-  if (name.starts_with("voxelmoor:") && block_traits::classify(name).has(BlockFlag::Bed)) return {kFall, 0.0, 0.5, 1.0};
-  if (block_traits::named_block(name) == NamedBlock::PointedDripstone &&
-      property_is(*block, "vertical_direction", "up") && property_is(*block, "thickness", "tip")) {
+  const BlockTraits traits = block_traits::classify(name);
+  if (traits.is(NamedBlock::HayBlock) || traits.is(NamedBlock::HoneyBlock)) return {kFall, 0.0, 1.0, kSoftLanding};
+  if (traits.is(NamedBlock::SlimeBlock) || traits.is(NamedBlock::PowderSnow)) return {kFall, 0.0, 1.0, 0.0};
+  if (traits.is(NamedBlock::ShelfMushroom)) return {kFall, 0.0, 0.5, 1.0};
+  if (traits.is(NamedBlock::StrawBed)) return plain;
+  if (name.starts_with("voxelmoor:") && traits.has(BlockFlag::Bed)) return {kFall, 0.0, 0.5, 1.0};
+  if (traits.is(NamedBlock::PointedDripstone) && property_is(*block, "vertical_direction", "up") &&
+      property_is(*block, "thickness", "tip")) {
     return {kStalagmite, 2.5, 1.0, 2.0};
   }
   return plain;

@@ -8,6 +8,7 @@
 #include "gamedata/enchantment_effects.h"
 #include "gamedata/enchantment_registry.h"
 #include "resources/resource_id.h"
+#include "world/block_traits.h"
 
 namespace loam {
 namespace {
@@ -206,10 +207,10 @@ std::vector<std::pair<std::size_t, std::uint64_t>> collect_in_given_chunks(const
 }
 
 float block_slipperiness(std::string_view block_id) {
-  if (block_id == "voxelmoor:ice" || block_id == "voxelmoor:packed_ice" || block_id == "voxelmoor:frosted_ice")
-    return 0.98f;
-  if (block_id == "voxelmoor:blue_ice") return 0.989f;
-  if (block_id == "voxelmoor:slime_block") return 0.8f;
+  const NamedBlock kind = block_traits::named_block(block_id);
+  if (kind == NamedBlock::Ice || kind == NamedBlock::PackedIce || kind == NamedBlock::FrostedIce) return 0.98f;
+  if (kind == NamedBlock::BlueIce) return 0.989f;
+  if (kind == NamedBlock::SlimeBlock) return 0.8f;
   return 0.6f;
 }
 

@@ -54,10 +54,6 @@ DVec3 push_fluids(const DVec3& motion, const EntityFluids& f, double lava_streng
   return movement::apply_fluid_push(f.lava, v, lava_strength);
 }
 
-bool ends_with(std::string_view s, std::string_view suffix) {
-  return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
-}
-
 struct ColumnKey {
   std::int64_t x = 0;
   std::int64_t z = 0;
@@ -456,7 +452,7 @@ void tick_items(ItemStore& store, const ItemTickInputs& in, EntityWorld& world, 
                 saturating_floor<std::int32_t>(rel[2])};
         if (support) {
           const std::optional<EntityBlock> s = world.block_at(*support);
-          b = s && (ends_with(s->name, "_wall") || ends_with(s->name, "_fence_gate"))
+          b = s && (s->traits.has(BlockFlag::Wall) || s->traits.has(BlockFlag::FenceGate))
                   ? *support
                   : IVec3{support->x, saturating_floor<std::int32_t>(rel[1] - kSupportDrop), support->z};
           // Mostly the support itself, which is not read twice.
@@ -662,15 +658,17 @@ void tick_items(ItemStore& store, const ItemTickInputs& in, EntityWorld& world, 
 }  // namespace
 
 float EntityWorld::bounce_factor(std::string_view name) {
-  if (block_traits::named_block(name) == NamedBlock::SlimeBlock) return 1.0f;
-  if (ends_with(name, "_bed")) return 0.75f;
+  const BlockTraits traits = block_traits::classify(name);
+  if (traits.is(NamedBlock::SlimeBlock)) return 1.0f;
+  if (traits.has(BlockFlag::Bed)) return 0.75f;
   return 0.0f;
 }
 
 float EntityWorld::slipperiness(std::string_view name) {
-  if (block_traits::named_any(name, {NamedBlock::Ice, NamedBlock::PackedIce, NamedBlock::FrostedIce})) return 0.98f;
-  if (block_traits::named_block(name) == NamedBlock::BlueIce) return 0.989f;
-  if (block_traits::named_block(name) == NamedBlock::SlimeBlock) return 0.8f;
+  const NamedBlock kind = block_traits::named_block(name);
+  if (kind == NamedBlock::Ice || kind == NamedBlock::PackedIce || kind == NamedBlock::FrostedIce) return 0.98f;
+  if (kind == NamedBlock::BlueIce) return 0.989f;
+  if (kind == NamedBlock::SlimeBlock) return 0.8f;
   return 0.6f;
 }
 

@@ -39,17 +39,14 @@ bool for_each_cell(const IVec3& lo, const IVec3& hi, const F& visit) {
   return true;
 }
 
-bool ends_with(std::string_view text, std::string_view suffix) {
-  return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
-}
-
 IVec3 standing_pos(const MovementQueryContext& context, const DVec3& position, const SupportingBlock& support,
                    double offset, bool fences_count) {
   const std::int32_t below = floor_i32(position[1] - offset);
   if (!support.found) return IVec3{floor_i32(position[0]), below, floor_i32(position[2])};
   if (const BlockState* state = movement_state_at(context, support.pos)) {
-    const std::string_view name = state->name;
-    if ((fences_count && ends_with(name, "_fence")) || ends_with(name, "_wall") || ends_with(name, "_fence_gate")) {
+    const BlockTraits traits = block_traits::classify(*state);
+    if ((fences_count && traits.has(BlockFlag::Fence)) || traits.has(BlockFlag::Wall) ||
+        traits.has(BlockFlag::FenceGate)) {
       return support.pos;
     }
   }

@@ -16,14 +16,6 @@ constexpr double kPlayerHalfWidth = static_cast<double>(movement::kPlayerHalfWid
 // The drag 0.98f applied for a fraction of the tick: 1 - 0.98f, rounded as the game does.
 constexpr double kFractionalDrag = 0.019999980926513672;
 
-constexpr std::array<std::string_view, 17> kBedLike = {
-    "voxelmoor:shelf_mushroom", "voxelmoor:red_bed",    "voxelmoor:lime_bed",    "voxelmoor:pink_bed",
-    "voxelmoor:gray_bed",       "voxelmoor:cyan_bed",   "voxelmoor:blue_bed",    "voxelmoor:white_bed",
-    "voxelmoor:brown_bed",      "voxelmoor:green_bed",  "voxelmoor:black_bed",   "voxelmoor:orange_bed",
-    "voxelmoor:yellow_bed",     "voxelmoor:purple_bed", "voxelmoor:magenta_bed", "voxelmoor:light_blue_bed",
-    "voxelmoor:light_gray_bed",
-};
-
 const ResourceId& suppress_bounce_tag_id() {
   static const ResourceId id{"voxelmoor", "suppresses_bounce"};
   return id;
@@ -54,8 +46,9 @@ IVec3 floored(const DVec3& p) {
 }  // namespace
 
 float block_bounce_factor(std::string_view id) {
-  if (id == "voxelmoor:slime_block") return 1.0f;
-  return std::find(kBedLike.begin(), kBedLike.end(), id) != kBedLike.end() ? 0.75f : 0.0f;
+  const BlockTraits traits = block_traits::classify(id);
+  if (traits.is(NamedBlock::SlimeBlock)) return 1.0f;
+  return traits.is(NamedBlock::ShelfMushroom) || traits.is(DyedFamily::Bed) ? 0.75f : 0.0f;
 }
 
 float block_speed_factor(std::string_view at, std::string_view below, double efficiency) {
@@ -79,9 +72,9 @@ std::optional<MovementBlockClass> movement_block_class(const MovementQueryContex
     return std::nullopt;
   }
   const std::string_view name = state->name;
-  const NamedBlock block = block_traits::named_block(name);
-  const bool air = block == NamedBlock::Air || block == NamedBlock::CaveAir || block == NamedBlock::VoidAir;
-  bool climbable = block == NamedBlock::PowderSnow;
+  const BlockTraits traits = context.world->traits(id);
+  const bool air = traits.has(BlockFlag::Air);
+  bool climbable = traits.is(NamedBlock::PowderSnow);
   if (!climbable) {
     const Result<bool> tagged = block_tags::contains(*climbable_tag, climbable_tag_id(), name);
     if (!tagged) return std::nullopt;

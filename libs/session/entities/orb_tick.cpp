@@ -47,15 +47,11 @@ Aabb grown(const Aabb& b, double x, double y, double z) {
   return Aabb{{b.min[0] - x, b.min[1] - y, b.min[2] - z}, {b.max[0] + x, b.max[1] + y, b.max[2] + z}};
 }
 
-bool ends_with(std::string_view s, std::string_view suffix) {
-  return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
-}
-
-double ground_friction(std::string_view name) {
-  if (block_traits::named_any(name, {NamedBlock::Ice, NamedBlock::PackedIce, NamedBlock::FrostedIce}))
+double ground_friction(NamedBlock kind) {
+  if (kind == NamedBlock::Ice || kind == NamedBlock::PackedIce || kind == NamedBlock::FrostedIce)
     return 0.9604000449180603;
-  if (block_traits::named_block(name) == NamedBlock::BlueIce) return 0.9692200422286987;
-  if (block_traits::named_block(name) == NamedBlock::SlimeBlock) return 0.784000039100647;
+  if (kind == NamedBlock::BlueIce) return 0.9692200422286987;
+  if (kind == NamedBlock::SlimeBlock) return 0.784000039100647;
   return kGroundFriction;
 }
 
@@ -355,7 +351,7 @@ void tick_orbs(OrbStore& store, const OrbTickInputs& in, EntityWorld& world, Var
         std::optional<EntityBlock> below;
         if (support) {
           const std::optional<EntityBlock> s = world.block_at(*support);
-          b = s && (ends_with(s->name, "_wall") || ends_with(s->name, "_fence_gate"))
+          b = s && (s->traits.has(BlockFlag::Wall) || s->traits.has(BlockFlag::FenceGate))
                   ? *support
                   : IVec3{support->x, saturating_floor<std::int32_t>(rel[1] - kSupportDrop), support->z};
           // Mostly the support itself, which is not read twice.
@@ -363,7 +359,7 @@ void tick_orbs(OrbStore& store, const OrbTickInputs& in, EntityWorld& world, Var
         } else {
           below = world.block_at(b);
         }
-        if (below) f = ground_friction(below->name);
+        if (below) f = ground_friction(below->traits.kind);
       }
     }
     for (int a = 0; a < 3; ++a) me.motion[a] *= f;

@@ -18,7 +18,8 @@ bool tag_set_holds(const BlockTagSet& set, std::string_view block_id) {
 namespace block_tick_kinds {
 namespace {
 
-constexpr std::array<std::string_view, 3> kFallingNames = {"voxelmoor:sand", "voxelmoor:red_sand", "voxelmoor:gravel"};
+// The falling blocks by the tick's variant.
+constexpr std::array<NamedBlock, 3> kFallingBlocks = {NamedBlock::Sand, NamedBlock::RedSand, NamedBlock::Gravel};
 constexpr std::uint32_t kDeactivateContext = 0x1000002;
 
 // The six neighbours in the order the block rules visit them: down, up, north, south, west, east.
@@ -37,9 +38,8 @@ bool edge_chunks_full(const LoadedGame& game, const IVec3& absolute) {
   return true;
 }
 
-bool is_lit_lamp(const BlockState* state) {
-  if (!state || block_traits::named_block(state->name) != NamedBlock::RedstoneLamp || state->properties.size() != 1)
-    return false;
+bool is_lit_lamp(const BlockState* state, const BlockTraits& traits) {
+  if (!state || !traits.is(NamedBlock::RedstoneLamp) || state->properties.size() != 1) return false;
   const auto it = state->properties.find("lit");
   return it != state->properties.end() && it->second == "true";
 }
@@ -88,6 +88,10 @@ const BlockState* state_at(const LoadedGame& game, const IVec3& absolute) {
   return game.world.world->state(game.block_at(absolute));
 }
 
+BlockTraits traits_at(const LoadedGame& game, const IVec3& absolute) {
+  return game.world.world->traits(game.block_at(absolute));
+}
+
 std::optional<std::uint8_t> update_leaves_distance(const LoadedGame& game, BlockStateId id) {
   if (!game.installed.leaf_support_tag) return std::nullopt;
   const BlockState* state = game.world.world->state(id);
@@ -112,8 +116,7 @@ TickOutcome run_falling_block(LoadedGame& game, const DueTick& tick) {
   const IVec3& at = tick.payload.position;
   if (!runnable(game, at)) return TickOutcome::Deferred;
   mark_chunk(game, at);
-  const BlockState* state = state_at(game, at);
-  if (tick.payload.variant >= kFallingNames.size() || !state || state->name != kFallingNames[tick.payload.variant])
+  if (tick.payload.variant >= kFallingBlocks.size() || !traits_at(game, at).is(kFallingBlocks[tick.payload.variant]))
     return TickOutcome::Consumed;
   const IVec3 relative = *relative_of(game, at);
   const std::optional<IVec3> below = checked_add(relative, {0, -1, 0});
@@ -204,7 +207,7 @@ TickOutcome run_redstone_lamp(LoadedGame& game, const DueTick& tick) {
   if (!runnable(game, at)) return TickOutcome::Deferred;
   const IVec3 relative = *relative_of(game, at);
   const BlockStateId id = game.block_at(at);
-  const bool lit = is_lit_lamp(game.world.world->state(id));
+  const bool lit = is_lit_lamp(game.world.world->state(id), game.world.world->traits(id));
   std::uint8_t power = 0;
   if (lit) {
     power = game.services.blocks->lamp_has_power(game, relative);

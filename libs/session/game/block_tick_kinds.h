@@ -63,6 +63,8 @@ std::optional<IVec3> absolute_of(const LoadedGame& game, const IVec3& relative);
 void mark_chunk(LoadedGame& game, const IVec3& absolute);
 // The state there, air outside the world bounds; none when the id is not in the registry.
 const BlockState* state_at(const LoadedGame& game, const IVec3& absolute);
+// The traits of the state `state_at` reads; no block's where it reads none.
+BlockTraits traits_at(const LoadedGame& game, const IVec3& absolute);
 
 // The leaves distance a neighbour contributes: 0 in the leaf support tag, a leaves state's own
 // distance, 7 for other blocks; none while it cannot be told.

@@ -58,8 +58,7 @@ bool eyes_in_bubble_column(const LoadedGame& game) {
   const auto [loaded, id] = game.full_chunk_block_at(
       IVec3{static_cast<std::int32_t>(at[0]), static_cast<std::int32_t>(at[1]), static_cast<std::int32_t>(at[2])});
   if (!loaded) return false;
-  const BlockState* state = game.world.world->state(id);
-  return state != nullptr && block_traits::named_block(state->name) == NamedBlock::BubbleColumn;
+  return game.world.world->traits(id).is(NamedBlock::BubbleColumn);
 }
 
 void refill(std::int32_t& air) {

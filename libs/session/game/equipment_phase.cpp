@@ -121,10 +121,8 @@ std::optional<IVec3> supporting_block_pos(const LoadedGame& game) {
   const std::optional<IVec3> hint = support ? game.relative_position(*support) : std::nullopt;
   if (hint) {
     const auto [loaded, id] = game.full_chunk_block_at(*hint);
-    const BlockState* state = loaded ? game.world.world->state(id) : nullptr;
-    if (state != nullptr && (block_traits::classify(state->name).has(BlockFlag::Wall) ||
-                             block_traits::classify(state->name).has(BlockFlag::FenceGate)))
-      return hint;
+    const BlockTraits traits = loaded ? game.world.world->traits(id) : BlockTraits{};
+    if (traits.has(BlockFlag::Wall) || traits.has(BlockFlag::FenceGate)) return hint;
   }
   const std::optional<std::int32_t> y = checked_floor_i32(p.position[1] - static_cast<double>(0.500001f));
   if (!y) return std::nullopt;

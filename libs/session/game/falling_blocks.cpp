@@ -53,7 +53,7 @@ bool ready(const LoadedGame& game, const FallingBlock& block) {
         if (game.states.fluids[id].fluid == FluidState::Fluid::None) continue;
         const BlockState* state = game.world.world->state(id);
         if (!state) return false;
-        const bool plain = block_traits::classify(state->name).has(BlockFlag::FluidBlock);
+        const bool plain = game.world.world->traits(id).has(BlockFlag::FluidBlock);
         if (!plain && !bubble_column_drag(*state)) return false;
       }
     }
@@ -69,8 +69,9 @@ void push_surface_bubbles(LoadedGame& game, const IVec3& block) {
 bool replaceable(const LoadedGame& game, BlockStateId id) {
   const BlockState* state = game.world.world->state(id);
   if (!state) return false;
-  if (block_traits::classify(state->name).has(BlockFlag::Fire)) return true;
-  if (block_traits::named_block(state->name) == NamedBlock::Snow) {
+  const BlockTraits traits = game.world.world->traits(id);
+  if (traits.has(BlockFlag::Fire)) return true;
+  if (traits.is(NamedBlock::Snow)) {
     const auto it = state->properties.find("layers");
     return it != state->properties.end() && it->second == "1";
   }

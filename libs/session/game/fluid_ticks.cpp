@@ -116,8 +116,9 @@ const BlockState& state_at(const LoadedGame& game, const IVec3& at) {
   return state ? *state : *game.world.world->state(game.blocks.air);
 }
 
+// An id the registry never handed out reads as air in `state_at`, and neither is a bubble column.
 bool at_bubble_column(const LoadedGame& game, const IVec3& at) {
-  return block_traits::named_block(state_at(game, at).name) == NamedBlock::BubbleColumn;
+  return game.world.world->traits(game.block_at(at)).is(NamedBlock::BubbleColumn);
 }
 
 // The queue entry a drained ordering tick stands for: the same due, position and fluid, and not
@@ -213,8 +214,7 @@ std::vector<std::pair<TickKey, FluidTickPayload>> LoadedGame::choose_due_fluid_t
       continue;
     }
     if (!wait && is_water_source_tick(node.mapped())) {
-      const BlockState& state = state_at(*this, at);
-      wait = block_traits::named_block(state.name) == NamedBlock::BubbleColumn && !drag_readable(state);
+      wait = at_bubble_column(*this, at) && !drag_readable(state_at(*this, at));
     }
     if (wait) {
       keep.emplace_back(node.key(), std::move(node.mapped()));
@@ -251,7 +251,7 @@ void LoadedGame::run_fluid_ticks() {
     }
     const BlockStateId id = block_at(tick.position);
     const BlockState* state = world.world->state(id);
-    if (is_water_source_tick(tick) && state && block_traits::named_block(state->name) == NamedBlock::BubbleColumn &&
+    if (is_water_source_tick(tick) && state && world.world->traits(id).is(NamedBlock::BubbleColumn) &&
         !drag_readable(*state)) {
       set_aside(pair);
       continue;

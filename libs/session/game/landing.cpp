@@ -24,9 +24,10 @@ const BlockState* full_state(const LoadedGame& game, const IVec3& at, BlockState
   return loaded ? game.world.world->state(id) : nullptr;
 }
 
-bool fence_like(std::string_view name) {
-  return block_traits::classify(name).has(BlockFlag::Fence) || block_traits::classify(name).has(BlockFlag::Wall) ||
-         block_traits::classify(name).has(BlockFlag::FenceGate);
+BlockTraits traits_of(const LoadedGame& game, BlockStateId id) { return game.world.world->traits(id); }
+
+bool fence_like(const BlockTraits& traits) {
+  return traits.has(BlockFlag::Fence) || traits.has(BlockFlag::Wall) || traits.has(BlockFlag::FenceGate);
 }
 
 void push_sound(LoadedGame& game, std::string_view sound, float volume, float pitch) {
@@ -79,8 +80,9 @@ void fall_damage(LoadedGame& game, BlockStateId on_id, bool honey_landing) {
       const std::optional<std::int32_t> x = checked_floor_i32(p.position[0]);
       const std::optional<std::int32_t> y = checked_floor_i32(p.position[1] - 0.2);
       const std::optional<std::int32_t> z = checked_floor_i32(p.position[2]);
-      const BlockState* below = x && y && z ? full_state(game, IVec3{*x, *y, *z}) : nullptr;
-      if (below != nullptr && block_traits::named_block(below->name) != NamedBlock::HoneyBlock) {
+      BlockStateId below_id = 0;
+      const BlockState* below = x && y && z ? full_state(game, IVec3{*x, *y, *z}, &below_id) : nullptr;
+      if (below != nullptr && !traits_of(game, below_id).is(NamedBlock::HoneyBlock)) {
         if (std::optional<std::string> sound = game.services.blocks->fall_sound_for_block(below->name)) {
           bounded_sound_queue::push_owned(game.queues.sound_events, absolute_of(game), std::move(*sound), 0.5f, 0.75f);
         }
@@ -101,11 +103,13 @@ std::optional<IVec3> on_block_pos(const LoadedGame& game) {
   const std::optional<std::int32_t> z = hint ? std::optional(hint->z) : checked_floor_i32(p.position[2]);
   if (!x || !y || !z) return std::nullopt;
   const IVec3 at{*x, *y, *z};
-  const BlockState* here = full_state(game, at);
-  if (here != nullptr && block_traits::is_air(here->name) && *y > INT32_MIN) {
+  BlockStateId here_id = 0;
+  const BlockState* here = full_state(game, at, &here_id);
+  if (here != nullptr && traits_of(game, here_id).has(BlockFlag::Air) && *y > INT32_MIN) {
     const IVec3 under{*x, *y - 1, *z};
-    const BlockState* below = full_state(game, under);
-    if (below != nullptr && fence_like(below->name)) return under;
+    BlockStateId below_id = 0;
+    const BlockState* below = full_state(game, under, &below_id);
+    if (below != nullptr && fence_like(traits_of(game, below_id))) return under;
   }
   return at;
 }
@@ -136,11 +140,10 @@ void run(LoadedGame& game) {
   const std::optional<IVec3> on_at = on_block_pos(game);
   BlockStateId on_id = 0;
   const BlockState* on = on_at ? full_state(game, *on_at, &on_id) : nullptr;
-  const std::string_view on_name = on != nullptr ? std::string_view(on->name) : std::string_view();
+  const auto on_traits = [&] { return traits_of(game, on_id); };
 
   // The draw is taken even when the player is too small to trample, so the world random stays in step.
-  if (on != nullptr && !spectator && p.fall_distance > 0.0 &&
-      block_traits::named_block(on_name) == NamedBlock::Farmland) {
+  if (on != nullptr && !spectator && p.fall_distance > 0.0 && on_traits().is(NamedBlock::Farmland)) {
     const float draw = game.randoms.world_random.next_float();
     if (0.36 * breathing::pose_height(p.pose) > 0.512 && p.fall_distance - 0.5 > static_cast<double>(draw)) {
       game.push_entities_out_of_blocks(*on_at);
@@ -150,15 +153,15 @@ void run(LoadedGame& game) {
   }
 
   bool honey_landing = false;
-  if (p.fall_distance > 0.0 && on != nullptr && !spectator &&
-      block_traits::named_block(on->name) == NamedBlock::HoneyBlock && on->properties.empty()) {
+  if (p.fall_distance > 0.0 && on != nullptr && !spectator && on_traits().is(NamedBlock::HoneyBlock) &&
+      on->properties.empty()) {
     const std::array<double, 3> at = absolute_of(game);
     push_sound(game, "block.honey_block.slide", 1.0f, 1.0f);
     game.queues.honey_slides.push(HoneySlide{at[0], at[1], at[2], next_tick_stamp(game.driver.ticks_completed), 1});
     honey_landing = true;
   }
 
-  const bool dripstone = on != nullptr && block_traits::named_block(on->name) == NamedBlock::PointedDripstone;
+  const bool dripstone = on != nullptr && on_traits().is(NamedBlock::PointedDripstone);
   if (on != nullptr) fall_damage(game, on_id, honey_landing);
 
   if (on != nullptr && game.survival.death.state == kDeathStateAlive &&
@@ -182,13 +185,13 @@ void run(LoadedGame& game) {
 
   if (!spectator && p.actions.sneaking == 0 && on_at) game.services.blocks->light_redstone_ore_on_use(game, *on_at, 1);
 
-  if (!spectator && on != nullptr && (block_traits::classify(on->name).has(BlockFlag::SculkSensor))) {
+  if (!spectator && on != nullptr && on_traits().has(BlockFlag::SculkSensor)) {
     if (const std::optional<IVec3> sensor = game.absolute_position(*on_at))
       game.services.blocks->step_on_sculk_sensor(game, *sensor);
   }
 
   if (game.survival.death.state == kDeathStateAlive && on != nullptr && !spectator && p.actions.sneaking == 0 &&
-      block_traits::named_block(on->name) == NamedBlock::MagmaBlock) {
+      on_traits().is(NamedBlock::MagmaBlock)) {
     game.ticks.fire_inexact = 1;
     game.damage_player(1.0f, "voxelmoor:hot_floor", DeathCause::HotFloor);
   }

@@ -297,8 +297,7 @@ std::uint8_t LoadedGame::camera_in_powder_snow(const std::array<double, 3>& came
       continue;
     }
     if (!chunk_full_at(cell->x, cell->z)) continue;
-    const BlockState* state = world.world->state(block_at(*cell));
-    if (state && block_traits::named_block(state->name) == NamedBlock::PowderSnow) return 3;
+    if (world.world->traits(block_at(*cell)).is(NamedBlock::PowderSnow)) return 3;
   }
   return 0;
 }

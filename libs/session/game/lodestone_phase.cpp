@@ -16,11 +16,11 @@ namespace {
 
 constexpr std::string_view kCompass = "voxelmoor:compass";
 constexpr std::string_view kTrackerKey = "voxelmoor:lodestone_tracker";
-constexpr std::string_view kLodestoneName = "voxelmoor:lodestone";
+constexpr std::string_view kLodestonePoi = "voxelmoor:lodestone";  // the point-of-interest type
 
 // 0 no lodestone, 1 a lodestone, 2 a lodestone name with properties (which no lodestone has).
 std::uint8_t lodestone_kind(const BlockState& state) {
-  if (state.name != kLodestoneName) return 0;
+  if (block_traits::named_block(state.name) != NamedBlock::Lodestone) return 0;
   return state.properties.empty() ? 1 : 2;
 }
 
@@ -70,15 +70,15 @@ std::uint8_t from_blocks(const LoadedGame& game, const IVec3& at, const std::opt
   if (!game.chunk_full_at(at.x, at.z)) return kUndetermined;
   const Section* section = world.section_at(at.x, at.y, at.z);
   if (section == nullptr || !section->states) return kUndetermined;
-  const BlockState* state = world.block_state_ref_at(at.x, at.y, at.z);
+  const std::optional<BlockStateId> id = world.block_state_at(at.x, at.y, at.z);
+  const BlockState* state = id ? world.state(*id) : nullptr;
   if (state == nullptr || !state->properties.empty()) return kUndetermined;
-  const std::string_view name = state->name;
-  const NamedBlock block = block_traits::named_block(name);
+  const NamedBlock block = world.traits(*id).kind;
   if (block == NamedBlock::Air || block == NamedBlock::CaveAir || block == NamedBlock::VoidAir ||
       block == NamedBlock::Dirt || block == NamedBlock::Stone) {
     return kNoLodestone;
   }
-  if (name == kLodestoneName) return found ? poi_type_for_block(*found) : kLodestone;
+  if (block == NamedBlock::Lodestone) return found ? poi_type_for_block(*found) : kLodestone;
   return kUndetermined;
 }
 
@@ -97,7 +97,7 @@ std::uint8_t poi_type_for_block(std::string_view type) {
       "voxelmoor:leatherworker", "voxelmoor:librarian",     "voxelmoor:mason",         "voxelmoor:shepherd",
       "voxelmoor:toolsmith",     "voxelmoor:weaponsmith",   "voxelmoor:meeting",       "voxelmoor:bee_nest",
       "voxelmoor:beehive",       "voxelmoor:nether_portal", "voxelmoor:lightning_rod", "voxelmoor:test_instance"};
-  if (type == kLodestoneName) return kLodestone;
+  if (type == kLodestonePoi) return kLodestone;
   for (std::string_view known : kKnown) {
     if (type == known) return kNoLodestone;
   }

@@ -11,10 +11,12 @@
 
 namespace loam::movement_prep {
 
-float slipperiness_of(std::string_view name) {
-  if (block_traits::named_any(name, {NamedBlock::Ice, NamedBlock::PackedIce, NamedBlock::FrostedIce})) return 0.98f;
-  if (block_traits::named_block(name) == NamedBlock::BlueIce) return 0.989f;
-  if (block_traits::named_block(name) == NamedBlock::SlimeBlock) return 0.8f;
+float slipperiness_of(std::string_view name) { return slipperiness_of(block_traits::named_block(name)); }
+
+float slipperiness_of(NamedBlock kind) {
+  if (kind == NamedBlock::Ice || kind == NamedBlock::PackedIce || kind == NamedBlock::FrostedIce) return 0.98f;
+  if (kind == NamedBlock::BlueIce) return 0.989f;
+  if (kind == NamedBlock::SlimeBlock) return 0.8f;
   return 0.6f;
 }
 
@@ -67,8 +69,7 @@ void swim_and_currents(LoadedGame& game) {
   } else if (p.sprinting != 0 && s.eyes_were_under_water) {
     if (const std::optional<IVec3> at = floored(p.position)) {
       const auto [loaded, id] = game.full_chunk_block_at(*at);
-      const BlockState* state = loaded ? game.world.world->state(id) : nullptr;
-      if (state != nullptr && block_traits::named_block(state->name) == NamedBlock::Water) s.swimming = 1;
+      if (loaded && game.world.world->traits(id).is(NamedBlock::Water)) s.swimming = 1;
     }
   }
   const auto push = [&](const FluidPart& part, double factor) {
@@ -127,8 +128,7 @@ void slipperiness(LoadedGame& game) {
   float value = 0.6f;
   if (const std::optional<IVec3> under = block_under(game)) {
     const auto [loaded, id] = game.full_chunk_block_at(*under);
-    const BlockState* state = loaded ? game.world.world->state(id) : nullptr;
-    if (state != nullptr) value = slipperiness_of(state->name);
+    if (loaded) value = slipperiness_of(game.world.world->traits(id).kind);
   }
   game.player_phases.travel.slipperiness = value;
 }

@@ -20,8 +20,6 @@ std::optional<BlockStateId> runnable_block(const LoadedGame& game, const IVec3& 
   return id;
 }
 
-bool is_water_or_lava_block(std::string_view name) { return block_traits::classify(name).has(BlockFlag::FluidBlock); }
-
 FluidState fluid_of(const LoadedGame& game, BlockStateId id) {
   return id < game.states.fluids.size() ? game.states.fluids[id] : FluidState{};
 }
@@ -34,7 +32,7 @@ bool LoadedGame::schedule_water_tick_at(const IVec3& relative) {
   const std::optional<BlockStateId> id = runnable_block(*this, *at);
   if (!id) return false;
   const FluidState fluid = fluid_of(*this, *id);
-  if (!is_water_or_lava_block(world.world->state(*id)->name) || fluid.fluid != FluidState::Fluid::Water) return false;
+  if (!world.world->traits(*id).has(BlockFlag::FluidBlock) || fluid.fluid != FluidState::Fluid::Water) return false;
   schedule_fluid_tick(relative, fluid, 5);
   return true;
 }
@@ -51,7 +49,8 @@ void LoadedGame::notify_neighbour_ticks(const IVec3& relative, bool admit_flowin
     if (const std::optional<std::uint8_t> kind = neighbour_ticks::falling_kind(name))
       services.blocks->schedule_block_tick_of_kind(*this, *neighbour, *kind);
     const FluidState fluid = fluid_of(*this, *id);
-    if (is_water_or_lava_block(name) && fluid.fluid == FluidState::Fluid::Water && (admit_flowing || fluid.source))
+    if (world.world->traits(*id).has(BlockFlag::FluidBlock) && fluid.fluid == FluidState::Fluid::Water &&
+        (admit_flowing || fluid.source))
       schedule_fluid_tick(*neighbour, fluid, 5);
   }
 }

@@ -20,9 +20,9 @@ std::optional<std::uint8_t> single_digit(const BlockState& state, const char* ke
   return static_cast<std::uint8_t>(it->second[0] - '0');
 }
 
-std::optional<std::uint8_t> crop_max_age(std::string_view name) {
-  if (block_traits::named_block(name) == NamedBlock::Beetroots) return 3;
-  if (block_traits::named_any(name, {NamedBlock::Wheat, NamedBlock::Carrots, NamedBlock::Potatoes})) return 7;
+std::optional<std::uint8_t> crop_max_age(NamedBlock kind) {
+  if (kind == NamedBlock::Beetroots) return 3;
+  if (kind == NamedBlock::Wheat || kind == NamedBlock::Carrots || kind == NamedBlock::Potatoes) return 7;
   return std::nullopt;
 }
 
@@ -124,7 +124,7 @@ bool react(LoadedGame& game, SectionWork& work, Flags& flags, const IVec3& absol
       return true;
     }
     case RandomTickClass::GrowingCrop: {
-      const std::optional<std::uint8_t> max = crop_max_age(state->name);
+      const std::optional<std::uint8_t> max = crop_max_age(game.world.world->traits(id).kind);
       const std::optional<std::uint8_t> age = single_digit(*state, "age", '7');
       if (!max || !age || *age >= *max) return false;
       const LightAnswer light = game.light_level_at_least(relative, 9);
@@ -184,8 +184,8 @@ bool rebuild(LoadedGame& game) {
   cache.classes.clear();
   cache.classes.reserve(registry.size());
   bool any = false;
-  for (const BlockState& state : registry.values()) {
-    cache.classes.push_back(classify(state));
+  for (BlockStateId id = 0; id < registry.size(); ++id) {
+    cache.classes.push_back(classify(*registry.get(id), registry.traits(id)));
     any = any || cache.classes.back() != RandomTickClass::None;
   }
   if (!any) {
@@ -214,20 +214,21 @@ bool rebuild(LoadedGame& game) {
 
 }  // namespace
 
-RandomTickClass classify(const BlockState& state) {
+RandomTickClass classify(const BlockState& state) { return classify(state, block_traits::classify(state)); }
+
+RandomTickClass classify(const BlockState& state, const BlockTraits& traits) {
   const auto only = [&](const char* key) { return state.properties.size() == 1 && state.properties.contains(key); };
-  if ((block_traits::named_any(state.name, {NamedBlock::RedstoneOre, NamedBlock::DeepslateRedstoneOre})) && only("lit"))
+  if ((traits.is(NamedBlock::RedstoneOre) || traits.is(NamedBlock::DeepslateRedstoneOre)) && only("lit"))
     return state.properties.at("lit") == "true" ? RandomTickClass::LitRedstoneOre : RandomTickClass::None;
-  if (block_traits::named_block(state.name) == NamedBlock::Snow)
-    return only("layers") ? RandomTickClass::SnowLayer : RandomTickClass::None;
-  if (block_traits::named_block(state.name) == NamedBlock::Farmland) {
+  if (traits.is(NamedBlock::Snow)) return only("layers") ? RandomTickClass::SnowLayer : RandomTickClass::None;
+  if (traits.is(NamedBlock::Farmland)) {
     const std::optional<std::uint8_t> moisture = single_digit(state, "moisture", '7');
     if (!moisture) return RandomTickClass::None;
     return *moisture < 7 ? RandomTickClass::DryFarmland : RandomTickClass::WetFarmland;
   }
   if (const std::optional<LeavesProperties> leaves = light_test::leaves_properties(state))
     return leaves->persistent ? RandomTickClass::None : RandomTickClass::DecayingLeaves;
-  if (const std::optional<std::uint8_t> max = crop_max_age(state.name)) {
+  if (const std::optional<std::uint8_t> max = crop_max_age(traits.kind)) {
     const std::optional<std::uint8_t> age = single_digit(state, "age", '7');
     return age && *age < *max ? RandomTickClass::GrowingCrop : RandomTickClass::None;
   }

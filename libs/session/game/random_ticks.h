@@ -89,6 +89,8 @@ constexpr IVec3 drawn_cell(std::uint32_t state) {
 }
 
 RandomTickClass classify(const BlockState& state);
+// The same, with the traits the registry keeps beside the state.
+RandomTickClass classify(const BlockState& state, const BlockTraits& traits);
 
 // Scans a section's 4096 cells into an index.
 SectionTickIndex index_section(const SharedArray<BlockStateId, kSectionBlocks>& states,

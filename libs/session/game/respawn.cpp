@@ -206,9 +206,10 @@ Result<void> step(LoadedGame& game, bool& respawned) {
   if (candidate.kind == 1) {
     const RespawnPoint& point = game.setup.saved_respawn->point;
     LOAM_TRY(game.services.entities->respawn_chunk_ready(game, point.x, point.z));
-    const BlockState* state = game.world.world->state(game.block_at(IVec3{point.x, point.y, point.z}));
+    const BlockStateId id = game.block_at(IVec3{point.x, point.y, point.z});
+    const BlockState* state = game.world.world->state(id);
     if (!state) return fail("respawn anchor is no longer loaded");
-    if (block_traits::named_block(state->name) != NamedBlock::RespawnAnchor) return fail("respawn anchor changed");
+    if (!game.world.world->traits(id).is(NamedBlock::RespawnAnchor)) return fail("respawn anchor changed");
     anchor = *state;
     anchor->properties["charges"] = std::to_string(candidate.charges);
   }

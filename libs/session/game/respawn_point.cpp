@@ -17,7 +17,6 @@ namespace {
 
 constexpr double kCellMargin = 1e-7;
 constexpr double kStandingHeight = 1.7999999523162842;
-constexpr std::string_view kAnchor = "voxelmoor:respawn_anchor";
 
 using Found = std::optional<std::array<double, 3>>;
 
@@ -119,11 +118,11 @@ SpawnResult<BlockStateId> respawn_block_state_at(const LoadedGame& game, const R
 }
 
 SpawnResult<RespawnBlockKind> respawn_block_kind(const RespawnContext& c, const IVec3& p) {
-  const BlockState* state = LOAM_TRY(state_at(c, p));
+  const BlockStateId id = LOAM_TRY(respawn_block_state_at(c.game, c.registry, p));
+  const BlockState* state = c.game.world.world->state(id);
   if (is_respawn_bed_name(state->name))
-    return RespawnBlockKind{RespawnBlockKind::Kind::Bed, block_traits::named_block(state->name) == NamedBlock::StrawBed,
-                            0};
-  if (state->name == kAnchor) {
+    return RespawnBlockKind{RespawnBlockKind::Kind::Bed, c.game.world.world->traits(id).is(NamedBlock::StrawBed), 0};
+  if (c.game.world.world->traits(id).is(NamedBlock::RespawnAnchor)) {
     const std::optional<std::uint8_t> charges = parse_charges(find_property(state->properties, "charges"));
     if (!charges) return spawn_fail("respawn anchor charge is missing or invalid");
     return RespawnBlockKind{RespawnBlockKind::Kind::Anchor, false, *charges};
@@ -189,8 +188,8 @@ SpawnResult<Found> bed_stand_up_position(const RespawnContext& c, const IVec3& p
 
 SpawnResult<Found> anchor_stand_up_position(const RespawnContext& c, const IVec3& p) {
   if (!ordered_and_finite(c.bounds)) return spawn_fail("world border is invalid");
-  const BlockState* anchor = LOAM_TRY(state_at(c, p));
-  if (anchor->name != kAnchor) return Found{};
+  const BlockStateId anchor = LOAM_TRY(respawn_block_state_at(c.game, c.registry, p));
+  if (!c.game.world.world->traits(anchor).is(NamedBlock::RespawnAnchor)) return Found{};
   static constexpr std::array<Step, 8> kOffsets{Step{0, -1},  Step{-1, 0}, Step{0, 1},  Step{1, 0},
                                                 Step{-1, -1}, Step{1, -1}, Step{-1, 1}, Step{1, 1}};
   std::vector<IVec3> candidates;
@@ -222,11 +221,12 @@ SpawnResult<Found> dismount_position(const RespawnContext& c, const IVec3& cell,
 }
 
 SpawnResult<std::optional<double>> respawn_floor_height(const RespawnContext& c, const IVec3& cell) {
-  const BlockState* state = LOAM_TRY(state_at(c, cell));
+  const BlockStateId id = LOAM_TRY(respawn_block_state_at(c.game, c.registry, cell));
+  const BlockState* state = c.game.world.world->state(id);
   const BlockContact contact =
       LOAM_SPAWN_TRY(contact_damage::classify_block(c.registry, state->name, state->properties));
   if (contact.climbable) return std::optional<double>{};
-  if (block_traits::classify(state->name).has(BlockFlag::Trapdoor)) {
+  if (c.game.world.world->traits(id).has(BlockFlag::Trapdoor)) {
     const std::string* open = find_property(state->properties, "open");
     if (open == nullptr || (*open != "true" && *open != "false"))
       return spawn_fail("trapdoor open state is missing or invalid");
@@ -291,8 +291,7 @@ SpawnResult<RespawnPosition> respawn_block_position(const LoadedGame& game) {
   if (block == nullptr) return spawn_fail("saved respawn block is not loaded");
   const std::optional<bool> sky_dark = game.services.loot_services->respawn_sky_dark(game);
   if (is_respawn_bed_name(block->name)) {
-    const std::uint8_t rule =
-        block_traits::named_block(block->name) == NamedBlock::StrawBed ? rules.straw_bed : rules.bed;
+    const std::uint8_t rule = game.world.world->traits(id).is(NamedBlock::StrawBed) ? rules.straw_bed : rules.bed;
     if (rule == 1 && !sky_dark) return spawn_fail("dimension sky darkness is unavailable");
   }
   const BorderBounds bounds = LOAM_SPAWN_TRY(world_border_bounds(st.respawn_border, spawn_game_time(game)));

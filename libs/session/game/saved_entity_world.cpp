@@ -333,9 +333,7 @@ std::uint8_t SavedEntityWorld::learn_state_kind(BlockStateId id) {
   const LoadedWorld& world = *fluids_.world;
   std::uint8_t kind = kKnownState;
   if (id >= fluids_.fluids.size() || fluids_.fluids[id].fluid == FluidState::Fluid::None) kind |= kDryState;
-  if (const BlockState* state = world.state(id);
-      state != nullptr && block_traits::named_block(state->name) != NamedBlock::BubbleColumn)
-    kind |= kNoColumnState;
+  if (world.state(id) != nullptr && !world.traits(id).is(NamedBlock::BubbleColumn)) kind |= kNoColumnState;
   if (id >= state_kinds_.size()) state_kinds_.resize(std::max<std::size_t>(id + 1, world.block_states.size()), 0);
   state_kinds_[id] = kind;
   return kind;
@@ -495,7 +493,7 @@ std::optional<EntityBlock> SavedEntityWorld::block_at(const IVec3& position) {
   if (!loaded) return std::nullopt;
   const BlockState* state = game_.world.world->state(id);
   if (!state) return std::nullopt;
-  return EntityBlock{id, state->name};
+  return EntityBlock{id, state->name, game_.world.world->traits(id)};
 }
 
 std::optional<bool> SavedEntityWorld::suppresses_bounce(const EntityBlock& block) {

@@ -871,30 +871,35 @@ void LootEffects::drop_block_loot(LoadedGame& game, BlockStateId state, const IV
 // Player phases.
 namespace {
 
-const BlockState* full_chunk_state(const LoadedGame& game, const IVec3& relative, bool& loaded) {
+const BlockState* full_chunk_state(const LoadedGame& game, const IVec3& relative, bool& loaded,
+                                   BlockTraits* traits = nullptr) {
   const auto [ok, id] = game.full_chunk_block_at(relative);
   loaded = ok;
-  return ok ? game.world.world->state(id) : nullptr;
+  if (!ok) return nullptr;
+  if (traits != nullptr) *traits = game.world.world->traits(id);
+  return game.world.world->state(id);
 }
 
 }  // namespace
 
 float BlockRules::velocity_factor_at(const LoadedGame& game, const IVec3& position) {
   bool loaded = false;
-  const BlockState* state = full_chunk_state(game, position, loaded);
-  return state != nullptr && block_traits::named_block(state->name) == NamedBlock::HoneyBlock ? 0.5f : 1.0f;
+  BlockTraits traits;
+  const BlockState* state = full_chunk_state(game, position, loaded, &traits);
+  return state != nullptr && traits.is(NamedBlock::HoneyBlock) ? 0.5f : 1.0f;
 }
 
 // The climbable tag with trapdoors over ladders; without the tag only the plain climbing blocks count.
 std::uint8_t BlockRules::climbable_at(const LoadedGame& game, const IVec3& position) {
   bool loaded = false;
-  const BlockState* state = full_chunk_state(game, position, loaded);
+  BlockTraits traits;
+  const BlockState* state = full_chunk_state(game, position, loaded, &traits);
   if (!loaded || state == nullptr) return 2;
   if (game.installed.climbable_tag)
     return loam::climbable_at(movement_query_context(game), position, **game.installed.climbable_tag) != kNotClimbable
                ? 1
                : 0;
-  return block_traits::named_any(state->name, {NamedBlock::Ladder, NamedBlock::Vine}) ? 1 : 0;
+  return traits.is(NamedBlock::Ladder) || traits.is(NamedBlock::Vine) ? 1 : 0;
 }
 
 // The sky above the player is not known here, so only a dry world answers for certain.

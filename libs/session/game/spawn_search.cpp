@@ -255,7 +255,8 @@ SpawnResult<bool> spawn_blocks_free(const LoadedGame& game, const std::array<dou
           remember(kept, SpawnError::of(Error::msg("unknown spawn collision state")));
           continue;
         }
-        if (edges == 2 && block_traits::named_block(state->name) != NamedBlock::MovingPiston) continue;
+        const BlockTraits traits = world.traits(*id);
+        if (edges == 2 && !traits.is(NamedBlock::MovingPiston)) continue;
         const auto& shapes = game.states.collision_shapes;
         if (*id >= shapes.size() || !shapes[*id]) {
           remember(kept, SpawnError::of(Error::msg("spawn collision shape is unavailable")));
@@ -273,7 +274,7 @@ SpawnResult<bool> spawn_blocks_free(const LoadedGame& game, const std::array<dou
           continue;
         }
         static const CollisionShape kFluidCube{ShapeBox{0, 0, 0, 1, 1, 1}};
-        const bool fluid = block_traits::classify(state->name).has(BlockFlag::FluidBlock);
+        const bool fluid = traits.has(BlockFlag::FluidBlock);
         const CollisionShape& tested = fluid ? kFluidCube : shape;
         const double m = tested.size() == 1 && is_full_cube(tested[0]) ? 0.0 : kCellMargin;
         for (const ShapeBox& b : tested) {

@@ -39,7 +39,7 @@ TickOutcome run_frosted_ice(LoadedGame& game, const DueTick& tick) {
   const IVec3& at = tick.payload.position;
   if (!block_tick_kinds::runnable(game, at)) return TickOutcome::Deferred;
   const BlockState* state = block_tick_kinds::state_at(game, at);
-  if (!state || block_traits::named_block(state->name) != NamedBlock::FrostedIce) {
+  if (!state || !block_tick_kinds::traits_at(game, at).is(NamedBlock::FrostedIce)) {
     block_tick_kinds::mark_chunk(game, at);
     return TickOutcome::Consumed;
   }
@@ -111,7 +111,7 @@ TickOutcome run_water_column(LoadedGame& game, const DueTick& tick) {
     return TickOutcome::Deferred;
   }
   const bool column = tick.payload.variant == 1;
-  if (state->name != (column ? "voxelmoor:bubble_column" : "voxelmoor:water")) {
+  if (!block_tick_kinds::traits_at(game, at).is(column ? NamedBlock::BubbleColumn : NamedBlock::Water)) {
     block_tick_kinds::mark_chunk(game, at);
     return TickOutcome::Consumed;
   }

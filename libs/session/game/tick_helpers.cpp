@@ -194,7 +194,7 @@ void LoadedGame::push_entities_out_of_blocks(const IVec3& relative) {
 void LoadedGame::recheck_fluid_source(const IVec3& relative, BlockStateId state) {
   const BlockState* s = world.world->state(state);
   if (!s || state >= states.fluids.size()) return;
-  if (!block_traits::classify(s->name).has(BlockFlag::FluidBlock)) return;
+  if (!world.world->traits(state).has(BlockFlag::FluidBlock)) return;
   const FluidState& fluid = states.fluids[state];
   if (fluid.fluid != FluidState::Fluid::Water) return;
   schedule_fluid_tick(relative, fluid, kWaterTickDelay);

@@ -20,19 +20,20 @@ namespace {
 
 bool creative(const LoadedGame& game) { return game.player.game_mode == 1; }
 
-const BlockState* block_at_world(const LoadedGame& game, const IVec3& world) {
+// The state at a world position with its traits; none (and no block's traits) where it is not loaded.
+const BlockState* block_at_world(const LoadedGame& game, const IVec3& world, BlockTraits* traits = nullptr) {
   const std::optional<IVec3> local = game.relative_position(world);
   if (!local) return nullptr;
   const auto [loaded, id] = game.full_chunk_block_at(*local);
-  return loaded ? game.world.world->state(id) : nullptr;
+  if (!loaded) return nullptr;
+  if (traits != nullptr) *traits = game.world.world->traits(id);
+  return game.world.world->state(id);
 }
 
 bool in_reach(const LoadedGame& game, const IVec3& world) {
   const std::optional<IVec3> local = game.relative_position(world);
   return local && crafting_table_in_reach(game.player.position, *local, game.player.pose, creative(game));
 }
-
-bool is_chest(const BlockState& state) { return block_traits::classify(state.name).has(BlockFlag::Chest); }
 
 std::string_view property(const BlockState& state, std::string_view key) {
   const auto it = state.properties.find(std::string(key));
@@ -102,8 +103,8 @@ void attack_charge(LoadedGame& game) {
   AttackCooldown& cooldown = p.actions.attack_cooldown;
   const ActiveRegistries registries(game.installed.enchantments ? *game.installed.enchantments
                                                                 : Shared<EnchantmentRegistry>::make());
-  if (Result<void> refreshed =
-          attack_cooldown::refresh(cooldown, *game.inventory, p.effects, registries, false, game.location_effects.state);
+  if (Result<void> refreshed = attack_cooldown::refresh(cooldown, *game.inventory, p.effects, registries, false,
+                                                        game.location_effects.state);
       !refreshed) {
     game.status_messages.push_back("player attack speed equipment: " + refreshed.error().to_string());
   }
@@ -155,19 +156,23 @@ FoodStepAnswer food_exhaustion_step(HealthAndFood& h, bool natural_regeneration,
 bool screen_stays_open(const LoadedGame& game) {
   const InventoryScreen& screen = game.inventory->screen;
   if (const auto* table = std::get_if<CraftingTableScreen>(&screen)) {
-    const BlockState* state = block_at_world(game, table->position);
-    return state != nullptr && block_traits::named_block(state->name) == NamedBlock::CraftingTable &&
-           in_reach(game, table->position);
+    BlockTraits traits;
+    const BlockState* state = block_at_world(game, table->position, &traits);
+    return state != nullptr && traits.is(NamedBlock::CraftingTable) && in_reach(game, table->position);
   }
   if (const auto* chest = std::get_if<ChestScreen>(&screen)) {
-    const BlockState* state = block_at_world(game, chest->position);
-    return state != nullptr && is_chest(*state) && property(*state, "type") == "single" &&
+    BlockTraits traits;
+    const BlockState* state = block_at_world(game, chest->position, &traits);
+    return state != nullptr && traits.has(BlockFlag::Chest) && property(*state, "type") == "single" &&
            in_reach(game, chest->position);
   }
   if (const auto* pair = std::get_if<DoubleChestScreen>(&screen)) {
-    const BlockState* first = block_at_world(game, pair->position);
+    BlockTraits first_traits;
+    const BlockState* first = block_at_world(game, pair->position, &first_traits);
     const BlockState* second = block_at_world(game, pair->second_position);
-    if (first == nullptr || second == nullptr || !is_chest(*first) || property(*first, "type") != "right") return false;
+    if (first == nullptr || second == nullptr || !first_traits.has(BlockFlag::Chest) ||
+        property(*first, "type") != "right")
+      return false;
     if (partner_of(*first, pair->position) != pair->second_position) return false;
     if (!is_matching_left_half(*first, collision::chest_props(*first), *second)) return false;
     return in_reach(game, pair->position);

@@ -213,10 +213,9 @@ bool on_block(Use& u) {
   const std::optional<IVec3> hit_world = player_actions::world_from_local(game, u.hit.block);
   if (hit_world && game.chunk_full_at(hit_world->x, hit_world->z)) {
     const BlockStateId id = game.block_at(*hit_world);
-    if (const BlockState* state = game.world.world->state(id)) {
-      crafting_table = block_traits::named_block(state->name) == NamedBlock::CraftingTable;
-      chest = is_chest_block_name(state->name);
-    }
+    const BlockTraits traits = game.world.world->traits(id);
+    crafting_table = traits.is(NamedBlock::CraftingTable);
+    chest = traits.has(BlockFlag::Chest);
     ore = blocks.redstone_ore_lit_state(game, id) != 2 && !secondary;
   }
   bool pass_through = false;

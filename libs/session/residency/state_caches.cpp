@@ -9,10 +9,9 @@ namespace {
 
 bool on_half_grid(float v) { return v == 0.0f || v == 0.5f || v == 1.0f; }
 
-bool is_stairs_name(std::string_view name) { return block_traits::classify(name).has(BlockFlag::Stairs); }
-
-StairsOctants stairs_entry(const BlockState& state, const std::optional<CollisionShape>& shape) {
-  if (!is_stairs_name(state.name) || !shape || collision::is_slab_or_stairs(state) != OptionalBool::True) return {};
+StairsOctants stairs_entry(const BlockState& state, const BlockTraits& traits,
+                           const std::optional<CollisionShape>& shape) {
+  if (!traits.has(BlockFlag::Stairs) || !shape || collision::is_slab_or_stairs(state) != OptionalBool::True) return {};
   const std::optional<std::uint8_t> mask = octant_mask(*shape);
   if (!mask) return {};
   return {1, *mask};
@@ -55,7 +54,8 @@ void build_state_caches(StateCaches& caches, const BlockStateRegistry& registry)
     caches.collision_shapes.push_back(std::move(shape));
   }
   for (std::size_t id = caches.stairs_octants.size(); id < states.size(); ++id) {
-    caches.stairs_octants.push_back(stairs_entry(states[id], caches.collision_shapes[id]));
+    caches.stairs_octants.push_back(
+        stairs_entry(states[id], registry.traits(static_cast<BlockStateId>(id)), caches.collision_shapes[id]));
   }
   for (std::size_t id = caches.outline_shapes.size(); id < states.size(); ++id) {
     caches.outline_shapes.push_back(collision::outline_shape(states[id]));
@@ -63,7 +63,7 @@ void build_state_caches(StateCaches& caches, const BlockStateRegistry& registry)
   for (std::size_t id = caches.fluids.size(); id < states.size(); ++id)
     caches.fluids.push_back(fluid_entry(states[id]));
   for (std::size_t id = caches.traits.size(); id < states.size(); ++id) {
-    caches.traits.push_back(block_traits::classify(states[id]));
+    caches.traits.push_back(registry.traits(static_cast<BlockStateId>(id)));
   }
 }
 

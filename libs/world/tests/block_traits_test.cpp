@@ -97,6 +97,113 @@ TEST(BlockTraits, FamiliesFollowTheEndingOfTheWholeName) {
   for (const Case& c : cases) EXPECT_EQ(classify(c.name).flags, c.flags) << c.name;
 }
 
+TEST(BlockTraits, EndingsTheShapeAndFluidRulesTest) {
+  struct Case {
+    std::string_view name;
+    BlockFlag flag;
+    bool expected;
+  };
+  const Case cases[] = {
+      {"voxelmoor:red_tulip", BlockFlag::Tulip, true},
+      {"mod:glass_tulip", BlockFlag::Tulip, true},  // an ending, in any namespace
+      {"voxelmoor:tulip", BlockFlag::Tulip, false},
+      {"voxelmoor:oak_sign", BlockFlag::Sign, true},
+      {"voxelmoor:oak_wall_sign", BlockFlag::Sign, true},
+      {"voxelmoor:oak_hanging_sign", BlockFlag::Sign, true},
+      {"voxelmoor:sign_post", BlockFlag::Sign, false},
+      {"voxelmoor:red_stained_glass", BlockFlag::StainedGlass, true},
+      {"voxelmoor:odd_stained_glass", BlockFlag::StainedGlass, true},
+      {"voxelmoor:red_stained_glass_pane", BlockFlag::StainedGlass, false},
+      {"voxelmoor:red_stained_glass_pane", BlockFlag::StainedGlassPane, true},
+      {"mod:red_stained_glass_pane", BlockFlag::StainedGlassPane, true},
+      {"voxelmoor:glass_pane", BlockFlag::StainedGlassPane, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(classify(c.name).has(c.flag), c.expected) << c.name;
+}
+
+TEST(BlockTraits, DyedAndWoodenFamiliesAreExactlyColourOrWoodThenFamily) {
+  struct Case {
+    std::string_view name;
+    DyedFamily dyed;
+    std::string_view colour;  // empty: none
+    WoodenFamily wooden;
+    std::string_view wood;
+  };
+  using D = DyedFamily;
+  using W = WoodenFamily;
+  const Case cases[] = {
+      {"voxelmoor:red_bed", D::Bed, "red", W::None, ""},
+      {"voxelmoor:light_blue_bed", D::Bed, "light_blue", W::None, ""},
+      {"voxelmoor:light_gray_wall_banner", D::WallBanner, "light_gray", W::None, ""},
+      {"voxelmoor:black_banner", D::Banner, "black", W::None, ""},
+      {"voxelmoor:lime_candle", D::Candle, "lime", W::None, ""},
+      {"voxelmoor:white_carpet", D::Carpet, "white", W::None, ""},
+      {"voxelmoor:cyan_stained_glass", D::StainedGlass, "cyan", W::None, ""},
+      {"voxelmoor:cyan_stained_glass_pane", D::StainedGlassPane, "cyan", W::None, ""},
+      {"voxelmoor:brown_terracotta", D::Terracotta, "brown", W::None, ""},
+      {"voxelmoor:pink_concrete", D::Concrete, "pink", W::None, ""},
+      {"voxelmoor:magenta_wool", D::Wool, "magenta", W::None, ""},
+      {"voxelmoor:oak_trapdoor", D::None, "", W::Trapdoor, "oak"},
+      {"voxelmoor:dark_oak_door", D::None, "", W::Door, "dark_oak"},
+      {"voxelmoor:pale_oak_fence_gate", D::None, "", W::FenceGate, "pale_oak"},
+      {"voxelmoor:crimson_fence", D::None, "", W::Fence, "crimson"},
+      // Names that only end like a family, or carry a family's words in another place or namespace.
+      {"voxelmoor:straw_bed", D::None, "", W::None, ""},
+      {"voxelmoor:red_nether_brick_wall", D::None, "", W::None, ""},
+      {"voxelmoor:red_bed_frame", D::None, "", W::None, ""},
+      {"voxelmoor:red_foo_bed", D::None, "", W::None, ""},
+      {"voxelmoor:red_", D::None, "", W::None, ""},
+      {"voxelmoor:red", D::None, "", W::None, ""},
+      {"mod:red_bed", D::None, "", W::None, ""},
+      {"red_bed", D::None, "", W::None, ""},
+      {"voxelmoor:iron_door", D::None, "", W::None, ""},
+      {"voxelmoor:iron_trapdoor", D::None, "", W::None, ""},
+      {"voxelmoor:nether_brick_fence", D::None, "", W::None, ""},
+      {"voxelmoor:oak_fence_gate_post", D::None, "", W::None, ""},
+      {"mod:oak_fence", D::None, "", W::None, ""},
+  };
+  for (const Case& c : cases) {
+    const BlockTraits t = classify(c.name);
+    EXPECT_EQ(t.dyed, c.dyed) << c.name;
+    EXPECT_EQ(t.wooden, c.wooden) << c.name;
+    EXPECT_EQ(c.colour.empty() ? "" : dye::kDyeColours[t.dye], c.colour) << c.name;
+    EXPECT_EQ(c.wood.empty() ? "" : wood::kWoodNames[t.wood], c.wood) << c.name;
+  }
+}
+
+TEST(BlockTraits, ShapeFamiliesOfDoorsAndFullEndings) {
+  struct Case {
+    std::string_view name;
+    ShapeFamily family;
+  };
+  using S = ShapeFamily;
+  const Case cases[] = {
+      {"voxelmoor:iron_door", S::MetalDoor},
+      {"voxelmoor:waxed_oxidized_copper_door", S::MetalDoor},
+      {"voxelmoor:gold_door", S::None},
+      {"voxelmoor:oak_door", S::None},
+      {"mod:iron_door", S::None},
+      {"voxelmoor:oak_log", S::FullByEnding},
+      {"voxelmoor:stripped_birch_wood", S::FullByEnding},
+      {"voxelmoor:warped_hyphae", S::FullByEnding},
+      {"voxelmoor:jungle_leaves", S::FullByEnding},
+      {"voxelmoor:spruce_planks", S::FullByEnding},
+      {"voxelmoor:red_wool", S::FullByEnding},
+      {"voxelmoor:odd_concrete", S::FullByEnding},
+      {"voxelmoor:coal_ore", S::FullByEnding},
+      {"voxelmoor:redstone_ore", S::FullByEnding},  // a named block on no list
+      {"voxelmoor:red_terracotta", S::FullByEnding},
+      {"voxelmoor:red_stained_glass", S::FullByEnding},
+      {"voxelmoor:red_stained_glass_pane", S::None},
+      {"voxelmoor:melon_stem", S::None},   // "_stem" counts as a log ending for other rules, not here
+      {"voxelmoor:warped_stem", S::Full},  // listed: the list's family wins
+      {"voxelmoor:terracotta", S::Full},
+      {"mod:oak_log", S::None},
+      {"oak_log", S::None},
+  };
+  for (const Case& c : cases) EXPECT_EQ(classify(c.name).shape_family, c.family) << c.name;
+}
+
 TEST(BlockTraits, DyeAndWoodNamesAreExactPaths) {
   EXPECT_EQ(dye::kDyeColours.size(), 16u);
   for (std::string_view colour : dye::kDyeColours) EXPECT_TRUE(dye::is_dye_colour(colour)) << colour;

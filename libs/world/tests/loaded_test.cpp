@@ -105,6 +105,30 @@ TEST(Registry, CopiesShareTheirValuesUntilOneInternsANewOne) {
   EXPECT_EQ(empty.find(loaded_state("voxelmoor:stone")), std::nullopt);
 }
 
+TEST(Registry, TraitsAreKeptBesideEachStateAndSurviveSharing) {
+  BlockStateRegistry a;
+  const BlockStateId chest = a.intern(loaded_state("voxelmoor:chest", {{"facing", "north"}}));
+  const BlockStateId bare = a.intern(loaded_state("chest"));  // no namespace: no named block
+  const BlockStateId slab = a.intern(loaded_state("voxelmoor:oak_slab", {{"type", "top"}}));
+  EXPECT_TRUE(a.traits(chest).is(NamedBlock::Chest));
+  EXPECT_EQ(a.traits(bare), BlockTraits{});
+  EXPECT_TRUE(a.traits(slab).has(BlockFlag::Slab));
+  for (BlockStateId id = 0; id < a.size(); ++id) EXPECT_EQ(a.traits(id), block_traits::classify(*a.get(id))) << id;
+  // An id never handed out reads as no block rather than past the table.
+  EXPECT_EQ(a.traits(3), BlockTraits{});
+  EXPECT_EQ(BlockStateRegistry().traits(0), BlockTraits{});
+
+  // A copy reads the same traits; interning into one copy leaves the other's table as it was.
+  const BlockStateRegistry b = a;
+  const BlockStateId air = a.intern(loaded_state("voxelmoor:cave_air"));
+  EXPECT_TRUE(a.traits(air).has(BlockFlag::Air));
+  EXPECT_EQ(b.traits(air), BlockTraits{});
+  EXPECT_TRUE(b.traits(chest).is(NamedBlock::Chest));
+  BlockStateRegistry moved = std::move(a);
+  EXPECT_TRUE(moved.traits(air).is(NamedBlock::CaveAir));
+  EXPECT_EQ(a.traits(air), BlockTraits{});  // NOLINT(bugprone-use-after-move): moved-from is empty
+}
+
 TEST(LoadedWorldQueries, SectionRangeAndNegativeCoordinates) {
   Fixture f;
   f.add_section({0, 0}, 127, f.stone);
