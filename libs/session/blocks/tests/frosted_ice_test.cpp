@@ -273,7 +273,7 @@ TEST(IceStaging, HoldsAtMost4096ChangesAndNeedsTheEvaporationRule) {
   EXPECT_EQ(frosted_ice::melt_ice_or_evaporate(fresh, kP).error().to_string(),
             "water evaporation or its clock is unavailable");
   IceWorld untagged([](testing::WorldFixture& f) { f.set(kP, ice(3)); }, false);
-  IceStaging without_tags(untagged.game(), 3);
+  IceStaging without_tags(ice_reads(untagged.game()), 3);
   EXPECT_EQ(without_tags.support_is_column_source(kP).error().to_string(), "bubble-column tags are unavailable");
 }
 
