@@ -1,6 +1,7 @@
 #include "world/block_traits.h"
 
 #include <algorithm>
+#include <functional>
 #include <array>
 #include <span>
 #include <string>
@@ -477,7 +478,9 @@ Family prefixed_family(std::string_view path, const std::array<std::string_view,
 
 }  // namespace
 
-BlockTraits classify(std::string_view name) {
+namespace {
+
+BlockTraits classify_fresh(std::string_view name) {
   BlockTraits traits;
   for (const Suffix& suffix : kSuffixes) {
     if (name.ends_with(suffix.text)) traits.flags |= bit(suffix.flag);
@@ -502,6 +505,26 @@ BlockTraits classify(std::string_view name) {
       traits.shape_family = ShapeFamily::FullByEnding;
     }
   }
+  return traits;
+}
+
+struct NameHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+};
+
+// Names read from files are not bounded; past this many a thread stops keeping new answers.
+constexpr std::size_t kKeptAnswers = 1 << 16;
+
+}  // namespace
+
+BlockTraits classify(std::string_view name) {
+  // Rules ask the traits of the same few thousand names over and over, and a fresh answer walks the
+  // endings and the dye and wood lists; each thread keeps the answers it has worked out.
+  thread_local std::unordered_map<std::string, BlockTraits, NameHash, std::equal_to<>> answers;
+  if (const auto kept = answers.find(name); kept != answers.end()) return kept->second;
+  const BlockTraits traits = classify_fresh(name);
+  if (answers.size() < kKeptAnswers) answers.emplace(name, traits);
   return traits;
 }
 
