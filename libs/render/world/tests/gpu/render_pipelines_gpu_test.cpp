@@ -421,6 +421,22 @@ TEST_F(PipelinesTest, GuiOverlayCutToItsVisiblePixelsStoresTheWholeScreenBytes) 
 // chunk edge, from inside the water up through its surface and down onto it) the draws of only the
 // chunks whose box meets the view give the same frame as the draws of all of them, the translucent
 // layer drawn after them as before.
+// A chunk's mesh for the terrain cache, from its lists.
+Shared<ChunkMesh> chunk_mesh(std::vector<ChunkVertex> opaque, std::vector<TranslucentQuad> translucent = {},
+                             std::vector<ChestEntry> chests = {}) {
+  return Shared<ChunkMesh>::make(ChunkMesh{make_shared_value<std::vector<ChunkVertex>>(std::move(opaque)),
+                                           make_shared_value<std::vector<TranslucentQuad>>(std::move(translucent)),
+                                           make_shared_value<std::vector<ChestEntry>>(std::move(chests)),
+                                           make_shared_value<std::vector<BannerEntry>>()});
+}
+
+// The renderer's own terrain pipeline and bind groups, as the cache records its draws with them.
+terrain_cache::TerrainDrawSetup terrain_setup(const Renderer& renderer) {
+  return {renderer.surface_config.format,
+          &renderer.terrain_pipeline,
+          {&renderer.terrain_bind_group, &renderer.lightmap_bind_group, &renderer.fog_bind_group}};
+}
+
 TEST_F(PipelinesTest, TerrainCulledToTheViewDrawsTheSameFrameAsEveryChunk) {
   create(test_atlas(), gpu::TextureFormat::Rgba8Unorm, {160, 90});
   constexpr float kWater = 6.5f;
@@ -454,19 +470,11 @@ TEST_F(PipelinesTest, TerrainCulledToTheViewDrawsTheSameFrameAsEveryChunk) {
           water.push_back(quad);
         }
       }
-      mesh.meshes.make_mut().emplace(
-          ChunkPos{x, z},
-          Shared<ChunkMesh>::make(ChunkMesh{make_shared_value<std::vector<ChunkVertex>>(std::move(vertices)),
-                                            make_shared_value<std::vector<TranslucentQuad>>(std::move(water)),
-                                            make_shared_value<std::vector<ChestEntry>>(),
-                                            make_shared_value<std::vector<BannerEntry>>()}));
+      mesh.meshes.make_mut().emplace(ChunkPos{x, z}, chunk_mesh(std::move(vertices), std::move(water)));
     }
   }
   terrain_cache::TerrainGpuCache cache;
-  const terrain_cache::TerrainDrawSetup setup{
-      renderer->surface_config.format,
-      &renderer->terrain_pipeline,
-      {&renderer->terrain_bind_group, &renderer->lightmap_bind_group, &renderer->fog_bind_group}};
+  const terrain_cache::TerrainDrawSetup setup = terrain_setup(*renderer);
   ASSERT_TRUE(terrain_cache::sync_chunks(cache, renderer->device, renderer->queue, mesh, setup));
   renderer->cached_terrain_draws = true;
   renderer->set_sky_color(0.9f, 0.1f, 0.9f);
@@ -557,19 +565,11 @@ TEST_F(PipelinesTest, QuadsCulledToTheViewDrawTheSameFrameAsWholeChunks) {
           }
         }
       }
-      mesh.meshes.make_mut().emplace(
-          ChunkPos{cx, cz},
-          Shared<ChunkMesh>::make(ChunkMesh{make_shared_value<std::vector<ChunkVertex>>(std::move(vertices)),
-                                            make_shared_value<std::vector<TranslucentQuad>>(),
-                                            make_shared_value<std::vector<ChestEntry>>(),
-                                            make_shared_value<std::vector<BannerEntry>>()}));
+      mesh.meshes.make_mut().emplace(ChunkPos{cx, cz}, chunk_mesh(std::move(vertices)));
     }
   }
   terrain_cache::TerrainGpuCache cache;
-  const terrain_cache::TerrainDrawSetup setup{
-      renderer->surface_config.format,
-      &renderer->terrain_pipeline,
-      {&renderer->terrain_bind_group, &renderer->lightmap_bind_group, &renderer->fog_bind_group}};
+  const terrain_cache::TerrainDrawSetup setup = terrain_setup(*renderer);
   ASSERT_TRUE(terrain_cache::sync_chunks(cache, renderer->device, renderer->queue, mesh, setup));
   ASSERT_TRUE(cache.entries.at({0, 0}).indexed);
   renderer->cached_terrain_draws = true;
@@ -648,17 +648,10 @@ TEST_F(PipelinesTest, ChunksDrawnThroughQuadIndicesGiveTheFrameOfTheirVertexList
   for (const auto& [pos, vertices] : lists) {
     std::vector<ChestEntry> chests;
     if (pos == ChunkPos{0, 0}) chests.push_back(chest);
-    mesh.meshes.make_mut().emplace(
-        pos, Shared<ChunkMesh>::make(ChunkMesh{make_shared_value<std::vector<ChunkVertex>>(vertices),
-                                               make_shared_value<std::vector<TranslucentQuad>>(),
-                                               make_shared_value<std::vector<ChestEntry>>(std::move(chests)),
-                                               make_shared_value<std::vector<BannerEntry>>()}));
+    mesh.meshes.make_mut().emplace(pos, chunk_mesh(vertices, {}, std::move(chests)));
   }
   terrain_cache::TerrainGpuCache cache;
-  const terrain_cache::TerrainDrawSetup setup{
-      renderer->surface_config.format,
-      &renderer->terrain_pipeline,
-      {&renderer->terrain_bind_group, &renderer->lightmap_bind_group, &renderer->fog_bind_group}};
+  const terrain_cache::TerrainDrawSetup setup = terrain_setup(*renderer);
   ASSERT_TRUE(terrain_cache::sync_chunks(cache, renderer->device, renderer->queue, mesh, setup));
   EXPECT_TRUE(cache.entries.at({0, 0}).indexed);
   EXPECT_FALSE(cache.entries.at({1, 1}).indexed);
