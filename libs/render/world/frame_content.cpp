@@ -77,14 +77,17 @@ SkyFrameView sky_frame_view(const GameView& game_view) {
 
 Vec3 orb_up_hint(Vec3 direction, float yaw) { return camera_up(direction, yaw); }
 
+terrain_cache::TerrainDrawSetup terrain_draw_setup(const Renderer& renderer) {
+  return {renderer.surface_config.format,
+          &renderer.terrain_pipeline,
+          {&renderer.terrain_bind_group, &renderer.lightmap_bind_group, &renderer.fog_bind_group}};
+}
+
 Result<void> update_terrain(FrameUpdateState& state, Renderer& renderer, Vec3 direction) {
   if (!state.mesh) return {};
   WorldMesh& mesh = *state.mesh;
   terrain_cache::TerrainGpuCache& cache = state.terrain;
-  const terrain_cache::TerrainDrawSetup setup{
-      renderer.surface_config.format,
-      &renderer.terrain_pipeline,
-      {&renderer.terrain_bind_group, &renderer.lightmap_bind_group, &renderer.fog_bind_group}};
+  const terrain_cache::TerrainDrawSetup setup = terrain_draw_setup(renderer);
   if (!state.mesh_synced) {
     if (mesh.lightmap) frame_update::write_lightmap(renderer, *mesh.lightmap);
     LOAM_TRY(terrain_cache::sync_chunks(cache, renderer.device, renderer.queue, mesh, setup));

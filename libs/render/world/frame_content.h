@@ -24,6 +24,9 @@ SkyFrameView sky_frame_view(const GameView& view);
 // The up hint the orbs face with: (0, 1, 0), or from the yaw when looking straight up or down.
 Vec3 orb_up_hint(Vec3 direction, float yaw);
 
+// The renderer's terrain pipeline and bind groups, which the terrain cache records its draws with.
+terrain_cache::TerrainDrawSetup terrain_draw_setup(const Renderer& renderer);
+
 // Chunk buffers (only while the mesh is not synced), chest lids, banner flags, the chunks in view of
 // the eye looking along `direction`, the atlas animation and the translucent order, then the draws
 // the frame recording takes. Nothing without a mesh.

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "render/world/frame_content.h"
 #include "render/world/frame_recording.h"
 #include "render/world/renderer.h"
 #include "render/world/tests/recording_machine.h"
@@ -106,10 +107,7 @@ struct GpuCacheTest : ::testing::Test {
   void TearDown() override { EXPECT_TRUE(machine.errors.empty()); }
 
   std::vector<std::string> sync(const WorldMesh& mesh) {
-    const terrain_cache::TerrainDrawSetup setup{
-        renderer->surface_config.format,
-        &renderer->terrain_pipeline,
-        {&renderer->terrain_bind_group, &renderer->lightmap_bind_group, &renderer->fog_bind_group}};
+    const terrain_cache::TerrainDrawSetup setup = frame_content::terrain_draw_setup(*renderer);
     const Result<void> done = terrain_cache::sync_chunks(cache, renderer->device, renderer->queue, mesh, setup);
     EXPECT_TRUE(done) << done.error().to_string();
     return machine.backend.take_trace();
@@ -260,10 +258,7 @@ TEST_F(GpuCacheTest, OnlyChunksInViewAreDrawnInTheirOrder) {
     for (std::int32_t x = -2; x <= 1; ++x)
       mesh.meshes.make_mut().emplace(ChunkPos{x, z}, chunk_mesh(ground_of({x, z})));
   sync(mesh);
-  const terrain_cache::TerrainDrawSetup setup{
-      renderer->surface_config.format,
-      &renderer->terrain_pipeline,
-      {&renderer->terrain_bind_group, &renderer->lightmap_bind_group, &renderer->fog_bind_group}};
+  const terrain_cache::TerrainDrawSetup setup = frame_content::terrain_draw_setup(*renderer);
   const auto cull = [&](Vec3 eye, Vec3 direction) {
     terrain_cache::cull_draws(cache, renderer->device, setup, renderer->world_view_projection(eye, direction));
     return machine.backend.take_trace();
@@ -309,10 +304,7 @@ TEST_F(GpuCacheTest, ChunksOnTheEdgeOfTheViewDrawOnlyTheirQuadsInView) {
   mesh.meshes.make_mut().emplace(ChunkPos{0, -1}, chunk_mesh(chunk_of(edge, 0)));
   mesh.meshes.make_mut().emplace(ChunkPos{0, -2}, chunk_mesh(chunk_of("vvv", -10)));
   sync(mesh);
-  const terrain_cache::TerrainDrawSetup setup{
-      renderer->surface_config.format,
-      &renderer->terrain_pipeline,
-      {&renderer->terrain_bind_group, &renderer->lightmap_bind_group, &renderer->fog_bind_group}};
+  const terrain_cache::TerrainDrawSetup setup = frame_content::terrain_draw_setup(*renderer);
   const auto cull = [&](Vec3 eye, Vec3 direction) {
     terrain_cache::cull_draws(cache, renderer->device, setup, renderer->world_view_projection(eye, direction));
     return lines_starting(machine.backend.take_trace(), {"set_vertex_buffer", "draw", "finish_bundle"});

@@ -7,6 +7,7 @@
 
 #include "render/chunks/fluid_mesh.h"
 #include "render/chunks/preview_posing.h"
+#include "render/world/frame_content.h"
 #include "render/world/graphics_backend.h"
 #include "render/world/terrain_cache.h"
 #include "render/world/terrain_pipelines.h"
@@ -430,11 +431,15 @@ Shared<ChunkMesh> chunk_mesh(std::vector<ChunkVertex> opaque, std::vector<Transl
                                            make_shared_value<std::vector<BannerEntry>>()});
 }
 
-// The renderer's own terrain pipeline and bind groups, as the cache records its draws with them.
-terrain_cache::TerrainDrawSetup terrain_setup(const Renderer& renderer) {
-  return {renderer.surface_config.format,
-          &renderer.terrain_pipeline,
-          {&renderer.terrain_bind_group, &renderer.lightmap_bind_group, &renderer.fog_bind_group}};
+// The frame the renderer presents from `eye` along `direction`, with the terrain culled to `view`
+// (every chunk without one).
+RgbaImage terrain_frame(Renderer& renderer, terrain_cache::TerrainGpuCache& cache,
+                        const terrain_cache::TerrainDrawSetup& setup, Vec3 eye, Vec3 direction,
+                        const std::optional<Mat4>& view) {
+  terrain_cache::cull_draws(cache, renderer.device, setup, view);
+  renderer.terrain_bundles = {*cache.cached_draws};
+  EXPECT_TRUE(renderer.record_frame(eye, direction));
+  return renderer.surface.read_presented().value();
 }
 
 TEST_F(PipelinesTest, TerrainCulledToTheViewDrawsTheSameFrameAsEveryChunk) {
@@ -474,7 +479,7 @@ TEST_F(PipelinesTest, TerrainCulledToTheViewDrawsTheSameFrameAsEveryChunk) {
     }
   }
   terrain_cache::TerrainGpuCache cache;
-  const terrain_cache::TerrainDrawSetup setup = terrain_setup(*renderer);
+  const terrain_cache::TerrainDrawSetup setup = frame_content::terrain_draw_setup(*renderer);
   ASSERT_TRUE(terrain_cache::sync_chunks(cache, renderer->device, renderer->queue, mesh, setup));
   renderer->cached_terrain_draws = true;
   renderer->set_sky_color(0.9f, 0.1f, 0.9f);
@@ -498,11 +503,8 @@ TEST_F(PipelinesTest, TerrainCulledToTheViewDrawsTheSameFrameAsEveryChunk) {
                                                  {camera.eye.x, camera.eye.y, camera.eye.z}));
     renderer->translucent_vertices = *cache.translucent_buffer;
     renderer->translucent_vertex_count = cache.translucent_vertex_count;
-    const auto frame = [&](std::optional<Mat4> view) {
-      terrain_cache::cull_draws(cache, renderer->device, setup, view);
-      renderer->terrain_bundles = {*cache.cached_draws};
-      EXPECT_TRUE(renderer->record_frame(camera.eye, camera.direction));
-      return renderer->surface.read_presented().value();
+    const auto frame = [&](const std::optional<Mat4>& view) {
+      return terrain_frame(*renderer, cache, setup, camera.eye, camera.direction, view);
     };
     const RgbaImage culled = frame(renderer->world_view_projection(camera.eye, camera.direction));
     const std::vector<ChunkPos> drawn = cache.drawn;
@@ -569,7 +571,7 @@ TEST_F(PipelinesTest, QuadsCulledToTheViewDrawTheSameFrameAsWholeChunks) {
     }
   }
   terrain_cache::TerrainGpuCache cache;
-  const terrain_cache::TerrainDrawSetup setup = terrain_setup(*renderer);
+  const terrain_cache::TerrainDrawSetup setup = frame_content::terrain_draw_setup(*renderer);
   ASSERT_TRUE(terrain_cache::sync_chunks(cache, renderer->device, renderer->queue, mesh, setup));
   ASSERT_TRUE(cache.entries.at({0, 0}).indexed);
   renderer->cached_terrain_draws = true;
@@ -588,11 +590,8 @@ TEST_F(PipelinesTest, QuadsCulledToTheViewDrawTheSameFrameAsWholeChunks) {
   };
   std::size_t partial = 0;
   for (const Camera& camera : cameras) {
-    const auto frame = [&](std::optional<Mat4> view) {
-      terrain_cache::cull_draws(cache, renderer->device, setup, view);
-      renderer->terrain_bundles = {*cache.cached_draws};
-      EXPECT_TRUE(renderer->record_frame(camera.eye, camera.direction));
-      return renderer->surface.read_presented().value();
+    const auto frame = [&](const std::optional<Mat4>& view) {
+      return terrain_frame(*renderer, cache, setup, camera.eye, camera.direction, view);
     };
     const RgbaImage culled = frame(renderer->world_view_projection(camera.eye, camera.direction));
     for (const terrain_cache::ChunkDraw& draw : cache.draws)
@@ -651,7 +650,7 @@ TEST_F(PipelinesTest, ChunksDrawnThroughQuadIndicesGiveTheFrameOfTheirVertexList
     mesh.meshes.make_mut().emplace(pos, chunk_mesh(vertices, {}, std::move(chests)));
   }
   terrain_cache::TerrainGpuCache cache;
-  const terrain_cache::TerrainDrawSetup setup = terrain_setup(*renderer);
+  const terrain_cache::TerrainDrawSetup setup = frame_content::terrain_draw_setup(*renderer);
   ASSERT_TRUE(terrain_cache::sync_chunks(cache, renderer->device, renderer->queue, mesh, setup));
   EXPECT_TRUE(cache.entries.at({0, 0}).indexed);
   EXPECT_FALSE(cache.entries.at({1, 1}).indexed);
