@@ -207,6 +207,7 @@ class ViewerInput final : public ViewerInputPort {
   void rearm_toggles() override { viewer_.input.rearm_toggles(); }
   void push_movement_inputs() override { viewer_.input.push_movement(viewer_.host); }
   MovementKeys movement_keys() const override { return viewer_.input.keys; }
+  void push_input(PlayerInput input) override { viewer_.host.push_input(std::move(input)); }
 
  private:
   WorldViewer& viewer_;
@@ -373,9 +374,8 @@ ViewerOutcome run_world_viewer(platform::EventLoop& loop, WorldViewerStart start
   }
   r.mesh_worker.emplace(std::move(*worker));
 
-  auto port = std::make_unique<LoadedGamePort>(std::move(start.game));
-  viewer.port = port.get();
-  r.game = std::move(port);
+  viewer.loaded.emplace(std::move(start.game));
+  r.game = &*viewer.loaded;
 
   std::unique_ptr<PlayGui> gui =
       start.gui_assets && services.play.create_gui ? services.play.create_gui(*start.gui_assets) : nullptr;

@@ -13,7 +13,6 @@
 #include "app/play_loop.h"
 #include "app/play_services.h"
 #include "app/play_session.h"
-#include "app/viewer_game_port.h"
 #include "audio/audio_thread.h"
 #include "core/error.h"
 #include "core/shared.h"
@@ -68,9 +67,11 @@ struct WorldViewerServices {
 struct WorldViewer final : PlayLoop {
   WorldViewer(const WorldViewerServices& services, const VideoSettings& video);
 
+  // The opened game, held from the moment the viewer takes it over until the run ends: the play loop
+  // drives it, the renderer's frame reads it. It goes after everything that reaches it.
+  std::optional<LoadedGame> loaded;
   // The renderer's side: window, renderer, mesh worker, images, video copy, ports.
   WorldViewerState render;
-  LoadedGamePort* port = nullptr;  // owned by `render.game`
   // The game's chunk source; it goes before the renderer's state, so its reader is joined before the
   // game is dropped.
   std::optional<ChunkStream> stream;
@@ -83,8 +84,8 @@ struct WorldViewer final : PlayLoop {
   bool summary_printed = false;
   std::function<void(WorldViewer&, platform::ActiveEventLoop&)> on_frame_step;
 
-  LoadedGame& loaded_game() { return port->game(); }
-  const LoadedGame& loaded_game() const { return port->game(); }
+  LoadedGame& loaded_game() { return *loaded; }
+  const LoadedGame& loaded_game() const { return *loaded; }
 
   // The interface's edits to the video settings, as far as they concern the viewer state: the renderer
   // reads its copy, and a new render distance makes the stream plan its area again.

@@ -110,9 +110,8 @@ Result<void> update_terrain(FrameUpdateState& state, Renderer& renderer, Vec3 di
   return {};
 }
 
-Result<void> run(WorldViewerState& viewer, const GameView* view, const SkyFrameView* sky_view) {
+Result<void> run(WorldViewerState& viewer, const GameView* view, const SkyFrameView* sky_view, float partial) {
   FrameUpdateState& state = viewer.frame;
-  const float partial = viewer.game ? viewer.game->partial_tick() : 0.0f;
   const IVec3 origin = state.mesh ? state.mesh->origin : IVec3{};
 
   if (viewer.gui && viewer.renderer && viewer.window && view) {

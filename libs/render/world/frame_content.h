@@ -32,8 +32,9 @@ terrain_cache::TerrainDrawSetup terrain_draw_setup(const Renderer& renderer);
 // the frame recording takes. Nothing without a mesh.
 Result<void> update_terrain(FrameUpdateState& state, Renderer& renderer, Vec3 direction);
 
-// The stage for one frame: `view` and `sky_view` absent without a game.
-Result<void> run(WorldViewerState& viewer, const GameView* view, const SkyFrameView* sky_view);
+// The stage for one frame: `view` and `sky_view` absent without a game; `partial` is the frame's
+// partial tick.
+Result<void> run(WorldViewerState& viewer, const GameView* view, const SkyFrameView* sky_view, float partial);
 
 }  // namespace frame_content
 }  // namespace loam

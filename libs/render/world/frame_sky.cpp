@@ -8,6 +8,7 @@
 #include "core/saturating.h"
 #include "core/sine_table.h"
 #include "gamedata/biome_light.h"
+#include "gamedata/environment.h"
 #include "platform/fs.h"
 #include "render/chunks/preview.h"
 #include "render/sky/weather_tint.h"
@@ -89,7 +90,7 @@ void set_fog_range(Renderer& renderer, std::optional<std::pair<float, float>> ra
 void sky_half(FrameSkyState& s, Renderer& renderer, SkyPasses& passes, const SkyStageInputs& in, float partial,
               float rain, float thunder, float dt) {
   const SkyFrameView& view = *in.view;
-  const GamePort& game = *in.game;
+  const GameFrameValues& game = *in.game;
   static const SkyEnvironment kNoSkyEnvironment{};
   const SkyEnvironment& env = in.sky_environment ? *in.sky_environment : kNoSkyEnvironment;
 
@@ -108,15 +109,15 @@ void sky_half(FrameSkyState& s, Renderer& renderer, SkyPasses& passes, const Sky
     if (view.weather && env.sky_light_timeline) {
       const std::pair<float, float> r{view.weather->previous_rain, view.weather->rain};
       const std::pair<float, float> t{view.weather->previous_thunder, view.weather->thunder};
-      if (const std::optional<float> level = sky_light_level(*env.sky_light_timeline, game, TickLerp::value_at(r, 1.0f),
-                                                             TickLerp::product_at(r, t, 1.0f))) {
+      if (const std::optional<float> level = sky_light_level(
+              *env.sky_light_timeline, game.clocks, TickLerp::value_at(r, 1.0f), TickLerp::product_at(r, t, 1.0f))) {
         s.sky_darkening = saturating_cast<std::int32_t>(15.0f - *level);
       }
     }
     const std::array<double, 3> eye = plus_origin(view.player_view.eye_position(1.0f), view.origin);
     std::optional<SkyValues> sample;
     if (view.world_kind_mismatch == 0 && view.world) {
-      sample = sky_background::sample_sky(*in.environment, *view.world, eye, game.world_clocks());
+      sample = sky_background::sample_sky(*in.environment, *view.world, eye, game.clocks);
     }
     if (sample) {
       if (view.weather) {
@@ -234,9 +235,7 @@ void sky_half(FrameSkyState& s, Renderer& renderer, SkyPasses& passes, const Sky
   const float night_vision = view.night_vision ? frame_sky::night_vision_scale(*view.night_vision, partial) : 0.0f;
   const bool fire_resistance = has_effect(view, "fire_resistance");
   const std::int32_t r = std::max<std::int32_t>(in.render_distance, 2);
-  const std::array<double, 3> eye = plus_origin(view.player_view.eye_position(partial), view.origin);
-  const SubmersionKind submersion =
-      game.camera_submersion(eye, probe_points(eye, d, yaw, in.fov_degrees, in.window_size));
+  const SubmersionKind submersion = game.submersion;
 
   if (submersion == SubmersionKind::PowderSnow || submersion == SubmersionKind::Lava) {
     const frame_sky::ThickFog thick = frame_sky::thick_fog(submersion, view.game_mode == kSpectatorMode,
@@ -308,7 +307,7 @@ void light_half(FrameSkyState& s, Renderer& renderer, SkyPasses& passes, MeshLig
   if (tracks && (!s.tracks_evaluated || !Shared<DimensionLighting>::same(s.track_lighting, mesh.lighting) ||
                  s.track_tick != view.tick)) {
     s.tracks_evaluated = true;
-    s.track_values = biome_light::evaluate(*tracks, *mesh.lighting, in.game->world_clocks());
+    s.track_values = biome_light::evaluate(*tracks, *mesh.lighting, in.game->clocks);
     if (s.track_values) {
       s.track_tick = view.tick;
       s.track_lighting = mesh.lighting;
@@ -425,13 +424,23 @@ std::pair<float, float> wet_fog_range(float start, float end, float wetness) {
   return {start - 160.0f * wetness, std::max(end - 256.0f * wetness, std::min(end, 96.0f))};
 }
 
+CameraProbes camera_probes(const SkyFrameView& view, float partial, float fov_degrees,
+                           std::optional<std::pair<std::uint32_t, std::uint32_t>> window) {
+  const float yaw = view.yaw;
+  const float pitch = view.pitch;
+  const Vec3 d{std::sin(yaw) * std::cos(pitch), std::sin(pitch), -std::cos(yaw) * std::cos(pitch)};
+  const std::array<double, 3> eye = plus_origin(view.player_view.eye_position(clamp_fraction(partial)), view.origin);
+  return {eye, probe_points(eye, d, yaw, fov_degrees, window)};
+}
+
 }  // namespace frame_sky
 
-std::optional<float> sky_light_level(const SkyLightLevel& timeline, const GamePort& game, float rain, float thunder) {
+std::optional<float> sky_light_level(const SkyLightLevel& timeline, const ClockStates& clocks, float rain,
+                                     float thunder) {
   if (!std::isfinite(rain) || !std::isfinite(thunder)) return std::nullopt;
   float v = timeline.base;
   for (const SkyLightTrack& track : timeline.tracks) {
-    const std::optional<ClockState> clock = game.world_clock_state(track.clock);
+    const ClockState* clock = environment::find_clock(clocks, track.clock);
     if (!clock) return std::nullopt;
     const FloatArgument sample = sky_light::sample(track, clock->total_ticks);
     const float s = sample.value;
@@ -462,7 +471,7 @@ void update_frame_sky(FrameSkyState& state, Renderer* renderer, SkyPasses& passe
   }
   state.previous_frame_ms = in.now_ms;
   if (!renderer || !in.view || !in.game) return;
-  const float partial = clamp_fraction(in.game->partial_tick());
+  const float partial = clamp_fraction(in.game->partial);
   float rain = 0.0f;
   float thunder = 0.0f;
   if (in.view->weather) {

@@ -77,7 +77,7 @@ struct MeshLightSlot {
 
 struct SkyStageInputs {
   const SkyFrameView* view = nullptr;  // none: no game
-  const GamePort* game = nullptr;
+  const GameFrameValues* game = nullptr;
   const EnvironmentData* environment = nullptr;
   const SkyEnvironment* sky_environment = nullptr;
   std::uint8_t render_distance = 12;  // chunks
@@ -112,12 +112,21 @@ ThickFog thick_fog(SubmersionKind kind, bool spectator, bool fire_resistance, st
                    float night_vision);
 // Rain pulls the fog in, but its end never below min(end, 96).
 std::pair<float, float> wet_fog_range(float start, float end, float wetness);
+// The eye at `partial` (as the game gives it) and the five points of the near rectangle the camera's
+// submersion is asked at, all world positions.
+struct CameraProbes {
+  std::array<double, 3> eye{};
+  std::array<std::array<double, 3>, 5> points{};
+};
+CameraProbes camera_probes(const SkyFrameView& view, float partial, float fov_degrees,
+                           std::optional<std::pair<std::uint32_t, std::uint32_t>> window);
 
 }  // namespace frame_sky
 
 // The sky light level 0..15 of a timeline at the game's clocks under rain and thunder; none when a
 // clock is missing or a value is not finite.
-std::optional<float> sky_light_level(const SkyLightLevel& timeline, const GamePort& game, float rain, float thunder);
+std::optional<float> sky_light_level(const SkyLightLevel& timeline, const ClockStates& clocks, float rain,
+                                     float thunder);
 
 // One frame of the stage. `renderer` absent: nothing happens.
 void update_frame_sky(FrameSkyState& state, Renderer* renderer, SkyPasses& passes, MeshLightSlot& mesh,

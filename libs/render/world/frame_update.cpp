@@ -11,6 +11,7 @@
 #include "render/world/frame_content.h"
 #include "render/world/renderer.h"
 #include "render/world/world_viewer.h"
+#include "session/game/client_queries.h"
 #include "session/items/inventory_screens.h"
 
 namespace loam {
@@ -129,14 +130,28 @@ void sync_interface(WorldViewerState& viewer, const GameView& game_view, platfor
   if (open == state.container_open) return;
   state.container_open = open;
   if (open) {
-    if (viewer.input) viewer.input->clear_held_and_toggled_keys();
-    push_movement_inputs(viewer.input ? viewer.input->movement_keys() : MovementKeys{}, *viewer.game);
-    if (viewer.input) viewer.input->set_cursor_captured(false);
+    if (viewer.input) {
+      viewer.input->clear_held_and_toggled_keys();
+      push_movement_inputs(viewer.input->movement_keys(), *viewer.input);
+      viewer.input->set_cursor_captured(false);
+    }
   } else if (!dead && cursor_may_be_captured(viewer) && viewer.input) {
     viewer.input->rearm_toggles();
     viewer.input->push_movement_inputs();
     viewer.input->set_cursor_captured(true);
   }
+}
+
+// What the sky stage reads of the game, read once for the frame.
+GameFrameValues read_game(const LoadedGame& game, float partial, const SkyFrameView& view,
+                          const SkyStageInputs& inputs) {
+  GameFrameValues values;
+  values.partial = partial;
+  values.clocks = client_queries::world_clocks(game);
+  const frame_sky::CameraProbes probes =
+      frame_sky::camera_probes(view, partial, inputs.fov_degrees, inputs.window_size);
+  values.submersion = client_queries::camera_submersion(game, probes.eye, probes.points);
+  return values;
 }
 
 }  // namespace
@@ -230,7 +245,7 @@ Result<void> run(WorldViewerState& viewer, platform::Instant now) {
   const std::optional<GameView> view = viewer.game ? viewer.view : std::nullopt;
   Renderer* renderer = viewer.renderer ? &*viewer.renderer : nullptr;
   FrameUpdateState& state = viewer.frame;
-  const float partial = viewer.game ? viewer.game->partial_tick() : 0.0f;
+  const float partial = viewer.game ? client_queries::partial_tick(*viewer.game) : 0.0f;
 
   if (view) sync_interface(viewer, *view, now);
 
@@ -251,7 +266,6 @@ Result<void> run(WorldViewerState& viewer, platform::Instant now) {
   if (viewer.sky && renderer) {
     SkyStageInputs inputs;
     inputs.view = sky_view ? &*sky_view : nullptr;
-    inputs.game = viewer.game.get();
     inputs.environment = viewer.environment ? &*viewer.environment : nullptr;
     inputs.sky_environment = viewer.sky_environment ? &*viewer.sky_environment : nullptr;
     inputs.render_distance = viewer.video.render_distance;
@@ -264,13 +278,16 @@ Result<void> run(WorldViewerState& viewer, platform::Instant now) {
     inputs.mesh_origin = state.mesh ? state.mesh->origin : IVec3{};
     const auto since = std::chrono::duration_cast<std::chrono::milliseconds>(now - renderer->created_at).count();
     inputs.now_ms = since > 0 ? static_cast<std::uint64_t>(since) : 0;
+    std::optional<GameFrameValues> game;
+    if (viewer.game && sky_view) game = read_game(*viewer.game, partial, *sky_view, inputs);
+    inputs.game = game ? &*game : nullptr;
     update_frame_sky(*viewer.sky, renderer, renderer->sky_passes, state.light, inputs);
     // The lightmap the sky stage made is the mesh's from now on, so the terrain cache never writes
     // the mesh's own one over it.
     if (state.mesh && state.light.lightmap) state.mesh->lightmap = state.light.lightmap;
   }
 
-  return frame_content::run(viewer, view ? &*view : nullptr, sky_view ? &*sky_view : nullptr);
+  return frame_content::run(viewer, view ? &*view : nullptr, sky_view ? &*sky_view : nullptr, partial);
 }
 
 }  // namespace frame_update

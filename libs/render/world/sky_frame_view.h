@@ -1,8 +1,8 @@
 #pragma once
 
 // The narrow inputs of the sky, weather and light stage: what it reads of the game's newest
-// published tick (`SkyFrameView`), the game queries it makes (`GamePort`) and the sky environment
-// of the world's dimension (`SkyEnvironment`), filled when play starts.
+// published tick (`SkyFrameView`), what the frame read of the running game (`GameFrameValues`) and
+// the sky environment of the world's dimension (`SkyEnvironment`), filled when play starts.
 
 #include <array>
 #include <cstdint>
@@ -17,8 +17,8 @@
 #include "gamedata/biome_list.h"
 #include "gamedata/sky_light.h"
 #include "persistence/world_clocks.h"
-#include "render/world/game_port.h"
 #include "resources/resource_id.h"
+#include "session/game/client_queries.h"
 #include "session/game/frame_driver.h"
 #include "session/game/published_view.h"
 #include "session/game/weather_levels.h"
@@ -59,6 +59,13 @@ struct SkyFrameView {
   std::int32_t sea_level = 63;
   std::int32_t min_y = 0;
   std::int32_t max_y = 0;  // exclusive
+};
+
+// What the frame reads of the running game, once, before its stages run.
+struct GameFrameValues {
+  float partial = 0.0f;  // the partial tick
+  ClockStates clocks;    // every world clock
+  SubmersionKind submersion = SubmersionKind::None;
 };
 
 enum class HorizonKind : std::uint8_t { Normal = 0, Flat = 1, None = 2 };

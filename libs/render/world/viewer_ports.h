@@ -64,6 +64,8 @@ class ViewerInputPort {
   // The movement, sprint-key and sneak-key records of the current key states, to the game.
   virtual void push_movement_inputs() = 0;
   virtual MovementKeys movement_keys() const = 0;
+  // One record to the game's input ring.
+  virtual void push_input(PlayerInput input) = 0;
 };
 
 }  // namespace loam

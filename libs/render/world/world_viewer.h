@@ -29,6 +29,8 @@
 
 namespace loam {
 
+struct LoadedGame;
+
 // Each absent when it could not be loaded; play goes on without its pass.
 struct WorldViewerImages {
   std::optional<EndSkyTexture> end_sky;
@@ -51,8 +53,9 @@ struct WorldViewerState {
   std::optional<Error> error;  // ends the viewer
   VideoSettings video;
 
-  // The game, its newest published view and the interface; any may be absent.
-  std::unique_ptr<GamePort> game;
+  // The running game, its newest published view and the interface; any may be absent. The frame only
+  // reads the game; what it sends the game goes through `input`.
+  const LoadedGame* game = nullptr;
   std::optional<GameView> view;
   std::unique_ptr<GameGuiPort> gui;
   std::unique_ptr<ViewerInputPort> input;

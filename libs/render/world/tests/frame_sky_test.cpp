@@ -21,29 +21,6 @@ using ::testing::IsEmpty;
 
 constexpr std::string_view kPlains = "voxelmoor:plains";
 
-class FakeGame final : public GamePort {
- public:
-  float partial = 0.0f;
-  ClockStates clocks;
-  SubmersionKind submersion = SubmersionKind::None;
-  mutable int submersion_calls = 0;
-
-  float partial_tick() const override { return partial; }
-  std::optional<ClockState> world_clock_state(const ResourceId& clock) const override {
-    for (const auto& [id, state] : clocks) {
-      if (id.to_string() == clock.to_string()) return state;
-    }
-    return std::nullopt;
-  }
-  SubmersionKind camera_submersion(const std::array<double, 3>&,
-                                   const std::array<std::array<double, 3>, 5>&) const override {
-    ++submersion_calls;
-    return submersion;
-  }
-  const ClockStates& world_clocks() const override { return clocks; }
-  void push_input(PlayerInput) override {}
-};
-
 ResourceId id(std::string_view text) { return ResourceId::parse(text).value(); }
 
 TEST(FrameSkyRules, AnglesTakeTheShorterWayAndJumpFrom90) {
@@ -125,8 +102,8 @@ SkyLightTrack track(std::string_view clock, FloatModifier modifier, float value,
 }
 
 TEST(SkyLightLevel, ModifiersClocksAndWeather) {
-  FakeGame game;
-  game.clocks[DimensionId::parse("voxelmoor:day").value()] = ClockState{100};
+  ClockStates clocks;
+  clocks[DimensionId::parse("voxelmoor:day").value()] = ClockState{100};
   struct Case {
     const char* name;
     std::vector<SkyLightTrack> tracks;
@@ -151,7 +128,7 @@ TEST(SkyLightLevel, ModifiersClocksAndWeather) {
   };
   for (const Case& c : cases) {
     SkyLightLevel timeline{15.0f, c.tracks};
-    const std::optional<float> level = sky_light_level(timeline, game, c.rain, c.thunder);
+    const std::optional<float> level = sky_light_level(timeline, clocks, c.rain, c.thunder);
     if (c.expected) {
       ASSERT_TRUE(level) << c.name;
       EXPECT_FLOAT_EQ(*level, *c.expected) << c.name;
@@ -192,7 +169,7 @@ struct Stage {
   EnvironmentData env = testing::plain_environment({kPlains});
   SkyEnvironment sky_env;
   SkyFrameView view;
-  FakeGame game;
+  GameFrameValues game;
   FrameSkyState state;
   SkyPasses passes;
   MeshLightSlot mesh;
@@ -262,7 +239,6 @@ TEST(FrameSkyStage, SubmersionSetsFogAndClearColours) {
   s.frame(2);
   EXPECT_EQ(s.renderer.fog_start, -8.0f);
   EXPECT_EQ(s.renderer.fog_end, 96.0f);
-  EXPECT_EQ(s.game.submersion_calls, 2);
 }
 
 TEST(FrameSkyStage, LightmapIsRebuiltAndWrittenOnlyOnChange) {

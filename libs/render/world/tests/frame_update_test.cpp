@@ -5,12 +5,14 @@
 
 #include <numbers>
 
+#include "render/sky/tests/plain_environment.h"
 #include "render/world/frame_content.h"
 #include "render/world/tests/game_view_builder.h"
 #include "render/world/tests/recording_machine.h"
 #include "render/world/tests/viewer_fakes.h"
 #include "render/world/world_viewer.h"
 #include "testing/result_text.h"
+#include "testing/world_fixture.h"
 
 namespace loam {
 namespace {
@@ -40,8 +42,8 @@ WorldMesh mesh_with(Shared<Atlas> atlas, std::optional<std::uint64_t> generation
   return mesh;
 }
 
-// A viewer on the recording back end with a fake game, GUI and input, and a mesh worker whose job
-// slot and reply channel the test holds.
+// A viewer on the recording back end with a small empty game, a fake GUI and input, and a mesh worker
+// whose job slot and reply channel the test holds.
 class FrameUpdateTest : public ::testing::Test {
  public:
   void SetUp() override {
@@ -52,14 +54,13 @@ class FrameUpdateTest : public ::testing::Test {
     viewer.renderer.emplace(std::move(*created));
     viewer.window = inputs.window;
     viewer.frame = FrameUpdateState::starting_with(mesh_with(atlas_of(16, 16)), 1, viewer.video.biome_blend);
-    auto game_port = std::make_unique<render_testing::FakeViewerGame>();
-    game = game_port.get();
-    viewer.game = std::move(game_port);
+    viewer.game = &game;
     auto gui_port = std::make_unique<render_testing::FakeGui>();
     gui = gui_port.get();
     viewer.gui = std::move(gui_port);
     auto input_port = std::make_unique<render_testing::FakeInput>();
     input = input_port.get();
+    input->game = &game;
     viewer.input = std::move(input_port);
     auto [sender, receiver] = unbounded_channel<MeshReply>();
     replies.emplace(std::move(sender));
@@ -98,7 +99,7 @@ class FrameUpdateTest : public ::testing::Test {
   const platform::Instant now = std::chrono::steady_clock::now();
   render_testing::Machine machine;
   WorldViewerState viewer;
-  render_testing::FakeViewerGame* game = nullptr;
+  LoadedGame game = LoadedGame::create(LoadedWorld("voxelmoor:overworld"), {}, -64, 320, {}).value();
   render_testing::FakeGui* gui = nullptr;
   render_testing::FakeInput* input = nullptr;
   Shared<MeshJobSlot> slot = Shared<MeshJobSlot>::make();
@@ -281,7 +282,7 @@ TEST_F(FrameUpdateTest, DeathAndContainersMoveTheCursor) {
   set_view(1);
   ASSERT_TRUE(frame().result);
   EXPECT_THAT(input->calls, ElementsAre("sync", "clear_held_and_toggled", "release"));
-  ASSERT_EQ(game->inputs.size(), 3u);
+  ASSERT_EQ(game.driver.input_ring.size(), 3u);
 
   // The player dies with it open: the screen closes, the keys go, the cursor stays free.
   input->calls.clear();
@@ -409,10 +410,36 @@ TEST_F(FrameUpdateTest, AGuiFailureEndsTheFrameBeforeItIsDrawn) {
   EXPECT_THAT(lines_starting(f.trace, {"submit"}), IsEmpty());
 }
 
+// The sky stage learns what the camera is in from the running game, asked at world positions: the
+// game plays away from the world's origin, and only the eye in its lava thickens the fog.
+TEST_F(FrameUpdateTest, TheCameraInTheGamesLavaThickensTheFog) {
+  const IVec3 origin{16, 0, -32};
+  testing::WorldFixture fixture({.min_chunk = {-1, -1}, .max_chunk = {1, 1}});
+  fixture.world().zoom_seed = 0;
+  fixture.set({0, 71, 0}, testing::block("voxelmoor:lava", {{"level", "0"}}));
+  game = LoadedGame::create(LoadedWorld(fixture.world()), origin, -64, 320, {}).value();
+  viewer.environment = testing::plain_environment({"voxelmoor:plains"});
+  builder.saved_world(Shared<LoadedWorld>::make(fixture.world())).origin(origin);
+
+  struct Case {
+    const char* name;
+    double x;  // of the feet; the eye is at y 71.62
+    bool thick;
+  };
+  for (const Case c : {Case{"eye in the lava", 0.5, true}, Case{"eye in the air beside it", 4.5, false}}) {
+    builder.player_at(c.x - origin.x, 70.0, 0.5 - origin.z);
+    set_view(1);
+    ASSERT_TRUE(frame().result) << c.name;
+    const bool thick =
+        viewer.renderer->fog_enabled && viewer.renderer->fog_start == 0.25f && viewer.renderer->fog_end == 1.0f;
+    EXPECT_EQ(thick, c.thick) << c.name;
+  }
+}
+
 TEST_F(FrameUpdateTest, WithoutAGameTheFrameIsStillDrawnFromEmptyInputs) {
   builder.dropped_item("voxelmoor:dirt", {0.5, 1, 0.5});
   set_view(1);
-  viewer.game.reset();
+  viewer.game = nullptr;
   viewer.renderer->fov_multiplier = 0.75f;
   Frame f = frame();
   ASSERT_TRUE(f.result) << f.result.error().to_string();

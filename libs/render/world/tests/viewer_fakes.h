@@ -11,24 +11,9 @@
 #include "render/world/renderer.h"
 #include "render/world/viewer_ports.h"
 #include "render/world/world_viewer.h"
+#include "session/game/loaded_game.h"
 
 namespace loam::render_testing {
-
-class FakeViewerGame final : public GamePort {
- public:
-  float partial = 0.0f;
-  ClockStates clocks;
-  std::vector<PlayerInput> inputs;
-
-  float partial_tick() const override { return partial; }
-  std::optional<ClockState> world_clock_state(const ResourceId&) const override { return std::nullopt; }
-  SubmersionKind camera_submersion(const std::array<double, 3>&,
-                                   const std::array<std::array<double, 3>, 5>&) const override {
-    return SubmersionKind::None;
-  }
-  const ClockStates& world_clocks() const override { return clocks; }
-  void push_input(PlayerInput input) override { inputs.push_back(std::move(input)); }
-};
 
 class FakeGui final : public GameGuiPort {
  public:
@@ -64,10 +49,12 @@ class FakeGui final : public GameGuiPort {
   std::vector<RgbaImage> images_for_upload() const override { return uploads.value_or(std::vector<RgbaImage>{}); }
 };
 
+// Records go to `game`, as the play window's do.
 class FakeInput final : public ViewerInputPort {
  public:
   std::vector<std::string> calls;
   MovementKeys keys;
+  LoadedGame* game = nullptr;
 
   void sync_window_state() override { calls.push_back("sync"); }
   void set_cursor_captured(bool captured) override { calls.push_back(captured ? "capture" : "release"); }
@@ -82,6 +69,9 @@ class FakeInput final : public ViewerInputPort {
   void rearm_toggles() override { calls.push_back("rearm"); }
   void push_movement_inputs() override { calls.push_back("push_movement"); }
   MovementKeys movement_keys() const override { return keys; }
+  void push_input(PlayerInput input) override {
+    if (game) game->push_input(std::move(input));
+  }
 };
 
 }  // namespace loam::render_testing

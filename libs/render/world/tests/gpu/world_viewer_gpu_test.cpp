@@ -11,6 +11,7 @@
 #include "render/world/tests/game_view_builder.h"
 #include "render/world/tests/gpu/lavapipe_factory.h"
 #include "render/world/world_viewer.h"
+#include "session/game/loaded_game.h"
 #include "session/residency/chunk_stream.h"
 #include "testing/fake_window.h"
 #include "testing/idle_stream_game.h"
@@ -74,24 +75,15 @@ chunk_test::ChunkPack viewer_pack() {
 
 // A game that installs every streamed chunk at once into the world it publishes, each install a
 // new revision.
-class StreamedGame final : public GamePort, public testing::IdleStreamGame {
+class StreamedGame final : public testing::IdleStreamGame {
  public:
   Shared<LoadedWorld> world = Shared<LoadedWorld>::make(LoadedWorld("voxelmoor:overworld"));
   std::uint64_t revision = 0;
   std::set<ChunkPos> known;
   std::map<ChunkPos, EntitySlot> entities;
   std::map<ChunkPos, PoiSlot> poi;
-  ClockStates clocks;
   std::vector<std::string> problems;
 
-  float partial_tick() const override { return 0.0f; }
-  std::optional<ClockState> world_clock_state(const ResourceId&) const override { return std::nullopt; }
-  SubmersionKind camera_submersion(const std::array<double, 3>&,
-                                   const std::array<std::array<double, 3>, 5>&) const override {
-    return SubmersionKind::None;
-  }
-  const ClockStates& world_clocks() const override { return clocks; }
-  void push_input(PlayerInput) override {}
   std::optional<ChunkPos> player_chunk() const override { return ChunkPos{0, 0}; }
   bool chunk_known(std::int32_t x, std::int32_t z) const override { return known.contains({x, z}); }
   const EntitySlot* chunk_entry_primary(std::int32_t x, std::int32_t z) const override {
@@ -151,9 +143,10 @@ TEST_F(WorldViewerGpuTest, StreamedWorldIsMeshedAndDrawn) {
   viewer.backends = testing::lavapipe_factory(log);
   viewer.mesh_worker.emplace(std::move(*worker));
   viewer.pitch = -0.5f;
-  auto owned = std::make_unique<StreamedGame>();
-  StreamedGame& game = *owned;
-  viewer.game = std::move(owned);
+  StreamedGame game;
+  // What the frame reads of the running game: an empty one, at the start of its tick.
+  const LoadedGame running = LoadedGame::create(LoadedWorld("voxelmoor:overworld"), {}, -64, 320, {}).value();
+  viewer.game = &running;
   loop.initial_size = {160, 90};
   loop.gpu_surface = gpu::OffscreenSurfaceDescriptor{};
   ::testing::internal::CaptureStderr();

@@ -1,0 +1,30 @@
+#pragma once
+
+// What the renderer reads of the running game once a frame, beside the snapshot the game publishes:
+// the fraction of the next tick already elapsed, the world clocks and what the camera is in. Each
+// takes the game read-only, so a frame can never change what it draws from.
+
+#include <array>
+#include <cstdint>
+
+#include "persistence/world_clocks.h"
+
+namespace loam {
+
+struct LoadedGame;
+
+enum class SubmersionKind : std::uint8_t { None = 0, Water = 1, Lava = 2, PowderSnow = 3 };
+
+namespace client_queries {
+
+// 0 right after a tick, 1 once a whole tick's time is waiting.
+float partial_tick(const LoadedGame& game);
+// Every world clock; none before the clocks are restored.
+const ClockStates& world_clocks(const LoadedGame& game);
+// The fluid or powder snow of the camera at `eye` and at the points of its near rectangle; all are
+// world positions, which the game turns to its own frame.
+SubmersionKind camera_submersion(const LoadedGame& game, const std::array<double, 3>& eye,
+                                 const std::array<std::array<double, 3>, 5>& probes);
+
+}  // namespace client_queries
+}  // namespace loam
