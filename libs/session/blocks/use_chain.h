@@ -2,16 +2,14 @@
 
 #include <cstdint>
 #include <optional>
-#include <span>
 
 #include "core/position.h"
+#include "session/blocks/block_reads.h"
 #include "session/items/inventory.h"
 #include "session/items/item_stack.h"
 #include "world/collision.h"
 
 namespace loam {
-
-struct LoadedGame;
 
 // What the handlers of the use chain share: which stack a hand holds, which stack counts as plain,
 // and how a fluid-container handler ends once its world change is made.
@@ -32,17 +30,8 @@ struct Cue {
   float pitch = 1.0f;
 };
 
-// Publishes the changed inventory copy, queues the cues, throws a leftover stack from the player and
-// swings the used hand with its equip progress reset.
-void finish_fluid_use(LoadedGame& game, ItemSlotKind kind, PlayerInventory changed, std::span<const Cue> cues,
-                      std::optional<ItemStack> leftover);
-void swing_hand(LoadedGame& game, ItemSlotKind kind);
-void reset_equip_progress(LoadedGame& game, ItemSlotKind kind);
-
-// The player's feet and the centre of a block (origin-relative), in world coordinates; none when a
-// coordinate leaves 32 bits.
-DVec3 player_world_position(const LoadedGame& game);
-std::optional<DVec3> block_centre(const LoadedGame& game, const IVec3& relative);
+// The centre of a block (origin-relative) in world coordinates; none when a coordinate leaves 32 bits.
+std::optional<DVec3> block_centre(const BlockReads& reads, const IVec3& relative);
 
 }  // namespace use_chain
 }  // namespace loam
