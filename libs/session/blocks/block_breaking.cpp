@@ -3,6 +3,11 @@
 #include <array>
 #include <optional>
 
+#include "session/blocks/crops.h"
+#include "session/blocks/slabs_stairs.h"
+#include "world/block_traits.h"
+#include "world/collision.h"
+
 namespace loam {
 namespace {
 
@@ -15,6 +20,8 @@ constexpr std::array<std::string_view, 7> kOperatorBlocks = {
     "voxelmoor:test_instance_block",
     "voxelmoor:repeating_command_block",
 };
+
+bool is_crop_name(std::string_view name) { return block_traits::classify(name).has(BlockFlag::Crop); }
 
 }  // namespace
 
@@ -38,6 +45,22 @@ bool edge_chunks_full(const BlockReads& reads, const IVec3& position) {
   if ((at->z & 15) == 15 && !neighbour_full(IVec3{0, 0, 1})) return false;
   if ((at->z & 15) == 0 && !neighbour_full(IVec3{0, 0, -1})) return false;
   return true;
+}
+
+BreakFamily break_family(const BlockReads& reads, BlockStateId id, const BlockState& state) {
+  const std::string_view name = state.name;
+  const NamedBlock block = block_traits::named_block(name);
+  const auto valid = [](bool ok) { return ok ? BreakFamily::Special : BreakFamily::Invalid; };
+  if (stairs_kind(name)) return valid(reads.known_stairs_octants(id).has_value());
+  if (slab_kind(name) != kNoSlab) {
+    const auto& known = reads.installed.blockstate_asset_ids;
+    return valid(known && (*known)->contains(name) && collision::is_slab_or_stairs(state) == OptionalBool::True);
+  }
+  if (is_crop_name(name)) return valid(crop_kind_and_age(state).has_value());
+  if (block == NamedBlock::Ladder) return valid(collision::ladder_props(state).has_value());
+  if (block == NamedBlock::HoneyBlock || block == NamedBlock::Lodestone) return valid(state.properties.empty());
+  if (block == NamedBlock::Snow || block == NamedBlock::SnowBlock) return BreakFamily::Special;
+  return BreakFamily::General;
 }
 
 }  // namespace loam

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "session/blocks/placement.h"
+#include "world/collision.h"
 
 namespace loam {
 namespace {
@@ -31,6 +32,12 @@ std::optional<BlockState> attached_switch_state(std::string_view name, const IVe
     return std::nullopt;
   }
   return BlockState{std::string(name), {{"face", face}, {"facing", std::string(facing)}, {"powered", "false"}}};
+}
+
+std::optional<placement::ReadBlock> read_switch(const BlockReads& reads, const IVec3& relative) {
+  std::optional<placement::ReadBlock> block = placement::read_full(reads, relative);
+  if (!block || !collision::outline_shape(*block->state)) return std::nullopt;
+  return block;
 }
 
 }  // namespace loam

@@ -12,7 +12,7 @@
 namespace loam {
 
 // What the handlers of the use chain share: which stack a hand holds, which stack counts as plain,
-// and how a fluid-container handler ends once its world change is made.
+// and the cues a fluid-container handler queues once its world change is made.
 namespace use_chain {
 
 // The stack of a hand: the main hand only as the selected hotbar slot, or the offhand.
@@ -23,6 +23,7 @@ bool is_plain_stack(const ItemStack& stack);
 // Whether an exchange accepted the hand; a leftover stack goes into `leftover`.
 bool exchange_accepted(ExchangeOutcome outcome, std::optional<ItemStack>& leftover);
 
+// A sound cue of a fluid-container use.
 struct Cue {
   std::uint8_t cue = 0;
   DVec3 position{};  // world coordinates

@@ -6,7 +6,6 @@
 #include <optional>
 #include <utility>
 
-#include "session/blocks/crops.h"
 #include "session/blocks/slabs_stairs.h"
 #include "session/game/loaded_game.h"
 #include "session/game/player_actions.h"
@@ -24,8 +23,6 @@ bool is_air_or_fluid_name(std::string_view name) {
   return traits.has(BlockFlag::Air) || traits.has(BlockFlag::FluidBlock);
 }
 
-bool is_crop_name(std::string_view name) { return block_traits::classify(name).has(BlockFlag::Crop); }
-
 bool has_tool_component(const ItemStack& stack) { return stack.components.compound_get("voxelmoor:tool") != nullptr; }
 
 // Blocks that break without wearing the tool: crops and honey, and stairs and slabs of no hardness.
@@ -34,24 +31,6 @@ bool costs_wear(const std::optional<BlockMiningClass>& cls) {
   if (cls->code == 6 || cls->code == 7) return false;
   if (cls->code == 25 || cls->code == 26) return cls->first != 0;
   return true;
-}
-
-enum class Family : std::uint8_t { General, Special, Invalid };
-
-Family family_of(const LoadedGame& game, BlockStateId id, const BlockState& state) {
-  const std::string_view name = state.name;
-  const NamedBlock block = block_traits::named_block(name);
-  const auto valid = [](bool ok) { return ok ? Family::Special : Family::Invalid; };
-  if (stairs_kind(name)) return valid(game.known_stairs_octants(id).has_value());
-  if (slab_kind(name) != kNoSlab) {
-    const auto& known = game.installed.blockstate_asset_ids;
-    return valid(known && (*known)->contains(name) && collision::is_slab_or_stairs(state) == OptionalBool::True);
-  }
-  if (is_crop_name(name)) return valid(crop_kind_and_age(state).has_value());
-  if (block == NamedBlock::Ladder) return valid(collision::ladder_props(state).has_value());
-  if (block == NamedBlock::HoneyBlock || block == NamedBlock::Lodestone) return valid(state.properties.empty());
-  if (block == NamedBlock::Snow || block == NamedBlock::SnowBlock) return Family::Special;
-  return Family::General;
 }
 
 }  // namespace
@@ -131,11 +110,11 @@ void LoadedGame::player_break_block(const IVec3& world_position) {
   }
 
   const bool creative = player.game_mode == kCreative;
-  const Family family = family_of(*this, id, state);
-  if (family == Family::Invalid) return;
+  const BreakFamily family = break_family(*this, id, state);
+  if (family == BreakFamily::Invalid) return;
   bool drops = false;
   bool handled = false;
-  if (family == Family::Special) {
+  if (family == BreakFamily::Special) {
     if (!creative && !evaluation) return;
     handled = true;
     drops = !creative && evaluation && evaluation->correct_for_drops;

@@ -12,6 +12,7 @@ namespace loam {
 
 struct LoadedGame;
 
+// The player's box where the placement obstruction tests see it.
 PlacerBox player_box_of(const LoadedGame& game);
 
 namespace placement {

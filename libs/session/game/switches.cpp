@@ -11,13 +11,6 @@
 namespace loam {
 namespace {
 
-// Whether the block at `relative` reads in a full chunk with a known outline shape.
-std::optional<placement::ReadBlock> read_switch(const LoadedGame& game, const IVec3& relative) {
-  std::optional<placement::ReadBlock> block = placement::read_full(game, relative);
-  if (!block || !collision::outline_shape(*block->state)) return std::nullopt;
-  return block;
-}
-
 DVec3 centre_of(const IVec3& absolute) { return {absolute.x + 0.5, absolute.y + 0.5, absolute.z + 0.5}; }
 
 void swing_main_hand(LoadedGame& game) {
