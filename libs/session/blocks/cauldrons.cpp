@@ -1,7 +1,9 @@
 #include "session/blocks/cauldrons.h"
 
 #include <string>
+#include <string_view>
 
+#include "session/items/item_ids.h"
 #include "world/block_traits.h"
 
 namespace loam {
@@ -44,6 +46,23 @@ bool water_at(const BlockReads& reads, const IVec3& base, const IVec3& offset) {
     return false;
   const auto [loaded, id] = reads.full_chunk_block_at(at);
   return loaded && id < reads.states.fluids.size() && reads.states.fluids[id].fluid == FluidState::Fluid::Water;
+}
+
+std::optional<CauldronAction> cauldron_action(const CauldronState& cauldron, std::string_view item, bool dye_washable,
+                                              bool under_water) {
+  using C = CauldronState::Contents;
+  const bool water = cauldron.contents == C::Water;
+  if (water && dye_washable) return CauldronAction::Dye;
+  if (under_water) return CauldronAction::Taken;
+  if (water && item_ids::is_banner_id(item)) return CauldronAction::Banner;
+  if (item == "voxelmoor:potion" && (cauldron.contents == C::Empty || (water && cauldron.level < 3)))
+    return CauldronAction::Potion;
+  if (item == "voxelmoor:bucket" && water && cauldron.level == 3) return CauldronAction::BucketWater;
+  if (item == "voxelmoor:bucket" && cauldron.contents == C::Lava) return CauldronAction::BucketLava;
+  if (item == "voxelmoor:water_bucket") return CauldronAction::WaterBucket;
+  if (item == "voxelmoor:lava_bucket") return CauldronAction::LavaBucket;
+  if (item == "voxelmoor:glass_bottle" && water) return CauldronAction::Bottle;
+  return std::nullopt;
 }
 
 }  // namespace loam

@@ -99,8 +99,9 @@ std::optional<FluidState> fluid_block_cache(const BlockReads& reads, BlockStateI
 // The cell a block placed at `hit` goes into: the clicked block when it is replaceable, else its
 // neighbour on the clicked face, which must be; none when either cannot be read.
 std::optional<IVec3> placement_position(const BlockReads& reads, const RayHit& hit);
-// The state a placed block of `kind` takes at `target` (a grass block turns snowy under snow); none
-// for air or when the block above cannot be read.
+// The state a placed block of `kind` takes at `target`: a grass block, podzol or mycelium is "snowy"
+// under a block of the snowy tag. None for air, and for those three without the tag or without a
+// known block above.
 std::optional<BlockState> placement_block_state(const BlockReads& reads, const IVec3& target, BlockKind kind);
 
 }  // namespace placement

@@ -7,7 +7,6 @@
 
 #include "session/game/loaded_game.h"
 #include "session/game/use_chain.h"
-#include "session/items/item_ids.h"
 
 namespace loam {
 namespace {
@@ -26,8 +25,6 @@ constexpr std::array<std::string_view, 6> kDyeWashable = {
     "voxelmoor:leather_leggings", "voxelmoor:leather_chestplate", "voxelmoor:leather_horse_armor",
 };
 
-enum class Action : std::uint8_t { Dye, Banner, Potion, BucketWater, BucketLava, WaterBucket, LavaBucket, Bottle };
-
 }  // namespace
 
 bool LoadedGame::can_remove_dye(std::string_view item_id) const {
@@ -40,7 +37,6 @@ bool LoadedGame::can_remove_dye(std::string_view item_id) const {
 bool LoadedGame::water_at(const IVec3& base, const IVec3& offset) const { return loam::water_at(*this, base, offset); }
 
 bool LoadedGame::use_on_cauldron(ItemSlotKind kind, std::uint8_t index, const IVec3& position) {
-  using C = CauldronState::Contents;
   const auto [loaded, id] = full_chunk_block_at(position);
   const BlockState* state = loaded ? world.world->state(id) : nullptr;
   if (state == nullptr) return false;
@@ -49,31 +45,14 @@ bool LoadedGame::use_on_cauldron(ItemSlotKind kind, std::uint8_t index, const IV
   const ItemStack* stack = use_chain::hand_stack(*inventory, kind, index);
   if (stack == nullptr) return false;
   const std::string_view item = stack->id;
-  const bool water = cauldron->contents == C::Water;
 
-  Action action;
-  if (water && can_remove_dye(item)) {
-    action = Action::Dye;
-  } else if (item == "voxelmoor:lava_bucket" && position.y != INT32_MAX && water_at(position, IVec3{0, 1, 0})) {
-    // Lava poured under water would only turn to stone: the use is taken and nothing happens.
-    return true;
-  } else if (water && item_ids::is_banner_id(item)) {
-    action = Action::Banner;
-  } else if (item == "voxelmoor:potion" && (cauldron->contents == C::Empty || (water && cauldron->level < 3))) {
-    action = Action::Potion;
-  } else if (item == "voxelmoor:bucket" && water && cauldron->level == 3) {
-    action = Action::BucketWater;
-  } else if (item == "voxelmoor:bucket" && cauldron->contents == C::Lava) {
-    action = Action::BucketLava;
-  } else if (item == "voxelmoor:water_bucket") {
-    action = Action::WaterBucket;
-  } else if (item == "voxelmoor:lava_bucket") {
-    action = Action::LavaBucket;
-  } else if (item == "voxelmoor:glass_bottle" && water) {
-    action = Action::Bottle;
-  } else {
-    return false;
-  }
+  // Lava poured under water would only turn to stone: the use is taken and nothing happens.
+  const bool under_water =
+      item == "voxelmoor:lava_bucket" && position.y != INT32_MAX && water_at(position, IVec3{0, 1, 0});
+  const std::optional<CauldronAction> chosen = cauldron_action(*cauldron, item, can_remove_dye(item), under_water);
+  if (!chosen) return false;
+  if (*chosen == CauldronAction::Taken) return true;
+  const CauldronAction action = *chosen;
 
   const bool creative = player.game_mode == 1;
   ItemServices& items = *services.items;
@@ -82,44 +61,45 @@ bool LoadedGame::use_on_cauldron(ItemSlotKind kind, std::uint8_t index, const IV
   BlockState next;
   std::uint8_t cue = kNoCue;
   switch (action) {
-    case Action::Dye:
+    case CauldronAction::Dye:
       outcome = items.wash_dyed_item_in_hand(copy, kind, index);
       next = water_cauldron(cauldron->level - 1);
       break;
-    case Action::Banner:
+    case CauldronAction::Banner:
       outcome = items.wash_banner_in_hand(copy, kind, index, creative);
       next = water_cauldron(cauldron->level - 1);
       break;
-    case Action::Potion:
+    case CauldronAction::Potion:
       outcome = items.empty_potion_in_hand(copy, kind, index, creative);
       next = water_cauldron(cauldron->level + 1);
       cue = kCueEmptyPotion;
       break;
-    case Action::BucketWater:
+    case CauldronAction::BucketWater:
       outcome = items.fill_bucket_in_hand(copy, kind, index, "voxelmoor:water_bucket", creative);
       next = water_cauldron(0);
       cue = kCueWaterBucketFromCauldron;
       break;
-    case Action::BucketLava:
+    case CauldronAction::BucketLava:
       outcome = items.fill_bucket_in_hand(copy, kind, index, "voxelmoor:lava_bucket", creative);
       next = water_cauldron(0);
       cue = kCueLavaBucketFromCauldron;
       break;
-    case Action::WaterBucket:
+    case CauldronAction::WaterBucket:
       outcome = items.empty_bucket_in_cauldron(copy, kind, index, creative);
       next = water_cauldron(3);
       cue = kCuePourWater;
       break;
-    case Action::LavaBucket:
+    case CauldronAction::LavaBucket:
       outcome = items.empty_bucket_in_cauldron(copy, kind, index, creative);
       next = BlockState{"voxelmoor:lava_cauldron", {}};
       cue = kCuePourLava;
       break;
-    case Action::Bottle:
+    case CauldronAction::Bottle:
       outcome = items.fill_glass_bottle_in_hand(copy, kind, index, creative);
       next = water_cauldron(cauldron->level - 1);
       cue = kCueFillBottleFromCauldron;
       break;
+    case CauldronAction::Taken: return true;
   }
   std::optional<ItemStack> leftover;
   if (!use_chain::exchange_accepted(std::move(outcome), leftover)) return false;
