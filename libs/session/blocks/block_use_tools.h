@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <optional>
 
@@ -11,8 +10,6 @@
 #include "world/block_world.h"
 
 namespace loam {
-
-class InventoryRules;
 
 // `LoadedGame::set_redstone_ore_lit`, `use_compass_on_lodestone`, `apply_use_transformation` and
 // `interaction_loot_roll` are declared with the game.
@@ -28,11 +25,6 @@ struct ToolCandidate {
   std::optional<std::uint8_t> table;
   friend bool operator==(const ToolCandidate&, const ToolCandidate&) = default;
 };
-
-// The main hand, then the offhand. A player who does not sneak and holds a stack in the offhand that
-// is not plain gets no table for either hand, so that an odd offhand never picks a transformation.
-std::array<ToolCandidate, 2> held_tool_candidates(const PlayerInventory& inventory, bool sneaking,
-                                                  InventoryRules& rules);
 
 // The loot rules' view of a tool: its id, count and enchantments in the stack's order; an error when
 // its enchantments do not read.

@@ -1,31 +1,13 @@
 #include "session/blocks/cauldrons.h"
 
-#include <array>
 #include <string>
 #include <string_view>
-#include <utility>
 
-#include "session/blocks/use_chain.h"
-#include "session/game/loaded_game.h"
 #include "session/items/item_ids.h"
 #include "world/block_traits.h"
 
 namespace loam {
 namespace {
-
-constexpr std::uint8_t kCueFillBottleFromCauldron = 3;
-constexpr std::uint8_t kCueWaterBucketFromCauldron = 4;
-constexpr std::uint8_t kCueLavaBucketFromCauldron = 5;
-constexpr std::uint8_t kCueEmptyPotion = 6;
-constexpr std::uint8_t kCuePourWater = 8;
-constexpr std::uint8_t kCuePourLava = 9;
-constexpr std::uint8_t kNoCue = 255;
-
-// Without item tags the game knows these dyed items.
-constexpr std::array<std::string_view, 6> kDyeWashable = {
-    "voxelmoor:wolf_armor",       "voxelmoor:leather_boots",      "voxelmoor:leather_helmet",
-    "voxelmoor:leather_leggings", "voxelmoor:leather_chestplate", "voxelmoor:leather_horse_armor",
-};
 
 std::optional<std::uint8_t> level_of(const BlockState& state) {
   if (state.properties.size() != 1) return std::nullopt;
@@ -35,13 +17,6 @@ std::optional<std::uint8_t> level_of(const BlockState& state) {
   if (c < '1' || c > '3') return std::nullopt;
   return static_cast<std::uint8_t>(c - '0');
 }
-
-BlockState water_cauldron(std::uint8_t level) {
-  if (level == 0) return BlockState{"voxelmoor:cauldron", {}};
-  return BlockState{"voxelmoor:water_cauldron", {{"level", std::string(1, static_cast<char>('0' + level))}}};
-}
-
-enum class Action : std::uint8_t { Dye, Banner, Potion, BucketWater, BucketLava, WaterBucket, LavaBucket, Bottle };
 
 }  // namespace
 
@@ -59,115 +34,35 @@ std::optional<CauldronState> cauldron_state(const BlockState& state) {
   return std::nullopt;
 }
 
-bool LoadedGame::can_remove_dye(std::string_view item_id) const {
-  for (std::string_view id : kDyeWashable) {
-    if (id == item_id) return true;
-  }
-  return false;
+BlockState water_cauldron(std::uint8_t level) {
+  if (level == 0) return BlockState{"voxelmoor:cauldron", {}};
+  return BlockState{"voxelmoor:water_cauldron", {{"level", std::string(1, static_cast<char>('0' + level))}}};
 }
 
-bool LoadedGame::water_at(const IVec3& base, const IVec3& offset) const {
+bool water_at(const BlockReads& reads, const IVec3& base, const IVec3& offset) {
   IVec3 at;
   if (__builtin_add_overflow(base.x, offset.x, &at.x) || __builtin_add_overflow(base.y, offset.y, &at.y) ||
       __builtin_add_overflow(base.z, offset.z, &at.z))
     return false;
-  const auto [loaded, id] = full_chunk_block_at(at);
-  return loaded && id < states.fluids.size() && states.fluids[id].fluid == FluidState::Fluid::Water;
+  const auto [loaded, id] = reads.full_chunk_block_at(at);
+  return loaded && id < reads.states.fluids.size() && reads.states.fluids[id].fluid == FluidState::Fluid::Water;
 }
 
-bool LoadedGame::use_on_cauldron(ItemSlotKind kind, std::uint8_t index, const IVec3& position) {
+std::optional<CauldronAction> cauldron_action(const CauldronState& cauldron, std::string_view item, bool dye_washable,
+                                              bool under_water) {
   using C = CauldronState::Contents;
-  const auto [loaded, id] = full_chunk_block_at(position);
-  const BlockState* state = loaded ? world.world->state(id) : nullptr;
-  if (state == nullptr) return false;
-  const std::optional<CauldronState> cauldron = cauldron_state(*state);
-  if (!cauldron) return false;
-  const ItemStack* stack = use_chain::hand_stack(*inventory, kind, index);
-  if (stack == nullptr) return false;
-  const std::string_view item = stack->id;
-  const bool water = cauldron->contents == C::Water;
-
-  Action action;
-  if (water && can_remove_dye(item)) {
-    action = Action::Dye;
-  } else if (item == "voxelmoor:lava_bucket" && position.y != INT32_MAX && water_at(position, IVec3{0, 1, 0})) {
-    // Lava poured under water would only turn to stone: the use is taken and nothing happens.
-    return true;
-  } else if (water && item_ids::is_banner_id(item)) {
-    action = Action::Banner;
-  } else if (item == "voxelmoor:potion" && (cauldron->contents == C::Empty || (water && cauldron->level < 3))) {
-    action = Action::Potion;
-  } else if (item == "voxelmoor:bucket" && water && cauldron->level == 3) {
-    action = Action::BucketWater;
-  } else if (item == "voxelmoor:bucket" && cauldron->contents == C::Lava) {
-    action = Action::BucketLava;
-  } else if (item == "voxelmoor:water_bucket") {
-    action = Action::WaterBucket;
-  } else if (item == "voxelmoor:lava_bucket") {
-    action = Action::LavaBucket;
-  } else if (item == "voxelmoor:glass_bottle" && water) {
-    action = Action::Bottle;
-  } else {
-    return false;
-  }
-
-  const bool creative = player.game_mode == 1;
-  ItemServices& items = *services.items;
-  PlayerInventory copy = *inventory;
-  ExchangeOutcome outcome = ExchangeRefused{};
-  BlockState next;
-  std::uint8_t cue = kNoCue;
-  switch (action) {
-    case Action::Dye:
-      outcome = items.wash_dyed_item_in_hand(copy, kind, index);
-      next = water_cauldron(cauldron->level - 1);
-      break;
-    case Action::Banner:
-      outcome = items.wash_banner_in_hand(copy, kind, index, creative);
-      next = water_cauldron(cauldron->level - 1);
-      break;
-    case Action::Potion:
-      outcome = items.empty_potion_in_hand(copy, kind, index, creative);
-      next = water_cauldron(cauldron->level + 1);
-      cue = kCueEmptyPotion;
-      break;
-    case Action::BucketWater:
-      outcome = items.fill_bucket_in_hand(copy, kind, index, "voxelmoor:water_bucket", creative);
-      next = water_cauldron(0);
-      cue = kCueWaterBucketFromCauldron;
-      break;
-    case Action::BucketLava:
-      outcome = items.fill_bucket_in_hand(copy, kind, index, "voxelmoor:lava_bucket", creative);
-      next = water_cauldron(0);
-      cue = kCueLavaBucketFromCauldron;
-      break;
-    case Action::WaterBucket:
-      outcome = items.empty_bucket_in_cauldron(copy, kind, index, creative);
-      next = water_cauldron(3);
-      cue = kCuePourWater;
-      break;
-    case Action::LavaBucket:
-      outcome = items.empty_bucket_in_cauldron(copy, kind, index, creative);
-      next = BlockState{"voxelmoor:lava_cauldron", {}};
-      cue = kCuePourLava;
-      break;
-    case Action::Bottle:
-      outcome = items.fill_glass_bottle_in_hand(copy, kind, index, creative);
-      next = water_cauldron(cauldron->level - 1);
-      cue = kCueFillBottleFromCauldron;
-      break;
-  }
-  std::optional<ItemStack> leftover;
-  if (!use_chain::exchange_accepted(std::move(outcome), leftover)) return false;
-  const BlockStateId next_id = intern_block_state(std::move(next));
-  if (next_id != id && !set_block_with_updates(position, next_id)) return false;
-  std::vector<use_chain::Cue> cues;
-  if (cue != kNoCue) {
-    const std::optional<DVec3> centre = use_chain::block_centre(*this, position);
-    if (centre) cues.push_back({cue, *centre, 1.0f, 1.0f});
-  }
-  use_chain::finish_fluid_use(*this, kind, std::move(copy), cues, std::move(leftover));
-  return true;
+  const bool water = cauldron.contents == C::Water;
+  if (water && dye_washable) return CauldronAction::Dye;
+  if (under_water) return CauldronAction::Taken;
+  if (water && item_ids::is_banner_id(item)) return CauldronAction::Banner;
+  if (item == "voxelmoor:potion" && (cauldron.contents == C::Empty || (water && cauldron.level < 3)))
+    return CauldronAction::Potion;
+  if (item == "voxelmoor:bucket" && water && cauldron.level == 3) return CauldronAction::BucketWater;
+  if (item == "voxelmoor:bucket" && cauldron.contents == C::Lava) return CauldronAction::BucketLava;
+  if (item == "voxelmoor:water_bucket") return CauldronAction::WaterBucket;
+  if (item == "voxelmoor:lava_bucket") return CauldronAction::LavaBucket;
+  if (item == "voxelmoor:glass_bottle" && water) return CauldronAction::Bottle;
+  return std::nullopt;
 }
 
 }  // namespace loam

@@ -2,7 +2,10 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
+#include "core/position.h"
+#include "session/blocks/block_reads.h"
 #include "world/block_state.h"
 
 namespace loam {
@@ -18,5 +21,29 @@ struct CauldronState {
 
 // None for any state outside the four cauldron forms (an extra property, a level outside 1 to 3).
 std::optional<CauldronState> cauldron_state(const BlockState& state);
+
+// What a use with a held item does to a cauldron. `Taken` takes the use and changes nothing: lava
+// poured into a cauldron under water would only turn to stone.
+enum class CauldronAction : std::uint8_t {
+  Dye,
+  Banner,
+  Potion,
+  BucketWater,
+  BucketLava,
+  WaterBucket,
+  LavaBucket,
+  Bottle,
+  Taken,
+};
+// None when the item does nothing with this cauldron. `dye_washable`: the item is a dyed item water
+// washes; `under_water`: the item is a lava bucket and water stands above the cauldron.
+std::optional<CauldronAction> cauldron_action(const CauldronState& cauldron, std::string_view item, bool dye_washable,
+                                              bool under_water);
+
+// An empty cauldron at level 0, else a water cauldron of that level.
+BlockState water_cauldron(std::uint8_t level);
+
+// Whether the block at `base` + `offset` is water in a full chunk; false when the sum leaves 32 bits.
+bool water_at(const BlockReads& reads, const IVec3& base, const IVec3& offset);
 
 }  // namespace loam

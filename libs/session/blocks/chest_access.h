@@ -2,13 +2,15 @@
 
 #include <cstdint>
 #include <optional>
+#include <utility>
 
 #include "core/position.h"
 #include "persistence/nbt_tag.h"
+#include "session/blocks/block_reads.h"
+#include "world/block_state.h"
 
 namespace loam {
 
-struct LoadedGame;
 struct SavedChest;
 
 // The last locked chest the player tried, for the client's "is locked" line.
@@ -21,13 +23,12 @@ struct LockedChestNotice {
 
 namespace chest_access {
 
-// The sound of a chest's lid at its centre (the middle of both halves for a double chest): one per
-// double chest, from its right half; nothing for a spectator.
-void play_chest_sound(LoadedGame& game, const IVec3& position, const std::optional<IVec3>& partner, bool open);
-// "voxelmoor:container_open" or "voxelmoor:container_close" at the chest, when a sensor could hear it.
-void emit_container_event(LoadedGame& game, const IVec3& position, bool open);
-// Powers or unpowers a trapped chest, updating the lamps round it and round the block below.
-void update_trapped_chest(LoadedGame& game, const IVec3& position, bool open);
+// A chest's centre, the middle of both halves for a double chest.
+DVec3 chest_centre(const IVec3& position, const std::optional<IVec3>& partner);
+// (loaded, state) at a world position under the full-chunk rule.
+std::pair<bool, const BlockState*> chest_block_at(const BlockReads& reads, const IVec3& position);
+// Whether the block above the chest (origin-relative) leaves its lid free to open.
+bool chest_can_open(const BlockReads& reads, const IVec3& position);
 // The first chest's "CustomName", else the partner's; none when neither has one.
 std::optional<NbtTag> chest_title(const NbtTag& first_source, const SavedChest* partner);
 

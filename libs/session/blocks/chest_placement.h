@@ -9,8 +9,6 @@
 
 namespace loam {
 
-struct LoadedGame;
-
 // The state at an offset from the chest's target, in a full chunk; none when it cannot be read.
 using ChestNeighbourReader = std::function<std::optional<BlockState>(const IVec3& offset)>;
 

@@ -6,6 +6,7 @@
 
 #include "session/blocks/placement.h"
 #include "session/game/loaded_game.h"
+#include "session/game/placement.h"
 #include "session/residency/tick_queues.h"
 #include "world/block_traits.h"
 #include "world/collision.h"

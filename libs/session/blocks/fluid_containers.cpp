@@ -1,58 +1,21 @@
 #include "session/blocks/fluid_containers.h"
 
-#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 
-#include "gamedata/environment.h"
 #include "session/blocks/slabs_stairs.h"
-#include "session/blocks/use_chain.h"
-#include "session/game/loaded_game.h"
-#include "session/game/player_actions.h"
 #include "world/block_traits.h"
 #include "world/collision.h"
 
 namespace loam {
 namespace {
 
-constexpr std::uint8_t kCueFillWater = 0;
-constexpr std::uint8_t kCueFillLava = 1;
-constexpr std::uint8_t kCueFillBottle = 2;
-constexpr std::uint8_t kCuePourWater = 8;
-constexpr std::uint8_t kCuePourLava = 9;
-constexpr std::uint8_t kCueEvaporate = 10;
-constexpr std::uint8_t kCueWashedPlant = 11;
-constexpr std::int32_t kWaterDelay = 5;
-
 std::optional<std::string_view> property(const BlockState& state, std::string_view key) {
   const auto it = state.properties.find(std::string(key));
   if (it == state.properties.end()) return std::nullopt;
   return it->second;
 }
-
-bool level_zero(const BlockState& state) {
-  const std::optional<std::string_view> level = property(state, "level");
-  return level && *level == "0";
-}
-
-// The holder families an empty bucket may drain.
-bool drainable_family(const BlockState& state) {
-  return stairs_kind(state.name) || slab_kind(state.name) != kNoSlab || collision::ladder_props(state) ||
-         has_value(collision::fence_family(state)) || block_traits::is_chest(state.name);
-}
-
-// None for a plant a poured fluid does not wash away; else its kind in the washed plant queue.
-std::optional<std::uint8_t> washable_plant(const BlockState& state) {
-  if (!state.properties.empty()) return std::nullopt;
-  if (block_traits::named_block(state.name) == NamedBlock::ShortGrass) return 0;
-  if (block_traits::named_block(state.name) == NamedBlock::Fern) return 1;
-  if (block_traits::named_block(state.name) == NamedBlock::DeadBush) return 2;
-  return std::nullopt;
-}
-
-double use_reach(const LoadedGame& game) { return game.player.game_mode == 1 ? 5.0 : 4.5; }
 
 }  // namespace
 
@@ -70,156 +33,17 @@ std::uint8_t water_holder_kind(const BlockState& state) {
   return kUnsupportedWaterHolder;
 }
 
-void LoadedGame::queue_fluid_cue(std::uint8_t cue, const DVec3& position, float volume, float pitch) {
-  queues.item_use_sounds.push(
-      ItemUseSound{position[0], position[1], position[2], queues.next_serial(), volume, pitch, cue});
+bool drainable_water_holder(const BlockState& state) {
+  return stairs_kind(state.name) || slab_kind(state.name) != kNoSlab || collision::ladder_props(state) ||
+         has_value(collision::fence_family(state)) || block_traits::is_chest(state.name);
 }
 
-bool LoadedGame::use_bucket(ItemSlotKind kind, std::uint8_t index) {
-  const ItemStack* stack = use_chain::hand_stack(*inventory, kind, index);
-  if (stack == nullptr || stack->id != "voxelmoor:bucket" || !use_chain::is_plain_stack(*stack)) return false;
-  const bool creative = player.game_mode == 1;
-  const RayHit hit = services.items->target_block_for_use(*this, player_actions::eye_position(*this),
-                                                          player_actions::view_direction(*this), use_reach(*this));
-  if (!hit.hit()) return false;
-  const auto [loaded, id] = full_chunk_block_at(hit.block);
-  const BlockState* state = loaded ? world.world->state(id) : nullptr;
-  if (state == nullptr) return false;
-
-  std::optional<BlockState> drained;  // none: the block becomes air
-  std::string_view item;
-  std::uint8_t cue = kCueFillWater;
-  if (block_traits::named_block(state->name) == NamedBlock::Lava && level_zero(*state)) {
-    item = "voxelmoor:lava_bucket";
-    cue = kCueFillLava;
-  } else if (block_traits::named_block(state->name) == NamedBlock::Water && level_zero(*state)) {
-    item = "voxelmoor:water_bucket";
-  } else if (property(*state, "waterlogged") == std::optional<std::string_view>("true") && drainable_family(*state)) {
-    drained = *state;
-    drained->properties["waterlogged"] = "false";
-    item = "voxelmoor:water_bucket";
-  } else {
-    return false;
-  }
-
-  PlayerInventory copy = *inventory;
-  std::optional<ItemStack> leftover;
-  if (!use_chain::exchange_accepted(services.items->fill_bucket_in_hand(copy, kind, index, item, creative), leftover))
-    return false;
-  const BlockStateId new_id = drained ? intern_block_state(std::move(*drained)) : blocks.air;
-  if (!set_block_with_updates(hit.block, new_id)) return false;
-  const std::array cues{use_chain::Cue{cue, use_chain::player_world_position(*this), 1.0f, 1.0f}};
-  use_chain::finish_fluid_use(*this, kind, std::move(copy), cues, std::move(leftover));
-  return true;
-}
-
-bool LoadedGame::pour_bucket(ItemSlotKind kind, std::uint8_t index) {
-  const ItemStack* stack = use_chain::hand_stack(*inventory, kind, index);
-  if (stack == nullptr || !use_chain::is_plain_stack(*stack)) return false;
-  const bool water = stack->id == "voxelmoor:water_bucket";
-  if (!water && stack->id != "voxelmoor:lava_bucket") return false;
-  const bool creative = player.game_mode == 1;
-  const RayHit hit = services.inventory->target_block(*this, player_actions::eye_position(*this),
-                                                      player_actions::view_direction(*this), use_reach(*this));
-  if (!hit.hit()) return false;
-  const auto [clicked_loaded, clicked_id] = full_chunk_block_at(hit.block);
-  const BlockState* clicked = clicked_loaded ? world.world->state(clicked_id) : nullptr;
-  if (clicked == nullptr) return false;
-
-  IVec3 target = hit.block;
-  const std::uint8_t clicked_holder = water_holder_kind(*clicked);
-  if (water && property(*clicked, "waterlogged") && clicked_holder == kUnsupportedWaterHolder) return false;
-  if (!(water && clicked_holder == kWaterHolder && player.actions.sneaking == 0)) {
-    if (__builtin_add_overflow(hit.block.x, hit.face.x, &target.x) ||
-        __builtin_add_overflow(hit.block.y, hit.face.y, &target.y) ||
-        __builtin_add_overflow(hit.block.z, hit.face.z, &target.z))
-      return false;
-  }
-  const auto [loaded, old_id] = full_chunk_block_at(target);
-  const BlockState* old_state = loaded ? world.world->state(old_id) : nullptr;
-  if (old_state == nullptr) return false;
-  const bool holder = water && water_holder_kind(*old_state) == kWaterHolder;
-  const std::optional<std::uint8_t> plant = washable_plant(*old_state);
-  if (!holder && !plant && !block_traits::is_air(old_state->name) && !fluid_block_cache(old_id)) return false;
-
-  BlockState placed;
-  if (holder) {
-    placed = *old_state;
-    placed.properties["waterlogged"] = "true";
-  } else {
-    placed = BlockState{water ? "voxelmoor:water" : "voxelmoor:lava", {{"level", "0"}}};
-  }
-
-  bool evaporates = false;
-  if (water) {
-    if (!setup.water_evaporation) return false;
-    const std::optional<bool> rule =
-        environment::bool_attribute_at(**setup.water_evaporation, restores.world_clocks.value_or(ClockStates{}));
-    if (!rule) return false;
-    evaporates = *rule;
-  }
-
-  PlayerInventory copy = *inventory;
-  if (!services.items->pour_bucket_result(copy, kind, index, creative)) return false;
-  const std::optional<IVec3> world_target = absolute_position(target);
-  if (!world_target) return false;
-  const DVec3 sound{world_target->x + 0.5, world_target->y + 0.5, world_target->z + 0.5};
-
-  std::vector<use_chain::Cue> cues;
-  if (evaporates) {
-    Lcg48Random& random = randoms.world_random;
-    const float f1 = random.next_float();
-    const float f2 = random.next_float();
-    cues.push_back({kCueEvaporate, sound, 0.5f, 2.6f + (f1 - f2) * 0.8f});
-    queues.fluid_placement.push(BlockEffect{next_tick_stamp(driver.ticks_completed), *world_target});
-    use_chain::finish_fluid_use(*this, kind, std::move(copy), cues, std::nullopt);
-    return true;
-  }
-
-  if (plant) {
-    if (!chunk_full_at(world_target->x, world_target->z) || (world_target->y >> 4) < -128 ||
-        (world_target->y >> 4) > 127)
-      return false;
-    BlockChange removal = plan_block_change(target, blocks.air, true, false);
-    if (removal.empty()) return false;
-    Result<BlockLootRoll> loot = services.blocks->roll_block_loot(*this, old_id, std::nullopt, false);
-    if (!loot) return false;
-    services.loot_services->drop_block_loot(*this, *world_target, std::nullopt, std::move(loot->stacks));
-    commit_block_change(target, blocks.air, true, std::move(removal));
-    queue_fluid_cue(kCueWashedPlant, sound, 1.0f, 0.8f);
-    queues.washed_plants.push(WashedPlantEvent{next_tick_stamp(driver.ticks_completed), *world_target, *plant});
-  }
-
-  const BlockStateId new_id = intern_block_state(std::move(placed));
-  const BlockStateId now_id = plant ? blocks.air : old_id;
-  if (new_id != now_id) {
-    // A washed plant stays removed when this write is refused.
-    if (!set_block_with_updates(target, new_id)) return false;
-  }
-  if (holder)
-    services.fluids->schedule_fluid_tick(*this, target, FluidState{FluidState::Fluid::Water, true, false, 8},
-                                         kWaterDelay);
-  cues.push_back({water ? kCuePourWater : kCuePourLava, sound, 1.0f, 1.0f});
-  use_chain::finish_fluid_use(*this, kind, std::move(copy), cues, std::nullopt);
-  return true;
-}
-
-bool LoadedGame::use_glass_bottle(ItemSlotKind kind, std::uint8_t index) {
-  const ItemStack* stack = use_chain::hand_stack(*inventory, kind, index);
-  if (stack == nullptr || stack->id != "voxelmoor:glass_bottle" || !use_chain::is_plain_stack(*stack)) return false;
-  const bool creative = player.game_mode == 1;
-  const RayHit hit = services.items->target_block_for_use(*this, player_actions::eye_position(*this),
-                                                          player_actions::view_direction(*this), use_reach(*this));
-  if (!hit.hit()) return false;
-  const auto [loaded, id] = full_chunk_block_at(hit.block);
-  if (!loaded || id >= states.fluids.size() || states.fluids[id].fluid != FluidState::Fluid::Water) return false;
-  PlayerInventory copy = *inventory;
-  std::optional<ItemStack> leftover;
-  if (!use_chain::exchange_accepted(services.items->fill_glass_bottle_in_hand(copy, kind, index, creative), leftover))
-    return false;
-  const std::array cues{use_chain::Cue{kCueFillBottle, use_chain::player_world_position(*this), 1.0f, 1.0f}};
-  use_chain::finish_fluid_use(*this, kind, std::move(copy), cues, std::move(leftover));
-  return true;
+std::optional<std::uint8_t> washable_plant(const BlockState& state) {
+  if (!state.properties.empty()) return std::nullopt;
+  if (block_traits::named_block(state.name) == NamedBlock::ShortGrass) return 0;
+  if (block_traits::named_block(state.name) == NamedBlock::Fern) return 1;
+  if (block_traits::named_block(state.name) == NamedBlock::DeadBush) return 2;
+  return std::nullopt;
 }
 
 }  // namespace loam

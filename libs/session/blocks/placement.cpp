@@ -13,8 +13,6 @@
 #include "session/blocks/cascade.h"
 #include "session/blocks/crops.h"
 #include "session/blocks/replaceable.h"
-#include "session/game/loaded_game.h"
-#include "session/game/player_control.h"
 #include "session/items/component_patch.h"
 #include "world/block_traits.h"
 #include "world/collision.h"
@@ -25,10 +23,6 @@ namespace {
 constexpr std::string_view kNamespace = "voxelmoor:";
 constexpr float kDegreesPerRadian = 57.29578f;
 constexpr float kRadiansPerDegree = 0.017453292f;
-// The falling-block box: f32 constants widened, as the entity keeps them.
-constexpr double kFallingHalfWidth = static_cast<double>(0.49f);
-constexpr double kFallingHeight = static_cast<double>(0.98f);
-constexpr double kOverlapEpsilon = 1e-7;
 
 constexpr std::array<std::string_view, 10> kReplaceableNames = {
     "voxelmoor:air",  "voxelmoor:cave_air",  "voxelmoor:void_air", "voxelmoor:water",       "voxelmoor:lava",
@@ -56,21 +50,11 @@ float pose_height(std::uint8_t pose) {
   }
 }
 
-EventSourceEntity player_entity(const LoadedGame& game) {
-  EventSourceEntity entity;
-  if (game.player.identity) {
-    VibrationEntityId id{};
-    for (std::size_t i = 0; i < id.size(); ++i) id[i] = static_cast<std::int32_t>((*game.player.identity)[i]);
-    entity.source = id;
-  }
-  return entity;
-}
+}  // namespace
 
 bool is_low_soil(BlockKind kind) {
   return kind.byte(0) == BlockKind::kDirtPath || kind.byte(0) == BlockKind::kFarmland;
 }
-
-}  // namespace
 
 PlaceKind block_interaction_kind(const BlockState& state) {
   if (crop_kind_and_age(state)) return PlaceKind::Solid;
@@ -109,12 +93,6 @@ PlaceKind placement_interaction_kind(const BlockState& state) {
 PlacerBox PlacerBox::of(const std::array<float, 3>& feet, std::uint8_t pose) {
   return PlacerBox{{feet[0] - 0.3f, feet[1], feet[2] - 0.3f},
                    {feet[0] + 0.3f, feet[1] + pose_height(pose), feet[2] + 0.3f}};
-}
-
-PlacerBox player_box_of(const LoadedGame& game) {
-  const auto& p = game.player.position;
-  return PlacerBox::of({static_cast<float>(p[0]), static_cast<float>(p[1]), static_cast<float>(p[2])},
-                       game.player.pose);
 }
 
 bool player_box_intersects_shape(const PlacerBox& player, std::span<const ShapeBox> boxes, const IVec3& block) {
@@ -192,22 +170,14 @@ std::optional<std::array<IVec3, 6>> nearest_looking_directions(float yaw, float 
   return list;
 }
 
-bool face_neighbour_is_replaceable(const LoadedGame& game, const IVec3& clicked, const IVec3& face) {
+bool face_neighbour_is_replaceable(const BlockReads& reads, const IVec3& clicked, const IVec3& face) {
   const std::optional<IVec3> n = checked_add(clicked, face);
   if (!n) return false;
-  const std::optional<placement::ReadBlock> block = placement::read_full(game, *n);
+  const std::optional<placement::ReadBlock> block = placement::read_full(reads, *n);
   return block && block_interaction_kind(*block->state) == PlaceKind::Replaceable;
 }
 
 namespace placement {
-
-std::optional<HeldStack> held_stack(const LoadedGame& game, bool (*accepts)(std::string_view)) {
-  const HandChoice hand = held_item_is_tool_like(*game.inventory, *game.services.inventory);
-  if (hand.index == kNoHand) return std::nullopt;
-  const ItemStack* stack = game.inventory->slot(hand.kind, hand.index);
-  if (stack == nullptr || stack->count == 0 || !accepts(stack->id)) return std::nullopt;
-  return HeldStack{hand, stack};
-}
 
 bool stack_check(const ItemStack& stack) {
   const PatchCheck check = item_prototype(stack.id, stack.components);
@@ -232,16 +202,16 @@ bool stack_check(const ItemStack& stack) {
   return n >= 0 && static_cast<std::uint64_t>(n) == check.max_stack_size;
 }
 
-std::optional<ReadBlock> read_full(const LoadedGame& game, const IVec3& relative) {
-  const auto [loaded, id] = game.full_chunk_block_at(relative);
+std::optional<ReadBlock> read_full(const BlockReads& reads, const IVec3& relative) {
+  const auto [loaded, id] = reads.full_chunk_block_at(relative);
   if (!loaded) return std::nullopt;
-  const BlockState* state = game.world.world->state(id);
+  const BlockState* state = reads.world.world->state(id);
   if (state == nullptr) return std::nullopt;
   return ReadBlock{relative, id, state};
 }
 
-std::optional<PlaceTarget> place_target(const LoadedGame& game, const RayHit& hit, Classifier classify) {
-  const std::optional<ReadBlock> clicked = read_full(game, hit.block);
+std::optional<PlaceTarget> place_target(const BlockReads& reads, const RayHit& hit, Classifier classify) {
+  const std::optional<ReadBlock> clicked = read_full(reads, hit.block);
   if (!clicked) return std::nullopt;
   const PlaceKind kind = classify(*clicked->state);
   if (kind == PlaceKind::Unclassified) return std::nullopt;
@@ -249,7 +219,7 @@ std::optional<PlaceTarget> place_target(const LoadedGame& game, const RayHit& hi
   if (kind != PlaceKind::Replaceable) {
     const std::optional<IVec3> at = checked_add(hit.block, hit.face);
     if (!at) return std::nullopt;
-    target = read_full(game, *at);
+    target = read_full(reads, *at);
     if (!target || classify(*target->state) != PlaceKind::Replaceable) return std::nullopt;
   }
   return PlaceTarget{*clicked, kind, *target};
@@ -257,100 +227,32 @@ std::optional<PlaceTarget> place_target(const LoadedGame& game, const RayHit& hi
 
 PlaceAnswer answer_of(const HandChoice& hand) { return PlaceAnswer{static_cast<std::uint8_t>(hand.kind), hand.index}; }
 
-bool shape_unobstructed(const LoadedGame& game, const IVec3& target, const BlockState& state) {
-  const std::optional<CollisionShape> shape = collision::collision_shape(state);
-  if (!shape) return false;
-  if (!game.placement_unobstructed(target, *shape)) return false;
-  return !player_box_intersects_shape(player_box_of(game), *shape, target);
-}
-
-PlaceAnswer place_with_event(LoadedGame& game, const IVec3& target, BlockState state, const HandChoice& hand) {
-  const BlockStateId id = game.intern_block_state(std::move(state));
-  if (!game.place_block_with_event(target, id)) return PlaceAnswer{};
-  return answer_of(hand);
-}
-
-bool is_water_source(const LoadedGame& game, BlockStateId id) {
-  const std::optional<FluidState> fluid = game.fluid_block_cache(id);
+bool is_water_source(const BlockReads& reads, BlockStateId id) {
+  const std::optional<FluidState> fluid = fluid_block_cache(reads, id);
   return fluid && fluid->fluid == FluidState::Fluid::Water && fluid->source;
 }
 
-}  // namespace placement
-
-std::optional<IVec3> LoadedGame::placement_position(const RayHit& hit) const {
-  const std::optional<placement::ReadBlock> clicked = placement::read_full(*this, hit.block);
+std::optional<IVec3> placement_position(const BlockReads& reads, const RayHit& hit) {
+  const std::optional<placement::ReadBlock> clicked = read_full(reads, hit.block);
   if (!clicked) return std::nullopt;
   const PlaceKind kind = placement_interaction_kind(*clicked->state);
   if (kind == PlaceKind::Unclassified) return std::nullopt;
   std::optional<IVec3> target = hit.block;
   if (kind != PlaceKind::Replaceable) target = checked_add(hit.block, hit.face);
   if (!target) return std::nullopt;
-  const std::optional<placement::ReadBlock> block = placement::read_full(*this, *target);
+  const std::optional<placement::ReadBlock> block = read_full(reads, *target);
   if (!block || placement_interaction_kind(*block->state) != PlaceKind::Replaceable) return std::nullopt;
   return target;
 }
 
-bool LoadedGame::placement_unobstructed(const IVec3& relative, std::span<const ShapeBox> boxes) const {
-  const std::optional<IVec3> at = absolute_position(relative);
-  if (!at) return false;
-  const auto overlap = [](double min_a, double max_a, double min_b, double max_b) {
-    return std::min(max_a, max_b) - std::max(min_a, min_b) > kOverlapEpsilon;
-  };
-  for (const FallingBlock& block : falling) {
-    if (block.saved) continue;
-    const auto& p = block.position;
-    for (const ShapeBox& b : boxes) {
-      if (overlap(p[0] - kFallingHalfWidth, p[0] + kFallingHalfWidth, at->x + static_cast<double>(b.min_x),
-                  at->x + static_cast<double>(b.max_x)) &&
-          overlap(p[1], p[1] + kFallingHeight, at->y + static_cast<double>(b.min_y),
-                  at->y + static_cast<double>(b.max_y)) &&
-          overlap(p[2] - kFallingHalfWidth, p[2] + kFallingHalfWidth, at->z + static_cast<double>(b.min_z),
-                  at->z + static_cast<double>(b.max_z)))
-        return false;
-    }
-  }
-  return true;
-}
-
-void LoadedGame::emit_block_place_event(const IVec3& relative) {
-  const auto [loaded, id] = full_chunk_block_at(relative);
-  if (!loaded) return;
-  emit_player_block_event("voxelmoor:block_place", relative, id);
-}
-
-void LoadedGame::emit_player_block_event(std::string_view event, const IVec3& relative, BlockStateId affected) {
-  if (residency.sculk.sensors.empty() || !installed.vibration_tags) return;
-  const std::optional<IVec3> at = absolute_position(relative);
-  const BlockState* state = world.world->state(affected);
-  if (!at || state == nullptr) return;
-  const EventSource source{static_cast<std::uint8_t>(player.game_mode == 3 ? 1 : 0),
-                           static_cast<std::uint8_t>(player.actions.sneaking != 0 ? 1 : 0), 0};
-  emit_game_event(event, DVec3{at->x + 0.5, at->y + 0.5, at->z + 0.5}, player_entity(*this), source,
-                  std::string_view(state->name));
-}
-
-std::optional<FluidState> LoadedGame::fluid_block_cache(BlockStateId id) const {
-  const BlockState* state = world.world->state(id);
+std::optional<FluidState> fluid_block_cache(const BlockReads& reads, BlockStateId id) {
+  const BlockState* state = reads.world.world->state(id);
   if (state == nullptr || !block_traits::classify(state->name).has(BlockFlag::FluidBlock)) return std::nullopt;
-  if (id >= states.fluids.size() || states.fluids[id].fluid == FluidState::Fluid::None) return std::nullopt;
-  return states.fluids[id];
+  if (id >= reads.states.fluids.size() || reads.states.fluids[id].fluid == FluidState::Fluid::None) return std::nullopt;
+  return reads.states.fluids[id];
 }
 
-std::optional<BlockKind> LoadedGame::adjust_placed_soil_kind(const IVec3& target, BlockKind kind) {
-  if (!is_low_soil(kind)) return kind;
-  if (target.y == std::numeric_limits<std::int32_t>::max()) return std::nullopt;
-  const std::optional<placement::ReadBlock> above = placement::read_full(*this, {target.x, target.y + 1, target.z});
-  if (!above) return std::nullopt;
-  const std::uint8_t soil = kind.byte(0) == BlockKind::kDirtPath ? 0 : 1;
-  const std::uint8_t covers =
-      covers_soil(installed.farmland_maintenance_tag, installed.blockstate_asset_ids, soil, above->state);
-  if (covers == 2) return std::nullopt;
-  if (covers == 0) return kind;
-  if (soil == 0) push_entities_out_of_blocks(target);
-  return BlockKind::of(BlockKind::kDirt);
-}
-
-std::optional<BlockState> LoadedGame::placement_block_state(const IVec3& target, BlockKind kind) const {
+std::optional<BlockState> placement_block_state(const BlockReads& reads, const IVec3& target, BlockKind kind) {
   const std::uint8_t k = kind.byte(0);
   if (kind.kind_class() == BlockKind::kWoodClass) {
     if (kind.byte(2) >= wood::kWoodTypeCount) fatal("placeable block");
@@ -366,11 +268,11 @@ std::optional<BlockState> LoadedGame::placement_block_state(const IVec3& target,
     case BlockKind::kGrassBlock:
     case 10:    // podzol
     case 11: {  // mycelium
-      if (target.y == std::numeric_limits<std::int32_t>::max() || !installed.snowy_block_tag) return std::nullopt;
-      const std::optional<placement::ReadBlock> above = placement::read_full(*this, {target.x, target.y + 1, target.z});
-      if (!above || !is_known_block(above->state->name)) return std::nullopt;
+      if (target.y == std::numeric_limits<std::int32_t>::max() || !reads.installed.snowy_block_tag) return std::nullopt;
+      const std::optional<placement::ReadBlock> above = read_full(reads, {target.x, target.y + 1, target.z});
+      if (!above || !reads.is_known_block(above->state->name)) return std::nullopt;
       bool snowy = false;
-      for (const auto& [tag, members] : (*installed.snowy_block_tag)->tags)
+      for (const auto& [tag, members] : (*reads.installed.snowy_block_tag)->tags)
         snowy = snowy || members.contains(above->state->name);
       return BlockState{std::string(*name), {{"snowy", snowy ? "true" : "false"}}};
     }
@@ -382,17 +284,6 @@ std::optional<BlockState> LoadedGame::placement_block_state(const IVec3& target,
   }
 }
 
-std::pair<bool, BlockStateId> LoadedGame::placement_state(const IVec3& target, BlockKind kind) {
-  switch (kind.byte(0)) {
-    case BlockKind::kAir: return {true, blocks.air};
-    case BlockKind::kDirt: return {true, blocks.dirt};
-    case BlockKind::kStone: return {true, blocks.stone};
-    case 15: return {true, blocks.stone_bricks};
-    default: break;
-  }
-  std::optional<BlockState> state = placement_block_state(target, kind);
-  if (!state) return {false, blocks.air};
-  return {true, intern_block_state(std::move(*state))};
-}
+}  // namespace placement
 
 }  // namespace loam

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "core/position.h"
+#include "session/blocks/block_reads.h"
 #include "session/blocks/block_uses.h"
 #include "world/block_world.h"
 #include "world/block_state.h"
@@ -14,7 +15,6 @@
 
 namespace loam {
 
-struct LoadedGame;
 struct ItemStack;
 
 // How a placement treats a block: one places against a `Solid` block (into the neighbour on the
@@ -38,10 +38,11 @@ struct PlacerBox {
   std::array<float, 3> max{};
   static PlacerBox of(const std::array<float, 3>& feet, std::uint8_t pose);
 };
-PlacerBox player_box_of(const LoadedGame& game);
 
 // Whether a box of `boxes` shifted to `block` overlaps the player's box (strict on every side).
 bool player_box_intersects_shape(const PlacerBox& player, std::span<const ShapeBox> boxes, const IVec3& block);
+// A dirt path or farmland: the soils a block above may cover, 0.9375 high.
+bool is_low_soil(BlockKind kind);
 // The block counts as 0.9375 high for a dirt path or farmland, as a full cube otherwise.
 bool player_box_intersects_block(const std::array<float, 3>& feet, std::uint8_t pose, const IVec3& block,
                                  BlockKind kind);
@@ -59,17 +60,15 @@ std::uint8_t yaw_facing_index(float yaw);
 IVec3 horizontal_of_index(std::uint8_t index);
 
 // Whether the block on the clicked face (origin-relative) is in a full chunk and replaceable.
-bool face_neighbour_is_replaceable(const LoadedGame& game, const IVec3& clicked, const IVec3& face);
+bool face_neighbour_is_replaceable(const BlockReads& reads, const IVec3& clicked, const IVec3& face);
 
 namespace placement {
 
-// The held stack a place handler works with; none when the hand is empty, the id does not fit or the
-// count is 0.
+// The held stack a place handler works with.
 struct HeldStack {
   HandChoice hand;
   const ItemStack* stack = nullptr;
 };
-std::optional<HeldStack> held_stack(const LoadedGame& game, bool (*accepts)(std::string_view));
 // The stack's maximum resolves through its prototype and agrees with a "voxelmoor:max_stack_size"
 // component.
 bool stack_check(const ItemStack& stack);
@@ -80,7 +79,7 @@ struct ReadBlock {
   BlockStateId id = 0;
   const BlockState* state = nullptr;
 };
-std::optional<ReadBlock> read_full(const LoadedGame& game, const IVec3& relative);
+std::optional<ReadBlock> read_full(const BlockReads& reads, const IVec3& relative);
 
 using Classifier = PlaceKind (*)(const BlockState&);
 // The clicked block and the cell the new block goes into, replaceable by `classify`.
@@ -89,15 +88,21 @@ struct PlaceTarget {
   PlaceKind clicked_kind = PlaceKind::Unclassified;
   ReadBlock target;
 };
-std::optional<PlaceTarget> place_target(const LoadedGame& game, const RayHit& hit, Classifier classify);
+std::optional<PlaceTarget> place_target(const BlockReads& reads, const RayHit& hit, Classifier classify);
 
 PlaceAnswer answer_of(const HandChoice& hand);
-// The new state's shape is free of falling blocks and of the player at the target.
-bool shape_unobstructed(const LoadedGame& game, const IVec3& target, const BlockState& state);
-// Interns and places with the place event; the hand's answer when placed.
-PlaceAnswer place_with_event(LoadedGame& game, const IVec3& target, BlockState state, const HandChoice& hand);
 // A water source by the per-state fluid cache.
-bool is_water_source(const LoadedGame& game, BlockStateId id);
+bool is_water_source(const BlockReads& reads, BlockStateId id);
+// The fluid a fluid block's state holds by the per-state cache; none for any other block.
+std::optional<FluidState> fluid_block_cache(const BlockReads& reads, BlockStateId id);
+
+// The cell a block placed at `hit` goes into: the clicked block when it is replaceable, else its
+// neighbour on the clicked face, which must be; none when either cannot be read.
+std::optional<IVec3> placement_position(const BlockReads& reads, const RayHit& hit);
+// The state a placed block of `kind` takes at `target`: a grass block, podzol or mycelium is "snowy"
+// under a block of the snowy tag. None for air, and for those three without the tag or without a
+// known block above.
+std::optional<BlockState> placement_block_state(const BlockReads& reads, const IVec3& target, BlockKind kind);
 
 }  // namespace placement
 

@@ -6,6 +6,7 @@
 #include "core/checked_position.h"
 #include "session/blocks/placement.h"
 #include "session/game/loaded_game.h"
+#include "session/game/placement.h"
 #include "session/items/item_ids.h"
 #include "world/block_traits.h"
 

@@ -2,47 +2,15 @@
 
 #include <cmath>
 #include <string>
-#include <utility>
 
-#include "core/button.h"
 #include "session/blocks/placement.h"
-#include "session/game/loaded_game.h"
-#include "world/block_traits.h"
+#include "world/collision.h"
 
 namespace loam {
 namespace {
 
 constexpr std::int32_t kStoneButtonDelay = 20;
 constexpr std::int32_t kButtonDelay = 30;
-
-// Whether the block at `relative` reads in a full chunk with a known outline shape.
-std::optional<placement::ReadBlock> read_switch(const LoadedGame& game, const IVec3& relative) {
-  std::optional<placement::ReadBlock> block = placement::read_full(game, relative);
-  if (!block || !collision::outline_shape(*block->state)) return std::nullopt;
-  return block;
-}
-
-DVec3 centre_of(const IVec3& absolute) { return {absolute.x + 0.5, absolute.y + 0.5, absolute.z + 0.5}; }
-
-void swing_main_hand(LoadedGame& game) {
-  game.player.hands.start_swing_for_hand(kSwingMainHand, game.player.effects, game.player.breathing);
-}
-
-// The release tick of a pressed button, queued once per position and name.
-void schedule_release(LoadedGame& game, const IVec3& absolute, std::string_view name) {
-  TickQueues& queues = game.scheduled.queues;
-  const std::int32_t delay = button_release_delay(name);
-  const std::int64_t sequence = queues.next_sub_tick++;
-  NamedTickPayload payload{std::string(name), absolute};
-  const bool already = !queues.button.payloads.insert(payload).second;
-  game.schedule_block_tick(name, absolute, delay, sequence, already);
-  if (already) return;
-  game.ticks.scheduled_tick_chunks.insert(chunk_of(absolute));
-  const std::uint64_t order = queues.insertion_counter++;
-  queues.button.queue.insert_or_assign(TickKey{game.tick_clock() + delay, 0, sequence, order}, std::move(payload));
-}
-
-bool is_switch_item(std::string_view id) { return id == "voxelmoor:lever" || core::button_block_id(id).has_value(); }
 
 }  // namespace
 
@@ -66,90 +34,10 @@ std::optional<BlockState> attached_switch_state(std::string_view name, const IVe
   return BlockState{std::string(name), {{"face", face}, {"facing", std::string(facing)}, {"powered", "false"}}};
 }
 
-PlaceAnswer LoadedGame::place_lever_or_button(PlaceAnswer previous, const RayHit& hit) {
-  if (previous.placed()) return previous;
-  const std::optional<placement::HeldStack> held = placement::held_stack(*this, is_switch_item);
-  if (!held) return previous;
-  const std::string name =
-      held->stack->id == "voxelmoor:lever" ? held->stack->id : std::string(*core::button_block_id(held->stack->id));
-  const std::optional<placement::PlaceTarget> place = placement::place_target(*this, hit, block_interaction_kind);
-  if (!place) return previous;
-  const std::optional<std::array<IVec3, 6>> directions =
-      nearest_looking_directions(player.yaw, player.pitch, hit.face, place->clicked_kind);
-  if (!directions) return previous;
-  for (const IVec3& q : *directions) {
-    IVec3 at;
-    const IVec3& t = place->target.position;
-    if (__builtin_add_overflow(t.x, q.x, &at.x) || __builtin_add_overflow(t.y, q.y, &at.y) ||
-        __builtin_add_overflow(t.z, q.z, &at.z))
-      return previous;
-    const std::optional<placement::ReadBlock> support = placement::read_full(*this, at);
-    if (!support) return previous;
-    const IVec3 from_support{-q.x, -q.y, -q.z};
-    const Sturdiness sturdy = collision::face_is_sturdy(*support->state, from_support);
-    if (sturdy == Sturdiness::NotSturdy) continue;
-    if (sturdy == Sturdiness::Undetermined) return previous;
-    std::optional<BlockState> state = attached_switch_state(name, from_support, player.yaw);
-    if (!state) return previous;
-    return placement::place_with_event(*this, t, std::move(*state), held->hand);
-  }
-  return previous;
-}
-
-bool LoadedGame::set_powered(const IVec3& relative, std::string_view name, bool value) {
-  const std::optional<placement::ReadBlock> block = read_switch(*this, relative);
-  if (!block || block->state->name != name) return false;
-  const std::string wanted = value ? "true" : "false";
-  const auto powered = block->state->properties.find("powered");
-  if (powered != block->state->properties.end() && powered->second == wanted) return false;
-  BlockState changed = *block->state;
-  changed.properties["powered"] = wanted;
-  const BlockStateId id = intern_block_state(std::move(changed));
-  BlockChange change = plan_block_change(relative, id, true, false);
-  if (change.empty()) return false;
-  commit_block_change(relative, id, true, std::move(change));
-  return true;
-}
-
-bool LoadedGame::press_button(const IVec3& relative) {
-  const std::optional<placement::ReadBlock> block = read_switch(*this, relative);
-  if (!block) return false;
-  const std::optional<std::string_view> name = core::button_block_id(block->state->name);
-  if (!name) return false;
-  if (!services.blocks->set_powered(*this, relative, *name, true)) return true;
-  const std::optional<IVec3> absolute = absolute_position(relative);
-  if (!absolute) return true;
-  schedule_release(*this, *absolute, *name);
-  swing_main_hand(*this);
-  queues.button_sounds.push(ButtonSound{*name, driver.ticks_completed, queues.next_serial(), *absolute, 1});
-  services.blocks->emit_game_event(*this, "voxelmoor:block_activate", centre_of(*absolute), EntityUuid{});
-  return true;
-}
-
-bool LoadedGame::toggle_lever(const IVec3& relative) {
-  const std::optional<placement::ReadBlock> block = read_switch(*this, relative);
-  if (!block || block_traits::named_block(block->state->name) != NamedBlock::Lever) return false;
-  const auto powered = block->state->properties.find("powered");
-  const bool value = !(powered != block->state->properties.end() && powered->second == "true");
-  BlockState changed = *block->state;
-  changed.properties["powered"] = value ? "true" : "false";
-  const BlockStateId id = intern_block_state(std::move(changed));
-  BlockChange change = plan_block_change(relative, id, true, false);
-  if (change.empty()) return true;
-  commit_block_change(relative, id, true, std::move(change));
-  swing_main_hand(*this);
-  if (const std::optional<IVec3> absolute = absolute_position(relative))
-    queues.lever_sounds.push(
-        LeverSound{driver.ticks_completed, queues.next_serial(), *absolute, static_cast<std::uint8_t>(value ? 1 : 0)});
-  emit_lever_event(relative, value);
-  return true;
-}
-
-void LoadedGame::emit_lever_event(const IVec3& relative, bool powered) {
-  const std::optional<IVec3> absolute = absolute_position(relative);
-  if (!absolute) return;
-  services.blocks->emit_game_event(*this, powered ? "voxelmoor:block_activate" : "voxelmoor:block_deactivate",
-                                   centre_of(*absolute), std::nullopt);
+std::optional<placement::ReadBlock> read_switch(const BlockReads& reads, const IVec3& relative) {
+  std::optional<placement::ReadBlock> block = placement::read_full(reads, relative);
+  if (!block || !collision::outline_shape(*block->state)) return std::nullopt;
+  return block;
 }
 
 }  // namespace loam

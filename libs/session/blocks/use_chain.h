@@ -2,19 +2,17 @@
 
 #include <cstdint>
 #include <optional>
-#include <span>
 
 #include "core/position.h"
+#include "session/blocks/block_reads.h"
 #include "session/items/inventory.h"
 #include "session/items/item_stack.h"
 #include "world/collision.h"
 
 namespace loam {
 
-struct LoadedGame;
-
 // What the handlers of the use chain share: which stack a hand holds, which stack counts as plain,
-// and how a fluid-container handler ends once its world change is made.
+// and the cues a fluid-container handler queues once its world change is made.
 namespace use_chain {
 
 // The stack of a hand: the main hand only as the selected hotbar slot, or the offhand.
@@ -25,6 +23,7 @@ bool is_plain_stack(const ItemStack& stack);
 // Whether an exchange accepted the hand; a leftover stack goes into `leftover`.
 bool exchange_accepted(ExchangeOutcome outcome, std::optional<ItemStack>& leftover);
 
+// A sound cue of a fluid-container use.
 struct Cue {
   std::uint8_t cue = 0;
   DVec3 position{};  // world coordinates
@@ -32,17 +31,8 @@ struct Cue {
   float pitch = 1.0f;
 };
 
-// Publishes the changed inventory copy, queues the cues, throws a leftover stack from the player and
-// swings the used hand with its equip progress reset.
-void finish_fluid_use(LoadedGame& game, ItemSlotKind kind, PlayerInventory changed, std::span<const Cue> cues,
-                      std::optional<ItemStack> leftover);
-void swing_hand(LoadedGame& game, ItemSlotKind kind);
-void reset_equip_progress(LoadedGame& game, ItemSlotKind kind);
-
-// The player's feet and the centre of a block (origin-relative), in world coordinates; none when a
-// coordinate leaves 32 bits.
-DVec3 player_world_position(const LoadedGame& game);
-std::optional<DVec3> block_centre(const LoadedGame& game, const IVec3& relative);
+// The centre of a block (origin-relative) in world coordinates; none when a coordinate leaves 32 bits.
+std::optional<DVec3> block_centre(const BlockReads& reads, const IVec3& relative);
 
 }  // namespace use_chain
 }  // namespace loam

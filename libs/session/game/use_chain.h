@@ -1,5 +1,13 @@
 #pragma once
 
+#include <optional>
+#include <span>
+
+#include "core/position.h"
+#include "session/blocks/use_chain.h"
+#include "session/items/inventory.h"
+#include "session/items/item_stack.h"
+
 namespace loam {
 
 struct LoadedGame;
@@ -13,6 +21,16 @@ namespace use_chain {
 void use(LoadedGame& game);
 // Kind 23.
 void pick_block(LoadedGame& game);
+
+// Publishes the changed inventory copy, queues the cues, throws a leftover stack from the player and
+// swings the used hand with its equip progress reset.
+void finish_fluid_use(LoadedGame& game, ItemSlotKind kind, PlayerInventory changed, std::span<const Cue> cues,
+                      std::optional<ItemStack> leftover);
+void swing_hand(LoadedGame& game, ItemSlotKind kind);
+void reset_equip_progress(LoadedGame& game, ItemSlotKind kind);
+
+// The player's feet in world coordinates.
+DVec3 player_world_position(const LoadedGame& game);
 
 }  // namespace use_chain
 }  // namespace loam

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "session/game/block_use_tools.h"
 #include "session/items/tests/item_test_support.h"
 #include "testing/result_text.h"
 #include "use_support.h"

@@ -1,0 +1,280 @@
+#include "session/blocks/block_loot.h"
+
+#include <fmt/format.h>
+
+#include <string>
+#include <utility>
+#include <variant>
+
+#include "core/checked_position.h"
+#include "core/error.h"
+#include "gamedata/block_loot.h"
+#include "session/blocks/block_entities.h"
+#include "session/game/loaded_game.h"
+#include "session/items/item_readers.h"
+#include "world/collision.h"
+
+namespace loam {
+namespace {
+
+constexpr std::uint8_t kCreativeMode = 1;
+
+std::string sequence_text(const ResourceId& id) { return id.ns + ":" + id.path; }
+
+Result<ToolContext> tool_context(const std::optional<ItemStack>& tool) {
+  ToolContext context;
+  if (!tool) return context;
+  context.item = tool->id;
+  context.count = static_cast<std::uint32_t>(std::max(tool->count, 0));
+  for (const ItemEnchantment& e : LOAM_TRY(enchantments::read_item_enchantments(*tool)))
+    context.enchantments.push_back(ToolEnchantment{e.id, static_cast<std::int32_t>(e.level)});
+  return context;
+}
+
+// Draws one roll from the world random or the table's named sequence. The advance is written into the
+// game only when the roll succeeded; the state before it goes back as the staged state.
+template <typename Roll>
+Result<BlockLootRoll> roll_from_source(LoadedGame& game, const std::optional<ResourceId>& sequence, Roll&& roll) {
+  if (!sequence) {
+    Lcg48Random copy = game.randoms.world_random;
+    RandomSourceOf<Lcg48Random> source(copy);
+    std::vector<ItemStack> stacks = LOAM_TRY(roll(static_cast<RandomSource&>(source)));
+    const Lcg48Random before = game.randoms.world_random;
+    game.randoms.world_random = copy;
+    return BlockLootRoll{std::move(stacks), before};
+  }
+  auto& captured = game.setup.random_sequences;
+  if (!captured || !*captured) return fail("world random sequences unavailable");
+  RandomSequences& sequences = (*captured)->first;
+  const std::string id = sequence_text(*sequence);
+  SequenceChange before = LOAM_TRY(sequences.find(id));
+  SequenceState state = LOAM_TRY(sequences.state_for(id, static_cast<std::int64_t>((*captured)->second)));
+  RandomSourceOf<SequenceState> source(state);
+  std::vector<ItemStack> stacks = LOAM_TRY(roll(static_cast<RandomSource&>(source)));
+  LOAM_TRY(sequences.store(id, state));
+  return BlockLootRoll{std::move(stacks), std::move(before)};
+}
+
+std::optional<ItemStack> selected_stack(const LoadedGame& game) {
+  const PlayerInventory& inventory = *game.inventory;
+  if (inventory.selected_slot >= kMainSlots) return std::nullopt;
+  return inventory.main[inventory.selected_slot];
+}
+
+// The rolls after the block is gone meet a random state that wear, cascade drops and scattered
+// contents have moved since the preflight: a failure there drops nothing and is reported.
+std::optional<BlockLootRoll> final_roll_or_warning(LoadedGame& game, Result<BlockLootRoll> roll,
+                                                   std::string_view name) {
+  if (roll) return std::move(*roll);
+  game.warnings.push_back(fmt::format("block loot for {}: {}", name, roll.error().to_string()));
+  return std::nullopt;
+}
+
+}  // namespace
+
+Result<BlockLootRoll> LoadedGame::roll_block_loot(BlockStateId state, const std::optional<ItemStack>& tool,
+                                                  bool player) {
+  const ToolContext context = LOAM_TRY(tool_context(tool));
+  if (!installed.block_loot_tables) return fail("block loot table unavailable");
+  const Shared<BlockLootTables> tables = *installed.block_loot_tables;
+  const BlockState* s = world.world->state(state);
+  if (s == nullptr) return fail("block state is not in the registry");
+  const BlockState block = *s;
+  const std::optional<ResourceId> sequence = LOAM_TRY(block_loot::random_sequence_of(*tables, block.name));
+  return roll_from_source(*this, sequence, [&](RandomSource& random) -> Result<std::vector<ItemStack>> {
+    if (player) {
+      const ResourceId id = LOAM_TRY(ResourceId::parse(block.name));
+      if (!block_loot::test_entries_without_components(*tables, id, context))
+        return fail("unsupported player block loot");
+    }
+    const std::vector<LootDrop> drops =
+        LOAM_TRY(block_loot::roll_drops(*tables, block.name, block.properties, context, player, &random));
+    return block_loot::drops_to_stacks(drops);
+  });
+}
+
+Result<BlockLootRoll> LoadedGame::roll_block_entity_loot(std::string_view block_name, BlockStateId state,
+                                                         const std::optional<ItemStack>& tool, bool player,
+                                                         const NbtTag& components) {
+  if (!installed.block_loot_tables) return fail("block loot table unavailable");
+  const Shared<BlockLootTables> tables = *installed.block_loot_tables;
+  const std::string name(block_name);
+  const std::optional<ResourceId> sequence = LOAM_TRY(block_loot::random_sequence_of(*tables, name));
+  return roll_from_source(*this, sequence, [&](RandomSource& random) {
+    return services.loot_services->roll_block_loot_with_tool(*this, name, state, tool, player, components, *tables,
+                                                             random);
+  });
+}
+
+void LoadedGame::restore_staged_random(StagedRandom staged) {
+  if (Lcg48Random* before = std::get_if<Lcg48Random>(&staged)) {
+    randoms.world_random = *before;
+    return;
+  }
+  auto& captured = setup.random_sequences;
+  if (!captured || !*captured) fatal("staged random sequence has a source");
+  (*captured)->first.apply_entry(std::get<SequenceChange>(std::move(staged)));
+}
+
+void LoadedGame::destroy_banner(const IVec3& relative, BlockStateId id, bool by_player) {
+  const std::optional<IVec3> at = absolute_position(relative);
+  const BlockState* s = world.world->state(id);
+  if (!at || s == nullptr || !collision::banner_props(*s)) return;
+  const IVec3 p = *at;
+  const std::string name = s->name;
+  const ChunkPos chunk = chunk_of(p);
+  const BlockEntityData* current = world.world->chunk_block_entities(chunk);
+  if (current == nullptr) return;
+
+  Result<std::optional<NbtTag>> e1 = banner_block_entity_at(*current, chunk.x, chunk.z, p);
+  if (!e1) return;
+  std::optional<BlockEntityData> new_record;
+  if (*e1) {
+    auto removed = remove_banner_block_entity(*current, chunk.x, chunk.z, p);
+    if (!removed) return;
+    new_record = std::move(removed->first);
+  }
+  const bool placed = changes.placed_banner_entities.contains(p);
+  if (!placed) {
+    const auto saved = world.world->block_entities.find(chunk);
+    if (saved == world.world->block_entities.end()) return;
+    const Result<std::optional<NbtTag>> e0 = banner_block_entity_at(saved->second, chunk.x, chunk.z, p);
+    if (!e0 || e0->has_value() != e1->has_value()) return;
+    if (*e0 && !block_entity_equal(**e0, **e1)) return;
+  }
+
+  const bool creative = player.game_mode == kCreativeMode;
+  std::optional<ItemStack> held;
+  std::optional<ToolEvaluation> evaluation;
+  if (by_player) {
+    held = selected_stack(*this);
+    evaluation = services.blocks->evaluate_held_tool(*this, name, held, kBannerMiningClass);
+  }
+  bool loot = true;
+  if (by_player) {
+    if (!creative && !evaluation) return;
+    loot = !creative && evaluation && evaluation->correct_for_drops;
+  }
+
+  NbtTag components;
+  std::optional<BlockLootRoll> final_roll;
+  if (loot) {
+    Result<NbtTag> k = banner_loot_components(*e1 ? &**e1 : nullptr);
+    if (!k || !services.loot_services->check_block_loot(*this, name, *k)) return;
+    components = std::move(*k);
+    Result<BlockLootRoll> preflight = roll_block_entity_loot(name, id, held, by_player, components);
+    if (!preflight) return;
+    restore_staged_random(std::move(preflight->staged));
+    if (!by_player) {
+      // Nothing has moved the random state since the preflight: the same roll must succeed.
+      Result<BlockLootRoll> roll = roll_block_entity_loot(name, id, std::nullopt, false, components);
+      if (!roll) fatal("preflighted banner loot remains evaluable");
+      final_roll = std::move(*roll);
+    }
+  }
+
+  BlockChange plan = plan_block_change(relative, blocks.air, true, true);
+  if (plan.empty()) {
+    if (final_roll) restore_staged_random(std::move(final_roll->staged));
+    return;
+  }
+  if (by_player) services.blocks->emit_player_block_event(*this, "voxelmoor:block_destroy", relative);
+  commit_block_change(relative, blocks.air, true, std::move(plan));
+
+  if (!placed && *e1) changes.removed_banner_entities[p] = std::move(**e1);
+  changes.placed_banner_entities.erase(p);
+  if (new_record) world_mut().block_entity_overrides[chunk] = std::move(*new_record);
+
+  if (by_player) {
+    const std::uint32_t wear = evaluation ? evaluation->damage_per_block : 0;
+    if (!creative && wear != 0)
+      services.blocks->wear_item_in_slot(*this, ItemSlotKind::Main, inventory->selected_slot, wear);
+    if (loot) final_roll = final_roll_or_warning(*this, roll_block_entity_loot(name, id, held, true, components), name);
+  }
+  if (final_roll) services.loot_services->drop_block_loot(*this, p, std::nullopt, std::move(final_roll->stacks));
+}
+
+void LoadedGame::destroy_chest(const IVec3& relative, BlockStateId id) {
+  const std::optional<IVec3> at = absolute_position(relative);
+  const BlockState* s = world.world->state(id);
+  if (!at || s == nullptr) return;
+  const IVec3 p = *at;
+  const BlockState state = *s;
+
+  // A container still attached to this chest holds the player's edits: write them back first, so
+  // the record is never removed under it and the chest breaks with what the player left in it.
+  if (inventory->container &&
+      (inventory->container->position == p || inventory->container->second_position == std::optional(p)))
+    close_chest();
+
+  Result<std::optional<SavedChest>> loaded = load_chest_record(p, false);
+  if (!loaded || !*loaded) return;
+  SavedChest record = std::move(**loaded);
+
+  const auto type = state.properties.find("type");
+  std::optional<std::pair<IVec3, BlockStateId>> partner;
+  if (type == state.properties.end() || type->second != "single") {
+    const std::optional<IVec3> offset = collision::chest_props(state);
+    if (!offset) return;
+    const std::optional<IVec3> partner_relative = checked_add(relative, *offset);
+    const std::optional<IVec3> partner_world = checked_add(p, *offset);
+    if (!partner_relative || !partner_world) return;
+    const auto [loaded_partner, partner_id] = full_chunk_block_at(*partner_relative);
+    const BlockState* other = world.world->state(partner_id);
+    if (!loaded_partner || other == nullptr || other->name != state.name) return;
+    const auto facing = state.properties.find("facing");
+    const auto other_facing = other->properties.find("facing");
+    if ((facing == state.properties.end()) != (other_facing == other->properties.end())) return;
+    if (facing != state.properties.end() && facing->second != other_facing->second) return;
+    const std::optional<IVec3> back = collision::chest_props(*other);
+    if (!back || *back != IVec3{-offset->x, -offset->y, -offset->z}) return;
+    BlockState single = *other;
+    single.properties["type"] = "single";
+    partner.emplace(*partner_relative, intern_block_state(std::move(single)));
+  }
+
+  const bool creative = player.game_mode == kCreativeMode;
+  const std::optional<ItemStack> held = selected_stack(*this);
+  const std::optional<ToolEvaluation> evaluation =
+      services.blocks->evaluate_held_tool(*this, state.name, held, kChestMiningClass);
+  if (!creative && !evaluation) return;
+  const bool loot = !creative && evaluation->correct_for_drops;
+  NbtTag components;
+  if (loot) {
+    Result<NbtTag> k = saved_chest::read_component_patch(record);
+    if (!k || !services.loot_services->check_block_loot(*this, state.name, *k)) return;
+    components = std::move(*k);
+    Result<BlockLootRoll> preflight = roll_block_entity_loot(state.name, id, held, true, components);
+    if (!preflight) return;
+    restore_staged_random(std::move(preflight->staged));
+  }
+
+  const auto waterlogged = state.properties.find("waterlogged");
+  const BlockStateId replacement = waterlogged != state.properties.end() && waterlogged->second == "true"
+                                       ? intern_block_state(BlockState{"voxelmoor:water", {{"level", "0"}}})
+                                       : blocks.air;
+  BlockChange plan = plan_block_change(relative, replacement, false, false);
+  if (plan.empty()) return;
+  services.blocks->emit_player_block_event(*this, "voxelmoor:block_destroy", relative);
+  commit_block_change(relative, replacement, false, std::move(plan));
+  services.loot_services->scatter_container_contents(*this, p, record.items);
+  changes.pending_block_changes.push_back(PendingBlockChange{relative, id, replacement});
+  drain_block_changes();
+  if (partner) set_block_with_updates(partner->first, partner->second);
+
+  if (!placed_chests.contains(p)) destroyed_saved_chests.insert(p);
+  placed_chests.erase(p);
+  chest_records.erase(p);
+  const ChunkPos chunk = chunk_of(p);
+  if (!chunk_has_changed_chest(chest_records, chunk.x, chunk.z)) changed_chest_chunks.erase(chunk);
+
+  const std::uint32_t wear = evaluation ? evaluation->damage_per_block : 0;
+  if (!creative && wear != 0)
+    services.blocks->wear_item_in_slot(*this, ItemSlotKind::Main, inventory->selected_slot, wear);
+  if (!loot) return;
+  std::optional<BlockLootRoll> roll =
+      final_roll_or_warning(*this, roll_block_entity_loot(state.name, id, held, true, components), state.name);
+  if (roll) services.loot_services->drop_block_loot(*this, p, std::nullopt, std::move(roll->stacks));
+}
+
+}  // namespace loam

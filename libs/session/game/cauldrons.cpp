@@ -1,0 +1,117 @@
+#include "session/blocks/cauldrons.h"
+
+#include <array>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "session/game/loaded_game.h"
+#include "session/game/use_chain.h"
+
+namespace loam {
+namespace {
+
+constexpr std::uint8_t kCueFillBottleFromCauldron = 3;
+constexpr std::uint8_t kCueWaterBucketFromCauldron = 4;
+constexpr std::uint8_t kCueLavaBucketFromCauldron = 5;
+constexpr std::uint8_t kCueEmptyPotion = 6;
+constexpr std::uint8_t kCuePourWater = 8;
+constexpr std::uint8_t kCuePourLava = 9;
+constexpr std::uint8_t kNoCue = 255;
+
+// Without item tags the game knows these dyed items.
+constexpr std::array<std::string_view, 6> kDyeWashable = {
+    "voxelmoor:wolf_armor",       "voxelmoor:leather_boots",      "voxelmoor:leather_helmet",
+    "voxelmoor:leather_leggings", "voxelmoor:leather_chestplate", "voxelmoor:leather_horse_armor",
+};
+
+}  // namespace
+
+bool LoadedGame::can_remove_dye(std::string_view item_id) const {
+  for (std::string_view id : kDyeWashable) {
+    if (id == item_id) return true;
+  }
+  return false;
+}
+
+bool LoadedGame::water_at(const IVec3& base, const IVec3& offset) const { return loam::water_at(*this, base, offset); }
+
+bool LoadedGame::use_on_cauldron(ItemSlotKind kind, std::uint8_t index, const IVec3& position) {
+  const auto [loaded, id] = full_chunk_block_at(position);
+  const BlockState* state = loaded ? world.world->state(id) : nullptr;
+  if (state == nullptr) return false;
+  const std::optional<CauldronState> cauldron = cauldron_state(*state);
+  if (!cauldron) return false;
+  const ItemStack* stack = use_chain::hand_stack(*inventory, kind, index);
+  if (stack == nullptr) return false;
+  const std::string_view item = stack->id;
+
+  // Lava poured under water would only turn to stone: the use is taken and nothing happens.
+  const bool under_water =
+      item == "voxelmoor:lava_bucket" && position.y != INT32_MAX && water_at(position, IVec3{0, 1, 0});
+  const std::optional<CauldronAction> chosen = cauldron_action(*cauldron, item, can_remove_dye(item), under_water);
+  if (!chosen) return false;
+  if (*chosen == CauldronAction::Taken) return true;
+  const CauldronAction action = *chosen;
+
+  const bool creative = player.game_mode == 1;
+  ItemServices& items = *services.items;
+  PlayerInventory copy = *inventory;
+  ExchangeOutcome outcome = ExchangeRefused{};
+  BlockState next;
+  std::uint8_t cue = kNoCue;
+  switch (action) {
+    case CauldronAction::Dye:
+      outcome = items.wash_dyed_item_in_hand(copy, kind, index);
+      next = water_cauldron(cauldron->level - 1);
+      break;
+    case CauldronAction::Banner:
+      outcome = items.wash_banner_in_hand(copy, kind, index, creative);
+      next = water_cauldron(cauldron->level - 1);
+      break;
+    case CauldronAction::Potion:
+      outcome = items.empty_potion_in_hand(copy, kind, index, creative);
+      next = water_cauldron(cauldron->level + 1);
+      cue = kCueEmptyPotion;
+      break;
+    case CauldronAction::BucketWater:
+      outcome = items.fill_bucket_in_hand(copy, kind, index, "voxelmoor:water_bucket", creative);
+      next = water_cauldron(0);
+      cue = kCueWaterBucketFromCauldron;
+      break;
+    case CauldronAction::BucketLava:
+      outcome = items.fill_bucket_in_hand(copy, kind, index, "voxelmoor:lava_bucket", creative);
+      next = water_cauldron(0);
+      cue = kCueLavaBucketFromCauldron;
+      break;
+    case CauldronAction::WaterBucket:
+      outcome = items.empty_bucket_in_cauldron(copy, kind, index, creative);
+      next = water_cauldron(3);
+      cue = kCuePourWater;
+      break;
+    case CauldronAction::LavaBucket:
+      outcome = items.empty_bucket_in_cauldron(copy, kind, index, creative);
+      next = BlockState{"voxelmoor:lava_cauldron", {}};
+      cue = kCuePourLava;
+      break;
+    case CauldronAction::Bottle:
+      outcome = items.fill_glass_bottle_in_hand(copy, kind, index, creative);
+      next = water_cauldron(cauldron->level - 1);
+      cue = kCueFillBottleFromCauldron;
+      break;
+    case CauldronAction::Taken: return true;
+  }
+  std::optional<ItemStack> leftover;
+  if (!use_chain::exchange_accepted(std::move(outcome), leftover)) return false;
+  const BlockStateId next_id = intern_block_state(std::move(next));
+  if (next_id != id && !set_block_with_updates(position, next_id)) return false;
+  std::vector<use_chain::Cue> cues;
+  if (cue != kNoCue) {
+    const std::optional<DVec3> centre = use_chain::block_centre(*this, position);
+    if (centre) cues.push_back({cue, *centre, 1.0f, 1.0f});
+  }
+  use_chain::finish_fluid_use(*this, kind, std::move(copy), cues, std::move(leftover));
+  return true;
+}
+
+}  // namespace loam

@@ -1,0 +1,135 @@
+#include "session/blocks/place_handlers.h"
+
+#include <string>
+#include <utility>
+
+#include "core/checked_position.h"
+#include "session/blocks/block_entities.h"
+#include "session/blocks/redstone_lamp.h"
+#include "session/game/loaded_game.h"
+#include "session/game/placement.h"
+#include "session/items/item_ids.h"
+#include "world/block_traits.h"
+
+namespace loam {
+
+PlaceAnswer LoadedGame::place_ladder(PlaceAnswer previous, const RayHit& hit) {
+  if (previous.placed()) return previous;
+  const std::optional<placement::HeldStack> held =
+      placement::held_stack(*this, [](std::string_view id) { return id == "voxelmoor:ladder"; });
+  if (!held || !placement::stack_check(*held->stack) || !is_known_block(held->stack->id)) return previous;
+  const std::optional<IVec3> target = placement_position(hit);
+  if (!target) return previous;
+  const std::optional<placement::ReadBlock> clicked = placement::read_full(*this, hit.block);
+  const std::optional<placement::ReadBlock> into = placement::read_full(*this, *target);
+  if (!clicked || !into) return previous;
+  const PlaceKind clicked_kind = placement_interaction_kind(*clicked->state);
+  const std::optional<std::array<IVec3, 6>> directions =
+      nearest_looking_directions(player.yaw, player.pitch, hit.face, clicked_kind);
+  if (!directions) return previous;
+  std::optional<BlockState> state = ladder_placement_state(*directions, hit.face, clicked_kind, *clicked->state,
+                                                           placement::is_water_source(*this, into->id), *this, *target);
+  if (!state || !placement::shape_unobstructed(*this, *target, *state)) return previous;
+  return placement::place_with_event(*this, *target, std::move(*state), held->hand);
+}
+
+PlaceAnswer LoadedGame::place_redstone_lamp_or_block(PlaceAnswer previous, const RayHit& hit) {
+  if (previous.placed()) return previous;
+  const std::optional<placement::HeldStack> held = placement::held_stack(
+      *this, [](std::string_view id) { return id == "voxelmoor:redstone_lamp" || id == "voxelmoor:redstone_block"; });
+  if (!held) return previous;
+  const std::optional<placement::PlaceTarget> place = placement::place_target(*this, hit, block_interaction_kind);
+  if (!place) return previous;
+  const IVec3& target = place->target.position;
+  const auto& p = player.position;
+  const std::array<float, 3> feet{static_cast<float>(p[0]), static_cast<float>(p[1]), static_cast<float>(p[2])};
+  if (player_box_intersects_block(feet, player.pose, target, BlockKind::of(BlockKind::kStone))) return previous;
+  const ShapeBox unit{0, 0, 0, 1, 1, 1};
+  if (!placement_unobstructed(target, std::span(&unit, 1))) return previous;
+  BlockState state{held->stack->id, {}};
+  if (held->stack->id == "voxelmoor:redstone_lamp") {
+    // The lamp asks with its own cell planned as air, so the block it replaces cannot power it.
+    const std::uint8_t power = planned_neighbour_signal(target, target, BlockState{"voxelmoor:air", {}}, *this);
+    if (power == 2) return previous;
+    state.properties["lit"] = power == 1 ? "true" : "false";
+  }
+  return placement::place_with_event(*this, target, std::move(state), held->hand);
+}
+
+PlaceAnswer LoadedGame::place_snow_layer(PlaceAnswer previous, const RayHit& hit) {
+  if (previous.placed()) return previous;
+  const std::optional<placement::HeldStack> held =
+      placement::held_stack(*this, [](std::string_view id) { return id == "voxelmoor:snow"; });
+  if (!held) return previous;
+  const std::optional<placement::ReadBlock> clicked = placement::read_full(*this, hit.block);
+  if (!clicked) return previous;
+  std::optional<IVec3> target;
+  bool replaces = false;
+  if (block_traits::named_block(clicked->state->name) != NamedBlock::Snow) {
+    const PlaceKind kind = block_interaction_kind(*clicked->state);
+    if (kind == PlaceKind::Unclassified) return previous;
+    replaces = kind == PlaceKind::Replaceable;
+    target = replaces ? std::optional(hit.block) : checked_add(hit.block, hit.face);
+  } else {
+    const std::optional<std::uint8_t> layers = collision::snow_layers(*clicked->state);
+    if (!layers) return previous;
+    replaces = *layers <= 7 && hit.face == kUp;
+    target = replaces ? std::optional(hit.block) : checked_add(hit.block, hit.face);
+  }
+  if (!target) return previous;
+  const std::optional<placement::ReadBlock> into = placement::read_full(*this, *target);
+  if (!into) return previous;
+  std::uint8_t count = 1;
+  if (block_traits::named_block(into->state->name) != NamedBlock::Snow) {
+    if (block_interaction_kind(*into->state) != PlaceKind::Replaceable) return previous;
+  } else {
+    const std::optional<std::uint8_t> layers = collision::snow_layers(*into->state);
+    if (!layers || *layers >= 8 || (replaces && hit.face != kUp)) return previous;
+    count = static_cast<std::uint8_t>(*layers + 1);
+  }
+  if (snow_layer_can_survive(*target) != 1) return previous;
+  BlockState state{"voxelmoor:snow", {{"layers", std::to_string(count)}}};
+  if (!placement::shape_unobstructed(*this, *target, state)) return previous;
+  return placement::place_with_event(*this, *target, std::move(state), held->hand);
+}
+
+PlaceAnswer LoadedGame::place_honey_block(PlaceAnswer previous, const RayHit& hit) {
+  if (previous.placed()) return previous;
+  const std::optional<placement::HeldStack> held =
+      placement::held_stack(*this, [](std::string_view id) { return id == "voxelmoor:honey_block"; });
+  if (!held || !placement::stack_check(*held->stack)) return previous;
+  const std::optional<placement::PlaceTarget> place = placement::place_target(*this, hit, block_interaction_kind);
+  if (!place) return previous;
+  BlockState state{"voxelmoor:honey_block", {}};
+  if (!placement::shape_unobstructed(*this, place->target.position, state)) return previous;
+  return placement::place_with_event(*this, place->target.position, std::move(state), held->hand);
+}
+
+PlaceAnswer LoadedGame::place_banner(PlaceAnswer previous, const RayHit& hit) {
+  if (previous.placed()) return previous;
+  const std::optional<placement::HeldStack> held = placement::held_stack(*this, item_ids::is_banner_id);
+  if (!held) return previous;
+  const std::optional<placement::PlaceTarget> place = placement::place_target(*this, hit, block_interaction_kind);
+  if (!place) return previous;
+  const IVec3& target = place->target.position;
+  const std::optional<IVec3> at = absolute_position(target);
+  if (!at) return previous;
+  Result<NbtTag> entity = banner_block_entity_from_item(held->stack->id, held->stack->components, *at);
+  if (!entity) return previous;
+  const ChunkPos chunk = chunk_of(*at);
+  const BlockEntityData* record = world.world->chunk_block_entities(chunk);
+  if (record == nullptr) return previous;
+  Result<BlockEntityData> updated = add_banner_block_entity(*record, chunk.x, chunk.z, *entity);
+  if (!updated) return previous;
+  std::optional<BlockState> state =
+      banner_placement_state(held->stack->id, player.yaw, player.pitch, hit.face, place->clicked_kind, target, *this);
+  if (!state) return previous;
+  const BlockStateId id = intern_block_state(std::move(*state));
+  if (!set_block_with_updates(target, id)) return previous;
+  changes.placed_banner_entities.insert_or_assign(*at, std::move(*entity));
+  world_mut().block_entity_overrides[chunk] = std::move(*updated);
+  services.blocks->emit_block_place_event(*this, target, id);
+  return placement::answer_of(held->hand);
+}
+
+}  // namespace loam

@@ -1,0 +1,141 @@
+#include "session/game/placement.h"
+
+#include <algorithm>
+#include <limits>
+#include <utility>
+
+#include "session/blocks/cascade.h"
+#include "session/game/loaded_game.h"
+#include "session/game/player_control.h"
+#include "world/collision.h"
+
+namespace loam {
+namespace {
+
+// The falling-block box: f32 constants widened, as the entity keeps them.
+constexpr double kFallingHalfWidth = static_cast<double>(0.49f);
+constexpr double kFallingHeight = static_cast<double>(0.98f);
+constexpr double kOverlapEpsilon = 1e-7;
+
+EventSourceEntity player_entity(const LoadedGame& game) {
+  EventSourceEntity entity;
+  if (game.player.identity) {
+    VibrationEntityId id{};
+    for (std::size_t i = 0; i < id.size(); ++i) id[i] = static_cast<std::int32_t>((*game.player.identity)[i]);
+    entity.source = id;
+  }
+  return entity;
+}
+
+}  // namespace
+
+PlacerBox player_box_of(const LoadedGame& game) {
+  const auto& p = game.player.position;
+  return PlacerBox::of({static_cast<float>(p[0]), static_cast<float>(p[1]), static_cast<float>(p[2])},
+                       game.player.pose);
+}
+
+namespace placement {
+
+std::optional<HeldStack> held_stack(const LoadedGame& game, bool (*accepts)(std::string_view)) {
+  const HandChoice hand = held_item_is_tool_like(*game.inventory, *game.services.inventory);
+  if (hand.index == kNoHand) return std::nullopt;
+  const ItemStack* stack = game.inventory->slot(hand.kind, hand.index);
+  if (stack == nullptr || stack->count == 0 || !accepts(stack->id)) return std::nullopt;
+  return HeldStack{hand, stack};
+}
+
+bool shape_unobstructed(const LoadedGame& game, const IVec3& target, const BlockState& state) {
+  const std::optional<CollisionShape> shape = collision::collision_shape(state);
+  if (!shape) return false;
+  if (!game.placement_unobstructed(target, *shape)) return false;
+  return !player_box_intersects_shape(player_box_of(game), *shape, target);
+}
+
+PlaceAnswer place_with_event(LoadedGame& game, const IVec3& target, BlockState state, const HandChoice& hand) {
+  const BlockStateId id = game.intern_block_state(std::move(state));
+  if (!game.place_block_with_event(target, id)) return PlaceAnswer{};
+  return answer_of(hand);
+}
+
+}  // namespace placement
+
+std::optional<IVec3> LoadedGame::placement_position(const RayHit& hit) const {
+  return placement::placement_position(*this, hit);
+}
+
+bool LoadedGame::placement_unobstructed(const IVec3& relative, std::span<const ShapeBox> boxes) const {
+  const std::optional<IVec3> at = absolute_position(relative);
+  if (!at) return false;
+  const auto overlap = [](double min_a, double max_a, double min_b, double max_b) {
+    return std::min(max_a, max_b) - std::max(min_a, min_b) > kOverlapEpsilon;
+  };
+  for (const FallingBlock& block : falling) {
+    if (block.saved) continue;
+    const auto& p = block.position;
+    for (const ShapeBox& b : boxes) {
+      if (overlap(p[0] - kFallingHalfWidth, p[0] + kFallingHalfWidth, at->x + static_cast<double>(b.min_x),
+                  at->x + static_cast<double>(b.max_x)) &&
+          overlap(p[1], p[1] + kFallingHeight, at->y + static_cast<double>(b.min_y),
+                  at->y + static_cast<double>(b.max_y)) &&
+          overlap(p[2] - kFallingHalfWidth, p[2] + kFallingHalfWidth, at->z + static_cast<double>(b.min_z),
+                  at->z + static_cast<double>(b.max_z)))
+        return false;
+    }
+  }
+  return true;
+}
+
+void LoadedGame::emit_block_place_event(const IVec3& relative) {
+  const auto [loaded, id] = full_chunk_block_at(relative);
+  if (!loaded) return;
+  emit_player_block_event("voxelmoor:block_place", relative, id);
+}
+
+void LoadedGame::emit_player_block_event(std::string_view event, const IVec3& relative, BlockStateId affected) {
+  if (residency.sculk.sensors.empty() || !installed.vibration_tags) return;
+  const std::optional<IVec3> at = absolute_position(relative);
+  const BlockState* state = world.world->state(affected);
+  if (!at || state == nullptr) return;
+  const EventSource source{static_cast<std::uint8_t>(player.game_mode == 3 ? 1 : 0),
+                           static_cast<std::uint8_t>(player.actions.sneaking != 0 ? 1 : 0), 0};
+  emit_game_event(event, DVec3{at->x + 0.5, at->y + 0.5, at->z + 0.5}, player_entity(*this), source,
+                  std::string_view(state->name));
+}
+
+std::optional<FluidState> LoadedGame::fluid_block_cache(BlockStateId id) const {
+  return placement::fluid_block_cache(*this, id);
+}
+
+std::optional<BlockKind> LoadedGame::adjust_placed_soil_kind(const IVec3& target, BlockKind kind) {
+  if (!is_low_soil(kind)) return kind;
+  if (target.y == std::numeric_limits<std::int32_t>::max()) return std::nullopt;
+  const std::optional<placement::ReadBlock> above = placement::read_full(*this, {target.x, target.y + 1, target.z});
+  if (!above) return std::nullopt;
+  const std::uint8_t soil = kind.byte(0) == BlockKind::kDirtPath ? 0 : 1;
+  const std::uint8_t covers =
+      covers_soil(installed.farmland_maintenance_tag, installed.blockstate_asset_ids, soil, above->state);
+  if (covers == 2) return std::nullopt;
+  if (covers == 0) return kind;
+  if (soil == 0) push_entities_out_of_blocks(target);
+  return BlockKind::of(BlockKind::kDirt);
+}
+
+std::optional<BlockState> LoadedGame::placement_block_state(const IVec3& target, BlockKind kind) const {
+  return placement::placement_block_state(*this, target, kind);
+}
+
+std::pair<bool, BlockStateId> LoadedGame::placement_state(const IVec3& target, BlockKind kind) {
+  switch (kind.byte(0)) {
+    case BlockKind::kAir: return {true, blocks.air};
+    case BlockKind::kDirt: return {true, blocks.dirt};
+    case BlockKind::kStone: return {true, blocks.stone};
+    case 15: return {true, blocks.stone_bricks};
+    default: break;
+  }
+  std::optional<BlockState> state = placement_block_state(target, kind);
+  if (!state) return {false, blocks.air};
+  return {true, intern_block_state(std::move(*state))};
+}
+
+}  // namespace loam
