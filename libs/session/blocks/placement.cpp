@@ -12,6 +12,7 @@
 #include "core/wood.h"
 #include "session/blocks/cascade.h"
 #include "session/blocks/crops.h"
+#include "session/blocks/game_events.h"
 #include "session/blocks/replaceable.h"
 #include "session/game/loaded_game.h"
 #include "session/game/player_control.h"

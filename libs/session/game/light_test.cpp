@@ -7,6 +7,7 @@
 #include "core/checked_position.h"
 #include "core/error.h"
 #include "session/game/loaded_game.h"
+#include "session/residency/light_test.h"
 #include "session/residency/tick_queues.h"
 
 namespace loam {

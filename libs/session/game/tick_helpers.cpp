@@ -9,6 +9,7 @@
 #include "core/error.h"
 #include "session/blocks/fluid_ticks.h"
 #include "session/game/loaded_game.h"
+#include "session/residency/light_test.h"
 #include "session/residency/neighbour_ticks.h"
 #include "world/block_traits.h"
 #include "world/collision.h"
