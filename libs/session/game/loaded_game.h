@@ -37,7 +37,6 @@
 #include "session/game/restore.h"
 #include "session/game/services.h"
 #include "session/game/tick.h"
-#include "session/game/weather_levels.h"
 #include "session/items/chest_lids.h"
 #include "session/items/event_queues.h"
 #include "session/items/inventory.h"
@@ -72,19 +71,6 @@ struct MiningAttributes;
 inline constexpr std::string_view kInvalidBoundsMessage = "invalid world bounds or player position";
 inline constexpr std::string_view kNetherDimension = "voxelmoor:the_nether";
 
-// What the set-up restores fill before the first tick.
-struct RestoreSlots {
-  std::uint8_t commands_allowed = 0;
-  std::uint8_t weather_participation = 2;  // 2: no weather
-  std::optional<WeatherLevels> weather_levels;
-  std::optional<ClockStates> world_clocks;
-  std::optional<std::int64_t> world_seed;
-  std::optional<PrecipitationRecord> precipitation;
-  std::uint8_t entity_drops = 1;
-  std::uint8_t keep_inventory = 0;
-  std::uint8_t immediate_respawn = 0;
-};
-
 // One chunk's saved ticks, copied from the world for the restores of the construction.
 struct SavedChunkTicks {
   ChunkPos pos;
@@ -112,17 +98,6 @@ struct WorldPhaseState {
   // Random ticks.
   std::int32_t random_tick_speed = 3;
   RandomTickCache random_ticks;
-};
-
-// World opening: what the opening of a saved world sets beside the restores.
-struct OpeningRules {
-  bool has_skylight = false;
-  bool sky_light_configured = false;
-  std::optional<std::array<std::int32_t, 4>> singleplayer_uuid;
-  // The food and peaceful-healing steps of every tick read these two; difficulty 0 is peaceful.
-  bool natural_health_regeneration = true;
-  std::uint8_t difficulty = 2;
-  bool block_drops = true;
 };
 
 // The running state of one opened saved world.
