@@ -1,3 +1,5 @@
+#include "session/residency/light_test.h"
+
 #include <algorithm>
 #include <limits>
 #include <string>
@@ -7,7 +9,6 @@
 #include "core/checked_position.h"
 #include "core/error.h"
 #include "session/game/loaded_game.h"
-#include "session/residency/light_test.h"
 #include "session/residency/tick_queues.h"
 
 namespace loam {

@@ -25,12 +25,12 @@ using chest_test::items_list;
 using chest_test::saved_entity;
 using chest_test::unresolved_stack;
 using chest_test::with_loot;
-using testing::block;
 using loot_test::id;
 using loot_test::item;
 using loot_test::pool;
 using loot_test::table_of;
 using loot_test::uniform;
+using testing::block;
 using testing::Compound;
 using testing::str;
 
