@@ -3,6 +3,8 @@
 #include <optional>
 #include <string>
 
+#include "session/game/loaded_game.h"
+
 namespace loam::shared_ops {
 
 SessionIdEntry lookup_session_id_entry(const LoadedGame& game, ResourceIdView clock) {

@@ -5,9 +5,12 @@
 #include <cstdint>
 
 #include "resources/resource_id.h"
-#include "session/game/loaded_game.h"
 
-namespace loam::shared_ops {
+namespace loam {
+
+struct LoadedGame;
+
+namespace shared_ops {
 
 struct SessionIdEntry {
   bool found = false;
@@ -20,4 +23,5 @@ struct SessionIdEntry {
 // is simply not found.
 SessionIdEntry lookup_session_id_entry(const LoadedGame& game, ResourceIdView clock);
 
-}  // namespace loam::shared_ops
+}  // namespace shared_ops
+}  // namespace loam

@@ -11,10 +11,10 @@
 #include <utility>
 #include <vector>
 
-#include "session/game/loaded_game.h"
 #include "session/game/services.h"
 #include "session/items/damage_resistance.h"
 #include "session/items/durability.h"
+#include "session/items/mining_state.h"
 
 namespace loam::testing {
 

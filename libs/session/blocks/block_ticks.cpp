@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "core/checked_position.h"
 #include "session/game/loaded_game.h"
 #include "session/residency/nbt_uuid.h"
 
@@ -14,13 +15,9 @@ namespace {
 template <typename Payload, typename MakePayload>
 void schedule_family(LoadedGame& game, TickQueue<Payload>& family, const IVec3& relative, std::string_view name,
                      std::int32_t delay, MakePayload make_payload) {
-  IVec3 absolute;
-  const IVec3& origin = game.world.origin;
-  if (__builtin_add_overflow(origin.x, relative.x, &absolute.x) ||
-      __builtin_add_overflow(origin.y, relative.y, &absolute.y) ||
-      __builtin_add_overflow(origin.z, relative.z, &absolute.z)) {
-    return;
-  }
+  const std::optional<IVec3> checked = checked_add(game.world.origin, relative);
+  if (!checked) return;
+  const IVec3 absolute = *checked;
   TickQueues& queues = game.scheduled.queues;
   const std::int64_t sequence = queues.next_sub_tick++;
   Payload payload = make_payload(absolute);

@@ -10,6 +10,7 @@
 #include "session/blocks/block_ticks.h"
 #include "session/blocks/leaves.h"
 #include "session/game/loaded_game.h"
+#include "session/residency/light_test.h"
 #include "world/block_traits.h"
 #include "world/collision.h"
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/checked_position.h"
 #include "session/blocks/cascade.h"
 #include "session/blocks/crops.h"
 #include "session/blocks/entity_rain.h"
@@ -50,13 +51,12 @@ Search find_water(const LoadedGame& game, const IVec3& relative) {
   for (std::int32_t dy = 0; dy <= 1; ++dy) {
     for (std::int32_t dz = -kHydrationReach; dz <= kHydrationReach; ++dz) {
       for (std::int32_t dx = -kHydrationReach; dx <= kHydrationReach; ++dx) {
-        IVec3 at;
-        if (__builtin_add_overflow(relative.x, dx, &at.x) || __builtin_add_overflow(relative.y, dy, &at.y) ||
-            __builtin_add_overflow(relative.z, dz, &at.z) || !game.absolute_position(at)) {
+        const std::optional<IVec3> at = checked_add(relative, IVec3{dx, dy, dz});
+        if (!at || !game.absolute_position(*at)) {
           unknown = true;
           continue;
         }
-        const std::optional<std::uint8_t> bit = fluid_bit(game, at);
+        const std::optional<std::uint8_t> bit = fluid_bit(game, *at);
         if (!bit) {
           unknown = true;
         } else if ((*bit & *mask) != 0) {

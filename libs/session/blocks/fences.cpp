@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "core/checked_position.h"
 #include "session/blocks/placement.h"
 #include "session/game/loaded_game.h"
 #include "session/game/placement.h"
@@ -103,11 +104,9 @@ Result<BlockState> placement_state(std::string_view fence_name, const BlockState
       {{"north", "false"}, {"east", "false"}, {"south", "false"}, {"west", "false"}, {"waterlogged", "false"}}};
   if (collision::fence_family(fence) == OptionalBool::None) return fail("unsupported fence item");
   for (const auto& [d, arm] : kArms) {
-    IVec3 at;
-    if (__builtin_add_overflow(target.x, d.x, &at.x) || __builtin_add_overflow(target.y, d.y, &at.y) ||
-        __builtin_add_overflow(target.z, d.z, &at.z))
-      return fail("fence neighbor overflow");
-    const auto [loaded, id] = game.full_chunk_block_at(at);
+    const std::optional<IVec3> at = checked_add(target, d);
+    if (!at) return fail("fence neighbor overflow");
+    const auto [loaded, id] = game.full_chunk_block_at(*at);
     if (!loaded) return fail("fence neighbor is not loaded");
     const BlockState* neighbour = game.world.world->state(id);
     if (neighbour == nullptr) return fail("unknown fence neighbor");

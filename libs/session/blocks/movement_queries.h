@@ -8,6 +8,7 @@
 #include <string_view>
 #include <utility>
 
+#include "core/checked_position.h"
 #include "core/position.h"
 #include "session/blocks/block_reads.h"
 #include "world/block_state.h"
@@ -135,16 +136,13 @@ class BlockCursor {
   // The same answer as `BlockReads::full_chunk_block_at` for an offset from `base`.
   std::pair<bool, BlockStateId> full_chunk_block_at(const IVec3& base, std::int32_t min_y, std::int32_t max_y,
                                                     const IVec3& offset, BlockStateId air) {
-    IVec3 at;
-    if (__builtin_add_overflow(base.x, offset.x, &at.x) || __builtin_add_overflow(base.y, offset.y, &at.y) ||
-        __builtin_add_overflow(base.z, offset.z, &at.z)) {
-      return {false, air};
-    }
+    const std::optional<IVec3> at = checked_add(base, offset);
+    if (!at) return {false, air};
     BlockStateId id = air;
-    const Read r = read(at, id);
+    const Read r = read(*at, id);
     if (r == Read::Unloaded) return {false, air};
     // A full chunk reads as air outside the build height and where no section holds blocks.
-    if (at.y < min_y || at.y >= max_y || r == Read::NoBlocks) return {true, air};
+    if (at->y < min_y || at->y >= max_y || r == Read::NoBlocks) return {true, air};
     return {true, id};
   }
 

@@ -12,6 +12,7 @@
 #include "core/wood.h"
 #include "session/blocks/cascade.h"
 #include "session/blocks/crops.h"
+#include "session/blocks/game_events.h"
 #include "session/blocks/replaceable.h"
 #include "session/items/component_patch.h"
 #include "world/block_traits.h"

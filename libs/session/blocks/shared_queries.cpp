@@ -1,5 +1,6 @@
 #include "session/blocks/shared_queries.h"
 
+#include "core/checked_position.h"
 #include "session/blocks/attached_support.h"
 #include "world/block_traits.h"
 #include "world/collision.h"
@@ -20,12 +21,9 @@ std::uint8_t slab_half(const std::optional<Shared<IdTextSet>>& known_block_ids, 
 }
 
 std::uint8_t support_class_at(const IVec3& offset, const BlockReads& reads, const IVec3& base) {
-  IVec3 p;
-  if (__builtin_add_overflow(base.x, offset.x, &p.x) || __builtin_add_overflow(base.y, offset.y, &p.y) ||
-      __builtin_add_overflow(base.z, offset.z, &p.z)) {
-    return 2;
-  }
-  const auto [loaded, id] = reads.full_chunk_block_at(p);
+  const std::optional<IVec3> p = checked_add(base, offset);
+  if (!p) return 2;
+  const auto [loaded, id] = reads.full_chunk_block_at(*p);
   const BlockState* state = reads.world.world->state(id);
   if (!loaded || state == nullptr) return 2;
   return support_class_of_state(*state, reads.installed.blockstate_asset_ids);

@@ -62,12 +62,7 @@ BlockTickKind kind_of(TickKind kind) {
 }
 
 std::optional<IVec3> relative_of(const LoadedGame& game, const IVec3& absolute) {
-  const IVec3& o = game.world.origin;
-  IVec3 out;
-  if (__builtin_sub_overflow(absolute.x, o.x, &out.x) || __builtin_sub_overflow(absolute.y, o.y, &out.y) ||
-      __builtin_sub_overflow(absolute.z, o.z, &out.z))
-    return std::nullopt;
-  return out;
+  return checked_sub(absolute, game.world.origin);
 }
 
 std::optional<IVec3> absolute_of(const LoadedGame& game, const IVec3& relative) {

@@ -102,11 +102,9 @@ void update_trapped_chest(LoadedGame& game, const IVec3& position, bool open) {
                                                 IVec3{0, 0, 1},  IVec3{-1, 0, 0}, IVec3{1, 0, 0}};
   const auto update_round = [&](const IVec3& centre) {
     for (const IVec3& d : kAround) {
-      IVec3 n;
-      if (__builtin_add_overflow(centre.x, d.x, &n.x) || __builtin_add_overflow(centre.y, d.y, &n.y) ||
-          __builtin_add_overflow(centre.z, d.z, &n.z))
-        continue;
-      game.services.blocks->update_redstone_lamp(game, n);
+      const std::optional<IVec3> n = checked_add(centre, d);
+      if (!n) continue;
+      game.services.blocks->update_redstone_lamp(game, *n);
     }
   };
   update_round(*p);

@@ -1,10 +1,12 @@
+#include "session/blocks/fluid_ticks.h"
+
 #include <limits>
 #include <map>
 #include <set>
 #include <utility>
 #include <vector>
 
-#include "session/blocks/fluid_ticks.h"
+#include "core/checked_position.h"
 #include "session/game/loaded_game.h"
 #include "session/game/tick_helpers.h"
 #include "session/residency/neighbour_ticks.h"
@@ -84,9 +86,9 @@ bool drag_readable(const BlockState& state) {
 }
 
 bool origin_relative(const LoadedGame& game, const IVec3& at, IVec3& relative) {
-  return !__builtin_sub_overflow(at.x, game.world.origin.x, &relative.x) &&
-         !__builtin_sub_overflow(at.y, game.world.origin.y, &relative.y) &&
-         !__builtin_sub_overflow(at.z, game.world.origin.z, &relative.z);
+  const std::optional<IVec3> r = checked_sub(at, game.world.origin);
+  if (r) relative = *r;
+  return r.has_value();
 }
 
 // Where a fluid tick can be looked at now: its position relative to the origin, in a resident full

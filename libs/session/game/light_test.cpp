@@ -1,3 +1,5 @@
+#include "session/residency/light_test.h"
+
 #include <algorithm>
 #include <limits>
 #include <string>

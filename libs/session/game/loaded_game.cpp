@@ -55,12 +55,6 @@ PlayerState initial_player(const PlayerPlacement& placement) {
   return player;
 }
 
-std::optional<std::int32_t> checked_add(std::int32_t a, std::int32_t b) {
-  std::int32_t out = 0;
-  if (__builtin_add_overflow(a, b, &out)) return std::nullopt;
-  return out;
-}
-
 IVec3 floored_cell(const std::array<double, 3>& p) {
   return {saturating_floor<std::int32_t>(p[0]), saturating_floor<std::int32_t>(p[1]),
           saturating_floor<std::int32_t>(p[2])};
@@ -267,9 +261,9 @@ bool LoadedGame::camera_in_water(const std::array<double, 3>& camera) const {
   const FluidState fluid = fluid_at(*this, *cell);
   if (fluid.fluid != FluidState::Fluid::Water) return false;
   float height = static_cast<float>(fluid.amount) / 9.0f;
-  if (const std::optional<std::int32_t> above_y = checked_add(cell->y, 1)) {
-    const IVec3 above{cell->x, *above_y, cell->z};
-    if ((fluid.source && covers_lower_face(*this, above)) || fluid_at(*this, above).fluid == FluidState::Fluid::Water) {
+  if (const std::optional<IVec3> above = checked_add(*cell, IVec3{0, 1, 0})) {
+    if ((fluid.source && covers_lower_face(*this, *above)) ||
+        fluid_at(*this, *above).fluid == FluidState::Fluid::Water) {
       height = 1.0f;
     }
   }
@@ -290,8 +284,8 @@ std::uint8_t LoadedGame::camera_in_powder_snow(const std::array<double, 3>& came
     if (!cell) continue;
     const FluidState fluid = fluid_at(*this, *cell);
     if (fluid.fluid == FluidState::Fluid::Lava) {
-      const std::optional<std::int32_t> above_y = checked_add(cell->y, 1);
-      const bool capped = fluid.source && above_y && covers_lower_face(*this, IVec3{cell->x, *above_y, cell->z});
+      const std::optional<IVec3> above = checked_add(*cell, IVec3{0, 1, 0});
+      const bool capped = fluid.source && above && covers_lower_face(*this, *above);
       const double height = capped ? 1.0 : services.fluids->fluid_height(*this, *cell, fluid);
       if (static_cast<double>(cell->y) + height >= sample[1] + world.origin.y) return 2;
       continue;
@@ -309,12 +303,11 @@ std::uint8_t LoadedGame::set_sprint_window(std::uint8_t ticks) {
 
 bool LoadedGame::chunk_column_incomplete(std::int32_t chunk_x, std::int32_t chunk_z, const LoadedGame& game,
                                          std::int32_t dx) {
-  const std::optional<std::int32_t> x = checked_add(chunk_x, dx);
-  if (!x) return true;
   for (std::int32_t dz = -1; dz <= 1; ++dz) {
-    const std::optional<std::int32_t> z = checked_add(chunk_z, dz);
-    if (!z) return true;
-    const auto it = game.world.world->chunks.find(ChunkPos{*x, *z});
+    // Chunk coordinates, checked as the x and z of a position.
+    const std::optional<IVec3> column = checked_add(IVec3{chunk_x, 0, chunk_z}, IVec3{dx, 0, dz});
+    if (!column) return true;
+    const auto it = game.world.world->chunks.find(ChunkPos{column->x, column->z});
     if (it == game.world.world->chunks.end() || !it->second->is_full()) return true;
   }
   return false;
@@ -369,7 +362,7 @@ std::uint8_t LoadedGame::place_named_block(const BlockHit& hit, std::string_view
   }
   if (!target) return kNotHandled;
   if (services.blocks->interaction_kind(*this, block_at(*target)) != 1) return kNotHandled;
-  const std::optional<IVec3> local = checked_add(*target, IVec3{-world.origin.x, -world.origin.y, -world.origin.z});
+  const std::optional<IVec3> local = checked_sub(*target, world.origin);
   if (!local) return kNotHandled;
   const std::array<double, 3> low{static_cast<double>(local->x), static_cast<double>(local->y),
                                   static_cast<double>(local->z)};

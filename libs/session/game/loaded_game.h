@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cstdint>
-#include <deque>
 #include <map>
 #include <optional>
 #include <set>
@@ -15,95 +14,62 @@
 
 #include "core/error.h"
 #include "core/position.h"
-#include "core/random.h"
 #include "core/shared.h"
-#include "gamedata/block_loot.h"
-#include "gamedata/block_tags.h"
-#include "gamedata/block_transformer.h"
-#include "gamedata/bubble_column_tags.h"
-#include "gamedata/chest_loot.h"
-#include "gamedata/enchantment_registry.h"
-#include "gamedata/mining_tags.h"
-#include "gamedata/recipes.h"
-#include "gamedata/snow_tags.h"
-#include "gamedata/tags.h"
-#include "gamedata/timelines.h"
-#include "gamedata/vibration_tags.h"
 #include "persistence/world_clocks.h"
-#include "resources/entity_types.h"
-#include "resources/item_registry.h"
 #include "session/blocks/chest_access.h"
 #include "session/blocks/chest_loot.h"
-#include "session/blocks/farmland.h"
 #include "session/blocks/fluid_cells.h"
-#include "session/blocks/game_events.h"
 #include "session/blocks/lava_mixing.h"
 #include "session/blocks/location_effects.h"
 #include "session/blocks/pipeline.h"
-#include "session/blocks/redstone_signal.h"
-#include "session/blocks/sculk_sensor.h"
+#include "session/blocks/world_tick_types.h"
 #include "session/entities/falling_block.h"
 #include "session/entities/item_store.h"
 #include "session/entities/items.h"
 #include "session/entities/orbs.h"
 #include "session/entities/player_phase_state.h"
 #include "session/entities/player_state.h"
-#include "session/entities/saved_entities.h"
-#include "session/entities/survival.h"
 #include "session/entities/world_spawn.h"
+#include "session/game/chat_entry.h"
 #include "session/game/frame_driver.h"
 #include "session/game/published_view.h"
 #include "session/game/random_ticks.h"
 #include "session/game/restore.h"
 #include "session/game/services.h"
-#include "session/residency/state_caches.h"
 #include "session/game/tick.h"
-#include "session/blocks/world_tick_types.h"
-#include "session/items/attack_cooldown.h"
 #include "session/items/chest_lids.h"
-#include "session/items/effects.h"
 #include "session/items/event_queues.h"
-#include "session/items/hand_animation.h"
 #include "session/items/inventory.h"
+#include "session/items/item_stack.h"
 #include "session/items/item_use.h"
 #include "session/items/saved_chest.h"
-#include "session/residency/attribute_instance.h"
-#include "session/residency/attributes.h"
-#include "session/residency/chunk_slots.h"
 #include "session/residency/deferred_updates.h"
-#include "session/residency/entity_import.h"
-#include "session/residency/light_test.h"
-#include "session/residency/player_data.h"
-#include "session/residency/residency.h"
 #include "session/residency/game_world.h"
 #include "session/residency/residency_state.h"
 #include "session/residency/scheduled_ticks.h"
 #include "session/residency/spawn_heightmaps.h"
-#include "session/residency/tick_ordering.h"
-#include "session/residency/tick_queues.h"
+#include "session/residency/state_caches.h"
 #include "session/residency/world_tables.h"
-#include "world/fluid_cell.h"
-#include "world/fluid_sim.h"
 #include "world/light_block.h"
 #include "world/loaded.h"
 
 namespace loam {
 
+// Types that only the member declarations name: the files that call those members include them.
+struct EventSource;
+struct EventSourceEntity;
+struct FarmlandStep;
+struct FluidEnv;
+struct FluidWrite;
+struct IntakeProblem;
+struct LightAnswer;
+struct ResidencyFlags;
+namespace player_data {
+struct MiningAttributes;
+}  // namespace player_data
+
 inline constexpr std::string_view kInvalidBoundsMessage = "invalid world bounds or player position";
 inline constexpr std::string_view kNetherDimension = "voxelmoor:the_nether";
-
-// What the set-up restores fill before the first tick.
-struct RestoreSlots {
-  std::uint8_t commands_allowed = 0;
-  std::uint8_t weather_participation = 2;  // 2: no weather
-  std::optional<WeatherLevels> weather_levels;
-  std::optional<ClockStates> world_clocks;
-  std::optional<std::int64_t> world_seed;
-  std::optional<PrecipitationRecord> precipitation;
-  std::uint8_t entity_drops = 1;
-  std::uint8_t keep_inventory = 0;
-  std::uint8_t immediate_respawn = 0;
-};
 
 // One chunk's saved ticks, copied from the world for the restores of the construction.
 struct SavedChunkTicks {
@@ -132,17 +98,6 @@ struct WorldPhaseState {
   // Random ticks.
   std::int32_t random_tick_speed = 3;
   RandomTickCache random_ticks;
-};
-
-// World opening: what the opening of a saved world sets beside the restores.
-struct OpeningRules {
-  bool has_skylight = false;
-  bool sky_light_configured = false;
-  std::optional<std::array<std::int32_t, 4>> singleplayer_uuid;
-  // The food and peaceful-healing steps of every tick read these two; difficulty 0 is peaceful.
-  bool natural_health_regeneration = true;
-  std::uint8_t difficulty = 2;
-  bool block_drops = true;
 };
 
 // The running state of one opened saved world.

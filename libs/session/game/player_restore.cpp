@@ -7,6 +7,7 @@
 #include "session/game/loaded_game.h"
 #include "session/items/custom_tool.h"
 #include "session/items/saved_inventory.h"
+#include "session/residency/attributes.h"
 #include "world/block_world.h"
 
 namespace loam {

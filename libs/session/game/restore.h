@@ -20,6 +20,7 @@
 #include "persistence/world_clocks.h"
 #include "session/entities/player_state.h"
 #include "session/game/published_view.h"
+#include "session/game/weather_levels.h"
 
 namespace loam {
 
@@ -97,6 +98,30 @@ struct OpeningValues {
   float movement_speed = 0.1f;
   std::int32_t light_min_y = 0;
   std::int32_t light_top = 0;
+};
+
+// What the set-up restores fill before the first tick.
+struct RestoreSlots {
+  std::uint8_t commands_allowed = 0;
+  std::uint8_t weather_participation = 2;  // 2: no weather
+  std::optional<WeatherLevels> weather_levels;
+  std::optional<ClockStates> world_clocks;
+  std::optional<std::int64_t> world_seed;
+  std::optional<PrecipitationRecord> precipitation;
+  std::uint8_t entity_drops = 1;
+  std::uint8_t keep_inventory = 0;
+  std::uint8_t immediate_respawn = 0;
+};
+
+// World opening: what the opening of a saved world sets beside the restores.
+struct OpeningRules {
+  bool has_skylight = false;
+  bool sky_light_configured = false;
+  std::optional<std::array<std::int32_t, 4>> singleplayer_uuid;
+  // The food and peaceful-healing steps of every tick read these two; difficulty 0 is peaceful.
+  bool natural_health_regeneration = true;
+  std::uint8_t difficulty = 2;
+  bool block_drops = true;
 };
 
 inline constexpr std::string_view kRespawnRestoreTooLate = "respawn support must be set before the first tick";

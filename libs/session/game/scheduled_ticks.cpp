@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "core/checked_position.h"
 #include "session/game/loaded_game.h"
 #include "session/game/tick_helpers.h"
 
@@ -238,12 +239,9 @@ void LoadedGame::schedule_block_tick(std::string_view id, const IVec3& position,
 }
 
 void LoadedGame::schedule_frosted_ice_tick(const IVec3& relative, std::int32_t delay) {
-  IVec3 position;
-  if (__builtin_add_overflow(world.origin.x, relative.x, &position.x) ||
-      __builtin_add_overflow(world.origin.y, relative.y, &position.y) ||
-      __builtin_add_overflow(world.origin.z, relative.z, &position.z)) {
-    return;
-  }
+  const std::optional<IVec3> absolute = checked_add(world.origin, relative);
+  if (!absolute) return;
+  const IVec3 position = *absolute;
   TickQueues& q = scheduled.queues;
   const std::int64_t order = q.next_sub_tick++;
   const bool already = !q.frosted_ice.payloads.insert(position).second;

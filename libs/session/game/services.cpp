@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "core/checked_position.h"
 #include "gamedata/interaction_loot.h"
 #include "resources/resource_id.h"
 #include "session/blocks/attached_support.h"
@@ -17,8 +18,10 @@
 #include "session/blocks/bubble_columns.h"
 #include "session/blocks/crops.h"
 #include "session/blocks/entity_rain.h"
+#include "session/blocks/farmland.h"
 #include "session/blocks/fluid_ticks.h"
 #include "session/blocks/frosted_ice.h"
+#include "session/blocks/game_events.h"
 #include "session/blocks/location_effects.h"
 #include "session/blocks/movement_queries.h"
 #include "session/blocks/pick_block.h"
@@ -107,14 +110,9 @@ bool BlockRules::cell_free_of_entities(const LoadedGame& game, const IVec3& posi
   return placement_unobstructed(game, position, 1.0);
 }
 bool BlockRules::place_block(LoadedGame& game, const IVec3& position, BlockState state) {
-  IVec3 relative;
-  const IVec3& origin = game.world.origin;
-  if (__builtin_sub_overflow(position.x, origin.x, &relative.x) ||
-      __builtin_sub_overflow(position.y, origin.y, &relative.y) ||
-      __builtin_sub_overflow(position.z, origin.z, &relative.z)) {
-    return false;
-  }
-  return game.place_block_with_event(relative, game.intern_block_state(std::move(state)));
+  const std::optional<IVec3> relative = checked_sub(position, game.world.origin);
+  if (!relative) return false;
+  return game.place_block_with_event(*relative, game.intern_block_state(std::move(state)));
 }
 Result<std::optional<ItemStack>> BlockRules::banner_pick_stack(const LoadedGame& game, std::string item_id,
                                                                const IVec3& position) {

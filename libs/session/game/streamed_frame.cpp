@@ -3,6 +3,8 @@
 #include <utility>
 #include <variant>
 
+#include "session/game/loaded_game.h"
+
 namespace loam::streamed_frame {
 namespace {
 

@@ -6,10 +6,13 @@
 
 #include "core/error.h"
 #include "session/game/frame_driver.h"
-#include "session/game/loaded_game.h"
 #include "session/residency/chunk_stream.h"
 
-namespace loam::streamed_frame {
+namespace loam {
+
+struct LoadedGame;
+
+namespace streamed_frame {
 
 // One streaming step over the game: the game's notices, windows and delivery queue.
 Result<void> pull(LoadedGame& game, ChunkStream& stream);
@@ -17,4 +20,5 @@ Result<void> pull(LoadedGame& game, ChunkStream& stream);
 // A streaming error ends play; the game has advanced only when the first pull succeeded.
 Result<void> advance(LoadedGame& game, ChunkStream& stream, FrameDuration elapsed);
 
-}  // namespace loam::streamed_frame
+}  // namespace streamed_frame
+}  // namespace loam

@@ -6,9 +6,11 @@
 #include <limits>
 #include <map>
 
+#include "core/checked_position.h"
 #include "core/error.h"
 #include "session/blocks/fluid_ticks.h"
 #include "session/game/loaded_game.h"
+#include "session/residency/light_test.h"
 #include "session/residency/neighbour_ticks.h"
 #include "world/block_traits.h"
 #include "world/collision.h"
@@ -244,12 +246,9 @@ bool LoadedGame::section_has_growing_crop(std::int32_t chunk_x, std::int32_t chu
       continue;
     }
     if (crop->age >= 7) continue;
-    IVec3 local;
-    if (__builtin_sub_overflow(absolute.x, world.origin.x, &local.x) ||
-        __builtin_sub_overflow(absolute.y, world.origin.y, &local.y) ||
-        __builtin_sub_overflow(absolute.z, world.origin.z, &local.z))
-      return true;
-    const LightAnswer light = light_level_at_least(local, 9);
+    const std::optional<IVec3> local = checked_sub(absolute, world.origin);
+    if (!local) return true;
+    const LightAnswer light = light_level_at_least(*local, 9);
     if (!light.level || *light.level >= 9) return true;
   }
   return false;

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/button.h"
+#include "core/checked_position.h"
 #include "session/game/loaded_game.h"
 #include "session/game/player_actions.h"
 #include "session/game/player_control.h"
@@ -95,13 +96,9 @@ std::optional<IVec3> placement_position(Use& u) {
   const std::uint8_t clicked = kind_at(u.hit.block);
   if (clicked == 1) return u.hit.block;
   if (clicked != 0) return std::nullopt;
-  const IVec3& b = u.hit.block;
-  const IVec3& f = u.hit.face;
-  IVec3 n;
-  if (__builtin_add_overflow(b.x, f.x, &n.x) || __builtin_add_overflow(b.y, f.y, &n.y) ||
-      __builtin_add_overflow(b.z, f.z, &n.z))
-    return std::nullopt;
-  if (kind_at(n) == 1) return n;
+  const std::optional<IVec3> n = checked_add(u.hit.block, u.hit.face);
+  if (!n) return std::nullopt;
+  if (kind_at(*n) == 1) return *n;
   return std::nullopt;
 }
 

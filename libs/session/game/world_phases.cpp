@@ -1,5 +1,6 @@
 #include <utility>
 
+#include "core/checked_position.h"
 #include "session/game/loaded_game.h"
 #include "session/residency/state_caches.h"
 
@@ -19,11 +20,9 @@ void LoadedGame::schedule_sculk_sensor_tick(const IVec3& position, std::uint8_t 
 
 void LoadedGame::schedule_bubble_column_tick(const IVec3& relative, std::uint8_t variant, std::int32_t delay) {
   static constexpr std::string_view kNames[] = {"voxelmoor:water", "voxelmoor:bubble_column"};
-  IVec3 position;
-  if (__builtin_add_overflow(world.origin.x, relative.x, &position.x) ||
-      __builtin_add_overflow(world.origin.y, relative.y, &position.y) ||
-      __builtin_add_overflow(world.origin.z, relative.z, &position.z))
-    return;
+  const std::optional<IVec3> absolute = checked_add(world.origin, relative);
+  if (!absolute) return;
+  const IVec3 position = *absolute;
   TickQueues& q = scheduled.queues;
   const std::int64_t order = q.next_sub_tick++;
   const VariantTickPayload payload{position, static_cast<std::uint8_t>(variant & 1)};

@@ -3,18 +3,14 @@
 #include <algorithm>
 #include <variant>
 
+#include "core/checked_position.h"
 #include "world/block_kind_states.h"
 
 namespace loam::block_transformers {
 namespace {
 
 std::optional<IVec3> offset_position(const IVec3& clicked, const std::array<std::int32_t, 3>& offset) {
-  IVec3 out;
-  if (__builtin_add_overflow(clicked.x, offset[0], &out.x) || __builtin_add_overflow(clicked.y, offset[1], &out.y) ||
-      __builtin_add_overflow(clicked.z, offset[2], &out.z)) {
-    return std::nullopt;
-  }
-  return out;
+  return checked_add(clicked, IVec3{offset[0], offset[1], offset[2]});
 }
 
 // The block a predicate tests: the clicked one itself at a zero offset.

@@ -30,6 +30,7 @@ using loot_test::item;
 using loot_test::pool;
 using loot_test::table_of;
 using loot_test::uniform;
+using testing::block;
 using testing::Compound;
 using testing::str;
 

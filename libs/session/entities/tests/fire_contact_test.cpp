@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "session/blocks/movement_queries.h"
-#include "session/game/loaded_game.h"
 #include "testing/block_game_fixture.h"
 
 namespace loam {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "gamedata/block_tags.h"
-#include "session/game/loaded_game.h"
+#include "session/blocks/movement_queries.h"
 #include "testing/block_game_fixture.h"
 
 namespace loam {

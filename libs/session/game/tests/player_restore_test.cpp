@@ -10,6 +10,7 @@
 #include "session/game/loaded_game.h"
 #include "session/game/tests/game_test_support.h"
 #include "session/items/tests/item_test_support.h"
+#include "session/residency/attributes.h"
 #include "testing/nbt_builder.h"
 
 namespace loam {

@@ -14,6 +14,7 @@
 #include "session/game/loaded_game.h"
 #include "session/game/tests/game_test_support.h"
 #include "session/game/world_clocks.h"
+#include "session/residency/attributes.h"
 #include "testing/nbt_builder.h"
 
 namespace loam {

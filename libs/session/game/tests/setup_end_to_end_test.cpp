@@ -8,6 +8,8 @@
 #include "session/game/loaded_game.h"
 #include "session/game/tests/game_test_support.h"
 #include "session/items/tests/item_test_support.h"
+#include "session/residency/attributes.h"
+#include "session/residency/player_data.h"
 #include "testing/nbt_builder.h"
 #include "testing/temp_dir.h"
 #include "testing/world_builder.h"

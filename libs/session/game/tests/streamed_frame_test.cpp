@@ -7,6 +7,7 @@
 
 #include "persistence/chunk_batch.h"
 #include "persistence/storage.h"
+#include "session/game/loaded_game.h"
 #include "testing/temp_dir.h"
 #include "testing/wait.h"
 #include "testing/world_builder.h"
