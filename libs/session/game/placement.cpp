@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "session/blocks/cascade.h"
+#include "session/blocks/game_events.h"
 #include "session/game/loaded_game.h"
 #include "session/game/player_control.h"
 #include "world/collision.h"
