@@ -1,8 +1,8 @@
 #include "world/block_traits.h"
 
 #include <algorithm>
-#include <functional>
 #include <array>
+#include <functional>
 #include <span>
 #include <string>
 #include <unordered_map>
@@ -16,12 +16,23 @@
 namespace loam::block_traits {
 namespace {
 
-constexpr std::string_view kNamespace = "voxelmoor:";
+constexpr std::string_view kNamespace = kBlockNamespace;
+constexpr const std::array<std::string_view, kNamedBlockCount>& kKindPaths = kNamedPaths;
 
-constexpr std::array<std::string_view, kNamedBlockCount> kKindPaths = {"",
-#define LOAM_NAMED_BLOCK_PATH(kind, path) path,
-                                                                       LOAM_NAMED_BLOCKS(LOAM_NAMED_BLOCK_PATH)
-#undef LOAM_NAMED_BLOCK_PATH
+constexpr std::array<std::string_view, 8> kCopperGrates = {
+    "voxelmoor:copper_grate",
+    "voxelmoor:exposed_copper_grate",
+    "voxelmoor:weathered_copper_grate",
+    "voxelmoor:oxidized_copper_grate",
+    "voxelmoor:waxed_copper_grate",
+    "voxelmoor:waxed_exposed_copper_grate",
+    "voxelmoor:waxed_weathered_copper_grate",
+    "voxelmoor:waxed_oxidized_copper_grate",
+};
+
+constexpr std::array<std::string_view, 5> kWaterPlants = {
+    "voxelmoor:kelp",          "voxelmoor:kelp_plant",    "voxelmoor:seagrass",
+    "voxelmoor:tall_seagrass", "voxelmoor:bubble_column",
 };
 
 constexpr std::array<std::string_view, 30> kEmptyBlocks = {
@@ -486,8 +497,11 @@ BlockTraits classify_fresh(std::string_view name) {
     if (name.ends_with(suffix.text)) traits.flags |= bit(suffix.flag);
   }
   if (!name.starts_with(kNamespace)) return traits;
+  traits.game_namespace = true;
   const std::string_view path = name.substr(kNamespace.size());
   if (path.starts_with("potted_")) traits.flags |= bit(BlockFlag::Potted);
+  if (is_copper_grate(name)) traits.flags |= bit(BlockFlag::CopperGrate);
+  if (is_water_plant(name)) traits.flags |= bit(BlockFlag::WaterPlant);
   traits.dyed = prefixed_family(path, dye::kDyeColours, kDyedFamilies, traits.dye);
   traits.wooden = prefixed_family(path, wood::kWoodNames, kWoodenFamilies, traits.wood);
   if (const Entry* entry = names().find(path)) {
@@ -538,9 +552,11 @@ NamedBlock named_block(std::string_view name) {
 
 bool is_chest(std::string_view name) { return (kind_flags(named_block(name)) & bit(BlockFlag::Chest)) != 0; }
 
-std::string_view named_path(NamedBlock kind) {
-  const auto index = static_cast<std::size_t>(kind);
-  return index < kKindPaths.size() ? kKindPaths[index] : std::string_view();
+bool is_copper_grate(std::string_view name) {
+  if (!name.ends_with("copper_grate")) return false;
+  return std::ranges::find(kCopperGrates, name) != kCopperGrates.end();
 }
+
+bool is_water_plant(std::string_view name) { return std::ranges::find(kWaterPlants, name) != kWaterPlants.end(); }
 
 }  // namespace loam::block_traits

@@ -725,11 +725,9 @@ std::optional<CollisionShape> collision_shape_of(const BlockState& state, const 
     }
   }
 
-  const auto maybe_path = path_of(state);
-  if (!maybe_path) return std::nullopt;
-  const std::string_view path = *maybe_path;
+  if (!path_of(state)) return std::nullopt;
 
-  if (path == "iron_chain") {
+  if (traits.is(NamedBlock::IronChain)) {
     auto axis = read_choice(p, "axis", std::array<std::string_view, 3>{"x", "y", "z"});
     if (p.size() != 2 || !is_bool(p, "waterlogged") || !axis) return std::nullopt;
     if (*axis == 0) return one(px(0, 6.5f, 6.5f, 16, 9.5f, 9.5f));
@@ -745,7 +743,7 @@ std::optional<CollisionShape> collision_shape_of(const BlockState& state, const 
     return wall_shape(*wall, ShapeVariant::Collision);
   }
   if (traits.is(NamedBlock::LeafLitter)) return leaf_litter_valid(state) ? empty_shape() : std::nullopt;
-  if (path == "stonecutter") {
+  if (traits.is(NamedBlock::Stonecutter)) {
     if (p.size() != 1 || !read_facing(p)) return std::nullopt;
     return one(px(0, 0, 0, 16, 9, 16));
   }
@@ -753,7 +751,7 @@ std::optional<CollisionShape> collision_shape_of(const BlockState& state, const 
     if (p.size() != 1 || !read_digit(p, "age", '0', '3')) return std::nullopt;
     return full_block_shape();
   }
-  if (path == "anvil" || path == "chipped_anvil" || path == "damaged_anvil") {
+  if (traits.is(NamedBlock::Anvil) || traits.is(NamedBlock::ChippedAnvil) || traits.is(NamedBlock::DamagedAnvil)) {
     auto facing = p.size() == 1 ? read_facing(p) : std::nullopt;
     if (!facing) return std::nullopt;
     return *facing == Facing::East || *facing == Facing::West ? kAnvilA : kAnvilB;
@@ -776,7 +774,7 @@ std::optional<CollisionShape> collision_shape_of(const BlockState& state, const 
     }
     return bottom_slab_shape();
   }
-  if (path == "brewing_stand") {
+  if (traits.is(NamedBlock::BrewingStand)) {
     static constexpr std::array<std::string_view, 3> kBottles = {"has_bottle_0", "has_bottle_1", "has_bottle_2"};
     if (p.size() != 3 || !properties_contain_all(kBottles, p)) return std::nullopt;
     return CollisionShape{px(1, 0, 1, 15, 2, 15), px(7, 2, 7, 9, 14, 9)};
@@ -800,7 +798,7 @@ std::optional<CollisionShape> collision_shape_of(const BlockState& state, const 
     if (*layers == 1) return empty_shape();
     return one(px(0, 0, 0, 16, 2.0f * static_cast<float>(*layers - 1), 16));
   }
-  if (path == "lantern" || path == "soul_lantern") {
+  if (traits.is(NamedBlock::Lantern) || traits.is(NamedBlock::SoulLantern)) {
     auto hanging = read_bool(p, "hanging");
     if (p.size() != 2 || !is_bool(p, "waterlogged") || !hanging) return std::nullopt;
     const float h = *hanging ? 1.0f : 0.0f;
@@ -819,7 +817,7 @@ std::optional<CollisionShape> collision_shape_of(const BlockState& state, const 
   if (traits.is(NamedBlock::StrawBed)) return straw_bed_shape(p);
   if (traits.is(NamedBlock::HoneyBlock)) return one(px(1, 0, 1, 15, 15, 15));
   if (traits.has(BlockFlag::Bed)) return bed_shape(state);
-  if (path == "flower_pot" || traits.has(BlockFlag::Potted)) return one(px(5, 0, 5, 11, 6, 11));
+  if (traits.is(NamedBlock::FlowerPot) || traits.has(BlockFlag::Potted)) return one(px(5, 0, 5, 11, 6, 11));
   if (traits.shape_family == ShapeFamily::Empty) return empty_shape();
   if (traits.has(BlockFlag::Sapling) || traits.has(BlockFlag::Tulip)) return empty_shape();
   if (traits.has(BlockFlag::Slab)) {
@@ -868,9 +866,7 @@ std::optional<CollisionShape> outline_shape(const BlockState& state) {
     return one(px(0, 0, 0, 16, tall ? 2 * age + 2 : age + 2, 16));
   }
 
-  const auto maybe_path = path_of(state);
-  if (!maybe_path) return std::nullopt;
-  const std::string_view path = *maybe_path;
+  if (!path_of(state)) return std::nullopt;
 
   if (traits.has(BlockFlag::Wall)) {
     auto wall = wall_family(state);
@@ -901,14 +897,14 @@ std::optional<CollisionShape> outline_shape(const BlockState& state) {
     return empty_shape();
   }
   if (traits.is(NamedBlock::SoulSand) && p.empty()) return full_block_shape();
-  if (path == "flower_pot" || traits.has(BlockFlag::Potted)) return one(px(5, 0, 5, 11, 6, 11));
+  if (traits.is(NamedBlock::FlowerPot) || traits.has(BlockFlag::Potted)) return one(px(5, 0, 5, 11, 6, 11));
   if (traits.is(NamedBlock::HoneyBlock)) return full_block_shape();
   if (traits.is(NamedBlock::Fern) || traits.is(NamedBlock::DeadBush) || traits.is(NamedBlock::ShortGrass))
     return one(px(2, 0, 2, 14, 13, 14));
   if (traits.is(NamedBlock::TallGrass) || traits.is(NamedBlock::LargeFern)) return full_block_shape();
-  if (traits.has(BlockFlag::Sapling) && path != "bamboo_sapling") return one(px(2, 0, 2, 14, 12, 14));
-  if (path == "torch" || path == "soul_torch") return one(px(6, 0, 6, 10, 10, 10));
-  if (path == "wall_torch" || path == "soul_wall_torch") {
+  if (traits.has(BlockFlag::Sapling) && !traits.is(NamedBlock::BambooSapling)) return one(px(2, 0, 2, 14, 12, 14));
+  if (traits.is(NamedBlock::Torch) || traits.is(NamedBlock::SoulTorch)) return one(px(6, 0, 6, 10, 10, 10));
+  if (traits.is(NamedBlock::WallTorch) || traits.is(NamedBlock::SoulWallTorch)) {
     auto facing = read_facing(p);
     if (!facing) return std::nullopt;
     switch (*facing) {
@@ -1001,9 +997,7 @@ bool shape_covers_face(std::span<const ShapeBox> shape, IVec3 direction) {
 
 Sturdiness face_is_sturdy(const BlockState& state, IVec3 direction) {
   const BlockTraits traits = block_traits::classify(state);
-  auto maybe_path = path_of(state);
-  if (!is_unit_axis(direction) || !maybe_path) return Sturdiness::Undetermined;
-  const std::string_view path = *maybe_path;
+  if (!is_unit_axis(direction) || !path_of(state)) return Sturdiness::Undetermined;
   const auto& p = state.properties;
   const bool down = direction == IVec3{0, -1, 0};
 
@@ -1025,15 +1019,15 @@ Sturdiness face_is_sturdy(const BlockState& state, IVec3 direction) {
   if (!shape) return Sturdiness::Undetermined;
   if (shape->empty()) return Sturdiness::NotSturdy;
 
-  if (traits.has(BlockFlag::Chest) || traits.is(NamedBlock::HoneyBlock) || path == "flower_pot" ||
-      path == "glass_pane" || traits.has(BlockFlag::Potted)) {
+  if (traits.has(BlockFlag::Chest) || traits.is(NamedBlock::HoneyBlock) || traits.is(NamedBlock::FlowerPot) ||
+      traits.is(NamedBlock::GlassPane) || traits.has(BlockFlag::Potted)) {
     return Sturdiness::NotSturdy;
   }
   if (traits.is(NamedBlock::Farmland) || traits.is(NamedBlock::DirtPath) || traits.is(NamedBlock::StrawBed))
     return sturdy_if(down);
-  if (path == "iron_bars" || path == "lantern" || path == "soul_lantern" || candle_of(state, traits) ||
-      traits.has(BlockFlag::StainedGlassPane) || traits.has(BlockFlag::Fence) || traits.has(BlockFlag::Leaves) ||
-      traits.has(BlockFlag::Bed)) {
+  if (traits.is(NamedBlock::IronBars) || traits.is(NamedBlock::Lantern) || traits.is(NamedBlock::SoulLantern) ||
+      candle_of(state, traits) || traits.has(BlockFlag::StainedGlassPane) || traits.has(BlockFlag::Fence) ||
+      traits.has(BlockFlag::Leaves) || traits.has(BlockFlag::Bed)) {
     return Sturdiness::NotSturdy;
   }
   if (traits.has(BlockFlag::Slab) || traits.has(BlockFlag::Stairs))

@@ -38,7 +38,7 @@ bool well_formed_snow(const BlockState& state) {
 
 std::uint8_t replaceable_by_name(std::string_view name) {
   if (name.size() >= 10 && name.starts_with(kNamespace) &&
-      (block_traits::classify(name).has(BlockFlag::Sapling) || name.ends_with("_tulip")))
+      (block_traits::classify(name).has(BlockFlag::Sapling) || block_traits::classify(name).has(BlockFlag::Tulip)))
     return kAnswerNo;
   for (std::string_view n : kReplaceable) {
     if (n == name) return kAnswerYes;
