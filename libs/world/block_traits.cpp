@@ -164,6 +164,24 @@ struct Entry {
   LightRow row = LightRow::None;
   std::uint8_t param = 0;
   ShapeFamily shape = ShapeFamily::None;
+  RuleList list = RuleList::None;
+};
+
+constexpr std::array<std::string_view, 22> kNotReplaceable = {
+    "dirt",        "sand",        "red_sand",    "gravel",          "stone",      "cobblestone",
+    "grass_block", "bedrock",     "kelp",        "kelp_plant",      "poppy",      "dandelion",
+    "allium",      "blue_orchid", "azure_bluet", "oxeye_daisy",     "cornflower", "lily_of_the_valley",
+    "torch",       "wall_torch",  "soul_torch",  "soul_wall_torch",
+};
+
+constexpr std::array<std::string_view, 7> kOperatorBlocks = {
+    "jigsaw",
+    "test_block",
+    "command_block",
+    "structure_block",
+    "chain_command_block",
+    "test_instance_block",
+    "repeating_command_block",
 };
 
 class NameTable {
@@ -184,6 +202,8 @@ class NameTable {
     shape(kWalls, ShapeFamily::Wall);
     shape(kBars, ShapeFamily::Bars);
     shape(kCopperTrapdoors, ShapeFamily::CopperTrapdoor);
+    for (std::string_view name : kNotReplaceable) entries_[name].list = RuleList::NotReplaceable;
+    for (std::string_view name : kOperatorBlocks) entries_[name].list = RuleList::OperatorBlock;
     for (std::string_view n :
          {"air", "cave_air", "void_air", "cauldron", "potted_red_mushroom", "spore_blossom", "moss_carpet"}) {
       add(n, Row::PlainOpen);
@@ -509,6 +529,7 @@ BlockTraits classify_fresh(std::string_view name) {
     traits.light_row = entry->row;
     traits.light_param = entry->param;
     traits.shape_family = entry->shape;
+    traits.list = entry->list;
     traits.flags |= kind_flags(traits.kind);
   }
   if (traits.shape_family == ShapeFamily::None) {

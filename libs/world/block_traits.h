@@ -265,6 +265,11 @@ enum class DyedFamily : std::uint8_t {
 // wood beside it. Iron, copper and nether-brick forms of the same shapes are none.
 enum class WoodenFamily : std::uint8_t { None, Trapdoor, Door, Fence, FenceGate };
 
+// The rules' own lists of plain "voxelmoor:" names that no family or named block describes: the
+// blocks a placed block never replaces by name, and the operator blocks that only a creative
+// operator breaks. Each name is on one list at most.
+enum class RuleList : std::uint8_t { None, NotReplaceable, OperatorBlock };
+
 // What rules need to know about a block state beyond its properties; computed from the name once
 // when a state is interned and looked up by id afterwards.
 struct BlockTraits {
@@ -277,12 +282,14 @@ struct BlockTraits {
   WoodenFamily wooden = WoodenFamily::None;
   std::uint8_t wood = 0;  // the wood's index in the wood order; 0 while `wooden` is none
   std::uint32_t flags = 0;
+  RuleList list = RuleList::None;
   bool game_namespace = false;  // a "voxelmoor:" name: the families follow the spelling in any namespace
 
   constexpr bool is(NamedBlock k) const { return kind == k; }
   constexpr bool has(BlockFlag flag) const { return (flags & static_cast<std::uint32_t>(flag)) != 0; }
   constexpr bool is(DyedFamily family) const { return dyed == family; }
   constexpr bool is(WoodenFamily family) const { return wooden == family; }
+  constexpr bool is(RuleList rule_list) const { return list == rule_list; }
 
   friend bool operator==(const BlockTraits&, const BlockTraits&) = default;
 };

@@ -16,15 +16,6 @@ constexpr double kSegmentTolerance = 1e-7;
 constexpr float kFaceTolerance = 1e-7f;
 constexpr float kFaceReach = 0.9999999f;
 
-// ---- Text helpers ----
-
-// The path of a "voxelmoor:" identifier; none for any other namespace.
-std::optional<std::string_view> path_of(const BlockState& state) {
-  std::string_view name = state.name;
-  if (!name.starts_with(kNamespace)) return std::nullopt;
-  return name.substr(kNamespace.size());
-}
-
 // ---- Property helpers ----
 
 bool has(const PropertyMap& properties, std::string_view key, std::string_view value) {
@@ -175,7 +166,7 @@ bool any_not_boolean(std::span<const std::string_view> names, const PropertyMap&
 
 std::optional<LadderProps> ladder_props(const BlockState& state) {
   const auto& p = state.properties;
-  if (block_traits::named_block(state.name) != NamedBlock::Ladder || p.size() != 2) return std::nullopt;
+  if (!block_traits::is_named(state.name, NamedBlock::Ladder) || p.size() != 2) return std::nullopt;
   auto facing = read_facing(p);
   auto waterlogged = read_bool(p, "waterlogged");
   if (!facing || !waterlogged) return std::nullopt;
@@ -203,12 +194,12 @@ std::optional<CandleProps> candle_props(const BlockState& state) {
 }
 
 std::optional<std::uint8_t> snow_layers(const BlockState& state) {
-  if (block_traits::named_block(state.name) != NamedBlock::Snow || state.properties.size() != 1) return std::nullopt;
+  if (!block_traits::is_named(state.name, NamedBlock::Snow) || state.properties.size() != 1) return std::nullopt;
   return read_digit(state.properties, "layers", '1', '8');
 }
 
 bool orientation_props(const BlockState& state) {
-  if (block_traits::named_block(state.name) != NamedBlock::Jigsaw || state.properties.size() != 1) return false;
+  if (!block_traits::is_named(state.name, NamedBlock::Jigsaw) || state.properties.size() != 1) return false;
   return read_choice(state.properties, "orientation", kJigsawOrientations).has_value();
 }
 
@@ -257,8 +248,8 @@ OptionalBool trapdoor_props(const BlockState& state) {
 }
 
 std::optional<WallProps> wall_family(const BlockState& state) {
-  auto path = path_of(state);
-  if (!path || block_traits::classify(state).shape_family != ShapeFamily::Wall) return std::nullopt;
+  const BlockTraits traits = block_traits::classify(state);
+  if (!traits.game_namespace || traits.shape_family != ShapeFamily::Wall) return std::nullopt;
   const auto& p = state.properties;
   if (p.size() != 6) return std::nullopt;
   auto north = read_choice(p, "north", kWallSideNames);
@@ -342,7 +333,7 @@ OptionalBool bars_family_of(const BlockState& state, const BlockTraits& traits) 
 OptionalBool bars_family(const BlockState& state) { return bars_family_of(state, block_traits::classify(state)); }
 
 OptionalBool barrier_props(const BlockState& state) {
-  if (block_traits::named_block(state.name) != NamedBlock::Barrier || state.properties.size() != 1)
+  if (!block_traits::is_named(state.name, NamedBlock::Barrier) || state.properties.size() != 1)
     return OptionalBool::None;
   return waterlogged_property(state.properties);
 }
@@ -359,8 +350,8 @@ std::optional<IVec3> chest_props(const BlockState& state) {
 }
 
 OptionalBool is_slab_or_stairs(const BlockState& state) {
-  if (!path_of(state)) return OptionalBool::None;
   const BlockTraits traits = block_traits::classify(state);
+  if (!traits.game_namespace) return OptionalBool::None;
   const auto& p = state.properties;
   if (traits.has(BlockFlag::Slab)) {
     const bool valid = p.size() == 2 && is_bool(p, "waterlogged") &&
@@ -377,7 +368,7 @@ OptionalBool is_slab_or_stairs(const BlockState& state) {
 
 bool leaf_litter_valid(const BlockState& state) {
   const auto& p = state.properties;
-  return block_traits::named_block(state.name) == NamedBlock::LeafLitter && p.size() == 2 && read_facing(p) &&
+  return block_traits::is_named(state.name, NamedBlock::LeafLitter) && p.size() == 2 && read_facing(p) &&
          read_digit(p, "segment_amount", '1', '4');
 }
 
@@ -725,7 +716,7 @@ std::optional<CollisionShape> collision_shape_of(const BlockState& state, const 
     }
   }
 
-  if (!path_of(state)) return std::nullopt;
+  if (!traits.game_namespace) return std::nullopt;
 
   if (traits.is(NamedBlock::IronChain)) {
     auto axis = read_choice(p, "axis", std::array<std::string_view, 3>{"x", "y", "z"});
@@ -866,7 +857,7 @@ std::optional<CollisionShape> outline_shape(const BlockState& state) {
     return one(px(0, 0, 0, 16, tall ? 2 * age + 2 : age + 2, 16));
   }
 
-  if (!path_of(state)) return std::nullopt;
+  if (!traits.game_namespace) return std::nullopt;
 
   if (traits.has(BlockFlag::Wall)) {
     auto wall = wall_family(state);
@@ -997,7 +988,7 @@ bool shape_covers_face(std::span<const ShapeBox> shape, IVec3 direction) {
 
 Sturdiness face_is_sturdy(const BlockState& state, IVec3 direction) {
   const BlockTraits traits = block_traits::classify(state);
-  if (!is_unit_axis(direction) || !path_of(state)) return Sturdiness::Undetermined;
+  if (!is_unit_axis(direction) || !traits.game_namespace) return Sturdiness::Undetermined;
   const auto& p = state.properties;
   const bool down = direction == IVec3{0, -1, 0};
 

@@ -19,16 +19,6 @@ namespace {
 constexpr double kReach = 5.0;
 constexpr std::uint8_t kCreative = 1;
 
-constexpr std::array<std::string_view, 7> kOperatorBlocks = {
-    "voxelmoor:jigsaw",
-    "voxelmoor:test_block",
-    "voxelmoor:command_block",
-    "voxelmoor:structure_block",
-    "voxelmoor:chain_command_block",
-    "voxelmoor:test_instance_block",
-    "voxelmoor:repeating_command_block",
-};
-
 bool is_air_or_fluid_name(std::string_view name) {
   const BlockTraits traits = block_traits::classify(name);
   return traits.has(BlockFlag::Air) || traits.has(BlockFlag::FluidBlock);
@@ -66,12 +56,7 @@ Family family_of(const LoadedGame& game, BlockStateId id, const BlockState& stat
 
 }  // namespace
 
-bool is_operator_block(std::string_view name) {
-  for (std::string_view id : kOperatorBlocks) {
-    if (id == name) return true;
-  }
-  return false;
-}
+bool is_operator_block(std::string_view name) { return block_traits::classify(name).is(RuleList::OperatorBlock); }
 
 std::optional<ToolEvaluation> LoadedGame::evaluate_held_tool(
     std::string_view block_name, const std::optional<ItemStack>& held,

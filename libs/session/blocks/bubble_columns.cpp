@@ -141,7 +141,7 @@ Result<bool> update_bubble_column(BubbleStaging& staging, const IVec3& position,
 
 void LoadedGame::bubble_column_neighbour_update(const IVec3& position, BlockStateId state) {
   const BlockState* changed = world.world->state(state);
-  if (changed == nullptr || !block_traits::classify(changed->name).has(BlockFlag::FluidBlock)) return;
+  if (changed == nullptr || !world.world->traits(state).has(BlockFlag::FluidBlock)) return;
   if (state >= states.fluids.size()) return;
   const FluidState& fluid = states.fluids[state];
   if (fluid.fluid != FluidState::Fluid::Water || !fluid.source) return;

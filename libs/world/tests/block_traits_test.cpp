@@ -92,6 +92,26 @@ TEST(BlockTraits, TheGameNamespaceIsKeptBesideTheFamilies) {
   for (const auto& [name, expected] : cases) EXPECT_EQ(classify(name).game_namespace, expected) << name;
 }
 
+TEST(BlockTraits, RuleListsHoldExactGameNames) {
+  const std::pair<std::string_view, RuleList> cases[] = {
+      {"voxelmoor:dirt", RuleList::NotReplaceable},
+      {"voxelmoor:lily_of_the_valley", RuleList::NotReplaceable},
+      {"voxelmoor:soul_wall_torch", RuleList::NotReplaceable},
+      {"voxelmoor:kelp_plant", RuleList::NotReplaceable},
+      {"voxelmoor:command_block", RuleList::OperatorBlock},
+      {"voxelmoor:jigsaw", RuleList::OperatorBlock},
+      {"voxelmoor:repeating_command_block", RuleList::OperatorBlock},
+      {"mod:dirt", RuleList::None},
+      {"dirt", RuleList::None},
+      {"voxelmoor:coarse_dirt", RuleList::None},
+      {"voxelmoor:fern", RuleList::None},
+      {"voxelmoor:redstone_torch", RuleList::None},
+      {"voxelmoor:command_block_minecart", RuleList::None},
+      {"mod:command_block", RuleList::None},
+  };
+  for (const auto& [name, list] : cases) EXPECT_EQ(classify(name).list, list) << name;
+}
+
 TEST(BlockTraits, FamiliesFollowTheEndingOfTheWholeName) {
   struct Case {
     std::string_view name;
