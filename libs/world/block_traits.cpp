@@ -165,6 +165,67 @@ struct Entry {
   std::uint8_t param = 0;
   ShapeFamily shape = ShapeFamily::None;
   RuleList list = RuleList::None;
+  Conduction conduction = Conduction::Unlisted;
+};
+
+constexpr std::array<std::string_view, 53> kPlainConductors = {
+    "dirt",
+    "sand",
+    "tuff",
+    "clay",
+    "stone",
+    "gravel",
+    "bedrock",
+    "granite",
+    "diorite",
+    "andesite",
+    "obsidian",
+    "blue_ice",
+    "coal_ore",
+    "iron_ore",
+    "gold_ore",
+    "red_sand",
+    "lodestone",
+    "sandstone",
+    "lapis_ore",
+    "end_stone",
+    "soul_soil",
+    "coal_block",
+    "iron_block",
+    "gold_block",
+    "netherrack",
+    "snow_block",
+    "packed_ice",
+    "cobblestone",
+    "lapis_block",
+    "diamond_ore",
+    "emerald_ore",
+    "coarse_dirt",
+    "rooted_dirt",
+    "slime_block",
+    "stone_bricks",
+    "red_sandstone",
+    "diamond_block",
+    "emerald_block",
+    "crafting_table",
+    "deepslate_tiles",
+    "deepslate_bricks",
+    "mossy_cobblestone",
+    "cobbled_deepslate",
+    "mossy_stone_bricks",
+    "polished_deepslate",
+    "deepslate_coal_ore",
+    "deepslate_iron_ore",
+    "deepslate_gold_ore",
+    "deepslate_lapis_ore",
+    "cracked_stone_bricks",
+    "chiseled_stone_bricks",
+    "deepslate_diamond_ore",
+    "deepslate_emerald_ore",
+};
+
+constexpr std::array<std::string_view, 8> kPlainNonConductors = {
+    "air", "cave_air", "void_air", "ice", "glass", "glowstone", "dirt_path", "honey_block",
 };
 
 constexpr std::array<std::string_view, 22> kNotReplaceable = {
@@ -204,6 +265,8 @@ class NameTable {
     shape(kCopperTrapdoors, ShapeFamily::CopperTrapdoor);
     for (std::string_view name : kNotReplaceable) entries_[name].list = RuleList::NotReplaceable;
     for (std::string_view name : kOperatorBlocks) entries_[name].list = RuleList::OperatorBlock;
+    for (std::string_view name : kPlainConductors) entries_[name].conduction = Conduction::PlainConductor;
+    for (std::string_view name : kPlainNonConductors) entries_[name].conduction = Conduction::PlainNonConductor;
     for (std::string_view n :
          {"air", "cave_air", "void_air", "cauldron", "potted_red_mushroom", "spore_blossom", "moss_carpet"}) {
       add(n, Row::PlainOpen);
@@ -530,6 +593,7 @@ BlockTraits classify_fresh(std::string_view name) {
     traits.light_param = entry->param;
     traits.shape_family = entry->shape;
     traits.list = entry->list;
+    traits.conduction = entry->conduction;
     traits.flags |= kind_flags(traits.kind);
   }
   if (traits.shape_family == ShapeFamily::None) {

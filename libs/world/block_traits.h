@@ -270,6 +270,10 @@ enum class WoodenFamily : std::uint8_t { None, Trapdoor, Door, Fence, FenceGate 
 // operator breaks. Each name is on one list at most.
 enum class RuleList : std::uint8_t { None, NotReplaceable, OperatorBlock };
 
+// The redstone rule's lists of plain "voxelmoor:" blocks: those that conduct a signal without any
+// property, and those that neither conduct nor emit one.
+enum class Conduction : std::uint8_t { Unlisted, PlainConductor, PlainNonConductor };
+
 // What rules need to know about a block state beyond its properties; computed from the name once
 // when a state is interned and looked up by id afterwards.
 struct BlockTraits {
@@ -283,6 +287,7 @@ struct BlockTraits {
   std::uint8_t wood = 0;  // the wood's index in the wood order; 0 while `wooden` is none
   std::uint32_t flags = 0;
   RuleList list = RuleList::None;
+  Conduction conduction = Conduction::Unlisted;
   bool game_namespace = false;  // a "voxelmoor:" name: the families follow the spelling in any namespace
 
   constexpr bool is(NamedBlock k) const { return kind == k; }
@@ -290,6 +295,7 @@ struct BlockTraits {
   constexpr bool is(DyedFamily family) const { return dyed == family; }
   constexpr bool is(WoodenFamily family) const { return wooden == family; }
   constexpr bool is(RuleList rule_list) const { return list == rule_list; }
+  constexpr bool is(Conduction c) const { return conduction == c; }
 
   friend bool operator==(const BlockTraits&, const BlockTraits&) = default;
 };

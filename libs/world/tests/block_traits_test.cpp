@@ -112,6 +112,24 @@ TEST(BlockTraits, RuleListsHoldExactGameNames) {
   for (const auto& [name, list] : cases) EXPECT_EQ(classify(name).list, list) << name;
 }
 
+TEST(BlockTraits, ConductionListsHoldExactGameNames) {
+  const std::pair<std::string_view, Conduction> cases[] = {
+      {"voxelmoor:stone", Conduction::PlainConductor},
+      {"voxelmoor:deepslate_emerald_ore", Conduction::PlainConductor},
+      {"voxelmoor:crafting_table", Conduction::PlainConductor},
+      {"voxelmoor:air", Conduction::PlainNonConductor},
+      {"voxelmoor:honey_block", Conduction::PlainNonConductor},
+      {"voxelmoor:glass", Conduction::PlainNonConductor},
+      {"voxelmoor:grass_block", Conduction::Unlisted},  // snowy: judged with its property
+      {"voxelmoor:oak_planks", Conduction::Unlisted},   // planks: judged by wood
+      {"voxelmoor:tinted_glass", Conduction::Unlisted},
+      {"mod:stone", Conduction::Unlisted},
+      {"stone", Conduction::Unlisted},
+      {"voxelmoor:stone_slab", Conduction::Unlisted},
+  };
+  for (const auto& [name, conduction] : cases) EXPECT_EQ(classify(name).conduction, conduction) << name;
+}
+
 TEST(BlockTraits, FamiliesFollowTheEndingOfTheWholeName) {
   struct Case {
     std::string_view name;
