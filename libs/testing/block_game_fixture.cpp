@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "world/block_traits.h"
+
 namespace loam::testing {
 namespace {
 
@@ -22,7 +24,7 @@ Shared<BlockTagSet> tag_set(const IdTextSet& known, std::string_view tag, const 
 
 LoadedGame make_game(WorldSpec spec, const std::function<void(WorldFixture&)>& build, WorldTables tables) {
   WorldFixture terrain(spec);
-  if (spec.fill == "voxelmoor:air" && spec.min_y < 32) {
+  if (block_traits::is_named(spec.fill, NamedBlock::Air) && spec.min_y < 32) {
     terrain.fill({spec.min_chunk.x * 16, spec.min_y, spec.min_chunk.z * 16},
                  {spec.max_chunk.x * 16 + 15, 31, spec.max_chunk.z * 16 + 15}, "voxelmoor:stone");
   }

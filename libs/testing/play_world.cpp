@@ -13,6 +13,7 @@
 #include "testing/nbt_builder.h"
 #include "testing/play_installation.h"
 #include "testing/world_builder.h"
+#include "world/block_traits.h"
 
 namespace loam::testing {
 
@@ -75,9 +76,10 @@ Cell cell_at(const IVec3& p) {
 enum class Passage : std::uint8_t { Open, Water, Closed };
 
 Passage passage_of(const Cell& cell) {
-  if (cell.name == "voxelmoor:air" || cell.name == "voxelmoor:torch" || cell.name == "voxelmoor:snow")
+  if (block_traits::is_named(cell.name, NamedBlock::Air) || block_traits::is_named(cell.name, NamedBlock::Torch) ||
+      block_traits::is_named(cell.name, NamedBlock::Snow))
     return Passage::Open;
-  if (cell.name == "voxelmoor:water") return Passage::Water;
+  if (block_traits::is_named(cell.name, NamedBlock::Water)) return Passage::Water;
   return Passage::Closed;
 }
 

@@ -32,34 +32,13 @@ std::optional<std::uint8_t> parse_level(std::string_view text) {
   return static_cast<std::uint8_t>(value);
 }
 
-constexpr std::array<std::string_view, 5> kWaterPlants = {
-    "voxelmoor:kelp",          "voxelmoor:kelp_plant",    "voxelmoor:seagrass",
-    "voxelmoor:tall_seagrass", "voxelmoor:bubble_column",
-};
-
 }  // namespace
 
-bool copper_grate_name(std::string_view id) {
-  static constexpr std::array<std::string_view, 8> kGrates = {
-      "voxelmoor:copper_grate",
-      "voxelmoor:exposed_copper_grate",
-      "voxelmoor:weathered_copper_grate",
-      "voxelmoor:oxidized_copper_grate",
-      "voxelmoor:waxed_copper_grate",
-      "voxelmoor:waxed_exposed_copper_grate",
-      "voxelmoor:waxed_weathered_copper_grate",
-      "voxelmoor:waxed_oxidized_copper_grate",
-  };
-  if (!id.ends_with("copper_grate")) return false;
-  for (std::string_view grate : kGrates) {
-    if (grate == id) return true;
-  }
-  return false;
-}
+bool copper_grate_name(std::string_view id) { return block_traits::is_copper_grate(id); }
 
 Result<FluidState> BlockState::fluid_state() const {
-  const bool water = block_traits::named_block(name) == NamedBlock::Water;
-  if (water || block_traits::named_block(name) == NamedBlock::Lava) {
+  const bool water = block_traits::is_named(name, NamedBlock::Water);
+  if (water || block_traits::is_named(name, NamedBlock::Lava)) {
     const FluidState::Fluid fluid = water ? FluidState::Fluid::Water : FluidState::Fluid::Lava;
     const auto level_it = properties.find("level");
     if (level_it == properties.end()) return FluidState{fluid, true, false, 8};
@@ -72,9 +51,7 @@ Result<FluidState> BlockState::fluid_state() const {
   if (const auto it = properties.find("waterlogged"); it != properties.end() && it->second == "true") {
     return FluidState{FluidState::Fluid::Water, true, copper_grate_name(name), 8};
   }
-  for (std::string_view plant : kWaterPlants) {
-    if (plant == name) return FluidState{FluidState::Fluid::Water, true, false, 8};
-  }
+  if (block_traits::is_water_plant(name)) return FluidState{FluidState::Fluid::Water, true, false, 8};
   return FluidState{};
 }
 

@@ -1,8 +1,8 @@
 #include "world/block_traits.h"
 
 #include <algorithm>
-#include <functional>
 #include <array>
+#include <functional>
 #include <span>
 #include <string>
 #include <unordered_map>
@@ -16,12 +16,23 @@
 namespace loam::block_traits {
 namespace {
 
-constexpr std::string_view kNamespace = "voxelmoor:";
+constexpr std::string_view kNamespace = kBlockNamespace;
+constexpr const std::array<std::string_view, kNamedBlockCount>& kKindPaths = kNamedPaths;
 
-constexpr std::array<std::string_view, kNamedBlockCount> kKindPaths = {"",
-#define LOAM_NAMED_BLOCK_PATH(kind, path) path,
-                                                                       LOAM_NAMED_BLOCKS(LOAM_NAMED_BLOCK_PATH)
-#undef LOAM_NAMED_BLOCK_PATH
+constexpr std::array<std::string_view, 8> kCopperGrates = {
+    "voxelmoor:copper_grate",
+    "voxelmoor:exposed_copper_grate",
+    "voxelmoor:weathered_copper_grate",
+    "voxelmoor:oxidized_copper_grate",
+    "voxelmoor:waxed_copper_grate",
+    "voxelmoor:waxed_exposed_copper_grate",
+    "voxelmoor:waxed_weathered_copper_grate",
+    "voxelmoor:waxed_oxidized_copper_grate",
+};
+
+constexpr std::array<std::string_view, 5> kWaterPlants = {
+    "voxelmoor:kelp",          "voxelmoor:kelp_plant",    "voxelmoor:seagrass",
+    "voxelmoor:tall_seagrass", "voxelmoor:bubble_column",
 };
 
 constexpr std::array<std::string_view, 30> kEmptyBlocks = {
@@ -153,6 +164,85 @@ struct Entry {
   LightRow row = LightRow::None;
   std::uint8_t param = 0;
   ShapeFamily shape = ShapeFamily::None;
+  RuleList list = RuleList::None;
+  Conduction conduction = Conduction::Unlisted;
+};
+
+constexpr std::array<std::string_view, 53> kPlainConductors = {
+    "dirt",
+    "sand",
+    "tuff",
+    "clay",
+    "stone",
+    "gravel",
+    "bedrock",
+    "granite",
+    "diorite",
+    "andesite",
+    "obsidian",
+    "blue_ice",
+    "coal_ore",
+    "iron_ore",
+    "gold_ore",
+    "red_sand",
+    "lodestone",
+    "sandstone",
+    "lapis_ore",
+    "end_stone",
+    "soul_soil",
+    "coal_block",
+    "iron_block",
+    "gold_block",
+    "netherrack",
+    "snow_block",
+    "packed_ice",
+    "cobblestone",
+    "lapis_block",
+    "diamond_ore",
+    "emerald_ore",
+    "coarse_dirt",
+    "rooted_dirt",
+    "slime_block",
+    "stone_bricks",
+    "red_sandstone",
+    "diamond_block",
+    "emerald_block",
+    "crafting_table",
+    "deepslate_tiles",
+    "deepslate_bricks",
+    "mossy_cobblestone",
+    "cobbled_deepslate",
+    "mossy_stone_bricks",
+    "polished_deepslate",
+    "deepslate_coal_ore",
+    "deepslate_iron_ore",
+    "deepslate_gold_ore",
+    "deepslate_lapis_ore",
+    "cracked_stone_bricks",
+    "chiseled_stone_bricks",
+    "deepslate_diamond_ore",
+    "deepslate_emerald_ore",
+};
+
+constexpr std::array<std::string_view, 8> kPlainNonConductors = {
+    "air", "cave_air", "void_air", "ice", "glass", "glowstone", "dirt_path", "honey_block",
+};
+
+constexpr std::array<std::string_view, 22> kNotReplaceable = {
+    "dirt",        "sand",        "red_sand",    "gravel",          "stone",      "cobblestone",
+    "grass_block", "bedrock",     "kelp",        "kelp_plant",      "poppy",      "dandelion",
+    "allium",      "blue_orchid", "azure_bluet", "oxeye_daisy",     "cornflower", "lily_of_the_valley",
+    "torch",       "wall_torch",  "soul_torch",  "soul_wall_torch",
+};
+
+constexpr std::array<std::string_view, 7> kOperatorBlocks = {
+    "jigsaw",
+    "test_block",
+    "command_block",
+    "structure_block",
+    "chain_command_block",
+    "test_instance_block",
+    "repeating_command_block",
 };
 
 class NameTable {
@@ -173,6 +263,10 @@ class NameTable {
     shape(kWalls, ShapeFamily::Wall);
     shape(kBars, ShapeFamily::Bars);
     shape(kCopperTrapdoors, ShapeFamily::CopperTrapdoor);
+    for (std::string_view name : kNotReplaceable) entries_[name].list = RuleList::NotReplaceable;
+    for (std::string_view name : kOperatorBlocks) entries_[name].list = RuleList::OperatorBlock;
+    for (std::string_view name : kPlainConductors) entries_[name].conduction = Conduction::PlainConductor;
+    for (std::string_view name : kPlainNonConductors) entries_[name].conduction = Conduction::PlainNonConductor;
     for (std::string_view n :
          {"air", "cave_air", "void_air", "cauldron", "potted_red_mushroom", "spore_blossom", "moss_carpet"}) {
       add(n, Row::PlainOpen);
@@ -486,8 +580,11 @@ BlockTraits classify_fresh(std::string_view name) {
     if (name.ends_with(suffix.text)) traits.flags |= bit(suffix.flag);
   }
   if (!name.starts_with(kNamespace)) return traits;
+  traits.game_namespace = true;
   const std::string_view path = name.substr(kNamespace.size());
   if (path.starts_with("potted_")) traits.flags |= bit(BlockFlag::Potted);
+  if (is_copper_grate(name)) traits.flags |= bit(BlockFlag::CopperGrate);
+  if (is_water_plant(name)) traits.flags |= bit(BlockFlag::WaterPlant);
   traits.dyed = prefixed_family(path, dye::kDyeColours, kDyedFamilies, traits.dye);
   traits.wooden = prefixed_family(path, wood::kWoodNames, kWoodenFamilies, traits.wood);
   if (const Entry* entry = names().find(path)) {
@@ -495,6 +592,8 @@ BlockTraits classify_fresh(std::string_view name) {
     traits.light_row = entry->row;
     traits.light_param = entry->param;
     traits.shape_family = entry->shape;
+    traits.list = entry->list;
+    traits.conduction = entry->conduction;
     traits.flags |= kind_flags(traits.kind);
   }
   if (traits.shape_family == ShapeFamily::None) {
@@ -538,9 +637,11 @@ NamedBlock named_block(std::string_view name) {
 
 bool is_chest(std::string_view name) { return (kind_flags(named_block(name)) & bit(BlockFlag::Chest)) != 0; }
 
-std::string_view named_path(NamedBlock kind) {
-  const auto index = static_cast<std::size_t>(kind);
-  return index < kKindPaths.size() ? kKindPaths[index] : std::string_view();
+bool is_copper_grate(std::string_view name) {
+  if (!name.ends_with("copper_grate")) return false;
+  return std::ranges::find(kCopperGrates, name) != kCopperGrates.end();
 }
+
+bool is_water_plant(std::string_view name) { return std::ranges::find(kWaterPlants, name) != kWaterPlants.end(); }
 
 }  // namespace loam::block_traits

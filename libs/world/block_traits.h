@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -11,107 +12,133 @@ struct BlockState;
 
 // The blocks that rules single out by name. Every other name is `Other`; its families still show
 // in the flags.
-#define LOAM_NAMED_BLOCKS(X)                          \
-  X(Air, "air")                                       \
-  X(CaveAir, "cave_air")                              \
-  X(VoidAir, "void_air")                              \
-  X(Water, "water")                                   \
-  X(Lava, "lava")                                     \
-  X(BubbleColumn, "bubble_column")                    \
-  X(Chest, "chest")                                   \
-  X(TrappedChest, "trapped_chest")                    \
-  X(Snow, "snow")                                     \
-  X(SnowBlock, "snow_block")                          \
-  X(PowderSnow, "powder_snow")                        \
-  X(HoneyBlock, "honey_block")                        \
-  X(SlimeBlock, "slime_block")                        \
-  X(Farmland, "farmland")                             \
-  X(DirtPath, "dirt_path")                            \
-  X(Dirt, "dirt")                                     \
-  X(CoarseDirt, "coarse_dirt")                        \
-  X(RootedDirt, "rooted_dirt")                        \
-  X(GrassBlock, "grass_block")                        \
-  X(Podzol, "podzol")                                 \
-  X(Mycelium, "mycelium")                             \
-  X(RedstoneLamp, "redstone_lamp")                    \
-  X(RedstoneBlock, "redstone_block")                  \
-  X(RedstoneOre, "redstone_ore")                      \
-  X(DeepslateRedstoneOre, "deepslate_redstone_ore")   \
-  X(RedstoneWire, "redstone_wire")                    \
-  X(Lever, "lever")                                   \
-  X(FrostedIce, "frosted_ice")                        \
-  X(Ice, "ice")                                       \
-  X(PackedIce, "packed_ice")                          \
-  X(BlueIce, "blue_ice")                              \
-  X(Wheat, "wheat")                                   \
-  X(Carrots, "carrots")                               \
-  X(Potatoes, "potatoes")                             \
-  X(Beetroots, "beetroots")                           \
-  X(SculkSensor, "sculk_sensor")                      \
-  X(CalibratedSculkSensor, "calibrated_sculk_sensor") \
-  X(Lodestone, "lodestone")                           \
-  X(Ladder, "ladder")                                 \
-  X(StrawBed, "straw_bed")                            \
-  X(Fire, "fire")                                     \
-  X(SoulFire, "soul_fire")                            \
-  X(Campfire, "campfire")                             \
-  X(SoulCampfire, "soul_campfire")                    \
-  X(Cauldron, "cauldron")                             \
-  X(WaterCauldron, "water_cauldron")                  \
-  X(LavaCauldron, "lava_cauldron")                    \
-  X(PowderSnowCauldron, "powder_snow_cauldron")       \
-  X(Stone, "stone")                                   \
-  X(SoulSand, "soul_sand")                            \
-  X(SoulSoil, "soul_soil")                            \
-  X(MagmaBlock, "magma_block")                        \
-  X(ShortGrass, "short_grass")                        \
-  X(TallGrass, "tall_grass")                          \
-  X(Fern, "fern")                                     \
-  X(LargeFern, "large_fern")                          \
-  X(DeadBush, "dead_bush")                            \
-  X(PointedDripstone, "pointed_dripstone")            \
-  X(LeafLitter, "leaf_litter")                        \
-  X(HayBlock, "hay_block")                            \
-  X(Glass, "glass")                                   \
-  X(TintedGlass, "tinted_glass")                      \
-  X(CraftingTable, "crafting_table")                  \
-  X(Barrier, "barrier")                               \
-  X(Vine, "vine")                                     \
-  X(Basalt, "basalt")                                 \
-  X(BambooBlock, "bamboo_block")                      \
-  X(StrippedBambooBlock, "stripped_bamboo_block")     \
-  X(RespawnAnchor, "respawn_anchor")                  \
-  X(Scaffolding, "scaffolding")                       \
-  X(MovingPiston, "moving_piston")                    \
-  X(LilyPad, "lily_pad")                              \
-  X(Melon, "melon")                                   \
-  X(CarvedPumpkin, "carved_pumpkin")                  \
-  X(MelonStem, "melon_stem")                          \
-  X(PumpkinStem, "pumpkin_stem")                      \
-  X(AttachedMelonStem, "attached_melon_stem")         \
-  X(AttachedPumpkinStem, "attached_pumpkin_stem")     \
-  X(Jigsaw, "jigsaw")                                 \
-  X(NetherGoldOre, "nether_gold_ore")                 \
-  X(NetherQuartzOre, "nether_quartz_ore")             \
-  X(PinkPetals, "pink_petals")                        \
-  X(Wildflowers, "wildflowers")                       \
-  X(ShelfMushroom, "shelf_mushroom")                  \
-  X(StoneBricks, "stone_bricks")                      \
-  X(Cobblestone, "cobblestone")                       \
-  X(BirchLeaves, "birch_leaves")                      \
-  X(SpruceLeaves, "spruce_leaves")                    \
-  X(HangingRoots, "hanging_roots")                    \
-  X(Light, "light")                                   \
-  X(SnifferEgg, "sniffer_egg")                        \
-  X(Candle, "candle")                                 \
-  X(IronTrapdoor, "iron_trapdoor")                    \
-  X(NetherBrickFence, "nether_brick_fence")           \
-  X(Terracotta, "terracotta")                         \
-  X(MossCarpet, "moss_carpet")                        \
-  X(StructureVoid, "structure_void")                  \
-  X(Sand, "sand")                                     \
-  X(RedSand, "red_sand")                              \
-  X(Gravel, "gravel")
+#define LOAM_NAMED_BLOCKS(X)                                \
+  X(Air, "air")                                             \
+  X(CaveAir, "cave_air")                                    \
+  X(VoidAir, "void_air")                                    \
+  X(Water, "water")                                         \
+  X(Lava, "lava")                                           \
+  X(BubbleColumn, "bubble_column")                          \
+  X(Chest, "chest")                                         \
+  X(TrappedChest, "trapped_chest")                          \
+  X(Snow, "snow")                                           \
+  X(SnowBlock, "snow_block")                                \
+  X(PowderSnow, "powder_snow")                              \
+  X(HoneyBlock, "honey_block")                              \
+  X(SlimeBlock, "slime_block")                              \
+  X(Farmland, "farmland")                                   \
+  X(DirtPath, "dirt_path")                                  \
+  X(Dirt, "dirt")                                           \
+  X(CoarseDirt, "coarse_dirt")                              \
+  X(RootedDirt, "rooted_dirt")                              \
+  X(GrassBlock, "grass_block")                              \
+  X(Podzol, "podzol")                                       \
+  X(Mycelium, "mycelium")                                   \
+  X(RedstoneLamp, "redstone_lamp")                          \
+  X(RedstoneBlock, "redstone_block")                        \
+  X(RedstoneOre, "redstone_ore")                            \
+  X(DeepslateRedstoneOre, "deepslate_redstone_ore")         \
+  X(RedstoneWire, "redstone_wire")                          \
+  X(Lever, "lever")                                         \
+  X(FrostedIce, "frosted_ice")                              \
+  X(Ice, "ice")                                             \
+  X(PackedIce, "packed_ice")                                \
+  X(BlueIce, "blue_ice")                                    \
+  X(Wheat, "wheat")                                         \
+  X(Carrots, "carrots")                                     \
+  X(Potatoes, "potatoes")                                   \
+  X(Beetroots, "beetroots")                                 \
+  X(SculkSensor, "sculk_sensor")                            \
+  X(CalibratedSculkSensor, "calibrated_sculk_sensor")       \
+  X(Lodestone, "lodestone")                                 \
+  X(Ladder, "ladder")                                       \
+  X(StrawBed, "straw_bed")                                  \
+  X(Fire, "fire")                                           \
+  X(SoulFire, "soul_fire")                                  \
+  X(Campfire, "campfire")                                   \
+  X(SoulCampfire, "soul_campfire")                          \
+  X(Cauldron, "cauldron")                                   \
+  X(WaterCauldron, "water_cauldron")                        \
+  X(LavaCauldron, "lava_cauldron")                          \
+  X(PowderSnowCauldron, "powder_snow_cauldron")             \
+  X(Stone, "stone")                                         \
+  X(SoulSand, "soul_sand")                                  \
+  X(SoulSoil, "soul_soil")                                  \
+  X(MagmaBlock, "magma_block")                              \
+  X(ShortGrass, "short_grass")                              \
+  X(TallGrass, "tall_grass")                                \
+  X(Fern, "fern")                                           \
+  X(LargeFern, "large_fern")                                \
+  X(DeadBush, "dead_bush")                                  \
+  X(PointedDripstone, "pointed_dripstone")                  \
+  X(LeafLitter, "leaf_litter")                              \
+  X(HayBlock, "hay_block")                                  \
+  X(Glass, "glass")                                         \
+  X(TintedGlass, "tinted_glass")                            \
+  X(CraftingTable, "crafting_table")                        \
+  X(Barrier, "barrier")                                     \
+  X(Vine, "vine")                                           \
+  X(Basalt, "basalt")                                       \
+  X(BambooBlock, "bamboo_block")                            \
+  X(StrippedBambooBlock, "stripped_bamboo_block")           \
+  X(RespawnAnchor, "respawn_anchor")                        \
+  X(Scaffolding, "scaffolding")                             \
+  X(MovingPiston, "moving_piston")                          \
+  X(LilyPad, "lily_pad")                                    \
+  X(Melon, "melon")                                         \
+  X(CarvedPumpkin, "carved_pumpkin")                        \
+  X(MelonStem, "melon_stem")                                \
+  X(PumpkinStem, "pumpkin_stem")                            \
+  X(AttachedMelonStem, "attached_melon_stem")               \
+  X(AttachedPumpkinStem, "attached_pumpkin_stem")           \
+  X(Jigsaw, "jigsaw")                                       \
+  X(NetherGoldOre, "nether_gold_ore")                       \
+  X(NetherQuartzOre, "nether_quartz_ore")                   \
+  X(PinkPetals, "pink_petals")                              \
+  X(Wildflowers, "wildflowers")                             \
+  X(ShelfMushroom, "shelf_mushroom")                        \
+  X(StoneBricks, "stone_bricks")                            \
+  X(Cobblestone, "cobblestone")                             \
+  X(BirchLeaves, "birch_leaves")                            \
+  X(SpruceLeaves, "spruce_leaves")                          \
+  X(HangingRoots, "hanging_roots")                          \
+  X(Light, "light")                                         \
+  X(SnifferEgg, "sniffer_egg")                              \
+  X(Candle, "candle")                                       \
+  X(IronTrapdoor, "iron_trapdoor")                          \
+  X(NetherBrickFence, "nether_brick_fence")                 \
+  X(Terracotta, "terracotta")                               \
+  X(MossCarpet, "moss_carpet")                              \
+  X(StructureVoid, "structure_void")                        \
+  X(Sand, "sand")                                           \
+  X(RedSand, "red_sand")                                    \
+  X(Gravel, "gravel")                                       \
+  X(IronChain, "iron_chain")                                \
+  X(Stonecutter, "stonecutter")                             \
+  X(Anvil, "anvil")                                         \
+  X(ChippedAnvil, "chipped_anvil")                          \
+  X(DamagedAnvil, "damaged_anvil")                          \
+  X(BrewingStand, "brewing_stand")                          \
+  X(Lantern, "lantern")                                     \
+  X(SoulLantern, "soul_lantern")                            \
+  X(FlowerPot, "flower_pot")                                \
+  X(BambooSapling, "bamboo_sapling")                        \
+  X(Torch, "torch")                                         \
+  X(SoulTorch, "soul_torch")                                \
+  X(WallTorch, "wall_torch")                                \
+  X(SoulWallTorch, "soul_wall_torch")                       \
+  X(GlassPane, "glass_pane")                                \
+  X(IronBars, "iron_bars")                                  \
+  X(StoneButton, "stone_button")                            \
+  X(PolishedBlackstoneButton, "polished_blackstone_button") \
+  X(Bush, "bush")                                           \
+  X(PottedFern, "potted_fern")                              \
+  X(SugarCane, "sugar_cane")                                \
+  X(OakLeaves, "oak_leaves")                                \
+  X(JungleLeaves, "jungle_leaves")                          \
+  X(AcaciaLeaves, "acacia_leaves")                          \
+  X(DarkOakLeaves, "dark_oak_leaves")                       \
+  X(MangroveLeaves, "mangrove_leaves")
 
 enum class NamedBlock : std::uint8_t {
   Other,
@@ -123,6 +150,7 @@ enum class NamedBlock : std::uint8_t {
 #define LOAM_NAMED_BLOCK_ONE(kind, path) +1
 inline constexpr std::size_t kNamedBlockCount = 1 LOAM_NAMED_BLOCKS(LOAM_NAMED_BLOCK_ONE);
 #undef LOAM_NAMED_BLOCK_ONE
+static_assert(kNamedBlockCount <= 256, "named blocks are numbered in a byte");
 
 // The named rows of the light engine's decision list. Each name belongs to exactly one row, so a name
 // is looked up once and every step asks only whether the row is one of its own; the row's number
@@ -213,6 +241,8 @@ enum class BlockFlag : std::uint32_t {
   Sign = 1u << 24,              // "_sign"
   StainedGlass = 1u << 25,      // "_stained_glass"
   StainedGlassPane = 1u << 26,  // "_stained_glass_pane"
+  CopperGrate = 1u << 27,       // the eight copper grates, waxed or not, at every stage of weathering
+  WaterPlant = 1u << 28,        // kelp, kelp plant, seagrass, tall seagrass, bubble column: water without a level
 };
 
 // The coloured families: a "voxelmoor:" name that is exactly "<dye colour>_<family>" ("red_bed"),
@@ -235,6 +265,15 @@ enum class DyedFamily : std::uint8_t {
 // wood beside it. Iron, copper and nether-brick forms of the same shapes are none.
 enum class WoodenFamily : std::uint8_t { None, Trapdoor, Door, Fence, FenceGate };
 
+// The rules' own lists of plain "voxelmoor:" names that no family or named block describes: the
+// blocks a placed block never replaces by name, and the operator blocks that only a creative
+// operator breaks. Each name is on one list at most.
+enum class RuleList : std::uint8_t { None, NotReplaceable, OperatorBlock };
+
+// The redstone rule's lists of plain "voxelmoor:" blocks: those that conduct a signal without any
+// property, and those that neither conduct nor emit one.
+enum class Conduction : std::uint8_t { Unlisted, PlainConductor, PlainNonConductor };
+
 // What rules need to know about a block state beyond its properties; computed from the name once
 // when a state is interned and looked up by id afterwards.
 struct BlockTraits {
@@ -247,11 +286,16 @@ struct BlockTraits {
   WoodenFamily wooden = WoodenFamily::None;
   std::uint8_t wood = 0;  // the wood's index in the wood order; 0 while `wooden` is none
   std::uint32_t flags = 0;
+  RuleList list = RuleList::None;
+  Conduction conduction = Conduction::Unlisted;
+  bool game_namespace = false;  // a "voxelmoor:" name: the families follow the spelling in any namespace
 
   constexpr bool is(NamedBlock k) const { return kind == k; }
   constexpr bool has(BlockFlag flag) const { return (flags & static_cast<std::uint32_t>(flag)) != 0; }
   constexpr bool is(DyedFamily family) const { return dyed == family; }
   constexpr bool is(WoodenFamily family) const { return wooden == family; }
+  constexpr bool is(RuleList rule_list) const { return list == rule_list; }
+  constexpr bool is(Conduction c) const { return conduction == c; }
 
   friend bool operator==(const BlockTraits&, const BlockTraits&) = default;
 };
@@ -262,8 +306,27 @@ namespace block_traits {
 BlockTraits classify(std::string_view name);
 BlockTraits classify(const BlockState& state);
 
+inline constexpr std::string_view kBlockNamespace = "voxelmoor:";
+
+inline constexpr std::array<std::string_view, kNamedBlockCount> kNamedPaths = {"",
+#define LOAM_NAMED_BLOCK_PATH(kind, path) path,
+                                                                               LOAM_NAMED_BLOCKS(LOAM_NAMED_BLOCK_PATH)
+#undef LOAM_NAMED_BLOCK_PATH
+};
+
 // The "voxelmoor:" path of a named block ("air" for `Air`); empty for `Other`.
-std::string_view named_path(NamedBlock kind);
+constexpr std::string_view named_path(NamedBlock kind) {
+  const auto index = static_cast<std::size_t>(kind);
+  return index < kNamedPaths.size() ? kNamedPaths[index] : std::string_view();
+}
+
+// Whether the name is exactly the named block. Rules that hold a state without its id ask this in
+// their loops, so it costs what comparing the name did, not a lookup.
+constexpr bool is_named(std::string_view name, NamedBlock kind) {
+  const std::string_view path = named_path(kind);
+  return !path.empty() && name.size() == kBlockNamespace.size() + path.size() && name.starts_with(kBlockNamespace) &&
+         name.substr(kBlockNamespace.size()) == path;
+}
 
 // The named block alone, without the name's family endings: the shape and rule helpers ask this of
 // one state several times, so it costs one table lookup.
@@ -274,6 +337,10 @@ inline bool is_air(std::string_view name) {
   return name == "voxelmoor:air" || name == "voxelmoor:cave_air" || name == "voxelmoor:void_air";
 }
 bool is_chest(std::string_view name);
+// The copper grates and the water plants, asked of a state's name by the fluid reading of every
+// block; both answer as the flags do.
+bool is_copper_grate(std::string_view name);
+bool is_water_plant(std::string_view name);
 // Whether the name is one of `blocks`.
 inline bool named_any(std::string_view name, std::initializer_list<NamedBlock> blocks) {
   const NamedBlock block = named_block(name);

@@ -16,15 +16,6 @@ constexpr double kSegmentTolerance = 1e-7;
 constexpr float kFaceTolerance = 1e-7f;
 constexpr float kFaceReach = 0.9999999f;
 
-// ---- Text helpers ----
-
-// The path of a "voxelmoor:" identifier; none for any other namespace.
-std::optional<std::string_view> path_of(const BlockState& state) {
-  std::string_view name = state.name;
-  if (!name.starts_with(kNamespace)) return std::nullopt;
-  return name.substr(kNamespace.size());
-}
-
 // ---- Property helpers ----
 
 bool has(const PropertyMap& properties, std::string_view key, std::string_view value) {
@@ -175,7 +166,7 @@ bool any_not_boolean(std::span<const std::string_view> names, const PropertyMap&
 
 std::optional<LadderProps> ladder_props(const BlockState& state) {
   const auto& p = state.properties;
-  if (block_traits::named_block(state.name) != NamedBlock::Ladder || p.size() != 2) return std::nullopt;
+  if (!block_traits::is_named(state.name, NamedBlock::Ladder) || p.size() != 2) return std::nullopt;
   auto facing = read_facing(p);
   auto waterlogged = read_bool(p, "waterlogged");
   if (!facing || !waterlogged) return std::nullopt;
@@ -203,12 +194,12 @@ std::optional<CandleProps> candle_props(const BlockState& state) {
 }
 
 std::optional<std::uint8_t> snow_layers(const BlockState& state) {
-  if (block_traits::named_block(state.name) != NamedBlock::Snow || state.properties.size() != 1) return std::nullopt;
+  if (!block_traits::is_named(state.name, NamedBlock::Snow) || state.properties.size() != 1) return std::nullopt;
   return read_digit(state.properties, "layers", '1', '8');
 }
 
 bool orientation_props(const BlockState& state) {
-  if (block_traits::named_block(state.name) != NamedBlock::Jigsaw || state.properties.size() != 1) return false;
+  if (!block_traits::is_named(state.name, NamedBlock::Jigsaw) || state.properties.size() != 1) return false;
   return read_choice(state.properties, "orientation", kJigsawOrientations).has_value();
 }
 
@@ -257,8 +248,8 @@ OptionalBool trapdoor_props(const BlockState& state) {
 }
 
 std::optional<WallProps> wall_family(const BlockState& state) {
-  auto path = path_of(state);
-  if (!path || block_traits::classify(state).shape_family != ShapeFamily::Wall) return std::nullopt;
+  const BlockTraits traits = block_traits::classify(state);
+  if (!traits.game_namespace || traits.shape_family != ShapeFamily::Wall) return std::nullopt;
   const auto& p = state.properties;
   if (p.size() != 6) return std::nullopt;
   auto north = read_choice(p, "north", kWallSideNames);
@@ -342,7 +333,7 @@ OptionalBool bars_family_of(const BlockState& state, const BlockTraits& traits) 
 OptionalBool bars_family(const BlockState& state) { return bars_family_of(state, block_traits::classify(state)); }
 
 OptionalBool barrier_props(const BlockState& state) {
-  if (block_traits::named_block(state.name) != NamedBlock::Barrier || state.properties.size() != 1)
+  if (!block_traits::is_named(state.name, NamedBlock::Barrier) || state.properties.size() != 1)
     return OptionalBool::None;
   return waterlogged_property(state.properties);
 }
@@ -359,8 +350,8 @@ std::optional<IVec3> chest_props(const BlockState& state) {
 }
 
 OptionalBool is_slab_or_stairs(const BlockState& state) {
-  if (!path_of(state)) return OptionalBool::None;
   const BlockTraits traits = block_traits::classify(state);
+  if (!traits.game_namespace) return OptionalBool::None;
   const auto& p = state.properties;
   if (traits.has(BlockFlag::Slab)) {
     const bool valid = p.size() == 2 && is_bool(p, "waterlogged") &&
@@ -377,7 +368,7 @@ OptionalBool is_slab_or_stairs(const BlockState& state) {
 
 bool leaf_litter_valid(const BlockState& state) {
   const auto& p = state.properties;
-  return block_traits::named_block(state.name) == NamedBlock::LeafLitter && p.size() == 2 && read_facing(p) &&
+  return block_traits::is_named(state.name, NamedBlock::LeafLitter) && p.size() == 2 && read_facing(p) &&
          read_digit(p, "segment_amount", '1', '4');
 }
 
@@ -725,11 +716,9 @@ std::optional<CollisionShape> collision_shape_of(const BlockState& state, const 
     }
   }
 
-  const auto maybe_path = path_of(state);
-  if (!maybe_path) return std::nullopt;
-  const std::string_view path = *maybe_path;
+  if (!traits.game_namespace) return std::nullopt;
 
-  if (path == "iron_chain") {
+  if (traits.is(NamedBlock::IronChain)) {
     auto axis = read_choice(p, "axis", std::array<std::string_view, 3>{"x", "y", "z"});
     if (p.size() != 2 || !is_bool(p, "waterlogged") || !axis) return std::nullopt;
     if (*axis == 0) return one(px(0, 6.5f, 6.5f, 16, 9.5f, 9.5f));
@@ -745,7 +734,7 @@ std::optional<CollisionShape> collision_shape_of(const BlockState& state, const 
     return wall_shape(*wall, ShapeVariant::Collision);
   }
   if (traits.is(NamedBlock::LeafLitter)) return leaf_litter_valid(state) ? empty_shape() : std::nullopt;
-  if (path == "stonecutter") {
+  if (traits.is(NamedBlock::Stonecutter)) {
     if (p.size() != 1 || !read_facing(p)) return std::nullopt;
     return one(px(0, 0, 0, 16, 9, 16));
   }
@@ -753,7 +742,7 @@ std::optional<CollisionShape> collision_shape_of(const BlockState& state, const 
     if (p.size() != 1 || !read_digit(p, "age", '0', '3')) return std::nullopt;
     return full_block_shape();
   }
-  if (path == "anvil" || path == "chipped_anvil" || path == "damaged_anvil") {
+  if (traits.is(NamedBlock::Anvil) || traits.is(NamedBlock::ChippedAnvil) || traits.is(NamedBlock::DamagedAnvil)) {
     auto facing = p.size() == 1 ? read_facing(p) : std::nullopt;
     if (!facing) return std::nullopt;
     return *facing == Facing::East || *facing == Facing::West ? kAnvilA : kAnvilB;
@@ -776,7 +765,7 @@ std::optional<CollisionShape> collision_shape_of(const BlockState& state, const 
     }
     return bottom_slab_shape();
   }
-  if (path == "brewing_stand") {
+  if (traits.is(NamedBlock::BrewingStand)) {
     static constexpr std::array<std::string_view, 3> kBottles = {"has_bottle_0", "has_bottle_1", "has_bottle_2"};
     if (p.size() != 3 || !properties_contain_all(kBottles, p)) return std::nullopt;
     return CollisionShape{px(1, 0, 1, 15, 2, 15), px(7, 2, 7, 9, 14, 9)};
@@ -800,7 +789,7 @@ std::optional<CollisionShape> collision_shape_of(const BlockState& state, const 
     if (*layers == 1) return empty_shape();
     return one(px(0, 0, 0, 16, 2.0f * static_cast<float>(*layers - 1), 16));
   }
-  if (path == "lantern" || path == "soul_lantern") {
+  if (traits.is(NamedBlock::Lantern) || traits.is(NamedBlock::SoulLantern)) {
     auto hanging = read_bool(p, "hanging");
     if (p.size() != 2 || !is_bool(p, "waterlogged") || !hanging) return std::nullopt;
     const float h = *hanging ? 1.0f : 0.0f;
@@ -819,7 +808,7 @@ std::optional<CollisionShape> collision_shape_of(const BlockState& state, const 
   if (traits.is(NamedBlock::StrawBed)) return straw_bed_shape(p);
   if (traits.is(NamedBlock::HoneyBlock)) return one(px(1, 0, 1, 15, 15, 15));
   if (traits.has(BlockFlag::Bed)) return bed_shape(state);
-  if (path == "flower_pot" || traits.has(BlockFlag::Potted)) return one(px(5, 0, 5, 11, 6, 11));
+  if (traits.is(NamedBlock::FlowerPot) || traits.has(BlockFlag::Potted)) return one(px(5, 0, 5, 11, 6, 11));
   if (traits.shape_family == ShapeFamily::Empty) return empty_shape();
   if (traits.has(BlockFlag::Sapling) || traits.has(BlockFlag::Tulip)) return empty_shape();
   if (traits.has(BlockFlag::Slab)) {
@@ -868,9 +857,7 @@ std::optional<CollisionShape> outline_shape(const BlockState& state) {
     return one(px(0, 0, 0, 16, tall ? 2 * age + 2 : age + 2, 16));
   }
 
-  const auto maybe_path = path_of(state);
-  if (!maybe_path) return std::nullopt;
-  const std::string_view path = *maybe_path;
+  if (!traits.game_namespace) return std::nullopt;
 
   if (traits.has(BlockFlag::Wall)) {
     auto wall = wall_family(state);
@@ -901,14 +888,14 @@ std::optional<CollisionShape> outline_shape(const BlockState& state) {
     return empty_shape();
   }
   if (traits.is(NamedBlock::SoulSand) && p.empty()) return full_block_shape();
-  if (path == "flower_pot" || traits.has(BlockFlag::Potted)) return one(px(5, 0, 5, 11, 6, 11));
+  if (traits.is(NamedBlock::FlowerPot) || traits.has(BlockFlag::Potted)) return one(px(5, 0, 5, 11, 6, 11));
   if (traits.is(NamedBlock::HoneyBlock)) return full_block_shape();
   if (traits.is(NamedBlock::Fern) || traits.is(NamedBlock::DeadBush) || traits.is(NamedBlock::ShortGrass))
     return one(px(2, 0, 2, 14, 13, 14));
   if (traits.is(NamedBlock::TallGrass) || traits.is(NamedBlock::LargeFern)) return full_block_shape();
-  if (traits.has(BlockFlag::Sapling) && path != "bamboo_sapling") return one(px(2, 0, 2, 14, 12, 14));
-  if (path == "torch" || path == "soul_torch") return one(px(6, 0, 6, 10, 10, 10));
-  if (path == "wall_torch" || path == "soul_wall_torch") {
+  if (traits.has(BlockFlag::Sapling) && !traits.is(NamedBlock::BambooSapling)) return one(px(2, 0, 2, 14, 12, 14));
+  if (traits.is(NamedBlock::Torch) || traits.is(NamedBlock::SoulTorch)) return one(px(6, 0, 6, 10, 10, 10));
+  if (traits.is(NamedBlock::WallTorch) || traits.is(NamedBlock::SoulWallTorch)) {
     auto facing = read_facing(p);
     if (!facing) return std::nullopt;
     switch (*facing) {
@@ -1001,9 +988,7 @@ bool shape_covers_face(std::span<const ShapeBox> shape, IVec3 direction) {
 
 Sturdiness face_is_sturdy(const BlockState& state, IVec3 direction) {
   const BlockTraits traits = block_traits::classify(state);
-  auto maybe_path = path_of(state);
-  if (!is_unit_axis(direction) || !maybe_path) return Sturdiness::Undetermined;
-  const std::string_view path = *maybe_path;
+  if (!is_unit_axis(direction) || !traits.game_namespace) return Sturdiness::Undetermined;
   const auto& p = state.properties;
   const bool down = direction == IVec3{0, -1, 0};
 
@@ -1025,15 +1010,15 @@ Sturdiness face_is_sturdy(const BlockState& state, IVec3 direction) {
   if (!shape) return Sturdiness::Undetermined;
   if (shape->empty()) return Sturdiness::NotSturdy;
 
-  if (traits.has(BlockFlag::Chest) || traits.is(NamedBlock::HoneyBlock) || path == "flower_pot" ||
-      path == "glass_pane" || traits.has(BlockFlag::Potted)) {
+  if (traits.has(BlockFlag::Chest) || traits.is(NamedBlock::HoneyBlock) || traits.is(NamedBlock::FlowerPot) ||
+      traits.is(NamedBlock::GlassPane) || traits.has(BlockFlag::Potted)) {
     return Sturdiness::NotSturdy;
   }
   if (traits.is(NamedBlock::Farmland) || traits.is(NamedBlock::DirtPath) || traits.is(NamedBlock::StrawBed))
     return sturdy_if(down);
-  if (path == "iron_bars" || path == "lantern" || path == "soul_lantern" || candle_of(state, traits) ||
-      traits.has(BlockFlag::StainedGlassPane) || traits.has(BlockFlag::Fence) || traits.has(BlockFlag::Leaves) ||
-      traits.has(BlockFlag::Bed)) {
+  if (traits.is(NamedBlock::IronBars) || traits.is(NamedBlock::Lantern) || traits.is(NamedBlock::SoulLantern) ||
+      candle_of(state, traits) || traits.has(BlockFlag::StainedGlassPane) || traits.has(BlockFlag::Fence) ||
+      traits.has(BlockFlag::Leaves) || traits.has(BlockFlag::Bed)) {
     return Sturdiness::NotSturdy;
   }
   if (traits.has(BlockFlag::Slab) || traits.has(BlockFlag::Stairs))

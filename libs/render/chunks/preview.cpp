@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <tuple>
 #include <utility>
 
@@ -179,16 +180,13 @@ void tint_rules(const BlockState& state, const BlockTraits& traits, MeshStateInf
     const std::string* half = property("half");
     info.tint_below = half && *half == "upper";
   }
-  static constexpr std::array<std::string_view, 8> kGrass = {
-      "voxelmoor:grass_block", "voxelmoor:short_grass", "voxelmoor:tall_grass",  "voxelmoor:large_fern",
-      "voxelmoor:fern",        "voxelmoor:bush",        "voxelmoor:potted_fern", "voxelmoor:sugar_cane"};
-  static constexpr std::array<std::string_view, 6> kFoliage = {"voxelmoor:oak_leaves",      "voxelmoor:jungle_leaves",
-                                                               "voxelmoor:acacia_leaves",   "voxelmoor:dark_oak_leaves",
-                                                               "voxelmoor:mangrove_leaves", "voxelmoor:vine"};
-  const auto in = [&](const auto& names) { return std::find(names.begin(), names.end(), state.name) != names.end(); };
-  if (in(kGrass)) {
+  const auto in = [&](std::initializer_list<NamedBlock> blocks) {
+    return std::find(blocks.begin(), blocks.end(), kind) != blocks.end();
+  };
+  using K = NamedBlock;
+  if (in({K::GrassBlock, K::ShortGrass, K::TallGrass, K::LargeFern, K::Fern, K::Bush, K::PottedFern, K::SugarCane})) {
     info.tint0 = TintKind::Grass;
-  } else if (in(kFoliage)) {
+  } else if (in({K::OakLeaves, K::JungleLeaves, K::AcaciaLeaves, K::DarkOakLeaves, K::MangroveLeaves, K::Vine})) {
     info.tint0 = TintKind::Foliage;
   } else if (kind == NamedBlock::LeafLitter) {
     info.tint0 = TintKind::DryFoliage;
@@ -208,17 +206,17 @@ void tint_rules(const BlockState& state, const BlockTraits& traits, MeshStateInf
   if (kind == NamedBlock::PinkPetals || kind == NamedBlock::Wildflowers) info.tint1 = TintKind::Grass;
 }
 
-bool voxelmoor_stained_glass(std::string_view name, const BlockTraits& traits) {
-  return traits.has(BlockFlag::StainedGlass) && name.starts_with("voxelmoor:");
+bool voxelmoor_stained_glass(const BlockTraits& traits) {
+  return traits.has(BlockFlag::StainedGlass) && traits.game_namespace;
 }
 
-bool glass_name(std::string_view name, const BlockTraits& traits) {
-  return traits.is(NamedBlock::Glass) || traits.is(NamedBlock::TintedGlass) || voxelmoor_stained_glass(name, traits);
+bool glass_name(const BlockTraits& traits) {
+  return traits.is(NamedBlock::Glass) || traits.is(NamedBlock::TintedGlass) || voxelmoor_stained_glass(traits);
 }
 
-bool overlay_name(std::string_view name, const BlockTraits& traits) {
-  if (!name.starts_with("voxelmoor:")) return false;
-  if (traits.has(BlockFlag::Leaves) || voxelmoor_stained_glass(name, traits)) return true;
+bool overlay_name(const BlockTraits& traits) {
+  if (!traits.game_namespace) return false;
+  if (traits.has(BlockFlag::Leaves) || voxelmoor_stained_glass(traits)) return true;
   switch (traits.kind) {
     case NamedBlock::Ice:
     case NamedBlock::Glass:
@@ -315,8 +313,8 @@ MeshIndex build_index(const LoadedWorld& world, const MeshMaterials& materials) 
     if (const BlockState* state = world.state(id)) {
       info.name = index.names.try_emplace(state->name, static_cast<std::uint32_t>(index.names.size())).first->second;
       const BlockTraits traits = world.block_states.traits(id);
-      info.glass = glass_name(state->name, traits);
-      info.fluid_overlay = overlay_name(state->name, traits);
+      info.glass = glass_name(traits);
+      info.fluid_overlay = overlay_name(traits);
       if (const auto type = state->properties.find("type"); type != state->properties.end())
         info.chest_single = type->second == "single";
       if (const auto facing = state->properties.find("facing"); facing != state->properties.end())

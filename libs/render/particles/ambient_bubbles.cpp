@@ -5,6 +5,7 @@
 
 #include "core/clock_seed.h"
 #include "core/saturating.h"
+#include "world/block_traits.h"
 
 namespace loam {
 
@@ -27,7 +28,6 @@ namespace ambient_bubbles {
 namespace {
 
 constexpr std::uint64_t kCatchUp = 100;
-constexpr std::string_view kColumn = "voxelmoor:bubble_column";
 
 bool viewer_centre(const AmbientView& view, IVec3& centre) {
   const double p[3] = {static_cast<double>(view.viewer_block.x) + view.viewer_fraction[0],
@@ -74,7 +74,7 @@ void sample(const LoadedWorld& world, IVec3 centre, std::int32_t radius, Lcg48Ra
   const BlockState* state = world.block_state_ref_at(block.x, block.y, block.z);
   if (!state) return;
   const double x = block.x, y = block.y, z = block.z;
-  if (state->name == kColumn && state->properties.size() == 1) {
+  if (block_traits::is_named(state->name, NamedBlock::BubbleColumn) && state->properties.size() == 1) {
     const auto drag = state->properties.find("drag");
     if (drag != state->properties.end()) {
       if (drag->second == "true") {

@@ -11,26 +11,12 @@
 namespace loam {
 namespace {
 
-constexpr std::array<std::string_view, 7> kOperatorBlocks = {
-    "voxelmoor:jigsaw",
-    "voxelmoor:test_block",
-    "voxelmoor:command_block",
-    "voxelmoor:structure_block",
-    "voxelmoor:chain_command_block",
-    "voxelmoor:test_instance_block",
-    "voxelmoor:repeating_command_block",
-};
 
 bool is_crop_name(std::string_view name) { return block_traits::classify(name).has(BlockFlag::Crop); }
 
 }  // namespace
 
-bool is_operator_block(std::string_view name) {
-  for (std::string_view id : kOperatorBlocks) {
-    if (id == name) return true;
-  }
-  return false;
-}
+bool is_operator_block(std::string_view name) { return block_traits::classify(name).is(RuleList::OperatorBlock); }
 
 bool edge_chunks_full(const BlockReads& reads, const IVec3& position) {
   const std::optional<IVec3> at = reads.absolute_position(position);

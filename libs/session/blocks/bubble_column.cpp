@@ -37,11 +37,11 @@ Result<bool> is_liquid_source_block(const BlockState& state, const BubbleColumnT
     if (fluid.fluid == FluidState::Fluid::None) return fail("liquid block has no fluid state");
     return tags.can_occupy_fluid(state.name) && fluid.source && fluid.amount == 8;
   }
-  return state.name == kBubbleColumn;
+  return block_traits::is_named(state.name, NamedBlock::BubbleColumn);
 }
 
 std::optional<bool> bubble_column_drag(const BlockState& state) {
-  if (state.name != kBubbleColumn) return std::nullopt;
+  if (!block_traits::is_named(state.name, NamedBlock::BubbleColumn)) return std::nullopt;
   const auto it = state.properties.find("drag");
   if (it == state.properties.end()) return std::nullopt;
   if (it->second == "true") return true;
@@ -61,10 +61,10 @@ Result<std::uint8_t> water_state_level(const BlockState& state) {
 namespace bubble_column {
 
 BlockState state_above_support(const BlockState& support, const BlockState& current, const BubbleColumnTags& tags) {
-  if (support.name == kBubbleColumn) return support;
+  if (block_traits::is_named(support.name, NamedBlock::BubbleColumn)) return support;
   if (tags.pushes_up(support.name)) return column(false);
   if (tags.drags_down(support.name)) return column(true);
-  if (current.name == kBubbleColumn) return plain_water();
+  if (block_traits::is_named(current.name, NamedBlock::BubbleColumn)) return plain_water();
   return current;
 }
 

@@ -13,8 +13,6 @@
 namespace loam {
 namespace {
 
-constexpr std::string_view kBubbleColumn = "voxelmoor:bubble_column";
-constexpr std::string_view kWater = "voxelmoor:water";
 constexpr std::int32_t kSourceWaterDelay = 20;
 constexpr std::int32_t kNeighbourColumnDelay = 5;
 
@@ -56,7 +54,8 @@ Result<void> BubbleStaging::stage_source_water_tick(const IVec3& relative, const
 namespace bubble_columns {
 
 Result<FluidState> water_state_level(const BlockState& state) {
-  if (state.name != kWater || state.properties.size() != 1 || !state.properties.contains("level"))
+  if (!block_traits::is_named(state.name, NamedBlock::Water) || state.properties.size() != 1 ||
+      !state.properties.contains("level"))
     return fail("unsupported water state");
   const Result<FluidState> fluid = state.fluid_state();
   if (!fluid || fluid->fluid == FluidState::Fluid::None) return fail("water fluid state is unavailable");
@@ -71,9 +70,9 @@ Result<void> require_bubble_column_drag(const BlockState& state) {
 Result<bool> update_bubble_column(BubbleStaging& staging, const IVec3& position, const BlockState& state) {
   const BlockState current = LOAM_TRY(staging.state_at(position));
   if (current == state) return false;
-  if (current.name == kWater) {
+  if (block_traits::is_named(current.name, NamedBlock::Water)) {
     LOAM_TRY(bubble_columns::water_state_level(current));
-  } else if (current.name == kBubbleColumn) {
+  } else if (block_traits::is_named(current.name, NamedBlock::BubbleColumn)) {
     LOAM_TRY(require_bubble_column_drag(current));
   } else {
     return fail("unsupported bubble replacement " + current.name);
@@ -85,7 +84,7 @@ Result<bool> update_bubble_column(BubbleStaging& staging, const IVec3& position,
   if (world_position->y < game.world.min_y || world_position->y >= game.world.top)
     return fail("bubble update outside build height");
 
-  const bool to_water = state.name == kWater;
+  const bool to_water = block_traits::is_named(state.name, NamedBlock::Water);
   std::optional<FluidState> water;
   if (to_water) {
     water = LOAM_TRY(bubble_columns::water_state_level(state));
@@ -109,20 +108,22 @@ Result<bool> update_bubble_column(BubbleStaging& staging, const IVec3& position,
       if (!neighbour.properties.empty()) return std::unexpected(unsupported_neighbour(neighbour.name));
       continue;
     }
-    if (neighbour.name == kWater) {
+    if (block_traits::is_named(neighbour.name, NamedBlock::Water)) {
       const FluidState fluid = LOAM_TRY(bubble_columns::water_state_level(neighbour));
       LOAM_TRY(staging.push(BubbleChange{BubbleChange::Kind::FluidTick, *n, {}, fluid, 0, 0}));
       if (d == kUp) LOAM_TRY(staging.stage_source_water_tick(*n, fluid, state.name));
       continue;
     }
-    if (neighbour.name != kBubbleColumn) return std::unexpected(unsupported_neighbour(neighbour.name));
+    if (!block_traits::is_named(neighbour.name, NamedBlock::BubbleColumn))
+      return std::unexpected(unsupported_neighbour(neighbour.name));
 
     LOAM_TRY(require_bubble_column_drag(neighbour));
     const FluidState fluid = LOAM_TRY(neighbour.fluid_state());
     if (fluid.fluid == FluidState::Fluid::None) return fail("bubble fluid is unavailable");
     LOAM_TRY(staging.push(BubbleChange{BubbleChange::Kind::FluidTick, *n, {}, fluid, 0, 0}));
     const BlockState support = LOAM_TRY(staging.support_state(*n));
-    const bool lost_source = support.name != kBubbleColumn && !staging.tags.is_column_source(support.name);
+    const bool lost_source =
+        !block_traits::is_named(support.name, NamedBlock::BubbleColumn) && !staging.tags.is_column_source(support.name);
     bool reschedule = false;
     if (d != kDown || !to_water) {
       reschedule = d == kUp || lost_source;
@@ -140,7 +141,7 @@ Result<bool> update_bubble_column(BubbleStaging& staging, const IVec3& position,
 
 void LoadedGame::bubble_column_neighbour_update(const IVec3& position, BlockStateId state) {
   const BlockState* changed = world.world->state(state);
-  if (changed == nullptr || !block_traits::classify(changed->name).has(BlockFlag::FluidBlock)) return;
+  if (changed == nullptr || !world.world->traits(state).has(BlockFlag::FluidBlock)) return;
   if (state >= states.fluids.size()) return;
   const FluidState& fluid = states.fluids[state];
   if (fluid.fluid != FluidState::Fluid::Water || !fluid.source) return;
@@ -152,7 +153,9 @@ void LoadedGame::bubble_column_neighbour_update(const IVec3& position, BlockStat
   if (!at || !chunk_full_at(at->x, at->z)) return;
   const BlockState* support = world.world->state(block_at(*at));
   if (support == nullptr) return;
-  if (support->name == kBubbleColumn && fluid::bubble_column_drag(*support) == OptionalBool::None) return;
+  if (block_traits::is_named(support->name, NamedBlock::BubbleColumn) &&
+      fluid::bubble_column_drag(*support) == OptionalBool::None)
+    return;
   if ((*installed.bubble_column_tags)->is_column_source(support->name))
     services.fluids->schedule_bubble_column_tick(*this, position, kWaterColumnTick, kSourceWaterDelay);
 }

@@ -163,7 +163,7 @@ class Cascade {
 
     // Snowy ground, then straight on to the connections.
     bool ground = false;
-    if (d == kDown && (block_traits::classify(s->name).has(BlockFlag::SnowyGround))) {
+    if (d == kDown && (game_.world.world->traits(*s_id).has(BlockFlag::SnowyGround))) {
       const auto snowy = s->properties.find("snowy");
       if (s->properties.size() == 1 && snowy != s->properties.end() &&
           (snowy->second == "true" || snowy->second == "false")) {
@@ -198,7 +198,7 @@ class Cascade {
         return;
       }
     }
-    if (block_traits::classify(s->name).has(BlockFlag::WallBanner) && banner_support_direction(*s) == back &&
+    if (game_.world.world->traits(*s_id).has(BlockFlag::WallBanner) && banner_support_direction(*s) == back &&
         is_open_name(at_p->name)) {
       blocks.destroy_banner(game_, *n);
       return;

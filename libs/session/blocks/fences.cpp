@@ -69,7 +69,8 @@ Result<bool> connects(const BlockTagSet& tags, const BlockState& fence, const Bl
   }
   const std::string_view name = t.name;
   const NamedBlock block = block_traits::named_block(name);
-  if (name.starts_with("voxelmoor:") && block_traits::classify(name).has(BlockFlag::FenceGate)) {
+  if (const BlockTraits traits = block_traits::classify(name);
+      traits.game_namespace && traits.has(BlockFlag::FenceGate)) {
     const auto& p = t.properties;
     if (p.size() != 4 || !p.contains("in_wall") || !p.contains("open") || !p.contains("powered"))
       return fail("invalid fence gate state");
@@ -83,7 +84,7 @@ Result<bool> connects(const BlockTagSet& tags, const BlockState& fence, const Bl
     }
     return x_axis == (direction.x == 0);
   }
-  if (name.starts_with("voxelmoor:") && leaves_kind(name)) {
+  if (block_traits::classify(name).game_namespace && leaves_kind(name)) {
     if (Result<void> valid = check_leaves(t); !valid) return std::unexpected(std::move(valid).error());
     return false;
   }

@@ -7,6 +7,7 @@
 #include "gamedata/environment.h"
 #include "session/residency/light_test.h"
 #include "session/residency/neighbour_ticks.h"
+#include "world/block_traits.h"
 
 namespace loam {
 namespace {
@@ -81,7 +82,7 @@ Result<void> IceStaging::push(IceChange next) {
 Result<Staged> IceStaging::frosted_ice_at(const IVec3& position) const {
   if (const auto it = overlay.find(position); it != overlay.end()) return it->second;
   const BlockState* state = LOAM_TRY(world_state(game, position));
-  if (state->name != kFrostedIce) return Staged{};
+  if (!block_traits::is_named(state->name, NamedBlock::FrostedIce)) return Staged{};
   return Staged{true, LOAM_TRY(frosted_ice_age(*state))};
 }
 
@@ -97,7 +98,7 @@ Result<std::string> IceStaging::block_name_at(const IVec3& position) const {
 Result<bool> IceStaging::is_water_source_at(const IVec3& position) const {
   if (overlay.contains(position)) return melted_water.contains(position);
   const BlockState* state = LOAM_TRY(world_state(game, position));
-  if (state->name != kWater) return false;
+  if (!block_traits::is_named(state->name, NamedBlock::Water)) return false;
   const Result<FluidState> fluid = state->fluid_state();
   if (!fluid || fluid->fluid == FluidState::Fluid::None) return fail("water state is unavailable");
   return fluid->source;
@@ -124,11 +125,11 @@ Result<void> IceStaging::check_neighbours(const IVec3& position) const {
     if (overlay.contains(n)) continue;
     const BlockState* state = LOAM_TRY(world_state(game, n));
     if (frosted_ice::is_inert_block(*state)) continue;
-    if (state->name == kFrostedIce) {
+    if (block_traits::is_named(state->name, NamedBlock::FrostedIce)) {
       LOAM_TRY(frosted_ice_age(*state));
       continue;
     }
-    if (state->name == kWater) {
+    if (block_traits::is_named(state->name, NamedBlock::Water)) {
       const Result<FluidState> fluid = state->fluid_state();
       if (state->properties.size() != 1 || !fluid || fluid->fluid == FluidState::Fluid::None)
         return fail("unsupported water state beside ice");
@@ -244,7 +245,7 @@ Result<void> melt_ice_or_evaporate(IceStaging& staging, const IVec3& position) {
         LOAM_TRY(staging.melt_at(n, evaporates));
         stack.emplace_back(n, 0);
       }
-    } else if (LOAM_TRY(staging.block_name_at(n)) == kWater) {
+    } else if (block_traits::is_named(LOAM_TRY(staging.block_name_at(n)), NamedBlock::Water)) {
       const bool column =
           LOAM_TRY(staging.is_water_source_at(n)) ? LOAM_TRY(staging.support_is_column_source(n)) : false;
       LOAM_TRY(staging.push(change(Type::WaterTick, n)));

@@ -30,7 +30,7 @@ bool LoadedGame::mix_lava_and_water(const IVec3& relative) {
   if (!absolute) return false;
   const auto [loaded, id] = full_chunk_block_at(relative);
   const BlockState* state = loaded ? world.world->state(id) : nullptr;
-  if (state == nullptr || !block_traits::classify(state->name).has(BlockFlag::FluidBlock)) return false;
+  if (state == nullptr || !world.world->traits(id).has(BlockFlag::FluidBlock)) return false;
   if (id >= states.fluids.size() || states.fluids[id].fluid == FluidState::Fluid::None) return false;
   const FluidQueryContext view{
       world.world.get(), states.collision_shapes, states.fluids, world.min_y, world.top, world.origin, blocks.air};

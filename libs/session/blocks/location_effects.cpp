@@ -18,12 +18,11 @@ namespace loam {
 namespace {
 
 constexpr std::string_view kFrostedIce = "voxelmoor:frosted_ice";
-constexpr std::string_view kWater = "voxelmoor:water";
 constexpr std::string_view kEmptyFluid = "voxelmoor:empty";
 
 bool still_water(const BlockState& state) {
-  return state.name == kWater && state.properties.size() == 1 && state.properties.begin()->first == "level" &&
-         state.properties.begin()->second == "0";
+  return block_traits::is_named(state.name, NamedBlock::Water) && state.properties.size() == 1 &&
+         state.properties.begin()->first == "level" && state.properties.begin()->second == "0";
 }
 
 bool state_active(const LocationEffectState& state) {
@@ -82,7 +81,8 @@ Result<void> check_provider(const ReplaceDiskAction& effect) {
   const nlohmann::json& id = provider["id"];
   if (!id.is_string()) return fail("disk state id is missing");
   const ResourceId parsed = LOAM_TRY(ResourceId::parse(id.get<std::string>()));
-  if (parsed.to_string() != kFrostedIce) return fail("unsupported disk replacement block");
+  if (!block_traits::is_named(parsed.to_string(), NamedBlock::FrostedIce))
+    return fail("unsupported disk replacement block");
   if (const auto properties = provider.find("properties"); properties != provider.end()) {
     if (!properties->is_object()) return fail("disk state properties are invalid");
     for (const auto& [key, value] : properties->items()) {
@@ -100,7 +100,7 @@ Result<void> check_neighbour(const DiskApplication& disk, const IVec3& candidate
   if (disk.chosen.contains(n)) return {};
   const BlockState state = LOAM_TRY(location_effects::disk_block_state_at(disk.game, n));
   if (frosted_ice::is_inert_block(state)) return {};
-  if (state.name == kWater) {
+  if (block_traits::is_named(state.name, NamedBlock::Water)) {
     if (!still_water(state)) return fail("unsupported water beside disk");
     const std::optional<IVec3> support = checked_add(n, {0, -1, 0});
     if (!support) return fail("water support position overflow");
@@ -109,7 +109,7 @@ Result<void> check_neighbour(const DiskApplication& disk, const IVec3& candidate
     if (!disk.game.installed.bubble_column_tags) return fail("bubble-column tags are unavailable");
     return {};
   }
-  if (state.name == kFrostedIce) {
+  if (block_traits::is_named(state.name, NamedBlock::FrostedIce)) {
     if (state.properties.size() == 1 && state.properties.begin()->first == "age") {
       const std::string& age = state.properties.begin()->second;
       if (age.size() == 1 && age[0] >= '0' && age[0] <= '3') return {};
@@ -135,11 +135,11 @@ Result<bool> DiskApplication::unobstructed(const IVec3& position) const {
 Result<bool> DiskApplication::fluid_matches(const IVec3& position, const IdTextSet& fluids) const {
   if (chosen.contains(position)) return fluids.contains(kEmptyFluid);
   const BlockState state = LOAM_TRY(location_effects::disk_block_state_at(game, position));
-  static const IdTextSet kDry{"voxelmoor:air",  "voxelmoor:cave_air", "voxelmoor:void_air",
-                              "voxelmoor:dirt", "voxelmoor:stone",    std::string(kFrostedIce)};
-  if (kDry.contains(state.name)) return fluids.contains(kEmptyFluid);
-  if (state.name != kWater && block_traits::named_block(state.name) != NamedBlock::Lava)
-    return fail("unknown disk fluid state");
+  const BlockTraits traits = block_traits::classify(state.name);
+  if (traits.has(BlockFlag::Air) || traits.is(NamedBlock::Dirt) || traits.is(NamedBlock::Stone) ||
+      traits.is(NamedBlock::FrostedIce))
+    return fluids.contains(kEmptyFluid);
+  if (!traits.is(NamedBlock::Water) && !traits.is(NamedBlock::Lava)) return fail("unknown disk fluid state");
   if (state.properties.size() != 1) return fail("unsupported disk fluid state");
   const FluidState fluid = LOAM_TRY(state.fluid_state());
   if (fluid.fluid == FluidState::Fluid::None) return fail("missing disk fluid");

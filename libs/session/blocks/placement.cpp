@@ -1,6 +1,7 @@
 #include "session/blocks/placement.h"
 
 #include <cmath>
+#include <initializer_list>
 #include <limits>
 #include <string>
 #include <utility>
@@ -21,21 +22,8 @@
 namespace loam {
 namespace {
 
-constexpr std::string_view kNamespace = "voxelmoor:";
 constexpr float kDegreesPerRadian = 57.29578f;
 constexpr float kRadiansPerDegree = 0.017453292f;
-
-constexpr std::array<std::string_view, 10> kReplaceableNames = {
-    "voxelmoor:air",  "voxelmoor:cave_air",  "voxelmoor:void_air", "voxelmoor:water",       "voxelmoor:lava",
-    "voxelmoor:fire", "voxelmoor:soul_fire", "voxelmoor:fern",     "voxelmoor:short_grass", "voxelmoor:dead_bush",
-};
-constexpr std::array<std::string_view, 7> kShapeJudgedSuffixes = {
-    "_slab", "_stairs", "_button", "_leaves", "_fence", "_bed", "_stained_glass_pane",
-};
-constexpr std::array<std::string_view, 7> kShapeJudgedNames = {
-    "voxelmoor:lever",      "voxelmoor:farmland",   "voxelmoor:dirt_path",   "voxelmoor:iron_bars",
-    "voxelmoor:flower_pot", "voxelmoor:glass_pane", "voxelmoor:honey_block",
-};
 
 PlaceKind by_shape(const BlockState& state) {
   return collision::collision_shape(state) ? PlaceKind::Solid : PlaceKind::Unclassified;
@@ -60,23 +48,25 @@ bool is_low_soil(BlockKind kind) {
 PlaceKind block_interaction_kind(const BlockState& state) {
   if (crop_kind_and_age(state)) return PlaceKind::Solid;
   if (collision::banner_props(state) || collision::ladder_props(state)) return PlaceKind::Solid;
-  if (block_traits::classify(state.name).has(BlockFlag::Chest)) return by_shape(state);
-  if (block_traits::named_block(state.name) == NamedBlock::Snow) {
+  const BlockTraits traits = block_traits::classify(state.name);
+  if (traits.has(BlockFlag::Chest)) return by_shape(state);
+  if (traits.is(NamedBlock::Snow)) {
     const std::optional<std::uint8_t> layers = collision::snow_layers(state);
     if (!layers) return PlaceKind::Unclassified;
     return *layers == 1 ? PlaceKind::Replaceable : PlaceKind::Solid;
   }
-  const std::string_view name = state.name;
-  if (name.size() < 10 || !name.starts_with(kNamespace)) return PlaceKind::Unclassified;
-  for (std::string_view n : kReplaceableNames) {
-    if (n == name) return PlaceKind::Replaceable;
+  if (!traits.game_namespace) return PlaceKind::Unclassified;
+  if (traits.has(BlockFlag::Air) || traits.has(BlockFlag::FluidBlock) || traits.has(BlockFlag::Fire) ||
+      traits.is(NamedBlock::Fern) || traits.is(NamedBlock::ShortGrass) || traits.is(NamedBlock::DeadBush))
+    return PlaceKind::Replaceable;
+  using F = BlockFlag;
+  for (const F family : {F::Slab, F::Stairs, F::Button, F::Leaves, F::Fence, F::Bed, F::StainedGlassPane}) {
+    if (traits.has(family)) return by_shape(state);
   }
-  for (std::string_view suffix : kShapeJudgedSuffixes) {
-    if (name.ends_with(suffix)) return by_shape(state);
-  }
-  if (block_traits::classify(name).has(BlockFlag::Potted)) return by_shape(state);
-  for (std::string_view n : kShapeJudgedNames) {
-    if (n == name) return by_shape(state);
+  if (traits.has(BlockFlag::Potted)) return by_shape(state);
+  using K = NamedBlock;
+  for (const K block : {K::Lever, K::Farmland, K::DirtPath, K::IronBars, K::FlowerPot, K::GlassPane, K::HoneyBlock}) {
+    if (traits.is(block)) return by_shape(state);
   }
   return collision::face_is_sturdy(state, kUp) == Sturdiness::Sturdy ? PlaceKind::Solid : PlaceKind::Unclassified;
 }
@@ -248,7 +238,7 @@ std::optional<IVec3> placement_position(const BlockReads& reads, const RayHit& h
 
 std::optional<FluidState> fluid_block_cache(const BlockReads& reads, BlockStateId id) {
   const BlockState* state = reads.world.world->state(id);
-  if (state == nullptr || !block_traits::classify(state->name).has(BlockFlag::FluidBlock)) return std::nullopt;
+  if (state == nullptr || !reads.world.world->traits(id).has(BlockFlag::FluidBlock)) return std::nullopt;
   if (id >= reads.states.fluids.size() || reads.states.fluids[id].fluid == FluidState::Fluid::None) return std::nullopt;
   return reads.states.fluids[id];
 }

@@ -5,12 +5,13 @@
 
 #include "session/blocks/redstone_signal.h"
 #include "session/game/loaded_game.h"
+#include "world/block_traits.h"
 
 namespace loam {
 namespace redstone_lamp {
 
 std::uint8_t redstone_lamp_lit_state(const BlockState& state) {
-  if (state.name != kLampName || state.properties.size() != 1) return 2;
+  if (!block_traits::is_named(state.name, NamedBlock::RedstoneLamp) || state.properties.size() != 1) return 2;
   const auto it = state.properties.find("lit");
   if (it == state.properties.end()) return 2;
   if (it->second == "true") return 1;

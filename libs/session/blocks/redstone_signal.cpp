@@ -4,7 +4,6 @@
 #include <array>
 #include <initializer_list>
 #include <optional>
-#include <span>
 #include <string_view>
 
 #include "core/button.h"
@@ -21,74 +20,6 @@ namespace {
 
 constexpr BlockSignal kNoSignal{0, 0, 0};
 constexpr BlockSignal kConducts{0, 0, 1};
-
-constexpr std::array<std::string_view, 53> kPlainConductors = {
-    "voxelmoor:dirt",
-    "voxelmoor:sand",
-    "voxelmoor:tuff",
-    "voxelmoor:clay",
-    "voxelmoor:stone",
-    "voxelmoor:gravel",
-    "voxelmoor:bedrock",
-    "voxelmoor:granite",
-    "voxelmoor:diorite",
-    "voxelmoor:andesite",
-    "voxelmoor:obsidian",
-    "voxelmoor:blue_ice",
-    "voxelmoor:coal_ore",
-    "voxelmoor:iron_ore",
-    "voxelmoor:gold_ore",
-    "voxelmoor:red_sand",
-    "voxelmoor:lodestone",
-    "voxelmoor:sandstone",
-    "voxelmoor:lapis_ore",
-    "voxelmoor:end_stone",
-    "voxelmoor:soul_soil",
-    "voxelmoor:coal_block",
-    "voxelmoor:iron_block",
-    "voxelmoor:gold_block",
-    "voxelmoor:netherrack",
-    "voxelmoor:snow_block",
-    "voxelmoor:packed_ice",
-    "voxelmoor:cobblestone",
-    "voxelmoor:lapis_block",
-    "voxelmoor:diamond_ore",
-    "voxelmoor:emerald_ore",
-    "voxelmoor:coarse_dirt",
-    "voxelmoor:rooted_dirt",
-    "voxelmoor:slime_block",
-    "voxelmoor:stone_bricks",
-    "voxelmoor:red_sandstone",
-    "voxelmoor:diamond_block",
-    "voxelmoor:emerald_block",
-    "voxelmoor:crafting_table",
-    "voxelmoor:deepslate_tiles",
-    "voxelmoor:deepslate_bricks",
-    "voxelmoor:mossy_cobblestone",
-    "voxelmoor:cobbled_deepslate",
-    "voxelmoor:mossy_stone_bricks",
-    "voxelmoor:polished_deepslate",
-    "voxelmoor:deepslate_coal_ore",
-    "voxelmoor:deepslate_iron_ore",
-    "voxelmoor:deepslate_gold_ore",
-    "voxelmoor:deepslate_lapis_ore",
-    "voxelmoor:cracked_stone_bricks",
-    "voxelmoor:chiseled_stone_bricks",
-    "voxelmoor:deepslate_diamond_ore",
-    "voxelmoor:deepslate_emerald_ore",
-};
-
-constexpr std::array<std::string_view, 3> kSnowyConductors = {"voxelmoor:grass_block", "voxelmoor:podzol",
-                                                              "voxelmoor:mycelium"};
-
-constexpr std::array<std::string_view, 8> kPlainNonConductors = {
-    "voxelmoor:air",   "voxelmoor:cave_air",  "voxelmoor:void_air",  "voxelmoor:ice",
-    "voxelmoor:glass", "voxelmoor:glowstone", "voxelmoor:dirt_path", "voxelmoor:honey_block",
-};
-
-bool listed(std::span<const std::string_view> names, std::string_view name) {
-  return std::find(names.begin(), names.end(), name) != names.end();
-}
 
 // The one property `key`, with one of `values`; anything else is not the listed state.
 bool only_property(const BlockState& state, std::string_view key, std::initializer_list<std::string_view> values) {
@@ -161,7 +92,8 @@ bool unit_axis(const IVec3& d) {
 BlockSignal block_signal(const BlockState& state, const IVec3& d) {
   if (!unit_axis(d)) return kUnknownSignal;
   const std::string_view name = state.name;
-  const NamedBlock block = block_traits::named_block(name);
+  const BlockTraits traits = block_traits::classify(name);
+  const NamedBlock block = traits.kind;
   if (block == NamedBlock::Chest) return collision::collision_shape(state) ? kNoSignal : kUnknownSignal;
   if (block == NamedBlock::Lever) return state.properties.size() == 3 ? switch_signal(state, d) : kUnknownSignal;
   if (core::button_block_id(name) == name)
@@ -176,18 +108,17 @@ BlockSignal block_signal(const BlockState& state, const IVec3& d) {
   if (block == NamedBlock::RedstoneBlock) {
     return state.properties.empty() ? BlockSignal{kMaxSignal, 0, 0} : kUnknownSignal;
   }
-  if (listed(kPlainConductors, name) ||
-      (block_traits::classify(name).has(BlockFlag::Planks) && wood::wood_type_from_planks(name))) {
+  if (traits.is(Conduction::PlainConductor) || (traits.has(BlockFlag::Planks) && wood::wood_type_from_planks(name))) {
     return state.properties.empty() ? kConducts : kUnknownSignal;
   }
-  if (listed(kSnowyConductors, name))
+  if (traits.has(BlockFlag::SnowyGround))
     return only_property(state, "snowy", {"true", "false"}) ? kConducts : kUnknownSignal;
   if (block == NamedBlock::RedstoneLamp)
     return only_property(state, "lit", {"true", "false"}) ? kConducts : kUnknownSignal;
   if (block == NamedBlock::Basalt || block == NamedBlock::HayBlock || is_wood_table_axis_block(name)) {
     return only_property(state, "axis", {"x", "y", "z"}) ? kConducts : kUnknownSignal;
   }
-  if (listed(kPlainNonConductors, name)) return state.properties.empty() ? kNoSignal : kUnknownSignal;
+  if (traits.is(Conduction::PlainNonConductor)) return state.properties.empty() ? kNoSignal : kUnknownSignal;
   if (block == NamedBlock::Water || block == NamedBlock::Lava) {
     const std::string* level = property(state, "level");
     return state.properties.size() == 1 && level && canonical_level(*level) ? kNoSignal : kUnknownSignal;

@@ -9,27 +9,6 @@
 namespace loam {
 namespace {
 
-constexpr std::array<std::string_view, 8> kReplaceable = {
-    "voxelmoor:air",  "voxelmoor:cave_air",    "voxelmoor:void_air", "voxelmoor:water",
-    "voxelmoor:lava", "voxelmoor:short_grass", "voxelmoor:fern",     "voxelmoor:dead_bush",
-};
-
-constexpr std::array<std::string_view, 22> kNotReplaceable = {
-    "voxelmoor:dirt",        "voxelmoor:sand",
-    "voxelmoor:red_sand",    "voxelmoor:gravel",
-    "voxelmoor:stone",       "voxelmoor:cobblestone",
-    "voxelmoor:grass_block", "voxelmoor:bedrock",
-    "voxelmoor:kelp",        "voxelmoor:kelp_plant",
-    "voxelmoor:poppy",       "voxelmoor:dandelion",
-    "voxelmoor:allium",      "voxelmoor:blue_orchid",
-    "voxelmoor:azure_bluet", "voxelmoor:oxeye_daisy",
-    "voxelmoor:cornflower",  "voxelmoor:lily_of_the_valley",
-    "voxelmoor:torch",       "voxelmoor:wall_torch",
-    "voxelmoor:soul_torch",  "voxelmoor:soul_wall_torch",
-};
-
-constexpr std::string_view kNamespace = "voxelmoor:";
-
 bool well_formed_snow(const BlockState& state) {
   return state.properties.size() == 1 && state.properties.contains("layers") && collision::snow_layers(state);
 }
@@ -37,15 +16,12 @@ bool well_formed_snow(const BlockState& state) {
 }  // namespace
 
 std::uint8_t replaceable_by_name(std::string_view name) {
-  if (name.size() >= 10 && name.starts_with(kNamespace) &&
-      (block_traits::classify(name).has(BlockFlag::Sapling) || name.ends_with("_tulip")))
-    return kAnswerNo;
-  for (std::string_view n : kReplaceable) {
-    if (n == name) return kAnswerYes;
-  }
-  for (std::string_view n : kNotReplaceable) {
-    if (n == name) return kAnswerNo;
-  }
+  const BlockTraits traits = block_traits::classify(name);
+  if (traits.game_namespace && (traits.has(BlockFlag::Sapling) || traits.has(BlockFlag::Tulip))) return kAnswerNo;
+  if (traits.has(BlockFlag::Air) || traits.has(BlockFlag::FluidBlock) || traits.is(NamedBlock::ShortGrass) ||
+      traits.is(NamedBlock::Fern) || traits.is(NamedBlock::DeadBush))
+    return kAnswerYes;
+  if (traits.is(RuleList::NotReplaceable)) return kAnswerNo;
   return kUndecided;
 }
 

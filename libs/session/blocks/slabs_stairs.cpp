@@ -86,7 +86,7 @@ NeighbourStairs neighbour_stairs_at(const LoadedGame& game, const IVec3& base, c
     if (!read) return {};
     return {Kind::Stairs, *read};
   }
-  if (block_traits::classify(block->state->name).has(BlockFlag::Stairs)) return {};
+  if (game.world.world->traits(block->id).has(BlockFlag::Stairs)) return {};
   if (game.is_known_block(block->state->name)) return {Kind::NoStairs, {}};
   return {};
 }

@@ -15,8 +15,10 @@ constexpr std::int32_t kButtonDelay = 30;
 }  // namespace
 
 std::int32_t button_release_delay(std::string_view button) {
-  return button == "voxelmoor:stone_button" || button == "voxelmoor:polished_blackstone_button" ? kStoneButtonDelay
-                                                                                                : kButtonDelay;
+  return block_traits::is_named(button, NamedBlock::StoneButton) ||
+                 block_traits::is_named(button, NamedBlock::PolishedBlackstoneButton)
+             ? kStoneButtonDelay
+             : kButtonDelay;
 }
 
 std::optional<BlockState> attached_switch_state(std::string_view name, const IVec3& from_support, float yaw) {

@@ -129,7 +129,7 @@ LandingRule landing_rule(const BlockState* block) {
   if (traits.is(NamedBlock::SlimeBlock) || traits.is(NamedBlock::PowderSnow)) return {kFall, 0.0, 1.0, 0.0};
   if (traits.is(NamedBlock::ShelfMushroom)) return {kFall, 0.0, 0.5, 1.0};
   if (traits.is(NamedBlock::StrawBed)) return plain;
-  if (name.starts_with("voxelmoor:") && traits.has(BlockFlag::Bed)) return {kFall, 0.0, 0.5, 1.0};
+  if (traits.game_namespace && traits.has(BlockFlag::Bed)) return {kFall, 0.0, 0.5, 1.0};
   if (traits.is(NamedBlock::PointedDripstone) && property_is(*block, "vertical_direction", "up") &&
       property_is(*block, "thickness", "tip")) {
     return {kStalagmite, 2.5, 1.0, 2.0};

@@ -34,7 +34,8 @@ const AtanTables& atan_tables() {
 }  // namespace
 
 bool is_respawn_bed_name(std::string_view name) {
-  return name.size() >= 14 && name.starts_with("voxelmoor:") && block_traits::classify(name).has(BlockFlag::Bed);
+  const BlockTraits traits = block_traits::classify(name);
+  return traits.game_namespace && traits.has(BlockFlag::Bed);
 }
 
 double table_atan2(double y, double x) {

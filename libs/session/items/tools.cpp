@@ -10,6 +10,7 @@
 #include "core/button.h"
 #include "core/wood.h"
 #include "session/items/item_defaults.h"
+#include "world/block_traits.h"
 
 namespace loam {
 
@@ -106,9 +107,6 @@ constexpr NamedClass kListedClasses[] = {
     {"voxelmoor:test_instance_block", {27, 0, 0}},
 };
 
-constexpr std::string_view kStoneButton = "voxelmoor:stone_button";
-constexpr std::string_view kBlackstoneButton = "voxelmoor:polished_blackstone_button";
-
 constexpr std::size_t count_wood_blocks() {
   std::size_t n = 0;
   for (const auto& forms : wood::kWoodBlockIds) {
@@ -127,7 +125,8 @@ constexpr std::array<NamedClass, kTableSize> build_table() {
   std::size_t n = 0;
   for (const NamedClass& entry : kListedClasses) table[n++] = entry;
   for (const std::string_view button : core::kButtonIds) {
-    const bool stone = button == kStoneButton || button == kBlackstoneButton;
+    const bool stone = block_traits::is_named(button, NamedBlock::StoneButton) ||
+                       block_traits::is_named(button, NamedBlock::PolishedBlackstoneButton);
     table[n++] = NamedClass{button, {static_cast<std::uint8_t>(stone ? 11 : 12), 0, 0}};
   }
   for (const auto& forms : wood::kWoodBlockIds) {
@@ -567,9 +566,11 @@ float progress_per_tick(const BlockMiningClass& c, float speed, bool correct_for
 }
 
 float block_speed_factor(std::string_view at_feet, std::string_view below_feet, double movement_efficiency) {
-  const auto slow = [](std::string_view id) { return id == "voxelmoor:soul_sand" || id == "voxelmoor:honey_block"; };
+  const auto slow = [](std::string_view id) {
+    return block_traits::is_named(id, NamedBlock::SoulSand) || block_traits::is_named(id, NamedBlock::HoneyBlock);
+  };
   float f = 1.0f;
-  if (at_feet == "voxelmoor:water" || at_feet == "voxelmoor:bubble_column") {
+  if (block_traits::is_named(at_feet, NamedBlock::Water) || block_traits::is_named(at_feet, NamedBlock::BubbleColumn)) {
     f = 1.0f;
   } else if (slow(at_feet) || slow(below_feet)) {
     f = 0.4f;

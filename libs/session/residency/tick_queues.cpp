@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "core/button.h"
+#include "world/block_traits.h"
 
 namespace loam {
 namespace {
@@ -118,10 +119,10 @@ std::optional<TickKindMatch> classify_tick_block(std::string_view id) {
   if (auto leaves = leaves_kind(id)) return TickKindMatch{TickKind::Leaves, 0, std::move(*leaves)};
   if (const auto air = air_kind(id)) return TickKindMatch{TickKind::Air, *air, {}};
   // Only the full names: a bare "frosted_ice" is restored but never held by an ordering.
-  if (id == "voxelmoor:frosted_ice") return TickKindMatch{TickKind::FrostedIce, 0, {}};
-  if (id == "voxelmoor:sculk_sensor") return TickKindMatch{TickKind::SculkSensor, 0, {}};
-  if (id == "voxelmoor:calibrated_sculk_sensor") return TickKindMatch{TickKind::SculkSensor, 1, {}};
-  if (id == "voxelmoor:redstone_lamp") return TickKindMatch{TickKind::RedstoneLamp, 0, {}};
+  if (block_traits::is_named(id, NamedBlock::FrostedIce)) return TickKindMatch{TickKind::FrostedIce, 0, {}};
+  if (block_traits::is_named(id, NamedBlock::SculkSensor)) return TickKindMatch{TickKind::SculkSensor, 0, {}};
+  if (block_traits::is_named(id, NamedBlock::CalibratedSculkSensor)) return TickKindMatch{TickKind::SculkSensor, 1, {}};
+  if (block_traits::is_named(id, NamedBlock::RedstoneLamp)) return TickKindMatch{TickKind::RedstoneLamp, 0, {}};
   if (const auto column = water_or_bubble_column_kind(id)) return TickKindMatch{TickKind::WaterColumn, *column, {}};
   if (const auto farmland = classify_farmland_or_path(id)) return TickKindMatch{TickKind::FarmlandPath, *farmland, {}};
   return std::nullopt;

@@ -4,6 +4,7 @@
 
 #include <set>
 #include <string>
+#include <utility>
 
 #include "core/dye.h"
 #include "core/wood.h"
@@ -27,6 +28,14 @@ TEST(BlockTraits, EveryNamedBlockClassifiesToItself) {
   }
   EXPECT_EQ(block_traits::named_path(NamedBlock::Other), "");
   EXPECT_EQ(classify("voxelmoor:").kind, NamedBlock::Other);
+  // The name test without a lookup answers exactly as the classifier does.
+  for (std::string_view name : {"voxelmoor:torch", "voxelmoor:soul_torch", "mod:torch", "torch", "voxelmoor:torches",
+                                "voxelmoor:wall_torch", "voxelmoor:", ""}) {
+    for (const NamedBlock block : {NamedBlock::Torch, NamedBlock::WallTorch, NamedBlock::Other}) {
+      EXPECT_EQ(block_traits::is_named(name, block), block != NamedBlock::Other && classify(name).is(block))
+          << name << " " << block_traits::named_path(block);
+    }
+  }
   EXPECT_EQ(classify("").kind, NamedBlock::Other);
 }
 
@@ -56,8 +65,69 @@ TEST(BlockTraits, GroupsOfNamedBlocks) {
       {"voxelmoor:frosted_ice", BlockFlag::Ice, false},
       {"voxelmoor:soul_fire", BlockFlag::Fire, true},
       {"voxelmoor:calibrated_sculk_sensor", BlockFlag::SculkSensor, true},
+      {"voxelmoor:copper_grate", BlockFlag::CopperGrate, true},
+      {"voxelmoor:waxed_weathered_copper_grate", BlockFlag::CopperGrate, true},
+      {"voxelmoor:oxidized_copper_grate", BlockFlag::CopperGrate, true},
+      {"voxelmoor:waxed_oxidized_copper_grate", BlockFlag::CopperGrate, true},
+      {"voxelmoor:iron_copper_grate", BlockFlag::CopperGrate, false},
+      {"mod:copper_grate", BlockFlag::CopperGrate, false},
+      {"voxelmoor:copper_grate_block", BlockFlag::CopperGrate, false},
+      {"voxelmoor:kelp", BlockFlag::WaterPlant, true},
+      {"voxelmoor:kelp_plant", BlockFlag::WaterPlant, true},
+      {"voxelmoor:seagrass", BlockFlag::WaterPlant, true},
+      {"voxelmoor:tall_seagrass", BlockFlag::WaterPlant, true},
+      {"voxelmoor:bubble_column", BlockFlag::WaterPlant, true},
+      {"voxelmoor:water", BlockFlag::WaterPlant, false},
+      {"voxelmoor:sea_pickle", BlockFlag::WaterPlant, false},
+      {"mod:kelp", BlockFlag::WaterPlant, false},
   };
   for (const Case& c : cases) EXPECT_EQ(classify(c.name).has(c.flag), c.expected) << c.name;
+}
+
+TEST(BlockTraits, TheGameNamespaceIsKeptBesideTheFamilies) {
+  const std::pair<std::string_view, bool> cases[] = {
+      {"voxelmoor:stone", true}, {"voxelmoor:red_bed", true}, {"voxelmoor:", true},       {"mod:red_bed", false},
+      {"red_bed", false},        {"voxelmoorx:stone", false}, {"Voxelmoor:stone", false}, {"", false},
+  };
+  for (const auto& [name, expected] : cases) EXPECT_EQ(classify(name).game_namespace, expected) << name;
+}
+
+TEST(BlockTraits, RuleListsHoldExactGameNames) {
+  const std::pair<std::string_view, RuleList> cases[] = {
+      {"voxelmoor:dirt", RuleList::NotReplaceable},
+      {"voxelmoor:lily_of_the_valley", RuleList::NotReplaceable},
+      {"voxelmoor:soul_wall_torch", RuleList::NotReplaceable},
+      {"voxelmoor:kelp_plant", RuleList::NotReplaceable},
+      {"voxelmoor:command_block", RuleList::OperatorBlock},
+      {"voxelmoor:jigsaw", RuleList::OperatorBlock},
+      {"voxelmoor:repeating_command_block", RuleList::OperatorBlock},
+      {"mod:dirt", RuleList::None},
+      {"dirt", RuleList::None},
+      {"voxelmoor:coarse_dirt", RuleList::None},
+      {"voxelmoor:fern", RuleList::None},
+      {"voxelmoor:redstone_torch", RuleList::None},
+      {"voxelmoor:command_block_minecart", RuleList::None},
+      {"mod:command_block", RuleList::None},
+  };
+  for (const auto& [name, list] : cases) EXPECT_EQ(classify(name).list, list) << name;
+}
+
+TEST(BlockTraits, ConductionListsHoldExactGameNames) {
+  const std::pair<std::string_view, Conduction> cases[] = {
+      {"voxelmoor:stone", Conduction::PlainConductor},
+      {"voxelmoor:deepslate_emerald_ore", Conduction::PlainConductor},
+      {"voxelmoor:crafting_table", Conduction::PlainConductor},
+      {"voxelmoor:air", Conduction::PlainNonConductor},
+      {"voxelmoor:honey_block", Conduction::PlainNonConductor},
+      {"voxelmoor:glass", Conduction::PlainNonConductor},
+      {"voxelmoor:grass_block", Conduction::Unlisted},  // snowy: judged with its property
+      {"voxelmoor:oak_planks", Conduction::Unlisted},   // planks: judged by wood
+      {"voxelmoor:tinted_glass", Conduction::Unlisted},
+      {"mod:stone", Conduction::Unlisted},
+      {"stone", Conduction::Unlisted},
+      {"voxelmoor:stone_slab", Conduction::Unlisted},
+  };
+  for (const auto& [name, conduction] : cases) EXPECT_EQ(classify(name).conduction, conduction) << name;
 }
 
 TEST(BlockTraits, FamiliesFollowTheEndingOfTheWholeName) {
