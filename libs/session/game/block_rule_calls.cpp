@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "core/error.h"
+#include "session/blocks/attached_support.h"
 #include "session/blocks/block_reads.h"
 #include "session/blocks/fluid_cells.h"
 #include "session/blocks/leaves.h"
@@ -38,6 +39,37 @@ RainQuery rain_query(const LoadedGame& game, const IVec3& base, std::uint8_t wea
 
 SignalReads signal_reads(const LoadedGame& game) {
   return SignalReads{BlockReads(game), game.placed_chests, game.open_trapped_chests};
+}
+
+bool GameLootCheck::check_block_loot(std::string_view block_name, const NbtTag& components) const {
+  return game_.services.loot_services->check_block_loot(game_, block_name, components).has_value();
+}
+
+void GameChangeHooks::schedule_frosted_ice_tick(const IVec3& relative, std::int32_t delay) {
+  game_.schedule_frosted_ice_tick(relative, delay);
+}
+
+void GameChangeHooks::drain_block_changes() { game_.drain_block_changes(); }
+
+BlockPlanReads block_plan_reads(const LoadedGame& game, const BannerLootCheck& loot_check) {
+  return BlockPlanReads{BlockReads(game), game.changes, game.setup.random_sequences, game.randoms.world_random,
+                        loot_check};
+}
+
+BlockWrites block_writes(LoadedGame& game, const BannerLootCheck& loot_check, BlockChangeHooks& hooks) {
+  return BlockWrites{game.world,
+                     game.blocks,
+                     game.states,
+                     game.installed,
+                     game.changes,
+                     game.residency.sculk,
+                     game.heightmap,
+                     game.light_change_memo,
+                     game.randoms.world_random,
+                     game.setup.random_sequences,
+                     game.warnings,
+                     loot_check,
+                     hooks};
 }
 
 // The game's members whose rules live with the blocks: each builds the narrow context its rule takes
@@ -113,6 +145,64 @@ std::optional<std::uint8_t> LoadedGame::leaves_distance_value(BlockStateId id) c
 
 std::uint8_t LoadedGame::lamp_has_power(const IVec3& position) const {
   return redstone_lamp::has_power(signal_reads(*this), position);
+}
+
+BlockChange LoadedGame::plan_block_change(const IVec3& position, BlockStateId new_id, bool with_updates,
+                                          bool replace_banner) const {
+  const GameLootCheck loot_check(*this);
+  return pipeline::plan(block_plan_reads(*this, loot_check), position, new_id, with_updates, replace_banner);
+}
+
+void LoadedGame::commit_block_change(const IVec3& position, BlockStateId new_id, bool with_updates,
+                                     BlockChange change) {
+  const GameLootCheck loot_check(*this);
+  GameChangeHooks hooks(*this);
+  BlockWrites writes = block_writes(*this, loot_check, hooks);
+  pipeline::commit(writes, position, new_id, with_updates, std::move(change));
+}
+
+std::optional<BlockLightChange> LoadedGame::block_light_change(const BlockState* old_state, BlockStateId old_id,
+                                                               const BlockState& new_state, BlockStateId new_id) {
+  return pipeline::light_change(*world.world, light_change_memo, old_state, old_id, new_state, new_id);
+}
+
+bool LoadedGame::set_block_with_updates(const IVec3& position, BlockStateId new_id) {
+  const GameLootCheck loot_check(*this);
+  GameChangeHooks hooks(*this);
+  BlockWrites writes = block_writes(*this, loot_check, hooks);
+  return pipeline::set_with_updates(writes, position, new_id);
+}
+
+bool LoadedGame::place_block_with_event(const IVec3& position, BlockStateId new_id) {
+  if (!set_block_with_updates(position, new_id)) return false;
+  services.blocks->emit_block_place_event(*this, position, new_id);
+  return true;
+}
+
+bool LoadedGame::attached_support_allows(const IVec3& position, const BlockState* old_state,
+                                         const BlockState& new_state, bool with_updates) const {
+  const GameLootCheck loot_check(*this);
+  return attached_support::allows(block_plan_reads(*this, loot_check), position, old_state, new_state, with_updates);
+}
+
+bool LoadedGame::banner_drop_possible(const IVec3& position, BlockStateId id) const {
+  const GameLootCheck loot_check(*this);
+  return attached_support::banner_drop_possible(block_plan_reads(*this, loot_check), position, id);
+}
+
+bool LoadedGame::ladder_drop_possible(const BlockState& ladder) const {
+  const GameLootCheck loot_check(*this);
+  return attached_support::ladder_drop_possible(block_plan_reads(*this, loot_check), ladder);
+}
+
+bool LoadedGame::block_loot_rolls(const BlockState& state) const {
+  const GameLootCheck loot_check(*this);
+  return attached_support::block_loot_rolls(block_plan_reads(*this, loot_check), state);
+}
+
+bool LoadedGame::ladder_chain_removable(const IVec3& position) const {
+  const GameLootCheck loot_check(*this);
+  return attached_support::ladder_chain_removable(block_plan_reads(*this, loot_check), position);
 }
 
 // Interning reaches every per-state table of the game, so it stays with the game.
