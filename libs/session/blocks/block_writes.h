@@ -30,12 +30,15 @@ class BannerLootCheck {
   virtual bool check_block_loot(std::string_view block_name, const NbtTag& components) const = 0;
 };
 
-// What a committed change hands to the game above the blocks: the frosted ice tick (scheduled ticks
-// are the game's) and the run of the consequence queue, whose rules reach entities, items and sounds.
+// What block changes hand to the game above the blocks: interning (it extends per-state tables some
+// of which lie above the blocks), scheduled ticks (offered to the game's block ordering) and the run
+// of the consequence queue, whose rules reach entities, items and sounds.
 class BlockChangeHooks {
  public:
   virtual ~BlockChangeHooks() = default;
+  virtual BlockStateId intern_block_state(BlockState state) = 0;
   virtual void schedule_frosted_ice_tick(const IVec3& relative, std::int32_t delay) = 0;
+  virtual void schedule_redstone_lamp_tick(const IVec3& relative) = 0;
   virtual void drain_block_changes() = 0;
 };
 

@@ -5,6 +5,7 @@
 #include "core/error.h"
 #include "session/blocks/attached_support.h"
 #include "session/blocks/block_reads.h"
+#include "session/blocks/bubble_columns.h"
 #include "session/blocks/fluid_cells.h"
 #include "session/blocks/leaves.h"
 #include "session/blocks/redstone_lamp.h"
@@ -37,6 +38,16 @@ RainQuery rain_query(const LoadedGame& game, const IVec3& base, std::uint8_t wea
   return query;
 }
 
+FarmlandReads farmland_reads(const LoadedGame& game) {
+  std::uint8_t weather = 2;
+  if (game.restores.weather_participation == 0) {
+    weather = 0;
+  } else if (game.restores.weather_participation != 2 && game.restores.weather_levels) {
+    weather = game.restores.weather_levels->rain > 0.2f ? 1 : 0;
+  }
+  return FarmlandReads{BlockReads(game), rain_query(game, IVec3{}, weather)};
+}
+
 SignalReads signal_reads(const LoadedGame& game) {
   return SignalReads{BlockReads(game), game.placed_chests, game.open_trapped_chests};
 }
@@ -47,6 +58,14 @@ bool GameLootCheck::check_block_loot(std::string_view block_name, const NbtTag& 
 
 void GameChangeHooks::schedule_frosted_ice_tick(const IVec3& relative, std::int32_t delay) {
   game_.schedule_frosted_ice_tick(relative, delay);
+}
+
+BlockStateId GameChangeHooks::intern_block_state(BlockState state) {
+  return game_.intern_block_state(std::move(state));
+}
+
+void GameChangeHooks::schedule_redstone_lamp_tick(const IVec3& relative) {
+  game_.schedule_redstone_lamp_tick(relative);
 }
 
 void GameChangeHooks::drain_block_changes() { game_.drain_block_changes(); }
@@ -203,6 +222,34 @@ bool LoadedGame::block_loot_rolls(const BlockState& state) const {
 bool LoadedGame::ladder_chain_removable(const IVec3& position) const {
   const GameLootCheck loot_check(*this);
   return attached_support::ladder_chain_removable(block_plan_reads(*this, loot_check), position);
+}
+
+FarmlandStep LoadedGame::farmland_moisture_step(const IVec3& position) const {
+  return farmland::moisture_step(farmland_reads(*this), position);
+}
+
+bool LoadedGame::farmland_needs_tick(std::int32_t chunk_x, std::int32_t chunk_z, std::int8_t section_y,
+                                     std::span<const std::uint64_t> cells) const {
+  return farmland::needs_tick(farmland_reads(*this), chunk_x, chunk_z, section_y, cells);
+}
+
+bool LoadedGame::recompute_leaves_distance(const IVec3& position) {
+  const GameLootCheck loot_check(*this);
+  GameChangeHooks hooks(*this);
+  BlockWrites writes = block_writes(*this, loot_check, hooks);
+  return leaves::recompute_distance(writes, position);
+}
+
+void LoadedGame::update_redstone_lamp(const IVec3& position) {
+  const GameLootCheck loot_check(*this);
+  GameChangeHooks hooks(*this);
+  BlockWrites writes = block_writes(*this, loot_check, hooks);
+  redstone_lamp::update(writes, signal_reads(*this), position);
+}
+
+void LoadedGame::bubble_column_neighbour_update(const IVec3& position, BlockStateId state) {
+  if (bubble_columns::source_water_needs_tick(*this, position, state))
+    services.fluids->schedule_bubble_column_tick(*this, position, kWaterColumnTick, kSourceWaterDelay);
 }
 
 // Interning reaches every per-state table of the game, so it stays with the game.

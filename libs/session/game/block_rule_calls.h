@@ -4,6 +4,7 @@
 
 #include "core/position.h"
 #include "session/blocks/block_writes.h"
+#include "session/blocks/farmland_reads.h"
 #include "session/blocks/frosted_ice.h"
 #include "session/blocks/redstone_signal.h"
 #include "session/blocks/state_caches.h"
@@ -17,6 +18,8 @@ IceReads ice_reads(const LoadedGame& game);
 SignalReads signal_reads(const LoadedGame& game);
 // The saved game's rain query at `base` (world coordinates) under `weather` (0 dry, 1 raining, 2 unknown).
 RainQuery rain_query(const LoadedGame& game, const IVec3& base, std::uint8_t weather);
+// The blocks and the rain query under the restored weather; each block sets the query's base.
+FarmlandReads farmland_reads(const LoadedGame& game);
 
 // The game's answer to a plan's banner loot check, through its loot services.
 class GameLootCheck final : public BannerLootCheck {
@@ -32,7 +35,9 @@ class GameLootCheck final : public BannerLootCheck {
 class GameChangeHooks final : public BlockChangeHooks {
  public:
   explicit GameChangeHooks(LoadedGame& game) : game_(game) {}
+  BlockStateId intern_block_state(BlockState state) override;
   void schedule_frosted_ice_tick(const IVec3& relative, std::int32_t delay) override;
+  void schedule_redstone_lamp_tick(const IVec3& relative) override;
   void drain_block_changes() override;
 
  private:

@@ -7,7 +7,7 @@
 #include <map>
 
 #include "core/error.h"
-#include "session/blocks/fluid_ticks.h"
+#include "session/game/fluid_ticks.h"
 #include "session/game/loaded_game.h"
 #include "session/residency/neighbour_ticks.h"
 #include "world/block_traits.h"
