@@ -7,7 +7,7 @@
 #include "core/checked_position.h"
 #include "core/wood.h"
 #include "session/blocks/block_entities.h"
-#include "session/game/loaded_game.h"
+#include "session/blocks/block_writes.h"
 #include "world/block_traits.h"
 #include "world/block_world.h"
 #include "world/collision.h"
@@ -32,12 +32,13 @@ constexpr std::array<IVec3, 4> kHorizontal = {IVec3{1, 0, 0}, IVec3{-1, 0, 0}, I
 std::string sequence_text(const ResourceId& id) { return id.ns + ":" + id.path; }
 
 // The loot table's random sequence can be started, or the table needs none.
-bool sequence_derivable(const LoadedGame& game, const BlockLootTables& tables, std::string_view name) {
+bool sequence_derivable(const CapturedSequences& random_sequences, const BlockLootTables& tables,
+                        std::string_view name) {
   const Result<std::optional<ResourceId>> sequence = block_loot::random_sequence_of(tables, name);
   if (!sequence) return false;
   if (!*sequence) return true;
-  if (!game.setup.random_sequences || !*game.setup.random_sequences) return false;
-  const auto& [sequences, seed] = **game.setup.random_sequences;
+  if (!random_sequences || !*random_sequences) return false;
+  const auto& [sequences, seed] = **random_sequences;
   return sequences.state_for(sequence_text(**sequence), static_cast<std::int64_t>(seed)).has_value();
 }
 
@@ -90,12 +91,14 @@ std::optional<IVec3> ladder_support_direction(const BlockState& state) {
   return std::nullopt;
 }
 
-bool LoadedGame::attached_support_allows(const IVec3& position, const BlockState* old_state,
-                                         const BlockState& new_state, bool with_updates) const {
-  const LoadedWorld& w = *world.world;
+namespace attached_support {
+
+bool allows(const BlockPlanReads& plan, const IVec3& position, const BlockState* old_state, const BlockState& new_state,
+            bool with_updates) {
+  const LoadedWorld& w = *plan.reads.world.world;
   // Every question below only reads, and the neighbours mostly share the changed block's chunk.
-  FullChunkReader reads = full_chunk_reader();
-  const std::uint8_t new_class = support_class_of_state(new_state, installed.blockstate_asset_ids);
+  FullChunkReader reads = plan.reads.full_chunk_reader();
+  const std::uint8_t new_class = support_class_of_state(new_state, plan.reads.installed.blockstate_asset_ids);
   if ((old_state == nullptr || may_hold_attachments(*old_state)) && new_class != 1) {
     for (const IVec3& d : kBannerDirections) {
       const std::optional<IVec3> n = checked_add(position, d);
@@ -104,7 +107,7 @@ bool LoadedGame::attached_support_allows(const IVec3& position, const BlockState
       const BlockState* neighbour = w.state(id);
       if (!loaded || neighbour == nullptr) continue;
       if (banner_support_direction(*neighbour) != negated(d)) continue;
-      if (!with_updates || new_class != 0 || !banner_drop_possible(*n, id)) return false;
+      if (!with_updates || new_class != 0 || !banner_drop_possible(plan, *n, id)) return false;
     }
   }
   for (const IVec3& d : kHorizontal) {
@@ -115,36 +118,38 @@ bool LoadedGame::attached_support_allows(const IVec3& position, const BlockState
     if (!loaded || neighbour == nullptr) continue;
     if (ladder_support_direction(*neighbour) != negated(d)) continue;
     if (collision::face_is_sturdy(new_state, d) == Sturdiness::Sturdy) continue;
-    if (!with_updates || !ladder_drop_possible(*neighbour) || !ladder_chain_removable(*n)) return false;
+    if (!with_updates || !ladder_drop_possible(plan, *neighbour) || !ladder_chain_removable(plan, *n)) return false;
   }
   return true;
 }
 
-bool LoadedGame::block_loot_rolls(const BlockState& state) const {
+bool block_loot_rolls(const BlockPlanReads& plan, const BlockState& state) {
+  const WorldTables& installed = plan.reads.installed;
   if (!installed.block_loot_tables) return false;
   const BlockLootTables& tables = **installed.block_loot_tables;
   const Result<std::optional<ResourceId>> sequence = block_loot::random_sequence_of(tables, state.name);
   if (!sequence) return false;
   if (*sequence) {
-    if (!setup.random_sequences || !*setup.random_sequences) return false;
-    const auto& [sequences, seed] = **setup.random_sequences;
+    if (!plan.random_sequences || !*plan.random_sequences) return false;
+    const auto& [sequences, seed] = **plan.random_sequences;
     Result<SequenceState> start = sequences.state_for(sequence_text(**sequence), static_cast<std::int64_t>(seed));
     if (!start) return false;
     RandomSourceOf<XoroshiroRandom> source(*start);
     return block_loot::roll_drops_without_tool(tables, state.name, state.properties, &source).has_value();
   }
-  Lcg48Random copy = randoms.world_random;
+  Lcg48Random copy = plan.world_random;
   RandomSourceOf<Lcg48Random> source(copy);
   return block_loot::roll_drops_without_tool(tables, state.name, state.properties, &source).has_value();
 }
 
-bool LoadedGame::ladder_drop_possible(const BlockState& ladder) const {
+bool ladder_drop_possible(const BlockPlanReads& plan, const BlockState& ladder) {
+  const WorldTables& installed = plan.reads.installed;
   if (!installed.block_loot_tables) return false;
-  return block_loot::is_supported(**installed.block_loot_tables, ladder.name, false) && block_loot_rolls(ladder);
+  return block_loot::is_supported(**installed.block_loot_tables, ladder.name, false) && block_loot_rolls(plan, ladder);
 }
 
-bool LoadedGame::ladder_chain_removable(const IVec3& position) const {
-  const LoadedWorld& w = *world.world;
+bool ladder_chain_removable(const BlockPlanReads& plan, const IVec3& position) {
+  const LoadedWorld& w = *plan.reads.world.world;
   std::vector<IVec3> stack{position};
   std::set<IVec3> visited;
   while (!stack.empty()) {
@@ -154,18 +159,21 @@ bool LoadedGame::ladder_chain_removable(const IVec3& position) const {
     for (const IVec3& d : kHorizontal) {
       const std::optional<IVec3> n = checked_add(at, d);
       if (!n) return false;
-      const auto [loaded, id] = full_chunk_block_at(*n);
+      const auto [loaded, id] = plan.reads.full_chunk_block_at(*n);
       if (!loaded) return false;
       const BlockState* neighbour = w.state(id);
       if (neighbour == nullptr || ladder_support_direction(*neighbour) != negated(d)) continue;
-      if (!ladder_drop_possible(*neighbour)) return false;
+      if (!ladder_drop_possible(plan, *neighbour)) return false;
       stack.push_back(*n);
     }
   }
   return true;
 }
 
-bool LoadedGame::banner_drop_possible(const IVec3& position, BlockStateId id) const {
+bool banner_drop_possible(const BlockPlanReads& plan, const IVec3& position, BlockStateId id) {
+  const GameWorld& world = plan.reads.world;
+  const BlockChangeState& changes = plan.changes;
+  const WorldTables& installed = plan.reads.installed;
   const std::optional<IVec3> absolute = checked_add(world.origin, position);
   const BlockState* banner = world.world->state(id);
   if (!absolute || banner == nullptr || !collision::banner_props(*banner)) return false;
@@ -186,12 +194,14 @@ bool LoadedGame::banner_drop_possible(const IVec3& position, BlockStateId id) co
   }
   Result<NbtTag> components = banner_loot_components(entity ? &*entity : nullptr);
   if (!components) return false;
-  if (!services.loot_services->check_block_loot(*this, banner->name, *components)) return false;
+  if (!plan.loot_check.check_block_loot(banner->name, *components)) return false;
   if (!installed.block_loot_tables) return false;
   const BlockLootTables& tables = **installed.block_loot_tables;
   const Result<ResourceId> block_id = ResourceId::parse(banner->name);
   if (!block_id || !block_loot::test_entries_with_components(tables, *block_id, ToolContext{})) return false;
-  return sequence_derivable(*this, tables, banner->name);
+  return sequence_derivable(plan.random_sequences, tables, banner->name);
 }
+
+}  // namespace attached_support
 
 }  // namespace loam

@@ -20,4 +20,19 @@ bool may_hold_attachments(const BlockState& state);
 std::optional<IVec3> banner_support_direction(const BlockState& state);
 std::optional<IVec3> ladder_support_direction(const BlockState& state);
 
+struct BlockPlanReads;
+
+namespace attached_support {
+
+// Whether a change at `position` may go ahead beside the banners and ladders that hang on the block:
+// without updates none may lose its hold, with them only those whose drops can be rolled.
+bool allows(const BlockPlanReads& plan, const IVec3& position, const BlockState* old_state, const BlockState& new_state,
+            bool with_updates);
+bool banner_drop_possible(const BlockPlanReads& plan, const IVec3& position, BlockStateId id);
+bool ladder_drop_possible(const BlockPlanReads& plan, const BlockState& ladder);
+bool block_loot_rolls(const BlockPlanReads& plan, const BlockState& state);
+bool ladder_chain_removable(const BlockPlanReads& plan, const IVec3& position);
+
+}  // namespace attached_support
+
 }  // namespace loam

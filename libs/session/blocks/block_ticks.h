@@ -19,4 +19,15 @@ inline constexpr std::array<std::string_view, 3> kFallingBlockNames = {"voxelmoo
 // 0 sand, 1 red sand, 2 gravel, given with or without the "voxelmoor:" namespace.
 std::optional<std::uint8_t> falling_block_kind(std::string_view name);
 
+struct BlockChangeState;
+struct EndedFallingBlock;
+
+namespace block_ticks {
+
+// Keeps an ended fall's record when it has a UUID, or when it has a state and came to rest where it
+// stood.
+void file_ended_falling_block(BlockChangeState& changes, EndedFallingBlock record);
+
+}  // namespace block_ticks
+
 }  // namespace loam

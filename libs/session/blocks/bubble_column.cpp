@@ -2,8 +2,8 @@
 
 #include <limits>
 
-#include "session/game/block_tick_kinds.h"
-#include "session/game/loaded_game.h"
+#include "core/checked_position.h"
+#include "session/blocks/bubble_columns.h"
 #include "world/block_traits.h"
 
 namespace loam {
@@ -19,7 +19,7 @@ BlockState column(bool drag) { return BlockState{std::string(kBubbleColumn), {{"
 
 Result<BlockState> BubbleStaging::state_at(const IVec3& relative) const {
   if (const auto it = staged.find(relative); it != staged.end()) return it->second;
-  const std::optional<IVec3> absolute = block_tick_kinds::absolute_of(game, relative);
+  const std::optional<IVec3> absolute = checked_add(relative, game.world.origin);
   if (!absolute || !game.chunk_full_at(absolute->x, absolute->z)) return fail("bubble neighbor is unavailable");
   const BlockState* state = game.world.world->state(game.block_at(*absolute));
   if (!state) return fail("bubble block state is unavailable");
@@ -71,13 +71,12 @@ BlockState state_above_support(const BlockState& support, const BlockState& curr
 Result<void> spread_up(BubbleStaging& staging, IVec3 position, const BlockState& support, const BlockState& current,
                        const BubbleColumnTags& tags) {
   const BlockState target = state_above_support(support, current, tags);
-  FluidRules& fluids = *staging.game.services.fluids;
-  LOAM_TRY(fluids.update_bubble_column(staging, position, target));
+  LOAM_TRY(bubble_columns::update_bubble_column(staging, position, target));
   while (position.y != std::numeric_limits<std::int32_t>::max()) {
     ++position.y;
     const BlockState here = LOAM_TRY(staging.state_at(position));
     if (!LOAM_TRY(is_liquid_source_block(here, tags))) return {};
-    if (!LOAM_TRY(fluids.update_bubble_column(staging, position, target))) return {};
+    if (!LOAM_TRY(bubble_columns::update_bubble_column(staging, position, target))) return {};
   }
   return {};
 }

@@ -9,11 +9,10 @@
 #include "core/error.h"
 #include "core/position.h"
 #include "gamedata/bubble_column_tags.h"
+#include "session/blocks/block_reads.h"
 #include "world/block_state.h"
 
 namespace loam {
-
-struct LoadedGame;
 
 inline constexpr std::size_t kBubbleStagingLimit = 65536;
 
@@ -28,9 +27,9 @@ struct BubbleChange {
   std::int32_t delay = 0;    // ColumnTick
 };
 
-// The states a bubble column update has staged so far, over the running game.
+// The states a bubble column update has staged so far, over the running game's blocks.
 struct BubbleStaging {
-  LoadedGame& game;
+  BlockReads game;
   const BubbleColumnTags& tags;
   std::vector<BubbleChange> changes;
   std::map<IVec3, BlockState> staged;

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "core/checked_position.h"
-#include "session/game/loaded_game.h"
 #include "session/residency/neighbour_ticks.h"
 #include "world/block_traits.h"
 #include "world/fluid_bubble.h"
@@ -13,7 +12,6 @@
 namespace loam {
 namespace {
 
-constexpr std::int32_t kSourceWaterDelay = 20;
 constexpr std::int32_t kNeighbourColumnDelay = 5;
 
 constexpr IVec3 kDown{0, -1, 0};
@@ -78,7 +76,7 @@ Result<bool> update_bubble_column(BubbleStaging& staging, const IVec3& position,
     return fail("unsupported bubble replacement " + current.name);
   }
 
-  const LoadedGame& game = staging.game;
+  const BlockReads& game = staging.game;
   const std::optional<IVec3> world_position = checked_add(game.world.origin, position);
   if (!world_position) return fail("bubble block position overflow");
   if (world_position->y < game.world.min_y || world_position->y >= game.world.top)
@@ -137,27 +135,29 @@ Result<bool> update_bubble_column(BubbleStaging& staging, const IVec3& position,
   return true;
 }
 
-}  // namespace bubble_columns
-
-void LoadedGame::bubble_column_neighbour_update(const IVec3& position, BlockStateId state) {
+bool source_water_needs_tick(const BlockReads& game, const IVec3& position, BlockStateId state) {
+  const GameWorld& world = game.world;
+  const StateCaches& states = game.states;
+  const WorldTables& installed = game.installed;
   const BlockState* changed = world.world->state(state);
-  if (changed == nullptr || !world.world->traits(state).has(BlockFlag::FluidBlock)) return;
-  if (state >= states.fluids.size()) return;
+  if (changed == nullptr || !world.world->traits(state).has(BlockFlag::FluidBlock)) return false;
+  if (state >= states.fluids.size()) return false;
   const FluidState& fluid = states.fluids[state];
-  if (fluid.fluid != FluidState::Fluid::Water || !fluid.source) return;
-  if (!installed.bubble_column_tags || !(*installed.bubble_column_tags)->can_occupy_water()) return;
+  if (fluid.fluid != FluidState::Fluid::Water || !fluid.source) return false;
+  if (!installed.bubble_column_tags || !(*installed.bubble_column_tags)->can_occupy_water()) return false;
 
-  if (position.y == std::numeric_limits<std::int32_t>::min()) return;
+  if (position.y == std::numeric_limits<std::int32_t>::min()) return false;
   const IVec3 below{position.x, position.y - 1, position.z};
   const std::optional<IVec3> at = checked_add(world.origin, below);
-  if (!at || !chunk_full_at(at->x, at->z)) return;
-  const BlockState* support = world.world->state(block_at(*at));
-  if (support == nullptr) return;
+  if (!at || !game.chunk_full_at(at->x, at->z)) return false;
+  const BlockState* support = world.world->state(game.block_at(*at));
+  if (support == nullptr) return false;
   if (block_traits::is_named(support->name, NamedBlock::BubbleColumn) &&
       fluid::bubble_column_drag(*support) == OptionalBool::None)
-    return;
-  if ((*installed.bubble_column_tags)->is_column_source(support->name))
-    services.fluids->schedule_bubble_column_tick(*this, position, kWaterColumnTick, kSourceWaterDelay);
+    return false;
+  return (*installed.bubble_column_tags)->is_column_source(support->name);
 }
+
+}  // namespace bubble_columns
 
 }  // namespace loam

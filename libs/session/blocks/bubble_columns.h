@@ -13,6 +13,8 @@ namespace loam {
 // Tick kinds of a column update: a water tick and a bubble-column tick.
 inline constexpr std::uint8_t kWaterColumnTick = 0;
 inline constexpr std::uint8_t kBubbleColumnTick = 1;
+// The water tick of a new source on a column source waits this long.
+inline constexpr std::int32_t kSourceWaterDelay = 20;
 
 namespace bubble_columns {
 
@@ -25,6 +27,9 @@ Result<void> require_bubble_column_drag(const BlockState& state);
 // False ("stop") when the position already holds the state; nothing reaches the world before the
 // runner applies the staged list.
 Result<bool> update_bubble_column(BubbleStaging& staging, const IVec3& position, const BlockState& state);
+// After a change at `position` to `state`: whether a new water source stands on a column source, and
+// so needs its water column tick.
+bool source_water_needs_tick(const BlockReads& game, const IVec3& position, BlockStateId state);
 
 }  // namespace bubble_columns
 }  // namespace loam

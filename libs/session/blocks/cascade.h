@@ -10,19 +10,17 @@
 #include "gamedata/bubble_column_tags.h"
 #include "session/blocks/bubble_column.h"
 #include "session/blocks/fluid_ticks.h"
+#include "session/residency/light_test.h"
 #include "world/block_state.h"
 
 namespace loam {
 
-struct LoadedGame;
+struct BlockReads;
 
 inline constexpr std::int32_t kBubbleColumnDelay = 5;
 
-// Runs the consequences of one committed change at `position` (relative to the origin).
-void apply_block_change(LoadedGame& game, const IVec3& position, BlockStateId old_id, BlockStateId new_id);
-
 // The offset from a lever or button to the block that carries it; none for anything else.
-std::optional<IVec3> attached_switch_support(const LoadedGame& game, BlockStateId id);
+std::optional<IVec3> attached_switch_support(const BlockReads& game, BlockStateId id);
 
 // Whether `state` (none: beyond the registry) covers soil of `kind` (0 dirt path, 1 farmland):
 // 0 no, 1 yes, 2 cannot tell.
@@ -35,5 +33,13 @@ std::uint8_t snowy_cover(const std::optional<Shared<IdTextSet>>& known_block_ids
 
 // A single-tag set holds `name`.
 bool tag_holds(const BlockTagSet& set, std::string_view name);
+
+namespace cascade {
+
+// 0 no, 1 yes, 2 cannot tell; `light` is the light test of the crop's own position at level 8.
+std::uint8_t crop_can_survive(const BlockReads& game, const IVec3& position, const LightAnswer& light);
+std::uint8_t snow_layer_can_survive(const BlockReads& game, const IVec3& position);
+
+}  // namespace cascade
 
 }  // namespace loam

@@ -8,9 +8,8 @@
 
 #include "core/error.h"
 #include "core/saturating.h"
+#include "session/blocks/block_reads.h"
 #include "session/blocks/cascade.h"
-#include "session/blocks/placement.h"
-#include "session/game/loaded_game.h"
 #include "session/items/durability.h"
 #include "world/block_traits.h"
 
@@ -45,15 +44,8 @@ std::optional<std::uint8_t> parse_u8(std::string_view text) {
   return static_cast<std::uint8_t>(value);
 }
 
-std::optional<std::uint8_t> crop_of_seed(std::string_view id) {
-  for (std::uint8_t k = 0; k < kCrops.size(); ++k) {
-    if (kCrops[k].seed == id) return k;
-  }
-  return std::nullopt;
-}
-
 // 0 not soil, 1 dry soil, 2 moist farmland; none while undecided.
-std::optional<std::uint8_t> soil_cell(const LoadedGame& game, const BlockState& state) {
+std::optional<std::uint8_t> soil_cell(const BlockReads& game, const BlockState& state) {
   if (!game.is_known_block(state.name)) return std::nullopt;
   if (!tag_holds(**game.installed.crop_soil_tag, state.name)) return 0;
   if (block_traits::named_block(state.name) == NamedBlock::Farmland) {
@@ -65,7 +57,21 @@ std::optional<std::uint8_t> soil_cell(const LoadedGame& game, const BlockState& 
   return 1;
 }
 
+// The block at a relative position in a full chunk, with its state.
+const BlockState* read_full(const BlockReads& game, const IVec3& relative) {
+  const auto [loaded, id] = game.full_chunk_block_at(relative);
+  if (!loaded) return nullptr;
+  return game.world.world->state(id);
+}
+
 }  // namespace
+
+std::optional<std::uint8_t> crop_of_seed(std::string_view id) {
+  for (std::uint8_t k = 0; k < kCrops.size(); ++k) {
+    if (kCrops[k].seed == id) return k;
+  }
+  return std::nullopt;
+}
 
 std::string_view crop_block_name(std::uint8_t kind) { return kCrops[kind & 3].block; }
 std::uint8_t crop_max_age_of(std::uint8_t kind) { return kCrops[kind & 3].max_age; }
@@ -100,7 +106,7 @@ GrowthRoll growth_roll(std::uint8_t kind, std::uint8_t age, bool light_known, st
   if (kind == kBeetroots && random.next_int(3) == 0) return {true, age};
   if (!light_known) return {};
   if (light_level < kLightThreshold || age >= crop_max_age_of(kind)) return {true, age};
-  const std::optional<float> speed = context.game.crop_growth_speed(context.position, context.name);
+  const std::optional<float> speed = growth_speed(context.game, context.position, context.name);
   if (!speed) return {};
   const std::int32_t bound = saturating_cast<std::int32_t>(25.0f / *speed);
   if (bound > std::numeric_limits<std::int32_t>::max() - 1) fatal("positive bound");
@@ -108,9 +114,8 @@ GrowthRoll growth_roll(std::uint8_t kind, std::uint8_t age, bool light_known, st
   return {true, static_cast<std::uint8_t>(m == 0 ? age + 1 : age)};
 }
 
-}  // namespace crop
-
-std::optional<float> LoadedGame::crop_growth_speed(const IVec3& relative, std::string_view crop_name) const {
+std::optional<float> growth_speed(const BlockReads& game, const IVec3& relative, std::string_view crop_name) {
+  const WorldTables& installed = game.installed;
   if (!installed.crop_soil_tag || !installed.blockstate_asset_ids) return std::nullopt;
   std::array<std::uint8_t, 9> cells{};
   for (std::int32_t dx = -1; dx <= 1; ++dx) {
@@ -119,9 +124,9 @@ std::optional<float> LoadedGame::crop_growth_speed(const IVec3& relative, std::s
       if (__builtin_add_overflow(relative.x, dx, &at.x) || __builtin_sub_overflow(relative.y, 1, &at.y) ||
           __builtin_add_overflow(relative.z, dz, &at.z))
         return std::nullopt;
-      const std::optional<placement::ReadBlock> block = placement::read_full(*this, at);
-      if (!block) return std::nullopt;
-      const std::optional<std::uint8_t> cell = soil_cell(*this, *block->state);
+      const BlockState* block = read_full(game, at);
+      if (block == nullptr) return std::nullopt;
+      const std::optional<std::uint8_t> cell = soil_cell(game, *block);
       if (!cell) return std::nullopt;
       cells[static_cast<std::size_t>((dx + 1) * 3 + (dz + 1))] = *cell;
     }
@@ -136,68 +141,13 @@ std::optional<float> LoadedGame::crop_growth_speed(const IVec3& relative, std::s
         __builtin_add_overflow(relative.z, kAround[i][1], &at.z))
       return std::nullopt;
     at.y = relative.y;
-    const std::optional<placement::ReadBlock> block = placement::read_full(*this, at);
-    if (!block) return std::nullopt;
-    same[i] = block->state->name == crop_name;
+    const BlockState* block = read_full(game, at);
+    if (block == nullptr) return std::nullopt;
+    same[i] = block->name == crop_name;
   }
-  return services.items->growth_speed_from_cells(cells, same);
+  return crop_growth_speed(cells, same);
 }
 
-bool LoadedGame::use_item_on_block(std::uint8_t hand, std::uint8_t slot, const RayHit& hit) {
-  const ItemSlotKind kind = hand == kOffhandHand ? ItemSlotKind::Offhand : ItemSlotKind::Main;
-  const ItemStack* stack = inventory->slot(kind, slot);
-  if (stack == nullptr || !stack->resolved() || stack->count <= 0) return false;
-  if (stack->components.compound_get("voxelmoor:use_remainder") ||
-      stack->components.compound_get("voxelmoor:use_cooldown"))
-    return false;
-  const std::optional<std::uint8_t> planted = crop_of_seed(stack->id);
-  if (planted) {
-    if (stack->components.compound_get("voxelmoor:block_state")) return false;
-    const std::string_view name = kCrops[*planted].block;
-    if (!is_known_block(name)) return false;
-    const std::optional<IVec3> target = placement_position(hit);
-    if (!target || crop_can_survive(*target) != 1) return false;
-    const BlockStateId id = intern_block_state(BlockState{std::string(name), {{"age", "0"}}});
-    if (!place_block_with_event(*target, id)) return false;
-  } else if (stack->id == "voxelmoor:bone_meal") {
-    const std::optional<IVec3> at = absolute_position(hit.block);
-    if (!at) return false;
-    const BlockState* state = world.world->state(block_at(*at));
-    if (state == nullptr) return false;
-    const std::optional<CropInfo> crop = crop_kind_and_age(*state);
-    if (!crop) return false;
-    Lcg48Random random = randoms.world_random;
-    const auto [applicable, age] = services.items->bonemeal_crop_age(crop->kind, crop->age, random);
-    if (!applicable) return false;
-    if (age != crop->age) {
-      BlockState grown = *state;
-      grown.properties["age"] = std::to_string(age);
-      const BlockStateId id = intern_block_state(std::move(grown));
-      BlockChange change = plan_block_change(hit.block, id, false, false);
-      if (change.empty()) return false;
-      randoms.world_random = random;
-      commit_block_change(hit.block, id, false, std::move(change));
-    } else {
-      randoms.world_random = random;
-    }
-  } else {
-    return false;
-  }
-  if (player.game_mode != 1) PlayerInventory::make_mut(inventory).consume_one_in_hand(kind, slot);
-  player.hands.start_swing_for_hand(hand == kOffhandHand ? kSwingOffhand : kSwingMainHand, player.effects,
-                                    player.breathing);
-  if (inventory->slot(kind, slot)) (hand == kOffhandHand ? player.hands.offhand : player.hands.main_hand).current = 0;
-  return true;
-}
-
-std::pair<bool, std::uint8_t> ItemServices::bonemeal_crop_age(std::uint8_t kind, std::uint8_t age,
-                                                              Lcg48Random& random) {
-  return loam::bonemeal_crop_age(kind, age, random);
-}
-
-float ItemServices::growth_speed_from_cells(const std::array<std::uint8_t, 9>& cells,
-                                            const std::array<bool, 8>& same_crop) {
-  return crop_growth_speed(cells, same_crop);
-}
+}  // namespace crop
 
 }  // namespace loam

@@ -6,18 +6,19 @@
 
 #include "core/position.h"
 #include "core/random.h"
+#include "session/blocks/block_reads.h"
 #include "session/blocks/rule_records.h"
 #include "world/block_state.h"
 
 namespace loam {
-
-struct LoadedGame;
 
 inline constexpr std::uint8_t kWheat = 0;
 inline constexpr std::uint8_t kCarrots = 1;
 inline constexpr std::uint8_t kPotatoes = 2;
 inline constexpr std::uint8_t kBeetroots = 3;
 
+// The crop a seed item plants.
+std::optional<std::uint8_t> crop_of_seed(std::string_view item_id);
 std::string_view crop_block_name(std::uint8_t kind);
 std::uint8_t crop_max_age_of(std::uint8_t kind);
 // A well-formed crop state: one of the four crops with exactly a canonical "age" up to its maximum.
@@ -29,7 +30,7 @@ namespace crop {
 
 // Where a crop grows, for its growth speed.
 struct GrowthContext {
-  const LoadedGame& game;
+  BlockReads game;
   IVec3 position;  // relative to the world origin
   std::string_view name;
 };
@@ -40,6 +41,10 @@ struct GrowthRoll {
 };
 
 // One random tick of a crop; undecided while light or soil cannot be read.
+// The growth speed of the crop named `crop_name` at `relative` from the soil below it and the crops
+// beside it; none while the soil, the neighbours or the tags cannot be read.
+std::optional<float> growth_speed(const BlockReads& game, const IVec3& relative, std::string_view crop_name);
+
 GrowthRoll growth_roll(std::uint8_t kind, std::uint8_t age, bool light_known, std::uint8_t light_level,
                        const GrowthContext& context, Lcg48Random& random);
 

@@ -8,9 +8,8 @@
 #include "session/blocks/cascade.h"
 #include "session/blocks/crops.h"
 #include "session/blocks/entity_rain.h"
+#include "session/blocks/farmland_reads.h"
 #include "session/blocks/state_caches.h"
-#include "session/game/block_rule_calls.h"
-#include "session/game/loaded_game.h"
 #include "world/block_traits.h"
 
 namespace loam {
@@ -26,7 +25,7 @@ constexpr std::int64_t kChunkCoordinateLimit = std::int64_t{1} << 27;
 enum class Search : std::uint8_t { Found, None, Unknown };
 
 // The fluid bit of one cell; none when it cannot be classified.
-std::optional<std::uint8_t> fluid_bit(const LoadedGame& game, const IVec3& relative) {
+std::optional<std::uint8_t> fluid_bit(const BlockReads& game, const IVec3& relative) {
   const auto [loaded, id] = game.full_chunk_block_at(relative);
   if (!loaded) return std::nullopt;
   const BlockState* state = game.world.world->state(id);
@@ -43,7 +42,7 @@ std::optional<std::uint8_t> fluid_bit(const LoadedGame& game, const IVec3& relat
   return kFarmlandEmpty;
 }
 
-Search find_water(const LoadedGame& game, const IVec3& relative) {
+Search find_water(const BlockReads& game, const IVec3& relative) {
   const std::optional<std::uint8_t>& mask = game.installed.farmland_water_mask;
   if (!mask) return Search::Unknown;
   if (*mask == 0) return Search::None;
@@ -69,50 +68,52 @@ Search find_water(const LoadedGame& game, const IVec3& relative) {
 }
 
 // 0 no rain, 1 rain, 2 unknown on the block above the farmland.
-std::uint8_t rain_above(const LoadedGame& game, const IVec3& relative) {
+std::uint8_t rain_above(const FarmlandReads& game, const IVec3& relative) {
   if (relative.y == INT32_MAX) return 2;
-  const std::optional<IVec3> at = game.absolute_position(relative);
+  const std::optional<IVec3> at = game.reads.absolute_position(relative);
   if (!at) return 2;
-  std::uint8_t weather = 2;
-  if (game.restores.weather_participation == 0) {
-    weather = 0;
-  } else if (game.restores.weather_participation != 2 && game.restores.weather_levels) {
-    weather = game.restores.weather_levels->rain > 0.2f ? 1 : 0;
-  }
-  return rain_exposure_at(rain_query(game, *at, weather), IVec3{0, 1, 0});
+  RainQuery query = game.rain;
+  query.base = *at;
+  return rain_exposure_at(query, IVec3{0, 1, 0});
 }
 
 }  // namespace
 
-FarmlandStep LoadedGame::farmland_moisture_step(const IVec3& position) const {
+namespace farmland {
+
+FarmlandStep moisture_step(const FarmlandReads& game, const IVec3& position) {
+  const BlockReads& reads = game.reads;
+  const GameWorld& world = reads.world;
+  const WorldTables& installed = reads.installed;
   const FarmlandStep undecided{kUndecided, 0};
-  const std::optional<IVec3> at = absolute_position(position);
-  if (!at || !chunk_full_at(at->x, at->z)) return undecided;
-  const BlockState* state = world.world->state(block_at(*at));
+  const std::optional<IVec3> at = reads.absolute_position(position);
+  if (!at || !reads.chunk_full_at(at->x, at->z)) return undecided;
+  const BlockState* state = world.world->state(reads.block_at(*at));
   if (state == nullptr) return undecided;
   const std::optional<std::uint8_t> moisture = farmland_moisture(*state);
   if (!moisture) return undecided;
   const std::uint8_t m = *moisture;
-  const std::uint8_t rain = rain_above(*this, position);
+  const std::uint8_t rain = rain_above(game, position);
   if (rain == 2 && m == kWet) return undecided;
-  const Search water = find_water(*this, position);
+  const Search water = find_water(reads, position);
   if (m > kWet) return undecided;
   if (water == Search::Found || rain == 1)
     return m == kWet ? FarmlandStep{kLeave, 0} : FarmlandStep{kSetMoisture, kWet};
   if (water == Search::Unknown || rain == 2) return undecided;
   if (m > 0) return FarmlandStep{kSetMoisture, static_cast<std::uint8_t>(m - 1)};
   if (position.y == INT32_MAX) return undecided;
-  const auto [loaded, above_id] = full_chunk_block_at(IVec3{position.x, position.y + 1, position.z});
+  const auto [loaded, above_id] = reads.full_chunk_block_at(IVec3{position.x, position.y + 1, position.z});
   const BlockState* above = loaded ? world.world->state(above_id) : nullptr;
   if (above == nullptr) return undecided;
-  if (!block_traits::is_air(above->name) && !is_known_block(above->name)) return undecided;
+  if (!block_traits::is_air(above->name) && !reads.is_known_block(above->name)) return undecided;
   if (!installed.farmland_maintenance_tag) return undecided;
   return tag_holds(**installed.farmland_maintenance_tag, above->name) ? FarmlandStep{kLeave, 0}
                                                                       : FarmlandStep{kToDirt, 0};
 }
 
-bool LoadedGame::farmland_needs_tick(std::int32_t chunk_x, std::int32_t chunk_z, std::int8_t section_y,
-                                     std::span<const std::uint64_t> cells) const {
+bool needs_tick(const FarmlandReads& game, std::int32_t chunk_x, std::int32_t chunk_z, std::int8_t section_y,
+                std::span<const std::uint64_t> cells) {
+  const GameWorld& world = game.reads.world;
   if (chunk_x < -kChunkCoordinateLimit || chunk_x >= kChunkCoordinateLimit || chunk_z < -kChunkCoordinateLimit ||
       chunk_z >= kChunkCoordinateLimit || cells.empty())
     return false;
@@ -127,12 +128,14 @@ bool LoadedGame::farmland_needs_tick(std::int32_t chunk_x, std::int32_t chunk_z,
                          chunk_z * 16 + static_cast<std::int32_t>((i >> 4) & 15)};
     const BlockState* state = world.world->state((*section->second->states)[static_cast<std::size_t>(i)]);
     if (state == nullptr || !farmland_moisture(*state)) continue;
-    const std::optional<IVec3> relative = relative_position(absolute);
+    const std::optional<IVec3> relative = game.reads.relative_position(absolute);
     if (!relative) continue;
-    const std::uint8_t code = farmland_moisture_step(*relative).code;
+    const std::uint8_t code = moisture_step(game, *relative).code;
     if (code == kSetMoisture || code == kToDirt) return true;
   }
   return false;
 }
+
+}  // namespace farmland
 
 }  // namespace loam

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
+#include "core/position.h"
 #include "session/residency/world_tables.h"  // the farmland water mask bits
 
 namespace loam {
@@ -19,5 +21,16 @@ struct FarmlandStep {
 // The hydration search reaches this far from the farmland on each horizontal axis, at its own level
 // and one above.
 inline constexpr std::int32_t kHydrationReach = 4;
+
+struct FarmlandReads;
+
+namespace farmland {
+
+FarmlandStep moisture_step(const FarmlandReads& game, const IVec3& position);
+// Whether one listed cell (index y, z, x) of a section holds farmland whose moisture step changes it.
+bool needs_tick(const FarmlandReads& game, std::int32_t chunk_x, std::int32_t chunk_z, std::int8_t section_y,
+                std::span<const std::uint64_t> cells);
+
+}  // namespace farmland
 
 }  // namespace loam

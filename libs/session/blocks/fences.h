@@ -9,7 +9,7 @@
 
 namespace loam {
 
-struct LoadedGame;
+struct BlockReads;
 
 namespace fences {
 
@@ -19,7 +19,7 @@ Result<bool> connects(const BlockTagSet& tags, const BlockState& fence, const Bl
 // The state of a fence placed at `target` (origin-relative) over `current`, with an arm toward
 // every neighbour it connects to.
 Result<BlockState> placement_state(std::string_view fence_name, const BlockState& current, BlockStateId current_id,
-                                   const BlockTagSet& tags, const LoadedGame& game, const IVec3& target);
+                                   const BlockTagSet& tags, const BlockReads& game, const IVec3& target);
 
 }  // namespace fences
 }  // namespace loam

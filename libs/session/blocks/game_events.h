@@ -2,9 +2,11 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "gamedata/tags.h"
+#include "gamedata/vibration_tags.h"
 #include "session/residency/vibrations.h"
 #include "world/collision.h"
 
@@ -24,13 +26,9 @@ struct EventSourceEntity {
   std::optional<VibrationEntityId> projectile_owner;
 };
 
-struct LoadedGame;
+struct BlockReads;
 
 namespace game_events {
-
-// In single play the one entity that raises game events is the player.
-EventSource player_source(const LoadedGame& game);
-EventSourceEntity player_entity(const LoadedGame& game);
 
 inline constexpr std::int32_t kSensorRange = 8;
 inline constexpr std::int32_t kCalibratedSensorRange = 16;
@@ -41,6 +39,12 @@ inline constexpr double kMaxOcclusionWalk = 4096.0;
 const IdTextSet& game_event_table();
 // None when a coordinate is not finite or the distance overflows.
 std::optional<float> vibration_distance(const DVec3& a, const DVec3& b);
+// 0 not in the tag, 1 in it, 2 not a block this installation knows.
+std::uint8_t block_tag_lookup(const VibrationTags& tags, const IdTextSet& tag, std::string_view name);
+// The event id with the "voxelmoor:" namespace where it has none.
+std::string full_event_id(std::string_view event);
+// 0 the line of hearing between two world positions is clear, 1 occluded, 2 undecided.
+std::uint8_t vibration_occluded(const BlockReads& game, const DVec3& source, const DVec3& target);
 
 }  // namespace game_events
 }  // namespace loam

@@ -1,44 +1,21 @@
 #include "session/blocks/lava_mixing.h"
 
-#include <limits>
-
-#include "core/checked_position.h"
-#include "session/game/loaded_game.h"
-#include "session/residency/neighbour_ticks.h"
+#include "session/blocks/block_reads.h"
 #include "world/block_traits.h"
 #include "world/fluid_sim.h"
 
-namespace loam {
+namespace loam::lava_mixing {
 
-BlockStateId LoadedGame::mixing_result_state(std::uint8_t result) {
-  switch (result) {
-    case kMixObsidian: return intern_block_state(BlockState{"voxelmoor:obsidian", {}});
-    case kMixCobblestone: return intern_block_state(BlockState{"voxelmoor:cobblestone", {}});
-    case kMixBasalt: return intern_block_state(BlockState{"voxelmoor:basalt", {{"axis", "y"}}});
-    default: return intern_block_state(BlockState{"voxelmoor:stone", {}});
-  }
-}
-
-std::optional<LavaExtinguishEvent> LoadedGame::push_lava_extinguish(const IVec3& absolute) {
-  const std::uint64_t ticks = driver.ticks_completed;
-  const std::uint64_t stamp = ticks == std::numeric_limits<std::uint64_t>::max() ? ticks : ticks + 1;
-  return queues.lava_mix.push_dropping(LavaExtinguishEvent{stamp, absolute});
-}
-
-bool LoadedGame::mix_lava_and_water(const IVec3& relative) {
-  const std::optional<IVec3> absolute = checked_add(world.origin, relative);
-  if (!absolute) return false;
-  const auto [loaded, id] = full_chunk_block_at(relative);
+std::optional<std::uint8_t> mixing_result(const BlockReads& game, const IVec3& relative) {
+  const GameWorld& world = game.world;
+  const StateCaches& states = game.states;
+  const auto [loaded, id] = game.full_chunk_block_at(relative);
   const BlockState* state = loaded ? world.world->state(id) : nullptr;
-  if (state == nullptr || !world.world->traits(id).has(BlockFlag::FluidBlock)) return false;
-  if (id >= states.fluids.size() || states.fluids[id].fluid == FluidState::Fluid::None) return false;
-  const FluidQueryContext view{
-      world.world.get(), states.collision_shapes, states.fluids, world.min_y, world.top, world.origin, blocks.air};
-  const std::optional<std::uint8_t> result = fluid_sim::lava_mixing_result(view, relative, states.fluids[id]);
-  if (!result) return false;
-  if (!set_block_with_updates(relative, mixing_result_state(*result))) return false;
-  push_lava_extinguish(*absolute);
-  return true;
+  if (state == nullptr || !world.world->traits(id).has(BlockFlag::FluidBlock)) return std::nullopt;
+  if (id >= states.fluids.size() || states.fluids[id].fluid == FluidState::Fluid::None) return std::nullopt;
+  const FluidQueryContext view{world.world.get(), states.collision_shapes, states.fluids, world.min_y, world.top,
+                               world.origin,      game.blocks.air};
+  return fluid_sim::lava_mixing_result(view, relative, states.fluids[id]);
 }
 
-}  // namespace loam
+}  // namespace loam::lava_mixing

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
+#include "core/position.h"
 #include "session/items/event_queues.h"
 
 namespace loam {
@@ -15,5 +17,15 @@ inline constexpr std::uint8_t kMixStone = 0;
 inline constexpr std::uint8_t kMixObsidian = 1;
 inline constexpr std::uint8_t kMixCobblestone = 2;
 inline constexpr std::uint8_t kMixBasalt = 3;
+
+struct BlockReads;
+
+namespace lava_mixing {
+
+// What the fluid block at `relative` turns into where it meets its mixing partner; none when it is no
+// fluid, cannot be read or meets nothing.
+std::optional<std::uint8_t> mixing_result(const BlockReads& game, const IVec3& relative);
+
+}  // namespace lava_mixing
 
 }  // namespace loam

@@ -4,7 +4,7 @@
 #include <array>
 
 #include "gamedata/block_tags.h"
-#include "session/game/loaded_game.h"
+#include "session/blocks/block_writes.h"
 
 namespace loam {
 namespace {
@@ -62,10 +62,10 @@ std::optional<std::uint8_t> distance_value(const BlockReads& reads, BlockStateId
   return kLeavesFarDistance;
 }
 
-}  // namespace leaves
-
-bool LoadedGame::recompute_leaves_distance(const IVec3& position) {
-  const auto [loaded, id] = full_chunk_block_at(position);
+bool recompute_distance(BlockWrites& game, const IVec3& position) {
+  const GameWorld& world = game.world;
+  const BlockReads reads = game.reads();
+  const auto [loaded, id] = reads.full_chunk_block_at(position);
   const BlockState* state = loaded ? world.world->state(id) : nullptr;
   if (state == nullptr) return false;
   const LeavesInfo info = leaves_state_info(*state);
@@ -73,14 +73,13 @@ bool LoadedGame::recompute_leaves_distance(const IVec3& position) {
   static constexpr std::array<IVec3, 6> kOrder = {IVec3{0, -1, 0}, IVec3{0, 1, 0},  IVec3{0, 0, -1},
                                                   IVec3{0, 0, 1},  IVec3{-1, 0, 0}, IVec3{1, 0, 0}};
   unsigned best = kLeavesFarDistance;
-  const BlockReads reads(*this);
   for (const IVec3& d : kOrder) {
     IVec3 n;
     if (__builtin_add_overflow(position.x, d.x, &n.x) || __builtin_add_overflow(position.y, d.y, &n.y) ||
         __builtin_add_overflow(position.z, d.z, &n.z)) {
       return false;
     }
-    const auto [neighbour_loaded, neighbour] = full_chunk_block_at(n);
+    const auto [neighbour_loaded, neighbour] = reads.full_chunk_block_at(n);
     if (!neighbour_loaded) return false;
     const std::optional<std::uint8_t> value = leaves::distance_value(reads, neighbour);
     if (!value) return false;
@@ -90,7 +89,9 @@ bool LoadedGame::recompute_leaves_distance(const IVec3& position) {
   if (best == info.distance) return false;
   BlockState next = *state;
   next.properties["distance"] = std::to_string(best);
-  return set_block_with_updates(position, intern_block_state(std::move(next)));
+  return pipeline::set_with_updates(game, position, game.hooks.intern_block_state(std::move(next)));
 }
+
+}  // namespace leaves
 
 }  // namespace loam

@@ -11,6 +11,8 @@
 
 namespace loam {
 
+struct BlockWrites;
+
 inline constexpr std::uint8_t kLeavesFarDistance = 7;
 
 struct LeavesInfo {
@@ -28,6 +30,8 @@ namespace leaves {
 
 // The distance a state gives its leaves neighbours; none while it is unknown.
 std::optional<std::uint8_t> distance_value(const BlockReads& reads, BlockStateId id);
+// The leaves tick at `position`: recomputes the distance; true when it changed the block.
+bool recompute_distance(BlockWrites& game, const IVec3& position);
 
 }  // namespace leaves
 

@@ -5,7 +5,9 @@
 #include <utility>
 
 #include "core/checked_position.h"
-#include "session/game/loaded_game.h"
+#include "session/blocks/attached_support.h"
+#include "session/blocks/block_writes.h"
+#include "session/blocks/relight.h"
 #include "session/residency/heightmaps.h"
 #include "world/block_traits.h"
 #include "world/collision.h"
@@ -26,9 +28,9 @@ constexpr std::size_t kLastSectionIndex = kSectionBlocks - 1;
 
 // Keeps the chunk's heightmaps in step with the write; any failure drops them with a warning, and the
 // change itself stands.
-void edit_heightmaps(LoadedGame& game, const ChunkPos& chunk, const BlockChange& change, BlockStateId new_id) {
+void edit_heightmaps(BlockWrites& game, const ChunkPos& chunk, const BlockChange& change, BlockStateId new_id) {
   if (!game.world.heightmaps->contains(chunk)) return;
-  HeightmapMap& maps = game.heightmaps_mut();
+  HeightmapMap& maps = game.world.heightmaps.make_mut();
   const auto entry = maps.find(chunk);
   const HeightmapState& behaviour = game.heightmap;
   std::string message;
@@ -51,8 +53,12 @@ void edit_heightmaps(LoadedGame& game, const ChunkPos& chunk, const BlockChange&
 
 }  // namespace
 
-BlockChange LoadedGame::plan_block_change(const IVec3& position, BlockStateId new_id, bool with_updates,
-                                          bool replace_banner) const {
+namespace pipeline {
+
+BlockChange plan(const BlockPlanReads& plan, const IVec3& position, BlockStateId new_id, bool with_updates,
+                 bool replace_banner) {
+  const GameWorld& world = plan.reads.world;
+  const DefaultBlocks& blocks = plan.reads.blocks;
   const std::optional<IVec3> absolute = checked_add(world.origin, position);
   if (!absolute || absolute->y < world.min_y || absolute->y >= world.top) return {};
   const LoadedWorld& w = *world.world;
@@ -71,7 +77,7 @@ BlockChange LoadedGame::plan_block_change(const IVec3& position, BlockStateId ne
   if (new_state == nullptr) return {};
   const BlockState* old_state = had_section ? w.state(old_raw) : nullptr;
   if (!replace_banner && old_state != nullptr && collision::banner_props(*old_state)) return {};
-  if (!attached_support_allows(position, old_state, *new_state, with_updates)) return {};
+  if (!attached_support::allows(plan, position, old_state, *new_state, with_updates)) return {};
 
   BlockChange change;
   change.new_state = *new_state;
@@ -89,16 +95,17 @@ BlockChange LoadedGame::plan_block_change(const IVec3& position, BlockStateId ne
   return change;
 }
 
-void LoadedGame::commit_block_change(const IVec3& position, BlockStateId new_id, bool with_updates,
-                                     BlockChange change) {
+void commit(BlockWrites& game, const IVec3& position, BlockStateId new_id, bool with_updates, BlockChange change) {
   if (change.empty()) return;
+  GameWorld& world = game.world;
+  BlockChangeState& changes = game.changes;
   const IVec3 at{change.x, change.y, change.z};
   const ChunkPos chunk_pos{change.chunk_x, change.chunk_z};
   const BlockState& new_state = *change.new_state;
 
   // 1. A sensor replaced by another block keeps its listener aside.
   if (change.old_state && is_sculk_sensor(change.old_state->name) && new_state.name != change.old_state->name) {
-    SculkIndex& sculk = residency.sculk;
+    SculkIndex& sculk = game.sculk;
     if (auto node = sculk.sensors.extract(at)) sculk.detached.insert_or_assign(at, std::move(node.mapped()));
     changes.changed_sensor_positions.erase(at);
   }
@@ -115,10 +122,11 @@ void LoadedGame::commit_block_change(const IVec3& position, BlockStateId new_id,
 
   // 4.
   const std::optional<BlockLightChange> light =
-      block_light_change(change.old_state ? &*change.old_state : nullptr, change.old_raw_id, new_state, new_id);
+      light_change(*world.world, game.light_memo, change.old_state ? &*change.old_state : nullptr, change.old_raw_id,
+                   new_state, new_id);
 
   // 5. Write.
-  LoadedWorld& w = world_mut();
+  LoadedWorld& w = world.world.make_mut();
   const auto writable = w.chunks.find(chunk_pos);
   if (writable == w.chunks.end()) fatal("chunk was checked");
   Chunk& chunk = writable->second.make_mut();
@@ -126,7 +134,7 @@ void LoadedGame::commit_block_change(const IVec3& position, BlockStateId new_id,
   if (section == chunk.sections.end())
     section = chunk.sections.emplace(change.section_y, Shared<Section>::make()).first;
   Section& target = section->second.make_mut();
-  if (!target.states) target.states = SharedArray<BlockStateId, kSectionBlocks>::uniform(blocks.air);
+  if (!target.states) target.states = SharedArray<BlockStateId, kSectionBlocks>::uniform(game.blocks.air);
   if (change.section_index > kLastSectionIndex) fatal("block index lies outside its section");
   target.states.make_mut()[change.section_index] = new_id;
 
@@ -136,7 +144,7 @@ void LoadedGame::commit_block_change(const IVec3& position, BlockStateId new_id,
   // 7.
   changes.sky_light.on_block_changed(w, at);
   // 8.
-  edit_heightmaps(*this, chunk_pos, change, new_id);
+  edit_heightmaps(game, chunk_pos, change, new_id);
 
   // 9.
   auto& logged = changes.tick_block_changes[chunk_pos];
@@ -151,33 +159,33 @@ void LoadedGame::commit_block_change(const IVec3& position, BlockStateId new_id,
   // 11.
   changes.changed_chunks.insert(chunk_pos);
   // 12.
-  if (!changes.stairs_positions.empty() && known_stairs_octants(change.old_id) && !known_stairs_octants(new_id)) {
+  if (!changes.stairs_positions.empty() && game.reads().known_stairs_octants(change.old_id) &&
+      !game.reads().known_stairs_octants(new_id)) {
     if (const auto stairs = changes.stairs_positions.find(chunk_pos); stairs != changes.stairs_positions.end()) {
       stairs->second.erase(at);
       if (stairs->second.empty()) changes.stairs_positions.erase(stairs);
     }
   }
   // 13.
-  if (light) record_block_light(at, light->dark ? 1 : 0, light->radius);
+  if (light) relight::record_block_light(world, changes, at, light->dark ? 1 : 0, light->radius);
   // 14. The published view's epoch tells the client that the world changed.
   ++changes.world_revision;
   ++world.change_epoch;
   // 15.
   if (changes.frosted_ice_batch == 0 && frosted_ice) {
-    const std::int32_t delay = 60 + randoms.world_random.next_bounded(61).value_or(0);
-    schedule_frosted_ice_tick(position, delay);
+    const std::int32_t delay = 60 + game.world_random.next_bounded(61).value_or(0);
+    game.hooks.schedule_frosted_ice_tick(position, delay);
   }
   // 16.
   if (with_updates) {
     changes.pending_block_changes.push_back(PendingBlockChange{position, change.old_id, new_id});
-    drain_block_changes();
+    game.hooks.drain_block_changes();
   }
 }
 
-std::optional<BlockLightChange> LoadedGame::block_light_change(const BlockState* old_state, BlockStateId old_id,
-                                                               const BlockState& new_state, BlockStateId new_id) {
-  const LoadedWorld& w = *world.world;
-  LightChangeMemo& memo = light_change_memo[(old_id * 31u + new_id) % light_change_memo.size()];
+std::optional<BlockLightChange> light_change(const LoadedWorld& w, LightChangeMemos& memos, const BlockState* old_state,
+                                             BlockStateId old_id, const BlockState& new_state, BlockStateId new_id) {
+  LightChangeMemo& memo = memos[(old_id * 31u + new_id) % memos.size()];
   const auto held = [&](BlockStateId id, const BlockState& state) {
     const BlockState* known = w.state(id);
     return known != nullptr && *known == state;
@@ -191,17 +199,13 @@ std::optional<BlockLightChange> LoadedGame::block_light_change(const BlockState*
   return change;
 }
 
-bool LoadedGame::set_block_with_updates(const IVec3& position, BlockStateId new_id) {
-  BlockChange change = plan_block_change(position, new_id, true, false);
+bool set_with_updates(BlockWrites& game, const IVec3& position, BlockStateId new_id) {
+  BlockChange change = plan(game.plan_reads(), position, new_id, true, false);
   if (change.empty()) return false;
-  commit_block_change(position, new_id, true, std::move(change));
+  commit(game, position, new_id, true, std::move(change));
   return true;
 }
 
-bool LoadedGame::place_block_with_event(const IVec3& position, BlockStateId new_id) {
-  if (!set_block_with_updates(position, new_id)) return false;
-  services.blocks->emit_block_place_event(*this, position, new_id);
-  return true;
-}
+}  // namespace pipeline
 
 }  // namespace loam

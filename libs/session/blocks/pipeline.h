@@ -13,6 +13,7 @@
 #include "persistence/nbt_tag.h"
 #include "session/residency/vibrations.h"
 #include "world/block_state.h"
+#include "world/light_block.h"
 #include "world/light_sky_tracker.h"
 #include "world/loaded.h"
 
@@ -108,5 +109,36 @@ struct BlockChangeState {
   // Whether sky-light work (a change not yet covered, a job in flight) is still pending.
   bool sky_light_pending() const { return sky_light.enabled && (!sky_light.dirty.empty() || sky_light.job_running()); }
 };
+
+// What block light a change from one state to another asks for depends on the two states alone, and
+// fluid ticks make the same few changes over and over. By the ids' hash; an entry counts only while
+// the registry still holds those very states at its ids.
+struct LightChangeMemo {
+  bool used = false;
+  bool had_old = false;
+  BlockStateId old_id = 0, new_id = 0;
+  std::optional<BlockLightChange> change;
+};
+using LightChangeMemos = std::array<LightChangeMemo, 64>;
+
+struct BlockPlanReads;
+struct BlockWrites;
+
+namespace pipeline {
+
+// Positions are relative to the world origin. The plan of a change that may not or need not be made
+// is empty.
+BlockChange plan(const BlockPlanReads& plan, const IVec3& position, BlockStateId new_id, bool with_updates,
+                 bool replace_banner);
+// Writes a planned change and keeps everything beside the world in step; with updates, the change's
+// consequences run before it returns.
+void commit(BlockWrites& writes, const IVec3& position, BlockStateId new_id, bool with_updates, BlockChange change);
+// Plans and commits with updates; false when the change could not be planned.
+bool set_with_updates(BlockWrites& writes, const IVec3& position, BlockStateId new_id);
+std::optional<BlockLightChange> light_change(const LoadedWorld& world, LightChangeMemos& memos,
+                                             const BlockState* old_state, BlockStateId old_id,
+                                             const BlockState& new_state, BlockStateId new_id);
+
+}  // namespace pipeline
 
 }  // namespace loam

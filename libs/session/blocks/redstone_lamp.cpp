@@ -3,8 +3,8 @@
 #include <array>
 #include <optional>
 
+#include "session/blocks/block_writes.h"
 #include "session/blocks/redstone_signal.h"
-#include "session/game/loaded_game.h"
 #include "world/block_traits.h"
 
 namespace loam {
@@ -64,9 +64,10 @@ std::uint8_t power_around(const IVec3& position, const SignalAt& signal_at) {
 }  // namespace
 
 std::uint8_t planned_neighbour_signal(const IVec3& position, const IVec3& planned_position, const BlockState& planned,
-                                      const LoadedGame& game) {
+                                      const SignalReads& game) {
   return power_around(position, [&](const IVec3& at, const IVec3& d) {
-    return at == planned_position ? redstone_signal::block_signal(planned, d) : game.block_signal_at(at, d);
+    return at == planned_position ? redstone_signal::block_signal(planned, d)
+                                  : redstone_signal::block_signal_at(game, at, d);
   });
 }
 
@@ -77,27 +78,27 @@ std::uint8_t has_power(const SignalReads& reads, const IVec3& position) {
                       [&](const IVec3& at, const IVec3& d) { return redstone_signal::block_signal_at(reads, at, d); });
 }
 
-}  // namespace redstone_lamp
-
-void LoadedGame::update_redstone_lamp(const IVec3& position) {
-  const auto [loaded, id] = full_chunk_block_at(position);
+void update(BlockWrites& game, const SignalReads& signals, const IVec3& position) {
+  const auto [loaded, id] = signals.full_chunk_block_at(position);
   if (!loaded) return;
-  const BlockState* state = world.world->state(id);
+  const BlockState* state = signals.world.world->state(id);
   if (!state) return;
   const std::uint8_t lit = redstone_lamp::redstone_lamp_lit_state(*state);
   if (lit == 2) return;
-  const std::uint8_t power = lamp_has_power(position);
+  const std::uint8_t power = has_power(signals, position);
   if (lit == 1) {
-    if (power == 0) schedule_redstone_lamp_tick(position);
+    if (power == 0) game.hooks.schedule_redstone_lamp_tick(position);
     return;
   }
   if (power != 1) return;
   BlockState lit_state = *state;
   lit_state.properties["lit"] = "true";
-  const BlockStateId lit_id = intern_block_state(std::move(lit_state));
-  BlockChange change = plan_block_change(position, lit_id, false, false);
+  const BlockStateId lit_id = game.hooks.intern_block_state(std::move(lit_state));
+  BlockChange change = pipeline::plan(game.plan_reads(), position, lit_id, false, false);
   if (change.empty()) return;
-  commit_block_change(position, lit_id, false, std::move(change));
+  pipeline::commit(game, position, lit_id, false, std::move(change));
 }
+
+}  // namespace redstone_lamp
 
 }  // namespace loam

@@ -8,7 +8,7 @@
 
 namespace loam {
 
-struct LoadedGame;
+struct BlockWrites;
 
 namespace redstone_lamp {
 
@@ -18,12 +18,14 @@ inline constexpr std::string_view kLampName = "voxelmoor:redstone_lamp";
 std::uint8_t redstone_lamp_lit_state(const BlockState& state);
 // Whether a neighbour powers the lamp at `position` (origin-relative): 1 powered, 0 not, 2 undecided.
 std::uint8_t has_power(const SignalReads& reads, const IVec3& position);
+// Lights a lamp at once when powered; a lit one without power goes out on its tick.
+void update(BlockWrites& game, const SignalReads& signals, const IVec3& position);
 
 }  // namespace redstone_lamp
 
 // The power a lamp at `position` would get with `planned` standing at `planned_position` (both
 // origin-relative): 1 powered, 0 not, 2 undecided, by the lamp's own rule.
 std::uint8_t planned_neighbour_signal(const IVec3& position, const IVec3& planned_position, const BlockState& planned,
-                                      const LoadedGame& game);
+                                      const SignalReads& game);
 
 }  // namespace loam

@@ -33,6 +33,17 @@ struct SignalReading {
 struct SignalReads : BlockReads {
   const std::set<IVec3>& placed_chests;
   const std::set<IVec3>& open_trapped_chests;
+
+  SignalReads(const BlockReads& reads, const std::set<IVec3>& placed_chests, const std::set<IVec3>& open_trapped_chests)
+      : BlockReads(reads), placed_chests(placed_chests), open_trapped_chests(open_trapped_chests) {}
+  // From whatever holds the block reads and the two chest sets under these names, as `BlockReads`.
+  template <class Holder>
+  requires requires(const Holder& h) {
+    { h.placed_chests } -> std::convertible_to<const std::set<IVec3>&>;
+    { h.open_trapped_chests } -> std::convertible_to<const std::set<IVec3>&>;
+  }
+  SignalReads(const Holder& holder)  // NOLINT(google-explicit-constructor)
+      : SignalReads(BlockReads(holder), holder.placed_chests, holder.open_trapped_chests) {}
 };
 
 namespace redstone_signal {

@@ -4,9 +4,8 @@
 #include <utility>
 
 #include "core/checked_position.h"
+#include "session/blocks/block_reads.h"
 #include "session/blocks/placement.h"
-#include "session/game/loaded_game.h"
-#include "session/game/placement.h"
 #include "session/items/item_ids.h"
 #include "world/block_traits.h"
 
@@ -16,8 +15,18 @@ namespace {
 IVec3 ccw(const IVec3& f) { return {f.z, 0, -f.x}; }
 std::int32_t dot(const IVec3& a, const IVec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
-bool finite_hit(const RayHit& hit) {
-  return std::isfinite(hit.point[0]) && std::isfinite(hit.point[1]) && std::isfinite(hit.point[2]);
+struct ReadBlock {
+  BlockStateId id = 0;
+  const BlockState* state = nullptr;
+};
+
+// The block at a relative position in a full chunk, with its state.
+std::optional<ReadBlock> read_full(const BlockReads& game, const IVec3& relative) {
+  const auto [loaded, id] = game.full_chunk_block_at(relative);
+  if (!loaded) return std::nullopt;
+  const BlockState* state = game.world.world->state(id);
+  if (state == nullptr) return std::nullopt;
+  return ReadBlock{id, state};
 }
 
 // The upper half is taken from below, or from a side above the middle.
@@ -59,7 +68,7 @@ std::optional<BlockState> slab_placement_state(std::string_view name, const IVec
 }
 
 std::optional<BlockState> stairs_placement_state(std::string_view name, float yaw, const IVec3& face, double hit_y,
-                                                 std::int32_t target_y, bool waterlogged, const LoadedGame& game,
+                                                 std::int32_t target_y, bool waterlogged, const BlockReads& game,
                                                  const IVec3& target) {
   if (!std::isfinite(yaw) || !std::isfinite(hit_y) || !is_unit_axis(face)) return std::nullopt;
   BlockState state{std::string(name),
@@ -75,11 +84,11 @@ std::optional<BlockState> stairs_placement_state(std::string_view name, float ya
   return state;
 }
 
-NeighbourStairs neighbour_stairs_at(const LoadedGame& game, const IVec3& base, const IVec3& offset) {
+NeighbourStairs neighbour_stairs_at(const BlockReads& game, const IVec3& base, const IVec3& offset) {
   using Kind = NeighbourStairs::Kind;
   const std::optional<IVec3> at = checked_add(base, offset);
   if (!at) return {};
-  const std::optional<placement::ReadBlock> block = placement::read_full(game, *at);
+  const std::optional<ReadBlock> block = read_full(game, *at);
   if (!block) return {};
   if (game.known_stairs_octants(block->id)) {
     const std::optional<StairsFacingHalf> read = collision::stairs_facing_half(*block->state);
@@ -91,7 +100,7 @@ NeighbourStairs neighbour_stairs_at(const LoadedGame& game, const IVec3& base, c
   return {};
 }
 
-std::optional<std::string> stair_shape_name(const StairsFacingHalf& placed, const LoadedGame& game,
+std::optional<std::string> stair_shape_name(const StairsFacingHalf& placed, const BlockReads& game,
                                             const IVec3& target) {
   using Kind = NeighbourStairs::Kind;
   const IVec3& f = placed.facing;
@@ -115,53 +124,6 @@ std::optional<std::string> stair_shape_name(const StairsFacingHalf& placed, cons
     return g == ccw(f) ? "inner_left" : "inner_right";
   }
   return "straight";
-}
-
-PlaceAnswer LoadedGame::place_slab(PlaceAnswer previous, const RayHit& hit) {
-  if (previous.placed()) return previous;
-  const std::optional<placement::HeldStack> held =
-      placement::held_stack(*this, [](std::string_view id) { return slab_kind(id) != kNoSlab; });
-  if (!held || !placement::stack_check(*held->stack) || !is_known_block(held->stack->id) || !finite_hit(hit))
-    return previous;
-  const std::string& item = held->stack->id;
-  const double hit_y = hit.point[1];
-  const std::optional<placement::ReadBlock> clicked = placement::read_full(*this, hit.block);
-  if (!clicked) return previous;
-  const std::uint8_t m1 = clicked->state->name == item
-                              ? slab_can_merge(*clicked->state, item, true, hit.face, hit_y, hit.block.y)
-                              : static_cast<std::uint8_t>(placement_interaction_kind(*clicked->state));
-  if (m1 == 2) return previous;
-  const std::optional<IVec3> target = m1 == 1 ? std::optional(hit.block) : checked_add(hit.block, hit.face);
-  if (!target) return previous;
-  const std::optional<placement::ReadBlock> into = placement::read_full(*this, *target);
-  if (!into) return previous;
-  bool double_slab = false;
-  if (into->state->name != item) {
-    if (placement_interaction_kind(*into->state) != PlaceKind::Replaceable) return previous;
-  } else {
-    if (slab_can_merge(*into->state, item, m1 == 1, hit.face, hit_y, target->y) != 1) return previous;
-    double_slab = true;
-  }
-  std::optional<BlockState> state =
-      slab_placement_state(item, hit.face, hit_y, target->y, placement::is_water_source(*this, into->id), double_slab);
-  if (!state || !placement::shape_unobstructed(*this, *target, *state)) return previous;
-  return placement::place_with_event(*this, *target, std::move(*state), held->hand);
-}
-
-PlaceAnswer LoadedGame::place_stairs(PlaceAnswer previous, const RayHit& hit) {
-  if (previous.placed()) return previous;
-  const std::optional<placement::HeldStack> held = placement::held_stack(*this, loam::stairs_kind);
-  if (!held || !placement::stack_check(*held->stack) || !is_known_block(held->stack->id)) return previous;
-  if (!std::isfinite(player.yaw) || !finite_hit(hit)) return previous;
-  const std::optional<IVec3> target = placement_position(hit);
-  if (!target) return previous;
-  const std::optional<placement::ReadBlock> into = placement::read_full(*this, *target);
-  if (!into) return previous;
-  std::optional<BlockState> state =
-      stairs_placement_state(held->stack->id, player.yaw, hit.face, hit.point[1], target->y,
-                             placement::is_water_source(*this, into->id), *this, *target);
-  if (!state || !placement::shape_unobstructed(*this, *target, *state)) return previous;
-  return placement::place_with_event(*this, *target, std::move(*state), held->hand);
 }
 
 }  // namespace loam

@@ -11,7 +11,7 @@
 
 namespace loam {
 
-struct LoadedGame;
+struct BlockReads;
 
 inline constexpr std::uint8_t kNoSlab = 255;
 
@@ -25,7 +25,7 @@ std::uint8_t slab_can_merge(const BlockState& existing, std::string_view item, b
 std::optional<BlockState> slab_placement_state(std::string_view name, const IVec3& face, double hit_y,
                                                std::int32_t target_y, bool waterlogged, bool double_slab);
 std::optional<BlockState> stairs_placement_state(std::string_view name, float yaw, const IVec3& face, double hit_y,
-                                                 std::int32_t target_y, bool waterlogged, const LoadedGame& game,
+                                                 std::int32_t target_y, bool waterlogged, const BlockReads& game,
                                                  const IVec3& target);
 
 // Stairs at a neighbour: their facing and half; none when no stairs stand there; undecided when the
@@ -35,9 +35,9 @@ struct NeighbourStairs {
   Kind kind = Kind::Undecided;
   StairsFacingHalf stairs;
 };
-NeighbourStairs neighbour_stairs_at(const LoadedGame& game, const IVec3& base, const IVec3& offset);
+NeighbourStairs neighbour_stairs_at(const BlockReads& game, const IVec3& base, const IVec3& offset);
 // "straight", "inner_left", "inner_right", "outer_left" or "outer_right"; none while undecided.
-std::optional<std::string> stair_shape_name(const StairsFacingHalf& placed, const LoadedGame& game,
+std::optional<std::string> stair_shape_name(const StairsFacingHalf& placed, const BlockReads& game,
                                             const IVec3& target);
 
 }  // namespace loam

@@ -3,7 +3,9 @@
 #include <utility>
 
 #include "core/error.h"
+#include "session/blocks/attached_support.h"
 #include "session/blocks/block_reads.h"
+#include "session/blocks/bubble_columns.h"
 #include "session/blocks/fluid_cells.h"
 #include "session/blocks/leaves.h"
 #include "session/blocks/redstone_lamp.h"
@@ -36,8 +38,57 @@ RainQuery rain_query(const LoadedGame& game, const IVec3& base, std::uint8_t wea
   return query;
 }
 
+FarmlandReads farmland_reads(const LoadedGame& game) {
+  std::uint8_t weather = 2;
+  if (game.restores.weather_participation == 0) {
+    weather = 0;
+  } else if (game.restores.weather_participation != 2 && game.restores.weather_levels) {
+    weather = game.restores.weather_levels->rain > 0.2f ? 1 : 0;
+  }
+  return FarmlandReads{BlockReads(game), rain_query(game, IVec3{}, weather)};
+}
+
 SignalReads signal_reads(const LoadedGame& game) {
   return SignalReads{BlockReads(game), game.placed_chests, game.open_trapped_chests};
+}
+
+bool GameLootCheck::check_block_loot(std::string_view block_name, const NbtTag& components) const {
+  return game_.services.loot_services->check_block_loot(game_, block_name, components).has_value();
+}
+
+void GameChangeHooks::schedule_frosted_ice_tick(const IVec3& relative, std::int32_t delay) {
+  game_.schedule_frosted_ice_tick(relative, delay);
+}
+
+BlockStateId GameChangeHooks::intern_block_state(BlockState state) {
+  return game_.intern_block_state(std::move(state));
+}
+
+void GameChangeHooks::schedule_redstone_lamp_tick(const IVec3& relative) {
+  game_.schedule_redstone_lamp_tick(relative);
+}
+
+void GameChangeHooks::drain_block_changes() { game_.drain_block_changes(); }
+
+BlockPlanReads block_plan_reads(const LoadedGame& game, const BannerLootCheck& loot_check) {
+  return BlockPlanReads{BlockReads(game), game.changes, game.setup.random_sequences, game.randoms.world_random,
+                        loot_check};
+}
+
+BlockWrites block_writes(LoadedGame& game, const BannerLootCheck& loot_check, BlockChangeHooks& hooks) {
+  return BlockWrites{game.world,
+                     game.blocks,
+                     game.states,
+                     game.installed,
+                     game.changes,
+                     game.residency.sculk,
+                     game.heightmap,
+                     game.light_change_memo,
+                     game.randoms.world_random,
+                     game.setup.random_sequences,
+                     game.warnings,
+                     loot_check,
+                     hooks};
 }
 
 // The game's members whose rules live with the blocks: each builds the narrow context its rule takes
@@ -113,6 +164,92 @@ std::optional<std::uint8_t> LoadedGame::leaves_distance_value(BlockStateId id) c
 
 std::uint8_t LoadedGame::lamp_has_power(const IVec3& position) const {
   return redstone_lamp::has_power(signal_reads(*this), position);
+}
+
+BlockChange LoadedGame::plan_block_change(const IVec3& position, BlockStateId new_id, bool with_updates,
+                                          bool replace_banner) const {
+  const GameLootCheck loot_check(*this);
+  return pipeline::plan(block_plan_reads(*this, loot_check), position, new_id, with_updates, replace_banner);
+}
+
+void LoadedGame::commit_block_change(const IVec3& position, BlockStateId new_id, bool with_updates,
+                                     BlockChange change) {
+  const GameLootCheck loot_check(*this);
+  GameChangeHooks hooks(*this);
+  BlockWrites writes = block_writes(*this, loot_check, hooks);
+  pipeline::commit(writes, position, new_id, with_updates, std::move(change));
+}
+
+std::optional<BlockLightChange> LoadedGame::block_light_change(const BlockState* old_state, BlockStateId old_id,
+                                                               const BlockState& new_state, BlockStateId new_id) {
+  return pipeline::light_change(*world.world, light_change_memo, old_state, old_id, new_state, new_id);
+}
+
+bool LoadedGame::set_block_with_updates(const IVec3& position, BlockStateId new_id) {
+  const GameLootCheck loot_check(*this);
+  GameChangeHooks hooks(*this);
+  BlockWrites writes = block_writes(*this, loot_check, hooks);
+  return pipeline::set_with_updates(writes, position, new_id);
+}
+
+bool LoadedGame::place_block_with_event(const IVec3& position, BlockStateId new_id) {
+  if (!set_block_with_updates(position, new_id)) return false;
+  services.blocks->emit_block_place_event(*this, position, new_id);
+  return true;
+}
+
+bool LoadedGame::attached_support_allows(const IVec3& position, const BlockState* old_state,
+                                         const BlockState& new_state, bool with_updates) const {
+  const GameLootCheck loot_check(*this);
+  return attached_support::allows(block_plan_reads(*this, loot_check), position, old_state, new_state, with_updates);
+}
+
+bool LoadedGame::banner_drop_possible(const IVec3& position, BlockStateId id) const {
+  const GameLootCheck loot_check(*this);
+  return attached_support::banner_drop_possible(block_plan_reads(*this, loot_check), position, id);
+}
+
+bool LoadedGame::ladder_drop_possible(const BlockState& ladder) const {
+  const GameLootCheck loot_check(*this);
+  return attached_support::ladder_drop_possible(block_plan_reads(*this, loot_check), ladder);
+}
+
+bool LoadedGame::block_loot_rolls(const BlockState& state) const {
+  const GameLootCheck loot_check(*this);
+  return attached_support::block_loot_rolls(block_plan_reads(*this, loot_check), state);
+}
+
+bool LoadedGame::ladder_chain_removable(const IVec3& position) const {
+  const GameLootCheck loot_check(*this);
+  return attached_support::ladder_chain_removable(block_plan_reads(*this, loot_check), position);
+}
+
+FarmlandStep LoadedGame::farmland_moisture_step(const IVec3& position) const {
+  return farmland::moisture_step(farmland_reads(*this), position);
+}
+
+bool LoadedGame::farmland_needs_tick(std::int32_t chunk_x, std::int32_t chunk_z, std::int8_t section_y,
+                                     std::span<const std::uint64_t> cells) const {
+  return farmland::needs_tick(farmland_reads(*this), chunk_x, chunk_z, section_y, cells);
+}
+
+bool LoadedGame::recompute_leaves_distance(const IVec3& position) {
+  const GameLootCheck loot_check(*this);
+  GameChangeHooks hooks(*this);
+  BlockWrites writes = block_writes(*this, loot_check, hooks);
+  return leaves::recompute_distance(writes, position);
+}
+
+void LoadedGame::update_redstone_lamp(const IVec3& position) {
+  const GameLootCheck loot_check(*this);
+  GameChangeHooks hooks(*this);
+  BlockWrites writes = block_writes(*this, loot_check, hooks);
+  redstone_lamp::update(writes, signal_reads(*this), position);
+}
+
+void LoadedGame::bubble_column_neighbour_update(const IVec3& position, BlockStateId state) {
+  if (bubble_columns::source_water_needs_tick(*this, position, state))
+    services.fluids->schedule_bubble_column_tick(*this, position, kWaterColumnTick, kSourceWaterDelay);
 }
 
 // Interning reaches every per-state table of the game, so it stays with the game.

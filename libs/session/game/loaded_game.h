@@ -680,16 +680,8 @@ struct LoadedGame {
     std::array<std::optional<BlockStateId>, 32> ids{};
   };
   FluidStateIds fluid_state_ids;
-  // What block light a change from one state to another asks for depends on the two states alone, and
-  // fluid ticks make the same few changes over and over. By the ids' hash; an entry counts only while
-  // the registry still holds those very states at its ids.
-  struct LightChangeMemo {
-    bool used = false;
-    bool had_old = false;
-    BlockStateId old_id = 0, new_id = 0;
-    std::optional<BlockLightChange> change;
-  };
-  std::array<LightChangeMemo, 64> light_change_memo{};
+  // The block light each change between two states asks for, remembered by the pipeline.
+  LightChangeMemos light_change_memo{};
   std::optional<BlockLightChange> block_light_change(const BlockState* old_state, BlockStateId old_id,
                                                      const BlockState& new_state, BlockStateId new_id);
 };

@@ -6,6 +6,7 @@
 #include "session/blocks/movement_queries.h"
 #include "session/entities/movement_attributes.h"
 #include "session/game/bubble_push.h"
+#include "session/game/game_events.h"
 #include "session/game/loaded_game.h"
 
 namespace loam {

@@ -8,7 +8,7 @@
 
 #include "core/checked_position.h"
 #include "core/error.h"
-#include "session/blocks/fluid_ticks.h"
+#include "session/game/fluid_ticks.h"
 #include "session/game/loaded_game.h"
 #include "session/residency/light_test.h"
 #include "session/residency/neighbour_ticks.h"

@@ -1,4 +1,4 @@
-#include "session/blocks/fluid_ticks.h"
+#include "session/game/fluid_ticks.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "session/blocks/fluid_ticks.h"
+#include "session/game/fluid_ticks.h"
 #include "session/game/loaded_game.h"
 #include "session/game/tests/game_test_support.h"
 #include "testing/session_fakes.h"

@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "session/blocks/location_effects.h"
 #include "session/game/loaded_game.h"
+#include "session/game/location_effects.h"
 #include "testing/block_game_fixture.h"
 
 namespace loam {

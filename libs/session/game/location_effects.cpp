@@ -1,4 +1,4 @@
-#include "session/blocks/location_effects.h"
+#include "session/game/location_effects.h"
 
 #include <cmath>
 #include <limits>

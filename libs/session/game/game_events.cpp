@@ -1,0 +1,171 @@
+#include "session/game/game_events.h"
+
+#include <cmath>
+#include <string>
+#include <utility>
+
+#include "session/blocks/block_reads.h"
+#include "session/blocks/redstone_signal.h"
+#include "session/blocks/sculk_sensor.h"
+#include "session/blocks/shared_queries.h"
+#include "session/game/block_rule_calls.h"
+#include "session/game/loaded_game.h"
+
+namespace loam {
+
+std::uint8_t LoadedGame::vibration_occluded(const DVec3& source, const DVec3& target) const {
+  return game_events::vibration_occluded(*this, source, target);
+}
+
+namespace {
+
+// The redstone input entering a calibrated sensor from the face opposite its facing.
+SignalReading calibrated_input(const LoadedGame& game, const IVec3& sensor_at, const SculkSensorState& sensor) {
+  const std::optional<IVec3> facing = sculk_sensor::facing_vector(sensor);
+  if (!facing) return SignalReading{false, 0};
+  const IVec3 back{-facing->x, -facing->y, -facing->z};
+  const std::optional<IVec3> behind = deferred_updates::add(sensor_at, back);
+  const std::optional<IVec3> relative = behind ? game.relative_position(*behind) : std::nullopt;
+  return relative ? game.redstone_signal_at(*relative, back) : SignalReading{false, 0};
+}
+
+// Offers a vibration to the listener of the sensor at `sensor_at`; a listener it changed is saved
+// with its chunk and ticked.
+void offer_to_listener(LoadedGame& game, const IVec3& sensor_at, VibrationListener& listener, Vibration vibration,
+                       bool only_idle) {
+  const VibrationListener before = listener.clone();
+  if (only_idle) {
+    listener.offer_if_idle(std::move(vibration), game.driver.game_time);
+  } else {
+    listener.offer(std::move(vibration), game.driver.game_time);
+  }
+  if (before.eq(listener)) return;
+  game.changes.changed_sensor_positions.insert(sensor_at);
+  game.residency.changed_chunks.insert(chunk_of(sensor_at));
+  game.residency.sculk.pending.insert(sensor_at);
+}
+
+}  // namespace
+
+namespace game_events {
+
+EventSource player_source(const LoadedGame& game) {
+  return EventSource{static_cast<std::uint8_t>(game.player.game_mode == 3 ? 1 : 0),
+                     static_cast<std::uint8_t>(game.player.actions.sneaking != 0 ? 1 : 0), 0};
+}
+
+EventSourceEntity player_entity(const LoadedGame& game) {
+  EventSourceEntity entity;
+  if (game.player.identity) {
+    VibrationEntityId id{};
+    for (std::size_t i = 0; i < id.size(); ++i) id[i] = static_cast<std::int32_t>((*game.player.identity)[i]);
+    entity.source = id;
+  }
+  return entity;
+}
+
+}  // namespace game_events
+
+void LoadedGame::emit_game_event(std::string_view event, const DVec3& position, const EventSourceEntity& entity,
+                                 EventSource source, std::optional<std::string_view> affected_block) {
+  // 1.
+  if (!installed.vibration_tags) return;
+  const VibrationGameEventTags& event_tags = (*installed.vibration_tags)->first;
+  const VibrationTags& block_tags = (*installed.vibration_tags)->second;
+  for (const double v : position) {
+    if (!std::isfinite(v)) return;
+  }
+  // 2.
+  bool dampened = false;
+  if (affected_block) {
+    const std::uint8_t dampens = game_events::block_tag_lookup(block_tags, block_tags.dampens, *affected_block);
+    if (dampens == 2) return;
+    dampened = dampens == 1;
+  }
+  // 3.
+  const std::string id = game_events::full_event_id(event);
+  if (!event_tags.vibrations.contains(id)) return;
+  // 4.
+  if (source.entity == 2) {
+    if (dampened) return;
+  } else {
+    if (source.entity == 1) return;
+    if (source.sneaking == 1 && event_tags.ignore_vibrations_sneaking.contains(id)) return;
+    if (source.dampening == 1 || dampened) return;
+  }
+  // 5.
+  std::array<std::int32_t, 3> f{};
+  for (int i = 0; i < 3; ++i) {
+    const double floor = std::floor(position[i]);
+    if (floor < -2147483648.0 || floor > 2147483647.0) return;
+    f[i] = static_cast<std::int32_t>(floor);
+  }
+  // 6. Keys run x first, so the x window is one contiguous range of the index.
+  SculkIndex& sculk = residency.sculk;
+  const std::int64_t lo_x = std::int64_t{f[0]} - 16, hi_x = std::int64_t{f[0]} + 16;
+  const IVec3 first{static_cast<std::int32_t>(std::max<std::int64_t>(lo_x, INT32_MIN)), INT32_MIN, INT32_MIN};
+  std::vector<IVec3> candidates;
+  for (auto it = sculk.sensors.lower_bound(first); it != sculk.sensors.end() && it->first.x <= hi_x; ++it)
+    candidates.push_back(it->first);
+  for (const IVec3& s : candidates) {
+    // 6.1
+    if (!chunk_complete(chunk_of(s))) continue;
+    const auto it = sculk.sensors.find(s);
+    if (it == sculk.sensors.end() || it->second.listener.event) continue;
+    // 6.2
+    const BlockState* block = world.world->block_state_ref_at(s.x, s.y, s.z);
+    if (!block) continue;
+    const std::optional<SculkSensorState> sensor = parse_sculk_sensor_state(*block);
+    if (!sensor || sensor->variant != it->second.calibrated) continue;
+    const bool calibrated = sensor->variant == 1;
+    // 6.3
+    const std::int64_t dx = std::int64_t{f[0]} - s.x, dy = std::int64_t{f[1]} - s.y, dz = std::int64_t{f[2]} - s.z;
+    const std::int64_t range = calibrated ? game_events::kCalibratedSensorRange : game_events::kSensorRange;
+    if (dx * dx + dy * dy + dz * dz > range * range) continue;
+    // 6.4
+    const SignalReading input = calibrated ? calibrated_input(*this, s, *sensor) : SignalReading{true, 0};
+    // 6.5
+    const bool own_block = f[0] == s.x && f[1] == s.y && f[2] == s.z;
+    if (sculk_sensor::sensor_accepts_vibration(*sensor, event, own_block, input) != 1) continue;
+    // 6.6, 6.7
+    const DVec3 centre{s.x + 0.5, s.y + 0.5, s.z + 0.5};
+    if (vibration_occluded(position, centre) != 0) continue;
+    const std::optional<float> distance = game_events::vibration_distance(position, centre);
+    if (!distance) continue;
+    // 6.8
+    Vibration vibration{id, position, entity.source, entity.projectile_owner, *distance};
+    offer_to_listener(*this, s, it->second.listener, std::move(vibration), true);
+  }
+}
+
+void LoadedGame::sculk_sensor_step_vibration(const IVec3& sensor_at) {
+  // 1.
+  if (player.game_mode == 3) return;
+  const auto it = residency.sculk.sensors.find(sensor_at);
+  if (it == residency.sculk.sensors.end()) return;
+  const BlockState* block = world.world->block_state_ref_at(sensor_at.x, sensor_at.y, sensor_at.z);
+  if (block == nullptr) return;
+  const std::optional<SculkSensorState> sensor = parse_sculk_sensor_state(*block);
+  if (!sensor || sensor->variant != it->second.calibrated) return;
+  // 2.
+  static constexpr std::string_view kStep = "voxelmoor:step";
+  const std::uint8_t frequency = game_events::vibration_frequency(kStep);
+  if (sensor->variant == 1) {
+    const SignalReading input = calibrated_input(*this, sensor_at, *sensor);
+    if (!input.known || input.level >= 16) return;
+    if (input.level != 0 && input.level != frequency) return;
+  }
+  // 3.
+  if (frequency == 0 || sensor->phase != 0) return;
+  // 4.
+  const DVec3 at{player.position[0] + world.origin.x, player.position[1] + world.origin.y,
+                 player.position[2] + world.origin.z};
+  const DVec3 centre{sensor_at.x + 0.5, sensor_at.y + 0.5, sensor_at.z + 0.5};
+  const std::optional<float> distance = game_events::vibration_distance(at, centre);
+  if (!distance) return;
+  // 5.
+  Vibration vibration{std::string(kStep), at, game_events::player_entity(*this).source, std::nullopt, *distance};
+  offer_to_listener(*this, sensor_at, it->second.listener, std::move(vibration), false);
+}
+
+}  // namespace loam

@@ -1,0 +1,35 @@
+#include "session/blocks/lava_mixing.h"
+
+#include <limits>
+
+#include "core/checked_position.h"
+#include "session/game/loaded_game.h"
+
+namespace loam {
+
+BlockStateId LoadedGame::mixing_result_state(std::uint8_t result) {
+  switch (result) {
+    case kMixObsidian: return intern_block_state(BlockState{"voxelmoor:obsidian", {}});
+    case kMixCobblestone: return intern_block_state(BlockState{"voxelmoor:cobblestone", {}});
+    case kMixBasalt: return intern_block_state(BlockState{"voxelmoor:basalt", {{"axis", "y"}}});
+    default: return intern_block_state(BlockState{"voxelmoor:stone", {}});
+  }
+}
+
+std::optional<LavaExtinguishEvent> LoadedGame::push_lava_extinguish(const IVec3& absolute) {
+  const std::uint64_t ticks = driver.ticks_completed;
+  const std::uint64_t stamp = ticks == std::numeric_limits<std::uint64_t>::max() ? ticks : ticks + 1;
+  return queues.lava_mix.push_dropping(LavaExtinguishEvent{stamp, absolute});
+}
+
+bool LoadedGame::mix_lava_and_water(const IVec3& relative) {
+  const std::optional<IVec3> absolute = checked_add(world.origin, relative);
+  if (!absolute) return false;
+  const std::optional<std::uint8_t> result = lava_mixing::mixing_result(*this, relative);
+  if (!result) return false;
+  if (!set_block_with_updates(relative, mixing_result_state(*result))) return false;
+  push_lava_extinguish(*absolute);
+  return true;
+}
+
+}  // namespace loam

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <array>
+#include <set>
+#include <vector>
+
+#include "core/error.h"
+#include "core/position.h"
+#include "gamedata/disk_predicate.h"
+#include "session/blocks/location_effects.h"
+
+namespace loam {
+
+struct LoadedGame;
+
+// The context of one disk application: the positions chosen so far, in order and as a set.
+struct DiskApplication {
+  LoadedGame& game;
+  std::set<IVec3> chosen;
+  std::vector<IVec3> order;
+  // A cache of the saved entities' verdicts, filled as the predicate and the placement ask.
+  mutable replace_disk::DiskVerdicts verdicts;
+
+  // Cells chosen so far read as frosted ice without fluid.
+  Result<bool> block_matches(const IVec3& position, const IdTextSet& blocks) const;
+  Result<bool> fluid_matches(const IVec3& position, const IdTextSet& fluids) const;
+  // No entity stands in the cell, by the disk's own obstruction verdicts.
+  Result<bool> unobstructed(const IVec3& position) const;
+};
+
+namespace location_effects {
+
+// Mode 0 after the player's block changed, mode 1 once a tick for an equipment change.
+void apply_player_location_effects(LoadedGame& game, std::uint8_t mode);
+
+// The state at a world position, read in the game's loaded full chunks.
+Result<BlockState> disk_block_state_at(const LoadedGame& game, const IVec3& position);
+
+// Turns the disk's still water into frosted ice of age 0; a failure before the first commit changes
+// nothing.
+Result<void> apply_disk(DiskApplication& disk, const ReplaceDiskAction& effect, const std::array<double, 3>& origin);
+
+// location
+// The location-enchantment run of the mode on the input's copies (state, inventory, random): mode 0
+// runs every slot, mode 1 only the slots whose equipment changed.
+Result<LocationEffectOutcome> evaluate(const LoadedGame& game, std::uint8_t mode, LocationEffectInput& input);
+// Proves that no modifier the run touched takes the id of an equipment modifier of the game's or the
+// new inventory; changes nothing.
+Result<void> check_location_attribute_modifiers(const LoadedGame& game, const LocationEffectOutcome& outcome,
+                                                const PlayerInventory& inventory);
+// Proves that both movement attributes can be built with the game's applied location modifiers.
+Result<void> check_movement_modifiers(const LoadedGame& game);
+
+}  // namespace location_effects
+
+namespace location_predicates {
+
+// A replace-disk block predicate at `cell`, its cells asked of the application; its errors pass
+// through.
+Result<bool> eval_disk_predicate(const DiskPredicate& predicate, const DiskApplication& disk, const IVec3& cell);
+
+}  // namespace location_predicates
+}  // namespace loam
