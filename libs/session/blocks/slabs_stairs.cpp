@@ -15,20 +15,6 @@ namespace {
 IVec3 ccw(const IVec3& f) { return {f.z, 0, -f.x}; }
 std::int32_t dot(const IVec3& a, const IVec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
-struct ReadBlock {
-  BlockStateId id = 0;
-  const BlockState* state = nullptr;
-};
-
-// The block at a relative position in a full chunk, with its state.
-std::optional<ReadBlock> read_full(const BlockReads& game, const IVec3& relative) {
-  const auto [loaded, id] = game.full_chunk_block_at(relative);
-  if (!loaded) return std::nullopt;
-  const BlockState* state = game.world.world->state(id);
-  if (state == nullptr) return std::nullopt;
-  return ReadBlock{id, state};
-}
-
 // The upper half is taken from below, or from a side above the middle.
 bool upper_half(const IVec3& face, double hit_y, std::int32_t y) {
   return face == kDown || (face != kUp && hit_y - static_cast<double>(y) > 0.5);
@@ -88,7 +74,7 @@ NeighbourStairs neighbour_stairs_at(const BlockReads& game, const IVec3& base, c
   using Kind = NeighbourStairs::Kind;
   const std::optional<IVec3> at = checked_add(base, offset);
   if (!at) return {};
-  const std::optional<ReadBlock> block = read_full(game, *at);
+  const std::optional<placement::ReadBlock> block = placement::read_full(game, *at);
   if (!block) return {};
   if (game.known_stairs_octants(block->id)) {
     const std::optional<StairsFacingHalf> read = collision::stairs_facing_half(*block->state);

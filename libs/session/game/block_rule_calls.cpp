@@ -6,6 +6,7 @@
 #include "session/blocks/attached_support.h"
 #include "session/blocks/block_reads.h"
 #include "session/blocks/bubble_columns.h"
+#include "session/blocks/farmland.h"
 #include "session/blocks/fluid_cells.h"
 #include "session/blocks/leaves.h"
 #include "session/blocks/redstone_lamp.h"

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "session/blocks/placement.h"
+#include "session/game/placement.h"
 #include "session/game/loaded_game.h"
 #include "session/residency/tick_queues.h"
 #include "world/collision.h"

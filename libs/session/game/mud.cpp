@@ -5,6 +5,7 @@
 
 #include "session/blocks/use_chain.h"
 #include "session/game/loaded_game.h"
+#include "session/game/use_chain.h"
 
 namespace loam {
 namespace {

@@ -5,6 +5,7 @@
 
 #include "core/checked_position.h"
 #include "session/blocks/placement.h"
+#include "session/game/placement.h"
 #include "session/game/loaded_game.h"
 #include "session/items/item_ids.h"
 
