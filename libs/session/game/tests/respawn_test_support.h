@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "gamedata/dimension_timelines.h"
-#include "session/entities/tests/spawn_test_support.h"
+#include "session/game/tests/spawn_test_support.h"
 #include "session/game/loaded_game.h"
 
 // The respawn data a saved world gives its game, over a fixture world: the spawn heightmaps, the

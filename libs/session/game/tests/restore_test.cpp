@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "persistence/data_documents.h"
-#include "session/entities/tests/spawn_test_support.h"
+#include "session/game/tests/spawn_test_support.h"
 #include "session/game/installed_tables.h"
 #include "session/game/loaded_game.h"
 #include "session/game/tests/game_test_support.h"

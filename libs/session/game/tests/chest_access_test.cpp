@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "chest_test_support.h"
+#include "session/game/tests/chest_test_support.h"
 #include "session/items/pending_chest_loot.h"
 
 namespace loam {

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "chest_test_support.h"
+#include "session/game/tests/chest_test_support.h"
 #include "testing/result_text.h"
 
 namespace loam {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "session/entities/tests/spawn_test_support.h"
+#include "session/game/tests/spawn_test_support.h"
 #include "session/game/spawn_obstruction.h"
 #include "testing/nbt_builder.h"
 

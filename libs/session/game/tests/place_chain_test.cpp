@@ -5,7 +5,7 @@
 #include "session/blocks/block_entities.h"
 #include "session/blocks/crops.h"
 #include "session/blocks/placement.h"
-#include "session/blocks/tests/placement_support.h"
+#include "session/game/tests/placement_support.h"
 
 namespace loam {
 namespace {

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "gamedata/dimension_timelines.h"
-#include "session/entities/tests/spawn_test_support.h"
+#include "session/game/tests/spawn_test_support.h"
 #include "session/game/respawn.h"
 #include "session/game/respawn_point.h"
 #include "testing/world_fixture.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "use_support.h"
+#include "session/game/tests/use_support.h"
 
 namespace loam {
 namespace {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "session/blocks/placement.h"
-#include "session/blocks/tests/placement_support.h"
+#include "session/game/tests/placement_support.h"
 #include "session/items/saved_chest.h"
 
 namespace loam {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "use_support.h"
+#include "session/game/tests/use_support.h"
 
 namespace loam {
 namespace {

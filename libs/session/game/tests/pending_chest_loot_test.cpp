@@ -4,7 +4,7 @@
 
 #include <tuple>
 
-#include "loot_test_support.h"
+#include "session/items/tests/loot_test_support.h"
 #include "session/game/services.h"
 #include "session/items/chest_loot.h"
 #include "session/items/component_patch.h"

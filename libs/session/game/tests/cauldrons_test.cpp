@@ -4,7 +4,7 @@
 
 #include "session/blocks/mud.h"
 #include "session/items/tests/item_test_support.h"
-#include "use_support.h"
+#include "session/game/tests/use_support.h"
 
 namespace loam {
 namespace {

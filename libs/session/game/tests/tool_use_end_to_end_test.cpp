@@ -7,7 +7,7 @@
 #include "session/blocks/block_use_tools.h"
 #include "session/items/component_patch.h"
 #include "session/items/hand_exchanges.h"
-#include "use_support.h"
+#include "session/game/tests/use_support.h"
 
 namespace loam {
 namespace {

@@ -5,7 +5,7 @@
 #include <set>
 #include <utility>
 
-#include "session/entities/tests/spawn_test_support.h"
+#include "session/game/tests/spawn_test_support.h"
 #include "session/game/spawn_search.h"
 #include "testing/world_fixture.h"
 
