@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/checked_position.h"
 #include "session/items/item_ids.h"
 #include "world/block_traits.h"
 
@@ -40,11 +41,9 @@ BlockState water_cauldron(std::uint8_t level) {
 }
 
 bool water_at(const BlockReads& reads, const IVec3& base, const IVec3& offset) {
-  IVec3 at;
-  if (__builtin_add_overflow(base.x, offset.x, &at.x) || __builtin_add_overflow(base.y, offset.y, &at.y) ||
-      __builtin_add_overflow(base.z, offset.z, &at.z))
-    return false;
-  const auto [loaded, id] = reads.full_chunk_block_at(at);
+  const std::optional<IVec3> at = checked_add(base, offset);
+  if (!at) return false;
+  const auto [loaded, id] = reads.full_chunk_block_at(*at);
   return loaded && id < reads.states.fluids.size() && reads.states.fluids[id].fluid == FluidState::Fluid::Water;
 }
 

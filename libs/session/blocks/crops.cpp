@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "core/checked_position.h"
 #include "core/error.h"
 #include "core/saturating.h"
 #include "session/blocks/block_reads.h"
@@ -120,11 +121,9 @@ std::optional<float> growth_speed(const BlockReads& game, const IVec3& relative,
   std::array<std::uint8_t, 9> cells{};
   for (std::int32_t dx = -1; dx <= 1; ++dx) {
     for (std::int32_t dz = -1; dz <= 1; ++dz) {
-      IVec3 at;
-      if (__builtin_add_overflow(relative.x, dx, &at.x) || __builtin_sub_overflow(relative.y, 1, &at.y) ||
-          __builtin_add_overflow(relative.z, dz, &at.z))
-        return std::nullopt;
-      const BlockState* block = read_full(game, at);
+      const std::optional<IVec3> at = checked_add(relative, IVec3{dx, -1, dz});
+      if (!at) return std::nullopt;
+      const BlockState* block = read_full(game, *at);
       if (block == nullptr) return std::nullopt;
       const std::optional<std::uint8_t> cell = soil_cell(game, *block);
       if (!cell) return std::nullopt;

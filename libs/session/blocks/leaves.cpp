@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "core/checked_position.h"
 #include "gamedata/block_tags.h"
 #include "session/blocks/block_writes.h"
 
@@ -74,12 +75,9 @@ bool recompute_distance(BlockWrites& game, const IVec3& position) {
                                                   IVec3{0, 0, 1},  IVec3{-1, 0, 0}, IVec3{1, 0, 0}};
   unsigned best = kLeavesFarDistance;
   for (const IVec3& d : kOrder) {
-    IVec3 n;
-    if (__builtin_add_overflow(position.x, d.x, &n.x) || __builtin_add_overflow(position.y, d.y, &n.y) ||
-        __builtin_add_overflow(position.z, d.z, &n.z)) {
-      return false;
-    }
-    const auto [neighbour_loaded, neighbour] = reads.full_chunk_block_at(n);
+    const std::optional<IVec3> n = checked_add(position, d);
+    if (!n) return false;
+    const auto [neighbour_loaded, neighbour] = reads.full_chunk_block_at(*n);
     if (!neighbour_loaded) return false;
     const std::optional<std::uint8_t> value = leaves::distance_value(reads, neighbour);
     if (!value) return false;

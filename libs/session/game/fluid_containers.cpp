@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/checked_position.h"
 #include "gamedata/environment.h"
 #include "session/game/loaded_game.h"
 #include "session/game/player_actions.h"
@@ -101,10 +102,9 @@ bool LoadedGame::pour_bucket(ItemSlotKind kind, std::uint8_t index) {
   const std::uint8_t clicked_holder = water_holder_kind(*clicked);
   if (water && property(*clicked, "waterlogged") && clicked_holder == kUnsupportedWaterHolder) return false;
   if (!(water && clicked_holder == kWaterHolder && player.actions.sneaking == 0)) {
-    if (__builtin_add_overflow(hit.block.x, hit.face.x, &target.x) ||
-        __builtin_add_overflow(hit.block.y, hit.face.y, &target.y) ||
-        __builtin_add_overflow(hit.block.z, hit.face.z, &target.z))
-      return false;
+    const std::optional<IVec3> beside = checked_add(hit.block, hit.face);
+    if (!beside) return false;
+    target = *beside;
   }
   const auto [loaded, old_id] = full_chunk_block_at(target);
   const BlockState* old_state = loaded ? world.world->state(old_id) : nullptr;

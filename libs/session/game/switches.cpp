@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "core/checked_position.h"
 #include "core/button.h"
 #include "session/game/loaded_game.h"
 #include "session/game/placement.h"
@@ -47,12 +48,9 @@ PlaceAnswer LoadedGame::place_lever_or_button(PlaceAnswer previous, const RayHit
       nearest_looking_directions(player.yaw, player.pitch, hit.face, place->clicked_kind);
   if (!directions) return previous;
   for (const IVec3& q : *directions) {
-    IVec3 at;
-    const IVec3& t = place->target.position;
-    if (__builtin_add_overflow(t.x, q.x, &at.x) || __builtin_add_overflow(t.y, q.y, &at.y) ||
-        __builtin_add_overflow(t.z, q.z, &at.z))
-      return previous;
-    const std::optional<placement::ReadBlock> support = placement::read_full(*this, at);
+    const std::optional<IVec3> at = checked_add(place->target.position, q);
+    if (!at) return previous;
+    const std::optional<placement::ReadBlock> support = placement::read_full(*this, *at);
     if (!support) return previous;
     const IVec3 from_support{-q.x, -q.y, -q.z};
     const Sturdiness sturdy = collision::face_is_sturdy(*support->state, from_support);
@@ -60,7 +58,7 @@ PlaceAnswer LoadedGame::place_lever_or_button(PlaceAnswer previous, const RayHit
     if (sturdy == Sturdiness::Undetermined) return previous;
     std::optional<BlockState> state = attached_switch_state(name, from_support, player.yaw);
     if (!state) return previous;
-    return placement::place_with_event(*this, t, std::move(*state), held->hand);
+    return placement::place_with_event(*this, place->target.position, std::move(*state), held->hand);
   }
   return previous;
 }
