@@ -6,6 +6,7 @@
 
 #include "session/blocks/cascade.h"
 #include "session/blocks/game_events.h"
+#include "session/game/game_events.h"
 #include "session/game/loaded_game.h"
 #include "session/game/player_control.h"
 #include "world/collision.h"
@@ -17,16 +18,6 @@ namespace {
 constexpr double kFallingHalfWidth = static_cast<double>(0.49f);
 constexpr double kFallingHeight = static_cast<double>(0.98f);
 constexpr double kOverlapEpsilon = 1e-7;
-
-EventSourceEntity player_entity(const LoadedGame& game) {
-  EventSourceEntity entity;
-  if (game.player.identity) {
-    VibrationEntityId id{};
-    for (std::size_t i = 0; i < id.size(); ++i) id[i] = static_cast<std::int32_t>((*game.player.identity)[i]);
-    entity.source = id;
-  }
-  return entity;
-}
 
 }  // namespace
 
@@ -100,7 +91,7 @@ void LoadedGame::emit_player_block_event(std::string_view event, const IVec3& re
   if (!at || state == nullptr) return;
   const EventSource source{static_cast<std::uint8_t>(player.game_mode == 3 ? 1 : 0),
                            static_cast<std::uint8_t>(player.actions.sneaking != 0 ? 1 : 0), 0};
-  emit_game_event(event, DVec3{at->x + 0.5, at->y + 0.5, at->z + 0.5}, player_entity(*this), source,
+  emit_game_event(event, DVec3{at->x + 0.5, at->y + 0.5, at->z + 0.5}, game_events::player_entity(*this), source,
                   std::string_view(state->name));
 }
 
