@@ -317,6 +317,25 @@ TEST(LoadedGameClient, PlaceNamedBlockLinksOfThePlaceChain) {
   EXPECT_EQ(name_at({4, 10, 4}), "voxelmoor:air");
 }
 
+// The lowest origin a world can have: the first chunk west of which no chunk can be addressed.
+TEST(LoadedGameClient, PlaceNamedBlockAtTheLowestOrigin) {
+  constexpr std::int32_t kWest = std::numeric_limits<std::int32_t>::min();
+  WorldSpec spec = chunks_around_origin(0);
+  spec.min_chunk = spec.max_chunk = {kWest >> 4, 0};
+  WorldFixture fixture(spec);
+  fixture.fill({kWest, 0, 0}, {kWest + 15, 9, 15}, "voxelmoor:stone");
+  LoadedGame game = game_over(fixture, placement_at(8.5f, 10.0f, 8.5f), IVec3{kWest, 0, 0});
+  game.player.box_min = {8.2, 10.0, 8.2};
+  game.player.box_max = {8.8, 11.8, 8.8};
+  PlayerInventory::make_mut(game.inventory).main[0] = testing::plain("voxelmoor:snow_block", 4);
+
+  const BlockHit hit{ItemSlotKind::Main, 0, {kWest + 2, 9, 2}, {0, 1, 0}};
+  EXPECT_EQ(game.place_named_block(hit, "voxelmoor:snow_block"), 0);
+  EXPECT_EQ(game.world.world->state(game.block_at({kWest + 2, 10, 2}))->name, "voxelmoor:snow_block");
+  const BlockHit under_player{ItemSlotKind::Main, 0, {kWest + 8, 9, 8}, {0, 1, 0}};
+  EXPECT_EQ(game.place_named_block(under_player, "voxelmoor:snow_block"), kNotHandled);
+}
+
 TEST(LoadedGameDeath, RecordsTheCauseAndThePlaceOnce) {
   WorldFixture fixture(chunks_around_origin(0));
   fixture.world().dimension = "voxelmoor:overworld";
