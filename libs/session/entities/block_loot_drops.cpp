@@ -30,16 +30,6 @@ void report(std::string_view prefix, std::string_view block_id, const Error& err
   std::fputs(line.c_str(), stderr);
 }
 
-Result<ToolContext> tool_context(const ItemStack* tool) {
-  ToolContext context;
-  if (!tool) return context;
-  context.item = tool->id;
-  context.count = static_cast<std::uint32_t>(std::max(tool->count, 0));
-  for (const ItemEnchantment& e : LOAM_TRY(enchantments::read_item_enchantments(*tool)))
-    context.enchantments.push_back(ToolEnchantment{e.id, static_cast<std::int32_t>(e.level)});
-  return context;
-}
-
 // Rolled drops as the spawner takes them: the maximum is worked out there.
 std::vector<BlockLootStack> spawn_entries(std::span<const LootDrop> drops) {
   std::vector<BlockLootStack> entries;
@@ -76,6 +66,16 @@ double offset_draw(std::int32_t d, Lcg48Random& random) {
 }
 
 }  // namespace
+
+Result<ToolContext> tool_context(const ItemStack* tool) {
+  ToolContext context;
+  if (!tool) return context;
+  context.item = tool->id;
+  context.count = static_cast<std::uint32_t>(std::max(tool->count, 0));
+  for (const ItemEnchantment& e : LOAM_TRY(enchantments::read_item_enchantments(*tool)))
+    context.enchantments.push_back(ToolEnchantment{e.id, static_cast<std::int32_t>(e.level)});
+  return context;
+}
 
 void drop_block_loot(ItemStore& core, const IVec3& block, const std::optional<DropFace>& face,
                      std::span<const LootDrop> drops, const std::vector<NbtTag>* compounds, bool drops_on,

@@ -66,5 +66,8 @@ void scatter_container_contents(ItemStore& core, const IVec3& block, std::span<c
 // the top part of the block at `block` (world coordinates) onto it.
 void push_small_entities_up(ItemStore& core, const IVec3& block);
 
+// What the loot conditions see of the tool: its id, count and enchantments; none held is an empty tool.
+Result<ToolContext> tool_context(const ItemStack* tool);
+
 }  // namespace items
 }  // namespace loam

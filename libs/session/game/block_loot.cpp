@@ -10,6 +10,7 @@
 #include "core/error.h"
 #include "gamedata/block_loot.h"
 #include "session/blocks/block_entities.h"
+#include "session/entities/block_loot_drops.h"
 #include "session/game/loaded_game.h"
 #include "session/items/item_readers.h"
 #include "world/collision.h"
@@ -20,16 +21,6 @@ namespace {
 constexpr std::uint8_t kCreativeMode = 1;
 
 std::string sequence_text(const ResourceId& id) { return id.ns + ":" + id.path; }
-
-Result<ToolContext> tool_context(const std::optional<ItemStack>& tool) {
-  ToolContext context;
-  if (!tool) return context;
-  context.item = tool->id;
-  context.count = static_cast<std::uint32_t>(std::max(tool->count, 0));
-  for (const ItemEnchantment& e : LOAM_TRY(enchantments::read_item_enchantments(*tool)))
-    context.enchantments.push_back(ToolEnchantment{e.id, static_cast<std::int32_t>(e.level)});
-  return context;
-}
 
 // Draws one roll from the world random or the table's named sequence. The advance is written into the
 // game only when the roll succeeded; the state before it goes back as the staged state.
@@ -74,7 +65,7 @@ std::optional<BlockLootRoll> final_roll_or_warning(LoadedGame& game, Result<Bloc
 
 Result<BlockLootRoll> LoadedGame::roll_block_loot(BlockStateId state, const std::optional<ItemStack>& tool,
                                                   bool player) {
-  const ToolContext context = LOAM_TRY(tool_context(tool));
+  const ToolContext context = LOAM_TRY(loam::items::tool_context(tool ? &*tool : nullptr));
   if (!installed.block_loot_tables) return fail("block loot table unavailable");
   const Shared<BlockLootTables> tables = *installed.block_loot_tables;
   const BlockState* s = world.world->state(state);
