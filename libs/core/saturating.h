@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <type_traits>
 
 namespace loam {
 
@@ -25,6 +26,28 @@ constexpr I saturating_floor(F value) {
   I truncated = saturating_cast<I>(value);
   if (static_cast<F>(truncated) > value && truncated != std::numeric_limits<I>::min()) --truncated;
   return truncated;
+}
+
+// a + b held at the integer type's range instead of wrapping (or overflowing, for signed types).
+template <std::integral I>
+constexpr I saturating_add(I a, std::type_identity_t<I> b) {
+  I out{};
+  if (!__builtin_add_overflow(a, b, &out)) return out;
+  if constexpr (std::is_signed_v<I>) {
+    if (b < 0) return std::numeric_limits<I>::min();
+  }
+  return std::numeric_limits<I>::max();
+}
+
+// a - b held at the integer type's range: an unsigned difference stops at 0.
+template <std::integral I>
+constexpr I saturating_sub(I a, std::type_identity_t<I> b) {
+  I out{};
+  if (!__builtin_sub_overflow(a, b, &out)) return out;
+  if constexpr (std::is_signed_v<I>) {
+    if (b < 0) return std::numeric_limits<I>::max();
+  }
+  return std::numeric_limits<I>::min();
 }
 
 // floor(value) when it fits the 32-bit range; none outside it and for not-a-number.

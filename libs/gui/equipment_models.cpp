@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
+#include "core/saturating.h"
 #include "models/item_sprites.h"
 #include "models/sprites.h"
 #include "platform/fs.h"
@@ -83,10 +84,6 @@ GuiImage to_gui_image(RgbaImage image) { return GuiImage{image.width, image.heig
 RgbaImage to_rgba_image(GuiImage image) { return RgbaImage{image.width, image.height, std::move(image.pixels)}; }
 
 std::uint64_t byte_length(const GuiImage& image) { return std::uint64_t{image.width} * image.height * 4; }
-
-std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
-  return a > std::numeric_limits<std::uint64_t>::max() - b ? std::numeric_limits<std::uint64_t>::max() : a + b;
-}
 
 const nlohmann::json* member(const nlohmann::json& object, std::string_view key) {
   if (!object.is_object()) return nullptr;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/saturating.h"
 #include "gui/chat_input.h"
 #include "gui/text_component.h"
 #include "hud/container_layout.h"
@@ -18,10 +19,6 @@ namespace loam::game_ui {
 namespace {
 
 constexpr std::uint64_t kFadeStart = 181;
-
-std::uint64_t saturating_sum(std::uint64_t a, std::uint64_t b) {
-  return a > std::numeric_limits<std::uint64_t>::max() - b ? std::numeric_limits<std::uint64_t>::max() : a + b;
-}
 
 std::uint64_t age_at(std::uint64_t now, std::uint64_t stamp) { return now > stamp ? now - stamp : 0; }
 
@@ -87,7 +84,7 @@ GuiRedrawKey redraw_key(const GameGui& gui, const InventoryView& inventory, cons
   }
 
   if (chat_visible(assets)) {
-    const std::uint64_t t = saturating_sum(tick, chat_hud::kShownTicks);
+    const std::uint64_t t = saturating_add(tick, chat_hud::kShownTicks);
     std::uint64_t young = 0;
     bool fading = false;
     for (const ChatEntry& entry : chat_entries(gui)) {
@@ -148,7 +145,7 @@ void draw_hud_layer(Canvas& canvas, GameGui& gui, const GuiAssets& assets, const
   experience_hud::draw(canvas, assets, gui.experience);
   if (!facts.effect_list_shown) status_effect_ui::draw_hud_icons(canvas, assets.hud, gui.effects);
   if (!gui.chat_line.open) {
-    chat_hud::draw(canvas, assets, chat_entries(gui), saturating_sum(tick, chat_hud::kShownTicks), false, 0);
+    chat_hud::draw(canvas, assets, chat_entries(gui), saturating_add(tick, chat_hud::kShownTicks), false, 0);
   }
   if (items != nullptr)
     items->draw_locked_notice(canvas, assets, gui.locked_notice ? gui.locked_notice->get() : nullptr, tick);
@@ -228,7 +225,7 @@ std::optional<Canvas> draw_overlay(GameGui& gui, std::uint32_t width, std::uint3
   if (gui.menu_open && gui.layers.draw_game_menu) gui.layers.draw_game_menu(canvas, gui);
   if (gui.chat_line.open) {
     const std::uint64_t largest =
-        chat_hud::draw(canvas, assets, chat_entries(gui), saturating_sum(tick, chat_hud::kShownTicks), true,
+        chat_hud::draw(canvas, assets, chat_entries(gui), saturating_add(tick, chat_hud::kShownTicks), true,
                        gui.chat_line.chat_scroll);
     gui.chat_line.chat_scroll = std::min(gui.chat_line.chat_scroll, largest);
     chat_input::draw(gui.chat_line, canvas, gui.assets.get(), now);

@@ -90,6 +90,21 @@ TEST(Saturating, ConversionsHoldAtTheRangeAndFloorNegatives) {
   EXPECT_EQ(saturating_floor(-2147483647.5), std::numeric_limits<std::int32_t>::min());
 }
 
+TEST(Saturating, SumsAndDifferencesHoldAtTheRange) {
+  constexpr auto u64_max = std::numeric_limits<std::uint64_t>::max();
+  constexpr auto i32_max = std::numeric_limits<std::int32_t>::max();
+  constexpr auto i32_min = std::numeric_limits<std::int32_t>::min();
+  EXPECT_EQ(saturating_add<std::uint64_t>(u64_max - 1, 1), u64_max);
+  EXPECT_EQ(saturating_add<std::uint64_t>(u64_max - 1, 2), u64_max);
+  EXPECT_EQ(saturating_sub<std::uint64_t>(3, 5), 0u);
+  EXPECT_EQ(saturating_sub<std::uint64_t>(5, 3), 2u);
+  EXPECT_EQ(saturating_add(i32_max, 1), i32_max);
+  EXPECT_EQ(saturating_add(i32_min, -1), i32_min);
+  EXPECT_EQ(saturating_add(i32_min, 15), i32_min + 15);
+  EXPECT_EQ(saturating_sub(i32_min, 1), i32_min);
+  EXPECT_EQ(saturating_sub(i32_max, -1), i32_max);
+}
+
 TEST(Lcg48Random, DrawFormsFollowTheStep) {
   // State 0 steps to 0xB, whose top 31 bits are 0.
   Lcg48Random zero = Lcg48Random::from_state(0);

@@ -6,6 +6,7 @@
 #include <limits>
 #include <optional>
 
+#include "core/saturating.h"
 #include "session/items/custom_tool.h"
 
 namespace loam {
@@ -15,15 +16,6 @@ ItemModel::ItemModel(ItemModel&&) noexcept = default;
 ItemModel& ItemModel::operator=(ItemModel&&) noexcept = default;
 ItemModel::ItemModel(const ItemModel&) = default;
 ItemModel& ItemModel::operator=(const ItemModel&) = default;
-
-namespace {
-
-std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
-  return b > std::numeric_limits<std::uint64_t>::max() - a ? std::numeric_limits<std::uint64_t>::max() : a + b;
-}
-std::uint64_t saturating_sub(std::uint64_t a, std::uint64_t b) { return b > a ? 0 : a - b; }
-
-}  // namespace
 
 std::size_t ItemSelectionHash::operator()(const ItemSelection& selection) const {
   return ItemModelKeyHash{}(selection.key) ^ (std::hash<std::string>{}(selection.leaf) * 0x9E3779B97F4A7C15ull);

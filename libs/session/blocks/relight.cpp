@@ -4,16 +4,11 @@
 #include <set>
 #include <vector>
 
+#include "core/saturating.h"
 #include "world/light_block.h"
 
 namespace loam {
 namespace {
-
-std::int32_t saturating_add(std::int32_t a, std::int32_t b) {
-  std::int32_t out = 0;
-  if (!__builtin_add_overflow(a, b, &out)) return out;
-  return b > 0 ? std::numeric_limits<std::int32_t>::max() : std::numeric_limits<std::int32_t>::min();
-}
 
 bool within_reach(const IVec3& a, const PendingLight& la, const IVec3& b, const PendingLight& lb) {
   return manhattan_distance(a, b) <= static_cast<std::int64_t>(la.level) + 1 + lb.level;
