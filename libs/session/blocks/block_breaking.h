@@ -10,8 +10,8 @@
 
 namespace loam {
 
-// `LoadedGame::mining_target`, `evaluate_held_tool`, `edge_chunks_full`, `player_break_block` and
-// `wear_item_in_slot` are declared with the game.
+// `LoadedGame::mining_target`, `edge_chunks_full`, `player_break_block` and `wear_item_in_slot` are
+// declared with the game, `block_breaking::evaluate_held_tool` with the game's block breaking.
 
 // The blocks only an operator in creative mode with commands allowed may aim at.
 bool is_operator_block(std::string_view name);

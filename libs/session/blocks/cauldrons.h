@@ -10,7 +10,7 @@
 
 namespace loam {
 
-// `LoadedGame::use_on_cauldron`, `can_remove_dye` and `water_at` are declared with the game.
+// `LoadedGame::use_on_cauldron` is declared with the game, `cauldrons::can_remove_dye` with the game's cauldrons.
 
 // A cauldron as the use rules read it: its contents and, for water, its level 1 to 3.
 struct CauldronState {

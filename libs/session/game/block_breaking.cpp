@@ -1,4 +1,4 @@
-#include "session/blocks/block_breaking.h"
+#include "session/game/block_breaking.h"
 
 #include <fmt/format.h>
 
@@ -6,6 +6,7 @@
 #include <optional>
 #include <utility>
 
+#include "session/blocks/block_breaking.h"
 #include "session/blocks/slabs_stairs.h"
 #include "session/game/loaded_game.h"
 #include "session/game/player_actions.h"
@@ -35,11 +36,12 @@ bool costs_wear(const std::optional<BlockMiningClass>& cls) {
 
 }  // namespace
 
-std::optional<ToolEvaluation> LoadedGame::evaluate_held_tool(
-    std::string_view block_name, const std::optional<ItemStack>& held,
-    const std::optional<BlockMiningClass>& mining_class) const {
+namespace block_breaking {
+
+std::optional<ToolEvaluation> evaluate_held_tool(ItemServices& items, const WorldTables& installed,
+                                                 std::string_view block_name, const std::optional<ItemStack>& held,
+                                                 const std::optional<BlockMiningClass>& mining_class) {
   if (!mining_class) return std::nullopt;
-  ItemServices& items = *services.items;
   if (held && has_tool_component(*held)) {
     if (!installed.mining_tags) return std::nullopt;
     return items.tool_rule_speed(*mining_class, *held, block_name, **installed.mining_tags);
@@ -51,6 +53,8 @@ std::optional<ToolEvaluation> LoadedGame::evaluate_held_tool(
   if (entry == flags.end()) return std::nullopt;
   return items.mining_evaluation(*mining_class, stack, entry->second);
 }
+
+}  // namespace block_breaking
 
 std::optional<MiningTarget> LoadedGame::mining_target() const {
   const RayHit hit = services.inventory->target_block(*this, player_actions::eye_position(*this),

@@ -1,10 +1,11 @@
-#include "session/blocks/cauldrons.h"
+#include "session/game/cauldrons.h"
 
 #include <array>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "session/blocks/cauldrons.h"
 #include "session/game/loaded_game.h"
 #include "session/game/use_chain.h"
 
@@ -27,14 +28,16 @@ constexpr std::array<std::string_view, 6> kDyeWashable = {
 
 }  // namespace
 
-bool LoadedGame::can_remove_dye(std::string_view item_id) const {
+namespace cauldrons {
+
+bool can_remove_dye(std::string_view item_id) {
   for (std::string_view id : kDyeWashable) {
     if (id == item_id) return true;
   }
   return false;
 }
 
-bool LoadedGame::water_at(const IVec3& base, const IVec3& offset) const { return loam::water_at(*this, base, offset); }
+}  // namespace cauldrons
 
 bool LoadedGame::use_on_cauldron(ItemSlotKind kind, std::uint8_t index, const IVec3& position) {
   const auto [loaded, id] = full_chunk_block_at(position);
@@ -48,8 +51,9 @@ bool LoadedGame::use_on_cauldron(ItemSlotKind kind, std::uint8_t index, const IV
 
   // Lava poured under water would only turn to stone: the use is taken and nothing happens.
   const bool under_water =
-      item == "voxelmoor:lava_bucket" && position.y != INT32_MAX && water_at(position, IVec3{0, 1, 0});
-  const std::optional<CauldronAction> chosen = cauldron_action(*cauldron, item, can_remove_dye(item), under_water);
+      item == "voxelmoor:lava_bucket" && position.y != INT32_MAX && water_at(*this, position, IVec3{0, 1, 0});
+  const std::optional<CauldronAction> chosen =
+      cauldron_action(*cauldron, item, cauldrons::can_remove_dye(item), under_water);
   if (!chosen) return false;
   if (*chosen == CauldronAction::Taken) return true;
   const CauldronAction action = *chosen;

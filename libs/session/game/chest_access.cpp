@@ -45,7 +45,7 @@ std::optional<std::pair<IVec3, SavedChest>> find_partner(const LoadedGame& game,
   if (!offset) return std::nullopt;
   const std::optional<IVec3> partner = checked_add(at, *offset);
   const std::optional<IVec3> relative = partner ? game.relative_position(*partner) : std::nullopt;
-  if (!relative || !game.chest_can_open(*relative)) return std::nullopt;
+  if (!relative || !chest_access::chest_can_open(game, *relative)) return std::nullopt;
   const auto [loaded, state] = chest_block_at(game, *partner);
   if (!loaded || state == nullptr || state->name != used.name) return std::nullopt;
   if (property(*state, "facing") != property(used, "facing")) return std::nullopt;
@@ -113,22 +113,20 @@ void update_trapped_chest(LoadedGame& game, const IVec3& position, bool open) {
   update_round(below);
 }
 
-}  // namespace chest_access
-
-bool LoadedGame::chest_can_open(const IVec3& position) const { return chest_access::chest_can_open(*this, position); }
-
-void LoadedGame::chest_locked_feedback(const IVec3& position, const std::optional<IVec3>& partner,
-                                       std::optional<NbtTag> title) {
-  const std::uint64_t sequence = queues.next_serial();
+void chest_locked_feedback(LoadedGame& game, const IVec3& position, const std::optional<IVec3>& partner,
+                           std::optional<NbtTag> title) {
+  const std::uint64_t sequence = game.queues.next_serial();
   const DVec3 centre = chest_centre(position, partner);
-  locked_chest_notice = Shared<LockedChestNotice>::make(LockedChestNotice{
-      std::move(title), driver.ticks_completed, sequence, partner ? std::uint8_t{1} : std::uint8_t{0}});
-  queues.container_open_sounds.push(ContainerOpenSound{centre[0], centre[1], centre[2], sequence});
+  game.locked_chest_notice = Shared<LockedChestNotice>::make(LockedChestNotice{
+      std::move(title), game.driver.ticks_completed, sequence, partner ? std::uint8_t{1} : std::uint8_t{0}});
+  game.queues.container_open_sounds.push(ContainerOpenSound{centre[0], centre[1], centre[2], sequence});
 }
+
+}  // namespace chest_access
 
 bool LoadedGame::open_chest(const IVec3& position) {
   const std::optional<IVec3> at = absolute_position(position);
-  if (!at || !chest_can_open(position)) return false;
+  if (!at || !chest_access::chest_can_open(*this, position)) return false;
   const auto [loaded, state] = chest_block_at(*this, *at);
   if (!loaded || state == nullptr) return false;
   // A copy: the lamp updates of a trapped chest may change the world's registry later on.
@@ -172,8 +170,8 @@ bool LoadedGame::open_chest(const IVec3& position) {
     partner_opens = *opens;
   }
   if (!*used_opens || !partner_opens) {
-    chest_locked_feedback(*at, partner ? std::optional<IVec3>(partner->first) : std::nullopt,
-                          chest_access::chest_title(*first.block_entity, second));
+    chest_access::chest_locked_feedback(*this, *at, partner ? std::optional<IVec3>(partner->first) : std::nullopt,
+                                        chest_access::chest_title(*first.block_entity, second));
     return false;
   }
 

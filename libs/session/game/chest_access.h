@@ -18,6 +18,9 @@ void play_chest_sound(LoadedGame& game, const IVec3& position, const std::option
 void emit_container_event(LoadedGame& game, const IVec3& position, bool open);
 // Powers or unpowers a trapped chest, updating the lamps round it and round the block below.
 void update_trapped_chest(LoadedGame& game, const IVec3& position, bool open);
+// The locked chest's notice for the client and its sound, at world positions.
+void chest_locked_feedback(LoadedGame& game, const IVec3& position, const std::optional<IVec3>& partner,
+                           std::optional<NbtTag> title);
 
 }  // namespace chest_access
 }  // namespace loam

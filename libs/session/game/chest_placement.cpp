@@ -1,4 +1,4 @@
-#include "session/blocks/chest_placement.h"
+#include "session/game/chest_placement.h"
 
 #include <cmath>
 #include <string>
@@ -6,6 +6,7 @@
 
 #include "core/checked_position.h"
 #include "session/blocks/block_entities.h"
+#include "session/blocks/chest_placement.h"
 #include "session/game/loaded_game.h"
 #include "session/game/placement.h"
 #include "session/items/chest_components.h"
@@ -26,49 +27,51 @@ std::optional<std::string> property(const BlockState& state, std::string_view ke
 
 }  // namespace
 
-PlaceAnswer LoadedGame::place_chest(PlaceAnswer previous, const RayHit& hit) {
+namespace chest_placement {
+
+PlaceAnswer place_chest(LoadedGame& game, PlaceAnswer previous, const RayHit& hit) {
   if (previous.placed()) return previous;
   // 1, 2.
-  const std::optional<placement::HeldStack> held = placement::held_stack(*this, is_chest_name);
+  const std::optional<placement::HeldStack> held = placement::held_stack(game, is_chest_name);
   if (!held || !held->stack->resolved()) return previous;
   const Result<ChestComponents> components = chest_components::read(held->stack->components);
   // Placing could not keep the contents of a filled chest item.
   if (!components || components->container != nullptr) return previous;
   const std::string name = held->stack->id;
   // 3, 4.
-  const std::optional<placement::PlaceTarget> place = placement::place_target(*this, hit, block_interaction_kind);
+  const std::optional<placement::PlaceTarget> place = placement::place_target(game, hit, block_interaction_kind);
   if (!place) return previous;
   const IVec3 target = place->target.position;
   bool waterlogged = false;
   if (block_traits::named_block(place->target.state->name) == NamedBlock::Water) {
-    if (!fluid_block_cache(place->target.id)) return previous;
+    if (!placement::fluid_block_cache(game, place->target.id)) return previous;
     waterlogged = true;
   }
   // 5.
-  const std::optional<IVec3> at = absolute_position(target);
-  if (!at || placed_chests.contains(*at)) return previous;
-  if (!destroyed_saved_chests.contains(*at)) {
+  const std::optional<IVec3> at = game.absolute_position(target);
+  if (!at || game.placed_chests.contains(*at)) return previous;
+  if (!game.destroyed_saved_chests.contains(*at)) {
     const ChunkPos chunk = chunk_of(*at);
-    const BlockEntityData* entities = world.world->chunk_block_entities(chunk);
+    const BlockEntityData* entities = game.world.world->chunk_block_entities(chunk);
     if (entities == nullptr) return previous;
     const Result<std::optional<SavedChest>> saved = read_chest_block_entities(*entities, chunk.x, chunk.z, *at, true);
     if (!saved || saved->has_value()) return previous;
   }
   // 6.
-  if (!std::isfinite(player.yaw)) return previous;
-  const IVec3 look = horizontal_of_index(yaw_facing_index(player.yaw));
+  if (!std::isfinite(game.player.yaw)) return previous;
+  const IVec3 look = horizontal_of_index(yaw_facing_index(game.player.yaw));
   // 7.
   const ChestNeighbourReader read = [&](const IVec3& offset) -> std::optional<BlockState> {
     const std::optional<IVec3> n = checked_add(target, offset);
     if (!n) return std::nullopt;
-    const std::optional<placement::ReadBlock> block = placement::read_full(*this, *n);
+    const std::optional<placement::ReadBlock> block = placement::read_full(game, *n);
     if (!block) return std::nullopt;
     return *block->state;
   };
   std::optional<BlockState> state =
-      chest_placement_state(name, look, hit.face, player.actions.sneaking != 0, waterlogged, read);
+      chest_placement_state(name, look, hit.face, game.player.actions.sneaking != 0, waterlogged, read);
   // 8.
-  if (!state || !placement::shape_unobstructed(*this, target, *state)) return previous;
+  if (!state || !placement::shape_unobstructed(game, target, *state)) return previous;
   // 9.
   std::optional<std::pair<IVec3, BlockState>> partner;
   if (property(*state, "type") != std::optional<std::string>("single")) {
@@ -76,7 +79,7 @@ PlaceAnswer LoadedGame::place_chest(PlaceAnswer previous, const RayHit& hit) {
     if (!offset) return previous;
     const std::optional<IVec3> partner_at = checked_add(target, *offset);
     if (!partner_at) return previous;
-    const std::optional<placement::ReadBlock> block = placement::read_full(*this, *partner_at);
+    const std::optional<placement::ReadBlock> block = placement::read_full(game, *partner_at);
     if (!block || block->state->name != name) return previous;
     const std::optional<std::string> type = property(*block->state, "type");
     if (type != std::optional<std::string>("single")) return previous;
@@ -88,31 +91,32 @@ PlaceAnswer LoadedGame::place_chest(PlaceAnswer previous, const RayHit& hit) {
   Result<SavedChest> record = saved_chest::read_items(name, *at, components->custom_name, nullptr, components->lock);
   if (!record) return previous;
   // 11.
-  const BlockStateId id = intern_block_state(std::move(*state));
+  const BlockStateId id = game.intern_block_state(std::move(*state));
   const BlockStateId before = place->target.id;
-  placed_chests.insert(*at);
-  chest_records.insert_or_assign(*at, std::move(*record));
+  game.placed_chests.insert(*at);
+  game.chest_records.insert_or_assign(*at, std::move(*record));
   const auto undo = [&] {
-    placed_chests.erase(*at);
-    chest_records.erase(*at);
+    game.placed_chests.erase(*at);
+    game.chest_records.erase(*at);
   };
   // 12.
-  if (!set_block_with_updates(target, id)) {
+  if (!game.set_block_with_updates(target, id)) {
     undo();
     return previous;
   }
   // 13.
   if (partner) {
-    const BlockStateId partner_id = intern_block_state(std::move(partner->second));
-    if (!set_block_with_updates(partner->first, partner_id)) {
-      set_block_with_updates(target, before);
+    const BlockStateId partner_id = game.intern_block_state(std::move(partner->second));
+    if (!game.set_block_with_updates(partner->first, partner_id)) {
+      game.set_block_with_updates(target, before);
       undo();
       return previous;
     }
   }
   // 14, 15.
-  services.blocks->emit_block_place_event(*this, target, id);
+  game.services.blocks->emit_block_place_event(game, target, id);
   return placement::answer_of(held->hand);
 }
 
+}  // namespace chest_placement
 }  // namespace loam

@@ -1,26 +1,29 @@
-#include "session/blocks/fences.h"
+#include "session/game/fences.h"
 
 #include <string>
 #include <utility>
 
+#include "session/blocks/fences.h"
 #include "session/blocks/placement.h"
-#include "session/game/placement.h"
 #include "session/game/loaded_game.h"
+#include "session/game/placement.h"
 #include "session/residency/tick_queues.h"
 #include "world/collision.h"
 
 namespace loam {
 
-bool LoadedGame::connection_state_update(const IVec3& fence, BlockStateId fence_state, const IVec3& direction,
-                                         BlockStateId neighbour_state) {
-  const BlockState* state = world.world->state(fence_state);
+namespace fences {
+
+bool connection_state_update(LoadedGame& game, const IVec3& fence, BlockStateId fence_state, const IVec3& direction,
+                             BlockStateId neighbour_state) {
+  const BlockState* state = game.world.world->state(fence_state);
   if (state == nullptr) return false;
   const OptionalBool waterlogged = collision::fence_family(*state);
   if (waterlogged == OptionalBool::None) return false;
   if (waterlogged == OptionalBool::True) {
-    if (const std::optional<FluidState> fluid = ticking_fluid(fence_state)) {
-      const std::int32_t delay = fluid->fluid == FluidState::Fluid::Lava ? (setup.fast_lava != 0 ? 10 : 30) : 5;
-      services.fluids->schedule_fluid_tick(*this, fence, *fluid, delay);
+    if (const std::optional<FluidState> fluid = game.ticking_fluid(fence_state)) {
+      const std::int32_t delay = fluid->fluid == FluidState::Fluid::Lava ? (game.setup.fast_lava != 0 ? 10 : 30) : 5;
+      game.services.fluids->schedule_fluid_tick(game, fence, *fluid, delay);
     }
   }
   std::string_view arm;
@@ -34,34 +37,35 @@ bool LoadedGame::connection_state_update(const IVec3& fence, BlockStateId fence_
     arm = "south";
   else
     return true;
-  const BlockState* neighbour = world.world->state(neighbour_state);
-  if (!installed.fence_connection_tags || neighbour == nullptr) return true;
-  const Result<bool> connect = fences::connects(**installed.fence_connection_tags, *state, *neighbour, direction);
+  const BlockState* neighbour = game.world.world->state(neighbour_state);
+  if (!game.installed.fence_connection_tags || neighbour == nullptr) return true;
+  const Result<bool> connect = fences::connects(**game.installed.fence_connection_tags, *state, *neighbour, direction);
   if (!connect) return true;
   const std::string wanted = *connect ? "true" : "false";
   const auto current = state->properties.find(std::string(arm));
   if (current != state->properties.end() && current->second == wanted) return true;
   BlockState changed = *state;
   changed.properties[std::string(arm)] = wanted;
-  plan_and_commit_block_change(fence, intern_block_state(std::move(changed)), 3);
+  game.plan_and_commit_block_change(fence, game.intern_block_state(std::move(changed)), 3);
   return true;
 }
 
-PlaceAnswer LoadedGame::place_fence(PlaceAnswer previous, const RayHit& hit) {
+PlaceAnswer place_fence(LoadedGame& game, PlaceAnswer previous, const RayHit& hit) {
   if (previous.placed()) return previous;
   const std::optional<placement::HeldStack> held =
-      placement::held_stack(*this, [](std::string_view id) { return id.ends_with("_fence"); });
-  if (!held || !placement::stack_check(*held->stack) || !installed.fence_connection_tags) return previous;
-  const std::optional<IVec3> target = placement_position(hit);
+      placement::held_stack(game, [](std::string_view id) { return id.ends_with("_fence"); });
+  if (!held || !placement::stack_check(*held->stack) || !game.installed.fence_connection_tags) return previous;
+  const std::optional<IVec3> target = placement::placement_position(game, hit);
   if (!target) return previous;
-  const std::optional<placement::ReadBlock> current = placement::read_full(*this, *target);
+  const std::optional<placement::ReadBlock> current = placement::read_full(game, *target);
   if (!current) return previous;
   Result<BlockState> state = fences::placement_state(held->stack->id, *current->state, current->id,
-                                                     **installed.fence_connection_tags, *this, *target);
+                                                     **game.installed.fence_connection_tags, game, *target);
   if (!state) return previous;
   const std::optional<CollisionShape> shape = collision::collision_shape(*state);
-  if (!shape || !placement_unobstructed(*target, *shape)) return previous;
-  return placement::place_with_event(*this, *target, std::move(*state), held->hand);
+  if (!shape || !placement::placement_unobstructed(game, game.falling, *target, *shape)) return previous;
+  return placement::place_with_event(game, *target, std::move(*state), held->hand);
 }
 
+}  // namespace fences
 }  // namespace loam

@@ -9,6 +9,7 @@
 
 #include "core/checked_position.h"
 #include "gamedata/environment.h"
+#include "session/blocks/placement.h"
 #include "session/game/loaded_game.h"
 #include "session/game/player_actions.h"
 #include "session/game/use_chain.h"
@@ -111,7 +112,8 @@ bool LoadedGame::pour_bucket(ItemSlotKind kind, std::uint8_t index) {
   if (old_state == nullptr) return false;
   const bool holder = water && water_holder_kind(*old_state) == kWaterHolder;
   const std::optional<std::uint8_t> plant = washable_plant(*old_state);
-  if (!holder && !plant && !block_traits::is_air(old_state->name) && !fluid_block_cache(old_id)) return false;
+  if (!holder && !plant && !block_traits::is_air(old_state->name) && !placement::fluid_block_cache(*this, old_id))
+    return false;
 
   BlockState placed;
   if (holder) {

@@ -560,10 +560,6 @@ struct LoadedGame {
   // Opens the chest at an origin-relative position in the container screen; nothing changes when it
   // does not open, apart from the feedback of a locked chest.
   bool open_chest(const IVec3& position);
-  // Whether the block above the chest (origin-relative) lets its lid open.
-  bool chest_can_open(const IVec3& position) const;
-  // World positions.
-  void chest_locked_feedback(const IVec3& position, const std::optional<IVec3>& partner, std::optional<NbtTag> title);
   // Turns the record's pending loot into items with the opening's staged sequences and working copy
   // of the world random; a record without pending loot is left alone.
   Result<void> generate_chest_loot(SavedChest& record, StagedSequences& staged, Lcg48Random& world_random) const;
@@ -571,33 +567,10 @@ struct LoadedGame {
   // Block placement. Positions are relative to the world origin.
   // 1 a falling block may enter the block, 0 not, 2 undecided.
   std::uint8_t falling_block_can_enter(const IVec3& relative) const;
-  std::optional<IVec3> placement_position(const RayHit& hit) const;
-  // False when a live falling block overlaps one of `boxes` placed at `relative`.
-  bool placement_unobstructed(const IVec3& relative, std::span<const ShapeBox> boxes) const;
-  void emit_block_place_event(const IVec3& relative);
   void emit_player_block_event(std::string_view event, const IVec3& relative, BlockStateId affected);
-  // The fluid of a water or lava block's state; none for any other block.
-  std::optional<FluidState> fluid_block_cache(BlockStateId id) const;
-  std::optional<BlockKind> adjust_placed_soil_kind(const IVec3& target, BlockKind kind);
-  std::optional<BlockState> placement_block_state(const IVec3& target, BlockKind kind) const;
-  std::pair<bool, BlockStateId> placement_state(const IVec3& target, BlockKind kind);
-  PlaceAnswer place_lever_or_button(PlaceAnswer previous, const RayHit& hit);
-  PlaceAnswer place_ladder(PlaceAnswer previous, const RayHit& hit);
-  PlaceAnswer place_redstone_lamp_or_block(PlaceAnswer previous, const RayHit& hit);
-  PlaceAnswer place_snow_layer(PlaceAnswer previous, const RayHit& hit);
-  PlaceAnswer place_honey_block(PlaceAnswer previous, const RayHit& hit);
-  PlaceAnswer place_banner(PlaceAnswer previous, const RayHit& hit);
-  PlaceAnswer place_slab(PlaceAnswer previous, const RayHit& hit);
-  PlaceAnswer place_stairs(PlaceAnswer previous, const RayHit& hit);
-  PlaceAnswer place_chest(PlaceAnswer previous, const RayHit& hit);
-  PlaceAnswer place_fence(PlaceAnswer previous, const RayHit& hit);
   bool press_button(const IVec3& relative);
   bool toggle_lever(const IVec3& relative);
   bool set_powered(const IVec3& relative, std::string_view name, bool value);
-  void emit_lever_event(const IVec3& relative, bool powered);
-  // Recomputes the fence arm at `fence` toward its changed neighbour; true when the block is a fence.
-  bool connection_state_update(const IVec3& fence, BlockStateId fence_state, const IVec3& direction,
-                               BlockStateId neighbour_state);
   // Planting and bone meal with the stack of a hand; true when the use was taken.
   bool use_item_on_block(std::uint8_t hand, std::uint8_t slot, const RayHit& hit);
   // None while the soil, the neighbours or the tags cannot be read.
@@ -632,9 +605,6 @@ struct LoadedGame {
   // Appends a fluid cue at a world position, stamped with the event sequence.
   void queue_fluid_cue(std::uint8_t cue, const DVec3& position, float volume, float pitch);
   bool use_on_cauldron(ItemSlotKind kind, std::uint8_t index, const IVec3& position);
-  bool can_remove_dye(std::string_view item_id) const;
-  // Whether the block at `base` + `offset` in a full chunk holds water.
-  bool water_at(const IVec3& base, const IVec3& offset) const;
   bool use_on_dirt(ItemSlotKind kind, std::uint8_t index, const RayHit& hit);
   // True when the ore's "lit" changed.
   bool set_redstone_ore_lit(const IVec3& position, bool lit);
@@ -646,8 +616,6 @@ struct LoadedGame {
                                                        const LootBlockState& block);
   // The block under the crosshair and how the held stack fares against it; none without a target.
   std::optional<MiningTarget> mining_target() const;
-  std::optional<ToolEvaluation> evaluate_held_tool(std::string_view block_name, const std::optional<ItemStack>& held,
-                                                   const std::optional<BlockMiningClass>& mining_class) const;
   bool edge_chunks_full(const IVec3& position) const;
   // Breaks the block at a world position as the player does, with its wear, loot and experience.
   void player_break_block(const IVec3& world_position);

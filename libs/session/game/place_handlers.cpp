@@ -1,10 +1,11 @@
-#include "session/blocks/place_handlers.h"
+#include "session/game/place_handlers.h"
 
 #include <string>
 #include <utility>
 
 #include "core/checked_position.h"
 #include "session/blocks/block_entities.h"
+#include "session/blocks/place_handlers.h"
 #include "session/blocks/redstone_lamp.h"
 #include "session/game/loaded_game.h"
 #include "session/game/placement.h"
@@ -12,56 +13,57 @@
 #include "world/block_traits.h"
 
 namespace loam {
+namespace place_handlers {
 
-PlaceAnswer LoadedGame::place_ladder(PlaceAnswer previous, const RayHit& hit) {
+PlaceAnswer place_ladder(LoadedGame& game, PlaceAnswer previous, const RayHit& hit) {
   if (previous.placed()) return previous;
   const std::optional<placement::HeldStack> held =
-      placement::held_stack(*this, [](std::string_view id) { return id == "voxelmoor:ladder"; });
-  if (!held || !placement::stack_check(*held->stack) || !is_known_block(held->stack->id)) return previous;
-  const std::optional<IVec3> target = placement_position(hit);
+      placement::held_stack(game, [](std::string_view id) { return id == "voxelmoor:ladder"; });
+  if (!held || !placement::stack_check(*held->stack) || !game.is_known_block(held->stack->id)) return previous;
+  const std::optional<IVec3> target = placement::placement_position(game, hit);
   if (!target) return previous;
-  const std::optional<placement::ReadBlock> clicked = placement::read_full(*this, hit.block);
-  const std::optional<placement::ReadBlock> into = placement::read_full(*this, *target);
+  const std::optional<placement::ReadBlock> clicked = placement::read_full(game, hit.block);
+  const std::optional<placement::ReadBlock> into = placement::read_full(game, *target);
   if (!clicked || !into) return previous;
   const PlaceKind clicked_kind = placement_interaction_kind(*clicked->state);
   const std::optional<std::array<IVec3, 6>> directions =
-      nearest_looking_directions(player.yaw, player.pitch, hit.face, clicked_kind);
+      nearest_looking_directions(game.player.yaw, game.player.pitch, hit.face, clicked_kind);
   if (!directions) return previous;
   std::optional<BlockState> state = ladder_placement_state(*directions, hit.face, clicked_kind, *clicked->state,
-                                                           placement::is_water_source(*this, into->id), *this, *target);
-  if (!state || !placement::shape_unobstructed(*this, *target, *state)) return previous;
-  return placement::place_with_event(*this, *target, std::move(*state), held->hand);
+                                                           placement::is_water_source(game, into->id), game, *target);
+  if (!state || !placement::shape_unobstructed(game, *target, *state)) return previous;
+  return placement::place_with_event(game, *target, std::move(*state), held->hand);
 }
 
-PlaceAnswer LoadedGame::place_redstone_lamp_or_block(PlaceAnswer previous, const RayHit& hit) {
+PlaceAnswer place_redstone_lamp_or_block(LoadedGame& game, PlaceAnswer previous, const RayHit& hit) {
   if (previous.placed()) return previous;
   const std::optional<placement::HeldStack> held = placement::held_stack(
-      *this, [](std::string_view id) { return id == "voxelmoor:redstone_lamp" || id == "voxelmoor:redstone_block"; });
+      game, [](std::string_view id) { return id == "voxelmoor:redstone_lamp" || id == "voxelmoor:redstone_block"; });
   if (!held) return previous;
-  const std::optional<placement::PlaceTarget> place = placement::place_target(*this, hit, block_interaction_kind);
+  const std::optional<placement::PlaceTarget> place = placement::place_target(game, hit, block_interaction_kind);
   if (!place) return previous;
   const IVec3& target = place->target.position;
-  const auto& p = player.position;
+  const auto& p = game.player.position;
   const std::array<float, 3> feet{static_cast<float>(p[0]), static_cast<float>(p[1]), static_cast<float>(p[2])};
-  if (player_box_intersects_block(feet, player.pose, target, BlockKind::of(BlockKind::kStone))) return previous;
+  if (player_box_intersects_block(feet, game.player.pose, target, BlockKind::of(BlockKind::kStone))) return previous;
   const ShapeBox unit{0, 0, 0, 1, 1, 1};
-  if (!placement_unobstructed(target, std::span(&unit, 1))) return previous;
+  if (!placement::placement_unobstructed(game, game.falling, target, std::span(&unit, 1))) return previous;
   BlockState state{held->stack->id, {}};
   if (held->stack->id == "voxelmoor:redstone_lamp") {
     // The lamp asks with its own cell planned as air, so the block it replaces cannot power it.
-    const std::uint8_t power = planned_neighbour_signal(target, target, BlockState{"voxelmoor:air", {}}, *this);
+    const std::uint8_t power = planned_neighbour_signal(target, target, BlockState{"voxelmoor:air", {}}, game);
     if (power == 2) return previous;
     state.properties["lit"] = power == 1 ? "true" : "false";
   }
-  return placement::place_with_event(*this, target, std::move(state), held->hand);
+  return placement::place_with_event(game, target, std::move(state), held->hand);
 }
 
-PlaceAnswer LoadedGame::place_snow_layer(PlaceAnswer previous, const RayHit& hit) {
+PlaceAnswer place_snow_layer(LoadedGame& game, PlaceAnswer previous, const RayHit& hit) {
   if (previous.placed()) return previous;
   const std::optional<placement::HeldStack> held =
-      placement::held_stack(*this, [](std::string_view id) { return id == "voxelmoor:snow"; });
+      placement::held_stack(game, [](std::string_view id) { return id == "voxelmoor:snow"; });
   if (!held) return previous;
-  const std::optional<placement::ReadBlock> clicked = placement::read_full(*this, hit.block);
+  const std::optional<placement::ReadBlock> clicked = placement::read_full(game, hit.block);
   if (!clicked) return previous;
   std::optional<IVec3> target;
   bool replaces = false;
@@ -77,7 +79,7 @@ PlaceAnswer LoadedGame::place_snow_layer(PlaceAnswer previous, const RayHit& hit
     target = replaces ? std::optional(hit.block) : checked_add(hit.block, hit.face);
   }
   if (!target) return previous;
-  const std::optional<placement::ReadBlock> into = placement::read_full(*this, *target);
+  const std::optional<placement::ReadBlock> into = placement::read_full(game, *target);
   if (!into) return previous;
   std::uint8_t count = 1;
   if (block_traits::named_block(into->state->name) != NamedBlock::Snow) {
@@ -87,49 +89,50 @@ PlaceAnswer LoadedGame::place_snow_layer(PlaceAnswer previous, const RayHit& hit
     if (!layers || *layers >= 8 || (replaces && hit.face != kUp)) return previous;
     count = static_cast<std::uint8_t>(*layers + 1);
   }
-  if (snow_layer_can_survive(*target) != 1) return previous;
+  if (game.snow_layer_can_survive(*target) != 1) return previous;
   BlockState state{"voxelmoor:snow", {{"layers", std::to_string(count)}}};
-  if (!placement::shape_unobstructed(*this, *target, state)) return previous;
-  return placement::place_with_event(*this, *target, std::move(state), held->hand);
+  if (!placement::shape_unobstructed(game, *target, state)) return previous;
+  return placement::place_with_event(game, *target, std::move(state), held->hand);
 }
 
-PlaceAnswer LoadedGame::place_honey_block(PlaceAnswer previous, const RayHit& hit) {
+PlaceAnswer place_honey_block(LoadedGame& game, PlaceAnswer previous, const RayHit& hit) {
   if (previous.placed()) return previous;
   const std::optional<placement::HeldStack> held =
-      placement::held_stack(*this, [](std::string_view id) { return id == "voxelmoor:honey_block"; });
+      placement::held_stack(game, [](std::string_view id) { return id == "voxelmoor:honey_block"; });
   if (!held || !placement::stack_check(*held->stack)) return previous;
-  const std::optional<placement::PlaceTarget> place = placement::place_target(*this, hit, block_interaction_kind);
+  const std::optional<placement::PlaceTarget> place = placement::place_target(game, hit, block_interaction_kind);
   if (!place) return previous;
   BlockState state{"voxelmoor:honey_block", {}};
-  if (!placement::shape_unobstructed(*this, place->target.position, state)) return previous;
-  return placement::place_with_event(*this, place->target.position, std::move(state), held->hand);
+  if (!placement::shape_unobstructed(game, place->target.position, state)) return previous;
+  return placement::place_with_event(game, place->target.position, std::move(state), held->hand);
 }
 
-PlaceAnswer LoadedGame::place_banner(PlaceAnswer previous, const RayHit& hit) {
+PlaceAnswer place_banner(LoadedGame& game, PlaceAnswer previous, const RayHit& hit) {
   if (previous.placed()) return previous;
-  const std::optional<placement::HeldStack> held = placement::held_stack(*this, item_ids::is_banner_id);
+  const std::optional<placement::HeldStack> held = placement::held_stack(game, item_ids::is_banner_id);
   if (!held) return previous;
-  const std::optional<placement::PlaceTarget> place = placement::place_target(*this, hit, block_interaction_kind);
+  const std::optional<placement::PlaceTarget> place = placement::place_target(game, hit, block_interaction_kind);
   if (!place) return previous;
   const IVec3& target = place->target.position;
-  const std::optional<IVec3> at = absolute_position(target);
+  const std::optional<IVec3> at = game.absolute_position(target);
   if (!at) return previous;
   Result<NbtTag> entity = banner_block_entity_from_item(held->stack->id, held->stack->components, *at);
   if (!entity) return previous;
   const ChunkPos chunk = chunk_of(*at);
-  const BlockEntityData* record = world.world->chunk_block_entities(chunk);
+  const BlockEntityData* record = game.world.world->chunk_block_entities(chunk);
   if (record == nullptr) return previous;
   Result<BlockEntityData> updated = add_banner_block_entity(*record, chunk.x, chunk.z, *entity);
   if (!updated) return previous;
-  std::optional<BlockState> state =
-      banner_placement_state(held->stack->id, player.yaw, player.pitch, hit.face, place->clicked_kind, target, *this);
+  std::optional<BlockState> state = banner_placement_state(held->stack->id, game.player.yaw, game.player.pitch,
+                                                           hit.face, place->clicked_kind, target, game);
   if (!state) return previous;
-  const BlockStateId id = intern_block_state(std::move(*state));
-  if (!set_block_with_updates(target, id)) return previous;
-  changes.placed_banner_entities.insert_or_assign(*at, std::move(*entity));
-  world_mut().block_entity_overrides[chunk] = std::move(*updated);
-  services.blocks->emit_block_place_event(*this, target, id);
+  const BlockStateId id = game.intern_block_state(std::move(*state));
+  if (!game.set_block_with_updates(target, id)) return previous;
+  game.changes.placed_banner_entities.insert_or_assign(*at, std::move(*entity));
+  game.world_mut().block_entity_overrides[chunk] = std::move(*updated);
+  game.services.blocks->emit_block_place_event(game, target, id);
   return placement::answer_of(held->hand);
 }
 
+}  // namespace place_handlers
 }  // namespace loam

@@ -40,7 +40,7 @@ std::optional<HeldStack> held_stack(const LoadedGame& game, bool (*accepts)(std:
 bool shape_unobstructed(const LoadedGame& game, const IVec3& target, const BlockState& state) {
   const std::optional<CollisionShape> shape = collision::collision_shape(state);
   if (!shape) return false;
-  if (!game.placement_unobstructed(target, *shape)) return false;
+  if (!placement_unobstructed(game, game.falling, target, *shape)) return false;
   return !player_box_intersects_shape(player_box_of(game), *shape, target);
 }
 
@@ -50,14 +50,9 @@ PlaceAnswer place_with_event(LoadedGame& game, const IVec3& target, BlockState s
   return answer_of(hand);
 }
 
-}  // namespace placement
-
-std::optional<IVec3> LoadedGame::placement_position(const RayHit& hit) const {
-  return placement::placement_position(*this, hit);
-}
-
-bool LoadedGame::placement_unobstructed(const IVec3& relative, std::span<const ShapeBox> boxes) const {
-  const std::optional<IVec3> at = absolute_position(relative);
+bool placement_unobstructed(const BlockReads& reads, std::span<const FallingBlock> falling, const IVec3& relative,
+                            std::span<const ShapeBox> boxes) {
+  const std::optional<IVec3> at = reads.absolute_position(relative);
   if (!at) return false;
   const auto overlap = [](double min_a, double max_a, double min_b, double max_b) {
     return std::min(max_a, max_b) - std::max(min_a, min_b) > kOverlapEpsilon;
@@ -78,11 +73,40 @@ bool LoadedGame::placement_unobstructed(const IVec3& relative, std::span<const S
   return true;
 }
 
-void LoadedGame::emit_block_place_event(const IVec3& relative) {
-  const auto [loaded, id] = full_chunk_block_at(relative);
+void emit_block_place_event(LoadedGame& game, const IVec3& relative) {
+  const auto [loaded, id] = game.full_chunk_block_at(relative);
   if (!loaded) return;
-  emit_player_block_event("voxelmoor:block_place", relative, id);
+  game.emit_player_block_event("voxelmoor:block_place", relative, id);
 }
+
+std::optional<BlockKind> adjust_placed_soil_kind(LoadedGame& game, const IVec3& target, BlockKind kind) {
+  if (!is_low_soil(kind)) return kind;
+  if (target.y == std::numeric_limits<std::int32_t>::max()) return std::nullopt;
+  const std::optional<placement::ReadBlock> above = placement::read_full(game, {target.x, target.y + 1, target.z});
+  if (!above) return std::nullopt;
+  const std::uint8_t soil = kind.byte(0) == BlockKind::kDirtPath ? 0 : 1;
+  const std::uint8_t covers =
+      covers_soil(game.installed.farmland_maintenance_tag, game.installed.blockstate_asset_ids, soil, above->state);
+  if (covers == 2) return std::nullopt;
+  if (covers == 0) return kind;
+  if (soil == 0) game.push_entities_out_of_blocks(target);
+  return BlockKind::of(BlockKind::kDirt);
+}
+
+std::pair<bool, BlockStateId> placement_state(LoadedGame& game, const IVec3& target, BlockKind kind) {
+  switch (kind.byte(0)) {
+    case BlockKind::kAir: return {true, game.blocks.air};
+    case BlockKind::kDirt: return {true, game.blocks.dirt};
+    case BlockKind::kStone: return {true, game.blocks.stone};
+    case 15: return {true, game.blocks.stone_bricks};
+    default: break;
+  }
+  std::optional<BlockState> state = placement_block_state(game, target, kind);
+  if (!state) return {false, game.blocks.air};
+  return {true, game.intern_block_state(std::move(*state))};
+}
+
+}  // namespace placement
 
 void LoadedGame::emit_player_block_event(std::string_view event, const IVec3& relative, BlockStateId affected) {
   if (residency.sculk.sensors.empty() || !installed.vibration_tags) return;
@@ -93,41 +117,6 @@ void LoadedGame::emit_player_block_event(std::string_view event, const IVec3& re
                            static_cast<std::uint8_t>(player.actions.sneaking != 0 ? 1 : 0), 0};
   emit_game_event(event, DVec3{at->x + 0.5, at->y + 0.5, at->z + 0.5}, game_events::player_entity(*this), source,
                   std::string_view(state->name));
-}
-
-std::optional<FluidState> LoadedGame::fluid_block_cache(BlockStateId id) const {
-  return placement::fluid_block_cache(*this, id);
-}
-
-std::optional<BlockKind> LoadedGame::adjust_placed_soil_kind(const IVec3& target, BlockKind kind) {
-  if (!is_low_soil(kind)) return kind;
-  if (target.y == std::numeric_limits<std::int32_t>::max()) return std::nullopt;
-  const std::optional<placement::ReadBlock> above = placement::read_full(*this, {target.x, target.y + 1, target.z});
-  if (!above) return std::nullopt;
-  const std::uint8_t soil = kind.byte(0) == BlockKind::kDirtPath ? 0 : 1;
-  const std::uint8_t covers =
-      covers_soil(installed.farmland_maintenance_tag, installed.blockstate_asset_ids, soil, above->state);
-  if (covers == 2) return std::nullopt;
-  if (covers == 0) return kind;
-  if (soil == 0) push_entities_out_of_blocks(target);
-  return BlockKind::of(BlockKind::kDirt);
-}
-
-std::optional<BlockState> LoadedGame::placement_block_state(const IVec3& target, BlockKind kind) const {
-  return placement::placement_block_state(*this, target, kind);
-}
-
-std::pair<bool, BlockStateId> LoadedGame::placement_state(const IVec3& target, BlockKind kind) {
-  switch (kind.byte(0)) {
-    case BlockKind::kAir: return {true, blocks.air};
-    case BlockKind::kDirt: return {true, blocks.dirt};
-    case BlockKind::kStone: return {true, blocks.stone};
-    case 15: return {true, blocks.stone_bricks};
-    default: break;
-  }
-  std::optional<BlockState> state = placement_block_state(target, kind);
-  if (!state) return {false, blocks.air};
-  return {true, intern_block_state(std::move(*state))};
 }
 
 }  // namespace loam

@@ -1,11 +1,15 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string_view>
+#include <utility>
 
 #include "core/position.h"
+#include "session/blocks/block_reads.h"
 #include "session/blocks/block_uses.h"
 #include "session/blocks/placement.h"
+#include "session/entities/falling_block.h"
 #include "world/block_state.h"
 
 namespace loam {
@@ -24,6 +28,16 @@ std::optional<HeldStack> held_stack(const LoadedGame& game, bool (*accepts)(std:
 bool shape_unobstructed(const LoadedGame& game, const IVec3& target, const BlockState& state);
 // Interns and places with the place event; the hand's answer when placed.
 PlaceAnswer place_with_event(LoadedGame& game, const IVec3& target, BlockState state, const HandChoice& hand);
+
+// False when a live falling block overlaps one of `boxes` placed at `relative` (origin-relative).
+bool placement_unobstructed(const BlockReads& reads, std::span<const FallingBlock> falling, const IVec3& relative,
+                            std::span<const ShapeBox> boxes);
+// The sculk sensors hear the player place the block now standing at `relative`.
+void emit_block_place_event(LoadedGame& game, const IVec3& relative);
+// A dirt path or farmland placed under a block that covers it becomes dirt; none while undecided.
+std::optional<BlockKind> adjust_placed_soil_kind(LoadedGame& game, const IVec3& target, BlockKind kind);
+// The interned state a placed block of `kind` takes at `target`; false (with air) when it has none.
+std::pair<bool, BlockStateId> placement_state(LoadedGame& game, const IVec3& target, BlockKind kind);
 
 }  // namespace placement
 }  // namespace loam

@@ -43,20 +43,27 @@
 #include "session/entities/travel.h"
 #include "session/entities/world_border.h"
 #include "session/entities/world_spawn.h"
+#include "session/game/block_breaking.h"
 #include "session/game/block_rule_calls.h"
+#include "session/game/chest_placement.h"
+#include "session/game/fences.h"
 #include "session/game/fluid_ticks.h"
 #include "session/game/game_events.h"
 #include "session/game/item_use_phase.h"
 #include "session/game/loaded_game.h"
 #include "session/game/location_effects.h"
+#include "session/game/place_handlers.h"
+#include "session/game/placement.h"
 #include "session/game/player_damage.h"
 #include "session/game/player_survival.h"
 #include "session/game/player_travel.h"
 #include "session/game/respawn.h"
 #include "session/game/respawn_point.h"
 #include "session/game/saved_entity_world.h"
+#include "session/game/slabs_stairs.h"
 #include "session/game/spawn_obstruction.h"
 #include "session/game/spawn_search.h"
+#include "session/game/switches.h"
 #include "session/game/upkeep.h"
 #include "session/items/block_transformations.h"
 #include "session/items/component_patch.h"
@@ -179,7 +186,7 @@ Result<bool> BlockRules::set_block_with_updates(LoadedGame& game, const IVec3& r
 
 bool BlockRules::connection_state_update(LoadedGame& game, const IVec3& relative, BlockStateId state,
                                          const IVec3& direction, BlockStateId neighbour) {
-  return game.connection_state_update(relative, state, direction, neighbour);
+  return fences::connection_state_update(game, relative, state, direction, neighbour);
 }
 std::optional<SculkSensorState> BlockRules::parse_sculk_sensor_state(const BlockState& state) {
   return loam::parse_sculk_sensor_state(state);
@@ -233,13 +240,14 @@ void BlockRules::destroy_banner(LoadedGame& game, const IVec3& position) {
 std::optional<ToolEvaluation> BlockRules::evaluate_held_tool(const LoadedGame& game, std::string_view block_name,
                                                              const std::optional<ItemStack>& held,
                                                              std::uint8_t mining_class) {
-  return game.evaluate_held_tool(block_name, held, BlockMiningClass{mining_class, 0, 0});
+  return block_breaking::evaluate_held_tool(*game.services.items, game.installed, block_name, held,
+                                            BlockMiningClass{mining_class, 0, 0});
 }
 void BlockRules::wear_item_in_slot(LoadedGame& game, ItemSlotKind kind, std::uint8_t index, std::uint32_t amount) {
   game.wear_item_in_slot(kind, index, amount);
 }
 void BlockRules::emit_block_place_event(LoadedGame& game, const IVec3& position, BlockStateId) {
-  game.emit_block_place_event(position);
+  placement::emit_block_place_event(game, position);
 }
 void BlockRules::step_on_sculk_sensor(LoadedGame& game, const IVec3& sensor) {
   game.sculk_sensor_step_vibration(sensor);
@@ -572,47 +580,47 @@ bool BlockRules::apply_use_transformation(LoadedGame& game, const IVec3& positio
   return game.apply_use_transformation(position, face);
 }
 PlaceAnswer BlockRules::place_lever(LoadedGame& game, PlaceAnswer previous, const RayHit& hit) {
-  return game.place_lever_or_button(previous, hit);
+  return switches::place_lever_or_button(game, previous, hit);
 }
 PlaceAnswer BlockRules::place_ladder(LoadedGame& game, PlaceAnswer previous, const RayHit& hit) {
-  return game.place_ladder(previous, hit);
+  return place_handlers::place_ladder(game, previous, hit);
 }
 PlaceAnswer BlockRules::place_redstone_lamp(LoadedGame& game, PlaceAnswer previous, const RayHit& hit) {
-  return game.place_redstone_lamp_or_block(previous, hit);
+  return place_handlers::place_redstone_lamp_or_block(game, previous, hit);
 }
 PlaceAnswer BlockRules::place_snow_layer(LoadedGame& game, PlaceAnswer previous, const RayHit& hit) {
-  return game.place_snow_layer(previous, hit);
+  return place_handlers::place_snow_layer(game, previous, hit);
 }
 PlaceAnswer BlockRules::place_honey_or_tinted_glass(LoadedGame& game, PlaceAnswer previous, const RayHit& hit) {
-  return game.place_honey_block(previous, hit);
+  return place_handlers::place_honey_block(game, previous, hit);
 }
 PlaceAnswer BlockRules::place_chest(LoadedGame& game, PlaceAnswer previous, const RayHit& hit) {
-  return game.place_chest(previous, hit);
+  return chest_placement::place_chest(game, previous, hit);
 }
 PlaceAnswer BlockRules::place_banner(LoadedGame& game, PlaceAnswer previous, const RayHit& hit) {
-  return game.place_banner(previous, hit);
+  return place_handlers::place_banner(game, previous, hit);
 }
 PlaceAnswer BlockRules::place_fence(LoadedGame& game, PlaceAnswer previous, const RayHit& hit) {
-  return game.place_fence(previous, hit);
+  return fences::place_fence(game, previous, hit);
 }
 PlaceAnswer BlockRules::place_slab(LoadedGame& game, PlaceAnswer previous, const RayHit& hit) {
-  return game.place_slab(previous, hit);
+  return slabs_stairs::place_slab(game, previous, hit);
 }
 PlaceAnswer BlockRules::place_stairs(LoadedGame& game, PlaceAnswer previous, const RayHit& hit) {
-  return game.place_stairs(previous, hit);
+  return slabs_stairs::place_stairs(game, previous, hit);
 }
 std::optional<BlockKind> BlockRules::placed_block_kind(const LoadedGame& game, const IVec3& position, BlockKind kind) {
   // Pushing entities out of a dirt path turned to dirt is part of the adjustment.
-  return const_cast<LoadedGame&>(game).adjust_placed_soil_kind(position, kind);
+  return placement::adjust_placed_soil_kind(const_cast<LoadedGame&>(game), position, kind);
 }
 bool BlockRules::placement_unobstructed(const LoadedGame& game, const IVec3& position, double box_top) {
   const std::optional<IVec3> relative = game.relative_position(position);
   if (!relative) return false;
   const ShapeBox box{0, 0, 0, 1, static_cast<float>(box_top), 1};
-  return game.placement_unobstructed(*relative, std::span(&box, 1));
+  return placement::placement_unobstructed(game, game.falling, *relative, std::span(&box, 1));
 }
 std::optional<BlockState> BlockRules::placement_state(const LoadedGame& game, const IVec3& position, BlockKind kind) {
-  return game.placement_block_state(position, kind);
+  return placement::placement_block_state(game, position, kind);
 }
 std::optional<ItemStack> BlockRules::pick_stack_for_block(const LoadedGame&, const BlockState& state) {
   return pick_block_stack(state);

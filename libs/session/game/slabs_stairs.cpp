@@ -1,12 +1,13 @@
-#include "session/blocks/slabs_stairs.h"
+#include "session/game/slabs_stairs.h"
 
 #include <cmath>
 #include <utility>
 
 #include "core/checked_position.h"
 #include "session/blocks/placement.h"
-#include "session/game/placement.h"
+#include "session/blocks/slabs_stairs.h"
 #include "session/game/loaded_game.h"
+#include "session/game/placement.h"
 #include "session/items/item_ids.h"
 
 namespace loam {
@@ -18,15 +19,17 @@ bool finite_hit(const RayHit& hit) {
 
 }  // namespace
 
-PlaceAnswer LoadedGame::place_slab(PlaceAnswer previous, const RayHit& hit) {
+namespace slabs_stairs {
+
+PlaceAnswer place_slab(LoadedGame& game, PlaceAnswer previous, const RayHit& hit) {
   if (previous.placed()) return previous;
   const std::optional<placement::HeldStack> held =
-      placement::held_stack(*this, [](std::string_view id) { return slab_kind(id) != kNoSlab; });
-  if (!held || !placement::stack_check(*held->stack) || !is_known_block(held->stack->id) || !finite_hit(hit))
+      placement::held_stack(game, [](std::string_view id) { return slab_kind(id) != kNoSlab; });
+  if (!held || !placement::stack_check(*held->stack) || !game.is_known_block(held->stack->id) || !finite_hit(hit))
     return previous;
   const std::string& item = held->stack->id;
   const double hit_y = hit.point[1];
-  const std::optional<placement::ReadBlock> clicked = placement::read_full(*this, hit.block);
+  const std::optional<placement::ReadBlock> clicked = placement::read_full(game, hit.block);
   if (!clicked) return previous;
   const std::uint8_t m1 = clicked->state->name == item
                               ? slab_can_merge(*clicked->state, item, true, hit.face, hit_y, hit.block.y)
@@ -34,7 +37,7 @@ PlaceAnswer LoadedGame::place_slab(PlaceAnswer previous, const RayHit& hit) {
   if (m1 == 2) return previous;
   const std::optional<IVec3> target = m1 == 1 ? std::optional(hit.block) : checked_add(hit.block, hit.face);
   if (!target) return previous;
-  const std::optional<placement::ReadBlock> into = placement::read_full(*this, *target);
+  const std::optional<placement::ReadBlock> into = placement::read_full(game, *target);
   if (!into) return previous;
   bool double_slab = false;
   if (into->state->name != item) {
@@ -44,25 +47,26 @@ PlaceAnswer LoadedGame::place_slab(PlaceAnswer previous, const RayHit& hit) {
     double_slab = true;
   }
   std::optional<BlockState> state =
-      slab_placement_state(item, hit.face, hit_y, target->y, placement::is_water_source(*this, into->id), double_slab);
-  if (!state || !placement::shape_unobstructed(*this, *target, *state)) return previous;
-  return placement::place_with_event(*this, *target, std::move(*state), held->hand);
+      slab_placement_state(item, hit.face, hit_y, target->y, placement::is_water_source(game, into->id), double_slab);
+  if (!state || !placement::shape_unobstructed(game, *target, *state)) return previous;
+  return placement::place_with_event(game, *target, std::move(*state), held->hand);
 }
 
-PlaceAnswer LoadedGame::place_stairs(PlaceAnswer previous, const RayHit& hit) {
+PlaceAnswer place_stairs(LoadedGame& game, PlaceAnswer previous, const RayHit& hit) {
   if (previous.placed()) return previous;
-  const std::optional<placement::HeldStack> held = placement::held_stack(*this, loam::stairs_kind);
-  if (!held || !placement::stack_check(*held->stack) || !is_known_block(held->stack->id)) return previous;
-  if (!std::isfinite(player.yaw) || !finite_hit(hit)) return previous;
-  const std::optional<IVec3> target = placement_position(hit);
+  const std::optional<placement::HeldStack> held = placement::held_stack(game, loam::stairs_kind);
+  if (!held || !placement::stack_check(*held->stack) || !game.is_known_block(held->stack->id)) return previous;
+  if (!std::isfinite(game.player.yaw) || !finite_hit(hit)) return previous;
+  const std::optional<IVec3> target = placement::placement_position(game, hit);
   if (!target) return previous;
-  const std::optional<placement::ReadBlock> into = placement::read_full(*this, *target);
+  const std::optional<placement::ReadBlock> into = placement::read_full(game, *target);
   if (!into) return previous;
   std::optional<BlockState> state =
-      stairs_placement_state(held->stack->id, player.yaw, hit.face, hit.point[1], target->y,
-                             placement::is_water_source(*this, into->id), *this, *target);
-  if (!state || !placement::shape_unobstructed(*this, *target, *state)) return previous;
-  return placement::place_with_event(*this, *target, std::move(*state), held->hand);
+      stairs_placement_state(held->stack->id, game.player.yaw, hit.face, hit.point[1], target->y,
+                             placement::is_water_source(game, into->id), game, *target);
+  if (!state || !placement::shape_unobstructed(game, *target, *state)) return previous;
+  return placement::place_with_event(game, *target, std::move(*state), held->hand);
 }
 
+}  // namespace slabs_stairs
 }  // namespace loam

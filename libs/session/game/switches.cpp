@@ -1,10 +1,11 @@
-#include "session/blocks/switches.h"
+#include "session/game/switches.h"
 
 #include <string>
 #include <utility>
 
-#include "core/checked_position.h"
 #include "core/button.h"
+#include "core/checked_position.h"
+#include "session/blocks/switches.h"
 #include "session/game/loaded_game.h"
 #include "session/game/placement.h"
 #include "world/block_traits.h"
@@ -36,32 +37,36 @@ bool is_switch_item(std::string_view id) { return id == "voxelmoor:lever" || cor
 
 }  // namespace
 
-PlaceAnswer LoadedGame::place_lever_or_button(PlaceAnswer previous, const RayHit& hit) {
+namespace switches {
+
+PlaceAnswer place_lever_or_button(LoadedGame& game, PlaceAnswer previous, const RayHit& hit) {
   if (previous.placed()) return previous;
-  const std::optional<placement::HeldStack> held = placement::held_stack(*this, is_switch_item);
+  const std::optional<placement::HeldStack> held = placement::held_stack(game, is_switch_item);
   if (!held) return previous;
   const std::string name =
       held->stack->id == "voxelmoor:lever" ? held->stack->id : std::string(*core::button_block_id(held->stack->id));
-  const std::optional<placement::PlaceTarget> place = placement::place_target(*this, hit, block_interaction_kind);
+  const std::optional<placement::PlaceTarget> place = placement::place_target(game, hit, block_interaction_kind);
   if (!place) return previous;
   const std::optional<std::array<IVec3, 6>> directions =
-      nearest_looking_directions(player.yaw, player.pitch, hit.face, place->clicked_kind);
+      nearest_looking_directions(game.player.yaw, game.player.pitch, hit.face, place->clicked_kind);
   if (!directions) return previous;
   for (const IVec3& q : *directions) {
     const std::optional<IVec3> at = checked_add(place->target.position, q);
     if (!at) return previous;
-    const std::optional<placement::ReadBlock> support = placement::read_full(*this, *at);
+    const std::optional<placement::ReadBlock> support = placement::read_full(game, *at);
     if (!support) return previous;
     const IVec3 from_support{-q.x, -q.y, -q.z};
     const Sturdiness sturdy = collision::face_is_sturdy(*support->state, from_support);
     if (sturdy == Sturdiness::NotSturdy) continue;
     if (sturdy == Sturdiness::Undetermined) return previous;
-    std::optional<BlockState> state = attached_switch_state(name, from_support, player.yaw);
+    std::optional<BlockState> state = attached_switch_state(name, from_support, game.player.yaw);
     if (!state) return previous;
-    return placement::place_with_event(*this, place->target.position, std::move(*state), held->hand);
+    return placement::place_with_event(game, place->target.position, std::move(*state), held->hand);
   }
   return previous;
 }
+
+}  // namespace switches
 
 bool LoadedGame::set_powered(const IVec3& relative, std::string_view name, bool value) {
   const std::optional<placement::ReadBlock> block = read_switch(*this, relative);
@@ -108,15 +113,18 @@ bool LoadedGame::toggle_lever(const IVec3& relative) {
   if (const std::optional<IVec3> absolute = absolute_position(relative))
     queues.lever_sounds.push(
         LeverSound{driver.ticks_completed, queues.next_serial(), *absolute, static_cast<std::uint8_t>(value ? 1 : 0)});
-  emit_lever_event(relative, value);
+  switches::emit_lever_event(*this, relative, value);
   return true;
 }
 
-void LoadedGame::emit_lever_event(const IVec3& relative, bool powered) {
-  const std::optional<IVec3> absolute = absolute_position(relative);
+namespace switches {
+
+void emit_lever_event(LoadedGame& game, const IVec3& relative, bool powered) {
+  const std::optional<IVec3> absolute = game.absolute_position(relative);
   if (!absolute) return;
-  services.blocks->emit_game_event(*this, powered ? "voxelmoor:block_activate" : "voxelmoor:block_deactivate",
-                                   centre_of(*absolute), std::nullopt);
+  game.services.blocks->emit_game_event(game, powered ? "voxelmoor:block_activate" : "voxelmoor:block_deactivate",
+                                        centre_of(*absolute), std::nullopt);
 }
 
+}  // namespace switches
 }  // namespace loam

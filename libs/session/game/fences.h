@@ -1,0 +1,22 @@
+#pragma once
+
+#include "core/position.h"
+#include "session/blocks/block_uses.h"
+#include "world/block_state.h"
+
+namespace loam {
+
+struct LoadedGame;
+
+// Fences placed by the player and their arms kept in step with their neighbours. Positions are
+// relative to the world origin.
+namespace fences {
+
+// Recomputes the fence arm at `fence` toward its changed neighbour; true when the block is a fence.
+bool connection_state_update(LoadedGame& game, const IVec3& fence, BlockStateId fence_state, const IVec3& direction,
+                             BlockStateId neighbour_state);
+// A link of the place chain: a fence with an arm toward every neighbour it connects to.
+PlaceAnswer place_fence(LoadedGame& game, PlaceAnswer previous, const RayHit& hit);
+
+}  // namespace fences
+}  // namespace loam
