@@ -93,19 +93,6 @@ std::optional<BlockKind> adjust_placed_soil_kind(LoadedGame& game, const IVec3& 
   return BlockKind::of(BlockKind::kDirt);
 }
 
-std::pair<bool, BlockStateId> placement_state(LoadedGame& game, const IVec3& target, BlockKind kind) {
-  switch (kind.byte(0)) {
-    case BlockKind::kAir: return {true, game.blocks.air};
-    case BlockKind::kDirt: return {true, game.blocks.dirt};
-    case BlockKind::kStone: return {true, game.blocks.stone};
-    case 15: return {true, game.blocks.stone_bricks};
-    default: break;
-  }
-  std::optional<BlockState> state = placement_block_state(game, target, kind);
-  if (!state) return {false, game.blocks.air};
-  return {true, game.intern_block_state(std::move(*state))};
-}
-
 }  // namespace placement
 
 void LoadedGame::emit_player_block_event(std::string_view event, const IVec3& relative, BlockStateId affected) {

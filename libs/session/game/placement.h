@@ -36,8 +36,6 @@ bool placement_unobstructed(const BlockReads& reads, std::span<const FallingBloc
 void emit_block_place_event(LoadedGame& game, const IVec3& relative);
 // A dirt path or farmland placed under a block that covers it becomes dirt; none while undecided.
 std::optional<BlockKind> adjust_placed_soil_kind(LoadedGame& game, const IVec3& target, BlockKind kind);
-// The interned state a placed block of `kind` takes at `target`; false (with air) when it has none.
-std::pair<bool, BlockStateId> placement_state(LoadedGame& game, const IVec3& target, BlockKind kind);
 
 }  // namespace placement
 }  // namespace loam
