@@ -40,7 +40,7 @@ PlaceAnswer LoadedGame::place_chest(PlaceAnswer previous, const RayHit& hit) {
   if (!place) return previous;
   const IVec3 target = place->target.position;
   bool waterlogged = false;
-  if (block_traits::named_block(place->target.state->name) == NamedBlock::Water) {
+  if (world.world->traits(place->target.id).is(NamedBlock::Water)) {
     if (!fluid_block_cache(place->target.id)) return previous;
     waterlogged = true;
   }

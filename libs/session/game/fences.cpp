@@ -56,8 +56,8 @@ PlaceAnswer LoadedGame::place_fence(PlaceAnswer previous, const RayHit& hit) {
   if (!target) return previous;
   const std::optional<placement::ReadBlock> current = placement::read_full(*this, *target);
   if (!current) return previous;
-  Result<BlockState> state = fences::placement_state(held->stack->id, *current->state, current->id,
-                                                     **installed.fence_connection_tags, *this, *target);
+  Result<BlockState> state =
+      fences::placement_state(held->stack->id, current->id, **installed.fence_connection_tags, *this, *target);
   if (!state) return previous;
   const std::optional<CollisionShape> shape = collision::collision_shape(*state);
   if (!shape || !placement_unobstructed(*target, *shape)) return previous;

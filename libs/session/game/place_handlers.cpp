@@ -65,7 +65,7 @@ PlaceAnswer LoadedGame::place_snow_layer(PlaceAnswer previous, const RayHit& hit
   if (!clicked) return previous;
   std::optional<IVec3> target;
   bool replaces = false;
-  if (block_traits::named_block(clicked->state->name) != NamedBlock::Snow) {
+  if (!world.world->traits(clicked->id).is(NamedBlock::Snow)) {
     const PlaceKind kind = block_interaction_kind(*clicked->state);
     if (kind == PlaceKind::Unclassified) return previous;
     replaces = kind == PlaceKind::Replaceable;
@@ -80,7 +80,7 @@ PlaceAnswer LoadedGame::place_snow_layer(PlaceAnswer previous, const RayHit& hit
   const std::optional<placement::ReadBlock> into = placement::read_full(*this, *target);
   if (!into) return previous;
   std::uint8_t count = 1;
-  if (block_traits::named_block(into->state->name) != NamedBlock::Snow) {
+  if (!world.world->traits(into->id).is(NamedBlock::Snow)) {
     if (block_interaction_kind(*into->state) != PlaceKind::Replaceable) return previous;
   } else {
     const std::optional<std::uint8_t> layers = collision::snow_layers(*into->state);
