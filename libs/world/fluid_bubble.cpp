@@ -64,7 +64,11 @@ OptionalBool bubble_column_drag(const BlockState& state) {
 
 OptionalBool bubble_column_top_state(const BlockState& state, std::size_t box_count,
                                      const std::optional<FluidState>& cached_fluid) {
-  const BlockTraits traits = block_traits::classify(state);
+  return bubble_column_top_state(state, block_traits::classify(state), box_count, cached_fluid);
+}
+
+OptionalBool bubble_column_top_state(const BlockState& state, const BlockTraits& traits, std::size_t box_count,
+                                     const std::optional<FluidState>& cached_fluid) {
   if (traits.is(NamedBlock::BubbleColumn) && bubble_column_drag(state) == OptionalBool::None) return OptionalBool::None;
   if (const auto w = state.properties.find("waterlogged");
       w != state.properties.end() && w->second != "true" && w->second != "false")
@@ -93,8 +97,8 @@ std::optional<std::vector<BubbleContact>> bubble_column_contacts(const FluidQuer
     if (!id) return std::nullopt;
     const BlockState* state = context.world->state(*id);
     if (!state || *id >= context.collision_shapes.size() || !context.collision_shapes[*id]) return std::nullopt;
-    const OptionalBool top =
-        bubble_column_top_state(*state, context.collision_shapes[*id]->size(), cached_fluid(context, *id));
+    const OptionalBool top = bubble_column_top_state(*state, context.world->traits(*id),
+                                                     context.collision_shapes[*id]->size(), cached_fluid(context, *id));
     if (top == OptionalBool::None) return std::nullopt;
     contacts.push_back(BubbleContact{contact.position, contact.variant, static_cast<std::uint8_t>(top)});
   }

@@ -62,6 +62,9 @@ OptionalBool bubble_column_drag(const BlockState& state);
 // the state does not read consistently with its cached collision box count and fluid.
 OptionalBool bubble_column_top_state(const BlockState& state, std::size_t box_count,
                                      const std::optional<FluidState>& cached_fluid);
+// The same with the state's traits, for callers that hold its id.
+OptionalBool bubble_column_top_state(const BlockState& state, const BlockTraits& traits, std::size_t box_count,
+                                     const std::optional<FluidState>& cached_fluid);
 // The bubble columns the box touches while it moves, in the walk's order; none when they cannot be
 // evaluated.
 std::optional<std::vector<BubbleContact>> bubble_column_contacts(const FluidQueryContext& context, const Aabb& box,

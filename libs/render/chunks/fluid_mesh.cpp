@@ -70,7 +70,7 @@ class Mesher {
     if (id >= world_.block_states.size()) return fail("invalid block state ID");
     if (banners && !banners->empty()) {
       if (const auto banner = banners->find(IVec3{x, y, z}); banner != banners->end()) {
-        LOAM_TRY(emit_banner(x, y, z, *world_.state(id), banner->second));
+        LOAM_TRY(emit_banner(x, y, z, *world_.state(id), world_.traits(id), banner->second));
       }
     }
     if (info.fluid_kind != 255) LOAM_TRY(emit_fluid(x, y, z, info));
@@ -322,7 +322,7 @@ class Mesher {
   }
 
   Result<void> emit_banner(std::int32_t x, std::int32_t y, std::int32_t z, const BlockState& state,
-                           const BannerEntity& design) {
+                           const BlockTraits& traits, const BannerEntity& design) {
     const std::int32_t mix = static_cast<std::int32_t>(
         7u * static_cast<std::uint32_t>(x) + 9u * static_cast<std::uint32_t>(y) + 13u * static_cast<std::uint32_t>(z));
     std::int32_t m = mix % 100;
@@ -359,7 +359,7 @@ class Mesher {
     if (translucent) return {};
     const auto orientation = banner_item::banner_block_turn(state);
     if (!orientation) return fail("invalid banner orientation");
-    const bool wall = block_traits::classify(state.name).has(BlockFlag::WallBanner);
+    const bool wall = traits.has(BlockFlag::WallBanner);
     const Vec3 pivot =
         special_transformation::rotate(*orientation, wall ? Vec3{0, 0.8541667f, -0.4375f} : Vec3{0, 1.8333334f, -0.0f});
     const float c = banner_item::flag_cosine(f);

@@ -97,8 +97,8 @@ Result<bool> connects(const BlockTagSet& tags, const BlockState& fence, const Bl
   }
 }
 
-Result<BlockState> placement_state(std::string_view fence_name, const BlockState& current, BlockStateId current_id,
-                                   const BlockTagSet& tags, const BlockReads& game, const IVec3& target) {
+Result<BlockState> placement_state(std::string_view fence_name, BlockStateId current_id, const BlockTagSet& tags,
+                                   const BlockReads& game, const IVec3& target) {
   BlockState fence{
       std::string(fence_name),
       {{"north", "false"}, {"east", "false"}, {"south", "false"}, {"west", "false"}, {"waterlogged", "false"}}};
@@ -113,7 +113,7 @@ Result<BlockState> placement_state(std::string_view fence_name, const BlockState
     const bool connect = LOAM_TRY(connects(tags, fence, *neighbour, d));
     fence.properties[std::string(arm)] = connect ? "true" : "false";
   }
-  const bool fluid_name = block_traits::classify(current.name).has(BlockFlag::FluidBlock);
+  const bool fluid_name = game.world.world->traits(current_id).has(BlockFlag::FluidBlock);
   const bool source = fluid_name && current_id < game.states.fluids.size() &&
                       game.states.fluids[current_id].fluid == FluidState::Fluid::Water &&
                       game.states.fluids[current_id].source;

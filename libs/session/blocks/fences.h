@@ -16,10 +16,10 @@ namespace fences {
 // Whether the fence `fence` shows an arm toward `neighbour`, which lies in `direction` from it.
 Result<bool> connects(const BlockTagSet& tags, const BlockState& fence, const BlockState& neighbour,
                       const IVec3& direction);
-// The state of a fence placed at `target` (origin-relative) over `current`, with an arm toward
-// every neighbour it connects to.
-Result<BlockState> placement_state(std::string_view fence_name, const BlockState& current, BlockStateId current_id,
-                                   const BlockTagSet& tags, const BlockReads& game, const IVec3& target);
+// The state of a fence placed at `target` (origin-relative) over state `current_id`, with an arm
+// toward every neighbour it connects to.
+Result<BlockState> placement_state(std::string_view fence_name, BlockStateId current_id, const BlockTagSet& tags,
+                                   const BlockReads& game, const IVec3& target);
 
 }  // namespace fences
 }  // namespace loam

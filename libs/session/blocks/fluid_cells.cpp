@@ -57,7 +57,7 @@ FluidCell classify(const BlockReads& reads, BlockStateId id) {
   if (state == nullptr) return FluidCell::blocked();
   const std::string& name = state->name;
   const auto& properties = state->properties;
-  const BlockTraits traits = reads.states.traits_of(id, *state);
+  const BlockTraits traits = reads.world.world->traits(id);
   std::optional<FluidState> fluid;
   if (id < reads.states.fluids.size() && reads.states.fluids[id].fluid != FluidState::Fluid::None)
     fluid = reads.states.fluids[id];

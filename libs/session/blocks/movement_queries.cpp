@@ -111,6 +111,12 @@ const BlockState* movement_state_at(const MovementQueryContext& c, const IVec3& 
   return loaded ? c.world->state(id) : nullptr;
 }
 
+std::optional<BlockTraits> movement_traits_at(const MovementQueryContext& c, const IVec3& offset) {
+  const auto [loaded, id] = BlockReads::full_chunk_block_at(*c.world, c.base, c.min_y, c.max_y, offset, c.air);
+  if (!loaded || c.world->state(id) == nullptr) return std::nullopt;
+  return c.world->traits(id);
+}
+
 std::span<const ShapeBox> collision_boxes_at(const MovementQueryContext& c, const IVec3& offset) {
   const auto [loaded, id] = BlockReads::full_chunk_block_at(*c.world, c.base, c.min_y, c.max_y, offset, c.air);
   if (!loaded || id >= c.collision_shapes.size() || !c.collision_shapes[id]) return kFullBlockBoxes;
@@ -118,8 +124,8 @@ std::span<const ShapeBox> collision_boxes_at(const MovementQueryContext& c, cons
 }
 
 float velocity_factor_at(const MovementQueryContext& c, const IVec3& position) {
-  const BlockState* state = movement_state_at(c, position);
-  return state != nullptr && block_traits::named_block(state->name) == NamedBlock::HoneyBlock ? 0.5f : 1.0f;
+  const std::optional<BlockTraits> traits = movement_traits_at(c, position);
+  return traits && traits->is(NamedBlock::HoneyBlock) ? 0.5f : 1.0f;
 }
 
 float velocity_factor_at(const BlockReads& reads, const IVec3& position) {
@@ -143,10 +149,9 @@ std::uint8_t climbable_at(const MovementQueryContext& c, const IVec3& offset, co
 }
 
 bool is_tall_support_at(const MovementQueryContext& c, const IVec3& offset) {
-  const BlockState* state = movement_state_at(c, offset);
-  if (state == nullptr) return false;
-  return block_traits::classify(state->name).has(BlockFlag::Wall) ||
-         block_traits::classify(state->name).has(BlockFlag::FenceGate);
+  const std::optional<BlockTraits> traits = movement_traits_at(c, offset);
+  if (!traits) return false;
+  return traits->has(BlockFlag::Wall) || traits->has(BlockFlag::FenceGate);
 }
 
 }  // namespace loam

@@ -47,6 +47,8 @@ inline constexpr std::uint8_t kNotClimbable = 2;
 std::span<const ShapeBox> collision_boxes_at(const MovementQueryContext& context, const IVec3& offset);
 // The state at base + offset in a full chunk; none where the world cannot be read.
 const BlockState* movement_state_at(const MovementQueryContext& context, const IVec3& offset);
+// The traits of that state, read by its id; none where `movement_state_at` finds no state.
+std::optional<BlockTraits> movement_traits_at(const MovementQueryContext& context, const IVec3& offset);
 // Reads the blocks of a saved world for queries over neighbouring cells: the sections met are kept
 // in a small table, so most cells cost no lookup. It points into the world, so whoever keeps it
 // must `forget` what it holds whenever a block or chunk may have changed: a change may replace the

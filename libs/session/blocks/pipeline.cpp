@@ -22,8 +22,6 @@ BlockChangeState& BlockChangeState::operator=(BlockChangeState&&) noexcept = def
 
 namespace {
 
-bool is_sculk_sensor(std::string_view name) { return block_traits::classify(name).has(BlockFlag::SculkSensor); }
-
 constexpr std::size_t kLastSectionIndex = kSectionBlocks - 1;
 
 // Keeps the chunk's heightmaps in step with the write; any failure drops them with a warning, and the
@@ -104,7 +102,8 @@ void commit(BlockWrites& game, const IVec3& position, BlockStateId new_id, bool 
   const BlockState& new_state = *change.new_state;
 
   // 1. A sensor replaced by another block keeps its listener aside.
-  if (change.old_state && is_sculk_sensor(change.old_state->name) && new_state.name != change.old_state->name) {
+  if (change.old_state && world.world->traits(change.old_id).has(BlockFlag::SculkSensor) &&
+      new_state.name != change.old_state->name) {
     SculkIndex& sculk = game.sculk;
     if (auto node = sculk.sensors.extract(at)) sculk.detached.insert_or_assign(at, std::move(node.mapped()));
     changes.changed_sensor_positions.erase(at);

@@ -90,7 +90,7 @@ std::optional<FluidState> BlockReads::ticking_fluid(BlockStateId id) const {
   if (state == nullptr || id >= states.fluids.size()) return std::nullopt;
   const FluidState fluid = states.fluids[id];
   if (fluid.fluid == FluidState::Fluid::None) return std::nullopt;
-  const BlockTraits traits = states.traits_of(id, *state);
+  const BlockTraits traits = world.world->traits(id);
   if (traits.has(BlockFlag::FluidBlock)) return fluid;
   if (traits.is(NamedBlock::BubbleColumn) && readable_drag(*state)) return fluid;
   if (leaves_state_info(*state).valid) return fluid;

@@ -43,10 +43,9 @@ IVec3 standing_pos(const MovementQueryContext& context, const DVec3& position, c
                    double offset, bool fences_count) {
   const std::int32_t below = floor_i32(position[1] - offset);
   if (!support.found) return IVec3{floor_i32(position[0]), below, floor_i32(position[2])};
-  if (const BlockState* state = movement_state_at(context, support.pos)) {
-    const BlockTraits traits = block_traits::classify(*state);
-    if ((fences_count && traits.has(BlockFlag::Fence)) || traits.has(BlockFlag::Wall) ||
-        traits.has(BlockFlag::FenceGate)) {
+  if (const std::optional<BlockTraits> traits = movement_traits_at(context, support.pos)) {
+    if ((fences_count && traits->has(BlockFlag::Fence)) || traits->has(BlockFlag::Wall) ||
+        traits->has(BlockFlag::FenceGate)) {
       return support.pos;
     }
   }

@@ -33,10 +33,9 @@ const AtanTables& atan_tables() {
 
 }  // namespace
 
-bool is_respawn_bed_name(std::string_view name) {
-  const BlockTraits traits = block_traits::classify(name);
-  return traits.game_namespace && traits.has(BlockFlag::Bed);
-}
+bool is_respawn_bed_name(std::string_view name) { return is_respawn_bed(block_traits::classify(name)); }
+
+bool is_respawn_bed(const BlockTraits& traits) { return traits.game_namespace && traits.has(BlockFlag::Bed); }
 
 double table_atan2(double y, double x) {
   const double s = x * x + y * y;

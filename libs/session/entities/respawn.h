@@ -49,5 +49,7 @@ double table_atan2(double y, double x);
 
 // Whether a block name is a bed by the respawn rules' name test.
 bool is_respawn_bed_name(std::string_view name);
+// The same test of a state's traits.
+bool is_respawn_bed(const BlockTraits& traits);
 
 }  // namespace loam

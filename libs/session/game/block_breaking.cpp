@@ -19,8 +19,7 @@ namespace {
 constexpr double kReach = 5.0;
 constexpr std::uint8_t kCreative = 1;
 
-bool is_air_or_fluid_name(std::string_view name) {
-  const BlockTraits traits = block_traits::classify(name);
+bool is_air_or_fluid(const BlockTraits& traits) {
   return traits.has(BlockFlag::Air) || traits.has(BlockFlag::FluidBlock);
 }
 
@@ -65,7 +64,8 @@ std::optional<MiningTarget> LoadedGame::mining_target() const {
   const BlockStateId id = block_at(*at);
   const BlockState* state = world.world->state(id);
   if (state == nullptr) return std::nullopt;
-  if (is_operator_block(state->name) && !(player.game_mode == kCreative && restores.commands_allowed != 0))
+  if (world.world->traits(id).is(RuleList::OperatorBlock) &&
+      !(player.game_mode == kCreative && restores.commands_allowed != 0))
     return std::nullopt;
 
   MiningTarget target;
@@ -99,8 +99,8 @@ void LoadedGame::player_break_block(const IVec3& world_position) {
     destroy_banner(*relative, id, true);
     return;
   }
-  if (!is_air_or_fluid_name(name) && !edge_chunks_full(*relative)) return;
-  if (is_chest_block_name(name)) {
+  if (!is_air_or_fluid(world.world->traits(id)) && !edge_chunks_full(*relative)) return;
+  if (world.world->traits(id).has(BlockFlag::Chest)) {
     destroy_chest(*relative, id);
     return;
   }
@@ -128,8 +128,8 @@ void LoadedGame::player_break_block(const IVec3& world_position) {
   }
 
   if (drops) {
-    if (block_traits::named_block(name) == NamedBlock::Snow && !collision::snow_layers(state)) return;
-    if (block_traits::named_block(name) == NamedBlock::SnowBlock && !state.properties.empty()) return;
+    if (world.world->traits(id).is(NamedBlock::Snow) && !collision::snow_layers(state)) return;
+    if (world.world->traits(id).is(NamedBlock::SnowBlock) && !state.properties.empty()) return;
     Result<BlockLootRoll> preflight = services.blocks->roll_block_loot(*this, id, held, true);
     if (!preflight) {
       warnings.push_back(fmt::format("block loot for {}: {}", name, preflight.error().to_string()));
@@ -143,7 +143,7 @@ void LoadedGame::player_break_block(const IVec3& world_position) {
   const bool waterlogged_slab =
       slab_kind(name) != kNoSlab && waterlogged != state.properties.end() && waterlogged->second == "true";
   const bool holds_water = [&] {
-    if (!stairs_kind(name) && block_traits::named_block(name) != NamedBlock::Ladder) return false;
+    if (!stairs_kind(name) && !world.world->traits(id).is(NamedBlock::Ladder)) return false;
     const std::optional<FluidState> fluid = ticking_fluid(id);
     return fluid && fluid->fluid == FluidState::Fluid::Water;
   }();

@@ -61,8 +61,7 @@ std::uint8_t LoadedGame::use_compass_on_lodestone(const IVec3& position) {
   const auto [loaded, id] = full_chunk_block_at(position);
   const BlockState* state = loaded ? world.world->state(id) : nullptr;
   const std::optional<IVec3> at = absolute_position(position);
-  if (state == nullptr || !at || block_traits::named_block(state->name) != NamedBlock::Lodestone ||
-      !state->properties.empty())
+  if (state == nullptr || !at || !world.world->traits(id).is(NamedBlock::Lodestone) || !state->properties.empty())
     return kNoHandAnswer;
   HandChoice hand{ItemSlotKind::Main, inventory->selected_slot};
   const ItemStack* main = use_chain::hand_stack(*inventory, ItemSlotKind::Main, inventory->selected_slot);

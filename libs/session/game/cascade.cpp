@@ -31,12 +31,7 @@ constexpr std::array<IVec3, 6> kLampOrder = {IVec3{0, -1, 0}, IVec3{0, 1, 0},  I
 
 IVec3 negated(const IVec3& v) { return {-v.x, -v.y, -v.z}; }
 
-bool is_open_name(std::string_view name) {
-  const BlockTraits traits = block_traits::classify(name);
-  return traits.has(BlockFlag::Air) || traits.has(BlockFlag::FluidBlock);
-}
-
-bool is_crop_name(std::string_view name) { return block_traits::classify(name).has(BlockFlag::Crop); }
+bool is_open(const BlockTraits& traits) { return traits.has(BlockFlag::Air) || traits.has(BlockFlag::FluidBlock); }
 
 bool readable_drag(const BlockState& state) {
   const auto it = state.properties.find("drag");
@@ -64,8 +59,8 @@ class Cascade {
     const std::optional<IVec3> support_a = attached_switch_support(game_, old_id_);
     const std::optional<IVec3> support_b = attached_switch_support(game_, new_id_);
 
-    if ((!same_name && block_traits::named_block(new_name) != NamedBlock::BubbleColumn) ||
-        (same_name && block_traits::named_block(new_name) == NamedBlock::Water)) {
+    if ((!same_name && !game_.world.world->traits(new_id_).is(NamedBlock::BubbleColumn)) ||
+        (same_name && game_.world.world->traits(new_id_).is(NamedBlock::Water))) {
       if (state_at(p_) == new_id_) fluid_tick(p_, new_id_);
     }
     if (state_at(p_) == new_id_) game_.services.fluids->bubble_column_neighbour_update(game_, p_, new_id_);
@@ -187,11 +182,11 @@ class Cascade {
     if (blocks.connection_state_update(game_, *n, *s_id, back, *p_id)) return;
     reread();
 
-    if (is_crop_name(s->name)) {
+    if (game_.world.world->traits(*s_id).has(BlockFlag::Crop)) {
       if (blocks.crop_kind_and_age(*s) && game_.crop_can_survive(*n) == 0) break_with_loot(*n, *s_id, game_.blocks.air);
       return;
     }
-    if (block_traits::named_block(s->name) == NamedBlock::Snow && game_.snow_layer_can_survive(*n) == 0) {
+    if (game_.world.world->traits(*s_id).is(NamedBlock::Snow) && game_.snow_layer_can_survive(*n) == 0) {
       BlockChange plan = game_.plan_block_change(*n, game_.blocks.air, true, false);
       if (!plan.empty()) {
         game_.commit_block_change(*n, game_.blocks.air, true, std::move(plan));
@@ -199,7 +194,7 @@ class Cascade {
       }
     }
     if (game_.world.world->traits(*s_id).has(BlockFlag::WallBanner) && banner_support_direction(*s) == back &&
-        is_open_name(at_p->name)) {
+        is_open(game_.world.world->traits(*p_id))) {
       blocks.destroy_banner(game_, *n);
       return;
     }
@@ -247,13 +242,13 @@ class Cascade {
     const std::optional<BlockStateId> b_id = below ? state_at(*below) : std::nullopt;
     if (!b_id) return;
     const BlockState& b = state_of(*b_id);
-    if (block_traits::named_block(b.name) == NamedBlock::BubbleColumn && !readable_drag(b)) return;
-    const bool can_stand =
-        block_traits::named_block(b.name) == NamedBlock::BubbleColumn || tags.is_column_source(b.name);
+    const bool below_column = game_.world.world->traits(*b_id).is(NamedBlock::BubbleColumn);
+    if (below_column && !readable_drag(b)) return;
+    const bool can_stand = below_column || tags.is_column_source(b.name);
     bool opening = false;
     if (d == kDown) {
       const BlockState& placed = state_of(new_id_);
-      if (block_traits::named_block(placed.name) != NamedBlock::BubbleColumn) {
+      if (!game_.world.world->traits(new_id_).is(NamedBlock::BubbleColumn)) {
         const Result<bool> source = is_liquid_source_block(placed, tags);
         if (!source) return;
         opening = *source;

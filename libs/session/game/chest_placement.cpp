@@ -43,7 +43,7 @@ PlaceAnswer place_chest(LoadedGame& game, PlaceAnswer previous, const RayHit& hi
   if (!place) return previous;
   const IVec3 target = place->target.position;
   bool waterlogged = false;
-  if (block_traits::named_block(place->target.state->name) == NamedBlock::Water) {
+  if (game.world.world->traits(place->target.id).is(NamedBlock::Water)) {
     if (!placement::fluid_block_cache(game, place->target.id)) return previous;
     waterlogged = true;
   }

@@ -59,7 +59,7 @@ PlaceAnswer place_fence(LoadedGame& game, PlaceAnswer previous, const RayHit& hi
   if (!target) return previous;
   const std::optional<placement::ReadBlock> current = placement::read_full(game, *target);
   if (!current) return previous;
-  Result<BlockState> state = fences::placement_state(held->stack->id, *current->state, current->id,
+  Result<BlockState> state = fences::placement_state(held->stack->id, current->id,
                                                      **game.installed.fence_connection_tags, game, *target);
   if (!state) return previous;
   const std::optional<CollisionShape> shape = collision::collision_shape(*state);

@@ -61,10 +61,10 @@ bool LoadedGame::use_bucket(ItemSlotKind kind, std::uint8_t index) {
   std::optional<BlockState> drained;  // none: the block becomes air
   std::string_view item;
   std::uint8_t cue = kCueFillWater;
-  if (block_traits::named_block(state->name) == NamedBlock::Lava && level_zero(*state)) {
+  if (world.world->traits(id).is(NamedBlock::Lava) && level_zero(*state)) {
     item = "voxelmoor:lava_bucket";
     cue = kCueFillLava;
-  } else if (block_traits::named_block(state->name) == NamedBlock::Water && level_zero(*state)) {
+  } else if (world.world->traits(id).is(NamedBlock::Water) && level_zero(*state)) {
     item = "voxelmoor:water_bucket";
   } else if (property(*state, "waterlogged") == std::optional<std::string_view>("true") &&
              drainable_water_holder(*state)) {
@@ -112,7 +112,8 @@ bool LoadedGame::pour_bucket(ItemSlotKind kind, std::uint8_t index) {
   if (old_state == nullptr) return false;
   const bool holder = water && water_holder_kind(*old_state) == kWaterHolder;
   const std::optional<std::uint8_t> plant = washable_plant(*old_state);
-  if (!holder && !plant && !block_traits::is_air(old_state->name) && !placement::fluid_block_cache(*this, old_id))
+  if (!holder && !plant && !world.world->traits(old_id).has(BlockFlag::Air) &&
+      !placement::fluid_block_cache(*this, old_id))
     return false;
 
   BlockState placed;

@@ -67,7 +67,7 @@ PlaceAnswer place_snow_layer(LoadedGame& game, PlaceAnswer previous, const RayHi
   if (!clicked) return previous;
   std::optional<IVec3> target;
   bool replaces = false;
-  if (block_traits::named_block(clicked->state->name) != NamedBlock::Snow) {
+  if (!game.world.world->traits(clicked->id).is(NamedBlock::Snow)) {
     const PlaceKind kind = block_interaction_kind(*clicked->state);
     if (kind == PlaceKind::Unclassified) return previous;
     replaces = kind == PlaceKind::Replaceable;
@@ -82,7 +82,7 @@ PlaceAnswer place_snow_layer(LoadedGame& game, PlaceAnswer previous, const RayHi
   const std::optional<placement::ReadBlock> into = placement::read_full(game, *target);
   if (!into) return previous;
   std::uint8_t count = 1;
-  if (block_traits::named_block(into->state->name) != NamedBlock::Snow) {
+  if (!game.world.world->traits(into->id).is(NamedBlock::Snow)) {
     if (block_interaction_kind(*into->state) != PlaceKind::Replaceable) return previous;
   } else {
     const std::optional<std::uint8_t> layers = collision::snow_layers(*into->state);

@@ -120,7 +120,7 @@ SpawnResult<BlockStateId> respawn_block_state_at(const LoadedGame& game, const R
 SpawnResult<RespawnBlockKind> respawn_block_kind(const RespawnContext& c, const IVec3& p) {
   const BlockStateId id = LOAM_TRY(respawn_block_state_at(c.game, c.registry, p));
   const BlockState* state = c.game.world.world->state(id);
-  if (is_respawn_bed_name(state->name))
+  if (is_respawn_bed(c.game.world.world->traits(id)))
     return RespawnBlockKind{RespawnBlockKind::Kind::Bed, c.game.world.world->traits(id).is(NamedBlock::StrawBed), 0};
   if (c.game.world.world->traits(id).is(NamedBlock::RespawnAnchor)) {
     const std::optional<std::uint8_t> charges = parse_charges(find_property(state->properties, "charges"));
@@ -290,7 +290,7 @@ SpawnResult<RespawnPosition> respawn_block_position(const LoadedGame& game) {
   const BlockState* block = game.world.world->state(id);
   if (block == nullptr) return spawn_fail("saved respawn block is not loaded");
   const std::optional<bool> sky_dark = game.services.loot_services->respawn_sky_dark(game);
-  if (is_respawn_bed_name(block->name)) {
+  if (is_respawn_bed(game.world.world->traits(id))) {
     const std::uint8_t rule = game.world.world->traits(id).is(NamedBlock::StrawBed) ? rules.straw_bed : rules.bed;
     if (rule == 1 && !sky_dark) return spawn_fail("dimension sky darkness is unavailable");
   }

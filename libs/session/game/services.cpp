@@ -987,7 +987,8 @@ std::uint8_t FluidRules::bubble_column_contact(const LoadedGame& game, const Pla
   if (state == nullptr || id >= game.states.collision_shapes.size() || !game.states.collision_shapes[id]) return 2;
   const std::optional<FluidState> fluid =
       id < game.states.fluids.size() ? std::optional<FluidState>(game.states.fluids[id]) : std::nullopt;
-  const OptionalBool top = fluid::bubble_column_top_state(*state, game.states.collision_shapes[id]->size(), fluid);
+  const OptionalBool top = fluid::bubble_column_top_state(*state, game.world.world->traits(id),
+                                                          game.states.collision_shapes[id]->size(), fluid);
   if (top == OptionalBool::None) return 2;
   return top == OptionalBool::True ? 1 : 0;
 }

@@ -100,7 +100,7 @@ bool LoadedGame::press_button(const IVec3& relative) {
 
 bool LoadedGame::toggle_lever(const IVec3& relative) {
   const std::optional<placement::ReadBlock> block = read_switch(*this, relative);
-  if (!block || block_traits::named_block(block->state->name) != NamedBlock::Lever) return false;
+  if (!block || !world.world->traits(block->id).is(NamedBlock::Lever)) return false;
   const auto powered = block->state->properties.find("powered");
   const bool value = !(powered != block->state->properties.end() && powered->second == "true");
   BlockState changed = *block->state;

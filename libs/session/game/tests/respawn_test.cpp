@@ -202,6 +202,20 @@ TEST(RespawnBlockKind, AnchorChargesAndBedNames) {
   }
 }
 
+// A state's traits name a respawn bed exactly where its name does: only "voxelmoor:" beds count.
+TEST(RespawnBedTraits, AnswerAsTheNameDoes) {
+  const std::pair<std::string_view, bool> cases[] = {
+      {"voxelmoor:red_bed", true},  {"voxelmoor:straw_bed", true},      {"mod:red_bed", false},
+      {"voxelmoor:bedrock", false}, {"voxelmoor:red_bed_frame", false},
+  };
+  BlockStateRegistry registry;
+  for (const auto& [name, expected] : cases) {
+    const BlockStateId id = registry.intern(block(name));
+    EXPECT_EQ(is_respawn_bed(registry.traits(id)), expected) << name;
+    EXPECT_EQ(is_respawn_bed_name(name), expected) << name;
+  }
+}
+
 TEST(DismountPosition, FloorsDangerAndTrapdoors) {
   RespawnWorld w([](WorldFixture& f) {
     f.set({3, 31, 0}, "voxelmoor:oak_fence");
