@@ -9,7 +9,6 @@
 #include "core/saturating.h"
 #include "gamedata/environment.h"
 #include "session/game/player_control.h"
-#include "session/game/scheduled_ticks.h"
 #include "world/block_traits.h"
 
 namespace loam {
@@ -117,19 +116,19 @@ Result<LoadedGame> LoadedGame::make(LoadedWorld world, IVec3 origin, std::int32_
   game.randoms.world_random = world_random ? *world_random : Lcg48Random(new_random_seed());
   game.randoms.seed32 = static_cast<std::uint32_t>(new_random_seed());
 
-  const TickRestore restore{game.scheduled, game.ticks.restored_tick_chunks, game.tick_clock()};
+  const TickRestore tick_restore{game.scheduled, game.ticks.restored_tick_chunks, game.tick_clock()};
   for (const SavedChunkTicks& chunk : fluid_ticks)
-    scheduled_ticks::restore_saved_fluid_ticks(restore, game.diagnostics, chunk.pos, chunk.entries);
+    scheduled_ticks::restore_saved_fluid_ticks(tick_restore, game.diagnostics, chunk.pos, chunk.entries);
   for (const SavedChunkTicks& chunk : block_ticks) {
-    scheduled_ticks::restore_falling_block_ticks(restore, chunk.entries);
-    scheduled_ticks::restore_button_ticks(restore, chunk.entries);
-    scheduled_ticks::restore_redstone_lamp_ticks(restore, chunk.entries);
-    scheduled_ticks::restore_frosted_ice_ticks(restore, chunk.entries);
-    scheduled_ticks::restore_sculk_sensor_ticks(restore, chunk.entries);
-    scheduled_ticks::restore_water_column_ticks(restore, chunk.entries);
-    scheduled_ticks::restore_farmland_path_ticks(restore, chunk.entries);
-    scheduled_ticks::restore_leaves_ticks(restore, chunk.entries);
-    scheduled_ticks::restore_air_ticks(restore, chunk.entries);
+    scheduled_ticks::restore_falling_block_ticks(tick_restore, chunk.entries);
+    scheduled_ticks::restore_button_ticks(tick_restore, chunk.entries);
+    scheduled_ticks::restore_redstone_lamp_ticks(tick_restore, chunk.entries);
+    scheduled_ticks::restore_frosted_ice_ticks(tick_restore, chunk.entries);
+    scheduled_ticks::restore_sculk_sensor_ticks(tick_restore, chunk.entries);
+    scheduled_ticks::restore_water_column_ticks(tick_restore, chunk.entries);
+    scheduled_ticks::restore_farmland_path_ticks(tick_restore, chunk.entries);
+    scheduled_ticks::restore_leaves_ticks(tick_restore, chunk.entries);
+    scheduled_ticks::restore_air_ticks(tick_restore, chunk.entries);
   }
   fluid_ticks.clear();
   block_ticks.clear();
