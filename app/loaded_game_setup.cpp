@@ -31,6 +31,7 @@
 #include "platform/fs.h"
 #include "session/blocks/game_events.h"
 #include "session/entities/saved_effects.h"
+#include "session/game/spawn_chunks.h"
 #include "session/items/inventory.h"
 #include "session/residency/attributes.h"
 #include "session/residency/player_data.h"
@@ -187,7 +188,7 @@ Result<void> restore_world_tables(Series& s, std::uint8_t weather_mode) {
     std::vector<ChunkPos> held;
     for (const auto& [chunk, data] : game.world.world->chunks) held.push_back(chunk);
     for (const ChunkPos& chunk : held) {
-      warn_on_failure(game.prepare_chunk_spawn_heightmaps(chunk),
+      warn_on_failure(spawn_chunks::prepare_chunk_spawn_heightmaps(game, chunk),
                       fmt::format("Could not prepare spawn heightmaps for chunk {}, {}: ", chunk.x, chunk.z));
     }
   }

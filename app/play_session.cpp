@@ -17,6 +17,7 @@
 #include "persistence/world_gen.h"
 #include "platform/fs.h"
 #include "session/residency/player_data.h"
+#include "session/residency/state_caches.h"
 
 namespace loam::play_session {
 
@@ -357,7 +358,7 @@ Result<std::unique_ptr<PreparedPlaySession>> start_play_session(const std::files
     skins = Shared<PlayerSkin>::make(std::move(loaded));
   }
 
-  if (const std::uint64_t collision_fallbacks = game.fallback_collision_state_count(); collision_fallbacks != 0) {
+  if (const std::uint64_t collision_fallbacks = fallback_collision_state_count(game.states); collision_fallbacks != 0) {
     platform::write_stderr_line(
         fmt::format("{} block states use conservative full-block collision because their shapes are not implemented",
                     collision_fallbacks));

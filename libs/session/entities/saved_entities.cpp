@@ -11,6 +11,7 @@
 #include "session/items/item_stack_nbt.h"
 #include "session/residency/nbt_read.h"
 #include "session/residency/player_data.h"
+#include "session/residency/residency_state.h"
 
 namespace loam {
 namespace {
@@ -258,6 +259,22 @@ Result<double> read_fall_distance(const NbtTag& entity) {
   const double* value = tag->get_if<double>();
   if (!value || !std::isfinite(*value)) return fail("fall distance cannot be preserved safely");
   return *value;
+}
+
+Result<std::optional<std::vector<SavedItemRecord>>> saved_items_of_chunk(const ResidencyState& residency,
+                                                                         std::int32_t x, std::int32_t z) {
+  const EntitySlot* slot = residency::entity_slot(residency, {x, z});
+  if (!slot || slot->is_wanted()) return std::nullopt;
+  std::vector<SavedItemRecord> out;
+  if (!slot->is_present()) return out;
+  std::set<SavedUuid> seen;
+  for (const NbtTag& entity : entity_chunk::entities_list(**slot->document)) {
+    std::optional<SavedItemRecord> item = LOAM_TRY(saved_entities::read_item_entity(entity));
+    if (!item) continue;
+    if (item->uuid && !seen.insert(*item->uuid).second) return fail("duplicate saved item UUID in entity chunk");
+    out.push_back(std::move(*item));
+  }
+  return out;
 }
 
 }  // namespace saved_entities

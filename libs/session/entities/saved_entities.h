@@ -21,6 +21,8 @@
 
 namespace loam {
 
+struct ResidencyState;
+
 // A saved dropped item as the game models it, beside its whole saved compound.
 struct SavedItemRecord {
   ItemStack stack;
@@ -91,6 +93,10 @@ Result<std::optional<SavedItemRecord>> read_item_entity(const NbtTag& entity);
 Result<std::optional<SavedOrbRecord>> read_experience_orb(const NbtTag& entity);
 Result<std::optional<SavedFallingBlockRecord>> read_falling_block(const NbtTag& entity);
 Result<double> read_fall_distance(const NbtTag& entity);
+// The saved dropped items of a chunk's entity document; none while the chunk's entity slot is
+// missing or wanted.
+Result<std::optional<std::vector<SavedItemRecord>>> saved_items_of_chunk(const ResidencyState& residency,
+                                                                         std::int32_t x, std::int32_t z);
 
 }  // namespace saved_entities
 }  // namespace loam

@@ -14,6 +14,7 @@
 #include "session/blocks/relight.h"
 #include "session/blocks/replaceable.h"
 #include "session/game/loaded_game.h"
+#include "session/game/spawn_chunks.h"
 
 namespace loam {
 
@@ -262,7 +263,7 @@ BlockStateId LoadedGame::intern_block_state(BlockState state) {
   const BlockStateId id = w.intern_state(std::move(state));
   if (w.block_states.size() == before) return id;
   if (w.state(id) == nullptr) fatal("new state is interned");
-  extend_state_tables();
+  spawn_chunks::extend_state_tables(*this);
   return id;
 }
 

@@ -21,7 +21,7 @@ void schedule_family(LoadedGame& game, TickQueue<Payload>& family, const IVec3& 
   const std::int64_t sequence = queues.next_sub_tick++;
   Payload payload = make_payload(absolute);
   const bool already = !family.payloads.insert(payload).second;
-  game.schedule_block_tick(name, absolute, delay, sequence, already);
+  scheduled_ticks::schedule_block_tick(game.scheduled, game.tick_clock(), name, absolute, delay, sequence, already);
   if (already) return;
   game.ticks.scheduled_tick_chunks.insert(chunk_of(absolute));
   const std::uint64_t order = queues.insertion_counter++;

@@ -75,18 +75,6 @@ std::optional<ChunkWindow> LoadedGame::respawn_stream_chunk() const {
   return ChunkWindow{chunk_of(*position), 1};
 }
 
-const EntitySlot* LoadedGame::chunk_entry_primary(std::int32_t x, std::int32_t z) const {
-  return residency::entity_slot(residency, {x, z});
-}
-
-const PoiSlot* LoadedGame::chunk_entry_secondary(std::int32_t x, std::int32_t z) const {
-  return residency::poi_slot(residency, {x, z});
-}
-
-bool LoadedGame::poi_source_unedited(std::int32_t x, std::int32_t z) const {
-  return !residency.poi_edited.contains({x, z});
-}
-
 bool LoadedGame::chunk_known(std::int32_t x, std::int32_t z) const {
   return residency::chunk_known(residency, *world.world, {x, z});
 }
@@ -116,7 +104,7 @@ bool LoadedGame::chunk_pinned(std::int32_t x, std::int32_t z) const {
 
 bool LoadedGame::chunk_has_tracked_entities(std::int32_t x, std::int32_t z) const {
   const ChunkPos chunk{x, z};
-  const EntitySlot* slot = chunk_entry_primary(x, z);
+  const EntitySlot* slot = residency::entity_slot(residency, chunk);
   if (!slot || slot->is_wanted()) return false;
   if (slot->is_present() && residency.imports.item_chunks.contains(chunk) &&
       !entity_chunk::entities_list(**slot->document).empty())
@@ -133,22 +121,6 @@ bool LoadedGame::chunk_has_tracked_entities(std::int32_t x, std::int32_t z) cons
 
 Result<void> LoadedGame::store_poi_chunk(std::int32_t x, std::int32_t z, std::optional<PoiSlot> field) {
   return residency::store_poi_chunk(residency, {x, z}, std::move(field));
-}
-
-Result<std::optional<std::vector<SavedItemRecord>>> LoadedGame::saved_items_of_chunk(std::int32_t x,
-                                                                                     std::int32_t z) const {
-  const EntitySlot* slot = chunk_entry_primary(x, z);
-  if (!slot || slot->is_wanted()) return std::nullopt;
-  std::vector<SavedItemRecord> out;
-  if (!slot->is_present()) return out;
-  std::set<SavedUuid> seen;
-  for (const NbtTag& entity : entity_chunk::entities_list(**slot->document)) {
-    std::optional<SavedItemRecord> item = LOAM_TRY(saved_entities::read_item_entity(entity));
-    if (!item) continue;
-    if (item->uuid && !seen.insert(*item->uuid).second) return fail("duplicate saved item UUID in entity chunk");
-    out.push_back(std::move(*item));
-  }
-  return out;
 }
 
 std::set<ChunkPos> LoadedGame::take_stream_notices() { return std::exchange(residency.stream_notices, {}); }

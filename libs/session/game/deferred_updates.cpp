@@ -21,11 +21,6 @@ constexpr std::int32_t kLavaStairsDelay = 30;
 
 }  // namespace
 
-bool LoadedGame::chunk_complete(ChunkPos chunk) const {
-  const auto it = world.world->chunks.find(chunk);
-  return it != world.world->chunks.end() && it->second->status == "voxelmoor:full";
-}
-
 Result<bool> LoadedGame::refresh_stairs_shape(const IVec3& relative, BlockStateId state) {
   const BlockState* read = world.world->state(state);
   if (!read || state >= states.stairs_octants.size() || states.stairs_octants[state].present != 1) return false;
@@ -84,7 +79,7 @@ void LoadedGame::apply_deferred_connections() {
   if (!installed.fence_connection_tags) return;
   std::vector<ChunkPos> complete;
   for (const auto& [chunk, pairs] : deferred.connections) {
-    if (chunk_complete(chunk)) complete.push_back(chunk);
+    if (deferred_updates::chunk_complete(*world.world, chunk)) complete.push_back(chunk);
   }
   for (const ChunkPos& chunk : complete) {
     const auto node = deferred.connections.extract(chunk);

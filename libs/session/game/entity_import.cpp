@@ -1,4 +1,4 @@
-#include "session/residency/entity_import.h"
+#include "session/game/entity_import.h"
 
 #include <fmt/format.h>
 
@@ -9,6 +9,7 @@
 
 #include "session/entities/saved_entities.h"
 #include "session/game/loaded_game.h"
+#include "session/residency/entity_import.h"
 
 namespace loam {
 namespace {
@@ -61,17 +62,17 @@ std::int32_t floor_saturated(double v) {
 
 }  // namespace
 
-void LoadedGame::import_saved_entities() {
+void entity_import::import_saved_entities(LoadedGame& game) {
   std::vector<ChunkPos> resident;
-  for (const auto& [chunk, value] : world.world->chunks) resident.push_back(chunk);
-  services.entities->import_items_from_chunks(*this, std::set<ChunkPos>(resident.begin(), resident.end()));
-  services.entities->import_orbs_from_chunks(*this, std::set<ChunkPos>(resident.begin(), resident.end()));
+  for (const auto& [chunk, value] : game.world.world->chunks) resident.push_back(chunk);
+  game.services.entities->import_items_from_chunks(game, std::set<ChunkPos>(resident.begin(), resident.end()));
+  game.services.entities->import_orbs_from_chunks(game, std::set<ChunkPos>(resident.begin(), resident.end()));
 
-  SavedEntityImports& imports = residency.imports;
+  SavedEntityImports& imports = game.residency.imports;
   const auto listed = [&](const std::set<ChunkPos>& done) {
     std::vector<ChunkPos> out;
     for (const ChunkPos& chunk : resident) {
-      const EntitySlot* slot = chunk_entry_primary(chunk.x, chunk.z);
+      const EntitySlot* slot = residency::entity_slot(game.residency, chunk);
       if (!done.contains(chunk) && slot && !slot->is_wanted()) out.push_back(chunk);
     }
     return out;
@@ -79,58 +80,60 @@ void LoadedGame::import_saved_entities() {
 
   for (const ChunkPos& c : listed(imports.item_chunks)) {
     imports.item_chunks.insert(c);
-    Result<std::optional<std::vector<SavedItemRecord>>> items = saved_items_of_chunk(c.x, c.z);
+    Result<std::optional<std::vector<SavedItemRecord>>> items =
+        saved_entities::saved_items_of_chunk(game.residency, c.x, c.z);
     if (!items) {
-      diagnostics.push_back(fmt::format("saved items in chunk {}, {}: {}", c.x, c.z, items.error().to_string()));
+      game.diagnostics.push_back(fmt::format("saved items in chunk {}, {}: {}", c.x, c.z, items.error().to_string()));
       continue;
     }
     if (!*items) continue;
     const auto duplicate = std::ranges::find_if(
         **items, [&](const SavedItemRecord& item) { return item.uuid && imports.item_uuids.contains(*item.uuid); });
     if (duplicate != (*items)->end()) {
-      diagnostics.push_back(fmt::format("duplicate saved item UUID {} in chunk {}, {}",
-                                        entity_import::uuid_text(*duplicate->uuid), c.x, c.z));
+      game.diagnostics.push_back(fmt::format("duplicate saved item UUID {} in chunk {}, {}",
+                                             entity_import::uuid_text(*duplicate->uuid), c.x, c.z));
       continue;
     }
     for (SavedItemRecord& item : **items) {
       if (item.uuid) imports.item_uuids.emplace(*item.uuid, c);
-      services.entities->import_item_entity(*this, std::move(item));
+      game.services.entities->import_item_entity(game, std::move(item));
     }
   }
 
   for (const ChunkPos& c : listed(imports.orb_chunks)) {
     imports.orb_chunks.insert(c);
-    const EntitySlot& slot = *chunk_entry_primary(c.x, c.z);
+    const EntitySlot& slot = *residency::entity_slot(game.residency, c);
     if (!slot.is_present()) continue;
     for (const NbtTag& entity : entity_chunk::entities_list(**slot.document)) {
       Result<std::optional<SavedOrbRecord>> orb = saved_entities::read_experience_orb(entity);
       if (!orb) {
-        diagnostics.push_back(
+        game.diagnostics.push_back(
             fmt::format("saved experience orb in chunk {}, {}: {}", c.x, c.z, orb.error().to_string()));
         continue;
       }
       if (!*orb) continue;
       if (entity.compound_get("Passengers")) {
-        diagnostics.push_back(fmt::format("saved experience orb has unsupported passengers in chunk {}, {}", c.x, c.z));
+        game.diagnostics.push_back(
+            fmt::format("saved experience orb has unsupported passengers in chunk {}, {}", c.x, c.z));
         continue;
       }
       if ((*orb)->uuid && !imports.orb_uuids.emplace(*(*orb)->uuid, c).second) {
-        diagnostics.push_back(fmt::format("duplicate saved experience-orb UUID {} in chunk {}, {}",
-                                          entity_import::uuid_text(*(*orb)->uuid), c.x, c.z));
+        game.diagnostics.push_back(fmt::format("duplicate saved experience-orb UUID {} in chunk {}, {}",
+                                               entity_import::uuid_text(*(*orb)->uuid), c.x, c.z));
         continue;
       }
-      orbs::restore_saved_orb(orbs, **orb);
+      orbs::restore_saved_orb(game.orbs, **orb);
     }
   }
 
   for (const ChunkPos& c : listed(imports.falling_block_chunks)) {
     imports.falling_block_chunks.insert(c);
-    const EntitySlot& slot = *chunk_entry_primary(c.x, c.z);
+    const EntitySlot& slot = *residency::entity_slot(game.residency, c);
     if (!slot.is_present()) continue;
     for (const NbtTag& entity : entity_chunk::entities_list(**slot.document)) {
       Result<std::optional<SavedFallingBlockRecord>> read = saved_entities::read_falling_block(entity);
       if (!read) {
-        diagnostics.push_back(
+        game.diagnostics.push_back(
             fmt::format("saved falling block in chunk {}, {}: {}", c.x, c.z, read.error().to_string()));
         continue;
       }
@@ -138,17 +141,18 @@ void LoadedGame::import_saved_entities() {
       SavedFallingBlockRecord& record = **read;
       const std::optional<FallingBlock::Kind> kind = falling_kind(record.block.name);
       if (!kind) {
-        diagnostics.push_back(fmt::format("unsupported falling block {} in chunk {}, {}", record.block.name, c.x, c.z));
+        game.diagnostics.push_back(
+            fmt::format("unsupported falling block {} in chunk {}, {}", record.block.name, c.x, c.z));
         continue;
       }
       if (!record.block.properties.empty() || entity.compound_get("TileEntityData") ||
           entity.compound_get("Passengers") || saved_boolean(entity.compound_get("HurtEntities"))) {
-        diagnostics.push_back(fmt::format("unsupported saved falling block in chunk {}, {}", c.x, c.z));
+        game.diagnostics.push_back(fmt::format("unsupported saved falling block in chunk {}, {}", c.x, c.z));
         continue;
       }
       if (record.uuid && !imports.falling_block_uuids.emplace(*record.uuid, c).second) {
-        diagnostics.push_back(fmt::format("duplicate saved falling-block UUID {} in chunk {}, {}",
-                                          entity_import::uuid_text(*record.uuid), c.x, c.z));
+        game.diagnostics.push_back(fmt::format("duplicate saved falling-block UUID {} in chunk {}, {}",
+                                               entity_import::uuid_text(*record.uuid), c.x, c.z));
         continue;
       }
       FallingBlock block;
@@ -157,7 +161,7 @@ void LoadedGame::import_saved_entities() {
       block.drop_item = record.drop_item ? 1 : 0;
       block.previous_position = record.position;
       block.saved = Shared<SavedFallingBlockRecord>::make(std::move(record));
-      falling.push_back(std::move(block));
+      game.falling.push_back(std::move(block));
     }
   }
 }

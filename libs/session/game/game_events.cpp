@@ -109,7 +109,7 @@ void LoadedGame::emit_game_event(std::string_view event, const DVec3& position, 
     candidates.push_back(it->first);
   for (const IVec3& s : candidates) {
     // 6.1
-    if (!chunk_complete(chunk_of(s))) continue;
+    if (!deferred_updates::chunk_complete(*world.world, chunk_of(s))) continue;
     const auto it = sculk.sensors.find(s);
     if (it == sculk.sensors.end() || it->second.listener.event) continue;
     // 6.2

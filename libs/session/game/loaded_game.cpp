@@ -66,19 +66,6 @@ bool all_finite(const std::array<double, 3>& p) {
 
 }  // namespace
 
-namespace loaded_game {
-
-std::vector<SavedChunkTicks> collect_saved_ticks(const std::map<ChunkPos, std::vector<TickRecord>>& lists,
-                                                 const LoadedWorld& world) {
-  std::vector<SavedChunkTicks> out;
-  for (const auto& [pos, entries] : lists) {
-    if (world.chunks.contains(pos)) out.push_back({pos, entries});
-  }
-  return out;
-}
-
-}  // namespace loaded_game
-
 bool is_chest_block_name(std::string_view name) { return block_traits::classify(name).has(BlockFlag::Chest); }
 
 LoadedGame::LoadedGame() = default;
@@ -129,17 +116,19 @@ Result<LoadedGame> LoadedGame::make(LoadedWorld world, IVec3 origin, std::int32_
   game.randoms.world_random = world_random ? *world_random : Lcg48Random(new_random_seed());
   game.randoms.seed32 = static_cast<std::uint32_t>(new_random_seed());
 
-  for (const SavedChunkTicks& chunk : fluid_ticks) game.restore_saved_fluid_ticks(chunk.pos, chunk.entries);
+  const TickRestore tick_restore{game.scheduled, game.ticks.restored_tick_chunks, game.tick_clock()};
+  for (const SavedChunkTicks& chunk : fluid_ticks)
+    scheduled_ticks::restore_saved_fluid_ticks(tick_restore, game.diagnostics, chunk.pos, chunk.entries);
   for (const SavedChunkTicks& chunk : block_ticks) {
-    game.restore_falling_block_ticks(chunk.entries);
-    game.restore_button_ticks(chunk.entries);
-    game.restore_redstone_lamp_ticks(chunk.entries);
-    game.restore_frosted_ice_ticks(chunk.entries);
-    game.restore_sculk_sensor_ticks(chunk.entries);
-    game.restore_water_column_ticks(chunk.entries);
-    game.restore_farmland_path_ticks(chunk.entries);
-    game.restore_leaves_ticks(chunk.entries);
-    game.restore_air_ticks(chunk.entries);
+    scheduled_ticks::restore_falling_block_ticks(tick_restore, chunk.entries);
+    scheduled_ticks::restore_button_ticks(tick_restore, chunk.entries);
+    scheduled_ticks::restore_redstone_lamp_ticks(tick_restore, chunk.entries);
+    scheduled_ticks::restore_frosted_ice_ticks(tick_restore, chunk.entries);
+    scheduled_ticks::restore_sculk_sensor_ticks(tick_restore, chunk.entries);
+    scheduled_ticks::restore_water_column_ticks(tick_restore, chunk.entries);
+    scheduled_ticks::restore_farmland_path_ticks(tick_restore, chunk.entries);
+    scheduled_ticks::restore_leaves_ticks(tick_restore, chunk.entries);
+    scheduled_ticks::restore_air_ticks(tick_restore, chunk.entries);
   }
   fluid_ticks.clear();
   block_ticks.clear();
@@ -147,46 +136,9 @@ Result<LoadedGame> LoadedGame::make(LoadedWorld world, IVec3 origin, std::int32_
   return game;
 }
 
-// Every restore outside `index_resident_chunk` drops its family's ordering: the ordering would no
-// longer hold what the queues hold.
-void LoadedGame::restore_saved_fluid_ticks(ChunkPos pos, std::span<const TickRecord> entries) {
-  scheduled.fluid_ordering.reset();
-  const std::uint64_t unsupported =
-      tick_queues::restore_fluid(scheduled.queues, tick_clock(), entries, ticks.restored_tick_chunks);
-  if (unsupported > 0) diagnostics.push_back(tick_queues::unsupported_fluid_text(pos, unsupported));
-}
-
-namespace {
-
-void restore_block_kind(LoadedGame& game, TickKind kind, std::span<const TickRecord> entries) {
-  game.scheduled.block_ordering.reset();
-  tick_queues::restore_block_kind(game.scheduled.queues, kind, game.tick_clock(), entries,
-                                  game.ticks.restored_tick_chunks);
-}
-
-}  // namespace
-
-void LoadedGame::restore_falling_block_ticks(std::span<const TickRecord> e) {
-  restore_block_kind(*this, TickKind::FallingBlock, e);
-}
-void LoadedGame::restore_button_ticks(std::span<const TickRecord> e) { restore_block_kind(*this, TickKind::Button, e); }
 void LoadedGame::restore_redstone_lamp_ticks(std::span<const TickRecord> e) {
-  restore_block_kind(*this, TickKind::RedstoneLamp, e);
+  scheduled_ticks::restore_redstone_lamp_ticks(TickRestore{scheduled, ticks.restored_tick_chunks, tick_clock()}, e);
 }
-void LoadedGame::restore_frosted_ice_ticks(std::span<const TickRecord> e) {
-  restore_block_kind(*this, TickKind::FrostedIce, e);
-}
-void LoadedGame::restore_sculk_sensor_ticks(std::span<const TickRecord> e) {
-  restore_block_kind(*this, TickKind::SculkSensor, e);
-}
-void LoadedGame::restore_water_column_ticks(std::span<const TickRecord> e) {
-  restore_block_kind(*this, TickKind::WaterColumn, e);
-}
-void LoadedGame::restore_farmland_path_ticks(std::span<const TickRecord> e) {
-  restore_block_kind(*this, TickKind::FarmlandPath, e);
-}
-void LoadedGame::restore_leaves_ticks(std::span<const TickRecord> e) { restore_block_kind(*this, TickKind::Leaves, e); }
-void LoadedGame::restore_air_ticks(std::span<const TickRecord> e) { restore_block_kind(*this, TickKind::Air, e); }
 
 void LoadedGame::install_fall_attributes(AttributeInstance safe_fall_distance, AttributeInstance fall_damage_multiplier,
                                          ActiveEffects effects, Shared<EnchantmentRegistry> enchantments) {

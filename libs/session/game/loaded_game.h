@@ -37,6 +37,7 @@
 #include "session/game/restore.h"
 #include "session/game/services.h"
 #include "session/game/tick.h"
+#include "session/game/world_phase_state.h"
 #include "session/items/chest_lids.h"
 #include "session/items/event_queues.h"
 #include "session/items/inventory.h"
@@ -46,6 +47,7 @@
 #include "session/residency/deferred_updates.h"
 #include "session/residency/game_world.h"
 #include "session/residency/residency_state.h"
+#include "session/residency/saved_chunk_ticks.h"
 #include "session/residency/scheduled_ticks.h"
 #include "session/residency/spawn_heightmaps.h"
 #include "session/residency/state_caches.h"
@@ -61,9 +63,7 @@ struct EventSourceEntity;
 struct FarmlandStep;
 struct FluidEnv;
 struct FluidWrite;
-struct IntakeProblem;
 struct LightAnswer;
-struct ResidencyFlags;
 namespace player_data {
 struct MiningAttributes;
 }  // namespace player_data
@@ -71,34 +71,7 @@ struct MiningAttributes;
 inline constexpr std::string_view kInvalidBoundsMessage = "invalid world bounds or player position";
 inline constexpr std::string_view kNetherDimension = "voxelmoor:the_nether";
 
-// One chunk's saved ticks, copied from the world for the restores of the construction.
-struct SavedChunkTicks {
-  ChunkPos pos;
-  std::vector<TickRecord> entries;
-};
-
 bool is_chest_block_name(std::string_view name);
-
-// What the world phases of the tick keep from one tick to the next.
-struct WorldPhaseState {
-  // Per block tick kind number: `change_epoch` when its put-back ticks were last looked at; frosted
-  // ice also waits for the relight count and the sky-light idle flag.
-  std::array<std::optional<std::uint64_t>, 9> retry_markers;
-  std::optional<std::tuple<std::uint64_t, std::size_t, bool>> frosted_ice_marker;
-  std::uint8_t ice_tick = 0;
-  std::uint8_t ice_cascade = 0;  // only while a frosted ice cascade is applied
-  std::uint8_t fluid_changed = 0;
-  // Sky light and relights.
-  std::set<ChunkPos> sky_lit_chunks;
-  std::map<IVec3, RelightMark> relight_marks;  // relative positions
-  // The marks not relit at `relight_epoch`, so the relight step never rescans the relit ones.
-  std::set<IVec3> relight_waiting;
-  std::uint64_t relight_epoch = 0;
-  std::uint64_t waiting_epoch = 0;  // the `relight_epoch` that `relight_waiting` was built for
-  // Random ticks.
-  std::int32_t random_tick_speed = 3;
-  RandomTickCache random_ticks;
-};
 
 // The running state of one opened saved world.
 struct LoadedGame {
@@ -155,23 +128,10 @@ struct LoadedGame {
 
   // The hooks of the construction's last steps: the saved ticks of each chunk go to the per-kind tick
   // queues, and the sculk sensors of each chunk to the listener index.
-  void restore_saved_fluid_ticks(ChunkPos pos, std::span<const TickRecord> entries);
-  void restore_falling_block_ticks(std::span<const TickRecord> entries);
-  void restore_button_ticks(std::span<const TickRecord> entries);
   void restore_redstone_lamp_ticks(std::span<const TickRecord> entries);
-  void restore_frosted_ice_ticks(std::span<const TickRecord> entries);
-  void restore_sculk_sensor_ticks(std::span<const TickRecord> entries);
-  void restore_water_column_ticks(std::span<const TickRecord> entries);
-  void restore_farmland_path_ticks(std::span<const TickRecord> entries);
-  void restore_leaves_ticks(std::span<const TickRecord> entries);
-  void restore_air_ticks(std::span<const TickRecord> entries);
   void index_sculk_listeners(ChunkPos pos);
 
   // ---- Set-up restores, before the first tick ----
-  // Whether simulation has begun: a tick ran or frame time was accumulated.
-  bool simulation_begun() const;
-  Result<void> before_first_tick(std::string_view message) const;
-  Result<void> no_tick_yet(std::string_view message) const;
 
   Result<void> set_random_sequences(std::uint64_t world_seed, RandomSequences sequences);
   Result<void> set_game_time(std::int64_t time);
@@ -190,8 +150,6 @@ struct LoadedGame {
   void set_commands_allowed(bool allowed);
   std::uint64_t count_fallback_outline_states() const;
   void set_fov_effect_scale(float scale);
-  // Re-evaluates whether the saved respawn point is usable now; the cached choice goes stale on a change.
-  void refresh_respawn_validity();
 
   // Set-up calls that restore world and player state.
   void set_weather_state(std::uint8_t participation, std::optional<WeatherState> state, bool advance_weather);
@@ -239,12 +197,6 @@ struct LoadedGame {
                             std::span<const TickRecord> block_ticks);
   // Whether the block and the fluid ordering were installed.
   Result<std::pair<bool, bool>> install_tick_ordering(std::span<const ChunkPos> chunks);
-  Result<void> restore_block_ticks(const TickSnapshot& snapshot, TickStore store);
-  Result<void> restore_fluid_ticks(const TickSnapshot& snapshot, TickStore store);
-  // Offers a tick scheduled during play to the block ordering, which is dropped unless it agrees with
-  // what the queue found (`already_pending`).
-  void schedule_block_tick(std::string_view id, const IVec3& position, std::int32_t delay, std::int64_t order,
-                           bool already_pending);
   void schedule_frosted_ice_tick(const IVec3& relative, std::int32_t delay);
 
   // ---- Frame driver ----
@@ -363,8 +315,6 @@ struct LoadedGame {
   WorldPhaseState phases;
   // Runs the due scheduled block ticks, at most 65,536.
   void run_block_ticks();
-  // The sculk sensor's next phase tick at its world position.
-  void schedule_sculk_sensor_tick(const IVec3& position, std::uint8_t variant, std::int32_t delay);
   // A changed block at `relative` waits for its relight.
   void mark_for_relight(const IVec3& relative) { set_relight_mark(relative, RelightMark{0, phases.relight_epoch}); }
   void set_relight_mark(const IVec3& relative, RelightMark mark);
@@ -377,9 +327,6 @@ struct LoadedGame {
   // The world position of an origin-relative one and back; none when a coordinate leaves 32 bits.
   std::optional<IVec3> absolute_position(const IVec3& relative) const;
   std::optional<IVec3> relative_position(const IVec3& absolute) const;
-  bool chunk_complete(ChunkPos chunk) const;
-  // Appends the per-state table entries of every state the registry gained since they were built.
-  void extend_state_tables();
   // Reshapes the stairs at `relative` from their neighbours, or files them under each neighbour chunk
   // that is not complete yet. False when `state` is no stairs this game knows; an error only from
   // setting the block.
@@ -442,9 +389,6 @@ struct LoadedGame {
   // Chunk-stream hooks.
   std::optional<ChunkPos> player_chunk() const;
   std::optional<ChunkWindow> respawn_stream_chunk() const;
-  const EntitySlot* chunk_entry_primary(std::int32_t x, std::int32_t z) const;
-  const PoiSlot* chunk_entry_secondary(std::int32_t x, std::int32_t z) const;
-  bool poi_source_unedited(std::int32_t x, std::int32_t z) const;
   bool chunk_known(std::int32_t x, std::int32_t z) const;
   bool chunk_known_or_queued(std::int32_t x, std::int32_t z) const;
   void queue_chunk_delivery(std::int32_t x, std::int32_t z, std::optional<LoadedWorld> block_chunk,
@@ -458,16 +402,7 @@ struct LoadedGame {
   bool chunk_pinned(std::int32_t x, std::int32_t z) const;
   bool chunk_has_tracked_entities(std::int32_t x, std::int32_t z) const;
   Result<void> store_poi_chunk(std::int32_t x, std::int32_t z, std::optional<PoiSlot> field);
-  // None while the chunk's entity slot is missing or wanted.
-  Result<std::optional<std::vector<SavedItemRecord>>> saved_items_of_chunk(std::int32_t x, std::int32_t z) const;
 
-  // The steps of the residency update.
-  void take_deliveries(ResidencyFlags& flags);
-  void install_new_chunk(ChunkDelivery& delivery, bool resident, ResidencyFlags& flags,
-                         std::vector<IntakeProblem>& problems);
-  void install_side_documents(ChunkDelivery& delivery, bool resident_delivery, ResidencyFlags& flags,
-                              std::vector<IntakeProblem>& problems);
-  void import_saved_entities();
   // The falling blocks inside resident chunks, for the client.
   Shared<std::vector<FallingBlockView>> falling_block_views() const;
 
@@ -475,7 +410,6 @@ struct LoadedGame {
   Result<void> set_poi_chunks(std::int32_t x, std::int32_t z, PoiSlot field);
   Result<void> set_entity_chunks(std::int32_t x, std::int32_t z, EntitySlot field);
   Result<void> set_chunk_spawn_heightmaps(std::int32_t x, std::int32_t z, SpawnHeightmaps heightmaps);
-  Result<void> prepare_chunk_spawn_heightmaps(ChunkPos chunk);
   Result<void> import_initial_spawn_chunks(std::int32_t x, std::int32_t z, const LoadedWorld& source,
                                            EntitySlot entities, std::optional<PoiSlot> poi,
                                            std::optional<SpawnHeightmaps> heightmaps);
@@ -589,8 +523,6 @@ struct LoadedGame {
   std::optional<LavaExtinguishEvent> push_lava_extinguish(const IVec3& absolute);
   // After a change at `position` to `state`: a new water source on a column source gets a water tick.
   void bubble_column_neighbour_update(const IVec3& position, BlockStateId state);
-  // World opening: the block states whose collision shape falls back to a full block.
-  std::uint64_t fallback_collision_state_count() const;
   // World spawn and respawn (spawn group): the border and settings they read, the search and the
   // availability update's caches.
   SpawnRespawnState spawn_respawn;
@@ -630,10 +562,6 @@ struct LoadedGame {
   // out of `source`, so that a decoded area is never held twice; `source`'s other chunks stay.
   Result<void> take_initial_spawn_chunk(std::int32_t x, std::int32_t z, LoadedWorld& source, EntitySlot entities,
                                         std::optional<PoiSlot> poi, std::optional<SpawnHeightmaps> heightmaps);
-  // The body of both: copies from `source`, or takes from it when `owner` (then `source` itself) is given.
-  Result<void> merge_initial_spawn_chunk(std::int32_t x, std::int32_t z, const LoadedWorld& source, LoadedWorld* owner,
-                                         EntitySlot entities, std::optional<PoiSlot> poi,
-                                         std::optional<SpawnHeightmaps> heightmaps);
   // fluid tick speed
   // `fluid_cell_at` of a block already read: (loaded flag, state) as `full_chunk_block_at` gives them.
   FluidCell fluid_cell_of(bool loaded, BlockStateId id) const;
@@ -653,13 +581,5 @@ struct LoadedGame {
   std::optional<BlockLightChange> block_light_change(const BlockState* old_state, BlockStateId old_id,
                                                      const BlockState& new_state, BlockStateId new_id);
 };
-
-namespace loaded_game {
-
-// The saved ticks of every chunk the world holds, in chunk order; chunks the world lacks are left out.
-std::vector<SavedChunkTicks> collect_saved_ticks(const std::map<ChunkPos, std::vector<TickRecord>>& lists,
-                                                 const LoadedWorld& world);
-
-}  // namespace loaded_game
 
 }  // namespace loam

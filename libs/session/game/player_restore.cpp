@@ -44,7 +44,7 @@ Result<double> evaluate(const AttributeInstance& attribute, double minimum, doub
 }  // namespace
 
 Result<void> LoadedGame::restore_player_motion(const std::array<double, 3>& position, const PlayerMotion& motion) {
-  LOAM_TRY(before_first_tick("saved player motion must be restored before the first tick"));
+  LOAM_TRY(restore::before_first_tick(driver, "saved player motion must be restored before the first tick"));
   bool valid = finite_as_f32(position[0]) && finite_as_f32(position[1]) && finite_as_f32(position[2]) &&
                std::isfinite(motion.motion[0]) && std::isfinite(motion.motion[1]) && std::isfinite(motion.motion[2]) &&
                std::isfinite(motion.fall_distance) && finite_as_f32(motion.motion[1] * 20.0);
@@ -98,7 +98,7 @@ Result<void> LoadedGame::begin_new_player() {
 }
 
 Result<std::array<std::uint32_t, 4>> LoadedGame::init_player_identity() {
-  if (simulation_begun() || player.identity || player.source || player.held_compound)
+  if (restore::simulation_begun(driver) || player.identity || player.source || player.held_compound)
     return fail(std::string("new player identity must be initialized once before the first tick"));
   std::array<std::uint8_t, 16> bytes{};
   platform::random_bytes(bytes);
@@ -124,7 +124,7 @@ void LoadedGame::restore_experience(float progress, std::int32_t level, std::int
 }
 
 Result<void> LoadedGame::restore_player_data(const NbtRoot& player_compound) {
-  LOAM_TRY(before_first_tick("saved player inventory must be restored before the first tick"));
+  LOAM_TRY(restore::before_first_tick(driver, "saved player inventory must be restored before the first tick"));
   if (player.source) return fail(std::string("saved player inventory source was already captured"));
   const NbtTag& saved = player_compound.tag;
   PlayerInventory read_inventory = LOAM_TRY(player_data::read_inventory(saved));
@@ -195,7 +195,7 @@ Result<void> LoadedGame::restore_jump_strength(AttributeInstance attribute) {
 }
 
 Result<void> LoadedGame::restore_gravity(AttributeInstance attribute, bool no_gravity) {
-  LOAM_TRY(before_first_tick("gravity must be restored before the first tick"));
+  LOAM_TRY(restore::before_first_tick(driver, "gravity must be restored before the first tick"));
   const double value = LOAM_TRY(evaluate(attribute, -1.0, 1.0));
   player.values.gravity = value;
   player.attributes.gravity = std::move(attribute);
@@ -205,7 +205,7 @@ Result<void> LoadedGame::restore_gravity(AttributeInstance attribute, bool no_gr
 }
 
 Result<void> LoadedGame::restore_water_movement_efficiency(AttributeInstance attribute) {
-  LOAM_TRY(before_first_tick("water movement efficiency must be restored before the first tick"));
+  LOAM_TRY(restore::before_first_tick(driver, "water movement efficiency must be restored before the first tick"));
   const double value = LOAM_TRY(evaluate(attribute, 0.0, 1.0));
   player.values.water_movement_efficiency = value;
   player.attributes.water_movement_efficiency = std::move(attribute);
@@ -214,7 +214,7 @@ Result<void> LoadedGame::restore_water_movement_efficiency(AttributeInstance att
 }
 
 Result<void> LoadedGame::restore_movement_efficiency(AttributeInstance attribute) {
-  LOAM_TRY(before_first_tick("movement efficiency must be restored before the first tick"));
+  LOAM_TRY(restore::before_first_tick(driver, "movement efficiency must be restored before the first tick"));
   const double value = LOAM_TRY(evaluate(attribute, 0.0, 1.0));
   player.values.movement_efficiency = value;
   player.attributes.movement_efficiency = std::move(attribute);
@@ -223,7 +223,7 @@ Result<void> LoadedGame::restore_movement_efficiency(AttributeInstance attribute
 }
 
 Result<void> LoadedGame::restore_mining_attributes(player_data::MiningAttributes attributes) {
-  LOAM_TRY(before_first_tick("mining attributes must be restored before the first tick"));
+  LOAM_TRY(restore::before_first_tick(driver, "mining attributes must be restored before the first tick"));
   const double efficiency = LOAM_TRY(evaluate(attributes.mining_efficiency, 0.0, 1024.0));
   const double break_speed = LOAM_TRY(evaluate(attributes.block_break_speed, 0.0, 1024.0));
   const double submerged = LOAM_TRY(evaluate(attributes.submerged_mining_speed, 0.0, 20.0));
@@ -236,7 +236,7 @@ Result<void> LoadedGame::restore_mining_attributes(player_data::MiningAttributes
 }
 
 Result<void> LoadedGame::restore_luck(AttributeInstance attribute) {
-  LOAM_TRY(before_first_tick("luck must be restored before the first tick"));
+  LOAM_TRY(restore::before_first_tick(driver, "luck must be restored before the first tick"));
   LOAM_TRY(evaluate(attribute, -1024.0, 1024.0));
   player.attributes.luck = std::move(attribute);
   saved_luck_present = true;
@@ -252,7 +252,7 @@ Result<void> LoadedGame::restore_movement_speed(AttributeInstance attribute) {
 }
 
 Result<void> LoadedGame::restore_attack_speed(AttributeInstance attribute) {
-  LOAM_TRY(before_first_tick("attack speed must be restored before the first tick"));
+  LOAM_TRY(restore::before_first_tick(driver, "attack speed must be restored before the first tick"));
   const double value = LOAM_TRY(evaluate(attribute, 0.0, 1024.0));
   // The attack charge keeps the saved attribute; the status effects add their modifiers to its copy.
   AttackCooldown& cooldown = player.actions.attack_cooldown;
@@ -265,21 +265,21 @@ Result<void> LoadedGame::restore_attack_speed(AttributeInstance attribute) {
 }
 
 Result<void> LoadedGame::restore_flight_speed(float speed) {
-  LOAM_TRY(before_first_tick("saved flight speed must be restored before the first tick"));
+  LOAM_TRY(restore::before_first_tick(driver, "saved flight speed must be restored before the first tick"));
   if (!std::isfinite(speed)) return fail(std::string("invalid saved flight speed"));
   player.flight_speed = speed;
   return {};
 }
 
 Result<void> LoadedGame::restore_walking_speed(float speed) {
-  LOAM_TRY(before_first_tick("saved walking speed must be restored before the first tick"));
+  LOAM_TRY(restore::before_first_tick(driver, "saved walking speed must be restored before the first tick"));
   if (!std::isfinite(speed)) return fail(std::string("invalid saved walking speed"));
   player.walking_speed = speed;
   return {};
 }
 
 Result<void> LoadedGame::restore_flight_state(bool flying) {
-  LOAM_TRY(before_first_tick("saved flight state must be restored before the first tick"));
+  LOAM_TRY(restore::before_first_tick(driver, "saved flight state must be restored before the first tick"));
   if (player.game_mode == 3) {
     player.flying = 1;
   } else if (player.game_mode == 1) {

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "core/error.h"
+#include "session/game/chunk_intake.h"
+#include "session/game/entity_import.h"
 #include "session/game/loaded_game.h"
 
 namespace loam {
@@ -144,7 +146,7 @@ void evict(LoadedGame& game, ResidencyFlags& flags) {
 void deferred_stairs_follow_up(LoadedGame& game) {
   std::vector<ChunkPos> ready;
   for (const auto& [chunk, positions] : game.deferred.stairs) {
-    if (game.chunk_complete(chunk)) ready.push_back(chunk);
+    if (deferred_updates::chunk_complete(*game.world.world, chunk)) ready.push_back(chunk);
   }
   std::set<IVec3> positions;
   for (const ChunkPos& chunk : ready) {
@@ -154,7 +156,7 @@ void deferred_stairs_follow_up(LoadedGame& game) {
   for (const IVec3& position : positions) {
     const std::optional<IVec3> relative = game.relative_position(position);
     if (!relative) continue;
-    if (!game.chunk_complete(chunk_of(position))) {
+    if (!deferred_updates::chunk_complete(*game.world.world, chunk_of(position))) {
       game.deferred.stairs[chunk_of(position)].insert(position);
       continue;
     }
@@ -175,7 +177,7 @@ void LoadedGame::update_chunk_residency() {
   }
 
   evict(*this, flags);
-  take_deliveries(flags);
+  chunk_intake::take_deliveries(*this, flags);
 
   if (flags.resident_changed) {
     deferred_stairs_follow_up(*this);
@@ -185,7 +187,7 @@ void LoadedGame::update_chunk_residency() {
     if (residency.environment_switches[0] == 1) ++residency.environment_counter;
     residency.environment_switches[2] = 0;
   }
-  if (flags.resident_changed || driver.ticks_completed == 0) import_saved_entities();
+  if (flags.resident_changed || driver.ticks_completed == 0) entity_import::import_saved_entities(*this);
   if (flags.changed) ++residency.revision;
 }
 

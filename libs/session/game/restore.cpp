@@ -50,24 +50,43 @@ void advance_clock(ClockState& clock) {
   clock.total_ticks = total;
 }
 
-}  // namespace restore
-
-bool LoadedGame::simulation_begun() const {
+bool simulation_begun(const DriverState& driver) {
   return driver.ticks_completed != 0 || driver.accumulator.seconds != 0 || driver.accumulator.nanos != 0;
 }
 
-Result<void> LoadedGame::before_first_tick(std::string_view message) const {
-  if (simulation_begun()) return fail(std::string(message));
+Result<void> before_first_tick(const DriverState& driver, std::string_view message) {
+  if (simulation_begun(driver)) return fail(std::string(message));
   return {};
 }
 
-Result<void> LoadedGame::no_tick_yet(std::string_view message) const {
+Result<void> no_tick_yet(const DriverState& driver, std::string_view message) {
   if (driver.ticks_completed != 0) return fail(std::string(message));
   return {};
 }
 
+}  // namespace restore
+
+void restore::refresh_respawn_validity(LoadedGame& game) {
+  std::optional<bool> valid;
+  if (game.setup.saved_respawn) {
+    std::optional<std::pair<float, float>> weather;
+    if (game.restores.weather_participation == 0 && game.setup.weather) {
+      weather = std::pair{0.0f, 0.0f};
+    } else if (game.restores.weather_participation != 2 && game.setup.weather && game.restores.weather_levels) {
+      const WeatherLevels& levels = *game.restores.weather_levels;
+      weather = std::pair{levels.rain, levels.rain * levels.thunder};
+    }
+    valid = game.services.loot->respawn_condition(game, *game.setup.saved_respawn,
+                                                  game.restores.world_clocks.value_or(ClockStates{}), weather);
+  }
+  if (valid != game.setup.respawn_valid) {
+    game.setup.respawn_valid = valid;
+    game.setup.respawn_choice_stale = true;
+  }
+}
+
 Result<void> LoadedGame::set_random_sequences(std::uint64_t world_seed, RandomSequences sequences) {
-  LOAM_TRY(before_first_tick("random sequences must be loaded before the first tick"));
+  LOAM_TRY(restore::before_first_tick(driver, "random sequences must be loaded before the first tick"));
   // Advanced states in the overlay would no longer be the document's: such a source is dirty.
   if (setup.random_sequences || !sequences.overlay.empty())
     return fail(std::string("random sequence source is already set or dirty"));
@@ -77,7 +96,7 @@ Result<void> LoadedGame::set_random_sequences(std::uint64_t world_seed, RandomSe
 }
 
 Result<void> LoadedGame::set_game_time(std::int64_t time) {
-  LOAM_TRY(before_first_tick("game time must be restored before simulation begins"));
+  LOAM_TRY(restore::before_first_tick(driver, "game time must be restored before simulation begins"));
   if (time != driver.game_time) ++setup.time_cache_drops;
   // An ordering counts from the time it was built; another time would misplace every tick in it.
   if (scheduled.block_ordering && scheduled.block_ordering->base != time) scheduled.block_ordering.reset();
@@ -90,7 +109,7 @@ Result<void> LoadedGame::set_game_time(std::int64_t time) {
 }
 
 Result<void> LoadedGame::set_level_data(Shared<NbtRoot> level) {
-  LOAM_TRY(before_first_tick("level source must be captured before simulation begins"));
+  LOAM_TRY(restore::before_first_tick(driver, "level source must be captured before simulation begins"));
   if (!setup.game_time_restored || setup.level_source)
     return fail(std::string("initial level time is not ready or source was already captured"));
   const std::int64_t saved = LOAM_TRY(level_dat::read_time(*level));
@@ -100,7 +119,7 @@ Result<void> LoadedGame::set_level_data(Shared<NbtRoot> level) {
 }
 
 Result<void> LoadedGame::set_weather_tick_order(std::span<const std::uint8_t> order) {
-  LOAM_TRY(before_first_tick("weather tick order must be set before simulation begins"));
+  LOAM_TRY(restore::before_first_tick(driver, "weather tick order must be set before simulation begins"));
   std::uint64_t sum = 0;
   for (std::uint8_t byte : order) sum += byte;
   const std::uint64_t expected = restores.weather_participation == 2 ? 0 : restores.weather_participation;
@@ -119,7 +138,7 @@ Result<void> LoadedGame::set_weather_tick_order(std::span<const std::uint8_t> or
 }
 
 Result<void> LoadedGame::capture_weather_source(std::optional<NbtRoot> document) {
-  LOAM_TRY(before_first_tick("weather source must be captured before simulation begins"));
+  LOAM_TRY(restore::before_first_tick(driver, "weather source must be captured before simulation begins"));
   if (setup.weather_source) return fail(std::string("weather source was already captured"));
   if (document) {
     const WeatherState saved = LOAM_TRY(weather::decode(*document));
@@ -162,7 +181,7 @@ void reset_respawn_caches(SetupState& setup) { setup.respawn_choice_stale = true
 }  // namespace
 
 Result<void> LoadedGame::clear_saved_respawn() {
-  LOAM_TRY(no_tick_yet(kRespawnRestoreTooLate));
+  LOAM_TRY(restore::no_tick_yet(driver, kRespawnRestoreTooLate));
   setup.saved_respawn.reset();
   survival.respawn.no_saved_respawn = 1;
   reset_respawn_caches(setup);
@@ -170,17 +189,17 @@ Result<void> LoadedGame::clear_saved_respawn() {
 }
 
 Result<void> LoadedGame::restore_saved_respawn(SavedRespawn respawn) {
-  LOAM_TRY(no_tick_yet(kRespawnRestoreTooLate));
+  LOAM_TRY(restore::no_tick_yet(driver, kRespawnRestoreTooLate));
   if (!valid_max_health(respawn.max_health)) return fail(std::string("invalid respawn maximum health"));
   setup.saved_respawn = std::move(respawn);
   survival.respawn.no_saved_respawn = 0;
-  refresh_respawn_validity();
+  restore::refresh_respawn_validity(*this);
   reset_respawn_caches(setup);
   return {};
 }
 
 Result<void> LoadedGame::set_world_respawn(WorldRespawn respawn) {
-  LOAM_TRY(no_tick_yet(kRespawnRestoreTooLate));
+  LOAM_TRY(restore::no_tick_yet(driver, kRespawnRestoreTooLate));
   if (!valid_max_health(respawn.max_health)) return fail(std::string("invalid respawn maximum health"));
   if (respawn.radius < 0 || !std::isfinite(respawn.point.yaw) || !std::isfinite(respawn.point.pitch))
     return fail(std::string("invalid world spawn settings"));
@@ -192,7 +211,7 @@ Result<void> LoadedGame::set_world_respawn(WorldRespawn respawn) {
 }
 
 Result<SpawnAnswer> LoadedGame::set_initial_player_spawn() {
-  LOAM_TRY(before_first_tick("initial player spawn must be resolved before the first tick"));
+  LOAM_TRY(restore::before_first_tick(driver, "initial player spawn must be resolved before the first tick"));
   Result<SpawnAnswer> answer = services.entities->search_world_spawn(*this);
   if (!answer || !std::holds_alternative<SpawnAskAgain>(*answer)) ++setup.spawn_search_resets;
   return answer;
@@ -203,7 +222,7 @@ bool LoadedGame::has_loaded_chunk(std::int32_t chunk_x, std::int32_t chunk_z) co
 }
 
 Result<void> LoadedGame::publish_initial_weather_terrain() {
-  LOAM_TRY(before_first_tick("initial weather terrain must be published before simulation begins"));
+  LOAM_TRY(restore::before_first_tick(driver, "initial weather terrain must be published before simulation begins"));
   PrecipitationRecord record;
   record.environment = setup.precipitation_environment;
   record.first = setup.precipitation_first;
@@ -237,25 +256,6 @@ void LoadedGame::set_fov_effect_scale(float scale) {
   setup.fov_effect_scale = std::clamp(scale, 0.0f, 1.0f);
 }
 
-void LoadedGame::refresh_respawn_validity() {
-  std::optional<bool> valid;
-  if (setup.saved_respawn) {
-    std::optional<std::pair<float, float>> weather;
-    if (restores.weather_participation == 0 && setup.weather) {
-      weather = std::pair{0.0f, 0.0f};
-    } else if (restores.weather_participation != 2 && setup.weather && restores.weather_levels) {
-      const WeatherLevels& levels = *restores.weather_levels;
-      weather = std::pair{levels.rain, levels.rain * levels.thunder};
-    }
-    valid = services.loot->respawn_condition(*this, *setup.saved_respawn, restores.world_clocks.value_or(ClockStates{}),
-                                             weather);
-  }
-  if (valid != setup.respawn_valid) {
-    setup.respawn_valid = valid;
-    setup.respawn_choice_stale = true;
-  }
-}
-
 // ---- Set-up calls ----
 
 void LoadedGame::set_weather_state(std::uint8_t participation, std::optional<WeatherState> state,
@@ -267,7 +267,7 @@ void LoadedGame::set_weather_state(std::uint8_t participation, std::optional<Wea
   restores.weather_levels = state ? std::optional{restore::initial_levels(*state)} : std::nullopt;
   setup.weather_source.reset();
   setup.advance_weather = advance_weather;
-  if (driver.ticks_completed == 0) refresh_respawn_validity();
+  if (driver.ticks_completed == 0) restore::refresh_respawn_validity(*this);
 
   std::optional<WeatherLevels> published;
   if (participation != 2 && state) {

@@ -8,6 +8,7 @@
 #include <variant>
 #include <vector>
 
+#include "core/error.h"
 #include "core/position.h"
 #include "core/random.h"
 #include "core/shared.h"
@@ -19,10 +20,13 @@
 #include "persistence/random_sequences.h"
 #include "persistence/world_clocks.h"
 #include "session/entities/player_state.h"
+#include "session/game/frame_driver.h"
 #include "session/game/published_view.h"
 #include "session/game/weather_levels.h"
 
 namespace loam {
+
+struct LoadedGame;
 
 // The player's saved respawn point.
 struct SavedRespawn {
@@ -135,6 +139,14 @@ Lcg48Random fresh_weather_generator();
 WeatherLevels initial_levels(const WeatherState& state);
 // One 32-bit step of a clock: partial tick + rate, the whole part added to the total.
 void advance_clock(ClockState& clock);
+
+// Whether simulation has begun: a tick ran or frame time was accumulated.
+bool simulation_begun(const DriverState& driver);
+// `message` as the error once simulation has begun, or once a tick ran.
+Result<void> before_first_tick(const DriverState& driver, std::string_view message);
+Result<void> no_tick_yet(const DriverState& driver, std::string_view message);
+// Re-evaluates whether the saved respawn point is usable now; the cached choice goes stale on a change.
+void refresh_respawn_validity(LoadedGame& game);
 
 }  // namespace restore
 }  // namespace loam

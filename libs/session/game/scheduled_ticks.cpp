@@ -1,3 +1,5 @@
+#include "session/game/scheduled_ticks.h"
+
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -102,13 +104,13 @@ std::vector<ScheduledTick> sorted_of(const std::optional<TickOrdering>& ordering
 }
 
 // The checks both verifications share before they compare.
-Result<void> check_snapshot(const LoadedGame& game, const TickSnapshot& snapshot,
+Result<void> check_snapshot(const DriverState& driver, const LoadedWorld& world, const TickSnapshot& snapshot,
                             const std::optional<TickOrdering>& ordering, std::string_view family) {
-  if (game.simulation_begun())
+  if (restore::simulation_begun(driver))
     return fail(fmt::format("generated {} ordering must be installed before simulation begins", family));
   if (ordering) return fail(fmt::format("{} tick ordering is already installed", family));
-  const auto& chunks = game.world.world->chunks;
-  bool same = snapshot.game_time == game.driver.game_time && snapshot.chunks.size() == chunks.size();
+  const auto& chunks = world.chunks;
+  bool same = snapshot.game_time == driver.game_time && snapshot.chunks.size() == chunks.size();
   auto b = chunks.begin();
   for (auto a = snapshot.chunks.begin(); same && a != snapshot.chunks.end(); ++a, ++b) same = a->first == b->first;
   if (!same) return fail(fmt::format("generated {} ordering belongs to a different session", family));
@@ -137,16 +139,17 @@ void LoadedGame::index_resident_chunk(std::int32_t chunk_x, std::int32_t chunk_z
                                       std::span<const TickRecord> block_ticks) {
   std::optional<TickOrdering> block = std::exchange(scheduled.block_ordering, std::nullopt);
   std::optional<TickOrdering> fluid = std::exchange(scheduled.fluid_ordering, std::nullopt);
-  restore_saved_fluid_ticks(ChunkPos{chunk_x, chunk_z}, fluid_ticks);
-  restore_falling_block_ticks(block_ticks);
-  restore_button_ticks(block_ticks);
-  restore_redstone_lamp_ticks(block_ticks);
-  restore_frosted_ice_ticks(block_ticks);
-  restore_sculk_sensor_ticks(block_ticks);
-  restore_water_column_ticks(block_ticks);
-  restore_farmland_path_ticks(block_ticks);
-  restore_leaves_ticks(block_ticks);
-  restore_air_ticks(block_ticks);
+  const TickRestore tick_restore{scheduled, ticks.restored_tick_chunks, tick_clock()};
+  scheduled_ticks::restore_saved_fluid_ticks(tick_restore, diagnostics, ChunkPos{chunk_x, chunk_z}, fluid_ticks);
+  scheduled_ticks::restore_falling_block_ticks(tick_restore, block_ticks);
+  scheduled_ticks::restore_button_ticks(tick_restore, block_ticks);
+  scheduled_ticks::restore_redstone_lamp_ticks(tick_restore, block_ticks);
+  scheduled_ticks::restore_frosted_ice_ticks(tick_restore, block_ticks);
+  scheduled_ticks::restore_sculk_sensor_ticks(tick_restore, block_ticks);
+  scheduled_ticks::restore_water_column_ticks(tick_restore, block_ticks);
+  scheduled_ticks::restore_farmland_path_ticks(tick_restore, block_ticks);
+  scheduled_ticks::restore_leaves_ticks(tick_restore, block_ticks);
+  scheduled_ticks::restore_air_ticks(tick_restore, block_ticks);
   const TickClock clock = tick_clock();
   if (fluid && (!every_fluid_id_known(fluid_ticks) || !fluid->load_chunk(chunk_x, chunk_z, clock, fluid_ticks)))
     fluid.reset();
@@ -157,7 +160,7 @@ void LoadedGame::index_resident_chunk(std::int32_t chunk_x, std::int32_t chunk_z
 }
 
 Result<std::pair<bool, bool>> LoadedGame::install_tick_ordering(std::span<const ChunkPos> chunks) {
-  if (simulation_begun() || !setup.game_time_restored)
+  if (restore::simulation_begun(driver) || !setup.game_time_restored)
     return fail("saved tick ordering must be initialized after game time and before simulation");
   if (scheduled.block_ordering || scheduled.fluid_ordering || scheduled.ordering_installed)
     return fail("tick ordering is already installed");
@@ -185,14 +188,22 @@ Result<std::pair<bool, bool>> LoadedGame::install_tick_ordering(std::span<const 
 
   bool block_installed = false;
   bool fluid_installed = false;
-  if (block) block_installed = restore_block_ticks(snapshot, std::move(block->store)).has_value();
-  if (fluid) fluid_installed = restore_fluid_ticks(snapshot, std::move(fluid->store)).has_value();
+  if (block)
+    block_installed =
+        scheduled_ticks::restore_block_ticks(scheduled, driver, *world.world, snapshot, std::move(block->store))
+            .has_value();
+  if (fluid)
+    fluid_installed =
+        scheduled_ticks::restore_fluid_ticks(scheduled, driver, *world.world, snapshot, std::move(fluid->store))
+            .has_value();
   scheduled.ordering_installed = true;
   return std::pair{block_installed, fluid_installed};
 }
 
-Result<void> LoadedGame::restore_block_ticks(const TickSnapshot& snapshot, TickStore store) {
-  LOAM_TRY(check_snapshot(*this, snapshot, scheduled.block_ordering, "block"));
+Result<void> scheduled_ticks::restore_block_ticks(ScheduledTicks& scheduled, const DriverState& driver,
+                                                  const LoadedWorld& world, const TickSnapshot& snapshot,
+                                                  TickStore store) {
+  LOAM_TRY(check_snapshot(driver, world, snapshot, scheduled.block_ordering, "block"));
   std::set<BlockTickRecord> expected;
   for (const auto& [pos, lists] : snapshot.chunks) {
     const std::vector<ScheduledTick>* ticks_of_chunk = LOAM_TRY(checked_container(store, pos, lists.first, "block"));
@@ -209,8 +220,10 @@ Result<void> LoadedGame::restore_block_ticks(const TickSnapshot& snapshot, TickS
   return {};
 }
 
-Result<void> LoadedGame::restore_fluid_ticks(const TickSnapshot& snapshot, TickStore store) {
-  LOAM_TRY(check_snapshot(*this, snapshot, scheduled.fluid_ordering, "fluid"));
+Result<void> scheduled_ticks::restore_fluid_ticks(ScheduledTicks& scheduled, const DriverState& driver,
+                                                  const LoadedWorld& world, const TickSnapshot& snapshot,
+                                                  TickStore store) {
+  LOAM_TRY(check_snapshot(driver, world, snapshot, scheduled.fluid_ordering, "fluid"));
   std::set<FluidTickRecord> expected;
   for (const auto& [pos, lists] : snapshot.chunks) {
     const std::vector<ScheduledTick>* ticks_of_chunk = LOAM_TRY(checked_container(store, pos, lists.second, "fluid"));
@@ -231,13 +244,6 @@ Result<void> LoadedGame::restore_fluid_ticks(const TickSnapshot& snapshot, TickS
   return {};
 }
 
-void LoadedGame::schedule_block_tick(std::string_view id, const IVec3& position, std::int32_t delay, std::int64_t order,
-                                     bool already_pending) {
-  if (scheduled.block_ordering &&
-      !scheduled.block_ordering->offer(std::string(id), position, tick_clock(), delay, order, already_pending))
-    scheduled.block_ordering.reset();
-}
-
 void LoadedGame::schedule_frosted_ice_tick(const IVec3& relative, std::int32_t delay) {
   const std::optional<IVec3> absolute = checked_add(world.origin, relative);
   if (!absolute) return;
@@ -245,7 +251,8 @@ void LoadedGame::schedule_frosted_ice_tick(const IVec3& relative, std::int32_t d
   TickQueues& q = scheduled.queues;
   const std::int64_t order = q.next_sub_tick++;
   const bool already = !q.frosted_ice.payloads.insert(position).second;
-  schedule_block_tick("voxelmoor:frosted_ice", position, delay, order, already);
+  scheduled_ticks::schedule_block_tick(scheduled, tick_clock(), "voxelmoor:frosted_ice", position, delay, order,
+                                       already);
   if (already) return;
   ticks.scheduled_tick_chunks.insert(chunk_of(position));
   q.frosted_ice.queue.insert_or_assign(TickKey{tick_clock() + delay, 0, order, q.insertion_counter++}, position);

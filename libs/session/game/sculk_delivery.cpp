@@ -32,7 +32,9 @@ bool area_loaded(const LoadedGame& game, ChunkPos centre) {
       if (x < std::numeric_limits<std::int32_t>::min() || x > std::numeric_limits<std::int32_t>::max() ||
           z < std::numeric_limits<std::int32_t>::min() || z > std::numeric_limits<std::int32_t>::max())
         return false;
-      if (!game.chunk_complete({static_cast<std::int32_t>(x), static_cast<std::int32_t>(z)})) return false;
+      if (!deferred_updates::chunk_complete(*game.world.world,
+                                            {static_cast<std::int32_t>(x), static_cast<std::int32_t>(z)}))
+        return false;
     }
   }
   return true;
@@ -94,7 +96,9 @@ void LoadedGame::deliver_sculk_vibrations() {
   const std::vector<IVec3> positions(sculk.pending.begin(), sculk.pending.end());
   for (const IVec3& p : positions) {
     const ChunkPos chunk = chunk_of(p);
-    const BlockState* block = chunk_complete(chunk) ? world.world->block_state_ref_at(p.x, p.y, p.z) : nullptr;
+    const BlockState* block = deferred_updates::chunk_complete(*world.world, chunk)
+                                  ? world.world->block_state_ref_at(p.x, p.y, p.z)
+                                  : nullptr;
     if (!block) continue;
     const std::optional<SculkSensorState> sensor = services.blocks->parse_sculk_sensor_state(*block);
     if (!sensor) {

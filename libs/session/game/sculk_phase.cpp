@@ -51,7 +51,8 @@ TickOutcome run(LoadedGame& game, const DueTick& tick) {
   if (!game.plan_and_commit_block_change(relative, id, 0)) return TickOutcome::Deferred;
 
   if (cooling) {
-    game.schedule_sculk_sensor_tick(at, sensor->variant, kCooldownTicks);
+    scheduled_ticks::schedule_sculk_sensor_tick(game.scheduled, game.ticks.scheduled_tick_chunks, game.tick_clock(), at,
+                                                sensor->variant, kCooldownTicks);
     update_lamps_around(game, relative);
     if (const std::optional<IVec3> below = checked_add(relative, {0, -1, 0})) update_lamps_around(game, *below);
   } else if (!sensor->waterlogged) {

@@ -212,7 +212,8 @@ Result<std::vector<LoadedSensor>> BlockRules::sculk_sensor_block_entity_load(con
 void BlockRules::update_redstone_lamp(LoadedGame& game, const IVec3& position) { game.update_redstone_lamp(position); }
 void BlockRules::schedule_sculk_sensor_tick(LoadedGame& game, const IVec3& absolute, std::uint8_t variant,
                                             std::int32_t delay) {
-  game.schedule_sculk_sensor_tick(absolute, variant, delay);
+  scheduled_ticks::schedule_sculk_sensor_tick(game.scheduled, game.ticks.scheduled_tick_chunks, game.tick_clock(),
+                                              absolute, variant, delay);
 }
 std::uint32_t BlockRules::vibration_frequency(std::string_view event) {
   return game_events::vibration_frequency(event);

@@ -22,12 +22,14 @@ class GameStreamHooks final : public StreamHooks {
     return game_.chunk_known_or_queued(x, z);
   }
   const EntitySlot* chunk_entry_primary(std::int32_t x, std::int32_t z) const override {
-    return game_.chunk_entry_primary(x, z);
+    return residency::entity_slot(game_.residency, {x, z});
   }
   const PoiSlot* chunk_entry_secondary(std::int32_t x, std::int32_t z) const override {
-    return game_.chunk_entry_secondary(x, z);
+    return residency::poi_slot(game_.residency, {x, z});
   }
-  bool poi_source_unedited(std::int32_t x, std::int32_t z) const override { return game_.poi_source_unedited(x, z); }
+  bool poi_source_unedited(std::int32_t x, std::int32_t z) const override {
+    return residency::poi_source_unedited(game_.residency, {x, z});
+  }
   void queue_chunk_delivery(std::int32_t x, std::int32_t z, std::optional<LoadedWorld> block_chunk,
                             std::optional<EntitySlot> entities, std::optional<PoiSlot> poi,
                             std::optional<SpawnHeightmaps> heightmaps, std::optional<ReadTicket> ticket) override {

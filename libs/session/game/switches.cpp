@@ -26,7 +26,7 @@ void schedule_release(LoadedGame& game, const IVec3& absolute, std::string_view 
   const std::int64_t sequence = queues.next_sub_tick++;
   NamedTickPayload payload{std::string(name), absolute};
   const bool already = !queues.button.payloads.insert(payload).second;
-  game.schedule_block_tick(name, absolute, delay, sequence, already);
+  scheduled_ticks::schedule_block_tick(game.scheduled, game.tick_clock(), name, absolute, delay, sequence, already);
   if (already) return;
   game.ticks.scheduled_tick_chunks.insert(chunk_of(absolute));
   const std::uint64_t order = queues.insertion_counter++;

@@ -37,7 +37,8 @@ constexpr std::string_view kClocksOnce = "world clocks must be restored once bef
 }  // namespace
 
 Result<void> LoadedGame::default_world_clocks(ClockStates clocks, bool advance_time) {
-  if (simulation_begun() || setup.clock_source) return std::unexpected(Error::msg(std::string(kClocksOnce)));
+  if (restore::simulation_begun(driver) || setup.clock_source)
+    return std::unexpected(Error::msg(std::string(kClocksOnce)));
   for (const auto& [id, state] : clocks) {
     if (!restore::is_default_clock(state))
       return std::unexpected(Error::msg("missing world clocks must start at their default state"));
@@ -45,20 +46,21 @@ Result<void> LoadedGame::default_world_clocks(ClockStates clocks, bool advance_t
   LOAM_TRY(world_clocks::document_from_states(clocks));
   restores.world_clocks = std::move(clocks);
   setup.advance_time = advance_time;
-  refresh_respawn_validity();
+  restore::refresh_respawn_validity(*this);
   setup.clock_source = std::optional<std::vector<std::uint8_t>>{};
   return {};
 }
 
 Result<void> LoadedGame::restore_world_clocks(const NbtRoot& document, ClockStates clocks, bool advance_time) {
-  if (simulation_begun() || setup.clock_source) return std::unexpected(Error::msg(std::string(kClocksOnce)));
+  if (restore::simulation_begun(driver) || setup.clock_source)
+    return std::unexpected(Error::msg(std::string(kClocksOnce)));
   const ClockStates saved = LOAM_TRY(world_clocks::decode(document));
   if (!restore::clocks_agree(saved, clocks))
     return std::unexpected(Error::msg("world clocks differ from the saved source"));
   std::vector<std::uint8_t> bytes = LOAM_TRY(nbt::write_root(document.name, document.tag));
   restores.world_clocks = std::move(clocks);
   setup.advance_time = advance_time;
-  refresh_respawn_validity();
+  restore::refresh_respawn_validity(*this);
   setup.clock_source = std::optional{std::move(bytes)};
   return {};
 }

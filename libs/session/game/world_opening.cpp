@@ -5,7 +5,7 @@
 namespace loam {
 
 Result<void> LoadedGame::configure_sky_light(bool has_skylight) {
-  LOAM_TRY(before_first_tick("sky-light capability must be configured before simulation begins"));
+  LOAM_TRY(restore::before_first_tick(driver, "sky-light capability must be configured before simulation begins"));
   opening_rules.has_skylight = has_skylight;
   opening_rules.sky_light_configured = true;
   if (has_skylight) ++setup.sky_light_capability;
@@ -38,14 +38,6 @@ void LoadedGame::apply_drop_rules(bool block_drops, bool entity_drops, bool wate
   restores.entity_drops = entity_drops ? 1 : 0;
   scheduled.water_source_conversion = water_source_conversion ? 1 : 0;
   scheduled.lava_source_conversion = lava_source_conversion ? 1 : 0;
-}
-
-std::uint64_t LoadedGame::fallback_collision_state_count() const {
-  std::uint64_t count = 0;
-  for (const std::optional<CollisionShape>& shape : states.collision_shapes) {
-    if (!shape) ++count;
-  }
-  return count;
 }
 
 }  // namespace loam

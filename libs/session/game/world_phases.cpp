@@ -6,18 +6,6 @@
 
 namespace loam {
 
-void LoadedGame::schedule_sculk_sensor_tick(const IVec3& position, std::uint8_t variant, std::int32_t delay) {
-  static constexpr std::string_view kNames[] = {"voxelmoor:sculk_sensor", "voxelmoor:calibrated_sculk_sensor"};
-  TickQueues& q = scheduled.queues;
-  const std::int64_t order = q.next_sub_tick++;
-  const VariantTickPayload payload{position, static_cast<std::uint8_t>(variant & 1)};
-  const bool already = !q.sculk_sensor.payloads.insert(payload).second;
-  schedule_block_tick(kNames[variant & 1], position, delay, order, already);
-  if (already) return;
-  ticks.scheduled_tick_chunks.insert(chunk_of(position));
-  q.sculk_sensor.queue.insert_or_assign(TickKey{tick_clock() + delay, 0, order, q.insertion_counter++}, payload);
-}
-
 void LoadedGame::schedule_bubble_column_tick(const IVec3& relative, std::uint8_t variant, std::int32_t delay) {
   static constexpr std::string_view kNames[] = {"voxelmoor:water", "voxelmoor:bubble_column"};
   const std::optional<IVec3> absolute = checked_add(world.origin, relative);
@@ -27,7 +15,7 @@ void LoadedGame::schedule_bubble_column_tick(const IVec3& relative, std::uint8_t
   const std::int64_t order = q.next_sub_tick++;
   const VariantTickPayload payload{position, static_cast<std::uint8_t>(variant & 1)};
   const bool already = !q.water_column.payloads.insert(payload).second;
-  schedule_block_tick(kNames[variant & 1], position, delay, order, already);
+  scheduled_ticks::schedule_block_tick(scheduled, tick_clock(), kNames[variant & 1], position, delay, order, already);
   if (already) return;
   ticks.scheduled_tick_chunks.insert(chunk_of(position));
   q.water_column.queue.insert_or_assign(TickKey{tick_clock() + delay, 0, order, q.insertion_counter++}, payload);

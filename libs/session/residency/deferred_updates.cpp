@@ -7,6 +7,11 @@ namespace deferred_updates {
 std::optional<IVec3> add(const IVec3& a, const IVec3& b) { return checked_add(a, b); }
 std::optional<IVec3> subtract(const IVec3& a, const IVec3& b) { return checked_sub(a, b); }
 
+bool chunk_complete(const LoadedWorld& world, ChunkPos chunk) {
+  const auto it = world.chunks.find(chunk);
+  return it != world.chunks.end() && it->second->status == "voxelmoor:full";
+}
+
 }  // namespace deferred_updates
 
 void SculkIndex::drop_chunk(ChunkPos chunk) {

@@ -9,6 +9,7 @@
 
 #include "core/position.h"
 #include "session/residency/vibrations.h"
+#include "world/loaded.h"
 
 namespace loam {
 
@@ -54,6 +55,8 @@ namespace deferred_updates {
 // `checked_add` and `checked_sub` under the names their callers use.
 std::optional<IVec3> add(const IVec3& a, const IVec3& b);
 std::optional<IVec3> subtract(const IVec3& a, const IVec3& b);
+// Whether the world holds the chunk with status "voxelmoor:full": the updates filed under it may run.
+bool chunk_complete(const LoadedWorld& world, ChunkPos chunk);
 
 }  // namespace deferred_updates
 }  // namespace loam

@@ -22,6 +22,8 @@ const PoiSlot* poi_slot(const ResidencyState& state, ChunkPos chunk) {
   return it != state.poi_slots.end() ? &it->second : nullptr;
 }
 
+bool poi_source_unedited(const ResidencyState& state, ChunkPos chunk) { return !state.poi_edited.contains(chunk); }
+
 bool chunk_known(const ResidencyState& state, const LoadedWorld& world, ChunkPos chunk) {
   return world.chunks.contains(chunk) || state.parked_chunks.contains(chunk);
 }

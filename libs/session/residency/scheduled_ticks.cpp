@@ -1,10 +1,82 @@
 #include "session/residency/scheduled_ticks.h"
 
+#include <string>
+
 namespace loam {
 
 ScheduledTicks::ScheduledTicks() = default;
 ScheduledTicks::~ScheduledTicks() = default;
 ScheduledTicks::ScheduledTicks(ScheduledTicks&&) noexcept = default;
 ScheduledTicks& ScheduledTicks::operator=(ScheduledTicks&&) noexcept = default;
+
+namespace scheduled_ticks {
+namespace {
+
+void restore_block_kind(const TickRestore& restore, TickKind kind, std::span<const TickRecord> entries) {
+  restore.scheduled.block_ordering.reset();
+  tick_queues::restore_block_kind(restore.scheduled.queues, kind, restore.now, entries, restore.restored_chunks);
+}
+
+}  // namespace
+
+// Every restore outside the indexing of a resident chunk drops its family's ordering: the ordering
+// would no longer hold what the queues hold.
+void restore_saved_fluid_ticks(const TickRestore& restore, std::vector<std::string>& diagnostics, ChunkPos pos,
+                               std::span<const TickRecord> entries) {
+  restore.scheduled.fluid_ordering.reset();
+  const std::uint64_t unsupported =
+      tick_queues::restore_fluid(restore.scheduled.queues, restore.now, entries, restore.restored_chunks);
+  if (unsupported > 0) diagnostics.push_back(tick_queues::unsupported_fluid_text(pos, unsupported));
+}
+
+void restore_falling_block_ticks(const TickRestore& restore, std::span<const TickRecord> e) {
+  restore_block_kind(restore, TickKind::FallingBlock, e);
+}
+void restore_button_ticks(const TickRestore& restore, std::span<const TickRecord> e) {
+  restore_block_kind(restore, TickKind::Button, e);
+}
+void restore_redstone_lamp_ticks(const TickRestore& restore, std::span<const TickRecord> e) {
+  restore_block_kind(restore, TickKind::RedstoneLamp, e);
+}
+void restore_frosted_ice_ticks(const TickRestore& restore, std::span<const TickRecord> e) {
+  restore_block_kind(restore, TickKind::FrostedIce, e);
+}
+void restore_sculk_sensor_ticks(const TickRestore& restore, std::span<const TickRecord> e) {
+  restore_block_kind(restore, TickKind::SculkSensor, e);
+}
+void restore_water_column_ticks(const TickRestore& restore, std::span<const TickRecord> e) {
+  restore_block_kind(restore, TickKind::WaterColumn, e);
+}
+void restore_farmland_path_ticks(const TickRestore& restore, std::span<const TickRecord> e) {
+  restore_block_kind(restore, TickKind::FarmlandPath, e);
+}
+void restore_leaves_ticks(const TickRestore& restore, std::span<const TickRecord> e) {
+  restore_block_kind(restore, TickKind::Leaves, e);
+}
+void restore_air_ticks(const TickRestore& restore, std::span<const TickRecord> e) {
+  restore_block_kind(restore, TickKind::Air, e);
+}
+
+void schedule_block_tick(ScheduledTicks& scheduled, TickClock now, std::string_view id, const IVec3& position,
+                         std::int32_t delay, std::int64_t order, bool already_pending) {
+  if (scheduled.block_ordering &&
+      !scheduled.block_ordering->offer(std::string(id), position, now, delay, order, already_pending))
+    scheduled.block_ordering.reset();
+}
+
+void schedule_sculk_sensor_tick(ScheduledTicks& scheduled, std::set<ChunkPos>& scheduled_chunks, TickClock now,
+                                const IVec3& position, std::uint8_t variant, std::int32_t delay) {
+  static constexpr std::string_view kNames[] = {"voxelmoor:sculk_sensor", "voxelmoor:calibrated_sculk_sensor"};
+  TickQueues& q = scheduled.queues;
+  const std::int64_t order = q.next_sub_tick++;
+  const VariantTickPayload payload{position, static_cast<std::uint8_t>(variant & 1)};
+  const bool already = !q.sculk_sensor.payloads.insert(payload).second;
+  schedule_block_tick(scheduled, now, kNames[variant & 1], position, delay, order, already);
+  if (already) return;
+  scheduled_chunks.insert(chunk_of(position));
+  q.sculk_sensor.queue.insert_or_assign(TickKey{now + delay, 0, order, q.insertion_counter++}, payload);
+}
+
+}  // namespace scheduled_ticks
 
 }  // namespace loam

@@ -3,6 +3,11 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "core/position.h"
 #include "session/residency/tick_ordering.h"
@@ -33,5 +38,39 @@ struct ScheduledTicks {
   std::uint8_t water_source_conversion = 1;
   std::uint8_t lava_source_conversion = 0;
 };
+
+// What restoring saved ticks writes: the queues (and the orderings every such restore drops, as they
+// would no longer hold what the queues hold), and the chunks restored since the last tick ended.
+struct TickRestore {
+  ScheduledTicks& scheduled;
+  std::set<ChunkPos>& restored_chunks;
+  TickClock now;
+};
+
+namespace scheduled_ticks {
+
+// The saved ticks of one chunk into the per-kind queues; unsupported fluid ticks are reported in
+// `diagnostics`.
+void restore_saved_fluid_ticks(const TickRestore& restore, std::vector<std::string>& diagnostics, ChunkPos pos,
+                               std::span<const TickRecord> entries);
+void restore_falling_block_ticks(const TickRestore& restore, std::span<const TickRecord> entries);
+void restore_button_ticks(const TickRestore& restore, std::span<const TickRecord> entries);
+void restore_redstone_lamp_ticks(const TickRestore& restore, std::span<const TickRecord> entries);
+void restore_frosted_ice_ticks(const TickRestore& restore, std::span<const TickRecord> entries);
+void restore_sculk_sensor_ticks(const TickRestore& restore, std::span<const TickRecord> entries);
+void restore_water_column_ticks(const TickRestore& restore, std::span<const TickRecord> entries);
+void restore_farmland_path_ticks(const TickRestore& restore, std::span<const TickRecord> entries);
+void restore_leaves_ticks(const TickRestore& restore, std::span<const TickRecord> entries);
+void restore_air_ticks(const TickRestore& restore, std::span<const TickRecord> entries);
+
+// Offers a tick scheduled during play to the block ordering, which is dropped unless it agrees with
+// what the queue found (`already_pending`).
+void schedule_block_tick(ScheduledTicks& scheduled, TickClock now, std::string_view id, const IVec3& position,
+                         std::int32_t delay, std::int64_t order, bool already_pending);
+// The sculk sensor's next phase tick at its world position; `scheduled_chunks` gains its chunk.
+void schedule_sculk_sensor_tick(ScheduledTicks& scheduled, std::set<ChunkPos>& scheduled_chunks, TickClock now,
+                                const IVec3& position, std::uint8_t variant, std::int32_t delay);
+
+}  // namespace scheduled_ticks
 
 }  // namespace loam

@@ -67,4 +67,12 @@ void build_state_caches(StateCaches& caches, const BlockStateRegistry& registry)
   }
 }
 
+std::uint64_t fallback_collision_state_count(const StateCaches& caches) {
+  std::uint64_t count = 0;
+  for (const std::optional<CollisionShape>& shape : caches.collision_shapes) {
+    if (!shape) ++count;
+  }
+  return count;
+}
+
 }  // namespace loam

@@ -44,4 +44,7 @@ std::optional<std::uint8_t> octant_mask(std::span<const ShapeBox> boxes);
 // construction, the chunk intake and later interning all lay the tables out alike.
 void build_state_caches(StateCaches& caches, const BlockStateRegistry& registry);
 
+// The states whose collision shape falls back to a full block.
+std::uint64_t fallback_collision_state_count(const StateCaches& caches);
+
 }  // namespace loam

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <map>
+#include <vector>
+
+#include "core/position.h"
+#include "world/loaded.h"
+
+namespace loam {
+
+// One chunk's saved ticks, copied from the world for the restores of the construction.
+struct SavedChunkTicks {
+  ChunkPos pos;
+  std::vector<TickRecord> entries;
+};
+
+namespace loaded_game {
+
+// The saved ticks of every chunk the world holds, in chunk order; chunks the world lacks are left out.
+std::vector<SavedChunkTicks> collect_saved_ticks(const std::map<ChunkPos, std::vector<TickRecord>>& lists,
+                                                 const LoadedWorld& world);
+
+}  // namespace loaded_game
+}  // namespace loam
