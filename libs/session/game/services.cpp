@@ -45,14 +45,12 @@
 #include "session/entities/world_spawn.h"
 #include "session/game/block_breaking.h"
 #include "session/game/block_rule_calls.h"
-#include "session/game/chest_placement.h"
 #include "session/game/fences.h"
 #include "session/game/fluid_ticks.h"
 #include "session/game/game_events.h"
 #include "session/game/item_use_phase.h"
 #include "session/game/loaded_game.h"
 #include "session/game/location_effects.h"
-#include "session/game/place_handlers.h"
 #include "session/game/placement.h"
 #include "session/game/player_damage.h"
 #include "session/game/player_survival.h"
@@ -60,10 +58,8 @@
 #include "session/game/respawn.h"
 #include "session/game/respawn_point.h"
 #include "session/game/saved_entity_world.h"
-#include "session/game/slabs_stairs.h"
 #include "session/game/spawn_obstruction.h"
 #include "session/game/spawn_search.h"
-#include "session/game/switches.h"
 #include "session/game/upkeep.h"
 #include "session/items/block_transformations.h"
 #include "session/items/component_patch.h"
@@ -579,36 +575,6 @@ bool BlockRules::pour_water_bucket(LoadedGame& game, std::uint8_t hand, std::uin
 }
 bool BlockRules::apply_use_transformation(LoadedGame& game, const IVec3& position, const IVec3& face) {
   return game.apply_use_transformation(position, face);
-}
-PlaceAnswer BlockRules::place_lever(LoadedGame& game, PlaceAnswer previous, const RayHit& hit) {
-  return switches::place_lever_or_button(game, previous, hit);
-}
-PlaceAnswer BlockRules::place_ladder(LoadedGame& game, PlaceAnswer previous, const RayHit& hit) {
-  return place_handlers::place_ladder(game, previous, hit);
-}
-PlaceAnswer BlockRules::place_redstone_lamp(LoadedGame& game, PlaceAnswer previous, const RayHit& hit) {
-  return place_handlers::place_redstone_lamp_or_block(game, previous, hit);
-}
-PlaceAnswer BlockRules::place_snow_layer(LoadedGame& game, PlaceAnswer previous, const RayHit& hit) {
-  return place_handlers::place_snow_layer(game, previous, hit);
-}
-PlaceAnswer BlockRules::place_honey_or_tinted_glass(LoadedGame& game, PlaceAnswer previous, const RayHit& hit) {
-  return place_handlers::place_honey_block(game, previous, hit);
-}
-PlaceAnswer BlockRules::place_chest(LoadedGame& game, PlaceAnswer previous, const RayHit& hit) {
-  return chest_placement::place_chest(game, previous, hit);
-}
-PlaceAnswer BlockRules::place_banner(LoadedGame& game, PlaceAnswer previous, const RayHit& hit) {
-  return place_handlers::place_banner(game, previous, hit);
-}
-PlaceAnswer BlockRules::place_fence(LoadedGame& game, PlaceAnswer previous, const RayHit& hit) {
-  return fences::place_fence(game, previous, hit);
-}
-PlaceAnswer BlockRules::place_slab(LoadedGame& game, PlaceAnswer previous, const RayHit& hit) {
-  return slabs_stairs::place_slab(game, previous, hit);
-}
-PlaceAnswer BlockRules::place_stairs(LoadedGame& game, PlaceAnswer previous, const RayHit& hit) {
-  return slabs_stairs::place_stairs(game, previous, hit);
 }
 std::optional<BlockKind> BlockRules::placed_block_kind(const LoadedGame& game, const IVec3& position, BlockKind kind) {
   // Pushing entities out of a dirt path turned to dirt is part of the adjustment.

@@ -199,17 +199,6 @@ class BlockRules {
   bool use_bucket(LoadedGame& game, std::uint8_t hand, std::uint8_t slot);
   bool pour_water_bucket(LoadedGame& game, std::uint8_t hand, std::uint8_t slot);
   bool apply_use_transformation(LoadedGame& game, const IVec3& position, const IVec3& face);
-  // The place chain: each link passes a placed answer on unchanged, else tries its own item.
-  PlaceAnswer place_lever(LoadedGame& game, PlaceAnswer previous, const RayHit& hit);
-  PlaceAnswer place_ladder(LoadedGame& game, PlaceAnswer previous, const RayHit& hit);
-  PlaceAnswer place_redstone_lamp(LoadedGame& game, PlaceAnswer previous, const RayHit& hit);
-  PlaceAnswer place_snow_layer(LoadedGame& game, PlaceAnswer previous, const RayHit& hit);
-  PlaceAnswer place_honey_or_tinted_glass(LoadedGame& game, PlaceAnswer previous, const RayHit& hit);
-  PlaceAnswer place_chest(LoadedGame& game, PlaceAnswer previous, const RayHit& hit);
-  PlaceAnswer place_banner(LoadedGame& game, PlaceAnswer previous, const RayHit& hit);
-  PlaceAnswer place_fence(LoadedGame& game, PlaceAnswer previous, const RayHit& hit);
-  PlaceAnswer place_slab(LoadedGame& game, PlaceAnswer previous, const RayHit& hit);
-  PlaceAnswer place_stairs(LoadedGame& game, PlaceAnswer previous, const RayHit& hit);
   // The kind to place at `position` (a dirt path or farmland may become dirt), or none.
   std::optional<BlockKind> placed_block_kind(const LoadedGame& game, const IVec3& position, BlockKind kind);
   // Whether no entity box stands in a block of height `box_top` at `position` (world coordinates).

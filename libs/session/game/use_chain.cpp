@@ -6,9 +6,14 @@
 
 #include "core/button.h"
 #include "core/checked_position.h"
+#include "session/game/chest_placement.h"
+#include "session/game/fences.h"
 #include "session/game/loaded_game.h"
+#include "session/game/place_handlers.h"
 #include "session/game/player_actions.h"
 #include "session/game/player_control.h"
+#include "session/game/slabs_stairs.h"
+#include "session/game/switches.h"
 #include "session/items/item_ids.h"
 #include "session/items/item_readers.h"
 #include "world/block_traits.h"
@@ -142,14 +147,19 @@ bool generic_placement(Use& u) {
   return true;
 }
 
+// The place chain: each link passes a placed answer on unchanged, else tries its own item.
+using PlaceLink = PlaceAnswer (*)(LoadedGame&, PlaceAnswer, const RayHit&);
+constexpr std::array<PlaceLink, 4> kLinksBeforeNamedBlocks = {
+    switches::place_lever_or_button, place_handlers::place_ladder, place_handlers::place_redstone_lamp_or_block,
+    place_handlers::place_snow_layer};
+constexpr std::array<PlaceLink, 6> kLinksAfterNamedBlocks = {
+    place_handlers::place_honey_block, chest_placement::place_chest, place_handlers::place_banner,
+    fences::place_fence,           slabs_stairs::place_slab,      slabs_stairs::place_stairs};
+
 bool place_chain(Use& u) {
   LoadedGame& game = u.game;
-  BlockRules& blocks = *game.services.blocks;
   PlaceAnswer answer;
-  answer = blocks.place_lever(game, answer, u.hit);
-  answer = blocks.place_ladder(game, answer, u.hit);
-  answer = blocks.place_redstone_lamp(game, answer, u.hit);
-  answer = blocks.place_snow_layer(game, answer, u.hit);
+  for (const PlaceLink link : kLinksBeforeNamedBlocks) answer = link(game, answer, u.hit);
   for (std::string_view name : {std::string_view("voxelmoor:snow_block"), std::string_view("voxelmoor:lodestone")}) {
     if (answer.placed()) break;
     const HandChoice hand = held_item_is_tool_like(*game.inventory, *game.services.inventory);
@@ -158,12 +168,7 @@ bool place_chain(Use& u) {
     const std::uint8_t kind = game.place_named_block(BlockHit{hand.kind, hand.index, *world, u.hit.face}, name);
     if (kind != kNotHandled) answer = PlaceAnswer{kind, hand.index};
   }
-  answer = blocks.place_honey_or_tinted_glass(game, answer, u.hit);
-  answer = blocks.place_chest(game, answer, u.hit);
-  answer = blocks.place_banner(game, answer, u.hit);
-  answer = blocks.place_fence(game, answer, u.hit);
-  answer = blocks.place_slab(game, answer, u.hit);
-  answer = blocks.place_stairs(game, answer, u.hit);
+  for (const PlaceLink link : kLinksAfterNamedBlocks) answer = link(game, answer, u.hit);
   if (!answer.placed()) return false;
   u.placed(answer.hand, answer.slot);
   return true;
