@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/dye.h"
+#include "core/ore.h"
 #include "core/wood.h"
 #include "world/block_state.h"
 #include "world/collision.h"
@@ -166,6 +167,9 @@ struct Entry {
   ShapeFamily shape = ShapeFamily::None;
   RuleList list = RuleList::None;
   Conduction conduction = Conduction::Unlisted;
+  FallSound fall = FallSound::None;
+  PoiBlock poi = PoiBlock::None;
+  ListedMining mining{};
 };
 
 constexpr std::array<std::string_view, 53> kPlainConductors = {
@@ -245,6 +249,250 @@ constexpr std::array<std::string_view, 7> kOperatorBlocks = {
     "repeating_command_block",
 };
 
+template <typename Value>
+struct NamedValue {
+  std::string_view path;
+  Value value;
+};
+
+constexpr std::array<NamedValue<FallSound>, 35> kFallSounds = {{
+    {"stone", FallSound::Stone},
+    {"granite", FallSound::Stone},
+    {"diorite", FallSound::Stone},
+    {"andesite", FallSound::Stone},
+    {"obsidian", FallSound::Stone},
+    {"end_stone", FallSound::Stone},
+    {"sandstone", FallSound::Stone},
+    {"red_sandstone", FallSound::Stone},
+    {"terracotta", FallSound::Stone},
+    {"blackstone", FallSound::Stone},
+    {"cobblestone", FallSound::Stone},
+    {"stone_bricks", FallSound::Stone},
+    {"dirt", FallSound::Gravel},
+    {"coarse_dirt", FallSound::Gravel},
+    {"farmland", FallSound::Gravel},
+    {"podzol", FallSound::Gravel},
+    {"gravel", FallSound::Gravel},
+    {"grass_block", FallSound::Grass},
+    {"mycelium", FallSound::Grass},
+    {"dirt_path", FallSound::Grass},
+    {"hay_block", FallSound::Grass},
+    {"sand", FallSound::Sand},
+    {"red_sand", FallSound::Sand},
+    {"glass", FallSound::Glass},
+    {"ice", FallSound::Glass},
+    {"deepslate", FallSound::Deepslate},
+    {"cobbled_deepslate", FallSound::Deepslate},
+    {"crafting_table", FallSound::Wood},
+    {"basalt", FallSound::Basalt},
+    {"netherrack", FallSound::Netherrack},
+    {"nether_bricks", FallSound::NetherBricks},
+    {"snow_block", FallSound::Snow},
+    {"moss_block", FallSound::Moss},
+    {"rooted_dirt", FallSound::RootedDirt},
+    {"honey_block", FallSound::HoneyBlock},
+}};
+
+// Wood types of the planks table whose falls sound apart.
+constexpr std::uint8_t kCherryWood = 7;
+constexpr std::uint8_t kBambooWood = 9;
+constexpr std::uint8_t kCrimsonWood = 10;
+constexpr std::uint8_t kWarpedWood = 11;
+
+// Paths after an optional "deepslate_".
+constexpr std::array<NamedValue<ExperienceOre>, 10> kExperienceOres = {{
+    {"coal_ore", ExperienceOre::Coal},
+    {"iron_ore", ExperienceOre::Iron},
+    {"gold_ore", ExperienceOre::Gold},
+    {"copper_ore", ExperienceOre::Copper},
+    {"lapis_ore", ExperienceOre::Lapis},
+    {"diamond_ore", ExperienceOre::Diamond},
+    {"emerald_ore", ExperienceOre::Emerald},
+    {"redstone_ore", ExperienceOre::Redstone},
+    {"nether_gold_ore", ExperienceOre::NetherGold},
+    {"nether_quartz_ore", ExperienceOre::NetherQuartz},
+}};
+
+constexpr std::array<NamedValue<PoiBlock>, 30> kPoiBlocks = {{
+    {"blast_furnace", PoiBlock::Armorer},
+    {"smoker", PoiBlock::Butcher},
+    {"cartography_table", PoiBlock::Cartographer},
+    {"brewing_stand", PoiBlock::Cleric},
+    {"composter", PoiBlock::Farmer},
+    {"barrel", PoiBlock::Fisherman},
+    {"fletching_table", PoiBlock::Fletcher},
+    {"cauldron", PoiBlock::Leatherworker},
+    {"water_cauldron", PoiBlock::Leatherworker},
+    {"lava_cauldron", PoiBlock::Leatherworker},
+    {"powder_snow_cauldron", PoiBlock::Leatherworker},
+    {"lectern", PoiBlock::Librarian},
+    {"stonecutter", PoiBlock::Mason},
+    {"loom", PoiBlock::Shepherd},
+    {"smithing_table", PoiBlock::Toolsmith},
+    {"grindstone", PoiBlock::Weaponsmith},
+    {"bell", PoiBlock::Meeting},
+    {"bee_nest", PoiBlock::BeeNest},
+    {"beehive", PoiBlock::Beehive},
+    {"nether_portal", PoiBlock::NetherPortal},
+    {"lodestone", PoiBlock::Lodestone},
+    {"lightning_rod", PoiBlock::LightningRod},
+    {"exposed_lightning_rod", PoiBlock::LightningRod},
+    {"weathered_lightning_rod", PoiBlock::LightningRod},
+    {"oxidized_lightning_rod", PoiBlock::LightningRod},
+    {"waxed_lightning_rod", PoiBlock::LightningRod},
+    {"waxed_exposed_lightning_rod", PoiBlock::LightningRod},
+    {"waxed_weathered_lightning_rod", PoiBlock::LightningRod},
+    {"waxed_oxidized_lightning_rod", PoiBlock::LightningRod},
+    {"test_instance_block", PoiBlock::TestInstance},
+}};
+
+struct MiningRow {
+  std::string_view name;
+  std::uint8_t code;
+  std::uint8_t first;
+  std::uint8_t second;
+};
+
+constexpr MiningRow kMiningRows[] = {
+    {"voxelmoor:grass_block", 0, 0, 0},
+    {"voxelmoor:mycelium", 0, 0, 0},
+    {"voxelmoor:farmland", 0, 0, 0},
+    {"voxelmoor:dirt", 1, 0, 0},
+    {"voxelmoor:coarse_dirt", 1, 0, 0},
+    {"voxelmoor:podzol", 1, 0, 0},
+    {"voxelmoor:rooted_dirt", 1, 0, 0},
+    {"voxelmoor:sand", 2, 0, 0},
+    {"voxelmoor:red_sand", 2, 0, 0},
+    {"voxelmoor:gravel", 3, 0, 0},
+    {"voxelmoor:snow", 4, 0, 0},
+    {"voxelmoor:snow_block", 5, 0, 0},
+    {"voxelmoor:wheat", 6, 0, 0},
+    {"voxelmoor:carrots", 6, 0, 0},
+    {"voxelmoor:potatoes", 6, 0, 0},
+    {"voxelmoor:beetroots", 6, 0, 0},
+    {"voxelmoor:honey_block", 7, 0, 0},
+    {"voxelmoor:dirt_path", 8, 0, 0},
+    {"voxelmoor:stone", 9, 0, 0},
+    {"voxelmoor:stone_bricks", 10, 0, 0},
+    {"voxelmoor:redstone_lamp", 13, 0, 0},
+    {"voxelmoor:redstone_block", 14, 0, 0},
+    {"voxelmoor:lodestone", 15, 0, 0},
+    {"voxelmoor:lever", 16, 0, 0},
+    {"voxelmoor:cobblestone", 17, 0, 0},
+    {"voxelmoor:coal_ore", 18, 0, 0},
+    {"voxelmoor:copper_ore", 18, 1, 0},
+    {"voxelmoor:iron_ore", 18, 1, 0},
+    {"voxelmoor:lapis_ore", 18, 1, 0},
+    {"voxelmoor:gold_ore", 18, 2, 0},
+    {"voxelmoor:redstone_ore", 18, 2, 0},
+    {"voxelmoor:diamond_ore", 18, 2, 0},
+    {"voxelmoor:emerald_ore", 18, 2, 0},
+    {"voxelmoor:nether_gold_ore", 18, 0, 0},
+    {"voxelmoor:nether_quartz_ore", 18, 0, 0},
+    {"voxelmoor:deepslate_coal_ore", 18, 0, 1},
+    {"voxelmoor:deepslate_copper_ore", 18, 1, 1},
+    {"voxelmoor:deepslate_iron_ore", 18, 1, 1},
+    {"voxelmoor:deepslate_lapis_ore", 18, 1, 1},
+    {"voxelmoor:deepslate_gold_ore", 18, 2, 1},
+    {"voxelmoor:deepslate_redstone_ore", 18, 2, 1},
+    {"voxelmoor:deepslate_diamond_ore", 18, 2, 1},
+    {"voxelmoor:deepslate_emerald_ore", 18, 2, 1},
+    {"voxelmoor:crafting_table", 21, 0, 0},
+    {"voxelmoor:chest", 22, 0, 0},
+    {"voxelmoor:trapped_chest", 22, 0, 0},
+    {"voxelmoor:ladder", 24, 0, 0},
+    {"voxelmoor:barrier", 27, 0, 0},
+    {"voxelmoor:bedrock", 27, 0, 0},
+    {"voxelmoor:command_block", 27, 0, 0},
+    {"voxelmoor:chain_command_block", 27, 0, 0},
+    {"voxelmoor:repeating_command_block", 27, 0, 0},
+    {"voxelmoor:end_portal", 27, 0, 0},
+    {"voxelmoor:end_portal_frame", 27, 0, 0},
+    {"voxelmoor:jigsaw", 27, 0, 0},
+    {"voxelmoor:light", 27, 0, 0},
+    {"voxelmoor:moving_piston", 27, 0, 0},
+    {"voxelmoor:nether_portal", 27, 0, 0},
+    {"voxelmoor:structure_block", 27, 0, 0},
+    {"voxelmoor:test_block", 27, 0, 0},
+    {"voxelmoor:test_instance_block", 27, 0, 0},
+};
+
+constexpr std::array<std::string_view, std::size(kMiningRows)> kMiningNames = [] {
+  std::array<std::string_view, std::size(kMiningRows)> names{};
+  for (std::size_t i = 0; i < names.size(); ++i) names[i] = kMiningRows[i].name;
+  return names;
+}();
+
+constexpr std::array<std::string_view, 65> kSlabAndStairsBases = {
+    "oak",
+    "spruce",
+    "birch",
+    "jungle",
+    "acacia",
+    "cherry",
+    "dark_oak",
+    "pale_oak",
+    "mangrove",
+    "bamboo",
+    "poplar",
+    "crimson",
+    "warped",
+    "bamboo_mosaic",
+    "stone",
+    "cobblestone",
+    "mossy_cobblestone",
+    "stone_brick",
+    "mossy_stone_brick",
+    "brick",
+    "mud_brick",
+    "resin_brick",
+    "nether_brick",
+    "red_nether_brick",
+    "sandstone",
+    "smooth_sandstone",
+    "red_sandstone",
+    "smooth_red_sandstone",
+    "quartz",
+    "smooth_quartz",
+    "purpur",
+    "prismarine",
+    "prismarine_brick",
+    "dark_prismarine",
+    "andesite",
+    "polished_andesite",
+    "diorite",
+    "polished_diorite",
+    "granite",
+    "polished_granite",
+    "tuff",
+    "polished_tuff",
+    "tuff_brick",
+    "blackstone",
+    "polished_blackstone",
+    "polished_blackstone_brick",
+    "cobbled_deepslate",
+    "polished_deepslate",
+    "deepslate_brick",
+    "deepslate_tile",
+    "end_stone_brick",
+    "cinnabar",
+    "polished_cinnabar",
+    "cinnabar_brick",
+    "sulfur",
+    "polished_sulfur",
+    "sulfur_brick",
+    "cut_copper",
+    "exposed_cut_copper",
+    "weathered_cut_copper",
+    "oxidized_cut_copper",
+    "waxed_cut_copper",
+    "waxed_exposed_cut_copper",
+    "waxed_weathered_cut_copper",
+    "waxed_oxidized_cut_copper",
+};
+constexpr std::array<std::string_view, 4> kSlabOnlyBases = {"smooth_stone", "cut_sandstone", "cut_red_sandstone",
+                                                            "petrified_oak"};
+
 class NameTable {
  public:
   NameTable() {
@@ -267,6 +515,11 @@ class NameTable {
     for (std::string_view name : kOperatorBlocks) entries_[name].list = RuleList::OperatorBlock;
     for (std::string_view name : kPlainConductors) entries_[name].conduction = Conduction::PlainConductor;
     for (std::string_view name : kPlainNonConductors) entries_[name].conduction = Conduction::PlainNonConductor;
+    for (const auto& [path, sound] : kFallSounds) entries_[path].fall = sound;
+    for (const auto& [path, poi] : kPoiBlocks) entries_[path].poi = poi;
+    for (const MiningRow& row : kMiningRows) {
+      entries_[row.name.substr(kNamespace.size())].mining = ListedMining{true, row.code, row.first, row.second};
+    }
     for (std::string_view n :
          {"air", "cave_air", "void_air", "cauldron", "potted_red_mushroom", "spore_blossom", "moss_carpet"}) {
       add(n, Row::PlainOpen);
@@ -570,6 +823,79 @@ Family prefixed_family(std::string_view path, const std::array<std::string_view,
   return Family::None;
 }
 
+bool listed(std::span<const std::string_view> list, std::string_view text) {
+  return std::ranges::find(list, text) != list.end();
+}
+
+// "<dye>_concrete" or "<dye>_wool".
+bool is_dyed_base(std::string_view base) {
+  for (std::string_view suffix : {std::string_view("_concrete"), std::string_view("_wool")}) {
+    if (base.ends_with(suffix) && collision::is_dye_colour_name(base.substr(0, base.size() - suffix.size()))) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool known_slab_or_stairs(std::string_view path, const BlockTraits& traits) {
+  std::string_view base;
+  const bool slab = traits.has(BlockFlag::Slab);
+  if (slab) {
+    base = path.substr(0, path.size() - 5);
+  } else if (traits.has(BlockFlag::Stairs)) {
+    base = path.substr(0, path.size() - 7);
+  } else {
+    return false;
+  }
+  return listed(kSlabAndStairsBases, base) || is_dyed_base(base) || (slab && listed(kSlabOnlyBases, base));
+}
+
+// Exactly the blocks of the wood table: only names with a log ending and the bamboo blocks are on it,
+// so the table is walked for those alone.
+bool wood_table_axis(std::string_view name, const BlockTraits& traits) {
+  if (traits.is(NamedBlock::BambooBlock) || traits.is(NamedBlock::StrippedBambooBlock)) return true;
+  if (!traits.has(BlockFlag::Log)) return false;
+  return wood::wood_block_from_name(name).has_value();
+}
+
+// The planks and wood blocks by their wood, the ores by their stone, then the plain list. The tables
+// hold full names, so only a "voxelmoor:" name reaches here; the planks only end in "_planks" and the
+// ores in "_ore", so the other names skip those tables.
+FallSound fall_sound(std::string_view name, std::string_view path, const BlockTraits& traits, FallSound listed_sound) {
+  if (const std::optional<std::uint8_t> planks =
+          traits.has(BlockFlag::Planks) ? wood::wood_type_from_planks(name) : std::nullopt) {
+    switch (*planks) {
+      case kCherryWood: return FallSound::CherryWood;
+      case kBambooWood: return FallSound::BambooWood;
+      case kCrimsonWood:
+      case kWarpedWood: return FallSound::NetherWood;
+      default: return FallSound::Wood;
+    }
+  }
+  if (traits.wood_table_axis) {
+    if (path.starts_with("stripped_")) path.remove_prefix(9);
+    if (path.starts_with("cherry_")) return FallSound::CherryWood;
+    if (path.starts_with("bamboo_")) return FallSound::BambooWood;
+    if (path.starts_with("crimson_") || path.starts_with("warped_")) return FallSound::Stem;
+    return FallSound::Wood;
+  }
+  if (path.ends_with("_ore") && ore::ore_kind_from_id(name)) {
+    if (path.starts_with("deepslate_")) return FallSound::Deepslate;
+    if (path == "nether_quartz_ore") return FallSound::NetherOre;
+    if (path == "nether_gold_ore") return FallSound::NetherGoldOre;
+    return FallSound::Stone;
+  }
+  return listed_sound;
+}
+
+ExperienceOre experience_ore(std::string_view path) {
+  if (path.starts_with("deepslate_")) path.remove_prefix(std::string_view("deepslate_").size());
+  for (const auto& [ore_path, ore] : kExperienceOres) {
+    if (ore_path == path) return ore;
+  }
+  return ExperienceOre::None;
+}
+
 }  // namespace
 
 namespace {
@@ -587,15 +913,22 @@ BlockTraits classify_fresh(std::string_view name) {
   if (is_water_plant(name)) traits.flags |= bit(BlockFlag::WaterPlant);
   traits.dyed = prefixed_family(path, dye::kDyeColours, kDyedFamilies, traits.dye);
   traits.wooden = prefixed_family(path, wood::kWoodNames, kWoodenFamilies, traits.wood);
-  if (const Entry* entry = names().find(path)) {
+  const Entry* const entry = names().find(path);
+  if (entry != nullptr) {
     traits.kind = entry->kind;
     traits.light_row = entry->row;
     traits.light_param = entry->param;
     traits.shape_family = entry->shape;
     traits.list = entry->list;
     traits.conduction = entry->conduction;
+    traits.poi = entry->poi;
+    traits.mining = entry->mining;
     traits.flags |= kind_flags(traits.kind);
   }
+  traits.wood_table_axis = wood_table_axis(name, traits);
+  traits.fall_sound = fall_sound(name, path, traits, entry != nullptr ? entry->fall : FallSound::None);
+  traits.experience_ore = experience_ore(path);
+  traits.known_slab_or_stairs = known_slab_or_stairs(path, traits);
   if (traits.shape_family == ShapeFamily::None) {
     if (path.ends_with("_door") && std::ranges::find(collision::kMetalDoorMaterials, path.substr(0, path.size() - 5)) !=
                                        collision::kMetalDoorMaterials.end()) {
@@ -634,6 +967,14 @@ NamedBlock named_block(std::string_view name) {
   const Entry* entry = names().find(name.substr(kNamespace.size()));
   return entry != nullptr ? entry->kind : NamedBlock::Other;
 }
+
+NamedBlock saved_named_block(std::string_view name) {
+  const std::string_view path = name.starts_with(kNamespace) ? name.substr(kNamespace.size()) : name;
+  const Entry* entry = names().find(path);
+  return entry != nullptr ? entry->kind : NamedBlock::Other;
+}
+
+std::span<const std::string_view> listed_mining_names() { return kMiningNames; }
 
 bool is_chest(std::string_view name) { return (kind_flags(named_block(name)) & bit(BlockFlag::Chest)) != 0; }
 

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <span>
 #include <string_view>
 
 namespace loam {
@@ -18,6 +19,12 @@ struct BlockState;
   X(VoidAir, "void_air")                                    \
   X(Water, "water")                                         \
   X(Lava, "lava")                                           \
+  X(FlowingWater, "flowing_water")                          \
+  X(FlowingLava, "flowing_lava")                            \
+  X(CherryLeaves, "cherry_leaves")                          \
+  X(PaleOakLeaves, "pale_oak_leaves")                       \
+  X(AzaleaLeaves, "azalea_leaves")                          \
+  X(FloweringAzaleaLeaves, "flowering_azalea_leaves")       \
   X(BubbleColumn, "bubble_column")                          \
   X(Chest, "chest")                                         \
   X(TrappedChest, "trapped_chest")                          \
@@ -274,6 +281,84 @@ enum class RuleList : std::uint8_t { None, NotReplaceable, OperatorBlock };
 // property, and those that neither conduct nor emit one.
 enum class Conduction : std::uint8_t { Unlisted, PlainConductor, PlainNonConductor };
 
+// The sound of a fall onto a block, by the block's material: the planks, wood blocks and ores of their
+// tables by their wood or stone, and a list of plain "voxelmoor:" blocks.
+enum class FallSound : std::uint8_t {
+  None,
+  Stone,
+  Gravel,
+  Grass,
+  Sand,
+  Glass,
+  Deepslate,
+  Wood,
+  CherryWood,
+  BambooWood,
+  NetherWood,
+  Stem,
+  Basalt,
+  Netherrack,
+  NetherBricks,
+  Snow,
+  Moss,
+  RootedDirt,
+  HoneyBlock,
+  NetherOre,
+  NetherGoldOre,
+};
+
+// The ores that drop experience when mined, each with its "deepslate_" form: "voxelmoor:" names only.
+enum class ExperienceOre : std::uint8_t {
+  None,
+  Coal,
+  Iron,
+  Gold,
+  Copper,
+  Lapis,
+  Diamond,
+  Emerald,
+  Redstone,
+  NetherGold,
+  NetherQuartz,
+};
+
+// The plain "voxelmoor:" blocks that are points of interest, by the point they make. Beds make one
+// by their dyed family and part, not by this list.
+enum class PoiBlock : std::uint8_t {
+  None,
+  Armorer,
+  Butcher,
+  Cartographer,
+  Cleric,
+  Farmer,
+  Fisherman,
+  Fletcher,
+  Leatherworker,
+  Librarian,
+  Mason,
+  Shepherd,
+  Toolsmith,
+  Weaponsmith,
+  Meeting,
+  BeeNest,
+  Beehive,
+  NetherPortal,
+  Lodestone,
+  LightningRod,
+  TestInstance,
+};
+
+// The mining class the tool rule gives a plain "voxelmoor:" block it lists by name: the class code
+// with its two refinements (the tool tier an ore needs, whether it is a deepslate ore).
+struct ListedMining {
+  bool listed = false;
+  std::uint8_t code = 0;
+  std::uint8_t first = 0;
+  std::uint8_t second = 0;
+
+  friend bool operator==(const ListedMining&, const ListedMining&) = default;
+};
+
 // What rules need to know about a block state beyond its properties; computed from the name once
 // when a state is interned and looked up by id afterwards.
 struct BlockTraits {
@@ -289,6 +374,16 @@ struct BlockTraits {
   RuleList list = RuleList::None;
   Conduction conduction = Conduction::Unlisted;
   bool game_namespace = false;  // a "voxelmoor:" name: the families follow the spelling in any namespace
+  FallSound fall_sound = FallSound::None;
+  ExperienceOre experience_ore = ExperienceOre::None;
+  PoiBlock poi = PoiBlock::None;
+  ListedMining mining{};
+  // A "voxelmoor:" slab or stairs of one of the light rule's bases (a wood, a stone, a dyed concrete
+  // or wool; some bases as slabs only).
+  bool known_slab_or_stairs = false;
+  // A log, wood, stem or hyphae of the wood table, or a bamboo block: blocks whose only property is
+  // their axis.
+  bool wood_table_axis = false;
 
   constexpr bool is(NamedBlock k) const { return kind == k; }
   constexpr bool has(BlockFlag flag) const { return (flags & static_cast<std::uint32_t>(flag)) != 0; }
@@ -341,6 +436,29 @@ bool is_chest(std::string_view name);
 // block; both answer as the flags do.
 bool is_copper_grate(std::string_view name);
 bool is_water_plant(std::string_view name);
+// The named block of a name that saved data may write with or without the "voxelmoor:" namespace:
+// "sand" and "voxelmoor:sand" are both `Sand`; "mod:sand" is none.
+NamedBlock saved_named_block(std::string_view name);
+// The leaves whose decay is ticked: the wooden kinds of the tree leaves and both azalea leaves.
+constexpr bool is_ticked_leaves(NamedBlock kind) {
+  using K = NamedBlock;
+  switch (kind) {
+    case K::OakLeaves:
+    case K::SpruceLeaves:
+    case K::BirchLeaves:
+    case K::JungleLeaves:
+    case K::AcaciaLeaves:
+    case K::DarkOakLeaves:
+    case K::MangroveLeaves:
+    case K::CherryLeaves:
+    case K::PaleOakLeaves:
+    case K::AzaleaLeaves:
+    case K::FloweringAzaleaLeaves: return true;
+    default: return false;
+  }
+}
+// The names the tool rule lists with a mining class, for an index that knows every id with a class.
+std::span<const std::string_view> listed_mining_names();
 // Whether the name is one of `blocks`.
 inline bool named_any(std::string_view name, std::initializer_list<NamedBlock> blocks) {
   const NamedBlock block = named_block(name);

@@ -37,87 +37,9 @@ constexpr Verdict light_of(std::uint8_t opacity, std::uint8_t emission) {
 }
 constexpr std::uint8_t as_opacity(bool waterlogged) { return waterlogged ? 1 : 0; }
 
-constexpr std::array<std::string_view, 65> kSlabAndStairsBases = {"oak",
-                                                                  "spruce",
-                                                                  "birch",
-                                                                  "jungle",
-                                                                  "acacia",
-                                                                  "cherry",
-                                                                  "dark_oak",
-                                                                  "pale_oak",
-                                                                  "mangrove",
-                                                                  "bamboo",
-                                                                  "poplar",
-                                                                  "crimson",
-                                                                  "warped",
-                                                                  "bamboo_mosaic",
-                                                                  "stone",
-                                                                  "cobblestone",
-                                                                  "mossy_cobblestone",
-                                                                  "stone_brick",
-                                                                  "mossy_stone_brick",
-                                                                  "brick",
-                                                                  "mud_brick",
-                                                                  "resin_brick",
-                                                                  "nether_brick",
-                                                                  "red_nether_brick",
-                                                                  "sandstone",
-                                                                  "smooth_sandstone",
-                                                                  "red_sandstone",
-                                                                  "smooth_red_sandstone",
-                                                                  "quartz",
-                                                                  "smooth_quartz",
-                                                                  "purpur",
-                                                                  "prismarine",
-                                                                  "prismarine_brick",
-                                                                  "dark_prismarine",
-                                                                  "andesite",
-                                                                  "polished_andesite",
-                                                                  "diorite",
-                                                                  "polished_diorite",
-                                                                  "granite",
-                                                                  "polished_granite",
-                                                                  "tuff",
-                                                                  "polished_tuff",
-                                                                  "tuff_brick",
-                                                                  "blackstone",
-                                                                  "polished_blackstone",
-                                                                  "polished_blackstone_brick",
-                                                                  "cobbled_deepslate",
-                                                                  "polished_deepslate",
-                                                                  "deepslate_brick",
-                                                                  "deepslate_tile",
-                                                                  "end_stone_brick",
-                                                                  "cinnabar",
-                                                                  "polished_cinnabar",
-                                                                  "cinnabar_brick",
-                                                                  "sulfur",
-                                                                  "polished_sulfur",
-                                                                  "sulfur_brick",
-                                                                  "cut_copper",
-                                                                  "exposed_cut_copper",
-                                                                  "weathered_cut_copper",
-                                                                  "oxidized_cut_copper",
-                                                                  "waxed_cut_copper",
-                                                                  "waxed_exposed_cut_copper",
-                                                                  "waxed_weathered_cut_copper",
-                                                                  "waxed_oxidized_cut_copper"};
-constexpr std::array<std::string_view, 4> kSlabOnlyBases = {"smooth_stone", "cut_sandstone", "cut_red_sandstone",
-                                                            "petrified_oak"};
-
 bool listed(std::span<const std::string_view> list, std::string_view text) {
   for (std::string_view entry : list) {
     if (entry == text) return true;
-  }
-  return false;
-}
-
-// "<dye>_concrete" or "<dye>_wool".
-bool is_dyed_base(std::string_view base) {
-  for (std::string_view suffix : {std::string_view("_concrete"), std::string_view("_wool")}) {
-    if (base.ends_with(suffix) && collision::is_dye_colour_name(base.substr(0, base.size() - suffix.size()))) {
-      return true;
-    }
   }
   return false;
 }
@@ -160,8 +82,8 @@ Verdict simple_blocks(const BlockState& s, Row row) {
   return kContinue;
 }
 
-Verdict slabs_and_stairs(const BlockState& s) {
-  if (!is_known_slab_or_stairs(s.name)) return kContinue;
+Verdict slabs_and_stairs(const BlockState& s, const BlockTraits& traits) {
+  if (!traits.known_slab_or_stairs) return kContinue;
   if (!has_value(collision::is_slab_or_stairs(s)) || s.properties.empty()) return kNoLight;
   if (property_is(s, "type", "double")) return light_of(15, 0);
   switch (boolean(s, "waterlogged")) {
@@ -444,13 +366,14 @@ std::optional<int> sixteenths(float value) {
 
 // The boxes that cut the faces: none when the state cannot be shaped, empty for open faces.
 std::optional<CollisionShape> face_boxes(const BlockState& s) {
-  if (is_known_slab_or_stairs(s.name)) {
+  const BlockTraits traits = block_traits::classify(s);
+  if (traits.known_slab_or_stairs) {
     if (!has_value(collision::is_slab_or_stairs(s))) return std::nullopt;
     // A double slab is already fully opaque.
     if (property_is(s, "type", "double")) return CollisionShape{};
     return collision::collision_shape(s);
   }
-  const NamedBlock block = block_traits::classify(s).kind;
+  const NamedBlock block = traits.kind;
   if (block == NamedBlock::Snow) {
     const std::string* layers = property(s, "layers");
     if (layers == nullptr) return std::nullopt;
@@ -495,21 +418,7 @@ bool int_property_within(const BlockState& state, std::string_view name, std::ui
   return value <= max && std::to_string(value) == *text;
 }
 
-bool is_known_slab_or_stairs(std::string_view name) {
-  if (!name.starts_with(kNamespace)) return false;
-  const std::string_view path = name.substr(kNamespace.size());
-  const BlockTraits traits = block_traits::classify(name);
-  std::string_view base;
-  const bool slab = traits.has(BlockFlag::Slab);
-  if (slab) {
-    base = path.substr(0, path.size() - 5);
-  } else if (traits.has(BlockFlag::Stairs)) {
-    base = path.substr(0, path.size() - 7);
-  } else {
-    return false;
-  }
-  return listed(kSlabAndStairsBases, base) || is_dyed_base(base) || (slab && listed(kSlabOnlyBases, base));
-}
+bool is_known_slab_or_stairs(std::string_view name) { return block_traits::classify(name).known_slab_or_stairs; }
 
 std::optional<LightBehaviour> light_behaviour(const BlockState& state) {
   if (!std::string_view(state.name).starts_with(kNamespace)) return std::nullopt;
@@ -519,7 +428,7 @@ std::optional<LightBehaviour> light_behaviour(const BlockState& state) {
   using Step = Verdict (*)(const BlockState&, const BlockTraits&, NamedRow);
   static constexpr Step kSteps[] = {
       [](const BlockState& s, const BlockTraits&, NamedRow n) { return simple_blocks(s, n.row); },
-      [](const BlockState& s, const BlockTraits&, NamedRow) { return slabs_and_stairs(s); },
+      [](const BlockState& s, const BlockTraits& t, NamedRow) { return slabs_and_stairs(s, t); },
       [](const BlockState& s, const BlockTraits& t, NamedRow) { return shape_families(s, t); },
       [](const BlockState& s, const BlockTraits&, NamedRow n) { return named_with_properties(s, n.row); },
       [](const BlockState& s, const BlockTraits&, NamedRow) { return buttons_and_lever(s); },

@@ -1,70 +1,51 @@
 #include "world/poi.h"
 
-#include <array>
-
 #include "world/block_traits.h"
 
 namespace loam::poi {
 namespace {
 
-constexpr std::string_view kNamespace = "voxelmoor:";
-
-struct Entry {
-  std::string_view block;  // path without the namespace
-  PoiKind kind;
-};
-
 constexpr PoiKind job(std::string_view name) { return {name, 1, 1}; }
 constexpr PoiKind unticketed(std::string_view name) { return {name, 0, 1}; }
 
-constexpr std::array kEntries = {
-    Entry{"blast_furnace", job("voxelmoor:armorer")},
-    Entry{"smoker", job("voxelmoor:butcher")},
-    Entry{"cartography_table", job("voxelmoor:cartographer")},
-    Entry{"brewing_stand", job("voxelmoor:cleric")},
-    Entry{"composter", job("voxelmoor:farmer")},
-    Entry{"barrel", job("voxelmoor:fisherman")},
-    Entry{"fletching_table", job("voxelmoor:fletcher")},
-    Entry{"cauldron", job("voxelmoor:leatherworker")},
-    Entry{"water_cauldron", job("voxelmoor:leatherworker")},
-    Entry{"lava_cauldron", job("voxelmoor:leatherworker")},
-    Entry{"powder_snow_cauldron", job("voxelmoor:leatherworker")},
-    Entry{"lectern", job("voxelmoor:librarian")},
-    Entry{"stonecutter", job("voxelmoor:mason")},
-    Entry{"loom", job("voxelmoor:shepherd")},
-    Entry{"smithing_table", job("voxelmoor:toolsmith")},
-    Entry{"grindstone", job("voxelmoor:weaponsmith")},
-    Entry{"bell", PoiKind{"voxelmoor:meeting", 32, 6}},
-    Entry{"bee_nest", unticketed("voxelmoor:bee_nest")},
-    Entry{"beehive", unticketed("voxelmoor:beehive")},
-    Entry{"nether_portal", unticketed("voxelmoor:nether_portal")},
-    Entry{"lodestone", unticketed("voxelmoor:lodestone")},
-    Entry{"lightning_rod", unticketed("voxelmoor:lightning_rod")},
-    Entry{"exposed_lightning_rod", unticketed("voxelmoor:lightning_rod")},
-    Entry{"weathered_lightning_rod", unticketed("voxelmoor:lightning_rod")},
-    Entry{"oxidized_lightning_rod", unticketed("voxelmoor:lightning_rod")},
-    Entry{"waxed_lightning_rod", unticketed("voxelmoor:lightning_rod")},
-    Entry{"waxed_exposed_lightning_rod", unticketed("voxelmoor:lightning_rod")},
-    Entry{"waxed_weathered_lightning_rod", unticketed("voxelmoor:lightning_rod")},
-    Entry{"waxed_oxidized_lightning_rod", unticketed("voxelmoor:lightning_rod")},
-    Entry{"test_instance_block", unticketed("voxelmoor:test_instance")},
-};
+std::optional<PoiKind> listed_kind(PoiBlock block) {
+  switch (block) {
+    case PoiBlock::None: return std::nullopt;
+    case PoiBlock::Armorer: return job("voxelmoor:armorer");
+    case PoiBlock::Butcher: return job("voxelmoor:butcher");
+    case PoiBlock::Cartographer: return job("voxelmoor:cartographer");
+    case PoiBlock::Cleric: return job("voxelmoor:cleric");
+    case PoiBlock::Farmer: return job("voxelmoor:farmer");
+    case PoiBlock::Fisherman: return job("voxelmoor:fisherman");
+    case PoiBlock::Fletcher: return job("voxelmoor:fletcher");
+    case PoiBlock::Leatherworker: return job("voxelmoor:leatherworker");
+    case PoiBlock::Librarian: return job("voxelmoor:librarian");
+    case PoiBlock::Mason: return job("voxelmoor:mason");
+    case PoiBlock::Shepherd: return job("voxelmoor:shepherd");
+    case PoiBlock::Toolsmith: return job("voxelmoor:toolsmith");
+    case PoiBlock::Weaponsmith: return job("voxelmoor:weaponsmith");
+    case PoiBlock::Meeting: return PoiKind{"voxelmoor:meeting", 32, 6};
+    case PoiBlock::BeeNest: return unticketed("voxelmoor:bee_nest");
+    case PoiBlock::Beehive: return unticketed("voxelmoor:beehive");
+    case PoiBlock::NetherPortal: return unticketed("voxelmoor:nether_portal");
+    case PoiBlock::Lodestone: return unticketed("voxelmoor:lodestone");
+    case PoiBlock::LightningRod: return unticketed("voxelmoor:lightning_rod");
+    case PoiBlock::TestInstance: return unticketed("voxelmoor:test_instance");
+  }
+  return std::nullopt;
+}
 
 }  // namespace
 
 std::optional<PoiKind> kind_of(const BlockState& state) {
-  const std::string_view name = state.name;
-  if (!name.starts_with(kNamespace)) return std::nullopt;
-  const std::string_view path = name.substr(kNamespace.size());
-  if (block_traits::classify(state).is(DyedFamily::Bed)) {
+  const BlockTraits traits = block_traits::classify(state);
+  if (!traits.game_namespace) return std::nullopt;
+  if (traits.is(DyedFamily::Bed)) {
     const auto part = state.properties.find("part");
     if (part != state.properties.end() && part->second == "head") return job("voxelmoor:home");
     return std::nullopt;
   }
-  for (const Entry& entry : kEntries) {
-    if (entry.block == path) return entry.kind;
-  }
-  return std::nullopt;
+  return listed_kind(traits.poi);
 }
 
 std::optional<PoiChange> kind_change(const BlockState& old_state, const BlockState& new_state) {

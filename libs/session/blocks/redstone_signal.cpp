@@ -29,12 +29,6 @@ bool only_property(const BlockState& state, std::string_view key, std::initializ
   return std::find(values.begin(), values.end(), it->second) != values.end();
 }
 
-bool is_wood_table_axis_block(std::string_view name) {
-  if (block_traits::named_any(name, {NamedBlock::BambooBlock, NamedBlock::StrippedBambooBlock})) return true;
-  if (!block_traits::classify(name).has(BlockFlag::Log)) return false;
-  return wood::wood_block_from_name(name).has_value();
-}
-
 // "0" to "15" written canonically.
 bool canonical_level(std::string_view text) {
   if (text.empty() || text.size() > 2) return false;
@@ -115,7 +109,7 @@ BlockSignal block_signal(const BlockState& state, const IVec3& d) {
     return only_property(state, "snowy", {"true", "false"}) ? kConducts : kUnknownSignal;
   if (block == NamedBlock::RedstoneLamp)
     return only_property(state, "lit", {"true", "false"}) ? kConducts : kUnknownSignal;
-  if (block == NamedBlock::Basalt || block == NamedBlock::HayBlock || is_wood_table_axis_block(name)) {
+  if (block == NamedBlock::Basalt || block == NamedBlock::HayBlock || traits.wood_table_axis) {
     return only_property(state, "axis", {"x", "y", "z"}) ? kConducts : kUnknownSignal;
   }
   if (traits.is(Conduction::PlainNonConductor)) return state.properties.empty() ? kNoSignal : kUnknownSignal;

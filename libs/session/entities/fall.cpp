@@ -1,13 +1,10 @@
 #include "session/entities/fall.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <utility>
 
-#include "core/ore.h"
 #include "core/saturating.h"
-#include "core/wood.h"
 #include "gamedata/damage_types.h"
 #include "world/block_traits.h"
 
@@ -19,55 +16,6 @@ constexpr std::string_view kStalagmite = "voxelmoor:stalagmite";
 constexpr std::string_view kJumpBoostModifier = "effect.jump_boost";
 // The single-precision 0.2 of hay and honey, widened.
 constexpr double kSoftLanding = static_cast<double>(0.2f);
-
-struct ExactFallSound {
-  std::string_view block;
-  std::string_view sound;
-};
-
-const std::array<ExactFallSound, 35> kExactFallSounds = {{
-    {"voxelmoor:stone", "block.stone.fall"},
-    {"voxelmoor:granite", "block.stone.fall"},
-    {"voxelmoor:diorite", "block.stone.fall"},
-    {"voxelmoor:andesite", "block.stone.fall"},
-    {"voxelmoor:obsidian", "block.stone.fall"},
-    {"voxelmoor:end_stone", "block.stone.fall"},
-    {"voxelmoor:sandstone", "block.stone.fall"},
-    {"voxelmoor:red_sandstone", "block.stone.fall"},
-    {"voxelmoor:terracotta", "block.stone.fall"},
-    {"voxelmoor:blackstone", "block.stone.fall"},
-    {"voxelmoor:cobblestone", "block.stone.fall"},
-    {"voxelmoor:stone_bricks", "block.stone.fall"},
-    {"voxelmoor:dirt", "block.gravel.fall"},
-    {"voxelmoor:coarse_dirt", "block.gravel.fall"},
-    {"voxelmoor:farmland", "block.gravel.fall"},
-    {"voxelmoor:podzol", "block.gravel.fall"},
-    {"voxelmoor:gravel", "block.gravel.fall"},
-    {"voxelmoor:grass_block", "block.grass.fall"},
-    {"voxelmoor:mycelium", "block.grass.fall"},
-    {"voxelmoor:dirt_path", "block.grass.fall"},
-    {"voxelmoor:hay_block", "block.grass.fall"},
-    {"voxelmoor:sand", "block.sand.fall"},
-    {"voxelmoor:red_sand", "block.sand.fall"},
-    {"voxelmoor:glass", "block.glass.fall"},
-    {"voxelmoor:ice", "block.glass.fall"},
-    {"voxelmoor:deepslate", "block.deepslate.fall"},
-    {"voxelmoor:cobbled_deepslate", "block.deepslate.fall"},
-    {"voxelmoor:crafting_table", "block.wood.fall"},
-    {"voxelmoor:basalt", "block.basalt.fall"},
-    {"voxelmoor:netherrack", "block.netherrack.fall"},
-    {"voxelmoor:nether_bricks", "block.nether_bricks.fall"},
-    {"voxelmoor:snow_block", "block.snow.fall"},
-    {"voxelmoor:moss_block", "block.moss.fall"},
-    {"voxelmoor:rooted_dirt", "block.rooted_dirt.fall"},
-    {"voxelmoor:honey_block", "block.honey_block.fall"},
-}};
-
-// Wood types of the planks table.
-constexpr std::uint8_t kCherry = 7;
-constexpr std::uint8_t kBamboo = 9;
-constexpr std::uint8_t kCrimson = 10;
-constexpr std::uint8_t kWarped = 11;
 
 bool property_is(const BlockState& state, std::string_view key, std::string_view value) {
   const auto it = state.properties.find(std::string(key));
@@ -87,33 +35,28 @@ Result<double> fall_attribute(const PlayerDamageContext& context, const Attribut
 }  // namespace
 
 std::optional<std::string> fall_sound_for_block(std::string_view block_id) {
-  if (const std::optional<std::uint8_t> planks = wood::wood_type_from_planks(block_id)) {
-    switch (*planks) {
-      case kCherry: return "block.cherry_wood.fall";
-      case kBamboo: return "block.bamboo_wood.fall";
-      case kCrimson:
-      case kWarped: return "block.nether_wood.fall";
-      default: return "block.wood.fall";
-    }
-  }
-  if (wood::wood_block_from_name(block_id)) {
-    constexpr std::string_view kNamespace = "voxelmoor:";
-    if (!block_id.starts_with(kNamespace)) return std::nullopt;
-    std::string_view path = block_id.substr(kNamespace.size());
-    if (path.starts_with("stripped_")) path.remove_prefix(9);
-    if (path.starts_with("cherry_")) return "block.cherry_wood.fall";
-    if (path.starts_with("bamboo_")) return "block.bamboo_wood.fall";
-    if (path.starts_with("crimson_") || path.starts_with("warped_")) return "block.stem.fall";
-    return "block.wood.fall";
-  }
-  if (ore::ore_kind_from_id(block_id)) {
-    if (block_id.starts_with("voxelmoor:deepslate_")) return "block.deepslate.fall";
-    if (block_traits::named_block(block_id) == NamedBlock::NetherQuartzOre) return "block.nether_ore.fall";
-    if (block_traits::named_block(block_id) == NamedBlock::NetherGoldOre) return "block.nether_gold_ore.fall";
-    return "block.stone.fall";
-  }
-  for (const ExactFallSound& entry : kExactFallSounds) {
-    if (entry.block == block_id) return std::string(entry.sound);
+  switch (block_traits::classify(block_id).fall_sound) {
+    case FallSound::None: return std::nullopt;
+    case FallSound::Stone: return "block.stone.fall";
+    case FallSound::Gravel: return "block.gravel.fall";
+    case FallSound::Grass: return "block.grass.fall";
+    case FallSound::Sand: return "block.sand.fall";
+    case FallSound::Glass: return "block.glass.fall";
+    case FallSound::Deepslate: return "block.deepslate.fall";
+    case FallSound::Wood: return "block.wood.fall";
+    case FallSound::CherryWood: return "block.cherry_wood.fall";
+    case FallSound::BambooWood: return "block.bamboo_wood.fall";
+    case FallSound::NetherWood: return "block.nether_wood.fall";
+    case FallSound::Stem: return "block.stem.fall";
+    case FallSound::Basalt: return "block.basalt.fall";
+    case FallSound::Netherrack: return "block.netherrack.fall";
+    case FallSound::NetherBricks: return "block.nether_bricks.fall";
+    case FallSound::Snow: return "block.snow.fall";
+    case FallSound::Moss: return "block.moss.fall";
+    case FallSound::RootedDirt: return "block.rooted_dirt.fall";
+    case FallSound::HoneyBlock: return "block.honey_block.fall";
+    case FallSound::NetherOre: return "block.nether_ore.fall";
+    case FallSound::NetherGoldOre: return "block.nether_gold_ore.fall";
   }
   return std::nullopt;
 }

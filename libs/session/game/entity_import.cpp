@@ -10,11 +10,10 @@
 #include "session/entities/saved_entities.h"
 #include "session/game/loaded_game.h"
 #include "session/residency/entity_import.h"
+#include "world/block_traits.h"
 
 namespace loam {
 namespace {
-
-constexpr std::string_view kGameNamespace = "voxelmoor:";
 
 // A boolean as saved entities store one: integers by their low byte, floats floored and saturated.
 bool saved_boolean(const NbtTag* tag) {
@@ -45,11 +44,12 @@ bool saved_boolean(const NbtTag* tag) {
 }
 
 std::optional<FallingBlock::Kind> falling_kind(std::string_view name) {
-  if (name.starts_with(kGameNamespace)) name.remove_prefix(kGameNamespace.size());
-  if (name == "sand") return FallingBlock::Kind::Sand;
-  if (name == "red_sand") return FallingBlock::Kind::RedSand;
-  if (name == "gravel") return FallingBlock::Kind::Gravel;
-  return std::nullopt;
+  switch (block_traits::saved_named_block(name)) {
+    case NamedBlock::Sand: return FallingBlock::Kind::Sand;
+    case NamedBlock::RedSand: return FallingBlock::Kind::RedSand;
+    case NamedBlock::Gravel: return FallingBlock::Kind::Gravel;
+    default: return std::nullopt;
+  }
 }
 
 std::int32_t floor_saturated(double v) {

@@ -10,6 +10,7 @@
 #include "session/items/enchantment_value_effects.h"
 #include "session/items/item_defaults.h"
 #include "session/items/item_readers.h"
+#include "world/block_traits.h"
 
 namespace loam {
 namespace {
@@ -340,29 +341,19 @@ Result<RepairOutcome> repair_with_experience(const PlayerInventory& inventory, s
 }
 
 std::optional<std::pair<std::int32_t, std::int32_t>> block_experience_range(std::string_view block_id) {
-  constexpr std::string_view kPrefix = "voxelmoor:";
-  if (!block_id.starts_with(kPrefix)) return std::nullopt;
-  std::string_view path = block_id.substr(kPrefix.size());
-  if (path.starts_with("deepslate_")) path.remove_prefix(std::string_view("deepslate_").size());
-  struct Row {
-    std::string_view path;
-    std::int32_t minimum;
-    std::int32_t maximum;
-  };
-  static constexpr std::array<Row, 10> kOres = {{
-      {"coal_ore", 0, 2},
-      {"iron_ore", 0, 0},
-      {"gold_ore", 0, 0},
-      {"copper_ore", 0, 0},
-      {"lapis_ore", 2, 5},
-      {"diamond_ore", 3, 7},
-      {"emerald_ore", 3, 7},
-      {"redstone_ore", 1, 5},
-      {"nether_gold_ore", 0, 1},
-      {"nether_quartz_ore", 2, 5},
-  }};
-  for (const Row& row : kOres) {
-    if (row.path == path) return std::pair{row.minimum, row.maximum};
+  using Range = std::pair<std::int32_t, std::int32_t>;
+  switch (block_traits::classify(block_id).experience_ore) {
+    case ExperienceOre::None: return std::nullopt;
+    case ExperienceOre::Coal: return Range{0, 2};
+    case ExperienceOre::Iron:
+    case ExperienceOre::Gold:
+    case ExperienceOre::Copper: return Range{0, 0};
+    case ExperienceOre::Lapis: return Range{2, 5};
+    case ExperienceOre::Diamond:
+    case ExperienceOre::Emerald: return Range{3, 7};
+    case ExperienceOre::Redstone: return Range{1, 5};
+    case ExperienceOre::NetherGold: return Range{0, 1};
+    case ExperienceOre::NetherQuartz: return Range{2, 5};
   }
   return std::nullopt;
 }

@@ -43,70 +43,6 @@ constexpr bool table_less(std::string_view a, std::string_view b) {
   return a.size() != b.size() ? a.size() < b.size() : reversed_less(a, b);
 }
 
-constexpr NamedClass kListedClasses[] = {
-    {"voxelmoor:grass_block", {0, 0, 0}},
-    {"voxelmoor:mycelium", {0, 0, 0}},
-    {"voxelmoor:farmland", {0, 0, 0}},
-    {"voxelmoor:dirt", {1, 0, 0}},
-    {"voxelmoor:coarse_dirt", {1, 0, 0}},
-    {"voxelmoor:podzol", {1, 0, 0}},
-    {"voxelmoor:rooted_dirt", {1, 0, 0}},
-    {"voxelmoor:sand", {2, 0, 0}},
-    {"voxelmoor:red_sand", {2, 0, 0}},
-    {"voxelmoor:gravel", {3, 0, 0}},
-    {"voxelmoor:snow", {4, 0, 0}},
-    {"voxelmoor:snow_block", {5, 0, 0}},
-    {"voxelmoor:wheat", {6, 0, 0}},
-    {"voxelmoor:carrots", {6, 0, 0}},
-    {"voxelmoor:potatoes", {6, 0, 0}},
-    {"voxelmoor:beetroots", {6, 0, 0}},
-    {"voxelmoor:honey_block", {7, 0, 0}},
-    {"voxelmoor:dirt_path", {8, 0, 0}},
-    {"voxelmoor:stone", {9, 0, 0}},
-    {"voxelmoor:stone_bricks", {10, 0, 0}},
-    {"voxelmoor:redstone_lamp", {13, 0, 0}},
-    {"voxelmoor:redstone_block", {14, 0, 0}},
-    {"voxelmoor:lodestone", {15, 0, 0}},
-    {"voxelmoor:lever", {16, 0, 0}},
-    {"voxelmoor:cobblestone", {17, 0, 0}},
-    {"voxelmoor:coal_ore", {18, 0, 0}},
-    {"voxelmoor:copper_ore", {18, 1, 0}},
-    {"voxelmoor:iron_ore", {18, 1, 0}},
-    {"voxelmoor:lapis_ore", {18, 1, 0}},
-    {"voxelmoor:gold_ore", {18, 2, 0}},
-    {"voxelmoor:redstone_ore", {18, 2, 0}},
-    {"voxelmoor:diamond_ore", {18, 2, 0}},
-    {"voxelmoor:emerald_ore", {18, 2, 0}},
-    {"voxelmoor:nether_gold_ore", {18, 0, 0}},
-    {"voxelmoor:nether_quartz_ore", {18, 0, 0}},
-    {"voxelmoor:deepslate_coal_ore", {18, 0, 1}},
-    {"voxelmoor:deepslate_copper_ore", {18, 1, 1}},
-    {"voxelmoor:deepslate_iron_ore", {18, 1, 1}},
-    {"voxelmoor:deepslate_lapis_ore", {18, 1, 1}},
-    {"voxelmoor:deepslate_gold_ore", {18, 2, 1}},
-    {"voxelmoor:deepslate_redstone_ore", {18, 2, 1}},
-    {"voxelmoor:deepslate_diamond_ore", {18, 2, 1}},
-    {"voxelmoor:deepslate_emerald_ore", {18, 2, 1}},
-    {"voxelmoor:crafting_table", {21, 0, 0}},
-    {"voxelmoor:chest", {22, 0, 0}},
-    {"voxelmoor:trapped_chest", {22, 0, 0}},
-    {"voxelmoor:ladder", {24, 0, 0}},
-    {"voxelmoor:barrier", {27, 0, 0}},
-    {"voxelmoor:bedrock", {27, 0, 0}},
-    {"voxelmoor:command_block", {27, 0, 0}},
-    {"voxelmoor:chain_command_block", {27, 0, 0}},
-    {"voxelmoor:repeating_command_block", {27, 0, 0}},
-    {"voxelmoor:end_portal", {27, 0, 0}},
-    {"voxelmoor:end_portal_frame", {27, 0, 0}},
-    {"voxelmoor:jigsaw", {27, 0, 0}},
-    {"voxelmoor:light", {27, 0, 0}},
-    {"voxelmoor:moving_piston", {27, 0, 0}},
-    {"voxelmoor:nether_portal", {27, 0, 0}},
-    {"voxelmoor:structure_block", {27, 0, 0}},
-    {"voxelmoor:test_block", {27, 0, 0}},
-    {"voxelmoor:test_instance_block", {27, 0, 0}},
-};
-
 constexpr std::size_t count_wood_blocks() {
   std::size_t n = 0;
   for (const auto& forms : wood::kWoodBlockIds) {
@@ -115,15 +51,13 @@ constexpr std::size_t count_wood_blocks() {
   return n;
 }
 
-constexpr std::size_t kTableSize =
-    std::size(kListedClasses) + core::kButtonCount + count_wood_blocks() + wood::kPlanksIds.size();
+constexpr std::size_t kTableSize = core::kButtonCount + count_wood_blocks() + wood::kPlanksIds.size();
 
-// The names, the buttons, the wood blocks and the planks: disjoint sets, so one table answers steps
-// that the match order lists apart.
+// The buttons, the wood blocks and the planks: disjoint sets, and disjoint from the blocks listed by
+// name, so one table answers steps that the match order lists apart.
 constexpr std::array<NamedClass, kTableSize> build_table() {
   std::array<NamedClass, kTableSize> table{};
   std::size_t n = 0;
-  for (const NamedClass& entry : kListedClasses) table[n++] = entry;
   for (const std::string_view button : core::kButtonIds) {
     const bool stone = block_traits::is_named(button, NamedBlock::StoneButton) ||
                        block_traits::is_named(button, NamedBlock::PolishedBlackstoneButton);
@@ -291,7 +225,10 @@ std::optional<BlockMiningClass> class_by_rules(std::string_view id) {
   if (text_ends_with(id, "_stairs")) {
     if (std::optional<BlockMiningClass> stairs = stairs_block_class(id)) return stairs;
   }
-  if (std::optional<BlockMiningClass> listed = table_class(id)) return listed;
+  if (const ListedMining listed = block_traits::classify(id).mining; listed.listed) {
+    return BlockMiningClass{listed.code, listed.first, listed.second};
+  }
+  if (std::optional<BlockMiningClass> tabled = table_class(id)) return tabled;
   // Buttons are known without their namespace too.
   if (!item_ids::path_of(id) && text_ends_with(id, "_button")) {
     if (const std::optional<std::string_view> button = core::button_block_id(id)) return table_class(*button);
@@ -313,6 +250,7 @@ class ClassIndex {
       add_composed(stairs.material, "_slab");
       add_composed(stairs.material, "_stairs");
     }
+    for (const std::string_view name : block_traits::listed_mining_names()) add(name);
     for (const NamedClass& entry : kClassTable) add(entry.id);
     for (const std::string_view button : core::kButtonIds) add(button.substr(item_ids::kNamespacePrefix.size()));
   }

@@ -20,21 +20,23 @@ std::string_view without_namespace(std::string_view id) {
   return id.starts_with(kNamespace) ? id.substr(kNamespace.size()) : id;
 }
 
-// Index of `id` among `names`, given whole or without the namespace.
+// Index of the block `id` names among `blocks`, its name given whole or without the namespace.
 template <std::size_t N>
-std::optional<std::uint8_t> name_index(std::string_view id, const std::array<std::string_view, N>& names) {
-  const std::string_view bare = without_namespace(id);
+std::optional<std::uint8_t> name_index(std::string_view id, const std::array<NamedBlock, N>& blocks) {
+  const NamedBlock block = block_traits::saved_named_block(id);
+  if (block == NamedBlock::Other) return std::nullopt;
   for (std::size_t i = 0; i < N; ++i) {
-    if (bare == names[i]) return static_cast<std::uint8_t>(i);
+    if (block == blocks[i]) return static_cast<std::uint8_t>(i);
   }
   return std::nullopt;
 }
 
-constexpr std::array<std::string_view, 3> kFallingNames = {"sand", "red_sand", "gravel"};
-constexpr std::array<std::string_view, 2> kSculkNames = {"sculk_sensor", "calibrated_sculk_sensor"};
+constexpr std::array<NamedBlock, 3> kFallingNames = {NamedBlock::Sand, NamedBlock::RedSand, NamedBlock::Gravel};
+constexpr std::array<NamedBlock, 2> kSculkNames = {NamedBlock::SculkSensor, NamedBlock::CalibratedSculkSensor};
 
 std::optional<FluidTickPayload> fluid_payload(std::string_view id, const IVec3& position) {
-  static constexpr std::array<std::string_view, 4> kNames = {"water", "lava", "flowing_water", "flowing_lava"};
+  static constexpr std::array<NamedBlock, 4> kNames = {NamedBlock::Water, NamedBlock::Lava, NamedBlock::FlowingWater,
+                                                       NamedBlock::FlowingLava};
   const std::optional<std::uint8_t> i = name_index(id, kNames);
   if (!i) return std::nullopt;
   return FluidTickPayload{position, *i == 1 || *i == 3, *i < 2};
@@ -87,30 +89,23 @@ IVec3 position_of(const TickRecord& t) { return {t.x, t.y, t.z}; }
 }  // namespace
 
 std::optional<std::uint8_t> classify_farmland_or_path(std::string_view id) {
-  static constexpr std::array<std::string_view, 2> kNames = {"dirt_path", "farmland"};
+  static constexpr std::array<NamedBlock, 2> kNames = {NamedBlock::DirtPath, NamedBlock::Farmland};
   return name_index(id, kNames);
 }
 
 std::optional<std::uint8_t> air_kind(std::string_view id) {
-  static constexpr std::array<std::string_view, 3> kNames = {"air", "cave_air", "void_air"};
+  static constexpr std::array<NamedBlock, 3> kNames = {NamedBlock::Air, NamedBlock::CaveAir, NamedBlock::VoidAir};
   return name_index(id, kNames);
 }
 
 std::optional<std::uint8_t> water_or_bubble_column_kind(std::string_view id) {
-  static constexpr std::array<std::string_view, 2> kNames = {"water", "bubble_column"};
+  static constexpr std::array<NamedBlock, 2> kNames = {NamedBlock::Water, NamedBlock::BubbleColumn};
   return name_index(id, kNames);
 }
 
 std::optional<std::string> leaves_kind(std::string_view id) {
-  static constexpr std::array<std::string_view, 11> kKinds = {"oak",      "spruce",   "birch",           "jungle",
-                                                              "acacia",   "dark_oak", "mangrove",        "cherry",
-                                                              "pale_oak", "azalea",   "flowering_azalea"};
-  const std::string_view bare = without_namespace(id);
-  for (std::string_view kind : kKinds) {
-    if (bare.size() == kind.size() + 7 && bare.starts_with(kind) && bare.ends_with("_leaves"))
-      return std::string(kNamespace) + std::string(bare);
-  }
-  return std::nullopt;
+  if (!block_traits::is_ticked_leaves(block_traits::saved_named_block(id))) return std::nullopt;
+  return std::string(kNamespace) + std::string(without_namespace(id));
 }
 
 std::optional<TickKindMatch> classify_tick_block(std::string_view id) {
@@ -174,7 +169,7 @@ void restore_block_kind(TickQueues& queues, TickKind kind, TickClock clock, std:
       restore_into<IVec3>(
           queues.redstone_lamp, queues, clock, saved, restored,
           [](const TickRecord& t) -> std::optional<IVec3> {
-            if (without_namespace(t.id) == "redstone_lamp") return position_of(t);
+            if (block_traits::saved_named_block(t.id) == NamedBlock::RedstoneLamp) return position_of(t);
             return std::nullopt;
           },
           false);
@@ -183,7 +178,7 @@ void restore_block_kind(TickQueues& queues, TickKind kind, TickClock clock, std:
       restore_into<IVec3>(
           queues.frosted_ice, queues, clock, saved, restored,
           [](const TickRecord& t) -> std::optional<IVec3> {
-            if (without_namespace(t.id) == "frosted_ice") return position_of(t);
+            if (block_traits::saved_named_block(t.id) == NamedBlock::FrostedIce) return position_of(t);
             return std::nullopt;
           },
           true);

@@ -130,6 +130,145 @@ TEST(BlockTraits, ConductionListsHoldExactGameNames) {
   for (const auto& [name, conduction] : cases) EXPECT_EQ(classify(name).conduction, conduction) << name;
 }
 
+TEST(BlockTraits, FallSoundsFollowTheWoodAndOreTablesThenTheList) {
+  using F = FallSound;
+  const std::pair<std::string_view, FallSound> cases[] = {
+      {"voxelmoor:oak_planks", F::Wood},
+      {"voxelmoor:cherry_planks", F::CherryWood},
+      {"voxelmoor:bamboo_planks", F::BambooWood},
+      {"voxelmoor:warped_planks", F::NetherWood},
+      {"voxelmoor:stripped_cherry_wood", F::CherryWood},
+      {"voxelmoor:stripped_bamboo_block", F::BambooWood},
+      {"voxelmoor:crimson_hyphae", F::Stem},
+      {"voxelmoor:poplar_log", F::Wood},
+      {"voxelmoor:deepslate_iron_ore", F::Deepslate},
+      {"voxelmoor:nether_quartz_ore", F::NetherOre},
+      {"voxelmoor:nether_gold_ore", F::NetherGoldOre},
+      {"voxelmoor:coal_ore", F::Stone},
+      {"voxelmoor:cobbled_deepslate", F::Deepslate},
+      {"voxelmoor:farmland", F::Gravel},
+      {"voxelmoor:honey_block", F::HoneyBlock},
+      {"voxelmoor:crafting_table", F::Wood},
+      // Names off the tables, or in another namespace, have no sound of their own.
+      {"voxelmoor:deepslate_bricks", F::None},
+      {"voxelmoor:melon_stem", F::None},
+      {"voxelmoor:oak_fence", F::None},
+      {"voxelmoor:cherry_leaves", F::None},
+      {"mod:stone", F::None},
+      {"mod:oak_planks", F::None},
+      {"stone", F::None},
+      {"oak_log", F::None},
+  };
+  for (const auto& [name, sound] : cases) EXPECT_EQ(classify(name).fall_sound, sound) << name;
+}
+
+TEST(BlockTraits, ExperienceOresAndPointsOfInterestHoldExactGameNames) {
+  using X = ExperienceOre;
+  const std::pair<std::string_view, ExperienceOre> ores[] = {
+      {"voxelmoor:coal_ore", X::Coal},
+      {"voxelmoor:deepslate_coal_ore", X::Coal},
+      {"voxelmoor:deepslate_copper_ore", X::Copper},
+      {"voxelmoor:nether_quartz_ore", X::NetherQuartz},
+      {"voxelmoor:deepslate_nether_gold_ore", X::NetherGold},  // one "deepslate_" is read off any ore path
+      {"voxelmoor:deepslate_deepslate_coal_ore", X::None},
+      {"voxelmoor:coal_block", X::None},
+      {"voxelmoor:ancient_debris", X::None},
+      {"mod:coal_ore", X::None},
+      {"coal_ore", X::None},
+  };
+  for (const auto& [name, ore] : ores) EXPECT_EQ(classify(name).experience_ore, ore) << name;
+  using P = PoiBlock;
+  const std::pair<std::string_view, PoiBlock> points[] = {
+      {"voxelmoor:blast_furnace", P::Armorer},
+      {"voxelmoor:powder_snow_cauldron", P::Leatherworker},
+      {"voxelmoor:bell", P::Meeting},
+      {"voxelmoor:waxed_oxidized_lightning_rod", P::LightningRod},
+      {"voxelmoor:test_instance_block", P::TestInstance},
+      {"voxelmoor:furnace", P::None},
+      {"voxelmoor:red_bed", P::None},  // beds are points by their family and part
+      {"voxelmoor:test_block", P::None},
+      {"mod:bell", P::None},
+      {"bell", P::None},
+  };
+  for (const auto& [name, poi] : points) EXPECT_EQ(classify(name).poi, poi) << name;
+}
+
+TEST(BlockTraits, ListedMiningClassesHoldExactGameNames) {
+  struct Case {
+    std::string_view name;
+    ListedMining mining;
+  };
+  const Case cases[] = {
+      {"voxelmoor:grass_block", {true, 0, 0, 0}},
+      {"voxelmoor:deepslate_gold_ore", {true, 18, 2, 1}},
+      {"voxelmoor:copper_ore", {true, 18, 1, 0}},
+      {"voxelmoor:test_instance_block", {true, 27, 0, 0}},
+      {"voxelmoor:oak_planks", {}},  // the wood table, the buttons and the families answer apart
+      {"voxelmoor:stone_button", {}},
+      {"voxelmoor:stone_slab", {}},
+      {"mod:grass_block", {}},
+      {"grass_block", {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(classify(c.name).mining, c.mining) << c.name;
+  for (std::string_view name : block_traits::listed_mining_names()) {
+    EXPECT_TRUE(classify(name).mining.listed) << name;
+  }
+}
+
+TEST(BlockTraits, KnownSlabsStairsAndWoodTableAxisBlocks) {
+  struct Case {
+    std::string_view name;
+    bool known_slab_or_stairs;
+    bool wood_table_axis;
+  };
+  const Case cases[] = {
+      {"voxelmoor:oak_slab", true, false},
+      {"voxelmoor:waxed_oxidized_cut_copper_stairs", true, false},
+      {"voxelmoor:red_concrete_stairs", true, false},
+      {"voxelmoor:lime_wool_slab", true, false},
+      {"voxelmoor:smooth_stone_slab", true, false},
+      {"voxelmoor:smooth_stone_stairs", false, false},  // a base for slabs only
+      {"voxelmoor:odd_concrete_slab", false, false},
+      {"voxelmoor:stone_bricks_slab", false, false},
+      {"mod:oak_slab", false, false},
+      {"oak_stairs", false, false},
+      {"voxelmoor:oak_log", false, true},
+      {"voxelmoor:stripped_warped_hyphae", false, true},
+      {"voxelmoor:bamboo_block", false, true},
+      {"voxelmoor:stripped_bamboo_block", false, true},
+      {"voxelmoor:bamboo_wood", false, false},  // bamboo has no wood form
+      {"voxelmoor:melon_stem", false, false},
+      {"voxelmoor:oak_planks", false, false},
+      {"mod:oak_log", false, false},
+      {"oak_log", false, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(classify(c.name).known_slab_or_stairs, c.known_slab_or_stairs) << c.name;
+    EXPECT_EQ(classify(c.name).wood_table_axis, c.wood_table_axis) << c.name;
+  }
+}
+
+TEST(BlockTraits, SavedNamesMayLeaveOutTheGameNamespace) {
+  const std::pair<std::string_view, NamedBlock> cases[] = {
+      {"voxelmoor:sand", NamedBlock::Sand},
+      {"sand", NamedBlock::Sand},
+      {"flowing_lava", NamedBlock::FlowingLava},
+      {"voxelmoor:flowing_water", NamedBlock::FlowingWater},
+      {"mod:sand", NamedBlock::Other},
+      {"voxelmoor:voxelmoor:sand", NamedBlock::Other},
+      {"Sand", NamedBlock::Other},
+      {"", NamedBlock::Other},
+  };
+  for (const auto& [name, block] : cases) EXPECT_EQ(block_traits::saved_named_block(name), block) << name;
+  const std::pair<std::string_view, bool> leaves[] = {
+      {"voxelmoor:oak_leaves", true},     {"flowering_azalea_leaves", true}, {"voxelmoor:pale_oak_leaves", true},
+      {"voxelmoor:poplar_leaves", false}, {"mod:oak_leaves", false},         {"voxelmoor:oak_sapling", false},
+  };
+  for (const auto& [name, ticked] : leaves) {
+    EXPECT_EQ(block_traits::is_ticked_leaves(block_traits::saved_named_block(name)), ticked) << name;
+  }
+}
+
 TEST(BlockTraits, FamiliesFollowTheEndingOfTheWholeName) {
   struct Case {
     std::string_view name;
