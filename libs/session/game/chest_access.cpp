@@ -9,6 +9,7 @@
 #include "core/error.h"
 #include "session/blocks/block_entities.h"
 #include "session/blocks/block_loot.h"
+#include "session/blocks/block_reads.h"
 #include "session/game/loaded_game.h"
 #include "world/block_traits.h"
 #include "world/collision.h"
@@ -127,7 +128,7 @@ void LoadedGame::chest_locked_feedback(const IVec3& position, const std::optiona
 }
 
 bool LoadedGame::open_chest(const IVec3& position) {
-  const std::optional<IVec3> at = absolute_position(position);
+  const std::optional<IVec3> at = BlockReads(*this).absolute_position(position);
   if (!at || !chest_can_open(position)) return false;
   const auto [loaded, state] = chest_block_at(*this, *at);
   if (!loaded || state == nullptr) return false;

@@ -6,6 +6,7 @@
 
 #include "core/checked_position.h"
 #include "session/blocks/block_entities.h"
+#include "session/blocks/block_reads.h"
 #include "session/game/loaded_game.h"
 #include "session/game/placement.h"
 #include "session/items/chest_components.h"
@@ -45,7 +46,7 @@ PlaceAnswer LoadedGame::place_chest(PlaceAnswer previous, const RayHit& hit) {
     waterlogged = true;
   }
   // 5.
-  const std::optional<IVec3> at = absolute_position(target);
+  const std::optional<IVec3> at = BlockReads(*this).absolute_position(target);
   if (!at || placed_chests.contains(*at)) return previous;
   if (!destroyed_saved_chests.contains(*at)) {
     const ChunkPos chunk = chunk_of(*at);

@@ -5,6 +5,7 @@
 
 #include "core/checked_position.h"
 #include "session/blocks/block_entities.h"
+#include "session/blocks/block_reads.h"
 #include "session/blocks/redstone_lamp.h"
 #include "session/game/loaded_game.h"
 #include "session/game/placement.h"
@@ -17,7 +18,8 @@ PlaceAnswer LoadedGame::place_ladder(PlaceAnswer previous, const RayHit& hit) {
   if (previous.placed()) return previous;
   const std::optional<placement::HeldStack> held =
       placement::held_stack(*this, [](std::string_view id) { return id == "voxelmoor:ladder"; });
-  if (!held || !placement::stack_check(*held->stack) || !is_known_block(held->stack->id)) return previous;
+  if (!held || !placement::stack_check(*held->stack) || !BlockReads(*this).is_known_block(held->stack->id))
+    return previous;
   const std::optional<IVec3> target = placement_position(hit);
   if (!target) return previous;
   const std::optional<placement::ReadBlock> clicked = placement::read_full(*this, hit.block);
@@ -112,7 +114,7 @@ PlaceAnswer LoadedGame::place_banner(PlaceAnswer previous, const RayHit& hit) {
   const std::optional<placement::PlaceTarget> place = placement::place_target(*this, hit, block_interaction_kind);
   if (!place) return previous;
   const IVec3& target = place->target.position;
-  const std::optional<IVec3> at = absolute_position(target);
+  const std::optional<IVec3> at = BlockReads(*this).absolute_position(target);
   if (!at) return previous;
   Result<NbtTag> entity = banner_block_entity_from_item(held->stack->id, held->stack->components, *at);
   if (!entity) return previous;

@@ -4,6 +4,7 @@
 #include <limits>
 #include <utility>
 
+#include "session/blocks/block_reads.h"
 #include "session/blocks/cascade.h"
 #include "session/blocks/game_events.h"
 #include "session/game/game_events.h"
@@ -57,7 +58,7 @@ std::optional<IVec3> LoadedGame::placement_position(const RayHit& hit) const {
 }
 
 bool LoadedGame::placement_unobstructed(const IVec3& relative, std::span<const ShapeBox> boxes) const {
-  const std::optional<IVec3> at = absolute_position(relative);
+  const std::optional<IVec3> at = BlockReads(*this).absolute_position(relative);
   if (!at) return false;
   const auto overlap = [](double min_a, double max_a, double min_b, double max_b) {
     return std::min(max_a, max_b) - std::max(min_a, min_b) > kOverlapEpsilon;
@@ -86,7 +87,7 @@ void LoadedGame::emit_block_place_event(const IVec3& relative) {
 
 void LoadedGame::emit_player_block_event(std::string_view event, const IVec3& relative, BlockStateId affected) {
   if (residency.sculk.sensors.empty() || !installed.vibration_tags) return;
-  const std::optional<IVec3> at = absolute_position(relative);
+  const std::optional<IVec3> at = BlockReads(*this).absolute_position(relative);
   const BlockState* state = world.world->state(affected);
   if (!at || state == nullptr) return;
   const EventSource source{static_cast<std::uint8_t>(player.game_mode == 3 ? 1 : 0),

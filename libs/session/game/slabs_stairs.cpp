@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/checked_position.h"
+#include "session/blocks/block_reads.h"
 #include "session/blocks/placement.h"
 #include "session/game/placement.h"
 #include "session/game/loaded_game.h"
@@ -22,7 +23,8 @@ PlaceAnswer LoadedGame::place_slab(PlaceAnswer previous, const RayHit& hit) {
   if (previous.placed()) return previous;
   const std::optional<placement::HeldStack> held =
       placement::held_stack(*this, [](std::string_view id) { return slab_kind(id) != kNoSlab; });
-  if (!held || !placement::stack_check(*held->stack) || !is_known_block(held->stack->id) || !finite_hit(hit))
+  if (!held || !placement::stack_check(*held->stack) || !BlockReads(*this).is_known_block(held->stack->id) ||
+      !finite_hit(hit))
     return previous;
   const std::string& item = held->stack->id;
   const double hit_y = hit.point[1];
@@ -52,7 +54,8 @@ PlaceAnswer LoadedGame::place_slab(PlaceAnswer previous, const RayHit& hit) {
 PlaceAnswer LoadedGame::place_stairs(PlaceAnswer previous, const RayHit& hit) {
   if (previous.placed()) return previous;
   const std::optional<placement::HeldStack> held = placement::held_stack(*this, loam::stairs_kind);
-  if (!held || !placement::stack_check(*held->stack) || !is_known_block(held->stack->id)) return previous;
+  if (!held || !placement::stack_check(*held->stack) || !BlockReads(*this).is_known_block(held->stack->id))
+    return previous;
   if (!std::isfinite(player.yaw) || !finite_hit(hit)) return previous;
   const std::optional<IVec3> target = placement_position(hit);
   if (!target) return previous;

@@ -5,6 +5,7 @@
 
 #include "core/checked_position.h"
 #include "core/button.h"
+#include "session/blocks/block_reads.h"
 #include "session/game/loaded_game.h"
 #include "session/game/placement.h"
 #include "world/block_traits.h"
@@ -84,7 +85,7 @@ bool LoadedGame::press_button(const IVec3& relative) {
   const std::optional<std::string_view> name = core::button_block_id(block->state->name);
   if (!name) return false;
   if (!services.blocks->set_powered(*this, relative, *name, true)) return true;
-  const std::optional<IVec3> absolute = absolute_position(relative);
+  const std::optional<IVec3> absolute = BlockReads(*this).absolute_position(relative);
   if (!absolute) return true;
   schedule_release(*this, *absolute, *name);
   swing_main_hand(*this);
@@ -105,7 +106,7 @@ bool LoadedGame::toggle_lever(const IVec3& relative) {
   if (change.empty()) return true;
   commit_block_change(relative, id, true, std::move(change));
   swing_main_hand(*this);
-  if (const std::optional<IVec3> absolute = absolute_position(relative))
+  if (const std::optional<IVec3> absolute = BlockReads(*this).absolute_position(relative))
     queues.lever_sounds.push(
         LeverSound{driver.ticks_completed, queues.next_serial(), *absolute, static_cast<std::uint8_t>(value ? 1 : 0)});
   emit_lever_event(relative, value);
@@ -113,7 +114,7 @@ bool LoadedGame::toggle_lever(const IVec3& relative) {
 }
 
 void LoadedGame::emit_lever_event(const IVec3& relative, bool powered) {
-  const std::optional<IVec3> absolute = absolute_position(relative);
+  const std::optional<IVec3> absolute = BlockReads(*this).absolute_position(relative);
   if (!absolute) return;
   services.blocks->emit_game_event(*this, powered ? "voxelmoor:block_activate" : "voxelmoor:block_deactivate",
                                    centre_of(*absolute), std::nullopt);
