@@ -280,13 +280,9 @@ struct LoadedGame {
   std::vector<BubbleSurface> take_block_events() { return queues.bubble_surfaces.take(); }
   std::vector<WorldEvent> take_world_events() { return queues.world_events.take(); }
   std::vector<PlantParticle> take_plant_spawns() { return queues.plant_particles.take(); }
-  std::vector<BlockEffect> take_effect_events() { return queues.water_extinguish.take(); }
-  std::vector<BlockEffect> take_queued_records() { return queues.lava_mix.take(); }
-  std::vector<ChestSound> take_outgoing_ring_a() { return queues.chest_sounds.take(); }
   std::vector<LeverSound> take_outgoing_ring_b() { return queues.lever_sounds.take(); }
   std::vector<ItemUseSound> take_outgoing_ring_c() { return queues.item_use_sounds.take(); }
   std::vector<ButtonSound> take_outgoing_ring_d() { return queues.button_sounds.take(); }
-  std::vector<ContainerOpenSound> take_outgoing_ring_e() { return queues.container_open_sounds.take(); }
   std::vector<LodestoneSound> take_outgoing_ring_f() { return queues.lodestone_sounds.take(); }
   std::vector<SoundRecord> take_outgoing_ring_g() { return queues.sound_events.take(); }
   std::vector<PositionSound> take_positioned_sounds() { return queues.position_sounds.take(); }
