@@ -340,12 +340,7 @@ bool waterlog_target_unchanged(const FluidWrite& write, const FluidCell& cell) {
 }  // namespace
 
 GameFluidContext::GameFluidContext(LoadedGame& game, FluidEnv env, FluidState::Fluid fluid_kind)
-    : FluidSimContext(env, fluid_kind),
-      game_(game),
-      loot_check_(game),
-      hooks_(game),
-      writes_(block_writes(game, loot_check_, hooks_)),
-      reads_(writes_.reads().full_chunk_reader()) {
+    : FluidSimContext(env, fluid_kind), game_(game), reads_(BlockReads(game).full_chunk_reader()) {
   check_forms();
 }
 
@@ -364,7 +359,7 @@ FluidCell GameFluidContext::cell_at(const IVec3& position) {
   // `check_forms` made.
   const FluidCellForms& forms = game_.fluid_cell_forms;
   if (forms_current_ && id < forms.known.size() && forms.known[id]) return forms.cells[id];
-  const FluidCell cell = fluid_cells::cell_of(writes_.reads(), game_.fluid_cell_forms, true, id);
+  const FluidCell cell = fluid_cells::cell_of(BlockReads(game_), game_.fluid_cell_forms, true, id);
   check_forms();
   return cell;
 }
@@ -383,7 +378,7 @@ void GameFluidContext::cells_along_x(const IVec3& start, std::size_t count, Flui
       } else if (forms_current_ && id < forms.known.size() && forms.known[id]) {
         out[done + i] = forms.cells[id];
       } else {
-        out[done + i] = fluid_cells::cell_of(writes_.reads(), game_.fluid_cell_forms, true, id);
+        out[done + i] = fluid_cells::cell_of(BlockReads(game_), game_.fluid_cell_forms, true, id);
         check_forms();
       }
     }
@@ -394,13 +389,14 @@ void GameFluidContext::schedule_fluid_tick(const IVec3& position, const FluidSta
   const std::uint64_t bounded = std::min<std::uint64_t>(delay, std::numeric_limits<std::int32_t>::max());
   game_.services.fluids->schedule_fluid_tick(game_, position, fluid, static_cast<std::int32_t>(bounded));
   // The rules behind the service may have changed the world.
-  reads_ = writes_.reads().full_chunk_reader();
+  reads_ = BlockReads(game_).full_chunk_reader();
   check_forms();
 }
 
 bool GameFluidContext::apply_fluid_write(const FluidWrite& write) {
-  const bool applied = fluid_ticks::apply_write(game_, writes_, write, fluid_kind, env);
-  reads_ = writes_.reads().full_chunk_reader();
+  if (!writes_) writes_.emplace(game_);
+  const bool applied = fluid_ticks::apply_write(game_, writes_->writes, write, fluid_kind, env);
+  reads_ = BlockReads(game_).full_chunk_reader();
   check_forms();
   return applied;
 }

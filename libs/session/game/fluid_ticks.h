@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -32,11 +33,20 @@ class GameFluidContext final : public FluidSimContext {
   // Whether the game's classified fluid cells are those of its installed tables.
   void check_forms();
 
+  // What every write of the run goes through, built at its first write: many runs write nothing.
+  // The writes refer to the check and the hooks beside them, so the record never moves.
+  struct RunWrites {
+    explicit RunWrites(LoadedGame& game)
+        : loot_check(game), hooks(game), writes(block_writes(game, loot_check, hooks)) {}
+    RunWrites(const RunWrites&) = delete;
+    RunWrites& operator=(const RunWrites&) = delete;
+    GameLootCheck loot_check;
+    GameChangeHooks hooks;
+    BlockWrites writes;
+  };
+
   LoadedGame& game_;
-  // Every write of the run goes through these, built once for the run.
-  GameLootCheck loot_check_;
-  GameChangeHooks hooks_;
-  BlockWrites writes_;
+  std::optional<RunWrites> writes_;
   bool forms_current_ = false;
   // A tick reads its neighbourhood many times over between two writes; a new reader after each.
   FullChunkReader reads_;
