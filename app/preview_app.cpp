@@ -95,27 +95,28 @@ class SavedGame final : public PlayGame {
 
   GameSounds drain_events(PlayGui* gui, const FrameView& frame) override {
     LoadedGame& g = game();
+    EventQueues& queues = g.queues;
     ViewerParticleEvents particles;
-    particles.particle_events = g.take_particle_events();
-    particles.keyed_a = g.take_keyed_events_a();
-    particles.keyed_b = g.take_keyed_events_b();
-    particles.bubble_spawns = g.take_bubble_spawns();
-    particles.block_events = g.take_block_events();
-    particles.world_events = g.take_world_events();
-    particles.plant_spawns = g.take_plant_spawns();
-    particles.effect_events = g.take_effect_events();
-    particles.queued_records = g.take_queued_records();
-    particles.washed_plants = g.take_washed_plants();
+    particles.particle_events = queues.particle_bursts.take();
+    particles.keyed_a = queues.fluid_placement.take();
+    particles.keyed_b = queues.honey_slides.take();
+    particles.bubble_spawns = queues.bubble_particles.take();
+    particles.block_events = queues.bubble_surfaces.take();
+    particles.world_events = queues.world_events.take();
+    particles.plant_spawns = queues.plant_particles.take();
+    particles.effect_events = queues.water_extinguish.take();
+    particles.queued_records = queues.lava_mix.take();
+    particles.washed_plants = queues.washed_plants.take();
     GameSounds sounds;
-    sounds.ring_d = g.take_outgoing_ring_d();
-    sounds.ring_b = g.take_outgoing_ring_b();
-    sounds.ring_a = g.take_outgoing_ring_a();
-    sounds.ring_e = g.take_outgoing_ring_e();
-    sounds.ring_c = g.take_outgoing_ring_c();
-    sounds.ring_f = g.take_outgoing_ring_f();
-    sounds.ring_g = g.take_outgoing_ring_g();
-    sounds.positioned = g.take_positioned_sounds();
-    sounds.extinguish = g.take_extinguish_sounds();
+    sounds.ring_d = queues.button_sounds.take();
+    sounds.ring_b = queues.lever_sounds.take();
+    sounds.ring_a = queues.chest_sounds.take();
+    sounds.ring_e = queues.container_open_sounds.take();
+    sounds.ring_c = queues.item_use_sounds.take();
+    sounds.ring_f = queues.lodestone_sounds.take();
+    sounds.ring_g = queues.sound_events.take();
+    sounds.positioned = queues.position_sounds.take();
+    sounds.extinguish = queues.extinguish_sounds.take();
     if (gui != nullptr) {
       const PublishedView& view = *g.published_view();
       ParticleWorld world{static_cast<const LoadedWorld*>(nullptr)};

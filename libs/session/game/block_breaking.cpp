@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "session/blocks/block_breaking.h"
+#include "session/blocks/block_reads.h"
 #include "session/blocks/slabs_stairs.h"
 #include "session/game/loaded_game.h"
 #include "session/game/player_actions.h"
@@ -59,7 +60,7 @@ std::optional<MiningTarget> LoadedGame::mining_target() const {
   const RayHit hit = services.inventory->target_block(*this, player_actions::eye_position(*this),
                                                       player_actions::view_direction(*this), kReach);
   if (!hit.hit()) return std::nullopt;
-  const std::optional<IVec3> at = absolute_position(hit.block);
+  const std::optional<IVec3> at = BlockReads(*this).absolute_position(hit.block);
   if (!at || !chunk_full_at(at->x, at->z)) return std::nullopt;
   const BlockStateId id = block_at(*at);
   const BlockState* state = world.world->state(id);
@@ -87,7 +88,7 @@ void LoadedGame::wear_item_in_slot(ItemSlotKind kind, std::uint8_t index, std::u
 void LoadedGame::player_break_block(const IVec3& world_position) {
   const std::optional<IVec3> relative = relative_position(world_position);
   if (!relative) return;
-  const std::optional<IVec3> at = absolute_position(*relative);
+  const std::optional<IVec3> at = BlockReads(*this).absolute_position(*relative);
   if (!at || !chunk_full_at(at->x, at->z)) return;
   const BlockStateId id = block_at(*at);
   const BlockState* stored = world.world->state(id);

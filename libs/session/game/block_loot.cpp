@@ -10,7 +10,9 @@
 #include "core/error.h"
 #include "gamedata/block_loot.h"
 #include "session/blocks/block_entities.h"
+#include "session/blocks/block_reads.h"
 #include "session/entities/block_loot_drops.h"
+#include "session/game/cascade.h"
 #include "session/game/loaded_game.h"
 #include "session/items/item_readers.h"
 #include "world/collision.h"
@@ -108,7 +110,7 @@ void LoadedGame::restore_staged_random(StagedRandom staged) {
 }
 
 void LoadedGame::destroy_banner(const IVec3& relative, BlockStateId id, bool by_player) {
-  const std::optional<IVec3> at = absolute_position(relative);
+  const std::optional<IVec3> at = BlockReads(*this).absolute_position(relative);
   const BlockState* s = world.world->state(id);
   if (!at || s == nullptr || !collision::banner_props(*s)) return;
   const IVec3 p = *at;
@@ -186,7 +188,7 @@ void LoadedGame::destroy_banner(const IVec3& relative, BlockStateId id, bool by_
 }
 
 void LoadedGame::destroy_chest(const IVec3& relative, BlockStateId id) {
-  const std::optional<IVec3> at = absolute_position(relative);
+  const std::optional<IVec3> at = BlockReads(*this).absolute_position(relative);
   const BlockState* s = world.world->state(id);
   if (!at || s == nullptr) return;
   const IVec3 p = *at;
@@ -250,7 +252,7 @@ void LoadedGame::destroy_chest(const IVec3& relative, BlockStateId id) {
   commit_block_change(relative, replacement, false, std::move(plan));
   services.loot_services->scatter_container_contents(*this, p, record.items);
   changes.pending_block_changes.push_back(PendingBlockChange{relative, id, replacement});
-  drain_block_changes();
+  drain_block_changes(*this);
   if (partner) set_block_with_updates(partner->first, partner->second);
 
   if (!placed_chests.contains(p)) destroyed_saved_chests.insert(p);

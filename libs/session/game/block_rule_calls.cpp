@@ -13,6 +13,7 @@
 #include "session/blocks/redstone_signal.h"
 #include "session/blocks/relight.h"
 #include "session/blocks/replaceable.h"
+#include "session/game/cascade.h"
 #include "session/game/loaded_game.h"
 #include "session/game/spawn_chunks.h"
 
@@ -70,7 +71,7 @@ void GameChangeHooks::schedule_redstone_lamp_tick(const IVec3& relative) {
   game_.schedule_redstone_lamp_tick(relative);
 }
 
-void GameChangeHooks::drain_block_changes() { game_.drain_block_changes(); }
+void GameChangeHooks::drain_block_changes() { loam::drain_block_changes(game_); }
 
 BlockPlanReads block_plan_reads(const LoadedGame& game, const BannerLootCheck& loot_check) {
   return BlockPlanReads{BlockReads(game), game.changes, game.setup.random_sequences, game.randoms.world_random,
@@ -110,15 +111,9 @@ BlockStateId LoadedGame::block_at(const IVec3& position) const { return BlockRea
 
 bool LoadedGame::chunk_full_at(std::int32_t x, std::int32_t z) const { return BlockReads(*this).chunk_full_at(x, z); }
 
-std::optional<IVec3> LoadedGame::absolute_position(const IVec3& relative) const {
-  return BlockReads(*this).absolute_position(relative);
-}
-
 std::optional<IVec3> LoadedGame::relative_position(const IVec3& absolute) const {
   return BlockReads(*this).relative_position(absolute);
 }
-
-bool LoadedGame::is_known_block(std::string_view name) const { return BlockReads(*this).is_known_block(name); }
 
 std::optional<std::uint8_t> LoadedGame::known_stairs_octants(BlockStateId id) const {
   return BlockReads(*this).known_stairs_octants(id);
@@ -135,12 +130,6 @@ std::uint8_t LoadedGame::falling_block_can_enter(const IVec3& relative) const {
 FluidCell LoadedGame::fluid_cell_at(const IVec3& relative) const {
   return fluid_cells::cell_at(*this, fluid_cell_forms, relative);
 }
-
-FluidCell LoadedGame::fluid_cell_of(bool loaded, BlockStateId id) const {
-  return fluid_cells::cell_of(*this, fluid_cell_forms, loaded, id);
-}
-
-FluidCell LoadedGame::classify_fluid_cell(BlockStateId id) const { return fluid_cells::classify(*this, id); }
 
 void LoadedGame::record_block_light(const IVec3& absolute, std::uint8_t kind, std::uint8_t level) {
   relight::record_block_light(world, changes, absolute, kind, level);
@@ -182,11 +171,6 @@ void LoadedGame::commit_block_change(const IVec3& position, BlockStateId new_id,
   pipeline::commit(writes, position, new_id, with_updates, std::move(change));
 }
 
-std::optional<BlockLightChange> LoadedGame::block_light_change(const BlockState* old_state, BlockStateId old_id,
-                                                               const BlockState& new_state, BlockStateId new_id) {
-  return pipeline::light_change(*world.world, light_change_memo, old_state, old_id, new_state, new_id);
-}
-
 bool LoadedGame::set_block_with_updates(const IVec3& position, BlockStateId new_id) {
   const GameLootCheck loot_check(*this);
   GameChangeHooks hooks(*this);
@@ -198,27 +182,6 @@ bool LoadedGame::place_block_with_event(const IVec3& position, BlockStateId new_
   if (!set_block_with_updates(position, new_id)) return false;
   services.blocks->emit_block_place_event(*this, position, new_id);
   return true;
-}
-
-bool LoadedGame::attached_support_allows(const IVec3& position, const BlockState* old_state,
-                                         const BlockState& new_state, bool with_updates) const {
-  const GameLootCheck loot_check(*this);
-  return attached_support::allows(block_plan_reads(*this, loot_check), position, old_state, new_state, with_updates);
-}
-
-bool LoadedGame::banner_drop_possible(const IVec3& position, BlockStateId id) const {
-  const GameLootCheck loot_check(*this);
-  return attached_support::banner_drop_possible(block_plan_reads(*this, loot_check), position, id);
-}
-
-bool LoadedGame::ladder_drop_possible(const BlockState& ladder) const {
-  const GameLootCheck loot_check(*this);
-  return attached_support::ladder_drop_possible(block_plan_reads(*this, loot_check), ladder);
-}
-
-bool LoadedGame::block_loot_rolls(const BlockState& state) const {
-  const GameLootCheck loot_check(*this);
-  return attached_support::block_loot_rolls(block_plan_reads(*this, loot_check), state);
 }
 
 bool LoadedGame::ladder_chain_removable(const IVec3& position) const {
@@ -249,9 +212,9 @@ void LoadedGame::update_redstone_lamp(const IVec3& position) {
   redstone_lamp::update(writes, signal_reads(*this), position);
 }
 
-void LoadedGame::bubble_column_neighbour_update(const IVec3& position, BlockStateId state) {
-  if (bubble_columns::source_water_needs_tick(*this, position, state))
-    services.fluids->schedule_bubble_column_tick(*this, position, kWaterColumnTick, kSourceWaterDelay);
+void bubble_column_neighbour_update(LoadedGame& game, const IVec3& position, BlockStateId state) {
+  if (bubble_columns::source_water_needs_tick(game, position, state))
+    game.services.fluids->schedule_bubble_column_tick(game, position, kWaterColumnTick, kSourceWaterDelay);
 }
 
 // Interning reaches every per-state table of the game, so it stays with the game.

@@ -8,6 +8,7 @@
 #include "session/blocks/frosted_ice.h"
 #include "session/blocks/redstone_signal.h"
 #include "session/blocks/state_caches.h"
+#include "world/block_state.h"
 
 namespace loam {
 
@@ -47,5 +48,9 @@ class GameChangeHooks final : public BlockChangeHooks {
 BlockPlanReads block_plan_reads(const LoadedGame& game, const BannerLootCheck& loot_check);
 // The hooks must outlive the context; a loop of changes builds both once.
 BlockWrites block_writes(LoadedGame& game, const BannerLootCheck& loot_check, BlockChangeHooks& hooks);
+
+// After a change at `position` (relative to the origin) to `state`: a new water source on a column
+// source gets a water tick.
+void bubble_column_neighbour_update(LoadedGame& game, const IVec3& position, BlockStateId state);
 
 }  // namespace loam

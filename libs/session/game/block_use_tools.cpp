@@ -7,6 +7,7 @@
 
 #include "gamedata/interaction_loot.h"
 #include "session/blocks/block_loot.h"
+#include "session/blocks/block_reads.h"
 #include "session/blocks/cascade.h"
 #include "session/blocks/placement.h"
 #include "session/game/loaded_game.h"
@@ -45,7 +46,7 @@ std::array<ToolCandidate, 2> held_tool_candidates(const PlayerInventory& invento
 bool LoadedGame::set_redstone_ore_lit(const IVec3& position, bool lit) {
   const auto [loaded, id] = full_chunk_block_at(position);
   const BlockState* state = loaded ? world.world->state(id) : nullptr;
-  if (state == nullptr || !absolute_position(position)) return false;
+  if (state == nullptr || !BlockReads(*this).absolute_position(position)) return false;
   const std::uint8_t now = redstone_ore_lit_state(*state);
   if (now == 2 || (now == 1) == lit) return false;
   BlockState changed = *state;
@@ -60,7 +61,7 @@ bool LoadedGame::set_redstone_ore_lit(const IVec3& position, bool lit) {
 std::uint8_t LoadedGame::use_compass_on_lodestone(const IVec3& position) {
   const auto [loaded, id] = full_chunk_block_at(position);
   const BlockState* state = loaded ? world.world->state(id) : nullptr;
-  const std::optional<IVec3> at = absolute_position(position);
+  const std::optional<IVec3> at = BlockReads(*this).absolute_position(position);
   if (state == nullptr || !at || !world.world->traits(id).is(NamedBlock::Lodestone) || !state->properties.empty())
     return kNoHandAnswer;
   HandChoice hand{ItemSlotKind::Main, inventory->selected_slot};
@@ -165,7 +166,7 @@ bool LoadedGame::apply_use_transformation(const IVec3& position, const IVec3& fa
         return true;
     }
   }
-  const std::optional<IVec3> at = absolute_position(position);
+  const std::optional<IVec3> at = BlockReads(*this).absolute_position(position);
   if (!at) return true;
   const BlockStateId next = intern_block_state(outcome->state);
   std::optional<BlockChange> plan;

@@ -7,6 +7,7 @@
 #include "core/button.h"
 #include "core/checked_position.h"
 #include "session/blocks/attached_support.h"
+#include "session/blocks/block_reads.h"
 #include "session/blocks/block_ticks.h"
 #include "session/blocks/cascade.h"
 #include "session/blocks/leaves.h"
@@ -132,7 +133,7 @@ class Cascade {
     if (!n || !n_abs) return;
     const IVec3 back = negated(d);
     // N and P are read together before any rule runs, and mostly lie in one chunk.
-    FullChunkReader reads = game_.full_chunk_reader();
+    FullChunkReader reads = BlockReads(game_).full_chunk_reader();
     const auto [loaded, neighbour_id] = reads.block_at(*n);
     if (!loaded) {
       if (d.y == 0 && game_.installed.fence_connection_tags) {
@@ -291,13 +292,14 @@ void apply_block_change(LoadedGame& game, const IVec3& position, BlockStateId ol
   Cascade(game, position, old_id, new_id).run();
 }
 
-void LoadedGame::drain_block_changes() {
+void drain_block_changes(LoadedGame& game) {
+  BlockChangeState& changes = game.changes;
   if (changes.draining_block_changes != 0) return;
   changes.draining_block_changes = 1;
   while (!changes.pending_block_changes.empty()) {
     const PendingBlockChange next = changes.pending_block_changes.front();
     changes.pending_block_changes.pop_front();
-    apply_block_change(*this, next.position, next.old_id, next.new_id);
+    apply_block_change(game, next.position, next.old_id, next.new_id);
   }
   changes.draining_block_changes = 0;
 }

@@ -9,6 +9,7 @@
 #include "core/error.h"
 #include "session/blocks/block_entities.h"
 #include "session/blocks/block_loot.h"
+#include "session/blocks/block_reads.h"
 #include "session/game/loaded_game.h"
 #include "world/block_traits.h"
 #include "world/collision.h"
@@ -125,7 +126,7 @@ void chest_locked_feedback(LoadedGame& game, const IVec3& position, const std::o
 }  // namespace chest_access
 
 bool LoadedGame::open_chest(const IVec3& position) {
-  const std::optional<IVec3> at = absolute_position(position);
+  const std::optional<IVec3> at = BlockReads(*this).absolute_position(position);
   if (!at || !chest_access::chest_can_open(*this, position)) return false;
   const auto [loaded, state] = chest_block_at(*this, *at);
   if (!loaded || state == nullptr) return false;

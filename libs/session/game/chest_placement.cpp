@@ -6,6 +6,7 @@
 
 #include "core/checked_position.h"
 #include "session/blocks/block_entities.h"
+#include "session/blocks/block_reads.h"
 #include "session/blocks/chest_placement.h"
 #include "session/game/loaded_game.h"
 #include "session/game/placement.h"
@@ -48,7 +49,7 @@ PlaceAnswer place_chest(LoadedGame& game, PlaceAnswer previous, const RayHit& hi
     waterlogged = true;
   }
   // 5.
-  const std::optional<IVec3> at = game.absolute_position(target);
+  const std::optional<IVec3> at = BlockReads(game).absolute_position(target);
   if (!at || game.placed_chests.contains(*at)) return previous;
   if (!game.destroyed_saved_chests.contains(*at)) {
     const ChunkPos chunk = chunk_of(*at);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "session/blocks/block_reads.h"
 #include "session/game/breathing.h"
 #include "session/game/loaded_game.h"
 
@@ -101,7 +102,7 @@ void run(LoadedGame& game) {
           const std::uint8_t answer =
               game.services.fluids->bubble_column_contact(game, s.start_box, movement, c.order, c.block);
           if (answer <= 1) {
-            const std::optional<IVec3> column = game.absolute_position(c.block);
+            const std::optional<IVec3> column = BlockReads(game).absolute_position(c.block);
             if (column) {
               game.bubble_column_push(c.amount != 0, answer == 1, *column);
               break;

@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "session/blocks/block_reads.h"
 #include "session/blocks/placement.h"
 #include "session/game/loaded_game.h"
 #include "session/items/durability.h"
@@ -23,13 +24,13 @@ bool LoadedGame::use_item_on_block(std::uint8_t hand, std::uint8_t slot, const R
   if (planted) {
     if (stack->components.compound_get("voxelmoor:block_state")) return false;
     const std::string_view name = crop_block_name(*planted);
-    if (!is_known_block(name)) return false;
+    if (!BlockReads(*this).is_known_block(name)) return false;
     const std::optional<IVec3> target = placement::placement_position(*this, hit);
     if (!target || crop_can_survive(*target) != 1) return false;
     const BlockStateId id = intern_block_state(BlockState{std::string(name), {{"age", "0"}}});
     if (!place_block_with_event(*target, id)) return false;
   } else if (stack->id == "voxelmoor:bone_meal") {
-    const std::optional<IVec3> at = absolute_position(hit.block);
+    const std::optional<IVec3> at = BlockReads(*this).absolute_position(hit.block);
     if (!at) return false;
     const BlockState* state = world.world->state(block_at(*at));
     if (state == nullptr) return false;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/checked_position.h"
+#include "session/blocks/block_reads.h"
 #include "session/game/loaded_game.h"
 #include "world/collision.h"
 
@@ -29,7 +30,7 @@ Result<bool> LoadedGame::refresh_stairs_shape(const IVec3& relative, BlockStateI
   if (!facing_half) return false;
 
   const std::optional<std::string> shape = services.blocks->stair_shape_name(*this, *facing_half, relative);
-  const std::optional<IVec3> absolute = absolute_position(relative);
+  const std::optional<IVec3> absolute = BlockReads(*this).absolute_position(relative);
   if (!absolute) return true;
   clear_deferred_stairs(*absolute);
 

@@ -7,6 +7,7 @@
 #include "core/saturating.h"
 #include "gamedata/enchantment_effects.h"
 #include "gamedata/enchantment_tick.h"
+#include "session/blocks/block_reads.h"
 #include "session/game/loaded_game.h"
 #include "session/items/equipment_attributes.h"
 #include "session/items/item_readers.h"
@@ -58,7 +59,7 @@ Result<Evaluated> evaluate(const LoadedGame& game, const std::vector<TickEffectS
   const EnchantmentRegistry& registry = **game.installed.enchantments;
   const PlayerState& p = game.player;
   const std::optional<IVec3> under = supporting_block_pos(game);
-  const std::optional<IVec3> world_under = under ? game.absolute_position(*under) : std::nullopt;
+  const std::optional<IVec3> world_under = under ? BlockReads(game).absolute_position(*under) : std::nullopt;
   const auto [loaded, id] = under && world_under ? game.full_chunk_block_at(*under) : std::pair{false, BlockStateId{}};
   const BlockState* state = loaded ? game.world.world->state(id) : nullptr;
   if (state == nullptr) return fail(std::string("enchantment movement block is unavailable"));

@@ -9,6 +9,7 @@
 
 #include "core/checked_position.h"
 #include "gamedata/environment.h"
+#include "session/blocks/block_reads.h"
 #include "session/blocks/placement.h"
 #include "session/game/loaded_game.h"
 #include "session/game/player_actions.h"
@@ -135,7 +136,7 @@ bool LoadedGame::pour_bucket(ItemSlotKind kind, std::uint8_t index) {
 
   PlayerInventory copy = *inventory;
   if (!services.items->pour_bucket_result(copy, kind, index, creative)) return false;
-  const std::optional<IVec3> world_target = absolute_position(target);
+  const std::optional<IVec3> world_target = BlockReads(*this).absolute_position(target);
   if (!world_target) return false;
   const DVec3 sound{world_target->x + 0.5, world_target->y + 0.5, world_target->z + 0.5};
 

@@ -11,6 +11,9 @@
 
 #include "core/checked_position.h"
 #include "session/blocks/fluid_cells.h"
+#include "session/blocks/lava_mixing.h"
+#include "session/blocks/pipeline.h"
+#include "session/game/lava_mixing.h"
 #include "session/game/loaded_game.h"
 #include "session/game/tick_helpers.h"
 #include "session/residency/neighbour_ticks.h"
@@ -89,42 +92,42 @@ bool drag_readable(const BlockState& state) {
   return drag != state.properties.end() && (drag->second == "true" || drag->second == "false");
 }
 
-bool origin_relative(const LoadedGame& game, const IVec3& at, IVec3& relative) {
-  const std::optional<IVec3> r = checked_sub(at, game.world.origin);
+bool origin_relative(const BlockReads& reads, const IVec3& at, IVec3& relative) {
+  const std::optional<IVec3> r = checked_sub(at, reads.world.origin);
   if (r) relative = *r;
   return r.has_value();
 }
 
 // Where a fluid tick can be looked at now: its position relative to the origin, in a resident full
 // chunk; none when it must wait.
-std::optional<IVec3> runnable_position(const LoadedGame& game, const IVec3& at) {
+std::optional<IVec3> runnable_position(const BlockReads& reads, const IVec3& at) {
   IVec3 relative;
-  if (!origin_relative(game, at, relative) || !game.chunk_full_at(at.x, at.z)) return std::nullopt;
+  if (!origin_relative(reads, at, relative) || !reads.chunk_full_at(at.x, at.z)) return std::nullopt;
   return relative;
 }
 
 // Puts the parked ticks of every chunk that is now resident and full back into the queue.
-void release_parked_ticks(LoadedGame& game) {
-  auto& parked = game.scheduled.parked_fluid_ticks;
+void release_parked_ticks(ScheduledTicks& scheduled, const BlockReads& reads) {
+  auto& parked = scheduled.parked_fluid_ticks;
   for (auto it = parked.begin(); it != parked.end();) {
-    if (!game.chunk_full_at(it->first.x * 16, it->first.z * 16)) {
+    if (!reads.chunk_full_at(it->first.x * 16, it->first.z * 16)) {
       ++it;
       continue;
     }
     // Keys are unique, so every node moves over.
-    game.scheduled.queues.fluid.queue.merge(it->second);
+    scheduled.queues.fluid.queue.merge(it->second);
     it = parked.erase(it);
   }
 }
 
-const BlockState& state_at(const LoadedGame& game, const IVec3& at) {
-  const BlockState* state = game.world.world->state(game.block_at(at));
-  return state ? *state : *game.world.world->state(game.blocks.air);
+const BlockState& state_at(const BlockReads& reads, const IVec3& at) {
+  const BlockState* state = reads.world.world->state(reads.block_at(at));
+  return state ? *state : *reads.world.world->state(reads.blocks.air);
 }
 
 // An id the registry never handed out reads as air in `state_at`, and neither is a bubble column.
-bool at_bubble_column(const LoadedGame& game, const IVec3& at) {
-  return game.world.world->traits(game.block_at(at)).is(NamedBlock::BubbleColumn);
+bool at_bubble_column(const BlockReads& reads, const IVec3& at) {
+  return reads.world.world->traits(reads.block_at(at)).is(NamedBlock::BubbleColumn);
 }
 
 // The queue entry a drained ordering tick stands for: the same due, position and fluid, and not
@@ -154,10 +157,13 @@ std::optional<std::map<TickKey, FluidTickPayload>::iterator> queued_pair(std::ma
 
 }  // namespace
 
-std::vector<std::pair<TickKey, FluidTickPayload>> LoadedGame::choose_due_fluid_ticks(TickClock now) {
+namespace fluid_ticks {
+
+std::vector<std::pair<TickKey, FluidTickPayload>> choose_due_ticks(ScheduledTicks& scheduled, const BlockReads& reads,
+                                                                   TickClock now) {
   TickQueue<FluidTickPayload>& q = scheduled.queues.fluid;
   std::vector<FluidPair> run;
-  release_parked_ticks(*this);
+  release_parked_ticks(scheduled, reads);
   if (scheduled.fluid_ordering) {
     std::optional<TickOrdering> mirror = std::exchange(scheduled.fluid_ordering, std::nullopt);
     // Parked ticks are due, so with any of them the queue would have had a due tick here.
@@ -170,7 +176,7 @@ std::vector<std::pair<TickKey, FluidTickPayload>> LoadedGame::choose_due_fluid_t
     const TickClock limit = now + mirror->base;
     if (limit <= std::numeric_limits<std::int64_t>::max()) {
       const std::vector<ScheduledTick> collected =
-          mirror->store.collect_due(static_cast<std::int64_t>(limit), kFluidTicksPerTick, *world.world);
+          mirror->store.collect_due(static_cast<std::int64_t>(limit), kFluidTicksPerTick, *reads.world.world);
       std::vector<std::map<TickKey, FluidTickPayload>::iterator> matched;
       std::set<TickKey> taken;
       bool agrees = true;
@@ -183,8 +189,8 @@ std::vector<std::pair<TickKey, FluidTickPayload>> LoadedGame::choose_due_fluid_t
           break;
         }
         const auto pair = queued_pair(q.queue, taken, due, tick, *fluid);
-        if (!pair || !runnable_position(*this, fluid->position) ||
-            (is_water_source_tick((*pair)->second) && at_bubble_column(*this, fluid->position))) {
+        if (!pair || !runnable_position(reads, fluid->position) ||
+            (is_water_source_tick((*pair)->second) && at_bubble_column(reads, fluid->position))) {
           agrees = false;
           break;
         }
@@ -212,15 +218,15 @@ std::vector<std::pair<TickKey, FluidTickPayload>> LoadedGame::choose_due_fluid_t
     auto node = q.queue.extract(q.queue.begin());
     const IVec3& at = node.mapped().position;
     IVec3 relative;
-    bool wait = !origin_relative(*this, at, relative);
-    if (!wait && !chunk_full_at(at.x, at.z)) {
+    bool wait = !origin_relative(reads, at, relative);
+    if (!wait && !reads.chunk_full_at(at.x, at.z)) {
       // Kept like any tick that must wait, only out of the walk until its chunk is full.
       const ChunkPos chunk = chunk_of(at);
       scheduled.parked_fluid_ticks[chunk].insert(std::move(node));
       continue;
     }
     if (!wait && is_water_source_tick(node.mapped())) {
-      wait = at_bubble_column(*this, at) && !drag_readable(state_at(*this, at));
+      wait = at_bubble_column(reads, at) && !drag_readable(state_at(reads, at));
     }
     if (wait) {
       keep.emplace_back(node.key(), std::move(node.mapped()));
@@ -235,12 +241,15 @@ std::vector<std::pair<TickKey, FluidTickPayload>> LoadedGame::choose_due_fluid_t
   return run;
 }
 
+}  // namespace fluid_ticks
+
 void LoadedGame::run_fluid_ticks() {
   const std::uint8_t fast_lava = setup.fast_lava;
   const std::uint8_t water_conversion = scheduled.water_source_conversion;
   const std::uint8_t lava_conversion = scheduled.lava_source_conversion;
   const TickClock now = static_cast<TickClock>(driver.ticks_completed) + 1;
-  std::vector<FluidPair> run = choose_due_fluid_ticks(now);
+  const BlockReads reads(*this);
+  std::vector<FluidPair> run = fluid_ticks::choose_due_ticks(scheduled, reads, now);
 
   TickQueue<FluidTickPayload>& q = scheduled.queues.fluid;
   std::vector<FluidPair> keep;
@@ -250,7 +259,7 @@ void LoadedGame::run_fluid_ticks() {
   };
   for (FluidPair& pair : run) {
     const FluidTickPayload& tick = pair.second;
-    const std::optional<IVec3> relative = runnable_position(*this, tick.position);
+    const std::optional<IVec3> relative = runnable_position(reads, tick.position);
     if (!relative) {
       set_aside(pair);
       continue;
@@ -331,7 +340,7 @@ bool waterlog_target_unchanged(const FluidWrite& write, const FluidCell& cell) {
 }  // namespace
 
 GameFluidContext::GameFluidContext(LoadedGame& game, FluidEnv env, FluidState::Fluid fluid_kind)
-    : FluidSimContext(env, fluid_kind), game_(game), reads_(game.full_chunk_reader()) {
+    : FluidSimContext(env, fluid_kind), game_(game), reads_(BlockReads(game).full_chunk_reader()) {
   check_forms();
 }
 
@@ -350,7 +359,7 @@ FluidCell GameFluidContext::cell_at(const IVec3& position) {
   // `check_forms` made.
   const FluidCellForms& forms = game_.fluid_cell_forms;
   if (forms_current_ && id < forms.known.size() && forms.known[id]) return forms.cells[id];
-  const FluidCell cell = game_.fluid_cell_of(true, id);
+  const FluidCell cell = fluid_cells::cell_of(BlockReads(game_), game_.fluid_cell_forms, true, id);
   check_forms();
   return cell;
 }
@@ -369,7 +378,7 @@ void GameFluidContext::cells_along_x(const IVec3& start, std::size_t count, Flui
       } else if (forms_current_ && id < forms.known.size() && forms.known[id]) {
         out[done + i] = forms.cells[id];
       } else {
-        out[done + i] = game_.fluid_cell_of(true, id);
+        out[done + i] = fluid_cells::cell_of(BlockReads(game_), game_.fluid_cell_forms, true, id);
         check_forms();
       }
     }
@@ -380,13 +389,14 @@ void GameFluidContext::schedule_fluid_tick(const IVec3& position, const FluidSta
   const std::uint64_t bounded = std::min<std::uint64_t>(delay, std::numeric_limits<std::int32_t>::max());
   game_.services.fluids->schedule_fluid_tick(game_, position, fluid, static_cast<std::int32_t>(bounded));
   // The rules behind the service may have changed the world.
-  reads_ = game_.full_chunk_reader();
+  reads_ = BlockReads(game_).full_chunk_reader();
   check_forms();
 }
 
 bool GameFluidContext::apply_fluid_write(const FluidWrite& write) {
-  const bool applied = game_.apply_fluid_write(write, fluid_kind, env);
-  reads_ = game_.full_chunk_reader();
+  if (!writes_) writes_.emplace(game_);
+  const bool applied = fluid_ticks::apply_write(game_, writes_->writes, write, fluid_kind, env);
+  reads_ = BlockReads(game_).full_chunk_reader();
   check_forms();
   return applied;
 }
@@ -428,68 +438,80 @@ BlockStateId LoadedGame::fluid_block_state(const FluidState& fluid) {
 }
 
 bool LoadedGame::apply_fluid_write(const FluidWrite& write, FluidState::Fluid ticked, const FluidEnv& env) {
+  const GameLootCheck loot_check(*this);
+  GameChangeHooks hooks(*this);
+  BlockWrites writes = block_writes(*this, loot_check, hooks);
+  return fluid_ticks::apply_write(*this, writes, write, ticked, env);
+}
+
+namespace fluid_ticks {
+
+bool apply_write(LoadedGame& game, BlockWrites& writes, const FluidWrite& write, FluidState::Fluid ticked,
+                 const FluidEnv& env) {
   const IVec3& y = write.position;
-  BlockStateId target = blocks.air;
+  BlockStateId target = game.blocks.air;
   std::optional<BlockStateId> washed;
   switch (write.kind) {
     case Kind::RemoveFluid: break;
     case Kind::SetFluid: {
-      target = fluid_block_state(write.fluid);
-      const auto [loaded, id] = full_chunk_block_at(y);
-      const BlockState* plant = loaded ? world.world->state(id) : nullptr;
-      if (plant && is_washable_plant_name(plant->name) && plant->properties.empty() && installed.washed_away_blocks &&
-          (*installed.washed_away_blocks)->contains(plant->name))
+      target = game.fluid_block_state(write.fluid);
+      const auto [loaded, id] = game.full_chunk_block_at(y);
+      const BlockState* plant = loaded ? game.world.world->state(id) : nullptr;
+      if (plant && is_washable_plant_name(plant->name) && plant->properties.empty() &&
+          game.installed.washed_away_blocks && (*game.installed.washed_away_blocks)->contains(plant->name))
         washed = id;
       break;
     }
-    case Kind::Solidify: target = mixing_result_state(write.mixing_result); break;
+    case Kind::Solidify: target = lava_mixing::mixing_result_state(writes.hooks, write.mixing_result); break;
     default: {
-      if (!waterlog_target_unchanged(write, fluid_cell_at(y))) return true;
-      const auto [loaded, id] = full_chunk_block_at(y);
-      const BlockState* dry = loaded ? world.world->state(id) : nullptr;
+      if (!waterlog_target_unchanged(write, game.fluid_cell_at(y))) return true;
+      const auto [loaded, id] = game.full_chunk_block_at(y);
+      const BlockState* dry = loaded ? game.world.world->state(id) : nullptr;
       if (dry == nullptr) return true;
       BlockState wet = *dry;
       wet.properties["waterlogged"] = "true";
-      target = intern_block_state(std::move(wet));
+      target = game.intern_block_state(std::move(wet));
       break;
     }
   }
 
-  const std::optional<IVec3> absolute = checked_add(world.origin, y);
+  const std::optional<IVec3> absolute = checked_add(game.world.origin, y);
   if (washed && ticked == FluidState::Fluid::Water) {
-    BlockChange plan = plan_block_change(y, target, true, false);
+    BlockChange plan = pipeline::plan(writes.plan_reads(), y, target, true, false);
     if (plan.empty()) return false;
-    Result<BlockLootRoll> loot = services.blocks->roll_block_loot(*this, *washed, std::nullopt, false);
+    Result<BlockLootRoll> loot = game.services.blocks->roll_block_loot(game, *washed, std::nullopt, false);
     if (!loot) return false;
-    if (absolute) services.loot_services->drop_block_loot(*this, *absolute, std::nullopt, std::move(loot->stacks));
-    commit_block_change(y, target, true, std::move(plan));
+    if (absolute) game.services.loot_services->drop_block_loot(game, *absolute, std::nullopt, std::move(loot->stacks));
+    pipeline::commit(writes, y, target, true, std::move(plan));
   } else if (washed) {
     // The event goes first so the commit's consequences see it; a refused plan takes it back.
     std::optional<std::optional<LavaExtinguishEvent>> pushed;
-    if (absolute) pushed = push_lava_extinguish(*absolute);
-    BlockChange plan = plan_block_change(y, target, true, false);
+    if (absolute) pushed = game.push_lava_extinguish(*absolute);
+    BlockChange plan = pipeline::plan(writes.plan_reads(), y, target, true, false);
     if (plan.empty()) {
-      if (pushed) queues.lava_mix.take_back(std::move(*pushed));
+      if (pushed) game.queues.lava_mix.take_back(std::move(*pushed));
       return false;
     }
-    commit_block_change(y, target, true, std::move(plan));
+    pipeline::commit(writes, y, target, true, std::move(plan));
   } else {
-    BlockChange plan = plan_block_change(y, target, true, false);
+    BlockChange plan = pipeline::plan(writes.plan_reads(), y, target, true, false);
     if (plan.empty()) return false;
-    commit_block_change(y, target, true, std::move(plan));
+    pipeline::commit(writes, y, target, true, std::move(plan));
   }
 
   if (ticked == FluidState::Fluid::Lava && write.kind == Kind::Solidify && write.mixing_result == kMixStone && absolute)
-    push_lava_extinguish(*absolute);
+    game.push_lava_extinguish(*absolute);
   if (is_waterlog(write.kind)) {
-    if (const std::optional<FluidState> fluid = ticking_fluid(target)) {
+    if (const std::optional<FluidState> fluid = game.ticking_fluid(target)) {
       const std::int32_t delay = fluid->fluid != FluidState::Fluid::Lava ? kWaterTickDelay
                                  : env.fast_lava != 0                    ? kFastLavaTickDelay
                                                                          : kLavaTickDelay;
-      services.fluids->schedule_fluid_tick(*this, y, *fluid, delay);
+      game.services.fluids->schedule_fluid_tick(game, y, *fluid, delay);
     }
   }
   return true;
 }
+
+}  // namespace fluid_ticks
 
 }  // namespace loam

@@ -1,7 +1,15 @@
 #pragma once
 
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "session/blocks/block_reads.h"
+#include "session/blocks/block_writes.h"
 #include "session/blocks/fluid_ticks.h"
 #include "session/blocks/rule_records.h"
+#include "session/game/block_rule_calls.h"
+#include "session/residency/scheduled_ticks.h"
 #include "world/fluid_sim.h"
 #include "world/loaded.h"
 
@@ -25,7 +33,20 @@ class GameFluidContext final : public FluidSimContext {
   // Whether the game's classified fluid cells are those of its installed tables.
   void check_forms();
 
+  // What every write of the run goes through, built at its first write: many runs write nothing.
+  // The writes refer to the check and the hooks beside them, so the record never moves.
+  struct RunWrites {
+    explicit RunWrites(LoadedGame& game)
+        : loot_check(game), hooks(game), writes(block_writes(game, loot_check, hooks)) {}
+    RunWrites(const RunWrites&) = delete;
+    RunWrites& operator=(const RunWrites&) = delete;
+    GameLootCheck loot_check;
+    GameChangeHooks hooks;
+    BlockWrites writes;
+  };
+
   LoadedGame& game_;
+  std::optional<RunWrites> writes_;
   bool forms_current_ = false;
   // A tick reads its neighbourhood many times over between two writes; a new reader after each.
   FullChunkReader reads_;
@@ -36,6 +57,16 @@ namespace fluid_ticks {
 // One fluid tick at `relative` over the real simulation. Not done keeps the tick pending; `changed`
 // asks the tick loop to reschedule the position because a write was refused.
 FluidTickOutcome run_tick(LoadedGame& game, const FluidEnvironment& environment, const IVec3& relative);
+
+// The due pairs taken out of the fluid queue for this tick, with the ordering's run order when it
+// agrees; the ticks that must wait are already back in the queue or parked.
+std::vector<std::pair<TickKey, FluidTickPayload>> choose_due_ticks(ScheduledTicks& scheduled, const BlockReads& reads,
+                                                                   TickClock now);
+
+// One write of the simulation run for a fluid of kind `ticked`, through `writes`; false when the
+// planner refused it or a washed plant's loot could not be rolled.
+bool apply_write(LoadedGame& game, BlockWrites& writes, const FluidWrite& write, FluidState::Fluid ticked,
+                 const FluidEnv& env);
 
 }  // namespace fluid_ticks
 }  // namespace loam

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/saturating.h"
+#include "session/blocks/block_reads.h"
 #include "session/game/breathing.h"
 #include "session/game/loaded_game.h"
 #include "session/game/published_view.h"
@@ -135,7 +136,7 @@ void run(LoadedGame& game) {
     support = game.services.entities->supporting_block(game, box, {-m[0], 0.0, -m[2]});
   }
   s.unsupported = support ? 0 : 1;
-  s.supporting_block = support ? game.absolute_position(*support) : std::nullopt;
+  s.supporting_block = support ? BlockReads(game).absolute_position(*support) : std::nullopt;
 
   const std::optional<IVec3> on_at = on_block_pos(game);
   BlockStateId on_id = 0;
@@ -186,7 +187,7 @@ void run(LoadedGame& game) {
   if (!spectator && p.actions.sneaking == 0 && on_at) game.services.blocks->light_redstone_ore_on_use(game, *on_at, 1);
 
   if (!spectator && on != nullptr && on_traits().has(BlockFlag::SculkSensor)) {
-    if (const std::optional<IVec3> sensor = game.absolute_position(*on_at))
+    if (const std::optional<IVec3> sensor = BlockReads(game).absolute_position(*on_at))
       game.services.blocks->step_on_sculk_sensor(game, *sensor);
   }
 

@@ -1,20 +1,26 @@
-#include "session/blocks/lava_mixing.h"
+#include "session/game/lava_mixing.h"
 
 #include <limits>
 
 #include "core/checked_position.h"
+#include "session/blocks/lava_mixing.h"
+#include "session/game/block_rule_calls.h"
 #include "session/game/loaded_game.h"
 
 namespace loam {
 
-BlockStateId LoadedGame::mixing_result_state(std::uint8_t result) {
+namespace lava_mixing {
+
+BlockStateId mixing_result_state(BlockChangeHooks& hooks, std::uint8_t result) {
   switch (result) {
-    case kMixObsidian: return intern_block_state(BlockState{"voxelmoor:obsidian", {}});
-    case kMixCobblestone: return intern_block_state(BlockState{"voxelmoor:cobblestone", {}});
-    case kMixBasalt: return intern_block_state(BlockState{"voxelmoor:basalt", {{"axis", "y"}}});
-    default: return intern_block_state(BlockState{"voxelmoor:stone", {}});
+    case kMixObsidian: return hooks.intern_block_state(BlockState{"voxelmoor:obsidian", {}});
+    case kMixCobblestone: return hooks.intern_block_state(BlockState{"voxelmoor:cobblestone", {}});
+    case kMixBasalt: return hooks.intern_block_state(BlockState{"voxelmoor:basalt", {{"axis", "y"}}});
+    default: return hooks.intern_block_state(BlockState{"voxelmoor:stone", {}});
   }
 }
+
+}  // namespace lava_mixing
 
 std::optional<LavaExtinguishEvent> LoadedGame::push_lava_extinguish(const IVec3& absolute) {
   const std::uint64_t ticks = driver.ticks_completed;
@@ -27,7 +33,8 @@ bool LoadedGame::mix_lava_and_water(const IVec3& relative) {
   if (!absolute) return false;
   const std::optional<std::uint8_t> result = lava_mixing::mixing_result(*this, relative);
   if (!result) return false;
-  if (!set_block_with_updates(relative, mixing_result_state(*result))) return false;
+  GameChangeHooks hooks(*this);
+  if (!set_block_with_updates(relative, lava_mixing::mixing_result_state(hooks, *result))) return false;
   push_lava_extinguish(*absolute);
   return true;
 }

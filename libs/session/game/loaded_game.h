@@ -232,13 +232,9 @@ struct LoadedGame {
   std::vector<BubbleSurface> take_block_events() { return queues.bubble_surfaces.take(); }
   std::vector<WorldEvent> take_world_events() { return queues.world_events.take(); }
   std::vector<PlantParticle> take_plant_spawns() { return queues.plant_particles.take(); }
-  std::vector<BlockEffect> take_effect_events() { return queues.water_extinguish.take(); }
-  std::vector<BlockEffect> take_queued_records() { return queues.lava_mix.take(); }
-  std::vector<ChestSound> take_outgoing_ring_a() { return queues.chest_sounds.take(); }
   std::vector<LeverSound> take_outgoing_ring_b() { return queues.lever_sounds.take(); }
   std::vector<ItemUseSound> take_outgoing_ring_c() { return queues.item_use_sounds.take(); }
   std::vector<ButtonSound> take_outgoing_ring_d() { return queues.button_sounds.take(); }
-  std::vector<ContainerOpenSound> take_outgoing_ring_e() { return queues.container_open_sounds.take(); }
   std::vector<LodestoneSound> take_outgoing_ring_f() { return queues.lodestone_sounds.take(); }
   std::vector<SoundRecord> take_outgoing_ring_g() { return queues.sound_events.take(); }
   std::vector<PositionSound> take_positioned_sounds() { return queues.position_sounds.take(); }
@@ -307,9 +303,6 @@ struct LoadedGame {
   // The tick's phase of due fluid ticks: at most 65,536 run, in the saved order while the fluid
   // ordering agrees with the queue, else by key; ticks that cannot run yet go back under their keys.
   void run_fluid_ticks();
-  // The due pairs taken out of the fluid queue for this tick, with the ordering's run order when it
-  // agrees; the ticks that must wait are already back in the queue or parked.
-  std::vector<std::pair<TickKey, FluidTickPayload>> choose_due_fluid_ticks(TickClock now);
 
   // World tick phases.
   WorldPhaseState phases;
@@ -324,8 +317,7 @@ struct LoadedGame {
   DeferredUpdates deferred;
   HeightmapState heightmap;
 
-  // The world position of an origin-relative one and back; none when a coordinate leaves 32 bits.
-  std::optional<IVec3> absolute_position(const IVec3& relative) const;
+  // The origin-relative position of a world one; none when a coordinate leaves 32 bits.
   std::optional<IVec3> relative_position(const IVec3& absolute) const;
   // Reshapes the stairs at `relative` from their neighbours, or files them under each neighbour chunk
   // that is not complete yet. False when `state` is no stairs this game knows; an error only from
@@ -348,20 +340,13 @@ struct LoadedGame {
                                                            std::int32_t min_y, std::int32_t max_y, const IVec3& offset,
                                                            BlockStateId air);
   std::pair<bool, BlockStateId> full_chunk_block_at(const IVec3& offset) const;
-  bool is_known_block(std::string_view name) const;
 
   BlockChange plan_block_change(const IVec3& position, BlockStateId new_id, bool with_updates,
                                 bool replace_banner) const;
   void commit_block_change(const IVec3& position, BlockStateId new_id, bool with_updates, BlockChange change);
   bool set_block_with_updates(const IVec3& position, BlockStateId new_id);
   bool place_block_with_event(const IVec3& position, BlockStateId new_id);
-  void drain_block_changes();
 
-  bool attached_support_allows(const IVec3& position, const BlockState* old_state, const BlockState& new_state,
-                               bool with_updates) const;
-  bool banner_drop_possible(const IVec3& position, BlockStateId id) const;
-  bool ladder_drop_possible(const BlockState& ladder) const;
-  bool block_loot_rolls(const BlockState& state) const;
   bool ladder_chain_removable(const IVec3& position) const;
 
   // `kind` 1 when the change darkens; `level` bounds the region it reaches.
@@ -444,7 +429,6 @@ struct LoadedGame {
   // that cannot be read.
   FluidCell fluid_cell_at(const IVec3& relative) const;
   mutable FluidCellForms fluid_cell_forms;
-  FluidCell classify_fluid_cell(BlockStateId id) const;
 
   // Player phases.
   PlayerPhaseState player_phases;
@@ -515,14 +499,10 @@ struct LoadedGame {
   // One write of the simulation run for a fluid of kind `ticked`; false when the planner refused it
   // or a washed plant's loot could not be rolled.
   bool apply_fluid_write(const FluidWrite& write, FluidState::Fluid ticked, const FluidEnv& env);
-  // The interned block a mixing result stands for.
-  BlockStateId mixing_result_state(std::uint8_t result);
   // Replaces lava touched by water (or on soul soil beside blue ice); true when it was replaced.
   bool mix_lava_and_water(const IVec3& relative);
   // Queues the extinguish sound at `absolute`; the record dropped to make room comes back.
   std::optional<LavaExtinguishEvent> push_lava_extinguish(const IVec3& absolute);
-  // After a change at `position` to `state`: a new water source on a column source gets a water tick.
-  void bubble_column_neighbour_update(const IVec3& position, BlockStateId state);
   // World spawn and respawn (spawn group): the border and settings they read, the search and the
   // availability update's caches.
   SpawnRespawnState spawn_respawn;
@@ -563,12 +543,6 @@ struct LoadedGame {
   Result<void> take_initial_spawn_chunk(std::int32_t x, std::int32_t z, LoadedWorld& source, EntitySlot entities,
                                         std::optional<PoiSlot> poi, std::optional<SpawnHeightmaps> heightmaps);
   // fluid tick speed
-  // `fluid_cell_at` of a block already read: (loaded flag, state) as `full_chunk_block_at` gives them.
-  FluidCell fluid_cell_of(bool loaded, BlockStateId id) const;
-  // A reader with `full_chunk_block_at`'s answers, for many reads while the world stays unchanged.
-  FullChunkReader full_chunk_reader() const {
-    return FullChunkReader(*world.world, world.origin, world.min_y, world.top, blocks.air);
-  }
   // The states `fluid_block_state` interned, by lava bit and level, for the registry instance they
   // belong to (a registry only grows, and a copy gets a new instance).
   struct FluidStateIds {
@@ -578,8 +552,6 @@ struct LoadedGame {
   FluidStateIds fluid_state_ids;
   // The block light each change between two states asks for, remembered by the pipeline.
   LightChangeMemos light_change_memo{};
-  std::optional<BlockLightChange> block_light_change(const BlockState* old_state, BlockStateId old_id,
-                                                     const BlockState& new_state, BlockStateId new_id);
 };
 
 }  // namespace loam

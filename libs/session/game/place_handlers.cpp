@@ -5,6 +5,7 @@
 
 #include "core/checked_position.h"
 #include "session/blocks/block_entities.h"
+#include "session/blocks/block_reads.h"
 #include "session/blocks/place_handlers.h"
 #include "session/blocks/redstone_lamp.h"
 #include "session/game/loaded_game.h"
@@ -19,7 +20,8 @@ PlaceAnswer place_ladder(LoadedGame& game, PlaceAnswer previous, const RayHit& h
   if (previous.placed()) return previous;
   const std::optional<placement::HeldStack> held =
       placement::held_stack(game, [](std::string_view id) { return id == "voxelmoor:ladder"; });
-  if (!held || !placement::stack_check(*held->stack) || !game.is_known_block(held->stack->id)) return previous;
+  if (!held || !placement::stack_check(*held->stack) || !BlockReads(game).is_known_block(held->stack->id))
+    return previous;
   const std::optional<IVec3> target = placement::placement_position(game, hit);
   if (!target) return previous;
   const std::optional<placement::ReadBlock> clicked = placement::read_full(game, hit.block);
@@ -114,7 +116,7 @@ PlaceAnswer place_banner(LoadedGame& game, PlaceAnswer previous, const RayHit& h
   const std::optional<placement::PlaceTarget> place = placement::place_target(game, hit, block_interaction_kind);
   if (!place) return previous;
   const IVec3& target = place->target.position;
-  const std::optional<IVec3> at = game.absolute_position(target);
+  const std::optional<IVec3> at = BlockReads(game).absolute_position(target);
   if (!at) return previous;
   Result<NbtTag> entity = banner_block_entity_from_item(held->stack->id, held->stack->components, *at);
   if (!entity) return previous;

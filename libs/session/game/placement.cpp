@@ -4,6 +4,7 @@
 #include <limits>
 #include <utility>
 
+#include "session/blocks/block_reads.h"
 #include "session/blocks/cascade.h"
 #include "session/blocks/game_events.h"
 #include "session/game/game_events.h"
@@ -97,7 +98,7 @@ std::optional<BlockKind> adjust_placed_soil_kind(LoadedGame& game, const IVec3& 
 
 void LoadedGame::emit_player_block_event(std::string_view event, const IVec3& relative, BlockStateId affected) {
   if (residency.sculk.sensors.empty() || !installed.vibration_tags) return;
-  const std::optional<IVec3> at = absolute_position(relative);
+  const std::optional<IVec3> at = BlockReads(*this).absolute_position(relative);
   const BlockState* state = world.world->state(affected);
   if (!at || state == nullptr) return;
   const EventSource source{static_cast<std::uint8_t>(player.game_mode == 3 ? 1 : 0),

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "session/blocks/block_reads.h"
 #include "session/entities/item_break_effects.h"
 #include "session/game/equipment_values.h"
 #include "session/game/loaded_game.h"
@@ -205,8 +206,9 @@ FallingTravel falling_block_step(LoadedGame& game, FallingBlock& block) {
   FallingTravel out;
   out.on_ground = step.landed;
   if (contacts && *contacts) {
+    const BlockReads reads(game);
     for (const BubbleContact& column : **contacts) {
-      if (const std::optional<IVec3> at = game.absolute_position(column.position)) {
+      if (const std::optional<IVec3> at = reads.absolute_position(column.position)) {
         out.effect_positions.emplace_back(*at, column.at_top != 0);
       }
     }

@@ -13,6 +13,7 @@
 #include "resources/resource_id.h"
 #include "session/blocks/attached_support.h"
 #include "session/blocks/block_entities.h"
+#include "session/blocks/block_reads.h"
 #include "session/blocks/block_use_tools.h"
 #include "session/blocks/bubble_column.h"
 #include "session/blocks/bubble_columns.h"
@@ -88,7 +89,7 @@ SavedBlockView saved_block_view(const LoadedGame& game) {
 }
 
 std::optional<DVec3> block_centre(const LoadedGame& game, const IVec3& relative) {
-  const std::optional<IVec3> at = game.absolute_position(relative);
+  const std::optional<IVec3> at = BlockReads(game).absolute_position(relative);
   if (!at) return std::nullopt;
   return DVec3{at->x + 0.5, at->y + 0.5, at->z + 0.5};
 }
@@ -257,7 +258,7 @@ void BlockRules::emit_player_block_event(LoadedGame& game, std::string_view even
 }
 
 void FluidRules::bubble_column_neighbour_update(LoadedGame& game, const IVec3& position, BlockStateId state) {
-  game.bubble_column_neighbour_update(position, state);
+  loam::bubble_column_neighbour_update(game, position, state);
 }
 void FluidRules::schedule_bubble_column_tick(LoadedGame& game, const IVec3& relative, std::uint8_t variant,
                                              std::int32_t delay) {
@@ -547,7 +548,7 @@ bool BlockRules::light_redstone_ore_on_use(LoadedGame& game, const IVec3& positi
 }
 std::optional<MiningTarget> BlockRules::mining_progress(LoadedGame& game) { return game.mining_target(); }
 void BlockRules::player_break_block(LoadedGame& game, const IVec3& position) {
-  if (const std::optional<IVec3> world = game.absolute_position(position)) game.player_break_block(*world);
+  if (const std::optional<IVec3> world = BlockReads(game).absolute_position(position)) game.player_break_block(*world);
 }
 bool BlockRules::press_button(LoadedGame& game, const IVec3& position) { return game.press_button(position); }
 bool BlockRules::toggle_lever(LoadedGame& game, const IVec3& position) { return game.toggle_lever(position); }

@@ -4,6 +4,7 @@
 #include <set>
 #include <utility>
 
+#include "session/blocks/block_reads.h"
 #include "session/game/loaded_game.h"
 
 namespace loam::sky_light_phase {
@@ -43,10 +44,11 @@ void run(LoadedGame& game) {
   }
   // Each waiting position is relit once, smallest first; a relight that marks more positions adds
   // them to the waiting set, so they are taken in their turn.
+  const BlockReads reads(game);
   while (!phases.relight_waiting.empty()) {
     const IVec3 position = *phases.relight_waiting.begin();
     phases.relight_waiting.erase(phases.relight_waiting.begin());
-    if (const std::optional<IVec3> at = game.absolute_position(position)) game.relight_captured_range(*at);
+    if (const std::optional<IVec3> at = reads.absolute_position(position)) game.relight_captured_range(*at);
     phases.relight_marks.insert_or_assign(position, RelightMark{1, phases.relight_epoch});
   }
 }

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/checked_position.h"
+#include "session/blocks/block_reads.h"
 #include "session/blocks/placement.h"
 #include "session/blocks/slabs_stairs.h"
 #include "session/game/loaded_game.h"
@@ -25,7 +26,8 @@ PlaceAnswer place_slab(LoadedGame& game, PlaceAnswer previous, const RayHit& hit
   if (previous.placed()) return previous;
   const std::optional<placement::HeldStack> held =
       placement::held_stack(game, [](std::string_view id) { return slab_kind(id) != kNoSlab; });
-  if (!held || !placement::stack_check(*held->stack) || !game.is_known_block(held->stack->id) || !finite_hit(hit))
+  if (!held || !placement::stack_check(*held->stack) || !BlockReads(game).is_known_block(held->stack->id) ||
+      !finite_hit(hit))
     return previous;
   const std::string& item = held->stack->id;
   const double hit_y = hit.point[1];
@@ -55,7 +57,8 @@ PlaceAnswer place_slab(LoadedGame& game, PlaceAnswer previous, const RayHit& hit
 PlaceAnswer place_stairs(LoadedGame& game, PlaceAnswer previous, const RayHit& hit) {
   if (previous.placed()) return previous;
   const std::optional<placement::HeldStack> held = placement::held_stack(game, loam::stairs_kind);
-  if (!held || !placement::stack_check(*held->stack) || !game.is_known_block(held->stack->id)) return previous;
+  if (!held || !placement::stack_check(*held->stack) || !BlockReads(game).is_known_block(held->stack->id))
+    return previous;
   if (!std::isfinite(game.player.yaw) || !finite_hit(hit)) return previous;
   const std::optional<IVec3> target = placement::placement_position(game, hit);
   if (!target) return previous;

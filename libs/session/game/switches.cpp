@@ -5,6 +5,7 @@
 
 #include "core/button.h"
 #include "core/checked_position.h"
+#include "session/blocks/block_reads.h"
 #include "session/blocks/switches.h"
 #include "session/game/loaded_game.h"
 #include "session/game/placement.h"
@@ -89,7 +90,7 @@ bool LoadedGame::press_button(const IVec3& relative) {
   const std::optional<std::string_view> name = core::button_block_id(block->state->name);
   if (!name) return false;
   if (!services.blocks->set_powered(*this, relative, *name, true)) return true;
-  const std::optional<IVec3> absolute = absolute_position(relative);
+  const std::optional<IVec3> absolute = BlockReads(*this).absolute_position(relative);
   if (!absolute) return true;
   schedule_release(*this, *absolute, *name);
   swing_main_hand(*this);
@@ -110,7 +111,7 @@ bool LoadedGame::toggle_lever(const IVec3& relative) {
   if (change.empty()) return true;
   commit_block_change(relative, id, true, std::move(change));
   swing_main_hand(*this);
-  if (const std::optional<IVec3> absolute = absolute_position(relative))
+  if (const std::optional<IVec3> absolute = BlockReads(*this).absolute_position(relative))
     queues.lever_sounds.push(
         LeverSound{driver.ticks_completed, queues.next_serial(), *absolute, static_cast<std::uint8_t>(value ? 1 : 0)});
   switches::emit_lever_event(*this, relative, value);
@@ -120,7 +121,7 @@ bool LoadedGame::toggle_lever(const IVec3& relative) {
 namespace switches {
 
 void emit_lever_event(LoadedGame& game, const IVec3& relative, bool powered) {
-  const std::optional<IVec3> absolute = game.absolute_position(relative);
+  const std::optional<IVec3> absolute = BlockReads(game).absolute_position(relative);
   if (!absolute) return;
   game.services.blocks->emit_game_event(game, powered ? "voxelmoor:block_activate" : "voxelmoor:block_deactivate",
                                         centre_of(*absolute), std::nullopt);
