@@ -120,15 +120,7 @@ Result<LoadedGame> LoadedGame::make(LoadedWorld world, IVec3 origin, std::int32_
   for (const SavedChunkTicks& chunk : fluid_ticks)
     scheduled_ticks::restore_saved_fluid_ticks(tick_restore, game.diagnostics, chunk.pos, chunk.entries);
   for (const SavedChunkTicks& chunk : block_ticks) {
-    scheduled_ticks::restore_falling_block_ticks(tick_restore, chunk.entries);
-    scheduled_ticks::restore_button_ticks(tick_restore, chunk.entries);
-    scheduled_ticks::restore_redstone_lamp_ticks(tick_restore, chunk.entries);
-    scheduled_ticks::restore_frosted_ice_ticks(tick_restore, chunk.entries);
-    scheduled_ticks::restore_sculk_sensor_ticks(tick_restore, chunk.entries);
-    scheduled_ticks::restore_water_column_ticks(tick_restore, chunk.entries);
-    scheduled_ticks::restore_farmland_path_ticks(tick_restore, chunk.entries);
-    scheduled_ticks::restore_leaves_ticks(tick_restore, chunk.entries);
-    scheduled_ticks::restore_air_ticks(tick_restore, chunk.entries);
+    scheduled_ticks::restore_every_block_kind(tick_restore, chunk.entries);
   }
   fluid_ticks.clear();
   block_ticks.clear();

@@ -1,5 +1,6 @@
 #include "session/residency/scheduled_ticks.h"
 
+#include <array>
 #include <string>
 
 namespace loam {
@@ -29,32 +30,15 @@ void restore_saved_fluid_ticks(const TickRestore& restore, std::vector<std::stri
   if (unsupported > 0) diagnostics.push_back(tick_queues::unsupported_fluid_text(pos, unsupported));
 }
 
-void restore_falling_block_ticks(const TickRestore& restore, std::span<const TickRecord> e) {
-  restore_block_kind(restore, TickKind::FallingBlock, e);
+void restore_redstone_lamp_ticks(const TickRestore& restore, std::span<const TickRecord> entries) {
+  restore_block_kind(restore, TickKind::RedstoneLamp, entries);
 }
-void restore_button_ticks(const TickRestore& restore, std::span<const TickRecord> e) {
-  restore_block_kind(restore, TickKind::Button, e);
-}
-void restore_redstone_lamp_ticks(const TickRestore& restore, std::span<const TickRecord> e) {
-  restore_block_kind(restore, TickKind::RedstoneLamp, e);
-}
-void restore_frosted_ice_ticks(const TickRestore& restore, std::span<const TickRecord> e) {
-  restore_block_kind(restore, TickKind::FrostedIce, e);
-}
-void restore_sculk_sensor_ticks(const TickRestore& restore, std::span<const TickRecord> e) {
-  restore_block_kind(restore, TickKind::SculkSensor, e);
-}
-void restore_water_column_ticks(const TickRestore& restore, std::span<const TickRecord> e) {
-  restore_block_kind(restore, TickKind::WaterColumn, e);
-}
-void restore_farmland_path_ticks(const TickRestore& restore, std::span<const TickRecord> e) {
-  restore_block_kind(restore, TickKind::FarmlandPath, e);
-}
-void restore_leaves_ticks(const TickRestore& restore, std::span<const TickRecord> e) {
-  restore_block_kind(restore, TickKind::Leaves, e);
-}
-void restore_air_ticks(const TickRestore& restore, std::span<const TickRecord> e) {
-  restore_block_kind(restore, TickKind::Air, e);
+
+void restore_every_block_kind(const TickRestore& restore, std::span<const TickRecord> entries) {
+  static constexpr std::array kOrder = {TickKind::FallingBlock, TickKind::Button,      TickKind::RedstoneLamp,
+                                        TickKind::FrostedIce,   TickKind::SculkSensor, TickKind::WaterColumn,
+                                        TickKind::FarmlandPath, TickKind::Leaves,      TickKind::Air};
+  for (const TickKind kind : kOrder) restore_block_kind(restore, kind, entries);
 }
 
 void schedule_block_tick(ScheduledTicks& scheduled, TickClock now, std::string_view id, const IVec3& position,

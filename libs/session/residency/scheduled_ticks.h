@@ -53,15 +53,9 @@ namespace scheduled_ticks {
 // `diagnostics`.
 void restore_saved_fluid_ticks(const TickRestore& restore, std::vector<std::string>& diagnostics, ChunkPos pos,
                                std::span<const TickRecord> entries);
-void restore_falling_block_ticks(const TickRestore& restore, std::span<const TickRecord> entries);
-void restore_button_ticks(const TickRestore& restore, std::span<const TickRecord> entries);
 void restore_redstone_lamp_ticks(const TickRestore& restore, std::span<const TickRecord> entries);
-void restore_frosted_ice_ticks(const TickRestore& restore, std::span<const TickRecord> entries);
-void restore_sculk_sensor_ticks(const TickRestore& restore, std::span<const TickRecord> entries);
-void restore_water_column_ticks(const TickRestore& restore, std::span<const TickRecord> entries);
-void restore_farmland_path_ticks(const TickRestore& restore, std::span<const TickRecord> entries);
-void restore_leaves_ticks(const TickRestore& restore, std::span<const TickRecord> entries);
-void restore_air_ticks(const TickRestore& restore, std::span<const TickRecord> entries);
+// A chunk's saved block ticks into each block kind's queue, in the kinds' fixed order.
+void restore_every_block_kind(const TickRestore& restore, std::span<const TickRecord> entries);
 
 // Offers a tick scheduled during play to the block ordering, which is dropped unless it agrees with
 // what the queue found (`already_pending`).
