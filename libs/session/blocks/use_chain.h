@@ -23,6 +23,22 @@ bool is_plain_stack(const ItemStack& stack);
 // Whether an exchange accepted the hand; a leftover stack goes into `leftover`.
 bool exchange_accepted(ExchangeOutcome outcome, std::optional<ItemStack>& leftover);
 
+// The fluid cue numbers: the audio side plays cue n from its table's row n.
+namespace fluid_cue {
+inline constexpr std::uint8_t kFillWater = 0;
+inline constexpr std::uint8_t kFillLava = 1;
+inline constexpr std::uint8_t kFillBottle = 2;
+inline constexpr std::uint8_t kFillBottleFromCauldron = 3;
+inline constexpr std::uint8_t kWaterBucketFromCauldron = 4;
+inline constexpr std::uint8_t kLavaBucketFromCauldron = 5;
+inline constexpr std::uint8_t kEmptyPotion = 6;
+inline constexpr std::uint8_t kSplash = 7;
+inline constexpr std::uint8_t kPourWater = 8;
+inline constexpr std::uint8_t kPourLava = 9;
+inline constexpr std::uint8_t kEvaporate = 10;
+inline constexpr std::uint8_t kWashedPlant = 11;
+}  // namespace fluid_cue
+
 // A sound cue of a fluid-container use.
 struct Cue {
   std::uint8_t cue = 0;

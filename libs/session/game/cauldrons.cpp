@@ -12,12 +12,6 @@
 namespace loam {
 namespace {
 
-constexpr std::uint8_t kCueFillBottleFromCauldron = 3;
-constexpr std::uint8_t kCueWaterBucketFromCauldron = 4;
-constexpr std::uint8_t kCueLavaBucketFromCauldron = 5;
-constexpr std::uint8_t kCueEmptyPotion = 6;
-constexpr std::uint8_t kCuePourWater = 8;
-constexpr std::uint8_t kCuePourLava = 9;
 constexpr std::uint8_t kNoCue = 255;
 
 // Without item tags the game knows these dyed items.
@@ -76,32 +70,32 @@ bool LoadedGame::use_on_cauldron(ItemSlotKind kind, std::uint8_t index, const IV
     case CauldronAction::Potion:
       outcome = items.empty_potion_in_hand(copy, kind, index, creative);
       next = water_cauldron(cauldron->level + 1);
-      cue = kCueEmptyPotion;
+      cue = use_chain::fluid_cue::kEmptyPotion;
       break;
     case CauldronAction::BucketWater:
       outcome = items.fill_bucket_in_hand(copy, kind, index, "voxelmoor:water_bucket", creative);
       next = water_cauldron(0);
-      cue = kCueWaterBucketFromCauldron;
+      cue = use_chain::fluid_cue::kWaterBucketFromCauldron;
       break;
     case CauldronAction::BucketLava:
       outcome = items.fill_bucket_in_hand(copy, kind, index, "voxelmoor:lava_bucket", creative);
       next = water_cauldron(0);
-      cue = kCueLavaBucketFromCauldron;
+      cue = use_chain::fluid_cue::kLavaBucketFromCauldron;
       break;
     case CauldronAction::WaterBucket:
       outcome = items.empty_bucket_in_cauldron(copy, kind, index, creative);
       next = water_cauldron(3);
-      cue = kCuePourWater;
+      cue = use_chain::fluid_cue::kPourWater;
       break;
     case CauldronAction::LavaBucket:
       outcome = items.empty_bucket_in_cauldron(copy, kind, index, creative);
       next = BlockState{"voxelmoor:lava_cauldron", {}};
-      cue = kCuePourLava;
+      cue = use_chain::fluid_cue::kPourLava;
       break;
     case CauldronAction::Bottle:
       outcome = items.fill_glass_bottle_in_hand(copy, kind, index, creative);
       next = water_cauldron(cauldron->level - 1);
-      cue = kCueFillBottleFromCauldron;
+      cue = use_chain::fluid_cue::kFillBottleFromCauldron;
       break;
     case CauldronAction::Taken: return true;
   }

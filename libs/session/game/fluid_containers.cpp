@@ -19,13 +19,6 @@
 namespace loam {
 namespace {
 
-constexpr std::uint8_t kCueFillWater = 0;
-constexpr std::uint8_t kCueFillLava = 1;
-constexpr std::uint8_t kCueFillBottle = 2;
-constexpr std::uint8_t kCuePourWater = 8;
-constexpr std::uint8_t kCuePourLava = 9;
-constexpr std::uint8_t kCueEvaporate = 10;
-constexpr std::uint8_t kCueWashedPlant = 11;
 constexpr std::int32_t kWaterDelay = 5;
 
 std::optional<std::string_view> property(const BlockState& state, std::string_view key) {
@@ -61,10 +54,10 @@ bool LoadedGame::use_bucket(ItemSlotKind kind, std::uint8_t index) {
 
   std::optional<BlockState> drained;  // none: the block becomes air
   std::string_view item;
-  std::uint8_t cue = kCueFillWater;
+  std::uint8_t cue = use_chain::fluid_cue::kFillWater;
   if (world.world->traits(id).is(NamedBlock::Lava) && level_zero(*state)) {
     item = "voxelmoor:lava_bucket";
-    cue = kCueFillLava;
+    cue = use_chain::fluid_cue::kFillLava;
   } else if (world.world->traits(id).is(NamedBlock::Water) && level_zero(*state)) {
     item = "voxelmoor:water_bucket";
   } else if (property(*state, "waterlogged") == std::optional<std::string_view>("true") &&
@@ -145,7 +138,7 @@ bool LoadedGame::pour_bucket(ItemSlotKind kind, std::uint8_t index) {
     Lcg48Random& random = randoms.world_random;
     const float f1 = random.next_float();
     const float f2 = random.next_float();
-    cues.push_back({kCueEvaporate, sound, 0.5f, 2.6f + (f1 - f2) * 0.8f});
+    cues.push_back({use_chain::fluid_cue::kEvaporate, sound, 0.5f, 2.6f + (f1 - f2) * 0.8f});
     queues.fluid_placement.push(BlockEffect{next_tick_stamp(driver.ticks_completed), *world_target});
     use_chain::finish_fluid_use(*this, kind, std::move(copy), cues, std::nullopt);
     return true;
@@ -161,7 +154,7 @@ bool LoadedGame::pour_bucket(ItemSlotKind kind, std::uint8_t index) {
     if (!loot) return false;
     services.loot_services->drop_block_loot(*this, *world_target, std::nullopt, std::move(loot->stacks));
     commit_block_change(target, blocks.air, true, std::move(removal));
-    queue_fluid_cue(kCueWashedPlant, sound, 1.0f, 0.8f);
+    queue_fluid_cue(use_chain::fluid_cue::kWashedPlant, sound, 1.0f, 0.8f);
     queues.washed_plants.push(WashedPlantEvent{next_tick_stamp(driver.ticks_completed), *world_target, *plant});
   }
 
@@ -174,7 +167,7 @@ bool LoadedGame::pour_bucket(ItemSlotKind kind, std::uint8_t index) {
   if (holder)
     services.fluids->schedule_fluid_tick(*this, target, FluidState{FluidState::Fluid::Water, true, false, 8},
                                          kWaterDelay);
-  cues.push_back({water ? kCuePourWater : kCuePourLava, sound, 1.0f, 1.0f});
+  cues.push_back({water ? use_chain::fluid_cue::kPourWater : use_chain::fluid_cue::kPourLava, sound, 1.0f, 1.0f});
   use_chain::finish_fluid_use(*this, kind, std::move(copy), cues, std::nullopt);
   return true;
 }
@@ -192,7 +185,8 @@ bool LoadedGame::use_glass_bottle(ItemSlotKind kind, std::uint8_t index) {
   std::optional<ItemStack> leftover;
   if (!use_chain::exchange_accepted(services.items->fill_glass_bottle_in_hand(copy, kind, index, creative), leftover))
     return false;
-  const std::array cues{use_chain::Cue{kCueFillBottle, use_chain::player_world_position(*this), 1.0f, 1.0f}};
+  const std::array cues{
+      use_chain::Cue{use_chain::fluid_cue::kFillBottle, use_chain::player_world_position(*this), 1.0f, 1.0f}};
   use_chain::finish_fluid_use(*this, kind, std::move(copy), cues, std::move(leftover));
   return true;
 }

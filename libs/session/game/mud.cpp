@@ -8,12 +8,6 @@
 #include "session/game/use_chain.h"
 
 namespace loam {
-namespace {
-
-constexpr std::uint8_t kCueSplash = 7;
-constexpr std::uint8_t kCueEmptyPotion = 6;
-
-}  // namespace
 
 bool LoadedGame::use_on_dirt(ItemSlotKind kind, std::uint8_t index, const RayHit& hit) {
   if (hit.face == IVec3{0, -1, 0}) return false;
@@ -28,8 +22,8 @@ bool LoadedGame::use_on_dirt(ItemSlotKind kind, std::uint8_t index, const RayHit
   if (!set_block_with_updates(hit.block, intern_block_state(BlockState{"voxelmoor:mud", {}}))) return false;
   std::vector<use_chain::Cue> cues;
   if (const std::optional<DVec3> centre = use_chain::block_centre(*this, hit.block)) {
-    cues.push_back({kCueSplash, *centre, 1.0f, 1.0f});
-    cues.push_back({kCueEmptyPotion, *centre, 1.0f, 1.0f});
+    cues.push_back({use_chain::fluid_cue::kSplash, *centre, 1.0f, 1.0f});
+    cues.push_back({use_chain::fluid_cue::kEmptyPotion, *centre, 1.0f, 1.0f});
   }
   use_chain::finish_fluid_use(*this, kind, std::move(copy), cues, std::move(leftover));
   return true;
