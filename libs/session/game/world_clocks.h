@@ -1,9 +1,14 @@
 #pragma once
 
 #include "core/error.h"
+#include "persistence/dimension_id.h"
+#include "persistence/nbt_tag.h"
 #include "persistence/world_clocks.h"
 
-namespace loam::restore {
+namespace loam {
+
+struct LoadedGame;
+namespace restore {
 
 // Whether a clock is where a world without saved clocks starts it.
 bool is_default_clock(const ClockState& clock);
@@ -11,4 +16,10 @@ bool is_default_clock(const ClockState& clock);
 // with equal values (floats as numbers, so NaN never agrees), every other clock at its default.
 bool clocks_agree(const ClockStates& saved, const ClockStates& clocks);
 
-}  // namespace loam::restore
+
+// World clocks.
+Result<void> default_world_clocks(LoadedGame& game, ClockStates clocks, bool advance_time);
+Result<void> restore_world_clocks(LoadedGame& game, const NbtRoot& document, ClockStates clocks, bool advance_time);
+
+}  // namespace restore
+}  // namespace loam
